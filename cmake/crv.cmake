@@ -1,0 +1,61 @@
+# A folder is one library (crv_<folder>) made of components, and one test program
+# (<folder>_tests) made of every component's tests.
+#
+#   crv_folder(runtime)
+#   crv_component(runtime decimal SOURCES decimal.cpp TESTS tests/decimal_test.cpp
+#                 DEPS crv_runtime_strings LIBS PkgConfig::SQLITE)
+#   crv_folder_tests(runtime)
+#
+# A component whose files are not all there yet is left out of the build with a note,
+# so work in progress in one component never stops another from building; CI builds
+# with CRV_STRICT, where a missing file is an error. Each component also gets its own
+# test program (<folder>_<component>_tests, not built by default) for quick turns.
+
+function(crv_folder folder)
+  add_library(crv_${folder} INTERFACE)
+  set_property(GLOBAL PROPERTY CRV_${folder}_TESTS "")
+endfunction()
+
+function(crv_component folder comp)
+  cmake_parse_arguments(C "" "" "SOURCES;TESTS;DEPS;LIBS" ${ARGN})
+  foreach(f IN LISTS C_SOURCES C_TESTS)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      if(CRV_STRICT)
+        message(FATAL_ERROR "component ${folder}/${comp}: ${f} is missing")
+      endif()
+      message(STATUS "component ${folder}/${comp} left out: ${f} not written yet")
+      return()
+    endif()
+  endforeach()
+  set(target crv_${folder}_${comp})
+  if(C_SOURCES)
+    add_library(${target} STATIC ${C_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${C_DEPS} ${C_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${C_DEPS} ${C_LIBS})
+  endif()
+  target_link_libraries(crv_${folder} INTERFACE ${target})
+  if(C_TESTS)
+    set(abs "")
+    foreach(t IN LISTS C_TESTS)
+      list(APPEND abs ${CMAKE_CURRENT_SOURCE_DIR}/${t})
+    endforeach()
+    add_executable(${folder}_${comp}_tests EXCLUDE_FROM_ALL ${abs})
+    target_link_libraries(${folder}_${comp}_tests PRIVATE ${target} GTest::gtest_main GTest::gmock)
+    set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TESTS ${abs})
+  endif()
+endfunction()
+
+function(crv_folder_tests folder)
+  get_property(tests GLOBAL PROPERTY CRV_${folder}_TESTS)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${folder}_tests ${tests})
+  target_link_libraries(${folder}_tests PRIVATE crv_${folder} GTest::gtest_main GTest::gmock ${ARGN})
+  gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "CRV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
