@@ -1,0 +1,141 @@
+#include "platform/components/crypto/secrets.h"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/runtime/strings.h"
+
+namespace crv::crypto {
+namespace {
+
+void startSodium() {
+  if (sodium_init() < 0) throw CryptoError("libsodium cannot start");
+}
+
+std::string_view clipped(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
+}
+
+// crypto_pwhash wants a pointer even for an empty password.
+const char* ptr(std::string_view s) { return s.empty() ? "" : s.data(); }
+
+// The upper-cased password, wiped when it goes.
+struct UpperPassword {
+  std::string text;
+  explicit UpperPassword(std::string_view password) : text(UPPER(password)) {}
+  ~UpperPassword() { sodium_memzero(text.data(), text.size()); }
+};
+
+// A stored hash as the NUL-terminated text libsodium reads; false when it cannot be one.
+bool asHashText(std::string_view hash, char (&out)[crypto_pwhash_STRBYTES]) {
+  if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
+  if (std::memchr(hash.data(), '\0', hash.size())) return false;
+  std::memset(out, 0, sizeof out);
+  std::memcpy(out, hash.data(), hash.size());
+  return true;
+}
+
+constexpr char kSealContext[crypto_kdf_CONTEXTBYTES + 1] = "CRVSEAL1";
+
+struct SealKey {
+  unsigned char bytes[crypto_secretbox_KEYBYTES];
+  explicit SealKey(const SecretKey& key) {
+    static_assert(crypto_secretbox_KEYBYTES == SecretKey::size);
+    if (crypto_kdf_derive_from_key(bytes, sizeof bytes, 1, kSealContext, key.bytes().data()) != 0)
+      throw CryptoError("key derivation failed");
+  }
+  ~SealKey() { sodium_memzero(bytes, sizeof bytes); }
+};
+
+}  // namespace
+
+std::string hashPassword(std::string_view password) {
+  startSodium();
+  std::string_view pw = clipped(password);
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, ptr(pw), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    throw CryptoError("the password cannot be hashed (out of memory)");
+  return std::string(out);
+}
+
+bool verifyPassword(std::string_view hash, std::string_view password) {
+  startSodium();
+  char h[crypto_pwhash_STRBYTES];
+  if (!asHashText(hash, h)) return false;
+  std::string_view pw = clipped(password);
+  return crypto_pwhash_str_verify(h, ptr(pw), pw.size()) == 0;
+}
+
+std::string hashSystemPassword(std::string_view password) {
+  UpperPassword upper(password);
+  return hashPassword(upper.text);
+}
+
+bool verifySystemPassword(std::string_view hash, std::string_view password) {
+  UpperPassword upper(password);
+  return verifyPassword(hash, upper.text);
+}
+
+bool passwordNeedsRehash(std::string_view hash) {
+  startSodium();
+  char h[crypto_pwhash_STRBYTES];
+  if (!asHashText(hash, h)) return true;
+  return crypto_pwhash_str_needs_rehash(h, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
+}
+
+std::string randomToken(std::size_t bytes) {
+  if (bytes == 0 || bytes > 1024) throw std::invalid_argument("randomToken: 1 to 1024 bytes");
+  startSodium();
+  std::vector<unsigned char> raw(bytes);
+  randombytes_buf(raw.data(), raw.size());
+  std::string hex(bytes * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), raw.data(), raw.size());
+  hex.pop_back();
+  sodium_memzero(raw.data(), raw.size());
+  return hex;
+}
+
+std::string sealWithKey(const SecretKey& key, std::string_view plaintext) {
+  startSodium();
+  SealKey k(key);
+  std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plaintext.size());
+  randombytes_buf(box.data(), crypto_secretbox_NONCEBYTES);
+  const auto* m = reinterpret_cast<const unsigned char*>(plaintext.empty() ? "" : plaintext.data());
+  if (crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES, m, plaintext.size(), box.data(), k.bytes) != 0)
+    throw CryptoError("sealing failed");
+  std::string text(sodium_base64_ENCODED_LEN(box.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), box.data(), box.size(), sodium_base64_VARIANT_ORIGINAL);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+std::optional<std::string> openWithKey(const SecretKey& key, std::string_view sealed) {
+  startSodium();
+  std::vector<unsigned char> box(sealed.size() / 4 * 3 + 3);
+  std::size_t len = 0;
+  const char* end = nullptr;
+  if (sealed.empty() ||
+      sodium_base642bin(box.data(), box.size(), sealed.data(), sealed.size(), nullptr, &len, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != sealed.data() + sealed.size() || len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+    return std::nullopt;
+  SealKey k(key);
+  const std::size_t cipherLen = len - crypto_secretbox_NONCEBYTES;
+  std::string plain(cipherLen - crypto_secretbox_MACBYTES, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(plain.data());
+  unsigned char empty[1];
+  if (crypto_secretbox_open_easy(plain.empty() ? empty : out, box.data() + crypto_secretbox_NONCEBYTES, cipherLen,
+                                 box.data(), k.bytes) != 0) {
+    sodium_memzero(plain.data(), plain.size());
+    return std::nullopt;
+  }
+  return plain;
+}
+
+}  // namespace crv::crypto

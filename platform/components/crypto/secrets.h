@@ -1,0 +1,43 @@
+#pragma once
+// Passwords, random tokens and sealed settings.
+//
+// Passwords are stored as salted, memory-hard hashes (Argon2id through libsodium, interactive
+// limits), in libsodium's self-describing text form ("$argon2id$v=19$m=...", under 128
+// characters). Passwords live in fixed-width fields, where trailing blanks are not part of
+// the value, so trailing blanks are dropped before hashing and before checking.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/components/crypto/keys.h"
+
+namespace crv::crypto {
+
+// Throws CryptoError when the hash cannot be computed (memory).
+std::string hashPassword(std::string_view password);
+// False for a wrong password and for anything that is not a hash of ours.
+bool verifyPassword(std::string_view hash, std::string_view password);
+
+// The system password is case-insensitive: the upper-cased text (the runtime's UPPER) is
+// hashed and checked.
+std::string hashSystemPassword(std::string_view password);
+bool verifySystemPassword(std::string_view hash, std::string_view password);
+
+// True when a stored hash was made with weaker limits than today's (or is not a hash of
+// ours): rehash the password after the next successful check.
+bool passwordNeedsRehash(std::string_view hash);
+
+// `bytes` random bytes as lower-case hex (2 * bytes characters), for session ids and CSRF
+// tokens. bytes must be 1 .. 1024 (std::invalid_argument otherwise).
+std::string randomToken(std::size_t bytes = 32);
+
+// Settings kept enciphered with the company key (the SMTP password in "QYSetup.ini"):
+// authenticated encryption (XSalsa20-Poly1305 secret box) under a key derived from `key` for
+// this use alone, with a fresh random nonce, written as one base64 text (no blanks, no line
+// breaks). openWithKey answers nothing for a text that was altered, sealed under another
+// key, or is not a sealed text at all.
+std::string sealWithKey(const SecretKey& key, std::string_view plaintext);
+std::optional<std::string> openWithKey(const SecretKey& key, std::string_view sealed);
+
+}  // namespace crv::crypto

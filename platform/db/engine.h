@@ -1,0 +1,364 @@
+#pragma once
+// The storage engines under the tables: one small interface over SQLite (the embedded
+// default) and PostgreSQL (the shared server). Everything above it -- keyed access, views,
+// transactions, auto-numbering -- is written once against this interface and gets the
+// same answers from both engines.
+//
+// Ground rules of the interface:
+// - SQL text is written by our own code (the dictionary and the keyed access); values
+//   always travel as bound parameters (`?` in both dialects), never inside the text.
+//   Identifiers that come from the dictionary go through Dialect::quote().
+// - Nothing here throws (short of std::bad_alloc): a call that fails returns false /
+//   Step::Failed / an empty optional and leaves the reason in Connection::lastError(),
+//   with one of the runtime's error codes (40 duplicate key, 48 transaction failed,
+//   56 transaction already active, 90 driver error) for ERRORCODE().
+// - A Connection belongs to one thread at a time; a process opens its own connections
+//   (never share one across fork()).
+// - A statement failing inside a transaction undoes only itself on both engines; the
+//   transaction goes on until commit() or rollback().
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace crv::db {
+
+enum class Engine { SQLite, PostgreSQL };
+
+__extension__ typedef __int128 Int128;
+
+struct Error {
+  enum class Kind {
+    None,
+    DuplicateKey,    // a unique index refused the row; `key` names the index
+    Busy,            // the lock could not be had in time (or a deadlock was broken)
+    ConnectionLost,  // the server went away; the connection is unusable
+    Misuse,          // a fault of the calling code (bad SQL, bad parameter index, ...)
+    Other,
+  };
+  int code = 0;  // crv::Err value; 0 when there is no error
+  Kind kind = Kind::None;
+  std::string text;    // one line for a person: what failed
+  std::string key;     // the index (key) name after a duplicate key
+  std::string detail;  // the engine's own words (result code or SQLSTATE and message)
+  explicit operator bool() const { return code != 0; }
+};
+
+// One bound value: null, 64-bit integer, double, UTF-8 text or bytes.
+class Param {
+ public:
+  enum class Type { Null, Int, Real, Text, Blob };
+
+  Param() = default;
+  Param(std::nullptr_t) {}
+  // Unsigned 64-bit values are refused at compile time: they do not fit both engines.
+  template <class T>
+    requires(std::is_integral_v<T> && (std::is_signed_v<T> || sizeof(T) < 8))
+  Param(T v) : type_(Type::Int), int_(static_cast<std::int64_t>(v)) {}
+  Param(double v) : type_(Type::Real), real_(v) {}
+  Param(float v) : type_(Type::Real), real_(v) {}
+  Param(std::string v) : type_(Type::Text), bytes_(std::move(v)) {}
+  Param(std::string_view v) : type_(Type::Text), bytes_(v) {}
+  Param(const char* v) : type_(Type::Text), bytes_(v) {}
+  static Param blob(std::string_view bytes);
+  static Param blob(std::span<const unsigned char> bytes);
+
+  Type type() const { return type_; }
+  bool isNull() const { return type_ == Type::Null; }
+  std::int64_t asInt() const { return int_; }
+  double asReal() const { return real_; }
+  // Text, or the bytes of a blob.
+  const std::string& asBytes() const { return bytes_; }
+
+  friend bool operator==(const Param&, const Param&) = default;
+
+ private:
+  Type type_ = Type::Null;
+  std::int64_t int_ = 0;
+  double real_ = 0;
+  std::string bytes_;
+};
+
+enum class Step { Row, Done, Failed };
+
+class Connection;
+class StatementImpl;
+
+// A prepared statement borrowed from its connection's cache; it goes back to the cache
+// (reset, bindings cleared) when this handle is destroyed. The connection must outlive it.
+// Parameters are numbered from 1, result columns from 0. A column read is valid until the
+// next step(), reset() or bind().
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // False when preparing failed (see Connection::lastError()).
+  explicit operator bool() const { return impl_ != nullptr; }
+  const std::string& sql() const;
+
+  // Binding after a step resets the statement first. A bad index fails the next step().
+  Statement& bind(int index, const Param& value);
+  Statement& bind(std::initializer_list<Param> values);  // from parameter 1 on
+  Statement& bind(std::span<const Param> values);
+  int parameterCount() const;
+
+  // Row: a row is ready to read. Done: no (more) rows. After Done or Failed the statement
+  // stays finished until reset() or bind(), so it never runs twice by accident.
+  Step step();
+  // Runs to completion, ignoring rows; false on failure.
+  bool run();
+  // Ready to run again; bindings are kept.
+  void reset();
+  // Steps through every row, calling f(const Statement&) for each; f may return false to
+  // stop early. Returns false when a step failed.
+  template <class F>
+  bool forEach(F&& f);
+
+  // Result columns (on PostgreSQL known once the statement has run).
+  int columnCount() const;
+  std::string_view columnName(int column) const;
+  Param::Type type(int column) const;  // the stored value's kind (PostgreSQL: by column type)
+  bool isNull(int column) const;
+  std::int64_t int64(int column) const;
+  double real(int column) const;
+  std::string_view text(int column) const;  // NULL reads as empty
+  std::span<const unsigned char> blob(int column) const;
+  // Rows inserted, changed or deleted by the last run.
+  std::int64_t changes() const;
+
+  const Error& error() const;
+
+ private:
+  friend class Connection;
+  Statement(Connection* owner, std::unique_ptr<StatementImpl> impl);
+  void release();
+  Connection* owner_ = nullptr;
+  std::unique_ptr<StatementImpl> impl_;
+  bool finished_ = false;
+  bool started_ = false;
+  Step lastStep_ = Step::Done;
+  std::string bindError_;
+};
+
+template <class F>
+bool Statement::forEach(F&& f) {
+  for (;;) {
+    Step s = step();
+    if (s == Step::Done) return true;
+    if (s == Step::Failed) return false;
+    if constexpr (std::is_same_v<decltype(f(*this)), bool>) {
+      if (!f(*this)) return true;
+    } else {
+      f(*this);
+    }
+  }
+}
+
+// A key component for ordering and keyset seeks: a column (unquoted name) and its direction.
+struct KeyPart {
+  std::string column;
+  bool descending = false;
+};
+
+// Where a keyset seek starts, relative to the key's own order (descending parts included).
+enum class SeekFrom { After, AtOrAfter, Before, AtOrBefore };
+
+struct SeekCondition {
+  std::string sql;          // a WHERE condition with `?` placeholders
+  std::vector<int> params;  // for each placeholder, the key part whose value it takes
+};
+
+class DecimalCodec;
+
+// What the upper layer needs to know to write SQL and schemas for one engine.
+class Dialect {
+ public:
+  explicit Dialect(Engine engine) : engine_(engine) {}
+  Engine engine() const { return engine_; }
+
+  // "name" with embedded quotes doubled; the same quoting on both engines.
+  std::string quote(std::string_view identifier) const;
+
+  // Column types. Integers of `bits` (8, 16, 32, 64), unsigned ones widened to fit.
+  std::string integerType(int bits = 64, bool isUnsigned = false) const;
+  std::string realType() const;  // 64-bit floating point
+  // Text compares and sorts by its UTF-8 bytes on both engines (PostgreSQL: COLLATE "C").
+  std::string textType() const;
+  std::string blobType() const;
+  // The runtime's day number and time of day are integers, so they order and compare
+  // as numbers and 0 is "no date".
+  std::string dateType() const { return integerType(32); }
+  std::string timeType() const { return integerType(32); }
+  // A Dec<P,S> column (1 <= P <= 38, 0 <= S <= P).
+  DecimalCodec decimal(int precision, int scale) const;
+
+  // Column definition of the case-folded shadow of a text column: a generated column
+  // holding foldCase(source), kept by the engine on every write, never written by us.
+  // A case-insensitive key indexes the shadow in place of its source column, so the index
+  // serves ORDER BY and keyset comparisons directly; seek values go through foldCase().
+  std::string foldedColumn(std::string_view column, std::string_view source) const;
+
+  // INSERT INTO t (cols) VALUES (?, ...) ON CONFLICT (conflict) DO UPDATE SET the rest
+  // (DO NOTHING when every column is in the conflict target). Add " RETURNING ..." freely:
+  // both engines return the row written.
+  std::string upsert(std::string_view table, std::span<const std::string> columns,
+                     std::span<const std::string> conflict) const;
+
+  // "a" ASC, "b" DESC ... in the key's order, or reversed to walk it backwards.
+  std::string orderBy(std::span<const KeyPart> parts, bool backwards = false) const;
+  // The keyset condition for the rows after/before a position in the key's order. Parts
+  // of one direction give a row-value comparison that an index on the key serves on both
+  // engines; mixed directions give the expanded OR form under a bound on the first part.
+  // Key columns are expected NOT NULL (the runtime has no nulls).
+  SeekCondition seek(std::span<const KeyPart> parts, SeekFrom from) const;
+
+ private:
+  Engine engine_;
+};
+
+// How one Dec<P,S> column is stored, and the conversions to and from it. Values are given
+// as a mantissa and its scale (value = mantissa / 10^scale), so this layer stays independent
+// of the runtime's Decimal type:
+//   SQLite, P <= 18      INTEGER holding the mantissa at the column's scale (123.45 -> 12345)
+//   SQLite, P > 18       TEXT in an order-preserving fixed-width form (sign digit + P digits,
+//                        negatives as their complement), so byte order is numeric order
+//   PostgreSQL           NUMERIC(P,S)
+// In every case ORDER BY and range comparisons against values bound through param() are
+// numeric and exact.
+class DecimalCodec {
+ public:
+  enum class Storage { ScaledInteger, OrderedText, Numeric };
+  DecimalCodec(Engine engine, int precision, int scale);
+
+  int precision() const { return precision_; }
+  int scale() const { return scale_; }
+  Storage storage() const { return storage_; }
+  std::string typeName() const;
+
+  // The value rounded half away from zero to the column's places; empty when it has more
+  // digits than the column holds.
+  std::optional<Param> param(Int128 mantissa, int scale) const;
+  // The stored value as a mantissa at the column's scale; NULL reads as 0. Empty when the
+  // stored value is not a number this column can hold.
+  std::optional<Int128> read(const Statement& row, int column) const;
+
+ private:
+  Engine engine_;
+  int precision_;
+  int scale_;
+  Storage storage_;
+};
+
+// Exact decimal text helpers ("-123.45" <-> mantissa -12345 at scale 2).
+std::string formatDecimal(Int128 mantissa, int scale);
+// Rounds places beyond `scale` half away from zero; empty on bad text or overflow.
+std::optional<Int128> parseDecimal(std::string_view text, int scale);
+// Moves a mantissa to another scale, rounding half away from zero; empty on overflow.
+std::optional<Int128> rescaleDecimal(Int128 mantissa, int fromScale, int toScale);
+
+// The fold of case-insensitive keys on both engines: ASCII letters upper-cased, every
+// other byte kept (the engines' own upper() under byte collation does exactly this).
+std::string foldCase(std::string_view text);
+
+// Rewrites `?` placeholders to $1, $2 ... outside quoted text, quoted identifiers,
+// dollar-quoted text and comments; `count` receives the number of placeholders.
+std::string numberPlaceholders(std::string_view sql, int& count);
+
+class Connection {
+ public:
+  // "sqlite:/path/file.db", "sqlite:///path/file.db" or a bare path: SQLite, created when
+  // missing. "postgresql://user@host:port/db?..." or "postgres://...": PostgreSQL
+  // (libpq's URI form; "postgresql:host=... dbname=..." takes libpq's key=value form).
+  // Null on failure, with the reason in *error.
+  static std::unique_ptr<Connection> open(std::string_view url, Error* error = nullptr);
+
+  virtual ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  Engine engine() const { return dialect_.engine(); }
+  const Dialect& dialect() const { return dialect_; }
+
+  // One statement, compiled once per connection and reused (LRU by SQL text). A statement
+  // in use is never handed out twice: preparing the same text while it is borrowed
+  // compiles a second copy.
+  Statement prepare(std::string_view sql);
+  // DDL and other parameterless text, possibly several statements; all or nothing.
+  bool exec(std::string_view sql);
+  // prepare + bind + run.
+  bool execute(std::string_view sql, std::initializer_list<Param> params = {});
+  // The first column of the first row; empty when there is no row (lastError() clear) or
+  // on failure (lastError() set).
+  std::optional<std::int64_t> queryInt(std::string_view sql, std::initializer_list<Param> params = {});
+
+  // Starts a write transaction, waiting up to waitSeconds for the write lock (SQLite: the
+  // database's; PostgreSQL: the named tables', taken in EXCLUSIVE mode so others may still
+  // read them; every later lock wait of the transaction is bounded by the same time).
+  // Fails with 48 when the lock is not had in time, with 56 when a transaction is active.
+  bool begin(int waitSeconds, const std::vector<std::string>& tables = {});
+  bool commit();    // on failure the transaction is rolled back and 48 reported
+  bool rollback();  // fails (48) when no transaction is active
+  bool inTransaction() const { return inTransaction_; }
+
+  // The next number of a sequence shared by any tables that name it (1, 2, 3 ...). Inside a
+  // transaction it is taken in that transaction (a rollback gives the number back);
+  // otherwise in one of its own. Safe across processes on both engines.
+  std::optional<std::int64_t> nextId(std::string_view sequence);
+  // Moves a sequence forward so that the next number is above `value` (never backwards),
+  // e.g. after rows with their own ids were imported.
+  bool raiseSequence(std::string_view sequence, std::int64_t value);
+
+  // How long a statement outside begin() waits for a lock (default 10 s).
+  virtual void setBusyTimeout(int milliseconds) = 0;
+
+  const Error& lastError() const { return error_; }
+  void clearError() { error_ = Error{}; }
+
+  struct CacheStats {
+    std::size_t compiled = 0;  // statements compiled since the connection opened
+    std::size_t reused = 0;    // prepare() calls served from the cache
+    std::size_t idle = 0;      // statements waiting in the cache now
+  };
+  CacheStats cacheStats() const;
+  void setCacheCapacity(std::size_t statements);
+  // Drops every idle cached statement (e.g. after DDL changed a table's columns).
+  void clearStatementCache();
+
+ protected:
+  explicit Connection(Engine engine);
+
+  virtual std::unique_ptr<StatementImpl> compile(std::string_view sql) = 0;
+  virtual bool execText(std::string_view sql) = 0;
+  virtual bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) = 0;
+  virtual bool endTransaction(bool commit) = 0;
+
+  // Records a failure; returns false for convenient `return fail(...)`.
+  bool fail(int code, Error::Kind kind, std::string text, std::string detail = {}, std::string key = {});
+  void setError(Error e) { error_ = std::move(e); }
+  bool inTransaction_ = false;
+
+ private:
+  friend class Statement;
+  void giveBack(std::unique_ptr<StatementImpl> impl);
+  bool ensureSequenceTable();
+  template <class Run>
+  bool withSequenceTable(Run&& attempt);
+
+  Dialect dialect_;
+  Error error_;
+  struct Cache;
+  std::unique_ptr<Cache> cache_;
+};
+
+}  // namespace crv::db

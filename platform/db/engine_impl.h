@@ -1,0 +1,43 @@
+#pragma once
+// What the two engines implement behind Connection and Statement (not for the upper layer).
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/db/engine.h"
+
+namespace crv::db {
+
+class StatementImpl {
+ public:
+  explicit StatementImpl(std::string text) : sql(std::move(text)) {}
+  virtual ~StatementImpl() = default;
+  StatementImpl(const StatementImpl&) = delete;
+  StatementImpl& operator=(const StatementImpl&) = delete;
+
+  virtual int parameterCount() const = 0;
+  // `index` is already checked against parameterCount().
+  virtual bool bind(int index, const Param& value) = 0;
+  virtual Step step() = 0;
+  virtual void reset() = 0;  // bindings kept
+  virtual void clearBindings() = 0;
+
+  virtual int columnCount() const = 0;
+  virtual std::string_view columnName(int column) const = 0;
+  virtual Param::Type columnType(int column) const = 0;
+  virtual std::int64_t int64(int column) const = 0;
+  virtual double real(int column) const = 0;
+  virtual std::string_view text(int column) const = 0;
+  virtual std::span<const unsigned char> blob(int column) const = 0;
+  virtual std::int64_t changes() const = 0;
+
+  const std::string sql;  // the caller's text: the statement cache's key
+};
+
+std::unique_ptr<Connection> openSqlite(std::string_view path, Error* error);
+std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error);
+
+// Column values are only read while a row is current; out-of-range columns read as NULL.
+inline bool columnInRange(int column, int count) { return column >= 0 && column < count; }
+
+}  // namespace crv::db

@@ -1,0 +1,463 @@
+// The PostgreSQL engine, through libpq. Statements are prepared server-side once per
+// connection; values go as parameters (text form, bytes in binary form); results come back
+// in text form and are converted on reading.
+//
+// Inside a transaction every command runs under a savepoint, sent in one pipeline with the
+// command itself, so that a failing statement undoes only itself and the transaction goes
+// on -- what SQLite does -- instead of PostgreSQL's "transaction is aborted" state.
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "platform/db/engine_impl.h"
+#include "platform/runtime/errors.h"
+
+namespace crv::db {
+namespace {
+
+constexpr int kDefaultBusyMs = 10000;
+
+// Type OIDs of the built-in types we read differently from text.
+constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26,
+              kFloat4Oid = 700, kFloat8Oid = 701;
+
+std::string trimmed(const char* s) {
+  std::string t = s ? s : "";
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+  return t;
+}
+
+std::string lockTimeoutSql(int milliseconds, bool local) {
+  // 0 would mean "wait for ever" to PostgreSQL; we mean "do not wait".
+  return std::string(local ? "SET LOCAL" : "SET") + " lock_timeout = '" + std::to_string(std::max(1, milliseconds)) +
+         "ms'";
+}
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+bool succeeded(const PGresult* r) {
+  if (!r) return false;
+  ExecStatusType s = PQresultStatus(r);
+  return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+}
+
+class PgConnection;
+
+class PgStatement final : public StatementImpl {
+ public:
+  PgStatement(PgConnection* conn, std::string name, int params, std::string text)
+      : StatementImpl(std::move(text)),
+        conn_(conn),
+        name_(std::move(name)),
+        values_(static_cast<std::size_t>(params)),
+        isSet_(static_cast<std::size_t>(params), 0),
+        formats_(static_cast<std::size_t>(params), 0) {}
+  ~PgStatement() override;
+
+  int parameterCount() const override { return static_cast<int>(values_.size()); }
+  bool bind(int index, const Param& v) override;
+  Step step() override;
+  void reset() override {
+    result_.reset();
+    executed_ = false;
+    row_ = -1;
+    changes_ = 0;
+  }
+  void clearBindings() override {
+    std::fill(isSet_.begin(), isSet_.end(), 0);
+    for (std::string& v : values_) v.clear();
+  }
+
+  int columnCount() const override { return result_ ? PQnfields(result_.get()) : 0; }
+  std::string_view columnName(int c) const override { return PQfname(result_.get(), c); }
+  Param::Type columnType(int c) const override {
+    if (!onRow() || PQgetisnull(result_.get(), row_, c)) return Param::Type::Null;
+    switch (PQftype(result_.get(), c)) {
+      case kBoolOid:
+      case kInt2Oid:
+      case kInt4Oid:
+      case kInt8Oid:
+      case kOidOid: return Param::Type::Int;
+      case kFloat4Oid:
+      case kFloat8Oid: return Param::Type::Real;
+      case kByteaOid: return Param::Type::Blob;
+      default: return Param::Type::Text;
+    }
+  }
+  std::int64_t int64(int c) const override {
+    std::string_view t = text(c);
+    if (PQftype(result_.get(), c) == kBoolOid) return t == "t" ? 1 : 0;
+    std::int64_t v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+  }
+  double real(int c) const override {
+    std::string_view t = text(c);
+    double v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+  }
+  std::string_view text(int c) const override {
+    if (!onRow()) return {};
+    return std::string_view(PQgetvalue(result_.get(), row_, c),
+                            static_cast<std::size_t>(PQgetlength(result_.get(), row_, c)));
+  }
+  std::span<const unsigned char> blob(int c) const override;
+  std::int64_t changes() const override { return changes_; }
+
+ private:
+  bool onRow() const { return result_ && row_ >= 0 && row_ < PQntuples(result_.get()); }
+
+  PgConnection* conn_;
+  std::string name_;
+  std::vector<std::string> values_;
+  std::vector<char> isSet_;
+  std::vector<int> formats_;
+  Result result_;
+  bool executed_ = false;
+  int row_ = -1;
+  std::int64_t changes_ = 0;
+  // Decoded bytea values of the current row, by column.
+  mutable std::vector<std::string> blobs_;
+  mutable std::vector<int> blobRow_;
+};
+
+class PgConnection final : public Connection {
+ public:
+  explicit PgConnection(PGconn* conn) : Connection(Engine::PostgreSQL), conn_(conn) {}
+  ~PgConnection() override {
+    closing_ = true;
+    clearStatementCache();
+    PQfinish(conn_);
+  }
+
+  PGconn* handle() const { return conn_; }
+  bool closing() const { return closing_; }
+
+  void setBusyTimeout(int milliseconds) override {
+    busyMs_ = std::max(0, milliseconds);
+    Result r(PQexec(conn_, lockTimeoutSql(busyMs_, false).c_str()));
+  }
+
+  // Sends one command through send(conn) and returns its result (null when it could not
+  // be sent). Inside a transaction the command is wrapped in a savepoint in one pipeline.
+  template <class Send>
+  Result run(Send&& send);
+
+  // Turns a failed result (or the connection's state) into our error; returns false.
+  bool failFrom(const PGresult* r, std::string_view sql = {});
+
+ protected:
+  std::unique_ptr<StatementImpl> compile(std::string_view sql) override;
+  bool execText(std::string_view sql) override;
+  bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) override;
+  bool endTransaction(bool commit) override;
+
+ private:
+  void quietly(const char* sql) { Result r(PQexec(conn_, sql)); }
+
+  PGconn* conn_;
+  int busyMs_ = kDefaultBusyMs;
+  std::uint64_t nextName_ = 0;
+  bool closing_ = false;
+};
+
+PgStatement::~PgStatement() {
+  if (!conn_->closing() && PQstatus(conn_->handle()) == CONNECTION_OK) {
+    std::string sql = "DEALLOCATE " + name_;
+    Result r(PQexec(conn_->handle(), sql.c_str()));
+  }
+}
+
+bool PgStatement::bind(int index, const Param& v) {
+  auto i = static_cast<std::size_t>(index - 1);
+  formats_[i] = 0;
+  isSet_[i] = 1;
+  std::string& out = values_[i];
+  switch (v.type()) {
+    case Param::Type::Null: isSet_[i] = 0; out.clear(); break;
+    case Param::Type::Int: {
+      char buf[24];
+      auto res = std::to_chars(buf, buf + sizeof buf, v.asInt());
+      out.assign(buf, res.ptr);
+      break;
+    }
+    case Param::Type::Real: {
+      // Shortest text that reads back to the same double.
+      char buf[32];
+      auto res = std::to_chars(buf, buf + sizeof buf, v.asReal());
+      out.assign(buf, res.ptr);
+      break;
+    }
+    case Param::Type::Text:
+      // PostgreSQL text cannot hold NUL; refuse rather than cut the value short.
+      if (v.asBytes().find('\0') != std::string::npos) return false;
+      out = v.asBytes();
+      break;
+    case Param::Type::Blob: out = v.asBytes(); formats_[i] = 1; break;
+  }
+  return true;
+}
+
+Step PgStatement::step() {
+  if (!executed_) {
+    executed_ = true;
+    const std::size_t n = values_.size();
+    std::vector<const char*> values(n);
+    std::vector<int> lengths(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      values[i] = isSet_[i] ? values_[i].c_str() : nullptr;
+      lengths[i] = static_cast<int>(values_[i].size());
+    }
+    Result r = conn_->run([&](PGconn* c) {
+      return PQsendQueryPrepared(c, name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
+                                 formats_.data(), 0);
+    });
+    if (!succeeded(r.get())) {
+      conn_->failFrom(r.get(), sql);
+      return Step::Failed;
+    }
+    const char* tag = PQcmdStatus(r.get());
+    bool writes = std::strncmp(tag, "INSERT", 6) == 0 || std::strncmp(tag, "UPDATE", 6) == 0 ||
+                  std::strncmp(tag, "DELETE", 6) == 0 || std::strncmp(tag, "MERGE", 5) == 0;
+    changes_ = writes ? std::atoll(PQcmdTuples(r.get())) : 0;
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Step::Done;
+    result_ = std::move(r);
+    row_ = -1;
+    blobs_.assign(static_cast<std::size_t>(PQnfields(result_.get())), {});
+    blobRow_.assign(blobs_.size(), -1);
+  }
+  if (!result_) return Step::Done;
+  if (++row_ < PQntuples(result_.get())) return Step::Row;
+  return Step::Done;
+}
+
+std::span<const unsigned char> PgStatement::blob(int c) const {
+  std::string_view t = text(c);
+  const auto* raw = reinterpret_cast<const unsigned char*>(t.data());
+  if (PQftype(result_.get(), c) != kByteaOid) return {raw, t.size()};
+  auto i = static_cast<std::size_t>(c);
+  if (blobRow_[i] != row_) {
+    // bytea_output is hex on our connections: "\x" then two hex digits a byte.
+    std::string& out = blobs_[i];
+    out.clear();
+    auto hex = [](char h) -> int {
+      if (h >= '0' && h <= '9') return h - '0';
+      if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+      if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+      return 0;
+    };
+    for (std::size_t k = 2; k + 1 < t.size(); k += 2) out += static_cast<char>(hex(t[k]) * 16 + hex(t[k + 1]));
+    blobRow_[i] = row_;
+  }
+  return {reinterpret_cast<const unsigned char*>(blobs_[i].data()), blobs_[i].size()};
+}
+
+template <class Send>
+Result PgConnection::run(Send&& send) {
+  if (!inTransaction_) {
+    if (!send(conn_)) return nullptr;
+    Result last;
+    while (PGresult* r = PQgetResult(conn_)) last.reset(r);
+    return last;
+  }
+  if (!PQenterPipelineMode(conn_)) return nullptr;
+  int queued = 0;
+  if (PQsendQueryParams(conn_, "SAVEPOINT crv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+    ++queued;
+    if (send(conn_)) {
+      ++queued;
+      if (PQsendQueryParams(conn_, "RELEASE SAVEPOINT crv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        ++queued;
+    }
+  }
+  PQpipelineSync(conn_);
+  // One result a command (a null marks its end), then the sync.
+  std::vector<Result> results;
+  for (int nulls = 0; nulls < 8;) {
+    PGresult* r = PQgetResult(conn_);
+    if (!r) {
+      if (PQstatus(conn_) == CONNECTION_BAD) break;
+      ++nulls;
+      continue;
+    }
+    nulls = 0;
+    if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    results.emplace_back(r);
+  }
+  PQexitPipelineMode(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK) return nullptr;
+  if (queued < 3) {
+    // The command never went: nothing to undo, only the savepoint to drop.
+    if (queued >= 1) quietly("RELEASE SAVEPOINT crv_statement");
+    return nullptr;
+  }
+  Result mine = results.size() > 1 ? std::move(results[1]) : nullptr;
+  if (!succeeded(mine.get())) quietly("ROLLBACK TO SAVEPOINT crv_statement; RELEASE SAVEPOINT crv_statement");
+  return mine;
+}
+
+bool PgConnection::failFrom(const PGresult* r, std::string_view sql) {
+  const char* stateField = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  const std::string state = stateField ? stateField : "";
+  const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  std::string message = primary ? primary : trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
+  if (message.empty()) message = trimmed(PQerrorMessage(conn_));
+  std::string detail = "SQLSTATE " + (state.empty() ? std::string("-----") : state) + ": " + message;
+  if (!sql.empty()) detail += " [" + std::string(sql.substr(0, 200)) + "]";
+
+  if (PQstatus(conn_) == CONNECTION_BAD || state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" ||
+      state == "57P03") {
+    inTransaction_ = false;
+    return fail(Err::DriverError, Error::Kind::ConnectionLost, "The connection to the database server was lost",
+                std::move(detail));
+  }
+  if (state == "23505") {
+    const char* c = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+    std::string key = c ? c : "";
+    fail(Err::DuplicateKey, Error::Kind::DuplicateKey, "Creates Duplicate Key" + (key.empty() ? "" : " (" + key + ")"),
+         std::move(detail), std::move(key));
+  } else if (state == "55P03" || state == "40P01" || state == "40001" || state == "57014") {
+    fail(Err::TransactionFailed, Error::Kind::Busy, "The database is busy: a lock was not granted in time",
+         std::move(detail));
+  } else {
+    fail(Err::DriverError, Error::Kind::Other, message, std::move(detail));
+  }
+  // Should the savepoint not have saved it, the transaction is gone: say so, clean up.
+  if (inTransaction_ && PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
+    if (PQtransactionStatus(conn_) == PQTRANS_INERROR) quietly("ROLLBACK");
+    inTransaction_ = false;
+    Error e = lastError();
+    e.code = Err::TransactionFailed;
+    e.text = "The transaction was rolled back: " + message;
+    setError(std::move(e));
+  }
+  return false;
+}
+
+std::unique_ptr<StatementImpl> PgConnection::compile(std::string_view sql) {
+  int count = 0;
+  const std::string text = numberPlaceholders(sql, count);
+  std::string name = "crv_" + std::to_string(++nextName_);
+  Result r = run([&](PGconn* c) { return PQsendPrepare(c, name.c_str(), text.c_str(), 0, nullptr); });
+  if (!succeeded(r.get())) {
+    failFrom(r.get(), sql);
+    return nullptr;
+  }
+  return std::make_unique<PgStatement>(this, std::move(name), count, std::string(sql));
+}
+
+bool PgConnection::execText(std::string_view text) {
+  const std::string sql(text);
+  if (inTransaction_) {
+    Result sp(PQexec(conn_, "SAVEPOINT crv_exec"));
+    if (!succeeded(sp.get())) return failFrom(sp.get(), "SAVEPOINT");
+    Result r(PQexec(conn_, sql.c_str()));
+    if (!succeeded(r.get())) {
+      // Undo the text first: only then does the transaction stand again.
+      if (PQstatus(conn_) == CONNECTION_OK) quietly("ROLLBACK TO SAVEPOINT crv_exec; RELEASE SAVEPOINT crv_exec");
+      return failFrom(r.get(), sql);
+    }
+    Result rel(PQexec(conn_, "RELEASE SAVEPOINT crv_exec"));
+    return succeeded(rel.get()) || failFrom(rel.get(), "RELEASE SAVEPOINT");
+  }
+  // A multi-statement text outside a transaction is one implicit transaction already.
+  Result r(PQexec(conn_, sql.c_str()));
+  if (!succeeded(r.get())) return failFrom(r.get(), sql);
+  if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+    quietly("ROLLBACK");
+    return fail(Err::DriverError, Error::Kind::Misuse, "Transactions are started with begin(), not by SQL text");
+  }
+  return true;
+}
+
+bool PgConnection::beginTransaction(int waitSeconds, const std::vector<std::string>& tables) {
+  // PostgreSQL has no database-wide write lock; the transaction takes the tables it names
+  // (sorted, so that two transactions never wait for each other in a circle) in EXCLUSIVE
+  // mode: others still read them but neither write them nor take them until we finish.
+  std::string sql = "BEGIN; " + lockTimeoutSql(waitSeconds * 1000, true);
+  std::vector<std::string> sorted(tables);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (!sorted.empty()) {
+    sql += "; LOCK TABLE ";
+    for (std::size_t i = 0; i < sorted.size(); ++i) sql += (i ? ", " : "") + dialect().quote(sorted[i]);
+    sql += " IN EXCLUSIVE MODE";
+    if (waitSeconds == 0) sql += " NOWAIT";
+  }
+  Result r(PQexec(conn_, sql.c_str()));
+  if (!succeeded(r.get())) {
+    failFrom(r.get(), sql);
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+      Error e = lastError();
+      quietly("ROLLBACK");
+      setError(std::move(e));
+    }
+    if (lastError().kind == Error::Kind::Busy) {
+      Error e = lastError();
+      e.text = "The tables are in use by another user and the transaction could not start within " +
+               std::to_string(waitSeconds) + " seconds";
+      setError(std::move(e));
+    }
+    return false;
+  }
+  inTransaction_ = true;
+  return true;
+}
+
+bool PgConnection::endTransaction(bool commit) {
+  Result r(PQexec(conn_, commit ? "COMMIT" : "ROLLBACK"));
+  inTransaction_ = false;
+  if (!succeeded(r.get())) {
+    failFrom(r.get(), commit ? "COMMIT" : "ROLLBACK");
+    Error e = lastError();
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) quietly("ROLLBACK");
+    if (e.kind != Error::Kind::ConnectionLost) e.code = Err::TransactionFailed;
+    e.text = (commit ? "The transaction could not be committed: " : "The transaction could not be rolled back: ") + e.text;
+    setError(std::move(e));
+    return false;
+  }
+  // COMMIT of a transaction the server had already aborted answers "ROLLBACK".
+  if (commit && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) {
+    return fail(Err::TransactionFailed, Error::Kind::Other, "The transaction was rolled back by the server");
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error) {
+  auto failOpen = [&](PGconn* c, const std::string& why) -> std::unique_ptr<Connection> {
+    // The connection text may hold a password: never repeated in the message.
+    if (error) {
+      *error = Error{Err::DriverError, Error::Kind::ConnectionLost, "Cannot connect to the database server: " + why,
+                     {}, why};
+    }
+    if (c) PQfinish(c);
+    return nullptr;
+  };
+  const std::string info(conninfo);
+  // Defaults first, so the caller's text can override them.
+  const char* keys[] = {"connect_timeout", "client_encoding", "dbname", nullptr};
+  const char* values[] = {"10", "UTF8", info.c_str(), nullptr};
+  PGconn* c = PQconnectdbParams(keys, values, 1);
+  if (!c) return failOpen(nullptr, "out of memory");
+  if (PQstatus(c) != CONNECTION_OK) return failOpen(c, trimmed(PQerrorMessage(c)));
+  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+  if (PQsetClientEncoding(c, "UTF8") != 0) return failOpen(c, "the server does not take UTF8");
+  std::string setup = lockTimeoutSql(kDefaultBusyMs, false) +
+                      "; SET bytea_output = 'hex'; SET standard_conforming_strings = on";
+  Result r(PQexec(c, setup.c_str()));
+  if (!succeeded(r.get())) return failOpen(c, trimmed(PQerrorMessage(c)));
+  return std::make_unique<PgConnection>(c);
+}
+
+}  // namespace crv::db

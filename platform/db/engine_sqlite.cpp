@@ -1,0 +1,367 @@
+// The SQLite engine: one database file per company, WAL mode so many processes read while
+// one writes, BEGIN IMMEDIATE for write transactions.
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/db/engine_impl.h"
+#include "platform/runtime/errors.h"
+
+namespace crv::db {
+namespace {
+
+constexpr int kDefaultBusyMs = 10000;
+
+bool onlyBlanks(const char* s) {
+  for (; s && *s; ++s) {
+    if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r' && *s != ';') return false;
+  }
+  return true;
+}
+
+class SqliteConnection;
+
+class SqliteStatement final : public StatementImpl {
+ public:
+  SqliteStatement(SqliteConnection* conn, sqlite3_stmt* st, std::string text)
+      : StatementImpl(std::move(text)), conn_(conn), st_(st) {}
+  ~SqliteStatement() override { sqlite3_finalize(st_); }
+
+  int parameterCount() const override { return sqlite3_bind_parameter_count(st_); }
+  bool bind(int index, const Param& v) override;
+  Step step() override;
+  void reset() override {
+    sqlite3_reset(st_);
+    changes_ = 0;
+  }
+  void clearBindings() override { sqlite3_clear_bindings(st_); }
+
+  int columnCount() const override { return sqlite3_column_count(st_); }
+  std::string_view columnName(int c) const override {
+    const char* n = sqlite3_column_name(st_, c);
+    return n ? std::string_view(n) : std::string_view{};
+  }
+  Param::Type columnType(int c) const override {
+    switch (sqlite3_column_type(st_, c)) {
+      case SQLITE_INTEGER: return Param::Type::Int;
+      case SQLITE_FLOAT: return Param::Type::Real;
+      case SQLITE_TEXT: return Param::Type::Text;
+      case SQLITE_BLOB: return Param::Type::Blob;
+      default: return Param::Type::Null;
+    }
+  }
+  std::int64_t int64(int c) const override { return sqlite3_column_int64(st_, c); }
+  double real(int c) const override { return sqlite3_column_double(st_, c); }
+  std::string_view text(int c) const override {
+    const unsigned char* p = sqlite3_column_text(st_, c);
+    int len = sqlite3_column_bytes(st_, c);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len)) : std::string_view{};
+  }
+  std::span<const unsigned char> blob(int c) const override {
+    const void* p = sqlite3_column_blob(st_, c);
+    int len = sqlite3_column_bytes(st_, c);
+    return p ? std::span<const unsigned char>(static_cast<const unsigned char*>(p), static_cast<std::size_t>(len))
+             : std::span<const unsigned char>{};
+  }
+  std::int64_t changes() const override { return changes_; }
+
+ private:
+  SqliteConnection* conn_;
+  sqlite3_stmt* st_;
+  std::int64_t changes_ = 0;
+};
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(sqlite3* db) : Connection(Engine::SQLite), db_(db) {}
+  ~SqliteConnection() override {
+    if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    clearStatementCache();
+    sqlite3_close_v2(db_);
+  }
+
+  sqlite3* handle() const { return db_; }
+
+  void setBusyTimeout(int milliseconds) override {
+    busyMs_ = std::max(0, milliseconds);
+    sqlite3_busy_timeout(db_, busyMs_);
+  }
+
+  // Turns the database's last failure into our error; returns false.
+  bool failFromDb(int rc, std::string_view sql = {});
+
+ protected:
+  std::unique_ptr<StatementImpl> compile(std::string_view sql) override;
+  bool execText(std::string_view sql) override;
+  bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) override;
+  bool endTransaction(bool commit) override;
+
+ private:
+  bool execRaw(const std::string& sql) {
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK || failFromDb(rc, sql);
+  }
+  std::string keyOfConflict(int extended, const std::string& message);
+
+  sqlite3* db_;
+  int busyMs_ = kDefaultBusyMs;
+};
+
+bool SqliteStatement::bind(int index, const Param& v) {
+  int rc = SQLITE_OK;
+  switch (v.type()) {
+    case Param::Type::Null: rc = sqlite3_bind_null(st_, index); break;
+    case Param::Type::Int: rc = sqlite3_bind_int64(st_, index, v.asInt()); break;
+    case Param::Type::Real: rc = sqlite3_bind_double(st_, index, v.asReal()); break;
+    case Param::Type::Text:
+      // Text never holds NUL (PostgreSQL cannot store it): refused on both engines alike.
+      if (v.asBytes().find('\0') != std::string::npos) return false;
+      // Never a null pointer: that would bind NULL instead of the empty text.
+      rc = sqlite3_bind_text64(st_, index, v.asBytes().c_str(), v.asBytes().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    case Param::Type::Blob:
+      rc = v.asBytes().empty() ? sqlite3_bind_zeroblob(st_, index, 0)
+                               : sqlite3_bind_blob64(st_, index, v.asBytes().data(), v.asBytes().size(), SQLITE_TRANSIENT);
+      break;
+  }
+  return rc == SQLITE_OK;
+}
+
+Step SqliteStatement::step() {
+  int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return Step::Row;
+  if (rc == SQLITE_DONE) {
+    changes_ = sqlite3_stmt_readonly(st_) ? 0 : sqlite3_changes64(conn_->handle());
+    return Step::Done;
+  }
+  conn_->failFromDb(rc, sql);
+  sqlite3_reset(st_);
+  return Step::Failed;
+}
+
+std::string SqliteConnection::keyOfConflict(int extended, const std::string& message) {
+  // "UNIQUE constraint failed: tbl.a, tbl.b" or "... failed: index 'name'"; SQLite names
+  // the columns, we answer with the unique index that holds exactly those columns.
+  std::size_t colon = message.find(": ");
+  if (colon == std::string::npos) return {};
+  std::string list = message.substr(colon + 2);
+  if (list.rfind("index '", 0) == 0) {
+    std::size_t end = list.find('\'', 7);
+    return list.substr(7, end == std::string::npos ? std::string::npos : end - 7);
+  }
+  std::string table;
+  std::vector<std::string> columns;
+  for (std::size_t pos = 0; pos <= list.size();) {
+    std::size_t comma = list.find(", ", pos);
+    std::string item = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    std::size_t dot = item.find('.');
+    if (dot == std::string::npos) return {};
+    table = item.substr(0, dot);
+    columns.push_back(item.substr(dot + 1));
+    if (comma == std::string::npos) break;
+    pos = comma + 2;
+  }
+  const std::string pkName = table + "_pkey";  // PostgreSQL's own name for a primary key
+  std::string found;
+  sqlite3_stmt* indexes = nullptr;
+  sqlite3_stmt* info = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT name, origin FROM pragma_index_list(?1) WHERE \"unique\"", -1, &indexes,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db_, "SELECT name FROM pragma_index_info(?1) ORDER BY seqno", -1, &info, nullptr) ==
+          SQLITE_OK) {
+    sqlite3_bind_text(indexes, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (found.empty() && sqlite3_step(indexes) == SQLITE_ROW) {
+      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(indexes, 0));
+      const char* origin = reinterpret_cast<const char*>(sqlite3_column_text(indexes, 1));
+      if (!name) continue;
+      sqlite3_reset(info);
+      sqlite3_bind_text(info, 1, name, -1, SQLITE_TRANSIENT);
+      std::vector<std::string> cols;
+      while (sqlite3_step(info) == SQLITE_ROW) {
+        const char* c = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
+        cols.emplace_back(c ? c : "");
+      }
+      if (cols == columns) found = (origin && std::strcmp(origin, "pk") == 0) ? pkName : name;
+    }
+  }
+  sqlite3_finalize(indexes);
+  sqlite3_finalize(info);
+  if (found.empty() && (extended & 0xffff) == SQLITE_CONSTRAINT_PRIMARYKEY) found = pkName;
+  return found;
+}
+
+bool SqliteConnection::failFromDb(int rc, std::string_view sql) {
+  const int extended = sqlite3_extended_errcode(db_);
+  const std::string message = sqlite3_errmsg(db_);
+  std::string detail = "SQLite " + std::to_string(extended) + ": " + message;
+  if (!sql.empty()) detail += " [" + std::string(sql.substr(0, 200)) + "]";
+  const int primary = rc & 0xff;
+  if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) {
+    std::string key = keyOfConflict(extended, message);
+    fail(Err::DuplicateKey, Error::Kind::DuplicateKey, "Creates Duplicate Key" + (key.empty() ? "" : " (" + key + ")"),
+         std::move(detail), std::move(key));
+  } else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    fail(Err::TransactionFailed, Error::Kind::Busy, "The database is busy: another user is writing", std::move(detail));
+  } else if (primary == SQLITE_MISUSE || primary == SQLITE_RANGE) {
+    fail(Err::DriverError, Error::Kind::Misuse, message, std::move(detail));
+  } else {
+    fail(Err::DriverError, Error::Kind::Other, message, std::move(detail));
+  }
+  // Some failures (disk full, I/O) make SQLite roll the whole transaction back.
+  if (inTransaction_ && sqlite3_get_autocommit(db_)) {
+    inTransaction_ = false;
+    Error e = lastError();
+    e.code = Err::TransactionFailed;
+    e.text = "The transaction was rolled back: " + message;
+    setError(std::move(e));
+  }
+  return false;
+}
+
+std::unique_ptr<StatementImpl> SqliteConnection::compile(std::string_view sql) {
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+  if (rc != SQLITE_OK) {
+    failFromDb(rc, sql);
+    return nullptr;
+  }
+  if (!st) {
+    fail(Err::DriverError, Error::Kind::Misuse, "The statement text is empty");
+    return nullptr;
+  }
+  std::string rest(tail ? tail : "", tail ? static_cast<std::size_t>(sql.data() + sql.size() - tail) : 0);
+  if (!onlyBlanks(rest.c_str())) {
+    sqlite3_finalize(st);
+    fail(Err::DriverError, Error::Kind::Misuse, "A prepared statement holds one SQL statement", std::string(sql));
+    return nullptr;
+  }
+  return std::make_unique<SqliteStatement>(this, st, std::string(sql));
+}
+
+bool SqliteConnection::execText(std::string_view text) {
+  const std::string sql(text);
+  bool ok;
+  if (inTransaction_) {
+    if (!execRaw("SAVEPOINT crv_exec")) return false;
+    ok = execRaw(sql);
+    if (!ok) {
+      Error e = lastError();
+      if (inTransaction_) sqlite3_exec(db_, "ROLLBACK TO crv_exec; RELEASE crv_exec", nullptr, nullptr, nullptr);
+      setError(std::move(e));
+      return false;
+    }
+    return execRaw("RELEASE crv_exec");
+  }
+  // Several statements outside a transaction run inside one, so they are all or nothing
+  // (PostgreSQL does the same with a multi-statement text).
+  sqlite3_stmt* first = nullptr;
+  const char* tail = nullptr;
+  bool several = sqlite3_prepare_v2(db_, sql.c_str(), -1, &first, &tail) == SQLITE_OK && !onlyBlanks(tail);
+  sqlite3_finalize(first);
+  if (!several) {
+    ok = execRaw(sql);
+  } else {
+    if (!execRaw("BEGIN IMMEDIATE")) return false;
+    ok = execRaw(sql);
+    if (ok && sqlite3_get_autocommit(db_) == 0) {
+      ok = execRaw("COMMIT");
+    }
+    if (!ok) {
+      Error e = lastError();
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      setError(std::move(e));
+      return false;
+    }
+  }
+  if (ok && !sqlite3_get_autocommit(db_)) {
+    // The text opened a transaction of its own; begin()/commit() are the only way in.
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return fail(Err::DriverError, Error::Kind::Misuse, "Transactions are started with begin(), not by SQL text");
+  }
+  return ok;
+}
+
+bool SqliteConnection::beginTransaction(int waitSeconds, const std::vector<std::string>&) {
+  // The write lock of the whole database: waiting for it is SQLite's busy handler.
+  sqlite3_busy_timeout(db_, waitSeconds > INT_MAX / 1000 ? INT_MAX : waitSeconds * 1000);
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, busyMs_);
+  if (rc != SQLITE_OK) {
+    failFromDb(rc, "BEGIN IMMEDIATE");
+    if (lastError().kind == Error::Kind::Busy) {
+      Error e = lastError();
+      e.text = "The database is busy: another user is writing and the transaction could not start within " +
+               std::to_string(waitSeconds) + " seconds";
+      setError(std::move(e));
+    }
+    return false;
+  }
+  inTransaction_ = true;
+  return true;
+}
+
+bool SqliteConnection::endTransaction(bool commit) {
+  inTransaction_ = false;
+  if (sqlite3_get_autocommit(db_)) {
+    // Already rolled back by the database (an I/O failure inside the transaction).
+    return commit ? fail(Err::TransactionFailed, Error::Kind::Other, "The transaction had been rolled back") : true;
+  }
+  int rc = sqlite3_exec(db_, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return true;
+  failFromDb(rc, commit ? "COMMIT" : "ROLLBACK");
+  Error e = lastError();
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  e.code = Err::TransactionFailed;
+  e.text = (commit ? "The transaction could not be committed and was rolled back: "
+                   : "The transaction could not be rolled back: ") +
+           e.text;
+  setError(std::move(e));
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) {
+  auto failOpen = [&](sqlite3* db, const std::string& why) -> std::unique_ptr<Connection> {
+    if (error) {
+      *error = Error{Err::DriverError, Error::Kind::Other,
+                     "Cannot open the database " + std::string(pathView) + ": " + why, {}, why};
+    }
+    if (db) sqlite3_close_v2(db);
+    return nullptr;
+  };
+  std::string path(pathView);
+  if (path.empty()) return failOpen(nullptr, "no file name given");
+  // A relative name gets "./" so that it is never read as a "file:" URI.
+  if (path[0] != '/' && path != ":memory:") path = "./" + path;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) return failOpen(db, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(db, 1);
+  // Double-quoted text is always an identifier, as in PostgreSQL: a misspelt quoted column
+  // is an error, never a string.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_busy_timeout(db, kDefaultBusyMs);
+  sqlite3_stmt* st = nullptr;
+  std::string mode;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* m = sqlite3_column_text(st, 0);
+    mode = m ? reinterpret_cast<const char*>(m) : "";
+  }
+  sqlite3_finalize(st);
+  if (mode != "wal" && mode != "memory") return failOpen(db, "WAL mode is not available (" + std::string(sqlite3_errmsg(db)) + ")");
+  char* msg = nullptr;
+  if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF", nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string why = msg ? msg : "settings refused";
+    sqlite3_free(msg);
+    return failOpen(db, why);
+  }
+  return std::make_unique<SqliteConnection>(db);
+}
+
+}  // namespace crv::db

@@ -1,0 +1,726 @@
+// The same cases on both engines: SQLite in a temporary folder, PostgreSQL in a schema of
+// its own on the server named by CRV_PG_URL (started by the ctest fixture).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+#include <set>
+#include <thread>
+
+#include "platform/db/engine.h"
+#include "platform/runtime/errors.h"
+
+namespace crv::db {
+
+std::string engineName(Engine e) { return e == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
+void PrintTo(Engine e, std::ostream* os) { *os << engineName(e); }
+
+namespace {
+
+// Other processes are this test program started afresh (fork + exec), so that they hold
+// no copy of the parent's connections: a database connection never crosses fork().
+// The child's part is chosen by CRV_DB_TEST_CHILD and runs before the tests would.
+int childMain(std::string_view part);
+
+[[maybe_unused]] const int childRun = [] {
+  if (const char* part = std::getenv("CRV_DB_TEST_CHILD")) _exit(childMain(part));
+  return 0;
+}();
+
+pid_t spawn(const std::string& part, const std::string& url, int fd = -1, int k = 0) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("CRV_DB_TEST_CHILD", part.c_str(), 1);
+    setenv("CRV_DB_TEST_URL", url.c_str(), 1);
+    setenv("CRV_DB_TEST_FD", std::to_string(fd).c_str(), 1);
+    setenv("CRV_DB_TEST_K", std::to_string(k).c_str(), 1);
+    execl("/proc/self/exe", "db-test-child", static_cast<char*>(nullptr));
+    _exit(99);
+  }
+  return pid;
+}
+
+int waitExit(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() {
+    if (pipe(fd) != 0) fd[0] = fd[1] = -1;
+  }
+  ~Pipe() {
+    closeRead();
+    closeWrite();
+  }
+  void closeRead() {
+    if (fd[0] >= 0) close(fd[0]);
+    fd[0] = -1;
+  }
+  void closeWrite() {
+    if (fd[1] >= 0) close(fd[1]);
+    fd[1] = -1;
+  }
+  bool signal() { return write(fd[1], "x", 1) == 1; }
+  bool awaitSignal() {
+    char c;
+    return read(fd[0], &c, 1) == 1;
+  }
+};
+
+class EngineTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    if (GetParam() == Engine::PostgreSQL) {
+      const char* base = std::getenv("CRV_PG_URL");
+      if (!base || !*base) GTEST_SKIP() << "CRV_PG_URL is not set: PostgreSQL cases skipped";
+      schema_ = "crv_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+      Error err;
+      admin_ = Connection::open(base, &err);
+      ASSERT_TRUE(admin_) << err.text;
+      ASSERT_TRUE(admin_->exec("CREATE SCHEMA " + admin_->dialect().quote(schema_))) << admin_->lastError().detail;
+      std::string b = base;
+      url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+    } else {
+      char tmpl[] = "/tmp/crv-db-test-XXXXXX";
+      ASSERT_NE(mkdtemp(tmpl), nullptr);
+      dir_ = tmpl;
+      url_ = "sqlite:" + dir_ + "/company.db";
+    }
+    db = openAnother();
+    ASSERT_TRUE(db);
+  }
+
+  void TearDown() override {
+    db.reset();
+    if (admin_) admin_->exec("DROP SCHEMA IF EXISTS " + admin_->dialect().quote(schema_) + " CASCADE");
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  std::unique_ptr<Connection> openAnother() {
+    Error err;
+    auto c = Connection::open(url_, &err);
+    EXPECT_TRUE(c) << err.text;
+    return c;
+  }
+
+  const Dialect& d() const { return db->dialect(); }
+  std::string q(std::string_view id) const { return d().quote(id); }
+
+  std::int64_t count(const std::string& table) {
+    std::optional<std::int64_t> n = db->queryInt("SELECT count(*) FROM " + q(table));
+    EXPECT_TRUE(n.has_value()) << db->lastError().detail;
+    return n.value_or(-1);
+  }
+
+  void exec(const std::string& sql) { ASSERT_TRUE(db->exec(sql)) << db->lastError().detail; }
+
+  // A table of (id, who) that transactions write to.
+  void makeLog() {
+    exec("CREATE TABLE log (id " + d().integerType(64) + " PRIMARY KEY, who " + d().textType() + " NOT NULL)");
+  }
+
+  // Lets a child's lock wait begin before the parent lets go. PostgreSQL shows the waiter;
+  // SQLite's busy wait is invisible, so there a pause stands in (the outcome is asserted,
+  // never the time).
+  void letWaiterQueue() {
+    if (GetParam() == Engine::SQLite) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return;
+    }
+    for (int i = 0; i < 600; ++i) {
+      std::optional<std::int64_t> n = admin_->queryInt(
+          "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT l.granted AND n.nspname = ?",
+          {schema_});
+      if (n.value_or(0) > 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  std::unique_ptr<Connection> db;
+  std::string url_;
+  std::string schema_;
+  std::string dir_;
+  std::unique_ptr<Connection> admin_;
+};
+
+// ---------------------------------------------------------------------------------------
+
+struct RoundTrip {
+  const char* name;
+  const char* column;
+  Param value;
+};
+
+TEST_P(EngineTest, EveryParamTypeRoundTrips) {
+  exec("CREATE TABLE vals (id " + d().integerType(64) + " PRIMARY KEY, i " + d().integerType(64) + ", r " +
+       d().realType() + ", t " + d().textType() + ", b " + d().blobType() + ")");
+  const std::vector<RoundTrip> cases = {
+      {"null integer", "i", nullptr},
+      {"zero", "i", 0},
+      {"largest int64", "i", std::numeric_limits<std::int64_t>::max()},
+      {"smallest int64", "i", std::numeric_limits<std::int64_t>::min()},
+      {"negative", "i", -42},
+      {"fraction", "r", 0.1},
+      {"smallest double", "r", 5e-324},
+      {"largest double", "r", -1.7976931348623157e308},
+      {"empty text", "t", ""},
+      {"null text", "t", nullptr},
+      {"plain text", "t", "Smith & Sons"},
+      {"unicode", "t", "Åsa Øvergård — 日本語 😀"},
+      {"quotes and markers", "t", "O'Brien \"?\" \\ $1 ?"},
+      {"long text", "t", std::string(5000, 'x')},
+      {"empty blob", "b", Param::blob(std::string_view{})},
+      {"bytes", "b", Param::blob(std::string_view("\0\x01\xff\x7f\0", 5))},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const RoundTrip& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const auto id = static_cast<std::int64_t>(k + 1);
+    ASSERT_TRUE(db->execute("INSERT INTO vals (id, " + std::string(c.column) + ") VALUES (?, ?)", {id, c.value}))
+        << db->lastError().detail;
+    Statement st = db->prepare("SELECT i, r, t, b FROM vals WHERE id = ?");
+    ASSERT_TRUE(st);
+    st.bind(1, id);
+    ASSERT_EQ(st.step(), Step::Row);
+    const int col = std::string_view("irtb").find(c.column[0]);
+    for (int other = 0; other < 4; ++other) {
+      if (other != col) {
+        EXPECT_TRUE(st.isNull(other));
+      }
+    }
+    ASSERT_EQ(st.type(col), c.value.type());
+    switch (c.value.type()) {
+      case Param::Type::Null: break;
+      case Param::Type::Int: EXPECT_EQ(st.int64(col), c.value.asInt()); break;
+      case Param::Type::Real: EXPECT_EQ(st.real(col), c.value.asReal()); break;
+      case Param::Type::Text: EXPECT_EQ(st.text(col), c.value.asBytes()); break;
+      case Param::Type::Blob: {
+        auto bytes = st.blob(col);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), c.value.asBytes());
+        break;
+      }
+    }
+    EXPECT_EQ(st.step(), Step::Done);
+    if (c.value.type() == Param::Type::Text) {
+      // The bound text finds its own row, and only it (empty text is not NULL).
+      EXPECT_EQ(db->queryInt("SELECT count(*) FROM vals WHERE t = ?", {c.value}), 1);
+    }
+  }
+  const auto texts = std::count_if(cases.begin(), cases.end(), [](const RoundTrip& c) {
+    return std::string_view(c.column) == "t" && !c.value.isNull();
+  });
+  EXPECT_EQ(db->queryInt("SELECT count(*) FROM vals WHERE t IS NOT NULL"), static_cast<std::int64_t>(texts));
+  // A question mark inside quoted text is text, not a parameter.
+  Statement st = db->prepare("SELECT t FROM vals WHERE t = 'O''Brien \"?\" \\ $1 ?' AND id > ?");
+  ASSERT_TRUE(st) << db->lastError().detail;
+  EXPECT_EQ(st.parameterCount(), 1);
+  st.bind(1, 0);
+  ASSERT_EQ(st.step(), Step::Row);
+  EXPECT_EQ(st.text(0), "O'Brien \"?\" \\ $1 ?");
+}
+
+TEST_P(EngineTest, MisuseIsReportedNotRun) {
+  exec("CREATE TABLE kv (k " + d().textType() + " PRIMARY KEY, v " + d().integerType(64) + ")");
+  Statement bad = db->prepare("SELEC nothing");
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(db->lastError().code, Err::DriverError);
+  EXPECT_EQ(bad.step(), Step::Failed);
+
+  Statement ins = db->prepare("INSERT INTO kv (k, v) VALUES (?, ?)");
+  ASSERT_TRUE(ins);
+  ins.bind({"a", 1}).bind(3, 7);
+  EXPECT_EQ(ins.step(), Step::Failed);
+  EXPECT_EQ(db->lastError().kind, Error::Kind::Misuse);
+  ins.bind({std::string("nul\0inside", 10), 1});
+  EXPECT_EQ(ins.step(), Step::Failed) << "text with NUL must be refused on both engines";
+  EXPECT_EQ(count("kv"), 0);
+
+  // A finished statement does not run again until it is reset or rebound.
+  ins.bind({"b", 2});
+  EXPECT_EQ(ins.step(), Step::Done);
+  EXPECT_EQ(ins.changes(), 1);
+  EXPECT_EQ(ins.step(), Step::Done);
+  EXPECT_EQ(count("kv"), 1);
+  // SQL text cannot open a transaction behind begin()'s back.
+  EXPECT_FALSE(db->exec("BEGIN"));
+  EXPECT_FALSE(db->inTransaction());
+  EXPECT_TRUE(db->begin(5));
+  EXPECT_TRUE(db->rollback());
+}
+
+// The changed-record check of the layer above: UPDATE ... WHERE version = ? changes one row
+// or, when another user wrote first, none.
+TEST_P(EngineTest, ChangesCountTheRowsWritten) {
+  exec("CREATE TABLE rec (id " + d().integerType(64) + " PRIMARY KEY, v " + d().integerType(64) + " NOT NULL, " +
+       "note " + d().textType() + ")");
+  ASSERT_TRUE(db->execute("INSERT INTO rec (id, v, note) VALUES (1, 1, 'a'), (2, 1, 'b'), (3, 1, 'c')"));
+  Statement put = db->prepare("UPDATE rec SET note = ?, v = v + 1 WHERE id = ? AND v = ?");
+  ASSERT_TRUE(put);
+  put.bind({"mine", 1, 1});
+  ASSERT_TRUE(put.run());
+  EXPECT_EQ(put.changes(), 1);
+  put.bind({"stale", 1, 1});
+  ASSERT_TRUE(put.run());
+  EXPECT_EQ(put.changes(), 0);
+  Statement all = db->prepare("DELETE FROM rec WHERE id > ?");
+  all.bind(1, 1);
+  ASSERT_TRUE(all.run());
+  EXPECT_EQ(all.changes(), 2);
+  Statement read = db->prepare("SELECT note FROM rec");
+  ASSERT_TRUE(read.run());
+  EXPECT_EQ(read.changes(), 0) << "a query changes nothing";
+}
+
+TEST_P(EngineTest, StatementsAreCompiledOnceAndReused) {
+  exec("CREATE TABLE kv (k " + d().textType() + " PRIMARY KEY, v " + d().integerType(64) + ")");
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(db->execute("INSERT INTO kv (k, v) VALUES (?, ?)", {std::to_string(i), i}));
+  const std::string lookup = "SELECT v FROM kv WHERE k = ?";
+  Connection::CacheStats before = db->cacheStats();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(db->queryInt(lookup, {std::to_string(i)}), i);
+  EXPECT_EQ(db->cacheStats().compiled, before.compiled + 1);
+  EXPECT_EQ(db->cacheStats().reused, before.reused + 2);
+
+  // The same text while the first copy is still being read: a second copy, each with its
+  // own bindings and position.
+  std::vector<std::int64_t> seen;
+  {
+    Statement outer = db->prepare("SELECT k FROM kv ORDER BY k");
+    ASSERT_TRUE(outer.forEach([&](const Statement& row) {
+      Statement inner = db->prepare("SELECT k FROM kv ORDER BY k");
+      EXPECT_EQ(inner.step(), Step::Row);
+      EXPECT_EQ(inner.text(0), "0");
+      seen.push_back(db->queryInt(lookup, {std::string(row.text(0))}).value_or(-1));
+    }));
+  }
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+
+  // LRU: a full cache drops the statement used longest ago (and the server's copy with it).
+  db->setCacheCapacity(2);
+  const std::vector<std::string> texts = {"SELECT 1 + ?", "SELECT 2 + ?", "SELECT 3 + ?"};
+  for (const std::string& t : texts) EXPECT_TRUE(db->execute(t, {1}));
+  EXPECT_LE(db->cacheStats().idle, 2u);
+  std::size_t compiled = db->cacheStats().compiled;
+  EXPECT_TRUE(db->execute(texts[2], {1}));
+  EXPECT_EQ(db->cacheStats().compiled, compiled) << "the most recent one stays";
+  EXPECT_TRUE(db->execute(texts[0], {1}));
+  EXPECT_EQ(db->cacheStats().compiled, compiled + 1) << "the oldest one was dropped";
+  if (GetParam() == Engine::PostgreSQL) {
+    Statement names = db->prepare("SELECT name, statement FROM pg_prepared_statements");
+    std::string all;
+    int n = 0;
+    names.forEach([&](const Statement& row) {
+      all += std::string(row.text(1)) + "\n";
+      ++n;
+    });
+    EXPECT_LE(n, 3) << "two idle and this one; the server holds:\n" << all;
+  }
+}
+
+struct DuplicateCase {
+  const char* name;
+  std::int64_t id;
+  const char* code;
+  const char* branch;
+  const char* customer;
+  const char* key;
+};
+
+TEST_P(EngineTest, DuplicateKeyNamesTheKey) {
+  exec("CREATE TABLE cust (id " + d().integerType(64) + " PRIMARY KEY, code " + d().textType() + " NOT NULL, " +
+       "branch " + d().textType() + " NOT NULL, name " + d().textType() + " NOT NULL, " +
+       d().foldedColumn("name_ci", "name") + ")");
+  exec("CREATE INDEX cust_KEYBRANCH ON cust (branch)");
+  exec("CREATE UNIQUE INDEX \"cust_KEYCODE\" ON cust (code, branch)");
+  exec("CREATE UNIQUE INDEX \"cust_KEYNAME\" ON cust (name_ci)");
+  ASSERT_TRUE(db->execute("INSERT INTO cust (id, code, branch, name) VALUES (?, ?, ?, ?)", {1, "A1", "N", "Acme Co"}));
+  const std::vector<DuplicateCase> cases = {
+      {"same id", 1, "B2", "N", "Other", "cust_pkey"},
+      {"same code and branch", 2, "A1", "N", "Zed", "cust_KEYCODE"},
+      {"name differing only in case", 3, "C3", "N", "ACME co", "cust_KEYNAME"},
+  };
+  for (const DuplicateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(db->execute("INSERT INTO cust (id, code, branch, name) VALUES (?, ?, ?, ?)",
+                             {c.id, c.code, c.branch, c.customer}));
+    EXPECT_EQ(db->lastError().code, Err::DuplicateKey);
+    EXPECT_EQ(db->lastError().kind, Error::Kind::DuplicateKey);
+    EXPECT_EQ(db->lastError().key, c.key) << db->lastError().detail;
+  }
+  // The same code in another branch is no duplicate.
+  EXPECT_TRUE(db->execute("INSERT INTO cust (id, code, branch, name) VALUES (?, ?, ?, ?)", {4, "A1", "S", "South"}));
+
+  // Inside a transaction the failed insert undoes only itself; the rest commits.
+  ASSERT_TRUE(db->begin(5));
+  EXPECT_TRUE(db->execute("INSERT INTO cust (id, code, branch, name) VALUES (?, ?, ?, ?)", {10, "X", "N", "Xeno"}));
+  EXPECT_FALSE(db->execute("INSERT INTO cust (id, code, branch, name) VALUES (?, ?, ?, ?)", {11, "Y", "N", "xeno"}));
+  EXPECT_EQ(db->lastError().key, "cust_KEYNAME");
+  EXPECT_TRUE(db->inTransaction());
+  EXPECT_TRUE(db->execute("INSERT INTO cust (id, code, branch, name) VALUES (?, ?, ?, ?)", {12, "Y", "N", "Yak"}));
+  EXPECT_FALSE(db->exec("INSERT INTO cust (id, code, branch, name) VALUES (13, 'Z', 'N', 'Zed'); "
+                        "INSERT INTO cust (id, code, branch, name) VALUES (14, 'Z', 'N', 'Zed2')"));
+  EXPECT_EQ(db->lastError().key, "cust_KEYCODE");
+  ASSERT_TRUE(db->commit()) << db->lastError().detail;
+  EXPECT_EQ(count("cust"), 4);
+  EXPECT_EQ(db->queryInt("SELECT count(*) FROM cust WHERE id IN (10, 12)"), 2);
+}
+
+TEST_P(EngineTest, UpsertInsertsThenUpdatesAndReturns) {
+  exec("CREATE TABLE kv (k " + d().textType() + " PRIMARY KEY, v " + d().integerType(64) + ", note " +
+       d().textType() + ")");
+  const std::vector<std::string> cols = {"k", "v", "note"}, conflict = {"k"};
+  const std::string sql = d().upsert("kv", cols, conflict) + " RETURNING v";
+  for (int v : {1, 2}) {
+    Statement st = db->prepare(sql);
+    ASSERT_TRUE(st) << db->lastError().detail;
+    st.bind({"key", v, "n" + std::to_string(v)});
+    ASSERT_EQ(st.step(), Step::Row) << db->lastError().detail;
+    EXPECT_EQ(st.int64(0), v);
+  }
+  EXPECT_EQ(count("kv"), 1);
+  EXPECT_EQ(db->queryInt("SELECT v FROM kv WHERE k = ? AND note = ?", {"key", "n2"}), 2);
+}
+
+TEST_P(EngineTest, TransactionsCommitOrLeaveNothing) {
+  makeLog();
+  ASSERT_TRUE(db->begin(5, {"log"})) << db->lastError().detail;
+  EXPECT_TRUE(db->execute("INSERT INTO log (id, who) VALUES (?, ?)", {1, "a"}));
+  EXPECT_TRUE(db->execute("INSERT INTO log (id, who) VALUES (?, ?)", {2, "b"}));
+  std::optional<std::int64_t> id = db->nextId("ARINV");
+  ASSERT_TRUE(id.has_value()) << db->lastError().detail;
+  EXPECT_TRUE(db->rollback());
+  EXPECT_EQ(count("log"), 0);
+  EXPECT_EQ(db->nextId("ARINV"), id) << "a rolled-back number is given again";
+
+  ASSERT_TRUE(db->begin(5, {"log"}));
+  EXPECT_FALSE(db->begin(5, {"log"}));
+  EXPECT_EQ(db->lastError().code, Err::LogoutActive);
+  EXPECT_TRUE(db->inTransaction()) << "a refused nested begin leaves the first transaction alone";
+  EXPECT_TRUE(db->execute("INSERT INTO log (id, who) VALUES (?, ?)", {3, "c"}));
+  EXPECT_TRUE(db->commit());
+  EXPECT_EQ(count("log"), 1);
+
+  EXPECT_FALSE(db->commit());
+  EXPECT_EQ(db->lastError().code, Err::TransactionFailed);
+  EXPECT_FALSE(db->rollback());
+  EXPECT_EQ(db->lastError().code, Err::TransactionFailed);
+}
+
+TEST_P(EngineTest, ExecIsAllOrNothing) {
+  EXPECT_FALSE(db->exec("CREATE TABLE a (x INTEGER); INSERT INTO nowhere VALUES (1)"));
+  EXPECT_FALSE(db->prepare("SELECT count(*) FROM a")) << "the first statement was undone with the second";
+  ASSERT_TRUE(db->begin(5));
+  EXPECT_TRUE(db->exec("CREATE TABLE b (x INTEGER)"));
+  EXPECT_FALSE(db->exec("CREATE TABLE c (x INTEGER); INSERT INTO nowhere VALUES (1)"));
+  EXPECT_TRUE(db->inTransaction());
+  ASSERT_TRUE(db->commit()) << db->lastError().detail;
+  EXPECT_TRUE(db->prepare("SELECT count(*) FROM b"));
+  EXPECT_FALSE(db->prepare("SELECT count(*) FROM c"));
+}
+
+TEST_P(EngineTest, KilledWriterLeavesNothingHalfWritten) {
+  makeLog();
+  Pipe wrote;
+  pid_t child = spawn("killed-writer", url_, wrote.fd[1]);
+  wrote.closeWrite();
+  ASSERT_TRUE(wrote.awaitSignal()) << "the child failed before its first write";
+  kill(child, SIGKILL);
+  EXPECT_EQ(waitExit(child), 128 + SIGKILL);
+  EXPECT_EQ(count("log"), 0);
+  // The dead writer's lock is gone too.
+  ASSERT_TRUE(db->begin(30, {"log"})) << db->lastError().text;
+  EXPECT_TRUE(db->execute("INSERT INTO log (id, who) VALUES (?, ?)", {1, "parent"}));
+  EXPECT_TRUE(db->commit());
+  EXPECT_EQ(count("log"), 1);
+}
+
+TEST_P(EngineTest, SecondWriterWaitsThenProceeds) {
+  makeLog();
+  ASSERT_TRUE(db->begin(5, {"log"}));
+  ASSERT_TRUE(db->execute("INSERT INTO log (id, who) VALUES (?, ?)", {1, "parent"}));
+  Pipe ready;
+  pid_t child = spawn("waiting-writer", url_, ready.fd[1]);
+  ready.closeWrite();
+  ASSERT_TRUE(ready.awaitSignal());
+  letWaiterQueue();
+  ASSERT_TRUE(db->commit());
+  EXPECT_EQ(waitExit(child), 0);
+  EXPECT_EQ(count("log"), 2);
+}
+
+TEST_P(EngineTest, WaitThatTimesOutReportsFailure) {
+  makeLog();
+  ASSERT_TRUE(db->begin(5, {"log"}));
+  ASSERT_TRUE(db->execute("INSERT INTO log (id, who) VALUES (?, ?)", {1, "parent"}));
+  EXPECT_EQ(waitExit(spawn("impatient-writer", url_)), 0);
+  ASSERT_TRUE(db->commit());
+  EXPECT_EQ(count("log"), 1);
+}
+
+constexpr int kIdsEach = 100;
+
+TEST_P(EngineTest, SequencesNeverRepeatAcrossProcesses) {
+  // Create the sequence's table first so both children start on equal terms.
+  ASSERT_TRUE(db->raiseSequence("ARINV", 0)) << db->lastError().detail;
+  Pipe out[2];
+  pid_t children[2];
+  for (int k = 0; k < 2; ++k) {
+    children[k] = spawn("numberer", url_, out[k].fd[1], k);
+    out[k].closeWrite();
+  }
+  std::vector<std::int64_t> ids;
+  for (int k = 0; k < 2; ++k) {
+    std::int64_t v;
+    while (read(out[k].fd[0], &v, sizeof v) == sizeof v) ids.push_back(v);
+    EXPECT_EQ(waitExit(children[k]), 0);
+  }
+  std::sort(ids.begin(), ids.end());
+  std::vector<std::int64_t> expected(2 * kIdsEach);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(ids, expected);
+
+  EXPECT_TRUE(db->raiseSequence("ARINV", 500));
+  EXPECT_EQ(db->nextId("ARINV"), 501);
+  EXPECT_TRUE(db->raiseSequence("ARINV", 10));
+  EXPECT_EQ(db->nextId("ARINV"), 502) << "never moved backwards";
+  EXPECT_EQ(db->nextId("ARDETAIL"), 1) << "sequences count apart";
+}
+
+// The children's parts. Exit codes tell the parent what went wrong.
+int childMain(std::string_view part) {
+  const char* url = std::getenv("CRV_DB_TEST_URL");
+  const int fd = std::atoi(std::getenv("CRV_DB_TEST_FD") ? std::getenv("CRV_DB_TEST_FD") : "-1");
+  const int k = std::atoi(std::getenv("CRV_DB_TEST_K") ? std::getenv("CRV_DB_TEST_K") : "0");
+  Error err;
+  auto c = Connection::open(url ? url : "", &err);
+  if (!c) return 2;
+  if (part == "killed-writer") {
+    if (!c->begin(30, {"log"})) return 3;
+    if (!c->execute("INSERT INTO log (id, who) VALUES (?, ?)", {1, "first of two"})) return 4;
+    if (write(fd, "x", 1) != 1) return 5;
+    pause();  // killed here, between the two writes of the transaction
+    c->execute("INSERT INTO log (id, who) VALUES (?, ?)", {2, "second of two"});
+    return c->commit() ? 0 : 6;
+  }
+  if (part == "waiting-writer") {
+    if (write(fd, "x", 1) != 1) return 5;
+    if (!c->begin(60, {"log"})) return 3;
+    // Only after the parent's commit: its row is there.
+    if (c->queryInt("SELECT count(*) FROM log WHERE who = ?", {"parent"}) != 1) return 4;
+    if (!c->execute("INSERT INTO log (id, who) VALUES (?, ?)", {2, "child"})) return 6;
+    return c->commit() ? 0 : 7;
+  }
+  if (part == "impatient-writer") {
+    if (c->begin(1, {"log"})) return 3;
+    const Error& e = c->lastError();
+    if (e.code != Err::TransactionFailed || e.kind != Error::Kind::Busy || e.text.empty()) return 4;
+    return c->inTransaction() ? 5 : 0;
+  }
+  if (part == "numberer") {
+    for (int i = 0; i < kIdsEach; ++i) {
+      // Half taken in a transaction of their own, half inside the caller's.
+      const bool inOwn = (i + k) % 2 == 0;
+      if (!inOwn && !c->begin(60)) return 3;
+      std::optional<std::int64_t> id = c->nextId("ARINV");
+      if (!id) return 4;
+      if (!inOwn && !c->commit()) return 5;
+      if (write(fd, &*id, sizeof *id) != sizeof *id) return 6;
+    }
+    return 0;
+  }
+  return 98;
+}
+
+// ---------------------------------------------------------------------------------------
+// Case-folded keys
+
+class FoldedKeyTest : public EngineTest {
+ protected:
+  const std::vector<std::string> names = {"apple", "Apple", "APPLE",  "banana", "_under", "Zeta", "zeta",
+                                          "éclair", "Éclair", "",      "a b",    "a",      "ab",   "B",
+                                          "[x]",    "~tilde", "Zürich", "zurich", "123",    "a",    "Ab"};
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    exec("CREATE TABLE people (id " + d().integerType(64) + " PRIMARY KEY, name " + d().textType() + " NOT NULL, " +
+         d().foldedColumn("name_ci", "name") + ")");
+    exec("CREATE INDEX \"people_KEYNAME\" ON people (name_ci, id)");
+    exec("CREATE INDEX \"people_KEYNAMEDESC\" ON people (name_ci DESC, id)");
+    // Ids run against the names, so ties on the folded name are broken by id.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ASSERT_TRUE(db->execute("INSERT INTO people (id, name) VALUES (?, ?)",
+                              {static_cast<std::int64_t>(names.size() - i), names[i]}));
+    }
+  }
+
+  std::string nameOf(std::int64_t id) const { return names[names.size() - static_cast<std::size_t>(id)]; }
+
+  // Walks the whole key a few rows at a time with keyset seeks, as NEXT/PREVIOUS do.
+  std::vector<std::int64_t> walk(const std::vector<KeyPart>& key, bool backwards) {
+    std::vector<std::int64_t> ids;
+    const std::string order = " ORDER BY " + d().orderBy(key, backwards) + " LIMIT 4";
+    const SeekCondition seek = d().seek(key, backwards ? SeekFrom::Before : SeekFrom::After);
+    for (int page = 0; page < 20; ++page) {
+      Statement st = ids.empty() ? db->prepare("SELECT id, name_ci FROM people" + order)
+                                 : db->prepare("SELECT id, name_ci FROM people WHERE " + seek.sql + order);
+      EXPECT_TRUE(st) << db->lastError().detail;
+      if (!ids.empty()) {
+        // Seek values are folded by us, the same fold the engine applies to the column.
+        const std::vector<Param> at = {Param(foldCase(nameOf(ids.back()))), Param(ids.back())};
+        for (std::size_t p = 0; p < seek.params.size(); ++p) st.bind(static_cast<int>(p) + 1, at[seek.params[p]]);
+      }
+      std::size_t before = ids.size();
+      EXPECT_TRUE(st.forEach([&](const Statement& row) {
+        ids.push_back(row.int64(0));
+        EXPECT_EQ(row.text(1), foldCase(nameOf(row.int64(0))));
+      })) << db->lastError().detail;
+      if (ids.size() == before) break;
+    }
+    return ids;
+  }
+
+  std::vector<std::int64_t> expected(bool nameDescending, bool backwards) {
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 1; i <= names.size(); ++i) ids.push_back(static_cast<std::int64_t>(i));
+    std::sort(ids.begin(), ids.end(), [&](std::int64_t a, std::int64_t b) {
+      std::string fa = foldCase(nameOf(a)), fb = foldCase(nameOf(b));
+      if (fa != fb) return nameDescending ? fa > fb : fa < fb;
+      return a < b;
+    });
+    if (backwards) std::reverse(ids.begin(), ids.end());
+    return ids;
+  }
+};
+
+TEST_P(FoldedKeyTest, KeysetPagingFollowsTheFoldedOrder) {
+  const std::vector<KeyPart> ascending = {{"name_ci"}, {"id"}};
+  const std::vector<KeyPart> mixed = {{"name_ci", true}, {"id"}};
+  EXPECT_EQ(walk(ascending, false), expected(false, false));
+  EXPECT_EQ(walk(ascending, true), expected(false, true));
+  EXPECT_EQ(walk(mixed, false), expected(true, false));
+  EXPECT_EQ(walk(mixed, true), expected(true, true));
+}
+
+TEST_P(FoldedKeyTest, IndexServesTheKeysetSeek) {
+  const std::vector<KeyPart> key = {{"name_ci"}, {"id"}};
+  const SeekCondition seek = d().seek(key, SeekFrom::After);
+  const std::string query =
+      "SELECT id, name FROM people WHERE " + seek.sql + " ORDER BY " + d().orderBy(key) + " LIMIT 4";
+  std::string plan;
+  if (GetParam() == Engine::SQLite) {
+    Statement st = db->prepare("EXPLAIN QUERY PLAN " + query);
+    ASSERT_TRUE(st) << db->lastError().detail;
+    st.bind({"B", 3});
+    st.forEach([&](const Statement& row) { plan += std::string(row.text(3)) + "\n"; });
+    EXPECT_NE(plan.find("SEARCH people USING INDEX people_KEYNAME"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  } else {
+    // The table is tiny; forbid the alternatives so the plan shows whether the index can
+    // serve both the seek and the order.
+    exec("SET enable_seqscan = off; SET enable_sort = off; SET enable_bitmapscan = off");
+    Statement st = db->prepare("EXPLAIN " + query);
+    ASSERT_TRUE(st) << db->lastError().detail;
+    st.bind({"B", 3});
+    st.forEach([&](const Statement& row) { plan += std::string(row.text(0)) + "\n"; });
+    EXPECT_NE(plan.find("Index Scan using \"people_KEYNAME\""), std::string::npos) << plan;
+    EXPECT_NE(plan.find("Index Cond: (ROW(name_ci, id) >"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST_P(EngineTest, DecimalsOrderAndCompareExactly) {
+  const DecimalCodec money = d().decimal(15, 2);
+  const DecimalCodec price = d().decimal(31, 15);
+  exec("CREATE TABLE amounts (id " + d().integerType(64) + " PRIMARY KEY, amount " + money.typeName() + ", price " +
+       price.typeName() + ")");
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"-1000.50", "-12345678901234.123456789012345"},
+      {"-0.01", "-0.000000000000001"},
+      {"0", "0"},
+      {"0.005", "0.000000000000001"},  // rounds to 0.01
+      {"12345.67", "1"},
+      {"9999999999999.99", "9999999999999999.999999999999999"},
+      {"-9999999999999.99", "-9999999999999999.999999999999999"},
+      {"100", "99.5"},
+  };
+  std::vector<Int128> amounts, prices;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    Int128 a = *rescaleDecimal(*parseDecimal(rows[i].first, 3), 3, 2);
+    Int128 p = *parseDecimal(rows[i].second, 15);
+    amounts.push_back(a);
+    prices.push_back(p);
+    std::optional<Param> pa = money.param(*parseDecimal(rows[i].first, 3), 3), pp = price.param(p, 15);
+    ASSERT_TRUE(pa && pp) << rows[i].first;
+    ASSERT_TRUE(db->execute("INSERT INTO amounts (id, amount, price) VALUES (?, ?, ?)",
+                            {static_cast<std::int64_t>(i + 1), *pa, *pp}))
+        << db->lastError().detail;
+  }
+  EXPECT_FALSE(money.param(*parseDecimal("10000000000000.00", 2), 2).has_value()) << "16 digits in a 15-digit field";
+
+  auto orderOf = [&](const std::vector<Int128>& v) {
+    std::vector<std::int64_t> ids(v.size());
+    std::iota(ids.begin(), ids.end(), 1);
+    std::stable_sort(ids.begin(), ids.end(), [&](auto x, auto y) { return v[x - 1] < v[y - 1]; });
+    return ids;
+  };
+  for (const auto& [column, codec, values] :
+       {std::tuple{"amount", &money, &amounts}, std::tuple{"price", &price, &prices}}) {
+    SCOPED_TRACE(column);
+    std::vector<std::int64_t> ids;
+    Statement st = db->prepare("SELECT id, " + std::string(column) + " FROM amounts ORDER BY " + column + ", id");
+    ASSERT_TRUE(st.forEach([&](const Statement& row) {
+      ids.push_back(row.int64(0));
+      std::optional<Int128> back = codec->read(row, 1);
+      ASSERT_TRUE(back.has_value());
+      EXPECT_EQ(formatDecimal(*back, codec->scale()), formatDecimal((*values)[row.int64(0) - 1], codec->scale()));
+    }));
+    EXPECT_EQ(ids, orderOf(*values));
+  }
+  // A range with bound decimals: -0.01 < amount <= 100.00
+  Statement range = db->prepare("SELECT id FROM amounts WHERE amount > ? AND amount <= ? ORDER BY id");
+  range.bind({*money.param(-1, 2), *money.param(10000, 2)});
+  std::vector<std::int64_t> ids;
+  range.forEach([&](const Statement& row) { ids.push_back(row.int64(0)); });
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{3, 4, 8}));
+  // And on the wide column, around the smallest step: price >= -0.000000000000001 and < 1
+  Statement wide = db->prepare("SELECT count(*) FROM amounts WHERE price >= ? AND price < ?");
+  wide.bind({*price.param(-1, 15), *price.param(1, 0)});
+  ASSERT_EQ(wide.step(), Step::Row);
+  EXPECT_EQ(wide.int64(0), 3);
+}
+
+TEST_P(EngineTest, LostServerIsReported) {
+  if (GetParam() == Engine::SQLite) GTEST_SKIP() << "an embedded database has no server to lose";
+  std::optional<std::int64_t> pid = db->queryInt("SELECT pg_backend_pid()");
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_TRUE(admin_->execute("SELECT pg_terminate_backend(CAST(? AS integer))", {*pid}));
+  for (int i = 0; i < 100 && db->queryInt("SELECT 1").has_value(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(db->execute("SELECT 1"));
+  EXPECT_EQ(db->lastError().kind, Error::Kind::ConnectionLost);
+  EXPECT_EQ(db->lastError().code, Err::DriverError);
+}
+
+auto engineLabel = [](const ::testing::TestParamInfo<Engine>& info) { return engineName(info.param); };
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+INSTANTIATE_TEST_SUITE_P(Engines, FoldedKeyTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+
+}  // namespace
+}  // namespace crv::db
