@@ -1,0 +1,422 @@
+#include "platform/report/pagefile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// Layout of a page file (all integers are LEB128 varints, signed ones zigzag-coded):
+//   "CRVP" version flags(bit 0 = landscape) width height item-count
+//   records: a tag byte, then the record's fields; a font record defines the next font
+//   number and does not count as an item, so a page of fifty lines in one font names it once
+//   CRC-32 of everything before it, 4 bytes little-endian
+
+namespace crv::report {
+namespace {
+
+constexpr char Magic[4] = {'C', 'R', 'V', 'P'};
+// Far beyond any page, pictures included; a larger file is not read into memory.
+constexpr size_t MaxPageFileBytes = size_t{256} << 20;
+
+enum Tag : uint8_t { TagFont = 1, TagText = 2, TagLine = 3, TagBox = 4, TagEllipse = 5,
+                     TagImage = 6, TagCheck = 7 };
+
+uint32_t crc32(const unsigned char* p, size_t n) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+class Writer {
+ public:
+  std::string out;
+
+  void byte(uint8_t b) { out.push_back(static_cast<char>(b)); }
+  void u(uint32_t v) {
+    while (v >= 0x80) {
+      byte(static_cast<uint8_t>(v | 0x80));
+      v >>= 7;
+    }
+    byte(static_cast<uint8_t>(v));
+  }
+  void s(int32_t v) {
+    u((static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31));
+  }
+  void nonNegative(int32_t v) { u(v < 0 ? 0u : static_cast<uint32_t>(v)); }
+  void str(std::string_view v) {
+    u(static_cast<uint32_t>(v.size()));
+    out.append(v);
+  }
+  void rect(const Rect& r) {
+    s(r.x);
+    s(r.y);
+    nonNegative(r.w);
+    nonNegative(r.h);
+  }
+  void colour(uint32_t c) { u(c & 0xFFFFFF); }
+  void pen(const Pen& p) {
+    byte(static_cast<uint8_t>(p.style));
+    nonNegative(p.width);
+    colour(p.colour);
+  }
+};
+
+class Reader {
+ public:
+  Reader(std::string_view b) : p_(reinterpret_cast<const unsigned char*>(b.data())), end_(p_ + b.size()) {}
+
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  size_t remaining() const { return static_cast<size_t>(end_ - p_); }
+  void fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+  }
+
+  uint8_t byte() {
+    if (p_ >= end_) {
+      fail("page file is truncated");
+      return 0;
+    }
+    return *p_++;
+  }
+  uint32_t u() {
+    uint32_t v = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+      uint8_t b = byte();
+      if (failed()) return 0;
+      if (shift == 28 && (b & 0xF0) != 0) {
+        fail("page file holds a number out of range");
+        return 0;
+      }
+      v |= static_cast<uint32_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) return v;
+    }
+    return 0;
+  }
+  int32_t s() {
+    uint32_t v = u();
+    return static_cast<int32_t>((v >> 1) ^ (~(v & 1) + 1));
+  }
+  int32_t nonNegative() {
+    uint32_t v = u();
+    if (v > static_cast<uint32_t>(INT32_MAX)) {
+      fail("page file holds a size out of range");
+      return 0;
+    }
+    return static_cast<int32_t>(v);
+  }
+  std::string str() {
+    uint32_t n = u();
+    if (failed()) return {};
+    if (n > remaining()) {
+      fail("page file is truncated");
+      return {};
+    }
+    std::string v(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return v;
+  }
+  Rect rect() {
+    Rect r;
+    r.x = s();
+    r.y = s();
+    r.w = nonNegative();
+    r.h = nonNegative();
+    return r;
+  }
+  uint32_t colour() {
+    uint32_t c = u();
+    if (c > 0xFFFFFF) fail("page file holds a bad colour");
+    return c;
+  }
+  template <class E>
+  E enumeration(uint8_t last) {
+    uint8_t b = byte();
+    if (b > last) fail("page file holds an unknown setting");
+    return static_cast<E>(b);
+  }
+  Pen pen() {
+    Pen p;
+    p.style = enumeration<PenStyle>(static_cast<uint8_t>(PenStyle::None));
+    p.width = nonNegative();
+    p.colour = colour();
+    return p;
+  }
+
+ private:
+  const unsigned char* p_;
+  const unsigned char* end_;
+  std::string error_;
+};
+
+int fontIndex(Writer& w, std::vector<const Font*>& fonts, const Font& f) {
+  for (size_t i = 0; i < fonts.size(); ++i)
+    if (*fonts[i] == f) return static_cast<int>(i);
+  w.byte(TagFont);
+  w.str(f.family);
+  double hundredths = std::round(f.size * 100);
+  w.u(static_cast<uint32_t>(std::isfinite(hundredths) ? std::clamp(hundredths, 1.0, 100000.0) : 1000.0));
+  w.byte(static_cast<uint8_t>((f.bold ? 1 : 0) | (f.italic ? 2 : 0) | (f.underline ? 4 : 0) |
+                              (f.strike ? 8 : 0)));
+  w.colour(f.colour);
+  fonts.push_back(&f);
+  return static_cast<int>(fonts.size() - 1);
+}
+
+}  // namespace
+
+std::string encodePage(const Page& page) {
+  Writer w;
+  w.out.reserve(64 + page.items.size() * 32);
+  w.out.append(Magic, sizeof Magic);
+  w.byte(PageFileVersion);
+  w.byte(page.orientation == Orientation::Landscape ? 1 : 0);
+  w.nonNegative(page.width);
+  w.nonNegative(page.height);
+  w.u(static_cast<uint32_t>(page.items.size()));
+  std::vector<const Font*> fonts;
+  for (const Item& item : page.items) {
+    if (const auto* t = std::get_if<TextItem>(&item)) {
+      int font = fontIndex(w, fonts, t->font);
+      w.byte(TagText);
+      w.u(static_cast<uint32_t>(font));
+      bool offset = t->alignOffset != 0;
+      w.byte(static_cast<uint8_t>(static_cast<uint8_t>(t->align) | static_cast<uint8_t>(t->valign) << 2 |
+                                  (t->wrap ? 0x10 : 0) | (t->background ? 0x20 : 0) |
+                                  (offset ? 0x40 : 0)));
+      w.rect(t->box);
+      if (offset) w.s(t->alignOffset);
+      if (t->background) w.colour(*t->background);
+      w.str(t->text);
+    } else if (const auto* l = std::get_if<LineItem>(&item)) {
+      w.byte(TagLine);
+      w.s(l->x1);
+      w.s(l->y1);
+      w.s(l->x2);
+      w.s(l->y2);
+      w.pen(l->pen);
+    } else if (const auto* b = std::get_if<BoxItem>(&item)) {
+      w.byte(TagBox);
+      w.rect(b->box);
+      w.pen(b->pen);
+      w.byte(static_cast<uint8_t>((b->fill ? 1 : 0) | (b->radius > 0 ? 2 : 0)));
+      if (b->fill) w.colour(*b->fill);
+      if (b->radius > 0) w.u(static_cast<uint32_t>(b->radius));
+    } else if (const auto* e = std::get_if<EllipseItem>(&item)) {
+      w.byte(TagEllipse);
+      w.rect(e->box);
+      w.pen(e->pen);
+      w.byte(e->fill ? 1 : 0);
+      if (e->fill) w.colour(*e->fill);
+    } else if (const auto* im = std::get_if<ImageItem>(&item)) {
+      w.byte(TagImage);
+      w.rect(im->box);
+      w.byte(static_cast<uint8_t>(im->fit));
+      w.str(im->path);
+      w.str(im->png);
+    } else if (const auto* c = std::get_if<CheckItem>(&item)) {
+      w.byte(TagCheck);
+      w.rect(c->box);
+      w.byte(c->checked ? 1 : 0);
+      w.pen(c->pen);
+    }
+  }
+  uint32_t crc = crc32(reinterpret_cast<const unsigned char*>(w.out.data()), w.out.size());
+  for (int i = 0; i < 4; ++i) w.byte(static_cast<uint8_t>(crc >> (8 * i)));
+  return std::move(w.out);
+}
+
+bool decodePage(std::string_view bytes, Page& out, std::string* error) {
+  auto refuse = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (bytes.size() < sizeof Magic + 2 || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0)
+    return refuse(bytes.empty() ? "page file is empty" : "not a page file");
+  uint8_t version = static_cast<uint8_t>(bytes[sizeof Magic]);
+  if (version > PageFileVersion)
+    return refuse("page file version " + std::to_string(version) + " is newer than this program reads");
+  if (version == 0) return refuse("not a page file");
+  if (bytes.size() < sizeof Magic + 2 + 4) return refuse("page file is truncated");
+  std::string_view body = bytes.substr(0, bytes.size() - 4);
+  uint32_t stored = 0;
+  for (int i = 0; i < 4; ++i)
+    stored |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[body.size() + i])) << (8 * i);
+  if (stored != crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()))
+    return refuse("page file is damaged or truncated");
+
+  Reader r(body.substr(sizeof Magic + 1));
+  Page page;
+  uint8_t flags = r.byte();
+  if (flags > 1) r.fail("page file holds an unknown setting");
+  page.orientation = (flags & 1) ? Orientation::Landscape : Orientation::Portrait;
+  page.width = r.nonNegative();
+  page.height = r.nonNegative();
+  if (!r.failed() && (page.width < 1 || page.height < 1 || page.width > MaxPageSide ||
+                      page.height > MaxPageSide))
+    r.fail("page file holds a bad page size");
+  uint32_t count = r.u();
+  // Every item takes at least two bytes, so a count beyond that is a lie.
+  if (!r.failed() && count > r.remaining() / 2) r.fail("page file is truncated");
+  if (!r.failed()) page.items.reserve(count);
+  std::vector<Font> fonts;
+  while (!r.failed() && page.items.size() < count) {
+    uint8_t tag = r.byte();
+    switch (tag) {
+      case TagFont: {
+        Font f;
+        f.family = r.str();
+        uint32_t size = r.u();
+        if (size < 1 || size > 100000) r.fail("page file holds a bad font size");
+        f.size = size / 100.0;
+        uint8_t style = r.byte();
+        if (style > 15) r.fail("page file holds an unknown setting");
+        f.bold = style & 1;
+        f.italic = style & 2;
+        f.underline = style & 4;
+        f.strike = style & 8;
+        f.colour = r.colour();
+        fonts.push_back(std::move(f));
+        break;
+      }
+      case TagText: {
+        TextItem t;
+        uint32_t font = r.u();
+        if (!r.failed() && font >= fonts.size()) r.fail("page file names an undefined font");
+        uint8_t f = r.byte();
+        if (((f >> 2) & 3) > 2 || (f & 0x80)) r.fail("page file holds an unknown setting");
+        if (r.failed()) break;
+        t.font = fonts[font];
+        t.align = static_cast<HAlign>(f & 3);
+        t.valign = static_cast<VAlign>((f >> 2) & 3);
+        t.wrap = f & 0x10;
+        t.box = r.rect();
+        if (f & 0x40) t.alignOffset = r.s();
+        if (f & 0x20) t.background = r.colour();
+        t.text = r.str();
+        page.items.emplace_back(std::move(t));
+        break;
+      }
+      case TagLine: {
+        LineItem l;
+        l.x1 = r.s();
+        l.y1 = r.s();
+        l.x2 = r.s();
+        l.y2 = r.s();
+        l.pen = r.pen();
+        page.items.emplace_back(l);
+        break;
+      }
+      case TagBox: {
+        BoxItem b;
+        b.box = r.rect();
+        b.pen = r.pen();
+        uint8_t f = r.byte();
+        if (f > 3) r.fail("page file holds an unknown setting");
+        if (f & 1) b.fill = r.colour();
+        if (f & 2) b.radius = r.nonNegative();
+        page.items.emplace_back(b);
+        break;
+      }
+      case TagEllipse: {
+        EllipseItem e;
+        e.box = r.rect();
+        e.pen = r.pen();
+        uint8_t f = r.byte();
+        if (f > 1) r.fail("page file holds an unknown setting");
+        if (f & 1) e.fill = r.colour();
+        page.items.emplace_back(e);
+        break;
+      }
+      case TagImage: {
+        ImageItem im;
+        im.box = r.rect();
+        im.fit = r.enumeration<ImageFit>(static_cast<uint8_t>(ImageFit::Fit));
+        im.path = r.str();
+        im.png = r.str();
+        page.items.emplace_back(std::move(im));
+        break;
+      }
+      case TagCheck: {
+        CheckItem c;
+        c.box = r.rect();
+        uint8_t checked = r.byte();
+        if (checked > 1) r.fail("page file holds an unknown setting");
+        c.checked = checked;
+        c.pen = r.pen();
+        page.items.emplace_back(c);
+        break;
+      }
+      default:
+        r.fail("page file holds an unknown record");
+    }
+  }
+  if (!r.failed() && r.remaining() != 0) r.fail("page file holds data past its last item");
+  if (r.failed()) return refuse(r.error());
+  out = std::move(page);
+  return true;
+}
+
+bool writePageFile(const Page& page, const std::string& path, std::string* error) {
+  std::string bytes = encodePage(page);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int saved = errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    std::remove(path.c_str());
+    if (error) *error = "cannot write " + path + ": " + std::strerror(saved);
+  }
+  return ok;
+}
+
+bool readPageFile(const std::string& path, Page& out, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (error) *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string bytes;
+  char buf[16384];
+  size_t n;
+  bool tooLarge = false;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (bytes.size() + n > MaxPageFileBytes) {
+      tooLarge = true;
+      break;
+    }
+    bytes.append(buf, n);
+  }
+  bool bad = std::ferror(f);
+  std::fclose(f);
+  if (bad || tooLarge) {
+    if (error) *error = (tooLarge ? "not a page file (too large): " : "cannot read ") + path;
+    return false;
+  }
+  std::string why;
+  if (!decodePage(bytes, out, &why)) {
+    if (error) *error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace crv::report

@@ -1,0 +1,870 @@
+#include "platform/report/render.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <pango/pangocairo.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <unordered_map>
+
+namespace crv::report {
+namespace {
+
+// Everything is drawn in points; pages and items are in thousandths of an inch.
+constexpr double PointsPerMil = 72.0 / 1000.0;
+constexpr double MilsPerPangoUnit = 1000.0 / 72.0 / PANGO_SCALE;
+constexpr int MaxPixels = 32767;
+constexpr double Pi = std::numbers::pi;
+
+double pt(int32_t mils) { return mils * PointsPerMil; }
+double pt0(int32_t mils) { return mils > 0 ? mils * PointsPerMil : 0.0; }
+
+int32_t milsUp(int pangoUnits) {
+  return static_cast<int32_t>(std::ceil(pangoUnits * MilsPerPangoUnit - 1e-6));
+}
+
+void setColour(cairo_t* cr, uint32_t rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Text handed to pango must be valid UTF-8 without NULs, or pango complains and drops it.
+std::string cleanText(std::string_view text) {
+  std::string s(text);
+  std::replace(s.begin(), s.end(), '\0', ' ');
+  if (g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) return s;
+  gchar* valid = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+  std::string out(valid);
+  g_free(valid);
+  return out;
+}
+
+// Measuring and drawing share this set-up: unhinted metrics and unrounded glyph positions
+// make a text's size the same at every zoom and in PDF, so the layout's measurements hold.
+// Slight hinting only firms up glyph outlines vertically, for a sharper preview.
+void configure(PangoContext* ctx) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  pango_cairo_context_set_font_options(ctx, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(ctx, FALSE);
+}
+
+class TextEngine {
+ public:
+  explicit TextEngine(PangoContext* ctx) : ctx_(ctx) { configure(ctx_); }
+  ~TextEngine() {
+    for (auto& [key, desc] : fonts_) pango_font_description_free(desc);
+    g_object_unref(ctx_);
+  }
+  TextEngine(const TextEngine&) = delete;
+  TextEngine& operator=(const TextEngine&) = delete;
+
+  // A new layout (the caller unrefs it); wrapWidth 0 lays the text out unwrapped.
+  PangoLayout* layout(const Font& font, std::string_view text, int32_t wrapWidth) {
+    PangoLayout* l = pango_layout_new(ctx_);
+    pango_layout_set_font_description(l, description(font));
+    if (font.underline || font.strike) {
+      PangoAttrList* attrs = pango_attr_list_new();
+      if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+      if (font.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+      pango_layout_set_attributes(l, attrs);
+      pango_attr_list_unref(attrs);
+    }
+    std::string clean = cleanText(text);
+    pango_layout_set_text(l, clean.data(), static_cast<int>(clean.size()));
+    if (wrapWidth > 0) {
+      pango_layout_set_width(l, std::max(1, static_cast<int>(std::lround(pt(wrapWidth) * PANGO_SCALE))));
+      pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+    }
+    return l;
+  }
+
+ private:
+  PangoFontDescription* description(const Font& font) {
+    std::string key = font.family;
+    key += '\x1f';
+    key += std::to_string(std::lround(font.size * 100));
+    key += font.bold ? 'b' : '-';
+    key += font.italic ? 'i' : '-';
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, mapFontFamily(font.family).c_str());
+    double size = std::isfinite(font.size) ? std::clamp(font.size, 0.01, 1000.0) : 10.0;
+    // Absolute size in user units, which are points: a 10 point font is 10 units high
+    // whatever the output's resolution.
+    pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
+    pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    fonts_.emplace(std::move(key), d);
+    return d;
+  }
+
+  PangoContext* ctx_;
+  std::unordered_map<std::string, PangoFontDescription*> fonts_;
+};
+
+// Decoded pictures, kept while a document is written so a logo on every page is read once
+// and, in a PDF, stored once.
+class ImageCache {
+ public:
+  ~ImageCache() { clear(); }
+  ImageCache() = default;
+  ImageCache(const ImageCache&) = delete;
+  ImageCache& operator=(const ImageCache&) = delete;
+
+  cairo_surface_t* get(const ImageItem& item) {
+    std::string key = item.png.empty() ? "f" + item.path : "b" + item.png;
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return it->second;
+    cairo_surface_t* s = item.png.empty() ? fromFile(item.path) : fromBytes(item.png);
+    size_t cost = key.size();
+    if (s) cost += static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+    if (bytes_ + cost > MaxBytes || cache_.size() >= MaxEntries) clear();
+    bytes_ += cost;
+    cache_.emplace(std::move(key), s);
+    return s;
+  }
+
+ private:
+  static constexpr size_t MaxBytes = 64u << 20;
+  static constexpr size_t MaxEntries = 64;
+
+  void clear() {
+    for (auto& [key, s] : cache_)
+      if (s) cairo_surface_destroy(s);
+    cache_.clear();
+    bytes_ = 0;
+  }
+  static cairo_surface_t* checked(cairo_surface_t* s) {
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(s) <= 0 ||
+        cairo_image_surface_get_height(s) <= 0) {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    return s;
+  }
+  static cairo_surface_t* fromFile(const std::string& path) {
+    if (path.empty()) return nullptr;
+    return checked(cairo_image_surface_create_from_png(path.c_str()));
+  }
+  static cairo_surface_t* fromBytes(const std::string& png) {
+    struct Source {
+      const std::string* bytes;
+      size_t pos;
+    } src{&png, 0};
+    auto read = [](void* closure, unsigned char* data, unsigned int length) -> cairo_status_t {
+      auto* s = static_cast<Source*>(closure);
+      if (s->bytes->size() - s->pos < length) return CAIRO_STATUS_READ_ERROR;
+      std::memcpy(data, s->bytes->data() + s->pos, length);
+      s->pos += length;
+      return CAIRO_STATUS_SUCCESS;
+    };
+    return checked(cairo_image_surface_create_from_png_stream(read, &src));
+  }
+
+  std::unordered_map<std::string, cairo_surface_t*> cache_;
+  size_t bytes_ = 0;
+};
+
+// Draws pages onto a cairo context whose user space is points.
+class Painter {
+ public:
+  // hairline: the width of a 0-width pen, in points; minLine: the least width drawn.
+  // pixelsPerPoint: above 0 on a raster, where straight lines and box edges are put on
+  // whole pixels so the preview shows them sharp instead of smeared over two rows.
+  Painter(cairo_t* cr, TextEngine& text, ImageCache& images, double hairline, double minLine,
+          double pixelsPerPoint = 0)
+      : cr_(cr), text_(text), images_(images), hairline_(hairline), minLine_(minLine), scale_(pixelsPerPoint) {}
+
+  void page(const Page& page) {
+    for (const Item& item : page.items) {
+      cairo_save(cr_);
+      std::visit([this](const auto& i) { draw(i); }, item);
+      cairo_restore(cr_);
+    }
+  }
+
+ private:
+  double lineWidth(const Pen& pen) const {
+    double w = pen.width <= 0 ? hairline_ : std::max(pt(pen.width), minLine_);
+    return scale_ > 0 ? std::max(1.0, std::round(w * scale_)) / scale_ : w;
+  }
+  double snap(double v) const { return scale_ > 0 ? std::round(v * scale_) / scale_ : v; }
+  // The centre of a line of width w whose edges fall on whole pixels.
+  double snapCentre(double v, double w) const {
+    return scale_ > 0 ? (std::round((v - w / 2) * scale_) + w * scale_ / 2) / scale_ : v;
+  }
+
+  // Sets the pen up for stroking; false when it draws nothing.
+  bool usePen(const Pen& pen) {
+    if (pen.style == PenStyle::None) return false;
+    double w = lineWidth(pen);
+    cairo_set_line_width(cr_, w);
+    setColour(cr_, pen.colour);
+    double u = std::max(w, 0.75);
+    double dash[6];
+    int n = 0;
+    switch (pen.style) {
+      case PenStyle::Dash: dash[0] = 4 * u, dash[1] = 2 * u, n = 2; break;
+      case PenStyle::Dot: dash[0] = u, dash[1] = u, n = 2; break;
+      case PenStyle::DashDot: dash[0] = 4 * u, dash[1] = 2 * u, dash[2] = u, dash[3] = 2 * u, n = 4; break;
+      case PenStyle::DashDotDot:
+        dash[0] = 4 * u, dash[1] = 2 * u, dash[2] = u, dash[3] = 2 * u, dash[4] = u, dash[5] = 2 * u, n = 6;
+        break;
+      default: break;
+    }
+    cairo_set_dash(cr_, dash, n, 0);
+    return true;
+  }
+
+  void draw(const TextItem& t) {
+    double bx = pt(t.box.x), by = pt(t.box.y), bw = pt0(t.box.w), bh = pt0(t.box.h);
+    if (t.background && bw > 0 && bh > 0) {
+      setColour(cr_, *t.background);
+      cairo_rectangle(cr_, bx, by, bw, bh);
+      cairo_fill(cr_);
+    }
+    if (t.text.empty()) return;
+    bool wrap = t.wrap && t.box.w > 0;
+    PangoLayout* layout = text_.layout(t.font, t.text, wrap ? t.box.w : 0);
+    PangoAlignment pa = t.align == HAlign::Centre ? PANGO_ALIGN_CENTER
+                        : t.align == HAlign::Left  ? PANGO_ALIGN_LEFT
+                                                   : PANGO_ALIGN_RIGHT;
+    pango_layout_set_alignment(layout, pa);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double lw = static_cast<double>(logical.width) / PANGO_SCALE;
+    double lh = static_cast<double>(logical.height) / PANGO_SCALE;
+    double off = pt(t.alignOffset);
+    double x = bx;
+    if (wrap) {
+      x += (t.align == HAlign::Right || t.align == HAlign::Decimal) ? -off : off;
+    } else {
+      switch (t.align) {
+        case HAlign::Left: x = bx + off; break;
+        case HAlign::Right: x = bx + bw - off - lw; break;
+        case HAlign::Centre: x = bx + (bw - lw) / 2 + off; break;
+        case HAlign::Decimal: {
+          double point = lw;
+          std::string clean = cleanText(t.text);
+          size_t dot = clean.find('.');
+          size_t nl = clean.find('\n');
+          if (dot != std::string::npos && dot < nl) {
+            PangoRectangle pos;
+            pango_layout_index_to_pos(layout, static_cast<int>(dot), &pos);
+            point = static_cast<double>(pos.x) / PANGO_SCALE;
+          }
+          x = bx + bw - off - point;
+          break;
+        }
+      }
+    }
+    double y = by;
+    if (bh > 0) {
+      if (t.valign == VAlign::Centre) y = by + (bh - lh) / 2;
+      if (t.valign == VAlign::Bottom) y = by + bh - lh;
+    }
+    if (bw > 0 || bh > 0) {
+      constexpr double Far = 1e6;
+      cairo_rectangle(cr_, bw > 0 ? bx : -Far, bh > 0 ? by : -Far, bw > 0 ? bw : 2 * Far, bh > 0 ? bh : 2 * Far);
+      cairo_clip(cr_);
+    }
+    setColour(cr_, t.font.colour);
+    cairo_move_to(cr_, x, y);
+    pango_cairo_show_layout(cr_, layout);
+    g_object_unref(layout);
+  }
+
+  void draw(const LineItem& l) {
+    if (!usePen(l.pen)) return;
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    double x1 = pt(l.x1), y1 = pt(l.y1), x2 = pt(l.x2), y2 = pt(l.y2);
+    double w = lineWidth(l.pen);
+    if (l.y1 == l.y2) {
+      x1 = snap(x1), x2 = snap(x2);
+      y1 = y2 = snapCentre(y1, w);
+    } else if (l.x1 == l.x2) {
+      y1 = snap(y1), y2 = snap(y2);
+      x1 = x2 = snapCentre(x1, w);
+    }
+    cairo_move_to(cr_, x1, y1);
+    cairo_line_to(cr_, x2, y2);
+    cairo_stroke(cr_);
+  }
+
+  // The shape's path inset by half the pen, so the border stays inside the box.
+  void shape(const Rect& box, const Pen& pen, const std::optional<uint32_t>& fill, bool ellipse, int32_t radius) {
+    double x = pt(box.x), y = pt(box.y), w = pt0(box.w), h = pt0(box.h);
+    if (w <= 0 || h <= 0) return;
+    if (!ellipse && radius <= 0) {
+      double x2 = snap(x + w), y2 = snap(y + h);
+      x = snap(x), y = snap(y), w = x2 - x, h = y2 - y;
+      if (w <= 0 || h <= 0) return;
+    }
+    auto path = [&](double inset) {
+      double px = x + inset, py = y + inset, pw = w - 2 * inset, ph = h - 2 * inset;
+      cairo_new_path(cr_);
+      if (ellipse) {
+        cairo_save(cr_);
+        cairo_translate(cr_, px + pw / 2, py + ph / 2);
+        cairo_scale(cr_, pw / 2, ph / 2);
+        cairo_arc(cr_, 0, 0, 1, 0, 2 * Pi);
+        cairo_restore(cr_);
+      } else if (radius > 0) {
+        double r = std::min({pt(radius), pw / 2, ph / 2});
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, px + pw - r, py + r, r, -Pi / 2, 0);
+        cairo_arc(cr_, px + pw - r, py + ph - r, r, 0, Pi / 2);
+        cairo_arc(cr_, px + r, py + ph - r, r, Pi / 2, Pi);
+        cairo_arc(cr_, px + r, py + r, r, Pi, 3 * Pi / 2);
+        cairo_close_path(cr_);
+      } else {
+        cairo_rectangle(cr_, px, py, pw, ph);
+      }
+    };
+    if (fill) {
+      path(0);
+      setColour(cr_, *fill);
+      cairo_fill(cr_);
+    }
+    if (!usePen(pen)) return;
+    double lw = lineWidth(pen);
+    if (2 * lw >= std::min(w, h)) {
+      // A pen as wide as the box covers it.
+      path(0);
+      setColour(cr_, pen.colour);
+      cairo_fill(cr_);
+      return;
+    }
+    path(lw / 2);
+    cairo_stroke(cr_);
+  }
+
+  void draw(const BoxItem& b) { shape(b.box, b.pen, b.fill, false, b.radius); }
+  void draw(const EllipseItem& e) { shape(e.box, e.pen, e.fill, true, 0); }
+
+  void draw(const CheckItem& c) {
+    double side = std::min(pt0(c.box.w), pt0(c.box.h));
+    if (side <= 0) return;
+    Rect square{c.box.x, c.box.y, static_cast<int32_t>(side / PointsPerMil), static_cast<int32_t>(side / PointsPerMil)};
+    shape(square, c.pen, std::nullopt, false, 0);
+    if (!c.checked) return;
+    double x = pt(c.box.x), y = pt(c.box.y);
+    cairo_set_dash(cr_, nullptr, 0, 0);
+    cairo_set_line_width(cr_, std::max(side / 8, minLine_));
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    setColour(cr_, c.pen.colour);
+    cairo_move_to(cr_, x + side * 0.22, y + side * 0.52);
+    cairo_line_to(cr_, x + side * 0.42, y + side * 0.74);
+    cairo_line_to(cr_, x + side * 0.78, y + side * 0.26);
+    cairo_stroke(cr_);
+  }
+
+  void draw(const ImageItem& im) {
+    cairo_surface_t* s = images_.get(im);
+    if (!s) return;
+    double iw = cairo_image_surface_get_width(s), ih = cairo_image_surface_get_height(s);
+    double bx = pt(im.box.x), by = pt(im.box.y), bw = pt0(im.box.w), bh = pt0(im.box.h);
+    // A picture's natural size is 96 pixels to the inch.
+    double nw = iw * 0.75, nh = ih * 0.75;
+    double dx = bx, dy = by, sx = 0.75, sy = 0.75;
+    bool sized = bw > 0 && bh > 0;
+    switch (im.fit) {
+      case ImageFit::Stretch:
+        if (sized) sx = bw / iw, sy = bh / ih;
+        break;
+      case ImageFit::Fit:
+        if (sized) {
+          double k = std::min(bw / iw, bh / ih);
+          sx = sy = k;
+          dx = bx + (bw - iw * k) / 2;
+          dy = by + (bh - ih * k) / 2;
+        }
+        break;
+      case ImageFit::Centre:
+        if (sized) dx = bx + (bw - nw) / 2, dy = by + (bh - nh) / 2;
+        break;
+      case ImageFit::Natural: break;
+    }
+    if (sized) {
+      cairo_rectangle(cr_, bx, by, bw, bh);
+      cairo_clip(cr_);
+    }
+    cairo_translate(cr_, dx, dy);
+    cairo_scale(cr_, sx, sy);
+    cairo_set_source_surface(cr_, s, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    // Scaled pictures keep their edge colours instead of fading into the page.
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr_, 0, 0, iw, ih);
+    cairo_fill(cr_);
+  }
+
+  cairo_t* cr_;
+  TextEngine& text_;
+  ImageCache& images_;
+  double hairline_;
+  double minLine_;
+  double scale_;
+};
+
+bool renderToSurface(const Page& page, double zoom, cairo_surface_t*& out, std::string* error) {
+  out = nullptr;
+  if (!(zoom > 0) || !std::isfinite(zoom)) {
+    if (error) *error = "the zoom must be above 0";
+    return false;
+  }
+  PixelSize size = pngSize(page, zoom);
+  if (size.width < 1 || size.height < 1 || size.width > MaxPixels || size.height > MaxPixels) {
+    if (error) *error = "the page is too large to draw at this zoom";
+    return false;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    if (error) *error = "not enough memory to draw the page";
+    return false;
+  }
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  double scale = zoom * 96.0 / 72.0;
+  cairo_scale(cr, scale, scale);
+  {
+    TextEngine text(pango_cairo_create_context(cr));
+    ImageCache images;
+    double pixel = 1.0 / scale;
+    Painter(cr, text, images, pixel, pixel, scale).page(page);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  out = surface;
+  return true;
+}
+
+std::string errnoText(int e) { return std::strerror(e); }
+
+// Where an encoded PNG goes: a file or a string.
+struct PngSink {
+  std::FILE* file = nullptr;
+  std::string* bytes = nullptr;
+  bool failed = false;
+};
+
+void pngWrite(png_structp png, png_bytep data, size_t n) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (sink->file) {
+    if (std::fwrite(data, 1, n, sink->file) != n) sink->failed = true;
+  } else {
+    try {
+      sink->bytes->append(reinterpret_cast<const char*>(data), n);
+    } catch (...) {
+      sink->failed = true;
+    }
+  }
+  if (sink->failed) png_error(png, "write failed");
+}
+
+void pngFlush(png_structp) {}
+
+// Only libpng calls here: libpng reports errors by a long jump back into this frame, so it
+// holds nothing that needs destroying and changes no local after the jump is set.
+bool writePngImage(PngSink& sink, png_uint_32 w, png_uint_32 h, int colourType, png_uint_32 dotsPerMetre,
+                   png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &sink, pngWrite, pngFlush);
+  png_set_IHDR(png, info, w, h, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_pHYs(png, info, dotsPerMetre, dotsPerMetre, PNG_RESOLUTION_METER);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Page pictures are mostly white paper: the quickest deflate level without row filters
+// makes smaller files than the usual settings in a fraction of the time (with them,
+// encoding costs several times the drawing). Most pages are black on white, and written
+// as grey they take a third of the encoding again.
+bool encodePng(cairo_surface_t* surface, double dpi, PngSink& sink) {
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  auto pixel = [&](int x, int y) {
+    uint32_t px;
+    std::memcpy(&px, data + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x), 4);
+    return px;
+  };
+  bool grey = true;
+  for (int y = 0; y < h && grey; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t px = pixel(x, y);
+      if (((px >> 16) & 0xFF) != (px & 0xFF) || ((px >> 8) & 0xFF) != (px & 0xFF)) {
+        grey = false;
+        break;
+      }
+    }
+  const size_t channels = grey ? 1 : 3;
+  const size_t rowBytes = static_cast<size_t>(w) * channels;
+  std::vector<png_byte> pixels(rowBytes * static_cast<size_t>(h));
+  std::vector<png_bytep> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    png_bytep row = pixels.data() + rowBytes * static_cast<size_t>(y);
+    rows[static_cast<size_t>(y)] = row;
+    for (int x = 0; x < w; ++x) {
+      uint32_t px = pixel(x, y);
+      if (grey) {
+        row[x] = static_cast<png_byte>(px);
+      } else {
+        row[3 * x] = static_cast<png_byte>(px >> 16);
+        row[3 * x + 1] = static_cast<png_byte>(px >> 8);
+        row[3 * x + 2] = static_cast<png_byte>(px);
+      }
+    }
+  }
+  return writePngImage(sink, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h),
+                       grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                       static_cast<png_uint_32>(std::lround(dpi / 0.0254)), rows.data());
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t currentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
+}  // namespace
+
+std::string mapFontFamily(std::string_view family) {
+  std::string f = lower(family);
+  while (!f.empty() && f.back() == ' ') f.pop_back();
+  while (!f.empty() && f.front() == ' ') f.erase(f.begin());
+  if (f == "arial" || f == "helvetica" || f == "liberation sans") return "Liberation Sans";
+  if (f == "arial narrow" || f == "liberation sans narrow") return "Liberation Sans Narrow";
+  if (f == "times new roman" || f == "times" || f == "liberation serif") return "Liberation Serif";
+  if (f == "courier new" || f == "courier" || f == "liberation mono") return "Liberation Mono";
+  if (f == "dejavu sans mono") return "DejaVu Sans Mono";
+  if (f == "dejavu serif") return "DejaVu Serif";
+  return "DejaVu Sans";
+}
+
+// ---- TextMeasure ----
+
+struct TextMeasure::Impl {
+  TextEngine engine{pango_font_map_create_context(pango_cairo_font_map_get_default())};
+  std::unordered_map<std::string, std::pair<int32_t, int32_t>> lineMetrics;  // height, ascent
+
+  std::pair<int32_t, int32_t> metrics(const Font& font) {
+    std::string key = font.family + '\x1f' + std::to_string(std::lround(font.size * 100)) +
+                      (font.bold ? 'b' : '-') + (font.italic ? 'i' : '-');
+    auto it = lineMetrics.find(key);
+    if (it != lineMetrics.end()) return it->second;
+    PangoLayout* l = engine.layout(font, "X", 0);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    std::pair<int32_t, int32_t> m{milsUp(logical.height), milsUp(pango_layout_get_baseline(l))};
+    g_object_unref(l);
+    return lineMetrics.emplace(std::move(key), m).first->second;
+  }
+};
+
+TextMeasure::TextMeasure() : impl_(std::make_unique<Impl>()) {}
+TextMeasure::~TextMeasure() = default;
+
+int32_t TextMeasure::width(const Font& font, std::string_view text) {
+  if (text.empty()) return 0;
+  PangoLayout* l = impl_->engine.layout(font, text, 0);
+  PangoRectangle logical;
+  pango_layout_get_extents(l, nullptr, &logical);
+  g_object_unref(l);
+  return milsUp(logical.width);
+}
+
+int32_t TextMeasure::lineHeight(const Font& font) { return impl_->metrics(font).first; }
+int32_t TextMeasure::ascent(const Font& font) { return impl_->metrics(font).second; }
+
+std::vector<std::string> TextMeasure::breakLines(const Font& font, std::string_view text, int32_t width) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  PangoLayout* l = impl_->engine.layout(font, text, width);
+  const char* base = pango_layout_get_text(l);
+  int n = pango_layout_get_line_count(l);
+  lines.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    PangoLayoutLine* line = pango_layout_get_line_readonly(l, i);
+    lines.emplace_back(base + line->start_index, static_cast<size_t>(line->length));
+  }
+  g_object_unref(l);
+  return lines;
+}
+
+int32_t TextMeasure::height(const Font& font, std::string_view text, int32_t width) {
+  if (text.empty()) return 0;
+  PangoLayout* l = impl_->engine.layout(font, text, width);
+  PangoRectangle logical;
+  pango_layout_get_extents(l, nullptr, &logical);
+  g_object_unref(l);
+  return milsUp(logical.height);
+}
+
+// ---- PNG ----
+
+PixelSize pngSize(const Page& page, double zoom) {
+  auto px = [zoom](int32_t mils) {
+    double v = std::ceil(std::max(mils, 0) * 96.0 * zoom / 1000.0 - 1e-9);
+    return v > 1e9 ? 1'000'000'000 : static_cast<int>(v);
+  };
+  return {px(page.width), px(page.height)};
+}
+
+bool renderPng(const Page& page, double zoom, const std::string& path, std::string* error) {
+  cairo_surface_t* surface;
+  if (!renderToSurface(page, zoom, surface, error)) return false;
+  PngSink sink;
+  sink.file = std::fopen(path.c_str(), "wb");
+  if (!sink.file) {
+    if (error) *error = "cannot write " + path + ": " + errnoText(errno);
+    cairo_surface_destroy(surface);
+    return false;
+  }
+  bool ok = encodePng(surface, zoom * 96, sink);
+  int saved = errno;
+  cairo_surface_destroy(surface);
+  if (std::fclose(sink.file) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    if (error) *error = "cannot write " + path + ": " + errnoText(saved);
+    std::remove(path.c_str());
+  }
+  return ok;
+}
+
+std::string renderPng(const Page& page, double zoom, std::string* error) {
+  std::string pngBytes;
+  cairo_surface_t* surface;
+  if (!renderToSurface(page, zoom, surface, error)) return pngBytes;
+  PngSink sink;
+  sink.bytes = &pngBytes;
+  if (!encodePng(surface, zoom * 96, sink)) {
+    if (error) *error = "not enough memory to make the picture";
+    pngBytes.clear();
+  }
+  cairo_surface_destroy(surface);
+  return pngBytes;
+}
+
+// ---- PDF ----
+
+struct PdfWriter::Impl {
+  std::string path;
+  std::string temp;
+  PdfInfo info;
+  std::FILE* file = nullptr;
+  bool writeFailed = false;
+  int writeErrno = 0;
+  bool discard = false;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::unique_ptr<TextEngine> text;
+  std::unique_ptr<ImageCache> images;
+  int pages = 0;
+  bool finished = false;
+  std::string error;
+
+  void fail(std::string why) {
+    if (error.empty()) error = std::move(why);
+  }
+
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<Impl*>(closure);
+    if (self->discard || self->writeFailed) return self->discard ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    if (std::fwrite(data, 1, length, self->file) != length) {
+      self->writeFailed = true;
+      self->writeErrno = errno;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  void applyInfo() {
+    if (!surface) return;
+    auto set = [&](cairo_pdf_metadata_t key, const std::string& v) {
+      if (!v.empty()) cairo_pdf_surface_set_metadata(surface, key, cleanText(v).c_str());
+    };
+    set(CAIRO_PDF_METADATA_TITLE, info.title);
+    set(CAIRO_PDF_METADATA_AUTHOR, info.author);
+    set(CAIRO_PDF_METADATA_SUBJECT, info.subject);
+    set(CAIRO_PDF_METADATA_KEYWORDS, info.keywords);
+    set(CAIRO_PDF_METADATA_CREATOR, info.creator);
+  }
+
+  // Drops the document: nothing is left at the target or under the temporary name.
+  void abandon() {
+    discard = true;
+    text.reset();
+    if (cr) cairo_destroy(cr);
+    cr = nullptr;
+    if (surface) cairo_surface_destroy(surface);
+    surface = nullptr;
+    images.reset();
+    if (file) std::fclose(file);
+    file = nullptr;
+    if (!temp.empty()) ::unlink(temp.c_str());
+    temp.clear();
+  }
+};
+
+PdfWriter::PdfWriter(std::string path, PdfInfo info) : impl_(std::make_unique<Impl>()) {
+  impl_->path = std::move(path);
+  impl_->info = std::move(info);
+  if (impl_->path.empty()) {
+    impl_->fail("no PDF file name");
+    return;
+  }
+  std::string tmpl = impl_->path + ".XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    impl_->fail("cannot write " + impl_->path + ": " + errnoText(errno));
+    return;
+  }
+  ::fchmod(fd, 0666 & ~currentUmask());
+  impl_->temp = tmpl;
+  impl_->file = ::fdopen(fd, "wb");
+  if (!impl_->file) {
+    ::close(fd);
+    impl_->fail("cannot write " + impl_->path + ": " + errnoText(errno));
+    impl_->abandon();
+  }
+}
+
+PdfWriter::~PdfWriter() {
+  if (impl_ && !impl_->finished) impl_->abandon();
+}
+
+PdfWriter::PdfWriter(PdfWriter&&) noexcept = default;
+
+PdfWriter& PdfWriter::operator=(PdfWriter&& other) noexcept {
+  if (this != &other) {
+    if (impl_ && !impl_->finished) impl_->abandon();
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+
+bool PdfWriter::ok() const { return impl_->error.empty(); }
+const std::string& PdfWriter::error() const { return impl_->error; }
+int PdfWriter::pageCount() const { return impl_->pages; }
+
+void PdfWriter::setInfo(const PdfInfo& info) {
+  impl_->info = info;
+  impl_->applyInfo();
+}
+
+bool PdfWriter::addPage(const Page& page) {
+  Impl& d = *impl_;
+  if (d.finished) d.fail("the PDF is already finished");
+  if (!d.error.empty()) return false;
+  if (page.width < 1 || page.height < 1 || page.width > MaxPageSide || page.height > MaxPageSide) {
+    d.fail("a page has a bad size");
+    return false;
+  }
+  double w = pt(page.width), h = pt(page.height);
+  if (!d.surface) {
+    d.surface = cairo_pdf_surface_create_for_stream(&Impl::write, &d, w, h);
+    d.cr = cairo_create(d.surface);
+    d.text = std::make_unique<TextEngine>(pango_cairo_create_context(d.cr));
+    d.images = std::make_unique<ImageCache>();
+    d.applyInfo();
+  } else {
+    cairo_pdf_surface_set_size(d.surface, w, h);
+  }
+  // Half a point for the thinnest pen: visible on paper, and what printers draw for it.
+  Painter(d.cr, *d.text, *d.images, 0.5, 0.05).page(page);
+  cairo_show_page(d.cr);
+  cairo_status_t st = cairo_status(d.cr);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(d.surface);
+  if (st != CAIRO_STATUS_SUCCESS || d.writeFailed) {
+    d.fail("cannot write " + d.path + ": " +
+           (d.writeFailed ? errnoText(d.writeErrno) : std::string(cairo_status_to_string(st))));
+    return false;
+  }
+  ++d.pages;
+  return true;
+}
+
+bool PdfWriter::finish() {
+  Impl& d = *impl_;
+  if (d.finished) return d.error.empty();
+  if (d.error.empty() && d.pages == 0) d.fail("the PDF has no pages");
+  if (!d.error.empty()) {
+    d.abandon();
+    d.finished = true;
+    return false;
+  }
+  d.text.reset();
+  cairo_destroy(d.cr);
+  d.cr = nullptr;
+  cairo_surface_finish(d.surface);
+  cairo_status_t st = cairo_surface_status(d.surface);
+  cairo_surface_destroy(d.surface);
+  d.surface = nullptr;
+  d.images.reset();
+  if (st != CAIRO_STATUS_SUCCESS || d.writeFailed) {
+    d.fail("cannot write " + d.path + ": " +
+           (d.writeFailed ? errnoText(d.writeErrno) : std::string(cairo_status_to_string(st))));
+  } else if (std::fflush(d.file) != 0 || ::fsync(::fileno(d.file)) != 0) {
+    d.fail("cannot write " + d.path + ": " + errnoText(errno));
+  } else {
+    int rc = std::fclose(d.file);
+    d.file = nullptr;
+    if (rc != 0)
+      d.fail("cannot write " + d.path + ": " + errnoText(errno));
+    else if (std::rename(d.temp.c_str(), d.path.c_str()) != 0)
+      d.fail("cannot write " + d.path + ": " + errnoText(errno));
+    else
+      d.temp.clear();
+  }
+  d.finished = true;
+  if (!d.error.empty()) {
+    d.abandon();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace crv::report

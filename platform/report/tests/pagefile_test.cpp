@@ -1,0 +1,182 @@
+#include "platform/report/pagefile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include <unistd.h>
+
+namespace crv::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+Page everyKind() {
+  Page p;
+  p.width = 11000;
+  p.height = 8500;
+  p.orientation = Orientation::Landscape;
+  Font bold{"Arial", 8, true, false, false, false, Black};
+  Font fancy{"Times New Roman", 12.5, false, true, true, true, 0x336699};
+  p.add(TextItem{{5615, 1042, 0, 0}, bold, "Invoice #:", HAlign::Left, 0, VAlign::Top, false, {}});
+  p.add(TextItem{{-354, 0, 1500, 208}, bold, "1,234.50", HAlign::Right, 25, VAlign::Centre, false, White});
+  p.add(TextItem{{2990, 0, 2875, 0}, fancy, "Wrapping description — ünïcödé €", HAlign::Left, 0,
+                 VAlign::Bottom, true, {}});
+  p.add(TextItem{{6625, 313, 1406, 208}, bold, "12.5", HAlign::Decimal, 300, VAlign::Top, false, {}});
+  p.add(TextItem{{0, 0, 100, 100}, fancy, "", HAlign::Centre, -40, VAlign::Top, false, {}});
+  p.add(LineItem{0, 4500, 8500, 4500, Pen{20, 0x808080, PenStyle::Dash}});
+  p.add(BoxItem{{250, 250, 8000, 4000}, Pen{10, Black, PenStyle::Solid}, 0xEEEEEE, 125});
+  p.add(BoxItem{{250, 250, 100, 100}, Pen{0, Black, PenStyle::None}, std::nullopt, 0});
+  p.add(EllipseItem{{100, 100, 300, 200}, Pen{5, 0xFF0000, PenStyle::DashDotDot}, std::nullopt});
+  p.add(ImageItem{{0, 0, 1500, 750}, ImageFit::Fit, "/data/logo.png", ""});
+  p.add(ImageItem{{0, 0, 0, 0}, ImageFit::Natural, "", std::string("\x89PNG\r\n\x1a\n\0\0", 10)});
+  p.add(CheckItem{{7000, 7000, 150, 150}, true, Pen{}});
+  p.add(CheckItem{{7200, 7000, 150, 150}, false, Pen{7, 0x00FF00, PenStyle::Dot}});
+  return p;
+}
+
+// The page file's checksum, so a test can damage a field and still reach the field checks.
+uint32_t crc32(const std::string& s) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::string withChecksum(std::string body) {
+  uint32_t c = crc32(body);
+  for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>(c >> (8 * i)));
+  return body;
+}
+
+class PageFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("crv_pagefile_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(PageFileTest, EveryItemKindSurvivesAFileRoundTrip) {
+  Page p = everyKind();
+  std::string path = (dir_ / "00010001.pg").string();
+  std::string err;
+  ASSERT_TRUE(writePageFile(p, path, &err)) << err;
+  Page back;
+  ASSERT_TRUE(readPageFile(path, back, &err)) << err;
+  EXPECT_EQ(back, p);
+  // An existing file is replaced, not appended to.
+  Page small;
+  ASSERT_TRUE(writePageFile(small, path, &err)) << err;
+  ASSERT_TRUE(readPageFile(path, back, &err)) << err;
+  EXPECT_EQ(back, small);
+  EXPECT_TRUE(back.items.empty());
+}
+
+TEST_F(PageFileTest, FiftyLinesInOneFontStayCompact) {
+  Page p;
+  Font f{.family = "Arial", .size = 10};
+  size_t textBytes = 0;
+  for (int i = 0; i < 50; ++i) {
+    std::string line = "Line " + std::to_string(i) + " of the detail band, amount";
+    textBytes += line.size();
+    p.text({500, 1000 + i * 180, 5000, 180}, f, line);
+    p.text({5600, 1000 + i * 180, 1400, 180}, f, std::to_string(i * 37) + ".25", HAlign::Right);
+    textBytes += std::to_string(i * 37).size() + 3;
+  }
+  std::string bytes = encodePage(p);
+  // The font is named once; each item costs little more than its text.
+  EXPECT_LT(bytes.size(), textBytes + 100 * 12 + 64);
+  Page back;
+  ASSERT_TRUE(decodePage(bytes, back));
+  EXPECT_EQ(back, p);
+}
+
+TEST_F(PageFileTest, RefusesFilesItCannotRead) {
+  std::string good = encodePage(everyKind());
+  std::string newer = good.substr(0, good.size() - 4);
+  newer[4] = static_cast<char>(PageFileVersion + 1);
+  newer = withChecksum(newer);
+  std::string zeroVersion = good;
+  zeroVersion[4] = 0;
+  std::string trailing = withChecksum(good.substr(0, good.size() - 4) + "x");
+  std::string badPageSize = good.substr(0, good.size() - 4);
+  badPageSize[6] = 0;  // the width becomes 0, and so does the height after it
+  badPageSize[7] = 0;
+  badPageSize = withChecksum(badPageSize);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"empty", "", "empty"},
+      {"not ours", "%PDF-1.5\n%junk", "not a page file"},
+      {"newer version", newer, "newer"},
+      {"version zero", zeroVersion, "not a page file"},
+      {"flipped byte", [&] { std::string s = good; s[s.size() / 2] ^= 0x5A; return s; }(), "damaged"},
+      {"data after the last item", trailing, "past its last item"},
+      {"bad page size", badPageSize, "bad page size"},
+  };
+  for (const Case& c : cases) {
+    Page out;
+    out.width = 1234;
+    std::string err;
+    EXPECT_FALSE(decodePage(c.bytes, out, &err)) << c.name;
+    EXPECT_NE(err.find(c.why), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(out.width, 1234) << c.name << ": a refused read leaves the page as it was";
+  }
+  Page out;
+  std::string err;
+  EXPECT_FALSE(readPageFile((dir_ / "missing.pg").string(), out, &err));
+  EXPECT_NE(err.find("missing.pg"), std::string::npos) << err;
+  EXPECT_FALSE(writePageFile(out, (dir_ / "no" / "such" / "folder.pg").string(), &err));
+}
+
+TEST_F(PageFileTest, EveryTruncationIsRefused) {
+  std::string good = encodePage(everyKind());
+  for (size_t n = 0; n < good.size(); ++n) {
+    Page out;
+    EXPECT_FALSE(decodePage(std::string_view(good).substr(0, n), out)) << "length " << n;
+  }
+}
+
+// Damaged bodies with a repaired checksum reach every field check; none may crash or read
+// past the data (the sanitizers watch), and what is accepted must encode again.
+TEST_F(PageFileTest, DamagedFieldsNeverCrash) {
+  std::string good = encodePage(everyKind());
+  std::string body = good.substr(0, good.size() - 4);
+  std::mt19937 rng(20240611);
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string s = body;
+    int flips = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < flips; ++k) {
+      size_t at = 5 + rng() % (s.size() - 5);
+      s[at] = static_cast<char>(rng() & 0xFF);
+    }
+    if (rng() % 5 == 0) s.resize(5 + rng() % (s.size() - 5));
+    Page out;
+    std::string err;
+    if (decodePage(withChecksum(s), out, &err)) {
+      ++accepted;
+      Page again;
+      EXPECT_TRUE(decodePage(encodePage(out), again));
+      EXPECT_EQ(again, out);
+    } else {
+      EXPECT_FALSE(err.empty());
+    }
+  }
+  EXPECT_LT(accepted, 3000);
+}
+
+}  // namespace
+}  // namespace crv::report
