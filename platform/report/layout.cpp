@@ -1,0 +1,619 @@
+#include "platform/report/layout.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <system_error>
+#include <unordered_set>
+
+#include "platform/runtime/files.h"
+#include "platform/runtime/picture.h"
+
+namespace crv::report {
+
+namespace {
+
+constexpr int32_t NoLimit = INT32_MAX;
+
+std::string trimmed(std::string s, bool left) {
+  std::size_t end = s.find_last_not_of(' ');
+  if (end == std::string::npos) return {};
+  s.erase(end + 1);
+  if (left) {
+    std::size_t start = s.find_first_not_of(' ');
+    s.erase(0, start);
+  }
+  return s;
+}
+
+void replaceAll(std::string& s, std::string_view what, std::string_view with) {
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+    s.replace(at, what.size(), with);
+}
+
+// "?PP?" in every text of the page becomes `with`; true when anything changed.
+bool fillPages(Page& page, std::string_view with) {
+  bool changed = false;
+  for (Item& item : page.items) {
+    if (auto* t = std::get_if<TextItem>(&item)) {
+      if (t->text.find(PagesPlaceholder) != std::string::npos) {
+        replaceAll(t->text, PagesPlaceholder, with);
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+bool isTextual(ControlKind k) {
+  return k == ControlKind::String || k == ControlKind::Text || k == ControlKind::Check;
+}
+
+}  // namespace
+
+// Per-font measures the layout asks for again and again.
+struct ReportRun::FontCache {
+  struct Entry {
+    int32_t averageChar = 0;
+    int32_t lineHeight = 0;
+  };
+  std::map<std::string, Entry> entries;
+};
+
+ReportRun::ReportRun(Report& report)
+    : report_(report), measure_(std::make_unique<TextMeasure>()), fonts_(std::make_unique<FontCache>()) {}
+
+ReportRun::~ReportRun() {
+  for (std::size_t i = owned_; i < pages_.size(); ++i) std::remove(pages_[i].c_str());
+  if (folderMade_) ::rmdir(folder_.c_str());
+}
+
+void ReportRun::setPageNamer(PageNamer namer) { namer_ = std::move(namer); }
+
+bool ReportRun::fail(std::string message) {
+  error_ = std::move(message);
+  return false;
+}
+
+// ---- measuring ---------------------------------------------------------------------------
+
+namespace {
+std::string fontKey(const Font& f) {
+  return f.family + '|' + std::to_string(static_cast<long>(f.size * 100)) + (f.bold ? "b" : "") + (f.italic ? "i" : "");
+}
+}  // namespace
+
+int32_t ReportRun::averageCharWidth(const Font& font) {
+  auto& e = fonts_->entries[fontKey(font)];
+  if (e.averageChar == 0) {
+    // The weighted average of the lower-case letters and the blank by their frequency in
+    // English text: the font's "average character" that picture widths are laid out in.
+    static constexpr int Weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
+                                        56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2, 166};
+    constexpr int Repeat = 20;
+    double sum = 0;
+    for (int i = 0; i < 26; ++i) {
+      std::string run(Repeat, static_cast<char>('a' + i));
+      sum += Weights[i] * (static_cast<double>(measure_->width(font, run)) / Repeat);
+    }
+    // Blanks are measured between two letters, as trailing blanks may not count.
+    double blanks = measure_->width(font, "x" + std::string(Repeat, ' ') + "x") - measure_->width(font, "xx");
+    sum += Weights[26] * (blanks / Repeat);
+    e.averageChar = std::max<int32_t>(1, static_cast<int32_t>(sum / 1000.0 + 0.5));
+  }
+  return e.averageChar;
+}
+
+int32_t ReportRun::lineHeight(const Font& font) {
+  auto& e = fonts_->entries[fontKey(font)];
+  if (e.lineHeight == 0) e.lineHeight = std::max<int32_t>(1, measure_->lineHeight(font));
+  return e.lineHeight;
+}
+
+std::string ReportRun::formatted(const Control& c) {
+  Value v = c.source.read(pageNumber_);
+  std::string s = c.picture.empty() ? v.toString() : FORMAT(v, c.picture);
+  return trimmed(std::move(s), c.kind == ControlKind::String && c.align != HAlign::Left);
+}
+
+// ---- bands -------------------------------------------------------------------------------
+
+struct ReportRun::Prepared {
+  const Control* c = nullptr;
+  std::string text;     // a string's or text's value, a check's caption
+  int32_t width = 0;    // a text's wrapping width; an image's natural width
+  int32_t height = 0;   // a resizing text's wrapped height; an image's natural height
+  bool resizes = false;
+  bool checked = false;
+};
+
+namespace {
+
+constexpr int32_t NoMore = INT32_MAX;
+
+int32_t bandWidthOf(const Band& b, const Rect& area) {
+  if (b.at.w != AutoSize) return std::max(0, b.at.w);
+  return b.kind == BandKind::Detail ? std::max(0, area.w - b.at.x) : 0;
+}
+
+int32_t orZero(int32_t v) { return v == AutoSize ? 0 : v; }
+
+}  // namespace
+
+std::vector<ReportRun::Prepared> ReportRun::prepare(const Band& band) {
+  std::vector<Prepared> items;
+  items.reserve(band.controls.size());
+  const int32_t bw = bandWidthOf(band, report_.detailArea());
+  for (Id id : band.controls) {
+    if (!report_.isControl(id) || !report_.visible(id)) continue;
+    const Control& c = report_.control(id);
+    if (c.kind == ControlKind::Group) continue;
+    if (c.kind == ControlKind::Line) {
+      if (orZero(c.at.w) == 0 && orZero(c.at.h) == 0) continue;
+    } else if (c.at.w == 0 || c.at.h == 0) {
+      continue;  // a control sized to nothing does not print
+    }
+    Prepared p;
+    p.c = &c;
+    switch (c.kind) {
+      case ControlKind::String: p.text = formatted(c); break;
+      case ControlKind::Text:
+        p.text = formatted(c);
+        p.width = c.at.w == AutoSize ? std::max(0, bw - c.at.x) : c.at.w;
+        p.resizes = c.resize || c.at.h == AutoSize;
+        if (p.resizes) p.height = p.text.empty() ? 0 : measure_->height(c.font, p.text, p.width);
+        break;
+      case ControlKind::Check:
+        p.text = c.caption;
+        p.checked = c.source.read(pageNumber_).toBool();
+        break;
+      case ControlKind::Image:
+        if (c.at.w == AutoSize || c.at.h == AutoSize) {
+          auto natural = pictureSize(c.image);
+          if (!natural) continue;
+          p.width = natural->w, p.height = natural->h;
+        }
+        break;
+      default: break;
+    }
+    items.push_back(std::move(p));
+  }
+  return items;
+}
+
+int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items) {
+  bool resizing = std::any_of(items.begin(), items.end(), [](const Prepared& p) { return p.resizes; });
+  if (band.at.h != AutoSize && !resizing) return std::max(0, band.at.h);
+  // A resizing text moves the band's bottom with its own: the room the layout left below
+  // the lowest control stays below it.
+  int32_t designBottom = 0, newBottom = 0;
+  for (const Prepared& p : items) {
+    const Control& c = *p.c;
+    int32_t design;
+    if (c.kind == ControlKind::Line) {
+      design = std::max(c.at.y, c.at.y + orZero(c.at.h));
+    } else if (c.at.h != AutoSize) {
+      design = c.at.y + c.at.h;
+    } else if (isTextual(c.kind)) {
+      design = c.at.y + lineHeight(c.font);
+    } else {
+      design = c.at.y + p.height;
+    }
+    designBottom = std::max(designBottom, design);
+    newBottom = std::max(newBottom, p.resizes ? c.at.y + p.height : design);
+  }
+  if (band.at.h == AutoSize) return std::max(0, newBottom);
+  return std::max(0, newBottom + std::max(0, band.at.h - designBottom));
+}
+
+void ReportRun::addText(TextItem&& item) {
+  if (item.text.find(PagePlaceholder) != std::string::npos)
+    replaceAll(item.text, PagePlaceholder, std::to_string(pageNumber_));
+  if (item.text.find(PagesPlaceholder) != std::string::npos) pageHasPlaceholder_ = true;
+  page_.items.emplace_back(std::move(item));
+}
+
+int32_t ReportRun::draw(const Band& band, const std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
+                        int32_t from, int32_t to) {
+  const bool slice = to != NoLimit;
+  const int32_t bw = bandWidthOf(band, report_.detailArea());
+  const int32_t dy = oy - from;
+  int32_t next = NoMore;
+  const int32_t partHeight = slice ? std::min(height, to) - from : height;
+  if (band.fill && partHeight > 0 && bw > 0) {
+    BoxItem bar;
+    bar.box = Rect{ox, oy, bw, partHeight};
+    bar.pen.style = PenStyle::None;
+    bar.fill = band.fill;
+    page_.items.emplace_back(bar);
+  }
+  for (const Prepared& p : items) {
+    const Control& c = *p.c;
+    if (slice && !p.resizes) {
+      if (from > 0 && c.at.y < from) continue;  // drawn with an earlier part
+      if (c.at.y >= to) {
+        if (c.at.y < height) next = std::min(next, c.at.y);
+        continue;
+      }
+    }
+    const int32_t x = ox + c.at.x, y = dy + c.at.y;
+    switch (c.kind) {
+      case ControlKind::String: {
+        if (p.text.empty() && !c.background) break;
+        TextItem t;
+        t.font = c.font;
+        t.text = p.text;
+        t.align = c.align;
+        t.alignOffset = c.alignOffset;
+        t.valign = c.valign;
+        t.background = c.background;
+        const int32_t h = orZero(c.at.h);
+        if (c.at.w != AutoSize) {
+          t.box = Rect{x, y, c.at.w, h};
+        } else {
+          // As wide as its picture in the font's average characters; drawn unclipped, aligned
+          // within that width.
+          const int pw = c.picture.empty() ? 0 : pictureWidth(c.picture);
+          if (pw <= 0) {
+            t.box = Rect{x, y, 0, h};
+            t.align = HAlign::Left;
+          } else {
+            const int32_t aw = pw * averageCharWidth(c.font);
+            const int32_t ax = c.align == HAlign::Left ? x : c.align == HAlign::Centre ? x + aw / 2 : x + aw;
+            t.box = Rect{ax, y, 0, h};
+          }
+        }
+        addText(std::move(t));
+        break;
+      }
+      case ControlKind::Text: {
+        if (p.text.empty() && !c.background) break;
+        TextItem t;
+        t.font = c.font;
+        t.align = c.align;
+        t.alignOffset = c.alignOffset;
+        t.valign = c.valign;
+        t.background = c.background;
+        t.wrap = true;
+        if (!slice || !p.resizes) {
+          t.text = p.text;
+          t.box = Rect{x, y, p.width, p.resizes ? p.height : orZero(c.at.h)};
+          addText(std::move(t));
+          break;
+        }
+        // Only the whole lines that lie within this part; the rest go on the next.
+        const std::vector<std::string> lines = measure_->breakLines(c.font, p.text, p.width);
+        const int32_t lh = lineHeight(c.font);
+        const auto n = static_cast<int32_t>(lines.size());
+        int32_t first = from <= c.at.y ? 0 : (from - c.at.y + lh - 1) / lh;
+        int32_t last = first - 1;
+        while (last + 1 < n && c.at.y + (last + 2) * lh <= to) ++last;
+        if (last >= first) {
+          std::string part;
+          for (int32_t i = first; i <= last; ++i) {
+            if (i > first) part += '\n';
+            part += lines[static_cast<std::size_t>(i)];
+          }
+          t.text = std::move(part);
+          t.box = Rect{x, dy + c.at.y + first * lh, p.width, (last - first + 1) * lh};
+          addText(std::move(t));
+        }
+        if (last + 1 < n) next = std::min(next, c.at.y + (last + 1) * lh);
+        break;
+      }
+      case ControlKind::Box:
+      case ControlKind::Ellipse: {
+        const Rect r{x, y, c.at.w == AutoSize ? bw - c.at.x : c.at.w, c.at.h == AutoSize ? height - c.at.y : c.at.h};
+        if (c.kind == ControlKind::Box) {
+          BoxItem b;
+          b.box = r, b.pen = c.pen, b.fill = c.fill, b.radius = c.radius;
+          page_.items.emplace_back(b);
+        } else {
+          EllipseItem e;
+          e.box = r, e.pen = c.pen, e.fill = c.fill;
+          page_.items.emplace_back(e);
+        }
+        break;
+      }
+      case ControlKind::Line: {
+        LineItem l;
+        l.x1 = x, l.y1 = y, l.x2 = x + orZero(c.at.w), l.y2 = y + orZero(c.at.h), l.pen = c.pen;
+        page_.items.emplace_back(l);
+        break;
+      }
+      case ControlKind::Image: {
+        if (c.image.empty()) break;
+        ImageItem im;
+        im.fit = c.fit;
+        im.box = Rect{x, y, c.at.w == AutoSize ? p.width : c.at.w, c.at.h == AutoSize ? p.height : c.at.h};
+        if (c.image.front() == '~') {
+          im.png = registeredImage(c.image);
+          if (im.png.empty()) break;
+        } else {
+          // Absolute, so the page draws the same picture after the current folder moves.
+          im.path = LONGPATH(mapPath(c.image));
+        }
+        page_.items.emplace_back(std::move(im));
+        break;
+      }
+      case ControlKind::Check: {
+        const int32_t lh = lineHeight(c.font);
+        const int32_t side = std::min(c.at.h == AutoSize ? lh : c.at.h, lh);
+        CheckItem k;
+        k.box = Rect{x, y, side, side};
+        k.checked = p.checked;
+        k.pen = c.pen;
+        page_.items.emplace_back(k);
+        if (!p.text.empty()) {
+          TextItem t;
+          t.font = c.font;
+          t.text = p.text;
+          const int32_t gap = side + side / 2;
+          t.box = Rect{x + gap, y, c.at.w == AutoSize ? 0 : std::max(0, c.at.w - gap), orZero(c.at.h)};
+          addText(std::move(t));
+        }
+        break;
+      }
+      case ControlKind::Group: break;
+    }
+  }
+  return next;
+}
+
+void ReportRun::drawPageBand(Id id) {
+  if (!id || !report_.isBand(id)) return;
+  const Band& band = report_.band(id);
+  if (band.hidden) return;
+  std::vector<Prepared> items = prepare(band);
+  draw(band, items, band.at.x, band.at.y, heightOf(band, items), 0, NoLimit);
+}
+
+// ---- pages -------------------------------------------------------------------------------
+
+void ReportRun::startPage() {
+  page_.items.clear();
+  page_.width = report_.pageWidth();
+  page_.height = report_.pageHeight();
+  page_.orientation = report_.orientation();
+  open_ = true;
+  pageHasFlow_ = false;
+  pageHasPlaceholder_ = false;
+  cursor_ = report_.detailArea().y;
+  drawPageBand(report_.form());
+  drawPageBand(report_.header());
+}
+
+std::string ReportRun::pagePath() {
+  ++sequence_;
+  if (namer_) {
+    std::string chosen = namer_(sequence_);
+    if (!chosen.empty()) {
+      chosen = mapPath(chosen);
+      if (!used_.count(chosen)) return chosen;
+    }
+  }
+  if (!folderMade_) {
+    try {
+      folder_ = uniqueTempName("report", "");
+    } catch (const std::system_error& e) {
+      fail(std::string("no folder for the report's pages: ") + e.what());
+      return {};
+    }
+    if (::mkdir(folder_.c_str(), 0700) != 0) {
+      fail("cannot make the folder " + folder_ + ": " + std::strerror(errno));
+      return {};
+    }
+    folderMade_ = true;
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "/page%06d", sequence_);
+  std::string path = folder_ + name + ".page";
+  for (int extra = 2; used_.count(path); ++extra) path = folder_ + name + "-" + std::to_string(extra) + ".page";
+  return path;
+}
+
+bool ReportRun::finishPage() {
+  if (!open_) return true;
+  drawPageBand(report_.footer());
+  open_ = false;
+  const std::string path = pagePath();
+  ++pageNumber_;
+  bool good = !path.empty();
+  if (good) {
+    std::string why;
+    good = writePageFile(page_, path, &why);
+    if (good) {
+      pages_.push_back(path);
+      info_.push_back(PageInfo{pageHasPlaceholder_});
+      used_.insert(path);
+    } else {
+      fail(why);
+    }
+  }
+  page_.items.clear();
+  return good;
+}
+
+void ReportRun::afterBand(const Band& band, bool& good) {
+  if (!band.pageAfter) return;
+  good = finishPage() && good;
+  if (band.pageAfterNumber > 0) pageNumber_ = band.pageAfterNumber;
+}
+
+bool ReportRun::printFlow(const Band& band) {
+  bool good = true;
+  if (band.pageBefore && open_ && pageHasFlow_) good = finishPage();
+  if (!open_) startPage();
+  std::vector<Prepared> items = prepare(band);
+  int32_t h = heightOf(band, items);
+  const Rect area = report_.detailArea();
+  const int32_t bottom = area.y + area.h;
+  if (cursor_ + h > bottom && pageHasFlow_) {
+    good = finishPage() && good;
+    startPage();
+    // Read again: a value may depend on the page it lands on.
+    items = prepare(band);
+    h = heightOf(band, items);
+  }
+  const int32_t ox = area.x + band.at.x;
+  if (cursor_ + h <= bottom || area.h <= 0) {
+    draw(band, items, ox, cursor_, h, 0, NoLimit);
+    cursor_ += h;
+  } else {
+    // Taller than a whole page's room: the band runs on over the pages it needs, its
+    // wrapped texts broken between lines.
+    int32_t from = 0;
+    for (;;) {
+      const int32_t room = std::max<int32_t>(1, bottom - cursor_);
+      const int32_t to = from > INT32_MAX - room ? INT32_MAX - 1 : from + room;
+      int32_t next = draw(band, items, ox, cursor_, h, from, to);
+      if (next == NoMore) {
+        cursor_ += std::clamp(h - from, 0, room);
+        break;
+      }
+      if (next <= from) next = to;  // a line taller than the page: go past it
+      good = finishPage() && good;
+      startPage();
+      from = next;
+    }
+  }
+  pageHasFlow_ = true;
+  afterBand(band, good);
+  return good;
+}
+
+bool ReportRun::printFixed(const Band& band) {
+  bool good = true;
+  if (band.pageBefore && open_ && pageHasFlow_) good = finishPage();
+  if (!open_) startPage();
+  std::vector<Prepared> items = prepare(band);
+  const Rect area = report_.detailArea();
+  draw(band, items, area.x + band.at.x, band.at.y, heightOf(band, items), 0, NoLimit);
+  afterBand(band, good);
+  return good;
+}
+
+bool ReportRun::PRINT(Id id) {
+  if (!report_.isBand(id)) return fail("PRINT: " + std::to_string(id) + " is not a band of the report");
+  const Band& band = report_.band(id);
+  if (band.kind != BandKind::Detail) return fail("PRINT: " + band.name + " is not a detail band");
+  if (band.hidden) return true;
+  return band.fixed ? printFixed(band) : printFlow(band);
+}
+
+bool ReportRun::PRINT(std::string_view bandName) {
+  Id id = report_.find(bandName);
+  if (!id) return fail("PRINT: the report has no band " + std::string(bandName));
+  return PRINT(id);
+}
+
+bool ReportRun::ENDPAGE() { return finishPage(); }
+
+void ReportRun::setPageNumber(int number) { pageNumber_ = number; }
+
+int32_t ReportRun::position() const { return open_ ? cursor_ : report_.detailArea().y; }
+
+int32_t ReportRun::spaceLeft() const {
+  const Rect area = report_.detailArea();
+  return open_ ? std::max(0, area.y + area.h - cursor_) : std::max(0, area.h);
+}
+
+int ReportRun::closePageGroup() {
+  if (open_ && !finishPage()) return -1;
+  const int count = pageCount() - groupStart_;
+  const std::string with = std::to_string(count);
+  for (auto i = static_cast<std::size_t>(groupStart_); i < pages_.size(); ++i) {
+    if (!info_[i].hasPagesPlaceholder) continue;
+    Page page;
+    std::string why;
+    if (!readPageFile(pages_[i], page, &why) || (fillPages(page, with) && !writePageFile(page, pages_[i], &why))) {
+      fail(why);
+      return -1;
+    }
+    info_[i].hasPagesPlaceholder = false;
+  }
+  groupStart_ = pageCount();
+  return count;
+}
+
+bool ReportRun::close() {
+  if (open_ && !finishPage()) return false;
+  return closePageGroup() >= 0;
+}
+
+std::vector<std::string> ReportRun::takePages() {
+  owned_ = pages_.size();
+  return pages_;
+}
+
+void ReportRun::cleanup() {
+  for (const std::string& p : pages_) std::remove(p.c_str());
+  pages_.clear();
+  info_.clear();
+  used_.clear();
+  groupStart_ = 0;
+  owned_ = 0;
+  if (folderMade_) {
+    ::rmdir(folder_.c_str());
+    folderMade_ = false;
+  }
+}
+
+void ReportRun::discard() {
+  open_ = false;
+  page_.items.clear();
+  cleanup();
+  pageNumber_ = 1;
+}
+
+// ---- page lists --------------------------------------------------------------------------
+
+int fillPagesPlaceholder(const std::vector<std::string>& pageFiles, std::string* error) {
+  const std::string with = std::to_string(pageFiles.size());
+  int changed = 0;
+  for (const std::string& path : pageFiles) {
+    Page page;
+    if (!readPageFile(path, page, error)) return -1;
+    if (!fillPages(page, with)) continue;
+    if (!writePageFile(page, path, error)) return -1;
+    ++changed;
+  }
+  return changed;
+}
+
+std::vector<std::string> pagesForCopies(const std::vector<std::string>& pageFiles, int copies, bool collate) {
+  const auto n = static_cast<std::size_t>(std::max(1, copies));
+  std::vector<std::string> out;
+  out.reserve(pageFiles.size() * n);
+  if (collate) {
+    for (std::size_t k = 0; k < n; ++k) out.insert(out.end(), pageFiles.begin(), pageFiles.end());
+  } else {
+    for (const std::string& p : pageFiles) out.insert(out.end(), n, p);
+  }
+  return out;
+}
+
+bool pagesToPdf(const std::vector<std::string>& pageFiles, const std::string& pdfPath, const PdfInfo& info,
+                std::string* error) {
+  if (pageFiles.empty()) {
+    if (error) *error = "there are no pages to put in " + pdfPath;
+    return false;
+  }
+  PdfWriter pdf(pdfPath, info);
+  for (const std::string& path : pageFiles) {
+    Page page;
+    if (!readPageFile(path, page, error)) return false;
+    if (!pdf.addPage(page)) break;
+  }
+  if (pdf.ok() && pdf.finish()) return true;
+  if (error) *error = pdf.error();
+  return false;
+}
+
+}  // namespace crv::report

@@ -1,0 +1,150 @@
+#pragma once
+// Laying printed bands onto pages. A run prints one report: each PRINT puts a band at the
+// current place, a band that does not fit starts a new page, and every finished page goes
+// to disk as a page file at once, so memory stays the same whatever the page count.
+//
+// A page begins with the first band printed onto it: the form band (behind everything),
+// then the page header; detail bands follow down the detail area; the page footer is drawn
+// when the page ends. A run reads the report's bands and controls as they stand at each
+// PRINT, so the procedure's run-time changes (hide, move, picture, fill …) take effect on
+// the next band printed.
+//
+// Page numbers: the report's page number is the number of the page being laid out, and
+// after a page ends the number the next page will get. "?CP?" in a text becomes the page's
+// number as it is laid out; "?PP?" stays in the page file until its page group closes and
+// then becomes the number of pages in the group.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/report/pagefile.h"
+#include "platform/report/render.h"
+#include "platform/report/report.h"
+
+namespace crv::report {
+
+class ReportRun {
+ public:
+  // The run reads `report` at every PRINT; it must outlive the run.
+  explicit ReportRun(Report& report);
+  // Removes the page files the run still owns (see takePages), and its folder.
+  ~ReportRun();
+  ReportRun(const ReportRun&) = delete;
+  ReportRun& operator=(const ReportRun&) = delete;
+
+  // The report shell's naming of page files: called once per page with the page's
+  // sequence in the run (1, 2, 3 … whatever the page numbers) just before the page is
+  // written, answers the path to write it to. An empty answer, or a path this run already
+  // wrote a page to, is not used: the page then takes a name of the run's own, so no page
+  // is ever overwritten. May be set or cleared at any time; affects the pages still to come.
+  using PageNamer = std::function<std::string(int sequence)>;
+  void setPageNamer(PageNamer namer);
+
+  // Lays out a detail band (a header, footer or form band is drawn by the run itself and
+  // is refused here). A hidden band prints nothing. False, with error() telling why, when
+  // the id is no detail band or a page file could not be written.
+  bool PRINT(Id band);
+  bool PRINT(std::string_view bandName);
+  // Ends the current page (the footer is drawn, the file written); the next PRINT starts
+  // a new page. Nothing happens while no page is open.
+  bool ENDPAGE();
+
+  // Closes the page group: ends the open page, then "?PP?" on every page printed since the
+  // previous group closed becomes the number of those pages. Answers that number (0 when
+  // the group is empty), or -1 when a page file could not be rewritten.
+  int closePageGroup();
+  // Ends the last page and closes the last page group.
+  bool close();
+
+  // The report's page number (see above), and setting it: the page being laid out, or,
+  // between pages, the next page, takes the number.
+  int pageNumber() const { return pageNumber_; }
+  void setPageNumber(int number);
+  bool pageOpen() const { return open_; }
+  // Pages written so far, and how many of them belong to the open page group.
+  int pageCount() const { return static_cast<int>(pages_.size()); }
+  int pagesInGroup() const { return pageCount() - groupStart_; }
+  // Where the next detail band goes (from the top of the page), and the room left for it
+  // in the detail area (the whole area's height while no page is open).
+  int32_t position() const;
+  int32_t spaceLeft() const;
+
+  // The page files written, in order.
+  const std::vector<std::string>& pages() const { return pages_; }
+  // Hands the page files to the caller, who deletes them; the run keeps the list (for
+  // pages() and numbering) but no longer removes the files.
+  std::vector<std::string> takePages();
+  // Removes every page file the run wrote (taken or not) and empties the list.
+  void cleanup();
+  // Cancelling: the open page is dropped and every page file removed; page numbering
+  // starts again at 1.
+  void discard();
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct PageInfo {
+    bool hasPagesPlaceholder = false;
+  };
+  struct Prepared;  // a control with its value read for one print of its band
+  struct FontCache;
+  std::vector<Prepared> prepare(const Band& band);
+  int32_t heightOf(const Band& band, const std::vector<Prepared>& items);
+  // Draws the part of the band from band-y `from` up to `to` with its top at page-y `oy`;
+  // answers where the next part starts, or NoMore when nothing is left.
+  int32_t draw(const Band& band, const std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
+               int32_t from, int32_t to);
+  void drawPageBand(Id band);
+  void startPage();
+  bool finishPage();
+  bool printFlow(const Band& band);
+  bool printFixed(const Band& band);
+  void afterBand(const Band& band, bool& good);
+  std::string pagePath();
+  bool fail(std::string message);
+  std::string formatted(const Control& c);
+  int32_t averageCharWidth(const Font& font);
+  int32_t lineHeight(const Font& font);
+  void addText(TextItem&& item);
+
+  Report& report_;
+  std::unique_ptr<TextMeasure> measure_;
+  std::unique_ptr<FontCache> fonts_;
+  PageNamer namer_;
+  std::string folder_;
+  bool folderMade_ = false;
+  Page page_;
+  bool open_ = false;
+  bool pageHasFlow_ = false;
+  bool pageHasPlaceholder_ = false;
+  int32_t cursor_ = 0;
+  int pageNumber_ = 1;
+  int sequence_ = 0;
+  int groupStart_ = 0;
+  std::size_t owned_ = 0;  // pages_[owned_..] are still the run's to remove
+  std::vector<std::string> pages_;
+  std::vector<PageInfo> info_;
+  std::unordered_set<std::string> used_;  // every path written, so none is written twice
+  std::string error_;
+};
+
+// "?PP?" on each of these page files becomes the number of files in the list; pages
+// already filled keep their numbers. Answers how many files changed, or -1 (with a reason)
+// when one could not be read or written (the files before it keep their change).
+int fillPagesPlaceholder(const std::vector<std::string>& pageFiles, std::string* error = nullptr);
+
+// The page list as it prints for that many copies: collated (1 2 3 1 2 3) or not
+// (1 1 2 2 3 3). Fewer than one copy counts as one.
+std::vector<std::string> pagesForCopies(const std::vector<std::string>& pageFiles, int copies, bool collate);
+
+// One PDF of the page files, in order. False with a reason when a page file cannot be
+// read, the list is empty or the PDF cannot be written (nothing is left at `pdfPath` then).
+bool pagesToPdf(const std::vector<std::string>& pageFiles, const std::string& pdfPath, const PdfInfo& info = {},
+                std::string* error = nullptr);
+
+}  // namespace crv::report

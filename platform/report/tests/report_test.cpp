@@ -1,0 +1,651 @@
+#include "platform/report/report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/report/layout.h"
+#include "platform/report/render.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/str.h"
+
+// fontconfig keeps its pattern caches until the process ends; they are not ours to free.
+// Weak: the renderer's tests, linked into the same program, give the same list.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace crv::report {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// ---- helpers ----
+
+Page readPage(const std::string& path) {
+  Page p;
+  std::string why;
+  EXPECT_TRUE(readPageFile(path, p, &why)) << why;
+  return p;
+}
+
+std::vector<TextItem> texts(const Page& p) {
+  std::vector<TextItem> out;
+  for (const Item& i : p.items)
+    if (auto* t = std::get_if<TextItem>(&i)) out.push_back(*t);
+  return out;
+}
+
+template <class T>
+std::vector<T> itemsOf(const Page& p) {
+  std::vector<T> out;
+  for (const Item& i : p.items)
+    if (auto* t = std::get_if<T>(&i)) out.push_back(*t);
+  return out;
+}
+
+const TextItem* findText(const std::vector<TextItem>& ts, std::string_view text) {
+  for (const TextItem& t : ts)
+    if (t.text == text) return &t;
+  return nullptr;
+}
+
+bool anyTextContains(const std::vector<TextItem>& ts, std::string_view part) {
+  return std::any_of(ts.begin(), ts.end(), [&](const TextItem& t) { return t.text.find(part) != std::string::npos; });
+}
+
+// A small PNG made by the renderer itself: 96 x 48 pixels at zoom 1.
+std::string smallPng() {
+  Page p;
+  p.width = 1000;
+  p.height = 500;
+  p.box(Rect{0, 0, 1000, 500}, Pen{}, 0x3366CC);
+  std::string why;
+  std::string png = renderPng(p, 1.0, &why);
+  EXPECT_FALSE(png.empty()) << why;
+  return png;
+}
+
+std::string pdfText(const std::string& pdf) {
+  const std::string txt = pdf + ".txt";
+  const std::string cmd = "pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(txt);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(txt.c_str());
+  return s;
+}
+
+// ---- paper and pictures ----
+
+TEST(ReportPaper, CodesSizesAndOrientation) {
+  struct Case {
+    int code;
+    int32_t w, h;
+  } cases[] = {{paper::Letter, 8500, 11000}, {paper::Legal, 8500, 14000}, {paper::A4, 8268, 11693},
+               {paper::Ledger, 17000, 11000}, {paper::EnvelopeB6, 6929, 4921}, {paper::FanfoldLglGerman, 8500, 13000}};
+  for (const Case& c : cases) {
+    Report r;
+    ASSERT_TRUE(r.setPaper(c.code)) << c.code;
+    EXPECT_EQ(r.paperSize(), (Size{c.w, c.h})) << c.code;
+    r.setOrientation(Orientation::Landscape);
+    EXPECT_EQ(r.pageWidth(), c.h) << c.code;
+    EXPECT_EQ(r.pageHeight(), c.w) << c.code;
+  }
+  Report r;
+  EXPECT_FALSE(r.setPaper(0));
+  EXPECT_FALSE(r.setPaper(42));
+  EXPECT_EQ(r.paperCode(), paper::Letter);
+  r.setPaperSize(8500, 7000);
+  EXPECT_EQ(r.paperCode(), paper::UserPaper);
+  EXPECT_EQ(r.pageHeight(), 7000);
+  r.setMargins(250, 500, 250, 500);
+  EXPECT_EQ(r.detailArea(), (Rect{250, 500, 8000, 6000}));
+  r.setDetailArea(Rect{0, 3000, 8500, 2948});
+  EXPECT_EQ(r.detailArea(), (Rect{0, 3000, 8500, 2948}));
+  EXPECT_EQ(paperInfo(9)->name, "A4 210 x 297 mm");
+
+  EXPECT_EQ(colourFromColorRef(0x0000FF), 0xFF0000u);  // stored red
+  EXPECT_EQ(colourFromColorRef(0xC0FFEE), 0xEEFFC0u);
+  EXPECT_EQ(colourFromColorRef(-1), std::nullopt);
+}
+
+TEST(ReportPictures, NaturalSizeOfPngGifJpegAndRegistered) {
+  const fs::path dir = tempFolder();
+  const std::string png = smallPng();
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  EXPECT_EQ(pictureSize(write("p.png", png)), (Size{1000, 500}));
+  // GIF: width 192, height 96 (little-endian) after the signature.
+  EXPECT_EQ(pictureSize(write("p.gif", std::string("GIF89a\xC0\x00\x60\x00", 10) + std::string(20, '\0'))),
+            (Size{2000, 1000}));
+  // JPEG: an APP0 segment, then a baseline frame header of 48 high by 96 wide.
+  std::string jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+  jpeg += std::string("\xFF\xC0\x00\x11\x08\x00\x30\x00\x60\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
+  EXPECT_EQ(pictureSize(write("p.jpg", jpeg)), (Size{1000, 500}));
+  EXPECT_EQ(pictureSize(write("bad.png", "not a picture")), std::nullopt);
+  EXPECT_EQ(pictureSize((dir / "missing.png").string()), std::nullopt);
+
+  registerImage("Logo.png", png);
+  EXPECT_EQ(registeredImage("~logo.png"), png);
+  EXPECT_EQ(pictureSize("~LOGO.PNG"), (Size{1000, 500}));
+  EXPECT_EQ(pictureSize("~none"), std::nullopt);
+}
+
+// ---- the model's run-time changes ----
+
+TEST(ReportModel, LookUpHideGroupsFillAndLandscape) {
+  Report r;
+  r.setDetailArea(Rect{0, 4750, 8500, 3896});
+  const Id header = r.setHeader(Rect{300, 0, 8500, 4750});
+  const Id footer = r.setFooter(Rect{0, 9000, 8500, 2021});
+  const Id det = r.addDetail("INVOICEDET", 200);
+  Control& qty = r.addString(det, "ORPD:Quantity", Rect{-229, 0, AutoSize, AutoSize}, "@n-19.2b", Source::text("1"));
+  Control& narrow = r.addString(det, "Narrow", Rect{100, 0, 10, 100}, "", Source::text("x"));
+  Control& wide = r.addString(det, "Wide", Rect{1000, 0, 2000, 100}, "", Source::text("x"));
+  const Id group = r.addGroup(r.setForm(Rect{250, 250, 8000, 10500}), "FORMGROUP").id;
+  Control& member = r.addLabel(r.form(), Rect{10, 10, 100, 100}, "member");
+  member.group = group;
+
+  EXPECT_EQ(r.find("invoicedet"), det);
+  EXPECT_EQ(r.find("orpd:quantity"), qty.id);
+  EXPECT_EQ(r.find("?header"), header);
+  EXPECT_EQ(r.find("nothing"), 0);
+  EXPECT_TRUE(r.isBand(det));
+  EXPECT_FALSE(r.isControl(det));
+  EXPECT_THROW(r.band(qty.id), std::out_of_range);
+
+  EXPECT_TRUE(r.visible(member.id));
+  r.hide(group);
+  EXPECT_FALSE(r.visible(member.id));
+  EXPECT_FALSE(r.hidden(member.id));
+  r.unhide(group);
+  EXPECT_TRUE(r.visible(member.id));
+  member.group = member.id;  // a group loop must not hang
+  EXPECT_TRUE(r.visible(member.id));
+  member.group = group;
+
+  r.setFill(det, 0xEEEEEE);
+  EXPECT_EQ(r.band(det).fill, 0xEEEEEEu);
+  r.setFill(det, std::nullopt);
+  EXPECT_EQ(r.band(det).fill, std::nullopt);
+  r.setFill(wide.id, 0x112233);
+  EXPECT_EQ(wide.background, 0x112233u);
+  r.setPageAfter(det, true, 1);
+  EXPECT_TRUE(r.band(det).pageAfter);
+  EXPECT_EQ(r.band(det).pageAfterNumber, 1);
+  r.setPageAfter(det, false);
+  EXPECT_EQ(r.band(det).pageAfterNumber, 0);
+  r.hide(9999);  // names nothing: passed over
+
+  r.turnLandscape();
+  EXPECT_EQ(r.orientation(), Orientation::Landscape);
+  EXPECT_EQ(r.pageWidth(), 11000);
+  EXPECT_EQ(r.detailArea(), (Rect{0, 4750, 11000, 1396}));
+  EXPECT_EQ(r.rect(footer).y, 6500);
+  EXPECT_EQ(r.rect(header), (Rect{300, 0, 11050, 4750}));  // keeps its x, widens
+  EXPECT_EQ(r.rect(r.form()), (Rect{325, 250, 10400, 10500}));
+  EXPECT_EQ(qty.at, (Rect{-298, 0, AutoSize, AutoSize}));
+  EXPECT_EQ(narrow.at, (Rect{130, 0, 10, 100}));  // 10 wide keeps its width but moves
+  EXPECT_EQ(wide.at, (Rect{1300, 0, 2600, 100}));
+}
+
+// ---- a whole report over several pages ----
+
+// A statement-like report with every kind of control, bound to variables the test changes
+// between prints.
+struct Statement {
+  int custId = 0;
+  Str<30> name;
+  Dec<11, 2> amount;
+  Date due;
+  bool paid = false;
+  std::string note;
+
+  Report r;
+  Id line = 0, noteBand = 0, totals = 0, moved = 0, hiddenId = 0, member = 0;
+  static constexpr Rect Area{500, 2000, 7500, 7000};
+
+  Statement() {
+    r.title = "Statement";
+    r.setDetailArea(Area);
+    const Id form = r.setForm(Rect{250, 250, 8000, 10500});
+    r.addBox(form, Rect{0, 0, 8000, 10500}, Pen{10, Black, PenStyle::Solid}, std::nullopt, 100);
+    r.addLine(form, 0, 1500, 8000, 1500, Pen{20, 0x333333, PenStyle::Solid});
+    r.addImage(form, "IMAGE1", Rect{100, 100, AutoSize, AutoSize}, "~statement-logo");
+    r.addLabel(form, Rect{1200, 100, AutoSize, AutoSize}, "ACME FORM");
+    const Id group = r.addGroup(form, "FORMGROUP").id;
+    Control& m = r.addLabel(form, Rect{1200, 400, AutoSize, AutoSize}, "Group member");
+    m.group = group;
+    member = m.id;
+    r.hide(group);
+
+    const Id header = r.setHeader(Rect{0, 0, 8500, 1900});
+    r.addLabel(header, Rect{500, 500, AutoSize, AutoSize}, "Customer Statement").font.bold = true;
+    r.addLabel(header, Rect{5500, 500, 2500, 200}, "Page ?CP? of ?PP?");
+    Control& pn = r.addPageNumber(header, Rect{6000, 800, AutoSize, AutoSize}, "@n4");
+    pn.align = HAlign::Right;
+    r.addLabel(header, Rect{7000, 800, 333, 208}, "?PP?").align = HAlign::Right;
+
+    const Id footer = r.setFooter(Rect{0, 9500, 8500, 500});
+    r.addLabel(footer, Rect{500, 100, AutoSize, AutoSize}, "Footer");
+    r.addPageNumber(footer, Rect{7000, 100, 1000, 200}, "@n4").align = HAlign::Right;
+
+    line = r.addDetail("LINE", 200);
+    r.addString(line, "ID", Rect{0, 0, 800, AutoSize}, "@n_6", bind(custId)).align = HAlign::Right;
+    r.addString(line, "NAME", Rect{1000, 0, AutoSize, AutoSize}, "@s30", bind(name));
+    r.addString(line, "AMOUNT", Rect{3500, 0, AutoSize, AutoSize}, "@n-14.2", bind(amount)).align = HAlign::Right;
+    r.addString(line, "DUE", Rect{5000, 0, AutoSize, AutoSize}, "@d1", bind(due));
+    r.addCheck(line, "PAID", Rect{6000, 0, AutoSize, AutoSize}, "Paid", bind(paid));
+    r.addEllipse(line, Rect{6800, 20, 150, 150}, Pen{}, 0xFF0000);
+    hiddenId = r.addLabel(line, Rect{7000, 0, AutoSize, AutoSize}, "HIDDEN").id;
+    r.hide(hiddenId);
+    moved = r.addLabel(line, Rect{4000, 0, AutoSize, AutoSize}, "MOVED").id;
+
+    noteBand = r.addDetail("NOTE", 250);
+    r.addText(noteBand, "NOTE", Rect{1000, 25, 3000, AutoSize}, bind(note));
+
+    totals = r.addFixedDetail("TOTALS", Rect{0, 8700, 7500, 300});
+    r.addLabel(totals, Rect{0, 0, AutoSize, AutoSize}, "Totals");
+    r.setPageAfter(totals, true);
+  }
+
+  void setLine(int i) {
+    custId = i;
+    name = "Customer " + std::to_string(i);
+    amount = Decimal::parse(std::to_string(i * 100) + ".25").value();
+    due = DATE(1, i % 28 + 1, 2026);
+    paid = i % 2 == 0;
+  }
+};
+
+TEST(ReportLayout, EveryControlKindOverThreePages) {
+  registerImage("statement-logo", smallPng());
+  Statement s;
+  ReportRun run(s.r);
+
+  // 10 lines, the first three on a readability bar.
+  for (int i = 1; i <= 10; ++i) {
+    s.setLine(i);
+    s.r.setFill(s.line, i <= 3 ? std::optional<uint32_t>(0xDDEEFF) : std::nullopt);
+    if (i == 6) s.r.setPosition(s.moved, 5000, 20);
+    ASSERT_TRUE(run.PRINT(s.line)) << run.error();
+  }
+  EXPECT_EQ(run.position(), Statement::Area.y + 10 * 200);
+  s.note = "A note long enough to wrap onto several lines of the text box, so that the band grows to hold "
+           "every word of it and the next line moves down.";
+  const int32_t noteTop = run.position();
+  ASSERT_TRUE(run.PRINT("note"));
+  const int32_t afterNote = run.position();
+  for (int i = 11; i <= 70; ++i) {
+    s.setLine(i);
+    ASSERT_TRUE(run.PRINT(s.line)) << run.error();
+  }
+  ASSERT_TRUE(run.PRINT(s.totals));
+  EXPECT_FALSE(run.pageOpen());  // the totals ended the page
+  ASSERT_TRUE(run.close()) << run.error();
+  ASSERT_EQ(run.pageCount(), 3);
+  EXPECT_EQ(run.pageNumber(), 4);
+
+  TextMeasure tm;
+  const Font font{};
+  const int32_t lh = tm.lineHeight(font);
+  const int32_t noteH = tm.height(font, s.note, 3000);
+  ASSERT_GT(noteH, 2 * lh);  // it wrapped
+  // The band grew by what the text grew, keeping the room below it.
+  EXPECT_EQ(afterNote - noteTop, 25 + noteH + (250 - 25 - lh));
+
+  std::map<std::string, int> idsSeen;
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    const Page page = readPage(run.pages()[static_cast<std::size_t>(n - 1)]);
+    EXPECT_EQ(page.width, 8500);
+    EXPECT_EQ(page.height, 11000);
+    const auto ts = texts(page);
+    EXPECT_TRUE(findText(ts, "Customer Statement"));
+    EXPECT_TRUE(findText(ts, "Footer"));
+    EXPECT_TRUE(findText(ts, "ACME FORM"));
+    EXPECT_TRUE(findText(ts, "Page " + std::to_string(n) + " of 3"));
+    const auto pp = std::find_if(ts.begin(), ts.end(), [](const TextItem& t) { return t.box == Rect{7000, 800, 333, 208}; });
+    ASSERT_NE(pp, ts.end());
+    EXPECT_EQ(pp->text, "3");
+    // The page number in the header (no width: right-aligned, it ends where its picture's
+    // width ends) and in the footer.
+    std::vector<TextItem> numbers;
+    for (const TextItem& t : ts)
+      if (t.text == std::to_string(n) && (t.box.y < Statement::Area.y || t.box.y >= 9500)) numbers.push_back(t);
+    ASSERT_EQ(numbers.size(), n == 3 ? 3u : 2u);
+    EXPECT_EQ(numbers[0].box.y, 800);
+    EXPECT_EQ(numbers[0].box.w, 0);
+    EXPECT_GT(numbers[0].box.x, 6000 + 200);
+    EXPECT_EQ(numbers.back().box, (Rect{7000, 9600, 1000, 200}));
+    EXPECT_FALSE(anyTextContains(ts, "?PP?"));
+    EXPECT_FALSE(anyTextContains(ts, "?CP?"));
+    EXPECT_FALSE(findText(ts, "HIDDEN"));
+    EXPECT_FALSE(findText(ts, "Group member"));
+
+    // The form's drawing and picture on every page.
+    const auto boxes = itemsOf<BoxItem>(page);
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                            [](const BoxItem& b) { return b.box == Rect{250, 250, 8000, 10500} && b.radius == 100; }));
+    const auto lines = itemsOf<LineItem>(page);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].y1, 1750);
+    const auto images = itemsOf<ImageItem>(page);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].box, (Rect{350, 350, 1000, 500}));
+    EXPECT_FALSE(images[0].png.empty());
+
+    // Line bands: each whole inside the detail area, the first at its top.
+    std::vector<const TextItem*> names;
+    for (const TextItem& t : ts)
+      if (t.text.rfind("Customer ", 0) == 0 && t.text != "Customer Statement") names.push_back(&t);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front()->box.y, Statement::Area.y);
+    for (const TextItem* t : names) {
+      EXPECT_GE(t->box.y, Statement::Area.y);
+      EXPECT_LE(t->box.y + 200, Statement::Area.y + Statement::Area.h);
+      EXPECT_EQ(t->box.x, Statement::Area.x + 1000);
+      ++idsSeen[t->text];
+    }
+    if (n < 3) {  // a full page: no room for one more line
+      EXPECT_GT(names.back()->box.y + 400, Statement::Area.y + Statement::Area.h);
+    }
+    EXPECT_EQ(itemsOf<EllipseItem>(page).size(), names.size());
+    EXPECT_EQ(itemsOf<CheckItem>(page).size(), names.size());
+  }
+  EXPECT_EQ(idsSeen.size(), 70u);  // every line printed once
+
+  // Values as they stood when each band printed; controls moved and hidden at run time.
+  const auto first = texts(readPage(run.pages()[0]));
+  const TextItem* id7 = findText(first, "7");
+  ASSERT_TRUE(id7);
+  EXPECT_EQ(id7->box, (Rect{500, 2000 + 6 * 200, 800, 0}));
+  EXPECT_EQ(id7->align, HAlign::Right);
+  EXPECT_TRUE(findText(first, "700.25"));
+  EXPECT_TRUE(findText(first, " 1/08/26"));  // left-aligned: the picture's blank stays
+  EXPECT_EQ(findText(first, "Customer 7")->box.y, 2000 + 6 * 200);
+  std::vector<const TextItem*> movedItems;
+  for (const TextItem& t : first)
+    if (t.text == "MOVED") movedItems.push_back(&t);
+  ASSERT_GE(movedItems.size(), 10u);
+  EXPECT_EQ(movedItems[4]->box.x, 500 + 4000);
+  EXPECT_EQ(movedItems[4]->box.y, 2000 + 4 * 200);
+  EXPECT_EQ(movedItems[5]->box.x, 500 + 5000);
+  EXPECT_EQ(movedItems[5]->box.y, 2000 + 5 * 200 + 20);
+  const auto checks = itemsOf<CheckItem>(readPage(run.pages()[0]));
+  EXPECT_FALSE(checks[0].checked);
+  EXPECT_TRUE(checks[1].checked);
+  const auto bars = itemsOf<BoxItem>(readPage(run.pages()[0]));
+  EXPECT_EQ(std::count_if(bars.begin(), bars.end(), [](const BoxItem& b) { return b.fill == 0xDDEEFFu; }), 3);
+  EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [](const BoxItem& b) {
+    return b.fill == 0xDDEEFFu && b.box == Rect{500, 2200, 7500, 200} && b.pen.style == PenStyle::None;
+  }));
+
+  // The wrapped note: one text of the measured height.
+  const auto notes = std::count_if(first.begin(), first.end(), [&](const TextItem& t) {
+    return t.wrap && t.text == s.note && t.box == Rect{1500, noteTop + 25, 3000, noteH};
+  });
+  EXPECT_EQ(notes, 1);
+
+  // The fixed totals band at its own place on the last page.
+  const auto last = texts(readPage(run.pages()[2]));
+  const TextItem* totals = findText(last, "Totals");
+  ASSERT_TRUE(totals);
+  EXPECT_EQ(totals->box.y, 8700);
+  EXPECT_EQ(totals->box.x, 500);
+
+  // And as a PDF.
+  const std::string pdf = uniqueTempName("statement", "pdf");
+  std::string why;
+  ASSERT_TRUE(pagesToPdf(run.pages(), pdf, PdfInfo{"Statement", {}, {}, {}, {}}, &why)) << why;
+  const std::string text = pdfText(pdf);
+  EXPECT_THAT(text, HasSubstr("Page 2 of 3"));
+  EXPECT_THAT(text, HasSubstr("Customer 42"));
+  std::remove(pdf.c_str());
+
+  // Clean-up leaves nothing behind.
+  const std::vector<std::string> files = run.pages();
+  const fs::path folder = fs::path(files[0]).parent_path();
+  run.cleanup();
+  EXPECT_TRUE(run.pages().empty());
+  for (const std::string& f : files) EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// ---- page groups, numbering and page breaks ----
+
+struct Invoices {
+  Report r;
+  int line = 0;
+  Id det = 0, footer = 0;
+  Invoices() {
+    r.setDetailArea(Rect{0, 1000, 8500, 1000});  // five lines of 200
+    const Id header = r.setHeader(Rect{0, 0, 8500, 1000});
+    r.addLabel(header, Rect{0, 0, 3000, 200}, "Page ?CP? of ?PP?");
+    det = r.addDetail("DET", 200);
+    r.addString(det, "N", Rect{0, 0, AutoSize, AutoSize}, "", bind(line));
+    footer = r.addFixedDetail("INVOICEFTR", Rect{0, 9000, 8500, 1000});
+    r.addLabel(footer, Rect{0, 0, AutoSize, AutoSize}, "Total");
+    r.setPageAfter(footer, true, 1);
+  }
+};
+
+TEST(ReportLayout, PageGroupsNumberEachDocumentByItself) {
+  Invoices inv;
+  ReportRun run(inv.r);
+  std::vector<int> groups;
+  for (int lines : {7, 2, 11}) {
+    for (int i = 0; i < lines; ++i) {
+      ++inv.line;
+      ASSERT_TRUE(run.PRINT(inv.det));
+    }
+    ASSERT_TRUE(run.PRINT("invoiceftr"));
+    EXPECT_EQ(run.pageNumber(), 1);  // restarted for the next invoice
+    EXPECT_EQ(run.pagesInGroup(), (lines + 4) / 5);
+    groups.push_back(run.closePageGroup());
+  }
+  EXPECT_EQ(groups, (std::vector<int>{2, 1, 3}));
+  EXPECT_EQ(run.closePageGroup(), 0);
+
+  const std::vector<std::string> expected = {"Page 1 of 2", "Page 2 of 2", "Page 1 of 1",
+                                             "Page 1 of 3", "Page 2 of 3", "Page 3 of 3"};
+  ASSERT_EQ(run.pages().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto ts = texts(readPage(run.pages()[i]));
+    EXPECT_TRUE(findText(ts, expected[i])) << i;
+    // The totals only on each invoice's last page.
+    const bool lastOfInvoice = i == 1 || i == 2 || i == 5;
+    EXPECT_EQ(findText(ts, "Total") != nullptr, lastOfInvoice) << i;
+  }
+
+  // Numbering a list again changes nothing: every page is filled.
+  std::string why;
+  EXPECT_EQ(fillPagesPlaceholder(run.pages(), &why), 0) << why;
+}
+
+TEST(ReportLayout, ListNumberingAndCopies) {
+  Invoices inv;
+  ReportRun run(inv.r);
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+  ASSERT_TRUE(run.ENDPAGE());
+  ASSERT_EQ(run.pageCount(), 3);
+  // Still unfilled until a group closes or the list is numbered.
+  EXPECT_TRUE(findText(texts(readPage(run.pages()[1])), "Page 2 of ?PP?"));
+  std::string why;
+  EXPECT_EQ(fillPagesPlaceholder({run.pages()[0], run.pages()[1]}, &why), 2) << why;
+  EXPECT_EQ(fillPagesPlaceholder(run.pages(), &why), 1) << why;  // only the one left
+  EXPECT_TRUE(findText(texts(readPage(run.pages()[1])), "Page 2 of 2"));
+  EXPECT_TRUE(findText(texts(readPage(run.pages()[2])), "Page 3 of 3"));
+  EXPECT_EQ(fillPagesPlaceholder({"/nonexistent/page"}, &why), -1);
+  EXPECT_FALSE(why.empty());
+
+  const std::vector<std::string> abc = {"a", "b", "c"};
+  struct Case {
+    int copies;
+    bool collate;
+    std::vector<std::string> want;
+  } cases[] = {{1, true, abc},
+               {0, false, abc},
+               {2, true, {"a", "b", "c", "a", "b", "c"}},
+               {2, false, {"a", "a", "b", "b", "c", "c"}}};
+  for (const Case& c : cases) EXPECT_EQ(pagesForCopies(abc, c.copies, c.collate), c.want) << c.copies;
+}
+
+TEST(ReportLayout, FlowRules) {
+  Invoices inv;
+  ReportRun run(inv.r);
+  EXPECT_EQ(run.spaceLeft(), 1000);
+  EXPECT_FALSE(run.pageOpen());
+  // A fixed band prints where it stands and leaves the flow alone.
+  inv.r.setPageAfter(inv.footer, false);
+  ASSERT_TRUE(run.PRINT(inv.footer));
+  EXPECT_TRUE(run.pageOpen());
+  EXPECT_EQ(run.position(), 1000);
+  ASSERT_TRUE(run.PRINT(inv.det));
+  EXPECT_EQ(run.position(), 1200);
+  EXPECT_EQ(run.spaceLeft(), 800);
+  // A hidden band prints nothing; a page-before band starts a new page.
+  inv.r.hide(inv.det);
+  ASSERT_TRUE(run.PRINT(inv.det));
+  EXPECT_EQ(run.position(), 1200);
+  inv.r.unhide(inv.det);
+  inv.r.setPageBefore(inv.det, true);
+  ASSERT_TRUE(run.PRINT(inv.det));
+  EXPECT_EQ(run.pageCount(), 1);
+  EXPECT_EQ(run.pageNumber(), 2);
+  EXPECT_EQ(run.position(), 1200);
+  // Setting the page number renumbers the page being laid out.
+  run.setPageNumber(7);
+  ASSERT_TRUE(run.close());
+  EXPECT_TRUE(findText(texts(readPage(run.pages()[1])), "Page 2 of 2"));  // the header was drawn as page 2
+  EXPECT_EQ(run.pageNumber(), 8);
+  // Header, footer and unknown names are refused.
+  EXPECT_FALSE(run.PRINT(inv.r.setHeader(Rect{0, 0, 8500, 1000})));
+  EXPECT_FALSE(run.PRINT("NOSUCHBAND"));
+  EXPECT_THAT(run.error(), HasSubstr("NOSUCHBAND"));
+}
+
+TEST(ReportLayout, TextTallerThanAPageRunsOnWithEveryLine) {
+  Report r;
+  r.setDetailArea(Rect{500, 1000, 7500, 1000});
+  const Id band = r.addDetail("TEXTLINE", 4823);
+  std::string body;
+  for (int i = 1; i <= 40; ++i) body += "Line " + std::to_string(i) + "\n";
+  body.pop_back();
+  r.addText(band, "TEXT", Rect{100, 10, 4000, 4813}, Source::text(body));
+  const Id after = r.addDetail("AFTER", 200);
+  r.addLabel(after, Rect{0, 0, AutoSize, AutoSize}, "after");
+  ReportRun run(r);
+  ASSERT_TRUE(run.PRINT(band));
+  ASSERT_TRUE(run.PRINT(after));
+  ASSERT_TRUE(run.close());
+  ASSERT_GE(run.pageCount(), 6);
+
+  std::string all;
+  int32_t afterY = -1;
+  for (const std::string& path : run.pages()) {
+    for (const TextItem& t : texts(readPage(path))) {
+      if (t.text == "after") {
+        afterY = t.box.y;
+        continue;
+      }
+      EXPECT_GE(t.box.y, 1000);
+      EXPECT_LE(t.box.y + t.box.h, 2000);
+      all += t.text + "\n";
+    }
+  }
+  EXPECT_EQ(all, body + "\n");
+  EXPECT_GE(afterY, 1000);
+
+  // A short text shrinks the band it was laid out in.
+  r.setText(r.find("TEXT"), "short");
+  ReportRun again(r);
+  ASSERT_TRUE(again.PRINT(band));
+  EXPECT_LT(again.position(), 1000 + 400);
+}
+
+// ---- page files: names, ownership, failures ----
+
+TEST(ReportLayout, PageNamerOwnershipAndCleanup) {
+  const fs::path dir = fs::path(tempFolder()) / "namer";
+  fs::create_directories(dir);
+  Invoices inv;
+  std::vector<int> asked;
+  {
+    ReportRun run(inv.r);
+    run.setPageNamer([&](int seq) {
+      asked.push_back(seq);
+      if (seq == 2) return (dir / "p0001.wmf").string();  // already used: not taken
+      if (seq == 3) return std::string();                 // no name: the run's own
+      return (dir / ("p" + std::string(4 - std::to_string(seq).size(), '0') + std::to_string(seq) + ".wmf")).string();
+    });
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+    ASSERT_TRUE(run.close());
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_EQ(run.pageCount(), 4);
+    EXPECT_EQ(run.pages()[0], (dir / "p0001.wmf").string());
+    EXPECT_NE(run.pages()[1], run.pages()[0]);
+    EXPECT_EQ(fs::path(run.pages()[2]).extension(), ".page");
+    EXPECT_EQ(run.pages()[3], (dir / "p0004.wmf").string());
+    std::set<std::string> unique(run.pages().begin(), run.pages().end());
+    EXPECT_EQ(unique.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_TRUE(findText(texts(readPage(run.pages()[i])), "Page " + std::to_string(i + 1) + " of 4"));
+  }
+  // The run removed its pages when it ended.
+  EXPECT_TRUE(fs::is_empty(dir));
+
+  // Taken pages stay for the caller to delete.
+  std::vector<std::string> taken;
+  {
+    ReportRun run(inv.r);
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+    ASSERT_TRUE(run.close());
+    taken = run.takePages();
+    ASSERT_EQ(taken.size(), 2u);
+  }
+  for (const std::string& f : taken) {
+    EXPECT_TRUE(fs::exists(f));
+    fs::remove(f);
+  }
+
+  // Cancelled: the open page and every file go; numbering starts again.
+  {
+    ReportRun run(inv.r);
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+    const std::string firstPage = run.pages().at(0);
+    run.discard();
+    EXPECT_FALSE(fs::exists(firstPage));
+    EXPECT_EQ(run.pageCount(), 0);
+    EXPECT_FALSE(run.pageOpen());
+    EXPECT_EQ(run.pageNumber(), 1);
+  }
+}
+
+TEST(ReportLayout, WriteFailureIsReported) {
+  Invoices inv;
+  ReportRun run(inv.r);
+  run.setPageNamer([](int) { return std::string("/nonexistent-folder/page.wmf"); });
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+  EXPECT_FALSE(run.PRINT(inv.det));  // the first page could not be written
+  EXPECT_FALSE(run.ok());
+  EXPECT_THAT(run.error(), HasSubstr("/nonexistent-folder/page.wmf"));
+  EXPECT_EQ(run.pageCount(), 0);
+}
+
+}  // namespace
+}  // namespace crv::report
