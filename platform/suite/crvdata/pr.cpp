@@ -1,0 +1,73 @@
+#include "platform/suite/crvdata/pr.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(PREMP, PRE, "PREmp", "")
+CRV_DEFINE_TABLE(PRDETAIL, PRDET, "PRDetail", "")
+CRV_DEFINE_TABLE(PRSTATE, PRS, "PRState", "")
+CRV_DEFINE_TABLE(PRTIMX, PRTX, "PRTimX", "")
+CRV_DEFINE_TABLE(PRTIMHD, PRTH, "PRTimHd", "")
+CRV_DEFINE_TABLE(PRDDEP, PRDD, "PRDDep", "")
+CRV_DEFINE_TABLE(PREMPD, PRED, "PREmpD", "")
+CRV_DEFINE_TABLE(PREMPDEP, PREDP, "PREmpDep", "")
+CRV_DEFINE_TABLE(PREMPF, PREF, "PREmpF", "")
+CRV_DEFINE_TABLE(PREMPHST, PREH, "PREmpHst", "")
+CRV_DEFINE_TABLE(PREMPL, PREL, "PREmpL", "")
+CRV_DEFINE_TABLE(PREMPS, PRES, "PREmpS", "")
+CRV_DEFINE_TABLE(PRHCKDET, PRHC, "PRHCkDet", "")
+CRV_DEFINE_TABLE(PRLIAB, PRLI, "PRLiab", "")
+CRV_DEFINE_TABLE(PRLOCAL, PRLO, "PRLocal", "")
+CRV_DEFINE_TABLE(PRPRIOR, PRP, "PRPrior", "")
+CRV_DEFINE_TABLE(PRPRIORD, PRPD, "PRPriorD", "")
+CRV_DEFINE_TABLE(PRPRIORF, PRPF, "PRPriorF", "")
+CRV_DEFINE_TABLE(PRPRIORL, PRPL, "PRPriorL", "")
+CRV_DEFINE_TABLE(PRPRIORS, PRPS, "PRPriorS", "")
+CRV_DEFINE_TABLE(PRSTLIAB, PRSL, "PRStLiab", "")
+CRV_DEFINE_TABLE(PRSTWC, PRSW, "PRStWC", "")
+CRV_DEFINE_TABLE(PRTAXITM, PRTI, "PRTaxItm", "")
+CRV_DEFINE_TABLE(PRTAXTBL, PRTT, "PRTaxTbl", "")
+CRV_DEFINE_TABLE(PRTDED, PRTD, "PRTDed", "")
+CRV_DEFINE_TABLE(PRTFRNG, PRTF, "PRTFrng", "")
+CRV_DEFINE_TABLE(PRTIMDET, PRTD2, "PRTimDet", "")
+CRV_DEFINE_TABLE(PRTIMHDJ, PRTHJ, "PRTimHdJ", "")
+CRV_DEFINE_TABLE(PRTRANS, PRT, "PRTrans", "")
+CRV_DEFINE_TABLE(PRUNTRAN, PRUT, "PRUnTran", "")
+CRV_DEFINE_TABLE(PRWC, PRWC, "PRWC", "")
+CRV_DEFINE_TABLE(PLDDEP, PLDD, "PLDDep", "")
+
+void registerPrTables() {
+  PREMP_Rec::def();
+  PRDETAIL_Rec::def();
+  PRSTATE_Rec::def();
+  PRTIMX_Rec::def();
+  PRTIMHD_Rec::def();
+  PRDDEP_Rec::def();
+  PREMPD_Rec::def();
+  PREMPDEP_Rec::def();
+  PREMPF_Rec::def();
+  PREMPHST_Rec::def();
+  PREMPL_Rec::def();
+  PREMPS_Rec::def();
+  PRHCKDET_Rec::def();
+  PRLIAB_Rec::def();
+  PRLOCAL_Rec::def();
+  PRPRIOR_Rec::def();
+  PRPRIORD_Rec::def();
+  PRPRIORF_Rec::def();
+  PRPRIORL_Rec::def();
+  PRPRIORS_Rec::def();
+  PRSTLIAB_Rec::def();
+  PRSTWC_Rec::def();
+  PRTAXITM_Rec::def();
+  PRTAXTBL_Rec::def();
+  PRTDED_Rec::def();
+  PRTFRNG_Rec::def();
+  PRTIMDET_Rec::def();
+  PRTIMHDJ_Rec::def();
+  PRTRANS_Rec::def();
+  PRUNTRAN_Rec::def();
+  PRWC_Rec::def();
+  PLDDEP_Rec::def();
+}
+
+}  // namespace crv
