@@ -1,0 +1,37 @@
+#pragma once
+// The window model as JSON, for the web front end: a whole window when it opens, what
+// changed after each action, pages of list rows, dialogs; and the user's actions read back.
+//
+// Colours are the model's numbers (0xBBGGRR, -1 default, negative: system colour index in
+// the low byte). Positions are dialog units. Password entries never carry their contents.
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/ui/driver.h"
+#include "platform/ui/window.h"
+
+namespace crv::ui::wire {
+
+// The window and every control (lists with their visible page of rows).
+nlohmann::json window(const Window& w);
+nlohmann::json control(const Control& c);
+// Rows first .. first+count-1 of a list or drop list, as shown: [{"row":n,"cells":[{"text",
+// "icon","colors":[fg,bg,selFg,selBg],"style"}…]}…].
+nlohmann::json rows(const Control& list, int first, int count);
+// What changed: {"window":{…} when a window property changed, "controls":[control(c)…] for
+// each control changed or created (a container with its controls), "destroyed":[feq…],
+// "focus":feq}. With allLists every visible list is included too, since a list's rows
+// change in its queue without the window hearing of it.
+nlohmann::json changes(const Window& w, const std::vector<Change>& changes, bool allLists = false);
+nlohmann::json message(const MessageRequest& box);
+nlohmann::json popup(const PopupRequest& menu);
+nlohmann::json fileDialog(const FileRequest& request);
+
+// An action sent by the front end: {"action":"type","control":"?Locator" or 12,"text":"…",
+// "key":9,"row":3,"column":2,"modifiers":512,"target":…,"files":[…],"x","y","width",
+// "height"}. Controls named by id are resolved in w; anything unreadable is Kind::None.
+UserAction action(const nlohmann::json& j, const Window& w);
+
+}  // namespace crv::ui::wire

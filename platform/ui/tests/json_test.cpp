@@ -1,0 +1,105 @@
+// The window model as the web front end receives it, and actions as it sends them.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/runtime/queue.h"
+#include "platform/runtime/str.h"
+#include "platform/ui/json.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using nlohmann::json;
+
+struct Row2 {
+  Long id = 0;
+  Str<20> name;
+};
+
+TEST(Json, AWindowDescribesItsControlsAndTheVisiblePageOfItsLists) {
+  Queue<Row2> q;
+  for (int i = 1; i <= 40; ++i) {
+    q.buffer().id = i;
+    q.buffer().name = "Name " + std::to_string(i);
+    ADD(q);
+  }
+  QueueSource<Row2> src(q);
+  src.field(&Row2::id).field(&Row2::name).colors([](const Row2& r) {
+    return r.id % 2 ? CellColors{} : CellColors{COLOR::None, COLOR::BtnFace};
+  });
+  Str<20> user("clerk");
+  Str<20> secret("hunter2");
+  Window w("P1$QUICKWINDOW", "Customer Entry");
+  w.at(0, 0, 300, 200).icon("Ar.ico").status({100, -1});
+  w.statusText(1, "List of Customers");
+  w.entry("?User", user, "@s20").req();
+  w.entry("?Password", secret, "@s20").password();
+  w.list("?Browse:1").at(4, 20, 200, 50).from(src).columns({Col("ID", 26).right(), Col("Customer Name", 122).resize()});
+  w["?Browse:1"].setSelected(7);
+  w.display();
+
+  const json j = wire::window(w);
+  EXPECT_EQ(j["layout"], "P1$QUICKWINDOW");
+  EXPECT_EQ(j["caption"], "Customer Entry");
+  EXPECT_EQ(j["status"][0]["text"], "List of Customers");
+  ASSERT_EQ(j["controls"].size(), 3u);
+  EXPECT_EQ(j["controls"][0]["contents"], "clerk");
+  EXPECT_EQ(j["controls"][0]["flags"], json::array({"req"}));
+  EXPECT_EQ(j["controls"][1]["contents"], "");  // a password never leaves the server
+  const json& list = j["controls"][2]["list"];
+  EXPECT_EQ(list["count"], 40);
+  EXPECT_EQ(list["visibleRows"], 4);
+  EXPECT_EQ(list["top"], 4);  // the page that shows the selected row
+  ASSERT_EQ(list["rows"].size(), 4u);
+  EXPECT_EQ(list["rows"][0]["row"], 4);
+  EXPECT_EQ(list["rows"][0]["cells"][1]["text"], "Name 4");
+  EXPECT_EQ(list["rows"][0]["cells"][1]["colors"][1], COLOR::BtnFace);
+  EXPECT_EQ(list["columns"][1]["resizable"], true);
+
+  const json page = wire::rows(w["?Browse:1"], 39, 10);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(page[1]["cells"][0]["text"], "40");
+}
+
+TEST(Json, ChangesCarryTheChangedControlsAndWhatTheyContain) {
+  Str<10> a;
+  Window w("P9$CHG", "Changes");
+  Control& g = w.group("?Group", "Group");
+  w.within(g, [&] { w.entry("?A", a); });
+  w.button("?B", "B");
+  const json j = wire::changes(w, {{Change::What::Property, g.feq(), PROP::Hide},
+                                   {Change::What::Property, w.feq("?B"), PROP::Text},
+                                   {Change::What::Window, 0, PROP::Text},
+                                   {Change::What::Destroyed, 9, PROP::Type}});
+  ASSERT_EQ(j["controls"].size(), 3u);
+  EXPECT_EQ(j["controls"][0]["id"], "?Group");
+  EXPECT_EQ(j["controls"][1]["id"], "?A");
+  EXPECT_EQ(j["controls"][2]["id"], "?B");
+  EXPECT_EQ(j["window"]["caption"], "Changes");
+  EXPECT_EQ(j["destroyed"], json::array({9}));
+}
+
+TEST(Json, ActionsFromTheFrontEnd) {
+  Str<10> a;
+  Window w("P9$ACT", "Actions");
+  w.entry("?Locator", a);
+  w.list("?List");
+  const UserAction t = wire::action(json{{"action", "type"}, {"control", "?locator"}, {"text", "ACME"}}, w);
+  EXPECT_EQ(t.kind, UserAction::Kind::Type);
+  EXPECT_EQ(t.feq, 1);
+  EXPECT_EQ(t.text, "ACME");
+  EXPECT_EQ(t.key, KEY::Tab);
+  const UserAction h = wire::action(json{{"action", "headerClick"}, {"control", 2}, {"column", 3}, {"modifiers", KEY::Ctrl}}, w);
+  EXPECT_EQ(h.kind, UserAction::Kind::HeaderClick);
+  EXPECT_EQ(h.column, 3);
+  EXPECT_EQ(h.key, KEY::Ctrl);
+  // Whatever cannot be read safely is no action at all.
+  EXPECT_EQ(wire::action(json{{"action", "press"}, {"control", "?Missing"}}, w).kind, UserAction::Kind::None);
+  EXPECT_EQ(wire::action(json{{"action", "format disk"}}, w).kind, UserAction::Kind::None);
+  EXPECT_EQ(wire::action(json::array({1, 2}), w).kind, UserAction::Kind::None);
+}
+
+}  // namespace
