@@ -84,13 +84,13 @@ struct EllipseItem {
   bool operator==(const EllipseItem&) const = default;
 };
 
-// A PNG picture, either read from a file when the page is drawn or carried in the page.
+// A picture (PNG, JPEG, GIF or BMP), either read from a file when the page is drawn or carried in the page.
 // A picture that cannot be read draws nothing.
 struct ImageItem {
   Rect box{};
   ImageFit fit = ImageFit::Stretch;
   std::string path{};
-  std::string png{};  // the bytes of a PNG file; used when not empty
+  std::string png{};  // the bytes of a PNG, JPEG, GIF or BMP file; used when not empty
   bool operator==(const ImageItem&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pangocairo.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <list>
+#include <memory>
 #include <numbers>
 #include <unordered_map>
 
@@ -122,68 +125,245 @@ class TextEngine {
   std::unordered_map<std::string, PangoFontDescription*> fonts_;
 };
 
-// Decoded pictures, kept while a document is written so a logo on every page is read once
-// and, in a PDF, stored once.
-class ImageCache {
- public:
-  ~ImageCache() { clear(); }
-  ImageCache() = default;
-  ImageCache(const ImageCache&) = delete;
-  ImageCache& operator=(const ImageCache&) = delete;
+struct SurfaceRelease {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using SurfaceRef = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
-  cairo_surface_t* get(const ImageItem& item) {
-    std::string key = item.png.empty() ? "f" + item.path : "b" + item.png;
-    auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
-    cairo_surface_t* s = item.png.empty() ? fromFile(item.path) : fromBytes(item.png);
-    size_t cost = key.size();
-    if (s) cost += static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
-    if (bytes_ + cost > MaxBytes || cache_.size() >= MaxEntries) clear();
-    bytes_ += cost;
-    cache_.emplace(std::move(key), s);
-    return s;
+// Limits on what a picture may ask for before it is decoded: cairo's image surfaces end at
+// 32767 pixels a side, and a few bytes of header must not make us allocate gigabytes.
+constexpr int MaxPictureSide = 32767;
+constexpr int64_t MaxPicturePixels = int64_t{1} << 26;
+constexpr size_t MaxPictureFileBytes = size_t{256} << 20;
+
+bool pictureSizeAllowed(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= MaxPictureSide && h <= MaxPictureSide && w * h <= MaxPicturePixels;
+}
+
+bool startsWith(std::string_view bytes, std::string_view magic) { return bytes.substr(0, magic.size()) == magic; }
+
+cairo_surface_t* checkedSurface(cairo_surface_t* s) {
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(s) <= 0 ||
+      cairo_image_surface_get_height(s) <= 0) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return s;
+}
+
+// cairo reads PNG itself, already premultiplied and without a pixbuf in between.
+cairo_surface_t* decodePng(std::string_view png) {
+  auto u = reinterpret_cast<const unsigned char*>(png.data());
+  if (png.size() < 24) return nullptr;
+  auto be32 = [](const unsigned char* p) {
+    return (int64_t{p[0]} << 24) | (int64_t{p[1]} << 16) | (int64_t{p[2]} << 8) | int64_t{p[3]};
+  };
+  if (!pictureSizeAllowed(be32(u + 16), be32(u + 20))) return nullptr;
+  struct Source {
+    std::string_view bytes;
+    size_t pos;
+  } src{png, 0};
+  auto read = [](void* closure, unsigned char* data, unsigned int length) -> cairo_status_t {
+    auto* s = static_cast<Source*>(closure);
+    if (s->bytes.size() - s->pos < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, s->bytes.data() + s->pos, length);
+    s->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+  };
+  return checkedSurface(cairo_image_surface_create_from_png_stream(read, &src));
+}
+
+// The pixbuf's rows as premultiplied ARGB, the only form with alpha that cairo draws.
+cairo_surface_t* surfaceFromPixbuf(const GdkPixbuf* pb) {
+  const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+  const int channels = gdk_pixbuf_get_n_channels(pb);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pb);
+  if (gdk_pixbuf_get_colorspace(pb) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pb) != 8 ||
+      channels != (alpha ? 4 : 3) || !pictureSizeAllowed(w, h))
+    return nullptr;
+  cairo_surface_t* s = checkedSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (!s) return nullptr;
+  cairo_surface_flush(s);
+  const guint8* src = gdk_pixbuf_read_pixels(pb);
+  const size_t srcStride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pb));
+  unsigned char* dst = cairo_image_surface_get_data(s);
+  const size_t dstStride = static_cast<size_t>(cairo_image_surface_get_stride(s));
+  for (int y = 0; y < h; ++y) {
+    const guint8* in = src + srcStride * static_cast<size_t>(y);
+    unsigned char* out = dst + dstStride * static_cast<size_t>(y);
+    for (int x = 0; x < w; ++x, in += channels, out += 4) {
+      const uint32_t a = alpha ? in[3] : 0xFF;
+      auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+      const uint32_t px = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+      std::memcpy(out, &px, 4);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+// Refuses a picture whose header asks for more than we draw, before its pixels are
+// allocated: a loader told a size of 0 stops with an error.
+void onSizePrepared(GdkPixbufLoader* loader, gint w, gint h, gpointer) {
+  if (!pictureSizeAllowed(w, h)) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// Only the formats reports use, each by its own loader: the bytes may come from anywhere,
+// and the other loaders installed (SVG, icons, cursors …) are no business of a report.
+cairo_surface_t* decodeWithPixbuf(const char* type, std::string_view bytes) {
+  GError* err = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, &err);
+  if (!loader) {
+    g_clear_error(&err);
+    return nullptr;
+  }
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), nullptr);
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
+  g_clear_error(&err);
+  // Closed whatever happened: a loader dropped open complains.
+  ok = gdk_pixbuf_loader_close(loader, &err) && ok;
+  g_clear_error(&err);
+  GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
+  cairo_surface_t* s = ok && pb ? surfaceFromPixbuf(pb) : nullptr;
+  g_object_unref(loader);
+  return s;
+}
+
+// What the bytes are decides, not the file's name: a logo saved as JPEG under a .bmp name
+// still draws.
+cairo_surface_t* decodePicture(std::string_view bytes) {
+  if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return decodePng(bytes);
+  if (startsWith(bytes, "\xFF\xD8\xFF")) return decodeWithPixbuf("jpeg", bytes);
+  if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return decodeWithPixbuf("gif", bytes);
+  if (startsWith(bytes, "BM")) return decodeWithPixbuf("bmp", bytes);
+  return nullptr;
+}
+
+// The whole of a regular file; false when it is anything else, too large or unreadable.
+// Opened without blocking so a path naming a pipe cannot stall the drawing.
+class PictureFile {
+ public:
+  explicit PictureFile(const std::string& path)
+      : fd_(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
+    if (fd_ >= 0 && (::fstat(fd_, &st_) != 0 || !S_ISREG(st_.st_mode))) close();
+  }
+  ~PictureFile() { close(); }
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+  const struct stat& status() const { return st_; }
+
+  bool read(std::string& out) {
+    if (st_.st_size < 0 || static_cast<uint64_t>(st_.st_size) > MaxPictureFileBytes) return false;
+    // The file may grow while it is read: one byte over the limit is enough to refuse it.
+    out.resize(static_cast<size_t>(st_.st_size) + 1);
+    size_t got = 0;
+    while (got < out.size()) {
+      ssize_t n = ::read(fd_, out.data() + got, out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+      if (got == out.size() && got <= MaxPictureFileBytes) out.resize(std::min(out.size() * 2, MaxPictureFileBytes + 1));
+    }
+    if (got > MaxPictureFileBytes) return false;
+    out.resize(got);
+    return true;
   }
 
  private:
-  static constexpr size_t MaxBytes = 64u << 20;
-  static constexpr size_t MaxEntries = 64;
-
-  void clear() {
-    for (auto& [key, s] : cache_)
-      if (s) cairo_surface_destroy(s);
-    cache_.clear();
-    bytes_ = 0;
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
-  static cairo_surface_t* checked(cairo_surface_t* s) {
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(s) <= 0 ||
-        cairo_image_surface_get_height(s) <= 0) {
-      cairo_surface_destroy(s);
-      return nullptr;
+  int fd_;
+  struct stat st_ {};
+};
+
+// Decoded pictures: a report prints the same logo on every page, which is then read once
+// and, in a PDF, stored once. A file is known by its path, modification time and size, so
+// a picture replaced between two pages draws as it is now; a picture carried in the page
+// by its bytes. The least recently drawn pictures go when the cache is full; the one just
+// drawn always stays, however large, so a PDF never stores it twice in a row.
+class ImageCache {
+ public:
+  static constexpr size_t MaxEntries = 32;
+  static constexpr size_t MaxBytes = size_t{64} << 20;
+
+  ImageCache() = default;
+  ~ImageCache() { trim(0); }
+  ImageCache(const ImageCache&) = delete;
+  ImageCache& operator=(const ImageCache&) = delete;
+
+  // A reference of the caller's own, or none when the picture cannot be read.
+  SurfaceRef get(const ImageItem& item) {
+    if (!item.png.empty()) {
+      std::string key = "b" + item.png;
+      if (Entry* e = find(key)) return ref(e->surface);
+      return keep(std::move(key), decodePicture(item.png));
     }
-    return s;
-  }
-  static cairo_surface_t* fromFile(const std::string& path) {
-    if (path.empty()) return nullptr;
-    return checked(cairo_image_surface_create_from_png(path.c_str()));
-  }
-  static cairo_surface_t* fromBytes(const std::string& png) {
-    struct Source {
-      const std::string* bytes;
-      size_t pos;
-    } src{&png, 0};
-    auto read = [](void* closure, unsigned char* data, unsigned int length) -> cairo_status_t {
-      auto* s = static_cast<Source*>(closure);
-      if (s->bytes->size() - s->pos < length) return CAIRO_STATUS_READ_ERROR;
-      std::memcpy(data, s->bytes->data() + s->pos, length);
-      s->pos += length;
-      return CAIRO_STATUS_SUCCESS;
-    };
-    return checked(cairo_image_surface_create_from_png_stream(read, &src));
+    PictureFile file(item.path);
+    if (!file.open()) return nullptr;
+    const struct stat& st = file.status();
+    std::string key = "f" + item.path;
+    key += '\0';
+    key += std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
+           std::to_string(st.st_size);
+    if (Entry* e = find(key)) return ref(e->surface);
+    std::string bytes;
+    return keep(std::move(key), file.read(bytes) ? decodePicture(bytes) : nullptr);
   }
 
-  std::unordered_map<std::string, cairo_surface_t*> cache_;
+ private:
+  // A picture that cannot be read is remembered too, so it is not read again for every page.
+  struct Entry {
+    std::string key;
+    cairo_surface_t* surface;
+    size_t cost;
+  };
+
+  static SurfaceRef ref(cairo_surface_t* s) { return SurfaceRef(s ? cairo_surface_reference(s) : nullptr); }
+
+  Entry* find(const std::string& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return &*it->second;
+  }
+
+  SurfaceRef keep(std::string key, cairo_surface_t* s) {
+    size_t cost = key.size() + sizeof(Entry);
+    if (s) cost += static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+    entries_.push_front(Entry{std::move(key), s, cost});
+    index_.emplace(entries_.front().key, entries_.begin());
+    bytes_ += cost;
+    while (entries_.size() > 1 && (entries_.size() > MaxEntries || bytes_ > MaxBytes)) trim(entries_.size() - 1);
+    return ref(s);
+  }
+
+  // Drops the least recently drawn pictures until `count` are left.
+  void trim(size_t count) {
+    while (entries_.size() > count) {
+      Entry& e = entries_.back();
+      index_.erase(e.key);
+      if (e.surface) cairo_surface_destroy(e.surface);
+      bytes_ -= e.cost;
+      entries_.pop_back();
+    }
+  }
+
+  std::list<Entry> entries_;  // most recently drawn first
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
   size_t bytes_ = 0;
 };
+
+// Pages drawn one at a time as PNG (the previewer asks page by page) share their thread's
+// pictures.
+ImageCache& threadImages() {
+  thread_local ImageCache cache;
+  return cache;
+}
 
 // Draws pages onto a cairo context whose user space is points.
 class Painter {
@@ -381,8 +561,9 @@ class Painter {
   }
 
   void draw(const ImageItem& im) {
-    cairo_surface_t* s = images_.get(im);
-    if (!s) return;
+    SurfaceRef picture = images_.get(im);
+    if (!picture) return;
+    cairo_surface_t* s = picture.get();
     double iw = cairo_image_surface_get_width(s), ih = cairo_image_surface_get_height(s);
     double bx = pt(im.box.x), by = pt(im.box.y), bw = pt0(im.box.w), bh = pt0(im.box.h);
     // A picture's natural size is 96 pixels to the inch.
@@ -452,9 +633,8 @@ bool renderToSurface(const Page& page, double zoom, cairo_surface_t*& out, std::
   cairo_scale(cr, scale, scale);
   {
     TextEngine text(pango_cairo_create_context(cr));
-    ImageCache images;
     double pixel = 1.0 / scale;
-    Painter(cr, text, images, pixel, pixel, scale).page(page);
+    Painter(cr, text, threadImages(), pixel, pixel, scale).page(page);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);

@@ -164,18 +164,23 @@ uint32_t be32(const unsigned char* p) {
 uint32_t be16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 uint32_t le16(const unsigned char* p) { return (uint32_t(p[1]) << 8) | p[0]; }
 
-// Pixel size from the first bytes of a PNG, GIF or JPEG file.
+uint32_t le32(const unsigned char* p) { return (le16(p + 2) << 16) | le16(p); }
+
+// The renderer draws no picture above these (cairo's limit a side, and a bound on what a
+// header may make it allocate); such a picture has no size here either.
+std::optional<Size> drawable(int64_t w, int64_t h) {
+  if (w <= 0 || h <= 0 || w > 32767 || h > 32767 || w * h > (int64_t{1} << 26)) return std::nullopt;
+  return Size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+}
+
+// Pixel size from the first bytes of a PNG, GIF, JPEG or BMP file.
 std::optional<Size> pixelsOf(std::string_view b) {
   auto u = reinterpret_cast<const unsigned char*>(b.data());
   if (b.size() >= 24 && std::memcmp(u, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(u + 12, "IHDR", 4) == 0) {
-    uint32_t w = be32(u + 16), h = be32(u + 20);
-    if (w == 0 || h == 0 || w > 1u << 24 || h > 1u << 24) return std::nullopt;
-    return Size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    return drawable(be32(u + 16), be32(u + 20));
   }
   if (b.size() >= 10 && (std::memcmp(u, "GIF87a", 6) == 0 || std::memcmp(u, "GIF89a", 6) == 0)) {
-    uint32_t w = le16(u + 6), h = le16(u + 8);
-    if (w == 0 || h == 0) return std::nullopt;
-    return Size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    return drawable(le16(u + 6), le16(u + 8));
   }
   if (b.size() >= 4 && u[0] == 0xFF && u[1] == 0xD8) {
     std::size_t i = 2;
@@ -195,13 +200,20 @@ std::optional<Size> pixelsOf(std::string_view b) {
       bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
       if (sof) {
         if (i + 9 > b.size()) return std::nullopt;
-        uint32_t h = be16(u + i + 5), w = be16(u + i + 7);
-        if (w == 0 || h == 0) return std::nullopt;
-        return Size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+        return drawable(be16(u + i + 7), be16(u + i + 5));
       }
       if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
       i += 2 + len;
     }
+  }
+  if (b.size() >= 26 && u[0] == 'B' && u[1] == 'M') {
+    uint32_t header = le32(u + 14);
+    // The oldest header has 16-bit sizes; the others signed 32-bit ones, a negative
+    // height meaning rows stored top down.
+    if (header == 12) return drawable(le16(u + 18), le16(u + 20));
+    if (header < 16) return std::nullopt;
+    int64_t h = static_cast<int32_t>(le32(u + 22));
+    return drawable(static_cast<int32_t>(le32(u + 18)), h < 0 ? -h : h);
   }
   return std::nullopt;
 }
