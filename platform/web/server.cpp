@@ -1,0 +1,985 @@
+#include "platform/web/server.h"
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+#include <sodium.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace crv::web {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+constexpr const char* kCookieName = "crv_session";
+constexpr std::size_t kTokenBytes = 32;                           // 256 bits
+constexpr std::size_t kOutboxMaxBytes = std::size_t{16} << 20;    // stop reading the worker beyond this
+constexpr std::size_t kOutboxMaxMessages = 100000;
+constexpr std::size_t kToWorkerMaxBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxUserName = 128;
+constexpr std::size_t kMaxPassword = 4096;
+
+const char* const kContentSecurityPolicy =
+    "default-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+
+std::string randomToken() {
+  unsigned char raw[kTokenBytes];
+  randombytes_buf(raw, sizeof raw);
+  char hex[kTokenBytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+  sodium_memzero(raw, sizeof raw);
+  return std::string(hex, kTokenBytes * 2);
+}
+
+// Sessions are looked up by a hash of their id, so the time a lookup takes says nothing
+// about the ids that exist.
+std::string tableKey(const std::string& id) {
+  unsigned char out[crypto_generichash_BYTES];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(id.data()), id.size(), nullptr, 0);
+  return std::string(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+bool sameSecret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && !a.empty() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool isHexToken(const std::string& s) {
+  if (s.size() != kTokenBytes * 2) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Text from a request made safe for one log line.
+std::string forLog(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (out.size() >= 64) {
+      out += "...";
+      break;
+    }
+    out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+  }
+  return "'" + out + "'";
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+void wipe(std::string& s) {
+  if (!s.empty()) sodium_memzero(s.data(), s.size());
+  s.clear();
+}
+
+std::string contentTypeFor(const fs::path& p) {
+  static const std::map<std::string, std::string> types = {
+      {".html", "text/html; charset=utf-8"},  {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},          {".svg", "image/svg+xml"},
+      {".png", "image/png"},                  {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},               {".txt", "text/plain; charset=utf-8"},
+  };
+  auto it = types.find(lower(p.extension().string()));
+  return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+// cpp-httplib runs each connection on a task-queue thread for the connection's life.
+// Its own pool is fixed in size; this one starts empty and grows to a limit, so a few
+// waiting long polls never starve everyone else. Threads once started stay until
+// shutdown.
+class GrowingPool : public httplib::TaskQueue {
+ public:
+  explicit GrowingPool(std::size_t max) : max_(max < 2 ? 2 : max) {}
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(fn));
+    if (jobs_.size() > idle_ && threads_.size() < max_)
+      threads_.emplace_back([this] { work(); });
+    else
+      cond_.notify_one();
+  }
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      shutdown_ = true;
+    }
+    cond_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(mutex_);
+        ++idle_;
+        cond_.wait(lock, [&] { return shutdown_ || !jobs_.empty(); });
+        --idle_;
+        if (jobs_.empty()) return;
+        fn = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      fn();
+    }
+  }
+
+  std::size_t max_;
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool shutdown_ = false;
+};
+
+struct Event {
+  std::uint64_t seq;
+  std::string text;  // the worker's JSON, already checked
+};
+
+struct Session {
+  std::uint64_t id = 0;
+  std::string key;
+  std::string csrf;
+  UserInfo user;
+  std::string address;
+
+  std::mutex m;
+  std::condition_variable cv;
+  // Guarded by m.
+  std::deque<Event> outbox;
+  std::size_t outbox_bytes = 0;
+  std::uint64_t last_seq = 0;
+  std::string to_worker;
+  Clock::time_point last_activity;
+  bool worker_gone = false;  // every message the worker sent is in the outbox
+  std::string end_reason;
+  bool removed = false;      // out of the table: the cookie no longer works
+
+  // The relay thread's own.
+  int fd = -1;
+  FrameReader reader;
+  bool eof = false;
+  bool exited = false;
+  bool exit_clean = false;
+  std::optional<Clock::time_point> eof_at;  // real time
+  bool kill_sent = false;
+};
+
+struct ControlItem {
+  enum class Kind { Spawn, Kill } kind;
+  std::uint64_t id = 0;
+  UserInfo user;
+  int worker_fd = -1;
+};
+
+}  // namespace
+
+struct WebServer::Impl {
+  WebConfig cfg;
+  fs::path static_root;
+  bool tls = false;
+  std::unique_ptr<WorkerLauncher> launcher;
+  SignInThrottle throttle;
+  std::unique_ptr<httplib::Server> http;
+  std::thread listen_thread;
+  std::thread relay_thread;
+  int wake_fd = -1;
+  int bound_port = 0;
+
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> relay_quit{false};
+  std::atomic<bool> launcher_gone{false};
+  std::atomic<std::size_t> live_workers{0};
+  std::atomic<std::uint64_t> next_id{1};
+  std::mutex stop_mutex;
+  std::condition_variable stopped_cv;
+  bool stopped = false;
+
+  mutable std::mutex table_mutex;
+  std::map<std::string, std::shared_ptr<Session>> table;
+
+  std::mutex queue_mutex;  // incoming sessions and control messages for the relay
+  std::vector<std::shared_ptr<Session>> incoming;
+  std::deque<ControlItem> control;
+
+  // The relay thread's own.
+  std::map<std::uint64_t, std::shared_ptr<Session>> relayed;
+  std::deque<ControlItem> pending_control;
+
+  explicit Impl(WebConfig c)
+      : cfg(std::move(c)), throttle(cfg.sign_in) {}
+
+  Clock::time_point now() const { return cfg.clock ? cfg.clock() : Clock::now(); }
+  void log(const std::string& text) const {
+    if (cfg.log) cfg.log(text);
+  }
+  void wake() {
+    if (wake_fd < 0) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
+  }
+
+  // ---------------------------------------------------------------- answers
+  static void answer(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+  }
+  static void fail(httplib::Response& res, int status, const std::string& message) {
+    answer(res, status, json{{"error", message}});
+  }
+  std::string cookie(const std::string& value, bool clear) const {
+    std::string c = std::string(kCookieName) + "=" + value + "; Path=/; HttpOnly; SameSite=Strict";
+    if (clear) c += "; Max-Age=0";
+    if (tls) c += "; Secure";
+    return c;
+  }
+  void signedOut(httplib::Response& res) const {
+    res.set_header("Set-Cookie", cookie("", true));
+    fail(res, 401, "Not signed in.");
+  }
+
+  static std::optional<std::string> cookieId(const httplib::Request& req) {
+    const std::string prefix = std::string(kCookieName) + "=";
+    for (std::size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
+      std::istringstream parts(req.get_header_value("Cookie", i));
+      std::string part;
+      while (std::getline(parts, part, ';')) {
+        std::size_t b = part.find_first_not_of(' ');
+        if (b == std::string::npos) continue;
+        part.erase(0, b);
+        if (part.compare(0, prefix.size(), prefix) == 0) {
+          std::string v = part.substr(prefix.size());
+          while (!v.empty() && v.back() == ' ') v.pop_back();
+          if (isHexToken(v)) return v;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::shared_ptr<Session> find(const httplib::Request& req) {
+    auto id = cookieId(req);
+    if (!id) return nullptr;
+    std::shared_ptr<Session> s;
+    {
+      std::lock_guard lock(table_mutex);
+      auto it = table.find(tableKey(*id));
+      if (it == table.end()) return nullptr;
+      s = it->second;
+    }
+    bool expired;
+    {
+      std::lock_guard lock(s->m);
+      expired = now() - s->last_activity > cfg.idle_timeout;
+    }
+    if (expired) {
+      endSession(s, "expired");
+      return nullptr;
+    }
+    return s;
+  }
+
+  // The request's live session, or nullptr with the answer already written.
+  std::shared_ptr<Session> session(const httplib::Request& req, httplib::Response& res, bool need_token) {
+    auto s = find(req);
+    if (!s) {
+      signedOut(res);
+      return nullptr;
+    }
+    if (need_token && !sameSecret(req.get_header_value("X-CSRF-Token"), s->csrf)) {
+      fail(res, 403, "The request does not carry this session's token.");
+      return nullptr;
+    }
+    return s;
+  }
+
+  // Takes the session out of the table (its cookie stops working) and has its worker
+  // ended if it still runs.
+  void endSession(const std::shared_ptr<Session>& s, const std::string& reason) {
+    {
+      std::lock_guard lock(table_mutex);
+      auto it = table.find(s->key);
+      if (it != table.end() && it->second == s) table.erase(it);
+    }
+    bool kill;
+    {
+      std::lock_guard lock(s->m);
+      if (s->removed) return;
+      s->removed = true;
+      if (s->end_reason.empty()) s->end_reason = reason;
+      kill = !s->worker_gone;
+    }
+    s->cv.notify_all();
+    if (reason != "delivered")
+      log("session " + std::to_string(s->id) + " of " + forLog(s->user.name) + " ended: " + reason);
+    if (kill) {
+      std::lock_guard lock(queue_mutex);
+      control.push_back(ControlItem{ControlItem::Kind::Kill, s->id, {}, -1});
+    }
+    wake();
+  }
+
+  // ---------------------------------------------------------------- handlers
+  void login(const httplib::Request& req, httplib::Response& res) {
+    json body = json::parse(req.body, nullptr, false);
+    wipe(const_cast<std::string&>(req.body));  // it held the password
+    if (body.is_discarded() || !body.is_object() || !body.contains("user") || !body["user"].is_string() ||
+        !body.contains("password") || !body["password"].is_string()) {
+      fail(res, 400, "A user name and a password are needed.");
+      return;
+    }
+    std::string user = body["user"].get<std::string>();
+    std::string password = body["password"].get<std::string>();
+    wipe(body["password"].get_ref<std::string&>());
+    if (user.empty() || user.size() > kMaxUserName || password.size() > kMaxPassword) {
+      wipe(password);
+      fail(res, 400, "A user name and a password are needed.");
+      return;
+    }
+    const std::string& address = req.remote_addr;
+    auto t = now();
+    auto wait = throttle.begin(user, address, t);
+    if (wait > Clock::duration::zero()) {
+      wipe(password);
+      auto secs = std::chrono::ceil<std::chrono::seconds>(wait).count();
+      log("sign-in for " + forLog(user) + " from " + address + " held back " + std::to_string(secs) +
+          " s after wrong passwords");
+      res.set_header("Retry-After", std::to_string(secs));
+      answer(res, 429,
+             json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) + " seconds."},
+                  {"retry_after", secs}});
+      return;
+    }
+    std::optional<UserInfo> info;
+    try {
+      info = cfg.authenticate(user, password);
+    } catch (const std::exception& e) {
+      wipe(password);
+      throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
+      log("sign-in for " + forLog(user) + " from " + address + " could not be checked: " + e.what());
+      fail(res, 500, "The sign-in could not be checked.");
+      return;
+    } catch (...) {
+      wipe(password);
+      throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
+      log("sign-in for " + forLog(user) + " from " + address + " could not be checked");
+      fail(res, 500, "The sign-in could not be checked.");
+      return;
+    }
+    wipe(password);
+    throttle.finish(user, address, info ? SignInThrottle::Outcome::Succeeded : SignInThrottle::Outcome::Failed, t);
+    if (!info) {
+      log("sign-in failed for " + forLog(user) + " from " + address + ": wrong user name or password");
+      fail(res, 401, "Wrong user name or password.");
+      return;
+    }
+    if (auto old = find(req)) endSession(old, "replaced by a new sign-in");
+
+    if (launcher_gone || stopping) {
+      fail(res, 503, "The server cannot start sessions now.");
+      return;
+    }
+    {
+      std::lock_guard lock(table_mutex);
+      if (std::max(table.size(), live_workers.load()) >= cfg.max_sessions) {
+        fail(res, 503, "Too many sessions are open. Try again later.");
+        return;
+      }
+    }
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sv) != 0) {
+      log(std::string("cannot make a session channel: ") + std::strerror(errno));
+      fail(res, 503, "The server cannot start sessions now.");
+      return;
+    }
+    // The worker's end blocks; the relay's end does not.
+    ::fcntl(sv[1], F_SETFL, ::fcntl(sv[1], F_GETFL) & ~O_NONBLOCK);
+
+    auto s = std::make_shared<Session>();
+    s->id = next_id++;
+    const std::string id = randomToken();
+    s->key = tableKey(id);
+    s->csrf = randomToken();
+    s->user = *info;
+    s->address = address;
+    s->fd = sv[0];
+    s->last_activity = t;
+    {
+      std::lock_guard lock(table_mutex);
+      table[s->key] = s;
+    }
+    ++live_workers;
+    {
+      std::lock_guard lock(queue_mutex);
+      incoming.push_back(s);
+      control.push_back(ControlItem{ControlItem::Kind::Spawn, s->id, s->user, sv[1]});
+    }
+    wake();
+    log("user " + forLog(info->name) + " signed in from " + address + " (session " + std::to_string(s->id) + ")");
+    res.set_header("Set-Cookie", cookie(id, false));
+    answer(res, 200, json{{"user", info->name}, {"csrf", s->csrf}});
+  }
+
+  void logout(const httplib::Request& req, httplib::Response& res) {
+    auto s = session(req, res, true);
+    if (!s) return;
+    endSession(s, "signed out");
+    res.set_header("Set-Cookie", cookie("", true));
+    answer(res, 200, json::object());
+  }
+
+  void sessionInfo(const httplib::Request& req, httplib::Response& res) {
+    auto s = session(req, res, false);
+    if (!s) return;
+    answer(res, 200, json{{"user", s->user.name}, {"csrf", s->csrf}});
+  }
+
+  void action(const httplib::Request& req, httplib::Response& res) {
+    auto s = session(req, res, true);
+    if (!s) return;
+    if (!json::accept(req.body)) {
+      fail(res, 400, "An action is one JSON value.");
+      return;
+    }
+    std::string frame = encodeFrameText(req.body);
+    {
+      std::lock_guard lock(s->m);
+      if (s->worker_gone) {
+        answer(res, 410, json{{"error", "The session has ended."}, {"ended", s->end_reason}});
+        return;
+      }
+      if (s->to_worker.size() + frame.size() > kToWorkerMaxBytes) {
+        fail(res, 503, "The session is busy. Try again.");
+        return;
+      }
+      s->to_worker += frame;
+      s->last_activity = now();
+    }
+    wake();
+    answer(res, 202, json::object());
+  }
+
+  void events(const httplib::Request& req, httplib::Response& res) {
+    auto s = session(req, res, true);
+    if (!s) return;
+    std::uint64_t after = 0;
+    if (req.has_param("after")) {
+      const std::string a = req.get_param_value("after");
+      if (a.empty() || a.size() > 19 || a.find_first_not_of("0123456789") != std::string::npos) {
+        fail(res, 400, "Bad 'after'.");
+        return;
+      }
+      after = std::stoull(a);
+    }
+    std::unique_lock lock(s->m);
+    if (after > s->last_seq) after = s->last_seq;
+    bool freed = false;
+    while (!s->outbox.empty() && s->outbox.front().seq <= after) {
+      s->outbox_bytes -= s->outbox.front().text.size();
+      s->outbox.pop_front();
+      freed = true;
+    }
+    if (freed) wake();  // the relay may have paused reading this worker
+    s->cv.wait_for(lock, cfg.poll_timeout,
+                   [&] { return !s->outbox.empty() || s->worker_gone || s->removed || stopping; });
+    if (s->removed && !s->worker_gone) {
+      lock.unlock();
+      signedOut(res);
+      return;
+    }
+    std::string body = "{\"seq\":";
+    body += std::to_string(s->outbox.empty() ? after : s->outbox.back().seq);
+    body += ",\"messages\":[";
+    bool first = true;
+    for (const Event& e : s->outbox) {
+      if (!first) body += ',';
+      body += e.text;
+      first = false;
+    }
+    body += ']';
+    const bool ended = s->worker_gone;
+    if (ended) body += ",\"ended\":" + json(s->end_reason).dump();
+    body += '}';
+    lock.unlock();
+    if (ended) endSession(s, "delivered");
+    res.status = 200;
+    res.set_content(body, "application/json; charset=utf-8");
+  }
+
+  void staticFile(const httplib::Request& req, httplib::Response& res) {
+    auto notFound = [&] {
+      res.status = 404;
+      res.set_content("Not found\n", "text/plain; charset=utf-8");
+    };
+    std::string path = req.path;
+    if (path.empty() || path[0] != '/') return notFound();
+    if (path == "/") path = "/index.html";
+    fs::path rel;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+      std::size_t end = path.find('/', start);
+      if (end == std::string::npos) end = path.size();
+      std::string seg = path.substr(start, end - start);
+      // No parent steps, no hidden files, nothing a file system might read as a
+      // separator or a terminator.
+      if (seg.empty() || seg[0] == '.' || seg.find_first_of(std::string("\\:\0", 3)) != std::string::npos)
+        return notFound();
+      rel /= seg;
+      start = end + 1;
+    }
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(static_root / rel, ec);
+    if (ec) return notFound();
+    // Symbolic links are followed, but the file must still be inside the folder.
+    auto [root_end, full_it] = std::mismatch(static_root.begin(), static_root.end(), full.begin(), full.end());
+    if (root_end != static_root.end() || full_it == full.end()) return notFound();
+    if (!fs::is_regular_file(full, ec)) return notFound();
+    std::ifstream in(full, std::ios::binary);
+    if (!in) return notFound();
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    res.set_header("Cache-Control", "no-cache");
+    res.status = 200;
+    res.set_content(content, contentTypeFor(full));
+  }
+
+  // A POST must be JSON and, when the browser names its origin, come from this server.
+  httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) {
+    const bool api = req.path.rfind("/api/", 0) == 0;
+    if (api) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_header("Pragma", "no-cache");
+    }
+    if (req.method == "GET" || req.method == "HEAD") return httplib::Server::HandlerResponse::Unhandled;
+    if (req.has_header("Origin")) {
+      const std::string origin = lower(req.get_header_value("Origin"));
+      const std::string expected = std::string(tls ? "https://" : "http://") + lower(req.get_header_value("Host"));
+      if (!req.has_header("Host") || origin != expected) {
+        fail(res, 403, "Cross-site request refused.");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (api && req.method == "POST") {
+      const std::string type = lower(req.get_header_value("Content-Type"));
+      if (type.rfind("application/json", 0) != 0) {
+        fail(res, 415, "Requests are sent as application/json.");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  }
+
+  void routes() {
+    httplib::Server& s = *http;
+    s.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
+                           {"X-Content-Type-Options", "nosniff"},
+                           {"X-Frame-Options", "DENY"},
+                           {"Referrer-Policy", "no-referrer"},
+                           {"Cross-Origin-Opener-Policy", "same-origin"}});
+    s.set_payload_max_length(cfg.max_request_bytes);
+    s.set_pre_routing_handler([this](const auto& req, auto& res) { return screen(req, res); });
+    s.Post("/api/login", [this](const auto& req, auto& res) { login(req, res); });
+    s.Post("/api/logout", [this](const auto& req, auto& res) { logout(req, res); });
+    s.Post("/api/action", [this](const auto& req, auto& res) { action(req, res); });
+    s.Get("/api/session", [this](const auto& req, auto& res) { sessionInfo(req, res); });
+    s.Get("/api/events", [this](const auto& req, auto& res) { events(req, res); });
+    s.Get("/api/.*", [](const auto&, auto& res) { fail(res, 404, "No such call."); });
+    s.Post("/api/.*", [](const auto&, auto& res) { fail(res, 404, "No such call."); });
+    s.Get("/.*", [this](const auto& req, auto& res) { staticFile(req, res); });
+    s.set_exception_handler([this](const auto&, auto& res, std::exception_ptr ep) {
+      try {
+        if (ep) std::rethrow_exception(ep);
+      } catch (const std::exception& e) {
+        log(std::string("request failed: ") + e.what());
+      } catch (...) {
+        log("request failed");
+      }
+      fail(res, 500, "The request failed.");
+    });
+    s.new_task_queue = [max = cfg.max_threads] { return new GrowingPool(max); };
+  }
+
+  // ---------------------------------------------------------------- relay thread
+  void relayLoop() {
+    auto last_sweep = Clock::now();
+    std::vector<pollfd> fds;
+    std::vector<Session*> owners;
+    while (!relay_quit) {
+      takeQueued();
+      fds.clear();
+      owners.clear();
+      fds.push_back({wake_fd, POLLIN, 0});
+      fds.push_back({launcher_gone ? -1 : launcher->fd(),
+                     static_cast<short>(POLLIN | (pending_control.empty() ? 0 : POLLOUT)), 0});
+      for (auto& [id, s] : relayed) {
+        if (s->fd < 0 || s->eof) continue;  // an ended channel would report POLLHUP for ever
+        short ev = 0;
+        {
+          std::lock_guard lock(s->m);
+          if (!s->eof && s->outbox_bytes < kOutboxMaxBytes && s->outbox.size() < kOutboxMaxMessages) ev |= POLLIN;
+          if (!s->to_worker.empty()) ev |= POLLOUT;
+        }
+        fds.push_back({s->fd, ev, 0});
+        owners.push_back(s.get());
+      }
+      int r = ::poll(fds.data(), fds.size(), 1000);
+      if (r < 0 && errno != EINTR) {
+        log(std::string("relay: poll failed: ") + std::strerror(errno));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (r > 0) {
+        if (fds[0].revents) {
+          std::uint64_t n;
+          [[maybe_unused]] auto got = ::read(wake_fd, &n, sizeof n);
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) readReports();
+        for (std::size_t i = 0; i < owners.size(); ++i) {
+          const short rev = fds[i + 2].revents;
+          if (rev & (POLLIN | POLLHUP | POLLERR)) readWorker(*owners[i]);
+          if (rev & POLLOUT) writeWorker(*owners[i]);
+        }
+      }
+      flushControl();
+      auto real = Clock::now();
+      for (auto& [id, s] : relayed)
+        if (s->eof && !s->exited && !s->kill_sent && s->eof_at && real - *s->eof_at >= cfg.kill_grace) {
+          // It closed its channel but has not ended: make sure it does.
+          pending_control.push_back(ControlItem{ControlItem::Kind::Kill, s->id, {}, -1});
+          s->kill_sent = true;
+        }
+      finishSessions();
+      if (real - last_sweep >= std::chrono::seconds(1)) {
+        last_sweep = real;
+        sweep();
+      }
+    }
+  }
+
+  void takeQueued() {
+    std::lock_guard lock(queue_mutex);
+    for (auto& s : incoming) relayed[s->id] = s;
+    incoming.clear();
+    while (!control.empty()) {
+      pending_control.push_back(std::move(control.front()));
+      control.pop_front();
+    }
+  }
+
+  void flushControl() {
+    while (!pending_control.empty()) {
+      ControlItem& item = pending_control.front();
+      if (item.kind == ControlItem::Kind::Kill) {
+        auto it = relayed.find(item.id);
+        if (it == relayed.end() || it->second->exited) {
+          pending_control.pop_front();
+          continue;
+        }
+        it->second->kill_sent = true;
+      }
+      WorkerLauncher::SendResult sent = launcher_gone ? WorkerLauncher::SendResult::Gone
+                                        : item.kind == ControlItem::Kind::Spawn
+                                            ? launcher->sendSpawn(item.id, item.user, item.worker_fd)
+                                            : launcher->sendKill(item.id);
+      if (sent == WorkerLauncher::SendResult::Busy) return;
+      if (item.worker_fd >= 0) ::close(item.worker_fd);  // the launcher has its own copy now, or none
+      if (sent == WorkerLauncher::SendResult::Gone) launcherGone();
+      if (sent != WorkerLauncher::SendResult::Sent && item.kind == ControlItem::Kind::Spawn) {
+        log("session " + std::to_string(item.id) + ": worker could not be started");
+        workerExited(item.id, false);
+      }
+      pending_control.pop_front();
+    }
+  }
+
+  void launcherGone() {
+    if (launcher_gone.exchange(true)) return;
+    log("the worker launcher has ended; every session's worker ends with it");
+    for (auto& [id, s] : relayed) workerExited(id, false);
+  }
+
+  void workerExited(std::uint64_t id, bool clean) {
+    auto it = relayed.find(id);
+    if (it == relayed.end() || it->second->exited) return;
+    it->second->exited = true;
+    it->second->exit_clean = clean;
+    --live_workers;
+  }
+
+  void readReports() {
+    for (;;) {
+      bool gone = false;
+      auto r = launcher->readReport(gone);
+      if (gone) {
+        launcherGone();
+        return;
+      }
+      if (!r) return;
+      auto it = relayed.find(r->id);
+      const std::string who = it == relayed.end() ? "session " + std::to_string(r->id)
+                                                  : "session " + std::to_string(r->id) + " of " +
+                                                        forLog(it->second->user.name);
+      if (r->kind == WorkerReport::Kind::Started) continue;
+      if (!r->clean()) {
+        std::string how = !r->error.empty() ? r->error
+                          : r->signal        ? "signal " + std::to_string(r->signal)
+                                             : "exit status " + std::to_string(r->exit_code);
+        log(who + ": worker ended abnormally (" + how + ")");
+      }
+      workerExited(r->id, r->clean());
+    }
+  }
+
+  void readWorker(Session& s) {
+    char buf[65536];
+    for (int round = 0; round < 16; ++round) {
+      ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        n = 0;  // treat a broken socket as the end
+      }
+      if (n == 0) {
+        workerClosed(s);
+        return;
+      }
+      s.reader.append(buf, static_cast<std::size_t>(n));
+      std::vector<std::string> texts;
+      try {
+        while (auto text = s.reader.nextText()) texts.push_back(std::move(*text));
+      } catch (const FrameError& e) {
+        log("session " + std::to_string(s.id) + ": bad message from its worker (" + e.what() + ")");
+        ::shutdown(s.fd, SHUT_RDWR);
+        workerClosed(s);
+        if (!s.exited && !s.kill_sent) {
+          pending_control.push_back(ControlItem{ControlItem::Kind::Kill, s.id, {}, -1});
+          s.kill_sent = true;
+        }
+      }
+      if (!texts.empty()) {
+        {
+          std::lock_guard lock(s.m);
+          for (auto& t : texts) {
+            s.outbox_bytes += t.size();
+            s.outbox.push_back(Event{++s.last_seq, std::move(t)});
+          }
+        }
+        s.cv.notify_all();
+      }
+      if (s.eof) return;
+      std::lock_guard lock(s.m);
+      if (s.outbox_bytes >= kOutboxMaxBytes || s.outbox.size() >= kOutboxMaxMessages) return;
+    }
+  }
+
+  void workerClosed(Session& s) {
+    if (s.eof) return;
+    s.eof = true;
+    s.eof_at = Clock::now();
+  }
+
+  void writeWorker(Session& s) {
+    std::lock_guard lock(s.m);
+    while (!s.to_worker.empty()) {
+      ssize_t n = ::send(s.fd, s.to_worker.data(), s.to_worker.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) s.to_worker.clear();  // the worker is gone
+        return;
+      }
+      s.to_worker.erase(0, static_cast<std::size_t>(n));
+    }
+  }
+
+  void finishSessions() {
+    for (auto it = relayed.begin(); it != relayed.end();) {
+      Session& s = *it->second;
+      if (!(s.eof && s.exited)) {
+        ++it;
+        continue;
+      }
+      if (s.fd >= 0) {
+        ::close(s.fd);
+        s.fd = -1;
+      }
+      {
+        std::lock_guard lock(s.m);
+        s.worker_gone = true;
+        s.to_worker.clear();
+        if (s.end_reason.empty()) {
+          s.end_reason = s.exit_clean ? "closed" : "failed";
+          log("session " + std::to_string(s.id) + " of " + forLog(s.user.name) + " ended: its worker " +
+              (s.exit_clean ? "finished" : "failed"));
+        }
+      }
+      s.cv.notify_all();
+      it = relayed.erase(it);
+    }
+  }
+
+  void sweep() {
+    auto t = now();
+    throttle.forgetOld(t);
+    std::vector<std::shared_ptr<Session>> idle;
+    {
+      std::lock_guard lock(table_mutex);
+      for (auto& [key, s] : table) {
+        std::lock_guard slock(s->m);
+        if (t - s->last_activity > cfg.idle_timeout) idle.push_back(s);
+      }
+    }
+    for (auto& s : idle) endSession(s, "expired");
+    takeQueued();
+    flushControl();
+  }
+};
+
+WebServer::WebServer(WebConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
+  if (!impl_->cfg.log)
+    impl_->cfg.log = [](const std::string& text) { std::fputs(("corvane web: " + text + "\n").c_str(), stderr); };
+}
+
+WebServer::~WebServer() { stop(); }
+
+void WebServer::start() {
+  Impl& d = *impl_;
+  if (d.started) return;
+  if (!d.cfg.authenticate || !d.cfg.run_session)
+    throw std::invalid_argument("the web server needs an authenticator and a session runner");
+  std::error_code ec;
+  d.static_root = fs::canonical(d.cfg.static_folder, ec);
+  if (ec || !fs::is_directory(d.static_root))
+    throw std::invalid_argument("no static folder at " + d.cfg.static_folder.string());
+  if (d.cfg.tls_certificate.empty() != d.cfg.tls_private_key.empty())
+    throw std::invalid_argument("HTTPS needs both a certificate and a private key");
+  d.tls = !d.cfg.tls_certificate.empty();
+  if (!d.cfg.company_folder.empty() && !fs::is_directory(d.cfg.company_folder, ec))
+    throw std::invalid_argument("no company folder at " + d.cfg.company_folder.string());
+
+  // First, while there is one thread.
+  d.launcher = std::make_unique<WorkerLauncher>(
+      WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log});
+  d.launcher->start();
+
+  if (d.tls) {
+    auto ssl = std::make_unique<httplib::SSLServer>(d.cfg.tls_certificate.c_str(), d.cfg.tls_private_key.c_str());
+    if (!ssl->is_valid()) {
+      d.launcher->stop();
+      throw std::invalid_argument("cannot use the certificate " + d.cfg.tls_certificate.string());
+    }
+    SSL_CTX_set_min_proto_version(ssl->ssl_context(), TLS1_2_VERSION);
+    d.http = std::move(ssl);
+  } else {
+    d.http = std::make_unique<httplib::Server>();
+  }
+  d.routes();
+  d.bound_port = d.cfg.port == 0 ? d.http->bind_to_any_port(d.cfg.address)
+                                 : (d.http->bind_to_port(d.cfg.address, d.cfg.port) ? d.cfg.port : -1);
+  if (d.bound_port <= 0) {
+    d.launcher->stop();
+    throw std::runtime_error("cannot listen on " + d.cfg.address + ":" + std::to_string(d.cfg.port));
+  }
+  d.wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (d.wake_fd < 0) {
+    d.launcher->stop();
+    throw std::runtime_error("eventfd failed");
+  }
+  d.started = true;
+  d.relay_thread = std::thread([&d] { d.relayLoop(); });
+  d.listen_thread = std::thread([&d] { d.http->listen_after_bind(); });
+  d.log("serving " + url() + " from " + d.static_root.string());
+}
+
+void WebServer::stop() {
+  Impl& d = *impl_;
+  std::unique_lock guard(d.stop_mutex);
+  if (!d.started || d.stopped) return;
+  d.stopping = true;
+  {
+    std::lock_guard lock(d.table_mutex);
+    for (auto& [key, s] : d.table) {
+      std::lock_guard slock(s->m);
+      s->cv.notify_all();
+    }
+  }
+  d.http->stop();
+  if (d.listen_thread.joinable()) d.listen_thread.join();
+  d.relay_quit = true;
+  d.wake();
+  if (d.relay_thread.joinable()) d.relay_thread.join();
+  // Closing the channels tells the workers to finish; closing the control socket makes
+  // the launcher end whoever is left and exit.
+  d.takeQueued();
+  for (auto& item : d.pending_control)
+    if (item.worker_fd >= 0) ::close(item.worker_fd);
+  d.pending_control.clear();
+  for (auto& [id, s] : d.relayed)
+    if (s->fd >= 0) {
+      ::close(s->fd);
+      s->fd = -1;
+    }
+  d.relayed.clear();
+  d.launcher->stop();
+  {
+    std::lock_guard lock(d.table_mutex);
+    d.table.clear();
+  }
+  d.live_workers = 0;
+  ::close(d.wake_fd);
+  d.wake_fd = -1;
+  d.log("stopped");
+  d.stopped = true;
+  guard.unlock();
+  d.stopped_cv.notify_all();
+}
+
+void WebServer::wait() {
+  Impl& d = *impl_;
+  std::unique_lock lock(d.stop_mutex);
+  d.stopped_cv.wait(lock, [&] { return d.stopped || !d.started; });
+}
+
+int WebServer::port() const { return impl_->bound_port; }
+
+std::string WebServer::url() const {
+  const std::string& a = impl_->cfg.address;
+  const std::string host = a.find(':') != std::string::npos ? "[" + a + "]" : a;
+  return std::string(impl_->tls ? "https://" : "http://") + host + ":" + std::to_string(port()) + "/";
+}
+
+WebStats WebServer::stats() const {
+  WebStats st;
+  {
+    std::lock_guard lock(impl_->table_mutex);
+    st.sessions = impl_->table.size();
+  }
+  st.workers = impl_->live_workers.load();
+  return st;
+}
+
+}  // namespace crv::web

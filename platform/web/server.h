@@ -1,0 +1,101 @@
+#pragma once
+// The browser front end's HTTP side: static files, sign-in, sessions, and the relay
+// between each browser session and its own worker process.
+//
+// Endpoints (JSON bodies; every /api answer carries Cache-Control: no-store):
+//   POST /api/login    {"user":…,"password":…} → 200 {"user":…,"csrf":…} and the
+//                      session cookie; 401 wrong user or password; 429 (Retry-After)
+//                      while sign-in is slowed after wrong passwords; 503 no room.
+//   GET  /api/session  → 200 {"user":…,"csrf":…} for a live session (a reloaded page
+//                      gets its token back here), else 401.
+//   POST /api/action   any JSON value → 202 {}: handed to the worker as one message;
+//                      410 once the worker has ended; 503 while the worker is not
+//                      taking messages.
+//   GET  /api/events?after=N  long poll → 200 {"seq":S,"messages":[…]} holding the
+//                      worker's messages numbered N+1…S (the first poll passes 0);
+//                      waits up to the poll time-out for the first one. Passing
+//                      after=N acknowledges 1…N, which the server then forgets. When
+//                      the worker has ended, the answer also has "ended":"closed" (it
+//                      finished) or "failed" (it crashed or failed), carries every
+//                      message it left, and the session is gone.
+//   POST /api/logout   → 200 {}; ends the session and its worker.
+// Every /api request except login and session must carry the session's token in
+// X-CSRF-Token (403 otherwise); every POST must be application/json (415 otherwise) and
+// a POST whose Origin is not this server is refused (403). No session, or one idle longer
+// than the idle time-out: 401, and the front end returns to sign-in. Only actions count
+// as activity; polling does not keep an idle session alive.
+//
+// Long polling is used rather than Server-Sent Events: cpp-httplib holds one thread per
+// open connection, and a poll gives its thread back at least every poll time-out, while
+// an event stream would hold it for the life of the page with no way to notice a closed
+// tab until the next write. Threads grow on demand up to max_threads.
+#include "platform/web/channel.h"
+#include "platform/web/throttle.h"
+#include "platform/web/worker.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace crv::web {
+
+// Checks a user's password; called on the server's threads, so it must be safe to call
+// from several at once. nullopt: wrong user name or password.
+using Authenticator = std::function<std::optional<UserInfo>(const std::string& user, const std::string& password)>;
+
+struct WebConfig {
+  std::string address = "127.0.0.1";
+  int port = 8460;                        // 0: any free port (see WebServer::port())
+  std::filesystem::path company_folder;   // each worker's current directory
+  std::filesystem::path static_folder;    // the front end, served as it is
+  std::filesystem::path tls_certificate;  // PEM files; both set: HTTPS and Secure cookies
+  std::filesystem::path tls_private_key;
+  std::chrono::seconds idle_timeout = std::chrono::hours(8);
+  std::chrono::milliseconds poll_timeout{25000};
+  std::chrono::milliseconds kill_grace{5000};  // SIGTERM to SIGKILL
+  std::size_t max_sessions = 64;
+  std::size_t max_threads = 128;
+  std::size_t max_request_bytes = std::size_t{1} << 20;
+  SignInLimits sign_in;
+  Authenticator authenticate;
+  SessionRunner run_session;  // runs in the session's worker process
+  LogSink log;                // one line per call, from several threads; default: standard error
+  // Tests move time forward here; default std::chrono::steady_clock::now.
+  std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
+struct WebStats {
+  std::size_t sessions = 0;  // signed in (including ended sessions not yet collected)
+  std::size_t workers = 0;   // worker processes started and not yet seen to end
+};
+
+class WebServer {
+ public:
+  explicit WebServer(WebConfig config);
+  ~WebServer();  // stop()
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Forks the worker launcher, then listens and serves on background threads. Call it
+  // while the process has a single thread (the launcher is forked here) and from a thread
+  // that outlives the server, normally the main thread. Throws std::invalid_argument on a
+  // bad configuration and std::runtime_error when it cannot listen.
+  void start();
+  // Blocks until stop() has finished.
+  void wait();
+  // Ends every session and worker and stops serving; not from a request handler.
+  void stop();
+  int port() const;
+  std::string url() const;  // http(s)://address:port/
+  WebStats stats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace crv::web

@@ -1,0 +1,103 @@
+#include "platform/web/throttle.h"
+
+#include <algorithm>
+
+namespace crv::web {
+
+namespace {
+
+std::string foldCase(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// What a refused attempt is told when it only collided with a check still running.
+constexpr std::chrono::seconds kBusyWait{1};
+
+}  // namespace
+
+SignInThrottle::SignInThrottle(SignInLimits limits) : limits_(limits) {}
+
+SignInThrottle::Clock::duration SignInThrottle::delayAfter(int failures, int free, const SignInLimits& limits) {
+  if (failures <= free) return Clock::duration::zero();
+  const int doublings = failures - free - 1;
+  Clock::duration delay = limits.first_delay;
+  for (int i = 0; i < doublings && delay < limits.max_delay; ++i) delay *= 2;
+  return std::min<Clock::duration>(delay, limits.max_delay);
+}
+
+SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, const std::string& key, int free,
+                                                        int checks, Clock::time_point now) const {
+  auto it = records.find(key);
+  if (it == records.end()) return Clock::duration::zero();
+  const Record& r = it->second;
+  auto until = r.last_failure + delayAfter(r.failures, free, limits_);
+  Clock::duration wait = until > now ? until - now : Clock::duration::zero();
+  if (r.checking >= checks) wait = std::max<Clock::duration>(wait, kBusyWait);
+  return wait;
+}
+
+SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& key, Clock::time_point now) {
+  auto it = records.find(key);
+  if (it != records.end()) return it->second;
+  if (records.size() >= limits_.max_records) {
+    sweepOld(records, now);
+    if (records.size() >= limits_.max_records) {
+      auto oldest = records.end();
+      for (auto i = records.begin(); i != records.end(); ++i)
+        if (i->second.checking == 0 && (oldest == records.end() || i->second.last_failure < oldest->second.last_failure))
+          oldest = i;
+      if (oldest != records.end()) records.erase(oldest);
+    }
+  }
+  return records.emplace(key, Record{}).first->second;
+}
+
+SignInThrottle::Clock::duration SignInThrottle::begin(const std::string& user, const std::string& address,
+                                                      Clock::time_point now) {
+  const std::string name = foldCase(user);
+  std::lock_guard lock(mutex_);
+  auto wait = std::max(waitFor(users_, name, limits_.free_user_failures, limits_.checks_per_user, now),
+                       waitFor(addresses_, address, limits_.free_address_failures, limits_.checks_per_address, now));
+  if (wait > Clock::duration::zero()) return wait;
+  ++at(users_, name, now).checking;
+  ++at(addresses_, address, now).checking;
+  return Clock::duration::zero();
+}
+
+void SignInThrottle::finish(const std::string& user, const std::string& address, Outcome outcome,
+                            Clock::time_point now) {
+  const std::string name = foldCase(user);
+  std::lock_guard lock(mutex_);
+  for (auto* r : {&at(users_, name, now), &at(addresses_, address, now)}) {
+    if (r->checking > 0) --r->checking;
+    if (outcome == Outcome::Failed) {
+      ++r->failures;
+      r->last_failure = now;
+    }
+  }
+  // A record that holds nothing is dropped, so good sign-ins leave no trace.
+  auto tidy = [](Records& records, const std::string& key) {
+    auto it = records.find(key);
+    if (it != records.end() && it->second.failures == 0 && it->second.checking == 0) records.erase(it);
+  };
+  if (outcome == Outcome::Succeeded) users_[name].failures = 0;
+  tidy(users_, name);
+  tidy(addresses_, address);
+}
+
+void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
+  for (auto it = records.begin(); it != records.end();)
+    it = it->second.checking == 0 && now - it->second.last_failure >= limits_.forget_after ? records.erase(it)
+                                                                                           : std::next(it);
+}
+
+void SignInThrottle::forgetOld(Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  sweepOld(users_, now);
+  sweepOld(addresses_, now);
+}
+
+}  // namespace crv::web

@@ -1,0 +1,351 @@
+#include "platform/web/worker.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <system_error>
+
+namespace crv::web {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kControlMax = 256 * 1024;
+
+void say(const LogSink& log, const std::string& text) {
+  if (log) log(text);
+}
+
+// Signals whose handlers the host may have set for itself; in the launcher and the
+// workers they take their default action again.
+void resetSignals() {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGCHLD, SIGALRM}) ::signal(sig, SIG_DFL);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+[[noreturn]] void workerMain(int channel_fd, const UserInfo& user, const WorkerLauncher::Options& options,
+                             pid_t launcher) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != launcher) ::_exit(1);  // the launcher died before the line above
+  resetSignals();
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!options.workdir.empty() && ::chdir(options.workdir.c_str()) != 0) {
+    say(options.log, "session worker for " + user.name + ": cannot enter " + options.workdir.string() + ": " +
+                         std::strerror(errno));
+    ::_exit(1);
+  }
+  int code = 1;
+  {
+    SessionChannel channel(channel_fd);
+    try {
+      code = options.runner(channel, user);
+    } catch (const std::exception& e) {
+      say(options.log, "session worker for " + user.name + " failed: " + e.what());
+    } catch (...) {
+      say(options.log, "session worker for " + user.name + " failed");
+    }
+  }
+  std::fflush(nullptr);
+  // _exit, not exit: the process is a copy of the server, whose static objects and
+  // at-exit handlers belong to the server.
+  ::_exit(code == 0 ? 0 : (code > 0 && code < 256 ? code : 1));
+}
+
+class Launcher {
+ public:
+  Launcher(int ctl, const WorkerLauncher::Options& options) : ctl_(ctl), options_(options) {}
+
+  [[noreturn]] void run(pid_t server) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != server) ::_exit(0);
+    // Its own process group: a Ctrl-C at the server's terminal is the server's to handle.
+    ::setpgid(0, 0);
+    resetSignals();
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGCHLD);
+    sigaddset(&mask, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &mask, nullptr);
+    sfd_ = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (sfd_ < 0) ::_exit(1);
+
+    for (;;) {
+      if (ending_ && workers_.empty()) ::_exit(0);
+      pollfd fds[2] = {{sfd_, POLLIN, 0}, {ctl_, POLLIN, 0}};
+      int r = ::poll(fds, ctl_ >= 0 ? 2 : 1, nextTimeout());
+      if (r < 0 && errno != EINTR) ::_exit(1);
+      if (r > 0 && fds[0].revents) readSignals();
+      if (r > 0 && ctl_ >= 0 && fds[1].revents) readControl();
+      hardKills();
+    }
+  }
+
+ private:
+  struct Worker {
+    pid_t pid = -1;
+    std::optional<Clock::time_point> kill_at;
+    bool killed = false;
+  };
+
+  int nextTimeout() const {
+    std::optional<Clock::time_point> first;
+    for (const auto& [id, w] : workers_)
+      if (w.kill_at && !w.killed && (!first || *w.kill_at < *first)) first = w.kill_at;
+    if (!first) return -1;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*first - Clock::now()).count() + 1;
+    return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+  }
+
+  void report(const nlohmann::json& message) {
+    if (ctl_ < 0) return;
+    std::string text = message.dump();
+    // Blocking is safe here: the server's relay thread never waits on us.
+    if (::send(ctl_, text.data(), text.size(), MSG_NOSIGNAL) < 0) beginEnding();
+  }
+
+  void terminate(Worker& w) {
+    if (w.kill_at) return;
+    ::kill(w.pid, SIGTERM);
+    w.kill_at = Clock::now() + options_.kill_grace;
+  }
+
+  void beginEnding() {
+    ending_ = true;
+    if (ctl_ >= 0) ::close(ctl_);
+    ctl_ = -1;
+    for (auto& [id, w] : workers_) terminate(w);
+  }
+
+  void hardKills() {
+    auto now = Clock::now();
+    for (auto& [id, w] : workers_)
+      if (w.kill_at && !w.killed && *w.kill_at <= now) {
+        ::kill(w.pid, SIGKILL);
+        w.killed = true;
+      }
+  }
+
+  void readSignals() {
+    signalfd_siginfo info;
+    while (::read(sfd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+      if (info.ssi_signo == SIGTERM) beginEnding();
+    int status = 0;
+    pid_t pid;
+    while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
+      for (auto it = workers_.begin(); it != workers_.end(); ++it) {
+        if (it->second.pid != pid) continue;
+        nlohmann::json m{{"op", "exited"}, {"id", it->first}};
+        if (WIFSIGNALED(status))
+          m["signal"] = WTERMSIG(status);
+        else
+          m["code"] = WEXITSTATUS(status);
+        workers_.erase(it);
+        report(m);
+        break;
+      }
+    }
+  }
+
+  void readControl() {
+    std::string buf(kControlMax, '\0');
+    iovec iov{buf.data(), buf.size()};
+    alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = cbuf;
+    msg.msg_controllen = sizeof cbuf;
+    ssize_t n = ::recvmsg(ctl_, &msg, MSG_CMSG_CLOEXEC);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) return;
+      beginEnding();
+      return;
+    }
+    if (n == 0) {  // the server closed its end: stop
+      beginEnding();
+      return;
+    }
+    int passed = -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
+
+    nlohmann::json m = nlohmann::json::parse(buf.data(), buf.data() + n, nullptr, false);
+    if (m.is_discarded() || !m.is_object() || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+      if (passed >= 0) ::close(passed);
+      return;
+    }
+    const std::string op = m.value("op", "");
+    const std::uint64_t id = m.value("id", std::uint64_t{0});
+    if (op == "spawn") {
+      spawn(id, m, passed);
+      return;
+    }
+    if (passed >= 0) ::close(passed);
+    if (op == "kill") {
+      auto it = workers_.find(id);
+      if (it != workers_.end()) terminate(it->second);
+    }
+  }
+
+  void spawn(std::uint64_t id, const nlohmann::json& m, int channel_fd) {
+    if (channel_fd < 0) {
+      report({{"op", "exited"}, {"id", id}, {"error", "no channel"}});
+      return;
+    }
+    UserInfo user;
+    const nlohmann::json& u = m.contains("user") ? m["user"] : nlohmann::json::object();
+    if (u.is_object()) {
+      user.name = u.value("name", "");
+      if (u.contains("details")) user.details = u["details"];
+    }
+    const pid_t self = ::getpid();
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ctl_);
+      ::close(sfd_);
+      workerMain(channel_fd, user, options_, self);
+    }
+    ::close(channel_fd);
+    if (pid < 0) {
+      report({{"op", "exited"}, {"id", id}, {"error", std::string("fork: ") + std::strerror(errno)}});
+      return;
+    }
+    workers_[id] = Worker{pid, std::nullopt, false};
+    report({{"op", "started"}, {"id", id}, {"pid", pid}});
+  }
+
+  int ctl_;
+  int sfd_ = -1;
+  const WorkerLauncher::Options& options_;
+  std::map<std::uint64_t, Worker> workers_;
+  bool ending_ = false;
+};
+
+}  // namespace
+
+WorkerLauncher::WorkerLauncher(Options options) : options_(std::move(options)) {}
+
+WorkerLauncher::~WorkerLauncher() { stop(); }
+
+void WorkerLauncher::start() {
+  if (pid_ > 0) return;
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
+    throw std::system_error(errno, std::generic_category(), "socketpair");
+  const pid_t server = ::getpid();
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(sv[0]);
+    ::close(sv[1]);
+    throw std::system_error(e, std::generic_category(), "fork");
+  }
+  if (pid == 0) {
+    ::close(sv[0]);
+    Launcher(sv[1], options_).run(server);
+  }
+  ::close(sv[1]);
+  ctl_ = sv[0];
+  ::fcntl(ctl_, F_SETFL, ::fcntl(ctl_, F_GETFL) | O_NONBLOCK);
+  pid_ = pid;
+}
+
+WorkerLauncher::SendResult WorkerLauncher::sendControl(const std::string& text, int fd_to_pass) {
+  if (ctl_ < 0) return SendResult::Gone;
+  iovec iov{const_cast<char*>(text.data()), text.size()};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
+  if (fd_to_pass >= 0) {
+    std::memset(cbuf, 0, sizeof cbuf);
+    msg.msg_control = cbuf;
+    msg.msg_controllen = sizeof cbuf;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd_to_pass, sizeof fd_to_pass);
+  }
+  for (;;) {
+    if (::sendmsg(ctl_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return SendResult::Sent;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return SendResult::Busy;
+    if (errno == EMSGSIZE) return SendResult::Failed;
+    return SendResult::Gone;
+  }
+}
+
+WorkerLauncher::SendResult WorkerLauncher::sendSpawn(std::uint64_t id, const UserInfo& user, int worker_fd) {
+  nlohmann::json m{{"op", "spawn"}, {"id", id}, {"user", {{"name", user.name}, {"details", user.details}}}};
+  std::string text = m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > kControlMax) return SendResult::Failed;
+  return sendControl(text, worker_fd);
+}
+
+WorkerLauncher::SendResult WorkerLauncher::sendKill(std::uint64_t id) {
+  return sendControl(nlohmann::json{{"op", "kill"}, {"id", id}}.dump(), -1);
+}
+
+std::optional<WorkerReport> WorkerLauncher::readReport(bool& gone) {
+  if (ctl_ < 0) {
+    gone = true;
+    return std::nullopt;
+  }
+  std::string buf(kControlMax, '\0');
+  for (;;) {
+    ssize_t n = ::recv(ctl_, buf.data(), buf.size(), MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) gone = true;
+      return std::nullopt;
+    }
+    if (n == 0) {
+      gone = true;
+      return std::nullopt;
+    }
+    nlohmann::json m = nlohmann::json::parse(buf.data(), buf.data() + n, nullptr, false);
+    if (m.is_discarded() || !m.is_object()) continue;
+    WorkerReport r;
+    r.id = m.value("id", std::uint64_t{0});
+    if (m.value("op", "") == "started") {
+      r.kind = WorkerReport::Kind::Started;
+      r.pid = m.value("pid", 0L);
+    } else {
+      r.kind = WorkerReport::Kind::Exited;
+      r.exit_code = m.value("code", -1);
+      r.signal = m.value("signal", 0);
+      r.error = m.value("error", "");
+    }
+    return r;
+  }
+}
+
+void WorkerLauncher::stop() {
+  if (ctl_ >= 0) {
+    ::close(ctl_);
+    ctl_ = -1;
+  }
+  if (pid_ > 0) {
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+}
+
+}  // namespace crv::web

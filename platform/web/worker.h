@@ -1,0 +1,96 @@
+#pragma once
+// Per-session worker processes.
+//
+// Forking a process that already runs the server's threads is unsafe (a lock held by
+// another thread at that moment stays held for ever in the child), so the server forks
+// one small launcher process first, before it starts any thread, and asks the launcher
+// for every worker. The launcher stays single-threaded: it forks workers, reaps them, and
+// reports their start and end. It ends its workers (SIGTERM, then SIGKILL after a grace
+// period) when asked, when the server closes the control socket, and when the server
+// dies; a worker dies with the launcher (PR_SET_PDEATHSIG), so no worker outlives the
+// server. Workers are forked before any session exists, so no worker's memory holds
+// another session's cookie or token.
+//
+// Control messages are JSON texts, one per datagram on a SOCK_SEQPACKET socket pair:
+//   server → launcher  {"op":"spawn","id":N,"user":{"name":…,"details":…}} with the
+//                      worker's end of its channel attached (SCM_RIGHTS)
+//                      {"op":"kill","id":N}
+//   launcher → server  {"op":"started","id":N,"pid":P}
+//                      {"op":"exited","id":N,"code":C} | {…,"signal":S} | {…,"error":"…"}
+#include "platform/web/channel.h"
+
+#include <nlohmann/json.hpp>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace crv::web {
+
+// Who signed in, as the host's authenticator sees them; `details` travels to the worker
+// unchanged (rights, display name, …).
+struct UserInfo {
+  std::string name;
+  nlohmann::json details = nlohmann::json::object();
+};
+
+// Runs a signed-in user's session inside its worker process; the return value becomes
+// the process's exit status (0: the user closed the session; anything else: failed).
+using SessionRunner = std::function<int(SessionChannel&, const UserInfo&)>;
+using LogSink = std::function<void(const std::string&)>;
+
+struct WorkerReport {
+  enum class Kind { Started, Exited };
+  Kind kind = Kind::Exited;
+  std::uint64_t id = 0;
+  long pid = 0;          // Started
+  int exit_code = -1;    // Exited normally
+  int signal = 0;        // Exited through a signal
+  std::string error;     // could not be started
+  bool clean() const { return kind == Kind::Exited && signal == 0 && error.empty() && exit_code == 0; }
+};
+
+class WorkerLauncher {
+ public:
+  struct Options {
+    SessionRunner runner;
+    std::filesystem::path workdir;  // a worker's current directory; empty: unchanged
+    std::chrono::milliseconds kill_grace{5000};
+    LogSink log;
+  };
+  enum class SendResult { Sent, Busy, Failed, Gone };
+
+  explicit WorkerLauncher(Options options);
+  ~WorkerLauncher();
+  WorkerLauncher(const WorkerLauncher&) = delete;
+  WorkerLauncher& operator=(const WorkerLauncher&) = delete;
+
+  // Forks the launcher. Call while the process has one thread, from a thread that lives
+  // as long as the launcher (the launcher is told to end when that thread ends).
+  // Throws std::system_error when it cannot.
+  void start();
+  // The server's end of the control socket (non-blocking): readable when a report waits.
+  int fd() const { return ctl_; }
+  // Busy: the socket is full, try again when it is writable. Failed: this message cannot
+  // be sent (too large). Gone: the launcher has ended.
+  SendResult sendSpawn(std::uint64_t id, const UserInfo& user, int worker_fd);
+  SendResult sendKill(std::uint64_t id);
+  // The next waiting report; nullopt when none waits. `gone` turns true when the
+  // launcher has ended.
+  std::optional<WorkerReport> readReport(bool& gone);
+  // Closes the control socket, which ends every worker, and waits for the launcher.
+  void stop();
+
+ private:
+  SendResult sendControl(const std::string& text, int fd_to_pass);
+
+  Options options_;
+  int ctl_ = -1;
+  pid_t pid_ = -1;
+};
+
+}  // namespace crv::web
