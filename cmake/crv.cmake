@@ -57,6 +57,5 @@ function(crv_folder_tests folder)
   add_executable(${folder}_tests ${tests})
   target_link_libraries(${folder}_tests PRIVATE crv_${folder} GTest::gtest_main GTest::gmock ${ARGN})
   gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT
-      "CRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
 endfunction()
