@@ -3,13 +3,14 @@
 #
 #   crv_folder(runtime)
 #   crv_component(runtime decimal SOURCES decimal.cpp TESTS tests/decimal_test.cpp
-#                 DEPS crv_runtime_strings LIBS PkgConfig::SQLITE)
+#                 DEPS crv_runtime_strings LIBS PkgConfig::SQLITE TEST_DEPS crv_ui_script)
 #   crv_folder_tests(runtime)
 #
 # A component whose files are not all there yet is left out of the build with a note,
 # so work in progress in one component never stops another from building; CI builds
 # with CRV_STRICT, where a missing file is an error. Each component also gets its own
 # test program (<folder>_<component>_tests, not built by default) for quick turns.
+# TEST_DEPS are linked into the tests only (the script driver, which needs GoogleTest).
 
 function(crv_folder folder)
   add_library(crv_${folder} INTERFACE)
@@ -17,7 +18,7 @@ function(crv_folder folder)
 endfunction()
 
 function(crv_component folder comp)
-  cmake_parse_arguments(C "" "" "SOURCES;TESTS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(C "" "" "SOURCES;TESTS;DEPS;LIBS;TEST_DEPS" ${ARGN})
   foreach(f IN LISTS C_SOURCES C_TESTS)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
       if(CRV_STRICT)
@@ -44,8 +45,9 @@ function(crv_component folder comp)
       list(APPEND abs ${CMAKE_CURRENT_SOURCE_DIR}/${t})
     endforeach()
     add_executable(${folder}_${comp}_tests EXCLUDE_FROM_ALL ${abs})
-    target_link_libraries(${folder}_${comp}_tests PRIVATE ${target} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${folder}_${comp}_tests PRIVATE ${target} ${C_TEST_DEPS} GTest::gtest_main GTest::gmock)
     set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TESTS ${abs})
+    set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TEST_DEPS ${C_TEST_DEPS})
   endif()
 endfunction()
 
@@ -54,8 +56,9 @@ function(crv_folder_tests folder)
   if(NOT tests)
     return()
   endif()
+  get_property(test_deps GLOBAL PROPERTY CRV_${folder}_TEST_DEPS)
   add_executable(${folder}_tests ${tests})
-  target_link_libraries(${folder}_tests PRIVATE crv_${folder} GTest::gtest_main GTest::gmock ${ARGN})
+  target_link_libraries(${folder}_tests PRIVATE crv_${folder} ${test_deps} GTest::gtest_main GTest::gmock ${ARGN})
   gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
 endfunction()

@@ -1,8 +1,12 @@
+#include "platform/abc/calls.h"
+#include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/tables.h"
 
 namespace crv {
 
 void registerDataTables() {
+  // The class library asks and answers through this thread's request globals.
+  abc::useCallGlobals({[]() -> Long& { return GLOBALREQUEST; }, []() -> Long& { return GLOBALRESPONSE; }});
   registerApTables();
   registerArTables();
   registerCmTables();

@@ -116,7 +116,7 @@ TEST(CardCipher, ExpiriesRoundTripAndStayDistinct) {
   std::set<std::string> outs;
   for (int year = 24; year < 27; ++year)
     for (int month = 1; month <= 12; ++month) {
-      char plain[9];
+      char plain[32];
       std::snprintf(plain, sizeof plain, "%02d....%02d", year, month);
       const std::string enc = cipher.encipher(S, D, T, plain);
       ASSERT_EQ(shape(enc), "dd....dd");
