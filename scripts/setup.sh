@@ -17,3 +17,9 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The browser tests drive Debian's chromium through playwright-core from the npm registry.
+e2e="$here/../platform/web/e2e"
+if [[ -f "$e2e/package-lock.json" && ! -d "$e2e/node_modules/playwright-core" ]] && command -v npm >/dev/null; then
+  (cd "$e2e" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi

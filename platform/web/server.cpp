@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,33 @@ std::string tableKey(const std::string& id) {
 
 bool sameSecret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && !a.empty() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// One path segment a user or a worker may name: no separators, nothing hidden, nothing a
+// file system or the "\\" path mapping might read specially.
+bool isSafeFileName(const std::string& s) {
+  if (s.empty() || s.size() > 255 || s[0] == '.' || s == "~") return false;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+// A Content-Disposition naming the file both ways: plain ASCII for old clients and
+// RFC 5987 UTF-8 for the rest.
+std::string attachmentHeader(const std::string& name) {
+  std::string ascii, encoded;
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : name) {
+    ascii += (c < 0x20 || c >= 0x7f || c == '"' || c == '\\' || c == ';') ? '_' : static_cast<char>(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += hex[c >> 4];
+      encoded += hex[c & 15];
+    }
+  }
+  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
 }
 
 bool isHexToken(const std::string& s) {
@@ -167,6 +195,7 @@ struct Session {
   std::string csrf;
   UserInfo user;
   std::string address;
+  fs::path folder;  // this session's files (upload/, download/, image/); guarded by m once shared
 
   std::mutex m;
   std::condition_variable cv;
@@ -202,6 +231,7 @@ struct ControlItem {
 struct WebServer::Impl {
   WebConfig cfg;
   fs::path static_root;
+  fs::path files_root;  // each session's folder is made here
   bool tls = false;
   std::unique_ptr<WorkerLauncher> launcher;
   SignInThrottle throttle;
@@ -422,11 +452,20 @@ struct WebServer::Impl {
     ::fcntl(sv[1], F_SETFL, ::fcntl(sv[1], F_GETFL) & ~O_NONBLOCK);
 
     auto s = std::make_shared<Session>();
+    s->folder = makeSessionFolder();
+    if (s->folder.empty()) {
+      ::close(sv[0]);
+      ::close(sv[1]);
+      fail(res, 503, "The server cannot start sessions now.");
+      return;
+    }
     s->id = next_id++;
     const std::string id = randomToken();
     s->key = tableKey(id);
     s->csrf = randomToken();
     s->user = *info;
+    if (!s->user.details.is_object()) s->user.details = json::object();
+    s->user.details["session_folder"] = s->folder.string();
     s->address = address;
     s->fd = sv[0];
     s->last_activity = t;
@@ -446,6 +485,172 @@ struct WebServer::Impl {
     answer(res, 200, json{{"user", info->name}, {"csrf", s->csrf}});
   }
 
+  // A fresh folder for a session's files, private to this user of the machine; empty
+  // when it cannot be made.
+  fs::path makeSessionFolder() {
+    std::error_code ec;
+    fs::path dir = files_root / randomToken();
+    if (!fs::create_directory(dir, ec) || ec) {
+      log("cannot make a session folder in " + files_root.string() + ": " + ec.message());
+      return {};
+    }
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    for (const char* sub : {"upload", "download", "image"}) fs::create_directory(dir / sub, ec);
+    if (ec) {
+      log("cannot make a session folder in " + files_root.string() + ": " + ec.message());
+      fs::remove_all(dir, ec);
+      return {};
+    }
+    return dir;
+  }
+
+  void removeSessionFolder(Session& s) {
+    fs::path folder;
+    {
+      std::lock_guard lock(s.m);
+      folder.swap(s.folder);
+    }
+    if (folder.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec) log("session " + std::to_string(s.id) + ": cannot remove its folder: " + ec.message());
+  }
+
+  static fs::path folderOf(Session& s) {
+    std::lock_guard lock(s.m);
+    return s.folder;
+  }
+
+  // POST /api/upload: the body streams into a new file of the session's upload area.
+  void upload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    auto s = session(req, res, true);
+    if (!s) return;
+    const std::string name = req.get_param_value("name");
+    if (!isSafeFileName(name)) {
+      fail(res, 400, "Bad file name.");
+      return;
+    }
+    const fs::path root = folderOf(*s);
+    std::string folder = req.get_param_value("folder");
+    fs::path dir;
+    std::error_code ec;
+    if (root.empty()) {
+      fail(res, 410, "The session has ended.");
+      return;
+    }
+    if (folder.empty()) {
+      folder = randomToken();
+      dir = root / "upload" / folder;
+      if (!fs::create_directory(dir, ec) || ec) {
+        fail(res, 500, "The file cannot be stored.");
+        return;
+      }
+    } else {
+      dir = root / "upload" / folder;
+      if (!isHexToken(folder) || !fs::is_directory(fs::symlink_status(dir, ec))) {
+        fail(res, 400, "Bad folder.");
+        return;
+      }
+    }
+    const fs::path target = dir / name;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      fail(res, errno == EEXIST ? 409 : 500, errno == EEXIST ? "That file is already there." : "The file cannot be stored.");
+      return;
+    }
+    std::size_t total = 0;
+    bool too_big = false, write_failed = false;
+    const bool read = reader([&](const char* data, std::size_t n) {
+      total += n;
+      if (total > cfg.max_upload_bytes) {
+        too_big = true;
+        return false;
+      }
+      while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          write_failed = true;
+          return false;
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+      }
+      return true;
+    });
+    const bool closed_ok = ::close(fd) == 0;
+    if (!read || too_big || write_failed || !closed_ok) {
+      ::unlink(target.c_str());
+      if (too_big)
+        fail(res, 413, "The file is too large.");
+      else
+        fail(res, write_failed || !closed_ok ? 500 : 400, "The file did not arrive whole.");
+      return;
+    }
+    {
+      std::lock_guard lock(s->m);
+      s->last_activity = now();
+    }
+    answer(res, 201, json{{"file", folder + "/" + name}, {"folder", folder}});
+  }
+
+  // GET /api/download/T[/N] and /api/image/T/N: a file the worker left in its area.
+  void sessionFile(const httplib::Request& req, httplib::Response& res, const char* area, bool attachment) {
+    auto s = find(req);
+    auto notFound = [&] { fail(res, 404, "No such file."); };
+    if (!s) {
+      signedOut(res);
+      return;
+    }
+    const std::string token = req.matches.size() > 1 ? req.matches[1].str() : std::string();
+    std::string name = req.matches.size() > 2 ? req.matches[2].str() : std::string();
+    std::error_code ec;
+    const fs::path root = folderOf(*s);
+    const fs::path dir = root / area / token;
+    if (root.empty() || !isHexToken(token) || !fs::is_directory(fs::symlink_status(dir, ec))) return notFound();
+    if (name.empty()) {
+      // The folder's only file.
+      int files = 0;
+      for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (fs::is_regular_file(e.symlink_status(ec))) {
+          name = e.path().filename().string();
+          ++files;
+        }
+      }
+      if (files != 1) return notFound();
+    }
+    const fs::path file = dir / name;
+    // Only the folder's own regular files: a symbolic link is never followed.
+    if (!isSafeFileName(name) || !fs::is_regular_file(fs::symlink_status(file, ec))) return notFound();
+    std::string type = contentTypeFor(file);
+    if (!attachment) {
+      static const std::map<std::string, std::string> images = {{".png", "image/png"}, {".jpg", "image/jpeg"},
+                                                                 {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
+                                                                 {".bmp", "image/bmp"}, {".ico", "image/x-icon"}};
+      auto it = images.find(lower(file.extension().string()));
+      if (it == images.end()) return notFound();
+      type = it->second;
+    } else {
+      type = "application/octet-stream";
+      res.set_header("Content-Disposition", attachmentHeader(name));
+    }
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    const auto size = fs::file_size(file, ec);
+    if (!*in || ec) return notFound();
+    res.status = 200;
+    res.set_content_provider(static_cast<std::size_t>(size), type,
+                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               char buf[65536];
+                               in->seekg(static_cast<std::streamoff>(offset));
+                               const auto n = static_cast<std::streamsize>(std::min(length, sizeof buf));
+                               in->read(buf, n);
+                               const auto got = in->gcount();
+                               if (got <= 0) return false;
+                               sink.write(buf, static_cast<std::size_t>(got));
+                               return true;
+                             });
+  }
+
   void logout(const httplib::Request& req, httplib::Response& res) {
     auto s = session(req, res, true);
     if (!s) return;
@@ -463,6 +668,10 @@ struct WebServer::Impl {
   void action(const httplib::Request& req, httplib::Response& res) {
     auto s = session(req, res, true);
     if (!s) return;
+    if (req.body.size() > cfg.max_request_bytes) {
+      fail(res, 413, "The request is too large.");
+      return;
+    }
     if (!json::accept(req.body)) {
       fail(res, 400, "An action is one JSON value.");
       return;
@@ -586,8 +795,22 @@ struct WebServer::Impl {
     }
     if (api && req.method == "POST") {
       const std::string type = lower(req.get_header_value("Content-Type"));
+      if (req.path == "/api/upload") {
+        if (type.rfind("application/octet-stream", 0) != 0) {
+          fail(res, 415, "Files are sent as application/octet-stream.");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
       if (type.rfind("application/json", 0) != 0) {
         fail(res, 415, "Requests are sent as application/json.");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      // The payload limit is the upload's; every other call keeps the smaller one.
+      const std::string length = req.get_header_value("Content-Length");
+      if (!length.empty() && (length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos ||
+                              std::stoull(length) > cfg.max_request_bytes)) {
+        fail(res, 413, "The request is too large.");
         return httplib::Server::HandlerResponse::Handled;
       }
     }
@@ -601,13 +824,19 @@ struct WebServer::Impl {
                            {"X-Frame-Options", "DENY"},
                            {"Referrer-Policy", "no-referrer"},
                            {"Cross-Origin-Opener-Policy", "same-origin"}});
-    s.set_payload_max_length(cfg.max_request_bytes);
+    s.set_payload_max_length(std::max(cfg.max_request_bytes, cfg.max_upload_bytes));
     s.set_pre_routing_handler([this](const auto& req, auto& res) { return screen(req, res); });
     s.Post("/api/login", [this](const auto& req, auto& res) { login(req, res); });
     s.Post("/api/logout", [this](const auto& req, auto& res) { logout(req, res); });
     s.Post("/api/action", [this](const auto& req, auto& res) { action(req, res); });
     s.Get("/api/session", [this](const auto& req, auto& res) { sessionInfo(req, res); });
     s.Get("/api/events", [this](const auto& req, auto& res) { events(req, res); });
+    s.Post("/api/upload", [this](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) { upload(req, res, reader); });
+    s.Get(R"(/api/download/([0-9a-f]{64})(?:/([^/]+))?)",
+          [this](const auto& req, auto& res) { sessionFile(req, res, "download", true); });
+    s.Get(R"(/api/image/([0-9a-f]{64})/([^/]+))",
+          [this](const auto& req, auto& res) { sessionFile(req, res, "image", false); });
     s.Get("/api/.*", [](const auto&, auto& res) { fail(res, 404, "No such call."); });
     s.Post("/api/.*", [](const auto&, auto& res) { fail(res, 404, "No such call."); });
     s.Get("/.*", [this](const auto& req, auto& res) { staticFile(req, res); });
@@ -826,6 +1055,7 @@ struct WebServer::Impl {
         ::close(s.fd);
         s.fd = -1;
       }
+      removeSessionFolder(s);
       {
         std::lock_guard lock(s.m);
         s.worker_gone = true;
@@ -880,6 +1110,15 @@ void WebServer::start() {
   d.tls = !d.cfg.tls_certificate.empty();
   if (!d.cfg.company_folder.empty() && !fs::is_directory(d.cfg.company_folder, ec))
     throw std::invalid_argument("no company folder at " + d.cfg.company_folder.string());
+  d.files_root = d.cfg.session_files.empty() ? fs::temp_directory_path(ec) / "corvane-web" : d.cfg.session_files;
+  fs::create_directories(d.files_root, ec);
+  // Sessions' files are private: the folder must be this user's own, not a link someone
+  // else planted in a shared temporary folder.
+  struct stat st {};
+  if (::lstat(d.files_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    throw std::invalid_argument("the session files folder " + d.files_root.string() +
+                                " is not a folder of this user's own");
+  ::chmod(d.files_root.c_str(), 0700);
 
   // First, while there is one thread.
   d.launcher = std::make_unique<WorkerLauncher>(
@@ -943,8 +1182,9 @@ void WebServer::stop() {
       ::close(s->fd);
       s->fd = -1;
     }
-  d.relayed.clear();
   d.launcher->stop();
+  for (auto& [id, s] : d.relayed) d.removeSessionFolder(*s);
+  d.relayed.clear();
   {
     std::lock_guard lock(d.table_mutex);
     d.table.clear();

@@ -19,6 +19,20 @@
 //                      finished) or "failed" (it crashed or failed), carries every
 //                      message it left, and the session is gone.
 //   POST /api/logout   → 200 {}; ends the session and its worker.
+//   POST /api/upload?name=N[&folder=F]  the request body is one file (Content-Type
+//                      application/octet-stream) → 201 {"file":"F/N","folder":F}: stored
+//                      as <session folder>/upload/F/N; without folder a new folder F is made,
+//                      with it the file joins that earlier upload (several files of one
+//                      dialog share a folder). 400 a bad name or folder, 413 too large.
+//   GET  /api/download/T/N  the file N that the session's worker left in
+//                      <session folder>/download/T, as an attachment (GET /api/download/T
+//                      when it holds just one file); 404 anything else.
+//   GET  /api/image/T/N     the same from <session folder>/image/T, shown inline; image
+//                      types only.
+// Each session has its own folder under session_files (mode 0700, removed when the
+// session ends); its worker finds the path in UserInfo::details["session_folder"]. Files
+// are served only from inside it, by the random folder names T the worker made, and only
+// to that session's cookie (downloads and images carry no token header: a link cannot).
 // Every /api request except login and session must carry the session's token in
 // X-CSRF-Token (403 otherwise); every POST must be application/json (415 otherwise) and
 // a POST whose Origin is not this server is refused (403). No session, or one idle longer
@@ -60,6 +74,9 @@ struct WebConfig {
   std::size_t max_sessions = 64;
   std::size_t max_threads = 128;
   std::size_t max_request_bytes = std::size_t{1} << 20;
+  std::size_t max_upload_bytes = std::size_t{64} << 20;  // one uploaded file
+  // Where each session's folder is made; empty: <system temp>/corvane-web.
+  std::filesystem::path session_files;
   SignInLimits sign_in;
   Authenticator authenticate;
   SessionRunner run_session;  // runs in the session's worker process

@@ -1,48 +1,29 @@
-// The browser side of a session: sign-in, then a long poll for the worker's messages
-// and a POST for each action. Windows are drawn by the web driver's code, which plugs in
-// through onMessage() and sendAction(); until then messages are listed as they come.
+// The browser side of a session: sign-in, then a long poll for the worker's messages,
+// which the window layer (ui.js) draws; the user's actions go back through transport.js.
+import { api, session, sendAction, onBusy, whenSignedOut } from './transport.js';
+import * as ui from './ui.js';
 
 const state = {
-  csrf: null,
   seq: 0,
-  polling: false,
   generation: 0, // bumps on every sign-in/out so an old poll loop stops
+  haltText: '',
 };
 
-const listeners = new Set();
-
 const $ = (id) => document.getElementById(id);
-
-async function api(method, path, body) {
-  const headers = {};
-  if (state.csrf) headers['X-CSRF-Token'] = state.csrf;
-  const init = { method, headers, credentials: 'same-origin', cache: 'no-store' };
-  if (body !== undefined) {
-    headers['Content-Type'] = 'application/json';
-    init.body = JSON.stringify(body);
-  }
-  const response = await fetch(path, init);
-  let data = null;
-  try {
-    data = await response.json();
-  } catch {
-    data = null;
-  }
-  return { status: response.status, data };
-}
 
 function setStatus(text) {
   $('status').textContent = text;
 }
 
 function showSignIn(message = '') {
-  state.csrf = null;
-  state.polling = false;
+  session.csrf = null;
   state.generation += 1;
+  ui.reset();
   $('who').hidden = true;
-  $('session').hidden = true;
+  $('desktop').hidden = true;
   $('sign-in').hidden = false;
-  $('sign-in-error').textContent = message;
+  $('sign-in-error').textContent = state.haltText || message;
+  state.haltText = '';
   $('password').value = '';
   setStatus('');
   $('user').focus();
@@ -52,26 +33,12 @@ function showSession(user) {
   $('user-name').textContent = user;
   $('who').hidden = false;
   $('sign-in').hidden = true;
-  $('session').hidden = false;
-  $('messages').replaceChildren();
-  $('action').focus();
+  $('desktop').hidden = false;
+  ui.reset();
   state.seq = 0;
   pollEvents(++state.generation);
-}
-
-function showMessage(message) {
-  const item = document.createElement('li');
-  item.textContent = JSON.stringify(message);
-  $('messages').append(item);
-  item.scrollIntoView({ block: 'nearest' });
-}
-
-function deliver(message) {
-  if (listeners.size === 0) {
-    showMessage(message);
-    return;
-  }
-  for (const listener of listeners) listener(message);
+  // A reloaded page has lost what was on the screen: the worker sends it all again.
+  sendAction({ resync: true });
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -101,7 +68,14 @@ async function pollEvents(generation) {
     }
     setStatus('');
     state.seq = answer.data.seq;
-    for (const message of answer.data.messages) deliver(message);
+    for (const message of answer.data.messages) {
+      if (message?.type === 'halt') state.haltText = message.text || '';
+      try {
+        ui.handle(message);
+      } catch (e) {
+        console.error('cannot show', message, e);
+      }
+    }
     if (answer.data.ended) {
       showSignIn(answer.data.ended === 'closed'
         ? 'The session has closed.'
@@ -109,20 +83,6 @@ async function pollEvents(generation) {
       return;
     }
   }
-}
-
-// Sends one action to this session's worker. Resolves to true when the server took it.
-export async function sendAction(action) {
-  const answer = await api('POST', '/api/action', action);
-  if (answer.status === 401) showSignIn('Your session has ended. Please sign in again.');
-  return answer.status === 202;
-}
-
-// Registers a handler for every message from the worker; returns a function that
-// removes it.
-export function onMessage(listener) {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
 }
 
 async function signIn(event) {
@@ -139,7 +99,7 @@ async function signIn(event) {
   }
   $('password').value = '';
   if (answer.status === 200) {
-    state.csrf = answer.data.csrf;
+    session.csrf = answer.data.csrf;
     showSession(answer.data.user);
     return;
   }
@@ -155,27 +115,21 @@ async function signOut() {
   }
 }
 
-async function sendFromForm(event) {
-  event.preventDefault();
-  $('action-error').textContent = '';
-  let action;
-  try {
-    action = JSON.parse($('action').value);
-  } catch {
-    $('action-error').textContent = 'That is not valid JSON.';
-    return;
-  }
-  if (!(await sendAction(action))) $('action-error').textContent = 'The server did not take the action.';
-}
-
 async function start() {
   $('sign-in').addEventListener('submit', signIn);
   $('sign-out').addEventListener('click', signOut);
-  $('action-form').addEventListener('submit', sendFromForm);
+  whenSignedOut(showSignIn);
+  let busyTimer = 0;
+  onBusy((busy) => {
+    clearTimeout(busyTimer);
+    if (busy) busyTimer = setTimeout(() => document.body.classList.add('busy'), 400);
+    else document.body.classList.remove('busy');
+  });
+  ui.init($('desktop'), $('dialogs'));
   try {
     const answer = await api('GET', '/api/session');
     if (answer.status === 200) {
-      state.csrf = answer.data.csrf;
+      session.csrf = answer.data.csrf;
       showSession(answer.data.user);
       return;
     }

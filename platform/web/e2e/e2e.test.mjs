@@ -1,0 +1,196 @@
+// The front end in headless Chromium against a running server: sign in, open windows,
+// type, press, answer a message box, upload and download a file; screenshots go to the
+// results folder.
+//
+//   CRV_E2E_URL        the server to test (its user and password: CRV_E2E_USER,
+//                      CRV_E2E_PASSWORD), or
+//   CRV_E2E_SERVER     the demo server program to start (with CRV_E2E_STATIC, the front end)
+//   CRV_E2E_RESULTS    where screenshots and downloads go (default: ./results)
+//   CRV_E2E_CHROMIUM   the browser (default /usr/bin/chromium)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const results = path.resolve(process.env.CRV_E2E_RESULTS || 'results');
+mkdirSync(results, { recursive: true });
+let server = null;
+let url = process.env.CRV_E2E_URL;
+const user = process.env.CRV_E2E_USER || 'demo';
+let password = process.env.CRV_E2E_PASSWORD;
+let browser; // a persistent context on a fresh profile
+let profile;
+let page;
+
+async function startServer() {
+  password = randomBytes(12).toString('hex');
+  server = spawn(process.env.CRV_E2E_SERVER, ['--static', process.env.CRV_E2E_STATIC, '--port', '0'], {
+    env: { ...process.env, CRV_DEMO_PASSWORD: password },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /listening (\S+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
+  });
+}
+
+const win = (caption) => page.locator('section.win', { has: page.locator('.win-title h2', { hasText: caption }) });
+const ctl = (w, id) => w.locator(`[data-id="${id}"]`);
+const shot = (name) => page.screenshot({ path: path.join(results, `${name}.png`) });
+
+before(async () => {
+  if (!url) url = await startServer();
+  assert.ok(password, 'CRV_E2E_PASSWORD is needed with CRV_E2E_URL');
+  // A fresh profile each run (Playwright passes it as --user-data-dir).
+  profile = mkdtempSync(path.join(os.tmpdir(), 'crv-chromium-'));
+  browser = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CRV_E2E_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1280, height: 800 },
+    acceptDownloads: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  page = browser.pages()[0] ?? await browser.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e));
+});
+
+after(async () => {
+  await browser?.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+  if (server) {
+    server.kill('SIGTERM');
+    await new Promise((r) => server.once('exit', r));
+  }
+});
+
+test('signs in and shows the first window', async () => {
+  await page.goto(url);
+  await page.getByLabel('User').fill(user);
+  await page.getByLabel('Password').fill(password);
+  await page.getByRole('button', { name: 'Sign in' }).click();
+  await win('Corvane Demo').waitFor();
+  await shot('01-menu');
+});
+
+test('draws every kind of control, and answers a message box by its button', async () => {
+  const menu = win('Corvane Demo');
+  await ctl(menu, '?Showcase').click();
+  const w = win('Every Control');
+  await w.waitFor();
+  // Designed sizes: dialog units at 1.5 × 1.625 pixels.
+  const box = await w.locator('.win-client').boundingBox();
+  assert.equal(Math.round(box.width), 570);
+  assert.equal(Math.round(box.height), Math.round(250 * 1.625));
+  const list = ctl(w, '?Lines');
+  assert.equal(await list.getAttribute('role'), 'grid');
+  assert.ok(await list.locator('[role="row"][data-row]').count() > 5);
+  await expectText(ctl(w, '?Name'), 'Acme Ltd');
+  await ctl(w, '?Name').fill('Baker & Sons');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.activeElement?.closest('[data-id]')?.dataset.id === '?Amount');
+  await shot('02-showcase');
+
+  await ctl(w, '?Ask').click();
+  const dialog = page.getByRole('alertdialog');
+  await dialog.waitFor();
+  assert.equal(await dialog.locator('.message-text p').count(), 2);
+  await shot('03-message');
+  await dialog.getByRole('button', { name: 'No' }).click();
+  await w.locator('.win-status', { hasText: 'Answered No' }).waitFor();
+
+  // Tabs, a list scroll, an F-key the window alerts.
+  await w.getByRole('tab', { name: 'Other' }).click();
+  await page.waitForFunction(() => document.querySelector('[data-id="?Notes"]') && !document.querySelector('[data-id="?Notes"]').hidden);
+  await list.hover();
+  await page.mouse.wheel(0, 120);
+  await page.waitForFunction(() => document.querySelector('[data-id="?Lines"] [data-row]')?.dataset.row !== '1');
+  await ctl(w, '?Lines').click();
+  await page.keyboard.press('F2');
+  await w.locator('.win-status', { hasText: 'Key F2' }).waitFor();
+  await shot('04-other-tab');
+
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
+test('adds a customer through the list and its form', async () => {
+  await ctl(win('Corvane Demo'), '?Customers').click();
+  const list = win('Customer List');
+  await list.waitFor();
+  await ctl(list, '?Insert').click();
+  const form = win('Adding a Customer');
+  await form.waitFor();
+  await ctl(form, '?CUS:Name').fill('Carter Homes');
+  await form.getByRole('tab', { name: 'Credit' }).click();
+  await ctl(form, '?CUS:Limit').fill('-5');
+  await ctl(form, '?OK').click();
+  const box = page.getByRole('alertdialog');
+  await box.waitFor();
+  assert.match(await box.textContent(), /cannot be negative/);
+  await box.getByRole('button', { name: 'OK' }).click();
+  await ctl(form, '?CUS:Limit').fill('500');
+  await ctl(form, '?OK').click();
+  await form.waitFor({ state: 'detached' });
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-id="?Browse"] [role="gridcell"]')]
+    .some((c) => c.textContent.trim() === 'CARTER HOMES' || c.textContent.trim() === 'Carter Homes'));
+  await shot('05-customers');
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+});
+
+test('uploads a file and downloads what the procedure wrote', async () => {
+  await ctl(win('Corvane Demo'), '?Files').click();
+  const w = win('Import and Export');
+  await w.waitFor();
+  await ctl(w, '?Import').click();
+  const open = page.getByRole('dialog', { name: 'Import a File' });
+  await open.waitFor();
+  const local = path.join(results, 'upload.txt');
+  writeFileSync(local, 'hello, world\n');
+  await open.locator('input[type="file"]').setInputFiles(local);
+  await open.getByRole('button', { name: 'Open' }).click();
+  const save = page.getByRole('dialog', { name: 'Export the File' });
+  await save.waitFor();
+  await save.getByLabel('File name').fill('shouted.txt');
+  const downloading = page.waitForEvent('download');
+  await save.getByRole('button', { name: 'Save' }).click();
+  const download = await downloading;
+  assert.equal(download.suggestedFilename(), 'shouted.txt');
+  const saved = path.join(results, 'shouted.txt');
+  await download.saveAs(saved);
+  assert.equal(readFileSync(saved, 'utf8'), 'HELLO, WORLD\n');
+  await page.getByRole('alertdialog').getByRole('button', { name: 'OK' }).click();
+  await shot('06-download');
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
+test('keeps its layout at 125% zoom, after a reload', async () => {
+  // Browser zoom: fewer CSS pixels across, each drawn larger.
+  const cdp = await browser.newCDPSession(page);
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 640, deviceScaleFactor: 1.25, mobile: false });
+  await page.reload();
+  const menu = win('Corvane Demo');
+  await menu.waitFor();
+  const b = await ctl(menu, '?Showcase').boundingBox();
+  assert.equal(Math.round(b.width), 90);
+  const bar = await menu.locator('.win-menubar').boundingBox();
+  const client = await menu.locator('.win-client').boundingBox();
+  assert.ok(bar.y + bar.height <= client.y + 1, 'the menu bar sits above the controls');
+  await shot('07-zoom-125');
+  await cdp.send('Emulation.clearDeviceMetricsOverride');
+});
+
+async function expectText(locator, text) {
+  await locator.page().waitForFunction(([el, t]) => el.value === t, [await locator.elementHandle(), text]);
+}

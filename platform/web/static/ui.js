@@ -1,0 +1,1424 @@
+// The windows of a session, drawn from the worker's messages (see webdriver.h for their
+// forms), and the user's actions sent back. Every control sits at its designed position
+// in dialog units; the server owns the truth, so what the user does is sent as an action
+// and the screen follows the update that comes back.
+import { sendAction, uploadFiles } from './transport.js';
+import * as d from './draw.js';
+import * as dialogs from './dialogs.js';
+
+const { KEY, EVENT } = d;
+
+let desktop = null;
+const windows = new Map(); // window id → Win
+let programmatic = false; // focus moved by the server, not the user
+let audio = null;
+
+export function init(desktopEl, dialogLayer) {
+  desktop = desktopEl;
+  dialogs.init(dialogLayer, () => refreshInert());
+  document.addEventListener('keydown', onKey, true);
+  document.getElementById('downloads-close')?.addEventListener('click', () => {
+    document.getElementById('downloads').hidden = true;
+  });
+}
+
+export function reset() {
+  for (const w of windows.values()) w.el.remove();
+  windows.clear();
+  dialogs.reset();
+  const list = document.getElementById('download-list');
+  if (list) list.replaceChildren();
+  const bar = document.getElementById('downloads');
+  if (bar) bar.hidden = true;
+}
+
+export function handle(m) {
+  if (!m || typeof m !== 'object') return;
+  switch (m.type) {
+    case 'open': {
+      const old = windows.get(m.window);
+      const w = new Win(m, old);
+      if (old) old.el.replaceWith(w.el);
+      else desktop.append(w.el);
+      windows.set(m.window, w);
+      w.placed();
+      refreshInert();
+      if (m.ready) w.ready();
+      break;
+    }
+    case 'update': {
+      const w = windows.get(m.window);
+      if (!w) return;
+      w.apply(m.changes || {});
+      if (m.ready) w.ready();
+      break;
+    }
+    case 'close': {
+      const w = windows.get(m.window);
+      if (!w) return;
+      w.el.remove();
+      windows.delete(m.window);
+      refreshInert();
+      topWindow()?.restoreFocus();
+      break;
+    }
+    case 'message':
+    case 'popup':
+    case 'file':
+    case 'color':
+    case 'font':
+    case 'printer':
+      dialogs.show(m, (answer) => sendAction({ dialog: m.dialog, ...answer }));
+      refreshInert();
+      break;
+    case 'beep':
+      beep(m.sound);
+      break;
+    case 'download':
+      offerDownload(m);
+      break;
+    case 'halt':
+      if (m.text) announce(m.text);
+      break;
+    case 'refused':
+      announce('That cannot be done now.');
+      break;
+    default:
+      break;
+  }
+}
+
+function announce(text) {
+  const el = document.getElementById('announce');
+  if (el) el.textContent = text;
+}
+
+function beep(sound) {
+  try {
+    audio = audio || new AudioContext();
+    const osc = audio.createOscillator();
+    const gain = audio.createGain();
+    osc.frequency.value = sound === 0x10 ? 330 : sound === 0x30 ? 660 : 880;
+    gain.gain.value = 0.05;
+    osc.connect(gain).connect(audio.destination);
+    osc.start();
+    osc.stop(audio.currentTime + 0.12);
+  } catch {
+    // no sound: the flash below still shows it
+  }
+  const w = topWindow();
+  if (w) {
+    w.el.classList.remove('flash');
+    void w.el.offsetWidth; // restart the animation
+    w.el.classList.add('flash');
+  }
+}
+
+function offerDownload(m) {
+  const bar = document.getElementById('downloads');
+  const list = document.getElementById('download-list');
+  if (!bar || !list) return;
+  const li = document.createElement('li');
+  const a = document.createElement('a');
+  a.href = m.url;
+  a.download = m.name;
+  a.textContent = `${m.name}`;
+  const size = document.createElement('span');
+  size.className = 'size';
+  size.textContent = m.size >= 1024 ? ` (${Math.round(m.size / 1024)} KB)` : ` (${m.size} bytes)`;
+  li.append(a, size);
+  list.prepend(li);
+  bar.hidden = false;
+  announce(`${m.name} is ready to download.`);
+  a.click();
+}
+
+// ---- windows: order, modality ------------------------------------------------------------
+
+function ordered() {
+  return [...windows.values()].sort((a, b) => a.id - b.id);
+}
+
+function topWindow() {
+  const list = ordered().filter((w) => !w.el.inert);
+  return list[list.length - 1] ?? null;
+}
+
+// Windows below the newest modal one, and every window of a thread but its newest, take
+// no input; a dialog makes them all wait.
+function refreshInert() {
+  const list = ordered();
+  let modalFrom = 0;
+  for (const w of list) if (w.props.modal && !w.props.mdi) modalFrom = w.id;
+  const topOfThread = new Map();
+  for (const w of list) topOfThread.set(w.thread, w.id);
+  const dialogUp = dialogs.active();
+  list.forEach((w, i) => {
+    const inert = dialogUp || w.id < modalFrom || topOfThread.get(w.thread) !== w.id;
+    w.el.inert = inert;
+    w.el.classList.toggle('inactive', inert);
+    w.el.style.zIndex = String(10 + i);
+  });
+}
+
+function activeWindow() {
+  const el = document.activeElement;
+  for (const w of windows.values()) if (w.el.contains(el) && !w.el.inert) return w;
+  return topWindow();
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+function onKey(e) {
+  if (dialogs.active() || !desktop || desktop.hidden) return;
+  const w = activeWindow();
+  if (!w) return;
+  const code = d.keyCode(e);
+  if (!code) return;
+  const mods = d.modifiers(e);
+  const ctl = w.ctlOf(document.activeElement);
+  const feq = ctl ? ctl.data.feq : w.focus;
+  if (ctl?.popupOpen) return; // a combo's own list handles its keys
+
+  if (e.altKey && !e.ctrlKey && ((code >= 0x41 && code <= 0x5a) || (code >= 0x30 && code <= 0x39))) {
+    if (w.mnemonic(String.fromCharCode(code))) e.preventDefault();
+    return;
+  }
+  if (code === KEY.Tab && !e.ctrlKey && !e.altKey) {
+    e.preventDefault();
+    w.complete(ctl, KEY.Tab | (e.shiftKey ? KEY.Shift : 0));
+    return;
+  }
+  if (code === KEY.Enter) {
+    if (ctl?.kind === 'Text' && !mods) return; // a new line in the text
+    if (ctl?.kind === 'Button' && !mods) return; // the button's own click
+    e.preventDefault();
+    w.complete(ctl, KEY.Enter | mods);
+    return;
+  }
+  const fkey = code >= KEY.F1 && code <= KEY.F1 + 11;
+  if (fkey || code === KEY.Insert || code === KEY.Esc || (code === KEY.Apostrophe && e.ctrlKey && !e.altKey)) {
+    e.preventDefault();
+    w.commit();
+    w.act({ action: 'key', control: feq, key: code | mods });
+    return;
+  }
+  if (!ctl) return;
+  if (ctl.kind === 'List') {
+    const nav = [KEY.Up, KEY.Down, KEY.PgUp, KEY.PgDn, KEY.Home, KEY.End, KEY.Delete, KEY.Space, KEY.Backspace];
+    const printable = (code >= 0x41 && code <= 0x5a) || (code >= 0x30 && code <= 0x39);
+    if (nav.includes(code) || (printable && !e.ctrlKey && !e.altKey)) {
+      e.preventDefault();
+      w.act({ action: 'key', control: feq, key: code | mods });
+    }
+    return;
+  }
+  if (ctl.kind === 'Spin' && (code === KEY.Up || code === KEY.Down)) {
+    e.preventDefault();
+    w.commit();
+    w.act({ action: 'key', control: feq, key: code | mods });
+  }
+}
+
+// ---- one window ---------------------------------------------------------------------------
+
+class Win {
+  constructor(m, old) {
+    this.id = m.window;
+    this.thread = m.thread;
+    const form = m.form || {};
+    this.props = { ...form };
+    delete this.props.controls;
+    this.ctls = new Map();
+    this.focus = form.focus || 0;
+    // A window sent again keeps its place on the screen.
+    this.moved = old?.el.isConnected ? { left: old.el.offsetLeft, top: old.el.offsetTop } : null;
+    this.build();
+    for (const c of form.controls || []) this.add(c);
+    for (const c of this.ctls.values()) c.render(c.data);
+    this.labelInputs();
+    this.wantFocus = this.focus;
+  }
+
+  act(action) {
+    return sendAction({ window: this.id, ...action });
+  }
+
+  build() {
+    const el = document.createElement('section');
+    el.className = 'win';
+    el.dataset.window = String(this.id);
+    el.dataset.layout = this.props.layout || '';
+    el.setAttribute('role', 'dialog');
+    el.tabIndex = -1;
+    el.setAttribute('aria-labelledby', `w${this.id}-caption`);
+    if (this.props.modal && !this.props.mdi) el.setAttribute('aria-modal', 'true');
+    const title = document.createElement('header');
+    title.className = 'win-title';
+    const ic = d.icon(this.props.icon);
+    if (ic) title.append(ic);
+    const h = document.createElement('h2');
+    h.id = `w${this.id}-caption`;
+    title.append(h);
+    this.captionEl = h;
+    if (this.props.system !== false) {
+      const close = document.createElement('button');
+      close.type = 'button';
+      close.className = 'win-close';
+      close.setAttribute('aria-label', 'Close');
+      close.textContent = '×';
+      close.addEventListener('click', () => {
+        this.commit();
+        this.act({ action: 'close' });
+      });
+      title.append(close);
+    }
+    this.dragTitle(title);
+    this.menubar = document.createElement('nav');
+    this.menubar.className = 'win-menubar';
+    this.menubar.hidden = true;
+    this.toolbar = document.createElement('div');
+    this.toolbar.className = 'win-toolbar';
+    this.toolbar.setAttribute('role', 'toolbar');
+    this.toolbar.hidden = true;
+    this.client = document.createElement('div');
+    this.client.className = 'win-client';
+    this.status = document.createElement('footer');
+    this.status.className = 'win-status';
+    el.append(title, this.menubar, this.toolbar, this.client, this.status);
+    this.el = el;
+    this.applyProps();
+
+    this.client.addEventListener('focusin', (e) => this.onFocusIn(e));
+    this.client.addEventListener('focusout', (e) => this.onFocusOut(e));
+    el.addEventListener('pointerdown', () => {
+      this.lastActive = Date.now();
+    });
+    // Files from the desktop, on the window or a control that takes them.
+    el.addEventListener('dragover', (e) => {
+      if (!e.dataTransfer?.types?.includes('Files')) return;
+      if (this.fileTarget(e.target) !== null) e.preventDefault();
+    });
+    el.addEventListener('drop', async (e) => {
+      if (!e.dataTransfer?.files?.length) return;
+      const target = this.fileTarget(e.target);
+      if (target === null) return;
+      e.preventDefault();
+      try {
+        const files = await uploadFiles([...e.dataTransfer.files]);
+        const action = { action: 'dropFiles', files };
+        if (target) action.control = target;
+        this.act(action);
+      } catch (err) {
+        announce(err.message);
+      }
+    });
+  }
+
+  // The feq that takes files dropped at el (0: the window), or null for none.
+  fileTarget(el) {
+    for (let c = this.ctlOf(el); c; c = this.ctls.get(c.data.parent)) {
+      if ((c.data.dropIds || []).some((i) => i.toUpperCase() === '~FILE')) return c.data.feq;
+    }
+    return this.props.acceptsFiles ? 0 : null;
+  }
+
+  dragTitle(title) {
+    title.addEventListener('pointerdown', (e) => {
+      if (e.target.closest('button')) return;
+      const start = { x: e.clientX, y: e.clientY, left: this.el.offsetLeft, top: this.el.offsetTop };
+      title.setPointerCapture(e.pointerId);
+      const move = (ev) => {
+        this.moved = {
+          left: Math.max(0, start.left + ev.clientX - start.x),
+          top: Math.max(0, start.top + ev.clientY - start.y),
+        };
+        this.el.style.left = `${this.moved.left}px`;
+        this.el.style.top = `${this.moved.top}px`;
+      };
+      const up = () => {
+        title.removeEventListener('pointermove', move);
+        title.removeEventListener('pointerup', up);
+      };
+      title.addEventListener('pointermove', move);
+      title.addEventListener('pointerup', up);
+    });
+  }
+
+  applyProps() {
+    const p = this.props;
+    this.captionEl.textContent = d.stripAmpersand(p.caption || '');
+    const [, , w, h] = p.at || [0, 0, 200, 100];
+    this.client.style.width = d.px(w);
+    this.client.style.height = d.py(h);
+    d.applyFont(this.client, p.font);
+    this.client.style.backgroundColor = d.cssColor(p.color);
+    // The status bar: sections of fixed widths, -1 takes the rest.
+    this.status.replaceChildren();
+    this.status.hidden = !(p.status && p.status.length);
+    for (const s of p.status || []) {
+      const span = document.createElement('span');
+      span.textContent = s.text || '';
+      if (s.width > 0) span.style.width = d.px(s.width);
+      else span.style.flex = '1';
+      this.status.append(span);
+    }
+  }
+
+  // Where a newly shown window goes: its own position, else centred (cascading a little).
+  placed() {
+    if (this.moved) {
+      this.el.style.left = `${this.moved.left}px`;
+      this.el.style.top = `${this.moved.top}px`;
+      return;
+    }
+    const [x, y] = this.props.at || [0, 0];
+    if (!this.props.centered && (x || y)) {
+      this.el.style.left = d.px(x);
+      this.el.style.top = d.py(y);
+      return;
+    }
+    // Centred over the window it came from, a little down and right, so both show;
+    // the first one centred on the desktop.
+    const dw = desktop.clientWidth || window.innerWidth;
+    const dh = desktop.clientHeight || window.innerHeight;
+    const below = ordered().filter((w) => w !== this && w.el.isConnected).pop();
+    let cx = dw / 2;
+    let cy = dh / 2.5;
+    if (below) {
+      cx = below.el.offsetLeft + below.el.offsetWidth / 2 + 24;
+      cy = below.el.offsetTop + below.el.offsetHeight / 2 + 24;
+    }
+    const left = Math.max(8, Math.min(Math.round(cx - this.el.offsetWidth / 2), dw - this.el.offsetWidth - 8));
+    const top = Math.max(8, Math.min(Math.round(cy - this.el.offsetHeight / 2), dh - this.el.offsetHeight - 8));
+    this.el.style.left = `${left}px`;
+    this.el.style.top = `${top}px`;
+  }
+
+  add(data) {
+    const c = makeControl(this, data);
+    this.ctls.set(data.feq, c);
+    const parent = this.ctls.get(data.parent);
+    if (data.kind === 'MenuBar') {
+      this.menubar.hidden = false;
+      this.menubar.append(c.el);
+    } else if (data.kind === 'Menu' || data.kind === 'Item') {
+      (parent?.menuEl ?? this.menubar).append(c.el);
+    } else if (data.kind === 'Toolbar') {
+      this.toolbar.hidden = false;
+      this.toolbar.append(c.el);
+    } else if (data.kind === 'Tab' && parent?.strip) {
+      parent.strip.append(c.el);
+    } else if (this.inToolbar(data)) {
+      this.inToolbar(data).el.append(c.el);
+    } else {
+      this.client.append(c.el);
+    }
+    return c;
+  }
+
+  inToolbar(data) {
+    for (let p = this.ctls.get(data.parent); p; p = this.ctls.get(p.data.parent)) if (p.kind === 'Toolbar') return p;
+    return null;
+  }
+
+  ctlOf(el) {
+    const host = el?.closest?.('[data-feq]');
+    if (!host || !this.el.contains(host)) return null;
+    return this.ctls.get(Number(host.dataset.feq)) ?? null;
+  }
+
+  apply(changes) {
+    if (changes.window) {
+      this.props = { ...this.props, ...changes.window };
+      this.applyProps();
+    }
+    for (const feq of changes.destroyed || []) {
+      const c = this.ctls.get(feq);
+      if (c) {
+        c.el.remove();
+        this.ctls.delete(feq);
+      }
+    }
+    for (const data of changes.controls || []) {
+      const c = this.ctls.get(data.feq) ?? this.add(data);
+      c.render(data);
+    }
+    // A sheet's or option's own change redraws its tabs and radios.
+    for (const data of changes.controls || []) {
+      const c = this.ctls.get(data.feq);
+      if (c && (c.kind === 'Sheet' || c.kind === 'Option')) c.children();
+    }
+    if (changes.controls) this.labelInputs();
+    if (changes.focus !== undefined) {
+      this.focus = changes.focus;
+      this.wantFocus = changes.focus;
+    }
+  }
+
+  // The window waits for input: the focus goes where the model has it.
+  ready() {
+    for (const c of this.ctls.values()) c.scrolling = false;
+    if (this.el.inert || dialogs.active()) return;
+    const want = this.ctls.get(this.wantFocus);
+    const now = this.ctlOf(document.activeElement);
+    if (want && now !== want && want.focusEl && !want.el.hidden) {
+      programmatic = true;
+      try {
+        want.focusEl.focus({ preventScroll: false });
+      } finally {
+        programmatic = false;
+      }
+    } else if (!now && !this.el.contains(document.activeElement)) {
+      this.el.focus?.();
+    }
+  }
+
+  restoreFocus() {
+    this.ready();
+  }
+
+  onFocusIn(e) {
+    const c = this.ctlOf(e.target);
+    if (!c || programmatic) return;
+    if (['Entry', 'Text', 'Spin', 'Combo', 'DropCombo', 'DropList', 'List'].includes(c.kind) && this.focus !== c.data.feq) {
+      this.focus = c.data.feq;
+      this.wantFocus = c.data.feq;
+      this.act({ action: 'press', control: c.data.feq });
+    }
+  }
+
+  onFocusOut(e) {
+    const c = this.ctlOf(e.target);
+    if (c?.dirty && !(c.el.contains(e.relatedTarget))) this.commitCtl(c, 0);
+  }
+
+  // A text edit not yet sent goes to the model (completed by key, or left open).
+  commitCtl(c, key) {
+    c.dirty = false;
+    return this.act({ action: 'type', control: c.data.feq, text: c.value(), key });
+  }
+
+  commit() {
+    for (const c of this.ctls.values()) if (c.dirty) this.commitCtl(c, 0);
+  }
+
+  complete(ctl, key) {
+    if (ctl?.dirty) this.commitCtl(ctl, key);
+    else this.act({ action: 'key', control: ctl ? ctl.data.feq : this.focus, key });
+  }
+
+  // Alt+letter: the button or field whose caption (or prompt) has that access key.
+  mnemonic(letter) {
+    const list = [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq);
+    for (let i = 0; i < list.length; i += 1) {
+      const c = list[i];
+      if (!c.data.visible || !c.data.enabled || d.accessKey(c.data.text) !== letter) continue;
+      if (c.kind === 'Prompt') {
+        const next = list.slice(i + 1).find((n) => n.focusEl && n.data.visible && n.data.enabled);
+        if (next) {
+          this.commit();
+          this.act({ action: 'press', control: next.data.feq });
+          return true;
+        }
+        continue;
+      }
+      if (['Button', 'Check', 'Radio', 'Tab', 'Item'].includes(c.kind)) {
+        this.commit();
+        this.act({ action: c.kind === 'Item' ? 'menu' : 'press', control: c.data.feq });
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Each field is named by the prompt just before it, for screen readers.
+  labelInputs() {
+    const list = [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq);
+    let prompt = null;
+    for (const c of list) {
+      if (c.kind === 'Prompt') {
+        prompt = c;
+        continue;
+      }
+      if (c.focusEl && prompt && !['Button', 'Check', 'Radio'].includes(c.kind)) {
+        c.focusEl.setAttribute('aria-labelledby', prompt.el.id);
+      }
+      if (c.focusEl) prompt = null;
+    }
+  }
+}
+
+// ---- controls -----------------------------------------------------------------------------
+
+function el(tag, className) {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  return e;
+}
+
+const hasFlag = (data, f) => (data.flags || []).includes(f);
+
+class Ctl {
+  constructor(win, data) {
+    this.win = win;
+    this.data = data;
+    this.kind = data.kind;
+    this.dirty = false;
+    this.focusEl = null;
+    this.el = this.create();
+    this.el.dataset.feq = String(data.feq);
+    this.el.id = `w${win.id}-c${data.feq}`;
+    this.el.classList.add('ctl', `k-${data.kind.toLowerCase()}`);
+    if (data.id) this.el.dataset.id = data.id;
+  }
+
+  create() {
+    return el('div');
+  }
+
+  value() {
+    return '';
+  }
+
+  positioned() {
+    return true;
+  }
+
+  render(data) {
+    this.data = data;
+    const e = this.el;
+    if (this.positioned()) {
+      const [x, y, w, h] = data.at || [0, 0, -1, -1];
+      e.style.left = d.px(x);
+      e.style.top = d.py(y);
+      e.style.width = w >= 0 ? d.px(w) : '';
+      e.style.height = h >= 0 ? d.py(h) : '';
+    }
+    e.hidden = !data.visible;
+    e.classList.toggle('disabled', !data.enabled);
+    if (this.focusEl && 'disabled' in this.focusEl) this.focusEl.disabled = !data.enabled;
+    d.applyFont(e, data.font);
+    const [fg, bg] = data.colors || [];
+    if (fg !== undefined && fg !== -1) e.style.color = d.cssColor(fg);
+    e.style.backgroundColor = d.cssColor(bg);
+    if (data.tip) e.title = data.tip;
+    else e.removeAttribute('title');
+    this.draw(data);
+  }
+
+  draw() {}
+
+  children() {}
+}
+
+class TextCtl extends Ctl {
+  create() {
+    return el('span');
+  }
+  draw(data) {
+    const shown = data.contents !== undefined ? data.contents : data.text;
+    if (data.kind === 'Prompt') d.caption(this.el, shown);
+    else this.el.textContent = shown ?? '';
+    this.el.style.textAlign = hasFlag(data, 'right') ? 'right' : hasFlag(data, 'center') ? 'center' : '';
+  }
+}
+
+class ButtonCtl extends Ctl {
+  create() {
+    const b = el('button');
+    b.type = 'button';
+    this.focusEl = b;
+    b.addEventListener('click', () => {
+      this.win.commit();
+      this.win.act({ action: 'press', control: this.data.feq });
+    });
+    return b;
+  }
+  draw(data) {
+    this.el.replaceChildren();
+    const ic = d.icon(data.icon, !data.text);
+    if (ic) this.el.append(ic);
+    if (data.text) {
+      const span = el('span', 'label');
+      d.caption(span, data.text);
+      this.el.append(span);
+    }
+    if (!data.text && !ic) this.el.setAttribute('aria-label', data.id || 'Button');
+    this.el.classList.toggle('default', hasFlag(data, 'default'));
+  }
+}
+
+class CheckCtl extends Ctl {
+  create() {
+    const label = el('label');
+    const input = el('input');
+    input.type = this.kind === 'Radio' ? 'radio' : 'checkbox';
+    if (this.kind === 'Radio') input.name = `w${this.win.id}-o${this.data.parent}`;
+    const span = el('span');
+    label.append(input, span);
+    this.focusEl = input;
+    this.textEl = span;
+    input.addEventListener('click', (e) => {
+      e.preventDefault(); // the model answers with the new state
+      this.win.commit();
+      this.win.act({ action: 'press', control: this.data.feq });
+    });
+    return label;
+  }
+  draw(data) {
+    d.caption(this.textEl, data.text);
+    this.focusEl.disabled = !data.enabled || data.readOnly;
+    if (this.kind === 'Check') this.focusEl.checked = !!data.choice;
+    else this.checkRadio();
+  }
+  checkRadio() {
+    const opt = this.win.ctls.get(this.data.parent);
+    if (!opt) return;
+    const radios = [...this.win.ctls.values()].filter((c) => c.kind === 'Radio' && c.data.parent === opt.data.feq)
+      .sort((a, b) => a.data.feq - b.data.feq);
+    this.focusEl.checked = radios.indexOf(this) + 1 === opt.data.choice;
+  }
+}
+
+class BoxCtl extends Ctl {
+  create() {
+    const box = el(this.kind === 'Group' || this.kind === 'Option' ? 'fieldset' : 'div');
+    if (box.tagName === 'FIELDSET') {
+      this.legend = el('legend');
+      box.append(this.legend);
+      if (this.kind === 'Option') box.setAttribute('role', 'radiogroup');
+    }
+    return box;
+  }
+  draw(data) {
+    if (this.legend) {
+      d.caption(this.legend, data.text);
+      this.legend.hidden = !data.text;
+      this.el.classList.toggle('unboxed', !data.text && this.kind === 'Option');
+    }
+    if (this.kind === 'Box' || this.kind === 'Ellipse') {
+      const [fg, bg] = data.colors || [];
+      this.el.style.borderColor = d.cssColor(fg);
+      this.el.style.backgroundColor = d.cssColor(bg);
+    }
+  }
+  children() {
+    for (const c of this.win.ctls.values()) if (c.kind === 'Radio' && c.data.parent === this.data.feq) c.checkRadio();
+  }
+}
+
+class LineCtl extends Ctl {
+  create() {
+    const s = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    s.setAttribute('aria-hidden', 'true');
+    this.line = document.createElementNS('http://www.w3.org/2000/svg', 'line');
+    s.append(this.line);
+    const wrap = el('div');
+    wrap.append(s);
+    this.svg = s;
+    return wrap;
+  }
+  draw(data) {
+    const [, , w, h] = data.at;
+    const W = Math.abs(w) * d.DX;
+    const H = Math.abs(h) * d.DY;
+    this.el.style.width = `${Math.max(1, W)}px`;
+    this.el.style.height = `${Math.max(1, H)}px`;
+    this.svg.setAttribute('width', String(Math.max(1, W)));
+    this.svg.setAttribute('height', String(Math.max(1, H)));
+    this.line.setAttribute('x1', w < 0 ? String(W) : '0');
+    this.line.setAttribute('y1', h < 0 ? String(H) : '0');
+    this.line.setAttribute('x2', w < 0 ? '0' : String(Math.max(W, 1)));
+    this.line.setAttribute('y2', h < 0 ? '0' : String(H));
+    this.line.setAttribute('stroke', d.cssColor(data.colors?.[0]) || 'currentColor');
+  }
+}
+
+class ImageCtl extends Ctl {
+  create() {
+    const box = el('div');
+    this.img = el('img');
+    this.img.alt = '';
+    box.append(this.img);
+    return box;
+  }
+  draw(data) {
+    const builtIn = d.icon(data.text, true);
+    this.el.replaceChildren(builtIn ?? this.img);
+    if (!builtIn) {
+      if (data.src) {
+        if (this.img.getAttribute('src') !== data.src) this.img.src = data.src;
+        this.img.hidden = false;
+      } else {
+        this.img.removeAttribute('src');
+        this.img.hidden = true;
+      }
+      this.img.alt = data.tip || '';
+      this.el.classList.toggle('stretch', hasFlag(data, 'stretch'));
+      this.el.classList.toggle('centered', hasFlag(data, 'centered'));
+      this.el.classList.toggle('tiled', hasFlag(data, 'tiled'));
+      if (hasFlag(data, 'tiled') && data.src) {
+        this.el.style.backgroundImage = `url("${data.src}")`;
+        this.img.hidden = true;
+      } else {
+        this.el.style.backgroundImage = '';
+      }
+    }
+  }
+}
+
+class ProgressCtl extends Ctl {
+  create() {
+    const box = el('div');
+    box.setAttribute('role', 'progressbar');
+    this.fill = el('div', 'fill');
+    box.append(this.fill);
+    return box;
+  }
+  draw(data) {
+    const [lo, hi] = (data.range || [0, 100]).map(Number);
+    const span = hi > lo ? hi - lo : 100;
+    const v = Math.min(Math.max(Number(data.progress) || 0, lo), hi > lo ? hi : lo + 100);
+    this.fill.style.width = `${((v - lo) / span) * 100}%`;
+    this.el.setAttribute('aria-valuemin', String(lo));
+    this.el.setAttribute('aria-valuemax', String(hi > lo ? hi : lo + 100));
+    this.el.setAttribute('aria-valuenow', String(v));
+  }
+}
+
+// Entries, text boxes and spins: the user's text goes to the model when the field is left
+// or completed; the model's text replaces it unless the user is still editing.
+class EntryCtl extends Ctl {
+  create() {
+    let box;
+    let input;
+    if (this.kind === 'Text') {
+      input = el('textarea');
+      box = input;
+    } else {
+      input = el('input');
+      input.type = hasFlag(this.data, 'password') ? 'password' : 'text';
+      input.autocomplete = 'off';
+      input.spellcheck = false;
+      box = input;
+      if (this.kind === 'Spin') {
+        box = el('div');
+        const up = el('button', 'spin-up');
+        const down = el('button', 'spin-down');
+        up.type = down.type = 'button';
+        up.tabIndex = down.tabIndex = -1;
+        up.setAttribute('aria-label', 'Up');
+        down.setAttribute('aria-label', 'Down');
+        up.textContent = '▲';
+        down.textContent = '▼';
+        const spin = (key) => {
+          this.win.commit();
+          this.win.act({ action: 'key', control: this.data.feq, key });
+        };
+        up.addEventListener('click', () => spin(KEY.Up));
+        down.addEventListener('click', () => spin(KEY.Down));
+        const arrows = el('div', 'spin-buttons');
+        arrows.append(up, down);
+        box.append(input, arrows);
+        input.setAttribute('role', 'spinbutton');
+      }
+    }
+    input.addEventListener('input', () => {
+      this.dirty = true;
+      if (hasFlag(this.data, 'upr')) {
+        const at = input.selectionStart;
+        input.value = input.value.toUpperCase();
+        if (at !== null) input.setSelectionRange(at, at);
+      }
+    });
+    this.input = input;
+    this.focusEl = input;
+    return box;
+  }
+  value() {
+    return this.input.value;
+  }
+  draw(data) {
+    const editing = this.dirty && document.activeElement === this.input;
+    if (!editing && data.contents !== undefined) {
+      this.input.value = data.contents;
+      this.dirty = false;
+    }
+    this.input.readOnly = !!data.readOnly;
+    this.input.disabled = !data.enabled;
+    if (data.maxChars > 0) this.input.maxLength = data.maxChars;
+    else this.input.removeAttribute('maxlength');
+    this.input.style.textAlign = hasFlag(data, 'right') ? 'right' : hasFlag(data, 'center') ? 'center' : '';
+    this.input.classList.toggle('upper', hasFlag(data, 'upr'));
+    if (hasFlag(data, 'req')) this.input.setAttribute('aria-required', 'true');
+    if (this.kind === 'Spin' && data.range) {
+      this.input.setAttribute('aria-valuemin', String(data.range[0]));
+      this.input.setAttribute('aria-valuemax', String(data.range[1]));
+    }
+  }
+}
+
+class DropListCtl extends Ctl {
+  create() {
+    const s = el('select');
+    s.addEventListener('change', () => {
+      this.win.commit();
+      this.win.act({ action: 'choose', control: this.data.feq, row: s.selectedIndex + 1 - (this.blank ? 1 : 0) });
+    });
+    this.focusEl = s;
+    return s;
+  }
+  draw(data) {
+    const items = (data.items || []).map((r) => r.cells?.[0]?.text ?? '');
+    const key = JSON.stringify(items);
+    this.blank = !data.choice;
+    if (key !== this.itemsKey || this.blank !== this.hadBlank) {
+      this.el.replaceChildren();
+      if (this.blank) this.el.append(new Option('', ''));
+      for (const t of items) this.el.append(new Option(t, t));
+      this.itemsKey = key;
+      this.hadBlank = this.blank;
+    }
+    this.el.selectedIndex = data.choice ? data.choice - 1 + (this.blank ? 1 : 0) : 0;
+    this.el.disabled = !data.enabled || !!data.readOnly;
+  }
+}
+
+// A combo: text of its own plus a list to pick from.
+class ComboCtl extends EntryCtl {
+  create() {
+    const box = el('div');
+    const input = el('input');
+    input.type = 'text';
+    input.autocomplete = 'off';
+    input.setAttribute('role', 'combobox');
+    input.setAttribute('aria-expanded', 'false');
+    const button = el('button', 'combo-open');
+    button.type = 'button';
+    button.tabIndex = -1;
+    button.setAttribute('aria-label', 'Show the choices');
+    button.textContent = '▾';
+    this.listEl = el('ul', 'combo-list');
+    this.listEl.setAttribute('role', 'listbox');
+    this.listEl.id = `w${this.win.id}-c${this.data.feq}-list`;
+    input.setAttribute('aria-controls', this.listEl.id);
+    this.listEl.hidden = true;
+    box.append(input, button, this.listEl);
+    this.input = input;
+    this.focusEl = input;
+    input.addEventListener('input', () => {
+      this.dirty = true;
+    });
+    button.addEventListener('click', () => this.toggle());
+    input.addEventListener('keydown', (e) => {
+      if (e.key === 'ArrowDown' && e.altKey) {
+        e.preventDefault();
+        this.toggle(true);
+      } else if (this.popupOpen && e.key === 'Escape') {
+        e.preventDefault();
+        this.toggle(false);
+      }
+    });
+    this.listEl.addEventListener('keydown', (e) => {
+      const items = [...this.listEl.children];
+      const i = items.indexOf(document.activeElement);
+      if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        e.preventDefault();
+        items[Math.min(items.length - 1, Math.max(0, i + (e.key === 'ArrowDown' ? 1 : -1)))]?.focus();
+      } else if (e.key === 'Enter' || e.key === ' ') {
+        e.preventDefault();
+        if (i >= 0) this.pick(i + 1);
+      } else if (e.key === 'Escape' || e.key === 'Tab') {
+        e.preventDefault();
+        this.toggle(false);
+      }
+    });
+    return box;
+  }
+  toggle(open = this.listEl.hidden) {
+    this.listEl.hidden = !open;
+    this.popupOpen = open;
+    this.input.setAttribute('aria-expanded', String(open));
+    if (open) (this.listEl.children[Math.max(0, (this.data.choice || 1) - 1)] ?? this.listEl.firstChild)?.focus();
+    else this.input.focus();
+  }
+  pick(n) {
+    this.dirty = false;
+    this.toggle(false);
+    this.win.act({ action: 'choose', control: this.data.feq, row: n });
+  }
+  draw(data) {
+    super.draw(data);
+    this.listEl.replaceChildren();
+    (data.items || []).forEach((r, i) => {
+      const li = el('li');
+      li.setAttribute('role', 'option');
+      li.tabIndex = -1;
+      li.textContent = r.cells?.[0]?.text ?? '';
+      li.setAttribute('aria-selected', String(data.choice === i + 1));
+      li.addEventListener('click', () => this.pick(i + 1));
+      this.listEl.append(li);
+    });
+  }
+}
+
+class SheetCtl extends Ctl {
+  create() {
+    const box = el('div');
+    this.strip = el('div', 'tabstrip');
+    this.strip.setAttribute('role', 'tablist');
+    const body = el('div', 'sheet-body');
+    box.append(this.strip, body);
+    return box;
+  }
+  draw(data) {
+    this.strip.hidden = hasFlag(data, 'wizard') || hasFlag(data, 'noSheet');
+    this.el.classList.toggle('nosheet', hasFlag(data, 'noSheet'));
+  }
+  children() {
+    const tabs = [...this.win.ctls.values()].filter((c) => c.kind === 'Tab' && c.data.parent === this.data.feq)
+      .sort((a, b) => a.data.feq - b.data.feq);
+    tabs.forEach((t, i) => t.select(i + 1 === this.data.choice));
+  }
+}
+
+class TabCtl extends Ctl {
+  create() {
+    const b = el('button');
+    b.type = 'button';
+    b.setAttribute('role', 'tab');
+    b.addEventListener('click', () => {
+      this.win.commit();
+      this.win.act({ action: 'press', control: this.data.feq });
+    });
+    return b;
+  }
+  positioned() {
+    return false;
+  }
+  render(data) {
+    this.data = data;
+    this.el.hidden = !!data.hide;
+    this.el.disabled = !!data.disable;
+    d.applyFont(this.el, data.font);
+    d.caption(this.el, data.text);
+    if (data.tip) this.el.title = data.tip;
+    this.win.ctls.get(data.parent)?.children();
+  }
+  select(on) {
+    this.el.setAttribute('aria-selected', String(on));
+    this.el.tabIndex = on ? 0 : -1;
+    this.el.classList.toggle('selected', on);
+  }
+}
+
+class MenuCtl extends Ctl {
+  create() {
+    if (this.kind === 'MenuBar') {
+      const bar = el('ul', 'menubar');
+      bar.setAttribute('role', 'menubar');
+      this.menuEl = bar;
+      return bar;
+    }
+    const li = el('li');
+    if (this.kind === 'Item' && this.data.text === '-') {
+      li.setAttribute('role', 'separator');
+      li.className = 'sep';
+      return li;
+    }
+    const b = el('button');
+    b.type = 'button';
+    b.setAttribute('role', 'menuitem');
+    li.append(b);
+    this.button = b;
+    if (this.kind === 'Menu') {
+      this.menuEl = el('ul', 'menu');
+      this.menuEl.setAttribute('role', 'menu');
+      this.menuEl.hidden = true;
+      b.setAttribute('aria-haspopup', 'true');
+      b.setAttribute('aria-expanded', 'false');
+      li.append(this.menuEl);
+      b.addEventListener('click', (e) => {
+        e.stopPropagation();
+        this.open(this.menuEl.hidden);
+      });
+    } else {
+      b.addEventListener('click', () => {
+        closeMenus(this.win);
+        this.win.commit();
+        this.win.act({ action: 'menu', control: this.data.feq });
+      });
+    }
+    li.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') {
+        closeMenus(this.win);
+        e.stopPropagation();
+      }
+    });
+    return li;
+  }
+  open(on) {
+    if (on) closeMenus(this.win, this);
+    this.menuEl.hidden = !on;
+    this.button.setAttribute('aria-expanded', String(on));
+    if (on) this.menuEl.querySelector('button')?.focus();
+  }
+  positioned() {
+    return false;
+  }
+  render(data) {
+    this.data = data;
+    this.el.hidden = !!data.hide;
+    if (this.button) {
+      d.caption(this.button, data.text);
+      this.button.disabled = !data.enabled;
+    }
+  }
+}
+
+function closeMenus(win, except) {
+  for (const c of win.ctls.values()) {
+    if (c.kind === 'Menu' && c !== except && !(except && c.el.contains(except.el))) {
+      c.menuEl.hidden = true;
+      c.button.setAttribute('aria-expanded', 'false');
+    }
+  }
+}
+
+document.addEventListener('click', () => {
+  for (const w of windows.values()) closeMenus(w);
+});
+
+class ToolbarCtl extends Ctl {
+  create() {
+    return el('div');
+  }
+  positioned() {
+    return false;
+  }
+  draw(data) {
+    const [, , w, h] = data.at;
+    if (h > 0) this.el.style.height = d.py(h);
+    if (w > 0) this.el.style.width = d.px(w);
+  }
+}
+
+// A list: the page of rows the model holds, its columns and their headers; every scroll
+// and click goes to the model, which answers with the page to show.
+class ListCtl extends Ctl {
+  create() {
+    const box = el('div');
+    box.setAttribute('role', 'grid');
+    box.tabIndex = 0;
+    this.focusEl = box;
+    this.groupHead = el('div', 'list-groups');
+    this.groupHead.setAttribute('role', 'row');
+    this.head = el('div', 'list-head');
+    this.head.setAttribute('role', 'row');
+    this.body = el('div', 'list-body');
+    this.body.setAttribute('role', 'rowgroup');
+    this.bar = el('div', 'list-bar');
+    this.bar.setAttribute('aria-hidden', 'true');
+    const up = el('div', 'list-bar-up');
+    const down = el('div', 'list-bar-down');
+    this.track = el('div', 'list-bar-track');
+    this.thumb = el('div', 'list-bar-thumb');
+    this.track.append(this.thumb);
+    this.bar.append(up, this.track, down);
+    box.append(this.groupHead, this.head, this.body, this.bar);
+
+    up.addEventListener('click', () => this.scroll(EVENT.ScrollUp));
+    down.addEventListener('click', () => this.scroll(EVENT.ScrollDown));
+    this.track.addEventListener('click', (e) => {
+      if (e.target !== this.track) return;
+      const r = this.thumb.getBoundingClientRect();
+      this.scroll(e.clientY < r.top ? EVENT.PageUp : EVENT.PageDown);
+    });
+    this.thumb.addEventListener('pointerdown', (e) => this.dragThumb(e));
+    let wheel = 0;
+    box.addEventListener('wheel', (e) => {
+      e.preventDefault();
+      wheel += e.deltaMode === 1 ? e.deltaY * 20 : e.deltaMode === 2 ? e.deltaY * 400 : e.deltaY;
+      if (Math.abs(wheel) < 40) return;
+      const ev = Math.abs(wheel) > 300 ? (wheel > 0 ? EVENT.PageDown : EVENT.PageUp)
+        : (wheel > 0 ? EVENT.ScrollDown : EVENT.ScrollUp);
+      wheel = 0;
+      this.scroll(ev);
+    }, { passive: false });
+    this.body.addEventListener('click', (e) => {
+      const row = e.target.closest('[data-row]');
+      if (!row) return;
+      this.win.commit();
+      this.win.act({
+        action: 'pickRow', control: this.data.feq, row: Number(row.dataset.row),
+        column: Number(e.target.closest('[data-col]')?.dataset.col ?? 1), modifiers: d.modifiers(e),
+      });
+    });
+    this.body.addEventListener('dblclick', (e) => {
+      const row = e.target.closest('[data-row]');
+      if (!row) return;
+      this.win.act({ action: 'doubleClick', control: this.data.feq, row: Number(row.dataset.row),
+        column: Number(e.target.closest('[data-col]')?.dataset.col ?? 1) });
+    });
+    this.head.addEventListener('click', (e) => {
+      if (e.target.classList.contains('divider') || this.resizing) return;
+      const cell = e.target.closest('[data-col]');
+      if (!cell) return;
+      this.win.commit();
+      this.win.act({ action: 'headerClick', control: this.data.feq, column: Number(cell.dataset.col), modifiers: d.modifiers(e) });
+    });
+    this.head.addEventListener('dblclick', (e) => {
+      if (!e.target.classList.contains('divider')) return;
+      this.win.act({ action: 'divider', control: this.data.feq, column: Number(e.target.parentElement.dataset.col), row: 2 });
+    });
+    this.head.addEventListener('pointerdown', (e) => this.dragDivider(e));
+    // Rows dragged onto controls that take them.
+    this.body.addEventListener('dragstart', (e) => {
+      const row = e.target.closest('[data-row]');
+      if (!row || !(this.data.dragIds || []).length) return;
+      e.dataTransfer.setData('application/x-crv-row', JSON.stringify({ window: this.win.id, control: this.data.feq, row: Number(row.dataset.row), ids: this.data.dragIds }));
+      e.dataTransfer.effectAllowed = 'move';
+    });
+    box.addEventListener('dragover', (e) => {
+      if (e.dataTransfer.types.includes('application/x-crv-row') && (this.data.dropIds || []).length) e.preventDefault();
+    });
+    box.addEventListener('drop', (e) => {
+      const raw = e.dataTransfer.getData('application/x-crv-row');
+      if (!raw) return;
+      e.preventDefault();
+      const from = JSON.parse(raw);
+      if (from.window !== this.win.id) return;
+      this.win.act({ action: 'drag', control: from.control, row: from.row, target: this.data.feq });
+    });
+    return box;
+  }
+
+  scroll(ev, thumb) {
+    if (this.scrolling) return; // one at a time: the next waits for the page it asked for
+    this.scrolling = true;
+    this.win.commit();
+    const a = { action: 'scroll', control: this.data.feq, row: ev };
+    if (thumb !== undefined) a.x = thumb;
+    this.win.act(a);
+  }
+
+  dragThumb(e) {
+    e.preventDefault();
+    this.thumb.setPointerCapture(e.pointerId);
+    const track = this.track.getBoundingClientRect();
+    const span = Math.max(1, track.height - this.thumb.offsetHeight);
+    const move = (ev) => {
+      const top = Math.min(span, Math.max(0, ev.clientY - track.top - this.thumb.offsetHeight / 2));
+      this.thumb.style.top = `${top}px`;
+      this.thumbAt = Math.round((top / span) * 100);
+    };
+    const up = () => {
+      this.thumb.removeEventListener('pointermove', move);
+      this.thumb.removeEventListener('pointerup', up);
+      if (this.thumbAt !== undefined) this.scroll(EVENT.ScrollDrag, this.thumbAt);
+      this.thumbAt = undefined;
+    };
+    this.thumb.addEventListener('pointermove', move);
+    this.thumb.addEventListener('pointerup', up);
+  }
+
+  dragDivider(e) {
+    if (!e.target.classList.contains('divider')) return;
+    const cell = e.target.parentElement;
+    const col = Number(cell.dataset.col);
+    const spec = this.data.list.columns[col - 1];
+    if (!spec?.resizable) return;
+    e.preventDefault();
+    e.target.setPointerCapture(e.pointerId);
+    const startX = e.clientX;
+    const startW = cell.offsetWidth;
+    let width = startW;
+    this.resizing = false;
+    const move = (ev) => {
+      width = Math.max(4, startW + ev.clientX - startX);
+      this.resizing = true;
+      cell.style.width = `${width}px`;
+      for (const c of this.body.querySelectorAll(`[data-col="${col}"]`)) c.style.width = `${width}px`;
+    };
+    const up = () => {
+      e.target.removeEventListener('pointermove', move);
+      e.target.removeEventListener('pointerup', up);
+      if (this.resizing) this.win.act({ action: 'resizeColumn', control: this.data.feq, column: col, width: Math.round(width / d.DX) });
+      setTimeout(() => { this.resizing = false; }, 0);
+    };
+    e.target.addEventListener('pointermove', move);
+    e.target.addEventListener('pointerup', up);
+  }
+
+  draw(data) {
+    const l = data.list || { columns: [], rows: [] };
+    this.el.setAttribute('aria-rowcount', String(l.moreAbove || l.moreBelow ? -1 : l.count));
+    this.el.setAttribute('aria-colcount', String(l.columns.length));
+    if (!this.el.hasAttribute('aria-labelledby')) this.el.setAttribute('aria-label', d.stripAmpersand(data.tip || data.id || 'List'));
+    const lineH = (l.lineHeight || 10) * d.DY;
+    const cols = l.columns.length ? l.columns : [{ width: data.at[2], align: 'left' }];
+    const widths = cols.map((c) => c.width * d.DX);
+    const flexLast = l.columns.length === 0;
+
+    // Group headers over groups of columns.
+    this.groupHead.replaceChildren();
+    const grouped = cols.some((c) => c.group && c.groupHeader);
+    this.groupHead.hidden = !grouped;
+    if (grouped) {
+      let i = 0;
+      while (i < cols.length) {
+        let j = i;
+        let w = 0;
+        while (j < cols.length && cols[j].group === cols[i].group && cols[i].group) w += widths[j++];
+        if (j === i) w = widths[j++];
+        const g = el('div', 'lg');
+        g.style.width = `${w}px`;
+        g.textContent = cols[i].group ? cols[i].groupHeader || '' : '';
+        this.groupHead.append(g);
+        i = j;
+      }
+    }
+    this.head.replaceChildren();
+    this.head.hidden = !cols.some((c) => c.header);
+    cols.forEach((c, i) => {
+      const h = el('div', 'lh');
+      h.setAttribute('role', 'columnheader');
+      h.dataset.col = String(i + 1);
+      h.style.width = `${widths[i]}px`;
+      h.hidden = c.width === 0 && !flexLast;
+      h.style.textAlign = align(c.headerAlign);
+      d.applyFont(h, c.font);
+      const t = el('span');
+      t.textContent = c.header ?? '';
+      const div = el('span', 'divider');
+      if (c.resizable) div.classList.add('resizable');
+      h.append(t, div);
+      this.head.append(h);
+    });
+
+    const rows = l.rows || [];
+    const frag = document.createDocumentFragment();
+    rows.forEach((r) => {
+      const row = el('div', 'lr');
+      row.setAttribute('role', 'row');
+      row.dataset.row = String(r.row);
+      row.style.height = `${lineH}px`;
+      row.classList.toggle('odd', r.row % 2 === 1);
+      const selected = r.row === l.selected;
+      row.setAttribute('aria-selected', String(selected));
+      if (!(l.moreAbove || l.moreBelow)) row.setAttribute('aria-rowindex', String(r.row));
+      if (selected) row.classList.add('selected');
+      if ((data.dragIds || []).length) row.draggable = true;
+      r.cells.forEach((cell, i) => {
+        if (i >= cols.length) return;
+        const c = cols[i];
+        const td = el('div', 'lc');
+        td.setAttribute('role', 'gridcell');
+        td.dataset.col = String(i + 1);
+        td.style.width = flexLast ? '100%' : `${widths[i]}px`;
+        td.hidden = c.width === 0 && !flexLast;
+        td.style.textAlign = align(c.align);
+        if (c.offset) td.style[c.align === 'right' ? 'paddingRight' : 'paddingLeft'] = d.px(c.offset + 1);
+        d.applyFont(td, c.font);
+        const style = cell.style ? l.styles?.[String(cell.style)] : null;
+        if (style) {
+          d.applyFont(td, { name: style.fontName, size: style.fontSize, style: style.fontStyle, color: -1 });
+        }
+        const colors = cell.colors || style?.colors;
+        if (colors) {
+          const [fg, bg, sfg, sbg] = colors;
+          const f = selected && sfg !== -1 ? sfg : fg;
+          const b = selected && sbg !== -1 ? sbg : bg;
+          if (f !== -1 && f !== undefined) td.style.color = d.cssColor(f);
+          if (b !== -1 && b !== undefined) td.style.backgroundColor = d.cssColor(b);
+        }
+        if (c.icon && cell.icon) {
+          const ic = d.icon(cell.icon, true);
+          if (ic) td.append(ic);
+        }
+        td.append(cell.text ?? '');
+        if (cell.tip) td.title = cell.tip;
+        row.append(td);
+      });
+      frag.append(row);
+    });
+    this.body.replaceChildren(frag);
+
+    // The scroll bar: where the page is among all rows.
+    const vis = l.visibleRows || rows.length;
+    let at = 0;
+    let show = false;
+    if (l.imm) {
+      show = l.moreAbove || l.moreBelow || l.count > vis;
+      at = !l.moreAbove ? 0 : !l.moreBelow ? 1 : (l.scroll || 50) / 100;
+    } else {
+      show = l.count > vis;
+      at = l.count > vis ? ((l.top || 1) - 1) / (l.count - vis) : 0;
+    }
+    this.bar.hidden = !show;
+    this.el.classList.toggle('scrolls', show);
+    if (show) {
+      const track = Math.max(0, this.track.clientHeight - this.thumb.offsetHeight);
+      this.thumb.style.top = `${Math.round(Math.min(1, Math.max(0, at)) * track)}px`;
+    }
+  }
+}
+
+function align(a) {
+  return a === 'right' || a === 'decimal' ? 'right' : a === 'center' ? 'center' : 'left';
+}
+
+class PlainCtl extends Ctl {
+  create() {
+    return el('div');
+  }
+}
+
+function makeControl(win, data) {
+  switch (data.kind) {
+    case 'Prompt':
+    case 'String':
+      return new TextCtl(win, data);
+    case 'Button':
+      return new ButtonCtl(win, data);
+    case 'Check':
+    case 'Radio':
+      return new CheckCtl(win, data);
+    case 'Group':
+    case 'Option':
+    case 'Box':
+    case 'Ellipse':
+    case 'Panel':
+      return new BoxCtl(win, data);
+    case 'Line':
+      return new LineCtl(win, data);
+    case 'Image':
+      return new ImageCtl(win, data);
+    case 'Progress':
+      return new ProgressCtl(win, data);
+    case 'Entry':
+    case 'Text':
+    case 'Spin':
+      return new EntryCtl(win, data);
+    case 'DropList':
+      return new DropListCtl(win, data);
+    case 'Combo':
+    case 'DropCombo':
+      return new ComboCtl(win, data);
+    case 'Sheet':
+      return new SheetCtl(win, data);
+    case 'Tab':
+      return new TabCtl(win, data);
+    case 'MenuBar':
+    case 'Menu':
+    case 'Item':
+      return new MenuCtl(win, data);
+    case 'Toolbar':
+      return new ToolbarCtl(win, data);
+    case 'List':
+      return new ListCtl(win, data);
+    default:
+      return new PlainCtl(win, data);
+  }
+}

@@ -1,0 +1,609 @@
+#include "platform/web/webdriver.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/runtime/queue.h"
+#include "platform/runtime/str.h"
+#include "platform/ui/ui.h"
+#include "platform/web/server.h"
+
+namespace crv::web {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+using namespace crv::ui;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The browser's end of a session channel: what the worker sent, in order, and actions back.
+class Browser {
+ public:
+  explicit Browser(int fd) : ch_(fd) {}
+
+  // The next message of this type; earlier ones of other types are kept in `seen`.
+  json next(const std::string& type) {
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+      auto m = ch_.receive(100ms);
+      if (!m) {
+        if (ch_.closed()) break;
+        continue;
+      }
+      seen.push_back(*m);
+      if (m->value("type", "") == type) return *m;
+    }
+    ADD_FAILURE() << "no \"" << type << "\" message came; last: " << (seen.empty() ? json() : seen.back()).dump();
+    return json::object();
+  }
+  // An update of window w that finds it waiting for input again.
+  json ready(int w) {
+    for (;;) {
+      json m = next("update");
+      if (m.empty() || (m["window"] == w && m.value("ready", false))) return m;
+    }
+  }
+  void send(const json& m) { ASSERT_TRUE(ch_.send(m)); }
+  void act(int window, json action) {
+    action["window"] = window;
+    send(action);
+  }
+  void close() { ::shutdown(ch_.fd(), SHUT_RDWR); }
+
+  std::vector<json> seen;
+
+ private:
+  SessionChannel ch_;
+};
+
+// The feq of a control in an "open" message.
+int feqOf(const json& open, const std::string& id) {
+  for (const auto& c : open["form"]["controls"])
+    if (c["id"] == id) return c["feq"];
+  ADD_FAILURE() << "no control " << id;
+  return 0;
+}
+
+// A control as an update sent it, or null.
+json changed(const json& update, int feq) {
+  for (const auto& c : update["changes"].value("controls", json::array()))
+    if (c["feq"] == feq) return c;
+  return nullptr;
+}
+
+// One worker session over a socket pair, the program on its own thread.
+class DriverTest : public ::testing::Test {
+ protected:
+  void start(std::function<void()> program) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    worker_fd = sv[0];
+    browser = std::make_unique<Browser>(sv[1]);
+    char tmpl[] = "/tmp/crv-webdrv-XXXXXX";
+    folder = ::mkdtemp(tmpl);
+    WebDriverOptions options;
+    options.session_folder = folder;
+    thread = std::thread([this, program = std::move(program), options] {
+      SessionChannel channel(worker_fd);
+      try {
+        result = runUiSession(channel, program, options);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+      done = true;
+    });
+  }
+  // Waits for the program to end and gives its result.
+  int finish() {
+    if (thread.joinable()) thread.join();
+    EXPECT_EQ(failure, "");
+    return result;
+  }
+  ~DriverTest() override {
+    if (browser) browser->close();
+    if (thread.joinable()) thread.join();
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+  }
+
+  int worker_fd = -1;
+  std::unique_ptr<Browser> browser;
+  fs::path folder;
+  std::thread thread;
+  std::atomic<bool> done{false};
+  int result = -1;
+  std::string failure;
+};
+
+// A name entry, an OK button and a question with buttons of its own; "Later" keeps the
+// window open.
+void greeting(int& answer, std::string& name_out) {
+  Str<20> name;
+  Window w("GREET", "Greeting");
+  w.at(0, 0, 200, 100);
+  w.prompt("?Name:Prompt", "&Name:").at(4, 4);
+  w.entry("?Name", name, "@s20").at(40, 4, 80, 10).upr();
+  w.button("?OK", "&OK").at(4, 30, 40, 14).def();
+  w.open();
+  while (w.accept()) {
+    if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?OK")) {
+      answer = MESSAGE("Hello " + name.clip() + "|Carry on?", "Greeting", ICON::Question, "&Yes|&No|&Later", 2);
+      name_out = name.clip();
+      if (answer != 3) break;
+    }
+  }
+}
+
+TEST_F(DriverTest, AWindowOpensTakesTypedTextAndAButtonPressAndAsksByNumber) {
+  int answer = 0;
+  std::string name;
+  start([&] { greeting(answer, name); });
+
+  json open = browser->next("open");
+  EXPECT_EQ(open["form"]["caption"], "Greeting");
+  EXPECT_TRUE(open.value("ready", false));
+  const int w = open["window"];
+  const int entry = feqOf(open, "?Name"), ok = feqOf(open, "?OK");
+
+  browser->act(w, {{"action", "type"}, {"control", entry}, {"text", "ann lee"}, {"key", KEY::Tab}});
+  json update = browser->ready(w);
+  ASSERT_TRUE(changed(update, entry).is_object()) << update.dump();
+  EXPECT_EQ(changed(update, entry)["contents"], "ANN LEE");
+  EXPECT_EQ(update["changes"]["focus"], ok);
+
+  // The box answers by button number; one out of range is the default (here "&No").
+  struct Case {
+    int sent;
+    int got;
+  };
+  for (const Case c : {Case{3, 3}, Case{9, 2}}) {
+    browser->act(w, {{"action", "press"}, {"control", ok}});
+    json box = browser->next("message");
+    EXPECT_EQ(box["window"], w);
+    EXPECT_EQ(box["box"]["caption"], "Greeting");
+    EXPECT_EQ(box["box"]["lines"], json::array({"Hello ANN LEE", "Carry on?"}));
+    EXPECT_EQ(box["box"]["buttons"], json::array({"&Yes", "&No", "&Later"}));
+    EXPECT_EQ(box["box"]["default"], 2);
+    // A stale click meanwhile is not taken as the answer or as an action.
+    browser->act(w, {{"action", "press"}, {"control", ok}});
+    browser->send({{"dialog", box["dialog"]}, {"answer", c.sent}});
+    if (c.got == 3) browser->ready(w);
+  }
+  EXPECT_EQ(browser->next("close")["window"], w);
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(name, "ANN LEE");
+}
+
+TEST_F(DriverTest, AReloadedPageGetsEveryWindowAgainAndRefusedActionsResendTheTruth) {
+  start([] {
+    Str<10> a;
+    Window w("ONE", "One");
+    w.entry("?A", a, "@s10").at(4, 4, 40, 10);
+    w.button("?Gone", "Gone").at(4, 20, 40, 14).hide();
+    w.button("?Close", "Close").at(50, 20, 40, 14);
+    w.open();
+    while (w.accept())
+      if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?Close")) break;
+  });
+  json open = browser->next("open");
+  const int w = open["window"];
+  browser->send({{"resync", true}});
+  json again = browser->next("open");
+  EXPECT_EQ(again["window"], w);
+  EXPECT_EQ(again["form"]["controls"], open["form"]["controls"]);
+
+  // A hidden button, an unknown control, nonsense: the window is sent whole again.
+  for (json bad : {json{{"action", "press"}, {"control", feqOf(open, "?Gone")}},
+                   json{{"action", "press"}, {"control", 999}}, json{{"action", "fly"}}}) {
+    browser->act(w, bad);
+    EXPECT_EQ(browser->next("open")["window"], w) << bad.dump();
+  }
+  browser->act(w, {{"action", "press"}, {"control", feqOf(open, "?Close")}});
+  browser->next("close");
+  EXPECT_EQ(finish(), 0);
+}
+
+struct Row {
+  Long n = 0;
+  Str<20> text;
+};
+
+// An imm() list of 1000 numbers holding one page of 10 in its queue.
+void pagedList(std::vector<int>& events) {
+  Queue<Row> page;
+  QueueSource<Row> src(page);
+  src.field(&Row::n).field(&Row::text);
+  int first = 1;
+  const int total = 1000, size = 10;
+  auto load = [&] {
+    first = std::clamp(first, 1, total - size + 1);
+    FREE(page);
+    for (int i = first; i < first + size; ++i) {
+      page.buffer().n = i;
+      page.buffer().text = "Row " + std::to_string(i);
+      ADD(page);
+    }
+    src.setMore(first > 1, first + size - 1 < total);
+  };
+  Window w("PAGED", "Numbers");
+  w.list("?List").at(4, 4, 150, 100).from(src).imm().columns({Col("No", 30).right(), Col("Text", 100)});
+  w.button("?Close", "Close").at(4, 110, 40, 14);
+  Str<10> note;
+  w.entry("?Note", note, "@s10").at(50, 110, 40, 10);
+  load();
+  w["?List"].setSelected(1);
+  w.open();
+  while (w.accept()) {
+    const int e = EVENT();
+    if (e == EVENT::Accepted && ACCEPTED() == w.feq("?Close")) break;
+    if (FIELD() != w.feq("?List")) continue;
+    switch (e) {
+      case EVENT::PageDown: first += size; break;
+      case EVENT::PageUp: first -= size; break;
+      case EVENT::ScrollDown: first += 1; break;
+      case EVENT::ScrollBottom: first = total; break;
+      default: continue;
+    }
+    events.push_back(e);
+    load();
+  }
+}
+
+TEST_F(DriverTest, ScrollingAPagedListSendsTheNewPageAfterEachAction) {
+  std::vector<int> events;
+  start([&] { pagedList(events); });
+  json open = browser->next("open");
+  const int w = open["window"], list = feqOf(open, "?List");
+  struct Case {
+    int event;
+    int firstRow;
+  };
+  for (const Case c : {Case{EVENT::PageDown, 11}, Case{EVENT::ScrollDown, 12}, Case{EVENT::ScrollBottom, 991}}) {
+    browser->act(w, {{"action", "scroll"}, {"control", list}, {"row", c.event}});
+    json update = browser->ready(w);
+    json l = changed(update, list);
+    ASSERT_TRUE(l.is_object()) << EVENT::name(c.event) << ": " << update.dump();
+    const auto& rows = l["list"]["rows"];
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0]["cells"][1]["text"], "Row " + std::to_string(c.firstRow)) << EVENT::name(c.event);
+    EXPECT_EQ(l["list"]["moreBelow"], c.firstRow < 991);
+    EXPECT_TRUE(l["list"]["moreAbove"]);
+  }
+  // An action that leaves the page alone sends no rows again.
+  browser->act(w, {{"action", "type"}, {"control", feqOf(open, "?Note")}, {"text", "x"}});
+  json update = browser->ready(w);
+  EXPECT_TRUE(changed(update, feqOf(open, "?Note")).is_object()) << update.dump();
+  EXPECT_TRUE(changed(update, list).is_null()) << update.dump();
+  browser->act(w, {{"action", "press"}, {"control", feqOf(open, "?Close")}});
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(events, (std::vector<int>{EVENT::PageDown, EVENT::ScrollDown, EVENT::ScrollBottom}));
+}
+
+// Import a file, export it in capitals; dropped files are listed.
+void importExport(std::vector<std::string>& log) {
+  Window w("FILES", "Files");
+  w.button("?Import", "Import").at(4, 4, 40, 14);
+  w.button("?Close", "Close").at(50, 4, 40, 14);
+  w.dropId("~FILE");
+  w.open();
+  while (w.accept()) {
+    if (EVENT() == EVENT::Drop) {
+      for (const auto& f : droppedFiles()) log.push_back("dropped " + readFile(f));
+      continue;
+    }
+    if (EVENT() != EVENT::Accepted) continue;
+    if (ACCEPTED() == w.feq("?Close")) break;
+    std::string in = "C:\\data\\in.csv";
+    if (!FILEDIALOG("Import", in, "CSV Files|*.csv", FILEDLG::Multi)) {
+      log.push_back("import cancelled");
+      continue;
+    }
+    log.push_back("import " + in);
+    std::string text;
+    const auto bar = in.find('|');
+    if (bar == std::string::npos) {
+      text = readFile(in);
+    } else {
+      const std::string dir = in.substr(0, bar);
+      for (std::size_t at = bar; at != std::string::npos;) {
+        const auto next = in.find('|', at + 1);
+        text += readFile(dir + "/" + in.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        at = next;
+      }
+    }
+    std::string out = "C:\\exports\\AR Export.csv";
+    if (!FILEDIALOG("Export", out, "CSV Files|*.csv", FILEDLG::Save)) {
+      log.push_back("export cancelled");
+      continue;
+    }
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::ofstream(out) << text;
+    log.push_back("export " + out);
+  }
+}
+
+TEST_F(DriverTest, FilesComeOnlyFromTheSessionsUploadsAndGoOutAsDownloads) {
+  std::vector<std::string> log;
+  start([&] { importExport(log); });
+  json open = browser->next("open");
+  const int w = open["window"], import = feqOf(open, "?Import");
+
+  // What the server's upload route leaves: upload/<folder>/<name>.
+  const std::string up = std::string(64, 'a');
+  fs::create_directories(folder / "upload" / up);
+  std::ofstream(folder / "upload" / up / "one.csv") << "a,b\n";
+  std::ofstream(folder / "upload" / up / "two.csv") << "c,d\n";
+  std::ofstream(folder / "outside.csv") << "secret";
+
+  // Names that are not the session's uploads cancel the dialog.
+  for (json files : {json::array({"/etc/passwd"}), json::array({up + "/../outside.csv"}), json::array({"../outside.csv"}),
+                     json::array({up + "/missing.csv"}), json::array()}) {
+    browser->act(w, {{"action", "press"}, {"control", import}});
+    json dialog = browser->next("file");
+    EXPECT_FALSE(dialog["request"]["save"]);
+    EXPECT_TRUE(dialog["request"]["multi"]);
+    browser->send({{"dialog", dialog["dialog"]}, {"files", files}});
+    browser->ready(w);
+  }
+  browser->act(w, {{"action", "press"}, {"control", import}});
+  browser->send({{"dialog", browser->next("file")["dialog"]}, {"files", {up + "/one.csv", up + "/two.csv"}}});
+  json save = browser->next("file");
+  EXPECT_TRUE(save["request"]["save"]);
+  EXPECT_EQ(save["request"]["suggested"], "AR Export.csv");
+  // A name with a path in it keeps only its last part, inside the download area.
+  browser->send({{"dialog", save["dialog"]}, {"name", "../../x/My Export.csv"}});
+  json offer = browser->next("download");
+  EXPECT_EQ(offer["name"], "My Export.csv");
+  const std::string url = offer["url"];
+  ASSERT_EQ(url.rfind("/api/download/", 0), 0u);
+  const std::string token = url.substr(14, 64);
+  EXPECT_EQ(url.substr(14 + 64), "/My%20Export.csv");
+  EXPECT_EQ(readFile(folder / "download" / token / "My Export.csv"), "A,B\nC,D\n");
+  EXPECT_EQ(offer["size"], 8);
+
+  // Dropped files: only uploads of this session reach the procedure.
+  browser->act(w, {{"action", "dropFiles"}, {"files", {"/etc/hostname"}}});
+  browser->next("open");  // refused: the window is sent as it is
+  browser->act(w, {{"action", "dropFiles"}, {"files", {up + "/two.csv"}}});
+  browser->ready(w);
+
+  browser->act(w, {{"action", "press"}, {"control", feqOf(open, "?Close")}});
+  EXPECT_EQ(finish(), 0);
+  const std::string dir = (folder / "upload" / up).string();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "import cancelled", "import cancelled", "import cancelled", "import cancelled", "import cancelled",
+                     "import " + dir + "|one.csv|two.csv",
+                     "export " + (folder / "download" / token / "My Export.csv").string(), "dropped c,d\n"}));
+}
+
+// The menu starts a second window on its own thread; each thread hears only its own
+// window's actions, and when the menu closes the other window is asked to close too.
+TEST_F(DriverTest, WindowsOnSeveralThreadsEachGetTheirOwnActions) {
+  std::atomic<int> childPresses{0}, childCloses{0};
+  start([&] {
+    Window menu("MENU", "Menu");
+    menu.button("?Open", "Open").at(4, 4, 40, 14);
+    menu.button("?Quit", "Quit").at(50, 4, 40, 14);
+    menu.open();
+    while (menu.accept()) {
+      if (EVENT() != EVENT::Accepted) continue;
+      if (ACCEPTED() == menu.feq("?Quit")) break;
+      START([&] {
+        Window child("CHILD", "Child");
+        child.button("?Press", "Press").at(4, 4, 40, 14);
+        child.open();
+        while (child.accept()) {
+          if (EVENT() == EVENT::Accepted) ++childPresses;
+          if (EVENT() == EVENT::CloseWindow) ++childCloses;
+        }
+      });
+    }
+  });
+  json menu = browser->next("open");
+  const int m = menu["window"];
+  browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?Open")}});
+  json child;
+  do child = browser->next("open");
+  while (!child.empty() && child["window"] == m);
+  const int c = child["window"];
+  EXPECT_NE(child["thread"], menu["thread"]);
+  browser->act(c, {{"action", "press"}, {"control", feqOf(child, "?Press")}});
+  browser->ready(c);
+  EXPECT_EQ(childPresses, 1);
+  browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?Quit")}});
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(childCloses, 1);
+}
+
+TEST_F(DriverTest, TimersTickOnTheDriversOwnClockAndHaltEndsTheSession) {
+  int ticks = 0;
+  start([&] {
+    Window w("TICK", "Ticking");
+    w.timer(1);
+    w.open();
+    while (w.accept()) {
+      if (EVENT() == EVENT::Timer && ++ticks == 3) HALT(4, "Done ticking");
+    }
+  });
+  json halt = browser->next("halt");
+  EXPECT_EQ(halt["text"], "Done ticking");
+  EXPECT_EQ(halt["code"], 4);
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(DriverTest, TheBrowserGoingAwayEndsTheProgram) {
+  bool unwound = false;
+  start([&] {
+    struct Mark {
+      bool& b;
+      ~Mark() { b = true; }
+    } mark{unwound};
+    Window w("WAIT", "Waiting");
+    w.open();
+    while (w.accept()) {
+    }
+  });
+  browser->next("open");
+  browser->close();
+  EXPECT_EQ(finish(), 0);
+  EXPECT_TRUE(unwound);
+}
+
+// ---- through the real server: upload, dialog, download -----------------------------------
+
+// The answer's bytes as they come, headers and all.
+std::string rawGet(int port, const std::string& path, const std::string& cookie) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string out;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string req = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\nConnection: close\r\n\r\n";
+    if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
+      char buf[4096];
+      for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+TEST(WebDriverServer, AnUploadedFileGoesInAndTheSavedFileComesBackAsADownload) {
+  char tmpl[] = "/tmp/crv-webdrv-srv-XXXXXX";
+  const fs::path root = ::mkdtemp(tmpl);
+  fs::create_directories(root / "static");
+  std::ofstream(root / "static" / "index.html") << "<!doctype html>";
+  WebConfig config;
+  config.port = 0;
+  config.static_folder = root / "static";
+  config.session_files = root / "sessions";
+  config.poll_timeout = 2s;
+  config.kill_grace = 200ms;
+  config.log = [](const std::string&) {};
+  config.authenticate = [](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    if (user != "ann" || password != "pw") return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  config.run_session = [](SessionChannel& channel, const UserInfo& user) {
+    WebDriverOptions options;
+    options.session_folder = sessionFolder(user);
+    if (options.session_folder.empty()) return 3;
+    std::vector<std::string> log;
+    return runUiSession(channel, [&] { importExport(log); }, options);
+  };
+  {
+    WebServer server(config);
+    server.start();
+    const std::string base = server.url().substr(0, server.url().size() - 1);
+    httplib::Client cli(base);
+    cli.set_read_timeout(30, 0);
+    auto login = cli.Post("/api/login", json{{"user", "ann"}, {"password", "pw"}}.dump(), "application/json");
+    ASSERT_TRUE(login && login->status == 200);
+    const std::string set = login->get_header_value("Set-Cookie");
+    const std::string cookie = set.substr(0, set.find(';'));
+    const std::string csrf = json::parse(login->body)["csrf"];
+    httplib::Headers h = {{"Cookie", cookie}, {"X-CSRF-Token", csrf}, {"Origin", base}};
+    std::uint64_t seq = 0;
+    std::deque<json> pending;
+    auto next = [&](const std::string& type) {
+      for (int i = 0; i < 20; ++i) {
+        while (!pending.empty()) {
+          json m = std::move(pending.front());
+          pending.pop_front();
+          if (m["type"] == type) return m;
+        }
+        auto r = cli.Get("/api/events?after=" + std::to_string(seq), h);
+        if (!r || r->status != 200) break;
+        json body = json::parse(r->body);
+        seq = body["seq"];
+        for (auto& m : body["messages"]) pending.push_back(m);
+      }
+      ADD_FAILURE() << "no " << type;
+      return json::object();
+    };
+    json open = next("open");
+    const int w = open["window"];
+    auto act = [&](json a) {
+      a["window"] = w;
+      auto r = cli.Post("/api/action", h, a.dump(), "application/json");
+      ASSERT_TRUE(r && r->status == 202);
+    };
+    // The upload route: octet-stream only, safe names only, into a folder of its own.
+    auto bad = cli.Post("/api/upload?name=..%2Fx.csv", h, "x", "application/octet-stream");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+    auto json_body = cli.Post("/api/upload?name=x.csv", h, "x", "application/json");
+    ASSERT_TRUE(json_body);
+    EXPECT_EQ(json_body->status, 415);
+    auto noToken = cli.Post("/api/upload?name=x.csv", httplib::Headers{{"Cookie", cookie}}, "x", "application/octet-stream");
+    ASSERT_TRUE(noToken);
+    EXPECT_EQ(noToken->status, 403);
+    auto up = cli.Post("/api/upload?name=data.csv", h, "x,y\n", "application/octet-stream");
+    ASSERT_TRUE(up);
+    ASSERT_EQ(up->status, 201) << up->body;
+    const std::string ref = json::parse(up->body)["file"];
+
+    act({{"action", "press"}, {"control", feqOf(open, "?Import")}});
+    json dialog = next("file");
+    act({{"dialog", dialog["dialog"]}, {"files", {ref}}});
+    json save = next("file");
+    act({{"dialog", save["dialog"]}, {"name", "Résumé \"1\".csv"}});
+    json offer = next("download");
+    const std::string url = offer["url"];
+
+    auto got = cli.Get(url.c_str(), httplib::Headers{{"Cookie", cookie}});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, "X,Y\n");
+    // As it goes on the wire (httplib's client would decode it).
+    EXPECT_NE(rawGet(server.port(), url, cookie)
+                  .find("Content-Disposition: attachment; filename=\"R__sum__ _1_.csv\"; "
+                        "filename*=UTF-8''R%C3%A9sum%C3%A9%20%221%22.csv\r\n"),
+              std::string::npos);
+    // Only with the session's cookie, only inside its download area, never as an image.
+    auto stranger = cli.Get(url.c_str());
+    ASSERT_TRUE(stranger);
+    EXPECT_EQ(stranger->status, 401);
+    const std::string token = url.substr(14, 64);
+    for (std::string other : {"/api/download/" + token + "/..%2F..%2Fupload", "/api/download/" + std::string(64, 'b'),
+                              "/api/image/" + token + "/" + url.substr(14 + 65)}) {
+      auto r = cli.Get(other.c_str(), httplib::Headers{{"Cookie", cookie}});
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 404) << other;
+    }
+    auto whole = cli.Get(("/api/download/" + token).c_str(), httplib::Headers{{"Cookie", cookie}});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->body, "X,Y\n");
+
+    // The session's folder goes with the session.
+    ASSERT_EQ(std::distance(fs::directory_iterator(root / "sessions"), fs::directory_iterator()), 1);
+    auto out = cli.Post("/api/logout", h, "{}", "application/json");
+    ASSERT_TRUE(out && out->status == 200);
+    for (int i = 0; i < 200 && !fs::is_empty(root / "sessions"); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(fs::is_empty(root / "sessions"));
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace crv::web

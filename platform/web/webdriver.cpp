@@ -1,0 +1,750 @@
+// The web driver: a session's windows drawn by the browser, its actions read back.
+#include "platform/web/webdriver.h"
+
+#include <sodium.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/runtime/threads.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/json.h"
+#include "platform/ui/window.h"
+
+namespace crv::web {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using crv::ui::Color;
+using crv::ui::FontChoice;
+using crv::ui::Halted;
+using crv::ui::UserAction;
+using crv::ui::Window;
+
+namespace {
+
+std::string newToken() {
+  static const int ready = sodium_init();
+  (void)ready;
+  unsigned char raw[32];
+  randombytes_buf(raw, sizeof raw);
+  char hex[sizeof raw * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+  return std::string(hex, sizeof raw * 2);
+}
+
+bool isToken(const std::string& s) {
+  if (s.size() != 64) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The same rule the server applies to the names it serves.
+bool isSafeFileName(const std::string& s) {
+  if (s.empty() || s.size() > 255 || s[0] == '.' || s == "~") return false;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+// A name typed by the user or taken from a path made into one safe file name: the part
+// after the last separator, without control characters, never hidden; "" when nothing
+// usable is left.
+std::string safeName(std::string_view raw) {
+  const auto cut = raw.find_last_of("/\\");
+  if (cut != std::string_view::npos) raw.remove_prefix(cut + 1);
+  std::string out;
+  for (unsigned char c : raw) {
+    if (c < 0x20 || c == 0x7f) continue;
+    out += c == ':' ? '_' : static_cast<char>(c);
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  const auto b = out.find_first_not_of(' ');
+  out.erase(0, b == std::string::npos ? out.size() : b);
+  if (!out.empty() && out[0] == '.') out.insert(out.begin(), '_');
+  if (out == "~") out = "_";
+  if (out.size() > 200) {
+    std::size_t n = 200;
+    while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80) --n;  // whole characters only
+    out.resize(n);
+  }
+  return out;
+}
+
+std::string urlSegment(const std::string& s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ||
+        c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool isImageFile(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif" || ext == ".bmp" || ext == ".ico";
+}
+
+std::vector<std::string> printers() {
+  std::vector<std::string> out;
+  FILE* p = ::popen("lpstat -e 2>/dev/null", "r");
+  if (!p) return out;
+  char line[512];
+  while (std::fgets(line, sizeof line, p) && out.size() < 200) {
+    std::string s(line);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    if (!s.empty()) out.push_back(s);
+  }
+  ::pclose(p);
+  return out;
+}
+
+}  // namespace
+
+// ---- the session shared by every thread's driver ----------------------------------------
+
+struct WebDriver::State {
+  // Guarded by the session's mutex.
+  std::deque<json> inbox;
+  bool woken = false;
+
+  // The owning thread's own.
+  struct Win {
+    int id = 0;
+    bool sent = false;
+    bool full = false;  // send it whole at the next flush
+    Clock::time_point lastTick{};
+    std::map<int, std::string> shown;  // feq → the control's JSON as last sent
+    struct Image {
+      std::string key;  // path, size and time of the file copied
+      std::string token;
+      std::string src;
+    };
+    std::map<int, Image> images;
+  };
+  std::map<const Window*, Win> wins;
+  std::set<const Window*> askedToClose;
+  json pendingDialog;
+  bool acted = false;
+};
+
+class WebSession {
+ public:
+  WebSession(SessionChannel& channel, WebDriverOptions options) : ch_(channel), opt_(std::move(options)) {
+    if (opt_.session_folder.empty()) {
+      // A private folder when the server gave none (tests, a program run on its own).
+      std::error_code ec;
+      fs::path dir = fs::temp_directory_path(ec) / ("crv-session-" + newToken().substr(0, 24));
+      if (fs::create_directory(dir, ec)) {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+        ownFolder_ = true;
+        opt_.session_folder = dir;
+      }
+    }
+    std::error_code ec;
+    for (const char* sub : {"upload", "download", "image"}) fs::create_directories(opt_.session_folder / sub, ec);
+  }
+  ~WebSession() {
+    stop();
+    if (ownFolder_) {
+      std::error_code ec;
+      fs::remove_all(opt_.session_folder, ec);
+    }
+  }
+
+  void start() {
+    reader_ = std::thread([this] { readLoop(); });
+  }
+  void stop() {
+    quit_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
+
+  bool send(const json& message) {
+    if (ch_.send(message)) return true;
+    std::lock_guard lock(m);
+    closed = true;
+    cv.notify_all();
+    return false;
+  }
+
+  const fs::path& folder() const { return opt_.session_folder; }
+  const WebDriverOptions& options() const { return opt_; }
+
+  // A fresh folder in one of the session's areas; empty path when it cannot be made.
+  std::pair<std::string, fs::path> newFolder(const char* area) {
+    const std::string token = newToken();
+    fs::path dir = opt_.session_folder / area / token;
+    std::error_code ec;
+    if (!fs::create_directories(dir, ec) || ec) return {};
+    return {token, dir};
+  }
+
+  // A file the browser uploaded, named "F/N"; empty when it names nothing there.
+  fs::path uploaded(const std::string& ref) const {
+    const auto slash = ref.find('/');
+    if (slash == std::string::npos) return {};
+    const std::string token = ref.substr(0, slash), name = ref.substr(slash + 1);
+    if (!isToken(token) || !isSafeFileName(name)) return {};
+    fs::path p = opt_.session_folder / "upload" / token / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(p, ec))) return {};
+    return p;
+  }
+  fs::path uploadFolder(const std::string& token) const {
+    if (!isToken(token)) return {};
+    fs::path p = opt_.session_folder / "upload" / token;
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(p, ec)) ? p : fs::path();
+  }
+
+  void watchDownloads(const std::string& token, const fs::path& dir) {
+    std::lock_guard lock(downloadsMutex_);
+    downloads_.push_back(Download{token, dir, {}});
+  }
+
+  // Files the program has written into download folders since they were last offered.
+  void offerDownloads() {
+    std::vector<json> offers;
+    {
+      std::lock_guard lock(downloadsMutex_);
+      for (Download& d : downloads_) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(d.dir, ec)) {
+          if (!fs::is_regular_file(e.symlink_status(ec))) continue;
+          const std::string name = e.path().filename().string();
+          if (!isSafeFileName(name)) continue;
+          const auto size = fs::file_size(e.path(), ec);
+          const auto time = fs::last_write_time(e.path(), ec);
+          if (ec) continue;
+          auto& seen = d.offered[name];
+          if (seen.first == size && seen.second == time) continue;
+          seen = {size, time};
+          offers.push_back({{"type", "download"},
+                            {"url", "/api/download/" + d.token + "/" + urlSegment(name)},
+                            {"name", name},
+                            {"size", size}});
+        }
+      }
+    }
+    for (const auto& o : offers) send(o);
+  }
+
+  // ---- guarded by m
+  std::mutex m;
+  std::condition_variable cv;
+  std::set<WebDriver::State*> drivers;
+  std::map<int, WebDriver::State*> windows;  // window id → its thread's driver
+  std::map<int, WebDriver::State*> dialogs;  // dialog id → the driver waiting for it
+  int nextId = 1;
+  bool closed = false;   // the channel has gone: nobody is there to answer
+  bool halting = false;  // HALT: every thread unwinds at once
+  bool ending = false;   // the program returned: the other threads' windows close
+
+ private:
+  struct Download {
+    std::string token;
+    fs::path dir;
+    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> offered;
+  };
+
+  void readLoop() {
+    while (!quit_) {
+      auto message = ch_.receive(std::chrono::milliseconds(200));
+      if (!message) {
+        if (ch_.closed()) {
+          std::lock_guard lock(m);
+          closed = true;
+          cv.notify_all();
+          return;
+        }
+        continue;
+      }
+      dispatch(*message);
+    }
+  }
+
+  void dispatch(const json& msg) {
+    if (!msg.is_object()) return;
+    std::lock_guard lock(m);
+    if (msg.value("resync", false) == true) {
+      for (auto* d : drivers) d->inbox.push_back(json{{"resync", true}});
+    } else if (msg.contains("dialog") && msg["dialog"].is_number_integer()) {
+      auto it = dialogs.find(msg["dialog"].get<int>());
+      if (it != dialogs.end()) it->second->inbox.push_back(msg);
+    } else if (msg.contains("window") && msg["window"].is_number_integer()) {
+      auto it = windows.find(msg["window"].get<int>());
+      if (it != windows.end()) it->second->inbox.push_back(msg);
+    } else {
+      return;
+    }
+    cv.notify_all();
+  }
+
+  SessionChannel& ch_;
+  WebDriverOptions opt_;
+  bool ownFolder_ = false;
+  std::atomic<bool> quit_{false};
+  std::thread reader_;
+  std::mutex downloadsMutex_;
+  std::vector<Download> downloads_;
+};
+
+fs::path sessionFolder(const UserInfo& user) {
+  if (user.details.is_object() && user.details.contains("session_folder") && user.details["session_folder"].is_string())
+    return fs::path(user.details["session_folder"].get<std::string>());
+  return {};
+}
+
+// ---- one thread's driver ------------------------------------------------------------------
+
+namespace {
+
+struct Flusher {
+  WebSession& s;
+  WebDriver::State& st;
+
+  WebDriver::State::Win& win(const Window& w) {
+    auto it = st.wins.find(&w);
+    if (it != st.wins.end()) return it->second;
+    WebDriver::State::Win n;
+    {
+      std::lock_guard lock(s.m);
+      n.id = s.nextId++;
+      s.windows[n.id] = &st;
+    }
+    return st.wins.emplace(&w, std::move(n)).first->second;
+  }
+
+  // An image control's file goes to the browser as a copy in the session's image area.
+  void image(WebDriver::State::Win& win, json& control) {
+    if (control.value("kind", "") != "Image") return;
+    const int feq = control.value("feq", 0);
+    const std::string file = control.value("text", "");
+    std::error_code ec;
+    fs::path path = file.empty() || file[0] == '~' ? fs::path() : fs::absolute(fs::path(file), ec);
+    std::string key;
+    if (!path.empty() && isImageFile(path) && fs::is_regular_file(path, ec)) {
+      const auto size = fs::file_size(path, ec);
+      const auto time = fs::last_write_time(path, ec).time_since_epoch().count();
+      if (!ec && size <= s.options().max_image_bytes)
+        key = path.string() + "|" + std::to_string(size) + "|" + std::to_string(time);
+    }
+    auto& img = win.images[feq];
+    if (img.key != key) {
+      if (!img.token.empty()) fs::remove_all(s.folder() / "image" / img.token, ec);
+      img = {};
+      if (!key.empty()) {
+        auto [token, dir] = s.newFolder("image");
+        const std::string name = safeName(path.filename().string());
+        if (!token.empty() && !name.empty() && fs::copy_file(path, dir / name, ec) && !ec) {
+          img.key = key;
+          img.token = token;
+          img.src = "/api/image/" + token + "/" + urlSegment(name);
+        } else if (!token.empty()) {
+          fs::remove_all(dir, ec);
+        }
+      }
+    }
+    if (!img.src.empty()) control["src"] = img.src;
+  }
+
+  void dropImages(WebDriver::State::Win& win) {
+    std::error_code ec;
+    for (auto& [feq, img] : win.images)
+      if (!img.token.empty()) fs::remove_all(s.folder() / "image" / img.token, ec);
+    win.images.clear();
+  }
+
+  void sendWhole(const Window& w, WebDriver::State::Win& win, bool ready) {
+    const_cast<Window&>(w).takeChanges();  // the whole window says it all
+    json form = crv::ui::wire::window(w);
+    win.shown.clear();
+    for (auto& c : form["controls"]) {
+      image(win, c);
+      win.shown[c.value("feq", 0)] = c.dump();
+    }
+    json msg = {{"type", "open"}, {"window", win.id}, {"thread", THREAD()}, {"form", std::move(form)}};
+    if (ready) msg["ready"] = true;
+    if (win.lastTick == Clock::time_point{}) win.lastTick = Clock::now();
+    win.sent = true;
+    win.full = false;
+    s.send(msg);
+  }
+
+  // What changed in each of this thread's windows goes to the browser; `top` (when given)
+  // now waits for input.
+  void flush(const Window* top) {
+    for (Window* w : crv::ui::openWindows()) {
+      auto& wn = win(*w);
+      const bool ready = w == top;
+      if (!wn.sent || wn.full) {
+        sendWhole(*w, wn, ready);
+        continue;
+      }
+      json changes = crv::ui::wire::changes(*w, w->takeChanges(), true);
+      if (changes.contains("controls")) {
+        json kept = json::array();
+        for (auto& c : changes["controls"]) {
+          image(wn, c);
+          std::string text = c.dump();
+          auto& shown = wn.shown[c.value("feq", 0)];
+          if (shown != text) {
+            shown = std::move(text);
+            kept.push_back(std::move(c));
+          }
+        }
+        if (kept.empty())
+          changes.erase("controls");
+        else
+          changes["controls"] = std::move(kept);
+      }
+      if (changes.contains("destroyed"))
+        for (const auto& feq : changes["destroyed"]) wn.shown.erase(feq.get<int>());
+      if (changes.empty() && !(ready && st.acted)) continue;
+      json msg = {{"type", "update"}, {"window", wn.id}, {"changes", std::move(changes)}};
+      if (ready) msg["ready"] = true;
+      s.send(msg);
+    }
+    if (top) st.acted = false;
+    s.offerDownloads();
+  }
+
+  int topId() {
+    const Window* top = crv::ui::topWindowOrNull();
+    if (!top) return 0;
+    auto it = st.wins.find(top);
+    return it == st.wins.end() ? 0 : it->second.id;
+  }
+
+  void resync(const Window* top) {
+    for (auto& [w, wn] : st.wins) wn.full = true;
+    flush(top);
+  }
+
+  // Sends a dialog and waits for its answer. The browser shows it modal, so actions that
+  // still come for windows meanwhile are stale and dropped.
+  json ask(json request) {
+    flush(nullptr);
+    int id;
+    {
+      std::lock_guard lock(s.m);
+      id = s.nextId++;
+      s.dialogs[id] = &st;
+    }
+    request["dialog"] = id;
+    request["window"] = topId();
+    st.pendingDialog = request;
+    s.send(request);
+    for (;;) {
+      std::unique_lock lock(s.m);
+      s.cv.wait(lock, [&] { return s.closed || s.halting || !st.inbox.empty(); });
+      if (s.closed || s.halting) {
+        s.dialogs.erase(id);
+        st.pendingDialog = nullptr;
+        throw Halted{0, {}};
+      }
+      json item = std::move(st.inbox.front());
+      st.inbox.pop_front();
+      if (item.contains("dialog") && item["dialog"] == id) {
+        s.dialogs.erase(id);
+        st.pendingDialog = nullptr;
+        return item;
+      }
+      lock.unlock();
+      if (item.value("resync", false) == true) {
+        resync(nullptr);
+        s.send(st.pendingDialog);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+WebDriver::WebDriver(std::shared_ptr<WebSession> session) : session_(std::move(session)), st_(std::make_unique<State>()) {
+  std::lock_guard lock(session_->m);
+  session_->drivers.insert(st_.get());
+}
+
+WebDriver::~WebDriver() {
+  std::lock_guard lock(session_->m);
+  session_->drivers.erase(st_.get());
+  for (auto it = session_->windows.begin(); it != session_->windows.end();)
+    it = it->second == st_.get() ? session_->windows.erase(it) : std::next(it);
+  for (auto it = session_->dialogs.begin(); it != session_->dialogs.end();)
+    it = it->second == st_.get() ? session_->dialogs.erase(it) : std::next(it);
+}
+
+UserAction WebDriver::nextAction(Window& top) {
+  WebSession& s = *session_;
+  Flusher f{s, *st_};
+  f.flush(&top);
+  for (;;) {
+    auto& wn = f.win(top);
+    std::unique_lock lock(s.m);
+    const auto period = std::chrono::milliseconds(top.timer() > 0 ? top.timer() * 10 : 0);
+    const auto due = wn.lastTick + period;
+    auto ready = [&] { return s.closed || s.halting || s.ending || st_->woken || !st_->inbox.empty(); };
+    if (period.count() > 0)
+      s.cv.wait_until(lock, due, ready);
+    else
+      s.cv.wait(lock, ready);
+    if (s.closed || s.halting) throw Halted{0, {}};
+    if (s.ending) {
+      // The program has ended: each window still open here is asked to close once; one
+      // that stays open is unwound.
+      lock.unlock();
+      if (!st_->askedToClose.insert(&top).second) throw Halted{0, {}};
+      return UserAction::simple(UserAction::Kind::Close);
+    }
+    if (st_->woken) {
+      st_->woken = false;
+      return UserAction{};
+    }
+    if (st_->inbox.empty()) {
+      if (period.count() > 0 && Clock::now() >= due) {
+        wn.lastTick = Clock::now();
+        return UserAction::simple(UserAction::Kind::Timer);
+      }
+      continue;
+    }
+    json item = std::move(st_->inbox.front());
+    st_->inbox.pop_front();
+    lock.unlock();
+    if (item.value("resync", false) == true) {
+      f.resync(&top);
+      continue;
+    }
+    if (!item.contains("window") || item["window"] != wn.id) continue;  // stale: a dialog's, a lower window's
+    UserAction a = crv::ui::wire::action(item, top);
+    if (a.kind == UserAction::Kind::None) {
+      // Nothing the window can do: the browser gets the window as it really is.
+      wn.full = true;
+      f.flush(&top);
+      continue;
+    }
+    if (a.kind == UserAction::Kind::DropFiles) {
+      // Only files the browser uploaded into this session, whatever names it sends.
+      bool ok = !a.files.empty();
+      for (auto& file : a.files) {
+        fs::path p = s.uploaded(file);
+        ok = ok && !p.empty();
+        file = p.string();
+      }
+      if (!ok) {
+        wn.full = true;
+        f.flush(&top);
+        continue;
+      }
+    }
+    st_->acted = true;
+    return a;
+  }
+}
+
+int WebDriver::message(const crv::ui::MessageRequest& box) {
+  Flusher f{*session_, *st_};
+  json answer = f.ask({{"type", "message"}, {"box", crv::ui::wire::message(box)}});
+  const int n = answer.contains("answer") && answer["answer"].is_number_integer() ? answer["answer"].get<int>() : 0;
+  return n >= 1 && n <= static_cast<int>(box.buttons.size()) ? n : box.defaultButton;
+}
+
+int WebDriver::popup(const crv::ui::PopupRequest& menu) {
+  Flusher f{*session_, *st_};
+  json answer = f.ask({{"type", "popup"}, {"menu", crv::ui::wire::popup(menu)}});
+  return answer.contains("answer") && answer["answer"].is_number_integer() ? answer["answer"].get<int>() : 0;
+}
+
+std::optional<std::string> WebDriver::fileDialog(const crv::ui::FileRequest& r) {
+  WebSession& s = *session_;
+  Flusher f{s, *st_};
+  json request = crv::ui::wire::fileDialog(r);
+  if (r.save()) request["suggested"] = safeName(r.current);
+  json answer = f.ask({{"type", "file"}, {"request", std::move(request)}});
+  if (answer.value("cancel", false) == true) return std::nullopt;
+  auto text = [&](const char* key) {
+    return answer.contains(key) && answer[key].is_string() ? answer[key].get<std::string>() : std::string();
+  };
+  if (r.folder()) {
+    if (answer.value("newFolder", false) == true || r.save()) {
+      // A folder the program writes into; what it leaves there is offered for download.
+      auto [token, dir] = s.newFolder("download");
+      if (token.empty()) return std::nullopt;
+      s.watchDownloads(token, dir);
+      return dir.string();
+    }
+    fs::path dir = s.uploadFolder(text("folder"));
+    if (dir.empty()) return std::nullopt;
+    return dir.string();
+  }
+  if (r.save()) {
+    const std::string name = safeName(text("name"));
+    if (name.empty()) return std::nullopt;
+    auto [token, dir] = s.newFolder("download");
+    if (token.empty()) return std::nullopt;
+    s.watchDownloads(token, dir);
+    return (dir / name).string();
+  }
+  std::vector<fs::path> files;
+  if (answer.contains("files") && answer["files"].is_array()) {
+    for (const auto& ref : answer["files"]) {
+      if (!ref.is_string()) return std::nullopt;
+      fs::path p = s.uploaded(ref.get<std::string>());
+      if (p.empty()) return std::nullopt;
+      files.push_back(p);
+    }
+  }
+  if (files.empty()) return std::nullopt;
+  if (r.multi() && files.size() > 1) {
+    // "folder|name|name": one dialog's files share their upload folder.
+    std::string out = files[0].parent_path().string();
+    for (const auto& p : files) {
+      if (p.parent_path() != files[0].parent_path()) return std::nullopt;
+      out += "|" + p.filename().string();
+    }
+    return out;
+  }
+  return files[0].string();
+}
+
+std::optional<Color> WebDriver::colorDialog(std::string_view title, Color current) {
+  Flusher f{*session_, *st_};
+  json answer = f.ask({{"type", "color"}, {"title", title}, {"current", current}});
+  if (answer.value("cancel", false) == true || !answer.contains("color") || !answer["color"].is_number_integer())
+    return std::nullopt;
+  const long long c = answer["color"].get<long long>();
+  if (c < 0 || c > 0xFFFFFF) return std::nullopt;
+  return static_cast<Color>(c);
+}
+
+std::optional<FontChoice> WebDriver::fontDialog(std::string_view title, const FontChoice& current) {
+  Flusher f{*session_, *st_};
+  json answer = f.ask({{"type", "font"},
+                       {"title", title},
+                       {"current",
+                        {{"name", current.name},
+                         {"size", current.size},
+                         {"color", current.color},
+                         {"style", current.style}}}});
+  if (answer.value("cancel", false) == true || !answer.contains("font") || !answer["font"].is_object())
+    return std::nullopt;
+  const json& j = answer["font"];
+  FontChoice out = current;
+  if (j.contains("name") && j["name"].is_string()) out.name = safeName(j["name"].get<std::string>()).substr(0, 64);
+  if (j.contains("size") && j["size"].is_number_integer()) out.size = std::clamp(j["size"].get<int>(), 1, 400);
+  if (j.contains("color") && j["color"].is_number_integer()) out.color = j["color"].get<int>();
+  if (j.contains("style") && j["style"].is_number_integer()) out.style = j["style"].get<int>() & 0x7FFF;
+  return out;
+}
+
+std::optional<std::string> WebDriver::printerDialog(std::string_view title, std::string_view current) {
+  Flusher f{*session_, *st_};
+  json answer = f.ask({{"type", "printer"}, {"title", title}, {"current", current}, {"printers", printers()}});
+  if (answer.value("cancel", false) == true || !answer.contains("printer") || !answer["printer"].is_string())
+    return std::nullopt;
+  std::string name;
+  for (unsigned char c : answer["printer"].get<std::string>())
+    if (c >= 0x20 && c != 0x7f) name += static_cast<char>(c);
+  if (name.empty() || name.size() > 127) return std::nullopt;
+  return name;
+}
+
+void WebDriver::beep(int sound) { session_->send({{"type", "beep"}, {"sound", sound}}); }
+
+void WebDriver::halt(int code, std::string_view text) {
+  Flusher f{*session_, *st_};
+  f.flush(nullptr);
+  session_->send({{"type", "halt"}, {"code", code}, {"text", text}});
+  std::lock_guard lock(session_->m);
+  session_->halting = true;
+  session_->cv.notify_all();
+}
+
+void WebDriver::opened(Window& w) {
+  // Sent at the next flush, once the procedure has set it up for the user.
+  Flusher f{*session_, *st_};
+  f.win(w);
+}
+
+void WebDriver::closed(Window& w) {
+  auto it = st_->wins.find(&w);
+  if (it == st_->wins.end()) return;
+  Flusher f{*session_, *st_};
+  f.dropImages(it->second);
+  const int id = it->second.id;
+  const bool sent = it->second.sent;
+  st_->wins.erase(it);
+  st_->askedToClose.erase(&w);
+  {
+    std::lock_guard lock(session_->m);
+    session_->windows.erase(id);
+  }
+  if (sent) session_->send({{"type", "close"}, {"window", id}});
+}
+
+void WebDriver::refused(Window& w, const UserAction& a, std::string_view why) {
+  auto it = st_->wins.find(&w);
+  if (it == st_->wins.end()) return;
+  it->second.full = true;  // the browser's view of the control is not the model's
+  session_->send({{"type", "refused"}, {"window", it->second.id}, {"action", crv::ui::actionName(a.kind)}, {"why", why}});
+}
+
+void WebDriver::wake() {
+  std::lock_guard lock(session_->m);
+  st_->woken = true;
+  session_->cv.notify_all();
+}
+
+std::shared_ptr<crv::ui::UiDriver> WebDriver::forNewThread() { return std::make_shared<WebDriver>(session_); }
+
+int runUiSession(SessionChannel& channel, std::function<void()> program) {
+  return runUiSession(channel, std::move(program), WebDriverOptions{});
+}
+
+int runUiSession(SessionChannel& channel, std::function<void()> program, WebDriverOptions options) {
+  auto session = std::make_shared<WebSession>(channel, std::move(options));
+  session->start();
+  auto driver = std::make_shared<WebDriver>(session);
+  auto previous = crv::ui::currentDriver();
+  crv::ui::setDriver(driver);
+  std::exception_ptr failure;
+  try {
+    program();
+  } catch (const Halted&) {
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  {
+    std::lock_guard lock(session->m);
+    session->ending = true;
+    session->cv.notify_all();
+  }
+  try {
+    crv::ui::joinStartedThreads();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  crv::ui::setDriver(previous);
+  driver.reset();
+  session->stop();
+  if (failure) std::rethrow_exception(failure);
+  return 0;
+}
+
+}  // namespace crv::web

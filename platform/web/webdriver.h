@@ -1,0 +1,94 @@
+#pragma once
+// The web driver: the browser as the user of a session's windows.
+//
+// A session's worker runs its program under runUiSession(). Every thread of the program
+// that opens windows (the first, and each one START begins) has its own WebDriver; they
+// share the session's channel. One reader thread takes the browser's messages off the
+// channel and hands each to the thread it is for: an action to the thread whose window it
+// names, a dialog's answer to the thread that asked. The accept loop of a thread blocks in
+// nextAction() until its top window's next action comes (or its timer is due: timers run
+// on the driver's own clock, so they need nothing from the browser).
+//
+// Worker → browser (one JSON object per channel message, "type" first):
+//   {"type":"open","window":W,"thread":T,"form":{…wire::window…}}   also to replace a window
+//   {"type":"update","window":W,"changes":{…wire::changes…},"ready":true?}
+//        after each action: what changed in each of the thread's windows, and every visible
+//        list's page (a list's rows change in its queue without the window hearing of it);
+//        controls unchanged since last sent are left out. "ready": the window waits for input.
+//   {"type":"close","window":W}
+//   {"type":"message"|"popup"|"file"|"color"|"font"|"printer","dialog":D,"window":W,…}
+//   {"type":"beep","sound":S}
+//   {"type":"download","url":"/api/download/T/N","name":N,"size":B}
+//   {"type":"halt","code":C,"text":…}
+// Image controls showing a file get "src":"/api/image/T/N", a copy in the session folder.
+//
+// Browser → worker:
+//   {"window":W,"action":"type","control":12,"text":"…","key":9}   (wire::action's form)
+//   {"dialog":D,"answer":N} | {"dialog":D,"cancel":true}
+//   {"dialog":D,"files":["F/N",…]} | {"dialog":D,"folder":"F"} | {"dialog":D,"newFolder":true}
+//   {"dialog":D,"name":"report.pdf"}        a save dialog's file name
+//   {"dialog":D,"color":N} | {"dialog":D,"font":{"name","size","color","style"}} |
+//   {"dialog":D,"printer":"…"}
+//   {"resync":true}                          a (re)loaded page: everything is sent again
+// Files named by the browser ("F/N": what POST /api/upload answered) are only ever looked
+// up inside the session's upload area; anything else is refused.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/driver.h"
+#include "platform/web/channel.h"
+#include "platform/web/worker.h"
+
+namespace crv::web {
+
+struct WebDriverOptions {
+  // The session's folder (upload/, download/, image/), as the server made it. Empty: the
+  // session makes a private one of its own and removes it at the end.
+  std::filesystem::path session_folder;
+  // Largest image file an image control may show.
+  std::uintmax_t max_image_bytes = std::uintmax_t{32} << 20;
+};
+
+// The folder the server made for this user's session (UserInfo::details["session_folder"]).
+std::filesystem::path sessionFolder(const UserInfo& user);
+
+class WebSession;
+
+class WebDriver final : public crv::ui::UiDriver {
+ public:
+  explicit WebDriver(std::shared_ptr<WebSession> session);
+  ~WebDriver() override;
+
+  crv::ui::UserAction nextAction(crv::ui::Window& top) override;
+  int message(const crv::ui::MessageRequest& box) override;
+  int popup(const crv::ui::PopupRequest& menu) override;
+  std::optional<std::string> fileDialog(const crv::ui::FileRequest& request) override;
+  std::optional<crv::ui::Color> colorDialog(std::string_view title, crv::ui::Color current) override;
+  std::optional<crv::ui::FontChoice> fontDialog(std::string_view title, const crv::ui::FontChoice& current) override;
+  std::optional<std::string> printerDialog(std::string_view title, std::string_view current) override;
+  void beep(int sound) override;
+  void halt(int code, std::string_view text) override;
+  void opened(crv::ui::Window& w) override;
+  void closed(crv::ui::Window& w) override;
+  void refused(crv::ui::Window& w, const crv::ui::UserAction& a, std::string_view why) override;
+  void wake() override;
+  std::shared_ptr<crv::ui::UiDriver> forNewThread() override;
+
+  struct State;
+
+ private:
+  std::shared_ptr<WebSession> session_;
+  std::unique_ptr<State> st_;
+};
+
+// Runs program on this thread with a WebDriver over the channel (threads it STARTs get
+// theirs), until it returns, HALT ends it or the browser's side of the channel goes. When
+// the program returns, windows still open on other threads are asked to close, then those
+// threads are waited for. Answers 0: the session ended cleanly (the browser has been told
+// of a HALT's text); exceptions other than HALT's pass through.
+int runUiSession(SessionChannel& channel, std::function<void()> program);
+int runUiSession(SessionChannel& channel, std::function<void()> program, WebDriverOptions options);
+
+}  // namespace crv::web
