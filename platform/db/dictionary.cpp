@@ -229,7 +229,7 @@ void finishTable(TableDef& t, std::vector<std::array<const char*, 3>> keys, std:
       std::string_view part = trim(rest.substr(0, comma));
       rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
       if (part.empty()) continue;
-      KeyPart kp;
+      KeyField kp;
       if (part.front() == '+' || part.front() == '-') {
         kp.descending = part.front() == '-';
         part.remove_prefix(1);
@@ -261,6 +261,14 @@ void finishTable(TableDef& t, std::vector<std::array<const char*, 3>> keys, std:
   }
   if (primaries > 1) badDeclaration(t, "more than one primary key");
   if (autoincs > 1) badDeclaration(t, "more than one autoinc key");
+  for (const auto& k : t.keys) {
+    if (!k.autoinc) continue;
+    const FieldDef& last = t.fields[static_cast<std::size_t>(k.parts.back().field)];
+    if (last.isText() || last.type == FieldType::Blob || last.type == FieldType::Real ||
+        last.type == FieldType::SReal || last.dim != 1) {
+      badDeclaration(t, "key " + k.name + " numbers a field that cannot hold a number");
+    }
+  }
 
   std::string_view opts = options;
   while (!opts.empty()) {
@@ -269,6 +277,7 @@ void finishTable(TableDef& t, std::vector<std::array<const char*, 3>> keys, std:
     opts = sp == std::string_view::npos ? std::string_view{} : opts.substr(sp + 1);
     if (word.empty()) continue;
     if (word.substr(0, 9) == "sequence=") t.sequence = std::string(word.substr(9));
+    else if (word.substr(0, 5) == "file=" && word.size() > 5) t.lineFile = std::string(word.substr(5));
     else badDeclaration(t, "unknown option " + std::string(word));
   }
 }
@@ -299,6 +308,38 @@ const TableDef* findTable(std::string_view nameOrLabel) {
 const BufferDef* findBuffer(std::string_view prefixOrAlias) {
   for (const auto& b : registry().buffers)
     if (iequals(b.prefix, prefixOrAlias) || (!b.aliasName.empty() && iequals(b.aliasName, prefixOrAlias))) return &b;
+  return nullptr;
+}
+
+void assignByName(const TableDef& to, void* toRecord, const TableDef& from, const void* fromRecord) {
+  for (const FieldDef& t : to.fields) {
+    const int i = from.fieldIndex(t.name);
+    if (i < 0) continue;
+    const FieldDef& f = from.fields[static_cast<std::size_t>(i)];
+    const int n = std::min(t.dim, f.dim);
+    for (int e = 0; e < n; ++e) {
+      void* dst = t.element(toRecord, e);
+      const void* src = f.element(fromRecord, e);
+      auto integer = [](FieldType k) {
+        return k == FieldType::Byte || k == FieldType::Short || k == FieldType::UShort || k == FieldType::Long ||
+               k == FieldType::ULong || k == FieldType::Date || k == FieldType::Time;
+      };
+      if (t.isText() || f.isText() || t.type == FieldType::Blob || f.type == FieldType::Blob) {
+        t.io->setText(dst, f.io->getText(src));
+      } else if (t.type == FieldType::Decimal || f.type == FieldType::Decimal) {
+        t.io->setDecimal(dst, f.io->getDecimal(src));
+      } else if (integer(t.type) && integer(f.type)) {
+        t.io->setInt(dst, f.io->getInt(src));
+      } else {
+        t.io->setReal(dst, f.io->getReal(src));
+      }
+    }
+  }
+}
+
+const BufferDef* findBuffer(const TableDef& table, const void* address) {
+  for (const auto& b : registry().buffers)
+    if (b.table == &table && b.threadBuffer() == address) return &b;
   return nullptr;
 }
 

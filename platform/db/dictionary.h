@@ -28,8 +28,25 @@
 // "autoinc" (the last component is numbered on insert), "opt" (rows whose key fields
 // are all blank or zero are left out of the key's order).
 // Table options: "sequence=NAME" makes tables share one id sequence for their autoinc
-// key, so a row keeps its id when it moves from one table to the other.
+// key, so a row keeps its id when it moves from one table to the other; "file=NAME" makes
+// the table a text-line file ("file=Export.txt"): each record is one line of a text file in
+// the data folder (its first field holds the line), not a table of the database.
+//
+// Besides the record type and the buffer, a declaration gives the table's file object, named
+// like the table (ARCUST), and each key a member of the buffer (ARC.KEYCUSTOMERNAME) that
+// knows which buffer it was named through -- so ARI1.KEYCUSTOMERID walks the alias's own
+// order. The file objects live in the nested namespace FILES, which the declaring namespace
+// uses: `ARCUST` names the file wherever the buffers are visible. A table whose prefix is its
+// own name (JCACT, prefix JCACT) has the two under one name; there the buffer wins
+// (crv::JCACT), the file is FILES::JCACT, and every file operation also takes the buffer
+// itself (NEXT(crv::JCACT)). An alias declared with its name,
+//
+//   CRV_DECLARE_ALIAS(ARINV, ARI1, ARINVALIAS)
+//
+// gets its own file object too (ARINVALIAS bound to ARI1); without the name, the alias buffer
+// serves as its file (NEXT(ARI1)).
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +55,7 @@
 
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
+#include "platform/runtime/expr.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
@@ -78,6 +96,9 @@ struct FieldDef {
   std::size_t offset = 0;      // of the first element inside the record
   std::size_t elementSize = 0;
   const FieldIO* io = nullptr;
+  // How expressions read and write the field (null for a BLOB): "ARC:CustomerName" in a
+  // filter is a BoundRef to this thread's buffer with these operations.
+  const BoundRef::Ops* bind = nullptr;
 
   void* element(void* record, int i = 0) const { return static_cast<char*>(record) + offset + elementSize * i; }
   const void* element(const void* record, int i = 0) const {
@@ -88,7 +109,7 @@ struct FieldDef {
   std::string defaultPicture() const;
 };
 
-struct KeyPart {
+struct KeyField {
   int field;              // index into TableDef::fields
   bool descending = false;
 };
@@ -96,7 +117,7 @@ struct KeyPart {
 struct KeyDef {
   std::string name;       // "KEYCUSTOMERNAME"
   std::string label;      // "ARC:KEYCUSTOMERNAME"
-  std::vector<KeyPart> parts;
+  std::vector<KeyField> parts;
   bool primary = false;
   bool unique = false;
   bool nocase = false;
@@ -109,6 +130,7 @@ struct TableDef {
   std::string label;      // "ARCust" (the name the suite shows and hands to note and attachment owners)
   std::string prefix;     // "ARC"
   std::string sequence;   // id sequence shared with other tables ("" = the table's own)
+  std::string lineFile;   // a text-line file's default name ("Export.txt"); "" for a table
   std::vector<FieldDef> fields;
   std::vector<KeyDef> keys;
   std::size_t recordSize = 0;
@@ -122,13 +144,64 @@ struct TableDef {
   const KeyDef* primaryKey() const;
   const KeyDef* autoincKey() const;
   void clearRecord(void* record, ClearMode how = ClearMode::Blank) const;
+  bool isLineFile() const { return !lineFile.empty(); }
 };
 
-// A key as procedure code names it: ARC.KEYCUSTOMERNAME.
+// A key as procedure code names it: ARC.KEYCUSTOMERNAME (a KeyRef member of the buffer,
+// which converts to this). `buffer` is the buffer it was named through; null when a key is
+// made from the table alone, which then means the table's own buffer.
 struct Key {
   const TableDef& (*table)();
   int index;
+  void* buffer = nullptr;
   const KeyDef& def() const { return table().keys[static_cast<std::size_t>(index)]; }
+};
+
+// The key members of a record. Keys are the record's first members, one byte each, so key I
+// sits I bytes into its buffer: from a key named through any buffer (ARC, ARI1, a copy) the
+// buffer is found again.
+template <class Rec, int I>
+struct KeyRef {
+  static constexpr int index = I;
+  static const TableDef& table() { return Rec::def(); }
+  const KeyDef& def() const { return Rec::def().keys[static_cast<std::size_t>(I)]; }
+  void* buffer() const { return const_cast<char*>(reinterpret_cast<const char*>(this) - I); }
+  operator Key() const { return Key{&Rec::def, I, buffer()}; }
+  unsigned char crvSlot = 0;
+};
+
+namespace detail {
+template <class T>
+concept IsRecord = requires {
+  { T::def() } -> std::same_as<const TableDef&>;
+};
+}  // namespace detail
+
+// A table's file: the handle every runtime file operation takes (OPEN(ARCUST), NEXT(ARCUST)).
+// It names the table and the buffer; what the file is doing (open or not, where a SET/NEXT
+// walk stands, the row read last) is kept per thread and per buffer by the table layer, so
+// the same handle means this thread's file on every thread. A buffer converts to its file,
+// so NEXT(ARC) is NEXT(ARCUST).
+class File {
+ public:
+  constexpr File(const TableDef& (*table)(), void* (*buffer)(), const char* name)
+      : table_(table), bufferOf_(buffer), name_(name) {}
+  template <class Rec>
+    requires detail::IsRecord<Rec>
+  File(Rec& record) : table_(&Rec::def), buffer_(&record) {}
+  File(const TableDef& (*table)(), void* buffer) : table_(table), buffer_(buffer) {}
+
+  const TableDef& table() const { return table_(); }
+  // This thread's buffer.
+  void* buffer() const { return bufferOf_ ? bufferOf_() : buffer_; }
+  // "ARCUST", "ARINVALIAS"; null when made from a buffer (the table layer finds the name).
+  const char* declaredName() const { return name_; }
+
+ private:
+  const TableDef& (*table_)();
+  void* (*bufferOf_)() = nullptr;
+  void* buffer_ = nullptr;
+  const char* name_ = nullptr;
 };
 
 // A named buffer of a table: the table's own prefix, or an alias ("ARI1" for ARINVALIAS).
@@ -143,6 +216,18 @@ struct BufferDef {
 const std::vector<const TableDef*>& allTables();
 const TableDef* findTable(std::string_view nameOrLabel);   // ignores case
 const BufferDef* findBuffer(std::string_view prefixOrAlias);
+// The buffer def whose buffer on this thread is at `address`; null when none is.
+const BufferDef* findBuffer(const TableDef& table, const void* address);
+
+// The runtime's deep assignment (ARI :=: ARIB): every field of `to` takes the value of the
+// field of the same name in `from` (arrays element by element), converted as the field
+// assigns; fields without a namesake keep their values.
+void assignByName(const TableDef& to, void* toRecord, const TableDef& from, const void* fromRecord);
+template <class To, class From>
+  requires(detail::IsRecord<To> && detail::IsRecord<From>)
+void deepAssign(To& to, const From& from) {
+  assignByName(To::def(), &to, From::def(), &from);
+}
 
 // A field of this thread's buffer named as in expressions and merge fields:
 // "ARC:CustomerName", "ARI1:Amount", "ARC:Aging[2]". Null table when unknown.
@@ -256,6 +341,15 @@ const FieldIO* fieldIO() {
   }
 }
 
+template <class T>
+constexpr const BoundRef::Ops* bindOpsOf() {
+  if constexpr (Bindable<T>) {
+    return &BindTraits<T>::ops;
+  } else {
+    return nullptr;
+  }
+}
+
 template <class Rec, class T>
 FieldDef makeField(const char* name, std::size_t offset, int dim, FieldType override = FieldType::Byte,
                    bool useOverride = false) {
@@ -268,6 +362,7 @@ FieldDef makeField(const char* name, std::size_t offset, int dim, FieldType over
   f.offset = offset;
   f.elementSize = sizeof(T);
   f.io = fieldIO<T>();
+  f.bind = bindOpsOf<T>();
   return f;
 }
 
@@ -326,7 +421,9 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
 #define CRV_FIELD_ARRAY_MEMBER(name, dim, kind, ...) std::array<CRV_T_##kind(__VA_ARGS__), dim> name{};
 #define CRV_KEY_NAME(name, parts, flags) #name,
 #define CRV_KEY_MEMBER(name, parts, flags) \
-  static constexpr ::crv::db::Key name{&def, ::crv::db::detail::keyIndexOf(crvKeyNames, #name)};
+  ::crv::db::KeyRef<crvSelf, ::crv::db::detail::keyIndexOf(crvKeyNames, #name)> name;
+#define CRV_KEY_PLACE(name, parts, flags) \
+  static_assert(offsetof(Rec, name) == static_cast<std::size_t>(decltype(Rec::name)::index), "keys come first");
 
 #define CRV_FIELD_DEF(name, kind, ...)                                                              \
   t.fields.push_back(::crv::db::detail::makeField<Rec, CRV_T_##kind(__VA_ARGS__)>(                  \
@@ -336,18 +433,34 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
       #name, offsetof(Rec, name), dim, ::crv::db::FieldType::Memo, CRV_IS_MEMO_##kind(__VA_ARGS__)));
 #define CRV_KEY_TEXT(name, parts, flags) keys.push_back({#name, parts, flags});
 
-// The record type TABLE_Rec with its fields and keys, and the thread's buffer PREFIX.
-#define CRV_DECLARE_TABLE(TABLE, PREFIX)                                \
-  struct TABLE##_Rec {                                                  \
-    static const ::crv::db::TableDef& def();                            \
-    static constexpr const char* crvKeyNames[] = {TABLE##_KEYS(CRV_KEY_NAME) nullptr}; \
-    TABLE##_KEYS(CRV_KEY_MEMBER)                                        \
-    TABLE##_FIELDS(CRV_FIELD_MEMBER, CRV_FIELD_ARRAY_MEMBER)            \
-  };                                                                    \
-  extern thread_local TABLE##_Rec PREFIX;
+// The record type TABLE_Rec with its keys and fields, the thread's buffer PREFIX and the
+// table's file object TABLE (in FILES).
+#define CRV_DECLARE_TABLE(TABLE, PREFIX)                                                   \
+  struct TABLE##_Rec {                                                                     \
+    using crvSelf = TABLE##_Rec;                                                           \
+    static const ::crv::db::TableDef& def();                                               \
+    static constexpr const char* crvKeyNames[] = {TABLE##_KEYS(CRV_KEY_NAME) nullptr};     \
+    TABLE##_KEYS(CRV_KEY_MEMBER)                                                           \
+    TABLE##_FIELDS(CRV_FIELD_MEMBER, CRV_FIELD_ARRAY_MEMBER)                               \
+  };                                                                                       \
+  extern thread_local TABLE##_Rec PREFIX;                                                  \
+  inline void* crv_buffer_##PREFIX() { return &PREFIX; }                                   \
+  namespace FILES {                                                                        \
+  inline thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE}; \
+  }                                                                                        \
+  using namespace FILES;
 
-// A second buffer of a table under its own prefix (ARINVALIAS as ARI1).
-#define CRV_DECLARE_ALIAS(TABLE, ALIAS_PREFIX) extern thread_local TABLE##_Rec ALIAS_PREFIX;
+// A second buffer of a table under its own prefix (ARINVALIAS as ARI1); given the alias's
+// name, also its file object.
+#define CRV_DECLARE_ALIAS(TABLE, ALIAS_PREFIX, ...)                        \
+  extern thread_local TABLE##_Rec ALIAS_PREFIX;                            \
+  inline void* crv_buffer_##ALIAS_PREFIX() { return &ALIAS_PREFIX; }       \
+  __VA_OPT__(CRV_ALIAS_FILE(TABLE, ALIAS_PREFIX, __VA_ARGS__))
+#define CRV_ALIAS_FILE(TABLE, ALIAS_PREFIX, NAME)                                                 \
+  namespace FILES {                                                                               \
+  inline thread_local ::crv::db::File NAME{&TABLE##_Rec::def, &crv_buffer_##ALIAS_PREFIX, #NAME}; \
+  }                                                                                               \
+  using namespace FILES;
 
 #define CRV_DEFINE_TABLE(TABLE, PREFIX, LABEL, OPTIONS)                                        \
   thread_local TABLE##_Rec PREFIX;                                                             \
@@ -363,8 +476,9 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
       t.newRecord = &::crv::db::detail::newRecord<Rec>;                                        \
       t.deleteRecord = &::crv::db::detail::deleteRecord<Rec>;                                  \
       t.copyRecord = &::crv::db::detail::copyRecord<Rec>;                                      \
-      t.threadBuffer = []() -> void* { return &PREFIX; };                                      \
+      t.threadBuffer = &crv_buffer_##PREFIX;                                                   \
       _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")  \
+      TABLE##_KEYS(CRV_KEY_PLACE)                                                              \
       TABLE##_FIELDS(CRV_FIELD_DEF, CRV_FIELD_ARRAY_DEF)                                       \
       _Pragma("GCC diagnostic pop")                                                            \
       std::vector<std::array<const char*, 3>> keys;                                            \
@@ -381,5 +495,8 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
   thread_local TABLE##_Rec ALIAS_PREFIX;                                                        \
   static const bool crv_registered_alias_##ALIAS_PREFIX =                                       \
       (::crv::db::detail::registerBuffer({#ALIAS_PREFIX, ALIAS_NAME, &TABLE##_Rec::def(),       \
-                                          []() -> void* { return &ALIAS_PREFIX; }}),            \
+                                          &crv_buffer_##ALIAS_PREFIX}),                          \
        true);
+
+// The runtime's file operations come with the declarations.
+#include "platform/db/file.h"

@@ -201,7 +201,7 @@ CRV_DECLARE_TABLE(ARCUST, ARC)
   K(KEYFPPOSTED, "+FPPosted,+InvoiceID", "")                    \
   K(KEYTAXCODE, "+TaxCode,+InvoiceID", "nocase")
 CRV_DECLARE_TABLE(ARINV, ARI)
-CRV_DECLARE_ALIAS(ARINV, ARI1)  // ARINVALIAS
+CRV_DECLARE_ALIAS(ARINV, ARI1, ARINVALIAS)
 
 #define ARDETAIL_FIELDS(F, FA)       \
   F(Text, MEMO, 1000)                \
@@ -321,7 +321,7 @@ CRV_DECLARE_TABLE(ARDETAIL, ARD)
   K(KEYJOBID, "+JobID,+InvoiceID", "")               \
   K(KEYINVOICENO, "+InvoiceNo,+InvoiceID", "nocase")
 CRV_DECLARE_TABLE(ARINVB, ARIB)
-CRV_DECLARE_ALIAS(ARINVB, ARIB1)  // ARINVBALIAS
+CRV_DECLARE_ALIAS(ARINVB, ARIB1, ARINVBALIAS)
 
 #define ARDETB_FIELDS(F, FA)         \
   F(DetailID, LONG)                  \

@@ -159,4 +159,5 @@ struct GloGroup {
 };
 inline GloGroup GLO;
 
+inline Str<40> FULLNAME;  // the label stock chooser's text: "CL"/"OL" + stock in, stock out
 }  // namespace crv

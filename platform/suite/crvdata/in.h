@@ -27,7 +27,7 @@ namespace crv {
   K(KEYITEMID, "+ItemID", "primary nocase") \
   K(KEYUPC, "+UPC,+ItemID", "")
 CRV_DECLARE_TABLE(INMASTER, INM)
-CRV_DECLARE_ALIAS(INMASTER, INM1)  // INMASTERALIAS
+CRV_DECLARE_ALIAS(INMASTER, INM1, INMASTERALIAS)
 
 #define INITEM_FIELDS(F, FA)           \
   F(RecordID, LONG)                    \

@@ -15,8 +15,8 @@ CRV_DEFINE_TABLE(EMAILLOG, EML, "EmailLog", "")
 CRV_DEFINE_TABLE(DROPLIST, DPL, "DropList", "")
 CRV_DEFINE_TABLE(EXPIRE, EXP, "Expire", "")
 CRV_DEFINE_TABLE(POSTLOG, PLOG, "PostLog", "")
-CRV_DEFINE_TABLE(EXPORT, XPT, "Export", "")
-CRV_DEFINE_TABLE(IMPORT, IMP, "Import", "")
+CRV_DEFINE_TABLE(EXPORT, XPT, "Export", "file=Export.txt")
+CRV_DEFINE_TABLE(IMPORT, IMP, "Import", "file=Import.txt")
 
 void registerSysTables() {
   SYSTEMS_Rec::def();

@@ -1,0 +1,166 @@
+#include "bench/company_generator.h"
+
+#include <chrono>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar.h"
+
+namespace crv::bench {
+
+namespace {
+
+// SplitMix64: a fixed sequence from a seed, the same on every machine.
+std::uint64_t mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+const char* const kFirst[] = {"Acme", "Baker", "Cedar", "Delta", "Eagle", "Falcon", "Granite", "Harbor", "Iron",
+                              "Juniper", "Keystone", "Liberty", "Maple", "Northern", "Oak", "Pioneer", "Quarry",
+                              "Ridge", "Summit", "Tri-County", "Union", "Valley", "Western", "Yellowstone", "Zenith",
+                              "Blue Ridge", "Cascade", "Frontier", "Heritage", "Lakeside", "Prairie", "Riverside"};
+const char* const kSecond[] = {"Builders", "Concrete", "Electric", "Excavating", "Framing", "Glass", "Heating",
+                               "Landscaping", "Masonry", "Mechanical", "Paving", "Plumbing", "Roofing", "Steel",
+                               "Supply", "Drywall", "Flooring", "Painting", "Welding", "Utilities"};
+const char* const kSuffix[] = {"Inc", "LLC", "Co", "Corp", "Ltd", "& Sons", "Group", "Partners"};
+const char* const kCity[] = {"Springfield", "Riverton", "Lakewood", "Fairview", "Madison", "Georgetown", "Salem",
+                             "Franklin", "Clinton", "Greenville", "Bristol", "Dover", "Oxford", "Ashland"};
+const char* const kState[] = {"OH", "PA", "NY", "TX", "CA", "WA", "OR", "CO", "IL", "MI", "GA", "FL"};
+
+template <class T, std::size_t N>
+const T& pick(const T (&list)[N], std::uint64_t r) {
+  return list[r % N];
+}
+
+Decimal money(std::uint64_t r, std::int64_t maxCents) {
+  return Decimal::fromScaled(static_cast<__int128>(r % static_cast<std::uint64_t>(maxCents)), 2);
+}
+
+}  // namespace
+
+std::string customerName(std::int64_t i, std::uint64_t seed) {
+  const std::uint64_t r = mix(seed * 1000003 + static_cast<std::uint64_t>(i));
+  // The number keeps names apart and makes every name unique.
+  return std::string(pick(kFirst, r)) + " " + pick(kSecond, r >> 8) + " " + pick(kSuffix, r >> 16) + " " +
+         std::to_string(r % 100000);
+}
+
+bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
+  using namespace crv::db;
+  const auto started = std::chrono::steady_clock::now();
+  GeneratedCompany out;
+  // A million rows go into indexes in no particular order: SQLite gets a page cache that
+  // holds them (256 MB) for this connection.
+  if (Connection* c = connection(); c && c->engine() == Engine::SQLite) c->exec("PRAGMA cache_size = -262144");
+  if (!LOGOUT(60, ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC)) return false;
+  auto fail = [&] {
+    const int code = ERRORCODE();
+    const std::string text = ERROR();
+    ROLLBACK();
+    setError(code, text);
+    return false;
+  };
+  const Date today = 80000;  // a fixed day, so the data never depends on the clock
+  {
+    BulkWriter customers(ARCUST, 200);
+    for (std::int64_t i = 1; i <= shape.customers; ++i) {
+      const std::uint64_t r = mix(shape.seed ^ (static_cast<std::uint64_t>(i) * 0x100000001B3ULL));
+      CLEAR(ARC);
+      ARC.CustomerID = static_cast<Long>(i);
+      ARC.CustomerName = customerName(i, shape.seed);
+      ARC.Address = std::to_string(100 + r % 9900) + " Main St";
+      ARC.City = pick(kCity, r >> 4);
+      ARC.State = pick(kState, r >> 12);
+      ARC.Zip = std::to_string(10000 + (r >> 20) % 89999);
+      ARC.Phone = "555-" + std::to_string(1000 + (r >> 24) % 9000);
+      ARC.Email = "ar" + std::to_string(i) + "@example.com";
+      ARC.Type = "C";
+      ARC.Active = static_cast<double>((r >> 32) % 10000) / 10000.0 < shape.inactiveShare ? 0 : 1;
+      ARC.CurrentBalance = money(r >> 7, 5000000);
+      ARC.CreditLimit = money(r >> 9, 10000000);
+      ARC.DueTerms = "Net 30";
+      ARC.DueDays = 30;
+      ARC.PrintStatements = 1;
+      if (!customers.add()) return fail();
+      ++out.customers;
+    }
+    if (!customers.finish()) return fail();
+  }
+  {
+    BulkWriter invoices(ARINV, 200), lines(ARDETAIL, 200), receipts(ARRCPT, 200), links(ARINVREC, 200);
+    std::int64_t invoiceId = 0, detailId = 0, receiptNo = 0, linkId = 0;
+    for (std::int64_t c = 1; c <= shape.invoiceCustomers && c <= shape.customers; ++c) {
+      std::int64_t firstInvoice = 0;
+      Decimal firstAmount;
+      for (int k = 0; k < shape.invoicesPerCustomer; ++k) {
+        const std::uint64_t r = mix(shape.seed + static_cast<std::uint64_t>(invoiceId + 1) * 7919);
+        CLEAR(ARI);
+        ARI.InvoiceID = static_cast<Long>(++invoiceId);
+        ARI.CustomerID = static_cast<Long>(c);
+        ARI.InvoiceNo = "I" + std::to_string(100000 + invoiceId);
+        ARI.InvoiceDate = today - static_cast<std::int32_t>(r % 720);
+        ARI.DueDate = ARI.InvoiceDate + 30;
+        ARI.Terms = "Net 30";
+        ARI.Posted = 1;
+        ARI.PayStatusFlag = "O";
+        ARI.Description = "Work at site " + std::to_string(r % 1000);
+        Decimal total;
+        for (int l = 0; l < shape.linesPerInvoice; ++l) {
+          const std::uint64_t q = mix(r + static_cast<std::uint64_t>(l) + 1);
+          CLEAR(ARD);
+          ARD.DetailID = static_cast<Long>(++detailId);
+          ARD.InvoiceID = ARI.InvoiceID;
+          ARD.SequenceNo = l + 1;
+          ARD.ItemID = "ITEM" + std::to_string(q % 500);
+          ARD.Description = "Materials and labor " + std::to_string(q % 97);
+          ARD.Quantity = Decimal::fromScaled(static_cast<__int128>(1 + q % 40) * 10000, 4);
+          ARD.UnitPrice = Decimal::fromScaled(static_cast<__int128>(100 + (q >> 8) % 50000), 2);
+          ARD.Amount = static_cast<Decimal>(ARD.Quantity) * static_cast<Decimal>(ARD.UnitPrice);
+          ARD.Taxable = 1;
+          ARD.Date = ARI.InvoiceDate;
+          total += ARD.Amount;
+          if (!lines.add()) return fail();
+          ++out.lines;
+        }
+        ARI.Amount = total;
+        ARI.PreTaxAmount = total;
+        if (!invoices.add()) return fail();
+        ++out.invoices;
+        if (k == 0) {
+          firstInvoice = invoiceId;
+          firstAmount = total;
+        }
+      }
+      for (int p = 0; p < shape.receiptsPerCustomer && firstInvoice != 0; ++p) {
+        CLEAR(ARR);
+        ARR.ReceiptNumber = static_cast<Long>(++receiptNo);
+        ARR.CustomerID = static_cast<Long>(c);
+        ARR.ReceiptDate = today - static_cast<std::int32_t>(mix(receiptNo) % 60);
+        ARR.Amount = (firstAmount / Decimal(2 + p)).rounded(2);
+        ARR.CheckNumber = std::to_string(1000 + receiptNo);
+        ARR.Posted = 1;
+        if (!receipts.add()) return fail();
+        ++out.receipts;
+        CLEAR(ARIR);
+        ARIR.RecordID = static_cast<Long>(++linkId);
+        ARIR.ReceiptNumber = ARR.ReceiptNumber;
+        ARIR.InvoiceID = static_cast<Long>(firstInvoice);
+        ARIR.CustomerID = ARR.CustomerID;
+        ARIR.AmountReceived = ARR.Amount;
+        if (!links.add()) return fail();
+        ++out.links;
+      }
+    }
+    if (!invoices.finish() || !lines.finish() || !receipts.finish() || !links.finish()) return fail();
+  }
+  if (!COMMIT()) return false;
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (result) *result = out;
+  return true;
+}
+
+}  // namespace crv::bench

@@ -1,0 +1,35 @@
+#pragma once
+// A deterministic generator of large companies for the benchmarks: customers (names, cities,
+// active flags, balances), invoices with their lines, receipts with their links to the
+// invoices they pay. The same shape and seed always give the same rows, on either engine.
+// Rows go in several to a statement, all in one transaction, into the company database the
+// table layer is set to (crv::db::setDatabase).
+#include <cstdint>
+#include <string>
+
+namespace crv::bench {
+
+struct CompanyShape {
+  std::int64_t customers = 1000;
+  double inactiveShare = 0.1;       // customers marked inactive
+  std::int64_t invoiceCustomers = 0;  // the first n customers get invoices (0: none)
+  int invoicesPerCustomer = 3;
+  int linesPerInvoice = 3;
+  int receiptsPerCustomer = 1;      // each pays the customer's first invoice, in part
+  std::uint64_t seed = 1;
+};
+
+struct GeneratedCompany {
+  std::int64_t customers = 0, invoices = 0, lines = 0, receipts = 0, links = 0;
+  double seconds = 0;
+  std::int64_t rows() const { return customers + invoices + lines + receipts + links; }
+};
+
+// Fills the company (whose tables must be empty); false with ERRORCODE set on a failure, in
+// which case nothing was written.
+bool generateCompany(const CompanyShape& shape, GeneratedCompany* result = nullptr);
+
+// The name of customer number i (1-based) of a company made with `seed`.
+std::string customerName(std::int64_t i, std::uint64_t seed);
+
+}  // namespace crv::bench

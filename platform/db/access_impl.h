@@ -1,0 +1,209 @@
+#pragma once
+// What the keyed access, the views and the text-line files share (not for the upper layers):
+// the SQL shape of each table, the thread's connection and file states, rows in memory.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/dictionary.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+
+namespace crv::db {
+
+inline constexpr const char* kRowIdColumn = "crv_rowid";
+inline constexpr const char* kVersionColumn = "crv_version";
+
+// One column of a table: a field, or one element of an array field.
+struct ColumnInfo {
+  std::string name;  // "CustomerName", "Aging_2"
+  int field = 0;
+  int element = 0;
+  FieldType type = FieldType::Long;
+  std::optional<DecimalCodec> codec;  // decimals
+  std::string folded;                 // the case-folded shadow's name, when a nocase key needs one
+};
+
+// A key's columns in SQL: folded shadows in place of the text parts of a nocase key, and
+// the row id last when the key allows duplicates (so every row has its own place).
+struct KeySql {
+  std::string indexName;
+  std::vector<std::string> columns;  // unquoted
+  std::vector<bool> descending;
+  std::vector<int> partColumn;       // for each key part, its ColumnInfo (the row id has none)
+  bool rowIdLast = false;
+  std::string optWhere;              // "" or the condition of an "opt" key's rows
+  std::string getSql;                // the first row whose parts equal the parameters
+};
+
+struct TableSql {
+  const TableDef* def = nullptr;
+  Engine engine = Engine::SQLite;
+  std::string table;  // quoted
+  std::vector<ColumnInfo> columns;
+  std::vector<int> firstColumn;  // for each field, its first column
+  std::vector<KeySql> keys;
+  std::string selectList;  // rowid, version, columns (unqualified)
+  std::string insertSql;
+  std::string updateSql;
+  std::string byRowIdSql;
+  std::string deleteSql;
+  std::string versionSql;
+  const ColumnInfo& column(int field, int element = 0) const {
+    return columns[static_cast<std::size_t>(firstColumn[static_cast<std::size_t>(field)] + element)];
+  }
+};
+
+// The SQL shape of a table on an engine (made once per process).
+const TableSql& tableSql(const TableDef& table, Engine engine);
+
+// "a", "t0"."a": a column, qualified by a table alias when one is given.
+std::string qualified(const Dialect& d, std::string_view alias, std::string_view column);
+// The select list of a table's row under an alias: row id, version, every column.
+std::string selectColumns(const TableSql& t, const Dialect& d, std::string_view alias);
+// Reads a row's columns (from `first`: row id, version, columns) into a record; false when a
+// stored value does not fit its field.
+bool loadRow(const TableSql& t, const Statement& row, int first, void* record, std::int64_t* rowId,
+             std::int64_t* version);
+// A field element's value as the parameter its column compares with (text clipped; folded
+// for a case-folded column).
+Param fieldParam(const TableSql& t, const ColumnInfo& c, const void* record, bool folded = false);
+// The blank value of a column as SQL text (for COALESCE of outer-joined columns).
+std::string blankSql(const ColumnInfo& c);
+// A seek over any ordered expressions (see Dialect::seek); `count` leading ones.
+SeekCondition seekOver(const std::vector<std::string>& exprs, const std::vector<bool>& descending, SeekFrom from,
+                       std::size_t count);
+// Text that can go to both engines: bytes of a CLEAR(buffer, 1) (0xFF) become the highest
+// character, so a seek from "the highest" text stays above every stored text.
+std::string seekableText(std::string_view text);
+
+// ---- the thread's state -------------------------------------------------------------------------
+
+// Rows of one table kept in memory (a batch of a walk), reusing their records.
+struct RowPool {
+  const TableDef* def = nullptr;
+  std::vector<void*> records;
+  std::vector<std::int64_t> rowIds, versions;
+  std::size_t count = 0;
+  explicit RowPool(const TableDef* d = nullptr) : def(d) {}
+  RowPool(const RowPool&) = delete;
+  RowPool& operator=(const RowPool&) = delete;
+  ~RowPool();
+  void* slot(std::size_t i);  // grows as needed
+};
+
+struct LineFile;  // textfile.cpp
+
+enum class Anchor { Ends, Values, Row, RowIncluded, Served, PastEnd, BeforeStart };
+
+struct FileState {
+  const TableDef* def = nullptr;
+  void* buffer = nullptr;
+  std::string name;  // "ARCUST", "ARINVALIAS"
+  const char* declared = nullptr;
+  bool open = false;
+
+  // The row read last.
+  bool hasCurrent = false;
+  std::int64_t rowId = 0, version = 0;
+  int noCurrentError = Err::RecordNotFound;
+
+  // The walk.
+  int walkKey = -2;  // -2 none, -1 file order, else the key
+  Anchor anchor = Anchor::Ends;
+  std::vector<Param> anchorValues;  // Values: key parts; Row/RowIncluded: key columns incl. row id
+  RowPool cache;
+  std::size_t cachePos = 0;
+  bool cacheForward = true;
+  bool cacheLast = false;  // the batch reached the end of the order
+  std::uint64_t cacheGen = 0, cacheEpoch = 0;
+  int batch = 0;
+
+  // Auto-numbering.
+  std::int64_t primed = 0;
+  // Rows written in the transaction: row id -> version before (0: added in it).
+  std::unordered_map<std::int64_t, std::int64_t> txnWrites;
+
+  // The table's SQL shape on the thread's engine.
+  const TableSql* sql = nullptr;
+
+  // Text-line files.
+  std::string lineName;
+  std::unique_ptr<LineFile> line;
+
+  FileState();
+  ~FileState();
+};
+
+// Writes of this thread per table, so rows kept in memory are known to be stale.
+struct TableWrites {
+  std::uint64_t gen = 0;
+  struct Entry {
+    std::uint64_t gen;
+    std::int64_t rowId;  // 0: a row was added
+  };
+  std::vector<Entry> recent;  // the last few
+};
+
+// Numbers of a sequence taken ahead inside the thread's transaction: next..end are ours. What is
+// left goes back to the sequence before COMMIT, so a long run of ADDs costs one round trip per
+// block, not one per row, and leaves no gaps.
+struct SequenceBlock {
+  std::int64_t next = 0, end = -1;
+  std::int64_t size = 1;  // of the next block taken
+};
+
+struct ThreadDb {
+  std::unique_ptr<Connection> conn;
+  std::unordered_map<std::string, SequenceBlock> blocks;
+  std::uint64_t settingGen = 0;
+  std::string url;
+  std::unordered_map<const void*, std::unique_ptr<FileState>> files;
+  std::unordered_map<const TableDef*, TableWrites> writes;
+  std::uint64_t epoch = 1;  // moves when every row kept in memory must go
+  bool failedLogout = false;
+  bool connBroken = false;  // the server went away: reconnect before the next operation
+  ~ThreadDb();
+};
+
+ThreadDb& threadDb();
+std::string scratchOwner();
+FileState& stateOf(const File& file);
+FileState& stateOf(const TableDef& table, void* buffer);
+// Every operation starts here: when the setting moved to another database (and no transaction
+// holds the thread), the thread's files and connection of the old one are dropped.
+void followSetting();
+// The connection, opened (or reopened) as needed; sets 90 when it cannot be. Never drops
+// file states, so a FileState& taken after followSetting() stays valid.
+Connection* liveConnection();
+// Schema of the table made on this connection's database (once per process).
+bool ensureTable(Connection& c, const TableDef& table);
+// Records a write of this thread (rowId 0 for an insert).
+void noteWrite(const TableDef& table, std::int64_t rowId);
+// True while rows fetched at `gen` whose ids are listed are still as this thread left them.
+bool rowsStillFresh(const TableDef& table, std::uint64_t gen, const std::int64_t* rowIds, std::size_t n);
+std::uint64_t writeGen(const TableDef& table);
+// Leaves the connection's failure in the error state (file named); returns false.
+bool failFromDb(const Connection& c, std::string_view file, const TableSql* t = nullptr);
+// Refused while a failed LOGOUT stands: 48.
+bool writesAllowed(std::string_view file);
+
+// Text-line files (textfile.cpp).
+bool lineOpen(FileState& s);
+bool lineCreate(FileState& s);
+void lineClose(FileState& s);
+bool lineEmpty(FileState& s);
+bool lineSetStart(FileState& s);
+bool lineNext(FileState& s);
+bool lineAdd(FileState& s);
+bool lineGet(FileState& s, std::int64_t position);
+std::int64_t lineRecords(FileState& s);
+std::string linePath(const FileState& s);
+
+}  // namespace crv::db

@@ -1,0 +1,706 @@
+// The company database: the process-wide setting, each thread's connection and file states,
+// the SQL shape of every table, its schema, and transactions.
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/db/access_impl.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/str.h"
+
+namespace crv::db {
+
+namespace {
+
+struct Settings {
+  std::mutex mutex;
+  std::string url;
+  std::string dataFolder = ".";
+  std::string owner;
+  std::atomic<std::uint64_t> gen{1};
+};
+
+Settings& settings() {
+  static Settings s;
+  return s;
+}
+
+// Schemas made in this process, by database.
+struct SchemaMemo {
+  std::mutex mutex;
+  std::set<std::pair<std::string, const TableDef*>> made;
+};
+
+SchemaMemo& schemaMemo() {
+  static SchemaMemo m;
+  return m;
+}
+
+std::string columnType(const Dialect& d, const ColumnInfo& c) {
+  switch (c.type) {
+    case FieldType::Byte: return d.integerType(8, true);
+    case FieldType::Short: return d.integerType(16);
+    case FieldType::UShort: return d.integerType(16, true);
+    case FieldType::Long: return d.integerType(32);
+    case FieldType::ULong: return d.integerType(32, true);
+    case FieldType::Date: return d.dateType();
+    case FieldType::Time: return d.timeType();
+    case FieldType::Real:
+    case FieldType::SReal: return d.realType();
+    case FieldType::String:
+    case FieldType::Memo: return d.textType();
+    case FieldType::Decimal: return c.codec->typeName();
+    case FieldType::Blob: return d.blobType();
+  }
+  return d.textType();
+}
+
+std::string columnDefinition(const Dialect& d, const ColumnInfo& c) {
+  std::string def = d.quote(c.name) + " " + columnType(d, c);
+  if (c.type != FieldType::Blob) def += " NOT NULL DEFAULT " + blankSql(c);
+  return def;
+}
+
+// PostgreSQL limits names to 63 bytes; a longer index name keeps its start and a hash.
+std::string indexNameFor(const std::string& table, const std::string& key) {
+  std::string name = table + "_" + key;
+  if (name.size() <= 63) return name;
+  std::uint32_t h = 2166136261u;
+  for (unsigned char ch : name) h = (h ^ ch) * 16777619u;
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "_%08x", h);
+  return name.substr(0, 54) + buf;
+}
+
+std::unique_ptr<TableSql> buildTableSql(const TableDef& def, Engine engine) {
+  auto t = std::make_unique<TableSql>();
+  t->def = &def;
+  t->engine = engine;
+  const Dialect d(engine);
+  t->table = d.quote(def.name);
+  std::vector<bool> needsFold(def.fields.size(), false);
+  for (const KeyDef& k : def.keys) {
+    if (!k.nocase) continue;
+    for (const KeyField& p : k.parts)
+      if (def.fields[static_cast<std::size_t>(p.field)].isText()) needsFold[static_cast<std::size_t>(p.field)] = true;
+  }
+  for (std::size_t i = 0; i < def.fields.size(); ++i) {
+    const FieldDef& f = def.fields[i];
+    t->firstColumn.push_back(static_cast<int>(t->columns.size()));
+    for (int e = 0; e < f.dim; ++e) {
+      ColumnInfo c;
+      c.name = f.dim == 1 ? f.name : f.name + "_" + std::to_string(e + 1);
+      c.field = static_cast<int>(i);
+      c.element = e;
+      c.type = f.type;
+      if (f.type == FieldType::Decimal) c.codec = d.decimal(f.size, f.places);
+      if (needsFold[i] && e == 0) c.folded = "crv_ci_" + c.name;
+      t->columns.push_back(std::move(c));
+    }
+  }
+  for (const KeyDef& k : def.keys) {
+    KeySql ks;
+    ks.indexName = indexNameFor(def.name, k.name);
+    std::string opt;
+    for (const KeyField& p : k.parts) {
+      const int ci = t->firstColumn[static_cast<std::size_t>(p.field)];
+      const ColumnInfo& c = t->columns[static_cast<std::size_t>(ci)];
+      ks.columns.push_back(k.nocase && !c.folded.empty() ? c.folded : c.name);
+      ks.descending.push_back(p.descending);
+      ks.partColumn.push_back(ci);
+      if (k.opt) opt += std::string(opt.empty() ? "" : " OR ") + d.quote(c.name) + " <> " + blankSql(c);
+    }
+    if (!k.unique) {
+      ks.rowIdLast = true;
+      ks.columns.push_back(kRowIdColumn);
+      ks.descending.push_back(false);
+    }
+    if (k.opt) ks.optWhere = "(" + opt + ")";
+    t->keys.push_back(std::move(ks));
+  }
+  for (KeySql& ks : t->keys) {
+    std::string where, order;
+    for (std::size_t i = 0; i < ks.partColumn.size(); ++i) where += (i ? " AND " : "") + d.quote(ks.columns[i]) + " = ?";
+    if (!ks.optWhere.empty()) where += " AND " + ks.optWhere;
+    for (std::size_t i = 0; i < ks.columns.size(); ++i)
+      order += (i ? ", " : "") + d.quote(ks.columns[i]) + (ks.descending[i] ? " DESC" : " ASC");
+    ks.getSql = "WHERE " + where + " ORDER BY " + order + " LIMIT 1";
+  }
+  std::string cols, marks, sets;
+  t->selectList = d.quote(kRowIdColumn) + ", " + d.quote(kVersionColumn);
+  for (const ColumnInfo& c : t->columns) {
+    t->selectList += ", " + d.quote(c.name);
+    if (!cols.empty()) {
+      cols += ", ";
+      marks += ", ";
+      sets += ", ";
+    }
+    cols += d.quote(c.name);
+    marks += "?";
+    sets += d.quote(c.name) + " = ?";
+  }
+  t->insertSql = "INSERT INTO " + t->table + " (" + cols + ") VALUES (" + marks + ") RETURNING " + d.quote(kRowIdColumn);
+  t->updateSql = "UPDATE " + t->table + " SET " + sets + (sets.empty() ? "" : ", ") + d.quote(kVersionColumn) + " = " +
+                 d.quote(kVersionColumn) + " + 1 WHERE " + d.quote(kRowIdColumn) + " = ? AND " +
+                 d.quote(kVersionColumn) + " = ?";
+  for (KeySql& ks : t->keys) ks.getSql = "SELECT " + t->selectList + " FROM " + t->table + " " + ks.getSql;
+  t->byRowIdSql = "SELECT " + t->selectList + " FROM " + t->table + " WHERE " + d.quote(kRowIdColumn) + " = ?";
+  t->deleteSql = "DELETE FROM " + t->table + " WHERE " + d.quote(kRowIdColumn) + " = ?";
+  t->versionSql = "SELECT " + d.quote(kVersionColumn) + " FROM " + t->table + " WHERE " + d.quote(kRowIdColumn) + " = ?";
+  return t;
+}
+
+std::vector<std::string> existingColumns(Connection& c, const TableDef& def, bool& exists) {
+  std::vector<std::string> out;
+  const char* sql = c.engine() == Engine::SQLite
+                        ? "SELECT name FROM pragma_table_xinfo(?)"
+                        : "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                          "AND table_name = ?";
+  Statement st = c.prepare(sql);
+  if (st) {
+    st.bind({Param(def.name)});
+    st.forEach([&](const Statement& row) { out.emplace_back(row.text(0)); });
+  }
+  exists = !out.empty();
+  return out;
+}
+
+bool makeSchema(Connection& c, const TableDef& def) {
+  const TableSql& t = tableSql(def, c.engine());
+  const Dialect& d = c.dialect();
+  bool exists = false;
+  std::vector<std::string> have = existingColumns(c, def, exists);
+  if (c.lastError()) return false;
+  std::string ddl;
+  if (!exists) {
+    ddl = "CREATE TABLE IF NOT EXISTS " + t.table + " (" + d.quote(kRowIdColumn) +
+          (c.engine() == Engine::SQLite ? " INTEGER PRIMARY KEY AUTOINCREMENT"
+                                        : " BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY") +
+          ", " + d.quote(kVersionColumn) + " " + d.integerType(64) + " NOT NULL DEFAULT 1";
+    for (const ColumnInfo& col : t.columns) ddl += ", " + columnDefinition(d, col);
+    for (const ColumnInfo& col : t.columns)
+      if (!col.folded.empty()) ddl += ", " + d.foldedColumn(col.folded, col.name);
+    ddl += ");\n";
+  } else {
+    auto missing = [&](const std::string& name) { return std::find(have.begin(), have.end(), name) == have.end(); };
+    for (const ColumnInfo& col : t.columns)
+      if (missing(col.name)) ddl += "ALTER TABLE " + t.table + " ADD COLUMN " + columnDefinition(d, col) + ";\n";
+    for (const ColumnInfo& col : t.columns)
+      if (!col.folded.empty() && missing(col.folded))
+        ddl += "ALTER TABLE " + t.table + " ADD COLUMN " + d.foldedColumn(col.folded, col.name) + ";\n";
+  }
+  for (std::size_t i = 0; i < def.keys.size(); ++i) {
+    const KeyDef& k = def.keys[i];
+    const KeySql& ks = t.keys[i];
+    ddl += std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + d.quote(ks.indexName) +
+           " ON " + t.table + " (";
+    for (std::size_t p = 0; p < ks.columns.size(); ++p) {
+      if (p) ddl += ", ";
+      ddl += d.quote(ks.columns[p]) + (ks.descending[p] ? " DESC" : "");
+    }
+    ddl += ")";
+    if (!ks.optWhere.empty()) ddl += " WHERE " + ks.optWhere;
+    ddl += ";\n";
+  }
+  return c.exec(ddl);
+}
+
+}  // namespace
+
+// ---- shapes and values ----------------------------------------------------------------------
+
+const TableSql& tableSql(const TableDef& table, Engine engine) {
+  static std::mutex mutex;
+  static std::map<std::pair<const TableDef*, Engine>, std::unique_ptr<TableSql>> shapes;
+  std::lock_guard lock(mutex);
+  auto& slot = shapes[{&table, engine}];
+  if (!slot) slot = buildTableSql(table, engine);
+  return *slot;
+}
+
+std::string qualified(const Dialect& d, std::string_view alias, std::string_view column) {
+  if (alias.empty()) return d.quote(column);
+  return d.quote(alias) + "." + d.quote(column);
+}
+
+std::string selectColumns(const TableSql& t, const Dialect& d, std::string_view alias) {
+  std::string out = qualified(d, alias, kRowIdColumn) + ", " + qualified(d, alias, kVersionColumn);
+  for (const ColumnInfo& c : t.columns) out += ", " + qualified(d, alias, c.name);
+  return out;
+}
+
+std::string blankSql(const ColumnInfo& c) {
+  switch (c.type) {
+    case FieldType::String:
+    case FieldType::Memo: return "''";
+    case FieldType::Blob: return "''";
+    case FieldType::Decimal:
+      if (c.codec->storage() == DecimalCodec::Storage::OrderedText)
+        return "'1" + std::string(static_cast<std::size_t>(c.codec->precision()), '0') + "'";
+      return "0";
+    default: return "0";
+  }
+}
+
+bool loadRow(const TableSql& t, const Statement& row, int first, void* record, std::int64_t* rowId,
+             std::int64_t* version) {
+  if (rowId) *rowId = row.int64(first);
+  if (version) *version = row.int64(first + 1);
+  bool ok = true;
+  int col = first + 2;
+  for (const ColumnInfo& c : t.columns) {
+    const FieldDef& f = t.def->fields[static_cast<std::size_t>(c.field)];
+    void* e = f.element(record, c.element);
+    switch (c.type) {
+      case FieldType::String:
+      case FieldType::Memo: f.io->setText(e, row.text(col)); break;
+      case FieldType::Real:
+      case FieldType::SReal: f.io->setReal(e, row.real(col)); break;
+      case FieldType::Blob: {
+        auto b = row.blob(col);
+        f.io->setText(e, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+        break;
+      }
+      case FieldType::Decimal: {
+        std::optional<Int128> m = c.codec->read(row, col);
+        if (!m) {
+          ok = false;
+          m = 0;
+        }
+        f.io->setDecimal(e, Decimal::fromScaled(*m, c.codec->scale()));
+        break;
+      }
+      default: f.io->setInt(e, row.int64(col)); break;
+    }
+    ++col;
+  }
+  return ok;
+}
+
+std::string seekableText(std::string_view text) {
+  if (text.find('\xff') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size() * 4);
+  for (char ch : text) {
+    if (ch == '\xff') out += "\xF4\x8F\xBF\xBF";  // U+10FFFF, above every stored character
+    else out += ch;
+  }
+  return out;
+}
+
+Param fieldParam(const TableSql& t, const ColumnInfo& c, const void* record, bool folded) {
+  const FieldDef& f = t.def->fields[static_cast<std::size_t>(c.field)];
+  const void* e = f.element(record, c.element);
+  switch (c.type) {
+    case FieldType::String:
+    case FieldType::Memo: {
+      std::string s = f.io->getText(e);
+      s.resize(clipView(s).size());
+      if (folded) {
+        for (char& ch : s)
+          if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+      }
+      return Param(std::move(s));
+    }
+    case FieldType::Real:
+    case FieldType::SReal: return Param(f.io->getReal(e));
+    case FieldType::Blob: return Param::blob(f.io->getText(e));
+    case FieldType::Decimal: {
+      Decimal v = f.io->getDecimal(e);
+      std::optional<Param> p = c.codec->param(v.mantissa(), v.scale());
+      return p ? *p : Param(0);
+    }
+    default: return Param(static_cast<std::int64_t>(f.io->getInt(e)));
+  }
+}
+
+SeekCondition seekOver(const std::vector<std::string>& exprs, const std::vector<bool>& descending, SeekFrom from,
+                       std::size_t count) {
+  SeekCondition out;
+  count = std::min(count, exprs.size());
+  if (count == 0) {
+    out.sql = "1 = 1";
+    return out;
+  }
+  const bool forward = from == SeekFrom::After || from == SeekFrom::AtOrAfter;
+  const bool inclusive = from == SeekFrom::AtOrAfter || from == SeekFrom::AtOrBefore;
+  auto greater = [&](std::size_t i) { return forward != descending[i]; };
+  bool uniform = true;
+  for (std::size_t i = 1; i < count; ++i) uniform = uniform && descending[i] == descending[0];
+  if (uniform) {
+    std::string op = greater(0) ? ">" : "<";
+    if (inclusive) op += '=';
+    if (count == 1) {
+      out.sql = exprs[0] + " " + op + " ?";
+      out.params = {0};
+      return out;
+    }
+    std::string cols, marks;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i) {
+        cols += ", ";
+        marks += ", ";
+      }
+      cols += exprs[i];
+      marks += '?';
+      out.params.push_back(static_cast<int>(i));
+    }
+    out.sql = "(" + cols + ") " + op + " (" + marks + ")";
+    return out;
+  }
+  // Mixed directions: the first part bounds the index range, the OR picks the exact rows.
+  out.sql = exprs[0] + (greater(0) ? " >= ?" : " <= ?") + " AND (";
+  out.params.push_back(0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out.sql += " OR ";
+    out.sql += '(';
+    for (std::size_t j = 0; j < i; ++j) {
+      out.sql += exprs[j] + " = ? AND ";
+      out.params.push_back(static_cast<int>(j));
+    }
+    std::string op = greater(i) ? ">" : "<";
+    if (inclusive && i + 1 == count) op += '=';
+    out.sql += exprs[i] + " " + op + " ?)";
+    out.params.push_back(static_cast<int>(i));
+  }
+  out.sql += ')';
+  return out;
+}
+
+// ---- the thread's state ---------------------------------------------------------------------------
+
+RowPool::~RowPool() {
+  for (void* r : records) def->deleteRecord(r);
+}
+
+void* RowPool::slot(std::size_t i) {
+  while (records.size() <= i) {
+    records.push_back(def->newRecord());
+    rowIds.push_back(0);
+    versions.push_back(0);
+  }
+  return records[i];
+}
+
+ThreadDb::~ThreadDb() {
+  files.clear();
+  conn.reset();
+}
+
+ThreadDb& threadDb() {
+  thread_local ThreadDb t;
+  return t;
+}
+
+FileState& stateOf(const TableDef& table, void* buffer) {
+  ThreadDb& t = threadDb();
+  auto it = t.files.find(buffer);
+  if (it != t.files.end()) return *it->second;
+  auto s = std::make_unique<FileState>();
+  s->def = &table;
+  s->buffer = buffer;
+  s->cache.def = &table;
+  const BufferDef* b = findBuffer(table, buffer);
+  s->name = b && !b->aliasName.empty() ? b->aliasName : table.name;
+  FileState& out = *s;
+  t.files.emplace(buffer, std::move(s));
+  return out;
+}
+
+FileState& stateOf(const File& file) {
+  FileState& s = stateOf(file.table(), file.buffer());
+  if (file.declaredName() && s.declared != file.declaredName()) {
+    s.declared = file.declaredName();
+    s.name = s.declared;
+  }
+  return s;
+}
+
+void setDatabase(std::string_view url) {
+  Settings& s = settings();
+  std::lock_guard lock(s.mutex);
+  s.url = std::string(url);
+  s.gen.fetch_add(1);
+}
+
+std::string database() {
+  Settings& s = settings();
+  std::lock_guard lock(s.mutex);
+  return s.url;
+}
+
+void setDataFolder(std::string_view folder) {
+  Settings& s = settings();
+  std::lock_guard lock(s.mutex);
+  s.dataFolder = folder.empty() ? "." : std::string(folder);
+}
+
+std::string dataFolder() {
+  Settings& s = settings();
+  std::lock_guard lock(s.mutex);
+  return s.dataFolder;
+}
+
+void setScratchOwner(std::string_view user) {
+  Settings& s = settings();
+  std::lock_guard lock(s.mutex);
+  s.owner = std::string(clipView(user));
+}
+
+std::string scratchOwner() {
+  Settings& s = settings();
+  std::lock_guard lock(s.mutex);
+  return s.owner;
+}
+
+void followSetting() {
+  ThreadDb& t = threadDb();
+  if (!t.conn || t.settingGen == settings().gen.load() || t.conn->inTransaction()) return;
+  // A new company database: what this thread had open belonged to the old one.
+  t.files.clear();
+  t.writes.clear();
+  t.conn.reset();
+  t.failedLogout = false;
+  ++t.epoch;
+}
+
+Connection* liveConnection() {
+  ThreadDb& t = threadDb();
+  const std::uint64_t gen = settings().gen.load();
+  if (t.conn && !t.connBroken && (t.settingGen == gen || t.conn->inTransaction())) return t.conn.get();
+  t.conn.reset();
+  t.connBroken = false;
+  t.failedLogout = false;
+  ++t.epoch;
+  std::string url = database();
+  if (url.empty()) {
+    setError(Err::DriverError, "No company database is set");
+    return nullptr;
+  }
+  Error e;
+  t.conn = Connection::open(url, &e);
+  if (!t.conn) {
+    setError(Err::DriverError, e.text);
+    return nullptr;
+  }
+  t.settingGen = gen;
+  t.url = url;
+  return t.conn.get();
+}
+
+Connection* connection() {
+  followSetting();
+  return liveConnection();
+}
+
+void closeConnection() {
+  ThreadDb& t = threadDb();
+  t.files.clear();
+  t.writes.clear();
+  t.conn.reset();
+  t.failedLogout = false;
+  ++t.epoch;
+}
+
+bool ensureTable(Connection& c, const TableDef& table) {
+  if (table.isLineFile()) return true;
+  SchemaMemo& memo = schemaMemo();
+  const std::pair<std::string, const TableDef*> id{threadDb().url, &table};
+  std::lock_guard lock(memo.mutex);
+  if (memo.made.count(id)) return true;
+  bool ok = makeSchema(c, table);
+  // Two processes making the same table at once: the loser finds the winner's table.
+  if (!ok && c.engine() == Engine::PostgreSQL && !c.inTransaction()) ok = makeSchema(c, table);
+  if (!ok) {
+    const Error& e = c.lastError();
+    setError(e.code ? e.code : Err::DriverError, "The table " + table.name + " could not be made: " + e.text,
+             table.name);
+    return false;
+  }
+  memo.made.insert(id);
+  return true;
+}
+
+bool ensureSchema(const TableDef& table) {
+  followSetting();
+  Connection* c = liveConnection();
+  if (!c || !ensureTable(*c, table)) return false;
+  clearError();
+  return true;
+}
+
+bool ensureSchema() {
+  followSetting();
+  Connection* c = liveConnection();
+  if (!c) return false;
+  for (const TableDef* t : allTables())
+    if (!ensureTable(*c, *t)) return false;
+  clearError();
+  return true;
+}
+
+void noteWrite(const TableDef& table, std::int64_t rowId) {
+  TableWrites& w = threadDb().writes[&table];
+  ++w.gen;
+  w.recent.push_back({w.gen, rowId});
+  if (w.recent.size() > 32) w.recent.erase(w.recent.begin());
+}
+
+std::uint64_t writeGen(const TableDef& table) {
+  auto& writes = threadDb().writes;
+  auto it = writes.find(&table);
+  return it == writes.end() ? 0 : it->second.gen;
+}
+
+bool rowsStillFresh(const TableDef& table, std::uint64_t gen, const std::int64_t* rowIds, std::size_t n) {
+  auto& writes = threadDb().writes;
+  auto it = writes.find(&table);
+  if (it == writes.end() || it->second.gen == gen) return true;
+  const TableWrites& w = it->second;
+  if (w.recent.empty() || w.recent.front().gen > gen + 1) return false;  // lost track of some
+  for (const auto& e : w.recent) {
+    if (e.gen <= gen) continue;
+    if (e.rowId == 0) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (rowIds[i] == e.rowId) return false;
+  }
+  return true;
+}
+
+bool failFromDb(const Connection& c, std::string_view file, const TableSql* t) {
+  const Error& e = c.lastError();
+  if (e.kind == Error::Kind::ConnectionLost) threadDb().connBroken = true;
+  if (e.kind == Error::Kind::DuplicateKey) {
+    std::string key = e.key;
+    if (t) {
+      for (std::size_t i = 0; i < t->keys.size(); ++i)
+        if (t->keys[i].indexName == e.key) key = t->def->keys[i].label;
+    }
+    setError(Err::DuplicateKey, {}, file, key);
+    return false;
+  }
+  setError(e.code ? e.code : Err::DriverError, e.text, file);
+  return false;
+}
+
+bool writesAllowed(std::string_view file) {
+  if (!threadDb().failedLogout) return true;
+  setError(Err::TransactionFailed, "Nothing was written: the transaction this write belongs to could not start",
+           file);
+  return false;
+}
+
+// ---- transactions ------------------------------------------------------------------------------------
+
+namespace {
+
+void endOfTransaction(bool committed) {
+  ThreadDb& t = threadDb();
+  for (auto& [buffer, s] : t.files) {
+    if (!committed && s->hasCurrent) {
+      auto it = s->txnWrites.find(s->rowId);
+      if (it != s->txnWrites.end()) {
+        if (it->second == 0) {
+          s->hasCurrent = false;  // added in the transaction: gone again
+          s->noCurrentError = Err::RecordNotFound;
+        } else {
+          s->version = it->second;
+        }
+      }
+    }
+    s->txnWrites.clear();
+  }
+  if (!committed) ++t.epoch;
+}
+
+}  // namespace
+
+bool LOGOUT(int seconds, std::span<const File> files) {
+  followSetting();
+  ThreadDb& t = threadDb();
+  Connection* c = liveConnection();
+  if (!c) return false;
+  if (c->inTransaction()) {
+    setError(Err::LogoutActive);
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const File& f : files) {
+    const TableDef& def = f.table();
+    if (def.isLineFile()) continue;
+    if (!ensureTable(*c, def)) return false;
+    names.push_back(def.name);
+  }
+  if (!c->begin(seconds, names)) {
+    const Error& e = c->lastError();
+    t.failedLogout = e.code != Err::LogoutActive;
+    setError(e.code ? e.code : Err::TransactionFailed, e.text);
+    return false;
+  }
+  t.failedLogout = false;
+  t.blocks.clear();
+  ++t.epoch;  // rows kept from before the transaction are not read in it
+  for (auto& [buffer, s] : t.files) s->txnWrites.clear();
+  clearError();
+  return true;
+}
+
+bool COMMIT() {
+  ThreadDb& t = threadDb();
+  if (!t.conn || !t.conn->inTransaction()) {
+    t.failedLogout = false;
+    setError(Err::TransactionFailed, "No transaction is active to commit");
+    return false;
+  }
+  // Numbers taken ahead and not used go back, while the sequence still ends at them.
+  for (const auto& [name, b] : t.blocks) {
+    if (b.next > b.end) continue;
+    const Dialect& d = t.conn->dialect();
+    t.conn->execute("UPDATE crv_sequences SET " + d.quote("value") + " = ? WHERE " + d.quote("name") + " = ? AND " +
+                        d.quote("value") + " = ?",
+                    {Param(b.next - 1), Param(name), Param(b.end)});
+  }
+  t.blocks.clear();
+  if (!t.conn->commit()) {
+    endOfTransaction(false);
+    setError(Err::TransactionFailed, t.conn->lastError().text);
+    return false;
+  }
+  endOfTransaction(true);
+  clearError();
+  return true;
+}
+
+bool ROLLBACK() {
+  ThreadDb& t = threadDb();
+  if (!t.conn || !t.conn->inTransaction()) {
+    if (t.failedLogout) {
+      // The cleanup of a LOGOUT that failed: nothing to undo.
+      t.failedLogout = false;
+      clearError();
+      return true;
+    }
+    setError(Err::TransactionFailed, "No transaction is active to roll back");
+    return false;
+  }
+  bool ok = t.conn->rollback();
+  t.blocks.clear();
+  endOfTransaction(false);
+  if (!ok) {
+    setError(Err::TransactionFailed, t.conn->lastError().text);
+    return false;
+  }
+  clearError();
+  return true;
+}
+
+bool inTransaction() {
+  ThreadDb& t = threadDb();
+  return t.conn && t.conn->inTransaction();
+}
+
+void clearFailedLogout() { threadDb().failedLogout = false; }
+
+}  // namespace crv::db

@@ -1,0 +1,936 @@
+// The runtime's file operations over the engines: walks of a key in batches (keyset seeks,
+// never OFFSET), reads by key and position, writes with the row-version check, numbering.
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "platform/db/access_impl.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/str.h"
+
+namespace crv::db {
+
+namespace {
+
+// A walk's first batch is small (most walks stop after a few rows: a range of one customer's
+// invoices), the following ones grow, so a long walk costs few round trips.
+constexpr int kFirstBatch = 16;
+constexpr int kMaxBatch = 256;
+
+FileState& enter(const File& f) {
+  followSetting();
+  return stateOf(f);
+}
+
+FileState& enter(const Key& k) {
+  followSetting();
+  const TableDef& def = k.table();
+  return stateOf(def, k.buffer ? k.buffer : def.threadBuffer());
+}
+
+const TableSql& sqlOf(FileState& s, const Connection& c) {
+  if (!s.sql || s.sql->engine != c.engine()) s.sql = &tableSql(*s.def, c.engine());
+  return *s.sql;
+}
+
+bool requireOpen(FileState& s) {
+  if (s.open) return true;
+  setError(Err::FileNotOpen, {}, s.name);
+  return false;
+}
+
+bool notForLines(FileState& s) {
+  if (!s.def->isLineFile()) return true;
+  setError(Err::NotSupported, "A text-line file has no keys and its lines are not changed in place", s.name);
+  return false;
+}
+
+void dropCache(FileState& s) {
+  s.cache.count = 0;
+  s.cachePos = 0;
+}
+
+void startWalk(FileState& s, int key, Anchor anchor) {
+  s.walkKey = key;
+  s.anchor = anchor;
+  s.anchorValues.clear();
+  s.batch = 0;
+  dropCache(s);
+}
+
+Param seekParam(const TableSql& t, const ColumnInfo& c, const void* record, bool folded) {
+  Param p = fieldParam(t, c, record, folded);
+  if (p.type() == Param::Type::Text) return Param(seekableText(p.asBytes()));
+  return p;
+}
+
+bool foldedPart(const TableSql& t, int key, std::size_t part) {
+  const ColumnInfo& c = t.columns[static_cast<std::size_t>(t.keys[static_cast<std::size_t>(key)].partColumn[part])];
+  return t.def->keys[static_cast<std::size_t>(key)].nocase && !c.folded.empty();
+}
+
+// The key parts' values of a record, as the key's columns compare them.
+std::vector<Param> partParams(const TableSql& t, int key, const void* record) {
+  std::vector<Param> out;
+  const KeySql& ks = t.keys[static_cast<std::size_t>(key)];
+  for (std::size_t i = 0; i < ks.partColumn.size(); ++i) {
+    out.push_back(seekParam(t, t.columns[static_cast<std::size_t>(ks.partColumn[i])], record, foldedPart(t, key, i)));
+  }
+  return out;
+}
+
+// A row's place in a walk's order: its key columns, row id included.
+std::vector<Param> rowParams(const TableSql& t, int walkKey, const void* record, std::int64_t rowId) {
+  if (walkKey < 0) return {Param(rowId)};
+  std::vector<Param> out = partParams(t, walkKey, record);
+  if (t.keys[static_cast<std::size_t>(walkKey)].rowIdLast) out.emplace_back(rowId);
+  return out;
+}
+
+void walkOrder(const TableSql& t, const Dialect& d, int walkKey, std::vector<std::string>& exprs,
+               std::vector<bool>& desc, std::string& optWhere) {
+  if (walkKey < 0) {
+    exprs = {d.quote(kRowIdColumn)};
+    desc = {false};
+    return;
+  }
+  const KeySql& ks = t.keys[static_cast<std::size_t>(walkKey)];
+  for (const std::string& c : ks.columns) exprs.push_back(d.quote(c));
+  desc = ks.descending;
+  optWhere = ks.optWhere;
+}
+
+std::string orderSql(const std::vector<std::string>& exprs, const std::vector<bool>& desc, bool backwards) {
+  std::string out;
+  for (std::size_t i = 0; i < exprs.size(); ++i) {
+    if (i) out += ", ";
+    out += exprs[i] + ((desc[i] != backwards) ? " DESC" : " ASC");
+  }
+  return out;
+}
+
+// The next batch of the walk in one direction, from its anchor. `any` is false at the end.
+bool fetch(FileState& s, Connection& c, const TableSql& t, bool forward, bool& any) {
+  any = false;
+  std::vector<std::string> exprs;
+  std::vector<bool> desc;
+  std::string where;
+  walkOrder(t, c.dialect(), s.walkKey, exprs, desc, where);
+  std::vector<Param> params;
+  bool seek = false;
+  SeekFrom from = SeekFrom::After;
+  std::size_t count = exprs.size();
+  switch (s.anchor) {
+    case Anchor::Ends:
+    case Anchor::Served: break;
+    case Anchor::Values:
+      seek = true;
+      from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
+      count = s.anchorValues.size();
+      break;
+    case Anchor::Row:
+      seek = true;
+      from = forward ? SeekFrom::After : SeekFrom::Before;
+      break;
+    case Anchor::RowIncluded:
+      seek = true;
+      from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
+      break;
+    case Anchor::PastEnd:
+      if (forward) return true;
+      break;
+    case Anchor::BeforeStart:
+      if (!forward) return true;
+      break;
+  }
+  if (seek) {
+    SeekCondition sc = seekOver(exprs, desc, from, count);
+    where += (where.empty() ? "" : " AND ") + sc.sql;
+    for (int i : sc.params) params.push_back(s.anchorValues[static_cast<std::size_t>(i)]);
+  }
+  const int limit = s.batch == 0 ? kFirstBatch : std::min(s.batch * 4, kMaxBatch);
+  s.batch = limit;
+  const std::string sql = "SELECT " + t.selectList + " FROM " + t.table + (where.empty() ? "" : " WHERE " + where) +
+                          " ORDER BY " + orderSql(exprs, desc, !forward) + " LIMIT ?";
+  Statement st = c.prepare(sql);
+  if (!st) return failFromDb(c, s.name, &t);
+  st.bind(std::span<const Param>(params));
+  st.bind(static_cast<int>(params.size()) + 1, Param(limit));
+  std::size_t n = 0;
+  bool ok = true;
+  for (;;) {
+    Step r = st.step();
+    if (r == Step::Done) break;
+    if (r == Step::Failed) {
+      dropCache(s);
+      return failFromDb(c, s.name, &t);
+    }
+    void* rec = s.cache.slot(n);
+    ok = loadRow(t, st, 0, rec, &s.cache.rowIds[n], &s.cache.versions[n]) && ok;
+    ++n;
+  }
+  s.cache.count = n;
+  s.cachePos = 0;
+  s.cacheForward = forward;
+  s.cacheLast = n < static_cast<std::size_t>(limit);
+  s.cacheGen = writeGen(*s.def);
+  s.cacheEpoch = threadDb().epoch;
+  if (!ok) {
+    dropCache(s);
+    setError(Err::DriverError, "A stored value does not fit its field", s.name);
+    return false;
+  }
+  any = n > 0;
+  return true;
+}
+
+bool cacheServes(FileState& s, bool forward) {
+  if (s.anchor != Anchor::Served || s.cacheForward != forward || s.cachePos >= s.cache.count) return false;
+  if (s.cacheEpoch != threadDb().epoch) return false;
+  const std::uint64_t gen = writeGen(*s.def);
+  if (gen == s.cacheGen) return true;
+  if (!rowsStillFresh(*s.def, s.cacheGen, &s.cache.rowIds[s.cachePos], s.cache.count - s.cachePos)) return false;
+  s.cacheGen = gen;
+  return true;
+}
+
+bool walk(const File& f, bool forward) {
+  FileState& s = enter(f);
+  if (!requireOpen(s)) return false;
+  if (s.def->isLineFile()) {
+    if (forward) return lineNext(s);
+    setError(Err::NotSupported, "A text-line file is read forwards only", s.name);
+    return false;
+  }
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  if (s.walkKey == -2) startWalk(s, -1, Anchor::Ends);
+  if (!cacheServes(s, forward)) {
+    if (s.anchor == Anchor::Served) {
+      const std::size_t last = s.cachePos - 1;
+      s.anchorValues = rowParams(t, s.walkKey, s.cache.records[last], s.cache.rowIds[last]);
+      s.anchor = Anchor::Row;
+    }
+    if (s.cacheForward != forward) s.batch = 0;
+    bool any = false;
+    if (!fetch(s, *c, t, forward, any)) return false;
+    if (!any) {
+      dropCache(s);
+      s.anchor = forward ? Anchor::PastEnd : Anchor::BeforeStart;
+      s.hasCurrent = false;
+      s.noCurrentError = Err::RecordNotAvailable;
+      setError(Err::RecordNotAvailable, {}, s.name);
+      return false;
+    }
+  }
+  const std::size_t i = s.cachePos++;
+  s.def->copyRecord(s.buffer, s.cache.records[i]);
+  s.rowId = s.cache.rowIds[i];
+  s.version = s.cache.versions[i];
+  s.hasCurrent = true;
+  s.anchor = Anchor::Served;
+  clearError();
+  return true;
+}
+
+// Reads one row of `sql` (parameters given) into the file's buffer; 35 when there is none.
+bool readOne(FileState& s, Connection& c, const TableSql& t, const std::string& sql, std::span<const Param> params) {
+  Statement st = c.prepare(sql);
+  if (!st) return failFromDb(c, s.name, &t);
+  st.bind(params);
+  Step r = st.step();
+  if (r == Step::Failed) return failFromDb(c, s.name, &t);
+  if (r == Step::Done) {
+    s.hasCurrent = false;
+    s.noCurrentError = Err::RecordNotFound;
+    setError(Err::RecordNotFound, {}, s.name);
+    return false;
+  }
+  std::int64_t rowId = 0, version = 0;
+  if (!loadRow(t, st, 0, s.buffer, &rowId, &version)) {
+    setError(Err::DriverError, "A stored value does not fit its field", s.name);
+    return false;
+  }
+  s.rowId = rowId;
+  s.version = version;
+  s.hasCurrent = true;
+  clearError();
+  return true;
+}
+
+// The key's parts equal to the record's: "a = ? AND b = ?" (the row id is not a part).
+std::string equalParts(const TableSql& t, const Dialect& d, int key, const void* record, std::vector<Param>& params,
+                       std::size_t parts) {
+  const KeySql& ks = t.keys[static_cast<std::size_t>(key)];
+  std::string where;
+  for (std::size_t i = 0; i < parts; ++i) {
+    if (i) where += " AND ";
+    where += d.quote(ks.columns[i]) + " = ?";
+    params.push_back(
+        seekParam(t, t.columns[static_cast<std::size_t>(ks.partColumn[i])], record, foldedPart(t, key, i)));
+  }
+  if (!ks.optWhere.empty()) where += (where.empty() ? "" : " AND ") + ks.optWhere;
+  return where;
+}
+
+void bindColumns(Statement& st, const TableSql& t, const void* record, int first = 1) {
+  int i = first;
+  for (const ColumnInfo& c : t.columns) st.bind(i++, fieldParam(t, c, record));
+}
+
+// ---- numbering ---------------------------------------------------------------------------------
+
+std::string sequenceOf(const TableDef& def) { return def.sequence.empty() ? def.name : def.sequence; }
+
+int keyIndexOfDef(const TableDef& def, const KeyDef* k) { return static_cast<int>(k - def.keys.data()); }
+
+// The highest number of the autoinc key's last part among the rows whose leading parts
+// equal the record's (all rows for a one-part key); 0 for none.
+std::optional<std::int64_t> highest(Connection& c, const TableSql& t, int key, const void* record) {
+  const KeySql& ks = t.keys[static_cast<std::size_t>(key)];
+  const Dialect& d = c.dialect();
+  const std::size_t parts = ks.partColumn.size();
+  const ColumnInfo& last = t.columns[static_cast<std::size_t>(ks.partColumn.back())];
+  std::vector<Param> params;
+  std::string where;
+  for (std::size_t i = 0; i + 1 < parts; ++i) {
+    if (i) where += " AND ";
+    where += d.quote(ks.columns[i]) + " = ?";
+    params.push_back(fieldParam(t, t.columns[static_cast<std::size_t>(ks.partColumn[i])], record, foldedPart(t, key, i)));
+  }
+  Statement st = c.prepare("SELECT " + d.quote(last.name) + " FROM " + t.table + (where.empty() ? "" : " WHERE " + where) +
+                           " ORDER BY " + d.quote(last.name) + " DESC LIMIT 1");
+  if (!st) return std::nullopt;
+  st.bind(std::span<const Param>(params));
+  Step r = st.step();
+  if (r == Step::Failed) return std::nullopt;
+  if (r == Step::Done) return std::int64_t{0};
+  if (last.codec) {
+    std::optional<Int128> m = last.codec->read(st, 0);
+    if (!m) return std::int64_t{0};
+    return Decimal::fromScaled(*m, last.codec->scale()).toInt64();
+  }
+  return st.int64(0);
+}
+
+struct SequenceMemo {
+  std::mutex mutex;
+  std::set<std::pair<std::string, std::string>> raised;
+};
+
+SequenceMemo& sequenceMemo() {
+  static SequenceMemo m;
+  return m;
+}
+
+// Moves the table's sequence past the highest number of every table that shares it (once per
+// process and database, or again when `force`: rows with their own numbers got in its way).
+bool raiseSequence(Connection& c, const TableDef& def, bool force) {
+  const std::string seq = sequenceOf(def);
+  SequenceMemo& memo = sequenceMemo();
+  const std::pair<std::string, std::string> id{threadDb().url, seq};
+  {
+    std::lock_guard lock(memo.mutex);
+    if (!force && memo.raised.count(id)) return true;
+  }
+  std::vector<const TableDef*> sharing{&def};
+  for (const TableDef* other : allTables())
+    if (other != &def && sequenceOf(*other) == seq) sharing.push_back(other);
+  std::int64_t top = 0;
+  for (const TableDef* other : sharing) {
+    const KeyDef* ak = other->autoincKey();
+    if (!ak || ak->parts.size() != 1) continue;
+    if (!ensureTable(c, *other)) return false;
+    const TableSql& ot = tableSql(*other, c.engine());
+    std::optional<std::int64_t> h = highest(c, ot, keyIndexOfDef(*other, ak), nullptr);
+    if (!h) return failFromDb(c, def.name, &ot);
+    top = std::max(top, *h);
+  }
+  if (!c.raiseSequence(seq, top)) return failFromDb(c, def.name);
+  if (force) threadDb().blocks.erase(seq);
+  std::lock_guard lock(memo.mutex);
+  memo.raised.insert(id);
+  return true;
+}
+
+std::optional<std::int64_t> nextNumber(Connection& c, const TableSql& t, int key, const void* record,
+                                       std::string_view file) {
+  const TableDef& def = *t.def;
+  if (def.keys[static_cast<std::size_t>(key)].parts.size() == 1) {
+    if (!raiseSequence(c, def, false)) return std::nullopt;
+    const std::string seq = sequenceOf(def);
+    if (!c.inTransaction()) {
+      std::optional<std::int64_t> id = c.nextId(seq);
+      if (!id) failFromDb(c, file, &t);
+      return id;
+    }
+    SequenceBlock& b = threadDb().blocks[seq];
+    if (b.next > b.end) {
+      // A transaction that keeps adding takes its numbers in growing blocks.
+      std::optional<std::int64_t> first = c.nextId(seq);
+      if (!first) {
+        failFromDb(c, file, &t);
+        return std::nullopt;
+      }
+      b.next = *first;
+      b.end = *first + b.size - 1;
+      if (b.size > 1 && !c.raiseSequence(seq, b.end)) {
+        b.end = b.next - 1;
+        failFromDb(c, file, &t);
+        return std::nullopt;
+      }
+      b.size = std::min<std::int64_t>(b.size * 8, 512);
+    }
+    return b.next++;
+  }
+  std::optional<std::int64_t> h = highest(c, t, key, record);
+  if (!h) {
+    failFromDb(c, file, &t);
+    return std::nullopt;
+  }
+  return *h + 1;
+}
+
+}  // namespace
+
+// ---- open and close ------------------------------------------------------------------------------
+
+bool OPEN(const File& file, int) {
+  FileState& s = enter(file);
+  if (s.open) {
+    setError(Err::FileAlreadyOpen, {}, s.name);
+    return false;
+  }
+  if (s.def->isLineFile()) {
+    if (!lineOpen(s)) return false;
+  } else {
+    Connection* c = liveConnection();
+    if (!c) return false;
+    if (!ensureTable(*c, *s.def)) return false;
+  }
+  s.open = true;
+  startWalk(s, -2, Anchor::Ends);
+  s.hasCurrent = false;
+  s.noCurrentError = Err::RecordNotFound;
+  clearError();
+  return true;
+}
+
+bool SHARE(const File& file, int accessMode) { return OPEN(file, accessMode); }
+
+bool CLOSE(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s)) return false;
+  if (s.line) lineClose(s);
+  s.open = false;
+  startWalk(s, -2, Anchor::Ends);
+  s.hasCurrent = false;
+  clearError();
+  return true;
+}
+
+bool isOpen(const File& file) {
+  followSetting();
+  return stateOf(file).open;
+}
+
+bool CREATE(const File& file) {
+  FileState& s = enter(file);
+  if (s.def->isLineFile()) return lineCreate(s);
+  Connection* c = liveConnection();
+  if (!c || !ensureTable(*c, *s.def)) return false;
+  clearError();
+  return true;
+}
+
+bool EMPTY(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !writesAllowed(s.name)) return false;
+  if (s.def->isLineFile()) return lineEmpty(s);
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  if (!c->execute("DELETE FROM " + t.table)) return failFromDb(*c, s.name, &t);
+  noteWrite(*s.def, 0);
+  ++threadDb().epoch;
+  startWalk(s, s.walkKey, Anchor::Ends);
+  s.hasCurrent = false;
+  clearError();
+  return true;
+}
+
+void CLEAR(const File& file, int how) {
+  file.table().clearRecord(file.buffer(), how < 0   ? ClearMode::Lowest
+                                          : how > 0 ? ClearMode::Highest
+                                                    : ClearMode::Blank);
+}
+
+// ---- walks ---------------------------------------------------------------------------------------
+
+bool SET(const Key& key) {
+  FileState& s = enter(key);
+  if (!requireOpen(s) || !notForLines(s)) return false;
+  startWalk(s, key.index, Anchor::Ends);
+  clearError();
+  return true;
+}
+
+bool SET(const Key& key, const Key& values) {
+  FileState& s = enter(key);
+  if (!requireOpen(s) || !notForLines(s)) return false;
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  startWalk(s, key.index, Anchor::Values);
+  const void* from = values.buffer ? values.buffer : s.buffer;
+  if (&values.table() != s.def) from = s.buffer;
+  s.anchorValues = partParams(t, key.index, from);
+  clearError();
+  return true;
+}
+
+bool SET(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s)) return false;
+  if (s.def->isLineFile()) return lineSetStart(s);
+  startWalk(s, -1, Anchor::Ends);
+  clearError();
+  return true;
+}
+
+bool RESET(const Key& key, std::int64_t position) {
+  FileState& s = enter(key);
+  if (!requireOpen(s) || !notForLines(s)) return false;
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  Statement st = c->prepare(t.byRowIdSql);
+  if (!st) return failFromDb(*c, s.name, &t);
+  st.bind({Param(position)});
+  Step r = st.step();
+  if (r == Step::Failed) return failFromDb(*c, s.name, &t);
+  if (r == Step::Done) {
+    setError(Err::RecordNotFound, {}, s.name);
+    return false;
+  }
+  RowPool scratch(s.def);
+  std::int64_t rowId = 0;
+  loadRow(t, st, 0, scratch.slot(0), &rowId, nullptr);
+  startWalk(s, key.index, Anchor::RowIncluded);
+  s.anchorValues = rowParams(t, key.index, scratch.records[0], rowId);
+  if (!t.keys[static_cast<std::size_t>(key.index)].rowIdLast) s.anchor = Anchor::Values;
+  clearError();
+  return true;
+}
+
+bool NEXT(const File& file) { return walk(file, true); }
+bool PREVIOUS(const File& file) { return walk(file, false); }
+
+// ---- reads ---------------------------------------------------------------------------------------
+
+bool GET(const File& file, const Key& key) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !notForLines(s)) return false;
+  if (&key.table() != s.def) {
+    setError(Err::InvalidRecord, "The key belongs to another table", s.name);
+    return false;
+  }
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  const KeySql& ks = t.keys[static_cast<std::size_t>(key.index)];
+  Param params[32];
+  const std::size_t n = std::min<std::size_t>(ks.partColumn.size(), 32);
+  for (std::size_t i = 0; i < n; ++i)
+    params[i] = seekParam(t, t.columns[static_cast<std::size_t>(ks.partColumn[i])], s.buffer, foldedPart(t, key.index, i));
+  return readOne(s, *c, t, ks.getSql, std::span<const Param>(params, n));
+}
+
+bool GET(const File& file, std::int64_t position) {
+  FileState& s = enter(file);
+  if (!requireOpen(s)) return false;
+  if (s.def->isLineFile()) return lineGet(s, position);
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  const Param p(position);
+  return readOne(s, *c, t, t.byRowIdSql, std::span<const Param>(&p, 1));
+}
+
+bool REGET(const File& file, std::int64_t position) { return GET(file, position); }
+
+bool REGET(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s)) return false;
+  if (!s.hasCurrent) {
+    setError(s.noCurrentError, {}, s.name);
+    return false;
+  }
+  return GET(file, s.rowId);
+}
+
+std::int64_t POSITION(const File& file) {
+  FileState& s = enter(file);
+  return s.hasCurrent ? s.rowId : 0;
+}
+
+// ---- writes --------------------------------------------------------------------------------------
+
+bool ADD(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !writesAllowed(s.name)) return false;
+  if (s.def->isLineFile()) return lineAdd(s);
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  const KeyDef* ak = s.def->autoincKey();
+  const int akIndex = ak ? keyIndexOfDef(*s.def, ak) : -1;
+  const FieldDef* nf = ak ? &s.def->fields[static_cast<std::size_t>(ak->parts.back().field)] : nullptr;
+  void* ne = nf ? nf->element(s.buffer) : nullptr;
+  bool numbered = false;
+  if (nf && nf->io->getInt(ne) == 0) {
+    std::optional<std::int64_t> id = nextNumber(*c, t, akIndex, s.buffer, s.name);
+    if (!id) return false;
+    nf->io->setInt(ne, *id);
+    numbered = true;
+  }
+  std::int64_t rowId = 0;
+  for (int attempt = 0;; ++attempt) {
+    bool done = false;
+    {
+      Statement st = c->prepare(t.insertSql);
+      if (st) {
+        bindColumns(st, t, s.buffer);
+        if (st.step() == Step::Row) {
+          rowId = st.int64(0);
+          done = true;
+        }
+      }
+    }
+    if (done) break;
+    const Error& e = c->lastError();
+    const bool behind = ak && ak->parts.size() == 1 && e.kind == Error::Kind::DuplicateKey &&
+                        e.key == t.keys[static_cast<std::size_t>(akIndex)].indexName;
+    if (behind && numbered && attempt < 4) {
+      // Rows given their own numbers got ahead of the sequence: move it past them, take another.
+      if (raiseSequence(*c, *s.def, true)) {
+        std::optional<std::int64_t> id = c->nextId(sequenceOf(*s.def));
+        if (id) {
+          nf->io->setInt(ne, *id);
+          continue;
+        }
+        failFromDb(*c, s.name, &t);
+      }
+    } else {
+      failFromDb(*c, s.name, &t);
+    }
+    if (numbered) nf->io->setInt(ne, 0);
+    return false;
+  }
+  if (nf && !numbered && ak->parts.size() == 1) {
+    // A row with a number of its own: numbering goes on above it.
+    // (Should this fail, numbering finds its way past the row on its first collision.)
+    if (raiseSequence(*c, *s.def, false)) c->raiseSequence(sequenceOf(*s.def), nf->io->getInt(ne));
+  }
+  s.hasCurrent = true;
+  s.rowId = rowId;
+  s.version = 1;
+  noteWrite(*s.def, 0);
+  if (c->inTransaction()) s.txnWrites.emplace(rowId, 0);
+  if (nf && s.primed != 0 && nf->io->getInt(ne) == s.primed) s.primed = 0;
+  clearError();
+  return true;
+}
+
+bool APPEND(const File& file) { return ADD(file); }
+
+bool PUT(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !notForLines(s) || !writesAllowed(s.name)) return false;
+  if (!s.hasCurrent) {
+    setError(s.noCurrentError, {}, s.name);
+    return false;
+  }
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  std::int64_t changed = 0;
+  {
+    Statement st = c->prepare(t.updateSql);
+    if (!st) return failFromDb(*c, s.name, &t);
+    bindColumns(st, t, s.buffer);
+    const int n = static_cast<int>(t.columns.size());
+    st.bind(n + 1, Param(s.rowId));
+    st.bind(n + 2, Param(s.version));
+    if (!st.run()) return failFromDb(*c, s.name, &t);
+    changed = st.changes();
+  }
+  if (changed == 1) {
+    if (c->inTransaction()) s.txnWrites.emplace(s.rowId, s.version);
+    ++s.version;
+    noteWrite(*s.def, s.rowId);
+    clearError();
+    return true;
+  }
+  // Nothing matched: the row changed since it was read, or it is gone.
+  std::optional<std::int64_t> still = c->queryInt(t.versionSql, {Param(s.rowId)});
+  if (!still && c->lastError()) return failFromDb(*c, s.name, &t);
+  if (still) {
+    setError(Err::RecordChanged, {}, s.name);
+  } else {
+    s.hasCurrent = false;
+    s.noCurrentError = Err::RecordNotFound;
+    setError(Err::RecordNotFound, "The row was deleted by another user", s.name);
+  }
+  return false;
+}
+
+bool DELETE(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !notForLines(s) || !writesAllowed(s.name)) return false;
+  if (!s.hasCurrent) {
+    setError(s.noCurrentError, {}, s.name);
+    return false;
+  }
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  std::int64_t changed = 0;
+  {
+    Statement st = c->prepare(t.deleteSql);
+    if (!st) return failFromDb(*c, s.name, &t);
+    st.bind({Param(s.rowId)});
+    if (!st.run()) return failFromDb(*c, s.name, &t);
+    changed = st.changes();
+  }
+  s.hasCurrent = false;
+  s.noCurrentError = Err::RecordNotFound;
+  if (changed != 1) {
+    setError(Err::RecordNotFound, "The row was deleted by another user", s.name);
+    return false;
+  }
+  if (c->inTransaction()) s.txnWrites.emplace(s.rowId, s.version);
+  noteWrite(*s.def, s.rowId);
+  clearError();
+  return true;
+}
+
+// ---- counts and duplicates -----------------------------------------------------------------------
+
+std::int64_t RECORDS(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s)) return 0;
+  if (s.def->isLineFile()) return lineRecords(s);
+  Connection* c = liveConnection();
+  if (!c) return 0;
+  const TableSql& t = sqlOf(s, *c);
+  std::optional<std::int64_t> n = c->queryInt("SELECT count(*) FROM " + t.table);
+  if (!n) {
+    failFromDb(*c, s.name, &t);
+    return 0;
+  }
+  clearError();
+  return *n;
+}
+
+std::int64_t RECORDS(const Key& key) {
+  FileState& s = enter(key);
+  if (!requireOpen(s) || !notForLines(s)) return 0;
+  Connection* c = liveConnection();
+  if (!c) return 0;
+  const TableSql& t = sqlOf(s, *c);
+  const KeySql& ks = t.keys[static_cast<std::size_t>(key.index)];
+  std::optional<std::int64_t> n =
+      c->queryInt("SELECT count(*) FROM " + t.table + (ks.optWhere.empty() ? "" : " WHERE " + ks.optWhere));
+  if (!n) {
+    failFromDb(*c, s.name, &t);
+    return 0;
+  }
+  clearError();
+  return *n;
+}
+
+namespace {
+
+bool duplicates(FileState& s, Connection& c, const TableSql& t, int key) {
+  if (!s.def->keys[static_cast<std::size_t>(key)].unique) return false;
+  const Dialect& d = c.dialect();
+  std::vector<Param> params;
+  const KeySql& ks = t.keys[static_cast<std::size_t>(key)];
+  std::string where = equalParts(t, d, key, s.buffer, params, ks.partColumn.size());
+  if (s.hasCurrent) {
+    where += " AND " + d.quote(kRowIdColumn) + " <> ?";
+    params.emplace_back(s.rowId);
+  }
+  Statement st = c.prepare("SELECT 1 FROM " + t.table + " WHERE " + where + " LIMIT 1");
+  if (!st) return false;
+  st.bind(std::span<const Param>(params));
+  return st.step() == Step::Row;
+}
+
+}  // namespace
+
+bool DUPLICATE(const Key& key) {
+  FileState& s = enter(key);
+  if (!requireOpen(s) || !notForLines(s)) return false;
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  bool dup = duplicates(s, *c, t, key.index);
+  clearError();
+  return dup;
+}
+
+bool DUPLICATE(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !notForLines(s)) return false;
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  bool dup = false;
+  for (std::size_t k = 0; k < s.def->keys.size() && !dup; ++k) dup = duplicates(s, *c, t, static_cast<int>(k));
+  clearError();
+  return dup;
+}
+
+// ---- auto-numbering ----------------------------------------------------------------------------------
+
+std::optional<std::int64_t> primeAutoInc(const File& file) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !notForLines(s)) return std::nullopt;
+  const KeyDef* ak = s.def->autoincKey();
+  if (!ak) {
+    setError(Err::NotSupported, "The table has no autoinc key", s.name);
+    return std::nullopt;
+  }
+  Connection* c = liveConnection();
+  if (!c) return std::nullopt;
+  const TableSql& t = sqlOf(s, *c);
+  std::optional<std::int64_t> id = nextNumber(*c, t, keyIndexOfDef(*s.def, ak), s.buffer, s.name);
+  if (!id) return std::nullopt;
+  const FieldDef& f = s.def->fields[static_cast<std::size_t>(ak->parts.back().field)];
+  f.io->setInt(f.element(s.buffer), *id);
+  s.primed = *id;
+  clearError();
+  return id;
+}
+
+bool cancelAutoInc(const File& file) {
+  FileState& s = enter(file);
+  const KeyDef* ak = s.def->autoincKey();
+  if (!ak || s.primed == 0) {
+    clearError();
+    return true;
+  }
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const std::int64_t primed = s.primed;
+  s.primed = 0;
+  const FieldDef& f = s.def->fields[static_cast<std::size_t>(ak->parts.back().field)];
+  if (f.io->getInt(f.element(s.buffer)) == primed) f.io->setInt(f.element(s.buffer), 0);
+  if (ak->parts.size() == 1) {
+    auto& blocks = threadDb().blocks;
+    if (auto b = blocks.find(sequenceOf(*s.def)); b != blocks.end() && b->second.next == primed + 1) {
+      --b->second.next;  // back into this transaction's block
+      clearError();
+      return true;
+    }
+    // Back to the sequence only while it still stands at this number: a later one taken by
+    // another user keeps the gap.
+    const Dialect& d = c->dialect();
+    if (!c->execute("UPDATE crv_sequences SET " + d.quote("value") + " = " + d.quote("value") + " - 1 WHERE " +
+                        d.quote("name") + " = ? AND " + d.quote("value") + " = ?",
+                    {Param(sequenceOf(*s.def)), Param(primed)})) {
+      return failFromDb(*c, s.name);
+    }
+  }
+  clearError();
+  return true;
+}
+
+// ---- bulk loading ------------------------------------------------------------------------------------
+
+struct BulkWriter::Pending {
+  std::vector<Param> params;
+  int rows = 0;
+  bool ready = false;
+  std::string fullSql;  // the statement for a full batch, made once
+};
+
+BulkWriter::BulkWriter(const File& file, int rowsPerStatement)
+    : file_(file), perStatement_(std::clamp(rowsPerStatement, 1, 1000)), pending_(new Pending) {
+  // Both engines bound the parameters of one statement (SQLite 32766).
+  std::size_t columns = 0;
+  for (const FieldDef& f : file.table().fields) columns += static_cast<std::size_t>(f.dim);
+  perStatement_ = std::min<int>(perStatement_, static_cast<int>(30000 / std::max<std::size_t>(columns, 1)));
+  perStatement_ = std::max(perStatement_, 1);
+}
+
+BulkWriter::~BulkWriter() { delete pending_; }
+
+namespace {
+std::string bulkInsertSql(const TableSql& t, const Dialect& d, int rows) {
+  std::string one = "(";
+  for (std::size_t i = 0; i < t.columns.size(); ++i) one += i ? ", ?" : "?";
+  one += ")";
+  std::string sql = "INSERT INTO " + t.table + " (";
+  for (std::size_t i = 0; i < t.columns.size(); ++i) sql += (i ? ", " : "") + d.quote(t.columns[i].name);
+  sql += ") VALUES ";
+  sql.reserve(sql.size() + static_cast<std::size_t>(rows) * (one.size() + 2));
+  for (int r = 0; r < rows; ++r) sql += (r ? ", " : "") + one;
+  return sql;
+}
+}  // namespace
+
+bool BulkWriter::add() {
+  FileState& s = enter(file_);
+  if (!writesAllowed(s.name)) return false;
+  Connection* c = liveConnection();
+  if (!c) return false;
+  if (!pending_->ready) {
+    if (!ensureTable(*c, *s.def)) return false;
+    pending_->ready = true;
+  }
+  const TableSql& t = sqlOf(s, *c);
+  for (const ColumnInfo& col : t.columns) pending_->params.push_back(fieldParam(t, col, s.buffer));
+  if (const KeyDef* ak = s.def->autoincKey(); ak && ak->parts.size() == 1) {
+    const FieldDef& f = s.def->fields[static_cast<std::size_t>(ak->parts.back().field)];
+    maxId_ = std::max<std::int64_t>(maxId_, f.io->getInt(f.element(s.buffer)));
+  }
+  ++rows_;
+  if (++pending_->rows >= perStatement_) return flush();
+  return true;
+}
+
+bool BulkWriter::flush() {
+  if (pending_->rows == 0) return true;
+  FileState& s = enter(file_);
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  const bool full = pending_->rows == perStatement_;
+  if (full && pending_->fullSql.empty()) pending_->fullSql = bulkInsertSql(t, c->dialect(), perStatement_);
+  const std::string sql = full ? std::string() : bulkInsertSql(t, c->dialect(), pending_->rows);
+  pending_->rows = 0;
+  Statement st = c->prepare(full ? pending_->fullSql : sql);
+  bool ok = st && st.bind(std::span<const Param>(pending_->params)).run();
+  pending_->params.clear();
+  noteWrite(*s.def, 0);
+  if (!ok) return failFromDb(*c, s.name, &t);
+  return true;
+}
+
+bool BulkWriter::finish() {
+  if (!flush()) return false;
+  FileState& s = enter(file_);
+  if (const KeyDef* ak = s.def->autoincKey(); ak && ak->parts.size() == 1 && maxId_ > 0) {
+    Connection* c = liveConnection();
+    if (!c) return false;
+    if (!c->raiseSequence(sequenceOf(*s.def), maxId_)) return failFromDb(*c, s.name);
+  }
+  clearError();
+  return true;
+}
+
+}  // namespace crv::db

@@ -1,0 +1,370 @@
+// Views on both engines: orders, joins, ranges, filters in SQL and per row (and that both
+// give the runtime's answers), pages both ways, counts.
+#include <algorithm>
+#include <set>
+
+#include "platform/db/tests/access_fixture.h"
+#include "platform/db/view.h"
+
+namespace kt {
+namespace {
+
+using namespace crv;
+using namespace crv::db;
+
+class ViewTest : public AccessTest {
+ protected:
+  void SetUp() override {
+    AccessTest::SetUp();
+    if (IsSkipped()) return;
+    PUSHBIND();
+    BIND("ShowActive", showActive);
+    BIND("ShowInactive", showInactive);
+    BIND("Lim", lim);
+    BIND("Wanted", wanted);
+    BIND("StartDate", startDate);
+    BIND("IsOdd", BoundFunction([this](std::span<const Value> args) {
+           ++oddCalls;
+           return Value(args[0].toInt() % 2 != 0 ? 1 : 0);
+         }));
+    ASSERT_TRUE(OPEN(KTCUST));
+    ASSERT_TRUE(OPEN(KTINV));
+  }
+  void TearDown() override {
+    POPBIND();
+    AccessTest::TearDown();
+  }
+
+  struct Row {
+    const char* name;
+    const char* city;
+    int active;
+    const char* balance;
+    const char* phone;
+    int opened;
+    double rate;
+    const char* note;
+  };
+
+  void fill() {
+    const Row rows[] = {
+        {"Smith", "Oslo", 1, "10.50", "555-1", 80000, 0.25, ""},
+        {"smith   ", "oslo", 0, "-3.00", "", 80010, 0.75, "vip"},
+        {"École", "Bergen", 1, "10.51", "555-2", 80020, 1.0, ""},
+        {"école", "Bergen", 0, "0", "", 0, 0, ""},
+        {"Öberg", "", 1, "99999.99", "555-3", 80030, 0.5, "x"},
+        {"Smithers", "Oslo", 1, "10.005", "555-5", 79000, 0.1, ""},
+        {"Zed'Quote", "Trondheim", 1, "7", "555-4", 80005, 2.5, ""},
+        {"Mittens", "1", 0, "12", "", 81000, 0.6, "cat"},
+        {"", "Oslo", 1, "0", "", 0, 0, ""},
+    };
+    for (const Row& r : rows) {
+      CLEAR(KTC);
+      KTC.Name = r.name;
+      KTC.City = r.city;
+      KTC.Active = static_cast<Byte>(r.active);
+      KTC.Balance = Decimal::fromText(r.balance);
+      KTC.Phone = r.phone;
+      KTC.Opened = r.opened;
+      KTC.Rate = r.rate;
+      KTC.Note = r.note;
+      ASSERT_TRUE(ADD(KTCUST)) << r.name;
+    }
+  }
+
+  // The customers a filter takes, judged by the runtime's own evaluator row by row.
+  std::vector<int> byTheRuntime(const std::string& filter) {
+    Expression e = parseExpression(filter);
+    EXPECT_TRUE(e.ok()) << filter << ": " << e.error().message;
+    std::vector<int> ids;
+    EXPECT_TRUE(SET(KTC.KEYID));
+    while (NEXT(KTCUST))
+      if (evaluate(e).toBool()) ids.push_back(KTC.CustomerID);
+    return ids;
+  }
+
+  std::vector<int> ids(View& v) {
+    std::vector<int> out;
+    while (v.next()) out.push_back(KTC.CustomerID);
+    EXPECT_EQ(ERRORCODE(), Err::RecordNotAvailable);
+    return out;
+  }
+
+  int showActive = 1;
+  int showInactive = 0;
+  Dec<11, 2> lim = Decimal::fromText("10.50");
+  Str<20> wanted = "Oslo";
+  Date startDate = 80005;
+  int oddCalls = 0;
+};
+
+TEST_P(ViewTest, FiltersGiveTheRuntimesAnswers) {
+  fill();
+  struct Case {
+    const char* filter;
+    bool inSql;  // answered wholly by the database
+  };
+  const Case cases[] = {
+      {"KTC:Active = 1", true},
+      {"UPPER(KTC:Name) = 'ÉCOLE'", true},
+      {"LOWER(KTC:City) = 'oslo'", true},
+      {"KTC:Name = 'Smith   '", true},
+      {"KTC:Name < 'S'", true},
+      {"KTC:Balance > 10.5", true},
+      {"KTC:Balance >= Lim", true},
+      {"KTC:Balance = 10.005", false},  // more places than the field: the runtime compares
+      {"KTC:Balance = 10.01", true},
+      {"SUB(KTC:Name, 1, 2) = 'Sm'", true},
+      {"SUB(KTC:Name, 2) = 'mith'", true},
+      {"LEN(CLIP(KTC:Name)) > 5", true},
+      {"INSTRING('mit', KTC:Name, 1, 1)", true},
+      {"INSTRING('mit', UPPER(KTC:Name), 1, 1) > 0 AND KTC:Active", true},
+      {"INLIST(KTC:City, 'Oslo', 'Bergen')", true},
+      {"NOT (KTC:City = 'Oslo') OR KTC:Balance < 0", true},
+      {"KTC:CustomerID * 2 + 1 > 7", true},
+      {"-KTC:CustomerID < -4", true},
+      {"KTC:Phone <> ''", true},
+      {"KTC:City", true},
+      {"KTC:Note = ''", true},
+      {"KTC:Active = '1'", true},
+      {"KTC:Opened >= StartDate", true},
+      {"KTC:City = Wanted", true},
+      {"(ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active=0)", true},
+      {"KTC:City = 1", false},  // a text field against a number: numeric only when it holds one
+      {"KTC:Rate > 0.5", false},
+      {"KTC:CustomerID / 2 = 2", false},
+      {"KTC:Name & 'x' = 'Smithx'", false},
+      {"KTC:Active = 1 AND IsOdd(KTC:CustomerID)", false},
+      {"(KTC:Active = 1 AND IsOdd(KTC:CustomerID)) OR KTC:City = 'Bergen'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYID));
+    ASSERT_TRUE(v.setFilter(c.filter)) << ERROR();
+    ASSERT_TRUE(v.open()) << ERROR();
+    EXPECT_EQ(ids(v), byTheRuntime(c.filter)) << v.whereSql() << " / " << ERROR();
+    EXPECT_EQ(v.stats().rowTerms == 0, c.inSql) << v.whereSql();
+  }
+}
+
+TEST_P(ViewTest, TranslatedFiltersNeverEvaluateRowsAndReadVariablesAtOpen) {
+  fill();
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+  ASSERT_TRUE(v.setFilter("(ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active=0)"));
+  ASSERT_TRUE(v.open());
+  EXPECT_EQ(ids(v).size(), 6u);
+  EXPECT_EQ(v.stats().rowEvaluations, 0);
+  showActive = 0;
+  showInactive = 1;
+  ASSERT_TRUE(v.open());
+  EXPECT_EQ(ids(v).size(), 3u);
+  EXPECT_EQ(v.records(), 3);
+  EXPECT_EQ(v.stats().rowEvaluations, 0);
+
+  // A variable's value is a parameter, never part of the statement's text.
+  wanted = "Zed'Quote";
+  View w(KTCUST);
+  ASSERT_TRUE(w.setFilter("KTC:Name = Wanted"));
+  ASSERT_TRUE(w.open());
+  EXPECT_EQ(w.whereSql().find("Zed"), std::string::npos) << w.whereSql();
+  ASSERT_TRUE(w.next());
+  EXPECT_EQ(KTC.Name, "Zed'Quote");
+  EXPECT_FALSE(w.next());
+}
+
+TEST_P(ViewTest, PartsTheDatabaseCannotAnswerAreEvaluatedPerRow) {
+  fill();
+  View all(KTCUST);
+  ASSERT_TRUE(all.setFilter("IsOdd(KTC:CustomerID)"));
+  ASSERT_TRUE(all.open());
+  EXPECT_EQ(ids(all), (std::vector<int>{1, 3, 5, 7, 9}));
+  EXPECT_EQ(all.stats().rowEvaluations, 9) << "every row judged once";
+
+  // The part SQL answers narrows what is judged.
+  View some(KTCUST);
+  ASSERT_TRUE(some.setFilter("KTC:Active = 1 AND IsOdd(KTC:CustomerID)"));
+  ASSERT_TRUE(some.open());
+  EXPECT_EQ(ids(some), (std::vector<int>{1, 3, 5, 7, 9}));
+  EXPECT_EQ(some.stats().sqlTerms, 1);
+  EXPECT_EQ(some.stats().rowEvaluations, 6);
+
+  // So does what an OR implies: (active and odd) or in Bergen needs active or Bergen.
+  View either(KTCUST);
+  ASSERT_TRUE(either.setFilter("(KTC:Active = 1 AND IsOdd(KTC:CustomerID)) OR KTC:City = 'Bergen'"));
+  ASSERT_TRUE(either.open());
+  EXPECT_EQ(ids(either), (std::vector<int>{1, 3, 4, 5, 7, 9}));
+  EXPECT_EQ(either.stats().rowEvaluations, 7);
+
+  // Counting walks the rows but leaves the buffers as they were.
+  CLEAR(KTC);
+  KTC.Name = "untouched";
+  EXPECT_EQ(either.records(), 6);
+  EXPECT_EQ(KTC.Name, "untouched");
+
+  // A filter that does not parse keeps the view shut.
+  View bad(KTCUST);
+  EXPECT_FALSE(bad.setFilter("KTC:Nope = 1"));
+  EXPECT_EQ(ERRORCODE(), Err::UnknownName);
+  EXPECT_FALSE(bad.open());
+}
+
+TEST_P(ViewTest, OrdersByKeyOrFieldList) {
+  fill();
+  auto names = [&](View& v) {
+    std::vector<std::string> out;
+    while (v.next()) out.push_back(KTC.Name.clip());
+    return out;
+  };
+  View byKey(KTCUST);
+  ASSERT_TRUE(byKey.setOrder(KTC.KEYNAME));
+  ASSERT_TRUE(byKey.open());
+  // Folded as ASCII upper case: É (C3 89) < Ö (C3 96) < é (C3 A9).
+  EXPECT_EQ(names(byKey), (std::vector<std::string>{"", "Mittens", "Smith", "smith", "Smithers", "Zed'Quote",
+                                                    "École", "Öberg", "école"}));
+  View byList(KTCUST);
+  ASSERT_TRUE(byList.setOrder("-KTC:City, +UPPER(KTC:Name)"));
+  ASSERT_TRUE(byList.open());
+  EXPECT_EQ(names(byList), (std::vector<std::string>{"smith", "Zed'Quote", "", "Smith", "Smithers", "École", "école",
+                                                      "Mittens", "Öberg"}));
+  ASSERT_TRUE(byList.open());
+  std::vector<std::string> back;
+  while (byList.previous()) back.push_back(KTC.Name.clip());
+  EXPECT_EQ(back, (std::vector<std::string>{"Öberg", "Mittens", "école", "École", "Smithers", "Smith", "", "Zed'Quote",
+                                            "smith"}));
+  View wrong(KTCUST);
+  EXPECT_FALSE(wrong.setOrder("+KTC:Nope"));
+  EXPECT_EQ(ERRORCODE(), Err::UnknownName);
+}
+
+TEST_P(ViewTest, JoinsAndRanges) {
+  fill();
+  // Invoices for Smith (1) and École (3).
+  for (auto [customer, amount] : {std::pair{1, "5"}, {3, "7"}, {1, "6"}}) {
+    CLEAR(KTI);
+    KTI.CustomerID = customer;
+    KTI.Amount = Decimal::fromText(amount);
+    ASSERT_TRUE(ADD(KTINV));
+  }
+  auto pairs = [&](View& v) {
+    std::vector<std::pair<int, int>> out;
+    while (v.next()) out.emplace_back(KTC.CustomerID, KTI.InvoiceID);
+    return out;
+  };
+  View outer(KTCUST);
+  ASSERT_TRUE(outer.setOrder(KTC.KEYID));
+  outer.join(KTINV, KTI.KEYCUSTOMER, {KTC.CustomerID});
+  outer.addRange(KTC.CustomerID, Bound(1), Bound(4));
+  ASSERT_TRUE(outer.open()) << ERROR();
+  EXPECT_EQ(pairs(outer), (std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {2, 0}, {3, 2}, {4, 0}}));
+
+  View inner(KTCUST);
+  ASSERT_TRUE(inner.setOrder("+KTC:Name"));
+  inner.join(KTINV, KTI.KEYCUSTOMER, {"KTC:CustomerID"}, true);
+  ASSERT_TRUE(inner.setFilter("KTI:Amount > 5"));
+  ASSERT_TRUE(inner.open()) << ERROR();
+  EXPECT_EQ(pairs(inner), (std::vector<std::pair<int, int>>{{1, 3}, {3, 2}}));
+  EXPECT_EQ(inner.records(), 2);
+
+  // A missing outer row leaves a blank buffer and nothing to PUT.
+  ASSERT_TRUE(outer.open());
+  while (outer.next() && KTC.CustomerID != 2) {
+  }
+  EXPECT_EQ(KTI.InvoiceID, 0);
+  EXPECT_EQ(POSITION(KTINV), 0);
+  // The view's row is each file's row read last.
+  KTC.Note = "written through the view";
+  ASSERT_TRUE(PUT(KTCUST));
+  KTC.CustomerID = 2;
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  EXPECT_EQ(KTC.Note, "written through the view");
+
+  // Ranges read their variables at each open.
+  int low = 2, high = 3;
+  View ranged(KTCUST);
+  ranged.addRange(KTC.CustomerID, Bound(low), Bound(high));
+  ranged.addRange("KTC:City", Bound("Bergen"));
+  ASSERT_TRUE(ranged.open());
+  EXPECT_EQ(ids(ranged), (std::vector<int>{3}));
+  high = 4;
+  ASSERT_TRUE(ranged.open());
+  EXPECT_EQ(ids(ranged), (std::vector<int>{3, 4}));
+}
+
+TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  for (int i = 0; i < 250; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%04d", (i * 37) % 250);
+    addCustomer(name, "", i % 3 == 0 ? 0 : 1);
+  }
+  ASSERT_TRUE(COMMIT());
+  for (const char* filter : {"", "KTC:Active = 1", "IsOdd(KTC:CustomerID)"}) {
+    SCOPED_TRACE(filter);
+    // The whole order, to compare pages with.
+    View all(KTCUST);
+    ASSERT_TRUE(all.setOrder(KTC.KEYNAME));
+    ASSERT_TRUE(all.setFilter(filter));
+    ASSERT_TRUE(all.open());
+    std::vector<std::string> order;
+    while (all.next()) order.push_back(KTC.Name.clip());
+    ASSERT_GT(order.size(), 60u);
+
+    View v(KTCUST);
+    v.setBatchSize(7);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    ASSERT_TRUE(v.setFilter(filter));
+    std::vector<std::string> page;
+    auto collect = [&] { page.push_back(KTC.Name.clip()); };
+    ASSERT_TRUE(v.open());
+    EXPECT_EQ(v.fetch(20, true, collect), 20);
+    const ViewPosition endOfFirst = v.position();
+    ASSERT_TRUE(endOfFirst.valid());
+    EXPECT_EQ(page, std::vector<std::string>(order.begin(), order.begin() + 20));
+
+    // The next page from the last row seen; the previous one from its first row.
+    page.clear();
+    ASSERT_TRUE(v.openAt(endOfFirst));
+    EXPECT_EQ(v.fetch(20, true, collect), 20);
+    EXPECT_EQ(page, std::vector<std::string>(order.begin() + 20, order.begin() + 40));
+    v.openAt(endOfFirst);
+    ASSERT_TRUE(v.next());
+    const ViewPosition startOfSecond = v.position();
+    page.clear();
+    ASSERT_TRUE(v.openAt(startOfSecond));
+    EXPECT_EQ(v.fetch(50, false, collect), 20) << "the first page, backwards, then the start";
+    std::reverse(page.begin(), page.end());
+    EXPECT_EQ(page, std::vector<std::string>(order.begin(), order.begin() + 20));
+
+    // A locator's jump: the first row at or after the value in the order, case aside.
+    const std::string target = order[33];
+    const Value jump[] = {Value("N" + target.substr(1, 3))};
+    ASSERT_TRUE(v.openAt(jump));
+    ASSERT_TRUE(v.next());
+    const auto at = std::lower_bound(order.begin(), order.end(), "n" + target.substr(1, 3));
+    EXPECT_EQ(KTC.Name.clip(), *at);
+    CLEAR(KTC);
+    KTC.Name = target;
+    ASSERT_TRUE(v.openAtBuffer());
+    ASSERT_TRUE(v.next());
+    EXPECT_EQ(KTC.Name.clip(), target);
+    ASSERT_TRUE(v.previous());
+    EXPECT_EQ(KTC.Name.clip(), order[32]);
+
+    // From the end, backwards; and past the start.
+    ASSERT_TRUE(v.open());
+    ASSERT_TRUE(v.previous());
+    EXPECT_EQ(KTC.Name.clip(), order.back());
+    ASSERT_TRUE(v.open());
+    ASSERT_TRUE(v.next());
+    EXPECT_FALSE(v.previous());
+    EXPECT_EQ(ERRORCODE(), Err::RecordNotAvailable);
+    EXPECT_EQ(v.records(), static_cast<std::int64_t>(order.size()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ViewTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+
+}  // namespace
+}  // namespace kt

@@ -1,0 +1,1288 @@
+// Views: joins, orders, ranges and filters in SQL; keyset pages; the filter parts SQL cannot
+// answer evaluated per row.
+#include "platform/db/view.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/db/access_impl.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
+
+namespace crv::db {
+
+namespace {
+
+struct FieldLoc {
+  int table = -1;
+  int field = -1;
+  int element = 0;
+  explicit operator bool() const { return table >= 0; }
+};
+
+struct ViewTable {
+  File file;
+  const TableDef* def = nullptr;
+  void* buffer = nullptr;
+  int key = -1;
+  std::vector<FieldLoc> parentFields;
+  bool inner = true;  // the primary table counts as inner
+  std::string alias;
+};
+
+struct OrderItem {
+  FieldLoc field;
+  bool descending = false;
+  bool upper = false;
+};
+
+struct RangeSpec {
+  FieldLoc field;
+  Bound low;
+  Bound high;
+  bool equal = false;
+};
+
+// One entry of the effective order: a field (folded or not) or a table's row id.
+struct OrderCol {
+  std::string expr;
+  bool descending = false;
+  int table = 0;
+  int column = -1;  // ColumnInfo index; -1: the row id
+  bool folded = false;
+};
+
+// A walk through the view in one direction, and the rows it holds.
+struct Walk {
+  Anchor anchor = Anchor::Ends;
+  std::vector<Param> anchorValues;
+  std::vector<std::unique_ptr<RowPool>> pools;  // one per table, slot i = row i
+  std::size_t count = 0, pos = 0;
+  bool forward = true;
+  bool last = false;
+  std::vector<Param> continueValues;  // the last row the database returned
+  std::uint64_t epoch = 0;
+  std::vector<std::uint64_t> gens;
+  int batch = 0;
+};
+
+// The Windows-1252 letters the runtime's UPPER and LOWER fold beside ASCII, as SQL replace()
+// pairs, so UPPER in SQL answers as UPPER in the runtime.
+const std::vector<std::pair<std::string, std::string>>& latinPairs() {
+  static const std::vector<std::pair<std::string, std::string>> pairs = [] {
+    auto utf8 = [](char32_t c) {
+      std::string s;
+      if (c < 0x80) {
+        s += static_cast<char>(c);
+      } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+      }
+      return s;
+    };
+    std::vector<std::pair<std::string, std::string>> out;  // (small, capital)
+    for (char32_t c = 0xE0; c <= 0xFE; ++c)
+      if (c != 0xF7) out.emplace_back(utf8(c), utf8(c - 32));
+    out.emplace_back(utf8(0xFF), utf8(0x178));
+    out.emplace_back(utf8(0x161), utf8(0x160));
+    out.emplace_back(utf8(0x153), utf8(0x152));
+    out.emplace_back(utf8(0x17E), utf8(0x17D));
+    return out;
+  }();
+  return pairs;
+}
+
+std::string caseSql(const std::string& inner, bool upper, Engine engine) {
+  const auto& pairs = latinPairs();
+  if (engine == Engine::PostgreSQL) {
+    std::string from, to;
+    for (const auto& [small, capital] : pairs) {
+      from += upper ? small : capital;
+      to += upper ? capital : small;
+    }
+    return std::string(upper ? "upper" : "lower") + "(translate(" + inner + ", '" + from + "', '" + to + "'))";
+  }
+  // SQLite has no translate(): replace() calls, in two halves (a scalar subquery per half), so
+  // the nesting stays within what its parser takes.
+  auto chain = [&](std::string s, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::string& from = upper ? pairs[i].first : pairs[i].second;
+      const std::string& to = upper ? pairs[i].second : pairs[i].first;
+      s = "replace(" + s + ", '" + from + "', '" + to + "')";
+    }
+    return s;
+  };
+  const std::size_t half = pairs.size() / 2;
+  return std::string("(SELECT ") + (upper ? "upper(" : "lower(") + chain("\"crv_y\"", half, pairs.size()) +
+         ") FROM (SELECT " + chain(inner, 0, half) + " AS \"crv_y\"))";
+}
+
+std::string clipped(std::string_view s) { return std::string(clipView(s)); }
+
+std::optional<std::int64_t> integral(const Value& v) {
+  std::optional<Decimal> d;
+  if (v.isEmpty()) return 0;
+  if (v.isNumber()) {
+    d = v.toDecimal();
+  } else {
+    d = Decimal::parse(v.text());
+  }
+  if (!d || !(d->truncated(0) == *d)) return std::nullopt;
+  if (*d > Decimal(9223372036854775807LL) || *d < Decimal(-9223372036854775807LL)) return std::nullopt;
+  return d->toInt64();
+}
+
+}  // namespace
+
+struct View::Impl {
+  std::vector<ViewTable> tables;
+  std::vector<OrderItem> order;
+  int orderKey = -1;  // the order is this key of the primary table
+  bool orderSet = false;
+  std::vector<RangeSpec> ranges;
+  std::string filterText;
+  Expression filter;
+  int filterError = 0;
+  int batch = 50;
+
+  // Made at open.
+  bool isOpen = false;
+  Engine engine = Engine::SQLite;
+  std::string selectSql, fromSql, where;
+  std::vector<Param> whereParams;
+  std::vector<OrderCol> cols;
+  std::size_t userCols = 0;  // order entries before the row-id tie-breakers
+  std::vector<int> firstCol;
+  std::vector<const Node*> rowTerms;
+  Walk walk;
+  Stats stats;
+
+  // ---- shape helpers ----
+  FieldLoc locate(const void* address) const {
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      const auto* base = static_cast<const char*>(tables[t].buffer);
+      const auto* a = static_cast<const char*>(address);
+      const TableDef& def = *tables[t].def;
+      if (a < base || a >= base + def.recordSize) continue;
+      const std::size_t off = static_cast<std::size_t>(a - base);
+      for (std::size_t f = 0; f < def.fields.size(); ++f) {
+        const FieldDef& fd = def.fields[f];
+        if (off < fd.offset || off >= fd.offset + fd.elementSize * static_cast<std::size_t>(fd.dim)) continue;
+        if ((off - fd.offset) % fd.elementSize != 0) return {};
+        return FieldLoc{static_cast<int>(t), static_cast<int>(f), static_cast<int>((off - fd.offset) / fd.elementSize)};
+      }
+      return {};
+    }
+    return {};
+  }
+
+  FieldLoc locate(const FieldName& name) const {
+    if (name.address()) return locate(name.address());
+    FieldRef ref = findField(name.label());
+    if (!ref) return {};
+    return locate(ref.address());
+  }
+
+  const TableSql& sqlOf(int table) const { return tableSql(*tables[static_cast<std::size_t>(table)].def, engine); }
+  const ColumnInfo& columnOf(const FieldLoc& f) const { return sqlOf(f.table).column(f.field, f.element); }
+  int columnIndex(const FieldLoc& f) const {
+    return sqlOf(f.table).firstColumn[static_cast<std::size_t>(f.field)] + f.element;
+  }
+
+  // A column as the view's SQL reads it: qualified, and blank for a missing outer row.
+  std::string columnSql(const Dialect& d, int table, const std::string& name, const std::string& blank) const {
+    const ViewTable& vt = tables[static_cast<std::size_t>(table)];
+    std::string q = qualified(d, vt.alias, name);
+    return vt.inner ? q : "COALESCE(" + q + ", " + blank + ")";
+  }
+
+  // A value converted as the field converts it (through a scratch record), as its column's
+  // parameter.
+  Param valueParam(const FieldLoc& f, const Value& v, bool folded) {
+    RowPool scratch(tables[static_cast<std::size_t>(f.table)].def);
+    void* rec = scratch.slot(0);
+    const FieldDef& fd = tables[static_cast<std::size_t>(f.table)].def->fields[static_cast<std::size_t>(f.field)];
+    void* e = fd.element(rec, f.element);
+    if (fd.bind) {
+      try {
+        fd.bind->write(e, v);
+      } catch (const std::exception&) {
+        fd.io->clear(e, v.toDecimal().sign() < 0 ? ClearMode::Lowest : ClearMode::Highest);
+      }
+    }
+    Param p = fieldParam(sqlOf(f.table), columnOf(f), rec, folded);
+    if (p.type() == Param::Type::Text) return Param(seekableText(p.asBytes()));
+    return p;
+  }
+
+  // ---- building the SQL ----
+  bool build(Connection& c);
+  void buildOrder(const Dialect& d);
+  std::vector<Param> rowValues(const Walk& w, std::size_t row) const;
+  bool fetch(Connection& c, Walk& w, bool forward, bool resume);
+  void serve(Walk& w);
+  bool step(bool forward);
+};
+
+// ---- the filter in SQL ---------------------------------------------------------------------------
+
+namespace {
+
+enum class Kind { Bool, Int, Text, Dec, Const };
+
+struct Tx {
+  Kind kind = Kind::Bool;
+  std::string sql;
+  std::vector<Param> params;
+  Value value;                        // Const
+  const ColumnInfo* column = nullptr;  // Dec: the column's codec
+  const Node* node = nullptr;          // a bare field (LEN of it)
+  FieldLoc field;
+};
+
+class Translator {
+ public:
+  Translator(View::Impl& v, const Dialect& d) : v_(v), d_(d) {}
+
+  std::optional<Tx> tr(const Node& n) {
+    if (isConstant(n)) {
+      clearError();
+      Value value = evaluate(n);
+      if (ERRORCODE() != 0) {
+        clearError();
+        return std::nullopt;
+      }
+      Tx t;
+      t.kind = Kind::Const;
+      t.value = std::move(value);
+      return t;
+    }
+    switch (n.kind) {
+      case NodeKind::Literal: return std::nullopt;  // constants are handled above
+      case NodeKind::Name: return name(n);
+      case NodeKind::Unary: return unary(n);
+      case NodeKind::Binary: return binary(n);
+      case NodeKind::Call: return call(n);
+    }
+    return std::nullopt;
+  }
+
+  // What must hold of a row for the term to hold: the term itself when it translates, else
+  // the translatable conditions it implies (nothing when it implies none).
+  std::optional<Tx> necessary(const Node& n) {
+    if (auto t = tr(n)) return truth(std::move(*t));
+    if (n.kind == NodeKind::Binary && (n.op == Op::And || n.op == Op::Or)) {
+      std::optional<Tx> a = necessary(n.args[0]);
+      std::optional<Tx> b = necessary(n.args[1]);
+      if (n.op == Op::And) {
+        if (a && b) return join(std::move(*a), std::move(*b), " AND ");
+        return a ? a : b;
+      }
+      if (a && b) return join(std::move(*a), std::move(*b), " OR ");
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Tx> truth(std::optional<Tx> t) {
+    if (!t) return std::nullopt;
+    Tx out;
+    out.kind = Kind::Bool;
+    switch (t->kind) {
+      case Kind::Bool: return t;
+      case Kind::Int:
+        out.sql = "(" + t->sql + " <> 0)";
+        out.params = std::move(t->params);
+        return out;
+      case Kind::Text:
+        out.sql = "(" + t->sql + " <> '')";
+        out.params = std::move(t->params);
+        return out;
+      case Kind::Dec:
+        out.sql = "(" + t->sql + " <> " + blankSql(*t->column) + ")";
+        out.params = std::move(t->params);
+        return out;
+      case Kind::Const:
+        out.sql = "(? = 1)";
+        out.params.emplace_back(t->value.toBool() ? 1 : 0);
+        return out;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  bool isConstant(const Node& n) {
+    bool constant = true;
+    forEachNode(n, [&](const Node& x) {
+      if (!constant) return;
+      if (x.kind == NodeKind::Name && v_.locate(x.ref.address())) constant = false;
+      if (x.kind == NodeKind::Call && x.fn == Fn::Bound) constant = false;
+    });
+    return constant;
+  }
+
+  static Tx join(Tx a, Tx b, const char* op) {
+    Tx out;
+    out.kind = Kind::Bool;
+    out.sql = "(" + a.sql + op + b.sql + ")";
+    out.params = std::move(a.params);
+    out.params.insert(out.params.end(), b.params.begin(), b.params.end());
+    return out;
+  }
+
+  std::optional<Tx> name(const Node& n) {
+    FieldLoc f = v_.locate(n.ref.address());
+    if (!f) return std::nullopt;
+    const ColumnInfo& c = v_.columnOf(f);
+    Tx t;
+    t.sql = v_.columnSql(d_, f.table, c.name, blankSql(c));
+    t.node = &n;
+    t.field = f;
+    switch (c.type) {
+      case FieldType::String:
+      case FieldType::Memo: t.kind = Kind::Text; break;
+      case FieldType::Decimal:
+        t.kind = Kind::Dec;
+        t.column = &c;
+        break;
+      case FieldType::Real:
+      case FieldType::SReal:
+      case FieldType::Blob: return std::nullopt;  // a double's digits are the runtime's to judge
+      default: t.kind = Kind::Int; break;
+    }
+    return t;
+  }
+
+  std::optional<Tx> unary(const Node& n) {
+    switch (n.op) {
+      case Op::Pos: return tr(n.args[0]);
+      case Op::Neg: {
+        std::optional<Tx> a = tr(n.args[0]);
+        if (!a || a->kind != Kind::Int) return std::nullopt;
+        a->sql = "(-" + a->sql + ")";
+        a->node = nullptr;
+        return a;
+      }
+      case Op::Not: {
+        std::optional<Tx> a = truth(tr(n.args[0]));
+        if (!a) return std::nullopt;
+        a->sql = "(NOT " + a->sql + ")";
+        return a;
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  std::optional<Tx> binary(const Node& n) {
+    switch (n.op) {
+      case Op::And:
+      case Op::Or: {
+        std::optional<Tx> a = truth(tr(n.args[0]));
+        if (!a) return std::nullopt;
+        std::optional<Tx> b = truth(tr(n.args[1]));
+        if (!b) return std::nullopt;
+        return join(std::move(*a), std::move(*b), n.op == Op::And ? " AND " : " OR ");
+      }
+      case Op::Eq:
+      case Op::Ne:
+      case Op::Lt:
+      case Op::Le:
+      case Op::Gt:
+      case Op::Ge: return compare(n);
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul: return arithmetic(n);
+      default: return std::nullopt;
+    }
+  }
+
+  static Op mirror(Op op) {
+    switch (op) {
+      case Op::Lt: return Op::Gt;
+      case Op::Le: return Op::Ge;
+      case Op::Gt: return Op::Lt;
+      case Op::Ge: return Op::Le;
+      default: return op;
+    }
+  }
+
+  static const char* opSql(Op op) {
+    switch (op) {
+      case Op::Eq: return " = ";
+      case Op::Ne: return " <> ";
+      case Op::Lt: return " < ";
+      case Op::Le: return " <= ";
+      case Op::Gt: return " > ";
+      case Op::Ge: return " >= ";
+      default: return " = ";
+    }
+  }
+
+  // A constant as the parameter a side of the given kind compares with exactly, or nothing
+  // when the runtime would compare them some other way.
+  std::optional<Param> constantFor(const Tx& side, const Value& v) {
+    switch (side.kind) {
+      case Kind::Int: {
+        std::optional<std::int64_t> i = integral(v);
+        if (!i) return std::nullopt;
+        return Param(*i);
+      }
+      case Kind::Text:
+        if (!v.isText()) return std::nullopt;
+        return Param(seekableText(clipped(v.text())));
+      case Kind::Dec: {
+        std::optional<Decimal> d;
+        if (v.isEmpty()) d = Decimal();
+        else if (v.isNumber()) d = v.toDecimal();
+        else d = Decimal::parse(v.text());
+        if (!d) return std::nullopt;
+        const int scale = side.column->codec->scale();
+        if (!(d->rounded(scale) == *d)) return std::nullopt;  // more places than the column holds
+        return side.column->codec->param(d->mantissa(), d->scale());
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  std::optional<Tx> compare(const Node& n) {
+    std::optional<Tx> a = tr(n.args[0]);
+    if (!a) return std::nullopt;
+    std::optional<Tx> b = tr(n.args[1]);
+    if (!b) return std::nullopt;
+    Op op = n.op;
+    if (a->kind == Kind::Const) {
+      std::swap(a, b);
+      op = mirror(op);
+    }
+    if (a->kind == Kind::Const || a->kind == Kind::Bool) return std::nullopt;
+    Tx out;
+    out.kind = Kind::Bool;
+    if (b->kind == Kind::Const) {
+      std::optional<Param> p = constantFor(*a, b->value);
+      if (!p) return std::nullopt;
+      out.sql = "(" + a->sql + opSql(op) + "?)";
+      out.params = std::move(a->params);
+      out.params.push_back(std::move(*p));
+      return out;
+    }
+    if (a->kind != b->kind) return std::nullopt;
+    if (a->kind == Kind::Dec) {
+      const DecimalCodec& x = *a->column->codec;
+      const DecimalCodec& y = *b->column->codec;
+      if (x.storage() != y.storage() || x.scale() != y.scale() || x.precision() != y.precision()) return std::nullopt;
+    }
+    out.sql = "(" + a->sql + opSql(op) + b->sql + ")";
+    out.params = std::move(a->params);
+    out.params.insert(out.params.end(), b->params.begin(), b->params.end());
+    return out;
+  }
+
+  std::optional<Tx> arithmetic(const Node& n) {
+    std::optional<Tx> a = tr(n.args[0]);
+    if (!a) return std::nullopt;
+    std::optional<Tx> b = tr(n.args[1]);
+    if (!b) return std::nullopt;
+    Tx out;
+    out.kind = Kind::Int;
+    auto operand = [&](Tx& t) -> bool {
+      if (t.kind == Kind::Int) {
+        out.sql += t.sql;
+        out.params.insert(out.params.end(), t.params.begin(), t.params.end());
+        return true;
+      }
+      if (t.kind != Kind::Const) return false;
+      std::optional<std::int64_t> i = t.value.isText() ? std::nullopt : integral(t.value);
+      if (!i) return false;
+      out.sql += "?";
+      out.params.emplace_back(*i);
+      return true;
+    };
+    out.sql = "(";
+    if (!operand(*a)) return std::nullopt;
+    out.sql += n.op == Op::Add ? " + " : n.op == Op::Sub ? " - " : " * ";
+    if (!operand(*b)) return std::nullopt;
+    out.sql += ")";
+    return out;
+  }
+
+  std::optional<std::int64_t> constInt(const Node& n) {
+    std::optional<Tx> t = tr(n);
+    if (!t || t->kind != Kind::Const || t->value.isText()) return std::nullopt;
+    return integral(t->value);
+  }
+
+  std::optional<Tx> call(const Node& n) {
+    switch (n.fn) {
+      case Fn::Upper:
+      case Fn::Lower: {
+        std::optional<Tx> a = tr(n.args[0]);
+        if (!a || a->kind != Kind::Text) return std::nullopt;
+        a->sql = caseSql(a->sql, n.fn == Fn::Upper, d_.engine());
+        a->node = nullptr;
+        return a;
+      }
+      case Fn::Clip: {
+        // Stored text has no trailing blanks, and every text expression here keeps it so.
+        std::optional<Tx> a = tr(n.args[0]);
+        if (!a || a->kind != Kind::Text) return std::nullopt;
+        a->node = nullptr;
+        return a;
+      }
+      case Fn::Len: {
+        const Node& arg = n.args[0];
+        if (arg.kind == NodeKind::Call && arg.fn == Fn::Clip) {
+          std::optional<Tx> a = tr(arg.args[0]);
+          if (!a || a->kind != Kind::Text) return std::nullopt;
+          a->kind = Kind::Int;
+          a->sql = "length(" + a->sql + ")";
+          a->node = nullptr;
+          return a;
+        }
+        std::optional<Tx> a = tr(arg);
+        if (!a || a->kind != Kind::Text || !a->node) return std::nullopt;
+        // A field is as long as it is declared.
+        const FieldDef& fd =
+            v_.tables[static_cast<std::size_t>(a->field.table)].def->fields[static_cast<std::size_t>(a->field.field)];
+        Tx t;
+        t.kind = Kind::Const;
+        t.value = Value(static_cast<long long>(fd.size));
+        return t;
+      }
+      case Fn::Sub: {
+        std::optional<Tx> a = tr(n.args[0]);
+        if (!a || a->kind != Kind::Text) return std::nullopt;
+        std::optional<std::int64_t> start = constInt(n.args[1]);
+        if (!start || *start < 1) return std::nullopt;
+        std::optional<std::int64_t> len;
+        if (n.args.size() > 2) {
+          len = constInt(n.args[2]);
+          if (!len || *len < 0) return std::nullopt;
+        }
+        a->sql = "rtrim(substr(" + a->sql + ", CAST(? AS INTEGER)" + (len ? ", CAST(? AS INTEGER)" : "") + "), ' ')";
+        a->params.emplace_back(*start);
+        if (len) a->params.emplace_back(*len);
+        a->node = nullptr;
+        return a;
+      }
+      case Fn::Inlist: {
+        std::optional<Tx> a = tr(n.args[0]);
+        if (!a || a->kind != Kind::Text) return std::nullopt;
+        Tx out;
+        out.kind = Kind::Bool;
+        out.sql = "(" + a->sql + " IN (";
+        out.params = std::move(a->params);
+        for (std::size_t i = 1; i < n.args.size(); ++i) {
+          std::optional<Tx> item = tr(n.args[i]);
+          if (!item || item->kind != Kind::Const) return std::nullopt;
+          out.sql += i > 1 ? ", ?" : "?";
+          out.params.emplace_back(seekableText(clipped(item->value.toString())));
+        }
+        out.sql += "))";
+        return out;
+      }
+      case Fn::Instring: {
+        std::optional<Tx> needle = tr(n.args[0]);
+        if (!needle || needle->kind != Kind::Const || !needle->value.isText()) return std::nullopt;
+        std::string text(needle->value.text());
+        if (needle->value.width() > utf8Length(text)) return std::nullopt;  // a padded field searches its blanks
+        if (text.empty() || text.back() == ' ') return std::nullopt;
+        std::optional<Tx> hay = tr(n.args[1]);
+        if (!hay || hay->kind != Kind::Text) return std::nullopt;
+        for (std::size_t i = 2; i < n.args.size(); ++i) {
+          std::optional<std::int64_t> one = constInt(n.args[i]);
+          if (!one || *one != 1) return std::nullopt;
+        }
+        hay->kind = Kind::Int;
+        hay->sql = std::string(d_.engine() == Engine::SQLite ? "instr(" : "strpos(") + hay->sql + ", ?)";
+        hay->params.emplace_back(seekableText(text));
+        hay->node = nullptr;
+        return hay;
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  View::Impl& v_;
+  const Dialect& d_;
+};
+
+void andTerms(const Node& n, std::vector<const Node*>& out) {
+  if (n.kind == NodeKind::Binary && n.op == Op::And) {
+    andTerms(n.args[0], out);
+    andTerms(n.args[1], out);
+  } else {
+    out.push_back(&n);
+  }
+}
+
+}  // namespace
+
+// ---- building ---------------------------------------------------------------------------------------
+
+void View::Impl::buildOrder(const Dialect& d) {
+  cols.clear();
+  const TableSql& pt = sqlOf(0);
+  bool unique = false;
+  if (orderKey >= 0) {
+    const KeySql& ks = pt.keys[static_cast<std::size_t>(orderKey)];
+    for (std::size_t i = 0; i < ks.partColumn.size(); ++i) {
+      const ColumnInfo& c = pt.columns[static_cast<std::size_t>(ks.partColumn[i])];
+      const bool folded = ks.columns[i] != c.name;
+      cols.push_back({qualified(d, tables[0].alias, ks.columns[i]), ks.descending[i], 0, ks.partColumn[i], folded});
+    }
+    unique = !ks.rowIdLast;
+  } else {
+    for (const OrderItem& item : order) {
+      const ColumnInfo& c = columnOf(item.field);
+      OrderCol oc;
+      oc.descending = item.descending;
+      oc.table = item.field.table;
+      oc.column = columnIndex(item.field);
+      const bool text = c.type == FieldType::String || c.type == FieldType::Memo;
+      oc.folded = item.upper && text;
+      if (oc.folded && !c.folded.empty()) {
+        oc.expr = columnSql(d, item.field.table, c.folded, "''");
+      } else if (oc.folded) {
+        oc.expr = "upper(" + columnSql(d, item.field.table, c.name, "''") + ")";
+      } else {
+        oc.expr = columnSql(d, item.field.table, c.name, blankSql(c));
+      }
+      cols.push_back(std::move(oc));
+    }
+  }
+  userCols = cols.size();
+  if (!unique) cols.push_back({qualified(d, tables[0].alias, kRowIdColumn), false, 0, -1, false});
+  for (std::size_t t = 1; t < tables.size(); ++t)
+    cols.push_back({columnSql(d, static_cast<int>(t), kRowIdColumn, "0"), false, static_cast<int>(t), -1, false});
+}
+
+bool View::Impl::build(Connection& c) {
+  const Dialect& d = c.dialect();
+  engine = c.engine();
+  for (ViewTable& vt : tables)
+    if (!ensureTable(c, *vt.def)) return false;
+  selectSql.clear();
+  fromSql.clear();
+  firstCol.clear();
+  int col = 0;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    const TableSql& ts = sqlOf(static_cast<int>(t));
+    selectSql += (t ? ", " : "") + selectColumns(ts, d, tables[t].alias);
+    firstCol.push_back(col);
+    col += 2 + static_cast<int>(ts.columns.size());
+  }
+  fromSql = sqlOf(0).table + " " + d.quote(tables[0].alias);
+  for (std::size_t t = 1; t < tables.size(); ++t) {
+    const ViewTable& vt = tables[t];
+    const TableSql& ts = sqlOf(static_cast<int>(t));
+    const KeySql& ks = ts.keys[static_cast<std::size_t>(vt.key)];
+    fromSql += std::string(vt.inner ? " JOIN " : " LEFT JOIN ") + ts.table + " " + d.quote(vt.alias) + " ON ";
+    for (std::size_t i = 0; i < vt.parentFields.size(); ++i) {
+      const FieldLoc& pf = vt.parentFields[i];
+      const ColumnInfo& pc = columnOf(pf);
+      std::string parent = qualified(d, tables[static_cast<std::size_t>(pf.table)].alias, pc.name);
+      const bool folded = ks.columns[i] != ts.columns[static_cast<std::size_t>(ks.partColumn[i])].name;
+      if (folded) parent = "upper(" + parent + ")";
+      fromSql += (i ? " AND " : "") + qualified(d, vt.alias, ks.columns[i]) + " = " + parent;
+    }
+    if (!ks.optWhere.empty()) {
+      // The key's condition, on this table's alias.
+      std::string opt;
+      for (std::size_t i = 0; i < ks.partColumn.size(); ++i) {
+        const ColumnInfo& pc = ts.columns[static_cast<std::size_t>(ks.partColumn[i])];
+        opt += (i ? " OR " : "") + qualified(d, vt.alias, pc.name) + " <> " + blankSql(pc);
+      }
+      fromSql += " AND (" + opt + ")";
+    }
+  }
+  buildOrder(d);
+
+  // Ranges and filter.
+  where.clear();
+  whereParams.clear();
+  auto addWhere = [&](const std::string& sql, std::vector<Param> params) {
+    where += (where.empty() ? "" : " AND ") + sql;
+    whereParams.insert(whereParams.end(), params.begin(), params.end());
+  };
+  if (orderKey >= 0 && !sqlOf(0).keys[static_cast<std::size_t>(orderKey)].optWhere.empty()) {
+    // The key's own rows only, in the key's terms so its partial index serves the walk.
+    const TableSql& pt = sqlOf(0);
+    const KeySql& ks = pt.keys[static_cast<std::size_t>(orderKey)];
+    std::string opt;
+    for (std::size_t i = 0; i < ks.partColumn.size(); ++i) {
+      const ColumnInfo& pc = pt.columns[static_cast<std::size_t>(ks.partColumn[i])];
+      opt += (i ? " OR " : "") + qualified(d, tables[0].alias, pc.name) + " <> " + blankSql(pc);
+    }
+    addWhere("(" + opt + ")", {});
+  }
+  for (const RangeSpec& r : ranges) {
+    const ColumnInfo& c = columnOf(r.field);
+    bool folded = false;
+    std::string expr = columnSql(d, r.field.table, c.name, blankSql(c));
+    for (const OrderCol& oc : cols) {
+      if (oc.folded && oc.table == r.field.table && oc.column == columnIndex(r.field)) {
+        folded = true;
+        expr = oc.expr;
+      }
+    }
+    if (r.equal) {
+      addWhere(expr + " = ?", {valueParam(r.field, r.low.get(), folded)});
+    } else {
+      addWhere("(" + expr + " >= ? AND " + expr + " <= ?)",
+               {valueParam(r.field, r.low.get(), folded), valueParam(r.field, r.high.get(), folded)});
+    }
+  }
+  rowTerms.clear();
+  stats.sqlTerms = stats.rowTerms = 0;
+  if (filter.ok()) {
+    std::vector<const Node*> terms;
+    andTerms(filter.root(), terms);
+    Translator tr(*this, d);
+    for (const Node* term : terms) {
+      if (std::optional<Tx> t = tr.truth(tr.tr(*term))) {
+        addWhere(t->sql, std::move(t->params));
+        ++stats.sqlTerms;
+        continue;
+      }
+      rowTerms.push_back(term);
+      ++stats.rowTerms;
+      if (std::optional<Tx> n = tr.necessary(*term)) addWhere(n->sql, std::move(n->params));
+    }
+  }
+  clearError();
+  return true;
+}
+
+std::vector<Param> View::Impl::rowValues(const Walk& w, std::size_t row) const {
+  std::vector<Param> out;
+  out.reserve(cols.size());
+  for (const OrderCol& oc : cols) {
+    const RowPool& pool = *w.pools[static_cast<std::size_t>(oc.table)];
+    if (oc.column < 0) {
+      out.emplace_back(pool.rowIds[row]);
+      continue;
+    }
+    const TableSql& ts = sqlOf(oc.table);
+    Param p = fieldParam(ts, ts.columns[static_cast<std::size_t>(oc.column)], pool.records[row], oc.folded);
+    if (p.type() == Param::Type::Text) p = Param(seekableText(p.asBytes()));
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
+  if (w.pools.size() != tables.size()) {
+    w.pools.clear();
+    for (const ViewTable& vt : tables) w.pools.push_back(std::make_unique<RowPool>(vt.def));
+  }
+  w.count = w.pos = 0;
+  w.forward = forward;
+  std::vector<std::string> exprs;
+  std::vector<bool> desc;
+  for (const OrderCol& oc : cols) {
+    exprs.push_back(oc.expr);
+    desc.push_back(oc.descending);
+  }
+  std::string order;
+  for (std::size_t i = 0; i < exprs.size(); ++i)
+    order += (i ? ", " : "") + exprs[i] + ((desc[i] != !forward) ? " DESC" : " ASC");
+
+  // Buffers hold the rows while the per-row parts judge them; they get theirs back after.
+  std::vector<std::unique_ptr<RowPool>> saved;
+  if (!rowTerms.empty()) {
+    for (const ViewTable& vt : tables) {
+      saved.push_back(std::make_unique<RowPool>(vt.def));
+      vt.def->copyRecord(saved.back()->slot(0), vt.buffer);
+    }
+  }
+  bool ok = true;
+  for (;;) {
+    std::string sql = "SELECT " + selectSql + " FROM " + fromSql;
+    std::string cond = where;
+    std::vector<Param> params = whereParams;
+    bool seek = false;
+    SeekFrom from = SeekFrom::After;
+    std::size_t count = exprs.size();
+    const std::vector<Param>* values = &w.anchorValues;
+    if (resume) {
+      seek = true;
+      from = forward ? SeekFrom::After : SeekFrom::Before;
+      values = &w.continueValues;
+    } else {
+      switch (w.anchor) {
+        case Anchor::Values:
+          seek = true;
+          from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
+          count = w.anchorValues.size();
+          break;
+        case Anchor::Row:
+          seek = true;
+          from = forward ? SeekFrom::After : SeekFrom::Before;
+          break;
+        case Anchor::RowIncluded:
+          seek = true;
+          from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
+          break;
+        case Anchor::PastEnd:
+          if (forward) return true;
+          break;
+        case Anchor::BeforeStart:
+          if (!forward) return true;
+          break;
+        default: break;
+      }
+    }
+    if (seek) {
+      SeekCondition sc = seekOver(exprs, desc, from, count);
+      cond += (cond.empty() ? "" : " AND ") + sc.sql;
+      for (int i : sc.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
+    }
+    const int limit = w.batch == 0 ? batch : std::min(w.batch * 2, std::max(batch, 400));
+    w.batch = limit;
+    sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT ?";
+    params.emplace_back(limit);
+    Statement st = c.prepare(sql);
+    if (!st) {
+      ok = failFromDb(c, tables[0].file.declaredName() ? tables[0].file.declaredName() : tables[0].def->name);
+      break;
+    }
+    st.bind(std::span<const Param>(params));
+    ++stats.queries;
+    int rows = 0;
+    std::size_t lastSlot = 0;
+    for (;;) {
+      Step r = st.step();
+      if (r == Step::Done) break;
+      if (r == Step::Failed) {
+        ok = failFromDb(c, tables[0].def->name);
+        break;
+      }
+      ++rows;
+      ++stats.rowsFetched;
+      const std::size_t slot = w.count;
+      for (std::size_t t = 0; t < tables.size(); ++t) {
+        RowPool& pool = *w.pools[t];
+        void* rec = pool.slot(slot);
+        if (st.isNull(firstCol[t])) {
+          tables[t].def->clearRecord(rec);
+          pool.rowIds[slot] = 0;
+          pool.versions[slot] = 0;
+        } else {
+          loadRow(sqlOf(static_cast<int>(t)), st, firstCol[t], rec, &pool.rowIds[slot], &pool.versions[slot]);
+        }
+      }
+      lastSlot = slot;
+      bool accept = true;
+      if (!rowTerms.empty()) {
+        for (std::size_t t = 0; t < tables.size(); ++t)
+          tables[t].def->copyRecord(tables[t].buffer, w.pools[t]->records[slot]);
+        for (const Node* term : rowTerms) {
+          ++stats.rowEvaluations;
+          clearError();
+          Value v = evaluate(*term);
+          // A part that cannot be evaluated for a row keeps the row out.
+          if (ERRORCODE() != 0 || !v.toBool()) {
+            accept = false;
+            break;
+          }
+        }
+      }
+      if (accept) ++w.count;
+    }
+    if (!ok) break;
+    w.last = rows < limit;
+    if (rows > 0) {
+      // The next batch goes on after the last row the database returned, taken or not.
+      w.continueValues = rowValues(w, lastSlot);
+    }
+    if (w.count > 0 || w.last) break;
+    resume = true;
+  }
+  for (std::size_t t = 0; t < saved.size(); ++t) tables[t].def->copyRecord(tables[t].buffer, saved[t]->records[0]);
+  w.epoch = threadDb().epoch;
+  w.gens.clear();
+  for (const ViewTable& vt : tables) w.gens.push_back(writeGen(*vt.def));
+  if (ok) clearError();
+  return ok;
+}
+
+void View::Impl::serve(Walk& w) {
+  const std::size_t i = w.pos++;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    const ViewTable& vt = tables[t];
+    RowPool& pool = *w.pools[t];
+    FileState& s = stateOf(*vt.def, vt.buffer);
+    if (pool.rowIds[i] != 0) {
+      vt.def->copyRecord(vt.buffer, pool.records[i]);
+      s.hasCurrent = true;
+      s.rowId = pool.rowIds[i];
+      s.version = pool.versions[i];
+    } else {
+      vt.def->clearRecord(vt.buffer);
+      s.hasCurrent = false;
+      s.noCurrentError = Err::RecordNotFound;
+    }
+  }
+  w.anchor = Anchor::Served;
+}
+
+bool View::Impl::step(bool forward) {
+  followSetting();
+  if (!isOpen) {
+    setError(Err::FileNotOpen, {}, tables[0].def->name);
+    return false;
+  }
+  Connection* c = liveConnection();
+  if (!c) return false;
+  Walk& w = walk;
+  bool fresh = w.epoch == threadDb().epoch;
+  if (fresh && w.pos < w.count) {
+    for (std::size_t t = 0; t < tables.size() && fresh; ++t) {
+      if (writeGen(*tables[t].def) == w.gens[t]) continue;
+      fresh = rowsStillFresh(*tables[t].def, w.gens[t], &w.pools[t]->rowIds[w.pos], w.count - w.pos);
+      if (fresh) w.gens[t] = writeGen(*tables[t].def);
+    }
+  }
+  if (w.anchor == Anchor::Served && w.forward == forward && fresh && w.pos < w.count) {
+    serve(w);
+    clearError();
+    return true;
+  }
+  bool resume = false;
+  if (w.anchor == Anchor::Served) {
+    if (w.forward == forward && fresh && w.pos >= w.count) {
+      if (w.last) {
+        w.anchor = forward ? Anchor::PastEnd : Anchor::BeforeStart;
+        w.count = w.pos = 0;
+        setError(Err::RecordNotAvailable, {}, tables[0].def->name);
+        return false;
+      }
+      resume = true;
+    } else {
+      w.anchorValues = rowValues(w, w.pos - 1);
+      w.anchor = Anchor::Row;
+    }
+  }
+  if (!resume) w.batch = 0;
+  if (!fetch(*c, w, forward, resume)) return false;
+  if (w.count == 0) {
+    w.anchor = forward ? Anchor::PastEnd : Anchor::BeforeStart;
+    setError(Err::RecordNotAvailable, {}, tables[0].def->name);
+    return false;
+  }
+  serve(w);
+  clearError();
+  return true;
+}
+
+// ---- the view --------------------------------------------------------------------------------------
+
+View::View(const File& primary) : impl_(std::make_unique<Impl>()) {
+  followSetting();
+  ViewTable vt{primary, &primary.table(), primary.buffer(), -1, {}, true, "t0"};
+  impl_->tables.push_back(std::move(vt));
+}
+
+View::~View() = default;
+
+View& View::join(const File& table, const Key& key, std::vector<FieldName> parentFields, bool inner) {
+  Impl& v = *impl_;
+  ViewTable vt{table, &table.table(), table.buffer(), key.index, {}, inner, "t" + std::to_string(v.tables.size())};
+  if (parentFields.empty() || &key.table() != vt.def) {
+    setError(Err::InvalidRecord, "A join takes a key of the joined table and the parent fields its parts equal",
+             vt.def->name);
+    v.filterError = Err::InvalidRecord;
+    return *this;
+  }
+  for (const FieldName& f : parentFields) {
+    FieldLoc loc = v.locate(f);
+    if (!loc || &key.table() != vt.def ||
+        vt.parentFields.size() >= key.def().parts.size()) {
+      setError(Err::UnknownName, "A join names a field that is not in the view: " + f.label(), vt.def->name);
+      v.filterError = Err::UnknownName;
+      return *this;
+    }
+    vt.parentFields.push_back(loc);
+  }
+  v.tables.push_back(std::move(vt));
+  clearError();
+  return *this;
+}
+
+bool View::setOrder(const Key& key) {
+  Impl& v = *impl_;
+  if (&key.table() != v.tables[0].def) {
+    setError(Err::InvalidRecord, "The order's key belongs to another table", v.tables[0].def->name);
+    return false;
+  }
+  v.orderKey = key.index;
+  v.order.clear();
+  v.orderSet = true;
+  clearError();
+  return true;
+}
+
+bool View::setOrder(std::string_view text) {
+  Impl& v = *impl_;
+  std::vector<OrderItem> items;
+  std::size_t depth = 0, start = 0;
+  auto item = [&](std::string_view part) -> bool {
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    if (part.empty()) return true;
+    OrderItem it;
+    if (part.front() == '+' || part.front() == '-') {
+      it.descending = part.front() == '-';
+      part.remove_prefix(1);
+      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    }
+    if (part.size() > 7 && UPPER(part.substr(0, 6)) == "UPPER(" && part.back() == ')') {
+      it.upper = true;
+      part = part.substr(6, part.size() - 7);
+      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    }
+    it.field = v.locate(FieldName(part));
+    if (!it.field) {
+      setError(Err::UnknownName, "The order names a field that is not in the view: " + std::string(part),
+               v.tables[0].def->name);
+      return false;
+    }
+    items.push_back(it);
+    return true;
+  };
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '(') ++depth;
+    if (i < text.size() && text[i] == ')' && depth > 0) --depth;
+    if (i == text.size() || (text[i] == ',' && depth == 0)) {
+      if (!item(text.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  v.order = std::move(items);
+  v.orderKey = -1;
+  v.orderSet = true;
+  clearError();
+  return true;
+}
+
+void View::addRange(FieldName field, Bound low, Bound high) {
+  Impl& v = *impl_;
+  FieldLoc f = v.locate(field);
+  if (!f) {
+    setError(Err::UnknownName, "A range names a field that is not in the view: " + field.label(), v.tables[0].def->name);
+    v.filterError = Err::UnknownName;
+    return;
+  }
+  v.ranges.push_back({f, std::move(low), std::move(high), false});
+  clearError();
+}
+
+void View::addRange(FieldName field, Bound equal) {
+  Impl& v = *impl_;
+  FieldLoc f = v.locate(field);
+  if (!f) {
+    setError(Err::UnknownName, "A range names a field that is not in the view: " + field.label(), v.tables[0].def->name);
+    v.filterError = Err::UnknownName;
+    return;
+  }
+  Bound high = equal;
+  v.ranges.push_back({f, std::move(equal), std::move(high), true});
+  clearError();
+}
+
+void View::clearRanges() { impl_->ranges.clear(); }
+
+void installFieldResolver() {
+  thread_local bool installed = false;
+  if (installed) return;
+  installed = true;
+  setFieldResolver([](std::string_view name) -> std::optional<BoundRef> {
+    FieldRef f = findField(name);
+    if (!f || !f.field->bind) return std::nullopt;
+    return BoundRef(f.address(), f.field->bind);
+  });
+}
+
+bool View::setFilter(std::string_view text) {
+  Impl& v = *impl_;
+  v.filterText = std::string(text);
+  v.filter = Expression();
+  v.filterError = 0;
+  std::string_view trimmed = clipView(text);
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+  if (trimmed.empty()) {
+    clearError();
+    return true;
+  }
+  installFieldResolver();
+  v.filter = parseExpression(text);
+  if (!v.filter.ok()) {
+    v.filterError = v.filter.error().code ? v.filter.error().code : Err::BadExpression;
+    setError(v.filterError, v.filter.error().message, v.tables[0].def->name);
+    return false;
+  }
+  clearError();
+  return true;
+}
+
+const std::string& View::filter() const { return impl_->filterText; }
+
+void View::setBatchSize(int rows) { impl_->batch = std::clamp(rows, 1, 1000); }
+
+namespace {
+bool openWith(View::Impl& v, Anchor anchor, std::vector<Param> values) {
+  followSetting();
+  v.isOpen = false;
+  if (v.filterError) {
+    setError(v.filterError, "The view's filter or shape is not valid", v.tables[0].def->name);
+    return false;
+  }
+  Connection* c = liveConnection();
+  if (!c || !v.build(*c)) return false;
+  v.walk = Walk{};
+  v.walk.anchor = anchor;
+  v.walk.anchorValues = std::move(values);
+  v.isOpen = true;
+  clearError();
+  return true;
+}
+}  // namespace
+
+bool View::open() { return openWith(*impl_, Anchor::Ends, {}); }
+
+bool View::openAtBuffer() {
+  Impl& v = *impl_;
+  if (!openWith(v, Anchor::Ends, {})) return false;
+  std::vector<Param> values;
+  for (std::size_t i = 0; i < v.userCols; ++i) {
+    const OrderCol& oc = v.cols[i];
+    const TableSql& ts = v.sqlOf(oc.table);
+    Param p = fieldParam(ts, ts.columns[static_cast<std::size_t>(oc.column)], v.tables[static_cast<std::size_t>(oc.table)].buffer,
+                         oc.folded);
+    if (p.type() == Param::Type::Text) p = Param(seekableText(p.asBytes()));
+    values.push_back(std::move(p));
+  }
+  v.walk.anchor = values.empty() ? Anchor::Ends : Anchor::Values;
+  v.walk.anchorValues = std::move(values);
+  return true;
+}
+
+bool View::openAt(std::span<const Value> leading) {
+  Impl& v = *impl_;
+  if (!openWith(v, Anchor::Ends, {})) return false;
+  std::vector<Param> values;
+  for (std::size_t i = 0; i < leading.size() && i < v.userCols; ++i) {
+    const OrderCol& oc = v.cols[i];
+    const TableSql& ts = v.sqlOf(oc.table);
+    const ColumnInfo& c = ts.columns[static_cast<std::size_t>(oc.column)];
+    FieldLoc f{oc.table, c.field, c.element};
+    values.push_back(v.valueParam(f, leading[i], oc.folded));
+  }
+  v.walk.anchor = values.empty() ? Anchor::Ends : Anchor::Values;
+  v.walk.anchorValues = std::move(values);
+  return true;
+}
+
+bool View::openAt(const ViewPosition& position, bool inclusive) {
+  Impl& v = *impl_;
+  if (!openWith(v, Anchor::Ends, {})) return false;
+  if (position.values.size() != v.cols.size()) {
+    v.isOpen = false;
+    setError(Err::RecordNotFound, "The position belongs to another order", v.tables[0].def->name);
+    return false;
+  }
+  v.walk.anchor = inclusive ? Anchor::RowIncluded : Anchor::Row;
+  v.walk.anchorValues = position.values;
+  return true;
+}
+
+void View::close() {
+  impl_->isOpen = false;
+  impl_->walk = Walk{};
+}
+
+bool View::isOpen() const { return impl_->isOpen; }
+
+bool View::next() { return impl_->step(true); }
+bool View::previous() { return impl_->step(false); }
+
+int View::fetch(int rows, bool forward, const std::function<void()>& eachRow) {
+  int n = 0;
+  while (n < rows && impl_->step(forward)) {
+    ++n;
+    if (eachRow) eachRow();
+  }
+  if (n > 0 && ERRORCODE() == Err::RecordNotAvailable) clearError();
+  return n;
+}
+
+ViewPosition View::position() const {
+  const Walk& w = impl_->walk;
+  if (w.anchor != Anchor::Served || w.pos == 0) return {};
+  return ViewPosition{impl_->rowValues(w, w.pos - 1)};
+}
+
+std::int64_t View::records() {
+  Impl& v = *impl_;
+  followSetting();
+  if (v.filterError) {
+    setError(v.filterError, "The view's filter or shape is not valid", v.tables[0].def->name);
+    return 0;
+  }
+  Connection* c = liveConnection();
+  if (!c) return 0;
+  if (!v.isOpen && !v.build(*c)) return 0;
+  if (v.rowTerms.empty()) {
+    Statement st = c->prepare("SELECT count(*) FROM " + v.fromSql + (v.where.empty() ? "" : " WHERE " + v.where));
+    if (!st) {
+      failFromDb(*c, v.tables[0].def->name);
+      return 0;
+    }
+    st.bind(std::span<const Param>(v.whereParams));
+    ++v.stats.queries;
+    if (st.step() != Step::Row) {
+      failFromDb(*c, v.tables[0].def->name);
+      return 0;
+    }
+    std::int64_t n = st.int64(0);
+    clearError();
+    return n;
+  }
+  // Parts only the runtime can judge: walk every row (the buffers come back as they were).
+  Walk w;
+  const int keep = v.batch;
+  v.batch = 500;
+  std::int64_t n = 0;
+  bool resume = false;
+  for (;;) {
+    if (!v.fetch(*c, w, true, resume)) {
+      v.batch = keep;
+      return 0;
+    }
+    n += static_cast<std::int64_t>(w.count);
+    if (w.last) break;
+    resume = true;
+  }
+  v.batch = keep;
+  clearError();
+  return n;
+}
+
+const View::Stats& View::stats() const { return impl_->stats; }
+const std::string& View::whereSql() const { return impl_->where; }
+
+bool OPEN(View& view) { return view.open(); }
+bool SET(View& view) { return view.open(); }
+bool NEXT(View& view) { return view.next(); }
+bool PREVIOUS(View& view) { return view.previous(); }
+bool CLOSE(View& view) {
+  view.close();
+  clearError();
+  return true;
+}
+std::int64_t RECORDS(View& view) { return view.records(); }
+ViewPosition POSITION(View& view) { return view.position(); }
+bool RESET(View& view, const ViewPosition& position) { return view.openAt(position, true); }
+
+}  // namespace crv::db

@@ -1,0 +1,170 @@
+#pragma once
+// Views: a primary table with joined tables, in an order, within ranges, through a filter --
+// what a list window, a report or a process walks. Rows come a batch at a time by keyset
+// seeks in the order (never OFFSET), so the first page of a million rows comes as fast as
+// the first page of ten.
+//
+//   View v(ARCUST);
+//   v.setOrder("+UPPER(ARC:CustomerName),-ARC:Phone");   // or v.setOrder(ARC.KEYCUSTOMERNAME)
+//   v.join(ARINV, ARI.KEYCUSTOMERID, {ARC.CustomerID});   // outer; pass true for inner
+//   v.addRange(ARC.Type, Bound(typeWanted));               // read when the view opens
+//   v.setFilter("(ShowActive=1 AND ARC:Active=1) OR (ShowInactive=1 AND ARC:Active=0)");
+//   v.open();  while (v.next()) { ...ARC and ARI hold the row... }
+//
+// The filter is the runtime's expression text, parsed against this thread's bindings when it
+// is set. When the view opens, the parts of it that SQL can answer exactly -- comparisons,
+// AND, OR, NOT, integer arithmetic and UPPER, LOWER, CLIP, SUB, LEN, INLIST, INSTRING over
+// fields, bound variables and literals -- go to the database as a WHERE with bound
+// parameters (a bound variable's value is read at that moment and passed as a parameter);
+// the rest is evaluated for each row after the row is in the buffers. A part the database
+// answers only in part (an OR with a bound procedure on one side) also narrows the rows
+// fetched before the evaluation decides.
+//
+// Every row fills this thread's buffers of every table in the view (a missing outer-joined
+// row leaves its buffer blank) and becomes each file's row read last, so PUT(ARCUST) after
+// NEXT of a view writes the row shown.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/expr.h"
+#include "platform/runtime/value.h"
+
+namespace crv::db {
+
+// A field of a view's tables: the buffer's field itself (ARC.CustomerName, ARC.Aging[2]) or
+// its label ("ARC:CustomerName").
+class FieldName {
+ public:
+  FieldName(const char* label) : label_(label ? label : "") {}
+  FieldName(std::string_view label) : label_(label) {}
+  FieldName(const std::string& label) : label_(label) {}
+  template <class T>
+    requires(!std::is_same_v<T, std::string> && !std::is_same_v<T, std::string_view> && !std::is_array_v<T> &&
+             !std::is_pointer_v<T>)
+  FieldName(const T& field) : address_(&field) {}
+
+  const void* address() const { return address_; }
+  const std::string& label() const { return label_; }
+
+ private:
+  const void* address_ = nullptr;
+  std::string label_;
+};
+
+// A range limit: a value, or a variable read each time the view opens.
+class Bound {
+ public:
+  // A variable (a non-const lvalue the expressions can bind): read at each open.
+  template <class T>
+    requires(Bindable<T> && !std::is_const_v<T>)
+  Bound(T& variable) : ref_(BoundRef::of(variable)) {}
+  // A value: taken now.
+  template <class T>
+    requires(std::is_constructible_v<Value, T &&> &&
+             !(std::is_lvalue_reference_v<T> && Bindable<std::remove_reference_t<T>> &&
+               !std::is_const_v<std::remove_reference_t<T>>))
+  Bound(T&& value) : value_(std::forward<T>(value)) {}
+
+  Value get() const { return ref_ ? ref_.read() : value_; }
+
+ private:
+  Value value_;
+  BoundRef ref_;
+};
+
+// Where a row stands in a view's order; taken from the row read last, opened at later.
+struct ViewPosition {
+  std::vector<Param> values;
+  bool valid() const { return !values.empty(); }
+  friend bool operator==(const ViewPosition&, const ViewPosition&) = default;
+};
+
+class View {
+ public:
+  explicit View(const File& primary);
+  ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // ---- shape (before open) ----
+  // Joins `table` by `key`: its leading parts equal the parent fields (fields of tables
+  // already in the view). An outer join keeps parent rows without a match.
+  View& join(const File& table, const Key& key, std::vector<FieldName> parentFields, bool inner = false);
+  // The order: a key of the primary table, or a list "+UPPER(ARC:CustomerName),-ARC:Phone"
+  // of fields of the view's tables, each ascending (+, the default) or descending (-),
+  // optionally under UPPER. False (ERRORCODE 801) when a name is not a field of the view.
+  // Without an order the view walks the primary table's file order.
+  bool setOrder(const Key& key);
+  bool setOrder(std::string_view order);
+  // Rows whose field lies between low and high (or equals a value), read at open.
+  void addRange(FieldName field, Bound low, Bound high);
+  void addRange(FieldName field, Bound equal);
+  void clearRanges();
+  // The filter text; "" for none. False when it does not parse (ERRORCODE 800/801/802); a
+  // view whose filter did not parse refuses to open rather than show unfiltered rows.
+  bool setFilter(std::string_view filter);
+  const std::string& filter() const;
+  // Rows fetched per round trip (a list asks for its page size).
+  void setBatchSize(int rows);
+
+  // ---- reading ----
+  // Opens at the start: next() reads the first row, previous() the last.
+  bool open();
+  // Opens at the buffers' values of the order's fields: next() reads the first row at or
+  // after them, previous() the last row at or before them (a locator's jump).
+  bool openAtBuffer();
+  // The same at given values of the order's leading fields ("first name >= 'Sm'").
+  bool openAt(std::span<const Value> leading);
+  // Opens at a row seen before: next() reads the rows after it, previous() those before it
+  // (with `inclusive`, the row itself first).
+  bool openAt(const ViewPosition& position, bool inclusive = false);
+  void close();
+  bool isOpen() const;
+
+  bool next();      // 33 at the end
+  bool previous();  // 33 at the start
+  // Up to `rows` rows in one direction, each in the buffers while eachRow runs; the count read.
+  int fetch(int rows, bool forward, const std::function<void()>& eachRow);
+  // The row read last; empty before the first.
+  ViewPosition position() const;
+  // The rows the view holds (its ranges and filter); walks them when the filter has parts
+  // the database cannot answer. Buffers are left as they were.
+  std::int64_t records();
+
+  struct Stats {
+    std::int64_t queries = 0;         // SELECTs sent
+    std::int64_t rowsFetched = 0;     // rows the database returned
+    std::int64_t rowEvaluations = 0;  // filter parts evaluated for a row
+    int sqlTerms = 0;                 // top-level filter parts the database answers
+    int rowTerms = 0;                 // top-level filter parts evaluated per row
+  };
+  const Stats& stats() const;
+  // The WHERE the last open sent (diagnostics and tests).
+  const std::string& whereSql() const;
+
+ public:
+  struct Impl;  // view.cpp
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The runtime's spelling.
+bool OPEN(View& view);
+bool SET(View& view);
+bool NEXT(View& view);
+bool PREVIOUS(View& view);
+bool CLOSE(View& view);
+std::int64_t RECORDS(View& view);
+ViewPosition POSITION(View& view);
+bool RESET(View& view, const ViewPosition& position);
+
+}  // namespace crv::db
