@@ -1,0 +1,16 @@
+#pragma once
+// Start-up of the suite's note, attachment, contact and remembered-entry services. The host
+// calls it once, after the data library's tables are registered and before the module runs:
+// - remembered field entries (EasyAutoEntryClass) are kept in the company database;
+// - a cascade that deletes attachments (a customer with its attachments) removes their
+//   stored files once the delete has been committed;
+// - the window procedures below are entered in the procedure table, so the module's
+//   callProcedure/openProcedure find them by name: BROWSEENVELOPE, BROWSENOTE, BROWSETEXT,
+//   LIMITPRINTNOTES, UPDATECONTACT, UPDATEPHONE, UPDATENOTES, UPDATEIMAGES, OVVIEWARINV,
+//   OVVIEWARRCPT, CODETYPELOOKUP, UPDATELIMLIST, BROWSELIMLISTUD.
+// Calling it again changes nothing.
+namespace crv {
+
+void registerMiscServices();
+
+}  // namespace crv

@@ -1,0 +1,251 @@
+#include "platform/suite/crvmisc/attachments.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/abc/data.h"
+#include "platform/db/file.h"
+#include "platform/runtime/files.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/tests/misc2_company.h"
+
+namespace {
+
+using namespace crv;
+using misc2test::contentsOf;
+namespace fs = std::filesystem;
+
+class AttachmentStore : public misc2test::MiscCompany {
+ protected:
+  std::string storeOf(Long id) const { return dir() + "/Attachments/" + std::to_string(id); }
+  bool exists(const std::string& p) const { return fs::exists(p); }
+};
+
+TEST_F(AttachmentStore, StoresExtractsAndRemovesTheFileWithItsRow) {
+  const std::string picked = pickedFile("Site Plan.pdf", "plan, first issue");
+  const Long id = addImage("ARCust", 12, picked);
+  ASSERT_TRUE(STOREIMAGEFILE()) << ERROR();
+
+  const std::string stored = storeOf(id) + "/Site Plan.pdf";
+  EXPECT_EQ(contentsOf(stored), "plan, first issue");
+  EXPECT_EQ(IMG.FileName.clip(), stored) << "the row names its stored file";
+  EXPECT_EQ(storedAttachmentFile(id), stored);
+  {
+    static thread_local IMAGES_Rec again;
+    const db::File f(again);
+    ASSERT_TRUE(OPEN(f));
+    again.RecordID = id;
+    ASSERT_TRUE(GET(f, again.KEYRECORDID));
+    EXPECT_EQ(again.FileName.clip(), stored) << "and so does the table";
+    CLOSE(f);
+  }
+
+  // The picked file may go; the store keeps its own copy, handed out as this user's.
+  fs::remove(picked);
+  ASSERT_TRUE(EXTRACTIMAGEFILE());
+  const std::string copy = PDFFILENAME.clip();
+  EXPECT_NE(copy, stored);
+  EXPECT_EQ(fs::path(copy).filename(), "Site Plan.pdf");
+  EXPECT_NE(copy.find("attachments-ABC"), std::string::npos) << copy;
+  EXPECT_EQ(contentsOf(copy), "plan, first issue");
+
+  // Removed with its row: the file goes once the row is gone.
+  ASSERT_TRUE(REMOVEIMAGEFILE());
+  EXPECT_FALSE(exists(stored)) << "not offered while its removal is pending";
+  ASSERT_TRUE(DELETE(IMAGES)) << ERROR();
+  SettleAttachmentFiles();
+  EXPECT_FALSE(exists(storeOf(id)));
+  EXPECT_FALSE(exists(storeOf(id) + ".removed"));
+  EXPECT_FALSE(EXTRACTIMAGEFILE());
+  EXPECT_TRUE(PDFFILENAME.blank());
+}
+
+TEST_F(AttachmentStore, StoringAgainReplacesTheRowsFile) {
+  const Long id = addImage("ARInvB", 3, pickedFile("old.txt", "old"));
+  ASSERT_TRUE(STOREIMAGEFILE());
+  EXPECT_TRUE(STOREIMAGEFILE()) << "its own stored file: nothing to do";
+  IMG.FileName = pickedFile("new.txt", "new");
+  ASSERT_TRUE(PUT(IMAGES)) << ERROR();
+  ASSERT_TRUE(STOREIMAGEFILE());
+  EXPECT_EQ(contentsOf(storeOf(id) + "/new.txt"), "new");
+  EXPECT_FALSE(exists(storeOf(id) + "/old.txt"));
+}
+
+TEST_F(AttachmentStore, ARowThatIsNotInTheTableGetsNoFile) {
+  const std::string picked = pickedFile("scan.jpg", "jpeg bytes");
+  const Long other = addImage("ARCust", 1, pickedFile("other.pdf", "other"));
+  struct Case {
+    const char* name;
+    Long id;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"never numbered", 0, "ARCust"},
+      {"numbered, insert failed", other + 50, "ARCust"},
+      {"another row's number", other, "ARRcptB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLEAR(IMAGES);
+    IMG.RecordID = c.id;
+    IMG.Type = c.type;
+    IMG.NumericID = 1;
+    IMG.FileName = picked;
+    EXPECT_FALSE(STOREIMAGEFILE());
+    if (c.id > 0) {
+      EXPECT_FALSE(exists(storeOf(c.id)));
+    }
+  }
+  EXPECT_FALSE(exists(dir() + "/Attachments")) << "nothing was stored at all";
+}
+
+TEST_F(AttachmentStore, ANameWithCommasIsKeptWhole) {
+  const std::string name = "Smith, Jones & Co, invoice 7.pdf";
+  const Long id = addImage("ARCust", 4, pickedFile(name, "%PDF"));
+  ASSERT_TRUE(STOREIMAGEFILE());
+  EXPECT_EQ(contentsOf(storeOf(id) + "/" + name), "%PDF");
+  ASSERT_TRUE(EXTRACTIMAGEFILE());
+  EXPECT_EQ(fs::path(PDFFILENAME.clip()).filename(), name);
+}
+
+TEST_F(AttachmentStore, NamesFromDataNeverReachOutsideTheStore) {
+  // A picked name that climbs: the copy still lands in the row's own folder.
+  const std::string secret = pickedFile("secret.txt", "secret");
+  fs::create_directories(dir() + "/picked/sub");
+  const Long climbing = addImage("ARCust", 5, dir() + "\\picked\\sub\\..\\secret.txt");
+  ASSERT_TRUE(STOREIMAGEFILE()) << ERROR();
+  EXPECT_EQ(contentsOf(storeOf(climbing) + "/secret.txt"), "secret");
+
+  // Rows whose recorded path leads elsewhere: neither removed nor handed out.
+  const std::string company = dir() + "/company.db";
+  const std::string outside = pickedFile("outside.txt", "keep me");
+  struct Case {
+    const char* name;
+    std::string recorded;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"climbs out of its folder", dir() + "/Attachments/9/../../company.db", company},
+      {"another folder's file", dir() + "\\Attachments\\9\\..\\..\\picked\\outside.txt", outside},
+      {"outside any store", outside, outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    addImage("ARCust", 6, c.recorded);
+    EXPECT_FALSE(REMOVEIMAGEFILE());
+    ASSERT_TRUE(DELETE(IMAGES));
+    SettleAttachmentFiles();
+    EXPECT_TRUE(exists(c.target));
+    EXPECT_FALSE(EXTRACTIMAGEFILE());
+    EXPECT_TRUE(PDFFILENAME.blank());
+  }
+  EXPECT_EQ(contentsOf(outside), "keep me");
+  EXPECT_EQ(contentsOf(secret), "secret");
+}
+
+TEST_F(AttachmentStore, TheFileStaysUntilTheRowsDeleteIsCommitted) {
+  const Long id = addImage("ARRcptB", 77, pickedFile("deposit.pdf", "deposit"));
+  ASSERT_TRUE(STOREIMAGEFILE());
+  const std::string stored = storeOf(id) + "/deposit.pdf";
+
+  // Removed, but the row was never deleted: the file comes back.
+  ASSERT_TRUE(REMOVEIMAGEFILE());
+  SettleAttachmentFiles();
+  EXPECT_EQ(contentsOf(stored), "deposit");
+
+  // Removed and deleted in a transaction that is rolled back.
+  ASSERT_TRUE(LOGOUT(1, IMAGES));
+  ASSERT_TRUE(REMOVEIMAGEFILE());
+  ASSERT_TRUE(DELETE(IMAGES));
+  SettleAttachmentFiles();  // nothing settles inside the transaction
+  EXPECT_TRUE(exists(storeOf(id) + ".removed"));
+  ASSERT_TRUE(ROLLBACK());
+  SettleAttachmentFiles();
+  EXPECT_EQ(contentsOf(stored), "deposit");
+
+  // The same, committed.
+  CLEAR(IMAGES);
+  IMG.RecordID = id;
+  ASSERT_TRUE(GET(IMAGES, IMG.KEYRECORDID));
+  ASSERT_TRUE(LOGOUT(1, IMAGES));
+  ASSERT_TRUE(REMOVEIMAGEFILE());
+  ASSERT_TRUE(DELETE(IMAGES));
+  ASSERT_TRUE(COMMIT());
+  SettleAttachmentFiles();
+  EXPECT_FALSE(exists(storeOf(id)));
+  EXPECT_FALSE(exists(storeOf(id) + ".removed"));
+}
+
+TEST_F(AttachmentStore, AFileStoredInARolledBackInsertIsRemoved) {
+  const std::string picked = pickedFile("draft.doc", "draft");
+  ASSERT_TRUE(OPEN(IMAGES));
+  ASSERT_TRUE(LOGOUT(1, IMAGES));
+  const Long id = addImage("ARInvB", 8, picked);
+  ASSERT_TRUE(STOREIMAGEFILE());
+  EXPECT_TRUE(exists(storeOf(id) + "/draft.doc"));
+  ASSERT_TRUE(ROLLBACK());
+  SettleAttachmentFiles();
+  EXPECT_FALSE(exists(storeOf(id)));
+}
+
+TEST_F(AttachmentStore, GoesUnderTheCompanysAttachmentFolderAndIsFoundAfterItChanges) {
+  setAttachmentFolder("Shared Files");  // relative: under the data folder
+  EXPECT_EQ(attachmentStoreFolder(), dir() + "/Shared Files/Attachments");
+  const Long id = addImage("ARCust", 2, pickedFile("logo.gif", "GIF89a"));
+  ASSERT_TRUE(STOREIMAGEFILE());
+  EXPECT_EQ(contentsOf(dir() + "/Shared Files/Attachments/" + std::to_string(id) + "/logo.gif"), "GIF89a");
+
+  setAttachmentFolder("");
+  EXPECT_EQ(attachmentStoreFolder(), dir() + "/Attachments");
+  ASSERT_TRUE(EXTRACTIMAGEFILE());
+  EXPECT_EQ(contentsOf(PDFFILENAME.clip()), "GIF89a");
+}
+
+TEST_F(AttachmentStore, ACustomerDeletedWithItsAttachmentsTakesTheirFiles) {
+  registerAttachmentHooks();
+  ASSERT_TRUE(OPEN(ARCUST));
+  CLEAR(ARCUST);
+  ARC.CustomerName = "Acme Ltd";
+  ASSERT_TRUE(ADD(ARCUST)) << ERROR();
+  const Long customer = ARC.CustomerID;
+  const Long id = addImage("ARCust", customer, pickedFile("contract.pdf", "signed"));
+  ASSERT_TRUE(STOREIMAGEFILE());
+
+  ASSERT_TRUE(GET(ARCUST, ARC.KEYCUSTOMERID));
+  ASSERT_EQ(Relate::get(ARCUST).Delete(false), abc::Level::Benign) << ERROR();
+  EXPECT_EQ(count("IMAGES"), 0);
+  EXPECT_FALSE(exists(storeOf(id)));
+  EXPECT_FALSE(exists(storeOf(id) + ".removed"));
+  CLOSE(ARCUST);
+}
+
+TEST_F(AttachmentStore, SweepSettlesFoldersLeftAside) {
+  const Long kept = addImage("ARCust", 1, pickedFile("a.txt", "a"));
+  ASSERT_TRUE(STOREIMAGEFILE());
+  const Long gone = addImage("ARCust", 1, pickedFile("b.txt", "b"));
+  ASSERT_TRUE(STOREIMAGEFILE());
+  ASSERT_TRUE(DELETE(IMAGES));
+  // As a session that died between setting aside and settling leaves them.
+  fs::rename(storeOf(kept), storeOf(kept) + ".removed");
+  fs::rename(storeOf(gone), storeOf(gone) + ".removed");
+  EXPECT_EQ(SweepAttachmentStore(), 2);
+  EXPECT_EQ(contentsOf(storeOf(kept) + "/a.txt"), "a");
+  EXPECT_FALSE(exists(storeOf(gone) + ".removed"));
+  EXPECT_FALSE(exists(storeOf(gone)));
+}
+
+TEST(AttachmentKind, ByTheFirstTwoLettersAfterTheLastDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Jobs\\report.final.pdf", "PDF"}, {"site.photo.jpg", "Bitmap"}, {"scan.TIFF", "Bitmap"},
+      {"a.bmp", "Bitmap"},                   {"a.gif", "Bitmap"},           {"letter.docx", "DOC"},
+      {"deck.pptx", "PPT"},                  {"notes.txt", "TXT"},          {"book.xlsx", "XL"},
+      {"page.html", "WebPage"},              {"archive.zip", "Other"},      {"README", "Other"},
+  };
+  for (const auto& [path, kind] : cases) EXPECT_EQ(attachmentKind(path), kind) << path;
+}
+
+}  // namespace
