@@ -1,0 +1,981 @@
+#include "host/demo.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/company.h"
+#include "platform/db/file.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/tables.h"
+
+namespace crv::host {
+
+namespace {
+
+Decimal money(const char* text) { return Decimal::fromText(text); }
+
+std::string lowered(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The ids the customers were given, by their number in the sample (1-based).
+std::array<Long, DemoCounts::customers + 1> gCustomerId{};
+Long customerId(int no) { return gCustomerId[static_cast<std::size_t>(no)]; }
+
+// ---- reference data ---------------------------------------------------------------------
+
+struct City {
+  const char* name;
+  const char* zip;
+  const char* taxCode;
+};
+constexpr std::array<City, 13> kCities{{
+    {"Tacoma", "98402", "TACOMA"},           {"Tacoma", "98403", "TACOMA"},
+    {"Tacoma", "98405", "TACOMA"},           {"Tacoma", "98406", "TACOMA"},
+    {"Tacoma", "98407", "TACOMA"},           {"Gig Harbor", "98335", "GIGHARBOR"},
+    {"Gig Harbor", "98332", "GIGHARBOR"},    {"Lakewood", "98499", "LAKEWOOD"},
+    {"Puyallup", "98371", "PUYALLUP"},       {"Puyallup", "98372", "PUYALLUP"},
+    {"University Place", "98466", "UNIVPLACE"}, {"Olympia", "98501", "OLYMPIA"},
+    {"Seattle", "98101", "SEATTLE"},
+}};
+
+struct TaxItem {
+  const char* id;
+  const char* description;
+  const char* rate;  // percent
+};
+constexpr std::array<TaxItem, 9> kTaxItems{{
+    {"WA", "Washington State", "6.5"},
+    {"TACOMA", "City of Tacoma", "3.8"},
+    {"GIGHBR", "City of Gig Harbor", "2.4"},
+    {"LAKEWD", "City of Lakewood", "3.5"},
+    {"PUYALL", "City of Puyallup", "3.4"},
+    {"UNIVPL", "City of University Place", "3.5"},
+    {"OLYMPA", "City of Olympia", "3.3"},
+    {"SEATTL", "City of Seattle", "3.85"},
+    {"PIERCE", "Pierce County (unincorporated)", "1.5"},
+}};
+
+struct TaxCode {
+  const char* code;
+  const char* description;
+  const char* local;  // a local tax item; "" for none
+  bool exempt;
+};
+constexpr std::array<TaxCode, 9> kTaxCodes{{
+    {"TACOMA", "Tacoma", "TACOMA", false},
+    {"GIGHARBOR", "Gig Harbor", "GIGHBR", false},
+    {"LAKEWOOD", "Lakewood", "LAKEWD", false},
+    {"PUYALLUP", "Puyallup", "PUYALL", false},
+    {"UNIVPLACE", "University Place", "UNIVPL", false},
+    {"OLYMPIA", "Olympia", "OLYMPA", false},
+    {"SEATTLE", "Seattle", "SEATTL", false},
+    {"PIERCE", "Pierce County", "PIERCE", false},
+    {"EXEMPT", "Exempt (resale/agricultural)", "", true},
+}};
+
+Decimal taxItemRate(std::string_view id) {
+  for (const TaxItem& t : kTaxItems)
+    if (id == t.id) return money(t.rate);
+  return Decimal();
+}
+
+Decimal taxCodeRate(std::string_view code) {
+  for (const TaxCode& t : kTaxCodes)
+    if (code == t.code) return t.exempt ? Decimal() : taxItemRate("WA") + taxItemRate(t.local);
+  return Decimal();
+}
+
+const TaxCode& taxCodeOf(std::string_view code) {
+  for (const TaxCode& t : kTaxCodes)
+    if (code == t.code) return t;
+  return kTaxCodes.back();
+}
+
+struct Customer {
+  const char* name;
+  const char* street;
+  int city;
+  const char* first;
+  const char* last;
+  const char* title;
+  const char* domain;
+};
+// Customers 9, 18, 27 and 36 are inactive; "Residence" names are homeowners.
+constexpr std::array<Customer, DemoCounts::customers> kCustomers{{
+    {"Abbott Street Builders", "1418 S Abbott St", 2, "Dana", "Whitfield", "Owner", "abbottstreet"},
+    {"Bayview Property Management", "3302 Ruston Way", 4, "Marcus", "Lindqvist", "Property Manager", "bayviewpm"},
+    {"Cascade Dental Group", "915 Pacific Ave, Suite 300", 0, "Priya", "Raman", "Office Manager", "cascadedental"},
+    {"Cedar Hollow Homeowners Assn", "PO Box 1187", 5, "Gloria", "Benson", "Treasurer", "cedarhollowhoa"},
+    {"Commencement Bay Marina", "1802 Marine View Dr", 1, "Tom", "Okafor", "Harbor Master", "cbmarina"},
+    {"Crestline Apartments LLC", "6020 N 26th St", 3, "Helen", "Tran", "Asset Manager", "crestlineapts"},
+    {"Dalton & Reyes Architects", "1120 Broadway Plaza", 0, "Miguel", "Reyes", "Principal", "daltonreyes"},
+    {"Evergreen Pediatrics", "4505 Bridgeport Way W", 10, "Sarah", "Kowalski", "Practice Manager", "evergreenpeds"},
+    {"Fircrest Family Medicine", "1222 Regents Blvd", 10, "Alan", "Brooks", "Administrator", "fircrestfm"},
+    {"Gig Harbor Yacht Club", "8010 Dorotich St", 6, "Rebecca", "Hale", "Commodore", "ghyc"},
+    {"Hilltop Community Church", "1301 MLK Jr Way", 2, "James", "Whitaker", "Facilities Chair", "hilltopchurch"},
+    {"Iron Horse Brewing Co.", "2211 Pacific Ave", 0, "Kyle", "Donovan", "Owner", "ironhorsebrew"},
+    {"Jansen Residence", "4718 N Pearl St", 4, "Erik", "Jansen", "Homeowner", "jansenfamily"},
+    {"Kitsap Storage Partners", "5600 Olympic Dr NW", 5, "Nora", "Fitzgerald", "General Manager", "kitsapstorage"},
+    {"Lakewood Auto Center", "9810 Bridgeport Way SW", 7, "Victor", "Mendes", "Service Director", "lakewoodauto"},
+    {"Madrona Senior Living", "3520 N Stevens St", 4, "Linda", "Park", "Executive Director", "madronaliving"},
+    {"Narrows View Cafe", "7206 6th Ave", 3, "Paolo", "Ricci", "Owner", "narrowscafe"},
+    {"North End Hardware", "2602 N Proctor St", 4, "Frank", "Delgado", "Store Manager", "northendhw"},
+    {"Olympic View Condominiums", "1000 Olympic View Dr", 5, "Margaret", "Sloan", "HOA President", "olyviewcondos"},
+    {"Pacific Crest Insurance", "1145 Broadway, Suite 900", 0, "Derek", "Yamamoto", "Facilities Coordinator", "pacificcrest"},
+    {"Point Defiance Veterinary", "5402 N Pearl St", 4, "Jenna", "Moravec", "Practice Owner", "ptdefiancevet"},
+    {"Puyallup Valley Farms", "12820 River Rd E", 8, "Walt", "Hennessey", "Owner", "puyallupfarms"},
+    {"Quarry Ridge Outfitters", "310 S Meridian", 9, "Chloe", "Anders", "Store Manager", "quarryridge"},
+    {"Rainier Medical Plaza", "1712 S 11th St", 2, "Ahmed", "Saleh", "Building Manager", "rainiermedplaza"},
+    {"Ruston Way Restaurants", "5105 Ruston Way", 4, "Brianna", "Cole", "Operations Director", "rustonrest"},
+    {"Salish Sea Seafoods", "1530 Dock St", 1, "Ray", "Nakamura", "Plant Manager", "salishseafoods"},
+    {"Sumner Logistics Park", "14010 24th St E", 9, "Tanya", "Greer", "Site Manager", "sumnerlogistics"},
+    {"Proctor District Bookstore", "2718 N Proctor St", 4, "Owen", "Marsh", "Owner", "proctorbooks"},
+    {"Thornton Residence", "7915 Soundview Dr", 5, "Claire", "Thornton", "Homeowner", "thorntonhome"},
+    {"Vashon Ridge Winery", "1420 Harbor Way", 6, "Lucia", "Ferrante", "Winemaker", "vashonridge"},
+    {"Wapato Lake Dentistry", "7212 S Park Ave", 2, "Hannah", "Ostrowski", "Office Manager", "wapatodental"},
+    {"Westgate Shopping Center", "5738 N 26th St", 3, "Gordon", "Pryce", "Leasing Manager", "westgatecenter"},
+    {"Whitman Residence", "3811 N 31st St", 3, "Peter", "Whitman", "Homeowner", "whitmanhome"},
+    {"Capitol Lake Offices", "500 Capitol Way S", 11, "Diane", "Kessler", "Property Manager", "capitollake"},
+    {"Pioneer Square Lofts", "210 1st Ave S", 12, "Andre", "Baptiste", "HOA Manager", "pioneerlofts"},
+    {"Zenith Engineering Group", "1201 Pacific Ave, Suite 1500", 0, "Ruth", "Castellano", "Controller", "zenitheng"},
+}};
+constexpr std::array<std::array<const char*, 2>, 12> kSecondContacts{{
+    {"Jordan", "Blake"}, {"Maria", "Santos"}, {"Kevin", "Oduya"}, {"Amy", "Halvorsen"},
+    {"Luis", "Navarro"}, {"Grace", "Kim"}, {"Sam", "Petrakis"}, {"Rita", "Jovanovic"},
+    {"Ben", "Adeyemi"}, {"Olga", "Sorensen"}, {"Chris", "Dunleavy"}, {"Mei", "Watanabe"},
+}};
+
+bool inactive(int customerNo) { return customerNo % 9 == 0; }
+bool residence(int customerNo) {
+  return std::string_view(kCustomers[static_cast<std::size_t>(customerNo - 1)].name).find("Residence") !=
+         std::string_view::npos;
+}
+
+struct Employee {
+  const char* first;
+  const char* last;
+  const char* title;
+  bool projectManager;
+  const char* commissionRate;  // "" for none
+  const char* rate;
+};
+constexpr std::array<Employee, DemoCounts::employees> kEmployees{{
+    {"Ellen", "Marsh", "Project Manager", true, "", "48.50"},
+    {"Rafael", "Ortiz", "Estimator", false, "3.0", "41.00"},
+    {"Karen", "Liu", "Sales", false, "2.5", "36.00"},
+    {"Tom", "Becker", "Superintendent", true, "", "45.75"},
+    {"Amy", "Choi", "Office Manager", false, "", "32.00"},
+}};
+
+struct Item {
+  const char* id;
+  const char* description;
+  const char* unit;
+  const char* type;  // I inventory, S service, N non-stock
+  const char* price;
+  const char* cost;
+  bool taxable;
+  const char* income;
+};
+constexpr std::array<Item, DemoCounts::items> kItems{{
+    {"CONC-3000", "Ready-mix concrete, 3000 PSI", "CY", "I", "165.00", "128.00", true, "4200"},
+    {"REBAR-4", "#4 rebar, 20 ft stick", "EA", "I", "14.75", "9.80", true, "4200"},
+    {"LUMBER-2X4", "Lumber 2x4x8 KD stud", "EA", "I", "6.45", "4.10", true, "4200"},
+    {"PLY-34", "Plywood 3/4\" CDX sheet", "EA", "I", "52.00", "38.50", true, "4200"},
+    {"DRYWALL-12", "Drywall 1/2\" 4x8 sheet", "EA", "I", "16.90", "11.20", true, "4200"},
+    {"PAINT-INT", "Interior latex paint, eggshell", "GAL", "I", "42.00", "26.00", true, "4200"},
+    {"LAB-CARP", "Carpenter labor", "HR", "S", "78.00", "0", false, "4100"},
+    {"LAB-GEN", "General laborer", "HR", "S", "58.00", "0", false, "4100"},
+    {"LAB-ELEC", "Electrician labor", "HR", "S", "96.00", "0", false, "4100"},
+    {"LAB-PLMB", "Plumber labor", "HR", "S", "92.00", "0", false, "4100"},
+    {"EQ-EXCAV", "Mini excavator with operator", "DAY", "S", "850.00", "0", true, "4300"},
+    {"DUMP-20", "20 yard dumpster, haul and dispose", "EA", "N", "465.00", "380.00", true, "4200"},
+    {"PERMIT", "Building permit fee (pass-through)", "EA", "N", "350.00", "350.00", false, "4900"},
+}};
+
+struct Job {
+  const char* id;
+  const char* name;
+  int customer;
+  const char* contract;
+  int pm;  // employee index
+  int startDaysAgo;
+  bool closed;
+};
+constexpr std::array<Job, DemoCounts::jobs> kJobs{{
+    {"24-101", "Cascade Dental Suite Remodel", 3, "186500.00", 0, 200, false},
+    {"24-102", "Marina Dock Office", 5, "412000.00", 3, 190, false},
+    {"24-103", "Crestline Apartments Re-Roof", 6, "238750.00", 0, 180, false},
+    {"24-104", "Iron Horse Taproom Build-Out", 12, "152300.00", 3, 170, false},
+    {"24-105", "Madrona Kitchen Renovation", 16, "96400.00", 0, 150, false},
+    {"25-106", "Lakewood Auto Service Bay Addition", 15, "318900.00", 3, 120, false},
+    {"25-107", "Westgate Storefront Renovations", 32, "128600.00", 0, 100, false},
+    {"23-098", "Jansen Residence Addition", 13, "84250.00", 3, 300, true},
+}};
+
+constexpr std::array<std::array<const char*, 2>, DemoCounts::costCodes> kCostCodes{{
+    {"01-100", "General Conditions"}, {"02-200", "Site Work"},   {"03-300", "Concrete"},
+    {"05-500", "Metals"},             {"06-100", "Rough Carpentry"}, {"07-500", "Roofing"},
+    {"09-250", "Drywall"},            {"09-900", "Painting"},    {"15-400", "Plumbing"},
+    {"16-100", "Electrical"},
+}};
+
+struct Account {
+  const char* number;
+  const char* description;
+  const char* type;  // C checking, R receivable, A asset, L liability, E equity, I income, X expense
+};
+constexpr std::array<Account, DemoCounts::accounts> kAccounts{{
+    {"1010", "Operating Checking", "C"},     {"1020", "Payroll Checking", "C"},
+    {"1200", "Accounts Receivable", "R"},    {"1210", "Retention Receivable", "R"},
+    {"1300", "Inventory", "A"},              {"1500", "Construction Equipment", "A"},
+    {"2000", "Accounts Payable", "L"},       {"2150", "Customer Refunds Payable", "L"},
+    {"2200", "Sales Tax Payable", "L"},      {"3900", "Retained Earnings", "E"},
+    {"3950", "Current Earnings", "E"},       {"4000", "Contract Income", "I"},
+    {"4100", "Time and Material Income", "I"}, {"4200", "Material Sales", "I"},
+    {"4300", "Equipment Rental Income", "I"}, {"4800", "Finance Charge Income", "I"},
+    {"4900", "Miscellaneous Income", "I"},   {"9999", "Suspense", "X"},
+}};
+
+struct Vendor {
+  const char* name;
+  const char* street;
+  int city;
+  const char* contact;
+  bool sub;
+};
+constexpr std::array<Vendor, DemoCounts::vendors> kVendors{{
+    {"Tacoma Ready-Mix", "2400 E 11th St", 2, "Sandra Voss", false},
+    {"Sound Lumber Supply", "3710 S Pine St", 2, "Dale Harmon", false},
+    {"Puget Electric Wholesale", "1919 Milwaukee Way", 1, "Irene Cho", false},
+    {"Northwest Rebar & Steel", "2015 Taylor Way", 1, "Mike Sturgis", false},
+    {"Harbor Drywall Co.", "6611 Kimball Dr", 5, "Ana Ruiz", true},
+}};
+
+struct Equipment {
+  const char* id;
+  const char* description;
+  const char* unit;
+  const char* rate;
+};
+constexpr std::array<Equipment, DemoCounts::equipment> kEquipment{{
+    {"EX-01", "Mini excavator, 3.5 ton", "DAY", "850.00"},
+    {"SK-01", "Skid steer loader", "DAY", "475.00"},
+    {"LF-01", "Telehandler, 10,000 lb", "DAY", "690.00"},
+    {"TR-01", "Dump truck, 10 yard", "HR", "125.00"},
+}};
+
+// ---- documents -------------------------------------------------------------------------------
+
+struct Line {
+  int item;
+  int quantity;
+};
+struct Invoice {
+  int customer;
+  int daysAgo;
+  int job;  // -1: none
+  std::array<Line, 3> lines;
+  int paid;  // 0 open, 1 paid in full, 2 paid in part
+};
+constexpr Line kNone{-1, 0};
+constexpr std::array<Invoice, DemoCounts::postedInvoices> kPosted{{
+    {4, 160, -1, {{{7, 12}, kNone, kNone}}, 0},
+    {3, 152, 0, {{{6, 40}, {4, 60}, {5, 12}}}, 1},
+    {5, 145, 1, {{{0, 24}, {1, 80}, {7, 32}}}, 1},
+    {6, 138, 2, {{{6, 56}, {3, 40}, {11, 2}}}, 1},
+    {12, 131, 3, {{{8, 24}, {6, 30}, {2, 120}}}, 1},
+    {2, 124, -1, {{{7, 16}, {11, 1}, kNone}}, 1},
+    {13, 118, 7, {{{6, 48}, {3, 30}, {12, 1}}}, 1},
+    {16, 112, 4, {{{9, 20}, {6, 16}, kNone}}, 2},
+    {15, 105, 5, {{{10, 3}, {0, 18}, kNone}}, 1},
+    {20, 98, -1, {{{8, 6}, kNone, kNone}}, 1},
+    {25, 96, -1, {{{9, 4}, {7, 4}, kNone}}, 0},
+    {7, 90, -1, {{{6, 12}, kNone, kNone}}, 1},
+    {32, 84, 6, {{{6, 40}, {4, 80}, kNone}}, 2},
+    {11, 77, -1, {{{5, 20}, {7, 24}, kNone}}, 0},
+    {3, 70, 0, {{{6, 60}, {4, 90}, {9, 16}}}, 1},
+    {5, 63, 1, {{{0, 40}, {1, 120}, {10, 2}}}, 0},
+    {21, 56, -1, {{{9, 8}, {7, 8}, kNone}}, 1},
+    {24, 49, -1, {{{8, 10}, {12, 1}, kNone}}, 0},
+    {6, 42, 2, {{{6, 72}, {3, 60}, {11, 3}}}, 0},
+    {12, 35, 3, {{{8, 30}, {2, 200}, kNone}}, 1},
+    {14, 28, -1, {{{7, 20}, {11, 1}, kNone}}, 0},
+    {15, 21, 5, {{{10, 4}, {0, 30}, {1, 60}}}, 0},
+    {26, 14, -1, {{{9, 6}, kNone, kNone}}, 0},
+    {33, 10, -1, {{{6, 24}, {5, 8}, kNone}}, 0},
+}};
+
+struct BatchInvoice {
+  int batch;
+  int customer;
+  int daysAgo;
+  int job;
+  std::array<Line, 3> lines;
+  int type;  // 0 trade, 2 progress billing
+};
+constexpr std::array<BatchInvoice, DemoCounts::batchInvoices> kBatchInvoices{{
+    {1, 2, 3, -1, {{{7, 6}, {11, 1}, kNone}}, 0},
+    {1, 11, 2, -1, {{{9, 5}, kNone, kNone}}, 0},
+    {1, 17, 2, -1, {{{8, 4}, {6, 4}, kNone}}, 0},
+    {1, 20, 1, -1, {{{6, 8}, {4, 20}, kNone}}, 0},
+    {2, 5, 1, 1, {{kNone, kNone, kNone}}, 2},
+    {2, 15, 1, 5, {{kNone, kNone, kNone}}, 2},
+    {3, 22, 4, -1, {{{2, 240}, {3, 40}, kNone}}, 0},
+    {3, 28, 3, -1, {{{5, 30}, kNone, kNone}}, 0},
+    {3, 30, 2, -1, {{{0, 12}, {1, 60}, kNone}}, 0},
+}};
+
+// ---- writing -------------------------------------------------------------------------------------
+
+void must(bool ok, const char* what) {
+  if (!ok) throw HostError(std::string("The sample company could not be written (") + what + "): " + ERROR());
+}
+
+struct Period {
+  Short number = 0;
+  std::string label;
+};
+
+class Calendar {
+ public:
+  explicit Calendar(Date asOf) : firstYear_(YEAR(asOf) - 1) {}
+  int firstYear() const { return firstYear_; }
+  Period of(Date d) const {
+    Period p;
+    const int n = (YEAR(d) - firstYear_) * 12 + MONTH(d);
+    if (n < 1 || n > DemoCounts::fiscalPeriods) return p;
+    p.number = static_cast<Short>(n);
+    p.label = labelOf(MONTH(d), YEAR(d));
+    return p;
+  }
+  static std::string labelOf(int month, int year) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d/%02d", month % 100, year % 100);
+    return buf;
+  }
+
+ private:
+  int firstYear_;
+};
+
+struct InvoiceTotals {
+  Decimal pretax, taxable, tax, amount;
+};
+
+// The lines of one invoice at the customer's tax rate: the buffer of the line table is filled
+// by `put` for each line.
+template <class PutLine>
+InvoiceTotals priceLines(const std::array<Line, 3>& lines, const Decimal& taxRate, PutLine put) {
+  InvoiceTotals t;
+  int seq = 0;
+  for (const Line& l : lines) {
+    if (l.item < 0) continue;
+    const Item& it = kItems[static_cast<std::size_t>(l.item)];
+    const Decimal amount = (money(it.price) * Decimal(l.quantity)).rounded(2);
+    const Decimal tax = it.taxable ? (amount * taxRate / Decimal(100)).rounded(2) : Decimal();
+    put(it, l.quantity, amount, tax, ++seq);
+    t.pretax += amount;
+    if (it.taxable) t.taxable += amount;
+    t.tax += tax;
+  }
+  t.amount = t.pretax + t.tax;
+  return t;
+}
+
+std::string invoiceNo(int n) { return std::to_string(n); }
+
+struct CustomerTotals {
+  Decimal balance, ytd, lastPayment;
+  Date lastPaymentDate = 0;
+};
+
+void writeReference(Date asOf) {
+  // Tax items and codes, and which code each postal code takes.
+  for (const TaxItem& t : kTaxItems) {
+    CLEAR(ARTI);
+    ARTI.LocalID = t.id;
+    ARTI.Description = t.description;
+    ARTI.Rate = money(t.rate).toDouble();
+    must(ADD(ARTITEM), "tax items");
+  }
+  for (const TaxCode& t : kTaxCodes) {
+    CLEAR(ART);
+    ART.TaxCode = t.code;
+    ART.Description = t.description;
+    ART.StateID = "WA";
+    if (!t.exempt) {
+      ART.Local1 = "WA";
+      ART.Local2 = t.local;
+    }
+    ART.TaxRate = taxCodeRate(t.code).toDouble();
+    must(ADD(ARTCODE), "tax codes");
+  }
+  for (const City& c : kCities) {
+    if (std::string_view(c.name) == "Seattle") continue;
+    CLEAR(ARZ);
+    ARZ.ZipCode = c.zip;
+    ARZ.TaxCode = c.taxCode;
+    must(ADD(ARZIPTAX), "postal tax codes");
+  }
+
+  for (const Account& a : kAccounts) {
+    CLEAR(GLM);
+    GLM.Account = a.number;
+    GLM.Description = a.description;
+    GLM.AccountType = a.type;
+    must(ADD(GLMASTER), "ledger accounts");
+  }
+  const Calendar cal(asOf);
+  for (int n = 1; n <= DemoCounts::fiscalPeriods; ++n) {
+    const int year = cal.firstYear() + (n - 1) / 12;
+    const int month = (n - 1) % 12 + 1;
+    CLEAR(GLF);
+    GLF.FiscalPeriod = static_cast<Short>(n);
+    GLF.PeriodLabel = Calendar::labelOf(month, year);
+    GLF.StartDate = DATE(month, 1, year);
+    GLF.EndDate = DATE(month + 1, 0, year);
+    must(ADD(GLFISCAL), "fiscal periods");
+  }
+
+  for (std::size_t i = 0; i < kEmployees.size(); ++i) {
+    const Employee& e = kEmployees[i];
+    CLEAR(PRE);
+    PRE.EmployeeID = static_cast<UShort>(i + 1);
+    PRE.FirstName = e.first;
+    PRE.LastName = e.last;
+    PRE.FullName = std::string(e.first) + " " + e.last;
+    PRE.Address1 = "2210 Marine View Dr";
+    PRE.City = "Tacoma";
+    PRE.State = "WA";
+    PRE.Zip = "98422";
+    char phone[24];
+    std::snprintf(phone, sizeof phone, "(253) 555-01%02d", static_cast<int>(60 + i));
+    PRE.Phone = phone;
+    PRE.Email = lowered(std::string(1, e.first[0]) + e.last) + "@harborridge.example.com";
+    PRE.JobTitle = e.title;
+    PRE.Status = 1;
+    PRE.ProjectManager = e.projectManager ? 1 : 0;
+    PRE.Commission = *e.commissionRate ? 1 : 0;
+    PRE.CommissionRate = *e.commissionRate ? money(e.commissionRate).toDouble() : 0.0;
+    PRE.RegularRate = money(e.rate);
+    PRE.OvertimeRate = (money(e.rate) * money("1.5")).rounded(2);
+    must(ADD(PREMP), "employees");
+  }
+
+  for (const Vendor& v : kVendors) {
+    const City& c = kCities[static_cast<std::size_t>(v.city)];
+    CLEAR(APV);
+    APV.VendorName = v.name;
+    APV.Address = v.street;
+    APV.City = c.name;
+    APV.State = "WA";
+    APV.Zip = c.zip;
+    APV.Contact = v.contact;
+    APV.Active = 1;
+    APV.DueType = "N";
+    APV.DueDays = 30;
+    APV.Subcontractor = v.sub ? 1 : 0;
+    APV.DefaultAccount1 = "5000";
+    must(ADD(APVENDOR), "vendors");
+  }
+
+  for (const Equipment& e : kEquipment) {
+    CLEAR(EQH);
+    EQH.EquipmentID = e.id;
+    EQH.Description = e.description;
+    EQH.RateUnit = e.unit;
+    EQH.Active = 1;
+    EQH.RentalRate = money(e.rate);
+    EQH.ChargeRate = money(e.rate);
+    EQH.RevenueAccount = "4300";
+    must(ADD(EQHEADER), "equipment");
+  }
+
+  for (const auto& c : kCostCodes) {
+    CLEAR(JCD);
+    JCD.CostCode = c[0];
+    JCD.Description = c[1];
+    must(ADD(JCCODE), "cost codes");
+  }
+
+  for (const Item& it : kItems) {
+    CLEAR(INM);
+    INM.ItemID = it.id;
+    INM.Description = it.description;
+    INM.UnitName = it.unit;
+    INM.ItemType = it.type;
+    INM.IncomeAccount = it.income;
+    INM.InventoryAccount = *it.type == 'I' ? "1300" : "";
+    INM.Taxable = it.taxable ? 1 : 0;
+    INM.NonStock = *it.type == 'I' ? 0 : 1;
+    INM.UnitCost = money(it.cost);
+    INM.QuantityOnHand = *it.type == 'I' ? Decimal(250) : Decimal();
+    must(ADD(INMASTER), "items");
+    for (int level = 1; level <= 2; ++level) {
+      CLEAR(INP);
+      INP.ItemID = it.id;
+      INP.Level = static_cast<Byte>(level);
+      // Level 2: the contractor price, five percent off.
+      INP.Price = level == 1 ? money(it.price) : (money(it.price) * money("0.95")).rounded(2);
+      must(ADD(INPRICE), "item prices");
+    }
+  }
+}
+
+void writeCustomers(Date asOf) {
+  int secondContact = 0;
+  for (int no = 1; no <= DemoCounts::customers; ++no) {
+    const Customer& c = kCustomers[static_cast<std::size_t>(no - 1)];
+    const City& city = kCities[static_cast<std::size_t>(c.city)];
+    const std::string taxCode = no == 22 ? "EXEMPT" : city.taxCode;
+    char phone[24];
+    std::snprintf(phone, sizeof phone, "(253) 555-01%02d", no);
+    const std::string email = lowered(c.first) + "." + lowered(c.last) + "@" + c.domain + ".example.com";
+
+    CLEAR(ARC);
+    ARC.CustomerName = c.name;
+    ARC.Address = c.street;
+    ARC.City = city.name;
+    ARC.State = "WA";
+    ARC.Zip = city.zip;
+    ARC.Country = "USA";
+    ARC.Phone = phone;
+    ARC.Email = email;
+    ARC.WebSite = std::string("www.") + c.domain + ".example.com";
+    ARC.Contact = std::string(c.first) + " " + c.last;
+    ARC.Type = (no == 2 || no == 16) ? "B" : "O";
+    ARC.Active = inactive(no) ? 0 : 1;
+    ARC.TaxCode = taxCode;
+    ARC.TaxRate = taxCodeRate(taxCode).toDouble();
+    ARC.TaxDesc = taxCodeOf(taxCode).description;
+    ARC.DueTerms = "Net 30";
+    ARC.DueType = "N";
+    ARC.DueDays = 30;
+    if (no % 4 == 0) {
+      ARC.DiscountTerms = "2% 10, Net 30";
+      ARC.DiscountType = "N";
+      ARC.DiscountDays = 10;
+      ARC.DiscountRate = Decimal(2);
+    }
+    ARC.FinanceCharge = money("1.50");
+    ARC.CreditLimit = residence(no) ? Decimal(10000) : Decimal(25000);
+    ARC.PriceLevel = (no % 5 == 0) ? 2 : 1;
+    ARC.PrintStatements = 1;
+    ARC.EmailStatement = no % 2;
+    ARC.MailingList = 1;
+    ARC.ARAccount = "1200";
+    ARC.IncomeAccount = "4000";
+    ARC.SalesRep = no % 2 ? "Rafael Ortiz" : "Karen Liu";
+    if (no == 22) {
+      ARC.NonTaxPermit = "RS-4471902";
+      ARC.NonTaxPermitExpires = asOf + 365;
+    }
+    if (inactive(no)) ARC.Comment1 = "Inactive: no work since the last season";
+    must(ADD(ARCUST), "customers");
+    const Long id = ARC.CustomerID;
+    gCustomerId[static_cast<std::size_t>(no)] = id;
+
+    CLEAR(CON);
+    CON.CustomerID = id;
+    CON.FirstName = c.first;
+    CON.LastName = c.last;
+    CON.Title = c.title;
+    CON.Phone = phone;
+    CON.Email = email;
+    CON.EmailStatements = ARC.EmailStatement;
+    must(ADD(CONTACT), "contacts");
+    if (no % 3 == 0) {
+      const auto& s = kSecondContacts[static_cast<std::size_t>(secondContact++)];
+      CLEAR(CON);
+      CON.CustomerID = id;
+      CON.FirstName = s[0];
+      CON.LastName = s[1];
+      CON.Title = "Accounts Payable";
+      CON.Phone = phone;
+      CON.Extension = std::to_string(200 + no);
+      CON.Email = std::string("ap@") + c.domain + ".example.com";
+      CON.EmailStatements = 1;
+      must(ADD(CONTACT), "contacts");
+    }
+
+    CLEAR(PHO);
+    PHO.CustomerID = id;
+    PHO.Type = "Office";
+    PHO.Number = phone;
+    must(ADD(PHONE), "phones");
+    if (no % 2 == 0) {
+      char mobile[24];
+      std::snprintf(mobile, sizeof mobile, "(206) 555-01%02d", no);
+      CLEAR(PHO);
+      PHO.CustomerID = id;
+      PHO.Type = "Mobile";
+      PHO.Number = mobile;
+      must(ADD(PHONE), "phones");
+    }
+
+    // A few customers have job sites of their own to ship to.
+    if (no % 6 == 0) {
+      CLEAR(ARS);
+      ARS.CustomerID = id;
+      ARS.Name = std::string(c.name).substr(0, 30) + " - Site";
+      ARS.Address1 = std::to_string(1000 + no * 37) + " S Tyler St";
+      ARS.City = "Tacoma";
+      ARS.State = "WA";
+      ARS.Zip = "98405";
+      ARS.Contact = std::string(c.first) + " " + c.last;
+      ARS.Phone = phone;
+      ARS.TaxCode = "TACOMA";
+      must(ADD(ARSHIPTO), "ship-to addresses");
+    }
+  }
+}
+
+void writeJobs(Date asOf) {
+  for (const Job& j : kJobs) {
+    const Customer& c = kCustomers[static_cast<std::size_t>(j.customer - 1)];
+    const City& city = kCities[static_cast<std::size_t>(c.city)];
+    const Employee& pm = kEmployees[static_cast<std::size_t>(j.pm)];
+    CLEAR(JCH);
+    JCH.JobID = j.id;
+    JCH.JobName = j.name;
+    JCH.CustomerID = customerId(j.customer);
+    JCH.Active = j.closed ? 0 : 1;
+    JCH.Closed = j.closed ? 1 : 0;
+    JCH.Type = "C";
+    JCH.OriginalContract = money(j.contract);
+    JCH.CurrentContract = money(j.contract);
+    JCH.IncomeControl = "4000";
+    JCH.Address = c.street;
+    JCH.City = city.name;
+    JCH.State = "WA";
+    JCH.Zip = city.zip;
+    JCH.ProjectManager = std::string(pm.first) + " " + pm.last;
+    JCH.Superintendent = "Tom Becker";
+    JCH.CustomerContact = std::string(c.first) + " " + c.last;
+    JCH.BeginConstDate = asOf - j.startDaysAgo;
+    JCH.EstimatedCompletionDate = asOf - j.startDaysAgo + 240;
+    if (j.closed) JCH.CompletionDate = asOf - j.startDaysAgo + 150;
+    JCH.CreationDate = asOf - j.startDaysAgo - 14;
+    JCH.TaxCode = city.taxCode;
+    JCH.BillingType = "P";
+    JCH.DefaultAIARetainage = 10.0;
+    JCH.CompletionStatus = j.closed ? "C" : "O";
+    must(ADD(JCHEADER), "jobs");
+  }
+}
+
+void writeDocuments(Date asOf) {
+  const Calendar cal(asOf);
+  std::map<int, CustomerTotals> totals;
+  std::map<std::string, std::pair<Decimal, Decimal>> jobTotals;  // billed, received
+  int nextNo = DemoCounts::firstInvoiceNo;
+  std::vector<Long> postedIds;
+
+  // Posted invoices, oldest number first, with the receipts that paid them.
+  int receiptCount = 0;
+  for (const Invoice& inv : kPosted) {
+    const Customer& c = kCustomers[static_cast<std::size_t>(inv.customer - 1)];
+    const std::string taxCode = inv.customer == 22 ? "EXEMPT" : kCities[static_cast<std::size_t>(c.city)].taxCode;
+    const Decimal rate = taxCodeRate(taxCode);
+    const Date date = asOf - inv.daysAgo;
+    const Period fp = cal.of(date);
+    CLEAR(ARI);
+    ARI.CustomerID = customerId(inv.customer);
+    ARI.BatchNo = "1";
+    ARI.Posted = 1;
+    ARI.FPPosted = fp.number;
+    ARI.FPPostedLabel = fp.label;
+    ARI.Terms = "Net 30";
+    ARI.EnterDate = date;
+    ARI.Type = 0;
+    ARI.InvoiceNo = invoiceNo(nextNo++);
+    ARI.InvoiceDate = date;
+    ARI.DueDate = date + 30;
+    ARI.DueDays = 30;
+    ARI.PrintFlag = 1;
+    ARI.ARAccount = "1200";
+    ARI.IncomeAccount = "4000";
+    ARI.TaxCode = taxCode;
+    ARI.TaxRate1 = rate.toDouble();
+    ARI.SalesRep = inv.customer % 2 ? "Rafael Ortiz" : "Karen Liu";
+    if (inv.job >= 0) {
+      const Job& j = kJobs[static_cast<std::size_t>(inv.job)];
+      ARI.JobID = j.id;
+      ARI.Description = std::string("Work on ") + j.name;
+    } else {
+      ARI.Description = "Service and materials";
+    }
+    must(primeAutoInc(ARINV).has_value(), "invoice numbers");
+    const Long invoiceId = ARI.InvoiceID;
+    const InvoiceTotals t = priceLines(inv.lines, rate, [&](const Item& it, int qty, const Decimal& amount,
+                                                              const Decimal& tax, int seq) {
+      CLEAR(ARD);
+      ARD.InvoiceID = invoiceId;
+      ARD.ItemID = it.id;
+      ARD.Description = it.description;
+      ARD.Quantity = Decimal(qty);
+      ARD.UnitName = it.unit;
+      ARD.UnitPrice = money(it.price);
+      ARD.Amount = amount;
+      ARD.Taxable = it.taxable ? 1 : 0;
+      ARD.TaxAmount = tax;
+      ARD.GLAccount = it.income;
+      ARD.IncomeAccount = it.income;
+      ARD.SequenceNo = seq;
+      ARD.Date = date;
+      if (inv.job >= 0) ARD.CostCode = (*it.type == 'S') ? "06-100" : "03-300";
+      must(ADD(ARDETAIL), "posted invoice lines");
+    });
+    ARI.PreTaxAmount = t.pretax;
+    ARI.Tax1 = t.tax;
+    ARI.Amount = t.amount;
+
+    Decimal received;
+    if (inv.paid) {
+      received = inv.paid == 1 ? t.amount : (t.amount / Decimal(2)).rounded(0);
+      const Date paidOn = std::min<Date>(date + 25 + (receiptCount % 10), asOf - 1);
+      const Period rp = cal.of(paidOn);
+      ARI.AmountReconciled = received;
+      if (inv.paid == 1) {
+        ARI.PayStatusFlag = "P";
+        ARI.PaidDate = paidOn;
+        ARI.FPPaid = std::to_string(rp.number);
+        ARI.FPPaidLabel = rp.label;
+      } else {
+        ARI.PayStatusFlag = "O";
+        ARI.PartialPayment = 1;
+      }
+      must(ADD(ARINV), "posted invoices");
+
+      CLEAR(ARR);
+      ARR.CustomerID = customerId(inv.customer);
+      ARR.ReceiptDate = paidOn;
+      ARR.Amount = received;
+      ARR.CheckNumber = std::to_string(4100 + 37 * inv.customer + receiptCount);
+      ARR.DepositRef = "DEP-" + std::to_string(paidOn % 100000);
+      ARR.Posted = 1;
+      ARR.FPPosted = rp.number;
+      ARR.FPPostedLabel = rp.label;
+      ARR.GLAccount = "1010";
+      ARR.ARAccount = "1200";
+      ARR.JobID = ARI.JobID;
+      ARR.Description = inv.paid == 1 ? "Payment in full" : "Partial payment";
+      must(ADD(ARRCPT), "posted receipts");
+      ++receiptCount;
+
+      CLEAR(ARIR);
+      ARIR.ReceiptNumber = ARR.ReceiptNumber;
+      ARIR.InvoiceID = invoiceId;
+      ARIR.CustomerID = customerId(inv.customer);
+      ARIR.AmountReceived = received;
+      ARIR.OrigAmountReceived = received;
+      ARIR.FiscalPeriod = rp.number;
+      ARIR.JobID = ARI.JobID;
+      must(ADD(ARINVREC), "receipt links");
+
+      CustomerTotals& ct = totals[inv.customer];
+      if (paidOn >= ct.lastPaymentDate) {
+        ct.lastPaymentDate = paidOn;
+        ct.lastPayment = received;
+      }
+    } else {
+      ARI.PayStatusFlag = "O";
+      must(ADD(ARINV), "posted invoices");
+    }
+    postedIds.push_back(invoiceId);
+    CustomerTotals& ct = totals[inv.customer];
+    ct.balance += t.amount - received;
+    if (YEAR(date) == YEAR(asOf)) ct.ytd += t.pretax;
+    if (inv.job >= 0) {
+      auto& jt = jobTotals[kJobs[static_cast<std::size_t>(inv.job)].id];
+      jt.first += t.amount;
+      jt.second += received;
+    }
+  }
+  if (receiptCount != DemoCounts::postedReceipts) throw HostError("The sample's receipts do not add up.");
+
+  // Unposted invoice batches.
+  static constexpr std::array<std::array<const char*, 2>, DemoCounts::invoiceBatches> batches{{
+      {"Service Calls", "T"}, {"Progress Billings", "P"}, {"Material Sales", "T"}}};
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    CLEAR(ARB);
+    ARB.BatchID = static_cast<UShort>(b + 1);
+    ARB.SortID = static_cast<ULong>(b + 1);
+    ARB.Description = batches[b][0];
+    ARB.DefaultInvoiceType = batches[b][1];
+    ARB.ARAccount = "1200";
+    must(ADD(ARBATCH), "invoice batches");
+  }
+  for (const BatchInvoice& inv : kBatchInvoices) {
+    const Customer& c = kCustomers[static_cast<std::size_t>(inv.customer - 1)];
+    const std::string taxCode = inv.customer == 22 ? "EXEMPT" : kCities[static_cast<std::size_t>(c.city)].taxCode;
+    const Decimal rate = taxCodeRate(taxCode);
+    const Date date = asOf - inv.daysAgo;
+    CLEAR(ARIB);
+    ARIB.BatchNo = std::to_string(inv.batch);
+    ARIB.CustomerID = customerId(inv.customer);
+    ARIB.Terms = "Net 30";
+    ARIB.EnterDate = date;
+    ARIB.Type = static_cast<Byte>(inv.type);
+    ARIB.InvoiceNo = invoiceNo(nextNo++);
+    ARIB.InvoiceDate = date;
+    ARIB.DueDate = date + 30;
+    ARIB.DueDays = 30;
+    ARIB.ARAccount = "1200";
+    ARIB.IncomeAccount = "4000";
+    ARIB.TaxCode = taxCode;
+    ARIB.TaxRate1 = rate.toDouble();
+    must(primeAutoInc(ARINVB).has_value(), "invoice numbers");
+    const Long invoiceId = ARIB.InvoiceID;
+    InvoiceTotals t;
+    if (inv.type == 2) {
+      // A progress billing: this period's share of the contract, retention held aside.
+      const Job& j = kJobs[static_cast<std::size_t>(inv.job)];
+      ARIB.JobID = j.id;
+      ARIB.Description = std::string("Progress billing: ") + j.name;
+      ARIB.RetentionRate = 10.0;
+      const Decimal billed = (money(j.contract) * money("0.15")).rounded(2);
+      CLEAR(ARDB);
+      ARDB.InvoiceID = invoiceId;
+      ARDB.Description = "Work completed this period (15% of contract)";
+      ARDB.Quantity = Decimal(1);
+      ARDB.UnitPrice = billed;
+      ARDB.Amount = billed;
+      ARDB.GLAccount = "4000";
+      ARDB.IncomeAccount = "4000";
+      ARDB.SequenceNo = 1;
+      ARDB.CostCodeBilling = 0;
+      ARDB.Date = date;
+      must(ADD(ARDETB), "batch invoice lines");
+      t.pretax = billed;
+      t.amount = billed;
+      ARIB.Retention = (billed * Decimal(10) / Decimal(100)).rounded(2);
+      ARIB.PercentBilled = 15.0;
+    } else {
+      ARIB.Description = "Service and materials";
+      t = priceLines(inv.lines, rate, [&](const Item& it, int qty, const Decimal& amount, const Decimal& tax, int seq) {
+        CLEAR(ARDB);
+        ARDB.InvoiceID = invoiceId;
+        ARDB.ItemID = it.id;
+        ARDB.Description = it.description;
+        ARDB.Quantity = Decimal(qty);
+        ARDB.UnitName = it.unit;
+        ARDB.UnitPrice = money(it.price);
+        ARDB.Amount = amount;
+        ARDB.Taxable = it.taxable ? 1 : 0;
+        ARDB.TaxAmount = tax;
+        ARDB.GLAccount = it.income;
+        ARDB.IncomeAccount = it.income;
+        ARDB.SequenceNo = seq;
+        ARDB.Date = date;
+        must(ADD(ARDETB), "batch invoice lines");
+      });
+    }
+    ARIB.PreTaxAmount = t.pretax;
+    ARIB.Tax1 = t.tax;
+    ARIB.Amount = t.amount;
+    must(ADD(ARINVB), "batch invoices");
+  }
+
+  // Unposted receipts: two cheques applied to open invoices, one miscellaneous receipt.
+  static constexpr std::array<std::array<const char*, 2>, DemoCounts::receiptBatches> rbatches{{
+      {"Daily Deposits", "1010"}, {"Lockbox Receipts", "1010"}}};
+  for (std::size_t b = 0; b < rbatches.size(); ++b) {
+    CLEAR(ARBR);
+    ARBR.BatchID = static_cast<UShort>(b + 1);
+    ARBR.Description = rbatches[b][0];
+    ARBR.DefaultAccount = rbatches[b][1];
+    must(ADD(ARBATCHR), "receipt batches");
+  }
+  const std::array<int, DemoCounts::batchReceiptLinks> applyTo{21, 14};  // posted invoices, 1-based
+  for (std::size_t r = 0; r < applyTo.size(); ++r) {
+    const Long invoiceId = postedIds[static_cast<std::size_t>(applyTo[r] - 1)];
+    ARI.InvoiceID = invoiceId;
+    must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
+    const Decimal amount = ARI.Amount;
+    CLEAR(ARRB);
+    ARRB.BatchID = 1;
+    ARRB.CustomerID = ARI.CustomerID;
+    ARRB.ReceiptDate = asOf;
+    ARRB.Amount = amount;
+    ARRB.CheckNumber = std::to_string(5200 + static_cast<int>(r));
+    ARRB.DepositRef = "DEP-" + std::to_string(asOf % 100000);
+    ARRB.GLAccount = "1010";
+    ARRB.ARAccount = "1200";
+    ARRB.Description = "Payment of invoice " + ARI.InvoiceNo.clip();
+    must(ADD(ARRCPTB), "batch receipts");
+    CLEAR(ARIRB);
+    ARIRB.ReceiptNumber = ARRB.ReceiptNumber;
+    ARIRB.InvoiceID = invoiceId;
+    ARIRB.CustomerID = ARRB.CustomerID;
+    ARIRB.Amount = amount;
+    must(ADD(ARINVREB), "batch receipt links");
+    // The invoice shows what the waiting receipt holds for it.
+    ARI.PendingPayments = amount;
+    ARI.CurrentReceipt = ARRB.ReceiptNumber;
+    must(PUT(ARINV), "posted invoices");
+  }
+  CLEAR(ARRB);
+  ARRB.BatchID = 2;
+  ARRB.MiscReceipt = 1;
+  ARRB.MiscSource = "Tacoma Scrap Metal Recycling";
+  ARRB.ReceiptDate = asOf;
+  ARRB.Amount = money("286.40");
+  ARRB.CheckNumber = "77812";
+  ARRB.CreditAccount = "4900";
+  ARRB.GLAccount = "1010";
+  ARRB.Description = "Scrap steel from the dock office demolition";
+  must(ADD(ARRCPTB), "batch receipts");
+
+  // Balances and job figures that follow from the history above.
+  for (const auto& [no, ct] : totals) {
+    ARC.CustomerID = customerId(no);
+    must(GET(ARCUST, ARC.KEYCUSTOMERID), "customers");
+    ARC.CurrentBalance = ct.balance;
+    ARC.YTDSales = ct.ytd;
+    ARC.AmountLastPayment = ct.lastPayment;
+    ARC.DateLastPayment = ct.lastPaymentDate;
+    must(PUT(ARCUST), "customers");
+  }
+  for (const auto& [id, jt] : jobTotals) {
+    JCH.JobID = id;
+    must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+    JCH.Billed = jt.first;
+    JCH.Received = jt.second;
+    must(PUT(JCHEADER), "jobs");
+  }
+
+  SET(SYS.KEYRECORDID);
+  must(NEXT(SYSTEMS), "company settings");
+  SYS.NextARInvoice = static_cast<ULong>(nextNo);
+  must(PUT(SYSTEMS), "company settings");
+}
+
+}  // namespace
+
+const std::vector<db::File>& demoTables() {
+  static const std::vector<db::File> files{SYSTEMS, ARCUST,   CONTACT,  PHONE,    ARSHIPTO, ARTITEM, ARTCODE,
+                                           ARZIPTAX, GLMASTER, GLFISCAL, PREMP,   APVENDOR, EQHEADER, JCCODE,
+                                           JCHEADER, INMASTER, INPRICE, ARBATCH, ARINVB,   ARDETB,   ARBATCHR,
+                                           ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC};
+  return files;
+}
+
+void writeDemoCompany(Date asOf) {
+  if (asOf == 0) asOf = TODAY();
+  writeReference(asOf);
+  writeCustomers(asOf);
+  writeJobs(asOf);
+  writeDocuments(asOf);
+}
+
+}  // namespace crv::host

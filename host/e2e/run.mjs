@@ -1,0 +1,67 @@
+// The browser test of the real program: makes a sample company in a temporary folder with
+// `corvane init --demo`, serves it with `corvane serve`, and drives it in headless Chromium.
+// Skipped (exit 77, as ctest expects) when Chromium or playwright-core is missing.
+//
+//   CRV_CORVANE          the corvane program
+//   CRV_E2E_PLAYWRIGHT   the folder whose node_modules holds playwright-core
+//                        (default: platform/web/e2e of this source tree)
+//   CRV_E2E_CHROMIUM     the browser (default /usr/bin/chromium)
+//   CRV_E2E_RESULTS      where screenshots go
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { fileURLToPath } from 'node:url';
+import os from 'node:os';
+import path from 'node:path';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const chromium = process.env.CRV_E2E_CHROMIUM || '/usr/bin/chromium';
+const playwrightHome = process.env.CRV_E2E_PLAYWRIGHT || path.join(here, '..', '..', 'platform', 'web', 'e2e');
+const corvane = process.env.CRV_CORVANE;
+if (!existsSync(chromium)) {
+  console.log(`skipped: no Chromium at ${chromium}`);
+  process.exit(77);
+}
+if (!existsSync(path.join(playwrightHome, 'node_modules', 'playwright-core'))) {
+  console.log(`skipped: run "npm ci" in ${playwrightHome} first`);
+  process.exit(77);
+}
+if (!corvane || !existsSync(corvane)) {
+  console.log('skipped: set CRV_CORVANE to the corvane program');
+  process.exit(77);
+}
+
+const root = mkdtempSync(path.join(os.tmpdir(), 'crv-host-e2e-'));
+const company = path.join(root, 'company');
+const password = randomBytes(12).toString('hex');
+let server = null;
+let status = 1;
+try {
+  const made = spawnSync(corvane, ['init', company, '--demo', '--password-stdin'], { input: `${password}\n` });
+  if (made.status !== 0) throw new Error(`corvane init failed: ${made.stderr}`);
+  server = spawn(corvane, ['serve', company, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /Open (\S+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
+  });
+  const r = spawnSync(process.execPath, ['--test', '--test-reporter=spec', path.join(here, 'host.test.mjs')], {
+    stdio: 'inherit',
+    env: { ...process.env, CRV_E2E_URL: url, CRV_E2E_USER: 'ADM', CRV_E2E_PASSWORD: password,
+           CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium },
+  });
+  status = r.status ?? 1;
+} catch (e) {
+  console.error(e.message);
+} finally {
+  if (server && server.exitCode === null) {
+    server.kill('SIGTERM');
+    await new Promise((r) => server.once('exit', r));
+  }
+  rmSync(root, { recursive: true, force: true });
+}
+process.exit(status);

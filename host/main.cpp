@@ -1,0 +1,181 @@
+// corvane: the host program of the receivables module.
+//
+//   corvane init DIR [--demo] [--name TEXT] [--user ID] [--password-file FILE | --password-stdin]
+//                    [--db URL] [--as-of YYYY-MM-DD]
+//   corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/company.h"
+#include "host/init.h"
+#include "host/password.h"
+#include "host/serve.h"
+
+namespace {
+
+using namespace crv::host;
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  corvane init DIR [--demo] [--name TEXT] [--user ID] [--password-file FILE | --password-stdin]\n"
+    "                   [--db URL] [--as-of YYYY-MM-DD]\n"
+    "      makes a company in the new or empty folder DIR (with --demo, a sample company)\n"
+    "      and its administrator (user ADM unless --user names another); the password is\n"
+    "      asked on the terminal unless a file or standard input gives it\n"
+    "  corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]\n"
+    "      serves the company in DIR (default: the current folder) to web browsers,\n"
+    "      on http://127.0.0.1:8460/ unless told otherwise\n"
+    "\n"
+    "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
+    "             company's own SQLite file; its password belongs in ~/.pgpass\n";
+
+struct UsageError : HostError {
+  using HostError::HostError;
+};
+
+struct Args {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> options;  // --name value
+  std::vector<std::string> flags;
+  std::vector<std::string> passthrough;                        // "/netall" and the like
+};
+
+// The mail library's log switches ("/netall", ...), which the module reads from the command
+// line; anything else starting with "/" is a path.
+bool isMailLogSwitch(const std::string& s) {
+  std::string l;
+  for (char c : s) l += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* sw : {"/netnolog", "/nettalklog", "/nettalklogerrors", "/neterrors", "/netall"})
+    if (l == sw) return true;
+  return false;
+}
+
+Args parse(int argc, char** argv, int first, const std::vector<std::string>& valued,
+           const std::vector<std::string>& flagNames) {
+  Args a;
+  for (int i = first; i < argc; ++i) {
+    std::string s = argv[i];
+    if (s.rfind("--", 0) == 0) {
+      std::string value;
+      const std::size_t eq = s.find('=');
+      const bool inlineValue = eq != std::string::npos;
+      if (inlineValue) {
+        value = s.substr(eq + 1);
+        s = s.substr(0, eq);
+      }
+      if (std::find(valued.begin(), valued.end(), s) != valued.end()) {
+        if (!inlineValue) {
+          if (i + 1 >= argc) throw UsageError(s + " needs a value");
+          value = argv[++i];
+        }
+        a.options.emplace_back(s, value);
+      } else if (std::find(flagNames.begin(), flagNames.end(), s) != flagNames.end() && !inlineValue) {
+        a.flags.push_back(s);
+      } else {
+        throw UsageError("unknown option " + s);
+      }
+    } else if (isMailLogSwitch(s)) {
+      a.passthrough.push_back(s);
+    } else {
+      a.positional.push_back(s);
+    }
+  }
+  return a;
+}
+
+std::optional<std::string> option(const Args& a, const std::string& name) {
+  std::optional<std::string> v;
+  for (const auto& [k, value] : a.options)
+    if (k == name) v = value;
+  return v;
+}
+
+bool flag(const Args& a, const std::string& name) {
+  return std::find(a.flags.begin(), a.flags.end(), name) != a.flags.end();
+}
+
+crv::Date parseDate(const std::string& text) {
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
+    throw UsageError("--as-of takes a date as YYYY-MM-DD");
+  const crv::Date date = crv::dateFromYmd(y, m, d);
+  if (date == 0) throw UsageError("--as-of: " + text + " is not a date");
+  return date;
+}
+
+int runInit(int argc, char** argv) {
+  const Args a = parse(argc, argv, 2, {"--name", "--user", "--password-file", "--db", "--as-of"},
+                       {"--demo", "--password-stdin"});
+  if (a.positional.size() != 1) throw UsageError("init takes one folder");
+  InitOptions o;
+  o.folder = a.positional[0];
+  o.demo = flag(a, "--demo");
+  if (auto v = option(a, "--name")) o.companyName = *v;
+  if (auto v = option(a, "--user")) o.adminUser = *v;
+  if (auto v = option(a, "--db")) o.database = *v;
+  if (auto v = option(a, "--as-of")) o.asOf = parseDate(*v);
+  const auto file = option(a, "--password-file");
+  const bool fromStdin = flag(a, "--password-stdin");
+  if (file && fromStdin) throw UsageError("give the password one way: --password-file or --password-stdin");
+  const auto admin = normaliseUserId(o.adminUser);
+  if (!admin) throw UsageError("--user takes a user id of 1 to 3 characters");
+
+  // Checked before the password is asked for, so nobody types one for nothing.
+  companyRoot(o.folder);
+  storedDatabaseSetting(o.database);
+
+  Secret password = file ? passwordFromFile(*file) : fromStdin ? passwordFromStdin() : passwordFromTerminal(*admin);
+  const InitResult r = initCompany(o, password.view());
+  std::cout << "Made the company \"" << r.company.companyName << "\" in " << r.company.folder.root.string()
+            << (o.demo ? " with the sample data" : "") << ".\n"
+            << "Sign in as " << r.adminUser << " with the password you gave. Serve it with:\n"
+            << "  corvane serve " << r.company.folder.root.string() << std::endl;
+  return 0;
+}
+
+int runServe(int argc, char** argv) {
+  const Args a = parse(argc, argv, 2, {"--port", "--listen", "--db", "--static"}, {});
+  if (a.positional.size() > 1) throw UsageError("serve takes at most one folder");
+  ServeOptions o;
+  o.folder = a.positional.empty() ? std::string(".") : a.positional[0];
+  o.database = option(a, "--db");
+  if (auto v = option(a, "--listen")) o.address = *v;
+  if (auto v = option(a, "--static")) o.staticFolder = *v;
+  if (auto v = option(a, "--port")) {
+    char* end = nullptr;
+    const long p = std::strtol(v->c_str(), &end, 10);
+    if (v->empty() || *end || p < 0 || p > 65535) throw UsageError("--port takes a number from 0 to 65535");
+    o.port = static_cast<int>(p);
+  }
+  o.commandLine.assign(argv, argv + argc);
+  return serveCompany(o, std::cout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    std::cout << kUsage;
+    return argc < 2 ? 2 : 0;
+  }
+  const std::string command = argv[1];
+  try {
+    if (command == "init") return runInit(argc, argv);
+    if (command == "serve") return runServe(argc, argv);
+    throw UsageError("unknown command " + command);
+  } catch (const UsageError& e) {
+    std::cerr << "corvane: " << e.what() << "\n\n" << kUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "corvane: " << e.what() << std::endl;
+    return 1;
+  }
+}

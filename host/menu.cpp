@@ -1,0 +1,167 @@
+#include "host/menu.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "frame/exports.h"
+#include "platform/ui/ui.h"
+
+namespace crv::host {
+
+namespace {
+
+constexpr std::array<MenuEntry, 37> kPlan{{
+    {"&Customers", "&Customers", "BrowseARCust"},
+    {"&Customers", "Customer &Listings", "BrowseARCustomerListLimits"},
+    {"&Customers", "Contact &Manager", "BrowseCMMaster"},
+    {"&Customers", "Contact &Groups", "BrowseCMGroup"},
+    {"&Customers", "&Letters", "BrowseCMLetter"},
+    {"&Customers", "Contact Lis&ting", "BrowseContactListing"},
+    {"&Invoices", "Invoice &Batches", "BrowseARBatch"},
+    {"&Invoices", "&Print Invoices", "LimitPrintInvoices"},
+    {"&Invoices", "&Reprint Invoices", "LimitReprintInvoices"},
+    {"&Invoices", "Invoice Proof &Listing", "BrowseARProofLimits"},
+    {"&Invoices", "&Void Invoices/Receipts", "BrowseInvoiceVoid"},
+    {"&Invoices", "I&mport Invoices", "ImportARInv"},
+    {"&Invoices", "E&xport Invoices", "ExportARInv"},
+    {"&Receipts", "Cash &Receipts", "BrowseARRecpt"},
+    {"&Receipts", "Re&concile Posted Receipts", "ReconcileBrowse"},
+    {"&Receipts", "Receipt &Proof Listing", "BrowseARReceiptProofLimits"},
+    {"&Receipts", "&Export Posted Receipts", "ExportPostedReceipts"},
+    {"Re&ports", "&Aging", "BrowseARAgingLimits"},
+    {"Re&ports", "Customer &Statements", "BrowseARStatementLimits"},
+    {"Re&ports", "&Open Invoices As Of", "BrowseARAsOfLimits"},
+    {"Re&ports", "&Job Status", "BrowseARJobStatLimits"},
+    {"Re&ports", "Sales &Tax", "BrowseARTaxLimits"},
+    {"Re&ports", "&Phase Totals", "BrowsePhaseTotalLimits"},
+    {"&Billing", "&Draw Requests", "BrowseAIA"},
+    {"&Billing", "&Automatic Billing", "BrowseAutoJob"},
+    {"&Billing", "&Time Billing", "BrowseTMBilling"},
+    {"&Billing", "&Unit-Price Billing", "BrowseUPB"},
+    {"&Billing", "&Job Billing", "BrowseJCBillHd"},
+    {"&Orders", "Sales &Orders", "BrowseOrder"},
+    {"&Orders", "Price &Quotes", "BrowseQuote"},
+    {"&Orders", "Order &Listing", "BrowseOrderListLimits"},
+    {"&Orders", "Quote L&isting", "BrowseQuoteListLimits"},
+    {"&Orders", "&Backorders", "BrowseBackorderListLimits"},
+    {"Re&gister", "Cash &Register", "BrowseCSBatch"},
+    {"Re&gister", "Register &History", "BrowseCSHistoryLimits"},
+    {"Re&gister", "Cash &Drawer", "ViewCashDrawer"},
+    {"Re&gister", "Adjust Drawer &Float", "AdjustDrawerFloat"},
+}};
+
+// The caption without its access-key marks.
+std::string plain(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+// A procedure the host can call: exported, with no parameters.
+bool callable(std::string_view name) {
+  const ar::ExportedProcedure* p = ar::findProcedure(name);
+  return p && p->code == "F";
+}
+
+}  // namespace
+
+std::span<const MenuEntry> menuPlan() { return kPlan; }
+
+std::vector<MenuEntry> availableMenuEntries() {
+  std::vector<MenuEntry> out;
+  for (const MenuEntry& e : kPlan)
+    if (callable(e.procedure)) out.push_back(e);
+  return out;
+}
+
+void ReceivablesMenu(const MenuOptions& options) {
+  using namespace crv::ui;
+  const std::vector<MenuEntry> entries = availableMenuEntries();
+
+  // Groups in the plan's order, each with its entries.
+  std::vector<std::string_view> groups;
+  std::map<std::string_view, std::vector<MenuEntry>> byGroup;
+  for (const MenuEntry& e : entries) {
+    if (!byGroup.count(e.group)) groups.push_back(e.group);
+    byGroup[e.group].push_back(e);
+  }
+
+  // Boxes of buttons, four to a row.
+  constexpr int kColumns = 4, kBoxWidth = 104, kButtonHeight = 14, kGap = 6, kTop = 6;
+  const int columns = std::max(1, std::min<int>(kColumns, static_cast<int>(groups.size())));
+  std::vector<int> rowHeights;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::size_t row = g / kColumns;
+    if (rowHeights.size() <= row) rowHeights.push_back(0);
+    const int h = 14 + static_cast<int>(byGroup[groups[g]].size()) * (kButtonHeight + 2) + 4;
+    rowHeights[row] = std::max(rowHeights[row], h);
+  }
+  int bodyHeight = 0;
+  for (int h : rowHeights) bodyHeight += h + kGap;
+  const int width = std::max(260, columns * (kBoxWidth + kGap) + kGap);
+  const int height = kTop + (groups.empty() ? 30 : bodyHeight) + 26;
+
+  std::string caption(kMenuCaption);
+  if (!options.companyName.empty()) caption += " - " + options.companyName;
+  Window w("P0$ARMENU", caption);
+  w.at(0, 0, width, height).icon(ICON::Application).system().status({-1, 120});
+  w.statusText(1, options.companyName);
+  w.statusText(2, options.userName.empty() ? std::string() : "User: " + options.userName);
+
+  Control& bar = w.menubar();
+  w.within(bar, [&] {
+    w.within(w.menu("?FileMenu", "&File"), [&] { w.item("?Menu:Exit", "E&xit"); });
+    for (std::string_view g : groups)
+      w.within(w.menu("?MenuGroup:" + plain(g), g), [&] {
+        for (const MenuEntry& e : byGroup[g]) w.item("?Menu:" + std::string(e.procedure), e.caption);
+      });
+  });
+
+  if (groups.empty()) {
+    w.prompt("?Nothing", kNothingAvailable).at(kGap, kTop + 4, width - 2 * kGap, 10);
+  } else {
+    int y = kTop;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const std::size_t row = g / kColumns;
+      const int col = static_cast<int>(g % kColumns);
+      if (col == 0 && g > 0) y += rowHeights[row - 1] + kGap;
+      const int x = kGap + col * (kBoxWidth + kGap);
+      const std::string name = plain(groups[g]);
+      w.group("?Group:" + name, name).at(x, y, kBoxWidth, rowHeights[row]);
+      int by = y + 12;
+      for (const MenuEntry& e : byGroup[groups[g]]) {
+        w.button("?Open:" + std::string(e.procedure), e.caption).at(x + 6, by, kBoxWidth - 12, kButtonHeight);
+        by += kButtonHeight + 2;
+      }
+    }
+  }
+  w.button("?Exit", "E&xit").at(width - kGap - 50, height - 20, 50, 14);
+
+  // Which procedure each button and menu item opens.
+  std::map<int, std::string> opens;
+  for (const MenuEntry& e : entries) {
+    opens[w.feq("?Open:" + std::string(e.procedure))] = std::string(e.procedure);
+    opens[w.feq("?Menu:" + std::string(e.procedure))] = std::string(e.procedure);
+  }
+
+  w.open();
+  while (w.accept()) {
+    if (EVENT() != EVENT::Accepted) continue;
+    const int f = ACCEPTED();
+    if (f == w.feq("?Exit") || f == w.feq("?Menu:Exit")) break;
+    const auto it = opens.find(f);
+    if (it == opens.end()) continue;
+    const std::string procedure = it->second;
+    const std::function<void()> setup = options.threadSetup;
+    START([procedure, setup] {
+      if (setup) setup();
+      ar::openProcedure(procedure);
+    });
+  }
+}
+
+}  // namespace crv::host

@@ -1,0 +1,121 @@
+#include "host/password.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "host/company.h"
+
+namespace crv::host {
+
+Secret::Secret(Secret&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
+
+Secret& Secret::operator=(Secret&& other) noexcept {
+  if (this != &other) {
+    wipe();
+    text_ = std::move(other.text_);
+    other.wipe();
+  }
+  return *this;
+}
+
+Secret::~Secret() { wipe(); }
+
+void Secret::wipe() {
+  if (!text_.empty()) sodium_memzero(text_.data(), text_.size());
+  text_.clear();
+  text_.shrink_to_fit();
+}
+
+namespace {
+
+// Reads everything from fd up to the first line break (or a size bound), wiping what it
+// copies on the way.
+std::string readLine(int fd) {
+  std::string line;
+  char c = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    if (line.size() > kMaxPasswordLength + 1) continue;  // drain the rest of an overlong line
+    line.push_back(c);
+  }
+  c = 0;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void checkLength(std::size_t size) {
+  if (size < kMinPasswordLength)
+    throw HostError("The password must have at least " + std::to_string(kMinPasswordLength) + " characters.");
+  if (size > kMaxPasswordLength)
+    throw HostError("The password may have at most " + std::to_string(kMaxPasswordLength) + " characters.");
+}
+
+}  // namespace
+
+Secret passwordFromText(std::string_view text) {
+  std::string line(text.substr(0, text.find('\n')));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  Secret s(std::move(line));
+  checkLength(s.size());
+  return s;
+}
+
+Secret passwordFromFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw HostError("The password file " + path + " cannot be read: " + std::strerror(errno));
+  Secret s(readLine(fd));
+  ::close(fd);
+  checkLength(s.size());
+  return s;
+}
+
+Secret passwordFromStdin() {
+  Secret s(readLine(STDIN_FILENO));
+  checkLength(s.size());
+  return s;
+}
+
+Secret passwordFromTerminal(std::string_view user) {
+  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (fd < 0)
+    throw HostError("There is no terminal to ask for the password on: give it with --password-file FILE or --password-stdin.");
+  termios old{};
+  const bool isTty = ::tcgetattr(fd, &old) == 0;
+  auto ask = [&](const std::string& prompt) {
+    (void)!::write(fd, prompt.data(), prompt.size());
+    if (isTty) {
+      termios quiet = old;
+      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      quiet.c_lflag |= ECHONL;
+      ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    Secret s(readLine(fd));
+    if (isTty) ::tcsetattr(fd, TCSAFLUSH, &old);
+    return s;
+  };
+  Secret first = ask("Password for " + std::string(user) + ": ");
+  Secret second = ask("Password again: ");
+  ::close(fd);
+  if (first.view() != second.view()) throw HostError("The two passwords differ; nothing was made.");
+  checkLength(first.size());
+  return first;
+}
+
+Secret generatePassword() {
+  if (sodium_init() < 0) throw HostError("The random number source is not available.");
+  static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  constexpr std::uint32_t n = sizeof alphabet - 1;
+  std::string out(20, ' ');
+  for (char& c : out) c = alphabet[randombytes_uniform(n)];
+  return Secret(std::move(out));
+}
+
+}  // namespace crv::host

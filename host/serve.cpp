@@ -1,0 +1,264 @@
+#include "host/serve.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <iostream>
+#include <mutex>
+
+#include "frame/module.h"
+#include "host/menu.h"
+#include "host/procedures.h"
+#include "platform/abc/errors.h"
+#include "platform/abc/ini.h"
+#include "platform/components/crypto/cardcipher.h"
+#include "platform/components/crypto/secrets.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/tables.h"
+#include "platform/web/server.h"
+#include "platform/web/webdriver.h"
+
+#ifndef CRV_SOURCE_DIR
+#define CRV_SOURCE_DIR ""
+#endif
+
+namespace crv::host {
+
+namespace {
+
+bool isFrontEnd(const fs::path& folder) {
+  std::error_code ec;
+  return !folder.empty() && fs::is_regular_file(folder / "index.html", ec);
+}
+
+// A hash of a random password: a sign-in with an unknown user id is checked against it, so
+// it takes as long as one with a known id and the answer's timing does not tell which ids exist.
+const std::string& decoyHash() {
+  static const std::string hash = crypto::hashPassword(crypto::randomToken(16));
+  return hash;
+}
+
+std::mutex& logMutex() {
+  static std::mutex m;
+  return m;
+}
+
+void logLine(const std::string& line) {
+  std::lock_guard lock(logMutex());
+  std::cerr << line << std::endl;
+}
+
+}  // namespace
+
+fs::path findStaticFolder(const fs::path& given) {
+  if (!given.empty()) {
+    if (!isFrontEnd(given)) throw HostError("The folder " + given.string() + " holds no front end (index.html).");
+    return fs::absolute(given).lexically_normal();
+  }
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  std::vector<fs::path> candidates;
+  if (!ec) {
+    const fs::path bin = exe.parent_path();
+    candidates.push_back(bin.parent_path() / "share" / "corvane" / "static");
+    candidates.push_back(bin / "static");
+  }
+  if (*CRV_SOURCE_DIR) candidates.push_back(fs::path(CRV_SOURCE_DIR) / "platform" / "web" / "static");
+  for (const fs::path& c : candidates)
+    if (isFrontEnd(c)) return c.lexically_normal();
+  throw HostError("The front end (platform/web/static) was not found; give its folder with --static DIR.");
+}
+
+void setSessionGlobals(const Company& company, const std::string& userId) {
+  const CompanyFolder& f = company.folder;
+  DATAPATH = f.root.string();
+  INIPATH = f.settingsFolder().string();
+  CONTROLPATH = f.controlFolder().string();
+  USERID = userId;
+  COMPANYID = company.companyId;
+  COMPANYNAME = company.companyName;
+  GNAME = kProductName;
+  db::setDatabase(company.database);
+  db::setDataFolder(f.root.string());
+  db::setScratchOwner(userId);
+}
+
+bool loadUserRecord() {
+  const std::string id = USERID.clip();
+  const bool opened = OPEN(USERFILE);
+  bool ok = opened || ERRORCODE() == Err::FileAlreadyOpen;
+  if (ok) {
+    CLEAR(USR);
+    USR.UserID = id;
+    ok = GET(USERFILE, USR.KEYUSERID);
+    if (opened) CLOSE(USERFILE);
+  }
+  // A row that cannot be read gives no rights, never whatever the buffer held.
+  if (!ok) CLEAR(USR);
+  return ok;
+}
+
+std::optional<web::UserInfo> authenticateUser(const std::string& user, const std::string& password) {
+  const auto id = normaliseUserId(user);
+  if (!id || password.empty() || password.size() > 1024) {
+    crypto::verifyPassword(decoyHash(), password.substr(0, 1024));
+    return std::nullopt;
+  }
+  std::optional<web::UserInfo> who;
+  std::string hash;
+  bool found = false;
+  if (OPEN(USERFILE)) {
+    CLEAR(USR);
+    USR.UserID = *id;
+    if (GET(USERFILE, USR.KEYUSERID)) {
+      found = true;
+      hash = USR.PasswordHash.clip();
+    } else if (ERRORCODE() != Err::RecordNotFound) {
+      logLine("corvane: a sign-in could not read USERFILE: " + ERROR());
+    }
+  } else {
+    logLine("corvane: a sign-in could not open USERFILE: " + ERROR());
+  }
+  if (!found) {
+    crypto::verifyPassword(decoyHash(), password);
+  } else if (crypto::verifyPassword(hash, password)) {
+    who = web::UserInfo{USR.UserID.clip(), nlohmann::json{{"full_name", USR.FullName.clip()}}};
+    if (crypto::passwordNeedsRehash(hash)) {
+      try {
+        USR.PasswordHash = crypto::hashPassword(password);
+        if (!PUT(USERFILE)) logLine("corvane: a password hash could not be renewed: " + ERROR());
+      } catch (const std::exception&) {
+        logLine("corvane: a password hash could not be renewed");
+      }
+    }
+  }
+  CLEAR(USR);
+  CLOSE(USERFILE);
+  // Server threads come and go; none keeps a connection between sign-ins.
+  db::closeConnection();
+  return who;
+}
+
+int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, const Company& company,
+                      const std::vector<std::string>& commandLine) {
+  setSessionGlobals(company, user.name);
+  const fs::path session = web::sessionFolder(user);
+  if (!session.empty()) {
+    std::error_code ec;
+    fs::create_directories(session / "temp", ec);
+    if (!ec) GLO.TEMPPATH = (session / "temp").string();
+  }
+  try {
+    crypto::loadCardKey(company.cardKeyFile.string());
+  } catch (const crypto::CryptoError& e) {
+    // Card features refuse to work without the key; everything else goes on.
+    logLine(std::string("corvane: the card-data key is not loaded: ") + e.what());
+  }
+
+  // Company-wide numbers the procedures read.
+  if (OPEN(SYSTEMS)) {
+    SET(SYS.KEYRECORDID);
+    if (NEXT(SYSTEMS)) {
+      COMPANYNAME = SYS.CompanyName.clip();
+      JOBIDLEN = SYS.JobNumberDigits;
+      COSTCODELEN = SYS.CostCodeDigits;
+    }
+    CLOSE(SYSTEMS);
+  }
+  if (OPEN(GLFISCAL)) {
+    const Date today = TODAY();
+    SET(GLF.KEYFISCALPERIOD);
+    while (NEXT(GLFISCAL))
+      if (GLF.StartDate <= today && today <= GLF.EndDate) {
+        CURRENTFISCALPERIOD = GLF.FiscalPeriod;
+        break;
+      }
+    CLOSE(GLFISCAL);
+  }
+
+  ar::ModuleLibrary library(commandLine);
+  registerModuleProcedures();
+  abc::ErrorClass errors;
+  errors.Init();
+  abc::INIClass ini;
+  ini.Init((company.folder.settingsFolder() / "Corvane.ini").string());
+
+  MenuOptions menu;
+  menu.companyName = COMPANYNAME.clip();
+  menu.userName = user.details.value("full_name", std::string());
+  if (menu.userName.empty()) menu.userName = user.name;
+  menu.threadSetup = [] { loadUserRecord(); };
+
+  web::WebDriverOptions options;
+  options.session_folder = session;
+  const int rc = web::runUiSession(
+      channel,
+      [&] {
+        ar::CRVAR_INIT(&errors, &ini);
+        if (!loadUserRecord()) logLine("corvane: the user's record could not be read: " + ERROR());
+        ReceivablesMenu(menu);
+      },
+      options);
+  ar::CRVAR_KILL();
+  crypto::unloadCardKey();
+  db::closeConnection();
+  return rc;
+}
+
+int serveCompany(const ServeOptions& o, std::ostream& out) {
+  Company company = loadCompany(o.folder, o.database);
+  connectCompany(company);
+  // The schema follows the program: tables and fields added since the company was made.
+  if (!db::ensureSchema()) throw HostError("The company's tables cannot be brought up to date: " + ERROR());
+  if (!OPEN(USERFILE)) throw HostError("The users cannot be read: " + ERROR());
+  const auto users = RECORDS(USERFILE);
+  CLOSE(USERFILE);
+  // No connection may be open when the worker launcher is forked.
+  db::closeConnection();
+  if (users <= 0) throw HostError("The company has no users; nobody could sign in.");
+  (void)decoyHash();
+
+  web::WebConfig config;
+  config.address = o.address;
+  config.port = o.port;
+  config.company_folder = company.folder.root;
+  config.static_folder = findStaticFolder(o.staticFolder);
+  config.session_files = company.folder.sessionFolder();
+  std::error_code ec;
+  fs::create_directories(config.session_files, ec);
+  fs::permissions(config.session_files, fs::perms::owner_all, fs::perm_options::replace, ec);
+  config.authenticate = [](const std::string& user, const std::string& password) {
+    return authenticateUser(user, password);
+  };
+  const std::vector<std::string> commandLine = o.commandLine;
+  config.run_session = [company, commandLine](web::SessionChannel& channel, const web::UserInfo& user) {
+    return runCompanySession(channel, user, company, commandLine);
+  };
+  config.log = [](const std::string& line) { logLine(line); };
+
+  // SIGINT and SIGTERM are taken by sigwait below; every thread the server starts inherits
+  // the blocked mask, so none of them is interrupted instead.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  web::WebServer server(config);
+  try {
+    server.start();
+  } catch (const std::exception& e) {
+    throw HostError(std::string("The server cannot start: ") + e.what());
+  }
+  out << "Corvane is serving " << company.companyName << " (" << company.folder.root.string() << ").\n"
+      << "Open " << server.url() << " in a web browser and sign in. Press Ctrl+C to stop." << std::endl;
+  int sig = 0;
+  sigwait(&stop, &sig);
+  out << "Stopping." << std::endl;
+  server.stop();
+  return 0;
+}
+
+}  // namespace crv::host

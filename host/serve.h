@@ -1,0 +1,52 @@
+#pragma once
+// `corvane serve`: the company's receivables in a web browser. The server signs users in
+// against USERFILE; each signed-in user gets a worker process of their own that opens the
+// company, starts the module and shows the receivables menu.
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/company.h"
+#include "platform/web/worker.h"
+
+namespace crv::host {
+
+struct ServeOptions {
+  fs::path folder;
+  std::optional<std::string> database;  // --db: replaces the company's own setting
+  std::string address = "127.0.0.1";
+  int port = 8460;                      // 0: any free port
+  fs::path staticFolder;                // empty: found beside the program or in the source tree
+  std::vector<std::string> commandLine; // handed to the module library (its mail-log switches)
+};
+
+// Serves until SIGINT or SIGTERM. Call from the main thread while the process has no other
+// thread. Prints where to open the program on `out` ("Open http://127.0.0.1:8460/ ...").
+// Throws HostError when the company cannot be served.
+int serveCompany(const ServeOptions& options, std::ostream& out);
+
+// The front end's folder: `given` when set, else the installed copy beside the program
+// (<prefix>/share/corvane/static for <prefix>/bin/corvane), else the source tree's.
+fs::path findStaticFolder(const fs::path& given);
+
+// Checks a sign-in against USERFILE on the calling thread (the company database must be
+// set): the user id as USERFILE keeps it (case does not matter) and the password against the
+// stored hash. A hash made with weaker settings than today's is renewed on success.
+std::optional<web::UserInfo> authenticateUser(const std::string& user, const std::string& password);
+
+// What a session's worker runs: the company opened for the user, the module started, the
+// menu shown until the user closes it or signs out, the module ended.
+int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, const Company& company,
+                      const std::vector<std::string>& commandLine);
+
+// Sets the process's company and user globals (DATAPATH, INIPATH, CONTROLPATH, USERID,
+// COMPANYID, COMPANYNAME, GNAME, ...) and points the table layer at the company for the user.
+void setSessionGlobals(const Company& company, const std::string& userId);
+
+// Puts the signed-in user's USERFILE row in this thread's buffer (forms read rights there);
+// false when it cannot be read, and the buffer is then cleared (no rights).
+bool loadUserRecord();
+
+}  // namespace crv::host

@@ -1,0 +1,60 @@
+#pragma once
+// Running the real `corvane` program from tests: a temporary folder, a command with its
+// output, and a server process that is stopped with SIGTERM as a user's Ctrl+C would.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace crv::host::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs corvane with the arguments, `input` on its standard input; waits for it.
+RunResult runCorvane(const std::vector<std::string>& args, const std::string& input = {});
+
+// A password file (mode 0600) holding `password` and a line break.
+fs::path writePasswordFile(const fs::path& folder, const std::string& password);
+
+// `corvane serve DIR --port 0`, running until stop() or destruction.
+class Server {
+ public:
+  explicit Server(const fs::path& company, const std::vector<std::string>& extra = {});
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  // "http://127.0.0.1:N/", or empty when the server did not start (see output()).
+  const std::string& url() const { return url_; }
+  const std::string& output() const { return output_; }
+  // SIGTERM and wait; the exit status (-1 when it died by a signal).
+  int stop();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string url_, output_;
+};
+
+// Every byte of every file under `folder` that holds `needle`.
+std::vector<fs::path> filesContaining(const fs::path& folder, const std::string& needle);
+
+}  // namespace crv::host::testing

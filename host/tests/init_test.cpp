@@ -1,0 +1,395 @@
+// `corvane init` through the real program: what a new company holds, what the sample company
+// holds, and what init refuses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "host/company.h"
+#include "host/demo.h"
+#include "host/tests/host_fixture.h"
+#include "platform/components/crypto/secrets.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/tables.h"
+
+namespace crv::host {
+namespace {
+
+using testing::RunResult;
+using testing::TempFolder;
+using ::testing::HasSubstr;
+
+constexpr const char* kPassword = "Harbor-Ridge-2025!";
+constexpr const char* kAsOf = "2025-03-15";
+
+fs::perms modeOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
+
+// Points this process's table layer at a company for checking its rows.
+Company open(const fs::path& folder) {
+  Company c = loadCompany(folder);
+  connectCompany(c);
+  return c;
+}
+
+class InitTest : public ::testing::Test {
+ protected:
+  void TearDown() override { db::closeConnection(); }
+  TempFolder tmp;
+};
+
+TEST_F(InitTest, MakesTheCompanyWithEveryTableItsSettingsAndAnAdministrator) {
+  const fs::path dir = tmp.path() / "acme";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const RunResult r = testing::runCorvane({"init", dir.string(), "--name", "Acme Paving", "--password-file", pw.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Acme Paving"));
+  EXPECT_THAT(r.out + r.err, ::testing::Not(HasSubstr(kPassword)));
+
+  // Every table of the dictionary is in the database.
+  {
+    registerDataTables();
+    auto conn = db::Connection::open("sqlite:" + (dir / "company.db").string());
+    ASSERT_TRUE(conn);
+    int tables = 0;
+    for (const db::TableDef* t : db::allTables()) {
+      if (t->isLineFile()) continue;
+      ++tables;
+      EXPECT_EQ(conn->queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {t->name}),
+                std::optional<std::int64_t>(1))
+          << t->name;
+    }
+    EXPECT_GT(tables, 150);
+  }
+
+  const Company c = open(dir);
+  EXPECT_EQ(c.companyName, "Acme Paving");
+  EXPECT_EQ(c.companyId, "ACMEP");
+  ASSERT_TRUE(OPEN(SYSTEMS) && OPEN(CONTROL) && OPEN(USERFILE) && OPEN(ARCUST));
+  EXPECT_EQ(RECORDS(SYSTEMS), 1);
+  EXPECT_EQ(RECORDS(CONTROL), 1);
+  EXPECT_EQ(RECORDS(USERFILE), 1);
+  EXPECT_EQ(RECORDS(ARCUST), 0);
+  SET(SYS.KEYRECORDID);
+  ASSERT_TRUE(NEXT(SYSTEMS));
+  EXPECT_EQ(SYS.NextARInvoice, 1001u);
+  EXPECT_EQ(SYS.InvoiceFormat.clip(), "13006");
+  EXPECT_EQ(SYS.ARAccount.clip(), "1200");
+  EXPECT_EQ(SYS.CashAccount.clip(), "1010");
+  EXPECT_EQ((std::vector<int>{SYS.AgingDays1, SYS.AgingDays2, SYS.AgingDays3, SYS.AgingDays4}),
+            (std::vector<int>{30, 60, 90, 120}));
+
+  USR.UserID = "adm";
+  ASSERT_TRUE(GET(USERFILE, USR.KEYUSERID)) << ERROR();
+  EXPECT_EQ(USR.UserID.clip(), "ADM");
+  EXPECT_TRUE(crypto::verifyPassword(USR.PasswordHash.clip(), kPassword));
+  EXPECT_FALSE(crypto::verifyPassword(USR.PasswordHash.clip(), "harbor-ridge-2025!"));
+  for (Byte right : {USR.CustomerAccess, USR.VendorAccess, USR.JobAccess, USR.PrintAccess, USR.PostARInvoices,
+                     USR.PostARReceipts, USR.PrintSalesOrders, USR.FulfilOrders, USR.CreatePurchaseOrders})
+    EXPECT_EQ(right, 1);
+  EXPECT_EQ(USR.CustomerTabs.clip().find('0'), std::string::npos);
+  CLOSE(SYSTEMS);
+  CLOSE(CONTROL);
+  CLOSE(USERFILE);
+  CLOSE(ARCUST);
+  db::closeConnection();
+
+  // The settings files with their defaults.
+  const std::string settings = c.folder.settingsFolder().string();
+  EXPECT_EQ(GETINI("Quillon Corvane", "AttachmentCaption", "?", settings + "/QYSetup.ini"), "F");
+  EXPECT_EQ(GETINI("Email", "Port", "?", settings + "/QYSetup.ini"), "25");
+  EXPECT_EQ(GETINI("Quillon Corvane", "ARCustomers", "?", settings + "/Corvane.ini"), "11");
+  EXPECT_EQ(GETINI("ACMEP", "Posting Alert", "?", (c.folder.controlFolder() / "NetNotify.ini").string()), "0");
+  EXPECT_TRUE(readIniValue("Quillon Corvane", "Merchant User Name", (dir / "TempValues.tps").string()));
+  EXPECT_EQ(GETINI("DISPLAY STRINGS 2.0", "ProgWinTitlePrvw", "?", (dir / "CPCSRPTS.INI").string()),
+            "Generating Report");
+
+  // The card key: 32 bytes for the owner alone, outside the database, named by the settings.
+  EXPECT_EQ(c.cardKeyFile, dir / "keys" / "card.key");
+  ASSERT_TRUE(fs::is_regular_file(c.cardKeyFile));
+  EXPECT_EQ(fs::file_size(c.cardKeyFile), 32u);
+  EXPECT_EQ(modeOf(c.cardKeyFile), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(modeOf(dir), fs::perms::owner_all);
+
+  // The password is nowhere in the company's files, in any of the forms it was given in.
+  EXPECT_THAT(testing::filesContaining(dir, kPassword), ::testing::IsEmpty());
+}
+
+TEST_F(InitTest, TakesThePasswordFromStandardInput) {
+  const fs::path dir = tmp.path() / "c";
+  const RunResult r = testing::runCorvane({"init", dir.string(), "--user", "bo", "--password-stdin"},
+                                          std::string(kPassword) + "\r\nignored line\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  open(dir);
+  ASSERT_TRUE(OPEN(USERFILE));
+  USR.UserID = "BO";
+  ASSERT_TRUE(GET(USERFILE, USR.KEYUSERID));
+  EXPECT_TRUE(crypto::verifyPassword(USR.PasswordHash.clip(), kPassword));
+  CLOSE(USERFILE);
+}
+
+// What init refuses; each leaves no company behind and asks for no password it cannot use.
+TEST_F(InitTest, RefusesWhatWouldGoWrong) {
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path shortPw = tmp.path() / "short.txt";
+  std::ofstream(shortPw) << "abc\n";
+  const fs::path used = tmp.path() / "used";
+  fs::create_directories(used);
+  std::ofstream(used / "notes.txt") << "keep me";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"a folder with files in it", {"init", used.string(), "--password-file", pw.string()}, "not an empty folder"},
+      {"a short password", {"init", (tmp.path() / "a").string(), "--password-file", shortPw.string()}, "at least 8"},
+      {"a user id longer than the field", {"init", (tmp.path() / "b").string(), "--user", "ADMIN", "--password-file", pw.string()},
+       "1 to 3 characters"},
+      {"a database address with its password",
+       {"init", (tmp.path() / "c").string(), "--db", "postgresql://ar:secret@127.0.0.1:5432/ar", "--password-file", pw.string()},
+       ".pgpass"},
+      {"two ways of giving the password",
+       {"init", (tmp.path() / "d").string(), "--password-file", pw.string(), "--password-stdin"}, "one way"},
+      {"no terminal and no password", {"init", (tmp.path() / "e").string()}, "terminal"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = testing::runCorvane(c.args);
+    EXPECT_NE(r.exitCode, 0) << c.what;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.what;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(used), fs::directory_iterator()), 1);
+  for (const char* name : {"a", "b", "c", "d", "e"}) EXPECT_FALSE(fs::exists(tmp.path() / name)) << name;
+
+  // A second init over a finished company changes nothing.
+  const fs::path dir = tmp.path() / "twice";
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--password-file", pw.string()}).exitCode, 0);
+  const auto before = fs::last_write_time(dir / "company.db");
+  const RunResult again = testing::runCorvane({"init", dir.string(), "--password-file", pw.string()});
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_THAT(again.err, HasSubstr("already holds a company"));
+  EXPECT_EQ(fs::last_write_time(dir / "company.db"), before);
+}
+
+// The same company on a PostgreSQL server: the folder keeps the settings and the key, the
+// server the tables; the address is stored without any password.
+TEST_F(InitTest, PutsTheTablesOnAPostgresServerWhenAskedTo) {
+  const char* base = std::getenv("CRV_PG_URL");
+  if (!base || !*base) GTEST_SKIP() << "CRV_PG_URL is not set: PostgreSQL case skipped";
+  const std::string schema = "host_" + std::to_string(::getpid());
+  db::Error err;
+  auto admin = db::Connection::open(base, &err);
+  ASSERT_TRUE(admin) << err.text;
+  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
+  const std::string b = base;
+  const std::string url = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema;
+
+  const fs::path dir = tmp.path() / "pg";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const RunResult r = testing::runCorvane(
+      {"init", dir.string(), "--demo", "--as-of", kAsOf, "--db", url, "--password-file", pw.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "company.db"));
+  if (r.exitCode == 0) {
+    const Company c = open(dir);
+    EXPECT_EQ(c.database, url);
+    ASSERT_TRUE(OPEN(ARCUST) && OPEN(USERFILE));
+    EXPECT_EQ(RECORDS(ARCUST), DemoCounts::customers);
+    USR.UserID = "ADM";
+    ASSERT_TRUE(GET(USERFILE, USR.KEYUSERID));
+    EXPECT_TRUE(crypto::verifyPassword(USR.PasswordHash.clip(), kPassword));
+    CLOSE(ARCUST);
+    CLOSE(USERFILE);
+    db::closeConnection();
+    // A second company on the same tables is refused, and the first is kept.
+    const RunResult again =
+        testing::runCorvane({"init", (tmp.path() / "pg2").string(), "--db", url, "--password-file", pw.string()});
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_THAT(again.err, HasSubstr("already holds a company"));
+    EXPECT_FALSE(fs::exists(tmp.path() / "pg2"));
+  }
+  admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema) + " CASCADE");
+}
+
+// ---- the sample company ------------------------------------------------------------------------
+
+class DemoCompanyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tmp_ = new TempFolder;
+    const fs::path pw = testing::writePasswordFile(tmp_->path(), kPassword);
+    const RunResult r = testing::runCorvane(
+        {"init", (tmp_->path() / "demo").string(), "--demo", "--as-of", kAsOf, "--password-file", pw.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  static void TearDownTestSuite() {
+    db::closeConnection();
+    delete tmp_;
+    tmp_ = nullptr;
+  }
+  void SetUp() override { company_ = open(tmp_->path() / "demo"); }
+  void TearDown() override { db::closeConnection(); }
+
+  // Opens the files for the test and closes them after it.
+  void use(std::initializer_list<db::File> files) {
+    for (const db::File& f : files) {
+      ASSERT_TRUE(OPEN(f)) << f.table().name << ": " << ERROR();
+      opened_.push_back(f);
+    }
+  }
+  ~DemoCompanyTest() override {
+    for (const db::File& f : opened_) CLOSE(f);
+  }
+
+  static TempFolder* tmp_;
+  Company company_;
+  std::vector<db::File> opened_;
+};
+TempFolder* DemoCompanyTest::tmp_ = nullptr;
+
+TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
+  using C = DemoCounts;
+  const std::vector<std::pair<db::File, int>> expected{
+      {ARCUST, C::customers},     {CONTACT, C::contacts},       {PHONE, C::phones},
+      {ARSHIPTO, C::shipTos},     {JCHEADER, C::jobs},          {JCCODE, C::costCodes},
+      {INMASTER, C::items},       {INPRICE, 2 * C::items},      {ARTITEM, C::taxItems},
+      {ARTCODE, C::taxCodes},     {ARZIPTAX, C::zipTaxes},      {GLMASTER, C::accounts},
+      {GLFISCAL, C::fiscalPeriods}, {PREMP, C::employees},      {APVENDOR, C::vendors},
+      {EQHEADER, C::equipment},   {ARBATCH, C::invoiceBatches}, {ARINVB, C::batchInvoices},
+      {ARBATCHR, C::receiptBatches}, {ARRCPTB, C::batchReceipts}, {ARINVREB, C::batchReceiptLinks},
+      {ARINV, C::postedInvoices}, {ARRCPT, C::postedReceipts},  {ARINVREC, C::postedReceiptLinks},
+  };
+  for (const auto& [file, count] : expected) {
+    ASSERT_TRUE(OPEN(file)) << file.table().name;
+    EXPECT_EQ(RECORDS(file), count) << file.table().name;
+    CLOSE(file);
+  }
+  use({ARCUST, ARDETAIL, ARDETB});
+  EXPECT_GE(RECORDS(ARDETAIL), C::postedInvoices);
+  EXPECT_GE(RECORDS(ARDETB), C::batchInvoices);
+  int inactive = 0, withEmail = 0;
+  SET(ARC.KEYCUSTOMERNAME);
+  while (NEXT(ARCUST)) {
+    inactive += ARC.Active == 0;
+    withEmail += ARC.Email.clip().find("@") != std::string::npos;
+  }
+  EXPECT_EQ(inactive, C::inactiveCustomers);
+  EXPECT_EQ(withEmail, C::customers);
+  EXPECT_EQ(company_.companyName, kDemoCompanyName);
+}
+
+TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
+  use({ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC});
+  std::map<Long, Decimal> open;  // by customer
+  SET(ARI.KEYINVOICEID);
+  while (NEXT(ARINV)) {
+    Decimal lines, received;
+    const Long id = ARI.InvoiceID;
+    ARD.InvoiceID = id;
+    ARD.SequenceNo = 0;
+    ARD.DetailID = 0;
+    SET(ARD.KEYINVOICEID, ARD.KEYINVOICEID);
+    while (NEXT(ARDETAIL) && ARD.InvoiceID == id) lines += ARD.Amount;
+    ARIR.InvoiceID = id;
+    ARIR.ReceiptNumber = 0;
+    SET(ARIR.KEYINVOICEID, ARIR.KEYINVOICEID);
+    while (NEXT(ARINVREC) && ARIR.InvoiceID == id) {
+      received += ARIR.AmountReceived;
+      ARR.ReceiptNumber = ARIR.ReceiptNumber;
+      EXPECT_TRUE(GET(ARRCPT, ARR.KEYRECEIPTNUMBER)) << "receipt of invoice " << ARI.InvoiceNo.clip();
+      EXPECT_EQ(ARR.CustomerID, ARI.CustomerID);
+    }
+    const std::string no = ARI.InvoiceNo.clip();
+    EXPECT_EQ(Decimal(ARI.PreTaxAmount), lines) << no;
+    EXPECT_EQ(Decimal(ARI.Amount), Decimal(ARI.PreTaxAmount) + Decimal(ARI.Tax1)) << no;
+    EXPECT_EQ(Decimal(ARI.AmountReconciled), received) << no;
+    EXPECT_EQ(ARI.PayStatusFlag.clip(), received == Decimal(ARI.Amount) ? "P" : "O") << no;
+    EXPECT_LT(ARI.InvoiceDate, Date(dateFromYmd(2025, 3, 15))) << no;
+    open[ARI.CustomerID] += Decimal(ARI.Amount) - received;
+  }
+  SET(ARC.KEYCUSTOMERID);
+  while (NEXT(ARCUST)) EXPECT_EQ(Decimal(ARC.CurrentBalance), open[ARC.CustomerID]) << ARC.CustomerName.clip();
+}
+
+TEST_F(DemoCompanyTest, BatchesHoldTheirDocumentsAndTheNextNumberFollowsTheLastUsed) {
+  use({SYSTEMS, ARBATCH, ARINVB, ARDETB, ARINV, ARBATCHR, ARRCPTB, ARINVREB});
+  std::set<Long> postedIds;
+  std::set<std::string> numbers;
+  SET(ARI.KEYINVOICEID);
+  while (NEXT(ARINV)) {
+    postedIds.insert(ARI.InvoiceID);
+    numbers.insert(ARI.InvoiceNo.clip());
+  }
+  SET(ARIB.KEYINVOICEID);
+  while (NEXT(ARINVB)) {
+    EXPECT_EQ(postedIds.count(ARIB.InvoiceID), 0u) << "batch and posted invoices share one id sequence";
+    EXPECT_TRUE(numbers.insert(ARIB.InvoiceNo.clip()).second) << ARIB.InvoiceNo.clip();
+    ARB.BatchID = static_cast<UShort>(std::stoi(ARIB.BatchNo.clip()));
+    EXPECT_TRUE(GET(ARBATCH, ARB.KEYBATCHID)) << ARIB.InvoiceNo.clip();
+    ARDB.InvoiceID = ARIB.InvoiceID;
+    ARDB.SequenceNo = 0;
+    ARDB.DetailID = 0;
+    SET(ARDB.KEYINVOICEID, ARDB.KEYINVOICEID);
+    EXPECT_TRUE(NEXT(ARDETB) && ARDB.InvoiceID == ARIB.InvoiceID) << "lines of " << ARIB.InvoiceNo.clip();
+  }
+  SET(SYS.KEYRECORDID);
+  ASSERT_TRUE(NEXT(SYSTEMS));
+  EXPECT_EQ(SYS.NextARInvoice,
+            static_cast<ULong>(DemoCounts::firstInvoiceNo + DemoCounts::postedInvoices + DemoCounts::batchInvoices));
+  EXPECT_EQ(numbers.count(std::to_string(SYS.NextARInvoice)), 0u);
+
+  // A waiting receipt's application shows on the invoice it is for.
+  SET(ARIRB.KEYRECORDID);
+  int links = 0;
+  while (NEXT(ARINVREB)) {
+    ++links;
+    ARI.InvoiceID = ARIRB.InvoiceID;
+    ASSERT_TRUE(GET(ARINV, ARI.KEYINVOICEID));
+    EXPECT_EQ(Decimal(ARI.PendingPayments), Decimal(ARIRB.Amount));
+    EXPECT_EQ(ARI.CurrentReceipt, ARIRB.ReceiptNumber);
+    ARRB.ReceiptNumber = ARIRB.ReceiptNumber;
+    ASSERT_TRUE(GET(ARRCPTB, ARRB.KEYRECEIPTNUMBER));
+    EXPECT_EQ(ARRB.CustomerID, ARI.CustomerID);
+  }
+  EXPECT_EQ(links, DemoCounts::batchReceiptLinks);
+}
+
+TEST_F(DemoCompanyTest, TheSameDateGivesTheSameCompany) {
+  const fs::path pw = testing::writePasswordFile(tmp_->path(), kPassword);
+  const fs::path other = tmp_->path() / "again";
+  ASSERT_EQ(testing::runCorvane({"init", other.string(), "--demo", "--as-of", kAsOf, "--password-file", pw.string()})
+                .exitCode,
+            0);
+  auto dumpAll = [](const fs::path& dir) {
+    open(dir);
+    std::string all;
+    for (const db::File& f : {ARCUST, CONTACT, JCHEADER, ARINV, ARDETAIL, ARRCPT, ARINVREC, ARINVB, ARDETB, ARRCPTB}) {
+      const db::TableDef& t = f.table();
+      EXPECT_TRUE(OPEN(f));
+      SET(f);
+      while (NEXT(f)) {
+        for (const db::FieldDef& fd : t.fields)
+          for (int e = 0; e < fd.dim; ++e) all += fd.io->getText(fd.element(f.buffer(), e)) + "|";
+        all += "\n";
+      }
+      CLOSE(f);
+    }
+    db::closeConnection();
+    return all;
+  };
+  const std::string first = dumpAll(tmp_->path() / "demo");
+  EXPECT_GT(first.size(), 10000u);
+  EXPECT_EQ(first, dumpAll(other));
+}
+
+}  // namespace
+}  // namespace crv::host

@@ -1,0 +1,156 @@
+// `corvane serve` through the real program and an HTTP client: sign-in against USERFILE and
+// the receivables menu of the session.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "host/menu.h"
+#include "host/procedures.h"
+#include "host/tests/host_fixture.h"
+
+namespace crv::host {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+constexpr const char* kPassword = "Tide-Pool-7731";
+
+struct Browser {
+  // httplib takes the scheme, host and port without a path.
+  explicit Browser(std::string base) : cli(base.substr(0, base.find('/', base.find("//") + 2))) {
+    cli.set_read_timeout(30, 0);
+  }
+
+  httplib::Headers headers(bool token = true) const {
+    httplib::Headers h;
+    if (!cookie.empty()) h.emplace("Cookie", "crv_session=" + cookie);
+    if (token && !csrf.empty()) h.emplace("X-CSRF-Token", csrf);
+    return h;
+  }
+  int login(const std::string& user, const std::string& password) {
+    auto r = cli.Post("/api/login", headers(false), json{{"user", user}, {"password", password}}.dump(),
+                      "application/json");
+    if (!r) return -1;
+    if (r->status == 200) {
+      const std::string set = r->get_header_value("Set-Cookie");
+      const std::string name = "crv_session=";
+      if (set.rfind(name, 0) == 0) cookie = set.substr(name.size(), set.find(';') - name.size());
+      csrf = json::parse(r->body)["csrf"];
+    }
+    return r->status;
+  }
+  int act(const json& action) {
+    auto r = cli.Post("/api/action", headers(), action.dump(), "application/json");
+    return r ? r->status : -1;
+  }
+  // The worker's messages until one satisfies `done` or the session ends.
+  std::vector<json> until(const std::function<bool(const json&)>& done) {
+    std::vector<json> got;
+    for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+      auto r = cli.Get("/api/events?after=" + std::to_string(seq), headers());
+      if (!r || r->status != 200) break;
+      json body = json::parse(r->body);
+      seq = body["seq"];
+      for (auto& m : body["messages"]) {
+        got.push_back(m);
+        if (done(m)) return got;
+      }
+      if (body.contains("ended")) {
+        ended = body["ended"];
+        break;
+      }
+    }
+    return got;
+  }
+
+  httplib::Client cli;
+  std::string cookie, csrf, ended;
+  std::uint64_t seq = 0;
+};
+
+const json* controlById(const json& form, const std::string& id) {
+  for (const json& c : form["controls"])
+    if (c.value("id", "") == id) return &c;
+  return nullptr;
+}
+
+TEST(ServeTest, SignsInAgainstTheUserFileAndShowsTheReceivablesMenu) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const auto made = testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+
+  testing::Server server(dir);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+  EXPECT_THAT(server.output(), HasSubstr("Tideline Builders"));
+
+  struct Attempt {
+    const char* what;
+    std::string user, password;
+    int status;
+  };
+  const std::vector<Attempt> refused{
+      {"a wrong password", "ADM", "Tide-Pool-7732", 401},
+      {"an unknown user", "XYZ", kPassword, 401},
+      {"a longer name that starts with the user id", "ADMIN", kPassword, 401},
+      {"no password", "ADM", "", 401},
+  };
+  for (const Attempt& a : refused) {
+    Browser b(server.url());
+    EXPECT_EQ(b.login(a.user, a.password), a.status) << a.what;
+  }
+
+  Browser b(server.url());
+  ASSERT_EQ(b.login(" adm ", kPassword), 200);
+  const auto opened = b.until([](const json& m) { return m.value("type", "") == "open"; });
+  ASSERT_FALSE(opened.empty()) << "no window opened; session " << b.ended;
+  const json& open = opened.back();
+  const json& form = open["form"];
+  EXPECT_EQ(form["caption"], std::string(kMenuCaption) + " - Tideline Builders");
+  EXPECT_NE(controlById(form, "?Exit"), nullptr);
+
+  // The menu offers exactly the procedures this program carries.
+  registerModuleProcedures();
+  const auto available = availableMenuEntries();
+  for (const MenuEntry& e : menuPlan()) {
+    const bool offered = controlById(form, "?Open:" + std::string(e.procedure)) != nullptr;
+    const bool carried = std::any_of(available.begin(), available.end(),
+                                     [&](const MenuEntry& a) { return a.procedure == e.procedure; });
+    EXPECT_EQ(offered, carried) << e.procedure;
+  }
+  if (available.empty()) {
+    const json* notice = controlById(form, "?Nothing");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ((*notice)["text"], std::string(kNothingAvailable));
+  }
+
+  // Exit closes the menu and ends the session cleanly.
+  ASSERT_EQ(b.act(json{{"window", open["window"]}, {"action", "press"}, {"control", "?Exit"}}), 202);
+  b.until([](const json&) { return false; });
+  EXPECT_EQ(b.ended, "closed");
+
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_THAT(server.output(), ::testing::Not(HasSubstr(kPassword)));
+  EXPECT_THAT(testing::filesContaining(dir, kPassword), ::testing::IsEmpty());
+}
+
+TEST(ServeTest, RefusesAFolderThatIsNoCompany) {
+  testing::TempFolder tmp;
+  const auto r = testing::runCorvane({"serve", tmp.path().string(), "--port", "0"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, HasSubstr("not a company folder"));
+}
+
+}  // namespace
+}  // namespace crv::host
