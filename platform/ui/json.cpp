@@ -155,7 +155,11 @@ json control(const Control& c) {
   j["flags"] = flags;
   if (holdsText(c.kind())) {
     // A password's characters never leave the server: the front end shows a blank field.
-    j["contents"] = c.isPassword() ? std::string() : c.contents();
+    // A string with no variable shows its own text, as the runtime draws it.
+    if (c.kind() == CtlKind::String && !c.used())
+      j["contents"] = c.prop(PROP::Text).toString();
+    else
+      j["contents"] = c.isPassword() ? std::string() : c.contents();
     j["maxChars"] = c.prop(PROP::MaxChars).toInt();
   }
   switch (c.kind()) {

@@ -64,6 +64,17 @@ TEST(Json, AWindowDescribesItsControlsAndTheVisiblePageOfItsLists) {
   EXPECT_EQ(page[1]["cells"][0]["text"], "40");
 }
 
+TEST(Json, AStringWithoutAVariableShowsItsOwnText) {
+  Str<20> name("Acme");
+  Window w("P9$STRINGS", "Strings");
+  w.string("?Caption", "Invoices will be reprinted for customer");
+  w.string("?Name", name, "@s20");
+  w.display();
+  const json j = wire::window(w);
+  EXPECT_EQ(j["controls"][0]["contents"], "Invoices will be reprinted for customer");
+  EXPECT_EQ(j["controls"][1]["contents"], "Acme");
+}
+
 TEST(Json, ChangesCarryTheChangedControlsAndWhatTheyContain) {
   Str<10> a;
   Window w("P9$CHG", "Changes");
