@@ -33,7 +33,9 @@
 #include "platform/abc/errors.h"
 #include "platform/abc/fuzzy.h"
 #include "platform/abc/ini.h"
+#include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
+#include "platform/runtime/types.h"
 #include "platform/suite/libs/autoentry.h"
 
 namespace crv::ar {
@@ -50,10 +52,44 @@ extern abc::FuzzyClass ModuleFuzzy;         // set up and ended; nothing matches
 extern abc::ErrorClass ModuleErrors;
 extern abc::INIClass ModuleINIFile;         // ".\crvar.INI"
 
+// One active customer of MOD.CustomerNames.
+struct CustomerNameEntry {
+  Str<50> CustomerName;
+  Long CustomerID = 0;
+};
+// A queue among the module fields: MOD.CustomerNames->RECORDS(), (*MOD.CustomerNames).entry(i).
+// ModGroup's assignment (load and unload empty the fields) copies it entry by entry.
+template <class Rec>
+class ModQueue {
+ public:
+  ModQueue() = default;
+  ModQueue(const ModQueue& other) { *this = other; }
+  ModQueue& operator=(const ModQueue& other) {
+    if (this == &other) return *this;
+    q_.FREE();
+    for (int i = 1; i <= other.q_.RECORDS(); ++i) {
+      q_.buffer() = other.q_.entry(i);
+      q_.ADD();
+    }
+    q_.buffer() = other.q_.buffer();
+    return *this;
+  }
+  Queue<Rec>& operator*() { return q_; }
+  const Queue<Rec>& operator*() const { return q_; }
+  Queue<Rec>* operator->() { return &q_; }
+  const Queue<Rec>* operator->() const { return &q_; }
+
+ private:
+  Queue<Rec> q_;
+};
+
 // Module-level fields: process-wide and unguarded; a caller sets them just before a call
 // and reads them just after. Load and unload empty them all.
 struct ModGroup {
   Str<5> SpellLanguage;  // the spell checker's language; "en_US" from load on
+  // The active customers in upper-case name order, for the customer-name drop lists of the
+  // invoice forms; the first window that needs it and finds it empty fills it.
+  ModQueue<CustomerNameEntry> CustomerNames;
 };
 inline ModGroup MOD;
 

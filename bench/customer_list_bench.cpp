@@ -1,0 +1,361 @@
+// The customer list over a large company: opening the window, paging down, jumping to the
+// end and typing into the locator, as a user does it (the window runs its own accept loop,
+// fed by a driver that stands in for the user); and the delete checks' walk of a customer's
+// posted invoices, which stops at the first open one.
+//
+//   customer_list_bench [--benchmark_filter=...]
+//   CRV_BENCH_URL         the company database (default: a SQLite file in a temporary folder);
+//                         a database that already holds customers is used as it is
+//   CRV_BENCH_CUSTOMERS   customers to generate (default 1000000)
+//
+// The list must open and move a page in well under 100 ms on a million customers: the
+// counters give the open and the mean and worst page times in milliseconds.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/company_generator.h"
+#include "customers/browsearcust.h"
+#include "customers/customerchecks.h"
+#include "customers/searcharcust.h"
+#include "platform/abc/filemanager.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/tables.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/window.h"
+
+using namespace crv;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::int64_t gCustomers = 1000000;
+std::string gFolder;
+
+// Customers that are not in the generated company, given many posted invoices: the first
+// with its first invoice open, the second with every invoice paid.
+constexpr Long kOpenFirst = 1900000001;
+constexpr Long kAllPaid = 1900000002;
+constexpr int kInvoicesEach = 20000;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The user: a fixed list of actions on the customer list, then Close. It times how long the
+// procedure takes from each action to asking for the next one.
+class ListUser : public ui::UiDriver {
+ public:
+  explicit ListUser(std::vector<ui::UserAction> plan) : plan_(std::move(plan)) {}
+
+  ui::UserAction nextAction(ui::Window& top) override {
+    const Clock::time_point now = Clock::now();
+    if (step_ == 0) {
+      openTime = now - started;
+    } else if (step_ <= plan_.size()) {
+      stepTimes.push_back(now - last_);
+    }
+    ui::Control& list = top["?Browse:1"];
+    if (list.rowCount() > 0) firstRows.push_back(list.cellText(1, 2));
+    ui::UserAction a;
+    if (step_ < plan_.size()) {
+      a = plan_[step_];
+      a.feq = a.feq ? a.feq : list.feq();
+    } else {
+      a = ui::UserAction::press(top.feq("?Close"));
+    }
+    ++step_;
+    last_ = Clock::now();
+    return a;
+  }
+  int message(const ui::MessageRequest& box) override {
+    std::fprintf(stderr, "unexpected message: %s\n", box.text.c_str());
+    ++unexpected;
+    return 1;
+  }
+  int popup(const ui::PopupRequest&) override { return 0; }
+  std::optional<std::string> fileDialog(const ui::FileRequest&) override { return std::nullopt; }
+  std::optional<ui::Color> colorDialog(std::string_view, ui::Color) override { return std::nullopt; }
+  std::optional<ui::FontChoice> fontDialog(std::string_view, const ui::FontChoice&) override { return std::nullopt; }
+  std::optional<std::string> printerDialog(std::string_view, std::string_view) override { return std::nullopt; }
+
+  Clock::time_point started;
+  Clock::duration openTime{};
+  std::vector<Clock::duration> stepTimes;
+  std::vector<std::string> firstRows;
+  int unexpected = 0;
+
+ private:
+  std::vector<ui::UserAction> plan_;
+  std::size_t step_ = 0;
+  Clock::time_point last_;
+};
+
+// Runs the list once with the plan; false when something went wrong.
+bool runList(std::vector<ui::UserAction> plan, std::shared_ptr<ListUser>& user) {
+  user = std::make_shared<ListUser>(std::move(plan));
+  ui::setDriver(user);
+  GLOBALREQUEST = 0;
+  user->started = Clock::now();
+  ar::BrowseARCust();
+  ui::setDriver(nullptr);
+  return user->unexpected == 0;
+}
+
+void reportSteps(benchmark::State& state, double openTotal, std::vector<double>& steps, int iterations) {
+  state.counters["open_ms"] = openTotal / iterations;
+  if (!steps.empty()) {
+    double sum = 0;
+    for (double s : steps) sum += s;
+    state.counters["step_ms"] = sum / static_cast<double>(steps.size());
+    state.counters["step_max_ms"] = *std::max_element(steps.begin(), steps.end());
+  }
+}
+
+void BM_ListOpen(benchmark::State& state) {
+  double open = 0;
+  std::vector<double> none;
+  int n = 0;
+  for (auto _ : state) {
+    std::shared_ptr<ListUser> user;
+    if (!runList({}, user) || user->firstRows.empty()) state.SkipWithError("the list did not open with rows");
+    state.SetIterationTime(ms(user->openTime) / 1000);
+    open += ms(user->openTime);
+    ++n;
+  }
+  reportSteps(state, open, none, n);
+}
+
+// Pages down from the top; each page must show new rows.
+void BM_ListPageDown(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  double open = 0;
+  std::vector<double> steps;
+  int n = 0;
+  for (auto _ : state) {
+    std::vector<ui::UserAction> plan(pages, ui::UserAction::scroll(0, ui::EVENT::PageDown));
+    std::shared_ptr<ListUser> user;
+    if (!runList(plan, user)) state.SkipWithError("unexpected message");
+    const auto& rows = user->firstRows;
+    if (rows.size() < 2 || rows.front() == rows.back()) state.SkipWithError("paging did not move the list");
+    double total = 0;
+    for (auto d : user->stepTimes) {
+      steps.push_back(ms(d));
+      total += ms(d);
+    }
+    state.SetIterationTime(total / 1000);
+    open += ms(user->openTime);
+    ++n;
+  }
+  reportSteps(state, open, steps, n);
+}
+
+// The last page, then back to the first.
+void BM_ListEnds(benchmark::State& state) {
+  double open = 0;
+  std::vector<double> steps;
+  int n = 0;
+  for (auto _ : state) {
+    std::shared_ptr<ListUser> user;
+    if (!runList({ui::UserAction::scroll(0, ui::EVENT::ScrollBottom), ui::UserAction::scroll(0, ui::EVENT::ScrollTop)},
+                 user))
+      state.SkipWithError("unexpected message");
+    double total = 0;
+    for (auto d : user->stepTimes) {
+      steps.push_back(ms(d));
+      total += ms(d);
+    }
+    state.SetIterationTime(total / 1000);
+    open += ms(user->openTime);
+    ++n;
+  }
+  reportSteps(state, open, steps, n);
+}
+
+// Typing a name into the list: each character moves it to the first customer from there.
+void BM_ListLocator(benchmark::State& state) {
+  double open = 0;
+  std::vector<double> steps;
+  int n = 0;
+  for (auto _ : state) {
+    std::vector<ui::UserAction> plan;
+    for (char c : std::string("MAPLE")) plan.push_back(ui::UserAction::keyOn(0, c));
+    std::shared_ptr<ListUser> user;
+    if (!runList(plan, user)) state.SkipWithError("unexpected message");
+    double total = 0;
+    for (auto d : user->stepTimes) {
+      steps.push_back(ms(d));
+      total += ms(d);
+    }
+    state.SetIterationTime(total / 1000);
+    open += ms(user->openTime);
+    ++n;
+  }
+  reportSteps(state, open, steps, n);
+}
+
+// The search window reads every eligible customer once as it opens, then searches in memory.
+class SearchUser : public ListUser {
+ public:
+  SearchUser() : ListUser({}) {}
+  ui::UserAction nextAction(ui::Window& top) override {
+    if (!opened_) {
+      opened_ = true;
+      openTime = Clock::now() - started;
+      searchStart = Clock::now();
+      return ui::UserAction::type(top.feq("?SearchText"), "maple roofing");
+    }
+    if (!searched_) {
+      searched_ = true;
+      searchTime = Clock::now() - searchStart;
+      rows = top["?List"].rowCount();
+    }
+    return ui::UserAction::press(top.feq("?Cancel"));
+  }
+  Clock::time_point searchStart;
+  Clock::duration searchTime{};
+  int rows = 0;
+
+ private:
+  bool opened_ = false;
+  bool searched_ = false;
+};
+
+void BM_SearchOpen(benchmark::State& state) {
+  double open = 0, search = 0;
+  int n = 0;
+  for (auto _ : state) {
+    auto user = std::make_shared<SearchUser>();
+    ui::setDriver(user);
+    ar::SearchShowActive = 1;
+    ar::SearchShowInactive = 1;
+    user->started = Clock::now();
+    ar::SearchARCust();
+    ui::setDriver(nullptr);
+    if (user->unexpected || user->rows == 0) state.SkipWithError("the search found nothing");
+    state.SetIterationTime(std::chrono::duration<double>(user->openTime).count());
+    open += ms(user->openTime);
+    search += ms(user->searchTime);
+    ++n;
+  }
+  state.counters["open_ms"] = open / n;
+  state.counters["search_ms"] = search / n;
+}
+
+// The delete checks' walk of posted invoices: it reads up to the first open invoice only.
+void BM_DeleteCheckOpenFirst(benchmark::State& state) {
+  for (auto _ : state) {
+    if (ar::customerInvoiceState(kOpenFirst) != ar::InvoiceState::Open) state.SkipWithError("not open");
+  }
+}
+void BM_DeleteCheckAllPaid(benchmark::State& state) {
+  for (auto _ : state) {
+    if (ar::customerInvoiceState(kAllPaid) != ar::InvoiceState::Closed) state.SkipWithError("not closed");
+  }
+  state.counters["invoices"] = kInvoicesEach;
+}
+
+bool hasInvoices(Long customer) {
+  CLEAR(ARI, -1);
+  ARI.CustomerID = customer;
+  return SET(ARI.KEYCUSTOMERID, ARI.KEYCUSTOMERID) && NEXT(ARINV) && ARI.CustomerID == customer;
+}
+
+bool addCheckInvoices() {
+  if (hasInvoices(kOpenFirst)) return true;
+  if (!LOGOUT(60, ARINV)) return false;
+  db::BulkWriter writer(ARINV, 200);
+  Long id = 1900000000;
+  for (Long customer : {kOpenFirst, kAllPaid}) {
+    for (int i = 0; i < kInvoicesEach; ++i) {
+      CLEAR(ARINV);
+      ARI.InvoiceID = ++id;
+      ARI.CustomerID = customer;
+      ARI.PayStatusFlag = customer == kOpenFirst && i == 0 ? "O" : "P";
+      ARI.InvoiceNo = "B" + std::to_string(id);
+      if (!writer.add()) {
+        ROLLBACK();
+        return false;
+      }
+    }
+  }
+  if (!writer.finish()) {
+    ROLLBACK();
+    return false;
+  }
+  return COMMIT();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* c = std::getenv("CRV_BENCH_CUSTOMERS")) gCustomers = std::atoll(c);
+  char tmpl[] = "/tmp/crv-custlist-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  gFolder = tmpl;
+  registerDataTables();
+  const char* url = std::getenv("CRV_BENCH_URL");
+  db::setDatabase(url ? url : "sqlite:" + gFolder + "/company.db");
+  db::setDataFolder(gFolder);
+  DATAPATH = gFolder;
+  INIPATH = gFolder;
+  USERID = "BEN";
+  if (!OPEN(ARCUST) || !OPEN(ARINV) || !OPEN(USERFILE)) {
+    std::fprintf(stderr, "cannot open the company: %s\n", ERROR().c_str());
+    return 1;
+  }
+  const std::int64_t have = RECORDS(ARCUST);
+  if (have == 0) {
+    bench::CompanyShape shape;
+    shape.customers = gCustomers;
+    shape.invoiceCustomers = std::min<std::int64_t>(gCustomers, 50000);
+    bench::GeneratedCompany made;
+    if (!bench::generateCompany(shape, &made)) {
+      std::fprintf(stderr, "generating failed: %d %s\n", ERRORCODE(), ERROR().c_str());
+      return 1;
+    }
+    std::printf("generated %lld customers in %.1f s\n", static_cast<long long>(made.customers), made.seconds);
+  } else {
+    std::printf("using the company's %lld customers\n", static_cast<long long>(have));
+  }
+  USR.UserID = "BEN";
+  if (!GET(USERFILE, USR.KEYUSERID)) {
+    CLEAR(USERFILE);
+    USR.UserID = "BEN";
+    USR.CustomerAccess = 1;
+    ADD(USERFILE);
+  }
+  if (!addCheckInvoices()) {
+    std::fprintf(stderr, "adding the check invoices failed: %s\n", ERROR().c_str());
+    return 1;
+  }
+  if (db::connection()->engine() == db::Engine::SQLite) db::connection()->exec("ANALYZE");
+  CLOSE(USERFILE);
+  CLOSE(ARCUST);
+
+  benchmark::RegisterBenchmark("ListOpen", BM_ListOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ListPageDown", BM_ListPageDown)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ListEnds", BM_ListEnds)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ListLocator", BM_ListLocator)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SearchOpen", BM_SearchOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+  benchmark::RegisterBenchmark("DeleteCheckOpenFirst", BM_DeleteCheckOpenFirst)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("DeleteCheckAllPaid", BM_DeleteCheckAllPaid)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  CLOSE(ARINV);
+  db::closeConnection();
+  std::filesystem::remove_all(gFolder);
+  return 0;
+}

@@ -1,0 +1,514 @@
+#include "customers/browsearcust.h"
+
+#include <string>
+#include <string_view>
+
+#include "customers/customerchecks.h"
+#include "customers/searcharcust.h"
+#include "frame/anyfont.h"
+#include "frame/columnautofit.h"
+#include "frame/exports.h"
+#include "frame/fieldnavigator.h"
+#include "frame/module.h"
+#include "frame/spellchecker.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/browse.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/db/view.h"
+#include "platform/runtime/ini.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/calc.h"
+#include "platform/suite/crvdata/desktop.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sendto.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/openers.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+
+constexpr Color kInactiveText = RGB(0, 128, 0);
+constexpr Color kInactiveSelectedText = RGB(0, 255, 0);
+
+struct CustomerRow {
+  Long CustomerID = 0;
+  CellColors IDColors;
+  Str<50> CustomerName;
+  CellColors NameColors;
+  Str<50> Address;
+  CellColors AddressColors;
+  Str<40> Contact;
+  CellColors ContactColors;
+  Str<20> ExternalID;
+  CellColors ExternalIDColors;
+  Str<20> Phone;
+  CellColors PhoneColors;
+  Str<60> Email;
+  CellColors EmailColors;
+  Byte Active = 0;
+};
+
+class CustomerList {
+ public:
+  CustomerList() : Source(Queue1), View1(ARCUST) {
+    Source.field(&CustomerRow::CustomerID)
+        .colors(&CustomerRow::IDColors)
+        .field(&CustomerRow::CustomerName)
+        .colors(&CustomerRow::NameColors)
+        .field(&CustomerRow::Address)
+        .colors(&CustomerRow::AddressColors)
+        .field(&CustomerRow::Contact)
+        .colors(&CustomerRow::ContactColors)
+        .field(&CustomerRow::ExternalID)
+        .colors(&CustomerRow::ExternalIDColors)
+        .field(&CustomerRow::Phone)
+        .colors(&CustomerRow::PhoneColors)
+        .field(&CustomerRow::Email)
+        .colors(&CustomerRow::EmailColors);
+
+    Window& w = QuickWindow;
+    const int height = OPENMAX == 1 && MAXHEIGHT > 0 ? static_cast<int>(MAXHEIGHT) : 250;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 560, height).icon("Ar.ico").resizable().status({-1});
+    w.button("?Search", "...").at(4, 4, 12, 11).tip("Search the Customer File");
+    w.entry("?Locator", Locator, "@s20").at(20, 4, 100, 11).readOnly();
+    w.list("?Browse:1")
+        .at(4, 18, 552, height - 60)
+        .imm()
+        .tip("Browsing Records")
+        .msg("List of Customers")
+        .from(Source)
+        .columns({
+            Col("ID", 26).right().pic("@n_6").withColors().named("ARC:CustomerID"),
+            Col("Customer Name", 122).pic("@s50").resize().withColors().named("ARC:CustomerName"),
+            Col("Address", 108).pic("@s50").resize().withColors().named("ARC:Address"),
+            Col("Contact", 63).pic("@s40").resize().withColors().named("ARC:Contact"),
+            Col("External ID", 42).pic("@s20").withColors().named("ARC:ExternalID"),
+            Col("Phone", 56).pic("@s20").withColors().named("ARC:Phone"),
+            Col("Email", 120).pic("@s60").withColors().named("ARC:Email"),
+        });
+    const int row1 = height - 38;
+    const int row2 = height - 20;
+    w.button("?Select", "&Select").at(310, row1, 45, 14);
+    w.button("?Insert", "&Insert").at(360, row1, 45, 14);
+    w.button("?Change", "&Change").at(410, row1, 45, 14);
+    w.button("?Delete", "&Delete").at(460, row1, 45, 14);
+    w.button("?SendTo", "").at(510, row1, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
+    w.check("?ShowActive", "Show Active Customers", ShowActive).at(4, row1 + 2);
+    w.check("?ShowInactive", "Show Inactive Customers", ShowInactive).at(100, row1 + 2);
+    w.button("?Training", "").at(200, row1, 16, 14).icon("training.ico").tip("Play training video");
+    w.button("?Close", "Close").at(460, row2, 45, 14);
+    w.button("?Help", "Help").at(510, row2, 45, 14);
+    w.button("?PrintEnvelope", "Print Envelope/Label").at(4, row2, 80, 14);
+    w.button("?Email", "").at(88, row2, 16, 14).icon("eml.ico").tip("Send an Email Message");
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  // ---- the two check boxes, kept in "Corvane.ini"
+  std::string iniFile() const { return INIPATH.clip() + "\\Corvane.ini"; }
+
+  void readShowFlags() {
+    const std::string value = GETINI(kCustomerIniSection, kCustomerIniKey, "", iniFile());
+    if (CLIP(value).empty()) {
+      ShowActive = 1;
+      ShowInactive = 1;
+      return;
+    }
+    const auto digit = [&](std::size_t i) -> Byte {
+      return i < value.size() && value[i] >= '0' && value[i] <= '9' ? static_cast<Byte>(value[i] - '0') : 0;
+    };
+    ShowActive = digit(0);
+    ShowInactive = digit(1);
+  }
+
+  void writeShowFlags() const {
+    PUTINI(kCustomerIniSection, kCustomerIniKey, std::to_string(ShowActive) + std::to_string(ShowInactive),
+           iniFile());
+  }
+
+  // ---- the user's right to change the customer file
+  void readUserRights() {
+    USR.UserID = USERID;
+    if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign) {
+      Access::get(USERFILE).ReportError(" Getting User Record");
+      // Whatever the buffer held before the failed read is no one's right: the least rights.
+      ReadOnly = 1;
+      return;
+    }
+    ReadOnly = USR.CustomerAccess == 0 ? 1 : 0;
+  }
+
+  bool refusedReadOnly(bool blankBeforeBreak) const {
+    if (!ReadOnly) return false;
+    BEEP(SOUND::SystemExclamation);
+    MESSAGE(blankBeforeBreak ? "Your user access level is insufficient |to make changes to the Customer File."
+                             : "Your user access level is insufficient|to make changes to the Customer File.",
+            "Access Denied", ICON::Exclamation);
+    return true;
+  }
+
+  // A row with id 0 left behind by an insert that never finished. Removed through the file
+  // alone: the customer relations would take every row whose customer id is 0 with it, and
+  // remit-to addresses of vendors are such rows.
+  static void removeLeftoverRow() {
+    ARC.CustomerID = 0;
+    FileManager& customers = Access::get(ARCUST);
+    if (customers.TryFetch(ARC.KEYCUSTOMERID) == Level::Benign) customers.TryDelete();
+  }
+
+  // ---- deleting: what stops it, in order; the first refusal is shown and ends it
+  bool deleteRefused() {
+    if (refusedReadOnly(true)) return true;
+    switch (customerInvoiceState(ARC.CustomerID)) {
+      case InvoiceState::Open:
+        BEEP(SOUND::SystemExclamation);
+        MESSAGE("This customer has open invoices in the invoice |file, and cannot be deleted at this time.",
+                "Access Denied", ICON::Exclamation);
+        return true;
+      case InvoiceState::Closed:
+        MESSAGE("This customer has invoices in the invoice |file.  Before you delete this customer,| these "
+                "invoices must be purged from the system.",
+                "Please Purge Invoices", ICON::Information);
+        return true;
+      case InvoiceState::Unreadable: return true;
+      case InvoiceState::None: break;
+    }
+    switch (customerReceiptState(ARC.CustomerID)) {
+      case ReceiptState::Unreconciled:
+        BEEP(SOUND::SystemExclamation);
+        MESSAGE("This customer has unreconciled receipts in the receipt|file, and cannot be deleted at this time.",
+                "Access Denied", ICON::Exclamation);
+        return true;
+      case ReceiptState::Reconciled:
+        MESSAGE("This customer has receipts in the receipt|file.  Before you delete this customer,| these "
+                "receipts must be purged from the system.",
+                "Please Purge Receipts", ICON::Information);
+        return true;
+      case ReceiptState::Unreadable: return true;
+      case ReceiptState::None: break;
+    }
+    return MESSAGE("Are you sure you want to delete this record?", "Confirm Delete", ICON::Question, "&Yes|&No") != 1;
+  }
+
+  // ---- the buttons of the window
+  void search() {
+    SearchCustomerID = 0;
+    SearchShowActive = ShowActive;
+    SearchShowInactive = ShowInactive;
+    SearchARCust();
+    if (SearchCustomerID == 0) return;
+    ARC.CustomerID = SearchCustomerID;
+    if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign) BRW1.ResetFromFile();
+  }
+
+  void sendTo() {
+    if (BRW1.Records() == 0) return;
+    if (!BRW1.FileLoaded()) BRW1.LoadAll();
+    SendToBlock block;
+    block.Kind = 2;
+    block.List = &QuickWindow["?Browse:1"];
+    block.Title = "Customers";
+    block.Module = ds_GetHModule();
+    block.Options = 0;
+    SendTo_Window(QuickWindow["?Browse:1"], SendToMessage, block);
+  }
+
+  // The highlighted row's customer, read whole into the ARCUST buffer.
+  bool loadHighlighted() {
+    if (BRW1.Records() == 0 || BRW1.CurrentChoice() == 0) return false;
+    return BRW1.UpdateViewRecord() == Level::Benign;
+  }
+
+  void printEnvelope() {
+    ThisWindow.Update();
+    if (!loadHighlighted()) return;
+    ReportFilter = "ARCust    " + std::to_string(ARC.CustomerID);
+    openProcedure("BROWSEENVELOPE");
+  }
+
+  void email() {
+    if (!loadHighlighted()) return;
+    const std::string recipient = customerEmailRecipient(ARC.Contact.clip(), ARC.Email.clip());
+    if (recipient.empty()) {
+      MESSAGE("Please enter a valid email address.", "Unable to Send Email", ICON::Information);
+      return;
+    }
+    ReportFilter = "Email to " + recipient;
+    openProcedure("SendMessage");
+  }
+
+  void updateSendTo() { QuickWindow["?SendTo"].disable(BRW1.Records() == 0); }
+
+  // Rows of inactive customers in green; every second row of the page on the button face.
+  void colourRow(CustomerRow& r) const {
+    const CellColors text = r.Active == 0 ? CellColors{kInactiveText, COLOR::None, kInactiveSelectedText, COLOR::None}
+                                          : CellColors{};
+    r.IDColors = r.NameColors = r.ContactColors = r.PhoneColors = r.EmailColors = text;
+    r.AddressColors = r.ExternalIDColors = CellColors{};
+  }
+  void stripe() {
+    for (int i = 1; i <= Queue1.RECORDS(); ++i) {
+      CustomerRow& r = Queue1.entry(i);
+      const Color bg = i % 2 == 0 ? COLOR::BtnFace : COLOR::None;
+      for (CellColors* c : {&r.IDColors, &r.NameColors, &r.AddressColors, &r.ContactColors, &r.ExternalIDColors,
+                            &r.PhoneColors, &r.EmailColors})
+        c->bg = bg;
+    }
+  }
+
+  // The list's column-header sorting registers here when the frame's SortHeaderClass is
+  // built: SortHeader.Init(QuickWindow, "?Browse:1", BRW1) in Init, its SetAlerts, first in
+  // TakeEvent, and its Kill after the spell checker's. A header sort goes through
+  // BRW1.ReplaceSort(order, &Locator1) with the locator on the order's first column;
+  // clearing it through BRW1.RestoreSort() and a forced reset (the name order again).
+  void RegisterSortHeader() {}
+
+  Queue<CustomerRow> Queue1;
+  QueueSource<CustomerRow> Source;
+  db::View View1;
+  Str<20> Locator;
+  Byte ShowActive = 1;
+  Byte ShowInactive = 1;
+  Byte ReadOnly = 0;
+
+  Window QuickWindow{"P1$QUICKWINDOW", "Customer Entry"};
+  IncrementalLocatorClass Locator1;
+  AnyFontClass AnyFont;
+  ColumnAutoFit AutoFit;
+  FieldNavigator Navigator;
+  SpellChecker Spell;
+  WindowResizeClass Resizer;
+  tagHTMLHelp Help;
+
+  struct BRW1Class : BrowseClass {
+    CustomerList& p;
+    explicit BRW1Class(CustomerList& proc) : p(proc) {}
+
+    void SetQueueRecord() override {
+      BrowseClass::SetQueueRecord();
+      p.colourRow(p.Queue1.buffer());
+    }
+
+    // The list's own actions are on its menu once it first resets; "SendTo" follows them.
+    void Reset(bool force) override {
+      BrowseClass::Reset(force);
+      if (sendToItem || !Owner().Win) return;
+      sendToItem = true;
+      if (Popup.Items()) Popup.AddItem("-");
+      Popup.AddItemMimic("SendTo", "?SendTo");
+    }
+
+    void TakePageLoaded() override {
+      BrowseClass::TakePageLoaded();
+      p.stripe();
+      p.updateSendTo();
+    }
+
+    Level Ask(Long request) override {
+      switch (request) {
+        case InsertRecord:
+          if (p.refusedReadOnly(false)) return Level::Notify;
+          removeLeftoverRow();
+          break;
+        case ChangeRecord:
+          if (p.refusedReadOnly(true)) return Level::Notify;
+          break;
+        case DeleteRecord:
+          if (UpdateViewRecord() != Level::Benign) return Level::Notify;
+          if (p.deleteRefused()) return Level::Notify;
+          // The form deletes the customer through the customer relations, which remove its
+          // attachments (and, once that transaction has committed, their stored files) with it:
+          // nothing of the customer goes unless the customer itself does.
+          break;
+        default: break;
+      }
+      return BrowseClass::Ask(request);
+    }
+
+    // The caller reads the whole customer from the buffer, not only the columns shown.
+    void Select() override {
+      if (UpdateViewRecord() != Level::Benign) return;
+      BrowseClass::Select();
+    }
+    bool sendToItem = false;
+  } BRW1{*this};
+
+  struct ThisWindowClass : WindowManager {
+    CustomerList& p;
+    explicit ThisWindowClass(CustomerList& proc) : p(proc) {}
+
+    Level Init() override {
+      errorsInUse().SetProcedureName("BrowseARCust");
+      Level rv = WindowManager::Init();
+      if (rv != Level::Benign) return rv;
+      p.readShowFlags();
+      if (!openTables()) return Level::Notify;
+
+      BrowseClass& b = p.BRW1;
+      b.Init("?Browse:1", p.Source, p.View1, *this, Relate::get(ARCUST));
+      CustomerRow& q = p.Queue1.buffer();
+      b.AddField(ARC.CustomerID, q.CustomerID);
+      b.AddField(ARC.CustomerName, q.CustomerName);
+      b.AddField(ARC.Address, q.Address);
+      b.AddField(ARC.Contact, q.Contact);
+      b.AddField(ARC.ExternalID, q.ExternalID);
+      b.AddField(ARC.Phone, q.Phone);
+      b.AddField(ARC.Email, q.Email);
+      b.AddField(ARC.Active, q.Active);
+      b.AddSortOrder(ARC.KEYCUSTOMERNAME);
+      p.Locator1.Init("?Locator", p.Locator);
+      b.AddLocator(p.Locator1);
+      // In the browse's own binding scope, which ends with it.
+      BIND("ShowActive", p.ShowActive);
+      BIND("ShowInactive", p.ShowInactive);
+      b.SetFilter("((ShowActive=1 AND ARC:Active=1) OR (ShowInactive=1 AND ARC:Active=0))");
+      b.AddResetField(p.ShowActive);
+      b.AddResetField(p.ShowInactive);
+      Window& w = p.QuickWindow;
+      b.SelectControl = w.feq("?Select");
+      if (Request != ViewRecord) {
+        b.InsertControl = w.feq("?Insert");
+        b.ChangeControl = w.feq("?Change");
+        b.DeleteControl = w.feq("?Delete");
+      }
+      b.AskProcedure = 1;
+
+      AddItem(GCalc);
+      p.Help.Init(HELPNAME.clip());
+      p.Help.SetTopic("html/AR_Customers.htm");
+      AddItem(p.Help);
+      Open(w);
+      ds_VisibleOnDesktop(w);
+      p.AnyFont.ApplyUserFont(w, AnyFontChoice{});
+      p.RegisterSortHeader();
+      p.AutoFit.Init(w);
+      p.AutoFit.AddList("?Browse:1", p.Queue1);
+      p.Resizer.Init(w);
+      p.Resizer.SetStrategy("?Browse:1", Resize::FixLeft | Resize::FixTop | Resize::Grow);
+      AddItem(p.Resizer);
+      ModuleAutoEntry.InitSection("BrowseARCust");
+      ModuleAutoEntry.RegControl("?Locator");
+      p.readUserRights();
+      if (GlobalReportLimit == 1492) GlobalReportLimit = 1;
+      return Level::Benign;
+    }
+
+    bool openTables() {
+      for (const db::File* f : {&ARCUST, &ARINV, &IMAGES, &USERFILE}) {
+        if (Relate::get(*f).Open() != Level::Benign) return false;
+        ++opened_;
+      }
+      for (const db::File* f : {&ARRCPT, &ARINVREC}) {
+        if (Access::get(*f).Open() != Level::Benign) return false;
+        ++accessOpened_;
+      }
+      return true;
+    }
+
+    void Open(Window& w) override {
+      WindowManager::Open(w);
+      p.Spell.Init(w, 1, MOD.SpellLanguage.clip());
+    }
+
+    void SetAlerts() override {
+      WindowManager::SetAlerts();
+      p.QuickWindow.alert(KEY::F7);
+      p.QuickWindow.alert(KEY::F2);
+    }
+
+    Level Kill() override {
+      p.Spell.Kill();
+      p.AutoFit.Kill();
+      const Level rv = WindowManager::Kill();
+      if (rv != Level::Benign) return rv;
+      // Saved on every close, whatever the request: the list closed last decides.
+      p.writeShowFlags();
+      const db::File* used[] = {&ARRCPT, &ARINVREC};
+      for (int i = accessOpened_ - 1; i >= 0; --i) Access::get(*used[i]).Close();
+      const db::File* related[] = {&ARCUST, &ARINV, &IMAGES, &USERFILE};
+      for (int i = opened_ - 1; i >= 0; --i) Relate::get(*related[i]).Close();
+      opened_ = accessOpened_ = 0;
+      return rv;
+    }
+
+    Level TakeEvent() override {
+      if (p.Navigator.TakeEvent()) return Level::Notify;
+      if (p.AutoFit.TakeEvent()) return Level::Notify;
+      p.Spell.TakeEvent();
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::F2) {
+        POST(EVENT::Accepted, "?Search");
+        return Level::Notify;
+      }
+      // The column auto-fit takes the list's double-clicks; one on a row is still the list's
+      // own action (select, or change).
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseLeft2 && ev.field == p.QuickWindow.feq("?Browse:1")) {
+        Control& list = p.QuickWindow["?Browse:1"];
+        const int row = list.mouseDownRow();
+        if (row >= 1 && row <= list.rowCount() && row != list.selected()) {
+          list.setSelected(row);
+          p.BRW1.TakeNewSelection();
+        }
+        POST(EVENT::Accepted, "?Browse:1");
+        return Level::Notify;
+      }
+      return WindowManager::TakeEvent();
+    }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      if (f == w.feq("?Search")) {
+        p.search();
+      } else if (f == w.feq("?ShowActive") || f == w.feq("?ShowInactive")) {
+        Reset();
+      } else if (f == w.feq("?SendTo")) {
+        p.sendTo();
+      } else if (f == w.feq("?Training")) {
+        PLAYTRAINING("ARCust");
+        PRESSKEY(KEY::Tab);
+      } else if (f == w.feq("?Help")) {
+        PRESSKEY(KEY::F1);
+      } else if (f == w.feq("?PrintEnvelope")) {
+        p.printEnvelope();
+      } else if (f == w.feq("?Email")) {
+        p.email();
+      } else if (f == w.feq("?Close")) {
+        SetResponse(OriginalRequest == SelectRecord ? RequestCancelled : RequestCompleted);
+      }
+      return WindowManager::TakeAccepted();
+    }
+
+    Level TakeWindowEvent() override {
+      if (EVENT() == EVENT::OpenWindow) SELECT("?Browse:1");
+      return WindowManager::TakeWindowEvent();
+    }
+
+    void CallProcedure(int number, Long) override {
+      if (number == 1) openProcedure("UpdateARCust");
+    }
+
+    int opened_ = 0;
+    int accessOpened_ = 0;
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void BrowseARCust() {
+  CustomerList list;
+  list();
+}
+CRV_EXPORT_PROCEDURE(BrowseARCust);
+
+}  // namespace crv::ar

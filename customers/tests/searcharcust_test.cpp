@@ -1,0 +1,111 @@
+#include "customers/searcharcust.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "customers/tests/customer_company.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace custtest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+void runSearch(Script& s, Byte active, Byte inactive, Long before = 0) {
+  ar::SearchCustomerID = before;
+  ar::SearchShowActive = active;
+  ar::SearchShowInactive = inactive;
+  runWithScript(s, [] { ar::SearchARCust(); });
+}
+
+class CustomerSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    acme = company.addCustomer(CustomerSpec("Acme Builders").at("100 MAIN ST", "", "", "80202"));
+    harbor = company.addCustomer(CustomerSpec("Harbor Main").at("St Peter Rd", "Denver", "CO", "80203").line2("Suite 4"));
+    oak = company.addCustomer(CustomerSpec("old oak ltd", 0).at("1 Oak Ave", "Boulder", "", "80301"));
+    company.addCustomerZero("Zero Row");
+  }
+
+  Company company;
+  Long acme = 0, harbor = 0, oak = 0;
+};
+
+TEST_F(CustomerSearchTest, OpensWithEveryEligibleCustomerInNameOrder) {
+  struct Case {
+    Byte active, inactive;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {1, 1, {"Acme Builders", "Harbor Main", "old oak ltd"}},
+      {1, 0, {"Acme Builders", "Harbor Main"}},
+      {0, 1, {"old oak ltd"}},
+      {0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.active) + std::to_string(c.inactive));
+    Script s;
+    s.expectWindow("Search the Customer File").expectRows("?List", static_cast<int>(c.names.size()));
+    for (std::size_t i = 0; i < c.names.size(); ++i)
+      s.run([i, name = c.names[i]] { EXPECT_EQ(topWindow()["?List"].cellText(static_cast<int>(i) + 1, 2), name); });
+    s.press("?Cancel");
+    runSearch(s, c.active, c.inactive);
+  }
+}
+
+TEST_F(CustomerSearchTest, FindsTextAnywhereInNameAndAddressAndHandsBackTheChoice) {
+  Script s;
+  s.expectWindow("Search the Customer File")
+      // The address reads as one line: empty parts leave no ", ", the zip after one blank.
+      .expectRow("?List", 1, {std::to_string(acme), "Acme Builders", "100 MAIN ST 80202"})
+      .expectRow("?List", 2, {std::to_string(harbor), "Harbor Main", "St Peter Rd, Suite 4, Denver, CO 80203"})
+      .run([] {
+        const Control& list = topWindow()["?List"];
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_EQ(list.row(1).cells[c].colors.bg, COLOR::None);
+          EXPECT_EQ(list.row(2).cells[c].colors.bg, COLOR::BtnFace);
+        }
+      })
+      // "main st" is in Acme's address, and where Harbor's name meets its address.
+      .type("?SearchText", "main st  ")
+      .expectRows("?List", 2)
+      .expectSelected("?List", 1)
+      .type("?SearchText", "   ")
+      .expectRows("?List", 3)
+      .type("?SearchText", " oak")
+      .expectRows("?List", 1)
+      .type("?SearchText", "HARBOR")
+      .expectRows("?List", 1)
+      .press("?OK");
+  runSearch(s, 1, 1);
+  EXPECT_EQ(ar::SearchCustomerID, harbor);
+}
+
+TEST_F(CustomerSearchTest, NoMatchOrCancelHandsBackNothing) {
+  {
+    Script s;
+    s.expectWindow("Search the Customer File").type("?SearchText", "nowhere").expectRows("?List", 0).press("?OK");
+    runSearch(s, 1, 1);
+    EXPECT_EQ(ar::SearchCustomerID, 0);
+  }
+  {
+    Script s;
+    s.expectWindow("Search the Customer File").press("?Cancel");
+    runSearch(s, 1, 1, 77);
+    EXPECT_EQ(ar::SearchCustomerID, 77);
+  }
+  {
+    Script s;
+    s.expectWindow("Search the Customer File").doubleClick("?List", "old oak ltd");
+    runSearch(s, 1, 1);
+    EXPECT_EQ(ar::SearchCustomerID, oak);
+  }
+}
+
+}  // namespace
+}  // namespace custtest

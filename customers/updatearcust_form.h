@@ -1,0 +1,387 @@
+#pragma once
+// The customer form's parts, shared by its source files (not for other procedures): the
+// window, the nine record lists and the ThisWindow that drives them.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "customers/updatearcust_changelog.h"
+#include "frame/anyfont.h"
+#include "frame/columnautofit.h"
+#include "frame/fieldnavigator.h"
+#include "frame/sortheader.h"
+#include "frame/spellchecker.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/browse.h"
+#include "platform/db/view.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/str.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cm.h"
+#include "platform/suite/crvdata/or.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/openers.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar::custform {
+
+using abc::Level;
+using ui::CellColors;
+
+// ---- rows of the nine lists (each cell carries the row's stripe colours) -------------------
+
+struct PhoneRow {
+  Str<10> Type;
+  Str<20> Number;
+  Str<6> Extension;
+  Long RecordID = 0;
+  Long CustomerID = 0;
+  CellColors Stripe;
+};
+struct ContactRow {
+  Str<50> Name;
+  Str<20> Phone;
+  Long ContactID = 0;
+  Long CustomerID = 0;
+  CellColors Stripe;
+};
+struct NoteRow {
+  Str<1> Tag;
+  Byte RemindType = 0;
+  Date NoteDate;
+  Str<20> Heading;
+  Str<1000> Note;
+  Long RecordID = 0;
+  Long CustomerID = 0;
+  CellColors Stripe;
+};
+struct InvoiceRow {
+  Byte Voided = 0;
+  Str<15> InvoiceNo;
+  Date InvoiceDate;
+  Date DueDate;
+  Str<10> JobID;
+  Dec<15, 2> Amount;
+  Dec<15, 2> Retention;
+  Dec<15, 2> AmountReconciled;
+  Dec<15, 2> OpenAmount;
+  Str<200> Description;
+  Byte Posted = 0;
+  Dec<15, 2> RetentionBillingsApplied;
+  Dec<15, 2> RetentionReconciled;
+  Dec<15, 2> DiscountReconciled;
+  Long CustomerID = 0;
+  Long InvoiceID = 0;
+  CellColors Stripe;
+};
+struct ReceiptRow {
+  Long VoidID = 0;
+  Long ReceiptNumber = 0;
+  Date ReceiptDate;
+  Dec<15, 2> Amount;
+  Str<15> CheckNumber;
+  Str<15> DepositRef;
+  Dec<15, 2> Unreconciled;
+  Byte MiscReceipt = 0;
+  Long CustomerID = 0;
+  CellColors Stripe;
+};
+struct OrderRow {
+  Str<20> Number;
+  Date OrderDate;
+  Str<200> Description;
+  Dec<15, 2> Amount;
+  Long ID = 0;
+  Long CustomerID = 0;
+  CellColors Stripe;
+};
+struct ShipToRow {
+  Str<40> Name;
+  Str<40> Address1;
+  Str<25> City;
+  Str<2> State;
+  Str<10> Zip;
+  Str<10> TaxCode;
+  Long RecordID = 0;
+  Long CustomerID = 0;
+  CellColors Stripe;
+};
+struct AttachmentRow {
+  Str<50> Caption;
+  Str<10> ImageType;
+  Str<15> Type;
+  Long NumericID = 0;
+  Long RecordID = 0;
+  CellColors Stripe;
+};
+
+// The main sheet's tabs, in wizard-step order.
+inline constexpr int kSteps = 7;
+enum Tab { TabGeneral = 1, TabMisc, TabTerms, TabNotes, TabHistory, TabShipTo, TabAttachments };
+// The History tab's sub-tabs.
+enum HistoryTab { HistOpen = 1, HistAll, HistReceipts, HistOrders, HistQuotes };
+
+// The fifteen user-defined rows.
+inline constexpr int kUserFields = 15;
+
+class CustomerForm;
+
+// A list of the form: the browse with the window's shared extras (striping).
+template <class Row>
+struct FormBrowse : abc::BrowseClass {
+  explicit FormBrowse(Queue<Row>& q) : rows(q) {}
+  Queue<Row>& rows;
+  // After a row was added, changed or deleted the whole window is refreshed (the tab marks).
+  Level Ask(Long request) override {
+    const Level rv = abc::BrowseClass::Ask(request);
+    Owner().Reset(false);
+    return rv;
+  }
+  void TakePageLoaded() override {
+    abc::BrowseClass::TakePageLoaded();
+    // Odd rows keep the default background, even rows the button face.
+    for (int i = 1; i <= rows.RECORDS(); ++i) {
+      rows.entry(i).Stripe = (i % 2 == 0)
+                                 ? CellColors{ui::COLOR::None, ui::COLOR::BtnFace, ui::COLOR::None, ui::COLOR::None}
+                                 : CellColors{};
+    }
+  }
+};
+
+// The column-header sort of one list, handed to its browse.
+struct ListSortHeader : SortHeaderClass {
+  abc::BrowseClass* Browse = nullptr;
+  abc::LocatorClass* Locator = nullptr;
+  void SetSortOrder(std::string_view order) override {
+    if (!Browse) return;
+    if (!order.empty()) {
+      Browse->ReplaceSort(order, Locator);
+      if (Locator) Browse->SetLocatorFromSort();
+    } else {
+      Browse->RestoreSort();
+      Browse->ResetSort(true);
+    }
+  }
+};
+
+class CustomerForm {
+ public:
+  CustomerForm();
+  ~CustomerForm();
+  CustomerForm(const CustomerForm&) = delete;
+  CustomerForm& operator=(const CustomerForm&) = delete;
+
+  Long Run();
+
+  // ---- local data (declared before the window, so the window goes first)
+  std::array<Str<40>, kUserFields> Labels;  // USD:U1 … USD:U15 as edited on the form
+  std::array<Str<40>, kUserFields> LabelsAtOpen;
+  std::array<Str<30>, kSteps + 1> StepTitles;  // 1-based
+  Str<30> TabTitle;
+  Byte EntryWizard = 0;
+  int WizardStep = 1;
+  Byte EditPrompts = 0;
+  CustomerChangeCopy OpenCopy;
+  bool HaveOpenCopy = false;
+
+  // Totals.
+  Dec<15, 2> TotAmount, TotReconciled, TotRetReconciled, TotRetBilled, TotRetention, TotDiscount;
+  Dec<15, 2> OpenTotal;
+  Dec<15, 2> RcptTotal, RcptUnreconciled;
+  Dec<15, 2> TotalCurrentlyOpen;
+
+  // Computed columns, bound for the list expressions.
+  Dec<15, 2> OpenAmount;
+  Str<50> LocalContactName;
+  Str<1> TagStr;
+  Dec<15, 2> UnreconciledAmount;
+
+  Queue<PhoneRow> PhoneQ;
+  Queue<ContactRow> ContactQ;
+  Queue<NoteRow> NoteQ;
+  Queue<InvoiceRow> InvoiceQ;
+  Queue<ReceiptRow> ReceiptQ;
+  Queue<OrderRow> OrderQ;
+  Queue<OrderRow> QuoteQ;
+  Queue<ShipToRow> ShipToQ;
+  Queue<AttachmentRow> AttachQ;
+  ui::QueueSource<PhoneRow> PhoneSrc{PhoneQ};
+  ui::QueueSource<ContactRow> ContactSrc{ContactQ};
+  ui::QueueSource<NoteRow> NoteSrc{NoteQ};
+  ui::QueueSource<InvoiceRow> InvoiceSrc{InvoiceQ};
+  ui::QueueSource<ReceiptRow> ReceiptSrc{ReceiptQ};
+  ui::QueueSource<OrderRow> OrderSrc{OrderQ};
+  ui::QueueSource<OrderRow> QuoteSrc{QuoteQ};
+  ui::QueueSource<ShipToRow> ShipToSrc{ShipToQ};
+  ui::QueueSource<AttachmentRow> AttachSrc{AttachQ};
+  db::View PhoneView;
+  db::View ContactView;
+  db::View NoteView;
+  db::View InvoiceView;
+  db::View ReceiptView;
+  db::View OrderView;
+  db::View QuoteView;
+  db::View ShipToView;
+  db::View AttachView;
+  Str<15> AttachType;  // "ARCust", set each time the attachment range applies
+  abc::EntryLocatorClass AttachLocator;
+
+  ui::Window W{"P22$QUICKWINDOW", "Update the ARCustomer File"};
+
+  // Window services.
+  AnyFontClass AnyFont;
+  SpellChecker Spell;
+  ColumnAutoFit AutoFit;
+  FieldNavigator Navigator;
+  abc::WindowResizeClass Resizer;
+  abc::CalendarClass Calendar;
+  tagHTMLHelp Help;
+  std::array<ListSortHeader, 10> SortHeaders;  // 1 … 9, one per list
+
+  // ---- the lists (BRW1 … BRW9)
+  struct PhoneBrowse : FormBrowse<PhoneRow> {
+    using FormBrowse::FormBrowse;
+  } BRW1{PhoneQ};
+  struct ContactBrowse : FormBrowse<ContactRow> {
+    explicit ContactBrowse(CustomerForm& f) : FormBrowse(f.ContactQ), p(f) {}
+    CustomerForm& p;
+    void SetQueueRecord() override;
+  } BRW2{*this};
+  struct NoteBrowse : FormBrowse<NoteRow> {
+    explicit NoteBrowse(CustomerForm& f) : FormBrowse(f.NoteQ), p(f) {}
+    CustomerForm& p;
+    void SetQueueRecord() override;
+    Level TakeEvent() override;
+    Level Ask(Long request) override;
+  } BRW3{*this};
+  struct InvoiceBrowse : FormBrowse<InvoiceRow> {
+    explicit InvoiceBrowse(CustomerForm& f) : FormBrowse(f.InvoiceQ), p(f) {}
+    CustomerForm& p;
+    void SetQueueRecord() override;
+    bool ResetSort(bool force) override;
+    void ResetFromView() override;
+    void TakeRecord() override;
+  } BRW4{*this};
+  struct ReceiptBrowse : FormBrowse<ReceiptRow> {
+    explicit ReceiptBrowse(CustomerForm& f) : FormBrowse(f.ReceiptQ), p(f) {}
+    CustomerForm& p;
+    void SetQueueRecord() override;
+    void ResetFromView() override;
+    void TakeRecord() override;
+  } BRW5{*this};
+  struct OrderBrowse : FormBrowse<OrderRow> {
+    using FormBrowse::FormBrowse;
+  } BRW6{OrderQ};
+  struct QuoteBrowse : FormBrowse<OrderRow> {
+    using FormBrowse::FormBrowse;
+  } BRW7{QuoteQ};
+  struct ShipToBrowse : FormBrowse<ShipToRow> {
+    using FormBrowse::FormBrowse;
+    Level Ask(Long request) override;
+  } BRW8{ShipToQ};
+  struct AttachBrowse : FormBrowse<AttachmentRow> {
+    explicit AttachBrowse(CustomerForm& f) : FormBrowse(f.AttachQ), p(f) {}
+    CustomerForm& p;
+    void ResetQueue(abc::ResetMode mode) override;
+    Level TakeNewSelection() override;
+  } BRW9{*this};
+
+  struct ThisWindowClass : abc::WindowManager {
+    explicit ThisWindowClass(CustomerForm& f) : p(f) {}
+    CustomerForm& p;
+    Level Init() override;
+    Level Kill() override;
+    void Ask() override;
+    void PrimeFields() override;
+    void CallProcedure(int number, Long request) override;
+    Level TakeEvent() override;
+    Level TakeAccepted() override;
+    Level TakeSelected() override;
+    Level TakeNewSelection() override;
+    Level TakeCompleted() override;
+    Level TakeCloseEvent() override;
+    Level TakeFieldEvent() override;
+    Level TakeWindowEvent() override;
+    void Reset(bool force) override;
+    void Update() override;
+    void SetAlerts() override;
+    bool KeepOpen = false;  // a save whose other writes could not be committed
+  } ThisWindow{*this};
+
+  // ---- set-up (updatearcust.cpp)
+  void BuildWindow();
+  void OpenTables();
+  void CloseTables();
+  bool TablesOpen = false;
+  bool Bound = false;
+
+  // ---- lists (updatearcust_lists.cpp)
+  void SetUpLists();
+  void SetUpSortHeaders();
+  void ComputeTotalCurrentlyOpen();
+  void RecomputeOpenTotal();
+  void TagNote();
+  void TagAllNotes();
+  void UpdateSendIcons();
+  void SendList(int list);
+  bool SentAll[10] = {};
+
+  // ---- entry (updatearcust.cpp)
+  void ApplyUserRights();
+  bool TabHidden(int tab) const;
+  void ReadLabels();
+  void ShowLabels();
+  void ApplyCaseChoices();
+  void OfferCaseChoice(int feq);
+  void SetSalesOrderCaption();
+  void SetOpeningTabMarks();
+  void SetRefreshTabMarks();
+  void SetWizard(bool on);
+  void WizardNext();
+  void WizardBack();
+  void WizardMoved();
+  void WizardRefused(int step);
+  Level LookupTaxCode(bool fromButton);
+  Level LookupAccount(int feq, bool fromButton);
+  void ZipAccepted();
+  void CopyFrom();
+  bool ForRequest(Long request) const { return ThisWindow.Request == request; }
+
+  // ---- saving (updatearcust.cpp)
+  bool ArAccountRefused();
+  bool SaveWillBeRefused();
+  CustomerChangeNote PrepareChangeNote(bool& write);
+  void WriteLabels();
+  void BringContactInStep();
+  void WriteChangeNote(const CustomerChangeNote& note);
+  void WriteActivity(bool added);
+  void KeepCustomerNamesInStep(bool deleted);
+
+  // ---- buttons and attachments (updatearcust_buttons.cpp)
+  void HistoryTabChanged();
+  void ViewHighlighted();
+  void SendEmail();
+  void PrintStatement();
+  void MapAddress();
+  void PrintEnvelope();
+  void PrintNotes();
+  void ToggleEditPrompts();
+  void ShowHelp();
+  void InsertAttachments(const std::vector<std::string>* dropped);
+  void DeleteAttachment();
+  void ShowAttachmentPreview();
+  void AcceptDroppedFiles();
+  int CurrentTab() const;
+  int CurrentHistoryTab() const;
+};
+
+// The file kind an attachment's extension gives ("PDF", "Bitmap", …, "Other").
+std::string kindOfExtension(std::string_view extension);
+// The preview picture of a kind ("~pdf.gif"); blank for "Bitmap" (the file itself shows).
+std::string kindPicture(std::string_view kind);
+// The caption of the "Sales Orders" sub-tab for the company's name of a sales order.
+std::string salesOrderCaption(std::string_view name);
+
+}  // namespace crv::ar::custform

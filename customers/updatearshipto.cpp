@@ -1,0 +1,323 @@
+#include "customers/updatearshipto.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "frame/anyfont.h"
+#include "frame/editpopup.h"
+#include "frame/exports.h"
+#include "frame/fieldnavigator.h"
+#include "frame/module.h"
+#include "frame/spellchecker.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/runtime/str.h"
+#include "platform/suite/crvdata/ap.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/calc.h"
+#include "platform/suite/crvdata/desktop.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/editors.h"
+#include "platform/suite/crvmisc/getcase.h"
+#include "platform/suite/crvmisc/openers.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+
+// The fields whose capitalisation the user chooses, by control and by the label GETCASE
+// keeps the choice under.
+struct CaseField {
+  std::string_view control;
+  std::string_view label;
+};
+constexpr std::array<CaseField, 4> kCaseFields{{
+    {"?ARS:Name", "ARS:Name"},
+    {"?ARS:Address1", "ARS:Address1"},
+    {"?ARS:Address2", "ARS:Address2"},
+    {"?ARS:City", "ARS:City"},
+}};
+
+constexpr std::array<std::string_view, 10> kEntryFields{
+    "?ARS:Name",    "?ARS:Address1", "?ARS:Address2", "?ARS:City",  "?ARS:State",
+    "?ARS:Zip",     "?ARS:Contact",  "?ARS:Phone",    "?ARS:Extension", "?ARS:TaxCode",
+};
+
+// The three modes in the order the popup offers them.
+constexpr std::array<std::string_view, 3> kModes{"DEF", "CAP", "UPR"};
+
+std::string casePopup(std::string_view mode) {
+  const auto mark = [&](std::string_view m) { return mode == m ? std::string("\u2022 ") : std::string("   "); };
+  return mark("DEF") + "small text|" + mark("CAP") + "Capitalized Text|" + mark("UPR") + "ALL CAPS";
+}
+
+class ShipToForm {
+ public:
+  ShipToForm() {
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 260, 176).resizable();
+    w.prompt("?ARS:Name:Prompt", "Ship-To Name").at(8, 8);
+    w.entry("?ARS:Name", ARS.Name, "@s40").at(70, 8, 170, 10);
+    w.prompt("?ARS:Address1:Prompt", "Address 1").at(8, 22);
+    w.entry("?ARS:Address1", ARS.Address1, "@s40").at(70, 22, 170, 10);
+    w.prompt("?ARS:Address2:Prompt", "Address 2").at(8, 36);
+    w.entry("?ARS:Address2", ARS.Address2, "@s40").at(70, 36, 170, 10);
+    w.prompt("?ARS:City:Prompt", "City State Zip").at(8, 50);
+    w.entry("?ARS:City", ARS.City, "@s25").at(70, 50, 100, 10);
+    w.entry("?ARS:State", ARS.State, "@s2").at(174, 50, 16, 10).upr();
+    w.entry("?ARS:Zip", ARS.Zip, "@s10").at(194, 50, 46, 10);
+    w.prompt("?ARS:Contact:Prompt", "Contact").at(8, 64);
+    w.entry("?ARS:Contact", ARS.Contact, "@s20").at(70, 64, 90, 10);
+    w.prompt("?ARS:Phone:Prompt", "Phone / Ext.").at(8, 78);
+    w.entry("?ARS:Phone", ARS.Phone, "@s20").at(70, 78, 90, 10);
+    w.entry("?ARS:Extension", ARS.Extension, "@s6").at(164, 78, 30, 10);
+    w.prompt("?ARS:TaxCode:Prompt", "Sales Tax Code").at(8, 92);
+    w.entry("?ARS:TaxCode", ARS.TaxCode, "@s10").at(70, 92, 50, 10).upr();
+    w.button("?LookupTaxCode", "...").at(122, 92, 12, 10);
+    w.string("?TaxDescription", TaxDescription, "@s30").at(138, 93, 110, 10);
+    w.button("?Map", "").at(8, 150, 18, 16).icon("map.ico").tip("View Map of Address");
+    w.button("?PrintEnvelope", "Print Envelope/Label").at(30, 152, 80, 14);
+    w.button("?OK", "OK").at(150, 152, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(200, 152, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  // The description of the row's tax code; blank when the code is not in ARTCODE.
+  void lookupDescription() {
+    TaxDescription = "";
+    if (!ARS.TaxCode.blank()) {
+      ART.TaxCode = ARS.TaxCode;
+      if (Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) == Level::Benign) TaxDescription = ART.Description;
+    }
+    DISPLAY("?TaxDescription");
+  }
+
+  void applyCase(std::size_t i) {
+    Control& c = QuickWindow[kCaseFields[i].control];
+    c.cap(CaseModes[i] == "CAP").upr(CaseModes[i] == "UPR");
+  }
+
+  // The stored modes, read once as the window opens; a field without one is capitalised.
+  void readCaseModes() {
+    for (std::size_t i = 0; i < kCaseFields.size(); ++i) {
+      Str<32> mode = GETCASE("000" + std::string(kCaseFields[i].label));
+      StoredModes[i] = mode.clip();
+      CaseModes[i] = mode.blank() ? "CAP" : mode.clip();
+      applyCase(i);
+    }
+  }
+
+  // Ctrl + click on a capitalised field: the user picks its mode.
+  bool takeCaseClick(int feq) {
+    for (std::size_t i = 0; i < kCaseFields.size(); ++i) {
+      if (QuickWindow.feq(kCaseFields[i].control) != feq) continue;
+      const int pick = POPUP(casePopup(CaseModes[i]));
+      if (pick < 1 || pick > 3) return true;
+      CaseModes[i] = kModes[static_cast<std::size_t>(pick - 1)];
+      applyCase(i);
+      if (CaseModes[i] != StoredModes[i]) {
+        GETCASE(CaseModes[i] + std::string(kCaseFields[i].label));
+        StoredModes[i] = CaseModes[i];
+      }
+      return true;
+    }
+    return false;
+  }
+
+  Str<30> TaxDescription;
+  std::array<std::string, 4> CaseModes;
+  std::array<std::string, 4> StoredModes;
+  bool ShipTo = true;      // a customer's ship-to address, else a remit-to address
+  bool PayablesCaller = false;
+
+  static inline thread_local FieldHistory<ARSHIPTO_Rec> History;
+
+  Window QuickWindow{"P96$QUICKWINDOW", "Ship To Address"};
+  AnyFontClass AnyFont;
+  FieldNavigator Navigator;
+  SpellChecker Spell;
+  WindowResizeClass Resizer;
+  tagHTMLHelp Help;
+
+  struct ThisWindowClass : WindowManager {
+    ShipToForm& p;
+    explicit ThisWindowClass(ShipToForm& proc) : p(proc) {}
+
+    Level Init() override {
+      errorsInUse().SetProcedureName("UpdateARShipTo");
+      Level rv = WindowManager::Init();
+      if (rv != Level::Benign) return rv;
+      p.ShipTo = ReportFilter == "AR";
+      p.PayablesCaller = ReportFilter == "AP";
+      if (!openTables()) return Level::Notify;
+      AddUpdateFile(Relate::get(ARSHIPTO));
+      AddHistoryFile(ARS, History);
+      for (std::string_view id : kEntryFields) AddHistoryField(id);
+      OKControl = p.QuickWindow.feq("?OK");
+      CancelControl = p.QuickWindow.feq("?Cancel");
+      if (p.ShipTo) {
+        InsertMessage = "Adding a Ship To Address";
+        ChangeMessage = "Changing a Ship To Address";
+      } else {
+        InsertMessage = "Adding a Remit To Address";
+        ChangeMessage = "Changing a Remit To Address";
+      }
+      ViewMessage = "View Record";
+      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      AddItem(GCalc);
+      p.Help.Init(HELPNAME.clip());
+      p.Help.SetTopic("UpdateARShipTo");
+      AddItem(p.Help);
+      Open(p.QuickWindow);
+      ds_VisibleOnDesktop(p.QuickWindow);
+      p.AnyFont.ApplyUserFont(p.QuickWindow, AnyFontChoice{});
+      p.readCaseModes();
+      if (p.PayablesCaller) {
+        p.QuickWindow.icon("ap.ico");
+        p.QuickWindow["?ARS:Name:Prompt"].text("Remit-To Name");
+        for (const char* id : {"?ARS:TaxCode:Prompt", "?ARS:TaxCode", "?LookupTaxCode", "?TaxDescription"})
+          p.QuickWindow[id].hide();
+      } else {
+        p.lookupDescription();
+      }
+      p.Resizer.Init(p.QuickWindow);
+      AddItem(p.Resizer);
+      ModuleAutoEntry.InitSection("UpdateARShipTo");
+      for (std::string_view id : kEntryFields) ModuleAutoEntry.RegControl(id);
+      p.Navigator.AddExcludedControl(OKControl);
+      p.Navigator.Init(p.QuickWindow);
+      return Level::Benign;
+    }
+
+    bool openTables() {
+      if (Relate::get(ARSHIPTO).Open() != Level::Benign) return false;
+      opened_[0] = true;
+      if (Relate::get(ARTCODE).Open() != Level::Benign) return false;
+      opened_[1] = true;
+      if (Relate::get(APVENDOR).Open() != Level::Benign) return false;
+      opened_[2] = true;
+      return Access::get(ARCUST).UseFile() == Level::Benign;
+    }
+
+    void Open(Window& w) override {
+      WindowManager::Open(w);
+      p.Spell.Init(w, 96, MOD.SpellLanguage.clip());
+    }
+
+    void SetAlerts() override {
+      WindowManager::SetAlerts();
+      Window& w = p.QuickWindow;
+      w.alert(KEY::F7);
+      w["?ARS:TaxCode"].alert(KEY::F2);
+      for (std::string_view id : kEntryFields) w[id].alert(KEY::MouseRight);
+      for (const CaseField& f : kCaseFields) w[f.control].alert(KEY::Ctrl + KEY::MouseLeft);
+    }
+
+    void PrimeFields() override {
+      if (p.ShipTo) {
+        ARS.CustomerID = ARC.CustomerID;
+        ARS.VendorID = 0;
+      } else {
+        ARS.CustomerID = 0;
+        ARS.VendorID = static_cast<Long>(GlobalReportLimit);
+      }
+      WindowManager::PrimeFields();
+    }
+
+    Level Kill() override {
+      p.Spell.Kill();
+      const Level rv = WindowManager::Kill();
+      if (rv != Level::Benign) return rv;
+      // The vendor handed over is spent, whatever became of the form.
+      GlobalReportLimit = 0;
+      if (opened_[2]) Relate::get(APVENDOR).Close();
+      if (opened_[1]) Relate::get(ARTCODE).Close();
+      if (opened_[0]) Relate::get(ARSHIPTO).Close();
+      opened_ = {};
+      return rv;
+    }
+
+    Level TakeEvent() override {
+      if (p.Navigator.TakeEvent()) return Level::Notify;
+      p.Spell.TakeEvent();
+      return WindowManager::TakeEvent();
+    }
+
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey) {
+        if (ev.key == KEY::MouseRight && EditFieldPopup("") >= 0) return Level::Notify;
+        if (ev.key == KEY::Ctrl + KEY::MouseLeft && p.takeCaseClick(ev.field)) return Level::Notify;
+        if (ev.key == KEY::F2 && ev.field == p.QuickWindow.feq("?ARS:TaxCode")) {
+          POST(EVENT::Accepted, "?LookupTaxCode");
+          return Level::Notify;
+        }
+      }
+      return WindowManager::TakeFieldEvent();
+    }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      if (f == w.feq("?ARS:Phone")) {
+        ARS.Phone = EDITPHONENUM(ARS.Phone.clip());
+        DISPLAY("?ARS:Phone");
+      } else if (f == w.feq("?ARS:TaxCode") && !AcceptingAll()) {
+        if (!ARS.TaxCode.blank()) {
+          ART.TaxCode = ARS.TaxCode;
+          if (Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) != Level::Benign) {
+            if (Run(1, SelectRecord) != RequestCompleted) {
+              SELECT("?ARS:TaxCode");
+              return Level::Notify;
+            }
+            ARS.TaxCode = ART.TaxCode;
+          }
+        }
+        Reset();
+        p.lookupDescription();
+      } else if (f == w.feq("?LookupTaxCode")) {
+        Update();
+        ART.TaxCode = ARS.TaxCode;
+        if (Run(1, SelectRecord) == RequestCompleted) ARS.TaxCode = ART.TaxCode;
+        Reset();
+        p.lookupDescription();
+      } else if (f == w.feq("?Map")) {
+        Update();
+        if (!ARS.Address1.blank()) {
+          JOBFIELD = "ShipTo";
+          DISPLAYMAP();
+        }
+        SELECT("?ARS:Address1");
+      } else if (f == w.feq("?PrintEnvelope")) {
+        Update();
+        ReportFilter = "ARShipTo  " + std::to_string(ARS.RecordID);
+        openProcedure("BROWSEENVELOPE");
+      }
+      return WindowManager::TakeAccepted();
+    }
+
+    void CallProcedure(int number, Long) override {
+      if (number == 1) openProcedure("BROWSETAXCODES");
+    }
+
+    std::array<bool, 3> opened_{};
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void UpdateARShipTo() {
+  ShipToForm form;
+  form();
+}
+CRV_EXPORT_PROCEDURE(UpdateARShipTo);
+
+}  // namespace crv::ar
