@@ -72,17 +72,17 @@ Company::~Company() {
   std::filesystem::remove_all(dir_);
 }
 
-Long Company::addCustomer(const CustomerSpec& spec) {
+Long Company::addCustomer(const CustomerSpec& row) {
   addRow(ARCUST, [&] {
-    ARC.CustomerName = spec.name;
-    ARC.Active = spec.active;
-    ARC.Address = spec.address;
-    ARC.Address2 = spec.address2;
-    ARC.City = spec.city;
-    ARC.State = spec.state;
-    ARC.Zip = spec.zip;
-    ARC.Contact = spec.contact;
-    ARC.Email = spec.email;
+    ARC.CustomerName = row.name;
+    ARC.Active = row.active;
+    ARC.Address = row.address;
+    ARC.Address2 = row.address2;
+    ARC.City = row.city;
+    ARC.State = row.state;
+    ARC.Zip = row.zip;
+    ARC.Contact = row.contact;
+    ARC.Email = row.email;
     ARC.Phone = "555-0100";
   });
   return ARC.CustomerID;

@@ -52,7 +52,7 @@ class Company {
   std::string file(std::string_view name) const { return dir_ + "/" + std::string(name); }
 
   // Rows added through the table layer; each answers the new row's id.
-  Long addCustomer(const CustomerSpec& spec);
+  Long addCustomer(const CustomerSpec& row);
   Long addCustomer(std::string_view name, Byte active = 1) { return addCustomer(CustomerSpec{std::string(name), active}); }
   // A customer row with id 0, as an insert that never finished leaves it.
   void addCustomerZero(std::string_view name);

@@ -49,7 +49,7 @@ try {
     });
     server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
   });
-  const r = spawnSync(process.execPath, ['--test', '--test-reporter=spec', path.join(here, 'host.test.mjs')], {
+  const r = spawnSync(process.execPath, ['--test', '--test-reporter=tap', path.join(here, 'host.test.mjs')], {
     stdio: 'inherit',
     env: { ...process.env, CRV_E2E_URL: url, CRV_E2E_USER: 'ADM', CRV_E2E_PASSWORD: password,
            CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium },

@@ -109,7 +109,7 @@ struct Spec {
 
 // Runs the list for GLOBALREQUEST; answers (and leaves in GLOBALRESPONSE) RequestCompleted
 // with the chosen row in the buffer, or RequestCancelled with the buffer restored.
-Long Run(const Spec& spec);
+Long Run(const Spec& shape);
 
 }  // namespace lookup
 }  // namespace crv

@@ -44,11 +44,11 @@ bool rangeHasRows(db::File& file, const Range& r) {
 
 class LookupWindow {
  public:
-  explicit LookupWindow(const Spec& spec) : spec_(spec), View(*spec.file) {
+  explicit LookupWindow(const Spec& shape) : spec_(shape), View(*shape.file) {
     int listWidth = 0;
     std::vector<ui::Column> cols;
-    for (std::size_t i = 0; i < spec.columns.size() && i < kMaxColumns; ++i) {
-      const Column& c = spec.columns[i];
+    for (std::size_t i = 0; i < shape.columns.size() && i < kMaxColumns; ++i) {
+      const Column& c = shape.columns[i];
       Source.cell([i](const Row& r, Cell& cell) { cell.value = Value(r.cells[i].clip()); });
       ui::Column col = Col(c.heading, c.width).resize();
       if (c.right) col.right(2);
@@ -135,12 +135,12 @@ class LookupWindow {
 
 }  // namespace
 
-Long Run(const Spec& spec) {
-  FileManager& access = Access::get(*spec.file);
+Long Run(const Spec& shape) {
+  FileManager& access = Access::get(*shape.file);
   const BufferCopy before = access.SaveBuffer();
   Long response = RequestCancelled;
   {
-    LookupWindow window(spec);
+    LookupWindow window(shape);
     response = window();
   }
   // Moving through the list changes the buffer; a caller that got no choice gets its own back.

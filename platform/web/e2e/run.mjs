@@ -19,7 +19,7 @@ if (!process.env.CRV_E2E_URL && !process.env.CRV_E2E_SERVER) {
   console.log('skipped: set CRV_E2E_URL (a running server) or CRV_E2E_SERVER (the demo server program)');
   process.exit(77);
 }
-const r = spawnSync(process.execPath, ['--test', '--test-reporter=spec', path.join(here, 'e2e.test.mjs')], {
+const r = spawnSync(process.execPath, ['--test', '--test-reporter=tap', path.join(here, 'e2e.test.mjs')], {
   stdio: 'inherit',
   env: process.env,
 });

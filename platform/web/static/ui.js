@@ -1227,8 +1227,8 @@ class ListCtl extends Ctl {
     if (!e.target.classList.contains('divider')) return;
     const cell = e.target.parentElement;
     const col = Number(cell.dataset.col);
-    const spec = this.data.list.columns[col - 1];
-    if (!spec?.resizable) return;
+    const column = this.data.list.columns[col - 1];
+    if (!column?.resizable) return;
     e.preventDefault();
     e.target.setPointerCapture(e.pointerId);
     const startX = e.clientX;
