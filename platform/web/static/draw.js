@@ -183,8 +183,11 @@ const ICONS = {
   delete: { label: 'Delete', parts: [['path', { d: 'M3 3 L13 13 M13 3 L3 13', fill: 'none', stroke: '#c62828', 'stroke-width': 2.5 }]] },
   find: { label: 'Find', parts: [['circle', { cx: 6.5, cy: 6.5, r: 4.5, fill: '#fff', stroke: '#345', 'stroke-width': 1.6 }], ['path', { d: 'M10 10 L15 15', stroke: '#345', 'stroke-width': 2.2 }]] },
   calendar: { label: 'Calendar', parts: [['rect', { x: 1, y: 3, width: 14, height: 12, fill: '#fff', stroke: '#456' }], ['rect', { x: 1, y: 3, width: 14, height: 3, fill: '#c62828' }]] },
+  sendto: { label: 'Send To', parts: [['rect', { x: 1, y: 5, width: 9, height: 9, fill: '#fff', stroke: '#456' }], ['path', { d: 'M6 9 L14 2 M9 2 H14 V7', fill: 'none', stroke: '#2a6fdb', 'stroke-width': 2 }]] },
+  training: { label: 'Training Video', parts: [['rect', { x: 1, y: 2, width: 14, height: 12, rx: 2, fill: '#333' }], ['path', { d: 'M6 5 L11 8 L6 11 Z', fill: '#fff' }]] },
+  email: { label: 'E-mail', parts: [['rect', { x: 1, y: 3, width: 14, height: 10, fill: '#fff', stroke: '#456' }], ['path', { d: 'M1 3 L8 9 L15 3', fill: 'none', stroke: '#456' }]] },
 };
-const ALIASES = { ok: 'tick', check: 'tick', cancel: 'cross', close: 'cross', add: 'insert', remove: 'delete', search: 'find', lookup: 'find', printer: 'print', folder: 'open', disk: 'save' };
+const ALIASES = { ok: 'tick', check: 'tick', cancel: 'cross', close: 'cross', add: 'insert', remove: 'delete', search: 'find', lookup: 'find', printer: 'print', folder: 'open', disk: 'save', eml: 'email', mail: 'email' };
 
 // The icon for a name ("~Save", "Save.ico", "INSERT"), or null.
 export function icon(name, labelled = false) {
