@@ -4,7 +4,7 @@
 // Everything that ends up in a header is checked before anything is built: a header value
 // holding CR, LF or another control character is refused (a name or a subject typed by a
 // user, or taken from a customer row, must never be able to add headers or recipients), and
-// every address must be a plain addr-spec. Display names are quoted or encoded as needed;
+// every address must be a plain address (local@domain). Display names are quoted or encoded as needed;
 // subjects and names outside ASCII become RFC 2047 encoded words; attachments go as base64.
 #include <ctime>
 #include <string>
@@ -16,7 +16,7 @@ namespace crv::mail {
 enum class MailError {
   None = 0,
   InvalidHeader,   // a header value with CR, LF or another control character, or not UTF-8
-  InvalidAddress,  // an address that is not a plain addr-spec
+  InvalidAddress,  // an address that is not a plain address (local@domain)
   NoRecipient,     // no To, Cc or Bcc address
   Attachment,      // an attachment file could not be read
   Settings,        // the server settings are missing or malformed
@@ -40,7 +40,7 @@ struct MailStatus {
 
 // One address with its optional display name.
 struct Mailbox {
-  std::string address;  // addr-spec only: "jo@example.com"
+  std::string address;  // a bare address only: "jo@example.com"
   std::string name;     // display name, any UTF-8 text without line breaks
 };
 
