@@ -78,7 +78,7 @@ struct BuiltMessage {
   std::vector<std::string> recipients;  // envelope recipients: To, Cc and Bcc, each once
 };
 
-// A plain addr-spec: one "@", a dot-atom local part of at most 64 bytes, a domain of
+// A plain address: one "@", a dot-atom local part of at most 64 bytes, a domain of
 // letter/digit/hyphen labels; ASCII only, no blanks, no control characters, at most 254 bytes.
 bool isValidAddress(std::string_view address);
 
