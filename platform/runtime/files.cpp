@@ -1,4 +1,5 @@
 #include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,33 +167,6 @@ void keepOwnership(int fd, const struct stat& old) {
 
 // ---- UTF-8 for safeFileName ----
 
-// Decodes one code point; returns its length, 0 for an invalid sequence.
-std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 // Characters that must not reach a file name: separators, what Windows reserves (the files
 // travel to Windows users as downloads and attachments), controls, and the invisible
@@ -480,19 +454,14 @@ std::string safeFileName(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    const std::size_t len = decodeUtf8(text, i, cp);
-    if (len == 0) {
-      out += '_';
-      ++i;
-      continue;
-    }
-    if (unsafeInName(cp)) {
+    const std::size_t start = i;
+    bool ok = false;
+    const char32_t cp = utf8Next(text, i, &ok);
+    if (!ok || unsafeInName(cp)) {
       out += '_';
     } else {
-      out.append(text.substr(i, len));
+      out.append(text.substr(start, i - start));
     }
-    i += len;
   }
   trimBlanks(out);
   for (char& c : out) {

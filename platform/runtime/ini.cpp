@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/runtime/codepage.h"
+#include "platform/runtime/strings.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 
@@ -24,42 +25,11 @@ std::string_view trim(std::string_view s) {
 
 // ---- text encoding ----
 
-// Decodes one code point; returns its length, 0 for an invalid sequence.
-std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 bool isValidUtf8(std::string_view s) {
-  char32_t cp = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = decodeUtf8(s, i, cp);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
+  bool ok = true;
+  for (std::size_t i = 0; ok && i < s.size();) utf8Next(s, i, &ok);
+  return ok;
 }
 
 // Settings files copied over from Windows machines are often Windows-1252.
@@ -85,13 +55,12 @@ char32_t foldChar(char32_t c) {
 bool sameName(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    char32_t ca = 0, cb = 0;
-    std::size_t la = decodeUtf8(a, i, ca), lb = decodeUtf8(b, j, cb);
-    if (la == 0) ca = 0x110000 + static_cast<unsigned char>(a[i]), la = 1;
-    if (lb == 0) cb = 0x110000 + static_cast<unsigned char>(b[j]), lb = 1;
+    // A broken byte stands for itself, outside the range of characters.
+    bool okA = true, okB = true;
+    char32_t ca = utf8Next(a, i, &okA), cb = utf8Next(b, j, &okB);
+    if (!okA) ca += 0x110000;
+    if (!okB) cb += 0x110000;
     if (foldChar(ca) != foldChar(cb)) return false;
-    i += la;
-    j += lb;
   }
   return i == a.size() && j == b.size();
 }
