@@ -11,6 +11,18 @@
 # with CRV_STRICT, where a missing file is an error. Each component also gets its own
 # test program (<folder>_<component>_tests, not built by default) for quick turns.
 # TEST_DEPS are linked into the tests only (the script driver, which needs GoogleTest).
+#
+# A folder whose procedures are opened by name has one procedure table (procedures.cpp, see
+# platform/abc/exports.h), declared after its components:
+#
+#   crv_procedures(customers SOURCES procedures.cpp DEPS crv_customers_list crv_customers_form)
+#
+# The host and every test program of the module link every folder's table, so each program
+# has every procedure that exists; a test program under platform/ links its own folder's
+# table only (the platform never links the module). Adding a folder is its add_subdirectory
+# line: nothing else names it.
+
+set(CRV_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/platform)
 
 function(crv_folder folder)
   add_library(crv_${folder} INTERFACE)
@@ -46,6 +58,7 @@ function(crv_component folder comp)
     endforeach()
     add_executable(${folder}_${comp}_tests EXCLUDE_FROM_ALL ${abs})
     target_link_libraries(${folder}_${comp}_tests PRIVATE ${target} ${C_TEST_DEPS} GTest::gtest_main GTest::gmock)
+    crv_link_procedures(${folder}_${comp}_tests ${folder})
     set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TESTS ${abs})
     set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TEST_DEPS ${C_TEST_DEPS})
   endif()
@@ -59,6 +72,69 @@ function(crv_folder_tests folder)
   get_property(test_deps GLOBAL PROPERTY CRV_${folder}_TEST_DEPS)
   add_executable(${folder}_tests ${tests})
   target_link_libraries(${folder}_tests PRIVATE crv_${folder} ${test_deps} GTest::gtest_main GTest::gmock ${ARGN})
+  crv_link_procedures(${folder}_tests ${folder})
   gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+endfunction()
+
+# A folder's procedure table: a library of its own that the linker keeps whole although
+# nothing names its object, known to every program through crv_<folder>_procedures.
+function(crv_procedures folder)
+  cmake_parse_arguments(P "" "" "SOURCES;DEPS" ${ARGN})
+  foreach(f IN LISTS P_SOURCES)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      if(CRV_STRICT)
+        message(FATAL_ERROR "procedure table ${folder}: ${f} is missing")
+      endif()
+      message(STATUS "procedure table ${folder} left out: ${f} not written yet")
+      return()
+    endif()
+  endforeach()
+  foreach(dep IN LISTS P_DEPS)
+    if(NOT TARGET ${dep})
+      if(CRV_STRICT)
+        message(FATAL_ERROR "procedure table ${folder}: ${dep} is not part of the build")
+      endif()
+      message(STATUS "procedure table ${folder} left out: ${dep} is not built")
+      return()
+    endif()
+  endforeach()
+  set(lib crv_${folder}_procedure_table)
+  add_library(${lib} STATIC ${P_SOURCES})
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC crv_abc_exports ${P_DEPS})
+  add_library(crv_${folder}_procedures INTERFACE)
+  target_link_libraries(crv_${folder}_procedures INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  set_property(GLOBAL APPEND PROPERTY CRV_PROCEDURE_TABLES crv_${folder}_procedures)
+endfunction()
+
+# Links the procedure tables into a program (or into a library every program of it links):
+# every folder's for the module, the folder's own under platform/. Done once every folder
+# is known, at the end of the top directory.
+function(crv_link_procedures target folder)
+  cmake_path(IS_PREFIX CRV_PLATFORM_DIR "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE platform)
+  if(platform)
+    set(which ${folder})
+  else()
+    set(which "")
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(scope PRIVATE)
+  else()
+    set(scope PUBLIC)
+  endif()
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL crv_link_procedures_now [[${target}]] [[${scope}]] [[${which}]])")
+endfunction()
+
+function(crv_link_procedures_now target scope folder)
+  if(folder)
+    if(TARGET crv_${folder}_procedures)
+      target_link_libraries(${target} ${scope} crv_${folder}_procedures)
+    endif()
+  else()
+    get_property(tables GLOBAL PROPERTY CRV_PROCEDURE_TABLES)
+    target_link_libraries(${target} ${scope} ${tables})
+  endif()
 endfunction()

@@ -1,7 +1,7 @@
 #include "customers/toggleeasyautoentryar.h"
 
-#include "frame/exports.h"
 #include "frame/module.h"
+#include "platform/abc/exports.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/globals.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "customers/updatearcust_form.h"
-#include "frame/editpopup.h"
-#include "frame/exports.h"
 #include "frame/module.h"
+#include "platform/abc/editpopup.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"

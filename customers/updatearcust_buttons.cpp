@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "customers/updatearcust_form.h"
-#include "frame/exports.h"
+#include "frame/module.h"
 #include "platform/abc/filemanager.h"
 #include "platform/components/mail/message.h"
 #include "platform/db/file.h"

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "frame/anyfont.h"
-#include "frame/editpopup.h"
-#include "frame/exports.h"
 #include "frame/fieldnavigator.h"
 #include "frame/module.h"
 #include "frame/spellchecker.h"
 #include "platform/abc/abc.h"
+#include "platform/abc/editpopup.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/runtime/str.h"

@@ -4,7 +4,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "frame/exports.h"
 #include "frame/spellchecker.h"
 #include "platform/components/mail/netemail.h"
 #include "platform/runtime/files.h"
@@ -189,11 +188,6 @@ void CRVAR_KILL() {
   CRVEQ_KILL();
   CRVPR_KILL();
 }
-
-CRV_EXPORT_PROCEDURE_AS(CRVAR_INIT, "CRVAR:INIT");
-CRV_EXPORT_PROCEDURE_AS(CRVAR_KILL, "CRVAR:KILL");
-
-void registerFrameProcedures() { exportProcedures({&CRV_EXPORT_OF(CRVAR_INIT), &CRV_EXPORT_OF(CRVAR_KILL)}); }
 
 std::span<const std::string_view> moduleTables() { return kModuleTables; }
 

@@ -4,7 +4,6 @@
 //
 //   int main(int argc, char** argv) {
 //     crv::ar::ModuleLibrary library(argc, argv);   // the library is loaded: own objects in place
-//     crv::ar::registerFrameProcedures();           // … and every folder's registerXxxProcedures()
 //     crv::ar::CRVAR_INIT(&hostErrors, &hostIni);   // once; the suite's libraries start
 //     …                                             // the user works
 //     crv::ar::CRVAR_KILL();                        // once; the suite's libraries end
@@ -30,9 +29,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/abc/editpopup.h"
 #include "platform/abc/errors.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/fuzzy.h"
 #include "platform/abc/ini.h"
+#include "platform/abc/opendocument.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
@@ -44,6 +46,19 @@ namespace crv::ar {
 // managers) reports through, and its INI object. Null while the module is not loaded.
 using abc::GlobalErrors;
 using abc::GlobalINI;
+
+// The class library's procedure table, document opener and field menu, under the short names
+// the module's procedures call them by.
+using abc::callProcedure;
+using abc::EditFieldPopup;
+using abc::findProcedure;
+using abc::OpenWithAssociatedProgram;
+using abc::openProcedure;
+using abc::procedureEntry;
+using abc::ResolveDocument;
+using abc::DocumentTarget;
+using abc::ExportedProcedure;
+using abc::kProcedureNotAvailable;
 
 // The module's own objects. They exist for the whole process; load initialises them and
 // unload ends them and puts fresh ones in their place, so each load starts as new.
@@ -117,8 +132,5 @@ bool moduleLoaded();
 std::vector<std::string> mailBannerLines(bool start);
 // Whether a command line asks for the banner.
 bool mailBannerWanted(const std::vector<std::string>& commandLine);
-
-// Enters the frame's exports (CRVAR:INIT, CRVAR:KILL) in the export table.
-void registerFrameProcedures();
 
 }  // namespace crv::ar

@@ -4,7 +4,7 @@
 #include <array>
 #include <map>
 
-#include "frame/exports.h"
+#include "platform/abc/exports.h"
 #include "platform/ui/ui.h"
 
 namespace crv::host {
@@ -63,7 +63,7 @@ std::string plain(std::string_view text) {
 
 // A procedure the host can call: exported, with no parameters.
 bool callable(std::string_view name) {
-  const ar::ExportedProcedure* p = ar::findProcedure(name);
+  const abc::ExportedProcedure* p = abc::findProcedure(name);
   return p && p->code == "F";
 }
 
@@ -159,7 +159,7 @@ void ReceivablesMenu(const MenuOptions& options) {
     const std::function<void()> setup = options.threadSetup;
     START([procedure, setup] {
       if (setup) setup();
-      ar::openProcedure(procedure);
+      abc::openProcedure(procedure);
     });
   }
 }

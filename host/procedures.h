@@ -1,9 +1,9 @@
 #pragma once
-// The module's procedures this program carries: each folder of the module names its exports
-// in one function, and the host calls every one of them before it lists or calls a
-// procedure (a static library leaves out what nothing names).
+// What the host sets up before anyone works: the suite's note, attachment and remembered-entry
+// services. The procedures themselves need nothing: every folder's procedure table is linked
+// into the program and entered when it starts.
 namespace crv::host {
 
-void registerModuleProcedures();
+void startModuleServices();
 
 }  // namespace crv::host

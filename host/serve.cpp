@@ -179,7 +179,7 @@ int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, c
   }
 
   ar::ModuleLibrary library(commandLine);
-  registerModuleProcedures();
+  startModuleServices();
   abc::ErrorClass errors;
   errors.Init();
   abc::INIClass ini;

@@ -8,7 +8,7 @@
 
 #include "customers/customerchecks.h"
 #include "customers/tests/customer_company.h"
-#include "frame/exports.h"
+#include "platform/abc/exports.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar.h"
@@ -195,20 +195,46 @@ TEST_F(CustomerListTest, AFailedReadOfTheUserGivesTheLeastRights) {
 }
 
 TEST_F(CustomerListTest, InsertClearsALeftoverRowWithIdZeroAndNothingElse) {
-  if (customerFormPresent()) GTEST_SKIP() << "the customer form is linked in: its own tests drive it";
   company.addCustomer("Acme Builders");
   company.addCustomerZero("Half Written");
   company.addShipTo(0, 44, "Vendor Remit-To");  // a vendor's remit-to address: customer id 0
   Script s;
   s.expectWindow("Customer Entry")
       .press("?Insert")
-      .expectMessage(ar::kProcedureNotAvailable, "UpdateARCust", ICON::Information)
+      .expectWindow("Adding a Customer  (New)")
+      .run([this] { EXPECT_EQ(company.count("ARCUST", "\"CustomerID\" = 0"), 0) << "gone before the form opens"; })
+      .press("?Cancel")
+      .expectWindow("Customer Entry")
+      .expectRows("?Browse:1", 1)
+      .press("?Close");
+  runList(s, 0);
+  EXPECT_EQ(company.count("ARCUST"), 1);
+  EXPECT_EQ(company.count("ARSHIPTO"), 1);
+}
+
+TEST_F(CustomerListTest, WithoutTheFormInsertAndDeleteTellTheUserAndChangeNothing) {
+  const abc::HiddenProcedure noForm("UpdateARCust");
+  const Long acme = company.addCustomer("Acme Builders");
+  company.addImage(acme);
+  company.addCustomerZero("Half Written");
+  Script s;
+  s.expectWindow("Customer Entry")
+      .press("?Insert")
+      .expectMessage(abc::kProcedureNotAvailable, "UpdateARCust", ICON::Information)
+      .answer(BUTTON::OK)
+      .pickRow("?Browse:1", "Acme Builders")
+      .press("?Delete")
+      .expectMessage("Are you sure you want to delete this record?", "Confirm Delete", ICON::Question)
+      .answer("&Yes")
+      .expectMessage(abc::kProcedureNotAvailable, "UpdateARCust", ICON::Information)
       .answer(BUTTON::OK)
       .press("?Close");
   runList(s, 0);
+  // The leftover row goes all the same; the customer and its attachment stay, as the form
+  // that deletes them never ran.
   EXPECT_EQ(company.count("ARCUST", "\"CustomerID\" = 0"), 0);
   EXPECT_EQ(company.count("ARCUST"), 1);
-  EXPECT_EQ(company.count("ARSHIPTO"), 1);
+  EXPECT_EQ(company.count("IMAGES"), 1);
 }
 
 // ---- deleting ------------------------------------------------------------------------------------
@@ -320,26 +346,28 @@ TEST_F(CustomerListTest, DeleteAsksAndNoKeepsEverything) {
 }
 
 TEST_F(CustomerListTest, AttachmentsStayUntilTheCustomerItselfIsDeleted) {
-  if (customerFormPresent()) GTEST_SKIP() << "the customer form is linked in: its own tests drive the delete";
   const Long acme = company.addCustomer("Acme Builders");
   company.addImage(acme);
+  // The database refuses the customer's delete, as a lost connection or a lock would.
+  company.exec("CREATE TRIGGER keep_customers BEFORE DELETE ON \"ARCUST\" BEGIN SELECT RAISE(ABORT, 'locked'); END;");
   Script s;
   s.expectWindow("Customer Entry")
       .pickRow("?Browse:1", "Acme Builders")
       .press("?Delete")
       .expectMessage("Are you sure you want to delete this record?", "Confirm Delete", ICON::Question)
       .answer("&Yes")
-      .expectMessage(ar::kProcedureNotAvailable, "UpdateARCust", ICON::Information)
+      .expectMessage("Error: (locked (90)) attempting to delete a record from the ARCust file.||UpdateARCust, message 6",
+                     "Record Delete Error")
       .answer(BUTTON::OK)
+      .expectWindow("Customer Entry")
+      .expectRows("?Browse:1", 1)
       .press("?Close");
   runList(s, 0);
-  // The form never ran, so the customer is still there, and so is every attachment of it.
   EXPECT_EQ(company.count("ARCUST"), 1);
   EXPECT_EQ(company.count("IMAGES"), 1);
 }
 
 TEST_F(CustomerListTest, YesDeletesTheCustomerWithItsAttachmentsThroughTheForm) {
-  if (!customerFormPresent()) GTEST_SKIP() << "the customer form is not linked into this program";
   const Long acme = company.addCustomer("Acme Builders");
   const Long baker = company.addCustomer("Baker Homes");
   company.addImage(acme);
@@ -433,7 +461,7 @@ TEST_F(CustomerListTest, EmailGoesOnlyToAPlainAddress) {
     Script s;
     s.expectWindow("Customer Entry").pickRow("?Browse:1", "Case " + std::to_string(i + 1)).press("?Email");
     if (c.filter) {
-      s.expectMessage(ar::kProcedureNotAvailable, "SendMessage", ICON::Information).answer(BUTTON::OK);
+      s.expectMessage(abc::kProcedureNotAvailable, "SendMessage", ICON::Information).answer(BUTTON::OK);
     } else {
       s.expectMessage("Please enter a valid email address.", "Unable to Send Email", ICON::Information)
           .answer(BUTTON::OK);
@@ -445,14 +473,17 @@ TEST_F(CustomerListTest, EmailGoesOnlyToAPlainAddress) {
 }
 
 TEST_F(CustomerListTest, EnvelopeNamesTheHighlightedCustomer) {
-  company.addCustomer("Acme Builders");
-  const Long baker = company.addCustomer("Baker Homes");
+  company.addCustomer(CustomerSpec("Acme Builders").at("100 Main St", "Denver", "CO", "80202"));
+  const Long baker = company.addCustomer(CustomerSpec("Baker Homes").at("7 Elm Ct", "Boulder", "CO", "80301"));
   Script s;
   s.expectWindow("Customer Entry")
       .pickRow("?Browse:1", "Baker Homes")
       .press("?PrintEnvelope")
-      .expectMessage(ar::kProcedureNotAvailable, "BROWSEENVELOPE", ICON::Information)
-      .answer(BUTTON::OK)
+      .expectWindow("BROWSEENVELOPE")
+      .expectRows("?List", 1)
+      .run([] { EXPECT_EQ(topWindow()["?List"].cellText(1, 1), "Baker Homes"); })
+      .press("?Close")
+      .expectWindow("Customer Entry")
       .press("?Close");
   runList(s, 0);
   EXPECT_EQ(ReportFilter.clip(), "ARCust    " + std::to_string(baker));

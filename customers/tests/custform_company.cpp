@@ -1,55 +1,17 @@
 #include "customers/tests/custform_company.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <stdexcept>
-
-#include "frame/exports.h"
 #include "frame/module.h"
-#include "platform/db/engine.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/cm.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
-#include "platform/suite/crvdata/tables.h"
 
 namespace custformtest {
 
 using namespace crv;
 
-bool lookupsRegistered() { return ar::findProcedure("BROWSETAXCODES") != nullptr; }
-
-void FormCompany::add(const db::File& file, const std::function<void()>& fill) {
-  const bool wasOpen = db::isOpen(file);
-  if (!wasOpen) {
-    ASSERT_TRUE(OPEN(file)) << ERROR();
-  }
-  CLEAR(file);
-  fill();
-  EXPECT_TRUE(ADD(file)) << ERROR();
-  if (!wasOpen) CLOSE(file);
-}
-
 FormCompany::FormCompany() {
-  char tmpl[] = "/tmp/crv-custform-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("no temporary folder");
-  dir_ = tmpl;
-  url_ = "sqlite:" + dir_ + "/company.db";
-  registerDataTables();
-  db::setDatabase(url_);
-  db::setDataFolder(dir_);
-  EXPECT_TRUE(db::ensureSchema()) << ERROR();
-  DATAPATH = dir_;
-  INIPATH = dir_;
-  USERID = "ABC";
-  ReportFilter = "";
-  JOBFIELD = "";
-  DECIMALVARIABLE = 0;
-  GLOBALREQUEST = 0;
-  GLOBALRESPONSE = 0;
   GLO.LOGUSERACTIVITY = 2;
   GLO.OWNER = "";
   TAGQUE2.FREE();
@@ -88,24 +50,8 @@ FormCompany::FormCompany() {
 }
 
 FormCompany::~FormCompany() {
-  db::closeConnection();
-  db::setDatabase("");
-  db::setDataFolder("");
-  DATAPATH = "";
-  INIPATH = "";
-  USERID = "";
-  ReportFilter = "";
-  JOBFIELD = "";
   TAGQUE2.FREE();
   ar::MOD.CustomerNames->FREE();
-  std::filesystem::remove_all(dir_);
-}
-
-void FormCompany::exec(const std::string& sql) const {
-  db::Error err;
-  auto c = db::Connection::open(url_, &err);
-  ASSERT_TRUE(c) << err.text;
-  EXPECT_TRUE(c->exec(sql)) << c->lastError().detail;
 }
 
 Long FormCompany::addCustomer(std::string_view name, const std::function<void()>& more) {
@@ -180,18 +126,6 @@ bool FormCompany::customer(Long id, ARCUST_Rec& out) const {
   ARC = kept;
   clearError();
   return found;
-}
-
-std::int64_t FormCompany::count(std::string_view table, std::string_view where) const {
-  db::Error err;
-  auto c = db::Connection::open(url_, &err);
-  EXPECT_TRUE(c) << err.text;
-  if (!c) return -1;
-  std::string sql = "SELECT count(*) FROM " + c->dialect().quote(std::string(table));
-  if (!where.empty()) sql += " WHERE " + std::string(where);
-  auto n = c->queryInt(sql);
-  EXPECT_TRUE(n.has_value()) << c->lastError().detail;
-  return n.value_or(-1);
 }
 
 }  // namespace custformtest

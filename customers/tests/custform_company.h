@@ -1,8 +1,7 @@
 #pragma once
-// A fresh company for the customer form's tests: a SQLite database in a temporary folder
-// (also the data and settings folder), the schema made by the table layer, the company
-// settings, the signed-in user "ABC" who sees every tab of the form, two ledger accounts,
-// a tax code and a postal-code tax row.
+// A fresh company for the customer form's tests (crv::TestCompany) with the company settings,
+// the signed-in user "ABC" who sees every tab of the form, two ledger accounts, a tax code
+// and a postal-code tax row.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/suite/testing/company.h"
 
 namespace custformtest {
 
@@ -19,25 +19,19 @@ using crv::Byte;
 using crv::Decimal;
 using crv::Long;
 
-// The suite's look-up lists are in this program's procedure table (the host enters them;
-// a test program has them only when something registered them).
-bool lookupsRegistered();
-
 class FormCompany {
  public:
   FormCompany();
   ~FormCompany();
-  FormCompany(const FormCompany&) = delete;
-  FormCompany& operator=(const FormCompany&) = delete;
 
-  const std::string& dir() const { return dir_; }
-  const std::string& url() const { return url_; }
-  std::string file(std::string_view name) const { return dir_ + "/" + std::string(name); }
+  const std::string& dir() const { return base_.dir(); }
+  const std::string& url() const { return base_.url(); }
+  std::string file(std::string_view name) const { return base_.file(name); }
 
-  // Adds one row through the table layer: the buffer blanked, filled, added, the file closed.
-  static void add(const crv::db::File& file, const std::function<void()>& fill);
-  // Changes the first row that `where` (an SQL condition) selects, through SQL.
-  void exec(const std::string& sql) const;
+  // Adds one row through the table layer (crv::TestCompany::add).
+  static void add(const crv::db::File& file, const std::function<void()>& fill) { crv::TestCompany::add(file, fill); }
+  // Runs SQL on a connection of its own.
+  void exec(const std::string& sql) const { base_.exec(sql); }
 
   Long addCustomer(std::string_view name, const std::function<void()>& more = {});
   Long addInvoice(Long customer, std::string_view number, const Decimal& amount, const Decimal& reconciled,
@@ -54,11 +48,10 @@ class FormCompany {
 
   // The stored customer (false when there is none) into `out`.
   bool customer(Long id, crv::ARCUST_Rec& out) const;
-  std::int64_t count(std::string_view table, std::string_view where = {}) const;
+  std::int64_t count(std::string_view table, std::string_view where = {}) const { return base_.count(table, where); }
 
  private:
-  std::string dir_;
-  std::string url_;
+  crv::TestCompany base_{"custform"};
 };
 
 }  // namespace custformtest

@@ -1,20 +1,15 @@
 #include "customers/tests/customer_company.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
-#include <stdexcept>
 
-#include "frame/exports.h"
-#include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ap.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
-#include "platform/suite/crvdata/tables.h"
 
 namespace custtest {
 
@@ -22,54 +17,16 @@ using namespace crv;
 
 namespace {
 
-// Adds one row: the buffer blanked, filled, added (an autoinc key numbered) and the file
-// closed again, so the procedures find the tables as a fresh thread would.
-void addRow(const db::File& file, const std::function<void()>& fill) {
-  const bool wasOpen = db::isOpen(file);
-  if (!wasOpen) {
-    ASSERT_TRUE(OPEN(file)) << ERROR();
-  }
-  CLEAR(file);
-  fill();
-  EXPECT_TRUE(ADD(file)) << ERROR();
-  if (!wasOpen) CLOSE(file);
-}
+void addRow(const db::File& file, const std::function<void()>& fill) { TestCompany::add(file, fill); }
 
 }  // namespace
 
 Company::Company() {
-  char tmpl[] = "/tmp/crv-customers-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("no temporary folder");
-  dir_ = tmpl;
-  url_ = "sqlite:" + dir_ + "/company.db";
-  registerDataTables();
-  db::setDatabase(url_);
-  db::setDataFolder(dir_);
-  EXPECT_TRUE(db::ensureSchema()) << ERROR();
-  DATAPATH = dir_;
-  INIPATH = dir_;
-  USERID = "ABC";
-  GlobalReportLimit = 0;
-  ReportFilter = "";
-  GLOBALREQUEST = 0;
-  GLOBALRESPONSE = 0;
   addRow(USERFILE, [] {
     USR.UserID = "ABC";
     USR.FullName = "Anne Baker";
     USR.CustomerAccess = 1;
   });
-}
-
-Company::~Company() {
-  db::closeConnection();
-  db::setDatabase("");
-  db::setDataFolder("");
-  DATAPATH = "";
-  INIPATH = "";
-  USERID = "";
-  ReportFilter = "";
-  GlobalReportLimit = 0;
-  std::filesystem::remove_all(dir_);
 }
 
 Long Company::addCustomer(const CustomerSpec& row) {
@@ -172,21 +129,5 @@ void Company::removeUser() {
   ASSERT_TRUE(DELETE(USERFILE)) << ERROR();
   CLOSE(USERFILE);
 }
-
-std::int64_t Company::count(std::string_view table) const { return count(table, ""); }
-
-std::int64_t Company::count(std::string_view table, std::string_view where) const {
-  db::Error err;
-  auto c = db::Connection::open(url_, &err);
-  EXPECT_TRUE(c) << err.text;
-  if (!c) return -1;
-  std::string sql = "SELECT count(*) FROM " + c->dialect().quote(std::string(table));
-  if (!where.empty()) sql += " WHERE " + std::string(where);
-  auto n = c->queryInt(sql);
-  EXPECT_TRUE(n.has_value()) << c->lastError().detail;
-  return n.value_or(-1);
-}
-
-bool customerFormPresent() { return ar::findProcedure("UpdateARCust") != nullptr; }
 
 }  // namespace custtest

@@ -1,7 +1,6 @@
 #pragma once
-// A fresh company for the customer file's tests: a SQLite database in a temporary folder
-// (also the data and settings folder), the schema made by the table layer, and the
-// signed-in user "ABC" who may change customers.
+// A fresh company for the customer file's tests (crv::TestCompany) with the signed-in user
+// "ABC" who may change customers.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/testing/company.h"
 
 namespace custtest {
 
@@ -44,12 +44,9 @@ struct CustomerSpec {
 class Company {
  public:
   Company();
-  ~Company();
-  Company(const Company&) = delete;
-  Company& operator=(const Company&) = delete;
 
-  const std::string& dir() const { return dir_; }
-  std::string file(std::string_view name) const { return dir_ + "/" + std::string(name); }
+  const std::string& dir() const { return base_.dir(); }
+  std::string file(std::string_view name) const { return base_.file(name); }
 
   // Rows added through the table layer; each answers the new row's id.
   Long addCustomer(const CustomerSpec& row);
@@ -69,16 +66,12 @@ class Company {
   void removeUser();
 
   // Rows of a table counted by the database itself.
-  std::int64_t count(std::string_view table) const;
-  std::int64_t count(std::string_view table, std::string_view where) const;
+  std::int64_t count(std::string_view table, std::string_view where = {}) const { return base_.count(table, where); }
+  // Runs SQL on a connection of its own.
+  void exec(const std::string& sql) const { base_.exec(sql); }
 
  private:
-  std::string dir_;
-  std::string url_;
+  crv::TestCompany base_{"customers"};
 };
-
-// The customer form is another component of this folder: present only in the programs that
-// link it.
-bool customerFormPresent();
 
 }  // namespace custtest

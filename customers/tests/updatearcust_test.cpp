@@ -13,8 +13,8 @@
 
 #include "customers/tests/custform_company.h"
 #include "customers/updatearcust_form.h"
-#include "frame/exports.h"
 #include "frame/module.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/window.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
@@ -221,11 +221,7 @@ TEST_F(CustomerFormTest, OkRefusesWhatItMustAndSavesNothing) {
        [](Script& s) {
          s.type("?ARC:CustomerName", "Acme Ltd").press("?Tab:2").type("?ARC:ARAccount", "9999");
          // An account that is not there opens the account list; it is closed without a pick.
-         if (lookupsRegistered()) {
-           s.expectWindow("Select a G/L Account (Receivable)").press("?Close");
-         } else {
-           s.expectMessage(ar::kProcedureNotAvailable, "BROWSEGLMASTER", ICON::Information).answer(BUTTON::OK);
-         }
+         s.expectWindow("Select a G/L Account (Receivable)").press("?Close");
          s.expectFocus("?ARC:ARAccount").press("?OK");
        },
        "?ARC:ARAccount"},
@@ -294,7 +290,6 @@ TEST_F(CustomerFormTest, PostalCodeAndTaxCodeLookUpsFillTheTaxCodeAndRate) {
   }
 
   // A code that is not there opens the list; the pick brings its rate.
-  if (!lookupsRegistered()) GTEST_SKIP() << "the suite's look-ups are not in this program";
   Script s;
   s.expectWindow("Adding a Customer  (New)")
       .press("?Tab:2")
@@ -309,22 +304,22 @@ TEST_F(CustomerFormTest, PostalCodeAndTaxCodeLookUpsFillTheTaxCodeAndRate) {
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
 }
 
+TEST_F(CustomerFormTest, CopyFromWithoutTheListCopiesNothing) {
+  const abc::HiddenProcedure noList("BROWSEPREMP");
+  Script s;
+  s.expectWindow("Adding a Customer  (New)")
+      .press("?CopyFrom")
+      .expectMessage("Copy name and address information from which file?", "Select File", ICON::Question)
+      .withButtons("Vendor|Contact|Employee|Cancel")
+      .answer("Employee")
+      .expectMessage(abc::kProcedureNotAvailable, "BROWSEPREMP", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectText("?ARC:CustomerName", "")
+      .press("?Cancel");
+  EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+}
+
 TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorOrAnEmployee) {
-  if (!lookupsRegistered()) {
-    // Without the look-ups nothing is chosen and nothing copied.
-    Script s;
-    s.expectWindow("Adding a Customer  (New)")
-        .press("?CopyFrom")
-        .expectMessage("Copy name and address information from which file?", "Select File", ICON::Question)
-        .withButtons("Vendor|Contact|Employee|Cancel")
-        .answer("Employee")
-        .expectMessage(ar::kProcedureNotAvailable, "BROWSEPREMP", ICON::Information)
-        .answer(BUTTON::OK)
-        .expectText("?ARC:CustomerName", "")
-        .press("?Cancel");
-    EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
-    GTEST_SKIP() << "the suite's look-ups are not in this program";
-  }
   FormCompany::add(APVENDOR, [] {
     APV.VendorName = "Steel Supply";
     APV.Address = "9 Mill Rd";
@@ -713,8 +708,9 @@ TEST_F(CustomerFormTest, HistoryShowsOpenOrAllInvoicesWithTheirTotalsAndMarks) {
       .expectText("?VIEWINVOICE", "&View Highlighted Work Order")
       .press("?HistTab:2")
       .doubleClick("?Browse:4", 1)
-      .expectMessage(ar::kProcedureNotAvailable, "OVVIEWARINV", ICON::Information)
-      .answer(BUTTON::OK)
+      .expectWindow("OVVIEWARINV")
+      .press("?Close")
+      .expectWindow("Changing a Customer  (Acme Ltd)")
       .press("?Cancel");
   EXPECT_EQ(run(s, ChangeRecord, id), RequestCancelled);
 }
@@ -773,7 +769,7 @@ TEST_F(CustomerFormTest, EmailGoesOnlyToOneValidAddress) {
     Script s;
     s.expectWindow("Changing a Customer  (Acme Ltd)").press("?SENDEMAIL");
     if (k.filter) {
-      s.expectMessage(ar::kProcedureNotAvailable, "SendMessage", ICON::Information).answer(BUTTON::OK);
+      s.expectMessage(abc::kProcedureNotAvailable, "SendMessage", ICON::Information).answer(BUTTON::OK);
     } else {
       s.expectMessage("Please enter a valid email address.", "Unable to Send Email", ICON::Information)
           .answer(BUTTON::OK);

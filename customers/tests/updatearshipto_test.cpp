@@ -6,8 +6,8 @@
 
 #include "customers/tests/customer_company.h"
 #include "customers/toggleeasyautoentryar.h"
-#include "frame/exports.h"
 #include "frame/module.h"
+#include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
@@ -110,8 +110,10 @@ TEST_F(ShipToFormTest, ChangesAnAddressAndShowsItsTaxCode) {
       .type("?ARS:TaxCode", "")
       .expectText("?TaxDescription", "")
       .press("?PrintEnvelope")
-      .expectMessage(ar::kProcedureNotAvailable, "BROWSEENVELOPE", ICON::Information)
-      .answer(BUTTON::OK)
+      .expectWindow("BROWSEENVELOPE")
+      .expectRows("?List", 1)
+      .press("?Close")
+      .expectWindow("Changing a Ship To Address")
       .press("?OK");
   runForm(s, ChangeRecord);
   EXPECT_EQ(ReportFilter.clip(), "ARShipTo  " + std::to_string(id));
@@ -130,8 +132,10 @@ TEST_F(ShipToFormTest, AnUnknownTaxCodeOpensTheLookUpAndACancelKeepsTheFocusTher
       .type("?ARS:TaxCode", "co")
       .expectText("?TaxDescription", "Colorado State Tax")
       .type("?ARS:TaxCode", "ZZ")
-      .expectMessage(ar::kProcedureNotAvailable, "BROWSETAXCODES", ICON::Information)
-      .answer(BUTTON::OK)
+      .expectWindow("Select a Sales Tax Code")
+      .expectRows("?Browse:1", 1)
+      .press("?Close")
+      .expectWindow("Adding a Ship To Address")
       .expectFocus("?ARS:TaxCode")
       .press("?Cancel");
   runForm(s, InsertRecord);

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "frame/opendocument.h"
+#include "platform/abc/opendocument.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/suite/crvmisc/reportexport.h"
@@ -90,9 +90,9 @@ ReportOutputHooks defaultReportOutputHooks() {
   };
   h.openDocument = [](const std::string& file, const std::string& /*program*/, Long /*show*/) {
     // Resolved first, so a refusal is answered without the opener's message box.
-    const DocumentTarget target = ResolveDocument(file);
+    const abc::DocumentTarget target = abc::ResolveDocument(file);
     if (target.failure) return target.failure;
-    OpenWithAssociatedProgram(topWindowOrNull(), target.document);
+    abc::OpenWithAssociatedProgram(topWindowOrNull(), target.document);
     return 33;
   };
   h.pdfEmailer = [](int mode, std::string_view pdfFile, std::string_view address, std::string_view name,

@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 
-#include "frame/exports.h"
 #include "frame/spellchecker.h"
 #include "platform/abc/calls.h"
 #include "platform/components/mail/netemail.h"
@@ -288,7 +287,6 @@ TEST_F(ModuleTest, MailBannerFollowsTheCommandLineSwitches) {
 }
 
 TEST_F(ModuleTest, InitAndKillAreExportedAndCallableByName) {
-  registerFrameProcedures();
   const ExportedProcedure* init = findProcedure("CRVAR:INIT@F10ERRORCLASS8INICLASS");
   ASSERT_NE(init, nullptr);
   ASSERT_NE(findProcedure("CRVAR:KILL@F"), nullptr);

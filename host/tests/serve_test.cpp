@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "host/menu.h"
-#include "host/procedures.h"
 #include "host/tests/host_fixture.h"
 
 namespace crv::host {
@@ -121,7 +120,6 @@ TEST(ServeTest, SignsInAgainstTheUserFileAndShowsTheReceivablesMenu) {
   EXPECT_NE(controlById(form, "?Exit"), nullptr);
 
   // The menu offers exactly the procedures this program carries.
-  registerModuleProcedures();
   const auto available = availableMenuEntries();
   for (const MenuEntry& e : menuPlan()) {
     const bool offered = controlById(form, "?Open:" + std::string(e.procedure)) != nullptr;

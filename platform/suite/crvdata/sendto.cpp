@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "frame/editpopup.h"
+#include "platform/abc/editpopup.h"
 #include "platform/abc/window.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/printpreview.h"
@@ -262,7 +262,7 @@ class SendWindow : public abc::WindowManager {
       case Tabbed:
         return saveFile(".txt", "Text files (*.txt)|*.txt|All files (*.*)|*.*", sendToTabbed(table_, headings));
       case Clipboard:
-        ar::SetClipboardText(sendToTabbed(table_, headings, "\n"));
+        abc::SetClipboardText(sendToTabbed(table_, headings, "\n"));
         return true;
       case Printed:
         return printed();

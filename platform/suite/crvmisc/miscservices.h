@@ -4,10 +4,6 @@
 // - remembered field entries (EasyAutoEntryClass) are kept in the company database;
 // - a cascade that deletes attachments (a customer with its attachments) removes their
 //   stored files once the delete has been committed;
-// - the window procedures below are entered in the procedure table, so the module's
-//   callProcedure/openProcedure find them by name: BROWSEENVELOPE, BROWSENOTE, BROWSETEXT,
-//   LIMITPRINTNOTES, UPDATECONTACT, UPDATEPHONE, UPDATENOTES, UPDATEIMAGES, OVVIEWARINV,
-//   OVVIEWARRCPT, CODETYPELOOKUP, UPDATELIMLIST, BROWSELIMLISTUD.
 // Calling it again changes nothing.
 namespace crv {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "frame/opendocument.h"
+#include "platform/abc/opendocument.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cm.h"
@@ -32,7 +32,7 @@ bool isWebAddress(std::string_view s) {
   return u.rfind("HTTP://", 0) == 0 || u.rfind("HTTPS://", 0) == 0;
 }
 
-void open(const std::string& document) { ar::OpenWithAssociatedProgram(ui::topWindowOrNull(), document); }
+void open(const std::string& document) { abc::OpenWithAssociatedProgram(ui::topWindowOrNull(), document); }
 
 void tell(std::string_view text, std::string_view caption) { ui::MESSAGE(text, caption, ui::ICON::Information); }
 

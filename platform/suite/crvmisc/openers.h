@@ -1,7 +1,7 @@
 #pragma once
 // Suite procedures that show the user a page in the browser: a training video, a map of an
 // address, a help topic. Each opens its page through the module frame's document opener
-// (frame/opendocument.h), which hands http/https addresses and local files to the front end.
+// (platform/abc/opendocument.h), which hands http/https addresses and local files to the front end.
 #include <string>
 #include <string_view>
 

@@ -47,9 +47,6 @@ void BROWSEJCHEADER();   // JCHEADER
 void BROWSEEQHEADER();   // EQHEADER
 void SELECTJOBBYNAME();  // RXQUEUE
 
-// Enters the look-ups in the export table (the module opens them by name).
-void registerLookupProcedures();
-
 // The account type a ReportFilter kind stands for ('I', 'R', 'C'); 0 for any other text.
 char accountTypeOfFilter(std::string_view reportFilter);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/editpopup.h"
+#include "platform/abc/editpopup.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/queue.h"
@@ -115,12 +115,12 @@ TEST_F(SendTo, TabSeparatedFileWithoutHeadingsAndACancelledDialog) {
 }
 
 TEST_F(SendTo, TheClipboard) {
-  ar::SetClipboardText("");
+  abc::SetClipboardText("");
   GLOBALREQUEST = SelectRecord;  // the calling list's, kept
   Script s;
   s.expectWindow("Send List Contents To").choose("?Destination", "Clipboard").press("?OK");
   runWithScript(s, [&] { SendTo_Window(list, SendToMessage, SendToBlock{2, nullptr, "Customers", 1, 0}); });
-  EXPECT_EQ(ar::ClipboardText(),
+  EXPECT_EQ(abc::ClipboardText(),
             "Customer\tBalance\tNote\n"
             "Acme, Inc.\t1,250.50\tsaid \"call\"\n"
             "Bolt & Nut\t-12.50\t'=HYPERLINK(\"x\")\n"

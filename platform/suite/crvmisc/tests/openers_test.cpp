@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "frame/opendocument.h"
+#include "platform/abc/opendocument.h"
 #include "platform/abc/window.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
@@ -21,9 +21,9 @@ using namespace crv::ui;
 
 class Openers : public ::testing::Test {
  protected:
-  void SetUp() override { ar::ClearOfferedDocuments(); }
+  void SetUp() override { abc::ClearOfferedDocuments(); }
   void TearDown() override {
-    ar::ClearOfferedDocuments();
+    abc::ClearOfferedDocuments();
     JOBFIELD = "";
   }
   void setting(const std::string& section, const std::string& key, const std::string& value) {
@@ -42,7 +42,7 @@ TEST_F(Openers, TrainingVideosOpenWhenConfigured) {
   setting("Quillon Corvane", "TrainingVideos", "https://videos.example.com/ar/");
   EXPECT_EQ(PLAYTRAINING("ARCust"), "https://videos.example.com/customers");
   EXPECT_EQ(PLAYTRAINING("ARRecEnt  "), "https://videos.example.com/ar/ARRecEnt.htm");
-  EXPECT_EQ(ar::OfferedDocuments(), (std::vector<std::string>{"https://videos.example.com/customers",
+  EXPECT_EQ(abc::OfferedDocuments(), (std::vector<std::string>{"https://videos.example.com/customers",
                                                               "https://videos.example.com/ar/ARRecEnt.htm"}));
 }
 
@@ -52,7 +52,7 @@ TEST_F(Openers, ATopicWithoutAVideoSaysSo) {
   Str<255> answer = "x";
   runWithScript(s, [&] { answer = PLAYTRAINING("ARAIA"); });
   EXPECT_TRUE(answer.blank());
-  EXPECT_TRUE(ar::OfferedDocuments().empty());
+  EXPECT_TRUE(abc::OfferedDocuments().empty());
 }
 
 TEST_F(Openers, MapsTheAddressOfTheRecordJobfieldNames) {
@@ -75,9 +75,9 @@ TEST_F(Openers, MapsTheAddressOfTheRecordJobfieldNames) {
   for (const Case& c : cases) {
     JOBFIELD = c.jobfield;
     EXPECT_EQ(mapAddress(), c.address);
-    ar::ClearOfferedDocuments();
+    abc::ClearOfferedDocuments();
     DISPLAYMAP();
-    EXPECT_EQ(ar::OfferedDocuments(),
+    EXPECT_EQ(abc::OfferedDocuments(),
               (std::vector<std::string>{"https://www.openstreetmap.org/search?query=" + urlEncode(c.address)}));
   }
 
@@ -105,7 +105,7 @@ TEST_F(Openers, NoAddressNoMap) {
     s.expectMessage("There is no address to show on a map.", "Map", ICON::Information).answer(BUTTON::OK);
     runWithScript(s, [] { DISPLAYMAP(); });
   }
-  EXPECT_TRUE(ar::OfferedDocuments().empty());
+  EXPECT_TRUE(abc::OfferedDocuments().empty());
 }
 
 TEST_F(Openers, HelpTopicsOpenFromTheHelpFolder) {
@@ -165,7 +165,7 @@ TEST_F(Openers, F1ShowsTheWindowsTopicOrSaysItIsMissing) {
     s.press("?Close");
     runWithScript(s, [&] { thisWindow.Run(); });
   }
-  EXPECT_EQ(ar::OfferedDocuments(), (std::vector<std::string>{help + "/html/AR_Customers.htm"}));
+  EXPECT_EQ(abc::OfferedDocuments(), (std::vector<std::string>{help + "/html/AR_Customers.htm"}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/exports.h"
+#include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/report/pagefile.h"
 #include "platform/runtime/files.h"
@@ -227,12 +227,12 @@ TEST_F(Prints, NotesPrintTheOwnersTaggedNotesWithinTheDates) {
   runWithScript(outside, [] { LIMITPRINTNOTES(); });
 }
 
-TEST_F(Prints, StartUpEntersTheProceduresAndTheCompanyStore) {
+TEST_F(Prints, TheProceduresAreInTheTableAndStartUpSetsTheCompanyStore) {
   registerMiscServices();
   for (const char* name : {"BROWSEENVELOPE", "BrowseNote", "BROWSETEXT", "LIMITPRINTNOTES", "UPDATECONTACT",
                            "UPDATEPHONE", "UPDATENOTES", "UPDATEIMAGES", "OVVIEWARINV", "OVVIEWARRCPT",
                            "CODETYPELOOKUP", "UPDATELIMLIST", "BROWSELIMLISTUD"})
-    EXPECT_NE(ar::findProcedure(name), nullptr) << name;
+    EXPECT_NE(abc::findProcedure(name), nullptr) << name;
   EXPECT_EQ(autoEntryStore(), companyAutoEntryStore());
 }
 

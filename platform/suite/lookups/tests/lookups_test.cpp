@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/exports.h"
 #include "platform/abc/data.h"
+#include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/globals.h"
@@ -242,17 +242,16 @@ TEST_F(Lookups, SelectJobByNamePicksALineOfRxqueueAtTheGivenPlace) {
 }
 
 TEST_F(Lookups, TheModuleOpensThemByName) {
-  registerLookupProcedures();
   for (const char* name : {"BROWSETAXCODES", "BROWSEGLMASTER", "BROWSEGLFISCAL", "BROWSEAPVENDOR", "BROWSEPREMP",
                            "BROWSEINMASTER", "BROWSEINLOC", "BROWSEINBIN", "BROWSEINBINQ", "BROWSEJCCOST",
                            "BROWSEJCHEADER", "SELECTJOBBYNAME", "BROWSEEQHEADER"}) {
-    EXPECT_NE(ar::findProcedure(name), nullptr) << name;
+    EXPECT_NE(abc::findProcedure(name), nullptr) << name;
   }
   Script s;
   s.expectWindow("Select a Sales Tax Code").press("?Close");
   runWithScript(s, [] {
     GLOBALREQUEST = SelectRecord;
-    EXPECT_TRUE(ar::openProcedure("BROWSETAXCODES"));
+    EXPECT_TRUE(abc::openProcedure("BROWSETAXCODES"));
   });
   EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
 }

@@ -1,14 +1,15 @@
-#include "frame/exports.h"
+#include "platform/abc/exports.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/ui/dialogs.h"
 
-namespace crv::ar {
+namespace crv::abc {
 
 namespace {
 
@@ -23,6 +24,7 @@ std::string upper(std::string_view s) {
 struct Table {
   std::mutex mutex;
   std::map<std::string, ExportedProcedure> byName;  // by name in capitals, without the code
+  std::set<std::string> hidden;                     // names in capitals (HiddenProcedure)
 };
 
 Table& table() {
@@ -53,7 +55,7 @@ const ExportedProcedure* findProcedure(std::string_view name) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
   auto it = t.byName.find(key);
-  if (it == t.byName.end()) return nullptr;
+  if (it == t.byName.end() || t.hidden.count(key)) return nullptr;
   if (!code.empty() && code != it->second.code) return nullptr;
   return &it->second;
 }
@@ -63,7 +65,8 @@ std::vector<ExportedProcedure> exportedProcedures() {
   std::lock_guard lock(t.mutex);
   std::vector<ExportedProcedure> out;
   out.reserve(t.byName.size());
-  for (const auto& [name, p] : t.byName) out.push_back(p);
+  for (const auto& [name, p] : t.byName)
+    if (!t.hidden.count(name)) out.push_back(p);
   return out;
 }
 
@@ -80,19 +83,30 @@ bool openProcedure(std::string_view name) {
   return false;
 }
 
-void ProcedureExport::enter() const {
-  if (addProcedure(procedure_)) return;
-  // Two procedures under one export name: the host could call the wrong one, so the
-  // program does not start.
-  const ExportedProcedure* other = findProcedure(procedure_.name);
-  std::fprintf(stderr, "export %s is taken by another procedure (%s)\n", procedure_.exportName().c_str(),
-               other ? other->exportName().c_str() : "?");
-  std::abort();
+ProcedureTable::ProcedureTable(std::initializer_list<ExportedProcedure> procedures) {
+  for (const ExportedProcedure& p : procedures) {
+    if (addProcedure(p)) continue;
+    // Two procedures under one export name: the host could call the wrong one, so the
+    // program does not start.
+    const std::string name = upper(p.name);
+    const Table& t = table();
+    const auto it = t.byName.find(name);
+    std::fprintf(stderr, "export %s@%s is taken by another procedure (%s)\n", name.c_str(), p.code.c_str(),
+                 it != t.byName.end() ? it->second.exportName().c_str() : "?");
+    std::abort();
+  }
 }
 
-void exportProcedures(std::initializer_list<const ProcedureExport*> exports) {
-  for (const ProcedureExport* e : exports)
-    if (e) e->enter();
+HiddenProcedure::HiddenProcedure(std::string_view name) : name_(upper(name.substr(0, name.find('@')))) {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  if (!t.hidden.insert(name_).second) throw std::logic_error("procedure " + name_ + " is hidden twice");
 }
 
-}  // namespace crv::ar
+HiddenProcedure::~HiddenProcedure() {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  t.hidden.erase(name_);
+}
+
+}  // namespace crv::abc

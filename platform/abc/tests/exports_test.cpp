@@ -1,4 +1,4 @@
-#include "frame/exports.h"
+#include "platform/abc/exports.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "platform/runtime/str.h"
 #include "platform/ui/script.h"
 
-namespace crv::ar {
+namespace crv::abc {
 
-// Procedures of this test, exported the way every procedure exports itself.
+// Procedures of this test, in a table of their own as a folder keeps its procedures.
 namespace {
 int widgetRuns = 0;
 std::string chargedKind;
@@ -34,9 +34,11 @@ void ChargeTestCard(std::string_view kind, Real amount, ULong customer, std::str
 void InitTestLibrary(abc::ErrorClass*, abc::INIClass*) {}
 void OtherTestWidgets() {}
 
-CRV_EXPORT_PROCEDURE(BrowseTestWidgets);
-CRV_EXPORT_PROCEDURE(ChargeTestCard);
-CRV_EXPORT_PROCEDURE_AS(InitTestLibrary, "TESTLIB:INIT");
+const ProcedureTable testProcedures{
+    CRV_PROCEDURE(BrowseTestWidgets),
+    CRV_PROCEDURE(ChargeTestCard),
+    CRV_PROCEDURE_AS(InitTestLibrary, "TESTLIB:INIT"),
+};
 
 namespace {
 
@@ -50,8 +52,6 @@ TEST(ExportCode, FollowsFromTheParameterTypes) {
 }
 
 TEST(ExportTable, ProceduresAreFoundByNameInAnyCaseOrByExportName) {
-  exportProcedures({&CRV_EXPORT_OF(BrowseTestWidgets), &CRV_EXPORT_OF(ChargeTestCard), &CRV_EXPORT_OF(InitTestLibrary)});
-
   struct Case {
     std::string_view asked;
     std::string_view exportName;  // "" : not found
@@ -91,7 +91,6 @@ TEST(ExportTable, ProceduresAreFoundByNameInAnyCaseOrByExportName) {
 }
 
 TEST(ExportTable, ANameTakenByAnotherFunctionIsRefusedAndTheFirstStays) {
-  exportProcedures({&CRV_EXPORT_OF(BrowseTestWidgets)});
   EXPECT_TRUE(addProcedure(makeExport("BrowseTestWidgets", &BrowseTestWidgets))) << "the same procedure again";
   EXPECT_FALSE(addProcedure(makeExport("browsetestwidgets", &OtherTestWidgets)));
   const int before = widgetRuns;
@@ -100,7 +99,6 @@ TEST(ExportTable, ANameTakenByAnotherFunctionIsRefusedAndTheFirstStays) {
 }
 
 TEST(ExportTable, CallsByNameWithAndWithoutParameters) {
-  exportProcedures({&CRV_EXPORT_OF(BrowseTestWidgets), &CRV_EXPORT_OF(ChargeTestCard)});
   const int before = widgetRuns;
   EXPECT_TRUE(callProcedure("BROWSETESTWIDGETS@F"));
   EXPECT_EQ(widgetRuns, before + 1);
@@ -132,7 +130,6 @@ TEST(ExportTable, AnAbsentProcedureAnswersFalseAndOpeningItTellsTheUser) {
   ui::runWithScript(s, [&] { opened = openProcedure("UpdateTestOrder"); });
   EXPECT_FALSE(opened);
 
-  exportProcedures({&CRV_EXPORT_OF(BrowseTestWidgets)});
   ui::Script quiet;
   const int before = widgetRuns;
   ui::runWithScript(quiet, [&] { opened = openProcedure("BrowseTestWidgets"); });
@@ -140,5 +137,29 @@ TEST(ExportTable, AnAbsentProcedureAnswersFalseAndOpeningItTellsTheUser) {
   EXPECT_EQ(widgetRuns, before + 1);
 }
 
+TEST(ExportTable, AHiddenProcedureIsAbsentUntilTheSwitchEnds) {
+  {
+    HiddenProcedure hidden("browsetestwidgets@F");
+    EXPECT_EQ(findProcedure("BrowseTestWidgets"), nullptr);
+    EXPECT_EQ(findProcedure("BROWSETESTWIDGETS@F"), nullptr);
+    EXPECT_EQ(procedureEntry<void()>("BrowseTestWidgets"), nullptr);
+    EXPECT_FALSE(callProcedure("BrowseTestWidgets"));
+    const auto all = exportedProcedures();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& p) { return p.name == "BROWSETESTWIDGETS"; }), 0);
+    EXPECT_NE(findProcedure("ChargeTestCard"), nullptr) << "only the one named is hidden";
+    EXPECT_THROW(HiddenProcedure("BrowseTestWidgets"), std::logic_error);
+
+    ui::Script s;
+    s.expectMessage(kProcedureNotAvailable, "BrowseTestWidgets", ui::ICON::Information).answer(ui::BUTTON::OK);
+    bool opened = true;
+    const int before = widgetRuns;
+    ui::runWithScript(s, [&] { opened = openProcedure("BrowseTestWidgets"); });
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(widgetRuns, before);
+  }
+  EXPECT_NE(findProcedure("BrowseTestWidgets"), nullptr);
+  EXPECT_TRUE(callProcedure("BrowseTestWidgets"));
+}
+
 }  // namespace
-}  // namespace crv::ar
+}  // namespace crv::abc

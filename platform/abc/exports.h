@@ -1,7 +1,7 @@
 #pragma once
-// The export table: every exported procedure of the module under its export name, so the
+// The export table: every exported procedure of the program under its export name, so the
 // host can list the procedures and call them by name, and procedures can call one another
-// through their declared entry points when the callee may not be built.
+// by name without linking against one another's folders.
 //
 // An export name is the procedure's name in capitals, "@", and a code per parameter
 // (BROWSEARCUST@F, CHARGEITPROPROCESS@FsbdUlsbsbd, CRVAR:INIT@F10ERRORCLASS8INICLASS). The
@@ -11,27 +11,26 @@
 //   an ErrorClass or INIClass (pointer or reference): its name's length and the name in
 //   capitals, "10ERRORCLASS", "8INICLASS".
 //
-// A procedure exports itself in its own .cpp, at namespace scope where it is declared:
+// Each folder has one procedure table, its procedures.cpp, which names every procedure the
+// folder exports:
 //
-//   void BrowseARCust() { … }
-//   CRV_EXPORT_PROCEDURE(BrowseARCust);
-//   CRV_EXPORT_PROCEDURE_AS(CRVAR_INIT, "CRVAR:INIT");   // an export name of its own
+//   const abc::ProcedureTable customerProcedures{
+//       CRV_PROCEDURE(BrowseARCust),
+//       CRV_PROCEDURE_AS(CRVAR_INIT, "CRVAR:INIT"),   // an export name of its own
+//   };
 //
-// That object registers the procedure whenever its object file is part of the program. A
-// static library leaves out object files that nothing names, so each folder has one
-// function that names its folder's exports, and the host calls each folder's function
-// before it lists or calls anything:
+// The table enters its procedures when the program starts. crv_procedures() in the folder's
+// CMakeLists.txt builds it so that the linker always keeps it, and links every folder's
+// table into the host and into every test program: a program has every procedure that
+// exists, and adding a folder needs no change anywhere else. Calling by name:
 //
-//   CRV_DECLARE_EXPORT(BrowseARCust);                     // in that function's .cpp, in the
-//                                                         //   procedure's namespace
-//   void registerCustomerProcedures() { exportProcedures({&CRV_EXPORT_OF(BrowseARCust)}); }
-//
-// A procedure that is not built yet is simply not in the table. Calling by name:
-//
-//   if (!callProcedure("UpdateOrder")) …                 // false: not in this program
+//   if (!callProcedure("UpdateOrder")) …                 // false: no such procedure
 //   openProcedure("UpdateOrder");                         // tells the user when absent
 //   auto* charge = procedureEntry<void(std::string_view, Real, ULong, std::string_view,
 //                                      std::string_view, Real)>("ChargeItProProcess");
+//
+// A test of what a caller does while a procedure is not there hides it for its own length
+// (HiddenProcedure) rather than leaving it out of the program.
 //
 // Asking for a procedure under the wrong function type is a fault of the program:
 // std::logic_error.
@@ -48,11 +47,9 @@
 #include "platform/runtime/types.h"
 
 namespace crv::abc {
+
 class ErrorClass;
 class INIClass;
-}  // namespace crv::abc
-
-namespace crv::ar {
 
 // ---- parameter codes -------------------------------------------------------------------------
 
@@ -152,36 +149,37 @@ bool callProcedure(std::string_view name);
 bool openProcedure(std::string_view name);
 inline constexpr std::string_view kProcedureNotAvailable = "This function is not available yet.";
 
-// ---- registration ----------------------------------------------------------------------------
+// ---- tables ----------------------------------------------------------------------------------
 
-// The export of one procedure, defined in the procedure's own .cpp (CRV_EXPORT_PROCEDURE):
-// it adds the procedure to the table when the program starts. A name taken by another
-// function stops the program at start, naming both.
-class ProcedureExport {
+// A folder's procedure table (see above). Entering a name that another function holds stops
+// the program at start, naming both: the host could otherwise call the wrong one.
+class ProcedureTable {
  public:
-  template <class... A>
-  ProcedureExport(std::string_view name, void (*fn)(A...)) : procedure_(makeExport(name, fn)) {
-    enter();
-  }
-  ProcedureExport(const ProcedureExport&) = delete;
-  ProcedureExport& operator=(const ProcedureExport&) = delete;
-
-  const ExportedProcedure& procedure() const { return procedure_; }
-  // Adds the procedure to the table (again: nothing changes).
-  void enter() const;
-
- private:
-  ExportedProcedure procedure_;
+  ProcedureTable(std::initializer_list<ExportedProcedure> procedures);
+  ProcedureTable(const ProcedureTable&) = delete;
+  ProcedureTable& operator=(const ProcedureTable&) = delete;
 };
 
-// Enters the exports a folder names (again: nothing changes for those already in).
-void exportProcedures(std::initializer_list<const ProcedureExport*> exports);
+// While it lives, the program answers as if the procedure did not exist: findProcedure and
+// procedureEntry answer null, callProcedure false, openProcedure tells the user. For tests of
+// the "not available yet" path; one at a time per name, any thread.
+class HiddenProcedure {
+ public:
+  explicit HiddenProcedure(std::string_view name);
+  ~HiddenProcedure();
+  HiddenProcedure(const HiddenProcedure&) = delete;
+  HiddenProcedure& operator=(const HiddenProcedure&) = delete;
 
-}  // namespace crv::ar
+ private:
+  std::string name_;
+};
 
-#define CRV_EXPORT_OF(fn) crvExport_##fn
-#define CRV_DECLARE_EXPORT(fn) extern const ::crv::ar::ProcedureExport crvExport_##fn
-#define CRV_EXPORT_PROCEDURE_AS(fn, name) \
-  CRV_DECLARE_EXPORT(fn);                 \
-  const ::crv::ar::ProcedureExport crvExport_##fn(name, &fn)
+}  // namespace crv::abc
+
+#define CRV_PROCEDURE_AS(fn, name) ::crv::abc::makeExport(name, &fn)
+#define CRV_PROCEDURE(fn) CRV_PROCEDURE_AS(fn, #fn)
+// Earlier procedures mark themselves with these next to their definition; the folder's table
+// is what enters them, so the mark only checks that the procedure is there. The lines go as
+// their files are next edited.
+#define CRV_EXPORT_PROCEDURE_AS(fn, name) static_assert(sizeof(&fn) != 0, name)
 #define CRV_EXPORT_PROCEDURE(fn) CRV_EXPORT_PROCEDURE_AS(fn, #fn)

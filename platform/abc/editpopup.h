@@ -18,7 +18,7 @@
 
 #include "platform/runtime/types.h"
 
-namespace crv::ar {
+namespace crv::abc {
 
 // The user's clipboard. One process serves one signed-in user, so it is the process's.
 std::string ClipboardText();
@@ -56,4 +56,4 @@ std::string EditFieldMenu(bool selected, bool clipboardHasText, bool readOnly, b
 // field offers no Cut or Paste and a password field no Copy or Cut.
 Long EditFieldPopup(std::string_view extraItems = {});
 
-}  // namespace crv::ar
+}  // namespace crv::abc

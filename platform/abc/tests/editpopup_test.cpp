@@ -1,4 +1,4 @@
-#include "frame/editpopup.h"
+#include "platform/abc/editpopup.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
-namespace crv::ar {
+namespace crv::abc {
 namespace {
 
 using namespace crv::ui;
@@ -153,4 +153,4 @@ TEST(EditFieldPopup, WritesTheVariableAndLeavesClicksOutsideTheField) {
 }
 
 }  // namespace
-}  // namespace crv::ar
+}  // namespace crv::abc

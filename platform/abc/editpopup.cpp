@@ -1,4 +1,4 @@
-#include "frame/editpopup.h"
+#include "platform/abc/editpopup.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,7 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
 
-namespace crv::ar {
+namespace crv::abc {
 namespace {
 
 constexpr long BufferChars = 1024;
@@ -160,4 +160,4 @@ Long EditFieldPopup(std::string_view extraItems) {
   }
 }
 
-}  // namespace crv::ar
+}  // namespace crv::abc

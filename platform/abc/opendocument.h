@@ -18,7 +18,7 @@ namespace crv::ui {
 class Window;
 }
 
-namespace crv::ar {
+namespace crv::abc {
 
 // The path text callers fill before they call OpenWithAssociatedProgram.
 inline Str<255> AssociatedDocumentPath;
@@ -55,4 +55,4 @@ DocumentTarget ResolveDocument(std::string_view path);
 // (no caption, no icon, OK) with that text, a line break and the path.
 void OpenWithAssociatedProgram(const ui::Window* window, std::string_view path);
 
-}  // namespace crv::ar
+}  // namespace crv::abc

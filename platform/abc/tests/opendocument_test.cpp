@@ -1,4 +1,4 @@
-#include "frame/opendocument.h"
+#include "platform/abc/opendocument.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
-namespace crv::ar {
+namespace crv::abc {
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,4 +128,4 @@ TEST(OpenWithAssociatedProgram, RefusesProgramsOtherAddressesAndWhatIsNotThere) 
 }
 
 }  // namespace
-}  // namespace crv::ar
+}  // namespace crv::abc

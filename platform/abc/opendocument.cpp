@@ -1,4 +1,4 @@
-#include "frame/opendocument.h"
+#include "platform/abc/opendocument.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/ui/dialogs.h"
 
-namespace crv::ar {
+namespace crv::abc {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ void OpenWithAssociatedProgram(const ui::Window*, std::string_view path) {
   if (!text.empty()) ui::MESSAGE(text + "|" + shown);
 }
 
-}  // namespace crv::ar
+}  // namespace crv::abc
