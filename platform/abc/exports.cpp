@@ -89,10 +89,14 @@ ProcedureTable::ProcedureTable(std::initializer_list<ExportedProcedure> procedur
     // Two procedures under one export name: the host could call the wrong one, so the
     // program does not start.
     const std::string name = upper(p.name);
-    const Table& t = table();
-    const auto it = t.byName.find(name);
+    Table& t = table();
+    std::string other = "?";
+    {
+      std::lock_guard lock(t.mutex);
+      if (const auto it = t.byName.find(name); it != t.byName.end()) other = it->second.exportName();
+    }
     std::fprintf(stderr, "export %s@%s is taken by another procedure (%s)\n", name.c_str(), p.code.c_str(),
-                 it != t.byName.end() ? it->second.exportName().c_str() : "?");
+                 other.c_str());
     std::abort();
   }
 }

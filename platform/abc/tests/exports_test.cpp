@@ -96,6 +96,10 @@ TEST(ExportTable, ANameTakenByAnotherFunctionIsRefusedAndTheFirstStays) {
   const int before = widgetRuns;
   EXPECT_TRUE(callProcedure("BrowseTestWidgets"));
   EXPECT_EQ(widgetRuns, before + 1);
+
+  // In a folder's table the clash stops the program as it starts, naming both.
+  EXPECT_DEATH(ProcedureTable({CRV_PROCEDURE_AS(OtherTestWidgets, "BrowseTestWidgets")}),
+               "BROWSETESTWIDGETS@F is taken by another procedure \\(BROWSETESTWIDGETS@F\\)");
 }
 
 TEST(ExportTable, CallsByNameWithAndWithoutParameters) {
