@@ -7,18 +7,12 @@
 #include <mutex>
 #include <set>
 
+#include "platform/runtime/strings.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv::abc {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // Entries are never removed, so a pointer handed out by findProcedure stays valid.
 struct Table {
@@ -35,7 +29,7 @@ Table& table() {
 }  // namespace
 
 bool addProcedure(ExportedProcedure p) {
-  p.name = upper(p.name);
+  p.name = UPPER(p.name);
   Table& t = table();
   std::lock_guard lock(t.mutex);
   auto [it, added] = t.byName.try_emplace(p.name, p);
@@ -44,11 +38,11 @@ bool addProcedure(ExportedProcedure p) {
 }
 
 const ExportedProcedure* findProcedure(std::string_view name) {
-  std::string key = upper(name);
+  std::string key = UPPER(name);
   std::string code;
   // Names never hold "@"; what follows it is the code, which is compared as written.
   if (const auto at = name.find('@'); at != std::string_view::npos) {
-    key = upper(name.substr(0, at));
+    key = UPPER(name.substr(0, at));
     code = std::string(name.substr(at + 1));
     if (code.empty()) return nullptr;
   }
@@ -88,7 +82,7 @@ ProcedureTable::ProcedureTable(std::initializer_list<ExportedProcedure> procedur
     if (addProcedure(p)) continue;
     // Two procedures under one export name: the host could call the wrong one, so the
     // program does not start.
-    const std::string name = upper(p.name);
+    const std::string name = UPPER(p.name);
     Table& t = table();
     std::string other = "?";
     {
@@ -101,7 +95,7 @@ ProcedureTable::ProcedureTable(std::initializer_list<ExportedProcedure> procedur
   }
 }
 
-HiddenProcedure::HiddenProcedure(std::string_view name) : name_(upper(name.substr(0, name.find('@')))) {
+HiddenProcedure::HiddenProcedure(std::string_view name) : name_(UPPER(name.substr(0, name.find('@')))) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
   if (!t.hidden.insert(name_).second) throw std::logic_error("procedure " + name_ + " is hidden twice");
