@@ -49,11 +49,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace crv::web {
 
@@ -72,9 +74,18 @@ struct WebConfig {
   std::chrono::milliseconds poll_timeout{25000};
   std::chrono::milliseconds kill_grace{5000};  // SIGTERM to SIGKILL
   std::size_t max_sessions = 64;
+  // A user's sessions at once; one more sign-in of that user ends their oldest session.
+  std::size_t max_sessions_per_user = 4;
+  // Password checks running at once (each may take tens of MiB); the rest wait their turn.
+  std::size_t max_password_checks = 2;
+  // Names the Host header may carry besides the listening address (a proxy's or a DNS
+  // name of this machine); see knownHost in server.cpp.
+  std::vector<std::string> host_names;
   std::size_t max_threads = 128;
   std::size_t max_request_bytes = std::size_t{1} << 20;
   std::size_t max_upload_bytes = std::size_t{64} << 20;  // one uploaded file
+  std::size_t max_session_upload_bytes = std::size_t{256} << 20;  // all of one session's uploads
+  std::uint64_t min_free_disk_bytes = std::uint64_t{256} << 20;   // an upload never leaves less
   // Where each session's folder is made; empty: <system temp>/corvane-web.
   std::filesystem::path session_files;
   SignInLimits sign_in;
