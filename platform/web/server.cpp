@@ -1326,14 +1326,17 @@ void WebServer::start() {
     throw std::invalid_argument("the session files folder " + d.files_root.string() +
                                 " is not a folder of this user's own");
   ::chmod(d.files_root.c_str(), 0700);
-  d.removeStaleFolders();
-  if (!d.makeInstanceFolder())
-    throw std::runtime_error("cannot make a folder for sessions' files in " + d.files_root.string());
 
   // First, while there is one thread.
   d.launcher = std::make_unique<WorkerLauncher>(
       WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log});
   d.launcher->start();
+  // After the fork: the lock is this process's alone, so it goes the moment the server dies.
+  d.removeStaleFolders();
+  if (!d.makeInstanceFolder()) {
+    d.launcher->stop();
+    throw std::runtime_error("cannot make a folder for sessions' files in " + d.files_root.string());
+  }
 
   if (d.tls) {
     auto ssl = std::make_unique<httplib::SSLServer>(d.cfg.tls_certificate.c_str(), d.cfg.tls_private_key.c_str());

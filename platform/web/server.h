@@ -29,8 +29,15 @@
 //                      when it holds just one file); 404 anything else.
 //   GET  /api/image/T/N     the same from <session folder>/image/T, shown inline; image
 //                      types only.
-// Each session has its own folder under session_files (mode 0700, removed when the
-// session ends); its worker finds the path in UserInfo::details["session_folder"]. Files
+// Before any body is read: a request naming another host than this server's is refused
+// (421); a GET carrying a body (400), another method than GET, HEAD or POST (405), a POST
+// without Content-Length (411; only an upload may come chunked) or longer than its call
+// allows (413) likewise. Every request refused before its body was read has its connection
+// closed. An upload also stops at the session's upload quota (413) and when it would leave
+// less than min_free_disk_bytes on the disk (507).
+// Each session has its own folder under session_files (in the server's own folder there,
+// mode 0700, removed when the session ends; what a killed server left is removed when the
+// next one starts); its worker finds the path in UserInfo::details["session_folder"]. Files
 // are served only from inside it, by the random folder names T the worker made, and only
 // to that session's cookie (downloads and images carry no token header: a link cannot).
 // Every /api request except login and session must carry the session's token in
