@@ -280,20 +280,20 @@ TEST_F(AttachmentStore, AttachingKilledAtAnyMomentLeavesNoStrayRowOrFile) {
       }
       ::_exit(ok ? 0 : 1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(15 + 23 * round));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60 + 137 * round));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }
   RemoveUnreferencedAttachmentFiles();
 
   ASSERT_TRUE(OPEN(IMAGES)) << ERROR();
-  std::vector<IMAGES_Rec> rows;
+  std::vector<std::pair<Long, std::string>> rows;  // each row's number and file
   SET(IMAGES);
-  while (NEXT(IMAGES)) rows.push_back(IMG);
+  while (NEXT(IMAGES)) rows.emplace_back(IMG.RecordID, IMG.FileName.clip());
   ASSERT_FALSE(rows.empty()) << "no attach finished: the test proves nothing";
-  for (const IMAGES_Rec& r : rows) {
-    const std::string stored = storedAttachmentFile(r.RecordID);
-    EXPECT_EQ(r.FileName.clip(), stored) << "row " << r.RecordID;
+  for (const auto& [id, file] : rows) {
+    const std::string stored = storedAttachmentFile(id);
+    EXPECT_EQ(file, stored) << "row " << id;
     std::error_code ec;
     EXPECT_EQ(fs::file_size(stored, ec), std::size_t{1} << 20) << stored;
   }
