@@ -260,6 +260,42 @@ void recordStoredPath(const std::string& path) {
   if (written) IMG.FileName = path;
 }
 
+// The stores that exist now: the current one and the data folder's.
+std::vector<std::string> existingStores() {
+  std::vector<std::string> roots;
+  for (const std::string& root : {attachmentStoreFolder(), dataAttachmentStoreFolder()})
+    if (!root.empty() && isFolder(root) && std::find(roots.begin(), roots.end(), root) == roots.end())
+      roots.push_back(root);
+  return roots;
+}
+
+// The file IMG:FileName names and the row's folder in the current store, made; nullopt,
+// with the error set, when either cannot be had. `fresh`: the row is about to be added, so
+// whatever a process killed before its row arrived left under the number is cleared first.
+struct Placement {
+  std::string source, folder;
+};
+std::optional<Placement> placementFor(Long id, bool fresh) {
+  Placement p{mapPath(IMG.FileName.clip()), {}};
+  std::error_code ec;
+  if (p.source.empty() || !fs::is_regular_file(p.source, ec)) {
+    setError(Err::FileNotFound, {}, p.source);
+    return std::nullopt;
+  }
+  const std::string root = attachmentStoreFolder();
+  if (root.empty()) {
+    setError(Err::PathNotFound, "The company has no data folder for its attachments");
+    return std::nullopt;
+  }
+  p.folder = root + "/" + std::to_string(id);
+  if (fresh && isFolder(p.folder) && rowState(id) == RowState::Gone) removeTree(p.folder);
+  if (!makeFolders(p.folder) || !isFolder(p.folder)) {
+    if (ERRORCODE() == 0) setError(Err::AccessDenied, {}, p.folder);
+    return std::nullopt;
+  }
+  return p;
+}
+
 }  // namespace
 
 // ---- the procedures ---------------------------------------------------------------------------------
@@ -278,22 +314,11 @@ bool STOREIMAGEFILE() {
       return false;
     }
   }
-  const std::string source = mapPath(IMG.FileName.clip());
+  const auto place = placementFor(id, false);
+  if (!place) return false;
+  const std::string& source = place->source;
+  const std::string& folder = place->folder;
   std::error_code ec;
-  if (source.empty() || !fs::is_regular_file(source, ec)) {
-    setError(Err::FileNotFound, {}, source);
-    return false;
-  }
-  const std::string root = attachmentStoreFolder();
-  if (root.empty()) {
-    setError(Err::PathNotFound, "The company has no data folder for its attachments");
-    return false;
-  }
-  const std::string folder = root + "/" + std::to_string(id);
-  if (!makeFolders(folder) || !isFolder(folder)) {
-    if (ERRORCODE() == 0) setError(Err::AccessDenied, {}, folder);
-    return false;
-  }
   // Stored already (the row names its own stored file): nothing to copy.
   const std::string current = fileIn(folder, IMG.FileName.clip());
   if (!current.empty() && fs::equivalent(source, current, ec)) {
@@ -328,25 +353,9 @@ bool PlaceAttachmentFile() {
     setError(Err::RecordNotFound, "The attachment has no record number", "IMAGES");
     return false;
   }
-  const std::string source = mapPath(IMG.FileName.clip());
-  std::error_code ec;
-  if (source.empty() || !fs::is_regular_file(source, ec)) {
-    setError(Err::FileNotFound, {}, source);
-    return false;
-  }
-  const std::string root = attachmentStoreFolder();
-  if (root.empty()) {
-    setError(Err::PathNotFound, "The company has no data folder for its attachments");
-    return false;
-  }
-  const std::string folder = root + "/" + std::to_string(id);
-  // The number is this row's alone: whatever a process killed before its row was added
-  // left under it is not another row's file.
-  if (isFolder(folder) && rowState(id) == RowState::Gone) removeTree(folder);
-  if (!makeFolders(folder) || !isFolder(folder)) {
-    if (ERRORCODE() == 0) setError(Err::AccessDenied, {}, folder);
-    return false;
-  }
+  const auto place = placementFor(id, true);
+  if (!place) return false;
+  const std::string& folder = place->folder;
   const std::string name = safeFileName(baseName(IMG.FileName.clip()));
   const std::optional<std::string> target = pathInside(folder, name);
   if (!target || !fits(IMG.FileName, *target)) {
@@ -354,7 +363,7 @@ bool PlaceAttachmentFile() {
     return false;
   }
   // COPY writes a hidden temporary file and renames it: the stored name never holds half a file.
-  if (!COPY(source, *target)) return false;
+  if (!COPY(place->source, *target)) return false;
   // Until the row is known to be in the table, the copy is the row's only if it gets there.
   pending().push_back({Pending::Kind::Stored, id, folder, {}});
   IMG.FileName = *target;
@@ -366,10 +375,7 @@ int RemoveUnreferencedAttachmentFiles() {
   SettleAttachmentFiles();
   if (db::inTransaction()) return 0;
   int removed = 0;
-  std::vector<std::string> roots{attachmentStoreFolder()};
-  if (dataAttachmentStoreFolder() != roots.front()) roots.push_back(dataAttachmentStoreFolder());
-  for (const std::string& root : roots) {
-    if (root.empty() || !isFolder(root)) continue;
+  for (const std::string& root : existingStores()) {
     std::vector<std::string> ids;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(root, ec)) {
@@ -500,10 +506,7 @@ int SweepAttachmentStore() {
   SettleAttachmentFiles();
   if (db::inTransaction()) return 0;
   int settled = 0;
-  std::vector<std::string> roots{attachmentStoreFolder()};
-  if (dataAttachmentStoreFolder() != roots.front()) roots.push_back(dataAttachmentStoreFolder());
-  for (const std::string& root : roots) {
-    if (root.empty() || !isFolder(root)) continue;
+  for (const std::string& root : existingStores()) {
     std::vector<std::string> asides;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(root, ec)) {
