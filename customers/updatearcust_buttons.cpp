@@ -295,11 +295,15 @@ void CustomerForm::InsertAttachments(const std::vector<std::string>* dropped) {
     const Time t = GETFILETIME(path);
     IMG.FileDate = d != 0 ? d : TODAY();
     IMG.FileTime = t != 0 ? t : CLOCK();
+    // The file first, the row after: a session that dies between the two leaves a copy
+    // the store removes, never a row naming the upload.
+    PlaceAttachmentFile();
     if (m.TryInsert() != Level::Benign) {
       // No row, no stored file: nothing would ever find it again.
       MESSAGE("Error Inserting Images");
       m.CancelAutoInc();
       clearError();
+      SettleAttachmentFiles();
       continue;
     }
     STOREIMAGEFILE();
@@ -333,8 +337,9 @@ void CustomerForm::ShowAttachmentPreview() {
   if (BRW9.UpdateViewRecord() != Level::Benign) return;
   std::string picture = kindPicture(IMG.ImageType.clip());
   if (picture.empty()) {
-    const std::string stored = IMG.FileName.clip();
-    if (!stored.empty() && EXISTS(stored)) {
+    // Only the store's own copy is shown: IMG:FileName is data and may name any file.
+    const std::string stored = storedAttachmentFile(IMG.RecordID);
+    if (!stored.empty()) {
       picture = stored;
     } else {
       PDFFILENAME = "";

@@ -3,7 +3,9 @@
 //   corvane init DIR [--demo] [--name TEXT] [--user ID] [--password-file FILE | --password-stdin]
 //                    [--db URL] [--as-of YYYY-MM-DD]
 //   corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]
+//                 [--host NAME]... [--idle-minutes N]
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "host/company.h"
 #include "host/init.h"
@@ -30,11 +34,15 @@ constexpr const char* kUsage =
     "      and its administrator (user ADM unless --user names another); the password is\n"
     "      asked on the terminal unless a file or standard input gives it\n"
     "  corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]\n"
+    "                [--host NAME]... [--idle-minutes N]\n"
     "      serves the company in DIR (default: the current folder) to web browsers,\n"
     "      on http://127.0.0.1:8460/ unless told otherwise\n"
     "\n"
     "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
-    "             company's own SQLite file; its password belongs in ~/.pgpass\n";
+    "             company's own SQLite file; its password belongs in ~/.pgpass\n"
+    "  --host NAME  a name browsers reach the server by (a DNS name, a proxy's), besides\n"
+    "             its address; requests naming any other host are refused\n"
+    "  --idle-minutes N  a session nobody has used for N minutes ends (default 480)\n";
 
 struct UsageError : HostError {
   using HostError::HostError;
@@ -142,7 +150,7 @@ int runInit(int argc, char** argv) {
 }
 
 int runServe(int argc, char** argv) {
-  const Args a = parse(argc, argv, 2, {"--port", "--listen", "--db", "--static"}, {});
+  const Args a = parse(argc, argv, 2, {"--port", "--listen", "--db", "--static", "--host", "--idle-minutes"}, {});
   if (a.positional.size() > 1) throw UsageError("serve takes at most one folder");
   ServeOptions o;
   o.folder = a.positional.empty() ? std::string(".") : a.positional[0];
@@ -154,6 +162,19 @@ int runServe(int argc, char** argv) {
     const long p = std::strtol(v->c_str(), &end, 10);
     if (v->empty() || *end || p < 0 || p > 65535) throw UsageError("--port takes a number from 0 to 65535");
     o.port = static_cast<int>(p);
+  }
+  for (const auto& [name, value] : a.options)
+    if (name == "--host") {
+      if (value.empty() || value.find_first_of(" /:@[]") != std::string::npos)
+        throw UsageError("--host takes a host name, as browsers will write it");
+      o.hostNames.push_back(value);
+    }
+  if (auto v = option(a, "--idle-minutes")) {
+    char* end = nullptr;
+    const long m = std::strtol(v->c_str(), &end, 10);
+    if (v->empty() || *end || m < 1 || m > 7 * 24 * 60)
+      throw UsageError("--idle-minutes takes a number of minutes from 1 to 10080");
+    o.idleTimeout = std::chrono::minutes(m);
   }
   o.commandLine.assign(argv, argv + argc);
   return serveCompany(o, std::cout);
@@ -167,6 +188,9 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   const std::string command = argv[1];
+  // Everything the program makes (the database, settings files, exports, session files)
+  // holds the company's private data: it is the owner's alone, like the company's folder.
+  ::umask(077);
   try {
     if (command == "init") return runInit(argc, argv);
     if (command == "serve") return runServe(argc, argv);

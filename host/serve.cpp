@@ -17,6 +17,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/web/server.h"
 #include "platform/web/webdriver.h"
 
@@ -212,6 +213,10 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   connectCompany(company);
   // The schema follows the program: tables and fields added since the company was made.
   if (!db::ensureSchema()) throw HostError("The company's tables cannot be brought up to date: " + ERROR());
+  // No session runs yet: what a session killed while attaching a file left in the store
+  // (a copy without its row, half a copy) can go.
+  if (const int removed = RemoveUnreferencedAttachmentFiles(); removed > 0)
+    logLine("corvane: removed " + std::to_string(removed) + " attachment file(s) that no row refers to");
   if (!OPEN(USERFILE)) throw HostError("The users cannot be read: " + ERROR());
   const auto users = RECORDS(USERFILE);
   CLOSE(USERFILE);
@@ -223,6 +228,8 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   web::WebConfig config;
   config.address = o.address;
   config.port = o.port;
+  config.host_names = o.hostNames;
+  config.idle_timeout = o.idleTimeout;
   config.company_folder = company.folder.root;
   config.static_folder = findStaticFolder(o.staticFolder);
   config.session_files = company.folder.sessionFolder();

@@ -2,6 +2,7 @@
 // `corvane serve`: the company's receivables in a web browser. The server signs users in
 // against USERFILE; each signed-in user gets a worker process of their own that opens the
 // company, starts the module and shows the receivables menu.
+#include <chrono>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -19,6 +20,8 @@ struct ServeOptions {
   std::string address = "127.0.0.1";
   int port = 8460;                      // 0: any free port
   fs::path staticFolder;                // empty: found beside the program or in the source tree
+  std::vector<std::string> hostNames;   // --host: names browsers may use besides the address
+  std::chrono::minutes idleTimeout{8 * 60};  // --idle-minutes: a session unused this long ends
   std::vector<std::string> commandLine; // handed to the module library (its mail-log switches)
 };
 

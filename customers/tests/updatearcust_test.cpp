@@ -909,6 +909,26 @@ TEST_F(AttachmentTest, DeleteAsksAndRemovesOnlyTheHighlightedAttachmentWithItsSt
   EXPECT_TRUE(std::filesystem::exists(folder + "/drawing.pdf")) << "the user's own file is left alone";
 }
 
+TEST_F(AttachmentTest, ThePreviewShowsOnlyTheStoresOwnFiles) {
+  const Long id = acme();
+  // A row whose file name points outside the store (written by another program, or edited
+  // in the database) never shows that file.
+  const std::string secret = makeFile("private/owner.png");
+  FormCompany::add(IMAGES, [&] {
+    IMG.Type = "ARCust";
+    IMG.NumericID = id;
+    IMG.Caption = "Not ours";
+    IMG.FileName = secret;
+  });
+  Script s;
+  s.expectWindow("Changing a Customer  (Acme Ltd)")
+      .press("?Tab:7")
+      .expectRows("?Browse:9", 1)
+      .run([&] { EXPECT_NE(topWindow()["?AttachmentImage"].text(), secret); })
+      .press("?Cancel");
+  run(s, ChangeRecord, id);
+}
+
 TEST_F(AttachmentTest, AFailedInsertLeavesNeitherRowNorStoredFile) {
   const Long id = acme();
   const std::string file = makeFile("x/plan.pdf");

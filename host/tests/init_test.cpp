@@ -119,6 +119,12 @@ TEST_F(InitTest, MakesTheCompanyWithEveryTableItsSettingsAndAnAdministrator) {
   EXPECT_EQ(fs::file_size(c.cardKeyFile), 32u);
   EXPECT_EQ(modeOf(c.cardKeyFile), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(modeOf(dir), fs::perms::owner_all);
+  // The database and every settings file are the owner's alone, like the folder.
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  for (const fs::path& f : {dir / "company.db", c.folder.settingsFolder() / "QYSetup.ini",
+                            c.folder.settingsFolder() / "Corvane.ini", c.folder.controlFolder() / "NetNotify.ini",
+                            dir / "CPCSRPTS.INI", dir / "TempValues.tps"})
+    EXPECT_EQ(modeOf(f), ownerOnly) << f;
 
   // The password is nowhere in the company's files, in any of the forms it was given in.
   EXPECT_THAT(testing::filesContaining(dir, kPassword), ::testing::IsEmpty());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -141,6 +142,33 @@ TEST(ServeTest, SignsInAgainstTheUserFileAndShowsTheReceivablesMenu) {
   EXPECT_EQ(server.stop(), 0);
   EXPECT_THAT(server.output(), ::testing::Not(HasSubstr(kPassword)));
   EXPECT_THAT(testing::filesContaining(dir, kPassword), ::testing::IsEmpty());
+}
+
+TEST(ServeTest, StartsCleanAndAnswersOnlyItsOwnNames) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--password-file", pw.string()}).exitCode, 0);
+  // What a session killed while attaching a file left: a copy whose row never came, and
+  // half a copy.
+  fs::create_directories(dir / "Attachments" / "4711");
+  std::ofstream(dir / "Attachments" / "4711" / "plan.pdf") << "plan";
+  std::ofstream(dir / "Attachments" / "4711" / ".plan.pdf.tmp-99999-1-0000abcd") << "pl";
+
+  testing::Server server(dir, {"--host", "ar.tideline.example", "--idle-minutes", "30"});
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+  EXPECT_FALSE(fs::exists(dir / "Attachments" / "4711"));
+  std::string port = server.url().substr(server.url().rfind(':') + 1);
+  port.erase(port.find('/'));
+  Browser b(server.url());
+  for (const auto& [host, status] : std::vector<std::pair<std::string, int>>{
+           {"ar.tideline.example:" + port, 401}, {"rebound.example:" + port, 421}}) {
+    auto r = b.cli.Get("/api/session", httplib::Headers{{"Host", host}});
+    ASSERT_TRUE(r) << host;
+    EXPECT_EQ(r->status, status) << host;
+  }
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_EQ(testing::runCorvane({"serve", dir.string(), "--idle-minutes", "0"}).exitCode, 2);
 }
 
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {

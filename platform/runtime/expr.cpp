@@ -415,6 +415,9 @@ bool foldConstant(Node& n);
 
 // Guards against texts that would run the parser or the evaluator out of stack.
 constexpr int kMaxNesting = 100;
+// The longest text a function pads or repeats to: a length from data or a typed filter is
+// capped here before anything is allocated (a text already longer is never cut by it).
+constexpr long long kMaxMadeText = 65535;
 constexpr int kMaxHeight = 1000;
 
 struct Built {
@@ -931,7 +934,8 @@ class Evaluator {
         Value v = arg(n, 0);
         TextArg t(v);
         if (has(n, 1)) {
-          long long len = std::max<long long>(0, clampLong(arg(n, 1).toInt()));
+          const long long cap = std::max<long long>(kMaxMadeText, static_cast<long long>(t.text.size()));
+          long long len = std::clamp<long long>(clampLong(arg(n, 1).toInt()), 0, cap);
           auto size = static_cast<std::size_t>(len);
           return Value(n.fn == Fn::Left ? LEFT(t.text, size) : n.fn == Fn::Right ? RIGHT(t.text, size) : CENTER(t.text, size));
         }
@@ -987,7 +991,7 @@ class Evaluator {
       case Fn::All: {
         Value v = arg(n, 0);
         TextArg t(v);
-        auto len = static_cast<std::size_t>(has(n, 1) ? std::clamp<long long>(arg(n, 1).toInt(), 0, 65535) : 255);
+        auto len = static_cast<std::size_t>(has(n, 1) ? std::clamp<long long>(arg(n, 1).toInt(), 0, kMaxMadeText) : 255);
         if (t.shortOfWidth()) return Value(ALL(t.padded(), len));
         return Value(ALL(t.text, len));
       }

@@ -5,7 +5,10 @@
 #include <sodium.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <arpa/inet.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -195,6 +199,7 @@ struct Session {
   std::string csrf;
   UserInfo user;
   std::string address;
+  std::size_t uploaded = 0;  // bytes this session has uploaded; guarded by m
   fs::path folder;  // this session's files (upload/, download/, image/); guarded by m once shared
 
   std::mutex m;
@@ -231,7 +236,9 @@ struct ControlItem {
 struct WebServer::Impl {
   WebConfig cfg;
   fs::path static_root;
-  fs::path files_root;  // each session's folder is made here
+  fs::path files_root;     // the configured folder for sessions' files
+  fs::path instance_root;  // this server's own folder in it: each session's folder is made here
+  int instance_lock = -1;  // held (flock) while this server runs
   bool tls = false;
   std::unique_ptr<WorkerLauncher> launcher;
   SignInThrottle throttle;
@@ -275,6 +282,29 @@ struct WebServer::Impl {
     [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
   }
 
+  // Password checks take much memory each: only max_password_checks run at once.
+  std::mutex check_mutex;
+  std::condition_variable check_cv;
+  std::size_t checks_running = 0;
+  struct PasswordCheckTurn {
+    explicit PasswordCheckTurn(Impl& d) : d(d) {
+      std::unique_lock lock(d.check_mutex);
+      const std::size_t limit = std::max<std::size_t>(1, d.cfg.max_password_checks);
+      d.check_cv.wait(lock, [&] { return d.checks_running < limit; });
+      ++d.checks_running;
+    }
+    ~PasswordCheckTurn() {
+      {
+        std::lock_guard lock(d.check_mutex);
+        --d.checks_running;
+      }
+      d.check_cv.notify_one();
+    }
+    PasswordCheckTurn(const PasswordCheckTurn&) = delete;
+    PasswordCheckTurn& operator=(const PasswordCheckTurn&) = delete;
+    Impl& d;
+  };
+
   // ---------------------------------------------------------------- answers
   static void answer(httplib::Response& res, int status, const json& body) {
     res.status = status;
@@ -282,6 +312,22 @@ struct WebServer::Impl {
   }
   static void fail(httplib::Response& res, int status, const std::string& message) {
     answer(res, status, json{{"error", message}});
+  }
+  // Closes the connection once the answer is out. For a request whose body was not read
+  // (or not all of it): what is left of the body must never be read as the next request.
+  // The library closes a connection whose answer could not be written whole, so the
+  // answer goes out in one chunk from a provider that then reports failure.
+  static void closeAfter(httplib::Response& res) {
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    res.set_header("Connection", "close");
+    res.set_chunked_content_provider(type.c_str(), [body](std::size_t, httplib::DataSink& sink) {
+      if (!body->empty()) sink.write(body->data(), body->size());
+      sink.done();
+      return false;
+    });
   }
   std::string cookie(const std::string& value, bool clear) const {
     std::string c = std::string(kCookieName) + "=" + value + "; Path=/; HttpOnly; SameSite=Strict";
@@ -394,13 +440,22 @@ struct WebServer::Impl {
     }
     const std::string& address = req.remote_addr;
     auto t = now();
-    auto wait = throttle.begin(user, address, t);
+    bool busy = false;
+    auto wait = throttle.begin(user, address, t, &busy);
     if (wait > Clock::duration::zero()) {
       wipe(password);
       auto secs = std::chrono::ceil<std::chrono::seconds>(wait).count();
+      res.set_header("Retry-After", std::to_string(secs));
+      if (busy) {
+        // Not a guess: the same name (a second tab, a double click) is being checked now.
+        log("sign-in for " + forLog(user) + " from " + address + " asked to wait: another sign-in of that name is being checked");
+        answer(res, 429,
+               json{{"error", "Another sign-in of this user is being checked. Try again in a moment."},
+                    {"retry_after", secs}, {"busy", true}});
+        return;
+      }
       log("sign-in for " + forLog(user) + " from " + address + " held back " + std::to_string(secs) +
           " s after wrong passwords");
-      res.set_header("Retry-After", std::to_string(secs));
       answer(res, 429,
              json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) + " seconds."},
                   {"retry_after", secs}});
@@ -408,6 +463,7 @@ struct WebServer::Impl {
     }
     std::optional<UserInfo> info;
     try {
+      PasswordCheckTurn turn(*this);
       info = cfg.authenticate(user, password);
     } catch (const std::exception& e) {
       wipe(password);
@@ -430,6 +486,18 @@ struct WebServer::Impl {
       return;
     }
     if (auto old = find(req)) endSession(old, "replaced by a new sign-in");
+    // One user cannot hold every place: past their share, their oldest session gives way.
+    if (cfg.max_sessions_per_user > 0) {
+      std::vector<std::shared_ptr<Session>> mine;
+      {
+        std::lock_guard lock(table_mutex);
+        for (auto& [key, other] : table)
+          if (lower(other->user.name) == lower(info->name)) mine.push_back(other);
+      }
+      std::sort(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+      for (std::size_t i = 0; i + cfg.max_sessions_per_user <= mine.size(); ++i)
+        endSession(mine[i], "replaced: the user signed in again with all their sessions open");
+    }
 
     if (launcher_gone || stopping) {
       fail(res, 503, "The server cannot start sessions now.");
@@ -489,7 +557,7 @@ struct WebServer::Impl {
   // when it cannot be made.
   fs::path makeSessionFolder() {
     std::error_code ec;
-    fs::path dir = files_root / randomToken();
+    fs::path dir = instance_root / randomToken();
     if (!fs::create_directory(dir, ec) || ec) {
       log("cannot make a session folder in " + files_root.string() + ": " + ec.message());
       return {};
@@ -502,6 +570,59 @@ struct WebServer::Impl {
       return {};
     }
     return dir;
+  }
+
+  // Each server keeps its sessions' folders in a folder of its own under files_root,
+  // holding a lock on the file kLockName in it while it runs. A folder whose lock nobody
+  // holds was left by a server that was killed: its sessions are gone, and so go their
+  // files. A folder without a lock file (a server starting this very moment, or one of an
+  // older layout) is given a minute first.
+  static constexpr const char* kLockName = ".server-lock";
+
+  void removeStaleFolders() {
+    std::error_code ec;
+    const auto now_file = fs::file_time_type::clock::now();
+    for (const auto& e : fs::directory_iterator(files_root, ec)) {
+      const std::string name = e.path().filename().string();
+      std::error_code fe;
+      if (!isHexToken(name) || !fs::is_directory(e.symlink_status(fe))) continue;
+      bool stale;
+      const int fd = ::open((e.path() / kLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+      } else {
+        const auto changed = fs::last_write_time(e.path(), fe);
+        stale = !fe && now_file - changed > std::chrono::minutes(1);
+      }
+      if (!stale) continue;
+      fs::remove_all(e.path(), fe);
+      log(fe ? "cannot remove the files of a server that did not stop: " + fe.message()
+             : "removed the session files of a server that did not stop (" + name.substr(0, 8) + "...)");
+    }
+  }
+
+  // This server's own folder, locked; false when it cannot be made.
+  bool makeInstanceFolder() {
+    std::error_code ec;
+    instance_root = files_root / randomToken();
+    if (!fs::create_directory(instance_root, ec) || ec) return false;
+    fs::permissions(instance_root, fs::perms::owner_all, fs::perm_options::replace, ec);
+    instance_lock = ::open((instance_root / kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (instance_lock < 0 || ::flock(instance_lock, LOCK_EX | LOCK_NB) != 0) {
+      if (instance_lock >= 0) ::close(instance_lock);
+      instance_lock = -1;
+      fs::remove_all(instance_root, ec);
+      return false;
+    }
+    return true;
+  }
+
+  void removeInstanceFolder() {
+    std::error_code ec;
+    if (!instance_root.empty()) fs::remove_all(instance_root, ec);
+    if (instance_lock >= 0) ::close(instance_lock);
+    instance_lock = -1;
   }
 
   void removeSessionFolder(Session& s) {
@@ -521,8 +642,16 @@ struct WebServer::Impl {
     return s.folder;
   }
 
-  // POST /api/upload: the body streams into a new file of the session's upload area.
+  // POST /api/upload: the body streams into a new file of the session's upload area. An
+  // upload refused before its body was read whole closes its connection.
   void upload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    bool body_read = false;
+    storeUpload(req, res, reader, body_read);
+    if (!body_read) closeAfter(res);
+  }
+
+  void storeUpload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
+                   bool& body_read) {
     auto s = session(req, res, true);
     if (!s) return;
     const std::string name = req.get_param_value("name");
@@ -552,19 +681,46 @@ struct WebServer::Impl {
         return;
       }
     }
+    // Nothing is written that would leave the disk nearly full; the length is known here
+    // unless the body comes in chunks, and then only what arrives counts.
+    const std::uint64_t declared = req.has_header("Content-Length") ? std::stoull(req.get_header_value("Content-Length")) : 0;
+    {
+      std::lock_guard lock(s->m);
+      if (s->uploaded + declared > cfg.max_session_upload_bytes) {
+        fail(res, 413, "This session's uploads have reached their limit.");
+        return;
+      }
+    }
+    struct statvfs disk {};
+    if (::statvfs(dir.c_str(), &disk) == 0 &&
+        std::uint64_t{disk.f_bavail} * disk.f_frsize < declared + cfg.min_free_disk_bytes) {
+      log("session " + std::to_string(s->id) + ": upload refused, the disk is nearly full");
+      fail(res, 507, "There is not enough disk space for the file.");
+      return;
+    }
     const fs::path target = dir / name;
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       fail(res, errno == EEXIST ? 409 : 500, errno == EEXIST ? "That file is already there." : "The file cannot be stored.");
       return;
     }
-    std::size_t total = 0;
-    bool too_big = false, write_failed = false;
+    std::size_t total = 0, counted = 0;
+    bool too_big = false, over_quota = false, write_failed = false;
     const bool read = reader([&](const char* data, std::size_t n) {
       total += n;
       if (total > cfg.max_upload_bytes) {
         too_big = true;
         return false;
+      }
+      {
+        // Counted as it arrives, so uploads running side by side share the quota.
+        std::lock_guard lock(s->m);
+        if (s->uploaded + n > cfg.max_session_upload_bytes) {
+          over_quota = true;
+          return false;
+        }
+        s->uploaded += n;
+        counted += n;
       }
       while (n > 0) {
         ssize_t w = ::write(fd, data, n);
@@ -579,10 +735,17 @@ struct WebServer::Impl {
       return true;
     });
     const bool closed_ok = ::close(fd) == 0;
-    if (!read || too_big || write_failed || !closed_ok) {
+    body_read = read && !too_big && !over_quota && !write_failed;
+    if (!read || too_big || over_quota || write_failed || !closed_ok) {
       ::unlink(target.c_str());
+      {
+        std::lock_guard lock(s->m);
+        s->uploaded -= std::min(s->uploaded, counted);
+      }
       if (too_big)
         fail(res, 413, "The file is too large.");
+      else if (over_quota)
+        fail(res, 413, "This session's uploads have reached their limit.");
       else
         fail(res, write_failed || !closed_ok ? 500 : 400, "The file did not arrive whole.");
       return;
@@ -777,41 +940,79 @@ struct WebServer::Impl {
     res.set_content(content, contentTypeFor(full));
   }
 
-  // A POST must be JSON and, when the browser names its origin, come from this server.
+  // Host names a request may carry: the address the server listens on, "localhost" when
+  // that is a loopback address, any IP address when it listens on all of them, and the
+  // names given in the configuration. Anything else is a page from another name that
+  // resolves here (DNS rebinding) and is refused, as the browser would otherwise treat it
+  // as that page's own origin.
+  bool knownHost(const httplib::Request& req) const {
+    if (req.get_header_value_count("Host") != 1) return false;
+    std::string host = lower(req.get_header_value("Host"));
+    if (!host.empty() && host.front() == '[') {
+      const std::size_t close = host.find(']');
+      if (close == std::string::npos) return false;
+      host = host.substr(1, close - 1);
+    } else if (const std::size_t colon = host.rfind(':'); colon != std::string::npos) {
+      host.erase(colon);
+    }
+    if (host.empty()) return false;
+    const std::string listening = lower(cfg.address);
+    if (host == listening) return true;
+    for (const std::string& name : cfg.host_names)
+      if (host == lower(name)) return true;
+    unsigned char raw[sizeof(in6_addr)];
+    const bool ip = ::inet_pton(AF_INET, host.c_str(), raw) == 1 || ::inet_pton(AF_INET6, host.c_str(), raw) == 1;
+    if (listening == "0.0.0.0" || listening == "::" || listening.empty()) return ip;
+    const bool loopback = listening.rfind("127.", 0) == 0 || listening == "::1" || listening == "localhost";
+    return loopback && host == "localhost";
+  }
+
+  // Every request passes here before its body is read: it must name this server, a body
+  // must announce its length (only uploads may stream in chunks), and no body may be larger
+  // than its call allows. A POST must be JSON and, when the browser names its origin, come
+  // from this server. A request refused here has its connection closed, since its body
+  // (unread) would otherwise be taken for the next request.
   httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) {
     const bool api = req.path.rfind("/api/", 0) == 0;
     if (api) {
       res.set_header("Cache-Control", "no-store");
       res.set_header("Pragma", "no-cache");
     }
-    if (req.method == "GET" || req.method == "HEAD") return httplib::Server::HandlerResponse::Unhandled;
+    auto refuse = [&](int status, const std::string& message) {
+      fail(res, status, message);
+      closeAfter(res);
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    if (!knownHost(req)) return refuse(421, "This server does not answer to that name.");
+    const bool has_length = req.has_header("Content-Length");
+    const std::string length = req.get_header_value("Content-Length");
+    const bool chunked = req.has_header("Transfer-Encoding");
+    if (req.get_header_value_count("Content-Length") > 1 || req.get_header_value_count("Transfer-Encoding") > 1 ||
+        (has_length && chunked) || (chunked && lower(req.get_header_value("Transfer-Encoding")) != "chunked") ||
+        (has_length && (length.empty() || length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos)))
+      return refuse(400, "Bad request length.");
+    const unsigned long long declared = has_length ? std::stoull(length) : 0;
+    if (req.method == "GET" || req.method == "HEAD") {
+      if (chunked || declared > 0) return refuse(400, "A request to read carries no body.");
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (req.method != "POST") return refuse(405, "Method not allowed.");
     if (req.has_header("Origin")) {
       const std::string origin = lower(req.get_header_value("Origin"));
       const std::string expected = std::string(tls ? "https://" : "http://") + lower(req.get_header_value("Host"));
-      if (!req.has_header("Host") || origin != expected) {
-        fail(res, 403, "Cross-site request refused.");
-        return httplib::Server::HandlerResponse::Handled;
-      }
+      if (origin != expected) return refuse(403, "Cross-site request refused.");
     }
-    if (api && req.method == "POST") {
+    const bool upload = req.path == "/api/upload";
+    if (upload ? !has_length && !chunked : !has_length) return refuse(411, "The request must give its length.");
+    if (declared > (upload ? cfg.max_upload_bytes : cfg.max_request_bytes))
+      return refuse(413, upload ? "The file is too large." : "The request is too large.");
+    if (api) {
       const std::string type = lower(req.get_header_value("Content-Type"));
-      if (req.path == "/api/upload") {
-        if (type.rfind("application/octet-stream", 0) != 0) {
-          fail(res, 415, "Files are sent as application/octet-stream.");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-      }
-      if (type.rfind("application/json", 0) != 0) {
-        fail(res, 415, "Requests are sent as application/json.");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      // The payload limit is the upload's; every other call keeps the smaller one.
-      const std::string length = req.get_header_value("Content-Length");
-      if (!length.empty() && (length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos ||
-                              std::stoull(length) > cfg.max_request_bytes)) {
-        fail(res, 413, "The request is too large.");
-        return httplib::Server::HandlerResponse::Handled;
+      if (upload) {
+        if (type.rfind("application/octet-stream", 0) != 0)
+          return refuse(415, "Files are sent as application/octet-stream.");
+      } else if (type.rfind("application/json", 0) != 0) {
+        return refuse(415, "Requests are sent as application/json.");
       }
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -973,7 +1174,13 @@ struct WebServer::Impl {
                                                   : "session " + std::to_string(r->id) + " of " +
                                                         forLog(it->second->user.name);
       if (r->kind == WorkerReport::Kind::Started) continue;
-      if (!r->clean()) {
+      // A worker the server itself had ended (sign-out, expiry, shutdown) dying of the
+      // signal that ended it is no fault of its own.
+      const bool asked = it != relayed.end() && it->second->kill_sent && r->error.empty() &&
+                         (r->signal == SIGTERM || r->signal == SIGKILL);
+      if (asked) {
+        log(who + ": worker ended as asked");
+      } else if (!r->clean()) {
         std::string how = !r->error.empty() ? r->error
                           : r->signal        ? "signal " + std::to_string(r->signal)
                                              : "exit status " + std::to_string(r->exit_code);
@@ -1124,11 +1331,18 @@ void WebServer::start() {
   d.launcher = std::make_unique<WorkerLauncher>(
       WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log});
   d.launcher->start();
+  // After the fork: the lock is this process's alone, so it goes the moment the server dies.
+  d.removeStaleFolders();
+  if (!d.makeInstanceFolder()) {
+    d.launcher->stop();
+    throw std::runtime_error("cannot make a folder for sessions' files in " + d.files_root.string());
+  }
 
   if (d.tls) {
     auto ssl = std::make_unique<httplib::SSLServer>(d.cfg.tls_certificate.c_str(), d.cfg.tls_private_key.c_str());
     if (!ssl->is_valid()) {
       d.launcher->stop();
+      d.removeInstanceFolder();
       throw std::invalid_argument("cannot use the certificate " + d.cfg.tls_certificate.string());
     }
     SSL_CTX_set_min_proto_version(ssl->ssl_context(), TLS1_2_VERSION);
@@ -1141,11 +1355,13 @@ void WebServer::start() {
                                  : (d.http->bind_to_port(d.cfg.address, d.cfg.port) ? d.cfg.port : -1);
   if (d.bound_port <= 0) {
     d.launcher->stop();
+    d.removeInstanceFolder();
     throw std::runtime_error("cannot listen on " + d.cfg.address + ":" + std::to_string(d.cfg.port));
   }
   d.wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (d.wake_fd < 0) {
     d.launcher->stop();
+    d.removeInstanceFolder();
     throw std::runtime_error("eventfd failed");
   }
   d.started = true;
@@ -1185,6 +1401,7 @@ void WebServer::stop() {
   d.launcher->stop();
   for (auto& [id, s] : d.relayed) d.removeSessionFolder(*s);
   d.relayed.clear();
+  d.removeInstanceFolder();
   {
     std::lock_guard lock(d.table_mutex);
     d.table.clear();

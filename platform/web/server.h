@@ -29,8 +29,15 @@
 //                      when it holds just one file); 404 anything else.
 //   GET  /api/image/T/N     the same from <session folder>/image/T, shown inline; image
 //                      types only.
-// Each session has its own folder under session_files (mode 0700, removed when the
-// session ends); its worker finds the path in UserInfo::details["session_folder"]. Files
+// Before any body is read: a request naming another host than this server's is refused
+// (421); a GET carrying a body (400), another method than GET, HEAD or POST (405), a POST
+// without Content-Length (411; only an upload may come chunked) or longer than its call
+// allows (413) likewise. Every request refused before its body was read has its connection
+// closed. An upload also stops at the session's upload quota (413) and when it would leave
+// less than min_free_disk_bytes on the disk (507).
+// Each session has its own folder under session_files (in the server's own folder there,
+// mode 0700, removed when the session ends; what a killed server left is removed when the
+// next one starts); its worker finds the path in UserInfo::details["session_folder"]. Files
 // are served only from inside it, by the random folder names T the worker made, and only
 // to that session's cookie (downloads and images carry no token header: a link cannot).
 // Every /api request except login and session must carry the session's token in
@@ -49,11 +56,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace crv::web {
 
@@ -72,9 +81,18 @@ struct WebConfig {
   std::chrono::milliseconds poll_timeout{25000};
   std::chrono::milliseconds kill_grace{5000};  // SIGTERM to SIGKILL
   std::size_t max_sessions = 64;
+  // A user's sessions at once; one more sign-in of that user ends their oldest session.
+  std::size_t max_sessions_per_user = 4;
+  // Password checks running at once (each may take tens of MiB); the rest wait their turn.
+  std::size_t max_password_checks = 2;
+  // Names the Host header may carry besides the listening address (a proxy's or a DNS
+  // name of this machine); see knownHost in server.cpp.
+  std::vector<std::string> host_names;
   std::size_t max_threads = 128;
   std::size_t max_request_bytes = std::size_t{1} << 20;
   std::size_t max_upload_bytes = std::size_t{64} << 20;  // one uploaded file
+  std::size_t max_session_upload_bytes = std::size_t{256} << 20;  // all of one session's uploads
+  std::uint64_t min_free_disk_bytes = std::uint64_t{256} << 20;   // an upload never leaves less
   // Where each session's folder is made; empty: <system temp>/corvane-web.
   std::filesystem::path session_files;
   SignInLimits sign_in;

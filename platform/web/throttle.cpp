@@ -29,14 +29,17 @@ SignInThrottle::Clock::duration SignInThrottle::delayAfter(int failures, int fre
 }
 
 SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, const std::string& key, int free,
-                                                        int checks, Clock::time_point now) const {
+                                                        Clock::time_point now, Clock::duration cap) const {
   auto it = records.find(key);
   if (it == records.end()) return Clock::duration::zero();
   const Record& r = it->second;
-  auto until = r.last_failure + delayAfter(r.failures, free, limits_);
-  Clock::duration wait = until > now ? until - now : Clock::duration::zero();
-  if (r.checking >= checks) wait = std::max<Clock::duration>(wait, kBusyWait);
-  return wait;
+  auto until = r.last_failure + std::min(delayAfter(r.failures, free, limits_), cap);
+  return until > now ? until - now : Clock::duration::zero();
+}
+
+int SignInThrottle::running(const Records& records, const std::string& key) {
+  auto it = records.find(key);
+  return it == records.end() ? 0 : it->second.checking;
 }
 
 SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& key, Clock::time_point now) {
@@ -55,23 +58,36 @@ SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& 
   return records.emplace(key, Record{}).first->second;
 }
 
+std::string SignInThrottle::pairKey(const std::string& name, const std::string& address) {
+  return name + '\n' + address;
+}
+
 SignInThrottle::Clock::duration SignInThrottle::begin(const std::string& user, const std::string& address,
-                                                      Clock::time_point now) {
+                                                      Clock::time_point now, bool* busy) {
   const std::string name = foldCase(user);
+  const std::string pair = pairKey(name, address);
   std::lock_guard lock(mutex_);
-  auto wait = std::max(waitFor(users_, name, limits_.free_user_failures, limits_.checks_per_user, now),
-                       waitFor(addresses_, address, limits_.free_address_failures, limits_.checks_per_address, now));
-  if (wait > Clock::duration::zero()) return wait;
+  const Clock::duration slowed =
+      std::max({waitFor(users_, name, limits_.free_user_failures, now, limits_.max_user_delay),
+                waitFor(pairs_, pair, limits_.free_user_failures, now, limits_.max_delay),
+                waitFor(addresses_, address, limits_.free_address_failures, now, limits_.max_delay)});
+  const bool full = running(users_, name) >= limits_.checks_per_user ||
+                    running(addresses_, address) >= limits_.checks_per_address;
+  if (busy) *busy = slowed == Clock::duration::zero() && full;
+  if (slowed > Clock::duration::zero()) return full ? std::max<Clock::duration>(slowed, kBusyWait) : slowed;
+  if (full) return kBusyWait;
   ++at(users_, name, now).checking;
   ++at(addresses_, address, now).checking;
+  ++at(pairs_, pair, now).checking;
   return Clock::duration::zero();
 }
 
 void SignInThrottle::finish(const std::string& user, const std::string& address, Outcome outcome,
                             Clock::time_point now) {
   const std::string name = foldCase(user);
+  const std::string pair = pairKey(name, address);
   std::lock_guard lock(mutex_);
-  for (auto* r : {&at(users_, name, now), &at(addresses_, address, now)}) {
+  for (auto* r : {&at(users_, name, now), &at(addresses_, address, now), &at(pairs_, pair, now)}) {
     if (r->checking > 0) --r->checking;
     if (outcome == Outcome::Failed) {
       ++r->failures;
@@ -83,9 +99,13 @@ void SignInThrottle::finish(const std::string& user, const std::string& address,
     auto it = records.find(key);
     if (it != records.end() && it->second.failures == 0 && it->second.checking == 0) records.erase(it);
   };
-  if (outcome == Outcome::Succeeded) users_[name].failures = 0;
+  if (outcome == Outcome::Succeeded) {
+    users_[name].failures = 0;
+    pairs_[pair].failures = 0;
+  }
   tidy(users_, name);
   tidy(addresses_, address);
+  tidy(pairs_, pair);
 }
 
 void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
@@ -98,6 +118,7 @@ void SignInThrottle::forgetOld(Clock::time_point now) {
   std::lock_guard lock(mutex_);
   sweepOld(users_, now);
   sweepOld(addresses_, now);
+  sweepOld(pairs_, now);
 }
 
 }  // namespace crv::web

@@ -21,6 +21,10 @@ struct SignInLimits {
   int checks_per_address = 8;
   std::chrono::seconds first_delay{2};
   std::chrono::seconds max_delay{300};
+  // A user name's delay for attempts from other addresses than the failing ones stops
+  // growing here, so guesses from one address cannot keep the user out everywhere; the
+  // guessing address itself is slowed up to max_delay for that name.
+  std::chrono::seconds max_user_delay{60};
   std::chrono::seconds forget_after{3600};  // a record with no failure for this long is dropped
   std::size_t max_records = 100000;         // per kind; the oldest go first beyond this
 };
@@ -34,8 +38,10 @@ class SignInThrottle {
 
   // Admits a sign-in attempt (zero) or says how long it must wait first. Every admitted
   // attempt is closed with finish(). User names are compared without regard to ASCII
-  // case.
-  Clock::duration begin(const std::string& user, const std::string& address, Clock::time_point now);
+  // case. `busy`, when given, tells whether the wait is only for checks still running
+  // (no wrong password is the cause).
+  Clock::duration begin(const std::string& user, const std::string& address, Clock::time_point now,
+                        bool* busy = nullptr);
   // A failure counts against the user name and the address. Success clears the user
   // name's record; the address keeps its own, so one good account cannot be used to
   // wash out guesses at others. Unknown (the check itself failed) counts for neither.
@@ -54,14 +60,17 @@ class SignInThrottle {
   using Records = std::map<std::string, Record>;
 
   Record& at(Records& records, const std::string& key, Clock::time_point now);
-  Clock::duration waitFor(const Records& records, const std::string& key, int free, int checks,
-                          Clock::time_point now) const;
+  Clock::duration waitFor(const Records& records, const std::string& key, int free, Clock::time_point now,
+                          Clock::duration cap) const;
+  static int running(const Records& records, const std::string& key);
+  static std::string pairKey(const std::string& name, const std::string& address);
   void sweepOld(Records& records, Clock::time_point now);
 
   SignInLimits limits_;
   std::mutex mutex_;
   Records users_;
   Records addresses_;
+  Records pairs_;  // a user name from one address
 };
 
 }  // namespace crv::web

@@ -231,6 +231,11 @@ TEST_F(Expr, Functions) {
       {"LEFT('  ab', 4) & '|'", "ab  |"},
       {"RIGHT('ab', 4)", "  ab"},
       {"CENTER('ab', 6) & '|'", "  ab  |"},
+      // Lengths are capped before anything is made: no filter can ask for gigabytes.
+      {"LEN(LEFT('a', 900000000))", "65535"},
+      {"LEN(RIGHT('a', 2000000000))", "65535"},
+      {"LEN(CENTER('a', 99999999999))", "65535"},
+      {"LEN(ALL('ab', 900000000))", "65535"},
       {"SUB('abcdef', 2, 3)", "bcd"},
       {"SUB('abcdef', 3)", "cdef"},
       {"SUB('abcdef', -2, 2)", "ef"},

@@ -140,14 +140,24 @@ bool isFolder(const std::string& path) {
   return fs::is_directory(fs::symlink_status(path, ec));
 }
 
-// The stored file of a row's folder: its one regular file (the newest if there are more).
-std::string fileIn(const std::string& folder) {
+// A copy still being written (or left by a process killed while writing it).
+bool isTemporaryName(const std::string& name) { return !name.empty() && name[0] == '.' && name.find(".tmp-") != std::string::npos; }
+
+// The stored file of a row's folder: the one the row names when it is there, else its one
+// regular file (the newest if there are more; copies being written are never taken).
+std::string fileIn(const std::string& folder, std::string_view recordedPath = {}) {
   std::error_code ec;
+  if (!recordedPath.empty()) {
+    const fs::path named = fs::path(mapPath(recordedPath)).lexically_normal();
+    if (named.parent_path() == fs::path(folder).lexically_normal() && !isTemporaryName(named.filename().string()) &&
+        fs::is_regular_file(fs::symlink_status(named, ec)))
+      return named.string();
+  }
   std::string best;
   fs::file_time_type bestTime{};
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     std::error_code fe;
-    if (!fs::is_regular_file(e.symlink_status(fe))) continue;
+    if (!fs::is_regular_file(e.symlink_status(fe)) || isTemporaryName(e.path().filename().string())) continue;
     const auto t = e.last_write_time(fe);
     if (best.empty() || t > bestTime) {
       best = e.path().string();
@@ -161,7 +171,7 @@ std::string fileIn(const std::string& folder) {
 std::string storedFolder(std::string_view recordedPath, Long id) {
   for (const std::string& root : storesFor(recordedPath, id)) {
     const std::string folder = root + "/" + std::to_string(id);
-    if (isFolder(folder) && !fileIn(folder).empty()) return folder;
+    if (isFolder(folder) && !fileIn(folder, recordedPath).empty()) return folder;
   }
   return {};
 }
@@ -250,6 +260,42 @@ void recordStoredPath(const std::string& path) {
   if (written) IMG.FileName = path;
 }
 
+// The stores that exist now: the current one and the data folder's.
+std::vector<std::string> existingStores() {
+  std::vector<std::string> roots;
+  for (const std::string& root : {attachmentStoreFolder(), dataAttachmentStoreFolder()})
+    if (!root.empty() && isFolder(root) && std::find(roots.begin(), roots.end(), root) == roots.end())
+      roots.push_back(root);
+  return roots;
+}
+
+// The file IMG:FileName names and the row's folder in the current store, made; nullopt,
+// with the error set, when either cannot be had. `fresh`: the row is about to be added, so
+// whatever a process killed before its row arrived left under the number is cleared first.
+struct Placement {
+  std::string source, folder;
+};
+std::optional<Placement> placementFor(Long id, bool fresh) {
+  Placement p{mapPath(IMG.FileName.clip()), {}};
+  std::error_code ec;
+  if (p.source.empty() || !fs::is_regular_file(p.source, ec)) {
+    setError(Err::FileNotFound, {}, p.source);
+    return std::nullopt;
+  }
+  const std::string root = attachmentStoreFolder();
+  if (root.empty()) {
+    setError(Err::PathNotFound, "The company has no data folder for its attachments");
+    return std::nullopt;
+  }
+  p.folder = root + "/" + std::to_string(id);
+  if (fresh && isFolder(p.folder) && rowState(id) == RowState::Gone) removeTree(p.folder);
+  if (!makeFolders(p.folder) || !isFolder(p.folder)) {
+    if (ERRORCODE() == 0) setError(Err::AccessDenied, {}, p.folder);
+    return std::nullopt;
+  }
+  return p;
+}
+
 }  // namespace
 
 // ---- the procedures ---------------------------------------------------------------------------------
@@ -268,24 +314,13 @@ bool STOREIMAGEFILE() {
       return false;
     }
   }
-  const std::string source = mapPath(IMG.FileName.clip());
+  const auto place = placementFor(id, false);
+  if (!place) return false;
+  const std::string& source = place->source;
+  const std::string& folder = place->folder;
   std::error_code ec;
-  if (source.empty() || !fs::is_regular_file(source, ec)) {
-    setError(Err::FileNotFound, {}, source);
-    return false;
-  }
-  const std::string root = attachmentStoreFolder();
-  if (root.empty()) {
-    setError(Err::PathNotFound, "The company has no data folder for its attachments");
-    return false;
-  }
-  const std::string folder = root + "/" + std::to_string(id);
-  if (!makeFolders(folder) || !isFolder(folder)) {
-    if (ERRORCODE() == 0) setError(Err::AccessDenied, {}, folder);
-    return false;
-  }
   // Stored already (the row names its own stored file): nothing to copy.
-  const std::string current = fileIn(folder);
+  const std::string current = fileIn(folder, IMG.FileName.clip());
   if (!current.empty() && fs::equivalent(source, current, ec)) {
     recordStoredPath(current);
     clearError();
@@ -311,6 +346,74 @@ bool STOREIMAGEFILE() {
   return true;
 }
 
+bool PlaceAttachmentFile() {
+  SettleAttachmentFiles();
+  const Long id = IMG.RecordID;
+  if (id <= 0) {
+    setError(Err::RecordNotFound, "The attachment has no record number", "IMAGES");
+    return false;
+  }
+  const auto place = placementFor(id, true);
+  if (!place) return false;
+  const std::string& folder = place->folder;
+  const std::string name = safeFileName(baseName(IMG.FileName.clip()));
+  const std::optional<std::string> target = pathInside(folder, name);
+  if (!target || !fits(IMG.FileName, *target)) {
+    setError(Err::AccessDenied, "The file name leaves the attachment folder", name);
+    return false;
+  }
+  // COPY writes a hidden temporary file and renames it: the stored name never holds half a file.
+  if (!COPY(place->source, *target)) return false;
+  // Until the row is known to be in the table, the copy is the row's only if it gets there.
+  pending().push_back({Pending::Kind::Stored, id, folder, {}});
+  IMG.FileName = *target;
+  clearError();
+  return true;
+}
+
+int RemoveUnreferencedAttachmentFiles() {
+  SettleAttachmentFiles();
+  if (db::inTransaction()) return 0;
+  int removed = 0;
+  for (const std::string& root : existingStores()) {
+    std::vector<std::string> ids;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root, ec)) {
+      const std::string name = e.path().filename().string();
+      std::error_code fe;
+      if (isDigits(name) && name.size() <= 9 && fs::is_directory(e.symlink_status(fe))) ids.push_back(name);
+    }
+    for (const std::string& idText : ids) {
+      const std::string folder = root + "/" + idText;
+      const Long id = static_cast<Long>(std::stol(idText));
+      KeepErrorState keep;
+      const RowState state = readRow(id);
+      if (state == RowState::Unknown) continue;
+      if (state == RowState::Gone) {
+        removeTree(folder);
+        ++removed;
+        continue;
+      }
+      // The row's own file stays; copies half written, and a file the row was about to be
+      // switched to when its process died, go.
+      std::error_code fe;
+      const fs::path named = fs::path(mapPath(probe().FileName.clip())).lexically_normal();
+      const bool namesOneHere = named.parent_path() == fs::path(folder).lexically_normal() &&
+                                fs::is_regular_file(fs::symlink_status(named, fe));
+      std::vector<fs::path> extra;
+      for (const auto& e : fs::directory_iterator(folder, ec))
+        if (isTemporaryName(e.path().filename().string()) || (namesOneHere && e.path().lexically_normal() != named))
+          extra.push_back(e.path());
+      for (const fs::path& p : extra) {
+        std::error_code re;
+        fs::remove_all(p, re);
+        ++removed;
+      }
+    }
+  }
+  return removed;
+}
+
 bool EXTRACTIMAGEFILE() {
   SettleAttachmentFiles();
   PDFFILENAME = "";
@@ -333,7 +436,7 @@ bool EXTRACTIMAGEFILE() {
     setError(Err::FileNotFound, "The attachment has no stored file", "IMAGES");
     return false;
   }
-  const std::string stored = fileIn(folder);
+  const std::string stored = fileIn(folder, IMG.FileName.clip());
   const std::string user = safeFileName(USERID.clip().empty() ? std::string("user") : USERID.clip());
   const std::string out = tempFolder() + "/attachments-" + user + "/" + std::to_string(id);
   if (!makeFolders(out)) return false;
@@ -403,10 +506,7 @@ int SweepAttachmentStore() {
   SettleAttachmentFiles();
   if (db::inTransaction()) return 0;
   int settled = 0;
-  std::vector<std::string> roots{attachmentStoreFolder()};
-  if (dataAttachmentStoreFolder() != roots.front()) roots.push_back(dataAttachmentStoreFolder());
-  for (const std::string& root : roots) {
-    if (root.empty() || !isFolder(root)) continue;
+  for (const std::string& root : existingStores()) {
     std::vector<std::string> asides;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(root, ec)) {

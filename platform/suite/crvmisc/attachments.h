@@ -33,6 +33,15 @@ namespace crv {
 // the row is not in the table as the buffer holds it, or the file cannot be read or copied.
 bool STOREIMAGEFILE();
 
+// Puts the file IMG:FileName names into the store for a row about to be added (its
+// IMG:RecordID primed) and makes IMG:FileName name the stored copy, so the row is written
+// only after its file is in place: a process killed on the way leaves at most a copy
+// without a row, which RemoveUnreferencedAttachmentFiles() removes, never a row naming a
+// file elsewhere. ADD the row next, then STOREIMAGEFILE() (it finds the file stored); a
+// copy whose row never arrives goes at the next SettleAttachmentFiles(). False, storing
+// nothing, when the file cannot be read or copied.
+bool PlaceAttachmentFile();
+
 // `EXTRACTIMAGEFILE`: writes the stored file of the row in the buffer to this user's
 // temporary folder under its own name and answers the path in PDFFILENAME; blank, and false,
 // when the row has no stored file.
@@ -52,6 +61,11 @@ std::string storedAttachmentFile(long recordId);
 // Finishes this thread's pending removals (and undoes the files of rows that are gone)
 // when no transaction is open.
 void SettleAttachmentFiles();
+// Removes what the stores hold that no row refers to: the folders of rows that are not in
+// the table, copies left half written, and a file a row was being switched to. Only while
+// no other process of the company is attaching files (the server calls it as it starts).
+// Answers how many it removed.
+int RemoveUnreferencedAttachmentFiles();
 // Settles every folder the stores hold aside (after a crash, or another process's leftovers):
 // removed for rows that are gone, put back for rows that are still there. Answers how many
 // folders it settled.

@@ -52,8 +52,16 @@ class StoredImage final : public abc::UpdateTarget {
   Level PrimeNew() override { return row_.PrimeNew(); }
   void CancelNew() override { row_.CancelNew(); }
   Level InsertNew() override {
+    // The file goes into the store before the row is written (see PlaceAttachmentFile).
+    const std::string picked = IMG.FileName.clip();
+    if (newFile_ && IMG.RecordID > 0) PlaceAttachmentFile();
     const Level rv = row_.InsertNew();
-    if (rv == Level::Benign) store();
+    if (rv == Level::Benign) {
+      store();
+    } else {
+      SettleAttachmentFiles();  // the copy goes with the row that did not arrive
+      IMG.FileName = picked;
+    }
     return rv;
   }
   Level HoldCurrent() override { return row_.HoldCurrent(); }

@@ -6,8 +6,13 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -118,6 +123,49 @@ struct Browser {
   std::uint64_t seq = 0;
 };
 
+// A bare connection, for requests no well-behaved client sends.
+struct RawConnection {
+  explicit RawConnection(int port) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~RawConnection() { ::close(fd); }
+  bool send(const std::string& data) {
+    return ::send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  // What the server sends until it closes the connection (closed turns true) or says
+  // nothing more for `quiet`.
+  std::string receive(std::chrono::milliseconds quiet = 1500ms) {
+    std::string got;
+    for (int rounds = 0; rounds < 1000; ++rounds) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
+      char buf[4096];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed = true;
+        break;
+      }
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  int fd = -1;
+  bool connected = false;
+  bool closed = false;
+};
+
+// How many answers a stream of bytes from the server holds.
+int answers(const std::string& data) {
+  int n = 0;
+  for (std::size_t at = data.find("HTTP/1.1 "); at != std::string::npos; at = data.find("HTTP/1.1 ", at + 1)) ++n;
+  return n;
+}
+
 class WebServerTest : public ::testing::Test {
  protected:
   WebServerTest() {
@@ -178,6 +226,12 @@ class WebServerTest : public ::testing::Test {
     std::lock_guard lock(log_mutex);
     return log;
   }
+  std::string loggedText() {
+    std::string all;
+    for (auto& l : logged()) all += l + "\n";
+    return all;
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(server->port()); }
 
   fs::path root;
   WebConfig config;
@@ -290,6 +344,257 @@ TEST_F(WebServerTest, StateChangingRequestsNeedTheSessionsOwnToken) {
   auto got = alice->messages(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1]["echo"], (json{{"n", 1}}));
+}
+
+TEST_F(WebServerTest, RequestsRefusedBeforeTheirBodyCloseTheirConnection) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  // Each body is itself a request: read as the next one, it would be answered too.
+  const std::string hidden = "GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\nCookie: crv_session=" +
+                             alice->cookie + "\r\n\r\n";
+  const std::string length = std::to_string(hidden.size());
+  struct Case {
+    const char* what;
+    std::string head;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "POST /api/action HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: " + length, "415"},
+      {"another site", "POST /api/action HTTP/1.1\r\nOrigin: http://evil.example\r\nContent-Type: application/json\r\n"
+                       "Content-Length: " + length, "403"},
+      {"too large", "POST /api/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 99999999", "413"},
+      {"a GET with a body", "GET /index.html HTTP/1.1\r\nContent-Length: " + length, "400"},
+      {"an upload without a session", "POST /api/upload?name=a.txt HTTP/1.1\r\nContent-Type: application/octet-stream\r\n"
+                                      "Content-Length: " + length, "401"},
+      {"an upload without the token", "POST /api/upload?name=a.txt HTTP/1.1\r\nContent-Type: application/octet-stream\r\n"
+                                      "Cookie: crv_session=" + alice->cookie + "\r\nContent-Length: " + length, "403"},
+      {"another method", "PUT /api/action HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " + length, "405"},
+  };
+  for (const Case& c : cases) {
+    RawConnection raw(server->port());
+    ASSERT_TRUE(raw.connected);
+    ASSERT_TRUE(raw.send(c.head + "\r\nHost: " + host() + "\r\n\r\n")) << c.what;
+    std::string got = raw.receive();
+    EXPECT_EQ(got.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << c.what;
+    raw.send(hidden);  // the body, after the answer: it may find the connection closed
+    got += raw.receive();
+    EXPECT_EQ(answers(got), 1) << c.what << ": " << got;
+    EXPECT_TRUE(raw.closed) << c.what;
+  }
+  // An accepted request keeps its connection for the next.
+  RawConnection raw(server->port());
+  ASSERT_TRUE(raw.send(hidden));
+  std::string got = raw.receive();
+  ASSERT_TRUE(raw.send(hidden));
+  got += raw.receive();
+  EXPECT_EQ(answers(got), 2);
+  EXPECT_FALSE(raw.closed);
+}
+
+TEST_F(WebServerTest, BodiesWithoutALengthAreRefusedBeforeTheyAreRead) {
+  start();
+  struct Case {
+    const char* what;
+    std::string head;
+    std::string start;  // the first bytes of a body that would never end
+  };
+  const std::vector<Case> cases = {
+      {"chunked sign-in", "POST /api/login HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked",
+       "10000\r\n{\"user\":\"alice\",\"password\":\""},
+      {"sign-in read to the end", "POST /api/login HTTP/1.1\r\nContent-Type: application/json",
+       "{\"user\":\"alice\",\"password\":\""},
+      {"both lengths", "POST /api/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 5\r\n"
+                       "Transfer-Encoding: chunked", "10000\r\n"},
+      {"chunked elsewhere", "POST /nothing HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked",
+       "10000\r\n"},
+  };
+  for (const Case& c : cases) {
+    RawConnection raw(server->port());
+    ASSERT_TRUE(raw.connected);
+    ASSERT_TRUE(raw.send(c.head + "\r\nHost: " + host() + "\r\n\r\n" + c.start)) << c.what;
+    const std::string got = raw.receive(3000ms);
+    EXPECT_THAT(got.substr(0, 12), ::testing::AnyOf("HTTP/1.1 411", "HTTP/1.1 400")) << c.what;
+    EXPECT_TRUE(raw.closed) << c.what;
+  }
+}
+
+TEST_F(WebServerTest, OnlyTheServersOwnNamesAreAnswered) {
+  config.host_names = {"ar.office.example"};
+  start();
+  const std::string port = std::to_string(server->port());
+  struct Case {
+    std::string host;
+    int status;  // of a sign-in with a wrong password
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1:" + port, 401},
+      {"localhost:" + port, 401},
+      {"AR.Office.Example:" + port, 401},
+      {"ar.office.example", 401},
+      {"rebound.attacker.example:" + port, 421},
+      {"127.0.0.1.attacker.example:" + port, 421},
+      {"", 421},
+  };
+  for (const Case& c : cases) {
+    auto b = browser();
+    httplib::Headers h{{"Host", c.host}, {"Origin", "http://" + c.host}};
+    auto r = b->cli.Post("/api/login", h, json{{"user", "bob"}, {"password", "guess"}}.dump(), "application/json");
+    ASSERT_TRUE(r) << c.host;
+    EXPECT_EQ(r->status, c.status) << c.host;
+    auto page = b->cli.Get("/api/session", httplib::Headers{{"Host", c.host}});
+    ASSERT_TRUE(page) << c.host;
+    EXPECT_EQ(page->status, c.status == 421 ? 421 : 401) << c.host;
+  }
+}
+
+TEST_F(WebServerTest, OneUserCannotHoldEverySession) {
+  config.max_sessions = 3;
+  config.max_sessions_per_user = 2;
+  start();
+  std::vector<std::unique_ptr<Browser>> tabs;
+  for (int i = 0; i < 4; ++i) {
+    tabs.push_back(signedIn("alice", "wonderland"));
+    ASSERT_TRUE(eventually([&] { return server->stats().workers <= 2; })) << i;
+  }
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(tabs[i]->cli.Get("/api/session", tabs[i]->headers(false))->status, i < 2 ? 401 : 200) << i;
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 2; }));
+  auto bob = signedIn("bob", "builder");
+  EXPECT_EQ(bob->cli.Get("/api/session", bob->headers(false))->status, 200);
+  EXPECT_THAT(loggedText(), HasSubstr("all their sessions open"));
+}
+
+TEST_F(WebServerTest, ASignOutIsNotLoggedAsAFailure) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  auto carol = signedIn("carol", "singer");  // ended by SIGKILL after the grace
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  ASSERT_EQ(carol->next()["hello"], "carol");
+  for (auto* b : {alice.get(), carol.get()})
+    ASSERT_EQ(b->cli.Post("/api/logout", b->headers(), "{}", "application/json")->status, 200);
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 0; }));
+  EXPECT_TRUE(eventually([&] { return loggedText().find("'carol': worker ended as asked") != std::string::npos; }));
+  EXPECT_THAT(loggedText(), Not(HasSubstr("abnormally")));
+  EXPECT_THAT(loggedText(), HasSubstr("'alice': worker ended as asked"));
+}
+
+TEST_F(WebServerTest, TwoSignInsOfOneUserAtOnceAreToldWhatHappened) {
+  std::atomic<int> running{0}, most{0};
+  config.max_password_checks = 2;
+  config.authenticate = [&](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    const int now = ++running;
+    for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+    }
+    std::this_thread::sleep_for(300ms);
+    --running;
+    if (password != "right") return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  start();
+  // Two tabs of one user at once: one is checked, the other is told to wait for it.
+  std::vector<std::pair<int, std::string>> same(2);
+  {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+      threads.emplace_back([&, i] {
+        auto r = browser()->login("alice", "right");
+        if (r) same[i] = {r->status, r->body};
+      });
+    for (auto& t : threads) t.join();
+  }
+  std::vector<int> statuses;
+  for (auto& [status, body] : same) {
+    statuses.push_back(status);
+    if (status == 429) {
+      EXPECT_EQ(json::parse(body)["busy"], true);
+      EXPECT_THAT(json::parse(body)["error"].get<std::string>(), HasSubstr("being checked"));
+    }
+  }
+  EXPECT_THAT(statuses, ::testing::UnorderedElementsAre(200, 429));
+  EXPECT_THAT(loggedText(), Not(HasSubstr("after wrong passwords")));
+  // Six names at once: only two checks run side by side, the rest wait their turn.
+  std::vector<std::thread> threads;
+  std::atomic<int> refused{0};
+  for (int i = 0; i < 6; ++i)
+    threads.emplace_back([&, i] {
+      auto r = browser()->login("user" + std::to_string(i), "wrong");
+      if (!r || r->status != 401) ++refused;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(most, 2);
+}
+
+TEST_F(WebServerTest, UploadsHaveAQuotaPerSessionAndLeaveDiskSpace) {
+  config.max_session_upload_bytes = 1000;
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  auto upload = [&](const std::string& name, std::size_t size) {
+    return alice->cli.Post("/api/upload?name=" + name, alice->headers(), std::string(size, 'x'),
+                           "application/octet-stream");
+  };
+  auto first = upload("a.txt", 600);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 201);
+  auto second = upload("b.txt", 600);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 413);
+  auto third = upload("c.txt", 400);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->status, 201);
+  // Another session has its own quota.
+  auto bob = signedIn("bob", "builder");
+  EXPECT_EQ(bob->cli.Post("/api/upload?name=a.txt", bob->headers(), std::string(600, 'y'), "application/octet-stream")->status,
+            201);
+}
+
+TEST_F(WebServerTest, UploadsNeverFillTheDisk) {
+  config.min_free_disk_bytes = std::uint64_t{1} << 60;  // more than any disk has free
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  auto r = alice->cli.Post("/api/upload?name=a.txt", alice->headers(), std::string(10, 'x'), "application/octet-stream");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 507);
+}
+
+TEST_F(WebServerTest, AKilledServersSessionFilesAreRemovedAtTheNextStart) {
+  config.session_files = root / "sessions";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A server with one signed-in session, killed below without a chance to tidy up.
+    ::close(ready[0]);
+    WebServer doomed(config);
+    doomed.start();
+    httplib::Client c(doomed.url().substr(0, doomed.url().size() - 1));
+    auto r = c.Post("/api/login", json{{"user", "alice"}, {"password", "wonderland"}}.dump(), "application/json");
+    const char ok = r && r->status == 200 ? '1' : '0';
+    [[maybe_unused]] auto n = ::write(ready[1], &ok, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(ok, '1');
+  auto count = [&] {
+    std::size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(config.session_files)) files += e.is_directory() ? 1 : 0;
+    return files;
+  };
+  const std::size_t left = count();
+  ASSERT_GE(left, 2u);  // the server's folder and the session's, at least
+
+  start();  // a new server in the same place
+  EXPECT_LT(count(), left);
+  std::size_t folders = 0;
+  for (auto& e : fs::directory_iterator(config.session_files)) folders += e.is_directory() ? 1 : 0;
+  EXPECT_EQ(folders, 1u);  // the new server's own
+  EXPECT_THAT(loggedText(), HasSubstr("a server that did not stop"));
 }
 
 TEST_F(WebServerTest, EachSessionTalksOnlyToItsOwnWorker) {

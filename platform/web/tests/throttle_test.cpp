@@ -32,6 +32,7 @@ class ThrottleTest : public ::testing::Test {
     l.checks_per_address = 2;
     l.first_delay = 10s;
     l.max_delay = 100s;
+    l.max_user_delay = 30s;
     l.forget_after = 1h;
     return l;
   }
@@ -78,6 +79,28 @@ TEST_F(ThrottleTest, ParallelAttemptsWaitForTheCheckRunning) {
   EXPECT_GT(throttle.begin("carol", "10.0.0.1", now), 0s);  // the address's two are busy
   throttle.finish("alice", "10.0.0.1", Outcome::Unknown, now);
   EXPECT_EQ(throttle.begin("alice", "10.0.0.2", now), 0s);
+}
+
+TEST_F(ThrottleTest, AFloodFromOneAddressKeepsTheUserOutElsewhereOnlyBriefly) {
+  fail("alice", "10.0.0.66", 40);  // as fast as allowed, for well over an hour
+  const Clock::duration elsewhere = throttle.begin("alice", "10.0.0.2", now);
+  EXPECT_GT(elsewhere, 0s);
+  EXPECT_LE(elsewhere, std::chrono::seconds(limits().max_user_delay));
+  EXPECT_EQ(throttle.begin("alice", "10.0.0.2", now + limits().max_user_delay), 0s);
+  // The flooding address itself stays slowed for the name, up to the full delay.
+  EXPECT_EQ(throttle.begin("alice", "10.0.0.66", now + limits().max_user_delay), 100s - limits().max_user_delay);
+}
+
+TEST_F(ThrottleTest, SaysWhenAnAttemptOnlyWaitsForARunningCheck) {
+  bool busy = true;
+  ASSERT_EQ(throttle.begin("alice", "10.0.0.1", now, &busy), 0s);
+  EXPECT_FALSE(busy);
+  EXPECT_GT(throttle.begin("alice", "10.0.0.2", now, &busy), 0s);
+  EXPECT_TRUE(busy);
+  throttle.finish("alice", "10.0.0.1", Outcome::Unknown, now);
+  fail("bob", "10.0.0.1", 3);
+  EXPECT_GT(throttle.begin("bob", "10.0.0.1", now, &busy), 0s);
+  EXPECT_FALSE(busy);  // slowed after wrong passwords
 }
 
 TEST_F(ThrottleTest, ForgetsOldFailures) {

@@ -599,8 +599,14 @@ TEST(WebDriverServer, AnUploadedFileGoesInAndTheSavedFileComesBackAsADownload) {
     ASSERT_EQ(std::distance(fs::directory_iterator(root / "sessions"), fs::directory_iterator()), 1);
     auto out = cli.Post("/api/logout", h, "{}", "application/json");
     ASSERT_TRUE(out && out->status == 200);
-    for (int i = 0; i < 200 && !fs::is_empty(root / "sessions"); ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(fs::is_empty(root / "sessions"));
+    // Only the server's own folder, which held the session's, is left while it runs.
+    auto folders = [&] {
+      std::size_t n = 0;
+      for (const auto& e : fs::recursive_directory_iterator(root / "sessions")) n += e.is_directory() ? 1 : 0;
+      return n;
+    };
+    for (int i = 0; i < 200 && folders() > 1; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(folders(), 1u);
   }
   fs::remove_all(root);
 }

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/abc/data.h"
 #include "platform/db/file.h"
@@ -221,6 +228,82 @@ TEST_F(AttachmentStore, ACustomerDeletedWithItsAttachmentsTakesTheirFiles) {
   EXPECT_FALSE(exists(storeOf(id)));
   EXPECT_FALSE(exists(storeOf(id) + ".removed"));
   CLOSE(ARCUST);
+}
+
+TEST_F(AttachmentStore, APlacedFileIsStoredBeforeItsRowAndGoesWhenTheRowNeverArrives) {
+  const std::string picked = pickedFile("Plan.pdf", "plan");
+  ASSERT_TRUE(OPEN(IMAGES)) << ERROR();
+  CLEAR(IMAGES);
+  IMG.Type = "ARCust";
+  IMG.NumericID = 4;
+  IMG.FileName = picked;
+  ASSERT_TRUE(db::primeAutoInc(IMAGES));
+  const Long id = IMG.RecordID;
+  ASSERT_TRUE(PlaceAttachmentFile()) << ERROR();
+  EXPECT_EQ(IMG.FileName.clip(), storeOf(id) + "/Plan.pdf") << "the row will name the stored copy";
+  EXPECT_EQ(contentsOf(storeOf(id) + "/Plan.pdf"), "plan");
+  ASSERT_TRUE(ADD(IMAGES)) << ERROR();
+  ASSERT_TRUE(STOREIMAGEFILE()) << ERROR();
+  EXPECT_EQ(storedAttachmentFile(id), storeOf(id) + "/Plan.pdf");
+
+  // A second one whose row is never added: its copy goes at the next settling.
+  CLEAR(IMAGES);
+  IMG.Type = "ARCust";
+  IMG.FileName = picked;
+  ASSERT_TRUE(db::primeAutoInc(IMAGES));
+  const Long lost = IMG.RecordID;
+  ASSERT_TRUE(PlaceAttachmentFile()) << ERROR();
+  ASSERT_TRUE(exists(storeOf(lost)));
+  SettleAttachmentFiles();
+  EXPECT_FALSE(exists(storeOf(lost)));
+  EXPECT_TRUE(exists(storeOf(id) + "/Plan.pdf"));
+}
+
+// Sessions killed while attaching files, at different moments: once the store has been
+// cleaned at start-up, every row names its own stored copy and nothing else is left.
+TEST_F(AttachmentStore, AttachingKilledAtAnyMomentLeavesNoStrayRowOrFile) {
+  const std::string picked = pickedFile("scan.bin", std::string(std::size_t{1} << 20, 's'));
+  db::closeConnection();  // each child opens its own
+  for (int round = 0; round < 8; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // What the attachment forms do for each file the user picked.
+      bool ok = OPEN(IMAGES);
+      for (int i = 0; ok && i < 20; ++i) {
+        CLEAR(IMAGES);
+        IMG.Type = "ARCust";
+        IMG.NumericID = 7;
+        IMG.Caption = "scan";
+        IMG.FileName = picked;
+        ok = db::primeAutoInc(IMAGES).has_value() && PlaceAttachmentFile() && ADD(IMAGES) && STOREIMAGEFILE();
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60 + 137 * round));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  RemoveUnreferencedAttachmentFiles();
+
+  ASSERT_TRUE(OPEN(IMAGES)) << ERROR();
+  std::vector<std::pair<Long, std::string>> rows;  // each row's number and file
+  SET(IMAGES);
+  while (NEXT(IMAGES)) rows.emplace_back(IMG.RecordID, IMG.FileName.clip());
+  ASSERT_FALSE(rows.empty()) << "no attach finished: the test proves nothing";
+  for (const auto& [id, file] : rows) {
+    const std::string stored = storedAttachmentFile(id);
+    EXPECT_EQ(file, stored) << "row " << id;
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(stored, ec), std::size_t{1} << 20) << stored;
+  }
+  std::size_t folders = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir() + "/Attachments")) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "a copy left half written: " << e.path();
+    if (e.is_directory()) ++folders;
+  }
+  EXPECT_EQ(folders, rows.size()) << "one folder per row, none without one";
 }
 
 TEST_F(AttachmentStore, SweepSettlesFoldersLeftAside) {
