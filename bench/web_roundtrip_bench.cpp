@@ -227,7 +227,8 @@ class Browser {
   }
   bool waitReady() {
     return until([this](const json& m) {
-             return m.value("type", "") == "update" && list_ >= 0 && m.value("window", -1) == list_ &&
+             const std::string type = m.value("type", "");
+             return (type == "update" || type == "open") && list_ >= 0 && m.value("window", -1) == list_ &&
                     m.value("ready", false);
            })
         .has_value();
@@ -297,6 +298,16 @@ struct Target {
   }
 };
 
+std::vector<std::unique_ptr<Target>> gTargets;
+
+// One server at a time: the others' sessions end, so they neither hold connections nor
+// take the machine's time.
+Browser* only(Target* t) {
+  for (auto& other : gTargets)
+    if (other.get() != t) other->stop();
+  return t->session();
+}
+
 void report(benchmark::State& state, double ours, double raw, int n) {
   state.counters["ours_ms"] = ours / n;
   state.counters["raw_ms"] = raw / n;
@@ -312,7 +323,7 @@ void reportConnections(benchmark::State& state, Target& t) {
 }
 
 void BM_ListOpen(benchmark::State& state, Target* t) {
-  Browser* b = t->session();
+  Browser* b = only(t);
   if (!b || !b->openList() || !b->closeList()) {  // the first open warms both sides
     state.SkipWithError("the list did not open");
     return;
@@ -348,7 +359,7 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
 }
 
 void BM_ListPageDown(benchmark::State& state, Target* t) {
-  Browser* b = t->session();
+  Browser* b = only(t);
   double ours = 0, raw = 0;
   int n = 0;
   for (auto _ : state) {
@@ -389,7 +400,7 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
 // Typing a name into the list's locator, a letter at a time; every fifth letter the
 // locator is emptied again (not timed).
 void BM_ListLocator(benchmark::State& state, Target* t) {
-  Browser* b = t->session();
+  Browser* b = only(t);
   if (!b || !b->openList()) {
     state.SkipWithError("the list did not open");
     return;
@@ -470,7 +481,7 @@ int main(int argc, char** argv) {
   }
   if (const char* c = std::getenv("CRV_BENCH_PG_COMPANY")) companies.emplace_back("postgresql", c);
 
-  std::vector<std::unique_ptr<Target>> targets;
+  std::vector<std::unique_ptr<Target>>& targets = gTargets;
   std::vector<std::string> names;
   for (const auto& [engine, dir] : companies) {
     std::string database;
