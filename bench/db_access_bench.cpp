@@ -349,7 +349,8 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("FirstPageFiltered", BM_FirstPageFiltered)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("LocatorJump", BM_LocatorJump)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Next100k", BM_Next100k)->UseManualTime()->Unit(benchmark::kMillisecond);
+  // Even iterations, so each side goes first as often as the other.
+  benchmark::RegisterBenchmark("Next100k", BM_Next100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
   benchmark::RegisterBenchmark("GetByKey", BM_GetByKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Insert100k", BM_Insert100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
   benchmark::Initialize(&argc, argv);
