@@ -13,11 +13,12 @@
 #include "platform/abc/ini.h"
 #include "platform/components/crypto/cardcipher.h"
 #include "platform/components/crypto/secrets.h"
+#include "platform/db/connections.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/tables.h"
-#include "platform/ui/driver.h"
+#include "platform/ui/waithook.h"
 #include "platform/web/server.h"
 #include "platform/web/webdriver.h"
 

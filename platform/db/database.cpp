@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/connections.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
 

@@ -2,9 +2,9 @@
 // Keyed table access, the runtime's way: the company database, the file operations on each
 // table (OPEN, SET, NEXT, GET, ADD, PUT, DELETE, ...), auto-numbering and transactions.
 //
-// The company database is one process-wide setting (setDatabase); every thread takes a
-// connection to it the first time it touches a table (one another thread gave back, or a new
-// one), and has its own buffers, its own file states and its own transaction. A table's schema -- its columns, a row-version column
+// The company database is one process-wide setting (setDatabase); every thread opens its own
+// connection from it the first time it touches a table, and has its own buffers, its own
+// file states and its own transaction. A table's schema -- its columns, a row-version column
 // and an index per key -- is created, or extended with the columns of fields added to its
 // declaration, the first time the table is opened in the process; nothing is ever dropped.
 //
@@ -56,15 +56,9 @@ void setDatabase(std::string_view url);
 std::string database();
 // This thread's connection, opened on first use; null when it cannot be opened (ERRORCODE 90).
 Connection* connection();
-// Closes this thread's connection (a transaction still open is rolled back), and every
-// connection no thread holds. Buffers stay; every file of the thread counts as closed.
-// Call it before fork(), and when a session ends.
+// Closes this thread's connection (a transaction still open is rolled back). Buffers stay;
+// every file of the thread counts as closed.
 void closeConnection();
-// Lends this thread's connection to the process's other threads while it waits (for its
-// user); its files, buffers and positions stay, and its next operation takes a connection
-// back. Nothing happens inside a transaction. A thread that ends gives its connection back
-// in the same way, so threads share a few connections rather than open one each.
-void releaseConnection();
 // Creates or extends the schema of a table (done by OPEN), or of every declared table.
 bool ensureSchema(const TableDef& table);
 bool ensureSchema();

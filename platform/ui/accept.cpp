@@ -14,6 +14,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/runtime/threads.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/waithook.h"
 #include "platform/ui/window.h"
 
 namespace crv::ui {

@@ -204,11 +204,6 @@ std::shared_ptr<UiDriver> currentDriver();
 // The driver, or std::logic_error when this thread has none.
 UiDriver& driver();
 
-// Called on a thread each time its accept loop is about to wait for the user's next action:
-// a lower layer that holds something only while the thread works (a database connection)
-// lends it out here. One for the process; nullptr: none.
-void setWaitHook(void (*hook)());
-
 // Thrown by HALT after the driver was told, so the thread unwinds to its start.
 struct Halted {
   int code = 0;

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/db/connections.h"
 #include "platform/db/tests/access_fixture.h"
 
 namespace kt {
