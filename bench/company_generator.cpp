@@ -1,6 +1,8 @@
 #include "bench/company_generator.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -54,8 +56,22 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
   const auto started = std::chrono::steady_clock::now();
   GeneratedCompany out;
   // A million rows go into indexes in no particular order: SQLite gets a page cache that
-  // holds them (256 MB) for this connection.
-  if (Connection* c = connection(); c && c->engine() == Engine::SQLite) c->exec("PRAGMA cache_size = -262144");
+  // holds them (256 MB) for this connection while it writes, and the program's own size
+  // again afterwards, so whatever runs next on the connection is measured as the program runs.
+  std::optional<std::int64_t> cacheSize;
+  Connection* sqlite = connection();
+  if (sqlite && sqlite->engine() != Engine::SQLite) sqlite = nullptr;
+  if (sqlite) {
+    cacheSize = sqlite->queryInt("PRAGMA cache_size");
+    sqlite->exec("PRAGMA cache_size = -262144");
+  }
+  struct RestoreCache {
+    Connection* c;
+    std::optional<std::int64_t> size;
+    ~RestoreCache() {
+      if (c && size) c->exec("PRAGMA cache_size = " + std::to_string(*size));
+    }
+  } restore{sqlite, cacheSize};
   if (!LOGOUT(60, ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC)) return false;
   auto fail = [&] {
     const int code = ERRORCODE();

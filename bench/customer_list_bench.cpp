@@ -5,11 +5,16 @@
 //
 //   customer_list_bench [--benchmark_filter=...]
 //   CRV_BENCH_URL         the company database (default: a SQLite file in a temporary folder);
-//                         a database that already holds customers is used as it is
+//                         a database that already holds customers is only read, never
+//                         written: the delete checks then run only if an earlier run of this
+//                         benchmark made that company
+//   CRV_BENCH_USER        who uses a company not made here (default ADM)
 //   CRV_BENCH_CUSTOMERS   customers to generate (default 1000000)
 //
 // The list must open and move a page in well under 100 ms on a million customers: the
-// counters give the open and the mean and worst page times in milliseconds.
+// counters give the open and the mean and worst page times in milliseconds, and ours_ms,
+// raw_ms and ratio set the list's time next to the raw SQL of the same pages (taking turns
+// at going first).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,11 +23,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/company_generator.h"
+#include "bench/customer_pages.h"
 #include "customers/browsearcust.h"
 #include "customers/customerchecks.h"
 #include "customers/searcharcust.h"
@@ -44,6 +51,7 @@ namespace {
 
 std::int64_t gCustomers = 1000000;
 std::string gFolder;
+int gPageRows = 20;  // the list's visible rows, as last seen
 
 // Customers that are not in the generated company, given many posted invoices: the first
 // with its first invoice open, the second with every invoice paid.
@@ -68,6 +76,7 @@ class ListUser : public ui::UiDriver {
     }
     ui::Control& list = top["?Browse:1"];
     if (list.rowCount() > 0) firstRows.push_back(list.cellText(1, 2));
+    if (list.visibleRows() > 0) gPageRows = list.visibleRows();
     ui::UserAction a;
     if (step_ < plan_.size()) {
       a = plan_[step_];
@@ -113,6 +122,35 @@ bool runList(std::vector<ui::UserAction> plan, std::shared_ptr<ListUser>& user) 
   return user->unexpected == 0;
 }
 
+// The raw SQL of the pages a plan shows, on this thread's connection.
+bench::CustomerPages& rawPages() {
+  static bench::CustomerPages pages(*db::connection());
+  return pages;
+}
+
+double timeRaw(const std::function<void(bench::CustomerPages&)>& pages) {
+  const Clock::time_point t0 = Clock::now();
+  pages(rawPages());
+  return ms(Clock::now() - t0);
+}
+
+// Runs the list with the plan and the raw SQL of its pages, taking turns at going first.
+bool runBoth(int iteration, std::vector<ui::UserAction> plan, std::shared_ptr<ListUser>& user, double& raw,
+             const std::function<void(bench::CustomerPages&)>& pages) {
+  bool ok = true;
+  if (iteration % 2 == 1) raw += timeRaw(pages);
+  ok = runList(std::move(plan), user);
+  if (iteration % 2 == 0) raw += timeRaw(pages);
+  return ok;
+}
+
+void reportRaw(benchmark::State& state, double ours, double raw, int iterations) {
+  if (iterations == 0) return;
+  state.counters["ours_ms"] = ours / iterations;
+  state.counters["raw_ms"] = raw / iterations;
+  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+}
+
 void reportSteps(benchmark::State& state, double openTotal, std::vector<double>& steps, int iterations) {
   state.counters["open_ms"] = openTotal / iterations;
   if (!steps.empty()) {
@@ -124,29 +162,35 @@ void reportSteps(benchmark::State& state, double openTotal, std::vector<double>&
 }
 
 void BM_ListOpen(benchmark::State& state) {
-  double open = 0;
+  double open = 0, raw = 0;
   std::vector<double> none;
   int n = 0;
   for (auto _ : state) {
     std::shared_ptr<ListUser> user;
-    if (!runList({}, user) || user->firstRows.empty()) state.SkipWithError("the list did not open with rows");
+    if (!runBoth(n, {}, user, raw, [](bench::CustomerPages& p) { p.first(gPageRows); }) || user->firstRows.empty())
+      state.SkipWithError("the list did not open with rows");
     state.SetIterationTime(ms(user->openTime) / 1000);
     open += ms(user->openTime);
     ++n;
   }
   reportSteps(state, open, none, n);
+  reportRaw(state, open, raw, n);
 }
 
 // Pages down from the top; each page must show new rows.
 void BM_ListPageDown(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
-  double open = 0;
+  double open = 0, raw = 0, ours = 0;
   std::vector<double> steps;
   int n = 0;
   for (auto _ : state) {
     std::vector<ui::UserAction> plan(pages, ui::UserAction::scroll(0, ui::EVENT::PageDown));
     std::shared_ptr<ListUser> user;
-    if (!runList(plan, user)) state.SkipWithError("unexpected message");
+    if (!runBoth(n, plan, user, raw, [pages](bench::CustomerPages& p) {
+          p.first(gPageRows);
+          for (int i = 0; i < pages; ++i) p.next(gPageRows);
+        }))
+      state.SkipWithError("unexpected message");
     const auto& rows = user->firstRows;
     if (rows.size() < 2 || rows.front() == rows.back()) state.SkipWithError("paging did not move the list");
     double total = 0;
@@ -156,20 +200,25 @@ void BM_ListPageDown(benchmark::State& state) {
     }
     state.SetIterationTime(total / 1000);
     open += ms(user->openTime);
+    ours += ms(user->openTime) + total;
     ++n;
   }
   reportSteps(state, open, steps, n);
+  reportRaw(state, ours, raw, n);  // the open and every page
 }
 
 // The last page, then back to the first.
 void BM_ListEnds(benchmark::State& state) {
-  double open = 0;
+  double open = 0, raw = 0, ours = 0;
   std::vector<double> steps;
   int n = 0;
   for (auto _ : state) {
     std::shared_ptr<ListUser> user;
-    if (!runList({ui::UserAction::scroll(0, ui::EVENT::ScrollBottom), ui::UserAction::scroll(0, ui::EVENT::ScrollTop)},
-                 user))
+    if (!runBoth(n, {ui::UserAction::scroll(0, ui::EVENT::ScrollBottom), ui::UserAction::scroll(0, ui::EVENT::ScrollTop)},
+                 user, raw, [](bench::CustomerPages& p) {
+                   p.last(gPageRows);
+                   p.first(gPageRows);
+                 }))
       state.SkipWithError("unexpected message");
     double total = 0;
     for (auto d : user->stepTimes) {
@@ -178,21 +227,27 @@ void BM_ListEnds(benchmark::State& state) {
     }
     state.SetIterationTime(total / 1000);
     open += ms(user->openTime);
+    ours += total;
     ++n;
   }
   reportSteps(state, open, steps, n);
+  reportRaw(state, ours, raw, n);  // the two moves
 }
 
 // Typing a name into the list: each character moves it to the first customer from there.
 void BM_ListLocator(benchmark::State& state) {
-  double open = 0;
+  double open = 0, raw = 0, ours = 0;
   std::vector<double> steps;
   int n = 0;
+  const std::string name = "MAPLE";
   for (auto _ : state) {
     std::vector<ui::UserAction> plan;
-    for (char c : std::string("MAPLE")) plan.push_back(ui::UserAction::keyOn(0, c));
+    for (char c : name) plan.push_back(ui::UserAction::keyOn(0, c));
     std::shared_ptr<ListUser> user;
-    if (!runList(plan, user)) state.SkipWithError("unexpected message");
+    if (!runBoth(n, plan, user, raw, [&name](bench::CustomerPages& p) {
+          for (std::size_t i = 1; i <= name.size(); ++i) p.from(name.substr(0, i), gPageRows);
+        }))
+      state.SkipWithError("unexpected message");
     double total = 0;
     for (auto d : user->stepTimes) {
       steps.push_back(ms(d));
@@ -200,9 +255,11 @@ void BM_ListLocator(benchmark::State& state) {
     }
     state.SetIterationTime(total / 1000);
     open += ms(user->openTime);
+    ours += total;
     ++n;
   }
   reportSteps(state, open, steps, n);
+  reportRaw(state, ours, raw, n);  // every letter
 }
 
 // The search window reads every eligible customer once as it opens, then searches in memory.
@@ -316,7 +373,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::int64_t have = RECORDS(ARCUST);
-  if (have == 0) {
+  const bool made = have == 0;
+  if (made) {
     bench::CompanyShape shape;
     shape.customers = gCustomers;
     shape.invoiceCustomers = std::min<std::int64_t>(gCustomers, 50000);
@@ -329,18 +387,26 @@ int main(int argc, char** argv) {
   } else {
     std::printf("using the company's %lld customers\n", static_cast<long long>(have));
   }
+  // A company this run did not make is only read.
   USR.UserID = "BEN";
-  if (!GET(USERFILE, USR.KEYUSERID)) {
-    CLEAR(USERFILE);
-    USR.UserID = "BEN";
-    USR.CustomerAccess = 1;
-    ADD(USERFILE);
+  if (made) {
+    if (!GET(USERFILE, USR.KEYUSERID)) {
+      CLEAR(USERFILE);
+      USR.UserID = "BEN";
+      USR.CustomerAccess = 1;
+      ADD(USERFILE);
+    }
+    if (!addCheckInvoices()) {
+      std::fprintf(stderr, "adding the check invoices failed: %s\n", ERROR().c_str());
+      return 1;
+    }
+    if (db::connection()->engine() == db::Engine::SQLite) db::connection()->exec("ANALYZE");
+  } else if (!GET(USERFILE, USR.KEYUSERID)) {
+    const char* user = std::getenv("CRV_BENCH_USER");
+    USERID = user ? user : "ADM";
   }
-  if (!addCheckInvoices()) {
-    std::fprintf(stderr, "adding the check invoices failed: %s\n", ERROR().c_str());
-    return 1;
-  }
-  if (db::connection()->engine() == db::Engine::SQLite) db::connection()->exec("ANALYZE");
+  const bool checks = hasInvoices(kOpenFirst);
+  if (!checks) std::printf("the delete checks are left out: this company has not got their customers\n");
   CLOSE(USERFILE);
   CLOSE(ARCUST);
 
@@ -349,8 +415,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ListEnds", BM_ListEnds)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ListLocator", BM_ListLocator)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SearchOpen", BM_SearchOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-  benchmark::RegisterBenchmark("DeleteCheckOpenFirst", BM_DeleteCheckOpenFirst)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("DeleteCheckAllPaid", BM_DeleteCheckAllPaid)->Unit(benchmark::kMillisecond);
+  if (checks) {
+    benchmark::RegisterBenchmark("DeleteCheckOpenFirst", BM_DeleteCheckOpenFirst)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("DeleteCheckAllPaid", BM_DeleteCheckAllPaid)->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,7 +6,9 @@
 //   CRV_BENCH_CUSTOMERS   customers to generate (default 1000000)
 //
 // Each benchmark times our operation (the reported time) and the same work as a prepared SQL
-// statement read column by column ("raw_ms"), and reports the ratio.
+// statement read column by column ("raw_ms"), and reports the ratio. The two take turns at
+// going first, and both run with the page cache the program itself has (the generator's
+// larger one is given up when it has written the company).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/company_generator.h"
@@ -74,6 +77,31 @@ std::int64_t rawRows(const std::string& sql, std::vector<Param> params, std::int
   return rows;
 }
 
+// Times our work and the raw SQL of one iteration, taking turns at going first, so neither
+// always finds the pages the other just read warm in the cache; each one's seconds.
+template <class Ours, class Raw>
+std::pair<double, double> inTurn(int iteration, Ours&& ours, Raw&& raw) {
+  double mine = 0, theirs = 0;
+  auto runOurs = [&] {
+    const auto t = Clock::now();
+    ours();
+    mine = since(t);
+  };
+  auto runRaw = [&] {
+    const auto t = Clock::now();
+    raw();
+    theirs = since(t);
+  };
+  if (iteration % 2 == 0) {
+    runOurs();
+    runRaw();
+  } else {
+    runRaw();
+    runOurs();
+  }
+  return {mine, theirs};
+}
+
 void report(benchmark::State& state, double ours, double raw, int iterations) {
   state.counters["ours_ms"] = ours * 1000 / iterations;
   state.counters["raw_ms"] = raw * 1000 / iterations;
@@ -98,15 +126,18 @@ void BM_FirstPageFiltered(benchmark::State& state) {
   int n = 0;
   std::int64_t sink = 0;
   for (auto _ : state) {
-    ShowInactive = n % 2;  // both filters, taken in turn
-    auto t0 = Clock::now();
-    v.open();
-    const int rows = v.fetch(50, true, [&] { sink += ARC.CustomerID; });
-    const double mine = since(t0);
+    ShowInactive = (n / 2) % 2;  // both filters, each with both going first
+    int rows = 0;
+    std::int64_t r = 0;
+    const auto [mine, theirs] = inTurn(
+        n,
+        [&] {
+          v.open();
+          rows = v.fetch(50, true, [&] { sink += ARC.CustomerID; });
+        },
+        [&] { r = rawRows(raw, {ShowActive, 1, ShowInactive, 0}, sink); });
     ours += mine;
-    auto t1 = Clock::now();
-    const std::int64_t r = rawRows(raw, {ShowActive, 1, ShowInactive, 0}, sink);
-    rawTime += since(t1);
+    rawTime += theirs;
     if (rows != 50 || r != 50) state.SkipWithError("a page short");
     state.SetIterationTime(mine);
     ++n;
@@ -132,15 +163,17 @@ void BM_LocatorJump(benchmark::State& state) {
   std::int64_t sink = 0;
   for (auto _ : state) {
     const char* target = targets[n % std::size(targets)];
-    auto t0 = Clock::now();
-    const Value at[] = {Value(target)};
-    v.openAt(at);
-    const int rows = v.fetch(50, true, [&] { sink += ARC.CustomerID; });
-    const double mine = since(t0);
+    int rows = 0;
+    const auto [mine, theirs] = inTurn(
+        n,
+        [&] {
+          const Value at[] = {Value(target)};
+          v.openAt(at);
+          rows = v.fetch(50, true, [&] { sink += ARC.CustomerID; });
+        },
+        [&] { rawRows(raw, {foldCase(target)}, sink); });
     ours += mine;
-    auto t1 = Clock::now();
-    rawRows(raw, {foldCase(target)}, sink);
-    rawTime += since(t1);
+    rawTime += theirs;
     if (rows == 0) state.SkipWithError("no rows at the locator");
     state.SetIterationTime(mine);
     ++n;
@@ -158,18 +191,19 @@ void BM_Next100k(benchmark::State& state) {
   int n = 0;
   std::int64_t sink = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    SET(ARC.KEYCUSTOMERNAME);
     int rows = 0;
-    while (rows < 100000 && NEXT(ARCUST)) {
-      sink += ARC.CustomerID;
-      ++rows;
-    }
-    const double mine = since(t0);
+    const auto [mine, theirs] = inTurn(
+        n,
+        [&] {
+          SET(ARC.KEYCUSTOMERNAME);
+          while (rows < 100000 && NEXT(ARCUST)) {
+            sink += ARC.CustomerID;
+            ++rows;
+          }
+        },
+        [&] { rawRows(raw, {}, sink); });
     ours += mine;
-    auto t1 = Clock::now();
-    rawRows(raw, {}, sink);
-    rawTime += since(t1);
+    rawTime += theirs;
     if (rows != 100000) state.SkipWithError("fewer than 100000 rows");
     state.SetIterationTime(mine);
     ++n;
@@ -188,14 +222,15 @@ void BM_GetByKey(benchmark::State& state) {
   for (auto _ : state) {
     x = x * 6364136223846793005ULL + 1442695040888963407ULL;
     const auto id = static_cast<Long>(1 + (x >> 33) % static_cast<std::uint64_t>(gCustomers));
-    auto t0 = Clock::now();
-    ARC.CustomerID = id;
-    if (!GET(ARCUST, ARC.KEYCUSTOMERID)) state.SkipWithError("not found");
-    const double mine = since(t0);
+    const auto [mine, theirs] = inTurn(
+        static_cast<int>(n),
+        [&] {
+          ARC.CustomerID = id;
+          if (!GET(ARCUST, ARC.KEYCUSTOMERID)) state.SkipWithError("not found");
+        },
+        [&] { rawRows(raw, {id}, sink); });
     ours += mine;
-    auto t1 = Clock::now();
-    rawRows(raw, {id}, sink);
-    rawTime += since(t1);
+    rawTime += theirs;
     state.SetIterationTime(mine);
     ++n;
   }
@@ -314,7 +349,8 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("FirstPageFiltered", BM_FirstPageFiltered)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("LocatorJump", BM_LocatorJump)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Next100k", BM_Next100k)->UseManualTime()->Unit(benchmark::kMillisecond);
+  // Even iterations, so each side goes first as often as the other.
+  benchmark::RegisterBenchmark("Next100k", BM_Next100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
   benchmark::RegisterBenchmark("GetByKey", BM_GetByKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Insert100k", BM_Insert100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
   benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 // Report output at volume: 500 pages of 50 detail lines each, as page files, as PNG
-// previews and as one PDF. Reports pages per second and memory: the peak resident size of
+// previews and as one PDF. Reports pages per second of wall time (what the user waits; the
+// benchmarks run on real time, so the rate is not one of CPU time) and memory: the peak resident size of
 // the process, and how far the resident size rose while the run went on (a PDF of 500
 // pages must not hold its pages in memory).
 #include <benchmark/benchmark.h>
@@ -98,7 +99,7 @@ void BM_PageFiles(benchmark::State& state) {
   state.counters["bytes/page"] = static_cast<double>(bytes) / (state.iterations() * Pages);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_PageFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Png(benchmark::State& state) {
   pages();
@@ -113,7 +114,7 @@ void BM_Png(benchmark::State& state) {
   }
   report(state, start, high);
 }
-BENCHMARK(BM_Png)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Png)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The argument is the page count: the rise in memory must stay the same at four times the
 // pages.
@@ -135,7 +136,7 @@ void BM_Pdf(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / "listing.pdf")) / (1 << 20);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(Pages)->Arg(4 * Pages);
+BENCHMARK(BM_Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(Pages)->Arg(4 * Pages)->UseRealTime();
 
 }  // namespace
 

@@ -13,11 +13,13 @@
 #include "platform/abc/ini.h"
 #include "platform/components/crypto/cardcipher.h"
 #include "platform/components/crypto/secrets.h"
+#include "platform/db/connections.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/tables.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/ui/waithook.h"
 #include "platform/web/server.h"
 #include "platform/web/webdriver.h"
 
@@ -192,6 +194,9 @@ int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, c
   if (menu.userName.empty()) menu.userName = user.name;
   menu.threadSetup = [] { loadUserRecord(); };
 
+  // A window waiting for its user lends the database connection to the session's other
+  // windows: one connection serves the session unless two of its threads work at once.
+  ui::setWaitHook(&db::releaseConnection);
   web::WebDriverOptions options;
   options.session_folder = session;
   const int rc = web::runUiSession(

@@ -360,7 +360,10 @@ bool BrowseClass::SetSort(int n, bool force) {
     return true;
   }
   ResetQueue(mode);
-  setLimits();
+  // The thumb needs the order's first and last values only once the page is neither at the
+  // top nor at the bottom: a list opens with the one query of its first page.
+  limitsWanted_ = true;
+  updateThumb();
   noteResets();
   return true;
 }
@@ -624,6 +627,10 @@ void BrowseClass::finishLoad(int select) {
 }
 
 void BrowseClass::updateThumb() {
+  if (limitsWanted_ && above_ && below_) {
+    setLimits();  // updates the thumb itself
+    return;
+  }
   int thumb = 50;
   if (!above_) {
     thumb = 0;
@@ -658,6 +665,7 @@ Value BrowseClass::firstOrderValue() const {
 }
 
 void BrowseClass::setLimits() {
+  limitsWanted_ = false;
   Sort* s = current();
   if (!s) return;
   StepClass* step = s->step;
@@ -802,6 +810,7 @@ void BrowseClass::scrollThumb() {
     loadBottom();
     return;
   }
+  if (limitsWanted_) setLimits();
   const Sort* s = current();
   const StepClass* st = s ? (s->step ? s->step : s->madeStep.get()) : nullptr;
   if (!st || !st->HasLimits()) {

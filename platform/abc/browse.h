@@ -330,6 +330,7 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   bool above_ = false, below_ = false;
   bool loadedAll_ = false;
   bool everLoaded_ = false;
+  bool limitsWanted_ = false;  // the thumb's limits are read when first needed (setLimits)
   bool prepared_ = false;
   bool bound_ = false;
   bool killed_ = false;

@@ -169,6 +169,7 @@ struct ThreadDb {
   std::uint64_t epoch = 1;  // moves when every row kept in memory must go
   bool failedLogout = false;
   bool connBroken = false;  // the server went away: reconnect before the next operation
+  bool parked = false;      // the connection was given back while the thread waited (releaseConnection)
   ~ThreadDb();
 };
 

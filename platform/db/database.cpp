@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/connections.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
 
@@ -25,6 +26,54 @@ struct Settings {
 Settings& settings() {
   static Settings s;
   return s;
+}
+
+// Connections no thread holds now. A thread takes one from here before it opens another, and
+// gives its own back when it ends or waits for its user outside a transaction
+// (releaseConnection): a session's windows, each on its own thread, then share one
+// connection and the statements compiled on it, and a second is opened only while two
+// threads work at once.
+struct IdleConnections {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::unique_ptr<Connection>>> list;  // by database setting
+};
+constexpr std::size_t kMaxIdleConnections = 4;
+
+IdleConnections& idleConnections() {
+  static IdleConnections p;
+  return p;
+}
+
+std::unique_ptr<Connection> takeIdle(const std::string& url) {
+  IdleConnections& p = idleConnections();
+  std::lock_guard lock(p.mutex);
+  for (auto it = p.list.rbegin(); it != p.list.rend(); ++it) {
+    if (it->first != url) continue;
+    std::unique_ptr<Connection> c = std::move(it->second);
+    p.list.erase(std::next(it).base());
+    return c;
+  }
+  return nullptr;
+}
+
+void giveBack(const std::string& url, std::unique_ptr<Connection> c) {
+  if (!c || c->inTransaction()) return;
+  c->clearError();
+  IdleConnections& p = idleConnections();
+  std::vector<std::pair<std::string, std::unique_ptr<Connection>>> gone;  // closed outside the lock
+  std::lock_guard lock(p.mutex);
+  // Connections to a database no longer set are of no more use.
+  for (auto& idle : p.list)
+    if (idle.first != url) gone.push_back(std::move(idle));
+  std::erase_if(p.list, [](const auto& idle) { return !idle.second; });
+  if (p.list.size() < kMaxIdleConnections) p.list.emplace_back(url, std::move(c));
+}
+
+void closeIdle() {
+  IdleConnections& p = idleConnections();
+  std::vector<std::pair<std::string, std::unique_ptr<Connection>>> gone;
+  std::lock_guard lock(p.mutex);
+  gone.swap(p.list);
 }
 
 // Schemas made in this process, by database.
@@ -386,6 +435,7 @@ void* RowPool::slot(std::size_t i) {
 
 ThreadDb::~ThreadDb() {
   files.clear();
+  if (conn && !connBroken && settingGen == settings().gen.load()) giveBack(url, std::move(conn));
   conn.reset();
 }
 
@@ -457,11 +507,12 @@ std::string scratchOwner() {
 
 void followSetting() {
   ThreadDb& t = threadDb();
-  if (!t.conn || t.settingGen == settings().gen.load() || t.conn->inTransaction()) return;
+  if ((!t.conn && !t.parked) || t.settingGen == settings().gen.load() || (t.conn && t.conn->inTransaction())) return;
   // A new company database: what this thread had open belonged to the old one.
   t.files.clear();
   t.writes.clear();
   t.conn.reset();
+  t.parked = false;
   t.failedLogout = false;
   ++t.epoch;
 }
@@ -470,24 +521,41 @@ Connection* liveConnection() {
   ThreadDb& t = threadDb();
   const std::uint64_t gen = settings().gen.load();
   if (t.conn && !t.connBroken && (t.settingGen == gen || t.conn->inTransaction())) return t.conn.get();
-  t.conn.reset();
-  t.connBroken = false;
-  t.failedLogout = false;
-  ++t.epoch;
+  // Back from waiting for the user: any connection of the same database carries on where the
+  // given-back one left off (no transaction was open), so rows kept in memory stay.
+  const bool resume = !t.conn && t.parked && t.settingGen == gen;
+  t.parked = false;
+  if (!resume) {
+    t.conn.reset();
+    t.connBroken = false;
+    t.failedLogout = false;
+    ++t.epoch;
+  }
   std::string url = database();
   if (url.empty()) {
     setError(Err::DriverError, "No company database is set");
     return nullptr;
   }
-  Error e;
-  t.conn = Connection::open(url, &e);
+  t.conn = takeIdle(url);
   if (!t.conn) {
-    setError(Err::DriverError, e.text);
-    return nullptr;
+    Error e;
+    t.conn = Connection::open(url, &e);
+    if (!t.conn) {
+      setError(Err::DriverError, e.text);
+      return nullptr;
+    }
   }
   t.settingGen = gen;
   t.url = url;
   return t.conn.get();
+}
+
+void releaseConnection() {
+  ThreadDb& t = threadDb();
+  if (!t.conn || t.connBroken || t.conn->inTransaction() || t.settingGen != settings().gen.load()) return;
+  giveBack(t.url, std::move(t.conn));
+  t.conn.reset();
+  t.parked = true;
 }
 
 Connection* connection() {
@@ -500,6 +568,8 @@ void closeConnection() {
   t.files.clear();
   t.writes.clear();
   t.conn.reset();
+  t.parked = false;
+  closeIdle();
   t.failedLogout = false;
   ++t.epoch;
 }

@@ -2,6 +2,7 @@
 // events, posted events (also from other threads), and the runtime's operations on the
 // thread's top window.
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <future>
@@ -13,11 +14,14 @@
 #include "platform/runtime/strings.h"
 #include "platform/runtime/threads.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/waithook.h"
 #include "platform/ui/window.h"
 
 namespace crv::ui {
 
 namespace {
+
+std::atomic<void (*)()> gWaitHook{nullptr};  // setWaitHook
 
 struct Posted {
   int event = 0;
@@ -900,6 +904,7 @@ struct WindowRun {
       }
       w.actionKey_ = 0;
       Step a = make(K::Action);
+      if (auto hook = gWaitHook.load()) hook();
       a.action = driver().nextAction(w);
       // What other threads posted while the user was deciding comes first.
       takeInbox(w, t);
@@ -993,6 +998,8 @@ void Window::pressKey(int key) {
 }
 
 // ---- drivers -----------------------------------------------------------------------------
+
+void setWaitHook(void (*hook)()) { gWaitHook.store(hook); }
 
 void setDriver(std::shared_ptr<UiDriver> d) { tls().driver = std::move(d); }
 std::shared_ptr<UiDriver> currentDriver() { return tls().driver; }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -1052,6 +1053,13 @@ struct WebServer::Impl {
       fail(res, 500, "The request failed.");
     });
     s.new_task_queue = [max = cfg.max_threads] { return new GrowingPool(max); };
+    // Replies go out at once: with Nagle's algorithm on, the last small segment of a reply
+    // waits for the browser's delayed acknowledgement, some 40 ms on most requests. A
+    // browser's connection is kept for any number of requests while it is in use; an idle
+    // one is let go after keep_alive_timeout, as it holds a thread of the pool.
+    s.set_tcp_nodelay(true);
+    s.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+    s.set_keep_alive_timeout(static_cast<time_t>(std::max<std::chrono::seconds::rep>(1, cfg.keep_alive_timeout.count())));
   }
 
   // ---------------------------------------------------------------- relay thread

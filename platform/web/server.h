@@ -79,6 +79,9 @@ struct WebConfig {
   std::filesystem::path tls_private_key;
   std::chrono::seconds idle_timeout = std::chrono::hours(8);
   std::chrono::milliseconds poll_timeout{25000};
+  // How long a browser's connection may stay idle before it is closed (each open one holds
+  // a thread of the pool, see max_threads).
+  std::chrono::seconds keep_alive_timeout{60};
   std::chrono::milliseconds kill_grace{5000};  // SIGTERM to SIGKILL
   std::size_t max_sessions = 64;
   // A user's sessions at once; one more sign-in of that user ends their oldest session.

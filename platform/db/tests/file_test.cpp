@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
+#include "platform/db/connections.h"
 #include "platform/db/tests/access_fixture.h"
 
 namespace kt {
@@ -474,6 +476,49 @@ TEST_P(AccessTest, SchemaGrowsWithTheDeclaration) {
   ASSERT_TRUE(PUT(KTGROW));
   ASSERT_TRUE(REGET(KTGROW));
   EXPECT_EQ(KTG.Added, Decimal::fromText("1.25"));
+}
+
+// A thread waiting for its user lends its connection: another thread works on with it and
+// what was compiled on it, and gives it back when it ends; the first thread's files and its
+// place in a walk stay as they were. Inside a transaction the connection stays the thread's.
+TEST_P(AccessTest, ThreadsShareAConnectionWhileTheyWait) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  for (const char* n : {"a", "b", "c"}) addCustomer(n);
+  ASSERT_TRUE(SET(KTC.KEYNAME));
+  ASSERT_TRUE(NEXT(KTCUST));
+  EXPECT_EQ(KTC.Name, "a");
+  Connection* mine = db::connection();
+  db::releaseConnection();
+
+  Connection* theirs = nullptr;
+  std::size_t compiled = 0;
+  std::int64_t seen = -1;
+  auto other = [&] {
+    theirs = db::connection();
+    compiled = theirs ? theirs->cacheStats().compiled : 0;
+    EXPECT_TRUE(OPEN(KTCUST));  // files of its own
+    seen = RECORDS(KTCUST);
+    CLOSE(KTCUST);
+  };
+  std::thread(other).join();
+  EXPECT_EQ(theirs, mine);
+  EXPECT_GT(compiled, 0u);
+  EXPECT_EQ(seen, 3);
+  ASSERT_TRUE(NEXT(KTCUST));
+  EXPECT_EQ(KTC.Name, "b");
+  EXPECT_EQ(db::connection(), mine);
+
+  // Inside a transaction: nothing is lent, and a thread working meanwhile gets a connection of
+  // its own that does not see the uncommitted row.
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  addCustomer("d");
+  db::releaseConnection();
+  std::thread(other).join();
+  EXPECT_NE(theirs, mine);
+  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(db::connection(), mine);
+  ASSERT_TRUE(ROLLBACK());
+  EXPECT_EQ(RECORDS(KTCUST), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AccessTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);

@@ -625,6 +625,24 @@ TEST_F(WebServerTest, EachSessionTalksOnlyToItsOwnWorker) {
   EXPECT_EQ(server->stats().workers, 2u);
 }
 
+// A page's actions and polls go over the connection the browser keeps: the server never
+// closes it after so many requests, which would cost every few actions a new connection.
+TEST_F(WebServerTest, AKeptConnectionServesEveryRequest) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  alice->cli.set_keep_alive(true);
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  for (int round = 1; round <= 12; ++round) {
+    auto sent = alice->act(json{{"round", round}});
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 202);
+    EXPECT_NE(sent->get_header_value("Connection"), "close") << "round " << round;
+    auto got = alice->poll();
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->get_header_value("Connection"), "close") << "round " << round;
+  }
+}
+
 TEST_F(WebServerTest, SigningOutEndsTheSessionAndItsWorker) {
   start();
   auto alice = signedIn("alice", "wonderland");

@@ -1,0 +1,55 @@
+#include "bench/customer_pages.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/db/engine.h"
+
+namespace crv::bench {
+
+int CustomerPages::first(int rows) { return page("", false, {}, rows); }
+
+int CustomerPages::next(int rows) {
+  return page(" AND (\"crv_ci_CustomerName\", \"CustomerID\", \"crv_rowid\") > (?, ?, ?)", false,
+              {name_, id_, rowId_}, rows);
+}
+
+int CustomerPages::last(int rows) { return page("", true, {}, rows); }
+
+int CustomerPages::from(const std::string& name, int rows) {
+  return page(" AND \"crv_ci_CustomerName\" >= ?", false, {db::foldCase(name)}, rows);
+}
+
+int CustomerPages::page(const std::string& where, bool backwards, std::vector<std::string> text, int rows) {
+  const char* dir = backwards ? " DESC" : "";
+  db::Statement st = conn_.prepare(
+      "SELECT \"crv_rowid\", \"crv_version\", \"crv_ci_CustomerName\", \"CustomerID\", \"CustomerName\", "
+      "\"Address\", \"Contact\", \"ExternalID\", \"Phone\", \"Email\", \"Active\" FROM \"ARCUST\" "
+      "WHERE \"Active\" = 1" +
+      where + " ORDER BY \"crv_ci_CustomerName\"" + dir + ", \"CustomerID\"" + dir + ", \"crv_rowid\"" + dir +
+      " LIMIT ?");
+  if (!st) {
+    std::fprintf(stderr, "raw SQL: %s\n", conn_.lastError().detail.c_str());
+    std::abort();
+  }
+  int index = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == 0) {
+      st.bind(index++, text[i]);
+    } else {
+      st.bind(index++, static_cast<std::int64_t>(std::stoll(text[i])));
+    }
+  }
+  st.bind(index, rows);
+  int read = 0;
+  while (st.step() == db::Step::Row) {
+    for (int c = 0; c < st.columnCount(); ++c) sink_ += static_cast<std::int64_t>(st.text(c).size());
+    name_ = std::string(st.text(2));
+    id_ = std::string(st.text(3));
+    rowId_ = std::string(st.text(0));
+    ++read;
+  }
+  return read;
+}
+
+}  // namespace crv::bench

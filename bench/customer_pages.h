@@ -1,0 +1,31 @@
+#pragma once
+// The raw SQL of the customer list's pages (active customers by name, as the list shows
+// them), for the benchmarks that set the program's times next to the query's own: one
+// prepared statement per page, every column of a row read, nothing else.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace crv::db {
+class Connection;
+}
+
+namespace crv::bench {
+
+class CustomerPages {
+ public:
+  explicit CustomerPages(db::Connection& c) : conn_(c) {}
+  // Each answers the rows read.
+  int first(int rows);                             // the top of the list
+  int next(int rows);                              // the page after the last row read
+  int last(int rows);                              // the bottom of the list
+  int from(const std::string& name, int rows);     // the first page from a name on (a locator)
+
+ private:
+  int page(const std::string& where, bool backwards, std::vector<std::string> text, int rows);
+  db::Connection& conn_;
+  std::string name_, id_ = "0", rowId_ = "0";  // the last row read, in the list's order
+  std::int64_t sink_ = 0;
+};
+
+}  // namespace crv::bench

@@ -1,0 +1,519 @@
+// The customer list as a browser user meets it: a signed-in session of the real `corvane
+// serve` over one kept-alive connection -- open the list from the menu, page down, jump
+// with the locator -- timed from the request to the reply that shows the new page, next to
+// the raw SQL of the same page on the same database.
+//
+//   web_roundtrip_bench [--benchmark_filter=...]
+//   CRV_BENCH_COMPANY         a company folder (corvane init, then make_company) to use as it
+//                             is; default: one made here, in a temporary folder, on SQLite
+//   CRV_BENCH_PG_COMPANY      a company folder on PostgreSQL (corvane init --db URL, then
+//                             make_company); without it PostgreSQL is left out
+//   CRV_BENCH_PASSWORD        the password of user ADM in those companies
+//   CRV_BENCH_CUSTOMERS       customers of the company made here (default 1000000)
+//   CRV_BENCH_CORVANE         the program (default: the one this build made)
+//   CRV_BENCH_CORVANE_BEFORE  another build of it (an earlier commit), measured alongside
+//
+// Counters: ours_ms (through the server, JSON included), raw_ms (the page's own SQL on a
+// connection of this process) and ratio; a page down should cost at most 3 times its query.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/customer_pages.h"
+#include "host/company.h"
+#include "platform/db/engine.h"
+
+extern char** environ;
+
+using namespace crv;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPgDn = 0x22;
+constexpr int kBackspace = 0x08;
+constexpr int kPages = 20;
+constexpr const char* kDefaultPassword = "Bench-Ledger-2026";
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string gPassword = kDefaultPassword;
+
+// A program run to its end; its exit status, or -1.
+int run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `corvane serve DIR --port 0` until destroyed.
+class Server {
+ public:
+  Server(const std::string& program, const fs::path& company) {
+    int out[2];
+    if (::pipe(out)) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::vector<std::string> args{program, "serve", company.string(), "--port", "0"};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    out_ = out[0];
+    std::string text;
+    for (auto until = Clock::now() + std::chrono::seconds(60); pid_ > 0 && Clock::now() < until;) {
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[1024];
+      const ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+      const std::size_t at = text.find("Open http");
+      const std::size_t end = at == std::string::npos ? at : text.find(' ', at + 5);
+      if (end != std::string::npos) {
+        url_ = text.substr(at + 5, end - at - 5);
+        break;
+      }
+    }
+  }
+  ~Server() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  const std::string& url() const { return url_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string url_;
+};
+
+const json* findControl(const json& controls, const std::string& id) {
+  if (!controls.is_array()) return nullptr;
+  for (const json& c : controls)
+    if (c.value("id", "") == id) return &c;
+  return nullptr;
+}
+
+// A signed-in browser: one kept-alive connection, actions and long polls taking turns on it
+// (the browser uses two; one keeps what is measured to the requests that make the page).
+class Browser {
+ public:
+  explicit Browser(const std::string& url) : cli_(url.substr(0, url.find('/', url.find("//") + 2))) {
+    cli_.set_keep_alive(true);
+    cli_.set_tcp_nodelay(true);  // as browsers do
+    cli_.set_read_timeout(60, 0);
+  }
+
+  bool login() {
+    auto r = cli_.Post("/api/login", headers(false), json{{"user", "ADM"}, {"password", gPassword}}.dump(),
+                       "application/json");
+    if (!r || r->status != 200) return false;
+    const std::string set = r->get_header_value("Set-Cookie");
+    const std::string name = "crv_session=";
+    if (set.rfind(name, 0) != 0) return false;
+    cookie_ = set.substr(name.size(), set.find(';') - name.size());
+    csrf_ = json::parse(r->body)["csrf"];
+    auto menu = until([](const json& m) { return m.value("type", "") == "open"; });
+    if (!menu) return false;
+    menu_ = (*menu)["window"].get<int>();
+    return true;
+  }
+  void logout() { cli_.Post("/api/logout", headers(), "{}", "application/json"); }
+
+  bool act(const json& a) {
+    auto r = cli_.Post("/api/action", headers(), a.dump(), "application/json");
+    return r && r->status == 202;
+  }
+
+  // Polls until a message satisfies `done`; nullopt when the session ended or time ran out.
+  template <class F>
+  std::optional<json> until(F&& done) {
+    for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+      auto r = cli_.Get("/api/events?after=" + std::to_string(seq_), headers());
+      if (!r || r->status != 200) return std::nullopt;
+      json body = json::parse(r->body);
+      seq_ = body["seq"];
+      std::optional<json> hit;
+      for (json& m : body["messages"]) {
+        notice(m);
+        if (!hit && done(m)) hit = std::move(m);
+      }
+      if (hit) return hit;
+      if (body.contains("ended")) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // Opens the customer list; false when it did not show a page.
+  bool openList() {
+    list_ = -1;
+    if (!act({{"window", menu_}, {"action", "press"}, {"control", "?Open:BrowseARCust"}})) return false;
+    return waitReady();
+  }
+  bool closeList() {
+    if (list_ < 0) return true;
+    const int w = list_;
+    if (!act({{"window", w}, {"action", "press"}, {"control", "?Close"}})) return false;
+    list_ = -1;
+    return until([w](const json& m) { return m.value("type", "") == "close" && m.value("window", -1) == w; })
+        .has_value();
+  }
+  bool key(int code) {
+    return act({{"window", list_}, {"action", "key"}, {"control", browseFeq_}, {"key", code}}) && waitReady();
+  }
+
+  // The list's rows as last shown.
+  const json& rows() const { return rows_; }
+  int pageRows() const { return pageRows_; }
+
+ private:
+  httplib::Headers headers(bool token = true) const {
+    httplib::Headers h;
+    if (!cookie_.empty()) h.emplace("Cookie", "crv_session=" + cookie_);
+    if (token && !csrf_.empty()) h.emplace("X-CSRF-Token", csrf_);
+    return h;
+  }
+  void notice(const json& m) {
+    const std::string type = m.value("type", "");
+    const json* controls = nullptr;
+    if (type == "open" && m.contains("form")) {
+      controls = &m["form"]["controls"];
+      if (const json* b = findControl(*controls, "?Browse:1")) {
+        list_ = m["window"].get<int>();
+        browseFeq_ = (*b)["feq"].get<int>();
+      }
+    } else if (type == "update" && m.value("window", -1) == list_ && m.contains("changes")) {
+      controls = m["changes"].contains("controls") ? &m["changes"]["controls"] : nullptr;
+    }
+    if (!controls || list_ != m.value("window", -1)) return;
+    if (const json* b = findControl(*controls, "?Browse:1"); b && b->contains("list")) {
+      rows_ = (*b)["list"]["rows"];
+      pageRows_ = (*b)["list"].value("visibleRows", 0);
+    }
+  }
+  bool waitReady() {
+    return until([this](const json& m) {
+             const std::string type = m.value("type", "");
+             return (type == "update" || type == "open") && list_ >= 0 && m.value("window", -1) == list_ &&
+                    m.value("ready", false);
+           })
+        .has_value();
+  }
+
+  httplib::Client cli_;
+  std::string cookie_, csrf_;
+  std::uint64_t seq_ = 0;
+  int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0;
+  json rows_ = json::array();
+};
+
+// The raw SQL of the same pages, on a connection of this process.
+class RawList {
+ public:
+  explicit RawList(const std::string& url) {
+    db::Error e;
+    conn_ = db::Connection::open(url, &e);
+    if (!conn_) {
+      std::fprintf(stderr, "raw: %s\n", e.text.c_str());
+      std::exit(1);
+    }
+    pages_ = std::make_unique<bench::CustomerPages>(*conn_);
+  }
+  db::Connection& conn() { return *conn_; }
+  bench::CustomerPages& pages() { return *pages_; }
+
+ private:
+  std::unique_ptr<db::Connection> conn_;
+  std::unique_ptr<bench::CustomerPages> pages_;
+};
+
+// ---- targets: a program on a company --------------------------------------------------------
+
+struct Target {
+  std::string program;
+  fs::path company;
+  std::string database;
+  std::unique_ptr<Server> server;
+  std::unique_ptr<Browser> browser;
+  std::unique_ptr<RawList> raw;
+  bool failed = false;
+
+  // The signed-in session, started on first use.
+  Browser* session() {
+    if (failed) return nullptr;
+    if (!browser) {
+      server = std::make_unique<Server>(program, company);
+      if (server->url().empty()) {
+        failed = true;
+        return nullptr;
+      }
+      browser = std::make_unique<Browser>(server->url());
+      raw = std::make_unique<RawList>(database);
+      if (!browser->login()) {
+        failed = true;
+        return nullptr;
+      }
+    }
+    return browser.get();
+  }
+  void stop() {
+    if (browser) browser->logout();
+    browser.reset();
+    server.reset();
+    raw.reset();
+  }
+};
+
+std::vector<std::unique_ptr<Target>> gTargets;
+
+// One server at a time: the others' sessions end, so they neither hold connections nor
+// take the machine's time.
+Browser* only(Target* t) {
+  for (auto& other : gTargets)
+    if (other.get() != t) other->stop();
+  return t->session();
+}
+
+void report(benchmark::State& state, double ours, double raw, int n) {
+  state.counters["ours_ms"] = ours / n;
+  state.counters["raw_ms"] = raw / n;
+  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+}
+
+// The server's connections to the company's database, seen from the raw connection.
+void reportConnections(benchmark::State& state, Target& t) {
+  if (t.raw->conn().engine() != db::Engine::PostgreSQL) return;
+  auto n = t.raw->conn().queryInt(
+      "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+  if (n) state.counters["db_connections"] = static_cast<double>(*n);
+}
+
+void BM_ListOpen(benchmark::State& state, Target* t) {
+  Browser* b = only(t);
+  if (!b || !b->openList() || !b->closeList()) {  // the first open warms both sides
+    state.SkipWithError("the list did not open");
+    return;
+  }
+  double ours = 0, raw = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const bool rawFirst = n % 2 == 1;
+    auto timeRaw = [&] {
+      const auto t0 = Clock::now();
+      if (t->raw->pages().first(b->pageRows() > 0 ? b->pageRows() : 20) <= 0) state.SkipWithError("raw: no rows");
+      raw += ms(Clock::now() - t0);
+    };
+    if (rawFirst) timeRaw();
+    const auto t0 = Clock::now();
+    const bool opened = b->openList();
+    const double mine = ms(Clock::now() - t0);
+    if (!rawFirst) timeRaw();
+    if (!opened || b->rows().empty()) {
+      state.SkipWithError("the list did not open with rows");
+      break;
+    }
+    ours += mine;
+    state.SetIterationTime(mine / 1000);
+    ++n;
+    if (n == 1) reportConnections(state, *t);
+    if (!b->closeList()) {
+      state.SkipWithError("the list did not close");
+      break;
+    }
+  }
+  if (n) report(state, ours, raw, n);
+}
+
+void BM_ListPageDown(benchmark::State& state, Target* t) {
+  Browser* b = only(t);
+  double ours = 0, raw = 0;
+  int n = 0;
+  for (auto _ : state) {
+    if (!b || !b->openList()) {
+      state.SkipWithError("the list did not open");
+      break;
+    }
+    const int rows = b->pageRows() > 0 ? b->pageRows() : 20;
+    t->raw->pages().first(rows);
+    double mine = 0;
+    for (int p = 0; p < kPages; ++p) {
+      const bool rawFirst = (n * kPages + p) % 2 == 1;
+      auto timeRaw = [&] {
+        const auto t0 = Clock::now();
+        t->raw->pages().next(rows);
+        raw += ms(Clock::now() - t0);
+      };
+      if (rawFirst) timeRaw();
+      const json before = b->rows().empty() ? json() : b->rows()[0];
+      const auto t0 = Clock::now();
+      const bool moved = b->key(kPgDn);
+      const double one = ms(Clock::now() - t0);
+      if (!rawFirst) timeRaw();
+      if (!moved || b->rows().empty() || b->rows()[0] == before) {
+        state.SkipWithError("paging did not move the list");
+        break;
+      }
+      mine += one;
+    }
+    ours += mine;
+    n += kPages;
+    state.SetIterationTime(mine / 1000);
+    b->closeList();
+  }
+  if (n) report(state, ours, raw, n);
+}
+
+// Typing a name into the list's locator, a letter at a time; every fifth letter the
+// locator is emptied again (not timed).
+void BM_ListLocator(benchmark::State& state, Target* t) {
+  Browser* b = only(t);
+  if (!b || !b->openList()) {
+    state.SkipWithError("the list did not open");
+    return;
+  }
+  const int rows = b->pageRows() > 0 ? b->pageRows() : 20;
+  const std::string name = "MAPLE";
+  double ours = 0, raw = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const std::size_t at = static_cast<std::size_t>(n) % name.size();
+    if (at == 0 && n > 0) {
+      for (std::size_t i = 0; i < name.size(); ++i) b->key(kBackspace);
+    }
+    const bool rawFirst = n % 2 == 1;
+    auto timeRaw = [&] {
+      const auto t0 = Clock::now();
+      t->raw->pages().from(name.substr(0, at + 1), rows);
+      raw += ms(Clock::now() - t0);
+    };
+    if (rawFirst) timeRaw();
+    const auto t0 = Clock::now();
+    const bool moved = b->key(name[at]);
+    const double mine = ms(Clock::now() - t0);
+    if (!rawFirst) timeRaw();
+    if (!moved) {
+      state.SkipWithError("the locator did not answer");
+      break;
+    }
+    ours += mine;
+    state.SetIterationTime(mine / 1000);
+    ++n;
+  }
+  b->closeList();
+  if (n) report(state, ours, raw, n);
+}
+
+// A company made here: `corvane init`, then make_company.
+fs::path makeCompany(const std::string& program, const fs::path& folder, long long customers) {
+  const fs::path dir = folder / "company";
+  const fs::path pw = folder / "password";
+  {
+    std::ofstream f(pw);
+    f << gPassword << "\n";
+  }
+  fs::permissions(pw, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  if (run({program, "init", dir.string(), "--name", "Benchmark Builders", "--password-file", pw.string()}) != 0)
+    return {};
+  if (run({CRV_BENCH_MAKE_COMPANY, dir.string(), "--customers", std::to_string(customers)}) != 0) return {};
+  return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  if (const char* p = std::getenv("CRV_BENCH_PASSWORD")) gPassword = p;
+  const char* program = std::getenv("CRV_BENCH_CORVANE");
+  const std::string after = program ? program : CRV_BENCH_CORVANE_DEFAULT;
+  std::vector<std::pair<std::string, std::string>> programs{{"after", after}};
+  if (const char* before = std::getenv("CRV_BENCH_CORVANE_BEFORE")) programs.insert(programs.begin(), {"before", before});
+
+  fs::path temp;
+  std::vector<std::pair<std::string, fs::path>> companies;
+  if (const char* c = std::getenv("CRV_BENCH_COMPANY")) {
+    companies.emplace_back("sqlite", c);
+  } else {
+    char tmpl[] = "/tmp/crv-roundtrip-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    temp = tmpl;
+    const char* n = std::getenv("CRV_BENCH_CUSTOMERS");
+    const fs::path made = makeCompany(after, temp, n ? std::atoll(n) : 1000000);
+    if (made.empty()) {
+      std::fprintf(stderr, "the company could not be made\n");
+      fs::remove_all(temp);
+      return 1;
+    }
+    companies.emplace_back("sqlite", made);
+  }
+  if (const char* c = std::getenv("CRV_BENCH_PG_COMPANY")) companies.emplace_back("postgresql", c);
+
+  std::vector<std::unique_ptr<Target>>& targets = gTargets;
+  std::vector<std::string> names;
+  for (const auto& [engine, dir] : companies) {
+    std::string database;
+    try {
+      database = host::loadCompany(dir).database;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", dir.c_str(), e.what());
+      return 1;
+    }
+    for (const auto& [label, path] : programs) {
+      auto t = std::make_unique<Target>();
+      t->program = path;
+      t->company = dir;
+      t->database = database;
+      targets.push_back(std::move(t));
+      names.push_back("/" + engine + "/" + label);
+    }
+  }
+  // Each measurement on every engine and program in turn, so they stand side by side.
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    benchmark::RegisterBenchmark(("ListOpen" + names[i]).c_str(), BM_ListOpen, targets[i].get())
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    benchmark::RegisterBenchmark(("ListPageDown" + names[i]).c_str(), BM_ListPageDown, targets[i].get())
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    benchmark::RegisterBenchmark(("ListLocator" + names[i]).c_str(), BM_ListLocator, targets[i].get())
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (auto& t : targets) t->stop();
+  if (!temp.empty()) fs::remove_all(temp);
+  return 0;
+}
