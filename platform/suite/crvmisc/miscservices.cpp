@@ -6,8 +6,10 @@
 #include "platform/suite/crvmisc/autoentrystore.h"
 #include "platform/suite/crvmisc/codetypelookup.h"
 #include "platform/suite/crvmisc/envelope.h"
+#include "platform/suite/crvmisc/invoicerelations.h"
 #include "platform/suite/crvmisc/limlists.h"
 #include "platform/suite/crvmisc/notes.h"
+#include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/recordforms.h"
 #include "platform/suite/crvmisc/viewers.h"
 #include "platform/suite/libs/autoentry.h"
@@ -31,7 +33,11 @@ CRV_EXPORT_PROCEDURE(BROWSELIMLISTUD);
 void registerMiscServices() {
   registerMisc2Tables();
   setAutoEntryStore(companyAutoEntryStore());
+  // The invoice files' relations first: the attachment hooks go onto every relation that
+  // deletes attachments.
+  registerInvoiceRelations();
   registerAttachmentHooks();
+  registerInvoiceBatchPosting();
   ar::exportProcedures({
       &CRV_EXPORT_OF(BROWSEENVELOPE),
       &CRV_EXPORT_OF(BROWSENOTE),
