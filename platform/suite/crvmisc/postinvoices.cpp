@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -418,9 +419,22 @@ class InvoiceRun {
       ROLLBACK();
       return;
     }
+    // The posted rows go in several to a statement; side files nobody uses are not searched
+    // for each invoice.
+    invoicesOut_ = std::make_unique<db::BulkWriter>(fileOf<ARINV_Rec>(), 50);
+    linesOut_ = std::make_unique<db::BulkWriter>(fileOf<ARDETAIL_Rec>());
+    ledgerOut_ = std::make_unique<db::BulkWriter>(fileOf<GLTRANS_Rec>());
+    anyCommissions_ = RECORDS(fileOf<ARINVC_Rec>()) != 0;
+    anyNotes_ = RECORDS(fileOf<NOTES_Rec>()) != 0;
+    anyAttachments_ = RECORDS(fileOf<IMAGES_Rec>()) != 0;
+    anyCards_ = RECORDS(fileOf<CSAUTHB_Rec>()) != 0;
     bool ok = true;
     for (Long id : batches_) {
       if (!(ok = postBatch(static_cast<UShort>(id)))) break;
+    }
+    if (ok && !(invoicesOut_->finish() && linesOut_->finish() && ledgerOut_->finish())) {
+      failed("The posted invoices could not be written");
+      ok = false;
     }
     if (ok) {
       for (Long c : touched_) {
@@ -515,16 +529,16 @@ class InvoiceRun {
     const Decimal amount = inv.Amount;
 
     if (!postLines(inv, postedId, repeating, name)) return false;
-    if (!moveCommissions(inv.InvoiceID, postedId, repeating)) return failed(name + ": its commissions could not be posted"), false;
-    if (!moveNotes(inv.InvoiceID, postedId, repeating)) return failed(name + ": its notes could not be moved"), false;
-    if (!repeating && !moveAttachments(inv.InvoiceID, postedId))
+    if (anyCommissions_ && !moveCommissions(inv.InvoiceID, postedId, repeating)) return failed(name + ": its commissions could not be posted"), false;
+    if (anyNotes_ && !moveNotes(inv.InvoiceID, postedId, repeating)) return failed(name + ": its notes could not be moved"), false;
+    if (!repeating && anyAttachments_ && !moveAttachments(inv.InvoiceID, postedId))
       return failed(name + ": its attachments could not be moved"), false;
 
     Long receipt = 0;
     if (inv.Prepaid) {
       if (!settlePrepaid(inv, out, period, receipt)) return failed(name + ": its payment could not be posted"), false;
     }
-    if (!repeating && !moveCardAuthorisations(inv.InvoiceID, postedId, receipt))
+    if (!repeating && anyCards_ && !moveCardAuthorisations(inv.InvoiceID, postedId, receipt))
       return failed(name + ": its card authorisations could not be posted"), false;
     if (inv.Type == 3 && !postRetention(inv.InvoiceID, postedId)) return failed(name + ": its retention could not be posted"), false;
     if (!postJob(inv, amount)) return failed(name + ": its job could not be updated"), false;
@@ -541,7 +555,7 @@ class InvoiceRun {
     }
 
     own<ARINV_Rec>() = out;
-    if (!ADD(fileOf<ARINV_Rec>())) return failed(name + " could not be posted"), false;
+    if (!invoicesOut_->add()) return failed(name + " could not be posted"), false;
     if (!writeLedger(out, name)) return false;
     touched_.insert(inv.CustomerID);
     ++result_.invoices;
@@ -562,8 +576,11 @@ class InvoiceRun {
       CLEAR(d);
       db::deepAssign(d, line);
       d.InvoiceID = postedId;
-      if (repeating) d.DetailID = 0;
-      if (!ADD(df)) return failed("A line of " + name + " could not be posted"), false;
+      if (repeating) {
+        d.DetailID = 0;
+        if (!db::primeAutoInc(df)) return failed("A line of " + name + " could not be numbered"), false;
+      }
+      if (!linesOut_->add()) return failed("A line of " + name + " could not be posted"), false;
       const Long postedLine = d.DetailID;
       const Decimal lineAmount = line.Amount;
       if (!lineAmount.isZero()) {
@@ -837,7 +854,7 @@ class InvoiceRun {
       g.DebitCredit = l.amount > Decimal(0) ? "D" : "C";
       g.Amount = l.amount.abs();
       g.BillingInvoiceID = inv.InvoiceID;
-      if (!ADD(gf)) return failed("The ledger entry of " + name + " could not be written"), false;
+      if (!db::primeAutoInc(gf) || !ledgerOut_->add()) return failed("The ledger entry of " + name + " could not be written"), false;
       ++result_.ledgerRows;
     }
     return true;
@@ -855,6 +872,8 @@ class InvoiceRun {
   std::set<Long> touched_;
   Ledger ledger_;
   Decimal creditedByLines_;
+  std::unique_ptr<db::BulkWriter> invoicesOut_, linesOut_, ledgerOut_;
+  bool anyCommissions_ = true, anyNotes_ = true, anyAttachments_ = true, anyCards_ = true;
 };
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST_F(InvoicePosting, AWriteThatFailsHalfWayUndoesTheWholeRun) {
 
   const InvoicePostingResult r = postInvoiceBatches({1, 2});
   EXPECT_FALSE(r.posted);
-  EXPECT_NE(joined(r.reasons).find("could not be posted"), std::string::npos) << joined(r.reasons);
+  EXPECT_NE(joined(r.reasons).find("could not be written"), std::string::npos) << joined(r.reasons);
   EXPECT_EQ(co.count("ARINV"), 1);
   EXPECT_EQ(co.count("ARINVB"), 2);
   EXPECT_EQ(co.count("ARDETB"), 4);
