@@ -12,7 +12,7 @@ namespace {
 void must(bool ok, const char* what) { ASSERT_TRUE(ok) << what << ": " << ERROR(); }
 }  // namespace
 
-InvoiceCompany::InvoiceCompany() {
+InvoiceCompany::InvoiceCompany(const std::string& url) : TempCompany(url) {
   for (const db::File& f : {db::File(SYSTEMS), db::File(GLMASTER), db::File(GLFISCAL), db::File(ARCUST), db::File(JCHEADER), db::File(INMASTER),
                         db::File(INITEM), db::File(ARBATCH), db::File(ARINVB), db::File(ARDETB), db::File(ARINV), db::File(ARDETAIL),
                         db::File(GLTRANS), db::File(INPURCH), db::File(CSAUTHB), db::File(NOTES), db::File(IMAGES), db::File(ARINVC)})

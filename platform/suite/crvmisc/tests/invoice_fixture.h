@@ -32,7 +32,9 @@ struct LineSpec {
 
 class InvoiceCompany : public TempCompany {
  public:
-  InvoiceCompany();
+  InvoiceCompany() : InvoiceCompany(std::string()) {}
+  // On the database `url` ("" = a SQLite file of its own).
+  explicit InvoiceCompany(const std::string& url);
 
   // A batch (repeating when asked), free or claimed by `inUseBy`.
   void addBatch(crv::UShort id, bool repeating = false, const std::string& inUseBy = "");

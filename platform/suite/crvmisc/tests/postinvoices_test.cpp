@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "platform/db/engine.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
@@ -444,6 +448,54 @@ TEST_F(InvoicePosting, StockIsRelievedAndHeldSerialUnitsAreSold) {
     ++sold;
   }
   EXPECT_EQ(sold, 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using crvtest::InvoiceCompany;
+
+// The run on the PostgreSQL server the tests start (a schema of its own): it posts, and a
+// failure half-way leaves the server's tables as they were.
+TEST(InvoicePostingPostgres, PostsAndUndoesOnTheServer) {
+  const char* base = std::getenv("CRV_PG_URL");
+  if (!base || !*base) GTEST_SKIP() << "CRV_PG_URL is not set: PostgreSQL case skipped";
+  const std::string schema = "post_" + std::to_string(::getpid());
+  db::Error err;
+  auto admin = db::Connection::open(base, &err);
+  ASSERT_TRUE(admin) << err.text;
+  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
+  const std::string b = base;
+  {
+    InvoiceCompany co(b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema);
+    co.addBatch(1);
+    co.addBatch(2);
+    const Long id = co.addInvoice(1);
+    const Long second = co.addInvoice(2, 2);
+    InvoicePostingResult r = postInvoiceBatches({1});
+    ASSERT_TRUE(r.posted) << joined(r.reasons);
+    ASSERT_TRUE(readPosted(id));
+    EXPECT_EQ(Decimal(ARI.Amount), Decimal(110));
+    EXPECT_EQ(co.count("ARDETAIL"), 2);
+    EXPECT_EQ(co.debits(), Decimal(110));
+    EXPECT_EQ(co.credits(), Decimal(110));
+    ASSERT_TRUE(readCustomer(1));
+    EXPECT_EQ(Decimal(ARC.CurrentBalance), Decimal(110));
+
+    CLEAR(ARI);
+    ARI.InvoiceID = second;
+    ARI.CustomerID = 2;
+    ASSERT_TRUE(ADD(ARINV));
+    r = postInvoiceBatches({2});
+    EXPECT_FALSE(r.posted);
+    EXPECT_EQ(co.count("ARINVB"), 1);
+    EXPECT_EQ(co.count("ARDETB"), 2);
+    EXPECT_EQ(co.count("GLTRANS"), 4);
+    EXPECT_FALSE(db::inTransaction());
+  }
+  admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema) + " CASCADE");
 }
 
 }  // namespace
