@@ -69,6 +69,43 @@ struct Item {
   bool serialised = false;
 };
 
+// The runtime's deep assignment (every field from its namesake), with the pairs of fields
+// found once per run instead of once per row.
+class FieldCopy {
+ public:
+  FieldCopy(const db::TableDef& to, const db::TableDef& from) {
+    for (std::size_t i = 0; i < to.fields.size(); ++i) {
+      const int j = from.fieldIndex(to.fields[i].name);
+      if (j >= 0) pairs_.push_back({&to.fields[i], &from.fields[static_cast<std::size_t>(j)]});
+    }
+  }
+  void operator()(void* to, const void* from) const {
+    for (const auto& [t, f] : pairs_) {
+      const int n = std::min(t->dim, f->dim);
+      for (int e = 0; e < n; ++e) copy(*t, t->element(to, e), *f, f->element(from, e));
+    }
+  }
+
+ private:
+  static bool integer(db::FieldType k) {
+    using T = db::FieldType;
+    return k == T::Byte || k == T::Short || k == T::UShort || k == T::Long || k == T::ULong || k == T::Date ||
+           k == T::Time;
+  }
+  static void copy(const db::FieldDef& t, void* dst, const db::FieldDef& f, const void* src) {
+    if (t.isText() || f.isText() || t.type == db::FieldType::Blob || f.type == db::FieldType::Blob) {
+      t.io->setText(dst, f.io->getText(src));
+    } else if (t.type == db::FieldType::Decimal || f.type == db::FieldType::Decimal) {
+      t.io->setDecimal(dst, f.io->getDecimal(src));
+    } else if (integer(t.type) && integer(f.type)) {
+      t.io->setInt(dst, f.io->getInt(src));
+    } else {
+      t.io->setReal(dst, f.io->getReal(src));
+    }
+  }
+  std::vector<std::pair<const db::FieldDef*, const db::FieldDef*>> pairs_;
+};
+
 // A ledger line before it is written: debits positive, credits negative.
 struct LedgerLine {
   std::string account;
@@ -423,7 +460,6 @@ class InvoiceRun {
     // for each invoice.
     invoicesOut_ = std::make_unique<db::BulkWriter>(fileOf<ARINV_Rec>(), 50);
     linesOut_ = std::make_unique<db::BulkWriter>(fileOf<ARDETAIL_Rec>());
-    ledgerOut_ = std::make_unique<db::BulkWriter>(fileOf<GLTRANS_Rec>());
     anyCommissions_ = RECORDS(fileOf<ARINVC_Rec>()) != 0;
     anyNotes_ = RECORDS(fileOf<NOTES_Rec>()) != 0;
     anyAttachments_ = RECORDS(fileOf<IMAGES_Rec>()) != 0;
@@ -432,7 +468,7 @@ class InvoiceRun {
     for (Long id : batches_) {
       if (!(ok = postBatch(static_cast<UShort>(id)))) break;
     }
-    if (ok && !(invoicesOut_->finish() && linesOut_->finish() && ledgerOut_->finish())) {
+    if (ok && !(invoicesOut_->finish() && linesOut_->finish())) {
       failed("The posted invoices could not be written");
       ok = false;
     }
@@ -497,7 +533,7 @@ class InvoiceRun {
     // Built aside: the steps below read other posted invoices through the run's ARINV buffer.
     ARINV_Rec out;
     CLEAR(out);
-    db::deepAssign(out, inv);
+    invoiceCopy_(&out, &inv);
     out.InvoiceID = repeating ? 0 : inv.InvoiceID;
     out.Posted = 1;
     out.PayStatusFlag = "O";
@@ -574,7 +610,7 @@ class InvoiceRun {
     while (NEXT(lf) && l.InvoiceID == inv.InvoiceID) {
       const ARDETB_Rec line = l;
       CLEAR(d);
-      db::deepAssign(d, line);
+      lineCopy_(&d, &line);
       d.InvoiceID = postedId;
       if (repeating) {
         d.DetailID = 0;
@@ -854,7 +890,7 @@ class InvoiceRun {
       g.DebitCredit = l.amount > Decimal(0) ? "D" : "C";
       g.Amount = l.amount.abs();
       g.BillingInvoiceID = inv.InvoiceID;
-      if (!db::primeAutoInc(gf) || !ledgerOut_->add()) return failed("The ledger entry of " + name + " could not be written"), false;
+      if (!ADD(gf)) return failed("The ledger entry of " + name + " could not be written"), false;
       ++result_.ledgerRows;
     }
     return true;
@@ -872,7 +908,9 @@ class InvoiceRun {
   std::set<Long> touched_;
   Ledger ledger_;
   Decimal creditedByLines_;
-  std::unique_ptr<db::BulkWriter> invoicesOut_, linesOut_, ledgerOut_;
+  std::unique_ptr<db::BulkWriter> invoicesOut_, linesOut_;
+  const FieldCopy invoiceCopy_{ARINV_Rec::def(), ARINVB_Rec::def()};
+  const FieldCopy lineCopy_{ARDETAIL_Rec::def(), ARDETB_Rec::def()};
   bool anyCommissions_ = true, anyNotes_ = true, anyAttachments_ = true, anyCards_ = true;
 };
 
