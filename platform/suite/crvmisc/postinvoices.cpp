@@ -44,6 +44,16 @@ constexpr int kWaitSeconds = 5;
 const char* const kBatchOwner = "ARInvB";
 const char* const kPostedOwner = "ARInv";
 
+// Positions of the rows a walk of `k` finds from the buffer's values on while `same()` holds.
+template <class Rec, class Same>
+bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& out) {
+  const db::File f(r);
+  if (!SET(k, k)) return false;
+  while (NEXT(f) && same()) out.push_back(POSITION(f));
+  clearError();
+  return true;
+}
+
 std::string key(std::string_view s) { return UPPER(clipView(s)); }
 std::string money(const Decimal& d) { return FORMAT(d, "@n-15.2"); }
 std::string trimmed(std::string s) {
@@ -294,17 +304,16 @@ class InvoiceRun {
 
   // Serial units held for an unposted line: positions of the INPURCH rows.
   std::vector<std::int64_t> heldUnits(const std::string& itemId, Long detailId) {
-    std::vector<std::int64_t> out;
+    std::vector<std::int64_t> units, out;
     INPURCH_Rec& u = own<INPURCH_Rec>();
     const db::File uf = fileOf<INPURCH_Rec>();
     CLEAR(u, -1);
     u.ItemID = itemId;
-    if (!SET(u.KEYITEMID, u.KEYITEMID)) return out;
-    while (NEXT(uf)) {
-      if (key(u.ItemID.str()) != key(itemId)) break;
-      if (u.HoldKind == "I" && u.HoldID == detailId && Decimal(u.HoldQuantity) > Decimal(0)) out.push_back(POSITION(uf));
+    if (!rowsFrom(u, u.KEYITEMID, [&] { return key(u.ItemID.str()) == key(itemId); }, units)) return out;
+    for (std::int64_t pos : units) {
+      if (GET(uf, pos) && u.HoldKind == "I" && u.HoldID == detailId && Decimal(u.HoldQuantity) > Decimal(0))
+        out.push_back(pos);
     }
-    clearError();
     return out;
   }
 
@@ -684,9 +693,7 @@ class InvoiceRun {
     std::vector<std::int64_t> rows;
     CLEAR(c, -1);
     c.InvoiceID = batchId;
-    if (!SET(c.KEYINVOICEID, c.KEYINVOICEID)) return false;
-    while (NEXT(cf) && c.InvoiceID == batchId) rows.push_back(POSITION(cf));
-    clearError();
+    if (!rowsFrom(c, c.KEYINVOICEID, [&] { return c.InvoiceID == batchId; }, rows)) return false;
     for (std::int64_t p : rows) {
       if (!GET(cf, p)) return false;
       if (repeating) {
@@ -710,9 +717,9 @@ class InvoiceRun {
     CLEAR(n, -1);
     n.FileName = kBatchOwner;
     n.EntityID = id;
-    if (!SET(n.KEYENTITYID, n.KEYENTITYID)) return false;
-    while (NEXT(nf) && key(n.FileName.str()) == key(kBatchOwner) && n.EntityID.clip() == id) rows.push_back(POSITION(nf));
-    clearError();
+    if (!rowsFrom(n, n.KEYENTITYID, [&] { return key(n.FileName.str()) == key(kBatchOwner) && n.EntityID.clip() == id; },
+                  rows))
+      return false;
     for (std::int64_t p : rows) {
       if (!GET(nf, p)) return false;
       n.FileName = kPostedOwner;
@@ -736,9 +743,9 @@ class InvoiceRun {
     CLEAR(i, -1);
     i.Type = kBatchOwner;
     i.NumericID = batchId;
-    if (!SET(i.KEYTYPENUMERICID, i.KEYTYPENUMERICID)) return false;
-    while (NEXT(f) && key(i.Type.str()) == key(kBatchOwner) && i.NumericID == batchId) rows.push_back(POSITION(f));
-    clearError();
+    if (!rowsFrom(i, i.KEYTYPENUMERICID, [&] { return key(i.Type.str()) == key(kBatchOwner) && i.NumericID == batchId; },
+                  rows))
+      return false;
     for (std::int64_t p : rows) {
       if (!GET(f, p)) return false;
       i.Type = kPostedOwner;
@@ -756,9 +763,7 @@ class InvoiceRun {
     std::vector<std::int64_t> rows;
     CLEAR(a, -1);
     a.InvoiceID = batchId;
-    if (!SET(a.KEYINVOICEID, a.KEYINVOICEID)) return false;
-    while (NEXT(af) && a.InvoiceID == batchId) rows.push_back(POSITION(af));
-    clearError();
+    if (!rowsFrom(a, a.KEYINVOICEID, [&] { return a.InvoiceID == batchId; }, rows)) return false;
     for (std::int64_t pos : rows) {
       if (!GET(af, pos)) return false;
       CLEAR(p);
@@ -781,9 +786,7 @@ class InvoiceRun {
     std::vector<std::int64_t> rows;
     CLEAR(r, -1);
     r.InvoiceID = batchId;
-    if (!SET(r.KEYINVOICEID, r.KEYINVOICEID)) return false;
-    while (NEXT(rf) && r.InvoiceID == batchId) rows.push_back(POSITION(rf));
-    clearError();
+    if (!rowsFrom(r, r.KEYINVOICEID, [&] { return r.InvoiceID == batchId; }, rows)) return false;
     for (std::int64_t pos : rows) {
       if (!GET(rf, pos)) return false;
       CLEAR(p);

@@ -172,19 +172,15 @@ void InvoiceCompany::tag(std::initializer_list<Long> batches) {
   }
 }
 
-Decimal InvoiceCompany::debits() {
-  Decimal d;
-  SET(GLTRANS);
-  while (NEXT(GLTRANS))
-    if (GLT.DebitCredit == "D") d += Decimal(GLT.Amount);
-  return d;
-}
+Decimal InvoiceCompany::debits() { return side("D"); }
 
-Decimal InvoiceCompany::credits() {
+Decimal InvoiceCompany::credits() { return side("C"); }
+
+Decimal InvoiceCompany::side(const char* debitCredit) {
   Decimal d;
   SET(GLTRANS);
   while (NEXT(GLTRANS))
-    if (GLT.DebitCredit == "C") d += Decimal(GLT.Amount);
+    if (GLT.DebitCredit == debitCredit) d += Decimal(GLT.Amount);
   return d;
 }
 

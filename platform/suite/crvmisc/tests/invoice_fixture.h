@@ -55,6 +55,9 @@ class InvoiceCompany : public TempCompany {
   Decimal debits();
   Decimal credits();
   Decimal ledger(const std::string& account);  // debits - credits of the account
+
+ private:
+  Decimal side(const char* debitCredit);
 };
 
 }  // namespace crvtest
