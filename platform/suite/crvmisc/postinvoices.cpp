@@ -153,10 +153,22 @@ class InvoiceRun {
       return result_;
     }
     if (!openFiles()) return result_;
+    // The checks run inside the transaction that writes, so what they passed is what is
+    // written: no other user's change slips in between.
+    const std::vector<db::File> fs = files();
+    if (!LOGOUT(kWaitSeconds, std::span<const db::File>(fs.data(), fs.size()))) {
+      failed("The files could not be reserved for posting");
+      ROLLBACK();
+      return result_;
+    }
     loadSettings();
-    if (!result_.reasons.empty()) return result_;
-    for (Long id : batches_) checkBatch(id);
-    if (!result_.reasons.empty()) return result_;
+    if (result_.reasons.empty()) {
+      for (Long id : batches_) checkBatch(id);
+    }
+    if (!result_.reasons.empty()) {
+      ROLLBACK();
+      return result_;
+    }
     write();
     return result_;
   }
@@ -458,13 +470,8 @@ class InvoiceRun {
   }
 
   // ---- the writes ---------------------------------------------------------------------------------
+  // Inside the run's transaction: commits all of it, or rolls all of it back.
   void write() {
-    const std::vector<db::File> fs = files();
-    if (!LOGOUT(kWaitSeconds, std::span<const db::File>(fs.data(), fs.size()))) {
-      failed("The files could not be reserved for posting");
-      ROLLBACK();
-      return;
-    }
     // The posted rows go in several to a statement; side files nobody uses are not searched
     // for each invoice.
     invoicesOut_ = std::make_unique<db::BulkWriter>(fileOf<ARINV_Rec>(), 50);

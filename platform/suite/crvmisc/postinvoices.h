@@ -2,8 +2,8 @@
 // The posting run of invoice batches (POSTTYPE 2): the batches' unposted invoices become
 // posted invoices with their ledger entries.
 //
-// Everything is checked first; only when nothing stands in the way is anything written, and
-// then all of it in one transaction. A run that is refused or fails writes nothing and lists
+// Everything is checked first; only when nothing stands in the way is anything written, all of
+// it in the one transaction the checks ran in. A run that is refused or fails writes nothing and lists
 // why, one reason a line.
 //
 // What posting an invoice writes:
