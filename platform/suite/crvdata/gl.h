@@ -109,7 +109,9 @@ CRV_DECLARE_TABLE(GLTGRPP, GLTP)
   F(FiscalPeriod, SHORT)       \
   F(PeriodLabel, STRING, 5)    \
   F(StartDate, DATE)           \
-  F(EndDate, DATE)
+  F(EndDate, DATE)             \
+  F(Description, STRING, 15)   \
+  F(Status, STRING, 1)
 #define GLFISCAL_KEYS(K)                         \
   K(KEYFISCALPERIOD, "+FiscalPeriod", "primary") \
   K(KEYFISCALPERIODDOWN, "-FiscalPeriod", "")

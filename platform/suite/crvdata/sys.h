@@ -90,7 +90,8 @@ namespace crv {
   F(AgingDays2, SHORT)                        \
   F(AgingDays3, SHORT)                        \
   F(AgingDays4, SHORT)                        \
-  F(AgingDays5, SHORT)
+  F(AgingDays5, SHORT)                        \
+  F(SalesTaxAccount, STRING, 12)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)

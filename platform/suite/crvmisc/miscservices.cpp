@@ -3,6 +3,8 @@
 #include "platform/suite/crvdata/misc2_tables.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/autoentrystore.h"
+#include "platform/suite/crvmisc/invoicerelations.h"
+#include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/libs/autoentry.h"
 
 namespace crv {
@@ -10,7 +12,11 @@ namespace crv {
 void registerMiscServices() {
   registerMisc2Tables();
   setAutoEntryStore(companyAutoEntryStore());
+  // The invoice files' relations first: the attachment hooks go onto every relation that
+  // deletes attachments.
+  registerInvoiceRelations();
   registerAttachmentHooks();
+  registerInvoiceBatchPosting();
 }
 
 }  // namespace crv

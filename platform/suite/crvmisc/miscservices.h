@@ -4,6 +4,7 @@
 // - remembered field entries (EasyAutoEntryClass) are kept in the company database;
 // - a cascade that deletes attachments (a customer with its attachments) removes their
 //   stored files once the delete has been committed;
+// - the relations of the invoice files, and the posting run of invoice batches (POSTTYPE 2);
 // Calling it again changes nothing.
 namespace crv {
 

@@ -23,6 +23,13 @@ TempCompany::TempCompany() {
   crv::USERID = "ABC";
 }
 
+TempCompany::TempCompany(const std::string& url) : TempCompany() {
+  if (url.empty()) return;
+  url_ = url;
+  crv::db::closeConnection();
+  crv::db::setDatabase(url_);
+}
+
 TempCompany::~TempCompany() {
   crv::db::closeConnection();
   crv::db::setDatabase("");

@@ -9,6 +9,9 @@ namespace crvtest {
 class TempCompany {
  public:
   TempCompany();
+  // The tables on another database (a PostgreSQL schema of its own; "" = the SQLite file);
+  // the folder stays local.
+  explicit TempCompany(const std::string& url);
   ~TempCompany();
   TempCompany(const TempCompany&) = delete;
   TempCompany& operator=(const TempCompany&) = delete;

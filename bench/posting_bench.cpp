@@ -1,0 +1,358 @@
+// Posting a batch of invoices through the posting run, next to raw SQL writing the same rows.
+//
+//   posting_bench [--benchmark_filter=...]
+//   CRV_BENCH_INVOICES  invoices in the batch (default 10000), five lines each
+//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its AR tables are emptied)
+//
+// Each round sets up a fresh company with one batch (not timed), posts it through the run
+// (the reported time, "ours_ms"), sets the same company up again and writes what the run
+// writes -- the posted invoices and lines, their ledger rows, the customers' balances, the
+// removal of the batch rows -- as prepared SQL statements in one transaction ("raw_ms").
+// "ratio" is ours / raw; "rss_mb" the growth of the process's peak memory during the run.
+// A second benchmark opens the batch's invoice list and pages through it.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/db/view.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/postinvoices.h"
+
+using namespace crv;
+using namespace crv::db;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kLines = 5;
+constexpr std::int64_t kCustomers = 1000;
+std::int64_t gInvoices = 10000;
+std::string gFolder;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "%s: %d %s\n", what.c_str(), ERRORCODE(), ERROR().c_str());
+  std::exit(1);
+}
+
+const std::vector<File>& tables() {
+  static const std::vector<File> t = {SYSTEMS, GLMASTER, GLFISCAL, ARCUST, ARBATCH, ARINVB, ARDETB, ARINV,
+                                      ARDETAIL, GLTRANS, ARINVC, NOTES, IMAGES};
+  return t;
+}
+
+// The batch invoice i (0-based) and its line n, as invoice entry leaves them.
+void invoiceOf(std::int64_t i, ARINVB_Rec& r) {
+  CLEAR(r);
+  r.InvoiceID = static_cast<Long>(i + 1);
+  r.BatchNo = "1";
+  r.CustomerID = static_cast<Long>(1 + i % kCustomers);
+  r.InvoiceNo = std::to_string(100000 + i);
+  r.InvoiceDate = DATE(3, 1 + static_cast<int>(i % 28), 2026);
+  r.DueDate = r.InvoiceDate + 30;
+  r.Terms = "Net 30";
+  r.Description = "Monthly service";
+  r.TaxRate1 = 8.0;
+  Decimal pretax;
+  for (int n = 0; n < kLines; ++n) pretax += Decimal::fromScaled(1000 + (i * 7 + n * 13) % 90000, 2);
+  r.PreTaxAmount = pretax;
+  r.Tax1 = (pretax * Decimal(8) / Decimal(100)).rounded(2);
+  r.Amount = pretax + Decimal(r.Tax1);
+}
+void lineOf(std::int64_t i, int n, ARDETB_Rec& d) {
+  CLEAR(d);
+  d.DetailID = static_cast<Long>(i * kLines + n + 1);
+  d.InvoiceID = static_cast<Long>(i + 1);
+  d.SequenceNo = n + 1;
+  d.ItemID = "SVC" + std::to_string(n);
+  d.Description = "Service line " + std::to_string(n + 1);
+  d.Quantity = 1;
+  d.UnitPrice = Decimal::fromScaled(1000 + (i * 7 + n * 13) % 90000, 2);
+  d.Amount = Decimal::fromScaled(1000 + (i * 7 + n * 13) % 90000, 2);
+  d.Taxable = 1;
+  d.IncomeAccount = n % 2 ? "4100" : "4000";
+}
+
+// A fresh company holding one batch of gInvoices invoices.
+void setUpCompany() {
+  for (const File& f : tables())
+    if (!isOpen(f) && !OPEN(f)) die("open");
+  if (connection()->engine() == Engine::PostgreSQL) {
+    for (const File& f : tables()) EMPTY(f);
+    connection()->execute("DELETE FROM crv_sequences");
+  }
+  if (!LOGOUT(30, ARCUST, ARINVB, ARDETB, SYSTEMS, GLMASTER, GLFISCAL, ARBATCH)) die("logout");
+  CLEAR(SYS);
+  SYS.ARAccount = "1200";
+  SYS.DefaultIncomeAccount = "4000";
+  SYS.SalesTaxAccount = "2200";
+  if (!ADD(SYSTEMS)) die("settings");
+  for (const char* a : {"1200", "2200", "4000", "4100"}) {
+    CLEAR(GLM);
+    GLM.Account = a;
+    if (!ADD(GLMASTER)) die("account");
+  }
+  for (int m = 1; m <= 12; ++m) {
+    CLEAR(GLF);
+    GLF.FiscalPeriod = static_cast<Short>(m);
+    GLF.PeriodLabel = "P" + std::to_string(m);
+    GLF.StartDate = DATE(m, 1, 2026);
+    GLF.EndDate = DATE(m + 1, 0, 2026);
+    if (!ADD(GLFISCAL)) die("period");
+  }
+  CLEAR(ARB);
+  ARB.BatchID = 1;
+  ARB.UserID = "ABC";
+  ARB.SortID = 1;
+  if (!ADD(ARBATCH)) die("batch");
+  {
+    BulkWriter customers(ARCUST);
+    for (std::int64_t c = 1; c <= kCustomers; ++c) {
+      CLEAR(ARC);
+      ARC.CustomerID = static_cast<Long>(c);
+      ARC.CustomerName = "Customer " + std::to_string(c);
+      ARC.Active = 1;
+      if (!customers.add()) die("customer");
+    }
+    if (!customers.finish()) die("customers");
+  }
+  BulkWriter invoices(ARINVB);
+  BulkWriter lines(ARDETB);
+  for (std::int64_t i = 0; i < gInvoices; ++i) {
+    invoiceOf(i, ARIB);
+    if (!invoices.add()) die("invoice");
+    for (int n = 0; n < kLines; ++n) {
+      lineOf(i, n, ARDB);
+      if (!lines.add()) die("line");
+    }
+  }
+  if (!invoices.finish() || !lines.finish() || !COMMIT()) die("batch rows");
+}
+
+// ---- the raw side --------------------------------------------------------------------------------
+
+struct RawTable {
+  const TableDef* def;
+  std::string insert;
+  std::vector<Param> row;
+};
+
+RawTable rawTable(const TableDef& def) {
+  const Dialect& d = connection()->dialect();
+  std::string cols, marks;
+  for (const FieldDef& f : def.fields) {
+    cols += (cols.empty() ? "" : ", ") + d.quote(f.name);
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  return {&def, "INSERT INTO " + d.quote(def.name) + " (" + cols + ") VALUES (" + marks + ")",
+          std::vector<Param>(def.fields.size())};
+}
+
+// Binds every field of a record the way its column stores it, and runs the insert.
+void rawInsert(RawTable& t, const void* record) {
+  const Dialect& d = connection()->dialect();
+  for (std::size_t i = 0; i < t.def->fields.size(); ++i) {
+    const FieldDef& f = t.def->fields[i];
+    const void* e = f.element(record);
+    switch (f.type) {
+      case FieldType::String:
+      case FieldType::Memo: t.row[i] = Param(std::string(clipView(f.io->getText(e)))); break;
+      case FieldType::Real:
+      case FieldType::SReal: t.row[i] = Param(f.io->getReal(e)); break;
+      case FieldType::Decimal: {
+        const Decimal v = f.io->getDecimal(e);
+        t.row[i] = *d.decimal(f.size, f.places).param(v.rounded(f.places).mantissa(), f.places);
+        break;
+      }
+      default: t.row[i] = Param(static_cast<std::int64_t>(f.io->getInt(e))); break;
+    }
+  }
+  Statement st = connection()->prepare(t.insert);
+  st.bind(std::span<const Param>(t.row));
+  if (!st.run()) die("raw insert " + t.def->name + ": " + connection()->lastError().text);
+}
+
+void rawExec(const std::string& sql, std::initializer_list<Param> params) {
+  Statement st = connection()->prepare(sql);
+  st.bind(params);
+  if (!st.run()) die("raw: " + connection()->lastError().text);
+}
+
+// What the run writes, as plain statements over the same rows.
+void rawPost() {
+  Connection* c = connection();
+  const Dialect& d = c->dialect();
+  RawTable inv = rawTable(ARINV_Rec::def());
+  RawTable det = rawTable(ARDETAIL_Rec::def());
+  RawTable gl = rawTable(GLTRANS_Rec::def());
+  const std::string delLines = "DELETE FROM " + d.quote("ARDETB") + " WHERE " + d.quote("InvoiceID") + " = ?";
+  const std::string delInvoice = "DELETE FROM " + d.quote("ARINVB") + " WHERE " + d.quote("InvoiceID") + " = ?";
+  const std::string balance = "UPDATE " + d.quote("ARCUST") + " SET " + d.quote("CurrentBalance") + " = ? WHERE " +
+                              d.quote("CustomerID") + " = ?";
+  if (!c->begin(30, {"ARINV", "ARDETAIL", "GLTRANS", "ARINVB", "ARDETB", "ARCUST", "ARBATCH"})) die("raw begin");
+  ARINVB_Rec ib;
+  ARDETB_Rec db;
+  ARINV_Rec pi;
+  ARDETAIL_Rec pd;
+  GLTRANS_Rec g;
+  std::map<Long, Decimal> owed;
+  Long glId = 0;
+  for (std::int64_t i = 0; i < gInvoices; ++i) {
+    invoiceOf(i, ib);
+    CLEAR(pi);
+    deepAssign(pi, ib);
+    pi.Posted = 1;
+    pi.PayStatusFlag = "O";
+    pi.FPPosted = 3;
+    pi.FPPostedLabel = "P3";
+    pi.ARAccount = "1200";
+    rawInsert(inv, &pi);
+    Decimal income[2];
+    for (int n = 0; n < kLines; ++n) {
+      lineOf(i, n, db);
+      CLEAR(pd);
+      deepAssign(pd, db);
+      rawInsert(det, &pd);
+      income[n % 2] += Decimal(db.Amount);
+    }
+    const std::pair<const char*, Decimal> entries[] = {
+        {"1200", ib.Amount}, {"4000", -income[0]}, {"4100", -income[1]}, {"2200", -Decimal(ib.Tax1)}};
+    Long lineNo = 0;
+    for (const auto& [account, amount] : entries) {
+      CLEAR(g);
+      g.RecordID = ++glId;
+      g.FiscalPeriod = 3;
+      g.FiscalPeriodLabel = "P3";
+      g.JournalID = "AR";
+      g.JournalNo = pi.InvoiceID;
+      g.LineNo = ++lineNo;
+      g.TransDate = pi.InvoiceDate;
+      g.Account = account;
+      g.SubsidiaryID = "C";
+      g.SubsidiaryCode = std::to_string(pi.CustomerID);
+      g.Description = "A/R Invoice " + pi.InvoiceNo.clip();
+      g.DebitCredit = amount > Decimal(0) ? "D" : "C";
+      g.Amount = amount.abs();
+      g.BillingInvoiceID = pi.InvoiceID;
+      rawInsert(gl, &g);
+    }
+    rawExec(delLines, {Param(static_cast<std::int64_t>(ib.InvoiceID))});
+    rawExec(delInvoice, {Param(static_cast<std::int64_t>(ib.InvoiceID))});
+    owed[ib.CustomerID] += Decimal(ib.Amount);
+  }
+  for (const auto& [customer, amount] : owed)
+    rawExec(balance, {*d.decimal(15, 2).param(amount.rounded(2).mantissa(), 2), Param(static_cast<std::int64_t>(customer))});
+  rawExec("UPDATE " + d.quote("ARBATCH") + " SET " + d.quote("DateLastPosting") + " = ? WHERE " + d.quote("BatchID") +
+              " = 1",
+          {Param(static_cast<std::int64_t>(TODAY()))});
+  if (!c->commit()) die("raw commit");
+}
+
+// A company of its own for each run on SQLite; on PostgreSQL the one database, emptied.
+void useCompany(const std::string& pgUrl, const std::string& name) {
+  closeConnection();
+  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/" + name + ".db" : pgUrl);
+}
+
+void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
+  double ours = 0, raw = 0, rss = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const std::string round = std::to_string(n);
+    useCompany(pgUrl, "ours-" + round);
+    setUpCompany();
+    const double before = peakMb();
+    auto t0 = Clock::now();
+    const InvoicePostingResult r = postInvoiceBatches({1});
+    const double mine = since(t0);
+    rss = std::max(rss, peakMb() - before);
+    if (!r.posted || r.invoices != gInvoices) {
+      state.SkipWithError(r.reasons.empty() ? "not posted" : r.reasons.front().c_str());
+      break;
+    }
+    ours += mine;
+    useCompany(pgUrl, "raw-" + round);
+    setUpCompany();
+    auto t1 = Clock::now();
+    rawPost();
+    raw += since(t1);
+    state.SetIterationTime(mine);
+    ++n;
+  }
+  if (n == 0) return;
+  state.counters["ours_ms"] = ours * 1000 / n;
+  state.counters["raw_ms"] = raw * 1000 / n;
+  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+  state.counters["rss_mb"] = rss;
+  state.counters["invoices"] = static_cast<double>(gInvoices);
+}
+
+// The batch's invoice list: the first page by batch, then the next pages.
+void BM_BatchListPages(benchmark::State& state, std::string pgUrl) {
+  // Called again while the library settles the iterations: the company is made once.
+  static std::map<std::string, bool> made;
+  useCompany(pgUrl, "list");
+  if (!made[pgUrl]) setUpCompany();
+  made[pgUrl] = true;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    View v(ARINVB);
+    v.setOrder(ARIB.KEYBATCHNO);
+    v.addRange(ARIB.BatchNo, Bound(std::string("1")));
+    v.setBatchSize(40);
+    v.open();
+    std::int64_t sink = 0;
+    for (int page = 0; page < 5; ++page) {
+      if (v.fetch(40, true, [&] { sink += ARIB.InvoiceID; }) != 40) state.SkipWithError("a page short");
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetIterationTime(since(t0));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* c = std::getenv("CRV_BENCH_INVOICES")) gInvoices = std::max<std::int64_t>(1, std::atoll(c));
+  char tmpl[] = "/tmp/crv-posting-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  gFolder = tmpl;
+  USERID = "ABC";
+  benchmark::RegisterBenchmark("PostBatch/sqlite", BM_PostBatch, std::string())
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+  benchmark::RegisterBenchmark("BatchListPages/sqlite", BM_BatchListPages, std::string())
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
+  if (const char* pg = std::getenv("CRV_BENCH_PG_URL")) {
+    benchmark::RegisterBenchmark("PostBatch/postgres", BM_PostBatch, std::string(pg))
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("BatchListPages/postgres", BM_BatchListPages, std::string(pg))
+        ->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  closeConnection();
+  std::filesystem::remove_all(gFolder);
+  return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The posting guard: the one sequence every posting hand-off of the module runs around the
+// suite's posting run (invoice and receipt batches, invoice and receipt voids, cash registers).
+//
+//   if (ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches, [&] { rollForward(); }))
+//     ...
+//
+// What it does, in order:
+// - nothing at all when no batch is tagged (TAGQUE empty): a hand-off whose tagging was
+//   cancelled never starts a run;
+// - another user of the same company whose NETUSER row carries a posting text stops it:
+//   "Right now <first name> <initial>. is posting <text>. ..." ("Another Posting In Process");
+// - "Posting Alert" in the COMPANYID section of CONTROLPATH\NetNotify.ini := "0";
+// - the user's own NETUSER row gets the run's name as its posting text (the row is made when
+//   the user has none, so the guard holds for every user). Two users who pass the scan at the
+//   same moment both see each other once their texts are saved: both are stopped, neither
+//   posts, and either may try again;
+// - PREPOSTBACKUP when the user's backup-before-posting flag is set;
+// - POSTTYPE := the run, POSTINGCONTROL; on 99 POSTTYPE := 0 and `afterPosting` runs;
+// - the posting text is cleared again, whether the run posted or not.
+// Answers true when the run posted.
+#include <functional>
+#include <string_view>
+
+#include "platform/runtime/types.h"
+
+namespace crv::ar {
+
+namespace PostingRunName {
+inline constexpr std::string_view Invoices = "Accounts Receivable Invoices";
+inline constexpr std::string_view Receipts = "Accounts Receivable Receipts";
+inline constexpr std::string_view InvoiceVoids = "A/R Invoice Voids";
+inline constexpr std::string_view ReceiptVoids = "A/R Receipt Voids";
+inline constexpr std::string_view Registers = "Inventory Pick Tickets";
+}  // namespace PostingRunName
+
+bool PostingGuard(std::string_view runName, Byte postType, const std::function<void()>& afterPosting = {});
+
+}  // namespace crv::ar

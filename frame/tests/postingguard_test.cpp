@@ -1,0 +1,159 @@
+#include "frame/postingguard.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/ui/script.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// A company of its own in a temporary folder, which is also its control folder; user ABC of
+// company CO1 is signed on.
+class Guard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/crv-guard-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    dir_ = tmpl;
+    db::setDatabase("sqlite:" + dir_ + "/company.db");
+    db::setDataFolder(dir_);
+    DATAPATH = dir_;
+    CONTROLPATH = dir_;
+    USERID = "ABC";
+    COMPANYID = "CO1";
+    ASSERT_TRUE(OPEN(NETUSER) && OPEN(USERFILE));
+    addUser("ABC", "Ann", "Baker");
+    addUser("XYZ", "Xavier", " Young");
+    TAG.ID = 3;
+    ADD(TAGQUE);
+  }
+  void TearDown() override {
+    registerPostingRun(PostRun::InvoiceBatches, "", {});
+    FREE(TAGQUE);
+    POSTTYPE = 0;
+    db::closeConnection();
+    db::setDatabase("");
+    db::setDataFolder("");
+    DATAPATH = "";
+    CONTROLPATH = "";
+    USERID = "";
+    COMPANYID = "";
+    std::filesystem::remove_all(dir_);
+  }
+  static void addUser(const char* id, const char* first, const char* last, Byte backup = 0) {
+    CLEAR(USR);
+    USR.UserID = id;
+    USR.FirstName = first;
+    USR.LastName = last;
+    USR.BackupBeforePosting = backup;
+    ASSERT_TRUE(ADD(USERFILE));
+  }
+  static void signOn(const char* user, const char* company, const char* posting) {
+    CLEAR(NET);
+    NET.UserID = user;
+    NET.CompanyID = company;
+    NET.Company = company;
+    NET.PostingText = posting;
+    ASSERT_TRUE(ADD(NETUSER));
+  }
+  static std::string ownText() {
+    CLEAR(NET);
+    NET.UserID = "ABC";
+    NET.CompanyID = "CO1";
+    return GET(NETUSER, NET.KEYUSERCOMPANY) ? NET.PostingText.clip() : std::string("(no row)");
+  }
+  std::string alert() const { return GETINI("CO1", "Posting Alert", "(unset)", dir_ + "/NetNotify.ini"); }
+
+  std::string dir_;
+};
+
+TEST_F(Guard, AnotherUserPostingInThisCompanyStopsTheRun) {
+  int runs = 0;
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] {
+    ++runs;
+    return true;
+  });
+  signOn("XYZ", "CO1", "Accounts Receivable Receipts");
+  Script s;
+  s.expectMessage("Right now Xavier Y. is posting Accounts Receivable Receipts.  You may post when their posting "
+                  "process is complete.",
+                  "Another Posting In Process", ICON::Information)
+      .answer(BUTTON::OK);
+  bool posted = true;
+  runWithScript(s, [&] { posted = ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches); });
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(alert(), "(unset)");
+  EXPECT_EQ(ownText(), "(no row)");
+}
+
+TEST_F(Guard, OnlyOtherUsersOfThisCompanyWhoArePostingCount) {
+  signOn("ABC", "CO1", "A/R Invoice Voids");    // a text of our own left behind
+  signOn("XYZ", "CO2", "A/R Receipt Voids");    // another company
+  signOn("QRS", "CO1", "");                     // signed on, not posting
+  std::string seen;
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] {
+    seen = ownText();
+    return true;
+  });
+  int after = 0;
+  EXPECT_TRUE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches, [&] { ++after; }));
+  EXPECT_EQ(seen, "Accounts Receivable Invoices");
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(POSTTYPE, 0);
+  EXPECT_EQ(ownText(), "");
+  EXPECT_EQ(alert(), "0");
+}
+
+TEST_F(Guard, ARunThatDoesNotPostSkipsTheAfterStepButStillClearsTheText) {
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [] { return false; });
+  int after = 0;
+  EXPECT_FALSE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches, [&] { ++after; }));
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(POSTTYPE, PostRun::InvoiceBatches);
+  // The user had no row: it was made for the run and is left signed on, not posting.
+  EXPECT_EQ(ownText(), "");
+}
+
+TEST_F(Guard, NothingTaggedStartsNothing) {
+  FREE(TAGQUE);
+  int runs = 0;
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] {
+    ++runs;
+    return true;
+  });
+  EXPECT_FALSE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches));
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(POSTTYPE, 0);
+  EXPECT_EQ(alert(), "(unset)");
+  EXPECT_EQ(ownText(), "(no row)");
+}
+
+TEST_F(Guard, TheBackupRunsFirstWhenTheUserAsksForIt) {
+  CLEAR(USR);
+  USR.UserID = "ABC";
+  ASSERT_TRUE(GET(USERFILE, USR.KEYUSERID));
+  USR.BackupBeforePosting = 1;
+  ASSERT_TRUE(PUT(USERFILE));
+  bool backedUp = false;
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] {
+    backedUp = std::filesystem::exists(dir_ + "/Backup") && !std::filesystem::is_empty(dir_ + "/Backup");
+    return true;
+  });
+  EXPECT_TRUE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches));
+  EXPECT_TRUE(backedUp);
+}
+
+}  // namespace

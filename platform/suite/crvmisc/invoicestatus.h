@@ -1,0 +1,49 @@
+#pragma once
+// When a posted invoice is paid, and what a customer owes: one rule for every place that asks
+// (the posting runs, receipt entry, reconciliation, the pay-status fill, the customer form).
+//
+// An invoice's amount holds its retention. What is received against it is kept in three
+// figures: `AmountReconciled` (cash received, retention received included),
+// `DiscountReconciled` (discount taken) and `RetentionReconciled` (the retention part of the
+// cash). Retention billed later on a final retention billing is `RetentionBillingsApplied`;
+// that billing is an invoice of its own and carries the amount from then on.
+//
+// The rule: the invoice is paid when the cash received outside retention plus the discount
+// taken covers the amount outside retention, and the retention received plus the retention
+// billed covers the retention. Retention is held aside as its own figure: cash never pays
+// retention by spilling over from the rest, nor the reverse.
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar.h"
+
+namespace crv {
+
+struct InvoiceSettlement {
+  Decimal openAmount;     // of the amount outside retention (a credit open below 0); 0 = covered
+  Decimal openRetention;  // of the retention; 0 = covered
+  bool paid() const { return openAmount.isZero() && openRetention.isZero(); }
+  // What the customer still owes on the invoice (never below 0 for either part).
+  Decimal balance() const;
+};
+
+// From the reconciled figures; `withPending` adds what the holding receipt applies.
+InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending = false);
+inline bool invoicePaid(const ARINV_Rec& invoice) { return settlementOf(invoice).paid(); }
+// 'P' or 'O' by the rule.
+inline const char* payStatusOf(const ARINV_Rec& invoice) { return invoicePaid(invoice) ? "P" : "O"; }
+
+struct CustomerBalance {
+  Decimal balance;        // what the open posted invoices still hold
+  Decimal financeCharge;  // of it, on finance-charge invoices (type 4)
+  Long openInvoices = 0;
+};
+
+// Sums the customer's posted invoices that are open and not voided. False when they could not
+// be read (the error state says why).
+bool customerBalance(Long customerId, CustomerBalance& out);
+// Writes `ARC:CurrentBalance` and `ARC:CurrentFinanceCharge` of the customer from its posted
+// invoices (inside the caller's transaction when one is open), through buffers of its own.
+// False when the customer is missing or a read or write failed.
+bool refreshCustomerBalance(Long customerId);
+
+}  // namespace crv
