@@ -70,9 +70,16 @@ function(crv_component folder comp)
     add_executable(${folder}_${comp}_tests EXCLUDE_FROM_ALL ${abs})
     target_link_libraries(${folder}_${comp}_tests PRIVATE ${target} ${C_TEST_DEPS} GTest::gtest_main GTest::gmock)
     crv_link_procedures(${folder}_${comp}_tests ${folder})
+    crv_test_source_dir(${folder}_${comp}_tests)
     set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TESTS ${abs})
     set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TEST_DEPS ${C_TEST_DEPS})
   endif()
+endfunction()
+
+# Tests find their helper files (the SMTP test server, the front end) in the source tree.
+# __FILE__ cannot tell them where it is: ccache may make it relative to the build folder.
+function(crv_test_source_dir target)
+  target_compile_definitions(${target} PRIVATE CRV_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
 function(crv_folder_tests folder)
@@ -84,6 +91,7 @@ function(crv_folder_tests folder)
   add_executable(${folder}_tests ${tests})
   target_link_libraries(${folder}_tests PRIVATE crv_${folder} ${test_deps} GTest::gtest_main GTest::gmock ${ARGN})
   crv_link_procedures(${folder}_tests ${folder})
+  crv_test_source_dir(${folder}_tests)
   gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
 endfunction()

@@ -773,7 +773,7 @@ TEST_F(WebServerTest, EveryAnswerCarriesTheSecurityHeaders) {
 
 TEST_F(WebServerTest, ServesTheFrontEnd) {
   const char* source = std::getenv("CRV_SOURCE_DIR");
-  config.static_folder = source ? fs::path(source) / "platform/web/static" : fs::path(__FILE__).parent_path().parent_path() / "static";
+  config.static_folder = fs::path(source ? source : CRV_TEST_SOURCE_DIR) / "platform/web/static";
   start();
   auto b = browser();
   auto page = b->cli.Get("/");

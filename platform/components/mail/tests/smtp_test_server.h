@@ -34,12 +34,8 @@ inline std::string slurp(const std::string& path) {
 }
 
 inline std::string scriptPath() {
-  fs::path here = fs::path(__FILE__).parent_path() / "smtp_server.py";
-  if (fs::exists(here)) return here.string();
-  if (const char* src = std::getenv("CRV_SOURCE_DIR")) {
-    return (fs::path(src) / "platform/components/mail/tests/smtp_server.py").string();
-  }
-  return here.string();
+  const char* src = std::getenv("CRV_SOURCE_DIR");
+  return (fs::path(src ? src : CRV_TEST_SOURCE_DIR) / "platform/components/mail/tests/smtp_server.py").string();
 }
 
 // A fresh folder in the process's temporary folder.
