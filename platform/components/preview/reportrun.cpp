@@ -205,6 +205,7 @@ int ReportRunFrame::Run() {
           continue;
         }
         run_ = std::make_unique<report::ReportRun>(report_);
+        if (pageNamer) run_->setPageNamer(pageNamer);
         if (report_.title.empty()) report_.title = procedureName_;
         OpenReport();
       } else if (e == EVENT::Timer) {
@@ -240,7 +241,8 @@ void ReportRunFrame::nothingToPrint() {
   if (silent) return;
   if (preview) {
     const std::string caption = "Nothing to Print...";
-    const std::string text = nothingToPreviewText(countedTable ? RECORDS(*countedTable) : 0);
+    const std::string text =
+        nothingToPreviewText(countRecords ? countRecords() : countedTable ? RECORDS(*countedTable) : 0);
     if (services_.nothingToPreview) services_.nothingToPreview(caption, text);
     MESSAGE(text, caption, ICON::Exclamation, texts_.buttonOk);
   } else {

@@ -118,6 +118,10 @@ class ReportRunFrame {
   std::int64_t recordsToProcess = 0;  // the 100 % mark; 0 leaves the thermometer at 0
   int recordsPerCycle = 25;           // rows per timer tick (1 once a cancel is confirmed)
   const db::File* countedTable = nullptr;  // whose rows "Nothing to Print..." quotes
+  std::function<std::int64_t()> countRecords;  // … or this count, when set
+  // The report's own naming of its page files (until a PDF request renames them); empty:
+  // the page run's own names.
+  report::ReportRun::PageNamer pageNamer;
   std::string primaryTableName;            // named by a read error
   std::string previewTitle;                // in place of the preview caption, when not blank
   ReportRunOutputOptions output;
@@ -163,6 +167,8 @@ class ReportRunFrame {
   bool cancelled() const { return cancelled_; }
   bool lastKeyEsc() const { return escLast_; }
   std::int64_t recordsProcessed() const { return processed_; }
+  // Pages handed to the output (0 when nothing was shown, printed or made).
+  std::size_t pagesOut() const { return pages_.size(); }
   int percent() const { return percent_; }
   const std::string& printError() const { return printError_; }
 
