@@ -22,6 +22,7 @@ struct DemoCounts {
   static constexpr int contacts = 48;
   static constexpr int phones = 54;
   static constexpr int shipTos = 6;
+  static constexpr int notes = 16;  // two for every fifth customer
   static constexpr int jobs = 8;
   static constexpr int costCodes = 10;
   static constexpr int items = 13;
