@@ -144,8 +144,6 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
   return who;
 }
 
-// Reports preview, print, make PDFs and e-mail them for the signed-in user: the module's
-// report run, and the PDF e-mailer with the company's mail settings and the user as sender.
 void startReportOutput(const Company& company) {
   ar::installModuleReportRun();
   mail::PDFEmailerSetup setup;
