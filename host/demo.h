@@ -14,6 +14,7 @@
 namespace crv::host {
 
 inline constexpr std::string_view kDemoCompanyName = "Harbor Ridge Contracting, Inc.";
+inline constexpr std::string_view kDemoOfficeEmail = "office@harborridge.example.com";
 
 // What the sample company holds.
 struct DemoCounts {

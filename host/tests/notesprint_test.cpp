@@ -9,6 +9,7 @@
 #include "frame/exports.h"
 #include "frame/module.h"
 #include "frame/reportrun.h"
+#include "host/demo.h"
 #include "host/init.h"
 #include "host/procedures.h"
 #include "host/serve.h"
@@ -43,15 +44,6 @@ TEST(NotesPrint, FromTheCustomerFormThroughThePreviewToTheCustomersMailbox) {
   Company company = loadCompany(o.folder);
   connectCompany(company);
   setSessionGlobals(company, made.adminUser);
-
-  // The office sends as the signed-in user.
-  ASSERT_TRUE(OPEN(USERFILE));
-  CLEAR(USR);
-  USR.UserID = made.adminUser;
-  ASSERT_TRUE(GET(USERFILE, USR.KEYUSERID));
-  USR.Email = "office@harborridge.example.com";
-  ASSERT_TRUE(PUT(USERFILE));
-  CLOSE(USERFILE);
 
   SmtpTestServer server;
   const std::string mailSettings = mail::emailSettingsFile(company.folder.settingsFolder().string());
@@ -95,7 +87,7 @@ TEST(NotesPrint, FromTheCustomerFormThroughThePreviewToTheCustomersMailbox) {
     const auto msgs = server.messages();
     ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
     EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Dana Whitfield", "dana.whitfield@abbottstreet.example.com"})}));
-    EXPECT_EQ(msgs[0]["mail_from"], "office@harborridge.example.com");
+    EXPECT_EQ(msgs[0]["mail_from"], kDemoOfficeEmail) << "sent as the signed-in user";
     EXPECT_EQ(msgs[0]["headers"]["subject"], "Notes for Customer (1) Abbott Street Builders");
     const json& parts = msgs[0]["parts"];
     ASSERT_EQ(parts.size(), 2u);
