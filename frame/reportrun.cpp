@@ -7,6 +7,7 @@
 #include "frame/warnings.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/ui/dialogs.h"
 
 namespace crv::ar {
 
@@ -94,9 +95,30 @@ void takeReportGlobals(preview::ReportRunFrame& run) {
   run.silent = UNIVERSALREPORT == 1;
 }
 
+PreviewChoice AskPreviewOrPrint() {
+  LoadReportDisplayStrings(ReportDisplayStringsFile, "", ReportPreviewCaption, ReportPreviewQuestion);
+  switch (ui::MESSAGE(AskPrvwDialogText.clip(), AskPrvwDialogTitle.clip(), ui::ICON::Question,
+                      std::string(ButtonYesNoCancel.clip()))) {
+    case 1:
+      return PreviewChoice::Preview;
+    case 2:
+      return PreviewChoice::Print;
+    default:
+      return PreviewChoice::Cancel;
+  }
+}
+
 int ReportFrame::Run() {
   GLOBALREQUEST = 0;
   GLOBALRESPONSE = 0;
+  if (askPreview) {
+    const PreviewChoice choice = AskPreviewOrPrint();
+    if (choice == PreviewChoice::Cancel) {
+      GLOBALRESPONSE = RequestCancelled;
+      return GLOBALRESPONSE;
+    }
+    GLO.PRINTPREVIEW = choice == PreviewChoice::Preview ? 1 : 0;
+  }
   takeReportGlobals(*this);
   GLOBALRESPONSE = ReportRunFrame::Run();
   return GLOBALRESPONSE;

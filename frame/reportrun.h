@@ -43,9 +43,18 @@ void installModuleReportRun();
 // switch, the zoom and the silent run.
 void takeReportGlobals(preview::ReportRunFrame& run);
 
+// The preview-or-print question of the prints whose settings call for it: AskPrvwDialogText
+// under AskPrvwDialogTitle with the buttons of ButtonYesNoCancel (the display strings,
+// loaded afresh). The first button previews, the second prints, the third cancels.
+enum class PreviewChoice { Preview = 1, Print = 2, Cancel = 3 };
+PreviewChoice AskPreviewOrPrint();
+
 class ReportFrame : public preview::ReportRunFrame {
  public:
   using ReportRunFrame::ReportRunFrame;
+  // Ask the preview-or-print question first (GLO:PRINTPREVIEW then takes the answer); a
+  // cancel runs nothing and answers RequestCancelled.
+  bool askPreview = false;
   // Clears GLOBALREQUEST and GLOBALRESPONSE, takes the hand-off globals, runs, and sets
   // GLOBALRESPONSE to the response (1).
   int Run();

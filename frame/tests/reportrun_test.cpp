@@ -196,5 +196,30 @@ TEST_F(ModuleReportRun, NothingToPreviewReplacesTheTwoTextsUntilTheNextRunLoadsT
   EXPECT_EQ(NothingToPrvwText.clip(), "Nothing to Preview.");
 }
 
+TEST_F(ModuleReportRun, ThePreviewQuestionPreviewsOrCancels) {
+  {
+    CustomerList r(3);
+    r.askPreview = true;
+    GLO.PRINTPREVIEW = 0;
+    Script s;
+    s.expectMessage("Do you wish to PREVIEW this Report?", "Preview", ICON::Question)
+        .withButtons("&Yes|&No|&Cancel")
+        .answer(1)
+        .expectWindow("Generating Report")
+        .expectWindow("Print Preview")
+        .press("?Close");
+    runWithScript(s, [&] { r.Run(); });
+    EXPECT_EQ(GLO.PRINTPREVIEW, 1);
+    EXPECT_EQ(GLOBALRESPONSE, 1);
+  }
+  CustomerList r(3);
+  r.askPreview = true;
+  Script s;
+  s.expectMessage("Do you wish to PREVIEW this Report?").answer(3);
+  runWithScript(s, [&] { r.Run(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+  EXPECT_EQ(r.recordsProcessed(), 0) << "nothing ran";
+}
+
 }  // namespace
 }  // namespace crv::ar

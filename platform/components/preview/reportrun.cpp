@@ -1,6 +1,8 @@
 #include "platform/components/preview/reportrun.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "platform/abc/errors.h"
 #include "platform/components/preview/printpreview.h"
@@ -171,6 +173,8 @@ void ReportRunFrame::cycle(Window& w) {
 }
 
 int ReportRunFrame::Run() {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::current_path(ec);
   abc::ErrorClass& errors = abc::errorsInUse();
   errors.SetProcedureName(procedureName_);
   services_ = reportRunServices();
@@ -234,6 +238,8 @@ int ReportRunFrame::Run() {
   }
   end();
   errors.SetProcedureName();
+  // A dialog of the output may have moved the current folder; the caller gets its own back.
+  if (!ec && std::filesystem::current_path(ec) != folder) std::filesystem::current_path(folder, ec);
   return 1;
 }
 
