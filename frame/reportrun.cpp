@@ -5,6 +5,7 @@
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/previewpages.h"
 #include "frame/warnings.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/ui/dialogs.h"
@@ -51,9 +52,8 @@ void moduleOutput(preview::ReportRunFrame& run, const std::vector<std::string>& 
   r.pdf.emailText = orGlobal(o.emailText, USR.Signature.clip());
   std::vector<std::string> parameters;
   for (std::size_t i = 0; i < o.parameterLines.size() && i < 9; ++i) {
-    std::string line = o.parameterLines[i];
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!line.empty()) parameters.push_back(line);
+    std::string line = CLIP(o.parameterLines[i]);
+    if (!line.empty()) parameters.push_back(std::move(line));
   }
   r.reportParameters = std::move(parameters);
   PDFReportClass pdf;

@@ -36,6 +36,15 @@ inline std::string slurp(const std::string& path) {
 inline std::string scriptPath() {
   fs::path here = fs::path(__FILE__).parent_path() / "smtp_server.py";
   if (fs::exists(here)) return here.string();
+  // A compiler cache may compile with paths relative to the build folder, while a test runs
+  // in a folder below it: try the path from each folder above the current one.
+  if (here.is_relative()) {
+    std::error_code ec;
+    for (fs::path dir = fs::current_path(ec); !ec && !dir.empty(); dir = dir.parent_path()) {
+      if (fs::exists(dir / here, ec)) return (dir / here).lexically_normal().string();
+      if (dir == dir.parent_path()) break;
+    }
+  }
   if (const char* src = std::getenv("CRV_SOURCE_DIR")) {
     return (fs::path(src) / "platform/components/mail/tests/smtp_server.py").string();
   }
