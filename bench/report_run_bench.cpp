@@ -87,7 +87,11 @@ struct CustomerListing : preview::ReportRunFrame {
     rpt.addString(line, "?ARC:City", {5000, 0, 2000, 200}, "@s20", report::bind(ARC.City));
     primaryTableName = "ARCust";
   }
-  bool ReadNext() override { return taken < limit && ReportRunFrame::ReadNext(); }
+  bool ReadNext() override {
+    if (taken < limit) return ReportRunFrame::ReadNext();
+    setError(Err::RecordNotAvailable);  // as at the end of the view
+    return false;
+  }
   void TakeRecord() override {
     Print(line);
     if (++taken % 1000 == 0) {
