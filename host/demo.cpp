@@ -622,6 +622,24 @@ void writeCustomers(Date asOf) {
       must(ADD(PHONE), "phones");
     }
 
+    // Every fifth customer, from the first, has two notes from the office.
+    if (no % 5 == 1) {
+      const char* const notes[2][2] = {
+          {"Credit", "Credit approved by Karen; terms Net 30, statements by e-mail."},
+          {"Call", "Called about the last progress billing; payment promised within two weeks."}};
+      for (int n = 0; n < 2; ++n) {
+        CLEAR(NOTE);
+        NOTE.CustomerID = id;
+        NOTE.FileName = "Customer";
+        NOTE.EntityID = std::to_string(id);
+        NOTE.Date = asOf - 40 + 25 * n;
+        NOTE.Heading = notes[n][0];
+        NOTE.Note = notes[n][1];
+        NOTE.UserID = "ADM";
+        must(ADD(NOTES), "notes");
+      }
+    }
+
     // A few customers have job sites of their own to ship to.
     if (no % 6 == 0) {
       CLEAR(ARS);
@@ -966,7 +984,7 @@ const std::vector<db::File>& demoTables() {
   static const std::vector<db::File> files{SYSTEMS, ARCUST,   CONTACT,  PHONE,    ARSHIPTO, ARTITEM, ARTCODE,
                                            ARZIPTAX, GLMASTER, GLFISCAL, PREMP,   APVENDOR, EQHEADER, JCCODE,
                                            JCHEADER, INMASTER, INPRICE, ARBATCH, ARINVB,   ARDETB,   ARBATCHR,
-                                           ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC};
+                                           ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC, NOTES};
   return files;
 }
 

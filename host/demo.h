@@ -14,6 +14,7 @@
 namespace crv::host {
 
 inline constexpr std::string_view kDemoCompanyName = "Harbor Ridge Contracting, Inc.";
+inline constexpr std::string_view kDemoOfficeEmail = "office@harborridge.example.com";
 
 // What the sample company holds.
 struct DemoCounts {
@@ -22,6 +23,7 @@ struct DemoCounts {
   static constexpr int contacts = 48;
   static constexpr int phones = 54;
   static constexpr int shipTos = 6;
+  static constexpr int notes = 16;  // two for every fifth customer
   static constexpr int jobs = 8;
   static constexpr int costCodes = 10;
   static constexpr int items = 13;

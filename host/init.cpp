@@ -200,6 +200,8 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     USR.FirstName = o.adminName.substr(0, space);
     if (space != std::string::npos) USR.LastName = o.adminName.substr(space + 1);
     USR.PasswordHash = passwordHash;
+    // The sample company's office mailbox: reports e-mailed from the sample go out from it.
+    if (o.demo) USR.Email = std::string(kDemoOfficeEmail);
     USR.CustomerAccess = 1;
     USR.CustomerTabs = "1111111111";
     USR.VendorAccess = 1;

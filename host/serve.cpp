@@ -7,12 +7,15 @@
 #include <mutex>
 
 #include "frame/module.h"
+#include "frame/reportrun.h"
 #include "host/menu.h"
 #include "host/procedures.h"
 #include "platform/abc/errors.h"
 #include "platform/abc/ini.h"
 #include "platform/components/crypto/cardcipher.h"
 #include "platform/components/crypto/secrets.h"
+#include "platform/components/mail/pdfemailer.h"
+#include "platform/components/mail/settings.h"
 #include "platform/db/connections.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
@@ -144,6 +147,14 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
   return who;
 }
 
+void startReportOutput(const Company& company) {
+  ar::installModuleReportRun();
+  mail::PDFEmailerSetup setup;
+  setup.settingsFile = mail::emailSettingsFile(company.folder.settingsFolder().string());
+  setup.sender = {USR.Email.clip(), USR.FullName.clip()};
+  mail::setPDFEmailerSetup(setup);
+}
+
 int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, const Company& company,
                       const std::vector<std::string>& commandLine) {
   setSessionGlobals(company, user.name);
@@ -204,6 +215,7 @@ int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, c
       [&] {
         ar::CRVAR_INIT(&errors, &ini);
         if (!loadUserRecord()) logLine("corvane: the user's record could not be read: " + ERROR());
+        startReportOutput(company);
         ReceivablesMenu(menu);
       },
       options);

@@ -52,4 +52,8 @@ void setSessionGlobals(const Company& company, const std::string& userId);
 // false when it cannot be read, and the buffer is then cleared (no rights).
 bool loadUserRecord();
 
+// The signed-in user's report output: the module's report run, and the PDF e-mailer with the
+// company's mail settings ("QYSetup.ini") and the user as sender.
+void startReportOutput(const Company& company);
+
 }  // namespace crv::host

@@ -5,6 +5,7 @@
 #include "platform/abc/opendocument.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/printpreview.h"
+#include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/reportexport.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
@@ -110,7 +111,12 @@ ReportOutputResult RunReportOutput(const std::vector<std::string>& pages, report
   Byte exportMe = 0;
   std::vector<std::string> printList = pages;
   bool print = false;
-  if (request.preview) {
+  ReportPDFRequest pdfRequest = request.pdf;
+  if (request.silent) {
+    if (request.pageOfPages) preview::ASSGNPGOFPG(pages);
+    result.pdfRequest = 1;
+    pdfRequest.askForFile = false;
+  } else if (request.preview) {
     if (request.pageOfPages) preview::ASSGNPGOFPG(pages);
     preview::PreviewOptions o;
     o.zoom = 100;
@@ -132,8 +138,18 @@ ReportOutputResult RunReportOutput(const std::vector<std::string>& pages, report
     result.printed = preview::FlushPreview(printList, report);
   }
   result.pdfMade =
-      MakeReportPDF(pdf, pages, pdfFileName, result.pdfRequest, result.emailMe, request.pdf);
+      MakeReportPDF(pdf, pages, pdfFileName, result.pdfRequest, result.emailMe, pdfRequest);
   if (exportMe == 1) {
+    if (request.reportParameters) {
+      RXQ.Line = "";
+      ADD(RXQUEUE);
+      RXQ.Line = "Report Parameters:";
+      ADD(RXQUEUE);
+      for (const std::string& line : *request.reportParameters) {
+        RXQ.Line = line;
+        ADD(RXQUEUE);
+      }
+    }
     REPORTEXPORT();
     result.exported = true;
   }

@@ -11,6 +11,7 @@
 //   installDefaultReportOutputHooks();                        // once, at start-up
 //   ReportOutputRequest r;  r.pdf.emailAddress = …;
 //   RunReportOutput(pageFiles.Pages(), report, pdf, PDFFILENAME, r);
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ struct ReportOutputRequest {
   bool pageOfPages = true;   // the report shows "page x of y": ASSGNPGOFPG first
   int previewZoom = 0;       // GLO:PREVIEWZOOM: 1 page width, 2 whole page
   bool offerExport = false;  // the report queues export lines: "Export This Report"
+  // A silent run: no preview and no printing; the PDF is made under the file name as it
+  // stands (no dialog, no view question).
+  bool silent = false;
+  // When the export was asked for, the export ends with an empty line, "Report Parameters:"
+  // and these lines (the report's limits).
+  std::optional<std::vector<std::string>> reportParameters;
   ReportPDFRequest pdf;      // orientation, the view question, the e-mail
 };
 

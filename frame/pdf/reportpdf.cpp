@@ -11,7 +11,7 @@ bool MakeReportPDF(PDFReportClass& pdf, const std::vector<std::string>& pages, S
   bool view = false;
   if (emailMe == 1) {
     pdfRequest = 1;
-  } else if (pdfRequest == 1) {
+  } else if (pdfRequest == 1 && request.askForFile) {
     std::string file = pdfFileName.clip();
     if (!hooks.chooseFile || !hooks.chooseFile("PDF File Name and Location", file, "PDF Files|*.pdf|All Files|*.*")) {
       pdfRequest = 0;

@@ -17,6 +17,9 @@ struct ReportPDFRequest {
   crv::report::Orientation orientation = crv::report::Orientation::Portrait;
   // Two reports never ask to view the PDF and never open it.
   bool askToView = true;
+  // False (a silent run): a requested PDF goes to pdfFileName as it stands, without the save
+  // dialog and the view question.
+  bool askForFile = true;
   // The e-mail of the report (the e-mailer's recipient, subject and message text).
   std::string emailAddress, emailName, emailSubject, emailText;
 };

@@ -3,7 +3,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -20,6 +21,8 @@ let profile;
 let page;
 
 const win = (caption) => page.locator('section.win', { has: page.locator('.win-title h2', { hasText: caption }) });
+const ctl = (w, id) => w.locator(`[data-id="${id}"]`);
+const mail = process.env.CRV_E2E_MAIL;
 const shot = (name) => page.screenshot({ path: path.join(results, `${name}.png`) });
 
 before(async () => {
@@ -79,6 +82,83 @@ test('each procedure the menu offers opens a window, which closes again', async 
     }
   }
   assert.equal(await page.locator('section.win').count(), 1);
+});
+
+// The previewer's page picture has loaded.
+async function expectPage(preview) {
+  const img = ctl(preview, '?Page').locator('img');
+  await img.waitFor();
+  await page.waitForFunction((el) => el.complete && el.naturalWidth > 100, await img.elementHandle());
+}
+
+// The text of a PDF file, as pdftotext reads it.
+function pdfText(file) {
+  const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout;
+}
+
+test("a customer's notes print from the form, preview, go out by e-mail and download as PDF", async () => {
+  const menu = win('Corvane Accounts Receivable');
+  await ctl(menu, '?Open:BrowseARCust').click();
+  const list = win('Customer Entry');
+  await list.waitFor();
+  await list.getByText('Abbott Street Builders').first().click();
+  await ctl(list, '?Change').click();
+  const form = win('Changing a Customer');
+  await form.waitFor();
+  await form.getByRole('tab', { name: /Notes/ }).click();
+  await ctl(form, '?PRINTNOTES').click();
+  const limits = win('Print Notes');
+  await limits.waitFor();
+  await ctl(limits, '?OK').click();
+
+  // The report runs in its progress window, then the previewer shows the page.
+  const preview = win('Print Preview');
+  await preview.waitFor();
+  await expectPage(preview);
+  await shot('04-notes-preview');
+  await ctl(preview, '?Email').click();
+  await preview.waitFor({ state: 'detached' });
+  await limits.waitFor({ state: 'detached' });
+
+  // The customer's mailbox: one message with the notes as PDF.
+  const stored = path.join(mail, '001.json');
+  for (let i = 0; i < 300 && !existsSync(stored); i += 1) await new Promise((r) => setTimeout(r, 100));
+  const msg = JSON.parse(readFileSync(stored, 'utf8'));
+  assert.deepEqual(msg.to, [['Dana Whitfield', 'dana.whitfield@abbottstreet.example.com']]);
+  assert.equal(msg.headers.subject, 'Notes for Customer (1) Abbott Street Builders');
+  const pdfPart = msg.parts.findIndex((p) => p.content_type === 'application/pdf');
+  assert.ok(pdfPart >= 0, JSON.stringify(msg.parts));
+  const attached = path.join(mail, `001.part-${pdfPart}.bin`);
+  assert.match(pdfText(attached), /Credit approved by Karen/);
+
+  // Again, this time "Generate PDF File": the save dialog downloads the PDF.
+  await ctl(form, '?PRINTNOTES').click();
+  await limits.waitFor();
+  await ctl(limits, '?OK').click();
+  await preview.waitFor();
+  await ctl(preview, '?PDF').click();
+  const save = page.getByRole('dialog', { name: 'PDF File Name and Location' });
+  await save.waitFor();
+  // The file goes to the browser once the PDF is written, after the view question.
+  const downloading = page.waitForEvent('download', { timeout: 60000 });
+  await save.getByRole('button', { name: 'Save' }).click();
+  const view = page.getByRole('alertdialog');
+  await view.waitFor();
+  assert.match(await view.textContent(), /view the PDF file/);
+  await view.getByRole('button', { name: 'No' }).click();
+  const download = await downloading;
+  assert.match(download.suggestedFilename(), /\.pdf$/);
+  const saved = path.join(results, 'notes.pdf');
+  await download.saveAs(saved);
+  assert.match(pdfText(saved), /payment promised within two weeks/);
+  await limits.waitFor({ state: 'detached' });
+
+  await ctl(form, '?Cancel').click();
+  await form.waitFor({ state: 'detached' });
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
 });
 
 test('Exit ends the session', async () => {

@@ -7,7 +7,7 @@
 //                        (default: platform/web/e2e of this source tree)
 //   CRV_E2E_CHROMIUM     the browser (default /usr/bin/chromium)
 //   CRV_E2E_RESULTS      where screenshots go
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
@@ -33,12 +33,36 @@ if (!corvane || !existsSync(corvane)) {
 
 const root = mkdtempSync(path.join(os.tmpdir(), 'crv-host-e2e-'));
 const company = path.join(root, 'company');
+const mail = path.join(root, 'mail');
 const password = randomBytes(12).toString('hex');
 let server = null;
+let smtp = null;
 let status = 1;
+
+// A real SMTP server on 127.0.0.1 (Debian's python3 with aiosmtpd) that keeps what it gets.
+async function startSmtp() {
+  mkdirSync(mail);
+  const script = path.join(here, '..', '..', 'platform', 'components', 'mail', 'tests', 'smtp_server.py');
+  smtp = spawn('/usr/bin/python3', [script, '--dir', mail, '--max-seconds', '280'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    smtp.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /PORT (\d+)/.exec(out);
+      if (m) resolve(Number(m[1]));
+    });
+    smtp.on('exit', (code) => reject(new Error(`the SMTP server ended (${code})`)));
+  });
+}
+
 try {
   const made = spawnSync(corvane, ['init', company, '--demo', '--password-stdin'], { input: `${password}\n` });
   if (made.status !== 0) throw new Error(`corvane init failed: ${made.stderr}`);
+  const smtpPort = await startSmtp();
+  // The company's mail settings point at it (only the Email section has these keys).
+  const setup = path.join(company, 'settings', 'QYSetup.ini');
+  writeFileSync(setup, readFileSync(setup, 'utf8').replace(/^Server=.*$/m, 'Server=127.0.0.1')
+    .replace(/^Port=.*$/m, `Port=${smtpPort}`));
   server = spawn(corvane, ['serve', company, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve, reject) => {
     let out = '';
@@ -52,7 +76,7 @@ try {
   const r = spawnSync(process.execPath, ['--test', '--test-reporter=tap', path.join(here, 'host.test.mjs')], {
     stdio: 'inherit',
     env: { ...process.env, CRV_E2E_URL: url, CRV_E2E_USER: 'ADM', CRV_E2E_PASSWORD: password,
-           CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium },
+           CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium, CRV_E2E_MAIL: mail },
   });
   status = r.status ?? 1;
 } catch (e) {
@@ -61,6 +85,10 @@ try {
   if (server && server.exitCode === null) {
     server.kill('SIGTERM');
     await new Promise((r) => server.once('exit', r));
+  }
+  if (smtp && smtp.exitCode === null) {
+    smtp.kill('SIGTERM');
+    await new Promise((r) => smtp.once('exit', r));
   }
   rmSync(root, { recursive: true, force: true });
 }

@@ -267,6 +267,7 @@ TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
   const std::vector<std::pair<db::File, int>> expected{
       {ARCUST, C::customers},     {CONTACT, C::contacts},       {PHONE, C::phones},
       {ARSHIPTO, C::shipTos},     {JCHEADER, C::jobs},          {JCCODE, C::costCodes},
+      {NOTES, C::notes},
       {INMASTER, C::items},       {INPRICE, 2 * C::items},      {ARTITEM, C::taxItems},
       {ARTCODE, C::taxCodes},     {ARZIPTAX, C::zipTaxes},      {GLMASTER, C::accounts},
       {GLFISCAL, C::fiscalPeriods}, {PREMP, C::employees},      {APVENDOR, C::vendors},

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "platform/abc/window.h"
+#include "platform/components/preview/reportrun.h"
+#include "platform/db/view.h"
+#include "platform/runtime/files.h"
 #include "platform/db/file.h"
 #include "platform/report/layout.h"
 #include "platform/report/report.h"
@@ -34,61 +37,50 @@ struct PrintedNote {
   std::string text;
 };
 
-// The owner's notes within the limits, in the order of their key (the notes buffer of the
-// print's own, so the caller's NOTES buffer keeps its row).
-std::vector<PrintedNote> notesOf(const miscnotes::NoteOwner& owner, Date from, Date to, bool taggedOnly) {
-  static thread_local NOTES_Rec rec;
-  std::vector<PrintedNote> out;
-  const db::File f(rec);
+// The customer or owner the notes belong to, for the heading and the e-mail.
+struct OwnerInfo {
+  std::string title;  // "Customer (12) Acme Ltd", or the owner table and id
+  std::string email, emailName;
+};
+
+OwnerInfo ownerInfo(const miscnotes::NoteOwner& owner) {
+  OwnerInfo info;
+  if (owner.customerId == 0) {
+    info.title = owner.table + " " + owner.id;
+    return info;
+  }
+  static thread_local ARCUST_Rec cust;
+  const db::File f(cust);
+  std::string name;
   const bool wasOpen = db::isOpen(f);
-  if (!wasOpen && !OPEN(f)) return out;
-  CLEAR(rec);
-  const bool customer = owner.customerId != 0;
-  if (customer) {
-    rec.CustomerID = owner.customerId;
-    SET(rec.KEYCUSTOMERID, rec.KEYCUSTOMERID);
-  } else {
-    rec.FileName = owner.table;
-    rec.EntityID = owner.id;
-    SET(rec.KEYENTITYID, rec.KEYENTITYID);
-  }
-  const std::string table = UPPER(owner.table), id = UPPER(owner.id);
-  while (NEXT(f)) {
-    if (customer ? rec.CustomerID != owner.customerId
-                 : UPPER(rec.FileName.clip()) != table || UPPER(rec.EntityID.clip()) != id)
-      break;
-    if (from != 0 && rec.Date < from) continue;
-    if (to != 0 && rec.Date > to) continue;
-    if (taggedOnly) {
-      bool tagged = false;
-      for (int i = 1; i <= TAGQUE2.RECORDS() && !tagged; ++i) tagged = TAGQUE2.entry(i).ID == rec.RecordID;
-      if (!tagged) continue;
+  if (wasOpen || OPEN(f)) {
+    CLEAR(cust);
+    cust.CustomerID = owner.customerId;
+    if (GET(f, cust.KEYCUSTOMERID)) {
+      name = cust.CustomerName.clip();
+      info.email = cust.Email.clip();
+      info.emailName = cust.Contact.clip().empty() ? name : cust.Contact.clip();
     }
-    out.push_back({rec.Date, rec.Heading.clip(), rec.Note.clip()});
+    if (!wasOpen) CLOSE(f);
   }
-  if (!wasOpen) CLOSE(f);
-  return out;
+  info.title = "Customer (" + std::to_string(owner.customerId) + ") " + name;
+  return info;
 }
 
-// "Customer (12) Acme Ltd", or the owner table and id.
-std::string ownerTitle(const miscnotes::NoteOwner& owner) {
-  if (owner.customerId != 0) {
-    static thread_local ARCUST_Rec cust;
-    const db::File f(cust);
-    std::string name;
-    const bool wasOpen = db::isOpen(f);
-    if (wasOpen || OPEN(f)) {
-      CLEAR(cust);
-      cust.CustomerID = owner.customerId;
-      if (GET(f, cust.KEYCUSTOMERID)) name = cust.CustomerName.clip();
-      if (!wasOpen) CLOSE(f);
-    }
-    return "Customer (" + std::to_string(owner.customerId) + ") " + name;
+// The owner's notes within the limits, in the order of their key, read from a view as the
+// report run asks for them (the print's own notes buffer, so the caller's NOTES buffer keeps
+// its row).
+// Answers whether pages were shown, printed or made.
+bool printNotes(const miscnotes::NoteOwner& owner, Date from, Date to, bool taggedOnly) {
+  static thread_local NOTES_Rec rec;
+  const db::File notes(rec);
+  const bool wasOpen = db::isOpen(notes);
+  if (!wasOpen && !OPEN(notes)) {
+    ui::MESSAGE("The notes could not be read.|" + ERROR(), kCaption, ui::ICON::Exclamation);
+    return false;
   }
-  return owner.table + " " + owner.id;
-}
+  const OwnerInfo info = ownerInfo(owner);
 
-bool printNotes(const std::vector<PrintedNote>& notes, const std::string& title) {
   report::Report rpt;
   rpt.title = "Notes";
   const int32_t margin = 500;
@@ -103,7 +95,7 @@ bool printNotes(const std::vector<PrintedNote>& notes, const std::string& title)
   heading.size = 14;
 
   const report::Id header = rpt.setHeader({margin, margin, width, headerHeight});
-  rpt.addLabel(header, {0, 0, width * 3 / 4, 300}, "Notes for " + title).font = heading;
+  rpt.addLabel(header, {0, 0, width * 3 / 4, 300}, "Notes for " + info.title).font = heading;
   auto& page = rpt.addLabel(header, {width * 3 / 4, 0, width / 4, 200},
                             "Page " + std::string(report::PagePlaceholder) + " of " +
                                 std::string(report::PagesPlaceholder));
@@ -125,18 +117,53 @@ bool printNotes(const std::vector<PrintedNote>& notes, const std::string& title)
               report::Source::function([&current] { return Value(current.text); }))
       .font = plain;
 
-  report::ReportRun run(rpt);
-  run.setPageNamer([](int) { return miscprint::pageName("Notes"); });
-  for (const PrintedNote& n : notes) {
-    current = n;
-    if (!run.PRINT(detail)) break;
+  db::View view(notes);
+  if (owner.customerId != 0) {
+    view.setOrder(rec.KEYCUSTOMERID);
+    view.addRange(rec.CustomerID, owner.customerId);
+  } else {
+    view.setOrder(rec.KEYENTITYID);
+    view.addRange(rec.FileName, owner.table);
+    view.addRange(rec.EntityID, owner.id);
   }
-  if (!run.ok() || !run.close()) {
-    ui::MESSAGE("The notes could not be printed.|" + run.error(), kCaption, ui::ICON::Exclamation);
-    return false;
-  }
-  miscprint::previewOrPrint(rpt, run.takePages());
-  return true;
+
+  struct NotesReport : preview::ReportRunFrame {
+    NOTES_Rec& rec;
+    PrintedNote& current;
+    report::Id detail;
+    Date from, to;
+    bool taggedOnly;
+    NotesReport(report::Report& r, NOTES_Rec& n, PrintedNote& c, report::Id d, Date f, Date t, bool tagged)
+        : ReportRunFrame("LIMITPRINTNOTES", r), rec(n), current(c), detail(d), from(f), to(t), taggedOnly(tagged) {}
+    void TakeRecord() override {
+      if (from != 0 && rec.Date < from) return;
+      if (to != 0 && rec.Date > to) return;
+      if (taggedOnly) {
+        bool tagged = false;
+        for (int i = 1; i <= TAGQUE2.RECORDS() && !tagged; ++i) tagged = TAGQUE2.entry(i).ID == rec.RecordID;
+        if (!tagged) return;
+      }
+      current = {rec.Date, rec.Heading.clip(), rec.Note.clip()};
+      Print(detail);
+    }
+  } run(rpt, rec, current, detail, from, to, taggedOnly);
+  run.SetView(view);
+  run.progressId = "LIMITPRINTNOTES$PROGRESSWINDOW";
+  run.primaryTableName = "Notes";
+  run.recordsToProcess = view.records();
+  const std::int64_t ownersNotes = run.recordsToProcess;
+  run.countRecords = [ownersNotes] { return ownersNotes; };
+  run.pageNamer = [](int) { return miscprint::pageName("Notes"); };
+  run.preview = GLO.PRINTPREVIEW != 0;
+  run.silent = UNIVERSALREPORT == 1;
+  run.output.previewZoom = GLO.PREVIEWZOOM;
+  run.output.pdfFile = tempFolder() + "/" + safeFileName("Notes for " + info.title + ".pdf");
+  run.output.emailAddress = info.email;
+  run.output.emailName = info.emailName;
+  run.output.emailSubject = "Notes for " + info.title;
+  GLOBALRESPONSE = run.Run();
+  if (!wasOpen) CLOSE(notes);
+  return run.pagesOut() > 0;
 }
 
 }  // namespace
@@ -185,12 +212,8 @@ void LIMITPRINTNOTES() {
         ui::SELECT("?ToDate");
         return Level::Notify;
       }
-      const std::vector<PrintedNote> notes = notesOf(owner, from, to, tagged != 0 && TAGQUE2.RECORDS() > 0);
-      if (notes.empty()) {
-        ui::MESSAGE("There are no notes to print.", std::string(kCaption), ui::ICON::Information);
-        return Level::Notify;
-      }
-      if (printNotes(notes, ownerTitle(owner))) SetResponse(RequestCompleted);
+      // Nothing printed: the limits stay open to be changed.
+      if (printNotes(owner, from, to, tagged != 0 && TAGQUE2.RECORDS() > 0)) SetResponse(RequestCompleted);
       return Level::Notify;
     }
   } ThisWindow(w, owner, fromDate, toDate, taggedOnly);

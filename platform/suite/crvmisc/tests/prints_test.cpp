@@ -221,8 +221,8 @@ TEST_F(Prints, NotesPrintTheOwnersTaggedNotesWithinTheDates) {
       .check("?TaggedOnly", false)
       .type("?FromDate", "3/10/2024")
       .press("?OK")
-      .expectMessage("There are no notes to print.", "Print Notes", ICON::Information)
-      .answer(BUTTON::OK)
+      .expectMessage("Your Limits have excluded both records!", "Nothing to Print...", ICON::Exclamation)
+      .answer(1)
       .press("?Cancel");
   runWithScript(outside, [] { LIMITPRINTNOTES(); });
 }
