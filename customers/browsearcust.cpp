@@ -389,7 +389,7 @@ class CustomerList {
       AddItem(p.Help);
       Open(w);
       ds_VisibleOnDesktop(w);
-      p.AnyFont.ApplyUserFont(w, AnyFontChoice{});
+      p.AnyFont.ApplyUserFont(w, crv::AnyFont);
       p.RegisterSortHeader();
       p.AutoFit.Init(w);
       p.AutoFit.AddList("?Browse:1", p.Queue1);

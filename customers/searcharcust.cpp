@@ -169,7 +169,7 @@ class SearchProcedure {
       p.Win["?List"].setSelected(p.ResultQueue.RECORDS() > 0 ? 1 : 0);
       AddItem(GCalc);
       Open(p.Win);
-      p.AnyFont.ApplyUserFont(p.Win, AnyFontChoice{});
+      p.AnyFont.ApplyUserFont(p.Win, crv::AnyFont);
       p.Win.alert(KEY::F7);
       p.Resizer.Init(p.Win);
       p.Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);

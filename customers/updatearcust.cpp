@@ -538,7 +538,7 @@ Level CustomerForm::ThisWindowClass::Init() {
   w.at(STARTX, STARTY, w.width(), w.height());
   Open(w);
   ds_VisibleOnDesktop(w);
-  p.AnyFont.ApplyUserFont(w, AnyFontChoice{});
+  p.AnyFont.ApplyUserFont(w, crv::AnyFont);
 
   ModuleAutoEntry.InitSection("UpdateARCust");
   for (const char* id : kAutoEntryFields) ModuleAutoEntry.RegControl(id);

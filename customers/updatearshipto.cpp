@@ -178,7 +178,7 @@ class ShipToForm {
       AddItem(p.Help);
       Open(p.QuickWindow);
       ds_VisibleOnDesktop(p.QuickWindow);
-      p.AnyFont.ApplyUserFont(p.QuickWindow, AnyFontChoice{});
+      p.AnyFont.ApplyUserFont(p.QuickWindow, crv::AnyFont);
       p.readCaseModes();
       if (p.PayablesCaller) {
         p.QuickWindow.icon("ap.ico");
