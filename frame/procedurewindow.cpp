@@ -34,11 +34,15 @@ ProcedureWindow::ProcedureWindow(ui::Window& window, std::string procedureName)
 
 ProcedureWindow::~ProcedureWindow() = default;
 
-void ProcedureWindow::relates(std::initializer_list<const db::File*> files) {
+void ProcedureWindow::relates(std::initializer_list<db::File> files) {
   relates_.insert(relates_.end(), files.begin(), files.end());
 }
 
-void ProcedureWindow::accesses(std::initializer_list<const db::File*> files) {
+void ProcedureWindow::relates(const std::vector<db::File>& files) {
+  relates_.insert(relates_.end(), files.begin(), files.end());
+}
+
+void ProcedureWindow::accesses(std::initializer_list<db::File> files) {
   accesses_.insert(accesses_.end(), files.begin(), files.end());
 }
 
@@ -47,18 +51,25 @@ void ProcedureWindow::autoEntry(std::initializer_list<std::string_view> controls
   for (std::string_view c : controls) autoEntry_.emplace_back(c);
 }
 
+void ProcedureWindow::autoEntry(const std::vector<std::string>& controls) {
+  autoEntryDeclared_ = true;
+  autoEntry_.insert(autoEntry_.end(), controls.begin(), controls.end());
+}
+
 void ProcedureWindow::fieldNavigation(std::initializer_list<std::string_view> excluded) {
   navigates_ = true;
   for (std::string_view c : excluded) excluded_.emplace_back(c);
 }
 
-void ProcedureWindow::ownList(abc::BrowseClass& browse, BrowseList& list, abc::LocatorClass* locator) {
-  ownList(browse, list.queue(), list.list(), locator);
+void ProcedureWindow::ownList(abc::BrowseClass& browse, BrowseList& list, abc::LocatorClass* locator,
+                              bool rowAction) {
+  ownList(browse, list.queue(), list.list(), locator, rowAction);
 }
 
 void ProcedureWindow::ownList(abc::BrowseClass& browse, QueueBase& queue, std::string_view list,
-                              abc::LocatorClass* locator) {
+                              abc::LocatorClass* locator, bool rowAction) {
   OwnedList o;
+  o.rowAction = rowAction;
   o.browse = &browse;
   o.queue = &queue;
   o.list = std::string(list);
@@ -76,20 +87,20 @@ BrowseSortHeader* ProcedureWindow::SortHeader(std::string_view list) {
 }
 
 bool ProcedureWindow::openTables() {
-  for (const db::File* f : relates_) {
-    if (Relate::get(*f).Open() != Level::Benign) return false;
+  for (const db::File& f : relates_) {
+    if (Relate::get(f).Open() != Level::Benign) return false;
     ++relatesOpened_;
   }
-  for (const db::File* f : accesses_) {
-    if (Access::get(*f).Open() != Level::Benign) return false;
+  for (const db::File& f : accesses_) {
+    if (Access::get(f).Open() != Level::Benign) return false;
     ++accessesOpened_;
   }
   return true;
 }
 
 void ProcedureWindow::closeTables() {
-  for (int i = accessesOpened_ - 1; i >= 0; --i) Access::get(*accesses_[static_cast<std::size_t>(i)]).Close();
-  for (int i = relatesOpened_ - 1; i >= 0; --i) Relate::get(*relates_[static_cast<std::size_t>(i)]).Close();
+  for (int i = accessesOpened_ - 1; i >= 0; --i) Access::get(accesses_[static_cast<std::size_t>(i)]).Close();
+  for (int i = relatesOpened_ - 1; i >= 0; --i) Relate::get(relates_[static_cast<std::size_t>(i)]).Close();
   accessesOpened_ = relatesOpened_ = 0;
 }
 
@@ -121,11 +132,11 @@ Level ProcedureWindow::Init() {
     ModuleAutoEntry.InitSection(name_);
     for (const std::string& c : autoEntry_) ModuleAutoEntry.RegControl(c);
   }
+  Opened();
   if (navigates_) {
     for (const std::string& c : excluded_) Navigator.AddExcludedControl(window_.feq(c));
     Navigator.Init(window_);
   }
-  Opened();
   return Level::Benign;
 }
 
@@ -146,7 +157,7 @@ bool ProcedureWindow::takeRowDoubleClick() {
   const EventInfo& ev = window_.event();
   if (ev.event != EVENT::AlertKey || ev.key != KEY::MouseLeft2) return false;
   for (OwnedList& o : lists_) {
-    if (ev.field != window_.feq(o.list)) continue;
+    if (!o.rowAction || ev.field != window_.feq(o.list)) continue;
     // The column auto-fit alerts the double-click for its dividers; one on a row is still
     // the list's own action (select, or change).
     Control& list = window_[o.list];

@@ -10,8 +10,8 @@
 //           calculator key and the help topic; the window opened (Open: the spell checker
 //           starts) and kept on the visible desktop; the user's window font unless
 //           AnyFont.Disable; each owned list's sort header and column auto-fit; the resizer;
-//           the remembered-entries section; the field navigator (when declared), last; then
-//           Opened.
+//           the remembered-entries section; Opened; last, the field navigator (when
+//           declared).
 //   SetAlerts  F7 (spell check) and each sort header's alerts.
 //   TakeEvent  the sort headers, the field navigator, the column auto-fit (any of them that
 //           takes the event ends it), a double-click on an owned list's row (the list's own
@@ -21,7 +21,7 @@
 //
 //   struct ThisWindowClass : ProcedureWindow {
 //     ThisWindowClass(CustomerList& p) : ProcedureWindow(p.QuickWindow, "BrowseARCust"), p(p) {
-//       relates({&ARCUST, &ARINV});  accesses({&ARRCPT});
+//       relates({ARCUST, ARINV});  accesses({ARRCPT});
 //       helpTopic("html/AR_Customers.htm");  autoEntry({"?Locator"});
 //     }
 //     Level SetUp() override { …BRW1.Init…; ownList(p.BRW1, p.List1, &p.Locator1); return Level::Benign; }
@@ -40,10 +40,10 @@
 #include "frame/spellchecker.h"
 #include "platform/abc/resize.h"
 #include "platform/abc/window.h"
+#include "platform/db/file.h"
 #include "platform/suite/crvmisc/openers.h"
 
 namespace crv::db {
-class File;
 class View;
 }  // namespace crv::db
 namespace crv::abc {
@@ -73,21 +73,25 @@ class ProcedureWindow : public abc::WindowManager {
   // ---- what the procedure declares (in its constructor)
   // Tables opened through their relation managers / file managers, in this order, while
   // the window runs.
-  void relates(std::initializer_list<const db::File*> files);
-  void accesses(std::initializer_list<const db::File*> files);
+  void relates(std::initializer_list<db::File> files);
+  void relates(const std::vector<db::File>& files);
+  void accesses(std::initializer_list<db::File> files);
   void helpTopic(std::string topic) { helpTopic_ = std::move(topic); }
   // The remembered-entries section is the procedure's name; these controls remember.
   void autoEntry(std::initializer_list<std::string_view> controls);
+  void autoEntry(const std::vector<std::string>& controls);
   // Enter and the arrow keys move from field to field (most windows leave it off), except
   // on the controls named (a form's OK button).
   void fieldNavigation(std::initializer_list<std::string_view> excluded = {});
   // The number the spell checker knows the window by.
   void spellWindow(int number) { spellWindow_ = number; }
 
-  // ---- in SetUp: a list the window owns (sort header, column auto-fit, row double-click)
-  void ownList(abc::BrowseClass& browse, BrowseList& list, abc::LocatorClass* locator = nullptr);
+  // ---- in SetUp: a list the window owns (sort header, column auto-fit and, unless
+  // rowAction is false, a double-click on a row does the list's own action)
+  void ownList(abc::BrowseClass& browse, BrowseList& list, abc::LocatorClass* locator = nullptr,
+               bool rowAction = true);
   void ownList(abc::BrowseClass& browse, QueueBase& queue, std::string_view list,
-               abc::LocatorClass* locator = nullptr);
+               abc::LocatorClass* locator = nullptr, bool rowAction = true);
 
   // ---- the wiring (override SetUp and Opened instead)
   abc::Level Init() final;
@@ -112,7 +116,8 @@ class ProcedureWindow : public abc::WindowManager {
   // The procedure's set-up before the window opens: lists, ranges, the form's record
   // (AddUpdateFile, PrimeUpdate). Anything but Level::Benign ends the window.
   virtual abc::Level SetUp() { return abc::Level::Benign; }
-  // After the window is open and wired: the procedure's own finishing touches.
+  // After the window is open and wired, before the field navigator starts: the
+  // procedure's own finishing touches.
   virtual void Opened() {}
   // Whether the double-click on a row of an owned list did the list's action.
   bool takeRowDoubleClick();
@@ -122,6 +127,7 @@ class ProcedureWindow : public abc::WindowManager {
     abc::BrowseClass* browse = nullptr;
     QueueBase* queue = nullptr;
     std::string list;
+    bool rowAction = true;
     std::unique_ptr<BrowseSortHeader> header;
   };
   bool openTables();
@@ -130,8 +136,8 @@ class ProcedureWindow : public abc::WindowManager {
   ui::Window& window_;
   std::string name_;
   std::string helpTopic_;
-  std::vector<const db::File*> relates_;
-  std::vector<const db::File*> accesses_;
+  std::vector<db::File> relates_;
+  std::vector<db::File> accesses_;
   int relatesOpened_ = 0;
   int accessesOpened_ = 0;
   std::vector<std::string> autoEntry_;

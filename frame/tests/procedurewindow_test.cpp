@@ -72,7 +72,7 @@ class CustomerPicker {
   struct ThisWindowClass : ProcedureWindow {
     CustomerPicker& p;
     explicit ThisWindowClass(CustomerPicker& pick) : ProcedureWindow(pick.QuickWindow, "CustomerPicker"), p(pick) {
-      relates({&ARCUST});
+      relates({ARCUST});
     }
     Level SetUp() override {
       p.BRW1.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(ARCUST));
