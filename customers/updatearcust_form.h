@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "customers/updatearcust_changelog.h"
-#include "frame/anyfont.h"
-#include "frame/columnautofit.h"
-#include "frame/fieldnavigator.h"
-#include "frame/sortheader.h"
-#include "frame/spellchecker.h"
+#include "frame/formhelpers.h"
+#include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/db/view.h"
@@ -128,6 +125,9 @@ inline constexpr int kUserFields = 15;
 
 class CustomerForm;
 
+// The fields whose case the user chooses: seven of the customer and the fifteen user fields.
+std::vector<CaseChoices::Field> caseFields();
+
 // A list of the form: the browse with the window's shared extras (striping).
 template <class Row>
 struct FormBrowse : abc::BrowseClass {
@@ -146,22 +146,6 @@ struct FormBrowse : abc::BrowseClass {
       rows.entry(i).Stripe = (i % 2 == 0)
                                  ? CellColors{ui::COLOR::None, ui::COLOR::BtnFace, ui::COLOR::None, ui::COLOR::None}
                                  : CellColors{};
-    }
-  }
-};
-
-// The column-header sort of one list, handed to its browse.
-struct ListSortHeader : SortHeaderClass {
-  abc::BrowseClass* Browse = nullptr;
-  abc::LocatorClass* Locator = nullptr;
-  void SetSortOrder(std::string_view order) override {
-    if (!Browse) return;
-    if (!order.empty()) {
-      Browse->ReplaceSort(order, Locator);
-      if (Locator) Browse->SetLocatorFromSort();
-    } else {
-      Browse->RestoreSort();
-      Browse->ResetSort(true);
     }
   }
 };
@@ -230,15 +214,9 @@ class CustomerForm {
 
   ui::Window W{"P22$QUICKWINDOW", "Update the ARCustomer File"};
 
-  // Window services.
-  AnyFontClass AnyFont;
-  SpellChecker Spell;
-  ColumnAutoFit AutoFit;
-  FieldNavigator Navigator;
-  abc::WindowResizeClass Resizer;
   abc::CalendarClass Calendar;
-  tagHTMLHelp Help;
-  std::array<ListSortHeader, 10> SortHeaders;  // 1 … 9, one per list
+  // The text fields' case; a field without a stored choice keeps what is typed.
+  CaseChoices Case{caseFields()};
 
   // ---- the lists (BRW1 … BRW9)
   struct PhoneBrowse : FormBrowse<PhoneRow> {
@@ -288,10 +266,11 @@ class CustomerForm {
     Level TakeNewSelection() override;
   } BRW9{*this};
 
-  struct ThisWindowClass : abc::WindowManager {
-    explicit ThisWindowClass(CustomerForm& f) : p(f) {}
+  struct ThisWindowClass : ProcedureWindow {
+    explicit ThisWindowClass(CustomerForm& f);
     CustomerForm& p;
-    Level Init() override;
+    Level SetUp() override;
+    void Opened() override;
     Level Kill() override;
     void Ask() override;
     void PrimeFields() override;
@@ -301,25 +280,25 @@ class CustomerForm {
     Level TakeSelected() override;
     Level TakeNewSelection() override;
     Level TakeCompleted() override;
-    Level TakeCloseEvent() override;
     Level TakeFieldEvent() override;
     Level TakeWindowEvent() override;
     void Reset(bool force) override;
     void Update() override;
-    void SetAlerts() override;
-    bool KeepOpen = false;  // a save whose other writes could not be committed
+    Level SaveCompanions(bool inserted) override;
+    // What OK found before the save, for the rows saved with the customer.
+    bool ChangedAtOk = false;
+    bool FilledAtOk = false;
+    bool WriteNote = false;
+    CustomerChangeNote Note;
   } ThisWindow{*this};
 
   // ---- set-up (updatearcust.cpp)
   void BuildWindow();
-  void OpenTables();
-  void CloseTables();
-  bool TablesOpen = false;
   bool Bound = false;
 
   // ---- lists (updatearcust_lists.cpp)
   void SetUpLists();
-  void SetUpSortHeaders();
+  void OwnLists();
   void ComputeTotalCurrentlyOpen();
   void RecomputeOpenTotal();
   void TagNote();
@@ -333,8 +312,6 @@ class CustomerForm {
   bool TabHidden(int tab) const;
   void ReadLabels();
   void ShowLabels();
-  void ApplyCaseChoices();
-  void OfferCaseChoice(int feq);
   void SetSalesOrderCaption();
   void SetOpeningTabMarks();
   void SetRefreshTabMarks();
@@ -351,7 +328,6 @@ class CustomerForm {
 
   // ---- saving (updatearcust.cpp)
   bool ArAccountRefused();
-  bool SaveWillBeRefused();
   CustomerChangeNote PrepareChangeNote(bool& write);
   void WriteLabels();
   void BringContactInStep();

@@ -115,7 +115,7 @@ bool CustomerForm::InvoiceBrowse::ResetSort(bool force) {
   if (GetSort() != 0 && want != GetSort()) {
     // Another of the list's own orders: a header sort gives way to it.
     RestoreSort();
-    p.SortHeaders[4].ClearSort();
+    if (BrowseSortHeader* h = p.ThisWindow.SortHeader("?Browse:4")) h->ClearSort();
   }
   SetFilter(want == 2 ? kOpenInvoices : "", "open");
   return SetSort(want, force);
@@ -443,29 +443,18 @@ void CustomerForm::SetUpLists() {
   sendItem(BRW8, "?SendShipTo");
 }
 
-void CustomerForm::SetUpSortHeaders() {
-  struct Item {
-    abc::BrowseClass* browse;
-    QueueBase* queue;
-    db::View* view;
-    abc::LocatorClass* locator;
-  } items[10] = {{},
-                 {&BRW1, &PhoneQ, &PhoneView, nullptr},
-                 {&BRW2, &ContactQ, &ContactView, nullptr},
-                 {&BRW3, &NoteQ, &NoteView, nullptr},
-                 {&BRW4, &InvoiceQ, &InvoiceView, nullptr},
-                 {&BRW5, &ReceiptQ, &ReceiptView, nullptr},
-                 {&BRW6, &OrderQ, &OrderView, nullptr},
-                 {&BRW7, &QuoteQ, &QuoteView, nullptr},
-                 {&BRW8, &ShipToQ, &ShipToView, nullptr},
-                 {&BRW9, &AttachQ, &AttachView, &AttachLocator}};
-  for (int n = 1; n <= 9; ++n) {
-    ListSortHeader& h = SortHeaders[static_cast<std::size_t>(n)];
-    h.Browse = items[n].browse;
-    h.Locator = items[n].locator;
-    h.Init(*items[n].queue, "?Browse:" + std::to_string(n), *items[n].view);
-    h.SetAlerts();
-  }
+// Every list's header sorts it; only the attachments have a locator. A double-click on a row
+// is the form's own (the history lists view the row), not the list's.
+void CustomerForm::OwnLists() {
+  ThisWindow.ownList(BRW1, PhoneQ, "?Browse:1", nullptr, false);
+  ThisWindow.ownList(BRW2, ContactQ, "?Browse:2", nullptr, false);
+  ThisWindow.ownList(BRW3, NoteQ, "?Browse:3", nullptr, false);
+  ThisWindow.ownList(BRW4, InvoiceQ, "?Browse:4", nullptr, false);
+  ThisWindow.ownList(BRW5, ReceiptQ, "?Browse:5", nullptr, false);
+  ThisWindow.ownList(BRW6, OrderQ, "?Browse:6", nullptr, false);
+  ThisWindow.ownList(BRW7, QuoteQ, "?Browse:7", nullptr, false);
+  ThisWindow.ownList(BRW8, ShipToQ, "?Browse:8", nullptr, false);
+  ThisWindow.ownList(BRW9, AttachQ, "?Browse:9", &AttachLocator, false);
 }
 
 // ---- list actions ------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "frame/anyfont.h"
 #include "frame/editpopup.h"
 #include "frame/exports.h"
+#include "frame/formhelpers.h"
 #include "frame/fieldnavigator.h"
 #include "frame/module.h"
 #include "frame/spellchecker.h"
@@ -31,31 +32,10 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 
-// The fields whose capitalisation the user chooses, by control and by the label GETCASE
-// keeps the choice under.
-struct CaseField {
-  std::string_view control;
-  std::string_view label;
-};
-constexpr std::array<CaseField, 4> kCaseFields{{
-    {"?ARS:Name", "ARS:Name"},
-    {"?ARS:Address1", "ARS:Address1"},
-    {"?ARS:Address2", "ARS:Address2"},
-    {"?ARS:City", "ARS:City"},
-}};
-
 constexpr std::array<std::string_view, 10> kEntryFields{
     "?ARS:Name",    "?ARS:Address1", "?ARS:Address2", "?ARS:City",  "?ARS:State",
     "?ARS:Zip",     "?ARS:Contact",  "?ARS:Phone",    "?ARS:Extension", "?ARS:TaxCode",
 };
-
-// The three modes in the order the popup offers them.
-constexpr std::array<std::string_view, 3> kModes{"DEF", "CAP", "UPR"};
-
-std::string casePopup(std::string_view mode) {
-  const auto mark = [&](std::string_view m) { return mode == m ? std::string("\u2022 ") : std::string("   "); };
-  return mark("DEF") + "small text|" + mark("CAP") + "Capitalized Text|" + mark("UPR") + "ALL CAPS";
-}
 
 class ShipToForm {
  public:
@@ -100,41 +80,14 @@ class ShipToForm {
     DISPLAY("?TaxDescription");
   }
 
-  void applyCase(std::size_t i) {
-    Control& c = QuickWindow[kCaseFields[i].control];
-    c.cap(CaseModes[i] == "CAP").upr(CaseModes[i] == "UPR");
-  }
-
-  // The stored modes, read once as the window opens; a field without one is capitalised.
-  void readCaseModes() {
-    for (std::size_t i = 0; i < kCaseFields.size(); ++i) {
-      Str<32> mode = GETCASE("000" + std::string(kCaseFields[i].label));
-      StoredModes[i] = mode.clip();
-      CaseModes[i] = mode.blank() ? "CAP" : mode.clip();
-      applyCase(i);
-    }
-  }
-
-  // Ctrl + click on a capitalised field: the user picks its mode.
-  bool takeCaseClick(int feq) {
-    for (std::size_t i = 0; i < kCaseFields.size(); ++i) {
-      if (QuickWindow.feq(kCaseFields[i].control) != feq) continue;
-      const int pick = POPUP(casePopup(CaseModes[i]));
-      if (pick < 1 || pick > 3) return true;
-      CaseModes[i] = kModes[static_cast<std::size_t>(pick - 1)];
-      applyCase(i);
-      if (CaseModes[i] != StoredModes[i]) {
-        GETCASE(CaseModes[i] + std::string(kCaseFields[i].label));
-        StoredModes[i] = CaseModes[i];
-      }
-      return true;
-    }
-    return false;
-  }
+  // The four address fields' case; a field without a stored choice is capitalised.
+  CaseChoices Case{{{"?ARS:Name", "ARS:Name"},
+                    {"?ARS:Address1", "ARS:Address1"},
+                    {"?ARS:Address2", "ARS:Address2"},
+                    {"?ARS:City", "ARS:City"}},
+                   CaseChoice::Capitalised};
 
   Str<30> TaxDescription;
-  std::array<std::string, 4> CaseModes;
-  std::array<std::string, 4> StoredModes;
   bool ShipTo = true;      // a customer's ship-to address, else a remit-to address
   bool PayablesCaller = false;
 
@@ -179,7 +132,7 @@ class ShipToForm {
       Open(p.QuickWindow);
       ds_VisibleOnDesktop(p.QuickWindow);
       p.AnyFont.ApplyUserFont(p.QuickWindow, crv::AnyFont);
-      p.readCaseModes();
+      p.Case.Apply(p.QuickWindow);
       if (p.PayablesCaller) {
         p.QuickWindow.icon("ap.ico");
         p.QuickWindow["?ARS:Name:Prompt"].text("Remit-To Name");
@@ -218,7 +171,6 @@ class ShipToForm {
       w.alert(KEY::F7);
       w["?ARS:TaxCode"].alert(KEY::F2);
       for (std::string_view id : kEntryFields) w[id].alert(KEY::MouseRight);
-      for (const CaseField& f : kCaseFields) w[f.control].alert(KEY::Ctrl + KEY::MouseLeft);
     }
 
     void PrimeFields() override {
@@ -255,7 +207,7 @@ class ShipToForm {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::MouseRight && EditFieldPopup("") >= 0) return Level::Notify;
-        if (ev.key == KEY::Ctrl + KEY::MouseLeft && p.takeCaseClick(ev.field)) return Level::Notify;
+        if (ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field)) return Level::Notify;
         if (ev.key == KEY::F2 && ev.field == p.QuickWindow.feq("?ARS:TaxCode")) {
           POST(EVENT::Accepted, "?LookupTaxCode");
           return Level::Notify;
