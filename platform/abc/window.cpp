@@ -240,9 +240,10 @@ void WindowManager::AddCompanionFile(const db::File& file) { companions_.push_ba
 
 Level WindowManager::SaveCompanions(bool /*inserted*/) { return Level::Benign; }
 
-UpdateTarget::UpdateResult WindowManager::writeWithCompanions(bool inserting) {
+UpdateTarget::UpdateResult WindowManager::writeWithCompanions(bool inserting, bool writeRecord) {
   using R = UpdateTarget::UpdateResult;
   const auto write = [&] {
+    if (!writeRecord) return R::Saved;
     if (!inserting) return target_->UpdateCurrent();
     return target_->InsertNew() == Level::Benign ? R::Saved : R::Refused;
   };
@@ -302,6 +303,7 @@ void WindowManager::startAnotherInsert() {
 Level WindowManager::completeChange() {
   if (snapshot_ && target_->EqualBuffer(snapshot_)) {
     // Nothing to write: another user's changes are not overwritten by an unchanged copy.
+    if (writeWithCompanions(false, false) != UpdateTarget::UpdateResult::Saved) return Level::Notify;
     Response = req::Completed;
     Close();
     return Level::Benign;

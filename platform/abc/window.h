@@ -245,8 +245,10 @@ class WindowManager : public ToolbarTarget {
   void AddCompanionFile(const db::File& file);
   // Writes the rows that belong with the record (a change note, a contact kept in step, an
   // activity line). Called after the record passed the changed-record check and was
-  // written (inserted: a new record), inside the same transaction: Level::Benign commits
-  // both; anything else takes both back and the form stays open, as after a refused save.
+  // written (inserted: a new record; a change that left the record as it was writes no
+  // record, but its companions still come here), inside the same transaction:
+  // Level::Benign commits both; anything else takes both back and the form stays open, as
+  // after a refused save.
   // It must not ask the user anything; what it reports is shown once the transaction has
   // ended. Does nothing here.
   virtual Level SaveCompanions(bool inserted);
@@ -311,7 +313,8 @@ class WindowManager : public ToolbarTarget {
   Level completeChange();
   // The record's write (InsertNew or UpdateCurrent) with the companions' rows, in one
   // transaction when the form has companion files; messages wait until it has ended.
-  UpdateTarget::UpdateResult writeWithCompanions(bool inserting);
+  // writeRecord false: the record is unchanged and only the companions write.
+  UpdateTarget::UpdateResult writeWithCompanions(bool inserting, bool writeRecord = true);
   Level completeDelete();
   void startAnotherInsert();
   ErrorClass& errors() const { return errorsInUse(); }

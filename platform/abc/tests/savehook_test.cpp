@@ -125,6 +125,17 @@ TEST_F(SaveHook, ARecordChangedByAnotherUserWritesNeitherTheRecordNorItsRows) {
   EXPECT_EQ(stored(3).Phone.clip(), "5550103");
 }
 
+TEST_F(SaveHook, AnUnchangedRecordWritesOnlyItsRowsAndNothingOverAnotherUsersChange) {
+  Script s;
+  s.expectWindow("Changing a Record")
+      .run([] { changeByAnotherUser(3, "Baker Bros Ltd"); })
+      .press("?OK");
+  runWithScript(s, [] { EXPECT_EQ(change(3), RequestCompleted); });
+  EXPECT_EQ(stored(3).CustomerName.clip(), "Baker Bros Ltd");
+  EXPECT_EQ(rows(NOTES), 1);
+  EXPECT_EQ(Companion.calls, 1);
+}
+
 TEST_F(SaveHook, RowsThatCannotBeWrittenTakeTheRecordBackAndTheFormMayTryAgain) {
   Companion.refuse = true;
   Script s;
