@@ -888,62 +888,37 @@ void CustomerForm::AcceptDroppedFiles() {
 // ---- look-ups and field editing -----------------------------------------------------------------
 
 Level CustomerForm::LookupTaxCode(bool fromButton) {
-  Window& w = W;
-  const int f = w.feq("?ARC:TaxCode");
+  const LookupField taxCode{"?ARC:TaxCode", 1, [] { ART.TaxCode = ARC.TaxCode; },
+                            [] { return access(ARTCODE).TryFetch(ART.KEYTAXCODE) == Level::Benign; },
+                            [] { ARC.TaxCode = ART.TaxCode; }};
   if (fromButton) {
-    ThisWindow.Update();
-    ART.TaxCode = ARC.TaxCode;
-    if (ThisWindow.Run(1, SelectRecord) == RequestCompleted) ARC.TaxCode = ART.TaxCode;
-    ThisWindow.Reset(false);
-    w.post(EVENT::Accepted, f);
+    pressLookupButton(ThisWindow, taxCode);
+    W.post(EVENT::Accepted, W.feq("?ARC:TaxCode"));
     return Level::Benign;
   }
-  if (ThisWindow.AcceptingAll()) return Level::Benign;
-  if (ARC.TaxCode.blank() && !w[f].isReq()) return Level::Benign;
-  ART.TaxCode = ARC.TaxCode;
-  if (access(ARTCODE).TryFetch(ART.KEYTAXCODE) != Level::Benign) {
-    clearError();
-    if (ThisWindow.Run(1, SelectRecord) == RequestCompleted) {
-      ARC.TaxCode = ART.TaxCode;
-    } else {
-      w.select(f);
-      return Level::Notify;
-    }
-  }
-  ThisWindow.Reset(false);
+  // A blank code keeps the rate as it is.
+  if (ThisWindow.AcceptingAll() || (ARC.TaxCode.blank() && !W["?ARC:TaxCode"].isReq())) return Level::Benign;
+  if (acceptLookupField(ThisWindow, taxCode) != Level::Benign) return Level::Notify;
   ARC.TaxRate = ART.TaxRate;
-  w.display("?ARC:TaxRate");
+  W.display("?ARC:TaxRate");
   return Level::Benign;
 }
 
 Level CustomerForm::LookupAccount(int feq, bool fromButton) {
-  Window& w = W;
-  const bool income = feq == w.feq("?ARC:IncomeAccount");
+  const bool income = feq == W.feq("?ARC:IncomeAccount");
   Str<12>& account = income ? ARC.IncomeAccount : ARC.ARAccount;
+  const LookupField field{income ? "?ARC:IncomeAccount" : "?ARC:ARAccount",
+                          2,
+                          [&] { GLM.Account = account; },
+                          [] { return access(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign; },
+                          [&] { account = GLM.Account; },
+                          [income] { ReportFilter = income ? "Income Accounts" : "Receivable Accounts"; }};
   if (fromButton) {
-    ThisWindow.Update();
-    ReportFilter = income ? "Income Accounts" : "Receivable Accounts";
-    GLM.Account = account;
-    if (ThisWindow.Run(2, SelectRecord) == RequestCompleted) account = GLM.Account;
-    ThisWindow.Reset(false);
-    w.post(EVENT::Accepted, feq);
+    pressLookupButton(ThisWindow, field);
+    W.post(EVENT::Accepted, feq);
     return Level::Benign;
   }
-  if (ThisWindow.AcceptingAll()) return Level::Benign;
-  if (account.blank() && !w[feq].isReq()) return Level::Benign;
-  GLM.Account = account;
-  if (access(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
-    clearError();
-    ReportFilter = income ? "Income Accounts" : "Receivable Accounts";
-    if (ThisWindow.Run(2, SelectRecord) == RequestCompleted) {
-      account = GLM.Account;
-    } else {
-      w.select(feq);
-      return Level::Notify;
-    }
-  }
-  ThisWindow.Reset(false);
-  return Level::Benign;
+  return acceptLookupField(ThisWindow, field);
 }
 
 void CustomerForm::ZipAccepted() {

@@ -3,22 +3,18 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "frame/anyfont.h"
 #include "frame/editpopup.h"
 #include "frame/exports.h"
 #include "frame/formhelpers.h"
-#include "frame/fieldnavigator.h"
-#include "frame/module.h"
-#include "frame/spellchecker.h"
+#include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/runtime/str.h"
 #include "platform/suite/crvdata/ap.h"
 #include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/calc.h"
-#include "platform/suite/crvdata/desktop.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/suite/crvmisc/getcase.h"
@@ -94,23 +90,21 @@ class ShipToForm {
   static inline thread_local FieldHistory<ARSHIPTO_Rec> History;
 
   Window QuickWindow{"P96$QUICKWINDOW", "Ship To Address"};
-  AnyFontClass AnyFont;
-  FieldNavigator Navigator;
-  SpellChecker Spell;
-  WindowResizeClass Resizer;
-  tagHTMLHelp Help;
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : ProcedureWindow {
     ShipToForm& p;
-    explicit ThisWindowClass(ShipToForm& proc) : p(proc) {}
+    explicit ThisWindowClass(ShipToForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARShipTo"), p(proc) {
+      relates({ARSHIPTO, ARTCODE, APVENDOR});
+      helpTopic("UpdateARShipTo");
+      autoEntry(std::vector<std::string>(kEntryFields.begin(), kEntryFields.end()));
+      spellWindow(96);
+      fieldNavigation({"?OK"});
+    }
 
-    Level Init() override {
-      errorsInUse().SetProcedureName("UpdateARShipTo");
-      Level rv = WindowManager::Init();
-      if (rv != Level::Benign) return rv;
+    Level SetUp() override {
       p.ShipTo = ReportFilter == "AR";
       p.PayablesCaller = ReportFilter == "AP";
-      if (!openTables()) return Level::Notify;
+      if (Access::get(ARCUST).UseFile() != Level::Benign) return Level::Notify;
       AddUpdateFile(Relate::get(ARSHIPTO));
       AddHistoryFile(ARS, History);
       for (std::string_view id : kEntryFields) AddHistoryField(id);
@@ -125,13 +119,10 @@ class ShipToForm {
       }
       ViewMessage = "View Record";
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
-      AddItem(GCalc);
-      p.Help.Init(HELPNAME.clip());
-      p.Help.SetTopic("UpdateARShipTo");
-      AddItem(p.Help);
-      Open(p.QuickWindow);
-      ds_VisibleOnDesktop(p.QuickWindow);
-      p.AnyFont.ApplyUserFont(p.QuickWindow, crv::AnyFont);
+      return Level::Benign;
+    }
+
+    void Opened() override {
       p.Case.Apply(p.QuickWindow);
       if (p.PayablesCaller) {
         p.QuickWindow.icon("ap.ico");
@@ -141,34 +132,11 @@ class ShipToForm {
       } else {
         p.lookupDescription();
       }
-      p.Resizer.Init(p.QuickWindow);
-      AddItem(p.Resizer);
-      ModuleAutoEntry.InitSection("UpdateARShipTo");
-      for (std::string_view id : kEntryFields) ModuleAutoEntry.RegControl(id);
-      p.Navigator.AddExcludedControl(OKControl);
-      p.Navigator.Init(p.QuickWindow);
-      return Level::Benign;
-    }
-
-    bool openTables() {
-      if (Relate::get(ARSHIPTO).Open() != Level::Benign) return false;
-      opened_[0] = true;
-      if (Relate::get(ARTCODE).Open() != Level::Benign) return false;
-      opened_[1] = true;
-      if (Relate::get(APVENDOR).Open() != Level::Benign) return false;
-      opened_[2] = true;
-      return Access::get(ARCUST).UseFile() == Level::Benign;
-    }
-
-    void Open(Window& w) override {
-      WindowManager::Open(w);
-      p.Spell.Init(w, 96, MOD.SpellLanguage.clip());
     }
 
     void SetAlerts() override {
-      WindowManager::SetAlerts();
+      ProcedureWindow::SetAlerts();
       Window& w = p.QuickWindow;
-      w.alert(KEY::F7);
       w["?ARS:TaxCode"].alert(KEY::F2);
       for (std::string_view id : kEntryFields) w[id].alert(KEY::MouseRight);
     }
@@ -181,26 +149,14 @@ class ShipToForm {
         ARS.CustomerID = 0;
         ARS.VendorID = static_cast<Long>(GlobalReportLimit);
       }
-      WindowManager::PrimeFields();
+      ProcedureWindow::PrimeFields();
     }
 
     Level Kill() override {
-      p.Spell.Kill();
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
+      const Level rv = ProcedureWindow::Kill();
       // The vendor handed over is spent, whatever became of the form.
-      GlobalReportLimit = 0;
-      if (opened_[2]) Relate::get(APVENDOR).Close();
-      if (opened_[1]) Relate::get(ARTCODE).Close();
-      if (opened_[0]) Relate::get(ARSHIPTO).Close();
-      opened_ = {};
+      if (rv == Level::Benign) GlobalReportLimit = 0;
       return rv;
-    }
-
-    Level TakeEvent() override {
-      if (p.Navigator.TakeEvent()) return Level::Notify;
-      p.Spell.TakeEvent();
-      return WindowManager::TakeEvent();
     }
 
     Level TakeFieldEvent() override {
@@ -213,7 +169,7 @@ class ShipToForm {
           return Level::Notify;
         }
       }
-      return WindowManager::TakeFieldEvent();
+      return ProcedureWindow::TakeFieldEvent();
     }
 
     Level TakeAccepted() override {
@@ -223,23 +179,10 @@ class ShipToForm {
         ARS.Phone = EDITPHONENUM(ARS.Phone.clip());
         DISPLAY("?ARS:Phone");
       } else if (f == w.feq("?ARS:TaxCode") && !AcceptingAll()) {
-        if (!ARS.TaxCode.blank()) {
-          ART.TaxCode = ARS.TaxCode;
-          if (Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) != Level::Benign) {
-            if (Run(1, SelectRecord) != RequestCompleted) {
-              SELECT("?ARS:TaxCode");
-              return Level::Notify;
-            }
-            ARS.TaxCode = ART.TaxCode;
-          }
-        }
-        Reset();
+        if (acceptLookupField(*this, TaxCode) != Level::Benign) return Level::Notify;
         p.lookupDescription();
       } else if (f == w.feq("?LookupTaxCode")) {
-        Update();
-        ART.TaxCode = ARS.TaxCode;
-        if (Run(1, SelectRecord) == RequestCompleted) ARS.TaxCode = ART.TaxCode;
-        Reset();
+        pressLookupButton(*this, TaxCode);
         p.lookupDescription();
       } else if (f == w.feq("?Map")) {
         Update();
@@ -253,14 +196,16 @@ class ShipToForm {
         ReportFilter = "ARShipTo  " + std::to_string(ARS.RecordID);
         openProcedure("BROWSEENVELOPE");
       }
-      return WindowManager::TakeAccepted();
+      return ProcedureWindow::TakeAccepted();
     }
 
     void CallProcedure(int number, Long) override {
       if (number == 1) openProcedure("BROWSETAXCODES");
     }
 
-    std::array<bool, 3> opened_{};
+    const LookupField TaxCode{"?ARS:TaxCode", 1, [] { ART.TaxCode = ARS.TaxCode; },
+                              [] { return Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) == Level::Benign; },
+                              [] { ARS.TaxCode = ART.TaxCode; }};
   } ThisWindow{*this};
 };
 

@@ -1,6 +1,7 @@
 #include "frame/formhelpers.h"
 
 #include "frame/exports.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/getcase.h"
@@ -58,6 +59,34 @@ void sendEmailTo(std::string_view contact, std::string_view email) {
   }
   ReportFilter = "Email to " + recipient;
   openProcedure("SendMessage");
+}
+
+abc::Level acceptLookupField(abc::WindowManager& window, const LookupField& field) {
+  if (window.AcceptingAll()) return abc::Level::Benign;
+  ui::Window& w = *window.Win;
+  const bool blank = CLIP(CONTENTS(field.control)).empty() && !w[field.control].isReq();
+  if (!blank) field.key();
+  if (!blank && !field.find()) {
+    clearError();
+    if (field.beforeList) field.beforeList();
+    if (window.Run(field.procedure, SelectRecord) != RequestCompleted) {
+      w.select(field.control);
+      return abc::Level::Notify;
+    }
+    field.take();
+  }
+  window.Reset(false);
+  return abc::Level::Benign;
+}
+
+bool pressLookupButton(abc::WindowManager& window, const LookupField& field) {
+  window.Update();
+  field.key();
+  if (field.beforeList) field.beforeList();
+  const bool chosen = window.Run(field.procedure, SelectRecord) == RequestCompleted;
+  if (chosen) field.take();
+  window.Reset(false);
+  return chosen;
 }
 
 std::string_view caseCode(CaseChoice c) {

@@ -5,6 +5,17 @@
 // made by emailRecipient from a contact name and an address, so a name can never add a
 // recipient or a mail header; sendEmailTo is the whole button.
 //
+// Look-up fields: a field holding the key of another table (a tax code, an account) must
+// name a row of that table when the user leaves it; otherwise that table's list opens for
+// a choice. Its "..." button opens the list at once.
+//
+//   const LookupField TaxCode{"?ARC:TaxCode", 1,
+//       [] { ART.TaxCode = ARC.TaxCode; },                                 // key: field → table
+//       [] { return Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) == Level::Benign; },
+//       [] { ARC.TaxCode = ART.TaxCode; }};                                // choice → field
+//   if (acceptLookupField(ThisWindow, TaxCode) != Level::Benign) return Level::Notify;  // Accepted
+//   if (pressLookupButton(ThisWindow, TaxCode)) …                          // the button
+//
 // Capitalisation: a text field's case (as typed, Capitalised Words, ALL CAPS) is the
 // user's choice, kept per field label through GETCASE; Ctrl + click on the field offers
 // "small text", "Capitalized Text", "ALL CAPS" with a bullet before the current choice.
@@ -12,10 +23,13 @@
 //   CaseChoices Case{{{"?ARC:CustomerName", "ARC:CustomerName"}, …}};   // the form's fields
 //   Case.Apply(w);                                // as the window opens: each stored choice
 //   if (Case.TakeClick(w, feq)) → handled         // on the alerted Ctrl + click
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/abc/window.h"
 
 namespace crv::ui {
 class Window;
@@ -35,6 +49,23 @@ std::string emailRecipient(std::string_view contact, std::string_view email);
 // An e-mail button: "Please enter a valid email address." when there is no recipient,
 // otherwise the e-mail window opens for it (ReportFilter "Email to " + recipient).
 void sendEmailTo(std::string_view contact, std::string_view email);
+
+struct LookupField {
+  std::string control;            // the field ("?ARC:TaxCode")
+  int procedure = 0;              // the list's number in the window's Run(n, SelectRecord)
+  std::function<void()> key;      // the field's value into the table's key
+  std::function<bool()> find;     // the row of that key is there (read into its buffer)
+  std::function<void()> take;     // the chosen row into the field
+  std::function<void()> beforeList = {};  // set what the list is told (ReportFilter …)
+};
+// The field was accepted. Level::Benign when it may stay: the accept-all pass of OK (no
+// look-ups there; nothing else is done), or blank and not required, found, or a row chosen
+// from the list (the window is reset). Level::Notify when the list was left without a choice: the focus is
+// back on the field.
+abc::Level acceptLookupField(abc::WindowManager& window, const LookupField& field);
+// The field's button: the window's values into their variables, the list opened on the
+// field's value, a choice taken, the window reset. True when a row was chosen.
+bool pressLookupButton(abc::WindowManager& window, const LookupField& field);
 
 // The three choices, as GETCASE keeps them.
 enum class CaseChoice { AsTyped, Capitalised, AllCaps };
