@@ -224,12 +224,8 @@ void CustomerForm::BuildWindow() {
       w.within(w.group("?PhoneGroup", "Additional Phone Numbers").at(284, 20, 186, 96), [&] {
         w.list("?Browse:1")
             .at(290, 30, 174, 66)
-            .from(PhoneSrc)
-            .columns({
-                Col("Type", 27).withColors().pic("@s10").named("PHO:Type"),
-                Col("Number", 59).withColors().pic("@s14").named("PHO:Number"),
-                Col("Ext.", 40).withColors().pic("@s6").named("PHO:Extension"),
-            });
+            .from(PhoneList.source())
+            .columns(PhoneList.formats());
         w.button("?Insert:1", "Insert").at(300, 99, 42, 12);
         w.button("?Change:1", "Change").at(346, 99, 42, 12);
         w.button("?Delete:1", "Delete").at(392, 99, 42, 12);
@@ -386,24 +382,14 @@ void CustomerForm::BuildWindow() {
         w.within(w.tab("?HistTab:4", "Sales Orders"), [&] {
           w.list("?Browse:6")
               .at(12, 36, 452, 140)
-              .from(OrderSrc)
-              .columns({
-                  Col("Order Number", 80).pic("@s20").withColors().named("ORH:OrderNumber"),
-                  Col("Order Date", 40).pic("@d1b").withColors().named("ORH:OrderDate"),
-                  Col("Description", 236).pic("@s60").withColors().named("ORH:Description"),
-                  Col("Amount", 88).right().pic("@n-15.2").withColors().named("ORH:Amount"),
-              });
+              .from(OrderList.source())
+              .columns(OrderList.formats());
         });
         w.within(w.tab("?HistTab:5", "Price Quotes"), [&] {
           w.list("?Browse:7")
               .at(12, 36, 452, 140)
-              .from(QuoteSrc)
-              .columns({
-                  Col("Quote Number", 80).pic("@s20").withColors().named("ORQH:QuoteNumber"),
-                  Col("Quote Date", 40).pic("@d1b").withColors().named("ORQH:QuoteDate"),
-                  Col("Description", 236).pic("@s60").withColors().named("ORQH:Description"),
-                  Col("Amount", 88).right().pic("@n-15.2").withColors().named("ORQH:Amount"),
-              });
+              .from(QuoteList.source())
+              .columns(QuoteList.formats());
         });
       });
       w.list("?Browse:4")
@@ -438,15 +424,8 @@ void CustomerForm::BuildWindow() {
     w.within(w.tab("?Tab:6", kTabCaptions[6]), [&] {
       w.list("?Browse:8")
           .at(8, 24, 460, 170)
-          .from(ShipToSrc)
-          .columns({
-              Col("Name", 100).pic("@s40").withColors().named("ARS:Name"),
-              Col("Address", 126).pic("@s40").withColors().named("ARS:Address1"),
-              Col("City", 66).pic("@s25").withColors().named("ARS:City"),
-              Col("ST", 16).pic("@s2").withColors().named("ARS:State"),
-              Col("Zip", 49).pic("@s10").withColors().named("ARS:Zip"),
-              Col("Tax Code", 40).pic("@s10").withColors().named("ARS:TaxCode"),
-          });
+          .from(ShipToList.source())
+          .columns(ShipToList.formats());
       w.button("?SendShipTo", "").at(8, 198, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
       w.button("?Insert:8", "&Insert").at(320, 198, 45, 14);
       w.button("?Change:8", "&Change").at(368, 198, 45, 14);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "customers/updatearcust_changelog.h"
+#include "frame/browselist.h"
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -29,14 +30,6 @@ using ui::CellColors;
 
 // ---- rows of the nine lists (each cell carries the row's stripe colours) -------------------
 
-struct PhoneRow {
-  Str<10> Type;
-  Str<20> Number;
-  Str<6> Extension;
-  Long RecordID = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
 struct ContactRow {
   Str<50> Name;
   Str<20> Phone;
@@ -85,26 +78,6 @@ struct ReceiptRow {
   Long CustomerID = 0;
   CellColors Stripe;
 };
-struct OrderRow {
-  Str<20> Number;
-  Date OrderDate;
-  Str<200> Description;
-  Dec<15, 2> Amount;
-  Long ID = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
-struct ShipToRow {
-  Str<40> Name;
-  Str<40> Address1;
-  Str<25> City;
-  Str<2> State;
-  Str<10> Zip;
-  Str<10> TaxCode;
-  Long RecordID = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
 struct AttachmentRow {
   Str<50> Caption;
   Str<10> ImageType;
@@ -150,6 +123,22 @@ struct FormBrowse : abc::BrowseClass {
   }
 };
 
+// A declared list of the form (phones, orders, quotes, ship-to addresses): the same
+// refresh and striping.
+struct DeclaredFormBrowse : abc::BrowseClass {
+  explicit DeclaredFormBrowse(BrowseList& l) : list(l) {}
+  BrowseList& list;
+  Level Ask(Long request) override {
+    const Level rv = abc::BrowseClass::Ask(request);
+    Owner().Reset(false);
+    return rv;
+  }
+  void TakePageLoaded() override {
+    abc::BrowseClass::TakePageLoaded();
+    list.stripe();
+  }
+};
+
 class CustomerForm {
  public:
   CustomerForm();
@@ -182,23 +171,45 @@ class CustomerForm {
   Str<1> TagStr;
   Dec<15, 2> UnreconciledAmount;
 
-  Queue<PhoneRow> PhoneQ;
   Queue<ContactRow> ContactQ;
   Queue<NoteRow> NoteQ;
   Queue<InvoiceRow> InvoiceQ;
   Queue<ReceiptRow> ReceiptQ;
-  Queue<OrderRow> OrderQ;
-  Queue<OrderRow> QuoteQ;
-  Queue<ShipToRow> ShipToQ;
   Queue<AttachmentRow> AttachQ;
-  ui::QueueSource<PhoneRow> PhoneSrc{PhoneQ};
   ui::QueueSource<ContactRow> ContactSrc{ContactQ};
   ui::QueueSource<NoteRow> NoteSrc{NoteQ};
   ui::QueueSource<InvoiceRow> InvoiceSrc{InvoiceQ};
   ui::QueueSource<ReceiptRow> ReceiptSrc{ReceiptQ};
-  ui::QueueSource<OrderRow> OrderSrc{OrderQ};
-  ui::QueueSource<OrderRow> QuoteSrc{QuoteQ};
-  ui::QueueSource<ShipToRow> ShipToSrc{ShipToQ};
+  // The lists shown as their tables hold them, declared once.
+  BrowseList PhoneList{"?Browse:1",
+                       {
+                           Column(PHO.Type, "Type", 27).withColors(),
+                           Column(PHO.Number, "Number", 59).pic("@s14").withColors(),
+                           Column(PHO.Extension, "Ext.", 40).withColors(),
+                       }};
+  BrowseList OrderList{"?Browse:6",
+                       {
+                           Column(ORH.OrderNumber, "Order Number", 80).withColors(),
+                           Column(ORH.OrderDate, "Order Date", 40).pic("@d1b").withColors(),
+                           Column(ORH.Description, "Description", 236).pic("@s60").withColors(),
+                           Column(ORH.Amount, "Amount", 88).right().pic("@n-15.2").withColors(),
+                       }};
+  BrowseList QuoteList{"?Browse:7",
+                       {
+                           Column(ORQH.QuoteNumber, "Quote Number", 80).withColors(),
+                           Column(ORQH.QuoteDate, "Quote Date", 40).pic("@d1b").withColors(),
+                           Column(ORQH.Description, "Description", 236).pic("@s60").withColors(),
+                           Column(ORQH.Amount, "Amount", 88).right().pic("@n-15.2").withColors(),
+                       }};
+  BrowseList ShipToList{"?Browse:8",
+                        {
+                            Column(ARS.Name, "Name", 100).withColors(),
+                            Column(ARS.Address1, "Address", 126).withColors(),
+                            Column(ARS.City, "City", 66).withColors(),
+                            Column(ARS.State, "ST", 16).withColors(),
+                            Column(ARS.Zip, "Zip", 49).withColors(),
+                            Column(ARS.TaxCode, "Tax Code", 40).withColors(),
+                        }};
   ui::QueueSource<AttachmentRow> AttachSrc{AttachQ};
   db::View PhoneView;
   db::View ContactView;
@@ -219,9 +230,9 @@ class CustomerForm {
   CaseChoices Case{caseFields()};
 
   // ---- the lists (BRW1 … BRW9)
-  struct PhoneBrowse : FormBrowse<PhoneRow> {
-    using FormBrowse::FormBrowse;
-  } BRW1{PhoneQ};
+  struct PhoneBrowse : DeclaredFormBrowse {
+    using DeclaredFormBrowse::DeclaredFormBrowse;
+  } BRW1{PhoneList};
   struct ContactBrowse : FormBrowse<ContactRow> {
     explicit ContactBrowse(CustomerForm& f) : FormBrowse(f.ContactQ), p(f) {}
     CustomerForm& p;
@@ -249,16 +260,16 @@ class CustomerForm {
     void ResetFromView() override;
     void TakeRecord() override;
   } BRW5{*this};
-  struct OrderBrowse : FormBrowse<OrderRow> {
-    using FormBrowse::FormBrowse;
-  } BRW6{OrderQ};
-  struct QuoteBrowse : FormBrowse<OrderRow> {
-    using FormBrowse::FormBrowse;
-  } BRW7{QuoteQ};
-  struct ShipToBrowse : FormBrowse<ShipToRow> {
-    using FormBrowse::FormBrowse;
+  struct OrderBrowse : DeclaredFormBrowse {
+    using DeclaredFormBrowse::DeclaredFormBrowse;
+  } BRW6{OrderList};
+  struct QuoteBrowse : DeclaredFormBrowse {
+    using DeclaredFormBrowse::DeclaredFormBrowse;
+  } BRW7{QuoteList};
+  struct ShipToBrowse : DeclaredFormBrowse {
+    using DeclaredFormBrowse::DeclaredFormBrowse;
     Level Ask(Long request) override;
-  } BRW8{ShipToQ};
+  } BRW8{ShipToList};
   struct AttachBrowse : FormBrowse<AttachmentRow> {
     explicit AttachBrowse(CustomerForm& f) : FormBrowse(f.AttachQ), p(f) {}
     CustomerForm& p;
