@@ -101,20 +101,24 @@ class CustomerForm;
 // The fields whose case the user chooses: seven of the customer and the fifteen user fields.
 std::vector<CaseChoices::Field> caseFields();
 
-// A list of the form: the browse with the window's shared extras (striping).
-template <class Row>
-struct FormBrowse : abc::BrowseClass {
-  explicit FormBrowse(Queue<Row>& q) : rows(q) {}
-  Queue<Row>& rows;
-  // After a row was added, changed or deleted the whole window is refreshed (the tab marks).
+// A list of the form: after a row was added, changed or deleted the whole window is
+// refreshed (the tab marks).
+struct FormListBrowse : abc::BrowseClass {
   Level Ask(Long request) override {
     const Level rv = abc::BrowseClass::Ask(request);
     Owner().Reset(false);
     return rv;
   }
+};
+
+// The lists with rows of their own: odd rows keep the default background, even rows the
+// button face.
+template <class Row>
+struct FormBrowse : FormListBrowse {
+  explicit FormBrowse(Queue<Row>& q) : rows(q) {}
+  Queue<Row>& rows;
   void TakePageLoaded() override {
-    abc::BrowseClass::TakePageLoaded();
-    // Odd rows keep the default background, even rows the button face.
+    FormListBrowse::TakePageLoaded();
     for (int i = 1; i <= rows.RECORDS(); ++i) {
       rows.entry(i).Stripe = (i % 2 == 0)
                                  ? CellColors{ui::COLOR::None, ui::COLOR::BtnFace, ui::COLOR::None, ui::COLOR::None}
@@ -123,18 +127,12 @@ struct FormBrowse : abc::BrowseClass {
   }
 };
 
-// A declared list of the form (phones, orders, quotes, ship-to addresses): the same
-// refresh and striping.
-struct DeclaredFormBrowse : abc::BrowseClass {
+// The declared lists (phones, orders, quotes, ship-to addresses), striped the same way.
+struct DeclaredFormBrowse : FormListBrowse {
   explicit DeclaredFormBrowse(BrowseList& l) : list(l) {}
   BrowseList& list;
-  Level Ask(Long request) override {
-    const Level rv = abc::BrowseClass::Ask(request);
-    Owner().Reset(false);
-    return rv;
-  }
   void TakePageLoaded() override {
-    abc::BrowseClass::TakePageLoaded();
+    FormListBrowse::TakePageLoaded();
     list.stripe();
   }
 };
