@@ -5,11 +5,10 @@
 
 #include "customers/customerchecks.h"
 #include "customers/searcharcust.h"
-#include "frame/anyfont.h"
-#include "frame/columnautofit.h"
-#include "frame/fieldnavigator.h"
+#include "frame/browselist.h"
+#include "frame/formhelpers.h"
 #include "frame/module.h"
-#include "frame/spellchecker.h"
+#include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
@@ -21,7 +20,6 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/calc.h"
 #include "platform/suite/crvdata/desktop.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sendto.h"
@@ -39,42 +37,10 @@ using namespace crv::abc;
 constexpr Color kInactiveText = RGB(0, 128, 0);
 constexpr Color kInactiveSelectedText = RGB(0, 255, 0);
 
-struct CustomerRow {
-  Long CustomerID = 0;
-  CellColors IDColors;
-  Str<50> CustomerName;
-  CellColors NameColors;
-  Str<50> Address;
-  CellColors AddressColors;
-  Str<40> Contact;
-  CellColors ContactColors;
-  Str<20> ExternalID;
-  CellColors ExternalIDColors;
-  Str<20> Phone;
-  CellColors PhoneColors;
-  Str<60> Email;
-  CellColors EmailColors;
-  Byte Active = 0;
-};
-
 class CustomerList {
  public:
-  CustomerList() : Source(Queue1), View1(ARCUST) {
-    Source.field(&CustomerRow::CustomerID)
-        .colors(&CustomerRow::IDColors)
-        .field(&CustomerRow::CustomerName)
-        .colors(&CustomerRow::NameColors)
-        .field(&CustomerRow::Address)
-        .colors(&CustomerRow::AddressColors)
-        .field(&CustomerRow::Contact)
-        .colors(&CustomerRow::ContactColors)
-        .field(&CustomerRow::ExternalID)
-        .colors(&CustomerRow::ExternalIDColors)
-        .field(&CustomerRow::Phone)
-        .colors(&CustomerRow::PhoneColors)
-        .field(&CustomerRow::Email)
-        .colors(&CustomerRow::EmailColors);
-
+  CustomerList() : View1(ARCUST) {
+    List1.carries(ARC.Active);
     Window& w = QuickWindow;
     const int height = OPENMAX == 1 && MAXHEIGHT > 0 ? static_cast<int>(MAXHEIGHT) : 250;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 560, height).icon("Ar.ico").resizable().status({-1});
@@ -85,16 +51,8 @@ class CustomerList {
         .imm()
         .tip("Browsing Records")
         .msg("List of Customers")
-        .from(Source)
-        .columns({
-            Col("ID", 26).right().pic("@n_6").withColors().named("ARC:CustomerID"),
-            Col("Customer Name", 122).pic("@s50").resize().withColors().named("ARC:CustomerName"),
-            Col("Address", 108).pic("@s50").resize().withColors().named("ARC:Address"),
-            Col("Contact", 63).pic("@s40").resize().withColors().named("ARC:Contact"),
-            Col("External ID", 42).pic("@s20").withColors().named("ARC:ExternalID"),
-            Col("Phone", 56).pic("@s20").withColors().named("ARC:Phone"),
-            Col("Email", 120).pic("@s60").withColors().named("ARC:Email"),
-        });
+        .from(List1.source())
+        .columns(List1.formats());
     const int row1 = height - 38;
     const int row2 = height - 20;
     w.button("?Select", "&Select").at(310, row1, 45, 14);
@@ -237,44 +195,27 @@ class CustomerList {
   }
 
   void email() {
-    if (!loadHighlighted()) return;
-    const std::string recipient = customerEmailRecipient(ARC.Contact.clip(), ARC.Email.clip());
-    if (recipient.empty()) {
-      MESSAGE("Please enter a valid email address.", "Unable to Send Email", ICON::Information);
-      return;
-    }
-    ReportFilter = "Email to " + recipient;
-    openProcedure("SendMessage");
+    if (loadHighlighted()) sendEmailTo(ARC.Contact.view(), ARC.Email.view());
   }
 
   void updateSendTo() { QuickWindow["?SendTo"].disable(BRW1.Records() == 0); }
 
-  // Rows of inactive customers in green; every second row of the page on the button face.
-  void colourRow(CustomerRow& r) const {
-    const CellColors text = r.Active == 0 ? CellColors{kInactiveText, COLOR::None, kInactiveSelectedText, COLOR::None}
-                                          : CellColors{};
-    r.IDColors = r.NameColors = r.ContactColors = r.PhoneColors = r.EmailColors = text;
-    r.AddressColors = r.ExternalIDColors = CellColors{};
-  }
-  void stripe() {
-    for (int i = 1; i <= Queue1.RECORDS(); ++i) {
-      CustomerRow& r = Queue1.entry(i);
-      const Color bg = i % 2 == 0 ? COLOR::BtnFace : COLOR::None;
-      for (CellColors* c : {&r.IDColors, &r.NameColors, &r.AddressColors, &r.ContactColors, &r.ExternalIDColors,
-                            &r.PhoneColors, &r.EmailColors})
-        c->bg = bg;
-    }
+  // Rows of inactive customers in green, but for the address and the external id.
+  void colourRow(ListRow& r) const {
+    if (List1.value(r, ARC.Active).toInt() != 0) return;
+    for (const std::size_t c : {0, 1, 3, 5, 6}) r.colors[c] = {kInactiveText, COLOR::None, kInactiveSelectedText, COLOR::None};
   }
 
-  // The list's column-header sorting registers here when the frame's SortHeaderClass is
-  // built: SortHeader.Init(QuickWindow, "?Browse:1", BRW1) in Init, its SetAlerts, first in
-  // TakeEvent, and its Kill after the spell checker's. A header sort goes through
-  // BRW1.ReplaceSort(order, &Locator1) with the locator on the order's first column;
-  // clearing it through BRW1.RestoreSort() and a forced reset (the name order again).
-  void RegisterSortHeader() {}
-
-  Queue<CustomerRow> Queue1;
-  QueueSource<CustomerRow> Source;
+  BrowseList List1{"?Browse:1",
+                   {
+                       Column(ARC.CustomerID, "ID", 26).right().pic("@n_6").withColors(),
+                       Column(ARC.CustomerName, "Customer Name", 122).resize().withColors(),
+                       Column(ARC.Address, "Address", 108).resize().withColors(),
+                       Column(ARC.Contact, "Contact", 63).resize().withColors(),
+                       Column(ARC.ExternalID, "External ID", 42).withColors(),
+                       Column(ARC.Phone, "Phone", 56).withColors(),
+                       Column(ARC.Email, "Email", 120).withColors(),
+                   }};
   db::View View1;
   Str<20> Locator;
   Byte ShowActive = 1;
@@ -283,12 +224,6 @@ class CustomerList {
 
   Window QuickWindow{"P1$QUICKWINDOW", "Customer Entry"};
   IncrementalLocatorClass Locator1;
-  AnyFontClass AnyFont;
-  ColumnAutoFit AutoFit;
-  FieldNavigator Navigator;
-  SpellChecker Spell;
-  WindowResizeClass Resizer;
-  tagHTMLHelp Help;
 
   struct BRW1Class : BrowseClass {
     CustomerList& p;
@@ -296,7 +231,7 @@ class CustomerList {
 
     void SetQueueRecord() override {
       BrowseClass::SetQueueRecord();
-      p.colourRow(p.Queue1.buffer());
+      p.colourRow(p.List1.queue().buffer());
     }
 
     // The list's own actions are on its menu once it first resets; "SendTo" follows them.
@@ -310,7 +245,7 @@ class CustomerList {
 
     void TakePageLoaded() override {
       BrowseClass::TakePageLoaded();
-      p.stripe();
+      p.List1.stripe();
       p.updateSendTo();
     }
 
@@ -343,28 +278,20 @@ class CustomerList {
     bool sendToItem = false;
   } BRW1{*this};
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : ProcedureWindow {
     CustomerList& p;
-    explicit ThisWindowClass(CustomerList& proc) : p(proc) {}
+    explicit ThisWindowClass(CustomerList& proc) : ProcedureWindow(proc.QuickWindow, "BrowseARCust"), p(proc) {
+      relates({ARCUST, ARINV, IMAGES, USERFILE});
+      accesses({ARRCPT, ARINVREC});
+      helpTopic("html/AR_Customers.htm");
+      autoEntry({"?Locator"});
+    }
 
-    Level Init() override {
-      errorsInUse().SetProcedureName("BrowseARCust");
-      Level rv = WindowManager::Init();
-      if (rv != Level::Benign) return rv;
+    Level SetUp() override {
       p.readShowFlags();
-      if (!openTables()) return Level::Notify;
-
       BrowseClass& b = p.BRW1;
-      b.Init("?Browse:1", p.Source, p.View1, *this, Relate::get(ARCUST));
-      CustomerRow& q = p.Queue1.buffer();
-      b.AddField(ARC.CustomerID, q.CustomerID);
-      b.AddField(ARC.CustomerName, q.CustomerName);
-      b.AddField(ARC.Address, q.Address);
-      b.AddField(ARC.Contact, q.Contact);
-      b.AddField(ARC.ExternalID, q.ExternalID);
-      b.AddField(ARC.Phone, q.Phone);
-      b.AddField(ARC.Email, q.Email);
-      b.AddField(ARC.Active, q.Active);
+      b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(ARCUST));
+      p.List1.bind(b);
       b.AddSortOrder(ARC.KEYCUSTOMERNAME);
       p.Locator1.Init("?Locator", p.Locator);
       b.AddLocator(p.Locator1);
@@ -382,87 +309,35 @@ class CustomerList {
         b.DeleteControl = w.feq("?Delete");
       }
       b.AskProcedure = 1;
-
-      AddItem(GCalc);
-      p.Help.Init(HELPNAME.clip());
-      p.Help.SetTopic("html/AR_Customers.htm");
-      AddItem(p.Help);
-      Open(w);
-      ds_VisibleOnDesktop(w);
-      p.AnyFont.ApplyUserFont(w, AnyFontChoice{});
-      p.RegisterSortHeader();
-      p.AutoFit.Init(w);
-      p.AutoFit.AddList("?Browse:1", p.Queue1);
-      p.Resizer.Init(w);
-      p.Resizer.SetStrategy("?Browse:1", Resize::FixLeft | Resize::FixTop | Resize::Grow);
-      AddItem(p.Resizer);
-      ModuleAutoEntry.InitSection("BrowseARCust");
-      ModuleAutoEntry.RegControl("?Locator");
-      p.readUserRights();
-      if (GlobalReportLimit == 1492) GlobalReportLimit = 1;
+      ownList(b, p.List1, &p.Locator1);
       return Level::Benign;
     }
 
-    bool openTables() {
-      for (const db::File* f : {&ARCUST, &ARINV, &IMAGES, &USERFILE}) {
-        if (Relate::get(*f).Open() != Level::Benign) return false;
-        ++opened_;
-      }
-      for (const db::File* f : {&ARRCPT, &ARINVREC}) {
-        if (Access::get(*f).Open() != Level::Benign) return false;
-        ++accessOpened_;
-      }
-      return true;
-    }
-
-    void Open(Window& w) override {
-      WindowManager::Open(w);
-      p.Spell.Init(w, 1, MOD.SpellLanguage.clip());
+    void Opened() override {
+      Resizer.SetStrategy("?Browse:1", Resize::FixLeft | Resize::FixTop | Resize::Grow);
+      p.readUserRights();
+      if (GlobalReportLimit == 1492) GlobalReportLimit = 1;
     }
 
     void SetAlerts() override {
-      WindowManager::SetAlerts();
-      p.QuickWindow.alert(KEY::F7);
+      ProcedureWindow::SetAlerts();
       p.QuickWindow.alert(KEY::F2);
     }
 
     Level Kill() override {
-      p.Spell.Kill();
-      p.AutoFit.Kill();
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
+      const Level rv = ProcedureWindow::Kill();
       // Saved on every close, whatever the request: the list closed last decides.
-      p.writeShowFlags();
-      const db::File* used[] = {&ARRCPT, &ARINVREC};
-      for (int i = accessOpened_ - 1; i >= 0; --i) Access::get(*used[i]).Close();
-      const db::File* related[] = {&ARCUST, &ARINV, &IMAGES, &USERFILE};
-      for (int i = opened_ - 1; i >= 0; --i) Relate::get(*related[i]).Close();
-      opened_ = accessOpened_ = 0;
+      if (rv == Level::Benign) p.writeShowFlags();
       return rv;
     }
 
     Level TakeEvent() override {
-      if (p.Navigator.TakeEvent()) return Level::Notify;
-      if (p.AutoFit.TakeEvent()) return Level::Notify;
-      p.Spell.TakeEvent();
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey && ev.key == KEY::F2) {
         POST(EVENT::Accepted, "?Search");
         return Level::Notify;
       }
-      // The column auto-fit takes the list's double-clicks; one on a row is still the list's
-      // own action (select, or change).
-      if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseLeft2 && ev.field == p.QuickWindow.feq("?Browse:1")) {
-        Control& list = p.QuickWindow["?Browse:1"];
-        const int row = list.mouseDownRow();
-        if (row >= 1 && row <= list.rowCount() && row != list.selected()) {
-          list.setSelected(row);
-          p.BRW1.TakeNewSelection();
-        }
-        POST(EVENT::Accepted, "?Browse:1");
-        return Level::Notify;
-      }
-      return WindowManager::TakeEvent();
+      return ProcedureWindow::TakeEvent();
     }
 
     Level TakeAccepted() override {
@@ -486,20 +361,17 @@ class CustomerList {
       } else if (f == w.feq("?Close")) {
         SetResponse(OriginalRequest == SelectRecord ? RequestCancelled : RequestCompleted);
       }
-      return WindowManager::TakeAccepted();
+      return ProcedureWindow::TakeAccepted();
     }
 
     Level TakeWindowEvent() override {
       if (EVENT() == EVENT::OpenWindow) SELECT("?Browse:1");
-      return WindowManager::TakeWindowEvent();
+      return ProcedureWindow::TakeWindowEvent();
     }
 
     void CallProcedure(int number, Long) override {
       if (number == 1) openProcedure("UpdateARCust");
     }
-
-    int opened_ = 0;
-    int accessOpened_ = 0;
   } ThisWindow{*this};
 };
 
@@ -509,6 +381,5 @@ void BrowseARCust() {
   CustomerList list;
   list();
 }
-CRV_EXPORT_PROCEDURE(BrowseARCust);
 
 }  // namespace crv::ar

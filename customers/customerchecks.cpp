@@ -77,32 +77,4 @@ ReceiptState customerReceiptState(Long customerId) {
   return failed ? ReceiptState::Unreadable : state;
 }
 
-bool isPlainEmailAddress(std::string_view address) {
-  const std::size_t at = address.find('@');
-  if (at == std::string_view::npos || at == 0 || at + 1 >= address.size()) return false;
-  if (address.find('@', at + 1) != std::string_view::npos) return false;
-  for (const char ch : address) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c == 0x7F) return false;
-    if (std::string_view("<>()[]\\,;:\"").find(ch) != std::string_view::npos) return false;
-  }
-  const std::string_view local = address.substr(0, at);
-  const std::string_view domain = address.substr(at + 1);
-  const auto dotsOk = [](std::string_view part) {
-    return part.front() != '.' && part.back() != '.' && part.find("..") == std::string_view::npos;
-  };
-  return dotsOk(local) && dotsOk(domain);
-}
-
-std::string customerEmailRecipient(std::string_view contact, std::string_view email) {
-  if (email.find('@') == std::string_view::npos) return {};
-  if (!isPlainEmailAddress(email)) return {};
-  for (const char ch : contact) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) return {};
-  }
-  if (contact.find_first_not_of(' ') == std::string_view::npos) return std::string(email);
-  return std::string(contact) + " <" + std::string(email) + ">";
-}
-
 }  // namespace crv::ar

@@ -1,6 +1,6 @@
 #pragma once
 // What the customer list decides about one customer without a window: whether its posted
-// invoices and receipts stop a delete, and the e-mail recipient of its address.
+// invoices and receipts stop a delete.
 #include <string>
 #include <string_view>
 
@@ -34,14 +34,5 @@ enum class ReceiptState {
 // links' amounts received, or the retention paid less the links' retention received, is not
 // zero. Stops at the first unreconciled receipt. ARRCPT and ARINVREC must be open.
 ReceiptState customerReceiptState(Long customerId);
-
-// The recipient text the e-mail window takes after "Email to ": "Contact <address>", or
-// the address alone when the contact is blank. Empty when the address is not one to send
-// to: no "@", not a single well-formed address, or a line break or other control
-// character in the address or the contact (which would let the text add mail headers).
-std::string customerEmailRecipient(std::string_view contact, std::string_view email);
-
-// A single address "local@domain" with nothing a mail header could trip over.
-bool isPlainEmailAddress(std::string_view address);
 
 }  // namespace crv::ar

@@ -2,10 +2,7 @@
 
 #include <string>
 
-#include "frame/anyfont.h"
-#include "frame/fieldnavigator.h"
-#include "frame/module.h"
-#include "frame/spellchecker.h"
+#include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
@@ -13,7 +10,6 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/calc.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
 
@@ -149,58 +145,27 @@ class SearchProcedure {
   bool chosen_ = false;
 
   Window Win{"P115$WINDOW", "Search the Customer File"};
-  AnyFontClass AnyFont;
-  FieldNavigator Navigator;
-  SpellChecker Spell;
-  WindowResizeClass Resizer;
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : ProcedureWindow {
     SearchProcedure& p;
-    explicit ThisWindowClass(SearchProcedure& proc) : p(proc) {}
+    explicit ThisWindowClass(SearchProcedure& proc) : ProcedureWindow(proc.Win, "SearchARCust"), p(proc) {
+      relates({ARCUST});
+      autoEntry({"?SearchText"});
+      spellWindow(115);
+      fieldNavigation({"?OK"});
+    }
 
-    Level Init() override {
-      errorsInUse().SetProcedureName("SearchARCust");
-      Level rv = WindowManager::Init();
-      if (rv != Level::Benign) return rv;
-      if (Relate::get(ARCUST).Open() != Level::Benign) return Level::Notify;
-      tablesOpen = true;
+    Level SetUp() override {
       CancelControl = p.Win.feq("?Cancel");
       p.loadCandidates();
       p.Win["?List"].setSelected(p.ResultQueue.RECORDS() > 0 ? 1 : 0);
-      AddItem(GCalc);
-      Open(p.Win);
-      p.AnyFont.ApplyUserFont(p.Win, AnyFontChoice{});
-      p.Win.alert(KEY::F7);
-      p.Resizer.Init(p.Win);
-      p.Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);
-      p.Resizer.SetStrategy("?OK", Resize::FixRight | Resize::FixBottom | Resize::LockSize);
-      p.Resizer.SetStrategy("?Cancel", Resize::FixRight | Resize::FixBottom | Resize::LockSize);
-      AddItem(p.Resizer);
-      ModuleAutoEntry.InitSection("SearchARCust");
-      ModuleAutoEntry.RegControl("?SearchText");
-      p.Navigator.AddExcludedControl(p.Win.feq("?OK"));
-      p.Navigator.Init(p.Win);
       return Level::Benign;
     }
 
-    void Open(Window& w) override {
-      WindowManager::Open(w);
-      p.Spell.Init(w, 115, MOD.SpellLanguage.clip());
-    }
-
-    Level Kill() override {
-      p.Spell.Kill();
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
-      if (tablesOpen) Relate::get(ARCUST).Close();
-      tablesOpen = false;
-      return rv;
-    }
-
-    Level TakeEvent() override {
-      if (p.Navigator.TakeEvent()) return Level::Notify;
-      p.Spell.TakeEvent();  // F7 checks the focused field; the event goes on
-      return WindowManager::TakeEvent();
+    void Opened() override {
+      Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);
+      Resizer.SetStrategy("?OK", Resize::FixRight | Resize::FixBottom | Resize::LockSize);
+      Resizer.SetStrategy("?Cancel", Resize::FixRight | Resize::FixBottom | Resize::LockSize);
     }
 
     Level TakeAccepted() override {
@@ -217,7 +182,7 @@ class SearchProcedure {
         p.choose();
         return Level::Notify;
       }
-      return WindowManager::TakeAccepted();
+      return ProcedureWindow::TakeAccepted();
     }
 
     Level TakeSelected() override {
@@ -226,10 +191,8 @@ class SearchProcedure {
         p.choose();
         return Level::Notify;
       }
-      return WindowManager::TakeSelected();
+      return ProcedureWindow::TakeSelected();
     }
-
-    bool tablesOpen = false;
   } ThisWindow{*this};
 };
 

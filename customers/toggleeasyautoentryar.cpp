@@ -11,6 +11,5 @@ void ToggleEasyAutoEntryAR() {
   ModuleAutoEntry.SetStatus(GLO.EASYAUTOENTRY != 0 ? 1 : 0, 0);
   ModuleAutoEntry.InitGlobals(mapPath(DATAPATH.clip() + "\\EasyAutoEntry.tps"), "");
 }
-CRV_EXPORT_PROCEDURE(ToggleEasyAutoEntryAR);
 
 }  // namespace crv::ar

@@ -115,11 +115,16 @@ constexpr const char* kAutoEntryFields[] = {
 constexpr const char* kCaseFields[] = {"ARC:CustomerName", "ARC:Address",  "ARC:Address2",     "ARC:City",
                                        "ARC:Contact",      "ARC:DueTerms", "ARC:DiscountTerms"};
 
-std::vector<std::string> caseFieldLabels() {
-  std::vector<std::string> out(std::begin(kCaseFields), std::end(kCaseFields));
-  for (int i = 1; i <= kUserFields; ++i) out.push_back("ARC:UD" + std::to_string(i));
+}  // namespace
+
+std::vector<CaseChoices::Field> caseFields() {
+  std::vector<CaseChoices::Field> out;
+  for (const char* label : kCaseFields) out.push_back({"?" + std::string(label), label});
+  for (int i = 1; i <= kUserFields; ++i) out.push_back({"?ARC:UD" + std::to_string(i), "ARC:UD" + std::to_string(i)});
   return out;
 }
+
+namespace {
 
 // Tables the form opens through their relation managers and file managers.
 std::vector<db::File> formTables() {
@@ -219,12 +224,8 @@ void CustomerForm::BuildWindow() {
       w.within(w.group("?PhoneGroup", "Additional Phone Numbers").at(284, 20, 186, 96), [&] {
         w.list("?Browse:1")
             .at(290, 30, 174, 66)
-            .from(PhoneSrc)
-            .columns({
-                Col("Type", 27).withColors().pic("@s10").named("PHO:Type"),
-                Col("Number", 59).withColors().pic("@s14").named("PHO:Number"),
-                Col("Ext.", 40).withColors().pic("@s6").named("PHO:Extension"),
-            });
+            .from(PhoneList.source())
+            .columns(PhoneList.formats());
         w.button("?Insert:1", "Insert").at(300, 99, 42, 12);
         w.button("?Change:1", "Change").at(346, 99, 42, 12);
         w.button("?Delete:1", "Delete").at(392, 99, 42, 12);
@@ -381,24 +382,14 @@ void CustomerForm::BuildWindow() {
         w.within(w.tab("?HistTab:4", "Sales Orders"), [&] {
           w.list("?Browse:6")
               .at(12, 36, 452, 140)
-              .from(OrderSrc)
-              .columns({
-                  Col("Order Number", 80).pic("@s20").withColors().named("ORH:OrderNumber"),
-                  Col("Order Date", 40).pic("@d1b").withColors().named("ORH:OrderDate"),
-                  Col("Description", 236).pic("@s60").withColors().named("ORH:Description"),
-                  Col("Amount", 88).right().pic("@n-15.2").withColors().named("ORH:Amount"),
-              });
+              .from(OrderList.source())
+              .columns(OrderList.formats());
         });
         w.within(w.tab("?HistTab:5", "Price Quotes"), [&] {
           w.list("?Browse:7")
               .at(12, 36, 452, 140)
-              .from(QuoteSrc)
-              .columns({
-                  Col("Quote Number", 80).pic("@s20").withColors().named("ORQH:QuoteNumber"),
-                  Col("Quote Date", 40).pic("@d1b").withColors().named("ORQH:QuoteDate"),
-                  Col("Description", 236).pic("@s60").withColors().named("ORQH:Description"),
-                  Col("Amount", 88).right().pic("@n-15.2").withColors().named("ORQH:Amount"),
-              });
+              .from(QuoteList.source())
+              .columns(QuoteList.formats());
         });
       });
       w.list("?Browse:4")
@@ -433,15 +424,8 @@ void CustomerForm::BuildWindow() {
     w.within(w.tab("?Tab:6", kTabCaptions[6]), [&] {
       w.list("?Browse:8")
           .at(8, 24, 460, 170)
-          .from(ShipToSrc)
-          .columns({
-              Col("Name", 100).pic("@s40").withColors().named("ARS:Name"),
-              Col("Address", 126).pic("@s40").withColors().named("ARS:Address1"),
-              Col("City", 66).pic("@s25").withColors().named("ARS:City"),
-              Col("ST", 16).pic("@s2").withColors().named("ARS:State"),
-              Col("Zip", 49).pic("@s10").withColors().named("ARS:Zip"),
-              Col("Tax Code", 40).pic("@s10").withColors().named("ARS:TaxCode"),
-          });
+          .from(ShipToList.source())
+          .columns(ShipToList.formats());
       w.button("?SendShipTo", "").at(8, 198, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
       w.button("?Insert:8", "&Insert").at(320, 198, 45, 14);
       w.button("?Change:8", "&Change").at(368, 198, 45, 14);
@@ -474,17 +458,6 @@ void CustomerForm::BuildWindow() {
   w.button("?Help", "&Help").at(428, 230, 45, 14);
 }
 
-void CustomerForm::OpenTables() {
-  for (const db::File& f : formTables()) relate(f).Open();
-  TablesOpen = true;
-}
-
-void CustomerForm::CloseTables() {
-  if (!TablesOpen) return;
-  for (const db::File& f : formTables()) relate(f).Close();
-  TablesOpen = false;
-}
-
 // ---- opening ----------------------------------------------------------------------------------
 
 CustomerForm::CustomerForm()
@@ -504,10 +477,20 @@ CustomerForm::~CustomerForm() = default;
 
 Long CustomerForm::Run() { return ThisWindow.Run(); }
 
-Level CustomerForm::ThisWindowClass::Init() {
-  abc::errorsInUse().SetProcedureName("UpdateARCust");
-  Level rv = WindowManager::Init();
-  if (rv != Level::Benign) return rv;
+CustomerForm::ThisWindowClass::ThisWindowClass(CustomerForm& f) : ProcedureWindow(f.W, "UpdateARCust"), p(f) {
+  relates(formTables());
+  helpTopic("html/AR_Customers.htm#ar_insert_or_change_a_customer_");
+  std::vector<std::string> remembered(std::begin(kAutoEntryFields), std::end(kAutoEntryFields));
+  for (int n = 1; n <= kUserFields; ++n) remembered.push_back(userValue(n));
+  remembered.push_back("?ARC:WebSite");
+  remembered.push_back("?ARC:Zip");
+  for (int n = 1; n <= kUserFields; ++n) remembered.push_back(userDefLabel(n));
+  autoEntry(remembered);
+  spellWindow(22);
+  fieldNavigation({"?OK"});
+}
+
+Level CustomerForm::ThisWindowClass::SetUp() {
   Window& w = p.W;
 
   // Names the list expressions use.
@@ -522,12 +505,14 @@ Level CustomerForm::ThisWindowClass::Init() {
   AddHistoryFile(ARC, History);
   for (const char* id : kHistoryFields) AddHistoryField(id);
   AddUpdateFile(relate(ARCUST));
+  // The labels, the contact kept in step, the change note and the activity line are saved
+  // with the customer or not at all.
+  for (const db::File* f : {&NOTES, &USERDEF, &CMMASTER, &USERLOG}) AddCompanionFile(*f);
   CancelControl = w.feq("?Cancel");
   InsertAction = abc::InsertMode::Caller;
   ChangeAction = abc::ChangeMode::Caller;
   // The customer list has checked and confirmed the delete before it calls the form.
   DeleteAction = abc::DeleteMode::Auto;
-  p.OpenTables();
   if (Request != ViewRecord) OKControl = w.feq("?OK");
   if (PrimeUpdate() != Level::Benign) {
     if (Request == DeleteRecord && Response == RequestCompleted) p.KeepCustomerNamesInStep(true);
@@ -536,28 +521,12 @@ Level CustomerForm::ThisWindowClass::Init() {
 
   p.SetUpLists();
   w.at(STARTX, STARTY, w.width(), w.height());
-  Open(w);
-  ds_VisibleOnDesktop(w);
-  p.AnyFont.ApplyUserFont(w, AnyFontChoice{});
+  p.OwnLists();
+  return Level::Benign;
+}
 
-  ModuleAutoEntry.InitSection("UpdateARCust");
-  for (const char* id : kAutoEntryFields) ModuleAutoEntry.RegControl(id);
-  for (int n = 1; n <= kUserFields; ++n) ModuleAutoEntry.RegControl(userValue(n));
-  ModuleAutoEntry.RegControl("?ARC:WebSite");
-  ModuleAutoEntry.RegControl("?ARC:Zip");
-  for (int n = 1; n <= kUserFields; ++n) ModuleAutoEntry.RegControl(userDefLabel(n));
-
-  // Window services.
-  p.Spell.Init(w, 22, MOD.SpellLanguage.clip());
-  AddItem(GCalc);
-  p.AutoFit.Init(w);
-  for (int n = 1; n <= 9; ++n) p.AutoFit.AddList("?Browse:" + std::to_string(n));
-  p.SetUpSortHeaders();
-  p.Resizer.Init(w);
-  AddItem(p.Resizer);
-  p.Help.Init(HELPNAME.clip());
-  p.Help.SetTopic("html/AR_Customers.htm#ar_insert_or_change_a_customer_");
-  AddItem(p.Help);
+void CustomerForm::ThisWindowClass::Opened() {
+  Window& w = p.W;
   for (Control* c : w.controls()) {
     if (c->is(CtlKind::Entry)) c->alert(KEY::MouseRight);
   }
@@ -593,7 +562,7 @@ Level CustomerForm::ThisWindowClass::Init() {
   p.ReadLabels();
   p.ShowLabels();
   w["?CopyFrom"].hide(Request != InsertRecord);
-  p.ApplyCaseChoices();
+  p.Case.Apply(w);
   if (Request == ChangeRecord) {
     p.OpenCopy = takeCustomerChangeCopy(ARC);
     p.HaveOpenCopy = true;
@@ -601,12 +570,7 @@ Level CustomerForm::ThisWindowClass::Init() {
   p.SetSalesOrderCaption();
   p.SetOpeningTabMarks();
   p.ComputeTotalCurrentlyOpen();
-  if (!p.Navigator.Inited) {
-    p.Navigator.AddExcludedControl(w.feq("?OK"));
-    p.Navigator.Init(w);
-  }
   TAGQUE2.FREE();
-  return Level::Benign;
 }
 
 void CustomerForm::ThisWindowClass::Ask() {
@@ -630,7 +594,7 @@ void CustomerForm::ThisWindowClass::Ask() {
     title += "  (" + ARC.CustomerName.clip() + ")";
   }
   ActionMessage = title;
-  WindowManager::Ask();
+  ProcedureWindow::Ask();
 }
 
 Level CustomerForm::ThisWindowClass::Kill() {
@@ -638,13 +602,9 @@ Level CustomerForm::ThisWindowClass::Kill() {
     p.W.update("?ENTRYWIZARD");
     PUTINI(SuiteSection, "ARCustomerEntryWizard", p.EntryWizard ? "1" : "0", suiteSetupFile());
   }
-  p.Spell.Kill();
   TAGQUE2.FREE();
-  const Level rv = WindowManager::Kill();
+  const Level rv = ProcedureWindow::Kill();
   if (rv != Level::Benign) return rv;
-  for (ListSortHeader& h : p.SortHeaders) h.Kill();
-  p.AutoFit.Kill();
-  p.CloseTables();
   if (p.Bound) {
     POPBIND();
     p.Bound = false;
@@ -661,7 +621,7 @@ void CustomerForm::ThisWindowClass::PrimeFields() {
   ARC.Active = 1;
   ARC.PrintStatements = 1;
   ARC.MailingList = 1;
-  WindowManager::PrimeFields();
+  ProcedureWindow::PrimeFields();
 }
 
 void CustomerForm::ThisWindowClass::CallProcedure(int number, Long) {
@@ -689,7 +649,7 @@ void CustomerForm::ThisWindowClass::CallProcedure(int number, Long) {
       UPDATEPHONE();
       break;
     default:
-      WindowManager::CallProcedure(number, 0);
+      ProcedureWindow::CallProcedure(number, 0);
       break;
   }
 }
@@ -751,32 +711,6 @@ void CustomerForm::ShowLabels() {
     W[userDefLabel(n)].hide(!EditPrompts);
     W[userDefText(n)].hide(EditPrompts != 0);
   }
-}
-
-void CustomerForm::ApplyCaseChoices() {
-  for (const std::string& label : caseFieldLabels()) {
-    const std::string choice = UPPER(GETCASE("000" + label).clip());
-    Control& c = W["?" + label];
-    c.cap(choice == "CAP");
-    c.upr(choice == "UPR");
-    c.alert(KEY::Ctrl + KEY::MouseLeft);
-  }
-}
-
-void CustomerForm::OfferCaseChoice(int feq) {
-  Control& c = W[feq];
-  const std::string label = c.id().substr(1);
-  std::string stored = UPPER(GETCASE("000" + label).clip());
-  if (stored.empty()) stored = "DEF";
-  const char* menu = stored == "CAP"   ? "   small text|\xE2\x80\xA2 Capitalized Text|   ALL CAPS"
-                     : stored == "UPR" ? "   small text|   Capitalized Text|\xE2\x80\xA2 ALL CAPS"
-                                       : "\xE2\x80\xA2 small text|   Capitalized Text|   ALL CAPS";
-  const int item = POPUP(menu);
-  if (item < 1 || item > 3) return;
-  c.cap(item == 2);
-  c.upr(item == 3);
-  const char* chosen = item == 1 ? "DEF" : item == 2 ? "CAP" : "UPR";
-  if (stored != chosen) GETCASE(std::string(chosen) + label);
 }
 
 std::string salesOrderCaption(std::string_view name) {
@@ -933,62 +867,37 @@ void CustomerForm::AcceptDroppedFiles() {
 // ---- look-ups and field editing -----------------------------------------------------------------
 
 Level CustomerForm::LookupTaxCode(bool fromButton) {
-  Window& w = W;
-  const int f = w.feq("?ARC:TaxCode");
+  const LookupField taxCode{"?ARC:TaxCode", 1, [] { ART.TaxCode = ARC.TaxCode; },
+                            [] { return access(ARTCODE).TryFetch(ART.KEYTAXCODE) == Level::Benign; },
+                            [] { ARC.TaxCode = ART.TaxCode; }};
   if (fromButton) {
-    ThisWindow.Update();
-    ART.TaxCode = ARC.TaxCode;
-    if (ThisWindow.Run(1, SelectRecord) == RequestCompleted) ARC.TaxCode = ART.TaxCode;
-    ThisWindow.Reset(false);
-    w.post(EVENT::Accepted, f);
+    pressLookupButton(ThisWindow, taxCode);
+    W.post(EVENT::Accepted, W.feq("?ARC:TaxCode"));
     return Level::Benign;
   }
-  if (ThisWindow.AcceptingAll()) return Level::Benign;
-  if (ARC.TaxCode.blank() && !w[f].isReq()) return Level::Benign;
-  ART.TaxCode = ARC.TaxCode;
-  if (access(ARTCODE).TryFetch(ART.KEYTAXCODE) != Level::Benign) {
-    clearError();
-    if (ThisWindow.Run(1, SelectRecord) == RequestCompleted) {
-      ARC.TaxCode = ART.TaxCode;
-    } else {
-      w.select(f);
-      return Level::Notify;
-    }
-  }
-  ThisWindow.Reset(false);
+  // A blank code keeps the rate as it is.
+  if (ThisWindow.AcceptingAll() || (ARC.TaxCode.blank() && !W["?ARC:TaxCode"].isReq())) return Level::Benign;
+  if (acceptLookupField(ThisWindow, taxCode) != Level::Benign) return Level::Notify;
   ARC.TaxRate = ART.TaxRate;
-  w.display("?ARC:TaxRate");
+  W.display("?ARC:TaxRate");
   return Level::Benign;
 }
 
 Level CustomerForm::LookupAccount(int feq, bool fromButton) {
-  Window& w = W;
-  const bool income = feq == w.feq("?ARC:IncomeAccount");
+  const bool income = feq == W.feq("?ARC:IncomeAccount");
   Str<12>& account = income ? ARC.IncomeAccount : ARC.ARAccount;
+  const LookupField field{income ? "?ARC:IncomeAccount" : "?ARC:ARAccount",
+                          2,
+                          [&] { GLM.Account = account; },
+                          [] { return access(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign; },
+                          [&] { account = GLM.Account; },
+                          [income] { ReportFilter = income ? "Income Accounts" : "Receivable Accounts"; }};
   if (fromButton) {
-    ThisWindow.Update();
-    ReportFilter = income ? "Income Accounts" : "Receivable Accounts";
-    GLM.Account = account;
-    if (ThisWindow.Run(2, SelectRecord) == RequestCompleted) account = GLM.Account;
-    ThisWindow.Reset(false);
-    w.post(EVENT::Accepted, feq);
+    pressLookupButton(ThisWindow, field);
+    W.post(EVENT::Accepted, feq);
     return Level::Benign;
   }
-  if (ThisWindow.AcceptingAll()) return Level::Benign;
-  if (account.blank() && !w[feq].isReq()) return Level::Benign;
-  GLM.Account = account;
-  if (access(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
-    clearError();
-    ReportFilter = income ? "Income Accounts" : "Receivable Accounts";
-    if (ThisWindow.Run(2, SelectRecord) == RequestCompleted) {
-      account = GLM.Account;
-    } else {
-      w.select(feq);
-      return Level::Notify;
-    }
-  }
-  ThisWindow.Reset(false);
-  return Level::Benign;
+  return acceptLookupField(ThisWindow, field);
 }
 
 void CustomerForm::ZipAccepted() {
@@ -1097,12 +1006,7 @@ int CustomerForm::CurrentHistoryTab() const {
 }
 
 Level CustomerForm::ThisWindowClass::TakeEvent() {
-  for (int n = 1; n <= 9; ++n) {
-    if (p.SortHeaders[static_cast<std::size_t>(n)].TakeEvents()) return Level::Notify;
-  }
-  if (p.Navigator.TakeEvent()) return Level::Notify;
-  if (p.AutoFit.TakeEvent()) return Level::Notify;
-  const Level rv = WindowManager::TakeEvent();
+  const Level rv = ProcedureWindow::TakeEvent();
   if (Win && Win->isOpen()) p.UpdateSendIcons();
   return rv;
 }
@@ -1129,7 +1033,7 @@ Level CustomerForm::ThisWindowClass::TakeAccepted() {
       w.select("?ARC:ARAccount");
       return Level::Notify;
     }
-    return WindowManager::TakeAccepted();
+    return ProcedureWindow::TakeAccepted();
   }
 
   if (is("?ARC:Phone")) {
@@ -1200,7 +1104,7 @@ Level CustomerForm::ThisWindowClass::TakeAccepted() {
   } else if (is("?Help")) {
     p.ShowHelp();
   }
-  return WindowManager::TakeAccepted();
+  return ProcedureWindow::TakeAccepted();
 }
 
 Level CustomerForm::ThisWindowClass::TakeSelected() {
@@ -1210,7 +1114,7 @@ Level CustomerForm::ThisWindowClass::TakeSelected() {
   } else if (f == p.W.feq("?ARC:ARAccount")) {
     ReportFilter = "Receivable Accounts";
   }
-  return WindowManager::TakeSelected();
+  return ProcedureWindow::TakeSelected();
 }
 
 Level CustomerForm::ThisWindowClass::TakeNewSelection() {
@@ -1220,7 +1124,7 @@ Level CustomerForm::ThisWindowClass::TakeNewSelection() {
   } else if (f == p.W.feq("?HistorySheet")) {
     p.HistoryTabChanged();
   }
-  return WindowManager::TakeNewSelection();
+  return ProcedureWindow::TakeNewSelection();
 }
 
 Level CustomerForm::ThisWindowClass::TakeFieldEvent() {
@@ -1231,7 +1135,7 @@ Level CustomerForm::ThisWindowClass::TakeFieldEvent() {
     if (ev.key == KEY::MouseRight && w[f].is(CtlKind::Entry)) {
       if (EditFieldPopup("") >= 0) return Level::Notify;
     } else if (ev.key == KEY::Ctrl + KEY::MouseLeft) {
-      p.OfferCaseChoice(f);
+      p.Case.TakeClick(w, f);
       return Level::Notify;
     } else if (ev.key == KEY::F2) {
       const char* button = f == w.feq("?ARC:NonTaxPermitExpires") ? "?CalendarExpires"
@@ -1260,14 +1164,13 @@ Level CustomerForm::ThisWindowClass::TakeFieldEvent() {
       return Level::Notify;
     }
   }
-  return WindowManager::TakeFieldEvent();
+  return ProcedureWindow::TakeFieldEvent();
 }
 
 Level CustomerForm::ThisWindowClass::TakeWindowEvent() {
   Window& w = p.W;
   const EventInfo& ev = w.event();
   if (ev.event == EVENT::AlertKey) {
-    p.Spell.TakeEvent();
     if (ev.key == KEY::Insert && Request != ViewRecord) {
       const int tab = p.CurrentTab();
       const char* button = tab == TabGeneral       ? "?Insert:1"
@@ -1279,11 +1182,11 @@ Level CustomerForm::ThisWindowClass::TakeWindowEvent() {
       return Level::Notify;
     }
   }
-  return WindowManager::TakeWindowEvent();
+  return ProcedureWindow::TakeWindowEvent();
 }
 
 void CustomerForm::ThisWindowClass::Reset(bool force) {
-  WindowManager::Reset(force);
+  ProcedureWindow::Reset(force);
   p.RecomputeOpenTotal();
   if (Win && Win->isOpen()) {
     Win->display("?OpenTotal");
@@ -1291,44 +1194,12 @@ void CustomerForm::ThisWindowClass::Reset(bool force) {
   }
 }
 
-void CustomerForm::ThisWindowClass::SetAlerts() {
-  WindowManager::SetAlerts();
-  for (ListSortHeader& h : p.SortHeaders) {
-    if (h.initialised()) h.SetAlerts();
-  }
-}
-
 void CustomerForm::ThisWindowClass::Update() {
-  WindowManager::Update();
+  ProcedureWindow::Update();
   p.RecomputeOpenTotal();
 }
 
-Level CustomerForm::ThisWindowClass::TakeCloseEvent() {
-  if (KeepOpen) {
-    KeepOpen = false;
-    p.W.cycle();
-    return Level::Notify;
-  }
-  return WindowManager::TakeCloseEvent();
-}
-
 // ---- the OK sequence ------------------------------------------------------------------------------
-
-bool CustomerForm::SaveWillBeRefused() {
-  FileManager& m = access(ARCUST);
-  if (m.UseFile() != Level::Benign) return false;
-  const ARCUST_Rec mine = ARC;
-  bool refused = false;
-  if (ForRequest(InsertRecord)) {
-    refused = db::DUPLICATE(ARCUST);
-  } else if (ForRequest(ChangeRecord) && m.HeldRecord() && m.HeldPosition() != 0) {
-    // The same comparison the framework's changed-record check makes.
-    refused = !db::GET(ARCUST, m.HeldPosition()) || !m.RecordEquals(&ARC, m.HeldRecord());
-  }
-  ARC = mine;
-  clearError();
-  return refused;
-}
 
 bool CustomerForm::ArAccountRefused() {
   if (ARC.ARAccount.blank()) return false;
@@ -1484,30 +1355,17 @@ void CustomerForm::KeepCustomerNamesInStep(bool deleted) {
 }
 
 Level CustomerForm::ThisWindowClass::TakeCompleted() {
-  if (Request != InsertRecord && Request != ChangeRecord) return WindowManager::TakeCompleted();
+  if (Request != InsertRecord && Request != ChangeRecord) return ProcedureWindow::TakeCompleted();
   Update();
-  const bool changed = RecordChanged();
-  const bool filled = RequiredFieldsFilled();
-  bool writeNote = false;
-  const CustomerChangeNote note = p.PrepareChangeNote(writeNote);
+  ChangedAtOk = RecordChanged();
+  FilledAtOk = RequiredFieldsFilled();
+  WriteNote = false;
+  Note = p.PrepareChangeNote(WriteNote);
   if (Request == InsertRecord) p.WizardRefused(TabGeneral);
 
-  // The customer and what goes with it are written together or not at all. A save the
-  // framework is going to refuse (another user's change, a duplicate key) runs outside the
-  // transaction, so its message never holds other users' writes up while it is open.
-  const bool refused = p.SaveWillBeRefused();
-  bool inTransaction = false;
-  if (!refused) {
-    if (!db::LOGOUT(5, ARCUST, ARINV, ARSHIPTO, NOTES, IMAGES, USERDEF, CMMASTER, USERLOG)) {
-      access(ARCUST).ReportError(" Saving ARCust");
-      return Level::Notify;
-    }
-    inTransaction = true;
-  }
   const ARCUST_Rec before = ARC;
-  const Level rv = WindowManager::TakeCompleted();
+  const Level rv = ProcedureWindow::TakeCompleted();
   if (Response != RequestCompleted) {
-    if (inTransaction) db::ROLLBACK();
     clearError();
     // Another user's change was loaded in its place: the note compares from there on.
     if (p.HaveOpenCopy && !access(ARCUST).RecordEquals(&before, &ARC)) {
@@ -1516,32 +1374,22 @@ Level CustomerForm::ThisWindowClass::TakeCompleted() {
     if (Request == InsertRecord) p.W.select("?ARC:CustomerID");
     return rv;
   }
-  if (!inTransaction && !db::LOGOUT(5, NOTES, USERDEF, CMMASTER, USERLOG)) {
-    // Saved after all; what goes with it cannot be written now.
-    access(ARCUST).ReportError(" Saving ARCust");
-    p.KeepCustomerNamesInStep(false);
-    return rv;
-  }
-  p.WriteLabels();
-  p.BringContactInStep();
-  if (writeNote) p.WriteChangeNote(note);
-  if (Request == InsertRecord) {
-    p.WriteActivity(true);
-  } else if (changed && filled) {
-    p.WriteActivity(false);
-  }
-  if (!db::COMMIT()) {
-    access(ARCUST).ReportError(" Saving ARCust");
-    db::ROLLBACK();
-    if (inTransaction) {
-      // The customer went back with the rest: the form stays open to try again.
-      Response = RequestCancelled;
-      KeepOpen = true;
-      return Level::Notify;
-    }
-  }
   p.KeepCustomerNamesInStep(false);
   return rv;
+}
+
+// Inside the framework's save transaction, after the customer passed the changed-record
+// check and was written.
+Level CustomerForm::ThisWindowClass::SaveCompanions(bool inserted) {
+  p.WriteLabels();
+  p.BringContactInStep();
+  if (WriteNote) p.WriteChangeNote(Note);
+  if (inserted) {
+    p.WriteActivity(true);
+  } else if (ChangedAtOk && FilledAtOk) {
+    p.WriteActivity(false);
+  }
+  return ProcedureWindow::SaveCompanions(inserted);
 }
 
 }  // namespace custform
@@ -1551,6 +1399,5 @@ void UpdateARCust() {
   GLOBALRESPONSE = form.Run();
 }
 
-CRV_EXPORT_PROCEDURE(UpdateARCust);
 
 }  // namespace crv::ar

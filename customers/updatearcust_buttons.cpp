@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "customers/updatearcust_form.h"
+#include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "platform/abc/filemanager.h"
-#include "platform/components/mail/message.h"
 #include "platform/db/file.h"
 #include "platform/report/report.h"
 #include "platform/runtime/errors.h"
@@ -106,22 +106,7 @@ void CustomerForm::ViewHighlighted() {
 
 // ---- the buttons that reach other procedures --------------------------------------------------------
 
-void CustomerForm::SendEmail() {
-  const std::string email = ARC.Email.clip();
-  std::string contact = ARC.Contact.clip();
-  auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
-  // The recipient goes into a mail header: it must be one valid address and nothing more.
-  if (email.find('@') == std::string::npos || breaksLine(email) || breaksLine(contact) ||
-      !mail::isValidAddress(email)) {
-    MESSAGE("Please enter a valid email address.", "Unable to Send Email", ICON::Information);
-    return;
-  }
-  contact.erase(std::remove_if(contact.begin(), contact.end(), [](char c) { return c == '<' || c == '>' || c == '"'; }),
-                contact.end());
-  contact = CLIP(contact);
-  ReportFilter = contact.empty() ? "Email to " + email : "Email to " + contact + " <" + email + ">";
-  openProcedure("SendMessage");
-}
+void CustomerForm::SendEmail() { sendEmailTo(ARC.Contact.view(), ARC.Email.view()); }
 
 void CustomerForm::PrintStatement() {
   ThisWindow.Update();
@@ -176,8 +161,8 @@ void CustomerForm::ShowHelp() {
                                        "html/AR_Customers.htm#ar_invoice_history_tab",
                                        "html/AR_Customers.htm#ar_cust_ship_to_tab"};
   const int tab = CurrentTab();
-  if (tab >= 1 && tab <= 5) Help.SetTopic(topics[tab]);
-  Help.ShowTopic();
+  if (tab >= 1 && tab <= 5) ThisWindow.Help.SetTopic(topics[tab]);
+  ThisWindow.Help.ShowTopic();
 }
 
 // ---- attachments -------------------------------------------------------------------------------------

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "customers/updatearcust_changelog.h"
-#include "frame/anyfont.h"
-#include "frame/columnautofit.h"
-#include "frame/fieldnavigator.h"
-#include "frame/sortheader.h"
-#include "frame/spellchecker.h"
+#include "frame/browselist.h"
+#include "frame/formhelpers.h"
+#include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/db/view.h"
@@ -32,14 +30,6 @@ using ui::CellColors;
 
 // ---- rows of the nine lists (each cell carries the row's stripe colours) -------------------
 
-struct PhoneRow {
-  Str<10> Type;
-  Str<20> Number;
-  Str<6> Extension;
-  Long RecordID = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
 struct ContactRow {
   Str<50> Name;
   Str<20> Phone;
@@ -88,26 +78,6 @@ struct ReceiptRow {
   Long CustomerID = 0;
   CellColors Stripe;
 };
-struct OrderRow {
-  Str<20> Number;
-  Date OrderDate;
-  Str<200> Description;
-  Dec<15, 2> Amount;
-  Long ID = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
-struct ShipToRow {
-  Str<40> Name;
-  Str<40> Address1;
-  Str<25> City;
-  Str<2> State;
-  Str<10> Zip;
-  Str<10> TaxCode;
-  Long RecordID = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
 struct AttachmentRow {
   Str<50> Caption;
   Str<10> ImageType;
@@ -128,20 +98,27 @@ inline constexpr int kUserFields = 15;
 
 class CustomerForm;
 
-// A list of the form: the browse with the window's shared extras (striping).
-template <class Row>
-struct FormBrowse : abc::BrowseClass {
-  explicit FormBrowse(Queue<Row>& q) : rows(q) {}
-  Queue<Row>& rows;
-  // After a row was added, changed or deleted the whole window is refreshed (the tab marks).
+// The fields whose case the user chooses: seven of the customer and the fifteen user fields.
+std::vector<CaseChoices::Field> caseFields();
+
+// A list of the form: after a row was added, changed or deleted the whole window is
+// refreshed (the tab marks).
+struct FormListBrowse : abc::BrowseClass {
   Level Ask(Long request) override {
     const Level rv = abc::BrowseClass::Ask(request);
     Owner().Reset(false);
     return rv;
   }
+};
+
+// The lists with rows of their own: odd rows keep the default background, even rows the
+// button face.
+template <class Row>
+struct FormBrowse : FormListBrowse {
+  explicit FormBrowse(Queue<Row>& q) : rows(q) {}
+  Queue<Row>& rows;
   void TakePageLoaded() override {
-    abc::BrowseClass::TakePageLoaded();
-    // Odd rows keep the default background, even rows the button face.
+    FormListBrowse::TakePageLoaded();
     for (int i = 1; i <= rows.RECORDS(); ++i) {
       rows.entry(i).Stripe = (i % 2 == 0)
                                  ? CellColors{ui::COLOR::None, ui::COLOR::BtnFace, ui::COLOR::None, ui::COLOR::None}
@@ -150,19 +127,13 @@ struct FormBrowse : abc::BrowseClass {
   }
 };
 
-// The column-header sort of one list, handed to its browse.
-struct ListSortHeader : SortHeaderClass {
-  abc::BrowseClass* Browse = nullptr;
-  abc::LocatorClass* Locator = nullptr;
-  void SetSortOrder(std::string_view order) override {
-    if (!Browse) return;
-    if (!order.empty()) {
-      Browse->ReplaceSort(order, Locator);
-      if (Locator) Browse->SetLocatorFromSort();
-    } else {
-      Browse->RestoreSort();
-      Browse->ResetSort(true);
-    }
+// The declared lists (phones, orders, quotes, ship-to addresses), striped the same way.
+struct DeclaredFormBrowse : FormListBrowse {
+  explicit DeclaredFormBrowse(BrowseList& l) : list(l) {}
+  BrowseList& list;
+  void TakePageLoaded() override {
+    FormListBrowse::TakePageLoaded();
+    list.stripe();
   }
 };
 
@@ -198,23 +169,45 @@ class CustomerForm {
   Str<1> TagStr;
   Dec<15, 2> UnreconciledAmount;
 
-  Queue<PhoneRow> PhoneQ;
   Queue<ContactRow> ContactQ;
   Queue<NoteRow> NoteQ;
   Queue<InvoiceRow> InvoiceQ;
   Queue<ReceiptRow> ReceiptQ;
-  Queue<OrderRow> OrderQ;
-  Queue<OrderRow> QuoteQ;
-  Queue<ShipToRow> ShipToQ;
   Queue<AttachmentRow> AttachQ;
-  ui::QueueSource<PhoneRow> PhoneSrc{PhoneQ};
   ui::QueueSource<ContactRow> ContactSrc{ContactQ};
   ui::QueueSource<NoteRow> NoteSrc{NoteQ};
   ui::QueueSource<InvoiceRow> InvoiceSrc{InvoiceQ};
   ui::QueueSource<ReceiptRow> ReceiptSrc{ReceiptQ};
-  ui::QueueSource<OrderRow> OrderSrc{OrderQ};
-  ui::QueueSource<OrderRow> QuoteSrc{QuoteQ};
-  ui::QueueSource<ShipToRow> ShipToSrc{ShipToQ};
+  // The lists shown as their tables hold them, declared once.
+  BrowseList PhoneList{"?Browse:1",
+                       {
+                           Column(PHO.Type, "Type", 27).withColors(),
+                           Column(PHO.Number, "Number", 59).pic("@s14").withColors(),
+                           Column(PHO.Extension, "Ext.", 40).withColors(),
+                       }};
+  BrowseList OrderList{"?Browse:6",
+                       {
+                           Column(ORH.OrderNumber, "Order Number", 80).withColors(),
+                           Column(ORH.OrderDate, "Order Date", 40).pic("@d1b").withColors(),
+                           Column(ORH.Description, "Description", 236).pic("@s60").withColors(),
+                           Column(ORH.Amount, "Amount", 88).right().pic("@n-15.2").withColors(),
+                       }};
+  BrowseList QuoteList{"?Browse:7",
+                       {
+                           Column(ORQH.QuoteNumber, "Quote Number", 80).withColors(),
+                           Column(ORQH.QuoteDate, "Quote Date", 40).pic("@d1b").withColors(),
+                           Column(ORQH.Description, "Description", 236).pic("@s60").withColors(),
+                           Column(ORQH.Amount, "Amount", 88).right().pic("@n-15.2").withColors(),
+                       }};
+  BrowseList ShipToList{"?Browse:8",
+                        {
+                            Column(ARS.Name, "Name", 100).withColors(),
+                            Column(ARS.Address1, "Address", 126).withColors(),
+                            Column(ARS.City, "City", 66).withColors(),
+                            Column(ARS.State, "ST", 16).withColors(),
+                            Column(ARS.Zip, "Zip", 49).withColors(),
+                            Column(ARS.TaxCode, "Tax Code", 40).withColors(),
+                        }};
   ui::QueueSource<AttachmentRow> AttachSrc{AttachQ};
   db::View PhoneView;
   db::View ContactView;
@@ -230,20 +223,14 @@ class CustomerForm {
 
   ui::Window W{"P22$QUICKWINDOW", "Update the ARCustomer File"};
 
-  // Window services.
-  AnyFontClass AnyFont;
-  SpellChecker Spell;
-  ColumnAutoFit AutoFit;
-  FieldNavigator Navigator;
-  abc::WindowResizeClass Resizer;
   abc::CalendarClass Calendar;
-  tagHTMLHelp Help;
-  std::array<ListSortHeader, 10> SortHeaders;  // 1 … 9, one per list
+  // The text fields' case; a field without a stored choice keeps what is typed.
+  CaseChoices Case{caseFields()};
 
   // ---- the lists (BRW1 … BRW9)
-  struct PhoneBrowse : FormBrowse<PhoneRow> {
-    using FormBrowse::FormBrowse;
-  } BRW1{PhoneQ};
+  struct PhoneBrowse : DeclaredFormBrowse {
+    using DeclaredFormBrowse::DeclaredFormBrowse;
+  } BRW1{PhoneList};
   struct ContactBrowse : FormBrowse<ContactRow> {
     explicit ContactBrowse(CustomerForm& f) : FormBrowse(f.ContactQ), p(f) {}
     CustomerForm& p;
@@ -271,16 +258,16 @@ class CustomerForm {
     void ResetFromView() override;
     void TakeRecord() override;
   } BRW5{*this};
-  struct OrderBrowse : FormBrowse<OrderRow> {
-    using FormBrowse::FormBrowse;
-  } BRW6{OrderQ};
-  struct QuoteBrowse : FormBrowse<OrderRow> {
-    using FormBrowse::FormBrowse;
-  } BRW7{QuoteQ};
-  struct ShipToBrowse : FormBrowse<ShipToRow> {
-    using FormBrowse::FormBrowse;
+  struct OrderBrowse : DeclaredFormBrowse {
+    using DeclaredFormBrowse::DeclaredFormBrowse;
+  } BRW6{OrderList};
+  struct QuoteBrowse : DeclaredFormBrowse {
+    using DeclaredFormBrowse::DeclaredFormBrowse;
+  } BRW7{QuoteList};
+  struct ShipToBrowse : DeclaredFormBrowse {
+    using DeclaredFormBrowse::DeclaredFormBrowse;
     Level Ask(Long request) override;
-  } BRW8{ShipToQ};
+  } BRW8{ShipToList};
   struct AttachBrowse : FormBrowse<AttachmentRow> {
     explicit AttachBrowse(CustomerForm& f) : FormBrowse(f.AttachQ), p(f) {}
     CustomerForm& p;
@@ -288,10 +275,11 @@ class CustomerForm {
     Level TakeNewSelection() override;
   } BRW9{*this};
 
-  struct ThisWindowClass : abc::WindowManager {
-    explicit ThisWindowClass(CustomerForm& f) : p(f) {}
+  struct ThisWindowClass : ProcedureWindow {
+    explicit ThisWindowClass(CustomerForm& f);
     CustomerForm& p;
-    Level Init() override;
+    Level SetUp() override;
+    void Opened() override;
     Level Kill() override;
     void Ask() override;
     void PrimeFields() override;
@@ -301,25 +289,25 @@ class CustomerForm {
     Level TakeSelected() override;
     Level TakeNewSelection() override;
     Level TakeCompleted() override;
-    Level TakeCloseEvent() override;
     Level TakeFieldEvent() override;
     Level TakeWindowEvent() override;
     void Reset(bool force) override;
     void Update() override;
-    void SetAlerts() override;
-    bool KeepOpen = false;  // a save whose other writes could not be committed
+    Level SaveCompanions(bool inserted) override;
+    // What OK found before the save, for the rows saved with the customer.
+    bool ChangedAtOk = false;
+    bool FilledAtOk = false;
+    bool WriteNote = false;
+    CustomerChangeNote Note;
   } ThisWindow{*this};
 
   // ---- set-up (updatearcust.cpp)
   void BuildWindow();
-  void OpenTables();
-  void CloseTables();
-  bool TablesOpen = false;
   bool Bound = false;
 
   // ---- lists (updatearcust_lists.cpp)
   void SetUpLists();
-  void SetUpSortHeaders();
+  void OwnLists();
   void ComputeTotalCurrentlyOpen();
   void RecomputeOpenTotal();
   void TagNote();
@@ -333,8 +321,6 @@ class CustomerForm {
   bool TabHidden(int tab) const;
   void ReadLabels();
   void ShowLabels();
-  void ApplyCaseChoices();
-  void OfferCaseChoice(int feq);
   void SetSalesOrderCaption();
   void SetOpeningTabMarks();
   void SetRefreshTabMarks();
@@ -351,7 +337,6 @@ class CustomerForm {
 
   // ---- saving (updatearcust.cpp)
   bool ArAccountRefused();
-  bool SaveWillBeRefused();
   CustomerChangeNote PrepareChangeNote(bool& write);
   void WriteLabels();
   void BringContactInStep();

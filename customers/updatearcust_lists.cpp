@@ -115,7 +115,7 @@ bool CustomerForm::InvoiceBrowse::ResetSort(bool force) {
   if (GetSort() != 0 && want != GetSort()) {
     // Another of the list's own orders: a header sort gives way to it.
     RestoreSort();
-    p.SortHeaders[4].ClearSort();
+    if (BrowseSortHeader* h = p.ThisWindow.SortHeader("?Browse:4")) h->ClearSort();
   }
   SetFilter(want == 2 ? kOpenInvoices : "", "open");
   return SetSort(want, force);
@@ -210,18 +210,9 @@ void CustomerForm::SetUpLists() {
   auto stripe = [](auto& src, auto member) { src.colors(member); };
 
   // 1: phone numbers.
-  PhoneSrc.field(&PhoneRow::Type);
-  stripe(PhoneSrc, &PhoneRow::Stripe);
-  PhoneSrc.field(&PhoneRow::Number);
-  stripe(PhoneSrc, &PhoneRow::Stripe);
-  PhoneSrc.field(&PhoneRow::Extension);
-  stripe(PhoneSrc, &PhoneRow::Stripe);
-  BRW1.Init("?Browse:1", PhoneSrc, PhoneView, tw, relate(PHONE));
-  BRW1.AddField(PHO.Type, PhoneQ.buffer().Type);
-  BRW1.AddField(PHO.Number, PhoneQ.buffer().Number);
-  BRW1.AddField(PHO.Extension, PhoneQ.buffer().Extension);
-  BRW1.AddField(PHO.RecordID, PhoneQ.buffer().RecordID);
-  BRW1.AddField(PHO.CustomerID, PhoneQ.buffer().CustomerID);
+  PhoneList.carries(PHO.RecordID).carries(PHO.CustomerID);
+  BRW1.Init("?Browse:1", PhoneList.source(), PhoneView, tw, relate(PHONE));
+  PhoneList.bind(BRW1);
   BRW1.AddSortOrder(PHO.KEYCUSTOMERID);
   BRW1.AddRange(PHO.CustomerID, ARC.CustomerID);
 
@@ -338,57 +329,21 @@ void CustomerForm::SetUpLists() {
   BRW5.TotalsPass = true;
 
   // 6 and 7: sales orders and price quotes, newest first.
-  for (ui::QueueSource<OrderRow>* src : {&OrderSrc, &QuoteSrc}) {
-    src->field(&OrderRow::Number);
-    stripe(*src, &OrderRow::Stripe);
-    src->field(&OrderRow::OrderDate);
-    stripe(*src, &OrderRow::Stripe);
-    src->field(&OrderRow::Description);
-    stripe(*src, &OrderRow::Stripe);
-    src->field(&OrderRow::Amount);
-    stripe(*src, &OrderRow::Stripe);
-  }
-  BRW6.Init("?Browse:6", OrderSrc, OrderView, tw, relate(ORHEADER));
-  BRW6.AddField(ORH.OrderNumber, OrderQ.buffer().Number);
-  BRW6.AddField(ORH.OrderDate, OrderQ.buffer().OrderDate);
-  BRW6.AddField(ORH.Description, OrderQ.buffer().Description);
-  BRW6.AddField(ORH.Amount, OrderQ.buffer().Amount);
-  BRW6.AddField(ORH.OrderID, OrderQ.buffer().ID);
-  BRW6.AddField(ORH.CustomerID, OrderQ.buffer().CustomerID);
+  OrderList.carries(ORH.OrderID).carries(ORH.CustomerID);
+  BRW6.Init("?Browse:6", OrderList.source(), OrderView, tw, relate(ORHEADER));
+  OrderList.bind(BRW6);
   BRW6.AddSortOrder("+ORH:CustomerID,-ORH:OrderDate,-ORH:OrderID");
   BRW6.AddRange(ORH.CustomerID, ARC.CustomerID);
-  BRW7.Init("?Browse:7", QuoteSrc, QuoteView, tw, relate(ORQHEAD));
-  BRW7.AddField(ORQH.QuoteNumber, QuoteQ.buffer().Number);
-  BRW7.AddField(ORQH.QuoteDate, QuoteQ.buffer().OrderDate);
-  BRW7.AddField(ORQH.Description, QuoteQ.buffer().Description);
-  BRW7.AddField(ORQH.Amount, QuoteQ.buffer().Amount);
-  BRW7.AddField(ORQH.QuoteID, QuoteQ.buffer().ID);
-  BRW7.AddField(ORQH.CustomerID, QuoteQ.buffer().CustomerID);
+  QuoteList.carries(ORQH.QuoteID).carries(ORQH.CustomerID);
+  BRW7.Init("?Browse:7", QuoteList.source(), QuoteView, tw, relate(ORQHEAD));
+  QuoteList.bind(BRW7);
   BRW7.AddSortOrder("+ORQH:CustomerID,-ORQH:QuoteDate,-ORQH:QuoteID");
   BRW7.AddRange(ORQH.CustomerID, ARC.CustomerID);
 
   // 8: ship-to addresses.
-  ShipToSrc.field(&ShipToRow::Name);
-  stripe(ShipToSrc, &ShipToRow::Stripe);
-  ShipToSrc.field(&ShipToRow::Address1);
-  stripe(ShipToSrc, &ShipToRow::Stripe);
-  ShipToSrc.field(&ShipToRow::City);
-  stripe(ShipToSrc, &ShipToRow::Stripe);
-  ShipToSrc.field(&ShipToRow::State);
-  stripe(ShipToSrc, &ShipToRow::Stripe);
-  ShipToSrc.field(&ShipToRow::Zip);
-  stripe(ShipToSrc, &ShipToRow::Stripe);
-  ShipToSrc.field(&ShipToRow::TaxCode);
-  stripe(ShipToSrc, &ShipToRow::Stripe);
-  BRW8.Init("?Browse:8", ShipToSrc, ShipToView, tw, relate(ARSHIPTO));
-  BRW8.AddField(ARS.Name, ShipToQ.buffer().Name);
-  BRW8.AddField(ARS.Address1, ShipToQ.buffer().Address1);
-  BRW8.AddField(ARS.City, ShipToQ.buffer().City);
-  BRW8.AddField(ARS.State, ShipToQ.buffer().State);
-  BRW8.AddField(ARS.Zip, ShipToQ.buffer().Zip);
-  BRW8.AddField(ARS.TaxCode, ShipToQ.buffer().TaxCode);
-  BRW8.AddField(ARS.RecordID, ShipToQ.buffer().RecordID);
-  BRW8.AddField(ARS.CustomerID, ShipToQ.buffer().CustomerID);
+  ShipToList.carries(ARS.RecordID).carries(ARS.CustomerID);
+  BRW8.Init("?Browse:8", ShipToList.source(), ShipToView, tw, relate(ARSHIPTO));
+  ShipToList.bind(BRW8);
   BRW8.AddSortOrder(ARS.KEYCUSTOMERID);
   BRW8.AddRange(ARS.CustomerID, ARC.CustomerID);
 
@@ -443,29 +398,18 @@ void CustomerForm::SetUpLists() {
   sendItem(BRW8, "?SendShipTo");
 }
 
-void CustomerForm::SetUpSortHeaders() {
-  struct Item {
-    abc::BrowseClass* browse;
-    QueueBase* queue;
-    db::View* view;
-    abc::LocatorClass* locator;
-  } items[10] = {{},
-                 {&BRW1, &PhoneQ, &PhoneView, nullptr},
-                 {&BRW2, &ContactQ, &ContactView, nullptr},
-                 {&BRW3, &NoteQ, &NoteView, nullptr},
-                 {&BRW4, &InvoiceQ, &InvoiceView, nullptr},
-                 {&BRW5, &ReceiptQ, &ReceiptView, nullptr},
-                 {&BRW6, &OrderQ, &OrderView, nullptr},
-                 {&BRW7, &QuoteQ, &QuoteView, nullptr},
-                 {&BRW8, &ShipToQ, &ShipToView, nullptr},
-                 {&BRW9, &AttachQ, &AttachView, &AttachLocator}};
-  for (int n = 1; n <= 9; ++n) {
-    ListSortHeader& h = SortHeaders[static_cast<std::size_t>(n)];
-    h.Browse = items[n].browse;
-    h.Locator = items[n].locator;
-    h.Init(*items[n].queue, "?Browse:" + std::to_string(n), *items[n].view);
-    h.SetAlerts();
-  }
+// Every list's header sorts it; only the attachments have a locator. A double-click on a row
+// is the form's own (the history lists view the row), not the list's.
+void CustomerForm::OwnLists() {
+  ThisWindow.ownList(BRW1, PhoneList, nullptr, false);
+  ThisWindow.ownList(BRW2, ContactQ, "?Browse:2", nullptr, false);
+  ThisWindow.ownList(BRW3, NoteQ, "?Browse:3", nullptr, false);
+  ThisWindow.ownList(BRW4, InvoiceQ, "?Browse:4", nullptr, false);
+  ThisWindow.ownList(BRW5, ReceiptQ, "?Browse:5", nullptr, false);
+  ThisWindow.ownList(BRW6, OrderList, nullptr, false);
+  ThisWindow.ownList(BRW7, QuoteList, nullptr, false);
+  ThisWindow.ownList(BRW8, ShipToList, nullptr, false);
+  ThisWindow.ownList(BRW9, AttachQ, "?Browse:9", &AttachLocator, false);
 }
 
 // ---- list actions ------------------------------------------------------------------------------------
@@ -491,7 +435,7 @@ Level CustomerForm::NoteBrowse::TakeEvent() {
 
 Level CustomerForm::ShipToBrowse::Ask(Long request) {
   if (request == InsertRecord || request == ChangeRecord) ReportFilter = "AR";
-  return FormBrowse::Ask(request);
+  return DeclaredFormBrowse::Ask(request);
 }
 
 void CustomerForm::AttachBrowse::ResetQueue(abc::ResetMode mode) {

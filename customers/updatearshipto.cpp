@@ -3,11 +3,12 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "frame/anyfont.h"
-#include "frame/fieldnavigator.h"
+#include "frame/formhelpers.h"
 #include "frame/module.h"
-#include "frame/spellchecker.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/editpopup.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/editpopup.h"
 #include "platform/abc/exports.h"
@@ -16,8 +17,6 @@
 #include "platform/runtime/str.h"
 #include "platform/suite/crvdata/ap.h"
 #include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/calc.h"
-#include "platform/suite/crvdata/desktop.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/suite/crvmisc/getcase.h"
@@ -31,31 +30,10 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 
-// The fields whose capitalisation the user chooses, by control and by the label GETCASE
-// keeps the choice under.
-struct CaseField {
-  std::string_view control;
-  std::string_view label;
-};
-constexpr std::array<CaseField, 4> kCaseFields{{
-    {"?ARS:Name", "ARS:Name"},
-    {"?ARS:Address1", "ARS:Address1"},
-    {"?ARS:Address2", "ARS:Address2"},
-    {"?ARS:City", "ARS:City"},
-}};
-
 constexpr std::array<std::string_view, 10> kEntryFields{
     "?ARS:Name",    "?ARS:Address1", "?ARS:Address2", "?ARS:City",  "?ARS:State",
     "?ARS:Zip",     "?ARS:Contact",  "?ARS:Phone",    "?ARS:Extension", "?ARS:TaxCode",
 };
-
-// The three modes in the order the popup offers them.
-constexpr std::array<std::string_view, 3> kModes{"DEF", "CAP", "UPR"};
-
-std::string casePopup(std::string_view mode) {
-  const auto mark = [&](std::string_view m) { return mode == m ? std::string("\u2022 ") : std::string("   "); };
-  return mark("DEF") + "small text|" + mark("CAP") + "Capitalized Text|" + mark("UPR") + "ALL CAPS";
-}
 
 class ShipToForm {
  public:
@@ -100,64 +78,35 @@ class ShipToForm {
     DISPLAY("?TaxDescription");
   }
 
-  void applyCase(std::size_t i) {
-    Control& c = QuickWindow[kCaseFields[i].control];
-    c.cap(CaseModes[i] == "CAP").upr(CaseModes[i] == "UPR");
-  }
-
-  // The stored modes, read once as the window opens; a field without one is capitalised.
-  void readCaseModes() {
-    for (std::size_t i = 0; i < kCaseFields.size(); ++i) {
-      Str<32> mode = GETCASE("000" + std::string(kCaseFields[i].label));
-      StoredModes[i] = mode.clip();
-      CaseModes[i] = mode.blank() ? "CAP" : mode.clip();
-      applyCase(i);
-    }
-  }
-
-  // Ctrl + click on a capitalised field: the user picks its mode.
-  bool takeCaseClick(int feq) {
-    for (std::size_t i = 0; i < kCaseFields.size(); ++i) {
-      if (QuickWindow.feq(kCaseFields[i].control) != feq) continue;
-      const int pick = POPUP(casePopup(CaseModes[i]));
-      if (pick < 1 || pick > 3) return true;
-      CaseModes[i] = kModes[static_cast<std::size_t>(pick - 1)];
-      applyCase(i);
-      if (CaseModes[i] != StoredModes[i]) {
-        GETCASE(CaseModes[i] + std::string(kCaseFields[i].label));
-        StoredModes[i] = CaseModes[i];
-      }
-      return true;
-    }
-    return false;
-  }
+  // The four address fields' case; a field without a stored choice is capitalised.
+  CaseChoices Case{{{"?ARS:Name", "ARS:Name"},
+                    {"?ARS:Address1", "ARS:Address1"},
+                    {"?ARS:Address2", "ARS:Address2"},
+                    {"?ARS:City", "ARS:City"}},
+                   CaseChoice::Capitalised};
 
   Str<30> TaxDescription;
-  std::array<std::string, 4> CaseModes;
-  std::array<std::string, 4> StoredModes;
   bool ShipTo = true;      // a customer's ship-to address, else a remit-to address
   bool PayablesCaller = false;
 
   static inline thread_local FieldHistory<ARSHIPTO_Rec> History;
 
   Window QuickWindow{"P96$QUICKWINDOW", "Ship To Address"};
-  AnyFontClass AnyFont;
-  FieldNavigator Navigator;
-  SpellChecker Spell;
-  WindowResizeClass Resizer;
-  tagHTMLHelp Help;
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : ProcedureWindow {
     ShipToForm& p;
-    explicit ThisWindowClass(ShipToForm& proc) : p(proc) {}
+    explicit ThisWindowClass(ShipToForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARShipTo"), p(proc) {
+      relates({ARSHIPTO, ARTCODE, APVENDOR});
+      helpTopic("UpdateARShipTo");
+      autoEntry(std::vector<std::string>(kEntryFields.begin(), kEntryFields.end()));
+      spellWindow(96);
+      fieldNavigation({"?OK"});
+    }
 
-    Level Init() override {
-      errorsInUse().SetProcedureName("UpdateARShipTo");
-      Level rv = WindowManager::Init();
-      if (rv != Level::Benign) return rv;
+    Level SetUp() override {
       p.ShipTo = ReportFilter == "AR";
       p.PayablesCaller = ReportFilter == "AP";
-      if (!openTables()) return Level::Notify;
+      if (Access::get(ARCUST).UseFile() != Level::Benign) return Level::Notify;
       AddUpdateFile(Relate::get(ARSHIPTO));
       AddHistoryFile(ARS, History);
       for (std::string_view id : kEntryFields) AddHistoryField(id);
@@ -172,14 +121,11 @@ class ShipToForm {
       }
       ViewMessage = "View Record";
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
-      AddItem(GCalc);
-      p.Help.Init(HELPNAME.clip());
-      p.Help.SetTopic("UpdateARShipTo");
-      AddItem(p.Help);
-      Open(p.QuickWindow);
-      ds_VisibleOnDesktop(p.QuickWindow);
-      p.AnyFont.ApplyUserFont(p.QuickWindow, AnyFontChoice{});
-      p.readCaseModes();
+      return Level::Benign;
+    }
+
+    void Opened() override {
+      p.Case.Apply(p.QuickWindow);
       if (p.PayablesCaller) {
         p.QuickWindow.icon("ap.ico");
         p.QuickWindow["?ARS:Name:Prompt"].text("Remit-To Name");
@@ -188,37 +134,13 @@ class ShipToForm {
       } else {
         p.lookupDescription();
       }
-      p.Resizer.Init(p.QuickWindow);
-      AddItem(p.Resizer);
-      ModuleAutoEntry.InitSection("UpdateARShipTo");
-      for (std::string_view id : kEntryFields) ModuleAutoEntry.RegControl(id);
-      p.Navigator.AddExcludedControl(OKControl);
-      p.Navigator.Init(p.QuickWindow);
-      return Level::Benign;
-    }
-
-    bool openTables() {
-      if (Relate::get(ARSHIPTO).Open() != Level::Benign) return false;
-      opened_[0] = true;
-      if (Relate::get(ARTCODE).Open() != Level::Benign) return false;
-      opened_[1] = true;
-      if (Relate::get(APVENDOR).Open() != Level::Benign) return false;
-      opened_[2] = true;
-      return Access::get(ARCUST).UseFile() == Level::Benign;
-    }
-
-    void Open(Window& w) override {
-      WindowManager::Open(w);
-      p.Spell.Init(w, 96, MOD.SpellLanguage.clip());
     }
 
     void SetAlerts() override {
-      WindowManager::SetAlerts();
+      ProcedureWindow::SetAlerts();
       Window& w = p.QuickWindow;
-      w.alert(KEY::F7);
       w["?ARS:TaxCode"].alert(KEY::F2);
       for (std::string_view id : kEntryFields) w[id].alert(KEY::MouseRight);
-      for (const CaseField& f : kCaseFields) w[f.control].alert(KEY::Ctrl + KEY::MouseLeft);
     }
 
     void PrimeFields() override {
@@ -229,39 +151,27 @@ class ShipToForm {
         ARS.CustomerID = 0;
         ARS.VendorID = static_cast<Long>(GlobalReportLimit);
       }
-      WindowManager::PrimeFields();
+      ProcedureWindow::PrimeFields();
     }
 
     Level Kill() override {
-      p.Spell.Kill();
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
+      const Level rv = ProcedureWindow::Kill();
       // The vendor handed over is spent, whatever became of the form.
-      GlobalReportLimit = 0;
-      if (opened_[2]) Relate::get(APVENDOR).Close();
-      if (opened_[1]) Relate::get(ARTCODE).Close();
-      if (opened_[0]) Relate::get(ARSHIPTO).Close();
-      opened_ = {};
+      if (rv == Level::Benign) GlobalReportLimit = 0;
       return rv;
-    }
-
-    Level TakeEvent() override {
-      if (p.Navigator.TakeEvent()) return Level::Notify;
-      p.Spell.TakeEvent();
-      return WindowManager::TakeEvent();
     }
 
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::MouseRight && EditFieldPopup("") >= 0) return Level::Notify;
-        if (ev.key == KEY::Ctrl + KEY::MouseLeft && p.takeCaseClick(ev.field)) return Level::Notify;
+        if (ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field)) return Level::Notify;
         if (ev.key == KEY::F2 && ev.field == p.QuickWindow.feq("?ARS:TaxCode")) {
           POST(EVENT::Accepted, "?LookupTaxCode");
           return Level::Notify;
         }
       }
-      return WindowManager::TakeFieldEvent();
+      return ProcedureWindow::TakeFieldEvent();
     }
 
     Level TakeAccepted() override {
@@ -271,23 +181,10 @@ class ShipToForm {
         ARS.Phone = EDITPHONENUM(ARS.Phone.clip());
         DISPLAY("?ARS:Phone");
       } else if (f == w.feq("?ARS:TaxCode") && !AcceptingAll()) {
-        if (!ARS.TaxCode.blank()) {
-          ART.TaxCode = ARS.TaxCode;
-          if (Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) != Level::Benign) {
-            if (Run(1, SelectRecord) != RequestCompleted) {
-              SELECT("?ARS:TaxCode");
-              return Level::Notify;
-            }
-            ARS.TaxCode = ART.TaxCode;
-          }
-        }
-        Reset();
+        if (acceptLookupField(*this, TaxCode) != Level::Benign) return Level::Notify;
         p.lookupDescription();
       } else if (f == w.feq("?LookupTaxCode")) {
-        Update();
-        ART.TaxCode = ARS.TaxCode;
-        if (Run(1, SelectRecord) == RequestCompleted) ARS.TaxCode = ART.TaxCode;
-        Reset();
+        pressLookupButton(*this, TaxCode);
         p.lookupDescription();
       } else if (f == w.feq("?Map")) {
         Update();
@@ -301,14 +198,16 @@ class ShipToForm {
         ReportFilter = "ARShipTo  " + std::to_string(ARS.RecordID);
         openProcedure("BROWSEENVELOPE");
       }
-      return WindowManager::TakeAccepted();
+      return ProcedureWindow::TakeAccepted();
     }
 
     void CallProcedure(int number, Long) override {
       if (number == 1) openProcedure("BROWSETAXCODES");
     }
 
-    std::array<bool, 3> opened_{};
+    const LookupField TaxCode{"?ARS:TaxCode", 1, [] { ART.TaxCode = ARS.TaxCode; },
+                              [] { return Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) == Level::Benign; },
+                              [] { ARS.TaxCode = ART.TaxCode; }};
   } ThisWindow{*this};
 };
 
@@ -318,6 +217,5 @@ void UpdateARShipTo() {
   ShipToForm form;
   form();
 }
-CRV_EXPORT_PROCEDURE(UpdateARShipTo);
 
 }  // namespace crv::ar

@@ -5,7 +5,7 @@
 //
 //   AnyFontClass AnyFont;                       // with the procedure's other objects
 //   w.open();
-//   AnyFont.ApplyUserFont(w, UserFont);         // nothing when UserFont.Disable is set
+//   AnyFont.ApplyUserFont(w, crv::AnyFont);     // the user's choice; nothing when Disable is set
 //
 // Every control that used the window's font (lists also per column) takes the new one, one
 // attribute at a time, so a control with a font of its own (a bold heading) keeps what is
@@ -18,6 +18,7 @@
 
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/anyfontglobals.h"
 
 namespace crv::ui {
 class Window;
@@ -25,16 +26,8 @@ class Window;
 
 namespace crv::ar {
 
-// The user's choice as the suite keeps it (AnyFont:FontName, …, AnyFont:Disable). A size,
-// colour, style or character set of -1 keeps the window's own; a blank name keeps its name.
-struct AnyFontChoice {
-  Str<31> FontName;
-  Long FontSize = -1;
-  Long FontColor = -1;
-  Long FontStyle = -1;
-  Long FontCharset = -1;
-  Byte Disable = 0;
-};
+// The user's choice as the data library keeps it (the AnyFont globals).
+using AnyFontChoice = crv::AnyFontGroup;
 
 class AnyFontClass {
  public:

@@ -85,6 +85,34 @@ TEST_F(CustomerListTest, FromTheMenuListsEveryCustomerInNameOrderWithInactiveOne
   EXPECT_EQ(GlobalReportLimit, 1u);
 }
 
+TEST_F(CustomerListTest, HeadersSortByTheirColumnAndShiftClickGivesTheNameOrderBack) {
+  company.addCustomer(CustomerSpec("Carter Roofing").at("9 Elm St").mail("Ann Carter", "ann@carter.example"));
+  company.addCustomer(CustomerSpec("baker homes").at("1 Oak Ave").mail("Zoe Baker", "zoe@baker.example"));
+  company.addCustomer(CustomerSpec("Acme Builders").at("5 Pine Rd").mail("", "office@acme.example"));
+  Script s;
+  s.expectWindow("Customer Entry")
+      .expectRow("?Browse:1", 1, {"3", "Acme Builders"})
+      .clickHeader("?Browse:1", 3)  // Address
+      .expectRow("?Browse:1", 1, {"2", "baker homes", "1 Oak Ave"})
+      .expectRow("?Browse:1", 2, {"3", "Acme Builders", "5 Pine Rd"})
+      .expectRow("?Browse:1", 3, {"1", "Carter Roofing", "9 Elm St"})
+      .run([] { EXPECT_EQ(topWindow()["?Browse:1"].column(3).header, "Address[+]"); })
+      .clickHeader("?Browse:1", 3)  // again: the other way round
+      .expectRow("?Browse:1", 1, {"1", "Carter Roofing", "9 Elm St"})
+      .run([] { EXPECT_EQ(topWindow()["?Browse:1"].column(3).header, "Address[-]"); })
+      .clickHeader("?Browse:1", 4)  // Contact; a blank contact sorts first
+      .expectRow("?Browse:1", 1, {"3", "Acme Builders"})
+      .expectRow("?Browse:1", 2, {"1", "Carter Roofing"})
+      .expectRow("?Browse:1", 3, {"2", "baker homes"})
+      .clickHeader("?Browse:1", 1, KEY::Shift)  // the list's own order again
+      .expectRow("?Browse:1", 1, {"3", "Acme Builders"})
+      .expectRow("?Browse:1", 2, {"2", "baker homes"})
+      .expectRow("?Browse:1", 3, {"1", "Carter Roofing"})
+      .run([] { EXPECT_EQ(topWindow()["?Browse:1"].column(3).header, "Address"); })
+      .press("?Close");
+  runList(s, 0);
+}
+
 TEST_F(CustomerListTest, SelectModeLeavesTheWholeChosenCustomerInTheBuffer) {
   company.addCustomer("Acme Builders");
   const Long carter = company.addCustomer(CustomerSpec("Carter Roofing").at("9 Elm St", "Denver", "CO", "80202"));
@@ -451,6 +479,8 @@ TEST_F(CustomerListTest, EmailGoesOnlyToAPlainAddress) {
       {"Jane\r\nBcc: all@rivals.com", "jane@acme.com", nullptr},
       {"Jane Doe", "jane@acme.com\r\nBcc: all@rivals.com", nullptr},
       {"Jane Doe", "jane@acme.com, all@rivals.com", nullptr},
+      // A contact cannot add a recipient: what would make it one is dropped.
+      {"Bob <boss@rivals.com>,", "bob@acme.com", "Email to Bob boss@rivals.com <bob@acme.com>"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     company.addCustomer(CustomerSpec("Case " + std::to_string(i + 1)).mail(cases[i].contact, cases[i].email));

@@ -112,6 +112,10 @@ void BrowseClass::addField(BoundRef file, BoundRef queueField) {
   fields_.push_back({file, static_cast<std::size_t>(at - base), queueField.ops()});
 }
 
+void BrowseClass::AddCells(std::function<void(void*)> load, std::function<void(const void*)> store) {
+  cells_.push_back({std::move(load), std::move(store)});
+}
+
 int BrowseClass::AddSortOrder(const db::Key& key) {
   Sort s;
   s.byKey = true;
@@ -718,6 +722,9 @@ void BrowseClass::SetQueueRecord() {
     } catch (const std::exception&) {
     }
   }
+  for (const CellHooks& c : cells_) {
+    if (c.load) c.load(base);
+  }
 }
 
 void BrowseClass::TakePageLoaded() {}
@@ -880,6 +887,9 @@ void BrowseClass::UpdateBuffer() {
       p.file.write(p.ops->read(base + p.offset, false));
     } catch (const std::exception&) {
     }
+  }
+  for (const CellHooks& c : cells_) {
+    if (c.store) c.store(base);
   }
 }
 

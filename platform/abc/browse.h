@@ -89,6 +89,10 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   requires(!std::is_const_v<F> && !std::is_const_v<Q>) void AddField(F& field, Q& queueField) {
     addField(BoundRef::of(field), BoundRef::of(queueField));
   }
+  // Cells of a row the queue's buffer does not hold as plain members (a declared list keeps
+  // one value per column): `load` fills the buffer's row from the record buffers after the
+  // AddField pairs, `store` puts the row back into the record buffers (either may be empty).
+  void AddCells(std::function<void(void* row)> load, std::function<void(const void* row)> store);
   // Sort orders, numbered from 1 in the order added: a key of the primary table, or an order
   // text ("+UPPER(ARC:CustomerName),-ARC:Phone"). With a step object the thumb uses it;
   // otherwise the browse makes one that fits the first field.
@@ -316,6 +320,11 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   std::string listId_;
   std::function<void(bool, bool)> more_;
   std::vector<FieldPair> fields_;
+  struct CellHooks {
+    std::function<void(void*)> load;
+    std::function<void(const void*)> store;
+  };
+  std::vector<CellHooks> cells_;
   std::vector<Sort> sorts_;
   int sort_ = 0;
   bool viewApplied_ = false;

@@ -176,7 +176,23 @@ Level ErrorClass::Throw(int id) {
   st.lastTitle = e.title;
   st.lastText = text;
   ++st.thrown;
+  const bool informs = e.level == Level::Notify || e.level == Level::Cancel || e.level == Level::Program;
+  if (st.holding > 0 && informs) {
+    st.held.emplace_back(e, text);
+    return e.level;
+  }
   return Show(e, text);
+}
+
+void ErrorClass::HoldMessages() { ++Status().holding; }
+
+void ErrorClass::ReleaseMessages() {
+  ErrorStatusClass& st = Status();
+  if (st.holding > 0) --st.holding;
+  if (st.holding > 0) return;
+  std::vector<std::pair<ErrorEntry, std::string>> held;
+  held.swap(st.held);
+  for (const auto& [e, text] : held) Show(e, text);
 }
 
 Level ErrorClass::ThrowFile(int id, std::string_view file) {

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace crv::abc {
@@ -89,6 +90,9 @@ class ErrorStatusClass {
   Level lastLevel = Level::Benign;
   std::string lastTitle, lastText;
   int thrown = 0;  // messages thrown on the thread, shown or not
+  // Messages waiting for HoldMessages to end (see ErrorClass::HoldMessages).
+  int holding = 0;
+  std::vector<std::pair<ErrorEntry, std::string>> held;
 };
 
 class ErrorClass {
@@ -124,6 +128,12 @@ class ErrorClass {
   virtual Level Throw(int id);
   Level ThrowFile(int id, std::string_view file);
   Level ThrowMessage(int id, std::string_view text);
+  // While a transaction holds tables that other users wait for, nothing may wait for this
+  // user: between HoldMessages and ReleaseMessages a message that only informs (Notify,
+  // Cancel, Program) is kept and answers its level at once; ReleaseMessages shows what was
+  // kept, in order, once the last hold ends. Questions and fatal messages are never kept.
+  void HoldMessages();
+  void ReleaseMessages();
   // The message's text as it would be shown now (placeholders filled in, no last line).
   std::string MessageText(int id) const;
 

@@ -178,8 +178,3 @@ class HiddenProcedure {
 
 #define CRV_PROCEDURE_AS(fn, name) ::crv::abc::makeExport(name, &fn)
 #define CRV_PROCEDURE(fn) CRV_PROCEDURE_AS(fn, #fn)
-// Earlier procedures mark themselves with these next to their definition; the folder's table
-// is what enters them, so the mark only checks that the procedure is there. The lines go as
-// their files are next edited.
-#define CRV_EXPORT_PROCEDURE_AS(fn, name) static_assert(sizeof(&fn) != 0, name)
-#define CRV_EXPORT_PROCEDURE(fn) CRV_EXPORT_PROCEDURE_AS(fn, #fn)

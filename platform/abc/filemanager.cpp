@@ -427,6 +427,47 @@ Level FileManager::DeleteCurrent() {
   return Level::Benign;
 }
 
+Level FileManager::BeginSave(std::span<const db::File* const> others) {
+  std::vector<db::File> files{file_};
+  for (const db::File* f : others) files.push_back(*f);
+  return beginSave(std::move(files));
+}
+
+Level FileManager::beginSave(std::vector<db::File> files) {
+  heldPositionBeforeSave_ = heldPosition_;
+  heldBeforeSave_ = held_;
+  ownSave_ = !db::inTransaction();
+  if (!ownSave_) return Level::Benign;
+  if (db::LOGOUT(LogoutSeconds, std::span<const db::File>(files.data(), files.size()))) return Level::Benign;
+  ownSave_ = false;
+  return fail(Msg::UpdateError);
+}
+
+Level FileManager::EndSave(bool commit) {
+  if (!commit) {
+    // What the save wrote goes back: the changed-record check compares with the row as it
+    // was held before.
+    heldPosition_ = heldPositionBeforeSave_;
+    held_ = heldBeforeSave_;
+  }
+  heldBeforeSave_.reset();
+  if (!ownSave_) return Level::Benign;
+  ownSave_ = false;
+  if (!commit) {
+    const int code = ERRORCODE();
+    const std::string text = ERROR();
+    db::ROLLBACK();
+    if (code) setError(code, text);
+    return Level::Benign;
+  }
+  if (db::COMMIT()) return Level::Benign;
+  SetError(Msg::UpdateError);
+  db::ROLLBACK();
+  heldPosition_ = heldPositionBeforeSave_;
+  held_ = heldBeforeSave_;
+  return Throw();
+}
+
 BufferCopy FileManager::SaveBuffer() const { return CopyRecord(); }
 
 void FileManager::RestoreBuffer(const BufferCopy& copy) { RestoreRecord(copy.get()); }

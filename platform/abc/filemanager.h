@@ -22,6 +22,8 @@
 // whatever else the procedure read from the same table while the form was open.
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -119,6 +121,11 @@ class FileManager : public UpdateTarget {
   BufferCopy SaveBuffer() const override;
   void RestoreBuffer(const BufferCopy& copy) override;
   bool EqualBuffer(const BufferCopy& copy) const override;
+  Level BeginSave(std::span<const db::File* const> others) override;
+  Level EndSave(bool commit) override;
+
+  // Seconds a form's save transaction waits for its tables.
+  int LogoutSeconds = 10;
 
   // The held row (HoldCurrent, InsertNew): its position, 0 for none.
   std::int64_t HeldPosition() const { return heldPosition_; }
@@ -133,6 +140,8 @@ class FileManager : public UpdateTarget {
   // Reads the held row into the buffer (the row read last); false (error state set) when gone.
   bool readHeld();
   void hold(std::shared_ptr<void> reading);
+  // BeginSave over these tables (this one among them).
+  Level beginSave(std::vector<db::File> files);
 
   db::File file_;
   int openCount_ = 0;
@@ -143,6 +152,11 @@ class FileManager : public UpdateTarget {
   std::string pendingText_, pendingFile_, pendingKey_;
   std::int64_t heldPosition_ = 0;
   std::shared_ptr<void> held_;
+  // A save's transaction: whether this manager began it, and the held row as it was
+  // before, given back when the transaction goes back.
+  bool ownSave_ = false;
+  std::int64_t heldPositionBeforeSave_ = 0;
+  std::shared_ptr<void> heldBeforeSave_;
 };
 
 class RelationManager;

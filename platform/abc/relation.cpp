@@ -416,6 +416,15 @@ UpdateTarget::UpdateResult RelationManager::UpdateCurrent() {
   return result;
 }
 
+Level RelationManager::BeginSave(std::span<const db::File* const> others) {
+  std::vector<db::File> files;
+  std::vector<const db::TableDef*> seen;
+  collectFiles(me_->Table(), me_->Buffer(), files, seen);
+  for (const db::File* f : others) files.push_back(*f);
+  me_->LogoutSeconds = LogoutSeconds;
+  return me_->beginSave(std::move(files));
+}
+
 Level RelationManager::Update() {
   FileManager& m = *me_;
   if (m.UseFile() != Level::Benign) return Level::Notify;

@@ -89,6 +89,9 @@ class RelationManager : public UpdateTarget {
   BufferCopy SaveBuffer() const override { return me_->SaveBuffer(); }
   void RestoreBuffer(const BufferCopy& copy) override { me_->RestoreBuffer(copy); }
   bool EqualBuffer(const BufferCopy& copy) const override { return me_->EqualBuffer(copy); }
+  // Over the table, the tables its relations' rules may touch, and `others`.
+  Level BeginSave(std::span<const db::File* const> others) override;
+  Level EndSave(bool commit) override { return me_->EndSave(commit); }
 
  private:
   // Deletes the row in the buffer (read last) and what hangs off it; the transaction is the

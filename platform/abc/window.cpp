@@ -236,8 +236,35 @@ Level WindowManager::TakeCompleted() {
   }
 }
 
+void WindowManager::AddCompanionFile(const db::File& file) { companions_.push_back(&file); }
+
+Level WindowManager::SaveCompanions(bool /*inserted*/) { return Level::Benign; }
+
+UpdateTarget::UpdateResult WindowManager::writeWithCompanions(bool inserting, bool writeRecord) {
+  using R = UpdateTarget::UpdateResult;
+  const auto write = [&] {
+    if (!writeRecord) return R::Saved;
+    if (!inserting) return target_->UpdateCurrent();
+    return target_->InsertNew() == Level::Benign ? R::Saved : R::Refused;
+  };
+  if (companions_.empty()) {
+    const R r = write();
+    if (r == R::Saved && SaveCompanions(inserting) != Level::Benign) return R::Refused;
+    return r;
+  }
+  if (target_->BeginSave(companions_) != Level::Benign) return R::Refused;
+  ErrorClass& e = errors();
+  e.HoldMessages();
+  R r = write();
+  if (r == R::Saved && SaveCompanions(inserting) != Level::Benign) r = R::Refused;
+  const Level ended = target_->EndSave(r == R::Saved);
+  if (r == R::Saved && ended != Level::Benign) r = R::Refused;
+  e.ReleaseMessages();
+  return r;
+}
+
 Level WindowManager::completeInsert() {
-  if (target_->InsertNew() != Level::Benign) return Level::Notify;
+  if (writeWithCompanions(true) != UpdateTarget::UpdateResult::Saved) return Level::Notify;
   primed_ = false;
   savedAny_ = true;
   Response = req::Completed;
@@ -276,11 +303,12 @@ void WindowManager::startAnotherInsert() {
 Level WindowManager::completeChange() {
   if (snapshot_ && target_->EqualBuffer(snapshot_)) {
     // Nothing to write: another user's changes are not overwritten by an unchanged copy.
+    if (writeWithCompanions(false, false) != UpdateTarget::UpdateResult::Saved) return Level::Notify;
     Response = req::Completed;
     Close();
     return Level::Benign;
   }
-  switch (target_->UpdateCurrent()) {
+  switch (writeWithCompanions(false)) {
     case UpdateTarget::UpdateResult::Saved:
       Response = req::Completed;
       saveHistory();

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@
 #include "platform/abc/errors.h"
 #include "platform/runtime/types.h"
 #include "platform/ui/window.h"
+
+namespace crv::db {
+class File;
+}
 
 namespace crv::abc {
 
@@ -104,6 +109,15 @@ class UpdateTarget {
   // Deletes the held record (and whatever the store deletes with it). Level::Notify
   // (reported) when it could not.
   virtual Level DeleteCurrent() = 0;
+
+  // A save that writes rows with the record (WindowManager::SaveCompanions) runs in one
+  // transaction over the target's tables and `others`: BeginSave starts it (Level::Notify,
+  // reported, when the tables could not be had in time); EndSave(true) commits it
+  // (Level::Notify, reported, when the commit failed and everything went back) and
+  // EndSave(false) rolls it back. Inside a transaction someone else began, both join it and
+  // leave its outcome to that caller. A target without transactions does nothing.
+  virtual Level BeginSave(std::span<const db::File* const> /*others*/) { return Level::Benign; }
+  virtual Level EndSave(bool /*commit*/) { return Level::Benign; }
 
   virtual BufferCopy SaveBuffer() const = 0;
   virtual void RestoreBuffer(const BufferCopy& copy) = 0;
@@ -225,6 +239,19 @@ class WindowManager : public ToolbarTarget {
   // Defaults of a new record, after the update file primed it (also for each further
   // record of a repeated insert). Does nothing here.
   virtual void PrimeFields();
+  // ---- rows that belong with the record
+  // A table SaveCompanions writes to. With any named, every insert and change the form
+  // saves is one transaction over them and the update file's tables.
+  void AddCompanionFile(const db::File& file);
+  // Writes the rows that belong with the record (a change note, a contact kept in step, an
+  // activity line). Called after the record passed the changed-record check and was
+  // written (inserted: a new record; a change that left the record as it was writes no
+  // record, but its companions still come here), inside the same transaction:
+  // Level::Benign commits both; anything else takes both back and the form stays open, as
+  // after a refused save.
+  // It must not ask the user anything; what it reports is shown once the transaction has
+  // ended. Does nothing here.
+  virtual Level SaveCompanions(bool inserted);
   // The record differs from what the form held when it opened (or last saved).
   bool RecordChanged() const;
   // No visible, enabled required field of the window is blank.
@@ -284,6 +311,10 @@ class WindowManager : public ToolbarTarget {
   bool isHistoryField(const ui::Control& c) const;
   Level completeInsert();
   Level completeChange();
+  // The record's write (InsertNew or UpdateCurrent) with the companions' rows, in one
+  // transaction when the form has companion files; messages wait until it has ended.
+  // writeRecord false: the record is unchanged and only the companions write.
+  UpdateTarget::UpdateResult writeWithCompanions(bool inserting, bool writeRecord = true);
   Level completeDelete();
   void startAnotherInsert();
   ErrorClass& errors() const { return errorsInUse(); }
@@ -297,6 +328,7 @@ class WindowManager : public ToolbarTarget {
   int lastField_ = 0;     // the data control selected last (the toolbar's history button)
   std::vector<WindowItem*> items_;
   std::vector<HistFile> histFiles_;
+  std::vector<const db::File*> companions_;
   std::vector<HistField> histFields_;
 };
 

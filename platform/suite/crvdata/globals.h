@@ -13,6 +13,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/anyfontglobals.h"
 
 namespace crv {
 

@@ -1,0 +1,153 @@
+#include "frame/formhelpers.h"
+
+#include "platform/abc/exports.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/getcase.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+using namespace crv::ui;
+
+namespace {
+bool hasControl(std::string_view s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool isPlainEmailAddress(std::string_view address) {
+  const std::size_t at = address.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 >= address.size()) return false;
+  if (address.find('@', at + 1) != std::string_view::npos) return false;
+  for (const char ch : address) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F) return false;
+    if (std::string_view("<>()[]\\,;:\"").find(ch) != std::string_view::npos) return false;
+  }
+  const std::string_view local = address.substr(0, at);
+  const std::string_view domain = address.substr(at + 1);
+  const auto dotsOk = [](std::string_view part) {
+    return part.front() != '.' && part.back() != '.' && part.find("..") == std::string_view::npos;
+  };
+  return dotsOk(local) && dotsOk(domain);
+}
+
+std::string emailRecipient(std::string_view contact, std::string_view email) {
+  const std::string address = CLIP(email);
+  if (!isPlainEmailAddress(address) || hasControl(contact)) return {};
+  std::string name;
+  for (const char ch : contact) {
+    if (std::string_view("<>\",;").find(ch) == std::string_view::npos) name += ch;
+  }
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return address;
+  name = CLIP(name.substr(first));
+  return name + " <" + address + ">";
+}
+
+void sendEmailTo(std::string_view contact, std::string_view email) {
+  const std::string recipient = emailRecipient(contact, email);
+  if (recipient.empty()) {
+    MESSAGE("Please enter a valid email address.", "Unable to Send Email", ICON::Information);
+    return;
+  }
+  ReportFilter = "Email to " + recipient;
+  openProcedure("SendMessage");
+}
+
+abc::Level acceptLookupField(abc::WindowManager& window, const LookupField& field) {
+  if (window.AcceptingAll()) return abc::Level::Benign;
+  ui::Window& w = *window.Win;
+  const bool blank = CLIP(CONTENTS(field.control)).empty() && !w[field.control].isReq();
+  if (!blank) field.key();
+  if (!blank && !field.find()) {
+    clearError();
+    if (field.beforeList) field.beforeList();
+    if (window.Run(field.procedure, SelectRecord) != RequestCompleted) {
+      w.select(field.control);
+      return abc::Level::Notify;
+    }
+    field.take();
+  }
+  window.Reset(false);
+  return abc::Level::Benign;
+}
+
+bool pressLookupButton(abc::WindowManager& window, const LookupField& field) {
+  window.Update();
+  field.key();
+  if (field.beforeList) field.beforeList();
+  const bool chosen = window.Run(field.procedure, SelectRecord) == RequestCompleted;
+  if (chosen) field.take();
+  window.Reset(false);
+  return chosen;
+}
+
+std::string_view caseCode(CaseChoice c) {
+  switch (c) {
+    case CaseChoice::Capitalised: return "CAP";
+    case CaseChoice::AllCaps: return "UPR";
+    case CaseChoice::AsTyped: break;
+  }
+  return "DEF";
+}
+
+CaseChoices::CaseChoices(std::initializer_list<Field> fields, CaseChoice blank) : blank_(blank) {
+  for (const Field& f : fields) fields_.push_back({f, {}, blank});
+}
+
+CaseChoices::CaseChoices(const std::vector<Field>& fields, CaseChoice blank) : blank_(blank) {
+  for (const Field& f : fields) fields_.push_back({f, {}, blank});
+}
+
+void CaseChoices::set(ui::Window& w, const State& s) {
+  Control& c = w[s.field.control];
+  c.cap(s.current == CaseChoice::Capitalised);
+  c.upr(s.current == CaseChoice::AllCaps);
+}
+
+void CaseChoices::Apply(ui::Window& w) {
+  for (State& s : fields_) {
+    s.stored = UPPER(GETCASE("000" + s.field.label).clip());
+    s.current = s.stored == "CAP" ? CaseChoice::Capitalised : s.stored == "UPR" ? CaseChoice::AllCaps
+                : s.stored == "DEF" ? CaseChoice::AsTyped : blank_;
+    set(w, s);
+    w[s.field.control].alert(KEY::Ctrl + KEY::MouseLeft);
+  }
+}
+
+bool CaseChoices::TakeClick(ui::Window& w, int feq) {
+  for (State& s : fields_) {
+    if (w.feq(s.field.control) != feq) continue;
+    const auto mark = [&](CaseChoice c) { return s.current == c ? std::string("\u2022 ") : std::string("   "); };
+    const int pick = POPUP(mark(CaseChoice::AsTyped) + "small text|" + mark(CaseChoice::Capitalised) +
+                           "Capitalized Text|" + mark(CaseChoice::AllCaps) + "ALL CAPS");
+    if (pick < 1 || pick > 3) return true;
+    s.current = pick == 1 ? CaseChoice::AsTyped : pick == 2 ? CaseChoice::Capitalised : CaseChoice::AllCaps;
+    set(w, s);
+    // A field with nothing stored has the form's default: choosing that stores nothing.
+    const std::string code(caseCode(s.current));
+    const std::string inForce = s.stored.empty() ? std::string(caseCode(blank_)) : s.stored;
+    if (code != inForce) {
+      GETCASE(code + s.field.label);
+      s.stored = code;
+    }
+    return true;
+  }
+  return false;
+}
+
+CaseChoice CaseChoices::Current(std::string_view control) const {
+  for (const State& s : fields_) {
+    if (UPPER(s.field.control) == UPPER(control)) return s.current;
+  }
+  return blank_;
+}
+
+}  // namespace crv::ar

@@ -1,0 +1,118 @@
+#include "frame/formhelpers.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/db/file.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/getcase.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ar;
+using namespace crv::ui;
+
+TEST(EmailRecipient, NamesCannotAddRecipientsAndBadAddressesSendNothing) {
+  struct Case {
+    const char* contact;
+    const char* email;
+    const char* recipient;
+  };
+  const Case cases[] = {
+      {"Bob Lane", "bob@lane.example", "Bob Lane <bob@lane.example>"},
+      {"", "bob@lane.example", "bob@lane.example"},
+      {"   ", "bob@lane.example  ", "bob@lane.example"},
+      // A contact written to smuggle in a second recipient stays one display name.
+      {"Bob <boss@evil.example>,", "bob@lane.example", "Bob boss@evil.example <bob@lane.example>"},
+      {"\"Lane; Bob\"", "bob@lane.example", "Lane Bob <bob@lane.example>"},
+      {"<>\",;", "bob@lane.example", "bob@lane.example"},
+      // Line breaks and other control characters would start a new header: refused.
+      {"Bob\r\nBcc: all@evil.example", "bob@lane.example", ""},
+      {"Bob\tLane", "bob@lane.example", ""},
+      {"Bob", "bob@lane.example\nBcc: x@y.example", ""},
+      // Not one plain address.
+      {"Bob", "bob.lane.example", ""},
+      {"Bob", "bob@lane.example, eve@evil.example", ""},
+      {"Bob", "<bob@lane.example>", ""},
+      {"Bob", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(emailRecipient(c.contact, c.email), c.recipient) << "contact [" << c.contact << "] email [" << c.email
+                                                               << "]";
+  }
+}
+
+TEST(EmailRecipient, TheButtonRefusesWithoutARecipient) {
+  ReportFilter = "unchanged";
+  Script s;
+  s.expectMessage("Please enter a valid email address.", "Unable to Send Email", ICON::Information)
+      .answer(BUTTON::OK);
+  runWithScript(s, [] { sendEmailTo("Bob", "not an address"); });
+  EXPECT_EQ(ReportFilter.clip(), "unchanged");
+}
+
+class CaseChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/crv-frame-case-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    db::setDatabase("sqlite:" + dir_ + "/company.db");
+    db::setDataFolder(dir_);
+    USERID = "ABC";
+  }
+  void TearDown() override {
+    db::closeConnection();
+    db::setDatabase("");
+    db::setDataFolder("");
+    USERID = "";
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+};
+
+TEST_F(CaseChoiceTest, StoredChoicesApplyTheFormDefaultFillsTheRestAndCtrlClickChanges) {
+  GETCASE("UPRARC:City");
+  GETCASE("DEFARC:Contact");
+  Str<40> name, city, contact;
+  Window w("P1$CASE", "Case");
+  w.entry("?ARC:CustomerName", name, "@s40").at(4, 4, 100, 10);
+  w.entry("?ARC:City", city, "@s40").at(4, 18, 100, 10);
+  w.entry("?ARC:Contact", contact, "@s40").at(4, 32, 100, 10);
+  CaseChoices choices({{"?ARC:CustomerName", "ARC:CustomerName"}, {"?ARC:City", "ARC:City"},
+                       {"?ARC:Contact", "ARC:Contact"}},
+                      CaseChoice::Capitalised);
+  Script s;
+  s.expectWindow("Case")
+      .run([&] {
+        EXPECT_TRUE(w["?ARC:CustomerName"].isCap()) << "nothing stored: the form's default";
+        EXPECT_TRUE(w["?ARC:City"].isUpr());
+        EXPECT_FALSE(w["?ARC:Contact"].isCap());
+        EXPECT_FALSE(w["?ARC:Contact"].isUpr());
+      })
+      .type("?ARC:CustomerName", "acme ltd")
+      .expectText("?ARC:CustomerName", "Acme Ltd")
+      .key("?ARC:City", KEY::Ctrl + KEY::MouseLeft)
+      .expectPopup("   small text|   Capitalized Text|\u2022 ALL CAPS")
+      .answer(1)
+      .type("?ARC:City", "york")
+      .expectText("?ARC:City", "york")
+      .closeWindow();
+  runWithScript(s, [&] {
+    w.open();
+    choices.Apply(w);
+    while (w.accept()) {
+      if (EVENT() == EVENT::AlertKey && KEYCODE() == KEY::Ctrl + KEY::MouseLeft) choices.TakeClick(w, FIELD());
+    }
+  });
+  EXPECT_EQ(GETCASE("000ARC:City").clip(), "DEF");
+  EXPECT_EQ(GETCASE("000ARC:CustomerName").clip(), "") << "an unchanged default is not stored";
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// A list procedure written on ProcedureWindow with a declared list: the wiring the frame
+// does for every window (tables, font, sort headers, the row double-click) and the rows
+// that follow from the column declarations.
+#include "frame/procedurewindow.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "frame/browselist.h"
+#include "platform/abc/browse.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/locators.h"
+#include "platform/abc/relation.h"
+#include "platform/db/file.h"
+#include "platform/db/view.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/tables.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ar;
+using namespace crv::ui;
+using abc::Level;
+using crv::ar::Column;  // the declared list's, not the window model's format
+
+// What the list handed back, and whether its tables were open while it ran.
+Long Picked = 0;
+bool TablesOpenWhileRunning = false;
+
+class CustomerPicker {
+ public:
+  CustomerPicker() {
+    List1.carries(ARC.Active);
+    Window& w = QuickWindow;
+    w.at(0, 0, 300, 160);
+    w.entry("?Locator", Locator, "@s20").at(4, 4, 80, 10).readOnly();
+    w.list("?Browse:1").at(4, 18, 290, 110).imm().from(List1.source()).columns(List1.formats());
+    w.button("?Select", "&Select").at(200, 140, 45, 14);
+    w.button("?Close", "Close").at(250, 140, 45, 14);
+  }
+  Long operator()() { return ThisWindow.Run(); }
+
+  BrowseList List1{"?Browse:1",
+                   {
+                       Column(ARC.CustomerID, "ID", 26).right().pic("@n06"),
+                       Column(ARC.CustomerName, "Customer Name", 100).resize().withColors(),
+                       Column(ARC.Phone, "Phone", 50),
+                       Computed("Status", 40, [] { return Value(ARC.Active ? "Active" : "Inactive"); }),
+                   }};
+  db::View View1{ARCUST};
+  Str<20> Locator;
+  Window QuickWindow{"P1$PICK", "Pick a Customer"};
+  abc::IncrementalLocatorClass Locator1;
+
+  struct BRW1Class : abc::BrowseClass {
+    CustomerPicker& p;
+    explicit BRW1Class(CustomerPicker& pick) : p(pick) {}
+    void SetQueueRecord() override {
+      BrowseClass::SetQueueRecord();
+      ListRow& r = p.List1.queue().buffer();
+      if (p.List1.value(r, ARC.Active).toInt() == 0) r.colors[1].fg = RGB(0, 128, 0);
+    }
+  } BRW1{*this};
+
+  struct ThisWindowClass : ProcedureWindow {
+    CustomerPicker& p;
+    explicit ThisWindowClass(CustomerPicker& pick) : ProcedureWindow(pick.QuickWindow, "CustomerPicker"), p(pick) {
+      relates({ARCUST});
+    }
+    Level SetUp() override {
+      p.BRW1.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(ARCUST));
+      p.List1.bind(p.BRW1);
+      p.BRW1.AddSortOrder(ARC.KEYCUSTOMERNAME);
+      p.Locator1.Init("?Locator", p.Locator);
+      p.BRW1.AddLocator(p.Locator1);
+      p.BRW1.SelectControl = p.QuickWindow.feq("?Select");
+      ownList(p.BRW1, p.List1, &p.Locator1);
+      return Level::Benign;
+    }
+    void Opened() override { TablesOpenWhileRunning = db::isOpen(ARCUST); }
+    Level TakeAccepted() override {
+      if (ACCEPTED() == p.QuickWindow.feq("?Close")) SetResponse(RequestCancelled);
+      return ProcedureWindow::TakeAccepted();
+    }
+  } ThisWindow{*this};
+};
+
+class ProcedureWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/crv-frame-proc-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    registerDataTables();
+    db::setDatabase("sqlite:" + dir_ + "/company.db");
+    db::setDataFolder(dir_);
+    ASSERT_TRUE(db::ensureSchema(db::File(ARCUST).table())) << ERROR();
+    ASSERT_TRUE(db::OPEN(ARCUST));
+    struct Seed {
+      const char* name;
+      const char* phone;
+      Byte active;
+    };
+    for (const Seed& c : {Seed{"Baker Brothers", "5550103", 1}, Seed{"Acme Ltd", "5550301", 1},
+                          Seed{"Carver Masonry", "5550200", 0}}) {
+      db::CLEAR(ARCUST);
+      ARC.CustomerName = c.name;
+      ARC.Phone = c.phone;
+      ARC.Active = c.active;
+      ASSERT_TRUE(db::ADD(ARCUST)) << ERROR();
+    }
+    db::CLOSE(ARCUST);
+    Picked = 0;
+    TablesOpenWhileRunning = false;
+    crv::AnyFont = {};
+  }
+  void TearDown() override {
+    crv::AnyFont = {};
+    db::closeConnection();
+    db::setDatabase("");
+    db::setDataFolder("");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+};
+
+TEST_F(ProcedureWindowTest, DeclaredColumnsGiveTheRowsAndHeadersSortByTheirFields) {
+  Script s;
+  s.expectWindow("Pick a Customer")
+      .expectRow("?Browse:1", 1, {"000002", "Acme Ltd", "5550301", "Active"})
+      .expectRow("?Browse:1", 3, {"000003", "Carver Masonry", "5550200", "Inactive"})
+      .run([] {
+        const Control& list = topWindow()["?Browse:1"];
+        EXPECT_EQ(list.column(2).field, "ARC:CustomerName") << "the column is named after its field";
+        EXPECT_EQ(list.column(3).picture, "@s20") << "the field's own picture";
+      })
+      .clickHeader("?Browse:1", 3)
+      .expectRow("?Browse:1", 1, {"000001", "Baker Brothers", "5550103", "Active"})
+      .expectRow("?Browse:1", 2, {"000003", "Carver Masonry", "5550200", "Inactive"})
+      .run([] { EXPECT_EQ(topWindow()["?Browse:1"].column(3).header, "Phone[+]"); })
+      .clickHeader("?Browse:1", 3)
+      .expectRow("?Browse:1", 1, {"000002", "Acme Ltd", "5550301", "Active"})
+      .clickHeader("?Browse:1", 3, KEY::Shift)
+      .expectRow("?Browse:1", 1, {"000002", "Acme Ltd", "5550301", "Active"})
+      .expectRow("?Browse:1", 2, {"000001", "Baker Brothers", "5550103", "Active"})
+      .press("?Close");
+  runWithScript(s, [] {
+    CustomerPicker pick;
+    EXPECT_EQ(pick(), RequestCancelled);
+  });
+  EXPECT_TRUE(TablesOpenWhileRunning);
+  EXPECT_FALSE(db::isOpen(ARCUST)) << "the declared tables close with the window";
+}
+
+TEST_F(ProcedureWindowTest, ADoubleClickOnARowSelectsItAndTheBuffersHoldTheWholeRow) {
+  Script s;
+  s.expectWindow("Pick a Customer").doubleClick("?Browse:1", 3);
+  runWithScript(s, [] {
+    GLOBALREQUEST = SelectRecord;
+    CustomerPicker pick;
+    EXPECT_EQ(pick(), RequestCompleted);
+  });
+  EXPECT_EQ(ARC.CustomerID, 3);
+  EXPECT_EQ(ARC.CustomerName.clip(), "Carver Masonry");
+  EXPECT_EQ(ARC.Active, 0) << "a carried field comes back with its row";
+}
+
+TEST_F(ProcedureWindowTest, TheUsersWindowFontIsAppliedUnlessSwitchedOff) {
+  for (const Byte disable : {Byte{0}, Byte{1}}) {
+    crv::AnyFont.FontName = "Liberation Serif";
+    crv::AnyFont.FontSize = 11;
+    crv::AnyFont.Disable = disable;
+    std::string font;
+    Script s;
+    s.expectWindow("Pick a Customer").run([&] { font = topWindow().font().name; }).press("?Close");
+    runWithScript(s, [] { CustomerPicker()(); });
+    if (disable) {
+      EXPECT_NE(font, "Liberation Serif");
+    } else {
+      EXPECT_EQ(font, "Liberation Serif");
+    }
+  }
+}
+
+}  // namespace
