@@ -7,7 +7,7 @@
 //                        (default: platform/web/e2e of this source tree)
 //   CRV_E2E_CHROMIUM     the browser (default /usr/bin/chromium)
 //   CRV_E2E_RESULTS      where screenshots go
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
@@ -39,7 +39,13 @@ let status = 1;
 try {
   const made = spawnSync(corvane, ['init', company, '--demo', '--password-stdin'], { input: `${password}\n` });
   if (made.status !== 0) throw new Error(`corvane init failed: ${made.stderr}`);
-  server = spawn(corvane, ['serve', company, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  server = spawn(corvane, ['serve', company, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  // What the server logs goes on to this run's output and into a file the tests read.
+  const serverLog = path.join(root, 'server.log');
+  server.stderr.on('data', (chunk) => {
+    process.stderr.write(chunk);
+    appendFileSync(serverLog, chunk);
+  });
   const url = await new Promise((resolve, reject) => {
     let out = '';
     server.stdout.on('data', (chunk) => {
@@ -49,9 +55,11 @@ try {
     });
     server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
   });
-  const r = spawnSync(process.execPath, ['--test', '--test-reporter=tap', path.join(here, 'host.test.mjs')], {
+  const tests = readdirSync(here).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => path.join(here, f));
+  const r = spawnSync(process.execPath, ['--test', '--test-concurrency=1', '--test-reporter=tap', ...tests], {
     stdio: 'inherit',
     env: { ...process.env, CRV_E2E_URL: url, CRV_E2E_USER: 'ADM', CRV_E2E_PASSWORD: password,
+           CRV_E2E_SERVER_LOG: path.join(root, 'server.log'),
            CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium },
   });
   status = r.status ?? 1;
