@@ -1,7 +1,7 @@
 // The customer form of the real program as a clerk types into it: keys land in the field they
 // were typed into whatever the delay, refused entries say why and never lock the form, and
 // numbers too large for their field are refused rather than stored wrapped.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -45,6 +45,17 @@ before(async () => {
   await page.getByLabel('Password').fill(process.env.CRV_E2E_PASSWORD);
   await page.getByRole('button', { name: 'Sign in' }).click();
   await win('Corvane Accounts Receivable').waitFor();
+});
+
+// A test that failed half-way leaves no window behind for the next one.
+afterEach(async () => {
+  delay = 0;
+  for (let i = 0; i < 10 && await page.locator('section.win').count() > 1; i += 1) {
+    const box = page.getByRole('alertdialog');
+    if (await box.count()) await box.getByRole('button').first().click();
+    else await page.locator('section.win').last().locator('.win-close').click();
+    await sleep(500);
+  }
 });
 
 after(async () => {
@@ -128,7 +139,7 @@ test('a refused entry says why, and Cancel and Esc still close the form', async 
   const cases = [
     ['?ARC:CreditLimit', 'abc', /not a number/],
     ['?ARC:NonTaxPermitExpires', '02/31/2026', /not a date/],
-    ['?ARC:CreditLimit', '12345678901234567890', /too large/],
+    ['?ARC:CreditLimit', '1234567890123', /too large/],
     ['?ARC:PriceLevel', '300', /too large.*255/],
   ];
   for (const [i, [id, text, why]] of cases.entries()) {
@@ -163,6 +174,80 @@ test('a name longer than its field is not cut without a word', async () => {
   const note = form.locator('.field-note');
   await note.waitFor();
   assert.match(await note.textContent(), /at most 50 characters/);
+  await page.keyboard.press('Escape');
+  await form.waitFor({ state: 'detached' });
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+});
+
+test('the keyboard: first field, Alt+letter on a tab, Insert, the locator by character', async () => {
+  const list = await openCustomers();
+  const form = await newCustomer(list);
+  await settled();
+  // A new record starts on its first entry field, not on the map button drawn before it.
+  assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'INPUT');
+  // Alt+letter on a tab shows it and puts the focus on its first field.
+  await page.keyboard.press('Alt+m');
+  await page.waitForFunction(() => document.activeElement?.dataset.id === '?ARC:Active'
+    || document.activeElement?.closest('[data-id]')?.dataset.id === '?ARC:Active');
+  // Insert on the General tab presses that tab's Insert (a phone number).
+  await page.keyboard.press('Alt+g');
+  await page.waitForFunction(() => document.activeElement?.closest('[data-id]')?.dataset.id === '?ARC:CustomerID');
+  const count = await page.locator('section.win').count();
+  await page.keyboard.press('Insert');
+  await page.waitForFunction((n) => document.querySelectorAll('section.win').length > n, count);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction((n) => document.querySelectorAll('section.win').length === n, count);
+  await page.keyboard.press('Escape');
+  await form.waitFor({ state: 'detached' });
+
+  // The locator takes the characters typed: "&" is not the 7 key's code.
+  await ctl(list, '?Browse:1').focus();
+  await settled();
+  await page.keyboard.type('dalton &');
+  await page.waitForFunction(() => /^dalton &/i.test(document.querySelector('[data-id="?Locator"]')?.value ?? ''));
+  await page.waitForFunction(() => document.querySelector('[data-id="?Browse:1"] .lr.selected')?.textContent.includes('Dalton & Reyes'));
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+});
+
+test('a resizable window resizes in the browser and its list shows the rows that fit', async () => {
+  const list = await openCustomers();
+  const rows = () => list.locator('[data-id="?Browse:1"] .lr').count();
+  const before = await rows();
+  const grip = await list.locator('.win-grip').boundingBox();
+  await page.mouse.move(grip.x + 6, grip.y + 6);
+  await page.mouse.down();
+  await page.mouse.move(grip.x + 106, grip.y + 206, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction((n) => document.querySelectorAll('[data-id="?Browse:1"] .lr').length > n, before);
+  await shot('resized-list');
+  await list.locator('.win-max').click();
+  await page.waitForFunction(() => {
+    const w = [...document.querySelectorAll('section.win')].pop();
+    return w.offsetWidth > window.innerWidth - 40;
+  });
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+});
+
+test('icons are drawn and the history totals sit under their columns', async () => {
+  const list = await openCustomers();
+  await list.getByText('Abbott Street Builders').first().click();
+  await ctl(list, '?Change').click();
+  const form = win('Changing a Customer');
+  await form.waitFor();
+  assert.equal(await ctl(form, '?MAPADDRESS').locator('svg').count(), 1);
+  assert.equal(await form.locator('.win-title svg').count(), 1);
+  await form.getByRole('tab', { name: 'History' }).click();
+  await ctl(form, '?InvoiceTotal').waitFor({ state: 'visible' });
+  const prompt = await ctl(form, '?TotalsPrompt').boundingBox();
+  const total = await ctl(form, '?InvoiceTotal').boundingBox();
+  const header = await ctl(form, '?Browse:4').locator('.lh', { hasText: 'Orig. Amt.' }).boundingBox();
+  assert.ok(prompt.x + prompt.width <= total.x + 1, 'the total does not overlap its label');
+  assert.ok(Math.abs(total.x + total.width - (header.x + header.width)) <= 4, 'the total ends where its column ends');
+  assert.equal(await form.locator('[data-id="?VoidIcon"] svg').count(), 1);
+  await shot('history-totals');
   await page.keyboard.press('Escape');
   await form.waitFor({ state: 'detached' });
   await ctl(list, '?Close').click();

@@ -7,6 +7,7 @@
 //                        (default: platform/web/e2e of this source tree)
 //   CRV_E2E_CHROMIUM     the browser (default /usr/bin/chromium)
 //   CRV_E2E_RESULTS      where screenshots go
+//   CRV_E2E_ONLY         run only the test files whose names contain this
 import { appendFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -49,20 +50,23 @@ try {
   const url = await new Promise((resolve, reject) => {
     let out = '';
     server.stdout.on('data', (chunk) => {
+      appendFileSync(serverLog, chunk);
       out += chunk;
       const m = /Open (\S+)/.exec(out);
       if (m) resolve(m[1]);
     });
     server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
   });
-  const tests = readdirSync(here).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => path.join(here, f));
-  const r = spawnSync(process.execPath, ['--test', '--test-concurrency=1', '--test-reporter=tap', ...tests], {
+  // CRV_E2E_ONLY: only the test files whose names contain it.
+  const tests = readdirSync(here).filter((f) => f.endsWith('.test.mjs') && f.includes(process.env.CRV_E2E_ONLY ?? ''))
+    .sort().map((f) => path.join(here, f));
+  // Run without blocking, so the server's log keeps flowing into its file meanwhile.
+  const runner = spawn(process.execPath, ['--test', '--test-concurrency=1', '--test-reporter=tap', ...tests], {
     stdio: 'inherit',
     env: { ...process.env, CRV_E2E_URL: url, CRV_E2E_USER: 'ADM', CRV_E2E_PASSWORD: password,
-           CRV_E2E_SERVER_LOG: path.join(root, 'server.log'),
-           CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium },
+           CRV_E2E_SERVER_LOG: serverLog, CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium },
   });
-  status = r.status ?? 1;
+  status = await new Promise((resolve) => runner.once('exit', (code) => resolve(code ?? 1)));
 } catch (e) {
   console.error(e.message);
 } finally {

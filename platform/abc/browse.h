@@ -330,6 +330,7 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   bool above_ = false, below_ = false;
   bool loadedAll_ = false;
   bool everLoaded_ = false;
+  bool refillAfterSize_ = false;  // a second EVENT::Sized is on its way
   bool prepared_ = false;
   bool bound_ = false;
   bool killed_ = false;

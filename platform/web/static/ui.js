@@ -210,7 +210,9 @@ function onKey(e) {
   const code = d.keyCode(e);
   const mods = d.modifiers(e);
   const ctl = w.ctlOf(document.activeElement);
-  const feq = ctl ? ctl.data.feq : w.focus;
+  // A key on a tab or a prompt belongs to the field the window has the focus on.
+  const held = w.ctls.get(w.focus);
+  const feq = ctl && w.canFocus(ctl) ? ctl.data.feq : held && w.canFocus(held) ? w.focus : 0;
   if (ctl?.popupOpen) return; // a combo's own list handles its keys
   if (ctl?.kind === 'List' && e.key.length === 1 && e.key !== ' ' && !e.ctrlKey && !e.altKey && !e.metaKey) {
     // A list's locator takes the character typed (numpad digits, "&", "é" …), not the key.
@@ -588,8 +590,9 @@ class Win {
     if (this.toTabField) {
       const tab = this.ctls.get(this.toTabField);
       this.toTabField = 0;
-      const first = tab && [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq)
-        .find((c) => this.within(c, tab.data.feq) && this.canFocus(c));
+      const onTab = tab ? [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq)
+        .filter((c) => this.within(c, tab.data.feq) && this.canFocus(c)) : [];
+      const first = onTab.find((c) => c.kind !== 'Button') ?? onTab[0];
       if (first) {
         first.focusEl.focus(); // as the user's own move: the server hears of it
         return;

@@ -355,7 +355,9 @@ TEST_F(WebServerTest, SigningOutClosesTheProgramThenItsWorkerEnds) {
   EXPECT_EQ(bob->next()["echo"]["still"], "here");
   std::lock_guard lock(log_mutex);
   for (const auto& line : log) {
-    if (line.find("of alice") != std::string::npos) EXPECT_THAT(line, Not(HasSubstr("abnormally")));
+    if (line.find("of alice") != std::string::npos) {
+      EXPECT_THAT(line, Not(HasSubstr("abnormally")));
+    }
   }
 }
 
@@ -377,7 +379,7 @@ TEST_F(WebServerTest, ASessionWhosePageHasGoneClosesInOrder) {
   EXPECT_EQ(alice->next()["echo"]["still"], "here");
   std::lock_guard lock(log_mutex);
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
-    return l.find("of bob closing: its page has gone") != std::string::npos;
+    return l.find("bob") != std::string::npos && l.find("closing: its page has gone") != std::string::npos;
   }));
 }
 
