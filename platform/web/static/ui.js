@@ -301,7 +301,9 @@ class Win {
   }
 
   act(action) {
-    return sendAction({ window: this.id, ...action });
+    const a = { window: this.id, ...action };
+    if (!a.control) delete a.control; // none: the field the window has the focus on
+    return sendAction(a);
   }
 
   build() {
