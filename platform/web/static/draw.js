@@ -195,9 +195,13 @@ const ICONS = {
   bell: { label: 'Reminder', parts: [['path', { d: 'M8 2 C5 2 4 4 4 7 V10 L2 12 H14 L12 10 V7 C12 4 11 2 8 2 Z', fill: '#f2c200', stroke: '#8a6d00' }], ['circle', { cx: 8, cy: 13.5, r: 1.5, fill: '#8a6d00' }]] },
   note: { label: 'Note', parts: [['path', { d: 'M2 1 H11 L14 4 V15 H2 Z', fill: '#fff8c4', stroke: '#8a6d00' }], ['path', { d: 'M4 6 H12 M4 9 H12 M4 12 H9', stroke: '#8a6d00' }]] },
   pdf: { label: 'PDF', parts: [['path', { d: 'M3 1 H10 L13 4 V15 H3 Z', fill: '#fff', stroke: '#c62828' }], ['rect', { x: 1, y: 8, width: 12, height: 5, fill: '#c62828' }]] },
+  picture: { label: 'Picture', parts: [['rect', { x: 1, y: 2, width: 14, height: 12, fill: '#dbeafe', stroke: '#456' }], ['path', { d: 'M2 13 L6 8 L9 11 L11 9 L14 13 Z', fill: '#2e7d32' }], ['circle', { cx: 11, cy: 5.5, r: 1.5, fill: '#f2c200' }]] },
+  document: { label: 'Document', parts: [['path', { d: 'M3 1 H10 L13 4 V15 H3 Z', fill: '#fff', stroke: '#2a6fdb' }], ['path', { d: 'M5 7 H11 M5 9.5 H11 M5 12 H9', stroke: '#2a6fdb' }]] },
+  web: { label: 'Web page', parts: [['circle', { cx: 8, cy: 8, r: 6.5, fill: '#dbeafe', stroke: '#2a6fdb' }], ['path', { d: 'M1.5 8 H14.5 M8 1.5 C5 5 5 11 8 14.5 C11 11 11 5 8 1.5', fill: 'none', stroke: '#2a6fdb' }]] },
   export: { label: 'Export', parts: [['rect', { x: 1, y: 4, width: 9, height: 11, fill: '#fff', stroke: '#456' }], ['path', { d: 'M6 9 H15 M12 6 L15 9 L12 12', fill: 'none', stroke: '#2e7d32', 'stroke-width': 2 }]] },
 };
-const ALIASES = { notes: 'note', reminder: 'bell', voided: 'void', ok: 'tick', check: 'tick', cancel: 'cross', close: 'cross', add: 'insert', remove: 'delete', search: 'find', lookup: 'find', printer: 'print', folder: 'open', disk: 'save', eml: 'email', mail: 'email' };
+const ALIASES = { nophoto: 'picture', worddoc: 'document', xldoc: 'document', ppdoc: 'document', textfile: 'note',
+  otherfile: 'document', notes: 'note', reminder: 'bell', voided: 'void', ok: 'tick', check: 'tick', cancel: 'cross', close: 'cross', add: 'insert', remove: 'delete', search: 'find', lookup: 'find', printer: 'print', folder: 'open', disk: 'save', eml: 'email', mail: 'email' };
 
 // The icon for a name ("~Save", "Save.ico", "INSERT"), or null.
 export function icon(name, labelled = false) {
