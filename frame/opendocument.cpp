@@ -94,7 +94,7 @@ int openFor(const std::string& document) {
   }
   if (fn) return fn(document);
   // The user's front end takes it when it can (the browser); else it is kept.
-  if (ui::driver().showDocument(document)) return 33;
+  if (const auto d = ui::currentDriver(); d && d->showDocument(document)) return 33;
   std::lock_guard guard(o.lock);
   o.offered.push_back(document);
   return 33;

@@ -211,8 +211,7 @@ function onKey(e) {
   const mods = d.modifiers(e);
   const ctl = w.ctlOf(document.activeElement);
   // A key on a tab or a prompt belongs to the field the window has the focus on.
-  const held = w.ctls.get(w.focus);
-  const feq = ctl && w.canFocus(ctl) ? ctl.data.feq : held && w.canFocus(held) ? w.focus : 0;
+  const feq = w.keyTarget(ctl);
   if (ctl?.popupOpen) return; // a combo's own list handles its keys
   if (ctl?.kind === 'List' && e.key.length === 1 && e.key !== ' ' && !e.ctrlKey && !e.altKey && !e.metaKey) {
     // A list's locator takes the character typed (numpad digits, "&", "é" …), not the key.
@@ -652,7 +651,15 @@ class Win {
 
   complete(ctl, key) {
     if (ctl?.dirty) this.commitCtl(ctl, key);
-    else this.act({ action: 'key', control: ctl ? ctl.data.feq : this.focus, key });
+    else this.act({ action: 'key', control: this.keyTarget(ctl), key });
+  }
+
+  // The field a key goes to: the focused control when it can hold the focus (not a tab or a
+  // prompt), else the one the model has it on, else none.
+  keyTarget(ctl) {
+    if (ctl && this.canFocus(ctl)) return ctl.data.feq;
+    const held = this.ctls.get(this.focus);
+    return held && this.canFocus(held) ? this.focus : 0;
   }
 
   // Tab / Shift+Tab: the field is completed on the server and the focus moves here at once,
