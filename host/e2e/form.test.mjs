@@ -264,4 +264,8 @@ test('signing out closes each window through its own close, then the worker ends
   const log = readFileSync(process.env.CRV_E2E_SERVER_LOG, 'utf8');
   assert.match(log, /closing: signed out/);
   assert.doesNotMatch(log, /abnormally/);
+  // Nothing of the ended session is left in the company's temporary folder.
+  const { readdirSync, existsSync } = await import('node:fs');
+  const sessions = path.join(process.env.CRV_E2E_COMPANY, 'temp', 'sessions');
+  if (existsSync(sessions)) assert.deepEqual(readdirSync(sessions), []);
 });

@@ -64,7 +64,7 @@ try {
   const runner = spawn(process.execPath, ['--test', '--test-concurrency=1', '--test-reporter=tap', ...tests], {
     stdio: 'inherit',
     env: { ...process.env, CRV_E2E_URL: url, CRV_E2E_USER: 'ADM', CRV_E2E_PASSWORD: password,
-           CRV_E2E_SERVER_LOG: serverLog, CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium },
+           CRV_E2E_SERVER_LOG: serverLog, CRV_E2E_COMPANY: company, CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium },
   });
   status = await new Promise((resolve) => runner.once('exit', (code) => resolve(code ?? 1)));
 } catch (e) {
