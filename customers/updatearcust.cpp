@@ -376,7 +376,7 @@ void CustomerForm::BuildWindow() {
                   Col("Unreconciled Amount", 60).right().pic("@n-15.2").withColors(),
               });
           w.string("?ReceiptTotal", RcptTotal, "@n-15.2").at(122, 168, 74, 10).right();
-          w.string("?UnreconciledTotal", RcptUnreconciled, "@n-15.2").at(400, 168, 60, 10).right();
+          w.string("?UnreconciledTotal", RcptUnreconciled, "@n-15.2").at(325, 168, 60, 10).right();
           w.button("?SendReceipts", "").at(12, 168, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
         });
         w.within(w.tab("?HistTab:4", "Sales Orders"), [&] {
@@ -407,9 +407,9 @@ void CustomerForm::BuildWindow() {
               Col("Open Amount", 50).right().pic("@n-13.2b").withColors(),
               Col("Description", 120).pic("@s30").withColors().named("ARI1:Description"),
           });
-      w.prompt("?TotalsPrompt", "Totals:").at(190, 168);
-      w.string("?InvoiceTotal", TotAmount, "@n-15.2").at(220, 168, 50, 10).right();
-      w.string("?OpenTotal", OpenTotal, "@n-15.2").at(370, 168, 50, 10).right();
+      w.prompt("?TotalsPrompt", "Totals:").at(172, 168);
+      w.string("?InvoiceTotal", TotAmount, "@n-15.2").at(205, 168, 50, 10).right();
+      w.string("?OpenTotal", OpenTotal, "@n-15.2").at(355, 168, 50, 10).right();
       w.button("?SendInvoices", "").at(12, 168, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
       w.image("?VoidIcon", "void.ico").at(32, 170, 10, 10);
       w.string("?VoidLegend", "=Voided").at(44, 170);

@@ -7,7 +7,8 @@
 //                        (default: platform/web/e2e of this source tree)
 //   CRV_E2E_CHROMIUM     the browser (default /usr/bin/chromium)
 //   CRV_E2E_RESULTS      where screenshots go
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+//   CRV_E2E_ONLY         run only the test files whose names contain this
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
@@ -63,22 +64,34 @@ try {
   const setup = path.join(company, 'settings', 'QYSetup.ini');
   writeFileSync(setup, readFileSync(setup, 'utf8').replace(/^Server=.*$/m, 'Server=127.0.0.1')
     .replace(/^Port=.*$/m, `Port=${smtpPort}`));
-  server = spawn(corvane, ['serve', company, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  server = spawn(corvane, ['serve', company, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  // What the server logs goes on to this run's output and into a file the tests read.
+  const serverLog = path.join(root, 'server.log');
+  server.stderr.on('data', (chunk) => {
+    process.stderr.write(chunk);
+    appendFileSync(serverLog, chunk);
+  });
   const url = await new Promise((resolve, reject) => {
     let out = '';
     server.stdout.on('data', (chunk) => {
+      appendFileSync(serverLog, chunk);
       out += chunk;
       const m = /Open (\S+)/.exec(out);
       if (m) resolve(m[1]);
     });
     server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
   });
-  const r = spawnSync(process.execPath, ['--test', '--test-reporter=tap', path.join(here, 'host.test.mjs')], {
+  // CRV_E2E_ONLY: only the test files whose names contain it.
+  const tests = readdirSync(here).filter((f) => f.endsWith('.test.mjs') && f.includes(process.env.CRV_E2E_ONLY ?? ''))
+    .sort().map((f) => path.join(here, f));
+  // Run without blocking, so the server's log keeps flowing into its file meanwhile.
+  const runner = spawn(process.execPath, ['--test', '--test-concurrency=1', '--test-reporter=tap', ...tests], {
     stdio: 'inherit',
     env: { ...process.env, CRV_E2E_URL: url, CRV_E2E_USER: 'ADM', CRV_E2E_PASSWORD: password,
-           CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium, CRV_E2E_MAIL: mail },
+           CRV_E2E_SERVER_LOG: serverLog, CRV_E2E_COMPANY: company, CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium,
+           CRV_E2E_MAIL: mail },
   });
-  status = r.status ?? 1;
+  status = await new Promise((resolve) => runner.once('exit', (code) => resolve(code ?? 1)));
 } catch (e) {
   console.error(e.message);
 } finally {

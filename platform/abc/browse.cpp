@@ -992,6 +992,17 @@ Level BrowseClass::TakeEvent() {
   const ui::EventInfo& ev = w.event();
   if (editing_ && takeEditEvent() == Level::Notify) return Level::Notify;
   if (ev.event != EVENT::CloseWindow && ev.event != EVENT::CloseDown && everLoaded_ && resetsMoved()) ResetSort(false);
+  if (everLoaded_ && (ev.event == EVENT::Sized || ev.event == EVENT::Maximized || ev.event == EVENT::Restored)) {
+    // The window's resizer lays the list out after this item has heard of the new size, so
+    // the page is filled on a second Sized, posted once: the list shows the rows that fit.
+    if (!refillAfterSize_) {
+      refillAfterSize_ = true;
+      w.post(EVENT::Sized);
+    } else if (ev.event == EVENT::Sized) {
+      refillAfterSize_ = false;
+      if (pageSize() != Records()) ResetQueue(ResetMode::Current);
+    }
+  }
   const int f = ev.field;
   if (f != 0 && f == list_) {
     switch (ev.event) {

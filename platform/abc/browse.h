@@ -340,6 +340,7 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   bool loadedAll_ = false;
   bool everLoaded_ = false;
   bool limitsWanted_ = false;  // the thumb's limits are read when first needed (setLimits)
+  bool refillAfterSize_ = false;  // a second EVENT::Sized is on its way
   bool prepared_ = false;
   bool bound_ = false;
   bool killed_ = false;

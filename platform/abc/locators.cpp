@@ -51,9 +51,20 @@ void LocatorClass::Set(std::string_view text) {
 
 bool LocatorClass::TakeChar(int) { return false; }
 
+namespace {
+// A typed character (a code point) as UTF-8; empty for control characters.
+std::string typedChar(int ch) {
+  std::string out;
+  if (ch < ' ' || ch == 0x7F || ch > 0x10FFFF) return out;
+  utf8Append(out, static_cast<char32_t>(ch));
+  return out;
+}
+}  // namespace
+
 bool StepLocatorClass::TakeChar(int ch) {
-  if (ch < ' ' || ch > 0x7E) return false;
-  Set(std::string(1, static_cast<char>(ch)));
+  const std::string c = typedChar(ch);
+  if (c.empty()) return false;
+  Set(c);
   return true;
 }
 
@@ -68,10 +79,12 @@ bool EntryLocatorClass::TakeAccepted() {
 bool IncrementalLocatorClass::TakeChar(int ch) {
   if (ch == 8) {
     if (text_.empty()) return false;
+    // A whole character goes, however many bytes it takes.
+    while (text_.size() > 1 && (static_cast<unsigned char>(text_.back()) & 0xC0) == 0x80) text_.pop_back();
     text_.pop_back();
-  } else if (ch >= ' ' && ch <= 0x7E) {
+  } else if (const std::string c = typedChar(ch); !c.empty()) {
     if (ch == ' ' && text_.empty()) return false;
-    text_ += static_cast<char>(ch);
+    text_ += c;
   } else {
     return false;
   }

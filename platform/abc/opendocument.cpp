@@ -91,12 +91,13 @@ int openFor(const std::string& document) {
   {
     std::lock_guard guard(o.lock);
     fn = o.opener;
-    if (!fn) {
-      o.offered.push_back(document);
-      return 33;
-    }
   }
-  return fn(document);
+  if (fn) return fn(document);
+  // The user's front end takes it when it can (the browser); else it is kept.
+  if (const auto d = ui::currentDriver(); d && d->showDocument(document)) return 33;
+  std::lock_guard guard(o.lock);
+  o.offered.push_back(document);
+  return 33;
 }
 
 }  // namespace

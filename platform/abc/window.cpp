@@ -116,6 +116,7 @@ void WindowManager::Ask() {
     if (ActionMessage.empty()) ActionMessage = StandardAction();
     if (!ActionMessage.empty()) Win->caption(ActionMessage);
   }
+  if (CancelControl) Win->cancelControl(CancelControl);
   Reset(true);
   while (Win->accept()) {
     if (TakeEvent() == Level::Fatal) Win->stop();
@@ -213,7 +214,20 @@ Level WindowManager::TakeCloseEvent() { return Level::Benign; }
 Level WindowManager::TakeFieldEvent() { return Level::Benign; }
 
 Level WindowManager::TakeWindowEvent() {
-  if (Win->event().event == EVENT::OpenWindow && FirstField) Win->select(FirstField);
+  if (Win->event().event != EVENT::OpenWindow) return Level::Benign;
+  if (FirstField) {
+    Win->select(FirstField);
+  } else if (target_ && Request == req::Insert) {
+    // A new record starts where the typing starts: the first field that takes text,
+    // not a button drawn before it.
+    for (ui::Control* c : Win->controls()) {
+      const auto k = c->kind();
+      if (c->focusable() && !c->isReadOnly() && holdsInput(k) && k != CtlKind::Check && k != CtlKind::Option) {
+        Win->select(c->feq());
+        break;
+      }
+    }
+  }
   return Level::Benign;
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/strings.h"
 #include "platform/runtime/threads.h"
 #include "platform/ui/internal.h"
@@ -131,6 +132,12 @@ struct WindowRun {
   }
 
   static Step leave(int target) { return make(K::Complete, 0, target); }
+  // Leaving for the window's Cancel: text that cannot be taken is dropped, not refused.
+  static Step leaveForgiving(int target) {
+    Step s = make(K::Complete, 0, target);
+    s.key = 1;
+    return s;
+  }
 
   // ---- user actions --------------------------------------------------------------------
 
@@ -138,6 +145,7 @@ struct WindowRun {
     using AK = UserAction::Kind;
     std::vector<Step> s;
     w.actionKey_ = 0;
+    w.actionText_.clear();
     switch (a.kind) {
       case AK::None:
         return;
@@ -198,7 +206,7 @@ struct WindowRun {
         w.actionKey_ = KEY::MouseLeft;
         switch (c->kind()) {
           case CtlKind::Button:
-            s.push_back(leave(c->feq()));
+            s.push_back(c->feq() == w.cancelControl_ ? leaveForgiving(c->feq()) : leave(c->feq()));
             s.push_back(make(K::FocusTo, c->feq()));
             s.push_back(make(K::PressButton, c->feq()));
             break;
@@ -242,6 +250,7 @@ struct WindowRun {
       }
       case AK::Key: {
         w.actionKey_ = a.key;
+        w.actionText_ = a.text.substr(0, 4);
         if (a.feq != 0 && a.feq != w.focus_) {
           Control* c = usable(w, a.feq);
           if (!c || !c->focusable()) return refuse(w, a, "the control cannot take the focus");
@@ -448,7 +457,7 @@ struct WindowRun {
         return false;
       }
       case K::DefaultKey: return defaultKey(w, st.key);
-      case K::Complete: return complete(w, st.index);
+      case K::Complete: return complete(w, st.index, st.key == 1);
       case K::FocusTo: {
         Control* c = w.find(st.feq);
         if (!c || st.feq == w.focus_) return false;
@@ -664,34 +673,123 @@ struct WindowRun {
     }
   }
 
+  // The value of an entry's text stored into its variable: 0 when taken, else the reject
+  // code (1: no value of the picture, 2: out of range or too large for the variable), with
+  // `why` for the user. A variable never keeps a value cut or wrapped to fit.
+  static int store(Control& c, std::string& why) {
+    auto v = parseScreen(c.contents_, c.picture_);
+    if (!v) {
+      why = refusalText(c, 1, nullptr);
+      return 1;
+    }
+    if (c.hasRange_ && (c.kind() == CtlKind::Spin || c.kind() == CtlKind::Entry) && (*v < c.low_ || *v > c.high_)) {
+      why = refusalText(c, 2, nullptr);
+      return 2;
+    }
+    if (!c.used()) return 0;
+    const BoundRef& ref = c.used();
+    const Value before = ref.read();
+    try {
+      if (ref.kind() == Value::Kind::Integer) {
+        const long long want = v->toInt();
+        ref.write(*v);
+        if (ref.read().toInt() != want) {
+          Value limit = integerLimit(ref, want > 0);
+          ref.write(before);
+          why = refusalText(c, 2, &limit);
+          return 2;
+        }
+      } else {
+        ref.write(*v);
+      }
+    } catch (const std::overflow_error&) {
+      ref.write(before);
+      why = refusalText(c, 2, nullptr);
+      return 2;
+    }
+    return 0;
+  }
+
+  // The largest (or smallest) value an integer variable holds, found by storing and
+  // reading back; the variable's own value is put back by the caller.
+  static Value integerLimit(const BoundRef& ref, bool largest) {
+    long long last = 0;
+    for (int bits : {7, 8, 15, 16, 31, 32, 63}) {
+      const long long probe = largest ? static_cast<long long>((static_cast<unsigned long long>(1) << bits) - 1)
+                                      : -static_cast<long long>(static_cast<unsigned long long>(1) << (bits == 63 ? 62 : bits));
+      ref.write(Value(probe));
+      if (ref.read().toInt() != probe) break;
+      last = probe;
+      if (!largest && bits == 63) break;
+    }
+    return Value(last);
+  }
+
+  static std::string trimmed(std::string_view t) {
+    const auto b = t.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    const auto e = t.find_last_not_of(' ');
+    return std::string(t.substr(b, e - b + 1));
+  }
+
+  // What the user is told when an entry's text is refused.
+  static std::string refusalText(const Control& c, int reject, const Value* limit) {
+    const std::string& pic = c.picture_;
+    const std::string typed = trimmed(c.contents_);
+    const char k = pic.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(pic[1]))) : 's';
+    const std::string quoted = "\"" + typed + "\"";
+    if (reject == 2) {
+      if (c.hasRange_) {
+        return "Enter a value from " + trimmed(screenText(c.low_, pic)) + " to " + trimmed(screenText(c.high_, pic)) + ".";
+      }
+      if (limit) {
+        const bool big = limit->toInt() >= 0;
+        return quoted + " is too " + (big ? "large" : "small") + " for this field: enter a value " +
+               (big ? "up to " : "from ") + limit->toString() + ".";
+      }
+      return quoted + " is too large for this field.";
+    }
+    switch (k) {
+      case 'd': {
+        const std::string example = trimmed(screenText(Value(static_cast<std::int32_t>(TODAY())), pic));
+        return quoted + " is not a date. Enter a date such as " + example + ".";
+      }
+      case 't': return quoted + " is not a time. Enter a time such as " + trimmed(screenText(Value(4500001), pic)) + ".";
+      case 'n':
+      case 'e':
+        if (typed.find('-') != std::string::npos && pic.find('-') == std::string::npos && pic.find('(') == std::string::npos)
+          return "This field takes no negative numbers.";
+        if (typed.find_first_of("0123456789") != std::string::npos &&
+            typed.find_first_not_of("0123456789,.-+() ") == std::string::npos && typed.find('.') == typed.rfind('.'))
+          return quoted + " is too large for this field.";
+        return quoted + " is not a number. Enter digits only, such as " + trimmed(screenText(Value(1234), pic)) + ".";
+      default: return quoted + " does not fit this field's form.";
+    }
+  }
+
   // Finishes the edit in progress when the focus leaves it for `target` (-1: whatever is
   // being edited). Accepted after the variable took the value; Rejected, a beep and the
-  // rest of the action dropped when the text is no value of the picture.
-  static bool complete(Window& w, int target) {
+  // rest of the action dropped when the text cannot be taken. `forgiving` (leaving for the
+  // window's Cancel): such text is dropped and the action goes on.
+  static bool complete(Window& w, int target, bool forgiving = false) {
     Control* c = w.find(w.focus_);
     if (!c || !c->touched_ || (target > 0 && target == c->feq())) return false;
     if (!isEntryLike(c->kind())) {
       c->touched_ = false;
       return false;
     }
-    int reject = 0;
-    auto v = parseScreen(c->contents_, c->picture_);
-    if (!v) reject = 1;
-    if (v && c->hasRange_ && (c->kind() == CtlKind::Spin || c->kind() == CtlKind::Entry)) {
-      const Value& lo = c->low_;
-      const Value& hi = c->high_;
-      if (*v < lo || *v > hi) reject = 2;
-    }
-    if (!reject && c->used()) {
-      try {
-        c->used().write(*v);
-      } catch (const std::overflow_error&) {
-        reject = 2;
-      }
+    std::string why;
+    const int reject = store(*c, why);
+    if (reject && forgiving) {
+      c->touched_ = false;
+      if (c->used()) w.display(c->feq());
+      c->changedWhat(Change::What::Contents);
+      return false;
     }
     if (reject) {
       cancelAction(w);
       driver().beep(SOUND::Default);
+      driver().entryRefused(w, c->feq(), why);
       EventInfo ev = event(EVENT::Rejected, c->feq());
       ev.reject = reject;
       return give(w, ev);
@@ -700,7 +798,7 @@ struct WindowRun {
     if (c->used()) {
       w.display(c->feq());
     } else {
-      c->contents_ = screenText(*v, c->picture_);
+      c->contents_ = screenText(*parseScreen(c->contents_, c->picture_), c->picture_);
     }
     c->changedWhat(Change::What::Contents);
     return give(w, event(EVENT::Accepted, c->feq()));
@@ -710,6 +808,13 @@ struct WindowRun {
     Control* f = w.find(w.focus_);
     const int b = KEY::base(key);
     const int mods = KEY::modifiers(key);
+    if (b == KEY::Esc && mods == 0 && w.cancelControl_ != 0) {
+      // Esc gives the window up as its Cancel does.
+      if (Control* cancel = usable(w, w.cancelControl_); cancel && cancel->kind() == CtlKind::Button) {
+        pushFront(w, {leaveForgiving(cancel->feq()), make(K::FocusTo, cancel->feq()), make(K::PressButton, cancel->feq())});
+      }
+      return false;
+    }
     if (b == KEY::Tab && (mods & (KEY::Ctrl | KEY::Alt)) == 0) {
       Step next = make(K::FocusNext, 0, (mods & KEY::Shift) ? -1 : 1);
       pushFront(w, {make(K::Complete, 0, -1), next});
@@ -726,6 +831,12 @@ struct WindowRun {
           return false;
         }
         if (b == KEY::Backspace && f->isImm()) return locate(w, *f, key);
+        if (!w.actionText_.empty() && (mods & (KEY::Ctrl | KEY::Alt)) == 0) {
+          // The character the keyboard typed (a numpad digit, "&", "é" …), not the key's code.
+          std::size_t at = 0;
+          const int ch = static_cast<int>(utf8Next(w.actionText_, at));
+          if (ch >= ' ') return locateChar(w, *f, ch);
+        }
         if (mods == 0 || mods == KEY::Shift) {
           const bool printable = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b == KEY::Space;
           if (printable) return locate(w, *f, key);
@@ -776,18 +887,23 @@ struct WindowRun {
 
   // A character typed into a list: a list fed page by page hears of it (EVENT::Locate);
   // a list that holds all its rows moves to the next row starting with it.
-  static bool locate(Window& w, Control& list, int key) {
-    const char ch = static_cast<char>(KEY::base(key));
+  static bool locate(Window& w, Control& list, int key) { return locateChar(w, list, KEY::base(key)); }
+
+  // `ch`: a code point (KEYCHAR() of EVENT::Locate).
+  static bool locateChar(Window& w, Control& list, int ch) {
     if (list.isImm()) {
       EventInfo ev = event(EVENT::Locate, list.feq());
       ev.keyChar = ch;
       return give(w, ev);
     }
+    std::string want;
+    utf8Append(want, static_cast<char32_t>(ch));
+    want = UPPER(want);
     const int n = list.rowCount();
     for (int step = 1; step <= n; ++step) {
       const int r = (list.choice_ - 1 + step) % n + 1;
       const std::string t = list.cellText(r, 1);
-      if (!t.empty() && UPPER(t.substr(0, 1)) == std::string(1, ch)) {
+      if (!t.empty() && UPPER(t.substr(0, want.size())) == want) {
         if (r == list.choice_) return false;
         list.setSelected(r);
         return give(w, event(EVENT::NewSelection, list.feq()));
@@ -834,21 +950,14 @@ struct WindowRun {
       }
       if (c->touched_ && isEntryLike(c->kind())) {
         // An edit not yet completed is completed first, as leaving the field would.
-        auto v = parseScreen(c->contents_, c->picture_);
-        bool ok = v.has_value();
-        if (ok) {
-          try {
-            c->used().write(*v);
-          } catch (const std::overflow_error&) {
-            ok = false;
-          }
-        }
-        if (!ok) {
+        std::string why;
+        if (const int reject = store(*c, why)) {
           cancelAction(w);
           focusQuietly(w, *c);
           driver().beep(SOUND::Default);
+          driver().entryRefused(w, c->feq(), why);
           EventInfo ev = event(EVENT::Rejected, c->feq());
-          ev.reject = 1;
+          ev.reject = reject;
           return give(w, ev);
         }
         w.display(c->feq());

@@ -68,6 +68,9 @@ bool FONTDIALOG(std::string_view title, Str<N>& name, Sz& size, Cl& color, St& s
 // Chooses the printer that reports print to (printerName()); false when cancelled.
 bool PRINTERDIALOG(std::string_view title = {});
 std::string printerName();
+// The printer choice "this browser": the pages go to the user's browser as a PDF, for its
+// own print dialog. Never a name a print queue can have.
+inline constexpr std::string_view kBrowserPrinter = "(this browser)";
 void setPrinterName(std::string_view name);
 
 // Ends the program: the driver is told, then crv::ui::Halted unwinds the thread.

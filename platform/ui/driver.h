@@ -192,6 +192,13 @@ class UiDriver {
   virtual void closed(Window& /*w*/) {}
   // An action the loop could not carry out (a stale click on a control since hidden …).
   virtual void refused(Window& /*w*/, const UserAction& /*a*/, std::string_view /*why*/) {}
+  // The text typed into entry `feq` was refused (EVENT::Rejected): `why` says what is wrong,
+  // for the user.
+  virtual void entryRefused(Window& /*w*/, int /*feq*/, std::string_view /*why*/) {}
+  // Hands a document to the user: a local file (the browser shows it in a new tab or
+  // downloads it) or an http/https address (opened in a new tab). False: this driver has
+  // no way to (the caller keeps it).
+  virtual bool showDocument(const std::string& /*document*/) { return false; }
   // Another thread posted an event to this thread: make nextAction return.
   virtual void wake() {}
   // The driver of a thread started by START from this one; nullptr: that thread has none.

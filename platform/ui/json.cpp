@@ -215,6 +215,7 @@ json windowProps(const Window& w) {
           {"system", w.hasSystem()},
           {"centered", w.isCentered()},
           {"timer", w.timer()},
+          {"cancel", w.cancelControl()},
           {"status", status},
           {"acceptsFiles", std::any_of(w.dropIds().begin(), w.dropIds().end(), [](const std::string& s) { return s == "~FILE" || s == "~file"; })}};
 }

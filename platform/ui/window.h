@@ -485,6 +485,10 @@ class Window {
   void select();
   bool acceptingAll() const;
   int focus() const;
+  // The button that gives the window up (a form's Cancel): pressing it, or Esc, never sticks
+  // on a field whose text cannot be taken; that text is dropped instead. 0: none.
+  void cancelControl(int feq) { cancelControl_ = feq; }
+  int cancelControl() const { return cancelControl_; }
   void pressKey(int key);
   void hide(Target first, Target last);
   void unhide(Target first, Target last);
@@ -509,6 +513,7 @@ class Window {
   int x_ = 0, y_ = 0, w_ = 200, h_ = 100;
   Font font_{"Microsoft Sans Serif", 8, COLOR::None, FONT::Regular, 0};
   Color color_ = COLOR::None;
+  int cancelControl_ = 0;
   bool modal_ = true, mdi_ = false, resizable_ = false, maximized_ = false, iconized_ = false;
   bool system_ = true, centered_ = false, pixels_ = false;
   std::vector<int> statusWidths_;
@@ -535,6 +540,7 @@ class Window {
   std::unique_ptr<std::deque<Step>> steps_;
   EventInfo ev_;
   int actionKey_ = 0;
+  std::string actionText_;  // the character a key action typed, as the browser read it
 
  public:
   // The event being handled in this window.

@@ -211,6 +211,9 @@ struct Session {
   std::uint64_t last_seq = 0;
   std::string to_worker;
   Clock::time_point last_activity;
+  Clock::time_point last_poll;             // when the page last asked for events
+  int polls = 0;                           // asks in progress
+  std::optional<Clock::time_point> closing;  // asked to close in order, since
   bool worker_gone = false;  // every message the worker sent is in the outbox
   std::string end_reason;
   bool removed = false;      // out of the table: the cookie no longer works
@@ -538,6 +541,7 @@ struct WebServer::Impl {
     s->address = address;
     s->fd = sv[0];
     s->last_activity = t;
+    s->last_poll = t;
     {
       std::lock_guard lock(table_mutex);
       table[s->key] = s;
@@ -795,8 +799,19 @@ struct WebServer::Impl {
       if (it == images.end()) return notFound();
       type = it->second;
     } else {
-      type = "application/octet-stream";
-      res.set_header("Content-Disposition", attachmentHeader(name));
+      // "?view=1": a PDF or a picture shown in the browser's own tab (to read, to print);
+      // everything else is only ever a download.
+      static const std::map<std::string, std::string> viewable = {
+          {".pdf", "application/pdf"}, {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
+          {".gif", "image/gif"}};
+      auto it = viewable.find(lower(file.extension().string()));
+      if (req.has_param("view") && it != viewable.end()) {
+        type = it->second;
+        res.set_header("Content-Disposition", "inline");
+      } else {
+        type = "application/octet-stream";
+        res.set_header("Content-Disposition", attachmentHeader(name));
+      }
     }
     auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
     const auto size = fs::file_size(file, ec);
@@ -818,9 +833,23 @@ struct WebServer::Impl {
   void logout(const httplib::Request& req, httplib::Response& res) {
     auto s = session(req, res, true);
     if (!s) return;
-    endSession(s, "signed out");
-    res.set_header("Set-Cookie", cookie("", true));
+    closeInOrder(s, "signed out");
     answer(res, 200, json::object());
+  }
+
+  // Asks the program to close as its Exit does: every window through its own close, then
+  // the worker ends by itself. The page goes on getting events meanwhile (a window may ask
+  // the user something first); the sweep ends a worker that takes too long.
+  void closeInOrder(const std::shared_ptr<Session>& s, const std::string& reason) {
+    {
+      std::lock_guard lock(s->m);
+      if (s->closing || s->worker_gone || s->removed) return;
+      s->closing = now();
+      s->end_reason = reason;
+      s->to_worker += encodeFrameText(R"({"close":true})");
+    }
+    log("session " + std::to_string(s->id) + " of " + forLog(s->user.name) + " closing: " + reason);
+    wake();
   }
 
   void sessionInfo(const httplib::Request& req, httplib::Response& res) {
@@ -871,6 +900,8 @@ struct WebServer::Impl {
       after = std::stoull(a);
     }
     std::unique_lock lock(s->m);
+    ++s->polls;
+    s->last_poll = now();
     if (after > s->last_seq) after = s->last_seq;
     bool freed = false;
     while (!s->outbox.empty() && s->outbox.front().seq <= after) {
@@ -881,6 +912,8 @@ struct WebServer::Impl {
     if (freed) wake();  // the relay may have paused reading this worker
     s->cv.wait_for(lock, cfg.poll_timeout,
                    [&] { return !s->outbox.empty() || s->worker_gone || s->removed || stopping; });
+    --s->polls;
+    s->last_poll = now();
     if (s->removed && !s->worker_gone) {
       lock.unlock();
       signedOut(res);
@@ -1289,15 +1322,22 @@ struct WebServer::Impl {
   void sweep() {
     auto t = now();
     throttle.forgetOld(t);
-    std::vector<std::shared_ptr<Session>> idle;
+    std::vector<std::shared_ptr<Session>> idle, gone, stuck;
     {
       std::lock_guard lock(table_mutex);
       for (auto& [key, s] : table) {
         std::lock_guard slock(s->m);
-        if (t - s->last_activity > cfg.idle_timeout) idle.push_back(s);
+        if (t - s->last_activity > cfg.idle_timeout)
+          idle.push_back(s);
+        else if (s->closing && t - *s->closing > cfg.close_grace)
+          stuck.push_back(s);
+        else if (!s->closing && s->polls == 0 && t - s->last_poll > cfg.page_gone)
+          gone.push_back(s);
       }
     }
     for (auto& s : idle) endSession(s, "expired");
+    for (auto& s : gone) closeInOrder(s, "its page has gone");
+    for (auto& s : stuck) endSession(s, "did not close in time");
     takeQueued();
     flushControl();
   }

@@ -18,7 +18,9 @@
 //                      the worker has ended, the answer also has "ended":"closed" (it
 //                      finished) or "failed" (it crashed or failed), carries every
 //                      message it left, and the session is gone.
-//   POST /api/logout   → 200 {}; ends the session and its worker.
+//   POST /api/logout   → 200 {}; the program closes as its Exit closes it (each window
+//                      through its own close, which may still ask the user something), then
+//                      the worker ends and the events say "ended".
 //   POST /api/upload?name=N[&folder=F]  the request body is one file (Content-Type
 //                      application/octet-stream) → 201 {"file":"F/N","folder":F}: stored
 //                      as <session folder>/upload/F/N; without folder a new folder F is made,
@@ -83,6 +85,12 @@ struct WebConfig {
   // a thread of the pool, see max_threads).
   std::chrono::seconds keep_alive_timeout{60};
   std::chrono::milliseconds kill_grace{5000};  // SIGTERM to SIGKILL
+  // A session whose page has not asked for events for this long (the browser was closed)
+  // is closed as sign-out closes it: each window through its own close, then the worker.
+  std::chrono::milliseconds page_gone{std::chrono::minutes(3)};
+  // How long such an orderly close may take (a window may ask the user first) before the
+  // worker is ended regardless.
+  std::chrono::milliseconds close_grace{std::chrono::minutes(2)};
   std::size_t max_sessions = 64;
   // A user's sessions at once; one more sign-in of that user ends their oldest session.
   std::size_t max_sessions_per_user = 4;

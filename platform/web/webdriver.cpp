@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/runtime/threads.h"
 #include "platform/ui/dialogs.h"
@@ -136,11 +137,17 @@ struct WebDriver::State {
       std::string src;
     };
     std::map<int, Image> images;
+    nlohmann::json refusal;  // an entry refused since the last flush
   };
   std::map<const Window*, Win> wins;
   std::set<const Window*> askedToClose;
   json pendingDialog;
   bool acted = false;
+  long long done = 0;  // the browser's "seq" of the last action carried out
+
+  void took(const json& item) {
+    if (item.contains("seq") && item["seq"].is_number_integer()) done = std::max(done, item["seq"].get<long long>());
+  }
 };
 
 class WebSession {
@@ -284,6 +291,9 @@ class WebSession {
     std::lock_guard lock(m);
     if (msg.value("resync", false) == true) {
       for (auto* d : drivers) d->inbox.push_back(json{{"resync", true}});
+    } else if (msg.value("close", false) == true) {
+      // Sign-out, or the page has gone: every window closes as the program's Exit closes it.
+      ending = true;
     } else if (msg.contains("dialog") && msg["dialog"].is_number_integer()) {
       auto it = dialogs.find(msg["dialog"].get<int>());
       if (it != dialogs.end()) it->second->inbox.push_back(msg);
@@ -381,6 +391,8 @@ struct Flusher {
     }
     json msg = {{"type", "open"}, {"window", win.id}, {"thread", THREAD()}, {"form", std::move(form)}};
     if (ready) msg["ready"] = true;
+    if (st.done) msg["done"] = st.done;
+    if (!win.refusal.is_null()) msg["refused"] = std::exchange(win.refusal, nullptr);
     if (win.lastTick == Clock::time_point{}) win.lastTick = Clock::now();
     win.sent = true;
     win.full = false;
@@ -416,9 +428,11 @@ struct Flusher {
       }
       if (changes.contains("destroyed"))
         for (const auto& feq : changes["destroyed"]) wn.shown.erase(feq.get<int>());
-      if (changes.empty() && !(ready && st.acted)) continue;
+      if (changes.empty() && !(ready && st.acted) && wn.refusal.is_null()) continue;
       json msg = {{"type", "update"}, {"window", wn.id}, {"changes", std::move(changes)}};
       if (ready) msg["ready"] = true;
+      if (st.done) msg["done"] = st.done;
+      if (!wn.refusal.is_null()) msg["refused"] = std::exchange(wn.refusal, nullptr);
       s.send(msg);
     }
     if (top) st.acted = false;
@@ -462,6 +476,7 @@ struct Flusher {
       json item = std::move(st.inbox.front());
       st.inbox.pop_front();
       if (item.contains("dialog") && item["dialog"] == id) {
+        st.took(item);
         s.dialogs.erase(id);
         st.pendingDialog = nullptr;
         return item;
@@ -531,6 +546,7 @@ UserAction WebDriver::nextAction(Window& top) {
       f.resync(&top);
       continue;
     }
+    st_->took(item);
     if (!item.contains("window") || item["window"] != wn.id) continue;  // stale: a dialog's, a lower window's
     UserAction a = crv::ui::wire::action(item, top);
     if (a.kind == UserAction::Kind::None) {
@@ -703,6 +719,37 @@ void WebDriver::refused(Window& w, const UserAction& a, std::string_view why) {
   if (it == st_->wins.end()) return;
   it->second.full = true;  // the browser's view of the control is not the model's
   session_->send({{"type", "refused"}, {"window", it->second.id}, {"action", crv::ui::actionName(a.kind)}, {"why", why}});
+}
+
+void WebDriver::entryRefused(Window& w, int feq, std::string_view why) {
+  Flusher f{*session_, *st_};
+  f.win(w).refusal = {{"control", feq}, {"text", why}};
+}
+
+bool WebDriver::showDocument(const std::string& document) {
+  WebSession& s = *session_;
+  if (document.rfind("https://", 0) == 0 || document.rfind("http://", 0) == 0) {
+    if (document.size() > 2000 || document.find_first_of(" \"<>\\^`{|}") != std::string::npos) return false;
+    for (unsigned char c : document)
+      if (c < 0x21 || c >= 0x7f) return false;
+    return s.send({{"type", "link"}, {"url", document}});
+  }
+  std::error_code ec;
+  const fs::path file(document);
+  if (!fs::is_regular_file(file, ec)) return false;
+  const std::string name = safeName(file.filename().string());
+  auto [token, dir] = s.newFolder("download");
+  if (token.empty() || name.empty()) return false;
+  if (!fs::copy_file(file, dir / name, ec) || ec) {
+    fs::remove_all(dir, ec);
+    return false;
+  }
+  const auto size = fs::file_size(dir / name, ec);
+  return s.send({{"type", "download"},
+                 {"url", "/api/download/" + token + "/" + urlSegment(name)},
+                 {"name", name},
+                 {"size", ec ? 0 : size},
+                 {"view", true}});
 }
 
 void WebDriver::wake() {

@@ -11,25 +11,35 @@
 //
 // Worker → browser (one JSON object per channel message, "type" first):
 //   {"type":"open","window":W,"thread":T,"form":{…wire::window…}}   also to replace a window
-//   {"type":"update","window":W,"changes":{…wire::changes…},"ready":true?}
+//   {"type":"update","window":W,"changes":{…wire::changes…},"ready":true?,"done":S?,
+//    "refused":{"control":F,"text":…}?}
 //        after each action: what changed in each of the thread's windows, and every visible
 //        list's page (a list's rows change in its queue without the window hearing of it);
 //        controls unchanged since last sent are left out. "ready": the window waits for input.
+//        "done": the "seq" of the last action this thread has carried out, so the browser
+//        knows which of its user's moves the update already reflects. "refused": the entry
+//        whose text was not taken, and why; the focus is back on it.
 //   {"type":"close","window":W}
 //   {"type":"message"|"popup"|"file"|"color"|"font"|"printer","dialog":D,"window":W,…}
 //   {"type":"beep","sound":S}
-//   {"type":"download","url":"/api/download/T/N","name":N,"size":B}
+//   {"type":"download","url":"/api/download/T/N","name":N,"size":B,"view":true?}
+//        "view": a document handed to the user (showDocument): the browser shows it in a new
+//        tab when it can (PDF, pictures), else downloads it
+//   {"type":"link","url":"https://…"}        an address handed to the user: a new tab
 //   {"type":"halt","code":C,"text":…}
 // Image controls showing a file get "src":"/api/image/T/N", a copy in the session folder.
 //
 // Browser → worker:
-//   {"window":W,"action":"type","control":12,"text":"…","key":9}   (wire::action's form)
+//   {"window":W,"action":"type","control":12,"text":"…","key":9,"seq":S}   (wire::action's form;
+//        "seq" numbers the browser's messages in the order sent)
 //   {"dialog":D,"answer":N} | {"dialog":D,"cancel":true}
 //   {"dialog":D,"files":["F/N",…]} | {"dialog":D,"folder":"F"} | {"dialog":D,"newFolder":true}
 //   {"dialog":D,"name":"report.pdf"}        a save dialog's file name
 //   {"dialog":D,"color":N} | {"dialog":D,"font":{"name","size","color","style"}} |
 //   {"dialog":D,"printer":"…"}
 //   {"resync":true}                          a (re)loaded page: everything is sent again
+//   {"close":true}                           (from the server) sign-out: each window is asked
+//                                            to close, as when the program ends
 // Files named by the browser ("F/N": what POST /api/upload answered) are only ever looked
 // up inside the session's upload area; anything else is refused.
 #include <filesystem>
@@ -73,6 +83,8 @@ class WebDriver final : public crv::ui::UiDriver {
   void opened(crv::ui::Window& w) override;
   void closed(crv::ui::Window& w) override;
   void refused(crv::ui::Window& w, const crv::ui::UserAction& a, std::string_view why) override;
+  void entryRefused(crv::ui::Window& w, int feq, std::string_view why) override;
+  bool showDocument(const std::string& document) override;
   void wake() override;
   std::shared_ptr<crv::ui::UiDriver> forNewThread() override;
 

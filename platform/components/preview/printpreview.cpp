@@ -1,8 +1,13 @@
 #include "platform/components/preview/printpreview.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -17,6 +22,7 @@
 namespace crv::preview {
 
 using namespace crv::ui;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,6 +52,22 @@ std::string printerProblem() {
   const auto known = report::listPrinters();
   if (std::find(known.begin(), known.end(), chosen) != known.end()) return {};
   return "The printer \"" + chosen + "\" is not available. Choose another printer.";
+}
+
+void printInBrowser(const std::vector<std::string>& pages, const report::Report& report) {
+  std::error_code ec;
+  const fs::path dir = fs::temp_directory_path(ec) / ("crv-print-" + std::to_string(::getpid()) + "-" + std::to_string(pages.size()) +
+                                                       "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&pages)));
+  fs::create_directories(dir, ec);
+  std::string title = report.title.empty() ? std::string("Report") : report.title;
+  std::string name;
+  for (char c : title) name += (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-') ? c : '_';
+  const fs::path pdf = dir / (name + ".pdf");
+  std::string why;
+  if (!report::pagesToPdf(pages, pdf.string(), report::PdfInfo{title, {}, {}, {}, {}}, &why) || !driver().showDocument(pdf.string())) {
+    MESSAGE("The pages could not be sent to this browser." + (why.empty() ? std::string() : "|" + why), "Print", ICON::Exclamation);
+  }
+  fs::remove_all(dir, ec);
 }
 
 // Shows one page at a time: only the current page's picture exists on disk.
@@ -195,7 +217,15 @@ Byte PRINTPREVIEW(const std::vector<std::string>& pages, report::Report& report,
         } else if (f == w.feq("?Zoom")) {
           viewer.show();
         } else if (f == w.feq("?Print")) {
+          const std::string before = printerName();
           if (!PRINTERDIALOG("Print")) break;
+          if (printerName() == kBrowserPrinter) {
+            // This browser: the pages as a PDF it opens for its own print dialog; later
+            // prints still go where they went.
+            setPrinterName(before);
+            printInBrowser(pages, report);
+            break;
+          }
           if (const std::string why = printerProblem(); !why.empty()) {
             MESSAGE(why, "Print", ICON::Exclamation);
             break;

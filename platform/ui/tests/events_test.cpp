@@ -94,6 +94,41 @@ TEST(Events, ARefusedEntryStopsTheClickThatLeftIt) {
                                  "Selected ?Code", "Selected ?Close", "Accepted ?Close", "CloseWindow"));
 }
 
+TEST(Events, ANumberTooLargeForItsVariableIsRefusedNotWrapped) {
+  Probe p;
+  p.build = [&](Window& w) { w.entry("?Level", p.flag, "@n3").at(60, 46, 20, 10); };
+  Script s;
+  s.type("?Level", "300")
+      .expectBeep()
+      .expectFocus("?Level")
+      .run([&] { EXPECT_EQ(p.flag, 0); })
+      .type("?Level", "255")
+      .run([&] { EXPECT_EQ(p.flag, 255); })
+      .press("?Close");
+  drive(s, p);
+  EXPECT_THAT(p.log, ::testing::Contains("Rejected ?Level 2"));
+}
+
+// The window's Cancel (and Esc) close it whatever is typed in the field being left; the
+// text it cannot take is dropped, and nothing is written.
+TEST(Events, CancelAndEscCloseTheWindowOverARefusedEntry) {
+  for (const bool esc : {false, true}) {
+    Probe p;
+    p.build = [](Window& w) { w.cancelControl(w.feq("?Close")); };
+    Script s;
+    s.type("?Amount", "12x").expectBeep().expectFocus("?Amount");
+    if (esc)
+      s.key(KEY::Esc);
+    else
+      s.press("?Close");
+    drive(s, p);
+    EXPECT_THAT(p.log, ElementsAre("OpenWindow", "Selected ?Date", "Selected ?Amount", "Rejected ?Amount 1", "Selected ?Close",
+                                   "Accepted ?Close", "CloseWindow"))
+        << (esc ? "Esc" : "Cancel");
+    EXPECT_EQ(p.amount.value(), Decimal(0));
+  }
+}
+
 TEST(Events, EnterNavigationThroughAlertedKeys) {
   Probe p;
   p.build = [](Window& w) {

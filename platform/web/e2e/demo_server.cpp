@@ -190,6 +190,22 @@ void Showcase() {
           const int a = MESSAGE("Do you want to save?|The changes are not saved yet.", "Question", ICON::Question,
                                 BUTTON::Yes + BUTTON::No + BUTTON::Cancel, BUTTON::Yes);
           w.statusText(2, a == BUTTON::Yes ? "Answered Yes" : a == BUTTON::No ? "Answered No" : "Cancelled");
+        } else if (f == w.feq("?Print")) {
+          // A one-page document: to this browser, it opens in a new tab for its print dialog.
+          if (!PRINTERDIALOG("Print")) break;
+          if (printerName() != kBrowserPrinter) {
+            w.statusText(2, "Printed on " + printerName());
+            break;
+          }
+          std::error_code ec;
+          const std::filesystem::path pdf = std::filesystem::temp_directory_path(ec) /
+                                            ("crv-demo-" + std::to_string(::getpid()) + "-page.pdf");
+          std::ofstream(pdf) << "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>endobj\n"
+                                "trailer<</Root 1 0 R>>\n%%EOF\n";
+          w.statusText(2, driver().showDocument(pdf.string()) ? "Sent to this browser" : "Not sent");
+          std::filesystem::remove(pdf, ec);
         } else if (f == w.feq("?Pop")) {
           const int p = POPUP("Copy|Cut|-|~Paste|+Tick");
           w.statusText(2, "Popup " + std::to_string(p));

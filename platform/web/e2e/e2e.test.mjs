@@ -123,6 +123,31 @@ test('draws every kind of control, and answers a message box by its button', asy
   await w.waitFor({ state: 'detached' });
 });
 
+test('prints to this browser: the pages open in a new tab as a PDF', async () => {
+  await ctl(win('Corvane Demo'), '?Showcase').click();
+  const w = win('Every Control');
+  await w.waitFor();
+  await ctl(w, '?Print').click();
+  const dialog = page.getByRole('dialog', { name: 'Print' });
+  await dialog.waitFor();
+  // The choice lists this browser (and the server's printers, if it has any).
+  const printer = dialog.getByLabel('Printer');
+  assert.match(await printer.locator('option').first().textContent(), /This browser/);
+  await printer.selectOption('(this browser)');
+  const opened = browser.waitForEvent('page');
+  await dialog.getByRole('button', { name: 'OK' }).click();
+  const tab = await opened;
+  const url = tab.url() === 'about:blank' ? await tab.waitForURL(/\/api\/download\//).then(() => tab.url()) : tab.url();
+  assert.match(url, /\/api\/download\/[0-9a-f]{64}\/.*\.pdf\?view=1$/);
+  const got = await page.request.get(url);
+  assert.equal(got.headers()['content-type'], 'application/pdf');
+  assert.equal(got.headers()['content-disposition'], 'inline');
+  await tab.close();
+  await w.locator('.win-status', { hasText: 'Sent to this browser' }).waitFor();
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
 test('adds a customer through the list and its form', async () => {
   await ctl(win('Corvane Demo'), '?Customers').click();
   const list = win('Customer List');

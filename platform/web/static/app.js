@@ -77,9 +77,10 @@ async function pollEvents(generation) {
       }
     }
     if (answer.data.ended) {
-      showSignIn(answer.data.ended === 'closed'
-        ? 'The session has closed.'
-        : 'The session stopped unexpectedly. Please sign in again.');
+      const ended = answer.data.ended;
+      showSignIn(ended === 'signed out' ? 'You have signed out.'
+        : ended === 'closed' || ended === 'its page has gone' ? 'The session has closed.'
+          : 'The session stopped unexpectedly. Please sign in again.');
       return;
     }
   }
@@ -107,12 +108,17 @@ async function signIn(event) {
   $('password').focus();
 }
 
+// The program closes its windows as its Exit would (one may still ask something); the
+// events then say the session has ended.
 async function signOut() {
+  let answer = null;
   try {
-    await api('POST', '/api/logout', {});
-  } finally {
-    showSignIn('You have signed out.');
+    answer = await api('POST', '/api/logout', {});
+  } catch {
+    answer = null;
   }
+  if (answer?.status === 200) setStatus('Signing out…');
+  else showSignIn('You have signed out.');
 }
 
 async function start() {

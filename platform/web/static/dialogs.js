@@ -383,17 +383,16 @@ function fontDialog(m, send) {
   close = present(f, name);
 }
 
+// The server's printers and this browser, which gets the pages as a PDF for its own
+// print dialog.
+export const BROWSER_PRINTER = '(this browser)';
+
 function printerDialog(m, send) {
   const f = frame(m.title || 'Print');
-  let input;
-  if (m.printers?.length) {
-    input = el('select');
-    for (const p of m.printers) input.append(new Option(p, p, false, p === m.current));
-  } else {
-    input = el('input');
-    input.type = 'text';
-    input.value = m.current || '';
-  }
+  const input = el('select');
+  input.append(new Option('This browser (opens the pages as a PDF to print)', BROWSER_PRINTER, false,
+    !m.printers?.includes(m.current)));
+  for (const p of m.printers || []) input.append(new Option(p, p, false, p === m.current));
   f.box.append(labelled('Printer', input));
   let close = null;
   okCancel(f, () => {

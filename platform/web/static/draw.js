@@ -186,14 +186,28 @@ const ICONS = {
   sendto: { label: 'Send To', parts: [['rect', { x: 1, y: 5, width: 9, height: 9, fill: '#fff', stroke: '#456' }], ['path', { d: 'M6 9 L14 2 M9 2 H14 V7', fill: 'none', stroke: '#2a6fdb', 'stroke-width': 2 }]] },
   training: { label: 'Training Video', parts: [['rect', { x: 1, y: 2, width: 14, height: 12, rx: 2, fill: '#333' }], ['path', { d: 'M6 5 L11 8 L6 11 Z', fill: '#fff' }]] },
   email: { label: 'E-mail', parts: [['rect', { x: 1, y: 3, width: 14, height: 10, fill: '#fff', stroke: '#456' }], ['path', { d: 'M1 3 L8 9 L15 3', fill: 'none', stroke: '#456' }]] },
+  map: { label: 'Map', parts: [['path', { d: 'M1 3 L5 1 L11 3 L15 1 V13 L11 15 L5 13 L1 15 Z', fill: '#dcefd5', stroke: '#4a6b3a' }], ['path', { d: 'M5 1 V13 M11 3 V15', stroke: '#4a6b3a' }], ['circle', { cx: 8, cy: 7, r: 2, fill: '#c62828' }]] },
+  ar: { label: 'Accounts Receivable', parts: [['rect', { x: 1, y: 1, width: 14, height: 14, rx: 2, fill: '#2e7d32' }]], glyph: ['$'] },
+  ap: { label: 'Accounts Payable', parts: [['rect', { x: 1, y: 1, width: 14, height: 14, rx: 2, fill: '#b45309' }]], glyph: ['$'] },
+  void: { label: 'Voided', parts: [['circle', { cx: 8, cy: 8, r: 6, fill: '#fff', stroke: '#c62828', 'stroke-width': 2 }], ['path', { d: 'M4 12 L12 4', stroke: '#c62828', 'stroke-width': 2 }]] },
+  checkoff: { label: 'Not tagged', parts: [] },
+  checkon: { label: 'Tagged', parts: [['rect', { x: 2, y: 2, width: 12, height: 12, fill: '#fff', stroke: '#456' }], ['path', { d: 'M4 8 L7 11 L12 4', fill: 'none', stroke: '#2e7d32', 'stroke-width': 2 }]] },
+  bell: { label: 'Reminder', parts: [['path', { d: 'M8 2 C5 2 4 4 4 7 V10 L2 12 H14 L12 10 V7 C12 4 11 2 8 2 Z', fill: '#f2c200', stroke: '#8a6d00' }], ['circle', { cx: 8, cy: 13.5, r: 1.5, fill: '#8a6d00' }]] },
+  note: { label: 'Note', parts: [['path', { d: 'M2 1 H11 L14 4 V15 H2 Z', fill: '#fff8c4', stroke: '#8a6d00' }], ['path', { d: 'M4 6 H12 M4 9 H12 M4 12 H9', stroke: '#8a6d00' }]] },
+  pdf: { label: 'PDF', parts: [['path', { d: 'M3 1 H10 L13 4 V15 H3 Z', fill: '#fff', stroke: '#c62828' }], ['rect', { x: 1, y: 8, width: 12, height: 5, fill: '#c62828' }]] },
+  picture: { label: 'Picture', parts: [['rect', { x: 1, y: 2, width: 14, height: 12, fill: '#dbeafe', stroke: '#456' }], ['path', { d: 'M2 13 L6 8 L9 11 L11 9 L14 13 Z', fill: '#2e7d32' }], ['circle', { cx: 11, cy: 5.5, r: 1.5, fill: '#f2c200' }]] },
+  document: { label: 'Document', parts: [['path', { d: 'M3 1 H10 L13 4 V15 H3 Z', fill: '#fff', stroke: '#2a6fdb' }], ['path', { d: 'M5 7 H11 M5 9.5 H11 M5 12 H9', stroke: '#2a6fdb' }]] },
+  web: { label: 'Web page', parts: [['circle', { cx: 8, cy: 8, r: 6.5, fill: '#dbeafe', stroke: '#2a6fdb' }], ['path', { d: 'M1.5 8 H14.5 M8 1.5 C5 5 5 11 8 14.5 C11 11 11 5 8 1.5', fill: 'none', stroke: '#2a6fdb' }]] },
+  export: { label: 'Export', parts: [['rect', { x: 1, y: 4, width: 9, height: 11, fill: '#fff', stroke: '#456' }], ['path', { d: 'M6 9 H15 M12 6 L15 9 L12 12', fill: 'none', stroke: '#2e7d32', 'stroke-width': 2 }]] },
 };
-const ALIASES = { ok: 'tick', check: 'tick', cancel: 'cross', close: 'cross', add: 'insert', remove: 'delete', search: 'find', lookup: 'find', printer: 'print', folder: 'open', disk: 'save', eml: 'email', mail: 'email' };
+const ALIASES = { nophoto: 'picture', worddoc: 'document', xldoc: 'document', ppdoc: 'document', textfile: 'note',
+  otherfile: 'document', notes: 'note', reminder: 'bell', voided: 'void', ok: 'tick', check: 'tick', cancel: 'cross', close: 'cross', add: 'insert', remove: 'delete', search: 'find', lookup: 'find', printer: 'print', folder: 'open', disk: 'save', eml: 'email', mail: 'email' };
 
 // The icon for a name ("~Save", "Save.ico", "INSERT"), or null.
 export function icon(name, labelled = false) {
   if (!name) return null;
   let key = String(name).replace(/^~/, '').replace(/\.(ico|bmp|png|gif)$/i, '').toLowerCase();
-  key = key.replace(/^.*[\\/]/, '');
+  key = key.replace(/^.*[\\/]/, '').replace(/_(16|24|32)$/, '');
   if (!ICONS[key] && ALIASES[key]) key = ALIASES[key];
   const def = ICONS[key];
   if (!def) return null;

@@ -25,6 +25,15 @@ export async function api(method, path, body) {
 
 let chain = Promise.resolve(true);
 let pending = 0;
+// Every action is numbered in the order sent; the server says which number it has carried
+// out ("done"), so an update can be told apart from what the user did after it. The count
+// starts from the clock so that a reloaded page goes on above its old numbers.
+let seq = Date.now();
+
+// The number the next action will carry.
+export function nextSeq() {
+  return seq + 1;
+}
 const busyListeners = new Set();
 let onSignedOut = () => {};
 
@@ -45,9 +54,11 @@ function busyChanged() {
 export function sendAction(action) {
   pending += 1;
   busyChanged();
+  seq += 1;
+  const numbered = { ...action, seq };
   chain = chain.then(async () => {
     try {
-      const answer = await api('POST', '/api/action', action);
+      const answer = await api('POST', '/api/action', numbered);
       if (answer.status === 401) onSignedOut('Your session has ended. Please sign in again.');
       return answer.status === 202;
     } catch {

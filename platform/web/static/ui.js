@@ -2,7 +2,7 @@
 // forms), and the user's actions sent back. Every control sits at its designed position
 // in dialog units; the server owns the truth, so what the user does is sent as an action
 // and the screen follows the update that comes back.
-import { sendAction, uploadFiles } from './transport.js';
+import { sendAction, uploadFiles, nextSeq } from './transport.js';
 import * as d from './draw.js';
 import * as dialogs from './dialogs.js';
 
@@ -10,8 +10,18 @@ const { KEY, EVENT } = d;
 
 let desktop = null;
 const windows = new Map(); // window id → Win
-let programmatic = false; // focus moved by the server, not the user
+let programmatic = false; // focus moved by this code, not by the user's click
 let audio = null;
+// Keys are applied where they were typed: Tab and Shift+Tab move the focus here at once and
+// the server hears of it in order. `userAt` is the number of the first action the server
+// must have carried out to know where the user is; `done` the last it has. An update older
+// than the user's last move never pulls the focus back, unless it refuses a field.
+let userAt = 0;
+let done = 0;
+
+function userMoved() {
+  userAt = Math.max(userAt, nextSeq());
+}
 
 export function init(desktopEl, dialogLayer) {
   desktop = desktopEl;
@@ -36,20 +46,30 @@ export function handle(m) {
   if (!m || typeof m !== 'object') return;
   switch (m.type) {
     case 'open': {
+      if (m.done) done = Math.max(done, m.done);
       const old = windows.get(m.window);
       const w = new Win(m, old);
-      if (old) old.el.replaceWith(w.el);
-      else desktop.append(w.el);
+      if (old) {
+        const focused = old.ctlOf(document.activeElement);
+        old.el.replaceWith(w.el);
+        w.keepEdits(old, focused);
+      } else {
+        desktop.append(w.el);
+      }
       windows.set(m.window, w);
       w.placed();
       refreshInert();
+      if (m.refused) w.refused(m.refused, m.done);
       if (m.ready) w.ready();
       break;
     }
     case 'update': {
       const w = windows.get(m.window);
       if (!w) return;
+      if (m.done) done = Math.max(done, m.done);
       w.apply(m.changes || {});
+      if (m.refused) w.refused(m.refused, m.done);
+      else if (m.ready && m.done > (w.refusal?.done ?? Infinity)) w.clearNote();
       if (m.ready) w.ready();
       break;
     }
@@ -76,6 +96,9 @@ export function handle(m) {
       break;
     case 'download':
       offerDownload(m);
+      break;
+    case 'link':
+      if (/^https?:\/\//i.test(m.url || '')) window.open(m.url, '_blank', 'noopener');
       break;
     case 'halt':
       if (m.text) announce(m.text);
@@ -129,6 +152,17 @@ function offerDownload(m) {
   li.append(a, size);
   list.prepend(li);
   bar.hidden = false;
+  // A document handed to the user opens in a new tab when the browser can show it (a PDF
+  // to print, a picture); anything else downloads.
+  if (m.view && /\.(pdf|png|jpe?g|gif)$/i.test(m.name || '')) {
+    a.removeAttribute('download');
+    a.target = '_blank';
+    a.rel = 'noopener';
+    a.href = `${m.url}?view=1`;
+    announce(`${m.name} is open in a new tab.`);
+    window.open(a.href, '_blank', 'noopener');
+    return;
+  }
   announce(`${m.name} is ready to download.`);
   a.click();
 }
@@ -174,11 +208,20 @@ function onKey(e) {
   const w = activeWindow();
   if (!w) return;
   const code = d.keyCode(e);
-  if (!code) return;
   const mods = d.modifiers(e);
   const ctl = w.ctlOf(document.activeElement);
-  const feq = ctl ? ctl.data.feq : w.focus;
+  // A key on a tab or a prompt belongs to the field the window has the focus on.
+  const feq = w.keyTarget(ctl);
   if (ctl?.popupOpen) return; // a combo's own list handles its keys
+  if (ctl?.kind === 'List' && e.key.length === 1 && e.key !== ' ' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+    // A list's locator takes the character typed (numpad digits, "&", "é" …), not the key.
+    e.preventDefault();
+    const up = e.key.toUpperCase();
+    const key = /^[A-Z0-9]$/.test(up) ? up.charCodeAt(0) | mods : 0;
+    w.act({ action: 'key', control: feq, key, text: e.key });
+    return;
+  }
+  if (!code) return;
 
   if (e.altKey && !e.ctrlKey && ((code >= 0x41 && code <= 0x5a) || (code >= 0x30 && code <= 0x39))) {
     if (w.mnemonic(String.fromCharCode(code))) e.preventDefault();
@@ -186,7 +229,7 @@ function onKey(e) {
   }
   if (code === KEY.Tab && !e.ctrlKey && !e.altKey) {
     e.preventDefault();
-    w.complete(ctl, KEY.Tab | (e.shiftKey ? KEY.Shift : 0));
+    w.tab(ctl, e.shiftKey ? -1 : 1);
     return;
   }
   if (code === KEY.Enter) {
@@ -197,7 +240,23 @@ function onKey(e) {
     return;
   }
   const fkey = code >= KEY.F1 && code <= KEY.F1 + 11;
-  if (fkey || code === KEY.Insert || code === KEY.Esc || (code === KEY.Apostrophe && e.ctrlKey && !e.altKey)) {
+  if (code === KEY.Esc) {
+    // Esc gives the window up (a form's Cancel): what is typed is not sent first.
+    e.preventDefault();
+    w.act({ action: 'key', control: feq, key: code | mods });
+    return;
+  }
+  if (code === KEY.Insert && !mods && ctl?.kind !== 'List') {
+    // Insert on a form's tab presses that tab's Insert button.
+    const insert = w.insertButton(ctl);
+    if (insert) {
+      e.preventDefault();
+      w.commit();
+      w.act({ action: 'press', control: insert.data.feq });
+      return;
+    }
+  }
+  if (fkey || code === KEY.Insert || (code === KEY.Apostrophe && e.ctrlKey && !e.altKey)) {
     e.preventDefault();
     w.commit();
     w.act({ action: 'key', control: feq, key: code | mods });
@@ -241,7 +300,9 @@ class Win {
   }
 
   act(action) {
-    return sendAction({ window: this.id, ...action });
+    const a = { window: this.id, ...action };
+    if (!a.control) delete a.control; // none: the field the window has the focus on
+    return sendAction(a);
   }
 
   build() {
@@ -261,6 +322,17 @@ class Win {
     h.id = `w${this.id}-caption`;
     title.append(h);
     this.captionEl = h;
+    if (this.props.resizable) {
+      // A window the program lets the user size: a maximise button and a grip.
+      const max = document.createElement('button');
+      max.type = 'button';
+      max.className = 'win-max';
+      max.setAttribute('aria-label', 'Maximise');
+      max.textContent = '□';
+      max.addEventListener('click', () => this.toggleMaximized());
+      title.append(max);
+      this.maxButton = max;
+    }
     if (this.props.system !== false) {
       const close = document.createElement('button');
       close.type = 'button';
@@ -286,6 +358,7 @@ class Win {
     this.status = document.createElement('footer');
     this.status.className = 'win-status';
     el.append(title, this.menubar, this.toolbar, this.client, this.status);
+    if (this.props.resizable) el.append(this.grip());
     this.el = el;
     this.applyProps();
 
@@ -343,6 +416,57 @@ class Win {
       title.addEventListener('pointermove', move);
       title.addEventListener('pointerup', up);
     });
+  }
+
+  grip() {
+    const grip = document.createElement('div');
+    grip.className = 'win-grip';
+    grip.setAttribute('aria-hidden', 'true');
+    grip.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      grip.setPointerCapture(e.pointerId);
+      const start = { x: e.clientX, y: e.clientY, w: this.client.offsetWidth, h: this.client.offsetHeight };
+      const move = (ev) => {
+        this.client.style.width = `${Math.max(120, start.w + ev.clientX - start.x)}px`;
+        this.client.style.height = `${Math.max(60, start.h + ev.clientY - start.y)}px`;
+      };
+      const up = () => {
+        grip.removeEventListener('pointermove', move);
+        grip.removeEventListener('pointerup', up);
+        this.sendSize(this.client.offsetWidth, this.client.offsetHeight);
+      };
+      grip.addEventListener('pointermove', move);
+      grip.addEventListener('pointerup', up);
+    });
+    return grip;
+  }
+
+  // The new size goes to the program (in dialog units), which lays the controls out again.
+  sendSize(width, height) {
+    this.commit();
+    return this.act({ action: 'resize', width: Math.round(width / d.DX), height: Math.round(height / d.DY) });
+  }
+
+  toggleMaximized() {
+    if (!this.restoreTo) {
+      const [, , w, h] = this.props.at || [0, 0, 200, 100];
+      this.restoreTo = { left: this.el.offsetLeft, top: this.el.offsetTop, w: d.DX * w, h: d.DY * h };
+      const chromeW = this.el.offsetWidth - this.client.offsetWidth;
+      const chromeH = this.el.offsetHeight - this.client.offsetHeight;
+      this.moved = { left: 0, top: 0 };
+      this.placed();
+      this.sendSize((desktop.clientWidth || window.innerWidth) - chromeW, (desktop.clientHeight || window.innerHeight) - chromeH);
+      this.act({ action: 'maximize' });
+      this.maxButton?.setAttribute('aria-label', 'Restore');
+    } else {
+      const r = this.restoreTo;
+      this.restoreTo = null;
+      this.moved = { left: r.left, top: r.top };
+      this.placed();
+      this.sendSize(r.w, r.h);
+      this.act({ action: 'restore' });
+      this.maxButton?.setAttribute('aria-label', 'Maximise');
+    }
   }
 
   applyProps() {
@@ -452,20 +576,36 @@ class Win {
     if (changes.controls) this.labelInputs();
     if (changes.focus !== undefined) {
       this.focus = changes.focus;
-      this.wantFocus = changes.focus;
+      if (done >= userAt) this.wantFocus = changes.focus;
     }
   }
 
-  // The window waits for input: the focus goes where the model has it.
+  // The window waits for input: the focus goes where the model has it, unless the user has
+  // moved on since (or a refused field takes it back).
   ready() {
     for (const c of this.ctls.values()) c.scrolling = false;
     if (this.el.inert || dialogs.active()) return;
+    const forced = this.forced;
+    this.forced = false;
+    if (!forced && done < userAt) return;
+    if (this.toTabField) {
+      const tab = this.ctls.get(this.toTabField);
+      this.toTabField = 0;
+      const onTab = tab ? [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq)
+        .filter((c) => this.within(c, tab.data.feq) && this.canFocus(c)) : [];
+      const first = onTab.find((c) => c.kind !== 'Button') ?? onTab[0];
+      if (first) {
+        first.focusEl.focus(); // as the user's own move: the server hears of it
+        return;
+      }
+    }
     const want = this.ctls.get(this.wantFocus);
     const now = this.ctlOf(document.activeElement);
     if (want && now !== want && want.focusEl && !want.el.hidden) {
       programmatic = true;
       try {
         want.focusEl.focus({ preventScroll: false });
+        if (forced) want.focusEl.select?.();
       } finally {
         programmatic = false;
       }
@@ -484,28 +624,161 @@ class Win {
     if (['Entry', 'Text', 'Spin', 'Combo', 'DropCombo', 'DropList', 'List'].includes(c.kind) && this.focus !== c.data.feq) {
       this.focus = c.data.feq;
       this.wantFocus = c.data.feq;
+      userMoved();
       this.act({ action: 'press', control: c.data.feq });
     }
   }
 
   onFocusOut(e) {
     const c = this.ctlOf(e.target);
-    if (c?.dirty && !(c.el.contains(e.relatedTarget))) this.commitCtl(c, 0);
+    // A field the server takes the focus from keeps its unsent text for later.
+    if (c?.dirty && !programmatic && !(c.el.contains(e.relatedTarget))) this.commitCtl(c, 0);
   }
 
   // A text edit not yet sent goes to the model (completed by key, or left open).
   commitCtl(c, key) {
     c.dirty = false;
+    c.sentAt = nextSeq();
     return this.act({ action: 'type', control: c.data.feq, text: c.value(), key });
   }
 
+  // Every unsent edit goes to the model, the focused field's first (the model is there).
   commit() {
+    const focused = this.ctlOf(document.activeElement);
+    if (focused?.dirty) this.commitCtl(focused, 0);
     for (const c of this.ctls.values()) if (c.dirty) this.commitCtl(c, 0);
   }
 
   complete(ctl, key) {
     if (ctl?.dirty) this.commitCtl(ctl, key);
-    else this.act({ action: 'key', control: ctl ? ctl.data.feq : this.focus, key });
+    else this.act({ action: 'key', control: this.keyTarget(ctl), key });
+  }
+
+  // The field a key goes to: the focused control when it can hold the focus (not a tab or a
+  // prompt), else the one the model has it on, else none.
+  keyTarget(ctl) {
+    if (ctl && this.canFocus(ctl)) return ctl.data.feq;
+    const held = this.ctls.get(this.focus);
+    return held && this.canFocus(held) ? this.focus : 0;
+  }
+
+  // Tab / Shift+Tab: the field is completed on the server and the focus moves here at once,
+  // in the window's own order, so the next keys land in the next field whatever the delay.
+  tab(ctl, dir) {
+    const from = ctl ? ctl.data.feq : this.focus;
+    userMoved();
+    this.complete(ctl, KEY.Tab | (dir < 0 ? KEY.Shift : 0));
+    const next = this.nextFocus(from, dir);
+    if (next) this.focusHere(next);
+  }
+
+  focusHere(c) {
+    this.focus = c.data.feq;
+    this.wantFocus = c.data.feq;
+    programmatic = true;
+    try {
+      c.focusEl.focus();
+      if (c.kind === 'Entry' || c.kind === 'Spin' || c.kind === 'Combo' || c.kind === 'DropCombo') c.focusEl.select();
+    } finally {
+      programmatic = false;
+    }
+  }
+
+  within(c, container) {
+    for (let p = this.ctls.get(c.data.parent); p; p = this.ctls.get(p.data.parent)) if (p.data.feq === container) return true;
+    return false;
+  }
+
+  // The Insert button of the tab (or group) the user is on: the one sharing the nearest
+  // container with the focused control, else the only one showing.
+  insertButton(ctl) {
+    const buttons = [...this.ctls.values()].filter((c) => c.kind === 'Button' && c.data.visible && c.data.enabled
+      && (/^\?Insert\b/i.test(c.data.id || '') || d.stripAmpersand(c.data.text || '').trim().toLowerCase() === 'insert'))
+      .sort((a, b) => a.data.feq - b.data.feq);
+    if (!buttons.length) return null;
+    for (let p = ctl && this.ctls.get(ctl.data.parent); p; p = this.ctls.get(p.data.parent)) {
+      const near = buttons.find((b) => this.within(b, p.data.feq));
+      if (near) return near;
+    }
+    return buttons.length === 1 || !ctl ? buttons[0] : null;
+  }
+
+  // The controls Tab visits, in the window's order (as the model's own Tab goes).
+  canFocus(c) {
+    const data = c.data;
+    if (!c.focusEl || !data.visible || !data.enabled || hasFlag(data, 'skip') || c.el.hidden) return false;
+    if (c.kind === 'Radio') {
+      const opt = this.ctls.get(data.parent);
+      if (opt?.kind !== 'Option') return true;
+      const radios = [...this.ctls.values()].filter((r) => r.kind === 'Radio' && r.data.parent === opt.data.feq)
+        .sort((a, b) => a.data.feq - b.data.feq);
+      const chosen = radios[(opt.data.choice || 0) - 1] ?? radios[0];
+      return chosen === c;
+    }
+    return ['Entry', 'Text', 'Button', 'Check', 'List', 'DropList', 'Combo', 'DropCombo', 'Spin'].includes(c.kind);
+  }
+
+  nextFocus(from, dir) {
+    const all = [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq);
+    const n = all.length;
+    const start = Math.max(0, all.findIndex((c) => c.data.feq === from));
+    for (let step = 1; step <= n; step += 1) {
+      const c = all[(((start + dir * step) % n) + n) % n];
+      if (this.canFocus(c)) return c.data.feq === from ? null : c;
+    }
+    return null;
+  }
+
+  // The server refused the text of a field: the focus goes back to it with the reason, and
+  // text sent for other fields since (which the refusal dropped) is sent again later.
+  refused(r, doneAt) {
+    const c = this.ctls.get(r.control);
+    if (!c) return;
+    for (const o of this.ctls.values()) {
+      if (o !== c && o.sentAt !== undefined && o.sentAt >= doneAt && 'input' in o) o.dirty = true;
+    }
+    this.wantFocus = r.control;
+    this.focus = r.control;
+    this.forced = true;
+    this.note(c, r.text, 'error');
+    this.refusal = { control: r.control, done: doneAt };
+  }
+
+  // A note under a field: why its text was refused, or a limit reached.
+  note(c, text, kind) {
+    this.clearNote();
+    const n = el('div', `field-note ${kind}`);
+    n.setAttribute('role', kind === 'error' ? 'alert' : 'status');
+    n.textContent = text;
+    n.style.left = `${c.el.offsetLeft}px`;
+    n.style.top = `${c.el.offsetTop + c.el.offsetHeight + 2}px`;
+    this.client.append(n);
+    this.noteEl = n;
+    this.noteFor = c;
+    c.focusEl?.setAttribute('aria-invalid', kind === 'error' ? 'true' : 'false');
+    if (kind !== 'error') this.noteTimer = setTimeout(() => this.clearNote(), 4000);
+    announce(text);
+  }
+
+  clearNote() {
+    clearTimeout(this.noteTimer);
+    this.noteEl?.remove();
+    this.noteFor?.focusEl?.removeAttribute('aria-invalid');
+    this.noteEl = null;
+    this.noteFor = null;
+    this.refusal = null;
+  }
+
+  // A window sent again keeps what the user has typed and not yet sent, and where they are.
+  keepEdits(old, focused) {
+    for (const o of old.ctls.values()) {
+      const c = this.ctls.get(o.data.feq);
+      if (!c || !o.dirty || !('input' in c) || c.kind !== o.kind) continue;
+      c.input.value = o.input.value;
+      c.dirty = true;
+    }
+    const c = focused && this.ctls.get(focused.data.feq);
+    if (c?.focusEl && done < userAt) this.focusHere(c);
   }
 
   // Alt+letter: the button or field whose caption (or prompt) has that access key.
@@ -526,6 +799,8 @@ class Win {
       if (['Button', 'Check', 'Radio', 'Tab', 'Item'].includes(c.kind)) {
         this.commit();
         this.act({ action: c.kind === 'Item' ? 'menu' : 'press', control: c.data.feq });
+        // Alt+letter on a tab goes on to the tab's first field once it shows.
+        if (c.kind === 'Tab') this.toTabField = c.data.feq;
         return true;
       }
     }
@@ -630,7 +905,8 @@ class ButtonCtl extends Ctl {
     b.type = 'button';
     this.focusEl = b;
     b.addEventListener('click', () => {
-      this.win.commit();
+      // The window's Cancel gives up what is typed, so it is not sent first.
+      if (this.data.feq !== this.win.props.cancel) this.win.commit();
       this.win.act({ action: 'press', control: this.data.feq });
     });
     return b;
@@ -824,8 +1100,18 @@ class EntryCtl extends Ctl {
         input.setAttribute('role', 'spinbutton');
       }
     }
+    input.addEventListener('beforeinput', (e) => {
+      // The field holds so many characters: say so instead of cutting what is typed silently.
+      const max = input.maxLength;
+      if (!(max > 0) || !e.inputType.startsWith('insert')) return;
+      const adding = (e.data ?? e.dataTransfer?.getData('text/plain') ?? '').length;
+      const kept = input.value.length - Math.abs((input.selectionEnd ?? 0) - (input.selectionStart ?? 0));
+      if (kept + adding > max) this.win.note(this, `This field holds at most ${max} characters.`, 'limit');
+    });
     input.addEventListener('input', () => {
       this.dirty = true;
+      userMoved();
+      if (this.win.noteFor === this && this.win.refusal) this.win.clearNote();
       if (hasFlag(this.data, 'upr')) {
         const at = input.selectionStart;
         input.value = input.value.toUpperCase();
@@ -840,7 +1126,8 @@ class EntryCtl extends Ctl {
     return this.input.value;
   }
   draw(data) {
-    const editing = this.dirty && document.activeElement === this.input;
+    // What the user has typed and not yet sent stays, wherever the focus is.
+    const editing = this.dirty;
     if (!editing && data.contents !== undefined) {
       this.input.value = data.contents;
       this.dirty = false;
@@ -909,6 +1196,7 @@ class ComboCtl extends EntryCtl {
     this.focusEl = input;
     input.addEventListener('input', () => {
       this.dirty = true;
+      userMoved();
     });
     button.addEventListener('click', () => this.toggle());
     input.addEventListener('keydown', (e) => {
@@ -1137,7 +1425,13 @@ class ListCtl extends Ctl {
     });
     this.thumb.addEventListener('pointerdown', (e) => this.dragThumb(e));
     let wheel = 0;
+    // Columns wider than the list scroll sideways, the headers with them.
+    this.body.addEventListener('scroll', () => {
+      this.head.scrollLeft = this.body.scrollLeft;
+      this.groupHead.scrollLeft = this.body.scrollLeft;
+    });
     box.addEventListener('wheel', (e) => {
+      if (Math.abs(e.deltaX) > Math.abs(e.deltaY) || e.shiftKey) return; // sideways: the browser's own
       e.preventDefault();
       wheel += e.deltaMode === 1 ? e.deltaY * 20 : e.deltaMode === 2 ? e.deltaY * 400 : e.deltaY;
       if (Math.abs(wheel) < 40) return;

@@ -34,8 +34,9 @@ using ::testing::Not;
 using namespace std::chrono_literals;
 
 // What every worker in these tests runs: it greets, echoes each action back as an
-// event, ends cleanly on {"quit":true} and dies on {"crash":true}. Carol's worker
-// ignores SIGTERM, so ending it takes the launcher's SIGKILL.
+// event, ends cleanly on {"quit":true} (and on the server's {"close":true}, as a program
+// closes its windows) and dies on {"crash":true}. Carol's worker ignores SIGTERM and the
+// request to close, so ending it takes the launcher's SIGKILL.
 int echoSession(SessionChannel& channel, const UserInfo& user) {
   if (user.details.value("stubborn", false)) ::signal(SIGTERM, SIG_IGN);
   char cwd[PATH_MAX] = {};
@@ -43,7 +44,8 @@ int echoSession(SessionChannel& channel, const UserInfo& user) {
   channel.send(json{{"hello", user.name}, {"pid", ::getpid()}, {"cwd", cwd}});
   while (auto m = channel.receive()) {
     if (m->is_object() && m->value("crash", false)) ::raise(SIGKILL);
-    if (m->is_object() && m->value("quit", false)) {
+    const bool stubborn = user.details.value("stubborn", false);
+    if (m->is_object() && (m->value("quit", false) || (m->value("close", false) && !stubborn))) {
       channel.send(json{{"bye", user.name}});
       return 0;
     }
@@ -187,6 +189,8 @@ class WebServerTest : public ::testing::Test {
     config.poll_timeout = 2s;
     config.kill_grace = 200ms;
     config.idle_timeout = 8h;
+    config.page_gone = 24h;
+    config.close_grace = 10min;
     config.clock = [this] { return base + std::chrono::seconds(offset.load()); };
     config.log = [this](const std::string& line) {
       std::lock_guard lock(log_mutex);
@@ -643,22 +647,63 @@ TEST_F(WebServerTest, AKeptConnectionServesEveryRequest) {
   }
 }
 
-TEST_F(WebServerTest, SigningOutEndsTheSessionAndItsWorker) {
+TEST_F(WebServerTest, SigningOutClosesTheProgramThenItsWorkerEnds) {
   start();
   auto alice = signedIn("alice", "wonderland");
-  auto carol = signedIn("carol", "singer");  // her worker ignores SIGTERM
+  auto carol = signedIn("carol", "singer");  // her program never closes
+  auto bob = signedIn("bob", "builder");
   ASSERT_EQ(carol->next()["hello"], "carol");
   ASSERT_EQ(alice->next()["hello"], "alice");
+  ASSERT_EQ(bob->next()["hello"], "bob");
 
-  auto r = carol->cli.Post("/api/logout", carol->headers(), "{}", "application/json");
-  ASSERT_EQ(r->status, 200);
-  EXPECT_THAT(r->get_header_value("Set-Cookie"), HasSubstr("Max-Age=0"));
-  EXPECT_EQ(carol->poll()->status, 401);
-  EXPECT_EQ(carol->act(json{{"n", 1}})->status, 401);
+  // The program is asked to close and ends by itself: no signal, and the page hears why.
+  ASSERT_EQ(alice->cli.Post("/api/logout", alice->headers(), "{}", "application/json")->status, 200);
+  EXPECT_EQ(alice->next()["bye"], "alice");
+  alice->messages(1);
+  EXPECT_EQ(alice->ended, "signed out");
+  EXPECT_EQ(alice->poll()->status, 401);
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 2; }));
+
+  // One that does not close keeps its page (it may be asking the user something) until
+  // the time for closing is up; then its worker is ended.
+  ASSERT_EQ(carol->cli.Post("/api/logout", carol->headers(), "{}", "application/json")->status, 200);
+  EXPECT_EQ(carol->next()["echo"]["close"], true);
+  ASSERT_EQ(carol->act(json{{"answer", 1}})->status, 202);
+  EXPECT_EQ(carol->next()["echo"]["answer"], 1);
+  offset += 11 * 60;
   EXPECT_TRUE(eventually([&] { return server->stats().workers == 1; }));
+  EXPECT_EQ(carol->poll()->status, 401);
 
+  ASSERT_EQ(bob->act(json{{"still", "here"}})->status, 202);
+  EXPECT_EQ(bob->next()["echo"]["still"], "here");
+  std::lock_guard lock(log_mutex);
+  for (const auto& line : log) {
+    if (line.find("of alice") != std::string::npos) {
+      EXPECT_THAT(line, Not(HasSubstr("abnormally")));
+    }
+  }
+}
+
+TEST_F(WebServerTest, ASessionWhosePageHasGoneClosesInOrder) {
+  config.page_gone = 3min;
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  auto bob = signedIn("bob", "builder");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  ASSERT_EQ(bob->next()["hello"], "bob");
+  // Alice's page keeps asking for events; Bob's browser was closed.
+  offset += 2 * 60;
+  std::thread polling([&] { alice->poll(); });
+  std::this_thread::sleep_for(200ms);
+  offset += 2 * 60;
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 1; }));
+  polling.join();
   ASSERT_EQ(alice->act(json{{"still", "here"}})->status, 202);
   EXPECT_EQ(alice->next()["echo"]["still"], "here");
+  std::lock_guard lock(log_mutex);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.find("bob") != std::string::npos && l.find("closing: its page has gone") != std::string::npos;
+  }));
 }
 
 TEST_F(WebServerTest, IdleSessionsExpireButActivityKeepsThemAlive) {
