@@ -96,12 +96,23 @@ std::string attachmentHeader(const std::string& name) {
   return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
 }
 
-bool isHexToken(const std::string& s) {
-  if (s.size() != kTokenBytes * 2) return false;
+bool isHexOfLength(const std::string& s, std::size_t length) {
+  if (s.size() != length) return false;
   for (char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
 }
+
+bool isHexToken(const std::string& s) { return isHexOfLength(s, kTokenBytes * 2); }
+
+// Names of the folders that hold a session's files. They are no secret (a session's files
+// are served only to its own cookie) and they are short: the program keeps file paths in
+// fields of 260 characters, and a download's whole path, file name included, must fit.
+constexpr std::size_t kFolderNameBytes = 8;
+
+std::string randomFolderName() { return randomToken().substr(0, kFolderNameBytes * 2); }
+
+bool isFolderName(const std::string& s) { return isHexOfLength(s, kFolderNameBytes * 2); }
 
 // Text from a request made safe for one log line.
 std::string forLog(const std::string& s) {
@@ -562,7 +573,7 @@ struct WebServer::Impl {
   // when it cannot be made.
   fs::path makeSessionFolder() {
     std::error_code ec;
-    fs::path dir = instance_root / randomToken();
+    fs::path dir = instance_root / randomFolderName();
     if (!fs::create_directory(dir, ec) || ec) {
       log("cannot make a session folder in " + files_root.string() + ": " + ec.message());
       return {};
@@ -590,7 +601,7 @@ struct WebServer::Impl {
     for (const auto& e : fs::directory_iterator(files_root, ec)) {
       const std::string name = e.path().filename().string();
       std::error_code fe;
-      if (!isHexToken(name) || !fs::is_directory(e.symlink_status(fe))) continue;
+      if (!(isFolderName(name) || isHexToken(name)) || !fs::is_directory(e.symlink_status(fe))) continue;
       bool stale;
       const int fd = ::open((e.path() / kLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd >= 0) {
@@ -610,7 +621,7 @@ struct WebServer::Impl {
   // This server's own folder, locked; false when it cannot be made.
   bool makeInstanceFolder() {
     std::error_code ec;
-    instance_root = files_root / randomToken();
+    instance_root = files_root / randomFolderName();
     if (!fs::create_directory(instance_root, ec) || ec) return false;
     fs::permissions(instance_root, fs::perms::owner_all, fs::perm_options::replace, ec);
     instance_lock = ::open((instance_root / kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -673,7 +684,7 @@ struct WebServer::Impl {
       return;
     }
     if (folder.empty()) {
-      folder = randomToken();
+      folder = randomFolderName();
       dir = root / "upload" / folder;
       if (!fs::create_directory(dir, ec) || ec) {
         fail(res, 500, "The file cannot be stored.");
@@ -681,7 +692,7 @@ struct WebServer::Impl {
       }
     } else {
       dir = root / "upload" / folder;
-      if (!isHexToken(folder) || !fs::is_directory(fs::symlink_status(dir, ec))) {
+      if (!isFolderName(folder) || !fs::is_directory(fs::symlink_status(dir, ec))) {
         fail(res, 400, "Bad folder.");
         return;
       }
@@ -775,7 +786,7 @@ struct WebServer::Impl {
     std::error_code ec;
     const fs::path root = folderOf(*s);
     const fs::path dir = root / area / token;
-    if (root.empty() || !isHexToken(token) || !fs::is_directory(fs::symlink_status(dir, ec))) return notFound();
+    if (root.empty() || !isFolderName(token) || !fs::is_directory(fs::symlink_status(dir, ec))) return notFound();
     if (name.empty()) {
       // The folder's only file.
       int files = 0;
@@ -1068,9 +1079,9 @@ struct WebServer::Impl {
     s.Get("/api/events", [this](const auto& req, auto& res) { events(req, res); });
     s.Post("/api/upload", [this](const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& reader) { upload(req, res, reader); });
-    s.Get(R"(/api/download/([0-9a-f]{64})(?:/([^/]+))?)",
+    s.Get(R"(/api/download/([0-9a-f]{16})(?:/([^/]+))?)",
           [this](const auto& req, auto& res) { sessionFile(req, res, "download", true); });
-    s.Get(R"(/api/image/([0-9a-f]{64})/([^/]+))",
+    s.Get(R"(/api/image/([0-9a-f]{16})/([^/]+))",
           [this](const auto& req, auto& res) { sessionFile(req, res, "image", false); });
     s.Get("/api/.*", [](const auto&, auto& res) { fail(res, 404, "No such call."); });
     s.Post("/api/.*", [](const auto&, auto& res) { fail(res, 404, "No such call."); });

@@ -32,10 +32,13 @@ using crv::ui::Window;
 
 namespace {
 
+// Names of the session's file folders: short, since a download's whole path must fit the
+// program's 260-character path fields; they are no secret (the server serves them only to
+// the session's own cookie).
 std::string newToken() {
   static const int ready = sodium_init();
   (void)ready;
-  unsigned char raw[32];
+  unsigned char raw[8];
   randombytes_buf(raw, sizeof raw);
   char hex[sizeof raw * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
@@ -43,7 +46,7 @@ std::string newToken() {
 }
 
 bool isToken(const std::string& s) {
-  if (s.size() != 64) return false;
+  if (s.size() != 16) return false;
   return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 

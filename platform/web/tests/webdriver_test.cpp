@@ -346,7 +346,7 @@ TEST_F(DriverTest, FilesComeOnlyFromTheSessionsUploadsAndGoOutAsDownloads) {
   const int w = open["window"], import = feqOf(open, "?Import");
 
   // What the server's upload route leaves: upload/<folder>/<name>.
-  const std::string up = std::string(64, 'a');
+  const std::string up = std::string(16, 'a');
   fs::create_directories(folder / "upload" / up);
   std::ofstream(folder / "upload" / up / "one.csv") << "a,b\n";
   std::ofstream(folder / "upload" / up / "two.csv") << "c,d\n";
@@ -373,8 +373,8 @@ TEST_F(DriverTest, FilesComeOnlyFromTheSessionsUploadsAndGoOutAsDownloads) {
   EXPECT_EQ(offer["name"], "My Export.csv");
   const std::string url = offer["url"];
   ASSERT_EQ(url.rfind("/api/download/", 0), 0u);
-  const std::string token = url.substr(14, 64);
-  EXPECT_EQ(url.substr(14 + 64), "/My%20Export.csv");
+  const std::string token = url.substr(14, 16);
+  EXPECT_EQ(url.substr(14 + 16), "/My%20Export.csv");
   EXPECT_EQ(readFile(folder / "download" / token / "My Export.csv"), "A,B\nC,D\n");
   EXPECT_EQ(offer["size"], 8);
 
@@ -584,9 +584,9 @@ TEST(WebDriverServer, AnUploadedFileGoesInAndTheSavedFileComesBackAsADownload) {
     auto stranger = cli.Get(url.c_str());
     ASSERT_TRUE(stranger);
     EXPECT_EQ(stranger->status, 401);
-    const std::string token = url.substr(14, 64);
-    for (std::string other : {"/api/download/" + token + "/..%2F..%2Fupload", "/api/download/" + std::string(64, 'b'),
-                              "/api/image/" + token + "/" + url.substr(14 + 65)}) {
+    const std::string token = url.substr(14, 16);
+    for (std::string other : {"/api/download/" + token + "/..%2F..%2Fupload", "/api/download/" + std::string(16, 'b'),
+                              "/api/image/" + token + "/" + url.substr(14 + 17)}) {
       auto r = cli.Get(other.c_str(), httplib::Headers{{"Cookie", cookie}});
       ASSERT_TRUE(r);
       EXPECT_EQ(r->status, 404) << other;
