@@ -1,0 +1,17 @@
+#pragma once
+// The GLFiscal table; gl.h gathers its family.
+#include "platform/db/dictionary.h"
+
+namespace crv {
+
+#define GLFISCAL_FIELDS(F, FA) \
+  F(FiscalPeriod, SHORT)       \
+  F(PeriodLabel, STRING, 5)    \
+  F(StartDate, DATE)           \
+  F(EndDate, DATE)
+#define GLFISCAL_KEYS(K)                         \
+  K(KEYFISCALPERIOD, "+FiscalPeriod", "primary") \
+  K(KEYFISCALPERIODDOWN, "-FiscalPeriod", "")
+CRV_DECLARE_TABLE(GLFISCAL, GLF)
+
+}  // namespace crv
