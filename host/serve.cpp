@@ -15,8 +15,10 @@
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/web/server.h"
 #include "platform/web/webdriver.h"
 
