@@ -59,6 +59,9 @@ function(crv_folder_tests folder)
   get_property(test_deps GLOBAL PROPERTY CRV_${folder}_TEST_DEPS)
   add_executable(${folder}_tests ${tests})
   target_link_libraries(${folder}_tests PRIVATE crv_${folder} ${test_deps} GTest::gtest_main GTest::gmock ${ARGN})
+  # CRV_SOURCE_DIR: tests find their data files through it, not through __FILE__, which ccache
+  # (with a base folder) turns into a path relative to the build folder.
   gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp"
+               ENVIRONMENT_MODIFICATION "CRV_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
 endfunction()
