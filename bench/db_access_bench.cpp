@@ -25,7 +25,7 @@
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 using namespace crv;
 using namespace crv::db;

@@ -93,7 +93,8 @@ function(crv_folder_tests folder)
   crv_link_procedures(${folder}_tests ${folder})
   crv_test_source_dir(${folder}_tests)
   gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp"
+               ENVIRONMENT_MODIFICATION "CRV_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # A folder's procedure table: a library of its own that the linker keeps whole although

@@ -12,7 +12,19 @@
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/ap/apvendor.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cm/contact.h"
+#include "platform/suite/crvdata/cm/phone.h"
+#include "platform/suite/crvdata/eq/eqheader.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/jc/jccode.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::host {
 

@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
 shift || true
+# ccache (used when installed) shares its cache between checkouts: paths below the checkout are
+# hashed relative to it, and the build folder's own path is left out of the hash.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 cmake --preset "$preset" >/dev/null
 if (($#)); then
   cmake --build --preset "$preset" --target "$@"

@@ -1,11 +1,7 @@
 #include "platform/suite/crvdata/eq.h"
+#include "platform/suite/crvdata/register.h"
 
 namespace crv {
-
-CRV_DEFINE_TABLE(EQHEADER, EQH, "EQHeader", "")
-CRV_DEFINE_TABLE(EQCOST, EQC, "EQCost", "")
-CRV_DEFINE_TABLE(EQPRIOR, EQP, "EQPrior", "")
-CRV_DEFINE_TABLE(EQPRIORM, EQPM, "EQPriorM", "")
 
 void registerEqTables() {
   EQHEADER_Rec::def();

@@ -1,18 +1,7 @@
 #include "platform/suite/crvdata/or.h"
+#include "platform/suite/crvdata/register.h"
 
 namespace crv {
-
-CRV_DEFINE_TABLE(ORHEADER, ORH, "ORHeader", "")
-CRV_DEFINE_TABLE(ORDETAIL, ORD, "ORDetail", "")
-CRV_DEFINE_TABLE(ORASHD, ORA, "ORAsHd", "")
-CRV_DEFINE_TABLE(ORQHEAD, ORQH, "ORQHead", "")
-CRV_DEFINE_TABLE(ORQDET, ORQD, "ORQDet", "")
-CRV_DEFINE_TABLE(ORQASHD, ORQA, "ORQAsHd", "")
-CRV_DEFINE_TABLE(ORSHIP, ORS, "ORShip", "")
-CRV_DEFINE_TABLE(ORPHEAD, ORPH, "ORPHead", "")
-CRV_DEFINE_TABLE(ORPDET, ORPD, "ORPDet", "")
-CRV_DEFINE_TABLE(ORQPHEAD, ORQPH, "ORQPHead", "")
-CRV_DEFINE_TABLE(ORQPDET, ORQPD, "ORQPDet", "")
 
 void registerOrTables() {
   ORHEADER_Rec::def();

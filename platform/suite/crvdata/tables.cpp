@@ -1,6 +1,6 @@
 #include "platform/abc/calls.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/register.h"
 
 namespace crv {
 

@@ -14,7 +14,8 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv {
 

@@ -6,7 +6,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvmisc/notes.h"
 #include "platform/suite/crvmisc/recordforms.h"
 #include "platform/ui/ui.h"

@@ -7,7 +7,7 @@
 #include "platform/db/view.h"
 #include "platform/runtime/queue.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/ui/ui.h"
 
 namespace crv {

@@ -5,7 +5,7 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/picture.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv {
 

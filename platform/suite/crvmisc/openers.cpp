@@ -6,8 +6,9 @@
 
 #include "platform/abc/opendocument.h"
 #include "platform/runtime/files.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/cm.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arshipto.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "platform/abc/data.h"
-#include "platform/suite/crvdata/cm.h"
+#include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/suite/crvmisc/formkit.h"
 #include "platform/suite/crvmisc/recordforms.h"

@@ -3,7 +3,7 @@
 #include "platform/abc/data.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvmisc/formkit.h"
 #include "platform/suite/crvmisc/noteowner.h"
 #include "platform/suite/crvmisc/recordforms.h"

@@ -1,5 +1,5 @@
 #include "platform/abc/data.h"
-#include "platform/suite/crvdata/cm.h"
+#include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/suite/crvmisc/formkit.h"
 #include "platform/suite/crvmisc/recordforms.h"

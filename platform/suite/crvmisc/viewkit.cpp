@@ -1,6 +1,6 @@
 #include "platform/suite/crvmisc/viewkit.h"
 
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 namespace crv::miscview {
 

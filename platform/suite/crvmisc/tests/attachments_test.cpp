@@ -15,9 +15,9 @@
 #include "platform/abc/data.h"
 #include "platform/db/file.h"
 #include "platform/runtime/files.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvmisc/tests/misc2_company.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/tests/company.h"
 
 namespace {

@@ -14,9 +14,15 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/cm/contact.h"
+#include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/misc2_tables.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/register.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/libs/autoentry.h"
 
 namespace misc2test {

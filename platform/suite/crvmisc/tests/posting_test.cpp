@@ -11,7 +11,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvmisc/tests/company.h"
 #include "platform/ui/script.h"
 

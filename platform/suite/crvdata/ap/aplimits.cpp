@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/ap/aplimits.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(APLIMITS, APL, "APLimits", "")
+
+}  // namespace crv

@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/ap/podetail.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(PODETAIL, POD, "PODetail", "")
+
+}  // namespace crv

@@ -1,0 +1,15 @@
+#pragma once
+// The GLStmt table; gl.h gathers its family.
+#include "platform/db/dictionary.h"
+
+namespace crv {
+
+// Opened by the module only through its file manager; its fields belong to the
+// suite library that owns the table.
+#define GLSTMT_FIELDS(F, FA) \
+  F(RecordID, LONG)
+#define GLSTMT_KEYS(K)                           \
+  K(KEYRECORDID, "+RecordID", "primary autoinc")
+CRV_DECLARE_TABLE(GLSTMT, GLST)
+
+}  // namespace crv

@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/in/inserial.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(INSERIAL, INS, "INSerial", "")
+
+}  // namespace crv

@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/jc/jcbillhd.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(JCBILLHD, JCBH, "JCBillHd", "")
+
+}  // namespace crv

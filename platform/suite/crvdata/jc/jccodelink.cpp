@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/jc/jccodelink.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(JCCODELINK, JCCL, "JCCodeLink", "")
+
+}  // namespace crv

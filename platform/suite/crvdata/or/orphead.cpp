@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/or/orphead.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(ORPHEAD, ORPH, "ORPHead", "")
+
+}  // namespace crv

@@ -1,0 +1,68 @@
+#pragma once
+// The ORPHead table; or.h gathers its family.
+#include "platform/db/dictionary.h"
+
+namespace crv {
+
+// Per-user print work file.
+#define ORPHEAD_FIELDS(F, FA)      \
+  F(RecordID, LONG)                \
+  F(Notes, MEMO, 1000)             \
+  F(OrderID, LONG)                 \
+  F(OrderNumber, STRING, 20)       \
+  F(CustomerID, LONG)              \
+  F(CustName, STRING, 50)          \
+  F(CustAdd1, STRING, 50)          \
+  F(CustAdd2, STRING, 50)          \
+  F(CustCity, STRING, 20)          \
+  F(CustState, STRING, 2)          \
+  F(CustZip, STRING, 10)           \
+  F(AddressLine1, STRING, 50)      \
+  F(AddressLine2, STRING, 50)      \
+  F(AddressLine3, STRING, 50)      \
+  F(AddressLine4, STRING, 50)      \
+  F(CustPhone, STRING, 20)         \
+  F(CustFax, STRING, 20)           \
+  F(CustEmail, STRING, 60)         \
+  F(ShipToSame, BYTE)              \
+  F(ShipToName, STRING, 50)        \
+  F(ShipToAdd1, STRING, 50)        \
+  F(ShipToAdd2, STRING, 50)        \
+  F(ShipToCity, STRING, 20)        \
+  F(ShipToState, STRING, 2)        \
+  F(ShipToZip, STRING, 10)         \
+  F(ShipToLine1, STRING, 50)       \
+  F(ShipToLine2, STRING, 50)       \
+  F(ShipToLine3, STRING, 50)       \
+  F(ShipToLine4, STRING, 50)       \
+  F(Type, BYTE)                    \
+  F(Status, BYTE)                  \
+  F(Billed, BYTE)                  \
+  F(OrderDate, DATE)               \
+  F(OrderRequiredDate, DATE)       \
+  F(OrderReleaseDate, DATE)        \
+  F(Description, STRING, 200)      \
+  F(Probability, BYTE)             \
+  F(ShipVia, STRING, 20)           \
+  F(FOB, STRING, 20)               \
+  F(Terms, STRING, 20)             \
+  F(SalesRep, STRING, 50)          \
+  F(PurchaseOrder, STRING, 20)     \
+  F(OrderSubtotal, DECIMAL, 15, 2) \
+  F(Taxable, BYTE)                 \
+  F(TaxPercent, REAL)              \
+  F(TaxCode, STRING, 10)           \
+  F(Tax, DECIMAL, 15, 2)           \
+  F(Shipping, DECIMAL, 15, 2)      \
+  F(Other, DECIMAL, 15, 2)         \
+  F(Amount, DECIMAL, 15, 2)        \
+  F(PONumber, STRING, 20)          \
+  F(UserID, STRING, 3)             \
+  F(ShipToContact, STRING, 40)     \
+  F(ShipToPhone, STRING, 14)
+#define ORPHEAD_KEYS(K)                           \
+  K(KEYRECORDID, "+RecordID", "primary autoinc")  \
+  K(KEYORDERID, "+UserID,+OrderID,+RecordID", "")
+CRV_DECLARE_TABLE(ORPHEAD, ORPH)
+
+}  // namespace crv

@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/pr/prddep.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(PRDDEP, PRDD, "PRDDep", "")
+
+}  // namespace crv

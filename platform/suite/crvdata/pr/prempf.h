@@ -1,0 +1,15 @@
+#pragma once
+// The PREmpF table; pr.h gathers its family.
+#include "platform/db/dictionary.h"
+
+namespace crv {
+
+// Opened by the module only through its file manager; its fields belong to the
+// suite library that owns the table.
+#define PREMPF_FIELDS(F, FA) \
+  F(RecordID, LONG)
+#define PREMPF_KEYS(K)                           \
+  K(KEYRECORDID, "+RecordID", "primary autoinc")
+CRV_DECLARE_TABLE(PREMPF, PREF)
+
+}  // namespace crv

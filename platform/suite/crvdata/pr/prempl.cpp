@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/pr/prempl.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(PREMPL, PREL, "PREmpL", "")
+
+}  // namespace crv

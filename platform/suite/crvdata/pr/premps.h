@@ -1,0 +1,15 @@
+#pragma once
+// The PREmpS table; pr.h gathers its family.
+#include "platform/db/dictionary.h"
+
+namespace crv {
+
+// Opened by the module only through its file manager; its fields belong to the
+// suite library that owns the table.
+#define PREMPS_FIELDS(F, FA) \
+  F(RecordID, LONG)
+#define PREMPS_KEYS(K)                           \
+  K(KEYRECORDID, "+RecordID", "primary autoinc")
+CRV_DECLARE_TABLE(PREMPS, PRES)
+
+}  // namespace crv

@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/pr/prtimhdj.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(PRTIMHDJ, PRTHJ, "PRTimHdJ", "")
+
+}  // namespace crv

@@ -1,0 +1,18 @@
+#pragma once
+// The NetUser table; sys.h gathers its family.
+#include "platform/db/dictionary.h"
+
+namespace crv {
+
+#define NETUSER_FIELDS(F, FA) \
+  F(RecordID, LONG)           \
+  F(UserID, STRING, 3)        \
+  F(CompanyID, STRING, 5)     \
+  F(Company, STRING, 50)      \
+  F(PostingText, STRING, 30)
+#define NETUSER_KEYS(K)                                    \
+  K(KEYRECORDID, "+RecordID", "primary autoinc")           \
+  K(KEYUSERCOMPANY, "+UserID,+CompanyID", "unique nocase")
+CRV_DECLARE_TABLE(NETUSER, NET)
+
+}  // namespace crv

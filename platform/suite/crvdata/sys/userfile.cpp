@@ -1,0 +1,7 @@
+#include "platform/suite/crvdata/sys/userfile.h"
+
+namespace crv {
+
+CRV_DEFINE_TABLE(USERFILE, USR, "UserFile", "")
+
+}  // namespace crv

@@ -1,0 +1,36 @@
+#pragma once
+// The UserFile table; sys.h gathers its family.
+#include "platform/db/dictionary.h"
+
+namespace crv {
+
+// Passwords are kept only as salted hashes.
+#define USERFILE_FIELDS(F, FA)      \
+  F(RecordID, LONG)                 \
+  F(UserID, STRING, 3)              \
+  F(FirstName, STRING, 20)          \
+  F(LastName, STRING, 20)           \
+  F(FullName, STRING, 44)           \
+  F(PasswordHash, STRING, 128)      \
+  F(Email, STRING, 60)              \
+  F(Signature, STRING, 500)         \
+  F(BackupBeforePosting, BYTE)      \
+  F(CustomerAccess, BYTE)           \
+  F(CustomerTabs, STRING, 10)       \
+  F(VendorAccess, BYTE)             \
+  F(EmployeeAccess, BYTE)           \
+  F(JobAccess, BYTE)                \
+  F(AttachmentAccess, BYTE)         \
+  F(PrintAccess, BYTE)              \
+  F(PostARInvoices, BYTE)           \
+  F(PostARReceipts, BYTE)           \
+  F(PrintSalesOrders, BYTE)         \
+  F(CreateInvoicesFromOrders, BYTE) \
+  F(FulfilOrders, BYTE)             \
+  F(CreatePurchaseOrders, BYTE)
+#define USERFILE_KEYS(K)                         \
+  K(KEYRECORDID, "+RecordID", "primary autoinc") \
+  K(KEYUSERID, "+UserID", "unique nocase")
+CRV_DECLARE_TABLE(USERFILE, USR)
+
+}  // namespace crv
