@@ -58,7 +58,7 @@ void sendEmailTo(std::string_view contact, std::string_view email) {
     return;
   }
   ReportFilter = "Email to " + recipient;
-  openProcedure("SendMessage");
+  abc::openProcedure("SendMessage");
 }
 
 abc::Level acceptLookupField(abc::WindowManager& window, const LookupField& field) {
