@@ -14,8 +14,8 @@
 //   Attachments.ShowPreview(W, BRW9);                          // a new row highlighted
 //   Attachments.Any(ownerId)                                   // the tab's mark
 //
-// The browse's range needs the kind in a variable of its own: give BRW9.ResetQueue a
-// `Attachments.Type = Attachments.Owner().type;` before the base call if anything may change it.
+// The browse's range reads the kind from `Type`; a form whose code may change it puts it back
+// in the browse's ResetQueue (`Attachments.Type = Attachments.Owner().type;`) before the base.
 #include <string>
 #include <string_view>
 #include <vector>
