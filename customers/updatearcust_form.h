@@ -28,7 +28,6 @@
 namespace crv::ar::custform {
 
 using abc::Level;
-using ui::CellColors;
 
 // Worked out from the record buffers as a row of a list loads (updatearcust_lists.cpp).
 // What is still open on the invoice in the ARI1 buffer, less retention neither billed nor
@@ -59,22 +58,19 @@ std::vector<std::string_view> tabCaptions();
 // The fields whose case the user chooses: seven of the customer and the fifteen user fields.
 std::vector<CaseChoices::Field> caseFields();
 
-// A list of the form: after a row was added, changed or deleted the whole window is
-// refreshed (the tab marks).
-struct FormListBrowse : abc::BrowseClass {
+// A list of the form, striped (odd rows keep the default background, even rows the button
+// face); after a row was added, changed or deleted the whole window is refreshed (the tab
+// marks).
+struct FormBrowse : abc::BrowseClass {
+  explicit FormBrowse(BrowseList& l) : list(l) {}
+  BrowseList& list;
   Level Ask(Long request) override {
     const Level rv = abc::BrowseClass::Ask(request);
     Owner().Reset(false);
     return rv;
   }
-};
-
-// The lists, striped: odd rows keep the default background, even rows the button face.
-struct DeclaredFormBrowse : FormListBrowse {
-  explicit DeclaredFormBrowse(BrowseList& l) : list(l) {}
-  BrowseList& list;
   void TakePageLoaded() override {
-    FormListBrowse::TakePageLoaded();
+    abc::BrowseClass::TakePageLoaded();
     list.stripe();
   }
 };
@@ -233,43 +229,43 @@ class CustomerForm {
   CaseChoices Case{caseFields()};
 
   // ---- the lists (BRW1 … BRW9)
-  struct PhoneBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct PhoneBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
   } BRW1{PhoneList};
-  struct ContactBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct ContactBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
   } BRW2{ContactList};
-  struct NoteBrowse : DeclaredFormBrowse {
-    explicit NoteBrowse(CustomerForm& f) : DeclaredFormBrowse(f.NoteList), p(f) {}
+  struct NoteBrowse : FormBrowse {
+    explicit NoteBrowse(CustomerForm& f) : FormBrowse(f.NoteList), p(f) {}
     CustomerForm& p;
     Level TakeEvent() override;
     Level Ask(Long request) override;
   } BRW3{*this};
-  struct InvoiceBrowse : DeclaredFormBrowse {
-    explicit InvoiceBrowse(CustomerForm& f) : DeclaredFormBrowse(f.InvoiceList), p(f) {}
+  struct InvoiceBrowse : FormBrowse {
+    explicit InvoiceBrowse(CustomerForm& f) : FormBrowse(f.InvoiceList), p(f) {}
     CustomerForm& p;
     bool ResetSort(bool force) override;
     void ResetFromView() override;
     void TakeRecord() override;
   } BRW4{*this};
-  struct ReceiptBrowse : DeclaredFormBrowse {
-    explicit ReceiptBrowse(CustomerForm& f) : DeclaredFormBrowse(f.ReceiptList), p(f) {}
+  struct ReceiptBrowse : FormBrowse {
+    explicit ReceiptBrowse(CustomerForm& f) : FormBrowse(f.ReceiptList), p(f) {}
     CustomerForm& p;
     void ResetFromView() override;
     void TakeRecord() override;
   } BRW5{*this};
-  struct OrderBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct OrderBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
   } BRW6{OrderList};
-  struct QuoteBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct QuoteBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
   } BRW7{QuoteList};
-  struct ShipToBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct ShipToBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
     Level Ask(Long request) override;
   } BRW8{ShipToList};
-  struct AttachBrowse : DeclaredFormBrowse {
-    explicit AttachBrowse(CustomerForm& f) : DeclaredFormBrowse(f.AttachList), p(f) {}
+  struct AttachBrowse : FormBrowse {
+    explicit AttachBrowse(CustomerForm& f) : FormBrowse(f.AttachList), p(f) {}
     CustomerForm& p;
     void ResetQueue(abc::ResetMode mode) override;
     Level TakeNewSelection() override;

@@ -300,7 +300,7 @@ void CustomerForm::OwnLists() {
 Level CustomerForm::NoteBrowse::Ask(Long request) {
   // A note added from here belongs to the customer alone.
   if (request == InsertRecord) JOBFIELD = "";
-  return DeclaredFormBrowse::Ask(request);
+  return FormBrowse::Ask(request);
 }
 
 Level CustomerForm::NoteBrowse::TakeEvent() {
@@ -318,7 +318,7 @@ Level CustomerForm::NoteBrowse::TakeEvent() {
 
 Level CustomerForm::ShipToBrowse::Ask(Long request) {
   if (request == InsertRecord || request == ChangeRecord) ReportFilter = "AR";
-  return DeclaredFormBrowse::Ask(request);
+  return FormBrowse::Ask(request);
 }
 
 void CustomerForm::AttachBrowse::ResetQueue(abc::ResetMode mode) {
