@@ -183,7 +183,7 @@ void CustomerForm::BuildWindow() {
   Window& w = W;
   w.at(0, 0, 480, 250).icon("Ar.ico").resizable().system();
   w.panel("?TitlePanel").at(4, 4, 472, 14).hide();
-  w.string("?TABTITLE", TabTitle, "@s30").at(10, 6, 200, 10).hide();
+  w.string("?TABTITLE", Wizard.Title, "@s30").at(10, 6, 200, 10).hide();
 
   Control& sheet = w.sheet("?CurrentTab").at(4, 4, 472, 222);
   w.within(sheet, [&] {
@@ -233,11 +233,8 @@ void CustomerForm::BuildWindow() {
       w.within(w.group("?ContactGroup", "Other Contacts").at(284, 120, 186, 100), [&] {
         w.list("?Browse:2")
             .at(290, 130, 174, 70)
-            .from(ContactSrc)
-            .columns({
-                Col("Name", 70).withColors().pic("@s50"),
-                Col("Phone", 56).withColors().pic("@s14").named("CON:Phone"),
-            });
+            .from(ContactList.source())
+            .columns(ContactList.formats());
         w.button("?Insert:2", "Insert").at(300, 203, 42, 12);
         w.button("?Change:2", "Change").at(346, 203, 42, 12);
         w.button("?Delete:2", "Delete").at(392, 203, 42, 12);
@@ -330,14 +327,8 @@ void CustomerForm::BuildWindow() {
       w.within(w.group("?NotesGroup", "Notes").at(8, 20, 228, 198), [&] {
         w.list("?Browse:3")
             .at(14, 30, 216, 150)
-            .from(NoteSrc)
-            .columns({
-                Col("", 12).withIcon().withColors(),
-                Col("", 12).withIcon().withColors(),
-                Col("Date", 40).right().pic("@d1b").withColors().named("NOTE:Date"),
-                Col("Subject", 86).pic("@s20").withColors().named("NOTE:Heading"),
-                Col("Note", 1020).pic("@s255").withColors().named("NOTE:Note"),
-            });
+            .from(NoteList.source())
+            .columns(NoteList.formats());
         w.button("?SendNotes", "").at(14, 184, 16, 14).icon("sendto.ico").tip("Send List Contents to ...");
         w.button("?Insert:3", "&Insert").at(34, 184, 36, 12);
         w.button("?Change:3", "&Change").at(72, 184, 36, 12);
@@ -365,16 +356,8 @@ void CustomerForm::BuildWindow() {
         w.within(w.tab("?HistTab:3", "Receipts"), [&] {
           w.list("?Browse:5")
               .at(12, 36, 452, 130)
-              .from(ReceiptSrc)
-              .columns({
-                  Col("", 10).withIcon().withColors(),
-                  Col("Rcpt. Number", 52).right().pic("@n_13").withColors().named("ARR:ReceiptNumber"),
-                  Col("Date", 47).pic("@d1b").withColors().named("ARR:ReceiptDate"),
-                  Col("Amount", 74).right().pic("@n-15.2").withColors().named("ARR:Amount"),
-                  Col("Check Number", 75).pic("@s15").withColors().named("ARR:CheckNumber"),
-                  Col("Deposit Ref.", 55).pic("@s8").withColors().named("ARR:DepositRef"),
-                  Col("Unreconciled Amount", 60).right().pic("@n-15.2").withColors(),
-              });
+              .from(ReceiptList.source())
+              .columns(ReceiptList.formats());
           w.string("?ReceiptTotal", RcptTotal, "@n-15.2").at(122, 168, 74, 10).right();
           w.string("?UnreconciledTotal", RcptUnreconciled, "@n-15.2").at(325, 168, 60, 10).right();
           w.button("?SendReceipts", "").at(12, 168, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
@@ -394,19 +377,8 @@ void CustomerForm::BuildWindow() {
       });
       w.list("?Browse:4")
           .at(12, 36, 452, 130)
-          .from(InvoiceSrc)
-          .columns({
-              Col("", 10).withIcon().withColors(),
-              Col("Invoice No.", 54).pic("@s15").withColors().named("ARI1:InvoiceNo"),
-              Col("Inv. Date", 38).pic("@d1b").withColors().named("ARI1:InvoiceDate"),
-              Col("Due Date", 38).pic("@d1b").withColors().named("ARI1:DueDate"),
-              Col("Job ID", 53).pic("@s10").withColors().named("ARI1:JobID"),
-              Col("Orig. Amt.", 50).right().pic("@n-13.2b").withColors().named("ARI1:Amount"),
-              Col("Orig. Ret.", 50).right().pic("@n-13.2b").withColors().named("ARI1:Retention"),
-              Col("Amt. Paid", 50).right().pic("@n-13.2b").withColors().named("ARI1:AmountReconciled"),
-              Col("Open Amount", 50).right().pic("@n-13.2b").withColors(),
-              Col("Description", 120).pic("@s30").withColors().named("ARI1:Description"),
-          });
+          .from(InvoiceList.source())
+          .columns(InvoiceList.formats());
       w.prompt("?TotalsPrompt", "Totals:").at(172, 168);
       w.string("?InvoiceTotal", TotAmount, "@n-15.2").at(205, 168, 50, 10).right();
       w.string("?OpenTotal", OpenTotal, "@n-15.2").at(355, 168, 50, 10).right();
@@ -437,11 +409,8 @@ void CustomerForm::BuildWindow() {
       w.string("?AttachHint", "Use the Insert button or Drag files from Explorer").at(8, 22);
       w.list("?Browse:9")
           .at(8, 34, 188, 162)
-          .from(AttachSrc)
-          .columns({
-              Col("Caption", 145).pic("@s50").withColors().named("IMG:Caption"),
-              Col("Type", 40).pic("@s10").withColors().named("IMG:ImageType"),
-          });
+          .from(AttachList.source())
+          .columns(AttachList.formats());
       w.image("?AttachmentImage").at(200, 34, 268, 162).hide();
       w.button("?Change:9", "&Change").at(8, 200, 45, 14);
       w.button("?InsertAttachment", "&Insert").at(56, 200, 45, 14);
@@ -449,7 +418,7 @@ void CustomerForm::BuildWindow() {
     });
   });
 
-  w.check("?ENTRYWIZARD", "Wizard", EntryWizard).at(8, 232);
+  w.check("?ENTRYWIZARD", "Wizard", Wizard.On).at(8, 232);
   w.string("?RequiredLegend", "* Required Entry").at(60, 232).fontColor(COLOR::Red).hide();
   w.button("?Back", "< &Back").at(236, 230, 45, 14).hide();
   w.button("?Next", "&Next >>").at(284, 230, 45, 14).hide();
@@ -536,21 +505,11 @@ void CustomerForm::ThisWindowClass::Opened() {
   w["?CopyFrom"].alert(KEY::Enter);
   w.alert(KEY::Insert);
 
-  const Control& box = w["?AttachmentImage"];
-  GLO.IMAGEX = box.x();
-  GLO.IMAGEY = box.y();
-  GLO.IMAGEWIDTH = box.width();
-  GLO.IMAGEHEIGHT = box.height();
+  p.Attachments.Opened(w);
 
   p.ApplyUserRights();
-  for (int s = 1; s <= kSteps; ++s) {
-    std::string t = kTabCaptions[s];
-    t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
-    p.StepTitles[static_cast<std::size_t>(s)] = t;
-  }
-  p.EntryWizard = GETINI(SuiteSection, "ARCustomerEntryWizard", "1", suiteSetupFile()) == "0" ? 0 : 1;
-  w.display("?ENTRYWIZARD");
-  p.SetWizard(p.EntryWizard != 0);
+  p.Wizard.moved = [this] { p.AcceptDroppedFiles(); };
+  p.Wizard.Opened(w, *this);
   if (Request == ChangeRecord) w["?ARC:CustomerID"].disable();
   if (Request == ViewRecord) {
     for (const char* id : {"?Insert:1", "?Change:1", "?Delete:1", "?Insert:2", "?Change:2", "?Delete:2", "?Insert:3",
@@ -598,10 +557,7 @@ void CustomerForm::ThisWindowClass::Ask() {
 }
 
 Level CustomerForm::ThisWindowClass::Kill() {
-  if (p.W.isOpen()) {
-    p.W.update("?ENTRYWIZARD");
-    PUTINI(SuiteSection, "ARCustomerEntryWizard", p.EntryWizard ? "1" : "0", suiteSetupFile());
-  }
+  p.Wizard.Closing();
   TAGQUE2.FREE();
   const Level rv = ProcedureWindow::Kill();
   if (rv != Level::Benign) return rv;
@@ -671,11 +627,6 @@ void CustomerForm::ApplyUserRights() {
     const bool hidden = static_cast<std::size_t>(t) <= tabs.size() && tabs[static_cast<std::size_t>(t - 1)] == '0';
     W["?Tab:" + std::to_string(t)].hide(hidden);
   }
-}
-
-bool CustomerForm::TabHidden(int tab) const {
-  const Control* t = W.find("?Tab:" + std::to_string(tab));
-  return !t || t->hidden();
 }
 
 void CustomerForm::ReadLabels() {
@@ -782,85 +733,17 @@ void CustomerForm::SetOpeningTabMarks() {
 
 void CustomerForm::SetRefreshTabMarks() {
   const Long id = ARC.CustomerID;
-  bool attached = false;
-  {
-    FileManager& m = access(IMAGES);
-    const IMAGES_Rec kept = IMG;
-    if (m.UseFile() == Level::Benign) {
-      db::CLEAR(IMG);
-      IMG.Type = "ARCust";
-      IMG.NumericID = id;
-      db::SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID);
-      attached = m.TryNext() == Level::Benign && UPPER(IMG.Type.clip()) == "ARCUST" && IMG.NumericID == id;
-      clearError();
-    }
-    IMG = kept;
-  }
-  mark(W, "?Tab:7", attached);
+  mark(W, "?Tab:7", Attachments.Any(id));
   mark(W, "?Tab:4", customerHasRows<NOTES_Rec>(NOTE, NOTE.KEYCUSTOMERID, NOTE.CustomerID, id));
   mark(W, "?Tab:6", customerHasRows<ARSHIPTO_Rec>(ARS, ARS.KEYCUSTOMERID, ARS.CustomerID, id));
 }
 
-// ---- the wizard ---------------------------------------------------------------------------------
+// ---- the wizard's steps and the drop target -----------------------------------------------------
 
-void CustomerForm::SetWizard(bool on) {
-  W["?CurrentTab"].setProp(PROP::Choice, 1);
-  W["?CurrentTab"].wizard(on);
-  for (const char* id : {"?TitlePanel", "?TABTITLE", "?Back", "?Next", "?RequiredLegend", "?RequiredMark"}) {
-    W[id].hide(!on);
-  }
-  W["?OK"].text(on ? "&Finish" : "&OK");
-  WizardStep = 1;
-  if (on) {
-    TabTitle = StepTitles[1];
-    W["?Back"].disable();
-    W["?Next"].enable();
-  } else {
-    TabTitle = "";
-  }
-  W.display("?TABTITLE");
-  AcceptDroppedFiles();
-}
-
-void CustomerForm::WizardNext() {
-  for (int s = WizardStep + 1; s <= kSteps; ++s) {
-    if (!TabHidden(s)) {
-      WizardStep = s;
-      WizardMoved();
-      return;
-    }
-    if (s == kSteps) W["?Next"].disable();
-  }
-}
-
-void CustomerForm::WizardBack() {
-  for (int s = WizardStep - 1; s >= 1; --s) {
-    if (!TabHidden(s)) {
-      WizardStep = s;
-      WizardMoved();
-      return;
-    }
-    if (s == 1) W["?Back"].disable();
-  }
-}
-
-void CustomerForm::WizardMoved() {
-  TabTitle = StepTitles[static_cast<std::size_t>(WizardStep)];
-  W["?Back"].disable(WizardStep == 1);
-  W["?Next"].disable(WizardStep == kSteps);
-  W["?CurrentTab"].setProp(PROP::Choice, WizardStep);
-  ThisWindow.Reset(false);
-  AcceptDroppedFiles();
-}
-
-void CustomerForm::WizardRefused(int step) {
-  if (!EntryWizard) return;
-  WizardStep = step + 1;
-  WizardBack();
-}
+std::vector<std::string_view> tabCaptions() { return {kTabCaptions + 1, kTabCaptions + kSteps + 1}; }
 
 void CustomerForm::AcceptDroppedFiles() {
-  const bool onAttachments = EntryWizard ? WizardStep == TabAttachments : CurrentTab() == TabAttachments;
+  const bool onAttachments = Wizard.Current() == TabAttachments;
   W.dropId(onAttachments && !ForRequest(ViewRecord) ? "~FILE" : "");
 }
 
@@ -1024,12 +907,12 @@ Level CustomerForm::ThisWindowClass::TakeAccepted() {
     Update();
     if (ARC.CustomerName.blank()) {
       MESSAGE("Customer Name is Required", "Required Field", ICON::Information);
-      p.WizardRefused(TabGeneral);
+      p.Wizard.Refused(TabGeneral);
       w.select("?ARC:CustomerName");
       return Level::Notify;
     }
     if (p.ArAccountRefused()) {
-      p.WizardRefused(TabMisc);
+      p.Wizard.Refused(TabMisc);
       w.select("?ARC:ARAccount");
       return Level::Notify;
     }
@@ -1064,11 +947,11 @@ Level CustomerForm::ThisWindowClass::TakeAccepted() {
   } else if (is("?CopyFrom")) {
     p.CopyFrom();
   } else if (is("?ENTRYWIZARD")) {
-    p.SetWizard(p.EntryWizard != 0);
+    p.Wizard.Switch();
   } else if (is("?Next")) {
-    p.WizardNext();
+    p.Wizard.Next();
   } else if (is("?Back")) {
-    p.WizardBack();
+    p.Wizard.Back();
   } else if (is("?EditPrompts")) {
     p.ToggleEditPrompts();
   } else if (is("?Tag")) {
@@ -1361,7 +1244,7 @@ Level CustomerForm::ThisWindowClass::TakeCompleted() {
   FilledAtOk = RequiredFieldsFilled();
   WriteNote = false;
   Note = p.PrepareChangeNote(WriteNote);
-  if (Request == InsertRecord) p.WizardRefused(TabGeneral);
+  if (Request == InsertRecord) p.Wizard.Refused(TabGeneral);
 
   const ARCUST_Rec before = ARC;
   const Level rv = ProcedureWindow::TakeCompleted();

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "customers/updatearcust_changelog.h"
+#include "frame/attachmentstab.h"
 #include "frame/browselist.h"
+#include "frame/entrywizard.h"
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -26,66 +28,18 @@
 namespace crv::ar::custform {
 
 using abc::Level;
-using ui::CellColors;
 
-// ---- rows of the nine lists (each cell carries the row's stripe colours) -------------------
-
-struct ContactRow {
-  Str<50> Name;
-  Str<20> Phone;
-  Long ContactID = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
-struct NoteRow {
-  Str<1> Tag;
-  Byte RemindType = 0;
-  Date NoteDate;
-  Str<20> Heading;
-  Str<1000> Note;
-  Long RecordID = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
-struct InvoiceRow {
-  Byte Voided = 0;
-  Str<15> InvoiceNo;
-  Date InvoiceDate;
-  Date DueDate;
-  Str<10> JobID;
-  Dec<15, 2> Amount;
-  Dec<15, 2> Retention;
-  Dec<15, 2> AmountReconciled;
-  Dec<15, 2> OpenAmount;
-  Str<200> Description;
-  Byte Posted = 0;
-  Dec<15, 2> RetentionBillingsApplied;
-  Dec<15, 2> RetentionReconciled;
-  Dec<15, 2> DiscountReconciled;
-  Long CustomerID = 0;
-  Long InvoiceID = 0;
-  CellColors Stripe;
-};
-struct ReceiptRow {
-  Long VoidID = 0;
-  Long ReceiptNumber = 0;
-  Date ReceiptDate;
-  Dec<15, 2> Amount;
-  Str<15> CheckNumber;
-  Str<15> DepositRef;
-  Dec<15, 2> Unreconciled;
-  Byte MiscReceipt = 0;
-  Long CustomerID = 0;
-  CellColors Stripe;
-};
-struct AttachmentRow {
-  Str<50> Caption;
-  Str<10> ImageType;
-  Str<15> Type;
-  Long NumericID = 0;
-  Long RecordID = 0;
-  CellColors Stripe;
-};
+// Worked out from the record buffers as a row of a list loads (updatearcust_lists.cpp).
+// What is still open on the invoice in the ARI1 buffer, less retention neither billed nor
+// reconciled.
+Decimal openAmountOf();
+// What of the receipt in the ARR buffer is not applied to an invoice nor refunded (nothing
+// for a miscellaneous receipt).
+Decimal unappliedOf();
+// The contact in the CON buffer as "First M. Last".
+std::string contactName();
+// The note of this id is tagged (TAGQUE2).
+bool noteTagged(Long id);
 
 // The main sheet's tabs, in wizard-step order.
 inline constexpr int kSteps = 7;
@@ -98,41 +52,25 @@ inline constexpr int kUserFields = 15;
 
 class CustomerForm;
 
+// The main sheet's tab captions, in step order.
+std::vector<std::string_view> tabCaptions();
+
 // The fields whose case the user chooses: seven of the customer and the fifteen user fields.
 std::vector<CaseChoices::Field> caseFields();
 
-// A list of the form: after a row was added, changed or deleted the whole window is
-// refreshed (the tab marks).
-struct FormListBrowse : abc::BrowseClass {
+// A list of the form, striped (odd rows keep the default background, even rows the button
+// face); after a row was added, changed or deleted the whole window is refreshed (the tab
+// marks).
+struct FormBrowse : abc::BrowseClass {
+  explicit FormBrowse(BrowseList& l) : list(l) {}
+  BrowseList& list;
   Level Ask(Long request) override {
     const Level rv = abc::BrowseClass::Ask(request);
     Owner().Reset(false);
     return rv;
   }
-};
-
-// The lists with rows of their own: odd rows keep the default background, even rows the
-// button face.
-template <class Row>
-struct FormBrowse : FormListBrowse {
-  explicit FormBrowse(Queue<Row>& q) : rows(q) {}
-  Queue<Row>& rows;
   void TakePageLoaded() override {
-    FormListBrowse::TakePageLoaded();
-    for (int i = 1; i <= rows.RECORDS(); ++i) {
-      rows.entry(i).Stripe = (i % 2 == 0)
-                                 ? CellColors{ui::COLOR::None, ui::COLOR::BtnFace, ui::COLOR::None, ui::COLOR::None}
-                                 : CellColors{};
-    }
-  }
-};
-
-// The declared lists (phones, orders, quotes, ship-to addresses), striped the same way.
-struct DeclaredFormBrowse : FormListBrowse {
-  explicit DeclaredFormBrowse(BrowseList& l) : list(l) {}
-  BrowseList& list;
-  void TakePageLoaded() override {
-    FormListBrowse::TakePageLoaded();
+    abc::BrowseClass::TakePageLoaded();
     list.stripe();
   }
 };
@@ -149,10 +87,7 @@ class CustomerForm {
   // ---- local data (declared before the window, so the window goes first)
   std::array<Str<40>, kUserFields> Labels;  // USD:U1 … USD:U15 as edited on the form
   std::array<Str<40>, kUserFields> LabelsAtOpen;
-  std::array<Str<30>, kSteps + 1> StepTitles;  // 1-based
-  Str<30> TabTitle;
-  Byte EntryWizard = 0;
-  int WizardStep = 1;
+  EntryWizard Wizard{"ARCustomerEntryWizard", tabCaptions()};
   Byte EditPrompts = 0;
   CustomerChangeCopy OpenCopy;
   bool HaveOpenCopy = false;
@@ -169,22 +104,84 @@ class CustomerForm {
   Str<1> TagStr;
   Dec<15, 2> UnreconciledAmount;
 
-  Queue<ContactRow> ContactQ;
-  Queue<NoteRow> NoteQ;
-  Queue<InvoiceRow> InvoiceQ;
-  Queue<ReceiptRow> ReceiptQ;
-  Queue<AttachmentRow> AttachQ;
-  ui::QueueSource<ContactRow> ContactSrc{ContactQ};
-  ui::QueueSource<NoteRow> NoteSrc{NoteQ};
-  ui::QueueSource<InvoiceRow> InvoiceSrc{InvoiceQ};
-  ui::QueueSource<ReceiptRow> ReceiptSrc{ReceiptQ};
-  // The lists shown as their tables hold them, declared once.
+  // The lists, declared once. The computed columns leave their values in the bound names
+  // above, as each row loads.
   BrowseList PhoneList{"?Browse:1",
                        {
                            Column(PHO.Type, "Type", 27).withColors(),
                            Column(PHO.Number, "Number", 59).pic("@s14").withColors(),
                            Column(PHO.Extension, "Ext.", 40).withColors(),
                        }};
+  BrowseList ContactList{"?Browse:2",
+                         {
+                             Computed("Name", 70, [this] {
+                               LocalContactName = contactName();
+                               return Value(LocalContactName.clip());
+                             }).pic("@s50").withColors(),
+                             Column(CON.Phone, "Phone", 56).pic("@s14").withColors(),
+                         }};
+  BrowseList NoteList{"?Browse:3",
+                      {
+                          Computed("", 12, [] { return Value(""); })
+                              .withIcon([this] {
+                                TagStr = noteTagged(NOTE.RecordID) ? "*" : "";
+                                return std::string(TagStr.blank() ? "Checkoff.ico" : "Checkon.ico");
+                              })
+                              .withColors(),
+                          Computed("", 12, [] { return Value(""); })
+                              .withIcon([] { return std::string(NOTE.RemindType ? "bell_16.ico" : "checkoff.ico"); })
+                              .withColors(),
+                          Column(NOTE.Date, "Date", 40).right().pic("@d1b").withColors(),
+                          Column(NOTE.Heading, "Subject", 86).pic("@s20").withColors(),
+                          Column(NOTE.Note, "Note", 1020).pic("@s255").withColors(),
+                      }};
+  // ARI1 is a second buffer of the invoices: its columns name themselves.
+  BrowseList InvoiceList{
+      "?Browse:4",
+      {
+          Computed("", 10, [] { return Value(""); })
+              .withIcon([] { return std::string(ARI1.Voided ? "void.ico" : "checkoff.ico"); })
+              .withColors(),
+          Column(ARI1.InvoiceNo, "Invoice No.", 54).pic("@s15").withColors().named("ARI1:InvoiceNo"),
+          Column(ARI1.InvoiceDate, "Inv. Date", 38).pic("@d1b").withColors().named("ARI1:InvoiceDate"),
+          Column(ARI1.DueDate, "Due Date", 38).pic("@d1b").withColors().named("ARI1:DueDate"),
+          Column(ARI1.JobID, "Job ID", 53).pic("@s10").withColors().named("ARI1:JobID"),
+          Column(ARI1.Amount, "Orig. Amt.", 50).right().pic("@n-13.2b").withColors().named("ARI1:Amount"),
+          Column(ARI1.Retention, "Orig. Ret.", 50).right().pic("@n-13.2b").withColors().named("ARI1:Retention"),
+          Column(ARI1.AmountReconciled, "Amt. Paid", 50)
+              .right()
+              .pic("@n-13.2b")
+              .withColors()
+              .named("ARI1:AmountReconciled"),
+          Computed("Open Amount", 50,
+                   [this] {
+                     OpenAmount = openAmountOf();
+                     return Value(OpenAmount.value());
+                   })
+              .right()
+              .pic("@n-13.2b")
+              .withColors(),
+          Column(ARI1.Description, "Description", 120).pic("@s30").withColors().named("ARI1:Description"),
+      }};
+  BrowseList ReceiptList{"?Browse:5",
+                         {
+                             Computed("", 10, [] { return Value(""); })
+                                 .withIcon([] { return std::string(ARR.VoidID ? "void.ico" : "checkoff.ico"); })
+                                 .withColors(),
+                             Column(ARR.ReceiptNumber, "Rcpt. Number", 52).right().pic("@n_13").withColors(),
+                             Column(ARR.ReceiptDate, "Date", 47).pic("@d1b").withColors(),
+                             Column(ARR.Amount, "Amount", 74).right().pic("@n-15.2").withColors(),
+                             Column(ARR.CheckNumber, "Check Number", 75).pic("@s15").withColors(),
+                             Column(ARR.DepositRef, "Deposit Ref.", 55).pic("@s8").withColors(),
+                             Computed("Unreconciled Amount", 60,
+                                      [this] {
+                                        UnreconciledAmount = ARR.MiscReceipt ? Decimal(0) : unappliedOf();
+                                        return Value(UnreconciledAmount.value());
+                                      })
+                                 .right()
+                                 .pic("@n-15.2")
+                                 .withColors(),
+                         }};
   BrowseList OrderList{"?Browse:6",
                        {
                            Column(ORH.OrderNumber, "Order Number", 80).withColors(),
@@ -208,7 +205,11 @@ class CustomerForm {
                             Column(ARS.Zip, "Zip", 49).withColors(),
                             Column(ARS.TaxCode, "Tax Code", 40).withColors(),
                         }};
-  ui::QueueSource<AttachmentRow> AttachSrc{AttachQ};
+  BrowseList AttachList{"?Browse:9",
+                        {
+                            Column(IMG.Caption, "Caption", 145).pic("@s50").withColors(),
+                            Column(IMG.ImageType, "Type", 40).pic("@s10").withColors(),
+                        }};
   db::View PhoneView;
   db::View ContactView;
   db::View NoteView;
@@ -218,7 +219,7 @@ class CustomerForm {
   db::View QuoteView;
   db::View ShipToView;
   db::View AttachView;
-  Str<15> AttachType;  // "ARCust", set each time the attachment range applies
+  AttachmentsTab Attachments{{"ARCust", "customer"}, "?AttachmentImage"};
   abc::EntryLocatorClass AttachLocator;
 
   ui::Window W{"P22$QUICKWINDOW", "Update the ARCustomer File"};
@@ -228,48 +229,43 @@ class CustomerForm {
   CaseChoices Case{caseFields()};
 
   // ---- the lists (BRW1 … BRW9)
-  struct PhoneBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct PhoneBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
   } BRW1{PhoneList};
-  struct ContactBrowse : FormBrowse<ContactRow> {
-    explicit ContactBrowse(CustomerForm& f) : FormBrowse(f.ContactQ), p(f) {}
+  struct ContactBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
+  } BRW2{ContactList};
+  struct NoteBrowse : FormBrowse {
+    explicit NoteBrowse(CustomerForm& f) : FormBrowse(f.NoteList), p(f) {}
     CustomerForm& p;
-    void SetQueueRecord() override;
-  } BRW2{*this};
-  struct NoteBrowse : FormBrowse<NoteRow> {
-    explicit NoteBrowse(CustomerForm& f) : FormBrowse(f.NoteQ), p(f) {}
-    CustomerForm& p;
-    void SetQueueRecord() override;
     Level TakeEvent() override;
     Level Ask(Long request) override;
   } BRW3{*this};
-  struct InvoiceBrowse : FormBrowse<InvoiceRow> {
-    explicit InvoiceBrowse(CustomerForm& f) : FormBrowse(f.InvoiceQ), p(f) {}
+  struct InvoiceBrowse : FormBrowse {
+    explicit InvoiceBrowse(CustomerForm& f) : FormBrowse(f.InvoiceList), p(f) {}
     CustomerForm& p;
-    void SetQueueRecord() override;
     bool ResetSort(bool force) override;
     void ResetFromView() override;
     void TakeRecord() override;
   } BRW4{*this};
-  struct ReceiptBrowse : FormBrowse<ReceiptRow> {
-    explicit ReceiptBrowse(CustomerForm& f) : FormBrowse(f.ReceiptQ), p(f) {}
+  struct ReceiptBrowse : FormBrowse {
+    explicit ReceiptBrowse(CustomerForm& f) : FormBrowse(f.ReceiptList), p(f) {}
     CustomerForm& p;
-    void SetQueueRecord() override;
     void ResetFromView() override;
     void TakeRecord() override;
   } BRW5{*this};
-  struct OrderBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct OrderBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
   } BRW6{OrderList};
-  struct QuoteBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct QuoteBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
   } BRW7{QuoteList};
-  struct ShipToBrowse : DeclaredFormBrowse {
-    using DeclaredFormBrowse::DeclaredFormBrowse;
+  struct ShipToBrowse : FormBrowse {
+    using FormBrowse::FormBrowse;
     Level Ask(Long request) override;
   } BRW8{ShipToList};
-  struct AttachBrowse : FormBrowse<AttachmentRow> {
-    explicit AttachBrowse(CustomerForm& f) : FormBrowse(f.AttachQ), p(f) {}
+  struct AttachBrowse : FormBrowse {
+    explicit AttachBrowse(CustomerForm& f) : FormBrowse(f.AttachList), p(f) {}
     CustomerForm& p;
     void ResetQueue(abc::ResetMode mode) override;
     Level TakeNewSelection() override;
@@ -318,17 +314,11 @@ class CustomerForm {
 
   // ---- entry (updatearcust.cpp)
   void ApplyUserRights();
-  bool TabHidden(int tab) const;
   void ReadLabels();
   void ShowLabels();
   void SetSalesOrderCaption();
   void SetOpeningTabMarks();
   void SetRefreshTabMarks();
-  void SetWizard(bool on);
-  void WizardNext();
-  void WizardBack();
-  void WizardMoved();
-  void WizardRefused(int step);
   Level LookupTaxCode(bool fromButton);
   Level LookupAccount(int feq, bool fromButton);
   void ZipAccepted();
@@ -362,10 +352,6 @@ class CustomerForm {
   int CurrentHistoryTab() const;
 };
 
-// The file kind an attachment's extension gives ("PDF", "Bitmap", …, "Other").
-std::string kindOfExtension(std::string_view extension);
-// The preview picture of a kind ("~pdf.gif"); blank for "Bitmap" (the file itself shows).
-std::string kindPicture(std::string_view kind);
 // The caption of the "Sales Orders" sub-tab for the company's name of a sales order.
 std::string salesOrderCaption(std::string_view name);
 

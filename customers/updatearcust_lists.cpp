@@ -25,14 +25,31 @@ constexpr const char* kOpenInvoices =
     "(ARI1:Amount-ARI1:AmountReconciled NOT= 0 OR "
     "ARI1:Retention-(ARI1:RetentionBillingsApplied+ARI1:RetentionReconciled) NOT=0)";
 
-// What is still open on the invoice in the ARI1 buffer, less retention neither billed nor
-// reconciled.
+void addTag(Long id) {
+  if (noteTagged(id)) return;
+  TAGQUE2.buffer().ID = id;
+  TAGQUE2.ADD(&TagEntry::ID);
+}
+
+void removeTag(Long id) {
+  for (int i = 1; i <= TAGQUE2.RECORDS(); ++i) {
+    if (TAGQUE2.entry(i).ID == id) {
+      TAGQUE2.GET(i);
+      TAGQUE2.DELETE();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- computed columns ------------------------------------------------------------------------------
+
 Decimal openAmountOf() {
   return ARI1.Amount.value() - ARI1.DiscountReconciled.value() - ARI1.AmountReconciled.value() -
          (ARI1.Retention.value() - ARI1.RetentionReconciled.value() - ARI1.RetentionBillingsApplied.value());
 }
 
-// What of the receipt in the ARR buffer is not applied to an invoice nor refunded.
 Decimal unappliedOf() {
   Decimal applied(0);
   FileManager& m = access(ARINVREC);
@@ -56,55 +73,11 @@ bool noteTagged(Long id) {
   return false;
 }
 
-void addTag(Long id) {
-  if (noteTagged(id)) return;
-  TAGQUE2.buffer().ID = id;
-  TAGQUE2.ADD(&TagEntry::ID);
-}
-
-void removeTag(Long id) {
-  for (int i = 1; i <= TAGQUE2.RECORDS(); ++i) {
-    if (TAGQUE2.entry(i).ID == id) {
-      TAGQUE2.GET(i);
-      TAGQUE2.DELETE();
-      return;
-    }
-  }
-}
-
 std::string contactName() {
   std::string name = CON.FirstName.clip() + " ";
   if (!CON.Middle.blank()) name += CON.Middle.clip() + ". ";
   name += CON.LastName.clip();
   return name;
-}
-
-}  // namespace
-
-// ---- computed columns ------------------------------------------------------------------------------
-
-void CustomerForm::ContactBrowse::SetQueueRecord() {
-  p.LocalContactName = contactName();
-  abc::BrowseClass::SetQueueRecord();
-  rows.buffer().Name = p.LocalContactName;
-}
-
-void CustomerForm::NoteBrowse::SetQueueRecord() {
-  p.TagStr = noteTagged(NOTE.RecordID) ? "*" : "";
-  abc::BrowseClass::SetQueueRecord();
-  rows.buffer().Tag = p.TagStr;
-}
-
-void CustomerForm::InvoiceBrowse::SetQueueRecord() {
-  p.OpenAmount = openAmountOf();
-  abc::BrowseClass::SetQueueRecord();
-  rows.buffer().OpenAmount = p.OpenAmount;
-}
-
-void CustomerForm::ReceiptBrowse::SetQueueRecord() {
-  p.UnreconciledAmount = ARR.MiscReceipt ? Decimal(0) : unappliedOf();
-  abc::BrowseClass::SetQueueRecord();
-  rows.buffer().Unreconciled = p.UnreconciledAmount;
 }
 
 // ---- orders and totals ---------------------------------------------------------------------------------
@@ -207,7 +180,6 @@ void CustomerForm::ComputeTotalCurrentlyOpen() {
 void CustomerForm::SetUpLists() {
   abc::WindowManager& tw = ThisWindow;
   const bool viewing = ForRequest(ViewRecord);
-  auto stripe = [](auto& src, auto member) { src.colors(member); };
 
   // 1: phone numbers.
   PhoneList.carries(PHO.RecordID).carries(PHO.CustomerID);
@@ -217,81 +189,29 @@ void CustomerForm::SetUpLists() {
   BRW1.AddRange(PHO.CustomerID, ARC.CustomerID);
 
   // 2: other contacts.
-  ContactSrc.field(&ContactRow::Name);
-  stripe(ContactSrc, &ContactRow::Stripe);
-  ContactSrc.field(&ContactRow::Phone);
-  stripe(ContactSrc, &ContactRow::Stripe);
-  BRW2.Init("?Browse:2", ContactSrc, ContactView, tw, relate(CONTACT));
-  BRW2.AddField(CON.Phone, ContactQ.buffer().Phone);
-  BRW2.AddField(CON.ContactID, ContactQ.buffer().ContactID);
-  BRW2.AddField(CON.CustomerID, ContactQ.buffer().CustomerID);
+  ContactList.carries(CON.ContactID).carries(CON.CustomerID);
+  BRW2.Init("?Browse:2", ContactList.source(), ContactView, tw, relate(CONTACT));
+  ContactList.bind(BRW2);
   BRW2.AddSortOrder(CON.KEYCUSTOMERID);
   BRW2.AddRange(CON.CustomerID, ARC.CustomerID);
 
   // 3: notes, with their tags.
-  NoteSrc.cell([](const NoteRow&, Cell& c) { c.value = Value(""); }).icon([](const NoteRow& r) {
-    return std::string(r.Tag.blank() ? "Checkoff.ico" : "Checkon.ico");
-  });
-  stripe(NoteSrc, &NoteRow::Stripe);
-  NoteSrc.cell([](const NoteRow&, Cell& c) { c.value = Value(""); }).icon([](const NoteRow& r) {
-    return std::string(r.RemindType ? "bell_16.ico" : "checkoff.ico");
-  });
-  stripe(NoteSrc, &NoteRow::Stripe);
-  NoteSrc.field(&NoteRow::NoteDate);
-  stripe(NoteSrc, &NoteRow::Stripe);
-  NoteSrc.field(&NoteRow::Heading);
-  stripe(NoteSrc, &NoteRow::Stripe);
-  NoteSrc.field(&NoteRow::Note);
-  stripe(NoteSrc, &NoteRow::Stripe);
-  BRW3.Init("?Browse:3", NoteSrc, NoteView, tw, relate(NOTES));
-  BRW3.AddField(NOTE.RemindType, NoteQ.buffer().RemindType);
-  BRW3.AddField(NOTE.Date, NoteQ.buffer().NoteDate);
-  BRW3.AddField(NOTE.Heading, NoteQ.buffer().Heading);
-  BRW3.AddField(NOTE.Note, NoteQ.buffer().Note);
-  BRW3.AddField(NOTE.RecordID, NoteQ.buffer().RecordID);
-  BRW3.AddField(NOTE.CustomerID, NoteQ.buffer().CustomerID);
+  NoteList.carries(NOTE.RemindType).carries(NOTE.RecordID).carries(NOTE.CustomerID);
+  BRW3.Init("?Browse:3", NoteList.source(), NoteView, tw, relate(NOTES));
+  NoteList.bind(BRW3);
   BRW3.AddSortOrder(NOTE.KEYCUSTOMERID);
   BRW3.AddRange(NOTE.CustomerID, ARC.CustomerID);
 
   // 4: posted invoices, newest first; all of them or the open ones by the sub-tab.
-  InvoiceSrc.cell([](const InvoiceRow&, Cell& c) { c.value = Value(""); }).icon([](const InvoiceRow& r) {
-    return std::string(r.Voided ? "void.ico" : "checkoff.ico");
-  });
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::InvoiceNo);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::InvoiceDate);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::DueDate);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::JobID);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::Amount);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::Retention);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::AmountReconciled);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::OpenAmount);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  InvoiceSrc.field(&InvoiceRow::Description);
-  stripe(InvoiceSrc, &InvoiceRow::Stripe);
-  BRW4.Init("?Browse:4", InvoiceSrc, InvoiceView, tw, relate(db::File(ARI1)));
-  BRW4.AddField(ARI1.Voided, InvoiceQ.buffer().Voided);
-  BRW4.AddField(ARI1.InvoiceNo, InvoiceQ.buffer().InvoiceNo);
-  BRW4.AddField(ARI1.InvoiceDate, InvoiceQ.buffer().InvoiceDate);
-  BRW4.AddField(ARI1.DueDate, InvoiceQ.buffer().DueDate);
-  BRW4.AddField(ARI1.JobID, InvoiceQ.buffer().JobID);
-  BRW4.AddField(ARI1.Amount, InvoiceQ.buffer().Amount);
-  BRW4.AddField(ARI1.Retention, InvoiceQ.buffer().Retention);
-  BRW4.AddField(ARI1.AmountReconciled, InvoiceQ.buffer().AmountReconciled);
-  BRW4.AddField(ARI1.Description, InvoiceQ.buffer().Description);
-  BRW4.AddField(ARI1.Posted, InvoiceQ.buffer().Posted);
-  BRW4.AddField(ARI1.RetentionBillingsApplied, InvoiceQ.buffer().RetentionBillingsApplied);
-  BRW4.AddField(ARI1.RetentionReconciled, InvoiceQ.buffer().RetentionReconciled);
-  BRW4.AddField(ARI1.DiscountReconciled, InvoiceQ.buffer().DiscountReconciled);
-  BRW4.AddField(ARI1.CustomerID, InvoiceQ.buffer().CustomerID);
-  BRW4.AddField(ARI1.InvoiceID, InvoiceQ.buffer().InvoiceID);
+  InvoiceList.carries(ARI1.Voided)
+      .carries(ARI1.Posted)
+      .carries(ARI1.RetentionBillingsApplied)
+      .carries(ARI1.RetentionReconciled)
+      .carries(ARI1.DiscountReconciled)
+      .carries(ARI1.CustomerID)
+      .carries(ARI1.InvoiceID);
+  BRW4.Init("?Browse:4", InvoiceList.source(), InvoiceView, tw, relate(db::File(ARI1)));
+  InvoiceList.bind(BRW4);
   for (int order = 1; order <= 2; ++order) {
     BRW4.AddSortOrder("+ARI1:CustomerID,-ARI1:InvoiceDate,-ARI1:InvoiceID");
     BRW4.AddRange(ARI1.CustomerID, ARC.CustomerID);
@@ -299,31 +219,9 @@ void CustomerForm::SetUpLists() {
   BRW4.TotalsPass = true;
 
   // 5: posted receipts, newest first.
-  ReceiptSrc.cell([](const ReceiptRow&, Cell& c) { c.value = Value(""); }).icon([](const ReceiptRow& r) {
-    return std::string(r.VoidID ? "void.ico" : "checkoff.ico");
-  });
-  stripe(ReceiptSrc, &ReceiptRow::Stripe);
-  ReceiptSrc.field(&ReceiptRow::ReceiptNumber);
-  stripe(ReceiptSrc, &ReceiptRow::Stripe);
-  ReceiptSrc.field(&ReceiptRow::ReceiptDate);
-  stripe(ReceiptSrc, &ReceiptRow::Stripe);
-  ReceiptSrc.field(&ReceiptRow::Amount);
-  stripe(ReceiptSrc, &ReceiptRow::Stripe);
-  ReceiptSrc.field(&ReceiptRow::CheckNumber);
-  stripe(ReceiptSrc, &ReceiptRow::Stripe);
-  ReceiptSrc.field(&ReceiptRow::DepositRef);
-  stripe(ReceiptSrc, &ReceiptRow::Stripe);
-  ReceiptSrc.field(&ReceiptRow::Unreconciled);
-  stripe(ReceiptSrc, &ReceiptRow::Stripe);
-  BRW5.Init("?Browse:5", ReceiptSrc, ReceiptView, tw, relate(ARRCPT));
-  BRW5.AddField(ARR.VoidID, ReceiptQ.buffer().VoidID);
-  BRW5.AddField(ARR.ReceiptNumber, ReceiptQ.buffer().ReceiptNumber);
-  BRW5.AddField(ARR.ReceiptDate, ReceiptQ.buffer().ReceiptDate);
-  BRW5.AddField(ARR.Amount, ReceiptQ.buffer().Amount);
-  BRW5.AddField(ARR.CheckNumber, ReceiptQ.buffer().CheckNumber);
-  BRW5.AddField(ARR.DepositRef, ReceiptQ.buffer().DepositRef);
-  BRW5.AddField(ARR.MiscReceipt, ReceiptQ.buffer().MiscReceipt);
-  BRW5.AddField(ARR.CustomerID, ReceiptQ.buffer().CustomerID);
+  ReceiptList.carries(ARR.VoidID).carries(ARR.MiscReceipt).carries(ARR.CustomerID);
+  BRW5.Init("?Browse:5", ReceiptList.source(), ReceiptView, tw, relate(ARRCPT));
+  ReceiptList.bind(BRW5);
   BRW5.AddSortOrder("+ARR:CustomerID,-ARR:ReceiptDate,-ARR:ReceiptNumber");
   BRW5.AddRange(ARR.CustomerID, ARC.CustomerID);
   BRW5.TotalsPass = true;
@@ -348,22 +246,7 @@ void CustomerForm::SetUpLists() {
   BRW8.AddRange(ARS.CustomerID, ARC.CustomerID);
 
   // 9: attachments of this customer only.
-  AttachSrc.field(&AttachmentRow::Caption);
-  stripe(AttachSrc, &AttachmentRow::Stripe);
-  AttachSrc.field(&AttachmentRow::ImageType);
-  stripe(AttachSrc, &AttachmentRow::Stripe);
-  AttachType = "ARCust";
-  BRW9.Init("?Browse:9", AttachSrc, AttachView, tw, relate(IMAGES));
-  BRW9.AddField(IMG.Caption, AttachQ.buffer().Caption);
-  BRW9.AddField(IMG.ImageType, AttachQ.buffer().ImageType);
-  BRW9.AddField(IMG.Type, AttachQ.buffer().Type);
-  BRW9.AddField(IMG.NumericID, AttachQ.buffer().NumericID);
-  BRW9.AddField(IMG.RecordID, AttachQ.buffer().RecordID);
-  BRW9.AddSortOrder(IMG.KEYTYPENUMERICID);
-  BRW9.AddRange(IMG.Type, AttachType);
-  BRW9.AddRange(IMG.NumericID, ARC.CustomerID);
-  BRW9.AddLocator(AttachLocator);
-  BRW9.SetFilter("(IMG:Type='ARCust')");
+  Attachments.SetUpList(AttachList, BRW9, AttachView, tw, ARC.CustomerID, AttachLocator);
 
   // The lists' own buttons; a view attaches none.
   if (!viewing) {
@@ -402,14 +285,14 @@ void CustomerForm::SetUpLists() {
 // is the form's own (the history lists view the row), not the list's.
 void CustomerForm::OwnLists() {
   ThisWindow.ownList(BRW1, PhoneList, nullptr, false);
-  ThisWindow.ownList(BRW2, ContactQ, "?Browse:2", nullptr, false);
-  ThisWindow.ownList(BRW3, NoteQ, "?Browse:3", nullptr, false);
-  ThisWindow.ownList(BRW4, InvoiceQ, "?Browse:4", nullptr, false);
-  ThisWindow.ownList(BRW5, ReceiptQ, "?Browse:5", nullptr, false);
+  ThisWindow.ownList(BRW2, ContactList, nullptr, false);
+  ThisWindow.ownList(BRW3, NoteList, nullptr, false);
+  ThisWindow.ownList(BRW4, InvoiceList, nullptr, false);
+  ThisWindow.ownList(BRW5, ReceiptList, nullptr, false);
   ThisWindow.ownList(BRW6, OrderList, nullptr, false);
   ThisWindow.ownList(BRW7, QuoteList, nullptr, false);
   ThisWindow.ownList(BRW8, ShipToList, nullptr, false);
-  ThisWindow.ownList(BRW9, AttachQ, "?Browse:9", &AttachLocator, false);
+  ThisWindow.ownList(BRW9, AttachList, &AttachLocator, false);
 }
 
 // ---- list actions ------------------------------------------------------------------------------------
@@ -435,11 +318,11 @@ Level CustomerForm::NoteBrowse::TakeEvent() {
 
 Level CustomerForm::ShipToBrowse::Ask(Long request) {
   if (request == InsertRecord || request == ChangeRecord) ReportFilter = "AR";
-  return DeclaredFormBrowse::Ask(request);
+  return FormBrowse::Ask(request);
 }
 
 void CustomerForm::AttachBrowse::ResetQueue(abc::ResetMode mode) {
-  p.AttachType = "ARCust";
+  p.Attachments.Type = p.Attachments.Owner().type;
   abc::BrowseClass::ResetQueue(mode);
 }
 
@@ -454,13 +337,13 @@ void CustomerForm::TagNote() {
   const int r = BRW3.CurrentChoice();
   if (r <= 0) return;
   BRW3.UpdateBuffer();
-  NoteRow& row = NoteQ.entry(r);
+  std::string& tag = NoteList.queue().entry(r).icons[0];
   if (noteTagged(NOTE.RecordID)) {
     removeTag(NOTE.RecordID);
-    row.Tag = "";
+    tag = "Checkoff.ico";
   } else {
     addTag(NOTE.RecordID);
-    row.Tag = "*";
+    tag = "Checkon.ico";
   }
   W["?Browse:3"].setSelected(r);
   W.display("?Browse:3");
