@@ -24,7 +24,9 @@
 #include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 namespace crv::host {
 

@@ -34,6 +34,7 @@
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/register.h"
 #include "platform/suite/crvdata/sys/control.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 
