@@ -1426,6 +1426,9 @@ void WebServer::start() {
   d.started = true;
   d.relay_thread = std::thread([&d] { d.relayLoop(); });
   d.listen_thread = std::thread([&d] { d.http->listen_after_bind(); });
+  // The library's stop() does nothing until its listen loop has marked itself running, so a
+  // stop() that came first would leave the loop waiting in accept() for ever.
+  for (int i = 0; i < 5000 && !d.http->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   d.log("serving " + url() + " from " + d.static_root.string());
 }
 
