@@ -267,5 +267,10 @@ test('signing out closes each window through its own close, then the worker ends
   // Nothing of the ended session is left in the company's temporary folder.
   const { readdirSync, existsSync } = await import('node:fs');
   const sessions = path.join(process.env.CRV_E2E_COMPANY, 'temp', 'sessions');
-  if (existsSync(sessions)) assert.deepEqual(readdirSync(sessions), []);
+  // The running server keeps one folder of its own, holding its lock; no session's folder is left.
+  if (existsSync(sessions)) {
+    for (const server of readdirSync(sessions)) {
+      assert.deepEqual(readdirSync(path.join(sessions, server)).filter((f) => f !== '.server-lock'), []);
+    }
+  }
 });

@@ -138,7 +138,7 @@ test('prints to this browser: the pages open in a new tab as a PDF', async () =>
   await dialog.getByRole('button', { name: 'OK' }).click();
   const tab = await opened;
   const url = tab.url() === 'about:blank' ? await tab.waitForURL(/\/api\/download\//).then(() => tab.url()) : tab.url();
-  assert.match(url, /\/api\/download\/[0-9a-f]{64}\/.*\.pdf\?view=1$/);
+  assert.match(url, /\/api\/download\/[0-9a-f]{16}\/.*\.pdf\?view=1$/);
   const got = await page.request.get(url);
   assert.equal(got.headers()['content-type'], 'application/pdf');
   assert.equal(got.headers()['content-disposition'], 'inline');
