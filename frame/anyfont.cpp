@@ -220,7 +220,9 @@ void AnyFontClass::ApplyFontToControl(int control) {
   ui::Control& c = w.control(control);
   if (!hasColumns(c.kind())) return;
   const FontValues own = readFont(w, control);
-  for (int n = 1; n <= c.columnCount(); ++n) {
+  // Columns 1 to MaxListColumns whatever the list holds; the list ignores writes to
+  // columns it does not have.
+  for (int n = 1; n <= MaxListColumns; ++n) {
     FontValues col = n == 1 ? f : readColumnFont(c, n);
     if (n == 1) {
       if (col.name.empty()) col.name = own.name;
@@ -302,7 +304,10 @@ void AnyFontClass::ResizeControl(ControlRecord& r) {
   for (std::size_t i = 0; i < r.COLWIDTH.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
     if (n > c->columnCount()) break;
-    if (toLong(c->prop(PROPLIST::Width, n)) != r.COLWIDTH[i].WIDTH) c->setProp(PROPLIST::Width, n, Value(r.COLWIDTH[i].WIDTH));
+    const ColumnRecord& col = r.COLWIDTH[i];
+    if (toLong(c->prop(PROPLIST::Width, n)) != col.WIDTH) c->setProp(PROPLIST::Width, n, Value(col.WIDTH));
+    // A group's width is the sum of its columns' widths here, so putting the widths back
+    // restores the recorded group widths with them.
   }
 }
 

@@ -63,6 +63,8 @@ class AnyFontClass {
     Byte noFontChange = 0;
   };
 
+  // The columns of a list or combo box that take the new font.
+  static constexpr int MaxListColumns = 100;
   // The object's own event number; TakeEvent hands it to TakeUserEvent.
   static constexpr int PrivateEvent = 2127;
 

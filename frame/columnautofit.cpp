@@ -53,6 +53,8 @@ void ColumnAutoFit::FitColumn(ui::Target list, int column) {
   const int listFontSize = static_cast<int>(c->prop(ui::PROP::FontSize).toInt());
 
   int w = 0;
+  // The header cell has no indent of its own in this list control (only the data cells take
+  // the column's offset), so the header's text and its frame are all it needs.
   if (!col.header.empty()) w = ui::textWidth(col.header, listFont) + 2;
 
   const int cellNo = static_cast<int>(c->prop(PROPLIST::FieldNo, column).toInt());
@@ -67,11 +69,15 @@ void ColumnAutoFit::FitColumn(ui::Target list, int column) {
       }
     }
     const std::string text = CLIP(LEFT(c->cellText(row, column)));
+    // The column's one offset indents the text from its aligned edge; it counts on both
+    // sides so that a fitted cell stays balanced whatever the alignment.
     int cell = ui::textWidth(text, font) + 2 * col.offset;
     if (col.icon) cell += font.size + (c->lineHeight() - listFontSize);
     if (cell + 1 > w) w = cell + 1;
   }
   c->setProp(PROPLIST::Width, column, Value(std::max(w, MinimumWidth)));
+  // A grouped column's group header spans the sum of its columns' widths, which the list
+  // works out from the widths themselves, so the group follows the fitted width.
 }
 
 void ColumnAutoFit::Kill() {

@@ -168,6 +168,59 @@ TEST(AnyFontClass, KeepsWhatTheChoiceDoesNotChange) {
   }
 }
 
+// A wide list with grouped columns: every column up to the hundredth takes the user's
+// font one part at a time, and the groups are recorded and keep their widths.
+TEST(AnyFontClass, WideGroupedListKeepsItsGroupsAndFontsEveryColumn) {
+  Queue<Line> lines;
+  QueueSource<Line> src{lines};
+  src.field(&Line::a).field(&Line::b).field(&Line::c);
+  Window w{"WIDEFONT", "Wide Font"};
+  w.at(10, 20, 300, 200);
+  std::vector<Column> cols;
+  for (int n = 1; n <= AnyFontClass::MaxListColumns; ++n) cols.push_back(Col("C" + std::to_string(n), 10 + n % 7));
+  cols[0].inGroup(1);
+  cols[1].inGroup(1);
+  cols[2].inGroup(2);
+  w.list("?Wide").at(4, 4, 280, 150).from(src).columns(cols);
+  w["?Wide"].column(AnyFontClass::MaxListColumns).font.size = 10;
+  const int group1 = cols[0].width + cols[1].width;
+
+  AnyFontChoice choice;
+  choice.FontName = "Liberation Sans";
+  choice.FontSize = 12;
+  AnyFontClass anyFont;
+  Script s;
+  s.expectWindow("Wide Font")
+      .run([&] {
+        ASSERT_EQ(anyFont.controls().size(), 2u);
+        const auto& rec = anyFont.controls()[1].COLWIDTH;
+        ASSERT_EQ(rec.size(), cols.size());
+        EXPECT_EQ(rec[0].GRP, 1);
+        EXPECT_EQ(rec[0].GRPWIDTH, group1);
+        EXPECT_EQ(rec[2].GRPWIDTH, cols[2].width);
+        EXPECT_EQ(rec[3].GRP, 0);
+        Control& list = w.control("?Wide");
+        EXPECT_EQ(list.prop(PROPLIST::GroupWidth, 1).toInt(), group1);
+        EXPECT_EQ(list.prop(PROPLIST::GroupWidth, 2).toInt(), group1);
+        EXPECT_EQ(list.prop(PROPLIST::GroupWidth, 3).toInt(), cols[2].width);
+        for (int n : {1, 2, 3, 99}) {
+          SCOPED_TRACE(n);
+          EXPECT_EQ(list.column(n).width, cols[static_cast<std::size_t>(n - 1)].width);
+          EXPECT_EQ(columnFont(w, "?Wide", n), (Font{"Liberation Sans", 12, COLOR::None, FONT::Regular, 0}));
+        }
+        // Its own size stays; the name it took from the window follows the user's.
+        EXPECT_EQ(columnFont(w, "?Wide", AnyFontClass::MaxListColumns),
+                  (Font{"Liberation Sans", 10, COLOR::None, FONT::Regular, 0}));
+      })
+      .closeWindow();
+  runWithScript(s, [&] {
+    w.open();
+    anyFont.ApplyUserFont(w, choice);
+    while (w.accept()) {
+    }
+  });
+}
+
 TEST(AnyFontClass, TheObjectsOwnSwitchAndEvent) {
   Form f;
   AnyFontChoice choice;

@@ -125,5 +125,29 @@ TEST(ColumnAutoFit, LeavesHiddenFixedAndUnregisteredColumnsAndRowClicksAlone) {
   EXPECT_EQ(lw.width(2), 30);
 }
 
+// An indented column is fitted with its indent on both sides, and the group it belongs to
+// spans the fitted width at once.
+TEST(ColumnAutoFit, CountsTheIndentAndWidensTheGroup) {
+  ListWindow lw({{1, "Baker"}, {2, "Zenith Homes and Gardens Ltd"}});
+  Control& list = lw.w.control("?List");
+  list.column(2).right(3).inGroup(1);
+  list.column(4).inGroup(1);
+  list.column(6).inGroup(2);
+  list.groupHeader(1, "Who");
+  Script s;
+  s.expectWindow("Fit List")
+      .run([&] { EXPECT_EQ(list.prop(PROPLIST::GroupWidth, 4).toInt(), 30 + 40); })
+      .fitColumn("?List", 2)
+      .run([&] {
+        const int fitted = chars(28) + 2 * 3 + 1;
+        EXPECT_EQ(lw.width(2), fitted);
+        EXPECT_EQ(list.prop(PROPLIST::GroupWidth, 2).toInt(), fitted + 40);
+        EXPECT_EQ(list.prop(PROPLIST::GroupWidth, 4).toInt(), fitted + 40);
+        EXPECT_EQ(list.prop(PROPLIST::GroupWidth, 6).toInt(), 40);
+      })
+      .closeWindow();
+  runWithScript(s, [&] { lw.run(); });
+}
+
 }  // namespace
 }  // namespace crv::ar
