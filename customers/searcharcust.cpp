@@ -35,24 +35,6 @@ std::string addressText() {
   return Str<200>(text).clip();
 }
 
-// The longest run of the search text without a blank or a comma. The parts of the text that
-// is searched (name, address lines, city, state, zip) are joined by those, so any match holds
-// this run inside one stored field: the database can narrow the rows on it before the exact
-// test runs on each row it sends.
-std::string longestRun(const std::string& text) {
-  std::string best;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t from = text.find_first_not_of(" ,", at);
-    if (from == std::string::npos) break;
-    std::size_t to = text.find_first_of(" ,", from);
-    if (to == std::string::npos) to = text.size();
-    if (to - from > best.size()) best = text.substr(from, to - from);
-    at = to;
-  }
-  return best;
-}
-
 // The customers are read a page at a time through a view, so the window opens at once over
 // any number of customers and holds only the rows it shows.
 class SearchProcedure {
@@ -82,13 +64,14 @@ class SearchProcedure {
     ShowInactive = SearchShowInactive;
     BIND("SearchShowActive", ShowActive);
     BIND("SearchShowInactive", ShowInactive);
-    BIND("SearchRun", Run);
     BIND("SearchMatches", [this](std::span<const Value>) { return Value(matches() ? 1 : 0); });
     BRW1.SetFilter(
         "ARC:CustomerID <> 0 AND ((SearchShowActive=1 AND ARC:Active=1) OR (SearchShowInactive=1 AND ARC:Active<>1))");
   }
 
   // The row in the buffers holds the text: name and address as one line, in upper case.
+  // Matched here as each row comes: the database's upper case of every field of every row
+  // costs more than it saves.
   bool matches() const {
     return UPPER(ARC.CustomerName.clip() + " " + addressText()).find(Text) != std::string::npos;
   }
@@ -97,15 +80,6 @@ class SearchProcedure {
   // text do not count; leading ones do.
   void search() {
     Text = UPPER(SearchText.clip());
-    Run = longestRun(Text);
-    BRW1.SetFilter(Run.empty() ? ""
-                               : "INSTRING(SearchRun, UPPER(ARC:CustomerName), 1, 1) > 0"
-                                 " OR INSTRING(SearchRun, UPPER(ARC:Address), 1, 1) > 0"
-                                 " OR INSTRING(SearchRun, UPPER(ARC:Address2), 1, 1) > 0"
-                                 " OR INSTRING(SearchRun, UPPER(ARC:City), 1, 1) > 0"
-                                 " OR INSTRING(SearchRun, UPPER(ARC:State), 1, 1) > 0"
-                                 " OR INSTRING(SearchRun, UPPER(ARC:Zip), 1, 1) > 0",
-                   "run");
     BRW1.SetFilter(Text.empty() ? "" : "SearchMatches()", "text");
     BRW1.ResetQueue(ResetMode::Top);
     DISPLAY("?List");
@@ -131,7 +105,6 @@ class SearchProcedure {
   db::View View1;
   Str<20> SearchText;
   std::string Text;  // the search text in force, in upper case
-  std::string Run;   // its longest run without blanks or commas
   Byte ShowActive = 0;
   Byte ShowInactive = 0;
   bool chosen_ = false;
