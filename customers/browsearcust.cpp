@@ -310,6 +310,12 @@ class CustomerList {
       }
       b.AskProcedure = 1;
       ownList(b, p.List1, &p.Locator1);
+      // A look-up opens at the customer its caller left in the buffer (the number typed in a
+      // receipt or a report's limits); a number no customer has opens the list at the top.
+      if (Request == SelectRecord && ARC.CustomerID != 0 &&
+          Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign) {
+        b.ResetFromFile();
+      }
       return Level::Benign;
     }
 

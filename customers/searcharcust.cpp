@@ -1,12 +1,16 @@
 #include "customers/searcharcust.h"
 
+#include <span>
 #include <string>
 
+#include "frame/browselist.h"
 #include "frame/procedurewindow.h"
+#include "platform/abc/browse.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
-#include "platform/runtime/queue.h"
+#include "platform/db/view.h"
+#include "platform/runtime/expr.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
@@ -20,56 +24,29 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 
-// One customer the window may show, read once when it opens.
-struct Candidate {
-  Long CustomerID = 0;
-  Str<60> Name;
-  Str<200> Address;
-  Str<260> Match;
-};
-
-// One row of the result list.
-struct ResultRow {
-  Long CustomerID = 0;
-  CellColors IDColors;
-  Str<60> Name;
-  CellColors NameColors;
-  Str<200> Address;
-  CellColors AddressColors;
-};
-
 // The address as one line: the first line always, the second line, city and state only when
-// they are there, the zip after one blank.
+// they are there, the zip after one blank; no longer than the list's column holds.
 std::string addressText() {
   std::string text = ARC.Address.clip();
   if (!ARC.Address2.blank()) text += ", " + ARC.Address2.clip();
   if (!ARC.City.blank()) text += ", " + ARC.City.clip();
   if (!ARC.State.blank()) text += ", " + ARC.State.clip();
   text += " " + ARC.Zip.clip();
-  return text;
+  return Str<200>(text).clip();
 }
 
+// The customers are read a page at a time through a view, so the window opens at once over
+// any number of customers and holds only the rows it shows.
 class SearchProcedure {
  public:
-  SearchProcedure() : results_(ResultQueue) {
-    results_.field(&ResultRow::CustomerID)
-        .colors(&ResultRow::IDColors)
-        .field(&ResultRow::Name)
-        .colors(&ResultRow::NameColors)
-        .field(&ResultRow::Address)
-        .colors(&ResultRow::AddressColors);
-
+  SearchProcedure() : View1(ARCUST) {
     Window& w = Win;
     const int height = OPENMAX == 1 && MAXHEIGHT > 0 ? static_cast<int>(MAXHEIGHT) : 220;
     w.at(0, 0, 400, height).resizable().center();
     w.prompt("?SearchText:Prompt", "Search Text").at(6, 8);
     w.entry("?SearchText", SearchText, "@s20").at(52, 7, 90, 10);
     w.button("?Go", "Go").at(146, 6, 30, 12);
-    w.list("?List").at(6, 24, 388, height - 48).from(results_).columns({
-        Col("Customer ID", 48).right().pic("@n_6b").withColors().named("ARC:CustomerID"),
-        Col("Customer Name", 170).withColors().named("ARC:CustomerName"),
-        Col("Address", 800).withColors().named("ARC:Address"),
-    });
+    w.list("?List").at(6, 24, 388, height - 48).imm().from(List1.source()).columns(List1.formats());
     w.button("?OK", "OK").at(296, height - 20, 45, 14);
     w.button("?Cancel", "Cancel").at(346, height - 20, 45, 14);
   }
@@ -77,55 +54,34 @@ class SearchProcedure {
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
-  // Every eligible customer, in customer-name order, once.
-  void loadCandidates() {
-    CandidateQueue.FREE();
-    ResultQueue.FREE();
-    SET(ARC.KEYCUSTOMERNAME);
-    while (Access::get(ARCUST).Next() == Level::Benign) {
-      const bool active = ARC.Active == 1;
-      if (active && SearchShowActive == 0) continue;
-      if (!active && SearchShowInactive == 0) continue;
-      if (ARC.CustomerID == 0) continue;
-      Candidate& c = CandidateQueue.buffer();
-      c.CustomerID = ARC.CustomerID;
-      c.Name = ARC.CustomerName.clip();
-      c.Address = addressText();
-      c.Match = c.Name.clip() + " " + c.Address.clip();
-      CandidateQueue.ADD();
-      appendResult(c);
-    }
-    stripe();
+  void setUpList() {
+    BRW1.Init("?List", List1.source(), View1, ThisWindow, Relate::get(ARCUST));
+    List1.bind(BRW1);
+    BRW1.AddSortOrder(ARC.KEYCUSTOMERNAME);
+    // In the browse's own binding scope, which ends with it. The caller's flags are taken as
+    // the window opens: they are process-wide.
+    ShowActive = SearchShowActive;
+    ShowInactive = SearchShowInactive;
+    BIND("SearchShowActive", ShowActive);
+    BIND("SearchShowInactive", ShowInactive);
+    BIND("SearchMatches", [this](std::span<const Value>) { return Value(matches() ? 1 : 0); });
+    BRW1.SetFilter(
+        "ARC:CustomerID <> 0 AND ((SearchShowActive=1 AND ARC:Active=1) OR (SearchShowInactive=1 AND ARC:Active<>1))");
   }
 
-  void appendResult(const Candidate& c) {
-    ResultRow& r = ResultQueue.buffer();
-    r = ResultRow{};
-    r.CustomerID = c.CustomerID;
-    r.Name = c.Name;
-    r.Address = c.Address;
-    ResultQueue.ADD();
+  // The row in the buffers holds the text: name and address as one line, in upper case.
+  // Matched here as each row comes: the database's upper case of every field of every row
+  // costs more than it saves.
+  bool matches() const {
+    return UPPER(ARC.CustomerName.clip() + " " + addressText()).find(Text) != std::string::npos;
   }
 
-  // Even rows in the button-face colour, odd rows as the list draws them.
-  void stripe() {
-    for (int i = 1; i <= ResultQueue.RECORDS(); ++i) {
-      ResultRow& r = ResultQueue.entry(i);
-      const CellColors c{COLOR::None, i % 2 == 0 ? COLOR::BtnFace : COLOR::None, COLOR::None, COLOR::None};
-      r.IDColors = r.NameColors = r.AddressColors = c;
-    }
-  }
-
-  // The candidates whose name and address hold the text, in their stored order. Trailing
-  // blanks of the text do not count; leading ones do.
+  // The customers whose name and address hold the text, in name order. Trailing blanks of the
+  // text do not count; leading ones do.
   void search() {
-    ResultQueue.FREE();
-    const std::string text = UPPER(SearchText.clip());
-    for (const Candidate& c : CandidateQueue) {
-      if (text.empty() || UPPER(c.Match.clip()).find(text) != std::string::npos) appendResult(c);
-    }
-    stripe();
-    Win["?List"].setSelected(ResultQueue.RECORDS() > 0 ? 1 : 0);
+    Text = UPPER(SearchText.clip());
+    BRW1.SetFilter(Text.empty() ? "" : "SearchMatches()", "text");
+    BRW1.ResetQueue(ResetMode::Top);
     DISPLAY("?List");
   }
 
@@ -133,18 +89,48 @@ class SearchProcedure {
   void choose() {
     if (chosen_) return;
     chosen_ = true;
-    const int row = Win["?List"].selected();
-    if (row >= 1 && row <= ResultQueue.RECORDS()) SearchCustomerID = ResultQueue.entry(row).CustomerID;
+    if (BRW1.CurrentChoice() != 0) {
+      BRW1.UpdateBuffer();
+      SearchCustomerID = ARC.CustomerID;
+    }
     ThisWindow.SetResponse(RequestCompleted);
   }
 
-  Queue<Candidate> CandidateQueue;
-  Queue<ResultRow> ResultQueue;
-  QueueSource<ResultRow> results_;
+  BrowseList List1{"?List",
+                   {
+                       Column(ARC.CustomerID, "Customer ID", 48).right().pic("@n_6b").withColors(),
+                       Column(ARC.CustomerName, "Customer Name", 170).pic("@s60").withColors(),
+                       Computed("Address", 800, [] { return Value(addressText()); }).pic("@s200").withColors(),
+                   }};
+  db::View View1;
   Str<20> SearchText;
+  std::string Text;  // the search text in force, in upper case
+  Byte ShowActive = 0;
+  Byte ShowInactive = 0;
   bool chosen_ = false;
 
   Window Win{"P115$WINDOW", "Search the Customer File"};
+
+  struct BRW1Class : BrowseClass {
+    SearchProcedure& p;
+    explicit BRW1Class(SearchProcedure& proc) : p(proc) {}
+
+    void TakePageLoaded() override {
+      BrowseClass::TakePageLoaded();
+      p.List1.stripe();
+    }
+
+    // A double-click chooses; Enter on the list is the window's (the field navigation).
+    Level TakeEvent() override {
+      const EventInfo& ev = p.Win.event();
+      if (ev.event == EVENT::Accepted && ev.field == p.Win.feq("?List")) {
+        if (KEYCODE() != KEY::MouseLeft2) return Level::Benign;
+        p.choose();
+        return Level::Notify;
+      }
+      return BrowseClass::TakeEvent();
+    }
+  } BRW1{*this};
 
   struct ThisWindowClass : ProcedureWindow {
     SearchProcedure& p;
@@ -157,8 +143,7 @@ class SearchProcedure {
 
     Level SetUp() override {
       CancelControl = p.Win.feq("?Cancel");
-      p.loadCandidates();
-      p.Win["?List"].setSelected(p.ResultQueue.RECORDS() > 0 ? 1 : 0);
+      p.setUpList();
       return Level::Benign;
     }
 
@@ -176,9 +161,6 @@ class SearchProcedure {
       } else if (f == w.feq("?Go")) {
         p.search();
       } else if (f == w.feq("?OK")) {
-        p.choose();
-        return Level::Notify;
-      } else if (f == w.feq("?List") && KEYCODE() == KEY::MouseLeft2) {
         p.choose();
         return Level::Notify;
       }

@@ -140,6 +140,54 @@ TEST_F(CustomerListTest, SelectModeLeavesTheWholeChosenCustomerInTheBuffer) {
   }
 }
 
+// Receipts, report limits and tax limits leave the number typed in ARC:CustomerID before the
+// look-up; the list must open on that customer even when it is pages away from the top.
+TEST_F(CustomerListTest, SelectModeOpensAtTheCustomerPresetInTheBuffer) {
+  company.addCustomer("Acme Builders");
+  for (int i = 0; i < 60; ++i) company.addCustomer("Filler " + std::to_string(100 + i));
+  const Long zed = company.addCustomer("Zed Corp");
+  struct Case {
+    Long preset;
+    const char* highlighted;
+  };
+  for (const Case c : {Case{zed, "Zed Corp"}, Case{65532, "Acme Builders"}, Case{0, "Acme Builders"}}) {
+    SCOPED_TRACE(c.preset);
+    ARC.CustomerName = "Acme Builders";  // what an earlier look-up left: the id decides
+    ARC.CustomerID = c.preset;
+    Script s;
+    const std::string expected = c.highlighted;
+    s.expectWindow("Customer Entry")
+        .run([expected] {
+          Control& list = topWindow()["?Browse:1"];
+          ASSERT_GT(list.selected(), 0);
+          EXPECT_EQ(list.cellText(list.selected(), 2), expected);
+        })
+        .press("?Select");
+    runList(s, SelectRecord);
+    EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+    EXPECT_EQ(ARC.CustomerName.clip(), expected);
+  }
+}
+
+TEST_F(CustomerListTest, TheLocatorHandsTheFocusBackToTheList) {
+  company.addCustomer("Acme Builders");
+  company.addCustomer("Baker Homes");
+  Script s;
+  s.expectWindow("Customer Entry")
+      .expectFocus("?Browse:1")
+      .key("?Browse:1", KEY::Shift | KEY::Tab)  // back from the list lands on the locator
+      .expectFocus("?Browse:1")
+      .clickHeader("?Browse:1", 1)  // a header sort gives the locator another column
+      .key("?Browse:1", KEY::Shift | KEY::Tab)
+      .expectFocus("?Browse:1")
+      .clickHeader("?Browse:1", 1, KEY::Shift)
+      .key("?Browse:1", 'B')
+      .expectText("?Locator", "B")
+      .expectSelected("?Browse:1", 2)
+      .press("?Close");
+  runList(s, 0);
+}
+
 TEST_F(CustomerListTest, ViewModeOpensNothingFromItsButtons) {
   const Long acme = company.addCustomer("Acme Builders");
   company.addInvoice(acme, 'O');

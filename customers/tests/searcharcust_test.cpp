@@ -107,5 +107,30 @@ TEST_F(CustomerSearchTest, NoMatchOrCancelHandsBackNothing) {
   }
 }
 
+// The window holds a page of the customers, not all of them, and a search reaches the rows
+// beyond it, also for a text that runs across the commas of the address.
+TEST_F(CustomerSearchTest, ShowsAPageAndSearchesThemAll) {
+  for (int i = 0; i < 80; ++i) company.addCustomer(CustomerSpec("Filler " + std::to_string(100 + i)).at("2 Elm St"));
+  const Long zed = company.addCustomer(CustomerSpec("Zed Corp").at("5 Birch Ln", "Golden", "CO", "80401"));
+  Script s;
+  s.expectWindow("Search the Customer File")
+      .run([] {
+        const int shown = topWindow()["?List"].rowCount();
+        EXPECT_GT(shown, 0);
+        EXPECT_LT(shown, 84);
+      })
+      .type("?SearchText", "lden, co 804")
+      .expectRows("?List", 1)
+      .expectRow("?List", 1, {std::to_string(zed), "Zed Corp", "5 Birch Ln, Golden, CO 80401"})
+      .type("?SearchText", "ver, co")  // Harbor's "Denver, CO"
+      .expectRows("?List", 1)
+      .type("?SearchText", ",")
+      .expectRows("?List", 3)  // only the three with a city have a comma in their address
+      .type("?SearchText", "lden, co 804")
+      .press("?OK");
+  runSearch(s, 1, 1);
+  EXPECT_EQ(ar::SearchCustomerID, zed);
+}
+
 }  // namespace
 }  // namespace custtest
