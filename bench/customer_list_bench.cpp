@@ -263,7 +263,8 @@ void BM_ListLocator(benchmark::State& state) {
   reportRaw(state, ours, raw, n);  // every letter
 }
 
-// The search window reads every eligible customer once as it opens, then searches in memory.
+// The search window opens on its first page and reads on through the name order until a page
+// of customers matches the search text.
 class SearchUser : public ListUser {
  public:
   SearchUser() : ListUser({}) {}
