@@ -133,6 +133,14 @@ TEST_F(CustomerFormTest, AddsACustomerEnteredOnEveryTabWithTheCompanyDefaults) {
         EXPECT_EQ(ARC.MailingList, 1);
         EXPECT_EQ(ARC.PriceLevel, 1);
         EXPECT_DOUBLE_EQ(ARC.TaxRate, 6.5) << "the company's tax rate";
+        EXPECT_EQ(ARC.DueTerms.clip(), "Net 15") << "and its other terms";
+        EXPECT_EQ(ARC.DueType.clip(), "D");
+        EXPECT_EQ(ARC.DueDays, Decimal(15));
+        EXPECT_EQ(ARC.DiscountTerms.clip(), "1% 10, Net 15");
+        EXPECT_EQ(ARC.DiscountType.clip(), "P");
+        EXPECT_EQ(ARC.DiscountDays, Decimal(10));
+        EXPECT_EQ(ARC.DiscountRate, Decimal::fromText("1.25"));
+        EXPECT_EQ(ARC.FinanceCharge, Decimal::fromText("1.50"));
       })
       .expect("?CopyFrom", PROP::Hide, 0)
       .type("?ARC:CustomerName", "Acme Ltd")
@@ -319,51 +327,90 @@ TEST_F(CustomerFormTest, CopyFromWithoutTheListCopiesNothing) {
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
 }
 
-TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorOrAnEmployee) {
+// The contact manager's list belongs to another module; this stands in for it, picking the
+// contact the test names and checking what the form leaves for it.
+Long gContactToPick = 0;
+std::string gContactFilterSeen;
+void pickContact() {
+  gContactFilterSeen = ReportFilter.str();
+  CMM.RecordID = gContactToPick;
+  GLOBALRESPONSE = RequestCompleted;
+}
+
+TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorAContactOrAnEmployee) {
+  ASSERT_TRUE(abc::addProcedure(abc::makeExport("BrowseCMMaster", &pickContact)));
   FormCompany::add(APVENDOR, [] {
     APV.VendorName = "Steel Supply";
     APV.Address = "9 Mill Rd";
     APV.City = "Gary";
     APV.Phone = "555-0300";
     APV.Email = "sales@steel.example";
+    APV.WebSite = "www.steel.example";
     APV.Contact = "Ray";
   });
+  FormCompany::add(CMMASTER, [] {
+    CMM.Name = "Lakeside Realty";
+    CMM.Address1 = "4 Shore Dr";
+    CMM.City = "Hammond";
+    CMM.Fax = "555-0500";
+    CMM.Email = "desk@lakeside.example";
+    CMM.Web = "www.lakeside-realty-and-property-services.example";  // 49 characters: cut to the customer's 40
+    CMM.Contact = "Dora";
+  });
+  gContactToPick = CMM.RecordID;
   FormCompany::add(PREMP, [] {
     PRE.EmployeeID = 5;
     PRE.LastName = "Baker";
     PRE.FirstName = "Ann";
-    PRE.Middle = "L";
+    PRE.Middle = "Lee";
     PRE.FullName = "Baker, Ann";
     PRE.City = "Joliet";
     PRE.Phone2 = "555-0400";
   });
+  FormCompany::add(PREMP, [] {
+    PRE.EmployeeID = 6;
+    PRE.LastName = "Cole";
+    PRE.Suffix = "Jr.";
+    PRE.FirstName = "Sam";
+    PRE.Middle = "T";
+    PRE.FullName = "Cole, Sam";
+    PRE.City = "Elgin";
+  });
   struct Case {
     const char* choice;
-    const char* window;
+    const char* window;  // null: the stand-in contact list, which shows no window
     const char* row;
     const char* name;
     const char* city;
   } cases[] = {{"Vendor", "Select a Vendor", "Steel Supply", "Steel Supply", "Gary"},
-               {"Employee", "Select an Employee", "Baker, Ann", "Baker; Ann L", "Joliet"}};
+               {"Contact", nullptr, nullptr, "Lakeside Realty", "Hammond"},
+               {"Employee", "Select an Employee", "Baker, Ann", "Baker; Ann Lee", "Joliet"},
+               {"Employee", "Select an Employee", "Cole, Sam", "Cole, Jr.; Sam T", "Elgin"}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.choice);
+    SCOPED_TRACE(k.name);
     Script s;
     s.expectWindow("Adding a Customer  (New)")
         .press("?CopyFrom")
         .expectMessage("Copy name and address information from which file?", "Select File", ICON::Question)
         .withButtons("Vendor|Contact|Employee|Cancel")
-        .answer(k.choice)
-        .expectWindow(k.window)
-        .pickRow("?Browse:1", k.row)
-        .press("?Select")
-        .expectWindow("Adding a Customer  (New)")
+        .answer(k.choice);
+    if (k.window) s.expectWindow(k.window).pickRow("?Browse:1", k.row).press("?Select");
+    s.expectWindow("Adding a Customer  (New)")
         .expectText("?ARC:CustomerName", k.name)
         .expectText("?ARC:City", k.city)
         .press("?OK");
     EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
   }
-  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Baker; Ann L' AND \"Fax\" = '555-0400'"), 1);
-  EXPECT_EQ(company.count("ARCUST", "\"Contact\" = 'Ray' AND \"Email\" = 'sales@steel.example'"), 1);
+  EXPECT_EQ(gContactFilterSeen, "Called From APVendor");
+  EXPECT_EQ(ReportFilter.str(), "") << "cleared after the contact list";
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Baker; Ann Lee' AND \"Fax\" = '555-0400'"), 1);
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Cole, Jr.; Sam T'"), 1);
+  EXPECT_EQ(company.count("ARCUST", "\"Contact\" = 'Ray' AND \"Email\" = 'sales@steel.example' AND "
+                                    "\"WebSite\" = 'www.steel.example'"),
+            1);
+  EXPECT_EQ(company.count("ARCUST", "\"Contact\" = 'Dora' AND \"Fax\" = '555-0500' AND "
+                                    "\"WebSite\" = 'www.lakeside-realty-and-property-service'"),
+            1);
 }
 
 // ---- changing: the change note, the log, the contact -------------------------------------------------
