@@ -270,6 +270,46 @@ TEST_F(CustomerFormTest, AnInsertThatFailsWritesNothingElseEither) {
   EXPECT_EQ(labelRows()[0].U1.clip(), "") << "the edited label goes only with a saved customer";
 }
 
+TEST_F(CustomerFormTest, CancellingANewCustomerTakesTheRowsEnteredForItAway) {
+  Long primed = 0;
+  Script s;
+  s.expectWindow("Adding a Customer  (New)")
+      .type("?ARC:CustomerName", "Gone Before Saved")
+      .run([&] {
+        // What the ship-to, phone and contact forms write while the new customer is on screen.
+        primed = ARC.CustomerID;
+        FormCompany::add(ARSHIPTO, [&] {
+          ARS.CustomerID = primed;
+          ARS.Name = "Site office";
+        });
+        FormCompany::add(PHONE, [&] {
+          PHO.CustomerID = primed;
+          PHO.Number = "555-0199";
+        });
+        FormCompany::add(CONTACT, [&] {
+          CON.CustomerID = primed;
+          CON.LastName = "Vale";
+        });
+      })
+      .press("?Cancel");
+  EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+  ASSERT_NE(primed, 0);
+  const std::string mine = "\"CustomerID\" = " + std::to_string(primed);
+  for (const char* table : {"ARSHIPTO", "PHONE", "CONTACT"}) EXPECT_EQ(company.count(table, mine), 0) << table;
+
+  // The next new customer gets the number back, and nothing with it.
+  Long next = 0;
+  Script again;
+  again.expectWindow("Adding a Customer  (New)")
+      .run([&] { next = ARC.CustomerID; })
+      .type("?ARC:CustomerName", "Saved After")
+      .press("?OK");
+  EXPECT_EQ(run(again, InsertRecord), RequestCompleted);
+  EXPECT_EQ(next, primed);
+  for (const char* table : {"ARSHIPTO", "PHONE", "CONTACT"}) EXPECT_EQ(company.count(table, mine), 0) << table;
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Saved After'"), 1);
+}
+
 TEST_F(CustomerFormTest, PostalCodeAndTaxCodeLookUpsFillTheTaxCodeAndRate) {
   FormCompany::add(ARTCODE, [] {
     ART.TaxCode = "CNTY";
