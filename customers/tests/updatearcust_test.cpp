@@ -246,6 +246,44 @@ TEST_F(CustomerFormTest, OkRefusesWhatItMustAndSavesNothing) {
   }
 }
 
+TEST_F(CustomerFormTest, EveryLookUpFieldOpensItsListForAnUnknownValueAndOnF2) {
+  struct Case {
+    const char* field;
+    const char* unknown;
+    const char* list;
+    const char* pick;
+  } cases[] = {{"?ARC:TaxCode", "ZZZ", "Select a Sales Tax Code", "CITY"},
+               {"?ARC:IncomeAccount", "8888", "Select a G/L Account (Income)", "4000"},
+               {"?ARC:ARAccount", "9999", "Select a G/L Account (Receivable)", "1200"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.field);
+    Script s;
+    s.expectWindow("Adding a Customer  (New)")
+        .press("?Tab:2")
+        // Unknown: the list opens; leaving it without a pick puts the focus back on the field.
+        .type(k.field, k.unknown)
+        .expectWindow(k.list)
+        .press("?Close")
+        .expectWindow("Adding a Customer  (New)")
+        .expectFocus(k.field)
+        // Typed again: the row picked is copied back.
+        .type(k.field, k.unknown)
+        .expectWindow(k.list)
+        .pickRow("?Browse:1", k.pick)
+        .press("?Select")
+        .expectWindow("Adding a Customer  (New)")
+        .expectText(k.field, k.pick)
+        // F2 in the field presses its button: the same list, left without a pick, changes nothing.
+        .key(k.field, KEY::F2)
+        .expectWindow(k.list)
+        .press("?Close")
+        .expectWindow("Adding a Customer  (New)")
+        .expectText(k.field, k.pick)
+        .press("?Cancel");
+    EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+  }
+}
+
 TEST_F(CustomerFormTest, AnInsertThatFailsWritesNothingElseEither) {
   const Long taken = acme();
   Script s;
