@@ -572,6 +572,14 @@ void CustomerForm::ThisWindowClass::PrimeFields() {
   readCompany();
   ARC.Type = "O";
   // The company's default terms and rates.
+  ARC.DueTerms = SYS.DefaultDueTerms;
+  ARC.DueType = SYS.DefaultDueType;
+  ARC.DueDays = SYS.DefaultDueDays;
+  ARC.DiscountTerms = SYS.DefaultDiscountTerms;
+  ARC.DiscountType = SYS.DefaultDiscountType;
+  ARC.DiscountDays = SYS.DefaultDiscountDays;
+  ARC.DiscountRate = SYS.DefaultDiscountRate;
+  ARC.FinanceCharge = SYS.DefaultFinanceCharge;
   ARC.TaxRate = SYS.SalesTaxRate;
   ARC.PriceLevel = 1;
   ARC.Active = 1;
@@ -787,8 +795,7 @@ void CustomerForm::ZipAccepted() {
   ARC.Zip = EDITZIPCODE(ARC.Zip.clip());
   W.display("?ARC:Zip");
   if (ThisWindow.AcceptingAll()) return;
-  const std::string zip = ARC.Zip.clip();
-  ARZ.ZipCode = zip.size() == 10 ? zip : SUB(zip, 1, 5) + "-0000";
+  ARZ.ZipCode = zipTaxKey(ARC.Zip.clip());
   if (access(ARZIPTAX).TryFetch(ARZ.KEYZIPCODE) != Level::Benign) {
     clearError();
     return;
@@ -827,6 +834,7 @@ void CustomerForm::CopyFrom() {
     ARC.Phone = APV.Phone;
     ARC.Fax = APV.Fax;
     ARC.Email = APV.Email;
+    ARC.WebSite = APV.WebSite;
     ARC.Contact = APV.Contact;
   } else if (from == 2) {
     ReportFilter = "Called From APVendor";
@@ -861,7 +869,9 @@ void CustomerForm::CopyFrom() {
       clearError();
       return;
     }
-    ARC.CustomerName = PRE.LastName.clip() + "; " + PRE.FirstName.clip() + " " + PRE.Middle.clip();
+    std::string name = PRE.LastName.clip();
+    if (!PRE.Suffix.clip().empty()) name += ", " + PRE.Suffix.clip();
+    ARC.CustomerName = name + "; " + PRE.FirstName.clip() + " " + PRE.Middle.clip();
     ARC.Address = PRE.Address1;
     ARC.Address2 = PRE.Address2;
     ARC.City = PRE.City;

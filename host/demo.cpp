@@ -39,6 +39,14 @@ std::string lowered(std::string s) {
   return s;
 }
 
+// A vendor's name as a web address part: letters and digits only, lower case.
+std::string webName(std::string_view name) {
+  std::string out;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 // The ids the customers were given, by their number in the sample (1-based).
 std::array<Long, DemoCounts::customers + 1> gCustomerId{};
 Long customerId(int no) { return gCustomerId[static_cast<std::size_t>(no)]; }
@@ -436,7 +444,7 @@ void writeReference(Date asOf) {
   for (const City& c : kCities) {
     if (std::string_view(c.name) == "Seattle") continue;
     CLEAR(ARZ);
-    ARZ.ZipCode = c.zip;
+    ARZ.ZipCode = zipTaxKey(c.zip);
     ARZ.TaxCode = c.taxCode;
     must(ADD(ARZIPTAX), "postal tax codes");
   }
@@ -494,6 +502,7 @@ void writeReference(Date asOf) {
     APV.State = "WA";
     APV.Zip = c.zip;
     APV.Contact = v.contact;
+    APV.WebSite = "www." + webName(v.name) + ".example.com";
     APV.Active = 1;
     APV.DueType = "N";
     APV.DueDays = 30;
@@ -989,6 +998,16 @@ void writeDocuments(Date asOf) {
   SET(SYS.KEYRECORDID);
   must(NEXT(SYSTEMS), "company settings");
   SYS.NextARInvoice = static_cast<ULong>(nextNo);
+  // The terms a new customer starts with.
+  SYS.DefaultDueTerms = "Net 30";
+  SYS.DefaultDueType = "N";
+  SYS.DefaultDueDays = 30;
+  SYS.DefaultDiscountTerms = "2% 10, Net 30";
+  SYS.DefaultDiscountType = "N";
+  SYS.DefaultDiscountDays = 10;
+  SYS.DefaultDiscountRate = Decimal(2);
+  SYS.DefaultFinanceCharge = money("1.50");
+  SYS.AskForMissingJob = 1;
   must(PUT(SYSTEMS), "company settings");
 }
 

@@ -206,6 +206,7 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     // The sample company's office mailbox: reports e-mailed from the sample go out from it.
     if (o.demo) USR.Email = std::string(kDemoOfficeEmail);
     USR.CustomerAccess = 1;
+    USR.Commission = 1;
     USR.CustomerTabs = "1111111111";
     USR.VendorAccess = 1;
     USR.EmployeeAccess = 1;

@@ -25,6 +25,14 @@ FormCompany::FormCompany() {
   add(SYSTEMS, [] {
     SYS.CompanyName = "Corvane Test Builders";
     SYS.SalesTaxRate = 6.5;
+    SYS.DefaultDueTerms = "Net 15";
+    SYS.DefaultDueType = "D";
+    SYS.DefaultDueDays = 15;
+    SYS.DefaultDiscountTerms = "1% 10, Net 15";
+    SYS.DefaultDiscountType = "P";
+    SYS.DefaultDiscountDays = 10;
+    SYS.DefaultDiscountRate = Decimal::fromText("1.25");
+    SYS.DefaultFinanceCharge = Decimal::fromText("1.50");
     SYS.CustomerChangeNotes = 1;
     SYS.SalesOrderName = "Work Order";
   });

@@ -133,6 +133,14 @@ TEST_F(CustomerFormTest, AddsACustomerEnteredOnEveryTabWithTheCompanyDefaults) {
         EXPECT_EQ(ARC.MailingList, 1);
         EXPECT_EQ(ARC.PriceLevel, 1);
         EXPECT_DOUBLE_EQ(ARC.TaxRate, 6.5) << "the company's tax rate";
+        EXPECT_EQ(ARC.DueTerms.clip(), "Net 15") << "and its other terms";
+        EXPECT_EQ(ARC.DueType.clip(), "D");
+        EXPECT_EQ(ARC.DueDays, Decimal(15));
+        EXPECT_EQ(ARC.DiscountTerms.clip(), "1% 10, Net 15");
+        EXPECT_EQ(ARC.DiscountType.clip(), "P");
+        EXPECT_EQ(ARC.DiscountDays, Decimal(10));
+        EXPECT_EQ(ARC.DiscountRate, Decimal::fromText("1.25"));
+        EXPECT_EQ(ARC.FinanceCharge, Decimal::fromText("1.50"));
       })
       .expect("?CopyFrom", PROP::Hide, 0)
       .type("?ARC:CustomerName", "Acme Ltd")
@@ -238,6 +246,44 @@ TEST_F(CustomerFormTest, OkRefusesWhatItMustAndSavesNothing) {
   }
 }
 
+TEST_F(CustomerFormTest, EveryLookUpFieldOpensItsListForAnUnknownValueAndOnF2) {
+  struct Case {
+    const char* field;
+    const char* unknown;
+    const char* list;
+    const char* pick;
+  } cases[] = {{"?ARC:TaxCode", "ZZZ", "Select a Sales Tax Code", "CITY"},
+               {"?ARC:IncomeAccount", "8888", "Select a G/L Account (Income)", "4000"},
+               {"?ARC:ARAccount", "9999", "Select a G/L Account (Receivable)", "1200"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.field);
+    Script s;
+    s.expectWindow("Adding a Customer  (New)")
+        .press("?Tab:2")
+        // Unknown: the list opens; leaving it without a pick puts the focus back on the field.
+        .type(k.field, k.unknown)
+        .expectWindow(k.list)
+        .press("?Close")
+        .expectWindow("Adding a Customer  (New)")
+        .expectFocus(k.field)
+        // Typed again: the row picked is copied back.
+        .type(k.field, k.unknown)
+        .expectWindow(k.list)
+        .pickRow("?Browse:1", k.pick)
+        .press("?Select")
+        .expectWindow("Adding a Customer  (New)")
+        .expectText(k.field, k.pick)
+        // F2 in the field presses its button: the same list, left without a pick, changes nothing.
+        .key(k.field, KEY::F2)
+        .expectWindow(k.list)
+        .press("?Close")
+        .expectWindow("Adding a Customer  (New)")
+        .expectText(k.field, k.pick)
+        .press("?Cancel");
+    EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+  }
+}
+
 TEST_F(CustomerFormTest, AnInsertThatFailsWritesNothingElseEither) {
   const Long taken = acme();
   Script s;
@@ -260,6 +306,46 @@ TEST_F(CustomerFormTest, AnInsertThatFailsWritesNothingElseEither) {
   EXPECT_EQ(company.count("USERLOG"), 0) << "nothing was added, so nothing is logged";
   ASSERT_EQ(labelRows().size(), 1u) << "the labels' row made when the form opened";
   EXPECT_EQ(labelRows()[0].U1.clip(), "") << "the edited label goes only with a saved customer";
+}
+
+TEST_F(CustomerFormTest, CancellingANewCustomerTakesTheRowsEnteredForItAway) {
+  Long primed = 0;
+  Script s;
+  s.expectWindow("Adding a Customer  (New)")
+      .type("?ARC:CustomerName", "Gone Before Saved")
+      .run([&] {
+        // What the ship-to, phone and contact forms write while the new customer is on screen.
+        primed = ARC.CustomerID;
+        FormCompany::add(ARSHIPTO, [&] {
+          ARS.CustomerID = primed;
+          ARS.Name = "Site office";
+        });
+        FormCompany::add(PHONE, [&] {
+          PHO.CustomerID = primed;
+          PHO.Number = "555-0199";
+        });
+        FormCompany::add(CONTACT, [&] {
+          CON.CustomerID = primed;
+          CON.LastName = "Vale";
+        });
+      })
+      .press("?Cancel");
+  EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+  ASSERT_NE(primed, 0);
+  const std::string mine = "\"CustomerID\" = " + std::to_string(primed);
+  for (const char* table : {"ARSHIPTO", "PHONE", "CONTACT"}) EXPECT_EQ(company.count(table, mine), 0) << table;
+
+  // The next new customer gets the number back, and nothing with it.
+  Long next = 0;
+  Script again;
+  again.expectWindow("Adding a Customer  (New)")
+      .run([&] { next = ARC.CustomerID; })
+      .type("?ARC:CustomerName", "Saved After")
+      .press("?OK");
+  EXPECT_EQ(run(again, InsertRecord), RequestCompleted);
+  EXPECT_EQ(next, primed);
+  for (const char* table : {"ARSHIPTO", "PHONE", "CONTACT"}) EXPECT_EQ(company.count(table, mine), 0) << table;
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Saved After'"), 1);
 }
 
 TEST_F(CustomerFormTest, PostalCodeAndTaxCodeLookUpsFillTheTaxCodeAndRate) {
@@ -319,51 +405,90 @@ TEST_F(CustomerFormTest, CopyFromWithoutTheListCopiesNothing) {
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
 }
 
-TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorOrAnEmployee) {
+// The contact manager's list belongs to another module; this stands in for it, picking the
+// contact the test names and checking what the form leaves for it.
+Long gContactToPick = 0;
+std::string gContactFilterSeen;
+void pickContact() {
+  gContactFilterSeen = ReportFilter.str();
+  CMM.RecordID = gContactToPick;
+  GLOBALRESPONSE = RequestCompleted;
+}
+
+TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorAContactOrAnEmployee) {
+  ASSERT_TRUE(abc::addProcedure(abc::makeExport("BrowseCMMaster", &pickContact)));
   FormCompany::add(APVENDOR, [] {
     APV.VendorName = "Steel Supply";
     APV.Address = "9 Mill Rd";
     APV.City = "Gary";
     APV.Phone = "555-0300";
     APV.Email = "sales@steel.example";
+    APV.WebSite = "www.steel.example";
     APV.Contact = "Ray";
   });
+  FormCompany::add(CMMASTER, [] {
+    CMM.Name = "Lakeside Realty";
+    CMM.Address1 = "4 Shore Dr";
+    CMM.City = "Hammond";
+    CMM.Fax = "555-0500";
+    CMM.Email = "desk@lakeside.example";
+    CMM.Web = "www.lakeside-realty-and-property-services.example";  // 49 characters: cut to the customer's 40
+    CMM.Contact = "Dora";
+  });
+  gContactToPick = CMM.RecordID;
   FormCompany::add(PREMP, [] {
     PRE.EmployeeID = 5;
     PRE.LastName = "Baker";
     PRE.FirstName = "Ann";
-    PRE.Middle = "L";
+    PRE.Middle = "Lee";
     PRE.FullName = "Baker, Ann";
     PRE.City = "Joliet";
     PRE.Phone2 = "555-0400";
   });
+  FormCompany::add(PREMP, [] {
+    PRE.EmployeeID = 6;
+    PRE.LastName = "Cole";
+    PRE.Suffix = "Jr.";
+    PRE.FirstName = "Sam";
+    PRE.Middle = "T";
+    PRE.FullName = "Cole, Sam";
+    PRE.City = "Elgin";
+  });
   struct Case {
     const char* choice;
-    const char* window;
+    const char* window;  // null: the stand-in contact list, which shows no window
     const char* row;
     const char* name;
     const char* city;
   } cases[] = {{"Vendor", "Select a Vendor", "Steel Supply", "Steel Supply", "Gary"},
-               {"Employee", "Select an Employee", "Baker, Ann", "Baker; Ann L", "Joliet"}};
+               {"Contact", nullptr, nullptr, "Lakeside Realty", "Hammond"},
+               {"Employee", "Select an Employee", "Baker, Ann", "Baker; Ann Lee", "Joliet"},
+               {"Employee", "Select an Employee", "Cole, Sam", "Cole, Jr.; Sam T", "Elgin"}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.choice);
+    SCOPED_TRACE(k.name);
     Script s;
     s.expectWindow("Adding a Customer  (New)")
         .press("?CopyFrom")
         .expectMessage("Copy name and address information from which file?", "Select File", ICON::Question)
         .withButtons("Vendor|Contact|Employee|Cancel")
-        .answer(k.choice)
-        .expectWindow(k.window)
-        .pickRow("?Browse:1", k.row)
-        .press("?Select")
-        .expectWindow("Adding a Customer  (New)")
+        .answer(k.choice);
+    if (k.window) s.expectWindow(k.window).pickRow("?Browse:1", k.row).press("?Select");
+    s.expectWindow("Adding a Customer  (New)")
         .expectText("?ARC:CustomerName", k.name)
         .expectText("?ARC:City", k.city)
         .press("?OK");
     EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
   }
-  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Baker; Ann L' AND \"Fax\" = '555-0400'"), 1);
-  EXPECT_EQ(company.count("ARCUST", "\"Contact\" = 'Ray' AND \"Email\" = 'sales@steel.example'"), 1);
+  EXPECT_EQ(gContactFilterSeen, "Called From APVendor");
+  EXPECT_EQ(ReportFilter.str(), "") << "cleared after the contact list";
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Baker; Ann Lee' AND \"Fax\" = '555-0400'"), 1);
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Cole, Jr.; Sam T'"), 1);
+  EXPECT_EQ(company.count("ARCUST", "\"Contact\" = 'Ray' AND \"Email\" = 'sales@steel.example' AND "
+                                    "\"WebSite\" = 'www.steel.example'"),
+            1);
+  EXPECT_EQ(company.count("ARCUST", "\"Contact\" = 'Dora' AND \"Fax\" = '555-0500' AND "
+                                    "\"WebSite\" = 'www.lakeside-realty-and-property-service'"),
+            1);
 }
 
 // ---- changing: the change note, the log, the contact -------------------------------------------------

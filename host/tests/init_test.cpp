@@ -310,6 +310,39 @@ TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
   EXPECT_EQ(company_.companyName, kDemoCompanyName);
 }
 
+TEST_F(DemoCompanyTest, ACustomersPostalCodeFindsItsTaxCodeAsTheCustomerFormLooksItUp) {
+  use({ARCUST, ARZIPTAX, SYSTEMS, APVENDOR});
+  std::map<std::string, std::string> taxByZip;
+  SET(ARZIPTAX);
+  while (NEXT(ARZIPTAX)) taxByZip[ARZ.ZipCode.clip()] = ARZ.TaxCode.clip();
+  int found = 0;
+  SET(ARC.KEYCUSTOMERID);
+  while (NEXT(ARCUST)) {
+    const auto row = taxByZip.find(zipTaxKey(ARC.Zip.clip()));
+    if (row == taxByZip.end()) continue;  // a postal code the table leaves out
+    ++found;
+    if (ARC.TaxCode.clip() != "EXEMPT") {
+      EXPECT_EQ(row->second, ARC.TaxCode.clip()) << ARC.CustomerName.clip();
+    }
+  }
+  EXPECT_GT(found, DemoCounts::customers / 2);
+  clearError();
+
+  // A new customer gets the company's terms, and a vendor copied to a customer brings its web site.
+  SET(SYS.KEYRECORDID);
+  ASSERT_TRUE(NEXT(SYSTEMS));
+  EXPECT_EQ(SYS.DefaultDueTerms.clip(), "Net 30");
+  EXPECT_EQ(SYS.DefaultDueType.clip(), "N");
+  EXPECT_EQ(SYS.DefaultDueDays, Decimal(30));
+  EXPECT_FALSE(SYS.DefaultDiscountTerms.blank());
+  EXPECT_FALSE(SYS.DefaultDiscountType.blank());
+  EXPECT_EQ(SYS.DefaultDiscountDays, Decimal(10));
+  EXPECT_EQ(SYS.DefaultDiscountRate, Decimal(2));
+  EXPECT_EQ(SYS.DefaultFinanceCharge, Decimal::fromText("1.50"));
+  SET(APV.KEYVENDORNAME);
+  while (NEXT(APVENDOR)) EXPECT_THAT(APV.WebSite.clip(), HasSubstr(".example.com")) << APV.VendorName.clip();
+}
+
 TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
   use({ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC});
   std::map<Long, Decimal> open;  // by customer

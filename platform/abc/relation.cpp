@@ -37,6 +37,11 @@ std::vector<RelationDef> builtIns() {
                RIRule::Cascade,
                RIRule::Cascade,
                {}});
+  // Phone numbers and other contacts of the customer's own form.
+  r.push_back(
+      {"ARCUST", "PHONE", "KEYCUSTOMERID", {{"CustomerID", "CustomerID", ""}}, RIRule::Cascade, RIRule::Cascade, {}});
+  r.push_back(
+      {"ARCUST", "CONTACT", "KEYCUSTOMERID", {{"CustomerID", "CustomerID", ""}}, RIRule::Cascade, RIRule::Cascade, {}});
   r.push_back(
       {"ARCUST", "NOTES", "KEYCUSTOMERID", {{"CustomerID", "CustomerID", ""}}, RIRule::Cascade, RIRule::Cascade, {}});
   // Attachments name their owner by its table's label and numeric id.
@@ -174,14 +179,15 @@ class BufferGuard {
 using AfterList = std::vector<std::function<void()>>;
 
 // Deletes the row read last of `file` (its values in `stored`) and what hangs off it, by the
-// relations' rules. The transaction is the caller's.
-Level deleteTree(FileManager& m, const db::File& file, const void* stored, AfterList& after) {
+// relations' rules. The transaction is the caller's. Without `ownRow` only what hangs off a
+// row that was never written goes: the rows entered for a new record its user gave up.
+Level deleteTree(FileManager& m, const db::File& file, const void* stored, AfterList& after, bool ownRow = true) {
   const db::TableDef& table = file.table();
   const std::vector<Resolved> rels = resolvedOf(table);
   std::vector<std::shared_ptr<void>> links;
   for (const Resolved& r : rels) {
     links.push_back(linkRecord(r, table, stored));
-    if (r.def.onDelete != RIRule::Restrict) continue;
+    if (!ownRow || r.def.onDelete != RIRule::Restrict) continue;
     BufferGuard guard(*r.child, r.child->threadBuffer());
     std::vector<std::int64_t> rows;
     if (!childRows(r, links.back().get(), rows, 1)) return failOn(m, Msg::DeleteError);
@@ -191,8 +197,10 @@ Level deleteTree(FileManager& m, const db::File& file, const void* stored, After
     }
   }
   // The row goes first; what hangs off it follows in the same transaction.
-  const std::int64_t pos = db::POSITION(file);
-  if (pos == 0 || !db::GET(file, pos) || !db::DELETE(file)) return failOn(m, Msg::DeleteError);
+  if (ownRow) {
+    const std::int64_t pos = db::POSITION(file);
+    if (pos == 0 || !db::GET(file, pos) || !db::DELETE(file)) return failOn(m, Msg::DeleteError);
+  }
   for (std::size_t i = 0; i < rels.size(); ++i) {
     const Resolved& r = rels[i];
     if (r.def.onDelete != RIRule::Cascade && r.def.onDelete != RIRule::Clear) continue;
@@ -318,6 +326,31 @@ Level RelationManager::Delete(bool ask) {
     for (auto& fn : after) fn();
   }
   return rv;
+}
+
+void RelationManager::CancelNew() {
+  // Rows entered for the new record while it was on screen (a ship-to, a phone number) carry
+  // its reserved number; the number goes back for the next record, so they go too.
+  FileManager& m = *me_;
+  const db::TableDef& table = m.Table();
+  const db::KeyDef* ak = table.autoincKey();
+  if (ak && m.Opened()) {
+    const db::FieldDef& f = table.fields[static_cast<std::size_t>(ak->parts.back().field)];
+    if (f.io->getInt(f.element(m.Buffer())) != 0) {
+      std::vector<db::File> files;
+      std::vector<const db::TableDef*> seen;
+      collectFiles(table, m.Buffer(), files, seen);
+      std::shared_ptr<void> mine = m.CopyRecord();
+      AfterList after;
+      const Level rv = transaction(m, LogoutSeconds, files, Msg::DeleteError,
+                                   [&] { return deleteTree(m, m.GetFile(), mine.get(), after, false); });
+      m.RestoreRecord(mine.get());
+      if (rv == Level::Benign) {
+        for (auto& fn : after) fn();
+      }
+    }
+  }
+  m.CancelNew();
 }
 
 Level RelationManager::DeleteCurrent() {

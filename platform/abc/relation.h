@@ -80,7 +80,9 @@ class RelationManager : public UpdateTarget {
   // ---- UpdateTarget: the file manager's, with the relations' rules on delete and update
   std::string TargetName() const override { return me_->TargetName(); }
   Level PrimeNew() override { return me_->PrimeNew(); }
-  void CancelNew() override { me_->CancelNew(); }
+  // Gives up the new record: what was entered under its reserved number goes, by the
+  // relations' delete rules, and the number goes back.
+  void CancelNew() override;
   Level InsertNew() override { return me_->InsertNew(); }
   Level HoldCurrent() override { return me_->HoldCurrent(); }
   Level RefreshCurrent() override { return me_->RefreshCurrent(); }

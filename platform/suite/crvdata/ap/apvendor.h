@@ -15,6 +15,7 @@ namespace crv {
   F(Phone, STRING, 20)           \
   F(Fax, STRING, 20)             \
   F(Email, STRING, 60)           \
+  F(WebSite, STRING, 40)         \
   F(Contact, STRING, 40)         \
   F(Active, BYTE)                \
   F(DueType, STRING, 1)          \

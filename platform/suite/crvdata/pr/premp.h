@@ -7,7 +7,8 @@ namespace crv {
 #define PREMP_FIELDS(F, FA)       \
   F(EmployeeID, USHORT)           \
   F(FirstName, STRING, 20)        \
-  F(Middle, STRING, 1)            \
+  F(Middle, STRING, 20)           \
+  F(Suffix, STRING, 8)            \
   F(LastName, STRING, 20)         \
   F(FullName, STRING, 50)         \
   F(Address1, STRING, 50)         \
@@ -21,6 +22,7 @@ namespace crv {
   F(JobTitle, STRING, 15)         \
   F(Status, BYTE)                 \
   F(ProjectManager, BYTE)         \
+  F(AssistantManager, BYTE)       \
   F(Commission, BYTE)             \
   F(CommissionRate, REAL)         \
   F(RegularRate, DECIMAL, 15, 2)  \

@@ -81,6 +81,15 @@ namespace crv {
   F(TMBillingBatchID, USHORT)                 \
   F(CustomerChangeNotes, BYTE)                \
   F(SalesTaxRate, REAL)                       \
+  F(DefaultDueTerms, STRING, 20)              \
+  F(DefaultDueType, STRING, 1)                \
+  F(DefaultDueDays, DECIMAL, 3, 0)            \
+  F(DefaultDiscountTerms, STRING, 20)         \
+  F(DefaultDiscountType, STRING, 1)           \
+  F(DefaultDiscountDays, DECIMAL, 3, 0)       \
+  F(DefaultDiscountRate, DECIMAL, 5, 2)       \
+  F(DefaultFinanceCharge, DECIMAL, 5, 2)      \
+  F(AskForMissingJob, BYTE)                   \
   F(VATaxPercent, REAL)                       \
   F(DefaultTaxable, BYTE)                     \
   F(CostingMethod, STRING, 1)                 \

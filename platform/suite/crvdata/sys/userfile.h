@@ -4,7 +4,9 @@
 
 namespace crv {
 
-// Passwords are kept only as salted hashes.
+// Passwords are kept only as salted hashes. Commission lets the user see and enter commission
+// lines; EmployeeID links the user to an employee, whose managed jobs alone the user sees when
+// JobSetting is "0"; OptionText holds one-character switches by position.
 #define USERFILE_FIELDS(F, FA)      \
   F(RecordID, LONG)                 \
   F(UserID, STRING, 3)              \
@@ -27,7 +29,11 @@ namespace crv {
   F(PrintSalesOrders, BYTE)         \
   F(CreateInvoicesFromOrders, BYTE) \
   F(FulfilOrders, BYTE)             \
-  F(CreatePurchaseOrders, BYTE)
+  F(CreatePurchaseOrders, BYTE)     \
+  F(Commission, BYTE)               \
+  F(EmployeeID, USHORT)             \
+  F(JobSetting, STRING, 1)          \
+  F(OptionText, STRING, 20)
 #define USERFILE_KEYS(K)                         \
   K(KEYRECORDID, "+RecordID", "primary autoinc") \
   K(KEYUSERID, "+UserID", "unique nocase")
