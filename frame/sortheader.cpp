@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/db/dictionary.h"
+#include "platform/db/view.h"
 #include "platform/runtime/strings.h"
 
 namespace crv::ar {
@@ -243,11 +244,9 @@ bool SortHeaderClass::ValidateColumn(std::string_view fieldName) {
   const std::string name = CLIP(std::string(fieldName));
   if (name.empty()) return false;
   if (!view_) return true;
-  // A field of the view's tables, named with a buffer's prefix ("ARC:CustomerName").
-  const auto colon = name.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  const db::BufferDef* buffer = db::findBuffer(name.substr(0, colon));
-  return buffer && buffer->table && buffer->table->fieldIndex(name.substr(colon + 1)) >= 0;
+  // Only a field of the list's own tables ("ARC:CustomerName"): the view cannot order by
+  // anything else.
+  return view_->hasField(db::FieldName(name));
 }
 
 bool SortHeaderClass::ConfirmColumn(std::string_view) { return true; }

@@ -268,6 +268,9 @@ TEST_F(SortHeaders, PressedCellIndicatorCoversTheCellAndMovingOffCancelsTheClick
     EXPECT_TRUE(list().Orders.empty());
     EXPECT_EQ(headers(), kDesigned);
     EXPECT_FALSE(sh.PressHeader(kStatus)) << "a column that cannot be sorted is not pressed";
+    EXPECT_TRUE(sh.ValidateColumn("ARC:Phone"));
+    EXPECT_FALSE(sh.ValidateColumn("ARI:InvoiceNo")) << "a field of a table the list does not read";
+    EXPECT_FALSE(sh.ValidateColumn("ARC:NoSuchField"));
     EXPECT_TRUE(ind.hidden());
   });
   s.press("?Close");

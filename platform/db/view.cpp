@@ -1285,4 +1285,6 @@ std::int64_t RECORDS(View& view) { return view.records(); }
 ViewPosition POSITION(View& view) { return view.position(); }
 bool RESET(View& view, const ViewPosition& position) { return view.openAt(position, true); }
 
+bool View::hasField(FieldName field) const { return static_cast<bool>(impl_->locate(field)); }
+
 }  // namespace crv::db

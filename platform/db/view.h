@@ -138,6 +138,8 @@ class View {
   // The rows the view holds (its ranges and filter); walks them when the filter has parts
   // the database cannot answer. Buffers are left as they were.
   std::int64_t records();
+  // True when the name is a field of one of the view's tables (the primary or a join).
+  bool hasField(FieldName field) const;
 
   struct Stats {
     std::int64_t queries = 0;         // SELECTs sent
