@@ -448,7 +448,7 @@ Long CustomerForm::Run() { return ThisWindow.Run(); }
 
 CustomerForm::ThisWindowClass::ThisWindowClass(CustomerForm& f) : ProcedureWindow(f.W, "UpdateARCust"), p(f) {
   relates(formTables());
-  helpTopic("html/AR_Customers.htm#ar_insert_or_change_a_customer_");
+  helpTopic(kFormHelpTopic);
   std::vector<std::string> remembered(std::begin(kAutoEntryFields), std::end(kAutoEntryFields));
   for (int n = 1; n <= kUserFields; ++n) remembered.push_back(userValue(n));
   remembered.push_back("?ARC:WebSite");

@@ -151,14 +151,19 @@ void CustomerForm::ToggleEditPrompts() {
 }
 
 void CustomerForm::ShowHelp() {
-  static const char* const topics[] = {"",
-                                       "html/AR_Customers.htm#ar_customer_general_information",
-                                       "html/AR_Customers.htm#ar_terms_and_miscellaneous_tab",
-                                       "html/AR_Customers.htm#ar_user_defined_tab",
-                                       "html/AR_Customers.htm#ar_invoice_history_tab",
-                                       "html/AR_Customers.htm#ar_cust_ship_to_tab"};
+  // One section per tab, by what the tab holds: the terms share the miscellaneous section,
+  // and the attachments, which have none, get the form's topic rather than whichever topic
+  // an earlier press left behind.
+  static const char* const topics[kSteps + 1] = {"",
+                                                 "html/AR_Customers.htm#ar_customer_general_information",
+                                                 "html/AR_Customers.htm#ar_terms_and_miscellaneous_tab",
+                                                 "html/AR_Customers.htm#ar_terms_and_miscellaneous_tab",
+                                                 "html/AR_Customers.htm#ar_user_defined_tab",
+                                                 "html/AR_Customers.htm#ar_invoice_history_tab",
+                                                 "html/AR_Customers.htm#ar_cust_ship_to_tab",
+                                                 kFormHelpTopic};
   const int tab = CurrentTab();
-  if (tab >= 1 && tab <= 5) ThisWindow.Help.SetTopic(topics[tab]);
+  if (tab >= TabGeneral && tab <= kSteps) ThisWindow.Help.SetTopic(topics[tab]);
   ThisWindow.Help.ShowTopic();
 }
 

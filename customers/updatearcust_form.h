@@ -46,6 +46,8 @@ inline constexpr int kSteps = 7;
 enum Tab { TabGeneral = 1, TabMisc, TabTerms, TabNotes, TabHistory, TabShipTo, TabAttachments };
 // The History tab's sub-tabs.
 enum HistoryTab { HistOpen = 1, HistAll, HistReceipts, HistOrders, HistQuotes };
+// The form's help topic; "&Help" opens the section of the tab on view instead when it has one.
+inline constexpr const char* kFormHelpTopic = "html/AR_Customers.htm#ar_insert_or_change_a_customer_";
 
 // The fifteen user-defined rows.
 inline constexpr int kUserFields = 15;
