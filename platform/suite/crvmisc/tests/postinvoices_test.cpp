@@ -461,7 +461,8 @@ using crvtest::InvoiceCompany;
 // failure half-way leaves the server's tables as they were.
 TEST(InvoicePostingPostgres, PostsAndUndoesOnTheServer) {
   const char* base = std::getenv("CRV_PG_URL");
-  if (!base || !*base) GTEST_SKIP() << "CRV_PG_URL is not set: PostgreSQL case skipped";
+  // ctest starts the server for this case and names it; without it the case has not run.
+  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run through ctest, which starts the server";
   const std::string schema = "post_" + std::to_string(::getpid());
   db::Error err;
   auto admin = db::Connection::open(base, &err);
