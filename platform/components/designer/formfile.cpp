@@ -108,6 +108,7 @@ std::string FormFile::toText() const {
     if (!b.name.empty()) jb["name"] = b.name;
     jb["height"] = b.height;
     if (!b.groupBy.empty()) jb["groupBy"] = b.groupBy;
+    if (b.newPage) jb["newPage"] = true;
     json os = json::array();
     for (const auto& o : b.objects) os.push_back(objectToJson(o));
     jb["objects"] = os;
@@ -145,6 +146,7 @@ std::optional<FormFile> FormFile::fromText(std::string_view text, std::string* e
         b.name = get<std::string>(jb, "name", "");
         b.height = std::max<int32_t>(0, get<int32_t>(jb, "height", 250));
         b.groupBy = get<std::string>(jb, "groupBy", "");
+        b.newPage = get<bool>(jb, "newPage", false);
         if (auto os = jb.find("objects"); os != jb.end() && os->is_array()) {
           for (const auto& jo : *os) b.objects.push_back(objectFromJson(jo));
         }

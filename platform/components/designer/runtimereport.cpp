@@ -170,6 +170,7 @@ void CRuntimeReport::buildReport() {
     if (b.kind == BandKind::PageHeader || b.kind == BandKind::PageFooter) continue;
     const report::Id id = report_.addDetail(b.name.empty() ? "band" + std::to_string(++n) : b.name, b.height);
     addObjects(id, b);
+    if (b.newPage) report_.setPageBefore(id, true);
     switch (b.kind) {
       case BandKind::Title:
         c.title = id;
