@@ -5,6 +5,7 @@
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/formatregistry.h"
 #include "invoice_print/printfields.h"
+#include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
@@ -64,10 +65,44 @@ void prepareEmailTexts() {
 
 enum class PassResult { Done, Stop };
 
+// The standard formats by code: a format that is exported as a procedure and not registered
+// runs by its name.
+struct StandardFormat {
+  const char* code;
+  const char* progress;
+  const char* trade;
+  bool asks;
+};
+const StandardFormat kStandardFormats[] = {
+    {"13006", "ARP13006", "ART13006", true},
+    {"13006PF", "ARP13006Formatted", "ART13006Formatted", false},
+    {"13405", "ARP13405", "ART13405", true},
+    {"Blank Page", "ARP66L", "ART66L", false},
+    {"9040", "ARP9040", "ART9040", true},
+    {"9050", "ARP9050", "ART9050", true},
+    {"13006C", "ARP13006C", "ART13006C", false},
+};
+
+std::optional<InvoiceFormat> exportedFormat(const std::string& code) {
+  for (const auto& f : kStandardFormats) {
+    if (code != f.code) continue;
+    if (!abc::findProcedure(f.progress) || !abc::findProcedure(f.trade)) return std::nullopt;
+    auto byName = [](std::string name) {
+      return [name](const InvoicePrintRequest&) {
+        abc::callProcedure(name);
+        return InvoicePrintOutcome::Printed;
+      };
+    };
+    return InvoiceFormat{f.code, byName(f.trade), byName(f.progress), f.asks, {}};
+  }
+  return std::nullopt;
+}
+
 std::optional<InvoiceFormat> chooseFormat() {
   readSystems();
   const std::string code = SYS.InvoiceFormat.clip();
   std::optional<InvoiceFormat> f = code == "Custom" ? customInvoiceFormat() : findInvoiceFormat(code);
+  if (!f && code != "Custom") f = exportedFormat(code);
   if (f && (!f->trade || !f->progress)) f.reset();
   return f;
 }
@@ -148,8 +183,11 @@ void ARInvoiceServer() {
     return;
   }
   if (mode.isZero() || mode == kReprint) {
-    if (runPass(mode, 'T', false) == PassResult::Stop) return;
-    runPass(mode, 'P', false);
+    // The print limits' choice of invoice types: trade invoices, progress billings or both.
+    const bool trade = !mode.isZero() || InvoiceTypes != 'P';
+    const bool progress = !mode.isZero() || InvoiceTypes != 'T';
+    if (trade && runPass(mode, 'T', false) == PassResult::Stop) return;
+    if (progress) runPass(mode, 'P', false);
     return;
   }
   // One invoice: its type chooses the pass (a finance charge printed alone is a trade print).

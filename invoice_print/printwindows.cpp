@@ -138,7 +138,7 @@ void LimitPrintInvoices() {
     } else if (f == w.feq("?Print")) {
       UPDATE();
       DECIMALVARIABLE = Decimal(0);
-      narrowInvoiceTypes();
+      if (InvoiceTypes == 'B') narrowInvoiceTypes();
       ARInvoiceServer();
       storeNextInvoiceNumber();
       if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;

@@ -18,6 +18,7 @@ PrintCompany::PrintCompany() {
   ar::InvoiceNumber = 0;
   ar::InvoiceNumberRead = 0;
   ar::AssignInvoiceNumber = 'N';
+  ar::InvoiceTypes = ' ';
   ar::PrintCondition = 'A';
   ar::SetPrintedFlag = 0;
   ar::INVMOD = ar::InvoicePrintModule{};

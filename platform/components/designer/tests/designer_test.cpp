@@ -105,11 +105,11 @@ FormFile sampleForm() {
   FormObject footer;
   footer.expression = "'Closing ' & CLIP(Customer Name)";
   footer.at = {0, 0, 4000, 200};
-  f.bands = {FormBand{BandKind::Title, "title", 300, "", {title}},
-             FormBand{BandKind::GroupHeader, "cust", 250, "Customer Name", {cust}},
-             FormBand{BandKind::Detail, "detail", 220, "", {item, amount}},
-             FormBand{BandKind::GroupFooter, "custEnd", 250, "Customer Name", {footer}},
-             FormBand{BandKind::Summary, "summary", 250, "", {end}}};
+  f.bands = {FormBand{BandKind::Title, "title", 300, "", false, {title}},
+             FormBand{BandKind::GroupHeader, "cust", 250, "Customer Name", false, {cust}},
+             FormBand{BandKind::Detail, "detail", 220, "", false, {item, amount}},
+             FormBand{BandKind::GroupFooter, "custEnd", 250, "Customer Name", false, {footer}},
+             FormBand{BandKind::Summary, "summary", 250, "", false, {end}}};
   return f;
 }
 
