@@ -214,4 +214,20 @@ TEST_F(DesignerTest, TheDesignerWindowEditsAndSavesTheForm) {
   EXPECT_EQ(saved->bands[2].objects[2].at.x, 5000);
 }
 
+TEST_F(DesignerTest, TheDesignerSavesOnlyInTheFormsFolder) {
+  const std::string sub = dir + "/forms";
+  makeFolders(sub);
+  const std::string form = sub + "/a.frm";
+  ASSERT_TRUE(sampleForm().save(form));
+  Engine e;
+  e.FullFileName = form;
+  ASSERT_TRUE(e.LoadReport());
+  ui::Script s;
+  s.expectWindow("Report Designer - Sales by Customer").type("?FileName", "../escaped.frm").press("?Save").press("?Close");
+  ui::runWithScript(s, [&] { EXPECT_EQ(e.EditPage(), 1); });
+  EXPECT_FALSE(EXISTS(dir + "/escaped.frm"));
+  EXPECT_EQ(e.FullFileName.rfind(sub + "/", 0), 0u) << e.FullFileName;
+  EXPECT_TRUE(EXISTS(e.FullFileName));
+}
+
 }  // namespace
