@@ -5,6 +5,7 @@
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/formatregistry.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/printtables.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
@@ -22,32 +23,6 @@ const Decimal kReprint = Decimal::fromText("90909.09");
 const Decimal kAlignment(999998888);
 const Decimal kSampleTrade(999999999);
 const Decimal kSampleProgress(888888888);
-
-class TableUse {
- public:
-  TableUse(const db::File& f, std::string_view failText) : f_(f) {
-    if (!db::isOpen(f_)) {
-      opened_ = OPEN(f_);
-      if (!opened_) ui::MESSAGE(ERROR() + std::string(failText));
-    }
-  }
-  ~TableUse() {
-    if (opened_) CLOSE(f_);
-  }
-  TableUse(const TableUse&) = delete;
-  TableUse& operator=(const TableUse&) = delete;
-
- private:
-  const db::File& f_;
-  bool opened_ = false;
-};
-
-bool readSystems() {
-  SET(SYSTEMS);
-  if (NEXT(SYSTEMS)) return true;
-  CLEAR(SYS);
-  return false;
-}
 
 void prepareEmailTexts() {
   std::string subject = SYS.InvoiceEmailSubject.clip();
@@ -99,7 +74,7 @@ std::optional<InvoiceFormat> exportedFormat(const std::string& code) {
 }
 
 std::optional<InvoiceFormat> chooseFormat() {
-  readSystems();
+  readCompanySettings();
   const std::string code = SYS.InvoiceFormat.clip();
   std::optional<InvoiceFormat> f = code == "Custom" ? customInvoiceFormat() : findInvoiceFormat(code);
   if (!f && code != "Custom") f = exportedFormat(code);
@@ -171,9 +146,9 @@ void ARInvoiceServer() {
   INVMOD.PagesNumbered = 0;
   INVMOD.PageIndex = 0;
 
-  TableUse t1(SYSTEMS, " Accessing Systems File"), t2(ARINVPRT, " Accessing ARInvPrt File"),
-      t3(ARDETPRT, " Accessing ARDetPrt File"), t4(USERFILE, " Accessing UserFile File");
-  readSystems();
+  TableUse t1(SYSTEMS, " Accessing Systems File", true), t2(ARINVPRT, " Accessing ARInvPrt File", true),
+      t3(ARDETPRT, " Accessing ARDetPrt File", true), t4(USERFILE, " Accessing UserFile File", true);
+  readCompanySettings();
   prepareEmailTexts();
 
   const Decimal mode = Decimal(DECIMALVARIABLE);
@@ -196,13 +171,13 @@ void ARInvoiceServer() {
   Byte type = 0;
   bool found = false;
   if (posted) {
-    TableUse t(ARINV, " Accessing ARInv File");
+    TableUse t(ARINV, " Accessing ARInv File", true);
     CLEAR(ARI);
     ARI.InvoiceID = id;
     found = GET(ARINV, keyOf(ARI.KEYINVOICEID));
     type = ARI.Type;
   } else {
-    TableUse t(ARINVB, " Accessing ARInvB File");
+    TableUse t(ARINVB, " Accessing ARInvB File", true);
     CLEAR(ARIB);
     ARIB.InvoiceID = id;
     found = GET(ARINVB, keyOf(ARIB.KEYINVOICEID));

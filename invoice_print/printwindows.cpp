@@ -3,6 +3,7 @@
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/printtables.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
@@ -17,30 +18,9 @@ namespace {
 
 using namespace crv::ui;
 
-bool readSystems() {
-  SET(SYSTEMS);
-  if (NEXT(SYSTEMS)) return true;
-  CLEAR(SYS);
-  return false;
-}
-
-class OpenFor {
- public:
-  explicit OpenFor(const db::File& f) : f_(f) { opened_ = !db::isOpen(f_) && OPEN(f_); }
-  ~OpenFor() {
-    if (opened_) CLOSE(f_);
-  }
-  OpenFor(const OpenFor&) = delete;
-  OpenFor& operator=(const OpenFor&) = delete;
-
- private:
-  const db::File& f_;
-  bool opened_ = false;
-};
-
 // The tagged batches hold trade invoices, progress billings, or both.
 void narrowInvoiceTypes() {
-  OpenFor f(ARINVB);
+  TableUse f(ARINVB);
   bool trade = false, progress = false;
   for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
     const std::string batch = std::to_string(TAGQUE.entry(i).ID);
@@ -59,13 +39,13 @@ void narrowInvoiceTypes() {
 // The company's next invoice number moves forward to the run's next number, never back,
 // re-read and written in one transaction.
 void storeNextInvoiceNumber() {
-  OpenFor f(SYSTEMS);
+  TableUse f(SYSTEMS);
   if (!LOGOUT(5, SYSTEMS)) {
     db::clearFailedLogout();
     MESSAGE(ERROR() + " Saving Systems File");
     return;
   }
-  if (readSystems() && InvoiceNumber > SYS.NextARInvoice) {
+  if (readCompanySettings() && InvoiceNumber > SYS.NextARInvoice) {
     SYS.NextARInvoice = InvoiceNumber;
     if (!PUT(SYSTEMS)) {
       const std::string why = ERROR();
@@ -83,8 +63,8 @@ void LimitPrintInvoices() {
   GLOBALREQUEST = 0;
   GLOBALRESPONSE = RequestCancelled;
   {
-    OpenFor f(SYSTEMS);
-    readSystems();
+    TableUse f(SYSTEMS);
+    readCompanySettings();
   }
   InvoiceNumber = SYS.NextARInvoice == 0 ? 1 : SYS.NextARInvoice;
   InvoiceNumberRead = InvoiceNumber;
@@ -161,7 +141,7 @@ namespace {
 bool acceptJob(Window& w, std::string_view id, Str<10>& job, bool always) {
   if (!always && clipView(job.view()).empty()) return true;
   if (!always) {
-    OpenFor f(JCHEADER);
+    TableUse f(JCHEADER);
     CLEAR(JCH);
     JCH.JobID = job.view();
     if (GET(JCHEADER, keyOf(JCH.KEYJOBID))) return true;
