@@ -267,6 +267,7 @@ void ARInvoiceEmailSelect() {
   w.button("?PROCEED", "Proceed").at(250, 130, 45, 14);
   w["?LIST1"].alert(KEY::Space);
   w.open();
+  if (q.RECORDS() > 0) w["?LIST1"][PROP::Selected] = 1;
   auto toggle = [&](int row) {
     if (row < 1 || row > q.RECORDS()) return;
     InvoiceEmailEntry e = q.entry(row);

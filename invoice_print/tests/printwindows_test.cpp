@@ -103,6 +103,23 @@ void fill(std::initializer_list<std::pair<const char*, Byte>> rows) {
   }
 }
 
+TEST(EmailSelectTest, TheSpaceBarTicksAndMovesDown) {
+  fill({{"Ann", 1}, {"Bob", 0}, {"Cy", 0}});
+  EMAILME = 1;
+  ui::Script s;
+  s.expectWindow("Select Email Recipient(s)")
+      .key("?LIST1", ui::KEY::Space)
+      .key("?LIST1", ui::KEY::Space)
+      .key("?LIST1", ui::KEY::Space)
+      .expectSelected("?LIST1", 3)
+      .press("?PROCEED");
+  ui::runWithScript(s, [] { ARInvoiceEmailSelect(); });
+  ASSERT_EQ(InvoiceEmailQueue.RECORDS(), 2);
+  EXPECT_EQ(InvoiceEmailQueue.entry(1).IEQName, "Bob");
+  EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQName, "Cy");
+  EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQTagIcon, 2);
+}
+
 TEST(EmailSelectTest, ProceedKeepsTheTickedRecipientsOrConfirmsNone) {
   fill({{"Ann", 0}, {"Bob", 0}, {"Cy", 1}});
   EMAILME = 1;
