@@ -4,7 +4,9 @@
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/printfields.h"
 #include "invoice_print/printtables.h"
+#include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
+#include "platform/abc/opendocument.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar.h"
@@ -106,11 +108,22 @@ void LimitPrintInvoices() {
   w.button("?Alignment", "Print an Alignment Invoice").at(118, 164, 120, 15);
   w.button("?Print", "Print").at(118, 183, 37, 15).def();
   w.button("?Cancel", "Cancel").at(159, 183, 37, 15);
+  w.button("?Help", "Help").at(201, 183, 37, 15);
+  w["?Print"].alert(KEY::MouseRight);
   w.open();
   while (w.accept()) {
+    if (EVENT() == EVENT::AlertKey && KEYCODE() == KEY::MouseRight && FIELD() == w.feq("?Print")) {
+      // Preview (as set), straight to the printer for this run, or nothing.
+      const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
+      if (choice == 2) GLO.PRINTPREVIEW = 0;
+      if (choice == 1 || choice == 2) POST(EVENT::Accepted, w.feq("?Print"));
+      continue;
+    }
     if (EVENT() != EVENT::Accepted) continue;
     const int f = ACCEPTED();
-    if (f == w.feq("?Alignment")) {
+    if (f == w.feq("?Help")) {
+      abc::OpenWithAssociatedProgram(&w, "html/AR_Invoice_Printing_Limits.htm");
+    } else if (f == w.feq("?Alignment")) {
       UPDATE();
       DECIMALVARIABLE = Decimal(999998888);
       ARInvoiceServer();
@@ -180,8 +193,10 @@ void LimitReprintInvoices() {
   w.within(w.group("?DateGroup", "Invoice Dates").at(4, 30, 212, 30), [&] {
     w.prompt("?DateFrom:Prompt", "From").at(10, 42);
     w.entry("?DateFrom", INVMOD.DateFrom, "@d1b").at(36, 42, 50, 10);
+    w.button("?CalendarFrom", "...").at(88, 42, 12, 10);
     w.prompt("?DateTo:Prompt", "To").at(110, 42);
     w.entry("?DateTo", INVMOD.DateTo, "@d1b").at(130, 42, 50, 10);
+    w.button("?CalendarTo", "...").at(182, 42, 12, 10);
   });
   w.check("?SelectedInvoices", "Select Invoice Numbers", INVMOD.SelectedInvoices).at(4, 66);
   w.within(w.group("?InvoiceGroup", "Invoice Numbers").at(4, 78, 212, 30), [&] {
@@ -215,6 +230,13 @@ void LimitReprintInvoices() {
     const int f = ACCEPTED();
     if (f == w.feq("?SelectedDates") || f == w.feq("?SelectedInvoices") || f == w.feq("?SelectedJobs")) {
       enableGroups();
+    } else if (f == w.feq("?CalendarFrom") || f == w.feq("?CalendarTo")) {
+      Date& d = f == w.feq("?CalendarFrom") ? INVMOD.DateFrom : INVMOD.DateTo;
+      abc::CalendarClass calendar;
+      if (calendar.Ask("Select a Date", d) == RequestCompleted) {
+        d = calendar.SelectedDate;
+        DISPLAY(f == w.feq("?CalendarFrom") ? w.feq("?DateFrom") : w.feq("?DateTo"));
+      }
     } else if (f == w.feq("?JobFrom")) {
       acceptJob(w, "?JobFrom", INVMOD.JobFrom, false);
     } else if (f == w.feq("?JobTo")) {

@@ -59,6 +59,34 @@ TEST_F(LimitsTest, PrintNumbersBlankInvoicesAndMovesTheNextNumberOnlyForward) {
   EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
 }
 
+TEST_F(LimitsTest, TheRightClickMenuPrintsWithoutPreviewOnce) {
+  co.settings("PREVIEWS");
+  Byte seenPreview = 9;
+  registerInvoiceFormat({.code = "PREVIEWS",
+                         .trade = [&](const InvoicePrintRequest&) {
+                           seenPreview = GLO.PRINTPREVIEW;
+                           return InvoicePrintOutcome::Printed;
+                         },
+                         .progress = [](const InvoicePrintRequest&) { return InvoicePrintOutcome::Printed; },
+                         .asksPrintType = false,
+                         .ready = {}});
+  const Long cust = co.customer("Acme");
+  co.batch(1);
+  co.unposted(1, {.customer = cust});
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  GLO.PRINTPREVIEW = 1;
+  ui::Script s;
+  s.expectWindow("Invoice Printing Limits")
+      .key("?Print", ui::KEY::MouseRight)
+      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .answer(2);
+  ui::runWithScript(s, [] { LimitPrintInvoices(); });
+  EXPECT_EQ(seenPreview, 0);
+  EXPECT_EQ(GLO.PRINTPREVIEW, 1);
+  unregisterInvoiceFormat("PREVIEWS");
+}
+
 TEST_F(LimitsTest, ReprintHandsTheCustomerOverAndNeverRenumbers) {
   co.settings("TEST");
   const Long cust = co.customer("Acme");
