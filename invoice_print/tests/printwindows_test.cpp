@@ -59,6 +59,23 @@ TEST_F(LimitsTest, PrintNumbersBlankInvoicesAndMovesTheNextNumberOnlyForward) {
   EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
 }
 
+TEST_F(LimitsTest, NumbersAnotherUserTookMeanwhileAreNotGivenAgain) {
+  co.settings("TEST", 1, [] { SYS.NextARInvoice = 100; });
+  const Long cust = co.customer("Acme");
+  co.batch(1);
+  const Long id = co.unposted(1, {.customer = cust});
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  ui::Script s;
+  s.expectWindow("Invoice Printing Limits")
+      .expect("?InvoiceNumber", ui::PROP::ScreenText, "100")
+      .run([&] { co.base.exec("UPDATE \"SYSTEMS\" SET \"NextARInvoice\" = 110"); })
+      .press("?Print");
+  ui::runWithScript(s, [] { LimitPrintInvoices(); });
+  EXPECT_EQ(co.numberOf(id), "110");
+  EXPECT_EQ(co.base.count("SYSTEMS", "\"NextARInvoice\" = 111"), 1);
+}
+
 TEST_F(LimitsTest, TheRightClickMenuPrintsWithoutPreviewOnce) {
   co.settings("PREVIEWS");
   Byte seenPreview = 9;
