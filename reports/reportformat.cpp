@@ -66,7 +66,11 @@ const FormatKind kStatement{
       ARL.PrintOrder = "N";
       ARL.StatementProcess = "U";
     },
-    true, false};
+    true, false,
+    [] {
+      EmailStatementsFlag = ARL.TradeInvoices;
+      DECIMALVARIABLE = 0;
+    }};
 
 const FormatKind kCustomerList{
     FormatKindId::CustomerList, "Customer List", "BrowseARCustomerListLimits", "UpdateARCustomerListLimits",
@@ -240,10 +244,7 @@ bool runFormatReport(const FormatKind& kind) {
   const std::string_view report = kind.reportFor ? kind.reportFor() : std::string_view();
   if (report.empty()) return false;
   ReportFilter = formatFilter(static_cast<ULong>(ARL.LimitID));
-  if (kind.id == FormatKindId::Statement) {
-    EmailStatementsFlag = ARL.TradeInvoices;
-    DECIMALVARIABLE = 0;
-  }
+  if (kind.beforeRun) kind.beforeRun();
   abc::openProcedure(report);
   if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
   return true;

@@ -56,6 +56,8 @@ struct FormatKind {
   bool defaultsClearItemLists = true;
   // Whether the kind's forms show readability bars (a new row gets the default colour).
   bool readabilityBars = true;
+  // Hand-offs the kind's report reads besides the id, set just before it runs.
+  std::function<void()> beforeRun = {};
 };
 
 const FormatKind& formatKind(FormatKindId id);
@@ -99,8 +101,9 @@ bool giveFormatAnId();
 // The id as the reports read it from ReportFilter: decimal digits, nothing else.
 std::string formatFilter(ULong id);
 // Runs the format in the ARLIMITS buffer: ReportFilter := its id, the kind's report, then
-// GLO.PRINTPREVIEW back to 1 when the report left it 0. The statement kind first sets
-// EmailStatementsFlag from the row and DECIMALVARIABLE to 0 (every customer it selects).
+// GLO.PRINTPREVIEW back to 1 when the report left it 0. The kind's beforeRun comes first
+// (the statement kind: EmailStatementsFlag from the row, DECIMALVARIABLE 0 for every
+// customer the format selects).
 // False when the kind names no report for the row (nothing runs).
 bool runFormatReport(const FormatKind& kind);
 
