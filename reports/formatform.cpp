@@ -1,4 +1,5 @@
 #include "reports/formatform.h"
+#include "reports/formatkinds.h"
 
 #include <algorithm>
 #include <map>
@@ -605,6 +606,24 @@ bool pickDate(std::string_view control, Date& date) {
   date = calendar.SelectedDate;
   DISPLAY(control);
   return true;
+}
+
+const FormatFormConfig& formatFormConfig(FormatKindId id) {
+  static const FormatFormConfig asOf = asOfConfig();
+  static const FormatFormConfig jobStatus = jobStatusConfig();
+  static const FormatFormConfig statement = statementConfig();
+  static const FormatFormConfig customerList = customerListConfig();
+  static const FormatFormConfig aging = agingConfig();
+  static const FormatFormConfig proof = proofConfig();
+  switch (id) {
+    case FormatKindId::AsOf: return asOf;
+    case FormatKindId::JobStatus: return jobStatus;
+    case FormatKindId::Statement: return statement;
+    case FormatKindId::CustomerList: return customerList;
+    case FormatKindId::Aging: return aging;
+    case FormatKindId::Proof: return proof;
+  }
+  return asOf;
 }
 
 void runFormatForm(const FormatFormConfig& config) {

@@ -129,6 +129,10 @@ class FormatForm {
 
 void runFormatForm(const FormatFormConfig& config);
 
+// The configuration of each receivables form, for a caller that runs one with changes
+// (another report behind Save and Print, a window of its own).
+const FormatFormConfig& formatFormConfig(FormatKindId id);
+
 // A "..." date button: the calendar "Select a Date" on the field's date; a chosen date
 // replaces it and is shown. True when one was chosen.
 bool pickDate(std::string_view control, Date& date);

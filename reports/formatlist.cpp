@@ -271,52 +271,32 @@ void runFormatList(const FormatListConfig& config) {
   list();
 }
 
-void BrowseARAsOfLimits() {
-  static const FormatListConfig config{&formatKind(FormatKindId::AsOf), "P776$QUICKWINDOW", "AR Open AS-OF Report",
-                                       "html/AR_As_Of_Invoice_Analysis.htm", postedInvoiceTips()};
-  runFormatList(config);
-}
-
-void BrowseARJobStatLimits() {
-  static const FormatListConfig config{
+const FormatListConfig& formatListConfig(FormatKindId id) {
+  static const FormatListConfig asOf{&formatKind(FormatKindId::AsOf), "P776$QUICKWINDOW", "AR Open AS-OF Report",
+                                     "html/AR_As_Of_Invoice_Analysis.htm", postedInvoiceTips()};
+  static const FormatListConfig jobStatus{
       &formatKind(FormatKindId::JobStatus), "P179$QUICKWINDOW", "Job Status Report", "html/AR_Job_Status.htm",
       {"List of Saved Job Status Reports", "Add a New Job Status Report", "Make Changes to Highlighted Job Status Report",
        "Delete Highlighted Job Status Report", "Generate Highlighted Job Status Report"}};
-  runFormatList(config);
-}
-
-void BrowseARStatementLimits() {
-  static const FormatListConfig config{
+  static const FormatListConfig statement{
       &formatKind(FormatKindId::Statement), "P121$QUICKWINDOW", "Customer Statements",
       "html/AR_Customer_Statements.htm",
       {"List of Saved Statement Reports", "Insert a New Statement Report", "Make Changes to Highlighted Statement Report",
        "Delete Highlighted Statement Report", "Generate Highlighted Statement Report"}};
-  runFormatList(config);
-}
-
-void BrowseARCustomerListLimits() {
-  static const FormatListConfig config{
+  static const FormatListConfig customerList{
       &formatKind(FormatKindId::CustomerList), "P82$QUICKWINDOW", "Customer Listings", "html/AR_Customer_Listings.htm",
       {"List of Saved Customer Listing Reports", "Add a New Customer Listing Report",
        "Make Changes to Highlighted Customer Listing Report", "Delete Highlighted Customer Listing Report",
        "Generate Highlighted Customer Listing Report"}};
-  runFormatList(config);
-}
-
-void BrowseARAgingLimits() {
-  static const FormatListConfig config{&formatKind(FormatKindId::Aging),
-                                       "P60$QUICKWINDOW",
-                                       "AR Aging & History Reports",
-                                       "html/AR_Aging_and_History_Reports.htm",
-                                       postedInvoiceTips(),
-                                       "Report Title",
-                                       true,
-                                       true};
-  runFormatList(config);
-}
-
-void BrowseARProofLimits() {
-  static const FormatListConfig config{
+  static const FormatListConfig aging{&formatKind(FormatKindId::Aging),
+                                      "P60$QUICKWINDOW",
+                                      "AR Aging & History Reports",
+                                      "html/AR_Aging_and_History_Reports.htm",
+                                      postedInvoiceTips(),
+                                      "Report Title",
+                                      true,
+                                      true};
+  static const FormatListConfig proof{
       &formatKind(FormatKindId::Proof),
       "P1$QUICKWINDOW",
       "Invoice Proof Listing",
@@ -326,7 +306,22 @@ void BrowseARProofLimits() {
        "Generate Highlighted Invoice Proof Listing Report"},
       "Report",
       false};
-  runFormatList(config);
+  switch (id) {
+    case FormatKindId::AsOf: return asOf;
+    case FormatKindId::JobStatus: return jobStatus;
+    case FormatKindId::Statement: return statement;
+    case FormatKindId::CustomerList: return customerList;
+    case FormatKindId::Aging: return aging;
+    case FormatKindId::Proof: return proof;
+  }
+  return asOf;
 }
+
+void BrowseARAsOfLimits() { runFormatList(formatListConfig(FormatKindId::AsOf)); }
+void BrowseARJobStatLimits() { runFormatList(formatListConfig(FormatKindId::JobStatus)); }
+void BrowseARStatementLimits() { runFormatList(formatListConfig(FormatKindId::Statement)); }
+void BrowseARCustomerListLimits() { runFormatList(formatListConfig(FormatKindId::CustomerList)); }
+void BrowseARAgingLimits() { runFormatList(formatListConfig(FormatKindId::Aging)); }
+void BrowseARProofLimits() { runFormatList(formatListConfig(FormatKindId::Proof)); }
 
 }  // namespace crv::ar

@@ -49,6 +49,9 @@ struct FormatListConfig {
 // list). The configuration must outlive the call.
 void runFormatList(const FormatListConfig& config);
 
+// The configuration of each receivables list, for a caller that runs one with changes.
+const FormatListConfig& formatListConfig(FormatKindId id);
+
 // The six lists of the receivables formats.
 void BrowseARAsOfLimits();
 void BrowseARJobStatLimits();

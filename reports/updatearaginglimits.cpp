@@ -16,6 +16,7 @@
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
+#include "reports/formatkinds.h"
 
 namespace crv::ar {
 
@@ -132,6 +133,8 @@ void pickFiscal(FormatForm& f, bool from) {
   }
   f.manager().Reset();
 }
+
+}  // namespace
 
 FormatFormConfig agingConfig() {
   FormatFormConfig c;
@@ -297,11 +300,6 @@ FormatFormConfig agingConfig() {
   return c;
 }
 
-}  // namespace
-
-void UpdateARAgingLimits() {
-  static const FormatFormConfig config = agingConfig();
-  runFormatForm(config);
-}
+void UpdateARAgingLimits() { runFormatForm(formatFormConfig(FormatKindId::Aging)); }
 
 }  // namespace crv::ar

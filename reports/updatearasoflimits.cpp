@@ -13,6 +13,7 @@
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
+#include "reports/formatkinds.h"
 
 namespace crv::ar {
 
@@ -58,6 +59,8 @@ void acceptPeriod(bool takeDate) {
   }
   DISPLAY("?PeriodDescription");
 }
+
+}  // namespace
 
 FormatFormConfig asOfConfig() {
   FormatFormConfig c;
@@ -153,11 +156,6 @@ FormatFormConfig asOfConfig() {
   return c;
 }
 
-}  // namespace
-
-void UpdateARAsOfLimits() {
-  static const FormatFormConfig config = asOfConfig();
-  runFormatForm(config);
-}
+void UpdateARAsOfLimits() { runFormatForm(formatFormConfig(FormatKindId::AsOf)); }
 
 }  // namespace crv::ar

@@ -11,6 +11,7 @@
 #include "platform/suite/crvmisc/pickers.h"
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
+#include "reports/formatkinds.h"
 
 namespace crv::ar {
 
@@ -41,6 +42,8 @@ void applyOrderAndFormat(FormatForm& f) {
   w["?DetailGroup"].disable(ARL.ReportFormat != "D");
   w["?ARL:Orientation"].disable(ARL.ReportFormat != "D");
 }
+
+}  // namespace
 
 FormatFormConfig customerListConfig() {
   FormatFormConfig c;
@@ -137,11 +140,6 @@ FormatFormConfig customerListConfig() {
   return c;
 }
 
-}  // namespace
-
-void UpdateARCustomerListLimits() {
-  static const FormatFormConfig config = customerListConfig();
-  runFormatForm(config);
-}
+void UpdateARCustomerListLimits() { runFormatForm(formatFormConfig(FormatKindId::CustomerList)); }
 
 }  // namespace crv::ar

@@ -4,6 +4,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
+#include "reports/formatkinds.h"
 
 namespace crv::ar {
 
@@ -11,6 +12,8 @@ namespace {
 
 using namespace crv::ui;
 using abc::Level;
+
+}  // namespace
 
 FormatFormConfig jobStatusConfig() {
   FormatFormConfig c;
@@ -55,11 +58,6 @@ FormatFormConfig jobStatusConfig() {
   return c;
 }
 
-}  // namespace
-
-void UpdateARJobStatLimits() {
-  static const FormatFormConfig config = jobStatusConfig();
-  runFormatForm(config);
-}
+void UpdateARJobStatLimits() { runFormatForm(formatFormConfig(FormatKindId::JobStatus)); }
 
 }  // namespace crv::ar

@@ -7,6 +7,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
+#include "reports/formatkinds.h"
 
 namespace crv::ar {
 
@@ -19,6 +20,8 @@ void applyReferences(FormatForm& f) {
   for (const char* id : {"?ProofRefFrom:Prompt", "?ProofRefFrom", "?ProofRefTo:Prompt", "?ProofRefTo"})
     f.window()[id].disable(ARL.SelectedRef == 0 || f.locked());
 }
+
+}  // namespace
 
 FormatFormConfig proofConfig() {
   FormatFormConfig c;
@@ -70,11 +73,6 @@ FormatFormConfig proofConfig() {
   return c;
 }
 
-}  // namespace
-
-void UpdateARProofLimits() {
-  static const FormatFormConfig config = proofConfig();
-  runFormatForm(config);
-}
+void UpdateARProofLimits() { runFormatForm(formatFormConfig(FormatKindId::Proof)); }
 
 }  // namespace crv::ar

@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/sys.h"
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
+#include "reports/formatkinds.h"
 
 namespace crv::ar {
 
@@ -100,6 +101,8 @@ void designerStatementsNoEmail() {
   ARL.TradeInvoices = 0;
   DISPLAY("?ARL:TradeInvoices");
 }
+
+}  // namespace
 
 FormatFormConfig statementConfig() {
   FormatFormConfig c;
@@ -219,11 +222,6 @@ FormatFormConfig statementConfig() {
   return c;
 }
 
-}  // namespace
-
-void UpdateARStatementLimits() {
-  static const FormatFormConfig config = statementConfig();
-  runFormatForm(config);
-}
+void UpdateARStatementLimits() { runFormatForm(formatFormConfig(FormatKindId::Statement)); }
 
 }  // namespace crv::ar
