@@ -438,6 +438,7 @@ class FormImpl final : public FormatForm {
       tables.insert(tables.end(), p.cfg.tables.begin(), p.cfg.tables.end());
       relates(tables);
       helpTopic(p.cfg.helpTopic);
+      if (!p.cfg.autoEntry.empty()) autoEntry(p.cfg.autoEntry);
       fieldNavigation({"?OK"});
     }
 
@@ -561,9 +562,8 @@ class FormImpl final : public FormatForm {
         return Level::Notify;
       } else if (is("?Help")) {
         PRESSKEY(KEY::F1);
-      } else if (p.cfg.accepted) {
-        if (p.cfg.accepted(p, f) == Level::Notify) return Level::Notify;
       }
+      if (p.cfg.accepted && p.cfg.accepted(p, f) == Level::Notify) return Level::Notify;
       return ProcedureWindow::TakeAccepted();
     }
 
@@ -622,6 +622,7 @@ const FormatFormConfig& formatFormConfig(FormatKindId id) {
     case FormatKindId::CustomerList: return customerList;
     case FormatKindId::Aging: return aging;
     case FormatKindId::Proof: return proof;
+    case FormatKindId::Other: break;
   }
   return asOf;
 }

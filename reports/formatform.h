@@ -75,6 +75,9 @@ struct FormatFormConfig {
   // (copied from what the user typed onto the stored row when such a row is saved).
   std::vector<std::string> outside;
   std::function<void(ARLIMITS_Rec& stored, const ARLIMITS_Rec& typed)> keepOutside;
+  // Fields whose earlier entries are offered while typing (the remembered-entries store,
+  // section = the procedure's name).
+  std::vector<std::string> autoEntry;
 
   // The kind's controls (the form's common ones are there already).
   std::function<void(FormatForm&)> layout;
@@ -82,8 +85,8 @@ struct FormatFormConfig {
   std::function<void(FormatForm&)> opened;
   // After Load Defaults, and at opening after `opened`: states that follow the values.
   std::function<void(FormatForm&)> refresh;
-  // A control of the kind's was accepted / selected / alerted (F2); true: handled, and
-  // Level::Notify from `accepted` stops the event.
+  // A control was accepted (after the form's own handling of it) / selected; Level::Notify
+  // from `accepted` stops the event (the form stays as it is).
   std::function<abc::Level(FormatForm&, int feq)> accepted;
   std::function<void(FormatForm&, int feq)> selected;
   // Before OK (ok) or Save and Print saves; false: nothing is saved, the form stays open.

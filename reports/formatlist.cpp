@@ -313,6 +313,7 @@ const FormatListConfig& formatListConfig(FormatKindId id) {
     case FormatKindId::CustomerList: return customerList;
     case FormatKindId::Aging: return aging;
     case FormatKindId::Proof: return proof;
+    case FormatKindId::Other: break;
   }
   return asOf;
 }

@@ -123,6 +123,7 @@ const FormatKind& formatKind(FormatKindId id) {
     case FormatKindId::CustomerList: return kCustomerList;
     case FormatKindId::Aging: return kAging;
     case FormatKindId::Proof: return kProof;
+    case FormatKindId::Other: break;
   }
   return kAsOf;
 }

@@ -36,8 +36,8 @@ inline constexpr std::string_view kLimitsOwner = "ARLimits";
 // format's "Send via Email" (ARL:TradeInvoices) just before the run, which reads it.
 inline Byte EmailStatementsFlag = 0;
 
-// The six kinds of receivables formats.
-enum class FormatKindId : std::uint8_t { AsOf, JobStatus, Statement, CustomerList, Aging, Proof };
+// The six kinds of receivables formats; Other for the kinds other reports define.
+enum class FormatKindId : std::uint8_t { AsOf, JobStatus, Statement, CustomerList, Aging, Proof, Other };
 
 // What sets one kind of format apart. Filled once per kind; other subsystems may define
 // kinds of their own with the same shape.

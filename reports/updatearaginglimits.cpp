@@ -148,6 +148,7 @@ FormatFormConfig agingConfig() {
   c.height = 400;
   c.tables = {GLFISCAL, SYSTEMS, PREMP};
   c.jobToFollowsFrom = false;
+  c.autoEntry = {"?ARL:ReportTitle", "?ARL:JobFrom", "?ARL:JobTo", "?ARL:CustomerList", "?ARL:NameTo"};
   c.layout = [](FormatForm& f) {
     Window& w = f.window();
     f.addCustomerChoice(8, 24);

@@ -10,6 +10,7 @@
 #include "platform/runtime/str.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
@@ -25,6 +26,34 @@ using abc::Level;
 constexpr int kNameLookup = 11;
 
 
+// The names shown beside the customer numbers and job ids.
+thread_local Str<35> CustomerFromName;
+thread_local Str<35> CustomerToName;
+thread_local Str<50> JobFromName;
+thread_local Str<50> JobToName;
+
+std::string customerName(Long id) {
+  if (id == 0) return {};
+  ARC.CustomerID = id;
+  if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign) return {};
+  return ARC.CustomerName.clip();
+}
+
+std::string jobName(const Str<10>& id) {
+  if (id.blank()) return {};
+  JCH.JobID = id;
+  if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) return {};
+  return JCH.JobName.clip();
+}
+
+void showNames() {
+  CustomerFromName = customerName(ARL.CustomerFrom);
+  CustomerToName = customerName(ARL.CustomerTo);
+  JobFromName = jobName(ARL.JobFrom);
+  JobToName = jobName(ARL.JobTo);
+  for (const char* id : {"?CustomerFromName", "?CustomerToName", "?JobFromName", "?JobToName"}) DISPLAY(id);
+}
+
 void applySortOrder(FormatForm& f) {
   const bool range = ARL.SelectedCustomers == 1;
   const bool byName = ARL.PrintOrder == "N";
@@ -35,6 +64,11 @@ void applySortOrder(FormatForm& f) {
                          "?ARL:NameTo", "?LookupNameTo"})
     f.usable(id, range && byName);
   f.window()["?NamesGroup"].hide(!byName);
+  f.usable("?CustomerFromName", range && !byName);
+  f.usable("?CustomerToName", range && !byName);
+  const bool jobRange = ARL.SelectedJobs == 1;
+  f.usable("?JobFromName", jobRange);
+  f.usable("?JobToName", jobRange);
 }
 
 // A customer read through the form's ARCUST buffer, by number or by name.
@@ -121,6 +155,8 @@ FormatFormConfig statementConfig() {
   c.layout = [](FormatForm& f) {
     Window& w = f.window();
     f.addCustomerChoice(8, 24, "Customers");
+    w.string("?CustomerFromName", CustomerFromName, "@s35").at(8, 78, 92, 10);
+    w.string("?CustomerToName", CustomerToName, "@s35").at(104, 78, 92, 10);
     w.group("?NamesGroup", "Customer Names").at(8, 90, 190, 30);
     w.within(w["?NamesGroup"], [&] {
       w.prompt("?ARL:NameFrom:Prompt", "From").at(14, 100);
@@ -159,6 +195,8 @@ FormatFormConfig statementConfig() {
             ARL.ChangeOrders)
         .at(210, 178);
     f.addJobChoice(8, 164, "Jobs");
+    w.string("?JobFromName", JobFromName, "@s50").at(8, 218, 92, 10);
+    w.string("?JobToName", JobToName, "@s50").at(104, 218, 92, 10);
     w.check("?ARL:RetentionInAging", "Exclude Invoices With Only Unpaid Retention Amounts", ARL.RetentionInAging)
         .at(8, 232);
     w.check("?ARL:SeparateByJob", "Print Job Name", ARL.SeparateByJob).at(8, 244);
@@ -171,9 +209,11 @@ FormatFormConfig statementConfig() {
   };
   c.opened = [](FormatForm&) {
     if (ARL.PrintOrder.blank()) ARL.PrintOrder = "I";
+    showNames();
   };
   c.refresh = [](FormatForm& f) { applySortOrder(f); };
   c.selected = [](FormatForm& f, int feq) {
+    if (feq == f.window().feq("?ARL:CustomerTo")) showNames();
     if (feq == f.window().feq("?ARL:NameTo") && ARL.NameTo.blank()) {
       ARL.NameTo = ARL.NameFrom;
       ARL.CustomerTo = ARL.CustomerFrom;
@@ -184,6 +224,10 @@ FormatFormConfig statementConfig() {
     Window& w = f.window();
     abc::WindowManager& m = f.manager();
     const bool all = m.AcceptingAll();
+    for (const char* id : {"?ARL:CustomerFrom", "?ARL:CustomerTo", "?LookupCustomerFrom", "?LookupCustomerTo",
+                           "?ARL:JobFrom", "?ARL:JobTo", "?LookupJobFrom", "?LookupJobTo"}) {
+      if (feq == w.feq(id)) showNames();
+    }
     if (feq == w.feq("?ARL:PrintOrder")) {
       applySortOrder(f);
     } else if ((feq == w.feq("?ARL:NameFrom") || feq == w.feq("?ARL:NameTo")) && !all) {
