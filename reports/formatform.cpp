@@ -163,7 +163,8 @@ class FormImpl final : public FormatForm {
   void addBars(int x, int y) override {
     Window& w = QuickWindow;
     w.check("?ARL:ColorBars", "Readability Bars", ARL.ColorBars).at(x, y);
-    w.button("?BarColorBox", "").at(x + 76, y, 20, 10).tip("Choose the colour of the readability bars");
+    w.box("?BarColorSwatch").at(x + 76, y, 20, 10);
+    w.button("?BarColorBox", "Color...").at(x + 100, y - 1, 40, 12).tip("Choose the colour of the readability bars");
     hasBars_ = true;
   }
 
@@ -220,7 +221,8 @@ class FormImpl final : public FormatForm {
 
   void paintBarColor() {
     if (!hasBars_) return;
-    QuickWindow["?BarColorBox"].colors(COLOR::None, ARL.BarColor > 0 ? static_cast<Color>(ARL.BarColor) : COLOR::None);
+    QuickWindow["?BarColorSwatch"].colors(COLOR::Black,
+                                          ARL.BarColor > 0 ? static_cast<Color>(ARL.BarColor) : COLOR::None);
   }
 
   void normalise() {

@@ -25,7 +25,7 @@ using namespace crv::ui;
 using namespace crv::abc;
 
 ListColumn dateColumn(bool left) {
-  ListColumn c = Column(ARL.ModifyDate, "Modify Date", 40).pic("@d1b");
+  ListColumn c = Column(ARL.ModifyDate, "Modify Date", 50).pic("@d1b");
   if (left) return c.left();
   return c.right();
 }
@@ -37,7 +37,7 @@ class FormatList {
         kind(*config.kind),
         List1{"?Browse:1",
               {
-                  Column(ARL.ReportTitle, config.firstHeader, 160).resize(),
+                  Column(ARL.ReportTitle, config.firstHeader, 150).resize(),
                   Column(ARL.UserID, "User ID", 40),
                   dateColumn(config.dateLeft),
               }},

@@ -161,21 +161,21 @@ FormatFormConfig agingConfig() {
       w.radio("?OpenItem", "Open Item Only", Value("O")).at(120, 106);
     });
     w.check("?ARL:PayStatusUnposted", "New Page for Each Customer", ARL.PayStatusUnposted).at(8, 120);
-    w.group("?DatesGroup", "Dates").at(210, 24, 200, 70);
+    w.group("?DatesGroup", "Dates").at(210, 24, 200, 72);
     w.within(w["?DatesGroup"], [&] {
       w.check("?ARL:SelectedDates", "Select Dates:", ARL.SelectedDates).at(216, 34);
-      w.option("?ARL:DateLimitType", "Limit Dates by:", ARL.DateLimitType).at(216, 44, 110, 24);
+      w.option("?ARL:DateLimitType", "Limit Dates by:", ARL.DateLimitType).at(216, 44, 110, 28);
       w.within(w["?ARL:DateLimitType"], [&] {
         w.radio("?ByInvoiceDate", "Limit by Invoice Date", Value("I")).at(220, 52);
-        w.radio("?ByDueDate", "Limit by Due Date", Value("D")).at(220, 60);
+        w.radio("?ByDueDate", "Limit by Due Date", Value("D")).at(220, 62);
       });
       w.dropList("?ARL:LabelFormat", ARL.LabelFormat).at(330, 52, 60, 10);
-      w.prompt("?ARL:DateFrom:Prompt", "From").at(216, 76);
-      w.entry("?ARL:DateFrom", ARL.DateFrom, "@d1b").at(236, 76, 50, 10);
-      w.button("?CalendarDateFrom", "...").at(288, 76, 12, 10);
-      w.prompt("?ARL:DateTo:Prompt", "To").at(304, 76);
-      w.entry("?ARL:DateTo", ARL.DateTo, "@d1b").at(318, 76, 50, 10);
-      w.button("?CalendarDateTo", "...").at(370, 76, 12, 10);
+      w.prompt("?ARL:DateFrom:Prompt", "From").at(216, 80);
+      w.entry("?ARL:DateFrom", ARL.DateFrom, "@d1b").at(236, 80, 50, 10);
+      w.button("?CalendarDateFrom", "...").at(288, 80, 12, 10);
+      w.prompt("?ARL:DateTo:Prompt", "To").at(304, 80);
+      w.entry("?ARL:DateTo", ARL.DateTo, "@d1b").at(318, 80, 50, 10);
+      w.button("?CalendarDateTo", "...").at(370, 80, 12, 10);
     });
     f.pickerFor("?ARL:DateFrom", "?CalendarDateFrom");
     f.pickerFor("?ARL:DateTo", "?CalendarDateTo");

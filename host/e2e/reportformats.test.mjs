@@ -48,7 +48,7 @@ after(async () => {
 
 test('an aging format is saved through its form, listed and copied', async () => {
   await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseARAgingLimits').click();
-  const list = win('AR Aging & History Reports');
+  const list = win('History Reports');
   await list.waitFor();
   await ctl(list, '?Insert').click();
   const form = win('Adding an AR Aging Report');
