@@ -132,6 +132,24 @@ class FormImpl final : public FormatForm {
     pickerFor("?ARL:JobTo", "?LookupJobTo");
   }
 
+  void addCustomerNames(int x, int y, bool lookedUp) override {
+    Window& w = QuickWindow;
+    w.group("?NamesGroup", "Customer Names").at(x, y, 190, 30);
+    w.within(w["?NamesGroup"], [&] {
+      w.prompt("?ARL:NameFrom:Prompt", "From").at(x + 6, y + 10);
+      w.entry("?ARL:NameFrom", ARL.NameFrom, "@s50").at(x + 26, y + 10, 60, 10);
+      w.button("?LookupNameFrom", "...").at(x + 88, y + 10, 12, 10);
+      w.prompt("?ARL:NameTo:Prompt", "To").at(x + 102, y + 10);
+      w.entry("?ARL:NameTo", ARL.NameTo, "@s50").at(x + 114, y + 10, 56, 10);
+      w.button("?LookupNameTo", "...").at(x + 172, y + 10, 12, 10);
+    });
+    hasNames_ = true;
+    namesLookedUp_ = lookedUp;
+    entries_.insert(entries_.end(), {"?ARL:NameFrom", "?ARL:NameTo"});
+    pickerFor("?ARL:NameFrom", "?LookupNameFrom");
+    pickerFor("?ARL:NameTo", "?LookupNameTo");
+  }
+
   void addAccounts(int x, int y) override {
     Window& w = QuickWindow;
     w.group("?AccountsGroup", "Receivable Accounts").at(x, y, 190, 40);
@@ -182,10 +200,16 @@ class FormImpl final : public FormatForm {
   void applyCustomerChoice() override {
     if (!hasCustomers_) return;
     const int choice = ARL.SelectedCustomers;
+    const bool byName = hasNames_ && ARL.PrintOrder == "N";
     for (const char* id : {"?ARL:CustomerFrom:Prompt", "?ARL:CustomerFrom", "?LookupCustomerFrom",
                            "?ARL:CustomerTo:Prompt", "?ARL:CustomerTo", "?LookupCustomerTo"})
-      usable(id, choice == 1);
+      usable(id, choice == 1 && !byName);
     usable("?EditCustomerList", choice == 2);
+    if (!hasNames_) return;
+    for (const char* id : {"?ARL:NameFrom:Prompt", "?ARL:NameFrom", "?LookupNameFrom", "?ARL:NameTo:Prompt",
+                           "?ARL:NameTo", "?LookupNameTo"})
+      usable(id, choice == 1 && byName);
+    QuickWindow["?NamesGroup"].hide(!byName);
   }
 
   void applyJobChoice() override {
@@ -265,6 +289,18 @@ class FormImpl final : public FormatForm {
             [] { return Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign; },
             [&field] { field = ARC.CustomerID; }};
   }
+  LookupField nameField(bool from) {
+    Str<50>& field = from ? ARL.NameFrom : ARL.NameTo;
+    return {from ? "?ARL:NameFrom" : "?ARL:NameTo", kCustomerLookup, [&field] { ARC.CustomerName = field; },
+            [] { return Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERNAME) == Level::Benign; },
+            [&field] { field = ARC.CustomerName; }};
+  }
+  void nameToFollows() {
+    if (ARL.NameTo.blank()) {
+      ARL.NameTo = ARL.NameFrom;
+      DISPLAY("?ARL:NameTo");
+    }
+  }
   LookupField jobField(bool from) {
     Str<10>& field = from ? ARL.JobFrom : ARL.JobTo;
     return {from ? "?ARL:JobFrom" : "?ARL:JobTo", kJobLookup, [&field] { JCH.JobID = field; },
@@ -315,8 +351,12 @@ class FormImpl final : public FormatForm {
     } else {
       RXQUEUE.GET(1);
     }
-    const int width = JOBIDLEN > 0 ? JOBIDLEN : 10;
-    field = RXQ.Line.clip().substr(0, static_cast<std::size_t>(width));
+    // The id is what stands before " - " on the line: a job id shorter than the company's
+    // id length must not take the start of the name with it.
+    std::string line = RXQ.Line.clip();
+    line = line.substr(0, line.find(" - "));
+    if (JOBIDLEN > 0 && line.size() > static_cast<std::size_t>(JOBIDLEN)) line.resize(JOBIDLEN);
+    field = line;
     DISPLAY(control);
     if (field.blank()) {
       SELECT(control);
@@ -426,6 +466,8 @@ class FormImpl final : public FormatForm {
   int lastLimit_ = 0;
   bool locked_ = false;
   bool hasCustomers_ = false;
+  bool hasNames_ = false;
+  bool namesLookedUp_ = false;
   bool hasJobs_ = false;
   bool hasAccounts_ = false;
   bool hasOrientation_ = false;
@@ -518,8 +560,17 @@ class FormImpl final : public FormatForm {
       const int f = ACCEPTED();
       const bool all = AcceptingAll();
       const auto is = [&](std::string_view id) { return w.find(id) != nullptr && f == w.feq(id); };
-      if (is("?ARL:SelectedCustomers") || is("?ARL:SelectedJobs") || is("?ARL:SelectedRef")) {
+      if (is("?ARL:SelectedCustomers") || is("?ARL:SelectedJobs") || is("?ARL:SelectedRef") ||
+          (p.hasNames_ && is("?ARL:PrintOrder"))) {
         p.refreshStates();
+      } else if (p.hasNames_ && (is("?ARL:NameFrom") || is("?ARL:NameTo")) && !all) {
+        const bool from = is("?ARL:NameFrom");
+        if (p.namesLookedUp_ && acceptLookupField(*this, p.nameField(from)) != Level::Benign) return Level::Notify;
+        p.nameToFollows();
+      } else if (p.hasNames_ && (is("?LookupNameFrom") || is("?LookupNameTo"))) {
+        // A picker changes its field only when a customer is chosen.
+        const bool from = is("?LookupNameFrom");
+        if (pressLookupButton(*this, p.nameField(from)) && from) p.nameToFollows();
       } else if (is("?ARL:CustomerFrom") && !all) {
         if (acceptLookupField(*this, p.customerField(true)) != Level::Benign) return Level::Notify;
         p.customerToFollows();
@@ -601,6 +652,19 @@ class FormImpl final : public FormatForm {
 };
 
 }  // namespace
+
+void fiscalPeriodRange(int& low, int& high) {
+  low = high = 0;
+  if (Access::get(GLFISCAL).UseFile() != Level::Benign) return;
+  const db::File f(GLFISCAL);
+  bool first = true;
+  db::SET(f);
+  while (db::NEXT(f)) {
+    if (first) low = GLF.FiscalPeriod;
+    first = false;
+    high = GLF.FiscalPeriod;
+  }
+}
 
 bool pickDate(std::string_view control, Date& date) {
   CalendarClass calendar;

@@ -113,6 +113,11 @@ class FormatForm {
   // Group "Job", the same for ARL:SelectedJobs / JobFrom / JobTo.
   virtual void addJobChoice(int x, int y, std::string_view group = "Job", std::string_view allText = "All",
                             bool withUserDefined = true) = 0;
+  // Group "Customer Names" (ARL:NameFrom / NameTo, each with a "..." customer picker): with
+  // it, a customer range is by number when ARL:PrintOrder is 'I' and by name when it is 'N'
+  // (only the matching group shows). lookedUp: a typed name not on file opens the customer
+  // list; otherwise the names are free text.
+  virtual void addCustomerNames(int x, int y, bool lookedUp) = 0;
   // Group "Receivable Accounts": "Select AR Accounts:" with From and To and their pickers.
   virtual void addAccounts(int x, int y) = 0;
   // "Orientation": "Portrait" ('P'), "Landscape" ('L').
@@ -135,6 +140,10 @@ void runFormatForm(const FormatFormConfig& config);
 // The configuration of each receivables form, for a caller that runs one with changes
 // (another report behind Save and Print, a window of its own).
 const FormatFormConfig& formatFormConfig(FormatKindId id);
+
+// The first and the last fiscal period of GLFISCAL in the table's own order (0 and 0 when
+// it is empty): the range of a fiscal-period spin box.
+void fiscalPeriodRange(int& low, int& high);
 
 // A "..." date button: the calendar "Select a Date" on the field's date; a chosen date
 // replaces it and is shown. True when one was chosen.

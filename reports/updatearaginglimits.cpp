@@ -107,16 +107,7 @@ void applyChecks(FormatForm& f) {
 
 void fiscalRange(Window& w) {
   int low = 0, high = 0;
-  if (Access::get(GLFISCAL).UseFile() == Level::Benign) {
-    const db::File f(GLFISCAL);
-    bool first = true;
-    db::SET(f);
-    while (db::NEXT(f)) {
-      if (first) low = GLF.FiscalPeriod;
-      first = false;
-      high = GLF.FiscalPeriod;
-    }
-  }
+  fiscalPeriodRange(low, high);
   w["?ARL:FPFrom"].range(Value(low), Value(high));
   w["?ARL:FPTo"].range(Value(low), Value(high));
 }

@@ -25,19 +25,9 @@ using abc::Level;
 // The chosen period's description, as shown beside the period.
 thread_local Str<30> PeriodDescription;
 
-// The first and the last period of GLFISCAL in the table's own order.
 void periodRange(Window& w) {
   int low = 0, high = 0;
-  if (Access::get(GLFISCAL).UseFile() == Level::Benign) {
-    const db::File f(GLFISCAL);
-    bool first = true;
-    db::SET(f);
-    while (db::NEXT(f)) {
-      if (first) low = GLF.FiscalPeriod;
-      first = false;
-      high = GLF.FiscalPeriod;
-    }
-  }
+  fiscalPeriodRange(low, high);
   w["?ARL:HistoricalFP"].range(Value(low), Value(high));
 }
 

@@ -20,23 +20,12 @@ namespace {
 using namespace crv::ui;
 using abc::Level;
 
-constexpr int kNameLookup = 11;
-
 void labelText(Window& w) {
   if (!ARL.LabelFormat.blank()) w["?LabelFormat"].text("Select Label Format (" + ARL.LabelFormat.clip() + ")");
 }
 
-void applyOrderAndFormat(FormatForm& f) {
+void applyFormat(FormatForm& f) {
   Window& w = f.window();
-  const bool range = ARL.SelectedCustomers == 1;
-  const bool byName = ARL.PrintOrder == "N";
-  for (const char* id : {"?ARL:CustomerFrom:Prompt", "?ARL:CustomerFrom", "?LookupCustomerFrom",
-                         "?ARL:CustomerTo:Prompt", "?ARL:CustomerTo", "?LookupCustomerTo"})
-    f.usable(id, range && !byName);
-  for (const char* id : {"?ARL:NameFrom:Prompt", "?ARL:NameFrom", "?LookupNameFrom", "?ARL:NameTo:Prompt",
-                         "?ARL:NameTo", "?LookupNameTo"})
-    f.usable(id, range && byName);
-  w["?NamesGroup"].hide(!byName);
   if (f.locked()) return;
   w["?LabelFormat"].disable(ARL.ReportFormat != "M");
   w["?DetailGroup"].disable(ARL.ReportFormat != "D");
@@ -58,15 +47,7 @@ FormatFormConfig customerListConfig() {
   c.layout = [](FormatForm& f) {
     Window& w = f.window();
     f.addCustomerChoice(8, 24, "Customers");
-    w.group("?NamesGroup", "Customer Names").at(8, 90, 190, 30);
-    w.within(w["?NamesGroup"], [&] {
-      w.prompt("?ARL:NameFrom:Prompt", "From").at(14, 100);
-      w.entry("?ARL:NameFrom", ARL.NameFrom, "@s50").at(34, 100, 60, 10);
-      w.button("?LookupNameFrom", "...").at(96, 100, 12, 10);
-      w.prompt("?ARL:NameTo:Prompt", "To").at(110, 100);
-      w.entry("?ARL:NameTo", ARL.NameTo, "@s50").at(122, 100, 56, 10);
-      w.button("?LookupNameTo", "...").at(180, 100, 12, 10);
-    });
+    f.addCustomerNames(8, 90, false);
     w.check("?ARL:ChangeOrders", "Skip Inactive", ARL.ChangeOrders).at(8, 126);
     w.check("?ARL:NonJob", "Print Only \"Mailing List\" Customers", ARL.NonJob).at(8, 138);
     w.option("?ARL:PrintOrder", "Print Order", ARL.PrintOrder).at(8, 152, 190, 34);
@@ -99,30 +80,12 @@ FormatFormConfig customerListConfig() {
     if (ARL.LabelFormat.blank()) ARL.LabelFormat = "5160";
     labelText(f.window());
   };
-  c.refresh = [](FormatForm& f) { applyOrderAndFormat(f); };
+  c.refresh = [](FormatForm& f) { applyFormat(f); };
   c.accepted = [](FormatForm& f, int feq) {
     Window& w = f.window();
     abc::WindowManager& m = f.manager();
-    if (feq == w.feq("?ARL:PrintOrder") || feq == w.feq("?ARL:ReportFormat")) {
-      applyOrderAndFormat(f);
-    } else if (feq == w.feq("?ARL:NameFrom") && !m.AcceptingAll()) {
-      if (ARL.NameTo.blank()) {
-        ARL.NameTo = ARL.NameFrom;
-        DISPLAY("?ARL:NameTo");
-      }
-    } else if (feq == w.feq("?ARL:NameTo") && !m.AcceptingAll()) {
-      if (ARL.NameTo.blank()) {
-        ARL.NameTo = ARL.NameFrom;
-        DISPLAY("?ARL:NameTo");
-      }
-    } else if (feq == w.feq("?LookupNameFrom") || feq == w.feq("?LookupNameTo")) {
-      const bool from = feq == w.feq("?LookupNameFrom");
-      m.Update();
-      if (m.Run(kNameLookup, SelectRecord) == RequestCompleted) {
-        (from ? ARL.NameFrom : ARL.NameTo) = ARC.CustomerName;
-        if (from && ARL.NameTo.blank()) ARL.NameTo = ARL.NameFrom;
-      }
-      m.Reset();
+    if (feq == w.feq("?ARL:ReportFormat")) {
+      applyFormat(f);
     } else if (feq == w.feq("?LabelFormat")) {
       m.Update();
       FULLNAME = "CL" + std::string(ARL.LabelFormat.view()) + std::string(10 - ARL.LabelFormat.view().size(), ' ');
@@ -133,9 +96,6 @@ FormatFormConfig customerListConfig() {
       }
     }
     return Level::Benign;
-  };
-  c.callProcedure = [](FormatForm&, int number) {
-    if (number == kNameLookup) abc::openProcedure("BrowseARCust");
   };
   return c;
 }

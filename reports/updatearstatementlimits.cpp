@@ -23,8 +23,6 @@ namespace {
 using namespace crv::ui;
 using abc::Level;
 
-constexpr int kNameLookup = 11;
-
 
 // The names shown beside the customer numbers and job ids.
 thread_local Str<35> CustomerFromName;
@@ -54,21 +52,13 @@ void showNames() {
   for (const char* id : {"?CustomerFromName", "?CustomerToName", "?JobFromName", "?JobToName"}) DISPLAY(id);
 }
 
-void applySortOrder(FormatForm& f) {
-  const bool range = ARL.SelectedCustomers == 1;
-  const bool byName = ARL.PrintOrder == "N";
-  for (const char* id : {"?ARL:CustomerFrom:Prompt", "?ARL:CustomerFrom", "?LookupCustomerFrom",
-                         "?ARL:CustomerTo:Prompt", "?ARL:CustomerTo", "?LookupCustomerTo"})
-    f.usable(id, range && !byName);
-  for (const char* id : {"?ARL:NameFrom:Prompt", "?ARL:NameFrom", "?LookupNameFrom", "?ARL:NameTo:Prompt",
-                         "?ARL:NameTo", "?LookupNameTo"})
-    f.usable(id, range && byName);
-  f.window()["?NamesGroup"].hide(!byName);
-  f.usable("?CustomerFromName", range && !byName);
-  f.usable("?CustomerToName", range && !byName);
-  const bool jobRange = ARL.SelectedJobs == 1;
-  f.usable("?JobFromName", jobRange);
-  f.usable("?JobToName", jobRange);
+// The names beside the numbers show with the number range.
+void applyNames(FormatForm& f) {
+  const bool numbers = ARL.SelectedCustomers == 1 && ARL.PrintOrder != "N";
+  f.usable("?CustomerFromName", numbers);
+  f.usable("?CustomerToName", numbers);
+  f.usable("?JobFromName", ARL.SelectedJobs == 1);
+  f.usable("?JobToName", ARL.SelectedJobs == 1);
 }
 
 // A customer read through the form's ARCUST buffer, by number or by name.
@@ -157,17 +147,7 @@ FormatFormConfig statementConfig() {
     f.addCustomerChoice(8, 24, "Customers");
     w.string("?CustomerFromName", CustomerFromName, "@s35").at(8, 78, 92, 10);
     w.string("?CustomerToName", CustomerToName, "@s35").at(104, 78, 92, 10);
-    w.group("?NamesGroup", "Customer Names").at(8, 90, 190, 30);
-    w.within(w["?NamesGroup"], [&] {
-      w.prompt("?ARL:NameFrom:Prompt", "From").at(14, 100);
-      w.entry("?ARL:NameFrom", ARL.NameFrom, "@s50").at(34, 100, 60, 10);
-      w.button("?LookupNameFrom", "...").at(96, 100, 12, 10);
-      w.prompt("?ARL:NameTo:Prompt", "To").at(110, 100);
-      w.entry("?ARL:NameTo", ARL.NameTo, "@s50").at(122, 100, 56, 10);
-      w.button("?LookupNameTo", "...").at(180, 100, 12, 10);
-    });
-    f.pickerFor("?ARL:NameFrom", "?LookupNameFrom");
-    f.pickerFor("?ARL:NameTo", "?LookupNameTo");
+    f.addCustomerNames(8, 90, true);
     w.option("?ARL:PrintOrder", "Print Options", ARL.PrintOrder).at(8, 124, 190, 36);
     w.within(w["?ARL:PrintOrder"], [&] {
       w.radio("?SortByID", "Sort by Customer ID", Value("I")).at(14, 134);
@@ -211,7 +191,7 @@ FormatFormConfig statementConfig() {
     if (ARL.PrintOrder.blank()) ARL.PrintOrder = "I";
     showNames();
   };
-  c.refresh = [](FormatForm& f) { applySortOrder(f); };
+  c.refresh = [](FormatForm& f) { applyNames(f); };
   c.selected = [](FormatForm& f, int feq) {
     if (feq == f.window().feq("?ARL:CustomerTo")) showNames();
     if (feq == f.window().feq("?ARL:NameTo") && ARL.NameTo.blank()) {
@@ -222,42 +202,11 @@ FormatFormConfig statementConfig() {
   };
   c.accepted = [](FormatForm& f, int feq) {
     Window& w = f.window();
-    abc::WindowManager& m = f.manager();
-    const bool all = m.AcceptingAll();
     for (const char* id : {"?ARL:CustomerFrom", "?ARL:CustomerTo", "?LookupCustomerFrom", "?LookupCustomerTo",
                            "?ARL:JobFrom", "?ARL:JobTo", "?LookupJobFrom", "?LookupJobTo"}) {
       if (feq == w.feq(id)) showNames();
     }
-    if (feq == w.feq("?ARL:PrintOrder")) {
-      applySortOrder(f);
-    } else if ((feq == w.feq("?ARL:NameFrom") || feq == w.feq("?ARL:NameTo")) && !all) {
-      Str<50>& name = feq == w.feq("?ARL:NameFrom") ? ARL.NameFrom : ARL.NameTo;
-      if (!name.blank() && !readCustomerByName(name)) {
-        ARC.CustomerName = name;
-        if (m.Run(kNameLookup, SelectRecord) != RequestCompleted) {
-          SELECT(feq);
-          return Level::Notify;
-        }
-        name = ARC.CustomerName;
-      }
-      if (feq == w.feq("?ARL:NameFrom") && ARL.NameTo.blank()) ARL.NameTo = ARL.NameFrom;
-      m.Reset();
-    } else if (feq == w.feq("?LookupNameFrom") || feq == w.feq("?LookupNameTo")) {
-      // A picker changes its field only when a customer is chosen.
-      const bool from = feq == w.feq("?LookupNameFrom");
-      Str<50>& name = from ? ARL.NameFrom : ARL.NameTo;
-      m.Update();
-      ARC.CustomerName = name;
-      if (m.Run(kNameLookup, SelectRecord) == RequestCompleted) {
-        name = ARC.CustomerName;
-        if (from && ARL.NameTo.blank()) ARL.NameTo = ARL.NameFrom;
-      }
-      m.Reset();
-    }
     return Level::Benign;
-  };
-  c.callProcedure = [](FormatForm&, int number) {
-    if (number == kNameLookup) abc::openProcedure("BrowseARCust");
   };
   c.beforeSave = [](FormatForm&, bool ok) {
     if (ok) designerStatementsNoEmail();

@@ -8,7 +8,9 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 #include "reports/tests/formats_company.h"
@@ -370,6 +372,112 @@ TEST_F(FormatFormTest, AgingHistoryFixesTheDetailSortAndDatesFollowTheirChoices)
       .press("?OK");
   runForm(s, InsertRecord);
   EXPECT_EQ(count("ARLIMITS", "\"ReportType\" = 'H' AND \"SortDetailByJob\" = 1 AND \"DateLimitType\" = 'D'"), 1);
+}
+
+}  // namespace
+}  // namespace fmttest
+
+namespace fmttest {
+namespace {
+
+using namespace crv;
+using namespace crv::ar;
+using namespace crv::ui;
+
+class FormatFormKindsTest : public FormatsTest {
+ protected:
+  void runForm(Script& s, Long request) {
+    GLOBALREQUEST = request;
+    ui::runWithScript(s, [&] { runFormatForm(testForm); });
+  }
+  static void addJob(const std::string& id, const std::string& name, Byte active = 1, Byte closed = 0) {
+    TestCompany::add(JCHEADER, [&] {
+      JCH.JobID = id;
+      JCH.JobName = name;
+      JCH.Active = active;
+      JCH.Closed = closed;
+    });
+  }
+};
+
+TEST_F(FormatFormKindsTest, CustomerListRangeFollowsThePrintOrderAndTheFormatItsControls) {
+  kindWithStandIn(FormatKindId::CustomerList);
+  Script s;
+  s.expectWindow("Adding a Customer Listing  (New)")
+      .expectText("?LabelFormat", "Select Label Format (5160)")
+      .expect("?LabelFormat", PROP::Disable, true)
+      .expect("?DetailGroup", PROP::Disable, true)
+      .choose("?ARL:SelectedCustomers", "Range")
+      .expect("?ARL:CustomerFrom", PROP::Hide, false)
+      .expect("?NamesGroup", PROP::Hide, true)
+      .choose("?ARL:PrintOrder", "Customer Name")
+      .expect("?ARL:CustomerFrom", PROP::Hide, true)
+      .expect("?NamesGroup", PROP::Hide, false)
+      .type("?ARL:NameFrom", "Acme")
+      .expectText("?ARL:NameTo", "Acme")
+      .choose("?ARL:ReportFormat", "Mailing Labels")
+      .expect("?LabelFormat", PROP::Disable, false)
+      .choose("?ARL:ReportFormat", "Detail")
+      .expect("?LabelFormat", PROP::Disable, true)
+      .expect("?DetailGroup", PROP::Disable, false)
+      .expect("?ARL:Orientation", PROP::Disable, false)
+      .press("?OK");
+  runForm(s, InsertRecord);
+  EXPECT_EQ(count("ARLIMITS", "\"PrintOrder\" = 'N' AND \"NameFrom\" = 'Acme' AND \"NameTo\" = 'Acme' AND "
+                              "\"ReportFormat\" = 'D' AND \"SelectedCustomers\" = 1"),
+            1);
+}
+
+TEST_F(FormatFormKindsTest, JobTextIsSearchedAmongActiveOpenJobsByName) {
+  addJob("J100", "Harbor Office");
+  addJob("J200", "Harbor Lofts");
+  addJob("J300", "Harbor Closed", 1, 1);
+  addJob("J350", "Harbor Idle", 0, 0);
+  addJob("J400", "Bay Bridge");
+  kindWithStandIn(FormatKindId::Proof);
+  Script s;
+  s.expectWindow("Adding an Invoice Proof Listing  (New)")
+      .choose("?ARL:SelectedJobs", "Range")
+      .type("?ARL:JobFrom", "BAY")
+      .expectText("?ARL:JobFrom", "J400")
+      .expectText("?ARL:JobTo", "J400")
+      .type("?ARL:JobTo", "HARBOR")
+      .expectWindow("Select a Job")
+      .expectRows("?List", 2)
+      .pickRow("?List", "J200 - Harbor Lofts")
+      .press("?Select")
+      .expectText("?ARL:JobTo", "J200")
+      .press("?OK");
+  runForm(s, InsertRecord);
+  EXPECT_EQ(count("ARLIMITS", "\"JobFrom\" = 'J400' AND \"JobTo\" = 'J200'"), 1);
+}
+
+TEST_F(FormatFormKindsTest, AsOfPeriodShowsItsStateAndBringsItsEndDate) {
+  TestCompany::add(GLFISCAL, [] {
+    GLF.FiscalPeriod = 1;
+    GLF.EndDate = DATE(1, 31, 2026);
+    GLF.Description = "January 2026";
+    GLF.Status = "C";
+  });
+  TestCompany::add(GLFISCAL, [] {
+    GLF.FiscalPeriod = 2;
+    GLF.EndDate = DATE(2, 28, 2026);
+    GLF.Description = "February 2026";
+    GLF.Status = "L";
+  });
+  CURRENTFISCALPERIOD = 1;
+  kindWithStandIn(FormatKindId::AsOf);
+  Script s;
+  s.expectWindow("Adding an AR AS OF Report  (New)")
+      .expectText("?PeriodDescription", "January 2026 (CLOSED)")
+      .expectText("?ARL:HistoricalDate", "")
+      .type("?ARL:HistoricalFP", "2")
+      .expectText("?PeriodDescription", "February 2026 (LOCKED)")
+      .expectText("?ARL:HistoricalDate", "2/28/26")
+      .press("?OK");
+  runForm(s, InsertRecord);
+  EXPECT_EQ(count("ARLIMITS", "\"HistoricalFP\" = 2 AND \"HistoricalDate\" = " + std::to_string(DATE(2, 28, 2026).value)),
+            1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/testing/company.h"
+#include "reports/tests/formats_company.h"
 #include "platform/ui/script.h"
 
 namespace crv::ar {
@@ -21,27 +22,8 @@ namespace {
 
 using ui::Script;
 
-class ReportFormatTest : public ::testing::Test {
+class ReportFormatTest : public fmttest::FormatsTest {
  protected:
-  void SetUp() override {
-    addUser("ABC");
-    addUser("XYZ");
-  }
-  static void addUser(const std::string& id) {
-    TestCompany::add(USERFILE, [&] { USR.UserID = id; });
-  }
-  static Long addFormat(const std::string& report, const std::string& title, const std::string& owner = "ABC",
-                        Byte locked = 0) {
-    TestCompany::add(ARLIMITS, [&] {
-      ARL.Report = report;
-      ARL.ReportTitle = title;
-      ARL.UserID = owner;
-      ARL.Locked = locked;
-      ARL.SelectedCustomers = 2;
-      ARL.CustomerFrom = 10;
-    });
-    return ARL.LimitID;
-  }
   static void addItem(const std::string& owner, Long limitId, const std::string& field, Long value) {
     TestCompany::add(LIMLIST, [&] {
       LL.Owner = owner;
@@ -50,18 +32,6 @@ class ReportFormatTest : public ::testing::Test {
       LL.NumericValue = value;
     });
   }
-  static bool load(Long id) {
-    db::File f(ARLIMITS);
-    const bool wasOpen = db::isOpen(f);
-    if (!wasOpen) db::OPEN(f);
-    db::CLEAR(ARL);
-    ARL.LimitID = id;
-    const bool found = db::GET(f, ARL.KEYLIMITID);
-    if (!wasOpen) db::CLOSE(f);
-    return found;
-  }
-
-  TestCompany company{"reportformats"};
 };
 
 // ---- defaults of each kind, as a new row and Load Defaults set them
@@ -206,7 +176,10 @@ TEST_F(ReportFormatTest, OwnerAndLock) {
 }
 
 TEST_F(ReportFormatTest, DuplicateMakesAnUnlockedCopyOwnedByTheCopier) {
-  const Long original = addFormat("Statement", std::string(40, 'S'), "XYZ", 1);
+  const Long original = addFormat("Statement", std::string(40, 'S'), "XYZ", 1, [] {
+    ARL.SelectedCustomers = 2;
+    ARL.CustomerFrom = 10;
+  });
   addItem("ARLimits", original, "CustomerID", 12);
   ASSERT_TRUE(load(original));
   ASSERT_TRUE(duplicateFormat("ABC"));
