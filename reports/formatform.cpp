@@ -1,7 +1,7 @@
 #include "reports/formatform.h"
-#include "reports/formatkinds.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,6 +30,7 @@
 #include "platform/suite/crvmisc/pickers.h"
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"
+#include "reports/formatkinds.h"
 
 namespace crv::ar {
 
@@ -53,7 +54,8 @@ std::string accountText(const Decimal& d) { return d.toString(2); }
 
 class FormImpl final : public FormatForm {
  public:
-  explicit FormImpl(const FormatFormConfig& config) : cfg(config), kind(*config.kind), QuickWindow(config.windowId, "") {
+  explicit FormImpl(const FormatFormConfig& config)
+      : cfg(config), kind(*config.kind), QuickWindow(config.windowId, "") {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), cfg.width, cfg.height);
     w.prompt("?ARL:ReportTitle:Prompt", "Report Title").at(8, 8);
@@ -83,71 +85,30 @@ class FormImpl final : public FormatForm {
 
   void addCustomerChoice(int x, int y, std::string_view group, std::string_view allText,
                          bool withUserDefined) override {
-    Window& w = QuickWindow;
-    w.group("?CustomersGroup", group).at(x, y, 190, 64);
-    w.within(w["?CustomersGroup"], [&] {
-      w.option("?ARL:SelectedCustomers", "", ARL.SelectedCustomers).at(x + 4, y + 10, 150, 12);
-      w.within(w["?ARL:SelectedCustomers"], [&] {
-        w.radio("?CustomersAll", allText, Value(0)).at(x + 6, y + 10);
-        w.radio("?CustomersRange", "Range", Value(1)).at(x + 50, y + 10);
-        w.radio("?CustomersList", "List", Value(2)).at(x + 100, y + 10);
-      });
-      w.prompt("?ARL:CustomerFrom:Prompt", "From").at(x + 6, y + 26);
-      w.entry("?ARL:CustomerFrom", ARL.CustomerFrom, "@n9b").at(x + 30, y + 26, 50, 10);
-      w.button("?LookupCustomerFrom", "...").at(x + 82, y + 26, 12, 10);
-      w.prompt("?ARL:CustomerTo:Prompt", "To").at(x + 98, y + 26);
-      w.entry("?ARL:CustomerTo", ARL.CustomerTo, "@n9b").at(x + 112, y + 26, 50, 10);
-      w.button("?LookupCustomerTo", "...").at(x + 164, y + 26, 12, 10);
-      w.button("?EditCustomerList", "Edit Customer List").at(x + 6, y + 44, 80, 14);
-      if (withUserDefined) w.button("?CustomerUD", "User Defined").at(x + 100, y + 44, 60, 14);
-    });
+    addChoice("?CustomersGroup", "?ARL:SelectedCustomers", "?Customers", ARL.SelectedCustomers, x, y, group, allText,
+              [&] {
+                addFromTo("Customer", ARL.CustomerFrom, ARL.CustomerTo, "@n9b", x + 6, y + 26);
+                QuickWindow.button("?EditCustomerList", "Edit Customer List").at(x + 6, y + 44, 80, 14);
+                if (withUserDefined) QuickWindow.button("?CustomerUD", "User Defined").at(x + 100, y + 44, 60, 14);
+              });
     hasCustomers_ = true;
-    entries_.insert(entries_.end(), {"?ARL:CustomerFrom", "?ARL:CustomerTo"});
-    pickerFor("?ARL:CustomerFrom", "?LookupCustomerFrom");
-    pickerFor("?ARL:CustomerTo", "?LookupCustomerTo");
   }
 
   void addJobChoice(int x, int y, std::string_view group, std::string_view allText, bool withUserDefined) override {
-    Window& w = QuickWindow;
-    w.group("?JobsGroup", group).at(x, y, 190, 64);
-    w.within(w["?JobsGroup"], [&] {
-      w.option("?ARL:SelectedJobs", "", ARL.SelectedJobs).at(x + 4, y + 10, 150, 12);
-      w.within(w["?ARL:SelectedJobs"], [&] {
-        w.radio("?JobsAll", allText, Value(0)).at(x + 6, y + 10);
-        w.radio("?JobsRange", "Range", Value(1)).at(x + 50, y + 10);
-        w.radio("?JobsList", "List", Value(2)).at(x + 100, y + 10);
-      });
-      w.prompt("?ARL:JobFrom:Prompt", "From").at(x + 6, y + 26);
-      w.entry("?ARL:JobFrom", ARL.JobFrom, "@s10").upr().at(x + 30, y + 26, 50, 10);
-      w.button("?LookupJobFrom", "...").at(x + 82, y + 26, 12, 10);
-      w.prompt("?ARL:JobTo:Prompt", "To").at(x + 98, y + 26);
-      w.entry("?ARL:JobTo", ARL.JobTo, "@s10").upr().at(x + 112, y + 26, 50, 10);
-      w.button("?LookupJobTo", "...").at(x + 164, y + 26, 12, 10);
-      w.button("?EditJobList", "Edit Job List").at(x + 6, y + 44, 80, 14);
-      if (withUserDefined) w.button("?JobUD", "User Defined").at(x + 100, y + 44, 60, 14);
+    addChoice("?JobsGroup", "?ARL:SelectedJobs", "?Jobs", ARL.SelectedJobs, x, y, group, allText, [&] {
+      addFromTo("Job", ARL.JobFrom, ARL.JobTo, "@s10", x + 6, y + 26, true);
+      QuickWindow.button("?EditJobList", "Edit Job List").at(x + 6, y + 44, 80, 14);
+      if (withUserDefined) QuickWindow.button("?JobUD", "User Defined").at(x + 100, y + 44, 60, 14);
     });
     hasJobs_ = true;
-    entries_.insert(entries_.end(), {"?ARL:JobFrom", "?ARL:JobTo"});
-    pickerFor("?ARL:JobFrom", "?LookupJobFrom");
-    pickerFor("?ARL:JobTo", "?LookupJobTo");
   }
 
   void addCustomerNames(int x, int y, bool lookedUp) override {
     Window& w = QuickWindow;
     w.group("?NamesGroup", "Customer Names").at(x, y, 190, 30);
-    w.within(w["?NamesGroup"], [&] {
-      w.prompt("?ARL:NameFrom:Prompt", "From").at(x + 6, y + 10);
-      w.entry("?ARL:NameFrom", ARL.NameFrom, "@s50").at(x + 26, y + 10, 60, 10);
-      w.button("?LookupNameFrom", "...").at(x + 88, y + 10, 12, 10);
-      w.prompt("?ARL:NameTo:Prompt", "To").at(x + 102, y + 10);
-      w.entry("?ARL:NameTo", ARL.NameTo, "@s50").at(x + 114, y + 10, 56, 10);
-      w.button("?LookupNameTo", "...").at(x + 172, y + 10, 12, 10);
-    });
+    w.within(w["?NamesGroup"], [&] { addFromTo("Name", ARL.NameFrom, ARL.NameTo, "@s50", x + 6, y + 10); });
     hasNames_ = true;
     namesLookedUp_ = lookedUp;
-    entries_.insert(entries_.end(), {"?ARL:NameFrom", "?ARL:NameTo"});
-    pickerFor("?ARL:NameFrom", "?LookupNameFrom");
-    pickerFor("?ARL:NameTo", "?LookupNameTo");
   }
 
   void addAccounts(int x, int y) override {
@@ -155,17 +116,9 @@ class FormImpl final : public FormatForm {
     w.group("?AccountsGroup", "Receivable Accounts").at(x, y, 190, 40);
     w.within(w["?AccountsGroup"], [&] {
       w.check("?ARL:SelectedRef", "Select AR Accounts:", ARL.SelectedRef).at(x + 6, y + 10);
-      w.prompt("?ARL:RefFrom:Prompt", "From").at(x + 6, y + 24);
-      w.entry("?ARL:RefFrom", ARL.RefFrom, "@n12.2b").at(x + 30, y + 24, 50, 10);
-      w.button("?LookupRefFrom", "...").at(x + 82, y + 24, 12, 10);
-      w.prompt("?ARL:RefTo:Prompt", "To").at(x + 98, y + 24);
-      w.entry("?ARL:RefTo", ARL.RefTo, "@n12.2b").at(x + 112, y + 24, 50, 10);
-      w.button("?LookupRefTo", "...").at(x + 164, y + 24, 12, 10);
+      addFromTo("Ref", ARL.RefFrom, ARL.RefTo, "@n12.2b", x + 6, y + 24);
     });
     hasAccounts_ = true;
-    entries_.insert(entries_.end(), {"?ARL:RefFrom", "?ARL:RefTo"});
-    pickerFor("?ARL:RefFrom", "?LookupRefFrom");
-    pickerFor("?ARL:RefTo", "?LookupRefTo");
   }
 
   void addOrientation(int x, int y) override {
@@ -186,7 +139,9 @@ class FormImpl final : public FormatForm {
     hasBars_ = true;
   }
 
-  void pickerFor(std::string_view field, std::string_view button) override { pickers_[std::string(field)] = std::string(button); }
+  void pickerFor(std::string_view field, std::string_view button) override {
+    pickers_[std::string(field)] = std::string(button);
+  }
 
   void usable(std::string_view id, bool on) override {
     Control& c = QuickWindow[id];
@@ -201,34 +156,66 @@ class FormImpl final : public FormatForm {
     if (!hasCustomers_) return;
     const int choice = ARL.SelectedCustomers;
     const bool byName = hasNames_ && ARL.PrintOrder == "N";
-    for (const char* id : {"?ARL:CustomerFrom:Prompt", "?ARL:CustomerFrom", "?LookupCustomerFrom",
-                           "?ARL:CustomerTo:Prompt", "?ARL:CustomerTo", "?LookupCustomerTo"})
-      usable(id, choice == 1 && !byName);
+    for (const std::string& id : fromToIds("Customer")) usable(id, choice == 1 && !byName);
     usable("?EditCustomerList", choice == 2);
     if (!hasNames_) return;
-    for (const char* id : {"?ARL:NameFrom:Prompt", "?ARL:NameFrom", "?LookupNameFrom", "?ARL:NameTo:Prompt",
-                           "?ARL:NameTo", "?LookupNameTo"})
-      usable(id, choice == 1 && byName);
+    for (const std::string& id : fromToIds("Name")) usable(id, choice == 1 && byName);
     QuickWindow["?NamesGroup"].hide(!byName);
   }
 
   void applyJobChoice() override {
     if (!hasJobs_) return;
-    const int choice = ARL.SelectedJobs;
-    for (const char* id :
-         {"?ARL:JobFrom:Prompt", "?ARL:JobFrom", "?LookupJobFrom", "?ARL:JobTo:Prompt", "?ARL:JobTo", "?LookupJobTo"})
-      usable(id, choice == 1);
-    usable("?EditJobList", choice == 2);
+    for (const std::string& id : fromToIds("Job")) usable(id, ARL.SelectedJobs == 1);
+    usable("?EditJobList", ARL.SelectedJobs == 2);
   }
 
   void applyAccounts() override {
     if (!hasAccounts_) return;
-    for (const char* id :
-         {"?ARL:RefFrom:Prompt", "?ARL:RefFrom", "?LookupRefFrom", "?ARL:RefTo:Prompt", "?ARL:RefTo", "?LookupRefTo"})
-      QuickWindow[id].disable(ARL.SelectedRef == 0 || locked_);
+    for (const std::string& id : fromToIds("Ref")) QuickWindow[id].disable(ARL.SelectedRef == 0 || locked_);
   }
 
  private:
+  // ---- building blocks
+  // A group with the "All" / "Range" / "List" radios of a choice (0, 1, 2), then `contents`.
+  template <class Contents>
+  void addChoice(std::string_view groupId, std::string_view optionId, std::string_view radioPrefix, Byte& choice, int x,
+                 int y, std::string_view group, std::string_view allText, Contents contents) {
+    Window& w = QuickWindow;
+    const std::string prefix(radioPrefix);
+    w.group(groupId, group).at(x, y, 190, 64);
+    w.within(w[groupId], [&] {
+      w.option(optionId, "", choice).at(x + 4, y + 10, 150, 12);
+      w.within(w[optionId], [&] {
+        w.radio(prefix + "All", allText, Value(0)).at(x + 6, y + 10);
+        w.radio(prefix + "Range", "Range", Value(1)).at(x + 50, y + 10);
+        w.radio(prefix + "List", "List", Value(2)).at(x + 100, y + 10);
+      });
+      contents();
+    });
+  }
+
+  // From and To of a range with their "..." pickers: "?ARL:<name>From", "?Lookup<name>From" …
+  template <class T>
+  void addFromTo(std::string_view name, T& from, T& to, std::string_view picture, int x, int y, bool upper = false) {
+    Window& w = QuickWindow;
+    const std::vector<std::string> ids = fromToIds(name);
+    w.prompt(ids[0], "From").at(x, y);
+    w.entry(ids[1], from, picture).upr(upper).at(x + 24, y, 50, 10);
+    w.button(ids[2], "...").at(x + 76, y, 12, 10);
+    w.prompt(ids[3], "To").at(x + 92, y);
+    w.entry(ids[4], to, picture).upr(upper).at(x + 106, y, 50, 10);
+    w.button(ids[5], "...").at(x + 158, y, 12, 10);
+    entries_.insert(entries_.end(), {ids[1], ids[4]});
+    pickerFor(ids[1], ids[2]);
+    pickerFor(ids[4], ids[5]);
+  }
+
+  static std::vector<std::string> fromToIds(std::string_view name) {
+    const std::string n(name);
+    return {"?ARL:" + n + "From:Prompt", "?ARL:" + n + "From", "?Lookup" + n + "From",
+            "?ARL:" + n + "To:Prompt",   "?ARL:" + n + "To",   "?Lookup" + n + "To"};
+  }
+
   // ---- opening
   void fillOwners() {
     std::string items;
@@ -449,9 +436,15 @@ class FormImpl final : public FormatForm {
 
   void setCaption() {
     switch (ThisWindow.Request) {
-      case InsertRecord: ThisWindow.ActionMessage = cfg.insertTitle + "  (New)"; break;
-      case ChangeRecord: ThisWindow.ActionMessage = cfg.changeTitle + "  (" + ARL.ReportTitle.clip() + ")"; break;
-      default: ThisWindow.ActionMessage = "View Record"; break;
+      case InsertRecord:
+        ThisWindow.ActionMessage = cfg.insertTitle + "  (New)";
+        break;
+      case ChangeRecord:
+        ThisWindow.ActionMessage = cfg.changeTitle + "  (" + ARL.ReportTitle.clip() + ")";
+        break;
+      default:
+        ThisWindow.ActionMessage = "View Record";
+        break;
     }
     if (QuickWindow.isOpen()) QuickWindow.caption(ThisWindow.ActionMessage);
   }
@@ -548,8 +541,8 @@ class FormImpl final : public FormatForm {
       const int f = SELECTED();
       if (p.hasCustomers_ && f == w.feq("?ARL:CustomerTo")) p.customerToFollows();
       if (p.hasJobs_ && f == w.feq("?ARL:JobTo")) p.jobToFollows();
-      if (p.hasAccounts_ && (f == w.feq("?ARL:RefFrom") || f == w.feq("?ARL:RefTo") ||
-                             f == w.feq("?LookupRefFrom") || f == w.feq("?LookupRefTo")))
+      if (p.hasAccounts_ && (f == w.feq("?ARL:RefFrom") || f == w.feq("?ARL:RefTo") || f == w.feq("?LookupRefFrom") ||
+                             f == w.feq("?LookupRefTo")))
         ReportFilter = "Receivable Accounts";
       if (p.cfg.selected) p.cfg.selected(p, f);
       return ProcedureWindow::TakeSelected();
@@ -640,9 +633,15 @@ class FormImpl final : public FormatForm {
 
     void CallProcedure(int number, Long) override {
       switch (number) {
-        case kCustomerLookup: openProcedure("BrowseARCust"); break;
-        case kJobLookup: BROWSEJCHEADER(); break;
-        case kAccountLookup: BROWSEGLMASTER(); break;
+        case kCustomerLookup:
+          openProcedure("BrowseARCust");
+          break;
+        case kJobLookup:
+          BROWSEJCHEADER();
+          break;
+        case kAccountLookup:
+          BROWSEGLMASTER();
+          break;
         default:
           if (p.cfg.callProcedure) p.cfg.callProcedure(p, number);
           break;
@@ -675,22 +674,10 @@ bool pickDate(std::string_view control, Date& date) {
 }
 
 const FormatFormConfig& formatFormConfig(FormatKindId id) {
-  static const FormatFormConfig asOf = asOfConfig();
-  static const FormatFormConfig jobStatus = jobStatusConfig();
-  static const FormatFormConfig statement = statementConfig();
-  static const FormatFormConfig customerList = customerListConfig();
-  static const FormatFormConfig aging = agingConfig();
-  static const FormatFormConfig proof = proofConfig();
-  switch (id) {
-    case FormatKindId::AsOf: return asOf;
-    case FormatKindId::JobStatus: return jobStatus;
-    case FormatKindId::Statement: return statement;
-    case FormatKindId::CustomerList: return customerList;
-    case FormatKindId::Aging: return aging;
-    case FormatKindId::Proof: return proof;
-    case FormatKindId::Other: break;
-  }
-  return asOf;
+  static const std::array<FormatFormConfig, 6> all{asOfConfig(),         jobStatusConfig(), statementConfig(),
+                                                   customerListConfig(), agingConfig(),     proofConfig()};
+  const auto i = static_cast<std::size_t>(id);
+  return all[i < all.size() ? i : 0];
 }
 
 void runFormatForm(const FormatFormConfig& config) {

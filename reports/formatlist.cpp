@@ -1,5 +1,6 @@
 #include "reports/formatlist.h"
 
+#include <array>
 #include <string>
 
 #include "frame/browselist.h"
@@ -103,15 +104,17 @@ class FormatList {
       case FavouriteResult::Added:
         MESSAGE("This report has now been added to your Favorite Report list", "Report Added");
         break;
-      case FavouriteResult::Failed: break;
+      case FavouriteResult::Failed:
+        break;
     }
   }
 
   void print() {
     if (BRW1.Records() == 0) {
-      MESSAGE("This report cannot be printed without first creating |a 'Report Format' with the desired report "
-              "limits.|Press the Insert button to create a report format.",
-              "No Report Format Selected", ICON::Exclamation);
+      MESSAGE(
+          "This report cannot be printed without first creating |a 'Report Format' with the desired report "
+          "limits.|Press the Insert button to create a report format.",
+          "No Report Format Selected", ICON::Exclamation);
       // A "print directly" that ran nothing must not leave the next report anywhere
       // printing without preview.
       GLO.PRINTPREVIEW = 1;
@@ -127,12 +130,15 @@ class FormatList {
 
   void printPopup() {
     switch (POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")) {
-      case 1: print(); break;
+      case 1:
+        print();
+        break;
       case 2:
         GLO.PRINTPREVIEW = 0;
         print();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -168,7 +174,8 @@ class FormatList {
 
   struct ThisWindowClass : ProcedureWindow {
     FormatList& p;
-    explicit ThisWindowClass(FormatList& proc) : ProcedureWindow(proc.QuickWindow, std::string(proc.kind.list)), p(proc) {
+    explicit ThisWindowClass(FormatList& proc)
+        : ProcedureWindow(proc.QuickWindow, std::string(proc.kind.list)), p(proc) {
       if (p.hasFavourites()) {
         relates({ARLIMITS, MEMLIMIT, USERFILE});
       } else {
@@ -272,50 +279,43 @@ void runFormatList(const FormatListConfig& config) {
 }
 
 const FormatListConfig& formatListConfig(FormatKindId id) {
-  static const FormatListConfig asOf{&formatKind(FormatKindId::AsOf), "P776$QUICKWINDOW", "AR Open AS-OF Report",
-                                     "html/AR_As_Of_Invoice_Analysis.htm", postedInvoiceTips()};
-  static const FormatListConfig jobStatus{
-      &formatKind(FormatKindId::JobStatus), "P179$QUICKWINDOW", "Job Status Report", "html/AR_Job_Status.htm",
-      {"List of Saved Job Status Reports", "Add a New Job Status Report", "Make Changes to Highlighted Job Status Report",
-       "Delete Highlighted Job Status Report", "Generate Highlighted Job Status Report"}};
-  static const FormatListConfig statement{
-      &formatKind(FormatKindId::Statement), "P121$QUICKWINDOW", "Customer Statements",
-      "html/AR_Customer_Statements.htm",
-      {"List of Saved Statement Reports", "Insert a New Statement Report", "Make Changes to Highlighted Statement Report",
-       "Delete Highlighted Statement Report", "Generate Highlighted Statement Report"}};
-  static const FormatListConfig customerList{
-      &formatKind(FormatKindId::CustomerList), "P82$QUICKWINDOW", "Customer Listings", "html/AR_Customer_Listings.htm",
-      {"List of Saved Customer Listing Reports", "Add a New Customer Listing Report",
-       "Make Changes to Highlighted Customer Listing Report", "Delete Highlighted Customer Listing Report",
-       "Generate Highlighted Customer Listing Report"}};
-  static const FormatListConfig aging{&formatKind(FormatKindId::Aging),
-                                      "P60$QUICKWINDOW",
-                                      "AR Aging & History Reports",
-                                      "html/AR_Aging_and_History_Reports.htm",
-                                      postedInvoiceTips(),
-                                      "Report Title",
-                                      true,
-                                      true};
-  static const FormatListConfig proof{
-      &formatKind(FormatKindId::Proof),
-      "P1$QUICKWINDOW",
-      "Invoice Proof Listing",
-      "html/AR_Invoice_Proof_Listing.htm",
-      {"List of Saved Invoice Proof Listing Reports", "Insert a New Invoice Proof Listing Report",
-       "Make Change to Highlighted Invoice Proof Listing Report", "Delete Highlighted Invoice Proof Listing Report",
-       "Generate Highlighted Invoice Proof Listing Report"},
-      "Report",
-      false};
-  switch (id) {
-    case FormatKindId::AsOf: return asOf;
-    case FormatKindId::JobStatus: return jobStatus;
-    case FormatKindId::Statement: return statement;
-    case FormatKindId::CustomerList: return customerList;
-    case FormatKindId::Aging: return aging;
-    case FormatKindId::Proof: return proof;
-    case FormatKindId::Other: break;
-  }
-  return asOf;
+  static const std::array<FormatListConfig, 6> all{
+      {{&formatKind(FormatKindId::AsOf), "P776$QUICKWINDOW", "AR Open AS-OF Report",
+        "html/AR_As_Of_Invoice_Analysis.htm", postedInvoiceTips()},
+       {&formatKind(FormatKindId::JobStatus),
+        "P179$QUICKWINDOW",
+        "Job Status Report",
+        "html/AR_Job_Status.htm",
+        {"List of Saved Job Status Reports", "Add a New Job Status Report",
+         "Make Changes to Highlighted Job Status Report", "Delete Highlighted Job Status Report",
+         "Generate Highlighted Job Status Report"}},
+       {&formatKind(FormatKindId::Statement),
+        "P121$QUICKWINDOW",
+        "Customer Statements",
+        "html/AR_Customer_Statements.htm",
+        {"List of Saved Statement Reports", "Insert a New Statement Report",
+         "Make Changes to Highlighted Statement Report", "Delete Highlighted Statement Report",
+         "Generate Highlighted Statement Report"}},
+       {&formatKind(FormatKindId::CustomerList),
+        "P82$QUICKWINDOW",
+        "Customer Listings",
+        "html/AR_Customer_Listings.htm",
+        {"List of Saved Customer Listing Reports", "Add a New Customer Listing Report",
+         "Make Changes to Highlighted Customer Listing Report", "Delete Highlighted Customer Listing Report",
+         "Generate Highlighted Customer Listing Report"}},
+       {&formatKind(FormatKindId::Aging), "P60$QUICKWINDOW", "AR Aging & History Reports",
+        "html/AR_Aging_and_History_Reports.htm", postedInvoiceTips(), "Report Title", true, true},
+       {&formatKind(FormatKindId::Proof),
+        "P1$QUICKWINDOW",
+        "Invoice Proof Listing",
+        "html/AR_Invoice_Proof_Listing.htm",
+        {"List of Saved Invoice Proof Listing Reports", "Insert a New Invoice Proof Listing Report",
+         "Make Change to Highlighted Invoice Proof Listing Report", "Delete Highlighted Invoice Proof Listing Report",
+         "Generate Highlighted Invoice Proof Listing Report"},
+        "Report",
+        false}}};
+  const auto i = static_cast<std::size_t>(id);
+  return all[i < all.size() ? i : 0];
 }
 
 void BrowseARAsOfLimits() { runFormatList(formatListConfig(FormatKindId::AsOf)); }

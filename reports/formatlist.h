@@ -36,13 +36,13 @@ struct FormatListTips {
 
 struct FormatListConfig {
   const FormatKind* kind = nullptr;
-  std::string windowId;            // "P60$QUICKWINDOW"
-  std::string title;               // the window's caption
+  std::string windowId;  // "P60$QUICKWINDOW"
+  std::string title;     // the window's caption
   std::string helpTopic;
   FormatListTips tips;
   std::string firstHeader = "Report Title";
-  bool oneRowMode = true;          // GlobalReportLimit narrows the list to one format
-  bool dateLeft = false;           // the "Modify Date" column left-aligned
+  bool oneRowMode = true;  // GlobalReportLimit narrows the list to one format
+  bool dateLeft = false;   // the "Modify Date" column left-aligned
 };
 
 // Runs the list window for the configuration (the request in GLOBALREQUEST, as every

@@ -7,18 +7,12 @@ namespace crv::ar {
 namespace {
 
 const abc::ProcedureTable reportProcedures{
-    CRV_PROCEDURE(BrowseARAsOfLimits),
-    CRV_PROCEDURE(BrowseARJobStatLimits),
-    CRV_PROCEDURE(BrowseARStatementLimits),
-    CRV_PROCEDURE(BrowseARCustomerListLimits),
-    CRV_PROCEDURE(BrowseARAgingLimits),
-    CRV_PROCEDURE(BrowseARProofLimits),
-    CRV_PROCEDURE(UpdateARAsOfLimits),
-    CRV_PROCEDURE(UpdateARJobStatLimits),
-    CRV_PROCEDURE(UpdateARStatementLimits),
-    CRV_PROCEDURE(UpdateARCustomerListLimits),
-    CRV_PROCEDURE(UpdateARAgingLimits),
-    CRV_PROCEDURE(UpdateARProofLimits),
+    CRV_PROCEDURE(BrowseARAsOfLimits),      CRV_PROCEDURE(BrowseARJobStatLimits),
+    CRV_PROCEDURE(BrowseARStatementLimits), CRV_PROCEDURE(BrowseARCustomerListLimits),
+    CRV_PROCEDURE(BrowseARAgingLimits),     CRV_PROCEDURE(BrowseARProofLimits),
+    CRV_PROCEDURE(UpdateARAsOfLimits),      CRV_PROCEDURE(UpdateARJobStatLimits),
+    CRV_PROCEDURE(UpdateARStatementLimits), CRV_PROCEDURE(UpdateARCustomerListLimits),
+    CRV_PROCEDURE(UpdateARAgingLimits),     CRV_PROCEDURE(UpdateARProofLimits),
 };
 
 }  // namespace

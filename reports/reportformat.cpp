@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
@@ -13,13 +14,11 @@
 #include "platform/suite/crvdata/ar/memlimit.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
-#include "platform/abc/exports.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
 
 namespace {
-
 
 using abc::Level;
 
@@ -33,7 +32,11 @@ void setDataTypes(std::initializer_list<Byte ARLIMITS_Rec::*> fields) {
 }
 
 const FormatKind kAsOf{
-    FormatKindId::AsOf, "As Of Invoice Analysis", "BrowseARAsOfLimits", "UpdateARAsOfLimits", "A/R Open AS-OF Report",
+    FormatKindId::AsOf,
+    "As Of Invoice Analysis",
+    "BrowseARAsOfLimits",
+    "UpdateARAsOfLimits",
+    "A/R Open AS-OF Report",
     [] { return std::string_view("PrintAROpenAsOf"); },
     [] {
       ARL.HistoricalFP = static_cast<UShort>(CURRENTFISCALPERIOD);
@@ -50,8 +53,12 @@ const FormatKind kAsOf{
     }};
 
 const FormatKind kJobStatus{
-    FormatKindId::JobStatus, "Job Status Report", "BrowseARJobStatLimits", "UpdateARJobStatLimits",
-    "A/R Job Status Report", [] { return std::string_view("PrintARJobStatus"); },
+    FormatKindId::JobStatus,
+    "Job Status Report",
+    "BrowseARJobStatLimits",
+    "UpdateARJobStatLimits",
+    "A/R Job Status Report",
+    [] { return std::string_view("PrintARJobStatus"); },
     [] {
       setDataTypes({&ARLIMITS_Rec::TMBillings, &ARLIMITS_Rec::ProgressBillings, &ARLIMITS_Rec::TMReceipts,
                     &ARLIMITS_Rec::ProgressBillingReceipts, &ARLIMITS_Rec::ChangeOrders});
@@ -59,71 +66,87 @@ const FormatKind kJobStatus{
       ARL.SeparateByJob = 1;
     }};
 
-const FormatKind kStatement{
-    FormatKindId::Statement, "Statement", "BrowseARStatementLimits", "UpdateARStatementLimits", "A/R Statement",
-    [] { return std::string_view("PrintARStatementServer"); },
-    [] {
-      ARL.PrintOrder = "N";
-      ARL.StatementProcess = "U";
-    },
-    true, false,
-    [] {
-      EmailStatementsFlag = ARL.TradeInvoices;
-      DECIMALVARIABLE = 0;
-    }};
+const FormatKind kStatement{FormatKindId::Statement,
+                            "Statement",
+                            "BrowseARStatementLimits",
+                            "UpdateARStatementLimits",
+                            "A/R Statement",
+                            [] { return std::string_view("PrintARStatementServer"); },
+                            [] {
+                              ARL.PrintOrder = "N";
+                              ARL.StatementProcess = "U";
+                            },
+                            true,
+                            false,
+                            [] {
+                              EmailStatementsFlag = ARL.TradeInvoices;
+                              DECIMALVARIABLE = 0;
+                            }};
 
-const FormatKind kCustomerList{
-    FormatKindId::CustomerList, "Customer List", "BrowseARCustomerListLimits", "UpdateARCustomerListLimits",
-    "A/R Customer Listing", [] { return std::string_view("PrintARCustServer"); },
-    [] {
-      ARL.PrintOrder = "I";
-      ARL.ReportFormat = "N";
-    },
-    true, false};
+const FormatKind kCustomerList{FormatKindId::CustomerList,
+                               "Customer List",
+                               "BrowseARCustomerListLimits",
+                               "UpdateARCustomerListLimits",
+                               "A/R Customer Listing",
+                               [] { return std::string_view("PrintARCustServer"); },
+                               [] {
+                                 ARL.PrintOrder = "I";
+                                 ARL.ReportFormat = "N";
+                               },
+                               true,
+                               false};
 
-const FormatKind kAging{
-    FormatKindId::Aging, "Posted Invoice Analysis", "BrowseARAgingLimits", "UpdateARAgingLimits",
-    "A/R Aging/History Report",
-    [] {
-      if (ARL.ReportType == "H") return std::string_view("PrintARHistory");
-      if (ARL.ReportType == "A") return std::string_view("PrintARAging");
-      return std::string_view();
-    },
-    [] {
-      ARL.DateLimitType = "I";
-      ARL.ReportFormat = "D";
-      ARL.CustomerType = "A";
-      ARL.PrintOrder = "I";
-      setDataTypes({&ARLIMITS_Rec::TradeInvoices, &ARLIMITS_Rec::TMBillings, &ARLIMITS_Rec::ProgressBillings,
-                    &ARLIMITS_Rec::SelectedInvoices, &ARLIMITS_Rec::InvoiceReceipts,
-                    &ARLIMITS_Rec::ProgressBillingReceipts});
-      ARL.ReportType = "A";
-      ARL.LabelFormat = "User";
-      ARL.SortDetailByJob = 1;
-    }};
+const FormatKind kAging{FormatKindId::Aging,
+                        "Posted Invoice Analysis",
+                        "BrowseARAgingLimits",
+                        "UpdateARAgingLimits",
+                        "A/R Aging/History Report",
+                        [] {
+                          if (ARL.ReportType == "H") return std::string_view("PrintARHistory");
+                          if (ARL.ReportType == "A") return std::string_view("PrintARAging");
+                          return std::string_view();
+                        },
+                        [] {
+                          ARL.DateLimitType = "I";
+                          ARL.ReportFormat = "D";
+                          ARL.CustomerType = "A";
+                          ARL.PrintOrder = "I";
+                          setDataTypes({&ARLIMITS_Rec::TradeInvoices, &ARLIMITS_Rec::TMBillings,
+                                        &ARLIMITS_Rec::ProgressBillings, &ARLIMITS_Rec::SelectedInvoices,
+                                        &ARLIMITS_Rec::InvoiceReceipts, &ARLIMITS_Rec::ProgressBillingReceipts});
+                          ARL.ReportType = "A";
+                          ARL.LabelFormat = "User";
+                          ARL.SortDetailByJob = 1;
+                        }};
 
-const FormatKind kProof{
-    FormatKindId::Proof, "Invoice Proof Listing", "BrowseARProofLimits", "UpdateARProofLimits", "",
-    [] { return std::string_view("PrintARIProof"); },
-    [] {
-      ARL.PrintOrder = "E";
-      ARL.InvoiceType = "B";
-    },
-    // Load Defaults keeps the proof listing's customer and job lists: choosing "List" again
-    // brings them back.
-    false, false};
+const FormatKind kProof{FormatKindId::Proof, "Invoice Proof Listing", "BrowseARProofLimits", "UpdateARProofLimits", "",
+                        [] { return std::string_view("PrintARIProof"); },
+                        [] {
+                          ARL.PrintOrder = "E";
+                          ARL.InvoiceType = "B";
+                        },
+                        // Load Defaults keeps the proof listing's customer and job lists: choosing "List" again
+                        // brings them back.
+                        false, false};
 
 }  // namespace
 
 const FormatKind& formatKind(FormatKindId id) {
   switch (id) {
-    case FormatKindId::AsOf: return kAsOf;
-    case FormatKindId::JobStatus: return kJobStatus;
-    case FormatKindId::Statement: return kStatement;
-    case FormatKindId::CustomerList: return kCustomerList;
-    case FormatKindId::Aging: return kAging;
-    case FormatKindId::Proof: return kProof;
-    case FormatKindId::Other: break;
+    case FormatKindId::AsOf:
+      return kAsOf;
+    case FormatKindId::JobStatus:
+      return kJobStatus;
+    case FormatKindId::Statement:
+      return kStatement;
+    case FormatKindId::CustomerList:
+      return kCustomerList;
+    case FormatKindId::Aging:
+      return kAging;
+    case FormatKindId::Proof:
+      return kProof;
+    case FormatKindId::Other:
+      break;
   }
   return kAsOf;
 }

@@ -92,8 +92,8 @@ void applyDates(FormatForm& f) {
 void applyChecks(FormatForm& f) {
   if (f.locked()) return;
   Window& w = f.window();
-  for (const char* id : {"?ARL:FPFrom:Prompt", "?ARL:FPFrom", "?LookupFPFrom", "?ARL:FPTo:Prompt", "?ARL:FPTo",
-                         "?LookupFPTo"})
+  for (const char* id :
+       {"?ARL:FPFrom:Prompt", "?ARL:FPFrom", "?LookupFPFrom", "?ARL:FPTo:Prompt", "?ARL:FPTo", "?LookupFPTo"})
     w[id].disable(ARL.SelectedFP == 0);
   w["?InvoiceNumbers"].disable(ARL.RetentionInApprovedAmount == 0);
   if (ARL.ReportType == "H") {
@@ -143,8 +143,7 @@ FormatFormConfig agingConfig() {
   c.layout = [](FormatForm& f) {
     Window& w = f.window();
     f.addCustomerChoice(8, 24);
-    w.check("?ARL:CustomersWithNoInvoices", "Print Customers with No Invoices", ARL.CustomersWithNoInvoices)
-        .at(8, 92);
+    w.check("?ARL:CustomersWithNoInvoices", "Print Customers with No Invoices", ARL.CustomersWithNoInvoices).at(8, 92);
     w.option("?ARL:CustomerType", "", ARL.CustomerType).at(8, 104, 190, 14);
     w.within(w["?ARL:CustomerType"], [&] {
       w.radio("?BalanceForward", "Balance Forward Only", Value("B")).at(8, 106);

@@ -81,8 +81,7 @@ FormatFormConfig asOfConfig() {
     f.pickerFor("?ARL:HistoricalFP", "?LookupFiscal");
     f.pickerFor("?ARL:HistoricalDate", "?CalendarAsOf");
     f.addCustomerChoice(8, 40);
-    w.check("?ARL:CustomersWithNoInvoices", "Print Customers with No Invoices", ARL.CustomersWithNoInvoices)
-        .at(8, 108);
+    w.check("?ARL:CustomersWithNoInvoices", "Print Customers with No Invoices", ARL.CustomersWithNoInvoices).at(8, 108);
     w.option("?ARL:CustomerType", "", ARL.CustomerType).at(8, 120, 190, 14);
     w.within(w["?ARL:CustomerType"], [&] {
       w.radio("?BalanceForward", "Balance Forward Only", Value("B")).at(8, 122);

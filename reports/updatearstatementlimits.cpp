@@ -23,7 +23,6 @@ namespace {
 using namespace crv::ui;
 using abc::Level;
 
-
 // The names shown beside the customer numbers and job ids.
 thread_local Str<35> CustomerFromName;
 thread_local Str<35> CustomerToName;
@@ -79,9 +78,10 @@ bool customerCheck() {
     if (!one) return true;
     const bool found = byName ? readCustomerByName(ARL.NameFrom) : readCustomerByNumber(ARL.CustomerFrom);
     if (found && ARC.PrintStatements == 0) {
-      MESSAGE("No statement will be printed for the selected customer, |since the 'Print Statements' flag has been "
-              "unchecked in  |their customer record.",
-              "No Statement for Selected Customr.", ICON::Information);
+      MESSAGE(
+          "No statement will be printed for the selected customer, |since the 'Print Statements' flag has been "
+          "unchecked in  |their customer record.",
+          "No Statement for Selected Customr.", ICON::Information);
       return false;
     }
     return true;
@@ -105,10 +105,11 @@ bool customerCheck() {
   if (!wasOpen) db::CLOSE(f);
   if (list.size() > 1000) list.resize(1000);
   if (list.empty()) return true;
-  return MESSAGE("It has been determined that the following customer(s)  |in your list will not have a statement "
-                 "printed because  |the 'Print Statements' flag has been unchecked in their |customer record:||" +
-                     list + "|" + "Do you still wish to proceed?",
-                 "Some Statements Will Not Print", ICON::Question, "&Yes|&No") == 1;
+  return MESSAGE(
+             "It has been determined that the following customer(s)  |in your list will not have a statement "
+             "printed because  |the 'Print Statements' flag has been unchecked in their |customer record:||" +
+                 list + "|" + "Do you still wish to proceed?",
+             "Some Statements Will Not Print", ICON::Question, "&Yes|&No") == 1;
 }
 
 // Designer statements cannot be e-mailed: the e-mail choice is turned off on OK.
@@ -119,9 +120,10 @@ void designerStatementsNoEmail() {
   const db::File f(SYSTEMS);
   db::SET(f);
   if (!db::NEXT(f) || SYS.StatementFormat != "ZazaDivov") return;
-  MESSAGE("You have selected a Statement Printing Format designed |using ZazaDivov. Currently, ZazaDivov forms cannot "
-          "be |emailed. The Email setting will be turned off.",
-          "Cannot Email ZazaDivov Statements", ICON::Information);
+  MESSAGE(
+      "You have selected a Statement Printing Format designed |using ZazaDivov. Currently, ZazaDivov forms cannot "
+      "be |emailed. The Email setting will be turned off.",
+      "Cannot Email ZazaDivov Statements", ICON::Information);
   ARL.TradeInvoices = 0;
   DISPLAY("?ARL:TradeInvoices");
 }
@@ -171,8 +173,7 @@ FormatFormConfig statementConfig() {
       w.radio("?Overdue5", "Overdue more than 120 days", Value(5)).at(216, 151);
       w.radio("?PastDue", "All Past Due Invoices", Value(9)).at(216, 162);
     });
-    w.check("?ARL:ChangeOrders", "Print Full Statement for Customers with Invoices in Aging Range",
-            ARL.ChangeOrders)
+    w.check("?ARL:ChangeOrders", "Print Full Statement for Customers with Invoices in Aging Range", ARL.ChangeOrders)
         .at(210, 178);
     f.addJobChoice(8, 164, "Jobs");
     w.string("?JobFromName", JobFromName, "@s50").at(8, 218, 92, 10);
@@ -183,9 +184,8 @@ FormatFormConfig statementConfig() {
     f.addAccounts(210, 192);
     w.check("?ARL:TradeInvoices", "Send via Email", ARL.TradeInvoices).at(210, 238);
     w.group("?Miscellaneous", "Miscellaneous").at(210, 250, 200, 24);
-    w.within(w["?Miscellaneous"], [&] {
-      w.check("?ARL:TMReceipts", "Exclude Voided Items", ARL.TMReceipts).at(216, 260);
-    });
+    w.within(w["?Miscellaneous"],
+             [&] { w.check("?ARL:TMReceipts", "Exclude Voided Items", ARL.TMReceipts).at(216, 260); });
   };
   c.opened = [](FormatForm&) {
     if (ARL.PrintOrder.blank()) ARL.PrintOrder = "I";

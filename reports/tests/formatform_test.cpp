@@ -24,14 +24,7 @@ using namespace crv::ui;
 
 std::string id(Long v) { return std::to_string(v); }
 
-class FormatFormTest : public FormatsTest {
- protected:
-  // Runs the test kind's form with the request on the row in the buffer.
-  void runForm(Script& s, Long request) {
-    GLOBALREQUEST = request;
-    ui::runWithScript(s, [&] { runFormatForm(testForm); });
-  }
-};
+class FormatFormTest : public FormatsTest {};
 
 TEST_F(FormatFormTest, CancelOfANewFormatLeavesNothing) {
   kindWithStandIn(FormatKindId::Aging);
@@ -86,11 +79,14 @@ TEST_F(FormatFormTest, SaveAndPrintHonoursAnotherUsersChange) {
   Script s;
   s.expectWindow("Changing an Invoice Proof Listing  (Shared)")
       .type("?ARL:ReportTitle", "Mine")
-      .run([this, f] { company.exec("UPDATE \"ARLIMITS\" SET \"ReportTitle\" = 'Theirs' WHERE \"LimitID\" = " + id(f)); })
+      .run([this, f] {
+        company.exec("UPDATE \"ARLIMITS\" SET \"ReportTitle\" = 'Theirs' WHERE \"LimitID\" = " + id(f));
+      })
       .press("?SavePrint")
-      .expectMessage("This record was changed by another user after you opened it.|Those changes will now be "
-                     "shown.|Press Ctrl+' in a field to recall what you entered.||UpdateARProofLimits, message 9",
-                     "Record Changed by Another User")
+      .expectMessage(
+          "This record was changed by another user after you opened it.|Those changes will now be "
+          "shown.|Press Ctrl+' in a field to recall what you entered.||UpdateARProofLimits, message 9",
+          "Record Changed by Another User")
       .answer(BUTTON::OK)
       .expectText("?ARL:ReportTitle", "Theirs")
       .press("?Cancel");
@@ -108,8 +104,9 @@ TEST_F(FormatFormTest, SaveAndPrintOfAVanishedFormatPrintsNothing) {
       .type("?ARL:ReportTitle", "Changed")
       .run([this, f] { company.exec("DELETE FROM \"ARLIMITS\" WHERE \"LimitID\" = " + id(f)); })
       .press("?SavePrint")
-      .expectMessage("Error: (Record Not Found (35)) attempting to change a record of the ARLimits "
-                     "file.||UpdateARProofLimits, message 5")
+      .expectMessage(
+          "Error: (Record Not Found (35)) attempting to change a record of the ARLimits "
+          "file.||UpdateARProofLimits, message 5")
       .answer(BUTTON::OK)
       .press("?Cancel");
   runForm(s, ChangeRecord);
@@ -119,7 +116,8 @@ TEST_F(FormatFormTest, SaveAndPrintOfAVanishedFormatPrintsNothing) {
 
 TEST_F(FormatFormTest, LockedFormatOfAnotherUserIsReadOnlyButPrints) {
   kindWithStandIn(FormatKindId::AsOf);
-  const Long f = addFormat("As Of Invoice Analysis", "Theirs", "XYZ", 1, [] { ARL.HistoricalDate = DATE(1, 31, 2026); });
+  const Long f =
+      addFormat("As Of Invoice Analysis", "Theirs", "XYZ", 1, [] { ARL.HistoricalDate = DATE(1, 31, 2026); });
   ASSERT_TRUE(load(f));
   Script s;
   s.expectWindow("Changing an AR AS OF Report  (Theirs)")
@@ -233,9 +231,9 @@ TEST_F(FormatFormTest, EachKindSavesItsNewFormat) {
     s.expectWindow(c.caption).type("?ARL:ReportTitle", "New one").press("?OK");
     runForm(s, InsertRecord);
     EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
-    EXPECT_EQ(count("ARLIMITS", std::string(c.where) + " AND \"UserID\" = 'ABC' AND \"ModifyDate\" = " +
-                                    id(TODAY().value)),
-              1);
+    EXPECT_EQ(
+        count("ARLIMITS", std::string(c.where) + " AND \"UserID\" = 'ABC' AND \"ModifyDate\" = " + id(TODAY().value)),
+        1);
     company.exec("DELETE FROM \"ARLIMITS\"");
   }
 }
@@ -295,13 +293,15 @@ TEST_F(FormatFormTest, StatementChecksCustomersWithoutStatements) {
   Script one;
   one.expectWindow("Changing a Statement Report  (One)")
       .press("?OK")
-      .expectMessage("No statement will be printed for the selected customer, |since the 'Print Statements' flag has "
-                     "been unchecked in  |their customer record.",
-                     "No Statement for Selected Customr.", ICON::Information)
+      .expectMessage(
+          "No statement will be printed for the selected customer, |since the 'Print Statements' flag has "
+          "been unchecked in  |their customer record.",
+          "No Statement for Selected Customr.", ICON::Information)
       .answer(BUTTON::OK)
       .press("?SavePrint")
-      .expectMessage("No statement will be printed for the selected customer, |since the 'Print Statements' flag has "
-                     "been unchecked in  |their customer record.")
+      .expectMessage(
+          "No statement will be printed for the selected customer, |since the 'Print Statements' flag has "
+          "been unchecked in  |their customer record.")
       .answer(BUTTON::OK)
       .press("?Cancel");
   runForm(one, ChangeRecord);
@@ -338,9 +338,10 @@ TEST_F(FormatFormTest, StatementEmailIsTurnedOffForDesignerStatements) {
   s.expectWindow("Adding a Statement Report  (New)")
       .check("?ARL:TradeInvoices", true)
       .press("?OK")
-      .expectMessage("You have selected a Statement Printing Format designed |using ZazaDivov. Currently, ZazaDivov "
-                     "forms cannot be |emailed. The Email setting will be turned off.",
-                     "Cannot Email ZazaDivov Statements", ICON::Information)
+      .expectMessage(
+          "You have selected a Statement Printing Format designed |using ZazaDivov. Currently, ZazaDivov "
+          "forms cannot be |emailed. The Email setting will be turned off.",
+          "Cannot Email ZazaDivov Statements", ICON::Information)
       .answer(BUTTON::OK);
   runForm(s, InsertRecord);
   EXPECT_EQ(count("ARLIMITS", "\"TradeInvoices\" = 0"), 1);
@@ -386,10 +387,6 @@ using namespace crv::ui;
 
 class FormatFormKindsTest : public FormatsTest {
  protected:
-  void runForm(Script& s, Long request) {
-    GLOBALREQUEST = request;
-    ui::runWithScript(s, [&] { runFormatForm(testForm); });
-  }
   static void addJob(const std::string& id, const std::string& name, Byte active = 1, Byte closed = 0) {
     TestCompany::add(JCHEADER, [&] {
       JCH.JobID = id;
@@ -423,8 +420,9 @@ TEST_F(FormatFormKindsTest, CustomerListRangeFollowsThePrintOrderAndTheFormatIts
       .expect("?ARL:Orientation", PROP::Disable, false)
       .press("?OK");
   runForm(s, InsertRecord);
-  EXPECT_EQ(count("ARLIMITS", "\"PrintOrder\" = 'N' AND \"NameFrom\" = 'Acme' AND \"NameTo\" = 'Acme' AND "
-                              "\"ReportFormat\" = 'D' AND \"SelectedCustomers\" = 1"),
+  EXPECT_EQ(count("ARLIMITS",
+                  "\"PrintOrder\" = 'N' AND \"NameFrom\" = 'Acme' AND \"NameTo\" = 'Acme' AND "
+                  "\"ReportFormat\" = 'D' AND \"SelectedCustomers\" = 1"),
             1);
 }
 
@@ -476,8 +474,8 @@ TEST_F(FormatFormKindsTest, AsOfPeriodShowsItsStateAndBringsItsEndDate) {
       .expectText("?ARL:HistoricalDate", "2/28/26")
       .press("?OK");
   runForm(s, InsertRecord);
-  EXPECT_EQ(count("ARLIMITS", "\"HistoricalFP\" = 2 AND \"HistoricalDate\" = " + std::to_string(DATE(2, 28, 2026).value)),
-            1);
+  EXPECT_EQ(
+      count("ARLIMITS", "\"HistoricalFP\" = 2 AND \"HistoricalDate\" = " + std::to_string(DATE(2, 28, 2026).value)), 1);
 }
 
 }  // namespace

@@ -197,8 +197,9 @@ TEST_F(FormatListTest, InsertSavesANewFormatThroughItsForm) {
       .expectRow("?Browse:1", 1, {"Weekly Proof", "ABC", today()})
       .press("?Close");
   ui::runWithScript(s, [] { BrowseARProofLimits(); });
-  EXPECT_EQ(count("ARLIMITS", "\"Report\" = 'Invoice Proof Listing' AND \"PrintOrder\" = 'E' AND \"InvoiceType\" = "
-                              "'B' AND \"Orientation\" = 'P'"),
+  EXPECT_EQ(count("ARLIMITS",
+                  "\"Report\" = 'Invoice Proof Listing' AND \"PrintOrder\" = 'E' AND \"InvoiceType\" = "
+                  "'B' AND \"Orientation\" = 'P'"),
             1);
 }
 

@@ -18,7 +18,8 @@ std::vector<Run>& runs() {
 
 namespace {
 void standInReport() {
-  runs().push_back({ReportFilter.clip(), GLO.PRINTPREVIEW, ar::EmailStatementsFlag, Decimal(DECIMALVARIABLE).toString()});
+  runs().push_back(
+      {ReportFilter.clip(), GLO.PRINTPREVIEW, ar::EmailStatementsFlag, Decimal(DECIMALVARIABLE).toString()});
   // As a printed report does: straight to the printer leaves the setting at 0.
 }
 }  // namespace
@@ -92,6 +93,11 @@ ar::FormatKind FormatsTest::kindWithStandIn(ar::FormatKindId id) {
   testForm = ar::formatFormConfig(id);
   testForm.kind = &testKind;
   return testKind;
+}
+
+void FormatsTest::runForm(ui::Script& s, Long request) {
+  GLOBALREQUEST = request;
+  ui::runWithScript(s, [&] { ar::runFormatForm(testForm); });
 }
 
 }  // namespace fmttest

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/types.h"
 #include "platform/suite/testing/company.h"
+#include "platform/ui/script.h"
 #include "reports/formatform.h"
 #include "reports/formatlist.h"
 #include "reports/reportformat.h"
@@ -44,6 +45,8 @@ class FormatsTest : public ::testing::Test {
 
   // A kind like `id` whose report is the stand-in, with its list's and form's configuration.
   crv::ar::FormatKind kindWithStandIn(crv::ar::FormatKindId id);
+  // Runs that kind's form (testForm) with the request on the row in the ARLIMITS buffer.
+  void runForm(crv::ui::Script& s, Long request);
 
   crv::TestCompany company{"reportformats"};
   crv::ar::FormatKind testKind;

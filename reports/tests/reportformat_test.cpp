@@ -14,8 +14,8 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/testing/company.h"
-#include "reports/tests/formats_company.h"
 #include "platform/ui/script.h"
+#include "reports/tests/formats_company.h"
 
 namespace crv::ar {
 namespace {
@@ -48,16 +48,111 @@ struct DefaultsCase {
 TEST_F(ReportFormatTest, EachKindPrimesItsDefaults) {
   CURRENTFISCALPERIOD = 7;
   const DefaultsCase cases[] = {
-      {FormatKindId::AsOf, "As Of Invoice Analysis", "I", "D", "A", "User", "", "", 1, 1, 1, 1, 0, 1, 0, 0, 1, 0, 1,
-       kDefaultBarColor, false},
-      {FormatKindId::JobStatus, "Job Status Report", "", "", "", "", "", "", 0, 1, 1, 0, 1, 1, 1, 0, 0, 1, 0,
-       kDefaultBarColor, true},
-      {FormatKindId::Statement, "Statement", "N", "", "", "", "", "U", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
-      {FormatKindId::CustomerList, "Customer List", "I", "N", "", "", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      {FormatKindId::AsOf,
+       "As Of Invoice Analysis",
+       "I",
+       "D",
+       "A",
+       "User",
+       "",
+       "",
+       1,
+       1,
+       1,
+       1,
+       0,
+       1,
+       0,
+       0,
+       1,
+       0,
+       1,
+       kDefaultBarColor,
        false},
-      {FormatKindId::Aging, "Posted Invoice Analysis", "I", "D", "A", "User", "", "", 1, 1, 1, 1, 0, 1, 0, 1, 1, 0, 0,
-       kDefaultBarColor, false},
-      {FormatKindId::Proof, "Invoice Proof Listing", "E", "", "", "", "B", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      {FormatKindId::JobStatus,
+       "Job Status Report",
+       "",
+       "",
+       "",
+       "",
+       "",
+       "",
+       0,
+       1,
+       1,
+       0,
+       1,
+       1,
+       1,
+       0,
+       0,
+       1,
+       0,
+       kDefaultBarColor,
+       true},
+      {FormatKindId::Statement, "Statement", "N", "", "", "", "", "U", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
+      {FormatKindId::CustomerList,
+       "Customer List",
+       "I",
+       "N",
+       "",
+       "",
+       "",
+       "",
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       false},
+      {FormatKindId::Aging,
+       "Posted Invoice Analysis",
+       "I",
+       "D",
+       "A",
+       "User",
+       "",
+       "",
+       1,
+       1,
+       1,
+       1,
+       0,
+       1,
+       0,
+       1,
+       1,
+       0,
+       0,
+       kDefaultBarColor,
+       false},
+      {FormatKindId::Proof,
+       "Invoice Proof Listing",
+       "E",
+       "",
+       "",
+       "",
+       "B",
+       "",
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
+       0,
        false},
   };
   for (const DefaultsCase& c : cases) {
@@ -157,11 +252,11 @@ TEST_F(ReportFormatTest, OwnerAndLock) {
     bool against;
     bool deleteRefused;
   } cases[] = {
-      {"ABC", 1, "ABC", false, false},   // one's own
-      {"XYZ", 1, "ABC", true, true},     // another user who exists
-      {"XYZ", 0, "ABC", false, false},   // not locked
-      {"", 1, "ABC", false, false},      // no owner: locked against nobody
-      {"GONE", 1, "ABC", true, false},   // owner no longer a user: still read-only, deletable
+      {"ABC", 1, "ABC", false, false},  // one's own
+      {"XYZ", 1, "ABC", true, true},    // another user who exists
+      {"XYZ", 0, "ABC", false, false},  // not locked
+      {"", 1, "ABC", false, false},     // no owner: locked against nobody
+      {"GONE", 1, "ABC", true, false},  // owner no longer a user: still read-only, deletable
       {"ABC       ", 1, "ABC", false, false},
   };
   for (const auto& c : cases) {
@@ -205,9 +300,10 @@ TEST_F(ReportFormatTest, FavouriteIsAddedOncePerUser) {
   EXPECT_EQ(addFavourite(aging, "ABC"), FavouriteResult::AlreadyThere);
   EXPECT_EQ(addFavourite(aging, "XYZ"), FavouriteResult::Added);
   EXPECT_EQ(company.count("MEMLIMIT"), 2);
-  EXPECT_EQ(company.count("MEMLIMIT", "\"UserID\" = 'ABC' AND \"LimitFile\" = 'ARLimits' AND \"ReportName\" = "
-                                      "'A/R Aging/History Report' AND \"ReportTitle\" = 'Aging by Job' AND \"LimitID\" = " +
-                                          std::to_string(id)),
+  EXPECT_EQ(company.count("MEMLIMIT",
+                          "\"UserID\" = 'ABC' AND \"LimitFile\" = 'ARLimits' AND \"ReportName\" = "
+                          "'A/R Aging/History Report' AND \"ReportTitle\" = 'Aging by Job' AND \"LimitID\" = " +
+                              std::to_string(id)),
             1);
 }
 
