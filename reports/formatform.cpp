@@ -279,8 +279,7 @@ class FormImpl final : public FormatForm {
   LookupField nameField(bool from) {
     Str<50>& field = from ? ARL.NameFrom : ARL.NameTo;
     return {from ? "?ARL:NameFrom" : "?ARL:NameTo", kCustomerLookup, [&field] { ARC.CustomerName = field; },
-            [] { return Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERNAME) == Level::Benign; },
-            [&field] { field = ARC.CustomerName; }};
+            [] { return readCustomerByName(ARC.CustomerName.clip()); }, [&field] { field = ARC.CustomerName; }};
   }
   void nameToFollows() {
     if (ARL.NameTo.blank()) {
@@ -651,6 +650,16 @@ class FormImpl final : public FormatForm {
 };
 
 }  // namespace
+
+bool readCustomerByName(std::string_view name) {
+  const std::string wanted = upper(name);
+  if (wanted.empty() || Access::get(ARCUST).UseFile() != Level::Benign) return false;
+  // The name key goes on with the customer number: start before the first of that name.
+  db::CLEAR(ARC);
+  ARC.CustomerName = std::string(name);
+  db::SET(ARC.KEYCUSTOMERNAME, ARC.KEYCUSTOMERNAME);
+  return db::NEXT(db::File(ARCUST)) && upper(ARC.CustomerName.clip()) == wanted;
+}
 
 void fiscalPeriodRange(int& low, int& high) {
   low = high = 0;

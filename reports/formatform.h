@@ -145,6 +145,9 @@ const FormatFormConfig& formatFormConfig(FormatKindId id);
 // it is empty): the range of a fiscal-period spin box.
 void fiscalPeriodRange(int& low, int& high);
 
+// The customer of that name (compared without regard to case) read into the ARCUST buffer.
+bool readCustomerByName(std::string_view name);
+
 // A "..." date button: the calendar "Select a Date" on the field's date; a chosen date
 // replaces it and is shown. True when one was chosen.
 bool pickDate(std::string_view control, Date& date);

@@ -65,10 +65,6 @@ bool readCustomerByNumber(Long id) {
   ARC.CustomerID = id;
   return Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign;
 }
-bool readCustomerByName(const Str<50>& name) {
-  ARC.CustomerName = name;
-  return Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERNAME) == Level::Benign;
-}
 
 // The check before OK and Save and Print: false when the user is to stay in the form.
 bool customerCheck() {
@@ -76,7 +72,7 @@ bool customerCheck() {
     const bool byName = ARL.PrintOrder == "N";
     const bool one = byName ? ARL.NameFrom == ARL.NameTo : ARL.CustomerFrom == ARL.CustomerTo;
     if (!one) return true;
-    const bool found = byName ? readCustomerByName(ARL.NameFrom) : readCustomerByNumber(ARL.CustomerFrom);
+    const bool found = byName ? readCustomerByName(ARL.NameFrom.clip()) : readCustomerByNumber(ARL.CustomerFrom);
     if (found && ARC.PrintStatements == 0) {
       MESSAGE(
           "No statement will be printed for the selected customer, |since the 'Print Statements' flag has been "

@@ -11,6 +11,7 @@
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/pr.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 #include "reports/tests/formats_company.h"
@@ -476,6 +477,76 @@ TEST_F(FormatFormKindsTest, AsOfPeriodShowsItsStateAndBringsItsEndDate) {
   runForm(s, InsertRecord);
   EXPECT_EQ(
       count("ARLIMITS", "\"HistoricalFP\" = 2 AND \"HistoricalDate\" = " + std::to_string(DATE(2, 28, 2026).value)), 1);
+}
+
+TEST_F(FormatFormKindsTest, ViewModeWritesNothingButPrints) {
+  kindWithStandIn(FormatKindId::JobStatus);
+  const Long f = addFormat("Job Status Report", "Viewed");
+  ASSERT_TRUE(load(f));
+  Script s;
+  s.expectWindow("View Record").type("?ARL:ReportTitle", "Changed").press("?SavePrint").press("?OK");
+  runForm(s, ViewRecord);
+  EXPECT_EQ(runs().size(), 1u);
+  EXPECT_EQ(count("ARLIMITS", "\"ReportTitle\" = 'Viewed' AND \"ModifyDate\" = 0"), 1);
+}
+
+TEST_F(FormatFormKindsTest, CancelledPickersLeaveTheirFieldsAlone) {
+  const Long acme = addCustomer("Acme");
+  addCustomer("Zenith");
+  kindWithStandIn(FormatKindId::Statement);
+  const Long f = addFormat("Statement", "Picked", "ABC", 0, [&] {
+    ARL.SelectedCustomers = 1;
+    ARL.PrintOrder = "I";
+    ARL.CustomerFrom = acme;
+    ARL.CustomerTo = 77;
+  });
+  ASSERT_TRUE(load(f));
+  Script s;
+  s.expectWindow("Changing a Statement Report  (Picked)")
+      .press("?LookupCustomerTo")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectText("?ARL:CustomerTo", "77")
+      .choose("?ARL:PrintOrder", "Sort by Customer Name")
+      .type("?ARL:NameFrom", "Acme")
+      .press("?LookupNameTo")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectText("?ARL:NameTo", "Acme")
+      .press("?Cancel");
+  runForm(s, ChangeRecord);
+}
+
+TEST_F(FormatFormKindsTest, AgingProjectManagerIsStoredByOKOnly) {
+  TestCompany::add(PREMP, [] {
+    PRE.EmployeeID = 7;
+    PRE.FullName = "Pat Manager";
+    PRE.ProjectManager = 1;
+  });
+  TestCompany::add(PREMP, [] {
+    PRE.EmployeeID = 8;
+    PRE.FullName = "Quinn Lead";
+    PRE.ProjectManager = 1;
+  });
+  kindWithStandIn(FormatKindId::Aging);
+  // The project manager kept in the older place opens selected.
+  const Long f = addFormat("Posted Invoice Analysis", "Managed", "ABC", 0, [] {
+    ARL.ReportType = "A";
+    ARL.HistoricalAging = 7;
+  });
+  ASSERT_TRUE(load(f));
+  Script s;
+  s.expectWindow("Changing an AR Aging Report  (Managed)")
+      .expectText("?ProjectManager", "Pat Manager")
+      .choose("?ProjectManager", "Quinn Lead")
+      .press("?SavePrint")
+      .run([this, f] {
+        EXPECT_EQ(count("ARLIMITS", "\"LimitID\" = " + id(f) + " AND \"HistoricalFP\" = 7"), 1)
+            << "Save and Print keeps the stored manager";
+      })
+      .press("?OK");
+  runForm(s, ChangeRecord);
+  EXPECT_EQ(count("ARLIMITS", "\"HistoricalFP\" = 8 AND \"HistoricalAging\" = 0 AND \"NameFrom\" = 'Quinn Lead'"), 1);
 }
 
 }  // namespace
