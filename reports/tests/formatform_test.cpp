@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/pr.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/getcase.h"
 #include "platform/ui/script.h"
 #include "reports/tests/formats_company.h"
 
@@ -547,6 +548,21 @@ TEST_F(FormatFormKindsTest, AgingProjectManagerIsStoredByOKOnly) {
       .press("?OK");
   runForm(s, ChangeRecord);
   EXPECT_EQ(count("ARLIMITS", "\"HistoricalFP\" = 8 AND \"HistoricalAging\" = 0 AND \"NameFrom\" = 'Quinn Lead'"), 1);
+}
+
+TEST_F(FormatFormKindsTest, TitleCaseFollowsTheUsersChoice) {
+  GETCASE("UPRReportTitle");
+  kindWithStandIn(FormatKindId::Proof);
+  Script s;
+  s.expectWindow("Adding an Invoice Proof Listing  (New)")
+      .type("?ARL:ReportTitle", "weekly proof")
+      .expectText("?ARL:ReportTitle", "WEEKLY PROOF")
+      .key("?ARL:ReportTitle", KEY::Ctrl + KEY::MouseLeft)
+      .expectPopup("   small text|   Capitalized Text|\u2022 ALL CAPS")
+      .answer(1)
+      .press("?OK");
+  runForm(s, InsertRecord);
+  EXPECT_EQ(GETCASE("000ReportTitle").clip(), "DEF") << "remembered for the next form";
 }
 
 }  // namespace
