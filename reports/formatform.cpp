@@ -612,6 +612,17 @@ class FormImpl final : public FormatForm {
       return ProcedureWindow::TakeAccepted();
     }
 
+    // A spin box moved by its arrows is taken as at once as a typed value.
+    Level TakeNewSelection() override {
+      const int f = FIELD();
+      Control* c = p.QuickWindow.find(f);
+      if (c && c->is(CtlKind::Spin) && p.cfg.accepted) {
+        Update();
+        if (p.cfg.accepted(p, f) == Level::Notify) return Level::Notify;
+      }
+      return ProcedureWindow::TakeNewSelection();
+    }
+
     Level TakeCompleted() override {
       if (Request == InsertRecord || Request == ChangeRecord) {
         if (p.cfg.beforeSave && !p.cfg.beforeSave(p, true)) return Level::Notify;

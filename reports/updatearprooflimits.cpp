@@ -59,6 +59,10 @@ FormatFormConfig proofConfig() {
     });
     f.addOrientation(210, 120);
   };
+  // Any stored job choice but Range and List is All.
+  c.opened = [](FormatForm&) {
+    if (ARL.SelectedJobs > 2) ARL.SelectedJobs = 0;
+  };
   c.refresh = [](FormatForm& f) { applyReferences(f); };
   c.selected = [](FormatForm& f, int feq) {
     if (feq == f.window().feq("?ProofRefTo") && Decimal(ARL.RefTo) == Decimal(0)) {

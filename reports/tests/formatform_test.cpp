@@ -474,6 +474,11 @@ TEST_F(FormatFormKindsTest, AsOfPeriodShowsItsStateAndBringsItsEndDate) {
       .type("?ARL:HistoricalFP", "2")
       .expectText("?PeriodDescription", "February 2026 (LOCKED)")
       .expectText("?ARL:HistoricalDate", "2/28/26")
+      .key("?ARL:HistoricalFP", KEY::Down)
+      .expectText("?PeriodDescription", "January 2026 (CLOSED)")
+      .expectText("?ARL:HistoricalDate", "1/31/26")
+      .key("?ARL:HistoricalFP", KEY::Up)
+      .expectText("?ARL:HistoricalDate", "2/28/26")
       .press("?OK");
   runForm(s, InsertRecord);
   EXPECT_EQ(
