@@ -115,17 +115,11 @@ class FormatList {
           "This report cannot be printed without first creating |a 'Report Format' with the desired report "
           "limits.|Press the Insert button to create a report format.",
           "No Report Format Selected", ICON::Exclamation);
-      // A "print directly" that ran nothing must not leave the next report anywhere
-      // printing without preview.
-      GLO.PRINTPREVIEW = 1;
       return;
     }
     if (!loadHighlighted()) return;
     if (ARL.LimitID == 0 && !giveFormatAnId()) return;
     runFormatReport(kind);
-    // A report that ran nothing leaves the setting as it found it; print directly still
-    // goes back to preview.
-    if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
   }
 
   void printPopup() {
@@ -134,8 +128,10 @@ class FormatList {
         print();
         break;
       case 2:
+        // Straight to the printer for this one run only, whatever became of it.
         GLO.PRINTPREVIEW = 0;
         print();
+        GLO.PRINTPREVIEW = 1;
         break;
       default:
         break;
