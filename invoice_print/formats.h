@@ -1,0 +1,12 @@
+#pragma once
+// The invoice formats: procedures without parameters that print the current user's rows of
+// the invoice print work file. The trade formats (ART…) print invoices with their lines, the
+// progress formats (ARP…) progress and final retention billings.
+namespace crv::ar {
+
+void ART13006C();
+void ARP13006C();
+void ART13006Formatted();
+void ARP13006Formatted();
+
+}  // namespace crv::ar
