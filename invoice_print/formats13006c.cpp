@@ -214,8 +214,8 @@ constexpr std::string_view kHeaderLines[] = {
 
 namespace {
 
-struct Trade13006C : InvoiceFormat {
-  Trade13006C() : InvoiceFormat({"ART13006C", false, true, "Export This Invoice"}, tradeLayout) {}
+struct Trade13006C : InvoiceFormatRun {
+  Trade13006C() : InvoiceFormatRun({"ART13006C", false, true, "Export This Invoice"}, tradeLayout) {}
 
   void FirstEvent() override {
     const std::string pic = currencyPicture("n$18.2");
@@ -295,8 +295,8 @@ constexpr std::string_view kProgressHeader[] = {
     "",
 };
 
-struct Progress13006C : InvoiceFormat {
-  Progress13006C() : InvoiceFormat({"ARP13006C", true, true, "Export This Invoice"}, progressLayout) {}
+struct Progress13006C : InvoiceFormatRun {
+  Progress13006C() : InvoiceFormatRun({"ARP13006C", true, true, "Export This Invoice"}, progressLayout) {}
 
   void FirstEvent() override {
     const std::string amounts = currencyPicture("n$15.2");

@@ -73,8 +73,8 @@ report::Source computed(std::string_view name, InvoiceValues& v) {
     case 22: return bind(CoLine5);
     case 23: return bind(CoLine6);
     case 24: return bind(CoLine7);
-    case 25: return bind(MODIP.InvoicePhone);
-    case 26: return bind(MODIP.InvoiceFax);
+    case 25: return bind(INVMOD.InvoicePhone);
+    case 26: return bind(INVMOD.InvoiceFax);
     default: return bind(REPORTFOOTERMESSAGE);
   }
 }
@@ -146,7 +146,7 @@ void FillRecipients(ULong customerId) {
   if (InvoiceEmailQueue.RECORDS() == 0) add("add recipient here ...", "");
 }
 
-InvoiceFormat::InvoiceFormat(const FormatTraits& t, const LayoutSpec& layout)
+InvoiceFormatRun::InvoiceFormatRun(const FormatTraits& t, const LayoutSpec& layout)
     : ReportFrame(t.name, rpt), traits(t) {
   buildLayout(rpt, layout, &resolveValue, &v);
   rpt.title = t.name;
@@ -155,7 +155,7 @@ InvoiceFormat::InvoiceFormat(const FormatTraits& t, const LayoutSpec& layout)
   output.offerExport = t.exports;
 }
 
-bool InvoiceFormat::OpenView() {
+bool InvoiceFormatRun::OpenView() {
   FileManager& rows = Access::get(ARINVPRT);
   if (rows.UseFile() != Level::Benign) return false;
   userRows_ = 0;
@@ -171,7 +171,7 @@ bool InvoiceFormat::OpenView() {
   return true;
 }
 
-bool InvoiceFormat::ReadNext() {
+bool InvoiceFormatRun::ReadNext() {
   if (Access::get(ARINVPRT).TryNext() != Level::Benign) return false;
   if (ARIP.UserID != USERID) {
     setError(Err::RecordNotAvailable);
@@ -180,24 +180,24 @@ bool InvoiceFormat::ReadNext() {
   return true;
 }
 
-void InvoiceFormat::OpenReport() {
+void InvoiceFormatRun::OpenReport() {
   FileManager& sys = Access::get(SYSTEMS);
   if (sys.UseFile() == Level::Benign) {
     db::SET(SYS.KEYRECORDID);
     if (sys.TryNext() != Level::Benign) db::CLEAR(SYS);
   }
   clearError();
-  MODIP.PagesNumbered = 0;
+  INVMOD.PagesNumbered = 0;
   FREE(RXQUEUE);
   EXPORTME = 0;
   FirstEvent();
 }
 
-void InvoiceFormat::FirstEvent() {
-  if (MODIP.PreviewForEmail == 1) Show("FORMGROUP");
+void InvoiceFormatRun::FirstEvent() {
+  if (INVMOD.PreviewForEmail == 1) Show("FORMGROUP");
 }
 
-void InvoiceFormat::TakeRecord() {
+void InvoiceFormatRun::TakeRecord() {
   Printed p;
   p.customer = static_cast<ULong>(ARIP.CustomerID);
   p.invoiceNo = ARIP.InvoiceNo.clip();
@@ -208,29 +208,29 @@ void InvoiceFormat::TakeRecord() {
   printed_.push_back(std::move(p));
   lastRow_ = ARIP;
   if (!DECIMALVARIABLE.value().isZero())
-    MODIP.EmailCustomerID = static_cast<ULong>(ARIP.CustomerID);
+    EmailCustomerID = static_cast<ULong>(ARIP.CustomerID);
   else
     FREE(InvoiceEmailQueue);
   const std::string stem = traits.progress ? "Progress Billing " : "Invoice ";
   PDFFILENAME = DataFile(stem + printed_.back().invoiceNo + " from " + std::string(COMPANYNAME.clip()) + ".pdf");
 }
 
-bool InvoiceFormat::PrintBand(std::string_view band) { return Print(band); }
+bool InvoiceFormatRun::PrintBand(std::string_view band) { return Print(band); }
 
-void InvoiceFormat::Hide(std::string_view control) { rpt.hide(rpt.find(control)); }
+void InvoiceFormatRun::Hide(std::string_view control) { rpt.hide(rpt.find(control)); }
 
-void InvoiceFormat::Show(std::string_view control, bool on) {
+void InvoiceFormatRun::Show(std::string_view control, bool on) {
   if (on)
     rpt.unhide(rpt.find(control));
   else
     Hide(control);
 }
 
-void InvoiceFormat::SetPicture(std::string_view control, std::string picture) {
+void InvoiceFormatRun::SetPicture(std::string_view control, std::string picture) {
   rpt.setPicture(rpt.find(control), std::move(picture));
 }
 
-void InvoiceFormat::ReadCustomer() {
+void InvoiceFormatRun::ReadCustomer() {
   FileManager& m = Access::get(ARCUST);
   db::CLEAR(ARC);
   ARC.CustomerID = ARIP.CustomerID;
@@ -241,7 +241,7 @@ void InvoiceFormat::ReadCustomer() {
   clearError();
 }
 
-void InvoiceFormat::ReadJob() {
+void InvoiceFormatRun::ReadJob() {
   FileManager& m = Access::get(JCHEADER);
   db::CLEAR(JCH);
   JCH.JobID = ARIP.JobID;
@@ -252,7 +252,7 @@ void InvoiceFormat::ReadJob() {
   clearError();
 }
 
-void InvoiceFormat::ReadProjectManager(bool first) {
+void InvoiceFormatRun::ReadProjectManager(bool first) {
   v.ProjectManager = "";
   if (ARIP.JobID.clip().empty()) return;
   FileManager& managers = Access::get(JCMANAGER);
@@ -277,7 +277,7 @@ void InvoiceFormat::ReadProjectManager(bool first) {
   clearError();
 }
 
-bool InvoiceFormat::FindNote(std::initializer_list<std::string_view> noteControls) {
+bool InvoiceFormatRun::FindNote(std::initializer_list<std::string_view> noteControls) {
   // The last entry of a row holds all of its notes.
   bool found = false;
   for (int i = 1; i <= NoteQueue.RECORDS(); ++i) {
@@ -292,14 +292,14 @@ bool InvoiceFormat::FindNote(std::initializer_list<std::string_view> noteControl
   return found;
 }
 
-void InvoiceFormat::PhoneAndFax(bool captions) {
+void InvoiceFormatRun::PhoneAndFax(bool captions) {
   const bool phone = (SYS.InvoiceFlags & 0x04) != 0 && !ARC.Phone.clip().empty();
   const bool fax = (SYS.InvoiceFlags & 0x08) != 0 && !ARC.Fax.clip().empty();
-  MODIP.InvoicePhone = phone ? (captions ? "Customer Phone: " : "") + std::string(ARC.Phone.clip()) : "";
-  MODIP.InvoiceFax = fax ? (captions ? "Customer Fax: " : "") + std::string(ARC.Fax.clip()) : "";
+  INVMOD.InvoicePhone = phone ? (captions ? "Customer Phone: " : "") + std::string(ARC.Phone.clip()) : "";
+  INVMOD.InvoiceFax = fax ? (captions ? "Customer Fax: " : "") + std::string(ARC.Fax.clip()) : "";
 }
 
-void InvoiceFormat::TradeValues(std::string_view taxControl, std::string_view taxCodeControl) {
+void InvoiceFormatRun::TradeValues(std::string_view taxControl, std::string_view taxCodeControl) {
   v.SalesTax = ARIP.Tax1.value() + ARIP.Tax2.value() + ARIP.Tax3.value() + ARIP.Tax4.value() + ARIP.Tax5.value() +
                ARIP.VATaxAmount.value();
   const bool exempt = UPPER(ARIP.TaxCode.clip()) == "EXEMPT";
@@ -317,19 +317,19 @@ void InvoiceFormat::TradeValues(std::string_view taxControl, std::string_view ta
                ARIP.Retention.value();
 }
 
-void InvoiceFormat::LinePictures(std::string_view qtyControl, std::string_view priceControl) {
+void InvoiceFormatRun::LinePictures(std::string_view qtyControl, std::string_view priceControl) {
   const int price = decimalsOf(ARDP.UnitPrice.value());
   SetPicture(priceControl, price > 2 ? "@n-20." + std::to_string(price) : "@n-20.2");
   const int qty = decimalsOf(ARDP.Quantity.value());
   SetPicture(qtyControl, qty > 0 ? "@n-20." + std::to_string(qty) : "@n-20");
 }
 
-void InvoiceFormat::NumberPages() {
+void InvoiceFormatRun::NumberPages() {
   page().closePageGroup();
-  MODIP.PagesNumbered = page().pageCount();
+  INVMOD.PagesNumbered = static_cast<Byte>(page().pageCount());
 }
 
-bool InvoiceFormat::firstLine() {
+bool InvoiceFormatRun::firstLine() {
   FileManager& m = Access::get(ARDETPRT);
   if (m.UseFile() != Level::Benign) return false;
   db::CLEAR(ARDP);
@@ -339,14 +339,14 @@ bool InvoiceFormat::firstLine() {
   return nextLine();
 }
 
-bool InvoiceFormat::nextLine() {
+bool InvoiceFormatRun::nextLine() {
   const bool ok = Access::get(ARDETPRT).TryNext() == Level::Benign && ARDP.UserID == USERID &&
                   ARDP.InvoiceID == ARIP.InvoiceID;
   if (!ok) clearError();
   return ok;
 }
 
-std::string InvoiceFormat::exportValue(std::string_view name, char kind) {
+std::string InvoiceFormatRun::exportValue(std::string_view name, char kind) {
   const report::Source s = resolveValue(name, &v);
   const Value value = s.read(0);
   switch (kind) {
@@ -365,7 +365,7 @@ std::string InvoiceFormat::exportValue(std::string_view name, char kind) {
   }
 }
 
-void InvoiceFormat::Export(std::string_view line) {
+void InvoiceFormatRun::Export(std::string_view line) {
   std::string out;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] != '{') {
@@ -386,7 +386,7 @@ void InvoiceFormat::Export(std::string_view line) {
   ADD(RXQUEUE);
 }
 
-void InvoiceFormat::ExportLines(std::initializer_list<std::string_view> lines) {
+void InvoiceFormatRun::ExportLines(std::initializer_list<std::string_view> lines) {
   for (std::string_view l : lines) Export(l);
 }
 
@@ -417,7 +417,7 @@ std::vector<mail::PDFEmailRecipient> tickedRecipients() {
 
 }  // namespace
 
-void InvoiceFormat::Finish(const std::vector<std::string>& pages) {
+void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
   if (!printed_.empty()) ARIP = lastRow_;
   AfterLast();
   // A run of several invoices names its PDF for all of them; only this user's rows count.
@@ -446,7 +446,7 @@ void InvoiceFormat::Finish(const std::vector<std::string>& pages) {
     preview::FlushPreview(list, rpt);
   }
   EMAILME = emailMe;
-  MODIP.ViewPDFAfter = 0;
+  INVMOD.ViewPDFAfter = 0;
   if (EMAILME == 1) {
     // Each customer gets its own invoices only.
     std::vector<ULong> customers;
@@ -463,7 +463,7 @@ void InvoiceFormat::Finish(const std::vector<std::string>& pages) {
         only = &p;
         ++count;
       }
-      FillRecipients(oneInvoice ? MODIP.EmailCustomerID : customer);
+      FillRecipients(oneInvoice ? EmailCustomerID : customer);
       if (oneInvoice && InvoiceEmailQueue.RECORDS() > 1) {
         callProcedure("ARInvoiceEmailSelect");
         if (EMAILME != 1) break;
@@ -478,7 +478,7 @@ void InvoiceFormat::Finish(const std::vector<std::string>& pages) {
       if (!writePdf(own, file, rpt.orientation())) continue;
       pdfRequest = 1;
       if (customers.size() == 1) PDFFILENAME = file;
-      mail::CPCSPDFEmailer(2, file.clip(), MODIP.EmailSubject.clip(), MODIP.EmailBody.clip(), tickedRecipients());
+      mail::CPCSPDFEmailer(2, file.clip(), INVMOD.EmailSubject.clip(), INVMOD.EmailBody.clip(), tickedRecipients());
     }
   } else if (pdfRequest == 1) {
     PDFReportClass pdf;
@@ -488,17 +488,18 @@ void InvoiceFormat::Finish(const std::vector<std::string>& pages) {
     MakeReportPDF(pdf, pages, PDFFILENAME, pdfRequest, 0, r);
   }
   PDFRequestFlag = pdfRequest;
+  INVMOD.MakePDF = pdfRequest;
   if (exportMe == 1) {
     EXPORTME = 1;
     REPORTEXPORT();
   }
 }
 
-int InvoiceFormat::Run() {
+int InvoiceFormatRun::Run() {
   const preview::ReportRunServices saved = preview::reportRunServices();
   preview::ReportRunServices mine = saved.texts ? saved : moduleReportRunServices();
   mine.output = [](preview::ReportRunFrame& run, const std::vector<std::string>& pages) {
-    static_cast<InvoiceFormat&>(run).Finish(pages);
+    static_cast<InvoiceFormatRun&>(run).Finish(pages);
   };
   preview::setReportRunServices(mine);
   printed_.clear();

@@ -11,8 +11,8 @@
 // customer's recipients (the user picks among several), and the e-mail of a run over many
 // customers goes to each customer with only that customer's invoices.
 //
-//   struct ART13006C : InvoiceFormat {
-//     ART13006C() : InvoiceFormat(traits, layout) {}
+//   struct ART13006C : InvoiceFormatRun {
+//     ART13006C() : InvoiceFormatRun(traits, layout) {}
 //     void PrintInvoice() override { … PrintBand("INVOICEDET"); … }
 //   };
 #include <string>
@@ -25,6 +25,11 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arinvprt.h"
+
+namespace crv::ar {
+// The customer of the invoice printed last in a run of one invoice (MOD:EmailCustomerID).
+inline ULong EmailCustomerID = 0;
+}  // namespace crv::ar
 
 namespace crv::ar::invprint {
 
@@ -55,9 +60,9 @@ struct FormatTraits {
   const char* exportCaption = "Export This Invoice";
 };
 
-class InvoiceFormat : public ReportFrame {
+class InvoiceFormatRun : public ReportFrame {
  public:
-  InvoiceFormat(const FormatTraits& traits, const LayoutSpec& layout);
+  InvoiceFormatRun(const FormatTraits& traits, const LayoutSpec& layout);
   // Runs the format; answers 1.
   int Run();
 

@@ -1,52 +1,70 @@
 #pragma once
-// What the invoice print run hands its formats, process-wide and unguarded like every module
-// field: the dispatcher and the work-file builder fill it just before a format runs, the
-// format reads it (and leaves the e-mail recipients and the customer phone and fax texts).
+// The module fields invoice printing shares between the print server, the work-file
+// builder, the print-limit and reprint windows and the invoice formats. Process-wide and
+// unguarded, as every module field: one invoice print runs at a time per process.
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
 namespace crv::ar {
 
-// The company heading block of the forms.
-inline Str<50> CoName, CoLine1, CoLine2, CoLine3, CoLine4, CoLine5, CoLine6, CoLine7;
-inline Str<21> CoPhone, CoFax;
-
-// A printable note of a work row: the notes of its invoice gathered so far (the last entry
-// of a row holds all of them).
-struct NoteEntry {
-  ULong NQInvoiceID = 0;
+// Printable notes of posted invoices: one entry per note, each holding the invoice's
+// printable notes gathered so far (the last entry of a work row holds them all).
+struct NoteQueueEntry {
+  ULong NQInvoiceID = 0;  // ARIP:InvoiceID of the work row
   Str<1000> NQBody;
 };
-inline Queue<NoteEntry> NoteQueue;
 
-// One e-mail recipient of a printed invoice: IEQTag 1 sends to it; the icon is 2 ticked,
-// 1 not ticked.
+// A candidate recipient of an e-mailed invoice.
 struct InvoiceEmailEntry {
-  Byte IEQTag = 0;
-  Long IEQTagIcon = 0;
+  Byte IEQTag = 0;  // 1 send to this recipient
+  Long IEQTag_NFG = -1, IEQTag_NBG = -1, IEQTag_SFG = -1, IEQTag_SBG = -1;
+  Long IEQTagIcon = 1;  // 1 unticked, 2 ticked
   Str<50> IEQName;
+  Long IEQName_NFG = -1, IEQName_NBG = -1, IEQName_SFG = -1, IEQName_SBG = -1;
   Str<50> IEQAddress;
-  Long IEQNormalFG = -1, IEQNormalBG = -1, IEQSelectedFG = -1, IEQSelectedBG = -1;
+  Long IEQAddress_NFG = -1, IEQAddress_NBG = -1, IEQAddress_SFG = -1, IEQAddress_SBG = -1;
 };
-inline Queue<InvoiceEmailEntry> InvoiceEmailQueue;
 
-// The module fields of invoice printing.
-struct InvoicePrintFields {
-  Byte PrintPass = 'T';      // 'T' trade pass, 'P' progress pass
-  Byte PreviewForEmail = 0;  // 0 print onto the pre-printed stock; 1 draw the whole form too
-  Str<70> EmailSubject;
-  Str<600> EmailBody;
-  ULong EmailCustomerID = 0;  // customer of the invoice printed last in a single-invoice run
+// The MOD: fields of invoice printing.
+struct InvoicePrintModule {
+  Byte PrintPass = 0;           // 'T' trade pass, 'P' progress pass
+  Str<70> EmailSubject;         // subject of e-mailed invoices
+  Str<600> EmailBody;           // text of e-mailed invoices
+  Byte PreviewForEmail = 0;     // 0 pre-printed form, 1 drawn form for e-mail or PDF
+  Byte InvoiceSort = 0;         // 0 invoice number, 1 customer name, 2 customer id
+  Byte MakePDF = 0;             // the previewer's "Generate PDF File"
   Byte ViewPDFAfter = 0;
-  Str<52> InvoicePhone;  // "Customer Phone: " and the number, or blank
+  Byte PagesNumbered = 0;
+  Long PageIndex = 0;           // walks the page-of-pages list
+  Str<500> InvoiceMemo;         // the memo being composed
+  Str<52> InvoicePhone;
   Str<30> InvoiceFax;
-  Long PagesNumbered = 0;  // pages of the run already numbered per invoice
+  // Reprint limits.
+  ULong ReprintCustomerID = 0;
+  Byte SelectedDates = 0;
+  Date DateFrom, DateTo;
+  Byte SelectedInvoices = 0;
+  Str<20> InvoiceFrom, InvoiceTo;
+  Byte SelectedJobs = 0;
+  Str<10> JobFrom, JobTo;
 };
-inline InvoicePrintFields MODIP;
+inline InvoicePrintModule INVMOD;
 
-// The alignment print: the sample trade invoice in the trade format, then the sample progress
-// billing in the progress format.
-inline constexpr double AlignmentInvoice = 999998888;
+// The print-limit choices (left by the print-limits window and the reprint window, read by
+// the work-file builder).
+inline ULong InvoiceNumber = 0;      // next number to give; the builder advances it
+inline Byte InvoiceTypes = ' ';      // 'T', 'P', 'B'
+inline Byte PrintCondition = ' ';    // 'U' unprinted, 'P' printed, other: all
+inline Byte SetPrintedFlag = 0;      // 1 mark printed invoices printed
+inline Byte AssignInvoiceNumber = ' ';  // 'A' all, 'B' blank ones, 'N' none
+
+// The company heading of the work file.
+inline Str<50> CoName;
+inline Str<50> CoLine1, CoLine2, CoLine3, CoLine4, CoLine5, CoLine6, CoLine7;
+inline Str<21> CoPhone, CoFax;
+inline Queue<NoteQueueEntry> NoteQueue;
+inline Queue<InvoiceEmailEntry> InvoiceEmailQueue;
 
 }  // namespace crv::ar

@@ -1,4 +1,5 @@
 // Invoice printing's procedure table: every procedure this folder exports.
+#include "invoice_print/formatregistry.h"
 #include "invoice_print/formats.h"
 #include "platform/abc/exports.h"
 
@@ -9,6 +10,24 @@ const abc::ProcedureTable invoiceFormatProcedures{
     CRV_PROCEDURE(ART13006C),
     CRV_PROCEDURE(ARP13006C),
 };
+
+// A pair of formats run by the print server for a format code.
+InvoiceFormat pair(const char* code, void (*trade)(), void (*progress)(), bool asksPrintType) {
+  InvoiceFormat f;
+  f.code = code;
+  f.trade = [trade](const InvoicePrintRequest&) {
+    trade();
+    return InvoicePrintOutcome::Printed;
+  };
+  f.progress = [progress](const InvoicePrintRequest&) {
+    progress();
+    return InvoicePrintOutcome::Printed;
+  };
+  f.asksPrintType = asksPrintType;
+  return f;
+}
+
+const InvoiceFormatRegistration format13006C{pair("13006C", ART13006C, ARP13006C, false)};
 
 }  // namespace
 }  // namespace crv::ar

@@ -56,7 +56,7 @@ class InvoiceFormats : public ::testing::Test {
     PDFRequestFlag = 0;
     FREE(NoteQueue);
     FREE(InvoiceEmailQueue);
-    MODIP = {};
+    INVMOD = {};
     CoName = "Harbor Ridge Builders";
     CoLine1 = "12 Quay Street";
     CoLine2 = "Portland, ME  04101";
@@ -320,8 +320,8 @@ class InvoiceEmail : public InvoiceFormats {
     setup.settingsFile = ini_;
     setup.sender = {"billing@harbor.example", "Harbor Billing"};
     mail::setPDFEmailerSetup(setup);
-    MODIP.EmailSubject = "Your invoice";
-    MODIP.EmailBody = "Please find it attached.";
+    INVMOD.EmailSubject = "Your invoice";
+    INVMOD.EmailBody = "Please find it attached.";
   }
   void emailFromPreview(void (*format)()) {
     Script s;
