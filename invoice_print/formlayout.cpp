@@ -85,6 +85,7 @@ void buildLayout(report::Report& rpt, const LayoutSpec& spec, ValueResolver reso
     switch (c.kind) {
       case K::Label:
         ctl = &rpt.addLabel(bid, at, c.what);
+        ctl->name = c.what;  // captions that come and go are found by their text
         break;
       case K::Field:
         ctl = &rpt.addString(bid, c.what, at, pic, resolve(c.what, context));

@@ -9,6 +9,8 @@ namespace {
 const abc::ProcedureTable invoiceFormatProcedures{
     CRV_PROCEDURE(ART13006C),
     CRV_PROCEDURE(ARP13006C),
+    CRV_PROCEDURE(ART13006Formatted),
+    CRV_PROCEDURE(ARP13006Formatted),
 };
 
 // A pair of formats run by the print server for a format code.
@@ -28,6 +30,7 @@ InvoiceFormat pair(const char* code, void (*trade)(), void (*progress)(), bool a
 }
 
 const InvoiceFormatRegistration format13006C{pair("13006C", ART13006C, ARP13006C, false)};
+const InvoiceFormatRegistration format13006PF{pair("13006PF", ART13006Formatted, ARP13006Formatted, false)};
 
 }  // namespace
 }  // namespace crv::ar

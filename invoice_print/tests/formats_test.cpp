@@ -111,6 +111,7 @@ class InvoiceFormats : public ::testing::Test {
       ARIP.Tax2 = Decimal::fromText("5.25");
       ARIP.Freight = Decimal::fromText("20.00");
       ARIP.Retention = Decimal::fromText("100.00");
+      ARIP.RetentionRate = 10;
       ARIP.Memo = "Thank you for your business";
     });
     id = ARIP.RecordID;
@@ -145,6 +146,9 @@ class InvoiceFormats : public ::testing::Test {
       ARIP.AddressLine1 = "Acme Builders";
       ARIP.CurrentTotalBilling = Decimal::fromText("50000.00");
       ARIP.PriorBillings = Decimal::fromText("38000.00");
+      ARIP.PriorRetention = Decimal::fromText("3800.00");
+      ARIP.PercentBilled = 45;
+      ARIP.RetentionRate = 10;
       ARIP.GrossAmountThisInvoice = Decimal::fromText(gross);
       ARIP.Retention = Decimal::fromText(retention);
       ARIP.Amount = Decimal::fromText(amount);
@@ -204,6 +208,10 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
                           "You may take", "PO-77", "Net 30", "Harbor Ridge Builders"}, "PO-77", 5700, 3690},
       {ARP13006C, true, {"PB-2001", "Progress Billing for Job: J-100 - Harbor Office", "10,800.00", "12,500.00",
                          "2/29/28", "Amount Due This Request:"}, "Memo-7", 490, 9781},
+      {ART13006Formatted, false, {"INV-1001", "Acme Builders", "$975.25", "Less:   10.00% Retention 100.00",
+                                  "Customer Phone: 207-555-0199", "Bolts, galvanised", "12.125"}, "PO-77", 1958, 3990},
+      {ARP13006Formatted, true, {"PB-2001", "BILLING", "x   45.00%", "33.78%", "10.00%", "10,800.00",
+                                 "Less:   10.00% Retention"}, "Memo-7", 594, 8677},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texts[0]);
@@ -220,7 +228,10 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
     EXPECT_EQ(pdf, company_.dir() + "/" + (c.progress ? "Progress Billing PB-2001" : "Invoice INV-1001") +
                        " from Harbor Ridge.pdf");
     const std::string text = pdfText(pdf);
-    for (const std::string& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    // pdftotext spaces words as it measures them: compare with single blanks.
+    const std::string flat = std::regex_replace(text, std::regex(" +"), " ");
+    for (const std::string& t : c.texts)
+      EXPECT_NE(flat.find(std::regex_replace(t, std::regex(" +"), " ")), std::string::npos) << t << "\n" << text;
     const auto [x, y] = wordAt(pdf, c.word);
     EXPECT_NEAR(x, c.x, 15) << c.word;
     EXPECT_NEAR(y, c.y, 60) << c.word;
