@@ -8,5 +8,8 @@ void ART13006C();
 void ARP13006C();
 void ART13006Formatted();
 void ARP13006Formatted();
+void ART9050();
+void ARP9050();
+void ARP9040();
 
 }  // namespace crv::ar

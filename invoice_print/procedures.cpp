@@ -11,6 +11,9 @@ const abc::ProcedureTable invoiceFormatProcedures{
     CRV_PROCEDURE(ARP13006C),
     CRV_PROCEDURE(ART13006Formatted),
     CRV_PROCEDURE(ARP13006Formatted),
+    CRV_PROCEDURE(ART9050),
+    CRV_PROCEDURE(ARP9050),
+    CRV_PROCEDURE(ARP9040),
 };
 
 // A pair of formats run by the print server for a format code.
@@ -31,6 +34,7 @@ InvoiceFormat pair(const char* code, void (*trade)(), void (*progress)(), bool a
 
 const InvoiceFormatRegistration format13006C{pair("13006C", ART13006C, ARP13006C, false)};
 const InvoiceFormatRegistration format13006PF{pair("13006PF", ART13006Formatted, ARP13006Formatted, false)};
+const InvoiceFormatRegistration format9050{pair("9050", ART9050, ARP9050, true)};
 
 }  // namespace
 }  // namespace crv::ar

@@ -212,6 +212,12 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
                                   "Customer Phone: 207-555-0199", "Bolts, galvanised", "12.125"}, "PO-77", 1958, 3990},
       {ARP13006Formatted, true, {"PB-2001", "BILLING", "x   45.00%", "33.78%", "10.00%", "10,800.00",
                                  "Less:   10.00% Retention"}, "Memo-7", 594, 8677},
+      {ART9050, false, {"INV-1001", "Inv.#:", "975.25", "Less: 10.00% Retention", "Customer Fax: 207-555-0198",
+                        "1 of 1"}, "PO-77", 7500, 396},
+      {ARP9050, true, {"PB-2001", "TOTAL THIS INVOICE:", "$10,800.00", "x 45.00%", "33.78%", "Customer #:"},
+       "Memo-7", 625, 5542},
+      {ARP9040, true, {"PB-2001", "Job #:", "J-100", "$10,800.00", "Progress Billing for Job: J-100 - Harbor Office"},
+       "Memo-7", 1208, 5563},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texts[0]);
@@ -236,6 +242,33 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
     EXPECT_NEAR(x, c.x, 15) << c.word;
     EXPECT_NEAR(y, c.y, 60) << c.word;
   }
+}
+
+// The stationery formats draw the stock only for "&Preview"; the footer message stands outside
+// the drawn stock of 9050 and inside it for 9040.
+TEST_F(InvoiceFormats, PreprintedStockIsDrawnOnlyForThePreview) {
+  REPORTFOOTERMESSAGE = "Licensed and insured";
+  struct Case {
+    void (*format)();
+    bool progress;
+    bool footerOnForm;
+  };
+  for (const Case& c : {Case{ART9050, false, true}, Case{ARP9050, true, true}, Case{ARP9040, true, false}}) {
+    for (Byte preview : {Byte(0), Byte(1)}) {
+      SCOPED_TRACE(std::to_string(preview));
+      company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+      if (c.progress)
+        addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+      else
+        addTrade("INV-1001", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+      INVMOD.PreviewForEmail = preview;
+      run(c.format);
+      const std::string text = pdfText(PDFFILENAME.clip());
+      EXPECT_EQ(text.find("Harbor Ridge Builders") != std::string::npos, preview == 1) << text;
+      EXPECT_EQ(text.find("Licensed and insured") != std::string::npos, preview == 1 || c.footerOnForm) << text;
+    }
+  }
+  REPORTFOOTERMESSAGE = "";
 }
 
 TEST_F(InvoiceFormats, TradeTotalsPicturesAndExportLines) {
