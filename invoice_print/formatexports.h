@@ -89,4 +89,28 @@ inline constexpr std::string_view kClosingLines[] = {"", "{ARIP:Memo}", "\t\t\t\
 inline constexpr std::string_view kBillingHeaderInvoice[] = CRV_BILLING_HEADER("INVOICE");
 inline constexpr std::string_view kBillingHeaderBilling[] = CRV_BILLING_HEADER("BILLING");
 
+// The billing heading of 13006PF and of the pre-printed 13006 stock.
+inline constexpr std::string_view kBillingHeaderPF[] = {
+    "\t\tBILLING",
+    "",
+    "{CoName}\t\t\t\tInvoice Date:\t{ARIP:InvoiceDate:d}",
+    "{CoLine1}\t\t\t\tInvoice #:\t{ARIP:InvoiceNo}",
+    "{CoLine2}\t\t\t\t{ARIP:Description}",
+    "{CoLine3}\t\t\t\t{MOD:InvoicePhone}",
+    "{CoLine4}\t\t\t\t{MOD:InvoiceFax}",
+    "{CoLine5}",
+    "{CoLine6}",
+    "{CoLine7}",
+    "",
+    "SOLD\t{ARIP:AddressLine1}",
+    "TO:\t{ARIP:AddressLine2}",
+    "\t{ARIP:AddressLine3}",
+    "\t{ARIP:AddressLine4}",
+    "",
+    "",
+    "Customer ID\tPurchase Order\tPayment Terms",
+    "{ARIP:CustomerID:n}\t{ARIP:PurchaseOrderID}\t{ARIP:Terms}",
+    "",
+};
+
 }  // namespace crv::ar::invprint

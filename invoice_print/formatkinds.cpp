@@ -58,7 +58,10 @@ struct Trade : InvoiceFormatRun {
       v.JobTitle = t.substr(0, static_cast<std::size_t>(d.jobTitleWidth));
       v.JobNumberPrompt = none ? "" : "Job:";
     }
-    if (d.phoneFax) {
+    if (!d.phoneFax) {
+      INVMOD.InvoicePhone = "";
+      INVMOD.InvoiceFax = "";
+    } else {
       PhoneAndFax(d.phoneCaptions);
       if (!d.phoneCaptions) {
         Show("Cust Phone:", !INVMOD.InvoicePhone.clip().empty());

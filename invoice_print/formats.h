@@ -11,5 +11,10 @@ void ARP13006Formatted();
 void ART9050();
 void ARP9050();
 void ARP9040();
+void ART13006();
+void ART13405();
+void ART9040();
+void ARP13006();
+void ARP13405();
 
 }  // namespace crv::ar

@@ -237,28 +237,6 @@ const CtlSpec progressControls[] = {
 
 const LayoutSpec progressLayout{8500, 11000, {0, 0, 8500, 9000}, progressBands, progressControls};
 
-constexpr std::string_view kPFProgressHeader[] = {
-    "\t\tBILLING",
-    "",
-    "{CoName}\t\t\t\tInvoice Date:\t{ARIP:InvoiceDate:d}",
-    "{CoLine1}\t\t\t\tInvoice #:\t{ARIP:InvoiceNo}",
-    "{CoLine2}\t\t\t\t{ARIP:Description}",
-    "{CoLine3}\t\t\t\t{MOD:InvoicePhone}",
-    "{CoLine4}\t\t\t\t{MOD:InvoiceFax}",
-    "{CoLine5}",
-    "{CoLine6}",
-    "{CoLine7}",
-    "",
-    "SOLD\t{ARIP:AddressLine1}",
-    "TO:\t{ARIP:AddressLine2}",
-    "\t{ARIP:AddressLine3}",
-    "\t{ARIP:AddressLine4}",
-    "",
-    "",
-    "Customer ID\tPurchase Order\tPayment Terms",
-    "{ARIP:CustomerID:n}\t{ARIP:PurchaseOrderID}\t{ARIP:Terms}",
-    "",
-};
 
 constexpr const char* kTotals[] = {"RETENTIONDET", "?FOOTER"};
 
@@ -266,7 +244,7 @@ const TradeDef trade{{"ART13006Formatted", false, true, "Export This Invoice"},
                      &tradeLayout, kTradeHeader, kTradeItem, kTradeText, kTradeFooter};
 
 const ProgressDef progress{{"ARP13006Formatted", true, true, "Export This Invoice"},
-                           &progressLayout, kPFProgressHeader, kProgressLines, kRetentionLines, kClosingLines,
+                           &progressLayout, kBillingHeaderPF, kProgressLines, kRetentionLines, kClosingLines,
                            true, 24, true, kTotals};
 
 }  // namespace

@@ -14,6 +14,11 @@ const abc::ProcedureTable invoiceFormatProcedures{
     CRV_PROCEDURE(ART9050),
     CRV_PROCEDURE(ARP9050),
     CRV_PROCEDURE(ARP9040),
+    CRV_PROCEDURE(ART13006),
+    CRV_PROCEDURE(ART13405),
+    CRV_PROCEDURE(ART9040),
+    CRV_PROCEDURE(ARP13006),
+    CRV_PROCEDURE(ARP13405),
 };
 
 // A pair of formats run by the print server for a format code.
@@ -35,6 +40,9 @@ InvoiceFormat pair(const char* code, void (*trade)(), void (*progress)(), bool a
 const InvoiceFormatRegistration format13006C{pair("13006C", ART13006C, ARP13006C, false)};
 const InvoiceFormatRegistration format13006PF{pair("13006PF", ART13006Formatted, ARP13006Formatted, false)};
 const InvoiceFormatRegistration format9050{pair("9050", ART9050, ARP9050, true)};
+const InvoiceFormatRegistration format9040{pair("9040", ART9040, ARP9040, true)};
+const InvoiceFormatRegistration format13006{pair("13006", ART13006, ARP13006, true)};
+const InvoiceFormatRegistration format13405{pair("13405", ART13405, ARP13405, true)};
 
 }  // namespace
 }  // namespace crv::ar

@@ -218,6 +218,13 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
        "Memo-7", 625, 5542},
       {ARP9040, true, {"PB-2001", "Job #:", "J-100", "$10,800.00", "Progress Billing for Job: J-100 - Harbor Office"},
        "Memo-7", 1208, 5563},
+      {ART13006, false, {"Invoice #:", "INV-1001", "$975.25", "SHIP TO:", "Yard 3", "Less: 10.00% Retention:",
+                         "12.125", "2.5"}, "PO-77", 2125, 3823},
+      {ART13405, false, {"Customer:", "INV-1001", "$975.25", "Bolts, galvanised", "Page"}, "PO-77", 781, 3823},
+      {ART9040, false, {"Invoice #:", "INV-1001", "$975.25", "Page", "12.125"}, "PO-77", 7177, 2500},
+      {ARP13006, true, {"PB-2001", "Invoice #:", "Net Billing:", "10,800.00", "x 45.00%", "33.78%",
+                        "Progress Billing for Job: J-100 - Harbor Office"}, "Memo-7", 490, 9083},
+      {ARP13405, true, {"PB-2001", "Customer:", "Net Billing:", "$10,800.00", "10.00%"}, "Memo-7", 490, 9313},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texts[0]);
