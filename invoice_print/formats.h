@@ -16,5 +16,7 @@ void ART13405();
 void ART9040();
 void ARP13006();
 void ARP13405();
+void ART66L();
+void ARP66L();
 
 }  // namespace crv::ar

@@ -217,13 +217,20 @@ void InvoiceFormatRun::TakeRecord() {
 
 bool InvoiceFormatRun::PrintBand(std::string_view band) { return Print(band); }
 
-void InvoiceFormatRun::Hide(std::string_view control) { rpt.hide(rpt.find(control)); }
+void InvoiceFormatRun::Hide(std::string_view control) { Show(control, false); }
 
 void InvoiceFormatRun::Show(std::string_view control, bool on) {
-  if (on)
-    rpt.unhide(rpt.find(control));
-  else
-    Hide(control);
+  // A value may stand in several bands (the note of both summary bands): all of them.
+  const report::Id first = rpt.find(control);
+  if (first == 0) return;
+  for (report::Id id = first; id <= rpt.lastId(); ++id) {
+    const std::string& name = rpt.isControl(id) ? rpt.control(id).name : rpt.band(id).name;
+    if (id != first && UPPER(name) != UPPER(control)) continue;
+    if (on)
+      rpt.unhide(id);
+    else
+      rpt.hide(id);
+  }
 }
 
 void InvoiceFormatRun::SetPicture(std::string_view control, std::string picture) {

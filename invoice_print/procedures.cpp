@@ -19,6 +19,8 @@ const abc::ProcedureTable invoiceFormatProcedures{
     CRV_PROCEDURE(ART9040),
     CRV_PROCEDURE(ARP13006),
     CRV_PROCEDURE(ARP13405),
+    CRV_PROCEDURE(ART66L),
+    CRV_PROCEDURE(ARP66L),
 };
 
 // A pair of formats run by the print server for a format code.
@@ -43,6 +45,7 @@ const InvoiceFormatRegistration format9050{pair("9050", ART9050, ARP9050, true)}
 const InvoiceFormatRegistration format9040{pair("9040", ART9040, ARP9040, true)};
 const InvoiceFormatRegistration format13006{pair("13006", ART13006, ARP13006, true)};
 const InvoiceFormatRegistration format13405{pair("13405", ART13405, ARP13405, true)};
+const InvoiceFormatRegistration formatBlankPage{pair("Blank Page", ART66L, ARP66L, false)};
 
 }  // namespace
 }  // namespace crv::ar

@@ -225,6 +225,10 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
       {ARP13006, true, {"PB-2001", "Invoice #:", "Net Billing:", "10,800.00", "x 45.00%", "33.78%",
                         "Progress Billing for Job: J-100 - Harbor Office"}, "Memo-7", 490, 9083},
       {ARP13405, true, {"PB-2001", "Customer:", "Net Billing:", "$10,800.00", "10.00%"}, "Memo-7", 490, 9313},
+      {ART66L, false, {"Invoice #:", "INV-1001", "Net Due:", "$975.25", "Cust Phone:", "207-555-0199", "SHIP TO:",
+                       "Yard 3", "Thank You"}, "PO-77", 7292, 1042},
+      {ARP66L, true, {"Billing #:", "PB-2001", "Harbor Office", "Amount Due This Invoice:", "$10,800.00",
+                      "Customer Phone:", "33.78%"}, "Memo-7", 510, 9781},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texts[0]);
