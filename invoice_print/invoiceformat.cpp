@@ -23,6 +23,7 @@
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/pr.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/reportexport.h"
 
 namespace crv::ar::invprint {
@@ -191,10 +192,47 @@ void InvoiceFormatRun::OpenReport() {
   FREE(RXQUEUE);
   EXPORTME = 0;
   FirstEvent();
+  // The logo belongs to the drawn form: always on plain paper, for the preview on stock.
+  if (rpt.find("IMAGE1") != 0 && rpt.visible(rpt.find("IMAGE1"))) PlaceLogo();
 }
 
 void InvoiceFormatRun::FirstEvent() {
   if (INVMOD.PreviewForEmail == 1) Show("FORMGROUP");
+}
+
+void InvoiceFormatRun::PlaceLogo() {
+  const report::Id logo = rpt.find("IMAGE1");
+  if (logo == 0) return;
+  FileManager& images = Access::get(IMAGES);
+  if (images.UseFile() != Level::Benign) return;
+  db::CLEAR(IMG);
+  if (SYS.UniversalLogo != 0) {
+    IMG.Type = "UniversalLogo";
+    IMG.NumericID = 1;
+    db::SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID);
+  } else {
+    IMG.Type = "ARInvoice";
+    IMG.StringID = SYS.InvoiceFormat;
+    db::SET(IMG.KEYTYPESTRINGID, IMG.KEYTYPESTRINGID);
+  }
+  const bool found = images.TryNext() == Level::Benign &&
+                     UPPER(IMG.Type.clip()) == (SYS.UniversalLogo != 0 ? "UNIVERSALLOGO" : "ARINVOICE") &&
+                     (SYS.UniversalLogo != 0 ? IMG.NumericID == 1 : IMG.StringID == SYS.InvoiceFormat);
+  clearError();
+  if (!found || IMG.FileName.clip().empty()) return;
+  const Str<260> kept = PDFFILENAME;
+  const std::string file = EXTRACTIMAGEFILE() ? std::string(PDFFILENAME.clip()) : std::string();
+  PDFFILENAME = kept;
+  rpt.setImage(logo, file.empty() ? "~nophoto.gif" : file);
+  const auto size = report::pictureSize(file);
+  if (!size || size->h <= 0) return;
+  int32_t w = size->w, h = size->h;
+  if (h > 850) {
+    w = static_cast<int32_t>(static_cast<long long>(850) * w / h);
+    h = 850;
+  }
+  const report::Rect at = rpt.rect(logo);
+  rpt.setRect(logo, {at.x, at.y, w, h});
 }
 
 void InvoiceFormatRun::TakeRecord() {

@@ -120,6 +120,9 @@ class InvoiceFormatRun : public ReportFrame {
   void ExportLines(std::initializer_list<std::string_view> lines);
   // Closes the invoice's page group: "?PP?" becomes its page count.
   void NumberPages();
+  // The company's logo on IMAGE1 (its universal logo, or the one kept for the invoice format
+  // code), at most 0.85 inch high with its proportions kept; none: the control stays empty.
+  void PlaceLogo();
 
   report::Report rpt;
   InvoiceValues v;

@@ -1,10 +1,12 @@
 // The invoice formats on a real company: work rows written as the builder leaves them, the
 // pages made into a real PDF and read back with pdftotext, e-mails received by an SMTP server
 // on 127.0.0.1, the export lines as RXQUEUE holds them.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
@@ -280,6 +283,41 @@ TEST_F(InvoiceFormats, PreprintedStockIsDrawnOnlyForThePreview) {
     }
   }
   REPORTFOOTERMESSAGE = "";
+}
+
+// The company's logo for the invoice format code is drawn on plain paper; on stock only for
+// the preview.
+TEST_F(InvoiceFormats, TheLogoOfTheFormatCodePrintsWithTheDrawnForm) {
+  const std::string png = company_.file("logo.png");
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 192, 163);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(surface, png.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+  TestCompany::add(IMAGES, [&] {
+    IMG.Type = "ARInvoice";
+    IMG.StringID = "13006C";
+    IMG.FileName = png;
+  });
+  ASSERT_TRUE(STOREIMAGEFILE());
+  auto images = [&](void (*format)(), Byte preview) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    addTrade("INV-1001", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+    INVMOD.PreviewForEmail = preview;
+    run(format);
+    const std::string dir = company_.file("images");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(mail::testing::runProgram({"pdfimages", "-png", PDFFILENAME.clip(), dir + "/img"}, company_.file("err.txt")), 0);
+    int n = 0;
+    for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir)) ++n;
+    return n;
+  };
+  EXPECT_EQ(images(ART13006C, 0), 1);
+  EXPECT_EQ(images(ART13006, 0), 0) << "the stock carries its own logo";
+  EXPECT_EQ(images(ART13006, 1), 1);
 }
 
 TEST_F(InvoiceFormats, TradeTotalsPicturesAndExportLines) {
