@@ -1,10 +1,31 @@
 // Invoice printing's procedure table: every procedure this folder exports.
+#include "invoice_print/arinvoiceserver.h"
+#include "invoice_print/createarinvprt.h"
+#include "invoice_print/designerprints.h"
 #include "invoice_print/formatregistry.h"
 #include "invoice_print/formats.h"
+#include "invoice_print/printwindows.h"
 #include "platform/abc/exports.h"
 
 namespace crv::ar {
 namespace {
+
+const abc::ProcedureTable invoicePrintProcedures{
+    CRV_PROCEDURE(ARInvoiceServer),
+    CRV_PROCEDURE(CreateARInvPrt),
+    CRV_PROCEDURE(PrintInvoices),
+    CRV_PROCEDURE(LimitPrintInvoices),
+    CRV_PROCEDURE(LimitReprintInvoices),
+    CRV_PROCEDURE(ARInvoiceEmailSelect),
+    CRV_PROCEDURE(PrintARInvFM),
+    CRV_PROCEDURE(PrintARBillFM),
+};
+
+// The designer prints run for the company format code "ZazaDivov".
+[[maybe_unused]] const bool designerFormatRegistered = [] {
+  registerDesignerInvoiceFormat();
+  return true;
+}();
 
 const abc::ProcedureTable invoiceFormatProcedures{
     CRV_PROCEDURE(ART13006C),

@@ -58,7 +58,6 @@ void statementServer() {
   record("PrintARStatementServer");
   GLO.PRINTPREVIEW = gStatementLeavesPreview;
 }
-void reprintInvoices() { record("LimitReprintInvoices"); }
 void updateOrder() { record("UpdateOrder"); }
 void updateQuote() { record("UpdateQuote"); }
 
@@ -67,7 +66,6 @@ class CustomerHandOffTest : public ::testing::Test {
   void SetUp() override {
     PUTINI(SuiteSection, "ARCustomerEntryWizard", "0", suiteSetupFile());
     for (const auto& p : {abc::makeExport("PrintARStatementServer", &statementServer),
-                          abc::makeExport("LimitReprintInvoices", &reprintInvoices),
                           abc::makeExport("UpdateOrder", &updateOrder), abc::makeExport("UpdateQuote", &updateQuote)}) {
       ASSERT_TRUE(abc::addProcedure(p)) << p.name;
     }
@@ -202,11 +200,14 @@ TEST_F(CustomerHandOffTest, HelpOpensTheTopicOfTheTabOnView) {
 TEST_F(CustomerHandOffTest, ReprintIsCalledWithTheCustomerInTheBuffer) {
   const Long id = acme();
   Script s;
-  s.expectWindow("Changing a Customer  (Acme Ltd)").press("?Tab:5").press("?REPRINT").press("?Cancel");
+  s.expectWindow("Changing a Customer  (Acme Ltd)")
+      .press("?Tab:5")
+      .press("?REPRINT")
+      .expectWindow("Select Invoices to Reprint")
+      .expectText("?LOC:CustomerName", "(" + std::to_string(id) + ") Acme Ltd")
+      .press("?Cancel")
+      .press("?Cancel");
   change(s, id);
-  ASSERT_EQ(gSeen.size(), 1u);
-  EXPECT_EQ(gSeen[0].procedure, "LimitReprintInvoices");
-  EXPECT_EQ(gSeen[0].customer, id);
 }
 
 TEST_F(CustomerHandOffTest, ViewHighlightedOpensTheReceiptOrderOrQuoteOfItsSubTab) {

@@ -392,16 +392,6 @@ TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
   EXPECT_EQ(lines.back(), "\t\t\t\tTotal:\t10,800.00") << "the closing lines carry the last billing";
 }
 
-// A stand-in for the recipient window: the user ticks the contact as well and proceeds.
-int gRecipientWindows = 0;
-void recipientWindow() {
-  ++gRecipientWindows;
-  EXPECT_EQ(InvoiceEmailQueue.RECORDS(), 2);
-  InvoiceEmailQueue.GET(2);
-  InvoiceEmailQueue.buffer().IEQTag = 1;
-  InvoiceEmailQueue.PUT();
-}
-
 class InvoiceEmail : public InvoiceFormats {
  protected:
   void SetUp() override {
@@ -444,14 +434,21 @@ TEST_F(InvoiceEmail, OneInvoiceLetsTheUserChooseAmongTheCustomersRecipients) {
   TestCompany::add(CONTACT, [] { CON.CustomerID = 7; CON.FirstName = "Lee"; CON.LastName = "Moss"; CON.Email = ""; });
   addTrade("INV-1", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
   DECIMALVARIABLE = Decimal::fromText("12.9");
-  ASSERT_TRUE(abc::addProcedure(abc::makeExport("ARInvoiceEmailSelect", &recipientWindow)));
-  gRecipientWindows = 0;
-  emailFromPreview(ART13006C);
-  EXPECT_EQ(gRecipientWindows, 1);
+  Script s;
+  s.expectWindow("Print Preview")
+      .press("?Email")
+      .expectWindow("Select Email Recipient(s)")
+      .run([] {
+        ASSERT_EQ(InvoiceEmailQueue.RECORDS(), 2) << "the customer and the contact with an address";
+        EXPECT_EQ(InvoiceEmailQueue.entry(1).IEQTag, 1);
+        EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQTag, 0);
+        EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQName, "Dana Reed");
+      })
+      .press("?PROCEED");
+  runWithScript(s, [&] { ART13006C(); });
   const auto msgs = server_.messages();
   ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
-  EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"}),
-                                       json::array({"Dana Reed", "dana@acme.example"})}));
+  EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct FormBand {
   std::string name;
   int32_t height = 250;
   std::string groupBy;     // GroupHeader/GroupFooter: the expression whose change starts a group
+  bool newPage = false;    // starts a new page (unless the page is still empty)
   std::vector<FormObject> objects;
   bool operator==(const FormBand&) const = default;
 };

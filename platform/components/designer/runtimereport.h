@@ -25,6 +25,7 @@
 // EditPage opens the designer window over the form (bands, objects, their positions, the
 // catalogue to pick names from) and saves it to FullFileName.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,8 +120,10 @@ class CRuntimeReport {
   const std::vector<std::string>& PrintedTexts() const { return printed_; }
 
  private:
+  struct Compiled;  // the form laid out as a report, its expressions parsed
   void buildReport();
   void removePages();
+  std::unique_ptr<Compiled> compiled_;
 
   FormFile form_;
   report::Report report_;

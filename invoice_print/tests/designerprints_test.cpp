@@ -1,0 +1,178 @@
+// The designer prints: their catalogues, printing through the shipped forms to PDF, forms of
+// the other kind or missing, the form's filter, and a form edited through the designer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "invoice_print/arinvoiceserver.h"
+#include "invoice_print/designerprints.h"
+#include "invoice_print/printfields.h"
+#include "invoice_print/tests/print_company.h"
+#include "platform/components/designer/runtimereport.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/expr.h"
+#include "platform/runtime/files.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/script.h"
+
+using namespace crv;
+using namespace crv::ar;
+using namespace printtest;
+namespace FRB = crv::designer::FRB;
+
+namespace {
+
+std::string pdfText(const std::string& pdf) {
+  std::string out;
+  std::FILE* p = ::popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+TEST(CatalogueTest, TreeTextsAndNames) {
+  const std::string progress = invoiceCatalogueTree(false), trade = invoiceCatalogueTree(true);
+  EXPECT_EQ(progress.size(), 6350u);
+  EXPECT_EQ(trade.size(), 8110u);
+  EXPECT_EQ(progress.back(), '|');
+  EXPECT_EQ(invoiceCatalogueNames(false), 160);
+  EXPECT_EQ(invoiceCatalogueNames(true), 215);
+  EXPECT_NE(progress.find("FPP osted|5|2|ARIP:FPP osted|@s3|"), std::string::npos);
+  EXPECT_NE(trade.find("Job IDA nd Name|5|2|ARIP:JobIDAndName|@s60|"), std::string::npos);
+  EXPECT_NE(trade.find("Company Name|5|2|CompanyName|@s50|"), std::string::npos);
+}
+
+class DesignerPrintTest : public ::testing::Test {
+ protected:
+  PrintCompany co;
+  Long cust = 0;
+  void SetUp() override {
+    DATAPATH = co.base.dir();
+    FRB::DESKTOPTHREAD = 0;
+    INVMOD.MakePDF = 0;
+  }
+  // One trade invoice with two lines and one progress billing, unposted in batch 1.
+  std::pair<Long, Long> invoices() {
+    cust = co.customer("Acme Builders");
+    co.job("J7", Decimal(100000));
+    co.batch(1);
+    const Long trade = co.unposted(1, {.customer = cust, .type = 0, .amount = Decimal(1234), .lines = 2});
+    const Long progress =
+        co.unposted(1, {.customer = cust, .type = 2, .amount = Decimal(5000), .job = "J7", .lines = 0});
+    return {trade, progress};
+  }
+  // Prints one unposted invoice, asking for its PDF from the preview.
+  std::string printToPdf(Long id) {
+    ui::Script s;
+    s.expectWindow("Print Preview").press("?PDF");
+    s.expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?").answer("&No");
+    DECIMALVARIABLE = Decimal(id) + Decimal::fromText("0.9");
+    ui::runWithScript(s, [] { ARInvoiceServer(); });
+    return pdfText(mapPath(PDFFILENAME.clip()));
+  }
+};
+
+TEST_F(DesignerPrintTest, ANewCompanyPrintsThroughTheShippedForms) {
+  co.settings("ZazaDivov");
+  auto [trade, progress] = invoices();
+  AssignInvoiceNumber = 'N';
+  SetPrintedFlag = 1;
+  std::string text = printToPdf(trade);
+  for (const char* want : {"Corvane Builders", "INVOICE", "Acme Builders", "Line 1", "Line 2", "10.00", "20.00",
+                           "$1,234.00"}) {
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  }
+  EXPECT_EQ(co.printedOf(trade), 1);
+  text = printToPdf(progress);
+  for (const char* want : {"PROGRESS BILLING", "Job: J7 Job J7", "Net amount due", "5,000.00"}) {
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  }
+  EXPECT_EQ(co.workRows(), 0);
+}
+
+TEST_F(DesignerPrintTest, AFormOfTheOtherKindOrMissingStopsBeforeAnythingChanges) {
+  co.settings("ZazaDivov", 1, [] { SYS.ZazaDivovInvoice = "x"; });
+  auto [trade, progress] = invoices();
+  (void)progress;
+  const std::string billForm = defaultInvoiceForm(false);
+  co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = '" + billForm + "'");
+  AssignInvoiceNumber = 'B';
+  InvoiceNumber = 300;
+  SetPrintedFlag = 1;
+  PrintCondition = 'A';
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  ui::Script s;
+  s.expectBeep().expectMessage(billForm + " File contain report of type \"PrintARBillFM\". Required report type: "
+                                          "\"PrintARInvFM\"!",
+                               "Different report type");
+  DECIMALVARIABLE = 0;
+  ui::runWithScript(s, [] { ARInvoiceServer(); });
+  EXPECT_EQ(co.numberOf(trade), "");
+  EXPECT_EQ(co.printedOf(trade), 0);
+  EXPECT_EQ(co.workRows(), 0);
+
+  co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = 'C:\\Forms\\gone.frm'");
+  ui::Script missing;
+  missing.expectMessage("ZazaDivov filename: C:\\Forms\\gone.frm does not exist.");
+  ui::runWithScript(missing, [] { ARInvoiceServer(); });
+  EXPECT_EQ(co.numberOf(trade), "");
+  EXPECT_EQ(InvoiceNumber, 300u);
+}
+
+TEST_F(DesignerPrintTest, AFilterThatDoesNotEvaluateSelectsNothing) {
+  co.settings("ZazaDivov");
+  auto [trade, progress] = invoices();
+  (void)progress;
+  auto form = designer::FormFile::fromText(defaultInvoiceFormText(true));
+  ASSERT_TRUE(form);
+  form->filter = "=NOSUCHNAME(";
+  const std::string path = co.base.dir() + "/bad.frm";
+  ASSERT_TRUE(form->save(path));
+  co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = '" + path + "'");
+  EVALUATE("NOSUCHNAME(");
+  const std::string failed = ERROR() + ":|";
+  ui::Script s;
+  s.expectMessage(failed);
+  s.expectMessage("Invoice\r\n\r\nNo records found!", "Report");
+  s.expectMessage("Nothing to Preview.", "NOTE...");
+  DECIMALVARIABLE = Decimal(trade) + Decimal::fromText("0.9");
+  SetPrintedFlag = 1;
+  ui::runWithScript(s, [] { ARInvoiceServer(); });
+  EXPECT_EQ(co.printedOf(trade), 0);
+}
+
+TEST_F(DesignerPrintTest, AFormEditedInTheDesignerPrintsWhatWasAdded) {
+  co.settings("ZazaDivov");
+  auto [trade, progress] = invoices();
+  (void)progress;
+  const std::string path = co.base.dir() + "/mine.frm";
+  ASSERT_TRUE(designer::FormFile::fromText(defaultInvoiceFormText(true))->save(path));
+  co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = '" + path + "'");
+  FRB::REPORTSEARCHPATH = "";
+  FRB::REPORTFILENAME = path;
+  FRB::REPORTEDITACTION = 1;
+  ui::Script s;
+  s.expectWindow("Report Designer - Invoice")
+      .pickRow("?Bands", 3)
+      .choose("?ObjectKind", "Label")
+      .type("?Expression", "Thank you for your business")
+      .type("?Y", "700")
+      .type("?W", "4000")
+      .press("?AddObject")
+      .press("?Save")
+      .press("?Close");
+  ui::runWithScript(s, [] { PrintARInvFM(); });
+  EXPECT_EQ(GLOBALRESPONSE, 1);
+  EXPECT_EQ(FRB::REPORTEDITACTION, 0);
+  EXPECT_EQ(FRB::DESKTOPTHREAD, 0);
+  const std::string text = printToPdf(trade);
+  EXPECT_NE(text.find("Thank you for your business"), std::string::npos) << text;
+}
+
+}  // namespace
