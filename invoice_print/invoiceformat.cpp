@@ -152,7 +152,10 @@ InvoiceFormatRun::InvoiceFormatRun(const FormatTraits& t, const LayoutSpec& layo
   buildLayout(rpt, layout, &resolveValue, &v);
   rpt.title = t.name;
   primaryTableName = "ARInvPrt";
-  countRecords = [] { return static_cast<std::int64_t>(RECORDS(ARCUST)); };
+  countRecords = [] {
+    if (Access::get(ARCUST).UseFile() != Level::Benign) return std::int64_t{0};
+    return static_cast<std::int64_t>(RECORDS(ARCUST));
+  };
   output.offerExport = t.exports;
 }
 

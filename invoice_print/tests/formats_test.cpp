@@ -364,6 +364,57 @@ TEST_F(InvoiceFormats, EveryInvoiceNumbersItsOwnPagesAndARunOfSeveralTakesTheGen
   EXPECT_EQ(text.find("INV-9"), std::string::npos) << "only the user's own rows print";
 }
 
+// A note prints over the last page of its own invoice only; the next invoice starts its own
+// page 1 without it.
+TEST_F(InvoiceFormats, ANotePrintsOnItsOwnInvoiceOnly) {
+  for (void (*format)() : {ART13006C, ART13006Formatted, ART66L}) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    FREE(NoteQueue);
+    const Long first = addTrade("INV-1", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+    addTrade("INV-2", 8, {{"B-1", "Bolts", "1", "5", "5.00"}});
+    NoteQueue.buffer() = {};
+    NoteQueue.buffer().NQInvoiceID = static_cast<ULong>(first);
+    NoteQueue.buffer().NQBody = "Gate code 4411";
+    NoteQueue.ADD();
+    run(format);
+    const std::string pdf = PDFFILENAME.clip();
+    const std::string page1 = company_.file("p1.txt"), page2 = company_.file("p2.txt");
+    ASSERT_EQ(mail::testing::runProgram({"pdftotext", "-f", "1", "-l", "1", pdf, page1}, company_.file("e")), 0);
+    ASSERT_EQ(mail::testing::runProgram({"pdftotext", "-f", "2", "-l", "2", pdf, page2}, company_.file("e")), 0);
+    EXPECT_NE(mail::testing::slurp(page1).find("Gate code 4411"), std::string::npos);
+    EXPECT_NE(mail::testing::slurp(page1).find("INV-1"), std::string::npos);
+    EXPECT_EQ(mail::testing::slurp(page2).find("Gate code 4411"), std::string::npos);
+    EXPECT_NE(mail::testing::slurp(page2).find("INV-2"), std::string::npos);
+  }
+}
+
+// Blank Page shows the customer's phone and fax with their captions only when the company
+// prints them and the customer has them; the job line reads "(id) name".
+TEST_F(InvoiceFormats, BlankPageCaptionsComeAndGoWithTheirValues) {
+  company_.exec("UPDATE \"SYSTEMS\" SET \"InvoiceFlags\" = 8");
+  company_.exec("UPDATE \"ARCUST\" SET \"Fax\" = ''");
+  addTrade("INV-1", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  company_.exec("UPDATE \"ARINVPRT\" SET \"JobID\" = 'J-100', \"Retention\" = 0");
+  run(ART66L);
+  const std::string text = pdfText(PDFFILENAME.clip());
+  EXPECT_EQ(text.find("Cust Phone:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Cust Fax:"), std::string::npos);
+  EXPECT_NE(text.find("(J-100) Harbor Office"), std::string::npos);
+  EXPECT_NE(text.find("Job:"), std::string::npos);
+  EXPECT_NE(text.find("Total:"), std::string::npos) << "no retention: the plain total caption";
+  EXPECT_EQ(text.find("Net Due:"), std::string::npos);
+}
+
+// Without work rows of the user, the preview shows "Nothing to Print..." quoting the customers.
+TEST_F(InvoiceFormats, NothingToPrintQuotesTheCustomerCount) {
+  UNIVERSALREPORT = 0;
+  addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
+  Script s;
+  s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...", ICON::Exclamation).answer(1);
+  runWithScript(s, [] { ARP13006Formatted(); });
+  EXPECT_EQ(GLOBALRESPONSE, 1);
+}
+
 TEST_F(InvoiceFormats, OneInvoiceAmongOtherUsersRowsKeepsItsOwnSafeName) {
   addTrade("2026/../7", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
   addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
