@@ -1,6 +1,7 @@
 #include "invoice_print/formatkinds.h"
 
 #include "invoice_print/printfields.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/jc.h"
@@ -11,9 +12,9 @@ namespace crv::ar::invprint {
 
 namespace {
 
-std::string currencyPicture() {
+std::string currencyPicture(std::string_view picture = "n$18.2") {
   if (SYS.CurrencyPicture == 0) return {};
-  return std::string(EDITCURRENCY(Decimal(0), "Token", "n$18.2").clip());
+  return std::string(EDITCURRENCY(Decimal(0), "Token", picture).clip());
 }
 
 // A percentage of two amounts, "n7.2" and "%"; blank when the base is zero (no division).
@@ -47,6 +48,7 @@ struct Trade : InvoiceFormatRun {
 
   void PrintInvoice() override {
     const bool note = FindNote({"NOTEIMAGE", "NQBody"});
+    if (d.projectManager != 0) ReadProjectManager(d.projectManager == 1);
     ReadCustomer();
     if (d.job != JobTitleStyle::None) {
       ReadJob();
@@ -108,6 +110,12 @@ struct Progress : InvoiceFormatRun {
     InvoiceFormatRun::FirstEvent();
     const std::string pic = currencyPicture();
     if (pic.empty()) return;
+    if (!d.amountCurrency.empty()) {
+      const std::string amounts = currencyPicture(d.amountCurrency);
+      for (report::Id id = 1; id <= rpt.lastId(); ++id)
+        if (rpt.isControl(id) && rpt.control(id).picture == "@n$-19.2" && rpt.control(id).name != "TotalAmt")
+          rpt.setPicture(id, amounts);
+    }
     for (const char* band : d.currencyBands)
       eachControl(rpt, band, "TotalAmt", [&](report::Id id) { rpt.setPicture(id, pic); });
   }
@@ -115,6 +123,7 @@ struct Progress : InvoiceFormatRun {
   void PrintInvoice() override {
     ReadJob();
     FindNote({"NOTEIMAGE", "NQBody"});
+    if (d.projectManager != 0) ReadProjectManager(d.projectManager == 1);
     ReadCustomer();
     PhoneAndFax(d.phoneCaptions);
     if (!d.phoneCaptions) {
@@ -122,6 +131,9 @@ struct Progress : InvoiceFormatRun {
       Show("Customer Fax:", !INVMOD.InvoiceFax.clip().empty());
     }
     v.ChangeOrder = JCH.CurrentContract.value() - JCH.OriginalContract.value();
+    // Work completed by the last day of the billing's month.
+    const Date d0 = ARIP.InvoiceDate;
+    v.CutoffDate = d0 == 0 ? 0 : DATE(MONTH(d0) + 1, 1, YEAR(d0)) - 1;
     v.CurrentPercentComplete = "x " + Percent7(ARIP.PercentBilled) + "%";
     v.SubRetention = d.subRetentionAlways || !ARIP.Retention.value().isZero()
                          ? SubRetentionText(ARIP.RetentionRate, d.subRetentionWidth)

@@ -31,6 +31,7 @@ struct TradeDef {
   bool shipToText = false;       // "SHIP TO:" beside a ship-to block
   bool exportsEnabled = true;    // export lines are kept at all
   bool logo = true;              // the company's logo on IMAGE1
+  int projectManager = 0;        // the job's project manager: 0 none, 1 the first, 2 the last
 };
 
 struct ProgressDef {
@@ -46,6 +47,10 @@ struct ProgressDef {
   // Bands whose TotalAmt takes the company's currency picture.
   std::span<const char* const> currencyBands;
   bool logo = true;
+  int projectManager = 0;        // 0 none, 1 the first manager of the job, 2 the last
+  // Other amounts shown with the currency sign ("@n$-19.2") take the company's picture for
+  // this one ("n$15.2"); empty: they keep theirs.
+  std::string_view amountCurrency = {};
 };
 
 void RunTrade(const TradeDef& def);

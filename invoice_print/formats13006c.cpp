@@ -1,12 +1,7 @@
 // The default invoice formats, code "13006C": plain paper, the whole form drawn.
+#include "invoice_print/formatexports.h"
+#include "invoice_print/formatkinds.h"
 #include "invoice_print/formats.h"
-#include "invoice_print/invoiceformat.h"
-#include "invoice_print/printfields.h"
-#include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
-#include "platform/suite/crvmisc/editors.h"
 
 namespace crv::ar {
 
@@ -175,12 +170,6 @@ const CtlSpec progressControls[] = {
 
 const LayoutSpec progressLayout{8500, 11000, {0, 0, 8500, 9500}, progressBands, progressControls};
 
-// The currency picture of the company, or none.
-std::string currencyPicture(std::string_view picture) {
-  if (SYS.CurrencyPicture == 0) return {};
-  return std::string(EDITCURRENCY(Decimal(0), "Token", picture).clip());
-}
-
 constexpr std::string_view kHeaderLines[] = {
     "\t\t\tINVOICE",
     "",
@@ -208,65 +197,16 @@ constexpr std::string_view kHeaderLines[] = {
     "Item ID\tDescription\tUnit\tPrice\tNet",
 };
 
-}  // namespace
-
-// ---- ART13006C ----------------------------------------------------------------------------
-
-namespace {
-
-struct Trade13006C : InvoiceFormatRun {
-  Trade13006C() : InvoiceFormatRun({"ART13006C", false, true, "Export This Invoice"}, tradeLayout) {}
-
-  void FirstEvent() override {
-    const std::string pic = currencyPicture("n$18.2");
-    if (!pic.empty()) SetPicture("TotalAmt", pic);
-  }
-
-  void PrintInvoice() override {
-    const bool note = FindNote({"NOTEIMAGE", "NQBody"});
-    ReadProjectManager(false);
-    ReadCustomer();
-    PhoneAndFax();
-    TradeValues("SalesTax", "ARIP:TaxCode");
-    for (std::string_view l : kHeaderLines) Export(l);
-    ForEachLine([&] {
-      if (ARDP.TextFlag != 0) {
-        ARDP.Amount = 0;
-        if (ARDP.Text.clip().empty()) {
-          PrintBand("SPACE");
-          Export("");
-        } else {
-          PrintBand("TEXTLINE");
-          Export("\t{ARDP:Text}");
-        }
-        return;
-      }
-      LinePictures("ARDP:Quantity", "ARDP:UnitPrice");
-      PrintBand("INVOICEDET");
-      Export("{ARDP:ItemID}\t{ARDP:Description}\t{ARDP:Quantity:a}\t{ARDP:UnitPrice:a}\t{ARDP:Amount:a}");
-    });
-    if (note) rpt.setPageAfter(rpt.find("INVOICEFTR"), false);
-    PrintBand("INVOICEFTR");
-    ExportLines({"", "{ARIP:Memo}", "\t\t\tSubtotal:\t{ARIP:PreTaxAmount:a}", "\t\t\tTax:\t{SalesTax:a}", "",
-                 "\t\t\tTotal:\t{TotalAmt:a}", "{Message1}\t{ARIP:Discount:b}", "{Message2}\t{ARIP:DiscountExpires:d}"});
-    if (note) {
-      rpt.setPageAfter(rpt.find("INVOICEFTR"), true, 1);
-      PrintBand("NOTE");
-    }
-    NumberPages();
-  }
-};
-
-}  // namespace
-
-void ART13006C() {
-  Trade13006C format;
-  format.Run();
-}
-
-// ---- ARP13006C ----------------------------------------------------------------------------
-
-namespace {
+constexpr std::string_view kTradeItemC =
+    "{ARDP:ItemID}\t{ARDP:Description}\t{ARDP:Quantity:a}\t{ARDP:UnitPrice:a}\t{ARDP:Amount:a}";
+constexpr std::string_view kTradeFooterC[] = {"",
+                                              "{ARIP:Memo}",
+                                              "\t\t\tSubtotal:\t{ARIP:PreTaxAmount:a}",
+                                              "\t\t\tTax:\t{SalesTax:a}",
+                                              "",
+                                              "\t\t\tTotal:\t{TotalAmt:a}",
+                                              "{Message1}\t{ARIP:Discount:b}",
+                                              "{Message2}\t{ARIP:DiscountExpires:d}"};
 
 constexpr std::string_view kProgressHeader[] = {
     "\t\tBILLING",
@@ -295,55 +235,56 @@ constexpr std::string_view kProgressHeader[] = {
     "",
 };
 
-struct Progress13006C : InvoiceFormatRun {
-  Progress13006C() : InvoiceFormatRun({"ARP13006C", true, true, "Export This Invoice"}, progressLayout) {}
-
-  void FirstEvent() override {
-    const std::string amounts = currencyPicture("n$15.2");
-    const std::string totals = currencyPicture("n$18.2");
-    if (amounts.empty()) return;
-    for (report::Id id = 1; id <= rpt.lastId(); ++id) {
-      if (!rpt.isControl(id)) continue;
-      const report::Control& c = rpt.control(id);
-      if (c.picture != "@n$-19.2") continue;
-      rpt.setPicture(id, c.name == "TotalAmt" ? totals : amounts);
-    }
-  }
-
-  void PrintInvoice() override {
-    ReadJob();
-    FindNote({"NOTEIMAGE", "NQBody"});
-    ReadProjectManager(true);
-    ReadCustomer();
-    PhoneAndFax();
-    v.ChangeOrder = JCH.CurrentContract.value() - JCH.OriginalContract.value();
-    const Date d = ARIP.InvoiceDate;
-    v.CutoffDate = d == 0 ? 0 : DATE(MONTH(d) + 1, 1, YEAR(d)) - 1;
-    PrintBand("INVOICEHDR");
-    for (std::string_view l : kProgressHeader) Export(l);
-    const std::string job = std::string(JCH.JobID.clip()) + " - " + std::string(JCH.JobName.clip());
-    const bool retention = ARIP.Type == 3;
-    v.JobTitle = (retention ? "Retention Billing for Job: " : "Progress Billing for Job: ") + job;
-    v.TotalAmt = retention ? ARIP.Amount.value() : ARIP.GrossAmountThisInvoice.value() - ARIP.Retention.value();
-    PrintBand(retention ? "RETENTIONDET" : "INVOICEDET");
-    ExportLines({"", "\t{JobTitle}", "", "\tOriginal Contract Amount:\t\t{JCH:OriginalContract:a}",
-                 "\tChange Orders:\t\t{ChangeOrder:a}", "\tRevised Contract Amount:\t\t{JCH:CurrentContract:a}", "",
-                 "\tWork Completed By {CutoffDate:d}:\t\t{ARIP:CurrentTotalBilling:a}"});
-    if (retention)
-      ExportLines({"\tRetainage Withheld:\t\t{ARIP:Retention:a}", "", "\tRetainage Due Now:\t\t{TotalAmt:a}"});
-    else
-      ExportLines({"\tLess: Retainage:\t\t{ARIP:Retention:a}", "\tLess: Prior Billings:\t\t{ARIP:PriorBillings:a}",
-                   "\tAmount Due This Request:\t\t{TotalAmt:a}"});
-  }
-
-  void AfterLast() override { ExportLines({"", "{ARIP:Memo}", "\t\t\t\tTotal:\t{TotalAmt:a}"}); }
+constexpr std::string_view kProgressLinesC[] = {
+    "",
+    "\t{JobTitle}",
+    "",
+    "\tOriginal Contract Amount:\t\t{JCH:OriginalContract:a}",
+    "\tChange Orders:\t\t{ChangeOrder:a}",
+    "\tRevised Contract Amount:\t\t{JCH:CurrentContract:a}",
+    "",
+    "\tWork Completed By {CutoffDate:d}:\t\t{ARIP:CurrentTotalBilling:a}",
+    "\tLess: Retainage:\t\t{ARIP:Retention:a}",
+    "\tLess: Prior Billings:\t\t{ARIP:PriorBillings:a}",
+    "\tAmount Due This Request:\t\t{TotalAmt:a}",
 };
+constexpr std::string_view kRetentionLinesC[] = {
+    "",
+    "\t{JobTitle}",
+    "",
+    "\tOriginal Contract Amount:\t\t{JCH:OriginalContract:a}",
+    "\tChange Orders:\t\t{ChangeOrder:a}",
+    "\tRevised Contract Amount:\t\t{JCH:CurrentContract:a}",
+    "",
+    "\tWork Completed By {CutoffDate:d}:\t\t{ARIP:CurrentTotalBilling:a}",
+    "\tRetainage Withheld:\t\t{ARIP:Retention:a}",
+    "",
+    "\tRetainage Due Now:\t\t{TotalAmt:a}",
+};
+
+constexpr const char* kTotals[] = {"INVOICEDET", "RETENTIONDET", "?FOOTER"};
+
+TradeDef trade13006C() {
+  TradeDef d{{"ART13006C", false, true, "Export This Invoice"}, &tradeLayout, kHeaderLines, kTradeItemC,
+             "\t{ARDP:Text}", kTradeFooterC};
+  d.job = JobTitleStyle::None;
+  d.projectManager = 2;
+  return d;
+}
+const TradeDef kTrade13006C = trade13006C();
+
+ProgressDef progress13006C() {
+  ProgressDef d{{"ARP13006C", true, true, "Export This Invoice"}, &progressLayout, kProgressHeader,
+                kProgressLinesC, kRetentionLinesC, kClosingLines, true, 24, true, kTotals};
+  d.projectManager = 1;
+  d.amountCurrency = "n$15.2";
+  return d;
+}
+const ProgressDef kProgress13006C = progress13006C();
 
 }  // namespace
 
-void ARP13006C() {
-  Progress13006C format;
-  format.Run();
-}
+void ART13006C() { RunTrade(kTrade13006C); }
+void ARP13006C() { RunProgress(kProgress13006C); }
 
 }  // namespace crv::ar

@@ -233,6 +233,7 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
       {ARP66L, true, {"Billing #:", "PB-2001", "Harbor Office", "Amount Due This Invoice:", "$10,800.00",
                       "Customer Phone:", "33.78%"}, "Memo-7", 510, 9781},
   };
+  EXPECT_EQ(company_.count("ARLIMITS"), 0) << "the work rows alone drive the formats";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texts[0]);
     company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
@@ -441,6 +442,16 @@ TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 2], "Memo-7");
   EXPECT_EQ(lines.back(), "\t\t\t\tTotal:\t10,800.00") << "the closing lines carry the last billing";
+
+  // The formats that print the percentages leave the one over a zero contract blank.
+  for (void (*format)() : {ARP13006, ARP13006Formatted, ARP9050, ARP66L}) {
+    run(format);
+    const std::string flat = std::regex_replace(pdfText(PDFFILENAME.clip()), std::regex(" +"), " ");
+    EXPECT_NE(flat.find("Prior Retention: 10.00%"), std::string::npos) << flat;
+    EXPECT_EQ(flat.find("Prior Billings: %"), std::string::npos);
+    EXPECT_EQ(flat.find("inf"), std::string::npos);
+    EXPECT_NE(flat.find("Prior Billings: 38,000.00"), std::string::npos) << flat;
+  }
 }
 
 class InvoiceEmail : public InvoiceFormats {
