@@ -235,28 +235,20 @@ constexpr std::string_view kProgressHeader[] = {
     "",
 };
 
+// The contract summary both billing bands start with.
+#define CRV_13006C_SUMMARY                                                                    \
+  "", "\t{JobTitle}", "", "\tOriginal Contract Amount:\t\t{JCH:OriginalContract:a}",            \
+      "\tChange Orders:\t\t{ChangeOrder:a}", "\tRevised Contract Amount:\t\t{JCH:CurrentContract:a}", "", \
+      "\tWork Completed By {CutoffDate:d}:\t\t{ARIP:CurrentTotalBilling:a}"
+
 constexpr std::string_view kProgressLinesC[] = {
-    "",
-    "\t{JobTitle}",
-    "",
-    "\tOriginal Contract Amount:\t\t{JCH:OriginalContract:a}",
-    "\tChange Orders:\t\t{ChangeOrder:a}",
-    "\tRevised Contract Amount:\t\t{JCH:CurrentContract:a}",
-    "",
-    "\tWork Completed By {CutoffDate:d}:\t\t{ARIP:CurrentTotalBilling:a}",
+    CRV_13006C_SUMMARY,
     "\tLess: Retainage:\t\t{ARIP:Retention:a}",
     "\tLess: Prior Billings:\t\t{ARIP:PriorBillings:a}",
     "\tAmount Due This Request:\t\t{TotalAmt:a}",
 };
 constexpr std::string_view kRetentionLinesC[] = {
-    "",
-    "\t{JobTitle}",
-    "",
-    "\tOriginal Contract Amount:\t\t{JCH:OriginalContract:a}",
-    "\tChange Orders:\t\t{ChangeOrder:a}",
-    "\tRevised Contract Amount:\t\t{JCH:CurrentContract:a}",
-    "",
-    "\tWork Completed By {CutoffDate:d}:\t\t{ARIP:CurrentTotalBilling:a}",
+    CRV_13006C_SUMMARY,
     "\tRetainage Withheld:\t\t{ARIP:Retention:a}",
     "",
     "\tRetainage Due Now:\t\t{TotalAmt:a}",
