@@ -416,6 +416,27 @@ TEST_F(InvoiceFormats, NothingToPrintQuotesTheCustomerCount) {
   EXPECT_EQ(GLOBALRESPONSE, 1);
 }
 
+// The alignment print through the print server: the sample trade invoice in the trade
+// format of the company's code, then the sample progress billing in its progress format.
+TEST_F(InvoiceFormats, TheAlignmentPrintRunsBothSamplesThroughTheFormatsOfTheCode) {
+  DECIMALVARIABLE = Decimal(999998888);
+  Script s;
+  runWithScript(s, [] { ASSERT_TRUE(abc::callProcedure("ARInvoiceServer")); });
+  std::string trade, progress;
+  for (const auto& f : std::filesystem::directory_iterator(company_.dir())) {
+    const std::string name = f.path().filename().string();
+    if (f.path().extension() != ".pdf") continue;
+    if (name.rfind("Invoice", 0) == 0) trade = f.path().string();
+    if (name.rfind("Progress Billing", 0) == 0) progress = f.path().string();
+  }
+  ASSERT_FALSE(trade.empty());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_NE(pdfText(trade).find("Dummy Trade Invoice"), std::string::npos) << pdfText(trade);
+  EXPECT_NE(pdfText(progress).find("Progress Billing for Job: J-100 - Harbor Office"), std::string::npos)
+      << pdfText(progress);
+  EXPECT_EQ(company_.count("ARINVPRT"), 0) << "the server leaves no work rows";
+}
+
 TEST_F(InvoiceFormats, OneInvoiceAmongOtherUsersRowsKeepsItsOwnSafeName) {
   addTrade("2026/../7", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
   addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
