@@ -348,6 +348,42 @@ TEST_F(InvoiceFormats, TradeTotalsPicturesAndExportLines) {
   EXPECT_EQ(lines.back(), "\t");
 }
 
+// Each exporting format writes its own heading lines; the grid formats share theirs.
+TEST_F(InvoiceFormats, ExportLinesOfEachFormat) {
+  struct Case {
+    void (*format)();
+    bool progress;
+    std::vector<std::pair<int, std::string>> lines;  // index (negative: from the end), text
+  };
+  const std::vector<Case> cases = {
+      {ART13006, false, {{0, "\t\tINVOICE"}, {11, "Sold To:\tAcme Builders\t\tSHIP TO:\tYard 3"},
+                         {18, "7\tPO-77\t\tNet 30"}, {22, "2.50\tB-1\tBolts\t12.13\t30.31"},
+                         {-1, "\t\t\tTotal:\t975.25"}}},
+      {ART9040, false, {{0, "\t\t\tINVOICE"}, {6, "\t\t\t\t\t"},
+                        {22, "2.50\t\tB-1\tBolts\t12.13\t30.31"}, {-3, "\t\t\t\tLess:   10.00% Retention:\t100.00"}}},
+      {ART13006Formatted, false, {{4, "Portland, ME  04101\t\t\t\t\t"}, {-1, "\t\t\t\tTotal:\t975.25"}}},
+      {ARP13405, true, {{0, "\t\tINVOICE"}, {4, "Portland, ME  04101\t\t\t\tCustomer:\t7"},
+                        {25, "Change Orders:\t12,500.00\t\tPrior Retention:\t  10.00%\t3,800.00"},
+                        {28, "\t\t\tCurrent % Complete:\t\tx   45.00%"}, {-1, "\t\t\t\tTotal:\t10,800.00"}}},
+      {ARP66L, true, {{0, "\t\tBILLING"}, {5, "Phone: 207-555-0100\t\t\t\tJob Name:\tHarbor Office"},
+                      {17, "Terms:\t\t\t\tCustomer Phone:\t207-555-0199"}}},
+  };
+  for (const Case& c : cases) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    if (c.progress)
+      addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+    else
+      addTrade("INV-1001", 7, {{"B-1", "Bolts", "2.5", "12.125", "30.31"}});
+    run(c.format);
+    const auto lines = exportLines();
+    for (const auto& [at, text] : c.lines) {
+      const int i = at < 0 ? static_cast<int>(lines.size()) + at : at;
+      ASSERT_LT(i, static_cast<int>(lines.size()));
+      EXPECT_EQ(lines[static_cast<std::size_t>(i)], text) << i;
+    }
+  }
+}
+
 TEST_F(InvoiceFormats, EveryInvoiceNumbersItsOwnPagesAndARunOfSeveralTakesTheGenericName) {
   std::vector<std::string> names;
   for (int i = 1; i <= 40; ++i) names.push_back("Pipe section " + std::to_string(i));
