@@ -5,6 +5,8 @@
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/formatregistry.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/printtables.h"
+#include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
@@ -22,32 +24,6 @@ const Decimal kAlignment(999998888);
 const Decimal kSampleTrade(999999999);
 const Decimal kSampleProgress(888888888);
 
-class TableUse {
- public:
-  TableUse(const db::File& f, std::string_view failText) : f_(f) {
-    if (!db::isOpen(f_)) {
-      opened_ = OPEN(f_);
-      if (!opened_) ui::MESSAGE(ERROR() + std::string(failText));
-    }
-  }
-  ~TableUse() {
-    if (opened_) CLOSE(f_);
-  }
-  TableUse(const TableUse&) = delete;
-  TableUse& operator=(const TableUse&) = delete;
-
- private:
-  const db::File& f_;
-  bool opened_ = false;
-};
-
-bool readSystems() {
-  SET(SYSTEMS);
-  if (NEXT(SYSTEMS)) return true;
-  CLEAR(SYS);
-  return false;
-}
-
 void prepareEmailTexts() {
   std::string subject = SYS.InvoiceEmailSubject.clip();
   if (auto p = UPPER(subject).find("[COMPANY]"); p != std::string::npos) {
@@ -64,10 +40,44 @@ void prepareEmailTexts() {
 
 enum class PassResult { Done, Stop };
 
+// The standard formats by code: a format that is exported as a procedure and not registered
+// runs by its name.
+struct StandardFormat {
+  const char* code;
+  const char* progress;
+  const char* trade;
+  bool asks;
+};
+const StandardFormat kStandardFormats[] = {
+    {"13006", "ARP13006", "ART13006", true},
+    {"13006PF", "ARP13006Formatted", "ART13006Formatted", false},
+    {"13405", "ARP13405", "ART13405", true},
+    {"Blank Page", "ARP66L", "ART66L", false},
+    {"9040", "ARP9040", "ART9040", true},
+    {"9050", "ARP9050", "ART9050", true},
+    {"13006C", "ARP13006C", "ART13006C", false},
+};
+
+std::optional<InvoiceFormat> exportedFormat(const std::string& code) {
+  for (const auto& f : kStandardFormats) {
+    if (code != f.code) continue;
+    if (!abc::findProcedure(f.progress) || !abc::findProcedure(f.trade)) return std::nullopt;
+    auto byName = [](std::string name) {
+      return [name](const InvoicePrintRequest&) {
+        abc::callProcedure(name);
+        return InvoicePrintOutcome::Printed;
+      };
+    };
+    return InvoiceFormat{f.code, byName(f.trade), byName(f.progress), f.asks, {}};
+  }
+  return std::nullopt;
+}
+
 std::optional<InvoiceFormat> chooseFormat() {
-  readSystems();
+  readCompanySettings();
   const std::string code = SYS.InvoiceFormat.clip();
   std::optional<InvoiceFormat> f = code == "Custom" ? customInvoiceFormat() : findInvoiceFormat(code);
+  if (!f && code != "Custom") f = exportedFormat(code);
   if (f && (!f->trade || !f->progress)) f.reset();
   return f;
 }
@@ -136,9 +146,9 @@ void ARInvoiceServer() {
   INVMOD.PagesNumbered = 0;
   INVMOD.PageIndex = 0;
 
-  TableUse t1(SYSTEMS, " Accessing Systems File"), t2(ARINVPRT, " Accessing ARInvPrt File"),
-      t3(ARDETPRT, " Accessing ARDetPrt File"), t4(USERFILE, " Accessing UserFile File");
-  readSystems();
+  TableUse t1(SYSTEMS, " Accessing Systems File", true), t2(ARINVPRT, " Accessing ARInvPrt File", true),
+      t3(ARDETPRT, " Accessing ARDetPrt File", true), t4(USERFILE, " Accessing UserFile File", true);
+  readCompanySettings();
   prepareEmailTexts();
 
   const Decimal mode = Decimal(DECIMALVARIABLE);
@@ -148,8 +158,11 @@ void ARInvoiceServer() {
     return;
   }
   if (mode.isZero() || mode == kReprint) {
-    if (runPass(mode, 'T', false) == PassResult::Stop) return;
-    runPass(mode, 'P', false);
+    // The print limits' choice of invoice types: trade invoices, progress billings or both.
+    const bool trade = !mode.isZero() || InvoiceTypes != 'P';
+    const bool progress = !mode.isZero() || InvoiceTypes != 'T';
+    if (trade && runPass(mode, 'T', false) == PassResult::Stop) return;
+    if (progress) runPass(mode, 'P', false);
     return;
   }
   // One invoice: its type chooses the pass (a finance charge printed alone is a trade print).
@@ -158,13 +171,13 @@ void ARInvoiceServer() {
   Byte type = 0;
   bool found = false;
   if (posted) {
-    TableUse t(ARINV, " Accessing ARInv File");
+    TableUse t(ARINV, " Accessing ARInv File", true);
     CLEAR(ARI);
     ARI.InvoiceID = id;
     found = GET(ARINV, keyOf(ARI.KEYINVOICEID));
     type = ARI.Type;
   } else {
-    TableUse t(ARINVB, " Accessing ARInvB File");
+    TableUse t(ARINVB, " Accessing ARInvB File", true);
     CLEAR(ARIB);
     ARIB.InvoiceID = id;
     found = GET(ARINVB, keyOf(ARIB.KEYINVOICEID));

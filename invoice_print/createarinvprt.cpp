@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "invoice_print/printfields.h"
+#include "invoice_print/printtables.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
@@ -20,26 +21,6 @@ namespace crv::ar {
 namespace {
 
 using db::File;
-
-// Opens a table for the build when the thread has not; closes it again at the end.
-class TableUse {
- public:
-  TableUse(const File& f, std::string_view failText) : f_(f) {
-    if (!db::isOpen(f_)) {
-      opened_ = OPEN(f_);
-      if (!opened_) ui::MESSAGE(failText);
-    }
-  }
-  ~TableUse() {
-    if (opened_) CLOSE(f_);
-  }
-  TableUse(const TableUse&) = delete;
-  TableUse& operator=(const TableUse&) = delete;
-
- private:
-  const File& f_;
-  bool opened_ = false;
-};
 
 void failMessage(std::string_view action) { ui::MESSAGE(ERROR() + std::string(action)); }
 
@@ -104,13 +85,6 @@ void buildHeading() {
   }
   CoPhone = "Phone: " + SYS.Phone.clip();
   CoFax = "Fax: " + SYS.Fax.clip();
-}
-
-bool readSystems() {
-  SET(SYSTEMS);
-  if (NEXT(SYSTEMS)) return true;
-  CLEAR(SYS);
-  return false;
 }
 
 // ---- the invoice, posted or not -------------------------------------------------------------
@@ -746,7 +720,7 @@ void removeUserRows() {
 void startNumbering() {
   // Another user's print may have taken numbers since the print-limits window read the
   // company's next number: go on from there rather than give the same numbers again.
-  if (InvoiceNumber == InvoiceNumberRead && readSystems() && SYS.NextARInvoice > InvoiceNumber) {
+  if (InvoiceNumber == InvoiceNumberRead && readCompanySettings() && SYS.NextARInvoice > InvoiceNumber) {
     InvoiceNumber = SYS.NextARInvoice;
   }
 }
@@ -778,7 +752,7 @@ WorkFileBuild buildInvoiceWorkFile(const Decimal& mode, char pass) {
   b.pass = pass;
   b.numbering = mode.isZero() || mode == kReprint;
   NoteQueue.FREE();
-  readSystems();
+  readCompanySettings();
   buildHeading();
 
   // Chosen before the transaction: reading is not part of it.
@@ -849,7 +823,7 @@ bool applyInvoiceWriteBacks(const WorkFileBuild& build) {
     }
   }
   // Numbers given are taken for good: the company's next number moves past them (never back).
-  if (InvoiceNumber != build.numberBefore && readSystems() && SYS.NextARInvoice < InvoiceNumber) {
+  if (InvoiceNumber != build.numberBefore && readCompanySettings() && SYS.NextARInvoice < InvoiceNumber) {
     SYS.NextARInvoice = InvoiceNumber;
     if (!PUT(SYSTEMS)) failMessage(" Saving Systems File");
   }

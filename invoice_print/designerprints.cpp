@@ -7,6 +7,7 @@
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/formatregistry.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/printtables.h"
 #include "platform/abc/opendocument.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/components/preview/printpreview.h"
@@ -454,21 +455,6 @@ Long threadNumber() {
   return static_cast<Long>(std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0x7fffffff) | 1;
 }
 
-// Opens a table for the print when the thread has not; closes it again at the end.
-class OpenFor {
- public:
-  explicit OpenFor(const db::File& f) : f_(f) { opened_ = !db::isOpen(f_) && OPEN(f_); }
-  ~OpenFor() {
-    if (opened_) CLOSE(f_);
-  }
-  OpenFor(const OpenFor&) = delete;
-  OpenFor& operator=(const OpenFor&) = delete;
-
- private:
-  const db::File& f_;
-  bool opened_ = false;
-};
-
 std::string typeWarning(const std::string& file, const std::string& held, const std::string& own) {
   return file + designer::NLS("ReportManager", "ReportTypeWarning1", "", " File contain report of type \"") + held +
          designer::NLS("ReportManager", "ReportTypeWarning2", "", "\". Required report type: \"") + own + "\"!";
@@ -487,7 +473,7 @@ void runDesignerPrint(bool trade) {
   engine.ReportSearchPath = FRB::REPORTSEARCHPATH.clip();
   engine.FullFileName = designer::fullFileName(FRB::REPORTSEARCHPATH.clip(), FRB::REPORTFILENAME.clip());
   if (action == 0) {
-    OpenFor a(ARCUST), b(ARDETPRT), c(ARINVPRT), d(JCHEADER);
+    TableUse a(ARCUST), b(ARDETPRT), c(ARINVPRT), d(JCHEADER);
     bindCatalogue(trade);
     engine.ReportType = own;
     if (!engine.LoadReport()) {

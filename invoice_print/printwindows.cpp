@@ -3,7 +3,10 @@
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/printtables.h"
+#include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
+#include "platform/abc/opendocument.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar.h"
@@ -17,30 +20,9 @@ namespace {
 
 using namespace crv::ui;
 
-bool readSystems() {
-  SET(SYSTEMS);
-  if (NEXT(SYSTEMS)) return true;
-  CLEAR(SYS);
-  return false;
-}
-
-class OpenFor {
- public:
-  explicit OpenFor(const db::File& f) : f_(f) { opened_ = !db::isOpen(f_) && OPEN(f_); }
-  ~OpenFor() {
-    if (opened_) CLOSE(f_);
-  }
-  OpenFor(const OpenFor&) = delete;
-  OpenFor& operator=(const OpenFor&) = delete;
-
- private:
-  const db::File& f_;
-  bool opened_ = false;
-};
-
 // The tagged batches hold trade invoices, progress billings, or both.
 void narrowInvoiceTypes() {
-  OpenFor f(ARINVB);
+  TableUse f(ARINVB);
   bool trade = false, progress = false;
   for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
     const std::string batch = std::to_string(TAGQUE.entry(i).ID);
@@ -59,13 +41,13 @@ void narrowInvoiceTypes() {
 // The company's next invoice number moves forward to the run's next number, never back,
 // re-read and written in one transaction.
 void storeNextInvoiceNumber() {
-  OpenFor f(SYSTEMS);
+  TableUse f(SYSTEMS);
   if (!LOGOUT(5, SYSTEMS)) {
     db::clearFailedLogout();
     MESSAGE(ERROR() + " Saving Systems File");
     return;
   }
-  if (readSystems() && InvoiceNumber > SYS.NextARInvoice) {
+  if (readCompanySettings() && InvoiceNumber > SYS.NextARInvoice) {
     SYS.NextARInvoice = InvoiceNumber;
     if (!PUT(SYSTEMS)) {
       const std::string why = ERROR();
@@ -83,8 +65,8 @@ void LimitPrintInvoices() {
   GLOBALREQUEST = 0;
   GLOBALRESPONSE = RequestCancelled;
   {
-    OpenFor f(SYSTEMS);
-    readSystems();
+    TableUse f(SYSTEMS);
+    readCompanySettings();
   }
   InvoiceNumber = SYS.NextARInvoice == 0 ? 1 : SYS.NextARInvoice;
   InvoiceNumberRead = InvoiceNumber;
@@ -126,11 +108,22 @@ void LimitPrintInvoices() {
   w.button("?Alignment", "Print an Alignment Invoice").at(118, 164, 120, 15);
   w.button("?Print", "Print").at(118, 183, 37, 15).def();
   w.button("?Cancel", "Cancel").at(159, 183, 37, 15);
+  w.button("?Help", "Help").at(201, 183, 37, 15);
+  w["?Print"].alert(KEY::MouseRight);
   w.open();
   while (w.accept()) {
+    if (EVENT() == EVENT::AlertKey && KEYCODE() == KEY::MouseRight && FIELD() == w.feq("?Print")) {
+      // Preview (as set), straight to the printer for this run, or nothing.
+      const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
+      if (choice == 2) GLO.PRINTPREVIEW = 0;
+      if (choice == 1 || choice == 2) POST(EVENT::Accepted, w.feq("?Print"));
+      continue;
+    }
     if (EVENT() != EVENT::Accepted) continue;
     const int f = ACCEPTED();
-    if (f == w.feq("?Alignment")) {
+    if (f == w.feq("?Help")) {
+      abc::OpenWithAssociatedProgram(&w, "html/AR_Invoice_Printing_Limits.htm");
+    } else if (f == w.feq("?Alignment")) {
       UPDATE();
       DECIMALVARIABLE = Decimal(999998888);
       ARInvoiceServer();
@@ -138,7 +131,7 @@ void LimitPrintInvoices() {
     } else if (f == w.feq("?Print")) {
       UPDATE();
       DECIMALVARIABLE = Decimal(0);
-      narrowInvoiceTypes();
+      if (InvoiceTypes == 'B') narrowInvoiceTypes();
       ARInvoiceServer();
       storeNextInvoiceNumber();
       if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
@@ -161,7 +154,7 @@ namespace {
 bool acceptJob(Window& w, std::string_view id, Str<10>& job, bool always) {
   if (!always && clipView(job.view()).empty()) return true;
   if (!always) {
-    OpenFor f(JCHEADER);
+    TableUse f(JCHEADER);
     CLEAR(JCH);
     JCH.JobID = job.view();
     if (GET(JCHEADER, keyOf(JCH.KEYJOBID))) return true;
@@ -200,8 +193,10 @@ void LimitReprintInvoices() {
   w.within(w.group("?DateGroup", "Invoice Dates").at(4, 30, 212, 30), [&] {
     w.prompt("?DateFrom:Prompt", "From").at(10, 42);
     w.entry("?DateFrom", INVMOD.DateFrom, "@d1b").at(36, 42, 50, 10);
+    w.button("?CalendarFrom", "...").at(88, 42, 12, 10);
     w.prompt("?DateTo:Prompt", "To").at(110, 42);
     w.entry("?DateTo", INVMOD.DateTo, "@d1b").at(130, 42, 50, 10);
+    w.button("?CalendarTo", "...").at(182, 42, 12, 10);
   });
   w.check("?SelectedInvoices", "Select Invoice Numbers", INVMOD.SelectedInvoices).at(4, 66);
   w.within(w.group("?InvoiceGroup", "Invoice Numbers").at(4, 78, 212, 30), [&] {
@@ -235,6 +230,13 @@ void LimitReprintInvoices() {
     const int f = ACCEPTED();
     if (f == w.feq("?SelectedDates") || f == w.feq("?SelectedInvoices") || f == w.feq("?SelectedJobs")) {
       enableGroups();
+    } else if (f == w.feq("?CalendarFrom") || f == w.feq("?CalendarTo")) {
+      Date& d = f == w.feq("?CalendarFrom") ? INVMOD.DateFrom : INVMOD.DateTo;
+      abc::CalendarClass calendar;
+      if (calendar.Ask("Select a Date", d) == RequestCompleted) {
+        d = calendar.SelectedDate;
+        DISPLAY(f == w.feq("?CalendarFrom") ? w.feq("?DateFrom") : w.feq("?DateTo"));
+      }
     } else if (f == w.feq("?JobFrom")) {
       acceptJob(w, "?JobFrom", INVMOD.JobFrom, false);
     } else if (f == w.feq("?JobTo")) {
@@ -287,6 +289,7 @@ void ARInvoiceEmailSelect() {
   w.button("?PROCEED", "Proceed").at(250, 130, 45, 14);
   w["?LIST1"].alert(KEY::Space);
   w.open();
+  if (q.RECORDS() > 0) w["?LIST1"][PROP::Selected] = 1;
   auto toggle = [&](int row) {
     if (row < 1 || row > q.RECORDS()) return;
     InvoiceEmailEntry e = q.entry(row);

@@ -58,6 +58,19 @@ TEST_F(ServerTest, TaggedBatchesPrintATradeThenAProgressPassAndLeaveNoRows) {
   EXPECT_EQ(co.base.count("SYSTEMS", "\"NextARInvoice\" = 104"), 1);
 }
 
+TEST_F(ServerTest, TheChosenInvoiceTypesAreThePassesThatRun) {
+  co.settings("TEST");
+  auto ids = mixedBatch();
+  InvoiceTypes = 'P';
+  ui::Script s;
+  run(s, Decimal(0));
+  ASSERT_EQ(co.seen.size(), 1u);
+  EXPECT_EQ(co.seen[0].pass, 'P');
+  EXPECT_EQ(co.printedOf(ids[0]), 0);
+  EXPECT_EQ(co.printedOf(ids[2]), 1);
+  InvoiceTypes = ' ';
+}
+
 TEST_F(ServerTest, AnUnknownFormatStopsBeforeAnythingIsNumberedFlaggedOrBuilt) {
   for (const char* code : {"", "9040A", "test", "TESTX"}) {
     PrintCompany fresh;

@@ -82,7 +82,13 @@ TEST_F(DesignerPrintTest, ANewCompanyPrintsThroughTheShippedForms) {
   auto [trade, progress] = invoices();
   AssignInvoiceNumber = 'N';
   SetPrintedFlag = 1;
+  // Another user printing at the same time: the form has no filter, yet their rows stay theirs.
+  TestCompany::add(ARINVPRT, [] {
+    ARIP.UserID = "XYZ";
+    ARIP.InvoiceNo = "OTHER-1";
+  });
   std::string text = printToPdf(trade);
+  EXPECT_EQ(text.find("OTHER-1"), std::string::npos) << text;
   for (const char* want : {"Corvane Builders", "INVOICE", "Acme Builders", "Line 1", "Line 2", "10.00", "20.00",
                            "$1,234.00"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
@@ -92,7 +98,9 @@ TEST_F(DesignerPrintTest, ANewCompanyPrintsThroughTheShippedForms) {
   for (const char* want : {"PROGRESS BILLING", "Job: J7 Job J7", "Net amount due", "5,000.00"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   }
-  EXPECT_EQ(co.workRows(), 0);
+  // The other user's row is theirs to remove.
+  EXPECT_EQ(co.base.count("ARINVPRT", "\"UserID\" = 'ABC'"), 0);
+  EXPECT_EQ(co.base.count("ARINVPRT", "\"UserID\" = 'XYZ'"), 1);
 }
 
 TEST_F(DesignerPrintTest, AFormOfTheOtherKindOrMissingStopsBeforeAnythingChanges) {

@@ -18,6 +18,7 @@ PrintCompany::PrintCompany() {
   ar::InvoiceNumber = 0;
   ar::InvoiceNumberRead = 0;
   ar::AssignInvoiceNumber = 'N';
+  ar::InvoiceTypes = ' ';
   ar::PrintCondition = 'A';
   ar::SetPrintedFlag = 0;
   ar::INVMOD = ar::InvoicePrintModule{};
@@ -74,20 +75,20 @@ void PrintCompany::batch(Long id) {
   TestCompany::add(ARBATCH, [&] { ARB.BatchID = id; ARB.SortID = id; });
 }
 
-Long PrintCompany::unposted(Long batch, const InvoiceSpec& spec) {
+Long PrintCompany::unposted(Long batch, const InvoiceRow& row) {
   TestCompany::add(ARINVB, [&] {
     ARIB.BatchNo = std::to_string(batch);
-    ARIB.CustomerID = spec.customer;
-    ARIB.Type = spec.type;
-    ARIB.InvoiceNo = spec.number;
-    ARIB.Amount = spec.amount;
-    ARIB.PrintFlag = spec.printed;
-    ARIB.JobID = spec.job;
-    ARIB.Memo = spec.memo;
-    ARIB.Description = "Invoice " + spec.number;
+    ARIB.CustomerID = row.customer;
+    ARIB.Type = row.type;
+    ARIB.InvoiceNo = row.number;
+    ARIB.Amount = row.amount;
+    ARIB.PrintFlag = row.printed;
+    ARIB.JobID = row.job;
+    ARIB.Memo = row.memo;
+    ARIB.Description = "Invoice " + row.number;
   });
   const Long id = ARIB.InvoiceID;
-  for (int i = 1; i <= spec.lines; ++i) {
+  for (int i = 1; i <= row.lines; ++i) {
     TestCompany::add(ARDETB, [&] {
       ARDB.InvoiceID = id;
       ARDB.SequenceNo = i;
@@ -98,21 +99,21 @@ Long PrintCompany::unposted(Long batch, const InvoiceSpec& spec) {
   return id;
 }
 
-Long PrintCompany::posted(const InvoiceSpec& spec, const std::function<void()>& more) {
+Long PrintCompany::posted(const InvoiceRow& row, const std::function<void()>& more) {
   TestCompany::add(ARINV, [&] {
-    ARI.CustomerID = spec.customer;
-    ARI.Type = spec.type;
-    ARI.InvoiceNo = spec.number;
-    ARI.Amount = spec.amount;
-    ARI.PrintFlag = spec.printed;
-    ARI.JobID = spec.job;
-    ARI.Memo = spec.memo;
+    ARI.CustomerID = row.customer;
+    ARI.Type = row.type;
+    ARI.InvoiceNo = row.number;
+    ARI.Amount = row.amount;
+    ARI.PrintFlag = row.printed;
+    ARI.JobID = row.job;
+    ARI.Memo = row.memo;
     ARI.Posted = 1;
     ARI.PayStatusFlag = "O";
     if (more) more();
   });
   const Long id = ARI.InvoiceID;
-  for (int i = 1; i <= spec.lines; ++i) {
+  for (int i = 1; i <= row.lines; ++i) {
     TestCompany::add(ARDETAIL, [&] {
       ARD.InvoiceID = id;
       ARD.SequenceNo = i;

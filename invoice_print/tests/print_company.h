@@ -19,7 +19,7 @@ using crv::Byte;
 using crv::Decimal;
 using crv::Long;
 
-struct InvoiceSpec {
+struct InvoiceRow {
   Long customer = 0;
   Byte type = 0;
   std::string number;
@@ -52,8 +52,8 @@ class PrintCompany {
   void settings(std::string_view format, int copies = 1, const std::function<void()>& more = {});
   Long customer(std::string_view name, const std::function<void()>& more = {});
   void batch(Long id);
-  Long unposted(Long batch, const InvoiceSpec& spec);
-  Long posted(const InvoiceSpec& spec, const std::function<void()>& more = {});
+  Long unposted(Long batch, const InvoiceRow& row);
+  Long posted(const InvoiceRow& row, const std::function<void()>& more = {});
   Long job(std::string_view id, const Decimal& contract, std::string_view defaultPO = {});
 
   // The test format "TEST": what each pass saw; answer what `outcome` says.

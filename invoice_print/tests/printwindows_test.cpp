@@ -59,6 +59,51 @@ TEST_F(LimitsTest, PrintNumbersBlankInvoicesAndMovesTheNextNumberOnlyForward) {
   EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
 }
 
+TEST_F(LimitsTest, NumbersAnotherUserTookMeanwhileAreNotGivenAgain) {
+  co.settings("TEST", 1, [] { SYS.NextARInvoice = 100; });
+  const Long cust = co.customer("Acme");
+  co.batch(1);
+  const Long id = co.unposted(1, {.customer = cust});
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  ui::Script s;
+  s.expectWindow("Invoice Printing Limits")
+      .expect("?InvoiceNumber", ui::PROP::ScreenText, "100")
+      .run([&] { co.base.exec("UPDATE \"SYSTEMS\" SET \"NextARInvoice\" = 110"); })
+      .press("?Print");
+  ui::runWithScript(s, [] { LimitPrintInvoices(); });
+  EXPECT_EQ(co.numberOf(id), "110");
+  EXPECT_EQ(co.base.count("SYSTEMS", "\"NextARInvoice\" = 111"), 1);
+}
+
+TEST_F(LimitsTest, TheRightClickMenuPrintsWithoutPreviewOnce) {
+  co.settings("PREVIEWS");
+  Byte seenPreview = 9;
+  registerInvoiceFormat({.code = "PREVIEWS",
+                         .trade = [&](const InvoicePrintRequest&) {
+                           seenPreview = GLO.PRINTPREVIEW;
+                           return InvoicePrintOutcome::Printed;
+                         },
+                         .progress = [](const InvoicePrintRequest&) { return InvoicePrintOutcome::Printed; },
+                         .asksPrintType = false,
+                         .ready = {}});
+  const Long cust = co.customer("Acme");
+  co.batch(1);
+  co.unposted(1, {.customer = cust});
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  GLO.PRINTPREVIEW = 1;
+  ui::Script s;
+  s.expectWindow("Invoice Printing Limits")
+      .key("?Print", ui::KEY::MouseRight)
+      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .answer(2);
+  ui::runWithScript(s, [] { LimitPrintInvoices(); });
+  EXPECT_EQ(seenPreview, 0);
+  EXPECT_EQ(GLO.PRINTPREVIEW, 1);
+  unregisterInvoiceFormat("PREVIEWS");
+}
+
 TEST_F(LimitsTest, ReprintHandsTheCustomerOverAndNeverRenumbers) {
   co.settings("TEST");
   const Long cust = co.customer("Acme");
@@ -101,6 +146,23 @@ void fill(std::initializer_list<std::pair<const char*, Byte>> rows) {
     InvoiceEmailQueue.buffer().IEQTag = tag;
     InvoiceEmailQueue.ADD();
   }
+}
+
+TEST(EmailSelectTest, TheSpaceBarTicksAndMovesDown) {
+  fill({{"Ann", 1}, {"Bob", 0}, {"Cy", 0}});
+  EMAILME = 1;
+  ui::Script s;
+  s.expectWindow("Select Email Recipient(s)")
+      .key("?LIST1", ui::KEY::Space)
+      .key("?LIST1", ui::KEY::Space)
+      .key("?LIST1", ui::KEY::Space)
+      .expectSelected("?LIST1", 3)
+      .press("?PROCEED");
+  ui::runWithScript(s, [] { ARInvoiceEmailSelect(); });
+  ASSERT_EQ(InvoiceEmailQueue.RECORDS(), 2);
+  EXPECT_EQ(InvoiceEmailQueue.entry(1).IEQName, "Bob");
+  EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQName, "Cy");
+  EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQTagIcon, 2);
 }
 
 TEST(EmailSelectTest, ProceedKeepsTheTickedRecipientsOrConfirmsNone) {

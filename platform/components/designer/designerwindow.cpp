@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/components/designer/runtimereport.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/ui/ui.h"
@@ -55,7 +56,17 @@ int CRuntimeReport::EditPage() {
   Str<255> filter, order, fileName;
   filter = Filter;
   order = Order;
-  fileName = FullFileName;
+  // The form is saved in its own folder (the one it was opened from, else the search
+  // path): the window names the file, never another place on the machine.
+  std::string folder, name = FullFileName;
+  if (auto cut = FullFileName.find_last_of("\\/"); cut != std::string::npos) {
+    folder = FullFileName.substr(0, cut);
+    name = FullFileName.substr(cut + 1);
+  } else {
+    folder = ReportSearchPath;
+  }
+  if (folder.empty()) folder = ".";
+  fileName = name;
   Long copies = Copies;
   Str<12> bandKind;
   bandKind = "detail";
@@ -267,12 +278,17 @@ int CRuntimeReport::EditPage() {
       Filter = filter.clip();
       Order = order.clip();
       Copies = static_cast<int>(std::clamp<Long>(copies, 1, 99));
-      FullFileName = fileName.clip();
-      if (FullFileName.empty()) {
+      const std::string typed = fileName.clip();
+      std::optional<std::string> target;
+      if (!typed.empty()) target = pathInside(mapPath(folder), safeFileName(typed));
+      if (!target) {
         MESSAGE("Name the form file before saving.", "Report Designer", ICON::Exclamation);
         SELECT("?FileName");
         continue;
       }
+      fileName = safeFileName(typed);
+      DISPLAY("?FileName");
+      FullFileName = *target;
       if (SaveReport()) {
         CompletionValue = 1;
       } else {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/components/designer/runtimereport.h"
 #include "platform/ui/tests/sample_procs.h"
 #include "platform/web/server.h"
 #include "platform/web/webdriver.h"
@@ -241,6 +242,34 @@ void Files() {
   }
 }
 
+// The report designer over a small form of the demo's own, with three names to pick.
+fs::path gFormFile;
+
+struct DemoReport : designer::CRuntimeReport {
+  bool OpenView() override { return false; }
+  int NextRecord() override { return 33; }
+};
+
+void Designer() {
+  if (!fs::exists(gFormFile)) {
+    designer::FormFile f;
+    f.reportType = "DemoFM";
+    f.reportName = "Demo Form";
+    designer::FormObject title;
+    title.kind = designer::ObjectKind::Label;
+    title.expression = "Customers";
+    title.at = {0, 0, 3000, 250};
+    f.bands = {designer::FormBand{designer::BandKind::Title, "Title", 300, "", false, {title}},
+               designer::FormBand{designer::BandKind::Detail, "Detail", 220, "", false, {}}};
+    f.save(gFormFile.string());
+  }
+  DemoReport r;
+  r.FullFileName = gFormFile.string();
+  r.SetFieldTree("@Others|1|0| ||@Data|2|-1| ||Customer Name|5|2|Name|@s30|City|5|2|City|@s20|"
+                 "Credit Limit|5|2|Limit|@n-10.2|");
+  if (r.LoadReport()) r.EditPage();
+}
+
 void Menu() {
   sample::seed();
   Window w("P0$MENU", "Corvane Demo");
@@ -257,6 +286,7 @@ void Menu() {
   w.button("?Showcase", "&Showcase").at(70, 6, 60, 16);
   w.button("?Files", "&Files").at(136, 6, 60, 16);
   w.button("?Quit", "&Quit").at(4, 30, 60, 16);
+  w.button("?Designer", "&Designer").at(70, 30, 60, 16);
   w.open();
   while (w.accept()) {
     if (EVENT() != EVENT::Accepted) continue;
@@ -265,6 +295,7 @@ void Menu() {
     if (f == w.feq("?Customers") || f == w.feq("?Menu:Customers")) START([] { sample::BrowseCustomers(); });
     if (f == w.feq("?Showcase")) Showcase();
     if (f == w.feq("?Files")) Files();
+    if (f == w.feq("?Designer")) Designer();
   }
 }
 
@@ -292,6 +323,7 @@ int main(int argc, char** argv) {
   const fs::path root = ::mkdtemp(tmpl);
   fs::create_directories(root / "company");
   writePng(root / "company" / "demo.png", 160, 120);
+  gFormFile = root / "company" / "demo.frm";
 
   sigset_t stop;
   sigemptyset(&stop);

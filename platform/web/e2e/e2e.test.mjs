@@ -200,6 +200,23 @@ test('uploads a file and downloads what the procedure wrote', async () => {
   await w.waitFor({ state: 'detached' });
 });
 
+test('designs a form: a field picked from the catalogue is added to a band and saved', async () => {
+  await ctl(win('Corvane Demo'), '?Designer').click();
+  const w = win('Report Designer - Demo Form');
+  await w.waitFor();
+  await ctl(w, '?Bands').locator('[role="row"][data-row="2"]').click();
+  await ctl(w, '?Catalogue').locator('[role="row"][data-row="2"]').click();
+  await ctl(w, '?UseField').click();
+  await page.waitForFunction(() => document.querySelector('[data-id="?Expression"] input, input[data-id="?Expression"]')?.value.trim() === 'City');
+  await ctl(w, '?AddObject').click();
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-id="?Objects"] [role="gridcell"]')]
+    .some((c) => c.textContent.trim() === 'City'));
+  await shot('07-designer');
+  await ctl(w, '?Save').click();
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
 test('keeps its layout at 125% zoom, after a reload', async () => {
   // Browser zoom: fewer CSS pixels across, each drawn larger.
   const cdp = await browser.newCDPSession(page);

@@ -105,11 +105,11 @@ FormFile sampleForm() {
   FormObject footer;
   footer.expression = "'Closing ' & CLIP(Customer Name)";
   footer.at = {0, 0, 4000, 200};
-  f.bands = {FormBand{BandKind::Title, "title", 300, "", {title}},
-             FormBand{BandKind::GroupHeader, "cust", 250, "Customer Name", {cust}},
-             FormBand{BandKind::Detail, "detail", 220, "", {item, amount}},
-             FormBand{BandKind::GroupFooter, "custEnd", 250, "Customer Name", {footer}},
-             FormBand{BandKind::Summary, "summary", 250, "", {end}}};
+  f.bands = {FormBand{BandKind::Title, "title", 300, "", false, {title}},
+             FormBand{BandKind::GroupHeader, "cust", 250, "Customer Name", false, {cust}},
+             FormBand{BandKind::Detail, "detail", 220, "", false, {item, amount}},
+             FormBand{BandKind::GroupFooter, "custEnd", 250, "Customer Name", false, {footer}},
+             FormBand{BandKind::Summary, "summary", 250, "", false, {end}}};
   return f;
 }
 
@@ -212,6 +212,22 @@ TEST_F(DesignerTest, TheDesignerWindowEditsAndSavesTheForm) {
   EXPECT_EQ(saved->bands[2].objects[2].expression, "Amount");
   EXPECT_EQ(saved->bands[2].objects[2].picture, "@n9.2");
   EXPECT_EQ(saved->bands[2].objects[2].at.x, 5000);
+}
+
+TEST_F(DesignerTest, TheDesignerSavesOnlyInTheFormsFolder) {
+  const std::string sub = dir + "/forms";
+  makeFolders(sub);
+  const std::string form = sub + "/a.frm";
+  ASSERT_TRUE(sampleForm().save(form));
+  Engine e;
+  e.FullFileName = form;
+  ASSERT_TRUE(e.LoadReport());
+  ui::Script s;
+  s.expectWindow("Report Designer - Sales by Customer").type("?FileName", "../escaped.frm").press("?Save").press("?Close");
+  ui::runWithScript(s, [&] { EXPECT_EQ(e.EditPage(), 1); });
+  EXPECT_FALSE(EXISTS(dir + "/escaped.frm"));
+  EXPECT_EQ(e.FullFileName.rfind(sub + "/", 0), 0u) << e.FullFileName;
+  EXPECT_TRUE(EXISTS(e.FullFileName));
 }
 
 }  // namespace
