@@ -16,7 +16,7 @@ enum class JobTitleStyle { None, JobColon, Parenthesised };
 
 struct TradeDef {
   FormatTraits traits;
-  const LayoutSpec* layout;
+  const LayoutTable* layout;
   Lines header;                  // export lines before the invoice's lines
   std::string_view itemLine;     // export line of an item
   std::string_view textLine;     // … of a text line
@@ -36,7 +36,7 @@ struct TradeDef {
 
 struct ProgressDef {
   FormatTraits traits;
-  const LayoutSpec* layout;
+  const LayoutTable* layout;
   Lines header;      // after INVOICEHDR
   Lines progress;    // after INVOICEDET
   Lines retention;   // after RETENTIONDET

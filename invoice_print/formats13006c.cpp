@@ -72,7 +72,7 @@ using namespace invprint;
       {BAND, K::Field, "ARIP:CustomerID", "n_8", 5700, 3500 },                \
       {BAND, K::Field, "PRE:FullName", "s30", 5700, 4260}
 
-const BandSpec tradeBands[] = {
+const BandRow tradeBands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 11000},
     {"?HEADER", BandKind::Header, 0, 0, 8500, 4625},
     {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
@@ -83,7 +83,7 @@ const BandSpec tradeBands[] = {
     {"?FOOTER", BandKind::Footer, 0, 10375, 8500, 300},
 };
 
-const CtlSpec tradeControls[] = {
+const ControlRow tradeControls[] = {
     CRV_13006C_FORM({"?FORM", K::Label, "PAGE:", "", 5000, 1650, 0, 0, Bold, 8},
                     {"?FORM", K::Label, "SHIP", "", 4300, 2427, 0, 0, Bold, 8},
                     {"?FORM", K::Label, "TO:", "", 4300, 2567, 0, 0, Bold, 8}),
@@ -119,9 +119,9 @@ const CtlSpec tradeControls[] = {
     {"?FOOTER", K::Field, "ARIP:CopyLabel", "s20", 0, 0, 8500, 0, Centre},
 };
 
-const LayoutSpec tradeLayout{8500, 11000, {0, 5000, 8500, 4500}, tradeBands, tradeControls};
+const LayoutTable tradeLayout{8500, 11000, {0, 5000, 8500, 4500}, tradeBands, tradeControls};
 
-const BandSpec progressBands[] = {
+const BandRow progressBands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 11000},
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 5250},
     {"INVOICEDET", BandKind::Detail, 0, 0, 8500, 2458, PageAfter},
@@ -133,7 +133,7 @@ const BandSpec progressBands[] = {
 #define CRV_ROW(BAND, Y, CAPTION, VALUE) \
   {BAND, K::Label, CAPTION, "", 1000, Y}, {BAND, K::Field, VALUE, "n$-19.2", 5104, Y, 1500, 0, Right}
 
-const CtlSpec progressControls[] = {
+const ControlRow progressControls[] = {
     CRV_13006C_FORM({"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 542, 7937, 3990, 1406, Hidden},
                     {"?FORM", K::Text, "NQBody", "", 646, 8094, 3750, 1156, Navy | Hidden}),
     CRV_13006C_HEADING("INVOICEHDR"),
@@ -168,7 +168,7 @@ const CtlSpec progressControls[] = {
     {"?FOOTER", K::Field, "ARIP:CopyLabel", "s20", 0, 896, 8500, 0, Centre},
 };
 
-const LayoutSpec progressLayout{8500, 11000, {0, 0, 8500, 9500}, progressBands, progressControls};
+const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 9500}, progressBands, progressControls};
 
 constexpr std::string_view kHeaderLines[] = {
     "\t\t\tINVOICE",

@@ -12,7 +12,7 @@ using namespace invprint;
 
 #define CAP(BAND, TEXT, X, Y) {BAND, K::Label, TEXT, "", X, Y, 0, 0, Bold, 8}
 
-const BandSpec tradeBands[] = {
+const BandRow tradeBands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 11000},
     {"?HEADER", BandKind::Header, 0, 0, 8500, 4750},
     {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
@@ -23,7 +23,7 @@ const BandSpec tradeBands[] = {
     {"?FOOTER", BandKind::Footer, 0, 10073, 8500, 250},
 };
 
-const CtlSpec tradeControls[] = {
+const ControlRow tradeControls[] = {
     {"?FORM", K::Image, "IMAGE1", "", 740, 1135, 650, 850},
     {"?FORM", K::Field, "CoName", "s50", 1500, 1167, 0, 0, Bold},
     {"?FORM", K::Field, "CoLine1", "s50", 1500, 1323},
@@ -123,9 +123,9 @@ const CtlSpec tradeControls[] = {
     {"?FOOTER", K::Field, "ARIP:CopyLabel", "s20", 177, 0, 7698},
 };
 
-const LayoutSpec tradeLayout{8500, 11000, {0, 4750, 8500, 3854}, tradeBands, tradeControls};
+const LayoutTable tradeLayout{8500, 11000, {0, 4750, 8500, 3854}, tradeBands, tradeControls};
 
-const BandSpec progressBands[] = {
+const BandRow progressBands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 11000},
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4750},
     {"INVOICEDET", BandKind::Detail, 0, 0, 8115, 2458, PageAfter},
@@ -136,7 +136,7 @@ const BandSpec progressBands[] = {
 #define ROW(BAND, Y, CAPTION, VALUE, PIC) \
   {BAND, K::Label, CAPTION, "", 4177, Y, 1813, 0, Right}, {BAND, K::Field, VALUE, PIC, 5938, Y, 1400, 0, Right}
 
-const CtlSpec progressControls[] = {
+const ControlRow progressControls[] = {
     {"?FORM", K::Image, "IMAGE1", "", 750, 1177, 646, 854},
     {"?FORM", K::Field, "CoName", "s50", 1500, 1219, 0, 0, Bold},
     {"?FORM", K::Field, "CoLine1", "s50", 1500, 1385},
@@ -235,7 +235,7 @@ const CtlSpec progressControls[] = {
     {"?FOOTER", K::Field, "ARIP:CopyLabel", "s20", 219, 1042, 7698},
 };
 
-const LayoutSpec progressLayout{8500, 11000, {0, 0, 8500, 9000}, progressBands, progressControls};
+const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 9000}, progressBands, progressControls};
 
 
 constexpr const char* kTotals[] = {"RETENTIONDET", "?FOOTER"};

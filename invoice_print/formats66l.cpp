@@ -12,7 +12,7 @@ using namespace invprint;
 
 #define HCAP(TEXT, X, Y, W) {"?HEADER", K::Label, TEXT, "", X, Y, W, 0, Right | Bold}
 
-const BandSpec tradeBands[] = {
+const BandRow tradeBands[] = {
     {"?HEADER", BandKind::Header, 0, 0, 8500, 4042},
     {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
     {"SPACE", BandKind::Detail, 0, 0, 0, 0},
@@ -21,7 +21,7 @@ const BandSpec tradeBands[] = {
     {"NOTE", BandKind::Fixed, 0, 0, 8500, 9771, PageAfter | RestartNumbering},
 };
 
-const CtlSpec tradeControls[] = {
+const ControlRow tradeControls[] = {
     {"?HEADER", K::Label, "INVOICE", "", 5396, 448, 0, 0, Bold, 36},
     {"?HEADER", K::Image, "IMAGE1", "", 500, 865, 650, 850},
     {"?HEADER", K::Field, "CoName", "s50", 1250, 875, 0, 0, Bold},
@@ -113,21 +113,21 @@ const CtlSpec tradeControls[] = {
     {"NOTE", K::Text, "NQBody", "", 302, 6844, 2771, 2333, Navy},
 };
 
-const LayoutSpec tradeLayout{8500, 11000, {0, 4042, 8500, 4698}, tradeBands, tradeControls};
+const LayoutTable tradeLayout{8500, 11000, {0, 4042, 8500, 4698}, tradeBands, tradeControls};
 
 #define DCAP(BAND, TEXT, X, Y) {BAND, K::Label, TEXT, "", X, Y}
 #define AMT(BAND, VALUE, X, Y) {BAND, K::Field, VALUE, "n-19.2", X, Y}
 #define SUM(Y, CAPTION, VALUE) \
   {"INVOICEDET", K::Label, CAPTION, "", 4969, Y, 1813, 0, Right}, AMT("INVOICEDET", VALUE, 6719, Y)
 
-const BandSpec progressBands[] = {
+const BandRow progressBands[] = {
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4750},
     {"INVOICEDET", BandKind::Detail, 0, 0, 8219, 4010, PageAfter},
     {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 4906, PageAfter},
     {"?FOOTER", BandKind::Footer, 0, 9750, 8500, 1000},
 };
 
-const CtlSpec progressControls[] = {
+const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Image, "IMAGE1", "", 500, 844, 646, 854},
     {"INVOICEHDR", K::Label, "BILLING", "", 5396, 550, 0, 0, Bold, 36},
     {"INVOICEHDR", K::Field, "CoName", "s50", 1250, 854, 0, 0, Bold},
@@ -223,7 +223,7 @@ const CtlSpec progressControls[] = {
     {"?FOOTER", K::Field, "REPORTFOOTERMESSAGE", "s100", 4521, 542, 3677, 0, 0, 6},
 };
 
-const LayoutSpec progressLayout{8500, 11000, {0, 0, 8500, 9750}, progressBands, progressControls};
+const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 9750}, progressBands, progressControls};
 
 constexpr const char* kTotals[] = {"INVOICEDET", "RETENTIONDET"};
 

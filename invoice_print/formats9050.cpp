@@ -26,7 +26,7 @@ constexpr unsigned F = Form;
 
 // ---- ART9050 ----
 
-const BandSpec trade9050Bands[] = {
+const BandRow trade9050Bands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 7792},
     {"?HEADER", BandKind::Header, 250, 0, 8500, 3250},
     {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
@@ -36,7 +36,7 @@ const BandSpec trade9050Bands[] = {
     {"NOTE", BandKind::Fixed, -250, 0, 8500, 6823, PageAfter | RestartNumbering},
 };
 
-const CtlSpec trade9050Controls[] = {
+const ControlRow trade9050Controls[] = {
     COMPANY(813, 958, 1104),
     {"?FORM", K::Label, "DATE", "", 6156, 167, 0, 0, F, 7},
     {"?FORM", K::Label, "NUMBER", "", 7031, 167, 0, 0, F, 7},
@@ -103,7 +103,7 @@ const CtlSpec trade9050Controls[] = {
     {"NOTE", K::Text, "NQBody", "", 760, 4427, 2771, 2333, Navy},
 };
 
-const LayoutSpec trade9050Layout{8500, 7000, {250, 3250, 8500, 2600}, trade9050Bands, trade9050Controls};
+const LayoutTable trade9050Layout{8500, 7000, {250, 3250, 8500, 2600}, trade9050Bands, trade9050Controls};
 
 // ---- the progress summary both 9050 and 9040 print ----
 
@@ -112,7 +112,7 @@ const LayoutSpec trade9050Layout{8500, 7000, {250, 3250, 8500, 2600}, trade9050B
 
 // ---- ARP9050 ----
 
-const BandSpec progress9050Bands[] = {
+const BandRow progress9050Bands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 7792},
     {"INVOICEHDR", BandKind::Detail, 10, 0, 8000, 3250},
     {"INVOICEDET", BandKind::Detail, 0, 0, 8000, 2875, PageAfter},
@@ -120,7 +120,7 @@ const BandSpec progress9050Bands[] = {
     {"?FOOTER", BandKind::Footer, 500, 5313, 8000, 1688},
 };
 
-const CtlSpec progress9050Controls[] = {
+const ControlRow progress9050Controls[] = {
     COMPANY(812, 958, 1104),
     {"?FORM", K::Label, "DATE", "", 6156, 167, 0, 0, F, 7},
     {"?FORM", K::Label, "NUMBER", "", 7031, 167, 0, 0, F, 7},
@@ -203,11 +203,11 @@ const CtlSpec progress9050Controls[] = {
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 5813, 771},
 };
 
-const LayoutSpec progress9050Layout{8500, 7000, {500, 0, 8000, 7000}, progress9050Bands, progress9050Controls};
+const LayoutTable progress9050Layout{8500, 7000, {500, 0, 8000, 7000}, progress9050Bands, progress9050Controls};
 
 // ---- ARP9040 ----
 
-const BandSpec progress9040Bands[] = {
+const BandRow progress9040Bands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 7792},
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 3000},
     {"INVOICEDET", BandKind::Detail, 0, 0, 7927, 2800, PageAfter},
@@ -215,7 +215,7 @@ const BandSpec progress9040Bands[] = {
     {"?FOOTER", BandKind::Footer, 250, 5313, 8500, 1688},
 };
 
-const CtlSpec progress9040Controls[] = {
+const ControlRow progress9040Controls[] = {
     COMPANY(813, 959, 1105),
     {"?FORM", K::Label, "invoice", "", 5771, 0, 0, 0, F | Bold, 38},
     {"?FORM", K::Label, "SALESPERSON", "", 4927, 667, 0, 0, F, 8},
@@ -324,7 +324,7 @@ const CtlSpec progress9040Controls[] = {
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6500, 740},
 };
 
-const LayoutSpec progress9040Layout{8500, 7000, {250, 0, 8500, 7000}, progress9040Bands, progress9040Controls};
+const LayoutTable progress9040Layout{8500, 7000, {250, 0, 8500, 7000}, progress9040Bands, progress9040Controls};
 
 constexpr const char* kTotals[] = {"INVOICEDET", "RETENTIONDET", "?FOOTER"};
 

@@ -45,7 +45,7 @@ constexpr unsigned F = Form;
 
 // ---- ART13006 -----------------------------------------------------------------------------
 
-const BandSpec t13006Bands[] = {
+const BandRow t13006Bands[] = {
     {"?FORM", BandKind::Form, 250, 250, 8000, 10500},
     {"?HEADER", BandKind::Header, 0, 0, 8500, 4500},
     {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
@@ -55,7 +55,7 @@ const BandSpec t13006Bands[] = {
     {"NOTE", BandKind::Fixed, 0, 0, 8500, 9010, PageAfter | RestartNumbering},
 };
 
-const CtlSpec t13006Controls[] = {
+const ControlRow t13006Controls[] = {
     {"?FORM", K::Label, "INVOICE", "", 4958, 63, 0, 0, F | Bold, 36},
     COMPANY_BLOCK(1843),
     CAP8("Invoice Date:", 5156, 615), CAP8("SOLD", 125, 2115), CAP8("TO:", 125, 2260), CAP8("PAGE", 6844, 3354),
@@ -121,7 +121,7 @@ const CtlSpec t13006Controls[] = {
     {"NOTE", K::Text, "NQBody", "", 531, 6125, 2562, 2260, Navy},
 };
 
-const LayoutSpec t13006Layout{8500, 11000, {0, 4490, 8500, 4250}, t13006Bands, t13006Controls};
+const LayoutTable t13006Layout{8500, 11000, {0, 4490, 8500, 4250}, t13006Bands, t13006Controls};
 
 constexpr std::string_view kT13006Header[] = {
     "\t\tINVOICE",
@@ -161,7 +161,7 @@ constexpr std::string_view kT13006Footer[] = {
 
 // ---- ART13405 -----------------------------------------------------------------------------
 
-const BandSpec t13405Bands[] = {
+const BandRow t13405Bands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 10500},
     {"?HEADER", BandKind::Header, 0, 0, 8500, 4729},
     {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
@@ -171,7 +171,7 @@ const BandSpec t13405Bands[] = {
     {"NOTE", BandKind::Fixed, 0, 0, 8500, 8958, PageAfter | RestartNumbering},
 };
 
-const CtlSpec t13405Controls[] = {
+const ControlRow t13405Controls[] = {
     COMPANY_BLOCK(1843),
     {"?FORM", K::Label, "Invoice", "", 4792, 281, 0, 0, F | Bold | Times | Blue, 50},
     STOCK13405_RULES,
@@ -230,11 +230,11 @@ const CtlSpec t13405Controls[] = {
     {"NOTE", K::Text, "NQBody", "", 1959, 6406, 2771, 2333, Navy},
 };
 
-const LayoutSpec t13405Layout{8500, 11000, {0, 4729, 8500, 4167}, t13405Bands, t13405Controls};
+const LayoutTable t13405Layout{8500, 11000, {0, 4729, 8500, 4167}, t13405Bands, t13405Controls};
 
 // ---- ART9040 ------------------------------------------------------------------------------
 
-const BandSpec t9040Bands[] = {
+const BandRow t9040Bands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 7792},
     {"?HEADER", BandKind::Header, 250, 0, 8500, 3000},
     {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
@@ -246,7 +246,7 @@ const BandSpec t9040Bands[] = {
 
 #define CAP7(TEXT, X, Y) {"?FORM", K::Label, TEXT, "", X, Y, 0, 0, F, 7}
 
-const CtlSpec t9040Controls[] = {
+const ControlRow t9040Controls[] = {
     {"?FORM", K::Label, "invoice", "", 5771, 0, 0, 0, F | Bold, 38},
     {"?FORM", K::Field, "CoName", "s50", 302, 42, 3594, 240, F | Bold, 12},
     {"?FORM", K::Field, "CoLine1", "s50", 302, 240, 3594, 208, F | Bold},
@@ -323,14 +323,14 @@ const CtlSpec t9040Controls[] = {
     {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 4177, 688},
 };
 
-const LayoutSpec t9040Layout{8500, 7000, {250, 3000, 8500, 2948}, t9040Bands, t9040Controls};
+const LayoutTable t9040Layout{8500, 7000, {250, 3000, 8500, 2948}, t9040Bands, t9040Controls};
 
 // ---- ARP13006 and ARP13405 ------------------------------------------------------------------
 
 #define RIGHT_ROW(BAND, LX, LW, Y, CAPTION, VALUE, VX) \
   {BAND, K::Label, CAPTION, "", LX, Y, LW, 0, Right}, {BAND, K::Field, VALUE, "n-19.2", VX, Y}
 
-const BandSpec p13006Bands[] = {
+const BandRow p13006Bands[] = {
     {"?FORM", BandKind::Form, 250, 250, 8000, 10500},
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4500},
     {"INVOICEDET", BandKind::Detail, 0, 0, 8500, 3469, PageAfter},
@@ -338,7 +338,7 @@ const BandSpec p13006Bands[] = {
     {"?FOOTER", BandKind::Footer, 0, 9000, 8500, 1000},
 };
 
-const CtlSpec p13006Controls[] = {
+const ControlRow p13006Controls[] = {
     {"?FORM", K::Label, "BILLING", "", 5031, 73, 0, 0, F | Bold, 36},
     COMPANY_BLOCK(1854),
     CAP8("Invoice Date:", 5156, 615), CAP8("SOLD", 125, 2115), CAP8("TO:", 125, 2260),
@@ -414,9 +414,9 @@ const CtlSpec p13006Controls[] = {
     {"?FOOTER", K::Field, "REPORTFOOTERMESSAGE", "s100", 250, 719, 2990, 0, 0, 6},
 };
 
-const LayoutSpec p13006Layout{8500, 11000, {0, 0, 8500, 9000}, p13006Bands, p13006Controls};
+const LayoutTable p13006Layout{8500, 11000, {0, 0, 8500, 9000}, p13006Bands, p13006Controls};
 
-const BandSpec p13405Bands[] = {
+const BandRow p13405Bands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 10385},
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4750},
     {"INVOICEDET", BandKind::Detail, 0, 0, 8219, 0, PageAfter},
@@ -424,7 +424,7 @@ const BandSpec p13405Bands[] = {
     {"?FOOTER", BandKind::Footer, 0, 9000, 8500, 1250},
 };
 
-const CtlSpec p13405Controls[] = {
+const ControlRow p13405Controls[] = {
     COMPANY_BLOCK(1843),
     {"?FORM", K::Label, "Invoice", "", 4792, 281, 0, 0, F | Bold | Times, 50},
     STOCK13405_RULES,
@@ -500,7 +500,7 @@ const CtlSpec p13405Controls[] = {
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6510, 823},
 };
 
-const LayoutSpec p13405Layout{8500, 11000, {0, 0, 8500, 9000}, p13405Bands, p13405Controls};
+const LayoutTable p13405Layout{8500, 11000, {0, 0, 8500, 9000}, p13405Bands, p13405Controls};
 
 constexpr std::string_view kP13405Header[] = {
     "\t\tINVOICE",
@@ -528,7 +528,7 @@ constexpr std::string_view kP13405Header[] = {
 
 constexpr const char* kTotals[] = {"RETENTIONDET", "?FOOTER"};
 
-TradeDef stockTrade(FormatTraits traits, const LayoutSpec* layout, Lines header, std::string_view item,
+TradeDef stockTrade(FormatTraits traits, const LayoutTable* layout, Lines header, std::string_view item,
                     std::string_view text, Lines footer) {
   TradeDef d{traits, layout, header, item, text, footer};
   d.subRetentionWidth = 25;

@@ -14,7 +14,7 @@ constexpr std::uint32_t kNavy = 0x000080;
 constexpr std::uint32_t kBlue = 0x0080C0;  // red 0, green 128, blue 192
 constexpr std::uint32_t kGrey = 0xC0C0C0;
 
-report::Font fontOf(const CtlSpec& c, const report::Font& base) {
+report::Font fontOf(const ControlRow& c, const report::Font& base) {
   report::Font f = base;
   if (c.pt > 0) f.size = c.pt;
   if (c.flags & Bold) f.bold = true;
@@ -45,12 +45,12 @@ report::Source fieldSource(std::string_view label) {
   return report::Source::variable(BoundRef(f.address(), f.field->bind));
 }
 
-void buildLayout(report::Report& rpt, const LayoutSpec& spec, ValueResolver resolve, void* context) {
-  rpt.setPaperSize(spec.paperW, spec.paperH);
-  rpt.setDetailArea(spec.detail);
+void buildLayout(report::Report& rpt, const LayoutTable& table, ValueResolver resolve, void* context) {
+  rpt.setPaperSize(table.paperW, table.paperH);
+  rpt.setDetailArea(table.detail);
   std::map<std::string, report::Id, std::less<>> bands;
   report::Id formGroup = 0;
-  for (const BandSpec& b : spec.bands) {
+  for (const BandRow& b : table.bands) {
     const report::Rect at{b.x, b.y, b.w, b.h};
     report::Id id = 0;
     switch (b.kind) {
@@ -75,7 +75,7 @@ void buildLayout(report::Report& rpt, const LayoutSpec& spec, ValueResolver reso
     if (b.flags & PageAfter) rpt.setPageAfter(id, true, (b.flags & RestartNumbering) ? 1 : 0);
     bands.emplace(b.name, id);
   }
-  for (const CtlSpec& c : spec.controls) {
+  for (const ControlRow& c : table.controls) {
     const auto band = bands.find(std::string_view(c.band));
     if (band == bands.end()) throw std::logic_error(std::string("layout: no band ") + c.band);
     const report::Id bid = band->second;

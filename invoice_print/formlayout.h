@@ -41,14 +41,14 @@ enum class BandKind : char { Header, Footer, Form, Detail, Fixed };
 // Band flags.
 enum : unsigned { PageAfter = 1u, RestartNumbering = 2u };
 
-struct BandSpec {
+struct BandRow {
   const char* name;
   BandKind kind;
   int x, y, w, h;  // a detail band: h its height (0 as its controls need), w 0 the area's width
   unsigned flags = 0;
 };
 
-struct CtlSpec {
+struct ControlRow {
   const char* band;
   K kind;
   const char* what;  // text, value name or control name
@@ -58,11 +58,11 @@ struct CtlSpec {
   double pt = 0;  // font size; 0: the report's 10 point
 };
 
-struct LayoutSpec {
+struct LayoutTable {
   int paperW = 8500, paperH = 11000;
   report::Rect detail{0, 0, 8500, 11000};
-  std::span<const BandSpec> bands;
-  std::span<const CtlSpec> controls;
+  std::span<const BandRow> bands;
+  std::span<const ControlRow> controls;
 };
 
 // Resolves a value name to where it is read at print time; an unknown name answers an empty
@@ -72,7 +72,7 @@ using ValueResolver = report::Source (*)(std::string_view name, void* context);
 // Fills `rpt` from the tables. A form band gets the group "FORMGROUP" (hidden) for the
 // controls marked Form. Controls are named by `what` (fields and images), so the run finds
 // them to hide, show, move or re-picture.
-void buildLayout(report::Report& rpt, const LayoutSpec& spec, ValueResolver resolve, void* context);
+void buildLayout(report::Report& rpt, const LayoutTable& table, ValueResolver resolve, void* context);
 
 // A dictionary field of this thread's buffers by its label ("ARIP:InvoiceNo"); empty when
 // there is none.

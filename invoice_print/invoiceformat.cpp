@@ -147,7 +147,7 @@ void FillRecipients(ULong customerId) {
   if (InvoiceEmailQueue.RECORDS() == 0) add("add recipient here ...", "");
 }
 
-InvoiceFormatRun::InvoiceFormatRun(const FormatTraits& t, const LayoutSpec& layout)
+InvoiceFormatRun::InvoiceFormatRun(const FormatTraits& t, const LayoutTable& layout)
     : ReportFrame(t.name, rpt), traits(t) {
   buildLayout(rpt, layout, &resolveValue, &v);
   rpt.title = t.name;

@@ -62,7 +62,7 @@ struct FormatTraits {
 
 class InvoiceFormatRun : public ReportFrame {
  public:
-  InvoiceFormatRun(const FormatTraits& traits, const LayoutSpec& layout);
+  InvoiceFormatRun(const FormatTraits& traits, const LayoutTable& layout);
   // Runs the format; answers 1.
   int Run();
 
