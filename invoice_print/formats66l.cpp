@@ -1,0 +1,249 @@
+// The "Blank Page" formats: plain paper, a letterhead with the logo or the company block,
+// labelled heading fields and either the lines with their totals or the contract summary.
+#include "invoice_print/formatexports.h"
+#include "invoice_print/formatkinds.h"
+#include "invoice_print/formats.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace invprint;
+
+#define HCAP(TEXT, X, Y, W) {"?HEADER", K::Label, TEXT, "", X, Y, W, 0, Right | Bold}
+
+const BandRow tradeBands[] = {
+    {"?HEADER", BandKind::Header, 0, 0, 8500, 4042},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
+    {"SPACE", BandKind::Detail, 0, 0, 0, 0},
+    {"TEXTLINE", BandKind::Detail, 0, 0, 0, 0},
+    {"INVOICEFTR", BandKind::Fixed, 0, 8750, 8500, 1698, PageAfter | RestartNumbering},
+    {"NOTE", BandKind::Fixed, 0, 0, 8500, 9771, PageAfter | RestartNumbering},
+};
+
+const ControlRow tradeControls[] = {
+    {"?HEADER", K::Label, "INVOICE", "", 5396, 448, 0, 0, Bold, 36},
+    {"?HEADER", K::Image, "IMAGE1", "", 500, 865, 650, 850},
+    {"?HEADER", K::Field, "CoName", "s50", 1250, 875, 0, 0, Bold},
+    {"?HEADER", K::Field, "CoLine1", "s50", 1250, 1042},
+    {"?HEADER", K::Field, "CoLine2", "s50", 1250, 1198},
+    {"?HEADER", K::Field, "CoLine3", "s50", 1250, 1354},
+    {"?HEADER", K::Field, "CoLine4", "s50", 1250, 1510},
+    {"?HEADER", K::Field, "CoLine5", "s50", 1250, 1667},
+    {"?HEADER", K::Field, "CoLine6", "s50", 1250, 1823},
+    {"?HEADER", K::Field, "CoLine7", "s50", 1250, 1979},
+    HCAP("Invoice #:", 4448, 1042, 1042),
+    {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 5563, 1042},
+    HCAP("Invoice Date:", 4406, 1198, 1042),
+    {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 5521, 1198},
+    HCAP("Due Date:", 4406, 1354, 1042),
+    {"?HEADER", K::Field, "ARIP:DueDate", "d1", 5521, 1354},
+    HCAP("Terms:", 4406, 1510, 1042),
+    {"?HEADER", K::Field, "ARIP:Terms", "s20", 5521, 1510},
+    {"?HEADER", K::Field, "ARIP:Description", "s30", 5521, 1667},
+    {"?HEADER", K::Field, "JobNumberPrompt", "s10", 4406, 1823, 1042, 0, Right | Bold},
+    {"?HEADER", K::Text, "JobTitle", "", 5521, 1823, 2594, 344},
+    HCAP("Cust Phone:", 4406, 2135, 1042),
+    {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 5521, 2135},
+    HCAP("Cust Fax:", 4406, 2292, 1042),
+    {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 5521, 2292},
+    HCAP("Your PO #:", 6260, 1042, 917),
+    {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 7292, 1042},
+    HCAP("Customer #:", 6260, 1198, 917),
+    {"?HEADER", K::Field, "ARIP:CustomerID", "n_8", 7292, 1198},
+    HCAP("Work Order #:", 6260, 1354, 917),
+    {"?HEADER", K::Field, "ARIP:WorkOrder", "s15", 7292, 1354},
+    {"?HEADER", K::Label, "Sold To:", "", 531, 2573, 0, 0, Bold},
+    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1250, 2573},
+    {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1250, 2719},
+    {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1250, 2875},
+    {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 1250, 3031},
+    {"?HEADER", K::Field, "ARIP:AddressLine5", "s50", 1250, 3187},
+    {"?HEADER", K::Field, "ARIP:AddressLine6", "s50", 1250, 3344},
+    {"?HEADER", K::Field, "ShipToText", "s10", 4271, 2573, 0, 0, Bold},
+    {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 5146, 2573},
+    {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 5146, 2719},
+    {"?HEADER", K::Field, "ARIP:ShipTo3", "s50", 5146, 2875},
+    {"?HEADER", K::Field, "ARIP:ShipTo4", "s50", 5146, 3031},
+    {"?HEADER", K::Field, "ARIP:ShipTo5", "s50", 5146, 3187},
+    {"?HEADER", K::Field, "ARIP:ShipTo6", "s53", 5146, 3333},
+    {"?HEADER", K::Label, "Page", "", 7229, 3448},
+    {"?HEADER", K::PageNo, "", "n4", 7470, 3448, 250, 200},
+    {"?HEADER", K::Label, "of", "", 7760, 3448},
+    {"?HEADER", K::Label, "?PP?", "", 7900, 3448, 333, 200},
+    {"?HEADER", K::Line, "", "", 0, 3740, 8500, 0},
+    {"?HEADER", K::Line, "", "", 0, 3927, 8500, 0},
+    {"?HEADER", K::Label, "Quantity", "", 490, 3760, 0, 0, Bold},
+    {"?HEADER", K::Label, "Item ID", "", 1156, 3760, 0, 0, Bold},
+    {"?HEADER", K::Label, "Description", "", 2698, 3760, 0, 0, Bold},
+    {"?HEADER", K::Label, "Unit Price", "", 5771, 3760, 0, 0, Bold},
+    {"?HEADER", K::Label, "Unit Name", "", 6510, 3760, 0, 0, Bold},
+    {"?HEADER", K::Label, "Amount", "", 7646, 3760, 0, 0, Bold},
+    {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2", 300, 0, 800, 0, Right},
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s14", 1156, 0},
+    {"INVOICEDET", K::Text, "ARDP:Description", "", 2698, 0, 2604, 0},
+    {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.4", 4979, 0, 1400, 0, Right},
+    {"INVOICEDET", K::Field, "ARDP:UnitName", "s8", 6510, 0},
+    {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2b", 6750, 0, 1450, 0, Right},
+    {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1271, 0, 0, 0, White},
+    {"TEXTLINE", K::Text, "ARDP:Text", "", 2698, 10, 2604, 0},
+    {"INVOICEFTR", K::Text, "ARIP:Memo", "", 531, 31, 4979, 604},
+    {"INVOICEFTR", K::Label, "Subtotal:", "", 5583, 0, 1094, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2", 6750, 0, 1450, 0, Right},
+    {"INVOICEFTR", K::Label, "Tax:", "", 5583, 167, 1094, 0, Right},
+    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2", 6750, 167, 1450, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6750, 167, 1450, 0, Right},
+    {"INVOICEFTR", K::Label, "Other:", "", 5583, 333, 1094, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2", 6750, 333, 1450, 0, Right},
+    {"INVOICEFTR", K::Label, "Shipping:", "", 5583, 521, 1094, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2", 6750, 521, 1450, 0, Right},
+    {"INVOICEFTR", K::Field, "SubRetention", "s24", 4990, 708, 1688, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:Retention", "n-19.2b", 6750, 708, 1450, 0, Right},
+    {"INVOICEFTR", K::Field, "Message1", "s27", 1135, 729},
+    {"INVOICEFTR", K::Field, "ARIP:Discount", "n19.2B", 2823, 729},
+    {"INVOICEFTR", K::Field, "Message2", "s19", 1719, 927},
+    {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 3677, 927},
+    {"INVOICEFTR", K::Field, "TotalPrompt", "s20", 5583, 1042, 1094, 0, Right | Bold},
+    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6760, 1042, 1450, 0, Right | Bold},
+    {"INVOICEFTR", K::Label, "Thank You", "", 3458, 1135, 0, 0, 0, 24},
+    {"INVOICEFTR", K::Line, "", "", 0, 1323, 8500, 0},
+    {"INVOICEFTR", K::Field, "ARIP:CopyLabel", "s20", 0, 1344, 3406},
+    {"INVOICEFTR", K::Field, "REPORTFOOTERMESSAGE", "s100", 5740, 1396, 2479, 0, 0, 6},
+    {"NOTE", K::Image, "NOTEIMAGE", "~PostIt.jpg", 156, 6698, 3062, 2635},
+    {"NOTE", K::Text, "NQBody", "", 302, 6844, 2771, 2333, Navy},
+};
+
+const LayoutTable tradeLayout{8500, 11000, {0, 4042, 8500, 4698}, tradeBands, tradeControls};
+
+#define DCAP(BAND, TEXT, X, Y) {BAND, K::Label, TEXT, "", X, Y}
+#define AMT(BAND, VALUE, X, Y) {BAND, K::Field, VALUE, "n-19.2", X, Y}
+#define SUM(Y, CAPTION, VALUE) \
+  {"INVOICEDET", K::Label, CAPTION, "", 4969, Y, 1813, 0, Right}, AMT("INVOICEDET", VALUE, 6719, Y)
+
+const BandRow progressBands[] = {
+    {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4750},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 8219, 4010, PageAfter},
+    {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 4906, PageAfter},
+    {"?FOOTER", BandKind::Footer, 0, 9750, 8500, 1000},
+};
+
+const ControlRow progressControls[] = {
+    {"INVOICEHDR", K::Image, "IMAGE1", "", 500, 844, 646, 854},
+    {"INVOICEHDR", K::Label, "BILLING", "", 5396, 550, 0, 0, Bold, 36},
+    {"INVOICEHDR", K::Field, "CoName", "s50", 1250, 854, 0, 0, Bold},
+    {"INVOICEHDR", K::Field, "CoLine1", "s50", 1250, 1010},
+    {"INVOICEHDR", K::Field, "CoLine2", "s50", 1250, 1167},
+    {"INVOICEHDR", K::Field, "CoLine3", "s50", 1250, 1323},
+    {"INVOICEHDR", K::Field, "CoLine4", "s50", 1250, 1479},
+    {"INVOICEHDR", K::Field, "CoLine5", "s50", 1250, 1635},
+    {"INVOICEHDR", K::Field, "CoLine6", "s50", 1250, 1792},
+    {"INVOICEHDR", K::Field, "CoLine7", "s50", 1250, 1948},
+    DCAP("INVOICEHDR", "Billing #:", 5052, 1458),
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 5917, 1458},
+    DCAP("INVOICEHDR", "Billing Date:", 5052, 1729),
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 5917, 1729},
+    DCAP("INVOICEHDR", "Due Date:", 5052, 2000),
+    {"INVOICEHDR", K::Field, "ARIP:DueDate", "d1", 5917, 2000},
+    DCAP("INVOICEHDR", "Job Name:", 5052, 2271),
+    {"INVOICEHDR", K::Field, "JCH:JobName", "s30", 5917, 2271},
+    DCAP("INVOICEHDR", "Our Job #:", 5052, 2542),
+    {"INVOICEHDR", K::Field, "JCH:JobID", "s10", 5917, 2542},
+    DCAP("INVOICEHDR", "Contract #:", 5052, 2813),
+    {"INVOICEHDR", K::Field, "JCH:ContractNo", "s25", 5917, 2813},
+    DCAP("INVOICEHDR", "Description:", 5052, 3083),
+    {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 5917, 3083},
+    DCAP("INVOICEHDR", "Sold To:", 521, 2552),
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1250, 2552},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 1250, 2708},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 1250, 2865},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 1250, 3021},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine5", "s50", 1250, 3177},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine6", "s50", 1250, 3333},
+    DCAP("INVOICEHDR", "Terms:", 521, 3531),
+    {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 1396, 3531},
+    DCAP("INVOICEHDR", "PO Number:", 521, 3719),
+    {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 1396, 3719},
+    DCAP("INVOICEHDR", "Customer Phone:", 4219, 3531),
+    {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 5344, 3531},
+    DCAP("INVOICEHDR", "Customer Fax:", 4219, 3719),
+    {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 5344, 3719},
+    {"INVOICEDET", K::Field, "JobTitle", "s80", 208, 0, 7760, 0, Centre | Bold},
+    {"INVOICEDET", K::Line, "", "", 0, 219, 8219, 0},
+    DCAP("INVOICEDET", "Original Contract:", 417, 260),
+    AMT("INVOICEDET", "JCH:OriginalContract", 1281, 260),
+    DCAP("INVOICEDET", "Change Orders:", 510, 438),
+    AMT("INVOICEDET", "ChangeOrder", 1281, 438),
+    {"INVOICEDET", K::Line, "", "", 1469, 604, 1250, 0},
+    DCAP("INVOICEDET", "Current Contract:", 438, 615),
+    AMT("INVOICEDET", "JCH:CurrentContract", 1281, 615),
+    DCAP("INVOICEDET", "Prior Billings:", 5240, 260),
+    {"INVOICEDET", K::Field, "PriorBillingsPercent", "s9", 6135, 260},
+    AMT("INVOICEDET", "ARIP:PriorBillings", 6719, 260),
+    DCAP("INVOICEDET", "Prior Retention:", 5083, 438),
+    {"INVOICEDET", K::Field, "PriorRetentionPer", "s9", 6135, 438},
+    AMT("INVOICEDET", "ARIP:PriorRetention", 6719, 438),
+    {"INVOICEDET", K::Line, "", "", 0, 854, 8219, 0},
+    SUM(938, "Current Contract:", "JCH:CurrentContract"),
+    {"INVOICEDET", K::Label, "Current % Complete:", "", 4969, 1135, 1813, 0, Right},
+    {"INVOICEDET", K::Field, "CurrentPercentComplete", "s12", 7260, 1135},
+    {"INVOICEDET", K::Line, "", "", 6937, 1292, 1281, 0},
+    SUM(1333, "Current Total Billing:", "ARIP:CurrentTotalBilling"),
+    SUM(1531, "Less: Prior Billings:", "ARIP:PriorBillings"),
+    {"INVOICEDET", K::Line, "", "", 6937, 1677, 1281, 0},
+    SUM(1729, "Gross Amount This Invoice:", "ARIP:GrossAmountThisInvoice"),
+    {"INVOICEDET", K::Field, "SubRetention", "s24", 4698, 1927, 2083, 0, Right},
+    AMT("INVOICEDET", "ARIP:Retention", 6719, 1927),
+    {"INVOICEDET", K::Line, "", "", 6937, 2073, 1281, 0},
+    {"INVOICEDET", K::Label, "Amount Due This Invoice:", "", 4969, 2125, 1813, 0, Right | Bold},
+    {"INVOICEDET", K::Field, "TotalAmt", "n$-19.2", 6719, 2125, 0, 0, Bold},
+    {"INVOICEDET", K::Image, "NOTEIMAGE", "~PostIt.jpg", 531, 1021, 3396, 2885, Hidden},
+    {"INVOICEDET", K::Text, "NQBody", "", 802, 1281, 2771, 2333, Navy | Hidden},
+    {"RETENTIONDET", K::Field, "JobTitle", "s80", 260, 0, 7760, 0, Centre | Bold},
+    {"RETENTIONDET", K::Line, "", "", 0, 219, 8219, 0},
+    DCAP("RETENTIONDET", "Original Contract:", 417, 260),
+    AMT("RETENTIONDET", "JCH:OriginalContract", 1281, 260),
+    DCAP("RETENTIONDET", "Change Orders:", 510, 438),
+    AMT("RETENTIONDET", "ChangeOrder", 1281, 438),
+    {"RETENTIONDET", K::Line, "", "", 1469, 594, 1250, 0},
+    DCAP("RETENTIONDET", "Current Contract:", 438, 615),
+    AMT("RETENTIONDET", "JCH:CurrentContract", 1281, 615),
+    DCAP("RETENTIONDET", "Prior Billings:", 5979, 260),
+    AMT("RETENTIONDET", "ARIP:PriorBillings", 6719, 260),
+    DCAP("RETENTIONDET", "Prior Retention:", 5844, 438),
+    AMT("RETENTIONDET", "ARIP:PriorRetention", 6719, 438),
+    {"RETENTIONDET", K::Line, "", "", 0, 823, 8219, 0},
+    DCAP("RETENTIONDET", "Please Remit the Following Retained Amount:", 4052, 1031),
+    {"RETENTIONDET", K::Field, "TotalAmt", "n$-19.2", 6729, 1031, 0, 0, Bold},
+    {"RETENTIONDET", K::Box, "", "", 1792, 1552, 4604, 333},
+    {"RETENTIONDET", K::Label, "Final Retention Billing", "", 3354, 1625, 0, 0, Bold},
+    {"RETENTIONDET", K::Image, "NOTEIMAGE", "~PostIt.jpg", 677, 2000, 3031, 2667, Hidden},
+    {"RETENTIONDET", K::Text, "NQBody", "", 802, 2177, 2771, 2333, Navy | Hidden},
+    {"?FOOTER", K::Text, "ARIP:Memo", "", 510, 31, 4958, 500},
+    {"?FOOTER", K::Field, "ARIP:CopyLabel", "s20", 510, 542, 2385},
+    {"?FOOTER", K::Field, "REPORTFOOTERMESSAGE", "s100", 4521, 542, 3677, 0, 0, 6},
+};
+
+const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 9750}, progressBands, progressControls};
+
+constexpr const char* kTotals[] = {"INVOICEDET", "RETENTIONDET"};
+
+TradeDef trade66L() {
+  TradeDef d{{"ART66L", false, true, "Export This Invoice"}, &tradeLayout, kTradeHeader, kTradeItem, kTradeText,
+             kTradeFooter};
+  d.job = JobTitleStyle::Parenthesised;
+  d.jobTitleWidth = 47;
+  d.phoneCaptions = false;
+  d.shipToText = true;
+  d.currencyTotal = false;
+  return d;
+}
+const TradeDef kTrade66L = trade66L();
+const ProgressDef kProgress66L{{"ARP66L", true, true, "Export This Invoice"}, &progressLayout, kBillingHeaderBilling,
+                               kProgressLines, kRetentionLines, kClosingLines, true, 24, false, kTotals};
+
+}  // namespace
+
+void ART66L() { RunTrade(kTrade66L); }
+void ARP66L() { RunProgress(kProgress66L); }
+
+}  // namespace crv::ar

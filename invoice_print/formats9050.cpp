@@ -1,0 +1,353 @@
+// The formats of codes "9050" and "9040" that print onto pre-printed stationery of 8.5 by 7
+// inches: on "Form" only the data prints, on "Preview" the stationery is drawn as well.
+#include "invoice_print/formatexports.h"
+#include "invoice_print/formatkinds.h"
+#include "invoice_print/formats.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace invprint;
+
+constexpr unsigned N = Narrow;
+constexpr unsigned F = Form;
+
+// The company block of the stationery, centred in its column.
+#define COMPANY(COLINE5_Y, COLINE6_Y, COLINE7_Y)                                                  \
+  {"?FORM", K::Field, "CoName", "s50", 302, 42, 3594, 240, F | Centre | Bold, 12},                \
+      {"?FORM", K::Field, "CoLine1", "s50", 302, 240, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine2", "s50", 302, 375, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine3", "s50", 302, 521, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine4", "s50", 302, 667, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine5", "s50", 302, COLINE5_Y, 3594, 208, F | Centre},               \
+      {"?FORM", K::Field, "CoLine6", "s50", 302, COLINE6_Y, 3594, 208, F | Centre},               \
+      {"?FORM", K::Field, "CoLine7", "s50", 302, COLINE7_Y, 3594, 208, F | Centre}
+
+// ---- ART9050 ----
+
+const BandRow trade9050Bands[] = {
+    {"?FORM", BandKind::Form, 0, 0, 8500, 7792},
+    {"?HEADER", BandKind::Header, 250, 0, 8500, 3250},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
+    {"SPACE", BandKind::Detail, 0, 0, 0, 0},
+    {"TEXTLINE", BandKind::Detail, 0, 0, 0, 0},
+    {"INVOICEFTR", BandKind::Fixed, -250, 5000, 8500, 1150, PageAfter | RestartNumbering},
+    {"NOTE", BandKind::Fixed, -250, 0, 8500, 6823, PageAfter | RestartNumbering},
+};
+
+const ControlRow trade9050Controls[] = {
+    COMPANY(813, 958, 1104),
+    {"?FORM", K::Label, "DATE", "", 6156, 167, 0, 0, F, 7},
+    {"?FORM", K::Label, "NUMBER", "", 7031, 167, 0, 0, F, 7},
+    {"?FORM", K::Line, "", "", 4250, 156, 4000, 0, F},
+    {"?FORM", K::Line, "", "", 4250, 531, 4000, 0, F},
+    {"?FORM", K::Line, "", "", 6114, 156, 0, 375, F},
+    {"?FORM", K::Line, "", "", 6989, 156, 0, 375, F},
+    {"?FORM", K::Bar, "", "", 0, 2875, 8500, 208, F},
+    {"?FORM", K::Line, "", "", 1, 5896, 8500, 0, F},
+    {"?FORM", K::Line, "", "", 1, 6135, 8500, 0, F},
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 104, 6167, 3229, 0, 0, 6},
+    {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 5990, 260, 0, 0, N},
+    {"?HEADER", K::Label, "Inv.#:", "", 6833, 260, 0, 0, N},
+    {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 7250, 260, 0, 0, N},
+    {"?HEADER", K::Field, "ARIP:Terms", "s20", 4031, 260, 0, 0, N},
+    {"?HEADER", K::Label, "P.O.#:", "", 6833, 396, 0, 0, N},
+    {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s12", 7250, 396, 0, 0, N},
+    {"?HEADER", K::Label, "invoice", "", 5198, 750, 0, 0, Bold, 36},
+    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1042, 1469, 0, 0, N},
+    {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1042, 1625, 0, 0, N},
+    {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1042, 1771, 0, 0, N},
+    {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 1042, 1917, 0, 0, N},
+    {"?HEADER", K::Field, "ARIP:AddressLine5", "s50", 1042, 2073, 2083, 198, N},
+    {"?HEADER", K::Field, "ARIP:AddressLine6", "s50", 1042, 2229, 2083, 198, N},
+    {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 4031, 1469, 0, 0, N},
+    {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 4031, 1646, 0, 0, N},
+    {"?HEADER", K::Field, "JobTitle", "s60", 250, 2469, 3948, 260, N},
+    {"?HEADER", K::Field, "ARIP:Description", "s30", 4115, 2469, 0, 0, N},
+    {"?HEADER", K::Label, "Page", "", 6469, 2469, 0, 0, N},
+    {"?HEADER", K::PageNo, "", "n4", 6698, 2469, 208, 208, N},
+    {"?HEADER", K::Label, "of", "", 6958, 2469, 83, 208, N},
+    {"?HEADER", K::Label, "?PP?", "", 7031, 2469, 333, 208, N | Right},
+    {"?HEADER", K::Label, "Quantity", "", 292, 2896, 0, 0, N},
+    {"?HEADER", K::Label, "Item #", "", 1250, 2896, 0, 0, N},
+    {"?HEADER", K::Label, "Description", "", 2875, 2896, 0, 0, N},
+    {"?HEADER", K::Label, "Unit Price", "", 5688, 2896, 0, 0, N},
+    {"?HEADER", K::Label, "Amount", "", 7344, 2896, 0, 0, N},
+    {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", -375, 0, 0, 0, N},
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 1250, 0, 0, 0, N},
+    {"INVOICEDET", K::Text, "ARDP:Description", "", 2875, 0, 2552, 0, N},
+    {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.4b", 5073, 0, 0, 0, N},
+    {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2b", 6469, 0, 0, 0, N},
+    {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1281, 0, 0, 0, White},
+    {"TEXTLINE", K::Text, "ARDP:Text", "", 2865, 10, 2552, 0, N},
+    {"INVOICEFTR", K::Text, "ARIP:Memo", "", 438, 10, 5646, 521, N},
+    {"INVOICEFTR", K::Label, "Subtotal:", "", 6156, 31, 656, 0, N | Right},
+    {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2", 6469, 31, 0, 0, N},
+    {"INVOICEFTR", K::Label, "Tax:", "", 6156, 188, 656, 0, N | Right},
+    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2", 6469, 188, 0, 0, N},
+    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6813, 188, 781, 188, N | Right},
+    {"INVOICEFTR", K::Label, "Other:", "", 6156, 344, 656, 0, N | Right},
+    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2", 6469, 344, 0, 0, N},
+    {"INVOICEFTR", K::Label, "Shipping:", "", 6156, 500, 656, 0, N | Right},
+    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2", 6469, 500, 0, 0, N},
+    {"INVOICEFTR", K::Field, "Message1", "s27", 521, 510, 0, 0, N},
+    {"INVOICEFTR", K::Field, "ARIP:Discount", "n-19.2B", 2771, 510, 0, 0, N},
+    {"INVOICEFTR", K::Field, "SubRetention", "s24", 4906, 667, 1906, 260, N | Right},
+    {"INVOICEFTR", K::Field, "ARIP:Retention", "n-19.2b", 6469, 667, 0, 0, N},
+    {"INVOICEFTR", K::Field, "Message2", "s19", 1104, 688, 0, 0, N},
+    {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 3354, 688, 0, 0, N},
+    {"INVOICEFTR", K::Label, "Total:", "", 6156, 938, 656, 208, N | Right},
+    {"INVOICEFTR", K::Field, "TotalAmt", "n-19.2", 6469, 938, 0, 0, N},
+    {"NOTE", K::Image, "NOTEIMAGE", "~PostIt.jpg", 489, 4166, 3396, 2885},
+    {"NOTE", K::Text, "NQBody", "", 760, 4427, 2771, 2333, Navy},
+};
+
+const LayoutTable trade9050Layout{8500, 7000, {250, 3250, 8500, 2600}, trade9050Bands, trade9050Controls};
+
+// ---- the progress summary both 9050 and 9040 print ----
+
+#define SUMMARY_ROW(BAND, Y, CAPTION, VALUE, X) \
+  {BAND, K::Label, CAPTION, "", X, Y, 1813, 208, Right}, {BAND, K::Field, VALUE, "n-19.2", 5646, Y}
+
+// ---- ARP9050 ----
+
+const BandRow progress9050Bands[] = {
+    {"?FORM", BandKind::Form, 0, 0, 8500, 7792},
+    {"INVOICEHDR", BandKind::Detail, 10, 0, 8000, 3250},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 8000, 2875, PageAfter},
+    {"RETENTIONDET", BandKind::Detail, 0, 0, 8000, 2458, PageAfter},
+    {"?FOOTER", BandKind::Footer, 500, 5313, 8000, 1688},
+};
+
+const ControlRow progress9050Controls[] = {
+    COMPANY(812, 958, 1104),
+    {"?FORM", K::Label, "DATE", "", 6156, 167, 0, 0, F, 7},
+    {"?FORM", K::Label, "NUMBER", "", 7031, 167, 0, 0, F, 7},
+    {"?FORM", K::Line, "", "", 4240, 147, 4000, 0, F},
+    {"?FORM", K::Line, "", "", 4240, 521, 4000, 0, F},
+    {"?FORM", K::Line, "", "", 6104, 147, 0, 375, F},
+    {"?FORM", K::Line, "", "", 6979, 147, 0, 375, F},
+    {"?FORM", K::Bar, "", "", 0, 2802, 8500, 208, F},
+    {"?FORM", K::Line, "", "", 0, 6073, 8500, 0, F},
+    {"?FORM", K::Line, "", "", 0, 6323, 8500, 0, F},
+    {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 104, 5250, 3396, 1594, Hidden},
+    {"?FORM", K::Text, "NQBody", "", 198, 5365, 3156, 1344, Navy | Hidden},
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 177, 6354, 2865, 0, 0, 6},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 5990, 260, 0, 0, N},
+    {"INVOICEHDR", K::Label, "Inv.#:", "", 6833, 260, 0, 0, N},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 7250, 260, 0, 0, N},
+    {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 4031, 260, 0, 0, N},
+    {"INVOICEHDR", K::Label, "invoice", "", 5198, 750, 0, 0, Bold, 36},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1042, 1469, 0, 0, N},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 1042, 1635, 0, 0, N},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 1042, 1792, 0, 0, N},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 1042, 1948, 0, 0, N},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine5", "s50", 1042, 2115, 2083, 198, N},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine6", "s50", 1042, 2281, 2083, 198, N},
+    {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 4031, 1646, 0, 0, N},
+    {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 4031, 1813, 0, 0, N},
+    {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 4031, 1979, 0, 0, N},
+    {"INVOICEHDR", K::Field, "JobTitle", "s60", 4010, 2750, 3948, 260, N},
+    {"INVOICEHDR", K::Label, "Customer #:", "", 708, 2823, 0, 0, N},
+    {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 1365, 2823, 0, 0, N},
+    {"INVOICEDET", K::Field, "JobTitle", "s80", 0, 0, 7969, 208, Centre},
+    {"INVOICEDET", K::Line, "", "", 0, 208, 8000, 0},
+    {"INVOICEDET", K::Label, "Original Contract:", "", 708, 271},
+    {"INVOICEDET", K::Field, "JCH:OriginalContract", "n-19.2", 1510, 271},
+    {"INVOICEDET", K::Label, "Change Orders:", "", 813, 448},
+    {"INVOICEDET", K::Field, "ChangeOrder", "n-19.2", 1510, 448},
+    {"INVOICEDET", K::Line, "", "", 1948, 615, 979, 0},
+    {"INVOICEDET", K::Label, "Current Contract:", "", 729, 625},
+    {"INVOICEDET", K::Field, "JCH:CurrentContract", "n-19.2", 1510, 625},
+    {"INVOICEDET", K::Label, "Prior Billings:", "", 4406, 271},
+    {"INVOICEDET", K::Field, "PriorBillingsPercent", "s9", 5219, 271},
+    {"INVOICEDET", K::Field, "ARIP:PriorBillings", "n-19.2", 5646, 271},
+    {"INVOICEDET", K::Label, "Prior Retention:", "", 4271, 448},
+    {"INVOICEDET", K::Field, "PriorRetentionPer", "s9", 5219, 448},
+    {"INVOICEDET", K::Field, "ARIP:PriorRetention", "n-19.2", 5646, 448},
+    {"INVOICEDET", K::Line, "", "", 0, 812, 8000, 0},
+    SUMMARY_ROW("INVOICEDET", 948, "Current Contract:", "JCH:CurrentContract", 3979),
+    {"INVOICEDET", K::Label, "Current % Complete:", "", 3979, 1146, 1813, 208, Right},
+    {"INVOICEDET", K::Field, "CurrentPercentComplete", "s12", 6177, 1146},
+    {"INVOICEDET", K::Line, "", "", 5969, 1302, 1104, 0},
+    SUMMARY_ROW("INVOICEDET", 1344, "Current Total Billing:", "ARIP:CurrentTotalBilling", 3979),
+    SUMMARY_ROW("INVOICEDET", 1542, "Less:  Prior Billings:", "ARIP:PriorBillings", 3979),
+    {"INVOICEDET", K::Line, "", "", 5969, 1687, 1104, 0},
+    SUMMARY_ROW("INVOICEDET", 1740, "Gross Amount This Invoice:", "ARIP:GrossAmountThisInvoice", 3979),
+    {"INVOICEDET", K::Field, "SubRetention", "s24", 3979, 1938, 1813, 208, Right},
+    {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 5646, 1938},
+    {"INVOICEDET", K::Line, "", "", 5969, 2094, 1104, 0},
+    {"INVOICEDET", K::Label, "Net Billing:", "", 3979, 2125, 1813, 208, Right},
+    {"INVOICEDET", K::Field, "TotalAmt", "n$-19.2", 5656, 2125},
+    {"RETENTIONDET", K::Field, "JobTitle", "s80", 0, 0, 7969, 208, Centre},
+    {"RETENTIONDET", K::Line, "", "", 0, 219, 8219, 0},
+    {"RETENTIONDET", K::Label, "Original Contract:", "", 729, 271},
+    {"RETENTIONDET", K::Field, "JCH:OriginalContract", "n-19.2", 1531, 271},
+    {"RETENTIONDET", K::Label, "Change Orders:", "", 833, 438},
+    {"RETENTIONDET", K::Field, "ChangeOrder", "n-19.2", 1531, 438},
+    {"RETENTIONDET", K::Line, "", "", 1927, 604, 1010, 0},
+    {"RETENTIONDET", K::Label, "Current Contract:", "", 750, 625},
+    {"RETENTIONDET", K::Field, "JCH:CurrentContract", "n-19.2", 1531, 625},
+    {"RETENTIONDET", K::Label, "Prior Billings:", "", 5010, 271},
+    {"RETENTIONDET", K::Field, "ARIP:PriorBillings", "n-19.2", 5646, 271},
+    {"RETENTIONDET", K::Label, "Prior Retention:", "", 4875, 448},
+    {"RETENTIONDET", K::Field, "ARIP:PriorRetention", "n-19.2", 5646, 448},
+    {"RETENTIONDET", K::Line, "", "", 0, 823, 8219, 0},
+    {"RETENTIONDET", K::Label, "Please Remit the Following Retained Amount:", "", 2938, 1042},
+    {"RETENTIONDET", K::Field, "TotalAmt", "n$-19.2", 5656, 1042},
+    {"RETENTIONDET", K::Box, "", "", 1792, 1552, 4604, 333},
+    {"RETENTIONDET", K::Label, "Final Retention Billing", "", 3354, 1625},
+    {"?FOOTER", K::Text, "ARIP:Memo", "", 125, 229, 3760, 635},
+    {"?FOOTER", K::Label, "TOTAL THIS INVOICE:", "", 4375, 771},
+    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 5813, 771},
+};
+
+const LayoutTable progress9050Layout{8500, 7000, {500, 0, 8000, 7000}, progress9050Bands, progress9050Controls};
+
+// ---- ARP9040 ----
+
+const BandRow progress9040Bands[] = {
+    {"?FORM", BandKind::Form, 0, 0, 8500, 7792},
+    {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 3000},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 7927, 2800, PageAfter},
+    {"RETENTIONDET", BandKind::Detail, 10, 0, 7927, 2458, PageAfter},
+    {"?FOOTER", BandKind::Footer, 250, 5313, 8500, 1688},
+};
+
+const ControlRow progress9040Controls[] = {
+    COMPANY(813, 959, 1105),
+    {"?FORM", K::Label, "invoice", "", 5771, 0, 0, 0, F | Bold, 38},
+    {"?FORM", K::Label, "SALESPERSON", "", 4927, 667, 0, 0, F, 8},
+    {"?FORM", K::Label, "DATE OF INVOICE", "", 6729, 667, 0, 0, F, 8},
+    {"?FORM", K::Box, "", "", 4865, 646, 3479, 1417, F},
+    {"?FORM", K::Line, "", "", 6635, 647, 0, 430, F},
+    {"?FORM", K::Line, "", "", 4875, 1063, 3448, 0, F},
+    {"?FORM", K::Label, "SOLD TO", "", 4938, 1073, 0, 0, F, 8},
+    {"?FORM", K::Bar, "", "", 0, 2313, 8500, 156, F},
+    {"?FORM", K::Bar, "", "", 0, 2781, 8500, 167, F},
+    {"?FORM", K::Label, "ACCOUNT NO.", "", 198, 2333, 0, 0, F, 7},
+    {"?FORM", K::Label, "DATE SHIPPED", "", 1188, 2333, 0, 0, F, 7},
+    {"?FORM", K::Label, "SHIPPED VIA", "", 2469, 2333, 0, 0, F, 7},
+    {"?FORM", K::Label, "COL", "", 3521, 2333, 0, 0, F, 7},
+    {"?FORM", K::Label, "P.P.", "", 3760, 2333, 0, 0, F, 7},
+    {"?FORM", K::Label, "F.O.B. POINT", "", 4208, 2333, 0, 0, F, 7},
+    {"?FORM", K::Label, "TERMS", "", 5552, 2333, 0, 0, F, 7},
+    {"?FORM", K::Label, "YOUR ORDER NUMBER", "", 6917, 2333, 0, 0, F, 7},
+    {"?FORM", K::Line, "", "", 1072, 2312, 0, 469, F},
+    {"?FORM", K::Line, "", "", 1989, 2312, 0, 469, F},
+    {"?FORM", K::Line, "", "", 6354, 2312, 0, 469, F},
+    {"?FORM", K::Line, "", "", 3500, 2323, 0, 469, F},
+    {"?FORM", K::Line, "", "", 3739, 2323, 0, 469, F},
+    {"?FORM", K::Line, "", "", 3958, 2323, 0, 469, F},
+    {"?FORM", K::Line, "", "", 5135, 2323, 0, 469, F},
+    {"?FORM", K::Line, "", "", 11, 2312, 8500, 0, F},
+    {"?FORM", K::Line, "", "", 1, 2458, 8500, 0, F},
+    {"?FORM", K::Line, "", "", 1, 2781, 8500, 0, F},
+    {"?FORM", K::Line, "", "", 1, 2937, 8500, 0, F},
+    {"?FORM", K::Line, "", "", 1, 6333, 8500, 0, F},
+    {"?FORM", K::Label, "DESCRIPTION", "", 3917, 2792, 0, 0, F, 8},
+    {"?FORM", K::Line, "", "", 6354, 5948, 2160, 0, F},
+    {"?FORM", K::Line, "", "", 6354, 5948, 0, 400, F},
+    {"?FORM", K::Line, "", "", 7354, 5948, 0, 400, F},
+    {"?FORM", K::Label, "TOTAL", "", 6656, 6073, 0, 0, F | Bold, 9},
+    {"?FORM", K::Label, "Thank You", "", 3385, 6219, 0, 0, F, 14},
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 125, 6364, 2604, 0, F, 6},
+    {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 125, 5365, 2969, 1583, Hidden},
+    {"?FORM", K::Text, "NQBody", "", 219, 5490, 2771, 1354, Navy | Hidden},
+    {"INVOICEHDR", K::Label, "Invoice #:", "", 4740, 865},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 5344, 865},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 6542, 865},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1042, 1198},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 1042, 1365},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 1042, 1531},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 1042, 1698},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine5", "s50", 1042, 1865, 2500, 198},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine6", "s50", 1042, 2031, 2500, 198},
+    {"INVOICEHDR", K::Field, "ARIP:ShipTo1", "s50", 4740, 1198},
+    {"INVOICEHDR", K::Field, "ARIP:ShipTo2", "s50", 4740, 1365},
+    {"INVOICEHDR", K::Field, "ARIP:ShipTo3", "s50", 4740, 1531},
+    {"INVOICEHDR", K::Field, "ARIP:ShipTo4", "s50", 4740, 1698},
+    {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 52, 2500, 927, 0, Centre},
+    {"INVOICEHDR", K::Label, "Job #:", "", 6229, 2500},
+    {"INVOICEHDR", K::Field, "ARIP:JobID", "s10", 6646, 2500},
+    {"INVOICEDET", K::Field, "ARIP:Description", "s30", 1135, 21},
+    {"INVOICEDET", K::Field, "JobTitle", "s80", 52, 427, 7865, 208, Centre},
+    {"INVOICEDET", K::Line, "", "", 1969, 594, 979, 0},
+    {"INVOICEDET", K::Line, "", "", 0, 646, 8000, 0},
+    {"INVOICEDET", K::Label, "Original Contract:", "", 708, 688},
+    {"INVOICEDET", K::Field, "JCH:OriginalContract", "n-19.2", 1510, 688},
+    {"INVOICEDET", K::Label, "Prior Billings:", "", 4406, 688},
+    {"INVOICEDET", K::Field, "PriorBillingsPercent", "s9", 5219, 688},
+    {"INVOICEDET", K::Field, "ARIP:PriorBillings", "n-19.2", 5646, 688},
+    {"INVOICEDET", K::Label, "Change Orders:", "", 813, 865},
+    {"INVOICEDET", K::Field, "ChangeOrder", "n-19.2", 1510, 865},
+    {"INVOICEDET", K::Label, "Prior Retention:", "", 4271, 865},
+    {"INVOICEDET", K::Field, "PriorRetentionPer", "s9", 5219, 865},
+    {"INVOICEDET", K::Field, "ARIP:PriorRetention", "n-19.2", 5646, 865},
+    {"INVOICEDET", K::Label, "Current Contract:", "", 729, 1042},
+    {"INVOICEDET", K::Field, "JCH:CurrentContract", "n-19.2", 1510, 1042},
+    {"INVOICEDET", K::Line, "", "", 0, 1240, 8000, 0},
+    SUMMARY_ROW("INVOICEDET", 1354, "Current Contract:", "JCH:CurrentContract", 3969),
+    {"INVOICEDET", K::Label, "Current % Complete:", "", 3969, 1563, 1813, 208, Right},
+    {"INVOICEDET", K::Field, "CurrentPercentComplete", "s12", 6177, 1563},
+    {"INVOICEDET", K::Line, "", "", 6000, 1719, 1104, 0},
+    SUMMARY_ROW("INVOICEDET", 1771, "Current Total Billing:", "ARIP:CurrentTotalBilling", 3969),
+    SUMMARY_ROW("INVOICEDET", 1979, "Less:  Prior Billings:", "ARIP:PriorBillings", 3969),
+    {"INVOICEDET", K::Line, "", "", 6000, 2125, 1104, 0},
+    SUMMARY_ROW("INVOICEDET", 2188, "Gross Amount This Invoice:", "ARIP:GrossAmountThisInvoice", 3969),
+    {"INVOICEDET", K::Field, "SubRetention", "s24", 3969, 2396, 1813, 208, Right},
+    {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 5646, 2396},
+    {"INVOICEDET", K::Line, "", "", 6000, 2542, 1104, 0},
+    {"INVOICEDET", K::Label, "Net Billing:", "", 3969, 2594, 1813, 208, Right},
+    {"INVOICEDET", K::Field, "TotalAmt", "n$-19.2", 5656, 2594},
+    {"RETENTIONDET", K::Field, "ARIP:Description", "s30", 1188, 21},
+    {"RETENTIONDET", K::Field, "JobTitle", "s80", 0, 427, 7917, 208, Centre},
+    {"RETENTIONDET", K::Line, "", "", 0, 635, 8219, 0},
+    {"RETENTIONDET", K::Label, "Original Contract:", "", 708, 677},
+    {"RETENTIONDET", K::Field, "JCH:OriginalContract", "n-19.2", 1510, 677},
+    {"RETENTIONDET", K::Label, "Prior Billings:", "", 5010, 677},
+    {"RETENTIONDET", K::Field, "ARIP:PriorBillings", "n-19.2", 5646, 677},
+    {"RETENTIONDET", K::Label, "Change Orders:", "", 813, 854},
+    {"RETENTIONDET", K::Field, "ChangeOrder", "n-19.2", 1510, 854},
+    {"RETENTIONDET", K::Label, "Prior Retention:", "", 4875, 854},
+    {"RETENTIONDET", K::Field, "ARIP:PriorRetention", "n-19.2", 5646, 854},
+    {"RETENTIONDET", K::Line, "", "", 1927, 1010, 1010, 0},
+    {"RETENTIONDET", K::Label, "Current Contract:", "", 729, 1031},
+    {"RETENTIONDET", K::Field, "JCH:CurrentContract", "n-19.2", 1510, 1031},
+    {"RETENTIONDET", K::Line, "", "", 0, 1229, 8219, 0},
+    {"RETENTIONDET", K::Label, "Please Remit the Following Retained Amount:", "", 2938, 1448},
+    {"RETENTIONDET", K::Field, "TotalAmt", "n$-19.2", 5656, 1448},
+    {"RETENTIONDET", K::Box, "", "", 1792, 1938, 4604, 333},
+    {"RETENTIONDET", K::Label, "Final Retention Billing", "", 3354, 2010},
+    {"?FOOTER", K::Text, "ARIP:Memo", "", 958, 250, 5021, 750},
+    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6500, 740},
+};
+
+const LayoutTable progress9040Layout{8500, 7000, {250, 0, 8500, 7000}, progress9040Bands, progress9040Controls};
+
+constexpr const char* kTotals[] = {"INVOICEDET", "RETENTIONDET", "?FOOTER"};
+
+TradeDef trade9050() {
+  TradeDef d{{"ART9050", false, true, "Export This Invoice"}, &trade9050Layout, kTradeHeader, kTradeItem,
+             kTradeText, kTradeFooter};
+  d.currencyTotal = false;
+  d.logo = false;
+  return d;
+}
+const TradeDef kTrade9050 = trade9050();
+
+const ProgressDef kProgress9050{{"ARP9050", true, true, "Export This Report"}, &progress9050Layout,
+                                kBillingHeaderInvoice, kProgressLines, kRetentionLines, kClosingLines,
+                                true, 24, true, kTotals, false};
+const ProgressDef kProgress9040{{"ARP9040", true, true, "Export This Invoice"}, &progress9040Layout,
+                                kBillingHeaderInvoice, kProgressLines, kRetentionLines, kClosingLines,
+                                true, 24, true, kTotals, false};
+
+}  // namespace
+
+void ART9050() { RunTrade(kTrade9050); }
+void ARP9050() { RunProgress(kProgress9050); }
+void ARP9040() { RunProgress(kProgress9040); }
+
+}  // namespace crv::ar

@@ -1,0 +1,576 @@
+// The formats that print onto the pre-printed invoice stock "13006", "13405" and "9040": the
+// data lands in the stock's boxes; for "&Preview" the stock itself is drawn behind it.
+#include "invoice_print/formatexports.h"
+#include "invoice_print/formatkinds.h"
+#include "invoice_print/formats.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace invprint;
+
+constexpr unsigned F = Form;
+
+#define CAP8(TEXT, X, Y) {"?FORM", K::Label, TEXT, "", X, Y, 0, 0, F | Bold, 8}
+#define BLUECAP(TEXT, X, Y) {"?FORM", K::Label, TEXT, "", X, Y, 0, 0, F | Bold | Blue, 7}
+#define BLUEBAR(X, Y, W) {"?FORM", K::Bar, "", "", X, Y, W, 60, F | Blue}
+#define FLINE(X, Y, W, H) {"?FORM", K::Line, "", "", X, Y, W, H, F}
+#define FBOX(X, Y, W, H) {"?FORM", K::Box, "", "", X, Y, W, H, F}
+#define COMPANY_BLOCK(LINE7_Y)                                                                     \
+  {"?FORM", K::Image, "IMAGE1", "", 385, 635, 646, 854, F},                                        \
+      {"?FORM", K::Field, "CoName", "s50", 1135, 677, 0, 0, F | Bold},                             \
+      {"?FORM", K::Field, "CoLine1", "s50", 1135, 844, 0, 0, F},                                   \
+      {"?FORM", K::Field, "CoLine2", "s50", 1135, 1010, 0, 0, F},                                  \
+      {"?FORM", K::Field, "CoLine3", "s50", 1135, 1177, 0, 0, F},                                  \
+      {"?FORM", K::Field, "CoLine4", "s50", 1135, 1344, 0, 0, F},                                  \
+      {"?FORM", K::Field, "CoLine5", "s50", 1135, 1510, 0, 0, F},                                  \
+      {"?FORM", K::Field, "CoLine6", "s50", 1135, 1677, 2500, 198, F},                             \
+      {"?FORM", K::Field, "CoLine7", "s50", 1135, LINE7_Y, 2500, 198, F}
+
+// The blue caption bars and rules of the "13405" stock.
+#define STOCK13405_RULES                                                                              \
+  FBOX(6698, 4521, 1573, 4500), FBOX(6688, 9740, 1573, 438), BLUEBAR(4917, 1167, 900),                \
+      BLUEBAR(5938, 1167, 900), BLUEBAR(385, 1854, 2100), BLUEBAR(240, 3635, 1900), BLUEBAR(2219, 3635, 1570), \
+      BLUEBAR(3875, 3635, 1570), BLUEBAR(5521, 3635, 2750), BLUEBAR(240, 4083, 2550), BLUEBAR(2875, 4083, 5400), \
+      BLUEBAR(240, 4521, 1300), BLUEBAR(1615, 4521, 5000), BLUEBAR(6688, 4521, 1570), BLUEBAR(6688, 9740, 1570), \
+      BLUEBAR(240, 9073, 900), FLINE(5938, 1166, 0, 400), FLINE(4917, 1166, 0, 400), FLINE(2219, 3635, 0, 400), \
+      FLINE(1615, 4521, 0, 4500), FLINE(241, 4521, 0, 4500), FLINE(6688, 9739, 0, 438), FLINE(241, 9073, 0, 400), \
+      FLINE(6688, 4521, 0, 4500), FLINE(2875, 4083, 0, 400), FLINE(241, 4083, 0, 400), FLINE(3875, 3635, 0, 400), \
+      FLINE(5521, 3635, 0, 400), FLINE(241, 3635, 0, 400), FLINE(386, 1854, 0, 400),                  \
+      BLUECAP("Invoice No.", 4969, 1240), BLUECAP("Invoice Date", 6021, 1240), BLUECAP("Sold", 427, 1938), \
+      BLUECAP("To", 427, 2052), BLUECAP("Purchase Order Number", 313, 3708), BLUECAP("Date Ordered", 2292, 3708), \
+      BLUECAP("Payment Date", 3948, 3708), BLUECAP("Salesperson", 5594, 3708), BLUECAP("Terms", 313, 4156), \
+      BLUECAP("Notes", 2948, 4156), BLUECAP("Message", 313, 9146)
+
+// ---- ART13006 -----------------------------------------------------------------------------
+
+const BandRow t13006Bands[] = {
+    {"?FORM", BandKind::Form, 250, 250, 8000, 10500},
+    {"?HEADER", BandKind::Header, 0, 0, 8500, 4500},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
+    {"SPACE", BandKind::Detail, 0, 0, 0, 0},
+    {"TEXTLINE", BandKind::Detail, 0, 0, 0, 0},
+    {"INVOICEFTR", BandKind::Fixed, 0, 8750, 8500, 1500, PageAfter | RestartNumbering},
+    {"NOTE", BandKind::Fixed, 0, 0, 8500, 9010, PageAfter | RestartNumbering},
+};
+
+const ControlRow t13006Controls[] = {
+    {"?FORM", K::Label, "INVOICE", "", 4958, 63, 0, 0, F | Bold, 36},
+    COMPANY_BLOCK(1843),
+    CAP8("Invoice Date:", 5156, 615), CAP8("SOLD", 125, 2115), CAP8("TO:", 125, 2260), CAP8("PAGE", 6844, 3354),
+    CAP8("PURCHASE ORDER", 2083, 3354), CAP8("CUSTOMER ID", 344, 3354), CAP8("PAYMENT TERMS", 4563, 3354),
+    CAP8("TOTAL", 5771, 9552), CAP8("QUANTITY", 125, 3937), CAP8("ITEM NUMBER", 1417, 3937),
+    CAP8("DESCRIPTION", 3750, 3937), CAP8("UNIT PRICE", 5667, 3937), CAP8("EXTENSION", 6917, 3937),
+    FBOX(0, 3479, 8000, 313), FBOX(0, 3312, 8000, 177), FLINE(3948, 3312, 0, 479), FLINE(6167, 3312, 0, 479),
+    FLINE(1292, 3312, 0, 479), FBOX(0, 4083, 8000, 4417), FBOX(5500, 9437, 2500, 354), FBOX(0, 3916, 8000, 177),
+    FLINE(1083, 3927, 0, 4552), FLINE(2594, 3927, 0, 4562), FLINE(5500, 3927, 0, 5531), FLINE(6687, 3927, 0, 5830),
+    FLINE(7990, 3906, 0, 5830),
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", -10, 8510, 2604, 0, Bold, 6},
+    {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 6260, 854},
+    {"?HEADER", K::Label, "Invoice #:", "", 5615, 1042},
+    {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 5615, 1458},
+    {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 5615, 1646},
+    {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 6260, 1042},
+    {"?HEADER", K::Field, "JobTitle", "s60", 5615, 1250},
+    {"?HEADER", K::Field, "ARIP:Description", "s30", 5615, 1458},
+    {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 5521, 2208},
+    {"?HEADER", K::Field, "ShipToText", "s10", 4885, 2208},
+    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1385, 2208},
+    {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1385, 2406},
+    {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 5521, 2406},
+    {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1385, 2604},
+    {"?HEADER", K::Field, "ARIP:ShipTo3", "s50", 5521, 2604},
+    {"?HEADER", K::Field, "ARIP:AddressLine6", "s50", 1385, 3198, 2500, 198},
+    {"?HEADER", K::Field, "ARIP:AddressLine5", "s50", 1385, 3000, 2500, 198},
+    {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 1385, 2802},
+    {"?HEADER", K::Field, "ARIP:ShipTo6", "s53", 5531, 3198, 2500, 198},
+    {"?HEADER", K::Field, "ARIP:ShipTo5", "s50", 5521, 3000, 2500, 198},
+    {"?HEADER", K::Field, "ARIP:ShipTo4", "s50", 5521, 2802},
+    {"?HEADER", K::PageNo, "", "n4", 7438, 3823, 208, 208},
+    {"?HEADER", K::Label, "of", "", 7698, 3823},
+    {"?HEADER", K::Label, "?PP?", "", 7771, 3823, 333, 208},
+    {"?HEADER", K::Field, "ARIP:CustomerID", "n_8", 708, 3823},
+    {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 2125, 3823},
+    {"?HEADER", K::Field, "ARIP:Terms", "s20", 4281, 3823},
+    {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2", -354, 0},
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 1292, 0},
+    {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.4", 5385, 0},
+    {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2", 6625, 0},
+    {"INVOICEDET", K::Text, "ARDP:Description", "", 2990, 0, 2875, 0},
+    {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1271, 0, 0, 0, White},
+    {"TEXTLINE", K::Text, "ARDP:Text", "", 2990, 10, 2875, 0},
+    {"INVOICEFTR", K::Label, "Subtotal:", "", 5021, 0, 1813, 208},
+    {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2", 6625, 0},
+    {"INVOICEFTR", K::Text, "ARIP:Memo", "", 490, 125, 4365, 688},
+    {"INVOICEFTR", K::Label, "Shipping:", "", 5021, 156, 1813, 208},
+    {"INVOICEFTR", K::Label, "Tax:", "", 5021, 313, 1813, 208},
+    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2", 6625, 156},
+    {"INVOICEFTR", K::Label, "Other:", "", 5021, 458, 1813, 208},
+    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2", 6625, 313},
+    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2", 6625, 458},
+    {"INVOICEFTR", K::Field, "SubRetention", "s25", 5021, 615},
+    {"INVOICEFTR", K::Field, "ARIP:Retention", "n-19.2", 6625, 615},
+    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6625, 313, 1406, 208},
+    {"INVOICEFTR", K::Field, "Message1", "s27", 1010, 1052},
+    {"INVOICEFTR", K::Field, "ARIP:Discount", "n19.2B", 2854, 1063},
+    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6635, 1063},
+    {"INVOICEFTR", K::Field, "Message2", "s19", 1594, 1229},
+    {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 3708, 1229},
+    {"NOTE", K::Image, "NOTEIMAGE", "~PostIt.jpg", 344, 5948, 3010, 2625},
+    {"NOTE", K::Text, "NQBody", "", 531, 6125, 2562, 2260, Navy},
+};
+
+const LayoutTable t13006Layout{8500, 11000, {0, 4490, 8500, 4250}, t13006Bands, t13006Controls};
+
+constexpr std::string_view kT13006Header[] = {
+    "\t\tINVOICE",
+    "",
+    "{CoName}\t\t\t\tInvoice Date:\t{ARIP:InvoiceDate:d}",
+    "{CoLine1}\t\t\t\tInvoice #:\t{ARIP:InvoiceNo}",
+    "{CoLine2}\t\t\t\t{JobTitle}",
+    "{CoLine3}\t\t\t\t{ARIP:Description}",
+    "{CoLine4}\t\t\t\t{MOD:InvoiceFax}",
+    "{CoLine5}",
+    "{CoLine6}",
+    "{CoLine7}",
+    "",
+    "Sold To:\t{ARIP:AddressLine1}\t\t{ShipToText}\t{ARIP:ShipTo1}",
+    "\t{ARIP:AddressLine2}\t\t\t{ARIP:ShipTo2}",
+    "\t{ARIP:AddressLine3}\t\t\t{ARIP:ShipTo3}",
+    "\t{ARIP:AddressLine4}\t\t\t{ARIP:ShipTo4}",
+    "",
+    "",
+    "Customer ID\tPurchase Order\t\tPayment Terms",
+    "{ARIP:CustomerID:n}\t{ARIP:PurchaseOrderID}\t\t{ARIP:Terms}",
+    "",
+    "Quantity\tItem Number\tDescription\tUnit Price\tExtension",
+    "",
+};
+constexpr std::string_view kT13006Footer[] = {
+    "",
+    "{ARIP:Memo}",
+    "\t\t\tSubtotal:\t{ARIP:PreTaxAmount:a}",
+    "\t\t\tShipping:\t{ARIP:Freight:a}",
+    "\t\t\tTax:\t{SalesTax:a}",
+    "\t\t\tOther:\t{ARIP:MiscCharge:a}",
+    "\t\t\t{SubRetention:p}\t{ARIP:Retention:a}",
+    "{Message1}\t{ARIP:Discount:a}",
+    "{Message2}\t{ARIP:DiscountExpires:d}\t\tTotal:\t{TotalAmt:a}",
+};
+
+// ---- ART13405 -----------------------------------------------------------------------------
+
+const BandRow t13405Bands[] = {
+    {"?FORM", BandKind::Form, 0, 0, 8500, 10500},
+    {"?HEADER", BandKind::Header, 0, 0, 8500, 4729},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
+    {"SPACE", BandKind::Detail, 0, 0, 0, 0},
+    {"TEXTLINE", BandKind::Detail, 0, 0, 0, 0},
+    {"INVOICEFTR", BandKind::Fixed, 0, 8802, 8500, 1698, PageAfter | RestartNumbering},
+    {"NOTE", BandKind::Fixed, 0, 0, 8500, 8958, PageAfter | RestartNumbering},
+};
+
+const ControlRow t13405Controls[] = {
+    COMPANY_BLOCK(1843),
+    {"?FORM", K::Label, "Invoice", "", 4792, 281, 0, 0, F | Bold | Times | Blue, 50},
+    STOCK13405_RULES,
+    BLUECAP("Reference", 313, 4594), BLUECAP("Description", 1688, 4594), BLUECAP("Amount", 6760, 4594),
+    {"?FORM", K::Label, "SubTotal", "", 5948, 9073, 688, 156, F | Bold | Blue | Right, 7},
+    {"?FORM", K::Label, "Sales Tax", "", 5948, 9260, 688, 156, F | Bold | Blue | Right, 7},
+    {"?FORM", K::Label, "Shipping", "", 5948, 9552, 688, 156, F | Bold | Blue | Right, 7},
+    {"?FORM", K::Label, "TOTAL", "", 5948, 9906, 688, 156, F | Bold | Blue | Right, 7},
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 344, 10125, 2552, 0, Bold, 6},
+    {"?HEADER", K::Label, "Page", "", 7010, 1333},
+    {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 6073, 1333},
+    {"?HEADER", K::Field, "JobTitle", "s47", 5000, 1542},
+    {"?HEADER", K::Label, "Customer:", "", 5000, 1740},
+    {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 5000, 1938},
+    {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 5000, 2125},
+    {"?HEADER", K::Field, "ARIP:CustomerID", "n_8", 5667, 1740},
+    {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 5000, 2448},
+    {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 5000, 1333},
+    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1385, 2115, 2615, 208},
+    {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1385, 2281, 2615, 208},
+    {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 5000, 2625},
+    {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1385, 2448, 2615, 208},
+    {"?HEADER", K::Field, "ARIP:ShipTo3", "s50", 5000, 2802},
+    {"?HEADER", K::Field, "ARIP:AddressLine6", "s50", 1385, 2979, 2615, 208},
+    {"?HEADER", K::Field, "ARIP:AddressLine5", "s50", 1385, 2802, 2615, 208},
+    {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 1385, 2625, 2615, 208},
+    {"?HEADER", K::Field, "ARIP:ShipTo6", "s53", 5000, 3344, 2500, 198},
+    {"?HEADER", K::Field, "ARIP:ShipTo5", "s50", 5000, 3156, 2500, 198},
+    {"?HEADER", K::Field, "ARIP:ShipTo4", "s50", 5000, 2979},
+    {"?HEADER", K::Field, "ARIP:SalesRep", "s50", 5562, 3823, 2458, 198},
+    {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 781, 3823},
+    {"?HEADER", K::Field, "ARIP:Terms", "s20", 594, 4250},
+    {"?HEADER", K::Field, "ARIP:Description", "s30", 3438, 4250},
+    {"?HEADER", K::PageNo, "", "n4", 7292, 1333, 208, 208},
+    {"?HEADER", K::Label, "of", "", 7552, 1333},
+    {"?HEADER", K::Label, "?PP?", "", 7625, 1333, 333, 208},
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 292, 0},
+    {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2b", 6542, 0},
+    {"INVOICEDET", K::Text, "ARDP:Description", "", 1719, 0, 4833, 0},
+    {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1271, 0, 0, 0, White},
+    {"TEXTLINE", K::Text, "ARDP:Text", "", 1719, 10, 4833, 0},
+    {"INVOICEFTR", K::Field, "ARIP:Retention", "n-19.2b", 6542, 42},
+    {"INVOICEFTR", K::Field, "SubRetention", "s25", 4635, 42},
+    {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2", 6542, 208},
+    {"INVOICEFTR", K::Text, "ARIP:Memo", "", 490, 469, 4125, 604},
+    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2", 6542, 375},
+    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2", 6542, 698},
+    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2", 6542, 531},
+    {"INVOICEFTR", K::Field, "Message1", "s27", 1208, 1104},
+    {"INVOICEFTR", K::Field, "ARIP:Discount", "n19.2B", 2823, 1104},
+    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6552, 1104},
+    {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 3677, 1250, 594, 0},
+    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6542, 375, 1406, 208},
+    {"INVOICEFTR", K::Field, "Message2", "s19", 1792, 1250},
+    {"NOTE", K::Image, "NOTEIMAGE", "~PostIt.jpg", 1792, 6240, 3135, 2698},
+    {"NOTE", K::Text, "NQBody", "", 1959, 6406, 2771, 2333, Navy},
+};
+
+const LayoutTable t13405Layout{8500, 11000, {0, 4729, 8500, 4167}, t13405Bands, t13405Controls};
+
+// ---- ART9040 ------------------------------------------------------------------------------
+
+const BandRow t9040Bands[] = {
+    {"?FORM", BandKind::Form, 0, 0, 8500, 7792},
+    {"?HEADER", BandKind::Header, 250, 0, 8500, 3000},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
+    {"SPACE", BandKind::Detail, 0, 0, 0, 0},
+    {"TEXTLINE", BandKind::Detail, 0, 0, 0, 0},
+    {"INVOICEFTR", BandKind::Fixed, -250, 5104, 8500, 900, PageAfter | RestartNumbering},
+    {"NOTE", BandKind::Fixed, -250, 0, 8500, 6823, PageAfter | RestartNumbering},
+};
+
+#define CAP7(TEXT, X, Y) {"?FORM", K::Label, TEXT, "", X, Y, 0, 0, F, 7}
+
+const ControlRow t9040Controls[] = {
+    {"?FORM", K::Label, "invoice", "", 5771, 0, 0, 0, F | Bold, 38},
+    {"?FORM", K::Field, "CoName", "s50", 302, 42, 3594, 240, F | Bold, 12},
+    {"?FORM", K::Field, "CoLine1", "s50", 302, 240, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine2", "s50", 302, 375, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine3", "s50", 302, 521, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine4", "s50", 302, 667, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine5", "s50", 302, 813, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine6", "s50", 302, 958, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine7", "s50", 302, 1104, 3594, 208, F | Bold},
+    CAP7("SOLD TO", 4938, 1073), CAP7("P.P.", 3760, 2333), CAP7("ACCOUNT NO.", 198, 2333), CAP7("COL", 3521, 2333),
+    CAP7("DATE SHIPPED", 1188, 2333), CAP7("SHIPPED VIA", 2469, 2333), CAP7("TERMS", 5552, 2333),
+    CAP7("YOUR ORDER NUMBER", 6917, 2333), CAP7("F.O.B. POINT", 4208, 2333), CAP7("SALESPERSON", 4927, 667),
+    CAP7("DATE OF INVOICE", 6729, 667), CAP7("DESCRIPTION", 3354, 2792), CAP7("UNIT PRICE", 6573, 2792),
+    CAP7("AMOUNT", 7667, 2792), CAP7("QUANTITY", 271, 2792),
+    {"?FORM", K::Label, "TOTAL", "", 6656, 6073, 0, 0, F | Bold, 9},
+    {"?FORM", K::Label, "Thank You", "", 3385, 6219, 0, 0, F, 14},
+    {"?FORM", K::Bar, "", "", 0, 2313, 8500, 156, F},
+    {"?FORM", K::Bar, "", "", 0, 2781, 8500, 167, F},
+    FBOX(4865, 646, 3479, 1417), FLINE(6635, 646, 0, 430), FLINE(4875, 1063, 3448, 0), FLINE(1990, 2313, 0, 469),
+    FLINE(3500, 2323, 0, 469), FLINE(3740, 2323, 0, 469), FLINE(3958, 2323, 0, 469), FLINE(5135, 2323, 0, 469),
+    FLINE(1, 2458, 8500, 0), FLINE(7354, 2781, 0, 3563), FLINE(1, 2781, 8500, 0), FLINE(1, 2938, 8500, 0),
+    FLINE(1073, 2313, 0, 4030), FLINE(6354, 2313, 0, 4030), FLINE(6354, 5948, 2160, 0), FLINE(1, 6333, 8500, 0),
+    FLINE(11, 2313, 8500, 0),
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 198, 6375, 2896, 0, Bold, 6},
+    {"?HEADER", K::Field, "ARIP:Description", "s30", 4719, 135},
+    {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 4740, 1198},
+    {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 4740, 1344},
+    {"?HEADER", K::Field, "ARIP:ShipTo3", "s50", 4740, 1490},
+    {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 6542, 865},
+    {"?HEADER", K::Field, "ARIP:ShipTo6", "s53", 4740, 1927, 2083, 198},
+    {"?HEADER", K::Field, "ARIP:ShipTo5", "s50", 4740, 1781, 2083, 198},
+    {"?HEADER", K::Field, "ARIP:ShipTo4", "s50", 4740, 1635},
+    {"?HEADER", K::Field, "JobTitle", "s60", 1042, 2135, 4073, 208},
+    {"?HEADER", K::Label, "Invoice #:", "", 4719, 500},
+    {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 5271, 500},
+    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1042, 1198},
+    {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1042, 1344},
+    {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1042, 1490},
+    {"?HEADER", K::Field, "ARIP:AddressLine6", "s50", 1042, 1927, 2083, 198},
+    {"?HEADER", K::Field, "ARIP:AddressLine5", "s50", 1042, 1781, 2083, 198},
+    {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 1042, 1635},
+    {"?HEADER", K::Field, "ARIP:CustomerID", "n_8", 198, 2500},
+    {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s10", 6927, 2500},
+    {"?HEADER", K::Field, "ARIP:Terms", "s20", 5271, 2490},
+    {"?HEADER", K::PageNo, "", "n4", 6427, 500, 208, 208},
+    {"?HEADER", K::Label, "of", "", 6688, 500, 83, 208},
+    {"?HEADER", K::Label, "?PP?", "", 6760, 500, 333, 208},
+    {"?HEADER", K::Label, "Page", "", 6240, 500},
+    {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", -406, 0},
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 1208, 0},
+    {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.4b", 5771, 0},
+    {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2b", 6792, 0},
+    {"INVOICEDET", K::Text, "ARDP:Description", "", 2969, 0, 3094, 0},
+    {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1271, 0, 0, 0, White},
+    {"TEXTLINE", K::Text, "ARDP:Text", "", 2969, 10, 3094, 0},
+    {"NOTE", K::Image, "NOTEIMAGE", "~PostIt.jpg", 1208, 4031, 3104, 2677},
+    {"NOTE", K::Text, "NQBody", "", 1375, 4177, 2771, 2333, Navy},
+    {"INVOICEFTR", K::Label, "Subtotal:", "", 5604, 0, 1552, 208},
+    {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2", 7042, 0, 0, 208},
+    {"INVOICEFTR", K::Text, "ARIP:Memo", "", 1375, 167, 4667, 375},
+    {"INVOICEFTR", K::Label, "Shipping:", "", 5604, 469, 1552, 208},
+    {"INVOICEFTR", K::Label, "Tax:", "", 5604, 156, 1552, 208},
+    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2", 7042, 458, 0, 208},
+    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 7042, 938},
+    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 7260, 156, 906, 188},
+    {"INVOICEFTR", K::Label, "Other:", "", 5604, 313, 1552, 208},
+    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2", 7042, 156, 0, 208},
+    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2", 7042, 313, 0, 208},
+    {"INVOICEFTR", K::Field, "Message1", "s27", 1344, 542},
+    {"INVOICEFTR", K::Field, "ARIP:Discount", "n-19.2B", 3594, 542},
+    {"INVOICEFTR", K::Field, "SubRetention", "s25", 5604, 625},
+    {"INVOICEFTR", K::Field, "ARIP:Retention", "n-19.2b", 7042, 625},
+    {"INVOICEFTR", K::Field, "Message2", "s19", 1927, 688},
+    {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 4177, 688},
+};
+
+const LayoutTable t9040Layout{8500, 7000, {250, 3000, 8500, 2948}, t9040Bands, t9040Controls};
+
+// ---- ARP13006 and ARP13405 ------------------------------------------------------------------
+
+#define RIGHT_ROW(BAND, LX, LW, Y, CAPTION, VALUE, VX) \
+  {BAND, K::Label, CAPTION, "", LX, Y, LW, 0, Right}, {BAND, K::Field, VALUE, "n-19.2", VX, Y}
+
+const BandRow p13006Bands[] = {
+    {"?FORM", BandKind::Form, 250, 250, 8000, 10500},
+    {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4500},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 8500, 3469, PageAfter},
+    {"RETENTIONDET", BandKind::Detail, 0, 0, 8500, 2458, PageAfter},
+    {"?FOOTER", BandKind::Footer, 0, 9000, 8500, 1000},
+};
+
+const ControlRow p13006Controls[] = {
+    {"?FORM", K::Label, "BILLING", "", 5031, 73, 0, 0, F | Bold, 36},
+    COMPANY_BLOCK(1854),
+    CAP8("Invoice Date:", 5156, 615), CAP8("SOLD", 125, 2115), CAP8("TO:", 125, 2260),
+    FBOX(0, 3312, 8000, 177), FBOX(0, 3479, 8000, 313), FLINE(1281, 3312, 0, 480), FLINE(3937, 3312, 0, 480),
+    FLINE(6156, 3312, 0, 480), CAP8("CUSTOMER ID", 344, 3354), CAP8("PURCHASE ORDER", 2083, 3354),
+    CAP8("PAYMENT TERMS", 4562, 3354), CAP8("PAGE", 6844, 3354), FBOX(0, 4115, 8000, 5292),
+    FBOX(5500, 9400, 2500, 354), FLINE(6687, 9400, 0, 354),
+    {"?FORM", K::Label, "TOTAL", "", 5771, 9510, 646, 188, F | Bold | Centre, 10},
+    {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 177, 6667, 3073, 2687, Hidden},
+    {"?FORM", K::Text, "NQBody", "", 323, 6812, 2750, 2333, Navy | Hidden},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 6260, 854},
+    {"INVOICEHDR", K::Label, "Invoice #:", "", 5615, 1042},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 6260, 1042},
+    {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 5615, 1250},
+    {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 5615, 1458},
+    {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 5615, 1646},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1385, 2208},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 1385, 2385},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 1385, 2562},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 1385, 2740},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine5", "s50", 1385, 2917, 2500, 198},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine6", "s50", 1385, 3094, 2500, 198},
+    {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 698, 3823},
+    {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 2125, 3823},
+    {"INVOICEDET", K::Field, "JobTitle", "s80", 250, 0, 8000, 0, Centre},
+    {"INVOICEDET", K::Line, "", "", 250, 240, 8000, 0},
+    {"INVOICEDET", K::Line, "", "", 250, 823, 8000, 0},
+    {"INVOICEDET", K::Label, "Original Contract:", "", 417, 271},
+    {"INVOICEDET", K::Field, "JCH:OriginalContract", "n-19.2", 1271, 271},
+    {"INVOICEDET", K::Label, "Change Orders:", "", 417, 448},
+    {"INVOICEDET", K::Field, "ChangeOrder", "n-19.2", 1271, 448},
+    {"INVOICEDET", K::Line, "", "", 1469, 594, 1250, 0},
+    {"INVOICEDET", K::Label, "Current Contract:", "", 417, 625},
+    {"INVOICEDET", K::Field, "JCH:CurrentContract", "n-19.2", 1271, 625},
+    {"INVOICEDET", K::Label, "Prior Billings:", "", 5240, 271},
+    {"INVOICEDET", K::Field, "PriorBillingsPercent", "s9", 6135, 271},
+    {"INVOICEDET", K::Field, "ARIP:PriorBillings", "n-19.2", 6729, 271},
+    {"INVOICEDET", K::Label, "Prior Retention:", "", 5083, 448},
+    {"INVOICEDET", K::Field, "PriorRetentionPer", "s9", 6135, 448},
+    {"INVOICEDET", K::Field, "ARIP:PriorRetention", "n-19.2", 6729, 448},
+    RIGHT_ROW("INVOICEDET", 4969, 1813, 948, "Current Contract:", "JCH:CurrentContract", 6729),
+    {"INVOICEDET", K::Label, "Current % Complete:", "", 4969, 1156, 1813, 0, Right},
+    {"INVOICEDET", K::Field, "CurrentPercentComplete", "s12", 7198, 1156},
+    {"INVOICEDET", K::Line, "", "", 6937, 1302, 1281, 0},
+    RIGHT_ROW("INVOICEDET", 4969, 1813, 1365, "Current Total Billing:", "ARIP:CurrentTotalBilling", 6729),
+    RIGHT_ROW("INVOICEDET", 4969, 1813, 1573, "Less: Prior Billings:", "ARIP:PriorBillings", 6729),
+    {"INVOICEDET", K::Line, "", "", 6937, 1719, 1281, 0},
+    RIGHT_ROW("INVOICEDET", 4969, 1813, 1781, "Gross Amount This Invoice:", "ARIP:GrossAmountThisInvoice", 6729),
+    {"INVOICEDET", K::Field, "SubRetention", "s30", 4969, 1990, 1813, 0, Right},
+    {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 6729, 1990},
+    {"INVOICEDET", K::Line, "", "", 6937, 2135, 1281, 0},
+    RIGHT_ROW("INVOICEDET", 4969, 1813, 2177, "Net Billing:", "TotalAmt", 6729),
+    {"RETENTIONDET", K::Field, "JobTitle", "s80", 250, 0, 8000, 0, Centre},
+    {"RETENTIONDET", K::Line, "", "", 250, 229, 8000, 0},
+    {"RETENTIONDET", K::Line, "", "", 250, 823, 8000, 0},
+    {"RETENTIONDET", K::Line, "", "", 1469, 604, 1250, 0},
+    {"RETENTIONDET", K::Label, "Original Contract:", "", 417, 271},
+    {"RETENTIONDET", K::Field, "JCH:OriginalContract", "n-19.2", 1271, 271},
+    {"RETENTIONDET", K::Label, "Prior Billings:", "", 5990, 271},
+    {"RETENTIONDET", K::Field, "ARIP:PriorBillings", "n-19.2", 6729, 271},
+    {"RETENTIONDET", K::Label, "Change Orders:", "", 510, 448},
+    {"RETENTIONDET", K::Field, "ChangeOrder", "n-19.2", 1271, 448},
+    {"RETENTIONDET", K::Label, "Prior Retention:", "", 5854, 448},
+    {"RETENTIONDET", K::Field, "ARIP:PriorRetention", "n-19.2", 6729, 448},
+    {"RETENTIONDET", K::Label, "Current Contract:", "", 438, 625},
+    {"RETENTIONDET", K::Field, "JCH:CurrentContract", "n-19.2", 1271, 625},
+    {"RETENTIONDET", K::Label, "Please Remit the Following Retained Amount:", "", 4052, 979},
+    {"RETENTIONDET", K::Field, "TotalAmt", "n$-19.2", 6740, 979},
+    {"RETENTIONDET", K::Box, "", "", 1792, 1552, 4604, 333},
+    {"RETENTIONDET", K::Label, "Final Retention Billing", "", 3354, 1625, 0, 0, Bold},
+    {"?FOOTER", K::Text, "ARIP:Memo", "", 490, 83, 6115, 583},
+    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6740, 781},
+    {"?FOOTER", K::Field, "REPORTFOOTERMESSAGE", "s100", 250, 719, 2990, 0, 0, 6},
+};
+
+const LayoutTable p13006Layout{8500, 11000, {0, 0, 8500, 9000}, p13006Bands, p13006Controls};
+
+const BandRow p13405Bands[] = {
+    {"?FORM", BandKind::Form, 0, 0, 8500, 10385},
+    {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4750},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 8219, 0, PageAfter},
+    {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 2458, PageAfter},
+    {"?FOOTER", BandKind::Footer, 0, 9000, 8500, 1250},
+};
+
+const ControlRow p13405Controls[] = {
+    COMPANY_BLOCK(1843),
+    {"?FORM", K::Label, "Invoice", "", 4792, 281, 0, 0, F | Bold | Times, 50},
+    STOCK13405_RULES,
+    BLUECAP("Description", 313, 4594),
+    BLUEBAR(240, 4521, 8030),
+    {"?FORM", K::Label, "TOTAL", "", 5948, 9906, 688, 156, F | Bold | Blue | Right, 7},
+    {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 385, 6885, 3437, 2240, Hidden},
+    {"?FORM", K::Text, "NQBody", "", 469, 7010, 3198, 1969, Navy | Hidden},
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 260, 10115, 2615, 0, 0, 6},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 4927, 1354},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 5969, 1354},
+    {"INVOICEHDR", K::Label, "Customer:", "", 4927, 1625},
+    {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 5635, 1625},
+    {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 4927, 1823},
+    {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 4927, 2021},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1385, 2073},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 1385, 2250},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 1385, 2427},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 1385, 2604},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine5", "s50", 1385, 2781, 2500, 198},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine6", "s50", 1385, 2958, 2500, 198},
+    {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 781, 3823},
+    {"INVOICEHDR", K::Field, "ARIP:SalesRep", "s50", 5573, 3823, 2396, 0, Centre},
+    {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 594, 4250},
+    {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 3563, 4250},
+    {"INVOICEDET", K::Field, "JobTitle", "s70", 42, 0, 8094, 0, Centre},
+    {"INVOICEDET", K::Line, "", "", 354, 167, 7865, 0},
+    {"INVOICEDET", K::Line, "", "", 354, 760, 7865, 0},
+    {"INVOICEDET", K::Label, "Original Contract:", "", 937, 208},
+    {"INVOICEDET", K::Field, "JCH:OriginalContract", "n-19.2", 1792, 208},
+    {"INVOICEDET", K::Label, "Change Orders:", "", 937, 385},
+    {"INVOICEDET", K::Field, "ChangeOrder", "n-19.2", 1792, 385},
+    {"INVOICEDET", K::Line, "", "", 2021, 500, 1250, 0},
+    {"INVOICEDET", K::Label, "Current Contract:", "", 937, 562},
+    {"INVOICEDET", K::Field, "JCH:CurrentContract", "n-19.2", 1792, 562},
+    {"INVOICEDET", K::Label, "Prior Billings:", "", 4117, 208, 1750, 0, Right},
+    {"INVOICEDET", K::Field, "PriorBillingsPercent", "s9", 5917, 208},
+    {"INVOICEDET", K::Field, "ARIP:PriorBillings", "n-19.2", 6500, 208},
+    {"INVOICEDET", K::Label, "Prior Retention:", "", 4117, 375, 1750, 0, Right},
+    {"INVOICEDET", K::Field, "PriorRetentionPer", "s9", 5917, 375},
+    {"INVOICEDET", K::Field, "ARIP:PriorRetention", "n-19.2", 6500, 375},
+    RIGHT_ROW("INVOICEDET", 4760, 1813, 885, "Current Contract:", "JCH:CurrentContract", 6500),
+    {"INVOICEDET", K::Label, "Current % Complete:", "", 4760, 1094, 1813, 0, Right},
+    {"INVOICEDET", K::Field, "CurrentPercentComplete", "s12", 7021, 1094},
+    {"INVOICEDET", K::Line, "", "", 6750, 1250, 1281, 0},
+    RIGHT_ROW("INVOICEDET", 4760, 1813, 1302, "Current Total Billing:", "ARIP:CurrentTotalBilling", 6500),
+    RIGHT_ROW("INVOICEDET", 4760, 1813, 1510, "Less: Prior Billings:", "ARIP:PriorBillings", 6500),
+    {"INVOICEDET", K::Line, "", "", 6750, 1656, 1281, 0},
+    RIGHT_ROW("INVOICEDET", 4760, 1813, 1719, "Gross Amount This Invoice:", "ARIP:GrossAmountThisInvoice", 6500),
+    {"INVOICEDET", K::Field, "SubRetention", "s30", 4760, 1927, 1813, 0, Right},
+    {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 6500, 1927},
+    {"INVOICEDET", K::Line, "", "", 6750, 2073, 1281, 0},
+    RIGHT_ROW("INVOICEDET", 4760, 1813, 2135, "Net Billing:", "TotalAmt", 6500),
+    {"RETENTIONDET", K::Field, "JobTitle", "s70", 31, 0, 8094, 0, Centre},
+    {"RETENTIONDET", K::Line, "", "", 354, 198, 7865, 0},
+    {"RETENTIONDET", K::Line, "", "", 354, 760, 7865, 0},
+    {"RETENTIONDET", K::Line, "", "", 2021, 500, 1250, 0},
+    {"RETENTIONDET", K::Label, "Original Contract:", "", 927, 198},
+    {"RETENTIONDET", K::Field, "JCH:OriginalContract", "n-15.2", 2083, 219},
+    {"RETENTIONDET", K::Label, "Change Orders:", "", 927, 365},
+    {"RETENTIONDET", K::Field, "ChangeOrder", "n-15.2", 2083, 385},
+    {"RETENTIONDET", K::Label, "Current Contract:", "", 927, 542},
+    {"RETENTIONDET", K::Field, "JCH:CurrentContract", "n-15.2", 2083, 562},
+    {"RETENTIONDET", K::Label, "Prior Billings:", "", 5792, 208},
+    {"RETENTIONDET", K::Field, "ARIP:PriorBillings", "n-19.2", 6500, 208},
+    {"RETENTIONDET", K::Label, "Prior Retention:", "", 5646, 385},
+    {"RETENTIONDET", K::Field, "ARIP:PriorRetention", "n-19.2", 6500, 385},
+    {"RETENTIONDET", K::Label, "Please Remit the Following Retained Amount:", "", 3813, 979},
+    {"RETENTIONDET", K::Field, "TotalAmt", "n$-19.2", 6510, 979},
+    {"RETENTIONDET", K::Box, "", "", 1792, 1552, 4604, 333},
+    {"RETENTIONDET", K::Label, "Final Retention Billing", "", 3354, 1625, 0, 0, Bold},
+    {"?FOOTER", K::Text, "ARIP:Memo", "", 490, 313, 5792, 771},
+    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6510, 823},
+};
+
+const LayoutTable p13405Layout{8500, 11000, {0, 0, 8500, 9000}, p13405Bands, p13405Controls};
+
+constexpr std::string_view kP13405Header[] = {
+    "\t\tINVOICE",
+    "",
+    "{CoName}\t\t\t\tInvoice No:\t{ARIP:InvoiceNo}",
+    "{CoLine1}\t\t\t\tInvoice Date:\t{ARIP:InvoiceDate:d}",
+    "{CoLine2}\t\t\t\tCustomer:\t{ARIP:CustomerID:n}",
+    "{CoLine3}\t\t\t\t{MOD:InvoicePhone}",
+    "{CoLine4}\t\t\t\t{MOD:InvoiceFax}",
+    "{CoLine5}",
+    "",
+    "",
+    "SOLD\t{ARIP:AddressLine1}",
+    "TO:\t{ARIP:AddressLine2}",
+    "\t{ARIP:AddressLine3}",
+    "\t{ARIP:AddressLine4}",
+    "",
+    "",
+    "Purchase Order\tDate Ordered\tPayment Date\tSalesperson",
+    "{ARIP:PurchaseOrderID}",
+    "Terms\t\tNotes",
+    "{ARIP:Terms}\t\t{ARIP:Description}",
+    "Description",
+};
+
+constexpr const char* kTotals[] = {"RETENTIONDET", "?FOOTER"};
+
+TradeDef stockTrade(FormatTraits traits, const LayoutTable* layout, Lines header, std::string_view item,
+                    std::string_view text, Lines footer) {
+  TradeDef d{traits, layout, header, item, text, footer};
+  d.subRetentionWidth = 25;
+  return d;
+}
+
+TradeDef art13006() {
+  TradeDef d = stockTrade({"ART13006", false, true, "Export This Invoice"}, &t13006Layout, kT13006Header,
+                          "{ARDP:Quantity:a}\t{ARDP:ItemID}\t{ARDP:Description}\t{ARDP:UnitPrice:a}\t{ARDP:Amount:a}",
+                          "\t\t{ARDP:Text}", kT13006Footer);
+  d.shipToText = true;
+  return d;
+}
+TradeDef art13405() {
+  TradeDef d = stockTrade({"ART13405", false, false, ""}, &t13405Layout, {}, {}, {}, {});
+  d.adaptivePictures = false;
+  d.exportsEnabled = false;
+  return d;
+}
+TradeDef art9040() {
+  TradeDef d = stockTrade({"ART9040", false, true, "Export This Invoice"}, &t9040Layout, kTradeHeader, kTradeItem,
+                          kTradeText, kTradeFooter);
+  d.phoneFax = false;
+  d.logo = false;
+  return d;
+}
+
+const TradeDef kArt13006 = art13006();
+const TradeDef kArt13405 = art13405();
+const TradeDef kArt9040 = art9040();
+
+const ProgressDef kArp13006{{"ARP13006", true, true, "Export This Invoice"}, &p13006Layout, kBillingHeaderPF,
+                            kProgressLines, kRetentionLines, kClosingLines, true, 40, true, kTotals};
+const ProgressDef kArp13405{{"ARP13405", true, true, "Export This Invoice"}, &p13405Layout, kP13405Header,
+                            kProgressLines, kRetentionLines, kClosingLines, true, 40, true, kTotals};
+
+}  // namespace
+
+void ART13006() { RunTrade(kArt13006); }
+void ART13405() { RunTrade(kArt13405); }
+void ART9040() { RunTrade(kArt9040); }
+void ARP13006() { RunProgress(kArp13006); }
+void ARP13405() { RunProgress(kArp13405); }
+
+}  // namespace crv::ar

@@ -1,0 +1,574 @@
+// The invoice formats on a real company: work rows written as the builder leaves them, the
+// pages made into a real PDF and read back with pdftotext, e-mails received by an SMTP server
+// on 127.0.0.1, the export lines as RXQUEUE holds them.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "frame/pdf/outputhooks.h"
+#include "frame/reportrun.h"
+#include "invoice_print/formats.h"
+#include "invoice_print/printfields.h"
+#include "platform/abc/exports.h"
+#include "platform/components/mail/pdfemailer.h"
+#include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cm.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/testing/company.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+namespace {
+
+using namespace crv::ui;
+using mail::testing::json;
+using mail::testing::SmtpTestServer;
+
+struct Line {
+  const char* item;
+  const char* description;
+  const char* quantity;
+  const char* price;
+  const char* amount;
+  const char* text = nullptr;  // a text line
+};
+
+class InvoiceFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    USERID = "ABC";
+    DATAPATH = company_.dir();
+    COMPANYNAME = "Harbor Ridge";
+    GLO.PRINTPREVIEW = 1;
+    UNIVERSALREPORT = 1;  // the pages go straight into PDFFILENAME
+    DECIMALVARIABLE = 0;
+    EMAILME = EXPORTME = 0;
+    PDFRequestFlag = 0;
+    FREE(NoteQueue);
+    FREE(InvoiceEmailQueue);
+    INVMOD = {};
+    CoName = "Harbor Ridge Builders";
+    CoLine1 = "12 Quay Street";
+    CoLine2 = "Portland, ME  04101";
+    CoLine3 = "Phone: 207-555-0100";
+    installModuleReportRun();
+    TestCompany::add(SYSTEMS, [] { SYS.InvoiceFlags = 0x04 | 0x08; SYS.InvoiceFormat = "13006C"; });
+    addCustomer(7, "Acme Builders", "ap@acme.example");
+    addCustomer(8, "Birch Homes", "office@birch.example");
+    TestCompany::add(JCHEADER, [] {
+      JCH.JobID = "J-100";
+      JCH.JobName = "Harbor Office";
+      JCH.OriginalContract = Decimal::fromText("100000.00");
+      JCH.CurrentContract = Decimal::fromText("112500.00");
+    });
+  }
+  void TearDown() override {
+    preview::setReportRunServices({});
+    setReportOutputHooks({});
+    mail::setPDFEmailerSetup({});
+    UNIVERSALREPORT = 0;
+    DECIMALVARIABLE = 0;
+  }
+
+  static void addCustomer(Long id, const char* name, const char* email) {
+    TestCompany::add(ARCUST, [&] {
+      ARC.CustomerID = id;
+      ARC.CustomerName = name;
+      ARC.Email = email;
+      ARC.Phone = "207-555-0199";
+      ARC.Fax = "207-555-0198";
+    });
+  }
+
+  // One work row of a trade invoice with its lines; answers its work-row id.
+  Long addTrade(const char* number, Long customer, const std::vector<Line>& lines, const char* user = "ABC") {
+    Long id = 0;
+    TestCompany::add(ARINVPRT, [&] {
+      ARIP.UserID = user;
+      ARIP.Type = 0;
+      ARIP.InvoiceNo = number;
+      ARIP.InvoiceDate = DATE(3, 14, 2026);
+      ARIP.DueDate = DATE(4, 13, 2026);
+      ARIP.CustomerID = customer;
+      ARIP.Description = "Spring service call";
+      ARIP.AddressLine1 = customer == 7 ? "Acme Builders" : "Birch Homes";
+      ARIP.AddressLine2 = "4 Dock Road";
+      ARIP.ShipTo1 = "Yard 3";
+      ARIP.PurchaseOrderID = "PO-77";
+      ARIP.Terms = "Net 30";
+      ARIP.PreTaxAmount = Decimal::fromText("1000.00");
+      ARIP.Tax1 = Decimal::fromText("50.00");
+      ARIP.Tax2 = Decimal::fromText("5.25");
+      ARIP.Freight = Decimal::fromText("20.00");
+      ARIP.Retention = Decimal::fromText("100.00");
+      ARIP.RetentionRate = 10;
+      ARIP.Memo = "Thank you for your business";
+    });
+    id = ARIP.RecordID;
+    company_.exec("UPDATE \"ARINVPRT\" SET \"InvoiceID\" = " + std::to_string(id) + " WHERE \"RecordID\" = " +
+                      std::to_string(id));
+    for (const Line& l : lines)
+      TestCompany::add(ARDETPRT, [&] {
+        ARDP.UserID = user;
+        ARDP.InvoiceID = id;
+        if (l.text) {
+          ARDP.TextFlag = 1;
+          ARDP.Text = l.text;
+          return;
+        }
+        ARDP.ItemID = l.item;
+        ARDP.Description = l.description;
+        ARDP.Quantity = Decimal::fromText(l.quantity);
+        ARDP.UnitPrice = Decimal::fromText(l.price);
+        ARDP.Amount = Decimal::fromText(l.amount);
+      });
+    return id;
+  }
+
+  Long addProgress(const char* number, Byte type, const char* gross, const char* retention, const char* amount) {
+    TestCompany::add(ARINVPRT, [&] {
+      ARIP.UserID = "ABC";
+      ARIP.Type = type;
+      ARIP.InvoiceNo = number;
+      ARIP.InvoiceDate = DATE(2, 10, 2028);
+      ARIP.CustomerID = 7;
+      ARIP.JobID = "J-100";
+      ARIP.AddressLine1 = "Acme Builders";
+      ARIP.CurrentTotalBilling = Decimal::fromText("50000.00");
+      ARIP.PriorBillings = Decimal::fromText("38000.00");
+      ARIP.PriorRetention = Decimal::fromText("3800.00");
+      ARIP.PercentBilled = 45;
+      ARIP.RetentionRate = 10;
+      ARIP.GrossAmountThisInvoice = Decimal::fromText(gross);
+      ARIP.Retention = Decimal::fromText(retention);
+      ARIP.Amount = Decimal::fromText(amount);
+      ARIP.Memo = "Memo-7";
+    });
+    const Long id = ARIP.RecordID;
+    company_.exec("UPDATE \"ARINVPRT\" SET \"InvoiceID\" = " + std::to_string(id) + " WHERE \"RecordID\" = " +
+                      std::to_string(id));
+    return id;
+  }
+
+  void run(void (*format)()) {
+    Script s;
+    runWithScript(s, [&] { format(); });
+  }
+
+  std::string pdfText(const std::string& pdf, bool bbox = false) {
+    const std::string out = company_.file(bbox ? "bbox.html" : "text.txt");
+    std::vector<std::string> args = {"pdftotext", bbox ? "-bbox" : "-layout", pdf, out};
+    EXPECT_EQ(mail::testing::runProgram(args, company_.file("pdftotext.err")), 0) << pdf;
+    return mail::testing::slurp(out);
+  }
+
+  // Where a word stands on the PDF page, in thousandths of an inch (left, top).
+  std::pair<int, int> wordAt(const std::string& pdf, const std::string& word) {
+    const std::string html = pdfText(pdf, true);
+    const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
+    std::smatch m;
+    if (!std::regex_search(html, m, re)) return {-1, -1};
+    return {static_cast<int>(std::lround(std::stod(m[1]) * 1000 / 72)),
+            static_cast<int>(std::lround(std::stod(m[2]) * 1000 / 72))};
+  }
+
+  std::vector<std::string> exportLines() {
+    std::vector<std::string> out;
+    for (int i = 1; i <= RECORDS(RXQUEUE); ++i) {
+      GET(RXQUEUE, i);
+      out.push_back(std::string(RXQ.Line.clip()));
+    }
+    return out;
+  }
+
+  TestCompany company_{"invoiceformats"};
+};
+
+// Each format prints a known invoice into its PDF: texts, totals, and where its heading lands.
+TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
+  struct Case {
+    void (*format)();
+    bool progress;
+    std::vector<std::string> texts;
+    std::string word;  // a value of the heading and where it stands (thousandths of an inch)
+    int x, y;
+  };
+  const std::vector<Case> cases = {
+      {ART13006C, false, {"INV-1001", "Acme Builders", "Spring service call", "Bolts, galvanised", "975.25",
+                          "You may take", "PO-77", "Net 30", "Harbor Ridge Builders"}, "PO-77", 5700, 3690},
+      {ARP13006C, true, {"PB-2001", "Progress Billing for Job: J-100 - Harbor Office", "10,800.00", "12,500.00",
+                         "2/29/28", "Amount Due This Request:"}, "Memo-7", 490, 9781},
+      {ART13006Formatted, false, {"INV-1001", "Acme Builders", "$975.25", "Less:   10.00% Retention 100.00",
+                                  "Customer Phone: 207-555-0199", "Bolts, galvanised", "12.125"}, "PO-77", 1958, 3990},
+      {ARP13006Formatted, true, {"PB-2001", "BILLING", "x   45.00%", "33.78%", "10.00%", "10,800.00",
+                                 "Less:   10.00% Retention"}, "Memo-7", 594, 8677},
+      {ART9050, false, {"INV-1001", "Inv.#:", "975.25", "Less: 10.00% Retention", "Customer Fax: 207-555-0198",
+                        "1 of 1"}, "PO-77", 7500, 396},
+      {ARP9050, true, {"PB-2001", "TOTAL THIS INVOICE:", "$10,800.00", "x 45.00%", "33.78%", "Customer #:"},
+       "Memo-7", 625, 5542},
+      {ARP9040, true, {"PB-2001", "Job #:", "J-100", "$10,800.00", "Progress Billing for Job: J-100 - Harbor Office"},
+       "Memo-7", 1208, 5563},
+      {ART13006, false, {"Invoice #:", "INV-1001", "$975.25", "SHIP TO:", "Yard 3", "Less: 10.00% Retention:",
+                         "12.125", "2.5"}, "PO-77", 2125, 3823},
+      {ART13405, false, {"Customer:", "INV-1001", "$975.25", "Bolts, galvanised", "Page"}, "PO-77", 781, 3823},
+      {ART9040, false, {"Invoice #:", "INV-1001", "$975.25", "Page", "12.125"}, "PO-77", 7177, 2500},
+      {ARP13006, true, {"PB-2001", "Invoice #:", "Net Billing:", "10,800.00", "x 45.00%", "33.78%",
+                        "Progress Billing for Job: J-100 - Harbor Office"}, "Memo-7", 490, 9083},
+      {ARP13405, true, {"PB-2001", "Customer:", "Net Billing:", "$10,800.00", "10.00%"}, "Memo-7", 490, 9313},
+      {ART66L, false, {"Invoice #:", "INV-1001", "Net Due:", "$975.25", "Cust Phone:", "207-555-0199", "SHIP TO:",
+                       "Yard 3", "Thank You"}, "PO-77", 7292, 1042},
+      {ARP66L, true, {"Billing #:", "PB-2001", "Harbor Office", "Amount Due This Invoice:", "$10,800.00",
+                      "Customer Phone:", "33.78%"}, "Memo-7", 510, 9781},
+  };
+  EXPECT_EQ(company_.count("ARLIMITS"), 0) << "the work rows alone drive the formats";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts[0]);
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    if (c.progress) {
+      addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+    } else {
+      addTrade("INV-1001", 7, {{"B-1", "Bolts, galvanised", "2.5", "12.125", "30.31"},
+                               {nullptr, nullptr, nullptr, nullptr, nullptr, "Delivered to the north gate"}});
+      company_.exec("UPDATE \"ARINVPRT\" SET \"Discount\" = 10");
+    }
+    run(c.format);
+    const std::string pdf = PDFFILENAME.clip();
+    EXPECT_EQ(pdf, company_.dir() + "/" + (c.progress ? "Progress Billing PB-2001" : "Invoice INV-1001") +
+                       " from Harbor Ridge.pdf");
+    const std::string text = pdfText(pdf);
+    // pdftotext spaces words as it measures them: compare with single blanks.
+    const std::string flat = std::regex_replace(text, std::regex(" +"), " ");
+    for (const std::string& t : c.texts)
+      EXPECT_NE(flat.find(std::regex_replace(t, std::regex(" +"), " ")), std::string::npos) << t << "\n" << text;
+    const auto [x, y] = wordAt(pdf, c.word);
+    EXPECT_NEAR(x, c.x, 15) << c.word;
+    EXPECT_NEAR(y, c.y, 60) << c.word;
+  }
+}
+
+// The stationery formats draw the stock only for "&Preview"; the footer message stands outside
+// the drawn stock of 9050 and inside it for 9040.
+TEST_F(InvoiceFormats, PreprintedStockIsDrawnOnlyForThePreview) {
+  REPORTFOOTERMESSAGE = "Licensed and insured";
+  struct Case {
+    void (*format)();
+    bool progress;
+    bool footerOnForm;
+  };
+  for (const Case& c : {Case{ART9050, false, true}, Case{ARP9050, true, true}, Case{ARP9040, true, false}}) {
+    for (Byte preview : {Byte(0), Byte(1)}) {
+      SCOPED_TRACE(std::to_string(preview));
+      company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+      if (c.progress)
+        addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+      else
+        addTrade("INV-1001", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+      INVMOD.PreviewForEmail = preview;
+      run(c.format);
+      const std::string text = pdfText(PDFFILENAME.clip());
+      EXPECT_EQ(text.find("Harbor Ridge Builders") != std::string::npos, preview == 1) << text;
+      EXPECT_EQ(text.find("Licensed and insured") != std::string::npos, preview == 1 || c.footerOnForm) << text;
+    }
+  }
+  REPORTFOOTERMESSAGE = "";
+}
+
+// The company's logo for the invoice format code is drawn on plain paper; on stock only for
+// the preview.
+TEST_F(InvoiceFormats, TheLogoOfTheFormatCodePrintsWithTheDrawnForm) {
+  const std::string png = company_.file("logo.png");
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 192, 163);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(surface, png.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+  TestCompany::add(IMAGES, [&] {
+    IMG.Type = "ARInvoice";
+    IMG.StringID = "13006C";
+    IMG.FileName = png;
+  });
+  ASSERT_TRUE(STOREIMAGEFILE());
+  auto images = [&](void (*format)(), Byte preview) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    addTrade("INV-1001", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+    INVMOD.PreviewForEmail = preview;
+    run(format);
+    const std::string dir = company_.file("images");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(mail::testing::runProgram({"pdfimages", "-png", PDFFILENAME.clip(), dir + "/img"}, company_.file("err.txt")), 0);
+    int n = 0;
+    for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir)) ++n;
+    return n;
+  };
+  EXPECT_EQ(images(ART13006C, 0), 1);
+  EXPECT_EQ(images(ART13006, 0), 0) << "the stock carries its own logo";
+  EXPECT_EQ(images(ART13006, 1), 1);
+}
+
+TEST_F(InvoiceFormats, TradeTotalsPicturesAndExportLines) {
+  addTrade("INV-1001", 7, {{"B-1", "Bolts", "3", "10.1", "30.30"},
+                           {"B-2", "Brackets", "2.5", "10.125", "25.31"},
+                           {nullptr, nullptr, nullptr, nullptr, nullptr, ""}});
+  company_.exec("UPDATE \"ARINVPRT\" SET \"TaxCode\" = 'exempt', \"DiscountExpires\" = 80000");
+  run(ART13006C);
+  const std::string text = pdfText(PDFFILENAME.clip());
+  // 1,000.00 + 55.25 tax + 20.00 freight - 100.00 retention
+  EXPECT_NE(text.find("$975.25"), std::string::npos) << text;
+  EXPECT_NE(text.find("exempt"), std::string::npos) << "the tax code stands where the tax would";
+  EXPECT_EQ(text.find("55.25"), std::string::npos) << text;
+  EXPECT_NE(text.find("10.10"), std::string::npos);
+  EXPECT_NE(text.find("10.125"), std::string::npos);
+  EXPECT_NE(text.find(" 2.5 "), std::string::npos);
+  EXPECT_EQ(text.find("You may take"), std::string::npos) << "no discount, no discount texts";
+  const auto lines = exportLines();
+  ASSERT_GE(lines.size(), 30u);
+  EXPECT_EQ(lines[0], "\t\t\tINVOICE");
+  EXPECT_EQ(lines[2], "Harbor Ridge Builders\t\t\t\t\tInvoice #:\tINV-1001");
+  EXPECT_EQ(lines[6], "\t\t\t\t\tCustomer Phone: 207-555-0199");
+  EXPECT_EQ(lines[24], "B-1\tBolts\t3.00\t10.10\t30.30");
+  EXPECT_EQ(lines[26], "");
+  EXPECT_EQ(lines[lines.size() - 5], "\t\t\tTax:\t55.25") << "the export keeps the tax of an exempt invoice";
+  EXPECT_EQ(lines[lines.size() - 3], "\t\t\tTotal:\t975.25");
+  EXPECT_EQ(lines.back(), "\t");
+}
+
+// Each exporting format writes its own heading lines; the grid formats share theirs.
+TEST_F(InvoiceFormats, ExportLinesOfEachFormat) {
+  struct Case {
+    void (*format)();
+    bool progress;
+    std::vector<std::pair<int, std::string>> lines;  // index (negative: from the end), text
+  };
+  const std::vector<Case> cases = {
+      {ART13006, false, {{0, "\t\tINVOICE"}, {11, "Sold To:\tAcme Builders\t\tSHIP TO:\tYard 3"},
+                         {18, "7\tPO-77\t\tNet 30"}, {22, "2.50\tB-1\tBolts\t12.13\t30.31"},
+                         {-1, "\t\t\tTotal:\t975.25"}}},
+      {ART9040, false, {{0, "\t\t\tINVOICE"}, {6, "\t\t\t\t\t"},
+                        {22, "2.50\t\tB-1\tBolts\t12.13\t30.31"}, {-3, "\t\t\t\tLess:   10.00% Retention:\t100.00"}}},
+      {ART13006Formatted, false, {{4, "Portland, ME  04101\t\t\t\t\t"}, {-1, "\t\t\t\tTotal:\t975.25"}}},
+      {ARP13405, true, {{0, "\t\tINVOICE"}, {4, "Portland, ME  04101\t\t\t\tCustomer:\t7"},
+                        {25, "Change Orders:\t12,500.00\t\tPrior Retention:\t  10.00%\t3,800.00"},
+                        {28, "\t\t\tCurrent % Complete:\t\tx   45.00%"}, {-1, "\t\t\t\tTotal:\t10,800.00"}}},
+      {ARP66L, true, {{0, "\t\tBILLING"}, {5, "Phone: 207-555-0100\t\t\t\tJob Name:\tHarbor Office"},
+                      {17, "Terms:\t\t\t\tCustomer Phone:\t207-555-0199"}}},
+  };
+  for (const Case& c : cases) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    if (c.progress)
+      addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+    else
+      addTrade("INV-1001", 7, {{"B-1", "Bolts", "2.5", "12.125", "30.31"}});
+    run(c.format);
+    const auto lines = exportLines();
+    for (const auto& [at, text] : c.lines) {
+      const int i = at < 0 ? static_cast<int>(lines.size()) + at : at;
+      ASSERT_LT(i, static_cast<int>(lines.size()));
+      EXPECT_EQ(lines[static_cast<std::size_t>(i)], text) << i;
+    }
+  }
+}
+
+TEST_F(InvoiceFormats, EveryInvoiceNumbersItsOwnPagesAndARunOfSeveralTakesTheGenericName) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 40; ++i) names.push_back("Pipe section " + std::to_string(i));
+  std::vector<Line> many;
+  for (const std::string& n : names) many.push_back({"P-1", n.c_str(), "1", "1", "1.00"});
+  addTrade("INV-1", 7, many);
+  addTrade("INV-2", 8, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");  // another user's row
+  run(ART13006C);
+  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/Invoice.pdf");
+  const std::string text = pdfText(PDFFILENAME.clip());
+  EXPECT_NE(text.find("1 of 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("2 of 2"), std::string::npos);
+  EXPECT_NE(text.find("1 of 1"), std::string::npos);
+  EXPECT_EQ(text.find("INV-9"), std::string::npos) << "only the user's own rows print";
+}
+
+// A note prints over the last page of its own invoice only; the next invoice starts its own
+// page 1 without it.
+TEST_F(InvoiceFormats, ANotePrintsOnItsOwnInvoiceOnly) {
+  for (void (*format)() : {ART13006C, ART13006Formatted, ART66L}) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    FREE(NoteQueue);
+    const Long first = addTrade("INV-1", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+    addTrade("INV-2", 8, {{"B-1", "Bolts", "1", "5", "5.00"}});
+    NoteQueue.buffer() = {};
+    NoteQueue.buffer().NQInvoiceID = static_cast<ULong>(first);
+    NoteQueue.buffer().NQBody = "Gate code 4411";
+    NoteQueue.ADD();
+    run(format);
+    const std::string pdf = PDFFILENAME.clip();
+    const std::string page1 = company_.file("p1.txt"), page2 = company_.file("p2.txt");
+    ASSERT_EQ(mail::testing::runProgram({"pdftotext", "-f", "1", "-l", "1", pdf, page1}, company_.file("e")), 0);
+    ASSERT_EQ(mail::testing::runProgram({"pdftotext", "-f", "2", "-l", "2", pdf, page2}, company_.file("e")), 0);
+    EXPECT_NE(mail::testing::slurp(page1).find("Gate code 4411"), std::string::npos);
+    EXPECT_NE(mail::testing::slurp(page1).find("INV-1"), std::string::npos);
+    EXPECT_EQ(mail::testing::slurp(page2).find("Gate code 4411"), std::string::npos);
+    EXPECT_NE(mail::testing::slurp(page2).find("INV-2"), std::string::npos);
+  }
+}
+
+// Blank Page shows the customer's phone and fax with their captions only when the company
+// prints them and the customer has them; the job line reads "(id) name".
+TEST_F(InvoiceFormats, BlankPageCaptionsComeAndGoWithTheirValues) {
+  company_.exec("UPDATE \"SYSTEMS\" SET \"InvoiceFlags\" = 8");
+  company_.exec("UPDATE \"ARCUST\" SET \"Fax\" = ''");
+  addTrade("INV-1", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  company_.exec("UPDATE \"ARINVPRT\" SET \"JobID\" = 'J-100', \"Retention\" = 0");
+  run(ART66L);
+  const std::string text = pdfText(PDFFILENAME.clip());
+  EXPECT_EQ(text.find("Cust Phone:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Cust Fax:"), std::string::npos);
+  EXPECT_NE(text.find("(J-100) Harbor Office"), std::string::npos);
+  EXPECT_NE(text.find("Job:"), std::string::npos);
+  EXPECT_NE(text.find("Total:"), std::string::npos) << "no retention: the plain total caption";
+  EXPECT_EQ(text.find("Net Due:"), std::string::npos);
+}
+
+// Without work rows of the user, the preview shows "Nothing to Print..." quoting the customers.
+TEST_F(InvoiceFormats, NothingToPrintQuotesTheCustomerCount) {
+  UNIVERSALREPORT = 0;
+  addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
+  Script s;
+  s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...", ICON::Exclamation).answer(1);
+  runWithScript(s, [] { ARP13006Formatted(); });
+  EXPECT_EQ(GLOBALRESPONSE, 1);
+}
+
+// The alignment print through the print server: the sample trade invoice in the trade
+// format of the company's code, then the sample progress billing in its progress format.
+TEST_F(InvoiceFormats, TheAlignmentPrintRunsBothSamplesThroughTheFormatsOfTheCode) {
+  DECIMALVARIABLE = Decimal(999998888);
+  Script s;
+  runWithScript(s, [] { ASSERT_TRUE(abc::callProcedure("ARInvoiceServer")); });
+  std::string trade, progress;
+  for (const auto& f : std::filesystem::directory_iterator(company_.dir())) {
+    const std::string name = f.path().filename().string();
+    if (f.path().extension() != ".pdf") continue;
+    if (name.rfind("Invoice", 0) == 0) trade = f.path().string();
+    if (name.rfind("Progress Billing", 0) == 0) progress = f.path().string();
+  }
+  ASSERT_FALSE(trade.empty());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_NE(pdfText(trade).find("Dummy Trade Invoice"), std::string::npos) << pdfText(trade);
+  EXPECT_NE(pdfText(progress).find("Progress Billing for Job: J-100 - Harbor Office"), std::string::npos)
+      << pdfText(progress);
+  EXPECT_EQ(company_.count("ARINVPRT"), 0) << "the server leaves no work rows";
+}
+
+TEST_F(InvoiceFormats, OneInvoiceAmongOtherUsersRowsKeepsItsOwnSafeName) {
+  addTrade("2026/../7", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
+  run(ART13006C);
+  const std::filesystem::path pdf(PDFFILENAME.clip());
+  EXPECT_EQ(pdf.parent_path().string(), company_.dir());
+  EXPECT_EQ(pdf.filename().string().find('/'), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
+}
+
+TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
+  addProgress("PB-1", 3, "999.00", "0", "5000.00");
+  company_.exec("UPDATE \"JCHEADER\" SET \"CurrentContract\" = 0");
+  addProgress("PB-2", 2, "12000.00", "1200.00", "0");
+  run(ARP13006C);
+  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/Progress Billing.pdf");
+  const std::string text = pdfText(PDFFILENAME.clip());
+  EXPECT_NE(text.find("Retention Billing for Job: J-100 - Harbor Office"), std::string::npos) << text;
+  EXPECT_NE(text.find("Retainage Now Due:"), std::string::npos);
+  EXPECT_NE(text.find("$5,000.00"), std::string::npos);
+  EXPECT_NE(text.find("$10,800.00"), std::string::npos);
+  EXPECT_NE(text.find("-100,000.00"), std::string::npos) << "a current contract below the first: negative change";
+  const auto lines = exportLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 2], "Memo-7");
+  EXPECT_EQ(lines.back(), "\t\t\t\tTotal:\t10,800.00") << "the closing lines carry the last billing";
+
+  // The formats that print the percentages leave the one over a zero contract blank.
+  for (void (*format)() : {ARP13006, ARP13006Formatted, ARP9050, ARP66L}) {
+    run(format);
+    const std::string flat = std::regex_replace(pdfText(PDFFILENAME.clip()), std::regex(" +"), " ");
+    EXPECT_NE(flat.find("Prior Retention: 10.00%"), std::string::npos) << flat;
+    EXPECT_EQ(flat.find("Prior Billings: %"), std::string::npos);
+    EXPECT_EQ(flat.find("inf"), std::string::npos);
+    EXPECT_NE(flat.find("Prior Billings: 38,000.00"), std::string::npos) << flat;
+  }
+}
+
+class InvoiceEmail : public InvoiceFormats {
+ protected:
+  void SetUp() override {
+    InvoiceFormats::SetUp();
+    UNIVERSALREPORT = 0;
+    ASSERT_TRUE(PUTINI("Email", "Server", "127.0.0.1", ini_));
+    ASSERT_TRUE(PUTINI("Email", "Port", std::to_string(server_.port()), ini_));
+    mail::PDFEmailerSetup setup;
+    setup.settingsFile = ini_;
+    setup.sender = {"billing@harbor.example", "Harbor Billing"};
+    mail::setPDFEmailerSetup(setup);
+    INVMOD.EmailSubject = "Your invoice";
+    INVMOD.EmailBody = "Please find it attached.";
+  }
+  void emailFromPreview(void (*format)()) {
+    Script s;
+    s.expectWindow("Print Preview").press("?Email");
+    runWithScript(s, [&] { format(); });
+  }
+  SmtpTestServer server_;
+  std::string ini_ = mail::emailSettingsFile(company_.dir());
+};
+
+TEST_F(InvoiceEmail, ABatchOverTwoCustomersMailsEachCustomerOnlyItsOwnInvoices) {
+  addTrade("INV-1", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  addTrade("INV-2", 8, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  emailFromPreview(ART13006C);
+  const auto msgs = server_.messages();
+  ASSERT_EQ(msgs.size(), 2u) << mail::lastPDFEmailResult().error;
+  EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
+  EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Birch Homes", "office@birch.example"})}));
+  EXPECT_EQ(msgs[0]["headers"]["subject"], "Your invoice");
+  EXPECT_TRUE(std::filesystem::exists(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(company_.dir() + "/Invoice INV-2 from Harbor Ridge.pdf"));
+  EXPECT_EQ(pdfText(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf").find("INV-2"), std::string::npos);
+}
+
+TEST_F(InvoiceEmail, OneInvoiceLetsTheUserChooseAmongTheCustomersRecipients) {
+  TestCompany::add(CONTACT, [] { CON.CustomerID = 7; CON.FirstName = "Dana"; CON.LastName = "Reed"; CON.Email = "dana@acme.example"; });
+  TestCompany::add(CONTACT, [] { CON.CustomerID = 7; CON.FirstName = "Lee"; CON.LastName = "Moss"; CON.Email = ""; });
+  addTrade("INV-1", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  DECIMALVARIABLE = Decimal::fromText("12.9");
+  Script s;
+  s.expectWindow("Print Preview")
+      .press("?Email")
+      .expectWindow("Select Email Recipient(s)")
+      .run([] {
+        ASSERT_EQ(InvoiceEmailQueue.RECORDS(), 2) << "the customer and the contact with an address";
+        EXPECT_EQ(InvoiceEmailQueue.entry(1).IEQTag, 1);
+        EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQTag, 0);
+        EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQName, "Dana Reed");
+      })
+      .press("?PROCEED");
+  runWithScript(s, [&] { ART13006C(); });
+  const auto msgs = server_.messages();
+  ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
+  EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
+}
+
+}  // namespace
+}  // namespace crv::ar
