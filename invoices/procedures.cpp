@@ -1,0 +1,17 @@
+// The invoice folder's procedure table: every procedure this folder exports.
+#include "invoices/browsearbatch.h"
+#include "invoices/browsearshipto.h"
+#include "invoices/updatearbatch.h"
+#include "platform/abc/exports.h"
+
+namespace crv::ar {
+namespace {
+
+const abc::ProcedureTable invoiceProcedures{
+    CRV_PROCEDURE(BrowseARBatch),
+    CRV_PROCEDURE(UpdateARBatch),
+    CRV_PROCEDURE(BrowseARShipTo),
+};
+
+}  // namespace
+}  // namespace crv::ar
