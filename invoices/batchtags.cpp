@@ -198,7 +198,6 @@ bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& aft
     MESSAGE("This user is not allowed to post |Accounts Receivable Invoices.", "Access Denied", ICON::Exclamation);
     return false;
   }
-  UPDATE();
   if (!tagHighlightedWhenNone(highlighted)) return false;
 
   int draws = 0;

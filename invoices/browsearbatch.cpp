@@ -354,6 +354,7 @@ class BatchList {
   }
 
   void post() {
+    ThisWindow.Update();
     const Long batch = highlightedBatch();
     postTaggedInvoiceBatches(batch, [this] {
       refreshAll();

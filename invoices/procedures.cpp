@@ -2,6 +2,7 @@
 #include "invoices/browsearbatch.h"
 #include "invoices/browsearshipto.h"
 #include "invoices/updatearbatch.h"
+#include "invoices/updatearinv.h"
 #include "platform/abc/exports.h"
 
 namespace crv::ar {
@@ -11,6 +12,7 @@ const abc::ProcedureTable invoiceProcedures{
     CRV_PROCEDURE(BrowseARBatch),
     CRV_PROCEDURE(UpdateARBatch),
     CRV_PROCEDURE(BrowseARShipTo),
+    CRV_PROCEDURE(UpdateARInv),
 };
 
 }  // namespace
