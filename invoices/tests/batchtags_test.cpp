@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "invoices/tests/invoice_company.h"
+#include "invoices/tests/entry_company.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 
-namespace invtest {
+namespace entrytest {
 namespace {
 
 using namespace crv;
@@ -31,13 +31,13 @@ void highlight(UShort batch) {
 class BatchTags : public ::testing::Test {
  protected:
   void SetUp() override {
-    InvoiceCompany::addBatch(1, "Mine");
-    InvoiceCompany::addBatch(2, "Held by XYZ", "ABC", 0, "XYZ");
-    InvoiceCompany::addBatch(3, "Pat's, hidden", "PAT", 2);
+    EntryCompany::addBatch(1, "Mine");
+    EntryCompany::addBatch(2, "Held by XYZ", "ABC", 0, "XYZ");
+    EntryCompany::addBatch(3, "Pat's, hidden", "PAT", 2);
     OPEN(ARBATCH);
     OPEN(ARINVB);
   }
-  InvoiceCompany company;
+  EntryCompany company;
 };
 
 TEST_F(BatchTags, TheToggleClaimsAndReleasesAndAsksOnlyAboutSignedOnHolders) {
@@ -63,7 +63,7 @@ TEST_F(BatchTags, TheToggleClaimsAndReleasesAndAsksOnlyAboutSignedOnHolders) {
   GET(ARBATCH, ARB.KEYBATCHID);
   ARB.InUseBy = "XYZ";
   PUT(ARBATCH);
-  InvoiceCompany::signOn("XYZ");
+  EntryCompany::signOn("XYZ");
   Script s;
   s.expectMessage("This invoice batch is flagged as being in use |by user XYZ.  If you suspect that user XYZ|is "
                   "not currently using the batch, please check.|If you are certain there are no other users entering "
@@ -97,8 +97,8 @@ TEST_F(BatchTags, TagAllDropsOtherOwnersRestrictedBatchesAndRefusesWhenOneIsHeld
 }
 
 TEST_F(BatchTags, ACancelledClaimQuestionStopsThePostingHandOff) {
-  InvoiceCompany::addInvoice(2, 1, 100);
-  InvoiceCompany::signOn("XYZ");
+  EntryCompany::addInvoice(2, 1, 100);
+  EntryCompany::signOn("XYZ");
   Script s;
   s.expectMessage("This invoice batch is flagged as being in use |by user XYZ.  If you suspect that user XYZ|is "
                   "not currently using the batch, please check.|If you are certain there are no other users entering "
@@ -120,7 +120,7 @@ TEST_F(BatchTags, RepeatingBatchesMoveTheirDatesByDaysOrMonths) {
     ARB.FrequencyType = 1;
     ARB.Frequency2 = 1;
   });
-  const Long id = InvoiceCompany::addInvoice(7, 1, 50);
+  const Long id = EntryCompany::addInvoice(7, 1, 50);
   CLEAR(ARIB);
   ARIB.InvoiceID = id;
   ASSERT_TRUE(GET(ARINVB, ARIB.KEYINVOICEID));
@@ -141,4 +141,4 @@ TEST_F(BatchTags, RepeatingBatchesMoveTheirDatesByDaysOrMonths) {
 }
 
 }  // namespace
-}  // namespace invtest
+}  // namespace entrytest

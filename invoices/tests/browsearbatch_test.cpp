@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "invoices/tests/invoice_company.h"
+#include "invoices/tests/entry_company.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar.h"
@@ -11,7 +11,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
-namespace invtest {
+namespace entrytest {
 namespace {
 
 using namespace crv;
@@ -26,15 +26,15 @@ void runList(Script& s) {
 
 class BatchListTest : public ::testing::Test {
  protected:
-  InvoiceCompany company;
+  EntryCompany company;
 };
 
 TEST_F(BatchListTest, WhoMaySeeAndChangeABatchsInvoices) {
-  InvoiceCompany::addBatch(1, "Mine");
-  InvoiceCompany::addBatch(2, "Pat may change", "PAT", 1);
-  InvoiceCompany::addBatch(3, "Pat only", "PAT", 2);
-  InvoiceCompany::addBatch(4, "Pat shares", "PAT", 0);
-  for (UShort b : {1, 2, 3, 4}) InvoiceCompany::addInvoice(b, 1, 100 * b);
+  EntryCompany::addBatch(1, "Mine");
+  EntryCompany::addBatch(2, "Pat may change", "PAT", 1);
+  EntryCompany::addBatch(3, "Pat only", "PAT", 2);
+  EntryCompany::addBatch(4, "Pat shares", "PAT", 0);
+  for (UShort b : {1, 2, 3, 4}) EntryCompany::addInvoice(b, 1, 100 * b);
   Script s;
   s.expectWindow("Accounts Receivable Invoices")
       .pickRow("?Browse:1", 2)
@@ -71,8 +71,8 @@ TEST_F(BatchListTest, InsertWithoutABatchIsRefused) {
 }
 
 TEST_F(BatchListTest, PostingTheHighlightedBatchPostsItsInvoicesAndClearsTheTags) {
-  InvoiceCompany::addBatch(5, "March work");
-  const Long id = InvoiceCompany::addInvoice(5, 1, 250, "9001");
+  EntryCompany::addBatch(5, "March work");
+  const Long id = EntryCompany::addInvoice(5, 1, 250, "9001");
   Script s;
   s.expectWindow("Accounts Receivable Invoices")
       .pickRow("?Browse:1", 1)
@@ -89,8 +89,8 @@ TEST_F(BatchListTest, PostingTheHighlightedBatchPostsItsInvoicesAndClearsTheTags
 
 TEST_F(BatchListTest, AUserWithoutThePostingRightIsRefused) {
   company.exec("UPDATE \"USERFILE\" SET \"PostARInvoices\" = 0");
-  InvoiceCompany::addBatch(5, "March work");
-  InvoiceCompany::addInvoice(5, 1, 250);
+  EntryCompany::addBatch(5, "March work");
+  EntryCompany::addInvoice(5, 1, 250);
   Script s;
   s.expectWindow("Accounts Receivable Invoices")
       .press("?Post")
@@ -104,4 +104,4 @@ TEST_F(BatchListTest, AUserWithoutThePostingRightIsRefused) {
 }
 
 }  // namespace
-}  // namespace invtest
+}  // namespace entrytest

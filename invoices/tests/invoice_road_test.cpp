@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "invoices/browsearbatch.h"
-#include "invoices/tests/invoice_company.h"
+#include "invoices/tests/entry_company.h"
 #include "invoices/tests/line_standin.h"
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
@@ -14,14 +14,14 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
-namespace invtest {
+namespace entrytest {
 namespace {
 
 using namespace crv;
 using namespace crv::ui;
 
 TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
-  InvoiceCompany company;
+  EntryCompany company;
   LineStandIns standIns;
   TestCompany::add(ARCUST, [] {
     ARC.CustomerID = 3;
@@ -99,4 +99,4 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
 }
 
 }  // namespace
-}  // namespace invtest
+}  // namespace entrytest

@@ -5,7 +5,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 
-namespace invtest {
+namespace entrytest {
 
 using namespace crv;
 
@@ -48,4 +48,4 @@ LineStandIns::LineStandIns()
   queue().clear();
 }
 
-}  // namespace invtest
+}  // namespace entrytest

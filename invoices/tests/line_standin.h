@@ -7,7 +7,7 @@
 
 #include "platform/abc/exports.h"
 
-namespace invtest {
+namespace entrytest {
 
 struct LineToAdd {
   std::string item;
@@ -26,4 +26,4 @@ class LineStandIns {
   crv::abc::StandInProcedure type_;
 };
 
-}  // namespace invtest
+}  // namespace entrytest

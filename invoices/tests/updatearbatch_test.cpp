@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "invoices/tests/invoice_company.h"
+#include "invoices/tests/entry_company.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 
-namespace invtest {
+namespace entrytest {
 namespace {
 
 using namespace crv;
@@ -30,11 +30,11 @@ Long runForm(Script& s, Long request, UShort batch = 0) {
 
 class BatchFormTest : public ::testing::Test {
  protected:
-  InvoiceCompany company;
+  EntryCompany company;
 };
 
 TEST_F(BatchFormTest, ANewBatchIsTheUsersAndGoesToTheEndOfTheOrder) {
-  InvoiceCompany::addBatch(3, "First");
+  EntryCompany::addBatch(3, "First");
   Script s;
   s.expectWindow("Adding an AR Invoice Batch")
       .expectText("?ARB:UserID", "ABC")
@@ -48,10 +48,10 @@ TEST_F(BatchFormTest, ANewBatchIsTheUsersAndGoesToTheEndOfTheOrder) {
 }
 
 TEST_F(BatchFormTest, ANewNumberTakesTheInvoicesOnlyWithTheBatchsOwnSave) {
-  InvoiceCompany::addBatch(1, "Old number", "PAT", 1);
-  InvoiceCompany::addBatch(2, "Taken");
-  InvoiceCompany::addInvoice(1, 1, 10);
-  InvoiceCompany::addInvoice(1, 2, 20);
+  EntryCompany::addBatch(1, "Old number", "PAT", 1);
+  EntryCompany::addBatch(2, "Taken");
+  EntryCompany::addInvoice(1, 1, 10);
+  EntryCompany::addInvoice(1, 2, 20);
   company.exec("INSERT INTO \"CONTROL\" (\"RecordID\", \"PasswordHash\") VALUES (1, '')");
   // The number another batch has: the save is refused and no invoice moves.
   {
@@ -73,4 +73,4 @@ TEST_F(BatchFormTest, ANewNumberTakesTheInvoicesOnlyWithTheBatchsOwnSave) {
 }
 
 }  // namespace
-}  // namespace invtest
+}  // namespace entrytest

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/module.h"
-#include "invoices/tests/invoice_company.h"
+#include "invoices/tests/entry_company.h"
 #include "invoices/tests/line_standin.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
@@ -12,7 +12,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
-namespace invtest {
+namespace entrytest {
 namespace {
 
 using namespace crv;
@@ -21,7 +21,7 @@ using namespace crv::ui;
 class InvoiceFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InvoiceCompany::addBatch(4, "Weekly", "ABC");
+    EntryCompany::addBatch(4, "Weekly", "ABC");
     company.exec("UPDATE \"ARBATCH\" SET \"ReInsert\" = 0, \"WarnPrepaid\" = 1");
   }
   // The form as the batch list opens it: the batch in its buffer, the invoice primed by
@@ -45,7 +45,7 @@ class InvoiceFormTest : public ::testing::Test {
     });
     return GLOBALRESPONSE;
   }
-  InvoiceCompany company;
+  EntryCompany company;
   LineStandIns standIns;
 };
 
@@ -123,7 +123,7 @@ TEST_F(InvoiceFormTest, ANumberTakenMeanwhileGivesTheNextOneAndATypedNumberKeeps
 }
 
 TEST_F(InvoiceFormTest, AViewOrAnUnchangedCancelRewritesNothing) {
-  const Long id = InvoiceCompany::addInvoice(4, 1, 300, "500");
+  const Long id = EntryCompany::addInvoice(4, 1, 300, "500");
   const std::int64_t lines = company.count("ARDETB");
   company.exec("CREATE TRIGGER crv_count_writes AFTER UPDATE ON \"ARDETB\" BEGIN SELECT RAISE(ABORT, 'rewritten'); END");
   {
@@ -142,7 +142,7 @@ TEST_F(InvoiceFormTest, AViewOrAnUnchangedCancelRewritesNothing) {
 }
 
 TEST_F(InvoiceFormTest, CancellingAChangeTakesTheLinesBackAsTheyWere) {
-  const Long id = InvoiceCompany::addInvoice(4, 1, 300, "500");
+  const Long id = EntryCompany::addInvoice(4, 1, 300, "500");
   LineStandIns::queue() = {{"", "Added then cancelled", 99, false}};
   Script s;
   s.expectWindow("Changing a Trade Invoice in Batch (4) Weekly")
@@ -154,4 +154,4 @@ TEST_F(InvoiceFormTest, CancellingAChangeTakesTheLinesBackAsTheyWere) {
 }
 
 }  // namespace
-}  // namespace invtest
+}  // namespace entrytest

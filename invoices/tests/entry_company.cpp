@@ -1,4 +1,4 @@
-#include "invoices/tests/invoice_company.h"
+#include "invoices/tests/entry_company.h"
 
 #include "frame/module.h"
 #include "platform/runtime/datetime.h"
@@ -10,11 +10,11 @@
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/miscservices.h"
 
-namespace invtest {
+namespace entrytest {
 
 using namespace crv;
 
-InvoiceCompany::InvoiceCompany() : TestCompany("invoices") {
+EntryCompany::EntryCompany() : TestCompany("invoices") {
   registerMiscServices();
   COMPANYID = "C1";
   (*ar::MOD.CustomerNames).FREE();
@@ -84,7 +84,7 @@ InvoiceCompany::InvoiceCompany() : TestCompany("invoices") {
   signOn("ABC", "Alex", "Brown");
 }
 
-InvoiceCompany::~InvoiceCompany() {
+EntryCompany::~EntryCompany() {
   FREE(TAGQUE);
   POSTTYPE = 0;
   DECIMALVARIABLE = 0;
@@ -92,7 +92,7 @@ InvoiceCompany::~InvoiceCompany() {
   ar::MOD.InvoiceRequestType = 0;
 }
 
-void InvoiceCompany::signOn(const std::string& user, const std::string& first, const std::string& last) {
+void EntryCompany::signOn(const std::string& user, const std::string& first, const std::string& last) {
   add(NETUSER, [&] {
     NET.UserID = user;
     NET.CompanyID = "C1";
@@ -107,7 +107,7 @@ void InvoiceCompany::signOn(const std::string& user, const std::string& first, c
   }
 }
 
-void InvoiceCompany::addBatch(UShort id, const std::string& description, const std::string& owner, Byte secure,
+void EntryCompany::addBatch(UShort id, const std::string& description, const std::string& owner, Byte secure,
                               const std::string& inUseBy) {
   add(ARBATCH, [&] {
     ARB.BatchID = id;
@@ -120,7 +120,7 @@ void InvoiceCompany::addBatch(UShort id, const std::string& description, const s
   });
 }
 
-Long InvoiceCompany::addInvoice(UShort batch, Long customer, int amount, const std::string& number) {
+Long EntryCompany::addInvoice(UShort batch, Long customer, int amount, const std::string& number) {
   add(ARINVB, [&] {
     ARIB.BatchNo = std::to_string(batch);
     ARIB.CustomerID = customer;
@@ -144,4 +144,4 @@ Long InvoiceCompany::addInvoice(UShort batch, Long customer, int amount, const s
   return id;
 }
 
-}  // namespace invtest
+}  // namespace entrytest

@@ -9,14 +9,14 @@
 #include "platform/runtime/types.h"
 #include "platform/suite/testing/company.h"
 
-namespace invtest {
+namespace entrytest {
 
 using crv::Long;
 
-class InvoiceCompany : public crv::TestCompany {
+class EntryCompany : public crv::TestCompany {
  public:
-  InvoiceCompany();
-  ~InvoiceCompany();
+  EntryCompany();
+  ~EntryCompany();
   // A batch of the user's (or `owner`'s, with the access option `secure`).
   static void addBatch(crv::UShort id, const std::string& description, const std::string& owner = "ABC",
                        crv::Byte secure = 0, const std::string& inUseBy = "");
@@ -26,4 +26,4 @@ class InvoiceCompany : public crv::TestCompany {
   static void signOn(const std::string& user, const std::string& first = "Pat", const std::string& last = "Lee");
 };
 
-}  // namespace invtest
+}  // namespace entrytest
