@@ -512,11 +512,18 @@ bool RetentionAssignment::write() {
 
 bool RetentionAssignment::saveLines(Decimal& total) {
   total = Decimal(0);
-  Files files{fileOf<ARRETRECB_Rec>(), fileOf<ARINV_Rec>()};
-  if (!files.ok() || !LOGOUT(kWaitSeconds, fileOf<ARRETRECB_Rec>(), fileOf<ARINV_Rec>())) {
+  // Inside the save of the billing the lines join its transaction; alone they make their own.
+  const bool alone = !db::inTransaction();
+  Files files{fileOf<ARRETRECB_Rec>()};
+  if (!files.ok()) return false;
+  if (alone && !LOGOUT(kWaitSeconds, fileOf<ARRETRECB_Rec>())) {
     ROLLBACK();
     return false;
   }
+  auto failed = [alone] {
+    if (alone) ROLLBACK();
+    return false;
+  };
   ARRETRECB_Rec& r = own<ARRETRECB_Rec>();
   r.InvoiceID = billingId_;
   r.RecordID = 0;
@@ -526,28 +533,19 @@ bool RetentionAssignment::saveLines(Decimal& total) {
   }
   clearError();
   for (std::int64_t pos : old) {
-    if (!GET(fileOf<ARRETRECB_Rec>(), pos) || !DELETE(fileOf<ARRETRECB_Rec>())) {
-      ROLLBACK();
-      return false;
-    }
+    if (!GET(fileOf<ARRETRECB_Rec>(), pos) || !DELETE(fileOf<ARRETRECB_Rec>())) return failed();
   }
   for (RetentionRow& row : rows_) {
     if (row.mine.isZero()) continue;
     CLEAR(r);
-    if (!db::primeAutoInc(fileOf<ARRETRECB_Rec>())) {
-      ROLLBACK();
-      return false;
-    }
+    if (!db::primeAutoInc(fileOf<ARRETRECB_Rec>())) return failed();
     r.InvoiceID = billingId_;
     r.AppliedInvoiceID = row.invoiceId;
     r.Amount = row.mine;
-    if (!ADD(fileOf<ARRETRECB_Rec>())) {
-      ROLLBACK();
-      return false;
-    }
+    if (!ADD(fileOf<ARRETRECB_Rec>())) return failed();
     total += row.mine;
   }
-  if (!COMMIT()) return false;
+  if (alone && !COMMIT()) return false;
   for (RetentionRow& row : rows_) row.saved = row.mine;
   return true;
 }
