@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -426,7 +427,7 @@ bool invoiceDeleteRefused(Long id) {
   CLEAR(ARIB);
   ARIB.InvoiceID = id;
   if (!GET(ARINVB, ARIB.KEYINVOICEID)) return true;
-  MOD.InvoiceRequestType = ARIB.Type;
+  INVMOD.InvoiceType = ARIB.Type;
   CLEAR(CSAB, -1);
   CSAB.InvoiceID = id;
   SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);

@@ -5,6 +5,7 @@
 
 #include "frame/browselist.h"
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "invoices/batchtags.h"
 #include "invoices/invoicestate.h"
@@ -231,13 +232,13 @@ class BatchList {
     CLEAR(ARIB);
     ARIB.InvoiceID = 0;
     if (Access::get(ARINVB).TryFetch(ARIB.KEYINVOICEID) == Level::Benign) Access::get(ARINVB).TryDelete();
-    MOD.DefaultInvoiceType = defaultType;
-    MOD.InvoiceTypeCancelled = 0;
-    MOD.InvoiceRequestType = 0;
+    INVMOD.BatchDefaultType = defaultType;
+    INVMOD.InvoiceTypeCancelled = 0;
+    INVMOD.InvoiceType = 0;
     // The type choice belongs to billing; without it every new invoice is a trade invoice.
     if (findProcedure("SelectInvBill")) {
       callProcedure("SelectInvBill");
-      if (MOD.InvoiceTypeCancelled == 1) return false;
+      if (INVMOD.InvoiceTypeCancelled == 1) return false;
     }
     return true;
   }
@@ -245,7 +246,7 @@ class BatchList {
   bool askChangeInvoice() {
     if (!claimForInvoiceWork()) return false;
     if (!loadInvoice()) return false;
-    MOD.InvoiceRequestType = ARIB.Type;
+    INVMOD.InvoiceType = ARIB.Type;
     return true;
   }
 
@@ -557,9 +558,9 @@ class BatchList {
       }
       ownList(b1, p.BatchRows);
       ownList(b2, p.InvoiceRows);
-      MOD.TMJob = "";
-      MOD.TMState = 0;
-      MOD.InvoiceCloseRequest = 0;
+      INVMOD.TMBillingJobID = "";
+      INVMOD.TMBillingStage = 0;
+      INVMOD.TMBillingCloseForm = 0;
       fillCustomerNameList(true);
       renumberUnpostedLines();
       batchListLeftoverCardWork();
@@ -713,7 +714,7 @@ class BatchList {
         openProcedure("UpdateARBatch");
         invoiceEntry::reloadBatches = 1;
       } else if (number == 2) {
-        const Byte type = MOD.InvoiceRequestType;
+        const Byte type = INVMOD.InvoiceType;
         openProcedure(type == 2 || type == 3 ? "UpdateARBill" : "UpdateARInv");
       }
     }

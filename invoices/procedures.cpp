@@ -2,7 +2,9 @@
 #include "invoices/browsearbatch.h"
 #include "invoices/browsearshipto.h"
 #include "invoices/updatearbatch.h"
+#include "invoices/updatearbill.h"
 #include "invoices/updatearinv.h"
+#include "invoices/updateardetail.h"
 #include "platform/abc/exports.h"
 
 namespace crv::ar {
@@ -13,6 +15,12 @@ const abc::ProcedureTable invoiceProcedures{
     CRV_PROCEDURE(UpdateARBatch),
     CRV_PROCEDURE(BrowseARShipTo),
     CRV_PROCEDURE(UpdateARInv),
+};
+
+const abc::ProcedureTable billingProcedures{
+    CRV_PROCEDURE(UpdateARBill),
+    CRV_PROCEDURE(UpdateARDetail),
+    CRV_PROCEDURE(GetPartsMessageAR),
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "frame/browselist.h"
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "invoices/invoicestate.h"
 #include "invoices/invoicetotals.h"
@@ -612,14 +613,14 @@ class InvoiceForm {
       const bool sys = NEXT(SYSTEMS);
       clearError();
       if (sys) ARIB.Memo = SYS.DefaultInvoiceMemo;
-      if (!MOD.TMJob.blank()) {
-        if (MOD.TMState != 0) {
-          MOD.TMState = 2;
-          MOD.InvoiceCloseRequest = 1;
+      if (!INVMOD.TMBillingJobID.blank()) {
+        if (INVMOD.TMBillingStage != 0) {
+          INVMOD.TMBillingStage = 2;
+          INVMOD.TMBillingCloseForm = 1;
         } else {
-          MOD.TMState = 1;
-          ARIB.JobID = MOD.TMJob;
-          JCH.JobID = MOD.TMJob;
+          INVMOD.TMBillingStage = 1;
+          ARIB.JobID = INVMOD.TMBillingJobID;
+          JCH.JobID = INVMOD.TMBillingJobID;
           if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) {
             ARIB.IncomeAccount = JCH.IncomeControl;
             if (JCH.CustomerID != 0 && p.readCustomer(JCH.CustomerID)) {

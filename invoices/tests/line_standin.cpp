@@ -1,6 +1,7 @@
 #include "invoices/tests/line_standin.h"
 
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
@@ -32,8 +33,8 @@ void addLine() {
 }
 
 void chooseTrade() {
-  ar::MOD.InvoiceRequestType = 0;
-  ar::MOD.InvoiceTypeCancelled = 0;
+  ar::INVMOD.InvoiceType = 0;
+  ar::INVMOD.InvoiceTypeCancelled = 0;
 }
 
 }  // namespace
