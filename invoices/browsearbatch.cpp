@@ -203,6 +203,7 @@ class BatchList {
   }
 
   void refreshAll() {
+    TotalStale = true;
     BRW1.ResetQueue(ResetMode::Current);
     applyAccess();
     ThisWindow.Reset(true);
@@ -452,6 +453,8 @@ class BatchList {
   Str<10> BatchLocator;
   std::string MoveMode;
   std::vector<Long> MoveIds;
+  std::string TotalBatch;
+  bool TotalStale = true;
 
   Window QuickWindow{"P684$QUICKWINDOW", "Accounts Receivable Invoices"};
 
@@ -488,9 +491,15 @@ class BatchList {
   struct InvoiceBrowse : BrowseClass {
     BatchList& p;
     explicit InvoiceBrowse(BatchList& proc) : p(proc) {}
+    // The total is summed again when another batch is highlighted or the invoices may have
+    // changed, not for every page the user scrolls.
     void ResetFromView() override {
-      p.InvoiceTotal = p.BatchNo.blank() ? Decimal(0) : batchInvoiceTotal(std::stol(p.BatchNo.clip()));
-      DISPLAY("?InvoiceTotal");
+      if (p.TotalStale || p.TotalBatch != p.BatchNo.clip()) {
+        p.InvoiceTotal = p.BatchNo.blank() ? Decimal(0) : batchInvoiceTotal(std::stol(p.BatchNo.clip()));
+        p.TotalBatch = p.BatchNo.clip();
+        p.TotalStale = false;
+        DISPLAY("?InvoiceTotal");
+      }
       BrowseClass::ResetFromView();
     }
     void TakePageLoaded() override {
@@ -516,8 +525,11 @@ class BatchList {
           return Level::Notify;
         default: break;
       }
+      p.TotalStale = true;
       const Level rv = BrowseClass::Ask(request);
+      p.TotalStale = true;
       p.BRW1.ResetQueue(ResetMode::Current);
+      p.ThisWindow.Reset(true);
       return rv;
     }
   } BRW2{*this};
