@@ -91,6 +91,7 @@ bool moveBatch(Long batch, int how) {
     ULong sort;
   };
   std::vector<Row> rows;
+  if (!ensureOpen(ARBATCH)) return false;
   {
     db::View v(ARBATCH);
     v.setOrder(ARB.KEYSORTID);
@@ -456,6 +457,78 @@ bool invoiceDeleteRefused(Long id) {
            "an|unbilled status.||Are you sure you want to delete the |highlighted record?"};
   }
   return MESSAGE(ask.text, ask.caption, ICON::Question, "&Yes|&No") != 1;
+}
+
+// The card payments of an invoice about to be deleted are reversed first. A telephone
+// authorisation not yet sent is simply dropped and the invoice stays (answers false). A
+// reversal that is not approved now (or cannot be sent) is kept under the card-retry batch
+// for the next opening of a batch list.
+bool reverseCardPayments(Long id) {
+  if (!ensureOpen(CSAUTHB) || !ensureOpen(CSHEADB)) return true;
+  std::vector<Long> rows;
+  CLEAR(CSAB, -1);
+  CSAB.InvoiceID = id;
+  SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);
+  while (NEXT(CSAUTHB) && CSAB.InvoiceID == id) rows.push_back(CSAB.RecordID);
+  clearError();
+  auto* send = procedureEntry<void()>("ProcessCardTransaction");
+  bool keptForLater = false;
+  for (Long r : rows) {
+    CLEAR(CSAB);
+    CSAB.RecordID = r;
+    if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
+    if (CSAB.TranCode.clip() == "<VoiceAuth>") {
+      if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      return false;
+    }
+    const std::string kind = CSAB.TranType.clip();
+    if (kind == "Credit") ReportFilter = "Credit Card";
+    else if (kind == "Debit") ReportFilter = "Debit Card";
+    else if (kind == "PrePaid") ReportFilter = "Gift Card";
+    GLO.REFNO = "";
+    if (send) {
+      GLO.REFNO = CSAB.RefNo;
+      GLO.AUTHCODE = CSAB.AuthCode;
+      DECIMALVARIABLE = CSAB.Amount;
+      send();
+    }
+    CLEAR(CSAB);
+    CSAB.RecordID = r;
+    if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
+    if (!GLO.REFNO.blank()) {
+      if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+    } else {
+      CLEAR(CSHB, -1);
+      CSHB.BatchID = 100;
+      SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
+      Long header = 0;
+      if (NEXT(CSHEADB) && CSHB.BatchID == 100) header = CSHB.RecordID;
+      clearError();
+      if (header == 0) {
+        CLEAR(CSHB);
+        CSHB.BatchID = 100;
+        CSHB.Date = TODAY();
+        CSHB.Time = CLOCK();
+        if (!ADD(CSHEADB)) {
+          MESSAGE("Insert() Error on CSHeadBAlias");
+          continue;
+        }
+        header = CSHB.RecordID;
+      }
+      CLEAR(CSAB);
+      CSAB.RecordID = r;
+      if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
+      CSAB.HeaderID = header;
+      CSAB.InvoiceID = 0;
+      if (!PUT(CSAUTHB)) MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      keptForLater = true;
+    }
+    GLO.REFNO = "";
+    GLO.AUTHCODE = "";
+  }
+  if (keptForLater)
+    MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
+  return true;
 }
 
 bool deleteOneInvoice(Long id) {

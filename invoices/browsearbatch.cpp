@@ -35,9 +35,10 @@ namespace crv::ar {
 void batchListOpeningRepairs();    // batchrepairs.cpp
 void batchListLeftoverCardWork();  // batchrepairs.cpp
 void renumberUnpostedLines();      // batchrepairs.cpp
-bool deleteBatchInvoices(const std::vector<Long>& ids);  // deleteinvoices.cpp
-bool invoiceDeleteRefused(Long id);                      // deleteinvoices.cpp
-bool deleteOneInvoice(Long id);                          // deleteinvoices.cpp
+bool deleteBatchInvoices(const std::vector<Long>& ids);  // batchwork.cpp
+bool invoiceDeleteRefused(Long id);                      // batchwork.cpp
+bool deleteOneInvoice(Long id);                          // batchwork.cpp
+bool reverseCardPayments(Long id);                       // batchwork.cpp
 int createFinanceChargesIn(Long batch, bool ask);         // financecharges.cpp
 void pasteInvoices(const std::string& mode, const std::vector<Long>& ids, Long target);  // movecopy.cpp
 bool moveBatch(Long batch, int how);                     // batchorder.cpp
@@ -256,10 +257,9 @@ class BatchList {
     const Long id = ARIB.InvoiceID;
     if (!fetchBatch(highlightedBatch()) || !batchClaimCheck()) return false;
     if (invoiceDeleteRefused(id)) return false;
-    if (MESSAGE("Are you sure you want to delete the highlighted record?", "Confirm Delete", ICON::Question,
-                "&Yes|&No") != 1)
-      return false;
-    deleteOneInvoice(id);
+    // A card payment is reversed first; the invoice then goes like any other, with its
+    // stock, serial holds, attachments and notes.
+    if (reverseCardPayments(id)) deleteOneInvoice(id);
     refreshAll();
     return false;  // deleted here, with everything that hangs off the invoice
   }
