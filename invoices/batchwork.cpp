@@ -39,7 +39,9 @@ void report(const std::string& action) { MESSAGE(ERROR() + action); }
 
 std::string money(const Decimal& d) { return LEFT(FORMAT(Value(d), "@n$-18.2")); }
 
-void logActivity(const std::string& text) {
+}  // namespace
+
+void logInvoiceActivity(const std::string& text) {
   if (GLO.LOGUSERACTIVITY != 2 || !ensureOpen(USERLOG)) return;
   CLEAR(ULOG);
   ULOG.UserID = USERID;
@@ -50,6 +52,8 @@ void logActivity(const std::string& text) {
   ADD(USERLOG);
   clearError();
 }
+
+namespace {
 
 std::vector<Long> linesOf(Long invoice) {
   std::vector<Long> ids;
@@ -417,7 +421,7 @@ bool removeInvoice() {
   const std::string log = deletedLogText();
   // The invoice's lines, commissions, retention lines, notes and attachments go with it.
   if (Relate::get(ARINVB).Delete(false) != Level::Benign) return false;
-  logActivity(log);
+  logInvoiceActivity(log);
   return true;
 }
 
@@ -459,6 +463,32 @@ bool invoiceDeleteRefused(Long id) {
   return MESSAGE(ask.text, ask.caption, ICON::Question, "&Yes|&No") != 1;
 }
 
+namespace {
+
+// Sends the reversal of the card authorisation row `r` (in the CSAUTHB buffer) through the
+// card processor `send`; the row is read back into the buffer. 1 approved, 0 not approved
+// (or no processor), -1 the row is gone meanwhile.
+int sendReversal(Long r, void (*send)()) {
+  const std::string kind = CSAB.TranType.clip();
+  ReportFilter = kind == "Debit" ? "Debit Card" : kind == "PrePaid" ? "Gift Card" : "Credit Card";
+  GLO.REFNO = "";
+  if (send) {
+    GLO.REFNO = CSAB.RefNo;
+    GLO.AUTHCODE = CSAB.AuthCode;
+    DECIMALVARIABLE = CSAB.Amount;
+    send();
+  }
+  const bool approved = !GLO.REFNO.blank();
+  GLO.REFNO = "";
+  GLO.AUTHCODE = "";
+  CLEAR(CSAB);
+  CSAB.RecordID = r;
+  if (!GET(CSAUTHB, CSAB.KEYRECORDID)) return -1;
+  return approved ? 1 : 0;
+}
+
+}  // namespace
+
 // The card payments of an invoice about to be deleted are reversed first. A telephone
 // authorisation not yet sent is simply dropped and the invoice stays (answers false). A
 // reversal that is not approved now (or cannot be sent) is kept under the card-retry batch
@@ -481,23 +511,10 @@ bool reverseCardPayments(Long id) {
       if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
       return false;
     }
-    const std::string kind = CSAB.TranType.clip();
-    if (kind == "Credit") ReportFilter = "Credit Card";
-    else if (kind == "Debit") ReportFilter = "Debit Card";
-    else if (kind == "PrePaid") ReportFilter = "Gift Card";
-    GLO.REFNO = "";
-    if (send) {
-      GLO.REFNO = CSAB.RefNo;
-      GLO.AUTHCODE = CSAB.AuthCode;
-      DECIMALVARIABLE = CSAB.Amount;
-      send();
-    }
-    CLEAR(CSAB);
-    CSAB.RecordID = r;
-    if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
-    if (!GLO.REFNO.blank()) {
+    const int sent = sendReversal(r, send);
+    if (sent == 1) {
       if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
-    } else {
+    } else if (sent == 0) {
       CLEAR(CSHB, -1);
       CSHB.BatchID = 100;
       SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
@@ -523,8 +540,6 @@ bool reverseCardPayments(Long id) {
       if (!PUT(CSAUTHB)) MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
       keptForLater = true;
     }
-    GLO.REFNO = "";
-    GLO.AUTHCODE = "";
   }
   if (keptForLater)
     MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
@@ -687,23 +702,15 @@ void batchListLeftoverCardWork() {
         allApproved = false;
         continue;
       }
-      const std::string kind = CSAB.TranType.clip();
-      ReportFilter = kind == "Debit" ? "Debit Card" : kind == "PrePaid" ? "Gift Card" : "Credit Card";
-      GLO.REFNO = CSAB.RefNo;
-      GLO.AUTHCODE = CSAB.AuthCode;
-      DECIMALVARIABLE = CSAB.Amount;
-      send();
-      CLEAR(CSAB);
-      CSAB.RecordID = r;
-      if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
-      if (!GLO.REFNO.blank()) {
+      const int sent = sendReversal(r, send);
+      if (sent < 0) continue;
+      if (sent == 1) {
         if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Record Deletion Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
       } else {
         allApproved = false;
         CSAB.TranCode = code;  // the claim is given back for the next opening
         PUT(CSAUTHB);
       }
-      GLO.REFNO = "";
     }
     if (allApproved) {
       CLEAR(CSHB);

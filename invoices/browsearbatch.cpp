@@ -323,15 +323,7 @@ class BatchList {
       refreshAll();
       return false;
     }
-    if (GLO.LOGUSERACTIVITY == 2) {
-      CLEAR(ULOG);
-      ULOG.UserID = USERID;
-      ULOG.Date = TODAY();
-      ULOG.Time = CLOCK();
-      ULOG.Area = "AR Invoices";
-      ULOG.Activity = "Deleted invoice batch (" + std::to_string(batch) + ") " + description;
-      Access::get(USERLOG).TryInsert();
-    }
+    logInvoiceActivity("Deleted invoice batch (" + std::to_string(batch) + ") " + description);
     return fetchBatch(batch);
   }
 

@@ -29,6 +29,7 @@ void addLine() {
   ARDB.Amount = l.amount;
   ARDB.Taxable = l.taxable ? 1 : 0;
   ARDB.GLAccount = "4000";
+  ARDB.SequenceNo = ar::INVMOD.NextSequenceNo;
   GLOBALRESPONSE = ADD(ARDETB) ? RequestCompleted : RequestCancelled;
 }
 
