@@ -662,6 +662,30 @@ void renumberUnpostedLines() {
   COMMIT();
 }
 
+// The company record is read as a check, and card-sale lines left without a sale go.
+void batchListOpeningChecks() {
+  if (ensureOpen(SYSTEMS)) {
+    SET(SYSTEMS);
+    if (!NEXT(SYSTEMS) && ERRORCODE() != Err::RecordNotAvailable)
+      MESSAGE("Systems Read Error" + std::to_string(ERRORCODE()) + "||" + CLIP(ERROR()));
+    clearError();
+  }
+  if (!ensureOpen(CSDETB)) return;
+  std::vector<Long> strays;
+  CLEAR(CSDB, -1);
+  CSDB.HeaderID = 0;
+  SET(CSDB.KEYHEADERID, CSDB.KEYHEADERID);
+  while (NEXT(CSDETB) && CSDB.HeaderID == 0) strays.push_back(CSDB.DetailID);
+  clearError();
+  for (Long d : strays) {
+    CLEAR(CSDB);
+    CSDB.DetailID = d;
+    if (GET(CSDETB, CSDB.KEYDETAILID) && !DELETE(CSDETB))
+      MESSAGE("CSDetB Record Deletion01 Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+  }
+  clearError();
+}
+
 // Card reversals that failed earlier and telephone authorisations not yet sent. Each row is
 // claimed (in a transaction that re-reads it) before it is sent, so two users opening their
 // lists at once never send the same reversal twice.

@@ -32,9 +32,10 @@
 
 namespace crv::ar {
 
-void batchListOpeningRepairs();    // batchrepairs.cpp
-void batchListLeftoverCardWork();  // batchrepairs.cpp
-void renumberUnpostedLines();      // batchrepairs.cpp
+void batchListOpeningRepairs();    // batchwork.cpp
+void batchListLeftoverCardWork();  // batchwork.cpp
+void renumberUnpostedLines();      // batchwork.cpp
+void batchListOpeningChecks();     // batchwork.cpp
 bool deleteBatchInvoices(const std::vector<Long>& ids);  // batchwork.cpp
 bool invoiceDeleteRefused(Long id);                      // batchwork.cpp
 bool deleteOneInvoice(Long id);                          // batchwork.cpp
@@ -463,6 +464,13 @@ class BatchList {
       p.ThisWindow.Reset(false);
       return rv;
     }
+    void Reset(bool force) override {
+      BrowseClass::Reset(force);
+      if (menuDone || !Owner().Win) return;
+      menuDone = true;
+      Popup.AddItemMimic("Paste", "?Paste");
+    }
+    bool menuDone = false;
     Level Ask(Long request) override {
       switch (request) {
         case ChangeRecord:
@@ -504,6 +512,20 @@ class BatchList {
       p.showPayLine();
       return rv;
     }
+    // The list's own actions are on its menu once it first resets; moving and copying
+    // invoices to another batch, and the send-to, follow them.
+    void Reset(bool force) override {
+      BrowseClass::Reset(force);
+      if (menuDone || !Owner().Win) return;
+      menuDone = true;
+      Popup.AddItemMimic("MoveHighlighted", "?Move", "Move Highlighted\tDrag+Drop");
+      Popup.AddItemMimic("MoveAll", "?MoveAll", "Move All\tDrag+Shift+Drop");
+      Popup.AddItemMimic("CopyHighlighted", "?Copy", "Copy Highlighted\tDrag+Ctrl+Drop");
+      Popup.AddItemMimic("CopyAll", "?CopyAll", "Copy All\tDrag+Ctrl+Shift+Drop");
+      Popup.AddItem("-");
+      Popup.AddItemMimic("SendTo", "?SendTo");
+    }
+    bool menuDone = false;
     Level Ask(Long request) override {
       switch (request) {
         case InsertRecord:
@@ -567,6 +589,7 @@ class BatchList {
       INVMOD.TMBillingCloseForm = 0;
       fillCustomerNameList(true);
       renumberUnpostedLines();
+      batchListOpeningChecks();
       batchListLeftoverCardWork();
       return Level::Benign;
     }

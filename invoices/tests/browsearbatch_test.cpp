@@ -58,6 +58,31 @@ TEST_F(BatchListTest, WhoMaySeeAndChangeABatchsInvoices) {
   EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
 }
 
+TEST_F(BatchListTest, MovingAllInvoicesThroughTheHiddenButtonsAndPaste) {
+  EntryCompany::addBatch(1, "From");
+  EntryCompany::addBatch(2, "To");
+  EntryCompany::addInvoice(1, 1, 100);
+  EntryCompany::addInvoice(1, 2, 200);
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "From")
+      .expectRows("?Browse:2", 2)
+      .run([] {
+        UNHIDE("?MoveAll");
+        UNHIDE("?Paste");
+      })
+      .press("?MoveAll")
+      .pickRow("?Browse:1", "To")
+      .press("?Paste")
+      .expectRows("?Browse:2", 2)
+      .expectText("?InvoiceTotal", "300.00")
+      .pickRow("?Browse:1", "From")
+      .expectRows("?Browse:2", 0)
+      .press("?Close");
+  runList(s);
+  EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '2'"), 2);
+}
+
 TEST_F(BatchListTest, InsertWithoutABatchIsRefused) {
   Script s;
   s.expectWindow("Accounts Receivable Invoices")
