@@ -126,12 +126,16 @@ test('a new customer, a batch, an invoice saved and numbered, the batch posted',
   assert.equal(Number(total.replace(/,/g, '')), 500 + tax);
   await shot('invoice-form');
   await ctl(form, '?OK').click();
-  await settled();
-  // The company asks for a job on invoices without one: this one has none.
-  const ask = page.getByRole('alertdialog');
-  if (await ask.count()) {
-    console.log('asked:', await ask.textContent());
-    await ask.getByRole('button', { name: 'No' }).click();
+  // The company asks for a job on invoices without one (this one has none), and a number
+  // used before is kept: the questions are answered as they come, until the form closes.
+  for (let i = 0; i < 40 && await form.count(); i += 1) {
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) {
+      const text = await ask.textContent();
+      console.log('asked:', text);
+      await ask.getByRole('button', { name: /Job ID/.test(text) ? 'No' : 'Yes' }).click();
+    }
+    await sleep(250);
   }
   await form.waitFor({ state: 'detached' });
   await ctl(list, '?Browse:2').getByText(number).first().waitFor();
