@@ -1,0 +1,127 @@
+#pragma once
+// The table work of invoice entry that runs apart from any window: taking an invoice number,
+// the finance-charge run, the date change of tagged batches and the retention a final
+// retention billing assigns to the job's invoices. Each reads and writes through buffers of
+// its own, so the buffers of the calling form stay as they were, and each group of writes is
+// one transaction: all or nothing.
+#include <string>
+#include <vector>
+
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+
+namespace crv::ar {
+
+// ---- invoice numbers ------------------------------------------------------------------------
+
+// The number a new invoice keeps. With automatic numbering and the proposed number kept, the
+// counter's current value is taken and the counter advanced in one transaction (`changed`
+// when another user took the proposed number meanwhile); a typed number, or numbering off,
+// leaves the counter alone. `ok` is false when the settings could not be written.
+struct InvoiceNumberTaken {
+  std::string number;
+  bool changed = false;
+  bool ok = true;
+};
+InvoiceNumberTaken takeInvoiceNumber(std::string_view current, ULong proposed);
+// The number to propose for a new invoice (blank when numbering is off or the counter is 0),
+// with the counter value it stands for.
+std::string proposeInvoiceNumber(ULong& proposed);
+
+// ---- finance charges ------------------------------------------------------------------------
+
+struct FinanceChargeOptions {
+  bool selectCustomers = false;
+  ULong from = 0, to = 0;
+  UShort batch = 0;
+  bool compound = false;
+};
+struct FinanceChargeCandidate {
+  Long customerId = 0;
+  Decimal overdue;   // posted, unpaid, past due; open retention left out
+  Decimal basis;     // what the charge is figured on
+  Decimal charge;    // 15 places
+  bool billedThisMonth = false;  // a finance charge of this month is already on file
+};
+// The customers to charge, in customer order.
+std::vector<FinanceChargeCandidate> financeChargeCandidates(const FinanceChargeOptions& o);
+struct FinanceChargeResult {
+  int written = -1;  // invoices written; -1 when nothing could be written
+  std::string error;
+};
+// One invoice per candidate in the batch, with its charge and text lines and, when activity is
+// logged, its log line; all in one transaction.
+FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate>& candidates,
+                                        const FinanceChargeOptions& o);
+// The text line of a finance-charge invoice.
+std::string financeChargeText(const Decimal& basis, const Decimal& annualRate);
+
+// ---- date change of tagged batches ----------------------------------------------------------
+
+struct DateChangeOptions {
+  bool selectCustomers = false;
+  ULong firstCustomer = 0, lastCustomer = 0;
+  bool selectDates = false;
+  Date firstDate, lastDate;
+  char type = 'A';  // 'A' days, 'M' months, 'C' to a date
+  Date newDate;
+  int count = 30;   // days or months
+};
+struct DateChangeResult {
+  int changed = -1;  // invoices changed; -1 when nothing was (refused or failed)
+  std::string error;
+};
+DateChangeResult changeInvoiceDates(const DateChangeOptions& o, const std::vector<Long>& batches);
+
+// ---- retention of a final retention billing -------------------------------------------------
+
+// One posted invoice of the job and customer with retention this billing may bill.
+struct RetentionRow {
+  Long invoiceId = 0;
+  Byte type = 0;
+  std::string invoiceNo;
+  Date invoiceDate;
+  std::string description;
+  Decimal unbilled;   // withheld − received − billed by posted retention billings
+  Decimal others;     // assigned by other unposted retention billings
+  Decimal saved;      // what this billing's saved lines hold
+  Decimal written;    // this billing's share as it stands on the invoice
+  Decimal mine;       // what this billing assigns now
+  Decimal available() const { return unbilled - others; }
+};
+
+// What a final retention billing assigns. An invoice's retention-to-be-posted holds the sum of
+// every unposted billing's share; a billing only ever moves it by the change of its own
+// share, so it never overwrites another billing's, and giving back restores exactly what it
+// set. Changing the job gives the first job's invoices back (release) before the next load.
+class RetentionAssignment {
+ public:
+  // Reads the job's invoices of the customer; a new billing (`fresh`) assigns all that is
+  // available, an existing one starts from its saved lines.
+  bool load(Long billingId, Long customerId, const std::string& jobId, bool fresh);
+  const std::vector<RetentionRow>& rows() const { return rows_; }
+  Decimal available() const;  // the total this billing may bill
+  Decimal assigned() const;   // the total it assigns now
+  bool loaded() const { return !jobId_.empty(); }
+
+  // Each change writes the invoices' retention-to-be-posted at once.
+  bool setRow(std::size_t i, const Decimal& amount);  // held to the row's available amount
+  bool assignAll();
+  bool clearAll();
+  bool split(const Decimal& billed);
+  // Gives the invoices back what this billing's saved lines hold (0 for a new billing) and
+  // forgets the job.
+  bool release();
+  // Replaces the billing's lines with one per invoice it assigns; answers their total.
+  bool saveLines(Decimal& total);
+
+ private:
+  bool write();
+  Long billingId_ = 0;
+  Long customerId_ = 0;
+  std::string jobId_;
+  std::vector<RetentionRow> rows_;
+};
+
+}  // namespace crv::ar

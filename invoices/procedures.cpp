@@ -1,0 +1,27 @@
+// The invoice folder's procedure table: every procedure this folder exports.
+#include "invoices/browsearbatch.h"
+#include "invoices/browsearshipto.h"
+#include "invoices/updatearbatch.h"
+#include "invoices/updatearbill.h"
+#include "invoices/updatearinv.h"
+#include "invoices/updateardetail.h"
+#include "platform/abc/exports.h"
+
+namespace crv::ar {
+namespace {
+
+const abc::ProcedureTable invoiceProcedures{
+    CRV_PROCEDURE(BrowseARBatch),
+    CRV_PROCEDURE(UpdateARBatch),
+    CRV_PROCEDURE(BrowseARShipTo),
+    CRV_PROCEDURE(UpdateARInv),
+};
+
+const abc::ProcedureTable billingProcedures{
+    CRV_PROCEDURE(UpdateARBill),
+    CRV_PROCEDURE(UpdateARDetail),
+    CRV_PROCEDURE(GetPartsMessageAR),
+};
+
+}  // namespace
+}  // namespace crv::ar

@@ -1,0 +1,185 @@
+#include "invoices/updatearbill.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "invoices/invoicemodule.h"
+#include "invoices/tests/invoice_company.h"
+#include "platform/db/file.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace invtest {
+namespace {
+
+using namespace crv;
+using namespace crv::ar;
+using namespace crv::ui;
+
+Decimal d(const char* text) { return Decimal::fromText(text); }
+
+class BillingFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    company.addAccount("1200", "R", "Receivables");
+    company.setAccounts("4900", "4100", "1200");
+    company.setNumbering(1005, true);
+    customer = company.addCustomer("Acme Builders");
+    company.addJob("J1", "Main Street", customer, d("10000"), d("2500"), 10);
+    company.addBatch(1, "Billing");
+    CLEAR(ARB);
+    ARB.BatchID = 1;
+    ARB.Description = "Billing";
+    INVMOD = InvoiceModGroup{};
+  }
+
+  void run(Script& s, Byte type, Long request = InsertRecord) {
+    runWithScript(s, [type, request] {
+      INVMOD.InvoiceType = type;
+      GLOBALREQUEST = request;
+      if (request == InsertRecord) CLEAR(ARIB);
+      UpdateARBill();
+    });
+  }
+
+  // The billing read back by its id.
+  bool readBilling(Long id) {
+    OPEN(ARINVB);
+    ARIB.InvoiceID = id;
+    const bool found = GET(ARINVB, ARIB.KEYINVOICEID);
+    CLOSE(ARINVB);
+    return found;
+  }
+
+  Company company;
+  Long customer = 0;
+};
+
+TEST_F(BillingFormTest, AProgressBillingFollowsThePercentCompleteAndTakesTheNextNumber) {
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .expectText("?ARIB:InvoiceNo", "1005")
+      .type("?EnteredCustomer", std::to_string(customer))
+      .type("?ARIB:JobID", "J1")
+      .expectText("?ARIB:SalesRep", "Sam Seller")
+      .expectText("?CurrentContract", "10,000.00")
+      .expectText("?PercentBilled", "25.00%")
+      .type("?ARIB:PercentBilled", "40")
+      .expectText("?TotalBilling", "4,000.00")
+      .expectText("?ARIB:Amount", "1,500.00")
+      .expectText("?ARIB:Retention", "150.00")
+      .expectText("?NetInvoiceAmount", "1,350.00")
+      .press("?OK");
+  run(s, 2);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(INVMOD.InvoiceAdded, 1);
+  const Long id = ARIB.InvoiceID;
+  ASSERT_TRUE(readBilling(id));
+  EXPECT_EQ(ARIB.Type, 2);
+  EXPECT_EQ(ARIB.InvoiceNo.clip(), "1005");
+  EXPECT_EQ(Decimal(ARIB.Amount), d("1500"));
+  EXPECT_EQ(Decimal(ARIB.Retention), d("150"));
+  EXPECT_EQ(ARIB.GLAccount.clip(), "4000");
+  EXPECT_EQ(ARIB.BatchNo.clip(), "1");
+  EXPECT_EQ(company.nextInvoice(), 1006u);
+}
+
+TEST_F(BillingFormTest, OverBillingAsksAndAHundredPercentDoesNot) {
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .type("?EnteredCustomer", std::to_string(customer))
+      .type("?ARIB:JobID", "J1")
+      .type("?ARIB:Amount", "7600")
+      .press("?OK")
+      .expectBeep()
+      .expectMessage("The 'Total Billings' amount of $10100.00 |for this job exceeds the Current Contract amount of "
+                     "|$10000.00.||Do you wish to save the billing anyway?",
+                     "Confirm OverBilling", ICON::Question)
+      .answer("&No")
+      .type("?ARIB:PercentBilled", "100")
+      .expectText("?ARIB:Amount", "7,500.00")
+      .press("?OK");
+  run(s, 2);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  ASSERT_TRUE(readBilling(ARIB.InvoiceID));
+  EXPECT_EQ(Decimal(ARIB.Amount), d("7500"));
+}
+
+TEST_F(BillingFormTest, ANameThatMatchesNobodyNeverPicksACustomer) {
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .type("?EnteredCustomer", "ZZZ")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .expectFocus("?EnteredCustomer")
+      .press("?Cancel");
+  run(s, 2);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+  EXPECT_EQ(company.count("ARINVB"), 0);
+  EXPECT_EQ(company.nextInvoice(), 1005u);
+}
+
+class RetentionBillingTest : public BillingFormTest {
+ protected:
+  void SetUp() override {
+    BillingFormTest::SetUp();
+    a = company.addRetained(customer, "J1", d("100"), 2);
+    b = company.addRetained(customer, "J1", d("200"), 2);
+    c = company.addRetained(customer, "J1", d("300"), 1);
+  }
+  Long a = 0, b = 0, c = 0;
+};
+
+TEST_F(RetentionBillingTest, APartialBillingSplitsWithTheRemainderLastAndWritesItsLines) {
+  Script s;
+  s.expectWindow("Adding a Retention Billing in Batch (1) Billing")
+      .type("?EnteredCustomer", std::to_string(customer))
+      .type("?ARIB:JobID", "J1")
+      .expectText("?FinalRetentionBilled", "600.00")
+      .expectRows("?RetentionList", 3)
+      .type("?FinalRetentionBilled", "300")
+      .expectMessage("You have selected to bill for 50.00% of the|remaining retention on this job. Would you |like to "
+                     "reconcile 50.00% of the outstanding |retention on each the invoices below?",
+                     "Partially Reconcile Billings?", ICON::Question)
+      .answer("&Yes")
+      .expectText("?TotalRetentionToBeBilled", "300.00")
+      .press("?OK");
+  run(s, 3);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  const Long id = ARIB.InvoiceID;
+  ASSERT_TRUE(readBilling(id));
+  EXPECT_EQ(Decimal(ARIB.Amount), d("300"));
+  EXPECT_EQ(company.count("ARRETRECB", "\"InvoiceID\" = " + std::to_string(id)), 3);
+  EXPECT_EQ(company.toBePosted(a), d("50"));
+  EXPECT_EQ(company.toBePosted(b), d("100"));
+  EXPECT_EQ(company.toBePosted(c), d("150"));
+}
+
+TEST_F(RetentionBillingTest, CancelGivesBackWhatTheBillingSet) {
+  Script s;
+  s.expectWindow("Adding a Retention Billing in Batch (1) Billing")
+      .type("?EnteredCustomer", std::to_string(customer))
+      .type("?ARIB:JobID", "J1")
+      .expectText("?FinalRetentionBilled", "600.00")
+      .run([this] { EXPECT_EQ(company.toBePosted(c), d("300")); })
+      .type("?FinalRetentionBilled", "700")
+      .expectMessage("You cannot bill more retention than there is |on the contract.", "Cannot Over Bill Retention",
+                     ICON::Information)
+      .answer(BUTTON::OK)
+      .expectText("?FinalRetentionBilled", "0.00")
+      .press("?OK")
+      .expectFocus("?FinalRetentionBilled")
+      .press("?Cancel");
+  run(s, 3);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+  EXPECT_EQ(company.toBePosted(a), d("0"));
+  EXPECT_EQ(company.toBePosted(c), d("0"));
+  EXPECT_EQ(company.count("ARRETRECB"), 0);
+}
+
+}  // namespace
+}  // namespace invtest
