@@ -245,7 +245,7 @@ EmailWindow::EmailWindow() {
   w.prompt("?EMAILSERVER:Prompt", "Mail Server").at(10, 258);
   w.entry("?EMAILSERVER", EmailServer, "@s80").at(60, 258, 100, 10);
   w.prompt("?EMAILPORT:Prompt", "Port").at(10, 272);
-  w.entry("?EMAILPORT", EmailPort, "@n6b").at(60, 272, 40, 10);
+  w.entry("?EMAILPORT", EmailPort, "@n_6b").at(60, 272, 40, 10);
   w.group("?Authentication", "Authentication").at(210, 246, 200, 50);
   w.prompt("?EMAILAUTHUSER:Prompt", "User Name").at(216, 258);
   w.entry("?EMAILAUTHUSER", EmailAuthUser, "@s30").at(270, 258, 100, 10);
