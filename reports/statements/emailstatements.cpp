@@ -128,6 +128,43 @@ void UpdateEmailQ() {
 // ---------------------------------------------------------------------------------------
 // EmailStatements
 
+bool SplitStatements(std::vector<int>& unsplit, std::string& why) {
+  const std::string whole = combinedStatementFile();
+  PDFFILENAME = whole;
+  PDFToolsClass source;
+  if (!mail::isPdfFile(whole) || source.InitDocument(1, 0, "") != 0 || source.ReadDocument(0, 1, whole, "") != 0) {
+    why = "The statement file " + whole + " could not be read.";
+    return false;
+  }
+  const Long pages = source.PageCount();
+  std::vector<ULong> written;
+  for (int i = 1; i <= EmailQ.RECORDS(); ++i) {
+    EmailQ.GET(i);
+    if (EQ.EQOK == 0) continue;
+    const std::string file = customerStatementFile(EQ.EQCUSTID);
+    EQ.EQPDFFILENAME = file;
+    const long from = std::atol(EQ.EQPAGEFROM.clip().c_str());
+    const long to = std::atol(EQ.EQPAGETO.clip().c_str());
+    bool ok = std::find(written.begin(), written.end(), EQ.EQCUSTID) != written.end();
+    if (!ok) {
+      REMOVE(file);
+      ok = from >= 1 && to >= from && to <= pages;
+      if (ok) {
+        PDFToolsClass target;
+        ok = target.InitDocument(1, 0, "") == 0 && target.InsertPages(source, -1, from, to) == 0 &&
+             target.WriteDocument(0, -1, 2, 1, file) == 0 && mail::isPdfFile(file);
+      }
+      if (ok) written.push_back(EQ.EQCUSTID);
+    }
+    if (!ok) {
+      EQ.EQPDFFILENAME = "";
+      unsplit.push_back(i);
+    }
+    EmailQ.PUT();
+  }
+  return true;
+}
+
 namespace {
 
 struct EmailWindow;
@@ -175,7 +212,6 @@ struct EmailWindow {
   void loadSettings();
   void saveSettings();
   bool send();
-  bool splitStatements(std::vector<int>& unsplit);
   void sendNextEmail();
   void printUntagged();
   void timer();
@@ -327,7 +363,11 @@ bool EmailWindow::send() {
     return false;
   }
   std::vector<int> unsplit;
-  if (!splitStatements(unsplit)) return false;
+  std::string why;
+  if (!SplitStatements(unsplit, why)) {
+    ui::MESSAGE(why + "|Nothing was sent.", "Email Sending", ui::ICON::Exclamation);
+    return false;
+  }
   if (!unsplit.empty()) {
     std::string names;
     for (const int i : unsplit) {
@@ -352,46 +392,6 @@ bool EmailWindow::send() {
   batch = true;
   handed = sent = failed = 0;
   failures.clear();
-  return true;
-}
-
-// One file per customer of the tagged rows; rows whose file could not be made lose their
-// file name (and so are not sent) and are listed in `unsplit`.
-bool EmailWindow::splitStatements(std::vector<int>& unsplit) {
-  const std::string whole = combinedStatementFile();
-  PDFFILENAME = whole;
-  PDFToolsClass source;
-  if (!mail::isPdfFile(whole) || source.InitDocument(1, 0, "") != 0 || source.ReadDocument(0, 1, whole, "") != 0) {
-    ui::MESSAGE("The statement file " + whole + " could not be read; nothing was sent.", "Email Sending",
-                ui::ICON::Exclamation);
-    return false;
-  }
-  const Long pages = source.PageCount();
-  std::vector<ULong> written;
-  for (int i = 1; i <= EmailQ.RECORDS(); ++i) {
-    EmailQ.GET(i);
-    if (EQ.EQOK == 0) continue;
-    const std::string file = customerStatementFile(EQ.EQCUSTID);
-    EQ.EQPDFFILENAME = file;
-    const long from = std::atol(EQ.EQPAGEFROM.clip().c_str());
-    const long to = std::atol(EQ.EQPAGETO.clip().c_str());
-    bool ok = std::find(written.begin(), written.end(), EQ.EQCUSTID) != written.end();
-    if (!ok) {
-      REMOVE(file);
-      ok = from >= 1 && to >= from && to <= pages;
-      if (ok) {
-        PDFToolsClass target;
-        ok = target.InitDocument(1, 0, "") == 0 && target.InsertPages(source, -1, from, to) == 0 &&
-             target.WriteDocument(0, -1, 2, 1, file) == 0 && mail::isPdfFile(file);
-      }
-      if (ok) written.push_back(EQ.EQCUSTID);
-    }
-    if (!ok) {
-      EQ.EQPDFFILENAME = "";
-      unsplit.push_back(i);
-    }
-    EmailQ.PUT();
-  }
   return true;
 }
 

@@ -31,11 +31,11 @@ void GetStatementDate() {
 
   struct ThisWindowClass : ProcedureWindow {
     ui::Window& win;
+    bool cancelled = false;
     explicit ThisWindowClass(ui::Window& w) : ProcedureWindow(w, "GetStatementDate"), win(w) { relates({SYSTEMS}); }
     Level SetUp() override {
       StatementPrintDate = TODAY();
       OKControl = win.feq("?OK");
-      CancelControl = win.feq("?CANCEL");
       return Level::Benign;
     }
     void Opened() override { win["?STATEMENTPRINTDATE"].alert(ui::KEY::F2); }
@@ -56,6 +56,7 @@ void GetStatementDate() {
       }
       if (f == win.feq("?CANCEL")) {
         StatementPrintDate = 0;
+        cancelled = true;
         SetResponse(RequestCancelled);
         return Level::Notify;
       }
@@ -70,7 +71,7 @@ void GetStatementDate() {
     }
     Level TakeWindowEvent() override {
       // Closing the window any other way keeps the date shown.
-      if (ui::EVENT() == ui::EVENT::CloseWindow) ui::UPDATE();
+      if (ui::EVENT() == ui::EVENT::CloseWindow && !cancelled) ui::UPDATE();
       return ProcedureWindow::TakeWindowEvent();
     }
   } ThisWindow{w};

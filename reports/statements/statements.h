@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/components/mail/settings.h"
 #include "platform/runtime/datetime.h"
@@ -60,6 +61,10 @@ void PrintARStatement();
 void EmailStatements();
 void UpdateEmailQ();
 void CreateARSCust();
+// Cuts the run's statement file into one file per customer of the tagged EmailQ rows
+// (EQPDFFILENAME). A row whose file could not be made keeps a blank file name and is listed
+// in `unsplit`; false, with the reason, when the statement file itself cannot be read.
+bool SplitStatements(std::vector<int>& unsplit, std::string& why);
 
 // ---- shared rules ----
 // The run's subject: the settings' subject with its first "[COMPANY]" (any case) replaced

@@ -149,3 +149,33 @@ TEST_F(StatementReport, ClearingMarksSettledItemsSoReconciledStatementsNoLongerS
 
 }  // namespace
 }  // namespace stmttest
+
+namespace stmttest {
+namespace {
+
+TEST_F(StatementReport, TheRunEndsOnCancelAndADesignerFormThatIsMissingPrintsNothing) {
+  const Long format = company.addFormat("U", true);
+  ReportFilter = std::to_string(format);
+  REMOVE(ar::combinedStatementFile());
+  {
+    Script s;
+    s.expectWindow("Statement Date").press("?CANCEL");
+    runWithScript(s, [] { ar::PrintARStatementServer(); });
+    EXPECT_EQ(ar::StatementPrintDate, 0);
+    EXPECT_FALSE(EXISTS(ar::combinedStatementFile())) << "nothing printed";
+    EXPECT_EQ(ar::StatementEmailSubject.clip(), "Statement from Northwind Contracting");
+  }
+  company.exec("UPDATE \"SYSTEMS\" SET \"StatementFormat\" = 'ZazaDivov', \"StatementDesignerFile\" = '" +
+               company.dir() + "/forms/Statement.frb'");
+  {
+    Script s;
+    s.expectWindow("Statement Date")
+        .press("?OK")
+        .expectMessage("ZazaDivov filename: " + company.dir() + "/forms/Statement.frb does not exist.");
+    runWithScript(s, [] { ar::PrintARStatementServer(); });
+    EXPECT_EQ(company.count("ARSPCUST"), 0) << "no work file for a form that is not there";
+  }
+}
+
+}  // namespace
+}  // namespace stmttest
