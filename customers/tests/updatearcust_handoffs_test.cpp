@@ -52,7 +52,6 @@ void record(const char* procedure) {
   gSeen.push_back(s);
 }
 
-void reprintInvoices() { record("LimitReprintInvoices"); }
 void updateOrder() { record("UpdateOrder"); }
 void updateQuote() { record("UpdateQuote"); }
 
@@ -60,8 +59,7 @@ class CustomerHandOffTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PUTINI(SuiteSection, "ARCustomerEntryWizard", "0", suiteSetupFile());
-    for (const auto& p : {abc::makeExport("LimitReprintInvoices", &reprintInvoices),
-                          abc::makeExport("UpdateOrder", &updateOrder), abc::makeExport("UpdateQuote", &updateQuote)}) {
+    for (const auto& p : {abc::makeExport("UpdateOrder", &updateOrder), abc::makeExport("UpdateQuote", &updateQuote)}) {
       ASSERT_TRUE(abc::addProcedure(p)) << p.name;
     }
     gSeen.clear();
@@ -201,11 +199,14 @@ TEST_F(CustomerHandOffTest, HelpOpensTheTopicOfTheTabOnView) {
 TEST_F(CustomerHandOffTest, ReprintIsCalledWithTheCustomerInTheBuffer) {
   const Long id = acme();
   Script s;
-  s.expectWindow("Changing a Customer  (Acme Ltd)").press("?Tab:5").press("?REPRINT").press("?Cancel");
+  s.expectWindow("Changing a Customer  (Acme Ltd)")
+      .press("?Tab:5")
+      .press("?REPRINT")
+      .expectWindow("Select Invoices to Reprint")
+      .expectText("?LOC:CustomerName", "(" + std::to_string(id) + ") Acme Ltd")
+      .press("?Cancel")
+      .press("?Cancel");
   change(s, id);
-  ASSERT_EQ(gSeen.size(), 1u);
-  EXPECT_EQ(gSeen[0].procedure, "LimitReprintInvoices");
-  EXPECT_EQ(gSeen[0].customer, id);
 }
 
 TEST_F(CustomerHandOffTest, ViewHighlightedOpensTheReceiptOrderOrQuoteOfItsSubTab) {

@@ -1,0 +1,85 @@
+#include "invoice_print/formatregistry.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvmisc/setupfile.h"
+
+namespace crv::ar {
+namespace {
+
+struct Registry {
+  std::mutex lock;
+  std::map<std::string, InvoiceFormat, std::less<>> formats;
+  std::map<std::string, InvoiceFormat, std::less<>> customPairs;  // by upper-cased pair name
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+std::string clipped(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace
+
+void registerInvoiceFormat(InvoiceFormat format) {
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  format.code = clipped(format.code);
+  std::string code = format.code;
+  r.formats[code] = std::move(format);
+}
+
+void unregisterInvoiceFormat(std::string_view code) {
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  auto it = r.formats.find(clipped(code));
+  if (it != r.formats.end()) r.formats.erase(it);
+}
+
+std::optional<InvoiceFormat> findInvoiceFormat(std::string_view code) {
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  auto it = r.formats.find(clipped(code));
+  if (it == r.formats.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> invoiceFormatCodes() {
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  std::vector<std::string> codes;
+  for (const auto& [code, f] : r.formats) codes.push_back(code);
+  return codes;
+}
+
+void registerCustomInvoiceFormat(std::string pairName, InvoiceFormat format) {
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  r.customPairs[upper(clipped(pairName))] = std::move(format);
+}
+
+std::optional<InvoiceFormat> customInvoiceFormat() {
+  const std::string chosen = upper(clipped(suiteSetting("CustomInvoiceFormat")));
+  if (chosen.empty()) return std::nullopt;
+  auto& r = registry();
+  std::lock_guard g(r.lock);
+  auto it = r.customPairs.find(chosen);
+  if (it == r.customPairs.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace crv::ar

@@ -1,0 +1,176 @@
+#include "platform/components/designer/formfile.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "platform/runtime/files.h"
+
+namespace crv::designer {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 6> kObjectNames{"field", "text", "label", "box", "line", "image"};
+constexpr std::array<std::string_view, 7> kBandNames{"title",  "pageheader", "groupheader", "detail",
+                                                     "groupfooter", "summary", "pagefooter"};
+constexpr std::array<std::string_view, 4> kAlignNames{"left", "centre", "right", "decimal"};
+
+template <class T>
+T get(const json& j, const char* key, T fallback) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return fallback;
+  return it->get<T>();
+}
+
+json objectToJson(const FormObject& o) {
+  json j;
+  j["kind"] = std::string(objectKindName(o.kind));
+  if (!o.name.empty()) j["name"] = o.name;
+  j["at"] = {o.at.x, o.at.y, o.at.w, o.at.h};
+  if (!o.expression.empty()) j["expression"] = o.expression;
+  if (!o.picture.empty()) j["picture"] = o.picture;
+  j["font"] = {{"family", o.font.family}, {"size", o.font.size}, {"bold", o.font.bold}, {"italic", o.font.italic}};
+  j["align"] = std::string(kAlignNames[static_cast<std::size_t>(o.align)]);
+  if (o.kind == ObjectKind::Box || o.kind == ObjectKind::Line) j["pen"] = o.penWidth;
+  return j;
+}
+
+FormObject objectFromJson(const json& j) {
+  FormObject o;
+  o.kind = objectKindFromName(get<std::string>(j, "kind", "field")).value_or(ObjectKind::Field);
+  o.name = get<std::string>(j, "name", "");
+  if (auto at = j.find("at"); at != j.end() && at->is_array() && at->size() == 4) {
+    o.at = report::Rect{(*at)[0].get<int32_t>(), (*at)[1].get<int32_t>(), (*at)[2].get<int32_t>(),
+                        (*at)[3].get<int32_t>()};
+  }
+  o.expression = get<std::string>(j, "expression", "");
+  o.picture = get<std::string>(j, "picture", "");
+  if (auto f = j.find("font"); f != j.end() && f->is_object()) {
+    o.font.family = get<std::string>(*f, "family", "Arial");
+    o.font.size = get<decltype(o.font.size)>(*f, "size", o.font.size);
+    o.font.bold = get<bool>(*f, "bold", false);
+    o.font.italic = get<bool>(*f, "italic", false);
+  }
+  const std::string align = get<std::string>(j, "align", "left");
+  for (std::size_t i = 0; i < kAlignNames.size(); ++i) {
+    if (kAlignNames[i] == align) o.align = static_cast<report::HAlign>(i);
+  }
+  o.penWidth = get<int32_t>(j, "pen", 10);
+  return o;
+}
+
+}  // namespace
+
+std::string_view objectKindName(ObjectKind k) { return kObjectNames[static_cast<std::size_t>(k)]; }
+std::optional<ObjectKind> objectKindFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kObjectNames.size(); ++i) {
+    if (kObjectNames[i] == name) return static_cast<ObjectKind>(i);
+  }
+  return std::nullopt;
+}
+std::string_view bandKindName(BandKind k) { return kBandNames[static_cast<std::size_t>(k)]; }
+std::optional<BandKind> bandKindFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kBandNames.size(); ++i) {
+    if (kBandNames[i] == name) return static_cast<BandKind>(i);
+  }
+  return std::nullopt;
+}
+
+FormBand* FormFile::band(BandKind kind) {
+  for (auto& b : bands) {
+    if (b.kind == kind) return &b;
+  }
+  return nullptr;
+}
+const FormBand* FormFile::band(BandKind kind) const {
+  for (const auto& b : bands) {
+    if (b.kind == kind) return &b;
+  }
+  return nullptr;
+}
+
+std::string FormFile::toText() const {
+  json j;
+  j["form"] = "crv-report-form";
+  j["version"] = 1;
+  j["reportType"] = reportType;
+  j["reportName"] = reportName;
+  j["filter"] = filter;
+  j["order"] = order;
+  j["copies"] = copies;
+  j["paper"] = paper;
+  j["landscape"] = landscape;
+  j["margins"] = {marginLeft, marginTop, marginRight, marginBottom};
+  json bs = json::array();
+  for (const auto& b : bands) {
+    json jb;
+    jb["kind"] = std::string(bandKindName(b.kind));
+    if (!b.name.empty()) jb["name"] = b.name;
+    jb["height"] = b.height;
+    if (!b.groupBy.empty()) jb["groupBy"] = b.groupBy;
+    json os = json::array();
+    for (const auto& o : b.objects) os.push_back(objectToJson(o));
+    jb["objects"] = os;
+    bs.push_back(jb);
+  }
+  j["bands"] = bs;
+  return j.dump(1);
+}
+
+std::optional<FormFile> FormFile::fromText(std::string_view text, std::string* error) {
+  try {
+    json j = json::parse(text);
+    if (!j.is_object() || get<std::string>(j, "form", "") != "crv-report-form") {
+      if (error) *error = "not a report form";
+      return std::nullopt;
+    }
+    FormFile f;
+    f.reportType = get<std::string>(j, "reportType", "").substr(0, 32);
+    f.reportName = get<std::string>(j, "reportName", "").substr(0, 64);
+    f.filter = get<std::string>(j, "filter", "").substr(0, 1024);
+    f.order = get<std::string>(j, "order", "").substr(0, 1024);
+    f.copies = std::clamp(get<int>(j, "copies", 1), 1, 99);
+    f.paper = get<int>(j, "paper", 1);
+    f.landscape = get<bool>(j, "landscape", false);
+    if (auto m = j.find("margins"); m != j.end() && m->is_array() && m->size() == 4) {
+      f.marginLeft = (*m)[0].get<int32_t>();
+      f.marginTop = (*m)[1].get<int32_t>();
+      f.marginRight = (*m)[2].get<int32_t>();
+      f.marginBottom = (*m)[3].get<int32_t>();
+    }
+    if (auto bs = j.find("bands"); bs != j.end() && bs->is_array()) {
+      for (const auto& jb : *bs) {
+        FormBand b;
+        b.kind = bandKindFromName(get<std::string>(jb, "kind", "detail")).value_or(BandKind::Detail);
+        b.name = get<std::string>(jb, "name", "");
+        b.height = std::max<int32_t>(0, get<int32_t>(jb, "height", 250));
+        b.groupBy = get<std::string>(jb, "groupBy", "");
+        if (auto os = jb.find("objects"); os != jb.end() && os->is_array()) {
+          for (const auto& jo : *os) b.objects.push_back(objectFromJson(jo));
+        }
+        f.bands.push_back(std::move(b));
+      }
+    }
+    return f;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+bool FormFile::save(const std::string& path, std::string* error) const {
+  if (writeFileAtomic(mapPath(path), toText())) return true;
+  if (error) *error = "the form could not be written to " + path;
+  return false;
+}
+
+std::optional<FormFile> FormFile::load(const std::string& path, std::string* error) {
+  auto text = readFile(mapPath(path));
+  if (!text) {
+    if (error) *error = "the form " + path + " could not be read";
+    return std::nullopt;
+  }
+  return fromText(*text, error);
+}
+
+}  // namespace crv::designer

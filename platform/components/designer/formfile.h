@@ -1,0 +1,80 @@
+#pragma once
+// The designer's form file: what a user-designed print looks like and which rows it takes.
+// A form is bands of objects; an object shows a fixed text, a box, a line, a picture, or the
+// value of an expression over the names the print offers (its catalogue: "ARIP:InvoiceNo",
+// "CompanyName" …), formatted with a picture. The form also holds the print's report type
+// (which print it belongs to), its name, a filter and a sort order, and its copies.
+//
+// Stored as JSON text (UTF-8). Positions and sizes are thousandths of an inch; an object's
+// position is from its band's top-left corner.
+//
+// Bands print in this order: the title once before the first row; the page header at the
+// top of each page; for each row, the group headers whose group value changed (outer groups
+// first), then the details; the group footers when a group ends (inner first) and at the
+// end; the summary after the last row; the page footer at the foot of each page.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/report/pagefile.h"
+
+namespace crv::designer {
+
+enum class ObjectKind : std::uint8_t { Field, Text, Label, Box, Line, Image };
+enum class BandKind : std::uint8_t { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+
+std::string_view objectKindName(ObjectKind k);  // "field", "text", "label", "box", "line", "image"
+std::optional<ObjectKind> objectKindFromName(std::string_view name);
+std::string_view bandKindName(BandKind k);      // "title", "pageheader", "groupheader", …
+std::optional<BandKind> bandKindFromName(std::string_view name);
+
+struct FormObject {
+  ObjectKind kind = ObjectKind::Field;
+  std::string name;        // unique in the form when given
+  report::Rect at{};       // a line runs from (x, y) to (x + w, y + h)
+  // Field and Text: the expression shown (a catalogue name is the simplest); Label: the
+  // text; Image: the picture's file.
+  std::string expression;
+  std::string picture;     // Field: "@n-14.2", "@d1", "@s30"; empty: the value's plain text
+  report::Font font{};
+  report::HAlign align = report::HAlign::Left;
+  int32_t penWidth = 10;   // Box and Line
+  bool operator==(const FormObject&) const = default;
+};
+
+struct FormBand {
+  BandKind kind = BandKind::Detail;
+  std::string name;
+  int32_t height = 250;
+  std::string groupBy;     // GroupHeader/GroupFooter: the expression whose change starts a group
+  std::vector<FormObject> objects;
+  bool operator==(const FormBand&) const = default;
+};
+
+struct FormFile {
+  std::string reportType;  // the print it belongs to ("PrintARInvFM"), up to 32 characters
+  std::string reportName;  // up to 64 characters
+  std::string filter;      // an expression selecting rows; "=" first: evaluated to the filter
+  std::string order;       // sort expressions, comma-separated; "-" before one: descending
+  int copies = 1;
+  int paper = 1;           // paper code (1 letter, 9 A4)
+  bool landscape = false;
+  int32_t marginLeft = 500, marginTop = 500, marginRight = 500, marginBottom = 500;
+  std::vector<FormBand> bands;
+  bool operator==(const FormFile&) const = default;
+
+  // The first band of a kind (nullptr when none).
+  FormBand* band(BandKind kind);
+  const FormBand* band(BandKind kind) const;
+
+  std::string toText() const;
+  // nullopt, with a reason, for a text that is no form.
+  static std::optional<FormFile> fromText(std::string_view text, std::string* error = nullptr);
+  // Writes atomically (a temporary beside it, then renamed).
+  bool save(const std::string& path, std::string* error = nullptr) const;
+  static std::optional<FormFile> load(const std::string& path, std::string* error = nullptr);
+};
+
+}  // namespace crv::designer
