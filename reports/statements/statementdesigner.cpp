@@ -1,5 +1,7 @@
 #include "reports/statements/statementdesigner.h"
 
+#include "platform/components/designer/runtimereport.h"
+
 namespace crv::ar {
 
 DesignerFileParts designerFileParts(std::string_view path) {
@@ -9,9 +11,9 @@ DesignerFileParts designerFileParts(std::string_view path) {
 }
 
 void setDesignerFile(const DesignerFileParts& parts) {
-  StatementDesignerSearchPath = parts.searchPath;
-  StatementDesignerFileName = parts.fileName;
-  StatementDesignerEditAction = 0;
+  designer::FRB::REPORTSEARCHPATH = parts.searchPath;
+  designer::FRB::REPORTFILENAME = parts.fileName;
+  designer::FRB::REPORTEDITACTION = 0;
 }
 
 }  // namespace crv::ar

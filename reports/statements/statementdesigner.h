@@ -3,9 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/str.h"
-#include "platform/runtime/types.h"
-
 namespace crv::ar {
 
 struct DesignerFileParts {
@@ -15,10 +12,7 @@ struct DesignerFileParts {
 // Splits a form file's path at its last folder separator.
 DesignerFileParts designerFileParts(std::string_view path);
 
-// The form the next designer print loads, and 0: print it (not design it).
-inline Str<128> StatementDesignerSearchPath;
-inline Str<80> StatementDesignerFileName;
-inline Byte StatementDesignerEditAction = 0;
+// The engine's file settings for the next print: this form, printed (not designed).
 void setDesignerFile(const DesignerFileParts& parts);
 
 }  // namespace crv::ar
