@@ -138,9 +138,20 @@ bool SplitStatements(std::vector<int>& unsplit, std::string& why) {
   }
   const Long pages = source.PageCount();
   std::vector<ULong> written;
+  int sinceRead = 0;
   for (int i = 1; i <= EmailQ.RECORDS(); ++i) {
     EmailQ.GET(i);
     if (EQ.EQOK == 0) continue;
+    // The library keeps every page it has copied from; reading the file afresh now and
+    // then keeps the memory of a long run the same as that of a short one.
+    if (++sinceRead > 500) {
+      sinceRead = 0;
+      source.Release();
+      if (source.InitDocument(1, 0, "") != 0 || source.ReadDocument(0, 1, whole, "") != 0) {
+        why = "The statement file " + whole + " could not be read.";
+        return false;
+      }
+    }
     const std::string file = customerStatementFile(EQ.EQCUSTID);
     EQ.EQPDFFILENAME = file;
     const long from = std::atol(EQ.EQPAGEFROM.clip().c_str());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/pdf/defaulthooks.h"
+#include "platform/report/render.h"
 #include "frame/reportrun.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/reportrun.h"
@@ -718,13 +718,16 @@ void PrintARStatement() {
     const bool silent = UNIVERSALREPORT == 1;
     s.output = [&run, original, silent](preview::ReportRunFrame& r, const std::vector<std::string>& pages) {
       if (run.email) {
-        REMOVE(combinedStatementFile());
-        Str<260> file = combinedStatementFile();
-        ReportOutputRequest req;
-        req.silent = true;
-        req.pageOfPages = false;
-        PDFReportClass pdf;
-        RunReportOutput(pages, r.report(), pdf, file, req);
+        // Page after page into the one file the e-mailing window cuts up.
+        const std::string file = combinedStatementFile();
+        REMOVE(file);
+        report::PdfInfo info;
+        info.title = "Customer Statements";
+        info.author = COMPANYNAME.clip();
+        std::string why;
+        if (!pages.empty() && !report::pagesToPdf(pages, file, info, &why))
+          ui::MESSAGE("The statements could not be written to " + file + ".|" + why, "Customer Statements",
+                      ui::ICON::Exclamation);
         if (silent) return;
       }
       // The previewer's e-mail goes to the one customer printed, else to nobody in particular.
