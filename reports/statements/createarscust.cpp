@@ -68,13 +68,7 @@ void Build::customer() {
   marker("IH");
   {
     db::View v(ARINV);
-    if (ARL.SortDetailByJob != 0) {
-      v.setOrder(ARI.KEYJOBID);
-      v.setFilter("CustomerID = " + std::to_string(ARC.CustomerID));
-    } else {
-      v.setOrder(ARI.KEYCUSTOMERDATE);
-      v.addRange(ARI.CustomerID, ARC.CustomerID);
-    }
+    statement::customerInvoices(v);
     if (v.open()) {
       while (v.next()) {
         if (ARI.CustomerID != ARC.CustomerID || ARI.Posted != 1) continue;
@@ -148,13 +142,7 @@ void Build::customer() {
   marker("RH");
   {
     db::View v(ARRCPT);
-    if (ARL.SortDetailByJob != 0) {
-      v.setOrder(ARR.KEYJOBID);
-      v.setFilter("CustomerID = " + std::to_string(ARC.CustomerID));
-    } else {
-      v.setOrder(ARR.KEYCUSTOMERDATE);
-      v.addRange(ARR.CustomerID, ARC.CustomerID);
-    }
+    statement::customerReceipts(v);
     if (v.open()) {
       while (v.next()) {
         if (ARR.CustomerID != ARC.CustomerID || ARR.Posted != 1 || ARR.MiscReceipt == 1) continue;
@@ -389,18 +377,8 @@ void CreateARSCust() {
       if (GET(ARCUST, ARC.KEYCUSTOMERID)) b.customer();
     } else {
       b.process = ARL.StatementProcess.blank() ? 'U' : ARL.StatementProcess.view()[0];
-      const bool byId = ARL.PrintOrder.view().starts_with("I");
       db::View v(ARCUST);
-      if (byId)
-    v.setOrder(ARC.KEYCUSTOMERID);
-  else
-    v.setOrder(ARC.KEYCUSTOMERNAME);
-      if (ARL.SelectedCustomers == 1) {
-        if (byId)
-          v.addRange(ARC.CustomerID, ARL.CustomerFrom, ARL.CustomerTo);
-        else
-          v.addRange(ARC.CustomerName, ARL.NameFrom.clip(), ARL.NameTo.clip());
-      }
+      statement::formatCustomers(v);
       if (v.open()) {
         while (v.next()) {
           if (ARL.SelectedCustomers == 2 &&

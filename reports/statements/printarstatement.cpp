@@ -403,13 +403,7 @@ void StatementRun::statementBody(bool fromFormat) {
   // Invoices.
   {
     db::View v(ARINV);
-    if (ARL.SortDetailByJob != 0) {
-      v.setOrder(ARI.KEYJOBID);
-      v.setFilter("CustomerID = " + std::to_string(ARC.CustomerID));
-    } else {
-      v.setOrder(ARI.KEYCUSTOMERDATE);
-      v.addRange(ARI.CustomerID, ARC.CustomerID);
-    }
+    statement::customerInvoices(v);
     if (v.open()) {
       while (v.next()) {
         if (ARI.CustomerID != ARC.CustomerID) continue;
@@ -476,13 +470,7 @@ void StatementRun::statementBody(bool fromFormat) {
   // Receipts.
   {
     db::View v(ARRCPT);
-    if (ARL.SortDetailByJob != 0) {
-      v.setOrder(ARR.KEYJOBID);
-      v.setFilter("CustomerID = " + std::to_string(ARC.CustomerID));
-    } else {
-      v.setOrder(ARR.KEYCUSTOMERDATE);
-      v.addRange(ARR.CustomerID, ARC.CustomerID);
-    }
+    statement::customerReceipts(v);
     if (v.open()) {
       while (v.next()) {
         if (ARR.CustomerID != ARC.CustomerID) continue;
@@ -602,18 +590,8 @@ void StatementRun::walk(StatementRun&) {
   }
   if (ARL.SelectedJobs == 1 && ARL.JobTo.blank()) ARL.JobTo = std::string(10, 'Z');
   if (ARL.SelectedRef != 0 && Decimal(ARL.RefTo).isZero()) ARL.RefTo = 99999999;
-  const bool byId = ARL.PrintOrder.view().starts_with("I");
   db::View v(ARCUST);
-  if (byId)
-    v.setOrder(ARC.KEYCUSTOMERID);
-  else
-    v.setOrder(ARC.KEYCUSTOMERNAME);
-  if (ARL.SelectedCustomers == 1) {
-    if (byId)
-      v.addRange(ARC.CustomerID, ARL.CustomerFrom, ARL.CustomerTo);
-    else
-      v.addRange(ARC.CustomerName, ARL.NameFrom.clip(), ARL.NameTo.clip());
-  }
+  statement::formatCustomers(v);
   if (!v.open()) return;
   while (v.next()) {
     Advance();

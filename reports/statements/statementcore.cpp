@@ -306,5 +306,34 @@ bool writeStatementMarks(const std::vector<Long>& invoiceIds, const std::vector<
 }
 
 
+void formatCustomers(db::View& v) {
+  const bool byId = ARL.PrintOrder.view().starts_with("I");
+  if (byId)
+    v.setOrder(ARC.KEYCUSTOMERID);
+  else
+    v.setOrder(ARC.KEYCUSTOMERNAME);
+  if (ARL.SelectedCustomers != 1) return;
+  if (byId)
+    v.addRange(ARC.CustomerID, ARL.CustomerFrom, ARL.CustomerTo);
+  else
+    v.addRange(ARC.CustomerName, ARL.NameFrom.clip(), ARL.NameTo.clip());
+}
+
+void customerInvoices(db::View& v) {
+  if (ARL.SortDetailByJob != 0)
+    v.setOrder(ARI.KEYJOBID);
+  else
+    v.setOrder(ARI.KEYCUSTOMERDATE);
+  v.addRange(ARI.CustomerID, ARC.CustomerID);
+}
+
+void customerReceipts(db::View& v) {
+  if (ARL.SortDetailByJob != 0)
+    v.setOrder(ARR.KEYJOBID);
+  else
+    v.setOrder(ARR.KEYCUSTOMERDATE);
+  v.addRange(ARR.CustomerID, ARC.CustomerID);
+}
+
 }  // namespace statement
 }  // namespace crv::ar

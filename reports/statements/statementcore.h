@@ -11,6 +11,10 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 
+namespace crv::db {
+class View;
+}
+
 namespace crv::ar::statement {
 
 // The five aging day counts of the company settings (the SYSTEMS buffer).
@@ -65,6 +69,13 @@ bool udMatch(const std::vector<UdCondition>& conditions, const std::array<std::s
 // A LIMLIST pick of the format exists: "CustomerID" by number, "JobID" by text.
 bool limitListHas(long limitId, std::string_view kind, double number);
 bool limitListHas(long limitId, std::string_view kind, std::string_view text);
+
+// The views of a statement, from the format in the ARL buffer: its customers (by id or by
+// name, within its range), and the invoices and receipts of the customer in the ARC buffer
+// (by job or by date).
+void formatCustomers(db::View& v);
+void customerInvoices(db::View& v);
+void customerReceipts(db::View& v);
 
 // Sets the statement-printed mark of these posted invoices and receipts, all in one
 // transaction; false, with the reason and nothing written, when any of them fails.

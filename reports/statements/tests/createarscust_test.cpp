@@ -114,5 +114,31 @@ TEST_F(StatementWorkFile, AOneCustomerBuildNeedsNoSavedLimits) {
   EXPECT_EQ(ar::StatementProcess.clip(), "U");
 }
 
+TEST_F(StatementWorkFile, DetailSortedByJobListsTheCustomersItemsInJobOrder) {
+  const Long c = company.addCustomer("Job Co");
+  company.addInvoice(c, "LATE-B", 100, 40, [] { ARI.JobID = "B-JOB"; });
+  company.addInvoice(c, "EARLY-C", 100, 5, [] { ARI.JobID = "C-JOB"; });
+  company.addInvoice(c, "MID-A", 100, 20, [] { ARI.JobID = "A-JOB"; });
+  const Long format = company.addFormat("U", false, [&] {
+    ARL.SortDetailByJob = 1;
+    ARL.SelectedCustomers = 1;
+    ARL.CustomerFrom = c;
+    ARL.CustomerTo = c;
+  });
+  build(format);
+  std::string order;
+  ASSERT_TRUE(OPEN(ARSPINV));
+  db::View v(ARSPINV);
+  v.setOrder(ARSI.KEYCUSTOMERID);
+  v.addRange(ARSI.UserID, std::string("ABC"));
+  v.addRange(ARSI.CustomerID, c);
+  ASSERT_TRUE(v.open());
+  while (v.next())
+    if (ARSI.DetailType.clip() == "ID") order += ARSI.InvoiceNo.clip() + " ";
+  v.close();
+  CLOSE(ARSPINV);
+  EXPECT_EQ(order, "MID-A LATE-B EARLY-C ");
+}
+
 }  // namespace
 }  // namespace stmttest

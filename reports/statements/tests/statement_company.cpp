@@ -1,24 +1,17 @@
 #include "reports/statements/tests/statement_company.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fstream>
-#include <iterator>
-#include <vector>
-
+#include "frame/pdf/pdftools.h"
 #include "frame/reportrun.h"
+#include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cm.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
 
-extern char** environ;
-
 namespace stmttest {
 
 using namespace crv;
+using crv::ar::PDFToolsClass;
 
 StatementCompany::StatementCompany() {
   TestCompany::add(SYSTEMS, [] {
@@ -123,40 +116,16 @@ Long StatementCompany::addFormat(std::string_view process, bool email, const std
   return ARL.LimitID;
 }
 
-namespace {
-int run(const std::vector<std::string>& args, const std::string& out) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-}  // namespace
-
 std::string pdfText(const std::string& pdf) {
   const std::string out = pdf + ".txt";
-  if (run({"pdftotext", "-layout", pdf, out}, "/dev/null") != 0) return {};
-  return slurp(out);
+  if (mail::testing::runProgram({"pdftotext", "-layout", pdf, out}, pdf + ".err") != 0) return {};
+  return mail::testing::slurp(out);
 }
 
 int pdfPages(const std::string& pdf) {
-  const std::string out = pdf + ".pages";
-  const int rc = run({"qpdf", "--show-npages", pdf}, out);
-  if (rc != 0) return -1;
-  return std::atoi(slurp(out).c_str());
+  PDFToolsClass doc;
+  if (doc.InitDocument(1, 0, "") != 0 || doc.ReadDocument(0, 1, pdf, "") != 0) return -1;
+  return static_cast<int>(doc.PageCount());
 }
 
 }  // namespace stmttest
