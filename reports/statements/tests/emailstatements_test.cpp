@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/abc/opendocument.h"
 #include "platform/components/crypto/keys.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/components/mail/settings.h"
@@ -183,6 +184,53 @@ TEST_F(StatementEmail, SendRefusesASenderWithoutAnAddressAndRowsWithoutOne) {
       .closeWindow();
   runWithScript(s, [] { ar::PrintARStatementServer(); });
   UNIVERSALREPORT = 0;
+}
+
+TEST_F(StatementEmail, UntaggedStatementsGatherIntoOnePrintableFileAndARecipientCanBeCorrected) {
+  std::string printable;
+  Script s;
+  startRun(s)
+      // The customer without an address gets one, which must be a plain address.
+      .pickRow("?LIST1", 4)
+      .press("?CHANGE")
+      .expectWindow("Change Email Address")
+      .type("?EQADDRESS", "billing at nomail")
+      .press("?OK")
+      .expectMessage("Please enter a valid email address.", "Invalid Email Address")
+      .type("?EQADDRESS", "billing@nomail.com")
+      .type("?EQCONTACT", "Robin, \"AP\" <x@y.com>")
+      .check("?EQOK", true)
+      .press("?OK")
+      .expectWindow("Email Statements to Customers")
+      .run([] {
+        ar::EmailQ.GET(4);
+        EXPECT_EQ(ar::EQ.EQADDRESS.clip(), "billing@nomail.com");
+        EXPECT_EQ(ar::EQ.EQPROBLEM.clip(), "Valid");
+        EXPECT_EQ(ar::EQ.EQOK, 1);
+        EXPECT_EQ(ar::EQ.EQOK_FLAG, 2);
+      })
+      // Northside's two rows stay untagged: its pages once, with Acme's.
+      .pickRow("?LIST1", 1)
+      .press("?TAG")
+      .pickRow("?LIST1", 2)
+      .press("?TAG")
+      .pickRow("?LIST1", 3)
+      .press("?TAG")
+      .press("?PRINT")
+      .run([&] {
+        printable = ar::printableStatementFile();
+        EXPECT_EQ(ReportFilter.clip(), "1,1,2");
+        EXPECT_EQ(pdfPages(printable), 2) << "pages 1 and 2 once each";
+        const std::string text = pdfText(printable);
+        EXPECT_NE(text.find("Northside Builders"), std::string::npos) << text;
+        EXPECT_NE(text.find("Acme Ltd"), std::string::npos);
+        EXPECT_EQ(text.find("No Mail Co"), std::string::npos);
+      })
+      .closeWindow();
+  runWithScript(s, [] { ar::PrintARStatementServer(); });
+  UNIVERSALREPORT = 0;
+  EXPECT_EQ(abc::OfferedDocuments().size(), 1u) << "the printable file is opened for the user";
+  EXPECT_FALSE(EXISTS(printable)) << "removed when the window closes";
 }
 
 }  // namespace
