@@ -740,6 +740,7 @@ void PrintARStatement() {
   run.progressId = "P333$PROGRESSWINDOW";
   run.primaryTableName = "ARLimits";
   run.countedTable = &ARLIMITS;
+  run.recordsToProcess = run.oneCustomer ? 1 : RECORDS(ARCUST);  // the thermometer follows the customers
   run.output.pageOfPages = false;
   run.output.offerExport = false;
   run.output.pdfFile = combinedStatementFile();
