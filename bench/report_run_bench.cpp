@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench/company_generator.h"
+#include "bench/silent_driver.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -55,22 +56,7 @@ long residentKb() {
   return 0;
 }
 
-// Nobody at the screen: the timer ticks until the run is done.
-class Ticker : public ui::UiDriver {
- public:
-  ui::UserAction nextAction(ui::Window&) override { return ui::UserAction::simple(ui::UserAction::Kind::Timer); }
-  int message(const ui::MessageRequest& box) override {
-    std::fprintf(stderr, "unexpected message: %s\n", box.text.c_str());
-    ++unexpected;
-    return 1;
-  }
-  int popup(const ui::PopupRequest&) override { return 0; }
-  std::optional<std::string> fileDialog(const ui::FileRequest&) override { return std::nullopt; }
-  std::optional<ui::Color> colorDialog(std::string_view, ui::Color) override { return std::nullopt; }
-  std::optional<ui::FontChoice> fontDialog(std::string_view, const ui::FontChoice&) override { return std::nullopt; }
-  std::optional<std::string> printerDialog(std::string_view, std::string_view) override { return std::nullopt; }
-  int unexpected = 0;
-};
+using Ticker = bench::SilentDriver;
 
 // A customer list: one line per customer, the first `limit` customers by name.
 struct CustomerListing : preview::ReportRunFrame {

@@ -2,6 +2,8 @@
 #include "platform/abc/exports.h"
 #include "reports/formatform.h"
 #include "reports/formatlist.h"
+#include "reports/designer/designerprint.h"
+#include "reports/statements/statements.h"
 
 namespace crv::ar {
 namespace {
@@ -13,6 +15,12 @@ const abc::ProcedureTable reportProcedures{
     CRV_PROCEDURE(UpdateARAsOfLimits),      CRV_PROCEDURE(UpdateARJobStatLimits),
     CRV_PROCEDURE(UpdateARStatementLimits), CRV_PROCEDURE(UpdateARCustomerListLimits),
     CRV_PROCEDURE(UpdateARAgingLimits),     CRV_PROCEDURE(UpdateARProofLimits),
+    CRV_PROCEDURE(PrintARStatementServer),  CRV_PROCEDURE(GetStatementDate),
+    CRV_PROCEDURE(PrintARStatement),        CRV_PROCEDURE(EmailStatements),
+    CRV_PROCEDURE(UpdateEmailQ),            CRV_PROCEDURE(CreateARSCust),
+    CRV_PROCEDURE(PrintARStatementFM),      CRV_PROCEDURE(PrintARAgingFM),
+    CRV_PROCEDURE(PrintARCustFM),           CRV_PROCEDURE(PrintARJobStatFM),
+    CRV_PROCEDURE(PrintARRcptFM),
 };
 
 }  // namespace

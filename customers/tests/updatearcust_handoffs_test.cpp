@@ -37,8 +37,6 @@ struct Seen {
   Long quote = 0;
 };
 std::vector<Seen> gSeen;
-// The statement run may leave GLO:PRINTPREVIEW at 0 (printed without preview).
-Byte gStatementLeavesPreview = 1;
 
 void record(const char* procedure) {
   Seen s;
@@ -54,10 +52,6 @@ void record(const char* procedure) {
   gSeen.push_back(s);
 }
 
-void statementServer() {
-  record("PrintARStatementServer");
-  GLO.PRINTPREVIEW = gStatementLeavesPreview;
-}
 void updateOrder() { record("UpdateOrder"); }
 void updateQuote() { record("UpdateQuote"); }
 
@@ -65,12 +59,10 @@ class CustomerHandOffTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PUTINI(SuiteSection, "ARCustomerEntryWizard", "0", suiteSetupFile());
-    for (const auto& p : {abc::makeExport("PrintARStatementServer", &statementServer),
-                          abc::makeExport("UpdateOrder", &updateOrder), abc::makeExport("UpdateQuote", &updateQuote)}) {
+    for (const auto& p : {abc::makeExport("UpdateOrder", &updateOrder), abc::makeExport("UpdateQuote", &updateQuote)}) {
       ASSERT_TRUE(abc::addProcedure(p)) << p.name;
     }
     gSeen.clear();
-    gStatementLeavesPreview = 1;
     abc::ClearOfferedDocuments();
   }
   void TearDown() override {
@@ -118,14 +110,21 @@ TEST_F(CustomerHandOffTest, PrintStatementHandsOverTheCustomerAndTheFirstLimitsR
     }
     const Long id = acme();
     gSeen.clear();
-    gStatementLeavesPreview = k.leftPreview;
     DECIMALVARIABLE = 7;
     ReportFilter = "untouched";
     Script s;
+    // The real statement run asks its date first; what it was handed is read there, and a
+    // run that printed without preview is stood for by leaving GLO:PRINTPREVIEW at 0.
     s.expectWindow("Changing a Customer  (Acme Ltd)")
         .type("?ARC:CustomerName", "Acme Holdings")  // taken from the window before the call
         .press("?Tab:5")
         .press("?PRINTSTATEMENT")
+        .expectWindow("Statement Date")
+        .run([&] {
+          record("PrintARStatementServer");
+          GLO.PRINTPREVIEW = k.leftPreview;
+        })
+        .press("?CANCEL")
         .press("?Cancel");
     change(s, id);
     ASSERT_EQ(gSeen.size(), 1u);

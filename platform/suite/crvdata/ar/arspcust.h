@@ -25,10 +25,10 @@ namespace crv {
   F(CurrentBalance, DECIMAL, 15, 2)    \
   F(AmountLastPayment, DECIMAL, 15, 2) \
   F(DateLastPayment, DATE)             \
-  F(DueTerms, STRING, 15)              \
+  F(DueTerms, STRING, 20)              \
   F(DueType, STRING, 1)                \
   F(DueDays, DECIMAL, 3, 0)            \
-  F(DiscountTerms, STRING, 15)         \
+  F(DiscountTerms, STRING, 20)         \
   F(DiscountType, STRING, 1)           \
   F(DiscountDays, DECIMAL, 3, 0)       \
   F(DiscountRate, DECIMAL, 5, 2)       \
@@ -44,16 +44,16 @@ namespace crv {
   F(Aging3, DECIMAL, 15, 2)            \
   F(Aging4, DECIMAL, 15, 2)            \
   F(Aging5, DECIMAL, 15, 2)            \
-  F(UD1, STRING, 20)                   \
-  F(UD2, STRING, 20)                   \
-  F(UD3, STRING, 20)                   \
-  F(UD4, STRING, 20)                   \
-  F(UD5, STRING, 20)                   \
-  F(UD6, STRING, 20)                   \
-  F(UD7, STRING, 20)                   \
-  F(UD8, STRING, 20)                   \
-  F(UD9, STRING, 20)                   \
-  F(UD10, STRING, 20)                  \
+  F(UD1, STRING, 40)                   \
+  F(UD2, STRING, 40)                   \
+  F(UD3, STRING, 40)                   \
+  F(UD4, STRING, 40)                   \
+  F(UD5, STRING, 40)                   \
+  F(UD6, STRING, 40)                   \
+  F(UD7, STRING, 40)                   \
+  F(UD8, STRING, 40)                   \
+  F(UD9, STRING, 40)                   \
+  F(UD10, STRING, 40)                  \
   F(ShipToName, STRING, 40)            \
   F(ShipToAddress1, STRING, 40)        \
   F(ShipToAddress2, STRING, 40)        \

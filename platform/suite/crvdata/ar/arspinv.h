@@ -14,13 +14,13 @@ namespace crv {
   F(FPPosted, STRING, 3)             \
   F(FPPostedLabel, STRING, 5)        \
   F(CustomerID, LONG)                \
-  F(WorkOrder, STRING, 8)            \
+  F(WorkOrder, STRING, 15)           \
   F(PurchaseOrderID, STRING, 15)     \
   F(Terms, STRING, 20)               \
   F(EnterDate, DATE)                 \
   F(Type, BYTE)                      \
   F(AIADraw, BYTE)                   \
-  F(InvoiceNo, STRING, 10)           \
+  F(InvoiceNo, STRING, 15)           \
   F(InvoiceDate, DATE)               \
   F(PayStatusFlag, STRING, 1)        \
   F(DuePaidHist, STRING, 10)         \
@@ -37,14 +37,14 @@ namespace crv {
   F(Discount, DECIMAL, 15, 2)        \
   F(Retention, DECIMAL, 15, 2)       \
   F(DiscountExpires, DATE)           \
-  F(Description, STRING, 30)         \
+  F(Description, STRING, 200)        \
   F(Freight, DECIMAL, 15, 2)         \
   F(MiscCharge, DECIMAL, 15, 2)      \
   F(DiscTerms, STRING, 20)           \
   F(Amount, DECIMAL, 15, 2)          \
   F(PercentBilled, REAL)             \
   F(PreTaxAmount, DECIMAL, 15, 2)    \
-  F(Memo, STRING, 100)               \
+  F(Memo, STRING, 250)               \
   F(TaxCode, STRING, 10)             \
   F(AutoBillPosition, LONG)          \
   F(TaxOnFreight, DECIMAL, 15, 2)    \

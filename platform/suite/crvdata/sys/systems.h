@@ -99,7 +99,9 @@ namespace crv {
   F(AgingDays3, SHORT)                        \
   F(AgingDays4, SHORT)                        \
   F(AgingDays5, SHORT)                        \
-  F(SalesTaxAccount, STRING, 12)
+  F(SalesTaxAccount, STRING, 12)              \
+  F(StatementOptions, BYTE)                   \
+  F(StatementDesignerFile, STRING, 250)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)

@@ -1,0 +1,339 @@
+#include "reports/statements/statementcore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <regex>
+
+#include "platform/db/file.h"
+#include "platform/db/view.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "reports/statements/statements.h"
+
+namespace crv::ar {
+
+namespace {
+mail::PasswordCipher gMailCipher;
+}
+
+void setStatementMailCipher(mail::PasswordCipher cipher) { gMailCipher = std::move(cipher); }
+const mail::PasswordCipher& statementMailCipher() { return gMailCipher; }
+
+std::string statementSubject(std::string_view subject, std::string_view companyName) {
+  std::string s = CLIP(subject);
+  const std::string up = UPPER(s);
+  const std::size_t at = up.find("[COMPANY]");
+  if (at != std::string::npos) s = s.substr(0, at) + CLIP(companyName) + s.substr(at + 9);
+  Str<70> cut = s;
+  return cut.clip();
+}
+
+bool validStatementAddress(std::string_view address) {
+  const std::string a = CLIP(address);
+  if (a.empty()) return false;
+  for (const char ch : a) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7f) return false;
+  }
+  static const std::regex pattern("^[-A-Z0-9._]+@[-A-Z0-9._]+\\.[A-Z][A-Z][A-Z]?[A-Z]?$");
+  return std::regex_match(UPPER(a), pattern);
+}
+
+std::string statementName(std::string_view name) {
+  const std::string n = CLIP(name);
+  const std::size_t semi = n.find(';');
+  if (semi == std::string::npos) return n;
+  std::string after = n.substr(semi + 1);
+  const std::size_t first = after.find_first_not_of(' ');
+  after = first == std::string::npos ? std::string() : CLIP(after.substr(first));
+  return after + " " + n.substr(0, semi);
+}
+
+std::string statementFolder() {
+  std::string folder = CLIP(DATAPATH.view());
+  if (folder.empty()) folder = tempFolder();
+  folder += "/statements/" + safeFileName(USERID.blank() ? std::string("user") : USERID.clip());
+  makeFolders(folder);
+  return folder;
+}
+std::string combinedStatementFile() { return statementFolder() + "/Customer Statement.pdf"; }
+std::string customerStatementFile(ULong customerId) {
+  return statementFolder() + "/Customer Statement " + std::to_string(customerId) + ".pdf";
+}
+std::string printableStatementFile() { return statementFolder() + "/Printable Customer Statements.pdf"; }
+
+namespace statement {
+
+AgingDays agingDaysFromSettings() {
+  AgingDays d;
+  d.n = {SYS.AgingDays1, SYS.AgingDays2, SYS.AgingDays3, SYS.AgingDays4, SYS.AgingDays5};
+  return d;
+}
+
+int agingBand(Date d, Date asOf, const AgingDays& days) {
+  const long t = asOf.value;
+  const long v = d.value;
+  if (v >= t) return 0;
+  if (v >= t - days.n[0]) return 1;
+  if (v >= t - days.n[1]) return 2;
+  if (v >= t - days.n[2]) return 3;
+  return 4;
+}
+
+std::array<std::string, 4> bandCaptions(const AgingDays& days) {
+  const auto& n = days.n;
+  return {"1 to " + std::to_string(n[0]) + " Days", std::to_string(n[0] + 1) + " to " + std::to_string(n[1]) + " Days",
+          std::to_string(n[1] + 1) + " to " + std::to_string(n[2]) + " Days", "Over " + std::to_string(n[2]) + " Days"};
+}
+
+bool inAgingRange(int code, Date d, Date asOf, const AgingDays& days, bool workFile) {
+  const long t = asOf.value;
+  const long v = d.value;
+  const auto& n = days.n;
+  switch (code) {
+    case 1: return t - n[0] <= v && v < t;
+    case 2: return t - n[1] <= v && v < t - n[0];
+    case 3: return t - n[2] <= v && v < t - n[1];
+    case 4: return t - n[3] <= v && v < t - n[2];
+    case 5: return workFile ? (t - n[4] <= v && v < t - n[3]) : v < t - n[3];
+    case 9: return workFile ? true : v < t;
+    default: return true;
+  }
+}
+
+namespace {
+// Buffers of their own, so the walks of the caller keep theirs.
+struct LinkReader {
+  ARINVREC_Rec link{};
+  ARRCPT_Rec receipt{};
+  db::File links{link};
+  db::File receipts{receipt};
+  LinkReader() {
+    if (!db::isOpen(links)) OPEN(links);
+    if (!db::isOpen(receipts)) OPEN(receipts);
+  }
+};
+LinkReader& reader() {
+  static thread_local LinkReader r;
+  if (!db::isOpen(r.links)) OPEN(r.links);
+  if (!db::isOpen(r.receipts)) OPEN(r.receipts);
+  return r;
+}
+}  // namespace
+
+InvoiceAmounts invoiceAmounts() {
+  InvoiceAmounts a;
+  LinkReader& r = reader();
+  db::View v(r.links);
+  v.setOrder(r.link.KEYINVOICEID);
+  v.addRange(r.link.InvoiceID, ARI.InvoiceID);
+  if (v.open()) {
+    while (v.next()) {
+      const Decimal received = r.link.AmountReceived;
+      CLEAR(r.receipt);
+      r.receipt.ReceiptNumber = r.link.ReceiptNumber;
+      if (GET(r.receipts, r.receipt.KEYRECEIPTNUMBER) && r.receipt.Posted != 0) a.paid += received;
+    }
+  }
+  a.billed = Decimal(ARI.Amount) - Decimal(ARI.RetentionBillingsApplied) - Decimal(ARI.DiscountReconciled);
+  a.retained = Decimal(ARI.Retention) - Decimal(ARI.RetentionReconciled) - Decimal(ARI.RetentionBillingsApplied);
+  a.balance = a.billed - a.paid - a.retained;
+  return a;
+}
+
+ReceiptAmounts receiptAmounts() {
+  ReceiptAmounts a;
+  LinkReader& r = reader();
+  db::View v(r.links);
+  v.setOrder(r.link.KEYRECEIPTNUMBER);
+  v.addRange(r.link.ReceiptNumber, ARR.ReceiptNumber);
+  if (v.open()) {
+    while (v.next()) {
+      a.allocated += Decimal(r.link.AmountReceived);
+      a.linkedDiscount += Decimal(r.link.DiscountTaken);
+      a.linkedRetention += Decimal(r.link.RetentionReceived);
+    }
+  }
+  a.balance = Decimal(ARR.Amount) - a.allocated - Decimal(ARR.RefundAmount);
+  return a;
+}
+
+Decimal statementDiscountAllowed(const ReceiptAmounts& a) {
+  const Decimal disc = ARR.DiscountTaken;
+  const Decimal ret = ARR.RetentionPaid;
+  if (!disc.isZero() && !ret.isZero()) return Decimal(0) - (disc + ret);
+  if (!disc.isZero()) return a.linkedDiscount - disc;
+  if (!ret.isZero()) return a.linkedRetention - ret;
+  return 0;
+}
+
+Decimal workFileDiscountAllowed(const ReceiptAmounts& a) {
+  const Decimal disc = ARR.DiscountTaken;
+  const Decimal ret = ARR.RetentionPaid;
+  if (!disc.isZero() && !ret.isZero()) return Decimal(0) - (disc + ret);
+  if (!ret.isZero()) return a.linkedRetention - ret;
+  if (!disc.isZero()) return a.linkedDiscount - disc;
+  return 0;
+}
+
+int daysPastDue(Date due, Date asOf, const Decimal& balance) {
+  if (balance.isZero()) return 0;
+  const long d = asOf.value - due.value;
+  return d > 0 ? static_cast<int>(d) : 0;
+}
+
+std::string cityLine(std::string_view city, std::string_view state, std::string_view zip, bool commaOnlyWithCity) {
+  const std::string c = CLIP(city);
+  if (c.empty() && commaOnlyWithCity) return CLIP(CLIP(state) + "  " + CLIP(zip));
+  return c + ", " + CLIP(state) + "  " + CLIP(zip);
+}
+
+std::array<std::string, 4> closeUp(const std::vector<std::string>& lines) {
+  std::array<std::string, 4> out;
+  std::size_t i = 0;
+  for (const auto& l : lines) {
+    if (CLIP(l).empty() || i >= out.size()) continue;
+    out[i++] = l;
+  }
+  return out;
+}
+
+std::string phoneLine(bool phoneBit, bool faxBit, std::string_view phone, std::string_view fax) {
+  const std::string p = CLIP(phone);
+  const std::string f = CLIP(fax);
+  if (phoneBit && faxBit) {
+    std::string s = p.empty() ? std::string() : "Ph: " + p;
+    if (!f.empty()) s = s + "  Fx: " + f;
+    const std::size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : s.substr(first);
+  }
+  if (faxBit) return f.empty() ? std::string() : "Fax: " + f;
+  if (phoneBit) return p.empty() ? std::string() : "Phone: " + p;
+  return {};
+}
+
+std::vector<UdCondition> udConditions(long limitId, std::string_view kind) {
+  std::vector<UdCondition> out;
+  static thread_local LIMLIST_Rec rec;
+  const db::File f(rec);
+  if (!db::isOpen(f) && !OPEN(f)) return out;
+  db::View v(f);
+  v.setOrder(rec.KEYLIMIT);
+  v.addRange(rec.Owner, std::string("ARLimits"));
+  v.addRange(rec.LimitID, static_cast<Long>(limitId));
+  v.addRange(rec.FieldName, std::string(kind));
+  if (v.open()) {
+    while (v.next()) {
+      if (rec.NumericValue < 1 || rec.NumericValue > 15) continue;
+      out.push_back({static_cast<int>(rec.NumericValue), UPPER(rec.StringValue.clip())});
+    }
+  }
+  return out;
+}
+
+bool udMatch(const std::vector<UdCondition>& conditions, const std::array<std::string_view, 15>& fields) {
+  for (const auto& c : conditions)
+    if (UPPER(CLIP(fields[c.field - 1])) != c.value) return false;
+  return true;
+}
+
+namespace {
+bool limitListFind(long limitId, std::string_view kind, const std::function<void(LIMLIST_Rec&)>& set, bool numeric) {
+  static thread_local LIMLIST_Rec rec;
+  const db::File f(rec);
+  if (!db::isOpen(f) && !OPEN(f)) return false;
+  CLEAR(rec);
+  rec.Owner = "ARLimits";
+  rec.LimitID = static_cast<Long>(limitId);
+  rec.FieldName = kind;
+  set(rec);
+  return numeric ? GET(f, rec.KEYNUMERIC) : GET(f, rec.KEYSTRING);
+}
+}  // namespace
+
+bool limitListHas(long limitId, std::string_view kind, double number) {
+  return limitListFind(limitId, kind, [&](LIMLIST_Rec& r) { r.NumericValue = static_cast<Long>(number); }, true);
+}
+bool limitListHas(long limitId, std::string_view kind, std::string_view text) {
+  return limitListFind(limitId, kind, [&](LIMLIST_Rec& r) { r.StringValue = text; }, false);
+}
+
+// Writes the statement-printed marks in one transaction; false (nothing written) with the
+// reason when any of them cannot be written.
+bool writeStatementMarks(const std::vector<Long>& invoiceIds, const std::vector<Long>& receiptIds, std::string& why) {
+  if (invoiceIds.empty() && receiptIds.empty()) return true;
+  static thread_local ARINV_Rec inv;
+  static thread_local ARRCPT_Rec rcp;
+  const db::File invoices(inv);
+  const db::File receipts(rcp);
+  if ((!db::isOpen(invoices) && !OPEN(invoices)) || (!db::isOpen(receipts) && !OPEN(receipts))) {
+    why = ERROR();
+    return false;
+  }
+  if (!db::LOGOUT(5, invoices, receipts)) {
+    why = ERROR();
+    return false;
+  }
+  bool ok = true;
+  for (const Long id : invoiceIds) {
+    CLEAR(inv);
+    inv.InvoiceID = id;
+    if (!GET(invoices, inv.KEYINVOICEID)) { ok = false; break; }
+    inv.StatementPrinted = 1;
+    if (!PUT(invoices)) { ok = false; break; }
+  }
+  for (std::size_t i = 0; ok && i < receiptIds.size(); ++i) {
+    CLEAR(rcp);
+    rcp.ReceiptNumber = receiptIds[i];
+    if (!GET(receipts, rcp.KEYRECEIPTNUMBER)) { ok = false; break; }
+    rcp.StatementPrinted = 1;
+    if (!PUT(receipts)) { ok = false; break; }
+  }
+  if (!ok) {
+    why = ERROR();
+    db::ROLLBACK();
+    return false;
+  }
+  if (!db::COMMIT()) {
+    why = ERROR();
+    return false;
+  }
+  return true;
+}
+
+
+void formatCustomers(db::View& v) {
+  const bool byId = ARL.PrintOrder.view().starts_with("I");
+  if (byId)
+    v.setOrder(ARC.KEYCUSTOMERID);
+  else
+    v.setOrder(ARC.KEYCUSTOMERNAME);
+  if (ARL.SelectedCustomers != 1) return;
+  if (byId)
+    v.addRange(ARC.CustomerID, ARL.CustomerFrom, ARL.CustomerTo);
+  else
+    v.addRange(ARC.CustomerName, ARL.NameFrom.clip(), ARL.NameTo.clip());
+}
+
+void customerInvoices(db::View& v) {
+  if (ARL.SortDetailByJob != 0)
+    v.setOrder(ARI.KEYJOBID);
+  else
+    v.setOrder(ARI.KEYCUSTOMERDATE);
+  v.addRange(ARI.CustomerID, ARC.CustomerID);
+}
+
+void customerReceipts(db::View& v) {
+  if (ARL.SortDetailByJob != 0)
+    v.setOrder(ARR.KEYJOBID);
+  else
+    v.setOrder(ARR.KEYCUSTOMERDATE);
+  v.addRange(ARR.CustomerID, ARC.CustomerID);
+}
+
+}  // namespace statement
+}  // namespace crv::ar

@@ -1,0 +1,237 @@
+// A statement run that e-mails, from the date window to the customers' mailboxes on a real
+// SMTP server on 127.0.0.1: one PDF per customer cut from the run's file, one message per
+// tagged recipient, a log row with the attachment filed for each, failures told as
+// failures, and a second Send in the same window sending again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/abc/opendocument.h"
+#include "platform/components/crypto/keys.h"
+#include "platform/components/crypto/secrets.h"
+#include "platform/components/mail/settings.h"
+#include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/script.h"
+#include "reports/statements/statements.h"
+#include "reports/statements/tests/statement_company.h"
+
+namespace stmttest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using mail::testing::json;
+using mail::testing::partBytes;
+using mail::testing::SmtpTestServer;
+
+// Waits (bounded) until the server holds `n` messages, then a moment for the outcomes to
+// reach the window.
+void waitForMessages(const SmtpTestServer& server, std::size_t n) {
+  for (int i = 0; i < 100 && server.messages().size() < n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+class StatementEmail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    northside = company.addCustomer("Builders;Northside", "ap@northside.com", [] { ARC.Contact = "Accounts Payable"; });
+    company.addInvoice(northside, "INV-2026-000123", 1000, 45);
+    company.addContact(northside, "Jo", "Smith", "jo@northside.com");
+    acme = company.addCustomer("Acme Ltd", "billing@acme.com");
+    company.addInvoice(acme, "A-1", 300, 100);
+    company.addInvoice(acme, "A-2", 200, 10);
+    nomail = company.addCustomer("No Mail Co", "");
+    company.addInvoice(nomail, "N-1", 50, 5);
+    TestCompany::add(USERFILE, [] {
+      USR.UserID = "ABC";
+      USR.FirstName = "Pat";
+      USR.LastName = "Clerk";
+      USR.Email = "pat@northwind.com";
+    });
+    format = company.addFormat("U", true);
+    // The company key that enciphers the stored SMTP password.
+    const std::string keyFile = company.dir() + "/company.key";
+    crypto::createKeyFile(keyFile);
+    key = std::make_shared<crypto::SecretKey>(crypto::SecretKey::fromFile(keyFile));
+    mail::PasswordCipher cipher;
+    cipher.encipher = [k = key](std::string_view clear) -> std::optional<std::string> {
+      return crypto::sealWithKey(*k, clear);
+    };
+    cipher.decipher = [k = key](std::string_view stored) { return crypto::openWithKey(*k, stored); };
+    ar::setStatementMailCipher(cipher);
+  }
+  void TearDown() override { ar::setStatementMailCipher({}); }
+
+  void useServer(const SmtpTestServer& server) {
+    const std::string ini = mail::emailSettingsFile(INIPATH.clip());
+    PUTINI("Email", "Server", "127.0.0.1", ini);
+    PUTINI("Email", "Port", std::to_string(server.port()), ini);
+  }
+
+  // The statement run as the statement format starts it, up to the e-mailing window.
+  Script& startRun(Script& s) {
+    ReportFilter = std::to_string(format);
+    DECIMALVARIABLE = 0;
+    UNIVERSALREPORT = 1;  // the statements go to their PDF without a preview
+    s.expectWindow("Statement Date").press("?OK");
+    s.expectWindow("Email Statements to Customers");
+    return s;
+  }
+
+  StatementCompany company;
+  std::shared_ptr<crypto::SecretKey> key;
+  Long northside = 0, acme = 0, nomail = 0, format = 0;
+};
+
+TEST_F(StatementEmail, EachTaggedRecipientGetsItsCustomersOwnPagesAndEveryMessageIsLogged) {
+  SmtpTestServer server;
+  useServer(server);
+  std::string attachment;
+  Script s;
+  startRun(s)
+      .expectRows("?LIST1", 4)
+      .press("?EMAILSEND")
+      .tick(4)
+      .run([&] { waitForMessages(server, 3); })
+      .expectMessage("Email(s) Sent Successfully", "Email Sending")
+      .run([&] {
+        ar::EmailQ.GET(1);
+        attachment = ar::EQ.EQPDFFILENAME.clip();
+        EXPECT_EQ(pdfPages(attachment), 1);
+        EXPECT_NE(pdfText(attachment).find("Northside Builders"), std::string::npos);
+        EXPECT_EQ(pdfText(attachment).find("Acme"), std::string::npos) << "only the customer's own pages";
+      })
+      // A second Send in the same window sends again.
+      .press("?EMAILSEND")
+      .tick(4)
+      .run([&] { waitForMessages(server, 6); })
+      .expectMessage("Email(s) Sent Successfully", "Email Sending")
+      .type("?EMAILAUTHPASSWORD", "s3cret")
+      .closeWindow();
+  runWithScript(s, [] { ar::PrintARStatementServer(); });
+  UNIVERSALREPORT = 0;
+
+  const auto msgs = server.messages();
+  ASSERT_EQ(msgs.size(), 6u);
+  EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Accounts Payable", "ap@northside.com"})}));
+  EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Jo Smith", "jo@northside.com"})}));
+  EXPECT_EQ(msgs[2]["to"], json::array({json::array({"", "billing@acme.com"})}));
+  EXPECT_EQ(msgs[0]["headers"]["subject"], "Statement from Northwind Contracting")
+      << "the company's subject, built by the run";
+  const json& parts = msgs[0]["parts"];
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(partBytes(parts[0]), "Your statement from [COMPANY] is attached.");
+  EXPECT_EQ(parts[1]["content_type"], "application/pdf");
+
+  EXPECT_EQ(company.count("EMAILLOG", "\"UserID\" = 'ABC'"), 6);
+  EXPECT_EQ(company.count("EMAILLOG", "\"ToAddress\" = 'Jo Smith <jo@northside.com>'"), 2);
+  EXPECT_EQ(company.count("IMAGES", "\"Type\" = 'EmailLog' AND \"ImageType\" = 'PDF' AND "
+                                    "\"Caption\" = 'Email Attachment'"),
+            6);
+  EXPECT_FALSE(EXISTS(attachment)) << "the customer files go when the window closes";
+  EXPECT_FALSE(EXISTS(ar::combinedStatementFile()));
+
+  // The settings went back, the password enciphered.
+  const std::string ini = mail::emailSettingsFile(INIPATH.clip());
+  const std::string stored = GETINI("Email", "AuthPassword", "", ini);
+  EXPECT_FALSE(stored.empty());
+  EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+  EXPECT_EQ(GETINI("Email", "LastAddress", "", ini), "billing@acme.com");
+}
+
+TEST_F(StatementEmail, ARefusedRecipientIsToldAsAFailureAndNotLogged) {
+  SmtpTestServer server(mail::testing::ServerOptions::rejecting());
+  useServer(server);
+  Script s;
+  startRun(s).press("?UNTAGALL").pickRow("?LIST1", 3).press("?TAG").press("?EMAILSEND").tick(4).run([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  });
+  s.expectMessage("Email(s) Failed to Send\r\n\r\nThe mail server refused the recipient <billing@acme.com>: 550 5.1.1 "
+                     "<billing@acme.com>: Recipient address rejected: User unknown.",
+                     "Email Sending")
+      .expectMessage("0 email(s) sent, 1 failed.", "Email Sending")
+      .closeWindow();
+  runWithScript(s, [] { ar::PrintARStatementServer(); });
+  UNIVERSALREPORT = 0;
+  EXPECT_EQ(company.count("EMAILLOG"), 0);
+  EXPECT_EQ(company.count("IMAGES"), 0);
+}
+
+TEST_F(StatementEmail, SendRefusesASenderWithoutAnAddressAndRowsWithoutOne) {
+  Script s;
+  startRun(s)
+      .type("?EMAILFROM", "Pat Clerk <email address here>")
+      .press("?EMAILSEND")
+      .expectMessage("The 'From:' value must contain a valid email address.", "Invalid FROM Address")
+      .type("?EMAILFROM", "Clerk, Pat <pat@northwind.com>")
+      .press("?EMAILSEND")
+      .expectMessage("The 'From' field cannot contain a comma(,).", "Invalid Field Contents")
+      .pickRow("?LIST1", 4)
+      .press("?TAG")
+      .expectMessage("You cannot select to email unless a valid email address is listed.", "Invalid Email Address")
+      .press("?UNTAGALL")
+      .type("?EMAILFROM", "Pat Clerk <pat@northwind.com>")
+      .press("?EMAILSEND")
+      .expectMessage("None of the tagged customers has a valid email address.", "Unable to Email")
+      .closeWindow();
+  runWithScript(s, [] { ar::PrintARStatementServer(); });
+  UNIVERSALREPORT = 0;
+}
+
+TEST_F(StatementEmail, UntaggedStatementsGatherIntoOnePrintableFileAndARecipientCanBeCorrected) {
+  std::string printable;
+  Script s;
+  startRun(s)
+      // The customer without an address gets one, which must be a plain address.
+      .pickRow("?LIST1", 4)
+      .press("?CHANGE")
+      .expectWindow("Change Email Address")
+      .type("?EQADDRESS", "billing at nomail")
+      .press("?OK")
+      .expectMessage("Please enter a valid email address.", "Invalid Email Address")
+      .type("?EQADDRESS", "billing@nomail.com")
+      .type("?EQCONTACT", "Robin, \"AP\" <x@y.com>")
+      .check("?EQOK", true)
+      .press("?OK")
+      .expectWindow("Email Statements to Customers")
+      .run([] {
+        ar::EmailQ.GET(4);
+        EXPECT_EQ(ar::EQ.EQADDRESS.clip(), "billing@nomail.com");
+        EXPECT_EQ(ar::EQ.EQPROBLEM.clip(), "Valid");
+        EXPECT_EQ(ar::EQ.EQOK, 1);
+        EXPECT_EQ(ar::EQ.EQOK_FLAG, 2);
+      })
+      // Northside's two rows stay untagged: its pages once, with Acme's.
+      .pickRow("?LIST1", 1)
+      .press("?TAG")
+      .pickRow("?LIST1", 2)
+      .press("?TAG")
+      .pickRow("?LIST1", 3)
+      .press("?TAG")
+      .press("?PRINT")
+      .run([&] {
+        printable = ar::printableStatementFile();
+        EXPECT_EQ(ReportFilter.clip(), "1,1,2");
+        EXPECT_EQ(pdfPages(printable), 2) << "pages 1 and 2 once each";
+        const std::string text = pdfText(printable);
+        EXPECT_NE(text.find("Northside Builders"), std::string::npos) << text;
+        EXPECT_NE(text.find("Acme Ltd"), std::string::npos);
+        EXPECT_EQ(text.find("No Mail Co"), std::string::npos);
+      })
+      .closeWindow();
+  runWithScript(s, [] { ar::PrintARStatementServer(); });
+  UNIVERSALREPORT = 0;
+  EXPECT_EQ(abc::OfferedDocuments().size(), 1u) << "the printable file is opened for the user";
+  EXPECT_FALSE(EXISTS(printable)) << "removed when the window closes";
+}
+
+}  // namespace
+}  // namespace stmttest

@@ -1,0 +1,181 @@
+// The printed statement on a small known company, read back from its PDF: the lines, the
+// totals and the aging block, the e-mail queue with each customer's pages, the
+// one-customer statement and the clearing of reconciled items.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/files.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/ui/script.h"
+#include "reports/statements/statements.h"
+#include "reports/statements/tests/statement_company.h"
+
+namespace stmttest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using crv::ar::EmailQ;
+using crv::ar::EQ;
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+class StatementReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Northside: one invoice 45 days overdue, part paid; one not yet due; a receipt with
+    // 100.00 unapplied; a contact who takes statements.
+    northside = company.addCustomer("Builders;Northside", "ap@northside.com", [] { ARC.Contact = "Accounts Payable"; });
+    bigInvoice = company.addInvoice(northside, "INV-2026-000123", 1000, 45);
+    company.addInvoice(northside, "INV-2026-000124", 250, -5);
+    const Long r = company.addReceipt(northside, 500, 10);
+    company.addLink(r, bigInvoice, 400);
+    company.addContact(northside, "Jo", "Smith", "jo@northside.com");
+    // Acme: one invoice 100 days overdue, no address.
+    acme = company.addCustomer("Acme Ltd", "");
+    company.addInvoice(acme, "A-1", 300, 100);
+    // Quiet: its box is off, so it is skipped.
+    quiet = company.addCustomer("Quiet Co", "q@quiet.com", [] { ARC.PrintStatements = 0; });
+    company.addInvoice(quiet, "Q-1", 75, 3);
+    // Settled: nothing open.
+    settled = company.addCustomer("Settled Inc", "s@settled.com");
+    paidInvoice = company.addInvoice(settled, "S-1", 100, 20);
+    paidReceipt = company.addReceipt(settled, 100, 15);
+    company.addLink(paidReceipt, paidInvoice, 100);
+    ar::StatementPrintDate = TODAY() - 10;
+  }
+
+  // Runs the statement without a person: the PDF goes to the user's statement file.
+  std::string runSilently(Long format, Long oneCustomer = 0) {
+    ReportFilter = format ? std::to_string(format) : std::string();
+    DECIMALVARIABLE = oneCustomer;
+    UNIVERSALREPORT = 1;
+    REMOVE(ar::combinedStatementFile());
+    Script s;
+    runWithScript(s, [] { ar::PrintARStatement(); });
+    UNIVERSALREPORT = 0;
+    DECIMALVARIABLE = 0;
+    return ar::combinedStatementFile();
+  }
+
+  StatementCompany company;
+  Long northside = 0, acme = 0, quiet = 0, settled = 0, bigInvoice = 0, paidInvoice = 0, paidReceipt = 0;
+};
+
+TEST_F(StatementReport, AnEmailRunPrintsEachCustomerOnItsOwnPagesAndQueuesItsRecipients) {
+  const Long format = company.addFormat("U", true);
+  const std::string pdf = runSilently(format);
+  ASSERT_TRUE(EXISTS(pdf));
+  EXPECT_EQ(pdfPages(pdf), 2) << "Northside and Acme; Quiet is skipped, Settled has nothing open";
+  const std::string text = pdfText(pdf);
+  EXPECT_TRUE(has(text, "STATEMENT")) << text;
+  EXPECT_TRUE(has(text, "Northwind Contracting"));
+  EXPECT_TRUE(has(text, "Northside Builders")) << "the name stored last name first prints first name first";
+  EXPECT_TRUE(has(text, "INV-2026-000123")) << "the invoice number keeps its full width";
+  EXPECT_TRUE(has(text, "35")) << "days past due counted to the statement date (45 - 10)";
+  EXPECT_TRUE(has(text, "600.00")) << "balance of the part-paid invoice";
+  EXPECT_TRUE(has(text, "Rcpt "));
+  EXPECT_TRUE(has(text, "31 to 60 Days"));
+  EXPECT_TRUE(has(text, "Over 90 Days"));
+  EXPECT_TRUE(has(text, "$750.00")) << "600.00 + 250.00 owed less the 100.00 unapplied";
+  EXPECT_TRUE(has(text, "$300.00"));
+  EXPECT_FALSE(has(text, "Quiet Co"));
+  EXPECT_FALSE(has(text, "S-1")) << "a paid invoice does not show with open items only";
+
+  EXPECT_EQ(ar::EmailStatementsFlag, 1);
+  ASSERT_EQ(EmailQ.RECORDS(), 3);
+  struct Row {
+    const char* contact;
+    const char* address;
+    const char* problem;
+    int ok;
+    const char* range;
+  } want[] = {{"Accounts Payable", "ap@northside.com", "Valid", 1, "1"},
+              {"Jo Smith", "jo@northside.com", "Valid", 1, "1"},
+              {"", "", "Missing", 0, "2"}};
+  for (int i = 1; i <= 3; ++i) {
+    EmailQ.GET(i);
+    const Row& w = want[i - 1];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(EQ.EQCONTACT.clip(), w.contact);
+    EXPECT_EQ(EQ.EQADDRESS.clip(), w.address);
+    EXPECT_EQ(EQ.EQPROBLEM.clip(), w.problem);
+    EXPECT_EQ(EQ.EQOK, w.ok);
+    EXPECT_EQ(EQ.EQOK_FLAG, w.ok ? 2 : 1);
+    EXPECT_EQ(EQ.EQPAGERANGE.clip(), w.range);
+    EXPECT_EQ(EQ.EQPAGEFROM.clip(), w.range);
+    EXPECT_EQ(EQ.EQPAGETO.clip(), w.range);
+  }
+}
+
+TEST_F(StatementReport, AOneCustomerStatementPrintsWithoutAnySavedFormat) {
+  ASSERT_EQ(company.count("ARLIMITS"), 0);
+  EmailQ.FREE();
+  EQ = {};
+  EQ.EQCUSTID = 99;
+  EmailQ.ADD();
+  const std::string pdf = runSilently(0, acme);
+  ASSERT_TRUE(EXISTS(pdf));
+  const std::string text = pdfText(pdf);
+  EXPECT_TRUE(has(text, "Acme Ltd")) << text;
+  EXPECT_TRUE(has(text, "A-1"));
+  EXPECT_FALSE(has(text, "Northside"));
+  EXPECT_EQ(ar::EmailStatementsFlag, 0);
+  EXPECT_EQ(EmailQ.RECORDS(), 1) << "a one-customer run leaves the queue alone";
+}
+
+TEST_F(StatementReport, ClearingMarksSettledItemsSoReconciledStatementsNoLongerShowThem) {
+  const Long reconciled = company.addFormat("R", false);
+  std::string text = pdfText(runSilently(reconciled));
+  EXPECT_TRUE(has(text, "S-1")) << "a paid invoice not yet marked shows with reconciled items";
+
+  const Long clear = company.addFormat("C", false);
+  ReportFilter = std::to_string(clear);
+  Script s;
+  s.expectMessage("Reconciled Items have been|cleared from future statements", "Statements");
+  runWithScript(s, [] { ar::PrintARStatement(); });
+  EXPECT_EQ(company.count("ARINV", "\"StatementPrinted\" = 1"), 1);
+  EXPECT_EQ(company.count("ARINV", "\"StatementPrinted\" = 1 AND \"InvoiceID\" = " + std::to_string(paidInvoice)), 1);
+  EXPECT_EQ(company.count("ARRCPT", "\"StatementPrinted\" = 1 AND \"ReceiptNumber\" = " + std::to_string(paidReceipt)),
+            1);
+
+  text = pdfText(runSilently(reconciled));
+  EXPECT_FALSE(has(text, "S-1")) << text;
+  EXPECT_TRUE(has(text, "INV-2026-000123"));
+}
+
+}  // namespace
+}  // namespace stmttest
+
+namespace stmttest {
+namespace {
+
+TEST_F(StatementReport, TheRunEndsOnCancelAndADesignerFormThatIsMissingPrintsNothing) {
+  const Long format = company.addFormat("U", true);
+  ReportFilter = std::to_string(format);
+  REMOVE(ar::combinedStatementFile());
+  {
+    Script s;
+    s.expectWindow("Statement Date").press("?CANCEL");
+    runWithScript(s, [] { ar::PrintARStatementServer(); });
+    EXPECT_EQ(ar::StatementPrintDate, 0);
+    EXPECT_FALSE(EXISTS(ar::combinedStatementFile())) << "nothing printed";
+    EXPECT_EQ(ar::StatementEmailSubject.clip(), "Statement from Northwind Contracting");
+  }
+  company.exec("UPDATE \"SYSTEMS\" SET \"StatementFormat\" = 'ZazaDivov', \"StatementDesignerFile\" = '" +
+               company.dir() + "/forms/Statement.frb'");
+  {
+    Script s;
+    s.expectWindow("Statement Date")
+        .press("?OK")
+        .expectMessage("ZazaDivov filename: " + company.dir() + "/forms/Statement.frb does not exist.");
+    runWithScript(s, [] { ar::PrintARStatementServer(); });
+    EXPECT_EQ(company.count("ARSPCUST"), 0) << "no work file for a form that is not there";
+  }
+}
+
+}  // namespace
+}  // namespace stmttest

@@ -1,0 +1,81 @@
+// The shared rules of the statements: the run's subject, the address test, the statement
+// name, the aging bands and the split of a designer form's path.
+#include <gtest/gtest.h>
+
+#include "reports/statements/statementcore.h"
+#include "reports/statements/statementdesigner.h"
+#include "reports/statements/statements.h"
+
+namespace crv::ar {
+namespace {
+
+TEST(StatementRules, SubjectTakesTheCompanyNameForItsFirstPlaceholderInAnyCase) {
+  struct Case {
+    const char* subject;
+    const char* company;
+    const char* want;
+  } cases[] = {
+      {"Statement from [Company] for you", "Acme Ltd  ", "Statement from Acme Ltd for you"},
+      {"[COMPANY] and [company]", "Acme", "Acme and [company]"},
+      {"Your monthly statement", "Acme", "Your monthly statement"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    const std::string got = statementSubject(c.subject, c.company);
+    EXPECT_EQ(got, c.want);
+  }
+  EXPECT_EQ(statementSubject("Statement: [company]", std::string(60, 'N')), "Statement: " + std::string(59, 'N'))
+      << "cut at 70";
+}
+
+TEST(StatementRules, AddressesMustBeOnePlainAddressWithADottedDomain) {
+  struct Case {
+    const char* address;
+    bool valid;
+  } cases[] = {
+      {"ap@acme.com", true},          {"A.P-Dept_1@mail.acme.info  ", true}, {"", false},
+      {"ap.acme.com", false},         {"ap@acmecom", false},                 {"ap@acme.c", false},
+      {"ap@acme.company", false},     {"ap@acme.com,boss@acme.com", false},  {"ap@acme.com;x@y.com", false},
+      {"Bob <ap@acme.com>", false},   {"ap@acme.com\r\nBcc: x@y.com", false}, {"ap @acme.com", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(validStatementAddress(c.address), c.valid) << c.address;
+}
+
+TEST(StatementRules, NamesStoredLastNameFirstPrintFirstNameFirst) {
+  EXPECT_EQ(statementName("Builders;Northside"), "Northside Builders");
+  EXPECT_EQ(statementName("Builders;  Northside  "), "Northside Builders");
+  EXPECT_EQ(statementName("Acme Ltd"), "Acme Ltd");
+  EXPECT_EQ(statementName(";Acme"), "Acme ");
+}
+
+TEST(StatementRules, AgingBandsCountWholeDaysBeforeTheDate) {
+  statement::AgingDays d;  // 30, 60, 90
+  const Date t = 80000;
+  EXPECT_EQ(statement::agingBand(t, t, d), 0) << "due today is current";
+  EXPECT_EQ(statement::agingBand(t + 5, t, d), 0);
+  EXPECT_EQ(statement::agingBand(t - 1, t, d), 1);
+  EXPECT_EQ(statement::agingBand(t - 30, t, d), 1);
+  EXPECT_EQ(statement::agingBand(t - 31, t, d), 2);
+  EXPECT_EQ(statement::agingBand(t - 90, t, d), 3);
+  EXPECT_EQ(statement::agingBand(t - 91, t, d), 4);
+  const auto captions = statement::bandCaptions(d);
+  EXPECT_EQ(captions[0], "1 to 30 Days");
+  EXPECT_EQ(captions[1], "31 to 60 Days");
+  EXPECT_EQ(captions[2], "61 to 90 Days");
+  EXPECT_EQ(captions[3], "Over 90 Days");
+  EXPECT_TRUE(statement::inAgingRange(9, t - 1, t, d, false));
+  EXPECT_FALSE(statement::inAgingRange(9, t, t, d, false));
+  EXPECT_TRUE(statement::inAgingRange(5, t - 500, t, d, false));
+  EXPECT_FALSE(statement::inAgingRange(5, t - 500, t, d, true)) << "the work file's fifth period ends at N5";
+}
+
+TEST(StatementRules, DesignerFormPathSplitsAtItsLastFolderSeparator) {
+  EXPECT_EQ(designerFileParts("C:\\Forms\\Statement.frb").searchPath, "C:\\Forms\\");
+  EXPECT_EQ(designerFileParts("C:\\Forms\\Statement.frb").fileName, "Statement.frb");
+  EXPECT_EQ(designerFileParts("/data/forms/Statement.frb").searchPath, "/data/forms/");
+  EXPECT_EQ(designerFileParts("Statement.frb").searchPath, "");
+  EXPECT_EQ(designerFileParts("Statement.frb").fileName, "Statement.frb");
+}
+
+}  // namespace
+}  // namespace crv::ar
