@@ -29,12 +29,12 @@ void prepareEmailTexts() {
   if (auto p = UPPER(subject).find("[COMPANY]"); p != std::string::npos) {
     subject = subject.substr(0, p) + SYS.CompanyName.clip() + subject.substr(p + 9);
   }
-  INVMOD.EmailSubject = subject;
-  INVMOD.EmailBody = SYS.InvoiceEmailBody.view();
+  PRINTMOD.EmailSubject = subject;
+  PRINTMOD.EmailBody = SYS.InvoiceEmailBody.view();
   CLEAR(USR);
   USR.UserID = USERID.view();
   if (GET(USERFILE, keyOf(USR.KEYUSERID)) && !clipView(USR.Signature.view()).empty()) {
-    INVMOD.EmailBody = SYS.InvoiceEmailBody.clip() + "\r" + USR.Signature.clip();
+    PRINTMOD.EmailBody = SYS.InvoiceEmailBody.clip() + "\r" + USR.Signature.clip();
   }
 }
 
@@ -100,7 +100,7 @@ PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
   req.taggedBatches = mode.isZero();
   req.sample = sample;
   req.pdfFile = PDFFILENAME.clip();
-  INVMOD.PrintPass = static_cast<Byte>(pass);
+  PRINTMOD.PrintPass = static_cast<Byte>(pass);
   if (format->ready && !format->ready(req)) return PassResult::Stop;
 
   WorkFileBuild build = buildInvoiceWorkFile(mode, pass);
@@ -109,11 +109,11 @@ PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
   if (format->asksPrintType) {
     const int answer = ui::MESSAGE("Print on pre-printed form or preview for email/pdf?", "Select Print Type",
                                    ui::ICON::Question, "&Form|&Preview");
-    if (answer == 1) INVMOD.PreviewForEmail = 0;
-    if (answer == 2) INVMOD.PreviewForEmail = 1;
+    if (answer == 1) PRINTMOD.PreviewForEmail = 0;
+    if (answer == 2) PRINTMOD.PreviewForEmail = 1;
   }
-  req.previewForEmail = INVMOD.PreviewForEmail != 0;
-  INVMOD.PrintPass = static_cast<Byte>(pass);
+  req.previewForEmail = PRINTMOD.PreviewForEmail != 0;
+  PRINTMOD.PrintPass = static_cast<Byte>(pass);
   InvoicePrintOutcome outcome = InvoicePrintOutcome::NotPrinted;
   try {
     outcome = pass == 'P' ? format->progress(req) : format->trade(req);
@@ -142,9 +142,9 @@ std::string invoicePdfFileName() {
 void ARInvoiceServer() {
   PDFFILENAME = invoicePdfFileName();
   EMAILME = 0;
-  INVMOD.MakePDF = 0;
-  INVMOD.PagesNumbered = 0;
-  INVMOD.PageIndex = 0;
+  PRINTMOD.MakePDF = 0;
+  PRINTMOD.PagesNumbered = 0;
+  PRINTMOD.PageIndex = 0;
 
   TableUse t1(SYSTEMS, " Accessing Systems File", true), t2(ARINVPRT, " Accessing ARInvPrt File", true),
       t3(ARDETPRT, " Accessing ARDetPrt File", true), t4(USERFILE, " Accessing UserFile File", true);

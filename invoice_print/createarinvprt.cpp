@@ -498,7 +498,7 @@ std::vector<Long> taggedBatchInvoices(char pass) {
       list.push_back(p);
     }
   }
-  switch (INVMOD.InvoiceSort) {
+  switch (PRINTMOD.InvoiceSort) {
     case 0:
       std::stable_sort(list.begin(), list.end(), [](const Picked& a, const Picked& b) { return a.number < b.number; });
       break;
@@ -531,17 +531,17 @@ int compareFixed(std::string a, std::string b) {
 std::vector<Long> reprintInvoices(char pass) {
   std::vector<Long> ids;
   CLEAR(ARI);
-  ARI.CustomerID = static_cast<Long>(INVMOD.ReprintCustomerID);
+  ARI.CustomerID = static_cast<Long>(PRINTMOD.ReprintCustomerID);
   SET(keyOf(ARI.KEYCUSTOMERID), keyOf(ARI.KEYCUSTOMERID));
   while (NEXT(ARINV)) {
-    if (ARI.CustomerID != static_cast<Long>(INVMOD.ReprintCustomerID)) break;
-    if (INVMOD.SelectedDates && (ARI.InvoiceDate < INVMOD.DateFrom || ARI.InvoiceDate > INVMOD.DateTo)) continue;
-    if (INVMOD.SelectedInvoices && (compareFixed(ARI.InvoiceNo.clip(), INVMOD.InvoiceFrom.clip()) < 0 ||
-                                    compareFixed(ARI.InvoiceNo.clip(), INVMOD.InvoiceTo.clip()) > 0)) {
+    if (ARI.CustomerID != static_cast<Long>(PRINTMOD.ReprintCustomerID)) break;
+    if (PRINTMOD.SelectedDates && (ARI.InvoiceDate < PRINTMOD.DateFrom || ARI.InvoiceDate > PRINTMOD.DateTo)) continue;
+    if (PRINTMOD.SelectedInvoices && (compareFixed(ARI.InvoiceNo.clip(), PRINTMOD.InvoiceFrom.clip()) < 0 ||
+                                    compareFixed(ARI.InvoiceNo.clip(), PRINTMOD.InvoiceTo.clip()) > 0)) {
       continue;
     }
-    if (INVMOD.SelectedJobs && (compareFixed(ARI.JobID.clip(), INVMOD.JobFrom.clip()) < 0 ||
-                                compareFixed(ARI.JobID.clip(), INVMOD.JobTo.clip()) > 0)) {
+    if (PRINTMOD.SelectedJobs && (compareFixed(ARI.JobID.clip(), PRINTMOD.JobFrom.clip()) < 0 ||
+                                compareFixed(ARI.JobID.clip(), PRINTMOD.JobTo.clip()) > 0)) {
       continue;
     }
     if (!inPass(ARI.Type, pass)) continue;
@@ -856,7 +856,7 @@ void deleteUserWorkRows() {
 
 void CreateARInvPrt() {
   const Decimal mode = Decimal(DECIMALVARIABLE);
-  const char pass = INVMOD.PrintPass == 'P' ? 'P' : 'T';
+  const char pass = PRINTMOD.PrintPass == 'P' ? 'P' : 'T';
   WorkFileBuild build = buildInvoiceWorkFile(mode, pass);
   if (build.ok) applyInvoiceWriteBacks(build);
 }

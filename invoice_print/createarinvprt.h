@@ -2,7 +2,7 @@
 // The invoice print work file's builder (CreateARInvPrt) and the parts of it the print
 // server drives one at a time.
 //
-// CreateARInvPrt reads DECIMALVARIABLE, INVMOD.PrintPass and the print-limit choices
+// CreateARInvPrt reads DECIMALVARIABLE, PRINTMOD.PrintPass and the print-limit choices
 // (printfields.h), replaces the user's work rows with the new build, and writes back to
 // the invoices it built the invoice number, the printed flag and a progress billing's
 // purchase order taken from its job.

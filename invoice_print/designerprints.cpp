@@ -422,7 +422,7 @@ class InvoiceEngine : public CRuntimeReport {
     preview::PreviewOptions options;
     options.zoomFlags = preview::previewZoomFlags(GLO.PREVIEWZOOM);
     options.iniFile = "CPCSRPTS.INI";
-    options.pdfButton = preview::PreviewButton{"Generate PDF File", "pdf.ico", &INVMOD.MakePDF};
+    options.pdfButton = preview::PreviewButton{"Generate PDF File", "pdf.ico", &PRINTMOD.MakePDF};
     GLOBALRESPONSE = preview::PRINTPREVIEW(pages, EngineReport(), options);
     if (GLOBALRESPONSE == 1) {
       std::vector<std::string> list = pages;
@@ -432,7 +432,7 @@ class InvoiceEngine : public CRuntimeReport {
   }
   // Both passes write their PDF when the previewer's button asked for one.
   void ReportEnd() override {
-    if (INVMOD.MakePDF != 1 || Pages().empty()) return;
+    if (PRINTMOD.MakePDF != 1 || Pages().empty()) return;
     const int view = ui::MESSAGE("Do you wish to view the PDF file when it is created?", "View PDF?",
                                  ui::ICON::Question, "&Yes|&No");
     const std::string pdf = mapPath(PDFFILENAME.clip());
@@ -682,7 +682,7 @@ InvoicePrintOutcome printPass(bool trade) {
     FRB::REPORTFILENAME = path.substr(cut + 1);
   }
   FRB::REPORTEDITACTION = 0;
-  INVMOD.PrintPass = trade ? 'T' : 'P';
+  PRINTMOD.PrintPass = trade ? 'T' : 'P';
   if (trade) {
     PrintARInvFM();
   } else {

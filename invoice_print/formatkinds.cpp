@@ -61,13 +61,13 @@ struct Trade : InvoiceFormatRun {
       v.JobNumberPrompt = none ? "" : "Job:";
     }
     if (!d.phoneFax) {
-      INVMOD.InvoicePhone = "";
-      INVMOD.InvoiceFax = "";
+      PRINTMOD.InvoicePhone = "";
+      PRINTMOD.InvoiceFax = "";
     } else {
       PhoneAndFax(d.phoneCaptions);
       if (!d.phoneCaptions) {
-        Show("Cust Phone:", !INVMOD.InvoicePhone.clip().empty());
-        Show("Cust Fax:", !INVMOD.InvoiceFax.clip().empty());
+        Show("Cust Phone:", !PRINTMOD.InvoicePhone.clip().empty());
+        Show("Cust Fax:", !PRINTMOD.InvoiceFax.clip().empty());
       }
     }
     v.ShipToText = d.shipToText && !ARIP.ShipTo1.clip().empty() ? "SHIP TO:" : "";
@@ -127,8 +127,8 @@ struct Progress : InvoiceFormatRun {
     ReadCustomer();
     PhoneAndFax(d.phoneCaptions);
     if (!d.phoneCaptions) {
-      Show("Customer Phone:", !INVMOD.InvoicePhone.clip().empty());
-      Show("Customer Fax:", !INVMOD.InvoiceFax.clip().empty());
+      Show("Customer Phone:", !PRINTMOD.InvoicePhone.clip().empty());
+      Show("Customer Fax:", !PRINTMOD.InvoiceFax.clip().empty());
     }
     v.ChangeOrder = JCH.CurrentContract.value() - JCH.OriginalContract.value();
     // Work completed by the last day of the billing's month.

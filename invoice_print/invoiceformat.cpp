@@ -74,8 +74,8 @@ report::Source computed(std::string_view name, InvoiceValues& v) {
     case 22: return bind(CoLine5);
     case 23: return bind(CoLine6);
     case 24: return bind(CoLine7);
-    case 25: return bind(INVMOD.InvoicePhone);
-    case 26: return bind(INVMOD.InvoiceFax);
+    case 25: return bind(PRINTMOD.InvoicePhone);
+    case 26: return bind(PRINTMOD.InvoiceFax);
     default: return bind(REPORTFOOTERMESSAGE);
   }
 }
@@ -191,7 +191,7 @@ void InvoiceFormatRun::OpenReport() {
     if (sys.TryNext() != Level::Benign) db::CLEAR(SYS);
   }
   clearError();
-  INVMOD.PagesNumbered = 0;
+  PRINTMOD.PagesNumbered = 0;
   FREE(RXQUEUE);
   EXPORTME = 0;
   FirstEvent();
@@ -200,7 +200,7 @@ void InvoiceFormatRun::OpenReport() {
 }
 
 void InvoiceFormatRun::FirstEvent() {
-  if (INVMOD.PreviewForEmail == 1) Show("FORMGROUP");
+  if (PRINTMOD.PreviewForEmail == 1) Show("FORMGROUP");
 }
 
 void InvoiceFormatRun::PlaceLogo() {
@@ -343,8 +343,8 @@ bool InvoiceFormatRun::FindNote(std::initializer_list<std::string_view> noteCont
 void InvoiceFormatRun::PhoneAndFax(bool captions) {
   const bool phone = (SYS.InvoiceFlags & 0x04) != 0 && !ARC.Phone.clip().empty();
   const bool fax = (SYS.InvoiceFlags & 0x08) != 0 && !ARC.Fax.clip().empty();
-  INVMOD.InvoicePhone = phone ? (captions ? "Customer Phone: " : "") + std::string(ARC.Phone.clip()) : "";
-  INVMOD.InvoiceFax = fax ? (captions ? "Customer Fax: " : "") + std::string(ARC.Fax.clip()) : "";
+  PRINTMOD.InvoicePhone = phone ? (captions ? "Customer Phone: " : "") + std::string(ARC.Phone.clip()) : "";
+  PRINTMOD.InvoiceFax = fax ? (captions ? "Customer Fax: " : "") + std::string(ARC.Fax.clip()) : "";
 }
 
 void InvoiceFormatRun::TradeValues(std::string_view taxControl, std::string_view taxCodeControl) {
@@ -374,7 +374,7 @@ void InvoiceFormatRun::LinePictures(std::string_view qtyControl, std::string_vie
 
 void InvoiceFormatRun::NumberPages() {
   page().closePageGroup();
-  INVMOD.PagesNumbered = static_cast<Byte>(page().pageCount());
+  PRINTMOD.PagesNumbered = static_cast<Byte>(page().pageCount());
 }
 
 bool InvoiceFormatRun::firstLine() {
@@ -494,7 +494,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
     preview::FlushPreview(list, rpt);
   }
   EMAILME = emailMe;
-  INVMOD.ViewPDFAfter = 0;
+  PRINTMOD.ViewPDFAfter = 0;
   if (EMAILME == 1) {
     // Each customer gets its own invoices only.
     std::vector<ULong> customers;
@@ -526,7 +526,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
       if (!writePdf(own, file, rpt.orientation())) continue;
       pdfRequest = 1;
       if (customers.size() == 1) PDFFILENAME = file;
-      mail::CPCSPDFEmailer(2, file.clip(), INVMOD.EmailSubject.clip(), INVMOD.EmailBody.clip(), tickedRecipients());
+      mail::CPCSPDFEmailer(2, file.clip(), PRINTMOD.EmailSubject.clip(), PRINTMOD.EmailBody.clip(), tickedRecipients());
     }
   } else if (pdfRequest == 1) {
     PDFReportClass pdf;
@@ -536,7 +536,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
     MakeReportPDF(pdf, pages, PDFFILENAME, pdfRequest, 0, r);
   }
   PDFRequestFlag = pdfRequest;
-  INVMOD.MakePDF = pdfRequest;
+  PRINTMOD.MakePDF = pdfRequest;
   if (exportMe == 1) {
     EXPORTME = 1;
     REPORTEXPORT();

@@ -50,7 +50,7 @@ struct InvoicePrintModule {
   Byte SelectedJobs = 0;
   Str<10> JobFrom, JobTo;
 };
-inline InvoicePrintModule INVMOD;
+inline InvoicePrintModule PRINTMOD;
 
 // The print-limit choices (left by the print-limits window and the reprint window, read by
 // the work-file builder).

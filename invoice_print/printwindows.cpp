@@ -100,7 +100,7 @@ void LimitPrintInvoices() {
   });
   w.prompt("?InvoiceNumber:Prompt", "Beginning Invoice Number").at(13, 124);
   w.entry("?InvoiceNumber", InvoiceNumber, "@n15b").at(103, 124, 71, 10);
-  w.within(w.option("?InvoiceSort", "Sort Printed Invoices", INVMOD.InvoiceSort).at(4, 145, 108, 53), [&] {
+  w.within(w.option("?InvoiceSort", "Sort Printed Invoices", PRINTMOD.InvoiceSort).at(4, 145, 108, 53), [&] {
     w.radio("?InvoiceSort:Radio1", "By Invoice Number", Value(0)).at(13, 158);
     w.radio("?InvoiceSort:Radio2", "By Customer Name", Value(1)).at(13, 170);
     w.radio("?InvoiceSort:Radio3", "By Customer Number", Value(2)).at(13, 181);
@@ -181,47 +181,47 @@ void LimitReprintInvoices() {
   Str<60> customerName;
   customerName = "(" + std::to_string(ARC.CustomerID) + ") " + ARC.CustomerName.clip();
   const Long customer = ARC.CustomerID;
-  INVMOD.SelectedDates = 0;
-  INVMOD.SelectedInvoices = 0;
-  INVMOD.SelectedJobs = 0;
+  PRINTMOD.SelectedDates = 0;
+  PRINTMOD.SelectedInvoices = 0;
+  PRINTMOD.SelectedJobs = 0;
   AssignInvoiceNumber = 'N';
 
   Window w("P190$WINDOW", "Select Invoices to Reprint");
   w.at(0, 0, 220, 186).icon("Ar.ico");
   w.string("?LOC:CustomerName", customerName, "@s60").at(4, 4, 212, 10);
-  w.check("?SelectedDates", "Select Dates", INVMOD.SelectedDates).at(4, 18);
+  w.check("?SelectedDates", "Select Dates", PRINTMOD.SelectedDates).at(4, 18);
   w.within(w.group("?DateGroup", "Invoice Dates").at(4, 30, 212, 30), [&] {
     w.prompt("?DateFrom:Prompt", "From").at(10, 42);
-    w.entry("?DateFrom", INVMOD.DateFrom, "@d1b").at(36, 42, 50, 10);
+    w.entry("?DateFrom", PRINTMOD.DateFrom, "@d1b").at(36, 42, 50, 10);
     w.button("?CalendarFrom", "...").at(88, 42, 12, 10);
     w.prompt("?DateTo:Prompt", "To").at(110, 42);
-    w.entry("?DateTo", INVMOD.DateTo, "@d1b").at(130, 42, 50, 10);
+    w.entry("?DateTo", PRINTMOD.DateTo, "@d1b").at(130, 42, 50, 10);
     w.button("?CalendarTo", "...").at(182, 42, 12, 10);
   });
-  w.check("?SelectedInvoices", "Select Invoice Numbers", INVMOD.SelectedInvoices).at(4, 66);
+  w.check("?SelectedInvoices", "Select Invoice Numbers", PRINTMOD.SelectedInvoices).at(4, 66);
   w.within(w.group("?InvoiceGroup", "Invoice Numbers").at(4, 78, 212, 30), [&] {
     w.prompt("?InvoiceFrom:Prompt", "From").at(10, 90);
-    w.entry("?InvoiceFrom", INVMOD.InvoiceFrom, "@s20").at(36, 90, 70, 10);
+    w.entry("?InvoiceFrom", PRINTMOD.InvoiceFrom, "@s20").at(36, 90, 70, 10);
     w.prompt("?InvoiceTo:Prompt", "To").at(110, 90);
-    w.entry("?InvoiceTo", INVMOD.InvoiceTo, "@s20").at(130, 90, 70, 10);
+    w.entry("?InvoiceTo", PRINTMOD.InvoiceTo, "@s20").at(130, 90, 70, 10);
   });
   w.within(w.group("?JobGroup", "Jobs").at(4, 114, 212, 44), [&] {
-    w.check("?SelectedJobs", "Select Jobs", INVMOD.SelectedJobs).at(10, 124);
+    w.check("?SelectedJobs", "Select Jobs", PRINTMOD.SelectedJobs).at(10, 124);
     w.prompt("?JobFrom:Prompt", "From").at(10, 138);
-    w.entry("?JobFrom", INVMOD.JobFrom, "@s10").at(36, 138, 50, 10);
+    w.entry("?JobFrom", PRINTMOD.JobFrom, "@s10").at(36, 138, 50, 10);
     w.button("?LookupJobFrom", "...").at(88, 138, 12, 10);
     w.prompt("?JobTo:Prompt", "To").at(110, 138);
-    w.entry("?JobTo", INVMOD.JobTo, "@s10").at(130, 138, 50, 10);
+    w.entry("?JobTo", PRINTMOD.JobTo, "@s10").at(130, 138, 50, 10);
     w.button("?LookupJobTo", "...").at(182, 138, 12, 10);
   });
   w.button("?Print", "&Print").at(120, 166, 45, 14).def();
   w.button("?Cancel", "&Cancel").at(170, 166, 45, 14);
   w.open();
   auto enableGroups = [&] {
-    w["?DateGroup"][PROP::Disable] = INVMOD.SelectedDates == 0;
-    w["?InvoiceGroup"][PROP::Disable] = INVMOD.SelectedInvoices == 0;
+    w["?DateGroup"][PROP::Disable] = PRINTMOD.SelectedDates == 0;
+    w["?InvoiceGroup"][PROP::Disable] = PRINTMOD.SelectedInvoices == 0;
     for (const char* id : {"?JobFrom:Prompt", "?JobFrom", "?LookupJobFrom", "?JobTo:Prompt", "?JobTo", "?LookupJobTo"}) {
-      w[id][PROP::Disable] = INVMOD.SelectedJobs == 0;
+      w[id][PROP::Disable] = PRINTMOD.SelectedJobs == 0;
     }
   };
   enableGroups();
@@ -231,25 +231,25 @@ void LimitReprintInvoices() {
     if (f == w.feq("?SelectedDates") || f == w.feq("?SelectedInvoices") || f == w.feq("?SelectedJobs")) {
       enableGroups();
     } else if (f == w.feq("?CalendarFrom") || f == w.feq("?CalendarTo")) {
-      Date& d = f == w.feq("?CalendarFrom") ? INVMOD.DateFrom : INVMOD.DateTo;
+      Date& d = f == w.feq("?CalendarFrom") ? PRINTMOD.DateFrom : PRINTMOD.DateTo;
       abc::CalendarClass calendar;
       if (calendar.Ask("Select a Date", d) == RequestCompleted) {
         d = calendar.SelectedDate;
         DISPLAY(f == w.feq("?CalendarFrom") ? w.feq("?DateFrom") : w.feq("?DateTo"));
       }
     } else if (f == w.feq("?JobFrom")) {
-      acceptJob(w, "?JobFrom", INVMOD.JobFrom, false);
+      acceptJob(w, "?JobFrom", PRINTMOD.JobFrom, false);
     } else if (f == w.feq("?JobTo")) {
-      acceptJob(w, "?JobTo", INVMOD.JobTo, false);
+      acceptJob(w, "?JobTo", PRINTMOD.JobTo, false);
     } else if (f == w.feq("?LookupJobFrom")) {
-      acceptJob(w, "?JobFrom", INVMOD.JobFrom, true);
+      acceptJob(w, "?JobFrom", PRINTMOD.JobFrom, true);
     } else if (f == w.feq("?LookupJobTo")) {
-      acceptJob(w, "?JobTo", INVMOD.JobTo, true);
+      acceptJob(w, "?JobTo", PRINTMOD.JobTo, true);
     } else if (f == w.feq("?Print")) {
       UPDATE();
       w[PROP::Hide] = true;
       DECIMALVARIABLE = Decimal::fromText("90909.09");
-      INVMOD.ReprintCustomerID = static_cast<ULong>(customer);
+      PRINTMOD.ReprintCustomerID = static_cast<ULong>(customer);
       ARInvoiceServer();
       GLOBALRESPONSE = RequestCompleted;
       w.stop();

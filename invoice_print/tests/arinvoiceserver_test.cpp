@@ -140,7 +140,7 @@ TEST_F(ServerTest, SingleFinanceChargeUsesTheTradePassAndAnEmptyPassAsksNothing)
   run(missing, Decimal::fromText("12.5"));
   EXPECT_TRUE(co.seen.empty());
   // A reprint of a customer without invoices prints nothing and asks nothing.
-  INVMOD.ReprintCustomerID = 999;
+  PRINTMOD.ReprintCustomerID = 999;
   ui::Script none;
   run(none, Decimal::fromText("90909.09"));
   EXPECT_TRUE(co.seen.empty());
@@ -172,8 +172,8 @@ TEST_F(ServerTest, EmailTextsTakeTheCompanyAndTheSignature) {
   });
   ui::Script s;
   run(s, Decimal(0));
-  EXPECT_EQ(INVMOD.EmailSubject, "Invoice from Corvane Builders - [COMPANY]");
-  EXPECT_EQ(INVMOD.EmailBody, "Please find your invoice attached.\rAnn at the office");
+  EXPECT_EQ(PRINTMOD.EmailSubject, "Invoice from Corvane Builders - [COMPANY]");
+  EXPECT_EQ(PRINTMOD.EmailBody, "Please find your invoice attached.\rAnn at the office");
 }
 
 TEST_F(ServerTest, PrintTypeQuestionSetsThePreviewChoice) {
@@ -190,7 +190,7 @@ TEST_F(ServerTest, PrintTypeQuestionSetsThePreviewChoice) {
   s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer(2);
   s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer(1);
   run(s, Decimal(0));
-  EXPECT_EQ(INVMOD.PreviewForEmail, 0);
+  EXPECT_EQ(PRINTMOD.PreviewForEmail, 0);
   EXPECT_EQ(co.printedOf(ids[0]), 1);
   unregisterInvoiceFormat("ASKS");
 }

@@ -24,7 +24,7 @@ class BuilderTest : public ::testing::Test {
   }
   SeenPass build(const Decimal& mode, char pass) {
     DECIMALVARIABLE = mode;
-    INVMOD.PrintPass = static_cast<Byte>(pass);
+    PRINTMOD.PrintPass = static_cast<Byte>(pass);
     ui::Script s;
     ui::runWithScript(s, [] { CreateARInvPrt(); });
     return readWorkRows(pass);
@@ -160,10 +160,10 @@ TEST_F(BuilderTest, ReprintComparesNumbersAsText) {
   co.settings("TEST");
   const Long cust = co.customer("Acme");
   for (const char* n : {"1000", "150A", "99", "200", "201"}) co.posted({.customer = cust, .number = n});
-  INVMOD.ReprintCustomerID = static_cast<ULong>(cust);
-  INVMOD.SelectedInvoices = 1;
-  INVMOD.InvoiceFrom = "100";
-  INVMOD.InvoiceTo = "200";
+  PRINTMOD.ReprintCustomerID = static_cast<ULong>(cust);
+  PRINTMOD.SelectedInvoices = 1;
+  PRINTMOD.InvoiceFrom = "100";
+  PRINTMOD.InvoiceTo = "200";
   auto seen = build(Decimal::fromText("90909.09"), 'T');
   std::vector<std::string> numbers;
   for (const auto& r : seen.rows) numbers.push_back(r.invoiceNo);

@@ -54,7 +54,7 @@ class DesignerPrintTest : public ::testing::Test {
   void SetUp() override {
     DATAPATH = co.base.dir();
     FRB::DESKTOPTHREAD = 0;
-    INVMOD.MakePDF = 0;
+    PRINTMOD.MakePDF = 0;
   }
   // One trade invoice with two lines and one progress billing, unposted in batch 1.
   std::pair<Long, Long> invoices() {

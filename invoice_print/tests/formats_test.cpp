@@ -59,7 +59,7 @@ class InvoiceFormats : public ::testing::Test {
     PDFRequestFlag = 0;
     FREE(NoteQueue);
     FREE(InvoiceEmailQueue);
-    INVMOD = {};
+    PRINTMOD = {};
     CoName = "Harbor Ridge Builders";
     CoLine1 = "12 Quay Street";
     CoLine2 = "Portland, ME  04101";
@@ -276,7 +276,7 @@ TEST_F(InvoiceFormats, PreprintedStockIsDrawnOnlyForThePreview) {
         addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
       else
         addTrade("INV-1001", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
-      INVMOD.PreviewForEmail = preview;
+      PRINTMOD.PreviewForEmail = preview;
       run(c.format);
       const std::string text = pdfText(PDFFILENAME.clip());
       EXPECT_EQ(text.find("Harbor Ridge Builders") != std::string::npos, preview == 1) << text;
@@ -306,7 +306,7 @@ TEST_F(InvoiceFormats, TheLogoOfTheFormatCodePrintsWithTheDrawnForm) {
   auto images = [&](void (*format)(), Byte preview) {
     company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
     addTrade("INV-1001", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
-    INVMOD.PreviewForEmail = preview;
+    PRINTMOD.PreviewForEmail = preview;
     run(format);
     const std::string dir = company_.file("images");
     std::filesystem::remove_all(dir);
@@ -522,8 +522,8 @@ class InvoiceEmail : public InvoiceFormats {
     setup.settingsFile = ini_;
     setup.sender = {"billing@harbor.example", "Harbor Billing"};
     mail::setPDFEmailerSetup(setup);
-    INVMOD.EmailSubject = "Your invoice";
-    INVMOD.EmailBody = "Please find it attached.";
+    PRINTMOD.EmailSubject = "Your invoice";
+    PRINTMOD.EmailBody = "Please find it attached.";
   }
   void emailFromPreview(void (*format)()) {
     Script s;

@@ -21,7 +21,7 @@ PrintCompany::PrintCompany() {
   ar::InvoiceTypes = ' ';
   ar::PrintCondition = 'A';
   ar::SetPrintedFlag = 0;
-  ar::INVMOD = ar::InvoicePrintModule{};
+  ar::PRINTMOD = ar::InvoicePrintModule{};
   TAGQUE.FREE();
   ar::registerInvoiceFormat({.code = "TEST",
                              .trade = [this](const ar::InvoicePrintRequest& r) {

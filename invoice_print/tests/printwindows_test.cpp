@@ -132,7 +132,7 @@ TEST_F(LimitsTest, ReprintHandsTheCustomerOverAndNeverRenumbers) {
   ui::Script again;
   again.expectWindow("Select Invoices to Reprint")
       .expectText("?InvoiceFrom", "100")
-      .run([] { EXPECT_EQ(INVMOD.SelectedInvoices, 0); })
+      .run([] { EXPECT_EQ(PRINTMOD.SelectedInvoices, 0); })
       .press("?Cancel");
   ui::runWithScript(again, [] { LimitReprintInvoices(); });
 }
