@@ -1,11 +1,23 @@
-// The invoice entry procedure table: every procedure this folder's billing share opens by name.
+// The invoice folder's procedure table: every procedure this folder exports.
+#include "invoices/browsearbatch.h"
+#include "invoices/browsearshipto.h"
+#include "invoices/updatearbatch.h"
 #include "invoices/updatearbill.h"
 #include "invoices/updateardetail.h"
+#include "invoices/updatearinv.h"
 #include "platform/abc/exports.h"
 
 namespace crv::ar {
 namespace {
 
+const abc::ProcedureTable invoiceProcedures{
+    CRV_PROCEDURE(BrowseARBatch),
+    CRV_PROCEDURE(UpdateARBatch),
+    CRV_PROCEDURE(BrowseARShipTo),
+    CRV_PROCEDURE(UpdateARInv),
+};
+
+// Billings, lines and the windows around them.
 const abc::ProcedureTable billingProcedures{
     CRV_PROCEDURE(UpdateARBill),
     CRV_PROCEDURE(UpdateARDetail),

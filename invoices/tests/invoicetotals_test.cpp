@@ -8,7 +8,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/testing/company.h"
 
-namespace invtest {
+namespace entrytest {
 namespace {
 
 using namespace crv;
@@ -121,4 +121,4 @@ TEST(InvoiceMoney, DiscountAndRates) {
 }
 
 }  // namespace
-}  // namespace invtest
+}  // namespace entrytest

@@ -38,7 +38,7 @@ class BillingFormTest : public ::testing::Test {
 
   void run(Script& s, Byte type, Long request = InsertRecord) {
     runWithScript(s, [type, request] {
-      INVMOD.InvoiceType = type;
+      MOD.InvoiceRequestType = type;
       GLOBALREQUEST = request;
       if (request == InsertRecord) CLEAR(ARIB);
       UpdateARBill();

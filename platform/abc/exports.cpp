@@ -19,6 +19,8 @@ struct Table {
   std::mutex mutex;
   std::map<std::string, ExportedProcedure> byName;  // by name in capitals, without the code
   std::set<std::string> hidden;                     // names in capitals (HiddenProcedure)
+  std::map<std::string, ExportedProcedure> standIns;  // by name in capitals (StandInProcedure)
+  std::map<std::string, int> standInsActive;          // how many live stand-ins a name has
 };
 
 Table& table() {
@@ -48,8 +50,13 @@ const ExportedProcedure* findProcedure(std::string_view name) {
   }
   Table& t = table();
   std::lock_guard lock(t.mutex);
+  if (t.hidden.count(key)) return nullptr;
+  if (auto s = t.standInsActive.find(key); s != t.standInsActive.end() && s->second > 0) {
+    const ExportedProcedure& p = t.standIns[key];
+    return code.empty() || code == p.code ? &p : nullptr;
+  }
   auto it = t.byName.find(key);
-  if (it == t.byName.end() || t.hidden.count(key)) return nullptr;
+  if (it == t.byName.end()) return nullptr;
   if (!code.empty() && code != it->second.code) return nullptr;
   return &it->second;
 }
@@ -105,6 +112,22 @@ HiddenProcedure::~HiddenProcedure() {
   Table& t = table();
   std::lock_guard lock(t.mutex);
   t.hidden.erase(name_);
+}
+
+StandInProcedure::StandInProcedure(ExportedProcedure p) : name_(UPPER(p.name)) {
+  p.name = name_;
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  int& live = t.standInsActive[name_];
+  if (live > 0) throw std::logic_error("procedure " + name_ + " has a stand-in already");
+  t.standIns[name_] = std::move(p);
+  live = 1;
+}
+
+StandInProcedure::~StandInProcedure() {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  t.standInsActive[name_] = 0;
 }
 
 }  // namespace crv::abc

@@ -174,6 +174,21 @@ class HiddenProcedure {
   std::string name_;
 };
 
+// While it lives, the procedure of this name is `p`, whether or not the program has one of its
+// own by that name: a test's stand-in for a procedure another folder owns, so the test shows
+// what the caller does with what the stand-in leaves. The program's own comes back after.
+// One at a time per name.
+class StandInProcedure {
+ public:
+  explicit StandInProcedure(ExportedProcedure p);
+  ~StandInProcedure();
+  StandInProcedure(const StandInProcedure&) = delete;
+  StandInProcedure& operator=(const StandInProcedure&) = delete;
+
+ private:
+  std::string name_;
+};
+
 }  // namespace crv::abc
 
 #define CRV_PROCEDURE_AS(fn, name) ::crv::abc::makeExport(name, &fn)

@@ -1,0 +1,230 @@
+#include "invoices/batchtags.h"
+
+#include <algorithm>
+#include <string>
+
+#include "frame/postingguard.h"
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/str.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/netuser.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+using namespace crv::ui;
+
+namespace {
+
+bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
+
+void saveBatch() {
+  if (!PUT(ARBATCH)) MESSAGE(ERROR() + " Saving ARBatch");
+}
+
+bool fetchBatch(Long id) {
+  if (!ensureOpen(ARBATCH)) return false;
+  CLEAR(ARB);
+  ARB.BatchID = static_cast<UShort>(id);
+  return GET(ARBATCH, ARB.KEYBATCHID);
+}
+
+void addTag(Long id) {
+  TAG.ID = id;
+  ADD(TAGQUE, &TagEntry::ID);
+}
+
+void removeTag(Long id) {
+  TAG.ID = id;
+  GET(TAGQUE, &TagEntry::ID);
+  if (ERRORCODE() == 0) DELETE(TAGQUE);
+  clearError();
+}
+
+bool heldByAnother() { return !ARB.InUseBy.blank() && ARB.InUseBy.clip() != USERID.clip(); }
+
+bool otherOwnerRestricts() { return ARB.UserID.clip() != USERID.clip() && ARB.Secure != 0; }
+
+}  // namespace
+
+bool batchTagged(Long batch) {
+  for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+    GET(TAGQUE, i);
+    if (TAG.ID == batch) return true;
+  }
+  return false;
+}
+
+bool batchClaimCheck() {
+  if (!heldByAnother()) return true;
+  if (batchTagged(ARB.BatchID)) return true;
+  static thread_local NETUSER_Rec net;
+  const db::File users(net);
+  if (!ensureOpen(users)) return true;
+  CLEAR(net);
+  net.UserID = ARB.InUseBy;
+  net.CompanyID = COMPANYID;
+  const bool signedOn = GET(users, net.KEYUSERCOMPANY);
+  clearError();
+  if (!signedOn) return true;
+  const std::string who = ARB.InUseBy.clip();
+  return MESSAGE("This invoice batch is flagged as being in use |by user " + who + ".  If you suspect that user " +
+                     who + "|is not currently using the batch, please check.|If you are certain there are no other "
+                           "users entering |or posting in this batch, you may select Proceed.",
+                 "Batch In Use", ICON::Exclamation, "&Cancel|&Proceed") == 2;
+}
+
+bool batchMayBeTagged() {
+  if (!otherOwnerRestricts()) return true;
+  MESSAGE("This batch can only be tagged by user " + ARB.UserID.clip() + ".", "Unable to Tag Batch",
+          ICON::Information);
+  return false;
+}
+
+bool toggleBatchTag() {
+  const bool tagged = batchTagged(ARB.BatchID);
+  if (!tagged) {
+    if (!batchClaimCheck()) return false;
+    ARB.InUseBy = USERID;
+  } else {
+    ARB.InUseBy = "";
+  }
+  saveBatch();
+  if (tagged) removeTag(ARB.BatchID);
+  else addTag(ARB.BatchID);
+  return true;
+}
+
+bool tagAllBatches(const std::vector<Long>& listed) {
+  for (Long id : listed) {
+    if (!fetchBatch(id)) continue;
+    if (heldByAnother() && !batchTagged(id)) {
+      MESSAGE("At least one Invoice Batch is currently in use by another user", "Cannot Tag All", ICON::Exclamation);
+      return false;
+    }
+  }
+  for (Long id : listed) {
+    if (!fetchBatch(id)) continue;
+    ARB.InUseBy = USERID;
+    saveBatch();
+  }
+  FREE(TAGQUE);
+  for (Long id : listed) addTag(id);
+  for (int i = TAGQUE.RECORDS(); i >= 1; --i) {
+    GET(TAGQUE, i);
+    const Long id = TAG.ID;
+    if (!fetchBatch(id) || !otherOwnerRestricts()) continue;
+    ARB.InUseBy = "";
+    PUT(ARBATCH);
+    GET(TAGQUE, i);
+    DELETE(TAGQUE);
+  }
+  clearError();
+  return true;
+}
+
+void releaseTaggedClaims(bool clear) {
+  for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+    GET(TAGQUE, i);
+    if (!fetchBatch(TAG.ID)) continue;
+    if (ARB.InUseBy.blank()) continue;
+    ARB.InUseBy = "";
+    saveBatch();
+  }
+  clearError();
+  if (clear) FREE(TAGQUE);
+}
+
+bool tagHighlightedWhenNone(Long highlighted) {
+  if (TAGQUE.RECORDS() > 0) return true;
+  if (highlighted == 0 || !fetchBatch(highlighted)) return false;
+  if (!batchMayBeTagged()) return false;
+  toggleBatchTag();
+  // A cancelled claim question leaves nothing tagged: the command has nothing to work on.
+  return TAGQUE.RECORDS() > 0;
+}
+
+Date addMonthsCarrying(Date d, int months) {
+  if (d == 0) return 0;
+  return DATE(MONTH(d) + months, DAY(d), YEAR(d));
+}
+
+void rollForwardRepeatingBatches() {
+  if (!ensureOpen(ARINVB)) return;
+  for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+    GET(TAGQUE, i);
+    if (!fetchBatch(TAG.ID) || ARB.Repeating != 1) continue;
+    const bool byDays = ARB.FrequencyType == 0;
+    const int days = static_cast<int>(Decimal(ARB.Frequency).toInt64());
+    const int months = ARB.Frequency2;
+    if (byDays ? days == 0 : months == 0) continue;
+    const auto move = [&](Date d) -> Date {
+      if (d == 0) return 0;
+      return byDays ? Date(d + days) : addMonthsCarrying(d, months);
+    };
+    CLEAR(ARIB, -1);
+    ARIB.BatchNo = std::to_string(ARB.BatchID);
+    SET(ARIB.KEYBATCHNO, ARIB.KEYBATCHNO);
+    const std::string batch = std::to_string(ARB.BatchID);
+    while (NEXT(ARINVB) && ARIB.BatchNo.clip() == batch) {
+      ARIB.InvoiceDate = move(ARIB.InvoiceDate);
+      ARIB.DueDate = move(ARIB.DueDate);
+      ARIB.DiscountExpires = move(ARIB.DiscountExpires);
+      if (!PUT(ARINVB)) MESSAGE(ERROR() + " Saving ARInvB");
+    }
+    clearError();
+  }
+}
+
+bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& afterPosting) {
+  static thread_local USERFILE_Rec user;
+  const db::File users(user);
+  bool allowed = false;
+  if (ensureOpen(users)) {
+    CLEAR(user);
+    user.UserID = USERID;
+    // A user whose row cannot be read has no right to post.
+    allowed = GET(users, user.KEYUSERID) && user.PostARInvoices != 0;
+    clearError();
+  }
+  if (!allowed) {
+    BEEP(SOUND::SystemExclamation);
+    MESSAGE("This user is not allowed to post |Accounts Receivable Invoices.", "Access Denied", ICON::Exclamation);
+    return false;
+  }
+  if (!tagHighlightedWhenNone(highlighted)) return false;
+
+  int draws = 0;
+  if (ensureOpen(ARINVB)) {
+    for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+      GET(TAGQUE, i);
+      if (!fetchBatch(TAG.ID) || ARB.Repeating == 0) continue;
+      const std::string batch = std::to_string(ARB.BatchID);
+      CLEAR(ARIB, -1);
+      ARIB.BatchNo = batch;
+      SET(ARIB.KEYBATCHNO, ARIB.KEYBATCHNO);
+      while (NEXT(ARINVB) && ARIB.BatchNo.clip() == batch)
+        if (ARIB.AIADraw == 1) ++draws;
+      clearError();
+    }
+  }
+  if (draws != 0) {
+    MESSAGE("You are attempting to post a repeating batch |that contains a Draw Billing. This billing |cannot be "
+            "posted as part of a repeating batch.  |Please move the Draw billing to a different |batch before "
+            "proceeding with the posting.",
+            "Draw Billing Cannot Be Posted", ICON::Exclamation);
+    return false;
+  }
+  return PostingGuard(PostingRunName::Invoices, PostRun::InvoiceBatches, [&] {
+    rollForwardRepeatingBatches();
+    if (afterPosting) afterPosting();
+  });
+}
+
+}  // namespace crv::ar

@@ -1,0 +1,644 @@
+// The batch list's work on rows: the customer names, the batches' order, moving and copying
+// invoices between batches, deleting invoices with their stock and billing sources, and the
+// repairs made when the list opens.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frame/module.h"
+#include "invoices/invoicestate.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/db/file.h"
+#include "platform/db/view.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/in.h"
+#include "platform/suite/crvdata/pr.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/attachments.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+using namespace crv::ui;
+using namespace crv::abc;
+
+namespace {
+
+bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
+
+void report(const std::string& action) { MESSAGE(ERROR() + action); }
+
+std::string money(const Decimal& d) { return LEFT(FORMAT(Value(d), "@n$-18.2")); }
+
+void logActivity(const std::string& text) {
+  if (GLO.LOGUSERACTIVITY != 2 || !ensureOpen(USERLOG)) return;
+  CLEAR(ULOG);
+  ULOG.UserID = USERID;
+  ULOG.Date = TODAY();
+  ULOG.Time = CLOCK();
+  ULOG.Area = "AR Invoices";
+  ULOG.Activity = text.substr(0, 100);
+  ADD(USERLOG);
+  clearError();
+}
+
+std::vector<Long> linesOf(Long invoice) {
+  std::vector<Long> ids;
+  static thread_local ARDETB_Rec row;
+  const db::File f(row);
+  if (!ensureOpen(f)) return ids;
+  CLEAR(row, -1);
+  row.InvoiceID = invoice;
+  SET(row.KEYINVOICEID, row.KEYINVOICEID);
+  while (NEXT(f) && row.InvoiceID == invoice) ids.push_back(row.DetailID);
+  clearError();
+  return ids;
+}
+
+}  // namespace
+
+// ---- the customer names of the invoice forms
+void fillCustomerNameList(bool onlyWhenEmpty) {
+  auto& names = *MOD.CustomerNames;
+  if (onlyWhenEmpty && names.RECORDS() > 0) return;
+  names.FREE();
+  if (!ensureOpen(ARCUST)) return;
+  db::View v(ARCUST);
+  v.setOrder(ARC.KEYCUSTOMERNAME);
+  v.setFilter("UPPER(ARC:CustomerName) NOT= '' and ARC:Active=1");
+  if (!v.open()) return;
+  while (v.next()) {
+    names.buffer().CustomerName = ARC.CustomerName;
+    names.buffer().CustomerID = ARC.CustomerID;
+    names.ADD();
+  }
+  clearError();
+}
+
+// ---- the batches' order: how 1 up one, 2 down one, 3 to the top, 4 to the bottom
+bool moveBatch(Long batch, int how) {
+  struct Row {
+    Long id;
+    ULong sort;
+  };
+  std::vector<Row> rows;
+  {
+    db::View v(ARBATCH);
+    v.setOrder(ARB.KEYSORTID);
+    if (!v.open()) return false;
+    while (v.next()) rows.push_back({ARB.BatchID, ARB.SortID});
+  }
+  const auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == batch; });
+  if (at == rows.end()) return false;
+  const std::size_t i = static_cast<std::size_t>(at - rows.begin());
+  std::vector<Long> order;
+  for (const Row& r : rows) order.push_back(r.id);
+  switch (how) {
+    case 1:
+      if (i == 0) return false;
+      std::swap(order[i], order[i - 1]);
+      break;
+    case 2:
+      if (i + 1 == rows.size()) return false;
+      std::swap(order[i], order[i + 1]);
+      break;
+    case 3:
+      if (i == 0) return false;
+      std::rotate(order.begin(), order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(i) + 1);
+      break;
+    default:
+      if (i + 1 == rows.size()) return false;
+      std::rotate(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(i) + 1, order.end());
+      break;
+  }
+  // The same values, given out in the new order; the rows that change are parked above the
+  // highest first, so the unique order key never sees two rows on one value.
+  const ULong park = rows.back().sort + 1;
+  if (!LOGOUT(1, ARBATCH)) {
+    report(" Saving ARBatch");
+    return false;
+  }
+  bool ok = true;
+  std::vector<std::size_t> changed;
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (order[k] != rows[k].id) changed.push_back(k);
+  for (std::size_t n = 0; n < changed.size() && ok; ++n) {
+    CLEAR(ARB);
+    ARB.BatchID = static_cast<UShort>(order[changed[n]]);
+    ok = GET(ARBATCH, ARB.KEYBATCHID);
+    ARB.SortID = park + static_cast<ULong>(n);
+    ok = ok && PUT(ARBATCH);
+  }
+  for (std::size_t n = 0; n < changed.size() && ok; ++n) {
+    CLEAR(ARB);
+    ARB.BatchID = static_cast<UShort>(order[changed[n]]);
+    ok = GET(ARBATCH, ARB.KEYBATCHID);
+    ARB.SortID = rows[changed[n]].sort;
+    ok = ok && PUT(ARBATCH);
+  }
+  if (!ok) {
+    const std::string why = ERROR();
+    ROLLBACK();
+    MESSAGE("Record swap error: \r" + why + "\rARBatch, ARB:KeySortID\rKey Field ARB:SortID = " +
+                std::to_string(ARB.SortID) + "\r",
+            "Error!");
+    return false;
+  }
+  COMMIT();
+  return true;
+}
+
+// ---- moving and copying invoices between batches (all or nothing)
+void pasteInvoices(const std::string& mode, const std::vector<Long>& ids, Long target) {
+  const std::string batch = std::to_string(target);
+  for (const db::File& f : {db::File(ARINVB), db::File(ARDETB), db::File(ARINVC), db::File(NOTES), db::File(IMAGES)})
+    if (!ensureOpen(f)) return;
+  if (!LOGOUT(5, ARINVB, ARDETB, ARINVC, NOTES, IMAGES)) {
+    MESSAGE("The invoices cannot be " + std::string(mode == "Copy" ? "copied" : "moved") +
+            " now: another user is writing them.|Nothing was changed.",
+            "Invoices In Use", ICON::Exclamation);
+    return;
+  }
+  std::string failure;
+  std::vector<std::pair<Long, Long>> attachmentCopies;  // source row, new row
+  for (Long id : ids) {
+    CLEAR(ARIB);
+    ARIB.InvoiceID = id;
+    if (!GET(ARINVB, ARIB.KEYINVOICEID)) continue;
+    if (mode == "Move") {
+      ARIB.BatchNo = batch;
+      if (!PUT(ARINVB)) failure = " Saving ARInvB";
+    } else {
+      const std::vector<Long> lines = linesOf(id);
+      std::vector<Long> commissions;
+      CLEAR(ARIC, -1);
+      ARIC.InvoiceID = id;
+      SET(ARIC.KEYINVOICEID, ARIC.KEYINVOICEID);
+      while (NEXT(ARINVC) && ARIC.InvoiceID == id) commissions.push_back(ARIC.CommissionID);
+      std::vector<Long> notes;
+      CLEAR(NOTE, -1);
+      NOTE.FileName = "ARInvB";
+      NOTE.EntityID = std::to_string(id);
+      SET(NOTE.KEYENTITYID, NOTE.KEYENTITYID);
+      while (NEXT(NOTES) && NOTE.FileName.clip() == "ARInvB" && NOTE.EntityID.clip() == std::to_string(id))
+        notes.push_back(NOTE.RecordID);
+      std::vector<Long> images;
+      CLEAR(IMG, -1);
+      IMG.Type = "ARInvB";
+      IMG.NumericID = id;
+      SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID);
+      while (NEXT(IMAGES) && IMG.Type.clip() == "ARInvB" && IMG.NumericID == id) images.push_back(IMG.RecordID);
+      clearError();
+
+      CLEAR(ARIB);
+      ARIB.InvoiceID = id;
+      GET(ARINVB, ARIB.KEYINVOICEID);
+      ARIB.InvoiceID = 0;
+      ARIB.BatchNo = batch;
+      // A copy is a new invoice of its own: a card payment and a billing source stay with the
+      // invoice that has them, or the copy would be paid, or billed, twice.
+      if (ARIB.CheckNo.clip() == "Card") {
+        ARIB.Prepaid = 0;
+        ARIB.CheckNo = "";
+        ARIB.PaidDate = 0;
+      }
+      ARIB.AutoBillPosition = 0;
+      ARIB.TimeBillPosition = 0;
+      ARIB.UnitPriceBilling = 0;
+      ARIB.ORHID = 0;
+      ARIB.AIADraw = 0;
+      if (!ADD(ARINVB)) {
+        failure = " Inserting ARInvB";
+        break;
+      }
+      const Long copy = ARIB.InvoiceID;
+      for (Long l : lines) {
+        CLEAR(ARDB);
+        ARDB.DetailID = l;
+        if (!GET(ARDETB, ARDB.KEYDETAILID)) continue;
+        ARDB.DetailID = 0;
+        ARDB.InvoiceID = copy;
+        ARDB.ORDID = 0;
+        ARDB.SerialID = 0;
+        if (!ADD(ARDETB)) failure = " Inserting ARDetB";
+      }
+      for (Long c : commissions) {
+        CLEAR(ARIC);
+        ARIC.CommissionID = c;
+        if (!GET(ARINVC, ARIC.KEYCOMMISSIONID)) continue;
+        ARIC.CommissionID = 0;
+        ARIC.InvoiceID = copy;
+        if (!ADD(ARINVC)) failure = " Inserting ARInvC";
+      }
+      for (Long n : notes) {
+        CLEAR(NOTE);
+        NOTE.RecordID = n;
+        if (!GET(NOTES, NOTE.KEYRECORDID)) continue;
+        NOTE.RecordID = 0;
+        NOTE.EntityID = std::to_string(copy);
+        if (!ADD(NOTES)) failure = " Inserting Notes";
+      }
+      for (Long im : images) {
+        CLEAR(IMG);
+        IMG.RecordID = im;
+        if (!GET(IMAGES, IMG.KEYRECORDID)) continue;
+        if (!EXTRACTIMAGEFILE()) continue;
+        IMG.RecordID = 0;
+        IMG.NumericID = copy;
+        IMG.FileName = PDFFILENAME.clip();
+        if (!ADD(IMAGES) || !STOREIMAGEFILE()) failure = " Inserting Images";
+      }
+    }
+    if (!failure.empty()) break;
+  }
+  if (!failure.empty()) {
+    const std::string why = ERROR();
+    ROLLBACK();
+    MESSAGE(why + failure + "||Nothing was " + (mode == "Copy" ? "copied." : "moved."));
+    return;
+  }
+  COMMIT();
+}
+
+// ---- deleting invoices
+namespace {
+
+// Frees what the invoice's lines hold: committed stock and held serial units.
+bool releaseLineStock(Long invoice) {
+  for (const db::File& f : {db::File(INITEM), db::File(INMASTER), db::File(INPURCH)})
+    if (!ensureOpen(f)) return false;
+  for (Long l : linesOf(invoice)) {
+    CLEAR(ARDB);
+    ARDB.DetailID = l;
+    if (!GET(ARDETB, ARDB.KEYDETAILID)) continue;
+    if (ARDB.RelieveInventory != 0 && !ARDB.ItemID.blank()) {
+      CLEAR(INI);
+      INI.ItemID = ARDB.ItemID;
+      INI.LocationID = ARDB.LocationID;
+      INI.BinID = ARDB.BinID;
+      if (GET(INITEM, INI.KEYITEMLOCBIN)) {
+        INI.QuantityCommitted = Decimal(INI.QuantityCommitted) - Decimal(ARDB.Quantity);
+        if (!PUT(INITEM)) {
+          report(" Saving INItem");
+          return false;
+        }
+      }
+      CLEAR(INM);
+      INM.ItemID = ARDB.ItemID;
+      if (GET(INMASTER, INM.KEYITEMID)) {
+        INM.QuantityCommitted = Decimal(INM.QuantityCommitted) - Decimal(ARDB.Quantity);
+        if (!PUT(INMASTER)) {
+          report(" Saving INMaster");
+          return false;
+        }
+      }
+    }
+    // Serial units held for the line go back to stock (or to the order line they came from).
+    CLEAR(INPU, -1);
+    INPU.ItemID = ARDB.ItemID;
+    SET(INPU.KEYITEMID, INPU.KEYITEMID);
+    std::vector<Long> held;
+    while (NEXT(INPURCH) && INPU.ItemID.clip() == ARDB.ItemID.clip())
+      if (INPU.HoldKind.clip() == "I" && INPU.HoldID == l) held.push_back(INPU.PurchaseID);
+    clearError();
+    for (Long p : held) {
+      CLEAR(INPU);
+      INPU.PurchaseID = p;
+      if (!GET(INPURCH, INPU.KEYPURCHASEID)) continue;
+      if (ARDB.ORDID != 0) {
+        INPU.HoldKind = "S";
+        INPU.HoldID = ARDB.ORDID;
+      } else {
+        INPU.HoldKind = "";
+        INPU.HoldID = 0;
+        INPU.HoldQuantity = 0;
+      }
+      if (!PUT(INPURCH)) {
+        report(" Saving INPurch");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Puts back what billed the invoice: ledger transactions of an automatic job billing,
+// payroll time of a time billing, the retention a final retention billing drew.
+bool undoBillingSource() {
+  const Long id = ARIB.InvoiceID;
+  if (ARIB.AutoBillPosition != 0 && ensureOpen(GLTRANS)) {
+    std::vector<Long> rows;
+    CLEAR(GLT, -1);
+    GLT.RecordID = ARIB.AutoBillPosition;
+    SET(GLT.KEYRECORDID, GLT.KEYRECORDID);
+    while (NEXT(GLTRANS))
+      if (GLT.BillingInvoiceID == id && GLT.Billed == 2) rows.push_back(GLT.RecordID);
+    clearError();
+    for (Long r : rows) {
+      CLEAR(GLT);
+      GLT.RecordID = r;
+      if (!GET(GLTRANS, GLT.KEYRECORDID)) continue;
+      GLT.BillingInvoiceID = 0;
+      GLT.Billed = 0;
+      GLT.BillingAmount = 0;
+      if (!PUT(GLTRANS)) return report(" Saving GLTrans"), false;
+    }
+  }
+  if (ARIB.TimeBillPosition != 0 && ensureOpen(PRDETAIL)) {
+    std::vector<Long> rows;
+    CLEAR(PRDET, -1);
+    PRDET.DetailID = ARIB.TimeBillPosition;
+    SET(PRDET.KEYDETAILID, PRDET.KEYDETAILID);
+    while (NEXT(PRDETAIL))
+      if (PRDET.InvoiceID == id) rows.push_back(PRDET.DetailID);
+    clearError();
+    for (Long r : rows) {
+      CLEAR(PRDET);
+      PRDET.DetailID = r;
+      if (!GET(PRDETAIL, PRDET.KEYDETAILID)) continue;
+      PRDET.InvoiceID = 0;
+      PRDET.Billed = 0;
+      PRDET.BilledAmount = 0;
+      if (!PUT(PRDETAIL)) return report(" Saving PRDetail"), false;
+    }
+  }
+  if (ARIB.Type == 3 && ensureOpen(ARRETRECB) && ensureOpen(ARINV)) {
+    std::vector<Long> posted;
+    CLEAR(ARRRB, -1);
+    ARRRB.InvoiceID = id;
+    SET(ARRRB.KEYINVOICEID, ARRRB.KEYINVOICEID);
+    while (NEXT(ARRETRECB) && ARRRB.InvoiceID == id) posted.push_back(ARRRB.AppliedInvoiceID);
+    clearError();
+    for (Long p : posted) {
+      CLEAR(ARI);
+      ARI.InvoiceID = p;
+      if (!GET(ARINV, ARI.KEYINVOICEID)) continue;
+      ARI.RetentionToBePosted = 0;
+      if (!PUT(ARINV)) return report(" Saving ARInv"), false;
+    }
+  }
+  return true;
+}
+
+std::string deletedLogText() {
+  std::string text = "Deleted invoice";
+  if (!ARIB.InvoiceNo.blank()) text += " #" + ARIB.InvoiceNo.clip();
+  static thread_local ARCUST_Rec cust;
+  const db::File f(cust);
+  std::string name;
+  if (ensureOpen(f)) {
+    CLEAR(cust);
+    cust.CustomerID = ARIB.CustomerID;
+    if (GET(f, cust.KEYCUSTOMERID)) name = cust.CustomerName.clip();
+    clearError();
+  }
+  return text + " for customer (" + std::to_string(ARIB.CustomerID) + ") " + name + " for " +
+         money(Decimal(ARIB.Amount));
+}
+
+// The invoice in the buffer with all that hangs off it, inside the caller's transaction.
+bool removeInvoice() {
+  const Long id = ARIB.InvoiceID;
+  if (!undoBillingSource()) return false;
+  if (!releaseLineStock(id)) return false;
+  CLEAR(ARIB);
+  ARIB.InvoiceID = id;
+  if (!GET(ARINVB, ARIB.KEYINVOICEID)) return false;
+  const std::string log = deletedLogText();
+  // The invoice's lines, commissions, retention lines, notes and attachments go with it.
+  if (Relate::get(ARINVB).Delete(false) != Level::Benign) return false;
+  logActivity(log);
+  return true;
+}
+
+}  // namespace
+
+// What stops the delete of an invoice the user asked about (the question asked by kind).
+bool invoiceDeleteRefused(Long id) {
+  CLEAR(ARIB);
+  ARIB.InvoiceID = id;
+  if (!GET(ARINVB, ARIB.KEYINVOICEID)) return true;
+  MOD.InvoiceRequestType = ARIB.Type;
+  CLEAR(CSAB, -1);
+  CSAB.InvoiceID = id;
+  SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);
+  const bool card = NEXT(CSAUTHB) && CSAB.InvoiceID == id;
+  clearError();
+  struct Ask {
+    const char* caption;
+    const char* text;
+  };
+  Ask ask{"Confirm Delete", "Are you sure you want to delete the highlighted record?"};
+  if (card) {
+    ask = {"Confirm Delete",
+           "A card transaction has already been authorized|for this invoice. If you delete the invoice, the "
+           "|transaction will be reversed.||Are you sure you want to delete this invoice?"};
+  } else if (ARIB.AutoBillPosition != 0) {
+    ask = {"Confirm Auto Job Billing Delete",
+           "This will delete the highlighted Automatic Job Billing |invoice.  It will also restore the associated "
+           "G/L |Transactions to their unbilled status.||Are you sure you want to delete the highlighted record?"};
+  } else if (ARIB.TimeBillPosition != 0) {
+    ask = {"Confirm Time Billing Delete",
+           "This will delete the highlighted Time Billing invoice|It will also restore the associated Timesheets to "
+           "|their unbilled status.||Are you sure you want to delete the highlighted record?"};
+  } else if (ARIB.ORHID != 0) {
+    ask = {"Confirm Delete",
+           "This will delete the highlighted Invoice.  It will |also reset the associated Sales Order line items to "
+           "an|unbilled status.||Are you sure you want to delete the |highlighted record?"};
+  }
+  return MESSAGE(ask.text, ask.caption, ICON::Question, "&Yes|&No") != 1;
+}
+
+bool deleteOneInvoice(Long id) {
+  if (!LOGOUT(5, ARINVB, ARDETB, ARINVC, ARRETRECB, NOTES, IMAGES, INITEM, INMASTER, INPURCH, GLTRANS, PRDETAIL,
+              ARINV, USERLOG)) {
+    MESSAGE("The invoice cannot be deleted now: another user is writing it.|Nothing was deleted.",
+            "Invoice In Use", ICON::Exclamation);
+    return false;
+  }
+  CLEAR(ARIB);
+  ARIB.InvoiceID = id;
+  const bool ok = GET(ARINVB, ARIB.KEYINVOICEID) && removeInvoice();
+  if (!ok) {
+    ROLLBACK();
+    return false;
+  }
+  COMMIT();
+  invoiceEntry::reloadBatches = 1;
+  return true;
+}
+
+bool deleteBatchInvoices(const std::vector<Long>& ids) {
+  if (!LOGOUT(5, ARINVB, ARDETB, ARINVC, ARRETRECB, NOTES, IMAGES, INITEM, INMASTER, INPURCH, GLTRANS, PRDETAIL,
+              ARINV, USERLOG)) {
+    MESSAGE("The invoices cannot be deleted now: another user is writing them.|Nothing was deleted.",
+            "Invoices In Use", ICON::Exclamation);
+    return false;
+  }
+  for (Long id : ids) {
+    CLEAR(ARIB);
+    ARIB.InvoiceID = id;
+    if (!GET(ARINVB, ARIB.KEYINVOICEID)) continue;
+    if (!removeInvoice()) {
+      ROLLBACK();
+      return false;
+    }
+  }
+  COMMIT();
+  return true;
+}
+
+// ---- repairs when the list opens
+void batchListOpeningRepairs() {
+  if (!ensureOpen(ARDETB) || !ensureOpen(ARINVB) || !ensureOpen(ARBATCH)) return;
+  std::vector<Long> orphans;
+  {
+    static thread_local ARDETB_Rec line;
+    const db::File f(line);
+    if (!ensureOpen(f)) return;
+    SET(f);
+    while (NEXT(f)) {
+      if (std::find(orphans.begin(), orphans.end(), line.InvoiceID) != orphans.end()) continue;
+      CLEAR(ARIB);
+      ARIB.InvoiceID = line.InvoiceID;
+      if (!GET(ARINVB, ARIB.KEYINVOICEID)) orphans.push_back(line.InvoiceID);
+    }
+  }
+  clearError();
+  CLEAR(ARIB);
+  ARIB.InvoiceID = 0;
+  const bool zeroRow = GET(ARINVB, ARIB.KEYINVOICEID);
+  clearError();
+  if (zeroRow && orphans.size() == 1 && orphans.front() != 0) {
+    // The one header that lost its number gets it back: its lines find it again.
+    db::Connection* c = db::connection();
+    const db::Dialect& d = c->dialect();
+    db::Statement st = c->prepare("UPDATE " + d.quote("ARINVB") + " SET " + d.quote("InvoiceID") + " = ? WHERE " +
+                                  d.quote("InvoiceID") + " = 0");
+    st.bind({db::Param(static_cast<std::int64_t>(orphans.front()))});
+    st.run();
+    return;
+  }
+  if (zeroRow) {
+    CLEAR(ARIB);
+    ARIB.InvoiceID = 0;
+    if (GET(ARINVB, ARIB.KEYINVOICEID)) DELETE(ARINVB);
+  }
+  if (orphans.empty()) return;
+  SET(ARBATCH);
+  if (!NEXT(ARBATCH)) return;
+  for (Long id : orphans) {
+    CLEAR(ARIB);
+    ARIB.InvoiceID = id;
+    ARIB.InvoiceDate = TODAY();
+    ARIB.DiscountExpires = TODAY();
+    ARIB.BatchNo = std::to_string(ARB.BatchID);
+    ADD(ARINVB);
+  }
+  clearError();
+}
+
+void renumberUnpostedLines() {
+  if (!ensureOpen(ARDETB)) return;
+  if (!LOGOUT(5, ARDETB)) return;
+  std::vector<std::pair<Long, Long>> lines;  // (sequence, id)
+  {
+    static thread_local ARDETB_Rec line;
+    const db::File f(line);
+    if (ensureOpen(f)) {
+      SET(f);
+      while (NEXT(f)) lines.push_back({line.SequenceNo, line.DetailID});
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  Long n = 0;
+  for (const auto& [seq, id] : lines) {
+    ++n;
+    if (seq == n) continue;
+    CLEAR(ARDB);
+    ARDB.DetailID = id;
+    if (!GET(ARDETB, ARDB.KEYDETAILID)) continue;
+    ARDB.SequenceNo = n;
+    if (!PUT(ARDETB)) report(" Saving ARDetB");
+  }
+  clearError();
+  COMMIT();
+}
+
+// Card reversals that failed earlier and telephone authorisations not yet sent. Each row is
+// claimed (in a transaction that re-reads it) before it is sent, so two users opening their
+// lists at once never send the same reversal twice.
+void batchListLeftoverCardWork() {
+  auto* send = procedureEntry<void()>("ProcessCardTransaction");
+  if (!send || !ensureOpen(CSAUTHB) || !ensureOpen(CSHEADB)) return;
+  std::vector<Long> rows;
+  CLEAR(CSHB, -1);
+  CSHB.BatchID = 100;
+  SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
+  std::vector<Long> headers;
+  while (NEXT(CSHEADB) && CSHB.BatchID == 100) headers.push_back(CSHB.RecordID);
+  clearError();
+  const std::string claim = "<Sending " + USERID.clip() + ">";
+  for (Long h : headers) {
+    rows.clear();
+    CLEAR(CSAB, -1);
+    CSAB.HeaderID = h;
+    SET(CSAB.KEYHEADERID, CSAB.KEYHEADERID);
+    while (NEXT(CSAUTHB) && CSAB.HeaderID == h) rows.push_back(CSAB.RecordID);
+    clearError();
+    bool allApproved = true;
+    for (Long r : rows) {
+      if (!LOGOUT(5, CSAUTHB)) {
+        allApproved = false;
+        continue;
+      }
+      CLEAR(CSAB);
+      CSAB.RecordID = r;
+      bool mine = GET(CSAUTHB, CSAB.KEYRECORDID) && !CSAB.TranCode.clip().starts_with("<Sending");
+      const std::string code = CSAB.TranCode.clip();
+      if (mine) {
+        CSAB.TranCode = claim;
+        mine = PUT(CSAUTHB);
+      }
+      COMMIT();
+      if (!mine) {
+        allApproved = false;
+        continue;
+      }
+      const std::string kind = CSAB.TranType.clip();
+      ReportFilter = kind == "Debit" ? "Debit Card" : kind == "PrePaid" ? "Gift Card" : "Credit Card";
+      GLO.REFNO = CSAB.RefNo;
+      GLO.AUTHCODE = CSAB.AuthCode;
+      DECIMALVARIABLE = CSAB.Amount;
+      send();
+      CLEAR(CSAB);
+      CSAB.RecordID = r;
+      if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
+      if (!GLO.REFNO.blank()) {
+        if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Record Deletion Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      } else {
+        allApproved = false;
+        CSAB.TranCode = code;  // the claim is given back for the next opening
+        PUT(CSAUTHB);
+      }
+      GLO.REFNO = "";
+    }
+    if (allApproved) {
+      CLEAR(CSHB);
+      CSHB.RecordID = h;
+      if (GET(CSHEADB, CSHB.KEYRECORDID) && !DELETE(CSHEADB))
+        MESSAGE("CSHeadB Record Deletion01 Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+    }
+  }
+  clearError();
+}
+
+}  // namespace crv::ar

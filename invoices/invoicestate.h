@@ -1,0 +1,19 @@
+#pragma once
+// What the invoice batch list and the trade invoice form share besides the module fields
+// (MOD, frame/module.h): process-wide, one copy for every thread.
+#include "platform/runtime/types.h"
+
+namespace crv::ar {
+
+// (Re)fills MOD.CustomerNames with the active customers that have a name, in name order;
+// `onlyWhenEmpty` leaves a filled list as it is.
+void fillCustomerNameList(bool onlyWhenEmpty);
+
+namespace invoiceEntry {
+// The batch the list claims once more for the user on its next event (0: none).
+inline UShort pendingClaim = 0;
+// Set when a batch row or a batch's invoices changed behind the batch list.
+inline Byte reloadBatches = 0;
+}  // namespace invoiceEntry
+
+}  // namespace crv::ar

@@ -1,0 +1,107 @@
+#include "invoices/browsearbatch.h"
+
+#include <gtest/gtest.h>
+
+#include "invoices/tests/entry_company.h"
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace entrytest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+void runList(Script& s) {
+  runWithScript(s, [] {
+    GLOBALREQUEST = 0;
+    ar::BrowseARBatch();
+  });
+}
+
+class BatchListTest : public ::testing::Test {
+ protected:
+  EntryCompany company;
+};
+
+TEST_F(BatchListTest, WhoMaySeeAndChangeABatchsInvoices) {
+  EntryCompany::addBatch(1, "Mine");
+  EntryCompany::addBatch(2, "Pat may change", "PAT", 1);
+  EntryCompany::addBatch(3, "Pat only", "PAT", 2);
+  EntryCompany::addBatch(4, "Pat shares", "PAT", 0);
+  for (UShort b : {1, 2, 3, 4}) EntryCompany::addInvoice(b, 1, 100 * b);
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", 2)
+      .expectText("?InvoicePanel", "Invoices in Highlighted Batch can only be modified by user PAT")
+      .expect("?Browse:2", PROP::Visible, 1)
+      .expect("?InvoicePanel", PROP::Disable, 1)
+      .expect("?BatchChange", PROP::Disable, 1)
+      .pickRow("?Browse:1", 3)
+      .expectText("?InvoicePanel", "Invoices in Highlighted Batch can only be viewed by user PAT")
+      .expect("?Browse:2", PROP::Visible, 0)
+      .pickRow("?Browse:1", 4)
+      .expectText("?InvoicePanel", "Invoices in Highlighted Batch")
+      .expect("?InvoicePanel", PROP::Disable, 0)
+      .expectRows("?Browse:2", 1)
+      .expectText("?InvoiceTotal", "400.00")
+      .pickRow("?Browse:1", 1)
+      .expect("?BatchDelete", PROP::Disable, 0)
+      .expectText("?InvoiceTotal", "100.00")
+      .press("?Close");
+  runList(s);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+}
+
+TEST_F(BatchListTest, InsertWithoutABatchIsRefused) {
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .press("?Insert")
+      .expectBeep(SOUND::SystemExclamation)
+      .expectMessage("You cannot enter invoices unless a valid |batch is created and highlighted.",
+                     "Missing Invoice Batch", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runList(s);
+}
+
+TEST_F(BatchListTest, PostingTheHighlightedBatchPostsItsInvoicesAndClearsTheTags) {
+  EntryCompany::addBatch(5, "March work");
+  const Long id = EntryCompany::addInvoice(5, 1, 250, "9001");
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", 1)
+      .expectRows("?Browse:2", 1)
+      .press("?Post")
+      .expectRows("?Browse:2", 0)
+      .press("?Close");
+  runList(s);
+  EXPECT_EQ(company.count("ARINV", "\"InvoiceID\" = " + std::to_string(id) + " AND \"PayStatusFlag\" = 'O'"), 1);
+  EXPECT_EQ(company.count("ARINVB"), 0);
+  EXPECT_EQ(company.count("ARBATCH", "\"InUseBy\" <> ''"), 0);
+  EXPECT_EQ(TAGQUE.RECORDS(), 0);
+}
+
+TEST_F(BatchListTest, AUserWithoutThePostingRightIsRefused) {
+  company.exec("UPDATE \"USERFILE\" SET \"PostARInvoices\" = 0");
+  EntryCompany::addBatch(5, "March work");
+  EntryCompany::addInvoice(5, 1, 250);
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .press("?Post")
+      .expectBeep(SOUND::SystemExclamation)
+      .expectMessage("This user is not allowed to post |Accounts Receivable Invoices.", "Access Denied",
+                     ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runList(s);
+  EXPECT_EQ(company.count("ARINVB"), 1);
+}
+
+}  // namespace
+}  // namespace entrytest

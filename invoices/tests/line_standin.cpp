@@ -1,0 +1,51 @@
+#include "invoices/tests/line_standin.h"
+
+#include "frame/module.h"
+#include "platform/db/file.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+
+namespace entrytest {
+
+using namespace crv;
+
+namespace {
+
+void addLine() {
+  const Long request = GLOBALREQUEST;
+  GLOBALREQUEST = 0;
+  auto& q = LineStandIns::queue();
+  if (request != InsertRecord || q.empty()) {
+    GLOBALRESPONSE = RequestCancelled;
+    return;
+  }
+  const LineToAdd l = q.front();
+  q.pop_front();
+  ARDB.ItemID = l.item;
+  ARDB.Description = l.description;
+  ARDB.Quantity = 1;
+  ARDB.UnitPrice = l.amount;
+  ARDB.Amount = l.amount;
+  ARDB.Taxable = l.taxable ? 1 : 0;
+  ARDB.GLAccount = "4000";
+  GLOBALRESPONSE = ADD(ARDETB) ? RequestCompleted : RequestCancelled;
+}
+
+void chooseTrade() {
+  ar::MOD.InvoiceRequestType = 0;
+  ar::MOD.InvoiceTypeCancelled = 0;
+}
+
+}  // namespace
+
+std::deque<LineToAdd>& LineStandIns::queue() {
+  static std::deque<LineToAdd> q;
+  return q;
+}
+
+LineStandIns::LineStandIns()
+    : line_(abc::makeExport("UpdateARDetail", &addLine)), type_(abc::makeExport("SelectInvBill", &chooseTrade)) {
+  queue().clear();
+}
+
+}  // namespace entrytest

@@ -1,0 +1,157 @@
+#include "invoices/updatearinv.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/module.h"
+#include "invoices/tests/entry_company.h"
+#include "invoices/tests/line_standin.h"
+#include "platform/db/file.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace entrytest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+class InvoiceFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EntryCompany::addBatch(4, "Weekly", "ABC");
+    company.exec("UPDATE \"ARBATCH\" SET \"ReInsert\" = 0, \"WarnPrepaid\" = 1");
+  }
+  // The form as the batch list opens it: the batch in its buffer, the invoice primed by
+  // the list for insert, or read for a change or view.
+  Long run(Script& s, Long request, Long invoice = 0) {
+    runWithScript(s, [&] {
+      OPEN(ARBATCH);
+      OPEN(ARINVB);
+      CLEAR(ARB);
+      ARB.BatchID = 4;
+      GET(ARBATCH, ARB.KEYBATCHID);
+      CLEAR(ARIB);
+      if (request == InsertRecord) {
+        ARIB.BatchNo = "4";
+      } else {
+        ARIB.InvoiceID = invoice;
+        GET(ARINVB, ARIB.KEYINVOICEID);
+      }
+      GLOBALREQUEST = request;
+      ar::UpdateARInv();
+    });
+    return GLOBALRESPONSE;
+  }
+  EntryCompany company;
+  LineStandIns standIns;
+};
+
+TEST_F(InvoiceFormTest, AnUnknownCustomerNameSelectsNoCustomer) {
+  // Nobody's name starts with the text: the customer look-up opens; leaving it chooses no
+  // one, and the save is refused at the customer field.
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "Zzz Nobody")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .expectText("?LOCALCUSTOMERNAME", "")
+      .press("?OK")
+      .expectFocus("?EnteredCustomer")
+      .press("?Cancel");
+  EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+  EXPECT_EQ(company.count("ARINVB"), 0);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1);
+}
+
+TEST_F(InvoiceFormTest, RefusalsComeBeforeAnythingIsWrittenOrNumbered) {
+  company.exec("UPDATE \"SYSTEMS\" SET \"AskForMissingJob\" = 1");
+  LineStandIns::queue() = {{"", "Repairs", 200, false}};
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "1")
+      .expectText("?LOCALCUSTOMERNAME", "Abbott Street Builders")
+      .press("?OK")
+      .expectMessage("This invoice cannot be saved without any line items.", "No Line Items Entered",
+                     ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?LineInsert")
+      .press("?OK")
+      .expectMessage("Do you want to enter a Job ID?", "Missing Job ID", ICON::Question)
+      .answer("&Yes")
+      .expectFocus("?ARIB:JobID")
+      .run([&] {
+        // Asked, and refused: nothing numbered, nothing saved yet.
+        EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1);
+        EXPECT_EQ(company.count("ARINVB"), 0);
+      })
+      .press("?OK")
+      .expectMessage("Do you want to enter a Job ID?", "Missing Job ID", ICON::Question)
+      .answer("&No");
+  EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
+  EXPECT_EQ(company.count("ARINVB", "\"InvoiceNo\" = '1001' AND \"Type\" = 0"), 1);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1002"), 1);
+}
+
+TEST_F(InvoiceFormTest, ANumberTakenMeanwhileGivesTheNextOneAndATypedNumberKeepsTheCounter) {
+  LineStandIns::queue() = {{"", "Repairs", 200, false}, {"", "More", 50, false}};
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .expectText("?ARIB:InvoiceNo", "1001")
+      .type("?EnteredCustomer", "2")
+      .press("?LineInsert")
+      .run([&] { company.exec("UPDATE \"SYSTEMS\" SET \"NextARInvoice\" = 1005"); })
+      .press("?OK")
+      .expectMessage("The automatically assigned Invoice Number will be changed |from 1001 to 1005.",
+                     "Invoice Number Change", ICON::Information)
+      .answer(BUTTON::OK);
+  EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
+  EXPECT_EQ(company.count("ARINVB", "\"InvoiceNo\" = '1005'"), 1);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1006"), 1);
+
+  Script t;
+  t.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?ARIB:InvoiceNo", "A-77")
+      .type("?EnteredCustomer", "2")
+      .press("?LineInsert")
+      .press("?OK");
+  EXPECT_EQ(run(t, InsertRecord), RequestCompleted);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1006"), 1);
+}
+
+TEST_F(InvoiceFormTest, AViewOrAnUnchangedCancelRewritesNothing) {
+  const Long id = EntryCompany::addInvoice(4, 1, 300, "500");
+  const std::int64_t lines = company.count("ARDETB");
+  company.exec("CREATE TRIGGER crv_count_writes AFTER UPDATE ON \"ARDETB\" BEGIN SELECT RAISE(ABORT, 'rewritten'); END");
+  {
+    Script s;
+    s.expectWindow("Viewing a Trade Invoice in Batch (4) Weekly").press("?OK");
+    run(s, ViewRecord, id);
+  }
+  {
+    Script s;
+    s.expectWindow("Changing a Trade Invoice in Batch (4) Weekly").press("?Cancel");
+    EXPECT_EQ(run(s, ChangeRecord, id), RequestCancelled);
+  }
+  company.exec("DROP TRIGGER crv_count_writes");
+  EXPECT_EQ(company.count("ARDETB"), lines);
+  EXPECT_EQ(company.count("ARINVB", "\"InvoiceID\" = " + std::to_string(id) + " AND \"Amount\" IS NOT NULL"), 1);
+}
+
+TEST_F(InvoiceFormTest, CancellingAChangeTakesTheLinesBackAsTheyWere) {
+  const Long id = EntryCompany::addInvoice(4, 1, 300, "500");
+  LineStandIns::queue() = {{"", "Added then cancelled", 99, false}};
+  Script s;
+  s.expectWindow("Changing a Trade Invoice in Batch (4) Weekly")
+      .press("?LineInsert")
+      .expectRows("?Browse:1", 2)
+      .press("?Cancel");
+  EXPECT_EQ(run(s, ChangeRecord, id), RequestCancelled);
+  EXPECT_EQ(company.count("ARDETB", "\"InvoiceID\" = " + std::to_string(id)), 1);
+}
+
+}  // namespace
+}  // namespace entrytest

@@ -1,0 +1,1096 @@
+#include "invoices/updatearinv.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/browselist.h"
+#include "frame/formhelpers.h"
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "invoices/invoicestate.h"
+#include "invoices/invoicetotals.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/browse.h"
+#include "platform/abc/editpopup.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/db/file.h"
+#include "platform/db/view.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ap.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/or.h"
+#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/in.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/pr/prstate.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/openers.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+
+bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
+
+// Due or discount date from the customer's rule: 'N' days after the invoice date, else the
+// given day of the following month (0 days: no date from the rule).
+Date ruleDate(Date invoiceDate, const std::string& type, int days, Date otherwise) {
+  if (invoiceDate == 0) return otherwise;
+  if (type == "N") return Date(invoiceDate + days);
+  if (days != 0) return DATE(MONTH(invoiceDate) + 1, days, YEAR(invoiceDate));
+  return otherwise;
+}
+
+// The number an invoice number holds once its formatting characters are left out.
+long long digitsOf(const std::string& s) {
+  long long v = 0;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+    if (v > 100000000000000LL) return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+bool allDigits(const std::string& s) {
+  bool any = false;
+  for (char c : s) {
+    if (c == ' ') continue;
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    any = true;
+  }
+  return any;
+}
+
+// One line of the invoice as it was when the form opened.
+using LineSnapshot = std::vector<ARDETB_Rec>;
+
+LineSnapshot readLines(Long invoice) {
+  LineSnapshot lines;
+  static thread_local ARDETB_Rec row;
+  const db::File f(row);
+  if (!ensureOpen(f)) return lines;
+  CLEAR(row, -1);
+  row.InvoiceID = invoice;
+  SET(row.KEYINVOICEID, row.KEYINVOICEID);
+  while (NEXT(f) && row.InvoiceID == invoice) lines.push_back(row);
+  clearError();
+  return lines;
+}
+
+bool sameLines(const LineSnapshot& a, const LineSnapshot& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(ARDETB_Rec)) != 0) return false;
+  return true;
+}
+
+// The quantities the relieving lines hold, by item, location and area.
+struct Held {
+  std::string item, location, bin;
+  Decimal quantity;
+};
+void addHeld(std::vector<Held>& held, const LineSnapshot& lines, int sign) {
+  for (const ARDETB_Rec& l : lines) {
+    if (l.RelieveInventory == 0 || l.ItemID.blank()) continue;
+    Decimal q = l.Quantity;
+    if (sign < 0) q = Decimal(0) - q;
+    bool found = false;
+    for (Held& h : held) {
+      if (h.item == l.ItemID.clip() && h.location == l.LocationID.clip() && h.bin == l.BinID.clip()) {
+        h.quantity += q;
+        found = true;
+      }
+    }
+    if (!found) held.push_back({l.ItemID.clip(), l.LocationID.clip(), l.BinID.clip(), q});
+  }
+}
+
+class InvoiceForm {
+ public:
+  InvoiceForm() : LineView(ARDETB) {
+    LineRows.carries(ARDB.DetailID).carries(ARDB.TextFlag);
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 330).icon("Ar.ico").resizable();
+    Control& cust = w.group("?CustomerGroup", "Customer Information").at(4, 4, 200, 96);
+    w.within(cust, [&] {
+      w.prompt("?EnteredCustomer:Prompt", "Customer # (or name)").at(8, 16);
+      w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(84, 16, 60, 10).req();
+      w.entry("?ARIB:CustomerID", ARIB.CustomerID, "@n_6b").at(146, 16, 10, 10).hide().tip("Customer ID Number");
+      w.button("?LookupCustomer", "...").at(158, 16, 12, 10);
+      w.string("?LOCALCUSTOMERNAME", LocalCustomerName, "@s50").at(8, 30, 190, 10);
+      w.button("?More", "&More...").at(172, 16, 28, 10);
+      w.prompt("?ARIB:Terms:Prompt", "Terms").at(8, 44);
+      w.entry("?ARIB:Terms", ARIB.Terms, "@s20").at(50, 44, 90, 10).tip("Terms Description");
+      w.string("?ARC:Address", ARC.Address, "@s50").at(8, 58, 190, 10);
+      w.string("?ARC:Address2", ARC.Address2, "@s50").at(8, 68, 190, 10);
+      w.string("?CUSTOMERCITYSTATEZIP", CityStateZip, "@s60").at(8, 78, 190, 10);
+      w.string("?ARC:Phone", ARC.Phone, "@s20").at(8, 88, 90, 10);
+      w.button("?PrintEnvelope", "Print Envelope/Label").at(110, 86, 80, 12);
+    });
+    Control& head = w.group("?HeaderGroup", "Invoice Header Information").at(208, 4, 308, 96);
+    w.within(head, [&] {
+      w.prompt("?ARIB:WorkOrder:Prompt", "Work Order #").at(212, 16);
+      w.entry("?ARIB:WorkOrder", ARIB.WorkOrder, "@s15").at(262, 16, 60, 10).tip("Our Work Order Number");
+      w.prompt("?ARIB:InvoiceNo:Prompt", "Invoice #").at(212, 28);
+      w.entry("?ARIB:InvoiceNo", ARIB.InvoiceNo, "@s15").at(262, 28, 60, 10);
+      w.prompt("?ARIB:PurchaseOrderID:Prompt", "Customer PO").at(212, 40);
+      w.entry("?ARIB:PurchaseOrderID", ARIB.PurchaseOrderID, "@s15").at(262, 40, 60, 10);
+      w.prompt("?ARIB:SalesRep:Prompt", "Sales Rep").at(212, 52);
+      w.entry("?ARIB:SalesRep", ARIB.SalesRep, "@s50").at(262, 52, 60, 10);
+      w.prompt("?ARIB:JobID:Prompt", "Job ID").at(212, 64);
+      w.entry("?ARIB:JobID", ARIB.JobID, "@s10").at(262, 64, 48, 10).upr();
+      w.button("?LookupJob", "...").at(312, 64, 12, 10);
+      w.prompt("?ARIB:IncomeAccount:Prompt", "Income Acct.").at(212, 76);
+      w.entry("?ARIB:IncomeAccount", ARIB.IncomeAccount, "@s12").at(262, 76, 48, 10);
+      w.button("?LookupIncome", "...").at(312, 76, 12, 10);
+      w.prompt("?ARIB:ARAccount:Prompt", "A/R Account").at(212, 88);
+      w.entry("?ARIB:ARAccount", ARIB.ARAccount, "@s12").at(262, 88, 48, 10);
+      w.button("?LookupARAccount", "...").at(312, 88, 12, 10);
+      w.check("?ARIB:Prepaid", "Pr&e-Paid", ARIB.Prepaid).at(332, 16);
+      w.prompt("?ARIB:InvoiceDate:Prompt", "Invoice Date").at(332, 28);
+      w.entry("?ARIB:InvoiceDate", ARIB.InvoiceDate, "@d1").at(384, 28, 50, 10).req();
+      w.prompt("?ARIB:DueDate:Prompt", "Due Date").at(332, 40);
+      w.entry("?ARIB:DueDate", ARIB.DueDate, "@d1b").at(384, 40, 50, 10);
+      w.prompt("?ARIB:PaidDate:Prompt", "Paid Date").at(332, 40).hide();
+      w.entry("?ARIB:PaidDate", ARIB.PaidDate, "@d1b").at(384, 40, 50, 10).hide().tip("Date the Invoice was Paid");
+      w.prompt("?ARIB:CheckNo:Prompt", "Check No").at(332, 52).hide();
+      w.entry("?ARIB:CheckNo", ARIB.CheckNo, "@s10").at(384, 52, 50, 10).hide();
+      w.button("?Card", "Ca&rd").at(436, 52, 24, 10).hide();
+      w.prompt("?ARIB:CheckingAccount:Prompt", "Cash Account").at(332, 64).hide();
+      w.entry("?ARIB:CheckingAccount", ARIB.CheckingAccount, "@s12").at(384, 64, 50, 10).hide();
+      w.prompt("?ARIB:DepositRef:Prompt", "Deposit Ref").at(332, 76).hide();
+      w.entry("?ARIB:DepositRef", ARIB.DepositRef, "@s15").at(384, 76, 50, 10).hide();
+      w.prompt("?ARIB:Description:Prompt", "Description").at(332, 88);
+      w.entry("?ARIB:Description", ARIB.Description, "@s200").at(384, 88, 128, 10);
+    });
+    Control& sheet = w.sheet("?CurrentTab").at(4, 104, 340, 200);
+    w.within(sheet, [&] {
+      Control& lines = w.tab("?Tab:1", "&Line Items");
+      w.within(lines, [&] {
+        w.list("?Browse:1").at(8, 120, 332, 160).imm().from(LineRows.source()).columns(LineRows.formats());
+        w.button("?LineInsert", "&Insert").at(200, 284, 40, 12);
+        w.button("?LineChange", "&Change").at(244, 284, 40, 12);
+        w.button("?LineDelete", "&Delete").at(288, 284, 40, 12);
+      });
+      Control& disc = w.tab("?Tab:2", "&Discount && Retention");
+      w.within(disc, [&] {
+        Control& opt = w.option("?DISCOUNTRETENTIONSELECTION", "", DiscountOrRetention).at(8, 122, 200, 14);
+        w.within(opt, [&] {
+          w.radio("?Discount", "Discount", "D").at(10, 124);
+          w.radio("?Retention", "Retention", "R").at(70, 124);
+        });
+        w.prompt("?ARIB:DiscTerms:Prompt", "Terms").at(8, 142);
+        w.entry("?ARIB:DiscTerms", ARIB.DiscTerms, "@s20").at(60, 142, 90, 10).tip("Discount Terms Description");
+        w.prompt("?Rate:Prompt", "Rate").at(8, 156);
+        w.entry("?ARIB:DiscountRate", ARIB.DiscountRate, "@N6.2~%~b").at(60, 156, 40, 10).tip("Discount Rate");
+        w.entry("?ARIB:RetentionRate", ARIB.RetentionRate, "@n6.2~%~b").at(60, 156, 40, 10).hide().tip("Retention Rate");
+        w.prompt("?Amount:Prompt", "Amount").at(8, 170);
+        w.entry("?ARIB:Discount", ARIB.Discount, "@n-19.2b").at(60, 170, 60, 10);
+        w.entry("?ARIB:Retention", ARIB.Retention, "@n-19.2b").at(60, 170, 60, 10).hide();
+        w.prompt("?ARIB:DiscountExpires:Prompt", "Expires").at(8, 184);
+        w.entry("?ARIB:DiscountExpires", ARIB.DiscountExpires, "@d1b").at(60, 184, 50, 10);
+      });
+      Control& ship = w.tab("?Tab:3", "&Shipping");
+      w.within(ship, [&] {
+        w.prompt("?ARIB:ShipVia:Prompt", "Ship Via").at(8, 122);
+        w.entry("?ARIB:ShipVia", ARIB.ShipVia, "@s20").at(60, 122, 90, 10);
+        w.button("?AlternateShipTo", "Alternate Ship-To").at(160, 122, 70, 12);
+        w.prompt("?ARIB:ShipToName:Prompt", "Name").at(8, 138);
+        w.entry("?ARIB:ShipToName", ARIB.ShipToName, "@s30").at(60, 138, 130, 10).tip("Ship To Name");
+        w.prompt("?ARIB:ShipToAddress1:Prompt", "Address").at(8, 152);
+        w.entry("?ARIB:ShipToAddress1", ARIB.ShipToAddress1, "@s30").at(60, 152, 130, 10).tip("Ship To Address");
+        w.entry("?ARIB:ShipToAddress2", ARIB.ShipToAddress2, "@s30").at(60, 164, 130, 10).tip("Ship To Address");
+        w.prompt("?ARIB:ShipToCity:Prompt", "City State Zip").at(8, 178);
+        w.entry("?ARIB:ShipToCity", ARIB.ShipToCity, "@s20").at(60, 178, 80, 10).tip("Ship To City");
+        w.entry("?ARIB:ShipToState", ARIB.ShipToState, "@s2").at(142, 178, 16, 10).upr().tip("Ship To State");
+        w.entry("?ARIB:ShipToZip", ARIB.ShipToZip, "@s10").at(160, 178, 40, 10).tip("Ship To Zip");
+      });
+      Control& notes = w.tab("?Tab:6", "&Notes");
+      w.within(notes, [&] {
+        Control& memo = w.group("?MemoGroup", "Memo Field").at(8, 120, 330, 80);
+        w.within(memo, [&] { w.textBox("?ARIB:Memo", ARIB.Memo).at(12, 130, 320, 66); });
+      });
+    });
+    Control& totals = w.group("?TotalsGroup", "Invoice Totals").at(348, 104, 168, 200);
+    w.within(totals, [&] {
+      w.prompt("?ARIB:PreTaxAmount:Prompt", "Subtotal").at(352, 116);
+      w.string("?ARIB:PreTaxAmount", ARIB.PreTaxAmount, "@n-14.2").at(440, 116, 70, 10).right();
+      w.prompt("?ARIB:TaxCode:Prompt", "Tax Code").at(352, 130);
+      w.entry("?ARIB:TaxCode", ARIB.TaxCode, "@s10").at(400, 130, 46, 10).upr();
+      w.button("?LookupTaxCode", "...").at(448, 130, 12, 10);
+      w.prompt("?TOTALTAX:Prompt", "Tax").at(352, 144);
+      Control& rate = w.group("?TaxRateGroup").at(380, 142, 50, 14);
+      w.within(rate, [&] { w.entry("?TOTALTAXRATE", TotalTaxRate, "@n10.4~%~b").at(382, 144, 46, 10); });
+      w.entry("?TOTALTAX", TotalTax, "@n-14.2b").at(440, 144, 70, 10).right();
+      w.button("?TaxBreakdown", "").at(432, 144, 8, 10).icon("zoom.ico").tip("View Tax Breakdown").hide();
+      w.prompt("?ARIB:Freight:Prompt", "Freight Charge").at(352, 158);
+      w.entry("?ARIB:Freight", ARIB.Freight, "@n-11.2b").at(440, 158, 70, 10).right();
+      w.prompt("?ARIB:MiscCharge:Prompt", "Misc Charges").at(352, 172);
+      w.entry("?ARIB:MiscCharge", ARIB.MiscCharge, "@n-11.2b").at(440, 172, 70, 10).right();
+      w.prompt("?LessRetention:Prompt", "Less Retention").at(352, 186);
+      w.string("?LessRetention", ARIB.Retention, "@n14.2b").at(440, 186, 70, 10).right();
+      w.prompt("?NETINVOICEAMOUNT:Prompt", "Total").at(352, 204);
+      w.string("?NETINVOICEAMOUNT", NetInvoiceAmount, "@n-17.2").at(440, 204, 70, 10).right();
+      w.button("?PrintInvoice", "&Print Invoice").at(440, 222, 70, 14);
+    });
+    w.check("?ENTRYWIZARD", "Wizard", EntryWizard).at(4, 312);
+    w.button("?OK", "&OK").at(360, 310, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(410, 310, 45, 14);
+    w.button("?Help", "Help").at(460, 310, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  // ---- the customer
+  void showCustomer() {
+    CityStateZip = ARC.City.blank() ? ARC.State.clip() + " " + ARC.Zip.clip()
+                                    : ARC.City.clip() + ", " + ARC.State.clip() + " " + ARC.Zip.clip();
+    LocalCustomerName = ARC.CustomerName;
+    DISPLAY();
+  }
+  bool readCustomer(Long id) {
+    CLEAR(ARC);
+    ARC.CustomerID = id;
+    return id != 0 && Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign;
+  }
+
+  // What the typed customer text names: a number, or the start of an active customer's
+  // name. A text no active customer's name starts with names nobody: the look-up opens.
+  void acceptTypedCustomer() {
+    const std::string typed = EnteredCustomer.clip();
+    if (typed.empty()) return;
+    if (allDigits(typed)) {
+      ARIB.CustomerID = std::stol(typed);
+      takeCustomerNumber();
+      return;
+    }
+    const std::string prefix = UPPER(typed);
+    Long first = 0;
+    int count = 0;
+    for (int i = 1; i <= (*MOD.CustomerNames).RECORDS(); ++i) {
+      const CustomerNameEntry& e = (*MOD.CustomerNames).entry(i);
+      if (UPPER(e.CustomerName.clip()).rfind(prefix, 0) == 0) {
+        if (++count == 1) first = e.CustomerID;
+      }
+    }
+    if (count == 0) {
+      db::View v(ARCUST);
+      v.setOrder(ARC.KEYCUSTOMERNAME);
+      if (v.open()) {
+        while (v.next()) {
+          if (ARC.Active != 1) continue;
+          if (UPPER(ARC.CustomerName.clip()).rfind(prefix, 0) == 0 && ++count == 1) first = ARC.CustomerID;
+        }
+      }
+    }
+    ARIB.CustomerID = first;
+    if (first == 0) {
+      lookupCustomer();
+      return;
+    }
+    takeCustomerNumber();
+  }
+
+  void lookupCustomer() {
+    ARC.CustomerID = ARIB.CustomerID;
+    if (ThisWindow.Run(1, SelectRecord) != RequestCompleted) {
+      SELECT("?EnteredCustomer");
+      return;
+    }
+    ARIB.CustomerID = ARC.CustomerID;
+    takeCustomerNumber();
+  }
+
+  void takeCustomerNumber() {
+    if (!readCustomer(ARIB.CustomerID)) {
+      lookupCustomer();
+      return;
+    }
+    EnteredCustomer = std::to_string(ARIB.CustomerID);
+    customerDefaults();
+    importantNotes();
+    TEST = ARIB.CustomerID;
+    ThisWindow.Reset(true);
+  }
+
+  void customerDefaults() {
+    if (!readCustomer(ARIB.CustomerID)) return;
+    showCustomer();
+    if (ARC.CreditHold == 1 &&
+        MESSAGE("This customer has been placed on credit hold.  Are |you sure you wish to enter an invoice at this "
+                "time?",
+                "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2)
+      return;
+    if (ARC.Active == 0)
+      MESSAGE(ARC.CustomerName.clip() + " has been marked inactive!", "Inactive Customer Selected", ICON::Information);
+    ARIB.Terms = ARC.DueTerms;
+    if (!ARC.TaxCode.blank()) {
+      ART.TaxCode = ARC.TaxCode;
+      if (Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) == Level::Benign) {
+        ARIB.TaxCode = ART.TaxCode;
+        TotalTaxRate = static_cast<double>(ART.TaxRate);
+      }
+    }
+    if (ARIB.TaxCode.blank()) {
+      TotalTaxRate = static_cast<double>(ARC.TaxRate);
+      ARIB.TaxRate1 = static_cast<double>(ARC.TaxRate);
+    }
+    const int dueDays = static_cast<int>(Decimal(ARC.DueDays).toInt64());
+    const int discDays = static_cast<int>(Decimal(ARC.DiscountDays).toInt64());
+    ARIB.DueDate = ruleDate(ARIB.InvoiceDate, ARC.DueType.clip(), dueDays, ARIB.DueDate);
+    ARIB.DiscountExpires = ruleDate(ARIB.InvoiceDate, ARC.DiscountType.clip(), discDays, ARIB.DiscountExpires);
+    ARIB.DiscTerms = ARC.DiscountTerms;
+    ARIB.DiscountRate = Decimal(ARC.DiscountRate).toDouble();
+    if (ARIB.JobID.blank() && !ARC.IncomeAccount.blank()) ARIB.IncomeAccount = ARC.IncomeAccount;
+    ARIB.SalesRep = ARC.SalesRep;
+    recompute();
+  }
+
+  void importantNotes() {
+    static thread_local NOTES_Rec note;
+    const db::File f(note);
+    if (!ensureOpen(f)) return;
+    CLEAR(note, -1);
+    note.CustomerID = ARIB.CustomerID;
+    SET(note.KEYCUSTOMERID, note.KEYCUSTOMERID);
+    std::vector<std::pair<std::string, std::string>> shown;
+    while (NEXT(f) && note.CustomerID == ARIB.CustomerID)
+      if (note.RemindType == 1 || note.RemindType == 3) shown.push_back({note.Heading.clip(), note.Note.clip()});
+    clearError();
+    for (auto& [heading, text] : shown) {
+      std::string out;
+      std::size_t col = 0;
+      for (char c : text) {
+        if (c == ' ' && col >= 50) {
+          out += '|';
+          col = 0;
+          continue;
+        }
+        out += c;
+        ++col;
+      }
+      MESSAGE(heading + "|" + out, "Important Customer Note", "~bell.ico");
+    }
+  }
+
+  // ---- the job
+  bool acceptJob() {
+    if (ARIB.JobID.blank()) {
+      ARIB.Retention = 0;
+      ARIB.RetentionRate = 0;
+      QuickWindow["?Retention"].disable();
+      return true;
+    }
+    JCH.JobID = ARIB.JobID;
+    if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) {
+      if (ThisWindow.Run(2, SelectRecord) != RequestCompleted) {
+        SELECT("?ARIB:JobID");
+        return false;
+      }
+      ARIB.JobID = JCH.JobID;
+    }
+    if (JCH.Closed == 1) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE("Job " + ARIB.JobID.clip() + " is closed to new transactions, please select a different Job ID.",
+              "Job is Closed", ICON::Exclamation);
+      ARIB.JobID = "";
+      SELECT("?ARIB:JobID");
+      return false;
+    }
+    if (JCH.Active == 0) {
+      BEEP(SOUND::SystemExclamation);
+      if (MESSAGE("Job " + ARIB.JobID.clip() + " has been marked 'Inactive', |are you sure you want to assign this "
+                                                "invoice to this job?",
+                  "Assign to Inactive Job?", ICON::Question, "&Yes|&No") != 1) {
+        ARIB.JobID = "";
+        SELECT("?ARIB:JobID");
+        return false;
+      }
+    }
+    if (ARIB.CustomerID == 0 && JCH.CustomerID != 0) {
+      ARIB.CustomerID = JCH.CustomerID;
+      takeCustomerNumber();
+    }
+    if (!JCH.DefaultPONumber.blank()) ARIB.PurchaseOrderID = JCH.DefaultPONumber;
+    if (!JCH.IncomeControl.blank()) ARIB.IncomeAccount = JCH.IncomeControl;
+    if (!JCH.TaxCode.blank()) ARIB.TaxCode = JCH.TaxCode;
+    QuickWindow["?Retention"].enable();
+    recompute();
+    return true;
+  }
+
+  // ---- taxes and totals
+  void recompute() {
+    const InvoiceLineSums sums = sumInvoiceLines(ARIB.InvoiceID);
+    Taxable = sums.taxable;
+    ARIB.PreTaxAmount = sums.subtotal;
+    const InvoiceTax tax = computeInvoiceTax(ARIB, Taxable, TotalTaxRate);
+    TotalTax = tax.totalTax;
+    if (tax.underCode) TotalTaxRate = tax.totalRate;
+    else TotalTaxRate = static_cast<double>(ARIB.TaxRate1);
+    NetInvoiceAmount = computeInvoiceTotals(ARIB, tax.totalTax);
+    Window& w = QuickWindow;
+    const bool code = !ARIB.TaxCode.blank();
+    w["?TaxRateGroup"].disable(code);
+    w["?TaxBreakdown"].hide(!code);
+    DISPLAY();
+  }
+
+  void showPrepaid() {
+    Window& w = QuickWindow;
+    const bool pre = ARIB.Prepaid != 0;
+    for (const char* id : {"?ARIB:DueDate:Prompt", "?ARIB:DueDate"}) w[id].hide(pre);
+    for (const char* id : {"?ARIB:PaidDate:Prompt", "?ARIB:PaidDate", "?ARIB:CheckNo:Prompt", "?ARIB:CheckNo", "?Card",
+                           "?ARIB:CheckingAccount:Prompt", "?ARIB:CheckingAccount", "?ARIB:DepositRef:Prompt",
+                           "?ARIB:DepositRef"})
+      w[id].hide(!pre);
+    for (const char* id : {"?ARIB:ARAccount:Prompt", "?ARIB:ARAccount", "?LookupARAccount"}) w[id].hide(pre);
+  }
+
+  void showDiscountOrRetention() {
+    Window& w = QuickWindow;
+    const bool disc = DiscountOrRetention.clip() != "R";
+    for (const char* id : {"?ARIB:DiscTerms", "?ARIB:DiscountRate", "?ARIB:Discount", "?ARIB:DiscountExpires",
+                           "?ARIB:DiscTerms:Prompt", "?ARIB:DiscountExpires:Prompt"})
+      w[id].hide(!disc);
+    for (const char* id : {"?ARIB:RetentionRate", "?ARIB:Retention"}) w[id].hide(disc);
+  }
+
+  // ---- saving
+  // The questions that may still refuse the save come first; nothing is written before the
+  // user has answered them all.
+  bool checksPass();
+  Level saveWithInvoice();
+  std::string logText(bool inserted) const;
+
+  // ---- cancelling a change: the lines go back to what they were
+  void restoreLines() {
+    const LineSnapshot now = readLines(Snapshot.invoice);
+    if (sameLines(now, Snapshot.lines)) return;
+    static thread_local ARDETB_Rec row;
+    const db::File f(row);
+    if (!ensureOpen(f) || !LOGOUT(5, f)) return;
+    bool ok = true;
+    for (const ARDETB_Rec& l : now) {
+      CLEAR(row);
+      row.DetailID = l.DetailID;
+      if (GET(f, row.KEYDETAILID)) ok = ok && DELETE(f);
+    }
+    for (const ARDETB_Rec& l : Snapshot.lines) {
+      row = l;
+      ok = ok && ADD(f);
+    }
+    if (ok) COMMIT();
+    else ROLLBACK();
+  }
+
+  BrowseList LineRows{"?Browse:1",
+                      {
+                          Column(ARDB.ItemID, "Item", 50).resize(),
+                          Column(ARDB.Description, "Description", 120).pic("@s40").resize(),
+                          Column(ARDB.Quantity, "Quantity", 40).right().pic("@n-12.2b"),
+                          Column(ARDB.UnitPrice, "Unit Price", 44).right().pic("@n-14.4b"),
+                          Column(ARDB.Amount, "Amount", 50).right().pic("@n-15.2b"),
+                          Computed("Tax", 16, [] { return Value(ARDB.Taxable ? "T" : ""); }),
+                      }};
+  db::View LineView;
+
+  Str<10> EnteredCustomer;
+  Str<50> LocalCustomerName;
+  Str<60> CityStateZip;
+  Str<1> DiscountOrRetention{"D"};
+  Decimal Taxable;
+  Dec<15, 2> TotalTax;
+  Real TotalTaxRate = 0;
+  Dec<15, 2> NetInvoiceAmount;
+  Byte EntryWizard = 0;
+  ULong AssignedNumber = 0;
+  std::string Notice;
+  struct {
+    Long invoice = 0;
+    LineSnapshot lines;
+  } Snapshot;
+  static inline thread_local FieldHistory<ARINVB_Rec> History;
+
+  Window QuickWindow{"P745$QUICKWINDOW", "Update the ARInvoice File"};
+
+  struct LineBrowse : BrowseClass {
+    InvoiceForm& p;
+    explicit LineBrowse(InvoiceForm& proc) : p(proc) {}
+    void TakePageLoaded() override {
+      BrowseClass::TakePageLoaded();
+      p.LineRows.stripe();
+    }
+    Level Ask(Long request) override {
+      const Level rv = BrowseClass::Ask(request);
+      p.recompute();
+      return rv;
+    }
+  } BRW1{*this};
+
+  struct ThisWindowClass : ProcedureWindow {
+    InvoiceForm& p;
+    explicit ThisWindowClass(InvoiceForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARInv"), p(proc) {
+      relates({APVENDOR, ARBATCH, ARDETB, ARDETAIL, ARINVC, ARTCODE, ARTITEM, CSAUTHB, GLMASTER, INITEM, INPURCH,
+               IMAGES, ORHEADER, PRSTATE, SYSTEMS, USERFILE, USERLOG});
+      accesses({ARINV, JCHEADER, ARCUST, ARSHIPTO, NOTES, INMASTER});
+      helpTopic("html/AR_Invoices.htm#ar_trade_invoice_screen");
+      autoEntry({"?ARIB:ARAccount", "?ARIB:CheckNo", "?ARIB:CheckingAccount", "?ARIB:DepositRef",
+                 "?ARIB:Description", "?ARIB:DiscTerms", "?ARIB:IncomeAccount", "?ARIB:InvoiceNo", "?ARIB:JobID",
+                 "?ARIB:PurchaseOrderID", "?ARIB:SalesRep", "?ARIB:ShipToName", "?ARIB:ShipToAddress1",
+                 "?ARIB:ShipToAddress2", "?ARIB:ShipToCity", "?ARIB:ShipToState", "?ARIB:ShipToZip", "?ARIB:ShipVia",
+                 "?ARIB:TaxCode", "?ARIB:Terms", "?ARIB:WorkOrder", "?EnteredCustomer"});
+    }
+
+    Level SetUp() override {
+      DECIMALVARIABLE = 0;
+      ReportFilter = "";
+      AddUpdateFile(Relate::get(ARINVB));
+      AddCompanionFile(ARDETB);
+      AddCompanionFile(INITEM);
+      AddCompanionFile(INMASTER);
+      AddCompanionFile(SYSTEMS);
+      AddHistoryFile(ARIB, p.History);
+      for (const char* id : {"?ARIB:Terms", "?ARIB:WorkOrder", "?ARIB:InvoiceNo", "?ARIB:PurchaseOrderID",
+                             "?ARIB:SalesRep", "?ARIB:JobID", "?ARIB:IncomeAccount", "?ARIB:ARAccount",
+                             "?ARIB:InvoiceDate", "?ARIB:DueDate", "?ARIB:Description", "?ARIB:TaxCode",
+                             "?ARIB:Freight", "?ARIB:MiscCharge", "?ARIB:Memo"})
+        AddHistoryField(id);
+      OKControl = p.QuickWindow.feq("?OK");
+      CancelControl = p.QuickWindow.feq("?Cancel");
+      const std::string batch = " in Batch (" + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip();
+      InsertMessage = "Adding a Trade Invoice" + batch;
+      ChangeMessage = "Changing a Trade Invoice" + batch;
+      ViewMessage = "Viewing a Trade Invoice" + batch;
+      if (Request != ViewRecord && ARB.ReInsert == 1) InsertAction = InsertMode::Batch;
+      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      p.Snapshot.invoice = ARIB.InvoiceID;
+      if (Request != InsertRecord) p.Snapshot.lines = readLines(ARIB.InvoiceID);
+      BrowseClass& b = p.BRW1;
+      b.Init("?Browse:1", p.LineRows.source(), p.LineView, *this, Relate::get(ARDETB));
+      p.LineRows.bind(b);
+      b.AddSortOrder(ARDB.KEYINVOICEID);
+      b.AddRange(ARDB.InvoiceID, ARIB.InvoiceID);
+      b.AskProcedure = 10;
+      if (Request != ViewRecord) {
+        Window& w = p.QuickWindow;
+        b.InsertControl = w.feq("?LineInsert");
+        b.ChangeControl = w.feq("?LineChange");
+        b.DeleteControl = w.feq("?LineDelete");
+      }
+      ownList(b, p.LineRows);
+      return Level::Benign;
+    }
+
+    void PrimeFields() override {
+      ARIB.Type = 0;
+      ARIB.DiscountExpires = TODAY();
+      ARIB.InvoiceDate = TODAY();
+      ARIB.DueDate = 0;
+      p.EnteredCustomer = "";
+      p.LocalCustomerName = "";
+      p.NetInvoiceAmount = 0;
+      p.TotalTax = 0;
+      p.TotalTaxRate = 0;
+      SET(SYSTEMS);
+      const bool sys = NEXT(SYSTEMS);
+      clearError();
+      if (sys) ARIB.Memo = SYS.DefaultInvoiceMemo;
+      if (!MOD.TMJob.blank()) {
+        if (MOD.TMState != 0) {
+          MOD.TMState = 2;
+          MOD.InvoiceCloseRequest = 1;
+        } else {
+          MOD.TMState = 1;
+          ARIB.JobID = MOD.TMJob;
+          JCH.JobID = MOD.TMJob;
+          if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) {
+            ARIB.IncomeAccount = JCH.IncomeControl;
+            if (JCH.CustomerID != 0 && p.readCustomer(JCH.CustomerID)) {
+              ARIB.CustomerID = ARC.CustomerID;
+              p.EnteredCustomer = std::to_string(ARC.CustomerID);
+              p.LocalCustomerName = ARC.CustomerName;
+            }
+          }
+        }
+      }
+      if (sys) {
+        p.AssignedNumber = SYS.AutoNumberARInvoices ? SYS.NextARInvoice : 0;
+        ARIB.InvoiceNo = p.AssignedNumber ? std::to_string(p.AssignedNumber) : std::string();
+        if (ARIB.JobID.blank()) ARIB.IncomeAccount = SYS.DefaultIncomeAccount;
+        ARIB.CheckingAccount = SYS.DefaultCashAccount;
+        ARIB.ARAccount = !ARB.ARAccount.blank() ? ARB.ARAccount.clip() : SYS.DefaultARAccount.clip();
+      }
+      ProcedureWindow::PrimeFields();
+      p.Snapshot.invoice = ARIB.InvoiceID;
+    }
+
+    void Opened() override {
+      Window& w = p.QuickWindow;
+      w["?HeaderGroup"].text("Invoice Header Information     (Proof Reference #" + std::to_string(ARIB.InvoiceID) +
+                             ")");
+      if (Request != InsertRecord) {
+        if (Request == ViewRecord) fillCustomerNameList(false);
+        if (p.readCustomer(ARIB.CustomerID)) p.showCustomer();
+        p.EnteredCustomer = ARIB.CustomerID ? std::to_string(ARIB.CustomerID) : std::string();
+        TEST = ARIB.CustomerID;
+        if (Decimal(ARIB.Retention) > Decimal(0)) p.DiscountOrRetention = "R";
+      }
+      if (ARIB.JobID.blank()) w["?Retention"].disable();
+      SET(SYSTEMS);
+      if (NEXT(SYSTEMS) && SYS.CreditCardSystem == 0) w["?Card"].disable();
+      clearError();
+      USR.UserID = USERID;
+      if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign || USR.AttachmentAccess == 0) {
+        // Attachments have their own tab where the user may use them.
+      }
+      p.showPrepaid();
+      p.showDiscountOrRetention();
+      // The view shows what was saved; it works nothing out again.
+      if (Request != ViewRecord) {
+        if (Request == ChangeRecord) p.TotalTaxRate = rateOf(totalTaxOf(ARIB), sumInvoiceLines(ARIB.InvoiceID).taxable);
+        p.recompute();
+      } else {
+        p.TotalTax = totalTaxOf(ARIB);
+        p.NetInvoiceAmount = Decimal(ARIB.Amount) - Decimal(ARIB.Retention);
+        DISPLAY();
+      }
+      w["?ENTRYWIZARD"].hide();
+    }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      const bool all = AcceptingAll();
+      if (f == w.feq("?EnteredCustomer") && !all) {
+        p.acceptTypedCustomer();
+      } else if (f == w.feq("?LookupCustomer")) {
+        p.lookupCustomer();
+      } else if (f == w.feq("?More")) {
+        if (p.readCustomer(ARIB.CustomerID))
+          MESSAGE(ARC.CustomerName.clip() + "|" + ARC.Address.clip() +
+                  (ARC.Address2.blank() ? "" : "|" + ARC.Address2.clip()) + "|" + ARC.City.clip() + ", " +
+                  ARC.State.clip() + "  " + ARC.Zip.clip() + "||Phone: " + ARC.Phone.clip() + "|Fax: " +
+                  ARC.Fax.clip(),
+                  "Additional Customer Information");
+      } else if (f == w.feq("?PrintEnvelope")) {
+        Update();
+        ReportFilter = "ARCust    " + std::to_string(ARC.CustomerID);
+        openProcedure("BROWSEENVELOPE");
+      } else if (f == w.feq("?ARIB:JobID") && !all) {
+        if (!p.acceptJob()) return Level::Notify;
+      } else if (f == w.feq("?LookupJob")) {
+        JCH.JobID = ARIB.JobID;
+        if (Run(2, SelectRecord) == RequestCompleted) {
+          ARIB.JobID = JCH.JobID;
+          p.acceptJob();
+        }
+      } else if ((f == w.feq("?ARIB:IncomeAccount") || f == w.feq("?ARIB:ARAccount") ||
+                  f == w.feq("?ARIB:CheckingAccount")) &&
+                 !all) {
+        const LookupField& field = f == w.feq("?ARIB:IncomeAccount") ? Income
+                                   : f == w.feq("?ARIB:ARAccount")   ? Receivable
+                                                                     : Cash;
+        if (acceptLookupField(*this, field) != Level::Benign) return Level::Notify;
+      } else if (f == w.feq("?LookupIncome")) {
+        pressLookupButton(*this, Income);
+      } else if (f == w.feq("?LookupARAccount")) {
+        ReportFilter = "Receivable Accounts";
+        pressLookupButton(*this, Receivable);
+      } else if (f == w.feq("?ARIB:Prepaid") && !all) {
+        if (ARIB.Prepaid) {
+          if (ARIB.PaidDate == 0) ARIB.PaidDate = ARIB.InvoiceDate;
+          SET(SYSTEMS);
+          if (NEXT(SYSTEMS)) ARIB.CheckingAccount = SYS.DefaultCashAccount;
+          clearError();
+        } else {
+          ARIB.PaidDate = 0;
+        }
+        p.showPrepaid();
+        Reset(true);
+      } else if (f == w.feq("?ARIB:InvoiceDate") && !all) {
+        if (p.readCustomer(ARIB.CustomerID)) {
+          ARIB.DueDate = ruleDate(ARIB.InvoiceDate, ARC.DueType.clip(),
+                                  static_cast<int>(Decimal(ARC.DueDays).toInt64()), ARIB.DueDate);
+          ARIB.DiscountExpires = ruleDate(ARIB.InvoiceDate, ARC.DiscountType.clip(),
+                                          static_cast<int>(Decimal(ARC.DiscountDays).toInt64()), ARIB.DiscountExpires);
+        }
+        DISPLAY();
+      } else if (f == w.feq("?ARIB:TaxCode") && !all) {
+        p.recompute();
+        if (acceptLookupField(*this, TaxCode) != Level::Benign) return Level::Notify;
+        p.recompute();
+      } else if (f == w.feq("?LookupTaxCode")) {
+        if (pressLookupButton(*this, TaxCode)) p.recompute();
+      } else if (f == w.feq("?TOTALTAXRATE") && !all) {
+        ARIB.TaxRate1 = static_cast<double>(p.TotalTaxRate);
+        p.recompute();
+      } else if (f == w.feq("?TOTALTAX") && !all) {
+        // A typed tax stands for the state tax; the rate follows from it.
+        p.TotalTaxRate = rateOf(Decimal(p.TotalTax), p.Taxable);
+        ARIB.TaxRate1 = static_cast<double>(p.TotalTaxRate);
+        ARIB.Tax1 = p.TotalTax;
+        ARIB.Tax2 = ARIB.Tax3 = ARIB.Tax4 = ARIB.Tax5 = 0;
+        p.NetInvoiceAmount = computeInvoiceTotals(ARIB, totalTaxOf(ARIB));
+        DISPLAY();
+      } else if ((f == w.feq("?ARIB:Freight") || f == w.feq("?ARIB:MiscCharge")) && !all) {
+        p.recompute();
+      } else if (f == w.feq("?ARIB:DiscountRate") && !all) {
+        ARIB.Discount = discountFor(ARIB, Decimal(p.TotalTax));
+        DISPLAY();
+      } else if (f == w.feq("?ARIB:Discount") && !all) {
+        ARIB.DiscountRate = rateOf(Decimal(ARIB.Discount), Decimal(ARIB.Amount));
+        DISPLAY();
+      } else if (f == w.feq("?ARIB:RetentionRate") && !all) {
+        ARIB.Retention = percentOf(Decimal(ARIB.Amount), ARIB.RetentionRate);
+        p.NetInvoiceAmount = Decimal(ARIB.Amount) - Decimal(ARIB.Retention);
+        DISPLAY();
+      } else if (f == w.feq("?ARIB:Retention") && !all) {
+        ARIB.RetentionRate = rateOf(Decimal(ARIB.Retention), Decimal(ARIB.Amount));
+        p.NetInvoiceAmount = Decimal(ARIB.Amount) - Decimal(ARIB.Retention);
+        DISPLAY();
+      } else if (f == w.feq("?DISCOUNTRETENTIONSELECTION")) {
+        p.showDiscountOrRetention();
+      } else if (f == w.feq("?AlternateShipTo")) {
+        GlobalReportLimit = 0;
+        if (Run(14, SelectRecord) == RequestCompleted) {
+          ARIB.ShipToName = ARS.Name.clip();
+          ARIB.ShipToAddress1 = ARS.Address1.clip();
+          ARIB.ShipToAddress2 = ARS.Address2.clip();
+          ARIB.ShipToCity = ARS.City.clip();
+          ARIB.ShipToState = ARS.State;
+          ARIB.ShipToZip = ARS.Zip;
+          const bool changed = ARIB.TaxCode.clip() != ARS.TaxCode.clip();
+          ARIB.TaxCode = ARS.TaxCode;
+          if (changed) p.recompute();
+          DISPLAY();
+        }
+      } else if (f == w.feq("?PrintInvoice")) {
+        DECIMALVARIABLE = Decimal(ARIB.InvoiceID) + Decimal::fromText("0.9");
+        openProcedure("ARInvoiceServer");
+        if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+      } else if (f == w.feq("?TaxBreakdown")) {
+        openProcedure("TaxBreakout");
+      } else if (f == w.feq("?Help")) {
+        PRESSKEY(KEY::F1);
+      } else if (f == w.feq("?OK") && Request != ViewRecord) {
+        Update();
+        if (!p.checksPass()) return Level::Notify;
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    void Reset(bool force) override {
+      ProcedureWindow::Reset(force);
+      if (!AcceptingAll() && p.QuickWindow.isOpen() && Request != ViewRecord) p.recompute();
+    }
+
+    Level SaveCompanions(bool inserted) override { return p.saveWithInvoice(); (void)inserted; }
+
+    Level TakeCompleted() override {
+      const Long request = Request;
+      const bool changed = RecordChanged() && RequiredFieldsFilled();
+      const std::string text = p.logText(request == InsertRecord);
+      const Level rv = ProcedureWindow::TakeCompleted();
+      if (Response == RequestCompleted || (request == InsertRecord && InsertAction == InsertMode::Batch && !Dead)) {
+        if (request == InsertRecord) invoiceEntry::reloadBatches = 1;
+        if (GLO.LOGUSERACTIVITY == 2 && (request == InsertRecord || changed)) {
+          CLEAR(ULOG);
+          ULOG.UserID = USERID;
+          ULOG.Date = TODAY();
+          ULOG.Time = CLOCK();
+          ULOG.Area = "AR Invoices";
+          ULOG.Activity = text.substr(0, 100);
+          Access::get(USERLOG).TryInsert();
+        }
+      }
+      if (!p.Notice.empty()) {
+        MESSAGE(p.Notice, "Invoice Number Change", ICON::Information);
+        p.Notice.clear();
+      }
+      return rv;
+    }
+
+    Level Kill() override {
+      if (Response != RequestCompleted && OriginalRequest == ChangeRecord) p.restoreLines();
+      const Level rv = ProcedureWindow::Kill();
+      TEST = 0;
+      return rv;
+    }
+
+    void CallProcedure(int number, Long) override {
+      switch (number) {
+        case 1:
+        case 8: openProcedure("BrowseARCust"); break;
+        case 2:
+        case 6: openProcedure("BROWSEJCHEADER"); break;
+        case 3:
+        case 4:
+        case 5: openProcedure("BROWSEGLMASTER"); break;
+        case 7: openProcedure("BROWSEAPVENDOR"); break;
+        case 9: openProcedure("BROWSETAXCODES"); break;
+        case 10: openProcedure("UpdateARDetail"); break;
+        case 11: DECIMALVARIABLE = 0; openProcedure("UpdateARInvC"); break;
+        case 12: openProcedure("UPDATEIMAGES"); break;
+        case 13: openProcedure("UPDATENOTES"); break;
+        case 14: openProcedure("BrowseARShipTo"); break;
+        default: break;
+      }
+    }
+
+    const LookupField Income{"?ARIB:IncomeAccount", 3, [] { GLM.Account = ARIB.IncomeAccount; },
+                             [] { return Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign; },
+                             [] { ARIB.IncomeAccount = GLM.Account; }};
+    const LookupField Receivable{"?ARIB:ARAccount", 4, [] { GLM.Account = ARIB.ARAccount; },
+                                 [] { return Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign; },
+                                 [] { ARIB.ARAccount = GLM.Account; }};
+    const LookupField Cash{"?ARIB:CheckingAccount", 5, [] { GLM.Account = ARIB.CheckingAccount; },
+                           [] { return Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign; },
+                           [] { ARIB.CheckingAccount = GLM.Account; }};
+    const LookupField TaxCode{"?ARIB:TaxCode", 9, [] { ART.TaxCode = ARIB.TaxCode; },
+                              [] { return Access::get(ARTCODE).TryFetch(ART.KEYTAXCODE) == Level::Benign; },
+                              [] { ARIB.TaxCode = ART.TaxCode; }};
+  } ThisWindow{*this};
+};
+
+bool InvoiceForm::checksPass() {
+  Window& w = QuickWindow;
+  if (ARIB.CustomerID == 0) {
+    SELECT("?EnteredCustomer");
+    return false;
+  }
+  SET(SYSTEMS);
+  NEXT(SYSTEMS);
+  clearError();
+  if (!ARIB.Prepaid) {
+    GLM.Account = ARIB.ARAccount;
+    if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
+      SELECT("?ARIB:ARAccount");
+      return false;
+    }
+    if (GLM.AccountType.clip() != "R") {
+      MESSAGE("The A/R Account specified (" + ARIB.ARAccount.clip() +
+                  ") is not designated|as a Receivable account in Account Setup.",
+              "Invalid A/R Account", ICON::Information);
+      SELECT("?ARIB:ARAccount");
+      return false;
+    }
+  } else {
+    GLM.Account = ARIB.CheckingAccount;
+    if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
+      SELECT("?ARIB:CheckingAccount");
+      return false;
+    }
+    CLEAR(ARB);
+    ARB.BatchID = static_cast<UShort>(std::atoi(ARIB.BatchNo.clip().c_str()));
+    if (Access::get(ARBATCH).TryFetch(ARB.KEYBATCHID) == Level::Benign && ARB.WarnPrepaid == 1) {
+      const int a = MESSAGE("This invoice has been flagged as having been pre-paid.|Do you wish to proceed with "
+                            "saving the invoice?",
+                            "Confirm Saving of Prepaid Invoice", ICON::Information, "&No|&Yes|&Don't Ask");
+      if (a == 1) {
+        SELECT("?ARIB:Prepaid");
+        return false;
+      }
+      if (a == 3) {
+        ARB.WarnPrepaid = 0;
+        Access::get(ARBATCH).TryUpdate();
+      }
+    }
+  }
+  if (readLines(ARIB.InvoiceID).empty()) {
+    MESSAGE("This invoice cannot be saved without any line items.", "No Line Items Entered", ICON::Exclamation);
+    return false;
+  }
+  recompute();
+  if (Decimal(ARIB.Amount).isZero()) {
+    BEEP(SOUND::SystemExclamation);
+    if (MESSAGE("The invoice amount is zero.  Are you sure you wish to save this invoice?",
+                "Confirm Saving Zero Invoice", ICON::Question, "&No|&Yes") != 2) {
+      SELECT("?Browse:1");
+      return false;
+    }
+    ARIB.Prepaid = 1;
+  }
+  if (!ARIB.JobID.blank()) {
+    JCH.JobID = ARIB.JobID;
+    if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) {
+      MESSAGE("Job " + ARIB.JobID.clip() + " does not exist in the job file.|Please enter a valid job.",
+              "Invalid Job ID", ICON::Information);
+      ARIB.JobID = "";
+      SELECT("?ARIB:JobID");
+      return false;
+    }
+  } else {
+    CLEAR(ARB);
+    ARB.BatchID = static_cast<UShort>(std::atoi(ARIB.BatchNo.clip().c_str()));
+    if (Access::get(ARBATCH).TryFetch(ARB.KEYBATCHID) == Level::Benign && ARB.DefaultInvoiceType.clip() == "M" &&
+        MESSAGE("This invoice batch has been designated as a|Time & Material Billings batch, and this|invoice does "
+                "not have a job number specified.||Do you wish to enter a job number at this time?",
+                "Missing Job Number", ICON::Question, "&Yes|&No") == 1) {
+      SELECT("?ARIB:JobID");
+      return false;
+    }
+  }
+  if (DiscountOrRetention.clip() == "R") ARIB.Discount = 0;
+  else ARIB.Retention = 0;
+  // Duplicate numbers, and the missing job: asked before anything is written.
+  if (SYS.CheckDuplicateInvoiceNo && !ARIB.InvoiceNo.blank()) {
+    static thread_local ARINV_Rec posted;
+    const db::File pf(posted);
+    if (ensureOpen(pf)) {
+      CLEAR(posted, -1);
+      posted.InvoiceNo = ARIB.InvoiceNo;
+      SET(posted.KEYINVOICENO, posted.KEYINVOICENO);
+      if (NEXT(pf) && UPPER(posted.InvoiceNo.clip()) == UPPER(ARIB.InvoiceNo.clip())) {
+        std::string name;
+        static thread_local ARCUST_Rec other;
+        const db::File cf(other);
+        if (ensureOpen(cf)) {
+          CLEAR(other);
+          other.CustomerID = posted.CustomerID;
+          if (GET(cf, other.KEYCUSTOMERID)) name = other.CustomerName.clip().substr(0, 32);
+        }
+        BEEP(SOUND::SystemExclamation);
+        if (MESSAGE("Invoice Number " + ARIB.InvoiceNo.clip() + " has already been issued|to Customer (" +
+                        std::to_string(posted.CustomerID) + ") " + name + ".|The invoice was dated " +
+                        FORMAT(posted.InvoiceDate, "@d1b") + ".||Would you like to keep this invoice number?",
+                    "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
+          clearError();
+          SELECT("?ARIB:InvoiceNo");
+          return false;
+        }
+      }
+      clearError();
+    }
+    static thread_local ARINVB_Rec other;
+    const db::File of(other);
+    if (ensureOpen(of)) {
+      CLEAR(other, -1);
+      other.InvoiceNo = ARIB.InvoiceNo;
+      SET(other.KEYINVOICENO, other.KEYINVOICENO);
+      bool found = false;
+      while (NEXT(of) && UPPER(other.InvoiceNo.clip()) == UPPER(ARIB.InvoiceNo.clip())) {
+        if (other.InvoiceID != ARIB.InvoiceID) {
+          found = true;
+          break;
+        }
+      }
+      clearError();
+      if (found) {
+        BEEP(SOUND::SystemExclamation);
+        if (MESSAGE("Invoice Number " + ARIB.InvoiceNo.clip() + " has already been issued|to Customer " +
+                        std::to_string(other.CustomerID) + " on an unposted invoice in batch " + other.BatchNo.clip() +
+                        ".|The invoice is dated " + FORMAT(other.InvoiceDate, "@d1b") +
+                        ".|Would you like to keep this invoice number?",
+                    "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
+          SELECT("?ARIB:InvoiceNo");
+          return false;
+        }
+      }
+    }
+  }
+  if (SYS.AskForMissingJob && ARIB.JobID.blank() &&
+      MESSAGE("Do you want to enter a Job ID?", "Missing Job ID", ICON::Question, "&Yes|&No") == 1) {
+    SELECT("?ARIB:JobID");
+    return false;
+  }
+  ARIB.Type = ARIB.JobID.blank() ? 0 : 1;
+  ARIB.CostCode = ARIB.JobID.blank() ? std::string() : std::string("0000000000");
+  (void)w;
+  return true;
+}
+
+// Written with the invoice, in its transaction: the lines' account from the job, the stock
+// the relieving lines hold (what changed since the form opened), the next invoice number.
+Level InvoiceForm::saveWithInvoice() {
+  const Long id = ARIB.InvoiceID;
+  if (!ARIB.JobID.blank() && ARIB.AIADraw == 0) {
+    JCH.JobID = ARIB.JobID;
+    if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) {
+      for (const ARDETB_Rec& l : readLines(id)) {
+        if (l.GLAccount.clip() == JCH.IncomeControl.clip()) continue;
+        CLEAR(ARDB);
+        ARDB.DetailID = l.DetailID;
+        if (!GET(ARDETB, ARDB.KEYDETAILID)) continue;
+        ARDB.GLAccount = JCH.IncomeControl;
+        if (!PUT(ARDETB)) {
+          MESSAGE(ERROR() + " Saving ARDetB");
+          return Level::Notify;
+        }
+      }
+    }
+  }
+  std::vector<Held> held;
+  addHeld(held, readLines(id), +1);
+  addHeld(held, Snapshot.lines, -1);
+  for (const Held& h : held) {
+    if (h.quantity.isZero()) continue;
+    CLEAR(INI);
+    INI.ItemID = h.item;
+    INI.LocationID = h.location;
+    INI.BinID = h.bin;
+    if (GET(INITEM, INI.KEYITEMLOCBIN)) {
+      INI.QuantityCommitted = Decimal(INI.QuantityCommitted) + h.quantity;
+      if (!PUT(INITEM)) return MESSAGE(ERROR() + " Saving INItem"), Level::Notify;
+    }
+    CLEAR(INM);
+    INM.ItemID = h.item;
+    if (GET(INMASTER, INM.KEYITEMID)) {
+      INM.QuantityCommitted = Decimal(INM.QuantityCommitted) + h.quantity;
+      if (!PUT(INMASTER)) return MESSAGE(ERROR() + " Saving INMaster"), Level::Notify;
+    }
+  }
+  clearError();
+  if (ThisWindow.Request == InsertRecord && AssignedNumber != 0) {
+    const ARINVB_Rec keep = ARIB;
+    SET(SYSTEMS);
+    if (NEXT(SYSTEMS) && SYS.AutoNumberARInvoices &&
+        digitsOf(keep.InvoiceNo.clip()) == static_cast<long long>(AssignedNumber)) {
+      ARIB = keep;
+      if (SYS.NextARInvoice != AssignedNumber) {
+        Notice = "The automatically assigned Invoice Number will be changed |from " + std::to_string(AssignedNumber) +
+                 " to " + std::to_string(SYS.NextARInvoice) + ".";
+        ARIB.InvoiceNo = std::to_string(SYS.NextARInvoice);
+        if (!PUT(ARINVB)) return MESSAGE(ERROR() + " Saving ARInvB"), Level::Notify;
+      }
+      SYS.NextARInvoice = SYS.NextARInvoice + 1;
+      if (!PUT(SYSTEMS)) return MESSAGE(ERROR() + " Saving Systems"), Level::Notify;
+    }
+    clearError();
+  }
+  Snapshot.lines = readLines(id);
+  return Level::Benign;
+}
+
+std::string InvoiceForm::logText(bool inserted) const {
+  std::string text = inserted ? "Added invoice" : "Changed invoice";
+  if (!ARIB.InvoiceNo.blank()) text += " #" + ARIB.InvoiceNo.clip();
+  text += " for customer (" + std::to_string(ARIB.CustomerID) + ") " + ARC.CustomerName.clip() + " for " +
+          LEFT(FORMAT(Decimal(ARIB.Amount), "@n$-18.2"));
+  return text;
+}
+
+}  // namespace
+
+void UpdateARInv() {
+  InvoiceForm form;
+  form();
+}
+
+}  // namespace crv::ar
