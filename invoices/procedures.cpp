@@ -1,4 +1,5 @@
 // The invoice folder's procedure table: every procedure this folder exports.
+#include "invoices/billingwindows.h"
 #include "invoices/browsearbatch.h"
 #include "invoices/browsearshipto.h"
 #include "invoices/updatearbatch.h"
@@ -22,6 +23,11 @@ const abc::ProcedureTable billingProcedures{
     CRV_PROCEDURE(UpdateARBill),
     CRV_PROCEDURE(UpdateARDetail),
     CRV_PROCEDURE(GetPartsMessageAR),
+    CRV_PROCEDURE(SelectInvBill),
+    CRV_PROCEDURE(UpdateARInvC),
+    CRV_PROCEDURE(TaxBreakout),
+    CRV_PROCEDURE(DateChangeLimits),
+    CRV_PROCEDURE(FinanceChargeBill),
 };
 
 }  // namespace
