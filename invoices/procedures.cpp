@@ -2,6 +2,7 @@
 #include "invoices/billingwindows.h"
 #include "invoices/browsearbatch.h"
 #include "invoices/browsearshipto.h"
+#include "invoices/editbyref.h"
 #include "invoices/updatearbatch.h"
 #include "invoices/updatearbill.h"
 #include "invoices/updateardetail.h"
@@ -28,6 +29,7 @@ const abc::ProcedureTable billingProcedures{
     CRV_PROCEDURE(TaxBreakout),
     CRV_PROCEDURE(DateChangeLimits),
     CRV_PROCEDURE(FinanceChargeBill),
+    CRV_PROCEDURE(EditByRef),
 };
 
 }  // namespace
