@@ -2,6 +2,7 @@
 #include "invoices/billingwindows.h"
 #include "invoices/browsearbatch.h"
 #include "invoices/browsearshipto.h"
+#include "invoices/browsetmbilling.h"
 #include "invoices/editbyref.h"
 #include "invoices/updatearbatch.h"
 #include "invoices/updatearbill.h"
@@ -30,6 +31,7 @@ const abc::ProcedureTable billingProcedures{
     CRV_PROCEDURE(DateChangeLimits),
     CRV_PROCEDURE(FinanceChargeBill),
     CRV_PROCEDURE(EditByRef),
+    CRV_PROCEDURE(BrowseTMBilling),
 };
 
 }  // namespace
