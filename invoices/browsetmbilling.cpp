@@ -7,6 +7,7 @@
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "invoices/billingmath.h"
+#include "invoices/invoicestate.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -256,7 +257,7 @@ class TMBillingList {
     }
     Level SetUp() override {
       p.buildBatches();
-      fillCustomerNames();
+      fillCustomerNameList(true);
       p.buildManagers();
       p.buildJobs();
       // The batch used here last, else the first batch there is.
@@ -273,22 +274,6 @@ class TMBillingList {
         if (p.Batches.entry(i).BatchID == p.Batch) p.BatchName = p.Batches.entry(i).Description;
       }
       return Level::Benign;
-    }
-    static void fillCustomerNames() {
-      auto& names = *MOD.CustomerNames;
-      if (names.RECORDS() > 0) return;
-      ARC.CustomerName = "";
-      ARC.CustomerID = 0;
-      if (SET(ARC.KEYCUSTOMERNAME, ARC.KEYCUSTOMERNAME)) {
-        while (NEXT(ARCUST)) {
-          if (ARC.CustomerName.blank() || ARC.Active != 1) continue;
-          names.buffer().CustomerName = ARC.CustomerName;
-          names.buffer().CustomerID = ARC.CustomerID;
-          names.ADD();
-        }
-      }
-      clearError();
-      names.SORT(nocase(&CustomerNameEntry::CustomerName));
     }
     void Opened() override {
       Resizer.SetStrategy("?Jobs", Resize::FixLeft | Resize::FixTop | Resize::Grow);
