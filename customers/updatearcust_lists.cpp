@@ -1,4 +1,5 @@
 // The customer form's nine record lists, their totals and the tagging of notes.
+#include <span>
 #include <string>
 
 #include "customers/updatearcust_form.h"
@@ -7,6 +8,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvdata/desktop.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sendto.h"
@@ -21,9 +23,8 @@ namespace {
 FileManager& access(const db::File& f) { return crv::Access::get(f); }
 abc::RelationManager& relate(const db::File& f) { return crv::Relate::get(f); }
 
-constexpr const char* kOpenInvoices =
-    "(ARI1:Amount-ARI1:AmountReconciled NOT= 0 OR "
-    "ARI1:Retention-(ARI1:RetentionBillingsApplied+ARI1:RetentionReconciled) NOT=0)";
+// Open by the one rule that decides when an invoice is paid (the discount taken counts).
+constexpr const char* kOpenInvoices = "InvoiceOpenByRule() = 1";
 
 void addTag(Long id) {
   if (noteTagged(id)) return;
@@ -212,6 +213,7 @@ void CustomerForm::SetUpLists() {
       .carries(ARI1.InvoiceID);
   BRW4.Init("?Browse:4", InvoiceList.source(), InvoiceView, tw, relate(db::File(ARI1)));
   InvoiceList.bind(BRW4);
+  BIND("InvoiceOpenByRule", [](std::span<const Value>) { return Value(settlementOf(ARI1).paid() ? 0 : 1); });
   for (int order = 1; order <= 2; ++order) {
     BRW4.AddSortOrder("+ARI1:CustomerID,-ARI1:InvoiceDate,-ARI1:InvoiceID");
     BRW4.AddRange(ARI1.CustomerID, ARC.CustomerID);

@@ -35,7 +35,6 @@
 #include "platform/abc/fuzzy.h"
 #include "platform/abc/ini.h"
 #include "platform/abc/opendocument.h"
-#include "platform/runtime/decimal.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
@@ -106,16 +105,6 @@ struct ModGroup {
   // The active customers in upper-case name order, for the customer-name drop lists of the
   // invoice forms; the first window that needs it and finds it empty fills it.
   ModQueue<CustomerNameEntry> CustomerNames;
-
-  // Invoice entry: what the invoice batch list, the invoice-type choice, the invoice forms
-  // and time-and-material billing hand to one another.
-  Byte InvoiceRequestType = 0;    // 0 trade, 2 progress billing, 3 final retention, 4 finance charge
-  Str<1> DefaultInvoiceType;      // where the type choice starts: 'T', 'P' or 'M'
-  Byte InvoiceTypeCancelled = 0;  // 1: the type choice was left with Esc
-  Str<10> TMJob;                  // the job time-and-material billing leaves for the next invoice
-  Dec<15, 2> TMAmount;            // and the amount to bill on it (0: no line)
-  Byte TMState = 0;               // 0 not begun, 1 primed once, 2 primed again
-  Byte InvoiceCloseRequest = 0;   // 1: the invoice form closes instead of priming another
 };
 inline ModGroup MOD;
 

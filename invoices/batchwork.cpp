@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -38,7 +39,9 @@ void report(const std::string& action) { MESSAGE(ERROR() + action); }
 
 std::string money(const Decimal& d) { return LEFT(FORMAT(Value(d), "@n$-18.2")); }
 
-void logActivity(const std::string& text) {
+}  // namespace
+
+void logInvoiceActivity(const std::string& text) {
   if (GLO.LOGUSERACTIVITY != 2 || !ensureOpen(USERLOG)) return;
   CLEAR(ULOG);
   ULOG.UserID = USERID;
@@ -49,6 +52,8 @@ void logActivity(const std::string& text) {
   ADD(USERLOG);
   clearError();
 }
+
+namespace {
 
 std::vector<Long> linesOf(Long invoice) {
   std::vector<Long> ids;
@@ -90,6 +95,7 @@ bool moveBatch(Long batch, int how) {
     ULong sort;
   };
   std::vector<Row> rows;
+  if (!ensureOpen(ARBATCH)) return false;
   {
     db::View v(ARBATCH);
     v.setOrder(ARB.KEYSORTID);
@@ -415,7 +421,7 @@ bool removeInvoice() {
   const std::string log = deletedLogText();
   // The invoice's lines, commissions, retention lines, notes and attachments go with it.
   if (Relate::get(ARINVB).Delete(false) != Level::Benign) return false;
-  logActivity(log);
+  logInvoiceActivity(log);
   return true;
 }
 
@@ -426,7 +432,7 @@ bool invoiceDeleteRefused(Long id) {
   CLEAR(ARIB);
   ARIB.InvoiceID = id;
   if (!GET(ARINVB, ARIB.KEYINVOICEID)) return true;
-  MOD.InvoiceRequestType = ARIB.Type;
+  INVMOD.InvoiceType = ARIB.Type;
   CLEAR(CSAB, -1);
   CSAB.InvoiceID = id;
   SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);
@@ -455,6 +461,89 @@ bool invoiceDeleteRefused(Long id) {
            "an|unbilled status.||Are you sure you want to delete the |highlighted record?"};
   }
   return MESSAGE(ask.text, ask.caption, ICON::Question, "&Yes|&No") != 1;
+}
+
+namespace {
+
+// Sends the reversal of the card authorisation row `r` (in the CSAUTHB buffer) through the
+// card processor `send`; the row is read back into the buffer. 1 approved, 0 not approved
+// (or no processor), -1 the row is gone meanwhile.
+int sendReversal(Long r, void (*send)()) {
+  const std::string kind = CSAB.TranType.clip();
+  ReportFilter = kind == "Debit" ? "Debit Card" : kind == "PrePaid" ? "Gift Card" : "Credit Card";
+  GLO.REFNO = "";
+  if (send) {
+    GLO.REFNO = CSAB.RefNo;
+    GLO.AUTHCODE = CSAB.AuthCode;
+    DECIMALVARIABLE = CSAB.Amount;
+    send();
+  }
+  const bool approved = !GLO.REFNO.blank();
+  GLO.REFNO = "";
+  GLO.AUTHCODE = "";
+  CLEAR(CSAB);
+  CSAB.RecordID = r;
+  if (!GET(CSAUTHB, CSAB.KEYRECORDID)) return -1;
+  return approved ? 1 : 0;
+}
+
+}  // namespace
+
+// The card payments of an invoice about to be deleted are reversed first. A telephone
+// authorisation not yet sent is simply dropped and the invoice stays (answers false). A
+// reversal that is not approved now (or cannot be sent) is kept under the card-retry batch
+// for the next opening of a batch list.
+bool reverseCardPayments(Long id) {
+  if (!ensureOpen(CSAUTHB) || !ensureOpen(CSHEADB)) return true;
+  std::vector<Long> rows;
+  CLEAR(CSAB, -1);
+  CSAB.InvoiceID = id;
+  SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);
+  while (NEXT(CSAUTHB) && CSAB.InvoiceID == id) rows.push_back(CSAB.RecordID);
+  clearError();
+  auto* send = procedureEntry<void()>("ProcessCardTransaction");
+  bool keptForLater = false;
+  for (Long r : rows) {
+    CLEAR(CSAB);
+    CSAB.RecordID = r;
+    if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
+    if (CSAB.TranCode.clip() == "<VoiceAuth>") {
+      if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      return false;
+    }
+    const int sent = sendReversal(r, send);
+    if (sent == 1) {
+      if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+    } else if (sent == 0) {
+      CLEAR(CSHB, -1);
+      CSHB.BatchID = 100;
+      SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
+      Long header = 0;
+      if (NEXT(CSHEADB) && CSHB.BatchID == 100) header = CSHB.RecordID;
+      clearError();
+      if (header == 0) {
+        CLEAR(CSHB);
+        CSHB.BatchID = 100;
+        CSHB.Date = TODAY();
+        CSHB.Time = CLOCK();
+        if (!ADD(CSHEADB)) {
+          MESSAGE("Insert() Error on CSHeadBAlias");
+          continue;
+        }
+        header = CSHB.RecordID;
+      }
+      CLEAR(CSAB);
+      CSAB.RecordID = r;
+      if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
+      CSAB.HeaderID = header;
+      CSAB.InvoiceID = 0;
+      if (!PUT(CSAUTHB)) MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      keptForLater = true;
+    }
+  }
+  if (keptForLater)
+    MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
+  return true;
 }
 
 bool deleteOneInvoice(Long id) {
@@ -613,23 +702,15 @@ void batchListLeftoverCardWork() {
         allApproved = false;
         continue;
       }
-      const std::string kind = CSAB.TranType.clip();
-      ReportFilter = kind == "Debit" ? "Debit Card" : kind == "PrePaid" ? "Gift Card" : "Credit Card";
-      GLO.REFNO = CSAB.RefNo;
-      GLO.AUTHCODE = CSAB.AuthCode;
-      DECIMALVARIABLE = CSAB.Amount;
-      send();
-      CLEAR(CSAB);
-      CSAB.RecordID = r;
-      if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
-      if (!GLO.REFNO.blank()) {
+      const int sent = sendReversal(r, send);
+      if (sent < 0) continue;
+      if (sent == 1) {
         if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Record Deletion Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
       } else {
         allApproved = false;
         CSAB.TranCode = code;  // the claim is given back for the next opening
         PUT(CSAUTHB);
       }
-      GLO.REFNO = "";
     }
     if (allApproved) {
       CLEAR(CSHB);

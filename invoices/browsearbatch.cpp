@@ -5,6 +5,7 @@
 
 #include "frame/browselist.h"
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "invoices/batchtags.h"
 #include "invoices/invoicestate.h"
@@ -34,9 +35,10 @@ namespace crv::ar {
 void batchListOpeningRepairs();    // batchrepairs.cpp
 void batchListLeftoverCardWork();  // batchrepairs.cpp
 void renumberUnpostedLines();      // batchrepairs.cpp
-bool deleteBatchInvoices(const std::vector<Long>& ids);  // deleteinvoices.cpp
-bool invoiceDeleteRefused(Long id);                      // deleteinvoices.cpp
-bool deleteOneInvoice(Long id);                          // deleteinvoices.cpp
+bool deleteBatchInvoices(const std::vector<Long>& ids);  // batchwork.cpp
+bool invoiceDeleteRefused(Long id);                      // batchwork.cpp
+bool deleteOneInvoice(Long id);                          // batchwork.cpp
+bool reverseCardPayments(Long id);                       // batchwork.cpp
 int createFinanceChargesIn(Long batch, bool ask);         // financecharges.cpp
 void pasteInvoices(const std::string& mode, const std::vector<Long>& ids, Long target);  // movecopy.cpp
 bool moveBatch(Long batch, int how);                     // batchorder.cpp
@@ -202,6 +204,7 @@ class BatchList {
   }
 
   void refreshAll() {
+    TotalStale = true;
     BRW1.ResetQueue(ResetMode::Current);
     applyAccess();
     ThisWindow.Reset(true);
@@ -231,13 +234,13 @@ class BatchList {
     CLEAR(ARIB);
     ARIB.InvoiceID = 0;
     if (Access::get(ARINVB).TryFetch(ARIB.KEYINVOICEID) == Level::Benign) Access::get(ARINVB).TryDelete();
-    MOD.DefaultInvoiceType = defaultType;
-    MOD.InvoiceTypeCancelled = 0;
-    MOD.InvoiceRequestType = 0;
+    INVMOD.BatchDefaultType = defaultType;
+    INVMOD.InvoiceTypeCancelled = 0;
+    INVMOD.InvoiceType = 0;
     // The type choice belongs to billing; without it every new invoice is a trade invoice.
     if (findProcedure("SelectInvBill")) {
       callProcedure("SelectInvBill");
-      if (MOD.InvoiceTypeCancelled == 1) return false;
+      if (INVMOD.InvoiceTypeCancelled == 1) return false;
     }
     return true;
   }
@@ -245,7 +248,7 @@ class BatchList {
   bool askChangeInvoice() {
     if (!claimForInvoiceWork()) return false;
     if (!loadInvoice()) return false;
-    MOD.InvoiceRequestType = ARIB.Type;
+    INVMOD.InvoiceType = ARIB.Type;
     return true;
   }
 
@@ -254,10 +257,9 @@ class BatchList {
     const Long id = ARIB.InvoiceID;
     if (!fetchBatch(highlightedBatch()) || !batchClaimCheck()) return false;
     if (invoiceDeleteRefused(id)) return false;
-    if (MESSAGE("Are you sure you want to delete the highlighted record?", "Confirm Delete", ICON::Question,
-                "&Yes|&No") != 1)
-      return false;
-    deleteOneInvoice(id);
+    // A card payment is reversed first; the invoice then goes like any other, with its
+    // stock, serial holds, attachments and notes.
+    if (reverseCardPayments(id)) deleteOneInvoice(id);
     refreshAll();
     return false;  // deleted here, with everything that hangs off the invoice
   }
@@ -321,15 +323,7 @@ class BatchList {
       refreshAll();
       return false;
     }
-    if (GLO.LOGUSERACTIVITY == 2) {
-      CLEAR(ULOG);
-      ULOG.UserID = USERID;
-      ULOG.Date = TODAY();
-      ULOG.Time = CLOCK();
-      ULOG.Area = "AR Invoices";
-      ULOG.Activity = "Deleted invoice batch (" + std::to_string(batch) + ") " + description;
-      Access::get(USERLOG).TryInsert();
-    }
+    logInvoiceActivity("Deleted invoice batch (" + std::to_string(batch) + ") " + description);
     return fetchBatch(batch);
   }
 
@@ -451,6 +445,8 @@ class BatchList {
   Str<10> BatchLocator;
   std::string MoveMode;
   std::vector<Long> MoveIds;
+  std::string TotalBatch;
+  bool TotalStale = true;
 
   Window QuickWindow{"P684$QUICKWINDOW", "Accounts Receivable Invoices"};
 
@@ -487,9 +483,15 @@ class BatchList {
   struct InvoiceBrowse : BrowseClass {
     BatchList& p;
     explicit InvoiceBrowse(BatchList& proc) : p(proc) {}
+    // The total is summed again when another batch is highlighted or the invoices may have
+    // changed, not for every page the user scrolls.
     void ResetFromView() override {
-      p.InvoiceTotal = p.BatchNo.blank() ? Decimal(0) : batchInvoiceTotal(std::stol(p.BatchNo.clip()));
-      DISPLAY("?InvoiceTotal");
+      if (p.TotalStale || p.TotalBatch != p.BatchNo.clip()) {
+        p.InvoiceTotal = p.BatchNo.blank() ? Decimal(0) : batchInvoiceTotal(std::stol(p.BatchNo.clip()));
+        p.TotalBatch = p.BatchNo.clip();
+        p.TotalStale = false;
+        DISPLAY("?InvoiceTotal");
+      }
       BrowseClass::ResetFromView();
     }
     void TakePageLoaded() override {
@@ -515,8 +517,11 @@ class BatchList {
           return Level::Notify;
         default: break;
       }
+      p.TotalStale = true;
       const Level rv = BrowseClass::Ask(request);
+      p.TotalStale = true;
       p.BRW1.ResetQueue(ResetMode::Current);
+      p.ThisWindow.Reset(true);
       return rv;
     }
   } BRW2{*this};
@@ -557,9 +562,9 @@ class BatchList {
       }
       ownList(b1, p.BatchRows);
       ownList(b2, p.InvoiceRows);
-      MOD.TMJob = "";
-      MOD.TMState = 0;
-      MOD.InvoiceCloseRequest = 0;
+      INVMOD.TMBillingJobID = "";
+      INVMOD.TMBillingStage = 0;
+      INVMOD.TMBillingCloseForm = 0;
       fillCustomerNameList(true);
       renumberUnpostedLines();
       batchListLeftoverCardWork();
@@ -713,7 +718,7 @@ class BatchList {
         openProcedure("UpdateARBatch");
         invoiceEntry::reloadBatches = 1;
       } else if (number == 2) {
-        const Byte type = MOD.InvoiceRequestType;
+        const Byte type = INVMOD.InvoiceType;
         openProcedure(type == 2 || type == 3 ? "UpdateARBill" : "UpdateARInv");
       }
     }

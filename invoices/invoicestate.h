@@ -1,6 +1,8 @@
 #pragma once
 // What the invoice batch list and the trade invoice form share besides the module fields
 // (MOD, frame/module.h): process-wide, one copy for every thread.
+#include <string>
+
 #include "platform/runtime/types.h"
 
 namespace crv::ar {
@@ -8,6 +10,10 @@ namespace crv::ar {
 // (Re)fills MOD.CustomerNames with the active customers that have a name, in name order;
 // `onlyWhenEmpty` leaves a filled list as it is.
 void fillCustomerNameList(bool onlyWhenEmpty);
+
+// A line of the activity log under "AR Invoices" (only while GLO:LOGUSERACTIVITY is 2), cut
+// to the log's 100 characters.
+void logInvoiceActivity(const std::string& text);
 
 namespace invoiceEntry {
 // The batch the list claims once more for the user on its next event (0: none).

@@ -217,17 +217,7 @@ class BatchForm {
         std::string text;
         if (request == InsertRecord) text = "Added invoice batch (";
         else if (request == ChangeRecord && changed) text = "Changed invoice batch (";
-        if (!text.empty()) {
-          const ARBATCH_Rec keep = ARB;
-          CLEAR(ULOG);
-          ULOG.UserID = USERID;
-          ULOG.Date = TODAY();
-          ULOG.Time = CLOCK();
-          ULOG.Area = "AR Invoices";
-          ULOG.Activity = text + std::to_string(keep.BatchID) + ") " + keep.Description.clip();
-          Access::get(USERLOG).TryInsert();
-          ARB = keep;
-        }
+        if (!text.empty()) logInvoiceActivity(text + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip());
       }
       return rv;
     }

@@ -1,5 +1,6 @@
 #include "invoices/updatearinv.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "frame/browselist.h"
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "invoices/invoicestate.h"
 #include "invoices/invoicetotals.h"
@@ -186,6 +188,10 @@ class InvoiceForm {
         w.button("?LineInsert", "&Insert").at(200, 284, 40, 12);
         w.button("?LineChange", "&Change").at(244, 284, 40, 12);
         w.button("?LineDelete", "&Delete").at(288, 284, 40, 12);
+        w.button("?LineUp", "").at(8, 284, 16, 12).icon("VSMOVEUP.ICO").tip("Move record up one");
+        w.button("?LineTop", "").at(26, 284, 16, 12).icon("VSMOVEBG.ICO").tip("Move record to top");
+        w.button("?LineDown", "").at(44, 284, 16, 12).icon("VSMOVEDN.ICO").tip("Move record down one");
+        w.button("?LineBottom", "").at(62, 284, 16, 12).icon("VSMOVEND.ICO").tip("Move record to bottom");
       });
       Control& disc = w.tab("?Tab:2", "&Discount && Retention");
       w.within(disc, [&] {
@@ -472,6 +478,77 @@ class InvoiceForm {
     for (const char* id : {"?ARIB:RetentionRate", "?ARIB:Retention"}) w[id].hide(disc);
   }
 
+  // ---- the order of the lines: the invoice keeps its set of sequence numbers, only their
+  // assignment to its lines changes (how: 1 up, 2 top, 3 down, 4 bottom)
+  void moveLine(int how) {
+    if (BRW1.Records() == 0 || BRW1.CurrentChoice() == 0 || BRW1.UpdateViewRecord() != Level::Benign) return;
+    const Long moving = ARDB.DetailID;
+    LineSnapshot lines = readLines(ARIB.InvoiceID);
+    std::vector<Long> ids;
+    std::vector<Long> numbers;
+    for (const ARDETB_Rec& l : lines) {
+      ids.push_back(l.DetailID);
+      numbers.push_back(l.SequenceNo);
+    }
+    const auto at = std::find(ids.begin(), ids.end(), moving);
+    if (at == ids.end()) return;
+    const std::size_t i = static_cast<std::size_t>(at - ids.begin());
+    std::vector<Long> order = ids;
+    const bool up = how == 1 || how == 2;
+    if (up ? i == 0 : i + 1 == ids.size()) return;
+    if (how == 1) std::swap(order[i], order[i - 1]);
+    else if (how == 3) std::swap(order[i], order[i + 1]);
+    else if (how == 2) std::rotate(order.begin(), order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(i) + 1);
+    else std::rotate(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(i) + 1, order.end());
+    static thread_local ARDETB_Rec row;
+    const db::File f(row);
+    if (!ensureOpen(f) || !LOGOUT(1, f)) return;
+    // Parked above the file's highest number first, so no two lines ever share one.
+    Long park = 0;
+    SET(f);
+    while (NEXT(f)) park = std::max<Long>(park, row.SequenceNo);
+    bool ok = true;
+    for (std::size_t k = 0; k < order.size() && ok; ++k) {
+      CLEAR(row);
+      row.DetailID = order[k];
+      ok = GET(f, row.KEYDETAILID);
+      row.SequenceNo = park + 1 + static_cast<Long>(k);
+      ok = ok && PUT(f);
+    }
+    for (std::size_t k = 0; k < order.size() && ok; ++k) {
+      CLEAR(row);
+      row.DetailID = order[k];
+      ok = GET(f, row.KEYDETAILID);
+      row.SequenceNo = numbers[k];
+      ok = ok && PUT(f);
+    }
+    if (!ok) {
+      const std::string why = ERROR();
+      ROLLBACK();
+      MESSAGE(why + " Saving ARDetB");
+      return;
+    }
+    COMMIT();
+    // The list follows the line that moved.
+    CLEAR(ARDB);
+    ARDB.DetailID = moving;
+    if (Access::get(ARDETB).TryFetch(ARDB.KEYDETAILID) == Level::Benign) BRW1.ResetQueue(ResetMode::Buffer);
+    else BRW1.ResetQueue(ResetMode::Current);
+  }
+
+  // A new line takes the next number of the file's one sequence range.
+  static void placeNewLine() {
+    static thread_local ARDETB_Rec row;
+    const db::File f(row);
+    Long highest = 0;
+    if (ensureOpen(f)) {
+      SET(f);
+      while (NEXT(f)) highest = std::max<Long>(highest, row.SequenceNo);
+      clearError();
+    }
+    INVMOD.NextSequenceNo = highest + 1;
+  }
+
   // ---- saving
   // The questions that may still refuse the save come first; nothing is written before the
   // user has answered them all.
@@ -538,6 +615,7 @@ class InvoiceForm {
       p.LineRows.stripe();
     }
     Level Ask(Long request) override {
+      if (request == InsertRecord) placeNewLine();
       const Level rv = BrowseClass::Ask(request);
       p.recompute();
       return rv;
@@ -612,14 +690,14 @@ class InvoiceForm {
       const bool sys = NEXT(SYSTEMS);
       clearError();
       if (sys) ARIB.Memo = SYS.DefaultInvoiceMemo;
-      if (!MOD.TMJob.blank()) {
-        if (MOD.TMState != 0) {
-          MOD.TMState = 2;
-          MOD.InvoiceCloseRequest = 1;
+      if (!INVMOD.TMBillingJobID.blank()) {
+        if (INVMOD.TMBillingStage != 0) {
+          INVMOD.TMBillingStage = 2;
+          INVMOD.TMBillingCloseForm = 1;
         } else {
-          MOD.TMState = 1;
-          ARIB.JobID = MOD.TMJob;
-          JCH.JobID = MOD.TMJob;
+          INVMOD.TMBillingStage = 1;
+          ARIB.JobID = INVMOD.TMBillingJobID;
+          JCH.JobID = INVMOD.TMBillingJobID;
           if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) {
             ARIB.IncomeAccount = JCH.IncomeControl;
             if (JCH.CustomerID != 0 && p.readCustomer(JCH.CustomerID)) {
@@ -781,6 +859,10 @@ class InvoiceForm {
           if (changed) p.recompute();
           DISPLAY();
         }
+      } else if (f == w.feq("?LineUp") || f == w.feq("?LineTop") || f == w.feq("?LineDown") ||
+                 f == w.feq("?LineBottom")) {
+        Update();
+        p.moveLine(f == w.feq("?LineUp") ? 1 : f == w.feq("?LineTop") ? 2 : f == w.feq("?LineDown") ? 3 : 4);
       } else if (f == w.feq("?PrintInvoice")) {
         DECIMALVARIABLE = Decimal(ARIB.InvoiceID) + Decimal::fromText("0.9");
         openProcedure("ARInvoiceServer");
@@ -810,15 +892,7 @@ class InvoiceForm {
       const Level rv = ProcedureWindow::TakeCompleted();
       if (Response == RequestCompleted || (request == InsertRecord && InsertAction == InsertMode::Batch && !Dead)) {
         if (request == InsertRecord) invoiceEntry::reloadBatches = 1;
-        if (GLO.LOGUSERACTIVITY == 2 && (request == InsertRecord || changed)) {
-          CLEAR(ULOG);
-          ULOG.UserID = USERID;
-          ULOG.Date = TODAY();
-          ULOG.Time = CLOCK();
-          ULOG.Area = "AR Invoices";
-          ULOG.Activity = text.substr(0, 100);
-          Access::get(USERLOG).TryInsert();
-        }
+        if (request == InsertRecord || changed) logInvoiceActivity(text);
       }
       if (!p.Notice.empty()) {
         MESSAGE(p.Notice, "Invoice Number Change", ICON::Information);

@@ -840,6 +840,24 @@ TEST_F(CustomerFormTest, HistoryShowsOpenOrAllInvoicesWithTheirTotalsAndMarks) {
   EXPECT_EQ(run(s, ChangeRecord, id), RequestCancelled);
 }
 
+TEST_F(CustomerFormTest, AnInvoiceSettledWithItsDiscountIsNotAmongTheOpenOnes) {
+  const Long id = acme();
+  company.addInvoice(id, "INV-DISC", Decimal(300), Decimal(270), Decimal(0), [] {
+    ARI.DiscountReconciled = 30;
+    ARI.InvoiceDate = DATE(3, 1, 2026);
+  });
+  company.addInvoice(id, "INV-OWED", Decimal(100), Decimal(0), Decimal(0), [] { ARI.InvoiceDate = DATE(2, 1, 2026); });
+  Script s;
+  s.expectWindow("Changing a Customer  (Acme Ltd)")
+      .press("?Tab:5")
+      .expectRows("?Browse:4", 1)
+      .expectRow("?Browse:4", 1, {"", "INV-OWED", "2/01/26", "", "", "100.00", "", "", "100.00", ""})
+      .press("?HistTab:2")
+      .expectRows("?Browse:4", 2)
+      .press("?Cancel");
+  EXPECT_EQ(run(s, ChangeRecord, id), RequestCancelled);
+}
+
 TEST_F(CustomerFormTest, NotesAreTaggedOneByOneOrAllAtOnce) {
   const Long id = acme();
   const Long n1 = company.addNote(id, "First");

@@ -1,6 +1,7 @@
 #include "invoices/tests/entry_company.h"
 
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/gl.h"
@@ -89,7 +90,7 @@ EntryCompany::~EntryCompany() {
   POSTTYPE = 0;
   DECIMALVARIABLE = 0;
   (*ar::MOD.CustomerNames).FREE();
-  ar::MOD.InvoiceRequestType = 0;
+  ar::INVMOD.InvoiceType = 0;
 }
 
 void EntryCompany::signOn(const std::string& user, const std::string& first, const std::string& last) {

@@ -1,6 +1,7 @@
 #include "invoices/tests/line_standin.h"
 
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
@@ -28,12 +29,13 @@ void addLine() {
   ARDB.Amount = l.amount;
   ARDB.Taxable = l.taxable ? 1 : 0;
   ARDB.GLAccount = "4000";
+  ARDB.SequenceNo = ar::INVMOD.NextSequenceNo;
   GLOBALRESPONSE = ADD(ARDETB) ? RequestCompleted : RequestCancelled;
 }
 
 void chooseTrade() {
-  ar::MOD.InvoiceRequestType = 0;
-  ar::MOD.InvoiceTypeCancelled = 0;
+  ar::INVMOD.InvoiceType = 0;
+  ar::INVMOD.InvoiceTypeCancelled = 0;
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "invoices/tests/entry_company.h"
+#include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 
 namespace entrytest {
@@ -52,24 +54,41 @@ TEST_F(BatchFormTest, ANewNumberTakesTheInvoicesOnlyWithTheBatchsOwnSave) {
   EntryCompany::addBatch(2, "Taken");
   EntryCompany::addInvoice(1, 1, 10);
   EntryCompany::addInvoice(1, 2, 20);
-  company.exec("INSERT INTO \"CONTROL\" (\"RecordID\", \"PasswordHash\") VALUES (1, '')");
-  // The number another batch has: the save is refused and no invoice moves.
+  TestCompany::add(CONTROL, [] { CTL.PasswordHash = crypto::hashPassword("HARBOR"); });
+  // Another user's restricted batch with invoices: locked until the system password.
   {
     Script s;
     s.expectWindow("Changing an AR Invoice Batch")
+        .expect("?Settings", PROP::Disable, 1)
         .expect("?ARB:BatchID", PROP::Disable, 1)
-        .expect("?Override", PROP::Visible, 1)
-        .run([] {
-          UNHIDE("?Override");
-        })
         .press("?Override")
         .type("?Password", "wrong")
         .expectMessage("Please enter the correct System Password.", "Incorrect Password", ICON::Information)
+        .answer(BUTTON::OK)
+        .type("?Password", "harbor")
+        .expect("?Settings", PROP::Disable, 0)
+        .expect("?ARB:BatchID", PROP::Disable, 0)
+        // The number another batch has: the save is refused and no invoice moves.
+        .type("?ARB:BatchID", "2")
+        .press("?OK")
+        .expectMessage("Changing this record creates a duplicate entry for the key ARB:KEYBATCHID of the ARBatch "
+                       "file.||UpdateARBatch, message 8")
         .answer(BUTTON::OK)
         .press("?Cancel");
     EXPECT_EQ(runForm(s, ChangeRecord, 1), RequestCancelled);
   }
   EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '1'"), 2);
+  {
+    Script s;
+    s.expectWindow("Changing an AR Invoice Batch")
+        .press("?Override")
+        .type("?Password", "HARBOR")
+        .type("?ARB:BatchID", "5")
+        .press("?OK");
+    EXPECT_EQ(runForm(s, ChangeRecord, 1), RequestCompleted);
+  }
+  EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '5'"), 2);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 5"), 1);
 }
 
 }  // namespace

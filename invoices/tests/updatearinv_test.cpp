@@ -141,6 +141,26 @@ TEST_F(InvoiceFormTest, AViewOrAnUnchangedCancelRewritesNothing) {
   EXPECT_EQ(company.count("ARINVB", "\"InvoiceID\" = " + std::to_string(id) + " AND \"Amount\" IS NOT NULL"), 1);
 }
 
+TEST_F(InvoiceFormTest, LinesMoveWithinTheNumbersTheInvoiceHas) {
+  LineStandIns::queue() = {{"", "First", 10, false}, {"", "Second", 20, false}, {"", "Third", 30, false}};
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "2")
+      .press("?LineInsert")
+      .press("?LineInsert")
+      .press("?LineInsert")
+      .pickRow("?Browse:1", "Third")
+      .press("?LineTop")
+      .expectRow("?Browse:1", 1, {"", "Third", "1.00", "30.0000", "30.00", ""})
+      .pickRow("?Browse:1", "First")
+      .press("?LineDown")
+      .expectRow("?Browse:1", 3, {"", "First", "1.00", "10.0000", "10.00", ""})
+      .press("?LineDown")
+      .expectRow("?Browse:1", 3, {"", "First", "1.00", "10.0000", "10.00", ""})
+      .press("?Cancel");
+  EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+}
+
 TEST_F(InvoiceFormTest, CancellingAChangeTakesTheLinesBackAsTheyWere) {
   const Long id = EntryCompany::addInvoice(4, 1, 300, "500");
   LineStandIns::queue() = {{"", "Added then cancelled", 99, false}};

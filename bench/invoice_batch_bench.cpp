@@ -1,0 +1,237 @@
+// The invoice batch list over a batch of many unposted invoices: opening the window (the
+// batches, the highlighted batch's first page of invoices and its total) and paging down the
+// invoice list, as a user does it (the window runs its own accept loop, fed by a driver that
+// stands in for the user).
+//
+//   invoice_batch_bench [--benchmark_filter=...]
+//   CRV_BENCH_INVOICES    invoices in the batch (default 10000)
+//
+// The list must open and move a page in a few milliseconds: the counters give the open and
+// the mean and worst page times in milliseconds, and ours_ms, raw_ms and ratio set the
+// list's time next to the raw SQL of the same work (the batch's total and its pages), taking
+// turns at going first.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "invoices/browsearbatch.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/register.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/window.h"
+
+using namespace crv;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::int64_t gInvoices = 10000;
+int gPageRows = 20;
+constexpr UShort kBatch = 7;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+class ListUser : public ui::UiDriver {
+ public:
+  explicit ListUser(std::vector<ui::UserAction> plan) : plan_(std::move(plan)) {}
+
+  ui::UserAction nextAction(ui::Window& top) override {
+    const Clock::time_point now = Clock::now();
+    if (step_ == 0) openTime = now - started;
+    else if (step_ <= plan_.size()) stepTimes.push_back(now - last_);
+    ui::Control& list = top["?Browse:2"];
+    if (list.rowCount() > 0) firstRows.push_back(list.cellText(1, 1));
+    if (list.visibleRows() > 0) gPageRows = list.visibleRows();
+    ui::UserAction a;
+    if (step_ < plan_.size()) {
+      a = plan_[step_];
+      a.feq = a.feq ? a.feq : list.feq();
+    } else {
+      a = ui::UserAction::press(top.feq("?Close"));
+    }
+    ++step_;
+    last_ = Clock::now();
+    return a;
+  }
+  int message(const ui::MessageRequest& box) override {
+    std::fprintf(stderr, "unexpected message: %s\n", box.text.c_str());
+    ++unexpected;
+    return 1;
+  }
+  int popup(const ui::PopupRequest&) override { return 0; }
+  std::optional<std::string> fileDialog(const ui::FileRequest&) override { return std::nullopt; }
+  std::optional<ui::Color> colorDialog(std::string_view, ui::Color) override { return std::nullopt; }
+  std::optional<ui::FontChoice> fontDialog(std::string_view, const ui::FontChoice&) override { return std::nullopt; }
+  std::optional<std::string> printerDialog(std::string_view, std::string_view) override { return std::nullopt; }
+
+  Clock::time_point started;
+  Clock::duration openTime{};
+  std::vector<Clock::duration> stepTimes;
+  std::vector<std::string> firstRows;
+  int unexpected = 0;
+
+ private:
+  std::vector<ui::UserAction> plan_;
+  std::size_t step_ = 0;
+  Clock::time_point last_;
+};
+
+bool runList(std::vector<ui::UserAction> plan, std::shared_ptr<ListUser>& user) {
+  user = std::make_shared<ListUser>(std::move(plan));
+  ui::setDriver(user);
+  GLOBALREQUEST = 0;
+  user->started = Clock::now();
+  ar::BrowseARBatch();
+  ui::setDriver(nullptr);
+  return user->unexpected == 0;
+}
+
+// The same work as plain SQL: the batch's total, then `pages` pages of its invoices with
+// their customers' names by keyset.
+double timeRaw(int pages) {
+  db::Connection* c = db::connection();
+  const db::Dialect& d = c->dialect();
+  const Clock::time_point t0 = Clock::now();
+  db::Statement total = c->prepare("SELECT " + d.quote("Amount") + " FROM " + d.quote("ARINVB") + " WHERE " +
+                                   d.quote("BatchNo") + " = ?");
+  total.bind({db::Param(std::to_string(kBatch))});
+  const db::DecimalCodec codec = d.decimal(15, 2);
+  db::Int128 sum = 0;
+  while (total.step() == db::Step::Row)
+    if (auto m = codec.read(total, 0)) sum += *m;
+  benchmark::DoNotOptimize(sum);
+  db::Statement page = c->prepare(
+      "SELECT i.*, c." + d.quote("CustomerName") + " FROM " + d.quote("ARINVB") + " i LEFT JOIN " + d.quote("ARCUST") +
+      " c ON c." + d.quote("CustomerID") + " = i." + d.quote("CustomerID") + " WHERE i." + d.quote("BatchNo") +
+      " = ? AND i." + d.quote("InvoiceID") + " > ? ORDER BY i." + d.quote("BatchNo") + ", i." + d.quote("InvoiceID") +
+      " LIMIT " + std::to_string(gPageRows + 1));
+  std::int64_t after = 0;
+  for (int p = 0; p <= pages; ++p) {
+    page.bind({db::Param(std::to_string(kBatch)), db::Param(after)});
+    while (page.step() == db::Step::Row) after = std::stoll(std::string(page.text(0)));
+  }
+  return ms(Clock::now() - t0);
+}
+
+void report(benchmark::State& state, double open, std::vector<double>& steps, double ours, double raw, int n) {
+  if (n == 0) return;
+  state.counters["open_ms"] = open / n;
+  if (!steps.empty()) {
+    double sum = 0;
+    for (double s : steps) sum += s;
+    state.counters["step_ms"] = sum / static_cast<double>(steps.size());
+    state.counters["step_max_ms"] = *std::max_element(steps.begin(), steps.end());
+  }
+  state.counters["ours_ms"] = ours / n;
+  state.counters["raw_ms"] = raw / n;
+  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+}
+
+// Opens the list and pages the invoices down `pages` times (0: the open alone).
+void BM_BatchList(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  double open = 0, raw = 0, ours = 0;
+  std::vector<double> steps;
+  int n = 0;
+  for (auto _ : state) {
+    if (n % 2 == 1) raw += timeRaw(pages);
+    std::shared_ptr<ListUser> user;
+    const bool ok = runList(std::vector<ui::UserAction>(pages, ui::UserAction::scroll(0, ui::EVENT::PageDown)), user);
+    if (n % 2 == 0) raw += timeRaw(pages);
+    if (!ok || user->firstRows.empty()) state.SkipWithError("the list did not open with invoices");
+    if (pages > 0 && user->firstRows.front() == user->firstRows.back()) state.SkipWithError("paging did not move");
+    double total = ms(user->openTime);
+    for (auto d : user->stepTimes) {
+      steps.push_back(ms(d));
+      total += ms(d);
+    }
+    state.SetIterationTime(total / 1000);
+    open += ms(user->openTime);
+    ours += total;
+    ++n;
+  }
+  report(state, open, steps, ours, raw, n);
+}
+
+bool makeCompany() {
+  for (const db::File& f : {db::File(SYSTEMS), db::File(ARCUST), db::File(ARBATCH), db::File(ARINVB), db::File(USERFILE)})
+    if (!OPEN(f)) return false;
+  if (!LOGOUT(30, SYSTEMS, ARCUST, ARBATCH, ARINVB, USERFILE)) return false;
+  CLEAR(SYS);
+  ADD(SYSTEMS);
+  CLEAR(USR);
+  USR.UserID = "BEN";
+  ADD(USERFILE);
+  for (Long c = 1; c <= 500; ++c) {
+    CLEAR(ARC);
+    ARC.CustomerID = c;
+    ARC.CustomerName = "Customer " + std::to_string(100000 + c);
+    ARC.Active = 1;
+    if (!ADD(ARCUST)) return false;
+  }
+  CLEAR(ARB);
+  ARB.BatchID = kBatch;
+  ARB.Description = "Large batch";
+  ARB.UserID = "BEN";
+  ARB.SortID = 1;
+  if (!ADD(ARBATCH)) return false;
+  db::BulkWriter invoices(ARINVB);
+  for (std::int64_t i = 1; i <= gInvoices; ++i) {
+    CLEAR(ARIB);
+    ARIB.InvoiceID = static_cast<Long>(i);
+    ARIB.BatchNo = std::to_string(kBatch);
+    ARIB.CustomerID = static_cast<Long>(1 + i % 500);
+    ARIB.InvoiceNo = std::to_string(100000 + i);
+    ARIB.InvoiceDate = TODAY();
+    ARIB.Description = "Monthly service";
+    ARIB.Amount = Decimal(static_cast<long long>(100 + i % 900));
+    if (!invoices.add()) return false;
+  }
+  if (!invoices.finish()) return false;
+  if (!COMMIT()) return false;
+  if (db::connection()->engine() == db::Engine::SQLite) db::connection()->exec("ANALYZE");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* c = std::getenv("CRV_BENCH_INVOICES")) gInvoices = std::max<std::int64_t>(1, std::atoll(c));
+  char tmpl[] = "/tmp/crv-invbatch-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const std::string folder = tmpl;
+  registerDataTables();
+  db::setDatabase("sqlite:" + folder + "/company.db");
+  db::setDataFolder(folder);
+  DATAPATH = folder;
+  INIPATH = folder;
+  CONTROLPATH = folder;
+  USERID = "BEN";
+  if (!makeCompany()) {
+    std::fprintf(stderr, "making the company failed: %s\n", ERROR().c_str());
+    return 1;
+  }
+  std::printf("a batch of %lld invoices\n", static_cast<long long>(gInvoices));
+  benchmark::RegisterBenchmark("BatchListOpen", BM_BatchList)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BatchListPageDown", BM_BatchList)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(folder);
+  return 0;
+}
