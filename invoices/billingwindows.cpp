@@ -65,7 +65,7 @@ class TypeChoice {
       fieldNavigation();
     }
     void Opened() override {
-      FirstField = p.QuickWindow.feq(MOD.DefaultInvoiceType == "P" ? "?Progress" : "?Trade");
+      FirstField = p.QuickWindow.feq(INVMOD.BatchDefaultType == "P" ? "?Progress" : "?Trade");
     }
     void SetAlerts() override {
       ProcedureWindow::SetAlerts();
@@ -86,7 +86,7 @@ class TypeChoice {
       if (ev.event == EVENT::AlertKey || ev.event == EVENT::PreAlertKey) {
         if (ev.event == EVENT::PreAlertKey) return Level::Notify;
         if (ev.key == KEY::Esc) {
-          MOD.InvoiceTypeCancelled = 1;
+          INVMOD.InvoiceTypeCancelled = 1;
           SetResponse(RequestCancelled);
           return Level::Notify;
         }
@@ -101,7 +101,7 @@ class TypeChoice {
       const int f = ACCEPTED();
       const int type = f == w.feq("?Trade") ? 0 : f == w.feq("?Progress") ? 2 : f == w.feq("?Retention") ? 3 : -1;
       if (type >= 0) {
-        MOD.InvoiceRequestType = static_cast<Byte>(type);
+        INVMOD.InvoiceType = static_cast<Byte>(type);
         SetResponse(RequestCompleted);
         return Level::Notify;
       }

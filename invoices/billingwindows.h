@@ -2,8 +2,8 @@
 // The small windows of invoice entry around the billing and line forms.
 //
 //   SelectInvBill      "Invoice Type": trade (0), progress (2) or final retention (3) into
-//                      MOD.InvoiceRequestType; Esc sets MOD.InvoiceTypeCancelled. The button
-//                      focused first follows MOD.DefaultInvoiceType ('P': progress).
+//                      INVMOD.InvoiceType; Esc sets INVMOD.InvoiceTypeCancelled. The button
+//                      focused first follows INVMOD.BatchDefaultType ('P': progress).
 //   UpdateARInvC       one commission line (ARINVC) of a batch invoice (DECIMALVARIABLE 0, the
 //                      invoice in ARINVB) or of a posted one (1, in ARINV).
 //   TaxBreakout        "Tax Breakdown" of the trade invoice in the ARINVB buffer.

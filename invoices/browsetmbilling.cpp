@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "invoices/billingmath.h"
 #include "invoices/invoicestate.h"
@@ -329,9 +330,9 @@ class TMBillingList {
       const int row = CHOICE("?Jobs");
       if (row < 1 || row > p.Jobs.RECORDS()) return;
       const JobRow& job = p.Jobs.entry(row);
-      MOD.TMJob = job.JobID;
-      MOD.TMAmount = Decimal(job.Contract) - Decimal(job.Billed);
-      MOD.TMState = 0;
+      INVMOD.TMBillingJobID = job.JobID;
+      INVMOD.TMBillingAmount = Decimal(job.Contract) - Decimal(job.Billed);
+      INVMOD.TMBillingStage = 0;
       ARB.BatchID = p.Batch;
       Access::get(ARBATCH).TryFetch(ARB.KEYBATCHID);
       FileManager& invoices = Access::get(ARINVB);
@@ -350,7 +351,7 @@ class TMBillingList {
         }
         clearError();
       }
-      MOD.TMJob = "";
+      INVMOD.TMBillingJobID = "";
       return ProcedureWindow::Kill();
     }
     void CallProcedure(int number, Long) override {

@@ -4,6 +4,7 @@
 
 #include "frame/browselist.h"
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
@@ -100,7 +101,7 @@ class RecordNumberList {
     }
     void CallProcedure(int number, Long) override {
       if (number != 1) return;
-      MOD.InvoiceRequestType = ARIB.Type;
+      INVMOD.InvoiceType = ARIB.Type;
       if (ARIB.Type < 2 || ARIB.Type == 4) {
         openProcedure("UpdateARInv");
       } else if (ARIB.Type == 2 || ARIB.Type == 3) {

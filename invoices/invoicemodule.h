@@ -24,9 +24,12 @@ struct TaxBreakdownEntry {
   Dec<15, 2> Amount;
 };
 
-// The invoice type being added or opened, the type choice and time-and-material billing are
-// among the module fields (MOD.InvoiceRequestType …, frame/module.h).
 struct InvoiceModGroup {
+  // The invoice being added or opened: 0 trade, 2 progress billing, 3 final retention
+  // billing, 4 finance charge.
+  Byte InvoiceType = 0;
+  Byte InvoiceTypeCancelled = 0;
+  Str<1> BatchDefaultType;
   Byte InvoiceAdded = 0;        // 1 after a form saved a new invoice
   ULong AssignedInvoiceNo = 0;  // the number a form proposed for the invoice it adds
   Str<1> AssignInvoiceNumber;   // the print run's numbering: "B", "A" or "N"
@@ -44,6 +47,12 @@ struct InvoiceModGroup {
   Byte BundleAnswer = 0;
   ModQueue<BundleComponentEntry> BundleComponents;
   Dec<15, 2> BundleCount;
+
+  // Time-and-material billing.
+  Str<10> TMBillingJobID;
+  Dec<15, 2> TMBillingAmount;
+  Byte TMBillingStage = 0;
+  Byte TMBillingCloseForm = 0;
 
   ModQueue<TaxBreakdownEntry> TaxBreakdown;
 };

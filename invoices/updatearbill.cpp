@@ -91,7 +91,7 @@ class BillingForm {
 
  private:
   Window& W() { return QuickWindow; }
-  bool retentionBilling() const { return MOD.InvoiceRequestType == 3; }
+  bool retentionBilling() const { return INVMOD.InvoiceType == 3; }
 
   void build();
 
@@ -427,7 +427,7 @@ class BillingForm {
       relates({ARINVB, APVENDOR, ARDETB, ARINV, ARINVALIAS, ARINVC, ARRETRECB, CSAUTHB, GLMASTER, IMAGES, SYSTEMS,
                USERFILE, USERLOG, ARBATCH});
       accesses({JCHEADER, ARCUST, ARRETREC, PREMP, NOTES});
-      helpTopic(MOD.InvoiceRequestType == 2 ? "html/AR_Invoices.htm#ar_progress_billing_screen"
+      helpTopic(INVMOD.InvoiceType == 2 ? "html/AR_Invoices.htm#ar_progress_billing_screen"
                                         : "html/AR_Invoices.htm#ar_final_retention_billing");
       autoEntry({"?ARIB:ARAccount", "?ARIB:CheckNo", "?ARIB:CheckingAccount", "?ARIB:DepositRef",
                  "?ARIB:Description", "?ARIB:InvoiceNo", "?ARIB:JobID", "?ARIB:PurchaseOrderID", "?ARIB:SalesRep",
@@ -462,7 +462,7 @@ class BillingForm {
     }
 
     void Ask() override {
-      const bool type3 = MOD.InvoiceRequestType == 3;
+      const bool type3 = INVMOD.InvoiceType == 3;
       const char* what = type3 ? "Retention Billing" : "Progress Billing";
       std::string verb = Request == ViewRecord ? "Viewing a " : Request == InsertRecord ? "Adding a " : "Changing a ";
       ActionMessage = verb + what + " in Batch (" + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip();
@@ -477,7 +477,7 @@ class BillingForm {
         INVMOD.AssignedInvoiceNo = proposed;
         ARIB.ARAccount = !ARB.ARAccount.blank() ? ARB.ARAccount.str() : SYS.DefaultARAccount.str();
       }
-      ARIB.Type = MOD.InvoiceRequestType;
+      ARIB.Type = INVMOD.InvoiceType;
       ARIB.BatchNo = std::to_string(ARB.BatchID);
       p.EnteredCustomer = "";
       p.LocalCustomerName = "";

@@ -37,21 +37,21 @@ TEST_F(BillingWindowsTest, TheTypeChoiceStartsOnTheBatchDefaultAndEscCancels) {
   };
   for (const Case& c : {Case{"P", "?Progress", "?Retention", 3}, Case{"T", "?Trade", "?Trade", 0},
                         Case{"", "?Trade", "?Progress", 2}}) {
-    MOD.DefaultInvoiceType = c.defaultType;
-    MOD.InvoiceTypeCancelled = 0;
-    MOD.InvoiceRequestType = 9;
+    INVMOD.BatchDefaultType = c.defaultType;
+    INVMOD.InvoiceTypeCancelled = 0;
+    INVMOD.InvoiceType = 9;
     Script s;
     s.expectWindow("Invoice Type").expectFocus(c.focus).press(c.press);
     runWithScript(s, [] { SelectInvBill(); });
-    EXPECT_EQ(MOD.InvoiceRequestType, c.type);
-    EXPECT_EQ(MOD.InvoiceTypeCancelled, 0);
+    EXPECT_EQ(INVMOD.InvoiceType, c.type);
+    EXPECT_EQ(INVMOD.InvoiceTypeCancelled, 0);
   }
-  MOD.InvoiceRequestType = 2;
+  INVMOD.InvoiceType = 2;
   Script s;
   s.expectWindow("Invoice Type").key(KEY::Esc);
   runWithScript(s, [] { SelectInvBill(); });
-  EXPECT_EQ(MOD.InvoiceTypeCancelled, 1);
-  EXPECT_EQ(MOD.InvoiceRequestType, 2);
+  EXPECT_EQ(INVMOD.InvoiceTypeCancelled, 1);
+  EXPECT_EQ(INVMOD.InvoiceType, 2);
 }
 
 TEST_F(BillingWindowsTest, CommissionLinesWorkOutAmountPercentAndBase) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "invoices/tests/invoice_company.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
@@ -27,8 +28,8 @@ Decimal d(const char* text) { return Decimal::fromText(text); }
 std::string seenJob, seenBatch;
 Decimal seenAmount;
 void invoiceStandIn() {
-  seenJob = MOD.TMJob.clip();
-  seenAmount = MOD.TMAmount;
+  seenJob = INVMOD.TMBillingJobID.clip();
+  seenAmount = INVMOD.TMBillingAmount;
   seenBatch = ARIB.BatchNo.clip();
   GLOBALRESPONSE = RequestCancelled;
 }
@@ -111,7 +112,7 @@ TEST_F(TMBillingTest, TheInsertHandsTheJobToTheInvoiceFormAndKeepsTheBatch) {
   EXPECT_EQ(seenJob, "20");
   EXPECT_EQ(seenAmount, d("3000"));
   EXPECT_EQ(seenBatch, "4");
-  EXPECT_TRUE(MOD.TMJob.blank());
+  EXPECT_TRUE(INVMOD.TMBillingJobID.blank());
   EXPECT_EQ(company.count("SYSTEMS", "\"TMBillingBatchID\" = 4"), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/module.h"
+#include "invoices/invoicemodule.h"
 #include "invoices/tests/invoice_company.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
@@ -26,13 +27,13 @@ Byte openedType = 0;
 void tradeStandIn() {
   opened = "UpdateARInv";
   openedId = ARIB.InvoiceID;
-  openedType = MOD.InvoiceRequestType;
+  openedType = INVMOD.InvoiceType;
   GLOBALRESPONSE = RequestCancelled;
 }
 void billStandIn() {
   opened = "UpdateARBill";
   openedId = ARIB.InvoiceID;
-  openedType = MOD.InvoiceRequestType;
+  openedType = INVMOD.InvoiceType;
   GLOBALRESPONSE = RequestCancelled;
 }
 

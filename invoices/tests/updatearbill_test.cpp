@@ -38,7 +38,7 @@ class BillingFormTest : public ::testing::Test {
 
   void run(Script& s, Byte type, Long request = InsertRecord) {
     runWithScript(s, [type, request] {
-      MOD.InvoiceRequestType = type;
+      INVMOD.InvoiceType = type;
       GLOBALREQUEST = request;
       if (request == InsertRecord) CLEAR(ARIB);
       UpdateARBill();
