@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/editors.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 
 namespace crv::ar {
 
@@ -177,9 +178,11 @@ Decimal overdueBalance(Long customerId, Date today) {
   i.InvoiceID = 0;
   if (!SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) return overdue;
   while (NEXT(fileOf<ARINV_Rec>()) && i.CustomerID == customerId) {
-    if (i.PayStatusFlag == "P" || i.Posted != 1 || i.DueDate >= today.value) continue;
-    const Decimal openRetention = Decimal(i.Retention) - i.RetentionReconciled - i.RetentionBillingsApplied;
-    overdue += Decimal(i.Amount) - i.AmountReconciled - i.DiscountReconciled - openRetention;
+    if (i.Posted != 1 || i.Voided || i.DueDate >= today.value) continue;
+    // The suite's one paid rule; open retention is never charged interest.
+    const InvoiceSettlement s = settlementOf(i);
+    if (s.paid()) continue;
+    overdue += s.openAmount;
   }
   clearError();
   return overdue;
@@ -266,7 +269,10 @@ FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate
     ib.InvoiceDate = today;
     ib.DiscountExpires = today;
     ib.DueDate = billing::dueDate(today, c.DueType.clip(), static_cast<int>(Decimal(c.DueDays).toInt64()));
-    ib.IncomeAccount = !s.FinanceChargeAccount.blank() ? s.FinanceChargeAccount : s.MiscIncomeAccount;
+    // The same account the batch list's finance charges take, so both print and post alike.
+    ib.IncomeAccount = !s.FinanceChargeAccount.blank() ? s.FinanceChargeAccount.clip()
+                       : !s.MiscIncomeAccount.blank()  ? s.MiscIncomeAccount.clip()
+                                                       : s.DefaultIncomeAccount.clip();
 
     CLEAR(d);
     if (!db::primeAutoInc(fileOf<ARDETB_Rec>())) return fail(" Autoincrementing ARDetB");

@@ -10,6 +10,7 @@
 #include "invoices/billingmath.h"
 #include "invoices/invoicedata.h"
 #include "invoices/invoicemodule.h"
+#include "invoices/invoicestate.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
@@ -242,26 +243,6 @@ class BillingForm {
   }
 
   // ---- customer ------------------------------------------------------------------------
-  static void loadCustomerNames() {
-    auto& names = *MOD.CustomerNames;
-    if (names.RECORDS() > 0) return;
-    static thread_local ARCUST_Rec c;
-    const db::File f(c);
-    if (!OPEN(f)) return;
-    c.CustomerName = "";
-    c.CustomerID = 0;
-    if (SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME)) {
-      while (NEXT(f)) {
-        if (c.CustomerName.blank() || c.Active != 1) continue;
-        names.buffer().CustomerName = c.CustomerName;
-        names.buffer().CustomerID = c.CustomerID;
-        names.ADD();
-      }
-    }
-    clearError();
-    CLOSE(f);
-    names.SORT(nocase(&CustomerNameEntry::CustomerName));
-  }
   static void keepNameInStep() {
     auto& names = *MOD.CustomerNames;
     for (int i = 1; i <= names.RECORDS(); ++i) {
@@ -358,6 +339,24 @@ class BillingForm {
     TotalCommission = total;
     W()["?Tab:Commission"].fontStyle(Commissions.RECORDS() > 0 ? FONT::Bold : FONT::Regular);
     DISPLAY();
+  }
+
+  // ---- notes --------------------------------------------------------------------------
+  static std::string noteOwnerId() { return std::to_string(ARIB.InvoiceID); }
+  void notesCaption() {
+    static thread_local NOTES_Rec n;
+    const db::File f(n);
+    bool any = false;
+    if (OPEN(f)) {
+      n.FileName = "ARInvB";
+      n.EntityID = noteOwnerId();
+      n.RecordID = 0;
+      any = SET(n.KEYENTITYID, n.KEYENTITYID) && NEXT(f) && n.FileName.clip() == "ARInvB" &&
+            n.EntityID.clip() == noteOwnerId();
+      clearError();
+      CLOSE(f);
+    }
+    W()["?Tab:Notes"].fontStyle(any ? FONT::Bold : FONT::Regular);
   }
 
   // ---- wizard --------------------------------------------------------------------------
@@ -502,7 +501,7 @@ class BillingForm {
 
     void Opened() override {
       Window& w = p.W();
-      loadCustomerNames();
+      fillCustomerNameList(Request != ViewRecord);
       p.EntryWizard = suiteSetting(kWizardKey) == "1" ? 1 : 0;
       p.BillingSaved = false;
       if (Request != InsertRecord) {
@@ -537,6 +536,7 @@ class BillingForm {
         p.fillCommissions();
       }
       prepaidLayout();
+      p.notesCaption();
       w["?Card"].disable(SYS.CreditCardSystem == 0);
       w["?Group:Commission"].disable(ARIB.Commissionable == 0);
       p.layoutWizard();
@@ -887,6 +887,22 @@ class BillingForm {
         commission(f == w.feq("?InsertCommission") ? InsertRecord
                    : f == w.feq("?ChangeCommission") ? ChangeRecord
                                                       : DeleteRecord);
+      } else if (f == w.feq("?LookupMemo")) {
+        Update();
+        ReportFilter = "ARInv";
+        GLOBALREQUEST = SelectRecord;
+        openProcedure("BROWSETEXT");
+        if (GLOBALRESPONSE == RequestCompleted) ARIB.Memo = NOTE.Note.clip().substr(0, 250);
+        DISPLAY("?ARIB:Memo");
+      } else if (f == w.feq("?Notes")) {
+        Update();
+        JOBFIELD = "ARInvB";
+        std::string owner = noteOwnerId();
+        owner.resize(15, ' ');
+        ReportFilter = owner + "Notes for Invoice " +
+                       (ARIB.InvoiceNo.blank() ? "(Proof Reference #" + noteOwnerId() + ")" : ARIB.InvoiceNo.clip());
+        openProcedure("BROWSENOTE");
+        p.notesCaption();
       } else if (f == w.feq("?Wizard")) {
         p.layoutWizard();
       } else if (f == w.feq("?Back")) {
@@ -1264,6 +1280,8 @@ void BillingForm::build() {
     w.within(t4, [&] {
       w.prompt("?Memo:Prompt", "Memo").at(10, 156);
       w.textBox("?ARIB:Memo", ARIB.Memo).at(50, 156, 400, 40);
+      w.button("?LookupMemo", "...").at(454, 156, 12, 12);
+      w.button("?Notes", "Additional &Notes...").at(50, 200, 80, 14);
     });
   });
   w.button("?PrintBilling", "&Print Billing").at(4, 306, 60, 14);

@@ -953,6 +953,42 @@ class LineForm {
       return Level::Benign;
     }
 
+    // A deleted line leaves no unit held for it.
+    Level Kill() override {
+      const Long line = ARDB.DetailID;
+      if (Request == DeleteRecord && Response == RequestCompleted && line != 0) releaseHolds(line);
+      return ProcedureWindow::Kill();
+    }
+    static void releaseHolds(Long line) {
+      static thread_local INPURCH_Rec unit;
+      const db::File f(unit);
+      if (!OPEN(f)) return;
+      std::vector<std::int64_t> held;
+      if (SET(f)) {
+        while (NEXT(f)) {
+          if (unit.HoldKind == "I" && unit.HoldID == line) held.push_back(POSITION(f));
+        }
+      }
+      clearError();
+      if (!held.empty() && LOGOUT(5, f)) {
+        bool ok = true;
+        for (std::int64_t pos : held) {
+          if (!GET(f, pos)) continue;
+          unit.HoldQuantity = 0;
+          unit.HoldKind = "";
+          unit.HoldID = 0;
+          ok = ok && PUT(f);
+        }
+        if (ok) {
+          COMMIT();
+        } else {
+          MESSAGE(ERROR() + " Saving INPurch");
+          ROLLBACK();
+        }
+      }
+      CLOSE(f);
+    }
+
     Level SaveCompanions(bool inserted) override {
       if (!p.HoldUnits) return Level::Benign;
       return p.writeHolds(inserted);

@@ -88,6 +88,7 @@ Long Company::addPosted(Long customer, const Decimal& amount, Date due, char sta
     ARI.Posted = 1;
     ARI.PayStatusFlag = std::string(1, status);
     ARI.Amount = amount;
+    if (status == 'P') ARI.AmountReconciled = amount;
     ARI.DueDate = due;
     ARI.InvoiceDate = due - 30;
     ARI.InvoiceNo = "P" + std::to_string(due.value);

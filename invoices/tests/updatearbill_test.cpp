@@ -123,6 +123,34 @@ TEST_F(BillingFormTest, ANameThatMatchesNobodyNeverPicksACustomer) {
   EXPECT_EQ(company.nextInvoice(), 1005u);
 }
 
+TEST_F(BillingFormTest, ADuplicateNumberIsAQuestionAndTheMemoComesFromStoredTexts) {
+  company.setNumbering(1005, true, true);
+  const Long posted = company.addPosted(customer, d("10"), DATE(3, 5, 2026));
+  company.exec("UPDATE \"ARINV\" SET \"InvoiceNo\" = '1005', \"InvoiceDate\" = " + std::to_string(DATE(3, 5, 2026).value) +
+               " WHERE \"InvoiceID\" = " + std::to_string(posted));
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .type("?EnteredCustomer", std::to_string(customer))
+      .type("?ARIB:JobID", "J1")
+      .type("?ARIB:Amount", "100")
+      .press("?OK")
+      .expectBeep()
+      .expectMessage("Invoice Number 1005 has already been issued|to Customer (" + std::to_string(customer) +
+                         ") Acme Builders.|The invoice was dated 3/05/26.||Would you like to keep this invoice "
+                         "number?",
+                     "Duplicate Invoice Warning", ICON::Information)
+      .answer("&No")
+      .expectFocus("?ARIB:InvoiceNo")
+      .type("?ARIB:InvoiceNo", "A-77")
+      .press("?OK");
+  run(s, 2);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  ASSERT_TRUE(readBilling(ARIB.InvoiceID));
+  EXPECT_EQ(ARIB.InvoiceNo.clip(), "A-77");
+  // The kept proposal took its number before the question; a typed one leaves the counter.
+  EXPECT_EQ(company.nextInvoice(), 1006u);
+}
+
 class RetentionBillingTest : public BillingFormTest {
  protected:
   void SetUp() override {

@@ -285,6 +285,20 @@ TEST_F(LineFormTest, SerialUnitsAreHeldOnlyWhenTheTagsMatchTheQuantity) {
             2);
   EXPECT_EQ(INVMOD.SerialNumbersText.clip(), "SN-300  SN-100");
   EXPECT_EQ(company.count("ARDETB", "\"RelieveInventory\" = 1 AND \"SerialID\" <> 0 AND \"GLAccount\" = '1400'"), 1);
+
+  // Opened again the line shows its units tagged; deleting it frees them.
+  Script again;
+  again.expectWindow("Changing a Line Item")
+      .expectRow("?SerialList", 1, {"*", "SN-100"})
+      .expectRow("?SerialList", 2, {"", "SN-200"})
+      .expectRow("?SerialList", 3, {"*", "SN-300"})
+      .press("?Cancel");
+  run(again, ChangeRecord);
+  Script del;
+  del.expectMessage("Are you sure you want to delete the highlighted record?").answer(BUTTON::Yes);
+  run(del, DeleteRecord);
+  EXPECT_EQ(company.count("ARDETB"), 0);
+  EXPECT_EQ(company.count("INPURCH", "\"HoldKind\" = 'I'"), 0);
 }
 
 }  // namespace

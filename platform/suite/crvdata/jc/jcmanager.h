@@ -7,7 +7,8 @@ namespace crv {
 #define JCMANAGER_FIELDS(F, FA) \
   F(RecordID, LONG)             \
   F(JobID, STRING, 10)          \
-  F(EmployeeID, USHORT)
+  F(EmployeeID, USHORT)         \
+  F(Role, STRING, 30)
 #define JCMANAGER_KEYS(K)                        \
   K(KEYRECORDID, "+RecordID", "primary autoinc") \
   K(KEYJOBID, "+JobID,+EmployeeID", "")          \
