@@ -64,6 +64,12 @@ class ReceiptApplication {
  public:
   // Works on the receipt in `receipt` (the form's buffer).
   explicit ReceiptApplication(ARRCPTB_Rec& receipt) : r_(receipt) {}
+  // A fresh start for another receipt in the same buffer: no snapshot, no candidates.
+  void reset() {
+    f_ = ReceiptFigures{};
+    candidates_.clear();
+    snap_.clear();
+  }
 
   // The snapshot of the customer's open invoices, then the candidates and the list.
   void setCustomer();

@@ -1,0 +1,22 @@
+#pragma once
+// "Receipts Entry": the receipt batches and the unposted receipts of the highlighted batch.
+// Batches are kept through UpdateARBatchR, receipts through UpdateARRecpt and
+// UpdateARMiscRecpt (after the type choice), tagged batches go to the posting run.
+#include "platform/runtime/types.h"
+
+namespace crv::receipts {
+
+void BrowseARRecpt();
+
+// Frees the open invoices held by a receipt that no longer exists (deleted, or posted): its
+// pending and per-receipt figures, its write-off and its hold. An invoice held by a receipt
+// that is still there — being entered included — keeps everything. Answers how many it freed.
+int freeOrphanedInvoices();
+
+// Removes an unposted receipt with everything that hangs on it, in one transaction: the row
+// first, then (only when that succeeded) its applications (the invoices released), its
+// attachments (their files once committed), its notes and the activity line. False, with
+// nothing changed, when the row could not be removed.
+bool removeReceipt(Long receiptNumber);
+
+}  // namespace crv::receipts

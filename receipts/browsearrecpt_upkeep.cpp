@@ -1,0 +1,188 @@
+// The receipts hub's work on the tables that is not about its window: the repair of held
+// invoices, the removal of a receipt with what hangs on it.
+#include <string>
+#include <vector>
+
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/attachments.h"
+#include "platform/ui/dialogs.h"
+#include "receipts/browsearrecpt.h"
+
+namespace crv::receipts {
+
+namespace {
+
+template <class Rec>
+Rec& own() {
+  static thread_local Rec r;
+  return r;
+}
+template <class Rec>
+db::File fileOf() {
+  const db::File f(own<Rec>());
+  if (!db::isOpen(f)) OPEN(f);
+  return f;
+}
+
+void tell(const std::string& action) { ui::MESSAGE(std::string(CLIP(ERROR())) + action); }
+
+bool receiptExists(Long number) {
+  ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
+  CLEAR(r);
+  r.ReceiptNumber = number;
+  const bool found = GET(fileOf<ARRCPTB_Rec>(), r.KEYRECEIPTNUMBER);
+  clearError();
+  return found;
+}
+
+void release(ARINV_Rec& i) {
+  i.CurrentReceipt = 0;
+  i.PendingPayments = 0;
+  i.PendingDiscounts = 0;
+  i.PendingRetention = 0;
+  i.ReceivedThisReceipt = 0;
+  i.DiscRetThisReceipt = 0;
+  i.ReceivedThisReceiptOld = 0;
+  i.DiscRetThisReceiptOld = 0;
+  i.WriteOffThisReceipt = 0;
+}
+
+}  // namespace
+
+int freeOrphanedInvoices() {
+  ARINV_Rec& i = own<ARINV_Rec>();
+  const db::File f = fileOf<ARINV_Rec>();
+  std::vector<std::int64_t> held;
+  CLEAR(i, -1);
+  i.PayStatusFlag = "O";
+  if (SET(i.KEYPAYSTATUSFLAG, i.KEYPAYSTATUSFLAG)) {
+    while (NEXT(f) && i.PayStatusFlag == "O") {
+      if (i.CurrentReceipt != 0) held.push_back(POSITION(f));
+    }
+  }
+  clearError();
+  const bool tx = LOGOUT(5, f);
+  int freed = 0;
+  for (std::int64_t pos : held) {
+    if (!GET(f, pos) || i.CurrentReceipt == 0 || receiptExists(i.CurrentReceipt)) continue;
+    release(i);
+    if (PUT(f)) ++freed;
+    else tell(" Saving ARInv");
+  }
+  if (tx) COMMIT();
+  else clearError();
+  return freed;
+}
+
+bool removeReceipt(Long number) {
+  const db::File rf = fileOf<ARRCPTB_Rec>();
+  const db::File inf = fileOf<ARINV_Rec>();
+  const db::File lf = fileOf<ARINVREB_Rec>();
+  const db::File imf = fileOf<IMAGES_Rec>();
+  const db::File nf = fileOf<NOTES_Rec>();
+  const db::File uf = fileOf<USERLOG_Rec>();
+  const db::File cf = fileOf<ARCUST_Rec>();
+  if (!LOGOUT(5, rf, inf, lf, imf, nf, uf)) {
+    ROLLBACK();
+    ui::MESSAGE("The receipt could not be deleted: the files are in use.|Please try again.", "Delete Receipt",
+                ui::ICON::Exclamation);
+    return false;
+  }
+  ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
+  CLEAR(r);
+  r.ReceiptNumber = number;
+  if (!GET(rf, r.KEYRECEIPTNUMBER) || !DELETE(rf)) {
+    tell(" Deleting ARRcptB");
+    ROLLBACK();
+    return false;
+  }
+  const ARRCPTB_Rec gone = r;
+  bool ok = true;
+  // Its applications: each invoice it holds is released, the link goes.
+  ARINVREB_Rec& l = own<ARINVREB_Rec>();
+  std::vector<std::int64_t> links;
+  CLEAR(l, -1);
+  l.ReceiptNumber = number;
+  if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
+    while (NEXT(lf) && l.ReceiptNumber == number) links.push_back(POSITION(lf));
+  }
+  clearError();
+  ARINV_Rec& i = own<ARINV_Rec>();
+  for (std::int64_t pos : links) {
+    if (!GET(lf, pos)) continue;
+    CLEAR(i);
+    i.InvoiceID = l.InvoiceID;
+    if (GET(inf, i.KEYINVOICEID) && i.CurrentReceipt == number) {
+      release(i);
+      if (!PUT(inf)) ok = (tell(" Saving ARInv Record"), false);
+    }
+    clearError();
+    if (!DELETE(lf)) ok = (tell(" Deleting ARInvReB Record"), false);
+  }
+  // Attachments (their files go once the delete is committed) and notes.
+  IMAGES_Rec& img = own<IMAGES_Rec>();
+  std::vector<std::int64_t> images;
+  CLEAR(img, -1);
+  img.Type = "ARRcptB";
+  img.NumericID = number;
+  if (SET(img.KEYTYPENUMERICID, img.KEYTYPENUMERICID)) {
+    while (NEXT(imf) && UPPER(img.Type.clip()) == "ARRCPTB" && img.NumericID == number) images.push_back(POSITION(imf));
+  }
+  clearError();
+  for (std::int64_t pos : images) {
+    if (!GET(imf, pos)) continue;
+    REMOVEIMAGEFILE();
+    if (!DELETE(imf)) ok = (tell(" Deleting Images Record"), false);
+  }
+  NOTES_Rec& n = own<NOTES_Rec>();
+  std::vector<std::int64_t> notes;
+  const std::string id = std::to_string(number);
+  CLEAR(n, -1);
+  n.FileName = "ARRcptB";
+  n.EntityID = id;
+  if (SET(n.KEYENTITYID, n.KEYENTITYID)) {
+    while (NEXT(nf) && UPPER(n.FileName.clip()) == "ARRCPTB" && n.EntityID.clip() == id) notes.push_back(POSITION(nf));
+  }
+  clearError();
+  for (std::int64_t pos : notes) {
+    if (GET(nf, pos) && !DELETE(nf)) ok = (tell(" Deleting Notes"), false);
+  }
+  if (GLO.LOGUSERACTIVITY == 2) {
+    ARCUST_Rec& c = own<ARCUST_Rec>();
+    CLEAR(c);
+    c.CustomerID = gone.CustomerID;
+    if (!GET(cf, c.KEYCUSTOMERID)) CLEAR(c);
+    clearError();
+    USERLOG_Rec& u = own<USERLOG_Rec>();
+    CLEAR(u);
+    u.UserID = USERID;
+    u.Date = TODAY();
+    u.Time = CLOCK();
+    u.Area = "AR Receipts";
+    u.Activity = "Deleted receipt from customer (" + std::to_string(gone.CustomerID) + ") " + c.CustomerName.clip() +
+                 " for " + CLIP(LEFT(FORMAT(Decimal(gone.Amount), "@n$-18.2")));
+    ADD(uf);
+  }
+  if (!ok) {
+    ROLLBACK();
+    SettleAttachmentFiles();
+    return false;
+  }
+  if (!COMMIT()) {
+    tell(" Deleting ARRcptB");
+    ROLLBACK();
+    SettleAttachmentFiles();
+    return false;
+  }
+  SettleAttachmentFiles();
+  return true;
+}
+
+}  // namespace crv::receipts

@@ -1,0 +1,23 @@
+// The receipt entry procedure table: every procedure this folder exports.
+#include "platform/abc/exports.h"
+#include "receipts/browsearrecpt.h"
+#include "receipts/confirmoverpayment.h"
+#include "receipts/selectglbatch.h"
+#include "receipts/selectrectype.h"
+#include "receipts/updatearrecpt.h"
+#include "receipts/updatereceiptitem.h"
+
+namespace crv::receipts {
+namespace {
+
+const abc::ProcedureTable receiptEntryProcedures{
+    CRV_PROCEDURE(BrowseARRecpt),
+    CRV_PROCEDURE(UpdateARRecpt),
+    CRV_PROCEDURE(SelectRecType),
+    CRV_PROCEDURE(UpdateReceiptItem),
+    CRV_PROCEDURE(ConfirmOverpayment),
+    CRV_PROCEDURE(SelectGLBatch),
+};
+
+}  // namespace
+}  // namespace crv::receipts

@@ -1,0 +1,6 @@
+#include "receipts/browsearrecpt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+}  // namespace
