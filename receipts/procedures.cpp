@@ -4,6 +4,7 @@
 #include "receipts/confirmoverpayment.h"
 #include "receipts/selectglbatch.h"
 #include "receipts/selectrectype.h"
+#include "receipts/updatearbatchr.h"
 #include "receipts/updatearrecpt.h"
 #include "receipts/updatereceiptitem.h"
 
@@ -17,6 +18,7 @@ const abc::ProcedureTable receiptEntryProcedures{
     CRV_PROCEDURE(UpdateReceiptItem),
     CRV_PROCEDURE(ConfirmOverpayment),
     CRV_PROCEDURE(SelectGLBatch),
+    CRV_PROCEDURE(UpdateARBatchR),
 };
 
 }  // namespace
