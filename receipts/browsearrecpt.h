@@ -2,6 +2,8 @@
 // "Receipts Entry": the receipt batches and the unposted receipts of the highlighted batch.
 // Batches are kept through UpdateARBatchR, receipts through UpdateARRecpt and
 // UpdateARMiscRecpt (after the type choice), tagged batches go to the posting run.
+#include <string>
+
 #include "platform/runtime/types.h"
 
 namespace crv::receipts {
@@ -18,5 +20,11 @@ int freeOrphanedInvoices();
 // attachments (their files once committed), its notes and the activity line. False, with
 // nothing changed, when the row could not be removed.
 bool removeReceipt(Long receiptNumber);
+
+// Another unposted receipt that uses the deposit reference with another checking account: that
+// account, else "". References and accounts compare without their surrounding blanks and
+// case; a blank reference is no reference and never clashes; the receipt `self` (its own
+// earlier pair) is not another receipt.
+std::string depositRefClash(Long self, const std::string& ref, const std::string& account);
 
 }  // namespace crv::receipts

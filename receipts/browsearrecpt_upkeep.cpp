@@ -185,4 +185,22 @@ bool removeReceipt(Long number) {
   return true;
 }
 
+std::string depositRefClash(Long self, const std::string& ref, const std::string& account) {
+  const auto key = [](std::string_view s) { return UPPER(CLIP(LEFT(s))); };
+  if (key(ref).empty()) return "";
+  ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
+  const db::File f = fileOf<ARRCPTB_Rec>();
+  SET(f);
+  std::string clash;
+  while (NEXT(f)) {
+    if (r.ReceiptNumber == self || key(r.DepositRef.str()) != key(ref)) continue;
+    if (key(r.GLAccount.str()) != key(account)) {
+      clash = CLIP(LEFT(r.GLAccount.str()));
+      break;
+    }
+  }
+  clearError();
+  return clash;
+}
+
 }  // namespace crv::receipts

@@ -5,6 +5,7 @@
 #include "receipts/selectglbatch.h"
 #include "receipts/selectrectype.h"
 #include "receipts/updatearbatchr.h"
+#include "receipts/updatearmiscrecpt.h"
 #include "receipts/updatearrecpt.h"
 #include "receipts/updatereceiptitem.h"
 
@@ -19,6 +20,8 @@ const abc::ProcedureTable receiptEntryProcedures{
     CRV_PROCEDURE(ConfirmOverpayment),
     CRV_PROCEDURE(SelectGLBatch),
     CRV_PROCEDURE(UpdateARBatchR),
+    CRV_PROCEDURE(UpdateARMiscRecpt),
+    CRV_PROCEDURE(UpdateARMiscReceiptWarning),
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/openers.h"
 #include "platform/ui/ui.h"
+#include "receipts/browsearrecpt.h"
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/confirmoverpayment.h"
 #include "receipts/updatearrecpt_apply.h"
@@ -38,26 +39,6 @@ constexpr Color kRed = 0x0000FF;
 constexpr Color kGrey = 0xC0C0C0;
 
 std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
-
-// Another unposted receipt that uses the deposit reference with another checking account:
-// that account, else "". Blanks around either text do not count; the receipt's own row is
-// not another receipt.
-std::string depositRefClash(Long self, const std::string& ref, const std::string& account) {
-  static thread_local ARRCPTB_Rec r;
-  const db::File f(r);
-  if (!db::isOpen(f)) OPEN(f);
-  SET(f);
-  std::string clash;
-  while (NEXT(f)) {
-    if (r.ReceiptNumber == self || key(r.DepositRef.str()) != key(ref)) continue;
-    if (key(r.GLAccount.str()) != key(account)) {
-      clash = CLIP(LEFT(r.GLAccount.str()));
-      break;
-    }
-  }
-  clearError();
-  return clash;
-}
 
 class ReceiptForm {
  public:

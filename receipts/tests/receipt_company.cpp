@@ -47,8 +47,9 @@ ReceiptCompany::ReceiptCompany() {
 }
 
 Long ReceiptCompany::invoice(Decimal amount, Decimal discount, int discountDays, const std::string& job, Decimal retention,
-                             const std::string& arAccount, Long customer) {
-  const std::string number = std::to_string(1001 + invoices_++);
+                             const std::string& arAccount, Long customer, const std::string& givenNumber) {
+  const std::string number = givenNumber.empty() ? std::to_string(1001 + invoices_) : givenNumber;
+  ++invoices_;
   TestCompany::add(ARINV, [&] {
     ARI.CustomerID = customer;
     ARI.InvoiceNo = number;

@@ -17,7 +17,8 @@ class ReceiptCompany {
   crv::TestCompany company{"receipts"};
   // A posted, open invoice; its id.
   crv::Long invoice(crv::Decimal amount, crv::Decimal discount = 0, int discountDays = kNoExpiry, const std::string& job = "",
-                    crv::Decimal retention = 0, const std::string& arAccount = "1200", crv::Long customer = 1);
+                    crv::Decimal retention = 0, const std::string& arAccount = "1200", crv::Long customer = 1,
+                    const std::string& number = "");
   // A receipt row of batch 5 in the ARRCPTB buffer (not saved), numbered as the form does.
   void newReceipt(crv::Decimal amount, crv::Long customer = 1);
 
