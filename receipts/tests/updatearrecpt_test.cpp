@@ -184,4 +184,38 @@ TEST_F(ReceiptFormTest, AnUnappliedRemainderAsksHowToTreatIt) {
   EXPECT_TRUE(ARRB.EnteredBy.blank());
 }
 
+// The row editor from the form: a part payment with a changed discount, the rest written off.
+TEST_F(ReceiptFormTest, ManualChangeWritesOffWhatStaysOpenAfterTheDiscount) {
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"AutoDistribute\" = 0");
+  const Long inv = co.invoice(Decimal(100), Decimal(10), 5);
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .type("?ARRB:Amount", "90.00")
+      .type("?ARRB:DiscountTaken", "5.00")
+      .pickRow("?InvoiceList", 1)
+      .press("?ChangePayment")
+      .expectWindow("Reconcile Invoice")
+      .expectText("?TQReceivedAmt", "90.00")  // the unapplied balance proposed
+      .type("?TQDiscRetReceived", "5.00")
+      .check("?WriteOffRemainder", true)
+      .press("?Finished")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .run([inv] {
+        const ARINV_Rec i = invoiceRow(inv);
+        EXPECT_EQ(Decimal(i.PendingPayments), Decimal(90));
+        EXPECT_EQ(Decimal(i.PendingDiscounts), Decimal(5));
+        EXPECT_EQ(Decimal(i.WriteOffThisReceipt), Decimal(5));
+      })
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_NE(invoiceRow(inv).CurrentReceipt, 0);
+}
+
 }  // namespace
