@@ -17,6 +17,7 @@
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt_fields.h"
@@ -526,12 +527,112 @@ class ReceiptsHub {
 
   void refresh() { loadBatches(currentBatch()); }
 
+  // ---- copying and moving receipts between batches ---------------------------------------------
+  void receiptMenu() {
+    const int choice = POPUP("Copy Highlighted|Move Highlighted|Copy All|Move All");
+    if (choice < 1) return;
+    MoveList.clear();
+    if (choice <= 2) {
+      const int row = CHOICE("?BROWSE:1");
+      if (row >= 1 && row <= RECORDS(Receipts)) MoveList.push_back(Receipts.entry(row).ReceiptNumber);
+    } else {
+      for (const ReceiptRow& q : Receipts) MoveList.push_back(q.ReceiptNumber);
+    }
+    MoveOperation = choice % 2 ? "Copy" : "Move";
+  }
+  void batchMenu() {
+    if (POPUP(MoveList.empty() ? "~Paste" : "Paste") != 1 || MoveList.empty()) return;
+    const UShort target = currentBatch();
+    if (target) copyOrMove(target);
+  }
+
+  // One transaction over the receipts, their notes and attachments. A miscellaneous receipt is
+  // copied with its notes and attachments under a new number; an invoice receipt cannot be
+  // (an invoice is held by one unposted receipt at a time) and is named once afterwards.
+  void copyOrMove(UShort target) {
+    const bool copy = MoveOperation == "Copy";
+    int refused = 0;
+    static thread_local ARRCPTB_Rec r;
+    static thread_local NOTES_Rec n;
+    IMAGES_Rec& img = IMG;
+    const db::File rf(r), nf(n), imf(IMAGES);
+    for (const db::File& f : {rf, nf, imf})
+      if (!db::isOpen(f)) OPEN(f);
+    const bool tx = LOGOUT(5, rf, nf, imf);
+    if (!tx) clearError();
+    for (Long number : MoveList) {
+      CLEAR(r);
+      r.ReceiptNumber = number;
+      if (!GET(rf, r.KEYRECEIPTNUMBER)) continue;
+      if (!copy) {
+        r.BatchID = target;
+        if (!PUT(rf)) MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcptB");
+        continue;
+      }
+      if (!r.MiscReceipt) {
+        ++refused;
+        continue;
+      }
+      const ARRCPTB_Rec source = r;
+      CLEAR(r);
+      if (!db::primeAutoInc(rf)) continue;
+      const Long fresh = r.ReceiptNumber;
+      deepAssign(r, source);
+      r.ReceiptNumber = fresh;
+      r.BatchID = target;
+      if (!ADD(rf)) {
+        MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcptB");
+        continue;
+      }
+      std::vector<std::int64_t> notes, images;
+      CLEAR(n, -1);
+      n.FileName = "ARRcptB";
+      n.EntityID = std::to_string(number);
+      if (SET(n.KEYENTITYID, n.KEYENTITYID)) {
+        while (NEXT(nf) && key(n.FileName.str()) == "ARRCPTB" && n.EntityID.clip() == std::to_string(number))
+          notes.push_back(POSITION(nf));
+      }
+      clearError();
+      CLEAR(img, -1);
+      img.Type = "ARRcptB";
+      img.NumericID = number;
+      if (SET(img.KEYTYPENUMERICID, img.KEYTYPENUMERICID)) {
+        while (NEXT(imf) && key(img.Type.str()) == "ARRCPTB" && img.NumericID == number) images.push_back(POSITION(imf));
+      }
+      clearError();
+      for (std::int64_t pos : notes) {
+        if (!GET(nf, pos)) continue;
+        n.RecordID = 0;
+        n.EntityID = std::to_string(fresh);
+        ADD(nf);
+      }
+      for (std::int64_t pos : images) {
+        if (!GET(imf, pos) || !EXTRACTIMAGEFILE()) continue;
+        img.RecordID = 0;
+        img.NumericID = fresh;
+        img.FileName = PDFFILENAME.clip();
+        if (db::primeAutoInc(imf) && PlaceAttachmentFile() && ADD(imf)) STOREIMAGEFILE();
+      }
+    }
+    if (tx) COMMIT();
+    SettleAttachmentFiles();
+    for (int i = 0; i < refused; ++i)
+      MESSAGE("Receipts applied to invoices cannot be copied from|one batch to another because the system does not|allow "
+              "a second receipt to be applied to an invoice |until the first receipt has been posted.",
+              "Cannot Duplicate Receipt", ICON::Information);
+    MoveList.clear();
+    MoveOperation.clear();
+    untagAll();
+  }
+
   Queue<BatchRow> Batches;
   Queue<ReceiptRow> Receipts;
   QueueSource<BatchRow> batchSrc{Batches};
   QueueSource<ReceiptRow> receiptSrc{Receipts};
   Dec<15, 2> Total;
   int ShowMode = 0;
+  std::vector<Long> MoveList;
+  std::string MoveOperation;  // "Copy" or "Move"
 
   Window QuickWindow{"P155$QUICKWINDOW", "Receipts Entry"};
 
@@ -574,6 +675,8 @@ class ReceiptsHub {
       w["?LIST"].style(kPlain, CellStyle{"Segoe UI", 9, 400, {}});
       w["?LIST"].style(kBold, CellStyle{"Segoe UI", 9, 700, {}});
       w["?LIST"].alert(KEY::Space);
+      w["?LIST"].alert(KEY::MouseRight);
+      w["?BROWSE:1"].alert(KEY::MouseRight);
       if (Request == ViewRecord) {
         for (const char* id : {"?INSERT", "?CHANGE", "?DELETE", "?INSERT:2", "?CHANGE:2", "?DELETE:2"}) w[id].disable();
       }
@@ -592,6 +695,14 @@ class ReceiptsHub {
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::Ctrl + KEY::Alt + 'R') {
           p.repairByHand();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?BROWSE:1")) {
+          p.receiptMenu();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?LIST")) {
+          p.batchMenu();
           return Level::Notify;
         }
         if (ev.key == KEY::Space && ev.field == p.QuickWindow.feq("?LIST")) {

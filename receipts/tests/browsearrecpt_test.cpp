@@ -154,4 +154,56 @@ TEST_F(ReceiptsHubTest, PostingAnEmptyBatchIsRefused) {
   runHub(s);
 }
 
+TEST_F(ReceiptsHubTest, CopyTakesOnlyMiscellaneousReceiptsAndMoveTakesAll) {
+  crv::TestCompany::add(ARBATCHR, [] {
+    ARBR.BatchID = 6;
+    ARBR.Description = "Second";
+    ARBR.UserID = "ABC";
+  });
+  addReceipt(Decimal(60));  // an invoice receipt
+  crv::TestCompany::add(ARRCPTB, [] {
+    ARRB.BatchID = 5;
+    ARRB.MiscReceipt = 1;
+    ARRB.MiscSource = "Scrap dealer";
+    ARRB.Amount = 15;
+  });
+  const Long misc = ARRB.ReceiptNumber;
+  crv::TestCompany::add(NOTES, [&] {
+    NOTE.FileName = "ARRcptB";
+    NOTE.EntityID = std::to_string(misc);
+    NOTE.Note = "Cash";
+  });
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .pickRow("?LIST", 1)
+      .expectRows("?BROWSE:1", 2)
+      .key("?BROWSE:1", KEY::MouseRight)
+      .expectPopup("Copy Highlighted|Move Highlighted|Copy All|Move All")
+      .answer("Copy All")
+      .pickRow("?LIST", 2)
+      .key("?LIST", KEY::MouseRight)
+      .expectPopup("Paste")
+      .answer("Paste")
+      .expectMessage("Receipts applied to invoices cannot be copied from|one batch to another because the system does "
+                     "not|allow a second receipt to be applied to an invoice |until the first receipt has been posted.",
+                     "Cannot Duplicate Receipt", ICON::Information)
+      .answer(BUTTON::OK)
+      .run([this] {
+        EXPECT_EQ(co.company.count("ARRCPTB", "\"BatchID\" = 6"), 1);
+        EXPECT_EQ(co.company.count("NOTES"), 2);
+      })
+      .pickRow("?LIST", 1)
+      .key("?BROWSE:1", KEY::MouseRight)
+      .expectPopup("Copy Highlighted|Move Highlighted|Copy All|Move All")
+      .answer("Move All")
+      .pickRow("?LIST", 2)
+      .key("?LIST", KEY::MouseRight)
+      .expectPopup("Paste")
+      .answer("Paste")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("ARRCPTB", "\"BatchID\" = 6"), 3);
+  EXPECT_EQ(co.company.count("ARRCPTB", "\"BatchID\" = 5"), 0);
+}
+
 }  // namespace
