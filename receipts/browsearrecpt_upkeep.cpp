@@ -10,6 +10,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/ui/dialogs.h"
@@ -19,16 +20,10 @@ namespace crv::receipts {
 
 namespace {
 
-template <class Rec>
-Rec& own() {
-  static thread_local Rec r;
-  return r;
-}
+using posting::own;
 template <class Rec>
 db::File fileOf() {
-  const db::File f(own<Rec>());
-  if (!db::isOpen(f)) OPEN(f);
-  return f;
+  return posting::openedFileOf<Rec>();
 }
 
 void tell(const std::string& action) { ui::MESSAGE(std::string(CLIP(ERROR())) + action); }

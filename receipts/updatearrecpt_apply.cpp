@@ -8,6 +8,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/ui/dialogs.h"
 
@@ -16,20 +17,14 @@ namespace crv::receipts {
 namespace {
 
 // Buffers of its own, so the form's buffers and the walks of its lists stay as they were.
-template <class Rec>
-Rec& own() {
-  static thread_local Rec r;
-  return r;
-}
+using posting::own;
 template <class Rec>
 db::File fileOf() {
-  const db::File f(own<Rec>());
-  if (!db::isOpen(f)) OPEN(f);
-  return f;
+  return posting::openedFileOf<Rec>();
 }
 
 ARINV_Rec& inv() { return own<ARINV_Rec>(); }
-std::string key(std::string_view s) { return UPPER(clipView(s)); }
+using posting::key;
 ARINVREB_Rec& link() { return own<ARINVREB_Rec>(); }
 
 void tell(const std::string& action) { ui::MESSAGE(std::string(clipView(ERROR())) + action); }

@@ -18,74 +18,24 @@
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv {
 
 namespace {
 
-// The run reads and writes through buffers of its own, so the caller's buffers and the walks
-// of its open lists are left as they were.
-template <class Rec>
-Rec& own() {
-  static thread_local Rec r;
-  return r;
-}
-template <class Rec>
-db::File fileOf() {
-  return db::File(own<Rec>());
-}
+using posting::fileOf;
+using posting::key;
+using posting::Ledger;
+using posting::own;
+using posting::Period;
+using posting::rowsFrom;
 
 constexpr std::size_t kReasonsListed = 40;
 constexpr int kWaitSeconds = 5;
 const char* const kEntryOwner = "ARRcptB";
 const char* const kPostedOwner = "ARRcpt";
-
-template <class Rec, class Same>
-bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& out) {
-  const db::File f(r);
-  if (!SET(k, k)) return false;
-  while (NEXT(f) && same()) out.push_back(POSITION(f));
-  clearError();
-  return true;
-}
-
-std::string key(std::string_view s) { return UPPER(clipView(s)); }
-
-struct Period {
-  Short number = 0;
-  std::string label;
-  Date start;
-  Date end;
-  std::string status;
-};
-
-// Debits positive, credits negative; summed by account in first-seen order.
-class Ledger {
- public:
-  void add(const std::string& account, const Decimal& amount) {
-    if (amount.isZero()) return;
-    for (auto& [a, v] : lines_) {
-      if (key(a) == key(account)) {
-        v += amount;
-        return;
-      }
-    }
-    lines_.emplace_back(account, amount);
-  }
-  const std::vector<std::pair<std::string, Decimal>>& lines() const { return lines_; }
-  void clear() { lines_.clear(); }
-
- private:
-  std::vector<std::pair<std::string, Decimal>> lines_;
-};
-
-// One application of the receipt, as read in the checks.
-struct Application {
-  std::int64_t linkPos = 0;
-  ARINVREB_Rec link;
-  Long invoiceId = 0;
-};
 
 class ReceiptRun {
  public:
@@ -153,11 +103,7 @@ class ReceiptRun {
     CLEAR(s);
     if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
     sys_ = s;
-    GLFISCAL_Rec& f = own<GLFISCAL_Rec>();
-    const db::File ff = fileOf<GLFISCAL_Rec>();
-    SET(f.KEYFISCALPERIOD);
-    while (NEXT(ff)) periods_.push_back({f.FiscalPeriod, f.PeriodLabel.clip(), f.StartDate, f.EndDate, key(f.Status.str())});
-    if (ERRORCODE() != Err::RecordNotAvailable) failed("The fiscal periods could not be read");
+    if (!posting::loadPeriods(periods_)) failed("The fiscal periods could not be read");
     clearError();
   }
 
@@ -196,11 +142,7 @@ class ReceiptRun {
     return GET(fileOf<GLBATCH_Rec>(), b.KEYBATCHID);
   }
 
-  const Period* periodOf(Date d) const {
-    for (const Period& p : periods_)
-      if (p.start <= d && d <= p.end) return &p;
-    return nullptr;
-  }
+  const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
 
   std::string cashAccountOf(const ARRCPTB_Rec& r) const {
     std::string a = r.GLAccount.clip();
@@ -582,7 +524,9 @@ class ReceiptRun {
     Long lineNo = 0;
     const std::string who = r.CustomerID ? std::to_string(r.CustomerID) : r.MiscSource.clip();
     const std::string description = ("A/R Receipt " + std::to_string(r.ReceiptNumber) + " " + r.CheckNumber.clip()).substr(0, 60);
-    for (const auto& [account, value] : ledger_.lines()) {
+    for (const posting::LedgerLine& line : ledger_.lines()) {
+      const std::string& account = line.account;
+      const Decimal& value = line.amount;
       if (value.isZero()) continue;
       CLEAR(g);
       g.FiscalPeriod = Decimal(static_cast<long>(period ? period->number : 0));
