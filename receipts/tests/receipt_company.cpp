@@ -1,11 +1,14 @@
 #include "receipts/tests/receipt_company.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/sys.h"
+#include "receipts/browsearrecpt.h"
 
 namespace crvtest {
 
@@ -76,6 +79,22 @@ void ReceiptCompany::newReceipt(Decimal amount, Long customer) {
   ARRB.ReceiptDate = DATE(4, 2, 2026);
   ARRB.GLAccount = "1000";
   ARRB.ARAccount = "1200";
+}
+
+void runHub(ui::Script& s) {
+  ui::runWithScript(s, [] {
+    GLOBALREQUEST = 0;
+    receipts::BrowseARRecpt();
+  });
+}
+
+ARINV_Rec invoiceRow(Long id) {
+  db::File f(ARINV);
+  if (!db::isOpen(f)) OPEN(f);
+  CLEAR(ARI);
+  ARI.InvoiceID = id;
+  EXPECT_TRUE(GET(ARINV, ARI.KEYINVOICEID));
+  return ARI;
 }
 
 }  // namespace crvtest

@@ -3,7 +3,10 @@
 // invoices added as a test needs them, and a receipt batch.
 #include <string>
 
+#include "platform/ui/script.h"
+
 #include "platform/runtime/decimal.h"
+#include "platform/suite/crvdata/ar.h"
 #include "platform/suite/testing/company.h"
 
 namespace crvtest {
@@ -25,5 +28,10 @@ class ReceiptCompany {
  private:
   int invoices_ = 0;
 };
+
+// The receipts hub run under the script driver, as the menu opens it.
+void runHub(crv::ui::Script& s);
+// The posted invoice as the table holds it now.
+crv::ARINV_Rec invoiceRow(crv::Long id);
 
 }  // namespace crvtest

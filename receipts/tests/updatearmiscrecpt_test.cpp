@@ -14,13 +14,8 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 using namespace crv::receipts;
-
-void runHub(Script& s) {
-  runWithScript(s, [] {
-    GLOBALREQUEST = 0;
-    BrowseARRecpt();
-  });
-}
+using crvtest::invoiceRow;
+using crvtest::runHub;
 
 class MiscReceiptTest : public ::testing::Test {
  protected:

@@ -22,22 +22,8 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 using namespace crv::receipts;
-
-void runHub(Script& s) {
-  runWithScript(s, [] {
-    GLOBALREQUEST = 0;
-    BrowseARRecpt();
-  });
-}
-
-ARINV_Rec invoiceRow(Long id) {
-  db::File f(ARINV);
-  if (!db::isOpen(f)) OPEN(f);
-  CLEAR(ARI);
-  ARI.InvoiceID = id;
-  EXPECT_TRUE(GET(ARINV, ARI.KEYINVOICEID));
-  return ARI;
-}
+using crvtest::invoiceRow;
+using crvtest::runHub;
 
 class ReceiptFormTest : public ::testing::Test {
  protected:
