@@ -27,4 +27,16 @@ bool removeReceipt(Long receiptNumber);
 // earlier pair) is not another receipt.
 std::string depositRefClash(Long self, const std::string& ref, const std::string& account);
 
+// What the receipt forms share. The customer typed into a form's customer entry: a number,
+// or the first customer (in name order) whose name starts with the text, else 65532 (which
+// no customer has, so the form opens the look-up).
+Long customerFromEntry(const std::string& text);
+// The receipt in the ARRCPTB buffer, numbered and written at once, marked as being entered
+// by this user. False (reported) when it could not be.
+bool reserveReceipt();
+// Writes the receipt in the buffer over its row (the reserved one), no longer marked.
+bool saveEnteredReceipt();
+// The reserved row of a receipt that was never saved goes.
+void dropReservedReceipt(Long receiptNumber);
+
 }  // namespace crv::receipts

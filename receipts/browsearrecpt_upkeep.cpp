@@ -1,8 +1,11 @@
 // The receipts hub's work on the tables that is not about its window: the repair of held
 // invoices, the removal of a receipt with what hangs on it.
+#include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -196,6 +199,47 @@ std::string depositRefClash(Long self, const std::string& ref, const std::string
   }
   clearError();
   return clash;
+}
+
+Long customerFromEntry(const std::string& text) {
+  bool digits = true;
+  for (char ch : text) digits = digits && (ch == ' ' || std::isdigit(static_cast<unsigned char>(ch)));
+  if (digits) return static_cast<Long>(std::atol(text.c_str()));
+  ARCUST_Rec& c = own<ARCUST_Rec>();
+  const db::File f = fileOf<ARCUST_Rec>();
+  CLEAR(c);
+  c.CustomerName = CLIP(text);
+  Long id = 65532;
+  if (SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME) && NEXT(f) && posting::key(c.CustomerName.str()).rfind(posting::key(text), 0) == 0)
+    id = c.CustomerID;
+  clearError();
+  return id;
+}
+
+bool reserveReceipt() {
+  ARRB.EnteredBy = USERID.str();
+  abc::FileManager& receipts = Access::get(ARRCPTB);
+  return receipts.PrimeAutoInc() == abc::Level::Benign && receipts.Insert() == abc::Level::Benign;
+}
+
+bool saveEnteredReceipt() {
+  const ARRCPTB_Rec entered = ARRB;
+  abc::FileManager& receipts = Access::get(ARRCPTB);
+  CLEAR(ARRB);
+  ARRB.ReceiptNumber = entered.ReceiptNumber;
+  const bool there = receipts.TryFetch(ARRB.KEYRECEIPTNUMBER) == abc::Level::Benign;
+  deepAssign(ARRB, entered);
+  ARRB.EnteredBy = "";
+  return there ? receipts.Update() == abc::Level::Benign : receipts.Insert() == abc::Level::Benign;
+}
+
+void dropReservedReceipt(Long receiptNumber) {
+  ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
+  const db::File f = fileOf<ARRCPTB_Rec>();
+  CLEAR(r);
+  r.ReceiptNumber = receiptNumber;
+  if (GET(f, r.KEYRECEIPTNUMBER) && !r.EnteredBy.blank()) DELETE(f);
+  clearError();
 }
 
 }  // namespace crv::receipts

@@ -224,9 +224,7 @@ class MiscForm {
     ARRB.CreditAccount = Sys.MiscIncomeAccount;
     ARRB.ReceiptDate = TODAY();
     ARRB.GLAccount = ARBR.DefaultAccount.blank() ? Sys.CashAccount.str() : ARBR.DefaultAccount.str();
-    ARRB.EnteredBy = USERID.str();
-    FileManager& receipts = Access::get(ARRCPTB);
-    if (receipts.PrimeAutoInc() != Level::Benign || receipts.Insert() != Level::Benign) return false;
+    if (!reserveReceipt()) return false;
     saved = false;
     EnteredCustomer = "";
     CustomerName = "";
@@ -280,22 +278,7 @@ class MiscForm {
     w["?ARRB:MiscSource"].disable(customer);
   }
 
-  void enteredCustomer() {
-    const std::string text = EnteredCustomer.str();
-    bool digits = true;
-    for (char c : text) digits = digits && (c == ' ' || std::isdigit(static_cast<unsigned char>(c)));
-    Long id = 65532;
-    if (digits) {
-      id = static_cast<Long>(std::atol(text.c_str()));
-    } else {
-      CLEAR(ARC);
-      ARC.CustomerName = CLIP(text);
-      SET(ARC.KEYCUSTOMERNAME, ARC.KEYCUSTOMERNAME);
-      if (NEXT(ARCUST) && key(ARC.CustomerName.str()).rfind(key(text), 0) == 0) id = ARC.CustomerID;
-      clearError();
-    }
-    acceptCustomer(id);
-  }
+  void enteredCustomer() { acceptCustomer(customerFromEntry(EnteredCustomer.str())); }
 
   void acceptCustomer(Long id) {
     CLEAR(ARC);
@@ -353,17 +336,6 @@ class MiscForm {
     return true;
   }
 
-  bool save() {
-    const ARRCPTB_Rec entered = ARRB;
-    FileManager& receipts = Access::get(ARRCPTB);
-    CLEAR(ARRB);
-    ARRB.ReceiptNumber = entered.ReceiptNumber;
-    const bool there = receipts.TryFetch(ARRB.KEYRECEIPTNUMBER) == Level::Benign;
-    deepAssign(ARRB, entered);
-    ARRB.EnteredBy = "";
-    return there ? receipts.Update() == Level::Benign : receipts.Insert() == Level::Benign;
-  }
-
   // Any end without OK: a new receipt's row and attachments go.
   void undo() {
     if (saved || !inserting()) return;
@@ -382,9 +354,7 @@ class MiscForm {
       if (!DELETE(IMAGES)) MESSAGE(std::string(CLIP(ERROR())) + " Deleting Images Record");
     }
     SettleAttachmentFiles();
-    CLEAR(ARRB);
-    ARRB.ReceiptNumber = number;
-    if (Access::get(ARRCPTB).TryFetch(ARRB.KEYRECEIPTNUMBER) == Level::Benign) Access::get(ARRCPTB).TryDelete();
+    dropReservedReceipt(number);
   }
 
   SYSTEMS_Rec Sys;
@@ -541,7 +511,7 @@ class MiscForm {
           return Level::Notify;
         }
         if (!p.checksPass()) return Level::Notify;
-        if (!p.save()) return Level::Notify;
+        if (!saveEnteredReceipt()) return Level::Notify;
         p.saved = true;
         p.anySaved = true;
         if (Request == InsertRecord && p.startNew()) {

@@ -125,9 +125,7 @@ class ReceiptForm {
     ARRB.DepositRef = LastDepositRef;
     ARRB.ARAccount = Sys.ARAccount;
     ARRB.GLAccount = ARBR.DefaultAccount.blank() ? Sys.CashAccount.str() : ARBR.DefaultAccount.str();
-    ARRB.EnteredBy = USERID.str();
-    FileManager& receipts = Access::get(ARRCPTB);
-    if (receipts.PrimeAutoInc() != Level::Benign || receipts.Insert() != Level::Benign) return false;
+    if (!reserveReceipt()) return false;
     saved = false;
     retentionReset = false;
     EnteredCustomer = "";
@@ -179,23 +177,7 @@ class ReceiptForm {
     for (const char* id : {"?ARRB:JobID:Prompt", "?ARRB:JobID"}) w[id].disable(!job || !inserting());
   }
 
-  // The customer typed: a number, or the start of a name.
-  void enteredCustomer() {
-    const std::string text = EnteredCustomer.str();
-    bool digits = true;
-    for (char c : text) digits = digits && (c == ' ' || std::isdigit(static_cast<unsigned char>(c)));
-    Long id = 65532;
-    if (digits) {
-      id = static_cast<Long>(std::atol(text.c_str()));
-    } else {
-      CLEAR(ARC);
-      ARC.CustomerName = CLIP(text);
-      SET(ARC.KEYCUSTOMERNAME, ARC.KEYCUSTOMERNAME);
-      if (NEXT(ARCUST) && key(ARC.CustomerName.str()).rfind(key(text), 0) == 0) id = ARC.CustomerID;
-      clearError();
-    }
-    acceptCustomer(id);
-  }
+  void enteredCustomer() { acceptCustomer(customerFromEntry(EnteredCustomer.str())); }
 
   void acceptCustomer(Long id) {
     const Long before = ARRB.CustomerID;
@@ -362,33 +344,12 @@ class ReceiptForm {
     return true;
   }
 
-  // Writes the receipt over its row (the reserved one of a new receipt).
-  bool save() {
-    const ARRCPTB_Rec entered = ARRB;
-    FileManager& receipts = Access::get(ARRCPTB);
-    CLEAR(ARRB);
-    ARRB.ReceiptNumber = entered.ReceiptNumber;
-    if (receipts.TryFetch(ARRB.KEYRECEIPTNUMBER) != Level::Benign) {
-      deepAssign(ARRB, entered);
-      ARRB.EnteredBy = "";
-      return receipts.Insert() == Level::Benign;
-    }
-    deepAssign(ARRB, entered);
-    ARRB.EnteredBy = "";
-    return receipts.Update() == Level::Benign;
-  }
-
   // Any end without OK: the invoices go back to the snapshot and a new receipt's row goes.
   void undo() {
     if (saved) return;
     if (inserting()) app.cancelNew();
     app.restore();
-    if (inserting()) {
-      const Long number = ARRB.ReceiptNumber;
-      CLEAR(ARRB);
-      ARRB.ReceiptNumber = number;
-      if (Access::get(ARRCPTB).TryFetch(ARRB.KEYRECEIPTNUMBER) == Level::Benign) Access::get(ARRCPTB).TryDelete();
-    }
+    if (inserting()) dropReservedReceipt(ARRB.ReceiptNumber);
   }
 
   ReceiptApplication app;
@@ -530,7 +491,7 @@ class ReceiptForm {
         }
         if (!p.checksPass()) return Level::Notify;
         LastReceiptDate = ARRB.ReceiptDate;
-        if (!p.save()) return Level::Notify;
+        if (!saveEnteredReceipt()) return Level::Notify;
         p.saved = true;
         p.anySaved = true;
         if (Request == InsertRecord && ARBR.ReInsert == 1) {
