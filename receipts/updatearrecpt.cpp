@@ -95,13 +95,13 @@ class ReceiptForm {
     w.prompt("?Totals:Prompt", "Totals:").at(300, 258);
     w.string("?ReceivedTotal", ReceivedTotal, "@n-19.2").at(340, 258, 60, 10);
     w.string("?DiscRetTotal", DiscRetTotal, "@n-19.2").at(410, 258, 60, 10);
-    w.prompt("?NotYet:Prompt", "Not Yet Reconciled:").at(270, 270);
+    w.prompt("?NotYet:Prompt", "Not Yet Reconciled:").at(295, 270);
     w.string("?AmountNotYetReconciled", AmountNotYet, "@n-19.2").at(340, 270, 60, 10);
     w.string("?DiscountNotYetReconciled", DiscountNotYet, "@n-19.2").at(410, 270, 60, 10);
     w.button("?ViewDetails", "&View Details").at(8, 262, 55, 14);
     w.button("?Reconcile", "&Reconcile").at(66, 262, 50, 14);
     w.button("?Unreconcile", "&Unreconcile").at(119, 262, 50, 14);
-    w.button("?ChangePayment", "Manually &Change Payment Data").at(172, 262, 90, 14);
+    w.button("?ChangePayment", "Manually &Change Payment Data").at(172, 262, 118, 14);
     w.button("?OK", "&OK").at(410, 306, 45, 14).def();
     w.button("?Cancel", "&Cancel").at(462, 306, 45, 14);
   }
