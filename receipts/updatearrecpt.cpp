@@ -1,6 +1,8 @@
 #include "receipts/updatearrecpt.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 #include <string>
 
 #include "frame/module.h"
@@ -92,6 +94,8 @@ class ReceiptForm {
                   Col("Amount", 50).right().pic("@n-19.2"), Col("Expires", 40), Col("Received", 55).right().pic("@n-19.2"),
                   Col("Disc Taken", 50).right().pic("@n-19.2")});
     w.string("?FilterDescription", FilterDescription, "@s200").at(8, 246, 500, 10);
+    w.prompt("?InvoiceLocator:Prompt", "Invoice Number Search").at(8, 284);
+    w.entry("?InvoiceLocator", InvoiceLocator, "@s20").at(90, 284, 70, 10);
     w.prompt("?Totals:Prompt", "Totals:").at(300, 258);
     w.string("?ReceivedTotal", ReceivedTotal, "@n-19.2").at(340, 258, 60, 10);
     w.string("?DiscRetTotal", DiscRetTotal, "@n-19.2").at(410, 258, 60, 10);
@@ -134,6 +138,64 @@ class ReceiptForm {
     app.reset();
     app.setCustomer();
     return true;
+  }
+
+  // The order of the list by a header: column 1 invoice number, 2 job, 3 due date. A click
+  // on the header that shows "[+]" turns it over; with Shift it is always the invoice order.
+  void sortBy(int column, bool shift) {
+    Window& w = QuickWindow;
+    static const char* const names[] = {"Invoice #", "Job ID", "Due Date"};
+    if (column < 1 || column > 3) return;
+    if (shift) column = 1;
+    const std::string header = w["?InvoiceList"].column(column).header;
+    const bool descending = !shift && header == std::string(names[column - 1]) + "[+]";
+    std::vector<OpenInvoiceRow> rows(OpenInvoiceQueue.begin(), OpenInvoiceQueue.end());
+    std::stable_sort(rows.begin(), rows.end(), [&](const OpenInvoiceRow& a, const OpenInvoiceRow& b) {
+      int c = 0;
+      if (column == 1) c = a.TQSortKey.str().compare(b.TQSortKey.str());
+      else if (column == 2) c = a.TQJobID.str().compare(b.TQJobID.str());
+      else c = a.TQDueDate < b.TQDueDate ? -1 : a.TQDueDate > b.TQDueDate ? 1 : 0;
+      return descending ? c > 0 : c < 0;
+    });
+    FREE(OpenInvoiceQueue);
+    for (const OpenInvoiceRow& r : rows) {
+      OpenInvoiceQueue.buffer() = r;
+      OpenInvoiceQueue.ADD();
+    }
+    for (int c = 1; c <= 3; ++c)
+      w["?InvoiceList"].column(c).header = c == column ? std::string(names[c - 1]) + (descending ? "[-]" : "[+]") : names[c - 1];
+    SortClicked = shift ? 2 : 1;
+    if (RECORDS(OpenInvoiceQueue)) w["?InvoiceList"].setSelected(1);
+    DISPLAY("?InvoiceList");
+  }
+
+  // After each fill: the last header click again on "Invoice #", the first applied row shown.
+  void afterFill() {
+    if (SortClicked) sortBy(1, SortClicked == 2);
+    int at = RECORDS(OpenInvoiceQueue) ? 1 : 0, n = 0;
+    for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
+      ++n;
+      if (q.TQStatus == 2 || q.TQStatus == 3) {
+        at = n;
+        break;
+      }
+    }
+    if (at) QuickWindow["?InvoiceList"].setSelected(at);
+  }
+
+  void searchInvoice() {
+    const std::string wanted = UPPER(CLIP(InvoiceLocator.str()));
+    int n = 0;
+    for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
+      ++n;
+      if (UPPER(q.TQInvoiceNo.str()).rfind(wanted, 0) == 0) {
+        QuickWindow["?InvoiceList"].setSelected(n);
+        SELECT("?InvoiceLocator");
+        return;
+      }
+    }
+    MESSAGE("Invoice number " + CLIP(InvoiceLocator.str()) + " not found.", "Invoice Not Found", ICON::Information);
+    SELECT("?InvoiceLocator");
   }
 
   void showFigures() {
@@ -197,6 +259,7 @@ class ReceiptForm {
     CustomerName = ARC.CustomerName;
     TEST = ARRB.CustomerID;
     app.setCustomer();
+    afterFill();
     showFigures();
     SELECT("?ARRB:DepositRef");
   }
@@ -358,6 +421,8 @@ class ReceiptForm {
   Str<10> EnteredCustomer;
   Str<50> CustomerName;
   Str<200> FilterDescription;
+  Str<20> InvoiceLocator;
+  int SortClicked = 0;  // 0 none yet, 1 plain, 2 with Shift
   Dec<15, 2> ReceivedTotal, DiscRetTotal, AmountNotYet, DiscountNotYet;
   bool saved = false;
   bool anySaved = false;
@@ -441,13 +506,16 @@ class ReceiptForm {
         LastReceiptDate = ARRB.ReceiptDate;
       } else if (f == w.feq("?ARRB:ARAccount") && !all) {
         p.app.fillList();
+        p.afterFill();
         p.showFigures();
       } else if (f == w.feq("?ARRB:ProgressBillingReceipt") && !all) {
         p.jobBillingFields();
         p.app.fillList();
+        p.afterFill();
         p.showFigures();
       } else if (f == w.feq("?ARRB:JobID") && !all) {
         p.app.fillList();
+        p.afterFill();
         p.showFigures();
       } else if (f == w.feq("?ARRB:Amount") && !all) {
         if (AutoDistribute == 1) p.app.distributeAmount();
@@ -463,6 +531,8 @@ class ReceiptForm {
         }
         p.retentionReset = true;
         p.showFigures();
+      } else if (f == w.feq("?InvoiceLocator") && !all) {
+        p.searchInvoice();
       } else if (f == w.feq("?Refresh")) {
         Update();
         p.app.refreshAmounts();
@@ -512,6 +582,10 @@ class ReceiptForm {
 
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::HeaderPressed) {
+        p.sortBy(p.QuickWindow["?InvoiceList"].prop(PROP::MouseDownField).toInt(), (KEYSTATE() & KEY::Shift) != 0);
+        return Level::Notify;
+      }
       if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::Accepted && ev.key == KEY::MouseLeft2) {
         p.changePayment();
         return Level::Notify;

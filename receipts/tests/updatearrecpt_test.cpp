@@ -204,4 +204,36 @@ TEST_F(ReceiptFormTest, ManualChangeWritesOffWhatStaysOpenAfterTheDiscount) {
   EXPECT_NE(invoiceRow(inv).CurrentReceipt, 0);
 }
 
+TEST_F(ReceiptFormTest, TheOpenInvoicesSortByTheirHeadersAndAreFoundByNumber) {
+  co.invoice(Decimal(10), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "100");
+  co.invoice(Decimal(20), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "99");
+  co.invoice(Decimal(30), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "A7");
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .expectRows("?InvoiceList", 3)
+      .clickHeader("?InvoiceList", 1)
+      // By the number padded with zeros: 0000000099, 00000000A7, 0000000100.
+      .expectRow("?InvoiceList", 1, {"99"})
+      .expectRow("?InvoiceList", 2, {"A7"})
+      .expectRow("?InvoiceList", 3, {"100"})
+      .clickHeader("?InvoiceList", 1)
+      .expectRow("?InvoiceList", 1, {"100"})
+      .clickHeader("?InvoiceList", 1, KEY::Shift)
+      .expectRow("?InvoiceList", 1, {"99"})
+      .type("?InvoiceLocator", "a")
+      .expectSelected("?InvoiceList", 2)
+      .type("?InvoiceLocator", "55")
+      .expectMessage("Invoice number 55 not found.", "Invoice Not Found", ICON::Information)
+      .answer(BUTTON::OK)
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
 }  // namespace
