@@ -183,6 +183,34 @@ class ReceiptForm {
     if (at) QuickWindow["?InvoiceList"].setSelected(at);
   }
 
+  // The customer's notes that ask to be shown on receipts, one message each, the note's text
+  // broken into lines of about 50 characters at its blanks.
+  void popUpNotes() {
+    static thread_local NOTES_Rec n;
+    const db::File f(n);
+    if (!db::isOpen(f)) OPEN(f);
+    CLEAR(n, -1);
+    n.CustomerID = ARRB.CustomerID;
+    std::vector<std::string> texts;
+    if (SET(n.KEYCUSTOMERID, n.KEYCUSTOMERID)) {
+      while (NEXT(f) && n.CustomerID == ARRB.CustomerID) {
+        if (n.RemindType != 2 && n.RemindType != 3) continue;
+        std::string body = CLIP(n.Note.str());
+        for (std::size_t mark = 49; mark < body.size();) {
+          if (body[mark] == ' ') {
+            body[mark] = '|';
+            mark += 50;
+          } else {
+            ++mark;
+          }
+        }
+        texts.push_back(CLIP(n.Heading.str()) + "|" + body);
+      }
+    }
+    clearError();
+    for (const std::string& t : texts) MESSAGE(t, "Important Customer Note", "~bell.ico");
+  }
+
   void searchInvoice() {
     const std::string wanted = UPPER(CLIP(InvoiceLocator.str()));
     int n = 0;
@@ -261,6 +289,7 @@ class ReceiptForm {
     app.setCustomer();
     afterFill();
     showFigures();
+    popUpNotes();
     SELECT("?ARRB:DepositRef");
   }
 
@@ -478,6 +507,7 @@ class ReceiptForm {
         for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable();
       }
       if (Request == ViewRecord) w["?OK"].disable();
+      w["?InvoiceList"].alert(KEY::Space);
       p.jobBillingFields();
       p.showFigures();
     }
@@ -582,6 +612,17 @@ class ReceiptForm {
 
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
+        if (const int row = p.actionRow()) {
+          OpenInvoiceQueue.GET(row);
+          const OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+          if (Decimal(q.TQReceivedAmt).isZero() && Decimal(q.TQDiscRetReceived).isZero()) p.app.reconcile(row);
+          else p.app.unreconcile(row);
+          p.showFigures();
+          p.QuickWindow["?InvoiceList"].setSelected(row < RECORDS(OpenInvoiceQueue) ? row + 1 : 1);
+        }
+        return Level::Notify;
+      }
       if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::HeaderPressed) {
         p.sortBy(p.QuickWindow["?InvoiceList"].prop(PROP::MouseDownField).toInt(), (KEYSTATE() & KEY::Shift) != 0);
         return Level::Notify;

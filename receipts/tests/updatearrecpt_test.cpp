@@ -8,6 +8,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/crvmisc/posting.h"
@@ -234,6 +235,42 @@ TEST_F(ReceiptFormTest, TheOpenInvoicesSortByTheirHeadersAndAreFoundByNumber) {
       .expectWindow("Receipts Entry")
       .press("?CLOSE");
   runHub(s);
+}
+
+TEST_F(ReceiptFormTest, TheCustomersReceiptNoteShowsAndTheSpaceBarReconcilesRowByRow) {
+  const Long a = co.invoice(Decimal(10));
+  const Long b = co.invoice(Decimal(20));
+  crv::TestCompany::add(NOTES, [] {
+    NOTE.CustomerID = 1;
+    NOTE.Heading = "Credit hold";
+    NOTE.Note = "Call the office before taking a cheque";
+    NOTE.RemindType = 2;
+  });
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .expectMessage("Credit hold|Call the office before taking a cheque", "Important Customer Note")
+      .answer(BUTTON::OK)
+      .pickRow("?InvoiceList", 1)
+      .key("?InvoiceList", KEY::Space)
+      .expectSelected("?InvoiceList", 2)
+      .key("?InvoiceList", KEY::Space)
+      .run([a, b] {
+        EXPECT_EQ(Decimal(invoiceRow(a).PendingPayments), Decimal(10));
+        EXPECT_EQ(Decimal(invoiceRow(b).PendingPayments), Decimal(20));
+      })
+      .pickRow("?InvoiceList", 1)
+      .key("?InvoiceList", KEY::Space)
+      .run([a] { EXPECT_EQ(invoiceRow(a).CurrentReceipt, 0); })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(invoiceRow(b).CurrentReceipt, 0);
 }
 
 }  // namespace
