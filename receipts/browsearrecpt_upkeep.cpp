@@ -18,6 +18,7 @@
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/ui/dialogs.h"
 #include "receipts/browsearrecpt.h"
+#include "receipts/updatearrecpt_apply.h"
 
 namespace crv::receipts {
 
@@ -40,17 +41,6 @@ bool receiptExists(Long number) {
   return found;
 }
 
-void release(ARINV_Rec& i) {
-  i.CurrentReceipt = 0;
-  i.PendingPayments = 0;
-  i.PendingDiscounts = 0;
-  i.PendingRetention = 0;
-  i.ReceivedThisReceipt = 0;
-  i.DiscRetThisReceipt = 0;
-  i.ReceivedThisReceiptOld = 0;
-  i.DiscRetThisReceiptOld = 0;
-  i.WriteOffThisReceipt = 0;
-}
 
 }  // namespace
 
@@ -70,7 +60,7 @@ int freeOrphanedInvoices() {
   int freed = 0;
   for (std::int64_t pos : held) {
     if (!GET(f, pos) || i.CurrentReceipt == 0 || receiptExists(i.CurrentReceipt)) continue;
-    release(i);
+    releaseInvoice(i);
     if (PUT(f)) ++freed;
     else tell(" Saving ARInv");
   }
@@ -118,7 +108,7 @@ bool removeReceipt(Long number) {
     CLEAR(i);
     i.InvoiceID = l.InvoiceID;
     if (GET(inf, i.KEYINVOICEID) && i.CurrentReceipt == number) {
-      release(i);
+      releaseInvoice(i);
       if (!PUT(inf)) ok = (tell(" Saving ARInv Record"), false);
     }
     clearError();

@@ -86,6 +86,18 @@ void setStatus(OpenInvoiceRow& q) {
 
 }  // namespace
 
+void releaseInvoice(ARINV_Rec& i) {
+  i.CurrentReceipt = 0;
+  i.PendingPayments = 0;
+  i.PendingDiscounts = 0;
+  i.PendingRetention = 0;
+  i.ReceivedThisReceipt = 0;
+  i.DiscRetThisReceipt = 0;
+  i.ReceivedThisReceiptOld = 0;
+  i.DiscRetThisReceiptOld = 0;
+  i.WriteOffThisReceipt = 0;
+}
+
 bool applyItemEdit(OpenInvoiceRow& row, const ItemEdit& edit, bool retentionMode) {
   const Decimal r0 = row.TQReceivedAmt, d0 = row.TQDiscRetReceived, w0 = row.TQWriteOff;
   const Decimal a0 = D(row.TQOriginalAmt) - D(row.TQRemainingAmount);
@@ -573,16 +585,7 @@ void ReceiptApplication::releaseAll() {
   }
   for (Long id : held) {
     if (!readInvoice(id) || inv().CurrentReceipt != r_.ReceiptNumber) continue;
-    ARINV_Rec& i = inv();
-    i.CurrentReceipt = 0;
-    i.PendingPayments = 0;
-    i.PendingDiscounts = 0;
-    i.PendingRetention = 0;
-    i.ReceivedThisReceipt = 0;
-    i.DiscRetThisReceipt = 0;
-    i.ReceivedThisReceiptOld = 0;
-    i.DiscRetThisReceiptOld = 0;
-    i.WriteOffThisReceipt = 0;
+    releaseInvoice(inv());
     writeInvoice();
   }
   FREE(OpenInvoiceQueue);

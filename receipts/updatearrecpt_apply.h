@@ -39,6 +39,10 @@ struct OpenInvoiceRow {
 };
 inline Queue<OpenInvoiceRow> OpenInvoiceQueue;
 
+// An invoice no receipt holds any more: no holder, nothing pending, nothing applied, no
+// write-off or increase (the buffer only; the caller writes it).
+void releaseInvoice(ARINV_Rec& invoice);
+
 // The receipt-level figures of the form.
 struct ReceiptFigures {
   Decimal receivedTotal;

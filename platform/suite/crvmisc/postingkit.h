@@ -59,6 +59,13 @@ struct Period {
 bool loadPeriods(std::vector<Period>& out);
 const Period* periodOf(const std::vector<Period>& periods, Date d);
 
+// The reasons a run refuses, one a line; after 40 the list ends with "... and more.".
+void addReason(std::vector<std::string>& reasons, std::string reason);
+// `what` followed by the runtime's error text, as a reason.
+std::string withError(const std::string& what);
+// Opens each file that is not open yet; false, with the reason, when one cannot be.
+bool openAll(const std::vector<db::File>& files, std::vector<std::string>& reasons);
+
 // A ledger line before it is written: debits positive, credits negative.
 struct LedgerLine {
   std::string account;

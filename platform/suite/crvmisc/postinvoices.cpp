@@ -36,7 +36,6 @@ using posting::own;
 using posting::Period;
 using posting::rowsFrom;
 
-constexpr std::size_t kReasonsListed = 40;
 constexpr int kWaitSeconds = 5;
 const char* const kBatchOwner = "ARInvB";
 const char* const kPostedOwner = "ARInv";
@@ -128,16 +127,9 @@ class InvoiceRun {
   // ---- reasons ----------------------------------------------------------------------------
   void refuse(std::string reason) {
     ++refusals_;
-    if (result_.reasons.size() < kReasonsListed) {
-      result_.reasons.push_back(std::move(reason));
-    } else if (result_.reasons.size() == kReasonsListed) {
-      result_.reasons.push_back("... and more.");
-    }
+    posting::addReason(result_.reasons, std::move(reason));
   }
-  void failed(const std::string& what) {
-    const std::string why = ERROR();
-    refuse(what + (why.empty() ? std::string(".") : ": " + why + "."));
-  }
+  void failed(const std::string& what) { refuse(posting::withError(what)); }
   static std::string invoiceName(const ARINVB_Rec& inv, UShort batch) {
     const std::string no = inv.InvoiceNo.clip();
     return "Invoice " + (no.empty() ? "#" + std::to_string(inv.InvoiceID) : no) + " (batch " + std::to_string(batch) +
@@ -154,14 +146,7 @@ class InvoiceRun {
             fileOf<GLMASTER_Rec>(), fileOf<GLFISCAL_Rec>(), fileOf<SYSTEMS_Rec>()};
   }
 
-  bool openFiles() {
-    for (const db::File& f : files()) {
-      if (db::isOpen(f) || OPEN(f)) continue;
-      failed(std::string("The ") + f.table().label + " file could not be opened");
-      return false;
-    }
-    return true;
-  }
+  bool openFiles() { return posting::openAll(files(), result_.reasons); }
 
   void loadSettings() {
     SYSTEMS_Rec& s = own<SYSTEMS_Rec>();

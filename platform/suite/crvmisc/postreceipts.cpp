@@ -32,7 +32,6 @@ using posting::own;
 using posting::Period;
 using posting::rowsFrom;
 
-constexpr std::size_t kReasonsListed = 40;
 constexpr int kWaitSeconds = 5;
 const char* const kEntryOwner = "ARRcptB";
 const char* const kPostedOwner = "ARRcpt";
@@ -67,16 +66,9 @@ class ReceiptRun {
 
  private:
   void refuse(std::string reason) {
-    if (result_.reasons.size() < kReasonsListed) {
-      result_.reasons.push_back(std::move(reason));
-    } else if (result_.reasons.size() == kReasonsListed) {
-      result_.reasons.push_back("... and more.");
-    }
+    posting::addReason(result_.reasons, std::move(reason));
   }
-  void failed(const std::string& what) {
-    const std::string why = ERROR();
-    refuse(what + (why.empty() ? std::string(".") : ": " + why + "."));
-  }
+  void failed(const std::string& what) { refuse(posting::withError(what)); }
   static std::string receiptName(Long number, UShort batch) {
     return "Receipt " + std::to_string(number) + " (batch " + std::to_string(batch) + ")";
   }
@@ -89,14 +81,7 @@ class ReceiptRun {
             fileOf<GLTRANSGROUP_Rec>(), fileOf<GLTRANSB_Rec>(), fileOf<SYSTEMS_Rec>()};
   }
 
-  bool openFiles() {
-    for (const db::File& f : files()) {
-      if (db::isOpen(f) || OPEN(f)) continue;
-      failed(std::string("The ") + f.table().label + " file could not be opened");
-      return false;
-    }
-    return true;
-  }
+  bool openFiles() { return posting::openAll(files(), result_.reasons); }
 
   void loadSettings() {
     SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
