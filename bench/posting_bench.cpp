@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raw_sql.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -35,6 +36,11 @@
 using namespace crv;
 using namespace crv::db;
 using Clock = std::chrono::steady_clock;
+using crvbench::die;
+using crvbench::RawTable;
+using crvbench::rawExec;
+using crvbench::rawInsert;
+using crvbench::rawTable;
 
 namespace {
 
@@ -51,10 +57,6 @@ double peakMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "%s: %d %s\n", what.c_str(), ERRORCODE(), ERROR().c_str());
-  std::exit(1);
-}
 
 const std::vector<File>& tables() {
   static const std::vector<File> t = {SYSTEMS, GLMASTER, GLFISCAL, ARCUST, ARBATCH, ARINVB, ARDETB, ARINV,
@@ -152,52 +154,6 @@ void setUpCompany() {
 
 // ---- the raw side --------------------------------------------------------------------------------
 
-struct RawTable {
-  const TableDef* def;
-  std::string insert;
-  std::vector<Param> row;
-};
-
-RawTable rawTable(const TableDef& def) {
-  const Dialect& d = connection()->dialect();
-  std::string cols, marks;
-  for (const FieldDef& f : def.fields) {
-    cols += (cols.empty() ? "" : ", ") + d.quote(f.name);
-    marks += marks.empty() ? "?" : ", ?";
-  }
-  return {&def, "INSERT INTO " + d.quote(def.name) + " (" + cols + ") VALUES (" + marks + ")",
-          std::vector<Param>(def.fields.size())};
-}
-
-// Binds every field of a record the way its column stores it, and runs the insert.
-void rawInsert(RawTable& t, const void* record) {
-  const Dialect& d = connection()->dialect();
-  for (std::size_t i = 0; i < t.def->fields.size(); ++i) {
-    const FieldDef& f = t.def->fields[i];
-    const void* e = f.element(record);
-    switch (f.type) {
-      case FieldType::String:
-      case FieldType::Memo: t.row[i] = Param(std::string(clipView(f.io->getText(e)))); break;
-      case FieldType::Real:
-      case FieldType::SReal: t.row[i] = Param(f.io->getReal(e)); break;
-      case FieldType::Decimal: {
-        const Decimal v = f.io->getDecimal(e);
-        t.row[i] = *d.decimal(f.size, f.places).param(v.rounded(f.places).mantissa(), f.places);
-        break;
-      }
-      default: t.row[i] = Param(static_cast<std::int64_t>(f.io->getInt(e))); break;
-    }
-  }
-  Statement st = connection()->prepare(t.insert);
-  st.bind(std::span<const Param>(t.row));
-  if (!st.run()) die("raw insert " + t.def->name + ": " + connection()->lastError().text);
-}
-
-void rawExec(const std::string& sql, std::initializer_list<Param> params) {
-  Statement st = connection()->prepare(sql);
-  st.bind(params);
-  if (!st.run()) die("raw: " + connection()->lastError().text);
-}
 
 // What the run writes, as plain statements over the same rows.
 void rawPost() {

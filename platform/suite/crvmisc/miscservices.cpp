@@ -5,6 +5,7 @@
 #include "platform/suite/crvmisc/autoentrystore.h"
 #include "platform/suite/crvmisc/invoicerelations.h"
 #include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/libs/autoentry.h"
 
 namespace crv {
@@ -17,6 +18,7 @@ void registerMiscServices() {
   registerInvoiceRelations();
   registerAttachmentHooks();
   registerInvoiceBatchPosting();
+  registerReceiptBatchPosting();
 }
 
 }  // namespace crv

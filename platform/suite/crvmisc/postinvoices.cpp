@@ -21,40 +21,25 @@
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv {
 
 namespace {
 
-// The run reads and writes through buffers of its own, so the caller's buffers and the walks
-// of its open lists are left as they were.
-template <class Rec>
-Rec& own() {
-  static thread_local Rec r;
-  return r;
-}
-template <class Rec>
-db::File fileOf() {
-  return db::File(own<Rec>());
-}
+using posting::fileOf;
+using posting::key;
+using posting::Ledger;
+using posting::LedgerLine;
+using posting::own;
+using posting::Period;
+using posting::rowsFrom;
 
-constexpr std::size_t kReasonsListed = 40;
 constexpr int kWaitSeconds = 5;
 const char* const kBatchOwner = "ARInvB";
 const char* const kPostedOwner = "ARInv";
 
-// Positions of the rows a walk of `k` finds from the buffer's values on while `same()` holds.
-template <class Rec, class Same>
-bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& out) {
-  const db::File f(r);
-  if (!SET(k, k)) return false;
-  while (NEXT(f) && same()) out.push_back(POSITION(f));
-  clearError();
-  return true;
-}
-
-std::string key(std::string_view s) { return UPPER(clipView(s)); }
 std::string money(const Decimal& d) { return FORMAT(d, "@n-15.2"); }
 std::string trimmed(std::string s) {
   const std::size_t a = s.find_first_not_of(' ');
@@ -64,14 +49,6 @@ std::string quantityText(const Decimal& q) {
   return q == Decimal(q.toInt64()) ? std::to_string(q.toInt64()) : q.toString();
 }
 bool isCard(std::string_view checkNo) { return key(checkNo) == "CARD"; }
-
-struct Period {
-  Short number = 0;
-  std::string label;
-  Date start;
-  Date end;
-  std::string status;
-};
 
 struct Item {
   bool known = false;
@@ -116,33 +93,6 @@ class FieldCopy {
   std::vector<std::pair<const db::FieldDef*, const db::FieldDef*>> pairs_;
 };
 
-// A ledger line before it is written: debits positive, credits negative.
-struct LedgerLine {
-  std::string account;
-  Decimal amount;
-};
-
-// Sums amounts by account in first-seen order, so the rows of an invoice come out the same
-// way every time.
-class Ledger {
- public:
-  void add(const std::string& account, const Decimal& amount) {
-    if (amount.isZero()) return;
-    for (LedgerLine& l : lines_) {
-      if (key(l.account) == key(account)) {
-        l.amount += amount;
-        return;
-      }
-    }
-    lines_.push_back({account, amount});
-  }
-  const std::vector<LedgerLine>& lines() const { return lines_; }
-  void clear() { lines_.clear(); }
-
- private:
-  std::vector<LedgerLine> lines_;
-};
-
 class InvoiceRun {
  public:
   explicit InvoiceRun(std::vector<Long> batches) : batches_(std::move(batches)) {}
@@ -177,16 +127,9 @@ class InvoiceRun {
   // ---- reasons ----------------------------------------------------------------------------
   void refuse(std::string reason) {
     ++refusals_;
-    if (result_.reasons.size() < kReasonsListed) {
-      result_.reasons.push_back(std::move(reason));
-    } else if (result_.reasons.size() == kReasonsListed) {
-      result_.reasons.push_back("... and more.");
-    }
+    posting::addReason(result_.reasons, std::move(reason));
   }
-  void failed(const std::string& what) {
-    const std::string why = ERROR();
-    refuse(what + (why.empty() ? std::string(".") : ": " + why + "."));
-  }
+  void failed(const std::string& what) { refuse(posting::withError(what)); }
   static std::string invoiceName(const ARINVB_Rec& inv, UShort batch) {
     const std::string no = inv.InvoiceNo.clip();
     return "Invoice " + (no.empty() ? "#" + std::to_string(inv.InvoiceID) : no) + " (batch " + std::to_string(batch) +
@@ -203,25 +146,14 @@ class InvoiceRun {
             fileOf<GLMASTER_Rec>(), fileOf<GLFISCAL_Rec>(), fileOf<SYSTEMS_Rec>()};
   }
 
-  bool openFiles() {
-    for (const db::File& f : files()) {
-      if (db::isOpen(f) || OPEN(f)) continue;
-      failed(std::string("The ") + f.table().label + " file could not be opened");
-      return false;
-    }
-    return true;
-  }
+  bool openFiles() { return posting::openAll(files(), result_.reasons); }
 
   void loadSettings() {
     SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
     CLEAR(s);
     if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);  // a company without settings posts on defaults
     sys_ = s;
-    GLFISCAL_Rec& f = own<GLFISCAL_Rec>();
-    const db::File ff = fileOf<GLFISCAL_Rec>();
-    SET(f.KEYFISCALPERIOD);
-    while (NEXT(ff)) periods_.push_back({f.FiscalPeriod, f.PeriodLabel.clip(), f.StartDate, f.EndDate, key(f.Status.str())});
-    if (ERRORCODE() != Err::RecordNotAvailable) failed("The fiscal periods could not be read");
+    if (!posting::loadPeriods(periods_)) failed("The fiscal periods could not be read");
     clearError();
   }
 
@@ -271,11 +203,7 @@ class InvoiceRun {
     return items_[k] = i;
   }
 
-  const Period* periodOf(Date d) const {
-    for (const Period& p : periods_)
-      if (p.start <= d && d <= p.end) return &p;
-    return nullptr;
-  }
+  const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
 
   std::string arAccountOf(const ARINVB_Rec& inv, const ARBATCH_Rec& batch) {
     std::string a = inv.ARAccount.clip();

@@ -24,7 +24,8 @@ namespace crv {
   F(Description, STRING, 50)       \
   F(CostCode, STRING, 14)          \
   F(RefundAmount, DECIMAL, 15, 2)  \
-  F(RefundBatchID, LONG)
+  F(RefundBatchID, LONG)           \
+  F(EnteredBy, STRING, 20)
 #define ARRCPTB_KEYS(K)                                    \
   K(KEYRECEIPTNUMBER, "+ReceiptNumber", "primary autoinc") \
   K(KEYBATCHID, "+BatchID,+ReceiptNumber", "")             \

@@ -1,0 +1,72 @@
+#pragma once
+// Plain SQL for the benchmarks' "raw" side: an insert of every field of a record, bound the
+// way its column stores it, and a statement with parameters, on the current connection.
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+
+namespace crvbench {
+
+[[noreturn]] inline void die(const std::string& what) {
+  std::fprintf(stderr, "%s: %d %s\n", what.c_str(), crv::ERRORCODE(), crv::ERROR().c_str());
+  std::exit(1);
+}
+
+struct RawTable {
+  const crv::db::TableDef* def;
+  std::string insert;
+  std::vector<crv::db::Param> row;
+};
+
+inline RawTable rawTable(const crv::db::TableDef& def) {
+  using namespace crv::db;
+  const Dialect& d = connection()->dialect();
+  std::string cols, marks;
+  for (const FieldDef& f : def.fields) {
+    cols += (cols.empty() ? "" : ", ") + d.quote(f.name);
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  return {&def, "INSERT INTO " + d.quote(def.name) + " (" + cols + ") VALUES (" + marks + ")",
+          std::vector<Param>(def.fields.size())};
+}
+
+// Binds every field of a record the way its column stores it, and runs the insert.
+inline void rawInsert(RawTable& t, const void* record) {
+  using namespace crv::db;
+  const Dialect& d = connection()->dialect();
+  for (std::size_t i = 0; i < t.def->fields.size(); ++i) {
+    const FieldDef& f = t.def->fields[i];
+    const void* e = f.element(record);
+    switch (f.type) {
+      case FieldType::String:
+      case FieldType::Memo: t.row[i] = Param(std::string(crv::clipView(f.io->getText(e)))); break;
+      case FieldType::Real:
+      case FieldType::SReal: t.row[i] = Param(f.io->getReal(e)); break;
+      case FieldType::Decimal: {
+        const crv::Decimal v = f.io->getDecimal(e);
+        t.row[i] = *d.decimal(f.size, f.places).param(v.rounded(f.places).mantissa(), f.places);
+        break;
+      }
+      default: t.row[i] = Param(static_cast<std::int64_t>(f.io->getInt(e))); break;
+    }
+  }
+  Statement st = connection()->prepare(t.insert);
+  st.bind(std::span<const Param>(t.row));
+  if (!st.run()) die("raw insert " + t.def->name + ": " + connection()->lastError().text);
+}
+
+inline void rawExec(const std::string& sql, std::initializer_list<crv::db::Param> params) {
+  using namespace crv::db;
+  Statement st = connection()->prepare(sql);
+  st.bind(params);
+  if (!st.run()) die("raw: " + connection()->lastError().text);
+}
+
+}  // namespace crvbench

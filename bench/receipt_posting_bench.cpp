@@ -1,0 +1,261 @@
+// Posting a batch of receipts through the posting run, next to raw SQL writing the same rows.
+//
+//   receipt_posting_bench [--benchmark_filter=...]
+//   CRV_BENCH_RECEIPTS  receipts in the batch (default 10000), each paying one posted invoice
+//
+// Each round sets up a fresh company (not timed): posted open invoices, one receipt batch with
+// one applied receipt per invoice. It posts the batch through the run ("ours_ms"), sets the
+// same company up again and writes what the run writes -- the posted receipts and links, the
+// invoices reconciled, the ledger rows, the customers' balances, the removal of the unposted
+// rows -- as prepared SQL statements in one transaction ("raw_ms"). "ratio" is ours / raw.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/raw_sql.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/postreceipts.h"
+
+using namespace crv;
+using namespace crv::db;
+using Clock = std::chrono::steady_clock;
+using crvbench::die;
+using crvbench::RawTable;
+using crvbench::rawExec;
+using crvbench::rawInsert;
+using crvbench::rawTable;
+
+namespace {
+
+constexpr std::int64_t kCustomers = 1000;
+std::int64_t gReceipts = 10000;
+std::string gFolder;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+
+const std::vector<File>& tables() {
+  static const std::vector<File> t = {SYSTEMS, GLMASTER, GLFISCAL, ARCUST, ARBATCHR, ARRCPTB, ARINVREB, ARINV,
+                                      ARRCPT,  ARINVREC, GLTRANS, NOTES,  IMAGES,   CSAUTHB, JCHEADER};
+  return t;
+}
+
+Decimal amountOf(std::int64_t i) { return Decimal::fromScaled(5000 + (i * 37) % 90000, 2); }
+Long customerOf(std::int64_t i) { return static_cast<Long>(1 + i % kCustomers); }
+
+void setUpCompany() {
+  for (const File& f : tables())
+    if (!isOpen(f) && !OPEN(f)) die("open");
+  if (!LOGOUT(30, SYSTEMS, GLMASTER, GLFISCAL, ARCUST, ARBATCHR, ARRCPTB, ARINVREB, ARINV)) die("logout");
+  CLEAR(SYS);
+  SYS.ARAccount = "1200";
+  SYS.CashAccount = "1000";
+  SYS.DefaultIncomeAccount = "4000";
+  if (!ADD(SYSTEMS)) die("settings");
+  for (const char* a : {"1000", "1200", "4000"}) {
+    CLEAR(GLM);
+    GLM.Account = a;
+    if (!ADD(GLMASTER)) die("account");
+  }
+  for (int m = 1; m <= 12; ++m) {
+    CLEAR(GLF);
+    GLF.FiscalPeriod = static_cast<Short>(m);
+    GLF.PeriodLabel = "P" + std::to_string(m);
+    GLF.StartDate = DATE(m, 1, 2026);
+    GLF.EndDate = DATE(m + 1, 0, 2026);
+    if (!ADD(GLFISCAL)) die("period");
+  }
+  CLEAR(ARBR);
+  ARBR.BatchID = 5;
+  ARBR.UserID = "ABC";
+  if (!ADD(ARBATCHR)) die("batch");
+  BulkWriter customers(ARCUST), invoices(ARINV), receipts(ARRCPTB), links(ARINVREB);
+  for (std::int64_t c = 1; c <= kCustomers; ++c) {
+    CLEAR(ARC);
+    ARC.CustomerID = static_cast<Long>(c);
+    ARC.CustomerName = "Customer " + std::to_string(c);
+    if (!customers.add()) die("customer");
+  }
+  for (std::int64_t i = 0; i < gReceipts; ++i) {
+    const Long id = static_cast<Long>(i + 1);
+    const Decimal amount = amountOf(i);
+    CLEAR(ARI);
+    ARI.InvoiceID = id;
+    ARI.CustomerID = customerOf(i);
+    ARI.InvoiceNo = std::to_string(100000 + i);
+    ARI.InvoiceDate = DATE(3, 1, 2026);
+    ARI.Amount = amount;
+    ARI.Posted = 1;
+    ARI.PayStatusFlag = "O";
+    ARI.ARAccount = "1200";
+    ARI.CurrentReceipt = id;
+    ARI.PendingPayments = amount;
+    ARI.ReceivedThisReceipt = amount;
+    ARI.ReceivedThisReceiptOld = amount;
+    if (!invoices.add()) die("invoice");
+    CLEAR(ARRB);
+    ARRB.ReceiptNumber = id;
+    ARRB.BatchID = 5;
+    ARRB.CustomerID = customerOf(i);
+    ARRB.ReceiptDate = DATE(4, 2, 2026);
+    ARRB.Amount = amount;
+    ARRB.CheckNumber = std::to_string(5000 + i);
+    ARRB.GLAccount = "1000";
+    ARRB.ARAccount = "1200";
+    if (!receipts.add()) die("receipt");
+    CLEAR(ARIRB);
+    ARIRB.RecordID = id;
+    ARIRB.ReceiptNumber = id;
+    ARIRB.InvoiceID = id;
+    ARIRB.CustomerID = customerOf(i);
+    ARIRB.Amount = amount;
+    if (!links.add()) die("link");
+  }
+  if (!customers.finish() || !invoices.finish() || !receipts.finish() || !links.finish() || !COMMIT()) die("rows");
+}
+
+
+void rawPost() {
+  Connection* c = connection();
+  const Dialect& d = c->dialect();
+  RawTable rc = rawTable(ARRCPT_Rec::def());
+  RawTable rl = rawTable(ARINVREC_Rec::def());
+  RawTable gl = rawTable(GLTRANS_Rec::def());
+  const auto q = [&](const char* s) { return d.quote(s); };
+  const std::string reconcile = "UPDATE " + q("ARINV") + " SET " + q("AmountReconciled") + " = ?, " + q("PendingPayments") +
+                                " = 0, " + q("CurrentReceipt") + " = 0, " + q("ReceivedThisReceipt") + " = 0, " +
+                                q("ReceivedThisReceiptOld") + " = 0, " + q("PayStatusFlag") + " = 'P', " + q("PaidDate") +
+                                " = ?, " + q("CheckNo") + " = ? WHERE " + q("InvoiceID") + " = ?";
+  const std::string delReceipt = "DELETE FROM " + q("ARRCPTB") + " WHERE " + q("ReceiptNumber") + " = ?";
+  const std::string delLinks = "DELETE FROM " + q("ARINVREB") + " WHERE " + q("ReceiptNumber") + " = ?";
+  const std::string balance = "UPDATE " + q("ARCUST") + " SET " + q("CurrentBalance") + " = 0 WHERE " + q("CustomerID") + " = ?";
+  if (!c->begin(30, {"ARRCPT", "ARINVREC", "ARINV", "GLTRANS", "ARRCPTB", "ARINVREB", "ARCUST", "ARBATCHR"})) die("raw begin");
+  ARRCPTB_Rec rb;
+  ARRCPT_Rec r;
+  ARINVREC_Rec l;
+  GLTRANS_Rec g;
+  Long glId = 0;
+  for (std::int64_t i = 0; i < gReceipts; ++i) {
+    const Long id = static_cast<Long>(i + 1);
+    const Decimal amount = amountOf(i);
+    CLEAR(rb);
+    rb.ReceiptNumber = id;
+    rb.BatchID = 5;
+    rb.CustomerID = customerOf(i);
+    rb.ReceiptDate = DATE(4, 2, 2026);
+    rb.Amount = amount;
+    rb.CheckNumber = std::to_string(5000 + i);
+    rb.GLAccount = "1000";
+    rb.ARAccount = "1200";
+    CLEAR(r);
+    deepAssign(r, rb);
+    r.Posted = 1;
+    r.FPPosted = 4;
+    r.FPPostedLabel = "P4";
+    rawInsert(rc, &r);
+    CLEAR(l);
+    l.RecordID = id;
+    l.ReceiptNumber = id;
+    l.InvoiceID = id;
+    l.CustomerID = customerOf(i);
+    l.AmountReceived = amount;
+    l.OrigAmountReceived = amount;
+    l.FiscalPeriod = 4;
+    rawInsert(rl, &l);
+    rawExec(reconcile, {*d.decimal(15, 2).param(amount.mantissa(), 2), Param(static_cast<std::int64_t>(rb.ReceiptDate)),
+                        Param(rb.CheckNumber.clip()), Param(static_cast<std::int64_t>(id))});
+    const std::pair<const char*, Decimal> entries[] = {{"1000", amount}, {"1200", -amount}};
+    Long lineNo = 0;
+    for (const auto& [account, value] : entries) {
+      CLEAR(g);
+      g.RecordID = ++glId;
+      g.FiscalPeriod = 4;
+      g.FiscalPeriodLabel = "P4";
+      g.JournalID = "CR";
+      g.JournalNo = id;
+      g.LineNo = ++lineNo;
+      g.TransDate = rb.ReceiptDate;
+      g.Account = account;
+      g.SubsidiaryID = "C";
+      g.SubsidiaryCode = std::to_string(rb.CustomerID);
+      g.Description = "A/R Receipt " + std::to_string(id);
+      g.DebitCredit = value > Decimal(0) ? "D" : "C";
+      g.Amount = value.abs();
+      rawInsert(gl, &g);
+    }
+    rawExec(delLinks, {Param(static_cast<std::int64_t>(id))});
+    rawExec(delReceipt, {Param(static_cast<std::int64_t>(id))});
+  }
+  for (std::int64_t cst = 1; cst <= kCustomers; ++cst) rawExec(balance, {Param(cst)});
+  rawExec("UPDATE " + q("ARBATCHR") + " SET " + q("DateLastPosting") + " = ? WHERE " + q("BatchID") + " = 5",
+          {Param(static_cast<std::int64_t>(TODAY()))});
+  if (!c->commit()) die("raw commit");
+}
+
+void useCompany(const std::string& name) {
+  closeConnection();
+  setDatabase("sqlite:" + gFolder + "/" + name + ".db");
+}
+
+void BM_PostReceipts(benchmark::State& state) {
+  double ours = 0, raw = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const std::string round = std::to_string(n);
+    useCompany("ours-" + round);
+    setUpCompany();
+    auto t0 = Clock::now();
+    const ReceiptPostingResult r = postReceiptBatches({5});
+    const double mine = since(t0);
+    if (!r.posted || r.receipts != gReceipts) {
+      state.SkipWithError(r.reasons.empty() ? "not posted" : r.reasons.front().c_str());
+      break;
+    }
+    ours += mine;
+    useCompany("raw-" + round);
+    setUpCompany();
+    auto t1 = Clock::now();
+    rawPost();
+    raw += since(t1);
+    state.SetIterationTime(mine);
+    ++n;
+  }
+  if (n == 0) return;
+  state.counters["ours_ms"] = ours * 1000 / n;
+  state.counters["raw_ms"] = raw * 1000 / n;
+  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+  state.counters["receipts"] = static_cast<double>(gReceipts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* c = std::getenv("CRV_BENCH_RECEIPTS")) gReceipts = std::max<std::int64_t>(1, std::atoll(c));
+  char tmpl[] = "/tmp/crv-receipt-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  gFolder = tmpl;
+  USERID = "ABC";
+  benchmark::RegisterBenchmark("PostReceipts/sqlite", BM_PostReceipts)
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  closeConnection();
+  std::filesystem::remove_all(gFolder);
+  return 0;
+}

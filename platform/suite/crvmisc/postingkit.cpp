@@ -1,0 +1,44 @@
+#include "platform/suite/crvmisc/postingkit.h"
+
+#include "platform/suite/crvdata/gl.h"
+
+namespace crv::posting {
+
+bool loadPeriods(std::vector<Period>& out) {
+  out.clear();
+  GLFISCAL_Rec& f = own<GLFISCAL_Rec>();
+  const db::File ff = fileOf<GLFISCAL_Rec>();
+  SET(f.KEYFISCALPERIOD);
+  while (NEXT(ff)) out.push_back({f.FiscalPeriod, f.PeriodLabel.clip(), f.StartDate, f.EndDate, key(f.Status.str())});
+  const bool ok = ERRORCODE() == Err::RecordNotAvailable;
+  if (ok) clearError();
+  return ok;
+}
+
+void addReason(std::vector<std::string>& reasons, std::string reason) {
+  constexpr std::size_t kListed = 40;
+  if (reasons.size() < kListed) reasons.push_back(std::move(reason));
+  else if (reasons.size() == kListed) reasons.push_back("... and more.");
+}
+
+std::string withError(const std::string& what) {
+  const std::string why = ERROR();
+  return what + (why.empty() ? std::string(".") : ": " + why + ".");
+}
+
+bool openAll(const std::vector<db::File>& files, std::vector<std::string>& reasons) {
+  for (const db::File& f : files) {
+    if (db::isOpen(f) || OPEN(f)) continue;
+    addReason(reasons, withError(std::string("The ") + f.table().label + " file could not be opened"));
+    return false;
+  }
+  return true;
+}
+
+const Period* periodOf(const std::vector<Period>& periods, Date d) {
+  for (const Period& p : periods)
+    if (p.start <= d && d <= p.end) return &p;
+  return nullptr;
+}
+
+}  // namespace crv::posting

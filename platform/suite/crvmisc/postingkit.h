@@ -1,0 +1,96 @@
+#pragma once
+// What the posting runs and the receipt entry workers share: buffers of their own (so the
+// caller's buffers and the walks of its open lists stay as they were), the positions of a
+// key's rows, the fiscal periods, and a ledger entry summed by account.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
+#include "platform/runtime/types.h"
+
+namespace crv::posting {
+
+// This thread's own buffer of a table.
+template <class Rec>
+Rec& own() {
+  static thread_local Rec r;
+  return r;
+}
+template <class Rec>
+db::File fileOf() {
+  return db::File(own<Rec>());
+}
+// The same, opened when it is not yet.
+template <class Rec>
+db::File openedFileOf() {
+  const db::File f(own<Rec>());
+  if (!db::isOpen(f)) OPEN(f);
+  return f;
+}
+
+// Positions of the rows a walk of `k` finds from the buffer's values on while `same()` holds.
+template <class Rec, class Same>
+bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& out) {
+  const db::File f(r);
+  if (!SET(k, k)) return false;
+  while (NEXT(f) && same()) out.push_back(POSITION(f));
+  clearError();
+  return true;
+}
+
+// An account or code as compared: without trailing blanks, upper case.
+inline std::string key(std::string_view s) { return UPPER(clipView(s)); }
+
+struct Period {
+  Short number = 0;
+  std::string label;
+  Date start;
+  Date end;
+  std::string status;  // "L" locked, "C" closed
+};
+// The company's fiscal periods, in order; false (with the error state) when they could not
+// be read.
+bool loadPeriods(std::vector<Period>& out);
+const Period* periodOf(const std::vector<Period>& periods, Date d);
+
+// The reasons a run refuses, one a line; after 40 the list ends with "... and more.".
+void addReason(std::vector<std::string>& reasons, std::string reason);
+// `what` followed by the runtime's error text, as a reason.
+std::string withError(const std::string& what);
+// Opens each file that is not open yet; false, with the reason, when one cannot be.
+bool openAll(const std::vector<db::File>& files, std::vector<std::string>& reasons);
+
+// A ledger line before it is written: debits positive, credits negative.
+struct LedgerLine {
+  std::string account;
+  Decimal amount;
+};
+
+// Sums amounts by account in first-seen order, so the rows of an entry come out the same
+// way every time.
+class Ledger {
+ public:
+  void add(const std::string& account, const Decimal& amount) {
+    if (amount.isZero()) return;
+    for (LedgerLine& l : lines_) {
+      if (key(l.account) == key(account)) {
+        l.amount += amount;
+        return;
+      }
+    }
+    lines_.push_back({account, amount});
+  }
+  const std::vector<LedgerLine>& lines() const { return lines_; }
+  void clear() { lines_.clear(); }
+
+ private:
+  std::vector<LedgerLine> lines_;
+};
+
+}  // namespace crv::posting

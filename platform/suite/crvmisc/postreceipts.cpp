@@ -1,0 +1,656 @@
+#include "platform/suite/crvmisc/postreceipts.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/postingkit.h"
+#include "platform/ui/dialogs.h"
+
+namespace crv {
+
+namespace {
+
+using posting::fileOf;
+using posting::key;
+using posting::Ledger;
+using posting::own;
+using posting::Period;
+using posting::rowsFrom;
+
+constexpr int kWaitSeconds = 5;
+const char* const kEntryOwner = "ARRcptB";
+const char* const kPostedOwner = "ARRcpt";
+
+class ReceiptRun {
+ public:
+  explicit ReceiptRun(std::vector<Long> batches) : batches_(std::move(batches)) {}
+
+  ReceiptPostingResult go() {
+    if (batches_.empty()) {
+      refuse("No receipt batch is tagged for posting.");
+      return result_;
+    }
+    if (!openFiles()) return result_;
+    const std::vector<db::File> fs = files();
+    if (!LOGOUT(kWaitSeconds, std::span<const db::File>(fs.data(), fs.size()))) {
+      failed("The files could not be reserved for posting");
+      ROLLBACK();
+      return result_;
+    }
+    loadSettings();
+    if (result_.reasons.empty()) {
+      for (Long id : batches_) checkBatch(id);
+    }
+    if (!result_.reasons.empty()) {
+      ROLLBACK();
+      return result_;
+    }
+    write();
+    return result_;
+  }
+
+ private:
+  void refuse(std::string reason) {
+    posting::addReason(result_.reasons, std::move(reason));
+  }
+  void failed(const std::string& what) { refuse(posting::withError(what)); }
+  static std::string receiptName(Long number, UShort batch) {
+    return "Receipt " + std::to_string(number) + " (batch " + std::to_string(batch) + ")";
+  }
+
+  std::vector<db::File> files() const {
+    return {fileOf<ARBATCHR_Rec>(), fileOf<ARRCPTB_Rec>(), fileOf<ARINVREB_Rec>(), fileOf<ARRCPT_Rec>(),
+            fileOf<ARINVREC_Rec>(), fileOf<ARINV_Rec>(),   fileOf<ARCUST_Rec>(),   fileOf<JCHEADER_Rec>(),
+            fileOf<CSAUTHB_Rec>(),  fileOf<CSAUTH_Rec>(),  fileOf<NOTES_Rec>(),    fileOf<IMAGES_Rec>(),
+            fileOf<GLTRANS_Rec>(),  fileOf<GLMASTER_Rec>(), fileOf<GLFISCAL_Rec>(), fileOf<GLBATCH_Rec>(),
+            fileOf<GLTRANSGROUP_Rec>(), fileOf<GLTRANSB_Rec>(), fileOf<SYSTEMS_Rec>()};
+  }
+
+  bool openFiles() { return posting::openAll(files(), result_.reasons); }
+
+  void loadSettings() {
+    SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
+    CLEAR(s);
+    if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
+    sys_ = s;
+    if (!posting::loadPeriods(periods_)) failed("The fiscal periods could not be read");
+    clearError();
+  }
+
+  bool accountKnown(const std::string& account) {
+    const std::string k = key(account);
+    if (k.empty()) return false;
+    if (auto it = accounts_.find(k); it != accounts_.end()) return it->second;
+    GLMASTER_Rec& m = own<GLMASTER_Rec>();
+    CLEAR(m);
+    m.Account = account;
+    return accounts_[k] = GET(fileOf<GLMASTER_Rec>(), m.KEYACCOUNT);
+  }
+  bool customerKnown(Long id) {
+    if (auto it = customers_.find(id); it != customers_.end()) return it->second;
+    ARCUST_Rec& c = own<ARCUST_Rec>();
+    CLEAR(c);
+    c.CustomerID = id;
+    return customers_[id] = GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID);
+  }
+  // The job's income control account, or nothing when the job is not on file.
+  std::optional<std::string> job(const std::string& id) {
+    const std::string k = key(id);
+    if (auto it = jobs_.find(k); it != jobs_.end()) return it->second;
+    JCHEADER_Rec& j = own<JCHEADER_Rec>();
+    CLEAR(j);
+    j.JobID = id;
+    std::optional<std::string> found;
+    if (GET(fileOf<JCHEADER_Rec>(), j.KEYJOBID)) found = j.IncomeControl.clip();
+    return jobs_[k] = found;
+  }
+  bool glBatchKnown(Long id) {
+    if (id <= 0 || id > 65535) return false;
+    GLBATCH_Rec& b = own<GLBATCH_Rec>();
+    CLEAR(b);
+    b.BatchID = static_cast<UShort>(id);
+    return GET(fileOf<GLBATCH_Rec>(), b.KEYBATCHID);
+  }
+
+  const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
+
+  std::string cashAccountOf(const ARRCPTB_Rec& r) const {
+    std::string a = r.GLAccount.clip();
+    if (a.empty()) a = sys_.CashAccount.clip();
+    if (a.empty()) a = sys_.DefaultCashAccount.clip();
+    return a;
+  }
+  std::string arAccountOf(const ARRCPTB_Rec& r) const {
+    std::string a = r.ARAccount.clip();
+    if (a.empty()) a = sys_.ARAccount.clip();
+    if (a.empty()) a = sys_.DefaultARAccount.clip();
+    return a;
+  }
+  std::string invoiceArOf(const ARINV_Rec& inv, const ARRCPTB_Rec& r) const {
+    std::string a = inv.ARAccount.clip();
+    return a.empty() ? arAccountOf(r) : a;
+  }
+  std::string invoiceIncomeOf(const ARINV_Rec& inv) const {
+    std::string a = inv.IncomeAccount.clip();
+    if (a.empty()) a = inv.GLAccount.clip();
+    if (a.empty()) a = sys_.DefaultIncomeAccount.clip();
+    return a;
+  }
+  std::string miscCreditOf(const ARRCPTB_Rec& r) {
+    std::string a = r.CreditAccount.clip();
+    if (a.empty() && !r.JobID.blank()) a = job(r.JobID.str()).value_or("");
+    if (a.empty()) a = sys_.MiscIncomeAccount.clip();
+    return a;
+  }
+  std::string bankAccountOf(const ARRCPTB_Rec& r) const {
+    std::string a = sys_.BankAccount.clip();
+    return a.empty() ? cashAccountOf(r) : a;
+  }
+
+  // ---- the checks ----------------------------------------------------------------------------
+  void checkBatch(Long id) {
+    ARBATCHR_Rec& b = own<ARBATCHR_Rec>();
+    CLEAR(b);
+    b.BatchID = static_cast<UShort>(id);
+    if (id <= 0 || id > 65535 || !GET(fileOf<ARBATCHR_Rec>(), b.KEYBATCHID)) {
+      refuse("Receipt batch " + std::to_string(id) + " is not on file.");
+      return;
+    }
+    if (!b.InUseBy.blank() && key(b.InUseBy.str()) != key(USERID.str())) {
+      refuse("Receipt batch " + std::to_string(id) + " is in use by user " + b.InUseBy.clip() + ".");
+      return;
+    }
+    ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
+    std::vector<std::int64_t> rows;
+    CLEAR(r, -1);
+    r.BatchID = static_cast<UShort>(id);
+    if (!rowsFrom(r, r.KEYBATCHID, [&] { return r.BatchID == id; }, rows)) {
+      failed("The receipts of batch " + std::to_string(id) + " could not be read");
+      return;
+    }
+    for (std::int64_t pos : rows) {
+      if (!GET(fileOf<ARRCPTB_Rec>(), pos)) {
+        failed("A receipt of batch " + std::to_string(id) + " could not be read");
+        continue;
+      }
+      if (!r.EnteredBy.blank()) {  // its form is still open: it posts another time
+        ++result_.skipped;
+        continue;
+      }
+      const ARRCPTB_Rec receipt = r;
+      checkReceipt(receipt);
+      plan_.push_back({static_cast<UShort>(id), pos, receipt.ReceiptNumber});
+    }
+  }
+
+  void checkReceipt(const ARRCPTB_Rec& r) {
+    const std::string name = receiptName(r.ReceiptNumber, r.BatchID);
+    const bool misc = r.MiscReceipt != 0;
+    if (r.CustomerID == 0 && !misc) refuse(name + " has no customer.");
+    else if (r.CustomerID != 0 && !customerKnown(r.CustomerID))
+      refuse(name + ": customer " + std::to_string(r.CustomerID) + " is not on file.");
+    const std::string cash = cashAccountOf(r);
+    if (cash.empty()) refuse(name + " has no checking account.");
+    else if (!accountKnown(cash)) refuse(name + ": the checking account " + cash + " is not in the ledger.");
+    if (misc) {
+      const std::string credit = miscCreditOf(r);
+      if (credit.empty()) refuse(name + " has no credit account.");
+      else if (!accountKnown(credit)) refuse(name + ": the credit account " + credit + " is not in the ledger.");
+      if (!r.JobID.blank() && !job(r.JobID.str())) refuse(name + ": job " + r.JobID.clip() + " is not on file.");
+    } else {
+      const std::string ar = arAccountOf(r);
+      if (ar.empty()) refuse(name + " has no A/R account.");
+      else if (!accountKnown(ar)) refuse(name + ": the A/R account " + ar + " is not in the ledger.");
+    }
+    if (!periods_.empty()) {
+      const Period* p = periodOf(r.ReceiptDate);
+      if (!p) refuse(name + ": no fiscal period holds its date " + FORMAT(static_cast<long>(r.ReceiptDate), "@d2") + ".");
+      else if (p->status == "L") refuse(name + ": its date falls in the locked period " + p->label + ".");
+      else if (p->status == "C") refuse(name + ": its date falls in the closed period " + p->label + ".");
+    }
+    if (Decimal(r.RefundAmount) > Decimal(0)) {
+      if (!glBatchKnown(r.RefundBatchID))
+        refuse(name + ": the ledger batch " + std::to_string(r.RefundBatchID) + " of its refund check is not on file.");
+      if (sys_.RefundsPayable.blank()) refuse(name + " refunds an overpayment, but no refunds payable account is set up.");
+      else if (!accountKnown(sys_.RefundsPayable.clip()))
+        refuse(name + ": the refunds payable account " + sys_.RefundsPayable.clip() + " is not in the ledger.");
+    }
+    // Each link's invoice must be posted and held by this receipt: the pending amounts that
+    // become reconciled are the ones it put there.
+    ARINVREB_Rec& l = own<ARINVREB_Rec>();
+    std::vector<std::int64_t> links;
+    CLEAR(l, -1);
+    l.ReceiptNumber = r.ReceiptNumber;
+    if (!rowsFrom(l, l.KEYRECEIPTNUMBER, [&] { return l.ReceiptNumber == r.ReceiptNumber; }, links)) {
+      failed("The applications of " + name + " could not be read");
+      return;
+    }
+    if (misc && !links.empty()) refuse(name + " is a miscellaneous receipt but is applied to invoices.");
+    for (std::int64_t pos : links) {
+      if (!GET(fileOf<ARINVREB_Rec>(), pos)) {
+        failed("An application of " + name + " could not be read");
+        continue;
+      }
+      ARINV_Rec& inv = own<ARINV_Rec>();
+      CLEAR(inv);
+      inv.InvoiceID = l.InvoiceID;
+      if (!GET(fileOf<ARINV_Rec>(), inv.KEYINVOICEID)) {
+        refuse(name + ": the invoice it pays (#" + std::to_string(l.InvoiceID) + ") is not posted.");
+        continue;
+      }
+      if (inv.CurrentReceipt != r.ReceiptNumber) {
+        refuse(name + ": invoice " + inv.InvoiceNo.clip() + " is not held by it; open the receipt and apply it again.");
+        continue;
+      }
+      if (!accountKnown(invoiceArOf(inv, r)))
+        refuse(name + ": the A/R account " + invoiceArOf(inv, r) + " of invoice " + inv.InvoiceNo.clip() + " is not in the ledger.");
+      const Decimal adjusted = inv.WriteOffThisReceipt;
+      if (!adjusted.isZero() && invoiceIncomeOf(inv).empty())
+        refuse(name + ": invoice " + inv.InvoiceNo.clip() + " has no income account for its write-off.");
+      if (!l.JobID.blank() && !job(l.JobID.str())) refuse(name + ": job " + l.JobID.clip() + " is not on file.");
+    }
+  }
+
+  // ---- the writes ------------------------------------------------------------------------------
+  void write() {
+    anyCards_ = RECORDS(fileOf<CSAUTHB_Rec>()) != 0;
+    anyNotes_ = RECORDS(fileOf<NOTES_Rec>()) != 0;
+    anyAttachments_ = RECORDS(fileOf<IMAGES_Rec>()) != 0;
+    bool ok = true;
+    for (const Planned& p : plan_) {
+      if (!(ok = postReceipt(p))) break;
+    }
+    if (ok) {
+      for (Long id : batches_) {
+        ARBATCHR_Rec& b = own<ARBATCHR_Rec>();
+        CLEAR(b);
+        b.BatchID = static_cast<UShort>(id);
+        if (!GET(fileOf<ARBATCHR_Rec>(), b.KEYBATCHID)) continue;
+        b.DateLastPosting = TODAY();
+        if (!PUT(fileOf<ARBATCHR_Rec>())) {
+          failed("Receipt batch " + std::to_string(id) + " could not be written");
+          ok = false;
+          break;
+        }
+      }
+    }
+    if (ok) {
+      for (Long c : touched_) {
+        if (!refreshCustomerBalance(c)) {
+          failed("The balance of customer " + std::to_string(c) + " could not be written");
+          ok = false;
+          break;
+        }
+      }
+    }
+    if (ok && !COMMIT()) {
+      failed("The posting could not be committed");
+      ok = false;
+    }
+    if (!ok) {
+      ROLLBACK();
+      result_.receipts = result_.links = result_.ledgerRows = 0;
+      return;
+    }
+    result_.posted = true;
+  }
+
+  struct Planned {
+    UShort batch = 0;
+    std::int64_t pos = 0;
+    Long number = 0;
+  };
+
+  bool postReceipt(const Planned& p) {
+    const std::string name = receiptName(p.number, p.batch);
+    const db::File rf = fileOf<ARRCPTB_Rec>();
+    if (!GET(rf, p.pos)) return failed(name + " could not be read"), false;
+    const ARRCPTB_Rec r = own<ARRCPTB_Rec>();
+    const Period* period = periodOf(r.ReceiptDate);
+    const Short fp = period ? period->number : Short(0);
+    ledger_.clear();
+    const Decimal amount = r.Amount;
+    const Decimal refund = Decimal(r.RefundAmount) > Decimal(0) ? Decimal(r.RefundAmount) : Decimal(0);
+    ledger_.add(cashAccountOf(r), amount);
+
+    ARRCPT_Rec& out = own<ARRCPT_Rec>();
+    CLEAR(out);
+    deepAssign(out, r);
+    out.ReceiptNumber = r.ReceiptNumber;
+    out.Posted = 1;
+    out.FPPosted = fp;
+    out.FPPostedLabel = period ? period->label : std::string();
+    out.VoidID = 0;
+    out.StatementPrinted = 0;
+    out.RefundAmount = refund;
+    out.RefundBatch = refund.isZero() ? 0 : r.RefundBatchID;
+    if (!ADD(fileOf<ARRCPT_Rec>())) return failed(name + " could not be posted"), false;
+
+    if (r.MiscReceipt) {
+      ledger_.add(miscCreditOf(r), -amount);
+      if (!r.JobID.blank() && !addReceived(r.JobID.str(), amount)) return failed(name + ": its job could not be updated"), false;
+    } else {
+      Decimal applied;  // cash the links take, an increase included
+      if (!postLinks(r, fp, applied, name)) return false;
+      // What the invoices did not take stays with the customer as a credit on A/R, or goes
+      // to refunds payable when an instant check pays it back.
+      const Decimal rest = amount - applied;
+      ledger_.add(sys_.RefundsPayable.clip(), -refund);
+      ledger_.add(arAccountOf(r), -(rest - refund));
+      if (!refund.isZero() &&
+          !writeRefundCheck({r.ReceiptNumber, r.CustomerID, r.RefundBatchID, fp, refund}))
+        return failed(name + ": its refund check could not be written"), false;
+    }
+    if (r.CustomerID) touched_.insert(r.CustomerID);
+    if (anyCards_ && !moveCardAuthorisations(r.ReceiptNumber)) return failed(name + ": its card authorisations could not be posted"), false;
+    if (anyNotes_ && !moveNotes(r.ReceiptNumber)) return failed(name + ": its notes could not be moved"), false;
+    if (anyAttachments_ && !moveAttachments(r.ReceiptNumber)) return failed(name + ": its attachments could not be moved"), false;
+    if (!writeLedger(r, period, name)) return false;
+    if (!GET(rf, p.pos) || !DELETE(rf)) return failed(name + " could not be removed from its batch"), false;
+    ++result_.receipts;
+    return true;
+  }
+
+  bool postLinks(const ARRCPTB_Rec& r, Short fp, Decimal& applied, const std::string& name) {
+    ARINVREB_Rec& l = own<ARINVREB_Rec>();
+    const db::File lf = fileOf<ARINVREB_Rec>();
+    std::vector<std::int64_t> links;
+    CLEAR(l, -1);
+    l.ReceiptNumber = r.ReceiptNumber;
+    if (!rowsFrom(l, l.KEYRECEIPTNUMBER, [&] { return l.ReceiptNumber == r.ReceiptNumber; }, links))
+      return failed("The applications of " + name + " could not be read"), false;
+    ARINV_Rec& inv = own<ARINV_Rec>();
+    const db::File invf = fileOf<ARINV_Rec>();
+    for (std::int64_t pos : links) {
+      if (!GET(lf, pos)) return failed("An application of " + name + " could not be read"), false;
+      const ARINVREB_Rec link = l;
+      CLEAR(inv);
+      inv.InvoiceID = link.InvoiceID;
+      if (!GET(invf, inv.KEYINVOICEID)) return failed(name + ": invoice #" + std::to_string(link.InvoiceID) + " could not be read"), false;
+      const Decimal adjust = inv.WriteOffThisReceipt;
+      const Decimal writeOff = adjust > Decimal(0) ? adjust : Decimal(0);
+      const Decimal increase = adjust < Decimal(0) ? -adjust : Decimal(0);
+      const std::string ar = invoiceArOf(inv, r);
+      const std::string income = invoiceIncomeOf(inv);
+
+      inv.Amount += increase;
+      inv.AmountReconciled += Decimal(inv.PendingPayments) + Decimal(inv.PendingRetention) + increase;
+      inv.DiscountReconciled += Decimal(inv.PendingDiscounts) + writeOff;
+      inv.RetentionReconciled += Decimal(inv.PendingRetention);
+      inv.PendingPayments = 0;
+      inv.PendingDiscounts = 0;
+      inv.PendingRetention = 0;
+      inv.CurrentReceipt = 0;
+      inv.ReceivedThisReceipt = 0;
+      inv.DiscRetThisReceipt = 0;
+      inv.ReceivedThisReceiptOld = 0;
+      inv.DiscRetThisReceiptOld = 0;
+      inv.WriteOffThisReceipt = 0;
+      inv.RetentionToBePosted = 0;
+      inv.PaidDate = r.ReceiptDate;
+      inv.CheckNo = r.CheckNumber.clip().substr(0, 10);
+      inv.PayStatusFlag = payStatusOf(inv);
+      if (!PUT(invf)) return failed(name + ": invoice " + inv.InvoiceNo.clip() + " could not be written"), false;
+      touched_.insert(inv.CustomerID);
+
+      ARINVREC_Rec& posted = own<ARINVREC_Rec>();
+      CLEAR(posted);
+      posted.ReceiptNumber = r.ReceiptNumber;
+      posted.InvoiceID = link.InvoiceID;
+      posted.CustomerID = link.CustomerID ? link.CustomerID : r.CustomerID;
+      posted.JobID = link.JobID;
+      posted.AmountReceived = Decimal(link.Amount) + increase;
+      posted.DiscountTaken = Decimal(link.Discount) + writeOff;
+      posted.RetentionReceived = link.Retention;
+      posted.OrigAmountReceived = posted.AmountReceived;
+      posted.OrigDiscountTaken = posted.DiscountTaken;
+      posted.OrigRetentionReceived = posted.RetentionReceived;
+      posted.FiscalPeriod = fp;
+      if (!ADD(fileOf<ARINVREC_Rec>())) return failed(name + ": its application to invoice " + inv.InvoiceNo.clip() + " could not be posted"), false;
+      if (!GET(lf, pos) || !DELETE(lf)) return failed(name + ": its unposted application could not be removed"), false;
+      ++result_.links;
+
+      const Decimal cash = Decimal(link.Amount) + increase;
+      applied += cash;
+      // The increase is billed on the invoice and received at once; the discount and the
+      // write-off are taken off income.
+      ledger_.add(ar, increase);
+      ledger_.add(income, -increase);
+      ledger_.add(ar, -(cash + Decimal(link.Discount) + writeOff));
+      ledger_.add(income, Decimal(link.Discount) + writeOff);
+      if (!link.JobID.blank() && !addReceived(link.JobID.str(), cash)) return failed(name + ": its job could not be updated"), false;
+    }
+    return true;
+  }
+
+  bool addReceived(const std::string& jobId, const Decimal& amount) {
+    JCHEADER_Rec& j = own<JCHEADER_Rec>();
+    const db::File jf = fileOf<JCHEADER_Rec>();
+    CLEAR(j);
+    j.JobID = jobId;
+    if (!GET(jf, j.KEYJOBID)) return false;
+    j.Received += amount;
+    return PUT(jf);
+  }
+
+  bool moveCardAuthorisations(Long receipt) {
+    CSAUTHB_Rec& a = own<CSAUTHB_Rec>();
+    const db::File af = fileOf<CSAUTHB_Rec>();
+    CSAUTH_Rec& p = own<CSAUTH_Rec>();
+    const db::File pf = fileOf<CSAUTH_Rec>();
+    std::vector<std::int64_t> rows;
+    CLEAR(a, -1);
+    a.ReceiptID = receipt;
+    if (!rowsFrom(a, a.KEYRECEIPTID, [&] { return a.ReceiptID == receipt; }, rows)) return false;
+    for (std::int64_t pos : rows) {
+      if (!GET(af, pos)) return false;
+      CLEAR(p);
+      deepAssign(p, a);
+      p.RecordID = 0;
+      p.PostedReceiptID = receipt;
+      if (!ADD(pf) || !DELETE(af)) return false;
+    }
+    return true;
+  }
+
+  bool moveNotes(Long receipt) {
+    NOTES_Rec& n = own<NOTES_Rec>();
+    const db::File nf = fileOf<NOTES_Rec>();
+    const std::string id = std::to_string(receipt);
+    std::vector<std::int64_t> rows;
+    CLEAR(n, -1);
+    n.FileName = kEntryOwner;
+    n.EntityID = id;
+    if (!rowsFrom(n, n.KEYENTITYID, [&] { return key(n.FileName.str()) == key(kEntryOwner) && n.EntityID.clip() == id; }, rows))
+      return false;
+    for (std::int64_t pos : rows) {
+      if (!GET(nf, pos)) return false;
+      n.FileName = kPostedOwner;
+      if (!PUT(nf)) return false;
+    }
+    return true;
+  }
+
+  bool moveAttachments(Long receipt) {
+    IMAGES_Rec& i = own<IMAGES_Rec>();
+    const db::File f = fileOf<IMAGES_Rec>();
+    std::vector<std::int64_t> rows;
+    CLEAR(i, -1);
+    i.Type = kEntryOwner;
+    i.NumericID = receipt;
+    if (!rowsFrom(i, i.KEYTYPENUMERICID, [&] { return key(i.Type.str()) == key(kEntryOwner) && i.NumericID == receipt; }, rows))
+      return false;
+    for (std::int64_t pos : rows) {
+      if (!GET(f, pos)) return false;
+      i.Type = kPostedOwner;
+      if (!PUT(f)) return false;
+    }
+    return true;
+  }
+
+  bool writeLedger(const ARRCPTB_Rec& r, const Period* period, const std::string& name) {
+    GLTRANS_Rec& g = own<GLTRANS_Rec>();
+    const db::File gf = fileOf<GLTRANS_Rec>();
+    Long lineNo = 0;
+    const std::string who = r.CustomerID ? std::to_string(r.CustomerID) : r.MiscSource.clip();
+    const std::string description = ("A/R Receipt " + std::to_string(r.ReceiptNumber) + " " + r.CheckNumber.clip()).substr(0, 60);
+    for (const posting::LedgerLine& line : ledger_.lines()) {
+      const std::string& account = line.account;
+      const Decimal& value = line.amount;
+      if (value.isZero()) continue;
+      CLEAR(g);
+      g.FiscalPeriod = Decimal(static_cast<long>(period ? period->number : 0));
+      g.FiscalPeriodLabel = period ? period->label : std::string();
+      g.JournalID = "CR";
+      g.JournalNo = r.ReceiptNumber;
+      g.LineNo = ++lineNo;
+      g.TransDate = r.ReceiptDate;
+      g.Account = account;
+      g.SubsidiaryID = r.CustomerID ? "C" : "";
+      g.SubsidiaryCode = r.CustomerID ? who : std::string();
+      g.JobID = r.JobID;
+      g.CostCode = r.CostCode.clip().substr(0, 10);
+      g.Description = description;
+      g.DebitCredit = value > Decimal(0) ? "D" : "C";
+      g.Amount = value.abs();
+      if (!ADD(gf)) return failed("The ledger entry of " + name + " could not be written"), false;
+      ++result_.ledgerRows;
+    }
+    return true;
+  }
+
+  std::vector<Long> batches_;
+  std::vector<Planned> plan_;
+  ReceiptPostingResult result_;
+  SYSTEMS_Rec sys_;
+  std::vector<Period> periods_;
+  std::map<std::string, bool> accounts_;
+  std::map<Long, bool> customers_;
+  std::map<std::string, std::optional<std::string>> jobs_;
+  std::set<Long> touched_;
+  Ledger ledger_;
+  bool anyCards_ = true, anyNotes_ = true, anyAttachments_ = true;
+};
+
+std::string cityLine(const ARCUST_Rec& c) {
+  const std::string tail = c.State.clip() + "  " + c.Zip.clip();
+  return c.City.blank() ? tail : c.City.clip() + ", " + tail;
+}
+
+}  // namespace
+
+ReceiptPostingResult postReceiptBatches(const std::vector<Long>& batchIds) {
+  ReceiptRun run(batchIds);
+  return run.go();
+}
+
+bool writeRefundCheck(const RefundCheck& check) {
+  SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
+  CLEAR(s);
+  if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
+  clearError();
+  const std::string bank = s.BankAccount.clip();
+  const std::string payable = s.RefundsPayable.clip();
+  GLFISCAL_Rec& f = own<GLFISCAL_Rec>();
+  CLEAR(f);
+  f.FiscalPeriod = check.fiscalPeriod;
+  const std::string label = GET(fileOf<GLFISCAL_Rec>(), f.KEYFISCALPERIOD) ? f.PeriodLabel.clip() : std::string();
+  clearError();
+
+  GLTRANSGROUP_Rec& g = own<GLTRANSGROUP_Rec>();
+  CLEAR(g);
+  g.BatchID = std::to_string(check.glBatch);
+  g.FiscalPeriod = check.fiscalPeriod;
+  g.PeriodLabel = label;
+  g.Date = TODAY();
+  g.Type = "G/J";
+  g.Total1 = check.amount;
+  g.Total2 = check.amount;
+  g.Flag1 = 1;
+  g.Flag2 = 1;
+  g.Reference = "Unassigned";
+  g.CheckAmount = check.amount;
+  g.BankAccount = bank;
+  if (check.customerId > 0) {
+    ARCUST_Rec& c = own<ARCUST_Rec>();
+    CLEAR(c);
+    c.CustomerID = check.customerId;
+    if (GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID)) {
+      g.PayeeName = c.CustomerName;
+      g.PayeeAddress1 = c.Address;
+      if (!c.Address2.blank()) {
+        g.PayeeAddress2 = c.Address2;
+        g.PayeeAddress3 = cityLine(c);
+      } else {
+        g.PayeeAddress2 = cityLine(c);
+      }
+    }
+    clearError();
+    g.CustomerID = check.customerId;
+  }
+  g.ReceiptNumber = check.receiptNumber;
+  g.Memo = "Refund of over-paid amount";
+  if (!ADD(fileOf<GLTRANSGROUP_Rec>())) return false;
+  const UShort group = g.GroupNo;
+
+  GLTRANSB_Rec& t = own<GLTRANSB_Rec>();
+  for (int line = 1; line <= 2; ++line) {
+    const bool credit = line == 1;
+    CLEAR(t);
+    t.GroupNo = group;
+    t.Account = credit ? bank : payable;
+    t.FiscalPeriod = Decimal(static_cast<long>(check.fiscalPeriod));
+    t.PeriodLabel = label;
+    t.Type = "G/J";
+    t.LineNo = Decimal(static_cast<long>(line));
+    t.Date = TODAY();
+    t.Reference = credit ? "Unassigned" : "";
+    t.Flag1 = 'N';
+    t.AccountType = "G/L Account";
+    t.Flag2 = 'N';
+    t.Code = credit ? "" : "0000000000";
+    t.Description = "Instant Check";
+    t.Kind = credit ? 'C' : 'D';
+    t.Amount = check.amount;
+    t.CustomerID = credit ? check.customerId : 0;
+    t.UserID = credit ? USERID.str() : std::string();
+    if (!ADD(fileOf<GLTRANSB_Rec>())) return false;
+  }
+  return true;
+}
+
+void registerReceiptBatchPosting() {
+  registerPostingRun(PostRun::ReceiptBatches, "receipt batches", [] {
+    std::vector<Long> batches;
+    for (const TagEntry& t : TAGQUE) batches.push_back(t.ID);
+    const ReceiptPostingResult r = postReceiptBatches(batches);
+    if (ui::currentDriver()) {
+      if (!r.posted) {
+        std::string text = "The tagged receipt batches were not posted:|";
+        for (const std::string& reason : r.reasons) text += "|" + reason;
+        ui::MESSAGE(text, "Posting", ui::ICON::Exclamation);
+      } else if (r.skipped) {
+        ui::MESSAGE(std::to_string(r.skipped) + " receipt(s) still being entered were left in their batches|and will post another time.",
+                    "Posting", ui::ICON::Information);
+      }
+    }
+    return r.posted;
+  });
+}
+
+}  // namespace crv

@@ -1,0 +1,864 @@
+#include "receipts/browsearrecpt.h"
+
+#include <algorithm>
+#include <string>
+
+#include "frame/module.h"
+#include "frame/postingguard.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/ui/ui.h"
+#include "receipts/browsearrecpt_fields.h"
+#include "receipts/selectrectype.h"
+
+namespace crv::receipts {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using ar::ProcedureWindow;
+
+struct BatchRow {
+  Str<1> TagStr;
+  UShort BatchID = 0;
+  Str<25> Description;
+  Str<10> UserID;
+  Byte Secure = 0;
+  Long Receipts = 0;
+};
+
+struct ReceiptRow {
+  Long ReceiptNumber = 0;
+  Long CustomerID = 0;
+  Str<50> Name;
+  Str<15> InvoiceNo;
+  Date ReceiptDate;
+  Str<15> CheckNumber;
+  Str<10> JobID;
+  Dec<15, 2> Amount;
+  Byte MiscReceipt = 0;
+};
+
+constexpr int kPlain = 1, kBold = 2;
+
+std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+
+bool tagged(UShort batch) {
+  for (const TagEntry& t : TAGQUE)
+    if (t.ID == batch) return true;
+  return false;
+}
+void untag(UShort batch) {
+  for (int i = RECORDS(TAGQUE); i >= 1; --i) {
+    GET(TAGQUE, i);
+    if (TAG.ID == batch) DELETE(TAGQUE);
+  }
+}
+void tag(UShort batch) {
+  if (tagged(batch)) return;
+  TAG.ID = batch;
+  ADD(TAGQUE);
+}
+
+class ReceiptsHub {
+ public:
+  ReceiptsHub() {
+    batchSrc.field(&BatchRow::TagStr)
+        .icon([](const BatchRow& r) { return r.TagStr == "*" ? std::string("~checkon.ico") : std::string("~checkoff.ico"); })
+        .field(&BatchRow::BatchID)
+        .style([](const BatchRow& r) { return r.Receipts ? kBold : kPlain; })
+        .field(&BatchRow::Description)
+        .style([](const BatchRow& r) { return r.Receipts ? kBold : kPlain; });
+    receiptSrc.field(&ReceiptRow::ReceiptNumber)
+        .field(&ReceiptRow::CustomerID)
+        .field(&ReceiptRow::Name)
+        .field(&ReceiptRow::InvoiceNo)
+        .field(&ReceiptRow::ReceiptDate)
+        .field(&ReceiptRow::CheckNumber)
+        .field(&ReceiptRow::JobID)
+        .field(&ReceiptRow::Amount);
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 600, 300).icon("Ar.ico").resizable();
+    w.within(w.group("?GROUP2", "Batch Information").at(4, 4, 180, 290), [&] {
+      w.list("?LIST").at(8, 14, 172, 170).from(batchSrc).columns(
+          {Col("", 10).withIcon(), Col("Batch", 30).right().withStyle(), Col("Description", 110).withStyle()});
+      w.button("?INSERT", "&Insert").at(8, 188, 50, 14);
+      w.button("?CHANGE", "&Change").at(62, 188, 50, 14);
+      w.button("?DELETE", "&Delete").at(116, 188, 50, 14);
+      w.button("?DASTAG", "&Tag").at(8, 206, 32, 14);
+      w.button("?DASTAGALL", "Tag &All").at(42, 206, 34, 14);
+      w.button("?DASUNTAGALL", "&Untag All").at(78, 206, 38, 14);
+      w.button("?DASREVTAG", "&Rev tags").at(118, 206, 34, 14);
+      w.button("?DASSHOWTAG", "Show All").at(8, 224, 50, 14);
+      w.button("?PRINTDEPOSIT", "Deposit Tickets for Tagged Receipts").at(8, 242, 170, 14);
+      w.button("?PROOFLISTBUTTON", "Proof List Tagged Receipts").at(8, 258, 170, 14);
+      w.button("?POSTBUTTON", "&Post Tagged Receipts").at(8, 274, 170, 14);
+    });
+    w.within(w.group("?RECEIPTGROUP", "Unposted Receipts in Highlighted Batch").at(190, 4, 406, 230), [&] {
+      w.list("?BROWSE:1").at(194, 14, 398, 170).from(receiptSrc).columns(
+          {Col("Ref", 30).right(), Col("ID", 30).right(), Col("Name", 100), Col("Invoice #", 50),
+           Col("Date", 45).pic("@d1"), Col("Check #", 50), Col("Job ID", 40), Col("Amount", 55).right().pic("@n-15.2")});
+      w.string("?TOTALAMOUNT", Total, "@n-15.2").at(520, 186, 60, 10);
+      w.check("?AUTODISTRIBUTE", "Automatically Distribute Receipts to Open Invoices", AutoDistribute).at(194, 188);
+      w.button("?INSERT:2", "&Insert").at(194, 204, 50, 14);
+      w.button("?CHANGE:2", "&Change").at(248, 204, 50, 14);
+      w.button("?DELETE:2", "&Delete").at(302, 204, 50, 14);
+      w.button("?PRINT", "Print Receipt").at(356, 204, 60, 14);
+    });
+    w.within(w.group("?GROUP3", "Other Receipt Processes").at(190, 238, 300, 30), [&] {
+      w.button("?RECONCILE", "&Reconcile Posted Receipts").at(194, 248, 95, 14);
+      w.button("?UNRECONCILE", "&Unreconcile Receipts").at(292, 248, 90, 14);
+      w.button("?EXPORT", "Export Posted Receipts").at(386, 248, 95, 14);
+    });
+    w.string("?CLEARPROMPT", "Clearing Records, Please Wait...").at(190, 274).hide();
+    w.button("?CLOSE", "Close").at(500, 280, 45, 14);
+    w.button("?HELP", "Help").at(550, 280, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  // ---- the two lists ---------------------------------------------------------------------------
+  void loadBatches(UShort keep) {
+    FREE(Batches);
+    CLEAR(ARBR);
+    SET(ARBR.KEYBATCHID);
+    FileManager& batches = Access::get(ARBATCHR);
+    while (batches.TryNext() == Level::Benign) {
+      const bool isTagged = tagged(ARBR.BatchID);
+      if ((ShowMode == 1 && !isTagged) || (ShowMode == 2 && isTagged)) continue;
+      BatchRow& r = Batches.buffer();
+      r = BatchRow{};
+      r.TagStr = isTagged ? "*" : "";
+      r.BatchID = ARBR.BatchID;
+      r.Description = ARBR.Description;
+      r.UserID = ARBR.UserID;
+      r.Secure = ARBR.Secure;
+      Batches.ADD();
+    }
+    for (int i = 1; i <= RECORDS(Batches); ++i) {
+      Batches.GET(i);
+      Batches.buffer().Receipts = countReceipts(Batches.buffer().BatchID);
+      Batches.PUT();
+    }
+    int at = RECORDS(Batches) ? 1 : 0;
+    for (int i = 1; i <= RECORDS(Batches); ++i)
+      if (Batches.entry(i).BatchID == keep) at = i;
+    if (at) QuickWindow["?LIST"].setSelected(at);
+    DISPLAY("?LIST");
+    loadReceipts();
+  }
+
+  static Long countReceipts(UShort batch) {
+    static thread_local ARRCPTB_Rec r;
+    const db::File f(r);
+    if (!db::isOpen(f)) OPEN(f);
+    CLEAR(r, -1);
+    r.BatchID = batch;
+    Long n = 0;
+    if (SET(r.KEYBATCHID, r.KEYBATCHID)) {
+      while (NEXT(f) && r.BatchID == batch) ++n;
+    }
+    clearError();
+    return n;
+  }
+
+  // The highlighted batch into the ARBATCHR buffer; false when there is none.
+  bool highlightedBatch() {
+    const int row = CHOICE("?LIST");
+    if (row < 1 || row > RECORDS(Batches)) {
+      CLEAR(ARBR);
+      return false;
+    }
+    CLEAR(ARBR);
+    ARBR.BatchID = Batches.entry(row).BatchID;
+    return Access::get(ARBATCHR).TryFetch(ARBR.KEYBATCHID) == Level::Benign;
+  }
+
+  void loadReceipts() {
+    FREE(Receipts);
+    Total = 0;
+    const bool have = highlightedBatch();
+    accessNotice();
+    if (have) {
+      static thread_local ARRCPTB_Rec r;
+      const db::File f(r);
+      if (!db::isOpen(f)) OPEN(f);
+      CLEAR(r, -1);
+      r.BatchID = ARBR.BatchID;
+      if (SET(r.KEYBATCHID, r.KEYBATCHID)) {
+        while (NEXT(f) && r.BatchID == ARBR.BatchID) {
+          ReceiptRow& q = Receipts.buffer();
+          q = ReceiptRow{};
+          q.ReceiptNumber = r.ReceiptNumber;
+          q.CustomerID = r.CustomerID;
+          q.ReceiptDate = r.ReceiptDate;
+          q.CheckNumber = r.CheckNumber;
+          q.JobID = r.JobID;
+          q.Amount = r.Amount;
+          q.MiscReceipt = r.MiscReceipt;
+          Total = Decimal(Total) + Decimal(r.Amount);
+          Receipts.ADD();
+        }
+      }
+      clearError();
+      for (int i = 1; i <= RECORDS(Receipts); ++i) {
+        Receipts.GET(i);
+        fillReceiptRow(Receipts.buffer());
+        Receipts.PUT();
+      }
+    }
+    if (RECORDS(Receipts)) QuickWindow["?BROWSE:1"].setSelected(1);
+    DISPLAY();
+  }
+
+  static void fillReceiptRow(ReceiptRow& q) {
+    static thread_local ARRCPTB_Rec r;
+    static thread_local ARCUST_Rec c;
+    static thread_local ARINVREB_Rec l;
+    static thread_local ARINV_Rec i;
+    for (const db::File& f : {db::File(r), db::File(c), db::File(l), db::File(i)})
+      if (!db::isOpen(f)) OPEN(f);
+    CLEAR(c);
+    c.CustomerID = q.CustomerID;
+    if (q.CustomerID && GET(db::File(c), c.KEYCUSTOMERID)) q.Name = c.CustomerName;
+    if (q.MiscReceipt && q.CustomerID == 0) {
+      CLEAR(r);
+      r.ReceiptNumber = q.ReceiptNumber;
+      if (GET(db::File(r), r.KEYRECEIPTNUMBER)) q.Name = r.MiscSource.str();
+    }
+    q.InvoiceNo = "None";
+    CLEAR(l, -1);
+    l.ReceiptNumber = q.ReceiptNumber;
+    int links = 0;
+    if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
+      while (NEXT(db::File(l)) && l.ReceiptNumber == q.ReceiptNumber) {
+        if (++links == 2) {
+          q.InvoiceNo = "Multiple";
+          break;
+        }
+        CLEAR(i);
+        i.InvoiceID = l.InvoiceID;
+        if (GET(db::File(i), i.KEYINVOICEID)) q.InvoiceNo = i.InvoiceNo;
+      }
+    }
+    clearError();
+  }
+
+  void accessNotice() {
+    Window& w = QuickWindow;
+    const bool other = ARBR.BatchID != 0 && key(ARBR.UserID.str()) != key(USERID.str());
+    if (other && ARBR.Secure == 1) {
+      w["?RECEIPTGROUP"].text("Unposted Receipts in Highlighted Batch can only be modified by user " + ARBR.UserID.clip());
+      w["?RECEIPTGROUP"].disable();
+      w["?BROWSE:1"].unhide();
+    } else if (other && ARBR.Secure == 2) {
+      w["?RECEIPTGROUP"].text("Unposted Receipts in Highlighted Batch can only be viewed by user " + ARBR.UserID.clip());
+      w["?RECEIPTGROUP"].disable();
+      w["?BROWSE:1"].hide();
+    } else {
+      w["?RECEIPTGROUP"].text("Unposted Receipts in Highlighted Batch");
+      w["?RECEIPTGROUP"].disable(false);
+      w["?BROWSE:1"].unhide();
+    }
+  }
+
+  // ---- owner rule and tags -----------------------------------------------------------------------
+  static bool restricted() { return key(ARBR.UserID.str()) != key(USERID.str()) && ARBR.Secure != 0; }
+
+  bool tagHighlighted() {
+    if (!highlightedBatch()) return false;
+    if (restricted()) {
+      MESSAGE("This batch can only be tagged by user " + ARBR.UserID.clip() + ".", "Unable to Tag Batch", ICON::Information);
+      return false;
+    }
+    if (tagged(ARBR.BatchID)) untag(ARBR.BatchID);
+    else tag(ARBR.BatchID);
+    loadBatches(ARBR.BatchID);
+    return true;
+  }
+  // The highlighted batch tagged when none is (the owner rule applies); false when refused.
+  bool ensureTagged() {
+    if (RECORDS(TAGQUE)) return true;
+    if (!highlightedBatch()) return false;
+    const UShort keep = ARBR.BatchID;
+    if (!tagHighlighted()) return false;
+    return tagged(keep);
+  }
+  void untagAll() {
+    FREE(TAGQUE);
+    loadBatches(currentBatch());
+  }
+  UShort currentBatch() {
+    const int row = CHOICE("?LIST");
+    return row >= 1 && row <= RECORDS(Batches) ? Batches.entry(row).BatchID : 0;
+  }
+
+  // ---- the batch claim --------------------------------------------------------------------------
+  bool claim(bool take) {
+    if (!highlightedBatch()) return false;
+    if (!ARBR.InUseBy.blank() && key(ARBR.InUseBy.str()) != key(USERID.str()) && !tagged(ARBR.BatchID) &&
+        userSignedOn(ARBR.InUseBy.clip())) {
+      const std::string u = ARBR.InUseBy.clip();
+      if (MESSAGE("This receipt batch is flagged as being in use |by user " + u + ".  If you suspect that user " + u +
+                      "|is not currently using the batch, please check.|If you are certain there are no other users "
+                      "entering |or posting in this batch, you may select Proceed.",
+                  "Batch In Use", ICON::Exclamation, "&Cancel|&Proceed") != 2)
+        return false;
+    }
+    if (take) {
+      ARBR.InUseBy = USERID.str();
+      ClaimedBatchID = ARBR.BatchID;
+      if (Access::get(ARBATCHR).TryUpdate() != Level::Benign) MESSAGE(std::string(CLIP(ERROR())) + " Saving ARBatchR");
+    }
+    return true;
+  }
+  static bool userSignedOn(const std::string& user) {
+    CLEAR(NET);
+    SET(NETUSER);
+    while (NEXT(NETUSER)) {
+      if (key(NET.UserID.str()) == key(user) && key(NET.CompanyID.str()) == key(COMPANYID.str())) {
+        clearError();
+        return true;
+      }
+    }
+    clearError();
+    return false;
+  }
+  void releaseClaim() {
+    if (ClaimedBatchID == 0) return;
+    const ARBATCHR_Rec keep = ARBR;
+    CLEAR(ARBR);
+    ARBR.BatchID = ClaimedBatchID;
+    if (Access::get(ARBATCHR).TryFetch(ARBR.KEYBATCHID) == Level::Benign) {
+      ARBR.InUseBy = "";
+      if (Access::get(ARBATCHR).TryUpdate() != Level::Benign) MESSAGE(std::string(CLIP(ERROR())) + " Saving ARBatchR");
+    }
+    ClaimedBatchID = 0;
+    deepAssign(ARBR, keep);
+  }
+
+  // ---- receipts ---------------------------------------------------------------------------------
+  bool highlightedReceipt() {
+    const int row = CHOICE("?BROWSE:1");
+    if (row < 1 || row > RECORDS(Receipts)) return false;
+    CLEAR(ARRB);
+    ARRB.ReceiptNumber = Receipts.entry(row).ReceiptNumber;
+    return Access::get(ARRCPTB).TryFetch(ARRB.KEYRECEIPTNUMBER) == Level::Benign;
+  }
+
+  void insertReceipt() {
+    if (!highlightedBatch() || ARBR.BatchID == 0) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE("You cannot enter receipts unless a valid batch is created and highlighted.", "Missing Invoice Batch",
+              ICON::Exclamation);
+      return;
+    }
+    if (!claim(true)) return;
+    PostedReceiptMode = 0;
+    SelectRecType();
+    if (ReceiptType.blank()) return;
+    ThisWindow.Run(1, InsertRecord);
+    refresh();
+  }
+
+  void changeReceipt() {
+    PostedReceiptMode = 0;
+    if (!highlightedReceipt()) return;
+    ReceiptType = ARRB.MiscReceipt == 1 ? "M" : "I";
+    const ARRCPTB_Rec receipt = ARRB;
+    if (!claim(true)) return;
+    deepAssign(ARRB, receipt);
+    CLEAR(ARRB);
+    ARRB.ReceiptNumber = receipt.ReceiptNumber;
+    Access::get(ARRCPTB).TryFetch(ARRB.KEYRECEIPTNUMBER);
+    ThisWindow.Run(1, ChangeRecord);
+    refresh();
+  }
+
+  void deleteReceipt() {
+    if (!highlightedReceipt()) return;
+    const Long number = ARRB.ReceiptNumber;
+    if (!claim(false)) return;
+    if (MESSAGE("Are you sure you want to delete the highlighted record?", "Confirm Delete", ICON::Question, "&Yes|&No") != 1)
+      return;
+    if (!cardPaymentAllowsDelete(number)) return;
+    removeReceipt(number);
+    refresh();
+  }
+
+  // A card payment of the receipt: asked about, then reversed or queued for a later retry.
+  // False stops the delete.
+  bool cardPaymentAllowsDelete(Long number) {
+    CLEAR(CSAB, -1);
+    CSAB.ReceiptID = number;
+    const bool has = SET(CSAB.KEYRECEIPTID, CSAB.KEYRECEIPTID) && NEXT(CSAUTHB) && CSAB.ReceiptID == number;
+    clearError();
+    if (!has) return true;
+    if (MESSAGE("A card transaction has already been authorized|for this receipt. If you delete the receipt, the "
+                "|transaction will be reversed.||Are you sure you want to delete this receipt?",
+                "Confirm Delete", ICON::Question, "&Yes|&No") != 1)
+      return false;
+    if (key(CSAB.TranCode.str()) == "<VOICEAUTH>") {
+      // Never sent: the stored authorisation goes and the receipt stays for the next Delete.
+      if (!DELETE(CSAUTHB))
+        MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
+      return false;
+    }
+    // The reversal is queued under the batch-100 header for the card program's retry; the
+    // row leaves the receipt before anything is sent, so no second hub sends it as well.
+    CLEAR(CSHA, -1);
+    CSHA.BatchID = 100;
+    bool header = SET(CSHA.KEYBATCHID, CSHA.KEYBATCHID) && NEXT(CSHEADBALIAS) && CSHA.BatchID == 100;
+    clearError();
+    if (!header) {
+      CLEAR(CSHA);
+      CSHA.BatchID = 100;
+      CSHA.Date = TODAY();
+      CSHA.Time = CLOCK();
+      if (!ADD(CSHEADBALIAS)) {
+        MESSAGE("Insert() Error on CSHeadBAlias");
+        return true;
+      }
+    }
+    CSAB.HeaderID = CSHA.RecordID;
+    CSAB.ReceiptID = 0;
+    if (!PUT(CSAUTHB)) MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
+    MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
+    return true;
+  }
+
+  // ---- batches ----------------------------------------------------------------------------------
+  void deleteBatch() {
+    if (!highlightedBatch()) return;
+    if (restricted()) {
+      MESSAGE("This batch can only be deleted by user " + ARBR.UserID.clip() + ".", "Unable to Delete Batch",
+              ICON::Information);
+      return;
+    }
+    for (const ReceiptRow& q : Receipts) {
+      CLEAR(CSAB, -1);
+      CSAB.ReceiptID = q.ReceiptNumber;
+      const bool card = SET(CSAB.KEYRECEIPTID, CSAB.KEYRECEIPTID) && NEXT(CSAUTHB) && CSAB.ReceiptID == q.ReceiptNumber;
+      clearError();
+      if (card) {
+        MESSAGE("A credit card payment has been processed for one or more|receipts in this batch. Please delete credit "
+                "card receipts|individually before attempting to delete the batch.",
+                "Unable to Delete Batch", ICON::Information);
+        return;
+      }
+    }
+    const int answer = MESSAGE("This will delete any unposted receipts in the highlighted Receipt|Batch.  If you desire, it "
+                               "can also delete the batch itself.||Do you wish to delete just the receipts, or both the "
+                               "receipts |and the batch?",
+                               "Confirm Receipt Batch Delete", ICON::Question, "&Receipts|&Batch|&Cancel");
+    if (answer != 1 && answer != 2) return;
+    const UShort batch = ARBR.BatchID;
+    for (const ReceiptRow& q : Receipts) removeReceipt(q.ReceiptNumber);
+    if (answer == 2) {
+      CLEAR(ARBR);
+      ARBR.BatchID = batch;
+      if (Access::get(ARBATCHR).TryFetch(ARBR.KEYBATCHID) == Level::Benign) {
+        GLOBALREQUEST = DeleteRecord;
+        if (!openProcedure("UpdateARBatchR")) Access::get(ARBATCHR).TryDelete();
+      }
+    }
+    untag(batch);
+    loadBatches(batch);
+  }
+
+  // ---- posting ---------------------------------------------------------------------------------
+  void post() {
+    if (!ensureTagged()) return;
+    if (RECORDS(Receipts) == 0) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE("No receipts have been entered for Posting.", "No Receipts", ICON::Exclamation);
+      return;
+    }
+    ar::PostingGuard(ar::PostingRunName::Receipts, PostRun::ReceiptBatches, [&] { untagAll(); });
+    refresh();
+  }
+
+  void repairByHand() {
+    if (MESSAGE("This process will open all appropriate invoices for|entry of receipts.  Do you wish to proceed?",
+                "Proceed with Process?", ICON::Question, "&Yes|&No") != 1)
+      return;
+    QuickWindow["?CLEARPROMPT"].unhide();
+    freeOrphanedInvoices();
+    MESSAGE("The program has ensured that all open invoices that show on the AR Aging Report|and are not already in "
+            "process of being reconciled by an unposted receipt, are|now available for reconciliation.",
+            "Process Complete");
+    QuickWindow["?CLEARPROMPT"].hide();
+  }
+
+  void removeDuplicateRetention() {
+    static thread_local ARRETREC_Rec r;
+    const db::File f(r);
+    if (!db::isOpen(f)) OPEN(f);
+    Long lastInvoice = 0, lastApplied = 0;
+    Decimal lastAmount;
+    std::vector<std::int64_t> dupes;
+    SET(r.KEYINVOICERECONCILED);
+    while (NEXT(f)) {
+      if (r.InvoiceID == lastInvoice && Decimal(r.Amount) == lastAmount && r.AppliedInvoiceID == lastApplied)
+        dupes.push_back(POSITION(f));
+      lastInvoice = r.InvoiceID;
+      lastAmount = r.Amount;
+      lastApplied = r.AppliedInvoiceID;
+    }
+    clearError();
+    for (std::int64_t pos : dupes) {
+      if (GET(f, pos) && !DELETE(f)) MESSAGE(std::string(CLIP(ERROR())) + " Deleting ARRetRec");
+    }
+  }
+
+  void refresh() { loadBatches(currentBatch()); }
+
+  // ---- copying and moving receipts between batches ---------------------------------------------
+  void receiptMenu() {
+    const int choice = POPUP("Copy Highlighted|Move Highlighted|Copy All|Move All");
+    if (choice < 1) return;
+    MoveList.clear();
+    if (choice <= 2) {
+      const int row = CHOICE("?BROWSE:1");
+      if (row >= 1 && row <= RECORDS(Receipts)) MoveList.push_back(Receipts.entry(row).ReceiptNumber);
+    } else {
+      for (const ReceiptRow& q : Receipts) MoveList.push_back(q.ReceiptNumber);
+    }
+    MoveOperation = choice % 2 ? "Copy" : "Move";
+  }
+  void batchMenu() {
+    if (POPUP(MoveList.empty() ? "~Paste" : "Paste") != 1 || MoveList.empty()) return;
+    const UShort target = currentBatch();
+    if (target) copyOrMove(target);
+  }
+
+  // One transaction over the receipts, their notes and attachments. A miscellaneous receipt is
+  // copied with its notes and attachments under a new number; an invoice receipt cannot be
+  // (an invoice is held by one unposted receipt at a time) and is named once afterwards.
+  void copyOrMove(UShort target) {
+    const bool copy = MoveOperation == "Copy";
+    int refused = 0;
+    static thread_local ARRCPTB_Rec r;
+    static thread_local NOTES_Rec n;
+    IMAGES_Rec& img = IMG;
+    const db::File rf(r), nf(n), imf(IMAGES);
+    for (const db::File& f : {rf, nf, imf})
+      if (!db::isOpen(f)) OPEN(f);
+    const bool tx = LOGOUT(5, rf, nf, imf);
+    if (!tx) clearError();
+    for (Long number : MoveList) {
+      CLEAR(r);
+      r.ReceiptNumber = number;
+      if (!GET(rf, r.KEYRECEIPTNUMBER)) continue;
+      if (!copy) {
+        r.BatchID = target;
+        if (!PUT(rf)) MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcptB");
+        continue;
+      }
+      if (!r.MiscReceipt) {
+        ++refused;
+        continue;
+      }
+      const ARRCPTB_Rec source = r;
+      CLEAR(r);
+      if (!db::primeAutoInc(rf)) continue;
+      const Long fresh = r.ReceiptNumber;
+      deepAssign(r, source);
+      r.ReceiptNumber = fresh;
+      r.BatchID = target;
+      if (!ADD(rf)) {
+        MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcptB");
+        continue;
+      }
+      std::vector<std::int64_t> notes, images;
+      CLEAR(n, -1);
+      n.FileName = "ARRcptB";
+      n.EntityID = std::to_string(number);
+      if (SET(n.KEYENTITYID, n.KEYENTITYID)) {
+        while (NEXT(nf) && key(n.FileName.str()) == "ARRCPTB" && n.EntityID.clip() == std::to_string(number))
+          notes.push_back(POSITION(nf));
+      }
+      clearError();
+      CLEAR(img, -1);
+      img.Type = "ARRcptB";
+      img.NumericID = number;
+      if (SET(img.KEYTYPENUMERICID, img.KEYTYPENUMERICID)) {
+        while (NEXT(imf) && key(img.Type.str()) == "ARRCPTB" && img.NumericID == number) images.push_back(POSITION(imf));
+      }
+      clearError();
+      for (std::int64_t pos : notes) {
+        if (!GET(nf, pos)) continue;
+        n.RecordID = 0;
+        n.EntityID = std::to_string(fresh);
+        ADD(nf);
+      }
+      for (std::int64_t pos : images) {
+        if (!GET(imf, pos) || !EXTRACTIMAGEFILE()) continue;
+        img.RecordID = 0;
+        img.NumericID = fresh;
+        img.FileName = PDFFILENAME.clip();
+        if (db::primeAutoInc(imf) && PlaceAttachmentFile() && ADD(imf)) STOREIMAGEFILE();
+      }
+    }
+    if (tx) COMMIT();
+    SettleAttachmentFiles();
+    for (int i = 0; i < refused; ++i)
+      MESSAGE("Receipts applied to invoices cannot be copied from|one batch to another because the system does not|allow "
+              "a second receipt to be applied to an invoice |until the first receipt has been posted.",
+              "Cannot Duplicate Receipt", ICON::Information);
+    MoveList.clear();
+    MoveOperation.clear();
+    untagAll();
+  }
+
+  Queue<BatchRow> Batches;
+  Queue<ReceiptRow> Receipts;
+  QueueSource<BatchRow> batchSrc{Batches};
+  QueueSource<ReceiptRow> receiptSrc{Receipts};
+  Dec<15, 2> Total;
+  int ShowMode = 0;
+  std::vector<Long> MoveList;
+  std::string MoveOperation;  // "Copy" or "Move"
+
+  Window QuickWindow{"P155$QUICKWINDOW", "Receipts Entry"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    ReceiptsHub& p;
+    explicit ThisWindowClass(ReceiptsHub& proc) : ProcedureWindow(proc.QuickWindow, "BrowseARRecpt"), p(proc) {
+      relates({ARBATCHR, ARRCPTB, ARINVREB, ARINV, ARCUST, IMAGES, NOTES});
+      accesses({SYSTEMS, NETUSER, USERFILE, CSAUTHB, CSHEADBALIAS, CSDETB, ARRETREC, USERLOG});
+      helpTopic("html/AR_Receipt_Entry.htm");
+    }
+
+    Level SetUp() override {
+      LastDepositRef = "";
+      LastReceiptDate = TODAY();
+      CLEAR(SYS);
+      SET(SYS.KEYRECORDID);
+      if (Access::get(SYSTEMS).TryNext() != Level::Benign) CLEAR(SYS);
+      AutoDistribute = SYS.AutoDistribute;
+      // Upkeep: duplicate retention rows, invoices held by receipts that are gone, register
+      // lines without a header.
+      p.removeDuplicateRetention();
+      freeOrphanedInvoices();
+      CLEAR(CSDB, -1);
+      CSDB.HeaderID = 0;
+      std::vector<std::int64_t> orphans;
+      if (SET(CSDB.KEYHEADERID, CSDB.KEYHEADERID)) {
+        while (NEXT(CSDETB) && CSDB.HeaderID == 0) orphans.push_back(POSITION(CSDETB));
+      }
+      clearError();
+      for (std::int64_t pos : orphans) {
+        if (GET(CSDETB, pos) && !DELETE(CSDETB))
+          MESSAGE("CSDetB Record Deletion01 Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
+      }
+      FREE(TAGQUE);
+      return Level::Benign;
+    }
+
+    void Opened() override {
+      Window& w = p.QuickWindow;
+      w["?LIST"].style(kPlain, CellStyle{"Segoe UI", 9, 400, {}});
+      w["?LIST"].style(kBold, CellStyle{"Segoe UI", 9, 700, {}});
+      w["?LIST"].alert(KEY::Space);
+      w["?LIST"].alert(KEY::MouseRight);
+      w["?BROWSE:1"].alert(KEY::MouseRight);
+      if (Request == ViewRecord) {
+        for (const char* id : {"?INSERT", "?CHANGE", "?DELETE", "?INSERT:2", "?CHANGE:2", "?DELETE:2"}) w[id].disable();
+      }
+      p.loadBatches(0);
+    }
+
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      p.QuickWindow.alert(KEY::Ctrl + KEY::Alt + 'R');
+      p.QuickWindow.alert(KEY::Insert);
+    }
+
+    Level TakeEvent() override {
+      p.releaseClaim();
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey) {
+        if (ev.key == KEY::Ctrl + KEY::Alt + 'R') {
+          p.repairByHand();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?BROWSE:1")) {
+          p.receiptMenu();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?LIST")) {
+          p.batchMenu();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::Space && ev.field == p.QuickWindow.feq("?LIST")) {
+          p.tagHighlighted();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::Insert && Request != ViewRecord) {
+          p.insertReceipt();
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeEvent();
+    }
+
+    Level TakeNewSelection() override {
+      if (FIELD() == p.QuickWindow.feq("?LIST")) p.loadReceipts();
+      return ProcedureWindow::TakeNewSelection();
+    }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      auto is = [&](const char* id) { return f == w.feq(id); };
+      if (is("?INSERT:2")) {
+        p.insertReceipt();
+      } else if (is("?CHANGE:2")) {
+        p.changeReceipt();
+      } else if (is("?DELETE:2")) {
+        p.deleteReceipt();
+      } else if (is("?INSERT")) {
+        Run(2, InsertRecord);
+        p.refresh();
+      } else if (is("?CHANGE")) {
+        FREE(OtherBatchIDs);
+        const UShort keep = p.currentBatch();
+        for (const BatchRow& r : p.Batches) {
+          if (r.BatchID == keep) continue;
+          OtherBatchIDs.buffer().BatchID = r.BatchID;
+          OtherBatchIDs.ADD();
+        }
+        if (p.highlightedBatch()) Run(2, ChangeRecord);
+        p.loadBatches(keep);
+      } else if (is("?DELETE")) {
+        p.deleteBatch();
+      } else if (is("?DASTAG")) {
+        p.tagHighlighted();
+      } else if (is("?DASTAGALL")) {
+        FREE(TAGQUE);
+        CLEAR(ARBR);
+        SET(ARBR.KEYBATCHID);
+        while (Access::get(ARBATCHR).TryNext() == Level::Benign) {
+          if (p.restricted()) {
+            ARBR.InUseBy = "";
+            Access::get(ARBATCHR).TryUpdate();
+          } else {
+            tag(ARBR.BatchID);
+          }
+        }
+        p.refresh();
+      } else if (is("?DASUNTAGALL")) {
+        p.untagAll();
+      } else if (is("?DASREVTAG")) {
+        CLEAR(ARBR);
+        SET(ARBR.KEYBATCHID);
+        std::vector<UShort> all;
+        while (Access::get(ARBATCHR).TryNext() == Level::Benign) all.push_back(ARBR.BatchID);
+        for (UShort b : all) {
+          if (tagged(b)) untag(b);
+          else tag(b);
+        }
+        p.refresh();
+      } else if (is("?DASSHOWTAG")) {
+        p.ShowMode = (p.ShowMode + 1) % 3;
+        const char* text = p.ShowMode == 1 ? "Showing Tagged" : p.ShowMode == 2 ? "Showing UnTagged" : "Show All";
+        w["?DASSHOWTAG"].text(text);
+        p.refresh();
+      } else if (is("?POSTBUTTON")) {
+        p.post();
+      } else if (is("?PRINTDEPOSIT")) {
+        if (p.ensureTagged()) {
+          openProcedure("PrintDepositTicket");
+          if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+        }
+      } else if (is("?PROOFLISTBUTTON")) {
+        if (p.ensureTagged()) {
+          if (RECORDS(p.Receipts) == 0) {
+            BEEP(SOUND::SystemExclamation);
+            MESSAGE("No receipts have been entered for Proof Listing.", "No Receipts", ICON::Exclamation);
+          } else {
+            openProcedure("BrowseARReceiptProofLimits");
+          }
+        }
+      } else if (is("?PRINT")) {
+        p.printReceipt();
+      } else if (is("?RECONCILE")) {
+        openProcedure("ReconcileBrowse");
+        p.refresh();
+      } else if (is("?UNRECONCILE")) {
+        openProcedure("Unreconcile");
+        p.refresh();
+      } else if (is("?EXPORT")) {
+        openProcedure("ExportPostedReceipts");
+      } else if (is("?HELP")) {
+        PRESSKEY(KEY::F1);
+      } else if (is("?CLOSE")) {
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    Level Kill() override {
+      p.releaseClaim();
+      CLEAR(SYS);
+      SET(SYS.KEYRECORDID);
+      if (Access::get(SYSTEMS).TryNext() == Level::Benign && SYS.AutoDistribute != AutoDistribute) {
+        SYS.AutoDistribute = AutoDistribute;
+        if (Access::get(SYSTEMS).TryUpdate() != Level::Benign) MESSAGE(std::string(CLIP(ERROR())) + " Saving Systems");
+      }
+      FREE(TAGQUE);
+      return ProcedureWindow::Kill();
+    }
+
+    void CallProcedure(int number, Long) override {
+      if (number == 1) openProcedure(ReceiptType == "M" ? "UpdateARMiscRecpt" : "UpdateARRecpt");
+      else if (number == 2) openProcedure("UpdateARBatchR");
+    }
+  } ThisWindow{*this};
+
+ public:
+  void printReceipt() {
+    if (RECORDS(Receipts) == 0) {
+      MESSAGE("No Receipts have been entered.", "No Receipt", ICON::Information);
+      return;
+    }
+    const int answer = MESSAGE("Do you want to print the Highlighted receipt or All|receipts in the highlighted batch?",
+                               "Print Highlighted or All", ICON::Question, "&Highlighted|&All|&Cancel");
+    if (answer == 1) {
+      if (!highlightedReceipt()) return;
+      DECIMALVARIABLE = Decimal(ARRB.ReceiptNumber) + Decimal(9) / Decimal(10);
+    } else if (answer == 2) {
+      highlightedBatch();
+      DECIMALVARIABLE = 0;
+    } else {
+      return;
+    }
+    if (openProcedure("CreateARInvPrtRec")) openProcedure("PrintCashReceipt");
+    if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+  }
+};
+
+}  // namespace
+
+void BrowseARRecpt() {
+  ReceiptsHub hub;
+  hub();
+}
+
+}  // namespace crv::receipts

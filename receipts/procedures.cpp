@@ -1,0 +1,28 @@
+// The receipt entry procedure table: every procedure this folder exports.
+#include "platform/abc/exports.h"
+#include "receipts/browsearrecpt.h"
+#include "receipts/confirmoverpayment.h"
+#include "receipts/selectglbatch.h"
+#include "receipts/selectrectype.h"
+#include "receipts/updatearbatchr.h"
+#include "receipts/updatearmiscrecpt.h"
+#include "receipts/updatearrecpt.h"
+#include "receipts/updatereceiptitem.h"
+
+namespace crv::receipts {
+namespace {
+
+const abc::ProcedureTable receiptEntryProcedures{
+    CRV_PROCEDURE(BrowseARRecpt),
+    CRV_PROCEDURE(UpdateARRecpt),
+    CRV_PROCEDURE(SelectRecType),
+    CRV_PROCEDURE(UpdateReceiptItem),
+    CRV_PROCEDURE(ConfirmOverpayment),
+    CRV_PROCEDURE(SelectGLBatch),
+    CRV_PROCEDURE(UpdateARBatchR),
+    CRV_PROCEDURE(UpdateARMiscRecpt),
+    CRV_PROCEDURE(UpdateARMiscReceiptWarning),
+};
+
+}  // namespace
+}  // namespace crv::receipts

@@ -1,0 +1,9 @@
+#pragma once
+// "Select a GLTransaction Batch": the ledger transaction batches with the number of groups
+// filed under each. As a look-up (SelectRecord) "&Select" leaves the chosen row in the
+// GLBATCH buffer with RequestCompleted; "Close" answers RequestCancelled.
+namespace crv::receipts {
+
+void SelectGLBatch();
+
+}  // namespace crv::receipts

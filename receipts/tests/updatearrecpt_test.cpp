@@ -1,0 +1,276 @@
+#include "receipts/updatearrecpt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+#include "receipts/browsearrecpt.h"
+#include "receipts/tests/receipt_company.h"
+#include "receipts/updatearrecpt_apply.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using namespace crv::receipts;
+using crvtest::invoiceRow;
+using crvtest::runHub;
+
+class ReceiptFormTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    registerPostingRun(PostRun::ReceiptBatches, "", {});
+    FREE(TAGQUE);
+    POSTTYPE = 0;
+  }
+  crvtest::ReceiptCompany co;
+};
+
+// The road: an invoice is posted, a receipt is entered and applied to it, the receipt batch
+// is posted, and the invoice is paid and no longer offered to a receipt.
+TEST_F(ReceiptFormTest, AnInvoicePostedThenPaidByAReceiptThatIsPosted) {
+  crv::TestCompany::add(ARBATCH, [] {
+    ARB.BatchID = 1;
+    ARB.Description = "March";
+  });
+  crv::TestCompany::add(ARINVB, [] {
+    ARIB.BatchNo = "1";
+    ARIB.CustomerID = 1;
+    ARIB.InvoiceNo = "5001";
+    ARIB.InvoiceDate = DATE(3, 1, 2026);
+    ARIB.Amount = 100;
+    ARIB.PreTaxAmount = 100;
+  });
+  const Long id = ARIB.InvoiceID;
+  crv::TestCompany::add(ARDETB, [id] {
+    ARDB.InvoiceID = id;
+    ARDB.Quantity = 1;
+    ARDB.Amount = 100;
+    ARDB.Description = "Roof repair";
+  });
+  const InvoicePostingResult posted = postInvoiceBatches({1});
+  ASSERT_TRUE(posted.posted) << (posted.reasons.empty() ? "" : posted.reasons.front());
+  registerReceiptBatchPosting();
+
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .expectRows("?LIST", 1)
+      .pickRow("?LIST", 1)
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .expectText("?CustomerName", "Acme Builders")
+      .expectRows("?InvoiceList", 1)
+      .type("?ARRB:CheckNumber", "1234")
+      .type("?ARRB:Amount", "100.00")
+      .run([id] {
+        // Distributed by itself: the exact match takes it all.
+        EXPECT_EQ(Decimal(invoiceRow(id).PendingPayments), Decimal(100));
+      })
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .expectRows("?BROWSE:1", 1)
+      .press("?POSTBUTTON")
+      .expectWindow("Receipts Entry")
+      .expectRows("?BROWSE:1", 0)
+      .press("?CLOSE");
+  runHub(s);
+
+  const ARINV_Rec paid = invoiceRow(id);
+  EXPECT_EQ(paid.PayStatusFlag.clip(), "P");
+  EXPECT_EQ(Decimal(paid.AmountReconciled), Decimal(100));
+  EXPECT_EQ(paid.CheckNo.clip(), "1234");
+  EXPECT_EQ(paid.CurrentReceipt, 0);
+  EXPECT_EQ(co.company.count("ARRCPT"), 1);
+  EXPECT_EQ(co.company.count("ARINVREC"), 1);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+
+  // A new receipt of the customer no longer lists it.
+  co.newReceipt(Decimal(10));
+  ReceiptApplication next(ARRB);
+  next.setCustomer();
+  EXPECT_EQ(RECORDS(OpenInvoiceQueue), 0);
+  FREE(OpenInvoiceQueue);
+}
+
+TEST_F(ReceiptFormTest, CancelGivesTheInvoiceBackAndLeavesNoReceipt) {
+  const Long inv = co.invoice(Decimal(250));
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .run([inv] {
+        EXPECT_NE(invoiceRow(inv).CurrentReceipt, 0);
+        // The reserved row is there while the receipt is entered, and the repair leaves
+        // the invoice it holds alone.
+        EXPECT_EQ(freeOrphanedInvoices(), 0);
+        EXPECT_NE(invoiceRow(inv).CurrentReceipt, 0);
+      })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .expectRows("?BROWSE:1", 0)
+      .press("?CLOSE");
+  runHub(s);
+  const ARINV_Rec free = invoiceRow(inv);
+  EXPECT_EQ(free.CurrentReceipt, 0);
+  EXPECT_EQ(Decimal(free.PendingPayments), Decimal(0));
+  EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+  EXPECT_EQ(co.company.count("ARINVREB"), 0);
+}
+
+// The overpayment question and its three answers' hand-offs.
+TEST_F(ReceiptFormTest, AnUnappliedRemainderAsksHowToTreatIt) {
+  co.invoice(Decimal(100));
+  crv::TestCompany::add(GLBATCH, [] {
+    GLB.BatchID = 3;
+    GLB.Description = "Refunds";
+  });
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .type("?ARRB:Amount", "150.00")
+      .press("?OK")
+      .expectWindow("Overpayment Handling")
+      .expectText("?Question",
+                  "This receipt from customer (1) Acme Builders has not been fully reconciled. How do you wish to "
+                  "treat the unreconciled amount of $50.00?")
+      .expectRows("?PaidList", 1)
+      .choose("?Option1", 2)
+      .press("?Proceed")
+      .expectWindow("Receipts Entry")
+      .expectRows("?BROWSE:1", 1)
+      .press("?CLOSE");
+  runHub(s);
+  db::File f(ARRCPTB);
+  if (!db::isOpen(f)) OPEN(f);
+  SET(ARRCPTB);
+  ASSERT_TRUE(NEXT(ARRCPTB));
+  EXPECT_EQ(Decimal(ARRB.RefundAmount), Decimal(50));
+  EXPECT_EQ(ARRB.RefundBatchID, 3);
+  EXPECT_TRUE(ARRB.EnteredBy.blank());
+}
+
+// The row editor from the form: a part payment with a changed discount, the rest written off.
+TEST_F(ReceiptFormTest, ManualChangeWritesOffWhatStaysOpenAfterTheDiscount) {
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"AutoDistribute\" = 0");
+  const Long inv = co.invoice(Decimal(100), Decimal(10), 5);
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .type("?ARRB:Amount", "90.00")
+      .type("?ARRB:DiscountTaken", "5.00")
+      .pickRow("?InvoiceList", 1)
+      .press("?ChangePayment")
+      .expectWindow("Reconcile Invoice")
+      .expectText("?TQReceivedAmt", "90.00")  // the unapplied balance proposed
+      .type("?TQDiscRetReceived", "5.00")
+      .check("?WriteOffRemainder", true)
+      .press("?Finished")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .run([inv] {
+        const ARINV_Rec i = invoiceRow(inv);
+        EXPECT_EQ(Decimal(i.PendingPayments), Decimal(90));
+        EXPECT_EQ(Decimal(i.PendingDiscounts), Decimal(5));
+        EXPECT_EQ(Decimal(i.WriteOffThisReceipt), Decimal(5));
+      })
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_NE(invoiceRow(inv).CurrentReceipt, 0);
+}
+
+TEST_F(ReceiptFormTest, TheOpenInvoicesSortByTheirHeadersAndAreFoundByNumber) {
+  co.invoice(Decimal(10), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "100");
+  co.invoice(Decimal(20), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "99");
+  co.invoice(Decimal(30), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "A7");
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .expectRows("?InvoiceList", 3)
+      .clickHeader("?InvoiceList", 1)
+      // By the number padded with zeros: 0000000099, 00000000A7, 0000000100.
+      .expectRow("?InvoiceList", 1, {"99"})
+      .expectRow("?InvoiceList", 2, {"A7"})
+      .expectRow("?InvoiceList", 3, {"100"})
+      .clickHeader("?InvoiceList", 1)
+      .expectRow("?InvoiceList", 1, {"100"})
+      .clickHeader("?InvoiceList", 1, KEY::Shift)
+      .expectRow("?InvoiceList", 1, {"99"})
+      .type("?InvoiceLocator", "a")
+      .expectSelected("?InvoiceList", 2)
+      .type("?InvoiceLocator", "55")
+      .expectMessage("Invoice number 55 not found.", "Invoice Not Found", ICON::Information)
+      .answer(BUTTON::OK)
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
+TEST_F(ReceiptFormTest, TheCustomersReceiptNoteShowsAndTheSpaceBarReconcilesRowByRow) {
+  const Long a = co.invoice(Decimal(10));
+  const Long b = co.invoice(Decimal(20));
+  crv::TestCompany::add(NOTES, [] {
+    NOTE.CustomerID = 1;
+    NOTE.Heading = "Credit hold";
+    NOTE.Note = "Call the office before taking a cheque";
+    NOTE.RemindType = 2;
+  });
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .expectMessage("Credit hold|Call the office before taking a cheque", "Important Customer Note")
+      .answer(BUTTON::OK)
+      .pickRow("?InvoiceList", 1)
+      .key("?InvoiceList", KEY::Space)
+      .expectSelected("?InvoiceList", 2)
+      .key("?InvoiceList", KEY::Space)
+      .run([a, b] {
+        EXPECT_EQ(Decimal(invoiceRow(a).PendingPayments), Decimal(10));
+        EXPECT_EQ(Decimal(invoiceRow(b).PendingPayments), Decimal(20));
+      })
+      .pickRow("?InvoiceList", 1)
+      .key("?InvoiceList", KEY::Space)
+      .run([a] { EXPECT_EQ(invoiceRow(a).CurrentReceipt, 0); })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(invoiceRow(b).CurrentReceipt, 0);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "receipts/updatearbatchr.h"
+
+#include <string>
+#include <vector>
+
+#include "frame/formhelpers.h"
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/components/crypto/secrets.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/ui.h"
+
+namespace crv::receipts {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using ar::ProcedureWindow;
+using ar::LookupField;
+using ar::acceptLookupField;
+using ar::pressLookupButton;
+
+constexpr const char* kSecure[] = {"Allow access to other users", "Disallow access to other users",
+                                   "Hide from other users"};
+
+class BatchForm {
+ public:
+  BatchForm() {
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 250, 150);
+    w.within(w.group("?Group", "").at(4, 4, 242, 120), [&] {
+      w.prompt("?ARBR:BatchID:Prompt", "Batch ID").at(8, 10);
+      w.entry("?ARBR:BatchID", ARBR.BatchID, "@n06").at(90, 10, 40, 10);
+      w.prompt("?ARBR:UserID:Prompt", "User ID").at(8, 24);
+      w.entry("?ARBR:UserID", ARBR.UserID, "@s10").at(90, 24, 50, 10).upr();
+      w.prompt("?ARBR:Description:Prompt", "Description").at(8, 38);
+      w.entry("?ARBR:Description", ARBR.Description, "@s25").at(90, 38, 120, 10);
+      w.prompt("?LOC:Secure:Prompt", "Security").at(8, 52);
+      w.dropList("?LOC:Secure", Secure,
+                 std::string(kSecure[0]) + "|" + kSecure[1] + "|" + kSecure[2]).at(90, 52, 140, 10);
+      w.prompt("?ARBR:DefaultAccount:Prompt", "Default Cash Account").at(8, 66);
+      w.entry("?ARBR:DefaultAccount", ARBR.DefaultAccount, "@s10").at(90, 66, 60, 10);
+      w.button("?LookupAccount", "...").at(152, 66, 12, 10);
+      w.check("?ARBR:ReInsert", "Repetitive Insert", ARBR.ReInsert).at(90, 80);
+      w.prompt("?ARBR:DateLastPosting:Prompt", "Date of Last Posting:").at(8, 94);
+      w.string("?ARBR:DateLastPosting", ARBR.DateLastPosting, "@d2").at(90, 94, 60, 10);
+      w.button("?OK", "OK").at(140, 106, 45, 14).def();
+    });
+    w.button("?Override", "Override Security Setting").at(4, 130, 90, 14).hide();
+    w.prompt("?Password:Prompt", "Enter System Password:").at(4, 112).hide();
+    w.entry("?EnteredPassword", EnteredPassword, "@s20").at(90, 112, 80, 10).password().hide();
+    w.button("?Go", "Go").at(174, 112, 20, 10).hide();
+    w.button("?Cancel", "Cancel").at(150, 130, 45, 14);
+    w.button("?Help", "Help").at(200, 130, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  void showSecure() {
+    Secure = kSecure[ARBR.Secure <= 2 ? ARBR.Secure : 0];
+  }
+
+  // The receipts of the old number move to the new one; false when one could not.
+  bool moveReceipts(UShort from, UShort to) {
+    static thread_local ARRCPTB_Rec r;
+    const db::File f(r);
+    if (!db::isOpen(f)) OPEN(f);
+    std::vector<std::int64_t> rows;
+    CLEAR(r, -1);
+    r.BatchID = from;
+    if (SET(r.KEYBATCHID, r.KEYBATCHID)) {
+      while (NEXT(f) && r.BatchID == from) rows.push_back(POSITION(f));
+    }
+    clearError();
+    for (std::int64_t pos : rows) {
+      if (!GET(f, pos)) return false;
+      r.BatchID = to;
+      if (!PUT(f)) return false;
+    }
+    return true;
+  }
+
+  bool writeActivity(bool inserted) {
+    if (GLO.LOGUSERACTIVITY != 2) return true;
+    CLEAR(ULOG);
+    ULOG.UserID = USERID;
+    ULOG.Date = TODAY();
+    ULOG.Time = CLOCK();
+    ULOG.Area = "AR Receipts";
+    ULOG.Activity = std::string(inserted ? "Added" : "Changed") + " receipt batch (" + std::to_string(ARBR.BatchID) + ") " +
+                    ARBR.Description.clip();
+    return Access::get(USERLOG).TryInsert() == Level::Benign;
+  }
+
+  Str<30> Secure;
+  Str<20> EnteredPassword;
+  UShort OpenedNumber = 0;
+
+  static inline thread_local FieldHistory<ARBATCHR_Rec> History;
+  Window QuickWindow{"P333$QUICKWINDOW", "Update the ARBatch File"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    BatchForm& p;
+    explicit ThisWindowClass(BatchForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARBatchR"), p(proc) {
+      relates({ARBATCHR});
+      accesses({ARRCPTB, GLMASTER, CONTROL, USERLOG});
+      helpTopic("UpdateARBatchR");
+      autoEntry({"?ARBR:UserID", "?ARBR:Description", "?ARBR:DefaultAccount"});
+    }
+
+    Level SetUp() override {
+      AddUpdateFile(Relate::get(ARBATCHR));
+      AddCompanionFile(ARRCPTB);
+      AddCompanionFile(USERLOG);
+      AddHistoryFile(ARBR, History);
+      for (const char* id : {"?ARBR:BatchID", "?ARBR:UserID", "?ARBR:Description", "?ARBR:DefaultAccount", "?ARBR:ReInsert"})
+        AddHistoryField(id);
+      OKControl = p.QuickWindow.feq("?OK");
+      CancelControl = p.QuickWindow.feq("?Cancel");
+      InsertMessage = "Adding an AR Receipt Batch";
+      ChangeMessage = "Changing an AR Receipt Batch";
+      ViewMessage = "View Record";
+      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      p.OpenedNumber = ARBR.BatchID;
+      p.showSecure();
+      return Level::Benign;
+    }
+
+    void PrimeFields() override {
+      ARBR.UserID = USERID.str();
+      ARBR.ReInsert = 1;
+      ARBR.Secure = 0;
+      ProcedureWindow::PrimeFields();
+    }
+
+    void Opened() override {
+      Window& w = p.QuickWindow;
+      if (key(USERID.str()) != key(ARBR.UserID.str()) && (ARBR.Secure == 1 || ARBR.Secure == 2)) {
+        w["?Group"].disable();
+        w["?Override"].unhide();
+      }
+      if (Request == ChangeRecord) {
+        static thread_local ARRCPTB_Rec r;
+        const db::File f(r);
+        if (!db::isOpen(f)) OPEN(f);
+        CLEAR(r, -1);
+        r.BatchID = ARBR.BatchID;
+        const bool holds = SET(r.KEYBATCHID, r.KEYBATCHID) && NEXT(f) && r.BatchID == ARBR.BatchID;
+        clearError();
+        if (holds) w["?ARBR:BatchID"].disable();
+      }
+    }
+
+    static std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      if (f == w.feq("?LOC:Secure")) {
+        for (Byte i = 0; i < 3; ++i)
+          if (p.Secure.clip() == kSecure[i]) ARBR.Secure = i;
+      } else if (f == w.feq("?ARBR:DefaultAccount") && !AcceptingAll()) {
+        if (acceptLookupField(*this, Account) != Level::Benign) return Level::Notify;
+      } else if (f == w.feq("?LookupAccount")) {
+        ReportFilter = "Checking Accounts";
+        pressLookupButton(*this, Account);
+      } else if (f == w.feq("?Override")) {
+        for (const char* id : {"?Password:Prompt", "?EnteredPassword", "?Go"}) w[id].unhide();
+        SELECT("?EnteredPassword");
+      } else if ((f == w.feq("?Go") || f == w.feq("?EnteredPassword")) && !AcceptingAll()) {
+        Update();
+        CLEAR(CTL);
+        SET(CTL.KEYRECORDID);
+        const bool read = Access::get(CONTROL).TryNext() == Level::Benign;
+        if (read && crypto::verifySystemPassword(CTL.PasswordHash.clip(), p.EnteredPassword.clip())) {
+          w["?Group"].disable(false);
+          w["?ARBR:BatchID"].disable(false);
+          for (const char* id : {"?Password:Prompt", "?EnteredPassword", "?Go", "?Override"}) w[id].hide();
+        } else {
+          MESSAGE("Please enter the correct System Password.", "Incorrect Password", ICON::Information);
+          SELECT("?EnteredPassword");
+        }
+        p.EnteredPassword = "";
+        return Level::Notify;
+      } else if (f == w.feq("?Help")) {
+        PRESSKEY(KEY::F1);
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    // The receipts follow a new number only when the batch row itself was saved under it,
+    // in the same transaction; a number another batch has refuses the save and moves nothing.
+    Level SaveCompanions(bool inserted) override {
+      if (!inserted && p.OpenedNumber != 0 && ARBR.BatchID != p.OpenedNumber &&
+          !p.moveReceipts(p.OpenedNumber, ARBR.BatchID)) {
+        MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcptB");
+        return Level::Notify;
+      }
+      if ((inserted || (RecordChanged() && RequiredFieldsFilled())) && !p.writeActivity(inserted)) return Level::Notify;
+      if (!inserted) p.OpenedNumber = ARBR.BatchID;
+      return ProcedureWindow::SaveCompanions(inserted);
+    }
+
+    void CallProcedure(int number, Long) override {
+      if (number == 1) openProcedure("BROWSEGLMASTER");
+    }
+
+    const LookupField Account{"?ARBR:DefaultAccount", 1, [] { GLM.Account = ARBR.DefaultAccount; },
+                              [] { return Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign; },
+                              [] { ARBR.DefaultAccount = GLM.Account.str(); }};
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void UpdateARBatchR() {
+  BatchForm form;
+  form();
+}
+
+}  // namespace crv::receipts

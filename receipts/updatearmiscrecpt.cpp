@@ -1,0 +1,566 @@
+#include "receipts/updatearmiscrecpt.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/attachments.h"
+#include "platform/ui/ui.h"
+#include "receipts/browsearrecpt.h"
+#include "receipts/browsearrecpt_fields.h"
+
+namespace crv::receipts {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using ar::ProcedureWindow;
+
+std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+
+struct WarningRow {
+  Str<20> WQInvoiceNo;
+  Date WQInvoiceDate;
+  Date WQDueDate;
+  Str<60> WQDescription;
+  Dec<15, 2> WQOpenAmount;
+  Dec<15, 2> WQOpenRetention;
+  Long WQInvoiceID = 0;
+};
+Queue<WarningRow> OpenInvoiceWarningQueue;
+
+// The customer's posted invoices with an open amount or open retention, by invoice number.
+void fillWarning(Long customer) {
+  FREE(OpenInvoiceWarningQueue);
+  static thread_local ARINV_Rec i;
+  const db::File f(i);
+  if (!db::isOpen(f)) OPEN(f);
+  CLEAR(i, -1);
+  i.CustomerID = customer;
+  if (SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) {
+    while (NEXT(f) && i.CustomerID == customer) {
+      const Decimal open = Decimal(i.Amount) - Decimal(i.AmountReconciled) - Decimal(i.Retention) +
+                           Decimal(i.RetentionReconciled) + Decimal(i.RetentionBillingsApplied);
+      const Decimal retention = Decimal(i.Retention) - Decimal(i.RetentionReconciled) - Decimal(i.RetentionBillingsApplied);
+      if (open.isZero() && retention.isZero()) continue;
+      WarningRow& w = OpenInvoiceWarningQueue.buffer();
+      w = WarningRow{};
+      w.WQInvoiceNo = i.InvoiceNo.str();
+      w.WQInvoiceDate = i.InvoiceDate;
+      w.WQDueDate = i.DueDate;
+      w.WQDescription = i.Description.clip().substr(0, 60);
+      w.WQOpenAmount = open;
+      w.WQOpenRetention = retention;
+      w.WQInvoiceID = i.InvoiceID;
+      OpenInvoiceWarningQueue.ADD();
+    }
+  }
+  clearError();
+  std::vector<WarningRow> rows(OpenInvoiceWarningQueue.begin(), OpenInvoiceWarningQueue.end());
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const WarningRow& a, const WarningRow& b) { return a.WQInvoiceNo.str() < b.WQInvoiceNo.str(); });
+  FREE(OpenInvoiceWarningQueue);
+  for (const WarningRow& r : rows) {
+    OpenInvoiceWarningQueue.buffer() = r;
+    OpenInvoiceWarningQueue.ADD();
+  }
+}
+
+class WarningWindow {
+ public:
+  WarningWindow() {
+    src.field(&WarningRow::WQInvoiceNo)
+        .field(&WarningRow::WQInvoiceDate)
+        .field(&WarningRow::WQDueDate)
+        .field(&WarningRow::WQDescription)
+        .field(&WarningRow::WQOpenAmount)
+        .field(&WarningRow::WQOpenRetention);
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 210);
+    w.button("?OK", "&OK").at(370, 6, 45, 14).def();
+    w.string("?Text1",
+             "One or more open invoices have been found for this customer. If this receipt is entered through this "
+             "window, it cannot be tied to an open invoice. The open invoices are listed below:")
+        .at(30, 6, 330, 20);
+    w.string("?Text2",
+             "This receipt should only be entered through this window if there is no Accounts Receivable Invoice "
+             "associated with the money received.||If you wish to reconcile this receipt against an open invoice, "
+             "close this window and insert an Invoice/Billing Receipt instead.")
+        .at(30, 28, 330, 30);
+    w.list("?List").at(4, 62, 412, 120).from(src).columns(
+        {Col("Invoice #", 60), Col("Inv. Date", 45).pic("@d1b"), Col("Due Date", 45).pic("@d1b"), Col("Description", 140),
+         Col("Open Amount", 55).right().pic("@n-21.2b"), Col("Open Retention", 55).right().pic("@n-21.2b")});
+    w.button("?ViewInvoice", "&View Invoice Details").at(4, 188, 80, 14);
+  }
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  void view() {
+    const int row = CHOICE("?List");
+    if (row < 1 || row > RECORDS(OpenInvoiceWarningQueue)) return;
+    CLEAR(ARI);
+    ARI.InvoiceID = OpenInvoiceWarningQueue.entry(row).WQInvoiceID;
+    if (Access::get(ARINV).TryFetch(ARI.KEYINVOICEID) != Level::Benign) return;
+    GLOBALREQUEST = ChangeRecord;
+    openProcedure("OVVIEWARINV");
+  }
+  QueueSource<WarningRow> src{OpenInvoiceWarningQueue};
+  Window QuickWindow{"P478$WINDOW", "Warning: Open Invoices Found"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    WarningWindow& p;
+    explicit ThisWindowClass(WarningWindow& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARMiscReceiptWarning"), p(proc) {
+      relates({ARINV});
+    }
+    void Opened() override {
+      if (RECORDS(OpenInvoiceWarningQueue)) p.QuickWindow["?List"].setSelected(1);
+    }
+    Level TakeWindowEvent() override {
+      if (EVENT() == EVENT::OpenWindow) SELECT("?OK");
+      return ProcedureWindow::TakeWindowEvent();
+    }
+    Level TakeAccepted() override {
+      const int f = ACCEPTED();
+      if (f == p.QuickWindow.feq("?ViewInvoice")) {
+        p.view();
+      } else if (f == p.QuickWindow.feq("?OK")) {
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.field == p.QuickWindow.feq("?List") && ev.event == EVENT::Accepted && ev.key == KEY::MouseLeft2) {
+        p.view();
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeFieldEvent();
+    }
+  } ThisWindow{*this};
+};
+
+constexpr const char* kGL = "G/L Account";
+constexpr const char* kJobIncome = "Job Income";
+constexpr const char* kJobCost = "Job/Cost Code";
+
+class MiscForm {
+ public:
+  MiscForm() {
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 330, 230).icon("Ar.ico");
+    Control& source = w.option("?ReceiptSource", "Receipt Source", ReceiptSource).at(8, 4, 200, 20);
+    w.within(source, [&] {
+      w.radio("?ReceiptSource:Customer", "Existing Customer", "C").at(12, 12);
+      w.radio("?ReceiptSource:Other", "Non-Customer", "N").at(100, 12);
+    });
+    w.prompt("?Customer:Prompt", "Customer #").at(8, 28);
+    w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(70, 28, 50, 10);
+    w.button("?LookupCustomer", "...").at(122, 28, 12, 10);
+    w.string("?CustomerName", CustomerName, "@s50").at(138, 28, 180, 10);
+    w.prompt("?ARRB:MiscSource:Prompt", "Misc Source").at(8, 42);
+    w.entry("?ARRB:MiscSource", ARRB.MiscSource, "@s35").at(70, 42, 150, 10);
+    w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 60);
+    w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2b").at(70, 60, 70, 10);
+    w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 74);
+    w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(70, 74, 70, 10);
+    w.prompt("?ARRB:GLAccount:Prompt", "Checking Acct.").at(8, 88);
+    w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(70, 88, 60, 10);
+    w.button("?LookupChecking", "...").at(132, 88, 12, 10);
+    w.string("?LOC:CheckingDesc", CheckingDesc, "@s30").at(148, 88, 150, 10);
+    w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 102);
+    w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 102, 60, 10);
+    w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 116);
+    w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 116, 70, 10);
+    w.prompt("?CreditType:Prompt", "Credit Type").at(8, 130);
+    w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 130, 80, 10);
+    w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 144);
+    w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(70, 144, 60, 10).upr();
+    w.button("?LookupJob", "...").at(132, 144, 12, 10);
+    w.prompt("?ARRB:CreditAccount:Prompt", "Credit Account").at(8, 158);
+    w.entry("?ARRB:CreditAccount", ARRB.CreditAccount, "@s12").at(70, 158, 60, 10);
+    w.button("?LookupCredit", "...").at(132, 158, 12, 10);
+    w.string("?LOC:CreditDesc", CreditDesc, "@s30").at(148, 151, 150, 10);
+    w.prompt("?ARRB:CostCode:Prompt", "Cost Code").at(8, 172);
+    w.entry("?ARRB:CostCode", ARRB.CostCode, "@s14").at(70, 172, 60, 10);
+    w.button("?LookupCostCode", "...").at(132, 172, 12, 10);
+    w.string("?LOC:CodeDesc", CodeDesc, "@s30").at(148, 172, 150, 10);
+    w.prompt("?ARRB:Description:Prompt", "Description").at(8, 186);
+    w.entry("?ARRB:Description", ARRB.Description, "@s50").at(70, 186, 220, 10);
+    w.button("?OK", "OK").at(180, 210, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(230, 210, 45, 14);
+    w.button("?Help", "Help").at(280, 210, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  bool inserting() const { return ThisWindow.Request == InsertRecord; }
+
+  // A fresh receipt: its number is reserved by a row marked as being entered.
+  bool startNew() {
+    CLEAR(ARRB);
+    ARRB.BatchID = ARBR.BatchID;
+    ARRB.MiscReceipt = 1;
+    ARRB.DepositRef = LastDepositRef;
+    ARRB.CreditAccount = Sys.MiscIncomeAccount;
+    ARRB.ReceiptDate = TODAY();
+    ARRB.GLAccount = ARBR.DefaultAccount.blank() ? Sys.CashAccount.str() : ARBR.DefaultAccount.str();
+    if (!reserveReceipt()) return false;
+    saved = false;
+    EnteredCustomer = "";
+    CustomerName = "";
+    describe();
+    return true;
+  }
+
+  void describe() {
+    CLEAR(GLM);
+    GLM.Account = ARRB.GLAccount;
+    CheckingDesc = Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign ? GLM.Description.clip().substr(0, 30) : "";
+    CreditDesc = "";
+    CodeDesc = "";
+    if (CreditType.clip() == kGL) {
+      CLEAR(GLM);
+      GLM.Account = ARRB.CreditAccount;
+      if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign) CreditDesc = GLM.Description.clip().substr(0, 30);
+    } else {
+      CLEAR(JCH);
+      JCH.JobID = ARRB.JobID;
+      if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) CreditDesc = JCH.JobName.clip().substr(0, 30);
+      if (CreditType.clip() == kJobCost && findCostCode()) CodeDesc = JCC.Description.clip().substr(0, 30);
+    }
+    DISPLAY();
+  }
+
+  bool findCostCode() {
+    CLEAR(JCC);
+    JCC.JobID = ARRB.JobID;
+    JCC.CostCode = ARRB.CostCode;
+    SET(JCC.KEYJOBCODETYPE, JCC.KEYJOBCODETYPE);
+    const bool found = Access::get(JCCOST).TryNext() == Level::Benign && key(JCC.JobID.str()) == key(ARRB.JobID.str()) &&
+                       key(JCC.CostCode.str()) == key(ARRB.CostCode.str());
+    clearError();
+    return found;
+  }
+
+  void showCreditType() {
+    Window& w = QuickWindow;
+    const std::string t = CreditType.clip();
+    const bool gl = t == kGL, job = !gl, cost = t == kJobCost;
+    for (const char* id : {"?ARRB:JobID:Prompt", "?ARRB:JobID", "?LookupJob"}) w[id].hide(!job);
+    for (const char* id : {"?ARRB:CostCode:Prompt", "?ARRB:CostCode", "?LookupCostCode", "?LOC:CodeDesc"}) w[id].hide(!cost);
+    for (const char* id : {"?ARRB:CreditAccount:Prompt", "?ARRB:CreditAccount", "?LookupCredit"}) w[id].hide(!gl);
+  }
+
+  void showSource() {
+    Window& w = QuickWindow;
+    const bool customer = ReceiptSource == "C";
+    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable(!customer);
+    w["?ARRB:MiscSource"].disable(customer);
+  }
+
+  void enteredCustomer() { acceptCustomer(customerFromEntry(EnteredCustomer.str())); }
+
+  void acceptCustomer(Long id) {
+    CLEAR(ARC);
+    ARC.CustomerID = id;
+    if (id == 0 || Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign) {
+      ARC.CustomerID = id;
+      if (ThisWindow.Run(1, SelectRecord) != RequestCompleted) {
+        SELECT("?EnteredCustomer");
+        return;
+      }
+    }
+    ARRB.CustomerID = ARC.CustomerID;
+    EnteredCustomer = std::to_string(ARC.CustomerID);
+    CustomerName = ARC.CustomerName;
+    fillWarning(ARRB.CustomerID);
+    if (RECORDS(OpenInvoiceWarningQueue)) UpdateARMiscReceiptWarning();
+    if (!ARC.IncomeAccount.blank()) ARRB.CreditAccount = ARC.IncomeAccount;
+    describe();
+  }
+
+  // The checks of OK; false leaves the form open on the field named.
+  bool checksPass() {
+    if (ReceiptSource == "C" && ARRB.CustomerID == 0) return SELECT("?EnteredCustomer"), false;
+    if (ReceiptSource == "N" && ARRB.MiscSource.blank()) return SELECT("?ARRB:MiscSource"), false;
+    const std::string t = CreditType.clip();
+    if (t == kGL) {
+      if (ARRB.CreditAccount.blank()) return SELECT("?ARRB:CreditAccount"), false;
+      if (key(ARRB.CreditAccount.str()) == key(Sys.ARAccount.str())) {
+        BEEP(SOUND::SystemExclamation);
+        const std::string ledger = "Accounts Receivable Ledger";
+        if (MESSAGE("You have entered an account number which is currently set up|as a Control Account for the " +
+                        GNAME.clip() + "|" + " module & category shown below:||" + std::string(19, ' ') +
+                        "Accounts Receivable" + std::string(22, ' ') + "|" +
+                        "|If you post directly to this account, by-passing the |" + ledger +
+                        ", you run the risk of losing |the balance between the General Ledger and the |" + ledger +
+                        "||Are you sure you wish to charge to this account?",
+                    "Confirm Charge to Control Account", ICON::Question, "&No|&Yes") != 2)
+          return SELECT("?ARRB:CreditAccount"), false;
+      }
+      ARRB.JobID = "";
+      ARRB.CostCode = "";
+    } else {
+      if (ARRB.JobID.blank()) return SELECT("?ARRB:JobID"), false;
+      if (t == kJobCost && ARRB.CostCode.blank()) return SELECT("?ARRB:CostCode"), false;
+    }
+    if (Decimal(ARRB.Amount).isZero()) return SELECT("?ARRB:Amount"), false;
+    const std::string other = depositRefClash(ARRB.ReceiptNumber, ARRB.DepositRef.str(), ARRB.GLAccount.str());
+    if (!other.empty()) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE("Deposit Reference '" + ARRB.DepositRef.clip() + "' has already |been used for a deposit to checking account " +
+                  other + ".|The same deposit reference number cannot be used for |deposits to two different accounts.",
+              "Invalid Deposit Reference", ICON::Exclamation);
+      return SELECT("?ARRB:DepositRef"), false;
+    }
+    return true;
+  }
+
+  // Any end without OK: a new receipt's row and attachments go.
+  void undo() {
+    if (saved || !inserting()) return;
+    const Long number = ARRB.ReceiptNumber;
+    CLEAR(IMG, -1);
+    IMG.Type = "ARRcptB";
+    IMG.NumericID = number;
+    std::vector<std::int64_t> rows;
+    if (SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID)) {
+      while (NEXT(IMAGES) && key(IMG.Type.str()) == "ARRCPTB" && IMG.NumericID == number) rows.push_back(POSITION(IMAGES));
+    }
+    clearError();
+    for (std::int64_t pos : rows) {
+      if (!GET(IMAGES, pos)) continue;
+      REMOVEIMAGEFILE();
+      if (!DELETE(IMAGES)) MESSAGE(std::string(CLIP(ERROR())) + " Deleting Images Record");
+    }
+    SettleAttachmentFiles();
+    dropReservedReceipt(number);
+  }
+
+  SYSTEMS_Rec Sys;
+  Str<1> ReceiptSource;
+  Str<10> EnteredCustomer;
+  Str<50> CustomerName;
+  Str<15> CreditType;
+  Str<30> CheckingDesc, CreditDesc, CodeDesc;
+  bool saved = false;
+  bool anySaved = false;
+
+  Window QuickWindow{"P300$QUICKWINDOW", "Receipt"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    MiscForm& p;
+    explicit ThisWindowClass(MiscForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARMiscRecpt"), p(proc) {
+      relates({ARBATCHR, ARRCPTB, GLMASTER, IMAGES, JCCOST, SYSTEMS, ARCUST});
+      accesses({JCHEADER, ARINV});
+      helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_misc_receipt");
+      autoEntry({"?ARRB:Description"});
+    }
+
+    Level SetUp() override {
+      CLEAR(SYS);
+      SET(SYS.KEYRECORDID);
+      if (Access::get(SYSTEMS).TryNext() != Level::Benign) CLEAR(SYS);
+      p.Sys = SYS;
+      const std::string batch = " in Batch (" + std::to_string(ARBR.BatchID) + ") " + ARBR.Description.clip();
+      p.CreditType = kGL;
+      p.ReceiptSource = "C";
+      if (Request == InsertRecord) {
+        p.QuickWindow.caption("Adding a Receipt" + batch);
+        if (!p.startNew()) return Level::Notify;
+      } else {
+        p.QuickWindow.caption((Request == ViewRecord ? "View Record" : "Changing a Receipt") + batch);
+        if (ARRB.CustomerID > 0) {
+          CLEAR(ARC);
+          ARC.CustomerID = ARRB.CustomerID;
+          Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID);
+          p.EnteredCustomer = std::to_string(ARRB.CustomerID);
+          p.CustomerName = ARC.CustomerName;
+        } else {
+          p.ReceiptSource = "N";
+        }
+        if (!ARRB.JobID.blank()) p.CreditType = ARRB.CostCode.blank() ? kJobIncome : kJobCost;
+      }
+      return Level::Benign;
+    }
+
+    void Opened() override {
+      p.showSource();
+      p.showCreditType();
+      if (Request == ViewRecord) p.QuickWindow["?OK"].disable();
+      p.describe();
+    }
+
+    Level Kill() override {
+      p.undo();
+      const Level rv = ProcedureWindow::Kill();
+      if (p.anySaved) Response = RequestCompleted;
+      return rv;
+    }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      const bool all = AcceptingAll();
+      if (f == w.feq("?ReceiptSource")) {
+        if (p.ReceiptSource == "N") {
+          ARRB.CustomerID = 0;
+          p.EnteredCustomer = "";
+          p.CustomerName = "";
+        } else {
+          ARRB.MiscSource = "";
+        }
+        p.showSource();
+        DISPLAY();
+      } else if (f == w.feq("?EnteredCustomer") && !all) {
+        p.enteredCustomer();
+      } else if (f == w.feq("?LookupCustomer")) {
+        ARC.CustomerID = ARRB.CustomerID;
+        if (Run(1, SelectRecord) == RequestCompleted) p.acceptCustomer(ARC.CustomerID);
+      } else if (f == w.feq("?ARRB:DepositRef")) {
+        LastDepositRef = ARRB.DepositRef;
+      } else if (f == w.feq("?ARRB:ReceiptDate")) {
+        LastReceiptDate = ARRB.ReceiptDate;
+      } else if (f == w.feq("?CreditType")) {
+        if (p.CreditType.clip() == kGL) {
+          ARRB.JobID = "";
+          if (!all) ARRB.CreditAccount = "";
+        }
+        p.showCreditType();
+        p.describe();
+      } else if (f == w.feq("?ARRB:JobID") && !all) {
+        CLEAR(JCH);
+        JCH.JobID = ARRB.JobID;
+        if (!ARRB.JobID.blank() && Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) {
+          if (Run(3, SelectRecord) != RequestCompleted) return SELECT("?ARRB:JobID"), Level::Notify;
+          ARRB.JobID = JCH.JobID;
+        }
+        ARRB.CreditAccount = ARRB.JobID.blank() ? std::string() : JCH.IncomeControl.str();
+        JOBFIELD = ARRB.JobID;
+        p.describe();
+      } else if (f == w.feq("?LookupJob")) {
+        JCH.JobID = ARRB.JobID;
+        if (Run(3, SelectRecord) == RequestCompleted) {
+          ARRB.JobID = JCH.JobID;
+          ARRB.CreditAccount = JCH.IncomeControl;
+          JOBFIELD = ARRB.JobID;
+        }
+        p.describe();
+      } else if ((f == w.feq("?ARRB:CreditAccount") || f == w.feq("?ARRB:GLAccount")) && !all) {
+        const bool credit = f == w.feq("?ARRB:CreditAccount");
+        auto& account = credit ? ARRB.CreditAccount : ARRB.GLAccount;
+        if (!account.blank()) {
+          CLEAR(GLM);
+          GLM.Account = account;
+          if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
+            if (Run(2, SelectRecord) != RequestCompleted)
+              return SELECT(credit ? "?ARRB:CreditAccount" : "?ARRB:GLAccount"), Level::Notify;
+            account = GLM.Account.str();
+          }
+        }
+        p.describe();
+      } else if (f == w.feq("?LookupChecking") || f == w.feq("?LookupCredit")) {
+        const bool credit = f == w.feq("?LookupCredit");
+        if (!credit) {
+          ReportFilter = "Checking Accounts";
+          JOBFIELD = ARRB.JobID;
+        }
+        GLM.Account = credit ? ARRB.CreditAccount : ARRB.GLAccount;
+        if (Run(2, SelectRecord) == RequestCompleted) {
+          if (credit) ARRB.CreditAccount = GLM.Account.str();
+          else ARRB.GLAccount = GLM.Account.str();
+        }
+        p.describe();
+      } else if (f == w.feq("?ARRB:CostCode") && !all && !ARRB.CostCode.blank()) {
+        if (!p.findCostCode()) {
+          JOBFIELD = ARRB.JobID;
+          if (Run(5, SelectRecord) != RequestCompleted) return SELECT("?ARRB:CostCode"), Level::Notify;
+          ARRB.CostCode = JCC.CostCode;
+        }
+        p.describe();
+      } else if (f == w.feq("?LookupCostCode")) {
+        JOBFIELD = ARRB.JobID;
+        if (Run(5, SelectRecord) == RequestCompleted) ARRB.CostCode = JCC.CostCode;
+        p.describe();
+      } else if (f == w.feq("?OK")) {
+        Update();
+        LastDepositRef = ARRB.DepositRef;
+        LastReceiptDate = ARRB.ReceiptDate;
+        if (Request == ViewRecord) {
+          SetResponse(RequestCancelled);
+          return Level::Notify;
+        }
+        if (!p.checksPass()) return Level::Notify;
+        if (!saveEnteredReceipt()) return Level::Notify;
+        p.saved = true;
+        p.anySaved = true;
+        if (Request == InsertRecord && p.startNew()) {
+          p.ReceiptSource = "C";
+          p.showSource();
+          DISPLAY();
+          SELECT("?ReceiptSource");
+          return Level::Notify;
+        }
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      } else if (f == w.feq("?Cancel")) {
+        SetResponse(RequestCancelled);
+        return Level::Notify;
+      } else if (f == w.feq("?Help")) {
+        PRESSKEY(KEY::F1);
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    void CallProcedure(int number, Long) override {
+      switch (number) {
+        case 1: openProcedure("BrowseARCust"); break;
+        case 2:
+        case 4: openProcedure("BROWSEGLMASTER"); break;
+        case 3: openProcedure("BROWSEJCHEADER"); break;
+        case 5: openProcedure("BROWSEJCCOST"); break;
+        default: break;
+      }
+    }
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void UpdateARMiscReceiptWarning() {
+  WarningWindow w;
+  w();
+}
+
+void UpdateARMiscRecpt() {
+  if (GLOBALREQUEST == DeleteRecord) {
+    // The hub has removed what hangs on the receipt; the row goes.
+    GLOBALREQUEST = 0;
+    GLOBALRESPONSE = removeReceipt(ARRB.ReceiptNumber) ? RequestCompleted : RequestCancelled;
+    return;
+  }
+  MiscForm form;
+  form();
+}
+
+}  // namespace crv::receipts

@@ -1,0 +1,663 @@
+#include "receipts/updatearrecpt.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+#include <string>
+
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/openers.h"
+#include "platform/ui/ui.h"
+#include "receipts/browsearrecpt.h"
+#include "receipts/browsearrecpt_fields.h"
+#include "receipts/confirmoverpayment.h"
+#include "receipts/updatearrecpt_apply.h"
+#include "receipts/updatereceiptitem.h"
+
+namespace crv::receipts {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using ar::ProcedureWindow;
+
+constexpr Color kGreen = 0x008000;
+constexpr Color kRed = 0x0000FF;
+constexpr Color kGrey = 0xC0C0C0;
+
+std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+
+class ReceiptForm {
+ public:
+  ReceiptForm() : app(ARRB) {
+    src.field(&OpenInvoiceRow::TQInvoiceNo)
+        .colors([this](const OpenInvoiceRow& q) { return rowColors(q); })
+        .icon([](const OpenInvoiceRow& q) {
+          return q.TQStatus == 3 ? std::string("~Full.ico") : q.TQStatus == 2 ? "~Partial.ico" : "~Checkoff.ico";
+        })
+        .field(&OpenInvoiceRow::TQJobID)
+        .field(&OpenInvoiceRow::TQDueDate)
+        .field(&OpenInvoiceRow::TQOriginalAmt)
+        .field(&OpenInvoiceRow::TQRemainingAmount)
+        .field(&OpenInvoiceRow::TQDiscountAmt)
+        .field(&OpenInvoiceRow::TQDiscountExpires)
+        .field(&OpenInvoiceRow::TQReceivedAmt)
+        .field(&OpenInvoiceRow::TQDiscRetReceived);
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 330).icon("Ar.ico");
+    w.prompt("?Customer:Prompt", "Customer #").at(8, 8);
+    w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(60, 8, 50, 10);
+    w.button("?LookupCustomer", "...").at(112, 8, 12, 10);
+    w.string("?CustomerName", CustomerName, "@s50").at(128, 8, 200, 10);
+    w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 22);
+    w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(60, 22, 70, 10);
+    w.prompt("?ARRB:GLAccount:Prompt", "Checking Account").at(140, 22);
+    w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(200, 22, 60, 10);
+    w.prompt("?ARRB:ARAccount:Prompt", "A/R Account").at(270, 22);
+    w.entry("?ARRB:ARAccount", ARRB.ARAccount, "@s12").at(320, 22, 60, 10);
+    w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 36);
+    w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1").at(60, 36, 60, 10);
+    w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(140, 36);
+    w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(200, 36, 70, 10);
+    w.check("?ARRB:ProgressBillingReceipt", "Job Billing Receipt", ARRB.ProgressBillingReceipt).at(8, 50);
+    w.prompt("?ARRB:JobID:Prompt", "Job ID").at(140, 50);
+    w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(200, 50, 60, 10).upr();
+    w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 64);
+    w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2").at(80, 64, 70, 10);
+    w.prompt("?ARRB:DiscountTaken:Prompt", "Discount Taken").at(160, 64);
+    w.entry("?ARRB:DiscountTaken", ARRB.DiscountTaken, "@n-19.2").at(220, 64, 60, 10);
+    w.prompt("?ARRB:RetentionPaid:Prompt", "Retention Payment").at(160, 64);
+    w.entry("?ARRB:RetentionPaid", ARRB.RetentionPaid, "@n-13.2").at(230, 64, 50, 10);
+    w.button("?Refresh", "").at(290, 62, 16, 14).icon("Refresh.ico").tip("Amounts from the reconciled invoices");
+    w.prompt("?ARRB:Description:Prompt", "Description").at(8, 78);
+    w.entry("?ARRB:Description", ARRB.Description, "@s50").at(60, 78, 220, 10);
+    w.list("?InvoiceList")
+        .at(8, 94, 504, 150)
+        .from(src)
+        .columns({Col("Invoice #", 50).withIcon().withColors(), Col("Job ID", 45), Col("Due Date", 45).pic("@d1"),
+                  Col("Original", 55).right().pic("@n-19.2"), Col("Remaining", 55).right().pic("@n-19.2"),
+                  Col("Amount", 50).right().pic("@n-19.2"), Col("Expires", 40), Col("Received", 55).right().pic("@n-19.2"),
+                  Col("Disc Taken", 50).right().pic("@n-19.2")});
+    w.string("?FilterDescription", FilterDescription, "@s200").at(8, 246, 500, 10);
+    w.prompt("?InvoiceLocator:Prompt", "Invoice Number Search").at(8, 284);
+    w.entry("?InvoiceLocator", InvoiceLocator, "@s20").at(90, 284, 70, 10);
+    w.prompt("?Totals:Prompt", "Totals:").at(300, 258);
+    w.string("?ReceivedTotal", ReceivedTotal, "@n-19.2").at(340, 258, 60, 10);
+    w.string("?DiscRetTotal", DiscRetTotal, "@n-19.2").at(410, 258, 60, 10);
+    w.prompt("?NotYet:Prompt", "Not Yet Reconciled:").at(295, 270);
+    w.string("?AmountNotYetReconciled", AmountNotYet, "@n-19.2").at(340, 270, 60, 10);
+    w.string("?DiscountNotYetReconciled", DiscountNotYet, "@n-19.2").at(410, 270, 60, 10);
+    w.button("?ViewDetails", "&View Details").at(8, 262, 55, 14);
+    w.button("?Reconcile", "&Reconcile").at(66, 262, 50, 14);
+    w.button("?Unreconcile", "&Unreconcile").at(119, 262, 50, 14);
+    w.button("?ChangePayment", "Manually &Change Payment Data").at(172, 262, 118, 14);
+    w.button("?OK", "&OK").at(410, 306, 45, 14).def();
+    w.button("?Cancel", "&Cancel").at(462, 306, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  CellColors rowColors(const OpenInvoiceRow& q) const {
+    CellColors c;
+    if (key(q.TQARAccount.str()) != key(ARRB.ARAccount.str())) c.fg = c.selFg = kGrey;
+    return c;
+  }
+
+  bool inserting() const { return ThisWindow.Request == InsertRecord; }
+
+  // A new receipt: its number is reserved at once by a row marked as being entered.
+  bool startNew() {
+    CLEAR(ARRB);
+    ARRB.BatchID = ARBR.BatchID;
+    ARRB.ReceiptDate = LastReceiptDate ? LastReceiptDate : TODAY();
+    ARRB.DepositRef = LastDepositRef;
+    ARRB.ARAccount = Sys.ARAccount;
+    ARRB.GLAccount = ARBR.DefaultAccount.blank() ? Sys.CashAccount.str() : ARBR.DefaultAccount.str();
+    if (!reserveReceipt()) return false;
+    saved = false;
+    retentionReset = false;
+    EnteredCustomer = "";
+    CustomerName = "";
+    FREE(OpenInvoiceQueue);
+    app.reset();
+    app.setCustomer();
+    return true;
+  }
+
+  // The order of the list by a header: column 1 invoice number, 2 job, 3 due date. A click
+  // on the header that shows "[+]" turns it over; with Shift it is always the invoice order.
+  void sortBy(int column, bool shift) {
+    Window& w = QuickWindow;
+    static const char* const names[] = {"Invoice #", "Job ID", "Due Date"};
+    if (column < 1 || column > 3) return;
+    if (shift) column = 1;
+    const std::string header = w["?InvoiceList"].column(column).header;
+    const bool descending = !shift && header == std::string(names[column - 1]) + "[+]";
+    std::vector<OpenInvoiceRow> rows(OpenInvoiceQueue.begin(), OpenInvoiceQueue.end());
+    std::stable_sort(rows.begin(), rows.end(), [&](const OpenInvoiceRow& a, const OpenInvoiceRow& b) {
+      int c = 0;
+      if (column == 1) c = a.TQSortKey.str().compare(b.TQSortKey.str());
+      else if (column == 2) c = a.TQJobID.str().compare(b.TQJobID.str());
+      else c = a.TQDueDate < b.TQDueDate ? -1 : a.TQDueDate > b.TQDueDate ? 1 : 0;
+      return descending ? c > 0 : c < 0;
+    });
+    FREE(OpenInvoiceQueue);
+    for (const OpenInvoiceRow& r : rows) {
+      OpenInvoiceQueue.buffer() = r;
+      OpenInvoiceQueue.ADD();
+    }
+    for (int c = 1; c <= 3; ++c)
+      w["?InvoiceList"].column(c).header = c == column ? std::string(names[c - 1]) + (descending ? "[-]" : "[+]") : names[c - 1];
+    SortClicked = shift ? 2 : 1;
+    if (RECORDS(OpenInvoiceQueue)) w["?InvoiceList"].setSelected(1);
+    DISPLAY("?InvoiceList");
+  }
+
+  // After each fill: the last header click again on "Invoice #", the first applied row shown.
+  void afterFill() {
+    if (SortClicked) sortBy(1, SortClicked == 2);
+    int at = RECORDS(OpenInvoiceQueue) ? 1 : 0, n = 0;
+    for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
+      ++n;
+      if (q.TQStatus == 2 || q.TQStatus == 3) {
+        at = n;
+        break;
+      }
+    }
+    if (at) QuickWindow["?InvoiceList"].setSelected(at);
+  }
+
+  // The customer's notes that ask to be shown on receipts, one message each, the note's text
+  // broken into lines of about 50 characters at its blanks.
+  void popUpNotes() {
+    static thread_local NOTES_Rec n;
+    const db::File f(n);
+    if (!db::isOpen(f)) OPEN(f);
+    CLEAR(n, -1);
+    n.CustomerID = ARRB.CustomerID;
+    std::vector<std::string> texts;
+    if (SET(n.KEYCUSTOMERID, n.KEYCUSTOMERID)) {
+      while (NEXT(f) && n.CustomerID == ARRB.CustomerID) {
+        if (n.RemindType != 2 && n.RemindType != 3) continue;
+        std::string body = CLIP(n.Note.str());
+        for (std::size_t mark = 49; mark < body.size();) {
+          if (body[mark] == ' ') {
+            body[mark] = '|';
+            mark += 50;
+          } else {
+            ++mark;
+          }
+        }
+        texts.push_back(CLIP(n.Heading.str()) + "|" + body);
+      }
+    }
+    clearError();
+    for (const std::string& t : texts) MESSAGE(t, "Important Customer Note", "~bell.ico");
+  }
+
+  void searchInvoice() {
+    const std::string wanted = UPPER(CLIP(InvoiceLocator.str()));
+    int n = 0;
+    for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
+      ++n;
+      if (UPPER(q.TQInvoiceNo.str()).rfind(wanted, 0) == 0) {
+        QuickWindow["?InvoiceList"].setSelected(n);
+        SELECT("?InvoiceLocator");
+        return;
+      }
+    }
+    MESSAGE("Invoice number " + CLIP(InvoiceLocator.str()) + " not found.", "Invoice Not Found", ICON::Information);
+    SELECT("?InvoiceLocator");
+  }
+
+  void showFigures() {
+    const ReceiptFigures& f = app.recompute();
+    ReceivedTotal = f.receivedTotal;
+    DiscRetTotal = f.discRetTotal;
+    AmountNotYet = f.amountNotYetReconciled;
+    DiscountNotYet = f.discountNotYetReconciled;
+    Window& w = QuickWindow;
+    for (const char* id : {"?AmountNotYetReconciled", "?DiscountNotYetReconciled"}) {
+      const Decimal v = std::string(id) == "?AmountNotYetReconciled" ? f.amountNotYetReconciled : f.discountNotYetReconciled;
+      w[id].fontColor(v > Decimal(0) ? kGreen : v < Decimal(0) ? kRed : COLOR::None);
+    }
+    w["?ARRB:ProgressBillingReceipt"].disable(!f.jobBillingBoxEnabled || !inserting());
+    filterSentence();
+    DISPLAY();
+  }
+
+  void filterSentence() {
+    std::string s;
+    if (ARRB.ProgressBillingReceipt) {
+      s = "List box includes only";
+      s += ARRB.JobID.blank() ? " job-related invoices" : " Job " + ARRB.JobID.clip() + " invoices";
+    } else {
+      s = "List box includes only non-job invoices";
+    }
+    if (multipleArAccounts) {
+      CLEAR(GLM);
+      GLM.Account = ARRB.ARAccount;
+      Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT);
+      s += " charged to AR Account (" + ARRB.ARAccount.clip() + ") " + GLM.Description.clip();
+    }
+    FilterDescription = s + ".";
+  }
+
+  void jobBillingFields() {
+    Window& w = QuickWindow;
+    const bool job = ARRB.ProgressBillingReceipt != 0;
+    for (const char* id : {"?ARRB:DiscountTaken:Prompt", "?ARRB:DiscountTaken"}) w[id].hide(job);
+    for (const char* id : {"?ARRB:RetentionPaid:Prompt", "?ARRB:RetentionPaid"}) w[id].hide(!job);
+    for (const char* id : {"?ARRB:JobID:Prompt", "?ARRB:JobID"}) w[id].disable(!job || !inserting());
+  }
+
+  void enteredCustomer() { acceptCustomer(customerFromEntry(EnteredCustomer.str())); }
+
+  void acceptCustomer(Long id) {
+    const Long before = ARRB.CustomerID;
+    CLEAR(ARC);
+    ARC.CustomerID = id;
+    if (id == 0 || Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign) {
+      ARC.CustomerID = id;
+      if (ThisWindow.Run(1, SelectRecord) != RequestCompleted) {
+        SELECT("?EnteredCustomer");
+        return;
+      }
+    }
+    // A new receipt that moves to another customer gives the first one's invoices back.
+    if (before != 0 && before != ARC.CustomerID) app.releaseAll();
+    ARRB.CustomerID = ARC.CustomerID;
+    EnteredCustomer = std::to_string(ARC.CustomerID);
+    CustomerName = ARC.CustomerName;
+    TEST = ARRB.CustomerID;
+    app.setCustomer();
+    afterFill();
+    showFigures();
+    popUpNotes();
+    SELECT("?ARRB:DepositRef");
+  }
+
+  // The highlighted row, when the receipt may act on it.
+  int actionRow() {
+    const int row = CHOICE("?InvoiceList");
+    if (row < 1 || row > RECORDS(OpenInvoiceQueue)) return 0;
+    OpenInvoiceQueue.GET(row);
+    const OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+    if (key(q.TQARAccount.str()) != key(ARRB.ARAccount.str())) {
+      MESSAGE("This invoice was posted to a different AR Account|than the current receipt. It can only be reconciled|"
+              "with a receipt posted to account " + q.TQARAccount.clip() + ".",
+              "AR Account Mismatch", ICON::Information);
+      return 0;
+    }
+    return row;
+  }
+
+  void changePayment() {
+    ThisWindow.Update();
+    int row = actionRow();
+    if (!row) return;
+    ReconcileStop = 0;
+    while (row >= 1 && row <= RECORDS(OpenInvoiceQueue)) {
+      OpenInvoiceQueue.GET(row);
+      ItemChanged = 0;
+      RetentionMode = ARRB.ProgressBillingReceipt;
+      NoWriteOff = 0;
+      AmountNotYetReconciled = app.recompute().amountNotYetReconciled;
+      UpdateReceiptItem();
+      if (ItemChanged == 1) {
+        OpenInvoiceQueue.PUT();
+        app.storeEdited(row);
+      }
+      if (row == RECORDS(OpenInvoiceQueue) || ReconcileStop == 1) break;
+      ++row;
+      QuickWindow["?InvoiceList"].setSelected(row);
+    }
+    showFigures();
+  }
+
+  // The checks of OK, in order; false leaves the form open.
+  bool checksPass() {
+    Window& w = QuickWindow;
+    ARRB.RefundAmount = 0;
+    ReceiptFigures f = app.recompute();
+    if (f.amountNotYetReconciled > Decimal(0)) {
+      OverpayType = 0;
+      OverpayAmount = f.amountNotYetReconciled;
+      OverpayCustomerID = ARRB.CustomerID;
+      OverpayCustomerName = CustomerName.str();
+      GLBatchID = ARRB.RefundBatchID;
+      OverpayConfirmed = 0;
+      ConfirmOverpayment();
+      if (!OverpayConfirmed) {
+        ARRB.RefundAmount = 0;
+        ARRB.RefundBatchID = 0;
+        return false;
+      }
+      if (OverpayType == 2) {
+        app.setIncrease(IncreaseInvoiceID, OverpayAmount);
+        ARRB.RefundBatchID = 0;
+      } else {
+        app.setIncrease(0, Decimal(0));
+        ARRB.RefundAmount = OverpayType == 1 ? OverpayAmount : Decimal(0);
+        ARRB.RefundBatchID = OverpayType == 1 ? GLBatchID : 0;
+      }
+      DISPLAY("?InvoiceList");
+    }
+    const Decimal amount = ARRB.Amount;
+    if ((amount > Decimal(0) && (f.amountNotYetReconciled < Decimal(0) || f.discountNotYetReconciled < Decimal(0))) ||
+        (amount < Decimal(0) && (f.amountNotYetReconciled > Decimal(0) || f.discountNotYetReconciled > Decimal(0)))) {
+      MESSAGE("The receipt amount must be greater than or equal to |the sum of the reconciled items",
+              "Receipt Improperly Reconciled", ICON::Exclamation);
+      return false;
+    }
+    if (ARRB.CustomerID == 0) {
+      SELECT("?EnteredCustomer");
+      return false;
+    }
+    CLEAR(GLM);
+    GLM.Account = ARRB.ARAccount;
+    if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
+      SELECT("?ARRB:ARAccount");
+      return false;
+    }
+    if (key(GLM.AccountType.str()) != "R") {
+      MESSAGE("The A/R Account specified (" + ARRB.ARAccount.clip() +
+                  ") is not designated|as a Receivable account in Account Setup.",
+              "Invalid A/R Account", ICON::Information);
+      SELECT("?ARRB:ARAccount");
+      return false;
+    }
+    if (ARRB.ProgressBillingReceipt) {
+      const Decimal ret = ARRB.RetentionPaid;
+      if (!ret.isZero() && !amount.isZero() && (ret > Decimal(0)) != (amount > Decimal(0))) {
+        BEEP(SOUND::SystemExclamation);
+        MESSAGE("The Retention Payment amount must be the |same sign as the Amount Received.", "Signs Do Not Match",
+                ICON::Exclamation);
+        SELECT("?ARRB:Amount");
+        return false;
+      }
+      if (ret.abs() > amount.abs()) {
+        BEEP(SOUND::SystemExclamation);
+        if (MESSAGE("The Retention Payment should not be greater than the |amount received.||Are you sure this is "
+                    "correct?.",
+                    "Possible Incorrect Amount Received", ICON::Question, "&No|&Yes") != 2) {
+          SELECT("?ARRB:Amount");
+          return false;
+        }
+      }
+    }
+    if (amount.isZero() && (f.amountNotYetReconciled < Decimal(0) || f.discountNotYetReconciled < Decimal(0))) {
+      if (MESSAGE("You have reconciled one or more invoices, but have |neglected to enter an amount in the Amount "
+                  "Received |field. Are you sure you want to save this receipt?",
+                  "Confirm Saving with No Receipt Amount", ICON::Question, "&No|&Yes") != 2) {
+        SELECT("?ARRB:Amount");
+        return false;
+      }
+    }
+    if (ARRB.ProgressBillingReceipt && ARRB.JobID.blank()) {
+      std::string job;
+      bool one = true;
+      for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
+        if ((Decimal(q.TQReceivedAmt).isZero() && Decimal(q.TQDiscRetReceived).isZero()) || q.TQJobID.blank()) continue;
+        if (job.empty()) job = q.TQJobID.clip();
+        else if (key(job) != key(q.TQJobID.str())) one = false;
+      }
+      if (one && !job.empty()) ARRB.JobID = job;
+    }
+    if (!ARRB.DepositRef.blank()) {
+      const std::string other = depositRefClash(ARRB.ReceiptNumber, ARRB.DepositRef.str(), ARRB.GLAccount.str());
+      if (!other.empty()) {
+        BEEP(SOUND::SystemExclamation);
+        MESSAGE("Deposit Reference '" + ARRB.DepositRef.clip() + "' has already been used for a|" +
+                    "deposit to checking account " + other + ".  The same deposit |" +
+                    "reference number cannot be used for deposits to two different accounts.",
+                "Invalid Deposit Reference", ICON::Exclamation);
+        SELECT("?ARRB:DepositRef");
+        return false;
+      }
+    }
+    (void)w;
+    return true;
+  }
+
+  // Any end without OK: the invoices go back to the snapshot and a new receipt's row goes.
+  void undo() {
+    if (saved) return;
+    if (inserting()) app.cancelNew();
+    app.restore();
+    if (inserting()) dropReservedReceipt(ARRB.ReceiptNumber);
+  }
+
+  ReceiptApplication app;
+  QueueSource<OpenInvoiceRow> src{OpenInvoiceQueue};
+  SYSTEMS_Rec Sys;
+  Str<10> EnteredCustomer;
+  Str<50> CustomerName;
+  Str<200> FilterDescription;
+  Str<20> InvoiceLocator;
+  int SortClicked = 0;  // 0 none yet, 1 plain, 2 with Shift
+  Dec<15, 2> ReceivedTotal, DiscRetTotal, AmountNotYet, DiscountNotYet;
+  bool saved = false;
+  bool anySaved = false;
+  bool retentionReset = false;
+  bool multipleArAccounts = false;
+
+  Window QuickWindow{"P197$QUICKWINDOW", "Receipt"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    ReceiptForm& p;
+    explicit ThisWindowClass(ReceiptForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARRecpt"), p(proc) {
+      relates({ARRCPTB, ARINV, ARINVREB, ARCUST});
+      accesses({GLMASTER, SYSTEMS, JCHEADER, ARBATCHR, GLBATCH});
+      helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_receipt");
+    }
+
+    Level SetUp() override {
+      CLEAR(SYS);
+      SET(SYS.KEYRECORDID);
+      if (Access::get(SYSTEMS).TryNext() != Level::Benign) CLEAR(SYS);
+      p.Sys = SYS;
+      int receivables = 0;
+      CLEAR(GLM);
+      SET(GLM.KEYACCOUNT);
+      while (receivables < 2 && Access::get(GLMASTER).TryNext() == Level::Benign) {
+        if (key(GLM.AccountType.str()) == "R") ++receivables;
+      }
+      p.multipleArAccounts = receivables >= 2;
+      const std::string batch = " in Batch (" + std::to_string(ARBR.BatchID) + ") " + ARBR.Description.clip();
+      if (Request == InsertRecord) {
+        p.QuickWindow.caption("Adding a Receipt" + batch);
+        TEST = 0;
+        if (!p.startNew()) return Level::Notify;
+      } else {
+        p.QuickWindow.caption((Request == ViewRecord ? "View Record" : "Changing a Receipt") + batch);
+        p.app.reset();
+        CLEAR(ARC);
+        ARC.CustomerID = ARRB.CustomerID;
+        Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID);
+        p.EnteredCustomer = std::to_string(ARRB.CustomerID);
+        p.CustomerName = ARC.CustomerName;
+        TEST = ARRB.CustomerID;
+        if (Request == ChangeRecord) p.app.openSaved();
+        p.app.setCustomer();
+      }
+      if (ARRB.ReceiptDate == 0) ARRB.ReceiptDate = TODAY();
+      return Level::Benign;
+    }
+
+    void Opened() override {
+      Window& w = p.QuickWindow;
+      if (Request != InsertRecord) {
+        for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable();
+      }
+      if (Request == ViewRecord) w["?OK"].disable();
+      w["?InvoiceList"].alert(KEY::Space);
+      p.jobBillingFields();
+      p.showFigures();
+    }
+
+    Level Kill() override {
+      p.undo();
+      FREE(OpenInvoiceQueue);
+      TEST = 0;
+      const Level rv = ProcedureWindow::Kill();
+      if (p.anySaved) Response = RequestCompleted;
+      return rv;
+    }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      const bool all = AcceptingAll();
+      if (f == w.feq("?EnteredCustomer") && !all) {
+        p.enteredCustomer();
+      } else if (f == w.feq("?LookupCustomer")) {
+        ARC.CustomerID = ARRB.CustomerID;
+        if (Run(1, SelectRecord) == RequestCompleted) p.acceptCustomer(ARC.CustomerID);
+      } else if (f == w.feq("?ARRB:DepositRef")) {
+        LastDepositRef = ARRB.DepositRef;
+      } else if (f == w.feq("?ARRB:ReceiptDate")) {
+        LastReceiptDate = ARRB.ReceiptDate;
+      } else if (f == w.feq("?ARRB:ARAccount") && !all) {
+        p.app.fillList();
+        p.afterFill();
+        p.showFigures();
+      } else if (f == w.feq("?ARRB:ProgressBillingReceipt") && !all) {
+        p.jobBillingFields();
+        p.app.fillList();
+        p.afterFill();
+        p.showFigures();
+      } else if (f == w.feq("?ARRB:JobID") && !all) {
+        p.app.fillList();
+        p.afterFill();
+        p.showFigures();
+      } else if (f == w.feq("?ARRB:Amount") && !all) {
+        if (AutoDistribute == 1) p.app.distributeAmount();
+        p.showFigures();
+      } else if (f == w.feq("?ARRB:DiscountTaken") && !all) {
+        if (AutoDistribute == 1) p.app.distributeDiscount();
+        p.showFigures();
+      } else if (f == w.feq("?ARRB:RetentionPaid") && !all) {
+        if (!p.retentionReset && Request == InsertRecord && AutoDistribute == 1) {
+          for (int row = 1; row <= RECORDS(OpenInvoiceQueue); ++row) p.app.unreconcile(row);
+          p.app.distributeAmount();
+          p.app.distributeRetention();
+        }
+        p.retentionReset = true;
+        p.showFigures();
+      } else if (f == w.feq("?InvoiceLocator") && !all) {
+        p.searchInvoice();
+      } else if (f == w.feq("?Refresh")) {
+        Update();
+        p.app.refreshAmounts();
+        p.showFigures();
+      } else if (f == w.feq("?Reconcile")) {
+        if (const int row = p.actionRow()) p.app.reconcile(row);
+        p.showFigures();
+      } else if (f == w.feq("?Unreconcile")) {
+        if (const int row = p.actionRow()) p.app.unreconcile(row);
+        p.showFigures();
+      } else if (f == w.feq("?ChangePayment")) {
+        p.changePayment();
+      } else if (f == w.feq("?ViewDetails")) {
+        const int row = CHOICE("?InvoiceList");
+        if (row >= 1 && row <= RECORDS(OpenInvoiceQueue)) {
+          OpenInvoiceQueue.GET(row);
+          CLEAR(ARI);
+          ARI.InvoiceID = OpenInvoiceQueue.buffer().TQInvoiceID;
+          if (Access::get(ARINV).TryFetch(ARI.KEYINVOICEID) == Level::Benign) openProcedure("OVVIEWARINV");
+        }
+      } else if (f == w.feq("?OK")) {
+        Update();
+        if (Request == ViewRecord) {
+          SetResponse(RequestCancelled);
+          return Level::Notify;
+        }
+        if (!p.checksPass()) return Level::Notify;
+        LastReceiptDate = ARRB.ReceiptDate;
+        if (!saveEnteredReceipt()) return Level::Notify;
+        p.saved = true;
+        p.anySaved = true;
+        if (Request == InsertRecord && ARBR.ReInsert == 1) {
+          if (p.startNew()) {
+            p.showFigures();
+            SELECT("?EnteredCustomer");
+            return Level::Notify;
+          }
+        }
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      } else if (f == w.feq("?Cancel")) {
+        SetResponse(RequestCancelled);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
+        if (const int row = p.actionRow()) {
+          OpenInvoiceQueue.GET(row);
+          const OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+          if (Decimal(q.TQReceivedAmt).isZero() && Decimal(q.TQDiscRetReceived).isZero()) p.app.reconcile(row);
+          else p.app.unreconcile(row);
+          p.showFigures();
+          p.QuickWindow["?InvoiceList"].setSelected(row < RECORDS(OpenInvoiceQueue) ? row + 1 : 1);
+        }
+        return Level::Notify;
+      }
+      if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::HeaderPressed) {
+        p.sortBy(p.QuickWindow["?InvoiceList"].prop(PROP::MouseDownField).toInt(), (KEYSTATE() & KEY::Shift) != 0);
+        return Level::Notify;
+      }
+      if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::Accepted && ev.key == KEY::MouseLeft2) {
+        p.changePayment();
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeFieldEvent();
+    }
+
+    void CallProcedure(int number, Long) override {
+      if (number == 1) openProcedure("BrowseARCust");
+    }
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void UpdateARRecpt() {
+  if (GLOBALREQUEST == DeleteRecord) {
+    // The hub has released what the receipt held; the row goes.
+    GLOBALREQUEST = 0;
+    GLOBALRESPONSE = RequestCancelled;
+    const db::File f(ARRCPTB);
+    if (!db::isOpen(f)) OPEN(f);
+    const Long number = ARRB.ReceiptNumber;
+    CLEAR(ARRB);
+    ARRB.ReceiptNumber = number;
+    if (GET(ARRCPTB, ARRB.KEYRECEIPTNUMBER) && DELETE(ARRCPTB)) GLOBALRESPONSE = RequestCompleted;
+    else ui::MESSAGE(std::string(CLIP(ERROR())) + " Deleting ARRcptB");
+    return;
+  }
+  ReceiptForm form;
+  form();
+}
+
+}  // namespace crv::receipts

@@ -1,0 +1,671 @@
+#include "receipts/updatearrecpt_apply.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/postingkit.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/dialogs.h"
+
+namespace crv::receipts {
+
+namespace {
+
+// Buffers of its own, so the form's buffers and the walks of its lists stay as they were.
+using posting::own;
+template <class Rec>
+db::File fileOf() {
+  return posting::openedFileOf<Rec>();
+}
+
+ARINV_Rec& inv() { return own<ARINV_Rec>(); }
+using posting::key;
+ARINVREB_Rec& link() { return own<ARINVREB_Rec>(); }
+
+void tell(const std::string& action) { ui::MESSAGE(std::string(clipView(ERROR())) + action); }
+
+Decimal D(const Decimal& d) { return d; }
+bool zero(const Decimal& d) { return d.isZero(); }
+
+// Net open amount and open retention of an invoice.
+Decimal netOpen(const ARINV_Rec& i) {
+  return D(i.Amount) - D(i.AmountReconciled) - D(i.Retention) + D(i.RetentionReconciled) + D(i.RetentionBillingsApplied);
+}
+Decimal openRetention(const ARINV_Rec& i) {
+  return D(i.Retention) - D(i.RetentionReconciled) - D(i.RetentionBillingsApplied);
+}
+bool settled(const ARINV_Rec& i) {
+  const Decimal cent = Decimal(1) / Decimal(100);
+  return (D(i.Amount) - D(i.AmountReconciled) - D(i.DiscountReconciled)).abs() < cent && netOpen(i).abs() < cent &&
+         openRetention(i).abs() < cent;
+}
+
+// Invoice ids of the customer in a key's order.
+std::vector<Long> invoicesOf(Long customer, bool byDate) {
+  std::vector<Long> ids;
+  ARINV_Rec& i = inv();
+  const db::File f = fileOf<ARINV_Rec>();
+  CLEAR(i, -1);
+  i.CustomerID = customer;
+  if (byDate ? SET(i.KEYCUSTOMERDATE, i.KEYCUSTOMERDATE) : SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) {
+    while (NEXT(f) && i.CustomerID == customer) ids.push_back(i.InvoiceID);
+  }
+  clearError();
+  return ids;
+}
+
+// The receipt's link for the invoice, into the link buffer.
+bool findLink(Long receipt, Long invoiceId) {
+  ARINVREB_Rec& l = link();
+  CLEAR(l);
+  l.InvoiceID = invoiceId;
+  l.ReceiptNumber = receipt;
+  const bool found = GET(fileOf<ARINVREB_Rec>(), l.KEYINVOICERECEIPT);
+  if (!found) clearError();
+  return found;
+}
+
+std::string expiresText(const ARINV_Rec& i) {
+  if (i.DiscountExpires <= 0 || D(i.Discount) - D(i.DiscountReconciled) <= Decimal(0)) return "n/a";
+  const long today = TODAY();
+  if (today > i.DiscountExpires) return "Expired";
+  const long d = i.DiscountExpires - today;
+  if (d >= 2) return std::to_string(d) + " Days";
+  return d == 1 ? "1 Day" : "Today";
+}
+
+void setStatus(OpenInvoiceRow& q) {
+  if (zero(q.TQReceivedAmt) && zero(q.TQDiscRetReceived)) q.TQStatus = 1;
+  else q.TQStatus = zero(q.TQRemainingAmount) ? 3 : 2;
+}
+
+}  // namespace
+
+void releaseInvoice(ARINV_Rec& i) {
+  i.CurrentReceipt = 0;
+  i.PendingPayments = 0;
+  i.PendingDiscounts = 0;
+  i.PendingRetention = 0;
+  i.ReceivedThisReceipt = 0;
+  i.DiscRetThisReceipt = 0;
+  i.ReceivedThisReceiptOld = 0;
+  i.DiscRetThisReceiptOld = 0;
+  i.WriteOffThisReceipt = 0;
+}
+
+bool applyItemEdit(OpenInvoiceRow& row, const ItemEdit& edit, bool retentionMode) {
+  const Decimal r0 = row.TQReceivedAmt, d0 = row.TQDiscRetReceived, w0 = row.TQWriteOff;
+  const Decimal a0 = D(row.TQOriginalAmt) - D(row.TQRemainingAmount);
+  const Decimal amountReconciled = a0 + (edit.received - r0);
+  Decimal remaining = D(row.TQOriginalAmt) - amountReconciled;
+  Decimal openDisc = row.TQDiscountAmt;
+  if (retentionMode) openDisc -= edit.discRet - d0;
+  else remaining -= edit.discRet - d0;
+  // What is written off is what stays open once both entries are counted.
+  const Decimal writeOff = edit.writeOff ? remaining : Decimal(0);
+  if (edit.received == r0 && edit.discRet == d0 && writeOff == w0) return false;
+  row.TQReceivedAmt = edit.received;
+  row.TQDiscRetReceived = edit.discRet;
+  row.TQWriteOff = writeOff;
+  row.TQRemainingAmount = remaining;
+  row.TQDiscountAmt = openDisc;
+  return true;
+}
+
+bool ReceiptApplication::readInvoice(Long id) {
+  CLEAR(inv());
+  inv().InvoiceID = id;
+  if (GET(fileOf<ARINV_Rec>(), inv().KEYINVOICEID)) return true;
+  clearError();
+  return false;
+}
+
+bool ReceiptApplication::writeInvoice() {
+  if (PUT(fileOf<ARINV_Rec>())) return true;
+  tell(" Saving ARInv");
+  return false;
+}
+
+// ---- snapshot, candidates, list ----------------------------------------------------------------
+
+void ReceiptApplication::setCustomer() {
+  takeSnapshot();
+  collect();
+  fillList();
+}
+
+void ReceiptApplication::takeSnapshot() {
+  snap_.clear();
+  SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
+  CLEAR(s);
+  if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
+  clearError();
+  if (r_.CustomerID == 0) return;
+  for (Long id : invoicesOf(r_.CustomerID, false)) {
+    if (!readInvoice(id)) continue;
+    ARINV_Rec& i = inv();
+    bool write = false;
+    if (i.ARAccount.blank()) {
+      i.ARAccount = r_.ARAccount.blank() ? s.ARAccount.str() : r_.ARAccount.str();
+      write = true;
+    }
+    // Pending amounts without a holding receipt are left-overs.
+    if (i.CurrentReceipt == 0 && (!zero(i.PendingPayments) || !zero(i.PendingDiscounts) || !zero(i.PendingRetention))) {
+      i.PendingPayments = 0;
+      i.PendingDiscounts = 0;
+      i.PendingRetention = 0;
+      write = true;
+    }
+    if (write) writeInvoice();
+    if (zero(netOpen(i)) && zero(openRetention(i))) continue;
+    snap_.push_back({i.InvoiceID, i.PendingPayments, i.PendingRetention, i.PendingDiscounts, i.ReceivedThisReceipt,
+                     i.ReceivedThisReceiptOld, i.DiscRetThisReceipt, i.DiscRetThisReceiptOld, i.WriteOffThisReceipt,
+                     i.CurrentReceipt});
+  }
+}
+
+void ReceiptApplication::collect() {
+  candidates_.clear();
+  if (r_.CustomerID == 0) return;
+  for (Long id : invoicesOf(r_.CustomerID, false)) {
+    if (!readInvoice(id)) continue;
+    const ARINV_Rec& i = inv();
+    if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) continue;
+    if (i.Voided) continue;
+    if (settled(i)) continue;
+    candidates_.push_back(id);
+  }
+}
+
+void ReceiptApplication::fillRow(OpenInvoiceRow& q, const ARINV_Rec& i) const {
+  if (jobBilling()) {
+    q.TQDiscountExpires = "";
+    q.TQDiscountAmt = openRetention(i) - D(i.PendingRetention);
+    q.TQOriginalAmt = D(i.Amount) - D(i.Retention);
+    q.TQRemainingAmount = D(q.TQOriginalAmt) - D(i.PendingPayments) - D(i.DiscountReconciled) -
+                          (D(i.AmountReconciled) - D(i.RetentionReconciled) - D(i.RetentionBillingsApplied));
+  } else {
+    q.TQDiscountExpires = expiresText(i);
+    q.TQDiscountAmt = D(i.Discount) - D(i.DiscountReconciled) - D(i.PendingDiscounts);
+    q.TQOriginalAmt = i.Amount;
+    q.TQRemainingAmount = D(i.Amount) - D(i.AmountReconciled) - D(i.PendingPayments) - D(i.DiscountReconciled) -
+                          D(i.PendingDiscounts);
+  }
+  q.TQInvoiceID = i.InvoiceID;
+  q.TQInvoiceNo = i.InvoiceNo.clip().substr(0, 10);
+  q.TQJobID = i.JobID;
+  q.TQDueDate = i.DueDate;
+  q.TQARAccount = i.ARAccount;
+  q.TQReceivedAmt = i.ReceivedThisReceipt;
+  q.TQDiscRetReceived = i.DiscRetThisReceipt;
+  const Decimal w = i.WriteOffThisReceipt;
+  q.TQWriteOff = w > Decimal(0) ? w : Decimal(0);
+  q.TQIncrease = w < Decimal(0) ? -w : Decimal(0);
+  const std::string no = q.TQInvoiceNo.clip();
+  q.TQSortKey = (std::string(10 - std::min<std::size_t>(10, no.size()), '0') + no).substr(0, 10);
+  setStatus(q);
+}
+
+void ReceiptApplication::fillList() {
+  FREE(OpenInvoiceQueue);
+  for (Long id : candidates_) {
+    if (!readInvoice(id)) continue;
+    const ARINV_Rec& i = inv();
+    if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) continue;
+    const bool hasJob = !i.JobID.blank();
+    if (jobBilling()) {
+      if (!hasJob || !zero(i.Discount)) continue;
+      if (!r_.JobID.blank() && key(r_.JobID.str()) != key(i.JobID.str())) continue;
+      if (zero(netOpen(i)) && zero(openRetention(i))) continue;
+    } else {
+      if (hasJob && zero(i.Discount)) continue;
+      if (zero(D(i.Amount) - D(i.AmountReconciled) - D(i.DiscountReconciled))) continue;
+    }
+    OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+    q = OpenInvoiceRow{};
+    fillRow(q, i);
+    OpenInvoiceQueue.ADD();
+  }
+  recompute();
+}
+
+// ---- figures ------------------------------------------------------------------------------------
+
+const ReceiptFigures& ReceiptApplication::recompute() {
+  f_.receivedTotal = Decimal(0);
+  f_.discRetTotal = Decimal(0);
+  for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
+    f_.receivedTotal += D(q.TQReceivedAmt);
+    f_.discRetTotal += D(q.TQDiscRetReceived);
+  }
+  f_.amountNotYetReconciled = D(r_.Amount) - D(r_.RetentionPaid) - f_.receivedTotal;
+  f_.discountNotYetReconciled =
+      jobBilling() ? D(r_.RetentionPaid) - f_.discRetTotal : D(r_.DiscountTaken) - f_.discRetTotal;
+  f_.jobBillingBoxEnabled = jobBilling()
+                                ? f_.amountNotYetReconciled == D(r_.Amount) - D(r_.RetentionPaid) &&
+                                      f_.discountNotYetReconciled == D(r_.RetentionPaid)
+                                : f_.amountNotYetReconciled == D(r_.Amount) &&
+                                      f_.discountNotYetReconciled == D(r_.DiscountTaken);
+  return f_;
+}
+
+// ---- posting a row into its invoice and link ---------------------------------------------------
+
+void ReceiptApplication::postRow(const OpenInvoiceRow& q) {
+  if (!readInvoice(q.TQInvoiceID)) {
+    tell(" Reading ARInv Record");
+    return;
+  }
+  ARINV_Rec& i = inv();
+  const Decimal p = q.TQReceivedAmt, s = q.TQDiscRetReceived;
+  const bool linked = findLink(r_.ReceiptNumber, q.TQInvoiceID);
+  if (zero(p) && zero(s)) {
+    i.PendingPayments = 0;
+    i.PendingDiscounts = 0;
+    i.PendingRetention = 0;
+    i.CurrentReceipt = 0;
+    i.ReceivedThisReceiptOld = 0;
+    i.DiscRetThisReceiptOld = 0;
+    if (linked && !DELETE(fileOf<ARINVREB_Rec>())) tell(" Deleting ARInvReB");
+    writeInvoice();
+    return;
+  }
+  ARINVREB_Rec& l = link();
+  if (!linked) {
+    CLEAR(l);
+    l.ReceiptNumber = r_.ReceiptNumber;
+    l.InvoiceID = q.TQInvoiceID;
+    l.CustomerID = r_.CustomerID;
+    l.JobID = i.JobID;
+  }
+  if (jobBilling()) {
+    l.Amount = p + s;
+    l.Retention = s;
+    l.Discount = 0;
+  } else {
+    l.Amount = p;
+    l.Discount = s;
+    l.Retention = 0;
+  }
+  if (linked ? !PUT(fileOf<ARINVREB_Rec>()) : !ADD(fileOf<ARINVREB_Rec>()))
+    tell(linked ? " Saving ARInvReB" : " Inserting ARInvReB");
+  i.PendingPayments += p - D(i.ReceivedThisReceiptOld);
+  if (jobBilling()) i.PendingRetention += s - D(i.DiscRetThisReceiptOld);
+  else i.PendingDiscounts += s - D(i.DiscRetThisReceiptOld);
+  i.CurrentReceipt = r_.ReceiptNumber;
+  i.ReceivedThisReceiptOld = p;
+  i.DiscRetThisReceiptOld = s;
+  writeInvoice();
+}
+
+// Stores the row's P and S (and a write-off) on the invoice, then posts it.
+void ReceiptApplication::storeEdited(int row) {
+  OpenInvoiceQueue.GET(row);
+  OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+  setStatus(q);
+  OpenInvoiceQueue.PUT();
+  if (readInvoice(q.TQInvoiceID)) {
+    inv().ReceivedThisReceipt = q.TQReceivedAmt;
+    inv().DiscRetThisReceipt = q.TQDiscRetReceived;
+    inv().WriteOffThisReceipt = q.TQWriteOff;
+    writeInvoice();
+  }
+  postRow(q);
+  recompute();
+}
+
+bool ReceiptApplication::reconcile(int row) {
+  OpenInvoiceQueue.GET(row);
+  OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+  if (!zero(q.TQReceivedAmt) || !zero(q.TQDiscRetReceived)) return false;
+  q.TQReceivedAmt = q.TQRemainingAmount;
+  q.TQRemainingAmount = 0;
+  if (readInvoice(q.TQInvoiceID)) {
+    const ARINV_Rec& i = inv();
+    const Decimal openDiscount = D(i.Discount) - D(i.DiscountReconciled);
+    if (q.TQJobID.blank() && !zero(q.TQDiscountAmt) && i.DiscountExpires >= TODAY() && !zero(openDiscount)) {
+      q.TQDiscRetReceived = openDiscount;
+      q.TQReceivedAmt = D(q.TQReceivedAmt) - openDiscount;
+    }
+  }
+  if (!zero(q.TQReceivedAmt) || !zero(q.TQDiscRetReceived)) q.TQStatus = 3;
+  OpenInvoiceQueue.PUT();
+  if (readInvoice(q.TQInvoiceID)) {
+    inv().ReceivedThisReceipt = q.TQReceivedAmt;
+    inv().DiscRetThisReceipt = q.TQDiscRetReceived;
+    inv().WriteOffThisReceipt = 0;
+    writeInvoice();
+  }
+  q.TQWriteOff = 0;
+  q.TQIncrease = 0;
+  OpenInvoiceQueue.PUT();
+  postRow(q);
+  recompute();
+  return true;
+}
+
+bool ReceiptApplication::unreconcile(int row) {
+  OpenInvoiceQueue.GET(row);
+  OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+  if (zero(q.TQReceivedAmt) && zero(q.TQDiscRetReceived)) return false;
+  q.TQRemainingAmount += D(q.TQReceivedAmt);
+  q.TQReceivedAmt = 0;
+  if (!q.TQJobID.blank()) q.TQDiscountAmt += D(q.TQDiscRetReceived);
+  else q.TQRemainingAmount += D(q.TQDiscRetReceived);
+  q.TQDiscRetReceived = 0;
+  q.TQStatus = 1;
+  q.TQWriteOff = 0;
+  q.TQIncrease = 0;
+  OpenInvoiceQueue.PUT();
+  if (readInvoice(q.TQInvoiceID)) {
+    inv().ReceivedThisReceipt = 0;
+    inv().DiscRetThisReceipt = 0;
+    inv().WriteOffThisReceipt = 0;
+    writeInvoice();
+  }
+  postRow(q);
+  recompute();
+  return true;
+}
+
+// ---- distributions -----------------------------------------------------------------------------
+
+bool ReceiptApplication::anythingApplied() {
+  for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
+    if (readInvoice(q.TQInvoiceID) && (!zero(inv().ReceivedThisReceipt) || !zero(inv().DiscRetThisReceipt))) return true;
+  }
+  return false;
+}
+
+bool ReceiptApplication::distributeAmount() {
+  recompute();
+  if (anythingApplied()) return false;
+  Decimal left = D(r_.Amount) - D(r_.RetentionPaid);
+  const int n = RECORDS(OpenInvoiceQueue);
+  for (int pass = 1; pass <= 2 && !zero(left); ++pass) {
+    for (int row = 1; row <= n && !zero(left); ++row) {
+      OpenInvoiceQueue.GET(row);
+      OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+      if (!readInvoice(q.TQInvoiceID)) continue;
+      ARINV_Rec& i = inv();
+      if (key(i.ARAccount.str()) != key(r_.ARAccount.str())) continue;
+      if (D(i.AmountReconciled) == D(i.Amount)) continue;
+      const bool hasJob = !i.JobID.blank();
+      if (jobBilling()) {
+        if (!r_.JobID.blank() && key(i.JobID.str()) != key(r_.JobID.str())) continue;
+      } else if (hasJob) {
+        continue;
+      }
+      Decimal open;
+      if (!hasJob) open = D(i.Amount) - D(i.AmountReconciled) - D(i.PendingPayments);
+      else if (pass == 1) open = D(i.Amount) - D(i.Retention) - D(i.AmountReconciled) - D(i.PendingPayments);
+      else open = D(i.Amount) - openRetention(i) - D(i.AmountReconciled) - D(i.PendingPayments);
+      Decimal p;
+      bool take = false;
+      if (pass == 1) {
+        if (open == left) {
+          p = left;
+          left = Decimal(0);
+          take = true;
+        }
+      } else if (left > open) {
+        p = open;
+        left -= open;
+        take = true;
+      } else {
+        p = left;
+        left = Decimal(0);
+        take = true;
+      }
+      if (!take) continue;
+      const Decimal before = q.TQReceivedAmt;
+      q.TQReceivedAmt = D(q.TQReceivedAmt) + p;
+      q.TQRemainingAmount = D(q.TQRemainingAmount) - p;
+      setStatus(q);
+      OpenInvoiceQueue.PUT();
+      i.ReceivedThisReceipt = D(before) + p;
+      writeInvoice();
+      postRow(q);
+    }
+  }
+  recompute();
+  return true;
+}
+
+void ReceiptApplication::distributeRetention() {
+  Decimal left = r_.RetentionPaid;
+  const int n = RECORDS(OpenInvoiceQueue);
+  for (int row = 1; row <= n; ++row) {
+    OpenInvoiceQueue.GET(row);
+    OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+    if (!readInvoice(q.TQInvoiceID)) continue;
+    ARINV_Rec& i = inv();
+    if (zero(i.Retention) || key(i.ARAccount.str()) != key(r_.ARAccount.str())) continue;
+    Decimal s = i.DiscRetThisReceipt;
+    if (key(i.JobID.str()) == key(r_.JobID.str()) &&
+        D(i.RetentionReconciled) + D(i.RetentionBillingsApplied) < D(i.Retention)) {
+      const Decimal open = openRetention(i) - (D(i.PendingRetention) - s);
+      if (left > open) {
+        s = open;
+        left -= open;
+      } else {
+        s = left;
+        left = Decimal(0);
+      }
+    }
+    const Decimal change = s - D(q.TQDiscRetReceived);
+    q.TQDiscRetReceived = s;
+    q.TQDiscountAmt = D(q.TQDiscountAmt) - change;
+    i.DiscRetThisReceipt = s;
+    writeInvoice();
+    setStatus(q);
+    OpenInvoiceQueue.PUT();
+    postRow(q);
+  }
+  recompute();
+}
+
+void ReceiptApplication::distributeDiscount() {
+  Decimal left = r_.DiscountTaken;
+  std::map<Long, int> rowOf;
+  int at0 = 0;
+  for (const OpenInvoiceRow& q : OpenInvoiceQueue) rowOf[q.TQInvoiceID] = ++at0;
+  for (Long id : invoicesOf(r_.CustomerID, true)) {
+    auto at = rowOf.find(id);
+    if (at == rowOf.end() || !readInvoice(id)) continue;
+    ARINV_Rec& i = inv();
+    if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) continue;
+    Decimal s = i.DiscRetThisReceipt;
+    if (!zero(i.Discount) && D(i.DiscountReconciled) + D(i.PendingDiscounts) < D(i.Discount)) {
+      const Decimal open = D(i.Discount) - D(i.DiscountReconciled) - (D(i.PendingDiscounts) - s);
+      if (left <= open) {
+        s = left;
+        left = Decimal(0);
+      } else {
+        s = open;
+        left -= open;
+      }
+    } else if (!zero(i.Discount) && D(i.DiscountReconciled) + D(i.PendingDiscounts) >= D(i.Discount)) {
+      // fully taken, this receipt's share included: keeps its share
+    } else {
+      s = Decimal(0);
+    }
+    i.DiscRetThisReceipt = s;
+    writeInvoice();
+    OpenInvoiceQueue.GET(at->second);
+    OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+    const Decimal change = s - D(q.TQDiscRetReceived);
+    q.TQDiscRetReceived = s;
+    q.TQRemainingAmount = D(q.TQRemainingAmount) - change;
+    setStatus(q);
+    OpenInvoiceQueue.PUT();
+    postRow(q);
+  }
+  recompute();
+}
+
+void ReceiptApplication::refreshAmounts() {
+  recompute();
+  r_.Amount = jobBilling() ? f_.receivedTotal + f_.discRetTotal : f_.receivedTotal;
+  if (jobBilling()) r_.RetentionPaid = f_.discRetTotal;
+  else r_.DiscountTaken = f_.discRetTotal;
+  recompute();
+}
+
+void ReceiptApplication::setIncrease(Long invoiceId, const Decimal& amount) {
+  for (int row = 1; row <= RECORDS(OpenInvoiceQueue); ++row) {
+    OpenInvoiceQueue.GET(row);
+    OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+    const bool target = invoiceId != 0 && q.TQInvoiceID == invoiceId;
+    q.TQIncrease = target ? amount : Decimal(0);
+    OpenInvoiceQueue.PUT();
+    if (!readInvoice(q.TQInvoiceID)) continue;
+    const Decimal w = inv().WriteOffThisReceipt;
+    if (target && w != -amount) {
+      inv().WriteOffThisReceipt = -amount;
+      writeInvoice();
+    } else if (!target && w < Decimal(0)) {
+      inv().WriteOffThisReceipt = 0;
+      writeInvoice();
+    }
+  }
+}
+
+// ---- opening a saved receipt, releasing, cancelling ---------------------------------------------
+
+void ReceiptApplication::openSaved() {
+  for (Long id : invoicesOf(r_.CustomerID, false)) {
+    if (!readInvoice(id)) continue;
+    ARINV_Rec& i = inv();
+    if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) continue;
+    if (findLink(r_.ReceiptNumber, id)) {
+      Decimal p = link().Amount, s;
+      if (jobBilling()) {
+        s = link().Retention;
+        p -= s;
+      } else {
+        s = link().Discount;
+      }
+      i.ReceivedThisReceipt = p;
+      i.DiscRetThisReceipt = s;
+    } else if (!zero(i.ReceivedThisReceipt) || !zero(i.DiscRetThisReceipt)) {
+      i.ReceivedThisReceipt = 0;
+      i.ReceivedThisReceiptOld = 0;
+      i.DiscRetThisReceipt = 0;
+      i.DiscRetThisReceiptOld = 0;
+    } else {
+      continue;
+    }
+    writeInvoice();
+  }
+}
+
+void ReceiptApplication::releaseAll() {
+  // The links first: they name every invoice the receipt applies to, whoever's customer.
+  std::vector<Long> held;
+  ARINVREB_Rec& l = link();
+  const db::File lf = fileOf<ARINVREB_Rec>();
+  std::vector<std::int64_t> rows;
+  CLEAR(l, -1);
+  l.ReceiptNumber = r_.ReceiptNumber;
+  if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
+    while (NEXT(lf) && l.ReceiptNumber == r_.ReceiptNumber) {
+      rows.push_back(POSITION(lf));
+      held.push_back(l.InvoiceID);
+    }
+  }
+  clearError();
+  for (std::int64_t pos : rows) {
+    if (GET(lf, pos) && !DELETE(lf)) tell(" Deleting ARInvReB Record");
+  }
+  for (Long id : held) {
+    if (!readInvoice(id) || inv().CurrentReceipt != r_.ReceiptNumber) continue;
+    releaseInvoice(inv());
+    writeInvoice();
+  }
+  FREE(OpenInvoiceQueue);
+  candidates_.clear();
+  recompute();
+}
+
+void ReceiptApplication::cancelNew() {
+  for (Long id : invoicesOf(r_.CustomerID, true)) {
+    if (!readInvoice(id)) continue;
+    ARINV_Rec& i = inv();
+    if (i.CurrentReceipt != r_.ReceiptNumber) continue;  // another receipt's work stays
+    i.PendingPayments -= D(i.ReceivedThisReceipt);
+    if (jobBilling()) i.PendingRetention -= D(i.DiscRetThisReceipt);
+    else i.PendingDiscounts -= D(i.DiscRetThisReceipt);
+    i.ReceivedThisReceipt = 0;
+    i.DiscRetThisReceipt = 0;
+    if (!PUT(fileOf<ARINV_Rec>())) tell(" Writing ARInv Record " + std::to_string(ERRORCODE()));
+  }
+  ARINVREB_Rec& l = link();
+  const db::File lf = fileOf<ARINVREB_Rec>();
+  std::vector<std::int64_t> rows;
+  CLEAR(l, -1);
+  l.ReceiptNumber = r_.ReceiptNumber;
+  if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
+    while (NEXT(lf) && l.ReceiptNumber == r_.ReceiptNumber) rows.push_back(POSITION(lf));
+  }
+  clearError();
+  for (std::int64_t pos : rows) {
+    if (GET(lf, pos) && !DELETE(lf)) tell(" Deleting ARInvReB Record");
+  }
+}
+
+void ReceiptApplication::restore() {
+  const Long me = r_.ReceiptNumber;
+  for (const Snap& s : snap_) {
+    if (!readInvoice(s.invoiceId)) continue;
+    ARINV_Rec& i = inv();
+    // Only what this receipt holds, or held when the snapshot was taken, goes back: another
+    // receipt's invoices are its own business.
+    if (s.holder != me && i.CurrentReceipt != me) continue;
+    if (D(i.PendingPayments) == s.pendingPayments && D(i.PendingRetention) == s.pendingRetention &&
+        D(i.PendingDiscounts) == s.pendingDiscounts && D(i.ReceivedThisReceipt) == s.p &&
+        D(i.ReceivedThisReceiptOld) == s.p0 && D(i.DiscRetThisReceipt) == s.s && D(i.DiscRetThisReceiptOld) == s.s0 &&
+        D(i.WriteOffThisReceipt) == s.writeOff && i.CurrentReceipt == s.holder)
+      continue;
+    i.PendingPayments = s.pendingPayments;
+    i.PendingRetention = s.pendingRetention;
+    i.PendingDiscounts = s.pendingDiscounts;
+    i.ReceivedThisReceipt = s.p;
+    i.ReceivedThisReceiptOld = s.p0;
+    i.DiscRetThisReceipt = s.s;
+    i.DiscRetThisReceiptOld = s.s0;
+    i.WriteOffThisReceipt = s.writeOff;
+    i.CurrentReceipt = s.holder;
+    const std::string job = i.JobID.str();
+    writeInvoice();
+    const bool pending = !zero(s.pendingPayments) || !zero(s.pendingRetention) || !zero(s.pendingDiscounts);
+    if (findLink(me, s.invoiceId)) {
+      if (pending && s.holder == me) {
+        link().Amount = s.pendingPayments + s.pendingRetention;
+        link().Discount = s.pendingDiscounts;
+        link().Retention = s.pendingRetention;
+        if (!PUT(fileOf<ARINVREB_Rec>())) tell(" Saving ARInvReB");
+      } else if (!DELETE(fileOf<ARINVREB_Rec>())) {
+        tell(" Deleting ARInvReB");
+      }
+    } else if (s.holder == me && pending) {
+      ARINVREB_Rec& l = link();
+      CLEAR(l);
+      l.ReceiptNumber = me;
+      l.InvoiceID = s.invoiceId;
+      l.CustomerID = r_.CustomerID;
+      l.JobID = job;
+      l.Amount = s.pendingPayments + s.pendingRetention;
+      l.Discount = s.pendingDiscounts;
+      l.Retention = s.pendingRetention;
+      if (!ADD(fileOf<ARINVREB_Rec>())) tell(" Inserting ARInvReB");
+    }
+  }
+}
+
+}  // namespace crv::receipts

@@ -1,0 +1,134 @@
+#pragma once
+// What an invoice receipt applies to its customer's open invoices while it is entered.
+//
+// The receipt's applications live on the invoices (`ARI:CurrentReceipt`, the per-receipt
+// figures P/S with their baselines, the pending amounts, `ARI:WriteOffThisReceipt`) and in
+// one unposted link per invoice (ARINVREB), written at once as the user works; the receipt
+// row itself is written by the form's OK. An invoice is held by one unposted receipt at a
+// time. A snapshot taken when the customer is set is what Cancel goes back to.
+//
+// The open-invoice list of the form (`OpenInvoiceQueue`) is module-wide: the window that edits
+// one row (UpdateReceiptItem) and the overpayment window read and write its rows.
+#include <vector>
+
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar.h"
+
+namespace crv::receipts {
+
+struct OpenInvoiceRow {
+  Byte TQStatus = 1;  // 1 nothing applied, 2 applied and still open, 3 applied and nothing open
+  Str<10> TQInvoiceNo;
+  Str<10> TQJobID;
+  Long TQDueDate = 0;
+  Dec<15, 2> TQOriginalAmt;
+  Dec<15, 2> TQRemainingAmount;
+  Dec<15, 2> TQDiscountAmt;  // the open discount, or the open retention of a job billing receipt
+  Str<10> TQDiscountExpires;
+  Dec<15, 2> TQReceivedAmt;
+  Dec<15, 2> TQDiscRetReceived;
+  Long TQInvoiceID = 0;
+  Dec<15, 2> TQWriteOff;
+  Dec<15, 2> TQIncrease;
+  Str<10> TQSortKey;
+  Str<12> TQARAccount;
+};
+inline Queue<OpenInvoiceRow> OpenInvoiceQueue;
+
+// An invoice no receipt holds any more: no holder, nothing pending, nothing applied, no
+// write-off or increase (the buffer only; the caller writes it).
+void releaseInvoice(ARINV_Rec& invoice);
+
+// The receipt-level figures of the form.
+struct ReceiptFigures {
+  Decimal receivedTotal;
+  Decimal discRetTotal;
+  Decimal amountNotYetReconciled;
+  Decimal discountNotYetReconciled;
+  bool jobBillingBoxEnabled = true;  // only while nothing is applied
+};
+
+// What the row editor hands back for one row (UpdateReceiptItem's closing step).
+struct ItemEdit {
+  Decimal received;      // as entered
+  Decimal discRet;       // as entered
+  bool writeOff = false; // the write-off box ticked
+};
+// Applies an edit to a list row the way UpdateReceiptItem closes by Next Invoice or
+// Finished: the remaining amount (and, for a job billing receipt, the open retention) follows
+// the entries, and a ticked write-off takes what is still open after them, a changed discount
+// included. Answers whether the row changed.
+bool applyItemEdit(OpenInvoiceRow& row, const ItemEdit& edit, bool retentionMode);
+
+class ReceiptApplication {
+ public:
+  // Works on the receipt in `receipt` (the form's buffer).
+  explicit ReceiptApplication(ARRCPTB_Rec& receipt) : r_(receipt) {}
+  // A fresh start for another receipt in the same buffer: no snapshot, no candidates.
+  void reset() {
+    f_ = ReceiptFigures{};
+    candidates_.clear();
+    snap_.clear();
+  }
+
+  // The snapshot of the customer's open invoices, then the candidates and the list.
+  void setCustomer();
+  // Before the snapshot of a saved receipt: P and S from its links.
+  void openSaved();
+  // Rebuilds the list from the candidates (job billing box, job or A/R account changed).
+  void fillList();
+  // Releases every invoice this receipt holds (a new receipt whose customer changes).
+  void releaseAll();
+
+  const ReceiptFigures& recompute();
+  const ReceiptFigures& figures() const { return f_; }
+
+  // The row operations; `row` is 1-based in OpenInvoiceQueue. False when nothing changed.
+  bool reconcile(int row);
+  bool unreconcile(int row);
+  // Stores the row as the editor left it (its write-off included) into the invoice.
+  void storeEdited(int row);
+  // Automatic distribution of the amount received: only while nothing is applied.
+  bool distributeAmount();
+  void distributeDiscount();
+  void distributeRetention();
+  // The refresh button: the receipt's amounts from what the list applies.
+  void refreshAmounts();
+  // The overpayment added to one invoice (`invoiceId` 0: none), kept on every list invoice.
+  void setIncrease(Long invoiceId, const Decimal& amount);
+
+  // Cancel of a new receipt, then the restore of the snapshot (any end without OK). Both
+  // touch only the invoices this receipt holds or held when the snapshot was taken.
+  void cancelNew();
+  void restore();
+
+  // Kept so a test or the form can look: the invoices of the snapshot.
+  struct Snap {
+    Long invoiceId = 0;
+    Decimal pendingPayments, pendingRetention, pendingDiscounts;
+    Decimal p, p0, s, s0, writeOff;
+    Long holder = 0;
+  };
+  const std::vector<Snap>& snapshot() const { return snap_; }
+
+ private:
+  bool jobBilling() const { return r_.ProgressBillingReceipt != 0; }
+  void takeSnapshot();
+  void collect();
+  void fillRow(OpenInvoiceRow& q, const ARINV_Rec& inv) const;
+  bool readInvoice(Long id);
+  bool writeInvoice();
+  void postRow(const OpenInvoiceRow& q);
+  bool anythingApplied();
+
+  ARRCPTB_Rec& r_;
+  ReceiptFigures f_;
+  std::vector<Long> candidates_;
+  std::vector<Snap> snap_;
+};
+
+}  // namespace crv::receipts
