@@ -1,0 +1,542 @@
+#include "reports/analysis/agingentries.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/jc.h"
+#include "reports/analysis/analysiskit.h"
+
+namespace crv::ar::analysis {
+
+int AgingDays::column(long d) const {
+  if (d >= today) return 0;
+  if (d >= today - n1) return 1;
+  if (d >= today - n2) return 2;
+  if (d >= today - n3) return 3;
+  return 4;
+}
+
+void AgingDays::put(AgingEntry& e, const Decimal& open) const {
+  Decimal* cols[] = {&e.current, &e.past1, &e.past2, &e.past3, &e.past4};
+  *cols[column(e.dueDate)] = open;
+}
+
+std::string salesRepInitials(const std::string& name) {
+  const std::string clipped = CLIP(name);
+  if (clipped.empty()) return {};
+  if (clipped.size() < 4) return clipped;
+  const std::string s = CLIP(LEFT(clipped));
+  std::string out(1, s[0]);
+  for (std::size_t i = 1; i < s.size() && out.size() < 3; ++i)
+    if (s[i - 1] == ' ' && s[i] != ' ') out += s[i];
+  return out;
+}
+
+bool parsePeriodChoice(const std::string& text, long& from, long& to) {
+  const std::string t = CLIP(LEFT(text));
+  std::size_t i = 0;
+  auto number = [&](long& v) {
+    const std::size_t start = i;
+    v = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) v = v * 10 + (t[i++] - '0');
+    return i > start;
+  };
+  if (!number(from)) return false;
+  if (i < t.size() && t[i] == '+' && i + 1 == t.size()) {
+    to = -1;
+    return true;
+  }
+  if (i >= t.size() || t[i] != '-') return false;
+  ++i;
+  return number(to) && i == t.size() && to >= from;
+}
+
+namespace {
+
+using db::Param;
+
+// A query's text and its parameters, built together so they always match.
+struct Sql {
+  std::string text;
+  std::vector<Param> params;
+  bool hasWhere = false;
+  void where(const std::string& cond, std::initializer_list<Param> ps = {}) {
+    text += (hasWhere ? " AND " : " WHERE ") + cond;
+    hasWhere = true;
+    params.insert(params.end(), ps.begin(), ps.end());
+  }
+};
+
+std::string upper(std::string_view s) { return UPPER(s); }
+
+// Where the customer (`c`, joined) and the document's customer id (`doc`) must stand.
+void customerConditions(Sql& q, const AgingSelection& sel, const std::string& doc, const FormatPicks& picks) {
+  const ARLIMITS_Rec& f = sel.format;
+  if (f.SelectedCustomers == 1)
+    q.where(doc + ".\"CustomerID\" BETWEEN ? AND ?",
+            {static_cast<std::int64_t>(f.CustomerFrom), static_cast<std::int64_t>(f.CustomerTo)});
+  else if (f.SelectedCustomers == 2)
+    q.where(doc + ".\"CustomerID\" IN (SELECT \"NumericValue\" FROM \"LIMLIST\" WHERE \"Owner\" = 'ARLimits' AND "
+                  "\"LimitID\" = ? AND \"FieldName\" = 'CustomerID')",
+            {static_cast<std::int64_t>(f.LimitID)});
+  const std::string type = f.CustomerType.clip();
+  if (type == "B" || type == "O") q.where("COALESCE(c.\"Type\", '') = ?", {Param(type)});
+  for (const auto& k : picks.conditions)
+    if (!k.job && k.field >= 1 && k.field <= 15)
+      q.where("upper(COALESCE(c.\"UD" + std::to_string(k.field) + "\", '')) = ?", {Param(upper(k.value))});
+}
+
+// Jobs, the job-access restriction or the project manager, and the job user-defined limits.
+void jobConditions(Sql& q, const AgingSelection& sel, const std::string& doc, const FormatPicks& picks,
+                   bool invoices) {
+  const ARLIMITS_Rec& f = sel.format;
+  const std::string job = doc + ".\"JobID\"";
+  if (f.SelectedJobs == 1)
+    q.where(job + " BETWEEN ? AND ?", {Param(f.JobFrom.clip()), Param(f.JobTo.clip())});
+  else if (f.SelectedJobs == 2)
+    q.where(job + " IN (SELECT \"StringValue\" FROM \"LIMLIST\" WHERE \"Owner\" = 'ARLimits' AND \"LimitID\" = ? "
+                  "AND \"FieldName\" = 'JobID')",
+            {static_cast<std::int64_t>(f.LimitID)});
+  const std::string manages =
+      "EXISTS (SELECT 1 FROM \"JCMANAGER\" m WHERE m.\"JobID\" = " + job + " AND m.\"EmployeeID\" = ?)";
+  if (sel.restriction != 0) {
+    q.where("(" + job + " = '' OR " + manages + ")", {static_cast<std::int64_t>(sel.restriction)});
+  } else if (f.HistoricalFP != 0) {
+    if (invoices)
+      q.where("((" + job + " <> '' AND " + manages + ") OR (" + job +
+                  " = '' AND (SELECT x.\"ItemID\" FROM \"ARDETAIL\" x WHERE x.\"InvoiceID\" = " + doc +
+                  ".\"InvoiceID\" ORDER BY x.\"SequenceNo\", x.\"DetailID\" LIMIT 1) = 'FINANCE'))",
+              {static_cast<std::int64_t>(f.HistoricalFP)});
+    else
+      q.where("(" + job + " <> '' AND " + manages + ")", {static_cast<std::int64_t>(f.HistoricalFP)});
+  }
+  for (const auto& k : picks.conditions) {
+    if (!k.job || k.field < 1 || k.field > 15) continue;
+    // A document without a job, or whose job is not on file, is not limited.
+    q.where("(" + job + " = '' OR NOT EXISTS (SELECT 1 FROM \"JCHEADER\" j WHERE j.\"crv_ci_JobID\" = upper(" + job +
+                ")) OR EXISTS (SELECT 1 FROM \"JCHEADER\" j WHERE j.\"crv_ci_JobID\" = upper(" + job +
+                ") AND upper(j.\"UD" + std::to_string(k.field) + "\") = ?))",
+            {Param(upper(k.value))});
+  }
+}
+
+// The order of the groups: the customer key, with the job before or after it.
+std::string groupOrder(const AgingSelection& sel, const std::string& doc) {
+  const bool byName = sel.format.PrintOrder.clip() != "I";
+  const std::string cust = byName ? "upper(COALESCE(c.\"CustomerName\", '')), " + doc + ".\"CustomerID\""
+                                  : doc + ".\"CustomerID\"";
+  switch (sel.format.SortDetailByJob) {
+    case 2: return " ORDER BY " + doc + ".\"JobID\", " + cust;
+    case 3: return " ORDER BY " + cust + ", " + doc + ".\"JobID\"";
+    default: return " ORDER BY " + cust;
+  }
+}
+
+const char* kCustomerColumns =
+    "c.\"CustomerID\" IS NOT NULL, COALESCE(c.\"CustomerName\", ''), COALESCE(c.\"Type\", ''), "
+    "COALESCE(c.\"Phone\", ''), COALESCE(c.\"Fax\", ''), COALESCE(c.\"Contact\", '')";
+
+void readCustomer(const Row& r, int at, AgingEntry& e) {
+  e.customerFound = r.num(at) != 0;
+  e.customerName = r.text(at + 1);
+  e.upperName = upper(e.customerName);
+  e.customerType = r.text(at + 2);
+  e.phone = r.text(at + 3);
+  e.fax = r.text(at + 4);
+  e.contact = r.text(at + 5);
+}
+
+void setDr(AgingEntry& e) {
+  const bool d = !e.discount.isZero(), r = !e.retention.isZero();
+  e.dr = d && r ? "B" : d ? "D" : r ? "R" : "";
+}
+
+bool accountInRange(const AgingSelection& sel, const std::string& account) {
+  if (sel.format.SelectedRef != 1) return true;
+  const Decimal a = Decimal::fromText(CLIP(LEFT(account)));
+  return !(a < Decimal(sel.format.RefFrom)) && !(Decimal(sel.format.RefTo) < a);
+}
+
+// One stream of entries from one query: the next entry that the report lists.
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Reads ahead to the next listed entry; false at the end or on an error.
+  virtual bool advance() = 0;
+  bool has() const { return has_; }
+  AgingEntry& head() { return head_; }
+
+ protected:
+  bool has_ = false;
+  AgingEntry head_;
+};
+
+class InvoiceStream : public Stream {
+ public:
+  InvoiceStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c), sel_(sel) {
+    const ARLIMITS_Rec& f = sel.format;
+    Sql q;
+    q.text =
+        "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"Type\", i.\"JobID\", i.\"InvoiceNo\", i.\"InvoiceDate\", "
+        "i.\"DueDate\", i.\"FPPostedLabel\", i.\"SalesRep\", i.\"Amount\", i.\"Retention\", i.\"Discount\", "
+        "i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\", COALESCE(a.applied, 0), COALESCE(a.retained, 0), "
+        "i.\"ARAccount\", " +
+        std::string(kCustomerColumns) +
+        " FROM \"ARINV\" i"
+        " LEFT JOIN (SELECT r.\"InvoiceID\" AS inv, SUM(r.\"AmountReceived\" + r.\"DiscountTaken\") AS applied,"
+        " SUM(r.\"RetentionReceived\") AS retained FROM \"ARINVREC\" r JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" ="
+        " r.\"ReceiptNumber\" WHERE p.\"Posted\" <> 0 GROUP BY r.\"InvoiceID\") a ON a.inv = i.\"InvoiceID\""
+        " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\"";
+    q.where("i.\"PayStatusFlag\" <> 'P'");
+    const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
+    for (int t = 0; t < 4; ++t)
+      if (!wanted[t]) q.where("i.\"Type\" <> " + std::to_string(t));
+    jobConditions(q, sel, "i", picks, true);
+    if (f.RetentionInApprovedAmount == 1)
+      q.where("i.\"InvoiceNo\" BETWEEN ? AND ?", {Param(f.CustomerList.clip()), Param(f.NameTo.clip())});
+    if (f.SelectedFP != 0)
+      q.where("i.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
+                                                static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
+    if (f.SelectedDates == 1) {
+      long a = 0, b = 0;
+      const std::string choice = f.LabelFormat.clip();
+      if (f.DateLimitType.clip() == "I") {
+        q.where("i.\"InvoiceDate\" BETWEEN ? AND ?", {static_cast<std::int64_t>(f.DateFrom.value),
+                                                      static_cast<std::int64_t>(f.DateTo.value)});
+      } else if (choice == "User") {
+        q.where("i.\"DueDate\" BETWEEN ? AND ?", {static_cast<std::int64_t>(f.DateFrom.value),
+                                                  static_cast<std::int64_t>(f.DateTo.value)});
+      } else if (parsePeriodChoice(choice, a, b)) {
+        // Days past due d = today - due: a <= d (<= b).
+        q.where("i.\"DueDate\" <= ?", {static_cast<std::int64_t>(sel.days.today - a)});
+        if (b >= 0) q.where("i.\"DueDate\" >= ?", {static_cast<std::int64_t>(sel.days.today - b)});
+      }
+    }
+    customerConditions(q, sel, "i", picks);
+    q.text += groupOrder(sel, "i");
+    st_.emplace(c.prepare(q.text));
+    if (*st_) st_->bind(q.params);
+  }
+  bool ok() const { return static_cast<bool>(*st_); }
+  bool failed() const { return failed_; }
+
+  bool advance() override {
+    has_ = false;
+    for (;;) {
+      const db::Step s = st_->step();
+      if (s != db::Step::Row) {
+        failed_ = s == db::Step::Failed;
+        return false;
+      }
+      const Row r{*st_, c_.engine()};
+      if (!accountInRange(sel_, r.text(16))) continue;
+      AgingEntry& e = head_;
+      e = AgingEntry{};
+      e.recordNo = static_cast<Long>(r.num(0));
+      e.customerId = static_cast<Long>(r.num(1));
+      e.type = "Invoice";
+      e.jobId = r.text(3);
+      const std::string no = r.text(4);
+      e.invRecStr = no.empty() ? "Invoice" : "Inv. " + no;
+      e.invoiceDate = static_cast<Long>(r.num(5));
+      e.dueDate = static_cast<Long>(r.num(6));
+      e.fpLabel = r.text(7);
+      e.salesRep = salesRepInitials(r.text(8));
+      const Decimal amount = r.money(9), retention = r.money(10), discount = r.money(11), discRec = r.money(12),
+                    retBilled = r.money(13), applied = r.money(14), retained = r.money(15);
+      readCustomer(r, 17, e);
+      const Decimal open = (amount - retention) - (applied - retained);
+      e.discount = open.isZero() ? Decimal(0) : discount - discRec;
+      e.retention = retention - retBilled - retained;
+      setDr(e);
+      sel_.days.put(e, open);
+      if (open.isZero() && e.discount.isZero() && e.retention.isZero()) continue;
+      has_ = true;
+      return true;
+    }
+  }
+
+ private:
+  db::Connection& c_;
+  const AgingSelection& sel_;
+  std::optional<db::Statement> st_;
+  bool failed_ = false;
+};
+
+class ReceiptStream : public Stream {
+ public:
+  ReceiptStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c), sel_(sel) {
+    const ARLIMITS_Rec& f = sel.format;
+    Sql q;
+    q.text =
+        "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"JobID\", p.\"ReceiptDate\", p.\"FPPostedLabel\", "
+        "p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", "
+        "p.\"RefundAmount\", p.\"RefundBatch\", COALESCE(a.applied, 0), COALESCE(a.discount, 0), "
+        "COALESCE(a.retained, 0), p.\"ARAccount\", " +
+        std::string(kCustomerColumns) +
+        " FROM \"ARRCPT\" p"
+        " LEFT JOIN (SELECT r.\"ReceiptNumber\" AS rcpt, SUM(r.\"AmountReceived\") AS applied,"
+        " SUM(r.\"DiscountTaken\") AS discount, SUM(r.\"RetentionReceived\") AS retained FROM \"ARINVREC\" r"
+        " GROUP BY r.\"ReceiptNumber\") a ON a.rcpt = p.\"ReceiptNumber\""
+        " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\"";
+    q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND p.\"MiscReceipt\" = 0");
+    if (!f.ProgressBillingReceipts) q.where("p.\"ProgressBillingReceipt\" = 0");
+    if (!f.InvoiceReceipts) q.where("p.\"ProgressBillingReceipt\" <> 0");
+    jobConditions(q, sel, "p", picks, false);
+    if (f.SelectedFP != 0)
+      q.where("p.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
+                                                static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
+    if (f.SelectedDates == 1)
+      q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
+              {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
+    customerConditions(q, sel, "p", picks);
+    q.text += groupOrder(sel, "p");
+    st_.emplace(c.prepare(q.text));
+    if (*st_) st_->bind(q.params);
+  }
+  bool ok() const { return static_cast<bool>(*st_); }
+  bool failed() const { return failed_; }
+
+  bool advance() override {
+    has_ = false;
+    for (;;) {
+      const db::Step s = st_->step();
+      if (s != db::Step::Row) {
+        failed_ = s == db::Step::Failed;
+        return false;
+      }
+      const Row r{*st_, c_.engine()};
+      if (!accountInRange(sel_, r.text(15))) continue;
+      AgingEntry& e = head_;
+      e = AgingEntry{};
+      e.recordNo = static_cast<Long>(r.num(0));
+      e.customerId = static_cast<Long>(r.num(1));
+      e.type = "Receipt";
+      e.jobId = r.text(2);
+      e.dueDate = static_cast<Long>(r.num(3));
+      e.fpLabel = r.text(4);
+      const std::string check = r.text(5), ref = r.text(6);
+      e.invRecStr = !check.empty() ? "Rcpt. Ck# " + check
+                    : !ref.empty() ? "Rcpt. Ref# " + ref
+                                   : "Receipt " + std::to_string(e.recordNo);
+      const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
+      const bool refunded = !refund.isZero() && r.num(11) != 0;
+      Decimal applied = r.money(12);
+      const Decimal discApplied = r.money(13), retained = r.money(14);
+      if (refunded) applied = applied + refund;
+      readCustomer(r, 16, e);
+      e.discount = discApplied - discTaken;
+      e.retention = retained - retPaid;
+      setDr(e);
+      const Decimal open = Decimal(0) - ((amount - retPaid) - (applied - retained));
+      sel_.days.put(e, open);
+      if (open.isZero() && e.retention.isZero()) continue;
+      has_ = true;
+      return true;
+    }
+  }
+
+ private:
+  db::Connection& c_;
+  const AgingSelection& sel_;
+  std::optional<db::Statement> st_;
+  bool failed_ = false;
+};
+
+// Customers that pass the customer test, as "None" entries (whether they get one is decided
+// by the merge).
+class CustomerStream : public Stream {
+ public:
+  CustomerStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c) {
+    Sql q;
+    q.text = "SELECT " + std::string(kCustomerColumns) + ", c.\"CustomerID\" FROM \"ARCUST\" c";
+    customerConditions(q, sel, "c", picks);
+    q.text += sel.format.PrintOrder.clip() != "I" ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\""
+                                                  : " ORDER BY c.\"CustomerID\"";
+    st_.emplace(c.prepare(q.text));
+    if (*st_) st_->bind(q.params);
+  }
+  bool ok() const { return static_cast<bool>(*st_); }
+  bool failed() const { return failed_; }
+  bool advance() override {
+    has_ = false;
+    const db::Step s = st_->step();
+    if (s != db::Step::Row) {
+      failed_ = s == db::Step::Failed;
+      return false;
+    }
+    const Row r{*st_, c_.engine()};
+    head_ = AgingEntry{};
+    readCustomer(r, 0, head_);
+    head_.customerId = static_cast<Long>(r.num(6));
+    head_.type = "None";
+    has_ = true;
+    return true;
+  }
+
+ private:
+  db::Connection& c_;
+  std::optional<db::Statement> st_;
+  bool failed_ = false;
+};
+
+// The printed order of groups and of entries within a group.
+struct Order {
+  bool byName = true;
+  int sort = 1;
+  // Customer key: name then id, or id alone.
+  int customerCmp(const AgingEntry& a, const AgingEntry& b) const {
+    if (byName) {
+      if (int c = a.upperName.compare(b.upperName)) return c < 0 ? -1 : 1;
+    }
+    return a.customerId < b.customerId ? -1 : a.customerId > b.customerId ? 1 : 0;
+  }
+  int groupCmp(const AgingEntry& a, const AgingEntry& b) const {
+    const int job = a.jobId.compare(b.jobId);
+    const int cust = customerCmp(a, b);
+    if (sort == 2) return job != 0 ? (job < 0 ? -1 : 1) : cust;
+    if (sort == 3) return cust != 0 ? cust : (job < 0 ? -1 : job > 0 ? 1 : 0);
+    return cust;
+  }
+  bool within(const AgingEntry& a, const AgingEntry& b) const {
+    if (int c = a.type.compare(b.type)) return c < 0;
+    if (a.dueDate != b.dueDate) return a.dueDate < b.dueDate;
+    return a.invRecStr < b.invRecStr;
+  }
+};
+
+}  // namespace
+
+bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(const AgingEntry&, bool)>& each) {
+  for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST})
+    if (!db::isOpen(f)) {
+      if (!OPEN(f)) return false;
+      CLOSE(f);
+    }
+  db::Connection* c = db::connection();
+  if (!c) return false;
+  const ARLIMITS_Rec& f = sel.format;
+  const FormatPicks picks = readPicks(f.LimitID);
+  Order order;
+  order.byName = f.PrintOrder.clip() != "I";
+  order.sort = f.SortDetailByJob;
+  const bool withInvoices = f.TradeInvoices || f.TMBillings || f.ProgressBillings;
+  const bool withReceipts = f.InvoiceReceipts || f.ProgressBillingReceipts;
+  const bool withNone = f.CustomersWithNoInvoices && f.ReportFormat.clip() != "T";
+
+  std::optional<InvoiceStream> inv;
+  std::optional<ReceiptStream> rec;
+  std::optional<CustomerStream> cus;
+  auto start = [&] {
+    inv.reset();
+    rec.reset();
+    if (withInvoices) {
+      inv.emplace(*c, sel, picks);
+      if (!inv->ok()) return false;
+      inv->advance();
+    }
+    if (withReceipts) {
+      rec.emplace(*c, sel, picks);
+      if (!rec->ok()) return false;
+      rec->advance();
+    }
+    return true;
+  };
+  auto failed = [&] { return (inv && inv->failed()) || (rec && rec->failed()) || (cus && cus->failed()); };
+  if (!start()) return false;
+
+  // Grouped by job first, a customer's "None" entry belongs before its jobs; which customers
+  // have entries is learnt by a first pass over the documents (one id each, no entries kept).
+  std::unordered_set<Long> listed;
+  if (withNone && order.sort == 2) {
+    for (Stream* s : {static_cast<Stream*>(inv ? &*inv : nullptr), static_cast<Stream*>(rec ? &*rec : nullptr)})
+      if (s)
+        while (s->has()) {
+          listed.insert(s->head().customerId);
+          s->advance();
+        }
+    if (failed()) return false;
+    if (!start()) return false;
+  }
+  if (withNone) {
+    cus.emplace(*c, sel, picks);
+    if (!cus->ok()) return false;
+    cus->advance();
+  }
+
+  std::vector<AgingEntry> group;
+  bool pending = false;
+  AgingEntry held;  // one entry behind, so the last one is known
+  auto give = [&](AgingEntry&& e) {
+    if (pending) each(held, false);
+    held = std::move(e);
+    pending = true;
+  };
+  auto flushGroup = [&] {
+    std::stable_sort(group.begin(), group.end(), [&](const AgingEntry& a, const AgingEntry& b) {
+      return order.within(a, b);
+    });
+    for (AgingEntry& e : group) give(std::move(e));
+    group.clear();
+  };
+  // A customer of the customer stream that had no document entries gets its "None" entry.
+  auto customerHasEntries = [&](const AgingEntry& cust, const AgingEntry* doc) {
+    if (order.sort == 2) return listed.count(cust.customerId) > 0;
+    return doc && order.customerCmp(cust, *doc) == 0;
+  };
+  AgingEntry lastDoc;
+  bool anyDoc = false;
+  for (;;) {
+    Stream* next = nullptr;
+    for (Stream* s : {static_cast<Stream*>(inv ? &*inv : nullptr), static_cast<Stream*>(rec ? &*rec : nullptr)})
+      if (s && s->has() && (!next || order.groupCmp(s->head(), next->head()) < 0)) next = s;
+    // The customers before the next document group (all of them at the end).
+    while (cus && cus->has()) {
+      const AgingEntry& ch = cus->head();
+      AgingEntry none = ch;  // a "None" entry sorts with a blank job
+      bool before;
+      if (!next) {
+        before = true;
+      } else if (order.sort == 2) {
+        before = order.groupCmp(none, next->head()) <= 0;
+      } else {
+        before = order.customerCmp(ch, next->head()) <= 0;
+      }
+      if (!before) break;
+      const bool had = customerHasEntries(ch, next ? &next->head() : nullptr) ||
+                       (order.sort != 2 && anyDoc && order.customerCmp(ch, lastDoc) == 0);
+      if (!had) {
+        if (order.sort == 2 && next && order.groupCmp(none, next->head()) == 0) {
+          group.push_back(std::move(none));  // joins the blank-job group of the customer
+        } else {
+          group.push_back(std::move(none));
+          flushGroup();
+        }
+      }
+      cus->advance();
+    }
+    if (!next) break;
+    AgingEntry key = next->head();
+    for (Stream* s : {static_cast<Stream*>(inv ? &*inv : nullptr), static_cast<Stream*>(rec ? &*rec : nullptr)})
+      while (s && s->has() && order.groupCmp(s->head(), key) == 0) {
+        group.push_back(std::move(s->head()));
+        s->advance();
+      }
+    lastDoc = std::move(key);
+    anyDoc = true;
+    flushGroup();
+  }
+  flushGroup();
+  if (pending) each(held, true);
+  return !failed();
+}
+
+}  // namespace crv::ar::analysis
