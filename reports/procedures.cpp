@@ -1,12 +1,14 @@
 // The report folder's procedure table: every procedure it exports.
 #include "platform/abc/exports.h"
 #include "reports/analysis/printaraging.h"
+#include "reports/analysis/printaropenasof.h"
 
 namespace crv::ar {
 namespace {
 
 const abc::ProcedureTable analysisProcedures{
     CRV_PROCEDURE(PrintARAging),
+    CRV_PROCEDURE(PrintAROpenAsOf),
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/jc.h"
 #include "reports/analysis/analysiskit.h"
+#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::analysis {
 
@@ -62,83 +63,6 @@ bool parsePeriodChoice(const std::string& text, long& from, long& to) {
 namespace {
 
 using db::Param;
-
-// A query's text and its parameters, built together so they always match.
-struct Sql {
-  std::string text;
-  std::vector<Param> params;
-  bool hasWhere = false;
-  void where(const std::string& cond, std::initializer_list<Param> ps = {}) {
-    text += (hasWhere ? " AND " : " WHERE ") + cond;
-    hasWhere = true;
-    params.insert(params.end(), ps.begin(), ps.end());
-  }
-};
-
-std::string upper(std::string_view s) { return UPPER(s); }
-
-// Where the customer (`c`, joined) and the document's customer id (`doc`) must stand.
-void customerConditions(Sql& q, const AgingSelection& sel, const std::string& doc, const FormatPicks& picks) {
-  const ARLIMITS_Rec& f = sel.format;
-  if (f.SelectedCustomers == 1)
-    q.where(doc + ".\"CustomerID\" BETWEEN ? AND ?",
-            {static_cast<std::int64_t>(f.CustomerFrom), static_cast<std::int64_t>(f.CustomerTo)});
-  else if (f.SelectedCustomers == 2)
-    q.where(doc + ".\"CustomerID\" IN (SELECT \"NumericValue\" FROM \"LIMLIST\" WHERE \"Owner\" = 'ARLimits' AND "
-                  "\"LimitID\" = ? AND \"FieldName\" = 'CustomerID')",
-            {static_cast<std::int64_t>(f.LimitID)});
-  const std::string type = f.CustomerType.clip();
-  if (type == "B" || type == "O") q.where("COALESCE(c.\"Type\", '') = ?", {Param(type)});
-  for (const auto& k : picks.conditions)
-    if (!k.job && k.field >= 1 && k.field <= 15)
-      q.where("upper(COALESCE(c.\"UD" + std::to_string(k.field) + "\", '')) = ?", {Param(upper(k.value))});
-}
-
-// Jobs, the job-access restriction or the project manager, and the job user-defined limits.
-void jobConditions(Sql& q, const AgingSelection& sel, const std::string& doc, const FormatPicks& picks,
-                   bool invoices) {
-  const ARLIMITS_Rec& f = sel.format;
-  const std::string job = doc + ".\"JobID\"";
-  if (f.SelectedJobs == 1)
-    q.where(job + " BETWEEN ? AND ?", {Param(f.JobFrom.clip()), Param(f.JobTo.clip())});
-  else if (f.SelectedJobs == 2)
-    q.where(job + " IN (SELECT \"StringValue\" FROM \"LIMLIST\" WHERE \"Owner\" = 'ARLimits' AND \"LimitID\" = ? "
-                  "AND \"FieldName\" = 'JobID')",
-            {static_cast<std::int64_t>(f.LimitID)});
-  const std::string manages =
-      "EXISTS (SELECT 1 FROM \"JCMANAGER\" m WHERE m.\"JobID\" = " + job + " AND m.\"EmployeeID\" = ?)";
-  if (sel.restriction != 0) {
-    q.where("(" + job + " = '' OR " + manages + ")", {static_cast<std::int64_t>(sel.restriction)});
-  } else if (f.HistoricalFP != 0) {
-    if (invoices)
-      q.where("((" + job + " <> '' AND " + manages + ") OR (" + job +
-                  " = '' AND (SELECT x.\"ItemID\" FROM \"ARDETAIL\" x WHERE x.\"InvoiceID\" = " + doc +
-                  ".\"InvoiceID\" ORDER BY x.\"SequenceNo\", x.\"DetailID\" LIMIT 1) = 'FINANCE'))",
-              {static_cast<std::int64_t>(f.HistoricalFP)});
-    else
-      q.where("(" + job + " <> '' AND " + manages + ")", {static_cast<std::int64_t>(f.HistoricalFP)});
-  }
-  for (const auto& k : picks.conditions) {
-    if (!k.job || k.field < 1 || k.field > 15) continue;
-    // A document without a job, or whose job is not on file, is not limited.
-    q.where("(" + job + " = '' OR NOT EXISTS (SELECT 1 FROM \"JCHEADER\" j WHERE j.\"crv_ci_JobID\" = upper(" + job +
-                ")) OR EXISTS (SELECT 1 FROM \"JCHEADER\" j WHERE j.\"crv_ci_JobID\" = upper(" + job +
-                ") AND upper(j.\"UD" + std::to_string(k.field) + "\") = ?))",
-            {Param(upper(k.value))});
-  }
-}
-
-// The order of the groups: the customer key, with the job before or after it.
-std::string groupOrder(const AgingSelection& sel, const std::string& doc) {
-  const bool byName = sel.format.PrintOrder.clip() != "I";
-  const std::string cust = byName ? "upper(COALESCE(c.\"CustomerName\", '')), " + doc + ".\"CustomerID\""
-                                  : doc + ".\"CustomerID\"";
-  switch (sel.format.SortDetailByJob) {
-    case 2: return " ORDER BY " + doc + ".\"JobID\", " + cust;
-    case 3: return " ORDER BY " + cust + ", " + doc + ".\"JobID\"";
-    default: return " ORDER BY " + cust;
-  }
-}
 
 const char* kCustomerColumns =
     "c.\"CustomerID\" IS NOT NULL, COALESCE(c.\"CustomerName\", ''), COALESCE(c.\"Type\", ''), "
@@ -199,7 +123,7 @@ class InvoiceStream : public Stream {
     const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
     for (int t = 0; t < 4; ++t)
       if (!wanted[t]) q.where("i.\"Type\" <> " + std::to_string(t));
-    jobConditions(q, sel, "i", picks, true);
+    jobConditions(q, sel.format, sel.restriction, "i", picks, true, true);
     if (f.RetentionInApprovedAmount == 1)
       q.where("i.\"InvoiceNo\" BETWEEN ? AND ?", {Param(f.CustomerList.clip()), Param(f.NameTo.clip())});
     if (f.SelectedFP != 0)
@@ -220,8 +144,8 @@ class InvoiceStream : public Stream {
         if (b >= 0) q.where("i.\"DueDate\" >= ?", {static_cast<std::int64_t>(sel.days.today - b)});
       }
     }
-    customerConditions(q, sel, "i", picks);
-    q.text += groupOrder(sel, "i");
+    customerConditions(q, sel.format, "i", picks);
+    q.text += groupOrder(sel.format, "i");
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->bind(q.params);
   }
@@ -290,15 +214,15 @@ class ReceiptStream : public Stream {
     q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND p.\"MiscReceipt\" = 0");
     if (!f.ProgressBillingReceipts) q.where("p.\"ProgressBillingReceipt\" = 0");
     if (!f.InvoiceReceipts) q.where("p.\"ProgressBillingReceipt\" <> 0");
-    jobConditions(q, sel, "p", picks, false);
+    jobConditions(q, sel.format, sel.restriction, "p", picks, true, false);
     if (f.SelectedFP != 0)
       q.where("p.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
                                                 static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
     if (f.SelectedDates == 1)
       q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
               {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
-    customerConditions(q, sel, "p", picks);
-    q.text += groupOrder(sel, "p");
+    customerConditions(q, sel.format, "p", picks);
+    q.text += groupOrder(sel.format, "p");
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->bind(q.params);
   }
@@ -358,7 +282,7 @@ class CustomerStream : public Stream {
   CustomerStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c) {
     Sql q;
     q.text = "SELECT " + std::string(kCustomerColumns) + ", c.\"CustomerID\" FROM \"ARCUST\" c";
-    customerConditions(q, sel, "c", picks);
+    customerConditions(q, sel.format, "c", picks);
     q.text += sel.format.PrintOrder.clip() != "I" ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\""
                                                   : " ORDER BY c.\"CustomerID\"";
     st_.emplace(c.prepare(q.text));
