@@ -46,10 +46,13 @@
 #include "platform/ui/driver.h"
 #include "platform/ui/window.h"
 #include "reports/analysis/agingentries.h"
+#include "reports/analysis/asofentries.h"
+#include "reports/analysis/printaropenasof.h"
 #include "reports/analysis/printaraging.h"
 
 using namespace crv;
 using Clock = std::chrono::steady_clock;
+namespace analysis = crv::ar::analysis;
 
 namespace {
 
@@ -188,6 +191,118 @@ std::array<Decimal, 5> rawTotals() {
   return out;
 }
 
+// The as-of totals by raw SQL, as of period P and the fixed day.
+std::array<Decimal, 5> rawAsOfTotals(long period) {
+  db::Connection* c = db::connection();
+  const std::string T = std::to_string(kToday), P = std::to_string(period);
+  auto col = [&](const std::string& date, const std::string& amount) {
+    return "SUM(CASE WHEN " + date + " >= " + T + " THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date +
+           " < " + T + " AND " + date + " >= " + T + " - 30 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date +
+           " < " + T + " - 30 AND " + date + " >= " + T + " - 60 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " +
+           date + " < " + T + " - 60 AND " + date + " >= " + T + " - 90 THEN " + amount +
+           " ELSE 0 END), SUM(CASE WHEN " + date + " < " + T + " - 90 THEN " + amount + " ELSE 0 END)";
+  };
+  const std::string inv =
+      "SELECT " + col("d", "o") +
+      " FROM (SELECT i.\"DueDate\" AS d, (i.\"Amount\" - i.\"Retention\") - (COALESCE(a.ap, 0) + COALESCE(b.rel, 0) -"
+      " COALESCE(a.rr, 0) - COALESCE(b.rel, 0)) AS o FROM \"ARINV\" i LEFT JOIN (SELECT r.\"InvoiceID\" AS inv,"
+      " SUM(r.\"AmountReceived\" + r.\"DiscountTaken\") AS ap, SUM(r.\"RetentionReceived\") AS rr FROM \"ARINVREC\" r"
+      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\" WHERE COALESCE(p.\"FPPosted\","
+      " r.\"FiscalPeriod\") <= " + P + " GROUP BY r.\"InvoiceID\") a ON a.inv = i.\"InvoiceID\" LEFT JOIN (SELECT"
+      " x.\"AppliedInvoiceID\" AS inv, SUM(x.\"Amount\") AS rel FROM \"ARRETREC\" x GROUP BY x.\"AppliedInvoiceID\") b"
+      " ON b.inv = i.\"InvoiceID\" WHERE i.\"Posted\" <> 0 AND i.\"FPPosted\" <= " + P + ") x";
+  const std::string rec =
+      "SELECT " + col("d", "o") +
+      " FROM (SELECT p.\"ReceiptDate\" AS d, -((p.\"Amount\" - p.\"RetentionPaid\") - (COALESCE(a.ap, 0) -"
+      " COALESCE(a.rr, 0))) AS o FROM \"ARRCPT\" p LEFT JOIN (SELECT r.\"ReceiptNumber\" AS rc,"
+      " SUM(r.\"AmountReceived\") AS ap, SUM(r.\"RetentionReceived\") AS rr FROM \"ARINVREC\" r GROUP BY"
+      " r.\"ReceiptNumber\") a ON a.rc = p.\"ReceiptNumber\" WHERE p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND"
+      " p.\"MiscReceipt\" <> 1 AND p.\"FPPosted\" <= " + P + ") x";
+  std::array<Decimal, 5> out;
+  for (const std::string& sql : {inv, rec}) {
+    db::Statement st = c->prepare(sql);
+    if (st.step() != db::Step::Row) die("raw as-of query");
+    const db::DecimalCodec codec(c->engine(), 15, 2);
+    for (int i = 0; i < 5; ++i) {
+      const auto m = codec.read(st, i);
+      out[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(i)] + Decimal::fromScaled(m ? *m : 0, 2);
+    }
+  }
+  return out;
+}
+
+Long asOfFormat() {
+  if (!OPEN(ARLIMITS)) die("open formats");
+  CLEAR(ARL);
+  ARL.ReportType = "O";
+  ARL.Report = "As Of Invoice Analysis";
+  ARL.ReportFormat = "D";
+  ARL.PrintOrder = "I";
+  ARL.HistoricalFP = 18;
+  ARL.HistoricalDate = kToday;
+  ARL.TradeInvoices = ARL.TMBillings = ARL.ProgressBillings = 1;
+  ARL.InvoiceReceipts = ARL.ProgressBillingReceipts = 1;
+  if (!ADD(ARLIMITS)) die("as-of format");
+  CLOSE(ARLIMITS);
+  return ARL.LimitID;
+}
+
+void BM_AsOfSQLite(benchmark::State& state) {
+  useCompany(state.range(0), false);
+  const Long format = asOfFormat();
+  analysis::AsOfSelection sel;
+  CLEAR(ARL);
+  ARL.LimitID = format;
+  OPEN(ARLIMITS);
+  GET(ARLIMITS, ARL.KEYLIMITID);
+  CLOSE(ARLIMITS);
+  sel.format = ARL;
+  sel.period = 18;
+  sel.date = kToday;
+  sel.days.today = kToday;
+  std::array<Decimal, 5> ours;
+  std::int64_t lines = 0;
+  analysis::forEachAsOfCustomer(sel, [&](const analysis::AsOfCustomer& c) {
+    for (const auto& l : c.lines) {
+      for (std::size_t i = 0; i < 5; ++i) ours[i] = ours[i] + l.age[i];
+      ++lines;
+    }
+  });
+  const auto raw = rawAsOfTotals(18);
+  for (std::size_t i = 0; i < 5; ++i)
+    if (ours[i] != raw[i]) {
+      std::fprintf(stderr, "as-of column %zu: report %s, raw %s\n", i, ours[i].toString(2).c_str(), raw[i].toString(2).c_str());
+      state.SkipWithError("the as-of totals differ from the raw query's");
+      return;
+    }
+  double oursMs = 0, rawMs = 0, peak = 0;
+  int n = 0;
+  for (auto _ : state) {
+    ui::setDriver(std::make_shared<Ticker>());
+    UNIVERSALREPORT = 1;
+    ReportFilter = std::to_string(format);
+    const long before = statusKb("VmRSS:");
+    resetPeak();
+    Clock::time_point t = Clock::now();
+    ar::PrintAROpenAsOf();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    const long hwm = statusKb("VmHWM:");
+    ui::setDriver(nullptr);
+    t = Clock::now();
+    benchmark::DoNotOptimize(rawAsOfTotals(18));
+    rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    state.SetIterationTime(ms / 1000);
+    oursMs += ms;
+    peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);
+    ++n;
+  }
+  state.counters["ours_ms"] = oursMs / n;
+  state.counters["raw_ms"] = rawMs / n;
+  state.counters["ratio"] = oursMs / rawMs;
+  state.counters["peak_mb"] = peak;
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
 // The report's own totals, from its entries (not timed; checks that both sides agree).
 std::array<Decimal, 5> reportTotals(Long format, std::int64_t* entries) {
   if (!OPEN(ARLIMITS)) die("open formats");
@@ -212,7 +327,9 @@ void runAging(benchmark::State& state, bool pg) {
   const std::int64_t invoices = state.range(0);
   const Long format = useCompany(invoices, pg);
   std::int64_t entries = 0;
+  const Clock::time_point q = Clock::now();
   const auto ours = reportTotals(format, &entries);
+  const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
   const auto raw = rawTotals();
   for (int i = 0; i < 5; ++i)
     if (ours[static_cast<std::size_t>(i)] != raw[static_cast<std::size_t>(i)]) {
@@ -248,6 +365,7 @@ void runAging(benchmark::State& state, bool pg) {
   state.counters["ratio"] = oursMs / rawMs;
   state.counters["peak_mb"] = peak;
   state.counters["entries"] = static_cast<double>(entries);
+  state.counters["entries_ms"] = queryMs;  // the entries alone, without printing
 }
 
 void BM_AgingSQLite(benchmark::State& state) { runAging(state, false); }
@@ -275,6 +393,11 @@ int main(int argc, char** argv) {
   auto* sq = benchmark::RegisterBenchmark("BM_AgingSQLite", BM_AgingSQLite);
   for (std::int64_t n : {1000, 10000, 20000, 50000}) sq->Arg(n);
   sq->Arg(gInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_AsOfSQLite", BM_AsOfSQLite)
+      ->Arg(gInvoices)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   if (!gPgUrl.empty())
     benchmark::RegisterBenchmark("BM_AgingPostgreSQL", BM_AgingPostgreSQL)
         ->Arg(gInvoices)
@@ -284,6 +407,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(gFolder);
+  if (!std::getenv("CRV_BENCH_KEEP")) std::filesystem::remove_all(gFolder);
+  else std::fprintf(stderr, "companies kept in %s\n", gFolder.c_str());
   return 0;
 }

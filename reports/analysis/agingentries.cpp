@@ -64,6 +64,14 @@ namespace {
 
 using db::Param;
 
+// One row per document with the sums of its links: grouped by the customer and document
+// keys on SQLite, whose index walk then groups as it streams; PostgreSQL groups by the row
+// keys, on which every other column of the document and its customer depends.
+std::string groupByDocument(db::Engine engine, const std::string& doc, const std::string& id) {
+  if (engine == db::Engine::SQLite) return " GROUP BY " + doc + ".\"CustomerID\", " + doc + ".\"" + id + "\"";
+  return " GROUP BY " + doc + ".\"crv_rowid\", c.\"crv_rowid\"";
+}
+
 const char* kCustomerColumns =
     "c.\"CustomerID\" IS NOT NULL, COALESCE(c.\"CustomerName\", ''), COALESCE(c.\"Type\", ''), "
     "COALESCE(c.\"Phone\", ''), COALESCE(c.\"Fax\", ''), COALESCE(c.\"Contact\", '')";
@@ -111,13 +119,12 @@ class InvoiceStream : public Stream {
     q.text =
         "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"Type\", i.\"JobID\", i.\"InvoiceNo\", i.\"InvoiceDate\", "
         "i.\"DueDate\", i.\"FPPostedLabel\", i.\"SalesRep\", i.\"Amount\", i.\"Retention\", i.\"Discount\", "
-        "i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\", COALESCE(a.applied, 0), COALESCE(a.retained, 0), "
-        "i.\"ARAccount\", " +
+        "i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\","
+        " COALESCE(SUM(CASE WHEN p.\"Posted\" <> 0 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END), 0),"
+        " COALESCE(SUM(CASE WHEN p.\"Posted\" <> 0 THEN r.\"RetentionReceived\" ELSE 0 END), 0), i.\"ARAccount\", " +
         std::string(kCustomerColumns) +
-        " FROM \"ARINV\" i"
-        " LEFT JOIN (SELECT r.\"InvoiceID\" AS inv, SUM(r.\"AmountReceived\" + r.\"DiscountTaken\") AS applied,"
-        " SUM(r.\"RetentionReceived\") AS retained FROM \"ARINVREC\" r JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" ="
-        " r.\"ReceiptNumber\" WHERE p.\"Posted\" <> 0 GROUP BY r.\"InvoiceID\") a ON a.inv = i.\"InvoiceID\""
+        " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
+        " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\""
         " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\"";
     q.where("i.\"PayStatusFlag\" <> 'P'");
     const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
@@ -145,7 +152,7 @@ class InvoiceStream : public Stream {
       }
     }
     customerConditions(q, sel.format, "i", picks);
-    q.text += groupOrder(sel.format, "i");
+    q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i");
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->bind(q.params);
   }
@@ -203,13 +210,10 @@ class ReceiptStream : public Stream {
     q.text =
         "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"JobID\", p.\"ReceiptDate\", p.\"FPPostedLabel\", "
         "p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", "
-        "p.\"RefundAmount\", p.\"RefundBatch\", COALESCE(a.applied, 0), COALESCE(a.discount, 0), "
-        "COALESCE(a.retained, 0), p.\"ARAccount\", " +
+        "p.\"RefundAmount\", p.\"RefundBatch\", COALESCE(SUM(r.\"AmountReceived\"), 0),"
+        " COALESCE(SUM(r.\"DiscountTaken\"), 0), COALESCE(SUM(r.\"RetentionReceived\"), 0), p.\"ARAccount\", " +
         std::string(kCustomerColumns) +
-        " FROM \"ARRCPT\" p"
-        " LEFT JOIN (SELECT r.\"ReceiptNumber\" AS rcpt, SUM(r.\"AmountReceived\") AS applied,"
-        " SUM(r.\"DiscountTaken\") AS discount, SUM(r.\"RetentionReceived\") AS retained FROM \"ARINVREC\" r"
-        " GROUP BY r.\"ReceiptNumber\") a ON a.rcpt = p.\"ReceiptNumber\""
+        " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
         " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\"";
     q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND p.\"MiscReceipt\" = 0");
     if (!f.ProgressBillingReceipts) q.where("p.\"ProgressBillingReceipt\" = 0");
@@ -222,7 +226,7 @@ class ReceiptStream : public Stream {
       q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
               {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
     customerConditions(q, sel.format, "p", picks);
-    q.text += groupOrder(sel.format, "p");
+    q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p");
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->bind(q.params);
   }
