@@ -215,9 +215,15 @@ class ReceiptStream : public Stream {
         std::string(kCustomerColumns) +
         " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
         " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\"";
-    q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND p.\"MiscReceipt\" = 0");
-    if (!f.ProgressBillingReceipts) q.where("p.\"ProgressBillingReceipt\" = 0");
-    if (!f.InvoiceReceipts) q.where("p.\"ProgressBillingReceipt\" <> 0");
+    q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0");
+    // The kinds the format asks for; a customer's miscellaneous receipts when its
+    // "Miscellaneous Receipts" option is on, as its limit texts say.
+    std::string kinds;
+    auto kind = [&](const char* k) { kinds += (kinds.empty() ? "" : " OR ") + std::string(k); };
+    if (f.InvoiceReceipts) kind("(p.\"MiscReceipt\" = 0 AND p.\"ProgressBillingReceipt\" = 0)");
+    if (f.ProgressBillingReceipts) kind("(p.\"MiscReceipt\" = 0 AND p.\"ProgressBillingReceipt\" <> 0)");
+    if (f.IncludeReconciledItems) kind("(p.\"MiscReceipt\" <> 0 AND p.\"CustomerID\" <> 0)");
+    q.where("(" + (kinds.empty() ? std::string("1 = 0") : kinds) + ")");
     jobConditions(q, sel.format, sel.restriction, "p", picks, true, false);
     if (f.SelectedFP != 0)
       q.where("p.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
@@ -356,8 +362,10 @@ bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(const
   Order order;
   order.byName = f.PrintOrder.clip() != "I";
   order.sort = f.SortDetailByJob;
-  const bool withInvoices = f.TradeInvoices || f.TMBillings || f.ProgressBillings;
-  const bool withReceipts = f.InvoiceReceipts || f.ProgressBillingReceipts;
+  // Finance charges pass every type choice, so the invoices are read whenever any invoice
+  // type is chosen, retention invoices alone included.
+  const bool withInvoices = f.TradeInvoices || f.TMBillings || f.ProgressBillings || f.SelectedInvoices;
+  const bool withReceipts = f.InvoiceReceipts || f.ProgressBillingReceipts || f.IncludeReconciledItems;
   const bool withNone = f.CustomersWithNoInvoices && f.ReportFormat.clip() != "T";
 
   std::optional<InvoiceStream> inv;

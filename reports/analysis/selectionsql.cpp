@@ -26,7 +26,7 @@ void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, c
 
 // Jobs, the job-access restriction or the project manager, and the job user-defined limits.
 void jobConditions(Sql& q, const ARLIMITS_Rec& f, std::uint16_t restriction, const std::string& doc,
-                   const FormatPicks& picks, bool projectManager, bool invoices) {
+                   const FormatPicks& picks, int projectManager, bool invoices) {
   const std::string job = doc + ".\"JobID\"";
   if (f.SelectedJobs == 1)
     q.where(job + " BETWEEN ? AND ?", {Param(f.JobFrom.clip()), Param(f.JobTo.clip())});
@@ -38,7 +38,9 @@ void jobConditions(Sql& q, const ARLIMITS_Rec& f, std::uint16_t restriction, con
       "EXISTS (SELECT 1 FROM \"JCMANAGER\" m WHERE m.\"JobID\" = " + job + " AND m.\"EmployeeID\" = ?)";
   if (restriction != 0) {
     q.where("(" + job + " = '' OR " + manages + ")", {static_cast<std::int64_t>(restriction)});
-  } else if (projectManager && f.HistoricalFP != 0) {
+  } else if (projectManager == 2 && f.HistoricalFP != 0) {
+    q.where("(" + job + " = '' OR " + manages + ")", {static_cast<std::int64_t>(f.HistoricalFP)});
+  } else if (projectManager == 1 && f.HistoricalFP != 0) {
     if (invoices)
       q.where("((" + job + " <> '' AND " + manages + ") OR (" + job +
                   " = '' AND (SELECT x.\"ItemID\" FROM \"ARDETAIL\" x WHERE x.\"InvoiceID\" = " + doc +

@@ -31,10 +31,11 @@ std::string upper(std::string_view s);
 // range or list, balance-forward or open-item, user-defined conditions.
 void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, const FormatPicks& picks);
 // The job limits on the document `doc`: range or list, the job-access restriction (an
-// employee, 0 none) or else, with `projectManager`, the format's project manager, and the
-// job user-defined conditions.
+// employee, 0 none) or else the format's project manager -- `projectManager` 1: a document
+// without a job passes only when it is a finance charge (receipts never), 2: it passes; 0:
+// none -- and the job user-defined conditions.
 void jobConditions(Sql& q, const ARLIMITS_Rec& f, std::uint16_t restriction, const std::string& doc,
-                   const FormatPicks& picks, bool projectManager, bool invoices);
+                   const FormatPicks& picks, int projectManager, bool invoices);
 // ORDER BY of the groups: the customer key (by id, or by name then id), with the job
 // before or after it by the format's sort.
 std::string groupOrder(const ARLIMITS_Rec& f, const std::string& doc);

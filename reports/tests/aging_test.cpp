@@ -221,5 +221,30 @@ TEST_F(AgingReport, ByNameAndByJobOrders) {
   EXPECT_NE(text.find("Job: J2 Not Found"), std::string::npos) << text;
 }
 
+TEST_F(AgingReport, RetentionInvoicesAloneStillListFinanceChargesAndMiscReceiptsFollowTheirOption) {
+  addCustomer(1, "Acme Builders");
+  addInvoice(1, today - 10, "12.00", [] { ARI.Type = 4; });
+  addInvoice(1, today - 10, "13.00", [] { ARI.Type = 3; });
+  addInvoice(1, today - 10, "14.00");
+  addReceipt(1, today - 10, "15.00", [] { ARR.MiscReceipt = 1; });
+  auto entries = [&](const std::function<void()>& fill) {
+    ARL.LimitID = format(fill);
+    GET(ARLIMITS, ARL.KEYLIMITID);
+    analysis::AgingSelection sel;
+    sel.format = ARL;
+    sel.days.today = today;
+    std::vector<std::string> got;
+    EXPECT_TRUE(analysis::forEachAgingEntry(sel, [&](const analysis::AgingEntry& e, bool) {
+      got.push_back(e.type + " " + e.past1.toString(2));
+    }));
+    return got;
+  };
+  EXPECT_EQ(entries([] { ARL.TradeInvoices = ARL.TMBillings = ARL.ProgressBillings = 0; }),
+            (std::vector<std::string>{"Invoice 12.00", "Invoice 13.00"}));
+  EXPECT_EQ(entries([] { ARL.IncludeReconciledItems = 1; }),
+            (std::vector<std::string>{"Invoice 12.00", "Invoice 13.00", "Invoice 14.00", "Receipt -15.00"}));
+  EXPECT_EQ(entries([] {}).size(), 3u) << "option off: no miscellaneous receipt";
+}
+
 }  // namespace
 }  // namespace crv::ar
