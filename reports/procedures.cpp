@@ -1,6 +1,7 @@
 // The report folder's procedure table: every procedure it exports.
 #include "platform/abc/exports.h"
 #include "reports/analysis/printaraging.h"
+#include "reports/analysis/printarhistory.h"
 #include "reports/analysis/printaropenasof.h"
 
 namespace crv::ar {
@@ -8,6 +9,7 @@ namespace {
 
 const abc::ProcedureTable analysisProcedures{
     CRV_PROCEDURE(PrintARAging),
+    CRV_PROCEDURE(PrintARHistory),
     CRV_PROCEDURE(PrintAROpenAsOf),
 };
 
