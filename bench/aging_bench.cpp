@@ -47,6 +47,8 @@
 #include "platform/ui/window.h"
 #include "reports/analysis/agingentries.h"
 #include "reports/analysis/asofentries.h"
+#include "reports/analysis/historyentries.h"
+#include "reports/analysis/printarhistory.h"
 #include "reports/analysis/printaropenasof.h"
 #include "reports/analysis/printaraging.h"
 
@@ -303,6 +305,100 @@ void BM_AsOfSQLite(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
+// The history's grand gross and received by raw SQL: posted invoices (a final retention
+// billing has no gross) with the applications of posted receipts, and posted receipts
+// (negative) with their applications and refunds.
+std::array<Decimal, 2> rawHistoryTotals() {
+  db::Connection* c = db::connection();
+  const std::string sql =
+      "SELECT (SELECT COALESCE(SUM(CASE WHEN i.\"Type\" = 3 THEN 0 ELSE i.\"Amount\" END), 0) FROM \"ARINV\" i"
+      " WHERE i.\"Posted\" = 1) - (SELECT COALESCE(SUM(p.\"Amount\"), 0) FROM \"ARRCPT\" p WHERE p.\"Posted\" = 1)"
+      " - (SELECT COALESCE(SUM(r.\"DiscountTaken\"), 0) FROM \"ARINVREC\" r JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" ="
+      " r.\"ReceiptNumber\" WHERE p.\"Posted\" = 1 AND p.\"MiscReceipt\" = 0),"
+      " (SELECT COALESCE(SUM(r.\"AmountReceived\"), 0) FROM \"ARINVREC\" r JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" ="
+      " r.\"ReceiptNumber\" JOIN \"ARINV\" i ON i.\"InvoiceID\" = r.\"InvoiceID\" WHERE p.\"Posted\" = 1 AND"
+      " i.\"Posted\" = 1) - (SELECT COALESCE(SUM(r.\"AmountReceived\"), 0) FROM \"ARINVREC\" r JOIN \"ARRCPT\" p ON"
+      " p.\"ReceiptNumber\" = r.\"ReceiptNumber\" WHERE p.\"Posted\" = 1 AND p.\"MiscReceipt\" = 0)";
+  db::Statement st = c->prepare(sql);
+  if (st.step() != db::Step::Row) die("raw history query");
+  const db::DecimalCodec codec(c->engine(), 15, 2);
+  std::array<Decimal, 2> out;
+  for (int i = 0; i < 2; ++i) {
+    const auto m = codec.read(st, i);
+    out[static_cast<std::size_t>(i)] = Decimal::fromScaled(m ? *m : 0, 2);
+  }
+  return out;
+}
+
+Long historyFormat() {
+  if (!OPEN(ARLIMITS)) die("open formats");
+  CLEAR(ARL);
+  ARL.ReportType = "H";
+  ARL.Report = "AR History";
+  ARL.ReportFormat = "D";
+  ARL.PrintOrder = "I";
+  ARL.TradeInvoices = ARL.TMBillings = ARL.ProgressBillings = ARL.SelectedInvoices = 1;
+  ARL.InvoiceReceipts = ARL.ProgressBillingReceipts = 1;
+  if (!ADD(ARLIMITS)) die("history format");
+  CLOSE(ARLIMITS);
+  return ARL.LimitID;
+}
+
+void BM_HistorySQLite(benchmark::State& state) {
+  useCompany(state.range(0), false);
+  const Long format = historyFormat();
+  CLEAR(ARL);
+  ARL.LimitID = format;
+  OPEN(ARLIMITS);
+  GET(ARLIMITS, ARL.KEYLIMITID);
+  CLOSE(ARLIMITS);
+  analysis::HistorySelection sel;
+  sel.format = ARL;
+  sel.today = kToday;
+  std::array<Decimal, 2> ours;
+  std::int64_t lines = 0;
+  analysis::forEachHistoryCustomer(sel, [&](const analysis::HistoryCustomer& c) {
+    for (const auto& l : c.lines) {
+      ours[0] = ours[0] + l.addGross;
+      ours[1] = ours[1] + l.addReceived;
+      ++lines;
+    }
+  });
+  const auto raw = rawHistoryTotals();
+  if (ours[0] != raw[0] || ours[1] != raw[1]) {
+    std::fprintf(stderr, "history: report %s %s, raw %s %s\n", ours[0].toString(2).c_str(), ours[1].toString(2).c_str(),
+                 raw[0].toString(2).c_str(), raw[1].toString(2).c_str());
+    state.SkipWithError("the history totals differ from the raw query's");
+    return;
+  }
+  double oursMs = 0, rawMs = 0, peak = 0;
+  int n = 0;
+  for (auto _ : state) {
+    ui::setDriver(std::make_shared<Ticker>());
+    UNIVERSALREPORT = 1;
+    ReportFilter = std::to_string(format);
+    const long before = statusKb("VmRSS:");
+    resetPeak();
+    Clock::time_point t = Clock::now();
+    ar::PrintARHistory();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    const long hwm = statusKb("VmHWM:");
+    ui::setDriver(nullptr);
+    t = Clock::now();
+    benchmark::DoNotOptimize(rawHistoryTotals());
+    rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    state.SetIterationTime(ms / 1000);
+    oursMs += ms;
+    peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);
+    ++n;
+  }
+  state.counters["ours_ms"] = oursMs / n;
+  state.counters["raw_ms"] = rawMs / n;
+  state.counters["ratio"] = oursMs / rawMs;
+  state.counters["peak_mb"] = peak;
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
 // The report's own totals, from its entries (not timed; checks that both sides agree).
 std::array<Decimal, 5> reportTotals(Long format, std::int64_t* entries) {
   if (!OPEN(ARLIMITS)) die("open formats");
@@ -394,6 +490,11 @@ int main(int argc, char** argv) {
   for (std::int64_t n : {1000, 10000, 20000, 50000}) sq->Arg(n);
   sq->Arg(gInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("BM_AsOfSQLite", BM_AsOfSQLite)
+      ->Arg(gInvoices)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("BM_HistorySQLite", BM_HistorySQLite)
       ->Arg(gInvoices)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
