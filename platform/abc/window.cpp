@@ -342,6 +342,37 @@ Level WindowManager::completeChange() {
   return Level::Notify;
 }
 
+Level WindowManager::SaveAndStay() {
+  Update();
+  if (!target_) return Level::Notify;
+  using R = UpdateTarget::UpdateResult;
+  if (Request == req::Insert && primed_) {
+    if (writeWithCompanions(true) != R::Saved) return Level::Notify;
+    primed_ = false;
+    savedAny_ = true;
+    Request = req::Change;
+    snapshot_ = target_->SaveBuffer();
+    saveHistory();
+    return Level::Benign;
+  }
+  if (Request != req::Change) return Level::Notify;
+  if (snapshot_ && target_->EqualBuffer(snapshot_)) return Level::Benign;
+  switch (writeWithCompanions(false)) {
+    case R::Saved:
+      snapshot_ = target_->SaveBuffer();
+      saveHistory();
+      return Level::Benign;
+    case R::ChangedByOther:
+      saveHistory();
+      errors().ThrowFile(Msg::RecordChanged, target_->TargetName());
+      if (target_->RefreshCurrent() == Level::Benign) snapshot_ = target_->SaveBuffer();
+      Reset(true);
+      return Level::Notify;
+    case R::Refused: return Level::Notify;
+  }
+  return Level::Notify;
+}
+
 Level WindowManager::completeDelete() {
   if (DeleteAction != DeleteMode::Auto && errors().Throw(Msg::ConfirmDelete) != Level::Benign) return Level::Notify;
   if (target_->DeleteCurrent() != Level::Benign) return Level::Notify;

@@ -285,6 +285,11 @@ class WindowManager : public ToolbarTarget {
   void SetResponse(Long response);
   // As if OK were pressed: the accept-all pass, then TakeCompleted.
   void PostCompleted();
+  // Saves the record now and keeps the window open (a form's "Save and Print"): a new
+  // record is written and the form goes on as a change of it; a change is written with the
+  // changed-record check (another user's change is shown as on OK and nothing is written).
+  // View and delete write nothing. Level::Benign when the record is saved (or was unchanged).
+  Level SaveAndStay();
 
   // ---- toolbar: the form answers the history button
   bool TakeToolbar(ToolbarAction a) override;

@@ -198,6 +198,7 @@ const ICONS = {
   picture: { label: 'Picture', parts: [['rect', { x: 1, y: 2, width: 14, height: 12, fill: '#dbeafe', stroke: '#456' }], ['path', { d: 'M2 13 L6 8 L9 11 L11 9 L14 13 Z', fill: '#2e7d32' }], ['circle', { cx: 11, cy: 5.5, r: 1.5, fill: '#f2c200' }]] },
   document: { label: 'Document', parts: [['path', { d: 'M3 1 H10 L13 4 V15 H3 Z', fill: '#fff', stroke: '#2a6fdb' }], ['path', { d: 'M5 7 H11 M5 9.5 H11 M5 12 H9', stroke: '#2a6fdb' }]] },
   web: { label: 'Web page', parts: [['circle', { cx: 8, cy: 8, r: 6.5, fill: '#dbeafe', stroke: '#2a6fdb' }], ['path', { d: 'M1.5 8 H14.5 M8 1.5 C5 5 5 11 8 14.5 C11 11 11 5 8 1.5', fill: 'none', stroke: '#2a6fdb' }]] },
+  fave: { label: 'Favorite', parts: [['path', { d: 'M8 1 L10 6 H15 L11 9.5 L12.5 15 L8 11.8 L3.5 15 L5 9.5 L1 6 H6 Z', fill: '#f2c200', stroke: '#8a6d00' }]] },
   export: { label: 'Export', parts: [['rect', { x: 1, y: 4, width: 9, height: 11, fill: '#fff', stroke: '#456' }], ['path', { d: 'M6 9 H15 M12 6 L15 9 L12 12', fill: 'none', stroke: '#2e7d32', 'stroke-width': 2 }]] },
 };
 const ALIASES = { nophoto: 'picture', worddoc: 'document', xldoc: 'document', ppdoc: 'document', textfile: 'note',

@@ -1,0 +1,637 @@
+#include "reports/formatform.h"
+#include "reports/formatkinds.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/formhelpers.h"
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/calendar.h"
+#include "platform/abc/editpopup.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/limlists.h"
+#include "platform/suite/crvmisc/pickers.h"
+#include "platform/suite/lookups/lookups.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+
+constexpr int kCustomerLookup = 1;
+constexpr int kJobLookup = 3;
+constexpr int kAccountLookup = 5;
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return u;
+}
+
+// The account number as the ledger keeps it in text ("1200.00" for 1200).
+std::string accountText(const Decimal& d) { return d.toString(2); }
+
+class FormImpl final : public FormatForm {
+ public:
+  explicit FormImpl(const FormatFormConfig& config) : cfg(config), kind(*config.kind), QuickWindow(config.windowId, "") {
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), cfg.width, cfg.height);
+    w.prompt("?ARL:ReportTitle:Prompt", "Report Title").at(8, 8);
+    firstLimit_ = w.feq("?ARL:ReportTitle:Prompt");
+    w.entry("?ARL:ReportTitle", ARL.ReportTitle, "@s40").at(56, 8, 170, 10);
+    w.prompt("?ARL:UserID:Prompt", "User").at(236, 8);
+    w.dropList("?ARL:UserID", ARL.UserID).at(258, 8, 50, 10);
+    w.check("?ARL:Locked", "Lock", ARL.Locked).at(318, 8);
+    entries_.push_back("?ARL:ReportTitle");
+    if (cfg.layout) cfg.layout(*this);
+    lastLimit_ = w.count();
+    const int y = cfg.height - 20;
+    w.button("?LoadDefaults", "Load Defaults").at(8, y, 60, 14);
+    w.button("?SavePrint", "Save and &Print").at(cfg.width - 250, y, 60, 14);
+    w.button("?OK", "OK").at(cfg.width - 184, y, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(cfg.width - 135, y, 45, 14);
+    w.button("?Help", "&Help").at(cfg.width - 86, y, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+  // ---- FormatForm
+  Window& window() override { return QuickWindow; }
+  WindowManager& manager() override { return ThisWindow; }
+  bool locked() const override { return locked_; }
+  Long request() const override { return ThisWindow.Request; }
+
+  void addCustomerChoice(int x, int y, std::string_view group, std::string_view allText,
+                         bool withUserDefined) override {
+    Window& w = QuickWindow;
+    w.group("?CustomersGroup", group).at(x, y, 190, 64);
+    w.within(w["?CustomersGroup"], [&] {
+      w.option("?ARL:SelectedCustomers", "", ARL.SelectedCustomers).at(x + 4, y + 10, 150, 12);
+      w.within(w["?ARL:SelectedCustomers"], [&] {
+        w.radio("?CustomersAll", allText, Value(0)).at(x + 6, y + 10);
+        w.radio("?CustomersRange", "Range", Value(1)).at(x + 50, y + 10);
+        w.radio("?CustomersList", "List", Value(2)).at(x + 100, y + 10);
+      });
+      w.prompt("?ARL:CustomerFrom:Prompt", "From").at(x + 6, y + 26);
+      w.entry("?ARL:CustomerFrom", ARL.CustomerFrom, "@n9b").at(x + 30, y + 26, 50, 10);
+      w.button("?LookupCustomerFrom", "...").at(x + 82, y + 26, 12, 10);
+      w.prompt("?ARL:CustomerTo:Prompt", "To").at(x + 98, y + 26);
+      w.entry("?ARL:CustomerTo", ARL.CustomerTo, "@n9b").at(x + 112, y + 26, 50, 10);
+      w.button("?LookupCustomerTo", "...").at(x + 164, y + 26, 12, 10);
+      w.button("?EditCustomerList", "Edit Customer List").at(x + 6, y + 44, 80, 14);
+      if (withUserDefined) w.button("?CustomerUD", "User Defined").at(x + 100, y + 44, 60, 14);
+    });
+    hasCustomers_ = true;
+    entries_.insert(entries_.end(), {"?ARL:CustomerFrom", "?ARL:CustomerTo"});
+    pickerFor("?ARL:CustomerFrom", "?LookupCustomerFrom");
+    pickerFor("?ARL:CustomerTo", "?LookupCustomerTo");
+  }
+
+  void addJobChoice(int x, int y, std::string_view group, std::string_view allText, bool withUserDefined) override {
+    Window& w = QuickWindow;
+    w.group("?JobsGroup", group).at(x, y, 190, 64);
+    w.within(w["?JobsGroup"], [&] {
+      w.option("?ARL:SelectedJobs", "", ARL.SelectedJobs).at(x + 4, y + 10, 150, 12);
+      w.within(w["?ARL:SelectedJobs"], [&] {
+        w.radio("?JobsAll", allText, Value(0)).at(x + 6, y + 10);
+        w.radio("?JobsRange", "Range", Value(1)).at(x + 50, y + 10);
+        w.radio("?JobsList", "List", Value(2)).at(x + 100, y + 10);
+      });
+      w.prompt("?ARL:JobFrom:Prompt", "From").at(x + 6, y + 26);
+      w.entry("?ARL:JobFrom", ARL.JobFrom, "@s10").upr().at(x + 30, y + 26, 50, 10);
+      w.button("?LookupJobFrom", "...").at(x + 82, y + 26, 12, 10);
+      w.prompt("?ARL:JobTo:Prompt", "To").at(x + 98, y + 26);
+      w.entry("?ARL:JobTo", ARL.JobTo, "@s10").upr().at(x + 112, y + 26, 50, 10);
+      w.button("?LookupJobTo", "...").at(x + 164, y + 26, 12, 10);
+      w.button("?EditJobList", "Edit Job List").at(x + 6, y + 44, 80, 14);
+      if (withUserDefined) w.button("?JobUD", "User Defined").at(x + 100, y + 44, 60, 14);
+    });
+    hasJobs_ = true;
+    entries_.insert(entries_.end(), {"?ARL:JobFrom", "?ARL:JobTo"});
+    pickerFor("?ARL:JobFrom", "?LookupJobFrom");
+    pickerFor("?ARL:JobTo", "?LookupJobTo");
+  }
+
+  void addAccounts(int x, int y) override {
+    Window& w = QuickWindow;
+    w.group("?AccountsGroup", "Receivable Accounts").at(x, y, 190, 40);
+    w.within(w["?AccountsGroup"], [&] {
+      w.check("?ARL:SelectedRef", "Select AR Accounts:", ARL.SelectedRef).at(x + 6, y + 10);
+      w.prompt("?ARL:RefFrom:Prompt", "From").at(x + 6, y + 24);
+      w.entry("?ARL:RefFrom", ARL.RefFrom, "@n12.2b").at(x + 30, y + 24, 50, 10);
+      w.button("?LookupRefFrom", "...").at(x + 82, y + 24, 12, 10);
+      w.prompt("?ARL:RefTo:Prompt", "To").at(x + 98, y + 24);
+      w.entry("?ARL:RefTo", ARL.RefTo, "@n12.2b").at(x + 112, y + 24, 50, 10);
+      w.button("?LookupRefTo", "...").at(x + 164, y + 24, 12, 10);
+    });
+    hasAccounts_ = true;
+    entries_.insert(entries_.end(), {"?ARL:RefFrom", "?ARL:RefTo"});
+    pickerFor("?ARL:RefFrom", "?LookupRefFrom");
+    pickerFor("?ARL:RefTo", "?LookupRefTo");
+  }
+
+  void addOrientation(int x, int y) override {
+    Window& w = QuickWindow;
+    w.option("?ARL:Orientation", "Orientation", ARL.Orientation).at(x, y, 90, 34);
+    w.within(w["?ARL:Orientation"], [&] {
+      w.radio("?Portrait", "Portrait", Value("P")).at(x + 6, y + 10);
+      w.radio("?Landscape", "Landscape", Value("L")).at(x + 6, y + 21);
+    });
+    hasOrientation_ = true;
+  }
+
+  void addBars(int x, int y) override {
+    Window& w = QuickWindow;
+    w.check("?ARL:ColorBars", "Readability Bars", ARL.ColorBars).at(x, y);
+    w.box("?BarColorSwatch").at(x + 76, y, 20, 10);
+    w.button("?BarColorBox", "Color...").at(x + 100, y - 1, 40, 12).tip("Choose the colour of the readability bars");
+    hasBars_ = true;
+  }
+
+  void pickerFor(std::string_view field, std::string_view button) override { pickers_[std::string(field)] = std::string(button); }
+
+  void usable(std::string_view id, bool on) override {
+    Control& c = QuickWindow[id];
+    if (cfg.rangesByEnable) {
+      c.disable(!on || locked_);
+    } else {
+      c.hide(!on);
+    }
+  }
+
+  void applyCustomerChoice() override {
+    if (!hasCustomers_) return;
+    const int choice = ARL.SelectedCustomers;
+    for (const char* id : {"?ARL:CustomerFrom:Prompt", "?ARL:CustomerFrom", "?LookupCustomerFrom",
+                           "?ARL:CustomerTo:Prompt", "?ARL:CustomerTo", "?LookupCustomerTo"})
+      usable(id, choice == 1);
+    usable("?EditCustomerList", choice == 2);
+  }
+
+  void applyJobChoice() override {
+    if (!hasJobs_) return;
+    const int choice = ARL.SelectedJobs;
+    for (const char* id :
+         {"?ARL:JobFrom:Prompt", "?ARL:JobFrom", "?LookupJobFrom", "?ARL:JobTo:Prompt", "?ARL:JobTo", "?LookupJobTo"})
+      usable(id, choice == 1);
+    usable("?EditJobList", choice == 2);
+  }
+
+  void applyAccounts() override {
+    if (!hasAccounts_) return;
+    for (const char* id :
+         {"?ARL:RefFrom:Prompt", "?ARL:RefFrom", "?LookupRefFrom", "?ARL:RefTo:Prompt", "?ARL:RefTo", "?LookupRefTo"})
+      QuickWindow[id].disable(ARL.SelectedRef == 0 || locked_);
+  }
+
+ private:
+  // ---- opening
+  void fillOwners() {
+    std::string items;
+    FileManager& users = Access::get(USERFILE);
+    if (users.UseFile() != Level::Benign) return;
+    const db::File f(USERFILE);
+    db::SET(USR.KEYUSERID);
+    while (db::NEXT(f)) {
+      if (!items.empty()) items += "|";
+      items += USR.UserID.clip();
+    }
+    QuickWindow["?ARL:UserID"].from(items);
+  }
+
+  void paintBarColor() {
+    if (!hasBars_) return;
+    QuickWindow["?BarColorSwatch"].colors(COLOR::Black,
+                                          ARL.BarColor > 0 ? static_cast<Color>(ARL.BarColor) : COLOR::None);
+  }
+
+  void normalise() {
+    if (hasOrientation_ && ARL.Orientation.blank()) ARL.Orientation = "P";
+    if (hasBars_ && ARL.BarColor == 0) ARL.BarColor = kDefaultBarColor;
+  }
+
+  // Every limit control but those the kind keeps usable; groups stay, their contents go.
+  void disableLimits() {
+    const auto isOutside = [&](const Control& c) {
+      for (const std::string& id : cfg.outside) {
+        if (sameText(c.id(), id)) return true;
+        const Control* parent = c.parent();
+        if (parent && sameText(parent->id(), id)) return true;
+      }
+      return false;
+    };
+    for (int feq = firstLimit_; feq <= lastLimit_; ++feq) {
+      Control& c = QuickWindow[feq];
+      if (c.is(CtlKind::Group) || isOutside(c)) continue;
+      c.disable();
+    }
+    QuickWindow["?LoadDefaults"].disable();
+  }
+
+  static bool sameText(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+  void refreshStates() {
+    applyCustomerChoice();
+    applyJobChoice();
+    applyAccounts();
+    paintBarColor();
+    if (cfg.refresh) cfg.refresh(*this);
+  }
+
+  // ---- look-ups
+  LookupField customerField(bool from) {
+    Long& field = from ? ARL.CustomerFrom : ARL.CustomerTo;
+    return {from ? "?ARL:CustomerFrom" : "?ARL:CustomerTo", kCustomerLookup, [&field] { ARC.CustomerID = field; },
+            [] { return Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign; },
+            [&field] { field = ARC.CustomerID; }};
+  }
+  LookupField jobField(bool from) {
+    Str<10>& field = from ? ARL.JobFrom : ARL.JobTo;
+    return {from ? "?ARL:JobFrom" : "?ARL:JobTo", kJobLookup, [&field] { JCH.JobID = field; },
+            [] { return Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign; },
+            [&field] { field = JCH.JobID; }};
+  }
+  LookupField accountField(bool from) {
+    auto& field = from ? ARL.RefFrom : ARL.RefTo;
+    return {from ? "?ARL:RefFrom" : "?ARL:RefTo",
+            kAccountLookup,
+            [&field] { GLM.Account = accountText(Decimal(field)); },
+            [] { return Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign; },
+            [&field] {
+              if (const auto d = Decimal::parse(GLM.Account.clip())) field = *d;
+            },
+            [] { ReportFilter = "Receivable Accounts"; }};
+  }
+
+  // A typed job text that is no job id: the active, open jobs whose names begin with it.
+  Level acceptJob(bool from) {
+    Str<10>& field = from ? ARL.JobFrom : ARL.JobTo;
+    const std::string text = field.clip();
+    if (text.empty()) return Level::Benign;
+    JCH.JobID = text;
+    FileManager& jobs = Access::get(JCHEADER);
+    if (jobs.TryFetch(JCH.KEYJOBID) == Level::Benign) return Level::Benign;
+    RXQUEUE.FREE();
+    if (jobs.UseFile() == Level::Benign) {
+      const db::File f(JCHEADER);
+      db::CLEAR(JCH);
+      JCH.JobName = text.substr(0, 1);
+      db::SET(JCH.KEYJOBNAME, JCH.KEYJOBNAME);
+      const std::string wanted = upper(text);
+      while (db::NEXT(f)) {
+        const std::string name = upper(JCH.JobName.clip());
+        if (!name.empty() && name[0] > wanted[0]) break;
+        if (name.compare(0, wanted.size(), wanted) != 0 || JCH.Active == 0 || JCH.Closed == 1) continue;
+        RXQ.Line = JCH.JobID.clip() + " - " + JCH.JobName.clip();
+        RXQUEUE.ADD();
+      }
+    }
+    const std::string control = from ? "?ARL:JobFrom" : "?ARL:JobTo";
+    if (RXQUEUE.RECORDS() == 0) return acceptLookupField(ThisWindow, jobField(from));
+    if (RXQUEUE.RECORDS() > 1) {
+      const Control& c = QuickWindow[control];
+      GLO.INCREMENT = (QuickWindow.x() + c.x() + 5) + (QuickWindow.y() + c.y() + 30) / 1000.0;
+      SELECTJOBBYNAME();
+    } else {
+      RXQUEUE.GET(1);
+    }
+    const int width = JOBIDLEN > 0 ? JOBIDLEN : 10;
+    field = RXQ.Line.clip().substr(0, static_cast<std::size_t>(width));
+    DISPLAY(control);
+    if (field.blank()) {
+      SELECT(control);
+      return Level::Notify;
+    }
+    return Level::Benign;
+  }
+
+  void customerToFollows() {
+    if (ARL.CustomerTo == 0) {
+      ARL.CustomerTo = ARL.CustomerFrom;
+      DISPLAY("?ARL:CustomerTo");
+    }
+  }
+  void jobToFollows() {
+    if (ARL.JobTo.blank()) {
+      ARL.JobTo = ARL.JobFrom;
+      DISPLAY("?ARL:JobTo");
+    }
+  }
+
+  // ---- buttons
+  void editList(std::string_view field) {
+    ThisWindow.Update();
+    JOBFIELD = std::string(kLimitsOwner);
+    ReportFilter = std::string(field);
+    UPDATELIMLIST();
+  }
+  void editFilter(std::string_view field) {
+    ThisWindow.Update();
+    JOBFIELD = std::string(kLimitsOwner);
+    DECIMALVARIABLE = ARL.LimitID;
+    ReportFilter = std::string(field);
+    BROWSELIMLISTUD();
+  }
+  void chooseBarColor() {
+    DECIMALVARIABLE = ARL.BarColor;
+    READABILITYBARS();
+    ARL.BarColor = static_cast<Long>(Decimal(DECIMALVARIABLE).toInt64());
+    paintBarColor();
+  }
+
+  void loadDefaults() {
+    if (MESSAGE("Are you sure you want to replace the displayed|limits with default limits?",
+                "Confirm Loading Default Limits", ICON::Question, "&Yes|&No") != 1)
+      return;
+    primeFormatDefaults(kind, USERID.view(), true);
+    if (kind.defaultsClearItemLists) deleteItemLists(static_cast<ULong>(ARL.LimitID));
+    refreshStates();
+    DISPLAY();
+  }
+
+  // A row locked against the user as it is stored now keeps everything but what the
+  // controls outside the lock set.
+  void enforceLock() {
+    if (ThisWindow.Request != ChangeRecord) return;
+    static thread_local ARLIMITS_Rec stored;
+    const db::File f(stored);
+    const bool wasOpen = db::isOpen(f);
+    if (!wasOpen && !db::OPEN(f)) return;
+    db::CLEAR(stored);
+    stored.LimitID = ARL.LimitID;
+    const bool found = db::GET(f, stored.KEYLIMITID);
+    if (!wasOpen) db::CLOSE(f);
+    if (!found || !lockedAgainst(stored, USERID.view())) return;
+    ARLIMITS_Rec row = stored;
+    if (cfg.keepOutside) cfg.keepOutside(row, ARL);
+    row.ModifyDate = ARL.ModifyDate;
+    ARL = row;
+  }
+
+  void saveAndPrint() {
+    ThisWindow.Update();
+    if (ThisWindow.Request != ViewRecord) {
+      if (cfg.beforeSave && !cfg.beforeSave(*this, false)) return;
+      enforceLock();
+      if (ThisWindow.SaveAndStay() != Level::Benign) {
+        ThisWindow.Reset(true);
+        return;
+      }
+    }
+    const Long id = ARL.LimitID;
+    runFormatReport(kind);
+    // The id from the form's own copy: a report may leave other text in ReportFilter.
+    ARL.LimitID = id;
+    Access::get(ARLIMITS).TryFetch(ARL.KEYLIMITID);
+    ThisWindow.Reset(true);
+    setCaption();
+  }
+
+  void setCaption() {
+    switch (ThisWindow.Request) {
+      case InsertRecord: ThisWindow.ActionMessage = cfg.insertTitle + "  (New)"; break;
+      case ChangeRecord: ThisWindow.ActionMessage = cfg.changeTitle + "  (" + ARL.ReportTitle.clip() + ")"; break;
+      default: ThisWindow.ActionMessage = "View Record"; break;
+    }
+    if (QuickWindow.isOpen()) QuickWindow.caption(ThisWindow.ActionMessage);
+  }
+
+  const FormatFormConfig& cfg;
+  const FormatKind& kind;
+  Window QuickWindow;
+  CaseChoices Case{{CaseChoices::Field{"?ARL:ReportTitle", "ReportTitle"}}};
+  std::vector<std::string> entries_;
+  std::map<std::string, std::string> pickers_;
+  int firstLimit_ = 0;
+  int lastLimit_ = 0;
+  bool locked_ = false;
+  bool hasCustomers_ = false;
+  bool hasJobs_ = false;
+  bool hasAccounts_ = false;
+  bool hasOrientation_ = false;
+  bool hasBars_ = false;
+
+  static inline thread_local FieldHistory<ARLIMITS_Rec> History;
+
+  struct ThisWindowClass : ProcedureWindow {
+    FormImpl& p;
+    explicit ThisWindowClass(FormImpl& proc) : ProcedureWindow(proc.QuickWindow, proc.cfg.procedure), p(proc) {
+      std::vector<db::File> tables{ARLIMITS, ARCUST, LIMLIST, USERFILE, JCHEADER, GLMASTER};
+      tables.insert(tables.end(), p.cfg.tables.begin(), p.cfg.tables.end());
+      relates(tables);
+      helpTopic(p.cfg.helpTopic);
+      if (!p.cfg.autoEntry.empty()) autoEntry(p.cfg.autoEntry);
+      fieldNavigation({"?OK"});
+    }
+
+    Level SetUp() override {
+      if (Request == DeleteRecord && deleteRefusedByLock(ARL, USERID.view())) {
+        MESSAGE(lockMessage(ARL.UserID.view()), "Report Cannot Be Deleted", ICON::Exclamation);
+        return Level::Notify;
+      }
+      AddUpdateFile(Access::get(ARLIMITS));
+      AddHistoryFile(ARL, History);
+      for (const std::string& id : p.entries_) AddHistoryField(id);
+      OKControl = p.QuickWindow.feq("?OK");
+      CancelControl = p.QuickWindow.feq("?Cancel");
+      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      p.fillOwners();
+      return Level::Benign;
+    }
+
+    void PrimeFields() override {
+      primeFormatDefaults(p.kind, USERID.view());
+      ProcedureWindow::PrimeFields();
+    }
+
+    void Opened() override {
+      Window& w = p.QuickWindow;
+      p.normalise();
+      if (ARL.UserID.blank()) ARL.UserID = USERID;
+      p.locked_ = lockedAgainst(ARL, USERID.view());
+      if (p.cfg.opened) p.cfg.opened(p);
+      p.refreshStates();
+      if (p.locked_) p.disableLimits();
+      p.Case.Apply(w);
+      p.setCaption();
+      DISPLAY();
+    }
+
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      Window& w = p.QuickWindow;
+      for (const auto& [field, button] : p.pickers_) w[field].alert(KEY::F2);
+      for (const std::string& id : p.entries_) w[id].alert(KEY::MouseRight);
+    }
+
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey) {
+        if (ev.key == KEY::MouseRight && EditFieldPopup("") >= 0) return Level::Notify;
+        if (ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field)) return Level::Notify;
+        if (ev.key == KEY::F2) {
+          for (const auto& [field, button] : p.pickers_) {
+            if (ev.field == p.QuickWindow.feq(field)) {
+              POST(EVENT::Accepted, button);
+              return Level::Notify;
+            }
+          }
+        }
+      }
+      return ProcedureWindow::TakeFieldEvent();
+    }
+
+    Level TakeSelected() override {
+      Window& w = p.QuickWindow;
+      const int f = SELECTED();
+      if (p.hasCustomers_ && f == w.feq("?ARL:CustomerTo")) p.customerToFollows();
+      if (p.hasJobs_ && f == w.feq("?ARL:JobTo")) p.jobToFollows();
+      if (p.hasAccounts_ && (f == w.feq("?ARL:RefFrom") || f == w.feq("?ARL:RefTo") ||
+                             f == w.feq("?LookupRefFrom") || f == w.feq("?LookupRefTo")))
+        ReportFilter = "Receivable Accounts";
+      if (p.cfg.selected) p.cfg.selected(p, f);
+      return ProcedureWindow::TakeSelected();
+    }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      const bool all = AcceptingAll();
+      const auto is = [&](std::string_view id) { return w.find(id) != nullptr && f == w.feq(id); };
+      if (is("?ARL:SelectedCustomers") || is("?ARL:SelectedJobs") || is("?ARL:SelectedRef")) {
+        p.refreshStates();
+      } else if (is("?ARL:CustomerFrom") && !all) {
+        if (acceptLookupField(*this, p.customerField(true)) != Level::Benign) return Level::Notify;
+        p.customerToFollows();
+      } else if (is("?ARL:CustomerTo") && !all) {
+        if (acceptLookupField(*this, p.customerField(false)) != Level::Benign) return Level::Notify;
+      } else if (is("?LookupCustomerFrom")) {
+        if (pressLookupButton(*this, p.customerField(true))) p.customerToFollows();
+      } else if (is("?LookupCustomerTo")) {
+        pressLookupButton(*this, p.customerField(false));
+      } else if (is("?ARL:JobFrom") && !all) {
+        if (p.acceptJob(true) != Level::Benign) return Level::Notify;
+        if (p.cfg.jobToFollowsFrom) p.jobToFollows();
+      } else if (is("?ARL:JobTo") && !all) {
+        if (p.acceptJob(false) != Level::Benign) return Level::Notify;
+      } else if (is("?LookupJobFrom")) {
+        pressLookupButton(*this, p.jobField(true));
+        if (p.cfg.jobToFollowsFrom) p.jobToFollows();
+      } else if (is("?LookupJobTo")) {
+        pressLookupButton(*this, p.jobField(false));
+      } else if (is("?ARL:RefFrom") && !all) {
+        if (acceptLookupField(*this, p.accountField(true)) != Level::Benign) return Level::Notify;
+      } else if (is("?ARL:RefTo") && !all) {
+        if (acceptLookupField(*this, p.accountField(false)) != Level::Benign) return Level::Notify;
+      } else if (is("?LookupRefFrom")) {
+        pressLookupButton(*this, p.accountField(true));
+      } else if (is("?LookupRefTo")) {
+        pressLookupButton(*this, p.accountField(false));
+      } else if (is("?EditCustomerList")) {
+        p.editList("CustomerID");
+      } else if (is("?EditJobList")) {
+        p.editList("JobID");
+      } else if (is("?CustomerUD")) {
+        p.editFilter("ARCustUD");
+      } else if (is("?JobUD")) {
+        p.editFilter("JCHeaderUD");
+      } else if (is("?BarColorBox")) {
+        p.chooseBarColor();
+      } else if (is("?LoadDefaults")) {
+        p.loadDefaults();
+      } else if (is("?SavePrint")) {
+        p.saveAndPrint();
+        return Level::Notify;
+      } else if (is("?Help")) {
+        PRESSKEY(KEY::F1);
+      }
+      if (p.cfg.accepted && p.cfg.accepted(p, f) == Level::Notify) return Level::Notify;
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    Level TakeCompleted() override {
+      if (Request == InsertRecord || Request == ChangeRecord) {
+        if (p.cfg.beforeSave && !p.cfg.beforeSave(p, true)) return Level::Notify;
+        ARL.ModifyDate = TODAY();
+        if (Request == InsertRecord) ARL.UserID = USERID;
+        p.enforceLock();
+      }
+      return ProcedureWindow::TakeCompleted();
+    }
+
+    Level Kill() override {
+      // A new format given up: the lists made for its reserved id go with it.
+      const Long unsaved = Request == InsertRecord && Response != RequestCompleted ? ARL.LimitID : 0;
+      const Level rv = ProcedureWindow::Kill();
+      if (unsaved != 0) deleteItemLists(static_cast<ULong>(unsaved));
+      return rv;
+    }
+
+    void CallProcedure(int number, Long) override {
+      switch (number) {
+        case kCustomerLookup: openProcedure("BrowseARCust"); break;
+        case kJobLookup: BROWSEJCHEADER(); break;
+        case kAccountLookup: BROWSEGLMASTER(); break;
+        default:
+          if (p.cfg.callProcedure) p.cfg.callProcedure(p, number);
+          break;
+      }
+    }
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+bool pickDate(std::string_view control, Date& date) {
+  CalendarClass calendar;
+  if (calendar.Ask("Select a Date", date) != RequestCompleted) return false;
+  date = calendar.SelectedDate;
+  DISPLAY(control);
+  return true;
+}
+
+const FormatFormConfig& formatFormConfig(FormatKindId id) {
+  static const FormatFormConfig asOf = asOfConfig();
+  static const FormatFormConfig jobStatus = jobStatusConfig();
+  static const FormatFormConfig statement = statementConfig();
+  static const FormatFormConfig customerList = customerListConfig();
+  static const FormatFormConfig aging = agingConfig();
+  static const FormatFormConfig proof = proofConfig();
+  switch (id) {
+    case FormatKindId::AsOf: return asOf;
+    case FormatKindId::JobStatus: return jobStatus;
+    case FormatKindId::Statement: return statement;
+    case FormatKindId::CustomerList: return customerList;
+    case FormatKindId::Aging: return aging;
+    case FormatKindId::Proof: return proof;
+    case FormatKindId::Other: break;
+  }
+  return asOf;
+}
+
+void runFormatForm(const FormatFormConfig& config) {
+  FormImpl form(config);
+  form();
+}
+
+}  // namespace crv::ar

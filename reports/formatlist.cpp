@@ -1,0 +1,328 @@
+#include "reports/formatlist.h"
+
+#include <string>
+
+#include "frame/browselist.h"
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/browse.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/db/view.h"
+#include "platform/runtime/str.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+
+ListColumn dateColumn(bool left) {
+  ListColumn c = Column(ARL.ModifyDate, "Modify Date", 50).pic("@d1b");
+  if (left) return c.left();
+  return c.right();
+}
+
+class FormatList {
+ public:
+  explicit FormatList(const FormatListConfig& config)
+      : cfg(config),
+        kind(*config.kind),
+        List1{"?Browse:1",
+              {
+                  Column(ARL.ReportTitle, config.firstHeader, 150).resize(),
+                  Column(ARL.UserID, "User ID", 40),
+                  dateColumn(config.dateLeft),
+              }},
+        View1(ARLIMITS),
+        QuickWindow(config.windowId, config.title) {
+    List1.carries(ARL.LimitID).carries(ARL.Locked).carries(ARL.Report);
+    ReportText = std::string(kind.report);
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 300, 200).icon("Ar.ico").resizable().status({-1});
+    w.list("?Browse:1")
+        .at(4, 4, 292, 150)
+        .imm()
+        .tip(cfg.tips.list)
+        .msg(cfg.tips.list)
+        .from(List1.source())
+        .columns(List1.formats());
+    w.button("?Insert", "&Insert").at(4, 160, 45, 14).tip(cfg.tips.insert).msg(cfg.tips.insert);
+    w.button("?Change", "&Change").at(52, 160, 45, 14).tip(cfg.tips.change).msg(cfg.tips.change);
+    w.button("?Delete", "&Delete").at(100, 160, 45, 14).tip(cfg.tips.remove).msg(cfg.tips.remove);
+    if (hasFavourites()) {
+      w.button("?Favorite", "")
+          .at(150, 160, 16, 14)
+          .icon("Fave.ico")
+          .tip("Add to Favorite Reports")
+          .msg("Add to Favorite Reports");
+    }
+    w.button("?Duplicate", "").at(170, 160, 16, 14).icon("copy.ico").tip("Duplicate Highlighted Report");
+    w.button("?Print", "&Print").at(190, 160, 45, 14).tip(cfg.tips.print).msg(cfg.tips.print);
+    w.button("?Close", "Close").at(200, 180, 45, 14);
+    w.button("?Help", "Help").at(251, 180, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  bool hasFavourites() const { return !kind.favourite.empty(); }
+  bool oneRow() const { return OneRowId != 0; }
+
+  // The highlighted format, read whole into the ARLIMITS buffer.
+  bool loadHighlighted() {
+    if (BRW1.Records() == 0 || BRW1.CurrentChoice() == 0) return false;
+    return BRW1.UpdateViewRecord() == Level::Benign;
+  }
+
+  void duplicate() {
+    if (!loadHighlighted()) return;
+    const bool copied = duplicateFormat(USERID.view());
+    if (copied) {
+      BRW1.ResetFromFile();
+    } else {
+      BRW1.ResetQueue();
+    }
+  }
+
+  void favourite() {
+    if (!loadHighlighted()) return;
+    switch (addFavourite(kind, USERID.view())) {
+      case FavouriteResult::AlreadyThere:
+        BEEP(SOUND::SystemExclamation);
+        MESSAGE("This report has already been added to your Favorite Report list.", "Report Already Added",
+                ICON::Exclamation);
+        break;
+      case FavouriteResult::Added:
+        MESSAGE("This report has now been added to your Favorite Report list", "Report Added");
+        break;
+      case FavouriteResult::Failed: break;
+    }
+  }
+
+  void print() {
+    if (BRW1.Records() == 0) {
+      MESSAGE("This report cannot be printed without first creating |a 'Report Format' with the desired report "
+              "limits.|Press the Insert button to create a report format.",
+              "No Report Format Selected", ICON::Exclamation);
+      // A "print directly" that ran nothing must not leave the next report anywhere
+      // printing without preview.
+      GLO.PRINTPREVIEW = 1;
+      return;
+    }
+    if (!loadHighlighted()) return;
+    if (ARL.LimitID == 0 && !giveFormatAnId()) return;
+    runFormatReport(kind);
+    // A report that ran nothing leaves the setting as it found it; print directly still
+    // goes back to preview.
+    if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+  }
+
+  void printPopup() {
+    switch (POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")) {
+      case 1: print(); break;
+      case 2:
+        GLO.PRINTPREVIEW = 0;
+        print();
+        break;
+      default: break;
+    }
+  }
+
+  const FormatListConfig& cfg;
+  const FormatKind& kind;
+  BrowseList List1;
+  db::View View1;
+  Str<30> ReportText;
+  Long OneRowId = 0;
+
+  Window QuickWindow;
+
+  struct BRW1Class : BrowseClass {
+    FormatList& p;
+    explicit BRW1Class(FormatList& proc) : p(proc) {}
+
+    void TakePageLoaded() override {
+      BrowseClass::TakePageLoaded();
+      p.List1.stripe();
+    }
+
+    Level Ask(Long request) override {
+      if (request == DeleteRecord) {
+        if (UpdateViewRecord() != Level::Benign) return Level::Notify;
+        if (deleteRefusedByLock(ARL, USERID.view())) {
+          MESSAGE(lockMessage(ARL.UserID.view()), "Report Cannot Be Deleted", ICON::Exclamation);
+          return Level::Notify;
+        }
+      }
+      return BrowseClass::Ask(request);
+    }
+  } BRW1{*this};
+
+  struct ThisWindowClass : ProcedureWindow {
+    FormatList& p;
+    explicit ThisWindowClass(FormatList& proc) : ProcedureWindow(proc.QuickWindow, std::string(proc.kind.list)), p(proc) {
+      if (p.hasFavourites()) {
+        relates({ARLIMITS, MEMLIMIT, USERFILE});
+      } else {
+        relates({ARLIMITS, USERFILE});
+      }
+      helpTopic(p.cfg.helpTopic);
+    }
+
+    Level SetUp() override {
+      if (p.cfg.oneRowMode) p.OneRowId = static_cast<Long>(GlobalReportLimit);
+      BrowseClass& b = p.BRW1;
+      b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(ARLIMITS));
+      p.List1.bind(b);
+      b.AddSortOrder(ARL.KEYREPORT);
+      b.AddRange(ARL.Report, p.ReportText);
+      if (p.oneRow()) {
+        BIND("OneRowId", p.OneRowId);
+        b.SetFilter("ARL:LimitID = OneRowId");
+      }
+      if (Request != ViewRecord) {
+        Window& w = p.QuickWindow;
+        b.InsertControl = w.feq("?Insert");
+        b.ChangeControl = w.feq("?Change");
+        b.DeleteControl = w.feq("?Delete");
+      }
+      b.AskProcedure = 1;
+      ownList(b, p.List1);
+      return Level::Benign;
+    }
+
+    void Opened() override {
+      Resizer.SetStrategy("?Browse:1", Resize::FixLeft | Resize::FixTop | Resize::Grow);
+      Window& w = p.QuickWindow;
+      w["?Print"].alert(KEY::MouseRight);
+      if (p.oneRow()) {
+        w["?Insert"].hide();
+        w["?Delete"].hide();
+        if (p.hasFavourites()) w["?Favorite"].hide();
+      }
+    }
+
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      p.QuickWindow.alert(KEY::Insert);
+    }
+
+    Level TakeEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?Print")) {
+        p.printPopup();
+        return Level::Notify;
+      }
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Insert && Request != ViewRecord) {
+        POST(EVENT::Accepted, "?Insert");
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeEvent();
+    }
+
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      if (f == w.feq("?Duplicate")) {
+        p.duplicate();
+      } else if (p.hasFavourites() && f == w.feq("?Favorite")) {
+        p.favourite();
+      } else if (f == w.feq("?Print")) {
+        p.print();
+      } else if (f == w.feq("?Help")) {
+        PRESSKEY(KEY::F1);
+      } else if (f == w.feq("?Close")) {
+        SetResponse(RequestCompleted);
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    Level TakeWindowEvent() override {
+      if (EVENT() == EVENT::OpenWindow) SELECT("?Browse:1");
+      return ProcedureWindow::TakeWindowEvent();
+    }
+
+    void CallProcedure(int number, Long) override {
+      if (number == 1) openProcedure(p.kind.form);
+    }
+  } ThisWindow{*this};
+};
+
+FormatListTips postedInvoiceTips() {
+  return {"List of Saved Accounts Receivable Posted Invoice Reports",
+          "Add a New Accounts Receivable Posted Invoice Report",
+          "Make Changes to Highlighted Accounts Receivable Posted Invoice Report",
+          "Delete Highlighted Accounts Receivable Posted Invoice Report",
+          "Generate Highlighted Accounts Receivable Posted Invoice Report"};
+}
+
+}  // namespace
+
+void runFormatList(const FormatListConfig& config) {
+  FormatList list(config);
+  list();
+}
+
+const FormatListConfig& formatListConfig(FormatKindId id) {
+  static const FormatListConfig asOf{&formatKind(FormatKindId::AsOf), "P776$QUICKWINDOW", "AR Open AS-OF Report",
+                                     "html/AR_As_Of_Invoice_Analysis.htm", postedInvoiceTips()};
+  static const FormatListConfig jobStatus{
+      &formatKind(FormatKindId::JobStatus), "P179$QUICKWINDOW", "Job Status Report", "html/AR_Job_Status.htm",
+      {"List of Saved Job Status Reports", "Add a New Job Status Report", "Make Changes to Highlighted Job Status Report",
+       "Delete Highlighted Job Status Report", "Generate Highlighted Job Status Report"}};
+  static const FormatListConfig statement{
+      &formatKind(FormatKindId::Statement), "P121$QUICKWINDOW", "Customer Statements",
+      "html/AR_Customer_Statements.htm",
+      {"List of Saved Statement Reports", "Insert a New Statement Report", "Make Changes to Highlighted Statement Report",
+       "Delete Highlighted Statement Report", "Generate Highlighted Statement Report"}};
+  static const FormatListConfig customerList{
+      &formatKind(FormatKindId::CustomerList), "P82$QUICKWINDOW", "Customer Listings", "html/AR_Customer_Listings.htm",
+      {"List of Saved Customer Listing Reports", "Add a New Customer Listing Report",
+       "Make Changes to Highlighted Customer Listing Report", "Delete Highlighted Customer Listing Report",
+       "Generate Highlighted Customer Listing Report"}};
+  static const FormatListConfig aging{&formatKind(FormatKindId::Aging),
+                                      "P60$QUICKWINDOW",
+                                      "AR Aging & History Reports",
+                                      "html/AR_Aging_and_History_Reports.htm",
+                                      postedInvoiceTips(),
+                                      "Report Title",
+                                      true,
+                                      true};
+  static const FormatListConfig proof{
+      &formatKind(FormatKindId::Proof),
+      "P1$QUICKWINDOW",
+      "Invoice Proof Listing",
+      "html/AR_Invoice_Proof_Listing.htm",
+      {"List of Saved Invoice Proof Listing Reports", "Insert a New Invoice Proof Listing Report",
+       "Make Change to Highlighted Invoice Proof Listing Report", "Delete Highlighted Invoice Proof Listing Report",
+       "Generate Highlighted Invoice Proof Listing Report"},
+      "Report",
+      false};
+  switch (id) {
+    case FormatKindId::AsOf: return asOf;
+    case FormatKindId::JobStatus: return jobStatus;
+    case FormatKindId::Statement: return statement;
+    case FormatKindId::CustomerList: return customerList;
+    case FormatKindId::Aging: return aging;
+    case FormatKindId::Proof: return proof;
+    case FormatKindId::Other: break;
+  }
+  return asOf;
+}
+
+void BrowseARAsOfLimits() { runFormatList(formatListConfig(FormatKindId::AsOf)); }
+void BrowseARJobStatLimits() { runFormatList(formatListConfig(FormatKindId::JobStatus)); }
+void BrowseARStatementLimits() { runFormatList(formatListConfig(FormatKindId::Statement)); }
+void BrowseARCustomerListLimits() { runFormatList(formatListConfig(FormatKindId::CustomerList)); }
+void BrowseARAgingLimits() { runFormatList(formatListConfig(FormatKindId::Aging)); }
+void BrowseARProofLimits() { runFormatList(formatListConfig(FormatKindId::Proof)); }
+
+}  // namespace crv::ar

@@ -1,0 +1,288 @@
+#include "reports/reportformat.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/abc/abc.h"
+#include "platform/abc/filemanager.h"
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/limlist.h"
+#include "platform/suite/crvdata/ar/memlimit.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/abc/exports.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+namespace {
+
+
+using abc::Level;
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+void setDataTypes(std::initializer_list<Byte ARLIMITS_Rec::*> fields) {
+  for (Byte ARLIMITS_Rec::*f : fields) ARL.*f = 1;
+}
+
+const FormatKind kAsOf{
+    FormatKindId::AsOf, "As Of Invoice Analysis", "BrowseARAsOfLimits", "UpdateARAsOfLimits", "A/R Open AS-OF Report",
+    [] { return std::string_view("PrintAROpenAsOf"); },
+    [] {
+      ARL.HistoricalFP = static_cast<UShort>(CURRENTFISCALPERIOD);
+      ARL.CustomerType = "A";
+      setDataTypes({&ARLIMITS_Rec::TradeInvoices, &ARLIMITS_Rec::TMBillings, &ARLIMITS_Rec::ProgressBillings,
+                    &ARLIMITS_Rec::InvoiceReceipts, &ARLIMITS_Rec::ProgressBillingReceipts});
+      ARL.SortDetailByJob = 1;
+      ARL.ReportFormat = "D";
+      ARL.PrintOrder = "I";
+      // Kept for the aging report, which shares these slots; the as-of analysis reads none.
+      ARL.ReportType = "A";
+      ARL.LabelFormat = "User";
+      ARL.HistoricalAging = 1;
+    }};
+
+const FormatKind kJobStatus{
+    FormatKindId::JobStatus, "Job Status Report", "BrowseARJobStatLimits", "UpdateARJobStatLimits",
+    "A/R Job Status Report", [] { return std::string_view("PrintARJobStatus"); },
+    [] {
+      setDataTypes({&ARLIMITS_Rec::TMBillings, &ARLIMITS_Rec::ProgressBillings, &ARLIMITS_Rec::TMReceipts,
+                    &ARLIMITS_Rec::ProgressBillingReceipts, &ARLIMITS_Rec::ChangeOrders});
+      ARL.DateFrom = TODAY();
+      ARL.SeparateByJob = 1;
+    }};
+
+const FormatKind kStatement{
+    FormatKindId::Statement, "Statement", "BrowseARStatementLimits", "UpdateARStatementLimits", "A/R Statement",
+    [] { return std::string_view("PrintARStatementServer"); },
+    [] {
+      ARL.PrintOrder = "N";
+      ARL.StatementProcess = "U";
+    },
+    true, false,
+    [] {
+      EmailStatementsFlag = ARL.TradeInvoices;
+      DECIMALVARIABLE = 0;
+    }};
+
+const FormatKind kCustomerList{
+    FormatKindId::CustomerList, "Customer List", "BrowseARCustomerListLimits", "UpdateARCustomerListLimits",
+    "A/R Customer Listing", [] { return std::string_view("PrintARCustServer"); },
+    [] {
+      ARL.PrintOrder = "I";
+      ARL.ReportFormat = "N";
+    },
+    true, false};
+
+const FormatKind kAging{
+    FormatKindId::Aging, "Posted Invoice Analysis", "BrowseARAgingLimits", "UpdateARAgingLimits",
+    "A/R Aging/History Report",
+    [] {
+      if (ARL.ReportType == "H") return std::string_view("PrintARHistory");
+      if (ARL.ReportType == "A") return std::string_view("PrintARAging");
+      return std::string_view();
+    },
+    [] {
+      ARL.DateLimitType = "I";
+      ARL.ReportFormat = "D";
+      ARL.CustomerType = "A";
+      ARL.PrintOrder = "I";
+      setDataTypes({&ARLIMITS_Rec::TradeInvoices, &ARLIMITS_Rec::TMBillings, &ARLIMITS_Rec::ProgressBillings,
+                    &ARLIMITS_Rec::SelectedInvoices, &ARLIMITS_Rec::InvoiceReceipts,
+                    &ARLIMITS_Rec::ProgressBillingReceipts});
+      ARL.ReportType = "A";
+      ARL.LabelFormat = "User";
+      ARL.SortDetailByJob = 1;
+    }};
+
+const FormatKind kProof{
+    FormatKindId::Proof, "Invoice Proof Listing", "BrowseARProofLimits", "UpdateARProofLimits", "",
+    [] { return std::string_view("PrintARIProof"); },
+    [] {
+      ARL.PrintOrder = "E";
+      ARL.InvoiceType = "B";
+    },
+    // Load Defaults keeps the proof listing's customer and job lists: choosing "List" again
+    // brings them back.
+    false, false};
+
+}  // namespace
+
+const FormatKind& formatKind(FormatKindId id) {
+  switch (id) {
+    case FormatKindId::AsOf: return kAsOf;
+    case FormatKindId::JobStatus: return kJobStatus;
+    case FormatKindId::Statement: return kStatement;
+    case FormatKindId::CustomerList: return kCustomerList;
+    case FormatKindId::Aging: return kAging;
+    case FormatKindId::Proof: return kProof;
+    case FormatKindId::Other: break;
+  }
+  return kAsOf;
+}
+
+const FormatKind* formatKindOf(std::string_view reportText) {
+  for (const FormatKind* k : {&kAsOf, &kJobStatus, &kStatement, &kCustomerList, &kAging, &kProof}) {
+    if (trimmed(reportText) == k->report) return k;
+  }
+  return nullptr;
+}
+
+bool sameUser(std::string_view a, std::string_view b) { return trimmed(a) == trimmed(b); }
+
+bool lockedAgainst(const ARLIMITS_Rec& row, std::string_view user) {
+  return row.Locked != 0 && !row.UserID.blank() && !sameUser(row.UserID.view(), user);
+}
+
+bool ownerIsUser(std::string_view owner) {
+  if (trimmed(owner).empty()) return false;
+  static thread_local USERFILE_Rec user;
+  const db::File f(user);
+  const bool wasOpen = db::isOpen(f);
+  if (!wasOpen && !db::OPEN(f)) return false;
+  db::CLEAR(user);
+  user.UserID = std::string(trimmed(owner));
+  const bool found = db::GET(f, user.KEYUSERID);
+  if (!wasOpen) db::CLOSE(f);
+  return found;
+}
+
+bool deleteRefusedByLock(const ARLIMITS_Rec& row, std::string_view user) {
+  return lockedAgainst(row, user) && ownerIsUser(row.UserID.view());
+}
+
+std::string lockMessage(std::string_view owner) {
+  return "This report is locked and can only be modified or deleted by user " + std::string(trimmed(owner)) + ".";
+}
+
+std::string copyTitle(std::string_view title) {
+  std::string t = "Copy of " + std::string(trimmed(title));
+  if (t.size() > 40) t.resize(40);
+  return t;
+}
+
+bool duplicateFormat(std::string_view user) {
+  abc::FileManager& limits = Access::get(ARLIMITS);
+  const ARLIMITS_Rec original = ARL;
+  if (limits.TryPrimeAutoInc() != Level::Benign) {
+    ARL = original;
+    limits.ReportError(" Inserting ARLimits");
+    return false;
+  }
+  const Long id = ARL.LimitID;
+  ARL = original;
+  ARL.LimitID = id;
+  ARL.ReportTitle = copyTitle(original.ReportTitle.view());
+  ARL.UserID = std::string(user);
+  ARL.ModifyDate = TODAY();
+  ARL.Locked = 0;
+  if (limits.TryInsert() != Level::Benign) {
+    limits.ReportError(" Inserting ARLimits");
+    return false;
+  }
+  return true;
+}
+
+FavouriteResult addFavourite(const FormatKind& kind, std::string_view user) {
+  abc::FileManager& favourites = Access::get(MEMLIMIT);
+  if (favourites.UseFile() != Level::Benign) return FavouriteResult::Failed;
+  // The test and the insert are two steps: two windows adding the same favourite at once
+  // can both pass it (no harm beyond a second entry).
+  db::SET(db::File(MEMLIMIT));
+  while (db::NEXT(db::File(MEMLIMIT))) {
+    if (ML.LimitID == ARL.LimitID && ML.LimitFile == kLimitsOwner && sameUser(ML.UserID.view(), user))
+      return FavouriteResult::AlreadyThere;
+  }
+  db::CLEAR(ML);
+  if (favourites.TryPrimeAutoInc() != Level::Benign) favourites.ReportError(" Autoincrementing MemLimit");
+  ML.LimitID = ARL.LimitID;
+  ML.UserID = std::string(user);
+  ML.LimitFile = std::string(kLimitsOwner);
+  ML.ReportName = std::string(kind.favourite);
+  ML.ReportTitle = ARL.ReportTitle;
+  if (favourites.TryInsert() != Level::Benign) {
+    favourites.ReportError(" Inserting MemLimit");
+    return FavouriteResult::Failed;
+  }
+  return FavouriteResult::Added;
+}
+
+bool giveFormatAnId() {
+  if (ARL.LimitID != 0) return true;
+  abc::FileManager& limits = Access::get(ARLIMITS);
+  const ARLIMITS_Rec row = ARL;
+  if (limits.TryPrimeAutoInc() != Level::Benign) {
+    ARL = row;
+    limits.ReportError(" Autoincrementing ARLimits");
+    return false;
+  }
+  const Long id = ARL.LimitID;
+  // The row with id 0 read again, so the write replaces it rather than adding another.
+  ARL = row;
+  if (limits.TryFetch(ARL.KEYLIMITID) != Level::Benign) {
+    limits.ReportError(" Getting ARLimits");
+    return false;
+  }
+  ARL.LimitID = id;
+  if (limits.TryUpdate() != Level::Benign) {
+    limits.ReportError(" Updating ARLimits");
+    ARL = row;
+    return false;
+  }
+  return true;
+}
+
+std::string formatFilter(ULong id) { return std::to_string(id); }
+
+bool runFormatReport(const FormatKind& kind) {
+  const std::string_view report = kind.reportFor ? kind.reportFor() : std::string_view();
+  if (report.empty()) return false;
+  ReportFilter = formatFilter(static_cast<ULong>(ARL.LimitID));
+  if (kind.beforeRun) kind.beforeRun();
+  abc::openProcedure(report);
+  if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+  return true;
+}
+
+void primeFormatDefaults(const FormatKind& kind, std::string_view user, bool keepTitle) {
+  const Long id = ARL.LimitID;
+  const Str<40> title = ARL.ReportTitle;
+  db::CLEAR(ARL);
+  ARL.LimitID = id;
+  if (keepTitle) ARL.ReportTitle = title;
+  ARL.Report = std::string(kind.report);
+  ARL.UserID = std::string(user);
+  if (kind.defaults) kind.defaults();
+  if (kind.readabilityBars) ARL.BarColor = kDefaultBarColor;
+}
+
+void deleteItemLists(ULong limitId) {
+  static thread_local LIMLIST_Rec item;
+  const db::File f(item);
+  const bool wasOpen = db::isOpen(f);
+  if (!wasOpen && !db::OPEN(f)) return;
+  // Deleting ends at the first row of another owner, or at the first failed read.
+  for (;;) {
+    db::CLEAR(item);
+    item.Owner = std::string(kLimitsOwner);
+    item.LimitID = static_cast<Long>(limitId);
+    if (!db::SET(item.KEYLIMIT, item.KEYLIMIT) || !db::NEXT(f)) break;
+    if (item.Owner != kLimitsOwner || static_cast<ULong>(item.LimitID) != limitId) break;
+    if (!db::DELETE(f)) break;
+  }
+  if (!wasOpen) db::CLOSE(f);
+}
+
+std::array<std::string, 6> agingPeriodTexts(int n1, int n2, int n3, int n4) {
+  const auto range = [](int from, int to) { return std::to_string(from) + "-" + std::to_string(to); };
+  return {"User", range(1, n1), range(n1 + 1, n2), range(n2 + 1, n3), range(n3 + 1, n4), std::to_string(n4 + 1) + "+"};
+}
+
+}  // namespace crv::ar

@@ -1,0 +1,145 @@
+// The customer listings' format form: customers by number or by name, which customers are
+// skipped, the order, one of five listings, what the detail listing includes, orientation
+// and the label stock.
+#include <string>
+
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/runtime/str.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/pickers.h"
+#include "platform/ui/ui.h"
+#include "reports/formatform.h"
+#include "reports/formatkinds.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace crv::ui;
+using abc::Level;
+
+constexpr int kNameLookup = 11;
+
+void labelText(Window& w) {
+  if (!ARL.LabelFormat.blank()) w["?LabelFormat"].text("Select Label Format (" + ARL.LabelFormat.clip() + ")");
+}
+
+void applyOrderAndFormat(FormatForm& f) {
+  Window& w = f.window();
+  const bool range = ARL.SelectedCustomers == 1;
+  const bool byName = ARL.PrintOrder == "N";
+  for (const char* id : {"?ARL:CustomerFrom:Prompt", "?ARL:CustomerFrom", "?LookupCustomerFrom",
+                         "?ARL:CustomerTo:Prompt", "?ARL:CustomerTo", "?LookupCustomerTo"})
+    f.usable(id, range && !byName);
+  for (const char* id : {"?ARL:NameFrom:Prompt", "?ARL:NameFrom", "?LookupNameFrom", "?ARL:NameTo:Prompt",
+                         "?ARL:NameTo", "?LookupNameTo"})
+    f.usable(id, range && byName);
+  w["?NamesGroup"].hide(!byName);
+  if (f.locked()) return;
+  w["?LabelFormat"].disable(ARL.ReportFormat != "M");
+  w["?DetailGroup"].disable(ARL.ReportFormat != "D");
+  w["?ARL:Orientation"].disable(ARL.ReportFormat != "D");
+}
+
+}  // namespace
+
+FormatFormConfig customerListConfig() {
+  FormatFormConfig c;
+  c.kind = &formatKind(FormatKindId::CustomerList);
+  c.procedure = "UpdateARCustomerListLimits";
+  c.windowId = "P103$QUICKWINDOW";
+  c.insertTitle = "Adding a Customer Listing";
+  c.changeTitle = "Changing a Customer Listing";
+  c.helpTopic = "html/AR_Customer_Listings.htm#ar_insert_or_change_a_customer_listing_screen";
+  c.width = 420;
+  c.height = 250;
+  c.layout = [](FormatForm& f) {
+    Window& w = f.window();
+    f.addCustomerChoice(8, 24, "Customers");
+    w.group("?NamesGroup", "Customer Names").at(8, 90, 190, 30);
+    w.within(w["?NamesGroup"], [&] {
+      w.prompt("?ARL:NameFrom:Prompt", "From").at(14, 100);
+      w.entry("?ARL:NameFrom", ARL.NameFrom, "@s50").at(34, 100, 60, 10);
+      w.button("?LookupNameFrom", "...").at(96, 100, 12, 10);
+      w.prompt("?ARL:NameTo:Prompt", "To").at(110, 100);
+      w.entry("?ARL:NameTo", ARL.NameTo, "@s50").at(122, 100, 56, 10);
+      w.button("?LookupNameTo", "...").at(180, 100, 12, 10);
+    });
+    w.check("?ARL:ChangeOrders", "Skip Inactive", ARL.ChangeOrders).at(8, 126);
+    w.check("?ARL:NonJob", "Print Only \"Mailing List\" Customers", ARL.NonJob).at(8, 138);
+    w.option("?ARL:PrintOrder", "Print Order", ARL.PrintOrder).at(8, 152, 190, 34);
+    w.within(w["?ARL:PrintOrder"], [&] {
+      w.radio("?ByName", "Customer Name", Value("N")).at(14, 162);
+      w.radio("?ByNumber", "Customer Number", Value("I")).at(14, 173);
+    });
+    w.option("?ARL:ReportFormat", "Report Format", ARL.ReportFormat).at(210, 24, 100, 68);
+    w.within(w["?ARL:ReportFormat"], [&] {
+      w.radio("?NameNumber", "Name && Number", Value("N")).at(216, 34);
+      w.radio("?AddressListing", "Address Listing", Value("A")).at(216, 45);
+      w.radio("?DetailListing", "Detail", Value("D")).at(216, 56);
+      w.radio("?PhoneListing", "Phone Number", Value("P")).at(216, 67);
+      w.radio("?MailingLabels", "Mailing Labels", Value("M")).at(216, 78);
+    });
+    w.group("?DetailGroup", "Include on Detail Listing").at(210, 96, 200, 66);
+    w.within(w["?DetailGroup"], [&] {
+      w.check("?ARL:IncludeReconciledItems", "User-Defined Values", ARL.IncludeReconciledItems).at(216, 106);
+      w.check("?ARL:SeparateByJob", "Ship-to Addresses", ARL.SeparateByJob).at(216, 117);
+      w.check("?ARL:RetentionInAging", "Additional Phone Numbers", ARL.RetentionInAging).at(216, 128);
+      w.check("?ARL:SelectedInvoices", "Additional Contacts", ARL.SelectedInvoices).at(216, 139);
+      w.check("?ARL:CustomersWithNoInvoices", "Notes", ARL.CustomersWithNoInvoices).at(216, 150);
+    });
+    f.addOrientation(314, 24);
+    w.button("?LabelFormat", "Select Label Format").at(210, 168, 120, 14);
+  };
+  c.opened = [](FormatForm& f) {
+    if (ARL.PrintOrder.blank()) ARL.PrintOrder = "I";
+    if (ARL.ReportFormat.blank()) ARL.ReportFormat = "N";
+    if (ARL.LabelFormat.blank()) ARL.LabelFormat = "5160";
+    labelText(f.window());
+  };
+  c.refresh = [](FormatForm& f) { applyOrderAndFormat(f); };
+  c.accepted = [](FormatForm& f, int feq) {
+    Window& w = f.window();
+    abc::WindowManager& m = f.manager();
+    if (feq == w.feq("?ARL:PrintOrder") || feq == w.feq("?ARL:ReportFormat")) {
+      applyOrderAndFormat(f);
+    } else if (feq == w.feq("?ARL:NameFrom") && !m.AcceptingAll()) {
+      if (ARL.NameTo.blank()) {
+        ARL.NameTo = ARL.NameFrom;
+        DISPLAY("?ARL:NameTo");
+      }
+    } else if (feq == w.feq("?ARL:NameTo") && !m.AcceptingAll()) {
+      if (ARL.NameTo.blank()) {
+        ARL.NameTo = ARL.NameFrom;
+        DISPLAY("?ARL:NameTo");
+      }
+    } else if (feq == w.feq("?LookupNameFrom") || feq == w.feq("?LookupNameTo")) {
+      const bool from = feq == w.feq("?LookupNameFrom");
+      m.Update();
+      if (m.Run(kNameLookup, SelectRecord) == RequestCompleted) {
+        (from ? ARL.NameFrom : ARL.NameTo) = ARC.CustomerName;
+        if (from && ARL.NameTo.blank()) ARL.NameTo = ARL.NameFrom;
+      }
+      m.Reset();
+    } else if (feq == w.feq("?LabelFormat")) {
+      m.Update();
+      FULLNAME = "CL" + std::string(ARL.LabelFormat.view()) + std::string(10 - ARL.LabelFormat.view().size(), ' ');
+      SELECTCHECKFORMAT();
+      if (!FULLNAME.blank()) {
+        ARL.LabelFormat = FULLNAME.view().substr(0, 10);
+        labelText(w);
+      }
+    }
+    return Level::Benign;
+  };
+  c.callProcedure = [](FormatForm&, int number) {
+    if (number == kNameLookup) abc::openProcedure("BrowseARCust");
+  };
+  return c;
+}
+
+void UpdateARCustomerListLimits() { runFormatForm(formatFormConfig(FormatKindId::CustomerList)); }
+
+}  // namespace crv::ar
