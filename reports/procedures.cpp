@@ -5,6 +5,8 @@
 #include "reports/analysis/printarhistory.h"
 #include "reports/analysis/printarjobstatus.h"
 #include "reports/analysis/printaropenasof.h"
+#include "reports/analysis/printartax.h"
+#include "reports/analysis/taxformats.h"
 #include "reports/formatform.h"
 #include "reports/formatlist.h"
 
@@ -32,6 +34,10 @@ const abc::ProcedureTable analysisProcedures{
     CRV_PROCEDURE(PrintARHistory),
     CRV_PROCEDURE(PrintARJobStatus),
     CRV_PROCEDURE(PrintAROpenAsOf),
+    CRV_PROCEDURE(BrowseARTaxLimits),
+    // Called by name from the tax format list only.
+    CRV_PROCEDURE(UpdateARTaxLimits),
+    CRV_PROCEDURE(PrintARTax),
 };
 
 }  // namespace
