@@ -2,6 +2,7 @@
 #include "platform/abc/exports.h"
 #include "reports/analysis/fillpaystatusflag.h"
 #include "reports/analysis/printaraging.h"
+#include "reports/analysis/printariproof.h"
 #include "reports/analysis/printarhistory.h"
 #include "reports/analysis/printarjobstatus.h"
 #include "reports/analysis/printaropenasof.h"
@@ -32,6 +33,7 @@ const abc::ProcedureTable analysisProcedures{
     CRV_PROCEDURE_AS(FillPayStatusFlag, "FILLPAYSTATUSFLAG"),
     CRV_PROCEDURE(PrintARAging),
     CRV_PROCEDURE(PrintARHistory),
+    CRV_PROCEDURE(PrintARIProof),
     CRV_PROCEDURE(PrintARJobStatus),
     CRV_PROCEDURE(PrintAROpenAsOf),
     CRV_PROCEDURE(BrowseARTaxLimits),
