@@ -249,8 +249,8 @@ Long asOfFormat() {
   return ARL.LimitID;
 }
 
-void BM_AsOfSQLite(benchmark::State& state) {
-  useCompany(state.range(0), false);
+void runAsOf(benchmark::State& state, bool pg) {
+  useCompany(state.range(0), pg);
   const Long format = asOfFormat();
   analysis::AsOfSelection sel;
   CLEAR(ARL);
@@ -344,8 +344,8 @@ Long historyFormat() {
   return ARL.LimitID;
 }
 
-void BM_HistorySQLite(benchmark::State& state) {
-  useCompany(state.range(0), false);
+void runHistory(benchmark::State& state, bool pg) {
+  useCompany(state.range(0), pg);
   const Long format = historyFormat();
   CLEAR(ARL);
   ARL.LimitID = format;
@@ -465,6 +465,10 @@ void runAging(benchmark::State& state, bool pg) {
 }
 
 void BM_AgingSQLite(benchmark::State& state) { runAging(state, false); }
+void BM_AsOfSQLite(benchmark::State& state) { runAsOf(state, false); }
+void BM_HistorySQLite(benchmark::State& state) { runHistory(state, false); }
+void BM_AsOfPostgreSQL(benchmark::State& state) { runAsOf(state, true); }
+void BM_HistoryPostgreSQL(benchmark::State& state) { runHistory(state, true); }
 void BM_AgingPostgreSQL(benchmark::State& state) { runAging(state, true); }
 
 }  // namespace
@@ -500,11 +504,10 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   if (!gPgUrl.empty())
-    benchmark::RegisterBenchmark("BM_AgingPostgreSQL", BM_AgingPostgreSQL)
-        ->Arg(gInvoices)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+    for (auto [name, fn] : {std::pair{"BM_AgingPostgreSQL", &BM_AgingPostgreSQL},
+                            std::pair{"BM_AsOfPostgreSQL", &BM_AsOfPostgreSQL},
+                            std::pair{"BM_HistoryPostgreSQL", &BM_HistoryPostgreSQL}})
+      benchmark::RegisterBenchmark(name, fn)->Arg(gInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
