@@ -12,6 +12,9 @@
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
 #include "reports/analysis/analysiskit.h"
 #include "reports/analysis/selectionsql.h"
 
@@ -28,6 +31,27 @@ int AgingDays::column(long d) const {
 void AgingDays::put(AgingEntry& e, const Decimal& open) const {
   Decimal* cols[] = {&e.current, &e.past1, &e.past2, &e.past3, &e.past4};
   *cols[column(e.dueDate)] = open;
+}
+
+AgingDays companyAgingDays() {
+  AgingDays d;
+  d.today = TODAY().value;
+  // A buffer of our own: the caller's SYSTEMS buffer keeps its row.
+  static thread_local SYSTEMS_Rec sys;
+  const db::File file(sys);
+  const bool wasOpen = db::isOpen(file);
+  if (wasOpen || OPEN(file)) {
+    CLEAR(sys);
+    SET(file);
+    if (NEXT(file)) {
+      if (sys.AgingDays1 > 0) d.n1 = sys.AgingDays1;
+      if (sys.AgingDays2 > 0) d.n2 = sys.AgingDays2;
+      if (sys.AgingDays3 > 0) d.n3 = sys.AgingDays3;
+    }
+    if (!wasOpen) CLOSE(file);
+  }
+  clearError();
+  return d;
 }
 
 std::string salesRepInitials(const std::string& name) {
@@ -89,12 +113,6 @@ void readCustomer(const Row& r, int at, AgingEntry& e) {
 void setDr(AgingEntry& e) {
   const bool d = !e.discount.isZero(), r = !e.retention.isZero();
   e.dr = d && r ? "B" : d ? "D" : r ? "R" : "";
-}
-
-bool accountInRange(const AgingSelection& sel, const std::string& account) {
-  if (sel.format.SelectedRef != 1) return true;
-  const Decimal a = Decimal::fromText(CLIP(LEFT(account)));
-  return !(a < Decimal(sel.format.RefFrom)) && !(Decimal(sel.format.RefTo) < a);
 }
 
 // One stream of entries from one query: the next entry that the report lists.
@@ -168,7 +186,7 @@ class InvoiceStream : public Stream {
         return false;
       }
       const Row r{*st_, c_.engine()};
-      if (!accountInRange(sel_, r.text(16))) continue;
+      if (!accountInRange(sel_.format, r.text(16))) continue;
       AgingEntry& e = head_;
       e = AgingEntry{};
       e.recordNo = static_cast<Long>(r.num(0));
@@ -248,7 +266,7 @@ class ReceiptStream : public Stream {
         return false;
       }
       const Row r{*st_, c_.engine()};
-      if (!accountInRange(sel_, r.text(15))) continue;
+      if (!accountInRange(sel_.format, r.text(15))) continue;
       AgingEntry& e = head_;
       e = AgingEntry{};
       e.recordNo = static_cast<Long>(r.num(0));

@@ -44,6 +44,10 @@ struct AgingDays {
   void put(AgingEntry& e, const Decimal& open) const;
 };
 
+// The company's first three aging day counts (SYSTEMS; 30/60/90 where one is not set) and
+// today.
+AgingDays companyAgingDays();
+
 // Initials of a sales representative's name (at most three characters).
 std::string salesRepInitials(const std::string& name);
 

@@ -17,37 +17,10 @@ namespace {
 
 using db::Param;
 
-bool accountInRange(const ARLIMITS_Rec& f, const std::string& account) {
-  if (f.SelectedRef != 1) return true;
-  const Decimal a = Decimal::fromText(CLIP(LEFT(account)));
-  return !(a < Decimal(f.RefFrom)) && !(Decimal(f.RefTo) < a);
-}
-
 std::string customerOrder(const ARLIMITS_Rec& f, const std::string& doc, const std::string& then) {
   return f.PrintOrder.clip() == "I" ? " ORDER BY " + doc + ".\"CustomerID\", " + then
                                     : " ORDER BY upper(c.\"CustomerName\"), " + doc + ".\"CustomerID\", " + then;
 }
-
-// A statement and its next row, read ahead.
-struct Cursor {
-  std::optional<db::Statement> st;
-  bool has = false, failed = false;
-  void open(db::Connection& c, const Sql& q) {
-    st.emplace(c.prepare(q.text));
-    if (!*st) {
-      failed = true;
-      return;
-    }
-    st->bind(q.params);
-    next();
-  }
-  void next() {
-    if (!st || !*st) return;
-    const db::Step s = st->step();
-    has = s == db::Step::Row;
-    if (s == db::Step::Failed) failed = true;
-  }
-};
 
 }  // namespace
 

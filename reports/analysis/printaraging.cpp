@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/reportrun.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
@@ -22,6 +21,7 @@
 #include "platform/suite/crvdata/sys.h"
 #include "reports/analysis/agingentries.h"
 #include "reports/analysis/analysiskit.h"
+#include "reports/analysis/formatreport.h"
 
 namespace crv::ar {
 
@@ -50,21 +50,13 @@ struct Totals {
 };
 
 // The aging report body: the bands, the walk with its breaks, totals and export lines.
-class AgingReport : public ReportFrame {
+class AgingReport : public FormatReport {
  public:
-  AgingReport(report::Report& r, Long limitId) : ReportFrame("PrintARAging", r), limitId_(limitId), view_(ARLIMITS) {
-    view_.setOrder(ARL.KEYLIMITID);
-    view_.addRange(ARL.LimitID, static_cast<long long>(limitId));
-    SetView(view_);
-    primaryTableName = "ARLimits";
+  explicit AgingReport(report::Report& r) : FormatReport("PrintARAging", r, "P218$PROGRESSWINDOW") {
     countedTable = &ARINV;
     build();
   }
 
-  void TakeRecord() override {
-    if (ARL.LimitID != limitId_) return;
-    body();
-  }
 
  private:
   // ---- layout ----
@@ -179,7 +171,6 @@ class AgingReport : public ReportFrame {
              {4730, 80}, {4810, 560}, {5370, 560}, {5930, 560}, {6490, 560}, {7050, 560}, {7620, 450}}};
   }
 
-  static report::Source fn(std::function<Value()> f) { return report::Source::function(std::move(f)); }
   void text(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
     report().addString(band, "", {c.first, y, c.second, 150}, "", fn(std::move(f)));
   }
@@ -201,7 +192,7 @@ class AgingReport : public ReportFrame {
   }
 
   // ---- the run ----
-  void body() {
+  void body() override {
     exporting_ = !silent;
     PDFFILENAME = DATAPATH.clip() + "/Aging Report.pdf";
     EMAILME = 0;
@@ -212,7 +203,7 @@ class AgingReport : public ReportFrame {
     AgingSelection sel;
     sel.format = ARL;
     ARLIMITS_Rec& f = sel.format;
-    readDays(sel.days);
+    sel.days = companyAgingDays();
     heads_ = {"1-" + num(sel.days.n1) + " Days", num(sel.days.n1 + 1) + "-" + num(sel.days.n2) + " Days",
               num(sel.days.n2 + 1) + "-" + num(sel.days.n3) + " Days", "Over " + num(sel.days.n3) + " Days"};
     if (f.HistoricalAging != 0 && f.HistoricalFP == 0) {
@@ -252,24 +243,6 @@ class AgingReport : public ReportFrame {
     r_ = 0;
     forEachAgingEntry(sel, [this](const AgingEntry& e, bool last) { walk(e, last); });
     grandTotals();
-  }
-
-  void readDays(AgingDays& d) {
-    d.today = TODAY().value;
-    static thread_local SYSTEMS_Rec sys;
-    const db::File file(sys);
-    const bool wasOpen = db::isOpen(file);
-    if (wasOpen || OPEN(file)) {
-      CLEAR(sys);
-      SET(file);
-      if (NEXT(file)) {
-        if (sys.AgingDays1 > 0) d.n1 = sys.AgingDays1;
-        if (sys.AgingDays2 > 0) d.n2 = sys.AgingDays2;
-        if (sys.AgingDays3 > 0) d.n3 = sys.AgingDays3;
-      }
-      if (!wasOpen) CLOSE(file);
-    }
-    clearError();
   }
 
   void limitTexts(const ARLIMITS_Rec& f, std::uint16_t restriction) {
@@ -555,8 +528,6 @@ class AgingReport : public ReportFrame {
     }
   }
 
-  Long limitId_;
-  db::View view_;
   bool exporting_ = true;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_;
@@ -583,13 +554,8 @@ class AgingReport : public ReportFrame {
 
 void PrintARAging() {
   report::Report rpt;
-  const Long id = static_cast<Long>(std::atol(ReportFilter.clip().c_str()));
-  AgingReport run(rpt, id);
-  run.progressId = "P218$PROGRESSWINDOW";
-  run.output.offerExport = true;
-  run.output.pdfFile = DATAPATH.clip() + "/Aging Report.pdf";
-  run.previewTitle = "Aging Report";
-  run.Run();
+  AgingReport run(rpt);
+  run.RunFormat("Aging Report.pdf", true);
 }
 
 }  // namespace crv::ar

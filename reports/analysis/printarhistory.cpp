@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/reportrun.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
@@ -17,6 +16,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "reports/analysis/analysiskit.h"
+#include "reports/analysis/formatreport.h"
 #include "reports/analysis/historyentries.h"
 
 namespace crv::ar {
@@ -43,26 +43,15 @@ struct Totals {
   }
 };
 
-class HistoryReport : public ReportFrame {
+class HistoryReport : public FormatReport {
  public:
-  HistoryReport(report::Report& r, Long limitId) : ReportFrame("PrintARHistory", r), limitId_(limitId), view_(ARLIMITS) {
-    view_.setOrder(ARL.KEYLIMITID);
-    view_.addRange(ARL.LimitID, static_cast<long long>(limitId));
-    SetView(view_);
-    primaryTableName = "ARLimits";
+  explicit HistoryReport(report::Report& r) : FormatReport("PrintARHistory", r, "P263$PROGRESSWINDOW") {
     countedTable = &ARINV;
     recordsToProcess = 1000;
     build();
   }
-  void TakeRecord() override {
-    if (ARL.LimitID == limitId_) body();
-  }
 
  private:
-  static report::Source fn(std::function<Value()> f) { return report::Source::function(std::move(f)); }
-  report::Control& text(report::Id b, int32_t x, int32_t w, std::function<Value()> f, int32_t y = 0) {
-    return report().addString(b, "", {x, y, w, 150}, "", fn(std::move(f)));
-  }
   void amount(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0) {
     report().addString(b, "", {x, y, 600, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
   }
@@ -163,7 +152,7 @@ class HistoryReport : public ReportFrame {
     text(foot, 4437, 3052, [] { return Value(REPORTFOOTERMESSAGE.clip()); }, 667);
   }
 
-  void body() {
+  void body() override {
     exporting_ = !silent;
     PDFFILENAME = DATAPATH.clip() + "/History Report.pdf";
     EMAILME = 0;
@@ -339,8 +328,6 @@ class HistoryReport : public ReportFrame {
     for (std::string& l : limits_) l = l.substr(0, 100);
   }
 
-  Long limitId_;
-  db::View view_;
   bool exporting_ = true, newPage_ = false, withNoInvoices_ = false, firstCustomer_ = true;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_, jobIdName_;
@@ -357,11 +344,8 @@ class HistoryReport : public ReportFrame {
 
 void PrintARHistory() {
   report::Report rpt;
-  HistoryReport run(rpt, static_cast<Long>(std::atol(ReportFilter.clip().c_str())));
-  run.progressId = "P263$PROGRESSWINDOW";
-  run.output.offerExport = true;
-  run.output.pdfFile = DATAPATH.clip() + "/History Report.pdf";
-  run.Run();
+  HistoryReport run(rpt);
+  run.RunFormat("History Report.pdf", true);
 }
 
 }  // namespace crv::ar

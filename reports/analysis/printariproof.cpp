@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/reportrun.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -22,6 +21,7 @@
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvmisc/desencryption.h"
 #include "reports/analysis/analysiskit.h"
+#include "reports/analysis/formatreport.h"
 #include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
@@ -106,25 +106,14 @@ std::vector<std::string> wrapText(const std::string& raw) {
   return out;
 }
 
-class ProofReport : public ReportFrame {
+class ProofReport : public FormatReport {
  public:
-  ProofReport(report::Report& r, Long limitId) : ReportFrame("PrintARIProof", r), limitId_(limitId), view_(ARLIMITS) {
-    view_.setOrder(ARL.KEYLIMITID);
-    view_.addRange(ARL.LimitID, static_cast<long long>(limitId));
-    SetView(view_);
-    primaryTableName = "ARLimits";
+  explicit ProofReport(report::Report& r) : FormatReport("PrintARIProof", r, "P358$PROGRESSWINDOW") {
     countedTable = &ARINVB;
     build();
   }
-  void TakeRecord() override {
-    if (ARL.LimitID == limitId_) body();
-  }
 
  private:
-  static report::Source fn(std::function<Value()> f) { return report::Source::function(std::move(f)); }
-  report::Control& text(report::Id b, int32_t x, int32_t w, std::function<Value()> f, int32_t y = 0) {
-    return report().addString(b, "", {x, y, w, 150}, "", fn(std::move(f)));
-  }
   void amount(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0, int32_t w = 700) {
     report().addString(b, "", {x, y, w, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
   }
@@ -318,7 +307,7 @@ class ProofReport : public ReportFrame {
   }
 
   // ---- the run ----
-  void body() {
+  void body() override {
     PDFFILENAME = DATAPATH.clip() + "/Invoice Proof List.pdf";
     EMAILME = 0;
     PDFRequestFlag = 0;
@@ -683,8 +672,6 @@ class ProofReport : public ReportFrame {
     for (std::string& l : params_) l = l.substr(0, 100);
   }
 
-  Long limitId_;
-  db::View view_;
   ARLIMITS_Rec f_;
   FormatPicks picks_;
   db::Connection* c_ = nullptr;
@@ -710,11 +697,8 @@ class ProofReport : public ReportFrame {
 
 void PrintARIProof() {
   report::Report rpt;
-  ProofReport run(rpt, static_cast<Long>(std::atol(ReportFilter.clip().c_str())));
-  run.progressId = "P358$PROGRESSWINDOW";
-  run.output.offerExport = false;
-  run.output.pdfFile = DATAPATH.clip() + "/Invoice Proof List.pdf";
-  run.Run();
+  ProofReport run(rpt);
+  run.RunFormat("Invoice Proof List.pdf", false);
 }
 
 }  // namespace crv::ar

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/reportrun.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -20,6 +19,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc.h"
 #include "reports/analysis/analysiskit.h"
+#include "reports/analysis/formatreport.h"
 #include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
@@ -34,48 +34,15 @@ std::string num(long v) { return std::to_string(v); }
 std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d2"); }
 std::string money(const Decimal& v) { return exportAmount(v); }
 
-// A statement and its row read ahead.
-struct Cursor {
-  std::optional<db::Statement> st;
-  bool has = false, failed = false;
-  void open(db::Connection& c, const Sql& q) {
-    st.emplace(c.prepare(q.text));
-    if (!*st) {
-      failed = true;
-      return;
-    }
-    st->bind(q.params);
-    next();
-  }
-  void next() {
-    if (!st || !*st) return;
-    const db::Step s = st->step();
-    has = s == db::Step::Row;
-    if (s == db::Step::Failed) failed = true;
-  }
-  std::string job() const { return std::string(st->text(0)); }
-};
-
-class JobStatusReport : public ReportFrame {
+class JobStatusReport : public FormatReport {
  public:
-  JobStatusReport(report::Report& r, Long limitId) : ReportFrame("PrintARJobStatus", r), limitId_(limitId), view_(ARLIMITS) {
-    view_.setOrder(ARL.KEYLIMITID);
-    view_.addRange(ARL.LimitID, static_cast<long long>(limitId));
-    SetView(view_);
-    primaryTableName = "ARLimits";
+  explicit JobStatusReport(report::Report& r) : FormatReport("PrintARJobStatus", r, "P306$PROGRESSWINDOW") {
     countedTable = &ARINV;
     recordsPerCycle = 5;
     build();
   }
-  void TakeRecord() override {
-    if (ARL.LimitID == limitId_) body();
-  }
 
  private:
-  static report::Source fn(std::function<Value()> f) { return report::Source::function(std::move(f)); }
-  report::Control& text(report::Id b, int32_t x, int32_t w, std::function<Value()> f, int32_t y = 0) {
-    return report().addString(b, "", {x, y, w, 150}, "", fn(std::move(f)));
-  }
   void amount(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0) {
     report().addString(b, "", {x, y, 700, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
   }
@@ -167,7 +134,7 @@ class JobStatusReport : public ReportFrame {
     if (exporting_) exportLine(line);
   }
 
-  void body() {
+  void body() override {
     exporting_ = !silent;
     PDFFILENAME = DATAPATH.clip() + "/AR Job Status Report.pdf";
     EMAILME = 0;
@@ -435,8 +402,6 @@ class JobStatusReport : public ReportFrame {
     for (std::string& l : params_) l = l.substr(0, 100);
   }
 
-  Long limitId_;
-  db::View view_;
   bool exporting_ = true, barsOn_ = false;
   long barColor_ = 0;
   long runDate_ = 0, runTime_ = 0;
@@ -453,11 +418,8 @@ class JobStatusReport : public ReportFrame {
 
 void PrintARJobStatus() {
   report::Report rpt;
-  JobStatusReport run(rpt, static_cast<Long>(std::atol(ReportFilter.clip().c_str())));
-  run.progressId = "P306$PROGRESSWINDOW";
-  run.output.offerExport = true;
-  run.output.pdfFile = DATAPATH.clip() + "/AR Job Status Report.pdf";
-  run.Run();
+  JobStatusReport run(rpt);
+  run.RunFormat("AR Job Status Report.pdf", true);
 }
 
 }  // namespace crv::ar

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/reportrun.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -24,6 +23,7 @@
 #include "platform/suite/crvdata/sys.h"
 #include "reports/analysis/agingentries.h"
 #include "reports/analysis/analysiskit.h"
+#include "reports/analysis/formatreport.h"
 #include "reports/analysis/asofentries.h"
 
 namespace crv::ar {
@@ -49,18 +49,11 @@ struct Sums {
   }
 };
 
-class OpenAsOfReport : public ReportFrame {
+class OpenAsOfReport : public FormatReport {
  public:
-  OpenAsOfReport(report::Report& r, Long limitId) : ReportFrame("PrintAROpenAsOf", r), limitId_(limitId), view_(ARLIMITS) {
-    view_.setOrder(ARL.KEYLIMITID);
-    view_.addRange(ARL.LimitID, static_cast<long long>(limitId));
-    SetView(view_);
-    primaryTableName = "ARLimits";
+  explicit OpenAsOfReport(report::Report& r) : FormatReport("PrintAROpenAsOf", r, "P562$PROGRESSWINDOW") {
     countedTable = &ARINV;
     build();
-  }
-  void TakeRecord() override {
-    if (ARL.LimitID == limitId_) body();
   }
 
  private:
@@ -68,10 +61,6 @@ class OpenAsOfReport : public ReportFrame {
   static Cols columns() {
     return {{{0, 1500}, {1500, 950}, {2450, 480}, {2930, 320}, {3250, 500}, {3750, 600}, {4350, 80}, {4430, 600},
              {5030, 600}, {5630, 600}, {6230, 600}, {6830, 600}}};
-  }
-  static report::Source fn(std::function<Value()> f) { return report::Source::function(std::move(f)); }
-  report::Control& text(report::Id b, int32_t x, int32_t w, std::function<Value()> f, int32_t y = 0) {
-    return report().addString(b, "", {x, y, w, 150}, "", fn(std::move(f)));
   }
   void amount(report::Id b, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
     report().addString(b, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
@@ -176,7 +165,7 @@ class OpenAsOfReport : public ReportFrame {
     text(foot, 0, w - 1000, [] { return Value(REPORTFOOTERMESSAGE.clip()); }, 660);
   }
 
-  void body() {
+  void body() override {
     exporting_ = !silent;
     PDFFILENAME = DATAPATH.clip() + "/Aging Report.pdf";
     EMAILME = 0;
@@ -190,7 +179,7 @@ class OpenAsOfReport : public ReportFrame {
     if (f.HistoricalDate == 0) f.HistoricalDate = TODAY();
     sel.period = f.HistoricalFP;
     sel.date = f.HistoricalDate.value;
-    readDays(sel.days);
+    sel.days = companyAgingDays();
     heads_ = {"1-" + num(sel.days.n1) + " Days", num(sel.days.n1 + 1) + "-" + num(sel.days.n2) + " Days",
               num(sel.days.n2 + 1) + "-" + num(sel.days.n3) + " Days", "Over " + num(sel.days.n3) + " Days"};
     asOfText_ = "Aging Analysis As Of " + FORMAT(static_cast<long>(sel.date), "@d01");
@@ -224,24 +213,6 @@ class OpenAsOfReport : public ReportFrame {
     if (res.duplicateReleases > 0 && warning_.empty())
       warning_ = std::to_string(res.duplicateReleases) + " repeated retention release row(s) counted once";
     grandTotals();
-  }
-
-  void readDays(AgingDays& d) {
-    d.today = TODAY().value;
-    static thread_local SYSTEMS_Rec sys;
-    const db::File file(sys);
-    const bool wasOpen = db::isOpen(file);
-    if (wasOpen || OPEN(file)) {
-      CLEAR(sys);
-      SET(file);
-      if (NEXT(file)) {
-        if (sys.AgingDays1 > 0) d.n1 = sys.AgingDays1;
-        if (sys.AgingDays2 > 0) d.n2 = sys.AgingDays2;
-        if (sys.AgingDays3 > 0) d.n3 = sys.AgingDays3;
-      }
-      if (!wasOpen) CLOSE(file);
-    }
-    clearError();
   }
 
   static std::string periodDescription(long p) {
@@ -394,8 +365,6 @@ class OpenAsOfReport : public ReportFrame {
     }
   }
 
-  Long limitId_;
-  db::View view_;
   bool exporting_ = true, withNoInvoices_ = false;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, asOfText_, format_, warning_;
@@ -413,11 +382,8 @@ class OpenAsOfReport : public ReportFrame {
 
 void PrintAROpenAsOf() {
   report::Report rpt;
-  OpenAsOfReport run(rpt, static_cast<Long>(std::atol(ReportFilter.clip().c_str())));
-  run.progressId = "P562$PROGRESSWINDOW";
-  run.output.offerExport = true;
-  run.output.pdfFile = DATAPATH.clip() + "/Aging Report.pdf";
-  run.Run();
+  OpenAsOfReport run(rpt);
+  run.RunFormat("Aging Report.pdf", true);
 }
 
 }  // namespace crv::ar

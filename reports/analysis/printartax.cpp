@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/reportrun.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -20,6 +19,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/pr.h"
 #include "reports/analysis/analysiskit.h"
+#include "reports/analysis/formatreport.h"
 #include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
@@ -54,25 +54,14 @@ struct SstEntry {
   double percent = 0;
 };
 
-class TaxReport : public ReportFrame {
+class TaxReport : public FormatReport {
  public:
-  TaxReport(report::Report& r, Long limitId) : ReportFrame("PrintARTax", r), limitId_(limitId), view_(ARLIMITS) {
-    view_.setOrder(ARL.KEYLIMITID);
-    view_.addRange(ARL.LimitID, static_cast<long long>(limitId));
-    SetView(view_);
-    primaryTableName = "ARLimits";
+  explicit TaxReport(report::Report& r) : FormatReport("PrintARTax", r, "P42$PROGRESSWINDOW") {
     countedTable = &ARDETAIL;
     build();
   }
-  void TakeRecord() override {
-    if (ARL.LimitID == limitId_) body();
-  }
 
  private:
-  static report::Source fn(std::function<Value()> f) { return report::Source::function(std::move(f)); }
-  report::Control& text(report::Id b, int32_t x, int32_t w, std::function<Value()> f, int32_t y = 0) {
-    return report().addString(b, "", {x, y, w, 150}, "", fn(std::move(f)));
-  }
   void amount(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0, int32_t w = 640) {
     report().addString(b, "", {x, y, w, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
   }
@@ -247,7 +236,7 @@ class TaxReport : public ReportFrame {
     inv_.nonTaxable = inv_.amount - (inv_.taxable + taxes);
   }
 
-  void body() {
+  void body() override {
     exporting_ = !silent;
     PDFFILENAME = DATAPATH.clip() + "/Sales Tax Summary Report.pdf";
     EMAILME = 0;
@@ -426,8 +415,6 @@ class TaxReport : public ReportFrame {
     for (std::string& l : params_) l = l.substr(0, 100);
   }
 
-  Long limitId_;
-  db::View view_;
   bool exporting_ = true;
   long runDate_ = 0, runTime_ = 0;
   std::string title_ = "Sales Tax Summary Report", code_, description_, stateName_;
@@ -445,11 +432,8 @@ class TaxReport : public ReportFrame {
 
 void PrintARTax() {
   report::Report rpt;
-  TaxReport run(rpt, static_cast<Long>(std::atol(ReportFilter.clip().c_str())));
-  run.progressId = "P42$PROGRESSWINDOW";
-  run.output.offerExport = true;
-  run.output.pdfFile = DATAPATH.clip() + "/Sales Tax Summary Report.pdf";
-  run.Run();
+  TaxReport run(rpt);
+  run.RunFormat("Sales Tax Summary Report.pdf", true);
 }
 
 }  // namespace crv::ar

@@ -6,6 +6,29 @@ namespace crv::ar::analysis {
 
 using db::Param;
 
+void Cursor::open(db::Connection& c, const Sql& q) {
+  st.emplace(c.prepare(q.text));
+  if (!*st) {
+    failed = true;
+    return;
+  }
+  st->bind(q.params);
+  next();
+}
+
+void Cursor::next() {
+  if (!st || !*st) return;
+  const db::Step s = st->step();
+  has = s == db::Step::Row;
+  if (s == db::Step::Failed) failed = true;
+}
+
+bool accountInRange(const ARLIMITS_Rec& f, const std::string& account) {
+  if (f.SelectedRef != 1) return true;
+  const Decimal a = Decimal::fromText(CLIP(LEFT(account)));
+  return !(a < Decimal(f.RefFrom)) && !(Decimal(f.RefTo) < a);
+}
+
 std::string upper(std::string_view s) { return UPPER(s); }
 
 // Where the customer (`c`, joined) and the document's customer id (`doc`) must stand.

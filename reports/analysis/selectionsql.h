@@ -2,6 +2,7 @@
 // The selection of a saved report format as SQL: the customer and job limits of the
 // analysis reports, written once for every query that reads documents or customers.
 #include <cstdint>
+#include <optional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -26,6 +27,20 @@ struct Sql {
 
 
 std::string upper(std::string_view s);
+
+// A query and its next row, read ahead: the streams the reports merge.
+struct Cursor {
+  std::optional<db::Statement> st;
+  bool has = false, failed = false;
+  void open(db::Connection& c, const Sql& q);
+  void next();
+  // The first column as text (the job the rows are ordered by).
+  std::string job() const { return std::string(st->text(0)); }
+};
+
+// The receivables account of a document (its text taken as a number) within the format's
+// account range, when the format has one.
+bool accountInRange(const ARLIMITS_Rec& f, const std::string& account);
 
 // The customer limits on the joined customer `c` and the document's customer id (`doc`):
 // range or list, balance-forward or open-item, user-defined conditions.
