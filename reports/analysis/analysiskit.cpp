@@ -108,6 +108,36 @@ std::vector<std::string> conditionLines(const FormatPicks& picks) {
   return lines;
 }
 
+std::vector<std::string> rangeLimitLines(const ARLIMITS_Rec& f, const FormatPicks& picks) {
+  std::vector<std::string> out;
+  auto num = [](long v) { return std::to_string(v); };
+  if (f.SelectedCustomers == 1) {
+    out.push_back("Customers from " + num(f.CustomerFrom) + " to " + num(f.CustomerTo));
+  } else if (f.SelectedCustomers == 2) {
+    std::string line = "Customers:";
+    for (Long id : picks.customers) line += " " + CLIP(LEFT(FORMAT(static_cast<long>(id), "@n_7")));
+    out.push_back(shortenListLine(line));
+  }
+  if (f.SelectedJobs == 1) {
+    out.push_back("Jobs from " + f.JobFrom.clip() + " to " + f.JobTo.clip());
+  } else if (f.SelectedJobs == 2) {
+    std::string line = "Jobs:";
+    for (const std::string& j : picks.jobs) line += " " + j;
+    out.push_back(shortenListLine(line));
+  }
+  if (!f.NameFrom.clip().empty()) out.push_back("Project Manager: " + f.NameFrom.clip());
+  if (f.SelectedRef == 1) {
+    const std::string a = Decimal(f.RefFrom).toString(2), b = Decimal(f.RefTo).toString(2);
+    out.push_back(a != b ? "Receivables Accouts: " + a + " to " + b : "Receivables Account: " + a);
+  }
+  if (f.SelectedFP == 1) {
+    const long a = static_cast<long>(Decimal(f.FPFrom).toDouble()), b = static_cast<long>(Decimal(f.FPTo).toDouble());
+    out.push_back(a != b ? "Fiscal Periods from (" + num(a) + ")" + fiscalLabel(a) + " to (" + num(b) + ")" + fiscalLabel(b)
+                         : "Fiscal Period (" + num(a) + ")" + fiscalLabel(a));
+  }
+  return out;
+}
+
 std::string fiscalLabel(long period) {
   db::Connection* c = openedConnection({GLFISCAL});
   if (!c) return {};

@@ -10,6 +10,7 @@
 #include "platform/db/engine.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 
 namespace crv::ar::analysis {
 
@@ -39,6 +40,10 @@ struct FormatPicks {
   std::vector<Condition> conditions;  // in key order
 };
 FormatPicks readPicks(Long limitId);
+
+// The limit texts of a format's ranges and lists, in the order the aging and history
+// reports show them: customers, jobs, project manager, receivables accounts, fiscal periods.
+std::vector<std::string> rangeLimitLines(const ARLIMITS_Rec& f, const FormatPicks& picks);
 
 // The lines of the user-defined conditions: "Customer User Defined: <caption> = value".
 std::vector<std::string> conditionLines(const FormatPicks& picks);

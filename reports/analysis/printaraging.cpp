@@ -250,31 +250,7 @@ class AgingReport : public FormatReport {
     limits_.push_back("Accounts Receivable > Reports > Aging & History Reports");
     limits_.push_back("Report Title: " + f.ReportTitle.clip());
     const FormatPicks picks = readPicks(f.LimitID);
-    if (f.SelectedCustomers == 1) {
-      limits_.push_back("Customers from " + num(f.CustomerFrom) + " to " + num(f.CustomerTo));
-    } else if (f.SelectedCustomers == 2) {
-      std::string line = "Customers:";
-      for (Long id : picks.customers) line += " " + CLIP(LEFT(FORMAT(static_cast<long>(id), "@n_7")));
-      limits_.push_back(shortenListLine(line));
-    }
-    if (f.SelectedJobs == 1) {
-      limits_.push_back("Jobs from " + f.JobFrom.clip() + " to " + f.JobTo.clip());
-    } else if (f.SelectedJobs == 2) {
-      std::string line = "Jobs:";
-      for (const std::string& j : picks.jobs) line += " " + j;
-      limits_.push_back(shortenListLine(line));
-    }
-    if (!f.NameFrom.clip().empty()) limits_.push_back("Project Manager: " + f.NameFrom.clip());
-    if (f.SelectedRef == 1) {
-      const std::string from = Decimal(f.RefFrom).toString(2), to = Decimal(f.RefTo).toString(2);
-      limits_.push_back(from != to ? "Receivables Accouts: " + from + " to " + to : "Receivables Account: " + from);
-    }
-    if (f.SelectedFP == 1) {
-      const long a = static_cast<long>(Decimal(f.FPFrom).toDouble()), b = static_cast<long>(Decimal(f.FPTo).toDouble());
-      limits_.push_back(a != b ? "Fiscal Periods from (" + num(a) + ")" + fiscalLabel(a) + " to (" + num(b) + ")" +
-                                     fiscalLabel(b)
-                               : "Fiscal Period (" + num(a) + ")" + fiscalLabel(a));
-    }
+    for (const std::string& l : rangeLimitLines(f, picks)) limits_.push_back(l);
     if (!f.TradeInvoices) limits_.push_back("Trade invoices are excluded");
     if (!f.TMBillings) limits_.push_back("T&M Invoices are excluded");
     if (!f.ProgressBillings) limits_.push_back("Progress Billings are excluded");
