@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -116,6 +117,9 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
     for (std::int64_t c = 1; c <= shape.invoiceCustomers && c <= shape.customers; ++c) {
       std::int64_t firstInvoice = 0;
       Decimal firstAmount;
+      // With spread receipts a customer's invoices are held until its receipts are known, so
+      // a paid invoice is written with what it received.
+      std::vector<ARINV_Rec> held;
       for (int k = 0; k < shape.invoicesPerCustomer; ++k) {
         const std::uint64_t r = mix(shape.seed + static_cast<std::uint64_t>(invoiceId + 1) * 7919);
         CLEAR(ARI);
@@ -128,6 +132,12 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
         ARI.Posted = 1;
         ARI.PayStatusFlag = "O";
         ARI.Description = "Work at site " + std::to_string(r % 1000);
+        if (shape.spreadReceipts) {
+          ARI.FPPosted = static_cast<Short>(1 + (r >> 10) % 24);
+          ARI.FPPostedLabel = std::to_string(1 + (r >> 10) % 12) + "/" + std::to_string(24 + (r >> 10) % 24 / 12);
+          ARI.JobID = (r >> 14) % 3 == 0 ? "J" + std::to_string(1000 + c % 400) : "";
+          ARI.Type = static_cast<Byte>((r >> 18) % 10 == 0 ? 2 : 0);
+        }
         Decimal total;
         for (int l = 0; l < shape.linesPerInvoice; ++l) {
           const std::uint64_t q = mix(r + static_cast<std::uint64_t>(l) + 1);
@@ -148,31 +158,61 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
         }
         ARI.Amount = total;
         ARI.PreTaxAmount = total;
-        if (!invoices.add()) return fail();
-        ++out.invoices;
+        if (shape.spreadReceipts) {
+          if (ARI.Type == 2) ARI.Retention = (total / Decimal(10)).rounded(2);
+          if ((r >> 22) % 7 == 0) ARI.Discount = (total / Decimal(50)).rounded(2);
+          held.push_back(ARI);
+        } else {
+          if (!invoices.add()) return fail();
+          ++out.invoices;
+        }
         if (k == 0) {
           firstInvoice = invoiceId;
           firstAmount = total;
         }
       }
       for (int p = 0; p < shape.receiptsPerCustomer && firstInvoice != 0; ++p) {
+        ARINV_Rec* paid = shape.spreadReceipts ? &held[static_cast<std::size_t>(p) % held.size()] : nullptr;
         CLEAR(ARR);
         ARR.ReceiptNumber = static_cast<Long>(++receiptNo);
         ARR.CustomerID = static_cast<Long>(c);
-        ARR.ReceiptDate = today - static_cast<std::int32_t>(mix(receiptNo) % 60);
-        ARR.Amount = (firstAmount / Decimal(2 + p)).rounded(2);
+        ARR.ReceiptDate = today - static_cast<std::int32_t>(mix(receiptNo) % (shape.spreadReceipts ? 700 : 60));
         ARR.CheckNumber = std::to_string(1000 + receiptNo);
         ARR.Posted = 1;
+        Decimal applied;
+        if (paid) {
+          const Decimal open = Decimal(paid->Amount) - Decimal(paid->Retention) - Decimal(paid->AmountReconciled);
+          const bool full = p % 2 == 0;
+          applied = full ? open : (open / Decimal(3)).rounded(2);
+          ARR.Amount = p % 5 == 4 ? applied + Decimal(125) : applied;
+          ARR.FPPosted = paid->FPPosted;
+          ARR.JobID = paid->JobID;
+          paid->AmountReconciled = Decimal(paid->AmountReconciled) + applied;
+          if (full && Decimal(paid->Retention).isZero() && Decimal(paid->Discount).isZero()) {
+            paid->PayStatusFlag = "P";
+            paid->PaidDate = ARR.ReceiptDate;
+          }
+        } else {
+          ARR.Amount = (firstAmount / Decimal(2 + p)).rounded(2);
+          applied = ARR.Amount;
+        }
         if (!receipts.add()) return fail();
         ++out.receipts;
+        if (applied.isZero()) continue;
         CLEAR(ARIR);
         ARIR.RecordID = static_cast<Long>(++linkId);
         ARIR.ReceiptNumber = ARR.ReceiptNumber;
-        ARIR.InvoiceID = static_cast<Long>(firstInvoice);
+        ARIR.InvoiceID = paid ? paid->InvoiceID : static_cast<Long>(firstInvoice);
         ARIR.CustomerID = ARR.CustomerID;
-        ARIR.AmountReceived = ARR.Amount;
+        ARIR.AmountReceived = applied;
+        ARIR.JobID = ARR.JobID;
         if (!links.add()) return fail();
         ++out.links;
+      }
+      for (const ARINV_Rec& inv : held) {
+        ARI = inv;
+        if (!invoices.add()) return fail();
+        ++out.invoices;
       }
     }
     if (!invoices.finish() || !lines.finish() || !receipts.finish() || !links.finish()) return fail();

@@ -16,6 +16,12 @@ struct CompanyShape {
   int invoicesPerCustomer = 3;
   int linesPerInvoice = 3;
   int receiptsPerCustomer = 1;      // each pays the customer's first invoice, in part
+  // Receipts spread over the customer's invoices instead: receipt p pays invoice p (of those
+  // the customer has), every other one in full -- the invoice then carries its reconciled
+  // amount and the paid mark -- the rest in part; every fifth receipt keeps a part
+  // unapplied, and some invoices hold retention or an open discount. Due dates spread over
+  // two years before the generator's fixed day, so every aging column has amounts.
+  bool spreadReceipts = false;
   std::uint64_t seed = 1;
 };
 

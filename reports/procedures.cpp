@@ -1,5 +1,13 @@
 // The report folder's procedure table: every procedure this folder exports.
 #include "platform/abc/exports.h"
+#include "reports/analysis/fillpaystatusflag.h"
+#include "reports/analysis/printaraging.h"
+#include "reports/analysis/printariproof.h"
+#include "reports/analysis/printarhistory.h"
+#include "reports/analysis/printarjobstatus.h"
+#include "reports/analysis/printaropenasof.h"
+#include "reports/analysis/printartax.h"
+#include "reports/analysis/taxformats.h"
 #include "reports/formatform.h"
 #include "reports/formatlist.h"
 #include "reports/designer/designerprint.h"
@@ -21,6 +29,19 @@ const abc::ProcedureTable reportProcedures{
     CRV_PROCEDURE(PrintARStatementFM),      CRV_PROCEDURE(PrintARAgingFM),
     CRV_PROCEDURE(PrintARCustFM),           CRV_PROCEDURE(PrintARJobStatFM),
     CRV_PROCEDURE(PrintARRcptFM),
+};
+
+const abc::ProcedureTable analysisProcedures{
+    CRV_PROCEDURE_AS(FillPayStatusFlag, "FILLPAYSTATUSFLAG"),
+    CRV_PROCEDURE(PrintARAging),
+    CRV_PROCEDURE(PrintARHistory),
+    CRV_PROCEDURE(PrintARIProof),
+    CRV_PROCEDURE(PrintARJobStatus),
+    CRV_PROCEDURE(PrintAROpenAsOf),
+    CRV_PROCEDURE(BrowseARTaxLimits),
+    // Called by name from the tax format list only.
+    CRV_PROCEDURE(UpdateARTaxLimits),
+    CRV_PROCEDURE(PrintARTax),
 };
 
 }  // namespace

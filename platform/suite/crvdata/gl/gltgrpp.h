@@ -6,7 +6,8 @@ namespace crv {
 
 #define GLTGRPP_FIELDS(F, FA) \
   F(RecordID, LONG)           \
-  F(GroupID, LONG)
+  F(GroupID, LONG)            \
+  F(FiscalPeriod, SHORT)
 #define GLTGRPP_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc") \
   K(KEYGROUPID, "+GroupID,+RecordID", "")

@@ -1,0 +1,496 @@
+#include "reports/analysis/agingentries.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "reports/analysis/analysiskit.h"
+#include "reports/analysis/selectionsql.h"
+
+namespace crv::ar::analysis {
+
+int AgingDays::column(long d) const {
+  if (d >= today) return 0;
+  if (d >= today - n1) return 1;
+  if (d >= today - n2) return 2;
+  if (d >= today - n3) return 3;
+  return 4;
+}
+
+void AgingDays::put(AgingEntry& e, const Decimal& open) const {
+  Decimal* cols[] = {&e.current, &e.past1, &e.past2, &e.past3, &e.past4};
+  *cols[column(e.dueDate)] = open;
+}
+
+AgingDays companyAgingDays() {
+  AgingDays d;
+  d.today = TODAY().value;
+  // A buffer of our own: the caller's SYSTEMS buffer keeps its row.
+  static thread_local SYSTEMS_Rec sys;
+  const db::File file(sys);
+  const bool wasOpen = db::isOpen(file);
+  if (wasOpen || OPEN(file)) {
+    CLEAR(sys);
+    SET(file);
+    if (NEXT(file)) {
+      if (sys.AgingDays1 > 0) d.n1 = sys.AgingDays1;
+      if (sys.AgingDays2 > 0) d.n2 = sys.AgingDays2;
+      if (sys.AgingDays3 > 0) d.n3 = sys.AgingDays3;
+    }
+    if (!wasOpen) CLOSE(file);
+  }
+  clearError();
+  return d;
+}
+
+std::string salesRepInitials(const std::string& name) {
+  const std::string clipped = CLIP(name);
+  if (clipped.empty()) return {};
+  if (clipped.size() < 4) return clipped;
+  const std::string s = CLIP(LEFT(clipped));
+  std::string out(1, s[0]);
+  for (std::size_t i = 1; i < s.size() && out.size() < 3; ++i)
+    if (s[i - 1] == ' ' && s[i] != ' ') out += s[i];
+  return out;
+}
+
+bool parsePeriodChoice(const std::string& text, long& from, long& to) {
+  const std::string t = CLIP(LEFT(text));
+  std::size_t i = 0;
+  auto number = [&](long& v) {
+    const std::size_t start = i;
+    v = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) v = v * 10 + (t[i++] - '0');
+    return i > start;
+  };
+  if (!number(from)) return false;
+  if (i < t.size() && t[i] == '+' && i + 1 == t.size()) {
+    to = -1;
+    return true;
+  }
+  if (i >= t.size() || t[i] != '-') return false;
+  ++i;
+  return number(to) && i == t.size() && to >= from;
+}
+
+namespace {
+
+using db::Param;
+
+// One row per document with the sums of its links: grouped by the customer and document
+// keys on SQLite, whose index walk then groups as it streams; PostgreSQL groups by the row
+// keys, on which every other column of the document and its customer depends.
+std::string groupByDocument(db::Engine engine, const std::string& doc, const std::string& id) {
+  if (engine == db::Engine::SQLite) return " GROUP BY " + doc + ".\"CustomerID\", " + doc + ".\"" + id + "\"";
+  return " GROUP BY " + doc + ".\"crv_rowid\", c.\"crv_rowid\"";
+}
+
+const char* kCustomerColumns =
+    "c.\"CustomerID\" IS NOT NULL, COALESCE(c.\"CustomerName\", ''), COALESCE(c.\"Type\", ''), "
+    "COALESCE(c.\"Phone\", ''), COALESCE(c.\"Fax\", ''), COALESCE(c.\"Contact\", '')";
+
+void readCustomer(const Row& r, int at, AgingEntry& e) {
+  e.customerFound = r.num(at) != 0;
+  e.customerName = r.text(at + 1);
+  e.upperName = upper(e.customerName);
+  e.customerType = r.text(at + 2);
+  e.phone = r.text(at + 3);
+  e.fax = r.text(at + 4);
+  e.contact = r.text(at + 5);
+}
+
+void setDr(AgingEntry& e) {
+  const bool d = !e.discount.isZero(), r = !e.retention.isZero();
+  e.dr = d && r ? "B" : d ? "D" : r ? "R" : "";
+}
+
+// One stream of entries from one query: the next entry that the report lists.
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Reads ahead to the next listed entry; false at the end or on an error.
+  virtual bool advance() = 0;
+  bool has() const { return has_; }
+  AgingEntry& head() { return head_; }
+
+ protected:
+  bool has_ = false;
+  AgingEntry head_;
+};
+
+class InvoiceStream : public Stream {
+ public:
+  InvoiceStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c), sel_(sel) {
+    const ARLIMITS_Rec& f = sel.format;
+    Sql q;
+    q.text =
+        "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"Type\", i.\"JobID\", i.\"InvoiceNo\", i.\"InvoiceDate\", "
+        "i.\"DueDate\", i.\"FPPostedLabel\", i.\"SalesRep\", i.\"Amount\", i.\"Retention\", i.\"Discount\", "
+        "i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\","
+        " COALESCE(SUM(CASE WHEN p.\"Posted\" <> 0 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END), 0),"
+        " COALESCE(SUM(CASE WHEN p.\"Posted\" <> 0 THEN r.\"RetentionReceived\" ELSE 0 END), 0), i.\"ARAccount\", " +
+        std::string(kCustomerColumns) +
+        " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
+        " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\""
+        " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\"";
+    q.where("i.\"PayStatusFlag\" <> 'P'");
+    const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
+    for (int t = 0; t < 4; ++t)
+      if (!wanted[t]) q.where("i.\"Type\" <> " + std::to_string(t));
+    jobConditions(q, sel.format, sel.restriction, "i", picks, true, true);
+    if (f.RetentionInApprovedAmount == 1)
+      q.where("i.\"InvoiceNo\" BETWEEN ? AND ?", {Param(f.CustomerList.clip()), Param(f.NameTo.clip())});
+    if (f.SelectedFP != 0)
+      q.where("i.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
+                                                static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
+    if (f.SelectedDates == 1) {
+      long a = 0, b = 0;
+      const std::string choice = f.LabelFormat.clip();
+      if (f.DateLimitType.clip() == "I") {
+        q.where("i.\"InvoiceDate\" BETWEEN ? AND ?", {static_cast<std::int64_t>(f.DateFrom.value),
+                                                      static_cast<std::int64_t>(f.DateTo.value)});
+      } else if (choice == "User") {
+        q.where("i.\"DueDate\" BETWEEN ? AND ?", {static_cast<std::int64_t>(f.DateFrom.value),
+                                                  static_cast<std::int64_t>(f.DateTo.value)});
+      } else if (parsePeriodChoice(choice, a, b)) {
+        // Days past due d = today - due: a <= d (<= b).
+        q.where("i.\"DueDate\" <= ?", {static_cast<std::int64_t>(sel.days.today - a)});
+        if (b >= 0) q.where("i.\"DueDate\" >= ?", {static_cast<std::int64_t>(sel.days.today - b)});
+      }
+    }
+    customerConditions(q, sel.format, "i", picks);
+    q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i");
+    st_.emplace(c.prepare(q.text));
+    if (*st_) st_->bind(q.params);
+  }
+  bool ok() const { return static_cast<bool>(*st_); }
+  bool failed() const { return failed_; }
+
+  bool advance() override {
+    has_ = false;
+    for (;;) {
+      const db::Step s = st_->step();
+      if (s != db::Step::Row) {
+        failed_ = s == db::Step::Failed;
+        return false;
+      }
+      const Row r{*st_, c_.engine()};
+      if (!accountInRange(sel_.format, r.text(16))) continue;
+      AgingEntry& e = head_;
+      e = AgingEntry{};
+      e.recordNo = static_cast<Long>(r.num(0));
+      e.customerId = static_cast<Long>(r.num(1));
+      e.type = "Invoice";
+      e.jobId = r.text(3);
+      const std::string no = r.text(4);
+      e.invRecStr = no.empty() ? "Invoice" : "Inv. " + no;
+      e.invoiceDate = static_cast<Long>(r.num(5));
+      e.dueDate = static_cast<Long>(r.num(6));
+      e.fpLabel = r.text(7);
+      e.salesRep = salesRepInitials(r.text(8));
+      const Decimal amount = r.money(9), retention = r.money(10), discount = r.money(11), discRec = r.money(12),
+                    retBilled = r.money(13), applied = r.money(14), retained = r.money(15);
+      readCustomer(r, 17, e);
+      const Decimal open = (amount - retention) - (applied - retained);
+      e.discount = open.isZero() ? Decimal(0) : discount - discRec;
+      e.retention = retention - retBilled - retained;
+      setDr(e);
+      sel_.days.put(e, open);
+      if (open.isZero() && e.discount.isZero() && e.retention.isZero()) continue;
+      has_ = true;
+      return true;
+    }
+  }
+
+ private:
+  db::Connection& c_;
+  const AgingSelection& sel_;
+  std::optional<db::Statement> st_;
+  bool failed_ = false;
+};
+
+class ReceiptStream : public Stream {
+ public:
+  ReceiptStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c), sel_(sel) {
+    const ARLIMITS_Rec& f = sel.format;
+    Sql q;
+    q.text =
+        "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"JobID\", p.\"ReceiptDate\", p.\"FPPostedLabel\", "
+        "p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", "
+        "p.\"RefundAmount\", p.\"RefundBatch\", COALESCE(SUM(r.\"AmountReceived\"), 0),"
+        " COALESCE(SUM(r.\"DiscountTaken\"), 0), COALESCE(SUM(r.\"RetentionReceived\"), 0), p.\"ARAccount\", " +
+        std::string(kCustomerColumns) +
+        " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
+        " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\"";
+    q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0");
+    // The kinds the format asks for; a customer's miscellaneous receipts when its
+    // "Miscellaneous Receipts" option is on, as its limit texts say.
+    std::string kinds;
+    auto kind = [&](const char* k) { kinds += (kinds.empty() ? "" : " OR ") + std::string(k); };
+    if (f.InvoiceReceipts) kind("(p.\"MiscReceipt\" = 0 AND p.\"ProgressBillingReceipt\" = 0)");
+    if (f.ProgressBillingReceipts) kind("(p.\"MiscReceipt\" = 0 AND p.\"ProgressBillingReceipt\" <> 0)");
+    if (f.IncludeReconciledItems) kind("(p.\"MiscReceipt\" <> 0 AND p.\"CustomerID\" <> 0)");
+    q.where("(" + (kinds.empty() ? std::string("1 = 0") : kinds) + ")");
+    jobConditions(q, sel.format, sel.restriction, "p", picks, true, false);
+    if (f.SelectedFP != 0)
+      q.where("p.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
+                                                static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
+    if (f.SelectedDates == 1)
+      q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
+              {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
+    customerConditions(q, sel.format, "p", picks);
+    q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p");
+    st_.emplace(c.prepare(q.text));
+    if (*st_) st_->bind(q.params);
+  }
+  bool ok() const { return static_cast<bool>(*st_); }
+  bool failed() const { return failed_; }
+
+  bool advance() override {
+    has_ = false;
+    for (;;) {
+      const db::Step s = st_->step();
+      if (s != db::Step::Row) {
+        failed_ = s == db::Step::Failed;
+        return false;
+      }
+      const Row r{*st_, c_.engine()};
+      if (!accountInRange(sel_.format, r.text(15))) continue;
+      AgingEntry& e = head_;
+      e = AgingEntry{};
+      e.recordNo = static_cast<Long>(r.num(0));
+      e.customerId = static_cast<Long>(r.num(1));
+      e.type = "Receipt";
+      e.jobId = r.text(2);
+      e.dueDate = static_cast<Long>(r.num(3));
+      e.fpLabel = r.text(4);
+      const std::string check = r.text(5), ref = r.text(6);
+      e.invRecStr = !check.empty() ? "Rcpt. Ck# " + check
+                    : !ref.empty() ? "Rcpt. Ref# " + ref
+                                   : "Receipt " + std::to_string(e.recordNo);
+      const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
+      const bool refunded = !refund.isZero() && r.num(11) != 0;
+      Decimal applied = r.money(12);
+      const Decimal discApplied = r.money(13), retained = r.money(14);
+      if (refunded) applied = applied + refund;
+      readCustomer(r, 16, e);
+      e.discount = discApplied - discTaken;
+      e.retention = retained - retPaid;
+      setDr(e);
+      const Decimal open = Decimal(0) - ((amount - retPaid) - (applied - retained));
+      sel_.days.put(e, open);
+      if (open.isZero() && e.retention.isZero()) continue;
+      has_ = true;
+      return true;
+    }
+  }
+
+ private:
+  db::Connection& c_;
+  const AgingSelection& sel_;
+  std::optional<db::Statement> st_;
+  bool failed_ = false;
+};
+
+// Customers that pass the customer test, as "None" entries (whether they get one is decided
+// by the merge).
+class CustomerStream : public Stream {
+ public:
+  CustomerStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c) {
+    Sql q;
+    q.text = "SELECT " + std::string(kCustomerColumns) + ", c.\"CustomerID\" FROM \"ARCUST\" c";
+    customerConditions(q, sel.format, "c", picks);
+    q.text += sel.format.PrintOrder.clip() != "I" ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\""
+                                                  : " ORDER BY c.\"CustomerID\"";
+    st_.emplace(c.prepare(q.text));
+    if (*st_) st_->bind(q.params);
+  }
+  bool ok() const { return static_cast<bool>(*st_); }
+  bool failed() const { return failed_; }
+  bool advance() override {
+    has_ = false;
+    const db::Step s = st_->step();
+    if (s != db::Step::Row) {
+      failed_ = s == db::Step::Failed;
+      return false;
+    }
+    const Row r{*st_, c_.engine()};
+    head_ = AgingEntry{};
+    readCustomer(r, 0, head_);
+    head_.customerId = static_cast<Long>(r.num(6));
+    head_.type = "None";
+    has_ = true;
+    return true;
+  }
+
+ private:
+  db::Connection& c_;
+  std::optional<db::Statement> st_;
+  bool failed_ = false;
+};
+
+// The printed order of groups and of entries within a group.
+struct Order {
+  bool byName = true;
+  int sort = 1;
+  // Customer key: name then id, or id alone.
+  int customerCmp(const AgingEntry& a, const AgingEntry& b) const {
+    if (byName) {
+      if (int c = a.upperName.compare(b.upperName)) return c < 0 ? -1 : 1;
+    }
+    return a.customerId < b.customerId ? -1 : a.customerId > b.customerId ? 1 : 0;
+  }
+  int groupCmp(const AgingEntry& a, const AgingEntry& b) const {
+    const int job = a.jobId.compare(b.jobId);
+    const int cust = customerCmp(a, b);
+    if (sort == 2) return job != 0 ? (job < 0 ? -1 : 1) : cust;
+    if (sort == 3) return cust != 0 ? cust : (job < 0 ? -1 : job > 0 ? 1 : 0);
+    return cust;
+  }
+  bool within(const AgingEntry& a, const AgingEntry& b) const {
+    if (int c = a.type.compare(b.type)) return c < 0;
+    if (a.dueDate != b.dueDate) return a.dueDate < b.dueDate;
+    return a.invRecStr < b.invRecStr;
+  }
+};
+
+}  // namespace
+
+bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(const AgingEntry&, bool)>& each) {
+  for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST})
+    if (!db::isOpen(f)) {
+      if (!OPEN(f)) return false;
+      CLOSE(f);
+    }
+  db::Connection* c = db::connection();
+  if (!c) return false;
+  const ARLIMITS_Rec& f = sel.format;
+  const FormatPicks picks = readPicks(f.LimitID);
+  Order order;
+  order.byName = f.PrintOrder.clip() != "I";
+  order.sort = f.SortDetailByJob;
+  // Finance charges pass every type choice, so the invoices are read whenever any invoice
+  // type is chosen, retention invoices alone included.
+  const bool withInvoices = f.TradeInvoices || f.TMBillings || f.ProgressBillings || f.SelectedInvoices;
+  const bool withReceipts = f.InvoiceReceipts || f.ProgressBillingReceipts || f.IncludeReconciledItems;
+  const bool withNone = f.CustomersWithNoInvoices && f.ReportFormat.clip() != "T";
+
+  std::optional<InvoiceStream> inv;
+  std::optional<ReceiptStream> rec;
+  std::optional<CustomerStream> cus;
+  auto start = [&] {
+    inv.reset();
+    rec.reset();
+    if (withInvoices) {
+      inv.emplace(*c, sel, picks);
+      if (!inv->ok()) return false;
+      inv->advance();
+    }
+    if (withReceipts) {
+      rec.emplace(*c, sel, picks);
+      if (!rec->ok()) return false;
+      rec->advance();
+    }
+    return true;
+  };
+  auto failed = [&] { return (inv && inv->failed()) || (rec && rec->failed()) || (cus && cus->failed()); };
+  if (!start()) return false;
+
+  // Grouped by job first, a customer's "None" entry belongs before its jobs; which customers
+  // have entries is learnt by a first pass over the documents (one id each, no entries kept).
+  std::unordered_set<Long> listed;
+  if (withNone && order.sort == 2) {
+    for (Stream* s : {static_cast<Stream*>(inv ? &*inv : nullptr), static_cast<Stream*>(rec ? &*rec : nullptr)})
+      if (s)
+        while (s->has()) {
+          listed.insert(s->head().customerId);
+          s->advance();
+        }
+    if (failed()) return false;
+    if (!start()) return false;
+  }
+  if (withNone) {
+    cus.emplace(*c, sel, picks);
+    if (!cus->ok()) return false;
+    cus->advance();
+  }
+
+  std::vector<AgingEntry> group;
+  bool pending = false;
+  AgingEntry held;  // one entry behind, so the last one is known
+  auto give = [&](AgingEntry&& e) {
+    if (pending) each(held, false);
+    held = std::move(e);
+    pending = true;
+  };
+  auto flushGroup = [&] {
+    std::stable_sort(group.begin(), group.end(), [&](const AgingEntry& a, const AgingEntry& b) {
+      return order.within(a, b);
+    });
+    for (AgingEntry& e : group) give(std::move(e));
+    group.clear();
+  };
+  // A customer of the customer stream that had no document entries gets its "None" entry.
+  auto customerHasEntries = [&](const AgingEntry& cust, const AgingEntry* doc) {
+    if (order.sort == 2) return listed.count(cust.customerId) > 0;
+    return doc && order.customerCmp(cust, *doc) == 0;
+  };
+  AgingEntry lastDoc;
+  bool anyDoc = false;
+  for (;;) {
+    Stream* next = nullptr;
+    for (Stream* s : {static_cast<Stream*>(inv ? &*inv : nullptr), static_cast<Stream*>(rec ? &*rec : nullptr)})
+      if (s && s->has() && (!next || order.groupCmp(s->head(), next->head()) < 0)) next = s;
+    // The customers before the next document group (all of them at the end).
+    while (cus && cus->has()) {
+      const AgingEntry& ch = cus->head();
+      AgingEntry none = ch;  // a "None" entry sorts with a blank job
+      bool before;
+      if (!next) {
+        before = true;
+      } else if (order.sort == 2) {
+        before = order.groupCmp(none, next->head()) <= 0;
+      } else {
+        before = order.customerCmp(ch, next->head()) <= 0;
+      }
+      if (!before) break;
+      const bool had = customerHasEntries(ch, next ? &next->head() : nullptr) ||
+                       (order.sort != 2 && anyDoc && order.customerCmp(ch, lastDoc) == 0);
+      if (!had) {
+        if (order.sort == 2 && next && order.groupCmp(none, next->head()) == 0) {
+          group.push_back(std::move(none));  // joins the blank-job group of the customer
+        } else {
+          group.push_back(std::move(none));
+          flushGroup();
+        }
+      }
+      cus->advance();
+    }
+    if (!next) break;
+    AgingEntry key = next->head();
+    for (Stream* s : {static_cast<Stream*>(inv ? &*inv : nullptr), static_cast<Stream*>(rec ? &*rec : nullptr)})
+      while (s && s->has() && order.groupCmp(s->head(), key) == 0) {
+        group.push_back(std::move(s->head()));
+        s->advance();
+      }
+    lastDoc = std::move(key);
+    anyDoc = true;
+    flushGroup();
+  }
+  flushGroup();
+  if (pending) each(held, true);
+  return !failed();
+}
+
+}  // namespace crv::ar::analysis

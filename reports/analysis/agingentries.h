@@ -1,0 +1,68 @@
+#pragma once
+// The entries of the aging report -- open posted invoices, unapplied posted receipts and,
+// when asked, customers without either -- produced in the order the report prints them.
+//
+// The documents are read by two set-based queries (invoices with the sums of their posted
+// applications, receipts with the sums of theirs), each one statement over the format's key
+// range in the printed order, streamed row by row. Only one customer's (or one job and
+// customer's) entries are held at a time, to put them in the printed order within the
+// group, so memory does not grow with the number of invoices.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+
+namespace crv::ar::analysis {
+
+struct AgingEntry {
+  std::string jobId;
+  Long invoiceDate = 0;
+  std::string upperName;  // the customer's name upper case (the "by Name" key, with the id)
+  Long customerId = 0;
+  std::string type;  // "Invoice", "None", "Receipt"
+  Long recordNo = 0;
+  std::string invRecStr;
+  std::string fpLabel;
+  Long dueDate = 0;
+  std::string dr;
+  Decimal current, past1, past2, past3, past4, discount, retention;
+  std::string salesRep;
+  // The customer as read with the document.
+  bool customerFound = false;
+  std::string customerName, customerType, phone, fax, contact;
+};
+
+// The aging day counts and today: which column an amount falls in.
+struct AgingDays {
+  long n1 = 30, n2 = 60, n3 = 90;
+  long today = 0;
+  // 0 current, 1..4 the past-due columns.
+  int column(long agingDate) const;
+  void put(AgingEntry& e, const Decimal& open) const;
+};
+
+// The company's first three aging day counts (SYSTEMS; 30/60/90 where one is not set) and
+// today.
+AgingDays companyAgingDays();
+
+// Initials of a sales representative's name (at most three characters).
+std::string salesRepInitials(const std::string& name);
+
+struct AgingSelection {
+  ARLIMITS_Rec format;         // with the open ends filled (the report's own copy)
+  std::uint16_t restriction = 0;  // job-access restriction (employee), 0 none
+  AgingDays days;
+};
+
+// Calls `each` for every entry in printed order; `last` is true for the final one.
+// False when a query failed (ERRORCODE says why); the entries given so far stand.
+bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(const AgingEntry&, bool last)>& each);
+
+// The due-date choice of a format ("User", "1-30", "121+", …) as days past due: false for a
+// text that names no period (no limit).
+bool parsePeriodChoice(const std::string& text, long& from, long& to);
+
+}  // namespace crv::ar::analysis

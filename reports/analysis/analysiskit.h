@@ -1,0 +1,74 @@
+#pragma once
+// What the receivables analysis reports share: the job-access restriction of the signed-in
+// user, the limit texts of a saved format (list lines shortened to fit), and the reading of
+// set-based queries over the posted tables (exact decimals on either engine).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/engine.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+
+namespace crv::ar::analysis {
+
+// The employee whose managed jobs alone the signed-in user may see in a report, or 0 when
+// the user sees every job. One rule for every report that restricts by job: the user row
+// links an employee, its job setting is "0", and that employee manages (project or
+// assistant manager). `showMessage` tells the user first when the user's option 13 asks.
+// A user row that cannot be read restricts nothing (the reports read only posted data).
+std::uint16_t jobAccessRestriction(bool showMessage);
+
+// "Jobs managed by <name> only" for the limit texts; blank for 0.
+std::string jobAccessText(std::uint16_t employee);
+
+// A list line ("Customers:" and the ids) of at most 100 characters: a longer one is cut
+// before the first blank at positions 90 to 100 and ends with "...".
+std::string shortenListLine(const std::string& line);
+
+// The LIMLIST picks of a format.
+struct FormatPicks {
+  std::vector<Long> customers;        // "CustomerID" rows, in key order
+  std::vector<std::string> jobs;      // "JobID" rows
+  struct Condition {
+    bool job = false;  // "JCHeaderUD" (else "ARCustUD")
+    Long field = 0;
+    std::string value;
+  };
+  std::vector<Condition> conditions;  // in key order
+};
+FormatPicks readPicks(Long limitId);
+
+// The limit texts of a format's ranges and lists, in the order the aging and history
+// reports show them: customers, jobs, project manager, receivables accounts, fiscal periods.
+std::vector<std::string> rangeLimitLines(const ARLIMITS_Rec& f, const FormatPicks& picks);
+
+// The lines of the user-defined conditions: "Customer User Defined: <caption> = value".
+std::vector<std::string> conditionLines(const FormatPicks& picks);
+
+// The 5-character label of a fiscal period ("" when it is not found).
+std::string fiscalLabel(long period);
+
+// ---- reading a query ----
+// Columns of a row of a query over the tables: text without trailing blanks, integers, and
+// decimals exact at two places on either engine.
+struct Row {
+  const db::Statement& st;
+  db::Engine engine;
+  std::string text(int c) const;
+  std::int64_t num(int c) const { return st.int64(c); }
+  Decimal money(int c) const;
+};
+// A decimal as the parameter its column (15,2) compares with on this engine.
+db::Param moneyParam(db::Engine engine, const Decimal& value);
+
+// Amounts in the export's picture (n-19.2, left-justified).
+std::string exportAmount(const Decimal& v);
+// Appends one line to the export queue.
+void exportLine(const std::string& line);
+// Fields joined by tabs.
+std::string tabs(std::initializer_list<std::string> fields);
+
+}  // namespace crv::ar::analysis

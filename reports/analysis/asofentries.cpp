@@ -1,0 +1,196 @@
+#include "reports/analysis/asofentries.h"
+
+#include <optional>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/jc.h"
+#include "reports/analysis/analysiskit.h"
+#include "reports/analysis/selectionsql.h"
+
+namespace crv::ar::analysis {
+
+namespace {
+
+using db::Param;
+
+std::string customerOrder(const ARLIMITS_Rec& f, const std::string& doc, const std::string& then) {
+  return f.PrintOrder.clip() == "I" ? " ORDER BY " + doc + ".\"CustomerID\", " + then
+                                    : " ORDER BY upper(c.\"CustomerName\"), " + doc + ".\"CustomerID\", " + then;
+}
+
+}  // namespace
+
+bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(const AsOfCustomer&)>& each,
+                         AsOfResult* result) {
+  for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST})
+    if (!db::isOpen(f)) {
+      if (!OPEN(f)) return false;
+      CLOSE(f);
+    }
+  db::Connection* c = db::connection();
+  if (!c) return false;
+  const ARLIMITS_Rec& f = sel.format;
+  const FormatPicks picks = readPicks(f.LimitID);
+  const auto P = static_cast<std::int64_t>(sel.period);
+  const bool byName = f.PrintOrder.clip() != "I";
+
+  if (result) {
+    const std::optional<std::int64_t> dup = c->queryInt(
+        "SELECT COALESCE(SUM(n - 1), 0) FROM (SELECT COUNT(*) AS n FROM \"ARRETREC\" GROUP BY \"AppliedInvoiceID\","
+        " \"InvoiceID\", \"Amount\" HAVING COUNT(*) > 1) d");
+    result->duplicateReleases = dup ? static_cast<long>(*dup) : 0;
+  }
+
+  Sql cq;
+  cq.text = "SELECT c.\"CustomerID\", c.\"CustomerName\", c.\"Phone\", c.\"Fax\", c.\"Contact\" FROM \"ARCUST\" c";
+  customerConditions(cq, f, "c", picks);
+  cq.text += byName ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\"" : " ORDER BY c.\"CustomerID\"";
+
+  Sql iq;
+  iq.text =
+      "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"FPPosted\", i.\"FPPostedLabel\", i.\"JobID\","
+      " i.\"DueDate\", i.\"Amount\", i.\"Retention\", i.\"Discount\", i.\"PayStatusFlag\", i.\"ARAccount\","
+      " COALESCE(a.rcv, 0), COALESCE(a.disc, 0), COALESCE(a.ret, 0), COALESCE(b.rel, 0)"
+      " FROM \"ARINV\" i JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\""
+      " LEFT JOIN (SELECT r.\"InvoiceID\" AS inv, SUM(r.\"AmountReceived\" + r.\"DiscountTaken\") AS rcv,"
+      " SUM(r.\"DiscountTaken\") AS disc, SUM(r.\"RetentionReceived\") AS ret FROM \"ARINVREC\" r"
+      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\""
+      " WHERE COALESCE(p.\"FPPosted\", r.\"FiscalPeriod\") <= ? GROUP BY r.\"InvoiceID\") a ON a.inv = i.\"InvoiceID\""
+      " LEFT JOIN (SELECT d.held AS inv, SUM(d.amt) AS rel FROM (SELECT DISTINCT x.\"AppliedInvoiceID\" AS held,"
+      " x.\"InvoiceID\" AS billing, x.\"Amount\" AS amt FROM \"ARRETREC\" x JOIN \"ARINV\" bi ON bi.\"InvoiceID\" ="
+      " x.\"InvoiceID\" WHERE bi.\"FPPosted\" <= ?) d GROUP BY d.held) b ON b.inv = i.\"InvoiceID\"";
+  iq.params = {P, P};
+  iq.where("i.\"Posted\" <> 0 AND i.\"FPPosted\" <= ?", {P});
+  const Byte wanted[3] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings};
+  for (int t = 0; t < 3; ++t)
+    if (!wanted[t]) iq.where("i.\"Type\" <> " + std::to_string(t));
+  jobConditions(iq, f, 0, "i", picks, false, true);
+  customerConditions(iq, f, "i", picks);
+  iq.text += customerOrder(f, "i", "i.\"InvoiceID\"");
+
+  Sql rq;
+  rq.text =
+      "SELECT p.\"CustomerID\", p.\"ReceiptNumber\", p.\"JobID\", p.\"ReceiptDate\", p.\"FPPosted\", p.\"FPPostedLabel\","
+      " p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", p.\"ARAccount\","
+      " COALESCE(a.rcv, 0), COALESCE(a.disc, 0), COALESCE(a.ret, 0),"
+      " CASE WHEN p.\"RefundAmount\" <> 0 AND p.\"RefundBatch\" <> 0 AND EXISTS (SELECT 1 FROM \"GLTGRPP\" g WHERE"
+      " g.\"GroupID\" = p.\"RefundBatch\" AND g.\"FiscalPeriod\" <= ?) THEN p.\"RefundAmount\" ELSE 0 END"
+      " FROM \"ARRCPT\" p JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\""
+      " LEFT JOIN (SELECT r.\"ReceiptNumber\" AS rc, SUM(r.\"AmountReceived\") AS rcv, SUM(r.\"DiscountTaken\") AS disc,"
+      " SUM(r.\"RetentionReceived\") AS ret FROM \"ARINVREC\" r LEFT JOIN \"ARINV\" li ON li.\"InvoiceID\" ="
+      " r.\"InvoiceID\" WHERE li.\"InvoiceID\" IS NULL OR li.\"FPPosted\" <= ? GROUP BY r.\"ReceiptNumber\") a"
+      " ON a.rc = p.\"ReceiptNumber\"";
+  rq.params = {P, P};
+  // Every unapplied credit posted up to the period counts, however old.
+  rq.where("p.\"MiscReceipt\" <> 1 AND p.\"VoidID\" = 0 AND p.\"Posted\" <> 0 AND p.\"FPPosted\" <= ?", {P});
+  if (!f.ProgressBillingReceipts) rq.where("p.\"ProgressBillingReceipt\" <> 1");
+  if (!f.InvoiceReceipts) rq.where("p.\"ProgressBillingReceipt\" = 1");
+  jobConditions(rq, f, 0, "p", picks, false, false);
+  customerConditions(rq, f, "p", picks);
+  rq.text += customerOrder(f, "p", "p.\"ReceiptNumber\"");
+
+  Cursor cust, inv, rec;
+  cust.open(*c, cq);
+  inv.open(*c, iq);
+  rec.open(*c, rq);
+  if (cust.failed || inv.failed || rec.failed) return false;
+  const db::Engine engine = c->engine();
+
+  auto put = [&](AsOfLine& l) {
+    AgingDays d = sel.days;
+    d.today = sel.date;
+    l.age[static_cast<std::size_t>(d.column(l.date))] = l.open;
+  };
+  auto printable = [](const AsOfLine& l) {
+    if (!l.column.isZero()) return true;
+    for (const Decimal& a : l.age)
+      if (!a.isZero()) return true;
+    return false;
+  };
+
+  AsOfCustomer cur;
+  while (cust.has) {
+    const Row cr{*cust.st, engine};
+    cur.customerId = static_cast<Long>(cr.num(0));
+    cur.name = cr.text(1);
+    cur.phone = cr.text(2);
+    cur.fax = cr.text(3);
+    cur.contact = cr.text(4);
+    cur.lines.clear();
+    // Documents come in the same customer order; those of customers not selected are
+    // already left out by the same limits, so the streams meet customer by customer.
+    while (inv.has && inv.st->int64(0) == cur.customerId) {
+      const Row r{*inv.st, engine};
+      if (accountInRange(f, r.text(11))) {
+        AsOfLine l;
+        l.recordNo = static_cast<Long>(r.num(1));
+        std::string no = r.text(2);
+        if (sel.markPaidFlags && r.text(10) == "P") {
+          no = ("* " + no).substr(0, 15);
+          l.paidFlagWarning = true;
+        }
+        l.text = no.empty() ? "Invoice" : "Inv. " + no;
+        l.period = r.text(4).empty() ? std::to_string(r.num(3)) : r.text(4);
+        l.jobId = r.text(5);
+        l.date = static_cast<Long>(r.num(6));
+        const Decimal amount = r.money(7), retention = r.money(8), discount = r.money(9);
+        const Decimal released = r.money(15);
+        const Decimal R = r.money(12) + released, U = r.money(13), V = r.money(14) + released;
+        l.open = (amount - retention) - (R - V);
+        if (!discount.isZero() && !l.open.isZero()) {
+          l.discount = discount - U;
+          l.column = l.discount;
+          l.flag = "D";
+        }
+        if (!retention.isZero()) {
+          l.retention = retention - V;
+          l.column = l.retention;
+          l.flag = discount.isZero() ? "R" : "B";
+        }
+        put(l);
+        if (printable(l)) cur.lines.push_back(std::move(l));
+      }
+      inv.next();
+    }
+    while (rec.has && rec.st->int64(0) == cur.customerId) {
+      const Row r{*rec.st, engine};
+      if (accountInRange(f, r.text(11))) {
+        AsOfLine l;
+        l.receipt = true;
+        l.recordNo = static_cast<Long>(r.num(1));
+        l.jobId = r.text(2);
+        l.date = static_cast<Long>(r.num(3));
+        l.period = r.text(5).empty() ? std::to_string(r.num(4)) : r.text(5);
+        const std::string check = r.text(6), ref = r.text(7);
+        l.text = !check.empty() ? "Rcpt. Ck# " + check
+                 : !ref.empty() ? "Rcpt. Ref# " + ref
+                                : "Receipt " + std::to_string(l.recordNo);
+        const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10);
+        const Decimal R = r.money(12) + r.money(15), U = r.money(13), V = r.money(14);
+        if (!discTaken.isZero()) {
+          l.discount = U - discTaken;
+          l.column = l.discount;
+          l.flag = "D";
+        }
+        if (!retPaid.isZero()) {
+          l.retention = V - retPaid;
+          l.column = l.retention;
+          l.flag = "R";
+        }
+        l.open = Decimal(0) - ((amount - retPaid) - (R - V));
+        put(l);
+        if (printable(l)) cur.lines.push_back(std::move(l));
+      }
+      rec.next();
+    }
+    each(cur);
+    cust.next();
+  }
+  return !(cust.failed || inv.failed || rec.failed);
+}
+
+}  // namespace crv::ar::analysis

@@ -1,0 +1,284 @@
+#include "reports/analysis/historyentries.h"
+
+#include <optional>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/jc.h"
+#include "reports/analysis/agingentries.h"
+#include "reports/analysis/analysiskit.h"
+#include "reports/analysis/selectionsql.h"
+
+namespace crv::ar::analysis {
+
+namespace {
+
+using db::Param;
+
+std::string custKey(const ARLIMITS_Rec& f, const std::string& doc) {
+  return f.PrintOrder.clip() == "I" ? doc + ".\"CustomerID\""
+                                    : "upper(c.\"CustomerName\"), " + doc + ".\"CustomerID\"";
+}
+
+void dateConditions(Sql& q, const HistorySelection& sel) {
+  const ARLIMITS_Rec& f = sel.format;
+  if (f.SelectedDates != 1) return;
+  if (f.DateLimitType.clip() == "I") {
+    q.where("i.\"InvoiceDate\" BETWEEN ? AND ?",
+            {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
+    return;
+  }
+  const std::string choice = f.LabelFormat.clip();
+  long a = 0, b = 0;
+  if (choice == "User") {
+    q.where("i.\"DueDate\" BETWEEN ? AND ?",
+            {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
+  } else if (parsePeriodChoice(choice, a, b)) {
+    // The period texts the format form builds from the company's aging days ("1-30",
+    // "31-45", "121+" …): a to b days past due, or a and more.
+    q.where("i.\"DueDate\" <= ?", {static_cast<std::int64_t>(sel.today - a)});
+    if (b >= 0) q.where("i.\"DueDate\" >= ?", {static_cast<std::int64_t>(sel.today - b)});
+  }
+}
+
+std::string receiptText(const std::string& check, const std::string& ref, Long number) {
+  return !check.empty() ? "Rcpt. Ck# " + check : !ref.empty() ? "Rcpt. Ref# " + ref : "Receipt " + std::to_string(number);
+}
+
+void discountRetention(const Decimal& d, const Decimal& r, Decimal& value, std::string& flag) {
+  const bool hd = !d.isZero(), hr = !r.isZero();
+  flag = hd && hr ? "B" : hd ? "D" : hr ? "R" : "";
+  value = hd && hr ? d + r : hd ? d : hr ? r : Decimal(0);
+}
+
+}  // namespace
+
+bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<void(const HistoryCustomer&)>& each) {
+  for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARCUST, JCHEADER, JCMANAGER, LIMLIST})
+    if (!db::isOpen(f)) {
+      if (!OPEN(f)) return false;
+      CLOSE(f);
+    }
+  db::Connection* c = db::connection();
+  if (!c) return false;
+  const db::Engine engine = c->engine();
+  const ARLIMITS_Rec& f = sel.format;
+  const FormatPicks picks = readPicks(f.LimitID);
+
+  Sql cq;
+  cq.text = "SELECT c.\"CustomerID\", c.\"CustomerName\", c.\"Phone\", c.\"Fax\" FROM \"ARCUST\" c";
+  customerConditions(cq, f, "c", picks);
+  cq.text += " ORDER BY " + custKey(f, "c");
+
+  Sql iq;
+  iq.text =
+      "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"FPPosted\","
+      " i.\"FPPostedLabel\", i.\"JobID\", i.\"SalesRep\", i.\"Type\", i.\"Amount\", i.\"Discount\", i.\"Retention\","
+      " i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\", i.\"CheckNo\", i.\"ARAccount\","
+      " COALESCE(SUM(CASE WHEN p.\"Posted\" = 1 THEN r.\"AmountReceived\" ELSE 0 END), 0),"
+      " COALESCE(SUM(CASE WHEN p.\"Posted\" = 1 THEN r.\"DiscountTaken\" ELSE 0 END), 0),"
+      " CASE WHEN i.\"PayStatusFlag\" = 'P' AND i.\"CheckNo\" = '' THEN (SELECT p2.\"CheckNumber\" FROM \"ARINVREC\" r2"
+      " JOIN \"ARRCPT\" p2 ON p2.\"ReceiptNumber\" = r2.\"ReceiptNumber\" WHERE r2.\"InvoiceID\" = i.\"InvoiceID\" AND"
+      " p2.\"Posted\" = 1 AND p2.\"CheckNumber\" <> '' ORDER BY r2.\"ReceiptNumber\" LIMIT 1) ELSE '' END"
+      " FROM \"ARINV\" i JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\""
+      " LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
+      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
+  iq.where("i.\"Posted\" = 1");
+  const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
+  for (int t = 0; t < 4; ++t)
+    if (!wanted[t]) iq.where("i.\"Type\" <> " + std::to_string(t));
+  if (f.RetentionInApprovedAmount == 1)
+    iq.where("i.\"InvoiceNo\" BETWEEN ? AND ?", {Param(f.CustomerList.clip()), Param(f.NameTo.clip())});
+  jobConditions(iq, f, sel.restriction, "i", picks, 2, true);
+  if (f.SelectedFP == 1)
+    iq.where("i.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
+                                               static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
+  dateConditions(iq, sel);
+  customerConditions(iq, f, "i", picks);
+  iq.text += engine == db::Engine::SQLite ? " GROUP BY i.\"CustomerID\", i.\"InvoiceDate\", i.\"InvoiceID\""
+                                          : " GROUP BY i.\"crv_rowid\", c.\"crv_rowid\"";
+  iq.text += " ORDER BY " + custKey(f, "i") + ", i.\"InvoiceDate\", i.\"InvoiceID\"";
+
+  // A receipt's applications count only on the chosen jobs.
+  Sql rq;
+  std::string linkPasses = "1 = 1";
+  std::vector<Param> linkParams;
+  if (f.SelectedJobs == 1) {
+    linkPasses = "r.\"JobID\" BETWEEN ? AND ?";
+    linkParams = {Param(f.JobFrom.clip()), Param(f.JobTo.clip())};
+  } else if (f.SelectedJobs == 2) {
+    linkPasses = "r.\"JobID\" IN (SELECT \"StringValue\" FROM \"LIMLIST\" WHERE \"Owner\" = 'ARLimits' AND \"LimitID\" = ?"
+                 " AND \"FieldName\" = 'JobID')";
+    linkParams = {static_cast<std::int64_t>(f.LimitID)};
+  }
+  rq.text =
+      "SELECT p.\"CustomerID\", p.\"ReceiptNumber\", p.\"ReceiptDate\", p.\"FPPosted\", p.\"FPPostedLabel\", p.\"JobID\","
+      " p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", p.\"RefundAmount\","
+      " p.\"RefundBatch\", p.\"MiscReceipt\", p.\"ProgressBillingReceipt\", COUNT(r.\"RecordID\"),"
+      " SUM(CASE WHEN r.\"RecordID\" IS NOT NULL AND " + linkPasses + " THEN 1 ELSE 0 END),"
+      " COALESCE(SUM(CASE WHEN " + linkPasses + " THEN r.\"AmountReceived\" ELSE 0 END), 0),"
+      " COALESCE(SUM(CASE WHEN " + linkPasses + " THEN r.\"DiscountTaken\" ELSE 0 END), 0)"
+      " FROM \"ARRCPT\" p JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\""
+      " LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\"";
+  for (int k = 0; k < 3; ++k) rq.params.insert(rq.params.end(), linkParams.begin(), linkParams.end());
+  rq.where("p.\"Posted\" = 1");
+  std::string kinds;
+  auto kind = [&](const char* k) { kinds += (kinds.empty() ? "" : " OR ") + std::string(k); };
+  if (f.InvoiceReceipts) kind("(p.\"ProgressBillingReceipt\" = 0 AND p.\"MiscReceipt\" = 0)");
+  if (f.ProgressBillingReceipts) kind("p.\"ProgressBillingReceipt\" = 1");
+  if (f.IncludeReconciledItems) kind("(p.\"ProgressBillingReceipt\" <> 1 AND p.\"MiscReceipt\" = 1)");
+  rq.where("(" + (kinds.empty() ? std::string("1 = 0") : kinds) + ")");
+  jobConditions(rq, f, sel.restriction, "p", picks, 2, false);
+  if (f.SelectedFP == 1)
+    rq.where("p.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
+                                               static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
+  if (f.SelectedDates == 1)
+    rq.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
+             {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
+  customerConditions(rq, f, "p", picks);
+  rq.text += engine == db::Engine::SQLite ? " GROUP BY p.\"CustomerID\", p.\"ReceiptNumber\""
+                                          : " GROUP BY p.\"crv_rowid\", c.\"crv_rowid\"";
+  rq.text += " ORDER BY " + custKey(f, "p") + ", p.\"ReceiptNumber\"";
+
+  Cursor cust, inv, rec;
+  cust.open(*c, cq);
+  inv.open(*c, iq);
+  rec.open(*c, rq);
+  if (cust.failed || inv.failed || rec.failed) return false;
+  const bool jobsChosen = f.SelectedJobs == 1 || f.SelectedJobs == 2;
+
+  HistoryCustomer cur;
+  while (cust.has) {
+    const Row cr{*cust.st, engine};
+    cur.customerId = static_cast<Long>(cr.num(0));
+    cur.name = cr.text(1);
+    cur.phone = cr.text(2);
+    cur.fax = cr.text(3);
+    cur.lines.clear();
+    while (inv.has && inv.st->int64(0) == cur.customerId) {
+      const Row r{*inv.st, engine};
+      if (accountInRange(f, r.text(16))) {
+        HistoryLine l;
+        l.recordNo = static_cast<Long>(r.num(1));
+        const std::string no = r.text(2);
+        l.text = no.empty() ? "Invoice" : "Inv. " + no;
+        l.date = static_cast<Long>(r.num(3));
+        l.dueDate = static_cast<Long>(r.num(4));
+        l.period = r.text(6).empty() ? std::to_string(r.num(5)) : r.text(6);
+        l.jobId = r.text(7);
+        l.salesRep = salesRepInitials(r.text(8));
+        const int type = static_cast<int>(r.num(9));
+        const Decimal amount = r.money(10), discount = r.money(11), retention = r.money(12),
+                      discRec = r.money(13), retBilled = r.money(14);
+        l.check = r.text(15).empty() ? r.text(19) : r.text(15);
+        const Decimal received = r.money(17), discSum = r.money(18);
+        discountRetention(discount, retention, l.discRetn, l.dr);
+        l.addDiscRetn = l.discRetn;
+        if (type == 3) {
+          l.gross = Decimal(0);
+          l.remaining = amount - received;
+          l.addRemaining = l.remaining;
+          l.discRetn = Decimal(0) - amount;
+          l.addDiscRetn = l.addDiscRetn - amount;
+        } else {
+          l.gross = amount;
+          l.remaining = amount - received - discRec - retBilled;
+          l.addRemaining = amount - received - discSum - retBilled;
+        }
+        l.received = received;
+        l.addReceived = received;
+        l.addGross = l.gross;
+        l.addBalance = l.gross - received;
+        static const char* const codes[] = {"TI", "TM", "PB", "RI"};
+        l.type = type >= 0 && type <= 3 ? codes[type] : "--";
+        l.printable = !l.discRetn.isZero() || !l.gross.isZero();
+        cur.lines.push_back(std::move(l));
+      }
+      inv.next();
+    }
+    while (rec.has && rec.st->int64(0) == cur.customerId) {
+      const Row r{*rec.st, engine};
+      const bool misc = r.num(13) == 1;
+      const std::int64_t links = r.num(15), counted = r.num(16);
+      if (!(jobsChosen && !misc && links > 0 && counted == 0)) {
+        HistoryLine l;
+        l.receipt = true;
+        l.recordNo = static_cast<Long>(r.num(1));
+        l.date = static_cast<Long>(r.num(2));
+        l.period = r.text(4).empty() ? std::to_string(r.num(3)) : r.text(4);
+        l.jobId = r.text(5);
+        l.check = r.text(6);
+        l.text = receiptText(r.text(6), r.text(7), l.recordNo);
+        const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10), refund = r.money(11);
+        Decimal received = misc ? amount : r.money(17);
+        const Decimal discSum = misc ? Decimal(0) : r.money(18);
+        if (!refund.isZero() && r.num(12) != 0) received = received + refund;
+        Decimal dr;
+        discountRetention(discTaken, retPaid, dr, l.dr);
+        l.discRetn = Decimal(0) - dr;
+        l.addDiscRetn = l.discRetn;
+        received = Decimal(0) - received;
+        l.received = received;
+        l.remaining = Decimal(0) - amount - received;
+        l.addRemaining = l.remaining;
+        l.addReceived = received;
+        l.gross = Decimal(0) - amount - discSum;
+        l.addGross = l.gross;
+        l.addBalance = Decimal(0) - amount - received - discSum;
+        l.type = r.num(14) == 1 ? "PR" : misc ? "MR" : "TR";
+        l.printable = !l.discRetn.isZero() || !l.gross.isZero();
+        cur.lines.push_back(std::move(l));
+      }
+      rec.next();
+    }
+    each(cur);
+    cust.next();
+  }
+  return !(cust.failed || inv.failed || rec.failed);
+}
+
+bool forEachNonCustomerReceipt(const HistorySelection& sel,
+                               const std::function<void(const HistoryLine&, const std::string&)>& each) {
+  const ARLIMITS_Rec& f = sel.format;
+  if (!(f.IncludeReconciledItems == 1 && f.SelectedJobs == 0 && f.SelectedCustomers == 0)) return true;
+  if (!db::isOpen(ARRCPT)) {
+    if (!OPEN(ARRCPT)) return false;
+    CLOSE(ARRCPT);
+  }
+  db::Connection* c = db::connection();
+  if (!c) return false;
+  Sql q;
+  q.text =
+      "SELECT p.\"ReceiptNumber\", p.\"ReceiptDate\", p.\"FPPostedLabel\", p.\"CheckNumber\", p.\"DepositRef\","
+      " p.\"Amount\", p.\"MiscSource\" FROM \"ARRCPT\" p";
+  q.where("p.\"CustomerID\" = 0 AND p.\"MiscReceipt\" = 1");
+  if (f.SelectedFP == 1)
+    q.where("p.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
+                                              static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
+  if (f.SelectedDates == 1)
+    q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
+            {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
+  q.text += " ORDER BY p.\"crv_rowid\"";
+  db::Statement st = c->prepare(q.text);
+  if (!st) return false;
+  st.bind(q.params);
+  return st.forEach([&](const db::Statement& s) {
+    const Row r{s, c->engine()};
+    HistoryLine l;
+    l.receipt = true;
+    l.recordNo = static_cast<Long>(r.num(0));
+    l.date = static_cast<Long>(r.num(1));
+    l.period = r.text(2);  // as stored, a blank one stays blank
+    l.check = r.text(3);
+    l.text = receiptText(r.text(3), r.text(4), l.recordNo);
+    l.gross = Decimal(0) - r.money(5);
+    l.addGross = l.gross;
+    l.type = "MR";
+    l.printable = true;
+    each(l, r.text(6));
+  });
+}
+
+}  // namespace crv::ar::analysis

@@ -1,0 +1,537 @@
+#include "reports/analysis/printaraging.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/file.h"
+#include "platform/db/view.h"
+#include "platform/report/report.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/keepcall.h"
+#include "platform/suite/crvdata/sys.h"
+#include "reports/analysis/agingentries.h"
+#include "reports/analysis/analysiskit.h"
+#include "reports/analysis/formatreport.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace analysis;
+
+constexpr const char* kAmount = "@n-19_.2B";
+
+std::string money15(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-15_.2"))); }
+std::string num(long v) { return std::to_string(v); }
+std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
+
+struct Totals {
+  std::array<Decimal, 5> age;
+  Decimal disc, retn, total;
+  void add(const AgingEntry& e) {
+    const Decimal a[5] = {e.current, e.past1, e.past2, e.past3, e.past4};
+    for (int i = 0; i < 5; ++i) {
+      age[i] = age[i] + a[i];
+      total = total + a[i];
+    }
+    disc = disc + e.discount;
+    retn = retn + e.retention;
+  }
+};
+
+// The aging report body: the bands, the walk with its breaks, totals and export lines.
+class AgingReport : public FormatReport {
+ public:
+  explicit AgingReport(report::Report& r) : FormatReport("PrintARAging", r, "P218$PROGRESSWINDOW") {
+    countedTable = &ARINV;
+    build();
+  }
+
+
+ private:
+  // ---- layout ----
+  void build() {
+    report::Report& r = report();
+    r.title = "Aging Report";
+    report::Font f;
+    f.size = 6.5;
+    r.defaultFont = f;
+    const int32_t m = 200, w = r.pageWidth() - 2 * m;
+    r.setDetailArea({m, m + 1050, w, r.pageHeight() - 2 * m - 1050 - 700});
+    const report::Id h = r.setHeader({m, m, w, 1000});
+    report::Font big = f;
+    big.size = 11;
+    big.bold = true;
+    r.addString(h, "?COMPANY", {0, 0, 4000, 220}, "@s40", fn([this] { return Value(COMPANYNAME.clip()); })).font = big;
+    r.addString(h, "?HEADING", {0, 240, 5000, 220}, "@s60", fn([this] { return Value(heading_); })).font = big;
+    auto& d = r.addString(h, "?RUNDATE", {w - 1500, 0, 1500, 160}, "",
+                          fn([this] { return Value(FORMAT(static_cast<long>(runDate_), "@D1") + "  " +
+                                                   FORMAT(static_cast<long>(runTime_), "@T3")); }));
+    d.align = report::HAlign::Right;
+    r.addLine(h, 0, 520, w, 520);
+    const std::array<std::pair<int32_t, int32_t>, 15> col = columns();
+    const char* upperHeads[] = {"", "", "", "Fiscal", "Invoice", "Due", "", "(D)iscount", "", "", "", "", "", "", ""};
+    const char* lowerHeads[] = {"Customer Information", "Inv/Rcpt #", "Rep", "Period", "Date", "Date", "Job",
+                                "(R)etention", "", "Current", "", "", "", "", "Ref"};
+    for (std::size_t i = 0; i < col.size(); ++i) {
+      if (*upperHeads[i]) r.addLabel(h, {col[i].first, 580, col[i].second, 160}, upperHeads[i]);
+      if (i >= 10 && i <= 13) {
+        r.addString(h, "?HEAD" + num(static_cast<long>(i)), {col[i].first, 760, col[i].second, 160}, "",
+                    fn([this, i] { return Value(heads_[i - 10]); }))
+            .align = report::HAlign::Right;
+      } else if (*lowerHeads[i]) {
+        auto& l = r.addLabel(h, {col[i].first, 760, col[i].second, 160}, lowerHeads[i]);
+        if (i >= 7) l.align = report::HAlign::Right;
+      }
+    }
+    r.addLine(h, 0, 960, w, 960);
+
+    const int32_t lh = 150;
+    detail_ = r.addDetail("?DETAIL", lh);
+    text(detail_, col[0], [this] { return Value(info_); });
+    text(detail_, col[1], [this] { return Value(e_.invRecStr); });
+    text(detail_, col[2], [this] { return Value(e_.salesRep.substr(0, 3)); });
+    text(detail_, col[3], [this] { return Value(e_.fpLabel); });
+    text(detail_, col[4], [this] { return Value(e_.invoiceDate ? FORMAT(static_cast<long>(e_.invoiceDate), "@d1") : std::string()); });
+    text(detail_, col[5], [this] { return Value(e_.dueDate ? FORMAT(static_cast<long>(e_.dueDate), "@d01") : std::string()); });
+    text(detail_, col[6], [this] { return Value(e_.jobId); });
+    amount(detail_, col[7], [this] { return Value(discRet_); });
+    text(detail_, col[8], [this] { return Value(e_.dr); });
+    amount(detail_, col[9], [this] { return Value(e_.current); });
+    amount(detail_, col[10], [this] { return Value(e_.past1); });
+    amount(detail_, col[11], [this] { return Value(e_.past2); });
+    amount(detail_, col[12], [this] { return Value(e_.past3); });
+    amount(detail_, col[13], [this] { return Value(e_.past4); });
+    r.addString(detail_, "?REF", {col[14].first, 0, col[14].second, lh}, "@n_8",
+                fn([this] { return Value(static_cast<long long>(e_.recordNo)); }))
+        .align = report::HAlign::Right;
+
+    total1_ = r.addDetail("?TOTALLINE1", lh + 40);
+    text(total1_, col[0], [this] { return Value(info_); });
+    text(total1_, {col[1].first, col[1].second + 3000}, [this] { return Value(noInvoices_); });
+    r.addLine(total1_, col[7].first, 10, col[13].first + col[13].second, 10);
+    totalsRow(total1_, col, &level_);
+
+    total2_ = r.addDetail("?TOTALLINE2", lh);
+    text(total2_, col[0], [this] { return Value(info_); });
+    text(total2_, {col[1].first, 3000}, [this] { return Value(totalsCaption_); });
+    texts(total2_, col);
+
+    extra_ = r.addDetail("?EXTRAINFO", lh);
+    text(extra_, col[0], [this] { return Value(info_); });
+    space_ = r.addDetail("?SPACE", lh);
+
+    jobTitle_ = r.addDetail("?JOBTITLE", lh + 40);
+    text(jobTitle_, {col[4].first, 5000}, [this] { return Value(jobCaption_); });
+    jobTitle2_ = r.addDetail("?JOBTITLE2", lh + 40);
+    text(jobTitle2_, {0, 6000}, [this] { return Value(jobCaption_); });
+
+    jobTotals_ = r.addDetail("?JOBTOTALS", 2 * lh + 40);
+    r.addLine(jobTotals_, col[7].first, 10, col[13].first + col[13].second, 10);
+    totalsRow(jobTotals_, col, &level_);
+    text(jobTotals_, {col[1].first, 3000}, [this] { return Value(jobTotalsCaption_); }, lh + 30);
+    texts(jobTotals_, col, lh + 30);
+
+    customerTitle_ = r.addDetail("?CUSTOMERTITLE", lh + 40);
+    text(customerTitle_, {0, w}, [this] { return Value(longLine_); });
+
+    pageBreak_ = r.addDetail("?PAGEBREAK", 0);
+    r.setPageBefore(pageBreak_, true);
+
+    grand_ = r.addDetail("?GRANDTOTALS", 2 * lh + 80);
+    r.addLine(grand_, col[7].first, 10, col[13].first + col[13].second, 10);
+    r.addLine(grand_, col[7].first, 40, col[13].first + col[13].second, 40);
+    r.addLabel(grand_, {col[1].first, 60, 1500, lh}, "Grand Totals");
+    totalsRow(grand_, col, &level_, 60);
+    texts(grand_, col, lh + 70);
+
+    const report::Id foot = r.setFooter({m, r.pageHeight() - m - 650, w, 650});
+    for (int i = 0; i < 12; ++i) {
+      const int32_t x = (i / 4) * (w / 3), y = (i % 4) * 130;
+      r.addString(foot, "?LIMIT" + num(i + 1), {x, y, w / 3 - 50, 130}, "",
+                  fn([this, i] { return Value(i < static_cast<int>(limits_.size()) ? limits_[static_cast<std::size_t>(i)] : std::string()); }));
+    }
+    r.addLabel(foot, {w - 900, 530, 350, 120}, "Page:");
+    r.addPageNumber(foot, {w - 550, 530, 550, 120}, "@N4");
+    r.addString(foot, "?FOOTMSG", {0, 530, w - 1000, 120}, "", fn([] { return Value(REPORTFOOTERMESSAGE.clip()); }));
+  }
+
+  static std::array<std::pair<int32_t, int32_t>, 15> columns() {
+    return {{{0, 1350}, {1350, 850}, {2200, 200}, {2400, 300}, {2700, 480}, {3180, 480}, {3660, 500}, {4160, 560},
+             {4730, 80}, {4810, 560}, {5370, 560}, {5930, 560}, {6490, 560}, {7050, 560}, {7620, 450}}};
+  }
+
+  void text(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
+    report().addString(band, "", {c.first, y, c.second, 150}, "", fn(std::move(f)));
+  }
+  void amount(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
+    report().addString(band, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
+  }
+  // The discount, D mark and five age columns of the level being printed.
+  void totalsRow(report::Id band, const std::array<std::pair<int32_t, int32_t>, 15>& col, const Totals* const* level,
+                 int32_t y = 40) {
+    amount(band, col[7], [level] { return Value((*level)->disc); }, y);
+    text(band, col[8], [this] { return Value(totalD_); }, y);
+    for (int i = 0; i < 5; ++i)
+      amount(band, col[static_cast<std::size_t>(9 + i)], [level, i] { return Value((*level)->age[static_cast<std::size_t>(i)]); }, y);
+  }
+  void texts(report::Id band, const std::array<std::pair<int32_t, int32_t>, 15>& col, int32_t y = 0) {
+    text(band, {col[6].first, 1200}, [this] { return Value(retnText_); }, y);
+    text(band, {col[9].first, 1100}, [this] { return Value(netText_); }, y);
+    text(band, {col[11].first, 1700}, [this] { return Value(combinedText_); }, y);
+  }
+
+  // ---- the run ----
+  void body() override {
+    exporting_ = !silent;
+    PDFFILENAME = DATAPATH.clip() + "/Aging Report.pdf";
+    EMAILME = 0;
+    PDFRequestFlag = 0;
+    ResetBars();
+    runDate_ = TODAY().value;
+    runTime_ = CLOCK().value;
+    AgingSelection sel;
+    sel.format = ARL;
+    ARLIMITS_Rec& f = sel.format;
+    sel.days = companyAgingDays();
+    heads_ = {"1-" + num(sel.days.n1) + " Days", num(sel.days.n1 + 1) + "-" + num(sel.days.n2) + " Days",
+              num(sel.days.n2 + 1) + "-" + num(sel.days.n3) + " Days", "Over " + num(sel.days.n3) + " Days"};
+    if (f.HistoricalAging != 0 && f.HistoricalFP == 0) {
+      f.HistoricalFP = f.HistoricalAging;
+      f.HistoricalAging = 0;
+    }
+    if (f.SortDetailByJob < 1 || f.SortDetailByJob > 3) f.SortDetailByJob = 1;
+    sort_ = f.SortDetailByJob;
+    format_ = f.ReportFormat.clip();
+    newPage_ = f.PayStatusUnposted != 0;
+    heading_ = format_ == "D"   ? "Receivables Detail Aging Report"
+               : format_ == "S" ? "Receivables Aging Report Summary"
+               : format_ == "T" ? "Receivables Aging Report Totals"
+                                : "";
+    if (f.Orientation.clip() == "L") report().turnLandscape();
+    SetBars(f.ColorBars != 0, f.BarColor);
+    sel.restriction = jobAccessRestriction(true);
+    if (exporting_) {
+      FREE(RXQUEUE);
+      EXPORTME = 0;
+      exportLine(COMPANYNAME.clip());
+      exportLine(heading_);
+      exportLine("");
+      exportLine(tabs({"", "", "Fiscal", "Invoice", "Due", "", "(D)iscount"}));
+      exportLine(tabs({"Customer Information", "Invoice/Receipt", "Period", "Date", "Date", "Job", "(R)etention", "",
+                       "Current", heads_[0], heads_[1], heads_[2], heads_[3], "Ref"}));
+    }
+    limitTexts(f, sel.restriction);
+    output.parameterLines.assign(limits_.begin(), limits_.begin() + std::min<std::size_t>(9, limits_.size()));
+    // Open ends.
+    if (f.SelectedCustomers == 1 && f.CustomerTo == 0) f.CustomerTo = 99999999;
+    if (f.SelectedJobs == 1 && f.JobTo.clip().empty()) f.JobTo = std::string(10, 'Z');
+    if (f.SelectedRef == 1 && Decimal(f.RefTo).isZero()) f.RefTo = Decimal(99999999);
+    if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
+    if (f.SelectedFP != 0 && Decimal(f.FPTo).isZero()) f.FPTo = Decimal(99999);
+
+    r_ = 0;
+    forEachAgingEntry(sel, [this](const AgingEntry& e, bool last) { walk(e, last); });
+    grandTotals();
+  }
+
+  void limitTexts(const ARLIMITS_Rec& f, std::uint16_t restriction) {
+    limits_.clear();
+    limits_.push_back("Accounts Receivable > Reports > Aging & History Reports");
+    limits_.push_back("Report Title: " + f.ReportTitle.clip());
+    const FormatPicks picks = readPicks(f.LimitID);
+    for (const std::string& l : rangeLimitLines(f, picks)) limits_.push_back(l);
+    if (!f.TradeInvoices) limits_.push_back("Trade invoices are excluded");
+    if (!f.TMBillings) limits_.push_back("T&M Invoices are excluded");
+    if (!f.ProgressBillings) limits_.push_back("Progress Billings are excluded");
+    if (!f.SelectedInvoices) limits_.push_back("Retention Payment Invoices are excluded");
+    if (!f.InvoiceReceipts) limits_.push_back("Trade Receipts are excluded");
+    if (!f.ProgressBillingReceipts) limits_.push_back("Progress Receipts are excluded");
+    if (!f.IncludeReconciledItems) limits_.push_back("Miscellaneous Receipts are excluded");
+    if (restriction != 0) limits_.push_back(jobAccessText(restriction));
+    if (f.SelectedDates == 1) {
+      const std::string choice = f.LabelFormat.clip();
+      if (f.DateLimitType.clip() == "I")
+        limits_.push_back("Invoice Date between " + dateText(f.DateFrom) + " and " + dateText(f.DateTo));
+      else if (choice != "User")
+        limits_.push_back("Overdue " + choice + " days");
+      else
+        limits_.push_back("Due Date between " + dateText(f.DateFrom) + " and " + dateText(f.DateTo));
+    }
+    if (f.CustomerType.clip() == "B") limits_.push_back("Balance Forward Only");
+    if (f.CustomerType.clip() == "O") limits_.push_back("Open Item Only");
+    if (f.RetentionInApprovedAmount == 1) {
+      const std::string a = f.CustomerList.clip(), b = f.NameTo.clip();
+      limits_.push_back(a != b ? "Invoice Numbers from " + a + " to " + b : "Invoice Number " + a + " only");
+    }
+    for (const std::string& l : conditionLines(picks)) limits_.push_back(l);
+    for (std::string& l : limits_) l = l.substr(0, 100);
+  }
+
+  // ---- the walk over the entries in printed order ----
+  void walk(const AgingEntry& e, bool last) {
+    ++r_;
+    const bool first = r_ == 1;
+    const bool custDiffers = first || e.customerId != prevCustomer_;
+    const bool jobDiffers = first ? !e.jobId.empty() : e.jobId != prevJob_;
+    e_ = e;
+    if (sort_ == 1) {
+      if (first) setUp(e);
+      else if (custDiffers) customerBreak(e, true);
+    } else if (sort_ == 2) {
+      if (first) {
+        jobTitle(e);
+        setUp(e);
+      } else if (jobDiffers) {
+        customerBreak(e, true);
+        jobTotals(false);
+        jobTitle(e);
+      } else if (custDiffers) {
+        customerBreak(e, true);
+      }
+    } else {
+      if (first) {
+        customerTitle(e);
+        jobTitle(e);
+      } else if (custDiffers) {
+        jobTotals(false);
+        customerBreak(e, false);
+        customerTitle(e);
+        jobTitle(e);
+      } else if (jobDiffers) {
+        jobTotals(false);
+        jobTitle(e);
+      }
+    }
+    detail(e);
+    prevCustomer_ = e.customerId;
+    prevJob_ = e.jobId;
+    prevType_ = e.type;
+    if (last) {
+      if (sort_ == 1) {
+        customerBreak(e, false);
+      } else if (sort_ == 2) {
+        customerBreak(e, false);
+        jobTotals(first);
+      } else {
+        jobTotals(false);
+        customerBreak(e, false);
+      }
+    }
+    Advance();
+  }
+
+  void setUp(const AgingEntry& e) {
+    info_.clear();
+    infoLines_.clear();
+    const std::string line1 =
+        "(" + num(e.customerId) + ") " + (e.customerFound ? e.customerName : std::string("Non-Existent Customer"));
+    infoLines_.push_back(line1);
+    totalsCaption_ = "Totals for " + line1;
+    if (!e.phone.empty()) infoLines_.push_back("PH: " + e.phone);
+    if (!e.fax.empty()) infoLines_.push_back("FX: " + e.fax);
+    if (!e.contact.empty()) infoLines_.push_back("Contact: " + e.contact);
+    const bool balanceForward = e.customerType == "B";
+    if (infoLines_.size() > 1)
+      infoLines_[1] = (balanceForward ? "Bal. " : "Open ") + infoLines_[1];
+    else
+      infoLines_.push_back(balanceForward ? "Balance Forward" : "Open Item");
+    nextInfo_ = 0;
+  }
+
+  std::string takeInfo() { return nextInfo_ < infoLines_.size() ? infoLines_[nextInfo_++] : std::string(); }
+
+  void detail(const AgingEntry& e) {
+    discRet_ = e.discount + e.retention;
+    if (format_ == "D" && e.type != "None") {
+      info_ = takeInfo();
+      if (sort_ == 3) info_.clear();
+      if (newPage_ && !info_.empty() && info_[0] == '(') printBreak();
+      Print(detail_);
+      if (exporting_)
+        exportLine(tabs({info_, e.invRecStr, e.fpLabel + ".", dateText(e.invoiceDate), dateText(e.dueDate), e.jobId,
+                         exportAmount(discRet_), e.dr, exportAmount(e.current), exportAmount(e.past1),
+                         exportAmount(e.past2), exportAmount(e.past3), exportAmount(e.past4), num(e.recordNo)}));
+    }
+    customer_.add(e);
+    job_.add(e);
+    grand_t_.add(e);
+  }
+
+  void totalsTexts(const Totals& t) {
+    const Decimal combined = t.retn + t.total;
+    if (!t.retn.isZero()) {
+      retnText_ = "Retention:  " + money15(t.retn);
+      netText_ = "Net:  " + money15(t.total);
+      combinedText_ = "Combined:  " + money15(combined);
+    } else {
+      retnText_.clear();
+      netText_.clear();
+      combinedText_ = "Total Amount Due:  " + money15(combined);
+    }
+    totalD_ = t.disc.isZero() ? "" : "D";
+  }
+
+  std::vector<std::string> ageTexts(const Totals& t) const {
+    std::vector<std::string> out;
+    for (const Decimal& a : t.age) out.push_back(exportAmount(a));
+    return out;
+  }
+
+  void printTotal1() {
+    Print(total1_);
+    if (exporting_) {
+      const auto a = ageTexts(customer_);
+      exportLine(tabs({info_, "", noInvoices_, "", "", "", exportAmount(customer_.disc), totalD_, a[0], a[1], a[2], a[3],
+                       a[4], ""}));
+    }
+  }
+  void printTotal2() {
+    Print(total2_);
+    if (exporting_)
+      exportLine(tabs({info_, "", totalsCaption_, "", "", "", retnText_, "", "", netText_, "", combinedText_}));
+  }
+
+  void customerBreak(const AgingEntry& current, bool setUpAfter) {
+    noInvoices_ = prevType_ == "None" ? "No Invoices Within Specified Limits" : "";
+    level_ = &customer_;
+    totalsTexts(customer_);
+    const bool print = format_ != "T";
+    bool one = false, two = false;
+    while (nextInfo_ < infoLines_.size()) {
+      info_ = takeInfo();
+      if (!one) {
+        if (print) printTotal1();
+        one = true;
+      } else if (!two) {
+        if (print) printTotal2();
+        two = true;
+      } else if (print) {
+        Print(extra_);
+        if (exporting_) exportLine(info_);
+      }
+    }
+    info_.clear();
+    if (print) {
+      if (!one) printTotal1();
+      if (!two) printTotal2();
+      Print(space_);
+      if (exporting_) exportLine("");
+    }
+    customer_ = Totals{};
+    if (setUpAfter) setUp(current);
+  }
+
+  void jobTitle(const AgingEntry& e) {
+    if (e.jobId.empty()) {
+      jobCaption_ = "Non-Job Entries";
+      jobTotalsCaption_ = "Non-Job Totals";
+    } else {
+      jobTotalsCaption_ = "Job " + e.jobId + " Totals";
+      static thread_local JCHEADER_Rec job;
+      const db::File file(job);
+      const bool wasOpen = db::isOpen(file);
+      bool found = false;
+      if (wasOpen || OPEN(file)) {
+        CLEAR(job);
+        job.JobID = e.jobId;
+        found = GET(file, job.KEYJOBID);
+        if (!wasOpen) CLOSE(file);
+      }
+      clearError();
+      jobCaption_ = found ? "Job: " + e.jobId + "  " + CLIP(LEFT(job.JobName.clip())) : "Job: " + e.jobId + "   Not Found";
+    }
+    if (format_ != "T") {
+      Print(sort_ == 3 ? jobTitle2_ : jobTitle_);
+      if (exporting_) exportLine(sort_ == 3 ? jobCaption_ : tabs({"", "", "", "", jobCaption_}));
+    }
+  }
+
+  void jobTotals(bool onlyEntry) {
+    if (sort_ == 2 && onlyEntry) return;
+    level_ = &job_;
+    totalsTexts(job_);
+    if (format_ != "T") {
+      Print(jobTotals_);
+      if (exporting_) {
+        const auto a = ageTexts(job_);
+        exportLine(tabs({"", "", jobTotalsCaption_, "", "", "", exportAmount(job_.disc), totalD_, a[0], a[1], a[2], a[3],
+                         a[4]}));
+        exportLine(tabs({"", "", "", "", "", "", retnText_, "", "", netText_, "", combinedText_}));
+      }
+    }
+    job_ = Totals{};
+  }
+
+  void customerTitle(const AgingEntry& e) {
+    setUp(e);
+    longLine_.clear();
+    for (const std::string& l : infoLines_) longLine_ += (longLine_.empty() ? "" : "   ") + l;
+    if (format_ != "T") {
+      if (newPage_ && r_ > 1) printBreak();
+      Print(customerTitle_);
+      if (exporting_) exportLine(longLine_);
+    }
+    infoLines_.clear();
+    nextInfo_ = 0;
+  }
+
+  void printBreak() {
+    Print(pageBreak_);
+    ResetBars();
+  }
+
+  void grandTotals() {
+    level_ = &grand_t_;
+    totalsTexts(grand_t_);
+    if (newPage_) printBreak();
+    Print(grand_);
+    if (exporting_) {
+      const auto a = ageTexts(grand_t_);
+      exportLine(tabs({"", "", "Grand Totals", "", "", "", exportAmount(grand_t_.disc), totalD_, a[0], a[1], a[2], a[3],
+                       a[4]}));
+      exportLine(tabs({"", "", "", "", "", "", retnText_, "", "", netText_, "", combinedText_}));
+    }
+  }
+
+  bool exporting_ = true;
+  long runDate_ = 0, runTime_ = 0;
+  std::string heading_, format_;
+  std::array<std::string, 4> heads_;
+  std::vector<std::string> limits_;
+  int sort_ = 1;
+  bool newPage_ = false;
+  long r_ = 0;
+  Long prevCustomer_ = 0;
+  std::string prevJob_, prevType_;
+  AgingEntry e_;
+  Decimal discRet_;
+  std::vector<std::string> infoLines_;
+  std::size_t nextInfo_ = 0;
+  std::string info_, noInvoices_, totalsCaption_, jobCaption_, jobTotalsCaption_, longLine_;
+  std::string retnText_, netText_, combinedText_, totalD_;
+  Totals customer_, job_, grand_t_;
+  const Totals* level_ = &grand_t_;
+  report::Id detail_ = 0, total1_ = 0, total2_ = 0, extra_ = 0, space_ = 0, jobTitle_ = 0, jobTitle2_ = 0,
+             jobTotals_ = 0, customerTitle_ = 0, pageBreak_ = 0, grand_ = 0;
+};
+
+}  // namespace
+
+void PrintARAging() {
+  report::Report rpt;
+  AgingReport run(rpt);
+  run.RunFormat("Aging Report.pdf", true);
+}
+
+}  // namespace crv::ar

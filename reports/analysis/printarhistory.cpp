@@ -1,0 +1,327 @@
+#include "reports/analysis/printarhistory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/file.h"
+#include "platform/db/view.h"
+#include "platform/report/report.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "reports/analysis/analysiskit.h"
+#include "reports/analysis/formatreport.h"
+#include "reports/analysis/historyentries.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace analysis;
+
+constexpr const char* kAmount = "@n-19.2B";
+std::string num(long v) { return std::to_string(v); }
+std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
+
+struct Totals {
+  Decimal gross, discRetn, received, remaining, balance;
+  void add(const HistoryLine& l) {
+    gross = gross + l.addGross;
+    discRetn = discRetn + l.addDiscRetn;
+    received = received + l.addReceived;
+    remaining = remaining + l.addRemaining;
+    balance = balance + l.addBalance;
+  }
+  bool any() const {
+    return !gross.isZero() || !discRetn.isZero() || !received.isZero() || !remaining.isZero() || !balance.isZero();
+  }
+};
+
+class HistoryReport : public FormatReport {
+ public:
+  explicit HistoryReport(report::Report& r) : FormatReport("PrintARHistory", r, "P263$PROGRESSWINDOW") {
+    countedTable = &ARINV;
+    recordsToProcess = 1000;
+    build();
+  }
+
+ private:
+  void amount(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0) {
+    report().addString(b, "", {x, y, 600, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
+  }
+
+  void lineColumns(report::Id b) {
+    text(b, 1490, 780, [this] { return Value(l_.text); });
+    text(b, 2125, 120, [this] { return Value(l_.salesRep.substr(0, 3)); });
+    text(b, 2240, 420, [this] { return Value(dateText(l_.date)); });
+    text(b, 2667, 420, [this] { return Value(dateText(l_.dueDate)); });
+    text(b, 3073, 380, [this] { return Value(l_.period); });
+    text(b, 3458, 480, [this] { return Value(l_.jobId); });
+    amount(b, 3500, [this] { return Value(l_.gross); });
+    amount(b, 4135, [this] { return Value(l_.discRetn); });
+    amount(b, 4750, [this] { return Value(l_.received); });
+    text(b, 5385, 60, [this] { return Value(l_.dr); });
+    amount(b, 5375 + 80, [this] { return Value(l_.remaining); });
+    text(b, 6458, 520, [this] { return Value(l_.check.substr(0, 14)); });
+    text(b, 6979, 120, [this] { return Value(l_.type.substr(0, 2)); });
+    text(b, 7104, 396, [this] { return Value(num(l_.recordNo)); }).align = report::HAlign::Right;
+  }
+  void totalColumns(report::Id b, const Totals* t, const char* caption) {
+    report().addLine(b, 1490, 0, 7490, 0);
+    text(b, 3083, 500, [caption] { return Value(caption); }, 20);
+    amount(b, 3500, [t] { return Value(t->gross); }, 20);
+    amount(b, 4135, [t] { return Value(t->discRetn); }, 20);
+    amount(b, 4750, [t] { return Value(t->received); }, 20);
+    amount(b, 5375 + 80, [t] { return Value(t->remaining); }, 20);
+  }
+
+  void build() {
+    report::Report& r = report();
+    r.title = "PrintARHistory";
+    report::Font f;
+    f.family = "Arial Narrow";
+    f.size = 6.5;
+    r.defaultFont = f;
+    r.setDetailArea({510, 1500, 7500, 7896});
+    const report::Id h = r.setHeader({500, 500, 7500, 1031});
+    report::Font big = f;
+    big.size = 11;
+    big.bold = true;
+    text(h, 0, 4000, [] { return Value(COMPANYNAME.clip()); }).font = big;
+    text(h, 0, 5000, [this] { return Value(heading_); }, 313).font = big;
+    r.addLabel(h, {6750, 73, 300, 150}, "Run:");
+    text(h, 7052, 448, [this] { return Value(FORMAT(static_cast<long>(runDate_), "@d1")); }, 73);
+    text(h, 7052, 448, [this] { return Value(FORMAT(static_cast<long>(runTime_), "@T3")); }, 208);
+    const std::pair<int32_t, const char*> upper[] = {{3125, "Fiscal"}, {4750, "Discount"}, {6490, "Paid By"}};
+    for (const auto& u : upper) r.addLabel(h, {u.first, 719, 500, 150}, u.second);
+    const std::pair<int32_t, const char*> lower[] = {{0, "Customer Information"}, {1490, "Inv/Rcpt #"}, {2125, "Rep"},
+                                                     {2427, "Date"}, {2865, "Due"}, {3115, "Period"}, {3500, "Job"},
+                                                     {4250, "Gross"}, {4719, "Retention"}, {5344, "Received"},
+                                                     {5927, "Remaining"}, {6479, "Check #"}, {6906, "Type"},
+                                                     {7302, "Ref"}};
+    for (const auto& l : lower) r.addLabel(h, {l.first, 833, 700, 150}, l.second);
+    r.addLine(h, 0, 990, 7500, 990);
+
+    for (int k = 0; k < 4; ++k)
+      for (int rc = 0; rc < 2; ++rc) {
+        const report::Id b = r.addDetail(std::string(rc ? "?RCPT" : "?LINE") + num(k + 1), 150);
+        if (k == 0) text(b, 0, 1448, [this] { return Value(name_.substr(0, 30)); });
+        if (k == 1) {
+          text(b, 0, 302, [this] { return Value(num(custId_)); });
+          text(b, 313, 1150, [this] { return Value(phone_.substr(0, 19)); });
+        }
+        if (k == 2) text(b, 313, 1150, [this] { return Value(fax_.substr(0, 19)); });
+        lineColumns(b);
+        bands_[static_cast<std::size_t>(rc * 4 + k)] = b;
+      }
+    jobTitle_ = r.addDetail("?JOBTITLE", 170);
+    text(jobTitle_, 2958, 4000, [this] { return Value(jobIdName_); });
+    sub2_ = r.addDetail("?SUBLINES2", 190);
+    text(sub2_, 0, 302, [this] { return Value(num(custId_)); }, 20);
+    text(sub2_, 313, 1150, [this] { return Value(phone_.substr(0, 20)); }, 20);
+    totalColumns(sub2_, &cust_, " Customer Totals:");
+    sub3_ = r.addDetail("?SUBLINES3", 190);
+    text(sub3_, 313, 1150, [this] { return Value(fax_.substr(0, 20)); }, 20);
+    totalColumns(sub3_, &cust_, " Customer Totals:");
+    sub4_ = r.addDetail("?SUBLINES4", 190);
+    text(sub4_, 0, 1448, [this] { return Value(custNameLocal_); }, 20);
+    totalColumns(sub4_, &cust_, " Customer Totals:");
+    space_ = r.addDetail("?SPACE", 150);
+    text(space_, 0, 400, [this] { return Value(custIdLocal_ ? num(custIdLocal_) : std::string()); });
+    grand_ = r.addDetail("?GRANDTOTALS", 230);
+    totalColumns(grand_, &grandT_, "Grand Totals:");
+    pageBreak_ = r.addDetail("?PAGEBREAK", 0);
+    r.setPageBefore(pageBreak_, true);
+
+    const report::Id foot = r.setFooter({500, 9500, 7500, 1000});
+    for (int i = 0; i < 12; ++i) {
+      const int32_t xs[] = {0, 2781, 5542};
+      const int32_t ys[] = {0, 156, 312, 469};
+      text(foot, xs[i / 4], 2700, [this, i] {
+        return Value(i < static_cast<int>(limits_.size()) ? limits_[static_cast<std::size_t>(i)] : std::string());
+      }, ys[i % 4]);
+    }
+    r.addLabel(foot, {3333, 656, 500, 150}, "Page:");
+    r.addPageNumber(foot, {3854, 656, 500, 150}, "@N4");
+    text(foot, 4437, 3052, [] { return Value(REPORTFOOTERMESSAGE.clip()); }, 667);
+  }
+
+  void body() override {
+    exporting_ = !silent;
+    PDFFILENAME = DATAPATH.clip() + "/History Report.pdf";
+    EMAILME = 0;
+    runDate_ = TODAY().value;
+    runTime_ = CLOCK().value;
+    HistorySelection sel;
+    sel.format = ARL;
+    sel.today = TODAY().value;
+    ARLIMITS_Rec& f = sel.format;
+    if (f.HistoricalAging != 0 && f.HistoricalFP == 0) f.HistoricalFP = f.HistoricalAging;
+    format_ = f.ReportFormat.clip();
+    heading_ = format_ == "D"   ? "Receivables Detail History Report"
+               : format_ == "S" ? "Receivables History Report Summary"
+               : format_ == "T" ? "Receivables History Report Totals"
+                                : "";
+    if (f.Orientation.clip() == "L") report().turnLandscape();
+    ResetBars();
+    SetBars(f.ColorBars == 1, f.BarColor);
+    sel.restriction = jobAccessRestriction(true);
+    newPage_ = f.PayStatusUnposted == 1;
+    withNoInvoices_ = f.CustomersWithNoInvoices == 1;
+    if (exporting_) {
+      FREE(RXQUEUE);
+      EXPORTME = 0;
+      exportLine(COMPANYNAME.clip());
+      exportLine(heading_);
+      exportLine("");
+      exportLine(tabs({"", "_____Invoice/Receipt_____", "", "", "Fiscal", "", "", "(D)iscount", "", "", "", "Paid By"}));
+      exportLine(tabs({"Customer Information", "ID", "Date", "Due", "Period", "Job", "Gross", "(R)etention", "",
+                       "Received", "Remaining", "Check #", "Type", "Ref"}));
+    }
+    limitTexts(f, sel.restriction);
+    output.parameterLines.assign(limits_.begin(), limits_.begin() + std::min<std::size_t>(9, limits_.size()));
+    if (f.SelectedCustomers == 1 && f.CustomerTo == 0) f.CustomerTo = 99999999;
+    if (f.SelectedJobs == 1 && f.JobTo.clip().empty()) f.JobTo = std::string(10, 'Z');
+    if (f.SelectedRef == 1 && Decimal(f.RefTo).isZero()) f.RefTo = Decimal(99999999);
+    if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
+    if (f.SelectedFP == 1 && Decimal(f.FPTo).isZero()) f.FPTo = Decimal(99999);
+
+    firstCustomer_ = true;
+    forEachHistoryCustomer(sel, [this](const HistoryCustomer& c) { customer(c); });
+    if (newPage_) printBreak();
+    bool titled = false;
+    forEachNonCustomerReceipt(sel, [&](const HistoryLine& l, const std::string& source) {
+      if (!titled) {
+        jobIdName_ = "Miscellaneous Receipts from Non-Customers";
+        Print(jobTitle_);
+        if (exporting_) exportLine(tabs({"", "", "", "", jobIdName_}));
+        titled = true;
+      }
+      name_ = source;
+      l_ = l;
+      l_.jobId.clear();
+      Print(bands_[4]);
+      if (exporting_) exportLine(lineExport(l_, source));
+      grandT_.gross = grandT_.gross + l.gross;
+    });
+    Print(grand_);
+    if (exporting_)
+      exportLine(tabs({"", "", "", "", "Grand Totals:", "", exportAmount(grandT_.gross), exportAmount(grandT_.discRetn),
+                       "", exportAmount(grandT_.received), exportAmount(grandT_.remaining)}));
+  }
+
+  std::string lineExport(const HistoryLine& l, const std::string& lead) const {
+    return tabs({lead, l.text, dateText(l.date), l.receipt ? std::string() : dateText(l.dueDate), l.period + ".",
+                 l.jobId, exportAmount(l.gross), exportAmount(l.discRetn), l.dr, exportAmount(l.received),
+                 exportAmount(l.remaining), l.check, l.type, num(l.recordNo)});
+  }
+
+  void printBreak() {
+    Print(pageBreak_);
+    ResetBars();
+  }
+
+  void customer(const HistoryCustomer& c) {
+    Advance();
+    custId_ = c.customerId;
+    name_ = c.name;
+    phone_ = c.phone.empty() ? "" : "PH: " + c.phone;
+    fax_ = c.fax.empty() ? "" : "FX: " + c.fax;
+    cust_ = Totals{};
+    int n = 1;
+    for (const HistoryLine& l : c.lines) {
+      cust_.add(l);
+      grandT_.add(l);
+      if (format_ != "D" || !l.printable) continue;
+      if (newPage_ && n == 1 && !firstCustomer_) printBreak();
+      l_ = l;
+      const int k = std::min(n, 4) - 1;
+      Print(bands_[static_cast<std::size_t>((l.receipt ? 4 : 0) + k)]);
+      if (exporting_) {
+        const std::string leads[4] = {name_, "Customer " + num(custId_) + "  " + phone_, fax_, ""};
+        exportLine(lineExport(l, leads[k]));
+      }
+      ++n;
+    }
+    if (format_ == "D" || format_ == "S") {
+      const bool named = format_ == "S" || (withNoInvoices_ && n == 1);
+      custNameLocal_ = named ? name_.substr(0, 30) : "";
+      custIdLocal_ = named ? custId_ : 0;
+      if (n == 2) subtotal(sub2_, "Customer " + num(custId_) + "  " + phone_);
+      else if (n == 3) subtotal(sub3_, fax_);
+      else if (n > 3) subtotal(sub4_, custNameLocal_);
+      if (n > 1) {
+        space();
+      } else if (format_ == "S" ? (withNoInvoices_ || cust_.any()) : withNoInvoices_) {
+        subtotal(sub4_, custNameLocal_);
+        space();
+      }
+    }
+    firstCustomer_ = false;
+  }
+
+  void subtotal(report::Id band, const std::string& lead) {
+    Print(band);
+    if (exporting_)
+      exportLine(tabs({lead, "", "", "", "Customer Totals:", "", exportAmount(cust_.gross), exportAmount(cust_.discRetn), "",
+                       exportAmount(cust_.received), exportAmount(cust_.remaining)}));
+  }
+  void space() {
+    Print(space_);
+    if (exporting_) exportLine("");
+  }
+
+  void limitTexts(const ARLIMITS_Rec& f, std::uint16_t restriction) {
+    limits_.clear();
+    limits_.push_back("Accounts Receivable > Reports > Aging & History Reports");
+    limits_.push_back("Report Title: " + f.ReportTitle.clip());
+    const FormatPicks picks = readPicks(f.LimitID);
+    for (const std::string& l : rangeLimitLines(f, picks)) limits_.push_back(l);
+    if (f.InvoiceType.clip() == "T") limits_.push_back("Trade Invoices Only");
+    if (f.InvoiceType.clip() == "P") limits_.push_back("Progress Invoices Only");
+    if (!f.TradeInvoices) limits_.push_back("Trade invoices are excluded");
+    if (!f.TMBillings) limits_.push_back("T&M Invoices are excluded");
+    if (!f.ProgressBillings) limits_.push_back("Progress Billings are excluded");
+    if (!f.SelectedInvoices) limits_.push_back("Retention Payment Invoices are excluded");
+    if (!f.InvoiceReceipts) limits_.push_back("Trade Receipts are excluded");
+    if (!f.ProgressBillingReceipts) limits_.push_back("Progress Receipts are excluded");
+    if (!f.IncludeReconciledItems) limits_.push_back("Miscellaneous Receipts are excluded");
+    if (f.SelectedDates == 1)
+      limits_.push_back((f.DateLimitType.clip() == "I" ? "Invoice Date between " : "Due Date between ") +
+                        dateText(f.DateFrom) + " and " + dateText(f.DateTo));
+    if (f.RetentionInApprovedAmount == 1) {
+      const std::string a = f.CustomerList.clip(), b = f.NameTo.clip();
+      limits_.push_back(a != b ? "Invoice Numbers from " + a + " to " + b : "Invoice Number " + a + " only");
+    }
+    for (const std::string& l : conditionLines(picks)) limits_.push_back(l);
+    if (restriction != 0) limits_.push_back(jobAccessText(restriction));
+    for (std::string& l : limits_) l = l.substr(0, 100);
+  }
+
+  bool exporting_ = true, newPage_ = false, withNoInvoices_ = false, firstCustomer_ = true;
+  long runDate_ = 0, runTime_ = 0;
+  std::string heading_, format_, jobIdName_;
+  std::vector<std::string> limits_;
+  HistoryLine l_;
+  Long custId_ = 0, custIdLocal_ = 0;
+  std::string name_, phone_, fax_, custNameLocal_;
+  Totals cust_, grandT_;
+  std::array<report::Id, 8> bands_{};
+  report::Id jobTitle_ = 0, sub2_ = 0, sub3_ = 0, sub4_ = 0, space_ = 0, grand_ = 0, pageBreak_ = 0;
+};
+
+}  // namespace
+
+void PrintARHistory() {
+  report::Report rpt;
+  HistoryReport run(rpt);
+  run.RunFormat("History Report.pdf", true);
+}
+
+}  // namespace crv::ar

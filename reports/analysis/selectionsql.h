@@ -1,0 +1,58 @@
+#pragma once
+// The selection of a saved report format as SQL: the customer and job limits of the
+// analysis reports, written once for every query that reads documents or customers.
+#include <cstdint>
+#include <optional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/db/engine.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "reports/analysis/analysiskit.h"
+
+namespace crv::ar::analysis {
+
+// A query's text and its parameters, built together so they always match.
+struct Sql {
+  std::string text;
+  std::vector<db::Param> params;
+  bool hasWhere = false;
+  void where(const std::string& cond, std::initializer_list<db::Param> ps = {}) {
+    text += (hasWhere ? " AND " : " WHERE ") + cond;
+    hasWhere = true;
+    params.insert(params.end(), ps.begin(), ps.end());
+  }
+};
+
+
+std::string upper(std::string_view s);
+
+// A query and its next row, read ahead: the streams the reports merge.
+struct Cursor {
+  std::optional<db::Statement> st;
+  bool has = false, failed = false;
+  void open(db::Connection& c, const Sql& q);
+  void next();
+  // The first column as text (the job the rows are ordered by).
+  std::string job() const { return std::string(st->text(0)); }
+};
+
+// The receivables account of a document (its text taken as a number) within the format's
+// account range, when the format has one.
+bool accountInRange(const ARLIMITS_Rec& f, const std::string& account);
+
+// The customer limits on the joined customer `c` and the document's customer id (`doc`):
+// range or list, balance-forward or open-item, user-defined conditions.
+void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, const FormatPicks& picks);
+// The job limits on the document `doc`: range or list, the job-access restriction (an
+// employee, 0 none) or else the format's project manager -- `projectManager` 1: a document
+// without a job passes only when it is a finance charge (receipts never), 2: it passes; 0:
+// none -- and the job user-defined conditions.
+void jobConditions(Sql& q, const ARLIMITS_Rec& f, std::uint16_t restriction, const std::string& doc,
+                   const FormatPicks& picks, int projectManager, bool invoices);
+// ORDER BY of the groups: the customer key (by id, or by name then id), with the job
+// before or after it by the format's sort.
+std::string groupOrder(const ARLIMITS_Rec& f, const std::string& doc);
+
+}  // namespace crv::ar::analysis

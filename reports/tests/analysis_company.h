@@ -1,0 +1,131 @@
+#pragma once
+// A small company for the analysis reports: a fixed day, aging periods 30/60/90, customers,
+// posted invoices, posted receipts and their links, report formats; and a silent run of a
+// report into its PDF, whose text the tests read.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "frame/reportrun.h"
+#include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/files.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/testing/company.h"
+#include "platform/ui/script.h"
+
+namespace crv::ar::testing {
+
+class AnalysisCompany : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setClockOverride(today, 0);
+    installModuleReportRun();
+    DATAPATH = company.dir();
+    SETPATH(company.dir());
+    UNIVERSALREPORT = 1;
+    GLO.PRINTPREVIEW = 1;
+    COMPANYNAME = "Harbor Ridge Contracting";
+    TestCompany::add(SYSTEMS, [] {
+      SYS.AgingDays1 = 30;
+      SYS.AgingDays2 = 60;
+      SYS.AgingDays3 = 90;
+      SYS.AgingDays4 = 120;
+    });
+  }
+  void TearDown() override {
+    UNIVERSALREPORT = 0;
+    clearClockOverride();
+    SETPATH(home_);
+    preview::setReportRunServices({});
+  }
+
+  static void addCustomer(Long id, const std::string& name, const std::string& type = "O",
+                          const std::string& phone = "") {
+    TestCompany::add(ARCUST, [&] {
+      ARC.CustomerID = id;
+      ARC.CustomerName = name;
+      ARC.Type = type;
+      ARC.Phone = phone;
+    });
+  }
+  Long addInvoice(Long customer, Date due, const std::string& amount, const std::function<void()>& more = {}) {
+    TestCompany::add(ARINV, [&] {
+      ARI.CustomerID = customer;
+      ARI.InvoiceNo = "I" + std::to_string(++invoiceNo_);
+      ARI.InvoiceDate = due - 30;
+      ARI.DueDate = due;
+      ARI.Amount = Decimal::fromText(amount);
+      ARI.Posted = 1;
+      ARI.PayStatusFlag = "O";
+      ARI.FPPosted = 12;
+      ARI.FPPostedLabel = "12/26";
+      if (more) more();
+    });
+    return ARI.InvoiceID;
+  }
+  Long addReceipt(Long customer, Date date, const std::string& amount, const std::function<void()>& more = {}) {
+    TestCompany::add(ARRCPT, [&] {
+      ARR.CustomerID = customer;
+      ARR.ReceiptDate = date;
+      ARR.Amount = Decimal::fromText(amount);
+      ARR.CheckNumber = "C" + std::to_string(++checkNo_);
+      ARR.Posted = 1;
+      ARR.FPPosted = 12;
+      if (more) more();
+    });
+    return ARR.ReceiptNumber;
+  }
+  static void link(Long receipt, Long invoice, const std::string& amount, const std::function<void()>& more = {}) {
+    TestCompany::add(ARINVREC, [&] {
+      ARIR.ReceiptNumber = receipt;
+      ARIR.InvoiceID = invoice;
+      ARIR.AmountReceived = Decimal::fromText(amount);
+      if (more) more();
+    });
+  }
+  static Long addFormat(const std::string& type, const std::function<void()>& fill) {
+    TestCompany::add(ARLIMITS, [&] {
+      ARL.ReportType = type;
+      ARL.Report = "AR Aging";
+      fill();
+    });
+    return ARL.LimitID;
+  }
+
+  // Runs the report silently into `pdfName` in the data folder; the PDF's text.
+  std::string runReport(Long limitId, const std::string& pdfName, const std::function<void()>& report) {
+    const std::string pdf = company.dir() + "/" + pdfName;
+    std::remove(pdf.c_str());
+    ReportFilter = std::to_string(limitId);
+    ui::Script s;
+    ui::runWithScript(s, report);
+    const std::string txt = company.dir() + "/out.txt";
+    const std::string cmd = "pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::FILE* f = std::fopen(txt.c_str(), "rb");
+    std::string out;
+    if (!f) return out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    std::fclose(f);
+    // Layout spacing is the page's, not the report's: runs of blanks read as one.
+    std::string squeezed;
+    for (char ch : out)
+      if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
+    return squeezed;
+  }
+
+  TestCompany company{"analysis"};
+  const Date today = DATE(6, 15, 2026);
+  std::string home_ = PATH();
+
+ private:
+  int invoiceNo_ = 0, checkNo_ = 0;
+};
+
+}  // namespace crv::ar::testing

@@ -1,0 +1,131 @@
+// The open-as-of analysis on a small company: what was open at a past period, rebuilt from
+// links, retention releases and refunds of that period or earlier, and nothing written.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "reports/analysis/asofentries.h"
+#include "reports/analysis/printaropenasof.h"
+#include "reports/tests/analysis_company.h"
+
+namespace crv::ar {
+namespace {
+
+using namespace crv::ar::testing;
+
+class OpenAsOf : public AnalysisCompany {
+ protected:
+  static constexpr Short P = 100;
+
+  Long asOfFormat(const std::function<void()>& more = {}) {
+    return addFormat("O", [&] {
+      ARL.Report = "As Of Invoice Analysis";
+      ARL.HistoricalFP = P;
+      ARL.ReportFormat = "D";
+      ARL.PrintOrder = "I";
+      ARL.TradeInvoices = ARL.TMBillings = ARL.ProgressBillings = 1;
+      ARL.InvoiceReceipts = ARL.ProgressBillingReceipts = 1;
+      if (more) more();
+    });
+  }
+  // The lines of every customer by document text.
+  std::map<std::string, analysis::AsOfLine> lines(Long format, analysis::AsOfResult* res = nullptr) {
+    CLEAR(ARL);
+    ARL.LimitID = format;
+    OPEN(ARLIMITS);
+    GET(ARLIMITS, ARL.KEYLIMITID);
+    analysis::AsOfSelection sel;
+    sel.format = ARL;
+    sel.period = P;
+    sel.date = today;
+    std::map<std::string, analysis::AsOfLine> out;
+    EXPECT_TRUE(analysis::forEachAsOfCustomer(
+        sel, [&](const analysis::AsOfCustomer& c) {
+          for (const auto& l : c.lines) out[l.text] = l;
+        },
+        res));
+    return out;
+  }
+  static void release(Long held, Long billing, const char* amount) {
+    TestCompany::add(ARRETREC, [&] {
+      ARRR.AppliedInvoiceID = held;
+      ARRR.InvoiceID = billing;
+      ARRR.Amount = Decimal::fromText(amount);
+    });
+  }
+};
+
+TEST_F(OpenAsOf, LinksReleasesAndCreditsCountByThePeriodTheyBelongTo) {
+  addCustomer(1, "Acme Builders", "O", "555-0101");
+  // Received 400 in period 95; 300 more by a receipt posted in 101, whose link carries a
+  // wrong period 95: it counts by its receipt's period, so it is still open as of 100.
+  const Long a = addInvoice(1, today - 40, "1000.00", [] { ARI.FPPosted = 90; ARI.InvoiceNo = "A"; });
+  const Long r1 = addReceipt(1, today - 30, "400.00", [] { ARR.FPPosted = 95; });
+  link(r1, a, "400.00", [] { ARIR.FiscalPeriod = 95; });
+  const Long r2 = addReceipt(1, today - 3, "300.00", [] { ARR.FPPosted = 101; });
+  link(r2, a, "300.00", [] { ARIR.FiscalPeriod = 95; });
+  // Retention released by a billing of period 99, stored twice: counted once, so B is settled.
+  const Long b = addInvoice(1, today - 70, "500.00", [] { ARI.FPPosted = 90; ARI.Retention = 50; ARI.InvoiceNo = "B"; });
+  const Long r3 = addReceipt(1, today - 60, "450.00", [] { ARR.FPPosted = 95; });
+  link(r3, b, "450.00");
+  const Long billing = addInvoice(2, today - 5, "50.00", [] { ARI.FPPosted = 99; ARI.Type = 3; ARI.InvoiceNo = "RB"; });
+  release(b, billing, "50.00");
+  release(b, billing, "50.00");
+  // Released only by a billing of period 101: still held as of 100.
+  const Long d = addInvoice(1, today - 10, "200.00", [] { ARI.FPPosted = 90; ARI.Retention = 20; ARI.InvoiceNo = "D"; });
+  const Long r4 = addReceipt(1, today - 8, "180.00", [] { ARR.FPPosted = 95; });
+  link(r4, d, "180.00");
+  const Long late = addInvoice(2, today - 1, "20.00", [] { ARI.FPPosted = 101; ARI.Type = 3; ARI.InvoiceNo = "LATE"; });
+  release(d, late, "20.00");
+  // A credit posted eighty periods before: still unapplied, still owed back.
+  addReceipt(1, today - 900, "250.00", [] { ARR.FPPosted = 20; ARR.CheckNumber = "OLD"; });
+  // Voided and miscellaneous receipts never count.
+  addReceipt(1, today - 5, "99.00", [] { ARR.FPPosted = 95; ARR.VoidID = 4; ARR.CheckNumber = "VOID"; });
+  addReceipt(1, today - 5, "98.00", [] { ARR.FPPosted = 95; ARR.MiscReceipt = 1; ARR.CheckNumber = "MISC"; });
+
+  analysis::AsOfResult res;
+  const Long format = asOfFormat();
+  auto got = lines(format, &res);
+  EXPECT_EQ(res.duplicateReleases, 1);
+  ASSERT_EQ(got.count("Inv. A"), 1u);
+  EXPECT_EQ(got["Inv. A"].age[2].toString(2), "600.00");  // 40 days past due
+  EXPECT_EQ(got.count("Inv. B"), 0u) << "settled by its retention release";
+  ASSERT_EQ(got.count("Inv. D"), 1u);
+  EXPECT_EQ(got["Inv. D"].column.toString(2), "20.00");
+  EXPECT_EQ(got["Inv. D"].flag, "R");
+  EXPECT_EQ(got.count("Rcpt. Ck# C1"), 0u) << "applied in full";
+  ASSERT_EQ(got.count("Rcpt. Ck# OLD"), 1u);
+  EXPECT_EQ(got["Rcpt. Ck# OLD"].age[4].toString(2), "-250.00");
+  EXPECT_EQ(got.count("Rcpt. Ck# VOID") + got.count("Rcpt. Ck# MISC"), 0u);
+  EXPECT_EQ(got.count("Inv. LATE"), 0u) << "posted after the period";
+
+  const std::string text = runReport(format, "Aging Report.pdf", [] { PrintAROpenAsOf(); });
+  EXPECT_NE(text.find("Receivables Open As Of Fiscal Period 100"), std::string::npos) << text;
+  EXPECT_NE(text.find("(1) Acme Builders"), std::string::npos);
+  EXPECT_NE(text.find("PH: 555-0101"), std::string::npos);
+  EXPECT_NE(text.find("Net: 350.00"), std::string::npos) << text;  // 600 - 250
+  EXPECT_NE(text.find("Discount/Retention: 20.00"), std::string::npos);
+  EXPECT_NE(text.find("1 repeated retention release row(s) counted once"), std::string::npos);
+
+  // The report wrote nothing: both release rows and the link's stored period stay.
+  EXPECT_EQ(company.count("ARRETREC"), 3);
+  EXPECT_EQ(company.count("ARINVREC", "\"ReceiptNumber\" = " + std::to_string(r2) + " AND \"FiscalPeriod\" = 95"), 1);
+}
+
+TEST_F(OpenAsOf, SummaryPrintsACustomerPerBlockAndCustomersWithoutItemsWhenAsked) {
+  addCustomer(1, "Acme Builders");
+  addCustomer(2, "Cedar Glass");
+  addInvoice(1, today + 5, "75.00", [] { ARI.FPPosted = 90; });
+  const std::string text = runReport(asOfFormat([] {
+    ARL.ReportFormat = "S";
+    ARL.CustomersWithNoInvoices = 1;
+  }), "Aging Report.pdf", [] { PrintAROpenAsOf(); });
+  EXPECT_NE(text.find("Acme Builders (1)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Cedar Glass (2)"), std::string::npos);
+  EXPECT_NE(text.find("Combined: 75.00"), std::string::npos);
+  EXPECT_NE(text.find("- Summary"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace crv::ar

@@ -1,0 +1,147 @@
+// The customer history on a small company: what each invoice and receipt line is worth,
+// the totals, the due-date periods and the job limits on applications.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "reports/analysis/historyentries.h"
+#include "reports/analysis/printarhistory.h"
+#include "reports/tests/analysis_company.h"
+
+namespace crv::ar {
+namespace {
+
+using namespace crv::ar::testing;
+
+class History : public AnalysisCompany {
+ protected:
+  Long historyFormat(const std::function<void()>& more = {}) {
+    return addFormat("H", [&] {
+      ARL.ReportFormat = "D";
+      ARL.PrintOrder = "I";
+      ARL.TradeInvoices = ARL.TMBillings = ARL.ProgressBillings = ARL.SelectedInvoices = 1;
+      ARL.InvoiceReceipts = ARL.ProgressBillingReceipts = 1;
+      if (more) more();
+    });
+  }
+  std::map<std::string, analysis::HistoryLine> lines(Long format) {
+    CLEAR(ARL);
+    ARL.LimitID = format;
+    OPEN(ARLIMITS);
+    GET(ARLIMITS, ARL.KEYLIMITID);
+    analysis::HistorySelection sel;
+    sel.format = ARL;
+    sel.today = today;
+    if (sel.format.SelectedJobs == 1 && sel.format.JobTo.clip().empty()) sel.format.JobTo = std::string(10, 'Z');
+    std::map<std::string, analysis::HistoryLine> out;
+    EXPECT_TRUE(analysis::forEachHistoryCustomer(sel, [&](const analysis::HistoryCustomer& c) {
+      for (const auto& l : c.lines) out[l.text] = l;
+    }));
+    return out;
+  }
+};
+
+TEST_F(History, InvoicesAndReceiptsWithWhatWasAppliedAndWhatRemains) {
+  addCustomer(1, "Acme Builders", "O", "555-0101");
+  const Long a = addInvoice(1, today - 20, "1000.00", [] {
+    ARI.InvoiceNo = "A";
+    ARI.Discount = 10;
+    ARI.PayStatusFlag = "P";
+    ARI.SalesRep = "Mary Ann Smith";
+  });
+  const Long r1 = addReceipt(1, today - 5, "600.00", [] { ARR.CheckNumber = ""; ARR.DepositRef = "D7"; });
+  link(r1, a, "600.00");
+  const Long r2 = addReceipt(1, today - 4, "390.00", [] { ARR.CheckNumber = "5150"; });
+  link(r2, a, "390.00", [] { ARIR.DiscountTaken = 10; });
+  // A final retention billing shows gross 0 and its amount as a negative retention.
+  addInvoice(1, today - 2, "80.00", [] { ARI.InvoiceNo = "RB"; ARI.Type = 3; });
+  // A receipt with 50 left unapplied, refunded by check: counted as received too.
+  addReceipt(1, today - 1, "70.00", [] {
+    ARR.CheckNumber = "R";
+    ARR.RefundAmount = 70;
+    ARR.RefundBatch = 9;
+  });
+
+  auto got = lines(historyFormat());
+  ASSERT_EQ(got.size(), 5u);
+  const auto& inv = got["Inv. A"];
+  EXPECT_EQ(inv.gross.toString(2), "1000.00");
+  EXPECT_EQ(inv.received.toString(2), "990.00");
+  EXPECT_EQ(inv.dr, "D");
+  EXPECT_EQ(inv.check, "5150") << "the first posted receipt with a check number";
+  EXPECT_EQ(inv.salesRep, "MAS");
+  EXPECT_EQ(inv.type, "TI");
+  const auto& rb = got["Inv. RB"];
+  EXPECT_EQ(rb.gross.toString(2), "0.00");
+  EXPECT_EQ(rb.discRetn.toString(2), "-80.00");
+  EXPECT_EQ(rb.remaining.toString(2), "80.00");
+  EXPECT_EQ(rb.type, "RI");
+  const auto& ref = got["Rcpt. Ref# D7"];
+  EXPECT_EQ(ref.gross.toString(2), "-600.00");
+  EXPECT_EQ(ref.received.toString(2), "-600.00");
+  EXPECT_EQ(ref.remaining.toString(2), "0.00");
+  const auto& refunded = got["Rcpt. Ck# R"];
+  EXPECT_EQ(refunded.received.toString(2), "-70.00");
+  EXPECT_EQ(refunded.remaining.toString(2), "0.00");
+
+  const std::string text = runReport(historyFormat(), "History Report.pdf", [] { PrintARHistory(); });
+  EXPECT_NE(text.find("Receivables Detail History Report"), std::string::npos) << text;
+  EXPECT_NE(text.find("Acme Builders"), std::string::npos);
+  EXPECT_NE(text.find("PH: 555-0101"), std::string::npos);
+  EXPECT_NE(text.find("Customer Totals:"), std::string::npos);
+  EXPECT_NE(text.find("Grand Totals:"), std::string::npos);
+  EXPECT_NE(text.find("Miscellaneous Receipts are excluded"), std::string::npos);
+}
+
+TEST_F(History, DueDatePeriodsBuiltFromTheCompanysAgingDaysLimitInvoices) {
+  addCustomer(1, "Acme Builders");
+  // Days past due of each invoice; the period texts as the format form builds them from
+  // aging days 45/90/135/180.
+  for (int d : {0, 1, 45, 46, 90, 181}) addInvoice(1, today - d, "1.00", [&] { ARI.InvoiceNo = "D" + std::to_string(d); });
+  struct Case {
+    const char* period;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {{"1-45", {"Inv. D1", "Inv. D45"}},
+                        {"46-90", {"Inv. D46", "Inv. D90"}},
+                        {"181+", {"Inv. D181"}},
+                        {"", {"Inv. D0", "Inv. D1", "Inv. D181", "Inv. D45", "Inv. D46", "Inv. D90"}}};
+  for (const Case& c : cases) {
+    const Long id = historyFormat([&] {
+      ARL.SelectedDates = 1;
+      ARL.DateLimitType = "D";
+      ARL.LabelFormat = c.period;
+    });
+    std::vector<std::string> listed;
+    for (const auto& [text, line] : lines(id)) listed.push_back(text);
+    EXPECT_EQ(listed, c.listed) << "period " << c.period;
+  }
+}
+
+TEST_F(History, AJobRangeDropsReceiptsAppliedOnlyOutsideIt) {
+  addCustomer(1, "Acme Builders");
+  const Long in = addInvoice(1, today, "100.00", [] { ARI.JobID = "J1"; ARI.InvoiceNo = "IN"; });
+  const Long out = addInvoice(1, today, "100.00", [] { ARI.JobID = "J9"; ARI.InvoiceNo = "OUT"; });
+  const Long both = addReceipt(1, today, "150.00", [] { ARR.JobID = "J1"; ARR.CheckNumber = "BOTH"; });
+  link(both, in, "100.00", [] { ARIR.JobID = "J1"; });
+  link(both, out, "50.00", [] { ARIR.JobID = "J9"; });
+  const Long outside = addReceipt(1, today, "50.00", [] { ARR.JobID = "J1"; ARR.CheckNumber = "OUTSIDE"; });
+  link(outside, out, "50.00", [] { ARIR.JobID = "J9"; });
+  addReceipt(1, today, "20.00", [] { ARR.JobID = "J1"; ARR.CheckNumber = "NONE"; });
+
+  auto got = lines(historyFormat([] {
+    ARL.SelectedJobs = 1;
+    ARL.JobFrom = "J1";
+    ARL.JobTo = "J5";
+  }));
+  EXPECT_EQ(got.count("Inv. IN"), 1u);
+  EXPECT_EQ(got.count("Inv. OUT"), 0u);
+  ASSERT_EQ(got.count("Rcpt. Ck# BOTH"), 1u);
+  EXPECT_EQ(got["Rcpt. Ck# BOTH"].received.toString(2), "-100.00") << "only the application on J1";
+  EXPECT_EQ(got.count("Rcpt. Ck# OUTSIDE"), 0u);
+  EXPECT_EQ(got.count("Rcpt. Ck# NONE"), 1u) << "no applications: its own job decides";
+}
+
+}  // namespace
+}  // namespace crv::ar

@@ -1,0 +1,96 @@
+// The job status report on a small company: billings, receipts applied per job, refunds
+// counted once, voided and unposted receipts left out, change-order totals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/suite/crvdata/jc.h"
+#include "reports/analysis/printarjobstatus.h"
+#include "reports/tests/analysis_company.h"
+
+namespace crv::ar {
+namespace {
+
+using namespace crv::ar::testing;
+
+class JobStatus : public AnalysisCompany {
+ protected:
+  static void addJob(const std::string& id, Long customer, Long customer2 = 0) {
+    TestCompany::add(JCHEADER, [&] {
+      JCH.JobID = id;
+      JCH.JobName = "Job " + id;
+      JCH.CustomerID = customer;
+      JCH.CustomerID2 = customer2;
+      JCH.OriginalContract = 10000;
+      JCH.CurrentContract = 12000;
+      JCH.Active = 1;
+    });
+  }
+  static void changeOrder(const std::string& job, const std::string& id, const char* status, int amount) {
+    TestCompany::add(FILES::JCCOH, [&] {
+      ::crv::JCCOH.JobID = job;
+      ::crv::JCCOH.ChangeOrderID = id;
+      ::crv::JCCOH.Status = status;
+      ::crv::JCCOH.ApprovedAmt = amount;
+      ::crv::JCCOH.OriginationDate = DATE(5, 1, 2026);
+    });
+  }
+  Long jobFormat(const std::function<void()>& more = {}) {
+    return addFormat("J", [&] {
+      ARL.Report = "Job Status Report";
+      ARL.DateFrom = today;
+      ARL.TMBillings = ARL.ProgressBillings = ARL.TMReceipts = ARL.ProgressBillingReceipts = 1;
+      ARL.ChangeOrders = 1;
+      ARL.IncludeReconciledItems = 1;
+      if (more) more();
+    });
+  }
+};
+
+TEST_F(JobStatus, BillingsReceiptsAndTheContractSummaryOfEachJob) {
+  addCustomer(1, "Acme Builders");
+  addCustomer(2, "Cedar Glass");
+  addJob("J1", 1);
+  addJob("J2", 9, 2);  // its second customer is the one in range
+  changeOrder("J1", "CO1", "Approved", 500);
+  changeOrder("J1", "CO2", "Pending", 300);
+  changeOrder("J1", "CO3", "Rejected", 200);
+  const Long a = addInvoice(1, today, "4000.00", [] { ARI.JobID = "J1"; ARI.Type = 2; ARI.Retention = 400; });
+  const Long b = addInvoice(2, today, "1000.00", [] { ARI.JobID = "J2"; ARI.Type = 2; });
+  // One receipt paying both jobs, with a refund: the refund counts once, with its own job.
+  const Long r = addReceipt(1, today, "3100.00", [] {
+    ARR.JobID = "J1";
+    ARR.ProgressBillingReceipt = 1;
+    ARR.CheckNumber = "777";
+    ARR.DepositRef = "DEP1";
+    ARR.RefundAmount = 100;
+    ARR.RefundBatch = 12;
+  });
+  link(r, a, "2000.00", [] { ARIR.JobID = "J1"; });
+  link(r, b, "1000.00", [] { ARIR.JobID = "J2"; });
+  // Voided and unposted receipts never count.
+  const Long v = addReceipt(1, today, "50.00", [] { ARR.VoidID = 8; ARR.ProgressBillingReceipt = 1; });
+  link(v, a, "50.00", [] { ARIR.JobID = "J1"; });
+  const Long u = addReceipt(1, today, "60.00", [] { ARR.Posted = 0; ARR.ProgressBillingReceipt = 1; });
+  link(u, a, "60.00", [] { ARIR.JobID = "J1"; });
+
+  const std::string text = runReport(jobFormat([] {
+    ARL.SelectedCustomers = 1;
+    ARL.CustomerFrom = 1;
+    ARL.CustomerTo = 2;
+  }), "AR Job Status Report.pdf", [] { PrintARJobStatus(); });
+  EXPECT_NE(text.find("J1 - Job J1"), std::string::npos) << text;
+  EXPECT_NE(text.find("J2 - Job J2"), std::string::npos) << "second customer in range";
+  EXPECT_NE(text.find("Rcpt DEP1"), std::string::npos);
+  EXPECT_NE(text.find("2,100.00"), std::string::npos) << "J1: 2000 applied and the 100 refund";
+  EXPECT_EQ(text.find("1,100.00"), std::string::npos) << "the refund is not counted again under J2";
+  EXPECT_EQ(text.find("2,150.00"), std::string::npos);
+  EXPECT_EQ(text.find("2,160.00"), std::string::npos);
+  EXPECT_NE(text.find("Remaining to be Paid:"), std::string::npos);
+  EXPECT_NE(text.find("9,900.00"), std::string::npos) << "J1 remaining to be paid 12000 - 2100";
+  EXPECT_NE(text.find("8,000.00"), std::string::npos) << "J1 remaining to be billed 12000 - 4000";
+  EXPECT_NE(text.find("Customers: (1) Acme Builders to (2) Cedar Glass"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace crv::ar

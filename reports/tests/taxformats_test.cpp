@@ -1,0 +1,44 @@
+// The tax report formats on the shared format list and form: a new format with the tax
+// report's defaults, saved and printed from the list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/script.h"
+#include "reports/analysis/taxformats.h"
+#include "reports/tests/analysis_company.h"
+
+namespace crv::ar {
+namespace {
+
+using namespace crv::ar::testing;
+using namespace crv::ui;
+
+class TaxFormats : public AnalysisCompany {};
+
+TEST_F(TaxFormats, ANewFormatIsSavedWithTheTaxDefaultsAndPrintsFromTheList) {
+  USERID = "ABC";
+  Script s;
+  s.expectWindow("A/R Tax Report")
+      .press("?Insert")
+      .expectWindow("P1$QUICKWINDOW")
+      .type("?ARL:ReportTitle", "Ohio quarter")
+      .check("?ARL:SelectedInvoices")
+      .choose("?ARL:NameFrom", "OH")
+      .choose("?ARL:NameTo", "OH")
+      .press("?OK")
+      .expectWindow("A/R Tax Report")
+      .expectRows("?Browse:1", 1)
+      .press("?Print")
+      .expectWindow("A/R Tax Report")
+      .press("?Close");
+  runWithScript(s, [] { BrowseARTaxLimits(); });
+  EXPECT_EQ(company.count("ARLIMITS", "\"Report\" = 'Tax Report' AND \"ReportType\" = 'I' AND \"Orientation\" = 'P'"
+                                      " AND \"NameFrom\" = 'OH' AND \"SelectedInvoices\" = 1"),
+            1);
+  EXPECT_TRUE(std::filesystem::exists(company.dir() + "/Sales Tax Summary Report.pdf"));
+}
+
+}  // namespace
+}  // namespace crv::ar
