@@ -92,6 +92,9 @@ test('a new customer, a batch, an invoice saved and numbered, the batch posted',
 
   // The invoice: customer by name, a taxable line, the tax code.
   await ctl(list, '?Insert').click();
+  const kind = win('Invoice Type');
+  await ctl(kind, '?Trade').click();
+  await kind.waitFor({ state: 'detached' });
   const form = win('Adding a Trade Invoice in Batch (77) Browser road');
   await ctl(form, '?EnteredCustomer').waitFor();
   const number = await ctl(form, '?ARIB:InvoiceNo').inputValue();
