@@ -16,7 +16,7 @@
 //   same moment both see each other once their texts are saved: both are stopped, neither
 //   posts, and either may try again;
 // - PREPOSTBACKUP when the user's backup-before-posting flag is set;
-// - POSTTYPE := the run, POSTINGCONTROL; on 99 POSTTYPE := 0 and `afterPosting` runs;
+// - POSTTYPE := the run, POSTINGCONTROL; POSTTYPE := 0 again; on 99 `afterPosting` runs;
 // - the posting text is cleared again, whether the run posted or not.
 // Answers true when the run posted.
 #include <functional>
@@ -35,5 +35,16 @@ inline constexpr std::string_view Registers = "Inventory Pick Tickets";
 }  // namespace PostingRunName
 
 bool PostingGuard(std::string_view runName, Byte postType, const std::function<void()>& afterPosting = {});
+
+// The same sequence with a question between claiming the posting text and the run (the void
+// runs ask for their options there). `beforePosting` answering false stops the run: the
+// posting text is cleared and nothing is posted. The backup runs after the question, or
+// before it with `backupFirst` (so it is made even when the question is then cancelled).
+struct PostingSteps {
+  std::function<bool()> beforePosting;
+  bool backupFirst = false;
+  std::function<void()> afterPosting;
+};
+bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& steps);
 
 }  // namespace crv::ar
