@@ -1,0 +1,56 @@
+#pragma once
+// Reconciliation of posted receipts: what of each posted receipt is still open, backing out
+// the applications a receipt holds pending on its invoices, and making them permanent.
+//
+// A pending application lives on the invoice (`CurrentReceipt`, the pending payments,
+// discounts and retention) and in the receipt's link to it. The link holds it by one
+// convention: amount received = pending payments + pending retention, retention received =
+// pending retention, discount taken = pending discounts. Every step here reads and undoes it
+// by that same convention, and decides whether an invoice is paid by the one settled rule.
+#include <string>
+#include <vector>
+
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+
+namespace crv::receipts {
+
+struct ReconcileRow {
+  Long receiptNumber = 0;
+  Long customerId = 0;
+  std::string name;
+  std::string jobId;
+  Date receiptDate = 0;
+  Decimal amount;     // open
+  Decimal retention;  // open
+  Decimal discount;   // open
+  int tag = 0;        // 1 = holds a pending application
+};
+
+// The posted receipts that still hold something open or pending, by receipt number. Voided,
+// miscellaneous and refunded receipts are left out; pending applications count as open, and
+// refund checks already written for a receipt are taken off its open amount.
+std::vector<ReconcileRow> loadReconcileRows();
+
+// Whether the receipt holds a pending application on any invoice it links to.
+bool holdsPending(Long receiptNumber);
+
+// Withdraws the receipt's pending applications: each invoice it holds is freed, and its link
+// loses what the application put there (removed when nothing is left). One transaction; false
+// (nothing changed, the error state says why) when it could not be written.
+bool backOutPending(Long receiptNumber);
+
+// Makes the receipt's pending applications reconciled amounts: the invoices it holds take
+// them, with the receipt's date and check number; the pay status follows the settled rule;
+// every link of the receipt counts in the receipt's fiscal period. One transaction.
+struct ReconcilePosting {
+  bool ok = false;
+  Decimal openAmount;  // the receipt less all its links, afterwards
+  Decimal openRetention;
+  Decimal openDiscount;
+  bool settled() const { return openAmount.isZero() && openRetention.isZero(); }
+};
+ReconcilePosting postReconciliation(Long receiptNumber);
+
+}  // namespace crv::receipts
