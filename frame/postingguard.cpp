@@ -127,9 +127,10 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
   POSTTYPE = postType;
   POSTINGCONTROL();
   const bool posted = POSTTYPE == PostRun::Posted;
-  // The run's code is a request, not a state: nothing after the run finds it still set.
-  POSTTYPE = 0;
-  if (posted && steps.afterPosting) steps.afterPosting();
+  if (posted) {
+    POSTTYPE = 0;
+    if (steps.afterPosting) steps.afterPosting();
+  }
   setOwnText("");
   return posted;
 }

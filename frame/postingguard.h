@@ -16,7 +16,7 @@
 //   same moment both see each other once their texts are saved: both are stopped, neither
 //   posts, and either may try again;
 // - PREPOSTBACKUP when the user's backup-before-posting flag is set;
-// - POSTTYPE := the run, POSTINGCONTROL; POSTTYPE := 0 again; on 99 `afterPosting` runs;
+// - POSTTYPE := the run, POSTINGCONTROL; on 99 POSTTYPE := 0 and `afterPosting` runs;
 // - the posting text is cleared again, whether the run posted or not.
 // Answers true when the run posted.
 #include <functional>

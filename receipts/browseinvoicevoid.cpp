@@ -398,6 +398,8 @@ class VoidList {
     };
     const bool posted = ar::PostingGuard(receipts ? ar::PostingRunName::ReceiptVoids : ar::PostingRunName::InvoiceVoids,
                                          receipts ? PostRun::ReceiptVoids : PostRun::InvoiceVoids, steps);
+    // A void run that did not post leaves no run code behind for the next posting to find.
+    POSTTYPE = 0;
     if (posted && copy) openProcedure(receipts ? "BrowseARRecpt" : "BrowseARBatch");
     refresh();
   }
