@@ -10,6 +10,8 @@
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/postingkit.h"
+#include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/crvdata/sys.h"
 
 namespace crv::receipts {
 
@@ -200,6 +202,60 @@ ReconcilePosting postReconciliation(Long receipt) {
   }
   out.ok = end(ok);
   return out;
+}
+
+bool postRefund(Long receipt, const Decimal& amount, Long glBatch, std::string& error) {
+  if (amount <= Decimal(0)) {
+    error = "Receipt " + std::to_string(receipt) + " has nothing open to refund.";
+    return false;
+  }
+  for (const db::File& f : {openedFileOf<SYSTEMS_Rec>(), openedFileOf<GLBATCH_Rec>(), openedFileOf<GLFISCAL_Rec>(),
+                            openedFileOf<ARCUST_Rec>(), openedFileOf<GLTRANSGROUP_Rec>(), openedFileOf<GLTRANSB_Rec>(),
+                            openedFileOf<ARRCPT_Rec>()})
+    (void)f;
+  SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
+  CLEAR(s);
+  if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
+  clearError();
+  if (s.RefundsPayable.blank()) {
+    error = "No Refunds Payable account is set up.";
+    return false;
+  }
+  GLBATCH_Rec& b = own<GLBATCH_Rec>();
+  CLEAR(b);
+  b.BatchID = static_cast<UShort>(glBatch);
+  if (glBatch <= 0 || glBatch > 65535 || !GET(fileOf<GLBATCH_Rec>(), b.KEYBATCHID)) {
+    clearError();
+    error = "General ledger batch " + std::to_string(glBatch) + " is not on file.";
+    return false;
+  }
+  const db::File fs[] = {fileOf<ARRCPT_Rec>(), fileOf<GLTRANSGROUP_Rec>(), fileOf<GLTRANSB_Rec>()};
+  if (!LOGOUT(5, std::span<const db::File>(fs, 3))) {
+    ROLLBACK();
+    error = std::string(CLIP(ERROR()));
+    return false;
+  }
+  ARRCPT_Rec& r = own<ARRCPT_Rec>();
+  CLEAR(r);
+  r.ReceiptNumber = receipt;
+  bool ok = GET(fileOf<ARRCPT_Rec>(), r.KEYRECEIPTNUMBER) && r.VoidID == 0 && Decimal(r.RefundAmount).isZero();
+  if (ok) {
+    r.RefundAmount = amount;
+    r.RefundBatch = glBatch;
+    const RefundCheck check{receipt, r.CustomerID, glBatch, r.FPPosted, amount};
+    ok = PUT(fileOf<ARRCPT_Rec>()) && writeRefundCheck(check);
+  }
+  if (!ok) {
+    error = ERRORCODE() ? std::string(CLIP(ERROR())) : "Receipt " + std::to_string(receipt) + " cannot be refunded.";
+    ROLLBACK();
+    return false;
+  }
+  if (!COMMIT()) {
+    error = std::string(CLIP(ERROR()));
+    ROLLBACK();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace crv::receipts

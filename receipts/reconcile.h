@@ -53,4 +53,11 @@ struct ReconcilePosting {
 };
 ReconcilePosting postReconciliation(Long receiptNumber);
 
+// Refunds `amount` of the receipt by an instant check in the ledger batch `glBatch`: the
+// receipt's refund amount and batch and the check are written together in one transaction,
+// so a receipt never carries a refund without its check (a mark not yet posted lives only in
+// the list). False, with nothing written and the reason in `error`, when there is nothing to
+// refund, no refunds payable account is set up, the batch does not exist or a write failed.
+bool postRefund(Long receiptNumber, const Decimal& amount, Long glBatch, std::string& error);
+
 }  // namespace crv::receipts

@@ -167,3 +167,58 @@ TEST_F(Reconcile, PostingMakesPendingReconciledByTheSettledRule) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::receipts;
+
+class Refund : public ::testing::Test {
+ protected:
+  crvtest::ReceiptCompany co;
+};
+
+TEST_F(Refund, TheReceiptAndItsCheckAreWrittenTogether) {
+  TestCompany::add(GLBATCH, [] {
+    GLB.BatchID = 7;
+    GLB.Description = "Checks";
+  });
+  std::string error;
+  const Long r = postedReceipt(120);
+  EXPECT_FALSE(postRefund(r, 20, 7, error));  // no refunds payable account yet
+  EXPECT_NE(error.find("Refunds Payable"), std::string::npos);
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"RefundsPayable\" = '2300', \"BankAccount\" = '1000'");
+  EXPECT_FALSE(postRefund(r, 20, 8, error));  // no such batch
+  EXPECT_FALSE(postRefund(r, 0, 7, error));   // nothing open
+  EXPECT_EQ(co.company.count("GLTRANSGROUP"), 0);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"RefundAmount\" <> 0"), 0);
+
+  ASSERT_TRUE(postRefund(r, 20, 7, error)) << error;
+  db::File rf(ARRCPT);
+  if (!db::isOpen(rf)) OPEN(rf);
+  CLEAR(ARR);
+  ARR.ReceiptNumber = r;
+  ASSERT_TRUE(GET(ARRCPT, ARR.KEYRECEIPTNUMBER));
+  EXPECT_EQ(Decimal(ARR.RefundAmount), Decimal(20));
+  EXPECT_EQ(ARR.RefundBatch, 7);
+  db::File gf(GLTRANSGROUP);
+  if (!db::isOpen(gf)) OPEN(gf);
+  SET(GLTRANSGROUP);
+  ASSERT_TRUE(NEXT(GLTRANSGROUP));
+  EXPECT_EQ(GLTG.BatchID.clip(), "7");
+  EXPECT_EQ(Decimal(GLTG.CheckAmount), Decimal(20));
+  EXPECT_EQ(GLTG.PayeeName.clip(), "Acme Builders");
+  EXPECT_EQ(GLTG.ReceiptNumber, r);
+  db::File bf(GLTRANSB);
+  if (!db::isOpen(bf)) OPEN(bf);
+  SET(GLTRANSB);
+  std::string lines;
+  while (NEXT(GLTRANSB)) lines += GLTB.Account.clip() + ":" + static_cast<char>(GLTB.Kind) + ":" + Decimal(GLTB.Amount).toString() + " ";
+  EXPECT_EQ(lines, "1000:C:20.00 2300:D:20.00 ");
+  // Refunded once: never again, and no longer listed for reconciling.
+  EXPECT_FALSE(postRefund(r, 20, 7, error));
+  EXPECT_EQ(co.company.count("GLTRANSGROUP"), 1);
+  for (const ReconcileRow& row : loadReconcileRows()) EXPECT_NE(row.receiptNumber, r);
+}
+
+}  // namespace
