@@ -2,6 +2,7 @@
 #include "platform/abc/exports.h"
 #include "receipts/browsearrecpt.h"
 #include "receipts/browseinvoicevoid.h"
+#include "receipts/reconcilebrowse.h"
 #include "receipts/confirmoverpayment.h"
 #include "receipts/selectglbatch.h"
 #include "receipts/selectrectype.h"
@@ -28,6 +29,9 @@ const abc::ProcedureTable receiptEntryProcedures{
     CRV_PROCEDURE(GetBatchNumber2),
     CRV_PROCEDURE(GetReceiptBatchNumber),
     CRV_PROCEDURE(SelectRBatch),
+    CRV_PROCEDURE(ReconcileBrowse),
+    CRV_PROCEDURE(ConfirmReconcile),
+    CRV_PROCEDURE(ConfirmRefund),
 };
 
 }  // namespace
