@@ -204,6 +204,94 @@ ReconcilePosting postReconciliation(Long receipt) {
   return out;
 }
 
+namespace {
+
+std::vector<std::int64_t> linkPositions(Long id, bool byInvoice) {
+  std::vector<std::int64_t> out;
+  ARINVREC_Rec& l = own<ARINVREC_Rec>();
+  const db::File f = openedFileOf<ARINVREC_Rec>();
+  CLEAR(l, -1);
+  if (byInvoice) l.InvoiceID = id;
+  else l.ReceiptNumber = id;
+  const bool set = byInvoice ? SET(l.KEYINVOICEID, l.KEYINVOICEID) : SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER);
+  if (set) {
+    while (NEXT(f) && (byInvoice ? l.InvoiceID : l.ReceiptNumber) == id) out.push_back(POSITION(f));
+  }
+  clearError();
+  return out;
+}
+
+}  // namespace
+
+bool unreconcileInvoices(const std::vector<Long>& invoiceIds) {
+  if (!begin()) return false;
+  bool ok = true;
+  const db::File lf = fileOf<ARINVREC_Rec>();
+  for (Long id : invoiceIds) {
+    ARINV_Rec& i = own<ARINV_Rec>();
+    CLEAR(i);
+    i.InvoiceID = id;
+    if (!GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID)) {
+      clearError();
+      continue;  // gone since it was tagged
+    }
+    for (std::int64_t pos : linkPositions(id, true)) {
+      if (!(ok = GET(lf, pos) && DELETE(lf))) break;
+    }
+    if (!ok) break;
+    CLEAR(i);
+    i.InvoiceID = id;
+    if (!(ok = GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID))) break;
+    i.AmountReconciled = i.RetentionBillingsApplied;
+    i.DiscountReconciled = 0;
+    i.RetentionReconciled = 0;
+    i.PaidDate = 0;
+    i.PrePaid = 0;
+    i.PayStatusFlag = "O";
+    freeInvoice(i);
+    i.WriteOffThisReceipt = 0;
+    if (!(ok = PUT(fileOf<ARINV_Rec>()))) break;
+  }
+  return end(ok);
+}
+
+bool unreconcileReceipts(const std::vector<Long>& receiptNumbers) {
+  if (!begin()) return false;
+  bool ok = true;
+  const db::File lf = fileOf<ARINVREC_Rec>();
+  for (Long n : receiptNumbers) {
+    for (std::int64_t pos : linkPositions(n, false)) {
+      if (!(ok = GET(lf, pos))) break;
+      const ARINVREC_Rec link = own<ARINVREC_Rec>();
+      ARINV_Rec& i = own<ARINV_Rec>();
+      CLEAR(i);
+      i.InvoiceID = link.InvoiceID;
+      if (GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID)) {
+        if (i.CurrentReceipt == n) {
+          // What is pending is part of the link that goes: it goes with it.
+          i.AmountReconciled += Decimal(i.PendingPayments) + Decimal(i.PendingRetention);
+          i.DiscountReconciled += Decimal(i.PendingDiscounts);
+          i.RetentionReconciled += Decimal(i.PendingRetention);
+          freeInvoice(i);
+        }
+        i.AmountReconciled -= Decimal(link.AmountReceived);
+        i.DiscountReconciled -= Decimal(link.DiscountTaken);
+        i.RetentionReconciled -= Decimal(link.RetentionReceived);
+        i.PayStatusFlag = payStatusOf(i);
+        if (!invoicePaid(i)) i.PrePaid = 0;
+        if (Decimal(i.AmountReconciled).isZero() && Decimal(i.DiscountReconciled).isZero() &&
+            Decimal(i.RetentionReconciled).isZero())
+          i.PaidDate = 0;
+        if (!(ok = PUT(fileOf<ARINV_Rec>()))) break;
+      }
+      clearError();
+      if (!(ok = GET(lf, pos) && DELETE(lf))) break;
+    }
+    if (!ok) break;
+  }
+  return end(ok);
+}
+
 bool postRefund(Long receipt, const Decimal& amount, Long glBatch, std::string& error) {
   if (amount <= Decimal(0)) {
     error = "Receipt " + std::to_string(receipt) + " has nothing open to refund.";

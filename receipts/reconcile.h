@@ -60,4 +60,14 @@ ReconcilePosting postReconciliation(Long receiptNumber);
 // refund, no refunds payable account is set up, the batch does not exist or a write failed.
 bool postRefund(Long receiptNumber, const Decimal& amount, Long glBatch, std::string& error);
 
+// Permanently disconnects posted invoices from their receipts: every link of each invoice
+// goes, and the invoice is reset to open with only its billed retention counted as
+// reconciled. One transaction; false (nothing changed) when it could not be written.
+bool unreconcileInvoices(const std::vector<Long>& invoiceIds);
+// Permanently disconnects posted receipts from their invoices: every link of each receipt
+// goes and its amounts come off the invoice, whose pay status then follows the settled rule
+// (the same rule every other run uses); an application still pending for the receipt is
+// released with it. One transaction.
+bool unreconcileReceipts(const std::vector<Long>& receiptNumbers);
+
 }  // namespace crv::receipts

@@ -222,3 +222,64 @@ TEST_F(Refund, TheReceiptAndItsCheckAreWrittenTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::receipts;
+using crvtest::invoiceRow;
+
+class Unreconcile : public ::testing::Test {
+ protected:
+  // An invoice reconciled as posting leaves it: the link and the invoice's figures.
+  void paid(Long receipt, Long invoice, Decimal amount) {
+    link(receipt, invoice, amount);
+    ARI = invoiceRow(invoice);
+    ARI.AmountReconciled += amount;
+    ARI.PaidDate = DATE(4, 2, 2026);
+    ARI.PayStatusFlag = Decimal(ARI.AmountReconciled) == Decimal(ARI.Amount) ? "P" : "O";
+    ASSERT_TRUE(PUT(ARINV));
+  }
+  crvtest::ReceiptCompany co;
+};
+
+TEST_F(Unreconcile, ReceiptsComeOffTheirInvoicesByTheSettledRule) {
+  const Long inv = co.invoice(100);
+  const Long first = postedReceipt(60);
+  const Long second = postedReceipt(40);
+  paid(first, inv, 60);
+  paid(second, inv, 40);
+  ASSERT_EQ(invoiceRow(inv).PayStatusFlag.clip(), "P");
+  ASSERT_TRUE(unreconcileReceipts({second}));
+  ARINV_Rec i = invoiceRow(inv);
+  EXPECT_EQ(Decimal(i.AmountReconciled), Decimal(60));
+  EXPECT_EQ(i.PayStatusFlag.clip(), "O");  // no longer covered
+  EXPECT_EQ(i.PaidDate, DATE(4, 2, 2026));
+  EXPECT_EQ(co.company.count("ARINVREC"), 1);
+  ASSERT_TRUE(unreconcileReceipts({first}));
+  i = invoiceRow(inv);
+  EXPECT_EQ(Decimal(i.AmountReconciled), Decimal(0));
+  EXPECT_EQ(i.PaidDate, 0);
+  EXPECT_EQ(co.company.count("ARINVREC"), 0);
+}
+
+TEST_F(Unreconcile, InvoicesAreResetToTheirBilledRetention) {
+  const Long inv = co.invoice(200, 0, crvtest::kNoExpiry, "J100", 20);
+  ARI = invoiceRow(inv);
+  ARI.RetentionBillingsApplied = 20;
+  ASSERT_TRUE(PUT(ARINV));
+  const Long r = postedReceipt(180);
+  paid(r, inv, 180);
+  const Long other = co.invoice(50);
+  const Long r2 = postedReceipt(50);
+  paid(r2, other, 50);
+  ASSERT_TRUE(unreconcileInvoices({inv}));
+  const ARINV_Rec i = invoiceRow(inv);
+  EXPECT_EQ(Decimal(i.AmountReconciled), Decimal(20));
+  EXPECT_EQ(i.PayStatusFlag.clip(), "O");
+  EXPECT_EQ(i.PaidDate, 0);
+  EXPECT_EQ(co.company.count("ARINVREC"), 1);  // the other invoice's link stays
+  EXPECT_EQ(invoiceRow(other).PayStatusFlag.clip(), "P");
+}
+
+}  // namespace
