@@ -3,6 +3,7 @@
 #include "receipts/browsearrecpt.h"
 #include "receipts/browseinvoicevoid.h"
 #include "receipts/reconcilebrowse.h"
+#include "receipts/unreconcile.h"
 #include "receipts/confirmoverpayment.h"
 #include "receipts/selectglbatch.h"
 #include "receipts/selectrectype.h"
@@ -32,6 +33,7 @@ const abc::ProcedureTable receiptEntryProcedures{
     CRV_PROCEDURE(ReconcileBrowse),
     CRV_PROCEDURE(ConfirmReconcile),
     CRV_PROCEDURE(ConfirmRefund),
+    CRV_PROCEDURE(Unreconcile),
 };
 
 }  // namespace
