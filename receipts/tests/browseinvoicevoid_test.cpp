@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,58 @@ TEST_F(VoidListTest, AReceiptVoidWithoutACopyOpensNoBatchList) {
   runVoidList(s);
   EXPECT_EQ(co.company.count("ARRCPT", "\"VoidID\" = " + std::to_string(r)), 1);
   EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+}
+
+// A receipt void backs up before its options are asked (even when they are then
+// cancelled), an invoice void only once they are accepted.
+TEST_F(VoidListTest, TheBackupComesBeforeTheOptionsOnlyForReceiptVoids) {
+  co.invoice(100);
+  postedReceipt(40, 0);
+  TestCompany::add(USERFILE, [] {
+    USR.UserID = "ABC";
+    USR.PostARInvoices = 1;
+    USR.PostARReceipts = 1;
+    USR.BackupBeforePosting = 1;
+  });
+  registerVoidPosting();
+  const auto backups = [] {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(prePostBackupFolder(), ec)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  };
+  Script s;
+  s.expectWindow("Automatic Invoice/Receipt Voiding")
+      .press("?DASTAGALL:1")
+      .press("?POST:1")
+      .expectWindow("Voiding Options")
+      .run([&] { EXPECT_EQ(backups(), 0); })
+      .press("?CANCEL")
+      .expectWindow("Automatic Invoice/Receipt Voiding")
+      .run([&] { EXPECT_EQ(backups(), 0); })
+      .choose("?SHEET", 2)
+      .press("?DASTAGALL:2")
+      .press("?POST:2")
+      .expectWindow("Voiding Options")
+      .run([&] { EXPECT_EQ(backups(), 1); })
+      .press("?CANCEL")
+      .expectWindow("Automatic Invoice/Receipt Voiding")
+      .press("?CLOSE");
+  runVoidList(s);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"VoidID\" <> 0"), 0);
+}
+
+TEST_F(VoidListTest, TheLocatorFindsACustomerAndAnEmptyListCannotBeSent) {
+  co.invoice(100, 0, crvtest::kNoExpiry, "", 0, "1200", 1);
+  co.invoice(100, 0, crvtest::kNoExpiry, "", 0, "1200", 2);
+  Script s;
+  s.expectWindow("Automatic Invoice/Receipt Voiding")
+      .type("?LOCATOR:1", "2")
+      .expectSelected("?BROWSE:1", 2)
+      .expect("?SENDTO:1", PROP::Disable, false)
+      .expect("?SENDTO:2", PROP::Disable, true)
+      .press("?CLOSE");
+  runVoidList(s);
 }
 
 TEST_F(VoidListTest, TheReceiptOptionsFindTypedBatchesOrOpenThePick) {
