@@ -96,6 +96,10 @@ void setOwnText(std::string_view text) {
 }  // namespace
 
 bool PostingGuard(std::string_view runName, Byte postType, const std::function<void()>& afterPosting) {
+  return PostingGuard(runName, postType, PostingSteps{{}, false, afterPosting});
+}
+
+bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& steps) {
   if (RECORDS(TAGQUE) == 0) return false;
   if (auto busy = otherPoster()) {
     tellBusy(*busy);
@@ -113,13 +117,19 @@ bool PostingGuard(std::string_view runName, Byte postType, const std::function<v
     return false;
   }
 
-  if (readUser(USERID.str()) && user().BackupBeforePosting) PREPOSTBACKUP();
+  const bool backup = readUser(USERID.str()) && user().BackupBeforePosting;
+  if (backup && steps.backupFirst) PREPOSTBACKUP();
+  if (steps.beforePosting && !steps.beforePosting()) {
+    setOwnText("");
+    return false;
+  }
+  if (backup && !steps.backupFirst) PREPOSTBACKUP();
   POSTTYPE = postType;
   POSTINGCONTROL();
   const bool posted = POSTTYPE == PostRun::Posted;
   if (posted) {
     POSTTYPE = 0;
-    if (afterPosting) afterPosting();
+    if (steps.afterPosting) steps.afterPosting();
   }
   setOwnText("");
   return posted;

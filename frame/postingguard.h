@@ -36,4 +36,15 @@ inline constexpr std::string_view Registers = "Inventory Pick Tickets";
 
 bool PostingGuard(std::string_view runName, Byte postType, const std::function<void()>& afterPosting = {});
 
+// The same sequence with a question between claiming the posting text and the run (the void
+// runs ask for their options there). `beforePosting` answering false stops the run: the
+// posting text is cleared and nothing is posted. The backup runs after the question, or
+// before it with `backupFirst` (so it is made even when the question is then cancelled).
+struct PostingSteps {
+  std::function<bool()> beforePosting;
+  bool backupFirst = false;
+  std::function<void()> afterPosting;
+};
+bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& steps);
+
 }  // namespace crv::ar

@@ -1,6 +1,9 @@
 // The receipt entry procedure table: every procedure this folder exports.
 #include "platform/abc/exports.h"
 #include "receipts/browsearrecpt.h"
+#include "receipts/browseinvoicevoid.h"
+#include "receipts/reconcilebrowse.h"
+#include "receipts/unreconcile.h"
 #include "receipts/confirmoverpayment.h"
 #include "receipts/selectglbatch.h"
 #include "receipts/selectrectype.h"
@@ -8,6 +11,7 @@
 #include "receipts/updatearmiscrecpt.h"
 #include "receipts/updatearrecpt.h"
 #include "receipts/updatereceiptitem.h"
+#include "receipts/voidingoptions.h"
 
 namespace crv::receipts {
 namespace {
@@ -22,6 +26,14 @@ const abc::ProcedureTable receiptEntryProcedures{
     CRV_PROCEDURE(UpdateARBatchR),
     CRV_PROCEDURE(UpdateARMiscRecpt),
     CRV_PROCEDURE(UpdateARMiscReceiptWarning),
+    CRV_PROCEDURE(BrowseInvoiceVoid),
+    CRV_PROCEDURE(GetBatchNumber2),
+    CRV_PROCEDURE(GetReceiptBatchNumber),
+    CRV_PROCEDURE(SelectRBatch),
+    CRV_PROCEDURE(ReconcileBrowse),
+    CRV_PROCEDURE(ConfirmReconcile),
+    CRV_PROCEDURE(ConfirmRefund),
+    CRV_PROCEDURE(Unreconcile),
 };
 
 }  // namespace

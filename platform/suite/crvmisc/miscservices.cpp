@@ -6,6 +6,7 @@
 #include "platform/suite/crvmisc/invoicerelations.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/crvmisc/postvoids.h"
 #include "platform/suite/libs/autoentry.h"
 
 namespace crv {
@@ -19,6 +20,7 @@ void registerMiscServices() {
   registerAttachmentHooks();
   registerInvoiceBatchPosting();
   registerReceiptBatchPosting();
+  registerVoidPosting();
 }
 
 }  // namespace crv

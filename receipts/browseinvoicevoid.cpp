@@ -1,0 +1,495 @@
+#include "receipts/browseinvoicevoid.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/module.h"
+#include "frame/postingguard.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/desktop.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sendto.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/ui/ui.h"
+#include "receipts/voidingoptions.h"
+
+namespace crv::receipts {
+
+bool voidableInvoice(const ARINV_Rec& i) {
+  return Decimal(i.AmountReconciled).isZero() && Decimal(i.RetentionReconciled).isZero() &&
+         Decimal(i.DiscountReconciled).isZero() && Decimal(i.PendingPayments).isZero() &&
+         Decimal(i.PendingDiscounts).isZero() && Decimal(i.PendingRetention).isZero() && !Decimal(i.Amount).isZero();
+}
+
+int repairVoidIds() {
+  static thread_local ARRCPT_Rec r;
+  const db::File f(r);
+  if (!db::isOpen(f) && !OPEN(f)) return 0;
+  // A repair that cannot have its transaction writes nothing: it runs again next time.
+  if (!LOGOUT(5, f)) {
+    ROLLBACK();
+    ui::MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcpt");
+    return 0;
+  }
+  std::vector<std::int64_t> repeats;
+  Long last = 0;
+  SET(f);
+  while (NEXT(f)) {
+    if (last == 0 || r.VoidID != last) last = r.VoidID;
+    else repeats.push_back(POSITION(f));
+  }
+  clearError();
+  int changed = 0;
+  for (std::int64_t pos : repeats) {
+    if (!GET(f, pos)) continue;
+    r.VoidID = 0;
+    if (PUT(f)) ++changed;
+    else ui::MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcpt");
+  }
+  if (!COMMIT()) {
+    ROLLBACK();
+    return 0;
+  }
+  return changed;
+}
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using ar::ProcedureWindow;
+
+struct InvoiceRow {
+  Str<1> TagStr;
+  Long CustomerID = 0;
+  Str<50> Name;
+  Str<15> InvoiceNo;
+  Date InvoiceDate;
+  Long InvoiceID = 0;
+  Dec<15, 2> Amount;
+  Str<10> JobID;
+};
+
+struct ReceiptRow {
+  Str<1> TagStr;
+  Long CustomerID = 0;
+  Str<50> Name;
+  Date ReceiptDate;
+  Long ReceiptNumber = 0;
+  Dec<15, 2> Amount;
+  Str<15> DepositRef;
+  Str<10> JobID;
+};
+
+bool tagged(Long id) {
+  // The tag set is kept in ascending order.
+  const auto& e = TAGQUE.entries();
+  return std::binary_search(e.begin(), e.end(), TagEntry{id}, [](const TagEntry& a, const TagEntry& b) { return a.ID < b.ID; });
+}
+void setTags(std::vector<Long> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  FREE(TAGQUE);
+  for (Long id : ids) {
+    TAG.ID = id;
+    ADD(TAGQUE);
+  }
+}
+std::vector<Long> tagIds() {
+  std::vector<Long> ids;
+  for (const TagEntry& t : TAGQUE) ids.push_back(t.ID);
+  return ids;
+}
+void toggle(Long id) {
+  std::vector<Long> ids = tagIds();
+  if (auto it = std::find(ids.begin(), ids.end(), id); it != ids.end()) ids.erase(it);
+  else ids.push_back(id);
+  setTags(std::move(ids));
+}
+
+const char* modeText(int mode) { return mode == 1 ? "Showing Tagged" : mode == 2 ? "Showing UnTagged" : "Show All"; }
+
+constexpr int kOdd = 1, kEven = 2;
+
+class VoidList {
+ public:
+  VoidList() {
+    invoiceSrc.field(&InvoiceRow::TagStr)
+        .icon([](const InvoiceRow& r) { return r.TagStr == "*" ? std::string("~Checkon.ico") : std::string("~Checkoff.ico"); })
+        .field(&InvoiceRow::CustomerID)
+        .field(&InvoiceRow::Name)
+        .field(&InvoiceRow::InvoiceNo)
+        .field(&InvoiceRow::InvoiceDate)
+        .field(&InvoiceRow::InvoiceID)
+        .field(&InvoiceRow::Amount)
+        .field(&InvoiceRow::JobID);
+    receiptSrc.field(&ReceiptRow::TagStr)
+        .icon([](const ReceiptRow& r) { return r.TagStr == "*" ? std::string("~checkon.ico") : std::string("~Checkoff.ico"); })
+        .field(&ReceiptRow::CustomerID)
+        .field(&ReceiptRow::Name)
+        .field(&ReceiptRow::ReceiptDate)
+        .field(&ReceiptRow::ReceiptNumber)
+        .field(&ReceiptRow::Amount)
+        .field(&ReceiptRow::DepositRef)
+        .field(&ReceiptRow::JobID);
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 300).icon("Ar.ico").resizable();
+    w.within(w.sheet("?SHEET").at(4, 4, 512, 270), [&] {
+      w.within(w.tab("?TAB:INVOICES", "Void Invoices"), [&] {
+        w.string("?TEXT1:1",
+                 "This program will automatically void selected Accounts Receivable Invoices by creating a reversing "
+                 "invoice and marking both the original invoice and the reversing invoice as fully reconciled.")
+            .at(10, 20, 496, 20);
+        w.string("?TEXT2:1",
+                 "Tag the invoice(s) to be voided and press the 'Post Tagged Invoices' button to complete the process.")
+            .at(10, 42, 496, 10);
+        w.prompt("?LOCATOR:1:PROMPT", "Cust ID").at(10, 56);
+        w.entry("?LOCATOR:1", Locator1, "@s20").at(44, 56, 80, 10);
+        w.list("?BROWSE:1").at(10, 70, 496, 160).from(invoiceSrc).columns(
+            {Col("", 10).withIcon(), Col("Cust ID", 30).right().pic("@n6"), Col("Name", 110), Col("Invoice #", 50).pic("@s10"),
+             Col("Invoice Date", 45).pic("@d01b"), Col("Ref #", 45).right().pic("@n10"),
+             Col("Amount", 60).right().pic("@n-19.2"), Col("Job ID", 45)});
+        w.button("?DASTAG:1", "&Tag / Untag").at(10, 236, 50, 14);
+        w.button("?DASTAGALL:1", "tag All").at(62, 236, 40, 14);
+        w.button("?DASUNTAGALL:1", "&Untag all").at(104, 236, 44, 14);
+        w.button("?DASREVTAG:1", "Rev tags").at(150, 236, 40, 14);
+        w.button("?DASSHOWTAG:1", "Show All").at(192, 236, 60, 14);
+        w.button("?POST:1", "Post Tagged Invoices").at(380, 236, 90, 14);
+        w.button("?SENDTO:1", "").at(480, 236, 20, 14).tip("Send List Contents To...");
+      });
+      w.within(w.tab("?TAB:RECEIPTS", "Void Receipts"), [&] {
+        w.string("?TEXT1:2",
+                 "This program will automatically void selected Accounts Receivable Receipts by creating a reversing "
+                 "receipt and marking both the original receipt and the reversing receipt as fully reconciled.")
+            .at(10, 20, 496, 20);
+        w.string("?TEXT2:2",
+                 "Tag the receipt(s) to be voided and press the 'Post Tagged Receipts' button to complete the process.")
+            .at(10, 42, 496, 10);
+        w.prompt("?LOCATOR:2:PROMPT", "Cust ID").at(10, 56);
+        w.entry("?LOCATOR:2", Locator2, "@s20").at(44, 56, 80, 10);
+        w.list("?BROWSE:2").at(10, 70, 496, 160).from(receiptSrc).columns(
+            {Col("", 10).withIcon(), Col("Cust ID", 30).right().pic("@n6"), Col("Name", 110), Col("Date", 45).pic("@d01b"),
+             Col("Ref #", 55).right().pic("@n13"), Col("Amount", 60).right().pic("@n-19.2"),
+             Col("Deposit Ref", 45).pic("@s8"), Col("Job ID", 45)});
+        w.button("?DASTAG:2", "&Tag / Untag").at(10, 236, 50, 14);
+        w.button("?DASTAGALL:2", "tag &All").at(62, 236, 40, 14);
+        w.button("?DASUNTAGALL:2", "&Untag all").at(104, 236, 44, 14);
+        w.button("?DASREVTAG:2", "&Rev tags").at(150, 236, 40, 14);
+        w.button("?DASSHOWTAG:2", "Show All").at(192, 236, 60, 14);
+        w.button("?POST:2", "Post Tagged Receipts").at(380, 236, 90, 14);
+        w.button("?SENDTO:2", "").at(480, 236, 20, 14).tip("Send List Contents To...");
+      });
+    });
+    w.button("?CLOSE", "Close").at(420, 280, 45, 14);
+    w.button("?HELP", "Help").at(470, 280, 45, 14);
+  }
+
+  void operator()() { ThisWindow.Run(); }
+
+ private:
+  // ---- loading ------------------------------------------------------------------------------
+  std::string nameOf(Long customer) {
+    if (auto it = names_.find(customer); it != names_.end()) return it->second;
+    CLEAR(ARC);
+    ARC.CustomerID = customer;
+    std::string name;
+    if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign) name = ARC.CustomerName.clip();
+    return names_[customer] = name;
+  }
+  static bool shown(int mode, bool isTagged) { return mode == 0 || (mode == 1) == isTagged; }
+
+  // Every id the list's filter admits, in its order (the show mode does not enter).
+  std::vector<Long> invoiceIds() {
+    std::vector<Long> ids;
+    CLEAR(ARI);
+    SET(ARI.KEYCUSTOMERID);
+    while (Access::get(ARINV).TryNext() == Level::Benign)
+      if (voidableInvoice(ARI)) ids.push_back(ARI.InvoiceID);
+    return ids;
+  }
+  std::vector<Long> receiptIds() {
+    std::vector<Long> ids;
+    CLEAR(ARR);
+    SET(ARR.KEYCUSTOMERID);
+    while (Access::get(ARRCPT).TryNext() == Level::Benign)
+      if (ARR.VoidID == 0) ids.push_back(ARR.ReceiptNumber);
+    return ids;
+  }
+
+  void loadInvoices(Long keep) {
+    FREE(Invoices);
+    CLEAR(ARI);
+    SET(ARI.KEYCUSTOMERID);
+    while (Access::get(ARINV).TryNext() == Level::Benign) {
+      if (!voidableInvoice(ARI)) continue;
+      const bool t = tagged(ARI.InvoiceID);
+      if (!shown(Mode1, t)) continue;
+      InvoiceRow& r = Invoices.buffer();
+      r = InvoiceRow{};
+      r.TagStr = t ? "*" : "";
+      r.CustomerID = ARI.CustomerID;
+      r.InvoiceNo = ARI.InvoiceNo;
+      r.InvoiceDate = ARI.InvoiceDate;
+      r.InvoiceID = ARI.InvoiceID;
+      r.Amount = ARI.Amount;
+      r.JobID = ARI.JobID;
+      Invoices.ADD();
+    }
+    for (int i = 1; i <= RECORDS(Invoices); ++i) {
+      Invoices.GET(i);
+      Invoices.buffer().Name = nameOf(Invoices.buffer().CustomerID);
+      Invoices.PUT();
+    }
+    select("?BROWSE:1", RECORDS(Invoices), [&](int i) { return Invoices.entry(i).InvoiceID == keep; });
+  }
+  void loadReceipts(Long keep) {
+    FREE(Receipts);
+    CLEAR(ARR);
+    SET(ARR.KEYCUSTOMERID);
+    while (Access::get(ARRCPT).TryNext() == Level::Benign) {
+      if (ARR.VoidID != 0) continue;
+      const bool t = tagged(ARR.ReceiptNumber);
+      if (!shown(Mode2, t)) continue;
+      ReceiptRow& r = Receipts.buffer();
+      r = ReceiptRow{};
+      r.TagStr = t ? "*" : "";
+      r.CustomerID = ARR.CustomerID;
+      r.ReceiptDate = ARR.ReceiptDate;
+      r.ReceiptNumber = ARR.ReceiptNumber;
+      r.Amount = ARR.Amount;
+      r.DepositRef = ARR.DepositRef;
+      r.JobID = ARR.JobID;
+      Receipts.ADD();
+    }
+    for (int i = 1; i <= RECORDS(Receipts); ++i) {
+      Receipts.GET(i);
+      Receipts.buffer().Name = nameOf(Receipts.buffer().CustomerID);
+      Receipts.PUT();
+    }
+    select("?BROWSE:2", RECORDS(Receipts), [&](int i) { return Receipts.entry(i).ReceiptNumber == keep; });
+  }
+  template <class Match>
+  void select(const char* list, int rows, Match match) {
+    int at = rows ? 1 : 0;
+    for (int i = 1; i <= rows; ++i)
+      if (match(i)) at = i;
+    if (at) QuickWindow[list].setSelected(at);
+    QuickWindow[list == std::string("?BROWSE:1") ? "?SENDTO:1" : "?SENDTO:2"].disable(rows == 0);
+    DISPLAY();
+  }
+  Long highlighted(int tab) {
+    if (tab == 1) {
+      const int row = CHOICE("?BROWSE:1");
+      return row >= 1 && row <= RECORDS(Invoices) ? Invoices.entry(row).InvoiceID : 0;
+    }
+    const int row = CHOICE("?BROWSE:2");
+    return row >= 1 && row <= RECORDS(Receipts) ? Receipts.entry(row).ReceiptNumber : 0;
+  }
+  void reload(int tab) {
+    if (tab == 1) loadInvoices(highlighted(1));
+    else loadReceipts(highlighted(2));
+  }
+  void refresh() {
+    loadInvoices(highlighted(1));
+    loadReceipts(highlighted(2));
+  }
+
+  // ---- tagging ------------------------------------------------------------------------------
+  void tagToggle(int tab) {
+    const Long id = highlighted(tab);
+    if (id == 0) return;
+    toggle(id);
+    reload(tab);
+  }
+  void tagAll(int tab) { setTags(tab == 1 ? invoiceIds() : receiptIds()); reload(tab); }
+  void untagAll(int tab) {
+    FREE(TAGQUE);
+    reload(tab);
+  }
+  void reverseTags(int tab) {
+    std::vector<Long> next;
+    for (Long id : tab == 1 ? invoiceIds() : receiptIds())
+      if (!tagged(id)) next.push_back(id);
+    setTags(std::move(next));
+    reload(tab);
+  }
+  void cycleShow(int tab) {
+    int& mode = tab == 1 ? Mode1 : Mode2;
+    mode = (mode + 1) % 3;
+    Control& b = QuickWindow[tab == 1 ? "?DASSHOWTAG:1" : "?DASSHOWTAG:2"];
+    b.text(modeText(mode));
+    b.tip(modeText(mode));
+    reload(tab);
+  }
+  void locate(int tab) {
+    const Long wanted = std::atol(std::string(clipView(tab == 1 ? Locator1.str() : Locator2.str())).c_str());
+    const int rows = tab == 1 ? RECORDS(Invoices) : RECORDS(Receipts);
+    for (int i = 1; i <= rows; ++i) {
+      const Long c = tab == 1 ? Invoices.entry(i).CustomerID : Receipts.entry(i).CustomerID;
+      if (c >= wanted) {
+        QuickWindow[tab == 1 ? "?BROWSE:1" : "?BROWSE:2"].setSelected(i);
+        break;
+      }
+    }
+    DISPLAY();
+  }
+  void sendTo(int tab) {
+    if ((tab == 1 ? RECORDS(Invoices) : RECORDS(Receipts)) == 0) return;
+    Control& list = QuickWindow[tab == 1 ? "?BROWSE:1" : "?BROWSE:2"];
+    SendToBlock block;
+    block.Kind = 2;
+    block.List = &list;
+    block.Title = "Automatic Invoice/Receipt Voiding";
+    block.Module = ds_GetHModule();
+    SendTo_Window(list, SendToMessage, block);
+  }
+
+  // ---- the posting hand-off -----------------------------------------------------------------
+  // The user's right to post; a user whose row cannot be read has none.
+  static bool mayPost(bool receipts) {
+    CLEAR(USR);
+    USR.UserID = USERID;
+    if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign) return false;
+    return (receipts ? USR.PostARReceipts : USR.PostARInvoices) != 0;
+  }
+
+  void post(int tab) {
+    const bool receipts = tab == 2;
+    if (!mayPost(receipts)) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE(receipts ? "This user is not allowed to post Accounts Receivable Receipts."
+                       : "This user is not allowed to post Accounts Receivable Invoices.",
+              "Access Denied", ICON::Exclamation);
+      return;
+    }
+    if (RECORDS(TAGQUE) == 0 || (receipts ? RECORDS(Receipts) : RECORDS(Invoices)) == 0) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE(receipts ? "No receipts are tagged for voiding." : "No invoices are tagged for voiding.",
+              receipts ? "No Tagged Receipts" : "No Tagged Invoices", ICON::Exclamation);
+      return;
+    }
+    bool copy = false;
+    ar::PostingSteps steps;
+    // A receipt void backs up before its options are asked, an invoice void after.
+    steps.backupFirst = receipts;
+    steps.beforePosting = [&] {
+      VoidProceed = 0;
+      if (receipts) GetReceiptBatchNumber();
+      else GetBatchNumber2();
+      if (VoidProceed != 1) return false;
+      copy = VoidCopyToBatch == 1;
+      DECIMALVARIABLE = copy ? VoidBatchNumber : 0;
+      return true;
+    };
+    steps.afterPosting = [&] {
+      refresh();
+      untagAll(tab);
+    };
+    const bool posted = ar::PostingGuard(receipts ? ar::PostingRunName::ReceiptVoids : ar::PostingRunName::InvoiceVoids,
+                                         receipts ? PostRun::ReceiptVoids : PostRun::InvoiceVoids, steps);
+    // A void run that did not post leaves no run code behind for the next posting to find.
+    POSTTYPE = 0;
+    if (posted && copy) openProcedure(receipts ? "BrowseARRecpt" : "BrowseARBatch");
+    refresh();
+  }
+
+  std::map<Long, std::string> names_;
+  Queue<InvoiceRow> Invoices;
+  Queue<ReceiptRow> Receipts;
+  QueueSource<InvoiceRow> invoiceSrc{Invoices};
+  QueueSource<ReceiptRow> receiptSrc{Receipts};
+  Str<20> Locator1, Locator2;
+  int Mode1 = 0, Mode2 = 0;
+  Window QuickWindow{"P422$QUICKWINDOW", "Automatic Invoice/Receipt Voiding"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    VoidList& p;
+    explicit ThisWindowClass(VoidList& proc) : ProcedureWindow(proc.QuickWindow, "BrowseInvoiceVoid"), p(proc) {
+      accesses({ARINV, ARRCPT, ARCUST, USERFILE, NETUSER, SYSTEMS});
+      helpTopic("html/AR_Invoice_Voiding.htm");
+      autoEntry({"?LOCATOR:1", "?LOCATOR:2"});
+    }
+    Level SetUp() override {
+      opened = Request;
+      GLOBALREQUEST = 0;
+      repairVoidIds();
+      FREE(TAGQUE);
+      return Level::Benign;
+    }
+    void Opened() override {
+      p.refresh();
+      for (int tab : {1, 2}) {
+        Control& b = p.QuickWindow[tab == 1 ? "?DASSHOWTAG:1" : "?DASSHOWTAG:2"];
+        b.text("Show All");
+        b.tip("Show All");
+      }
+      p.QuickWindow["?BROWSE:1"].alert(KEY::Space);
+      p.QuickWindow["?BROWSE:2"].alert(KEY::Space);
+    }
+    Level TakeEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
+        if (ev.field == p.QuickWindow.feq("?BROWSE:1")) p.tagToggle(1);
+        else if (ev.field == p.QuickWindow.feq("?BROWSE:2")) p.tagToggle(2);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeEvent();
+    }
+    Level TakeNewSelection() override {
+      if (FIELD() == p.QuickWindow.feq("?SHEET")) {
+        // One tag set for both tabs: it never mixes invoice ids and receipt numbers.
+        FREE(TAGQUE);
+        p.refresh();
+      }
+      return ProcedureWindow::TakeNewSelection();
+    }
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      for (int tab : {1, 2}) {
+        const std::string n = ":" + std::to_string(tab);
+        auto is = [&](const char* id) { return f == w.feq(std::string(id) + n); };
+        if (is("?DASTAG")) p.tagToggle(tab);
+        else if (is("?DASTAGALL")) p.tagAll(tab);
+        else if (is("?DASUNTAGALL")) p.untagAll(tab);
+        else if (is("?DASREVTAG")) p.reverseTags(tab);
+        else if (is("?DASSHOWTAG")) p.cycleShow(tab);
+        else if (is("?POST")) p.post(tab);
+        else if (is("?SENDTO")) p.sendTo(tab);
+        else if (is("?LOCATOR")) p.locate(tab);
+      }
+      if (f == w.feq("?HELP")) {
+        PRESSKEY(KEY::F1);
+      } else if (f == w.feq("?CLOSE")) {
+        SetResponse(opened == SelectRecord ? RequestCancelled : RequestCompleted);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+    Level Kill() override {
+      FREE(TAGQUE);
+      return ProcedureWindow::Kill();
+    }
+    Long opened = 0;
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void BrowseInvoiceVoid() {
+  VoidList l;
+  l();
+}
+
+}  // namespace crv::receipts

@@ -1,0 +1,73 @@
+#pragma once
+// Reconciliation of posted receipts: what of each posted receipt is still open, backing out
+// the applications a receipt holds pending on its invoices, and making them permanent.
+//
+// A pending application lives on the invoice (`CurrentReceipt`, the pending payments,
+// discounts and retention) and in the receipt's link to it. The link holds it by one
+// convention: amount received = pending payments + pending retention, retention received =
+// pending retention, discount taken = pending discounts. Every step here reads and undoes it
+// by that same convention, and decides whether an invoice is paid by the one settled rule.
+#include <string>
+#include <vector>
+
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+
+namespace crv::receipts {
+
+struct ReconcileRow {
+  Long receiptNumber = 0;
+  Long customerId = 0;
+  std::string name;
+  std::string jobId;
+  Date receiptDate = 0;
+  Decimal amount;     // open
+  Decimal retention;  // open
+  Decimal discount;   // open
+  int tag = 0;        // 1 = holds a pending application
+};
+
+// The posted receipts that still hold something open or pending, by receipt number. Voided,
+// miscellaneous and refunded receipts are left out; pending applications count as open, and
+// refund checks already written for a receipt are taken off its open amount.
+std::vector<ReconcileRow> loadReconcileRows();
+
+// Whether the receipt holds a pending application on any invoice it links to.
+bool holdsPending(Long receiptNumber);
+
+// Withdraws the receipt's pending applications: each invoice it holds is freed, and its link
+// loses what the application put there (removed when nothing is left). One transaction; false
+// (nothing changed, the error state says why) when it could not be written.
+bool backOutPending(Long receiptNumber);
+
+// Makes the receipt's pending applications reconciled amounts: the invoices it holds take
+// them, with the receipt's date and check number; the pay status follows the settled rule;
+// every link of the receipt counts in the receipt's fiscal period. One transaction.
+struct ReconcilePosting {
+  bool ok = false;
+  Decimal openAmount;  // the receipt less all its links, afterwards
+  Decimal openRetention;
+  Decimal openDiscount;
+  bool settled() const { return openAmount.isZero() && openRetention.isZero(); }
+};
+ReconcilePosting postReconciliation(Long receiptNumber);
+
+// Refunds `amount` of the receipt by an instant check in the ledger batch `glBatch`: the
+// receipt's refund amount and batch and the check are written together in one transaction,
+// so a receipt never carries a refund without its check (a mark not yet posted lives only in
+// the list). False, with nothing written and the reason in `error`, when there is nothing to
+// refund, no refunds payable account is set up, the batch does not exist or a write failed.
+bool postRefund(Long receiptNumber, const Decimal& amount, Long glBatch, std::string& error);
+
+// Permanently disconnects posted invoices from their receipts: every link of each invoice
+// goes, and the invoice is reset to open with only its billed retention counted as
+// reconciled. One transaction; false (nothing changed) when it could not be written.
+bool unreconcileInvoices(const std::vector<Long>& invoiceIds);
+// Permanently disconnects posted receipts from their invoices: every link of each receipt
+// goes and its amounts come off the invoice, whose pay status then follows the settled rule
+// (the same rule every other run uses); an application still pending for the receipt is
+// released with it. One transaction.
+bool unreconcileReceipts(const std::vector<Long>& receiptNumbers);
+
+}  // namespace crv::receipts

@@ -1,0 +1,23 @@
+#pragma once
+// "Reconcile Posted Receipts": the posted receipts with something still open, their
+// applications made through the posted-receipt form, refund marks, and the posting of both.
+// A refund mark stays in the list until it is posted, so a program that ends before posting
+// leaves no receipt marked refunded without its check.
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+
+namespace crv::receipts {
+
+// Set by "Cancel" of the posting question.
+inline Byte PostingCancelled = 0;
+// The refund question's hand-off.
+inline Long RefundCustomerID = 0;
+inline Decimal RefundCheckAmount;
+inline Long RefundGLBatch = 0;
+inline Byte RefundConfirmed = 0;
+
+void ReconcileBrowse();
+void ConfirmReconcile();
+void ConfirmRefund();
+
+}  // namespace crv::receipts

@@ -1,0 +1,158 @@
+#include "receipts/reconcilebrowse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/abc/exports.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+#include "receipts/tests/receipt_company.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using namespace crv::receipts;
+using crvtest::invoiceRow;
+
+// The posted-receipt form is built elsewhere: a stand-in that applies 100.00 of the receipt
+// in the ARRCPT buffer to the invoice `applyTo`, as the form leaves it.
+Long applyTo = 0;
+void formStandIn() {
+  const Long receipt = ARR.ReceiptNumber;
+  ARI = invoiceRow(applyTo);
+  ARI.CurrentReceipt = receipt;
+  ARI.PendingPayments = 100;
+  ARI.ReceivedThisReceipt = 100;
+  ASSERT_TRUE(PUT(ARINV));
+  TestCompany::add(ARINVREC, [&] {
+    ARIR.ReceiptNumber = receipt;
+    ARIR.InvoiceID = applyTo;
+    ARIR.CustomerID = 1;
+    ARIR.AmountReceived = 100;
+  });
+}
+const abc::ProcedureTable standIns{CRV_PROCEDURE_AS(formStandIn, "ReconcileARRecpt")};
+
+Long postedReceipt(Decimal amount) {
+  TestCompany::add(ARRCPT, [&] {
+    ARR.CustomerID = 1;
+    ARR.ReceiptDate = DATE(4, 2, 2026);
+    ARR.Amount = amount;
+    ARR.Posted = 1;
+    ARR.FPPosted = 4;
+    ARR.CheckNumber = "5511";
+  });
+  return ARR.ReceiptNumber;
+}
+
+void run(Script& s) {
+  runWithScript(s, [] { ReconcileBrowse(); });
+}
+
+class ReconcileListTest : public ::testing::Test {
+ protected:
+  ReconcileListTest() {
+    co.company.exec("UPDATE \"SYSTEMS\" SET \"RefundsPayable\" = '2300', \"BankAccount\" = '1000'");
+    TestCompany::add(GLBATCH, [] {
+      GLB.BatchID = 7;
+      GLB.Description = "Checks";
+    });
+  }
+  void rights(Byte receipts) {
+    TestCompany::add(USERFILE, [&] {
+      USR.UserID = "ABC";
+      USR.PostARReceipts = receipts;
+    });
+  }
+  crvtest::ReceiptCompany co;
+};
+
+TEST_F(ReconcileListTest, ARefundMarkIsPostedWithItsCheckAndNeverStoredBefore) {
+  rights(1);
+  const Long r = postedReceipt(120);
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .expectRows("?BROWSE:1", 1)
+      .press("?REFUND:2")
+      .expectWindow("Select a General Ledger Transaction Batch")
+      .expectText("?GLBATCHID", "7")
+      .press("?PROCEED")
+      .expectWindow("Reconcile Posted Receipts")
+      .run([&] { EXPECT_EQ(co.company.count("ARRCPT", "\"RefundBatch\" <> 0"), 0); })
+      .press("?RECONCILE")
+      .expectMessage("Please clear the existing refund tag before proceeding.", "Clear Tag First", ICON::Information)
+      .answer(BUTTON::OK)
+      .press("?POST")
+      .expectWindow("Posting Control")
+      .press("?PROCEED")
+      .expectMessage("The selected receipts have now been permanently |reconciled to the selected invoices and/or "
+                     "refunded|using GL Instant Checks.",
+                     "Reconciliation Process Complete", ICON::Tick)
+      .answer(BUTTON::OK)
+      .expectRows("?BROWSE:1", 0)
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"RefundBatch\" = 7 AND \"ReceiptNumber\" = " + std::to_string(r)), 1);
+  EXPECT_EQ(co.company.count("GLTRANSGROUP"), 1);
+  EXPECT_EQ(co.company.count("GLTRANSB"), 2);
+}
+
+TEST_F(ReconcileListTest, RefundsNeedTheRightToPostReceipts) {
+  rights(0);
+  postedReceipt(120);
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .press("?REFUND:2")
+      .expectMessage("This user is not allowed to post Accounts Receivable Receipts.", "Access Denied", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?POST")
+      .expectMessage("No receipts have been marked.", "Unable to Post, No Records Selected", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?CLOSE");
+  run(s);
+}
+
+TEST_F(ReconcileListTest, ReconcilingThenPostingOrClosing) {
+  const Long inv = co.invoice(100);
+  const Long other = co.invoice(100);
+  postedReceipt(150);
+  // Closing without posting withdraws the application.
+  applyTo = inv;
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .press("?RECONCILE")
+      .expectWindow("Reconcile Posted Receipts")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(invoiceRow(inv).CurrentReceipt, 0);
+  EXPECT_EQ(co.company.count("ARINVREC"), 0);
+
+  // Posting keeps it: the invoice is paid and the receipt stays listed with 50.00 open.
+  applyTo = other;
+  Script p;
+  p.expectWindow("Reconcile Posted Receipts")
+      .press("?RECONCILE")
+      .expectWindow("Reconcile Posted Receipts")
+      .press("?POST")
+      .expectWindow("Posting Control")
+      .press("?PROCEED")
+      .expectMessage("The selected receipts have now been permanently |reconciled to the selected invoices and/or "
+                     "refunded|using GL Instant Checks.")
+      .answer(BUTTON::OK)
+      .expectRow("?BROWSE:1", 1, {"0", "1", "1", "Acme Builders", "", "04/02/26", "50.00"})
+      .press("?CLOSE");
+  run(p);
+  const ARINV_Rec paid = invoiceRow(other);
+  EXPECT_EQ(paid.PayStatusFlag.clip(), "P");
+  EXPECT_EQ(Decimal(paid.AmountReconciled), Decimal(100));
+  EXPECT_EQ(paid.CheckNo.clip(), "5511");
+  EXPECT_EQ(co.company.count("ARINVREC", "\"FiscalPeriod\" = 4"), 1);
+}
+
+}  // namespace

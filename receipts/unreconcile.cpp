@@ -1,0 +1,306 @@
+#include "receipts/unreconcile.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys.h"
+#include "platform/ui/ui.h"
+#include "receipts/reconcile.h"
+
+namespace crv::receipts {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using ar::ProcedureWindow;
+
+struct InvoiceRow {
+  Str<1> TagStr;
+  Long CustomerID = 0;
+  Str<50> Name;
+  Str<15> InvoiceNo;
+  Date InvoiceDate;
+  Dec<15, 2> Amount;
+  Str<10> JobID;
+  Long InvoiceID = 0;
+};
+struct ReceiptRow {
+  Str<1> TagStr;
+  Long CustomerID = 0;
+  Str<50> Name;
+  Str<15> DepositRef;
+  Date ReceiptDate;
+  Dec<15, 2> Amount;
+  Str<10> JobID;
+  Long ReceiptNumber = 0;
+};
+
+class UnreconcileWindow {
+ public:
+  UnreconcileWindow() {
+    invoiceSrc.field(&InvoiceRow::TagStr)
+        .icon([](const InvoiceRow& r) { return r.TagStr == "*" ? std::string("~checkon.ico") : std::string("~checkoff.ico"); })
+        .field(&InvoiceRow::CustomerID)
+        .field(&InvoiceRow::Name)
+        .field(&InvoiceRow::InvoiceNo)
+        .field(&InvoiceRow::InvoiceDate)
+        .field(&InvoiceRow::Amount)
+        .field(&InvoiceRow::JobID)
+        .field(&InvoiceRow::InvoiceID);
+    receiptSrc.field(&ReceiptRow::TagStr)
+        .icon([](const ReceiptRow& r) { return r.TagStr == "*" ? std::string("~Checkon.ico") : std::string("~checkoff.ico"); })
+        .field(&ReceiptRow::CustomerID)
+        .field(&ReceiptRow::Name)
+        .field(&ReceiptRow::DepositRef)
+        .field(&ReceiptRow::ReceiptDate)
+        .field(&ReceiptRow::Amount)
+        .field(&ReceiptRow::JobID)
+        .field(&ReceiptRow::ReceiptNumber);
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 480, 280).icon("Ar.ico").resizable();
+    w.check("?CUSTFILTER", "Limit by Customer Number", CustFilter).at(8, 6);
+    w.prompt("?FIRSTCUST:PROMPT", "From").at(120, 6);
+    w.entry("?FIRSTCUST", FirstCust, "@n_6b").at(140, 6, 36, 10);
+    w.button("?CALLLOOKUP", "...").at(178, 5, 12, 12);
+    w.prompt("?LASTCUST:PROMPT", "To").at(200, 6);
+    w.entry("?LASTCUST", LastCust, "@n_6b").at(214, 6, 36, 10);
+    w.button("?CALLLOOKUP:2", "...").at(252, 5, 12, 12);
+    w.within(w.sheet("?SHEET1").at(4, 20, 472, 234), [&] {
+      w.within(w.tab("?TAB1", "Invoices"), [&] {
+        w.list("?BROWSE:1").at(8, 36, 464, 180).from(invoiceSrc).columns(
+            {Col("", 10).withIcon(), Col("Cust ID", 30).right().pic("@n5"), Col("Name", 110), Col("Invoice No.", 50).pic("@s10"),
+             Col("Date", 45).pic("@d01b"), Col("Amount", 60).right().pic("@n-15.2"), Col("Job ID", 45),
+             Col("Reference", 40).right().pic("@n7")});
+        w.button("?DASTAG", "&Tag").at(8, 222, 40, 14);
+        w.button("?DASUNTAGALL", "&Untag all").at(52, 222, 45, 14);
+        w.button("?UNRECONCILE", "Unreconcile Tagged Invoices").at(300, 222, 110, 14);
+      });
+      w.within(w.tab("?TAB2", "Receipts"), [&] {
+        w.list("?BROWSE:2").at(8, 36, 464, 180).from(receiptSrc).columns(
+            {Col("", 10).withIcon(), Col("Cust ID", 30).right().pic("@n5"), Col("Name", 110), Col("Deposit Ref", 45).pic("@s8"),
+             Col("Date", 45).pic("@d01b"), Col("Amount", 60).right().pic("@n-15.2"), Col("Job ID", 45),
+             Col("Reference", 50).right().pic("@n13")});
+        w.button("?DASTAG:2", "&Tag").at(8, 222, 40, 14);
+        w.button("?DASUNTAGALL:2", "&Untag all").at(52, 222, 45, 14);
+        w.button("?UNRECONCILERECEIPTS", "Unreconcile Tagged Receipts").at(300, 222, 110, 14);
+      });
+    });
+    w.button("?CLOSE", "Close").at(380, 260, 45, 14);
+    w.button("?HELP", "Help").at(430, 260, 45, 14);
+  }
+  void operator()() { ThisWindow.Run(); }
+
+ private:
+  bool admitted(Long customer) const { return CustFilter == 0 || (customer >= FirstCust && customer <= LastCust); }
+  std::string nameOf(Long customer) {
+    if (auto it = names_.find(customer); it != names_.end()) return it->second;
+    CLEAR(ARC);
+    ARC.CustomerID = customer;
+    std::string name;
+    if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign) name = ARC.CustomerName.clip();
+    return names_[customer] = name;
+  }
+  void load() {
+    FREE(Invoices);
+    CLEAR(ARI);
+    SET(ARI.KEYCUSTOMERID);
+    while (Access::get(ARINV).TryNext() == Level::Benign) {
+      if (!admitted(ARI.CustomerID)) continue;
+      InvoiceRow& r = Invoices.buffer();
+      r = InvoiceRow{};
+      r.TagStr = invoiceTags_.count(ARI.InvoiceID) ? "*" : "";
+      r.CustomerID = ARI.CustomerID;
+      r.InvoiceNo = ARI.InvoiceNo;
+      r.InvoiceDate = ARI.InvoiceDate;
+      r.Amount = ARI.Amount;
+      r.JobID = ARI.JobID;
+      r.InvoiceID = ARI.InvoiceID;
+      Invoices.ADD();
+    }
+    FREE(Receipts);
+    CLEAR(ARR);
+    SET(ARR.KEYCUSTOMERID);
+    while (Access::get(ARRCPT).TryNext() == Level::Benign) {
+      if (!admitted(ARR.CustomerID)) continue;
+      ReceiptRow& r = Receipts.buffer();
+      r = ReceiptRow{};
+      r.TagStr = receiptTags_.count(ARR.ReceiptNumber) ? "*" : "";
+      r.CustomerID = ARR.CustomerID;
+      r.DepositRef = ARR.DepositRef;
+      r.ReceiptDate = ARR.ReceiptDate;
+      r.Amount = ARR.Amount;
+      r.JobID = ARR.JobID;
+      r.ReceiptNumber = ARR.ReceiptNumber;
+      Receipts.ADD();
+    }
+    for (int i = 1; i <= RECORDS(Invoices); ++i) {
+      Invoices.GET(i);
+      Invoices.buffer().Name = nameOf(Invoices.buffer().CustomerID);
+      Invoices.PUT();
+    }
+    for (int i = 1; i <= RECORDS(Receipts); ++i) {
+      Receipts.GET(i);
+      Receipts.buffer().Name = nameOf(Receipts.buffer().CustomerID);
+      Receipts.PUT();
+    }
+    DISPLAY();
+  }
+  void rangeChanged() {
+    invoiceTags_.clear();
+    receiptTags_.clear();
+    for (const char* id : {"?FIRSTCUST:PROMPT", "?FIRSTCUST", "?CALLLOOKUP", "?LASTCUST:PROMPT", "?LASTCUST", "?CALLLOOKUP:2"})
+      QuickWindow[id].disable(CustFilter == 0);
+    load();
+  }
+  bool lookUp(Long& value) {
+    CLEAR(ARC);
+    ARC.CustomerID = value;
+    GLOBALREQUEST = SelectRecord;
+    openProcedure("BrowseARCust");
+    if (GLOBALRESPONSE != RequestCompleted) return false;
+    value = ARC.CustomerID;
+    return true;
+  }
+  void acceptCustomer(Long& value, const char* field, bool all) {
+    rangeChanged();
+    if (all || value == 0) return;
+    CLEAR(ARC);
+    ARC.CustomerID = value;
+    if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign && !lookUp(value)) {
+      SELECT(field);
+      return;
+    }
+    rangeChanged();
+  }
+  void toggle(bool invoices) {
+    const int row = CHOICE(invoices ? "?BROWSE:1" : "?BROWSE:2");
+    if (invoices) {
+      if (row < 1 || row > RECORDS(Invoices)) return;
+      const Long id = Invoices.entry(row).InvoiceID;
+      if (!invoiceTags_.erase(id)) invoiceTags_.insert(id);
+    } else {
+      if (row < 1 || row > RECORDS(Receipts)) return;
+      const Long id = Receipts.entry(row).ReceiptNumber;
+      if (!receiptTags_.erase(id)) receiptTags_.insert(id);
+    }
+    load();
+    QuickWindow[invoices ? "?BROWSE:1" : "?BROWSE:2"].setSelected(row);
+  }
+  void run(bool invoices) {
+    std::set<Long>& tags = invoices ? invoiceTags_ : receiptTags_;
+    const std::string what = invoices ? "invoices" : "receipts";
+    if (tags.empty()) {
+      MESSAGE("No " + what + " have been tagged for processing.", invoices ? "No Invoices Tagged" : "No Receipts Tagged");
+      return;
+    }
+    // Undoing posted reconciliations is a posting of its own.
+    CLEAR(USR);
+    USR.UserID = USERID;
+    if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign || USR.PostARReceipts == 0) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE("This user is not allowed to post Accounts Receivable Receipts.", "Access Denied", ICON::Exclamation);
+      return;
+    }
+    BEEP(SOUND::SystemExclamation);
+    if (MESSAGE("This will PERMANENTLY unreconcile the tagged " + what +
+                    ".  |If you continue with this process, you will be need to |use the 'Reconcile Posted Receipts' "
+                    "button to apply |posted receipts to posted invoices for the " +
+                    what + " |in question.||Are you certain you wish to continue?",
+                "Confirm Unreconcile Process", ICON::Exclamation, "&No|&Yes") != 2)
+      return;
+    const std::vector<Long> ids(tags.begin(), tags.end());
+    const bool ok = invoices ? unreconcileInvoices(ids) : unreconcileReceipts(ids);
+    if (!ok) {
+      MESSAGE(std::string(CLIP(ERROR())) + (invoices ? " Saving ARInv Record" : " Deleting ARInvRec Record"));
+      return;
+    }
+    tags.clear();
+    load();
+    MESSAGE(invoices ? "Tagged invoices have been disconnected from|posted receipts."
+                     : "Tagged receipts have been disconnected from|posted invoices.",
+            "Process Complete", ICON::Tick);
+  }
+
+  std::set<Long> invoiceTags_, receiptTags_;
+  std::map<Long, std::string> names_;
+  Byte CustFilter = 0;
+  Long FirstCust = 0, LastCust = 0;
+  Queue<InvoiceRow> Invoices;
+  Queue<ReceiptRow> Receipts;
+  QueueSource<InvoiceRow> invoiceSrc{Invoices};
+  QueueSource<ReceiptRow> receiptSrc{Receipts};
+  Window QuickWindow{"P67$QUICKWINDOW", "Unreconcile Posted Receipts from Posted Invoices"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    UnreconcileWindow& p;
+    explicit ThisWindowClass(UnreconcileWindow& proc) : ProcedureWindow(proc.QuickWindow, "Unreconcile"), p(proc) {
+      accesses({ARINV, ARRCPT, ARINVREC, ARCUST, USERFILE});
+      helpTopic("html/AR_Receipt_Entry.htm#ar_receipts_unreconcile_receipts");
+    }
+    void Opened() override {
+      p.QuickWindow["?BROWSE:1"].alert(KEY::Space);
+      p.QuickWindow["?BROWSE:2"].alert(KEY::Space);
+      p.rangeChanged();
+    }
+    Level TakeEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
+        if (ev.field == p.QuickWindow.feq("?BROWSE:1")) p.toggle(true);
+        else if (ev.field == p.QuickWindow.feq("?BROWSE:2")) p.toggle(false);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeEvent();
+    }
+    Level TakeAccepted() override {
+      Window& w = p.QuickWindow;
+      const int f = ACCEPTED();
+      auto is = [&](const char* id) { return f == w.feq(id); };
+      if (is("?CUSTFILTER")) p.rangeChanged();
+      else if (is("?FIRSTCUST")) p.acceptCustomer(p.FirstCust, "?FIRSTCUST", AcceptingAll());
+      else if (is("?LASTCUST")) p.acceptCustomer(p.LastCust, "?LASTCUST", AcceptingAll());
+      else if (is("?CALLLOOKUP") || is("?CALLLOOKUP:2")) {
+        UPDATE();
+        Long& v = is("?CALLLOOKUP") ? p.FirstCust : p.LastCust;
+        p.lookUp(v);
+        p.rangeChanged();
+      } else if (is("?DASTAG")) p.toggle(true);
+      else if (is("?DASTAG:2")) p.toggle(false);
+      else if (is("?DASUNTAGALL")) {
+        p.invoiceTags_.clear();
+        p.load();
+      } else if (is("?DASUNTAGALL:2")) {
+        p.receiptTags_.clear();
+        p.load();
+      } else if (is("?UNRECONCILE")) p.run(true);
+      else if (is("?UNRECONCILERECEIPTS")) p.run(false);
+      else if (is("?HELP")) PRESSKEY(KEY::F1);
+      else if (is("?CLOSE")) {
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void Unreconcile() {
+  UnreconcileWindow w;
+  w();
+}
+
+}  // namespace crv::receipts
