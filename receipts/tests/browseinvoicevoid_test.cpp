@@ -27,7 +27,6 @@ using namespace crv::receipts;
 // asked to show.
 Decimal batchListAsked = -1;
 void batchListStandIn() { batchListAsked = DECIMALVARIABLE; }
-const abc::ProcedureTable standIns{CRV_PROCEDURE_AS(batchListStandIn, "BrowseARBatch")};
 
 void runVoidList(Script& s) {
   runWithScript(s, [] {
@@ -96,6 +95,7 @@ class VoidListTest : public ::testing::Test {
     VoidCopyToBatch = 0;
   }
   crvtest::ReceiptCompany co;
+  abc::StandInProcedure batchList{CRV_PROCEDURE_AS(batchListStandIn, "BrowseARBatch")};
 };
 
 TEST_F(VoidListTest, VoidIdRepairKeepsTheFirstOfEachAdjacentRun) {

@@ -37,7 +37,6 @@ void formStandIn() {
     ARIR.AmountReceived = 100;
   });
 }
-const abc::ProcedureTable standIns{CRV_PROCEDURE_AS(formStandIn, "ReconcileARRecpt")};
 
 Long postedReceipt(Decimal amount) {
   TestCompany::add(ARRCPT, [&] {
@@ -71,6 +70,7 @@ class ReconcileListTest : public ::testing::Test {
     });
   }
   crvtest::ReceiptCompany co;
+  abc::StandInProcedure postedReceiptForm{CRV_PROCEDURE_AS(formStandIn, "ReconcileARRecpt")};
 };
 
 TEST_F(ReconcileListTest, ARefundMarkIsPostedWithItsCheckAndNeverStoredBefore) {
