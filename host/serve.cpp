@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "frame/module.h"
 #include "frame/reportrun.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/waithook.h"
 #include "platform/web/server.h"
 #include "platform/web/webdriver.h"
+#include "reports/statements/statements.h"
 
 #ifndef CRV_SOURCE_DIR
 #define CRV_SOURCE_DIR ""
@@ -149,11 +152,31 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
   return who;
 }
 
+// The stored SMTP password is sealed with the company's key file. Without a readable key the
+// cipher stays blank: a stored password cannot be read and none is written in the clear.
+static mail::PasswordCipher companyMailCipher(const Company& company) {
+  std::shared_ptr<crypto::SecretKey> key;
+  try {
+    key = std::make_shared<crypto::SecretKey>(crypto::SecretKey::fromFile(company.cardKeyFile.string()));
+  } catch (const std::exception& e) {
+    logLine(std::string("corvane: stored e-mail passwords cannot be read: ") + e.what());
+    return {};
+  }
+  mail::PasswordCipher cipher;
+  cipher.encipher = [key](std::string_view clear) -> std::optional<std::string> {
+    return crypto::sealWithKey(*key, clear);
+  };
+  cipher.decipher = [key](std::string_view stored) { return crypto::openWithKey(*key, stored); };
+  return cipher;
+}
+
 void startReportOutput(const Company& company) {
   ar::installModuleReportRun();
   mail::PDFEmailerSetup setup;
   setup.settingsFile = mail::emailSettingsFile(company.folder.settingsFolder().string());
+  setup.cipher = companyMailCipher(company);
   setup.sender = {USR.Email.clip(), USR.FullName.clip()};
+  ar::setStatementMailCipher(setup.cipher);
   mail::setPDFEmailerSetup(setup);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "reports/statements/statements.h"
 
 namespace crv::host {
 namespace {
@@ -60,6 +61,21 @@ TEST(NotesPrint, FromTheCustomerFormThroughThePreviewToTheCustomersMailbox) {
     ar::CRVAR_INIT(&errors, &ini);
     ASSERT_TRUE(loadUserRecord());
     startReportOutput(company);
+
+    // The program's cipher seals a saved SMTP password with the company key: never in the
+    // clear in the settings file, read back whole, and the statements use the same cipher.
+    {
+      mail::SmtpSettings sealed = mail::loadEmailSettings(mailSettings, ar::statementMailCipher());
+      sealed.authUser = "office";
+      sealed.authPassword = mail::Secret("s3cret-smtp-pw");
+      ASSERT_TRUE(mail::saveEmailSettings(sealed, mailSettings, ar::statementMailCipher()).ok());
+      EXPECT_EQ(mail::testing::slurp(mailSettings).find("s3cret-smtp-pw"), std::string::npos);
+      const mail::SmtpSettings back = mail::loadEmailSettings(mailSettings, ar::statementMailCipher());
+      EXPECT_EQ(back.authPassword.reveal(), "s3cret-smtp-pw");
+      sealed.authUser.clear();
+      sealed.authPassword = mail::Secret();
+      ASSERT_TRUE(mail::saveEmailSettings(sealed, mailSettings, ar::statementMailCipher()).ok());
+    }
 
     std::string pdf;
     Script s;
