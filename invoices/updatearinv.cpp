@@ -732,8 +732,13 @@ class InvoiceForm {
       }
       if (ARIB.JobID.blank()) w["?Retention"].disable();
       SET(SYSTEMS);
-      if (NEXT(SYSTEMS) && SYS.CreditCardSystem == 0) w["?Card"].disable();
+      const bool haveSystems = NEXT(SYSTEMS);
+      if (haveSystems && SYS.CreditCardSystem == 0) w["?Card"].disable();
       clearError();
+      // What the line form reads of this invoice for as long as it is open.
+      INVMOD.IncomeAcctOnJobs = haveSystems ? SYS.ShowIncomeAcctOnJobLines : Byte(0);
+      INVMOD.SerialTextChoice = 1;
+      INVMOD.AutoNextLine = 0;
       USR.UserID = USERID;
       if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign || USR.AttachmentAccess == 0) {
         // Attachments have their own tab where the user may use them.
@@ -919,7 +924,11 @@ class InvoiceForm {
         case 5: openProcedure("BROWSEGLMASTER"); break;
         case 7: openProcedure("BROWSEAPVENDOR"); break;
         case 9: openProcedure("BROWSETAXCODES"); break;
-        case 10: openProcedure("UpdateARDetail"); break;
+        case 10:
+          // New lines are taxable when the invoice carries a tax rate.
+          INVMOD.InvoiceTaxRate = p.TotalTaxRate;
+          openProcedure("UpdateARDetail");
+          break;
         case 11: DECIMALVARIABLE = 0; openProcedure("UpdateARInvC"); break;
         case 12: openProcedure("UPDATEIMAGES"); break;
         case 13: openProcedure("UPDATENOTES"); break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "invoices/browsearbatch.h"
+#include "invoices/invoicemodule.h"
 #include "invoices/tests/entry_company.h"
 #include "invoices/tests/line_standin.h"
 #include "platform/db/file.h"
@@ -35,6 +36,8 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
   LineStandIns::queue() = {{"", "Framing labour", 1000, true}, {"", "Permit fee", 150, false}};
 
   Long savedId = 0;
+  Real rateHandedOn = 0;
+  Byte serialChoice = 0;
   Script s;
   s.expectWindow("Accounts Receivable Invoices")
       .press("?BatchInsert")
@@ -55,6 +58,11 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
       .press("?LineInsert")
       .press("?LineInsert")
       .expectRows("?Browse:1", 2)
+      .run([&] {
+        // What the line form was handed: the invoice's tax rate, so new lines start taxable.
+        rateHandedOn = ar::INVMOD.InvoiceTaxRate;
+        serialChoice = ar::INVMOD.SerialTextChoice;
+      })
       .expectText("?ARIB:PreTaxAmount", "1,150.00")
       .expectText("?TOTALTAX", "29.00")
       .expectText("?NETINVOICEAMOUNT", "1,179.00")
@@ -74,6 +82,8 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
       .press("?Close");
   runWithScript(s, [] { ar::BrowseARBatch(); });
 
+  EXPECT_GT(rateHandedOn, 0.0);
+  EXPECT_EQ(serialChoice, 1);
   EXPECT_EQ(company.count("ARINVB"), 0);
   ASSERT_EQ(company.count("ARINV"), 1);
   OPEN(ARINV);
