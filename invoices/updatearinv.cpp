@@ -615,10 +615,51 @@ class InvoiceForm {
       p.LineRows.stripe();
     }
     Level Ask(Long request) override {
-      if (request == InsertRecord) placeNewLine();
-      const Level rv = BrowseClass::Ask(request);
+      Level rv = Level::Benign;
+      INVMOD.AutoNextLine = request == InsertRecord && ARB.ReInsert == 1 ? 1 : 0;
+      for (;;) {
+        if (request == InsertRecord) placeNewLine();
+        rv = BrowseClass::Ask(request);
+        addSerialTextLine();
+        // The line form asked for the next line of a batch that enters them one after another.
+        if (request != InsertRecord || INVMOD.AutoNextLine != 2) break;
+        INVMOD.AutoNextLine = 1;
+      }
+      INVMOD.LineAbandoned = 0;
       p.recompute();
       return rv;
+    }
+
+    // The serial numbers the line form sold go on a text line of their own when the clerk
+    // wants them printed; "All" and "None" answer for the rest of this invoice.
+    void addSerialTextLine() {
+      const std::string serials = INVMOD.SerialNumbersText.clip();
+      if (serials.empty()) return;
+      bool add = INVMOD.SerialTextChoice == 2;
+      if (!add && INVMOD.SerialTextChoice != 0) {
+        switch (MESSAGE("Do you wish to assign a text line item |containing the serial number?", "Add Serial Number?",
+                        ICON::Question, "&Yes|&No|&All|Non&e")) {
+          case 1: add = true; break;
+          case 3:
+            INVMOD.SerialTextChoice = 2;
+            add = true;
+            break;
+          case 4: INVMOD.SerialTextChoice = 0; break;
+          default: break;
+        }
+      }
+      INVMOD.SerialNumbersText = "";
+      if (!add) return;
+      placeNewLine();
+      const std::string text =
+          (serials.find("  ") != std::string::npos ? "Serial Numbers: " : "Serial Number: ") + serials;
+      CLEAR(ARDB);
+      ARDB.InvoiceID = ARIB.InvoiceID;
+      ARDB.SequenceNo = INVMOD.NextSequenceNo;
+      ARDB.TextFlag = 1;
+      ARDB.Text = text.substr(0, 1000);
+      if (!ADD(ARDETB)) MESSAGE(ERROR() + " Inserting ARDetB");
+      ResetQueue(ResetMode::Current);
     }
   } BRW1{*this};
 

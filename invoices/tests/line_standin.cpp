@@ -31,6 +31,8 @@ void addLine() {
   ARDB.GLAccount = "4000";
   ARDB.SequenceNo = ar::INVMOD.NextSequenceNo;
   GLOBALRESPONSE = ADD(ARDETB) ? RequestCompleted : RequestCancelled;
+  if (auto sold = LineStandIns::serials().find(l.description); sold != LineStandIns::serials().end())
+    ar::INVMOD.SerialNumbersText = sold->second;
 }
 
 void chooseTrade() {
@@ -45,9 +47,15 @@ std::deque<LineToAdd>& LineStandIns::queue() {
   return q;
 }
 
+std::map<std::string, std::string>& LineStandIns::serials() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+
 LineStandIns::LineStandIns()
     : line_(abc::makeExport("UpdateARDetail", &addLine)), type_(abc::makeExport("SelectInvBill", &chooseTrade)) {
   queue().clear();
+  serials().clear();
 }
 
 }  // namespace entrytest

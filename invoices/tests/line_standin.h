@@ -3,6 +3,7 @@
 // in their place that do what a clerk would do there: add the line the test names, choose a
 // trade invoice.
 #include <deque>
+#include <map>
 #include <string>
 
 #include "platform/abc/exports.h"
@@ -20,6 +21,8 @@ class LineStandIns {
  public:
   LineStandIns();
   static std::deque<LineToAdd>& queue();
+  // The serial numbers the line form sells with a line, by the line's description.
+  static std::map<std::string, std::string>& serials();
 
  private:
   crv::abc::StandInProcedure line_;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "frame/module.h"
 #include "invoices/tests/entry_company.h"
+#include "invoices/invoicemodule.h"
 #include "invoices/tests/line_standin.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
@@ -159,6 +163,32 @@ TEST_F(InvoiceFormTest, LinesMoveWithinTheNumbersTheInvoiceHas) {
       .expectRow("?Browse:1", 3, {"", "First", "1.00", "10.0000", "10.00", ""})
       .press("?Cancel");
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+}
+
+TEST_F(InvoiceFormTest, SoldSerialNumbersGoOnATextLineWhenTheClerkSaysSo) {
+  LineStandIns::queue() = {{"", "Two heaters", 400, false}, {"", "One pump", 300, false}, {"", "Another pump", 300, false}};
+  LineStandIns::serials() = {{"Two heaters", "H1001  H1002"}, {"One pump", "P77"}, {"Another pump", "P78"}};
+  std::vector<std::string> texts;
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "2")
+      .press("?LineInsert")
+      .expectMessage("Do you wish to assign a text line item |containing the serial number?", "Add Serial Number?")
+      .answer("&Yes")
+      .press("?LineInsert")
+      .expectMessage("Do you wish to assign a text line item |containing the serial number?", "Add Serial Number?")
+      .answer("Non&e")
+      .press("?LineInsert")  // "None" answers for the rest of the invoice: no question
+      .expectRows("?Browse:1", 4)
+      .run([&] {
+        SET(ARDETB);
+        while (NEXT(ARDETB))
+          if (ARDB.TextFlag == 1) texts.push_back(ARDB.Text.clip());
+      })
+      .press("?Cancel");
+  EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+  EXPECT_EQ(texts, std::vector<std::string>{"Serial Numbers: H1001  H1002"});
+  EXPECT_EQ(ar::INVMOD.SerialNumbersText.clip(), "");
 }
 
 TEST_F(InvoiceFormTest, CancellingAChangeTakesTheLinesBackAsTheyWere) {
