@@ -600,10 +600,13 @@ TEST(WebDriverServer, AnUploadedFileGoesInAndTheSavedFileComesBackAsADownload) {
     auto out = cli.Post("/api/logout", h, "{}", "application/json");
     ASSERT_TRUE(out && out->status == 200);
     // Only the server's own folder, which held the session's, is left while it runs.
+    // The server may be removing a folder while it is counted: then count again.
     auto folders = [&] {
+      std::error_code ec;
       std::size_t n = 0;
-      for (const auto& e : fs::recursive_directory_iterator(root / "sessions")) n += e.is_directory() ? 1 : 0;
-      return n;
+      for (fs::recursive_directory_iterator it(root / "sessions", ec), end; !ec && it != end; it.increment(ec))
+        n += it->is_directory(ec) ? 1 : 0;
+      return ec ? static_cast<std::size_t>(-1) : n;
     };
     for (int i = 0; i < 200 && folders() > 1; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(folders(), 1u);
