@@ -1,5 +1,7 @@
 #include "frame/module.h"
 
+#include "frame/cardrequest.h"
+
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -135,6 +137,7 @@ void loadModule(std::vector<std::string> commandLine) {
   if (l.loaded) throw std::logic_error("the module library is already loaded");
   l = Load{true, std::move(commandLine), 0, 0};
   MOD = ModGroup{};
+  CARDMOD = CardModGroup{};
   // Every table in the dictionary, and the class library asking and answering through this
   // thread's GLOBALREQUEST and GLOBALRESPONSE, before any procedure runs.
   registerDataTables();
@@ -150,6 +153,7 @@ void unloadModule() {
   // No table's file managers are left pointing at an error object that may be gone.
   for (std::string_view t : kModuleTables) bindFileErrors(t, nullptr);
   MOD = ModGroup{};
+  CARDMOD = CardModGroup{};
   load() = Load{};
 }
 
