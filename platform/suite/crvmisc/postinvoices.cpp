@@ -22,6 +22,7 @@
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/postingkit.h"
+#include "platform/suite/crvmisc/postingrun.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv {
@@ -36,7 +37,6 @@ using posting::own;
 using posting::Period;
 using posting::rowsFrom;
 
-constexpr int kWaitSeconds = 5;
 const char* const kBatchOwner = "ARInvB";
 const char* const kPostedOwner = "ARInv";
 
@@ -93,7 +93,7 @@ class FieldCopy {
   std::vector<std::pair<const db::FieldDef*, const db::FieldDef*>> pairs_;
 };
 
-class InvoiceRun {
+class InvoiceRun : posting::PostingRun<InvoicePostingResult> {
  public:
   explicit InvoiceRun(std::vector<Long> batches) : batches_(std::move(batches)) {}
 
@@ -102,34 +102,18 @@ class InvoiceRun {
       refuse("No invoice batch is tagged for posting.");
       return result_;
     }
-    if (!openFiles()) return result_;
-    // The checks run inside the transaction that writes, so what they passed is what is
-    // written: no other user's change slips in between.
-    const std::vector<db::File> fs = files();
-    if (!LOGOUT(kWaitSeconds, std::span<const db::File>(fs.data(), fs.size()))) {
-      failed("The files could not be reserved for posting");
-      ROLLBACK();
-      return result_;
-    }
+    if (!reserve(files())) return result_;
     loadSettings();
     if (result_.reasons.empty()) {
       for (Long id : batches_) checkBatch(id);
     }
-    if (!result_.reasons.empty()) {
-      ROLLBACK();
-      return result_;
-    }
+    if (!passed()) return result_;
     write();
     return result_;
   }
 
  private:
   // ---- reasons ----------------------------------------------------------------------------
-  void refuse(std::string reason) {
-    ++refusals_;
-    posting::addReason(result_.reasons, std::move(reason));
-  }
-  void failed(const std::string& what) { refuse(posting::withError(what)); }
   static std::string invoiceName(const ARINVB_Rec& inv, UShort batch) {
     const std::string no = inv.InvoiceNo.clip();
     return "Invoice " + (no.empty() ? "#" + std::to_string(inv.InvoiceID) : no) + " (batch " + std::to_string(batch) +
@@ -146,27 +130,7 @@ class InvoiceRun {
             fileOf<GLMASTER_Rec>(), fileOf<GLFISCAL_Rec>(), fileOf<SYSTEMS_Rec>()};
   }
 
-  bool openFiles() { return posting::openAll(files(), result_.reasons); }
-
-  void loadSettings() {
-    SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-    CLEAR(s);
-    if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);  // a company without settings posts on defaults
-    sys_ = s;
-    if (!posting::loadPeriods(periods_)) failed("The fiscal periods could not be read");
-    clearError();
-  }
-
   // ---- look-ups, each answered once per run --------------------------------------------------
-  bool accountKnown(const std::string& account) {
-    const std::string k = key(account);
-    if (k.empty()) return false;
-    if (auto it = accounts_.find(k); it != accounts_.end()) return it->second;
-    GLMASTER_Rec& m = own<GLMASTER_Rec>();
-    CLEAR(m);
-    m.Account = account;
-    return accounts_[k] = GET(fileOf<GLMASTER_Rec>(), m.KEYACCOUNT);
-  }
 
   // The customer's own A/R account, or nothing when the customer is not on file.
   std::optional<std::string> customer(Long id) {
@@ -835,11 +799,6 @@ class InvoiceRun {
   }
 
   std::vector<Long> batches_;
-  InvoicePostingResult result_;
-  std::size_t refusals_ = 0;
-  SYSTEMS_Rec sys_;
-  std::vector<Period> periods_;
-  std::map<std::string, bool> accounts_;
   std::map<Long, std::optional<std::string>> customers_;
   std::map<std::string, bool> jobs_;
   std::map<std::string, Item> items_;

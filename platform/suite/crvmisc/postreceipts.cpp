@@ -19,6 +19,7 @@
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/postingkit.h"
+#include "platform/suite/crvmisc/postingrun.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv {
@@ -32,11 +33,10 @@ using posting::own;
 using posting::Period;
 using posting::rowsFrom;
 
-constexpr int kWaitSeconds = 5;
 const char* const kEntryOwner = "ARRcptB";
 const char* const kPostedOwner = "ARRcpt";
 
-class ReceiptRun {
+class ReceiptRun : posting::PostingRun<ReceiptPostingResult> {
  public:
   explicit ReceiptRun(std::vector<Long> batches) : batches_(std::move(batches)) {}
 
@@ -45,30 +45,17 @@ class ReceiptRun {
       refuse("No receipt batch is tagged for posting.");
       return result_;
     }
-    if (!openFiles()) return result_;
-    const std::vector<db::File> fs = files();
-    if (!LOGOUT(kWaitSeconds, std::span<const db::File>(fs.data(), fs.size()))) {
-      failed("The files could not be reserved for posting");
-      ROLLBACK();
-      return result_;
-    }
+    if (!reserve(files())) return result_;
     loadSettings();
     if (result_.reasons.empty()) {
       for (Long id : batches_) checkBatch(id);
     }
-    if (!result_.reasons.empty()) {
-      ROLLBACK();
-      return result_;
-    }
+    if (!passed()) return result_;
     write();
     return result_;
   }
 
  private:
-  void refuse(std::string reason) {
-    posting::addReason(result_.reasons, std::move(reason));
-  }
-  void failed(const std::string& what) { refuse(posting::withError(what)); }
   static std::string receiptName(Long number, UShort batch) {
     return "Receipt " + std::to_string(number) + " (batch " + std::to_string(batch) + ")";
   }
@@ -81,26 +68,6 @@ class ReceiptRun {
             fileOf<GLTRANSGROUP_Rec>(), fileOf<GLTRANSB_Rec>(), fileOf<SYSTEMS_Rec>()};
   }
 
-  bool openFiles() { return posting::openAll(files(), result_.reasons); }
-
-  void loadSettings() {
-    SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-    CLEAR(s);
-    if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
-    sys_ = s;
-    if (!posting::loadPeriods(periods_)) failed("The fiscal periods could not be read");
-    clearError();
-  }
-
-  bool accountKnown(const std::string& account) {
-    const std::string k = key(account);
-    if (k.empty()) return false;
-    if (auto it = accounts_.find(k); it != accounts_.end()) return it->second;
-    GLMASTER_Rec& m = own<GLMASTER_Rec>();
-    CLEAR(m);
-    m.Account = account;
-    return accounts_[k] = GET(fileOf<GLMASTER_Rec>(), m.KEYACCOUNT);
-  }
   bool customerKnown(Long id) {
     if (auto it = customers_.find(id); it != customers_.end()) return it->second;
     ARCUST_Rec& c = own<ARCUST_Rec>();
@@ -536,10 +503,6 @@ class ReceiptRun {
 
   std::vector<Long> batches_;
   std::vector<Planned> plan_;
-  ReceiptPostingResult result_;
-  SYSTEMS_Rec sys_;
-  std::vector<Period> periods_;
-  std::map<std::string, bool> accounts_;
   std::map<Long, bool> customers_;
   std::map<std::string, std::optional<std::string>> jobs_;
   std::set<Long> touched_;

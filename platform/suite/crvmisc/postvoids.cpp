@@ -17,6 +17,7 @@
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/postingkit.h"
+#include "platform/suite/crvmisc/postingrun.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv {
@@ -29,7 +30,6 @@ using posting::own;
 using posting::Period;
 using posting::rowsFrom;
 
-constexpr int kWaitSeconds = 5;
 
 std::string clipped(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
@@ -38,18 +38,12 @@ std::string clipped(std::string s, std::size_t n) {
 
 // What both runs share: the transaction, the reasons, the period of the void day, the
 // reversed ledger entries and the customers whose balances follow.
-class VoidRun {
+class VoidRun : protected posting::PostingRun<VoidPostingResult> {
  public:
   VoidRun(std::vector<Long> ids, std::string reason, Long copyBatch, Date day)
       : ids_(std::move(ids)), reason_(std::string(clipView(reason))), copyBatch_(copyBatch), day_(day) {}
 
  protected:
-  void refuse(std::string reason) { posting::addReason(result_.reasons, std::move(reason)); }
-  bool failed(const std::string& what) {
-    refuse(posting::withError(what));
-    return false;
-  }
-
   // Opens and reserves the files, loads the period of the void day; false when refused.
   bool begin(const std::vector<db::File>& fs, const char* nothing) {
     std::sort(ids_.begin(), ids_.end());
@@ -58,14 +52,7 @@ class VoidRun {
       refuse(nothing);
       return false;
     }
-    if (!posting::openAll(fs, result_.reasons)) return false;
-    // The checks run inside the transaction that writes, so what they passed is what is
-    // written.
-    if (!LOGOUT(kWaitSeconds, std::span<const db::File>(fs.data(), fs.size()))) {
-      failed("The files could not be reserved for posting");
-      ROLLBACK();
-      return false;
-    }
+    if (!reserve(fs)) return false;
     if (!posting::loadPeriods(periods_)) failed("The fiscal periods could not be read");
     clearError();
     if (!periods_.empty()) {
@@ -170,10 +157,8 @@ class VoidRun {
   std::string reason_;
   Long copyBatch_ = 0;
   Date day_ = 0;
-  std::vector<Period> periods_;
   Period period_;
   std::set<Long> touched_;
-  VoidPostingResult result_;
 
  public:
   virtual ~VoidRun() = default;
@@ -191,13 +176,10 @@ class InvoiceVoidRun : public VoidRun {
                                       fileOf<ARBATCH_Rec>(),  fileOf<ARCUST_Rec>(),   fileOf<JCHEADER_Rec>(),
                                       fileOf<GLTRANS_Rec>(),  fileOf<GLFISCAL_Rec>(), fileOf<SYSTEMS_Rec>()};
     if (!begin(fs, "No invoice is tagged for voiding.")) return result_;
-    loadSettings();
+    loadSettings(false);
     checkBatch();
     for (Long id : ids_) check(id);
-    if (!result_.reasons.empty()) {
-      ROLLBACK();
-      return result_;
-    }
+    if (!passed()) return result_;
     bool ok = true;
     for (Long id : ids_) {
       if (!(ok = voidInvoice(id))) break;
@@ -210,13 +192,6 @@ class InvoiceVoidRun : public VoidRun {
     return reason_.empty() ? "Void of A/R Invoice " + current_ : reason_;
   }
 
-  void loadSettings() {
-    SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-    CLEAR(s);
-    if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
-    sys_ = s;
-    clearError();
-  }
 
   void checkBatch() {
     if (copyBatch_ == 0) return;
@@ -443,7 +418,6 @@ class InvoiceVoidRun : public VoidRun {
     return copyLines(original.InvoiceID, copy, false);
   }
 
-  SYSTEMS_Rec sys_;
   std::string current_;
 };
 
@@ -460,10 +434,7 @@ class ReceiptVoidRun : public VoidRun {
     if (!begin(fs, "No receipt is tagged for voiding.")) return result_;
     checkBatch();
     for (Long n : ids_) check(n);
-    if (!result_.reasons.empty()) {
-      ROLLBACK();
-      return result_;
-    }
+    if (!passed()) return result_;
     bool ok = true;
     for (Long n : ids_) {
       if (!(ok = voidReceipt(n))) break;
