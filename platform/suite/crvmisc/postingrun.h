@@ -4,15 +4,19 @@
 // other user's change slips in between; any refusal rolls everything back and the run answers
 // with its reasons, one a line.
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/types.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/postingkit.h"
 
 namespace crv::posting {
@@ -60,6 +64,51 @@ class PostingRun {
     return false;
   }
 
+  // Writes the balances of the customers the run touched and commits. Should anything fail,
+  // all of the run is rolled back and the result keeps only its reasons (false).
+  bool commit(bool ok, const char* what = "The posting could not be committed") {
+    if (ok) {
+      for (Long c : touched_) {
+        if (!refreshCustomerBalance(c)) {
+          ok = failed("The balance of customer " + std::to_string(c) + " could not be written");
+          break;
+        }
+      }
+    }
+    if (ok && !COMMIT()) ok = failed(what);
+    if (!ok) {
+      ROLLBACK();
+      Result refused;
+      refused.reasons = std::move(result_.reasons);
+      result_ = std::move(refused);
+      return false;
+    }
+    result_.posted = true;
+    return true;
+  }
+
+  // An account of the document when it has one, else the company's, else the company's default.
+  std::string arOr(std::string a) const {
+    if (a.empty()) a = sys_.ARAccount.clip();
+    if (a.empty()) a = sys_.DefaultARAccount.clip();
+    return a;
+  }
+  std::string cashOr(std::string a) const {
+    if (a.empty()) a = sys_.CashAccount.clip();
+    if (a.empty()) a = sys_.DefaultCashAccount.clip();
+    return a;
+  }
+  // An invoice's income account (posted or not): its own, its ledger account, the default.
+  template <class Invoice>
+  std::string incomeOf(const Invoice& inv) const {
+    std::string a = inv.IncomeAccount.clip();
+    if (a.empty()) a = inv.GLAccount.clip();
+    if (a.empty()) a = sys_.DefaultIncomeAccount.clip();
+    return a;
+  }
+
+  const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
+
   // Whether the ledger has the account; each account is looked up once a run.
   bool accountKnown(const std::string& account) {
     const std::string k = key(account);
@@ -74,9 +123,41 @@ class PostingRun {
   Result result_;
   SYSTEMS_Rec sys_;
   std::vector<Period> periods_;
+  std::set<Long> touched_;  // customers whose balances follow
 
  private:
   std::map<std::string, bool> accounts_;
+};
+
+// A run over tagged batches. Derived gives `files()`, `checkBatch(id)` (refusing what cannot
+// be posted) and `write()` (which commits, or rolls back with its reasons).
+template <class Derived, class Result>
+class BatchPostingRun : protected PostingRun<Result> {
+ public:
+  BatchPostingRun(std::vector<Long> batches, const char* nothingTagged)
+      : batches_(std::move(batches)), nothingTagged_(nothingTagged) {}
+
+  Result go() {
+    Derived& run = static_cast<Derived&>(*this);
+    if (batches_.empty()) {
+      this->refuse(nothingTagged_);
+      return this->result_;
+    }
+    if (!this->reserve(run.files())) return this->result_;
+    this->loadSettings();
+    if (this->result_.reasons.empty()) {
+      for (Long id : batches_) run.checkBatch(id);
+    }
+    if (!this->passed()) return this->result_;
+    run.write();
+    return this->result_;
+  }
+
+ protected:
+  std::vector<Long> batches_;
+
+ private:
+  const char* nothingTagged_;
 };
 
 }  // namespace crv::posting

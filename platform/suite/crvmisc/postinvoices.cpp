@@ -93,24 +93,11 @@ class FieldCopy {
   std::vector<std::pair<const db::FieldDef*, const db::FieldDef*>> pairs_;
 };
 
-class InvoiceRun : posting::PostingRun<InvoicePostingResult> {
- public:
-  explicit InvoiceRun(std::vector<Long> batches) : batches_(std::move(batches)) {}
+class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingResult> {
+  friend BatchPostingRun;
 
-  InvoicePostingResult go() {
-    if (batches_.empty()) {
-      refuse("No invoice batch is tagged for posting.");
-      return result_;
-    }
-    if (!reserve(files())) return result_;
-    loadSettings();
-    if (result_.reasons.empty()) {
-      for (Long id : batches_) checkBatch(id);
-    }
-    if (!passed()) return result_;
-    write();
-    return result_;
-  }
+ public:
+  explicit InvoiceRun(std::vector<Long> batches) : BatchPostingRun(std::move(batches), "No invoice batch is tagged for posting.") {}
 
  private:
   // ---- reasons ----------------------------------------------------------------------------
@@ -167,28 +154,15 @@ class InvoiceRun : posting::PostingRun<InvoicePostingResult> {
     return items_[k] = i;
   }
 
-  const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
 
   std::string arAccountOf(const ARINVB_Rec& inv, const ARBATCH_Rec& batch) {
     std::string a = inv.ARAccount.clip();
     if (a.empty()) a = batch.ARAccount.clip();
     if (a.empty()) a = customer(inv.CustomerID).value_or("");
-    if (a.empty()) a = sys_.ARAccount.clip();
-    if (a.empty()) a = sys_.DefaultARAccount.clip();
-    return a;
+    return arOr(a);
   }
-  std::string cashAccountOf(const ARINVB_Rec& inv) const {
-    std::string a = inv.CheckingAccount.clip();
-    if (a.empty()) a = sys_.CashAccount.clip();
-    if (a.empty()) a = sys_.DefaultCashAccount.clip();
-    return a;
-  }
-  std::string invoiceIncomeOf(const ARINVB_Rec& inv) const {
-    std::string a = inv.IncomeAccount.clip();
-    if (a.empty()) a = inv.GLAccount.clip();
-    if (a.empty()) a = sys_.DefaultIncomeAccount.clip();
-    return a;
-  }
+  std::string cashAccountOf(const ARINVB_Rec& inv) const { return cashOr(inv.CheckingAccount.clip()); }
+  std::string invoiceIncomeOf(const ARINVB_Rec& inv) const { return incomeOf(inv); }
   std::string lineIncomeOf(const ARDETB_Rec& line, const ARINVB_Rec& inv) const {
     std::string a = line.IncomeAccount.clip();
     if (a.empty()) a = inv.IncomeAccount.clip();
@@ -380,25 +354,7 @@ class InvoiceRun : posting::PostingRun<InvoicePostingResult> {
       failed("The posted invoices could not be written");
       ok = false;
     }
-    if (ok) {
-      for (Long c : touched_) {
-        if (!refreshCustomerBalance(c)) {
-          failed("The balance of customer " + std::to_string(c) + " could not be written");
-          ok = false;
-          break;
-        }
-      }
-    }
-    if (ok && !COMMIT()) {
-      failed("The posting could not be committed");
-      ok = false;
-    }
-    if (!ok) {
-      ROLLBACK();
-      result_.invoices = result_.lines = result_.ledgerRows = 0;
-      return;
-    }
-    result_.posted = true;
+    commit(ok);
   }
 
   bool postBatch(UShort id) {
@@ -798,11 +754,9 @@ class InvoiceRun : posting::PostingRun<InvoicePostingResult> {
     return true;
   }
 
-  std::vector<Long> batches_;
   std::map<Long, std::optional<std::string>> customers_;
   std::map<std::string, bool> jobs_;
   std::map<std::string, Item> items_;
-  std::set<Long> touched_;
   Ledger ledger_;
   Decimal creditedByLines_;
   std::unique_ptr<db::BulkWriter> invoicesOut_, linesOut_;

@@ -36,24 +36,11 @@ using posting::rowsFrom;
 const char* const kEntryOwner = "ARRcptB";
 const char* const kPostedOwner = "ARRcpt";
 
-class ReceiptRun : posting::PostingRun<ReceiptPostingResult> {
- public:
-  explicit ReceiptRun(std::vector<Long> batches) : batches_(std::move(batches)) {}
+class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingResult> {
+  friend BatchPostingRun;
 
-  ReceiptPostingResult go() {
-    if (batches_.empty()) {
-      refuse("No receipt batch is tagged for posting.");
-      return result_;
-    }
-    if (!reserve(files())) return result_;
-    loadSettings();
-    if (result_.reasons.empty()) {
-      for (Long id : batches_) checkBatch(id);
-    }
-    if (!passed()) return result_;
-    write();
-    return result_;
-  }
+ public:
+  explicit ReceiptRun(std::vector<Long> batches) : BatchPostingRun(std::move(batches), "No receipt batch is tagged for posting.") {}
 
  private:
   static std::string receiptName(Long number, UShort batch) {
@@ -94,30 +81,14 @@ class ReceiptRun : posting::PostingRun<ReceiptPostingResult> {
     return GET(fileOf<GLBATCH_Rec>(), b.KEYBATCHID);
   }
 
-  const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
 
-  std::string cashAccountOf(const ARRCPTB_Rec& r) const {
-    std::string a = r.GLAccount.clip();
-    if (a.empty()) a = sys_.CashAccount.clip();
-    if (a.empty()) a = sys_.DefaultCashAccount.clip();
-    return a;
-  }
-  std::string arAccountOf(const ARRCPTB_Rec& r) const {
-    std::string a = r.ARAccount.clip();
-    if (a.empty()) a = sys_.ARAccount.clip();
-    if (a.empty()) a = sys_.DefaultARAccount.clip();
-    return a;
-  }
+  std::string cashAccountOf(const ARRCPTB_Rec& r) const { return cashOr(r.GLAccount.clip()); }
+  std::string arAccountOf(const ARRCPTB_Rec& r) const { return arOr(r.ARAccount.clip()); }
   std::string invoiceArOf(const ARINV_Rec& inv, const ARRCPTB_Rec& r) const {
     std::string a = inv.ARAccount.clip();
     return a.empty() ? arAccountOf(r) : a;
   }
-  std::string invoiceIncomeOf(const ARINV_Rec& inv) const {
-    std::string a = inv.IncomeAccount.clip();
-    if (a.empty()) a = inv.GLAccount.clip();
-    if (a.empty()) a = sys_.DefaultIncomeAccount.clip();
-    return a;
-  }
+  std::string invoiceIncomeOf(const ARINV_Rec& inv) const { return incomeOf(inv); }
   std::string miscCreditOf(const ARRCPTB_Rec& r) {
     std::string a = r.CreditAccount.clip();
     if (a.empty() && !r.JobID.blank()) a = job(r.JobID.str()).value_or("");
@@ -256,25 +227,7 @@ class ReceiptRun : posting::PostingRun<ReceiptPostingResult> {
         }
       }
     }
-    if (ok) {
-      for (Long c : touched_) {
-        if (!refreshCustomerBalance(c)) {
-          failed("The balance of customer " + std::to_string(c) + " could not be written");
-          ok = false;
-          break;
-        }
-      }
-    }
-    if (ok && !COMMIT()) {
-      failed("The posting could not be committed");
-      ok = false;
-    }
-    if (!ok) {
-      ROLLBACK();
-      result_.receipts = result_.links = result_.ledgerRows = 0;
-      return;
-    }
-    result_.posted = true;
+    commit(ok);
   }
 
   struct Planned {
@@ -501,11 +454,9 @@ class ReceiptRun : posting::PostingRun<ReceiptPostingResult> {
     return true;
   }
 
-  std::vector<Long> batches_;
   std::vector<Planned> plan_;
   std::map<Long, bool> customers_;
   std::map<std::string, std::optional<std::string>> jobs_;
-  std::set<Long> touched_;
   Ledger ledger_;
   bool anyCards_ = true, anyNotes_ = true, anyAttachments_ = true;
 };

@@ -68,22 +68,7 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
 
   // Commits the writes (or undoes all of them) and fills the result.
   VoidPostingResult finish(bool ok) {
-    if (ok) {
-      for (Long c : touched_) {
-        if (!refreshCustomerBalance(c)) {
-          ok = failed("The balance of customer " + std::to_string(c) + " could not be written");
-          break;
-        }
-      }
-    }
-    if (ok && !COMMIT()) ok = failed("The void could not be committed");
-    if (!ok) {
-      ROLLBACK();
-      VoidPostingResult refused;
-      refused.reasons = result_.reasons;
-      return refused;
-    }
-    result_.posted = true;
+    commit(ok, "The void could not be committed");
     return result_;
   }
 
@@ -158,7 +143,6 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
   Long copyBatch_ = 0;
   Date day_ = 0;
   Period period_;
-  std::set<Long> touched_;
 
  public:
   virtual ~VoidRun() = default;
@@ -240,18 +224,7 @@ class InvoiceVoidRun : public VoidRun {
            Decimal(i.VATaxAmount);
   }
 
-  std::string incomeOf(const ARINV_Rec& i) const {
-    std::string a = i.IncomeAccount.clip();
-    if (a.empty()) a = i.GLAccount.clip();
-    if (a.empty()) a = sys_.DefaultIncomeAccount.clip();
-    return a;
-  }
-  std::string arOf(const ARINV_Rec& i) const {
-    std::string a = i.ARAccount.clip();
-    if (a.empty()) a = sys_.ARAccount.clip();
-    if (a.empty()) a = sys_.DefaultARAccount.clip();
-    return a;
-  }
+  std::string arOf(const ARINV_Rec& i) const { return arOr(i.ARAccount.clip()); }
 
   bool voidInvoice(Long id) {
     if (!read(id)) return failed("Invoice #" + std::to_string(id) + " could not be read");
