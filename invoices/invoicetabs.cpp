@@ -190,18 +190,20 @@ void InvoiceTabs::BuildCommissions(Window& w, int x, int y) {
   });
 }
 
-void InvoiceTabs::BuildAttachments(Window& w, int x, int y) {
+void InvoiceTabs::BuildAttachments(Window& w, int x, int y, int height) {
   attachments_ = true;
+  const int list = height - 30;
   w.string("?AttachHint", "Use the Insert button or Drag files from Explorer").at(x, y);
   w.list("?Browse:Attachments")
-      .at(x, y + 12, 150, 140)
+      .at(x, y + 12, 150, list)
       .imm()
       .from(AttachList.source())
-      .columns(AttachList.formats());
-  w.image("?AttachmentImage").at(x + 156, y + 12, 164, 140).hide();
-  w.button("?InsertAttachment", "&Insert").at(x, y + 156, 45, 14);
-  w.button("?ChangeAttachment", "&Change").at(x + 48, y + 156, 45, 14);
-  w.button("?DeleteAttachment", "&Delete").at(x + 96, y + 156, 45, 14);
+      .columns(AttachList.formats())
+      .tip("Browsing Records");
+  w.image("?AttachmentImage").at(x + 156, y + 12, 164, list).hide();
+  w.button("?InsertAttachment", "&Insert").at(x, y + height - 14, 45, 14);
+  w.button("?ChangeAttachment", "&Change").at(x + 48, y + height - 14, 45, 14);
+  w.button("?DeleteAttachment", "&Delete").at(x + 96, y + height - 14, 45, 14);
 }
 
 void InvoiceTabs::BuildNotes(Window& w, int x, int y, int width) {

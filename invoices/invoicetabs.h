@@ -6,7 +6,7 @@
 // and hands the buttons, drops and clicks over:
 //
 //   InvoiceTabs Tabs;
-//   w.within(tab4, [&] { Tabs.BuildCommissions(w, 8, 120); });
+//   w.within(tab4, [&] { Tabs.BuildCommissions(w, 8, 120); });    // and BuildAttachments, BuildNotes
 //   Tabs.SetUp(ThisWindow, request, {11, 12, 13});     // in SetUp, after the record is primed
 //   Tabs.Opened(w);                                     // as the window opens
 //   if (Tabs.TakeAccepted(w, feq)) …                    // the tabs' buttons
@@ -66,7 +66,7 @@ class InvoiceTabs {
 
   // ---- layout, inside the form's own tab (positions from the tab's top left corner)
   void BuildCommissions(ui::Window& w, int x, int y);
-  void BuildAttachments(ui::Window& w, int x, int y);
+  void BuildAttachments(ui::Window& w, int x, int y, int height);
   void BuildNotes(ui::Window& w, int x, int y, int width);
   bool HasCommissions() const { return commissions_; }
 

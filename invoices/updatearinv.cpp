@@ -225,7 +225,7 @@ class InvoiceForm {
       Control& commission = w.tab("?Tab:4", "Commission");
       w.within(commission, [&] { Tabs.BuildCommissions(w, 8, 122); });
       Control& attachments = w.tab("?Tab:5", "Attachments");
-      w.within(attachments, [&] { Tabs.BuildAttachments(w, 8, 122); });
+      w.within(attachments, [&] { Tabs.BuildAttachments(w, 8, 122, 170); });
       Control& notes = w.tab("?Tab:6", "&Notes");
       w.within(notes, [&] {
         Control& memo = w.group("?MemoGroup", "Memo Field").at(8, 120, 330, 60);
