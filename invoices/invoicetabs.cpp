@@ -103,7 +103,7 @@ bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal) {
   ARIB.CommissionableAmount = newSubtotal;
   static thread_local ARINVC_Rec c;
   const db::File f(c);
-  if (!db::isOpen(f) && !OPEN(f)) return true;
+  if (!db::isOpen(f) && !OPEN(f)) return false;
   const Long invoice = ARIB.InvoiceID;
   std::vector<Long> unposted;
   CLEAR(c, -1);
@@ -112,11 +112,11 @@ bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal) {
   while (NEXT(f) && c.InvoiceID == invoice)
     if (c.InvoicePosted != 1) unposted.push_back(c.CommissionID);
   clearError();
-  if (unposted.empty()) return true;
+  if (unposted.empty()) return false;
   if (MESSAGE("The commissionable amount has been changed, |do you wish for the system to automatically |adjust "
               "commission amounts?",
               "Confirm Commission Adjustment", ICON::Question, "&Yes|&No") != 1)
-    return true;
+    return false;
   for (Long id : unposted) {
     CLEAR(c);
     c.CommissionID = id;
@@ -288,6 +288,10 @@ void InvoiceTabs::Opened(Window& w) {
 }
 
 void InvoiceTabs::Closing() { TAGQUE2.FREE(); }
+
+void InvoiceTabs::FollowSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal) {
+  if (followSubtotal(oldSubtotal, newSubtotal) && setUp_ && commissions_) BRWC.ResetQueue(abc::ResetMode::Current);
+}
 
 void InvoiceTabs::Refresh() {
   if (!setUp_) return;

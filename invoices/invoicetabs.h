@@ -47,7 +47,7 @@ Decimal unpostedCommissionTotal(Long invoice);
 
 // After the lines changed the subtotal: a commissionable amount that followed the old subtotal
 // follows the new one and, once the clerk agrees, the unposted commissions are worked out again
-// from it. True when the commissionable amount moved.
+// from it. True when commission rows were rewritten.
 bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal);
 
 // The caption of an attachment when the company's captions name the record.
@@ -87,6 +87,8 @@ class InvoiceTabs {
   void Marks(ui::Window& w, std::string_view commissionTab, std::string_view attachmentsTab,
              std::string_view notesTab) const;
   void Refresh();
+  // The subtotal moved: the commissionable amount and the commissions follow (followSubtotal).
+  void FollowSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal);
 
   Dec<15, 2> TotalCommissions;
   Str<1> TagStr;

@@ -138,7 +138,8 @@ class InvoiceForm {
       w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(84, 16, 60, 10).req();
       w.entry("?ARIB:CustomerID", ARIB.CustomerID, "@n_6b").at(146, 16, 10, 10).hide().tip("Customer ID Number");
       w.button("?LookupCustomer", "...").at(158, 16, 12, 10);
-      w.dropList("?LOCALCUSTOMERNAME", LocalCustomerName).at(8, 30, 190, 10).from(NameSource);
+      // A combo: an invoice from a sales order shows the order's name, which is on no list.
+      w.combo("?LOCALCUSTOMERNAME", LocalCustomerName).at(8, 30, 190, 10).from(NameSource);
       w.button("?More", "&More...").at(172, 16, 28, 10);
       w.prompt("?ARIB:Terms:Prompt", "Terms").at(8, 44);
       w.entry("?ARIB:Terms", ARIB.Terms, "@s20").at(50, 44, 90, 10).tip("Terms Description");
@@ -462,7 +463,7 @@ class InvoiceForm {
   // ---- taxes and totals
   void recompute() {
     const InvoiceLineSums sums = sumInvoiceLines(ARIB.InvoiceID);
-    followSubtotal(Decimal(ARIB.PreTaxAmount), sums.subtotal);
+    Tabs.FollowSubtotal(Decimal(ARIB.PreTaxAmount), sums.subtotal);
     Taxable = sums.taxable;
     ARIB.PreTaxAmount = sums.subtotal;
     const InvoiceTax tax = computeInvoiceTax(ARIB, Taxable, TotalTaxRate);
@@ -863,7 +864,6 @@ class InvoiceForm {
   void openTabs() {
     Window& w = QuickWindow;
     Tabs.Opened(w);
-    openedFromOrder();
     showShipToType();
     for (const char* id : {"?EnteredCustomer", "?ARIB:JobID", "?ARIB:IncomeAccount", "?ARIB:ARAccount",
                            "?ARIB:InvoiceDate", "?ARIB:PaidDate", "?ARIB:DueDate", "?ARIB:DiscountExpires",
@@ -873,6 +873,7 @@ class InvoiceForm {
     Case.Apply(w);
     Wizard.entered = [this](int step) { wizardEntered(step); };
     Wizard.Opened(w);
+    openedFromOrder();
     tabMarks();
   }
 
