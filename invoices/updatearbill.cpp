@@ -331,18 +331,45 @@ class BillingForm {
   static std::string noteOwnerId() { return std::to_string(ARIB.InvoiceID); }
   void notesCaption() { Tabs.Marks(W(), "", "?Tab:Attachments", "?Tab:Notes"); }
 
-  // "&Print Billing": the billing as it stands on screen, without the checks of OK.
+  // "&Print Billing": the billing as it stands on screen, without the checks of OK. A billing
+  // not yet saved is written for the print only and taken out again, so that Cancel still
+  // leaves nothing behind and OK still adds it.
   void printBilling() {
     ThisWindow.Update();
     if (retentionBilling()) ARIB.Amount = Decimal(FinalRetentionBilled);
-    if (Access::get(ARINVB).TryUpdate() != Level::Benign) MESSAGE(ERROR() + " Saving ARInvB");
-    INVMOD.AssignInvoiceNumber = "N";
     const Long id = ARIB.InvoiceID;
+    const ARINVB_Rec onScreen = ARIB;
+    static thread_local ARINVB_Rec row;
+    const db::File f(row);
+    if (!db::isOpen(f)) OPEN(f);
+    CLEAR(row);
+    row.InvoiceID = id;
+    const bool saved = GET(f, row.KEYINVOICEID);
+    clearError();
+    bool written = false;
+    if (saved) {
+      written = Access::get(ARINVB).TryUpdate() == Level::Benign;
+    } else {
+      row = onScreen;
+      written = ADD(f);
+    }
+    if (!written) MESSAGE(ERROR() + " Saving ARInvB");
+    INVMOD.AssignInvoiceNumber = "N";
     DECIMALVARIABLE = Decimal(id) + Decimal::fromText("0.9");
     openProcedure("ARInvoiceServer");
-    CLEAR(ARIB);
-    ARIB.InvoiceID = id;
-    if (Access::get(ARINVB).TryFetch(ARIB.KEYINVOICEID) != Level::Benign) MESSAGE(ERROR() + " Getting ARInvB");
+    if (saved) {
+      CLEAR(ARIB);
+      ARIB.InvoiceID = id;
+      if (Access::get(ARINVB).TryFetch(ARIB.KEYINVOICEID) != Level::Benign) MESSAGE(ERROR() + " Getting ARInvB");
+    } else {
+      if (written) {
+        CLEAR(row);
+        row.InvoiceID = id;
+        if (GET(f, row.KEYINVOICEID)) DELETE(f);
+        clearError();
+      }
+      ARIB = onScreen;
+    }
     if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
     DISPLAY();
   }
