@@ -481,8 +481,8 @@ class InvoiceForm {
   void showPrepaid() {
     Window& w = QuickWindow;
     const bool pre = ARIB.Prepaid != 0;
-    for (const char* id : {"?ARIB:DueDate:Prompt", "?ARIB:DueDate"}) w[id].hide(pre);
-    for (const char* id : {"?ARIB:PaidDate:Prompt", "?ARIB:PaidDate", "?ARIB:CheckNo:Prompt", "?ARIB:CheckNo", "?Card",
+    for (const char* id : {"?ARIB:DueDate:Prompt", "?ARIB:DueDate", "?CalDueDate"}) w[id].hide(pre);
+    for (const char* id : {"?ARIB:PaidDate:Prompt", "?ARIB:PaidDate", "?CalPaidDate", "?ARIB:CheckNo:Prompt", "?ARIB:CheckNo", "?Card",
                            "?ARIB:CheckingAccount:Prompt", "?ARIB:CheckingAccount", "?ARIB:DepositRef:Prompt",
                            "?ARIB:DepositRef"})
       w[id].hide(!pre);
@@ -1287,6 +1287,8 @@ class InvoiceForm {
       const Level rv = ProcedureWindow::TakeCompleted();
       if (Response == RequestCompleted || (request == InsertRecord && InsertAction == InsertMode::Batch && !Dead)) {
         if (request == InsertRecord) invoiceEntry::reloadBatches = 1;
+        // The next invoice of a batch entered one after another starts at the wizard's first step.
+        if (request == InsertRecord && InsertAction == InsertMode::Batch) p.Wizard.Go(1);
         if (request == InsertRecord || changed) logInvoiceActivity(text);
       }
       if (!p.Notice.empty()) {
