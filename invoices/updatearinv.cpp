@@ -766,7 +766,7 @@ class InvoiceForm {
   void wizardEntered(int step) {
     if (step == 3 && readLines(ARIB.InvoiceID).empty() && ThisWindow.Request != ViewRecord)
       QuickWindow.post(EVENT::Accepted, QuickWindow.feq("?LineInsert"));
-    if (ARIB.ORHID != 0) QuickWindow["?CustomerGroup"].disable();
+    if (ARIB.ORHID != 0 && !CustomerFreed) QuickWindow["?CustomerGroup"].disable();
   }
 
   // The form's own controls beyond the entry of the header and lines: the tabs, the wizard,
@@ -895,6 +895,7 @@ class InvoiceForm {
                     {"?ARIB:ShipToCity", "ARIB:ShipToCity"}}};
   CalendarClass Calendar;
   Str<20> ShipToChoice;
+  bool CustomerFreed = false;  // the save asked for the customer of an order's invoice
   QueueSource<CustomerNameEntry> NameSource = [] {
     QueueSource<CustomerNameEntry> src(*MOD.CustomerNames);
     src.field(&CustomerNameEntry::CustomerName);
@@ -1350,6 +1351,12 @@ bool InvoiceForm::checksPass() {
   Window& w = QuickWindow;
   if (ARIB.CustomerID == 0) {
     Wizard.Go(1);
+    // An invoice from a sales order opens with its customer fixed; one whose order names no
+    // customer on file would otherwise never be saved.
+    if (ARIB.ORHID != 0) {
+      CustomerFreed = true;
+      w["?CustomerGroup"].enable();
+    }
     SELECT("?EnteredCustomer");
     return false;
   }

@@ -210,6 +210,18 @@ TEST_F(InvoiceTabsTest, FilesDroppedOnTheAttachmentsTabAreAttachedToTheInvoice) 
   EXPECT_EQ(company.count("IMAGES", mine + " AND \"ImageType\" = 'PDF' AND \"Caption\" = 'report.v2.pdf'"), 1);
   EXPECT_EQ(company.count("IMAGES", mine + " AND \"ImageType\" = 'Bitmap'"), 1);
 
+  // A new invoice given up takes its attachments with it.
+  Script n;
+  n.expectWindow(kAdding)
+      .press("?Tab:5")
+      .dropFiles("", {pdf})
+      .expectMessage("Would you like to attach this file|to this invoice?", "Attach?", ICON::Question)
+      .answer(1)
+      .expectRows("?Browse:Attachments", 1)
+      .press("?Cancel");
+  EXPECT_EQ(run(n, InsertRecord), RequestCancelled);
+  EXPECT_EQ(company.count("IMAGES"), 2) << "only the saved invoice's attachments stay";
+
   // A user without the attachments right never sees the tab.
   company.exec("UPDATE \"USERFILE\" SET \"AttachmentAccess\" = 0");
   Script t;
@@ -351,7 +363,7 @@ TEST_F(InvoiceTabsTest, SeveralCustomersSoNamedOpenTheNameListToChooseFrom) {
   run(s, InsertRecord);
 }
 
-TEST_F(InvoiceTabsTest, AnInvoiceFromASalesOrderShowsTheOrdersCustomerAndKeepsTheCustomerFixed) {
+TEST_F(InvoiceTabsTest, AnInvoiceFromASalesOrderShowsTheOrdersCustomerFixedUntilTheSaveAsksForOne) {
   EntryCompany::add(ORHEADER, [] {
     ORH.OrderID = 55;
     ORH.CustName = "Walk-in Buyer";
@@ -362,8 +374,14 @@ TEST_F(InvoiceTabsTest, AnInvoiceFromASalesOrderShowsTheOrdersCustomerAndKeepsTh
   s.expectWindow(kChanging)
       .expectText("?LOCALCUSTOMERNAME", "Walk-in Buyer")
       .expect("?CustomerGroup", PROP::Disable, 1)
-      .press("?Cancel");
-  run(s, ChangeRecord, id);
+      // Saved without a customer on file: the clerk is let in to name one.
+      .press("?OK")
+      .expect("?CustomerGroup", PROP::Disable, 0)
+      .expectFocus("?EnteredCustomer")
+      .type("?EnteredCustomer", "2")
+      .press("?OK");
+  EXPECT_EQ(run(s, ChangeRecord, id), RequestCompleted);
+  EXPECT_EQ(company.count("ARINVB", "\"CustomerID\" = 2 AND \"ORHID\" = 55"), 1);
 }
 
 TEST_F(InvoiceTabsTest, CalendarsFillTheirDatesAndCtrlClickSetsAFieldsCase) {
