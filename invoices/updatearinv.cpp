@@ -727,10 +727,23 @@ class InvoiceForm {
     PRESSKEY(KEY::Down);
   }
 
+  // A name chosen from the list, or typed into it: the first active customer so named.
   void nameChosen() {
     const int row = CHOICE("?LOCALCUSTOMERNAME");
-    if (row < 1 || row > MOD.CustomerNames->RECORDS()) return;
-    ARIB.CustomerID = MOD.CustomerNames->entry(row).CustomerID;
+    const std::string text = LocalCustomerName.clip();
+    if (row >= 1 && row <= MOD.CustomerNames->RECORDS() &&
+        MOD.CustomerNames->entry(row).CustomerName.clip() == text) {
+      ARIB.CustomerID = MOD.CustomerNames->entry(row).CustomerID;
+    } else {
+      const CustomerNameMatch m = customersByName(text, true);
+      if (m.count == 0) {
+        // Nobody is so named: the name of the invoice's customer comes back.
+        LocalCustomerName = readCustomer(ARIB.CustomerID) ? ARC.CustomerName.clip() : std::string();
+        DISPLAY("?LOCALCUSTOMERNAME");
+        return;
+      }
+      ARIB.CustomerID = m.first;
+    }
     EnteredCustomer = std::to_string(ARIB.CustomerID);
     takeCustomerNumber();
   }

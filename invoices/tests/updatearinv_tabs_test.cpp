@@ -359,6 +359,13 @@ TEST_F(InvoiceTabsTest, SeveralCustomersSoNamedOpenTheNameListToChooseFrom) {
       .choose("?LOCALCUSTOMERNAME", "Bell Roofing")
       .expectText("?EnteredCustomer", "3")
       .expectText("?LOCALCUSTOMERNAME", "Bell Roofing")
+      // A name typed into the list finds its customer; one naming nobody changes nothing.
+      .type("?LOCALCUSTOMERNAME", "abbott")
+      .expectText("?EnteredCustomer", "1")
+      .expectText("?LOCALCUSTOMERNAME", "Abbott Street Builders")
+      .type("?LOCALCUSTOMERNAME", "Zed")
+      .expectText("?EnteredCustomer", "1")
+      .expectText("?LOCALCUSTOMERNAME", "Abbott Street Builders")
       .press("?Cancel");
   run(s, InsertRecord);
 }
