@@ -1028,6 +1028,15 @@ class InvoiceForm {
                              "?ARIB:InvoiceDate", "?ARIB:DueDate", "?ARIB:Description", "?ARIB:TaxCode",
                              "?ARIB:Freight", "?ARIB:MiscCharge", "?ARIB:Memo"})
         AddHistoryField(id);
+      // Ctrl+' also for the fields of the tabs and the pre-paid header.
+      for (const char* id : {"?ARIB:Prepaid", "?ARIB:PaidDate", "?ARIB:CheckNo", "?ARIB:CheckingAccount",
+                             "?ARIB:DepositRef", "?ARIB:DiscTerms", "?ARIB:DiscountRate", "?ARIB:RetentionRate",
+                             "?ARIB:Discount", "?ARIB:DiscountExpires", "?ARIB:Retention", "?ARIB:ShipVia",
+                             "?ARIB:FOB", "?ARIB:ShipToJob", "?ARIB:ShipToVendor", "?ARIB:ShipToCustomer",
+                             "?ARIB:ShipToName", "?ARIB:ShipToAddress1", "?ARIB:ShipToAddress2", "?ARIB:ShipToCity",
+                             "?ARIB:ShipToState", "?ARIB:ShipToZip", "?ARIB:CommissionableAmount",
+                             "?ARIB:Commissionable"})
+        AddHistoryField(id);
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?Cancel");
       const std::string batch = " in Batch (" + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip();
