@@ -381,22 +381,13 @@ class BillingForm {
                     {"?ARIB:Terms", "ARIB:Terms"}}};
 
   // ---- wizard --------------------------------------------------------------------------
-  void layoutWizard() {
-    Window& w = W();
-    const bool on = EntryWizard != 0;
-    for (const char* id : {"?Back", "?Next", "?Legend", "?Mark1", "?Mark2", "?Mark3"}) w[id].hide(!on);
-    w["?OK"].text(on ? "&Finish" : "&OK");
-    w["?Group:Customer"].disable(on && WizardStep != 1);
-    w["?Group:Header"].disable(on && WizardStep != 2);
-    w["?Sheet"].disable(on && WizardStep != 3);
-    w["?OK"].disable(on && WizardStep != 3);
-    w["?Back"].disable(WizardStep == 1);
-    w["?Next"].disable(WizardStep == 3);
-  }
-  void wizardTo(int step) {
-    if (EntryWizard) WizardStep = step;
-    layoutWizard();
-  }
+  GroupWizard Wizard{std::string(kWizardKey),
+                     {{"?Group:Customer", {"?Group:Customer"}, "?EnteredCustomer"},
+                      {"?Group:Header", {"?Group:Header"}, "?ARIB:InvoiceNo"},
+                      {"", {"?Sheet"}, "?Sheet"}},
+                     {"?Legend", "?Mark1", "?Mark2", "?Mark3"}};
+  void layoutWizard() { Wizard.Show(); }
+  void wizardTo(int step) { Wizard.Go(step); }
 
   // ---- fields --------------------------------------------------------------------------
   Str<10> EnteredCustomer;
@@ -408,8 +399,6 @@ class BillingForm {
   Dec<7, 2> PercentOfTotalRetention, PercentOfRemainingRetention;
   Dec<15, 2> FinalRetentionBilled, TotalRetentionToBeBilled, EditRetention;
   Dec<15, 2> TotalCommission;
-  Byte EntryWizard = 0;
-  int WizardStep = 1;
   bool BillingSaved = false;
   Str<10> SavedJobID;
   Long SavedCustomerID = 0;
@@ -517,14 +506,14 @@ class BillingForm {
       ARIB.ShipToState = "";
       ARIB.ShipToZip = "";
       ARIB.Memo = SYS.DefaultInvoiceMemo;
-      p.WizardStep = 1;
+      p.Wizard.StepNo = 1;
       ProcedureWindow::PrimeFields();
     }
 
     void Opened() override {
       Window& w = p.W();
       fillCustomerNameList(Request != ViewRecord);
-      p.EntryWizard = suiteSetting(kWizardKey) == "1" ? 1 : 0;
+      p.Wizard.Opened(w);
       p.BillingSaved = false;
       if (Request != InsertRecord) {
         if (p.readCustomer()) {
@@ -890,11 +879,12 @@ class BillingForm {
       } else if (f == w.feq("?PrintBilling")) {
         p.printBilling();
       } else if (f == w.feq("?Wizard")) {
+        p.Wizard.StepNo = 1;
         p.layoutWizard();
       } else if (f == w.feq("?Back")) {
-        p.wizardTo(std::max(1, p.WizardStep - 1));
+        p.Wizard.Back();
       } else if (f == w.feq("?Next")) {
-        p.wizardTo(std::min(3, p.WizardStep + 1));
+        p.Wizard.Next();
       } else if (f == w.feq("?Help")) {
         PRESSKEY(KEY::F1);
       }
@@ -1033,7 +1023,7 @@ class BillingForm {
       const Level rv = ProcedureWindow::TakeCompleted();
       if (Response == RequestCompleted && InsertAction == InsertMode::Batch && Request == InsertRecord) {
         p.clearFigures();
-        p.WizardStep = 1;
+        p.Wizard.StepNo = 1;
         p.layoutWizard();
       }
       return rv;
@@ -1153,7 +1143,7 @@ class BillingForm {
       TEST = 0;
       return ProcedureWindow::Kill();
     }
-    void INISetting() { PUTINI(SuiteSection, kWizardKey, p.EntryWizard ? "1" : "0", suiteSetupFile()); }
+    void INISetting() { p.Wizard.Closing(); }
 
     void CallProcedure(int number, Long) override {
       switch (number) {
@@ -1314,7 +1304,7 @@ void BillingForm::build() {
     });
   });
   w.button("?PrintBilling", "&Print Billing").at(4, 306, 60, 14);
-  w.check("?Wizard", "Wizard", EntryWizard).at(70, 308);
+  w.check("?Wizard", "Wizard", Wizard.On).at(70, 308);
   w.string("?Legend", "* Required Entry").at(110, 308);
   w.button("?Back", "< &Back").at(230, 306, 45, 14);
   w.button("?Next", "&Next >>").at(278, 306, 45, 14);

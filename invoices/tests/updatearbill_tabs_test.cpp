@@ -12,10 +12,12 @@
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/getcase.h"
+#include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -168,6 +170,36 @@ TEST_F(BillingTabsTest, CtrlClickChoosesTheCaseOfATextField) {
       .press("?Cancel");
   run(s, InsertRecord);
   EXPECT_EQ(GETCASE("000ARIB:Description").clip(), "CAP");
+}
+
+TEST_F(BillingTabsTest, TheWizardEnablesOneGroupAtATimeAndARefusalGoesBackToItsStep) {
+  PUTINI(SuiteSection, "ARBillingEntryWizard", "1", suiteSetupFile());
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .expect("?OK", PROP::Text, "&Finish")
+      .expect("?OK", PROP::Disable, 1)
+      .expect("?Legend", PROP::Hide, 0)
+      .expect("?Group:Customer", PROP::FontStyle, FONT::Bold)
+      .expect("?Group:Header", PROP::Disable, 1)
+      .expectFocus("?EnteredCustomer")
+      .press("?Next")
+      .expect("?Group:Header", PROP::Disable, 0)
+      .expect("?Group:Header", PROP::FontStyle, FONT::Bold)
+      .expect("?Group:Customer", PROP::Disable, 1)
+      .expectFocus("?ARIB:InvoiceNo")
+      .press("?Next")
+      .expect("?OK", PROP::Disable, 0)
+      .expect("?Next", PROP::Disable, 1)
+      .press("?OK")
+      .expect("?Group:Customer", PROP::Disable, 0)
+      .expectFocus("?EnteredCustomer")
+      .check("?Wizard", false)
+      .expect("?OK", PROP::Text, "&OK")
+      .expect("?Sheet", PROP::Disable, 0)
+      .expect("?Group:Customer", PROP::FontStyle, FONT::Regular)
+      .press("?Cancel");
+  run(s, InsertRecord);
+  EXPECT_EQ(GETINI(SuiteSection, "ARBillingEntryWizard", "", suiteSetupFile()), "0");
 }
 
 }  // namespace
