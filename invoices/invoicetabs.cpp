@@ -98,7 +98,7 @@ Decimal unpostedCommissionTotal(Long invoice) {
   return total;
 }
 
-bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal) {
+bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal, std::vector<CommissionRewrite>* rewritten) {
   if (oldSubtotal != Decimal(ARIB.CommissionableAmount) || oldSubtotal == newSubtotal) return false;
   ARIB.CommissionableAmount = newSubtotal;
   static thread_local ARINVC_Rec c;
@@ -121,9 +121,13 @@ bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal) {
     CLEAR(c);
     c.CommissionID = id;
     if (!GET(f, c.KEYCOMMISSIONID)) continue;
+    CommissionRewrite r{id, Decimal(c.Commissionable), Decimal(c.CommissionAmount), Decimal(0), Decimal(0)};
     c.Commissionable = Decimal(ARIB.CommissionableAmount);
     c.CommissionAmount = (Decimal(c.Commissionable) * Decimal(c.CommissionPercent) / Decimal(100)).rounded(2);
+    r.newBase = Decimal(c.Commissionable);
+    r.newAmount = Decimal(c.CommissionAmount);
     if (!PUT(f)) MESSAGE(ERROR() + " Saving ARInvC");
+    else if (rewritten) rewritten->push_back(r);
   }
   clearError();
   return true;
@@ -290,7 +294,27 @@ void InvoiceTabs::Opened(Window& w) {
 void InvoiceTabs::Closing() { TAGQUE2.FREE(); }
 
 void InvoiceTabs::FollowSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal) {
-  if (followSubtotal(oldSubtotal, newSubtotal) && setUp_ && commissions_) BRWC.ResetQueue(abc::ResetMode::Current);
+  if (followSubtotal(oldSubtotal, newSubtotal, &rewritten_) && setUp_ && commissions_)
+    BRWC.ResetQueue(abc::ResetMode::Current);
+}
+
+void InvoiceTabs::UndoRewrites() {
+  if (rewritten_.empty()) return;
+  static thread_local ARINVC_Rec c;
+  const db::File f(c);
+  if (!db::isOpen(f) && !OPEN(f)) return;
+  // The latest first, so a row rewritten twice ends as it was before the first.
+  for (auto r = rewritten_.rbegin(); r != rewritten_.rend(); ++r) {
+    CLEAR(c);
+    c.CommissionID = r->id;
+    if (!GET(f, c.KEYCOMMISSIONID)) continue;
+    if (Decimal(c.Commissionable) != r->newBase || Decimal(c.CommissionAmount) != r->newAmount) continue;
+    c.Commissionable = r->oldBase;
+    c.CommissionAmount = r->oldAmount;
+    if (!PUT(f)) MESSAGE(ERROR() + " Saving ARInvC");
+  }
+  clearError();
+  rewritten_.clear();
 }
 
 void InvoiceTabs::Refresh() {

@@ -47,8 +47,14 @@ Decimal unpostedCommissionTotal(Long invoice);
 
 // After the lines changed the subtotal: a commissionable amount that followed the old subtotal
 // follows the new one and, once the clerk agrees, the unposted commissions are worked out again
-// from it. True when commission rows were rewritten.
-bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal);
+// from it. True when commission rows were rewritten; each rewrite is added to `rewritten` when
+// given (so that a form given up can put the rows back).
+struct CommissionRewrite {
+  Long id = 0;
+  Decimal oldBase, oldAmount, newBase, newAmount;
+};
+bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal,
+                    std::vector<CommissionRewrite>* rewritten = nullptr);
 
 // The caption of an attachment when the company's captions name the record.
 std::string invoiceAttachmentCaption();
@@ -89,6 +95,11 @@ class InvoiceTabs {
   void Refresh();
   // The subtotal moved: the commissionable amount and the commissions follow (followSubtotal).
   void FollowSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal);
+  // The invoice was saved: its commissions stay as they are now.
+  void Saved() { rewritten_.clear(); }
+  // The form was given up: commissions the subtotal rewrote go back to what they were (a row
+  // changed since by hand is left as it is).
+  void UndoRewrites();
 
   Dec<15, 2> TotalCommissions;
   Str<1> TagStr;
@@ -142,6 +153,7 @@ class InvoiceTabs {
   bool notes_ = false;
   bool sentAll_ = false;
   bool setUp_ = false;
+  std::vector<CommissionRewrite> rewritten_;
 };
 
 }  // namespace crv::ar

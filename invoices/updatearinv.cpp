@@ -1325,6 +1325,7 @@ class InvoiceForm {
       p.Wizard.Closing();
       p.Tabs.Closing();
       if (Response != RequestCompleted && OriginalRequest == ChangeRecord) p.restoreLines();
+      if (Response != RequestCompleted) p.Tabs.UndoRewrites();
       const Level rv = ProcedureWindow::Kill();
       TEST = 0;
       return rv;
@@ -1587,6 +1588,7 @@ Level InvoiceForm::saveWithInvoice() {
     clearError();
   }
   Snapshot.lines = readLines(id);
+  Tabs.Saved();
   return Level::Benign;
 }
 

@@ -151,6 +151,24 @@ TEST_F(InvoiceTabsTest, UnpostedCommissionsAreListedTotalledAndFollowASubtotalTh
       .press("?OK");
   EXPECT_EQ(run(t, ChangeRecord, typed), RequestCompleted);
   EXPECT_EQ(company.count("ARINVC", "\"CommissionAmount\" = 800"), 1);
+
+  // A change given up puts the lines back, and the commissions they moved with them.
+  const Long givenUp = EntryCompany::addInvoice(4, 1, 100, "A-3");
+  company.exec("UPDATE \"ARINVB\" SET \"CommissionableAmount\" = 10000 WHERE \"InvoiceID\" = " +
+               std::to_string(givenUp));
+  addCommission(givenUp, 7, 0, "20", "20");
+  LineStandIns::queue() = {{"", "Extra", 100, false}};
+  Script u;
+  u.expectWindow(kChanging)
+      .press("?LineInsert")
+      .expectMessage("The commissionable amount has been changed, |do you wish for the system to automatically "
+                     "|adjust commission amounts?")
+      .answer(1)
+      .press("?Cancel");
+  EXPECT_EQ(run(u, ChangeRecord, givenUp), RequestCancelled);
+  const std::string mine = "\"InvoiceID\" = " + std::to_string(givenUp);
+  EXPECT_EQ(company.count("ARINVC", mine + " AND \"CommissionAmount\" = 2000 AND \"Commissionable\" = 10000"), 1);
+  EXPECT_EQ(company.count("ARDETB", mine), 1);
 }
 
 TEST_F(InvoiceTabsTest, TheInvoicesNotesAreListedTaggedAndPrintedByTheirOwner) {
