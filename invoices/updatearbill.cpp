@@ -328,7 +328,6 @@ class BillingForm {
   }
 
   // ---- notes --------------------------------------------------------------------------
-  static std::string noteOwnerId() { return std::to_string(ARIB.InvoiceID); }
   void notesCaption() { Tabs.Marks(W(), "", "?Tab:Attachments", "?Tab:Notes"); }
 
   // "&Print Billing": the billing as it stands on screen, without the checks of OK. A billing

@@ -1525,7 +1525,6 @@ bool InvoiceForm::checksPass() {
   }
   ARIB.Type = ARIB.JobID.blank() ? 0 : 1;
   ARIB.CostCode = ARIB.JobID.blank() ? std::string() : std::string("0000000000");
-  (void)w;
   return true;
 }
 
