@@ -97,6 +97,19 @@ LineSnapshot readLines(Long invoice) {
   return lines;
 }
 
+// The invoice has a line (one key read, not the whole invoice).
+bool hasLines(Long invoice) {
+  static thread_local ARDETB_Rec row;
+  const db::File f(row);
+  if (!ensureOpen(f)) return false;
+  CLEAR(row, -1);
+  row.InvoiceID = invoice;
+  SET(row.KEYINVOICEID, row.KEYINVOICEID);
+  const bool any = NEXT(f) && row.InvoiceID == invoice;
+  clearError();
+  return any;
+}
+
 bool sameLines(const LineSnapshot& a, const LineSnapshot& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -762,7 +775,7 @@ class InvoiceForm {
   // Bold captions for the tabs that hold something.
   void tabMarks() {
     Window& w = QuickWindow;
-    w["?Tab:1"].fontStyle(readLines(ARIB.InvoiceID).empty() ? FONT::Regular : FONT::Bold);
+    w["?Tab:1"].fontStyle(hasLines(ARIB.InvoiceID) ? FONT::Bold : FONT::Regular);
     w["?Tab:2"].fontStyle(Decimal(ARIB.Retention).isZero() && Decimal(ARIB.Discount).isZero() ? FONT::Regular
                                                                                                : FONT::Bold);
     Tabs.Marks(w, "?Tab:4", "?Tab:5", "?Tab:6");
@@ -777,7 +790,7 @@ class InvoiceForm {
 
   // The wizard's step 3 starts the first line of an invoice that has none.
   void wizardEntered(int step) {
-    if (step == 3 && readLines(ARIB.InvoiceID).empty() && ThisWindow.Request != ViewRecord)
+    if (step == 3 && !hasLines(ARIB.InvoiceID) && ThisWindow.Request != ViewRecord)
       QuickWindow.post(EVENT::Accepted, QuickWindow.feq("?LineInsert"));
     if (ARIB.ORHID != 0 && !CustomerFreed) QuickWindow["?CustomerGroup"].disable();
   }
