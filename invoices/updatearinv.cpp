@@ -859,6 +859,15 @@ class InvoiceForm {
     }
   }
 
+  // The Insert key adds a row to the list of the tab on view.
+  void insertKey() {
+    static const char* const buttons[] = {"?LineInsert", nullptr, nullptr, "?InsertCommission",
+                                          "?InsertAttachment", "?InsertNote"};
+    const int tab = CHOICE("?CurrentTab");
+    if (ThisWindow.Request != ViewRecord && tab >= 1 && tab <= 6 && buttons[tab - 1])
+      QuickWindow.post(EVENT::Accepted, QuickWindow.feq(buttons[tab - 1]));
+  }
+
   // Ctrl + click (the text's case), F2 (the field's button) and files dropped on the tab.
   bool takeTabsFieldEvent() {
     Window& w = QuickWindow;
@@ -869,6 +878,7 @@ class InvoiceForm {
       return true;
     }
     if (ev.event != EVENT::AlertKey) return false;
+    if (ev.key == KEY::Insert) return insertKey(), true;
     if (ev.key == KEY::Ctrl + KEY::MouseLeft) return Case.TakeClick(w, ev.field);
     if (ev.key != KEY::F2) return false;
     static const std::pair<const char*, const char*> buttons[] = {
@@ -896,6 +906,7 @@ class InvoiceForm {
                            "?ARIB:ShipToJob", "?ARIB:ShipToVendor", "?ARIB:ShipToCustomer", "?ARIB:Memo",
                            "?ARIB:TaxCode"})
       w[id].alert(KEY::F2);
+    w.alert(KEY::Insert);
     Case.Apply(w);
     Wizard.entered = [this](int step) { wizardEntered(step); };
     Wizard.Opened(w);
@@ -1312,6 +1323,12 @@ class InvoiceForm {
       const Level rv = ProcedureWindow::TakeEvent();
       p.Tabs.AfterEvent(p.QuickWindow);
       return rv;
+    }
+
+    Level TakeWindowEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Insert) return p.insertKey(), Level::Notify;
+      return ProcedureWindow::TakeWindowEvent();
     }
 
     Level SaveCompanions(bool inserted) override { return p.saveWithInvoice(); (void)inserted; }

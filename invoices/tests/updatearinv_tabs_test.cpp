@@ -409,6 +409,21 @@ TEST_F(InvoiceTabsTest, AnInvoiceFromASalesOrderShowsTheOrdersCustomerFixedUntil
   EXPECT_EQ(company.count("ARINVB", "\"CustomerID\" = 2 AND \"ORHID\" = 55"), 1);
 }
 
+TEST_F(InvoiceTabsTest, TheInsertKeyAddsToTheListOfTheTabOnView) {
+  LineStandIns::queue() = {{"", "Labour", 100, false}};
+  Script s;
+  s.expectWindow(kAdding)
+      .key(KEY::Insert)
+      .expectRows("?Browse:1", 1)
+      .press("?Tab:5")
+      .key(KEY::Insert)
+      .expectFileDialog("Select one or more files to Attach")
+      .cancel()
+      .expectRows("?Browse:Attachments", 0)
+      .press("?Cancel");
+  run(s, InsertRecord);
+}
+
 TEST_F(InvoiceTabsTest, CalendarsFillTheirDatesAndCtrlClickSetsAFieldsCase) {
   const Date today = TODAY();
   Script s;
