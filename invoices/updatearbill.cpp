@@ -5,12 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "invoices/billingmath.h"
 #include "invoices/invoicedata.h"
+#include "invoices/invoiceheader.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/invoicestate.h"
+#include "invoices/invoicetabs.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
@@ -243,23 +246,6 @@ class BillingForm {
   }
 
   // ---- customer ------------------------------------------------------------------------
-  static void keepNameInStep() {
-    auto& names = *MOD.CustomerNames;
-    for (int i = 1; i <= names.RECORDS(); ++i) {
-      if (names.entry(i).CustomerID != ARC.CustomerID) continue;
-      names.GET(i);
-      if (names.buffer().CustomerName != ARC.CustomerName) {
-        names.buffer().CustomerName = ARC.CustomerName;
-        names.PUT();
-        names.SORT(nocase(&CustomerNameEntry::CustomerName));
-      }
-      return;
-    }
-    names.buffer().CustomerName = ARC.CustomerName;
-    names.buffer().CustomerID = ARC.CustomerID;
-    names.ADD();
-    names.SORT(nocase(&CustomerNameEntry::CustomerName));
-  }
   bool readCustomer() {
     ARC.CustomerID = ARIB.CustomerID;
     return ARIB.CustomerID != 0 && Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign;
@@ -285,7 +271,7 @@ class BillingForm {
                 "time?",
                 "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2)
       return;
-    keepNameInStep();
+    keepCustomerNameInStep();
     if (ARC.Active == 0)
       MESSAGE(ARC.CustomerName.clip() + " has been marked inactive!", "Inactive Customer Selected", ICON::Information);
     ARIB.Terms = ARC.DueTerms;
@@ -342,40 +328,65 @@ class BillingForm {
   }
 
   // ---- notes --------------------------------------------------------------------------
-  static std::string noteOwnerId() { return std::to_string(ARIB.InvoiceID); }
-  void notesCaption() {
-    static thread_local NOTES_Rec n;
-    const db::File f(n);
-    bool any = false;
-    if (OPEN(f)) {
-      n.FileName = "ARInvB";
-      n.EntityID = noteOwnerId();
-      n.RecordID = 0;
-      any = SET(n.KEYENTITYID, n.KEYENTITYID) && NEXT(f) && n.FileName.clip() == "ARInvB" &&
-            n.EntityID.clip() == noteOwnerId();
-      clearError();
-      CLOSE(f);
+  void notesCaption() { Tabs.Marks(W(), "", "?Tab:Attachments", "?Tab:Notes"); }
+
+  // "&Print Billing": the billing as it stands on screen, without the checks of OK. A billing
+  // not yet saved is written for the print only and taken out again, so that Cancel still
+  // leaves nothing behind and OK still adds it.
+  void printBilling() {
+    ThisWindow.Update();
+    if (retentionBilling()) ARIB.Amount = Decimal(FinalRetentionBilled);
+    const Long id = ARIB.InvoiceID;
+    const ARINVB_Rec onScreen = ARIB;
+    static thread_local ARINVB_Rec row;
+    const db::File f(row);
+    if (!db::isOpen(f)) OPEN(f);
+    CLEAR(row);
+    row.InvoiceID = id;
+    const bool saved = GET(f, row.KEYINVOICEID);
+    clearError();
+    bool written = false;
+    if (saved) {
+      written = Access::get(ARINVB).TryUpdate() == Level::Benign;
+    } else {
+      row = onScreen;
+      written = ADD(f);
     }
-    W()["?Tab:Notes"].fontStyle(any ? FONT::Bold : FONT::Regular);
+    if (!written) MESSAGE(ERROR() + " Saving ARInvB");
+    INVMOD.AssignInvoiceNumber = "N";
+    DECIMALVARIABLE = Decimal(id) + Decimal::fromText("0.9");
+    openProcedure("ARInvoiceServer");
+    if (saved) {
+      CLEAR(ARIB);
+      ARIB.InvoiceID = id;
+      if (Access::get(ARINVB).TryFetch(ARIB.KEYINVOICEID) != Level::Benign) MESSAGE(ERROR() + " Getting ARInvB");
+    } else {
+      if (written) {
+        CLEAR(row);
+        row.InvoiceID = id;
+        if (GET(f, row.KEYINVOICEID)) DELETE(f);
+        clearError();
+      }
+      ARIB = onScreen;
+    }
+    if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+    DISPLAY();
   }
 
+  InvoiceTabs Tabs;
+  CaseChoices Case{{{"?ARIB:Description", "ARIB:Description"},
+                    {"?ARIB:InvoiceNo", "ARIB:InvoiceNo"},
+                    {"?ARIB:PurchaseOrderID", "ARIB:PurchaseOrderID"},
+                    {"?ARIB:Terms", "ARIB:Terms"}}};
+
   // ---- wizard --------------------------------------------------------------------------
-  void layoutWizard() {
-    Window& w = W();
-    const bool on = EntryWizard != 0;
-    for (const char* id : {"?Back", "?Next", "?Legend", "?Mark1", "?Mark2", "?Mark3"}) w[id].hide(!on);
-    w["?OK"].text(on ? "&Finish" : "&OK");
-    w["?Group:Customer"].disable(on && WizardStep != 1);
-    w["?Group:Header"].disable(on && WizardStep != 2);
-    w["?Sheet"].disable(on && WizardStep != 3);
-    w["?OK"].disable(on && WizardStep != 3);
-    w["?Back"].disable(WizardStep == 1);
-    w["?Next"].disable(WizardStep == 3);
-  }
-  void wizardTo(int step) {
-    if (EntryWizard) WizardStep = step;
-    layoutWizard();
-  }
+  GroupWizard Wizard{std::string(kWizardKey),
+                     {{"?Group:Customer", {"?Group:Customer"}, "?EnteredCustomer"},
+                      {"?Group:Header", {"?Group:Header"}, "?ARIB:InvoiceNo"},
+                      {"", {"?Sheet"}, "?Sheet"}},
+                     {"?Legend", "?Mark1", "?Mark2", "?Mark3"}};
+  void layoutWizard() { Wizard.Show(); }
+  void wizardTo(int step) { Wizard.Go(step); }
 
   // ---- fields --------------------------------------------------------------------------
   Str<10> EnteredCustomer;
@@ -387,8 +398,6 @@ class BillingForm {
   Dec<7, 2> PercentOfTotalRetention, PercentOfRemainingRetention;
   Dec<15, 2> FinalRetentionBilled, TotalRetentionToBeBilled, EditRetention;
   Dec<15, 2> TotalCommission;
-  Byte EntryWizard = 0;
-  int WizardStep = 1;
   bool BillingSaved = false;
   Str<10> SavedJobID;
   Long SavedCustomerID = 0;
@@ -453,6 +462,7 @@ class BillingForm {
       CancelControl = p.W().feq("?Cancel");
       if (ARB.ReInsert == 1) InsertAction = InsertMode::Batch;
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      p.Tabs.SetUp(*this, Request, {5, 6, 7});
       return Level::Benign;
     }
     static void readSettings() {
@@ -495,14 +505,14 @@ class BillingForm {
       ARIB.ShipToState = "";
       ARIB.ShipToZip = "";
       ARIB.Memo = SYS.DefaultInvoiceMemo;
-      p.WizardStep = 1;
+      p.Wizard.StepNo = 1;
       ProcedureWindow::PrimeFields();
     }
 
     void Opened() override {
       Window& w = p.W();
       fillCustomerNameList(Request != ViewRecord);
-      p.EntryWizard = suiteSetting(kWizardKey) == "1" ? 1 : 0;
+      p.Wizard.Opened(w);
       p.BillingSaved = false;
       if (Request != InsertRecord) {
         if (p.readCustomer()) {
@@ -536,6 +546,11 @@ class BillingForm {
         p.fillCommissions();
       }
       prepaidLayout();
+      p.Tabs.Opened(w);
+      if (!(Access::get(USERFILE).TryFetch(USR.KEYUSERID) == Level::Benign && USR.AttachmentAccess != 0))
+        w["?Tab:Attachments"].hide();
+      p.Case.Apply(w);
+      w["?PrintBilling"].alert(KEY::MouseRight);
       p.notesCaption();
       w["?Card"].disable(SYS.CreditCardSystem == 0);
       w["?Group:Commission"].disable(ARIB.Commissionable == 0);
@@ -638,35 +653,13 @@ class BillingForm {
     Level jobAccepted() {
       const std::string typed = ARIB.JobID.clip();
       if (!typed.empty() && !p.readJob()) {
-        RXQUEUE.FREE();
-        const std::string upper = UPPER(typed);
-        static thread_local JCHEADER_Rec j;
-        const db::File f(j);
-        if (OPEN(f)) {
-          j.JobName = typed;
-          j.JobID = "";
-          if (SET(j.KEYJOBNAME, j.KEYJOBNAME)) {
-            while (NEXT(f)) {
-              const std::string name = UPPER(j.JobName.clip());
-              if (!name.empty() && name[0] > upper[0]) break;
-              if (name.compare(0, upper.size(), upper) != 0) continue;
-              if (j.Closed == 1 || j.Active == 0) continue;
-              RXQUEUE.buffer().Line = j.JobID.clip() + " - " + j.JobName.clip();
-              RXQUEUE.ADD();
-            }
-          }
-          clearError();
-          CLOSE(f);
-        }
-        if (RXQUEUE.RECORDS() > 1) {
-          openProcedure("SELECTJOBBYNAME");
-        } else if (RXQUEUE.RECORDS() == 1) {
-          RXQUEUE.GET(1);
-        }
-        if (RXQUEUE.RECORDS() > 0) {
-          const std::string line = RXQUEUE.buffer().Line.clip();
-          const std::size_t dash = line.find(" - ");
-          ARIB.JobID = dash == std::string::npos ? line : line.substr(0, dash);
+        Window& w = p.W();
+        const Control& field = w["?ARIB:JobID"];
+        bool named = false;
+        const std::string chosen =
+            jobByName(typed, w.x() + field.x() + 5 + (w.y() + field.y() + 30) / 1000.0, named);
+        if (named) {
+          ARIB.JobID = chosen;
           if (ARIB.JobID.blank()) {
             SELECT("?ARIB:JobID");
             return Level::Notify;
@@ -722,21 +715,7 @@ class BillingForm {
         }
         return;
       }
-      if (JCH.CustomerID == ARIB.CustomerID) return;
-      std::string text = "Customer " + std::to_string(ARIB.CustomerID) + " is not currently associated|" + "with job " +
-                         ARIB.JobID.clip();
-      if (JCH.CustomerID != 0) {
-        text += ".  Currently, customer|" + std::to_string(JCH.CustomerID) + " is connected to this job.|" +
-                "Would you like to permanently associate|";
-      } else {
-        text += std::string(".  Currently, there is|") + "there is no customer is connected to this job.  |" +
-                "Would you like to permanently associate |";
-      }
-      text += "customer " + std::to_string(ARIB.CustomerID) + " with this job?";
-      if (MESSAGE(text, "Customer Conflict...", ICON::Exclamation, "&Yes|&No") == 1) {
-        JCH.CustomerID = ARIB.CustomerID;
-        if (Access::get(JCHEADER).Update() != Level::Benign) MESSAGE(ERROR() + " Saving JCHeader");
-      }
+      offerCustomerJobAssociation(ARIB.CustomerID, true);
     }
 
     Level accountField(bool receivable, bool button) {
@@ -894,21 +873,17 @@ class BillingForm {
         openProcedure("BROWSETEXT");
         if (GLOBALRESPONSE == RequestCompleted) ARIB.Memo = NOTE.Note.clip().substr(0, 250);
         DISPLAY("?ARIB:Memo");
-      } else if (f == w.feq("?Notes")) {
-        Update();
-        JOBFIELD = "ARInvB";
-        std::string owner = noteOwnerId();
-        owner.resize(15, ' ');
-        ReportFilter = owner + "Notes for Invoice " +
-                       (ARIB.InvoiceNo.blank() ? "(Proof Reference #" + noteOwnerId() + ")" : ARIB.InvoiceNo.clip());
-        openProcedure("BROWSENOTE");
+      } else if (p.Tabs.TakeAccepted(w, f)) {
         p.notesCaption();
+      } else if (f == w.feq("?PrintBilling")) {
+        p.printBilling();
       } else if (f == w.feq("?Wizard")) {
+        p.Wizard.StepNo = 1;
         p.layoutWizard();
       } else if (f == w.feq("?Back")) {
-        p.wizardTo(std::max(1, p.WizardStep - 1));
+        p.Wizard.Back();
       } else if (f == w.feq("?Next")) {
-        p.wizardTo(std::min(3, p.WizardStep + 1));
+        p.Wizard.Next();
       } else if (f == w.feq("?Help")) {
         PRESSKEY(KEY::F1);
       }
@@ -1047,7 +1022,7 @@ class BillingForm {
       const Level rv = ProcedureWindow::TakeCompleted();
       if (Response == RequestCompleted && InsertAction == InsertMode::Batch && Request == InsertRecord) {
         p.clearFigures();
-        p.WizardStep = 1;
+        p.Wizard.StepNo = 1;
         p.layoutWizard();
       }
       return rv;
@@ -1120,13 +1095,54 @@ class BillingForm {
       return Level::Benign;
     }
 
+    // Ctrl + click sets a field's case, a right click on Print Billing offers where to print,
+    // files dropped on the attachments tab are attached.
+    Level TakeFieldEvent() override {
+      Window& w = p.W();
+      const EventInfo& ev = w.event();
+      if (ev.event == EVENT::PreAlertKey &&
+          (ev.key == KEY::Ctrl + KEY::MouseLeft || (ev.key == KEY::MouseRight && ev.field == w.feq("?PrintBilling"))))
+        return Level::Notify;
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(w, ev.field))
+        return Level::Notify;
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseRight && ev.field == w.feq("?PrintBilling")) {
+        const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
+        if (choice == 2) GLO.PRINTPREVIEW = 0;
+        if (choice == 1 || choice == 2) p.printBilling();
+        return Level::Notify;
+      }
+      if (ev.event == EVENT::Drop) {
+        if (!ev.files.empty() && CHOICE("?Sheet") == 4) p.Tabs.Dropped(w, ev.files);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeFieldEvent();
+    }
+
+    Level TakeNewSelection() override {
+      Window& w = p.W();
+      if (FIELD() == w.feq("?Sheet")) w.dropId(CHOICE("?Sheet") == 4 && Request != ViewRecord ? "~FILE" : "");
+      return ProcedureWindow::TakeNewSelection();
+    }
+
+    Level TakeEvent() override {
+      const Level rv = ProcedureWindow::TakeEvent();
+      p.Tabs.AfterEvent(p.W());
+      return rv;
+    }
+
+    void Reset(bool force) override {
+      ProcedureWindow::Reset(force);
+      if (!AcceptingAll() && p.W().isOpen()) p.notesCaption();
+    }
+
     Level Kill() override {
+      p.Tabs.Closing();
       if (!p.BillingSaved && Request != ViewRecord) p.Retention.release();
       INISetting();
       TEST = 0;
       return ProcedureWindow::Kill();
     }
-    void INISetting() { PUTINI(SuiteSection, kWizardKey, p.EntryWizard ? "1" : "0", suiteSetupFile()); }
+    void INISetting() { p.Wizard.Closing(); }
 
     void CallProcedure(int number, Long) override {
       switch (number) {
@@ -1276,16 +1292,18 @@ void BillingForm::build() {
         w.string("?TotalCommission", TotalCommission, "@n-15.2").at(230, 268, 70, 10).right();
       });
     });
+    Control& t5 = w.tab("?Tab:Attachments", "Attachments");
+    w.within(t5, [&] { Tabs.BuildAttachments(w, 10, 154, 140); });
     Control& t4 = w.tab("?Tab:Notes", "Notes");
     w.within(t4, [&] {
       w.prompt("?Memo:Prompt", "Memo").at(10, 156);
       w.textBox("?ARIB:Memo", ARIB.Memo).at(50, 156, 400, 40);
       w.button("?LookupMemo", "...").at(454, 156, 12, 12);
-      w.button("?Notes", "Additional &Notes...").at(50, 200, 80, 14);
+      Tabs.BuildNotes(w, 8, 198, 460);
     });
   });
   w.button("?PrintBilling", "&Print Billing").at(4, 306, 60, 14);
-  w.check("?Wizard", "Wizard", EntryWizard).at(70, 308);
+  w.check("?Wizard", "Wizard", Wizard.On).at(70, 308);
   w.string("?Legend", "* Required Entry").at(110, 308);
   w.button("?Back", "< &Back").at(230, 306, 45, 14);
   w.button("?Next", "&Next >>").at(278, 306, 45, 14);

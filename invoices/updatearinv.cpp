@@ -10,12 +10,15 @@
 #include "frame/browselist.h"
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "invoices/invoiceheader.h"
 #include "invoices/invoicemodule.h"
+#include "invoices/invoicetabs.h"
 #include "frame/procedurewindow.h"
 #include "invoices/invoicestate.h"
 #include "invoices/invoicetotals.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
+#include "platform/abc/calendar.h"
 #include "platform/abc/editpopup.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
@@ -94,6 +97,19 @@ LineSnapshot readLines(Long invoice) {
   return lines;
 }
 
+// The invoice has a line (one key read, not the whole invoice).
+bool hasLines(Long invoice) {
+  static thread_local ARDETB_Rec row;
+  const db::File f(row);
+  if (!ensureOpen(f)) return false;
+  CLEAR(row, -1);
+  row.InvoiceID = invoice;
+  SET(row.KEYINVOICEID, row.KEYINVOICEID);
+  const bool any = NEXT(f) && row.InvoiceID == invoice;
+  clearError();
+  return any;
+}
+
 bool sameLines(const LineSnapshot& a, const LineSnapshot& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -131,10 +147,12 @@ class InvoiceForm {
     Control& cust = w.group("?CustomerGroup", "Customer Information").at(4, 4, 200, 96);
     w.within(cust, [&] {
       w.prompt("?EnteredCustomer:Prompt", "Customer # (or name)").at(8, 16);
+      w.string("?RequiredMark1", "*").at(78, 16).fontColor(COLOR::Red).hide();
       w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(84, 16, 60, 10).req();
       w.entry("?ARIB:CustomerID", ARIB.CustomerID, "@n_6b").at(146, 16, 10, 10).hide().tip("Customer ID Number");
       w.button("?LookupCustomer", "...").at(158, 16, 12, 10);
-      w.string("?LOCALCUSTOMERNAME", LocalCustomerName, "@s50").at(8, 30, 190, 10);
+      // A combo: an invoice from a sales order shows the order's name, which is on no list.
+      w.combo("?LOCALCUSTOMERNAME", LocalCustomerName).at(8, 30, 190, 10).from(NameSource);
       w.button("?More", "&More...").at(172, 16, 28, 10);
       w.prompt("?ARIB:Terms:Prompt", "Terms").at(8, 44);
       w.entry("?ARIB:Terms", ARIB.Terms, "@s20").at(50, 44, 90, 10).tip("Terms Description");
@@ -165,11 +183,15 @@ class InvoiceForm {
       w.button("?LookupARAccount", "...").at(312, 88, 12, 10);
       w.check("?ARIB:Prepaid", "Pr&e-Paid", ARIB.Prepaid).at(332, 16);
       w.prompt("?ARIB:InvoiceDate:Prompt", "Invoice Date").at(332, 28);
+      w.string("?RequiredMark2", "*").at(378, 28).fontColor(COLOR::Red).hide();
       w.entry("?ARIB:InvoiceDate", ARIB.InvoiceDate, "@d1").at(384, 28, 50, 10).req();
+      w.button("?CalInvoiceDate", "...").at(436, 28, 12, 10);
       w.prompt("?ARIB:DueDate:Prompt", "Due Date").at(332, 40);
       w.entry("?ARIB:DueDate", ARIB.DueDate, "@d1b").at(384, 40, 50, 10);
+      w.button("?CalDueDate", "...").at(436, 40, 12, 10);
       w.prompt("?ARIB:PaidDate:Prompt", "Paid Date").at(332, 40).hide();
       w.entry("?ARIB:PaidDate", ARIB.PaidDate, "@d1b").at(384, 40, 50, 10).hide().tip("Date the Invoice was Paid");
+      w.button("?CalPaidDate", "...").at(436, 40, 12, 10).hide();
       w.prompt("?ARIB:CheckNo:Prompt", "Check No").at(332, 52).hide();
       w.entry("?ARIB:CheckNo", ARIB.CheckNo, "@s10").at(384, 52, 50, 10).hide();
       w.button("?Card", "Ca&rd").at(436, 52, 24, 10).hide();
@@ -210,26 +232,22 @@ class InvoiceForm {
         w.entry("?ARIB:Retention", ARIB.Retention, "@n-19.2b").at(60, 170, 60, 10).hide();
         w.prompt("?ARIB:DiscountExpires:Prompt", "Expires").at(8, 184);
         w.entry("?ARIB:DiscountExpires", ARIB.DiscountExpires, "@d1b").at(60, 184, 50, 10);
+        w.button("?CalDiscountExpires", "...").at(112, 184, 12, 10);
       });
       Control& ship = w.tab("?Tab:3", "&Shipping");
-      w.within(ship, [&] {
-        w.prompt("?ARIB:ShipVia:Prompt", "Ship Via").at(8, 122);
-        w.entry("?ARIB:ShipVia", ARIB.ShipVia, "@s20").at(60, 122, 90, 10);
-        w.button("?AlternateShipTo", "Alternate Ship-To").at(160, 122, 70, 12);
-        w.prompt("?ARIB:ShipToName:Prompt", "Name").at(8, 138);
-        w.entry("?ARIB:ShipToName", ARIB.ShipToName, "@s30").at(60, 138, 130, 10).tip("Ship To Name");
-        w.prompt("?ARIB:ShipToAddress1:Prompt", "Address").at(8, 152);
-        w.entry("?ARIB:ShipToAddress1", ARIB.ShipToAddress1, "@s30").at(60, 152, 130, 10).tip("Ship To Address");
-        w.entry("?ARIB:ShipToAddress2", ARIB.ShipToAddress2, "@s30").at(60, 164, 130, 10).tip("Ship To Address");
-        w.prompt("?ARIB:ShipToCity:Prompt", "City State Zip").at(8, 178);
-        w.entry("?ARIB:ShipToCity", ARIB.ShipToCity, "@s20").at(60, 178, 80, 10).tip("Ship To City");
-        w.entry("?ARIB:ShipToState", ARIB.ShipToState, "@s2").at(142, 178, 16, 10).upr().tip("Ship To State");
-        w.entry("?ARIB:ShipToZip", ARIB.ShipToZip, "@s10").at(160, 178, 40, 10).tip("Ship To Zip");
-      });
+      w.within(ship, [&] { buildShipping(w); });
+      Control& commission = w.tab("?Tab:4", "Commission");
+      w.within(commission, [&] { Tabs.BuildCommissions(w, 8, 122); });
+      Control& attachments = w.tab("?Tab:5", "Attachments");
+      w.within(attachments, [&] { Tabs.BuildAttachments(w, 8, 122, 170); });
       Control& notes = w.tab("?Tab:6", "&Notes");
       w.within(notes, [&] {
-        Control& memo = w.group("?MemoGroup", "Memo Field").at(8, 120, 330, 80);
-        w.within(memo, [&] { w.textBox("?ARIB:Memo", ARIB.Memo).at(12, 130, 320, 66); });
+        Control& memo = w.group("?MemoGroup", "Memo Field").at(8, 120, 330, 60);
+        w.within(memo, [&] {
+          w.textBox("?ARIB:Memo", ARIB.Memo).at(12, 130, 304, 46);
+          w.button("?LookupMemo", "...").at(320, 130, 12, 10);
+        });
+        Tabs.BuildNotes(w, 8, 184, 330);
       });
     });
     Control& totals = w.group("?TotalsGroup", "Invoice Totals").at(348, 104, 168, 200);
@@ -254,7 +272,10 @@ class InvoiceForm {
       w.string("?NETINVOICEAMOUNT", NetInvoiceAmount, "@n-17.2").at(440, 204, 70, 10).right();
       w.button("?PrintInvoice", "&Print Invoice").at(440, 222, 70, 14);
     });
-    w.check("?ENTRYWIZARD", "Wizard", EntryWizard).at(4, 312);
+    w.check("?ENTRYWIZARD", "Wizard", Wizard.On).at(4, 312);
+    w.string("?RequiredLegend", "* Required Entry").at(50, 312).fontColor(COLOR::Red).hide();
+    w.button("?Back", "< &Back").at(256, 310, 45, 14).hide();
+    w.button("?Next", "&Next >>").at(306, 310, 45, 14).hide();
     w.button("?OK", "&OK").at(360, 310, 45, 14).def();
     w.button("?Cancel", "Cancel").at(410, 310, 45, 14);
     w.button("?Help", "Help").at(460, 310, 45, 14);
@@ -286,31 +307,23 @@ class InvoiceForm {
       takeCustomerNumber();
       return;
     }
-    const std::string prefix = UPPER(typed);
-    Long first = 0;
-    int count = 0;
-    for (int i = 1; i <= (*MOD.CustomerNames).RECORDS(); ++i) {
-      const CustomerNameEntry& e = (*MOD.CustomerNames).entry(i);
-      if (UPPER(e.CustomerName.clip()).rfind(prefix, 0) == 0) {
-        if (++count == 1) first = e.CustomerID;
-      }
-    }
-    if (count == 0) {
-      db::View v(ARCUST);
-      v.setOrder(ARC.KEYCUSTOMERNAME);
-      if (v.open()) {
-        while (v.next()) {
-          if (ARC.Active != 1) continue;
-          if (UPPER(ARC.CustomerName.clip()).rfind(prefix, 0) == 0 && ++count == 1) first = ARC.CustomerID;
-        }
-      }
-    }
-    ARIB.CustomerID = first;
-    if (first == 0) {
+    const CustomerNameMatch m = customersByName(typed, true);
+    if (m.count == 0) {
+      ARIB.CustomerID = 0;
       lookupCustomer();
       return;
     }
-    takeCustomerNumber();
+    ARIB.CustomerID = m.first;
+    if (m.count == 1) {
+      takeCustomerNumber();
+      return;
+    }
+    // Several customers are so named: the first is taken and the name list drops open to choose.
+    EnteredCustomer = std::to_string(m.first);
+    LocalCustomerName = m.name;
+    DISPLAY();
+    SELECT("?LOCALCUSTOMERNAME");
+    PRESSKEY(KEY::Down);
   }
 
   void lookupCustomer() {
@@ -343,6 +356,8 @@ class InvoiceForm {
                 "time?",
                 "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2)
       return;
+    keepCustomerNameInStep();
+    LocalCustomerName = ARC.CustomerName;
     if (ARC.Active == 0)
       MESSAGE(ARC.CustomerName.clip() + " has been marked inactive!", "Inactive Customer Selected", ICON::Information);
     ARIB.Terms = ARC.DueTerms;
@@ -405,12 +420,29 @@ class InvoiceForm {
     }
     JCH.JobID = ARIB.JobID;
     if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) {
-      if (ThisWindow.Run(2, SelectRecord) != RequestCompleted) {
+      // Not a job id: the start of an open job's name, offered just below the field.
+      Window& w = QuickWindow;
+      const Control& field = w["?ARIB:JobID"];
+      const double place = w.x() + field.x() + 5 + (w.y() + field.y() + 30) / 1000.0;
+      bool named = false;
+      const std::string chosen = jobByName(ARIB.JobID.clip(), place, named);
+      if (named && chosen.empty()) {
         SELECT("?ARIB:JobID");
         return false;
       }
-      ARIB.JobID = JCH.JobID;
+      if (named) {
+        ARIB.JobID = chosen;
+        JCH.JobID = ARIB.JobID;
+      }
+      if (!named || Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) {
+        if (ThisWindow.Run(2, SelectRecord) != RequestCompleted) {
+          SELECT("?ARIB:JobID");
+          return false;
+        }
+        ARIB.JobID = JCH.JobID;
+      }
     }
+    offerCustomerJobAssociation(ARIB.CustomerID, false);
     if (JCH.Closed == 1) {
       BEEP(SOUND::SystemExclamation);
       MESSAGE("Job " + ARIB.JobID.clip() + " is closed to new transactions, please select a different Job ID.",
@@ -444,6 +476,7 @@ class InvoiceForm {
   // ---- taxes and totals
   void recompute() {
     const InvoiceLineSums sums = sumInvoiceLines(ARIB.InvoiceID);
+    Tabs.FollowSubtotal(Decimal(ARIB.PreTaxAmount), sums.subtotal);
     Taxable = sums.taxable;
     ARIB.PreTaxAmount = sums.subtotal;
     const InvoiceTax tax = computeInvoiceTax(ARIB, Taxable, TotalTaxRate);
@@ -461,8 +494,8 @@ class InvoiceForm {
   void showPrepaid() {
     Window& w = QuickWindow;
     const bool pre = ARIB.Prepaid != 0;
-    for (const char* id : {"?ARIB:DueDate:Prompt", "?ARIB:DueDate"}) w[id].hide(pre);
-    for (const char* id : {"?ARIB:PaidDate:Prompt", "?ARIB:PaidDate", "?ARIB:CheckNo:Prompt", "?ARIB:CheckNo", "?Card",
+    for (const char* id : {"?ARIB:DueDate:Prompt", "?ARIB:DueDate", "?CalDueDate"}) w[id].hide(pre);
+    for (const char* id : {"?ARIB:PaidDate:Prompt", "?ARIB:PaidDate", "?CalPaidDate", "?ARIB:CheckNo:Prompt", "?ARIB:CheckNo", "?Card",
                            "?ARIB:CheckingAccount:Prompt", "?ARIB:CheckingAccount", "?ARIB:DepositRef:Prompt",
                            "?ARIB:DepositRef"})
       w[id].hide(!pre);
@@ -577,6 +610,335 @@ class InvoiceForm {
     else ROLLBACK();
   }
 
+  // ---- the shipping tab: the address from a job, a vendor, a customer or typed
+  void buildShipping(Window& w) {
+    w.prompt("?ARIB:ShipVia:Prompt", "Ship Via").at(8, 122);
+    w.entry("?ARIB:ShipVia", ARIB.ShipVia, "@s20").at(60, 122, 90, 10);
+    w.prompt("?ARIB:FOB:Prompt", "F.O.B.").at(160, 122);
+    w.within(w.option("?ARIB:FOB", "", ARIB.FOB).at(188, 118, 120, 16), [&] {
+      w.radio("?ARIB:FOB:Radio1", "Origin").at(192, 122);
+      w.radio("?ARIB:FOB:Radio2", "Destination").at(240, 122);
+    });
+    w.prompt("?ARIB:ShipToType:Prompt", "Ship To").at(8, 138);
+    w.dropList("?ARIB:ShipToType", ShipToChoice, "Job|Vendor|Customer|Customer Ship-To|Other").at(60, 138, 74, 10);
+    w.prompt("?ARIB:ShipToJob:Prompt", "Job ID").at(140, 138).hide();
+    w.entry("?ARIB:ShipToJob", ARIB.ShipToJob, "@s10").at(184, 138, 50, 10).upr().hide().tip("Ship To Job");
+    w.button("?LookupShipToJob", "...").at(236, 138, 12, 10).hide();
+    w.prompt("?ARIB:ShipToVendor:Prompt", "Vendor ID").at(140, 138).hide();
+    w.entry("?ARIB:ShipToVendor", ARIB.ShipToVendor, "@n_8b").at(184, 138, 50, 10).hide().tip("Ship To Vendor");
+    w.button("?LookupShipToVendor", "...").at(236, 138, 12, 10).hide().tip("Vendor Lookup");
+    w.prompt("?ARIB:ShipToCustomer:Prompt", "Customer ID").at(140, 138).hide();
+    w.entry("?ARIB:ShipToCustomer", ARIB.ShipToCustomer, "@n_8b").at(184, 138, 50, 10).hide().tip("Ship To Customer");
+    w.button("?LookupShipToCustomer", "...").at(236, 138, 12, 10).hide().tip("Customer Lookup");
+    w.button("?AlternateShipTo", "Alternate Ship-To").at(252, 137, 70, 12).hide();
+    w.prompt("?ARIB:ShipToName:Prompt", "Name").at(8, 156);
+    w.entry("?ARIB:ShipToName", ARIB.ShipToName, "@s30").at(60, 156, 130, 10).tip("Ship To Name");
+    w.prompt("?ARIB:ShipToAddress1:Prompt", "Address").at(8, 170);
+    w.entry("?ARIB:ShipToAddress1", ARIB.ShipToAddress1, "@s30").at(60, 170, 130, 10).tip("Ship To Address");
+    w.entry("?ARIB:ShipToAddress2", ARIB.ShipToAddress2, "@s30").at(60, 182, 130, 10).tip("Ship To Address");
+    w.prompt("?ARIB:ShipToCity:Prompt", "City State Zip").at(8, 196);
+    w.entry("?ARIB:ShipToCity", ARIB.ShipToCity, "@s20").at(60, 196, 80, 10).tip("Ship To City");
+    w.entry("?ARIB:ShipToState", ARIB.ShipToState, "@s2").at(142, 196, 16, 10).upr().tip("Ship To State");
+    w.entry("?ARIB:ShipToZip", ARIB.ShipToZip, "@s10").at(160, 196, 40, 10).tip("Ship To Zip");
+  }
+
+  // The list shows "Customer Ship-To", which the record keeps as "Customer".
+  void showShipToType() {
+    Window& w = QuickWindow;
+    const std::string type = ARIB.ShipToType.clip();
+    if (ShipToChoice.clip() != "Customer Ship-To" || type != "Customer") ShipToChoice = type;
+    const bool job = type == "Job", vendor = type == "Vendor", customer = type == "Customer";
+    for (const char* id : {"?ARIB:ShipToJob:Prompt", "?ARIB:ShipToJob", "?LookupShipToJob"}) w[id].hide(!job);
+    for (const char* id : {"?ARIB:ShipToVendor:Prompt", "?ARIB:ShipToVendor", "?LookupShipToVendor"})
+      w[id].hide(!vendor);
+    for (const char* id : {"?ARIB:ShipToCustomer:Prompt", "?ARIB:ShipToCustomer", "?LookupShipToCustomer",
+                           "?AlternateShipTo"})
+      w[id].hide(!customer);
+  }
+
+  void shipToTypeChosen() {
+    ARIB.ShipToType = ShipToChoice.clip() == "Customer Ship-To" ? std::string("Customer") : ShipToChoice.clip();
+    showShipToType();
+    ARIB.ShipToName = "";
+    ARIB.ShipToAddress1 = "";
+    ARIB.ShipToAddress2 = "";
+    ARIB.ShipToCity = "";
+    ARIB.ShipToState = "";
+    ARIB.ShipToZip = "";
+    if (ARIB.ShipToType.clip() == "Job" && ARIB.ShipToJob.blank() && !ARIB.JobID.blank()) {
+      ARIB.ShipToJob = ARIB.JobID;
+      QuickWindow.post(EVENT::Accepted, QuickWindow.feq("?ARIB:ShipToJob"));
+    }
+    DISPLAY();
+  }
+
+  // A ship-to job, vendor or customer typed (or 0/blank: nothing to fill); one that is not on
+  // file opens its list. The invoice's own customer stays in the customer buffer.
+  bool shipToAccepted(int kind, bool button) {
+    bool found = false;
+    if (kind == 1) {
+      if (ARIB.ShipToJob.blank() && !button) return true;
+      found = !button && shipToFromJob(ARIB.ShipToJob.clip());
+      if (!found) {
+        JCH.JobID = ARIB.ShipToJob;
+        if (ThisWindow.Run(6, SelectRecord) != RequestCompleted) return SELECT("?ARIB:ShipToJob"), false;
+        ARIB.ShipToJob = JCH.JobID;
+        shipToFromJob(ARIB.ShipToJob.clip());
+      }
+    } else if (kind == 2) {
+      if (ARIB.ShipToVendor == 0 && !button) return true;
+      found = !button && shipToFromVendor(ARIB.ShipToVendor);
+      if (!found) {
+        APV.VendorID = ARIB.ShipToVendor;
+        if (ThisWindow.Run(7, SelectRecord) != RequestCompleted) return SELECT("?ARIB:ShipToVendor"), false;
+        ARIB.ShipToVendor = APV.VendorID;
+        shipToFromVendor(ARIB.ShipToVendor);
+      }
+    } else {
+      if (ARIB.ShipToCustomer == 0 && !button) return true;
+      found = !button && shipToFromCustomer(ARIB.ShipToCustomer);
+      if (!found) {
+        ARC.CustomerID = ARIB.ShipToCustomer;
+        const bool chosen = ThisWindow.Run(8, SelectRecord) == RequestCompleted;
+        if (chosen) ARIB.ShipToCustomer = ARC.CustomerID;
+        readCustomer(ARIB.CustomerID);
+        if (!chosen) return SELECT("?ARIB:ShipToCustomer"), false;
+        shipToFromCustomer(ARIB.ShipToCustomer);
+      }
+    }
+    DISPLAY();
+    return true;
+  }
+
+  // ---- the customer's name list
+  // The clerk left the typed customer for the name list: the text names a customer by number
+  // or by the start of any customer's name; a text naming nobody opens the customer list.
+  void resolveOnNameList() {
+    const std::string typed = EnteredCustomer.clip();
+    const bool digits = allDigits(typed);
+    const long long number = digits ? std::atoll(typed.c_str()) : -1;
+    if (!(number != ARIB.CustomerID || (ARIB.CustomerID == 0 && !typed.empty())) || typed.empty()) return;
+    if (digits) {
+      ARIB.CustomerID = static_cast<Long>(number);
+      takeCustomerNumber();
+      return;
+    }
+    const CustomerNameMatch m = customersByName(typed, false);
+    if (m.count == 0) {
+      ARIB.CustomerID = 0;
+      lookupCustomer();
+      return;
+    }
+    ARIB.CustomerID = m.first;
+    EnteredCustomer = std::to_string(m.first);
+    LocalCustomerName = m.name;
+    if (m.count == 1) {
+      takeCustomerNumber();
+      return;
+    }
+    DISPLAY();
+    PRESSKEY(KEY::Down);
+  }
+
+  // A name chosen from the list, or typed into it: the first active customer so named.
+  void nameChosen() {
+    const int row = CHOICE("?LOCALCUSTOMERNAME");
+    const std::string text = LocalCustomerName.clip();
+    if (row >= 1 && row <= MOD.CustomerNames->RECORDS() &&
+        MOD.CustomerNames->entry(row).CustomerName.clip() == text) {
+      ARIB.CustomerID = MOD.CustomerNames->entry(row).CustomerID;
+    } else {
+      const CustomerNameMatch m = customersByName(text, true);
+      if (m.count == 0) {
+        // Nobody is so named: the name of the invoice's customer comes back.
+        LocalCustomerName = readCustomer(ARIB.CustomerID) ? ARC.CustomerName.clip() : std::string();
+        DISPLAY("?LOCALCUSTOMERNAME");
+        return;
+      }
+      ARIB.CustomerID = m.first;
+    }
+    EnteredCustomer = std::to_string(ARIB.CustomerID);
+    takeCustomerNumber();
+  }
+
+  // ---- what opening shows of the invoice's source and the user's rights
+  void openedFromOrder() {
+    if (ARIB.ORHID == 0) return;
+    QuickWindow["?CustomerGroup"].disable();
+    if (ARIB.CustomerID != 0) return;
+    CLEAR(ORH);
+    ORH.OrderID = ARIB.ORHID;
+    if (Access::get(ORHEADER).TryFetch(ORH.KEYORDERID) == Level::Benign) LocalCustomerName = ORH.CustName.clip();
+    clearError();
+  }
+
+  // Bold captions for the tabs that hold something.
+  void tabMarks() {
+    Window& w = QuickWindow;
+    w["?Tab:1"].fontStyle(hasLines(ARIB.InvoiceID) ? FONT::Bold : FONT::Regular);
+    w["?Tab:2"].fontStyle(Decimal(ARIB.Retention).isZero() && Decimal(ARIB.Discount).isZero() ? FONT::Regular
+                                                                                               : FONT::Bold);
+    Tabs.Marks(w, "?Tab:4", "?Tab:5", "?Tab:6");
+  }
+
+  // ---- dates from the calendar
+  void calendar(Date& date) {
+    ThisWindow.Update();
+    if (Calendar.Ask("Select a Date", date) == RequestCompleted) date = Calendar.SelectedDate;
+    DISPLAY();
+  }
+
+  // The wizard's step 3 starts the first line of an invoice that has none.
+  void wizardEntered(int step) {
+    if (step == 3 && !hasLines(ARIB.InvoiceID) && ThisWindow.Request != ViewRecord)
+      QuickWindow.post(EVENT::Accepted, QuickWindow.feq("?LineInsert"));
+    if (ARIB.ORHID != 0 && !CustomerFreed) QuickWindow["?CustomerGroup"].disable();
+  }
+
+  // The form's own controls beyond the entry of the header and lines: the tabs, the wizard,
+  // calendars, ship-to, the name list and the memo's stored texts. True when handled.
+  bool takeTabsAccepted(int f) {
+    Window& w = QuickWindow;
+    const bool all = ThisWindow.AcceptingAll();
+    auto is = [&](const char* id) { return f == w.feq(id); };
+    if (all) return false;
+    if (Tabs.TakeAccepted(w, f)) return true;
+    if (is("?CalInvoiceDate")) calendar(ARIB.InvoiceDate);
+    else if (is("?CalDueDate")) calendar(ARIB.DueDate);
+    else if (is("?CalPaidDate")) calendar(ARIB.PaidDate);
+    else if (is("?CalDiscountExpires")) {
+      Date d = ARIB.DiscountExpires;
+      calendar(d);
+      ARIB.DiscountExpires = d;
+      DISPLAY();
+    } else if (is("?ENTRYWIZARD")) {
+      Wizard.StepNo = 1;
+      Wizard.Show();
+    } else if (is("?Next")) Wizard.Next();
+    else if (is("?Back")) Wizard.Back();
+    else if (is("?LOCALCUSTOMERNAME")) nameChosen();
+    else if (is("?ARIB:ShipToType")) shipToTypeChosen();
+    else if (is("?ARIB:ShipToJob") || is("?LookupShipToJob")) shipToAccepted(1, is("?LookupShipToJob"));
+    else if (is("?ARIB:ShipToVendor") || is("?LookupShipToVendor")) shipToAccepted(2, is("?LookupShipToVendor"));
+    else if (is("?ARIB:ShipToCustomer") || is("?LookupShipToCustomer"))
+      shipToAccepted(3, is("?LookupShipToCustomer"));
+    else if (is("?LookupMemo")) {
+      ThisWindow.Update();
+      ReportFilter = "ARInv";
+      GLOBALREQUEST = SelectRecord;
+      openProcedure("BROWSETEXT");
+      if (GLOBALRESPONSE == RequestCompleted) ARIB.Memo = NOTE.Note.clip().substr(0, 250);
+      DISPLAY("?ARIB:Memo");
+    } else return false;
+    return true;
+  }
+
+  // Fields that fill themselves as the clerk reaches them.
+  void takeTabsSelected(int f) {
+    Window& w = QuickWindow;
+    if (f == w.feq("?LOCALCUSTOMERNAME")) {
+      resolveOnNameList();
+    } else if (f == w.feq("?ARIB:InvoiceDate") && ARIB.InvoiceDate == 0) {
+      ARIB.InvoiceDate = TODAY();
+      if (readCustomer(ARIB.CustomerID))
+        ARIB.DiscountExpires = ruleDate(ARIB.InvoiceDate, ARC.DiscountType.clip(),
+                                        static_cast<int>(Decimal(ARC.DiscountDays).toInt64()), ARIB.DiscountExpires);
+      DISPLAY();
+    } else if (f == w.feq("?ARIB:PaidDate") && ARIB.PaidDate == 0) {
+      ARIB.PaidDate = TODAY();
+      DISPLAY("?ARIB:PaidDate");
+    } else if (f == w.feq("?ARIB:DueDate") && ARIB.DueDate == 0) {
+      if (readCustomer(ARIB.CustomerID))
+        ARIB.DueDate = ruleDate(ARIB.InvoiceDate, ARC.DueType.clip(), static_cast<int>(Decimal(ARC.DueDays).toInt64()),
+                                ARIB.DueDate);
+      DISPLAY("?ARIB:DueDate");
+    } else if (f == w.feq("?ARIB:ShipToCustomer") && ARIB.ShipToCustomer == 0 && ARIB.CustomerID != 0) {
+      ARIB.ShipToCustomer = ARIB.CustomerID;
+      shipToFromCustomer(ARIB.ShipToCustomer);
+      DISPLAY();
+    }
+  }
+
+  // The Insert key adds a row to the list of the tab on view.
+  void insertKey() {
+    static const char* const buttons[] = {"?LineInsert", nullptr, nullptr, "?InsertCommission",
+                                          "?InsertAttachment", "?InsertNote"};
+    const int tab = CHOICE("?CurrentTab");
+    if (ThisWindow.Request != ViewRecord && tab >= 1 && tab <= 6 && buttons[tab - 1])
+      QuickWindow.post(EVENT::Accepted, QuickWindow.feq(buttons[tab - 1]));
+  }
+
+  // Ctrl + click (the text's case), F2 (the field's button) and files dropped on the tab.
+  bool takeTabsFieldEvent() {
+    Window& w = QuickWindow;
+    const EventInfo& ev = w.event();
+    if (ev.event == EVENT::PreAlertKey) return ev.key == KEY::Ctrl + KEY::MouseLeft || ev.key == KEY::F2;
+    if (ev.event == EVENT::Drop) {
+      if (!ev.files.empty() && CHOICE("?CurrentTab") == 5) Tabs.Dropped(w, ev.files);
+      return true;
+    }
+    if (ev.event != EVENT::AlertKey) return false;
+    if (ev.key == KEY::Insert) return insertKey(), true;
+    if (ev.key == KEY::Ctrl + KEY::MouseLeft) return Case.TakeClick(w, ev.field);
+    if (ev.key != KEY::F2) return false;
+    static const std::pair<const char*, const char*> buttons[] = {
+        {"?EnteredCustomer", "?LookupCustomer"},       {"?ARIB:JobID", "?LookupJob"},
+        {"?ARIB:IncomeAccount", "?LookupIncome"},      {"?ARIB:ARAccount", "?LookupARAccount"},
+        {"?ARIB:InvoiceDate", "?CalInvoiceDate"},      {"?ARIB:PaidDate", "?CalPaidDate"},
+        {"?ARIB:DueDate", "?CalDueDate"},              {"?ARIB:DiscountExpires", "?CalDiscountExpires"},
+        {"?ARIB:ShipToJob", "?LookupShipToJob"},       {"?ARIB:ShipToVendor", "?LookupShipToVendor"},
+        {"?ARIB:ShipToCustomer", "?LookupShipToCustomer"}, {"?ARIB:Memo", "?LookupMemo"},
+        {"?ARIB:TaxCode", "?LookupTaxCode"}};
+    for (const auto& [field, button] : buttons) {
+      if (ev.field != w.feq(field)) continue;
+      w.post(EVENT::Accepted, w.feq(button));
+      return true;
+    }
+    return false;
+  }
+
+  void openTabs() {
+    Window& w = QuickWindow;
+    Tabs.Opened(w);
+    showShipToType();
+    for (const char* id : {"?EnteredCustomer", "?ARIB:JobID", "?ARIB:IncomeAccount", "?ARIB:ARAccount",
+                           "?ARIB:InvoiceDate", "?ARIB:PaidDate", "?ARIB:DueDate", "?ARIB:DiscountExpires",
+                           "?ARIB:ShipToJob", "?ARIB:ShipToVendor", "?ARIB:ShipToCustomer", "?ARIB:Memo",
+                           "?ARIB:TaxCode"})
+      w[id].alert(KEY::F2);
+    w.alert(KEY::Insert);
+    Case.Apply(w);
+    Wizard.entered = [this](int step) { wizardEntered(step); };
+    Wizard.Opened(w);
+    openedFromOrder();
+    tabMarks();
+  }
+
+  InvoiceTabs Tabs;
+  GroupWizard Wizard{"ARTradeInvEntryWizard",
+                     {{"?CustomerGroup", {"?CustomerGroup"}, "?EnteredCustomer"},
+                      {"?HeaderGroup", {"?HeaderGroup"}, "?ARIB:WorkOrder"},
+                      {"", {"?CurrentTab"}, "?CurrentTab"},
+                      {"?TotalsGroup", {"?TotalsGroup"}, "?ARIB:TaxCode"}},
+                     {"?RequiredLegend", "?RequiredMark1", "?RequiredMark2"}};
+  CaseChoices Case{{{"?ARIB:InvoiceNo", "ARIB:InvoiceNo"},
+                    {"?ARIB:WorkOrder", "ARIB:WorkOrder"},
+                    {"?ARIB:PurchaseOrderID", "ARIB:PurchaseOrderID"},
+                    {"?ARIB:Terms", "ARIB:Terms"},
+                    {"?ARIB:DiscTerms", "ARIB:DiscTerms"},
+                    {"?ARIB:ShipToName", "ARIB:ShipToName"},
+                    {"?ARIB:ShipToAddress1", "ARIB:ShipToAddress1"},
+                    {"?ARIB:ShipToAddress2", "ARIB:ShipToAddress2"},
+                    {"?ARIB:ShipToCity", "ARIB:ShipToCity"}}};
+  CalendarClass Calendar;
+  Str<20> ShipToChoice;
+  bool CustomerFreed = false;  // the save asked for the customer of an order's invoice
+  QueueSource<CustomerNameEntry> NameSource = [] {
+    QueueSource<CustomerNameEntry> src(*MOD.CustomerNames);
+    src.field(&CustomerNameEntry::CustomerName);
+    return src;
+  }();
+
   BrowseList LineRows{"?Browse:1",
                       {
                           Column(ARDB.ItemID, "Item", 50).resize(),
@@ -596,7 +958,6 @@ class InvoiceForm {
   Dec<15, 2> TotalTax;
   Real TotalTaxRate = 0;
   Dec<15, 2> NetInvoiceAmount;
-  Byte EntryWizard = 0;
   ULong AssignedNumber = 0;
   std::string Notice;
   struct {
@@ -691,6 +1052,15 @@ class InvoiceForm {
                              "?ARIB:InvoiceDate", "?ARIB:DueDate", "?ARIB:Description", "?ARIB:TaxCode",
                              "?ARIB:Freight", "?ARIB:MiscCharge", "?ARIB:Memo"})
         AddHistoryField(id);
+      // Ctrl+' also for the fields of the tabs and the pre-paid header.
+      for (const char* id : {"?ARIB:Prepaid", "?ARIB:PaidDate", "?ARIB:CheckNo", "?ARIB:CheckingAccount",
+                             "?ARIB:DepositRef", "?ARIB:DiscTerms", "?ARIB:DiscountRate", "?ARIB:RetentionRate",
+                             "?ARIB:Discount", "?ARIB:DiscountExpires", "?ARIB:Retention", "?ARIB:ShipVia",
+                             "?ARIB:FOB", "?ARIB:ShipToJob", "?ARIB:ShipToVendor", "?ARIB:ShipToCustomer",
+                             "?ARIB:ShipToName", "?ARIB:ShipToAddress1", "?ARIB:ShipToAddress2", "?ARIB:ShipToCity",
+                             "?ARIB:ShipToState", "?ARIB:ShipToZip", "?ARIB:CommissionableAmount",
+                             "?ARIB:Commissionable"})
+        AddHistoryField(id);
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?Cancel");
       const std::string batch = " in Batch (" + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip();
@@ -714,6 +1084,7 @@ class InvoiceForm {
         b.DeleteControl = w.feq("?LineDelete");
       }
       ownList(b, p.LineRows);
+      p.Tabs.SetUp(*this, Request, {11, 12, 13});
       return Level::Benign;
     }
 
@@ -781,9 +1152,8 @@ class InvoiceForm {
       INVMOD.SerialTextChoice = 1;
       INVMOD.AutoNextLine = 0;
       USR.UserID = USERID;
-      if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign || USR.AttachmentAccess == 0) {
-        // Attachments have their own tab where the user may use them.
-      }
+      if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign || USR.AttachmentAccess == 0)
+        w["?Tab:5"].hide();
       p.showPrepaid();
       p.showDiscountOrRetention();
       // The view shows what was saved; it works nothing out again.
@@ -795,14 +1165,15 @@ class InvoiceForm {
         p.NetInvoiceAmount = Decimal(ARIB.Amount) - Decimal(ARIB.Retention);
         DISPLAY();
       }
-      w["?ENTRYWIZARD"].hide();
+      p.openTabs();
     }
 
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
       const bool all = AcceptingAll();
-      if (f == w.feq("?EnteredCustomer") && !all) {
+      if (p.takeTabsAccepted(f)) {
+      } else if (f == w.feq("?EnteredCustomer") && !all) {
         p.acceptTypedCustomer();
       } else if (f == w.feq("?LookupCustomer")) {
         p.lookupCustomer();
@@ -927,6 +1298,37 @@ class InvoiceForm {
     void Reset(bool force) override {
       ProcedureWindow::Reset(force);
       if (!AcceptingAll() && p.QuickWindow.isOpen() && Request != ViewRecord) p.recompute();
+      if (!AcceptingAll() && p.QuickWindow.isOpen()) p.tabMarks();
+    }
+
+    Level TakeSelected() override {
+      p.takeTabsSelected(SELECTED());
+      return ProcedureWindow::TakeSelected();
+    }
+
+    Level TakeFieldEvent() override {
+      if (p.takeTabsFieldEvent()) return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
+    }
+
+    // Files may be dropped on the attachments tab only.
+    Level TakeNewSelection() override {
+      Window& w = p.QuickWindow;
+      if (FIELD() == w.feq("?CurrentTab"))
+        w.dropId(CHOICE("?CurrentTab") == 5 && Request != ViewRecord ? "~FILE" : "");
+      return ProcedureWindow::TakeNewSelection();
+    }
+
+    Level TakeEvent() override {
+      const Level rv = ProcedureWindow::TakeEvent();
+      p.Tabs.AfterEvent(p.QuickWindow);
+      return rv;
+    }
+
+    Level TakeWindowEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Insert) return p.insertKey(), Level::Notify;
+      return ProcedureWindow::TakeWindowEvent();
     }
 
     Level SaveCompanions(bool inserted) override { return p.saveWithInvoice(); (void)inserted; }
@@ -938,6 +1340,8 @@ class InvoiceForm {
       const Level rv = ProcedureWindow::TakeCompleted();
       if (Response == RequestCompleted || (request == InsertRecord && InsertAction == InsertMode::Batch && !Dead)) {
         if (request == InsertRecord) invoiceEntry::reloadBatches = 1;
+        // The next invoice of a batch entered one after another starts at the wizard's first step.
+        if (request == InsertRecord && InsertAction == InsertMode::Batch) p.Wizard.Go(1);
         if (request == InsertRecord || changed) logInvoiceActivity(text);
       }
       if (!p.Notice.empty()) {
@@ -948,7 +1352,10 @@ class InvoiceForm {
     }
 
     Level Kill() override {
+      p.Wizard.Closing();
+      p.Tabs.Closing();
       if (Response != RequestCompleted && OriginalRequest == ChangeRecord) p.restoreLines();
+      if (Response != RequestCompleted) p.Tabs.UndoRewrites();
       const Level rv = ProcedureWindow::Kill();
       TEST = 0;
       return rv;
@@ -996,6 +1403,13 @@ class InvoiceForm {
 bool InvoiceForm::checksPass() {
   Window& w = QuickWindow;
   if (ARIB.CustomerID == 0) {
+    Wizard.Go(1);
+    // An invoice from a sales order opens with its customer fixed; one whose order names no
+    // customer on file would otherwise never be saved.
+    if (ARIB.ORHID != 0) {
+      CustomerFreed = true;
+      w["?CustomerGroup"].enable();
+    }
     SELECT("?EnteredCustomer");
     return false;
   }
@@ -1005,6 +1419,7 @@ bool InvoiceForm::checksPass() {
   if (!ARIB.Prepaid) {
     GLM.Account = ARIB.ARAccount;
     if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
+      Wizard.Go(2);
       SELECT("?ARIB:ARAccount");
       return false;
     }
@@ -1012,6 +1427,7 @@ bool InvoiceForm::checksPass() {
       MESSAGE("The A/R Account specified (" + ARIB.ARAccount.clip() +
                   ") is not designated|as a Receivable account in Account Setup.",
               "Invalid A/R Account", ICON::Information);
+      Wizard.Go(2);
       SELECT("?ARIB:ARAccount");
       return false;
     }
@@ -1039,6 +1455,7 @@ bool InvoiceForm::checksPass() {
   }
   if (readLines(ARIB.InvoiceID).empty()) {
     MESSAGE("This invoice cannot be saved without any line items.", "No Line Items Entered", ICON::Exclamation);
+    Wizard.Go(3);
     return false;
   }
   recompute();
@@ -1046,6 +1463,7 @@ bool InvoiceForm::checksPass() {
     BEEP(SOUND::SystemExclamation);
     if (MESSAGE("The invoice amount is zero.  Are you sure you wish to save this invoice?",
                 "Confirm Saving Zero Invoice", ICON::Question, "&No|&Yes") != 2) {
+      Wizard.Go(3);
       SELECT("?Browse:1");
       return false;
     }
@@ -1056,6 +1474,7 @@ bool InvoiceForm::checksPass() {
     if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) {
       MESSAGE("Job " + ARIB.JobID.clip() + " does not exist in the job file.|Please enter a valid job.",
               "Invalid Job ID", ICON::Information);
+      Wizard.Go(2);
       ARIB.JobID = "";
       SELECT("?ARIB:JobID");
       return false;
@@ -1136,7 +1555,6 @@ bool InvoiceForm::checksPass() {
   }
   ARIB.Type = ARIB.JobID.blank() ? 0 : 1;
   ARIB.CostCode = ARIB.JobID.blank() ? std::string() : std::string("0000000000");
-  (void)w;
   return true;
 }
 
@@ -1199,6 +1617,7 @@ Level InvoiceForm::saveWithInvoice() {
     clearError();
   }
   Snapshot.lines = readLines(id);
+  Tabs.Saved();
   return Level::Benign;
 }
 

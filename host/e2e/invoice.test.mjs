@@ -100,7 +100,7 @@ test('a new customer, a batch, an invoice saved and numbered, the batch posted',
   const number = await ctl(form, '?ARIB:InvoiceNo').inputValue();
   assert.match(number, /^\d+$/, 'a new invoice is numbered');
   await fill(form, '?EnteredCustomer', 'Quarry Lane');
-  assert.equal((await ctl(form, '?LOCALCUSTOMERNAME').textContent()).trim(), 'Quarry Lane Roofing');
+  assert.equal((await ctl(form, '?LOCALCUSTOMERNAME').locator('input').inputValue()).trim(), 'Quarry Lane Roofing');
   await fill(form, '?ARIB:Description', 'Roof repair');
   await ctl(form, '?LineInsert').click();
   const line = win('Adding a Line Item');

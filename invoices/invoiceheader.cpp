@@ -1,0 +1,232 @@
+#include "invoices/invoiceheader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "frame/module.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/ini.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ap.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvmisc/setupfile.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+using abc::Level;
+using namespace crv::ui;
+
+namespace {
+
+bool startsWith(const std::string& name, const std::string& prefix) { return name.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+CustomerNameMatch customersByName(std::string_view typed, bool activeOnly) {
+  CustomerNameMatch m;
+  const std::string text = CLIP(typed);
+  if (text.empty()) return m;
+  const std::string prefix = UPPER(text);
+  static thread_local ARCUST_Rec c;
+  const db::File f(c);
+  if (!db::isOpen(f) && !OPEN(f)) return m;
+  CLEAR(c, -1);
+  c.CustomerName = text;
+  SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME);
+  while (NEXT(f)) {
+    if (!startsWith(UPPER(c.CustomerName.clip()), prefix)) break;
+    if (activeOnly && c.Active != 1) continue;
+    if (++m.count == 1) {
+      m.first = c.CustomerID;
+      m.name = c.CustomerName.clip();
+    }
+  }
+  clearError();
+  return m;
+}
+
+void keepCustomerNameInStep() {
+  auto& names = *MOD.CustomerNames;
+  for (int i = 1; i <= names.RECORDS(); ++i) {
+    if (names.entry(i).CustomerID != ARC.CustomerID) continue;
+    names.GET(i);
+    if (names.buffer().CustomerName != ARC.CustomerName) {
+      names.buffer().CustomerName = ARC.CustomerName;
+      names.PUT();
+      names.SORT(nocase(&CustomerNameEntry::CustomerName));
+    }
+    return;
+  }
+  names.buffer().CustomerName = ARC.CustomerName;
+  names.buffer().CustomerID = ARC.CustomerID;
+  names.ADD();
+  names.SORT(nocase(&CustomerNameEntry::CustomerName));
+}
+
+std::string jobByName(std::string_view typed, double place, bool& found) {
+  found = false;
+  const std::string text = CLIP(LEFT(std::string(typed)));
+  RXQUEUE.FREE();
+  if (text.empty()) return {};
+  const std::string upper = UPPER(text);
+  static thread_local JCHEADER_Rec j;
+  const db::File f(j);
+  if (db::isOpen(f) || OPEN(f)) {
+    CLEAR(j, -1);
+    j.JobName = text;
+    SET(j.KEYJOBNAME, j.KEYJOBNAME);
+    while (NEXT(f)) {
+      const std::string name = UPPER(j.JobName.clip());
+      if (!name.empty() && name[0] > upper[0]) break;
+      if (!startsWith(name, upper) || j.Closed == 1 || j.Active == 0) continue;
+      RXQUEUE.buffer().Line = j.JobID.clip() + " - " + j.JobName.clip();
+      RXQUEUE.ADD();
+    }
+    clearError();
+  }
+  if (RXQUEUE.RECORDS() == 0) return {};
+  found = true;
+  if (RXQUEUE.RECORDS() > 1) {
+    GLO.INCREMENT = place;
+    abc::openProcedure("SELECTJOBBYNAME");
+  } else {
+    RXQUEUE.GET(1);
+  }
+  const std::string line = RXQUEUE.buffer().Line.clip();
+  const std::size_t dash = line.find(" - ");
+  return dash == std::string::npos ? line : line.substr(0, dash);
+}
+
+void offerCustomerJobAssociation(Long customer, bool billing) {
+  if (customer == 0 || JCH.CustomerID == customer) return;
+  const std::string c = std::to_string(customer);
+  const std::string job = JCH.JobID.clip();
+  std::string text;
+  if (billing) {
+    text = "Customer " + c + " is not currently associated|with job " + job;
+    if (JCH.CustomerID != 0)
+      text += ".  Currently, customer|" + std::to_string(JCH.CustomerID) +
+              " is connected to this job.|Would you like to permanently associate|";
+    else
+      text += ".  Currently, there is|there is no customer is connected to this job.  |Would you like to "
+              "permanently associate |";
+    text += "customer " + c + " with this job?";
+  } else if (JCH.CustomerID != 0) {
+    text = "Customer " + c + " is not currently |associated with job " + job + ".  Currently, |customer " +
+           std::to_string(JCH.CustomerID) + " is connected to |this job.  Would you like to permanently |associate "
+           "customer " + c + " with this job?";
+  } else {
+    text = "Customer " + c + " is not currently |associated with job " + job +
+           ".  Currently, |there is no customer is connected to this job.  |Would you like to permanently associate "
+           "customer " + c + "|with this job?";
+  }
+  if (MESSAGE(text, "Customer Conflict...", ICON::Exclamation, "&Yes|&No") != 1) return;
+  JCH.CustomerID = customer;
+  if (Access::get(JCHEADER).Update() != Level::Benign) MESSAGE(ERROR() + " Saving JCHeader");
+}
+
+bool shipToFromJob(std::string_view job) {
+  CLEAR(JCH);
+  JCH.JobID = std::string(job);
+  if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) return false;
+  ARIB.ShipToName = JCH.JobName.clip();
+  ARIB.ShipToAddress1 = JCH.Address.clip();
+  ARIB.ShipToCity = JCH.City.clip();
+  ARIB.ShipToState = JCH.State;
+  ARIB.ShipToZip = JCH.Zip;
+  return true;
+}
+
+bool shipToFromVendor(Long vendor) {
+  CLEAR(APV);
+  APV.VendorID = vendor;
+  if (Access::get(APVENDOR).TryFetch(APV.KEYVENDORID) != Level::Benign) return false;
+  ARIB.ShipToName = APV.VendorName.clip();
+  ARIB.ShipToAddress1 = APV.Address.clip();
+  ARIB.ShipToAddress2 = APV.Address2.clip();
+  ARIB.ShipToCity = APV.City.clip();
+  ARIB.ShipToState = APV.State;
+  ARIB.ShipToZip = APV.Zip;
+  return true;
+}
+
+bool shipToFromCustomer(Long customer) {
+  static thread_local ARCUST_Rec c;
+  const db::File f(c);
+  if (!db::isOpen(f) && !OPEN(f)) return false;
+  CLEAR(c);
+  c.CustomerID = customer;
+  const bool found = customer != 0 && GET(f, c.KEYCUSTOMERID);
+  clearError();
+  if (!found) return false;
+  ARIB.ShipToName = c.CustomerName.clip();
+  ARIB.ShipToAddress1 = c.Address.clip();
+  ARIB.ShipToAddress2 = c.Address2.clip();
+  ARIB.ShipToCity = c.City.clip();
+  ARIB.ShipToState = c.State;
+  ARIB.ShipToZip = c.Zip;
+  return true;
+}
+
+// ---- the group wizard ------------------------------------------------------------------------------
+
+GroupWizard::GroupWizard(std::string setting, std::vector<Step> steps, std::vector<std::string> wizardOnly)
+    : setting_(std::move(setting)), steps_(std::move(steps)), only_(std::move(wizardOnly)) {}
+
+void GroupWizard::Opened(Window& w) {
+  w_ = &w;
+  On = suiteSetting(setting_) == "1" ? 1 : 0;
+  StepNo = 1;
+  Show();
+}
+
+void GroupWizard::Closing() const { PUTINI(SuiteSection, setting_, On ? "1" : "0", suiteSetupFile()); }
+
+void GroupWizard::Show() {
+  if (!w_) return;
+  Window& w = *w_;
+  const bool on = On != 0;
+  for (const std::string& id : only_) w[id].hide(!on);
+  w["?Back"].hide(!on);
+  w["?Next"].hide(!on);
+  w["?OK"].text(on ? "&Finish" : "&OK");
+  StepNo = std::clamp(StepNo, 1, Steps());
+  for (int n = 1; n <= Steps(); ++n) {
+    const Step& s = steps_[static_cast<std::size_t>(n - 1)];
+    const bool current = !on || n == StepNo;
+    for (const std::string& id : s.controls) w[id].disable(!current);
+    if (!s.group.empty()) w[s.group].fontStyle(on && n == StepNo ? FONT::Bold : FONT::Regular);
+  }
+  w["?OK"].disable(on && StepNo != Steps());
+  w["?Back"].disable(on && StepNo == 1);
+  w["?Next"].disable(on && StepNo == Steps());
+  if (!on) return;
+  const Step& s = steps_[static_cast<std::size_t>(StepNo - 1)];
+  if (!s.focus.empty()) w.select(s.focus);
+  if (entered) entered(StepNo);
+}
+
+void GroupWizard::Next() {
+  ++StepNo;
+  Show();
+}
+
+void GroupWizard::Back() {
+  --StepNo;
+  Show();
+}
+
+void GroupWizard::Go(int step) {
+  if (!On) return;
+  StepNo = step;
+  Show();
+}
+
+}  // namespace crv::ar

@@ -1,0 +1,82 @@
+#pragma once
+// What the invoice forms (the trade invoice and the billing) do alike in their headers:
+// finding a customer by the start of a name, keeping the module's customer-name list in step,
+// finding a job by the start of its name, tying customer and job together, filling the ship-to
+// address from a job, a vendor or a customer, and the wizard that leads through the form's
+// groups one at a time.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/types.h"
+
+namespace crv::ui {
+class Window;
+}
+
+namespace crv::ar {
+
+// The customers whose names start with `typed` (upper case against upper case), read in name
+// order: how many, and the first of them. `activeOnly` leaves inactive customers out.
+struct CustomerNameMatch {
+  int count = 0;
+  Long first = 0;
+  std::string name;
+};
+CustomerNameMatch customersByName(std::string_view typed, bool activeOnly);
+
+// The customer in the ARCUST buffer gets its entry in MOD.CustomerNames (or its name there
+// follows a change); the list stays in name order.
+void keepCustomerNameInStep();
+
+// A job id that is not on file taken as the start of a job name: the open, active jobs so
+// named are offered (one is taken at once, several in SELECTJOBBYNAME at `place`, the screen
+// position of GLO:INCREMENT). `found` says whether any job was named so; the answer is the
+// chosen job id, blank when the list was left without a choice or nothing matched.
+std::string jobByName(std::string_view typed, double place, bool& found);
+
+// The question when the invoice's customer is not the job's; Yes writes the customer into the
+// job (in the JCHEADER buffer). Nothing is asked when they are the same or the invoice has no
+// customer. `billing` takes the billing form's wording.
+void offerCustomerJobAssociation(Long customer, bool billing);
+
+// The ship-to address of the invoice (ARIB) from the job, vendor or customer in its buffer;
+// false when that row is not on file (the buffer then holds the key only).
+bool shipToFromJob(std::string_view job);
+bool shipToFromVendor(Long vendor);
+bool shipToFromCustomer(Long customer);
+
+// A wizard over a form's groups: each step enables its own controls only, with its group's
+// caption bold; "< &Back" and "&Next >>" move, the last step's OK reads "&Finish". The user's
+// choice is kept in the suite setup file under `setting`.
+class GroupWizard {
+ public:
+  struct Step {
+    std::string group;                  // its caption is bold on this step
+    std::vector<std::string> controls;  // enabled on this step only (the group among them)
+    std::string focus;
+  };
+  GroupWizard(std::string setting, std::vector<Step> steps, std::vector<std::string> wizardOnly);
+
+  Byte On = 0;  // the "Wizard" box
+  int StepNo = 1;
+  // The form's own after each step was shown (a step that presses a button).
+  std::function<void(int)> entered;
+
+  void Opened(ui::Window& w);      // reads the user's choice and shows step 1
+  void Closing() const;            // keeps the choice
+  void Show();                     // the box's state and the step, as they are
+  void Next();
+  void Back();
+  void Go(int step);               // a refusal's step (only in wizard mode)
+  int Steps() const { return static_cast<int>(steps_.size()); }
+
+ private:
+  std::string setting_;
+  std::vector<Step> steps_;
+  std::vector<std::string> only_;
+  ui::Window* w_ = nullptr;
+};
+
+}  // namespace crv::ar
