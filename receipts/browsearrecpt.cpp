@@ -20,7 +20,9 @@
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/ui.h"
+#include "frame/cardrequest.h"
 #include "receipts/browsearrecpt_fields.h"
+#include "receipts/receiptcard.h"
 #include "receipts/selectrectype.h"
 
 namespace crv::receipts {
@@ -396,48 +398,32 @@ class ReceiptsHub {
     if (MESSAGE("Are you sure you want to delete the highlighted record?", "Confirm Delete", ICON::Question, "&Yes|&No") != 1)
       return;
     if (!cardPaymentAllowsDelete(number)) return;
-    removeReceipt(number);
+    // The receipt goes with its card payment queued for reversal; the reversal is then sent
+    // at once and stays queued for the next opening when it is not approved.
+    Long card = 0;
+    if (removeReceipt(number, &card) && card > 0 && !sendQueuedReversal(card)) {
+      ++ar::CARDMOD.FailedReversals;
+      MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
+    }
     refresh();
   }
 
-  // A card payment of the receipt: asked about, then reversed or queued for a later retry.
-  // False stops the delete.
+  // A card payment of the receipt is asked about first. False stops the delete; a stored
+  // voice authorisation that was never sent just goes, and the receipt stays for the next
+  // Delete.
   bool cardPaymentAllowsDelete(Long number) {
-    CLEAR(CSAB, -1);
-    CSAB.ReceiptID = number;
-    const bool has = SET(CSAB.KEYRECEIPTID, CSAB.KEYRECEIPTID) && NEXT(CSAUTHB) && CSAB.ReceiptID == number;
-    clearError();
-    if (!has) return true;
+    if (!receiptCardPayment(number)) return true;
     if (MESSAGE("A card transaction has already been authorized|for this receipt. If you delete the receipt, the "
                 "|transaction will be reversed.||Are you sure you want to delete this receipt?",
                 "Confirm Delete", ICON::Question, "&Yes|&No") != 1)
       return false;
+    ar::CARDMOD.FailedReversals = 0;
     if (key(CSAB.TranCode.str()) == "<VOICEAUTH>") {
-      // Never sent: the stored authorisation goes and the receipt stays for the next Delete.
       if (!DELETE(CSAUTHB))
         MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
+      clearError();
       return false;
     }
-    // The reversal is queued under the batch-100 header for the card program's retry; the
-    // row leaves the receipt before anything is sent, so no second hub sends it as well.
-    CLEAR(CSHA, -1);
-    CSHA.BatchID = 100;
-    bool header = SET(CSHA.KEYBATCHID, CSHA.KEYBATCHID) && NEXT(CSHEADBALIAS) && CSHA.BatchID == 100;
-    clearError();
-    if (!header) {
-      CLEAR(CSHA);
-      CSHA.BatchID = 100;
-      CSHA.Date = TODAY();
-      CSHA.Time = CLOCK();
-      if (!ADD(CSHEADBALIAS)) {
-        MESSAGE("Insert() Error on CSHeadBAlias");
-        return true;
-      }
-    }
-    CSAB.HeaderID = CSHA.RecordID;
-    CSAB.ReceiptID = 0;
-    if (!PUT(CSAUTHB)) MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
-    MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
     return true;
   }
 
@@ -666,6 +652,7 @@ class ReceiptsHub {
         if (GET(CSDETB, pos) && !DELETE(CSDETB))
           MESSAGE("CSDetB Record Deletion01 Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
       }
+      resendQueuedCardWork();
       FREE(TAGQUE);
       return Level::Benign;
     }

@@ -17,9 +17,10 @@ int freeOrphanedInvoices();
 
 // Removes an unposted receipt with everything that hangs on it, in one transaction: the row
 // first, then (only when that succeeded) its applications (the invoices released), its
-// attachments (their files once committed), its notes and the activity line. False, with
-// nothing changed, when the row could not be removed.
-bool removeReceipt(Long receiptNumber);
+// attachments (their files once committed), its notes and the activity line, and its card
+// payment moved to the queue of reversals (its record id in *queuedCard, 0 when none). False,
+// with nothing changed, when the row could not be removed.
+bool removeReceipt(Long receiptNumber, Long* queuedCard = nullptr);
 
 // Another unposted receipt that uses the deposit reference with another checking account: that
 // account, else "". References and accounts compare without their surrounding blanks and

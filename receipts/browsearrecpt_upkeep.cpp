@@ -14,10 +14,12 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/postingkit.h"
+#include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/ui/dialogs.h"
 #include "receipts/browsearrecpt.h"
+#include "receipts/receiptcard.h"
 #include "receipts/updatearrecpt_apply.h"
 
 namespace crv::receipts {
@@ -69,7 +71,8 @@ int freeOrphanedInvoices() {
   return freed;
 }
 
-bool removeReceipt(Long number) {
+bool removeReceipt(Long number, Long* queuedCard) {
+  if (queuedCard) *queuedCard = 0;
   const db::File rf = fileOf<ARRCPTB_Rec>();
   const db::File inf = fileOf<ARINV_Rec>();
   const db::File lf = fileOf<ARINVREB_Rec>();
@@ -77,7 +80,11 @@ bool removeReceipt(Long number) {
   const db::File nf = fileOf<NOTES_Rec>();
   const db::File uf = fileOf<USERLOG_Rec>();
   const db::File cf = fileOf<ARCUST_Rec>();
-  if (!LOGOUT(5, rf, inf, lf, imf, nf, uf)) {
+  const db::File cardf = fileOf<CSAUTHB_Rec>();
+  const db::File headf = fileOf<CSHEADB_Rec>();
+  for (const db::File& f : {cardf, headf})
+    if (!db::isOpen(f)) OPEN(f);
+  if (!LOGOUT(5, rf, inf, lf, imf, nf, uf, cardf, headf)) {
     ROLLBACK();
     ui::MESSAGE("The receipt could not be deleted: the files are in use.|Please try again.", "Delete Receipt",
                 ui::ICON::Exclamation);
@@ -93,6 +100,11 @@ bool removeReceipt(Long number) {
   }
   const ARRCPTB_Rec gone = r;
   bool ok = true;
+  // Its card payment leaves it for the queue of reversals with the delete, so a reversal is
+  // owed the moment the receipt is gone, whatever happens to the program afterwards.
+  const Long card = queueReceiptCard(number);
+  if (card < 0) ok = false;
+  else if (queuedCard) *queuedCard = card;
   // Its applications: each invoice it holds is released, the link goes.
   ARINVREB_Rec& l = own<ARINVREB_Rec>();
   std::vector<std::int64_t> links;

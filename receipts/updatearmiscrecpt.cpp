@@ -17,6 +17,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
 #include "receipts/browsearrecpt_fields.h"
+#include "receipts/receiptcard.h"
 
 namespace crv::receipts {
 
@@ -190,6 +192,7 @@ class MiscForm {
     w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 102, 60, 10);
     w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 116);
     w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 116, 70, 10);
+    w.button("?CreditCard", "Ca&rd").at(144, 115, 36, 12);
     w.prompt("?CreditType:Prompt", "Credit Type").at(8, 130);
     w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 130, 80, 10);
     w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 144);
@@ -226,6 +229,7 @@ class MiscForm {
     ARRB.GLAccount = ARBR.DefaultAccount.blank() ? Sys.CashAccount.str() : ARBR.DefaultAccount.str();
     if (!reserveReceipt()) return false;
     saved = false;
+    chargedHere = false;
     EnteredCustomer = "";
     CustomerName = "";
     describe();
@@ -299,6 +303,58 @@ class MiscForm {
     describe();
   }
 
+  // The card button and what a card payment locks: the amount, the check number and the
+  // receipt's source.
+  void cardState() {
+    Window& w = QuickWindow;
+    const bool card = receiptCardPayment(ARRB.ReceiptNumber);
+    w["?CreditCard"].text(card ? "&Void" : "Ca&rd");
+    w["?CreditCard"].disable(Sys.CreditCardSystem == 0 || ThisWindow.Request == ViewRecord);
+    for (const char* id : {"?ARRB:CheckNumber", "?ARRB:Amount", "?ReceiptSource"}) w[id].disable(card);
+    DISPLAY();
+  }
+
+  void cardButton() {
+    ThisWindow.Update();
+    if (receiptCardPayment(ARRB.ReceiptNumber)) {
+      if (MESSAGE("A card transaction has already been authorized|for this receipt. Are you sure you want to void|this "
+                  "credit card transaction?",
+                  "Confirm Void", ICON::Question, "&Yes|&No") != 1)
+        return;
+      reverseReceiptCard(ARRB.ReceiptNumber);
+      ARRB.CheckNumber = "";
+    } else {
+      if ((ReceiptSource == "C" && ARRB.CustomerID == 0) || (ReceiptSource == "N" && ARRB.MiscSource.blank())) {
+        MESSAGE("Please indicate a customer before running a credit card.", "No Customer Entered", ICON::Information);
+        return;
+      }
+      Decimal charged;
+      if (!chargeReceiptCard(ARRB.ReceiptNumber, Decimal(ARRB.Amount), charged)) return;
+      ARRB.CheckNumber = "Card";
+      ARRB.Amount = charged;
+      if (!inserting()) chargedHere = true;
+    }
+    cardState();
+  }
+
+  // Closing without OK while the receipt has a card payment: a payment taken in this opening
+  // is reversed once the user agrees; one saved earlier makes the close an OK. False keeps
+  // the window open.
+  bool cardAllowsClose() {
+    if (saved || ThisWindow.Request == ViewRecord || !receiptCardPayment(ARRB.ReceiptNumber)) return true;
+    if (inserting() || chargedHere) {
+      if (MESSAGE("A card transaction has already been authorized|for this receipt. If you cancel this window, the "
+                  "|transaction will be reversed.||Are you sure you want to cancel at this time?",
+                  "Confirm Cancel", ICON::Question, "&Yes|&No") != 1)
+        return false;
+      reverseReceiptCard(ARRB.ReceiptNumber);
+      return true;
+    }
+    if (ThisWindow.Request != ChangeRecord) return true;
+    POST(EVENT::Accepted, "?OK");
+    return false;
+  }
+
   // The checks of OK; false leaves the form open on the field named.
   bool checksPass() {
     if (ReceiptSource == "C" && ARRB.CustomerID == 0) return SELECT("?EnteredCustomer"), false;
@@ -365,13 +421,14 @@ class MiscForm {
   Str<30> CheckingDesc, CreditDesc, CodeDesc;
   bool saved = false;
   bool anySaved = false;
+  bool chargedHere = false;  // a card payment taken while a saved receipt is changed
 
   Window QuickWindow{"P300$QUICKWINDOW", "Receipt"};
 
   struct ThisWindowClass : ProcedureWindow {
     MiscForm& p;
     explicit ThisWindowClass(MiscForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARMiscRecpt"), p(proc) {
-      relates({ARBATCHR, ARRCPTB, GLMASTER, IMAGES, JCCOST, SYSTEMS, ARCUST});
+      relates({ARBATCHR, ARRCPTB, GLMASTER, IMAGES, JCCOST, SYSTEMS, ARCUST, CSAUTHB});
       accesses({JCHEADER, ARINV});
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_misc_receipt");
       autoEntry({"?ARRB:Description"});
@@ -408,7 +465,16 @@ class MiscForm {
       p.showSource();
       p.showCreditType();
       if (Request == ViewRecord) p.QuickWindow["?OK"].disable();
+      p.cardState();
       p.describe();
+    }
+
+    Level TakeCloseEvent() override {
+      if (!p.cardAllowsClose()) {
+        p.QuickWindow.cycle();
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeCloseEvent();
     }
 
     Level Kill() override {
@@ -516,6 +582,7 @@ class MiscForm {
         p.anySaved = true;
         if (Request == InsertRecord && p.startNew()) {
           p.ReceiptSource = "C";
+          p.cardState();
           p.showSource();
           DISPLAY();
           SELECT("?ReceiptSource");
@@ -526,6 +593,8 @@ class MiscForm {
       } else if (f == w.feq("?Cancel")) {
         SetResponse(RequestCancelled);
         return Level::Notify;
+      } else if (f == w.feq("?CreditCard")) {
+        p.cardButton();
       } else if (f == w.feq("?Help")) {
         PRESSKEY(KEY::F1);
       }

@@ -16,6 +16,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/globals.h"
@@ -25,6 +26,7 @@
 #include "receipts/browsearrecpt.h"
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/confirmoverpayment.h"
+#include "receipts/receiptcard.h"
 #include "receipts/updatearrecpt_apply.h"
 #include "receipts/updatereceiptitem.h"
 
@@ -74,6 +76,7 @@ class ReceiptForm {
     w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1").at(60, 36, 60, 10);
     w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(140, 36);
     w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(200, 36, 70, 10);
+    w.button("?CreditCard", "Ca&rd").at(274, 35, 36, 12);
     w.check("?ARRB:ProgressBillingReceipt", "Job Billing Receipt", ARRB.ProgressBillingReceipt).at(8, 50);
     w.prompt("?ARRB:JobID:Prompt", "Job ID").at(140, 50);
     w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(200, 50, 60, 10).upr();
@@ -131,6 +134,7 @@ class ReceiptForm {
     ARRB.GLAccount = ARBR.DefaultAccount.blank() ? Sys.CashAccount.str() : ARBR.DefaultAccount.str();
     if (!reserveReceipt()) return false;
     saved = false;
+    chargedHere = false;
     retentionReset = false;
     EnteredCustomer = "";
     CustomerName = "";
@@ -331,6 +335,59 @@ class ReceiptForm {
     showFigures();
   }
 
+  // The card button and what a card payment locks: the amount and check number (and the
+  // customer, which only a new receipt may change anyway).
+  void cardState() {
+    Window& w = QuickWindow;
+    const bool card = receiptCardPayment(ARRB.ReceiptNumber);
+    w["?CreditCard"].text(card ? "&Void" : "Ca&rd");
+    w["?CreditCard"].disable(Sys.CreditCardSystem == 0 || ThisWindow.Request == ViewRecord);
+    for (const char* id : {"?ARRB:CheckNumber", "?ARRB:Amount"}) w[id].disable(card);
+    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable(card || !inserting());
+    DISPLAY();
+  }
+
+  void cardButton() {
+    ThisWindow.Update();
+    if (receiptCardPayment(ARRB.ReceiptNumber)) {
+      if (MESSAGE("A card transaction has already been authorized|for this receipt. Are you sure you want to void|this "
+                  "credit card transaction?",
+                  "Confirm Void", ICON::Question, "&Yes|&No") != 1)
+        return;
+      reverseReceiptCard(ARRB.ReceiptNumber);
+      ARRB.CheckNumber = "";
+    } else {
+      if (ARRB.CustomerID == 0) {
+        MESSAGE("Please specify a customer before running a credit card.", "No Customer Entered", ICON::Information);
+        return;
+      }
+      Decimal charged;
+      if (!chargeReceiptCard(ARRB.ReceiptNumber, Decimal(ARRB.Amount), charged)) return;
+      ARRB.CheckNumber = "Card";
+      ARRB.Amount = charged;
+      if (!inserting()) chargedHere = true;
+    }
+    cardState();
+    showFigures();
+  }
+
+  // Closing without OK while the receipt has a card payment: a payment taken in this opening
+  // is reversed once the user agrees; one saved earlier makes the close an OK. False keeps
+  // the window open.
+  bool cardAllowsClose() {
+    if (saved || ThisWindow.Request == ViewRecord || !receiptCardPayment(ARRB.ReceiptNumber)) return true;
+    if (inserting() || chargedHere) {
+      if (MESSAGE("A card transaction has already been authorized|for this receipt. If you cancel this window, the "
+                  "|transaction will be reversed.||Are you sure you want to cancel at this time?",
+                  "Confirm Cancel", ICON::Question, "&Yes|&No") != 1)
+        return false;
+      reverseReceiptCard(ARRB.ReceiptNumber);
+      return true;
+    }
+    POST(EVENT::Accepted, "?OK");
+    return false;
+  }
+
   // The checks of OK, in order; false leaves the form open.
   bool checksPass() {
     Window& w = QuickWindow;
@@ -455,6 +512,7 @@ class ReceiptForm {
   Dec<15, 2> ReceivedTotal, DiscRetTotal, AmountNotYet, DiscountNotYet;
   bool saved = false;
   bool anySaved = false;
+  bool chargedHere = false;  // a card payment taken while a saved receipt is changed
   bool retentionReset = false;
   bool multipleArAccounts = false;
 
@@ -464,7 +522,7 @@ class ReceiptForm {
     ReceiptForm& p;
     explicit ThisWindowClass(ReceiptForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARRecpt"), p(proc) {
       relates({ARRCPTB, ARINV, ARINVREB, ARCUST});
-      accesses({GLMASTER, SYSTEMS, JCHEADER, ARBATCHR, GLBATCH});
+      accesses({GLMASTER, SYSTEMS, JCHEADER, ARBATCHR, GLBATCH, CSAUTHB});
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_receipt");
     }
 
@@ -509,7 +567,16 @@ class ReceiptForm {
       if (Request == ViewRecord) w["?OK"].disable();
       w["?InvoiceList"].alert(KEY::Space);
       p.jobBillingFields();
+      p.cardState();
       p.showFigures();
+    }
+
+    Level TakeCloseEvent() override {
+      if (!p.cardAllowsClose()) {
+        p.QuickWindow.cycle();
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeCloseEvent();
     }
 
     Level Kill() override {
@@ -575,6 +642,8 @@ class ReceiptForm {
         p.showFigures();
       } else if (f == w.feq("?ChangePayment")) {
         p.changePayment();
+      } else if (f == w.feq("?CreditCard")) {
+        p.cardButton();
       } else if (f == w.feq("?ViewDetails")) {
         const int row = CHOICE("?InvoiceList");
         if (row >= 1 && row <= RECORDS(OpenInvoiceQueue)) {
@@ -596,6 +665,7 @@ class ReceiptForm {
         p.anySaved = true;
         if (Request == InsertRecord && ARBR.ReInsert == 1) {
           if (p.startNew()) {
+            p.cardState();
             p.showFigures();
             SELECT("?EnteredCustomer");
             return Level::Notify;
