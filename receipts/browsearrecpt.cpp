@@ -637,6 +637,7 @@ class ReceiptsHub {
       SET(SYS.KEYRECORDID);
       if (Access::get(SYSTEMS).TryNext() != Level::Benign) CLEAR(SYS);
       AutoDistribute = SYS.AutoDistribute;
+      fillCustomerNames();
       // Upkeep: duplicate retention rows, invoices held by receipts that are gone, register
       // lines without a header.
       p.removeDuplicateRetention();

@@ -32,6 +32,14 @@ std::string depositRefClash(Long self, const std::string& ref, const std::string
 // or the first customer (in name order) whose name starts with the text, else 65532 (which
 // no customer has, so the form opens the look-up).
 Long customerFromEntry(const std::string& text);
+// The same, told apart: -1 when the text is a number (`first` that number), else how many
+// customers' names start with it (0, 1, or 2 for several; `first` the first in name order).
+int customerNameMatches(const std::string& text, Long& first);
+// The active customers of the entry forms' name drop lists (MOD.CustomerNames), read when
+// the list is empty; a customer taken by a form is added or its name refreshed, the list
+// kept in name order; answers the customer's row.
+void fillCustomerNames();
+int keepCustomerName(Long id, const std::string& name);
 // The receipt in the ARRCPTB buffer, numbered and written at once, marked as being entered
 // by this user. False (reported) when it could not be.
 bool reserveReceipt();

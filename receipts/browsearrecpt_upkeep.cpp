@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/module.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
@@ -27,6 +28,8 @@ namespace crv::receipts {
 namespace {
 
 using posting::own;
+using ar::CustomerNameEntry;
+using ar::MOD;
 template <class Rec>
 db::File fileOf() {
   return posting::openedFileOf<Rec>();
@@ -204,18 +207,70 @@ std::string depositRefClash(Long self, const std::string& ref, const std::string
 }
 
 Long customerFromEntry(const std::string& text) {
+  Long first = 0;
+  const int matches = customerNameMatches(text, first);
+  return matches < 0 || matches > 0 ? first : 65532;
+}
+
+int customerNameMatches(const std::string& text, Long& first) {
   bool digits = true;
   for (char ch : text) digits = digits && (ch == ' ' || std::isdigit(static_cast<unsigned char>(ch)));
-  if (digits) return static_cast<Long>(std::atol(text.c_str()));
+  if (digits) {
+    first = static_cast<Long>(std::atol(text.c_str()));
+    return -1;
+  }
   ARCUST_Rec& c = own<ARCUST_Rec>();
   const db::File f = fileOf<ARCUST_Rec>();
+  if (!db::isOpen(f)) OPEN(f);
   CLEAR(c);
   c.CustomerName = CLIP(text);
-  Long id = 65532;
-  if (SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME) && NEXT(f) && posting::key(c.CustomerName.str()).rfind(posting::key(text), 0) == 0)
-    id = c.CustomerID;
+  first = 65532;
+  int n = 0;
+  const std::string wanted = posting::key(text);
+  if (SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME)) {
+    while (n < 2 && NEXT(f) && posting::key(c.CustomerName.str()).rfind(wanted, 0) == 0) {
+      if (n++ == 0) first = c.CustomerID;
+    }
+  }
   clearError();
-  return id;
+  return n;
+}
+
+void fillCustomerNames() {
+  auto& names = *MOD.CustomerNames;
+  if (names.RECORDS() > 0) return;
+  ARCUST_Rec& c = own<ARCUST_Rec>();
+  const db::File f = fileOf<ARCUST_Rec>();
+  if (!db::isOpen(f)) OPEN(f);
+  CLEAR(c);
+  SET(c.KEYCUSTOMERNAME);
+  while (NEXT(f)) {
+    if (c.Active != 1 || CLIP(c.CustomerName.str()).empty()) continue;
+    names.buffer().CustomerName = c.CustomerName;
+    names.buffer().CustomerID = c.CustomerID;
+    names.ADD();
+  }
+  clearError();
+}
+
+int keepCustomerName(Long id, const std::string& name) {
+  auto& names = *MOD.CustomerNames;
+  int at = 0;
+  for (int i = 1; i <= names.RECORDS(); ++i)
+    if (names.entry(i).CustomerID == id) at = i;
+  if (at) {
+    names.GET(at);
+    names.buffer().CustomerName = name;
+    names.PUT();
+  } else {
+    names.buffer().CustomerName = name;
+    names.buffer().CustomerID = id;
+    names.ADD();
+  }
+  names.SORT(nocase(&CustomerNameEntry::CustomerName));
+  for (int i = 1; i <= names.RECORDS(); ++i)
+    if (names.entry(i).CustomerID == id) return i;
+  return 0;
 }
 
 bool reserveReceipt() {

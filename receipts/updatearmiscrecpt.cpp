@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -34,6 +35,9 @@ namespace {
 
 using namespace crv::ui;
 using namespace crv::abc;
+using ar::CaseChoices;
+using ar::CustomerNameEntry;
+using ar::MOD;
 using ar::ProcedureWindow;
 
 std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
@@ -177,7 +181,7 @@ class MiscForm {
     w.prompt("?Customer:Prompt", "Customer #").at(8, 28);
     w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(70, 28, 50, 10);
     w.button("?LookupCustomer", "...").at(122, 28, 12, 10);
-    w.string("?CustomerName", CustomerName, "@s50").at(138, 28, 180, 10);
+    w.dropList("?LocalCustomer", CustomerName).at(138, 28, 180, 10).from(NameSource);
     w.prompt("?ARRB:MiscSource:Prompt", "Misc Source").at(8, 42);
     w.entry("?ARRB:MiscSource", ARRB.MiscSource, "@s35").at(70, 42, 150, 10);
     w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 60);
@@ -190,6 +194,7 @@ class MiscForm {
     w.string("?LOC:CheckingDesc", CheckingDesc, "@s30").at(148, 88, 150, 10);
     w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 102);
     w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 102, 60, 10);
+    w.button("?Calendar", "...").at(132, 102, 12, 10);
     w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 116);
     w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 116, 70, 10);
     w.button("?CreditCard", "Ca&rd").at(144, 115, 36, 12);
@@ -278,11 +283,35 @@ class MiscForm {
   void showSource() {
     Window& w = QuickWindow;
     const bool customer = ReceiptSource == "C";
-    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable(!customer);
+    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer", "?LocalCustomer"})
+      w[id].disable(!customer);
     w["?ARRB:MiscSource"].disable(customer);
   }
 
-  void enteredCustomer() { acceptCustomer(customerFromEntry(EnteredCustomer.str())); }
+  // The customer typed: a number, or the start of a name. Several names: the first is shown
+  // and the name list drops down for the choice.
+  void enteredCustomer() {
+    Long first = 0;
+    const int matches = customerNameMatches(EnteredCustomer.str(), first);
+    if (matches < 2) {
+      acceptCustomer(matches == 0 ? 65532 : first);
+      return;
+    }
+    CLEAR(ARC);
+    ARC.CustomerID = first;
+    Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID);
+    ARRB.CustomerID = first;
+    EnteredCustomer = std::to_string(first);
+    CustomerName = ARC.CustomerName;
+    DISPLAY();
+    SELECT("?LocalCustomer");
+    PRESSKEY(KEY::Down);
+  }
+
+  void pickedName() {
+    const int row = CHOICE("?LocalCustomer");
+    if (row >= 1 && row <= MOD.CustomerNames->RECORDS()) acceptCustomer(MOD.CustomerNames->entry(row).CustomerID);
+  }
 
   void acceptCustomer(Long id) {
     CLEAR(ARC);
@@ -297,6 +326,7 @@ class MiscForm {
     ARRB.CustomerID = ARC.CustomerID;
     EnteredCustomer = std::to_string(ARC.CustomerID);
     CustomerName = ARC.CustomerName;
+    if (const int row = keepCustomerName(ARC.CustomerID, ARC.CustomerName.str())) QuickWindow["?LocalCustomer"].setSelected(row);
     fillWarning(ARRB.CustomerID);
     if (RECORDS(OpenInvoiceWarningQueue)) UpdateARMiscReceiptWarning();
     if (!ARC.IncomeAccount.blank()) ARRB.CreditAccount = ARC.IncomeAccount;
@@ -413,6 +443,13 @@ class MiscForm {
     dropReservedReceipt(number);
   }
 
+  QueueSource<CustomerNameEntry> NameSource = [] {
+    QueueSource<CustomerNameEntry> names(*MOD.CustomerNames);
+    names.field(&CustomerNameEntry::CustomerName);
+    return names;
+  }();
+  CaseChoices Case{{CaseChoices::Field{"?ARRB:DepositRef", "ARRB:DepositRef"},
+                    CaseChoices::Field{"?ARRB:MiscSource", "ARRB:MiscSource"}}};
   SYSTEMS_Rec Sys;
   Str<1> ReceiptSource;
   Str<10> EnteredCustomer;
@@ -462,6 +499,13 @@ class MiscForm {
     }
 
     void Opened() override {
+      Window& w = p.QuickWindow;
+      for (Control* c : w.controls())
+        if (c->is(CtlKind::Entry)) c->alert(KEY::MouseRight);
+      for (const char* id : {"?EnteredCustomer", "?ARRB:GLAccount", "?ARRB:ReceiptDate", "?ARRB:JobID", "?ARRB:CreditAccount",
+                             "?ARRB:CostCode"})
+        w[id].alert(KEY::F2);
+      p.Case.Apply(w);
       p.showSource();
       p.showCreditType();
       if (Request == ViewRecord) p.QuickWindow["?OK"].disable();
@@ -595,10 +639,45 @@ class MiscForm {
         return Level::Notify;
       } else if (f == w.feq("?CreditCard")) {
         p.cardButton();
+      } else if (f == w.feq("?LocalCustomer") && !all) {
+        p.pickedName();
+      } else if (f == w.feq("?Calendar")) {
+        Update();
+        CalendarClass cal;
+        if (cal.Ask("Select a Date", ARRB.ReceiptDate) == RequestCompleted) {
+          ARRB.ReceiptDate = cal.SelectedDate;
+          LastReceiptDate = ARRB.ReceiptDate;
+          DISPLAY("?ARRB:ReceiptDate");
+        }
       } else if (f == w.feq("?Help")) {
         PRESSKEY(KEY::F1);
       }
       return ProcedureWindow::TakeAccepted();
+    }
+
+    Level TakeFieldEvent() override {
+      Window& w = p.QuickWindow;
+      const EventInfo& ev = w.event();
+      if (ev.event == EVENT::PreAlertKey && (ev.key == KEY::MouseRight || ev.key == KEY::Ctrl + KEY::MouseLeft))
+        return Level::Notify;
+      if (ev.event == EVENT::AlertKey) {
+        if (ev.key == KEY::MouseRight && w[ev.field].is(CtlKind::Entry)) {
+          if (EditFieldPopup("") >= 0) return Level::Notify;
+        } else if (ev.key == KEY::Ctrl + KEY::MouseLeft) {
+          p.Case.TakeClick(w, ev.field);
+          return Level::Notify;
+        } else if (ev.key == KEY::F2) {
+          const char* button = ev.field == w.feq("?EnteredCustomer")      ? "?LookupCustomer"
+                               : ev.field == w.feq("?ARRB:GLAccount")     ? "?LookupChecking"
+                               : ev.field == w.feq("?ARRB:ReceiptDate")   ? "?Calendar"
+                               : ev.field == w.feq("?ARRB:JobID")         ? "?LookupJob"
+                               : ev.field == w.feq("?ARRB:CreditAccount") ? "?LookupCredit"
+                                                                           : "?LookupCostCode";
+          if (!w[button].disabled() && w[button].visible()) w.post(EVENT::Accepted, w.feq(button));
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeFieldEvent();
     }
 
     void CallProcedure(int number, Long) override {

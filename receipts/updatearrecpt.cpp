@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/module.h"
+#include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -36,6 +37,9 @@ namespace {
 
 using namespace crv::ui;
 using namespace crv::abc;
+using ar::CaseChoices;
+using ar::CustomerNameEntry;
+using ar::MOD;
 using ar::ProcedureWindow;
 
 constexpr Color kGreen = 0x008000;
@@ -65,21 +69,25 @@ class ReceiptForm {
     w.prompt("?Customer:Prompt", "Customer #").at(8, 8);
     w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(60, 8, 50, 10);
     w.button("?LookupCustomer", "...").at(112, 8, 12, 10);
-    w.string("?CustomerName", CustomerName, "@s50").at(128, 8, 200, 10);
+    w.dropList("?LocalCustomer", CustomerName).at(128, 8, 200, 10).from(NameSource);
     w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 22);
     w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(60, 22, 70, 10);
     w.prompt("?ARRB:GLAccount:Prompt", "Checking Account").at(140, 22);
-    w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(200, 22, 60, 10);
+    w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(200, 22, 54, 10);
+    w.button("?LookupChecking", "...").at(255, 22, 12, 10);
     w.prompt("?ARRB:ARAccount:Prompt", "A/R Account").at(270, 22);
-    w.entry("?ARRB:ARAccount", ARRB.ARAccount, "@s12").at(320, 22, 60, 10);
+    w.entry("?ARRB:ARAccount", ARRB.ARAccount, "@s12").at(320, 22, 54, 10);
+    w.button("?LookupARAccount", "...").at(375, 22, 12, 10);
     w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 36);
-    w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1").at(60, 36, 60, 10);
+    w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1").at(60, 36, 54, 10);
+    w.button("?Calendar", "...").at(115, 36, 12, 10);
     w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(140, 36);
     w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(200, 36, 70, 10);
     w.button("?CreditCard", "Ca&rd").at(274, 35, 36, 12);
     w.check("?ARRB:ProgressBillingReceipt", "Job Billing Receipt", ARRB.ProgressBillingReceipt).at(8, 50);
     w.prompt("?ARRB:JobID:Prompt", "Job ID").at(140, 50);
-    w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(200, 50, 60, 10).upr();
+    w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(200, 50, 54, 10).upr();
+    w.button("?LookupJob", "...").at(255, 50, 12, 10);
     w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 64);
     w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2").at(80, 64, 70, 10);
     w.prompt("?ARRB:DiscountTaken:Prompt", "Discount Taken").at(160, 64);
@@ -138,6 +146,7 @@ class ReceiptForm {
     retentionReset = false;
     EnteredCustomer = "";
     CustomerName = "";
+    acceptedCustomer = 0;
     FREE(OpenInvoiceQueue);
     app.reset();
     app.setCustomer();
@@ -268,13 +277,108 @@ class ReceiptForm {
     const bool job = ARRB.ProgressBillingReceipt != 0;
     for (const char* id : {"?ARRB:DiscountTaken:Prompt", "?ARRB:DiscountTaken"}) w[id].hide(job);
     for (const char* id : {"?ARRB:RetentionPaid:Prompt", "?ARRB:RetentionPaid"}) w[id].hide(!job);
-    for (const char* id : {"?ARRB:JobID:Prompt", "?ARRB:JobID"}) w[id].disable(!job || !inserting());
+    for (const char* id : {"?ARRB:JobID:Prompt", "?ARRB:JobID", "?LookupJob"}) w[id].disable(!job || !inserting());
   }
 
-  void enteredCustomer() { acceptCustomer(customerFromEntry(EnteredCustomer.str())); }
+  // The customer typed: a number, or the start of a name. Several names: the first is shown
+  // and the name list drops down for the choice, nothing taken yet.
+  void enteredCustomer() {
+    Long first = 0;
+    const int matches = customerNameMatches(EnteredCustomer.str(), first);
+    if (matches < 2) {
+      acceptCustomer(matches == 0 ? 65532 : first);
+      return;
+    }
+    CLEAR(ARC);
+    ARC.CustomerID = first;
+    Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID);
+    ARRB.CustomerID = first;
+    EnteredCustomer = std::to_string(first);
+    CustomerName = ARC.CustomerName;
+    DISPLAY();
+    SELECT("?LocalCustomer");
+    PRESSKEY(KEY::Down);
+  }
+
+  void pickedName() {
+    const int row = CHOICE("?LocalCustomer");
+    if (row >= 1 && row <= MOD.CustomerNames->RECORDS()) acceptCustomer(MOD.CustomerNames->entry(row).CustomerID);
+  }
+
+  // The job typed: an id, or the start of the names of active open jobs (several: the pick
+  // list). False leaves the focus on the field.
+  bool jobByName() {
+    if (ARRB.JobID.blank()) return true;
+    CLEAR(JCH);
+    JCH.JobID = ARRB.JobID;
+    if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) return true;
+    const std::string wanted = key(ARRB.JobID.str());
+    FREE(RXQUEUE);
+    CLEAR(JCH);
+    JCH.JobName = ARRB.JobID.clip();
+    SET(JCH.KEYJOBNAME, JCH.KEYJOBNAME);
+    while (Access::get(JCHEADER).TryNext() == Level::Benign) {
+      const std::string name = key(JCH.JobName.str());
+      if (!name.empty() && name[0] > wanted[0]) break;
+      if (name.rfind(wanted, 0) != 0 || JCH.Active != 1 || JCH.Closed == 1) continue;
+      RXQUEUE.buffer().Line = JCH.JobID.clip() + " - " + JCH.JobName.clip();
+      RXQUEUE.ADD();
+    }
+    clearError();
+    if (RECORDS(RXQUEUE) > 1) {
+      Window& w = QuickWindow;
+      GLO.INCREMENT = (w["?ARRB:JobID"].x() + 5) + (w["?ARRB:JobID"].y() + 30) / 1000.0;
+      openProcedure("SELECTJOBBYNAME");
+    } else if (RECORDS(RXQUEUE) == 1) {
+      RXQUEUE.GET(1);
+    }
+    if (RECORDS(RXQUEUE) > 0) {
+      const std::string line = RXQUEUE.buffer().Line.clip();
+      ARRB.JobID = line.substr(0, std::min<std::size_t>(line.find(" - "), 10));
+      FREE(RXQUEUE);
+      if (ARRB.JobID.blank()) return false;
+    }
+    CLEAR(JCH);
+    JCH.JobID = ARRB.JobID;
+    if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) return true;
+    if (ThisWindow.Run(4, SelectRecord) != RequestCompleted) return false;
+    ARRB.JobID = JCH.JobID;
+    return true;
+  }
+
+  // A job taken: the list from it, and its customer when the receipt has none.
+  void jobTaken() {
+    app.fillList();
+    afterFill();
+    if (ARRB.CustomerID == 0 && JCH.CustomerID != 0) acceptCustomer(JCH.CustomerID);
+    showFigures();
+    SELECT("?ARRB:Amount");
+  }
+
+  // An account field: blank, or an account of the ledger (the ledger's list opens when it is
+  // not one). False leaves the focus on the field.
+  bool account(Str<12>& field, const char* filter, bool pressed) {
+    if (!pressed && field.blank()) return true;
+    CLEAR(GLM);
+    GLM.Account = field;
+    if (!pressed && Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign) return true;
+    ReportFilter = filter;
+    if (ThisWindow.Run(2, SelectRecord) != RequestCompleted) return pressed;
+    field = GLM.Account.str();
+    DISPLAY();
+    return true;
+  }
+
+  // The open-invoice list's row menu.
+  void rowMenu() {
+    const int choice = POPUP("&View Details of Highlighted Invoice|&Reconcile Highlighted Invoice|&Unreconcile Highlighted "
+                             "Invoice|&Change Payment Data for Highlighted Invoice");
+    static const char* const buttons[] = {"?ViewDetails", "?Reconcile", "?Unreconcile", "?ChangePayment"};
+    if (choice >= 1 && choice <= 4) POST(EVENT::Accepted, buttons[choice - 1]);
+  }
 
   void acceptCustomer(Long id) {
-    const Long before = ARRB.CustomerID;
+    const Long before = acceptedCustomer;
     CLEAR(ARC);
     ARC.CustomerID = id;
     if (id == 0 || Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign) {
@@ -287,8 +391,10 @@ class ReceiptForm {
     // A new receipt that moves to another customer gives the first one's invoices back.
     if (before != 0 && before != ARC.CustomerID) app.releaseAll();
     ARRB.CustomerID = ARC.CustomerID;
+    acceptedCustomer = ARC.CustomerID;
     EnteredCustomer = std::to_string(ARC.CustomerID);
     CustomerName = ARC.CustomerName;
+    if (const int row = keepCustomerName(ARC.CustomerID, ARC.CustomerName.str())) QuickWindow["?LocalCustomer"].setSelected(row);
     TEST = ARRB.CustomerID;
     app.setCustomer();
     afterFill();
@@ -343,7 +449,8 @@ class ReceiptForm {
     w["?CreditCard"].text(card ? "&Void" : "Ca&rd");
     w["?CreditCard"].disable(Sys.CreditCardSystem == 0 || ThisWindow.Request == ViewRecord);
     for (const char* id : {"?ARRB:CheckNumber", "?ARRB:Amount"}) w[id].disable(card);
-    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable(card || !inserting());
+    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer", "?LocalCustomer"})
+      w[id].disable(card || !inserting());
     DISPLAY();
   }
 
@@ -503,6 +610,13 @@ class ReceiptForm {
 
   ReceiptApplication app;
   QueueSource<OpenInvoiceRow> src{OpenInvoiceQueue};
+  QueueSource<CustomerNameEntry> NameSource = [] {
+    QueueSource<CustomerNameEntry> names(*MOD.CustomerNames);
+    names.field(&CustomerNameEntry::CustomerName);
+    return names;
+  }();
+  CaseChoices Case{{CaseChoices::Field{"?ARRB:DepositRef", "ARRB:DepositRef"}}};
+  Long acceptedCustomer = 0;  // the customer whose invoices the receipt may hold
   SYSTEMS_Rec Sys;
   Str<10> EnteredCustomer;
   Str<50> CustomerName;
@@ -562,10 +676,16 @@ class ReceiptForm {
     void Opened() override {
       Window& w = p.QuickWindow;
       if (Request != InsertRecord) {
-        for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable();
+        for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer", "?LocalCustomer"}) w[id].disable();
       }
       if (Request == ViewRecord) w["?OK"].disable();
       w["?InvoiceList"].alert(KEY::Space);
+      w["?InvoiceList"].alert(KEY::MouseRight);
+      for (Control* c : w.controls())
+        if (c->is(CtlKind::Entry)) c->alert(KEY::MouseRight);
+      for (const char* id : {"?EnteredCustomer", "?ARRB:GLAccount", "?ARRB:ARAccount", "?ARRB:ReceiptDate", "?ARRB:JobID"})
+        w[id].alert(KEY::F2);
+      p.Case.Apply(w);
       p.jobBillingFields();
       p.cardState();
       p.showFigures();
@@ -605,15 +725,45 @@ class ReceiptForm {
         p.app.fillList();
         p.afterFill();
         p.showFigures();
+        if (!p.account(ARRB.ARAccount, "Receivable Accounts", false)) return SELECT("?ARRB:ARAccount"), Level::Notify;
       } else if (f == w.feq("?ARRB:ProgressBillingReceipt") && !all) {
         p.jobBillingFields();
         p.app.fillList();
         p.afterFill();
         p.showFigures();
       } else if (f == w.feq("?ARRB:JobID") && !all) {
-        p.app.fillList();
-        p.afterFill();
-        p.showFigures();
+        if (!p.jobByName()) {
+          SELECT("?ARRB:JobID");
+          return Level::Notify;
+        }
+        p.jobTaken();
+      } else if (f == w.feq("?LookupJob")) {
+        Update();
+        JCH.JobID = ARRB.JobID;
+        GLOBALREQUEST = SelectRecord;
+        openProcedure("BROWSEJCHEADER");
+        if (GLOBALRESPONSE == RequestCompleted) {
+          ARRB.JobID = JCH.JobID;
+          p.jobTaken();
+        }
+      } else if (f == w.feq("?LocalCustomer") && !all) {
+        p.pickedName();
+      } else if (f == w.feq("?ARRB:GLAccount") && !all) {
+        if (!p.account(ARRB.GLAccount, "Checking Accounts", false)) return SELECT("?ARRB:GLAccount"), Level::Notify;
+      } else if (f == w.feq("?LookupChecking")) {
+        Update();
+        p.account(ARRB.GLAccount, "Checking Accounts", true);
+      } else if (f == w.feq("?LookupARAccount")) {
+        Update();
+        if (p.account(ARRB.ARAccount, "Receivable Accounts", true)) POST(EVENT::Accepted, "?ARRB:ARAccount");
+      } else if (f == w.feq("?Calendar")) {
+        Update();
+        CalendarClass cal;
+        if (cal.Ask("Select a Date", ARRB.ReceiptDate) == RequestCompleted) {
+          ARRB.ReceiptDate = cal.SelectedDate;
+          LastReceiptDate = ARRB.ReceiptDate;
+          DISPLAY("?ARRB:ReceiptDate");
+        }
       } else if (f == w.feq("?ARRB:Amount") && !all) {
         if (AutoDistribute == 1) p.app.distributeAmount();
         p.showFigures();
@@ -682,6 +832,29 @@ class ReceiptForm {
 
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      Window& w = p.QuickWindow;
+      if (ev.event == EVENT::PreAlertKey && (ev.key == KEY::MouseRight || ev.key == KEY::Ctrl + KEY::MouseLeft))
+        return Level::Notify;
+      if (ev.event == EVENT::AlertKey) {
+        if (ev.key == KEY::MouseRight && ev.field == w.feq("?InvoiceList")) {
+          p.rowMenu();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::MouseRight && w[ev.field].is(CtlKind::Entry)) {
+          if (EditFieldPopup("") >= 0) return Level::Notify;
+        } else if (ev.key == KEY::Ctrl + KEY::MouseLeft) {
+          p.Case.TakeClick(w, ev.field);
+          return Level::Notify;
+        } else if (ev.key == KEY::F2) {
+          const char* button = ev.field == w.feq("?EnteredCustomer")     ? "?LookupCustomer"
+                               : ev.field == w.feq("?ARRB:GLAccount")    ? "?LookupChecking"
+                               : ev.field == w.feq("?ARRB:ARAccount")    ? "?LookupARAccount"
+                               : ev.field == w.feq("?ARRB:ReceiptDate")  ? "?Calendar"
+                                                                          : "?LookupJob";
+          if (!w[button].disabled()) w.post(EVENT::Accepted, w.feq(button));
+          return Level::Notify;
+        }
+      }
       if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
         if (const int row = p.actionRow()) {
           OpenInvoiceQueue.GET(row);
@@ -706,6 +879,8 @@ class ReceiptForm {
 
     void CallProcedure(int number, Long) override {
       if (number == 1) openProcedure("BrowseARCust");
+      else if (number == 2 || number == 3) openProcedure("BROWSEGLMASTER");
+      else if (number == 4) openProcedure("BROWSEJCHEADER");
     }
   } ThisWindow{*this};
 };

@@ -1,0 +1,126 @@
+// The receipt forms' entry aids: the customer-name list, the job typed by name, the date
+// calendar, the user's capitalisation of a field, the row menu of the open-invoice list.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/module.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/picture.h"
+#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+#include "receipts/tests/receipt_company.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using crvtest::invoiceRow;
+using crvtest::runHub;
+
+class ReceiptFormAidsTest : public ::testing::Test {
+ protected:
+  ReceiptFormAidsTest() {
+    (*ar::MOD.CustomerNames).FREE();
+    TestCompany::add(ARCUST, [] {
+      ARC.CustomerID = 3;
+      ARC.CustomerName = "Acme Roofing";
+      ARC.Active = 1;
+    });
+  }
+  ~ReceiptFormAidsTest() override { (*ar::MOD.CustomerNames).FREE(); }
+  crvtest::ReceiptCompany co;
+};
+
+TEST_F(ReceiptFormAidsTest, AnInvoiceReceiptFindsCustomersByNameAndActsOnTheRowMenu) {
+  co.invoice(Decimal(80), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 3, "7001");
+  const std::string today = FORMAT(static_cast<long>(TODAY()), "@d1");
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "acme")  // two names start so: the first shown, nothing taken
+      .expectFocus("?LocalCustomer")
+      .expectText("?EnteredCustomer", "1")
+      .expectRows("?InvoiceList", 0)
+      .choose("?LocalCustomer", "Acme Roofing")
+      .expectText("?EnteredCustomer", "3")
+      .expectRows("?InvoiceList", 1)
+      .key("?ARRB:DepositRef", KEY::Ctrl + KEY::MouseLeft)
+      .expectPopup("• small text|   Capitalized Text|   ALL CAPS")
+      .answer(3)
+      .type("?ARRB:DepositRef", "dep-9")
+      .expectText("?ARRB:DepositRef", "DEP-9")
+      .type("?ARRB:ReceiptDate", "3/15/2026")
+      .press("?Calendar")
+      .expectWindow("Select a Date")
+      .press("?Today")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .expectText("?ARRB:ReceiptDate", today)
+      .type("?ARRB:Amount", "80.00")
+      .pickRow("?InvoiceList", 1)
+      .key("?InvoiceList", KEY::MouseRight)
+      .expectPopup("&View Details of Highlighted Invoice|&Reconcile Highlighted Invoice|&Unreconcile Highlighted "
+                   "Invoice|&Change Payment Data for Highlighted Invoice")
+      .answer(3)  // unreconcile what the distribution applied
+      .expectText("?ReceivedTotal", "0.00")
+      .key("?InvoiceList", KEY::MouseRight)
+      .expectPopup()
+      .answer(2)
+      .expectText("?ReceivedTotal", "80.00")
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("ARRCPTB", "\"CustomerID\" = 3 AND \"DepositRef\" = 'DEP-9'"), 1);
+  EXPECT_GE((*ar::MOD.CustomerNames).RECORDS(), 3) << "the hub filled the name list";
+}
+
+TEST_F(ReceiptFormAidsTest, AJobBillingReceiptTakesAJobTypedByNameAndItsCustomer) {
+  co.invoice(Decimal(500), Decimal(0), crvtest::kNoExpiry, "J100", Decimal(50), "1200", 1, "7100");
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .check("?ARRB:ProgressBillingReceipt", true)
+      .type("?ARRB:JobID", "main s")
+      .expectText("?ARRB:JobID", "J100")
+      .expectText("?EnteredCustomer", "1")
+      .expectRows("?InvoiceList", 1)
+      .expectFocus("?ARRB:Amount")
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+}
+
+TEST_F(ReceiptFormAidsTest, AMiscReceiptFindsCustomersByNameAndKeepsTheSourcesCase) {
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?MiscReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "brick")
+      .expectText("?LocalCustomer", "Brick & Co")
+      .choose("?ReceiptSource", 2)
+      .key("?ARRB:MiscSource", KEY::Ctrl + KEY::MouseLeft)
+      .expectPopup()
+      .answer(2)
+      .type("?ARRB:MiscSource", "scrap dealer")
+      .expectText("?ARRB:MiscSource", "Scrap Dealer")
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
+}  // namespace
