@@ -141,6 +141,7 @@ bool removeReceipt(Long number, Long* queuedCard) {
   clearError();
   for (std::int64_t pos : images) {
     if (!GET(imf, pos)) continue;
+    deepAssign(IMG, img);  // the store works on the row in the thread's IMAGES buffer
     REMOVEIMAGEFILE();
     if (!DELETE(imf)) ok = (tell(" Deleting Images Record"), false);
   }

@@ -28,6 +28,7 @@
 #include "receipts/browsearrecpt.h"
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/receiptcard.h"
+#include "receipts/receipttabs.h"
 
 namespace crv::receipts {
 
@@ -184,35 +185,41 @@ class MiscForm {
     w.dropList("?LocalCustomer", CustomerName).at(138, 28, 180, 10).from(NameSource);
     w.prompt("?ARRB:MiscSource:Prompt", "Misc Source").at(8, 42);
     w.entry("?ARRB:MiscSource", ARRB.MiscSource, "@s35").at(70, 42, 150, 10);
-    w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 60);
-    w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2b").at(70, 60, 70, 10);
-    w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 74);
-    w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(70, 74, 70, 10);
-    w.prompt("?ARRB:GLAccount:Prompt", "Checking Acct.").at(8, 88);
-    w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(70, 88, 60, 10);
-    w.button("?LookupChecking", "...").at(132, 88, 12, 10);
-    w.string("?LOC:CheckingDesc", CheckingDesc, "@s30").at(148, 88, 150, 10);
-    w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 102);
-    w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 102, 60, 10);
-    w.button("?Calendar", "...").at(132, 102, 12, 10);
-    w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 116);
-    w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 116, 70, 10);
-    w.button("?CreditCard", "Ca&rd").at(144, 115, 36, 12);
-    w.prompt("?CreditType:Prompt", "Credit Type").at(8, 130);
-    w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 130, 80, 10);
-    w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 144);
-    w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(70, 144, 60, 10).upr();
-    w.button("?LookupJob", "...").at(132, 144, 12, 10);
-    w.prompt("?ARRB:CreditAccount:Prompt", "Credit Account").at(8, 158);
-    w.entry("?ARRB:CreditAccount", ARRB.CreditAccount, "@s12").at(70, 158, 60, 10);
-    w.button("?LookupCredit", "...").at(132, 158, 12, 10);
-    w.string("?LOC:CreditDesc", CreditDesc, "@s30").at(148, 151, 150, 10);
-    w.prompt("?ARRB:CostCode:Prompt", "Cost Code").at(8, 172);
-    w.entry("?ARRB:CostCode", ARRB.CostCode, "@s14").at(70, 172, 60, 10);
-    w.button("?LookupCostCode", "...").at(132, 172, 12, 10);
-    w.string("?LOC:CodeDesc", CodeDesc, "@s30").at(148, 172, 150, 10);
-    w.prompt("?ARRB:Description:Prompt", "Description").at(8, 186);
-    w.entry("?ARRB:Description", ARRB.Description, "@s50").at(70, 186, 220, 10);
+    w.within(w.sheet("?ReceiptSheet").at(4, 52, 322, 156), [&] {
+      w.within(w.tab("?InformationTab", "Receipt Information"), [&] {
+      w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 60);
+      w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2b").at(70, 60, 70, 10);
+      w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 74);
+      w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(70, 74, 70, 10);
+      w.prompt("?ARRB:GLAccount:Prompt", "Checking Acct.").at(8, 88);
+      w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(70, 88, 60, 10);
+      w.button("?LookupChecking", "...").at(132, 88, 12, 10);
+      w.string("?LOC:CheckingDesc", CheckingDesc, "@s30").at(148, 88, 150, 10);
+      w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 102);
+      w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 102, 60, 10);
+      w.button("?Calendar", "...").at(132, 102, 12, 10);
+      w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 116);
+      w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 116, 70, 10);
+      w.button("?CreditCard", "Ca&rd").at(144, 115, 36, 12);
+      w.prompt("?CreditType:Prompt", "Credit Type").at(8, 130);
+      w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 130, 80, 10);
+      w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 144);
+      w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(70, 144, 60, 10).upr();
+      w.button("?LookupJob", "...").at(132, 144, 12, 10);
+      w.prompt("?ARRB:CreditAccount:Prompt", "Credit Account").at(8, 158);
+      w.entry("?ARRB:CreditAccount", ARRB.CreditAccount, "@s12").at(70, 158, 60, 10);
+      w.button("?LookupCredit", "...").at(132, 158, 12, 10);
+      w.string("?LOC:CreditDesc", CreditDesc, "@s30").at(148, 151, 150, 10);
+      w.prompt("?ARRB:CostCode:Prompt", "Cost Code").at(8, 172);
+      w.entry("?ARRB:CostCode", ARRB.CostCode, "@s14").at(70, 172, 60, 10);
+      w.button("?LookupCostCode", "...").at(132, 172, 12, 10);
+      w.string("?LOC:CodeDesc", CodeDesc, "@s30").at(148, 172, 150, 10);
+      w.prompt("?ARRB:Description:Prompt", "Description").at(8, 186);
+      w.entry("?ARRB:Description", ARRB.Description, "@s50").at(70, 186, 220, 10);
+      });
+      tabs.addAttachmentsTab(w, 8, 68, 314, 136);
+      tabs.addNotesTab(w, 8, 68, 314, 136);
+    });
     w.button("?OK", "OK").at(180, 210, 45, 14).def();
     w.button("?Cancel", "Cancel").at(230, 210, 45, 14);
     w.button("?Help", "Help").at(280, 210, 45, 14);
@@ -425,22 +432,16 @@ class MiscForm {
   // Any end without OK: a new receipt's row and attachments go.
   void undo() {
     if (saved || !inserting()) return;
-    const Long number = ARRB.ReceiptNumber;
-    CLEAR(IMG, -1);
-    IMG.Type = "ARRcptB";
-    IMG.NumericID = number;
-    std::vector<std::int64_t> rows;
-    if (SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID)) {
-      while (NEXT(IMAGES) && key(IMG.Type.str()) == "ARRCPTB" && IMG.NumericID == number) rows.push_back(POSITION(IMAGES));
-    }
-    clearError();
-    for (std::int64_t pos : rows) {
-      if (!GET(IMAGES, pos)) continue;
-      REMOVEIMAGEFILE();
-      if (!DELETE(IMAGES)) MESSAGE(std::string(CLIP(ERROR())) + " Deleting Images Record");
-    }
-    SettleAttachmentFiles();
-    dropReservedReceipt(number);
+    removeReceiptAttachmentsAndNotes(ARRB.ReceiptNumber);
+    dropReservedReceipt(ARRB.ReceiptNumber);
+  }
+
+  std::string attachmentCaption() const {
+    if (ReceiptSource != "C") return "Misc Receipt from " + ARRB.MiscSource.str();
+    return "Receipt from Customer (" + std::to_string(ARRB.CustomerID) + ") " + CLIP(CustomerName.str());
+  }
+  std::string notesTitle() const {
+    return "Notes for Miscellaneous Receipt from Customer " + (ARRB.CustomerID ? CLIP(CustomerName.str()) : std::string());
   }
 
   QueueSource<CustomerNameEntry> NameSource = [] {
@@ -448,6 +449,7 @@ class MiscForm {
     names.field(&CustomerNameEntry::CustomerName);
     return names;
   }();
+  ReceiptTabs tabs{false, 6, 7};
   CaseChoices Case{{CaseChoices::Field{"?ARRB:DepositRef", "ARRB:DepositRef"},
                     CaseChoices::Field{"?ARRB:MiscSource", "ARRB:MiscSource"}}};
   SYSTEMS_Rec Sys;
@@ -465,7 +467,7 @@ class MiscForm {
   struct ThisWindowClass : ProcedureWindow {
     MiscForm& p;
     explicit ThisWindowClass(MiscForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARMiscRecpt"), p(proc) {
-      relates({ARBATCHR, ARRCPTB, GLMASTER, IMAGES, JCCOST, SYSTEMS, ARCUST, CSAUTHB});
+      relates({ARBATCHR, ARRCPTB, GLMASTER, IMAGES, JCCOST, SYSTEMS, ARCUST, CSAUTHB, NOTES});
       accesses({JCHEADER, ARINV});
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_misc_receipt");
       autoEntry({"?ARRB:Description"});
@@ -495,7 +497,14 @@ class MiscForm {
         }
         if (!ARRB.JobID.blank()) p.CreditType = ARRB.CostCode.blank() ? kJobIncome : kJobCost;
       }
+      p.tabs.SetUp(*this, Request == ViewRecord);
+      p.tabs.Own(*this);
       return Level::Benign;
+    }
+
+    void Reset(bool force) override {
+      ProcedureWindow::Reset(force);
+      p.tabs.Mark(p.QuickWindow);
     }
 
     void Opened() override {
@@ -506,6 +515,7 @@ class MiscForm {
                              "?ARRB:CostCode"})
         w[id].alert(KEY::F2);
       p.Case.Apply(w);
+      p.tabs.Opened(w);
       p.showSource();
       p.showCreditType();
       if (Request == ViewRecord) p.QuickWindow["?OK"].disable();
@@ -532,6 +542,7 @@ class MiscForm {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
       const bool all = AcceptingAll();
+      if (p.tabs.TakeAccepted(w, f, p.attachmentCaption(), p.notesTitle())) return Level::Notify;
       if (f == w.feq("?ReceiptSource")) {
         if (p.ReceiptSource == "N") {
           ARRB.CustomerID = 0;
@@ -625,6 +636,7 @@ class MiscForm {
         p.saved = true;
         p.anySaved = true;
         if (Request == InsertRecord && p.startNew()) {
+          p.tabs.Follow();
           p.ReceiptSource = "C";
           p.cardState();
           p.showSource();
@@ -660,6 +672,7 @@ class MiscForm {
       const EventInfo& ev = w.event();
       if (ev.event == EVENT::PreAlertKey && (ev.key == KEY::MouseRight || ev.key == KEY::Ctrl + KEY::MouseLeft))
         return Level::Notify;
+      if (ev.event == EVENT::Drop && p.tabs.TakeDrop(w, ev.files, p.attachmentCaption())) return Level::Notify;
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::MouseRight && w[ev.field].is(CtlKind::Entry)) {
           if (EditFieldPopup("") >= 0) return Level::Notify;
@@ -681,6 +694,7 @@ class MiscForm {
     }
 
     void CallProcedure(int number, Long) override {
+      if (p.tabs.CallProcedure(number)) return;
       switch (number) {
         case 1: openProcedure("BrowseARCust"); break;
         case 2:

@@ -28,6 +28,7 @@
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/confirmoverpayment.h"
 #include "receipts/receiptcard.h"
+#include "receipts/receipttabs.h"
 #include "receipts/updatearrecpt_apply.h"
 #include "receipts/updatereceiptitem.h"
 
@@ -97,26 +98,33 @@ class ReceiptForm {
     w.button("?Refresh", "").at(290, 62, 16, 14).icon("Refresh.ico").tip("Amounts from the reconciled invoices");
     w.prompt("?ARRB:Description:Prompt", "Description").at(8, 78);
     w.entry("?ARRB:Description", ARRB.Description, "@s50").at(60, 78, 220, 10);
-    w.list("?InvoiceList")
-        .at(8, 94, 504, 150)
-        .from(src)
-        .columns({Col("Invoice #", 50).withIcon().withColors(), Col("Job ID", 45), Col("Due Date", 45).pic("@d1"),
-                  Col("Original", 55).right().pic("@n-19.2"), Col("Remaining", 55).right().pic("@n-19.2"),
-                  Col("Amount", 50).right().pic("@n-19.2"), Col("Expires", 40), Col("Received", 55).right().pic("@n-19.2"),
-                  Col("Disc Taken", 50).right().pic("@n-19.2")});
-    w.string("?FilterDescription", FilterDescription, "@s200").at(8, 246, 500, 10);
-    w.prompt("?InvoiceLocator:Prompt", "Invoice Number Search").at(8, 284);
-    w.entry("?InvoiceLocator", InvoiceLocator, "@s20").at(90, 284, 70, 10);
-    w.prompt("?Totals:Prompt", "Totals:").at(300, 258);
-    w.string("?ReceivedTotal", ReceivedTotal, "@n-19.2").at(340, 258, 60, 10);
-    w.string("?DiscRetTotal", DiscRetTotal, "@n-19.2").at(410, 258, 60, 10);
-    w.prompt("?NotYet:Prompt", "Not Yet Reconciled:").at(295, 270);
-    w.string("?AmountNotYetReconciled", AmountNotYet, "@n-19.2").at(340, 270, 60, 10);
-    w.string("?DiscountNotYetReconciled", DiscountNotYet, "@n-19.2").at(410, 270, 60, 10);
-    w.button("?ViewDetails", "&View Details").at(8, 262, 55, 14);
-    w.button("?Reconcile", "&Reconcile").at(66, 262, 50, 14);
-    w.button("?Unreconcile", "&Unreconcile").at(119, 262, 50, 14);
-    w.button("?ChangePayment", "Manually &Change Payment Data").at(172, 262, 118, 14);
+    Control& sheet = w.sheet("?ReceiptSheet").at(4, 90, 512, 172);
+    w.within(sheet, [&] {
+      w.within(w.tab("?InvoicesTab", "Open Invoices"), [&] {
+        w.list("?InvoiceList")
+            .at(8, 106, 504, 136)
+            .from(src)
+            .columns({Col("Invoice #", 50).withIcon().withColors(), Col("Job ID", 45), Col("Due Date", 45).pic("@d1"),
+                      Col("Original", 55).right().pic("@n-19.2"), Col("Remaining", 55).right().pic("@n-19.2"),
+                      Col("Amount", 50).right().pic("@n-19.2"), Col("Expires", 40), Col("Received", 55).right().pic("@n-19.2"),
+                      Col("Disc Taken", 50).right().pic("@n-19.2")});
+        w.string("?FilterDescription", FilterDescription, "@s200").at(8, 246, 500, 10);
+      });
+      tabs.addAttachmentsTab(w, 8, 106, 504, 152);
+      tabs.addNotesTab(w, 8, 106, 504, 152);
+    });
+    w.prompt("?InvoiceLocator:Prompt", "Invoice Number Search").at(8, 290);
+    w.entry("?InvoiceLocator", InvoiceLocator, "@s20").at(90, 290, 70, 10);
+    w.prompt("?Totals:Prompt", "Totals:").at(300, 266);
+    w.string("?ReceivedTotal", ReceivedTotal, "@n-19.2").at(340, 266, 60, 10);
+    w.string("?DiscRetTotal", DiscRetTotal, "@n-19.2").at(410, 266, 60, 10);
+    w.prompt("?NotYet:Prompt", "Not Yet Reconciled:").at(295, 278);
+    w.string("?AmountNotYetReconciled", AmountNotYet, "@n-19.2").at(340, 278, 60, 10);
+    w.string("?DiscountNotYetReconciled", DiscountNotYet, "@n-19.2").at(410, 278, 60, 10);
+    w.button("?ViewDetails", "&View Details").at(8, 266, 55, 14);
+    w.button("?Reconcile", "&Reconcile").at(66, 266, 50, 14);
+    w.button("?Unreconcile", "&Unreconcile").at(119, 266, 50, 14);
+    w.button("?ChangePayment", "Manually &Change Payment Data").at(172, 266, 118, 14);
     w.button("?OK", "&OK").at(410, 306, 45, 14).def();
     w.button("?Cancel", "&Cancel").at(462, 306, 45, 14);
   }
@@ -369,6 +377,14 @@ class ReceiptForm {
     return true;
   }
 
+  std::string attachmentCaption() const {
+    return "Receipt from Customer (" + std::to_string(ARRB.CustomerID) + ") " + CLIP(CustomerName.str());
+  }
+  std::string notesTitle() const {
+    return "Notes for Receipt " + ARRB.DepositRef.clip() + " from Customer (" + std::to_string(ARRB.CustomerID) + ") " +
+           CLIP(CustomerName.str());
+  }
+
   // The open-invoice list's row menu.
   void rowMenu() {
     const int choice = POPUP("&View Details of Highlighted Invoice|&Reconcile Highlighted Invoice|&Unreconcile Highlighted "
@@ -605,7 +621,10 @@ class ReceiptForm {
     if (saved) return;
     if (inserting()) app.cancelNew();
     app.restore();
-    if (inserting()) dropReservedReceipt(ARRB.ReceiptNumber);
+    if (inserting()) {
+      removeReceiptAttachmentsAndNotes(ARRB.ReceiptNumber);
+      dropReservedReceipt(ARRB.ReceiptNumber);
+    }
   }
 
   ReceiptApplication app;
@@ -616,6 +635,7 @@ class ReceiptForm {
     return names;
   }();
   CaseChoices Case{{CaseChoices::Field{"?ARRB:DepositRef", "ARRB:DepositRef"}}};
+  ReceiptTabs tabs{true, 5, 6};
   Long acceptedCustomer = 0;  // the customer whose invoices the receipt may hold
   SYSTEMS_Rec Sys;
   Str<10> EnteredCustomer;
@@ -635,7 +655,7 @@ class ReceiptForm {
   struct ThisWindowClass : ProcedureWindow {
     ReceiptForm& p;
     explicit ThisWindowClass(ReceiptForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARRecpt"), p(proc) {
-      relates({ARRCPTB, ARINV, ARINVREB, ARCUST});
+      relates({ARRCPTB, ARINV, ARINVREB, ARCUST, NOTES, IMAGES});
       accesses({GLMASTER, SYSTEMS, JCHEADER, ARBATCHR, GLBATCH, CSAUTHB});
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_receipt");
     }
@@ -670,7 +690,14 @@ class ReceiptForm {
         p.app.setCustomer();
       }
       if (ARRB.ReceiptDate == 0) ARRB.ReceiptDate = TODAY();
+      p.tabs.SetUp(*this, Request == ViewRecord);
+      p.tabs.Own(*this);
       return Level::Benign;
+    }
+
+    void Reset(bool force) override {
+      ProcedureWindow::Reset(force);
+      p.tabs.Mark(p.QuickWindow);
     }
 
     void Opened() override {
@@ -686,6 +713,7 @@ class ReceiptForm {
       for (const char* id : {"?EnteredCustomer", "?ARRB:GLAccount", "?ARRB:ARAccount", "?ARRB:ReceiptDate", "?ARRB:JobID"})
         w[id].alert(KEY::F2);
       p.Case.Apply(w);
+      p.tabs.Opened(w);
       p.jobBillingFields();
       p.cardState();
       p.showFigures();
@@ -712,7 +740,9 @@ class ReceiptForm {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
       const bool all = AcceptingAll();
-      if (f == w.feq("?EnteredCustomer") && !all) {
+      if (p.tabs.TakeAccepted(w, f, p.attachmentCaption(), p.notesTitle())) {
+        return Level::Notify;
+      } else if (f == w.feq("?EnteredCustomer") && !all) {
         p.enteredCustomer();
       } else if (f == w.feq("?LookupCustomer")) {
         ARC.CustomerID = ARRB.CustomerID;
@@ -815,6 +845,7 @@ class ReceiptForm {
         p.anySaved = true;
         if (Request == InsertRecord && ARBR.ReInsert == 1) {
           if (p.startNew()) {
+            p.tabs.Follow();
             p.cardState();
             p.showFigures();
             SELECT("?EnteredCustomer");
@@ -835,6 +866,7 @@ class ReceiptForm {
       Window& w = p.QuickWindow;
       if (ev.event == EVENT::PreAlertKey && (ev.key == KEY::MouseRight || ev.key == KEY::Ctrl + KEY::MouseLeft))
         return Level::Notify;
+      if (ev.event == EVENT::Drop && p.tabs.TakeDrop(w, ev.files, p.attachmentCaption())) return Level::Notify;
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::MouseRight && ev.field == w.feq("?InvoiceList")) {
           p.rowMenu();
@@ -878,6 +910,7 @@ class ReceiptForm {
     }
 
     void CallProcedure(int number, Long) override {
+      if (p.tabs.CallProcedure(number)) return;
       if (number == 1) openProcedure("BrowseARCust");
       else if (number == 2 || number == 3) openProcedure("BROWSEGLMASTER");
       else if (number == 4) openProcedure("BROWSEJCHEADER");

@@ -2,6 +2,7 @@
 // calendar, the user's capitalisation of a field, the row menu of the open-invoice list.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "frame/module.h"
@@ -121,6 +122,64 @@ TEST_F(ReceiptFormAidsTest, AMiscReceiptFindsCustomersByNameAndKeepsTheSourcesCa
       .expectWindow("Receipts Entry")
       .press("?CLOSE");
   runHub(s);
+}
+
+}  // namespace
+
+namespace {
+
+std::string makeFile(const crv::TestCompany& company, const std::string& name) {
+  const std::string path = company.file(name);
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f) {
+    std::fputs("scan", f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+// A new receipt's notes and attachments belong to its reserved number; OK keeps them (the
+// tabs marked), abandoning a new receipt takes them away with it.
+TEST_F(ReceiptFormAidsTest, NotesAndAttachmentsOfANewReceiptStayWithItOnlyWhenItIsSaved) {
+  const std::string scan = makeFile(co.company, "deposit slip.pdf");
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "saved" : "cancelled");
+    Script s;
+    s.expectWindow("Receipts Entry")
+        .press("?INSERT:2")
+        .expectWindow("Receipt Type")
+        .press("?MiscReceipt")
+        .expectWindow("Adding a Receipt in Batch (5) Deposits")
+        .choose("?ReceiptSource", 2)
+        .type("?ARRB:MiscSource", "Scrap dealer")
+        .type("?ARRB:Amount", "20.00")
+        .type("?ARRB:CreditAccount", "4000")
+        .press("?AttachmentsTab")
+        .dropFiles("", {scan})
+        .expectMessage("Would you like to attach this file|to this receipt?", "Attach?", ICON::Question)
+        .answer(1)
+        .expectRows("?AttachList", 1)
+        .expect("?AttachmentsTab", PROP::FontStyle, FONT::Bold)
+        .press("?NotesTab")
+        .press("?InsertNote")
+        .expectWindow("UPDATENOTES")
+        .type("?NOTE:Heading", "Cash")
+        .type("?NOTE:Note", "Paid in coins")
+        .press("?OK")
+        .expectWindow("Adding a Receipt in Batch (5) Deposits")
+        .expectRows("?NoteList", 1)
+        .expect("?NotesTab", PROP::FontStyle, FONT::Bold);
+    if (save) {
+      s.press("?OK").expectWindow("Adding a Receipt in Batch (5) Deposits").press("?Cancel");
+    } else {
+      s.press("?Cancel");
+    }
+    s.expectWindow("Receipts Entry").press("?CLOSE");
+    runHub(s);
+    const std::string owned = save ? "IN (SELECT \"ReceiptNumber\" FROM \"ARRCPTB\")" : "<> 0";
+    EXPECT_EQ(co.company.count("IMAGES", "\"Type\" = 'ARRcptB' AND \"NumericID\" " + owned), save ? 1 : 0);
+    EXPECT_EQ(co.company.count("NOTES", "\"FileName\" = 'ARRcptB'"), save ? 1 : 0);
+  }
 }
 
 }  // namespace
