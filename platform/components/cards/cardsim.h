@@ -18,7 +18,8 @@
 // an approved transaction of the open batch; a gift card must be issued and hold value).
 // A credit card number that is not 13 to 19 digits is unknown to the processor (return code
 // "000100").
-// Tests may also queue the outcome of the next transactions (queueOutcome) or take the
+// Tests may also queue the outcome of the next transactions (queueOutcome; a queued
+// duplicate is refused even when the message overrides it) or take the
 // processor's servers off line (setOffline), per simulated processor.
 #include <cstdint>
 #include <filesystem>

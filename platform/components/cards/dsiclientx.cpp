@@ -127,7 +127,8 @@ class Processor {
     if (o == Outcome::Timeout) return "";
     if (o == Outcome::Error) return error("004017", "Invalid Field - Acct");
     if (o == Outcome::Declined) return declined("DECLINE");
-    if (o == Outcome::Duplicate && !rq_.override) return declined("AP DUPE");
+    // A queued duplicate answers so even to an override (a processor that keeps refusing).
+    if (o == Outcome::Duplicate) return declined("AP DUPE");
     if (rq_.tranType == "Credit") return credit();
     if (rq_.tranType == "PrePaid") return gift();
     return error("004017", "Invalid Field - TranType");

@@ -1,0 +1,17 @@
+// The card processing procedure table: every procedure this folder exports.
+#include "cards/cardmessage.h"
+#include "cards/processcardtransaction.h"
+#include "platform/abc/exports.h"
+
+namespace crv::cards {
+namespace {
+
+const abc::ProcedureTable cardProcedures{
+    CRV_PROCEDURE(ProcessCardTransaction),
+    CRV_PROCEDURE(ProcessCardTransaction4),
+    CRV_PROCEDURE(CardMessage),
+    CRV_PROCEDURE(GetVoiceAuth),
+};
+
+}  // namespace
+}  // namespace crv::cards
