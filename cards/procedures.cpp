@@ -1,5 +1,6 @@
 // The card processing procedure table: every procedure this folder exports.
 #include "cards/cardmessage.h"
+#include "cards/processcardbatch.h"
 #include "cards/processcardtransaction.h"
 #include "platform/abc/exports.h"
 
@@ -11,6 +12,7 @@ const abc::ProcedureTable cardProcedures{
     CRV_PROCEDURE(ProcessCardTransaction4),
     CRV_PROCEDURE(CardMessage),
     CRV_PROCEDURE(GetVoiceAuth),
+    CRV_PROCEDURE(ProcessCardBatch),
 };
 
 }  // namespace
