@@ -1,13 +1,13 @@
 // The card notice and the voice authorisation window, as a user sees and answers them.
 #include <gtest/gtest.h>
 
-#include "cards/tests/card_company.h"
+#include "cards/tests/processor_company.h"
 #include "frame/cardrequest.h"
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 
-namespace cardtest {
+namespace processortest {
 namespace {
 
 using namespace crv;
@@ -59,4 +59,4 @@ TEST_F(CardWindowsTest, ApprovalShowsTheReferenceAndDeclineOnlyTheAmount) {
 }
 
 }  // namespace
-}  // namespace cardtest
+}  // namespace processortest

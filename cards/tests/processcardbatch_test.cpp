@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "cards/tests/card_company.h"
+#include "cards/tests/processor_company.h"
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 
-namespace cardtest {
+namespace processortest {
 namespace {
 
 using namespace crv;
@@ -112,4 +112,4 @@ TEST_F(ProcessCardBatchTest, NoServerOffersNothing) {
 }
 
 }  // namespace
-}  // namespace cardtest
+}  // namespace processortest

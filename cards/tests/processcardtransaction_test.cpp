@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "cards/tests/card_company.h"
+#include "cards/tests/processor_company.h"
 #include "frame/cardrequest.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 
-namespace cardtest {
+namespace processortest {
 namespace {
 
 using namespace crv;
@@ -348,4 +348,4 @@ TEST_F(ProcessCardTransactionTest, SwipedCardsSendTrackTwoOnly) {
 }
 
 }  // namespace
-}  // namespace cardtest
+}  // namespace processortest

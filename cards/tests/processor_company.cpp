@@ -1,4 +1,4 @@
-#include "cards/tests/card_company.h"
+#include "cards/tests/processor_company.h"
 
 #include "frame/cardrequest.h"
 #include "platform/abc/exports.h"
@@ -8,7 +8,7 @@
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/editors.h"
 
-namespace cardtest {
+namespace processortest {
 
 using namespace crv;
 
@@ -66,4 +66,4 @@ void runCard(ui::Script& s, std::vector<std::string>* sent) {
 
 std::string cur(const char* amount) { return EDITCURRENCY(Decimal::fromText(amount), "Amount", "").clip(); }
 
-}  // namespace cardtest
+}  // namespace processortest

@@ -9,7 +9,7 @@
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 
-namespace cardtest {
+namespace processortest {
 
 inline constexpr const char* kVisa = "4111111111111111";
 inline constexpr const char* kDeclined = "4000000000000002";
@@ -41,4 +41,4 @@ void runCard(crv::ui::Script& s, std::vector<std::string>* sent = nullptr);
 // The currency text the notices show.
 std::string cur(const char* amount);
 
-}  // namespace cardtest
+}  // namespace processortest
