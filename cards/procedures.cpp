@@ -2,6 +2,7 @@
 #include "cards/cardmessage.h"
 #include "cards/processcardbatch.h"
 #include "cards/processcardtransaction.h"
+#include "cards/updatecsauthb.h"
 #include "platform/abc/exports.h"
 
 namespace crv::cards {
@@ -17,3 +18,13 @@ const abc::ProcedureTable cardProcedures{
 
 }  // namespace
 }  // namespace crv::cards
+
+namespace crv::ar {
+namespace {
+
+const abc::ProcedureTable cardProcedures{
+    CRV_PROCEDURE(UpdateCSAuthB),
+};
+
+}  // namespace
+}  // namespace crv::ar
