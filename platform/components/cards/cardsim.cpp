@@ -235,6 +235,27 @@ std::string xmlEscape(std::string_view text) {
   return out;
 }
 
+std::vector<JournalEntry> journal(const StateFile& state) {
+  const nlohmann::json s = state.read();
+  std::vector<JournalEntry> out;
+  const auto it = s.find("entries");
+  if (it == s.end() || !it->is_array()) return out;
+  for (const nlohmann::json& e : *it) {
+    JournalEntry j;
+    j.batch = e.value("batch", 0L);
+    j.kind = e.value("kind", "");
+    j.tranCode = e.value("code", "");
+    j.cents = e.value("cents", std::int64_t{0});
+    j.refNo = e.value("ref", "");
+    j.authCode = e.value("auth", "");
+    j.invoiceNo = e.value("invoice", "");
+    j.lastFour = e.value("last4", "");
+    j.voided = e.value("voided", false);
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
 void wipe(std::string& text) {
   if (!text.empty()) sodium_memzero(text.data(), text.size());
   text.clear();

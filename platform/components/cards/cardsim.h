@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -82,6 +83,21 @@ std::string authorisationFor(std::string_view reference);
 
 // Text escaped for an XML element's content.
 std::string xmlEscape(std::string_view text);
+
+// One journalled transaction of a simulated processor, as tests see it.
+struct JournalEntry {
+  long batch = 0;
+  std::string kind;      // "credit" or "gift"
+  std::string tranCode;  // as sent
+  std::int64_t cents = 0;   // approved amount; negative only for money back to a card
+  std::string refNo;
+  std::string authCode;
+  std::string invoiceNo;
+  std::string lastFour;
+  bool voided = false;
+};
+// A processor's journal, oldest first.
+std::vector<JournalEntry> journal(const StateFile& state);
 
 // Overwrites a string's characters before it goes (clear card data).
 void wipe(std::string& text);

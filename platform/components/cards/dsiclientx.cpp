@@ -426,23 +426,8 @@ std::string DSIClientX::ProcessTransaction(std::string_view message, int, std::s
   return reply;
 }
 
-std::vector<JournalEntry> journal(const std::filesystem::path& dataFolder) {
-  json s = DSIClientX::state(dataFolder).read();
-  std::vector<JournalEntry> out;
-  for (const json& e : entries(s)) {
-    JournalEntry j;
-    j.batch = e.value("batch", 0L);
-    j.kind = e.value("kind", "");
-    j.tranCode = e.value("code", "");
-    j.cents = e.value("cents", std::int64_t{0});
-    j.refNo = e.value("ref", "");
-    j.authCode = e.value("auth", "");
-    j.invoiceNo = e.value("invoice", "");
-    j.lastFour = e.value("last4", "");
-    j.voided = e.value("voided", false);
-    out.push_back(std::move(j));
-  }
-  return out;
+std::vector<sim::JournalEntry> journal(const std::filesystem::path& dataFolder) {
+  return sim::journal(DSIClientX::state(dataFolder));
 }
 
 long openBatch(const std::filesystem::path& dataFolder) {

@@ -74,19 +74,8 @@ class DSIClientX {
   bool configured_ = false;
 };
 
-// One journalled transaction, as tests and the batch figures see it.
-struct JournalEntry {
-  long batch = 0;
-  std::string kind;      // "credit" or "gift"
-  std::string tranCode;  // as sent
-  std::int64_t cents = 0;   // approved amount, never negative
-  std::string refNo;
-  std::string authCode;
-  std::string invoiceNo;
-  std::string lastFour;
-  bool voided = false;
-};
-std::vector<JournalEntry> journal(const std::filesystem::path& dataFolder);
+// The first processor's journal (sim::JournalEntry).
+std::vector<sim::JournalEntry> journal(const std::filesystem::path& dataFolder);
 // The open batch's number.
 long openBatch(const std::filesystem::path& dataFolder);
 // A gift card's balance in cents; -1 when the card is not issued.
