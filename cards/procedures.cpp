@@ -2,6 +2,8 @@
 #include "cards/cardmessage.h"
 #include "cards/processcardbatch.h"
 #include "cards/processcardtransaction.h"
+#include "cards/processcardtransaction2.h"
+#include "cards/processcardtransaction3.h"
 #include "cards/updatecsauthb.h"
 #include "platform/abc/exports.h"
 
@@ -14,6 +16,9 @@ const abc::ProcedureTable cardProcedures{
     CRV_PROCEDURE(CardMessage),
     CRV_PROCEDURE(GetVoiceAuth),
     CRV_PROCEDURE(ProcessCardBatch),
+    CRV_PROCEDURE(ProcessCardTransaction2),
+    CRV_PROCEDURE(ChargeItProNew),
+    CRV_PROCEDURE(ProcessCardTransaction3),
 };
 
 }  // namespace

@@ -6,13 +6,11 @@ namespace crv::cards {
 
 namespace {
 
-std::string answer(std::string_view status, std::string_view auth, std::string_view order, std::string_view total,
-                   std::string_view error) {
+std::string answer(std::string_view status, std::string_view auth, std::string_view total, std::string_view error) {
   auto field = [](std::string_view key, std::string_view v) {
     return "<FIELD KEY=\"" + std::string(key) + "\">" + sim::xmlEscape(v) + "</FIELD>";
   };
-  return "<?xml version=\"1.0\"?><RESPONSE><FIELDS>" + field("status", status) + field("auth_code", auth) +
-         field("order_id", order) + field("total", total) + field("error", error) + "</FIELDS></RESPONSE>";
+  return "<?xml version=\"1.0\"?><RESPONSE><FIELDS>" + field("status", status) + field("auth_code", auth) + field("total", total) + field("error", error) + "</FIELDS></RESPONSE>";
 }
 
 }  // namespace
@@ -43,12 +41,12 @@ void PaymentPortal::DoCCPayment() {
   const std::string order = property("order_id");
   const std::string totalText = property("total");
   if (property("transcenter_id").empty() || property("gateway_id").empty()) {
-    response_ = answer("0", "", order, totalText, "Invalid gateway credentials");
+    response_ = answer("0", "", totalText, "Invalid gateway credentials");
     return;
   }
   std::int64_t cents = 0;
   if (!sim::parseMoney(totalText, cents) || cents < 0) {
-    response_ = answer("0", "", order, totalText, "Invalid total");
+    response_ = answer("0", "", totalText, "Invalid total");
     return;
   }
   state_.update([&](nlohmann::json& s) {
@@ -62,7 +60,7 @@ void PaymentPortal::DoCCPayment() {
       return;
     }
     if (o != sim::Outcome::Normal) {
-      response_ = answer(o == sim::Outcome::Error ? "0" : "2", "", order, totalText,
+      response_ = answer(o == sim::Outcome::Error ? "0" : "2", "", totalText,
                          o == sim::Outcome::Error ? "Gateway error" : "DECLINED");
       return;
     }
@@ -78,7 +76,7 @@ void PaymentPortal::DoCCPayment() {
     e["last4"] = "";
     e["voided"] = false;
     s["entries"].push_back(std::move(e));
-    response_ = answer("1", sim::authorisationFor(ref), order, sim::moneyText(cents), "");
+    response_ = answer("1", sim::authorisationFor(ref), sim::moneyText(cents), "");
   });
 }
 

@@ -5,9 +5,9 @@
 // "set_gateway_id": both required) and authorises the card holder's "total"; its answer is
 // a small XML text:
 //   <?xml version="1.0"?><RESPONSE><FIELDS><FIELD KEY="status">1</FIELD>
-//   <FIELD KEY="auth_code">..</FIELD><FIELD KEY="order_id">..</FIELD>
-//   <FIELD KEY="total">..</FIELD><FIELD KEY="error">..</FIELD></FIELDS></RESPONSE>
-// status 1 approved, 2 declined, 0 error. Every payment is journalled in the company's data
+//   <FIELD KEY="auth_code">..</FIELD><FIELD KEY="total">..</FIELD>
+//   <FIELD KEY="error">..</FIELD></FIELDS></RESPONSE>
+// status 1 approved, 2 declined, 0 error. Every payment is journalled, with its order id, in the company's data
 // folder ("CardGateway.json"); queued outcomes (cardsim.h) apply.
 #include <filesystem>
 #include <map>

@@ -95,7 +95,7 @@ TEST_F(SecondProcessorTest, GatewayNeedsItsAccountAndAnswersTheTotal) {
   const std::string r = p.get("get_auth_response");
   EXPECT_NE(r.find("<FIELD KEY=\"status\">1</FIELD>"), std::string::npos) << r;
   EXPECT_NE(r.find("<FIELD KEY=\"total\">12.34</FIELD>"), std::string::npos) << r;
-  EXPECT_NE(r.find("<FIELD KEY=\"order_id\">S100-0042</FIELD>"), std::string::npos) << r;
+  EXPECT_EQ(sim::journal(PaymentPortal::state(dir)).at(0).invoiceNo, "S100-0042");
 }
 
 }  // namespace
