@@ -14,7 +14,8 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvmisc/desencryption.h"
+#include "platform/suite/crvmisc/cardkeys.h"
+#include "platform/suite/crvmisc/giftlinekeys.h"
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/dialogs.h"
 
@@ -25,8 +26,6 @@ namespace {
 using ar::CARDMOD;
 using posting::own;
 
-// The installation text of the card cipher's key (the row's date and time are the others).
-constexpr std::string_view kCardKeyText = "CRVCARDS";
 constexpr UShort kReversalBatch = 100;
 constexpr UShort kVoiceAuthBatch = 101;
 
@@ -37,14 +36,10 @@ db::File lines() { return posting::openedFileOf<CSDETB_Rec>(); }
 std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
 std::string failure(const std::string& text) { return text + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())); }
 
-std::string decipher(Date d, Time t, std::string_view stored) {
-  return DES_ENCRYPTION(FORMAT(static_cast<long>(d), "@d01"), FORMAT(static_cast<long>(t), "@t04"), kCardKeyText, 0, stored);
-}
-
 // The card request of a reversal (or voice authorisation) of a stored row; the kind by its
 // card type.
 void requestFor(const CSAUTHB_Rec& r, const char* tranCode) {
-  GLO.CARDNUMBER = CLIP(decipher(r.Date, r.Time, r.CardNumber.str()));
+  GLO.CARDNUMBER = CLIP(decipherCardNumber(r.Date, r.Time, r.CardNumber.str()));
   GLO.REFNO = r.RefNo.str();
   GLO.AUTHCODE = r.AuthCode.str();
   CARDMOD.CardInvoiceNo = r.InvoiceNo.str();
@@ -52,15 +47,18 @@ void requestFor(const CSAUTHB_Rec& r, const char* tranCode) {
   CARDMOD.CardExpMonth = "";
   CARDMOD.CardExpYear = "";
   DECIMALVARIABLE = Decimal(r.Amount);
-  const std::string type = key(r.CardType.blank() ? r.TranType.str() : r.CardType.str());
+  // The kind of card the payment was taken from ("Credit", "Debit", "PrePaid"); the card
+  // type field holds the card's brand.
+  std::string type = key(r.TranType.str());
+  if (type != "CREDIT" && type != "DEBIT" && type != "PREPAID") type = key(r.CardType.str());
   if (type == "DEBIT") {
     ReportFilter = "Debit Card";
   } else if (type == "PREPAID") {
     ReportFilter = "Gift Card";
   } else {
-    const std::string exp = decipher(r.Date, r.Time, r.ExpDate.str());
-    CARDMOD.CardExpYear = exp.substr(0, 2);
-    CARDMOD.CardExpMonth = exp.size() >= 2 ? exp.substr(exp.size() - 2) : "";
+    const CardExpiry exp = decipherCardExpiry(r.Date, r.Time, r.ExpDate.str());
+    CARDMOD.CardExpYear = exp.year;
+    CARDMOD.CardExpMonth = exp.month;
     ReportFilter = "Credit Card";
   }
   CARDMOD.CardTranCode = tranCode;
@@ -228,8 +226,7 @@ bool resendHeader(Long headerId) {
     if (item != "**GCRELOAD**" && item != "**GCISSUE**") continue;
     const std::string text = l.Text.str();
     const auto part = [&](std::size_t from, std::size_t len) { return from < text.size() ? text.substr(from, len) : std::string(); };
-    const std::string dateText = part(0, 8), timeText = part(8, 8);
-    GLO.CARDNUMBER = CLIP(DES_ENCRYPTION(dateText, timeText, kCardKeyText, 0, CLIP(part(64, std::string::npos))));
+    GLO.CARDNUMBER = giftLineCardNumber(text);
     GLO.REFNO = part(16, 16);
     GLO.AUTHCODE = part(32, 16);
     CARDMOD.CardInvoiceNo = part(48, 16);
@@ -302,9 +299,9 @@ bool sendVoiceAuths(Long headerId) {
     const CSAUTHB_Rec row = r;
     requestFor(row, "VoiceAuth");
     ReportFilter = "Credit Card";
-    const std::string exp = decipher(row.Date, row.Time, row.ExpDate.str());
-    CARDMOD.CardExpYear = exp.substr(0, 2);
-    CARDMOD.CardExpMonth = exp.size() >= 2 ? exp.substr(exp.size() - 2) : "";
+    const CardExpiry exp = decipherCardExpiry(row.Date, row.Time, row.ExpDate.str());
+    CARDMOD.CardExpYear = exp.year;
+    CARDMOD.CardExpMonth = exp.month;
     const bool approved = send(false);
     if (GET(cards(), pos) && r.HeaderID == headerId) {
       if (approved) {

@@ -7,6 +7,8 @@
 
 #include "frame/cardrequest.h"
 #include "platform/abc/exports.h"
+#include "platform/components/cards/dsiclientx.h"
+#include "platform/components/cards/cardsim.h"
 #include "platform/components/crypto/keys.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
@@ -15,7 +17,12 @@
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/desencryption.h"
+#include "platform/suite/crvmisc/giftlinekeys.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/runtime/ini.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
@@ -73,15 +80,15 @@ struct CardStandIns {
     TestCompany::add(CSAUTHB, [&] {
       CSAB.ReceiptID = receipt;
       CSAB.InvoiceNo = invoice;
-      CSAB.CardType = "Credit";
+      CSAB.TranType = "Credit";
+      CSAB.CardType = "VISA";
       CSAB.TranCode = "Sale";
       CSAB.Amount = amount;
       CSAB.RefNo = "SALE1";
       CSAB.AuthCode = "A1";
       CSAB.Date = TODAY();
       CSAB.Time = CLOCK();
-      CSAB.CardNumber = DES_ENCRYPTION(FORMAT(static_cast<long>(CSAB.Date), "@d01"),
-                                       FORMAT(static_cast<long>(CSAB.Time), "@t04"), "CRVCARDS", 1, "4111111111111111");
+      CSAB.CardNumber = encipherCardNumber(CSAB.Date, CSAB.Time, "4111111111111111");
     });
     DECIMALVARIABLE = amount;
     GLOBALRESPONSE = RequestCompleted;
@@ -113,7 +120,8 @@ class ReceiptCardTest : public ::testing::Test {
     TestCompany::add(CSAUTHB, [&] {
       CSAB.ReceiptID = receipt;
       CSAB.HeaderID = header;
-      CSAB.CardType = type;
+      CSAB.TranType = type;
+      CSAB.CardType = "M/C";
       CSAB.TranCode = tranCode;
       CSAB.Amount = amount;
       CSAB.RefNo = "REF" + std::to_string(receipt);
@@ -121,9 +129,8 @@ class ReceiptCardTest : public ::testing::Test {
       CSAB.InvoiceNo = "INV" + std::to_string(receipt);
       CSAB.Date = DATE(4, 2, 2026);
       CSAB.Time = TIME(9, 30, 15);
-      const std::string k1 = FORMAT(static_cast<long>(CSAB.Date), "@d01"), k2 = FORMAT(static_cast<long>(CSAB.Time), "@t04");
-      CSAB.CardNumber = DES_ENCRYPTION(k1, k2, "CRVCARDS", 1, "5454545454545454");
-      CSAB.ExpDate = DES_ENCRYPTION(k1, k2, "CRVCARDS", 1, "28----07");
+      CSAB.CardNumber = encipherCardNumber(CSAB.Date, CSAB.Time, "5454545454545454");
+      CSAB.ExpDate = encipherCardExpiry(CSAB.Date, CSAB.Time, "28", "07");
     });
     return CSAB.RecordID;
   }
@@ -231,9 +238,9 @@ TEST_F(ReceiptCardTest, TheHubSendsQueuedReversalsOnceEachRespectingLiveClaims) 
     CSDB.HeaderID = mine;
     CSDB.ItemID = "**GCReload**";
     CSDB.Amount = 15;
-    const std::string d = "04/02/26", t = "09:30:15";
-    CSDB.Text = d + t + std::string("GREF            ") + "GAUTH           " + "GINV            " +
-                DES_ENCRYPTION(d, t, "CRVCARDS", 1, "6006491234567890");
+    const std::string stamp = giftLineStamp(DATE(4, 2, 2026), TIME(9, 30, 15));
+    CSDB.Text = stamp + std::string("GREF            ") + "GAUTH           " + "GINV            " +
+                encipherGiftLineCard(stamp, "6006491234567890");
   });
   const Long busy = header(100, "XYZ", CLOCK());
   storedCard(0, "Credit", Decimal(30), "Sale", busy);
@@ -456,6 +463,116 @@ TEST_F(ReceiptCardTest, DeletingAReceiptWithACardPaymentReversesItAfterTheDelete
     EXPECT_EQ(co.company.count("CSAUTHB"), approved ? 0 : 1);
     EXPECT_EQ(cards.sent.size(), 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The road with the card folder's own payment form and the simulated first processor: an
+// invoice receipt paid by card, posted, leaves the card authorisation among the posted ones.
+class ReceiptCardRoadTest : public ::testing::Test {
+ protected:
+  ReceiptCardRoadTest() {
+    crypto::createKeyFile(co.company.file("Company.key"));
+    forgetCardKey();
+    co.company.exec("UPDATE \"SYSTEMS\" SET \"CreditCardSystem\" = 1, \"MERCHANTNO\" = '88430001'");
+    PUTINI("Quillon Corvane", "Merchant User Name", "CLERK1", co.company.file("TempValues.tps"));
+    registerReceiptBatchPosting();
+  }
+  ~ReceiptCardRoadTest() override {
+    registerPostingRun(PostRun::ReceiptBatches, "", {});
+    FREE(TAGQUE);
+    POSTTYPE = 0;
+    forgetCardKey();
+    ar::CARDMOD = ar::CardModGroup{};
+  }
+  crvtest::ReceiptCompany co;
+};
+
+TEST_F(ReceiptCardRoadTest, AReceiptPaidByCardIsPostedWithItsCardAuthorisation) {
+  const Long invoice = co.invoice(Decimal(125));
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .type("?ARRB:Amount", "125.00")
+      .press("?CreditCard")
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "05")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .expectText("?ARRB:CheckNumber", "Card")
+      .expect("?CreditCard", PROP::Text, "&Void")
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .press("?POSTBUTTON")
+      .expectWindow("Receipts Entry")
+      .expectRows("?BROWSE:1", 0)
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("CSAUTHB"), 0);
+  EXPECT_EQ(co.company.count("CSAUTH"), 1);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"CheckNumber\" = 'Card'"), 1);
+  EXPECT_EQ(crvtest::invoiceRow(invoice).PayStatusFlag.clip(), "P");
+}
+
+}  // namespace
+
+namespace {
+
+// Against the simulated processor: a void it approves removes the payment; one it cannot
+// take (servers off line) is queued, and the hub sends it once the processor is back.
+TEST_F(ReceiptCardRoadTest, AVoidTheProcessorCannotTakeIsSentByTheHubLater) {
+  co.invoice(Decimal(60));
+  const cards::sim::StateFile processor = cards::DSIClientX::state(co.company.dir());
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?MiscReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "2")
+      .type("?ARRB:Amount", "60.00")
+      .type("?ARRB:CreditAccount", "4000")
+      .press("?CreditCard")
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "05")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .run([&] { cards::sim::setOffline(processor, true); })
+      .press("?Cancel")
+      .expectMessage("A card transaction has already been authorized|for this receipt. If you cancel this window, the "
+                     "|transaction will be reversed.||Are you sure you want to cancel at this time?")
+      .answer("&Yes")
+      .expectMessage("|No Processing Servers found.|||1. Check your Internet Connection.||2. Make sure DSIClientX has been "
+                     "installed on this computer.||3. Check your firewall, port 9000 may be blocked.")
+      .answer(BUTTON::OK)
+      .expectMessage("A card transaction was not successful and|will be processed automatically at a later time.")
+      .answer(BUTTON::OK)
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+  EXPECT_EQ(co.company.count("CSAUTHB", "\"ReceiptID\" = 0"), 1);
+
+  cards::sim::setOffline(processor, false);
+  Script again;
+  again.expectWindow("Receipts Entry").press("?CLOSE");
+  runHub(again);
+  EXPECT_EQ(co.company.count("CSAUTHB"), 0) << "the quiet re-send was approved";
+  EXPECT_EQ(co.company.count("CSHEADB"), 0);
 }
 
 }  // namespace
