@@ -19,6 +19,7 @@
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
 #include "receipts/receiptcard.h"
 #include "receipts/updatearrecpt_apply.h"
@@ -207,12 +208,6 @@ std::string depositRefClash(Long self, const std::string& ref, const std::string
   return clash;
 }
 
-Long customerFromEntry(const std::string& text) {
-  Long first = 0;
-  const int matches = customerNameMatches(text, first);
-  return matches < 0 || matches > 0 ? first : 65532;
-}
-
 int customerNameMatches(const std::string& text, Long& first) {
   bool digits = true;
   for (char ch : text) digits = digits && (ch == ' ' || std::isdigit(static_cast<unsigned char>(ch)));
@@ -235,6 +230,24 @@ int customerNameMatches(const std::string& text, Long& first) {
   }
   clearError();
   return n;
+}
+
+Long typedCustomer(Str<10>& entered, Str<50>& name) {
+  Long first = 0;
+  const int matches = customerNameMatches(entered.str(), first);
+  if (matches < 2) return matches == 0 ? 65532 : first;
+  ARCUST_Rec& c = own<ARCUST_Rec>();
+  CLEAR(c);
+  c.CustomerID = first;
+  GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID);
+  clearError();
+  ARRB.CustomerID = first;
+  entered = std::to_string(first);
+  name = c.CustomerName;
+  ui::DISPLAY();
+  ui::SELECT("?LocalCustomer");
+  ui::PRESSKEY(ui::KEY::Down);
+  return 0;
 }
 
 void fillCustomerNames() {

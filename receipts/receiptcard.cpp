@@ -400,6 +400,39 @@ bool chargeReceiptCard(Long receiptNumber, const Decimal& amount, Decimal& charg
   return true;
 }
 
+CardButton pressCardButton(bool havePayer, const char* noCustomer) {
+  const Long receipt = ARRB.ReceiptNumber;
+  if (receiptCardPayment(receipt)) {
+    if (ui::MESSAGE("A card transaction has already been authorized|for this receipt. Are you sure you want to void|this "
+                    "credit card transaction?",
+                    "Confirm Void", ui::ICON::Question, "&Yes|&No") != 1)
+      return CardButton::Nothing;
+    reverseReceiptCard(receipt);
+    ARRB.CheckNumber = "";
+    return CardButton::Voided;
+  }
+  if (!havePayer) {
+    ui::MESSAGE(noCustomer, "No Customer Entered", ui::ICON::Information);
+    return CardButton::Nothing;
+  }
+  Decimal charged;
+  if (!chargeReceiptCard(receipt, Decimal(ARRB.Amount), charged)) return CardButton::Nothing;
+  ARRB.CheckNumber = "Card";
+  ARRB.Amount = charged;
+  return CardButton::Charged;
+}
+
+CardClose cardPaymentOnClose(bool takenHere) {
+  if (!receiptCardPayment(ARRB.ReceiptNumber)) return CardClose::Go;
+  if (!takenHere) return CardClose::SaveInstead;
+  if (ui::MESSAGE("A card transaction has already been authorized|for this receipt. If you cancel this window, the "
+                  "|transaction will be reversed.||Are you sure you want to cancel at this time?",
+                  "Confirm Cancel", ui::ICON::Question, "&Yes|&No") != 1)
+    return CardClose::Stay;
+  reverseReceiptCard(ARRB.ReceiptNumber);
+  return CardClose::Go;
+}
+
 void reverseReceiptCard(Long receiptNumber) {
   CARDMOD.FailedReversals = 0;
   if (!receiptCardPayment(receiptNumber)) return;

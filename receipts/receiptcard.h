@@ -28,6 +28,19 @@ bool receiptCardPayment(Long receiptNumber);
 // the card receipt has been printed. The limit is back to 0 either way.
 bool chargeReceiptCard(Long receiptNumber, const Decimal& amount, Decimal& charged);
 
+// The card button of a receipt form (the receipt in the ARRCPTB buffer): with a payment, a
+// void once the user confirms it (check number blanked); without one, a charge of the amount
+// (refused with `noCustomer` while the receipt has no payer), the check number "Card" and the
+// amount what was charged.
+enum class CardButton { Nothing, Voided, Charged };
+CardButton pressCardButton(bool havePayer, const char* noCustomer);
+
+// Closing a receipt form without OK while the receipt has a card payment: a payment taken in
+// this opening (`takenHere`) is reversed once the user agrees (else the form stays); one
+// saved earlier turns the close into OK.
+enum class CardClose { Go, Stay, SaveInstead };
+CardClose cardPaymentOnClose(bool takenHere);
+
 // Reverses the receipt's card payment: a stored voice authorisation that was never sent just
 // goes; any other is sent back to the processor and its row goes when approved, else it is
 // queued for a later retry and the user is told. Nothing to do when the receipt has none.

@@ -298,21 +298,7 @@ class MiscForm {
   // The customer typed: a number, or the start of a name. Several names: the first is shown
   // and the name list drops down for the choice.
   void enteredCustomer() {
-    Long first = 0;
-    const int matches = customerNameMatches(EnteredCustomer.str(), first);
-    if (matches < 2) {
-      acceptCustomer(matches == 0 ? 65532 : first);
-      return;
-    }
-    CLEAR(ARC);
-    ARC.CustomerID = first;
-    Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID);
-    ARRB.CustomerID = first;
-    EnteredCustomer = std::to_string(first);
-    CustomerName = ARC.CustomerName;
-    DISPLAY();
-    SELECT("?LocalCustomer");
-    PRESSKEY(KEY::Down);
+    if (const Long id = typedCustomer(EnteredCustomer, CustomerName)) acceptCustomer(id);
   }
 
   void pickedName() {
@@ -353,43 +339,18 @@ class MiscForm {
 
   void cardButton() {
     ThisWindow.Update();
-    if (receiptCardPayment(ARRB.ReceiptNumber)) {
-      if (MESSAGE("A card transaction has already been authorized|for this receipt. Are you sure you want to void|this "
-                  "credit card transaction?",
-                  "Confirm Void", ICON::Question, "&Yes|&No") != 1)
-        return;
-      reverseReceiptCard(ARRB.ReceiptNumber);
-      ARRB.CheckNumber = "";
-    } else {
-      if ((ReceiptSource == "C" && ARRB.CustomerID == 0) || (ReceiptSource == "N" && ARRB.MiscSource.blank())) {
-        MESSAGE("Please indicate a customer before running a credit card.", "No Customer Entered", ICON::Information);
-        return;
-      }
-      Decimal charged;
-      if (!chargeReceiptCard(ARRB.ReceiptNumber, Decimal(ARRB.Amount), charged)) return;
-      ARRB.CheckNumber = "Card";
-      ARRB.Amount = charged;
-      if (!inserting()) chargedHere = true;
-    }
-    cardState();
+    const bool payer = ReceiptSource == "C" ? ARRB.CustomerID != 0 : !ARRB.MiscSource.blank();
+    const CardButton done = pressCardButton(payer, "Please indicate a customer before running a credit card.");
+    if (done == CardButton::Charged && !inserting()) chargedHere = true;
+    if (done != CardButton::Nothing) cardState();
   }
 
-  // Closing without OK while the receipt has a card payment: a payment taken in this opening
-  // is reversed once the user agrees; one saved earlier makes the close an OK. False keeps
-  // the window open.
+  // Closing without OK while the receipt has a card payment; false keeps the window open.
   bool cardAllowsClose() {
-    if (saved || ThisWindow.Request == ViewRecord || !receiptCardPayment(ARRB.ReceiptNumber)) return true;
-    if (inserting() || chargedHere) {
-      if (MESSAGE("A card transaction has already been authorized|for this receipt. If you cancel this window, the "
-                  "|transaction will be reversed.||Are you sure you want to cancel at this time?",
-                  "Confirm Cancel", ICON::Question, "&Yes|&No") != 1)
-        return false;
-      reverseReceiptCard(ARRB.ReceiptNumber);
-      return true;
-    }
-    if (ThisWindow.Request != ChangeRecord) return true;
-    POST(EVENT::Accepted, "?OK");
-    return false;
+    if (saved || (ThisWindow.Request != InsertRecord && ThisWindow.Request != ChangeRecord)) return true;
+    const CardClose c = cardPaymentOnClose(inserting() || chargedHere);
+    if (c == CardClose::SaveInstead) POST(EVENT::Accepted, "?OK");
+    return c == CardClose::Go;
   }
 
   // The checks of OK; false leaves the form open on the field named.
