@@ -71,6 +71,8 @@ class ReceiptForm {
     w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(60, 8, 50, 10);
     w.button("?LookupCustomer", "...").at(112, 8, 12, 10);
     w.dropList("?LocalCustomer", CustomerName).at(128, 8, 200, 10).from(NameSource);
+    w.button("?More", "More...").at(332, 7, 36, 12);
+    w.button("?Envelope", "Print Envelope/Label").at(372, 7, 80, 12);
     w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 22);
     w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(60, 22, 70, 10);
     w.prompt("?ARRB:GLAccount:Prompt", "Checking Account").at(140, 22);
@@ -369,6 +371,19 @@ class ReceiptForm {
   std::string notesTitle() const {
     return "Notes for Receipt " + ARRB.DepositRef.clip() + " from Customer (" + std::to_string(ARRB.CustomerID) + ") " +
            CLIP(CustomerName.str());
+  }
+
+  // "Additional Customer Info": the address lines, phone and fax of the customer.
+  void moreAboutCustomer() {
+    CLEAR(ARC);
+    ARC.CustomerID = ARRB.CustomerID;
+    if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign) CLEAR(ARC);
+    const bool second = !ARC.Address2.blank();
+    std::string text = ARC.CustomerName.str() + "|" + ARC.Address.str() + "|";
+    if (second) text += ARC.Address2.str() + "|";
+    text += ARC.City.clip() + ", " + ARC.State.str() + "  " + ARC.Zip.str() + "||Phone: " + ARC.Phone.str() +
+            (second ? "|Fax:   " : "|Fax:      ") + ARC.Fax.str();
+    MESSAGE(text, "Additional Customer Info");
   }
 
   // The open-invoice list's row menu.
@@ -786,6 +801,13 @@ class ReceiptForm {
         p.changePayment();
       } else if (f == w.feq("?CreditCard")) {
         p.cardButton();
+      } else if (f == w.feq("?More")) {
+        p.moreAboutCustomer();
+      } else if (f == w.feq("?Envelope")) {
+        std::string owner = "ARCust";
+        owner.resize(10, ' ');
+        ReportFilter = owner + std::to_string(ARRB.CustomerID);
+        openProcedure("BROWSEENVELOPE");
       } else if (f == w.feq("?ViewDetails")) {
         const int row = CHOICE("?InvoiceList");
         if (row >= 1 && row <= RECORDS(OpenInvoiceQueue)) {

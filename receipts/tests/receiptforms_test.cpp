@@ -183,3 +183,41 @@ TEST_F(ReceiptFormAidsTest, NotesAndAttachmentsOfANewReceiptStayWithItOnlyWhenIt
 }
 
 }  // namespace
+
+namespace {
+
+// "More..." lays the customer's address out with the fax label spaced by whether a second
+// address line is there.
+TEST_F(ReceiptFormAidsTest, MoreShowsTheCustomersAddressAndNumbers) {
+  co.company.exec("UPDATE \"ARCUST\" SET \"Address\" = '1 Main St', \"City\" = 'Springfield ', \"State\" = 'IL', "
+                  "\"Zip\" = '62701', \"Phone\" = '555-0100', \"Fax\" = '555-0101' WHERE \"CustomerID\" = 1");
+  co.company.exec("UPDATE \"ARCUST\" SET \"Address\" = '9 Kiln Rd', \"Address2\" = 'Unit 4', \"City\" = 'Joliet', "
+                  "\"State\" = 'IL', \"Zip\" = '60431', \"Phone\" = '555-0200', \"Fax\" = '' WHERE \"CustomerID\" = 2");
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .press("?More")
+      .expectMessage("Acme Builders|1 Main St|Springfield, IL  62701||Phone: 555-0100|Fax:      555-0101",
+                     "Additional Customer Info")
+      .answer(BUTTON::OK)
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "2")
+      .press("?More")
+      .expectMessage("Brick & Co|9 Kiln Rd|Unit 4|Joliet, IL  60431||Phone: 555-0200|Fax:   ")
+      .answer(BUTTON::OK)
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
+}  // namespace
