@@ -845,6 +845,17 @@ class ReceiptForm {
       return ProcedureWindow::TakeAccepted();
     }
 
+    // The name list taking the focus while the entry holds what was typed and not taken:
+    // the typing is read first.
+    Level TakeSelected() override {
+      if (FIELD() == p.QuickWindow.feq("?LocalCustomer")) {
+        Update();
+        const std::string typed = CLIP(LEFT(p.EnteredCustomer.str()));
+        if (!typed.empty() && typed != std::to_string(ARRB.CustomerID)) p.enteredCustomer();
+      }
+      return ProcedureWindow::TakeSelected();
+    }
+
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
       Window& w = p.QuickWindow;

@@ -110,8 +110,10 @@ TEST_F(ReceiptFormAidsTest, AMiscReceiptFindsCustomersByNameAndKeepsTheSourcesCa
       .expectWindow("Receipt Type")
       .press("?MiscReceipt")
       .expectWindow("Adding a Receipt in Batch (5) Deposits")
-      .type("?EnteredCustomer", "brick")
+      .type("?EnteredCustomer", "brick", KEY::None)
+      .press("?LocalCustomer")  // the name list reads what was typed first
       .expectText("?LocalCustomer", "Brick & Co")
+      .expectText("?EnteredCustomer", "2")
       .choose("?ReceiptSource", 2)
       .key("?ARRB:MiscSource", KEY::Ctrl + KEY::MouseLeft)
       .expectPopup()
