@@ -16,11 +16,16 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/desktop.h"
+#include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/openers.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/ui.h"
+#include "frame/cardrequest.h"
 #include "receipts/browsearrecpt_fields.h"
+#include "receipts/receiptcard.h"
 #include "receipts/selectrectype.h"
 
 namespace crv::receipts {
@@ -111,8 +116,9 @@ class ReceiptsHub {
       w.list("?BROWSE:1").at(194, 14, 398, 170).from(receiptSrc).columns(
           {Col("Ref", 30).right(), Col("ID", 30).right(), Col("Name", 100), Col("Invoice #", 50),
            Col("Date", 45).pic("@d1"), Col("Check #", 50), Col("Job ID", 40), Col("Amount", 55).right().pic("@n-15.2")});
+      w.button("?SENDTO", "Send List Contents To...").at(194, 186, 90, 12);
       w.string("?TOTALAMOUNT", Total, "@n-15.2").at(520, 186, 60, 10);
-      w.check("?AUTODISTRIBUTE", "Automatically Distribute Receipts to Open Invoices", AutoDistribute).at(194, 188);
+      w.check("?AUTODISTRIBUTE", "Automatically Distribute Receipts to Open Invoices", AutoDistribute).at(290, 188);
       w.button("?INSERT:2", "&Insert").at(194, 204, 50, 14);
       w.button("?CHANGE:2", "&Change").at(248, 204, 50, 14);
       w.button("?DELETE:2", "&Delete").at(302, 204, 50, 14);
@@ -124,6 +130,7 @@ class ReceiptsHub {
       w.button("?EXPORT", "Export Posted Receipts").at(386, 248, 95, 14);
     });
     w.string("?CLEARPROMPT", "Clearing Records, Please Wait...").at(190, 274).hide();
+    w.button("?TRAINING", "").at(480, 280, 16, 14).icon("training.ico").tip("Play training video");
     w.button("?CLOSE", "Close").at(500, 280, 45, 14);
     w.button("?HELP", "Help").at(550, 280, 45, 14);
   }
@@ -396,48 +403,32 @@ class ReceiptsHub {
     if (MESSAGE("Are you sure you want to delete the highlighted record?", "Confirm Delete", ICON::Question, "&Yes|&No") != 1)
       return;
     if (!cardPaymentAllowsDelete(number)) return;
-    removeReceipt(number);
+    // The receipt goes with its card payment queued for reversal; the reversal is then sent
+    // at once and stays queued for the next opening when it is not approved.
+    Long card = 0;
+    if (removeReceipt(number, &card) && card > 0 && !sendQueuedReversal(card)) {
+      ++ar::CARDMOD.FailedReversals;
+      MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
+    }
     refresh();
   }
 
-  // A card payment of the receipt: asked about, then reversed or queued for a later retry.
-  // False stops the delete.
+  // A card payment of the receipt is asked about first. False stops the delete; a stored
+  // voice authorisation that was never sent just goes, and the receipt stays for the next
+  // Delete.
   bool cardPaymentAllowsDelete(Long number) {
-    CLEAR(CSAB, -1);
-    CSAB.ReceiptID = number;
-    const bool has = SET(CSAB.KEYRECEIPTID, CSAB.KEYRECEIPTID) && NEXT(CSAUTHB) && CSAB.ReceiptID == number;
-    clearError();
-    if (!has) return true;
+    if (!receiptCardPayment(number)) return true;
     if (MESSAGE("A card transaction has already been authorized|for this receipt. If you delete the receipt, the "
                 "|transaction will be reversed.||Are you sure you want to delete this receipt?",
                 "Confirm Delete", ICON::Question, "&Yes|&No") != 1)
       return false;
+    ar::CARDMOD.FailedReversals = 0;
     if (key(CSAB.TranCode.str()) == "<VOICEAUTH>") {
-      // Never sent: the stored authorisation goes and the receipt stays for the next Delete.
       if (!DELETE(CSAUTHB))
         MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
+      clearError();
       return false;
     }
-    // The reversal is queued under the batch-100 header for the card program's retry; the
-    // row leaves the receipt before anything is sent, so no second hub sends it as well.
-    CLEAR(CSHA, -1);
-    CSHA.BatchID = 100;
-    bool header = SET(CSHA.KEYBATCHID, CSHA.KEYBATCHID) && NEXT(CSHEADBALIAS) && CSHA.BatchID == 100;
-    clearError();
-    if (!header) {
-      CLEAR(CSHA);
-      CSHA.BatchID = 100;
-      CSHA.Date = TODAY();
-      CSHA.Time = CLOCK();
-      if (!ADD(CSHEADBALIAS)) {
-        MESSAGE("Insert() Error on CSHeadBAlias");
-        return true;
-      }
-    }
-    CSAB.HeaderID = CSHA.RecordID;
-    CSAB.ReceiptID = 0;
-    if (!PUT(CSAUTHB)) MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
-    MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
     return true;
   }
 
@@ -527,10 +518,42 @@ class ReceiptsHub {
 
   void refresh() { loadBatches(currentBatch()); }
 
+  // "Send List Contents To...": every receipt of the batch (the list holds them all).
+  void sendTo() {
+    if (RECORDS(Receipts) == 0) return;
+    SendToBlock block;
+    block.Kind = 2;
+    block.List = &QuickWindow["?BROWSE:1"];
+    block.Title = "Unposted Receipts";
+    block.Module = ds_GetHModule();
+    SendTo_Window(QuickWindow["?BROWSE:1"], SendToMessage, block);
+  }
+
+  // The right-click menu of a print button: preview, or print straight to the printer.
+  void printMenu(const char* button) {
+    const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
+    if (choice != 1 && choice != 2) return;
+    if (choice == 2) GLO.PRINTPREVIEW = 0;
+    if (std::string_view(button) == "?PRINT") printReceipt();
+    else printDeposit();
+    if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;  // the choice is for this print only
+  }
+
+  void printDeposit() {
+    if (!ensureTagged()) return;
+    openProcedure("PrintDepositTicket");
+    if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+  }
+
   // ---- copying and moving receipts between batches ---------------------------------------------
   void receiptMenu() {
-    const int choice = POPUP("Copy Highlighted|Move Highlighted|Copy All|Move All");
-    if (choice < 1) return;
+    const int choice = POPUP(std::string("Copy Highlighted|Move Highlighted|Copy All|Move All|-|") +
+                             (RECORDS(Receipts) ? "SendTo" : "~SendTo"));
+    if (choice == 5) {
+      sendTo();
+      return;
+    }
+    if (choice < 1 || choice > 4) return;
     MoveList.clear();
     if (choice <= 2) {
       const int row = CHOICE("?BROWSE:1");
@@ -651,6 +674,7 @@ class ReceiptsHub {
       SET(SYS.KEYRECORDID);
       if (Access::get(SYSTEMS).TryNext() != Level::Benign) CLEAR(SYS);
       AutoDistribute = SYS.AutoDistribute;
+      fillCustomerNames();
       // Upkeep: duplicate retention rows, invoices held by receipts that are gone, register
       // lines without a header.
       p.removeDuplicateRetention();
@@ -666,6 +690,7 @@ class ReceiptsHub {
         if (GET(CSDETB, pos) && !DELETE(CSDETB))
           MESSAGE("CSDetB Record Deletion01 Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
       }
+      resendQueuedCardWork();
       FREE(TAGQUE);
       return Level::Benign;
     }
@@ -677,6 +702,8 @@ class ReceiptsHub {
       w["?LIST"].alert(KEY::Space);
       w["?LIST"].alert(KEY::MouseRight);
       w["?BROWSE:1"].alert(KEY::MouseRight);
+      w["?PRINT"].alert(KEY::MouseRight);
+      w["?PRINTDEPOSIT"].alert(KEY::MouseRight);
       if (Request == ViewRecord) {
         for (const char* id : {"?INSERT", "?CHANGE", "?DELETE", "?INSERT:2", "?CHANGE:2", "?DELETE:2"}) w[id].disable();
       }
@@ -691,6 +718,7 @@ class ReceiptsHub {
 
     Level TakeEvent() override {
       p.releaseClaim();
+      p.QuickWindow["?SENDTO"].disable(RECORDS(p.Receipts) == 0);
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::Ctrl + KEY::Alt + 'R') {
@@ -703,6 +731,10 @@ class ReceiptsHub {
         }
         if (ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?LIST")) {
           p.batchMenu();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::MouseRight && (ev.field == p.QuickWindow.feq("?PRINT") || ev.field == p.QuickWindow.feq("?PRINTDEPOSIT"))) {
+          p.printMenu(ev.field == p.QuickWindow.feq("?PRINT") ? "?PRINT" : "?PRINTDEPOSIT");
           return Level::Notify;
         }
         if (ev.key == KEY::Space && ev.field == p.QuickWindow.feq("?LIST")) {
@@ -782,10 +814,7 @@ class ReceiptsHub {
       } else if (is("?POSTBUTTON")) {
         p.post();
       } else if (is("?PRINTDEPOSIT")) {
-        if (p.ensureTagged()) {
-          openProcedure("PrintDepositTicket");
-          if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
-        }
+        p.printDeposit();
       } else if (is("?PROOFLISTBUTTON")) {
         if (p.ensureTagged()) {
           if (RECORDS(p.Receipts) == 0) {
@@ -805,6 +834,11 @@ class ReceiptsHub {
         p.refresh();
       } else if (is("?EXPORT")) {
         openProcedure("ExportPostedReceipts");
+      } else if (is("?SENDTO")) {
+        p.sendTo();
+      } else if (is("?TRAINING")) {
+        PLAYTRAINING("ARRecEnt");
+        PRESSKEY(KEY::Tab);
       } else if (is("?HELP")) {
         PRESSKEY(KEY::F1);
       } else if (is("?CLOSE")) {

@@ -4,6 +4,7 @@
 // UpdateARMiscRecpt (after the type choice), tagged batches go to the posting run.
 #include <string>
 
+#include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
 namespace crv::receipts {
@@ -17,9 +18,10 @@ int freeOrphanedInvoices();
 
 // Removes an unposted receipt with everything that hangs on it, in one transaction: the row
 // first, then (only when that succeeded) its applications (the invoices released), its
-// attachments (their files once committed), its notes and the activity line. False, with
-// nothing changed, when the row could not be removed.
-bool removeReceipt(Long receiptNumber);
+// attachments (their files once committed), its notes and the activity line, and its card
+// payment moved to the queue of reversals (its record id in *queuedCard, 0 when none). False,
+// with nothing changed, when the row could not be removed.
+bool removeReceipt(Long receiptNumber, Long* queuedCard = nullptr);
 
 // Another unposted receipt that uses the deposit reference with another checking account: that
 // account, else "". References and accounts compare without their surrounding blanks and
@@ -27,10 +29,20 @@ bool removeReceipt(Long receiptNumber);
 // earlier pair) is not another receipt.
 std::string depositRefClash(Long self, const std::string& ref, const std::string& account);
 
-// What the receipt forms share. The customer typed into a form's customer entry: a number,
-// or the first customer (in name order) whose name starts with the text, else 65532 (which
-// no customer has, so the form opens the look-up).
-Long customerFromEntry(const std::string& text);
+// What the receipt forms share. The customer typed into a form's customer entry: -1 when
+// the text is a number (`first` that number), else how many customers' names start with it
+// (0, 1, or 2 for several; `first` the first in name order, 65532 — which no customer has,
+// so the form opens the look-up — when none).
+int customerNameMatches(const std::string& text, Long& first);
+// The active customers of the entry forms' name drop lists (MOD.CustomerNames), read when
+// the list is empty; a customer taken by a form is added or its name refreshed, the list
+// kept in name order; answers the customer's row.
+void fillCustomerNames();
+// A receipt form's customer entry accepted: the customer to take, or 0 when several names
+// start with the text (the first is shown in the entry and the name drop list, which gets
+// the focus and drops down for the choice; nothing is taken yet).
+Long typedCustomer(Str<10>& entered, Str<50>& name);
+int keepCustomerName(Long id, const std::string& name);
 // The receipt in the ARRCPTB buffer, numbered and written at once, marked as being entered
 // by this user. False (reported) when it could not be.
 bool reserveReceipt();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/module.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
@@ -14,10 +15,13 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/postingkit.h"
+#include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
+#include "receipts/receiptcard.h"
 #include "receipts/updatearrecpt_apply.h"
 
 namespace crv::receipts {
@@ -25,6 +29,8 @@ namespace crv::receipts {
 namespace {
 
 using posting::own;
+using ar::CustomerNameEntry;
+using ar::MOD;
 template <class Rec>
 db::File fileOf() {
   return posting::openedFileOf<Rec>();
@@ -69,7 +75,8 @@ int freeOrphanedInvoices() {
   return freed;
 }
 
-bool removeReceipt(Long number) {
+bool removeReceipt(Long number, Long* queuedCard) {
+  if (queuedCard) *queuedCard = 0;
   const db::File rf = fileOf<ARRCPTB_Rec>();
   const db::File inf = fileOf<ARINV_Rec>();
   const db::File lf = fileOf<ARINVREB_Rec>();
@@ -77,7 +84,11 @@ bool removeReceipt(Long number) {
   const db::File nf = fileOf<NOTES_Rec>();
   const db::File uf = fileOf<USERLOG_Rec>();
   const db::File cf = fileOf<ARCUST_Rec>();
-  if (!LOGOUT(5, rf, inf, lf, imf, nf, uf)) {
+  const db::File cardf = fileOf<CSAUTHB_Rec>();
+  const db::File headf = fileOf<CSHEADB_Rec>();
+  for (const db::File& f : {cardf, headf})
+    if (!db::isOpen(f)) OPEN(f);
+  if (!LOGOUT(5, rf, inf, lf, imf, nf, uf, cardf, headf)) {
     ROLLBACK();
     ui::MESSAGE("The receipt could not be deleted: the files are in use.|Please try again.", "Delete Receipt",
                 ui::ICON::Exclamation);
@@ -93,6 +104,11 @@ bool removeReceipt(Long number) {
   }
   const ARRCPTB_Rec gone = r;
   bool ok = true;
+  // Its card payment leaves it for the queue of reversals with the delete, so a reversal is
+  // owed the moment the receipt is gone, whatever happens to the program afterwards.
+  const Long card = queueReceiptCard(number);
+  if (card < 0) ok = false;
+  else if (queuedCard) *queuedCard = card;
   // Its applications: each invoice it holds is released, the link goes.
   ARINVREB_Rec& l = own<ARINVREB_Rec>();
   std::vector<std::int64_t> links;
@@ -126,6 +142,7 @@ bool removeReceipt(Long number) {
   clearError();
   for (std::int64_t pos : images) {
     if (!GET(imf, pos)) continue;
+    deepAssign(IMG, img);  // the store works on the row in the thread's IMAGES buffer
     REMOVEIMAGEFILE();
     if (!DELETE(imf)) ok = (tell(" Deleting Images Record"), false);
   }
@@ -191,19 +208,83 @@ std::string depositRefClash(Long self, const std::string& ref, const std::string
   return clash;
 }
 
-Long customerFromEntry(const std::string& text) {
+int customerNameMatches(const std::string& text, Long& first) {
   bool digits = true;
   for (char ch : text) digits = digits && (ch == ' ' || std::isdigit(static_cast<unsigned char>(ch)));
-  if (digits) return static_cast<Long>(std::atol(text.c_str()));
+  if (digits) {
+    first = static_cast<Long>(std::atol(text.c_str()));
+    return -1;
+  }
   ARCUST_Rec& c = own<ARCUST_Rec>();
   const db::File f = fileOf<ARCUST_Rec>();
+  if (!db::isOpen(f)) OPEN(f);
   CLEAR(c);
   c.CustomerName = CLIP(text);
-  Long id = 65532;
-  if (SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME) && NEXT(f) && posting::key(c.CustomerName.str()).rfind(posting::key(text), 0) == 0)
-    id = c.CustomerID;
+  first = 65532;
+  int n = 0;
+  const std::string wanted = posting::key(text);
+  if (SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME)) {
+    while (n < 2 && NEXT(f) && posting::key(c.CustomerName.str()).rfind(wanted, 0) == 0) {
+      if (n++ == 0) first = c.CustomerID;
+    }
+  }
   clearError();
-  return id;
+  return n;
+}
+
+Long typedCustomer(Str<10>& entered, Str<50>& name) {
+  Long first = 0;
+  const int matches = customerNameMatches(entered.str(), first);
+  if (matches < 2) return matches == 0 ? 65532 : first;
+  ARCUST_Rec& c = own<ARCUST_Rec>();
+  CLEAR(c);
+  c.CustomerID = first;
+  GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID);
+  clearError();
+  ARRB.CustomerID = first;
+  entered = std::to_string(first);
+  name = c.CustomerName;
+  ui::DISPLAY();
+  ui::SELECT("?LocalCustomer");
+  ui::PRESSKEY(ui::KEY::Down);
+  return 0;
+}
+
+void fillCustomerNames() {
+  auto& names = *MOD.CustomerNames;
+  if (names.RECORDS() > 0) return;
+  ARCUST_Rec& c = own<ARCUST_Rec>();
+  const db::File f = fileOf<ARCUST_Rec>();
+  if (!db::isOpen(f)) OPEN(f);
+  CLEAR(c);
+  SET(c.KEYCUSTOMERNAME);
+  while (NEXT(f)) {
+    if (c.Active != 1 || CLIP(c.CustomerName.str()).empty()) continue;
+    names.buffer().CustomerName = c.CustomerName;
+    names.buffer().CustomerID = c.CustomerID;
+    names.ADD();
+  }
+  clearError();
+}
+
+int keepCustomerName(Long id, const std::string& name) {
+  auto& names = *MOD.CustomerNames;
+  int at = 0;
+  for (int i = 1; i <= names.RECORDS(); ++i)
+    if (names.entry(i).CustomerID == id) at = i;
+  if (at) {
+    names.GET(at);
+    names.buffer().CustomerName = name;
+    names.PUT();
+  } else {
+    names.buffer().CustomerName = name;
+    names.buffer().CustomerID = id;
+    names.ADD();
+  }
+  names.SORT(nocase(&CustomerNameEntry::CustomerName));
+  for (int i = 1; i <= names.RECORDS(); ++i)
+    if (names.entry(i).CustomerID == id) return i;
+  return 0;
 }
 
 bool reserveReceipt() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -17,6 +18,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc.h"
@@ -25,6 +27,8 @@
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
 #include "receipts/browsearrecpt_fields.h"
+#include "receipts/receiptcard.h"
+#include "receipts/receipttabs.h"
 
 namespace crv::receipts {
 
@@ -32,6 +36,9 @@ namespace {
 
 using namespace crv::ui;
 using namespace crv::abc;
+using ar::CaseChoices;
+using ar::CustomerNameEntry;
+using ar::MOD;
 using ar::ProcedureWindow;
 
 std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
@@ -175,36 +182,44 @@ class MiscForm {
     w.prompt("?Customer:Prompt", "Customer #").at(8, 28);
     w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(70, 28, 50, 10);
     w.button("?LookupCustomer", "...").at(122, 28, 12, 10);
-    w.string("?CustomerName", CustomerName, "@s50").at(138, 28, 180, 10);
+    w.dropList("?LocalCustomer", CustomerName).at(138, 28, 180, 10).from(NameSource);
     w.prompt("?ARRB:MiscSource:Prompt", "Misc Source").at(8, 42);
     w.entry("?ARRB:MiscSource", ARRB.MiscSource, "@s35").at(70, 42, 150, 10);
-    w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 60);
-    w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2b").at(70, 60, 70, 10);
-    w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 74);
-    w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(70, 74, 70, 10);
-    w.prompt("?ARRB:GLAccount:Prompt", "Checking Acct.").at(8, 88);
-    w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(70, 88, 60, 10);
-    w.button("?LookupChecking", "...").at(132, 88, 12, 10);
-    w.string("?LOC:CheckingDesc", CheckingDesc, "@s30").at(148, 88, 150, 10);
-    w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 102);
-    w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 102, 60, 10);
-    w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 116);
-    w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 116, 70, 10);
-    w.prompt("?CreditType:Prompt", "Credit Type").at(8, 130);
-    w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 130, 80, 10);
-    w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 144);
-    w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(70, 144, 60, 10).upr();
-    w.button("?LookupJob", "...").at(132, 144, 12, 10);
-    w.prompt("?ARRB:CreditAccount:Prompt", "Credit Account").at(8, 158);
-    w.entry("?ARRB:CreditAccount", ARRB.CreditAccount, "@s12").at(70, 158, 60, 10);
-    w.button("?LookupCredit", "...").at(132, 158, 12, 10);
-    w.string("?LOC:CreditDesc", CreditDesc, "@s30").at(148, 151, 150, 10);
-    w.prompt("?ARRB:CostCode:Prompt", "Cost Code").at(8, 172);
-    w.entry("?ARRB:CostCode", ARRB.CostCode, "@s14").at(70, 172, 60, 10);
-    w.button("?LookupCostCode", "...").at(132, 172, 12, 10);
-    w.string("?LOC:CodeDesc", CodeDesc, "@s30").at(148, 172, 150, 10);
-    w.prompt("?ARRB:Description:Prompt", "Description").at(8, 186);
-    w.entry("?ARRB:Description", ARRB.Description, "@s50").at(70, 186, 220, 10);
+    w.within(w.sheet("?ReceiptSheet").at(4, 52, 322, 156), [&] {
+      w.within(w.tab("?InformationTab", "Receipt Information"), [&] {
+      w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 60);
+      w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2b").at(70, 60, 70, 10);
+      w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 74);
+      w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(70, 74, 70, 10);
+      w.prompt("?ARRB:GLAccount:Prompt", "Checking Acct.").at(8, 88);
+      w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(70, 88, 60, 10);
+      w.button("?LookupChecking", "...").at(132, 88, 12, 10);
+      w.string("?LOC:CheckingDesc", CheckingDesc, "@s30").at(148, 88, 150, 10);
+      w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 102);
+      w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 102, 60, 10);
+      w.button("?Calendar", "...").at(132, 102, 12, 10);
+      w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 116);
+      w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 116, 70, 10);
+      w.button("?CreditCard", "Ca&rd").at(144, 115, 36, 12);
+      w.prompt("?CreditType:Prompt", "Credit Type").at(8, 130);
+      w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 130, 80, 10);
+      w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 144);
+      w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(70, 144, 60, 10).upr();
+      w.button("?LookupJob", "...").at(132, 144, 12, 10);
+      w.prompt("?ARRB:CreditAccount:Prompt", "Credit Account").at(8, 158);
+      w.entry("?ARRB:CreditAccount", ARRB.CreditAccount, "@s12").at(70, 158, 60, 10);
+      w.button("?LookupCredit", "...").at(132, 158, 12, 10);
+      w.string("?LOC:CreditDesc", CreditDesc, "@s30").at(148, 151, 150, 10);
+      w.prompt("?ARRB:CostCode:Prompt", "Cost Code").at(8, 172);
+      w.entry("?ARRB:CostCode", ARRB.CostCode, "@s14").at(70, 172, 60, 10);
+      w.button("?LookupCostCode", "...").at(132, 172, 12, 10);
+      w.string("?LOC:CodeDesc", CodeDesc, "@s30").at(148, 172, 150, 10);
+      w.prompt("?ARRB:Description:Prompt", "Description").at(8, 186);
+      w.entry("?ARRB:Description", ARRB.Description, "@s50").at(70, 186, 220, 10);
+      });
+      tabs.addAttachmentsTab(w, 8, 68, 314, 136);
+      tabs.addNotesTab(w, 8, 68, 314, 136);
+    });
     w.button("?OK", "OK").at(180, 210, 45, 14).def();
     w.button("?Cancel", "Cancel").at(230, 210, 45, 14);
     w.button("?Help", "Help").at(280, 210, 45, 14);
@@ -226,6 +241,7 @@ class MiscForm {
     ARRB.GLAccount = ARBR.DefaultAccount.blank() ? Sys.CashAccount.str() : ARBR.DefaultAccount.str();
     if (!reserveReceipt()) return false;
     saved = false;
+    chargedHere = false;
     EnteredCustomer = "";
     CustomerName = "";
     describe();
@@ -274,11 +290,21 @@ class MiscForm {
   void showSource() {
     Window& w = QuickWindow;
     const bool customer = ReceiptSource == "C";
-    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable(!customer);
+    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer", "?LocalCustomer"})
+      w[id].disable(!customer);
     w["?ARRB:MiscSource"].disable(customer);
   }
 
-  void enteredCustomer() { acceptCustomer(customerFromEntry(EnteredCustomer.str())); }
+  // The customer typed: a number, or the start of a name. Several names: the first is shown
+  // and the name list drops down for the choice.
+  void enteredCustomer() {
+    if (const Long id = typedCustomer(EnteredCustomer, CustomerName)) acceptCustomer(id);
+  }
+
+  void pickedName() {
+    const int row = CHOICE("?LocalCustomer");
+    if (row >= 1 && row <= MOD.CustomerNames->RECORDS()) acceptCustomer(MOD.CustomerNames->entry(row).CustomerID);
+  }
 
   void acceptCustomer(Long id) {
     CLEAR(ARC);
@@ -293,10 +319,38 @@ class MiscForm {
     ARRB.CustomerID = ARC.CustomerID;
     EnteredCustomer = std::to_string(ARC.CustomerID);
     CustomerName = ARC.CustomerName;
+    if (const int row = keepCustomerName(ARC.CustomerID, ARC.CustomerName.str())) QuickWindow["?LocalCustomer"].setSelected(row);
     fillWarning(ARRB.CustomerID);
     if (RECORDS(OpenInvoiceWarningQueue)) UpdateARMiscReceiptWarning();
     if (!ARC.IncomeAccount.blank()) ARRB.CreditAccount = ARC.IncomeAccount;
     describe();
+  }
+
+  // The card button and what a card payment locks: the amount, the check number and the
+  // receipt's source.
+  void cardState() {
+    Window& w = QuickWindow;
+    const bool card = receiptCardPayment(ARRB.ReceiptNumber);
+    w["?CreditCard"].text(card ? "&Void" : "Ca&rd");
+    w["?CreditCard"].disable(Sys.CreditCardSystem == 0 || ThisWindow.Request == ViewRecord);
+    for (const char* id : {"?ARRB:CheckNumber", "?ARRB:Amount", "?ReceiptSource"}) w[id].disable(card);
+    DISPLAY();
+  }
+
+  void cardButton() {
+    ThisWindow.Update();
+    const bool payer = ReceiptSource == "C" ? ARRB.CustomerID != 0 : !ARRB.MiscSource.blank();
+    const CardButton done = pressCardButton(payer, "Please indicate a customer before running a credit card.");
+    if (done == CardButton::Charged && !inserting()) chargedHere = true;
+    if (done != CardButton::Nothing) cardState();
+  }
+
+  // Closing without OK while the receipt has a card payment; false keeps the window open.
+  bool cardAllowsClose() {
+    if (saved || (ThisWindow.Request != InsertRecord && ThisWindow.Request != ChangeRecord)) return true;
+    const CardClose c = cardPaymentOnClose(inserting() || chargedHere);
+    if (c == CardClose::SaveInstead) POST(EVENT::Accepted, "?OK");
+    return c == CardClose::Go;
   }
 
   // The checks of OK; false leaves the form open on the field named.
@@ -339,24 +393,26 @@ class MiscForm {
   // Any end without OK: a new receipt's row and attachments go.
   void undo() {
     if (saved || !inserting()) return;
-    const Long number = ARRB.ReceiptNumber;
-    CLEAR(IMG, -1);
-    IMG.Type = "ARRcptB";
-    IMG.NumericID = number;
-    std::vector<std::int64_t> rows;
-    if (SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID)) {
-      while (NEXT(IMAGES) && key(IMG.Type.str()) == "ARRCPTB" && IMG.NumericID == number) rows.push_back(POSITION(IMAGES));
-    }
-    clearError();
-    for (std::int64_t pos : rows) {
-      if (!GET(IMAGES, pos)) continue;
-      REMOVEIMAGEFILE();
-      if (!DELETE(IMAGES)) MESSAGE(std::string(CLIP(ERROR())) + " Deleting Images Record");
-    }
-    SettleAttachmentFiles();
-    dropReservedReceipt(number);
+    removeReceiptAttachmentsAndNotes(ARRB.ReceiptNumber);
+    dropReservedReceipt(ARRB.ReceiptNumber);
   }
 
+  std::string attachmentCaption() const {
+    if (ReceiptSource != "C") return "Misc Receipt from " + ARRB.MiscSource.str();
+    return "Receipt from Customer (" + std::to_string(ARRB.CustomerID) + ") " + CLIP(CustomerName.str());
+  }
+  std::string notesTitle() const {
+    return "Notes for Miscellaneous Receipt from Customer " + (ARRB.CustomerID ? CLIP(CustomerName.str()) : std::string());
+  }
+
+  QueueSource<CustomerNameEntry> NameSource = [] {
+    QueueSource<CustomerNameEntry> names(*MOD.CustomerNames);
+    names.field(&CustomerNameEntry::CustomerName);
+    return names;
+  }();
+  ReceiptTabs tabs{false, 6, 7};
+  CaseChoices Case{{CaseChoices::Field{"?ARRB:DepositRef", "ARRB:DepositRef"},
+                    CaseChoices::Field{"?ARRB:MiscSource", "ARRB:MiscSource"}}};
   SYSTEMS_Rec Sys;
   Str<1> ReceiptSource;
   Str<10> EnteredCustomer;
@@ -365,13 +421,14 @@ class MiscForm {
   Str<30> CheckingDesc, CreditDesc, CodeDesc;
   bool saved = false;
   bool anySaved = false;
+  bool chargedHere = false;  // a card payment taken while a saved receipt is changed
 
   Window QuickWindow{"P300$QUICKWINDOW", "Receipt"};
 
   struct ThisWindowClass : ProcedureWindow {
     MiscForm& p;
     explicit ThisWindowClass(MiscForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARMiscRecpt"), p(proc) {
-      relates({ARBATCHR, ARRCPTB, GLMASTER, IMAGES, JCCOST, SYSTEMS, ARCUST});
+      relates({ARBATCHR, ARRCPTB, GLMASTER, IMAGES, JCCOST, SYSTEMS, ARCUST, CSAUTHB, NOTES});
       accesses({JCHEADER, ARINV});
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_misc_receipt");
       autoEntry({"?ARRB:Description"});
@@ -401,14 +458,38 @@ class MiscForm {
         }
         if (!ARRB.JobID.blank()) p.CreditType = ARRB.CostCode.blank() ? kJobIncome : kJobCost;
       }
+      p.tabs.SetUp(*this, Request == ViewRecord);
+      p.tabs.Own(*this);
       return Level::Benign;
     }
 
+    void Reset(bool force) override {
+      ProcedureWindow::Reset(force);
+      p.tabs.Mark(p.QuickWindow);
+    }
+
     void Opened() override {
+      Window& w = p.QuickWindow;
+      for (Control* c : w.controls())
+        if (c->is(CtlKind::Entry)) c->alert(KEY::MouseRight);
+      for (const char* id : {"?EnteredCustomer", "?ARRB:GLAccount", "?ARRB:ReceiptDate", "?ARRB:JobID", "?ARRB:CreditAccount",
+                             "?ARRB:CostCode"})
+        w[id].alert(KEY::F2);
+      p.Case.Apply(w);
+      p.tabs.Opened(w);
       p.showSource();
       p.showCreditType();
       if (Request == ViewRecord) p.QuickWindow["?OK"].disable();
+      p.cardState();
       p.describe();
+    }
+
+    Level TakeCloseEvent() override {
+      if (!p.cardAllowsClose()) {
+        p.QuickWindow.cycle();
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeCloseEvent();
     }
 
     Level Kill() override {
@@ -422,6 +503,7 @@ class MiscForm {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
       const bool all = AcceptingAll();
+      if (p.tabs.TakeAccepted(w, f, p.attachmentCaption(), p.notesTitle())) return Level::Notify;
       if (f == w.feq("?ReceiptSource")) {
         if (p.ReceiptSource == "N") {
           ARRB.CustomerID = 0;
@@ -515,7 +597,9 @@ class MiscForm {
         p.saved = true;
         p.anySaved = true;
         if (Request == InsertRecord && p.startNew()) {
+          p.tabs.Follow();
           p.ReceiptSource = "C";
+          p.cardState();
           p.showSource();
           DISPLAY();
           SELECT("?ReceiptSource");
@@ -526,13 +610,63 @@ class MiscForm {
       } else if (f == w.feq("?Cancel")) {
         SetResponse(RequestCancelled);
         return Level::Notify;
+      } else if (f == w.feq("?CreditCard")) {
+        p.cardButton();
+      } else if (f == w.feq("?LocalCustomer") && !all) {
+        p.pickedName();
+      } else if (f == w.feq("?Calendar")) {
+        Update();
+        CalendarClass cal;
+        if (cal.Ask("Select a Date", ARRB.ReceiptDate) == RequestCompleted) {
+          ARRB.ReceiptDate = cal.SelectedDate;
+          LastReceiptDate = ARRB.ReceiptDate;
+          DISPLAY("?ARRB:ReceiptDate");
+        }
       } else if (f == w.feq("?Help")) {
         PRESSKEY(KEY::F1);
       }
       return ProcedureWindow::TakeAccepted();
     }
 
+    // The name list taking the focus while the entry holds what was typed and not taken:
+    // the typing is read first.
+    Level TakeSelected() override {
+      if (FIELD() == p.QuickWindow.feq("?LocalCustomer")) {
+        Update();
+        const std::string typed = CLIP(LEFT(p.EnteredCustomer.str()));
+        if (!typed.empty() && typed != std::to_string(ARRB.CustomerID)) p.enteredCustomer();
+      }
+      return ProcedureWindow::TakeSelected();
+    }
+
+    Level TakeFieldEvent() override {
+      Window& w = p.QuickWindow;
+      const EventInfo& ev = w.event();
+      if (ev.event == EVENT::PreAlertKey && (ev.key == KEY::MouseRight || ev.key == KEY::Ctrl + KEY::MouseLeft))
+        return Level::Notify;
+      if (ev.event == EVENT::Drop && p.tabs.TakeDrop(w, ev.files, p.attachmentCaption())) return Level::Notify;
+      if (ev.event == EVENT::AlertKey) {
+        if (ev.key == KEY::MouseRight && w[ev.field].is(CtlKind::Entry)) {
+          if (EditFieldPopup("") >= 0) return Level::Notify;
+        } else if (ev.key == KEY::Ctrl + KEY::MouseLeft) {
+          p.Case.TakeClick(w, ev.field);
+          return Level::Notify;
+        } else if (ev.key == KEY::F2) {
+          const char* button = ev.field == w.feq("?EnteredCustomer")      ? "?LookupCustomer"
+                               : ev.field == w.feq("?ARRB:GLAccount")     ? "?LookupChecking"
+                               : ev.field == w.feq("?ARRB:ReceiptDate")   ? "?Calendar"
+                               : ev.field == w.feq("?ARRB:JobID")         ? "?LookupJob"
+                               : ev.field == w.feq("?ARRB:CreditAccount") ? "?LookupCredit"
+                                                                           : "?LookupCostCode";
+          if (!w[button].disabled() && w[button].visible()) w.post(EVENT::Accepted, w.feq(button));
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeFieldEvent();
+    }
+
     void CallProcedure(int number, Long) override {
+      if (p.tabs.CallProcedure(number)) return;
       switch (number) {
         case 1: openProcedure("BrowseARCust"); break;
         case 2:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/module.h"
+#include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -16,6 +17,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/globals.h"
@@ -25,6 +27,8 @@
 #include "receipts/browsearrecpt.h"
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/confirmoverpayment.h"
+#include "receipts/receiptcard.h"
+#include "receipts/receipttabs.h"
 #include "receipts/updatearrecpt_apply.h"
 #include "receipts/updatereceiptitem.h"
 
@@ -34,6 +38,9 @@ namespace {
 
 using namespace crv::ui;
 using namespace crv::abc;
+using ar::CaseChoices;
+using ar::CustomerNameEntry;
+using ar::MOD;
 using ar::ProcedureWindow;
 
 constexpr Color kGreen = 0x008000;
@@ -63,20 +70,27 @@ class ReceiptForm {
     w.prompt("?Customer:Prompt", "Customer #").at(8, 8);
     w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(60, 8, 50, 10);
     w.button("?LookupCustomer", "...").at(112, 8, 12, 10);
-    w.string("?CustomerName", CustomerName, "@s50").at(128, 8, 200, 10);
+    w.dropList("?LocalCustomer", CustomerName).at(128, 8, 200, 10).from(NameSource);
+    w.button("?More", "More...").at(332, 7, 36, 12);
+    w.button("?Envelope", "Print Envelope/Label").at(372, 7, 80, 12);
     w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 22);
     w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(60, 22, 70, 10);
     w.prompt("?ARRB:GLAccount:Prompt", "Checking Account").at(140, 22);
-    w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(200, 22, 60, 10);
+    w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(200, 22, 54, 10);
+    w.button("?LookupChecking", "...").at(255, 22, 12, 10);
     w.prompt("?ARRB:ARAccount:Prompt", "A/R Account").at(270, 22);
-    w.entry("?ARRB:ARAccount", ARRB.ARAccount, "@s12").at(320, 22, 60, 10);
+    w.entry("?ARRB:ARAccount", ARRB.ARAccount, "@s12").at(320, 22, 54, 10);
+    w.button("?LookupARAccount", "...").at(375, 22, 12, 10);
     w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 36);
-    w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1").at(60, 36, 60, 10);
+    w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1").at(60, 36, 54, 10);
+    w.button("?Calendar", "...").at(115, 36, 12, 10);
     w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(140, 36);
     w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(200, 36, 70, 10);
+    w.button("?CreditCard", "Ca&rd").at(274, 35, 36, 12);
     w.check("?ARRB:ProgressBillingReceipt", "Job Billing Receipt", ARRB.ProgressBillingReceipt).at(8, 50);
     w.prompt("?ARRB:JobID:Prompt", "Job ID").at(140, 50);
-    w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(200, 50, 60, 10).upr();
+    w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(200, 50, 54, 10).upr();
+    w.button("?LookupJob", "...").at(255, 50, 12, 10);
     w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 64);
     w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2").at(80, 64, 70, 10);
     w.prompt("?ARRB:DiscountTaken:Prompt", "Discount Taken").at(160, 64);
@@ -86,26 +100,33 @@ class ReceiptForm {
     w.button("?Refresh", "").at(290, 62, 16, 14).icon("Refresh.ico").tip("Amounts from the reconciled invoices");
     w.prompt("?ARRB:Description:Prompt", "Description").at(8, 78);
     w.entry("?ARRB:Description", ARRB.Description, "@s50").at(60, 78, 220, 10);
-    w.list("?InvoiceList")
-        .at(8, 94, 504, 150)
-        .from(src)
-        .columns({Col("Invoice #", 50).withIcon().withColors(), Col("Job ID", 45), Col("Due Date", 45).pic("@d1"),
-                  Col("Original", 55).right().pic("@n-19.2"), Col("Remaining", 55).right().pic("@n-19.2"),
-                  Col("Amount", 50).right().pic("@n-19.2"), Col("Expires", 40), Col("Received", 55).right().pic("@n-19.2"),
-                  Col("Disc Taken", 50).right().pic("@n-19.2")});
-    w.string("?FilterDescription", FilterDescription, "@s200").at(8, 246, 500, 10);
-    w.prompt("?InvoiceLocator:Prompt", "Invoice Number Search").at(8, 284);
-    w.entry("?InvoiceLocator", InvoiceLocator, "@s20").at(90, 284, 70, 10);
-    w.prompt("?Totals:Prompt", "Totals:").at(300, 258);
-    w.string("?ReceivedTotal", ReceivedTotal, "@n-19.2").at(340, 258, 60, 10);
-    w.string("?DiscRetTotal", DiscRetTotal, "@n-19.2").at(410, 258, 60, 10);
-    w.prompt("?NotYet:Prompt", "Not Yet Reconciled:").at(295, 270);
-    w.string("?AmountNotYetReconciled", AmountNotYet, "@n-19.2").at(340, 270, 60, 10);
-    w.string("?DiscountNotYetReconciled", DiscountNotYet, "@n-19.2").at(410, 270, 60, 10);
-    w.button("?ViewDetails", "&View Details").at(8, 262, 55, 14);
-    w.button("?Reconcile", "&Reconcile").at(66, 262, 50, 14);
-    w.button("?Unreconcile", "&Unreconcile").at(119, 262, 50, 14);
-    w.button("?ChangePayment", "Manually &Change Payment Data").at(172, 262, 118, 14);
+    Control& sheet = w.sheet("?ReceiptSheet").at(4, 90, 512, 172);
+    w.within(sheet, [&] {
+      w.within(w.tab("?InvoicesTab", "Open Invoices"), [&] {
+        w.list("?InvoiceList")
+            .at(8, 106, 504, 136)
+            .from(src)
+            .columns({Col("Invoice #", 50).withIcon().withColors(), Col("Job ID", 45), Col("Due Date", 45).pic("@d1"),
+                      Col("Original", 55).right().pic("@n-19.2"), Col("Remaining", 55).right().pic("@n-19.2"),
+                      Col("Amount", 50).right().pic("@n-19.2"), Col("Expires", 40), Col("Received", 55).right().pic("@n-19.2"),
+                      Col("Disc Taken", 50).right().pic("@n-19.2")});
+        w.string("?FilterDescription", FilterDescription, "@s200").at(8, 246, 500, 10);
+      });
+      tabs.addAttachmentsTab(w, 8, 106, 504, 152);
+      tabs.addNotesTab(w, 8, 106, 504, 152);
+    });
+    w.prompt("?InvoiceLocator:Prompt", "Invoice Number Search").at(8, 290);
+    w.entry("?InvoiceLocator", InvoiceLocator, "@s20").at(90, 290, 70, 10);
+    w.prompt("?Totals:Prompt", "Totals:").at(300, 266);
+    w.string("?ReceivedTotal", ReceivedTotal, "@n-19.2").at(340, 266, 60, 10);
+    w.string("?DiscRetTotal", DiscRetTotal, "@n-19.2").at(410, 266, 60, 10);
+    w.prompt("?NotYet:Prompt", "Not Yet Reconciled:").at(295, 278);
+    w.string("?AmountNotYetReconciled", AmountNotYet, "@n-19.2").at(340, 278, 60, 10);
+    w.string("?DiscountNotYetReconciled", DiscountNotYet, "@n-19.2").at(410, 278, 60, 10);
+    w.button("?ViewDetails", "&View Details").at(8, 266, 55, 14);
+    w.button("?Reconcile", "&Reconcile").at(66, 266, 50, 14);
+    w.button("?Unreconcile", "&Unreconcile").at(119, 266, 50, 14);
+    w.button("?ChangePayment", "Manually &Change Payment Data").at(172, 266, 118, 14);
     w.button("?OK", "&OK").at(410, 306, 45, 14).def();
     w.button("?Cancel", "&Cancel").at(462, 306, 45, 14);
   }
@@ -131,9 +152,11 @@ class ReceiptForm {
     ARRB.GLAccount = ARBR.DefaultAccount.blank() ? Sys.CashAccount.str() : ARBR.DefaultAccount.str();
     if (!reserveReceipt()) return false;
     saved = false;
+    chargedHere = false;
     retentionReset = false;
     EnteredCustomer = "";
     CustomerName = "";
+    acceptedCustomer = 0;
     FREE(OpenInvoiceQueue);
     app.reset();
     app.setCustomer();
@@ -264,13 +287,115 @@ class ReceiptForm {
     const bool job = ARRB.ProgressBillingReceipt != 0;
     for (const char* id : {"?ARRB:DiscountTaken:Prompt", "?ARRB:DiscountTaken"}) w[id].hide(job);
     for (const char* id : {"?ARRB:RetentionPaid:Prompt", "?ARRB:RetentionPaid"}) w[id].hide(!job);
-    for (const char* id : {"?ARRB:JobID:Prompt", "?ARRB:JobID"}) w[id].disable(!job || !inserting());
+    for (const char* id : {"?ARRB:JobID:Prompt", "?ARRB:JobID", "?LookupJob"}) w[id].disable(!job || !inserting());
   }
 
-  void enteredCustomer() { acceptCustomer(customerFromEntry(EnteredCustomer.str())); }
+  // The customer typed: a number, or the start of a name. Several names: the first is shown
+  // and the name list drops down for the choice, nothing taken yet.
+  void enteredCustomer() {
+    if (const Long id = typedCustomer(EnteredCustomer, CustomerName)) acceptCustomer(id);
+  }
+
+  void pickedName() {
+    const int row = CHOICE("?LocalCustomer");
+    if (row >= 1 && row <= MOD.CustomerNames->RECORDS()) acceptCustomer(MOD.CustomerNames->entry(row).CustomerID);
+  }
+
+  // The job typed: an id, or the start of the names of active open jobs (several: the pick
+  // list). False leaves the focus on the field.
+  bool jobByName() {
+    if (ARRB.JobID.blank()) return true;
+    CLEAR(JCH);
+    JCH.JobID = ARRB.JobID;
+    if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) return true;
+    const std::string wanted = key(ARRB.JobID.str());
+    FREE(RXQUEUE);
+    CLEAR(JCH);
+    JCH.JobName = ARRB.JobID.clip();
+    SET(JCH.KEYJOBNAME, JCH.KEYJOBNAME);
+    while (Access::get(JCHEADER).TryNext() == Level::Benign) {
+      const std::string name = key(JCH.JobName.str());
+      if (!name.empty() && name[0] > wanted[0]) break;
+      if (name.rfind(wanted, 0) != 0 || JCH.Active != 1 || JCH.Closed == 1) continue;
+      RXQUEUE.buffer().Line = JCH.JobID.clip() + " - " + JCH.JobName.clip();
+      RXQUEUE.ADD();
+    }
+    clearError();
+    if (RECORDS(RXQUEUE) > 1) {
+      Window& w = QuickWindow;
+      GLO.INCREMENT = (w["?ARRB:JobID"].x() + 5) + (w["?ARRB:JobID"].y() + 30) / 1000.0;
+      openProcedure("SELECTJOBBYNAME");
+    } else if (RECORDS(RXQUEUE) == 1) {
+      RXQUEUE.GET(1);
+    }
+    if (RECORDS(RXQUEUE) > 0) {
+      const std::string line = RXQUEUE.buffer().Line.clip();
+      ARRB.JobID = line.substr(0, std::min<std::size_t>(line.find(" - "), 10));
+      FREE(RXQUEUE);
+      if (ARRB.JobID.blank()) return false;
+    }
+    CLEAR(JCH);
+    JCH.JobID = ARRB.JobID;
+    if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) return true;
+    if (ThisWindow.Run(4, SelectRecord) != RequestCompleted) return false;
+    ARRB.JobID = JCH.JobID;
+    return true;
+  }
+
+  // A job taken: the list from it, and its customer when the receipt has none.
+  void jobTaken() {
+    app.fillList();
+    afterFill();
+    if (ARRB.CustomerID == 0 && JCH.CustomerID != 0) acceptCustomer(JCH.CustomerID);
+    showFigures();
+    SELECT("?ARRB:Amount");
+  }
+
+  // An account field: blank, or an account of the ledger (the ledger's list opens when it is
+  // not one). False leaves the focus on the field.
+  bool account(Str<12>& field, const char* filter, bool pressed) {
+    if (!pressed && field.blank()) return true;
+    CLEAR(GLM);
+    GLM.Account = field;
+    if (!pressed && Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign) return true;
+    ReportFilter = filter;
+    if (ThisWindow.Run(2, SelectRecord) != RequestCompleted) return pressed;
+    field = GLM.Account.str();
+    DISPLAY();
+    return true;
+  }
+
+  std::string attachmentCaption() const {
+    return "Receipt from Customer (" + std::to_string(ARRB.CustomerID) + ") " + CLIP(CustomerName.str());
+  }
+  std::string notesTitle() const {
+    return "Notes for Receipt " + ARRB.DepositRef.clip() + " from Customer (" + std::to_string(ARRB.CustomerID) + ") " +
+           CLIP(CustomerName.str());
+  }
+
+  // "Additional Customer Info": the address lines, phone and fax of the customer.
+  void moreAboutCustomer() {
+    CLEAR(ARC);
+    ARC.CustomerID = ARRB.CustomerID;
+    if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign) CLEAR(ARC);
+    const bool second = !ARC.Address2.blank();
+    std::string text = ARC.CustomerName.str() + "|" + ARC.Address.str() + "|";
+    if (second) text += ARC.Address2.str() + "|";
+    text += ARC.City.clip() + ", " + ARC.State.str() + "  " + ARC.Zip.str() + "||Phone: " + ARC.Phone.str() +
+            (second ? "|Fax:   " : "|Fax:      ") + ARC.Fax.str();
+    MESSAGE(text, "Additional Customer Info");
+  }
+
+  // The open-invoice list's row menu.
+  void rowMenu() {
+    const int choice = POPUP("&View Details of Highlighted Invoice|&Reconcile Highlighted Invoice|&Unreconcile Highlighted "
+                             "Invoice|&Change Payment Data for Highlighted Invoice");
+    static const char* const buttons[] = {"?ViewDetails", "?Reconcile", "?Unreconcile", "?ChangePayment"};
+    if (choice >= 1 && choice <= 4) POST(EVENT::Accepted, buttons[choice - 1]);
+  }
 
   void acceptCustomer(Long id) {
-    const Long before = ARRB.CustomerID;
+    const Long before = acceptedCustomer;
     CLEAR(ARC);
     ARC.CustomerID = id;
     if (id == 0 || Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign) {
@@ -283,8 +408,10 @@ class ReceiptForm {
     // A new receipt that moves to another customer gives the first one's invoices back.
     if (before != 0 && before != ARC.CustomerID) app.releaseAll();
     ARRB.CustomerID = ARC.CustomerID;
+    acceptedCustomer = ARC.CustomerID;
     EnteredCustomer = std::to_string(ARC.CustomerID);
     CustomerName = ARC.CustomerName;
+    if (const int row = keepCustomerName(ARC.CustomerID, ARC.CustomerName.str())) QuickWindow["?LocalCustomer"].setSelected(row);
     TEST = ARRB.CustomerID;
     app.setCustomer();
     afterFill();
@@ -329,6 +456,36 @@ class ReceiptForm {
       QuickWindow["?InvoiceList"].setSelected(row);
     }
     showFigures();
+  }
+
+  // The card button and what a card payment locks: the amount and check number (and the
+  // customer, which only a new receipt may change anyway).
+  void cardState() {
+    Window& w = QuickWindow;
+    const bool card = receiptCardPayment(ARRB.ReceiptNumber);
+    w["?CreditCard"].text(card ? "&Void" : "Ca&rd");
+    w["?CreditCard"].disable(Sys.CreditCardSystem == 0 || ThisWindow.Request == ViewRecord);
+    for (const char* id : {"?ARRB:CheckNumber", "?ARRB:Amount"}) w[id].disable(card);
+    for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer", "?LocalCustomer"})
+      w[id].disable(card || !inserting());
+    DISPLAY();
+  }
+
+  void cardButton() {
+    ThisWindow.Update();
+    const CardButton done = pressCardButton(ARRB.CustomerID != 0, "Please specify a customer before running a credit card.");
+    if (done == CardButton::Nothing) return;
+    if (done == CardButton::Charged && !inserting()) chargedHere = true;
+    cardState();
+    showFigures();
+  }
+
+  // Closing without OK while the receipt has a card payment; false keeps the window open.
+  bool cardAllowsClose() {
+    if (saved || ThisWindow.Request == ViewRecord) return true;
+    const CardClose c = cardPaymentOnClose(inserting() || chargedHere);
+    if (c == CardClose::SaveInstead) POST(EVENT::Accepted, "?OK");
+    return c == CardClose::Go;
   }
 
   // The checks of OK, in order; false leaves the form open.
@@ -441,11 +598,22 @@ class ReceiptForm {
     if (saved) return;
     if (inserting()) app.cancelNew();
     app.restore();
-    if (inserting()) dropReservedReceipt(ARRB.ReceiptNumber);
+    if (inserting()) {
+      removeReceiptAttachmentsAndNotes(ARRB.ReceiptNumber);
+      dropReservedReceipt(ARRB.ReceiptNumber);
+    }
   }
 
   ReceiptApplication app;
   QueueSource<OpenInvoiceRow> src{OpenInvoiceQueue};
+  QueueSource<CustomerNameEntry> NameSource = [] {
+    QueueSource<CustomerNameEntry> names(*MOD.CustomerNames);
+    names.field(&CustomerNameEntry::CustomerName);
+    return names;
+  }();
+  CaseChoices Case{{CaseChoices::Field{"?ARRB:DepositRef", "ARRB:DepositRef"}}};
+  ReceiptTabs tabs{true, 5, 6};
+  Long acceptedCustomer = 0;  // the customer whose invoices the receipt may hold
   SYSTEMS_Rec Sys;
   Str<10> EnteredCustomer;
   Str<50> CustomerName;
@@ -455,6 +623,7 @@ class ReceiptForm {
   Dec<15, 2> ReceivedTotal, DiscRetTotal, AmountNotYet, DiscountNotYet;
   bool saved = false;
   bool anySaved = false;
+  bool chargedHere = false;  // a card payment taken while a saved receipt is changed
   bool retentionReset = false;
   bool multipleArAccounts = false;
 
@@ -463,8 +632,8 @@ class ReceiptForm {
   struct ThisWindowClass : ProcedureWindow {
     ReceiptForm& p;
     explicit ThisWindowClass(ReceiptForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARRecpt"), p(proc) {
-      relates({ARRCPTB, ARINV, ARINVREB, ARCUST});
-      accesses({GLMASTER, SYSTEMS, JCHEADER, ARBATCHR, GLBATCH});
+      relates({ARRCPTB, ARINV, ARINVREB, ARCUST, NOTES, IMAGES});
+      accesses({GLMASTER, SYSTEMS, JCHEADER, ARBATCHR, GLBATCH, CSAUTHB});
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_receipt");
     }
 
@@ -498,18 +667,41 @@ class ReceiptForm {
         p.app.setCustomer();
       }
       if (ARRB.ReceiptDate == 0) ARRB.ReceiptDate = TODAY();
+      p.tabs.SetUp(*this, Request == ViewRecord);
+      p.tabs.Own(*this);
       return Level::Benign;
+    }
+
+    void Reset(bool force) override {
+      ProcedureWindow::Reset(force);
+      p.tabs.Mark(p.QuickWindow);
     }
 
     void Opened() override {
       Window& w = p.QuickWindow;
       if (Request != InsertRecord) {
-        for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer"}) w[id].disable();
+        for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer", "?LocalCustomer"}) w[id].disable();
       }
       if (Request == ViewRecord) w["?OK"].disable();
       w["?InvoiceList"].alert(KEY::Space);
+      w["?InvoiceList"].alert(KEY::MouseRight);
+      for (Control* c : w.controls())
+        if (c->is(CtlKind::Entry)) c->alert(KEY::MouseRight);
+      for (const char* id : {"?EnteredCustomer", "?ARRB:GLAccount", "?ARRB:ARAccount", "?ARRB:ReceiptDate", "?ARRB:JobID"})
+        w[id].alert(KEY::F2);
+      p.Case.Apply(w);
+      p.tabs.Opened(w);
       p.jobBillingFields();
+      p.cardState();
       p.showFigures();
+    }
+
+    Level TakeCloseEvent() override {
+      if (!p.cardAllowsClose()) {
+        p.QuickWindow.cycle();
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeCloseEvent();
     }
 
     Level Kill() override {
@@ -525,7 +717,9 @@ class ReceiptForm {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
       const bool all = AcceptingAll();
-      if (f == w.feq("?EnteredCustomer") && !all) {
+      if (p.tabs.TakeAccepted(w, f, p.attachmentCaption(), p.notesTitle())) {
+        return Level::Notify;
+      } else if (f == w.feq("?EnteredCustomer") && !all) {
         p.enteredCustomer();
       } else if (f == w.feq("?LookupCustomer")) {
         ARC.CustomerID = ARRB.CustomerID;
@@ -538,15 +732,45 @@ class ReceiptForm {
         p.app.fillList();
         p.afterFill();
         p.showFigures();
+        if (!p.account(ARRB.ARAccount, "Receivable Accounts", false)) return SELECT("?ARRB:ARAccount"), Level::Notify;
       } else if (f == w.feq("?ARRB:ProgressBillingReceipt") && !all) {
         p.jobBillingFields();
         p.app.fillList();
         p.afterFill();
         p.showFigures();
       } else if (f == w.feq("?ARRB:JobID") && !all) {
-        p.app.fillList();
-        p.afterFill();
-        p.showFigures();
+        if (!p.jobByName()) {
+          SELECT("?ARRB:JobID");
+          return Level::Notify;
+        }
+        p.jobTaken();
+      } else if (f == w.feq("?LookupJob")) {
+        Update();
+        JCH.JobID = ARRB.JobID;
+        GLOBALREQUEST = SelectRecord;
+        openProcedure("BROWSEJCHEADER");
+        if (GLOBALRESPONSE == RequestCompleted) {
+          ARRB.JobID = JCH.JobID;
+          p.jobTaken();
+        }
+      } else if (f == w.feq("?LocalCustomer") && !all) {
+        p.pickedName();
+      } else if (f == w.feq("?ARRB:GLAccount") && !all) {
+        if (!p.account(ARRB.GLAccount, "Checking Accounts", false)) return SELECT("?ARRB:GLAccount"), Level::Notify;
+      } else if (f == w.feq("?LookupChecking")) {
+        Update();
+        p.account(ARRB.GLAccount, "Checking Accounts", true);
+      } else if (f == w.feq("?LookupARAccount")) {
+        Update();
+        if (p.account(ARRB.ARAccount, "Receivable Accounts", true)) POST(EVENT::Accepted, "?ARRB:ARAccount");
+      } else if (f == w.feq("?Calendar")) {
+        Update();
+        CalendarClass cal;
+        if (cal.Ask("Select a Date", ARRB.ReceiptDate) == RequestCompleted) {
+          ARRB.ReceiptDate = cal.SelectedDate;
+          LastReceiptDate = ARRB.ReceiptDate;
+          DISPLAY("?ARRB:ReceiptDate");
+        }
       } else if (f == w.feq("?ARRB:Amount") && !all) {
         if (AutoDistribute == 1) p.app.distributeAmount();
         p.showFigures();
@@ -575,6 +799,15 @@ class ReceiptForm {
         p.showFigures();
       } else if (f == w.feq("?ChangePayment")) {
         p.changePayment();
+      } else if (f == w.feq("?CreditCard")) {
+        p.cardButton();
+      } else if (f == w.feq("?More")) {
+        p.moreAboutCustomer();
+      } else if (f == w.feq("?Envelope")) {
+        std::string owner = "ARCust";
+        owner.resize(10, ' ');
+        ReportFilter = owner + std::to_string(ARRB.CustomerID);
+        openProcedure("BROWSEENVELOPE");
       } else if (f == w.feq("?ViewDetails")) {
         const int row = CHOICE("?InvoiceList");
         if (row >= 1 && row <= RECORDS(OpenInvoiceQueue)) {
@@ -596,6 +829,8 @@ class ReceiptForm {
         p.anySaved = true;
         if (Request == InsertRecord && ARBR.ReInsert == 1) {
           if (p.startNew()) {
+            p.tabs.Follow();
+            p.cardState();
             p.showFigures();
             SELECT("?EnteredCustomer");
             return Level::Notify;
@@ -610,8 +845,43 @@ class ReceiptForm {
       return ProcedureWindow::TakeAccepted();
     }
 
+    // The name list taking the focus while the entry holds what was typed and not taken:
+    // the typing is read first.
+    Level TakeSelected() override {
+      if (FIELD() == p.QuickWindow.feq("?LocalCustomer")) {
+        Update();
+        const std::string typed = CLIP(LEFT(p.EnteredCustomer.str()));
+        if (!typed.empty() && typed != std::to_string(ARRB.CustomerID)) p.enteredCustomer();
+      }
+      return ProcedureWindow::TakeSelected();
+    }
+
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      Window& w = p.QuickWindow;
+      if (ev.event == EVENT::PreAlertKey && (ev.key == KEY::MouseRight || ev.key == KEY::Ctrl + KEY::MouseLeft))
+        return Level::Notify;
+      if (ev.event == EVENT::Drop && p.tabs.TakeDrop(w, ev.files, p.attachmentCaption())) return Level::Notify;
+      if (ev.event == EVENT::AlertKey) {
+        if (ev.key == KEY::MouseRight && ev.field == w.feq("?InvoiceList")) {
+          p.rowMenu();
+          return Level::Notify;
+        }
+        if (ev.key == KEY::MouseRight && w[ev.field].is(CtlKind::Entry)) {
+          if (EditFieldPopup("") >= 0) return Level::Notify;
+        } else if (ev.key == KEY::Ctrl + KEY::MouseLeft) {
+          p.Case.TakeClick(w, ev.field);
+          return Level::Notify;
+        } else if (ev.key == KEY::F2) {
+          const char* button = ev.field == w.feq("?EnteredCustomer")     ? "?LookupCustomer"
+                               : ev.field == w.feq("?ARRB:GLAccount")    ? "?LookupChecking"
+                               : ev.field == w.feq("?ARRB:ARAccount")    ? "?LookupARAccount"
+                               : ev.field == w.feq("?ARRB:ReceiptDate")  ? "?Calendar"
+                                                                          : "?LookupJob";
+          if (!w[button].disabled()) w.post(EVENT::Accepted, w.feq(button));
+          return Level::Notify;
+        }
+      }
       if (ev.field == p.QuickWindow.feq("?InvoiceList") && ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
         if (const int row = p.actionRow()) {
           OpenInvoiceQueue.GET(row);
@@ -635,7 +905,10 @@ class ReceiptForm {
     }
 
     void CallProcedure(int number, Long) override {
+      if (p.tabs.CallProcedure(number)) return;
       if (number == 1) openProcedure("BrowseARCust");
+      else if (number == 2 || number == 3) openProcedure("BROWSEGLMASTER");
+      else if (number == 4) openProcedure("BROWSEJCHEADER");
     }
   } ThisWindow{*this};
 };

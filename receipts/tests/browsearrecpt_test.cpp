@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/abc/exports.h"
 
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
@@ -164,7 +167,7 @@ TEST_F(ReceiptsHubTest, CopyTakesOnlyMiscellaneousReceiptsAndMoveTakesAll) {
       .pickRow("?LIST", 1)
       .expectRows("?BROWSE:1", 2)
       .key("?BROWSE:1", KEY::MouseRight)
-      .expectPopup("Copy Highlighted|Move Highlighted|Copy All|Move All")
+      .expectPopup("Copy Highlighted|Move Highlighted|Copy All|Move All|-|SendTo")
       .answer("Copy All")
       .pickRow("?LIST", 2)
       .key("?LIST", KEY::MouseRight)
@@ -180,7 +183,7 @@ TEST_F(ReceiptsHubTest, CopyTakesOnlyMiscellaneousReceiptsAndMoveTakesAll) {
       })
       .pickRow("?LIST", 1)
       .key("?BROWSE:1", KEY::MouseRight)
-      .expectPopup("Copy Highlighted|Move Highlighted|Copy All|Move All")
+      .expectPopup("Copy Highlighted|Move Highlighted|Copy All|Move All|-|SendTo")
       .answer("Move All")
       .pickRow("?LIST", 2)
       .key("?LIST", KEY::MouseRight)
@@ -190,6 +193,42 @@ TEST_F(ReceiptsHubTest, CopyTakesOnlyMiscellaneousReceiptsAndMoveTakesAll) {
   runHub(s);
   EXPECT_EQ(co.company.count("ARRCPTB", "\"BatchID\" = 6"), 3);
   EXPECT_EQ(co.company.count("ARRCPTB", "\"BatchID\" = 5"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> printedWithPreview;
+void cashReceiptStandIn() { printedWithPreview.push_back(GLO.PRINTPREVIEW); }
+void printWorkStandIn() {}
+
+// A print button's right-click menu prints once straight to the printer (preview is back on
+// afterwards); Send To hands the receipt list to the send-to window.
+TEST_F(ReceiptsHubTest, APrintButtonsMenuPrintsDirectlyOnceAndSendToTakesTheList) {
+  const abc::StandInProcedure builder(CRV_PROCEDURE_AS(printWorkStandIn, "CreateARInvPrtRec"));
+  const abc::StandInProcedure report(CRV_PROCEDURE_AS(cashReceiptStandIn, "PrintCashReceipt"));
+  printedWithPreview.clear();
+  GLO.PRINTPREVIEW = 1;
+  addReceipt(Decimal(25));
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .key("?PRINT", KEY::MouseRight)
+      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .answer(2)
+      .expectMessage("Do you want to print the Highlighted receipt or All|receipts in the highlighted batch?")
+      .answer("&All")
+      .run([] { EXPECT_EQ(GLO.PRINTPREVIEW, 1); })
+      .key("?PRINT", KEY::MouseRight)
+      .expectPopup()
+      .answer(3)
+      .press("?SENDTO")
+      .expectWindow("Send List Contents To")
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(printedWithPreview, std::vector<int>({0}));
 }
 
 }  // namespace

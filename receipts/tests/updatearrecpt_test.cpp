@@ -71,7 +71,7 @@ TEST_F(ReceiptFormTest, AnInvoicePostedThenPaidByAReceiptThatIsPosted) {
       .press("?InvoiceReceipt")
       .expectWindow("Adding a Receipt in Batch (5) Deposits")
       .type("?EnteredCustomer", "1")
-      .expectText("?CustomerName", "Acme Builders")
+      .expectText("?LocalCustomer", "Acme Builders")
       .expectRows("?InvoiceList", 1)
       .type("?ARRB:CheckNumber", "1234")
       .type("?ARRB:Amount", "100.00")
