@@ -298,6 +298,16 @@ class Processor {
   Request& rq_;
 };
 
+// Summary amounts as this processor writes them: plain ("115.50"), or signed with leading
+// zeros to ten characters ("+000115.50") when the state asks for it.
+std::string summaryAmount(const json& s, std::int64_t cents) {
+  const std::string plain = sim::moneyText(cents);
+  if (!s.value("paddedAmounts", false)) return plain;
+  std::string digits = cents < 0 ? plain.substr(1) : plain;
+  if (digits.size() < 9) digits.insert(0, 9 - digits.size(), '0');
+  return (cents < 0 ? "-" : "+") + digits;
+}
+
 std::string summaryReply(json& s) {
   const Figures f = figuresOf(s);
   Reply r;
@@ -311,15 +321,15 @@ std::string summaryReply(json& s) {
   r.value(2, "MerchantID", "");
   r.value(2, "BatchNo", std::to_string(batchNumber(s)));
   r.value(2, "BatchItemCount", std::to_string(f.items()));
-  r.value(2, "NetBatchTotal", sim::moneyText(f.net()));
+  r.value(2, "NetBatchTotal", summaryAmount(s, f.net()));
   r.value(2, "CreditPurchaseCount", std::to_string(f.creditPurchaseCount));
-  r.value(2, "CreditPurchaseAmount", sim::moneyText(f.creditPurchase));
+  r.value(2, "CreditPurchaseAmount", summaryAmount(s, f.creditPurchase));
   r.value(2, "CreditReturnCount", std::to_string(f.creditReturnCount));
-  r.value(2, "CreditReturnAmount", sim::moneyText(f.creditReturn));
+  r.value(2, "CreditReturnAmount", summaryAmount(s, f.creditReturn));
   r.value(2, "DebitPurchaseCount", "0");
-  r.value(2, "DebitPurchaseAmount", "0.00");
+  r.value(2, "DebitPurchaseAmount", summaryAmount(s, 0));
   r.value(2, "DebitReturnCount", "0");
-  r.value(2, "DebitReturnAmount", "0.00");
+  r.value(2, "DebitReturnAmount", summaryAmount(s, 0));
   r.close(1, "BatchSummary");
   return r.done();
 }
@@ -428,6 +438,10 @@ std::string DSIClientX::ProcessTransaction(std::string_view message, int, std::s
 
 std::vector<sim::JournalEntry> journal(const std::filesystem::path& dataFolder) {
   return sim::journal(DSIClientX::state(dataFolder));
+}
+
+void setPaddedSummaryAmounts(const std::filesystem::path& dataFolder, bool padded) {
+  DSIClientX::state(dataFolder).update([&](json& s) { s["paddedAmounts"] = padded; });
 }
 
 long openBatch(const std::filesystem::path& dataFolder) {
