@@ -6,6 +6,7 @@
 
 #include "cards/amountkeypad.h"
 #include "cards/cardswipe.h"
+#include "cards/windowkeys.h"
 #include "frame/cardrequest.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -359,24 +360,13 @@ class CardPaymentForm {
     void SetAlerts() override {
       ProcedureWindow::SetAlerts();
       Window& w = p.QuickWindow;
-      w.alert(KEY::F10);
-      w.alert(KEY::F9);
+      cards::alertCardKeys(w);
       for (std::string_view id : kEntries) w[id].alert(KEY::MouseRight);
       w["?DECIMALVARIABLE"].alert(KEY::MouseRight);
     }
 
     Level TakeWindowEvent() override {
-      const EventInfo& ev = p.QuickWindow.event();
-      if (ev.event == EVENT::AlertKey && ev.field == 0) {
-        if (ev.key == KEY::F10) {
-          POST(EVENT::Accepted, "?OK");
-          return Level::Notify;
-        }
-        if (ev.key == KEY::F9) {
-          POST(EVENT::Accepted, "?CANCEL");
-          return Level::Notify;
-        }
-      }
+      if (cards::takeCardKeys(p.QuickWindow, "?OK", "?CANCEL") == Level::Notify) return Level::Notify;
       return ProcedureWindow::TakeWindowEvent();
     }
 
@@ -384,14 +374,7 @@ class CardPaymentForm {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::MouseRight && EditFieldPopup("") >= 0) return Level::Notify;
-        if (ev.key == KEY::F10) {
-          POST(EVENT::Accepted, "?OK");
-          return Level::Notify;
-        }
-        if (ev.key == KEY::F9) {
-          POST(EVENT::Accepted, "?CANCEL");
-          return Level::Notify;
-        }
+        if (cards::takeCardKeys(p.QuickWindow, "?OK", "?CANCEL") == Level::Notify) return Level::Notify;
       }
       return ProcedureWindow::TakeFieldEvent();
     }
