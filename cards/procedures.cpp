@@ -2,6 +2,7 @@
 #include "cards/cardmessage.h"
 #include "cards/chargeitpro.h"
 #include "cards/printcreditcardreceipt.h"
+#include "cards/processgiftcard.h"
 #include "cards/processcardbatch.h"
 #include "cards/processcardtransaction.h"
 #include "cards/processcardtransaction2.h"
@@ -34,6 +35,8 @@ const abc::ProcedureTable cardProcedures{
     CRV_PROCEDURE(ChargeItProProcess),
     CRV_PROCEDURE(ChargeItProReadFile),
     CRV_PROCEDURE(PrintCreditCardReceipt),
+    CRV_PROCEDURE(ProcessGiftCard),
+    CRV_PROCEDURE(GetCardAmount),
 };
 
 }  // namespace

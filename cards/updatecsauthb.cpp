@@ -33,9 +33,6 @@ using namespace crv::abc;
 constexpr Long kFromReceivables = 99999;
 constexpr int kNoLimit = 99999999;
 
-constexpr std::array<std::string_view, 11> kKeypad{"?BUTTON1", "?BUTTON2", "?BUTTON3", "?BUTTON4",
-                                                   "?BUTTON5", "?BUTTON6", "?BUTTON7", "?BUTTON8",
-                                                   "?BUTTON9", "?BUTTON0", "?BUTTONDELETE"};
 constexpr std::array<std::string_view, 6> kEntries{"?MOD:CardNumber",      "?MOD:FirstName",
                                                    "?MOD:LastName",        "?MOD:ExpirationMonth",
                                                    "?MOD:ExpirationYear",  "?MOD:SecurityCode"};
@@ -79,11 +76,7 @@ class CardPaymentForm {
     w.at(0, 0, 267, 150).icon("pos.ico");
     w.prompt("?DECIMALVARIABLE:Prompt", "Amount to Process").at(160, 6);
     w.entry("?DECIMALVARIABLE", DECIMALVARIABLE, "@n-15.2").at(160, 16, 100, 12).right();
-    static constexpr const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    for (int i = 0; i < 9; ++i)
-      w.button(kKeypad[static_cast<std::size_t>(i)], digits[i]).at(160 + (i % 3) * 34, 32 + (i / 3) * 20, 32, 18);
-    w.button("?BUTTON0", "0").at(160, 92, 66, 18);
-    w.button("?BUTTONDELETE", "<--").at(228, 92, 32, 18);
+    addAmountKeypad(w, 160, 32);
     w.string("?SWIPEPROMPT", "Swipe Card or Enter Card Number").at(6, 6);
     w.prompt("?MOD:CardNumber:Prompt", "Card Number").at(6, 18);
     w.entry("?MOD:CardNumber", CARDMOD.CardNumber, "@s200").at(60, 18, 90, 10);
@@ -323,7 +316,7 @@ class CardPaymentForm {
       if (Request == ViewRecord) {
         w["?DECIMALVARIABLE"].readOnly();
         for (std::string_view id : kEntries) w[id].readOnly();
-        for (std::string_view id : kKeypad) w[id].disable();
+        for (std::string_view id : kKeypadButtons) w[id].disable();
         w["?VOICE"].disable();
       }
       if (TEST == kFromReceivables) {
@@ -331,7 +324,7 @@ class CardPaymentForm {
         w.icon("~ar.ico");
         if (DECIMALVARIABLE.mantissa() != 0) {
           // The caller fixes the amount: a compact window without the keypad.
-          for (std::string_view id : kKeypad) w[id].disable();
+          for (std::string_view id : kKeypadButtons) w[id].disable();
           w["?DECIMALVARIABLE:Prompt"].at(6, 92);
           w["?DECIMALVARIABLE"].at(60, 92, 90, 12);
           w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 160, 140);
@@ -382,17 +375,7 @@ class CardPaymentForm {
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
-      for (std::size_t i = 0; i < kKeypad.size(); ++i) {
-        if (f != w.feq(kKeypad[i])) continue;
-        UPDATE("?DECIMALVARIABLE");
-        if (i == kKeypad.size() - 1)
-          keypadBack(DECIMALVARIABLE);
-        else if (!keypadDigit(DECIMALVARIABLE, i == 9 ? 0 : static_cast<int>(i) + 1))
-          BEEP();
-        DISPLAY("?DECIMALVARIABLE");
-        POST(EVENT::Accepted, "?DECIMALVARIABLE");
-        return Level::Notify;
-      }
+      if (takeKeypadButton(w, f, DECIMALVARIABLE, "?DECIMALVARIABLE")) return Level::Notify;
       if (f == w.feq("?MOD:CardNumber") && !AcceptingAll()) {
         p.takeCardNumber();
       } else if (f == w.feq("?VOICE")) {
