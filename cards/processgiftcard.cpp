@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cards/amountkeypad.h"
 #include "cards/cardswipe.h"
@@ -41,6 +42,37 @@ void enlarge(Window& w) {
   const int width = static_cast<int>(w[PROP::Width].toInt());
   w.at(x, y - 80, width, 205);
 }
+
+// What both keypad windows do alike: the title and size by the transaction, F10 and F9, and
+// the keypad, OK and Cancel buttons.
+struct KeypadWindow : ProcedureWindow {
+  Window& W;
+  KeypadWindow(Window& w, std::string name) : ProcedureWindow(w, std::move(name)), W(w) {}
+
+  void Opened() override {
+    if (titleFor(W, CARDMOD.CardTranCode.clip())) enlarge(W);
+    DISPLAY();
+  }
+
+  void SetAlerts() override {
+    ProcedureWindow::SetAlerts();
+    cards::alertCardKeys(W);
+  }
+
+  // A keypad button, OK (after `ok`) or Cancel: Level::Notify; anything else: Benign.
+  template <class Ok>
+  Level takeButtons(int f, Ok ok) {
+    if (takeKeypadButton(W, f, DECIMALVARIABLE, "?DECIMALVARIABLE")) return Level::Notify;
+    if (f == W.feq("?OK")) {
+      Update();
+      ok();
+    } else if (f != W.feq("?Cancel")) {
+      return Level::Benign;
+    }
+    POST(EVENT::CloseWindow);
+    return Level::Notify;
+  }
+};
 
 class GiftCardWindow {
  public:
@@ -94,9 +126,9 @@ class GiftCardWindow {
 
   Window QuickWindow{"P363$WINDOW", "Gift Card"};
 
-  struct ThisWindowClass : ProcedureWindow {
+  struct ThisWindowClass : KeypadWindow {
     GiftCardWindow& p;
-    explicit ThisWindowClass(GiftCardWindow& proc) : ProcedureWindow(proc.QuickWindow, "ProcessGiftCard"), p(proc) {
+    explicit ThisWindowClass(GiftCardWindow& proc) : KeypadWindow(proc.QuickWindow, "ProcessGiftCard"), p(proc) {
       accesses({CSBATCH});
       // The card entry is not remembered: card numbers never go into the entry store.
     }
@@ -108,36 +140,15 @@ class GiftCardWindow {
       return Level::Benign;
     }
 
-    void Opened() override {
-      if (titleFor(p.QuickWindow, CARDMOD.CardTranCode.clip())) enlarge(p.QuickWindow);
-      DISPLAY();
-    }
-
-    void SetAlerts() override {
-      ProcedureWindow::SetAlerts();
-      cards::alertCardKeys(p.QuickWindow);
-    }
-
     Level TakeEvent() override {
       if (cards::takeCardKeys(p.QuickWindow, "?OK", "?Cancel") == Level::Notify) return Level::Notify;
       return ProcedureWindow::TakeEvent();
     }
 
     Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
       const int f = ACCEPTED();
-      if (takeKeypadButton(w, f, DECIMALVARIABLE, "?DECIMALVARIABLE")) return Level::Notify;
-      if (f == w.feq("?MOD:CardNumber")) {
-        p.takeCard();
-      } else if (f == w.feq("?OK")) {
-        Update();
-        p.send();
-        POST(EVENT::CloseWindow);
-        return Level::Notify;
-      } else if (f == w.feq("?Cancel")) {
-        POST(EVENT::CloseWindow);
-        return Level::Notify;
-      }
+      if (takeButtons(f, [this] { p.send(); }) == Level::Notify) return Level::Notify;
+      if (f == p.QuickWindow.feq("?MOD:CardNumber")) p.takeCard();
       return ProcedureWindow::TakeAccepted();
     }
 
@@ -169,24 +180,14 @@ class CardAmountWindow {
   bool Accepted = false;
   Window QuickWindow{"P443$WINDOW", "Card Amount"};
 
-  struct ThisWindowClass : ProcedureWindow {
+  struct ThisWindowClass : KeypadWindow {
     CardAmountWindow& p;
-    explicit ThisWindowClass(CardAmountWindow& proc) : ProcedureWindow(proc.QuickWindow, "GetCardAmount"), p(proc) {}
+    explicit ThisWindowClass(CardAmountWindow& proc) : KeypadWindow(proc.QuickWindow, "GetCardAmount"), p(proc) {}
 
     Level SetUp() override {
       p.Accepted = false;
       GLO.AUTHCODE = "";
       return Level::Benign;
-    }
-
-    void Opened() override {
-      if (titleFor(p.QuickWindow, CARDMOD.CardTranCode.clip())) enlarge(p.QuickWindow);
-      DISPLAY();
-    }
-
-    void SetAlerts() override {
-      ProcedureWindow::SetAlerts();
-      cards::alertCardKeys(p.QuickWindow);
     }
 
     Level TakeEvent() override {
@@ -201,19 +202,7 @@ class CardAmountWindow {
     }
 
     Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      if (takeKeypadButton(w, f, DECIMALVARIABLE, "?DECIMALVARIABLE")) return Level::Notify;
-      if (f == w.feq("?OK")) {
-        Update();
-        p.Accepted = true;
-        POST(EVENT::CloseWindow);
-        return Level::Notify;
-      }
-      if (f == w.feq("?Cancel")) {
-        POST(EVENT::CloseWindow);
-        return Level::Notify;
-      }
+      if (takeButtons(ACCEPTED(), [this] { p.Accepted = true; }) == Level::Notify) return Level::Notify;
       return ProcedureWindow::TakeAccepted();
     }
 

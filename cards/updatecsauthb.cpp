@@ -323,8 +323,9 @@ class CardPaymentForm {
         TEST = 0;
         w.icon("~ar.ico");
         if (DECIMALVARIABLE.mantissa() != 0) {
-          // The caller fixes the amount: a compact window without the keypad.
+          // The caller fixes the amount: a compact window without the keypad group.
           for (std::string_view id : kKeypadButtons) w[id].disable();
+          w["?DECIMALVARIABLE"].disable();
           w["?DECIMALVARIABLE:Prompt"].at(6, 92);
           w["?DECIMALVARIABLE"].at(60, 92, 90, 12);
           w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 160, 140);
@@ -376,6 +377,8 @@ class CardPaymentForm {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
       if (takeKeypadButton(w, f, DECIMALVARIABLE, "?DECIMALVARIABLE")) return Level::Notify;
+      // A payment on view still shows what Submit would refuse; it closes having written nothing.
+      if (f == w.feq("?OK") && Request == ViewRecord && !p.checksPass()) return Level::Notify;
       if (f == w.feq("?MOD:CardNumber") && !AcceptingAll()) {
         p.takeCardNumber();
       } else if (f == w.feq("?VOICE")) {
