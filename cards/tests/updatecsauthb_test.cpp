@@ -418,3 +418,29 @@ TEST_F(CardPaymentFormTest, ViewingAPaymentChangesAndSendsNothing) {
 
 }  // namespace
 }  // namespace cardtest
+
+namespace cardtest {
+namespace {
+
+TEST_F(CardPaymentFormTest, AnApprovedPaymentWhoseRowCouldNotBeWrittenIsNeverChargedTwice) {
+  prepareInvoicePayment("Credit Card", Decimal(90));
+  // The approval comes back, and the payment table is gone when the row is written.
+  processorLog().afterAnswer = [this] { card.company.exec("ALTER TABLE \"CSAUTHB\" RENAME TO \"CSAUTHB_AWAY\""); };
+  Script s;
+  s.type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "05")
+      .type("?MOD:ExpirationYear", "27")
+      .press("?OK")
+      .expectMessage(
+          "Error: (no such table: CSAUTHB (90)) attempting to add a record to the CSAuthB file.||UpdateCSAuthB, message 4")
+      .answer(BUTTON::OK)
+      .run([&] { card.company.exec("ALTER TABLE \"CSAUTHB_AWAY\" RENAME TO \"CSAUTHB\""); })
+      .press("?OK");
+  runForm(s);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(processorLog().calls, 1) << "the second Submit only saves";
+  EXPECT_EQ(card.authRows(), 1);
+}
+
+}  // namespace
+}  // namespace cardtest
