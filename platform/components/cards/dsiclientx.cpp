@@ -27,6 +27,14 @@ class Reply {
     line(depth, "<" + std::string(tag) + ">" + sim::xmlEscape(v) + "</" + std::string(tag) + ">");
   }
   std::string done() { return text_ + "\r\n</RStream>"; }
+  void command(std::string_view origin, std::string_view code, std::string_view status, std::string_view text) {
+    open(1, "CmdResponse");
+    value(2, "ResponseOrigin", origin);
+    value(2, "DSIXReturnCode", code);
+    value(2, "CmdStatus", status);
+    value(2, "TextResponse", text);
+    close(1, "CmdResponse");
+  }
 
  private:
   void line(int depth, const std::string& s) { text_ += "\r\n" + std::string(static_cast<std::size_t>(depth), '\t') + s; }
@@ -36,12 +44,7 @@ class Reply {
 std::string commandReply(std::string_view origin, std::string_view code, std::string_view status,
                          std::string_view text) {
   Reply r;
-  r.open(1, "CmdResponse");
-  r.value(2, "ResponseOrigin", origin);
-  r.value(2, "DSIXReturnCode", code);
-  r.value(2, "CmdStatus", status);
-  r.value(2, "TextResponse", text);
-  r.close(1, "CmdResponse");
+  r.command(origin, code, status, text);
   return r.done();
 }
 
@@ -265,12 +268,7 @@ class Processor {
     const std::string auth = e.value("auth", "");
     const std::int64_t cents = e.value("cents", rq_.cents);
     Reply r;
-    r.open(1, "CmdResponse");
-    r.value(2, "ResponseOrigin", "Processor");
-    r.value(2, "DSIXReturnCode", "000000");
-    r.value(2, "CmdStatus", "Approved");
-    r.value(2, "TextResponse", "AP");
-    r.close(1, "CmdResponse");
+    r.command("Processor", "000000", "Approved", "AP");
     r.open(1, "TranResponse");
     r.value(2, "MerchantID", rq_.merchant);
     r.value(2, "AcctNo", std::string(rq_.account.size() > 4 ? rq_.account.size() - 4 : 0, 'X') + sim::lastFour(rq_.account));
@@ -311,12 +309,7 @@ std::string summaryAmount(const json& s, std::int64_t cents) {
 std::string summaryReply(json& s) {
   const Figures f = figuresOf(s);
   Reply r;
-  r.open(1, "CmdResponse");
-  r.value(2, "ResponseOrigin", "Processor");
-  r.value(2, "DSIXReturnCode", "000000");
-  r.value(2, "CmdStatus", "Success");
-  r.value(2, "TextResponse", "OK");
-  r.close(1, "CmdResponse");
+  r.command("Processor", "000000", "Success", "OK");
   r.open(1, "BatchSummary");
   r.value(2, "MerchantID", "");
   r.value(2, "BatchNo", std::to_string(batchNumber(s)));
