@@ -1,5 +1,7 @@
 #include "cards/cardmessage.h"
 
+#include "cards/windowkeys.h"
+
 #include <string>
 
 #include "frame/cardrequest.h"
@@ -45,6 +47,14 @@ class NoticeWindow {
   struct ThisWindowClass : ProcedureWindow {
     NoticeWindow& p;
     explicit ThisWindowClass(NoticeWindow& proc) : ProcedureWindow(proc.QuickWindow, "CardMessage"), p(proc) {}
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      alertCardKeys(p.QuickWindow);
+    }
+    Level TakeEvent() override {
+      if (takeCardKeys(p.QuickWindow, "?OK", "?OK") == Level::Notify) return Level::Notify;
+      return ProcedureWindow::TakeEvent();
+    }
     void Opened() override {
       if (CARDMOD.CardNoticeKind == 1) return;
       Window& w = p.QuickWindow;
@@ -89,6 +99,14 @@ class VoiceAuthWindow {
     VoiceAuthWindow& p;
     explicit ThisWindowClass(VoiceAuthWindow& proc) : ProcedureWindow(proc.QuickWindow, "GetVoiceAuth"), p(proc) {
       autoEntry({"?GLO:AuthCode"});
+    }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      alertCardKeys(p.QuickWindow);
+    }
+    Level TakeEvent() override {
+      if (takeCardKeys(p.QuickWindow, "?OK", "?Cancel") == Level::Notify) return Level::Notify;
+      return ProcedureWindow::TakeEvent();
     }
     Level TakeAccepted() override {
       const int f = ACCEPTED();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cards/cardprocessor.h"
+#include "cards/windowkeys.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/components/cards/dsiclientx.h"
@@ -182,6 +183,18 @@ class BatchWindow {
       helpTopic("html/Credit_Card_Batch.htm");
     }
     void Opened() override { p.open(); }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      alertCardKeys(p.QuickWindow);
+    }
+    Level TakeEvent() override {
+      // F10 closes the batch only while that is offered.
+      if (p.QuickWindow.event().event == EVENT::AlertKey && p.QuickWindow.event().key == KEY::F10 &&
+          p.QuickWindow["?CloseBatch"].disabled())
+        return Level::Notify;
+      if (takeCardKeys(p.QuickWindow, "?CloseBatch", "?Close") == Level::Notify) return Level::Notify;
+      return ProcedureWindow::TakeEvent();
+    }
     Level TakeAccepted() override {
       const int f = ACCEPTED();
       if (f == p.QuickWindow.feq("?CloseBatch")) {

@@ -5,8 +5,8 @@
 
 #include "cards/cardmessage.h"
 #include "cards/cardprocessor.h"
+#include "cards/workwindow.h"
 #include "frame/cardrequest.h"
-#include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/components/cards/dsiclientx.h"
 #include "platform/suite/crvdata/cs.h"
@@ -21,7 +21,6 @@ namespace {
 using namespace crv::ui;
 using abc::Level;
 using ar::CARDMOD;
-using ar::ProcedureWindow;
 
 enum class Kind { None, Credit, Prepaid };
 
@@ -322,40 +321,14 @@ class CardCall {
   bool secondRun_ = false;
 };
 
-class CardTransactionWindow {
- public:
-  CardTransactionWindow(std::string_view name, std::string_view layout) : QuickWindow(std::string(layout), ""), ThisWindow(*this, name) {
-    KindText = ReportFilter.str().substr(0, 255);
-    QuickWindow.at(0, 0, 160, 40);
-    QuickWindow.string("?KindText", KindText, "@s255").at(8, 8, 144, 10);
-  }
-  void operator()() { ThisWindow.Run(); }
-
- private:
-  Str<255> KindText;
-  Window QuickWindow;
-
-  struct ThisWindowClass : ProcedureWindow {
-    CardTransactionWindow& p;
-    ThisWindowClass(CardTransactionWindow& proc, std::string_view name) : ProcedureWindow(proc.QuickWindow, std::string(name)), p(proc) {}
-    void Opened() override {
-      CardCall call;
-      call();
-      POST(EVENT::CloseWindow);
-    }
-  } ThisWindow;
-};
-
 }  // namespace
 
 void ProcessCardTransaction() {
-  CardTransactionWindow w("ProcessCardTransaction", "P347$WINDOW");
-  w();
+  runWorkWindow({"ProcessCardTransaction", "P347$WINDOW"}, [] { CardCall{}(); });
 }
 
 void ProcessCardTransaction4() {
-  CardTransactionWindow w("ProcessCardTransaction4", "P486$WINDOW");
-  w();
+  runWorkWindow({"ProcessCardTransaction4", "P486$WINDOW"}, [] { CardCall{}(); });
 }
 
 }  // namespace crv::cards

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cards/cardprocessor.h"
+#include "cards/workwindow.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/components/cards/easyintegrator.h"
@@ -103,29 +104,6 @@ void runTransaction() {
   ReportFilter = "";
 }
 
-class SecondProcessorWindow {
- public:
-  SecondProcessorWindow() {
-    KindText = ReportFilter.str().substr(0, 255);
-    QuickWindow.at(0, 0, 130, 31).icon("ar.ico");
-    QuickWindow.string("?KindText", KindText, "@s255").at(4, 4, 122, 10);
-    QuickWindow.image("?OLE").at(4, 16, 10, 10).hide();
-  }
-  void operator()() { ThisWindow.Run(); }
-
- private:
-  Str<255> KindText;
-  Window QuickWindow{"P427$WINDOW", ""};
-
-  struct ThisWindowClass : ProcedureWindow {
-    explicit ThisWindowClass(SecondProcessorWindow& proc) : ProcedureWindow(proc.QuickWindow, "ProcessCardTransaction2") {}
-    void Opened() override {
-      runTransaction();
-      POST(EVENT::CloseWindow);
-    }
-  } ThisWindow{*this};
-};
-
 class ChargeItProNewWindow {
  public:
   ChargeItProNewWindow() {
@@ -151,10 +129,7 @@ class ChargeItProNewWindow {
 
 }  // namespace
 
-void ProcessCardTransaction2() {
-  SecondProcessorWindow w;
-  w();
-}
+void ProcessCardTransaction2() { runWorkWindow({"ProcessCardTransaction2", "P427$WINDOW", 130, 31}, runTransaction); }
 
 void ChargeItProNew() {
   ChargeItProNewWindow w;

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "cards/cardprocessor.h"
+#include "cards/workwindow.h"
 #include "frame/cardrequest.h"
-#include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/components/cards/paymentportal.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/ui.h"
 
@@ -19,9 +18,7 @@ namespace crv::cards {
 namespace {
 
 using namespace crv::ui;
-using abc::Level;
 using ar::CARDMOD;
-using ar::ProcedureWindow;
 
 constexpr std::string_view Street = "123 Test Street";
 constexpr std::string_view NameOnCard = "Testing Account";
@@ -68,36 +65,8 @@ void runTest() {
   MESSAGE("Done . . . ");
 }
 
-class GatewayWindow {
- public:
-  GatewayWindow() {
-    KindText = ReportFilter.str().substr(0, 255);
-    QuickWindow.at(0, 0, 130, 31).icon("ar.ico");
-    QuickWindow.string("?KindText", KindText, "@s255").at(4, 4, 122, 10);
-    QuickWindow.image("?OLE").at(4, 16, 10, 10).hide();
-  }
-  void operator()() { ThisWindow.Run(); }
-
- private:
-  Str<255> KindText;
-  Window QuickWindow{"P470$WINDOW", ""};
-
-  struct ThisWindowClass : ProcedureWindow {
-    explicit ThisWindowClass(GatewayWindow& proc) : ProcedureWindow(proc.QuickWindow, "ProcessCardTransaction3") {
-      accesses({SYSTEMS});
-    }
-    void Opened() override {
-      runTest();
-      POST(EVENT::CloseWindow);
-    }
-  } ThisWindow{*this};
-};
-
 }  // namespace
 
-void ProcessCardTransaction3() {
-  GatewayWindow w;
-  w();
-}
+void ProcessCardTransaction3() { runWorkWindow({"ProcessCardTransaction3", "P470$WINDOW", 130, 31}, runTest); }
 
 }  // namespace crv::cards

@@ -21,12 +21,15 @@ class CardWindowsTest : public ::testing::Test {
 TEST_F(CardWindowsTest, VoiceAuthorisationKeepsTheCodeOnOkAndBlanksItOnCancel) {
   struct Case {
     const char* button;
+    int key;
     const char* result;
-  } cases[] = {{"?OK", "123456"}, {"?Cancel", ""}};
+  } cases[] = {{"?OK", 0, "123456"}, {"?Cancel", 0, ""}, {"", KEY::F10, "123456"}, {"", KEY::F9, ""}};
   for (const Case& c : cases) {
     GLO.AUTHCODE = "";
     Script s;
-    s.expectWindow("Voice Authorization").type("?GLO:AuthCode", "123456").press(c.button);
+    s.expectWindow("Voice Authorization").type("?GLO:AuthCode", "123456");
+    if (c.key != 0) s.key(c.key);
+    else s.press(c.button);
     runWithScript(s, [] { abc::openProcedure("GetVoiceAuth"); });
     EXPECT_EQ(GLO.AUTHCODE.clip(), c.result) << c.button;
   }

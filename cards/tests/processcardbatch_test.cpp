@@ -81,6 +81,24 @@ TEST_F(ProcessCardBatchTest, SummaryAndCloseSendTheFiguresBack) {
   EXPECT_TRUE(sent[1].ends_with("<DebitReturnAmount>0.00</DebitReturnAmount>\r\n\t</Admin>\r\n</TStream>"));
 }
 
+TEST_F(ProcessCardBatchTest, TheCloseRepeatsTheAmountsAsTheSummaryWroteThem) {
+  cards::setPaddedSummaryAmounts(co.company.dir(), true);
+  sale("25.00", "1");
+  Script s;
+  s.expectWindow("Credit Card Batch Summary")
+      .expectText("?NETBATCHTOTAL", "25.00")
+      .press("?CloseBatch")
+      .expectMessage("This batch of card transactions has been successfully closed,|Mercury Payment Systems will now process "
+                     "the payments.")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runBatch(s);
+  ASSERT_EQ(sent.size(), 2U);
+  EXPECT_NE(sent[1].find("<NetBatchTotal>+000025.00</NetBatchTotal>"), std::string::npos) << sent[1];
+  EXPECT_NE(sent[1].find("<DebitReturnAmount>+000000.00</DebitReturnAmount>"), std::string::npos);
+  EXPECT_EQ(cards::openBatch(co.company.dir()), 2);
+}
+
 TEST_F(ProcessCardBatchTest, ARefusedCloseKeepsTheSummary) {
   sale("25.00", "1");
   Script s;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/cardprocessor.h"
 #include "cards/tests/processor_company.h"
 #include "frame/cardrequest.h"
 #include "platform/runtime/ini.h"
@@ -345,6 +346,25 @@ TEST_F(ProcessCardTransactionTest, SwipedCardsSendTrackTwoOnly) {
     EXPECT_FALSE(GLO.REFNO.blank());
     EXPECT_TRUE(CARDMOD.CardSwipe.blank()) << "the swipe is wiped after the call";
   }
+}
+
+TEST(ReplyTagTest, ReadsTheFirstElementOfItsName) {
+  struct Case {
+    const char* reply;
+    const char* value;
+  } cases[] = {
+      {"<a><RefNo>123</RefNo></a>", "123"},
+      {"<RefNo></RefNo>", ""},
+      {"<RefNo/>", ""},
+      {"<refno>1</refno>", ""},
+      {"</RefNo>1<RefNo>", ""},
+      {"<RefNo>1", ""},
+      {"<RefNo>A&amp;B &lt;C&gt;</RefNo>", "A&B <C>"},
+      {"<RefNo>1</RefNo><RefNo>2</RefNo>", "1"},
+      {"<RefNo>123456789012345678901234567890123456789012345678901234567890</RefNo>",
+       "12345678901234567890123456789012345678901234567890"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cards::replyTag(c.reply, "RefNo"), c.value) << c.reply;
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ class Reply {
     line(depth, "<" + std::string(tag) + ">" + sim::xmlEscape(v) + "</" + std::string(tag) + ">");
   }
   std::string done() { return text_ + "\r\n</RStream>"; }
+  void command(std::string_view origin, std::string_view code, std::string_view status, std::string_view text) {
+    open(1, "CmdResponse");
+    value(2, "ResponseOrigin", origin);
+    value(2, "DSIXReturnCode", code);
+    value(2, "CmdStatus", status);
+    value(2, "TextResponse", text);
+    close(1, "CmdResponse");
+  }
 
  private:
   void line(int depth, const std::string& s) { text_ += "\r\n" + std::string(static_cast<std::size_t>(depth), '\t') + s; }
@@ -36,12 +44,7 @@ class Reply {
 std::string commandReply(std::string_view origin, std::string_view code, std::string_view status,
                          std::string_view text) {
   Reply r;
-  r.open(1, "CmdResponse");
-  r.value(2, "ResponseOrigin", origin);
-  r.value(2, "DSIXReturnCode", code);
-  r.value(2, "CmdStatus", status);
-  r.value(2, "TextResponse", text);
-  r.close(1, "CmdResponse");
+  r.command(origin, code, status, text);
   return r.done();
 }
 
@@ -265,12 +268,7 @@ class Processor {
     const std::string auth = e.value("auth", "");
     const std::int64_t cents = e.value("cents", rq_.cents);
     Reply r;
-    r.open(1, "CmdResponse");
-    r.value(2, "ResponseOrigin", "Processor");
-    r.value(2, "DSIXReturnCode", "000000");
-    r.value(2, "CmdStatus", "Approved");
-    r.value(2, "TextResponse", "AP");
-    r.close(1, "CmdResponse");
+    r.command("Processor", "000000", "Approved", "AP");
     r.open(1, "TranResponse");
     r.value(2, "MerchantID", rq_.merchant);
     r.value(2, "AcctNo", std::string(rq_.account.size() > 4 ? rq_.account.size() - 4 : 0, 'X') + sim::lastFour(rq_.account));
@@ -298,28 +296,33 @@ class Processor {
   Request& rq_;
 };
 
+// Summary amounts as this processor writes them: plain ("115.50"), or signed with leading
+// zeros to ten characters ("+000115.50") when the state asks for it.
+std::string summaryAmount(const json& s, std::int64_t cents) {
+  const std::string plain = sim::moneyText(cents);
+  if (!s.value("paddedAmounts", false)) return plain;
+  std::string digits = cents < 0 ? plain.substr(1) : plain;
+  if (digits.size() < 9) digits.insert(0, 9 - digits.size(), '0');
+  return (cents < 0 ? "-" : "+") + digits;
+}
+
 std::string summaryReply(json& s) {
   const Figures f = figuresOf(s);
   Reply r;
-  r.open(1, "CmdResponse");
-  r.value(2, "ResponseOrigin", "Processor");
-  r.value(2, "DSIXReturnCode", "000000");
-  r.value(2, "CmdStatus", "Success");
-  r.value(2, "TextResponse", "OK");
-  r.close(1, "CmdResponse");
+  r.command("Processor", "000000", "Success", "OK");
   r.open(1, "BatchSummary");
   r.value(2, "MerchantID", "");
   r.value(2, "BatchNo", std::to_string(batchNumber(s)));
   r.value(2, "BatchItemCount", std::to_string(f.items()));
-  r.value(2, "NetBatchTotal", sim::moneyText(f.net()));
+  r.value(2, "NetBatchTotal", summaryAmount(s, f.net()));
   r.value(2, "CreditPurchaseCount", std::to_string(f.creditPurchaseCount));
-  r.value(2, "CreditPurchaseAmount", sim::moneyText(f.creditPurchase));
+  r.value(2, "CreditPurchaseAmount", summaryAmount(s, f.creditPurchase));
   r.value(2, "CreditReturnCount", std::to_string(f.creditReturnCount));
-  r.value(2, "CreditReturnAmount", sim::moneyText(f.creditReturn));
+  r.value(2, "CreditReturnAmount", summaryAmount(s, f.creditReturn));
   r.value(2, "DebitPurchaseCount", "0");
-  r.value(2, "DebitPurchaseAmount", "0.00");
+  r.value(2, "DebitPurchaseAmount", summaryAmount(s, 0));
   r.value(2, "DebitReturnCount", "0");
-  r.value(2, "DebitReturnAmount", "0.00");
+  r.value(2, "DebitReturnAmount", summaryAmount(s, 0));
   r.close(1, "BatchSummary");
   return r.done();
 }
@@ -428,6 +431,10 @@ std::string DSIClientX::ProcessTransaction(std::string_view message, int, std::s
 
 std::vector<sim::JournalEntry> journal(const std::filesystem::path& dataFolder) {
   return sim::journal(DSIClientX::state(dataFolder));
+}
+
+void setPaddedSummaryAmounts(const std::filesystem::path& dataFolder, bool padded) {
+  DSIClientX::state(dataFolder).update([&](json& s) { s["paddedAmounts"] = padded; });
 }
 
 long openBatch(const std::filesystem::path& dataFolder) {

@@ -76,6 +76,8 @@ class DSIClientX {
 
 // The first processor's journal (sim::JournalEntry).
 std::vector<sim::JournalEntry> journal(const std::filesystem::path& dataFolder);
+// Summary amounts written signed with leading zeros ("+000115.50") instead of plainly.
+void setPaddedSummaryAmounts(const std::filesystem::path& dataFolder, bool padded);
 // The open batch's number.
 long openBatch(const std::filesystem::path& dataFolder);
 // A gift card's balance in cents; -1 when the card is not issued.
