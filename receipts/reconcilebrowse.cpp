@@ -111,6 +111,9 @@ class ReconcileList {
       return;
     }
     PostedReceiptMode = 1;
+    ReconcileRowAmount = Decimal(Rows.buffer().Amount);
+    ReconcileRowRetention = Decimal(Rows.buffer().Retention);
+    ReconcileRowDiscount = Decimal(Rows.buffer().Discount);
     CLEAR(ARR);
     ARR.ReceiptNumber = Rows.buffer().ReceiptNumber;
     Access::get(ARRCPT).TryFetch(ARR.KEYRECEIPTNUMBER);
