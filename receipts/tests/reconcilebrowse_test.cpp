@@ -20,24 +20,6 @@ using namespace crv::ui;
 using namespace crv::receipts;
 using crvtest::invoiceRow;
 
-// The posted-receipt form is built elsewhere: a stand-in that applies 100.00 of the receipt
-// in the ARRCPT buffer to the invoice `applyTo`, as the form leaves it.
-Long applyTo = 0;
-void formStandIn() {
-  const Long receipt = ARR.ReceiptNumber;
-  ARI = invoiceRow(applyTo);
-  ARI.CurrentReceipt = receipt;
-  ARI.PendingPayments = 100;
-  ARI.ReceivedThisReceipt = 100;
-  ASSERT_TRUE(PUT(ARINV));
-  TestCompany::add(ARINVREC, [&] {
-    ARIR.ReceiptNumber = receipt;
-    ARIR.InvoiceID = applyTo;
-    ARIR.CustomerID = 1;
-    ARIR.AmountReceived = 100;
-  });
-}
-
 Long postedReceipt(Decimal amount) {
   TestCompany::add(ARRCPT, [&] {
     ARR.CustomerID = 1;
@@ -46,6 +28,7 @@ Long postedReceipt(Decimal amount) {
     ARR.Posted = 1;
     ARR.FPPosted = 4;
     ARR.CheckNumber = "5511";
+    ARR.ARAccount = "1200";
   });
   return ARR.ReceiptNumber;
 }
@@ -70,7 +53,6 @@ class ReconcileListTest : public ::testing::Test {
     });
   }
   crvtest::ReceiptCompany co;
-  abc::StandInProcedure postedReceiptForm{CRV_PROCEDURE_AS(formStandIn, "ReconcileARRecpt")};
 };
 
 TEST_F(ReconcileListTest, ARefundMarkIsPostedWithItsCheckAndNeverStoredBefore) {
@@ -123,22 +105,31 @@ TEST_F(ReconcileListTest, ReconcilingThenPostingOrClosing) {
   const Long other = co.invoice(100);
   postedReceipt(150);
   // Closing without posting withdraws the application.
-  applyTo = inv;
   Script s;
   s.expectWindow("Reconcile Posted Receipts")
       .press("?RECONCILE")
+      .expectWindow("Changing a Receipt")
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .press("?OK")
       .expectWindow("Reconcile Posted Receipts")
+      .run([&] { EXPECT_EQ(invoiceRow(inv).CurrentReceipt, 1); })
       .press("?CLOSE");
   run(s);
   EXPECT_EQ(invoiceRow(inv).CurrentReceipt, 0);
   EXPECT_EQ(co.company.count("ARINVREC"), 0);
 
   // Posting keeps it: the invoice is paid and the receipt stays listed with 50.00 open.
-  applyTo = other;
   Script p;
   p.expectWindow("Reconcile Posted Receipts")
       .press("?RECONCILE")
+      .expectWindow("Changing a Receipt")
+      .pickRow("?InvoiceList", 2)
+      .press("?Reconcile")
+      .expectText("?AMOUNTNOTYETRECONCILED", "50.00")
+      .press("?OK")
       .expectWindow("Reconcile Posted Receipts")
+      .expectRow("?BROWSE:1", 1, {"1", "1", "1", "Acme Builders", "", "04/02/26", "150.00"})
       .press("?POST")
       .expectWindow("Posting Control")
       .press("?PROCEED")
