@@ -25,6 +25,7 @@
 #include "frame/sortheader.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/window.h"
 
 namespace crv::ar {
 
@@ -37,6 +38,29 @@ int compareValues(const T& a, const T& b) {
 inline int compareText(std::string_view a, std::string_view b) {
   const std::string x = UPPER(clipView(a)), y = UPPER(clipView(b));
   return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+}
+
+// A left click in the tag column (column 1) of a list's row toggles the row's tag, also on
+// the row already highlighted (which moves no selection and so sends no NewSelection). The
+// window alerts the left click on its tag lists (`alertTagClicks`) and asks each event here
+// first in TakeEvent, before its sort headers:
+//   Consumed  the event is done (the click goes on to the list's usual action: the highlight
+//             moves, a header click sorts through HeaderPressed);
+//   Toggle    a data row's tag column was clicked on `list`: toggle the highlighted row;
+//   None      not a tag-list click.
+enum class TagClick { None, Consumed, Toggle };
+inline void alertTagClicks(ui::Control& list) { list.alert(ui::KEY::MouseLeft); }
+inline TagClick takeTagClick(ui::Window& w, ui::Control& list) {
+  const ui::EventInfo& ev = w.event();
+  if (ui::KEY::base(ev.key) != ui::KEY::MouseLeft || ui::KEY::modifiers(ev.key) != 0) return TagClick::None;
+  if (ev.event == ui::EVENT::PreAlertKey) {
+    // Only alerted lists send it: let the click do what it always does.
+    w.cycle();
+    return TagClick::Consumed;
+  }
+  if (ev.event != ui::EVENT::AlertKey || ev.field != list.feq()) return TagClick::None;
+  if (list.mouseDownRow() > 0 && list.mouseDownField() == 1) return TagClick::Toggle;
+  return TagClick::Consumed;
 }
 
 template <class Rec>

@@ -672,28 +672,19 @@ class VoidList {
       }
       for (const char* list : {"?BROWSE:1", "?BROWSE:2"}) {
         p.QuickWindow[list].alert(KEY::Space);
-        p.QuickWindow[list].alert(KEY::MouseLeft);
+        ar::alertTagClicks(p.QuickWindow[list]);
       }
     }
     Level TakeEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      for (int tab : {1, 2}) {
+        const ar::TagClick click = ar::takeTagClick(p.QuickWindow, p.QuickWindow[tab == 1 ? "?BROWSE:1" : "?BROWSE:2"]);
+        if (click == ar::TagClick::Toggle) p.tagToggle(tab);
+        if (click != ar::TagClick::None) return Level::Notify;
+      }
       if (p.Sort1.TakeEvents() || p.Sort2.TakeEvents()) {
         DISPLAY();
         return Level::Notify;
-      }
-      // A click in the tag column of a row tags or untags it, also on the highlighted row: the
-      // click is alerted, the list moves its highlight as usual, then the tag follows.
-      for (int tab : {1, 2}) {
-        Control& list = p.QuickWindow[tab == 1 ? "?BROWSE:1" : "?BROWSE:2"];
-        if (ev.field != list.feq() || KEY::base(ev.key) != KEY::MouseLeft || list.mouseDownRow() <= 0) continue;
-        if (ev.event == EVENT::PreAlertKey) {
-          p.QuickWindow.cycle();
-          return Level::Notify;
-        }
-        if (ev.event == EVENT::AlertKey) {
-          if (list.mouseDownField() == 1) p.tagToggle(tab);
-          return Level::Notify;
-        }
       }
       if (ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
         if (ev.field == p.QuickWindow.feq("?BROWSE:1")) p.tagToggle(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/ar.h"
@@ -144,6 +145,46 @@ TEST_F(ReconcileListTest, ReconcilingThenPostingOrClosing) {
   EXPECT_EQ(Decimal(paid.AmountReconciled), Decimal(100));
   EXPECT_EQ(paid.CheckNo.clip(), "5511");
   EXPECT_EQ(co.company.count("ARINVREC", "\"FiscalPeriod\" = 4"), 1);
+}
+
+TEST_F(ReconcileListTest, HeadersSortTheRowsAndRowsStayShaded) {
+  const Long first = postedReceipt(300);
+  const Long second = postedReceipt(100);
+  const Long third = postedReceipt(200);
+  auto numbers = [] {
+    std::vector<std::string> out;
+    Control& list = topWindow()["?BROWSE:1"];
+    for (int i = 1; i <= list.rowCount(); ++i) out.push_back(list.cellText(i, 2));
+    return out;
+  };
+  auto n = [](Long v) { return std::to_string(v); };
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .clickHeader("?BROWSE:1", 7)
+      .run([&] {
+        EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount[+]");
+        EXPECT_EQ(numbers(), (std::vector<std::string>{n(second), n(third), n(first)}));
+      })
+      .clickHeader("?BROWSE:1", 7)
+      .run([&] {
+        EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount[-]");
+        EXPECT_EQ(numbers(), (std::vector<std::string>{n(first), n(third), n(second)}));
+        Control& list = topWindow()["?BROWSE:1"];
+        EXPECT_EQ(list.row(1).cells[3].colors.bg, COLOR::None);
+        EXPECT_EQ(list.row(2).cells[3].colors.bg, COLOR::BtnFace);
+      })
+      .expectSelected("?BROWSE:1", 1)
+      .clickHeader("?BROWSE:1", 7)
+      .run([] { EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount[+]"); })
+      .clickHeader("?BROWSE:1", 1)  // the tag column does not sort
+      .run([] { EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount[+]"); })
+      .clickHeader("?BROWSE:1", 3, KEY::Shift)
+      .run([&] {
+        EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount");
+        EXPECT_EQ(numbers(), (std::vector<std::string>{n(first), n(second), n(third)}));
+      })
+      .press("?CLOSE");
+  run(s);
 }
 
 }  // namespace
