@@ -24,7 +24,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/sys.h"
-#include "platform/suite/crvmisc/desencryption.h"
+#include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/ui.h"
@@ -468,15 +468,16 @@ class VoidList {
     if (!cardReturn(receipt)) return;
     const Long row = CSAB.RecordID;
     MESSAGE("The credit card return will now be voided.", "Voiding Return", ICON::Information);
-    const CardKeyTexts k = cardKeyTexts(CSAB.Date, CSAB.Time);
-    GLO.CARDNUMBER = DES_ENCRYPTION(k.date, k.time, k.serial, 0, CSAB.CardNumber.str());
-    const std::string expiry = DES_ENCRYPTION(k.serial, k.date, k.time, 0, CSAB.ExpDate.str());
+    std::string number = decipherCardNumber(CSAB.Date, CSAB.Time, CSAB.CardNumber.str());
+    GLO.CARDNUMBER = number;
+    wipeCardText(number);
+    const CardExpiry expiry = decipherCardExpiry(CSAB.Date, CSAB.Time, CSAB.ExpDate.str());
     GLO.REFNO = CSAB.RefNo;
     GLO.AUTHCODE = CSAB.AuthCode;
     ar::CARDMOD.CardInvoiceNo = CSAB.InvoiceNo;
     DECIMALVARIABLE = Decimal(CSAB.Amount);
-    ar::CARDMOD.CardExpYear = expiry.substr(0, 2);
-    ar::CARDMOD.CardExpMonth = expiry.size() >= 2 ? expiry.substr(expiry.size() - 2) : std::string();
+    ar::CARDMOD.CardExpYear = expiry.year;
+    ar::CARDMOD.CardExpMonth = expiry.month;
     ReportFilter = "Credit Card";
     ar::CARDMOD.CardTranCode = "VoidReturn";
     ar::CARDMOD.CardAmountLimit = 99999999;

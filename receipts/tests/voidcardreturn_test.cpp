@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/desencryption.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
@@ -72,9 +73,8 @@ void cardFormStandIn() {
     CSAB.AuthCode = "A-77";
     CSAB.Date = DATE(4, 3, 2026);
     CSAB.Time = 4530000 + 1;  // 12:35:00
-    const CardKeyTexts k = cardKeyTexts(CSAB.Date, CSAB.Time);
-    CSAB.CardNumber = DES_ENCRYPTION(k.date, k.time, k.serial, 1, "4111111111111111");
-    CSAB.ExpDate = DES_ENCRYPTION(k.serial, k.date, k.time, 1, "27....09");
+    CSAB.CardNumber = encipherCardNumber(CSAB.Date, CSAB.Time, "4111111111111111");
+    CSAB.ExpDate = encipherCardExpiry(CSAB.Date, CSAB.Time, "27", "09");
   });
   GLOBALRESPONSE = RequestCompleted;
 }

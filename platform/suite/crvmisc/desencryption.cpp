@@ -54,18 +54,6 @@ std::string refused(std::string_view data, const std::string& why) {
 
 }  // namespace
 
-CardKeyTexts cardKeyTexts(Date date, Time time) {
-  auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10); };
-  CardKeyTexts k;
-  k.date = two(MONTH(date)) + "/" + two(DAY(date)) + "/" + two(YEAR(date) % 100);
-  const int t = time > 0 ? (time - 1) / 100 : 0;
-  k.time = two(t / 3600) + ":" + two(t / 60 % 60) + ":" + two(t % 60);
-  std::string serial(GLO.SERIAL.clip());
-  serial.resize(8, '.');
-  k.serial = serial;
-  return k;
-}
-
 std::string cardKeyFile() {
   std::string named = GETINI(CardKeySection, CardKeySetting, "", suiteSetupFile());
   if (named.empty()) named = std::string(DefaultCardKeyFile);

@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/datetime.h"
 #include "platform/runtime/types.h"
 
 namespace crv {
@@ -33,18 +32,6 @@ std::string cardKeyFile();
 // has Data's length.
 std::string DES_ENCRYPTION(std::string_view K1, std::string_view K2, std::string_view K3, Byte Direction,
                            std::string_view Data);
-
-// The key texts of a stored card row, built at run time and never stored: the row's date as
-// "mm/dd/yy", its time as "hh:mm:ss", and the installation serial (GLO:SERIAL) clipped,
-// filled out with "." and cut to 8. A card number is enciphered with (date, time, serial),
-// an expiry with (serial, date, time); every procedure that stores or reads a CSAUTH or
-// CSAUTHB row's card data takes its texts from here, so each reads what another wrote.
-struct CardKeyTexts {
-  std::string date;
-  std::string time;
-  std::string serial;
-};
-CardKeyTexts cardKeyTexts(Date date, Time time);
 
 // Forgets the key read (the next call reads the key file again).
 void forgetCardKey();
