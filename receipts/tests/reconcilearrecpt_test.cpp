@@ -368,4 +368,56 @@ TEST_F(PostedReceiptTest, FilesAttachToTheReceipt) {
   EXPECT_EQ(co.company.count("IMAGES", "\"Type\" = 'ARRcpt' AND \"NumericID\" = " + std::to_string(n)), 1);
 }
 
+TEST_F(PostedReceiptTest, TheJobBillingBoxWarnsAndRebuildsAndMoreShowsTheCustomer) {
+  co.invoice(400);
+  co.invoice(1000, 0, crvtest::kNoExpiry, "J100", 100);
+  const Long n = receipt(500);
+  {
+    db::File f(ARCUST);
+    if (!db::isOpen(f)) OPEN(f);
+    CLEAR(ARC);
+    ARC.CustomerID = 1;
+    ASSERT_TRUE(GET(ARCUST, ARC.KEYCUSTOMERID));
+    ARC.Address = "12 Oak St";
+    ARC.City = "Springfield";
+    ARC.State = "IL";
+    ARC.Zip = "62701";
+    ARC.Phone = "555-0100";
+    ARC.Fax = "555-0101";
+    ASSERT_TRUE(PUT(ARCUST));
+  }
+  Script s;
+  s.expectWindow("Changing a Receipt")
+      .expectRows("?InvoiceList", 1)
+      .check("?ARR:ProgressBillingReceipt", true)
+      .expectMessage("Please be aware that changing this check box will|adversely affect the balance between the "
+                     "Received |to Date amount in the Job Header and the total |amount of receipts applied to the "
+                     "job.||If you wish to keep this balance after changing this|check box, you must manually adjust "
+                     "the Received to |Date balance figure in the Job Setup window on the |General tab.",
+                     "Changing This Box Will Upset Balance", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectRows("?InvoiceList", 1)
+      .expectRow("?InvoiceList", 1, {"", "1002", "J100", "4/01/26", "900.00", "900.00", "100.00", "", "0.00", "0.00"})
+      .run([] {
+        Control& list = topWindow()["?InvoiceList"];
+        EXPECT_EQ(list.groupHeader(1), "Net Invoice Amount");
+        EXPECT_EQ(list.groupHeader(2), "Retention");
+        EXPECT_EQ(list.column(10).header, "Ret. Received");
+      })
+      .expect("?ARR:RetentionPaid", PROP::Hide, 0)
+      .expect("?ARR:DiscountTaken", PROP::Hide, 1)
+      .press("?Reconcile")
+      .expect("?ARR:ProgressBillingReceipt", PROP::Disable, 1)  // nothing may change once applied
+      .press("?Unreconcile")
+      .expect("?ARR:ProgressBillingReceipt", PROP::Disable, 0)
+      .press("?More")
+      .expectMessage("Acme Builders|12 Oak St|Springfield, IL  62701||Phone: 555-0100|Fax:      555-0101",
+                     "Additional Customer Info")
+      .answer(BUTTON::OK)
+      .press("?OK");
+  runForm(s, n, 500);
+  EXPECT_EQ(receiptRow(n).ProgressBillingReceipt, 1) << "the flag is saved with OK";
+  EXPECT_EQ(co.company.count("ARINVREC"), 0) << "what was withdrawn leaves no link";
+}
+
 }  // namespace
