@@ -94,6 +94,15 @@ bool PostedReceiptApplication::readLink(Long id, std::int64_t& position) {
 }
 
 // Positions first, then each row read again: a write never moves the walk.
+std::vector<std::int64_t> PostedReceiptApplication::customerInvoices() {
+  ARINV_Rec& i = own<ARINV_Rec>();
+  CLEAR(i, -1);
+  i.CustomerID = customer_;
+  std::vector<std::int64_t> rows;
+  posting::rowsFrom(i, i.KEYCUSTOMERID, [&] { return i.CustomerID == customer_; }, rows);
+  return rows;
+}
+
 void PostedReceiptApplication::fillBlankAccounts() {
   std::string account = arAccount_;
   if (account.empty()) {
@@ -105,11 +114,7 @@ void PostedReceiptApplication::fillBlankAccounts() {
   }
   if (account.empty()) return;
   ARINV_Rec& i = own<ARINV_Rec>();
-  CLEAR(i, -1);
-  i.CustomerID = customer_;
-  std::vector<std::int64_t> rows;
-  posting::rowsFrom(i, i.KEYCUSTOMERID, [&] { return i.CustomerID == customer_; }, rows);
-  for (std::int64_t pos : rows) {
+  for (std::int64_t pos : customerInvoices()) {
     if (!GET(fileOf<ARINV_Rec>(), pos) || !i.ARAccount.blank()) continue;
     i.ARAccount = account;
     if (!PUT(fileOf<ARINV_Rec>())) report(" Saving ARInv Record " + std::to_string(ERRORCODE()));
@@ -119,11 +124,7 @@ void PostedReceiptApplication::fillBlankAccounts() {
 
 void PostedReceiptApplication::clearClosedInvoices() {
   ARINV_Rec& i = own<ARINV_Rec>();
-  CLEAR(i, -1);
-  i.CustomerID = customer_;
-  std::vector<std::int64_t> rows;
-  posting::rowsFrom(i, i.KEYCUSTOMERID, [&] { return i.CustomerID == customer_; }, rows);
-  for (std::int64_t pos : rows) {
+  for (std::int64_t pos : customerInvoices()) {
     if (!GET(fileOf<ARINV_Rec>(), pos)) continue;
     // Figures of an invoice a receipt holds are that receipt's live application: never
     // stale, so never cleared here.

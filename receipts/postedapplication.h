@@ -65,6 +65,7 @@ class PostedReceiptApplication {
     ARINV_Rec invoice;
     std::optional<ARINVREC_Rec> link;
   };
+  std::vector<std::int64_t> customerInvoices();
   bool readInvoice(Long id);
   bool readLink(Long id, std::int64_t& position);
 
