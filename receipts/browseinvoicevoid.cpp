@@ -168,13 +168,13 @@ class VoidList {
         w.prompt("?LOCATOR:1:PROMPT", "Cust ID").at(10, 56);
         w.entry("?LOCATOR:1", Locator1, "@s20").at(44, 56, 80, 10);
         w.list("?BROWSE:1").at(10, 70, 496, 160).from(invoiceSrc).columns(
-            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n6").withColors().named("ARI:CustomerID"),
-             Col("Name", 110).withColors().named("ARC:CustomerName"),
-             Col("Invoice #", 50).pic("@s10").withColors().named("ARI:InvoiceNo"),
-             Col("Invoice Date", 45).pic("@d01b").withColors().named("ARI:InvoiceDate"),
-             Col("Ref #", 45).right().pic("@n10").withColors().named("ARI:InvoiceID"),
-             Col("Amount", 60).right().pic("@n-19.2").withColors().named("ARI:Amount"),
-             Col("Job ID", 45).withColors().named("ARI:JobID")});
+            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n6").resize().withColors().named("ARI:CustomerID"),
+             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
+             Col("Invoice #", 50).pic("@s10").resize().withColors().named("ARI:InvoiceNo"),
+             Col("Invoice Date", 45).pic("@d01b").resize().withColors().named("ARI:InvoiceDate"),
+             Col("Ref #", 45).right().pic("@n10").resize().withColors().named("ARI:InvoiceID"),
+             Col("Amount", 60).right().pic("@n-19.2").resize().withColors().named("ARI:Amount"),
+             Col("Job ID", 45).resize().withColors().named("ARI:JobID")});
         w.button("?DASTAG:1", "&Tag / Untag").at(10, 236, 50, 14);
         w.button("?DASTAGALL:1", "tag All").at(62, 236, 40, 14);
         w.button("?DASUNTAGALL:1", "&Untag all").at(104, 236, 44, 14);
@@ -194,13 +194,13 @@ class VoidList {
         w.prompt("?LOCATOR:2:PROMPT", "Cust ID").at(10, 56);
         w.entry("?LOCATOR:2", Locator2, "@s20").at(44, 56, 80, 10);
         w.list("?BROWSE:2").at(10, 70, 496, 160).from(receiptSrc).columns(
-            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n6").withColors().named("ARR:CustomerID"),
-             Col("Name", 110).withColors().named("ARC:CustomerName"),
-             Col("Date", 45).pic("@d01b").withColors().named("ARR:ReceiptDate"),
-             Col("Ref #", 55).right().pic("@n13").withColors().named("ARR:ReceiptNumber"),
-             Col("Amount", 60).right().pic("@n-19.2").withColors().named("ARR:Amount"),
-             Col("Deposit Ref", 45).pic("@s8").withColors().named("ARR:DepositRef"),
-             Col("Job ID", 45).withColors().named("ARR:JobID")});
+            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n6").resize().withColors().named("ARR:CustomerID"),
+             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
+             Col("Date", 45).pic("@d01b").resize().withColors().named("ARR:ReceiptDate"),
+             Col("Ref #", 55).right().pic("@n13").resize().withColors().named("ARR:ReceiptNumber"),
+             Col("Amount", 60).right().pic("@n-19.2").resize().withColors().named("ARR:Amount"),
+             Col("Deposit Ref", 45).pic("@s8").resize().withColors().named("ARR:DepositRef"),
+             Col("Job ID", 45).resize().withColors().named("ARR:JobID")});
         w.button("?DASTAG:2", "&Tag / Untag").at(10, 236, 50, 14);
         w.button("?DASTAGALL:2", "tag &All").at(62, 236, 40, 14);
         w.button("?DASUNTAGALL:2", "&Untag all").at(104, 236, 44, 14);
@@ -674,6 +674,7 @@ class VoidList {
       for (const char* list : {"?BROWSE:1", "?BROWSE:2"}) {
         p.QuickWindow[list].alert(KEY::Space);
         ar::alertTagClicks(p.QuickWindow[list]);
+        AutoFit.AddList(list);
       }
     }
     Level TakeEvent() override {

@@ -87,26 +87,26 @@ class UnreconcileWindow {
     w.within(w.sheet("?SHEET1").at(4, 20, 472, 234), [&] {
       w.within(w.tab("?TAB1", "Invoices"), [&] {
         w.list("?BROWSE:1").at(8, 36, 464, 180).from(invoiceSrc).columns(
-            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n5").withColors().named("ARI:CustomerID"),
-             Col("Name", 110).withColors().named("ARC:CustomerName"),
-             Col("Invoice No.", 50).pic("@s10").withColors().named("ARI:InvoiceNo"),
-             Col("Date", 45).pic("@d01b").withColors().named("ARI:InvoiceDate"),
-             Col("Amount", 60).right().pic("@n-15.2").withColors().named("ARI:Amount"),
-             Col("Job ID", 45).withColors().named("ARI:JobID"),
-             Col("Reference", 40).right().pic("@n7").withColors().named("ARI:InvoiceID")});
+            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n5").resize().withColors().named("ARI:CustomerID"),
+             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
+             Col("Invoice No.", 50).pic("@s10").resize().withColors().named("ARI:InvoiceNo"),
+             Col("Date", 45).pic("@d01b").resize().withColors().named("ARI:InvoiceDate"),
+             Col("Amount", 60).right().pic("@n-15.2").resize().withColors().named("ARI:Amount"),
+             Col("Job ID", 45).resize().withColors().named("ARI:JobID"),
+             Col("Reference", 40).right().pic("@n7").resize().withColors().named("ARI:InvoiceID")});
         w.button("?DASTAG", "&Tag").at(8, 222, 40, 14);
         w.button("?DASUNTAGALL", "&Untag all").at(52, 222, 45, 14);
         w.button("?UNRECONCILE", "Unreconcile Tagged Invoices").at(300, 222, 110, 14);
       });
       w.within(w.tab("?TAB2", "Receipts"), [&] {
         w.list("?BROWSE:2").at(8, 36, 464, 180).from(receiptSrc).columns(
-            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n5").withColors().named("ARR:CustomerID"),
-             Col("Name", 110).withColors().named("ARC:CustomerName"),
-             Col("Deposit Ref", 45).pic("@s8").withColors().named("ARR:DepositRef"),
-             Col("Date", 45).pic("@d01b").withColors().named("ARR:ReceiptDate"),
-             Col("Amount", 60).right().pic("@n-15.2").withColors().named("ARR:Amount"),
-             Col("Job ID", 45).withColors().named("ARR:JobID"),
-             Col("Reference", 50).right().pic("@n13").withColors().named("ARR:ReceiptNumber")});
+            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n5").resize().withColors().named("ARR:CustomerID"),
+             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
+             Col("Deposit Ref", 45).pic("@s8").resize().withColors().named("ARR:DepositRef"),
+             Col("Date", 45).pic("@d01b").resize().withColors().named("ARR:ReceiptDate"),
+             Col("Amount", 60).right().pic("@n-15.2").resize().withColors().named("ARR:Amount"),
+             Col("Job ID", 45).resize().withColors().named("ARR:JobID"),
+             Col("Reference", 50).right().pic("@n13").resize().withColors().named("ARR:ReceiptNumber")});
         w.button("?DASTAG:2", "&Tag").at(8, 222, 40, 14);
         w.button("?DASUNTAGALL:2", "&Untag all").at(52, 222, 45, 14);
         w.button("?UNRECONCILERECEIPTS", "Unreconcile Tagged Receipts").at(300, 222, 110, 14);
@@ -302,6 +302,7 @@ class UnreconcileWindow {
       for (const char* list : {"?BROWSE:1", "?BROWSE:2"}) {
         p.QuickWindow[list].alert(KEY::Space);
         ar::alertTagClicks(p.QuickWindow[list]);
+        AutoFit.AddList(list);
       }
       p.Sort1.Bind(p.Invoices, "?BROWSE:1");
       p.Sort2.Bind(p.Receipts, "?BROWSE:2");

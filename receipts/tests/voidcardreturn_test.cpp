@@ -273,6 +273,9 @@ TEST_F(VoidCardReturnTest, HeadersSortTheListsAndRowsStayShaded) {
       .run([&] { EXPECT_EQ(topWindow()["?BROWSE:2"].column(4).header, "Date[+]"); })
       .press("?DASTAGALL:2")  // a reload keeps the header's order
       .run([&] { EXPECT_EQ(amounts(), (std::vector<std::string>{"300.00", "200.00", "100.00"})); })
+      .run([] { topWindow()["?BROWSE:2"].column(3).width = 300; })
+      .fitColumn("?BROWSE:2", 3)  // a double-click on the divider fits the name column
+      .run([] { EXPECT_LT(topWindow()["?BROWSE:2"].column(3).width, 300); })
       .clickHeader("?BROWSE:2", 6, KEY::Shift)
       .run([&] {
         EXPECT_EQ(topWindow()["?BROWSE:2"].column(6).header, "Amount");
