@@ -456,6 +456,7 @@ class VoidList {
     ar::CARDMOD.CardAmountLimit = 99999999;
     ar::CARDMOD.CardTranCode = "Return";
     ar::CARDMOD.CardInvoiceNo = stamp;
+    TEST = 99999;  // the receivables layout of the card form, not the register's
     openProcedure("UpdateCSAuthB");
     ar::CARDMOD.CardAmountLimit = 0;
     // Whatever the form answered, a return row for the receipt is what was given back.
