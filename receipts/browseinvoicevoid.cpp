@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "frame/module.h"
+#include "frame/cardrequest.h"
 #include "frame/postingguard.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -16,11 +19,14 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/desktop.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/runtime/picture.h"
 #include "platform/ui/ui.h"
 #include "receipts/voidingoptions.h"
 
@@ -79,6 +85,7 @@ struct InvoiceRow {
   Long InvoiceID = 0;
   Dec<15, 2> Amount;
   Str<10> JobID;
+  CellColors Shade;
 };
 
 struct ReceiptRow {
@@ -90,6 +97,7 @@ struct ReceiptRow {
   Dec<15, 2> Amount;
   Str<15> DepositRef;
   Str<10> JobID;
+  CellColors Shade;
 };
 
 bool tagged(Long id) {
@@ -127,22 +135,25 @@ class VoidList {
   VoidList() {
     invoiceSrc.field(&InvoiceRow::TagStr)
         .icon([](const InvoiceRow& r) { return r.TagStr == "*" ? std::string("~Checkon.ico") : std::string("~Checkoff.ico"); })
-        .field(&InvoiceRow::CustomerID)
-        .field(&InvoiceRow::Name)
-        .field(&InvoiceRow::InvoiceNo)
-        .field(&InvoiceRow::InvoiceDate)
-        .field(&InvoiceRow::InvoiceID)
-        .field(&InvoiceRow::Amount)
-        .field(&InvoiceRow::JobID);
+        .colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::CustomerID).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::Name).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::InvoiceNo).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::InvoiceDate).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::InvoiceID).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::Amount).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::JobID).colors(&InvoiceRow::Shade);
     receiptSrc.field(&ReceiptRow::TagStr)
         .icon([](const ReceiptRow& r) { return r.TagStr == "*" ? std::string("~checkon.ico") : std::string("~Checkoff.ico"); })
-        .field(&ReceiptRow::CustomerID)
-        .field(&ReceiptRow::Name)
-        .field(&ReceiptRow::ReceiptDate)
-        .field(&ReceiptRow::ReceiptNumber)
-        .field(&ReceiptRow::Amount)
-        .field(&ReceiptRow::DepositRef)
-        .field(&ReceiptRow::JobID);
+        .colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::CustomerID).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::Name).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::ReceiptDate).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::ReceiptNumber).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::Amount).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::DepositRef).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::JobID).colors(&ReceiptRow::Shade);
+    setUpSorts();
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 300).icon("Ar.ico").resizable();
     w.within(w.sheet("?SHEET").at(4, 4, 512, 270), [&] {
@@ -157,9 +168,13 @@ class VoidList {
         w.prompt("?LOCATOR:1:PROMPT", "Cust ID").at(10, 56);
         w.entry("?LOCATOR:1", Locator1, "@s20").at(44, 56, 80, 10);
         w.list("?BROWSE:1").at(10, 70, 496, 160).from(invoiceSrc).columns(
-            {Col("", 10).withIcon(), Col("Cust ID", 30).right().pic("@n6"), Col("Name", 110), Col("Invoice #", 50).pic("@s10"),
-             Col("Invoice Date", 45).pic("@d01b"), Col("Ref #", 45).right().pic("@n10"),
-             Col("Amount", 60).right().pic("@n-19.2"), Col("Job ID", 45)});
+            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n6").resize().withColors().named("ARI:CustomerID"),
+             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
+             Col("Invoice #", 50).pic("@s10").resize().withColors().named("ARI:InvoiceNo"),
+             Col("Invoice Date", 45).pic("@d01b").resize().withColors().named("ARI:InvoiceDate"),
+             Col("Ref #", 45).right().pic("@n10").resize().withColors().named("ARI:InvoiceID"),
+             Col("Amount", 60).right().pic("@n-19.2").resize().withColors().named("ARI:Amount"),
+             Col("Job ID", 45).resize().withColors().named("ARI:JobID")});
         w.button("?DASTAG:1", "&Tag / Untag").at(10, 236, 50, 14);
         w.button("?DASTAGALL:1", "tag All").at(62, 236, 40, 14);
         w.button("?DASUNTAGALL:1", "&Untag all").at(104, 236, 44, 14);
@@ -179,9 +194,13 @@ class VoidList {
         w.prompt("?LOCATOR:2:PROMPT", "Cust ID").at(10, 56);
         w.entry("?LOCATOR:2", Locator2, "@s20").at(44, 56, 80, 10);
         w.list("?BROWSE:2").at(10, 70, 496, 160).from(receiptSrc).columns(
-            {Col("", 10).withIcon(), Col("Cust ID", 30).right().pic("@n6"), Col("Name", 110), Col("Date", 45).pic("@d01b"),
-             Col("Ref #", 55).right().pic("@n13"), Col("Amount", 60).right().pic("@n-19.2"),
-             Col("Deposit Ref", 45).pic("@s8"), Col("Job ID", 45)});
+            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n6").resize().withColors().named("ARR:CustomerID"),
+             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
+             Col("Date", 45).pic("@d01b").resize().withColors().named("ARR:ReceiptDate"),
+             Col("Ref #", 55).right().pic("@n13").resize().withColors().named("ARR:ReceiptNumber"),
+             Col("Amount", 60).right().pic("@n-19.2").resize().withColors().named("ARR:Amount"),
+             Col("Deposit Ref", 45).pic("@s8").resize().withColors().named("ARR:DepositRef"),
+             Col("Job ID", 45).resize().withColors().named("ARR:JobID")});
         w.button("?DASTAG:2", "&Tag / Untag").at(10, 236, 50, 14);
         w.button("?DASTAGALL:2", "tag &All").at(62, 236, 40, 14);
         w.button("?DASUNTAGALL:2", "&Untag all").at(104, 236, 44, 14);
@@ -208,6 +227,53 @@ class VoidList {
     return names_[customer] = name;
   }
   static bool shown(int mode, bool isTagged) { return mode == 0 || (mode == 1) == isTagged; }
+
+  // ---- header sorts and shading --------------------------------------------------------------
+  void setUpSorts() {
+    using ar::compareText;
+    using ar::compareValues;
+    auto byCustomerThenId1 = [](const InvoiceRow& a, const InvoiceRow& b) {
+      const int c = compareValues(a.CustomerID, b.CustomerID);
+      return c ? c : compareValues(a.InvoiceID, b.InvoiceID);
+    };
+    Sort1.by("ARI:CustomerID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(a.CustomerID, b.CustomerID); });
+    Sort1.by("ARC:CustomerName", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.Name.str(), b.Name.str()); });
+    Sort1.by("ARI:InvoiceNo", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.InvoiceNo.str(), b.InvoiceNo.str()); });
+    Sort1.by("ARI:InvoiceDate", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues<Long>(a.InvoiceDate, b.InvoiceDate); });
+    Sort1.by("ARI:InvoiceID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(a.InvoiceID, b.InvoiceID); });
+    Sort1.by("ARI:Amount", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
+    Sort1.by("ARI:JobID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.JobID.str(), b.JobID.str()); });
+    Sort1.restore = [this, byCustomerThenId1] { sortRows(Invoices, byCustomerThenId1); };
+    Sort1.after = [this] { stripe(Invoices); };
+    auto byCustomerThenId2 = [](const ReceiptRow& a, const ReceiptRow& b) {
+      const int c = compareValues(a.CustomerID, b.CustomerID);
+      return c ? c : compareValues(a.ReceiptNumber, b.ReceiptNumber);
+    };
+    Sort2.by("ARR:CustomerID", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(a.CustomerID, b.CustomerID); });
+    Sort2.by("ARC:CustomerName", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.Name.str(), b.Name.str()); });
+    Sort2.by("ARR:ReceiptDate", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues<Long>(a.ReceiptDate, b.ReceiptDate); });
+    Sort2.by("ARR:ReceiptNumber", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(a.ReceiptNumber, b.ReceiptNumber); });
+    Sort2.by("ARR:Amount", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
+    Sort2.by("ARR:DepositRef", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.DepositRef.str(), b.DepositRef.str()); });
+    Sort2.by("ARR:JobID", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.JobID.str(), b.JobID.str()); });
+    Sort2.restore = [this, byCustomerThenId2] { sortRows(Receipts, byCustomerThenId2); };
+    Sort2.after = [this] { stripe(Receipts); };
+  }
+  template <class Rec, class Cmp>
+  static void sortRows(Queue<Rec>& q, Cmp cmp) {
+    std::vector<Rec> rows(q.begin(), q.end());
+    std::stable_sort(rows.begin(), rows.end(), [&](const Rec& a, const Rec& b) { return cmp(a, b) < 0; });
+    q.FREE();
+    for (const Rec& r : rows) {
+      q.buffer() = r;
+      q.ADD();
+    }
+  }
+  // Odd rows on the list's own background, even rows in the button-face colour.
+  template <class Rec>
+  static void stripe(Queue<Rec>& q) {
+    for (int i = 1; i <= q.RECORDS(); ++i) q.entry(i).Shade.bg = i % 2 == 0 ? COLOR::BtnFace : COLOR::None;
+  }
 
   // Every id the list's filter admits, in its order (the show mode does not enter).
   std::vector<Long> invoiceIds() {
@@ -251,6 +317,8 @@ class VoidList {
       Invoices.buffer().Name = nameOf(Invoices.buffer().CustomerID);
       Invoices.PUT();
     }
+    Sort1.Reapply();
+    stripe(Invoices);
     select("?BROWSE:1", RECORDS(Invoices), [&](int i) { return Invoices.entry(i).InvoiceID == keep; });
   }
   void loadReceipts(Long keep) {
@@ -277,6 +345,8 @@ class VoidList {
       Receipts.buffer().Name = nameOf(Receipts.buffer().CustomerID);
       Receipts.PUT();
     }
+    Sort2.Reapply();
+    stripe(Receipts);
     select("?BROWSE:2", RECORDS(Receipts), [&](int i) { return Receipts.entry(i).ReceiptNumber == keep; });
   }
   template <class Match>
@@ -311,11 +381,13 @@ class VoidList {
     if (id == 0) return;
     toggle(id);
     reload(tab);
+    if (tab == 2) cardReturnOnToggle(id, tagged(id));
   }
   void tagAll(int tab) { setTags(tab == 1 ? invoiceIds() : receiptIds()); reload(tab); }
   void untagAll(int tab) {
     FREE(TAGQUE);
     reload(tab);
+    if (tab == 2) releaseReturns();
   }
   void reverseTags(int tab) {
     std::vector<Long> next;
@@ -323,6 +395,152 @@ class VoidList {
       if (!tagged(id)) next.push_back(id);
     setTags(std::move(next));
     reload(tab);
+    if (tab == 2) releaseReturns();
+  }
+
+  // ---- card returns of tagged receipts ------------------------------------------------------
+  void readSystems() {
+    CLEAR(SYS);
+    SET(SYS.KEYRECORDID);
+    if (Access::get(SYSTEMS).TryNext() != Level::Benign) CLEAR(SYS);
+  }
+  void readReceipt(Long number) {
+    CLEAR(ARR);
+    ARR.ReceiptNumber = number;
+    Access::get(ARRCPT).TryFetch(ARR.KEYRECEIPTNUMBER);
+  }
+  // The posted card payment of the receipt into the CSAUTH buffer.
+  bool cardPayment(Long receipt) {
+    CLEAR(CSA, -1);
+    CSA.ReceiptID = receipt;
+    bool found = false;
+    if (SET(CSA.KEYRECEIPTID, CSA.KEYRECEIPTID)) found = NEXT(CSAUTH) && CSA.ReceiptID == receipt;
+    clearError();
+    return found;
+  }
+  // A card return made for the posted receipt, into the CSAUTHB buffer.
+  bool cardReturn(Long receipt) {
+    CLEAR(CSAB, -1);
+    CSAB.PostedReceiptID = receipt;
+    bool found = false;
+    if (SET(CSAB.KEYPOSTEDRECEIPTID, CSAB.KEYPOSTEDRECEIPTID)) found = NEXT(CSAUTHB) && CSAB.PostedReceiptID == receipt;
+    clearError();
+    return found;
+  }
+
+  // Tagging a receipt paid by card offers to give the payment back to the card; untagging it
+  // voids a return made for it.
+  void cardReturnOnToggle(Long receipt, bool nowTagged) {
+    readSystems();
+    if (nowTagged) offerReturn(receipt);
+    else voidReturn(receipt);
+    ar::CARDMOD.CardAmountLimit = 0;
+  }
+
+  void offerReturn(Long receipt) {
+    readReceipt(receipt);
+    if (!cardPayment(ARR.ReceiptNumber)) return;
+    const Decimal amount = CSA.Amount;
+    const int answer = MESSAGE("This receipt was paid using a credit card. Would you|like to process a credit card return "
+                               "for the amount|of " +
+                                   CLIP(LEFT(FORMAT(amount, "@n-15.2"))) + "?",
+                               "Return Amount to Credit Card?", ICON::Question, "&Yes|&No");
+    if (answer != 1) return;
+    const std::string stamp = CLIP(LEFT(FORMAT(Decimal(static_cast<Long>(CLOCK())), "@n14")));
+    GLOBALREQUEST = InsertRecord;
+    DECIMALVARIABLE = amount;
+    CLEAR(CSAB);
+    CSAB.PostedReceiptID = receipt;
+    CSAB.InvoiceNo = stamp;
+    ReportFilter = "Credit Card";
+    ar::CARDMOD.CardAmountLimit = 99999999;
+    ar::CARDMOD.CardTranCode = "Return";
+    ar::CARDMOD.CardInvoiceNo = stamp;
+    TEST = 99999;  // the receivables layout of the card form, not the register's
+    openProcedure("UpdateCSAuthB");
+    ar::CARDMOD.CardAmountLimit = 0;
+    // Whatever the form answered, a return row for the receipt is what was given back.
+    if (cardReturn(receipt)) returned_.insert(receipt);
+  }
+
+  void voidReturn(Long receipt) {
+    returned_.erase(receipt);
+    readReceipt(receipt);
+    if (!cardReturn(receipt)) return;
+    const Long row = CSAB.RecordID;
+    MESSAGE("The credit card return will now be voided.", "Voiding Return", ICON::Information);
+    std::string number = decipherCardNumber(CSAB.Date, CSAB.Time, CSAB.CardNumber.str());
+    GLO.CARDNUMBER = number;
+    wipeCardText(number);
+    const CardExpiry expiry = decipherCardExpiry(CSAB.Date, CSAB.Time, CSAB.ExpDate.str());
+    GLO.REFNO = CSAB.RefNo;
+    GLO.AUTHCODE = CSAB.AuthCode;
+    ar::CARDMOD.CardInvoiceNo = CSAB.InvoiceNo;
+    DECIMALVARIABLE = Decimal(CSAB.Amount);
+    ar::CARDMOD.CardExpYear = expiry.year;
+    ar::CARDMOD.CardExpMonth = expiry.month;
+    ReportFilter = "Credit Card";
+    ar::CARDMOD.CardTranCode = "VoidReturn";
+    ar::CARDMOD.CardAmountLimit = 99999999;
+    ar::CARDMOD.FailedReversals = 0;
+    openProcedure("ProcessCardTransaction");
+    // Clear card data is never kept after the call.
+    GLO.CARDNUMBER = "";
+    ar::CARDMOD.CardExpYear = "";
+    ar::CARDMOD.CardExpMonth = "";
+    const bool approved = !GLO.REFNO.blank();
+    CLEAR(CSAB);
+    CSAB.RecordID = row;
+    if (Access::get(CSAUTHB).TryFetch(CSAB.KEYRECORDID) != Level::Benign) return;
+    if (approved) {
+      if (Access::get(CSAUTHB).TryDelete() != Level::Benign)
+        MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + CLIP(ERROR()));
+    } else {
+      queueFailedVoid();
+    }
+    if (ar::CARDMOD.FailedReversals != 0)
+      MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
+    ar::CARDMOD.CardAmountLimit = 0;
+  }
+
+  // A void the processor did not approve waits under the header of batch 100 until the
+  // failed card transactions are sent again; the header is made when there is none.
+  void queueFailedVoid() {
+    CLEAR(CSHA, -1);
+    CSHA.BatchID = 100;
+    bool found = false;
+    if (SET(CSHA.KEYBATCHID, CSHA.KEYBATCHID)) found = NEXT(CSHEADBALIAS) && CSHA.BatchID == 100;
+    clearError();
+    if (!found) {
+      CLEAR(CSHA);
+      if (Access::get(CSHEADBALIAS).TryPrimeAutoInc() != Level::Benign) MESSAGE("PrimeAutoInc() Error on CSHeadBAlias");
+      CSHA.BatchID = 100;
+      CSHA.Date = TODAY();
+      CSHA.Time = CLOCK();
+      if (Access::get(CSHEADBALIAS).TryInsert() != Level::Benign) MESSAGE("Insert() Error on CSHeadBAlias");
+    }
+    CSAB.HeaderID = CSHA.RecordID;
+    CSAB.ReceiptID = 0;
+    if (Access::get(CSAUTHB).TryUpdate() != Level::Benign)
+      MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + CLIP(ERROR()));
+    ++ar::CARDMOD.FailedReversals;
+  }
+
+  // A return given for a receipt that leaves the tag set without being voided is taken back:
+  // the customer never keeps both the receipt and the money returned to the card.
+  void releaseReturns() {
+    const std::set<Long> made = returned_;
+    for (Long receipt : made) {
+      if (tagged(receipt)) continue;
+      readReceipt(receipt);
+      if (ARR.ReceiptNumber == receipt && ARR.VoidID != 0) {
+        returned_.erase(receipt);  // voided: the return stands
+        continue;
+      }
+      readSystems();
+      voidReturn(receipt);
+    }
+    ar::CARDMOD.CardAmountLimit = 0;
   }
   void cycleShow(int tab) {
     int& mode = tab == 1 ? Mode1 : Mode2;
@@ -333,6 +551,21 @@ class VoidList {
     reload(tab);
   }
   void locate(int tab) {
+    const ar::SortHeaderClass& sort = tab == 1 ? static_cast<const ar::SortHeaderClass&>(Sort1) : Sort2;
+    Control& list = QuickWindow[tab == 1 ? "?BROWSE:1" : "?BROWSE:2"];
+    if (!sort.SortList().empty()) {
+      // A header sort: the locator searches its first column.
+      const int column = sort.SortList().front().column;
+      const std::string wanted = UPPER(CLIP(tab == 1 ? Locator1.str() : Locator2.str()));
+      for (int i = 1; i <= list.rowCount(); ++i) {
+        if (UPPER(CLIP(LEFT(list.cellText(i, column)))).rfind(wanted, 0) == 0) {
+          list.setSelected(i);
+          break;
+        }
+      }
+      DISPLAY();
+      return;
+    }
     const Long wanted = std::atol(std::string(clipView(tab == 1 ? Locator1.str() : Locator2.str())).c_str());
     const int rows = tab == 1 ? RECORDS(Invoices) : RECORDS(Receipts);
     for (int i = 1; i <= rows; ++i) {
@@ -405,18 +638,21 @@ class VoidList {
   }
 
   std::map<Long, std::string> names_;
+  std::set<Long> returned_;  // receipts whose card return this window made
   Queue<InvoiceRow> Invoices;
   Queue<ReceiptRow> Receipts;
   QueueSource<InvoiceRow> invoiceSrc{Invoices};
   QueueSource<ReceiptRow> receiptSrc{Receipts};
   Str<20> Locator1, Locator2;
   int Mode1 = 0, Mode2 = 0;
+  ar::QueueSortHeader<InvoiceRow> Sort1;
+  ar::QueueSortHeader<ReceiptRow> Sort2;
   Window QuickWindow{"P422$QUICKWINDOW", "Automatic Invoice/Receipt Voiding"};
 
   struct ThisWindowClass : ProcedureWindow {
     VoidList& p;
     explicit ThisWindowClass(VoidList& proc) : ProcedureWindow(proc.QuickWindow, "BrowseInvoiceVoid"), p(proc) {
-      accesses({ARINV, ARRCPT, ARCUST, USERFILE, NETUSER, SYSTEMS});
+      accesses({ARINV, ARRCPT, ARCUST, USERFILE, NETUSER, SYSTEMS, CSAUTH, CSAUTHB, CSHEADBALIAS});
       helpTopic("html/AR_Invoice_Voiding.htm");
       autoEntry({"?LOCATOR:1", "?LOCATOR:2"});
     }
@@ -428,17 +664,31 @@ class VoidList {
       return Level::Benign;
     }
     void Opened() override {
+      p.Sort1.Bind(p.Invoices, "?BROWSE:1");
+      p.Sort2.Bind(p.Receipts, "?BROWSE:2");
       p.refresh();
       for (int tab : {1, 2}) {
         Control& b = p.QuickWindow[tab == 1 ? "?DASSHOWTAG:1" : "?DASSHOWTAG:2"];
         b.text("Show All");
         b.tip("Show All");
       }
-      p.QuickWindow["?BROWSE:1"].alert(KEY::Space);
-      p.QuickWindow["?BROWSE:2"].alert(KEY::Space);
+      for (const char* list : {"?BROWSE:1", "?BROWSE:2"}) {
+        p.QuickWindow[list].alert(KEY::Space);
+        ar::alertTagClicks(p.QuickWindow[list]);
+        AutoFit.AddList(list);
+      }
     }
     Level TakeEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      for (int tab : {1, 2}) {
+        const ar::TagClick click = ar::takeTagClick(p.QuickWindow, p.QuickWindow[tab == 1 ? "?BROWSE:1" : "?BROWSE:2"]);
+        if (click == ar::TagClick::Toggle) p.tagToggle(tab);
+        if (click != ar::TagClick::None) return Level::Notify;
+      }
+      if (p.Sort1.TakeEvents() || p.Sort2.TakeEvents()) {
+        DISPLAY();
+        return Level::Notify;
+      }
       if (ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
         if (ev.field == p.QuickWindow.feq("?BROWSE:1")) p.tagToggle(1);
         else if (ev.field == p.QuickWindow.feq("?BROWSE:2")) p.tagToggle(2);
@@ -451,6 +701,7 @@ class VoidList {
         // One tag set for both tabs: it never mixes invoice ids and receipt numbers.
         FREE(TAGQUE);
         p.refresh();
+        p.releaseReturns();
       }
       return ProcedureWindow::TakeNewSelection();
     }
@@ -479,6 +730,9 @@ class VoidList {
     }
     Level Kill() override {
       FREE(TAGQUE);
+      p.releaseReturns();
+      p.Sort1.Kill();
+      p.Sort2.Kill();
       return ProcedureWindow::Kill();
     }
     Long opened = 0;

@@ -3,6 +3,7 @@
 #include "receipts/browsearrecpt.h"
 #include "receipts/browseinvoicevoid.h"
 #include "receipts/reconcilebrowse.h"
+#include "receipts/reconcilearrecpt.h"
 #include "receipts/unreconcile.h"
 #include "receipts/confirmoverpayment.h"
 #include "receipts/selectglbatch.h"
@@ -34,6 +35,7 @@ const abc::ProcedureTable receiptEntryProcedures{
     CRV_PROCEDURE(ConfirmReconcile),
     CRV_PROCEDURE(ConfirmRefund),
     CRV_PROCEDURE(Unreconcile),
+    CRV_PROCEDURE(ReconcileARRecpt),
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -37,6 +38,7 @@ struct Row {
   Dec<15, 2> Retention;
   Dec<15, 2> Discount;
   Long RefundBatch = 0;
+  CellColors Shade;
 };
 
 std::string iconOf(Byte tag) { return tag == 1 ? "~Checkon.ico" : tag == 2 ? "~INCheck.ico" : "~Checkoff.ico"; }
@@ -51,19 +53,22 @@ bool mayPostReceipts() {
 class ReconcileList {
  public:
   ReconcileList() {
-    src.field(&Row::Tag)
-        .icon([](const Row& r) { return iconOf(r.Tag); })
-        .field(&Row::ReceiptNumber)
-        .field(&Row::CustomerID)
-        .field(&Row::Name)
-        .field(&Row::JobID)
-        .field(&Row::ReceiptDate)
-        .field(&Row::Amount);
+    src.field(&Row::Tag).icon([](const Row& r) { return iconOf(r.Tag); }).colors(&Row::Shade);
+    src.field(&Row::ReceiptNumber).colors(&Row::Shade);
+    src.field(&Row::CustomerID).colors(&Row::Shade);
+    src.field(&Row::Name).colors(&Row::Shade);
+    src.field(&Row::JobID).colors(&Row::Shade);
+    src.field(&Row::ReceiptDate).colors(&Row::Shade);
+    src.field(&Row::Amount).colors(&Row::Shade);
+    setUpSort();
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 460, 250).icon("Ar.ico").resizable();
     w.list("?BROWSE:1").at(4, 4, 452, 190).from(src).columns(
-        {Col("", 10).withIcon(), Col("Receipt #", 45).right(), Col("Cust ID", 35).right(), Col("Name", 130),
-         Col("Job ID", 45), Col("Receipt Date", 50).pic("@d01b"), Col("Amount", 60).right().pic("@n-15.2")});
+        {Col("", 10).withIcon().withColors(), Col("Receipt #", 45).right().withColors().named("RQ:ReceiptNumber"),
+         Col("Cust ID", 35).right().withColors().named("RQ:CustomerID"),
+         Col("Name", 130).withColors().named("RQ:Name"), Col("Job ID", 45).withColors().named("RQ:JobID"),
+         Col("Receipt Date", 50).pic("@d01b").withColors().named("RQ:ReceiptDate"),
+         Col("Amount", 60).right().pic("@n-15.2").withColors().named("RQ:Amount")});
     w.button("?RECONCILE", "&Reconcile Selected Receipt").at(4, 200, 110, 14);
     w.button("?UNRECONCILE", "&Clear Tags on Selected Receipt").at(118, 200, 120, 14);
     w.button("?REFUND:2", "Re&fund Selected Receipt").at(242, 200, 100, 14);
@@ -74,6 +79,26 @@ class ReconcileList {
   void operator()() { ThisWindow.Run(); }
 
  private:
+  // Header sorts: a customer's, a name's or a job's receipts by date; Shift+click (the list's
+  // own order) by receipt number. Rows are shaded by position after every order change.
+  void setUpSort() {
+    using ar::compareText;
+    using ar::compareValues;
+    auto byDate = [](const Row& a, const Row& b) { return compareValues<Long>(a.ReceiptDate, b.ReceiptDate); };
+    auto byNumber = [](const Row& a, const Row& b) { return compareValues(a.ReceiptNumber, b.ReceiptNumber); };
+    Sort.by("RQ:ReceiptNumber", byNumber);
+    Sort.by("RQ:CustomerID", [](const Row& a, const Row& b) { return compareValues(a.CustomerID, b.CustomerID); }, byDate);
+    Sort.by("RQ:Name", [](const Row& a, const Row& b) { return compareText(a.Name.str(), b.Name.str()); }, byDate);
+    Sort.by("RQ:JobID", [](const Row& a, const Row& b) { return compareText(a.JobID.str(), b.JobID.str()); }, byDate);
+    Sort.by("RQ:ReceiptDate", byDate);
+    Sort.by("RQ:Amount", [](const Row& a, const Row& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
+    Sort.restore = [this] { SORT(Rows, &Row::ReceiptNumber); };
+    Sort.after = [this] { stripe(); };
+  }
+  void stripe() {
+    for (int i = 1; i <= RECORDS(Rows); ++i) Rows.entry(i).Shade.bg = i % 2 == 0 ? COLOR::BtnFace : COLOR::None;
+  }
+
   void load() {
     FREE(Rows);
     for (const ReconcileRow& r : loadReconcileRows()) {
@@ -90,6 +115,8 @@ class ReconcileList {
       q.Discount = r.discount;
       Rows.ADD();
     }
+    Sort.Reapply();
+    stripe();
     if (RECORDS(Rows)) QuickWindow["?BROWSE:1"].setSelected(1);
     DISPLAY();
   }
@@ -111,6 +138,9 @@ class ReconcileList {
       return;
     }
     PostedReceiptMode = 1;
+    ReconcileRowAmount = Decimal(Rows.buffer().Amount);
+    ReconcileRowRetention = Decimal(Rows.buffer().Retention);
+    ReconcileRowDiscount = Decimal(Rows.buffer().Discount);
     CLEAR(ARR);
     ARR.ReceiptNumber = Rows.buffer().ReceiptNumber;
     Access::get(ARRCPT).TryFetch(ARR.KEYRECEIPTNUMBER);
@@ -203,6 +233,7 @@ class ReconcileList {
         else problems += "|Receipt " + std::to_string(r.ReceiptNumber) + ": " + error;
       }
     }
+    stripe();
     DISPLAY();
     if (!problems.empty()) MESSAGE("Some receipts were not posted:" + problems, "Reconciliation", ICON::Exclamation);
     MESSAGE("The selected receipts have now been permanently |reconciled to the selected invoices and/or "
@@ -212,6 +243,7 @@ class ReconcileList {
 
   Queue<Row> Rows;
   QueueSource<Row> src{Rows};
+  ar::QueueSortHeader<Row> Sort;
   Window QuickWindow{"P105$QUICKWINDOW", "Reconcile Posted Receipts"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -220,7 +252,18 @@ class ReconcileList {
       accesses({ARRCPT, ARINV, ARINVREC, ARCUST, SYSTEMS, USERFILE, GLBATCH});
       helpTopic("html/AR_Receipt_Entry.htm#ar_reconcile_posted_receipts_defined");
     }
-    void Opened() override { p.load(); }
+    void Opened() override {
+      p.Sort.Bind(p.Rows, "?BROWSE:1");
+      p.load();
+    }
+    Level TakeEvent() override {
+      if (p.Sort.TakeEvents()) {
+        if (RECORDS(p.Rows)) p.QuickWindow["?BROWSE:1"].setSelected(1);
+        DISPLAY();
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeEvent();
+    }
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
@@ -253,6 +296,7 @@ class ReconcileList {
       // What was marked and not posted is withdrawn.
       for (int i = 1; i <= RECORDS(p.Rows); ++i)
         if (p.Rows.entry(i).Tag != 0) p.clear(i);
+      p.Sort.Kill();
       return ProcedureWindow::Kill();
     }
   } ThisWindow{*this};

@@ -15,6 +15,10 @@ inline Long RefundCustomerID = 0;
 inline Decimal RefundCheckAmount;
 inline Long RefundGLBatch = 0;
 inline Byte RefundConfirmed = 0;
+// The open amounts of the row the posted-receipt form is opened for.
+inline Decimal ReconcileRowAmount;
+inline Decimal ReconcileRowRetention;
+inline Decimal ReconcileRowDiscount;
 
 void ReconcileBrowse();
 void ConfirmReconcile();

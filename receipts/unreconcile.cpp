@@ -8,6 +8,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -36,6 +37,7 @@ struct InvoiceRow {
   Dec<15, 2> Amount;
   Str<10> JobID;
   Long InvoiceID = 0;
+  CellColors Shade;
 };
 struct ReceiptRow {
   Str<1> TagStr;
@@ -46,6 +48,7 @@ struct ReceiptRow {
   Dec<15, 2> Amount;
   Str<10> JobID;
   Long ReceiptNumber = 0;
+  CellColors Shade;
 };
 
 class UnreconcileWindow {
@@ -53,22 +56,25 @@ class UnreconcileWindow {
   UnreconcileWindow() {
     invoiceSrc.field(&InvoiceRow::TagStr)
         .icon([](const InvoiceRow& r) { return r.TagStr == "*" ? std::string("~checkon.ico") : std::string("~checkoff.ico"); })
-        .field(&InvoiceRow::CustomerID)
-        .field(&InvoiceRow::Name)
-        .field(&InvoiceRow::InvoiceNo)
-        .field(&InvoiceRow::InvoiceDate)
-        .field(&InvoiceRow::Amount)
-        .field(&InvoiceRow::JobID)
-        .field(&InvoiceRow::InvoiceID);
+        .colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::CustomerID).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::Name).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::InvoiceNo).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::InvoiceDate).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::Amount).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::JobID).colors(&InvoiceRow::Shade);
+    invoiceSrc.field(&InvoiceRow::InvoiceID).colors(&InvoiceRow::Shade);
     receiptSrc.field(&ReceiptRow::TagStr)
         .icon([](const ReceiptRow& r) { return r.TagStr == "*" ? std::string("~Checkon.ico") : std::string("~checkoff.ico"); })
-        .field(&ReceiptRow::CustomerID)
-        .field(&ReceiptRow::Name)
-        .field(&ReceiptRow::DepositRef)
-        .field(&ReceiptRow::ReceiptDate)
-        .field(&ReceiptRow::Amount)
-        .field(&ReceiptRow::JobID)
-        .field(&ReceiptRow::ReceiptNumber);
+        .colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::CustomerID).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::Name).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::DepositRef).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::ReceiptDate).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::Amount).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::JobID).colors(&ReceiptRow::Shade);
+    receiptSrc.field(&ReceiptRow::ReceiptNumber).colors(&ReceiptRow::Shade);
+    setUpSorts();
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 480, 280).icon("Ar.ico").resizable();
     w.check("?CUSTFILTER", "Limit by Customer Number", CustFilter).at(8, 6);
@@ -81,18 +87,26 @@ class UnreconcileWindow {
     w.within(w.sheet("?SHEET1").at(4, 20, 472, 234), [&] {
       w.within(w.tab("?TAB1", "Invoices"), [&] {
         w.list("?BROWSE:1").at(8, 36, 464, 180).from(invoiceSrc).columns(
-            {Col("", 10).withIcon(), Col("Cust ID", 30).right().pic("@n5"), Col("Name", 110), Col("Invoice No.", 50).pic("@s10"),
-             Col("Date", 45).pic("@d01b"), Col("Amount", 60).right().pic("@n-15.2"), Col("Job ID", 45),
-             Col("Reference", 40).right().pic("@n7")});
+            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n5").resize().withColors().named("ARI:CustomerID"),
+             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
+             Col("Invoice No.", 50).pic("@s10").resize().withColors().named("ARI:InvoiceNo"),
+             Col("Date", 45).pic("@d01b").resize().withColors().named("ARI:InvoiceDate"),
+             Col("Amount", 60).right().pic("@n-15.2").resize().withColors().named("ARI:Amount"),
+             Col("Job ID", 45).resize().withColors().named("ARI:JobID"),
+             Col("Reference", 40).right().pic("@n7").resize().withColors().named("ARI:InvoiceID")});
         w.button("?DASTAG", "&Tag").at(8, 222, 40, 14);
         w.button("?DASUNTAGALL", "&Untag all").at(52, 222, 45, 14);
         w.button("?UNRECONCILE", "Unreconcile Tagged Invoices").at(300, 222, 110, 14);
       });
       w.within(w.tab("?TAB2", "Receipts"), [&] {
         w.list("?BROWSE:2").at(8, 36, 464, 180).from(receiptSrc).columns(
-            {Col("", 10).withIcon(), Col("Cust ID", 30).right().pic("@n5"), Col("Name", 110), Col("Deposit Ref", 45).pic("@s8"),
-             Col("Date", 45).pic("@d01b"), Col("Amount", 60).right().pic("@n-15.2"), Col("Job ID", 45),
-             Col("Reference", 50).right().pic("@n13")});
+            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n5").resize().withColors().named("ARR:CustomerID"),
+             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
+             Col("Deposit Ref", 45).pic("@s8").resize().withColors().named("ARR:DepositRef"),
+             Col("Date", 45).pic("@d01b").resize().withColors().named("ARR:ReceiptDate"),
+             Col("Amount", 60).right().pic("@n-15.2").resize().withColors().named("ARR:Amount"),
+             Col("Job ID", 45).resize().withColors().named("ARR:JobID"),
+             Col("Reference", 50).right().pic("@n13").resize().withColors().named("ARR:ReceiptNumber")});
         w.button("?DASTAG:2", "&Tag").at(8, 222, 40, 14);
         w.button("?DASUNTAGALL:2", "&Untag all").at(52, 222, 45, 14);
         w.button("?UNRECONCILERECEIPTS", "Unreconcile Tagged Receipts").at(300, 222, 110, 14);
@@ -104,6 +118,34 @@ class UnreconcileWindow {
   void operator()() { ThisWindow.Run(); }
 
  private:
+  // Header sorts of both lists; without one, each is in its table's customer order.
+  void setUpSorts() {
+    using ar::compareText;
+    using ar::compareValues;
+    Sort1.by("ARI:CustomerID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(a.CustomerID, b.CustomerID); });
+    Sort1.by("ARC:CustomerName", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.Name.str(), b.Name.str()); });
+    Sort1.by("ARI:InvoiceNo", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.InvoiceNo.str(), b.InvoiceNo.str()); });
+    Sort1.by("ARI:InvoiceDate", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues<Long>(a.InvoiceDate, b.InvoiceDate); });
+    Sort1.by("ARI:Amount", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
+    Sort1.by("ARI:JobID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.JobID.str(), b.JobID.str()); });
+    Sort1.by("ARI:InvoiceID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(a.InvoiceID, b.InvoiceID); });
+    Sort1.restore = [this] { SORT(Invoices, &InvoiceRow::CustomerID, &InvoiceRow::InvoiceID); };
+    Sort1.after = [this] { stripe(Invoices); };
+    Sort2.by("ARR:CustomerID", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(a.CustomerID, b.CustomerID); });
+    Sort2.by("ARC:CustomerName", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.Name.str(), b.Name.str()); });
+    Sort2.by("ARR:DepositRef", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.DepositRef.str(), b.DepositRef.str()); });
+    Sort2.by("ARR:ReceiptDate", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues<Long>(a.ReceiptDate, b.ReceiptDate); });
+    Sort2.by("ARR:Amount", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
+    Sort2.by("ARR:JobID", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.JobID.str(), b.JobID.str()); });
+    Sort2.by("ARR:ReceiptNumber", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(a.ReceiptNumber, b.ReceiptNumber); });
+    Sort2.restore = [this] { SORT(Receipts, &ReceiptRow::CustomerID, &ReceiptRow::ReceiptNumber); };
+    Sort2.after = [this] { stripe(Receipts); };
+  }
+  template <class Rec>
+  static void stripe(Queue<Rec>& q) {
+    for (int i = 1; i <= q.RECORDS(); ++i) q.entry(i).Shade.bg = i % 2 == 0 ? COLOR::BtnFace : COLOR::None;
+  }
+
   bool admitted(Long customer) const { return CustFilter == 0 || (customer >= FirstCust && customer <= LastCust); }
   std::string nameOf(Long customer) {
     if (auto it = names_.find(customer); it != names_.end()) return it->second;
@@ -156,6 +198,10 @@ class UnreconcileWindow {
       Receipts.buffer().Name = nameOf(Receipts.buffer().CustomerID);
       Receipts.PUT();
     }
+    Sort1.Reapply();
+    Sort2.Reapply();
+    stripe(Invoices);
+    stripe(Receipts);
     DISPLAY();
   }
   void rangeChanged() {
@@ -242,6 +288,8 @@ class UnreconcileWindow {
   Queue<ReceiptRow> Receipts;
   QueueSource<InvoiceRow> invoiceSrc{Invoices};
   QueueSource<ReceiptRow> receiptSrc{Receipts};
+  ar::QueueSortHeader<InvoiceRow> Sort1;
+  ar::QueueSortHeader<ReceiptRow> Sort2;
   Window QuickWindow{"P67$QUICKWINDOW", "Unreconcile Posted Receipts from Posted Invoices"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -251,12 +299,31 @@ class UnreconcileWindow {
       helpTopic("html/AR_Receipt_Entry.htm#ar_receipts_unreconcile_receipts");
     }
     void Opened() override {
-      p.QuickWindow["?BROWSE:1"].alert(KEY::Space);
-      p.QuickWindow["?BROWSE:2"].alert(KEY::Space);
+      for (const char* list : {"?BROWSE:1", "?BROWSE:2"}) {
+        p.QuickWindow[list].alert(KEY::Space);
+        ar::alertTagClicks(p.QuickWindow[list]);
+        AutoFit.AddList(list);
+      }
+      p.Sort1.Bind(p.Invoices, "?BROWSE:1");
+      p.Sort2.Bind(p.Receipts, "?BROWSE:2");
       p.rangeChanged();
+    }
+    Level Kill() override {
+      p.Sort1.Kill();
+      p.Sort2.Kill();
+      return ProcedureWindow::Kill();
     }
     Level TakeEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      for (bool invoices : {true, false}) {
+        const ar::TagClick click = ar::takeTagClick(p.QuickWindow, p.QuickWindow[invoices ? "?BROWSE:1" : "?BROWSE:2"]);
+        if (click == ar::TagClick::Toggle) p.toggle(invoices);
+        if (click != ar::TagClick::None) return Level::Notify;
+      }
+      if (p.Sort1.TakeEvents() || p.Sort2.TakeEvents()) {
+        DISPLAY();
+        return Level::Notify;
+      }
       if (ev.event == EVENT::AlertKey && ev.key == KEY::Space) {
         if (ev.field == p.QuickWindow.feq("?BROWSE:1")) p.toggle(true);
         else if (ev.field == p.QuickWindow.feq("?BROWSE:2")) p.toggle(false);

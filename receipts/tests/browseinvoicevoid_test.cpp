@@ -149,8 +149,8 @@ TEST_F(VoidListTest, TaggingAllReversingShowingAndSwitchingTabs) {
   const Long r = postedReceipt(40, 0);
   Script s;
   s.expectWindow("Automatic Invoice/Receipt Voiding")
-      .pickRow("?BROWSE:1", 1)
-      .press("?DASTAG:1")
+      .pickRow("?BROWSE:1", 1)  // a click in the tag column tags the row
+      .run([&] { EXPECT_EQ(tags(), (std::vector<Long>{a})); })
       .press("?DASSHOWTAG:1")
       .expectText("?DASSHOWTAG:1", "Showing Tagged")
       .expectRows("?BROWSE:1", 1)

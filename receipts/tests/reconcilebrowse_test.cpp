@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/ar.h"
@@ -20,24 +21,6 @@ using namespace crv::ui;
 using namespace crv::receipts;
 using crvtest::invoiceRow;
 
-// The posted-receipt form is built elsewhere: a stand-in that applies 100.00 of the receipt
-// in the ARRCPT buffer to the invoice `applyTo`, as the form leaves it.
-Long applyTo = 0;
-void formStandIn() {
-  const Long receipt = ARR.ReceiptNumber;
-  ARI = invoiceRow(applyTo);
-  ARI.CurrentReceipt = receipt;
-  ARI.PendingPayments = 100;
-  ARI.ReceivedThisReceipt = 100;
-  ASSERT_TRUE(PUT(ARINV));
-  TestCompany::add(ARINVREC, [&] {
-    ARIR.ReceiptNumber = receipt;
-    ARIR.InvoiceID = applyTo;
-    ARIR.CustomerID = 1;
-    ARIR.AmountReceived = 100;
-  });
-}
-
 Long postedReceipt(Decimal amount) {
   TestCompany::add(ARRCPT, [&] {
     ARR.CustomerID = 1;
@@ -46,6 +29,7 @@ Long postedReceipt(Decimal amount) {
     ARR.Posted = 1;
     ARR.FPPosted = 4;
     ARR.CheckNumber = "5511";
+    ARR.ARAccount = "1200";
   });
   return ARR.ReceiptNumber;
 }
@@ -70,7 +54,6 @@ class ReconcileListTest : public ::testing::Test {
     });
   }
   crvtest::ReceiptCompany co;
-  abc::StandInProcedure postedReceiptForm{CRV_PROCEDURE_AS(formStandIn, "ReconcileARRecpt")};
 };
 
 TEST_F(ReconcileListTest, ARefundMarkIsPostedWithItsCheckAndNeverStoredBefore) {
@@ -123,22 +106,31 @@ TEST_F(ReconcileListTest, ReconcilingThenPostingOrClosing) {
   const Long other = co.invoice(100);
   postedReceipt(150);
   // Closing without posting withdraws the application.
-  applyTo = inv;
   Script s;
   s.expectWindow("Reconcile Posted Receipts")
       .press("?RECONCILE")
+      .expectWindow("Changing a Receipt")
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .press("?OK")
       .expectWindow("Reconcile Posted Receipts")
+      .run([&] { EXPECT_EQ(invoiceRow(inv).CurrentReceipt, 1); })
       .press("?CLOSE");
   run(s);
   EXPECT_EQ(invoiceRow(inv).CurrentReceipt, 0);
   EXPECT_EQ(co.company.count("ARINVREC"), 0);
 
   // Posting keeps it: the invoice is paid and the receipt stays listed with 50.00 open.
-  applyTo = other;
   Script p;
   p.expectWindow("Reconcile Posted Receipts")
       .press("?RECONCILE")
+      .expectWindow("Changing a Receipt")
+      .pickRow("?InvoiceList", 2)
+      .press("?Reconcile")
+      .expectText("?AMOUNTNOTYETRECONCILED", "50.00")
+      .press("?OK")
       .expectWindow("Reconcile Posted Receipts")
+      .expectRow("?BROWSE:1", 1, {"1", "1", "1", "Acme Builders", "", "04/02/26", "150.00"})
       .press("?POST")
       .expectWindow("Posting Control")
       .press("?PROCEED")
@@ -153,6 +145,46 @@ TEST_F(ReconcileListTest, ReconcilingThenPostingOrClosing) {
   EXPECT_EQ(Decimal(paid.AmountReconciled), Decimal(100));
   EXPECT_EQ(paid.CheckNo.clip(), "5511");
   EXPECT_EQ(co.company.count("ARINVREC", "\"FiscalPeriod\" = 4"), 1);
+}
+
+TEST_F(ReconcileListTest, HeadersSortTheRowsAndRowsStayShaded) {
+  const Long first = postedReceipt(300);
+  const Long second = postedReceipt(100);
+  const Long third = postedReceipt(200);
+  auto numbers = [] {
+    std::vector<std::string> out;
+    Control& list = topWindow()["?BROWSE:1"];
+    for (int i = 1; i <= list.rowCount(); ++i) out.push_back(list.cellText(i, 2));
+    return out;
+  };
+  auto n = [](Long v) { return std::to_string(v); };
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .clickHeader("?BROWSE:1", 7)
+      .run([&] {
+        EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount[+]");
+        EXPECT_EQ(numbers(), (std::vector<std::string>{n(second), n(third), n(first)}));
+      })
+      .clickHeader("?BROWSE:1", 7)
+      .run([&] {
+        EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount[-]");
+        EXPECT_EQ(numbers(), (std::vector<std::string>{n(first), n(third), n(second)}));
+        Control& list = topWindow()["?BROWSE:1"];
+        EXPECT_EQ(list.row(1).cells[3].colors.bg, COLOR::None);
+        EXPECT_EQ(list.row(2).cells[3].colors.bg, COLOR::BtnFace);
+      })
+      .expectSelected("?BROWSE:1", 1)
+      .clickHeader("?BROWSE:1", 7)
+      .run([] { EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount[+]"); })
+      .clickHeader("?BROWSE:1", 1)  // the tag column does not sort
+      .run([] { EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount[+]"); })
+      .clickHeader("?BROWSE:1", 3, KEY::Shift)
+      .run([&] {
+        EXPECT_EQ(topWindow()["?BROWSE:1"].column(7).header, "Amount");
+        EXPECT_EQ(numbers(), (std::vector<std::string>{n(first), n(second), n(third)}));
+      })
+      .press("?CLOSE");
+  run(s);
 }
 
 }  // namespace

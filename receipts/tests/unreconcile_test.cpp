@@ -61,8 +61,7 @@ TEST_F(UnreconcileWindowTest, KeepsItsOwnTagsAndNeedsTheRightToPostReceipts) {
       .press("?UNRECONCILE")
       .expectMessage("No invoices have been tagged for processing.", "No Invoices Tagged")
       .answer(BUTTON::OK)
-      .pickRow("?BROWSE:1", 1)
-      .press("?DASTAG")  // tags on the first click
+      .pickRow("?BROWSE:1", 1)  // a click in the tag column tags on the first click
       .expectRow("?BROWSE:1", 1, {"*", "1", "Acme Builders", "1001", "03/01/26", "100.00", "", std::to_string(inv)})
       .press("?UNRECONCILE")
       .expectMessage("This user is not allowed to post Accounts Receivable Receipts.", "Access Denied", ICON::Exclamation)
@@ -87,7 +86,9 @@ TEST_F(UnreconcileWindowTest, ConfirmedUnreconcileOfTaggedInvoices) {
   Script s;
   s.expectWindow("Unreconcile Posted Receipts from Posted Invoices")
       .pickRow("?BROWSE:1", 1)
-      .press("?DASTAG")
+      .press("?DASTAG")  // untags the highlighted row
+      .expectRow("?BROWSE:1", 1, {"", "1", "Acme Builders", "1001", "03/01/26", "100.00", "", std::to_string(inv)})
+      .key("?BROWSE:1", KEY::Space)  // tags it again
       .press("?UNRECONCILE")
       .expectMessage(question, "Confirm Unreconcile Process", ICON::Exclamation)
       .answer("&No")
