@@ -1,5 +1,8 @@
 // The card processing procedure table: every procedure this folder exports.
 #include "cards/cardmessage.h"
+#include "cards/chargeitpro.h"
+#include "cards/printcreditcardreceipt.h"
+#include "cards/processgiftcard.h"
 #include "cards/processcardbatch.h"
 #include "cards/processcardtransaction.h"
 #include "cards/processcardtransaction2.h"
@@ -29,6 +32,11 @@ namespace {
 
 const abc::ProcedureTable cardProcedures{
     CRV_PROCEDURE(UpdateCSAuthB),
+    CRV_PROCEDURE(ChargeItProProcess),
+    CRV_PROCEDURE(ChargeItProReadFile),
+    CRV_PROCEDURE(PrintCreditCardReceipt),
+    CRV_PROCEDURE(ProcessGiftCard),
+    CRV_PROCEDURE(GetCardAmount),
 };
 
 }  // namespace

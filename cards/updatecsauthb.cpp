@@ -6,6 +6,7 @@
 
 #include "cards/amountkeypad.h"
 #include "cards/cardswipe.h"
+#include "cards/windowkeys.h"
 #include "frame/cardrequest.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -32,9 +33,6 @@ using namespace crv::abc;
 constexpr Long kFromReceivables = 99999;
 constexpr int kNoLimit = 99999999;
 
-constexpr std::array<std::string_view, 11> kKeypad{"?BUTTON1", "?BUTTON2", "?BUTTON3", "?BUTTON4",
-                                                   "?BUTTON5", "?BUTTON6", "?BUTTON7", "?BUTTON8",
-                                                   "?BUTTON9", "?BUTTON0", "?BUTTONDELETE"};
 constexpr std::array<std::string_view, 6> kEntries{"?MOD:CardNumber",      "?MOD:FirstName",
                                                    "?MOD:LastName",        "?MOD:ExpirationMonth",
                                                    "?MOD:ExpirationYear",  "?MOD:SecurityCode"};
@@ -78,11 +76,7 @@ class CardPaymentForm {
     w.at(0, 0, 267, 150).icon("pos.ico");
     w.prompt("?DECIMALVARIABLE:Prompt", "Amount to Process").at(160, 6);
     w.entry("?DECIMALVARIABLE", DECIMALVARIABLE, "@n-15.2").at(160, 16, 100, 12).right();
-    static constexpr const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    for (int i = 0; i < 9; ++i)
-      w.button(kKeypad[static_cast<std::size_t>(i)], digits[i]).at(160 + (i % 3) * 34, 32 + (i / 3) * 20, 32, 18);
-    w.button("?BUTTON0", "0").at(160, 92, 66, 18);
-    w.button("?BUTTONDELETE", "<--").at(228, 92, 32, 18);
+    addAmountKeypad(w, 160, 32);
     w.string("?SWIPEPROMPT", "Swipe Card or Enter Card Number").at(6, 6);
     w.prompt("?MOD:CardNumber:Prompt", "Card Number").at(6, 18);
     w.entry("?MOD:CardNumber", CARDMOD.CardNumber, "@s200").at(60, 18, 90, 10);
@@ -322,15 +316,16 @@ class CardPaymentForm {
       if (Request == ViewRecord) {
         w["?DECIMALVARIABLE"].readOnly();
         for (std::string_view id : kEntries) w[id].readOnly();
-        for (std::string_view id : kKeypad) w[id].disable();
+        for (std::string_view id : kKeypadButtons) w[id].disable();
         w["?VOICE"].disable();
       }
       if (TEST == kFromReceivables) {
         TEST = 0;
         w.icon("~ar.ico");
         if (DECIMALVARIABLE.mantissa() != 0) {
-          // The caller fixes the amount: a compact window without the keypad.
-          for (std::string_view id : kKeypad) w[id].disable();
+          // The caller fixes the amount: a compact window without the keypad group.
+          for (std::string_view id : kKeypadButtons) w[id].disable();
+          w["?DECIMALVARIABLE"].disable();
           w["?DECIMALVARIABLE:Prompt"].at(6, 92);
           w["?DECIMALVARIABLE"].at(60, 92, 90, 12);
           w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 160, 140);
@@ -359,24 +354,13 @@ class CardPaymentForm {
     void SetAlerts() override {
       ProcedureWindow::SetAlerts();
       Window& w = p.QuickWindow;
-      w.alert(KEY::F10);
-      w.alert(KEY::F9);
+      cards::alertCardKeys(w);
       for (std::string_view id : kEntries) w[id].alert(KEY::MouseRight);
       w["?DECIMALVARIABLE"].alert(KEY::MouseRight);
     }
 
     Level TakeWindowEvent() override {
-      const EventInfo& ev = p.QuickWindow.event();
-      if (ev.event == EVENT::AlertKey && ev.field == 0) {
-        if (ev.key == KEY::F10) {
-          POST(EVENT::Accepted, "?OK");
-          return Level::Notify;
-        }
-        if (ev.key == KEY::F9) {
-          POST(EVENT::Accepted, "?CANCEL");
-          return Level::Notify;
-        }
-      }
+      if (cards::takeCardKeys(p.QuickWindow, "?OK", "?CANCEL") == Level::Notify) return Level::Notify;
       return ProcedureWindow::TakeWindowEvent();
     }
 
@@ -384,14 +368,7 @@ class CardPaymentForm {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::MouseRight && EditFieldPopup("") >= 0) return Level::Notify;
-        if (ev.key == KEY::F10) {
-          POST(EVENT::Accepted, "?OK");
-          return Level::Notify;
-        }
-        if (ev.key == KEY::F9) {
-          POST(EVENT::Accepted, "?CANCEL");
-          return Level::Notify;
-        }
+        if (cards::takeCardKeys(p.QuickWindow, "?OK", "?CANCEL") == Level::Notify) return Level::Notify;
       }
       return ProcedureWindow::TakeFieldEvent();
     }
@@ -399,17 +376,9 @@ class CardPaymentForm {
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
-      for (std::size_t i = 0; i < kKeypad.size(); ++i) {
-        if (f != w.feq(kKeypad[i])) continue;
-        UPDATE("?DECIMALVARIABLE");
-        if (i == kKeypad.size() - 1)
-          keypadBack(DECIMALVARIABLE);
-        else if (!keypadDigit(DECIMALVARIABLE, i == 9 ? 0 : static_cast<int>(i) + 1))
-          BEEP();
-        DISPLAY("?DECIMALVARIABLE");
-        POST(EVENT::Accepted, "?DECIMALVARIABLE");
-        return Level::Notify;
-      }
+      if (takeKeypadButton(w, f, DECIMALVARIABLE, "?DECIMALVARIABLE")) return Level::Notify;
+      // A payment on view still shows what Submit would refuse; it closes having written nothing.
+      if (f == w.feq("?OK") && Request == ViewRecord && !p.checksPass()) return Level::Notify;
       if (f == w.feq("?MOD:CardNumber") && !AcceptingAll()) {
         p.takeCardNumber();
       } else if (f == w.feq("?VOICE")) {

@@ -63,6 +63,7 @@ void standInProcessor() {
     CSAB.Amount = log.partialAmount;
     CSAB.CardType = "PrePaid";
   }
+  if (log.afterAnswer) log.afterAnswer();
 }
 
 CardCompany::CardCompany() {

@@ -4,6 +4,7 @@
 //
 // `Processor` stands in for the first card processor while a test runs: it approves or
 // declines as told and notes what it was sent.
+#include <functional>
 #include <string>
 
 #include "platform/abc/exports.h"
@@ -23,6 +24,7 @@ struct ProcessorLog {
   std::string refNo = "REF0001", authCode = "AUTH42", avs = "Y", cvv = "M", memo = "APPROVED",
               acq = "ACQ-77";
   crv::Decimal partialAmount;  // an approved NoNSFSale: the amount approved (0: all)
+  std::function<void()> afterAnswer;  // runs once the answer is in place
 };
 ProcessorLog& processorLog();
 void standInProcessor();

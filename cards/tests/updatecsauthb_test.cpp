@@ -52,6 +52,7 @@ TEST_F(CardPaymentFormTest, AnApprovedKeyedCardLeavesItsRowWithTheCardEnciphered
   Script s;
   s.expectWindow("Adding a Payment")
       .expect("?BUTTON1", PROP::Disable, 1)
+      .expect("?DECIMALVARIABLE", PROP::Disable, 1)
       .type("?MOD:CardNumber", "4111111111111111")
       .type("?MOD:FirstName", "Jane")
       .type("?MOD:ExpirationMonth", "05")
@@ -378,6 +379,67 @@ TEST_F(CardPaymentFormTest, AVoiceAuthorisationWithoutACodeStaysInTheForm) {
   runForm(s);
   EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
   EXPECT_EQ(card.authRows(), 0);
+}
+
+}  // namespace
+}  // namespace cardtest
+
+namespace cardtest {
+namespace {
+
+TEST_F(CardPaymentFormTest, ViewingAPaymentChangesAndSendsNothing) {
+  TestCompany::add(CSAUTHB, [] {
+    CSAB.InvoiceID = 501;
+    CSAB.TranType = "Credit";
+    CSAB.Amount = Decimal(30);
+  });
+  const Long id = CSAB.RecordID;
+  ASSERT_TRUE(CardCompany::readAuth(id));
+  ReportFilter = "Credit Card";
+  DECIMALVARIABLE = Decimal(30);
+  Script s;
+  s.expectWindow("View Record")
+      .expect("?DECIMALVARIABLE", PROP::ReadOnly, 1)
+      .expect("?MOD:CardNumber", PROP::ReadOnly, 1)
+      .expect("?BUTTON1", PROP::Disable, 1)
+      .expect("?VOICE", PROP::Disable, 1)
+      .press("?OK")
+      .expectMessage("Swipe Card or enter the account number.", "Card Number is Empty")
+      .answer(BUTTON::OK)
+      .press("?CANCEL");
+  runWithScript(s, [] {
+    GLOBALREQUEST = ViewRecord;
+    ar::UpdateCSAuthB();
+  });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+  EXPECT_EQ(processorLog().calls, 0);
+  EXPECT_EQ(card.authRows(), 1);
+}
+
+}  // namespace
+}  // namespace cardtest
+
+namespace cardtest {
+namespace {
+
+TEST_F(CardPaymentFormTest, AnApprovedPaymentWhoseRowCouldNotBeWrittenIsNeverChargedTwice) {
+  prepareInvoicePayment("Credit Card", Decimal(90));
+  // The approval comes back, and the payment table is gone when the row is written.
+  processorLog().afterAnswer = [this] { card.company.exec("ALTER TABLE \"CSAUTHB\" RENAME TO \"CSAUTHB_AWAY\""); };
+  Script s;
+  s.type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "05")
+      .type("?MOD:ExpirationYear", "27")
+      .press("?OK")
+      .expectMessage(
+          "Error: (no such table: CSAUTHB (90)) attempting to add a record to the CSAuthB file.||UpdateCSAuthB, message 4")
+      .answer(BUTTON::OK)
+      .run([&] { card.company.exec("ALTER TABLE \"CSAUTHB_AWAY\" RENAME TO \"CSAUTHB\""); })
+      .press("?OK");
+  runForm(s);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(processorLog().calls, 1) << "the second Submit only saves";
+  EXPECT_EQ(card.authRows(), 1);
 }
 
 }  // namespace
