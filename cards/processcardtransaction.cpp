@@ -115,8 +115,6 @@ class CardCall {
       // reference.
       secondRun_ = true;
       run();
-      if (override_) clearResults();
-      override_ = false;
     }
     ReportFilter = "";
     wipeField(CARDMOD.CardSwipe);

@@ -114,6 +114,23 @@ TEST_F(ProcessCardTransactionTest, EveryFailureLeavesNoReference) {
   EXPECT_TRUE(cards::journal(co.company.dir()).empty());
 }
 
+TEST_F(ProcessCardTransactionTest, AProcessorThatCannotKeepItsStateIsNoServer) {
+  const std::string data = DATAPATH.clip();
+  DATAPATH = co.company.file("no-such-folder");
+  keyedCredit("Sale", "25.00");
+  GLO.REFNO = "OLDREF";
+  Script s;
+  s.expectMessage(
+       "|No Processing Servers found.|||1. Check your Internet Connection.||2. Make sure DSIClientX has been installed on "
+       "this computer.||3. Check your firewall, port 9000 may be blocked.",
+       "Server Not Found")
+      .answer(BUTTON::OK);
+  runCard(s);
+  DATAPATH = data;
+  EXPECT_TRUE(GLO.REFNO.blank());
+  EXPECT_TRUE(ReportFilter.blank());
+}
+
 TEST_F(ProcessCardTransactionTest, NegativeSaleIsSentAsAReturn) {
   keyedCredit("Sale", "-25.00");
   Script s;

@@ -1,6 +1,7 @@
 #include "platform/components/cards/dsiclientx.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -370,7 +371,11 @@ std::string DSIClientX::ServerIPConfig(std::string_view hosts, int) {
     if (semi == std::string_view::npos) break;
     rest.remove_prefix(semi + 1);
   }
-  if (live && sim::offline(state_.read())) live = false;
+  try {
+    if (live && sim::offline(state_.read())) live = false;
+  } catch (const std::exception&) {
+    live = false;  // the processor's state cannot be reached: as good as no server
+  }
   if (!live) return commandReply("Client", "001007", "Error", "No Live IPs");
   configured_ = true;
   return commandReply("Client", "000000", "Success", "IP Config Set");
@@ -387,45 +392,49 @@ std::string DSIClientX::ProcessTransaction(std::string_view message, int, std::s
   if (!parsed) return error("004001", "Invalid XML");
   const pugi::xml_node stream = doc.child("TStream");
   std::string reply;
-  state_.update([&](json& s) {
-    if (sim::offline(s)) return;  // no answer
-    if (const pugi::xml_node admin = stream.child("Admin")) {
-      const std::string code = trimmed(field(admin, "TranCode"));
-      if (code == "BatchSummary") reply = summaryReply(s);
-      else if (code == "BatchClose") reply = closeBatch(s, admin);
-      else reply = error("004017", "Invalid Field - TranCode");
-      return;
-    }
-    const pugi::xml_node t = stream.child("Transaction");
-    if (!t) {
-      reply = error("004001", "Invalid XML");
-      return;
-    }
-    Request rq;
-    rq.merchant = field(t, "MerchantID");
-    rq.operatorId = field(t, "OperatorID");
-    rq.tranType = trimmed(field(t, "TranType"));
-    rq.tranCode = trimmed(field(t, "TranCode"));
-    rq.invoiceNo = field(t, "InvoiceNo");
-    rq.refNo = trimmed(field(t, "RefNo"));
-    rq.authCode = trimmed(field(t, "TransInfo/AuthCode"));
-    rq.override = trimmed(field(t, "Duplicate")) == "Override";
-    std::string track2 = field(t, "Account/Track2");
-    if (!track2.empty()) {
-      rq.swiped = true;
-      rq.account = accountOfTrack2(std::move(track2));
-    } else {
-      rq.account = trimmed(field(t, "Account/AcctNo"));
-      rq.expDate = trimmed(field(t, "Account/ExpDate"));
-    }
-    const std::string purchase = trimmed(field(t, "Amount/Purchase"));
-    rq.amountGiven = !purchase.empty();
-    if (rq.amountGiven && !sim::parseMoney(purchase, rq.cents)) {
-      reply = error("004017", "Invalid Field - Amount");
-      return;
-    }
-    reply = Processor(s, rq).run();
-  });
+  try {
+    state_.update([&](json& s) {
+      if (sim::offline(s)) return;  // no answer
+      if (const pugi::xml_node admin = stream.child("Admin")) {
+        const std::string code = trimmed(field(admin, "TranCode"));
+        if (code == "BatchSummary") reply = summaryReply(s);
+        else if (code == "BatchClose") reply = closeBatch(s, admin);
+        else reply = error("004017", "Invalid Field - TranCode");
+        return;
+      }
+      const pugi::xml_node t = stream.child("Transaction");
+      if (!t) {
+        reply = error("004001", "Invalid XML");
+        return;
+      }
+      Request rq;
+      rq.merchant = field(t, "MerchantID");
+      rq.operatorId = field(t, "OperatorID");
+      rq.tranType = trimmed(field(t, "TranType"));
+      rq.tranCode = trimmed(field(t, "TranCode"));
+      rq.invoiceNo = field(t, "InvoiceNo");
+      rq.refNo = trimmed(field(t, "RefNo"));
+      rq.authCode = trimmed(field(t, "TransInfo/AuthCode"));
+      rq.override = trimmed(field(t, "Duplicate")) == "Override";
+      std::string track2 = field(t, "Account/Track2");
+      if (!track2.empty()) {
+        rq.swiped = true;
+        rq.account = accountOfTrack2(std::move(track2));
+      } else {
+        rq.account = trimmed(field(t, "Account/AcctNo"));
+        rq.expDate = trimmed(field(t, "Account/ExpDate"));
+      }
+      const std::string purchase = trimmed(field(t, "Amount/Purchase"));
+      rq.amountGiven = !purchase.empty();
+      if (rq.amountGiven && !sim::parseMoney(purchase, rq.cents)) {
+        reply = error("004017", "Invalid Field - Amount");
+        return;
+      }
+      reply = Processor(s, rq).run();
+    });
+  } catch (const std::exception&) {
+    return "";  // the processor's state cannot be kept: no answer, as on a time-out
+  }
   return reply;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/components/cards/easyintegrator.h"
 
 #include <cstdint>
+#include <exception>
 #include <cstdio>
 #include <mutex>
 
@@ -78,7 +79,11 @@ int EasyIntegrator::LoadSetup(std::string_view setupXml) {
   if (!doc.load_buffer(setupXml.data(), setupXml.size())) return 10022;
   const pugi::xml_node params = doc.child("Document").child("Params");
   if (!params) return 10022;
-  if (!liveHost(trimmed(params.attribute("MachineNameIP").value())) || sim::offline(state_.read())) return 10061;
+  try {
+    if (!liveHost(trimmed(params.attribute("MachineNameIP").value())) || sim::offline(state_.read())) return 10061;
+  } catch (const std::exception&) {
+    return 10061;
+  }
   setUp_ = true;
   return Success;
 }
@@ -100,125 +105,129 @@ int EasyIntegrator::run(std::string_view method) {
     return Failed;
   }
   int answer = Failed;
-  state_.update([&](json& s) {
-    if (sim::offline(s)) {
-      answer = NoAnswer;
-      return;
-    }
-    json* original = nullptr;
-    if (method == "GenericVoid") {
-      for (json& e : entries(s))
-        if (e.value("ref", "") == trimmed(TransFields.UniqueTransRef) && !e.value("voided", false)) original = &e;
-      if (!original) {
-        ResultsFields.ResultMessage = "INVALID REF";
-        answer = Declined;
+  try {
+    state_.update([&](json& s) {
+      if (sim::offline(s)) {
+        answer = NoAnswer;
         return;
       }
-      card.clear();  // the reversal names the transaction, not the card
-    }
-    const Outcome queued = sim::takeQueuedOutcome(s);
-    const Outcome o = queued != Outcome::Normal ? queued : sim::conventionalOutcome(card);
-    if (o == Outcome::Timeout) {
-      answer = NoAnswer;
-      return;
-    }
-    if (o == Outcome::Error) {
-      ResultsFields.ResultMessage = "Invalid Account";
-      answer = Failed;
-      return;
-    }
-    if (o == Outcome::Declined || o == Outcome::Duplicate) {
-      ResultsFields.ResultMessage = o == Outcome::Duplicate ? "DUPLICATE" : "DECLINE";
-      answer = Declined;
-      return;
-    }
-
-    json& cards = s["gift"];
-    if (!cards.is_object()) cards = json::object();
-    std::string digest = card.empty() ? std::string() : sim::cardDigest(s, card);
-    std::string lastFour = sim::lastFour(card);
-    std::int64_t balance = 0;
-    std::string kind = gift ? "gift" : "credit";
-
-    if (method == "GenericVoid") {
-      digest = original->value("card", "");
-      lastFour = original->value("last4", "");
-      kind = original->value("kind", "credit");
-      const std::int64_t was = original->value("cents", std::int64_t{0});
-      const std::string code = original->value("code", "");
-      cents = was;
-      if (kind == "gift") {
-        // Undo what the original did to the balance.
-        std::int64_t b = cards.contains(digest) ? cards[digest].get<std::int64_t>() : 0;
-        b += code == "GiftRedeem" ? was : -was;
-        if (b < 0) {
-          ResultsFields.ResultMessage = "INSUFFICIENT FUNDS";
+      json* original = nullptr;
+      if (method == "GenericVoid") {
+        for (json& e : entries(s))
+          if (e.value("ref", "") == trimmed(TransFields.UniqueTransRef) && !e.value("voided", false)) original = &e;
+        if (!original) {
+          ResultsFields.ResultMessage = "INVALID REF";
           answer = Declined;
           return;
         }
-        if (code == "GiftIssue" && b == 0) cards.erase(digest);
-        else cards[digest] = b;
-        balance = b;
+        card.clear();  // the reversal names the transaction, not the card
       }
-      (*original)["voided"] = true;
-    } else if (method == "CreditSale") {
-      if (cents == 0 || !sim::allDigits(card) || card.size() < 12 || card.size() > 20) {
-        ResultsFields.ResultMessage = cents == 0 ? "Invalid Amount" : "Invalid Account";
+      const Outcome queued = sim::takeQueuedOutcome(s);
+      const Outcome o = queued != Outcome::Normal ? queued : sim::conventionalOutcome(card);
+      if (o == Outcome::Timeout) {
+        answer = NoAnswer;
+        return;
+      }
+      if (o == Outcome::Error) {
+        ResultsFields.ResultMessage = "Invalid Account";
         answer = Failed;
         return;
       }
-    } else {
-      const bool issued = cards.contains(digest);
-      balance = issued ? cards[digest].get<std::int64_t>() : 0;
-      if (method == "GiftAddValue") {
-        if (cents <= 0) {
-          ResultsFields.ResultMessage = "Invalid Amount";
+      if (o == Outcome::Declined || o == Outcome::Duplicate) {
+        ResultsFields.ResultMessage = o == Outcome::Duplicate ? "DUPLICATE" : "DECLINE";
+        answer = Declined;
+        return;
+      }
+
+      json& cards = s["gift"];
+      if (!cards.is_object()) cards = json::object();
+      std::string digest = card.empty() ? std::string() : sim::cardDigest(s, card);
+      std::string lastFour = sim::lastFour(card);
+      std::int64_t balance = 0;
+      std::string kind = gift ? "gift" : "credit";
+
+      if (method == "GenericVoid") {
+        digest = original->value("card", "");
+        lastFour = original->value("last4", "");
+        kind = original->value("kind", "credit");
+        const std::int64_t was = original->value("cents", std::int64_t{0});
+        const std::string code = original->value("code", "");
+        cents = was;
+        if (kind == "gift") {
+          // Undo what the original did to the balance.
+          std::int64_t b = cards.contains(digest) ? cards[digest].get<std::int64_t>() : 0;
+          b += code == "GiftRedeem" ? was : -was;
+          if (b < 0) {
+            ResultsFields.ResultMessage = "INSUFFICIENT FUNDS";
+            answer = Declined;
+            return;
+          }
+          if (code == "GiftIssue" && b == 0) cards.erase(digest);
+          else cards[digest] = b;
+          balance = b;
+        }
+        (*original)["voided"] = true;
+      } else if (method == "CreditSale") {
+        if (cents == 0 || !sim::allDigits(card) || card.size() < 12 || card.size() > 20) {
+          ResultsFields.ResultMessage = cents == 0 ? "Invalid Amount" : "Invalid Account";
           answer = Failed;
           return;
         }
-        balance += cents;
-        cards[digest] = balance;
-      } else if (!issued) {
-        ResultsFields.ResultMessage = "CARD NOT ACTIVE";
-        answer = Declined;
-        return;
-      } else if (method == "GiftRedeem") {
-        if (balance < cents) {
-          ResultsFields.ResultMessage = "INSUFFICIENT FUNDS";
+      } else {
+        const bool issued = cards.contains(digest);
+        balance = issued ? cards[digest].get<std::int64_t>() : 0;
+        if (method == "GiftAddValue") {
+          if (cents <= 0) {
+            ResultsFields.ResultMessage = "Invalid Amount";
+            answer = Failed;
+            return;
+          }
+          balance += cents;
+          cards[digest] = balance;
+        } else if (!issued) {
+          ResultsFields.ResultMessage = "CARD NOT ACTIVE";
           answer = Declined;
           return;
+        } else if (method == "GiftRedeem") {
+          if (balance < cents) {
+            ResultsFields.ResultMessage = "INSUFFICIENT FUNDS";
+            answer = Declined;
+            return;
+          }
+          balance -= cents;  // a negative amount puts money back on the card
+          cards[digest] = balance;
         }
-        balance -= cents;  // a negative amount puts money back on the card
-        cards[digest] = balance;
+        if (method == "GiftAddValue" && !issued) method = "GiftIssue";
       }
-      if (method == "GiftAddValue" && !issued) method = "GiftIssue";
-    }
 
-    const std::string id = transactionId(s);
-    if (method != "GiftBalance") {
-      json e;
-      e["batch"] = 0;
-      e["kind"] = kind;
-      e["code"] = std::string(method);
-      e["cents"] = cents;
-      e["ref"] = id;
-      e["auth"] = sim::authorisationFor(id);
-      e["invoice"] = "";
-      e["last4"] = lastFour;
-      e["card"] = digest;
-      e["voided"] = false;
-      entries(s).push_back(std::move(e));
-    }
-    ResultsFields.ApprovalNumberResult = sim::authorisationFor(id);
-    ResultsFields.UniqueTransId = id;
-    ResultsFields.AVSResponseCode = kind == "credit" ? "Y" : "";
-    ResultsFields.CVVResponseCode = kind == "credit" ? "M" : "";
-    const std::size_t length = card.empty() ? 16 : card.size();
-    ResultsFields.MaskedAccount = std::string(length > 4 ? length - 4 : 0, 'X') + lastFour;
-    ResultsFields.ResultMessage = kind == "gift" ? "APPROVED Balance " + sim::moneyText(balance) : "APPROVED";
-    ResultsFields.AccountCardType = kind == "gift" ? "GIFT" : sim::cardBrand(card);
-    answer = Success;
-  });
+      const std::string id = transactionId(s);
+      if (method != "GiftBalance") {
+        json e;
+        e["batch"] = 0;
+        e["kind"] = kind;
+        e["code"] = std::string(method);
+        e["cents"] = cents;
+        e["ref"] = id;
+        e["auth"] = sim::authorisationFor(id);
+        e["invoice"] = "";
+        e["last4"] = lastFour;
+        e["card"] = digest;
+        e["voided"] = false;
+        entries(s).push_back(std::move(e));
+      }
+      ResultsFields.ApprovalNumberResult = sim::authorisationFor(id);
+      ResultsFields.UniqueTransId = id;
+      ResultsFields.AVSResponseCode = kind == "credit" ? "Y" : "";
+      ResultsFields.CVVResponseCode = kind == "credit" ? "M" : "";
+      const std::size_t length = card.empty() ? 16 : card.size();
+      ResultsFields.MaskedAccount = std::string(length > 4 ? length - 4 : 0, 'X') + lastFour;
+      ResultsFields.ResultMessage = kind == "gift" ? "APPROVED Balance " + sim::moneyText(balance) : "APPROVED";
+      ResultsFields.AccountCardType = kind == "gift" ? "GIFT" : sim::cardBrand(card);
+      answer = Success;
+    });
+  } catch (const std::exception&) {
+    answer = NoAnswer;  // the processor's state cannot be kept: no answer
+  }
   sim::wipe(card);
   return answer;
 }

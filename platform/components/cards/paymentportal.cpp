@@ -1,6 +1,7 @@
 #include "platform/components/cards/paymentportal.h"
 
 #include <cstdint>
+#include <exception>
 
 namespace crv::cards {
 
@@ -49,35 +50,39 @@ void PaymentPortal::DoCCPayment() {
     response_ = answer("0", "", totalText, "Invalid total");
     return;
   }
-  state_.update([&](nlohmann::json& s) {
-    if (sim::offline(s)) {
-      response_.clear();
-      return;
-    }
-    const sim::Outcome o = sim::takeQueuedOutcome(s);
-    if (o == sim::Outcome::Timeout) {
-      response_.clear();
-      return;
-    }
-    if (o != sim::Outcome::Normal) {
-      response_ = answer(o == sim::Outcome::Error ? "0" : "2", "", totalText,
-                         o == sim::Outcome::Error ? "Gateway error" : "DECLINED");
-      return;
-    }
-    const std::string ref = sim::nextReference(s);
-    nlohmann::json e;
-    e["batch"] = 0;
-    e["kind"] = "credit";
-    e["code"] = property("operation_type");
-    e["cents"] = cents;
-    e["ref"] = ref;
-    e["auth"] = sim::authorisationFor(ref);
-    e["invoice"] = order;
-    e["last4"] = "";
-    e["voided"] = false;
-    s["entries"].push_back(std::move(e));
-    response_ = answer("1", sim::authorisationFor(ref), sim::moneyText(cents), "");
-  });
+  try {
+    state_.update([&](nlohmann::json& s) {
+      if (sim::offline(s)) {
+        response_.clear();
+        return;
+      }
+      const sim::Outcome o = sim::takeQueuedOutcome(s);
+      if (o == sim::Outcome::Timeout) {
+        response_.clear();
+        return;
+      }
+      if (o != sim::Outcome::Normal) {
+        response_ = answer(o == sim::Outcome::Error ? "0" : "2", "", totalText,
+                           o == sim::Outcome::Error ? "Gateway error" : "DECLINED");
+        return;
+      }
+      const std::string ref = sim::nextReference(s);
+      nlohmann::json e;
+      e["batch"] = 0;
+      e["kind"] = "credit";
+      e["code"] = property("operation_type");
+      e["cents"] = cents;
+      e["ref"] = ref;
+      e["auth"] = sim::authorisationFor(ref);
+      e["invoice"] = order;
+      e["last4"] = "";
+      e["voided"] = false;
+      s["entries"].push_back(std::move(e));
+      response_ = answer("1", sim::authorisationFor(ref), sim::moneyText(cents), "");
+    });
+  } catch (const std::exception&) {
+    response_.clear();  // the gateway's state cannot be kept: no answer
+  }
 }
 
 }  // namespace crv::cards
