@@ -1,5 +1,6 @@
 #include "invoices/browsearbatch.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "invoices/batchtags.h"
+#include "invoices/invoicecard.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
@@ -27,6 +29,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/cardrowkeys.h"
 #include "platform/suite/crvmisc/openers.h"
 #include "platform/ui/ui.h"
 
@@ -197,7 +200,13 @@ class BatchList {
         PayDescription = "* Prepaid, Check #" + ARIB.CheckNo.clip();
       } else {
         PayDescription = "* Prepaid by Credit Card";
-        CSAB.InvoiceID = ARIB.InvoiceID;
+        // Only the last four digits are ever shown.
+        if (readInvoiceCard(ARIB.InvoiceID)) {
+          std::string number = CLIP(cardNumberCipher(CSAB.Date, CSAB.Time, 0, CSAB.CardNumber.str()));
+          if (number.size() > 4) number = number.substr(number.size() - 4);
+          PayDescription = "* Prepaid by Credit Card XXXX" + number;
+          std::fill(number.begin(), number.end(), ' ');
+        }
         clearError();
       }
     }

@@ -8,6 +8,7 @@
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "invoices/billingmath.h"
+#include "invoices/invoicecard.h"
 #include "invoices/invoicedata.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/invoicestate.h"
@@ -390,6 +391,14 @@ class BillingForm {
   Byte EntryWizard = 0;
   int WizardStep = 1;
   bool BillingSaved = false;
+  // A card payment freezes the amounts, the customer and pre-paid until it is voided.
+  InvoiceCardButton Card{{{"?ARIB:PercentBilled", "?ARIB:RetentionRate", "?TotalBilling", "?ARIB:Amount",
+                           "?ARIB:Retention", "?FinalRetentionBilled", "?ARIB:Prepaid", "?EnteredCustomer",
+                           "?LookupCustomer", "?LocalCustomerName"},
+                          {},
+                          "Please enter a billing amount first before processing credit card.",
+                          false}};
+  bool CardSaved = false;  // the billing on the form was saved
   Str<10> SavedJobID;
   Long SavedCustomerID = 0;
   billing::JobFigures Job;
@@ -497,6 +506,8 @@ class BillingForm {
       ARIB.Memo = SYS.DefaultInvoiceMemo;
       p.WizardStep = 1;
       ProcedureWindow::PrimeFields();
+      p.CardSaved = false;
+      if (p.W().isOpen()) p.Card.NewInvoice(p.W());
     }
 
     void Opened() override {
@@ -538,6 +549,7 @@ class BillingForm {
       prepaidLayout();
       p.notesCaption();
       w["?Card"].disable(SYS.CreditCardSystem == 0);
+      p.Card.Opened(w);
       w["?Group:Commission"].disable(ARIB.Commissionable == 0);
       p.layoutWizard();
       DISPLAY();
@@ -787,6 +799,9 @@ class BillingForm {
       if (AcceptingAll()) return ProcedureWindow::TakeAccepted();
       if (f == w.feq("?EnteredCustomer")) {
         if (enteredCustomer() != Level::Benign) return Level::Notify;
+      } else if (f == w.feq("?Card")) {
+        Update();
+        p.Card.Pressed(w, Request, p.NetInvoiceAmount, Decimal(0));
       } else if (f == w.feq("?LookupCustomer")) {
         Update();
         ARC.CustomerID = ARIB.CustomerID;
@@ -1100,6 +1115,28 @@ class BillingForm {
 
     // The retention lines and the activity line go with the billing, in its transaction.
     Level SaveCompanions(bool inserted) override {
+      const Level rv = saveBillingCompanions(inserted);
+      p.CardSaved = rv == Level::Benign;
+      return rv;
+    }
+
+    // Closing with a card payment on a billing that was not saved: a payment taken here is
+    // reversed once the clerk agrees; one the billing had before is kept by saving.
+    Level TakeCloseEvent() override {
+      if (!p.CardSaved && OriginalRequest != ViewRecord) {
+        switch (p.Card.Close(OriginalRequest)) {
+          case InvoiceCardButton::Closing::Stay: CYCLE(); return Level::Notify;
+          case InvoiceCardButton::Closing::SaveInstead:
+            CYCLE();
+            POST(EVENT::Accepted, "?OK");
+            return Level::Notify;
+          case InvoiceCardButton::Closing::Go: break;
+        }
+      }
+      return ProcedureWindow::TakeCloseEvent();
+    }
+
+    Level saveBillingCompanions(bool inserted) {
       if (p.retentionBilling() && p.Retention.loaded()) {
         Decimal total;
         if (!p.Retention.saveLines(total)) return Level::Notify;

@@ -10,6 +10,7 @@
 #include "frame/browselist.h"
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "invoices/invoicecard.h"
 #include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "invoices/invoicestate.h"
@@ -605,6 +606,16 @@ class InvoiceForm {
   } Snapshot;
   static inline thread_local FieldHistory<ARINVB_Rec> History;
 
+  // A card payment locks the amounts, the customer and the lines until it is voided.
+  InvoiceCardButton Card{{{"?Browse:1", "?TOTALTAX", "?TOTALTAXRATE", "?ARIB:DiscountRate", "?ARIB:RetentionRate",
+                           "?ARIB:Discount", "?ARIB:Retention", "?ARIB:MiscCharge", "?ARIB:Freight", "?ARIB:TaxCode",
+                           "?LookupTaxCode", "?ARIB:Prepaid", "?EnteredCustomer", "?LookupCustomer",
+                           "?LOCALCUSTOMERNAME"},
+                          {"?LineInsert", "?LineChange", "?LineDelete"},
+                          "Please enter invoice detail first before processing credit card.",
+                          true}};
+  bool CardSaved = false;  // the invoice on the form was accepted for saving
+
   Window QuickWindow{"P745$QUICKWINDOW", "Update the ARInvoice File"};
 
   struct LineBrowse : BrowseClass {
@@ -758,6 +769,8 @@ class InvoiceForm {
       }
       ProcedureWindow::PrimeFields();
       p.Snapshot.invoice = ARIB.InvoiceID;
+      p.CardSaved = false;
+      if (p.QuickWindow.isOpen()) p.Card.NewInvoice(p.QuickWindow);
     }
 
     void Opened() override {
@@ -786,6 +799,7 @@ class InvoiceForm {
       }
       p.showPrepaid();
       p.showDiscountOrRetention();
+      p.Card.Opened(w);
       // The view shows what was saved; it works nothing out again.
       if (Request != ViewRecord) {
         if (Request == ChangeRecord) p.TotalTaxRate = rateOf(totalTaxOf(ARIB), sumInvoiceLines(ARIB.InvoiceID).taxable);
@@ -913,6 +927,10 @@ class InvoiceForm {
         DECIMALVARIABLE = Decimal(ARIB.InvoiceID) + Decimal::fromText("0.9");
         openProcedure("ARInvoiceServer");
         if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+      } else if (f == w.feq("?Card")) {
+        Update();
+        if (!p.Card.locked()) p.recompute();
+        p.Card.Pressed(w, Request, p.NetInvoiceAmount, p.TotalTax);
       } else if (f == w.feq("?TaxBreakdown")) {
         openProcedure("TaxBreakout");
       } else if (f == w.feq("?Help")) {
@@ -929,7 +947,28 @@ class InvoiceForm {
       if (!AcceptingAll() && p.QuickWindow.isOpen() && Request != ViewRecord) p.recompute();
     }
 
-    Level SaveCompanions(bool inserted) override { return p.saveWithInvoice(); (void)inserted; }
+    Level SaveCompanions(bool inserted) override {
+      const Level rv = p.saveWithInvoice();
+      p.CardSaved = rv == Level::Benign;
+      return rv;
+      (void)inserted;
+    }
+
+    // Closing with a card payment on an invoice that was not saved: a payment taken here is
+    // reversed once the clerk agrees; one the invoice had before is kept by saving.
+    Level TakeCloseEvent() override {
+      if (!p.CardSaved && OriginalRequest != ViewRecord) {
+        switch (p.Card.Close(OriginalRequest)) {
+          case InvoiceCardButton::Closing::Stay: CYCLE(); return Level::Notify;
+          case InvoiceCardButton::Closing::SaveInstead:
+            CYCLE();
+            POST(EVENT::Accepted, "?OK");
+            return Level::Notify;
+          case InvoiceCardButton::Closing::Go: break;
+        }
+      }
+      return ProcedureWindow::TakeCloseEvent();
+    }
 
     Level TakeCompleted() override {
       const Long request = Request;
