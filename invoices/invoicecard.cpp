@@ -43,15 +43,45 @@ bool referenceTaken(const std::string& reference) {
   return false;
 }
 
+}  // namespace
+
 void wipeCardRequest() {
   GLO.CARDNUMBER = "";
+  CARDMOD.CardSwipe = "";
   CARDMOD.CardExpMonth = "";
   CARDMOD.CardExpYear = "";
   GLO.REFNO = "";
   GLO.AUTHCODE = "";
 }
 
-}  // namespace
+void loadCardRequest(const CSAUTHB_Rec& row, bool withExpiry) {
+  GLO.CARDNUMBER = cardNumberCipher(row.Date, row.Time, 0, row.CardNumber.str());
+  GLO.REFNO = row.RefNo;
+  GLO.AUTHCODE = row.AuthCode;
+  CARDMOD.CardInvoiceNo = row.InvoiceNo;
+  CARDMOD.CardSwipe = "";
+  DECIMALVARIABLE = row.Amount;
+  if (withExpiry) {
+    const std::string expiry = cardExpiryCipher(row.Date, row.Time, 0, row.ExpDate.str());
+    CARDMOD.CardExpYear = expiry.substr(0, 2);
+    CARDMOD.CardExpMonth = expiry.size() >= 2 ? expiry.substr(expiry.size() - 2) : std::string();
+  } else {
+    CARDMOD.CardExpYear = "";
+    CARDMOD.CardExpMonth = "";
+  }
+}
+
+bool sendCardRequest(bool quiet) {
+  auto* send = procedureEntry<void()>("ProcessCardTransaction");
+  if (!send) {
+    GLO.REFNO = "";
+    return false;
+  }
+  CARDMOD.CardQuietMode = quiet ? 1 : 0;
+  send();
+  CARDMOD.CardQuietMode = 0;
+  return !GLO.REFNO.blank();
+}
 
 bool readInvoiceCard(Long invoice) {
   if (invoice == 0 || !ensureOpen(CSAUTHB)) return false;
@@ -87,31 +117,11 @@ std::string newCardReference(Long invoice) {
 CardReversal sendCardReversal(bool quiet) {
   const CSAUTHB_Rec row = CSAB;
   const std::string kind = row.TranType.clip();
-  GLO.CARDNUMBER = cardNumberCipher(row.Date, row.Time, 0, row.CardNumber.str());
-  GLO.REFNO = row.RefNo;
-  GLO.AUTHCODE = row.AuthCode;
-  CARDMOD.CardInvoiceNo = row.InvoiceNo;
-  DECIMALVARIABLE = row.Amount;
-  if (kind == "Debit") {
-    ReportFilter = "Debit Card";
-  } else if (kind == "PrePaid") {
-    ReportFilter = "Gift Card";
-  } else {
-    const std::string expiry = cardExpiryCipher(row.Date, row.Time, 0, row.ExpDate.str());
-    CARDMOD.CardExpYear = expiry.substr(0, 2);
-    CARDMOD.CardExpMonth = expiry.size() >= 2 ? expiry.substr(expiry.size() - 2) : std::string();
-    ReportFilter = "Credit Card";
-  }
+  const bool credit = kind != "Debit" && kind != "PrePaid";
+  loadCardRequest(row, credit);
+  ReportFilter = kind == "Debit" ? "Debit Card" : kind == "PrePaid" ? "Gift Card" : "Credit Card";
   CARDMOD.CardTranCode = Decimal(row.Amount) < Decimal(0) ? "VoidReturn" : "VoidSale";
-  CARDMOD.CardSwipe = "";
-  bool approved = false;
-  if (auto* send = procedureEntry<void()>("ProcessCardTransaction")) {
-    GLO.REFNO = row.RefNo;  // the processor answers in it: blank is not approved
-    CARDMOD.CardQuietMode = quiet ? 1 : 0;
-    send();
-    CARDMOD.CardQuietMode = 0;
-    approved = !GLO.REFNO.blank();
-  }
+  const bool approved = sendCardRequest(quiet);
   wipeCardRequest();
   CLEAR(CSAB);
   CSAB.RecordID = row.RecordID;

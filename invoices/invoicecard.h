@@ -18,6 +18,9 @@
 namespace crv::ui {
 class Window;
 }
+namespace crv {
+struct CSAUTHB_Rec;
+}
 
 namespace crv::ar {
 
@@ -31,6 +34,16 @@ bool readInvoiceCard(Long invoice);
 // number, never one a stored authorisation (unposted or posted) already carries, so two
 // sales never share a reference, whoever takes them and however close together.
 std::string newCardReference(Long invoice);
+
+// The card request of a stored authorisation row: its number (and, for credit cards, its
+// expiry) deciphered, its reference, code, invoice reference and amount. The kind and the
+// transaction code are the caller's.
+void loadCardRequest(const CSAUTHB_Rec& row, bool withExpiry);
+// Sends the request through the first processor; true when approved (the results are in
+// the GLO card fields until wipeCardRequest). No processor: not approved.
+bool sendCardRequest(bool quiet);
+// Clear card data and the request's references are wiped.
+void wipeCardRequest();
 
 // Sends the reversal of the authorisation in the CSAUTHB buffer through the first processor:
 // number and expiry deciphered from the row, the card kind from its type, "VoidSale" (or

@@ -18,8 +18,13 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/cardrowkeys.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+
+namespace crv::ar {
+void batchListLeftoverCardWork();  // batchwork.cpp
+}  // namespace crv::ar
 
 namespace entrytest {
 namespace {
@@ -296,6 +301,102 @@ TEST_F(InvoiceCardTest, AChargeTakenWhileChangingIsReversedWhenTheChangeIsCancel
   EXPECT_EQ(callsOf("ProcessCardTransaction").size(), 1u);
   EXPECT_EQ(company.count("CSAUTHB"), 0);
   EXPECT_EQ(company.count("ARINVB", "\"CheckNo\" = 'Card'"), 0) << "the change is not kept";
+}
+
+Long addSale(ULong batch) {
+  TestCompany::add(CSHEADB, [batch] {
+    CSHB.BatchID = batch;
+    CSHB.Date = TODAY();
+  });
+  return CSHB.RecordID;
+}
+
+// A gift-card line of a sale whose reversal failed, its text as the register keeps it.
+Long addGiftLine(Long sale, const std::string& item, const std::string& number, const char* amount) {
+  auto field = [](std::string v) {
+    v.resize(16, ' ');
+    return v;
+  };
+  const std::string stamp = "12/01/26" + std::string("09:30:15");
+  const std::string text = stamp + field("GREF" + item.substr(4, 2)) + field("GAUTH") + field("S-77") +
+                           cardLineNumberCipher(stamp, 1, number);
+  TestCompany::add(CSDETB, [&] {
+    CSDB.HeaderID = sale;
+    CSDB.ItemID = item;
+    CSDB.Amount = Decimal::fromText(amount);
+    CSDB.Text = text;
+  });
+  return CSDB.DetailID;
+}
+
+// What a batch list's opening finishes: gift-card lines and authorisations of failed
+// reversals sent again silently, telephone authorisations sent, and the sales that have
+// nothing left to wait for removed or given back to their register.
+TEST_F(InvoiceCardTest, OpeningTheListFinishesLeftOverCardWork) {
+  const Long done = addSale(100);
+  addGiftLine(done, "**GCReload**", "6011000000000004", "25.00");
+  addGiftLine(done, "**GCIssue**", "6011000000000012", "40.00");
+  TestCompany::add(CSDETB, [done] {
+    CSDB.HeaderID = done;
+    CSDB.ItemID = "COFFEE";
+    CSDB.Amount = 3;
+  });
+  cardtest::addAuthorisation(0, "PrePaid", "Sale", d("15"), done);
+  const Long waiting = addSale(100);
+  addGiftLine(waiting, "**GCReload**", "6011000000000020", "10.00");
+  const Long phoned = addSale(103);
+  const Long phonedRow = cardtest::addAuthorisation(0, "Credit", "<VoiceAuth>", d("88"), phoned);
+  const Long refused = addSale(105);
+  cardtest::addAuthorisation(0, "Credit", "<VoiceAuth>", d("12"), refused);
+  const Long nothing = addSale(104);
+  // In turn: the first sale's two lines and its authorisation, the second sale's line, the
+  // two telephone authorisations.
+  CardStandIns::answers() = {true, true, true, false, true, false};
+
+  ar::batchListLeftoverCardWork();
+
+  const auto& calls = CardStandIns::calls();
+  ASSERT_EQ(calls.size(), 6u);
+  struct Sent {
+    const char* kind;
+    const char* code;
+    const char* number;
+    const char* amount;
+    int quiet;
+  };
+  const Sent expected[] = {
+      {"Gift Card", "VoidReload", "6011000000000004", "25.00", 1}, {"Gift Card", "VoidIssue", "6011000000000012", "40.00", 1},
+      {"Gift Card", "VoidSale", "4111111111111111", "15.00", 1},   {"Gift Card", "VoidReload", "6011000000000020", "10.00", 1},
+      {"Credit Card", "VoiceAuth", "4111111111111111", "88.00", 0}, {"Credit Card", "VoiceAuth", "4111111111111111", "12.00", 0},
+  };
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(calls[i].kind, expected[i].kind);
+    EXPECT_EQ(calls[i].code, expected[i].code);
+    EXPECT_EQ(calls[i].number, expected[i].number);
+    EXPECT_EQ(calls[i].amount, d(expected[i].amount));
+    EXPECT_EQ(calls[i].quiet, expected[i].quiet);
+  }
+  EXPECT_EQ(calls[0].reference, "GREFRe");
+  EXPECT_EQ(calls[0].authCode, "GAUTH");
+  EXPECT_EQ(calls[0].invoiceRef, "S-77");
+  EXPECT_EQ(calls[4].expYear, "26");
+  EXPECT_EQ(calls[4].expMonth, "07");
+
+  auto sale = [&](Long id) { return "\"HeaderID\" = " + std::to_string(id); };
+  auto header = [&](Long id) { return "\"RecordID\" = " + std::to_string(id); };
+  EXPECT_EQ(company.count("CSHEADB", header(done)), 0) << "nothing of the sale is left to reverse";
+  EXPECT_EQ(company.count("CSDETB", sale(done)), 1) << "its other lines are not the card's";
+  EXPECT_EQ(company.count("CSAUTHB", sale(done)), 0);
+  EXPECT_EQ(company.count("CSHEADB", header(waiting) + " AND \"BatchID\" = 100"), 1);
+  EXPECT_EQ(company.count("CSDETB", sale(waiting) + " AND \"ItemID\" = '**GCReload**'"), 1)
+      << "a declined line waits for the next opening, unclaimed";
+  EXPECT_EQ(company.count("CSAUTHB", header(phonedRow) + " AND \"TranCode\" = 'VoiceAuth' AND \"RefNo\" = 'V9001'"), 1);
+  EXPECT_EQ(company.count("CSHEADB", header(phoned) + " AND \"BatchID\" = 3"), 1) << "back in its register's batch";
+  EXPECT_EQ(company.count("CSAUTHB", sale(refused) + " AND \"TranCode\" = '<VoiceAuth>'"), 1);
+  EXPECT_EQ(company.count("CSHEADB", header(refused) + " AND \"BatchID\" = 105"), 1);
+  EXPECT_EQ(company.count("CSHEADB", header(nothing) + " AND \"BatchID\" = 4"), 1);
+  EXPECT_TRUE(GLO.CARDNUMBER.blank());
 }
 
 // The road: a card-paid invoice saved, shown in the batch list with the card's last four

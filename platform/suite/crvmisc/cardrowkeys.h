@@ -31,15 +31,21 @@ inline std::string cardSerialKey() {
 inline std::string cardDateKey(Date d) { return cardKeyText(FORMAT(static_cast<long>(d.value), "@d01")); }
 inline std::string cardTimeKey(Time t) { return cardKeyText(FORMAT(static_cast<long>(t.value), "@t04")); }
 
+// Blank data stays blank: there is nothing to encipher or decipher.
+inline bool cardDataBlank(std::string_view data) { return data.find_first_not_of(' ') == std::string_view::npos; }
+
 // Direction 1 enciphers, 0 deciphers.
 inline std::string cardNumberCipher(Date d, Time t, Byte direction, std::string_view number) {
+  if (cardDataBlank(number)) return std::string(number);
   return DES_ENCRYPTION(cardDateKey(d), cardTimeKey(t), cardSerialKey(), direction, number);
 }
 inline std::string cardExpiryCipher(Date d, Time t, Byte direction, std::string_view expiry) {
+  if (cardDataBlank(expiry)) return std::string(expiry);
   return DES_ENCRYPTION(cardSerialKey(), cardDateKey(d), cardTimeKey(t), direction, expiry);
 }
 // The stamp of a gift-card line's text: its first 16 characters (date text, time text).
 inline std::string cardLineNumberCipher(std::string_view stamp, Byte direction, std::string_view number) {
+  if (cardDataBlank(number)) return std::string(number);
   std::string padded(stamp.substr(0, std::min<std::size_t>(16, stamp.size())));
   padded.resize(16, ' ');
   return DES_ENCRYPTION(padded.substr(0, 8), padded.substr(8, 8), cardSerialKey(), direction, number);
