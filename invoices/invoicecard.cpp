@@ -204,8 +204,11 @@ void InvoiceCardButton::lock(Window& w, bool on) {
   locked_ = on;
   w[layout_.button].text(on ? "&Void" : "Ca&rd");
   w[layout_.checkNo].disable(on);
-  for (const std::string& id : layout_.hidden) w[id].hide(on);
-  for (const std::string& id : layout_.locked) w[id].disable(on);
+  // A control the form does not have (yet) is passed over.
+  for (const std::string& id : layout_.hidden)
+    if (Control* c = w.find(id)) c->hide(on);
+  for (const std::string& id : layout_.locked)
+    if (Control* c = w.find(id)) c->disable(on);
 }
 
 void InvoiceCardButton::Opened(Window& w) {

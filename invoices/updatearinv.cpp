@@ -611,7 +611,7 @@ class InvoiceForm {
                            "?ARIB:Discount", "?ARIB:Retention", "?ARIB:MiscCharge", "?ARIB:Freight", "?ARIB:TaxCode",
                            "?LookupTaxCode", "?ARIB:Prepaid", "?EnteredCustomer", "?LookupCustomer",
                            "?LOCALCUSTOMERNAME"},
-                          {"?LineInsert", "?LineChange", "?LineDelete"},
+                          {"?LineInsert", "?LineChange", "?LineDelete", "?FinanceCharge"},
                           "Please enter invoice detail first before processing credit card.",
                           true}};
   bool CardSaved = false;  // the invoice on the form was accepted for saving
