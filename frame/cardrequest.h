@@ -46,6 +46,10 @@ struct CardModGroup {
   Str<200> CardSwipeCopy;
   Byte CardSwipeKind = 0;       // 0 none; 1 track one, 2 track two waiting in CardNumber
   Dec<15, 2> CardAmountLimit;   // the most the form may charge; negative for a refund
+
+  // The open register's reference for its next card transaction (registerCardReference of
+  // platform/suite/crvmisc/cardkeys.h); blank outside the register.
+  Str<16> RegisterCardRef;
 };
 inline CardModGroup CARDMOD;
 

@@ -4,6 +4,9 @@
 
 namespace crv {
 
+// CardType … CardProfile: a customer's stored card of the card program (report type
+// "CustomerCreditCard", the customer in CustomerFrom); the card number text is what the card
+// program keeps of the number, shown masked.
 #define ARLIMITS_FIELDS(F, FA)       \
   F(LimitID, LONG)                   \
   F(UserID, STRING, 10)              \
@@ -62,7 +65,11 @@ namespace crv {
   F(Locked, BYTE)                    \
   F(ColorBars, BYTE)                 \
   F(BarColor, LONG)                  \
-  F(Orientation, STRING, 1)
+  F(Orientation, STRING, 1)          \
+  F(CardType, STRING, 10)            \
+  F(CardNumberText, STRING, 50)      \
+  F(CardExpires, STRING, 10)         \
+  F(CardProfile, LONG)
 #define ARLIMITS_KEYS(K)                                  \
   K(KEYLIMITID, "+LimitID", "primary autoinc")            \
   K(KEYREPORT, "+Report,+ReportTitle,+LimitID", "nocase")

@@ -1,0 +1,24 @@
+#pragma once
+// `ProcessCardTransaction2`: one card transaction through the second card processor
+// (SYS.CreditCardSystem 2), whose control reads the card and shows its own screens. No
+// parameters. In: ReportFilter the card kind ("Credit Card", "Gift Card", "Gift Card Issue",
+// "Gift Card Reload", "Gift Card Balance", "GenericVoid"), DECIMALVARIABLE the amount,
+// USERID the cashier, GLO.AcqRefData the transaction a "GenericVoid" reverses. Out, when
+// approved: GLO.REFNO (the first 16 characters of the new transaction's id), GLO.AcqRefData
+// (the whole id), GLO.AUTHCODE, GLO.CVVRESULT and GLO.CARDNUMBER (the masked account,
+// 16 characters, "?"-filled on the left). Not approved: GLO.REFNO and the other results
+// blank, DECIMALVARIABLE 0 — except that a kind this processor does not take ("Debit Card")
+// and a server that cannot be reached send nothing and leave DECIMALVARIABLE as it was.
+// ReportFilter is empty after every call.
+//
+// Settings (section "Quillon Corvane" of the settings folder's "QYSetup.ini"):
+//   "ChargeItPro Server"     the processor's server host (the simulated one when absent)
+//   "ChargeItPro Server ID"  the merchant's server id ("43871" when absent)
+//
+// `ChargeItProNew`: a window over the same control; nothing in the module opens it.
+namespace crv::cards {
+
+void ProcessCardTransaction2();
+void ChargeItProNew();
+
+}  // namespace crv::cards
