@@ -26,7 +26,8 @@
 #include "platform/suite/crvdata/pr.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/attachments.h"
-#include "platform/suite/crvmisc/cardrowkeys.h"
+#include "platform/suite/crvmisc/cardkeys.h"
+#include "platform/suite/crvmisc/giftlinekeys.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -698,7 +699,9 @@ std::string part(const std::string& text, std::size_t from, std::size_t count) {
 // enciphered number. True when approved.
 bool reverseGiftLine(const std::string& item) {
   const std::string text = CSDB.Text.str();
-  GLO.CARDNUMBER = CLIP(cardLineNumberCipher(part(text, 1, 16), 0, CLIP(part(text, 65, std::string::npos))));
+  std::string number = giftLineCardNumber(text);
+  GLO.CARDNUMBER = number;
+  wipeCardText(number);
   GLO.REFNO = CLIP(part(text, 17, 16));
   GLO.AUTHCODE = CLIP(part(text, 33, 16));
   CARDMOD.CardInvoiceNo = CLIP(part(text, 49, 16));

@@ -1,6 +1,5 @@
 #include "invoices/browsearbatch.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/sys.h"
-#include "platform/suite/crvmisc/cardrowkeys.h"
+#include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/openers.h"
 #include "platform/ui/ui.h"
 
@@ -229,11 +228,10 @@ class BatchList {
       } else {
         PayDescription = "* Prepaid by Credit Card";
         // Only the last four digits are ever shown.
-        if (readInvoiceCard(ARIB.InvoiceID)) {
-          std::string number = CLIP(cardNumberCipher(CSAB.Date, CSAB.Time, 0, CSAB.CardNumber.str()));
-          if (number.size() > 4) number = number.substr(number.size() - 4);
-          PayDescription = "* Prepaid by Credit Card XXXX" + number;
-          std::fill(number.begin(), number.end(), ' ');
+        if (readInvoiceCard(ARIB.InvoiceID) && !CSAB.CardNumber.blank()) {
+          std::string number = decipherCardNumber(CSAB.Date, CSAB.Time, CSAB.CardNumber.str());
+          PayDescription = "* Prepaid by Credit Card XXXX" + (number.size() > 4 ? number.substr(number.size() - 4) : number);
+          wipeCardText(number);
         }
         clearError();
       }

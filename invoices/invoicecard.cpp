@@ -15,7 +15,7 @@
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
-#include "platform/suite/crvmisc/cardrowkeys.h"
+#include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -54,17 +54,26 @@ void wipeCardRequest() {
   GLO.AUTHCODE = "";
 }
 
+// Blank stored data has nothing to decipher.
+bool blankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
 void loadCardRequest(const CSAUTHB_Rec& row, bool withExpiry) {
-  GLO.CARDNUMBER = cardNumberCipher(row.Date, row.Time, 0, row.CardNumber.str());
+  if (blankText(row.CardNumber.str())) {
+    GLO.CARDNUMBER = "";
+  } else {
+    std::string clear = decipherCardNumber(row.Date, row.Time, row.CardNumber.str());
+    GLO.CARDNUMBER = clear;
+    wipeCardText(clear);
+  }
   GLO.REFNO = row.RefNo;
   GLO.AUTHCODE = row.AuthCode;
   CARDMOD.CardInvoiceNo = row.InvoiceNo;
   CARDMOD.CardSwipe = "";
   DECIMALVARIABLE = row.Amount;
-  if (withExpiry) {
-    const std::string expiry = cardExpiryCipher(row.Date, row.Time, 0, row.ExpDate.str());
-    CARDMOD.CardExpYear = expiry.substr(0, 2);
-    CARDMOD.CardExpMonth = expiry.size() >= 2 ? expiry.substr(expiry.size() - 2) : std::string();
+  if (withExpiry && !blankText(row.ExpDate.str())) {
+    const CardExpiry expiry = decipherCardExpiry(row.Date, row.Time, row.ExpDate.str());
+    CARDMOD.CardExpYear = expiry.year;
+    CARDMOD.CardExpMonth = expiry.month;
   } else {
     CARDMOD.CardExpYear = "";
     CARDMOD.CardExpMonth = "";

@@ -6,6 +6,7 @@
 
 #include "invoices/browsearbatch.h"
 #include "invoices/tests/entry_company.h"
+#include "platform/abc/exports.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"

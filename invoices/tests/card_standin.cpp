@@ -8,7 +8,7 @@
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvmisc/cardrowkeys.h"
+#include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/desencryption.h"
 
 namespace cardtest {
@@ -57,8 +57,8 @@ void writeRow(Long invoice, const std::string& type, const std::string& code, co
   CSAB.InvoiceNo = reference;
   CSAB.Date = TODAY();
   CSAB.Time = CLOCK();
-  CSAB.CardNumber = cardNumberCipher(CSAB.Date, CSAB.Time, 1, CardStandIns::cardNumber);
-  CSAB.ExpDate = cardExpiryCipher(CSAB.Date, CSAB.Time, 1, CardStandIns::expiry);
+  CSAB.CardNumber = encipherCardNumber(CSAB.Date, CSAB.Time, CardStandIns::cardNumber);
+  CSAB.ExpDate = encipherCardExpiry(CSAB.Date, CSAB.Time, CardStandIns::expiryYear, CardStandIns::expiryMonth);
   ADD(CSAUTHB);
 }
 

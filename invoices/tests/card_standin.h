@@ -39,7 +39,8 @@ class CardStandIns {
   static std::deque<bool>& answers();
   // The card the card form takes.
   static inline std::string cardNumber = "4111111111111111";
-  static inline std::string expiry = "26....07";  // year first, month last
+  static inline std::string expiryYear = "26";
+  static inline std::string expiryMonth = "07";
   static inline bool formApproves = true;
 
  private:

@@ -18,7 +18,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvmisc/cardrowkeys.h"
+#include "platform/suite/crvmisc/giftlinekeys.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -317,9 +317,9 @@ Long addGiftLine(Long sale, const std::string& item, const std::string& number, 
     v.resize(16, ' ');
     return v;
   };
-  const std::string stamp = "12/01/26" + std::string("09:30:15");
+  const std::string stamp = giftLineStamp(TODAY(), CLOCK());
   const std::string text = stamp + field("GREF" + item.substr(4, 2)) + field("GAUTH") + field("S-77") +
-                           cardLineNumberCipher(stamp, 1, number);
+                           encipherGiftLineCard(stamp, number);
   TestCompany::add(CSDETB, [&] {
     CSDB.HeaderID = sale;
     CSDB.ItemID = item;
