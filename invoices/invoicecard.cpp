@@ -306,4 +306,17 @@ InvoiceCardButton::Closing InvoiceCardButton::Close(Long originalRequest) {
   return Closing::SaveInstead;
 }
 
+bool InvoiceCardButton::CloseStopped(bool saved, Long originalRequest) {
+  if (saved || originalRequest == ViewRecord) return false;
+  switch (Close(originalRequest)) {
+    case Closing::Stay: CYCLE(); return true;
+    case Closing::SaveInstead:
+      CYCLE();
+      POST(EVENT::Accepted, "?OK");
+      return true;
+    case Closing::Go: return false;
+  }
+  return false;
+}
+
 }  // namespace crv::ar

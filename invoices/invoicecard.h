@@ -84,6 +84,9 @@ class InvoiceCardButton {
   // The form closes without its invoice saved.
   enum class Closing { Go, Stay, SaveInstead };
   Closing Close(Long originalRequest);
+  // The form's close event by that rule (`saved`: the record on the form was saved): true
+  // when the window stays open, to be saved through OK when the payment predates the form.
+  bool CloseStopped(bool saved, Long originalRequest);
   // A new invoice starts on the form (the batch-insert mode after a save): unlocked.
   void NewInvoice(ui::Window& w);
   bool locked() const { return locked_; }

@@ -1123,16 +1123,7 @@ class BillingForm {
     // Closing with a card payment on a billing that was not saved: a payment taken here is
     // reversed once the clerk agrees; one the billing had before is kept by saving.
     Level TakeCloseEvent() override {
-      if (!p.CardSaved && OriginalRequest != ViewRecord) {
-        switch (p.Card.Close(OriginalRequest)) {
-          case InvoiceCardButton::Closing::Stay: CYCLE(); return Level::Notify;
-          case InvoiceCardButton::Closing::SaveInstead:
-            CYCLE();
-            POST(EVENT::Accepted, "?OK");
-            return Level::Notify;
-          case InvoiceCardButton::Closing::Go: break;
-        }
-      }
+      if (p.Card.CloseStopped(p.CardSaved, OriginalRequest)) return Level::Notify;
       return ProcedureWindow::TakeCloseEvent();
     }
 

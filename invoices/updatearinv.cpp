@@ -957,16 +957,7 @@ class InvoiceForm {
     // Closing with a card payment on an invoice that was not saved: a payment taken here is
     // reversed once the clerk agrees; one the invoice had before is kept by saving.
     Level TakeCloseEvent() override {
-      if (!p.CardSaved && OriginalRequest != ViewRecord) {
-        switch (p.Card.Close(OriginalRequest)) {
-          case InvoiceCardButton::Closing::Stay: CYCLE(); return Level::Notify;
-          case InvoiceCardButton::Closing::SaveInstead:
-            CYCLE();
-            POST(EVENT::Accepted, "?OK");
-            return Level::Notify;
-          case InvoiceCardButton::Closing::Go: break;
-        }
-      }
+      if (p.Card.CloseStopped(p.CardSaved, OriginalRequest)) return Level::Notify;
       return ProcedureWindow::TakeCloseEvent();
     }
 
