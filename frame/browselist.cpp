@@ -55,6 +55,7 @@ BrowseList::BrowseList(std::string list, std::initializer_list<ListColumn> colum
       if (i < r.values.size()) c.value = r.values[i];
       if (i < r.colors.size()) c.colors = r.colors[i];
       if (i < r.icons.size()) c.icon = r.icons[i];
+      if (i < r.styles.size()) c.style = r.styles[i];
     });
   }
   sizeBuffer();
@@ -65,6 +66,7 @@ void BrowseList::sizeBuffer() {
   b.values.resize(columns_.size() + carried_.size());
   b.colors.resize(columns_.size());
   b.icons.resize(columns_.size());
+  b.styles.resize(columns_.size());
 }
 
 std::vector<ui::Column> BrowseList::formats() const {
@@ -83,6 +85,7 @@ void BrowseList::load(ListRow& row) const {
   row.values.resize(columns_.size() + carried_.size());
   row.colors.assign(columns_.size(), ui::CellColors{});
   row.icons.assign(columns_.size(), std::string());
+  row.styles.assign(columns_.size(), 0);
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ListColumn& c = columns_[i];
     if (c.field) {
@@ -91,6 +94,7 @@ void BrowseList::load(ListRow& row) const {
       row.values[i] = c.compute();
     }
     if (c.iconOf) row.icons[i] = c.iconOf();
+    if (c.styleOf) row.styles[i] = c.styleOf();
   }
   for (std::size_t j = 0; j < carried_.size(); ++j) row.values[columns_.size() + j] = carried_[j].read();
 }

@@ -40,6 +40,7 @@ struct ListRow {
   std::vector<Value> values;
   std::vector<ui::CellColors> colors;
   std::vector<std::string> icons;
+  std::vector<int> styles;
 };
 
 class ListColumn {
@@ -48,6 +49,7 @@ class ListColumn {
   BoundRef field;                           // empty for a computed column
   std::function<Value()> compute;           // from the record buffers, as a row loads
   std::function<std::string()> iconOf;      // an icon column's icon, as a row loads
+  std::function<int()> styleOf;             // a styled column's cell style, as a row loads
 
   ListColumn& right(int off = 0) { format.right(off); return *this; }
   ListColumn& left(int off = 0) { format.left(off); return *this; }
@@ -61,6 +63,12 @@ class ListColumn {
   ListColumn& withIcon(std::function<std::string()> fn) {
     format.withIcon();
     iconOf = std::move(fn);
+    return *this;
+  }
+  // The cell style number (the list's numbered styles) from the record buffers, per row.
+  ListColumn& withStyle(std::function<int()> fn) {
+    format.withStyle();
+    styleOf = std::move(fn);
     return *this;
   }
   ListColumn& named(std::string f) { format.named(std::move(f)); return *this; }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "frame/cardrequest.h"
+#include "invoices/invoicecard.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/exports.h"
@@ -24,6 +26,8 @@
 #include "platform/suite/crvdata/pr.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/cardkeys.h"
+#include "platform/suite/crvmisc/giftlinekeys.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -463,32 +467,6 @@ bool invoiceDeleteRefused(Long id) {
   return MESSAGE(ask.text, ask.caption, ICON::Question, "&Yes|&No") != 1;
 }
 
-namespace {
-
-// Sends the reversal of the card authorisation row `r` (in the CSAUTHB buffer) through the
-// card processor `send`; the row is read back into the buffer. 1 approved, 0 not approved
-// (or no processor), -1 the row is gone meanwhile.
-int sendReversal(Long r, void (*send)()) {
-  const std::string kind = CSAB.TranType.clip();
-  ReportFilter = kind == "Debit" ? "Debit Card" : kind == "PrePaid" ? "Gift Card" : "Credit Card";
-  GLO.REFNO = "";
-  if (send) {
-    GLO.REFNO = CSAB.RefNo;
-    GLO.AUTHCODE = CSAB.AuthCode;
-    DECIMALVARIABLE = CSAB.Amount;
-    send();
-  }
-  const bool approved = !GLO.REFNO.blank();
-  GLO.REFNO = "";
-  GLO.AUTHCODE = "";
-  CLEAR(CSAB);
-  CSAB.RecordID = r;
-  if (!GET(CSAUTHB, CSAB.KEYRECORDID)) return -1;
-  return approved ? 1 : 0;
-}
-
-}  // namespace
-
 // The card payments of an invoice about to be deleted are reversed first. A telephone
 // authorisation not yet sent is simply dropped and the invoice stays (answers false). A
 // reversal that is not approved now (or cannot be sent) is kept under the card-retry batch
@@ -501,7 +479,6 @@ bool reverseCardPayments(Long id) {
   SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);
   while (NEXT(CSAUTHB) && CSAB.InvoiceID == id) rows.push_back(CSAB.RecordID);
   clearError();
-  auto* send = procedureEntry<void()>("ProcessCardTransaction");
   bool keptForLater = false;
   for (Long r : rows) {
     CLEAR(CSAB);
@@ -511,34 +488,14 @@ bool reverseCardPayments(Long id) {
       if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
       return false;
     }
-    const int sent = sendReversal(r, send);
-    if (sent == 1) {
-      if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
-    } else if (sent == 0) {
-      CLEAR(CSHB, -1);
-      CSHB.BatchID = 100;
-      SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
-      Long header = 0;
-      if (NEXT(CSHEADB) && CSHB.BatchID == 100) header = CSHB.RecordID;
-      clearError();
-      if (header == 0) {
-        CLEAR(CSHB);
-        CSHB.BatchID = 100;
-        CSHB.Date = TODAY();
-        CSHB.Time = CLOCK();
-        if (!ADD(CSHEADB)) {
-          MESSAGE("Insert() Error on CSHeadBAlias");
-          continue;
-        }
-        header = CSHB.RecordID;
-      }
-      CLEAR(CSAB);
-      CSAB.RecordID = r;
-      if (!GET(CSAUTHB, CSAB.KEYRECORDID)) continue;
-      CSAB.HeaderID = header;
-      CSAB.InvoiceID = 0;
-      if (!PUT(CSAUTHB)) MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
-      keptForLater = true;
+    switch (sendCardReversal(false)) {
+      case CardReversal::Approved:
+        if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+        break;
+      case CardReversal::NotApproved:
+        if (queueCardForRetry(r)) keptForLater = true;
+        break;
+      case CardReversal::Gone: break;
     }
   }
   if (keptForLater)
@@ -686,50 +643,133 @@ void batchListOpeningChecks() {
   clearError();
 }
 
-// Card reversals that failed earlier and telephone authorisations not yet sent. Each row is
-// claimed (in a transaction that re-reads it) before it is sent, so two users opening their
-// lists at once never send the same reversal twice.
-void batchListLeftoverCardWork() {
-  auto* send = procedureEntry<void()>("ProcessCardTransaction");
-  if (!send || !ensureOpen(CSAUTHB) || !ensureOpen(CSHEADB)) return;
-  std::vector<Long> rows;
-  CLEAR(CSHB, -1);
-  CSHB.BatchID = 100;
-  SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
-  std::vector<Long> headers;
-  while (NEXT(CSHEADB) && CSHB.BatchID == 100) headers.push_back(CSHB.RecordID);
+namespace {
+
+std::string cardFailure(const std::string& what) { return what + std::to_string(ERRORCODE()) + "||" + ERROR(); }
+
+// A card row left for later is claimed, in a transaction that reads it again, before it is
+// sent: two users opening their lists at once never send the same row twice. A row another
+// user claimed stays theirs. Answers the value the claim replaced ("" when not claimed).
+std::string claimCardRow(Long record, const std::string& claim, bool voiceOnly) {
+  if (!LOGOUT(5, CSAUTHB)) return {};
+  CLEAR(CSAB);
+  CSAB.RecordID = record;
+  std::string code;
+  bool mine = GET(CSAUTHB, CSAB.KEYRECORDID);
+  if (mine) {
+    code = CSAB.TranCode.clip();
+    mine = !code.starts_with("<Sending") && (!voiceOnly || code == "<VoiceAuth>");
+  }
+  if (mine) {
+    CSAB.TranCode = claim;
+    mine = PUT(CSAUTHB);
+  }
+  COMMIT();
   clearError();
-  const std::string claim = "<Sending " + USERID.clip() + ">";
+  return mine ? (code.empty() ? std::string(" ") : code) : std::string();
+}
+
+std::string claimGiftLine(Long line, const std::string& claim) {
+  if (!LOGOUT(5, CSDETB)) return {};
+  CLEAR(CSDB);
+  CSDB.DetailID = line;
+  std::string item;
+  bool mine = GET(CSDETB, CSDB.KEYDETAILID);
+  if (mine) {
+    item = CSDB.ItemID.clip();
+    mine = item == "**GCReload**" || item == "**GCIssue**";
+  }
+  if (mine) {
+    CSDB.ItemID = claim;
+    mine = PUT(CSDETB);
+  }
+  COMMIT();
+  clearError();
+  return mine ? item : std::string();
+}
+
+// A text's characters from position `from` (counted from 1), `count` of them.
+std::string part(const std::string& text, std::size_t from, std::size_t count) {
+  if (text.size() < from) return {};
+  return text.substr(from - 1, count);
+}
+
+// The reversal of a gift-card line of a sale whose reversal failed; the line's text holds
+// the stamp that keys its card number, the reference, code and invoice reference, and the
+// enciphered number. True when approved.
+bool reverseGiftLine(const std::string& item) {
+  const std::string text = CSDB.Text.str();
+  std::string number = giftLineCardNumber(text);
+  GLO.CARDNUMBER = number;
+  wipeCardText(number);
+  GLO.REFNO = CLIP(part(text, 17, 16));
+  GLO.AUTHCODE = CLIP(part(text, 33, 16));
+  CARDMOD.CardInvoiceNo = CLIP(part(text, 49, 16));
+  CARDMOD.CardExpMonth = "";
+  CARDMOD.CardExpYear = "";
+  DECIMALVARIABLE = CSDB.Amount;
+  ReportFilter = "Gift Card";
+  CARDMOD.CardTranCode = item == "**GCReload**" ? "VoidReload" : "VoidIssue";
+  const bool approved = sendCardRequest(true);
+  wipeCardRequest();
+  return approved;
+}
+
+// Failed reversals kept under the card-retry batch: the sale's gift-card lines and its
+// authorisations are reversed again, silently; the sale goes once nothing of it is left.
+void retryFailedReversals(const std::string& claim) {
+  std::vector<Long> headers;
+  CLEAR(CSHB, -1);
+  CSHB.BatchID = CardRetryBatch;
+  SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
+  while (NEXT(CSHEADB) && CSHB.BatchID == CardRetryBatch) headers.push_back(CSHB.RecordID);
+  clearError();
   for (Long h : headers) {
-    rows.clear();
+    bool allApproved = true;
+    std::vector<Long> lines;
+    CLEAR(CSDB, -1);
+    CSDB.HeaderID = h;
+    SET(CSDB.KEYHEADERID, CSDB.KEYHEADERID);
+    while (NEXT(CSDETB) && CSDB.HeaderID == h) {
+      const std::string item = CSDB.ItemID.clip();
+      if (item == "**GCReload**" || item == "**GCIssue**") lines.push_back(CSDB.DetailID);
+      else if (item.starts_with("<Sending")) allApproved = false;
+    }
+    clearError();
+    for (Long line : lines) {
+      const std::string item = claimGiftLine(line, claim);
+      if (item.empty()) {
+        allApproved = false;
+        continue;
+      }
+      const bool approved = reverseGiftLine(item);
+      CLEAR(CSDB);
+      CSDB.DetailID = line;
+      if (!GET(CSDETB, CSDB.KEYDETAILID)) continue;
+      if (approved) {
+        if (!DELETE(CSDETB)) MESSAGE(cardFailure("CSDetB Record Deletion02 Error"));
+      } else {
+        allApproved = false;
+        CSDB.ItemID = item;  // the claim is given back for the next opening
+        PUT(CSDETB);
+      }
+    }
+    std::vector<Long> rows;
     CLEAR(CSAB, -1);
     CSAB.HeaderID = h;
     SET(CSAB.KEYHEADERID, CSAB.KEYHEADERID);
     while (NEXT(CSAUTHB) && CSAB.HeaderID == h) rows.push_back(CSAB.RecordID);
     clearError();
-    bool allApproved = true;
     for (Long r : rows) {
-      if (!LOGOUT(5, CSAUTHB)) {
+      const std::string code = claimCardRow(r, claim, false);
+      if (code.empty()) {
         allApproved = false;
         continue;
       }
-      CLEAR(CSAB);
-      CSAB.RecordID = r;
-      bool mine = GET(CSAUTHB, CSAB.KEYRECORDID) && !CSAB.TranCode.clip().starts_with("<Sending");
-      const std::string code = CSAB.TranCode.clip();
-      if (mine) {
-        CSAB.TranCode = claim;
-        mine = PUT(CSAUTHB);
-      }
-      COMMIT();
-      if (!mine) {
-        allApproved = false;
-        continue;
-      }
-      const int sent = sendReversal(r, send);
-      if (sent < 0) continue;
-      if (sent == 1) {
-        if (!DELETE(CSAUTHB)) MESSAGE("CSAuthB Record Deletion Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      const CardReversal sent = sendCardReversal(true);
+      if (sent == CardReversal::Gone) continue;
+      if (sent == CardReversal::Approved) {
+        if (!DELETE(CSAUTHB)) MESSAGE(cardFailure("CSAuthB Record Deletion Error"));
       } else {
         allApproved = false;
         CSAB.TranCode = code;  // the claim is given back for the next opening
@@ -739,11 +779,96 @@ void batchListLeftoverCardWork() {
     if (allApproved) {
       CLEAR(CSHB);
       CSHB.RecordID = h;
-      if (GET(CSHEADB, CSHB.KEYRECORDID) && !DELETE(CSHEADB))
-        MESSAGE("CSHeadB Record Deletion01 Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      if (GET(CSHEADB, CSHB.KEYRECORDID) && !DELETE(CSHEADB)) MESSAGE(cardFailure("CSHeadB Record Deletion01 Error"));
     }
   }
   clearError();
+}
+
+// Register sales paid by a card authorised by telephone (batch register + 100): each
+// authorisation goes to the processor; a sale all of whose authorisations were received
+// goes back to its register's batch.
+void sendTelephoneAuthorisations(const std::string& claim) {
+  std::vector<Long> headers;
+  CLEAR(CSHB, -1);
+  CSHB.BatchID = CardRetryBatch + 1;
+  SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
+  while (NEXT(CSHEADB) && CSHB.BatchID > CardRetryBatch) headers.push_back(CSHB.RecordID);
+  clearError();
+  for (Long h : headers) {
+    bool allApproved = true;
+    std::vector<Long> rows;
+    CLEAR(CSAB, -1);
+    CSAB.HeaderID = h;
+    SET(CSAB.KEYHEADERID, CSAB.KEYHEADERID);
+    while (NEXT(CSAUTHB) && CSAB.HeaderID == h) {
+      const std::string code = CSAB.TranCode.clip();
+      if (code == "<VoiceAuth>") rows.push_back(CSAB.RecordID);
+      else if (code.starts_with("<Sending")) allApproved = false;
+    }
+    clearError();
+    for (Long r : rows) {
+      if (claimCardRow(r, claim, true).empty()) {
+        allApproved = false;
+        continue;
+      }
+      loadCardRequest(CSAB, true);
+      ReportFilter = "Credit Card";
+      CARDMOD.CardTranCode = "VoiceAuth";
+      const bool approved = sendCardRequest(false);
+      const CSAUTHB_Rec answer = [] {
+        CSAUTHB_Rec a{};
+        a.RefNo = GLO.REFNO;
+        a.AuthCode = GLO.AUTHCODE;
+        a.AVSResult = GLO.AVSRESULT;
+        a.CVVResult = GLO.CVVRESULT;
+        a.AcqRefData = GLO.AcqRefData.str().substr(0, 40);
+        return a;
+      }();
+      wipeCardRequest();
+      CLEAR(CSAB);
+      CSAB.RecordID = r;
+      if (!GET(CSAUTHB, CSAB.KEYRECORDID)) {
+        clearError();
+        continue;
+      }
+      if (approved) {
+        CSAB.TranCode = "VoiceAuth";
+        CSAB.RefNo = answer.RefNo;
+        CSAB.AuthCode = answer.AuthCode;
+        CSAB.AVSResult = answer.AVSResult;
+        CSAB.CVVResult = answer.CVVResult;
+        CSAB.AcqRefData = answer.AcqRefData;
+        if (!PUT(CSAUTHB)) MESSAGE(cardFailure("CSAuthB Write Error"));
+      } else {
+        allApproved = false;
+        CSAB.TranCode = "<VoiceAuth>";
+        PUT(CSAUTHB);
+      }
+    }
+    if (allApproved) {
+      CLEAR(CSHB);
+      CSHB.RecordID = h;
+      if (GET(CSHEADB, CSHB.KEYRECORDID) && CSHB.BatchID > CardRetryBatch) {
+        CSHB.BatchID = CSHB.BatchID - CardRetryBatch;
+        if (!PUT(CSHEADB)) MESSAGE(cardFailure("CSHeadB Record Deletion02 Error"));
+      }
+    }
+  }
+  clearError();
+}
+
+}  // namespace
+
+// Card reversals that failed earlier and telephone authorisations not yet sent, finished
+// when a batch list opens. Rows not approved stay for a later opening.
+void batchListLeftoverCardWork() {
+  if (!findProcedure("ProcessCardTransaction") || !ensureOpen(CSAUTHB) || !ensureOpen(CSHEADB) ||
+      !ensureOpen(CSDETB))
+    return;
+  const std::string claim = "<Sending " + USERID.clip() + ">";
+  retryFailedReversals(claim);
+  sendTelephoneAuthorisations(claim);
 }
 
 }  // namespace crv::ar

@@ -8,6 +8,7 @@
 #include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
 #include "invoices/batchtags.h"
+#include "invoices/invoicecard.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
@@ -27,6 +28,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/openers.h"
 #include "platform/ui/ui.h"
 
@@ -59,10 +61,26 @@ Decimal batchInvoiceTotal(Long batch) {
   return Decimal::fromScaled(sum, 2);
 }
 
+// Whether a batch holds at least one unposted invoice (its number and description show bold).
+bool batchHasInvoices(Long batch) {
+  db::Connection* c = db::connection();
+  if (!c) return false;
+  const db::Dialect& d = c->dialect();
+  db::Statement st = c->prepare("SELECT 1 FROM " + d.quote("ARINVB") + " WHERE " + d.quote("BatchNo") + " = ? LIMIT 1");
+  if (!st) return false;
+  st.bind({db::Param(std::to_string(batch))});
+  return st.step() == db::Step::Row;
+}
+
 namespace {
 
 using namespace crv::ui;
 using namespace crv::abc;
+
+// The batch list's two cell styles: a batch without invoices, and one with.
+constexpr int kPlainBatch = 1;
+constexpr int kBatchWithInvoices = 2;
+int batchStyle() { return batchHasInvoices(ARB.BatchID) ? kBatchWithInvoices : kPlainBatch; }
 
 const char* typeFlag(Byte type) { return type == 3 ? "R" : type == 2 ? "P" : "T"; }
 
@@ -78,7 +96,12 @@ class BatchList {
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 530, 300).icon("Ar.ico").resizable().timer(6000);
     Control& panel = w.group("?InvoicePanel", "Invoices Included in Highlighted Batch").at(149, 4, 376, 274);
     w.within(panel, [&] {
-      w.list("?Browse:2").at(157, 18, 361, 223).imm().from(InvoiceRows.source()).columns(InvoiceRows.formats());
+      w.list("?Browse:2")
+          .at(157, 18, 361, 223)
+          .imm()
+          .from(InvoiceRows.source())
+          .columns(InvoiceRows.formats())
+          .dragId("FromList");
       w.button("?SendTo", "").at(157, 246, 12, 12).icon("sendto.ico").tip("Send List Contents To...");
       w.string("?PayDescription", PayDescription, "@s50").at(182, 247, 185, 10);
       w.string("?InvoiceTotal", InvoiceTotal, "@n-18.2b").at(452, 247, 61, 10).right();
@@ -93,7 +116,14 @@ class BatchList {
     });
     Control& batches = w.group("?BatchPanel", "Batch Information").at(4, 4, 141, 274);
     w.within(batches, [&] {
-      w.list("?Browse:1").at(11, 18, 126, 132).imm().from(BatchRows.source()).columns(BatchRows.formats());
+      w.list("?Browse:1")
+          .at(11, 18, 126, 132)
+          .imm()
+          .from(BatchRows.source())
+          .columns(BatchRows.formats())
+          .dropId("FromList")
+          .style(kPlainBatch, CellStyle{"MS Sans Serif", 8, 400, {}})
+          .style(kBatchWithInvoices, CellStyle{"MS Sans Serif", 8, 700, {}});
       w.button("?MoveUp", "").at(11, 155, 16, 14).icon("VSMOVEUP.ICO").tip("Move batch up one");
       w.button("?MoveTop", "").at(27, 155, 16, 14).icon("VSMOVEBG.ICO").tip("Move batch to the top");
       w.button("?MoveDown", "").at(43, 155, 16, 14).icon("VSMOVEDN.ICO").tip("Move batch down one");
@@ -197,7 +227,12 @@ class BatchList {
         PayDescription = "* Prepaid, Check #" + ARIB.CheckNo.clip();
       } else {
         PayDescription = "* Prepaid by Credit Card";
-        CSAB.InvoiceID = ARIB.InvoiceID;
+        // Only the last four digits are ever shown.
+        if (readInvoiceCard(ARIB.InvoiceID) && !CSAB.CardNumber.blank()) {
+          std::string number = decipherCardNumber(CSAB.Date, CSAB.Time, CSAB.CardNumber.str());
+          PayDescription = "* Prepaid by Credit Card XXXX" + (number.size() > 4 ? number.substr(number.size() - 4) : number);
+          wipeCardText(number);
+        }
         clearError();
       }
     }
@@ -392,6 +427,31 @@ class BatchList {
     untagAll();
   }
 
+  // Invoices dragged from the invoice list onto another batch's row: moved (copied with
+  // Ctrl), the highlighted one or (with Shift) all of them.
+  void dropOnBatch() {
+    const int row = QuickWindow["?Browse:1"].mouseDownRow();
+    auto& rows = BatchRows.queue();
+    if (row < 1 || row > rows.RECORDS()) return;
+    const Long target = BatchRows.value(rows.entry(row), ARB.BatchID).toInt();
+    const Long source = highlightedBatch();
+    if (target == 0 || target == source) return;
+    const int keys = KEYSTATE();
+    copyOrMove((keys & KEY::Ctrl) ? "Copy" : "Move", (keys & KEY::Shift) != 0);
+    if (!MoveIds.empty()) pasteInvoices(MoveMode, MoveIds, target);
+    MoveMode.clear();
+    MoveIds.clear();
+    refreshAll();
+    untagAll();
+  }
+
+  // Preview (as set), straight to the printer for this print, or nothing.
+  void printMenu() {
+    const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
+    if (choice == 2) GLO.PRINTPREVIEW = 0;
+    if (choice == 1 || choice == 2) POST(EVENT::Accepted, "?Print");
+  }
+
   void claimPending() {
     if (invoiceEntry::pendingClaim != 0) {
       const UShort batch = invoiceEntry::pendingClaim;
@@ -419,9 +479,9 @@ class BatchList {
                            Computed("", 10, [] { return Value(batchTagged(ARB.BatchID) ? "*" : ""); })
                                .withIcon([] { return std::string(batchTagged(ARB.BatchID) ? "~checkon.ico"
                                                                                           : "~checkoff.ico"); }),
-                           Column(ARB.BatchID, "Batch", 22).right().pic("@n06"),
+                           Column(ARB.BatchID, "Batch", 22).right().pic("@n06").withStyle(batchStyle),
                            Computed("", 10, [] { return Value(ARB.Repeating == 1 ? "R" : ""); }),
-                           Column(ARB.Description, "Description", 100),
+                           Column(ARB.Description, "Description", 100).withStyle(batchStyle),
                        }};
   BrowseList InvoiceRows{"?Browse:2",
                          {
@@ -605,6 +665,7 @@ class BatchList {
       DECIMALVARIABLE = 0;
       FREE(TAGQUE);
       p.QuickWindow["?Browse:1"].alert(KEY::Space);
+      p.QuickWindow["?Print"].alert(KEY::MouseRight);
       p.applyAccess();
       Reset(true);
     }
@@ -619,6 +680,14 @@ class BatchList {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey && ev.key == KEY::Space && ev.field == p.QuickWindow.feq("?Browse:1")) {
         POST(EVENT::Accepted, "?Tag");
+        return Level::Notify;
+      }
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?Print")) {
+        p.printMenu();
+        return Level::Notify;
+      }
+      if (ev.event == EVENT::Drop && ev.field == p.QuickWindow.feq("?Browse:1") && DRAGID() == "FromList") {
+        p.dropOnBatch();
         return Level::Notify;
       }
       if (ev.event == EVENT::AlertKey && ev.key == KEY::Insert) {

@@ -16,5 +16,7 @@ void BrowseARBatch();
 
 // What the unposted invoices of a batch add up to (the list's total), read in one pass.
 Decimal batchInvoiceTotal(Long batch);
+// Whether a batch holds at least one unposted invoice.
+bool batchHasInvoices(Long batch);
 
 }  // namespace crv::ar

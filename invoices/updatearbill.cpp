@@ -9,6 +9,7 @@
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "invoices/billingmath.h"
+#include "invoices/invoicecard.h"
 #include "invoices/invoicedata.h"
 #include "invoices/invoiceheader.h"
 #include "invoices/invoicemodule.h"
@@ -399,6 +400,14 @@ class BillingForm {
   Dec<15, 2> FinalRetentionBilled, TotalRetentionToBeBilled, EditRetention;
   Dec<15, 2> TotalCommission;
   bool BillingSaved = false;
+  // A card payment freezes the amounts, the customer and pre-paid until it is voided.
+  InvoiceCardButton Card{{{"?ARIB:PercentBilled", "?ARIB:RetentionRate", "?TotalBilling", "?ARIB:Amount",
+                           "?ARIB:Retention", "?FinalRetentionBilled", "?ARIB:Prepaid", "?EnteredCustomer",
+                           "?LookupCustomer", "?LocalCustomerName"},
+                          {},
+                          "Please enter a billing amount first before processing credit card.",
+                          false}};
+  bool CardSaved = false;  // the billing on the form was saved
   Str<10> SavedJobID;
   Long SavedCustomerID = 0;
   billing::JobFigures Job;
@@ -507,6 +516,8 @@ class BillingForm {
       ARIB.Memo = SYS.DefaultInvoiceMemo;
       p.Wizard.StepNo = 1;
       ProcedureWindow::PrimeFields();
+      p.CardSaved = false;
+      if (p.W().isOpen()) p.Card.NewInvoice(p.W());
     }
 
     void Opened() override {
@@ -553,6 +564,7 @@ class BillingForm {
       w["?PrintBilling"].alert(KEY::MouseRight);
       p.notesCaption();
       w["?Card"].disable(SYS.CreditCardSystem == 0);
+      p.Card.Opened(w);
       w["?Group:Commission"].disable(ARIB.Commissionable == 0);
       p.layoutWizard();
       DISPLAY();
@@ -766,6 +778,9 @@ class BillingForm {
       if (AcceptingAll()) return ProcedureWindow::TakeAccepted();
       if (f == w.feq("?EnteredCustomer")) {
         if (enteredCustomer() != Level::Benign) return Level::Notify;
+      } else if (f == w.feq("?Card")) {
+        Update();
+        p.Card.Pressed(w, Request, p.NetInvoiceAmount, Decimal(0));
       } else if (f == w.feq("?LookupCustomer")) {
         Update();
         ARC.CustomerID = ARIB.CustomerID;
@@ -1075,6 +1090,19 @@ class BillingForm {
 
     // The retention lines and the activity line go with the billing, in its transaction.
     Level SaveCompanions(bool inserted) override {
+      const Level rv = saveBillingCompanions(inserted);
+      p.CardSaved = rv == Level::Benign;
+      return rv;
+    }
+
+    // Closing with a card payment on a billing that was not saved: a payment taken here is
+    // reversed once the clerk agrees; one the billing had before is kept by saving.
+    Level TakeCloseEvent() override {
+      if (p.Card.CloseStopped(p.CardSaved, OriginalRequest)) return Level::Notify;
+      return ProcedureWindow::TakeCloseEvent();
+    }
+
+    Level saveBillingCompanions(bool inserted) {
       if (p.retentionBilling() && p.Retention.loaded()) {
         Decimal total;
         if (!p.Retention.saveLines(total)) return Level::Notify;

@@ -10,6 +10,7 @@
 #include "frame/browselist.h"
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "invoices/invoicecard.h"
 #include "invoices/invoiceheader.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/invoicetabs.h"
@@ -966,6 +967,16 @@ class InvoiceForm {
   } Snapshot;
   static inline thread_local FieldHistory<ARINVB_Rec> History;
 
+  // A card payment locks the amounts, the customer and the lines until it is voided.
+  InvoiceCardButton Card{{{"?Browse:1", "?TOTALTAX", "?TOTALTAXRATE", "?ARIB:DiscountRate", "?ARIB:RetentionRate",
+                           "?ARIB:Discount", "?ARIB:Retention", "?ARIB:MiscCharge", "?ARIB:Freight", "?ARIB:TaxCode",
+                           "?LookupTaxCode", "?ARIB:Prepaid", "?EnteredCustomer", "?LookupCustomer",
+                           "?LOCALCUSTOMERNAME"},
+                          {"?LineInsert", "?LineChange", "?LineDelete", "?FinanceCharge"},
+                          "Please enter invoice detail first before processing credit card.",
+                          true}};
+  bool CardSaved = false;  // the invoice on the form was accepted for saving
+
   Window QuickWindow{"P745$QUICKWINDOW", "Update the ARInvoice File"};
 
   struct LineBrowse : BrowseClass {
@@ -1129,6 +1140,8 @@ class InvoiceForm {
       }
       ProcedureWindow::PrimeFields();
       p.Snapshot.invoice = ARIB.InvoiceID;
+      p.CardSaved = false;
+      if (p.QuickWindow.isOpen()) p.Card.NewInvoice(p.QuickWindow);
     }
 
     void Opened() override {
@@ -1156,6 +1169,7 @@ class InvoiceForm {
         w["?Tab:5"].hide();
       p.showPrepaid();
       p.showDiscountOrRetention();
+      p.Card.Opened(w);
       // The view shows what was saved; it works nothing out again.
       if (Request != ViewRecord) {
         if (Request == ChangeRecord) p.TotalTaxRate = rateOf(totalTaxOf(ARIB), sumInvoiceLines(ARIB.InvoiceID).taxable);
@@ -1284,6 +1298,10 @@ class InvoiceForm {
         DECIMALVARIABLE = Decimal(ARIB.InvoiceID) + Decimal::fromText("0.9");
         openProcedure("ARInvoiceServer");
         if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+      } else if (f == w.feq("?Card")) {
+        Update();
+        if (!p.Card.locked()) p.recompute();
+        p.Card.Pressed(w, Request, p.NetInvoiceAmount, p.TotalTax);
       } else if (f == w.feq("?TaxBreakdown")) {
         openProcedure("TaxBreakout");
       } else if (f == w.feq("?Help")) {
@@ -1331,7 +1349,19 @@ class InvoiceForm {
       return ProcedureWindow::TakeWindowEvent();
     }
 
-    Level SaveCompanions(bool inserted) override { return p.saveWithInvoice(); (void)inserted; }
+    Level SaveCompanions(bool inserted) override {
+      const Level rv = p.saveWithInvoice();
+      p.CardSaved = rv == Level::Benign;
+      return rv;
+      (void)inserted;
+    }
+
+    // Closing with a card payment on an invoice that was not saved: a payment taken here is
+    // reversed once the clerk agrees; one the invoice had before is kept by saving.
+    Level TakeCloseEvent() override {
+      if (p.Card.CloseStopped(p.CardSaved, OriginalRequest)) return Level::Notify;
+      return ProcedureWindow::TakeCloseEvent();
+    }
 
     Level TakeCompleted() override {
       const Long request = Request;

@@ -90,6 +90,7 @@ TEST_F(BatchWork, ACopyIsAllOrNothingAndCarriesNoCardPaymentOrBillingSource) {
 }
 
 TEST_F(BatchWork, ACardInvoiceDeletedWithoutAProcessorKeepsItsReversalAndFreesItsStock) {
+  const abc::HiddenProcedure noProcessor("ProcessCardTransaction");
   EntryCompany::addBatch(1, "Cards");
   TestCompany::add(INMASTER, [] {
     INM.ItemID = "BOLT";

@@ -387,6 +387,9 @@ struct WindowRun {
         }
         if (id.empty()) return refuse(w, a, to->id() + " takes nothing " + from->id() + " gives");
         if (from->kind() == CtlKind::List && a.row >= 1 && a.row <= from->rowCount()) from->setSelected(a.row);
+        // The row under the mouse where it is dropped, and the keys held while dragging.
+        if (to->kind() == CtlKind::List) to->mouseRow_ = a.x >= 1 && a.x <= to->rowCount() ? a.x : 0;
+        w.actionKey_ = a.key;
         Step d = deliver(EVENT::Drag, from->feq());
         d.ev.dragId = id;
         s.push_back(d);

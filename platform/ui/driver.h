@@ -33,7 +33,7 @@ struct UserAction {
     ResizeColumn, // drag the divider right of `column` to `width`
     Choose,       // pick item `row` (1-based) of a drop list, combo, option or sheet
     Menu,         // choose menu item `feq`
-    Drag,         // drag from `feq` (row `row`) onto `target`
+    Drag,         // drag from `feq` (row `row`) onto `target` (onto its row `x`; key: modifiers)
     DropFiles,    // drop `files` on `feq` (0: the window)
     Timer,        // the window's timer fired
     Close,        // the close box
@@ -99,10 +99,12 @@ struct UserAction {
     a.row = item;
     return a;
   }
-  static UserAction drag(int from, int row, int to) {
+  static UserAction drag(int from, int row, int to, int toRow = 0, int modifiers = 0) {
     UserAction a = of(Kind::Drag, from);
     a.row = row;
     a.target = to;
+    a.x = toRow;
+    a.key = modifiers;
     return a;
   }
   static UserAction dropFiles(int feq, std::vector<std::string> files) {

@@ -174,6 +174,14 @@ Script& Script::drag(std::string_view from, int row, std::string_view to) {
   return add(std::move(s));
 }
 
+Script& Script::drag(std::string_view from, int row, std::string_view to, int toRow, int modifiers) {
+  Step s = actionStep("drag(" + q(from) + ", " + std::to_string(row) + ", " + q(to) + ", " + std::to_string(toRow) +
+                          ", " + std::to_string(modifiers) + ")",
+                      std::string(from), UserAction::drag(0, row, 0, toRow, modifiers));
+  s.text = std::string(to);
+  return add(std::move(s));
+}
+
 Script& Script::dropFiles(std::string_view id, std::vector<std::string> files) {
   return add(actionStep("dropFiles(" + q(id) + ")", std::string(id), UserAction::dropFiles(0, std::move(files))));
 }

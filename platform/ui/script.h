@@ -64,6 +64,9 @@ class Script {
   // The list's scroll bar: EVENT::ScrollUp … ScrollBottom.
   Script& scroll(std::string_view list, int scrollEvent);
   Script& drag(std::string_view from, int row, std::string_view to);
+  // The same onto row `toRow` of the list `to` (its PROP::MouseDownRow while the drop is
+  // taken), with the modifier keys held (KEYSTATE()).
+  Script& drag(std::string_view from, int row, std::string_view to, int toRow, int modifiers = 0);
   Script& dropFiles(std::string_view id, std::vector<std::string> files);  // id "" : the window
   Script& menu(std::string_view item);
   // The window's timer fires n times.

@@ -1483,7 +1483,9 @@ class ListCtl extends Ctl {
       e.preventDefault();
       const from = JSON.parse(raw);
       if (from.window !== this.win.id) return;
-      this.win.act({ action: 'drag', control: from.control, row: from.row, target: this.data.feq });
+      const over = e.target.closest('[data-row]');
+      this.win.act({ action: 'drag', control: from.control, row: from.row, target: this.data.feq,
+                     x: over ? Number(over.dataset.row) : 0, modifiers: d.modifiers(e) });
     });
     return box;
   }
