@@ -123,6 +123,22 @@ TEST_F(LinePlacement, TheFirstLineOfAnEmptyInvoiceTakesTheNextNumberOfTheFile) {
   EXPECT_EQ(seen, (std::map<std::string, Long>{{"Other", 7}, {"Only line", 8}}));
 }
 
+TEST_F(LinePlacement, DeletingALineOfAnAutomaticJobBillingRemindsThatItsSourceStaysBilled) {
+  const Long mine = EntryCompany::addInvoice(4, 1, 80);
+  company.exec("UPDATE \"ARINVB\" SET \"AutoBillPosition\" = 12 WHERE \"InvoiceID\" = " + std::to_string(mine));
+  Script s;
+  s.expectWindow(kChanging)
+      .pickRow("?Browse:1", "Labour")
+      .press("?LineDelete")
+      .expectMessage("This is an invoice generated from an Auto Job Billing.|Deleting this line item will NOT reset "
+                     "the source|transaction(s) to an unbilled state.  This can only be|done by deleting the entire "
+                     "invoice from the batch.",
+                     "Auto Job Billing Reminder", ICON::Information)
+      .answer(BUTTON::OK)
+      .press("?Cancel");
+  run(s, ChangeRecord, mine);
+}
+
 TEST_F(LinePlacement, FinanceChargeLinesChargeAMonthOfTheRateOnThePastDueBalance) {
   const Long mine = EntryCompany::addInvoice(4, 1, 50);
   company.exec("UPDATE \"SYSTEMS\" SET \"FinanceChargeAccount\" = '4900'");
