@@ -8,6 +8,7 @@
 #include "frame/pdf/outputhooks.h"
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/reportpdf.h"
+#include "invoice_print/notepicture.h"
 #include "invoice_print/printfields.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -149,6 +150,7 @@ void FillRecipients(ULong customerId) {
 
 InvoiceFormatRun::InvoiceFormatRun(const FormatTraits& t, const LayoutTable& layout)
     : ReportFrame(t.name, rpt), traits(t) {
+  registerNotePicture();
   buildLayout(rpt, layout, &resolveValue, &v);
   rpt.title = t.name;
   primaryTableName = "ARInvPrt";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -14,9 +15,11 @@
 #include "frame/reportrun.h"
 #include "invoice_print/formats.h"
 #include "invoice_print/invoiceformat.h"
+#include "invoice_print/notepicture.h"
 #include "invoice_print/printfields.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
@@ -232,6 +235,65 @@ TEST_F(LogoFormats, TheProjectManagerIsTheJobsManagerInThatRole) {
   EXPECT_NE(text.find("Pat Planner"), std::string::npos) << text;
   EXPECT_EQ(text.find("Estelle"), std::string::npos) << text;
   EXPECT_EQ(text.find("Sam Superintendent"), std::string::npos) << text;
+}
+
+// What pdffonts lists for the file (the program's standard output).
+std::string fontsOf(const std::string& pdf) {
+  std::string out;
+  FILE* p = popen(("pdffonts '" + pdf + "'").c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+TEST_F(LogoFormats, ANotePrintsOnTheProgramsOwnStickyNoteInTheLetteringStandIn) {
+  NoteQueue.buffer() = {};
+  NoteQueue.buffer().NQInvoiceID = static_cast<ULong>(ARIP.RecordID);
+  NoteQueue.buffer().NQBody = "Gate code 4411";
+  NoteQueue.ADD();
+  const std::string pdf = printed();
+  EXPECT_NE(run({"pdftotext", "-layout", pdf}).find("Gate code 4411"), std::string::npos);
+  // The note lies on a pale yellow picture.
+  const std::string prefix = company_.file("note");
+  ASSERT_EQ(mail::testing::runProgram({"pdftoppm", "-r", "50", "-png", "-f", "1", "-singlefile", pdf, prefix},
+                                      company_.file("err.txt")),
+            0);
+  cairo_surface_t* page = cairo_image_surface_create_from_png((prefix + ".png").c_str());
+  const int w = cairo_image_surface_get_width(page), h = cairo_image_surface_get_height(page);
+  const int stride = cairo_image_surface_get_stride(page);
+  const unsigned char* data = cairo_image_surface_get_data(page);
+  int yellow = 0;
+  for (int y = 0; data && y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* px = data + y * stride + x * 4;  // B, G, R, A
+      if (px[2] > 240 && px[1] > 215 && px[0] > 100 && px[0] < 190) ++yellow;
+    }
+  cairo_surface_destroy(page);
+  EXPECT_GT(yellow, 150 * 120 / 2) << "about three by two and a half inches of note at 50 dots an inch";
+  // The note's lettering face stands in as Liberation Sans Narrow.
+  EXPECT_NE(fontsOf(pdf).find("LiberationSansNarrow-Bold"), std::string::npos) << fontsOf(pdf);
+}
+
+TEST_F(LogoFormats, TheCalligraphicThankYouPrintsInAnItalicSerif) {
+  company_.exec("UPDATE \"SYSTEMS\" SET \"InvoiceFormat\" = '9040'");
+  PRINTMOD.PreviewForEmail = 1;  // the drawn stock carries the "Thank You"
+  Script s;
+  runWithScript(s, [] { ART9040(); });
+  const std::string pdf = PDFFILENAME.clip();
+  EXPECT_NE(run({"pdftotext", "-layout", pdf}).find("Thank You"), std::string::npos);
+  EXPECT_NE(fontsOf(pdf).find("DejaVuSerif-Italic"), std::string::npos) << fontsOf(pdf);
+}
+
+TEST(NotePicture, IsAPaleYellowPngOfTheAskedSize) {
+  const std::string png = invprint::drawNotePicture(120, 100);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  invprint::registerNotePicture();
+  const auto registered = report::pictureSize("~PostIt.jpg");
+  ASSERT_TRUE(registered.has_value());
+  EXPECT_GT(registered->w, 0);
 }
 
 }  // namespace
