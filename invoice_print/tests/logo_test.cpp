@@ -122,9 +122,13 @@ class LogoFormats : public ::testing::Test {
     if (!std::regex_search(html, m, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>" + word + "</word>"))) return -1;
     return static_cast<int>(std::lround(std::stod(m[1]) * 1000 / 72));
   }
-  // Width and height of the blue logo on the first page, in thousandths of an inch (the page
-  // rendered at 100 dots an inch); -1 when nothing blue prints.
-  std::pair<int, int> pictureSize(const std::string& pdf) {
+  // The pixels of the first page (rendered at 100 dots an inch) that `colour` picks out: how
+  // many, and the box around them in thousandths of an inch (-1 wide when none).
+  struct Pixels {
+    int count = 0;
+    int w = -1, h = -1;
+  };
+  Pixels pagePixels(const std::string& pdf, bool (*colour)(int r, int g, int b)) {
     const std::string prefix = company_.file("page");
     EXPECT_EQ(mail::testing::runProgram({"pdftoppm", "-r", "100", "-png", "-f", "1", "-singlefile", pdf, prefix},
                                         company_.file("err.txt")),
@@ -133,20 +137,26 @@ class LogoFormats : public ::testing::Test {
     const int w = cairo_image_surface_get_width(page), h = cairo_image_surface_get_height(page);
     const int stride = cairo_image_surface_get_stride(page);
     const unsigned char* data = cairo_image_surface_get_data(page);
+    Pixels out;
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int y = 0; data && y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const unsigned char* px = data + y * stride + x * 4;  // B, G, R, A
-        if (px[0] > 180 && px[1] > 50 && px[1] < 110 && px[2] < 60) {
-          x0 = std::min(x0, x);
-          y0 = std::min(y0, y);
-          x1 = std::max(x1, x);
-          y1 = std::max(y1, y);
-        }
+        if (!colour(px[2], px[1], px[0])) continue;
+        ++out.count;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
       }
     cairo_surface_destroy(page);
-    if (x1 < 0) return {-1, -1};
-    return {(x1 - x0 + 1) * 10, (y1 - y0 + 1) * 10};
+    if (x1 >= 0) out = {out.count, (x1 - x0 + 1) * 10, (y1 - y0 + 1) * 10};
+    return out;
+  }
+  // Width and height of the blue logo on the first page; -1 when nothing blue prints.
+  std::pair<int, int> pictureSize(const std::string& pdf) {
+    const Pixels p = pagePixels(pdf, [](int r, int g, int b) { return b > 180 && g > 50 && g < 110 && r < 60; });
+    return {p.w, p.h};
   }
 
   TestCompany company_{"invoicelogo"};
@@ -255,23 +265,11 @@ TEST_F(LogoFormats, ANotePrintsOnTheProgramsOwnStickyNoteInTheLetteringStandIn) 
   NoteQueue.ADD();
   const std::string pdf = printed();
   EXPECT_NE(run({"pdftotext", "-layout", pdf}).find("Gate code 4411"), std::string::npos);
-  // The note lies on a pale yellow picture.
-  const std::string prefix = company_.file("note");
-  ASSERT_EQ(mail::testing::runProgram({"pdftoppm", "-r", "50", "-png", "-f", "1", "-singlefile", pdf, prefix},
-                                      company_.file("err.txt")),
-            0);
-  cairo_surface_t* page = cairo_image_surface_create_from_png((prefix + ".png").c_str());
-  const int w = cairo_image_surface_get_width(page), h = cairo_image_surface_get_height(page);
-  const int stride = cairo_image_surface_get_stride(page);
-  const unsigned char* data = cairo_image_surface_get_data(page);
-  int yellow = 0;
-  for (int y = 0; data && y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const unsigned char* px = data + y * stride + x * 4;  // B, G, R, A
-      if (px[2] > 240 && px[1] > 215 && px[0] > 100 && px[0] < 190) ++yellow;
-    }
-  cairo_surface_destroy(page);
-  EXPECT_GT(yellow, 150 * 120 / 2) << "about three by two and a half inches of note at 50 dots an inch";
+  // The note lies on a pale yellow picture about three by two and a half inches.
+  const Pixels yellow =
+      pagePixels(pdf, [](int r, int g, int b) { return r > 240 && g > 215 && b > 100 && b < 190; });
+  EXPECT_GT(yellow.count, 300 * 250 / 2);
+  EXPECT_NEAR(yellow.w, 3000, 300);
   // The note's lettering face stands in as Liberation Sans Narrow.
   EXPECT_NE(fontsOf(pdf).find("LiberationSansNarrow-Bold"), std::string::npos) << fontsOf(pdf);
 }
