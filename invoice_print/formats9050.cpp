@@ -251,7 +251,7 @@ const ControlRow progress9040Controls[] = {
     {"?FORM", K::Line, "", "", 6354, 5948, 0, 400, F},
     {"?FORM", K::Line, "", "", 7354, 5948, 0, 400, F},
     {"?FORM", K::Label, "TOTAL", "", 6656, 6073, 0, 0, F | Bold, 9},
-    {"?FORM", K::Label, "Thank You", "", 3385, 6219, 0, 0, F, 14},
+    {"?FORM", K::Label, "Thank You", "", 3385, 6219, 0, 0, F | Script, 14},
     {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 125, 6364, 2604, 0, F, 6},
     {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 125, 5365, 2969, 1583, Hidden},
     {"?FORM", K::Text, "NQBody", "", 219, 5490, 2771, 1354, Navy | Hidden},

@@ -262,7 +262,7 @@ const ControlRow t9040Controls[] = {
     CAP7("DATE OF INVOICE", 6729, 667), CAP7("DESCRIPTION", 3354, 2792), CAP7("UNIT PRICE", 6573, 2792),
     CAP7("AMOUNT", 7667, 2792), CAP7("QUANTITY", 271, 2792),
     {"?FORM", K::Label, "TOTAL", "", 6656, 6073, 0, 0, F | Bold, 9},
-    {"?FORM", K::Label, "Thank You", "", 3385, 6219, 0, 0, F, 14},
+    {"?FORM", K::Label, "Thank You", "", 3385, 6219, 0, 0, F | Script, 14},
     {"?FORM", K::Bar, "", "", 0, 2313, 8500, 156, F},
     {"?FORM", K::Bar, "", "", 0, 2781, 8500, 167, F},
     FBOX(4865, 646, 3479, 1417), FLINE(6635, 646, 0, 430), FLINE(4875, 1063, 3448, 0), FLINE(1990, 2313, 0, 469),

@@ -20,6 +20,7 @@ report::Font fontOf(const ControlRow& c, const report::Font& base) {
   if (c.flags & Bold) f.bold = true;
   if (c.flags & Times) f.family = "Times New Roman";
   if (c.flags & Narrow) f.family = "Arial Narrow";
+  if (c.flags & Script) f.family = "Lucida Calligraphy";
   if (c.flags & Blue) f.colour = kBlue;
   if (c.flags & White) f.colour = report::White;
   if (c.flags & Navy) {

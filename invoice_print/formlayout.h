@@ -35,6 +35,7 @@ enum : unsigned {
   Times = 128u,  // Times New Roman
   Narrow = 256u, // Arial Narrow
   Hidden = 512u, // hidden until the run shows it
+  Script = 1024u, // "Lucida Calligraphy"
 };
 
 enum class BandKind : char { Header, Footer, Form, Detail, Fixed };

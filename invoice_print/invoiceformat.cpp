@@ -8,6 +8,7 @@
 #include "frame/pdf/outputhooks.h"
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/reportpdf.h"
+#include "invoice_print/notepicture.h"
 #include "invoice_print/printfields.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -149,6 +150,7 @@ void FillRecipients(ULong customerId) {
 
 InvoiceFormatRun::InvoiceFormatRun(const FormatTraits& t, const LayoutTable& layout)
     : ReportFrame(t.name, rpt), traits(t) {
+  registerNotePicture();
   buildLayout(rpt, layout, &resolveValue, &v);
   rpt.title = t.name;
   primaryTableName = "ARInvPrt";
@@ -223,19 +225,59 @@ void InvoiceFormatRun::PlaceLogo() {
                      (SYS.UniversalLogo != 0 ? IMG.NumericID == 1 : IMG.StringID == SYS.InvoiceFormat);
   clearError();
   if (!found || IMG.FileName.clip().empty()) return;
+  const LogoLayout layout = logoLayoutOf(IMG.LayoutCode.clip());
+  // "L" the logo alone, "B" neither: the company block does not print.
+  if (!layout.companyBlock)
+    for (report::Id id : companyBlock()) rpt.setSize(id, 0, rpt.rect(id).h);
+  if (!layout.picture) return;
   const Str<260> kept = PDFFILENAME;
   const std::string file = EXTRACTIMAGEFILE() ? std::string(PDFFILENAME.clip()) : std::string();
   PDFFILENAME = kept;
   rpt.setImage(logo, file.empty() ? "~nophoto.gif" : file);
   const auto size = report::pictureSize(file);
   if (!size || size->h <= 0) return;
-  int32_t w = size->w, h = size->h;
+  const LogoSize shown = scaledLogo(size->w, size->h, IMG.SizePercent);
+  const report::Rect at = rpt.rect(logo);
+  if (!layout.besideCompany) {
+    rpt.setRect(logo, {at.x, at.y, shown.w, shown.h});
+    return;
+  }
+  // "C": the logo moves left and the company block starts just right of it.
+  rpt.setRect(logo, {at.x - 270, at.y, shown.w, shown.h});
+  for (report::Id id : companyBlock()) {
+    const report::Rect r = rpt.rect(id);
+    rpt.setPosition(id, r.x - 920 + shown.w, r.y);
+  }
+}
+
+std::vector<report::Id> InvoiceFormatRun::companyBlock() const {
+  std::vector<report::Id> ids;
+  for (report::Id id = 1; id <= rpt.lastId(); ++id) {
+    if (!rpt.isControl(id)) continue;
+    const std::string name = UPPER(rpt.control(id).name);
+    if (name == "CONAME" || (name.size() == 7 && name.starts_with("COLINE") && name[6] >= '1' && name[6] <= '7'))
+      ids.push_back(id);
+  }
+  return ids;
+}
+
+LogoLayout logoLayoutOf(std::string_view code) {
+  const std::string c = UPPER(std::string(code));
+  if (c == "N") return {false, true, false};
+  if (c == "B") return {false, false, false};
+  if (c == "L") return {true, false, false};
+  if (c == "C") return {true, true, true};
+  return {};
+}
+
+LogoSize scaledLogo(int32_t w, int32_t h, long percent) {
   if (h > 850) {
     w = static_cast<int32_t>(static_cast<long long>(850) * w / h);
     h = 850;
   }
-  const report::Rect at = rpt.rect(logo);
-  rpt.setRect(logo, {at.x, at.y, w, h});
+  if (percent < 50 || percent > 250) percent = 100;
+  return {static_cast<int32_t>(static_cast<long long>(w) * percent / 100),
+          static_cast<int32_t>(static_cast<long long>(h) * percent / 100)};
 }
 
 void InvoiceFormatRun::TakeRecord() {
@@ -311,6 +353,8 @@ void InvoiceFormatRun::ReadProjectManager(bool first) {
   bool found = false;
   UShort employee = 0;
   while (managers.TryNext() == Level::Benign && JCM.JobID == ARIP.JobID) {
+    // A job lists its superintendents, estimators and others here too.
+    if (JCM.Role.clip() != "Project Manager") continue;
     employee = JCM.EmployeeID;
     found = true;
     if (first) break;

@@ -60,6 +60,22 @@ struct FormatTraits {
   const char* exportCaption = "Export This Invoice";
 };
 
+// What the layout code of a logo row asks for: the picture, the company block, and the
+// block moved to stand just right of the picture ("N" block only, "B" neither, "L" picture
+// only, "C" side by side; anything else both at their places).
+struct LogoLayout {
+  bool picture = true;
+  bool companyBlock = true;
+  bool besideCompany = false;
+};
+LogoLayout logoLayoutOf(std::string_view code);
+// A logo's printed size: at most 850 high with its proportions kept, then scaled by
+// `percent` (50 to 250; any other value counts as 100).
+struct LogoSize {
+  int32_t w = 0, h = 0;
+};
+LogoSize scaledLogo(int32_t w, int32_t h, long percent);
+
 class InvoiceFormatRun : public ReportFrame {
  public:
   InvoiceFormatRun(const FormatTraits& traits, const LayoutTable& layout);
@@ -123,6 +139,8 @@ class InvoiceFormatRun : public ReportFrame {
   // The company's logo on IMAGE1 (its universal logo, or the one kept for the invoice format
   // code), at most 0.85 inch high with its proportions kept; none: the control stays empty.
   void PlaceLogo();
+  // The controls of the company block: CoName and CoLine1 to CoLine7.
+  std::vector<report::Id> companyBlock() const;
 
   report::Report rpt;
   InvoiceValues v;

@@ -8,4 +8,9 @@ void PrintInvoices();          // the menu entry: the print limits window
 void LimitReprintInvoices();   // "Select Invoices to Reprint", the customer in the ARCUST buffer
 void ARInvoiceEmailSelect();   // "Select Email Recipient(s)" over InvoiceEmailQueue
 
+// What the print limits do around a run: "Both" narrowed to the kinds the tagged batches
+// hold; the company's next invoice number moved forward to the run's (never back).
+void narrowInvoiceTypes();
+void storeNextInvoiceNumber();
+
 }  // namespace crv::ar

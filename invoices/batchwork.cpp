@@ -8,6 +8,7 @@
 #include "frame/module.h"
 #include "frame/cardrequest.h"
 #include "invoices/invoicecard.h"
+#include "invoices/billingundo.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/exports.h"
@@ -18,11 +19,14 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ap.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cs.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in.h"
+#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/or.h"
 #include "platform/suite/crvdata/pr.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/attachments.h"
@@ -42,6 +46,9 @@ bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
 void report(const std::string& action) { MESSAGE(ERROR() + action); }
 
 std::string money(const Decimal& d) { return LEFT(FORMAT(Value(d), "@n$-18.2")); }
+
+// The answer to the last draw-billing delete: keep the draw figures started meanwhile.
+thread_local bool drawKeepCurrent = false;
 
 }  // namespace
 
@@ -344,6 +351,7 @@ bool releaseLineStock(Long invoice) {
 // payroll time of a time billing, the retention a final retention billing drew.
 bool undoBillingSource() {
   const Long id = ARIB.InvoiceID;
+  if (ARIB.AIADraw == 1) return undoDrawBilling(drawKeepCurrent);
   if (ARIB.AutoBillPosition != 0 && ensureOpen(GLTRANS)) {
     std::vector<Long> rows;
     CLEAR(GLT, -1);
@@ -380,20 +388,12 @@ bool undoBillingSource() {
       if (!PUT(PRDETAIL)) return report(" Saving PRDetail"), false;
     }
   }
-  if (ARIB.Type == 3 && ensureOpen(ARRETRECB) && ensureOpen(ARINV)) {
-    std::vector<Long> posted;
-    CLEAR(ARRRB, -1);
-    ARRRB.InvoiceID = id;
-    SET(ARRRB.KEYINVOICEID, ARRRB.KEYINVOICEID);
-    while (NEXT(ARRETRECB) && ARRRB.InvoiceID == id) posted.push_back(ARRRB.AppliedInvoiceID);
-    clearError();
-    for (Long p : posted) {
-      CLEAR(ARI);
-      ARI.InvoiceID = p;
-      if (!GET(ARINV, ARI.KEYINVOICEID)) continue;
-      ARI.RetentionToBePosted = 0;
-      if (!PUT(ARINV)) return report(" Saving ARInv"), false;
-    }
+  // Unit-price, sales-order and final retention billings give back their own sources.
+  switch (invoiceSourceOf(false)) {
+    case InvoiceSource::UnitPrice: return undoUnitPriceBilling();
+    case InvoiceSource::FinalRetention: return giveBackRetentionShares();
+    case InvoiceSource::SalesOrder: return undoSalesOrderBilling();
+    default: break;
   }
   return true;
 }
@@ -451,6 +451,8 @@ bool invoiceDeleteRefused(Long id) {
     ask = {"Confirm Delete",
            "A card transaction has already been authorized|for this invoice. If you delete the invoice, the "
            "|transaction will be reversed.||Are you sure you want to delete this invoice?"};
+  } else if (ARIB.AIADraw == 1) {
+    return !askDrawBillingDelete(drawKeepCurrent);
   } else if (ARIB.AutoBillPosition != 0) {
     ask = {"Confirm Auto Job Billing Delete",
            "This will delete the highlighted Automatic Job Billing |invoice.  It will also restore the associated "
@@ -459,6 +461,13 @@ bool invoiceDeleteRefused(Long id) {
     ask = {"Confirm Time Billing Delete",
            "This will delete the highlighted Time Billing invoice|It will also restore the associated Timesheets to "
            "|their unbilled status.||Are you sure you want to delete the highlighted record?"};
+  } else if (ARIB.UnitPriceBilling != 0) {
+    ask = {"Confirm Unit Price Billing Delete",
+           "This will delete the highlighted Unit Price Billing|It Will also delete any associated unposted Accounts "
+           "|Payable Subcontract Invoices and restore the billed-|to-date figures for this job to their settings prior "
+           "|to generating this billing.||Are you sure you want to delete the highlighted record?"};
+  } else if (ARIB.Type == 3) {
+    // the plain question
   } else if (ARIB.ORHID != 0) {
     ask = {"Confirm Delete",
            "This will delete the highlighted Invoice.  It will |also reset the associated Sales Order line items to "
@@ -505,7 +514,7 @@ bool reverseCardPayments(Long id) {
 
 bool deleteOneInvoice(Long id) {
   if (!LOGOUT(5, ARINVB, ARDETB, ARINVC, ARRETRECB, NOTES, IMAGES, INITEM, INMASTER, INPURCH, GLTRANS, PRDETAIL,
-              ARINV, USERLOG)) {
+              ARINV, USERLOG, JCPHASE, JCHEADER, JCBILLHD, APINVB, ORDETAIL, ORASHD, ORHEADER)) {
     MESSAGE("The invoice cannot be deleted now: another user is writing it.|Nothing was deleted.",
             "Invoice In Use", ICON::Exclamation);
     return false;
@@ -524,7 +533,7 @@ bool deleteOneInvoice(Long id) {
 
 bool deleteBatchInvoices(const std::vector<Long>& ids) {
   if (!LOGOUT(5, ARINVB, ARDETB, ARINVC, ARRETRECB, NOTES, IMAGES, INITEM, INMASTER, INPURCH, GLTRANS, PRDETAIL,
-              ARINV, USERLOG)) {
+              ARINV, USERLOG, JCPHASE, JCHEADER, JCBILLHD, APINVB, ORDETAIL, ORASHD, ORHEADER)) {
     MESSAGE("The invoices cannot be deleted now: another user is writing them.|Nothing was deleted.",
             "Invoices In Use", ICON::Exclamation);
     return false;

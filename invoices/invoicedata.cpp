@@ -171,9 +171,13 @@ bool financeChargeThisMonth(Long customerId, Date today) {
   return false;
 }
 
+}  // namespace
+
 Decimal overdueBalance(Long customerId, Date today) {
+  Files files{fileOf<ARINV_Rec>()};
   ARINV_Rec& i = own<ARINV_Rec>();
   Decimal overdue;
+  if (!files.ok()) return overdue;
   i.CustomerID = customerId;
   i.InvoiceID = 0;
   if (!SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) return overdue;
@@ -188,7 +192,6 @@ Decimal overdueBalance(Long customerId, Date today) {
   return overdue;
 }
 
-}  // namespace
 
 std::vector<FinanceChargeCandidate> financeChargeCandidates(const FinanceChargeOptions& o) {
   std::vector<FinanceChargeCandidate> out;

@@ -54,6 +54,8 @@ struct FinanceChargeResult {
 // logged, its log line; all in one transaction.
 FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate>& candidates,
                                         const FinanceChargeOptions& o);
+// What the customer's posted, unpaid invoices due before `today` still hold outside retention.
+Decimal overdueBalance(Long customerId, Date today);
 // The text line of a finance-charge invoice.
 std::string financeChargeText(const Decimal& basis, const Decimal& annualRate);
 

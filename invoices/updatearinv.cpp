@@ -12,6 +12,7 @@
 #include "frame/module.h"
 #include "invoices/invoicecard.h"
 #include "invoices/invoiceheader.h"
+#include "invoices/invoicelines.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/invoicetabs.h"
 #include "frame/procedurewindow.h"
@@ -208,6 +209,7 @@ class InvoiceForm {
       Control& lines = w.tab("?Tab:1", "&Line Items");
       w.within(lines, [&] {
         w.list("?Browse:1").at(8, 120, 332, 160).imm().from(LineRows.source()).columns(LineRows.formats());
+        w.button("?FinanceCharge", "Finance Charge").at(136, 284, 56, 12);
         w.button("?LineInsert", "&Insert").at(200, 284, 40, 12);
         w.button("?LineChange", "&Change").at(244, 284, 40, 12);
         w.button("?LineDelete", "&Delete").at(288, 284, 40, 12);
@@ -568,19 +570,6 @@ class InvoiceForm {
     ARDB.DetailID = moving;
     if (Access::get(ARDETB).TryFetch(ARDB.KEYDETAILID) == Level::Benign) BRW1.ResetQueue(ResetMode::Buffer);
     else BRW1.ResetQueue(ResetMode::Current);
-  }
-
-  // A new line takes the next number of the file's one sequence range.
-  static void placeNewLine() {
-    static thread_local ARDETB_Rec row;
-    const db::File f(row);
-    Long highest = 0;
-    if (ensureOpen(f)) {
-      SET(f);
-      while (NEXT(f)) highest = std::max<Long>(highest, row.SequenceNo);
-      clearError();
-    }
-    INVMOD.NextSequenceNo = highest + 1;
   }
 
   // ---- saving
@@ -989,10 +978,16 @@ class InvoiceForm {
     Level Ask(Long request) override {
       Level rv = Level::Benign;
       INVMOD.AutoNextLine = request == InsertRecord && ARB.ReInsert == 1 ? 1 : 0;
+      if (request == DeleteRecord) autoBillingReminder();
+      Long after = request == InsertRecord ? highlightedSequence() : 0;
       for (;;) {
-        if (request == InsertRecord) placeNewLine();
+        // A new line goes right after the highlighted one (the one just added, in a chain).
+        if (request == InsertRecord) INVMOD.NextSequenceNo = placeLineAfter(after);
+        const Long placed = INVMOD.NextSequenceNo;
         rv = BrowseClass::Ask(request);
-        addSerialTextLine();
+        after = placed;
+        if (request == InsertRecord && INVMOD.BundleAnswer == 1) after = addBundleLines(placed);
+        else addSerialTextLine(placed);
         // The line form asked for the next line of a batch that enters them one after another.
         if (request != InsertRecord || INVMOD.AutoNextLine != 2) break;
         INVMOD.AutoNextLine = 1;
@@ -1002,9 +997,43 @@ class InvoiceForm {
       return rv;
     }
 
+    // The number of the highlighted line; -1 when the invoice has no lines yet. A line left
+    // behind without an id goes first.
+    Long highlightedSequence() {
+      CLEAR(ARDB);
+      ARDB.DetailID = 0;
+      if (GET(ARDETB, ARDB.KEYDETAILID)) DELETE(ARDETB);
+      clearError();
+      if (Records() == 0 || CurrentChoice() == 0 || UpdateViewRecord() != Level::Benign) return -1;
+      return ARDB.SequenceNo;
+    }
+
+    void autoBillingReminder() {
+      if (ARIB.AutoBillPosition == 0) return;
+      MESSAGE("This is an invoice generated from an Auto Job Billing.|Deleting this line item will NOT reset the "
+              "source|transaction(s) to an unbilled state.  This can only be|done by deleting the entire invoice "
+              "from the batch.",
+              "Auto Job Billing Reminder", ICON::Information);
+    }
+
+    // The line form handed over a bundle: one line per component from the place the bundle's
+    // line would have taken, then the notice naming serialised parts. Answers the number of
+    // the last line written (the place, when none was).
+    Long addBundleLines(Long placed) {
+      INVMOD.BundleAnswer = 0;
+      Long last = 0;
+      const std::vector<std::string> serialised =
+          addBundleComponentLines(ARIB.InvoiceID, placed, p.readCustomer(ARIB.CustomerID) ? ARC.PriceLevel : 0, last);
+      ResetQueue(ResetMode::Current);
+      p.recompute();
+      if (!serialised.empty())
+        MESSAGE(serialNumberNotice(serialised), "Serial Number Notice", ICON::Information);
+      return last != 0 ? last : placed;
+    }
+
     // The serial numbers the line form sold go on a text line of their own when the clerk
     // wants them printed; "All" and "None" answer for the rest of this invoice.
-    void addSerialTextLine() {
+    void addSerialTextLine(Long after) {
       const std::string serials = INVMOD.SerialNumbersText.clip();
       if (serials.empty()) return;
       bool add = INVMOD.SerialTextChoice == 2;
@@ -1022,7 +1051,7 @@ class InvoiceForm {
       }
       INVMOD.SerialNumbersText = "";
       if (!add) return;
-      placeNewLine();
+      INVMOD.NextSequenceNo = placeLineAfter(after);
       const std::string text =
           (serials.find("  ") != std::string::npos ? "Serial Numbers: " : "Serial Number: ") + serials;
       CLEAR(ARDB);
@@ -1180,6 +1209,7 @@ class InvoiceForm {
         DISPLAY();
       }
       p.openTabs();
+      if (Request == ViewRecord) w["?FinanceCharge"].disable();
     }
 
     Level TakeAccepted() override {
@@ -1294,6 +1324,12 @@ class InvoiceForm {
                  f == w.feq("?LineBottom")) {
         Update();
         p.moveLine(f == w.feq("?LineUp") ? 1 : f == w.feq("?LineTop") ? 2 : f == w.feq("?LineDown") ? 3 : 4);
+      } else if (f == w.feq("?FinanceCharge") && Request != ViewRecord) {
+        Update();
+        if (addFinanceChargeLines(ARIB.InvoiceID, ARIB.CustomerID)) {
+          p.BRW1.ResetQueue(ResetMode::Current);
+          p.recompute();
+        }
       } else if (f == w.feq("?PrintInvoice")) {
         DECIMALVARIABLE = Decimal(ARIB.InvoiceID) + Decimal::fromText("0.9");
         openProcedure("ARInvoiceServer");

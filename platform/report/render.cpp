@@ -116,7 +116,8 @@ class TextEngine {
     // whatever the output's resolution.
     pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
     pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_style(d, font.italic || drawnItalic(font.family) ? PANGO_STYLE_ITALIC
+                                                                                : PANGO_STYLE_NORMAL);
     fonts_.emplace(std::move(key), d);
     return d;
   }
@@ -748,10 +749,23 @@ mode_t currentUmask() {
 
 }  // namespace
 
-std::string mapFontFamily(std::string_view family) {
+namespace {
+
+std::string trimmedLower(std::string_view family) {
   std::string f = lower(family);
   while (!f.empty() && f.back() == ' ') f.pop_back();
   while (!f.empty() && f.front() == ' ') f.erase(f.begin());
+  return f;
+}
+
+}  // namespace
+
+bool drawnItalic(std::string_view family) { return trimmedLower(family) == "lucida calligraphy"; }
+
+std::string mapFontFamily(std::string_view family) {
+  const std::string f = trimmedLower(family);
+  if (f == "lucida calligraphy") return "DejaVu Serif";
+  if (f == "technical") return "Liberation Sans Narrow";
   if (f == "arial" || f == "helvetica" || f == "liberation sans") return "Liberation Sans";
   if (f == "arial narrow" || f == "liberation sans narrow") return "Liberation Sans Narrow";
   if (f == "times new roman" || f == "times" || f == "liberation serif") return "Liberation Serif";

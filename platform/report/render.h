@@ -15,8 +15,13 @@ namespace crv::report {
 // The installed family that stands in for a report font: Arial → Liberation Sans,
 // Arial Narrow → Liberation Sans Narrow, Times New Roman → Liberation Serif,
 // Courier New → Liberation Mono, the Liberation and DejaVu families as they are,
-// anything else → DejaVu Sans. Names compare without regard to case.
+// anything else → DejaVu Sans. Names compare without regard to case. Two hand-lettered faces
+// of the invoice layouts have stand-ins chosen for their look: Lucida Calligraphy → DejaVu
+// Serif drawn italic (a script-like serif), Technical (draughtsman's lettering) → Liberation
+// Sans Narrow.
 std::string mapFontFamily(std::string_view family);
+// The stand-in of `family` is drawn italic whatever the font asks (Lucida Calligraphy).
+bool drawnItalic(std::string_view family);
 
 // Text metrics as the renderer lays text out; all answers in thousandths of an inch,
 // rounded up so that a box of the measured size holds the text. One object per thread.

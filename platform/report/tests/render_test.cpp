@@ -151,8 +151,12 @@ TEST(FontMapTest, ReportFontsMapToInstalledFamilies) {
       {"Arial Narrow", "Liberation Sans Narrow"}, {"Times New Roman", "Liberation Serif"},
       {"Courier New", "Liberation Mono"},    {"MS Sans Serif", "DejaVu Sans"},
       {"Wingdings", "DejaVu Sans"},          {"", "DejaVu Sans"},
+      {"Lucida Calligraphy", "DejaVu Serif"}, {"Technical", "Liberation Sans Narrow"},
   };
   for (const auto& c : cases) EXPECT_EQ(mapFontFamily(c.asked), c.used) << c.asked;
+  EXPECT_TRUE(drawnItalic("lucida calligraphy "));
+  EXPECT_FALSE(drawnItalic("Technical"));
+  EXPECT_FALSE(drawnItalic("Arial"));
 }
 
 TEST_F(RenderTest, MeasuresFollowFontAndText) {

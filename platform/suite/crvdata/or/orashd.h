@@ -18,7 +18,8 @@ namespace crv {
   F(Backorder, BYTE)           \
   F(FirstSequence, LONG)       \
   F(LastSequence, LONG)        \
-  F(ShowComponents, BYTE)
+  F(ShowComponents, BYTE)      \
+  F(InvoiceID, LONG)
 #define ORASHD_KEYS(K)                               \
   K(KEYASSEMBLYID, "+AssemblyID", "primary autoinc") \
   K(KEYORDERID, "+OrderID,+AssemblyID", "")

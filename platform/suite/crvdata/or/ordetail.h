@@ -32,7 +32,8 @@ namespace crv {
   F(SerialID, LONG)             \
   F(RelieveInventory, BYTE)     \
   F(Subtotal, BYTE)             \
-  F(SuppressPrint, BYTE)
+  F(SuppressPrint, BYTE)        \
+  F(QuantityBilled, REAL)
 #define ORDETAIL_KEYS(K)                                    \
   K(KEYDETAILID, "+DetailID", "primary autoinc")            \
   K(KEYORDERID, "+OrderID,+SequenceNo,+DetailID", "")       \

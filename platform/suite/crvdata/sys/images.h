@@ -13,7 +13,9 @@ namespace crv {
   F(ImageType, STRING, 10)   \
   F(FileName, STRING, 250)   \
   F(FileDate, DATE)          \
-  F(FileTime, TIME)
+  F(FileTime, TIME)          \
+  F(SizePercent, LONG)       \
+  F(LayoutCode, STRING, 20)
 #define IMAGES_KEYS(K)                                        \
   K(KEYRECORDID, "+RecordID", "primary autoinc")              \
   K(KEYTYPENUMERICID, "+Type,+NumericID,+RecordID", "nocase") \
