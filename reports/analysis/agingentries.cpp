@@ -172,7 +172,7 @@ class InvoiceStream : public Stream {
     customerConditions(q, sel.format, "i", picks);
     q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i");
     st_.emplace(c.prepare(q.text));
-    if (*st_) st_->bind(q.params);
+    if (*st_) st_->streamRows().bind(q.params);
   }
   bool ok() const { return static_cast<bool>(*st_); }
   bool failed() const { return failed_; }
@@ -252,7 +252,7 @@ class ReceiptStream : public Stream {
     customerConditions(q, sel.format, "p", picks);
     q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p");
     st_.emplace(c.prepare(q.text));
-    if (*st_) st_->bind(q.params);
+    if (*st_) st_->streamRows().bind(q.params);
   }
   bool ok() const { return static_cast<bool>(*st_); }
   bool failed() const { return failed_; }
@@ -314,7 +314,7 @@ class CustomerStream : public Stream {
     q.text += sel.format.PrintOrder.clip() != "I" ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\""
                                                   : " ORDER BY c.\"CustomerID\"";
     st_.emplace(c.prepare(q.text));
-    if (*st_) st_->bind(q.params);
+    if (*st_) st_->streamRows().bind(q.params);
   }
   bool ok() const { return static_cast<bool>(*st_); }
   bool failed() const { return failed_; }
