@@ -15,13 +15,15 @@
 // Counters: ours_ms (the report, silent, into its page files), raw_ms (one SQL query that
 // sums the open amounts of the same documents into the same five age columns), ratio (ours /
 // raw), peak_mb (the peak resident memory of the process during the report, measured from
-// a reset peak: flat when the report streams) and entries (documents listed).
+// a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (this process's
+// processor time for each) and entries (documents listed).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +78,12 @@ long statusKb(const char* key) {
     status.ignore(4096, '\n');
   }
   return 0;
+}
+// Processor time of this thread so far.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 // Resets the kernel's peak resident size of this process to its present size.
 void resetPeak() {
@@ -132,7 +140,7 @@ std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
 // it: the counters ours_ms, raw_ms, ratio and peak_mb.
 template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
-  double oursMs = 0, rawMs = 0, peak = 0;
+  double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, peak = 0;
   int n = 0;
   for (auto _ : state) {
     ui::setDriver(std::make_shared<Ticker>());
@@ -141,13 +149,17 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     const long before = statusKb("VmRSS:");
     resetPeak();
     Clock::time_point t = Clock::now();
+    double cpu = cpuMs();
     report();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    oursCpu += cpuMs() - cpu;
     const long hwm = statusKb("VmHWM:");
     ui::setDriver(nullptr);
     t = Clock::now();
+    cpu = cpuMs();
     benchmark::DoNotOptimize(raw());
     rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    rawCpu += cpuMs() - cpu;
     state.SetIterationTime(ms / 1000);
     oursMs += ms;
     peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);
@@ -157,6 +169,10 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   state.counters["raw_ms"] = rawMs / n;
   state.counters["ratio"] = oursMs / rawMs;
   state.counters["peak_mb"] = peak;
+  // This process's processor time alone: steadier than the wall clock on a busy machine
+  // (on PostgreSQL the server's share is not in it).
+  state.counters["ours_cpu_ms"] = oursCpu / n;
+  state.counters["raw_cpu_ms"] = rawCpu / n;
 }
 
 // Points the tables at the company of `invoices` invoices (SQLite, or the PostgreSQL
@@ -189,6 +205,9 @@ Long useCompany(std::int64_t invoices, bool pg) {
     std::fprintf(stderr, "generating %lld invoices on %s ...\n", static_cast<long long>(invoices), pg ? "PostgreSQL" : "SQLite");
     if (!bench::generateCompany(shape, &made)) die("generate");
     std::fprintf(stderr, "  %lld rows in %.1f s\n", static_cast<long long>(made.rows()), made.seconds);
+    // Fresh statistics, as a server's autovacuum would gather them before long: without
+    // them PostgreSQL plans the joins of both sides for empty tables.
+    if (pg && !c->exec("ANALYZE")) die("analyze");
     if (!OPEN(SYSTEMS)) die("open systems");
     CLEAR(SYS);
     SYS.AgingDays1 = 30;

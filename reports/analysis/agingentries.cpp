@@ -170,7 +170,9 @@ class InvoiceStream : public Stream {
       }
     }
     customerConditions(q, sel.format, "i", picks);
-    q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i");
+    // The document id last, as in the grouping: SQLite then walks the customer key in
+    // order instead of sorting the whole result again.
+    q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i") + ", i.\"InvoiceID\"";
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
   }
@@ -250,7 +252,7 @@ class ReceiptStream : public Stream {
       q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
               {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
     customerConditions(q, sel.format, "p", picks);
-    q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p");
+    q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p") + ", p.\"ReceiptNumber\"";
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
   }
