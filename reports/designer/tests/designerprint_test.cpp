@@ -168,7 +168,9 @@ TEST_F(DesignerPrints, TheCatalogueListsEveryBoundNameWithItsDescriptionAndPictu
     for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(c.set.tables[i].fields.size(), c.fields[i]);
     const std::string t = ar::DesignerFieldTree(c.set);
     EXPECT_NE(t.find("Company Name|5|2|CompanyName|@s50|"), std::string::npos);
-    if (c.length) EXPECT_EQ(t.size(), c.length);
+    if (c.length) {
+      EXPECT_EQ(t.size(), c.length);
+    }
   }
   EXPECT_EQ(ar::DesignerFieldDescription("ARI:GLAccount"), "GLA ccount");
   EXPECT_EQ(ar::DesignerFieldDescription("ARI:AIADraw"), "AIAD raw");
