@@ -4,6 +4,7 @@
 //   aging_bench [--benchmark_filter=...]
 //   CRV_BENCH_INVOICES   posted invoices of the large company (default 1000000: 100000
 //                        customers with 10 invoices of 3 lines each and 8 receipts each)
+//   CRV_BENCH_DIR        a folder to keep the SQLite companies in between runs
 //   CRV_BENCH_PG_URL     a PostgreSQL database to run the large company on as well (its AR
 //                        tables are emptied and filled)
 //
@@ -14,13 +15,15 @@
 // Counters: ours_ms (the report, silent, into its page files), raw_ms (one SQL query that
 // sums the open amounts of the same documents into the same five age columns), ratio (ours /
 // raw), peak_mb (the peak resident memory of the process during the report, measured from
-// a reset peak: flat when the report streams) and entries (documents listed).
+// a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (this process's
+// processor time for each) and entries (documents listed).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +79,12 @@ long statusKb(const char* key) {
   }
   return 0;
 }
+// Processor time of this thread so far.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 // Resets the kernel's peak resident size of this process to its present size.
 void resetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
@@ -99,6 +108,71 @@ class Ticker : public ui::UiDriver {
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "%s: %d %s\n", what.c_str(), ERRORCODE(), ERROR().c_str());
   std::exit(1);
+}
+
+// Five SUMs of `amount` by the age of `date` on the fixed day, in the report's columns.
+std::string col(const std::string& date, const std::string& amount) {
+  const std::string T = std::to_string(kToday);
+  return "SUM(CASE WHEN " + date + " >= " + T + " THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date + " < " +
+         T + " AND " + date + " >= " + T + " - 30 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date + " < " + T +
+         " - 30 AND " + date + " >= " + T + " - 60 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date + " < " +
+         T + " - 60 AND " + date + " >= " + T + " - 90 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date +
+         " < " + T + " - 90 THEN " + amount + " ELSE 0 END)";
+}
+
+// The age columns of the invoice query and the receipt query added together.
+std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
+  db::Connection* c = db::connection();
+  std::array<Decimal, 5> out;
+  for (const std::string& sql : {inv, rec}) {
+    db::Statement st = c->prepare(sql);
+    if (st.step() != db::Step::Row) die("raw query");
+    const db::DecimalCodec codec(c->engine(), 15, 2);
+    for (int i = 0; i < 5; ++i) {
+      const auto m = codec.read(st, i);
+      out[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(i)] + Decimal::fromScaled(m ? *m : 0, 2);
+    }
+  }
+  return out;
+}
+
+// Runs `report` silently into its page files, once per iteration, and its raw query after
+// it: the counters ours_ms, raw_ms, ratio and peak_mb.
+template <class Raw>
+void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
+  double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, peak = 0;
+  int n = 0;
+  for (auto _ : state) {
+    ui::setDriver(std::make_shared<Ticker>());
+    UNIVERSALREPORT = 1;
+    ReportFilter = std::to_string(format);
+    const long before = statusKb("VmRSS:");
+    resetPeak();
+    Clock::time_point t = Clock::now();
+    double cpu = cpuMs();
+    report();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    oursCpu += cpuMs() - cpu;
+    const long hwm = statusKb("VmHWM:");
+    ui::setDriver(nullptr);
+    t = Clock::now();
+    cpu = cpuMs();
+    benchmark::DoNotOptimize(raw());
+    rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    rawCpu += cpuMs() - cpu;
+    state.SetIterationTime(ms / 1000);
+    oursMs += ms;
+    peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);
+    ++n;
+  }
+  state.counters["ours_ms"] = oursMs / n;
+  state.counters["raw_ms"] = rawMs / n;
+  state.counters["ratio"] = oursMs / rawMs;
+  state.counters["peak_mb"] = peak;
+  // This process's processor time alone: steadier than the wall clock on a busy machine
+  // (on PostgreSQL the server's share is not in it).
+  state.counters["ours_cpu_ms"] = oursCpu / n;
+  state.counters["raw_cpu_ms"] = rawCpu / n;
 }
 
 // Points the tables at the company of `invoices` invoices (SQLite, or the PostgreSQL
@@ -131,6 +205,9 @@ Long useCompany(std::int64_t invoices, bool pg) {
     std::fprintf(stderr, "generating %lld invoices on %s ...\n", static_cast<long long>(invoices), pg ? "PostgreSQL" : "SQLite");
     if (!bench::generateCompany(shape, &made)) die("generate");
     std::fprintf(stderr, "  %lld rows in %.1f s\n", static_cast<long long>(made.rows()), made.seconds);
+    // Fresh statistics, as a server's autovacuum would gather them before long: without
+    // them PostgreSQL plans the joins of both sides for empty tables.
+    if (pg && !c->exec("ANALYZE")) die("analyze");
     if (!OPEN(SYSTEMS)) die("open systems");
     CLEAR(SYS);
     SYS.AgingDays1 = 30;
@@ -158,15 +235,6 @@ Long useCompany(std::int64_t invoices, bool pg) {
 // The five age totals by raw SQL: every open posted invoice and every unapplied posted
 // receipt, aged as the report ages them.
 std::array<Decimal, 5> rawTotals() {
-  db::Connection* c = db::connection();
-  const std::string T = std::to_string(kToday);
-  auto col = [&](const std::string& date, const std::string& amount) {
-    return "SUM(CASE WHEN " + date + " >= " + T + " THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date +
-           " < " + T + " AND " + date + " >= " + T + " - 30 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date +
-           " < " + T + " - 30 AND " + date + " >= " + T + " - 60 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " +
-           date + " < " + T + " - 60 AND " + date + " >= " + T + " - 90 THEN " + amount +
-           " ELSE 0 END), SUM(CASE WHEN " + date + " < " + T + " - 90 THEN " + amount + " ELSE 0 END)";
-  };
   const std::string inv =
       "SELECT " + col("d", "o") +
       " FROM (SELECT i.\"DueDate\" AS d, (i.\"Amount\" - i.\"Retention\") - (COALESCE(a.ap, 0) - COALESCE(a.rr, 0)) AS o"
@@ -180,30 +248,12 @@ std::array<Decimal, 5> rawTotals() {
       " FROM \"ARRCPT\" p LEFT JOIN (SELECT r.\"ReceiptNumber\" AS rc, SUM(r.\"AmountReceived\") AS ap,"
       " SUM(r.\"RetentionReceived\") AS rr FROM \"ARINVREC\" r GROUP BY r.\"ReceiptNumber\") a ON a.rc = p.\"ReceiptNumber\""
       " WHERE p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND p.\"MiscReceipt\" = 0) x";
-  std::array<Decimal, 5> out;
-  for (const std::string& sql : {inv, rec}) {
-    db::Statement st = c->prepare(sql);
-    if (st.step() != db::Step::Row) die("raw query");
-    const db::DecimalCodec codec(c->engine(), 15, 2);
-    for (int i = 0; i < 5; ++i) {
-      const auto m = codec.read(st, i);
-      out[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(i)] + Decimal::fromScaled(m ? *m : 0, 2);
-    }
-  }
-  return out;
+  return sumAges(inv, rec);
 }
 
 // The as-of totals by raw SQL, as of period P and the fixed day.
 std::array<Decimal, 5> rawAsOfTotals(long period) {
-  db::Connection* c = db::connection();
-  const std::string T = std::to_string(kToday), P = std::to_string(period);
-  auto col = [&](const std::string& date, const std::string& amount) {
-    return "SUM(CASE WHEN " + date + " >= " + T + " THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date +
-           " < " + T + " AND " + date + " >= " + T + " - 30 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " + date +
-           " < " + T + " - 30 AND " + date + " >= " + T + " - 60 THEN " + amount + " ELSE 0 END), SUM(CASE WHEN " +
-           date + " < " + T + " - 60 AND " + date + " >= " + T + " - 90 THEN " + amount +
-           " ELSE 0 END), SUM(CASE WHEN " + date + " < " + T + " - 90 THEN " + amount + " ELSE 0 END)";
-  };
+  const std::string P = std::to_string(period);
   const std::string inv =
       "SELECT " + col("d", "o") +
       " FROM (SELECT i.\"DueDate\" AS d, (i.\"Amount\" - i.\"Retention\") - (COALESCE(a.ap, 0) + COALESCE(b.rel, 0) -"
@@ -220,17 +270,7 @@ std::array<Decimal, 5> rawAsOfTotals(long period) {
       " SUM(r.\"AmountReceived\") AS ap, SUM(r.\"RetentionReceived\") AS rr FROM \"ARINVREC\" r GROUP BY"
       " r.\"ReceiptNumber\") a ON a.rc = p.\"ReceiptNumber\" WHERE p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND"
       " p.\"MiscReceipt\" <> 1 AND p.\"FPPosted\" <= " + P + ") x";
-  std::array<Decimal, 5> out;
-  for (const std::string& sql : {inv, rec}) {
-    db::Statement st = c->prepare(sql);
-    if (st.step() != db::Step::Row) die("raw as-of query");
-    const db::DecimalCodec codec(c->engine(), 15, 2);
-    for (int i = 0; i < 5; ++i) {
-      const auto m = codec.read(st, i);
-      out[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(i)] + Decimal::fromScaled(m ? *m : 0, 2);
-    }
-  }
-  return out;
+  return sumAges(inv, rec);
 }
 
 Long asOfFormat() {
@@ -277,31 +317,7 @@ void runAsOf(benchmark::State& state, bool pg) {
       state.SkipWithError("the as-of totals differ from the raw query's");
       return;
     }
-  double oursMs = 0, rawMs = 0, peak = 0;
-  int n = 0;
-  for (auto _ : state) {
-    ui::setDriver(std::make_shared<Ticker>());
-    UNIVERSALREPORT = 1;
-    ReportFilter = std::to_string(format);
-    const long before = statusKb("VmRSS:");
-    resetPeak();
-    Clock::time_point t = Clock::now();
-    ar::PrintAROpenAsOf();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    const long hwm = statusKb("VmHWM:");
-    ui::setDriver(nullptr);
-    t = Clock::now();
-    benchmark::DoNotOptimize(rawAsOfTotals(18));
-    rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    state.SetIterationTime(ms / 1000);
-    oursMs += ms;
-    peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);
-    ++n;
-  }
-  state.counters["ours_ms"] = oursMs / n;
-  state.counters["raw_ms"] = rawMs / n;
-  state.counters["ratio"] = oursMs / rawMs;
-  state.counters["peak_mb"] = peak;
+  timeReport(state, format, &ar::PrintAROpenAsOf, [&] { return rawAsOfTotals(18); });
   state.counters["lines"] = static_cast<double>(lines);
 }
 
@@ -371,31 +387,7 @@ void runHistory(benchmark::State& state, bool pg) {
     state.SkipWithError("the history totals differ from the raw query's");
     return;
   }
-  double oursMs = 0, rawMs = 0, peak = 0;
-  int n = 0;
-  for (auto _ : state) {
-    ui::setDriver(std::make_shared<Ticker>());
-    UNIVERSALREPORT = 1;
-    ReportFilter = std::to_string(format);
-    const long before = statusKb("VmRSS:");
-    resetPeak();
-    Clock::time_point t = Clock::now();
-    ar::PrintARHistory();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    const long hwm = statusKb("VmHWM:");
-    ui::setDriver(nullptr);
-    t = Clock::now();
-    benchmark::DoNotOptimize(rawHistoryTotals());
-    rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    state.SetIterationTime(ms / 1000);
-    oursMs += ms;
-    peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);
-    ++n;
-  }
-  state.counters["ours_ms"] = oursMs / n;
-  state.counters["raw_ms"] = rawMs / n;
-  state.counters["ratio"] = oursMs / rawMs;
-  state.counters["peak_mb"] = peak;
+  timeReport(state, format, &ar::PrintARHistory, [&] { return rawHistoryTotals(); });
   state.counters["lines"] = static_cast<double>(lines);
 }
 
@@ -434,32 +426,7 @@ void runAging(benchmark::State& state, bool pg) {
       state.SkipWithError("the report's totals differ from the raw query's");
       return;
     }
-  double oursMs = 0, rawMs = 0, peak = 0;
-  int n = 0;
-  for (auto _ : state) {
-    ui::setDriver(std::make_shared<Ticker>());
-    UNIVERSALREPORT = 1;
-    ReportFilter = std::to_string(format);
-    const long before = statusKb("VmRSS:");
-    resetPeak();
-    Clock::time_point t = Clock::now();
-    ar::PrintARAging();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    const long hwm = statusKb("VmHWM:");
-    ui::setDriver(nullptr);
-    t = Clock::now();
-    benchmark::DoNotOptimize(rawTotals());
-    const double r = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    state.SetIterationTime(ms / 1000);
-    oursMs += ms;
-    rawMs += r;
-    peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);
-    ++n;
-  }
-  state.counters["ours_ms"] = oursMs / n;
-  state.counters["raw_ms"] = rawMs / n;
-  state.counters["ratio"] = oursMs / rawMs;
-  state.counters["peak_mb"] = peak;
+  timeReport(state, format, &ar::PrintARAging, [&] { return rawTotals(); });
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["entries_ms"] = queryMs;  // the entries alone, without printing
 }
@@ -477,8 +444,15 @@ int main(int argc, char** argv) {
   if (const char* v = std::getenv("CRV_BENCH_INVOICES")) gInvoices = std::atoll(v);
   if (const char* v = std::getenv("CRV_BENCH_PG_URL")) gPgUrl = v;
   char tmpl[] = "/tmp/crv-aging-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gFolder = tmpl;
+  // CRV_BENCH_DIR: the companies' folder, kept between runs (generated only once).
+  const char* keepIn = std::getenv("CRV_BENCH_DIR");
+  if (keepIn && *keepIn) {
+    gFolder = keepIn;
+    std::filesystem::create_directories(gFolder);
+  } else {
+    if (!mkdtemp(tmpl)) return 1;
+    gFolder = tmpl;
+  }
   registerDataTables();
   db::setDataFolder(gFolder);
   DATAPATH = gFolder;
@@ -511,6 +485,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (keepIn && *keepIn) return 0;
   if (!std::getenv("CRV_BENCH_KEEP")) std::filesystem::remove_all(gFolder);
   else std::fprintf(stderr, "companies kept in %s\n", gFolder.c_str());
   return 0;

@@ -118,6 +118,11 @@ Step Statement::step() {
   return s;
 }
 
+Statement& Statement::streamRows(int batchRows) {
+  if (impl_) impl_->setBatchRows(batchRows > 0 ? batchRows : 1);
+  return *this;
+}
+
 bool Statement::run() {
   for (;;) {
     Step s = step();
@@ -221,6 +226,7 @@ Statement Connection::prepare(std::string_view sql) {
 void Connection::giveBack(std::unique_ptr<StatementImpl> impl) {
   impl->reset();
   impl->clearBindings();
+  impl->setBatchRows(0);
   if (cache_->capacity == 0) return;
   cache_->idle.push_front(std::move(impl));
   cache_->bySql.emplace(cache_->idle.front()->sql, cache_->idle.begin());

@@ -116,6 +116,12 @@ class Statement {
   // Row: a row is ready to read. Done: no (more) rows. After Done or Failed the statement
   // stays finished until reset() or bind(), so it never runs twice by accident.
   Step step();
+  // Rows of this run (and later runs while this handle holds the statement) come from the
+  // server `batchRows` at a time, so a result of any size is never held whole in memory:
+  // for long report queries. PostgreSQL reads through a server-side cursor (one more round
+  // trip to open it, one per batch); SQLite steps row by row anyway. Only for statements
+  // that return rows; the statement may be read on across a commit.
+  Statement& streamRows(int batchRows = 2000);
   // Runs to completion, ignoring rows; false on failure.
   bool run();
   // Ready to run again; bindings are kept.

@@ -30,6 +30,8 @@ class StatementImpl {
   virtual std::string_view text(int column) const = 0;
   virtual std::span<const unsigned char> blob(int column) const = 0;
   virtual std::int64_t changes() const = 0;
+  // Rows in batches of this many (0: the engine's own way); see Statement::streamRows().
+  virtual void setBatchRows(int) {}
 
   const std::string sql;  // the caller's text: the statement cache's key
 };

@@ -50,10 +50,11 @@ class PgConnection;
 
 class PgStatement final : public StatementImpl {
  public:
-  PgStatement(PgConnection* conn, std::string name, int params, std::string text)
+  PgStatement(PgConnection* conn, std::string name, int params, std::string text, std::string numbered)
       : StatementImpl(std::move(text)),
         conn_(conn),
         name_(std::move(name)),
+        numbered_(std::move(numbered)),
         values_(static_cast<std::size_t>(params)),
         isSet_(static_cast<std::size_t>(params), 0),
         formats_(static_cast<std::size_t>(params), 0) {}
@@ -63,11 +64,13 @@ class PgStatement final : public StatementImpl {
   bool bind(int index, const Param& v) override;
   Step step() override;
   void reset() override {
+    closeCursor();
     result_.reset();
     executed_ = false;
     row_ = -1;
     changes_ = 0;
   }
+  void setBatchRows(int rows) override { batchRows_ = rows; }
   void clearBindings() override {
     std::fill(isSet_.begin(), isSet_.end(), 0);
     for (std::string& v : values_) v.clear();
@@ -112,9 +115,22 @@ class PgStatement final : public StatementImpl {
 
  private:
   bool onRow() const { return result_ && row_ >= 0 && row_ < PQntuples(result_.get()); }
+  // Runs the statement; `r` gets its (first) result. False on failure, reported.
+  bool execute(const std::vector<const char*>& values, const std::vector<int>& lengths, Result& r);
+  // The next batch of the cursor into result_; false on failure, reported.
+  bool fetch();
+  void closeCursor();
+  // Takes r as the rows to read, from the first.
+  void take(Result r) {
+    result_ = std::move(r);
+    row_ = -1;
+    blobs_.assign(static_cast<std::size_t>(PQnfields(result_.get())), {});
+    blobRow_.assign(blobs_.size(), -1);
+  }
 
   PgConnection* conn_;
   std::string name_;
+  std::string numbered_;  // the text with $n placeholders
   std::vector<std::string> values_;
   std::vector<char> isSet_;
   std::vector<int> formats_;
@@ -122,6 +138,9 @@ class PgStatement final : public StatementImpl {
   bool executed_ = false;
   int row_ = -1;
   std::int64_t changes_ = 0;
+  int batchRows_ = 0;         // > 0: rows come through a cursor, this many a fetch
+  bool cursorOpen_ = false;   // declared and not closed yet
+  bool cursorMore_ = false;   // the last fetch was full: there may be more rows
   // Decoded bytea values of the current row, by column.
   mutable std::vector<std::string> blobs_;
   mutable std::vector<int> blobRow_;
@@ -168,6 +187,7 @@ class PgConnection final : public Connection {
 };
 
 PgStatement::~PgStatement() {
+  closeCursor();
   if (!conn_->closing() && PQstatus(conn_->handle()) == CONNECTION_OK) {
     std::string sql = "DEALLOCATE " + name_;
     Result r(PQexec(conn_->handle(), sql.c_str()));
@@ -214,27 +234,78 @@ Step PgStatement::step() {
       values[i] = isSet_[i] ? values_[i].c_str() : nullptr;
       lengths[i] = static_cast<int>(values_[i].size());
     }
-    Result r = conn_->run([&](PGconn* c) {
-      return PQsendQueryPrepared(c, name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
-                                 formats_.data(), 0);
-    });
-    if (!succeeded(r.get())) {
-      conn_->failFrom(r.get(), sql);
-      return Step::Failed;
+    Result r;
+    if (!execute(values, lengths, r)) return Step::Failed;
+    if (batchRows_ > 0) {
+      if (!fetch()) return Step::Failed;
+    } else {
+      if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Step::Done;
+      take(std::move(r));
     }
-    const char* tag = PQcmdStatus(r.get());
-    bool writes = std::strncmp(tag, "INSERT", 6) == 0 || std::strncmp(tag, "UPDATE", 6) == 0 ||
-                  std::strncmp(tag, "DELETE", 6) == 0 || std::strncmp(tag, "MERGE", 5) == 0;
-    changes_ = writes ? std::atoll(PQcmdTuples(r.get())) : 0;
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Step::Done;
-    result_ = std::move(r);
-    row_ = -1;
-    blobs_.assign(static_cast<std::size_t>(PQnfields(result_.get())), {});
-    blobRow_.assign(blobs_.size(), -1);
   }
   if (!result_) return Step::Done;
   if (++row_ < PQntuples(result_.get())) return Step::Row;
-  return Step::Done;
+  if (!cursorMore_) {
+    closeCursor();
+    return Step::Done;
+  }
+  if (!fetch()) return Step::Failed;
+  return ++row_ < PQntuples(result_.get()) ? Step::Row : Step::Done;
+}
+
+bool PgStatement::execute(const std::vector<const char*>& values, const std::vector<int>& lengths, Result& r) {
+  const int n = static_cast<int>(values.size());
+  if (batchRows_ > 0) {
+    // WITH HOLD: the cursor outlives the transaction it was opened in (or the implicit
+    // one outside a transaction), so rows can be read on after a commit, as on SQLite.
+    // The server keeps the rows; we hold one batch.
+    const std::string declare = "DECLARE " + name_ + "_rows NO SCROLL CURSOR WITH HOLD FOR " + numbered_;
+    r = conn_->run([&](PGconn* c) {
+      return PQsendQueryParams(c, declare.c_str(), n, nullptr, values.data(), lengths.data(), formats_.data(), 0);
+    });
+    if (!succeeded(r.get())) return conn_->failFrom(r.get(), sql);
+    cursorOpen_ = true;
+    changes_ = 0;
+    return true;
+  }
+  r = conn_->run([&](PGconn* c) {
+    return PQsendQueryPrepared(c, name_.c_str(), n, values.data(), lengths.data(), formats_.data(), 0);
+  });
+  if (!succeeded(r.get())) return conn_->failFrom(r.get(), sql);
+  const char* tag = PQcmdStatus(r.get());
+  bool writes = std::strncmp(tag, "INSERT", 6) == 0 || std::strncmp(tag, "UPDATE", 6) == 0 ||
+                std::strncmp(tag, "DELETE", 6) == 0 || std::strncmp(tag, "MERGE", 5) == 0;
+  changes_ = writes ? std::atoll(PQcmdTuples(r.get())) : 0;
+  return true;
+}
+
+bool PgStatement::fetch() {
+  result_.reset();  // the batch read so far goes before the next one comes
+  const std::string fetchSql = "FETCH FORWARD " + std::to_string(batchRows_) + " FROM " + name_ + "_rows";
+  Result r = conn_->run([&](PGconn* c) {
+    return PQsendQueryParams(c, fetchSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  });
+  if (!succeeded(r.get()) || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    cursorMore_ = false;
+    closeCursor();
+    return conn_->failFrom(r.get(), sql);
+  }
+  cursorMore_ = PQntuples(r.get()) >= batchRows_;
+  take(std::move(r));
+  return true;
+}
+
+void PgStatement::closeCursor() {
+  cursorMore_ = false;
+  if (!cursorOpen_) return;
+  cursorOpen_ = false;
+  if (conn_->closing() || PQstatus(conn_->handle()) != CONNECTION_OK) return;
+  // Through run(): inside a transaction a failing CLOSE (the cursor gone with a rollback)
+  // undoes only itself.
+  const std::string closeSql = "CLOSE " + name_ + "_rows";
+  Result r = conn_->run([&](PGconn* c) {
+    return PQsendQueryParams(c, closeSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  });
 }
 
 std::span<const unsigned char> PgStatement::blob(int c) const {
@@ -352,7 +423,7 @@ std::unique_ptr<StatementImpl> PgConnection::compile(std::string_view sql) {
     failFrom(r.get(), sql);
     return nullptr;
   }
-  return std::make_unique<PgStatement>(this, std::move(name), count, std::string(sql));
+  return std::make_unique<PgStatement>(this, std::move(name), count, std::string(sql), text);
 }
 
 bool PgConnection::execText(std::string_view text) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <zlib.h>
+
 // Layout of a page file (all integers are LEB128 varints, signed ones zigzag-coded):
 //   "CRVP" version flags(bit 0 = landscape) width height item-count
 //   records: a tag byte, then the record's fields; a font record defines the next font
@@ -23,19 +25,17 @@ constexpr size_t MaxPageFileBytes = size_t{256} << 20;
 enum Tag : uint8_t { TagFont = 1, TagText = 2, TagLine = 3, TagBox = 4, TagEllipse = 5,
                      TagImage = 6, TagCheck = 7 };
 
+// The standard CRC-32 (zlib's, with its word-at-a-time tables): a long report writes
+// thousands of pages and a byte-table loop was a large share of writing them.
 uint32_t crc32(const unsigned char* p, size_t n) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  uLong c = ::crc32(0L, Z_NULL, 0);
+  while (n > 0) {
+    const uInt chunk = static_cast<uInt>(std::min<size_t>(n, 1u << 30));
+    c = ::crc32(c, p, chunk);
+    p += chunk;
+    n -= chunk;
+  }
+  return static_cast<uint32_t>(c);
 }
 
 class Writer {
@@ -160,9 +160,11 @@ class Reader {
   std::string error_;
 };
 
-int fontIndex(Writer& w, std::vector<const Font*>& fonts, const Font& f) {
+int fontIndex(Writer& w, std::vector<const Font*>& fonts, const Font& f, int& last) {
+  // Runs of items in one font are the rule: the last one first.
+  if (last >= 0 && *fonts[static_cast<size_t>(last)] == f) return last;
   for (size_t i = 0; i < fonts.size(); ++i)
-    if (*fonts[i] == f) return static_cast<int>(i);
+    if (*fonts[i] == f) return last = static_cast<int>(i);
   w.byte(TagFont);
   w.str(f.family);
   double hundredths = std::round(f.size * 100);
@@ -171,7 +173,7 @@ int fontIndex(Writer& w, std::vector<const Font*>& fonts, const Font& f) {
                               (f.strike ? 8 : 0)));
   w.colour(f.colour);
   fonts.push_back(&f);
-  return static_cast<int>(fonts.size() - 1);
+  return last = static_cast<int>(fonts.size() - 1);
 }
 
 }  // namespace
@@ -186,9 +188,10 @@ std::string encodePage(const Page& page) {
   w.nonNegative(page.height);
   w.u(static_cast<uint32_t>(page.items.size()));
   std::vector<const Font*> fonts;
+  int lastFont = -1;
   for (const Item& item : page.items) {
     if (const auto* t = std::get_if<TextItem>(&item)) {
-      int font = fontIndex(w, fonts, t->font);
+      int font = fontIndex(w, fonts, t->font, lastFont);
       w.byte(TagText);
       w.u(static_cast<uint32_t>(font));
       bool offset = t->alignOffset != 0;

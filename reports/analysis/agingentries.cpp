@@ -170,9 +170,11 @@ class InvoiceStream : public Stream {
       }
     }
     customerConditions(q, sel.format, "i", picks);
-    q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i");
+    // The document id last, as in the grouping: SQLite then walks the customer key in
+    // order instead of sorting the whole result again.
+    q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i") + ", i.\"InvoiceID\"";
     st_.emplace(c.prepare(q.text));
-    if (*st_) st_->bind(q.params);
+    if (*st_) st_->streamRows().bind(q.params);
   }
   bool ok() const { return static_cast<bool>(*st_); }
   bool failed() const { return failed_; }
@@ -250,9 +252,9 @@ class ReceiptStream : public Stream {
       q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
               {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
     customerConditions(q, sel.format, "p", picks);
-    q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p");
+    q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p") + ", p.\"ReceiptNumber\"";
     st_.emplace(c.prepare(q.text));
-    if (*st_) st_->bind(q.params);
+    if (*st_) st_->streamRows().bind(q.params);
   }
   bool ok() const { return static_cast<bool>(*st_); }
   bool failed() const { return failed_; }
@@ -314,7 +316,7 @@ class CustomerStream : public Stream {
     q.text += sel.format.PrintOrder.clip() != "I" ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\""
                                                   : " ORDER BY c.\"CustomerID\"";
     st_.emplace(c.prepare(q.text));
-    if (*st_) st_->bind(q.params);
+    if (*st_) st_->streamRows().bind(q.params);
   }
   bool ok() const { return static_cast<bool>(*st_); }
   bool failed() const { return failed_; }

@@ -48,6 +48,16 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
   Sql cq;
   cq.text = "SELECT c.\"CustomerID\", c.\"CustomerName\", c.\"Phone\", c.\"Fax\", c.\"Contact\" FROM \"ARCUST\" c";
   customerConditions(cq, f, "c", picks);
+  if (result) {
+    Sql count;
+    count.text = "SELECT COUNT(*) FROM \"ARCUST\" c";
+    customerConditions(count, f, "c", picks);
+    db::Statement st = c->prepare(count.text);
+    if (!st) return false;
+    st.bind(count.params);
+    if (st.step() != db::Step::Row) return false;
+    result->customers = st.int64(0);
+  }
   cq.text += byName ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\"" : " ORDER BY c.\"CustomerID\"";
 
   Sql iq;

@@ -12,6 +12,7 @@
 // links and releases, their receipts with the sums of their links and refunds -- each in the
 // customers' printed order, are merged as they stream; one customer is held at a time.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct AsOfSelection {
 
 struct AsOfResult {
   long duplicateReleases = 0;  // retention releases stored more than once (counted once)
+  // The customers that pass the selection, known before the first is handed out: the
+  // 100 % mark of the progress bar.
+  std::int64_t customers = 0;
 };
 
 bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(const AsOfCustomer&)>& each,

@@ -263,7 +263,7 @@ bool forEachNonCustomerReceipt(const HistorySelection& sel,
   q.text += " ORDER BY p.\"crv_rowid\"";
   db::Statement st = c->prepare(q.text);
   if (!st) return false;
-  st.bind(q.params);
+  st.streamRows().bind(q.params);
   return st.forEach([&](const db::Statement& s) {
     const Row r{s, c->engine()};
     HistoryLine l;

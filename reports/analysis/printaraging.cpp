@@ -54,6 +54,7 @@ class AgingReport : public FormatReport {
  public:
   explicit AgingReport(report::Report& r) : FormatReport("PrintARAging", r, "P218$PROGRESSWINDOW") {
     countedTable = &ARINV;
+    previewTitle = "Calculating Totals";
     build();
   }
 

@@ -209,7 +209,16 @@ class OpenAsOfReport : public FormatReport {
     sel.markPaidFlags = sel.period == CURRENTFISCALPERIOD;
 
     AsOfResult res;
-    forEachAsOfCustomer(sel, [this](const AsOfCustomer& c) { customer(c); }, &res);
+    bool first = true;
+    forEachAsOfCustomer(
+        sel,
+        [&](const AsOfCustomer& c) {
+          // The selected customers are the bar's 100 % mark from here on.
+          if (first) recordsToProcess = recordsProcessed() + res.customers;
+          first = false;
+          customer(c);
+        },
+        &res);
     if (res.duplicateReleases > 0 && warning_.empty())
       warning_ = std::to_string(res.duplicateReleases) + " repeated retention release row(s) counted once";
     grandTotals();

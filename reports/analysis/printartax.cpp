@@ -287,7 +287,7 @@ class TaxReport : public FormatReport {
       if (withNoDetail) head();
       const Sql q = invoiceQuery(f, engine, false);
       db::Statement st = c->prepare(q.text);
-      st.bind(q.params);
+      st.streamRows().bind(q.params);
       st.forEach([&](const db::Statement& s) {
         readInvoice(Row{s, engine});
         head();
@@ -314,10 +314,10 @@ class TaxReport : public FormatReport {
       cq.where("a.\"StateID\" BETWEEN ? AND ?", {Param(f.NameFrom.clip()), Param(f.NameTo.clip())});
     cq.text += " ORDER BY a.\"crv_ci_TaxCode\"";
     db::Statement codes = c->prepare(cq.text);
-    codes.bind(cq.params);
+    codes.streamRows().bind(cq.params);
     const Sql iq = invoiceQuery(f, engine, true);
     db::Statement invs = c->prepare(iq.text);
-    invs.bind(iq.params);
+    invs.streamRows().bind(iq.params);
     bool invHas = invs.step() == db::Step::Row;
     std::vector<SstEntry> entries;
     codes.forEach([&](const db::Statement& s) {

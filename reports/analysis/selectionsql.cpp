@@ -12,7 +12,7 @@ void Cursor::open(db::Connection& c, const Sql& q) {
     failed = true;
     return;
   }
-  st->bind(q.params);
+  st->streamRows().bind(q.params);
   next();
 }
 

@@ -82,6 +82,18 @@ TEST_F(AgingReport, EachOpenAmountFallsInTheColumnOfItsDaysPastDue) {
   EXPECT_NE(text.find("Grand Totals"), std::string::npos);
 }
 
+TEST_F(AgingReport, APreviewRunShowsCalculatingTotalsThenThePreview) {
+  addCustomer(1, "Acme Builders");
+  addInvoice(1, today - 10, "100.00");
+  ReportFilter = std::to_string(format());
+  UNIVERSALREPORT = 0;
+  GLO.PRINTPREVIEW = 1;
+  ui::Script s;
+  s.expectWindow("Calculating Totals").expectWindow("Print Preview").press("?Close");
+  ui::runWithScript(s, [] { PrintARAging(); });
+  UNIVERSALREPORT = 1;
+}
+
 TEST_F(AgingReport, ApplicationsReceiptsRetentionAndDiscountsMakeTheOpenAmounts) {
   addCustomer(7, "Baker Concrete", "B", "555-0101");
   addCustomer(12345678, "Zenith Steel");

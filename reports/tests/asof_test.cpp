@@ -88,6 +88,7 @@ TEST_F(OpenAsOf, LinksReleasesAndCreditsCountByThePeriodTheyBelongTo) {
   const Long format = asOfFormat();
   auto got = lines(format, &res);
   EXPECT_EQ(res.duplicateReleases, 1);
+  EXPECT_EQ(res.customers, 1) << "the progress bar's end mark: the customers on file that pass";
   ASSERT_EQ(got.count("Inv. A"), 1u);
   EXPECT_EQ(got["Inv. A"].age[2].toString(2), "600.00");  // 40 days past due
   EXPECT_EQ(got.count("Inv. B"), 0u) << "settled by its retention release";

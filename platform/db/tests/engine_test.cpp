@@ -285,6 +285,71 @@ TEST_P(EngineTest, ChangesCountTheRowsWritten) {
   EXPECT_EQ(read.changes(), 0) << "a query changes nothing";
 }
 
+// Long queries read in batches: two at once on one connection (the merged streams of a
+// report), a write and a commit between batches, a second run, and no cursor left open.
+TEST_P(EngineTest, StreamedRowsComeInBatchesWhileTheConnectionWorksOn) {
+  makeLog();
+  exec("CREATE TABLE seq (id " + d().integerType(64) + " PRIMARY KEY, note " + d().textType() + ")");
+  for (int i = 1; i <= 25; ++i)
+    ASSERT_TRUE(db->execute("INSERT INTO seq (id, note) VALUES (?, ?)", {i, "n" + std::to_string(i)}));
+  auto openCursors = [&] {
+    return GetParam() == Engine::PostgreSQL ? db->queryInt("SELECT count(*) FROM pg_cursors WHERE is_holdable").value_or(-1) : 0;
+  };
+  Statement up = db->prepare("SELECT id, note FROM seq WHERE id > ? ORDER BY id");
+  Statement down = db->prepare("SELECT id FROM seq WHERE id <= ? ORDER BY id DESC");
+  ASSERT_TRUE(up && down);
+  up.streamRows(4).bind(1, 3);
+  down.streamRows(7).bind(1, 20);
+  std::vector<std::int64_t> ups, downs;
+  ASSERT_TRUE(db->begin(5));
+  for (int round = 0; round < 30; ++round) {
+    if (up.step() == Step::Row) {
+      ups.push_back(up.int64(0));
+      EXPECT_EQ(up.text(1), "n" + std::to_string(up.int64(0)));
+    }
+    if (down.step() == Step::Row) downs.push_back(down.int64(0));
+    if (round == 5) {
+      ASSERT_TRUE(db->execute("INSERT INTO log (id, who) VALUES (1, 'between batches')"));
+      ASSERT_TRUE(db->commit()) << db->lastError().detail;
+    }
+  }
+  EXPECT_EQ(up.step(), Step::Done);
+  EXPECT_EQ(down.step(), Step::Done);
+  std::vector<std::int64_t> wantUp, wantDown;
+  for (int i = 4; i <= 25; ++i) wantUp.push_back(i);
+  for (int i = 20; i >= 1; --i) wantDown.push_back(i);
+  EXPECT_EQ(ups, wantUp);
+  EXPECT_EQ(downs, wantDown);
+  EXPECT_EQ(openCursors(), 0) << "a stream read to its end closes its cursor";
+
+  // Run again from a new binding, stopped half-way: reset and destruction close it too.
+  up.bind(1, 20);
+  std::vector<std::int64_t> again;
+  ASSERT_TRUE(up.forEach([&](const Statement& r) { again.push_back(r.int64(0)); }));
+  EXPECT_EQ(again, (std::vector<std::int64_t>{21, 22, 23, 24, 25}));
+  up.bind(1, 0);
+  ASSERT_EQ(up.step(), Step::Row);
+  up.reset();
+  ASSERT_EQ(down.step(), Step::Done);
+  down.bind(1, 30);
+  ASSERT_EQ(down.step(), Step::Row);
+  { Statement gone = std::move(down); }
+  EXPECT_EQ(openCursors(), 0);
+
+  // A fault in the streamed query is reported, not read as an empty result.
+  // abs() of the smallest integer overflows on both engines.
+  Statement bad =
+      db->prepare("SELECT abs(CASE WHEN id = 7 THEN -9223372036854775807 - 1 ELSE id END) FROM seq ORDER BY id");
+  ASSERT_TRUE(bad);
+  bad.streamRows(3);
+  Step s = Step::Row;
+  int rows = 0;
+  while ((s = bad.step()) == Step::Row) ++rows;
+  EXPECT_EQ(s, Step::Failed);
+  EXPECT_LT(rows, 7);
+  EXPECT_TRUE(db->lastError());
+}
+
 TEST_P(EngineTest, StatementsAreCompiledOnceAndReused) {
   exec("CREATE TABLE kv (k " + d().textType() + " PRIMARY KEY, v " + d().integerType(64) + ")");
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(db->execute("INSERT INTO kv (k, v) VALUES (?, ?)", {std::to_string(i), i}));

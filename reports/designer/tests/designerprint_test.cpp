@@ -149,25 +149,73 @@ TEST_F(DesignerPrints, TheCatalogueListsEveryBoundNameWithItsDescriptionAndPictu
   EXPECT_NE(tree.find("@Others|1|0| ||@Data|2|-1| ||User ID|5|2|UserID|@s3|"), std::string::npos);
   EXPECT_NE(tree.find("|StatementPrintDate|@d1b|"), std::string::npos);
 
+  // Fields per table, and the catalogue's length in characters: the designer reads the
+  // catalogue by that length, so a field described or pictured differently shows here. The
+  // statement's is two longer than with the old cut widths of its work file: "@s15" for the
+  // work order (was 8) and "@s200" for the description (was 30), kept at their full width.
   struct Count {
     ar::DataSet set;
     std::vector<std::size_t> fields;
-  } counts[] = {{ar::statementDataSet(), {67, 56}},
-                {ar::agingDataSet(), {79, 24, 60}},
-                {ar::customerDataSet(), {60, 8}},
-                {ar::jobStatusDataSet(), {79, 60, 157}},
-                {ar::receiptDataSet(), {18, 13, 79, 60}}};
+    std::size_t length;
+  } counts[] = {{ar::statementDataSet(), {67, 56}, 5110},
+                {ar::agingDataSet(), {79, 24, 60}, 6319},
+                {ar::customerDataSet(), {60, 8}, 2464},
+                {ar::jobStatusDataSet(), {79, 60, 157}, 0},
+                {ar::receiptDataSet(), {18, 13, 79, 60}, 6747}};
   for (const Count& c : counts) {
     SCOPED_TRACE(c.set.reportType);
     ASSERT_EQ(c.set.tables.size(), c.fields.size());
     for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(c.set.tables[i].fields.size(), c.fields[i]);
     const std::string t = ar::DesignerFieldTree(c.set);
     EXPECT_NE(t.find("Company Name|5|2|CompanyName|@s50|"), std::string::npos);
+    if (c.length) {
+      EXPECT_EQ(t.size(), c.length);
+    }
   }
   EXPECT_EQ(ar::DesignerFieldDescription("ARI:GLAccount"), "GLA ccount");
   EXPECT_EQ(ar::DesignerFieldDescription("ARI:AIADraw"), "AIAD raw");
   EXPECT_EQ(ar::DesignerFieldDescription("JCH:DistOther1Desc"), "Dist Other 1 Desc");
   EXPECT_EQ(ar::DesignerFieldDescription("ARI:CustomerID"), "Customer ID");
+}
+
+// A design request opens the designer on the company's form; what is added there and saved
+// prints on the next run. Without a form the designer starts a new one of the print's type.
+TEST_F(DesignerPrints, ADesignRequestOpensTheDesignerAndTheSavedFormPrints) {
+  company.addCustomer("Acme Ltd", "ap@acme.com");
+  const std::string dir = company.dir() + "/forms";
+  fs::create_directories(dir);
+  fs::copy_file(shippedForm("Customers.frb"), dir + "/Customers.frb");
+  FRB::REPORTSEARCHPATH = dir;
+  FRB::REPORTFILENAME = "Customers.frb";
+  FRB::REPORTEDITACTION = 1;
+  Script s;
+  s.expectWindow("Report Designer - Customers and Notes")
+      .pickRow("?Bands", 1)
+      .choose("?ObjectKind", "Label")
+      .type("?Expression", "Reviewed by the office")
+      .type("?Y", "300")
+      .type("?W", "3000")
+      .press("?AddObject")
+      .press("?Save")
+      .press("?Close");
+  runWithScript(s, [] { ar::PrintARCustFM(); });
+  EXPECT_EQ(GLOBALRESPONSE, 1);
+  EXPECT_EQ(FRB::REPORTEDITACTION, 0) << "a design request is used once";
+  EXPECT_EQ(FRB::DESKTOPTHREAD, 0) << "the designer is free again";
+
+  Script p;
+  p.expectWindow("Print Preview").closeWindow();
+  runWithScript(p, [] { ar::PrintARCustFM(); });
+  EXPECT_TRUE(has("Reviewed by the office")) << printed;
+  EXPECT_TRUE(has("Acme Ltd"));
+
+  FRB::REPORTSEARCHPATH = "";
+  FRB::REPORTFILENAME = "";
+  FRB::REPORTEDITACTION = 1;
+  Script n;
+  n.expectWindow("Report Designer - New report").press("?Close");
+  runWithScript(n, [] { ar::PrintARRcptFM(); });
+  EXPECT_EQ(FRB::DESKTOPTHREAD, 0);
 }
 
 TEST_F(DesignerPrints, ADesignRequestWhileTheDesignerIsOpenDoesNothingAndIsUsedOnce) {
