@@ -487,7 +487,11 @@ class ReceiptCardRoadTest : public ::testing::Test {
     forgetCardKey();
     ar::CARDMOD = ar::CardModGroup{};
   }
+  // The card receipt asks for its printer; the road is about the payment and its posting.
+  static void printed() { ++receiptsPrinted; }
+  static inline int receiptsPrinted = 0;
   crvtest::ReceiptCompany co;
+  const abc::StandInProcedure printer{CRV_PROCEDURE_AS(printed, "PrintCreditCardReceipt")};
 };
 
 TEST_F(ReceiptCardRoadTest, AReceiptPaidByCardIsPostedWithItsCardAuthorisation) {
