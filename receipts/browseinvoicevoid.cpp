@@ -133,26 +133,12 @@ constexpr int kOdd = 1, kEven = 2;
 class VoidList {
  public:
   VoidList() {
-    invoiceSrc.field(&InvoiceRow::TagStr)
-        .icon([](const InvoiceRow& r) { return r.TagStr == "*" ? std::string("~Checkon.ico") : std::string("~Checkoff.ico"); })
-        .colors(&InvoiceRow::Shade);
-    invoiceSrc.field(&InvoiceRow::CustomerID).colors(&InvoiceRow::Shade);
-    invoiceSrc.field(&InvoiceRow::Name).colors(&InvoiceRow::Shade);
-    invoiceSrc.field(&InvoiceRow::InvoiceNo).colors(&InvoiceRow::Shade);
-    invoiceSrc.field(&InvoiceRow::InvoiceDate).colors(&InvoiceRow::Shade);
-    invoiceSrc.field(&InvoiceRow::InvoiceID).colors(&InvoiceRow::Shade);
-    invoiceSrc.field(&InvoiceRow::Amount).colors(&InvoiceRow::Shade);
-    invoiceSrc.field(&InvoiceRow::JobID).colors(&InvoiceRow::Shade);
-    receiptSrc.field(&ReceiptRow::TagStr)
-        .icon([](const ReceiptRow& r) { return r.TagStr == "*" ? std::string("~checkon.ico") : std::string("~Checkoff.ico"); })
-        .colors(&ReceiptRow::Shade);
-    receiptSrc.field(&ReceiptRow::CustomerID).colors(&ReceiptRow::Shade);
-    receiptSrc.field(&ReceiptRow::Name).colors(&ReceiptRow::Shade);
-    receiptSrc.field(&ReceiptRow::ReceiptDate).colors(&ReceiptRow::Shade);
-    receiptSrc.field(&ReceiptRow::ReceiptNumber).colors(&ReceiptRow::Shade);
-    receiptSrc.field(&ReceiptRow::Amount).colors(&ReceiptRow::Shade);
-    receiptSrc.field(&ReceiptRow::DepositRef).colors(&ReceiptRow::Shade);
-    receiptSrc.field(&ReceiptRow::JobID).colors(&ReceiptRow::Shade);
+    ar::shadedTagColumns(invoiceSrc, &InvoiceRow::TagStr, &InvoiceRow::Shade, &InvoiceRow::CustomerID, &InvoiceRow::Name,
+                     &InvoiceRow::InvoiceNo, &InvoiceRow::InvoiceDate, &InvoiceRow::InvoiceID, &InvoiceRow::Amount,
+                     &InvoiceRow::JobID);
+    ar::shadedTagColumns(receiptSrc, &ReceiptRow::TagStr, &ReceiptRow::Shade, &ReceiptRow::CustomerID, &ReceiptRow::Name,
+                     &ReceiptRow::ReceiptDate, &ReceiptRow::ReceiptNumber, &ReceiptRow::Amount, &ReceiptRow::DepositRef,
+                     &ReceiptRow::JobID);
     setUpSorts();
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 300).icon("Ar.ico").resizable();
