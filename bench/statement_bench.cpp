@@ -1,5 +1,5 @@
-// A statement run that e-mails: every customer's statement into one PDF, then that PDF cut
-// into one file per customer, as the e-mailing window does before it sends.
+// A statement run that e-mails: every customer's statement into one PDF, then one file per
+// customer holding its pages, as the e-mailing window makes them before it sends.
 //
 //   statement_bench [--benchmark_filter=...]
 //   CRV_BENCH_CUSTOMERS   customers with open invoices and receipts (default 10000)
@@ -8,7 +8,7 @@
 // Runs over the first fifth and over all customers (a format's customer range), so the
 // counters show whether time per page and memory stay the same as the run grows:
 //   pages, pages_per_s  the statement run: pages laid out, written and joined into the PDF
-//   split_files_per_s   the cut into one file per customer
+//   split_files_per_s   the customers' own files made
 //   run_peak_rss_mb, split_peak_rss_mb
 //                       the process's peak resident memory during the run and during the
 //                       cut (the peak is reset before each)
@@ -116,9 +116,12 @@ void BM_StatementRun(benchmark::State& state) {
       ar::EmailQ.GET(i);
       if (!ar::EQ.EQPDFFILENAME.blank()) ++files;
     }
+    // The queue's last page is the run's last page, however many pages it has.
+    const bool lastPageQueued = pages > 0 && std::filesystem::exists(ar::keptStatementPage(pages)) &&
+                                !std::filesystem::exists(ar::keptStatementPage(pages + 1));
     ui::setDriver(nullptr);
     UNIVERSALREPORT = 0;
-    if (ticker->unexpected || !split || !unsplit.empty() || pages == 0)
+    if (ticker->unexpected || !split || !unsplit.empty() || !lastPageQueued)
       state.SkipWithError(("the run or the cut failed: " + why).c_str());
     state.SetIterationTime(runS + splitS);
     std::filesystem::remove_all(ar::statementFolder());

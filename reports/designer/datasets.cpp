@@ -200,7 +200,9 @@ const FieldPic kNOTESFields[] = {
     {"NOTE:Heading", ""},
 };
 const FieldPic kJCHEADERFields[] = {
-    {"JCH:LotDescription", ""},
+    // The job file's widths as every designer catalogue offers them (this data library holds
+    // these five at 50 and 10): a form laid out on one catalogue reads the same on another.
+    {"JCH:LotDescription", "@s255"},
     {"JCH:JobID", ""},
     {"JCH:JobName", ""},
     {"JCH:OriginalContract", "@n14.2"},
@@ -295,14 +297,14 @@ const FieldPic kJCHEADERFields[] = {
     {"JCH:UnempState", ""},
     {"JCH:WCState", ""},
     {"JCH:LBState", ""},
-    {"JCH:TaxLocality", ""},
-    {"JCH:TaxLocality2", ""},
+    {"JCH:TaxLocality", "@s5"},
+    {"JCH:TaxLocality2", "@s5"},
     {"JCH:GoverningRegion", ""},
     {"JCH:County", ""},
     {"JCH:TaxID", ""},
     {"JCH:PeakEmploymentCount", "@n3"},
     {"JCH:PeakEmploymentDate", "@d17"},
-    {"JCH:BillingTypes", ""},
+    {"JCH:BillingTypes", "@s5"},
     {"JCH:LaborMarkup", "@n-11.4"},
     {"JCH:MaterialMarkup", "@n-11.4"},
     {"JCH:SubcontractMarkup", "@n-11.4"},
@@ -342,7 +344,7 @@ const FieldPic kJCHEADERFields[] = {
     {"JCH:EstimatedTotalCost", "@n-21.2"},
     {"JCH:CompletionStatus", ""},
     {"JCH:TempCompStatus", ""},
-    {"JCH:DepartmentID", ""},
+    {"JCH:DepartmentID", "@s5"},
     {"JCH:UD1", ""},
     {"JCH:UD2", ""},
     {"JCH:UD3", ""},

@@ -4,6 +4,7 @@
 // attachment filed for every message the server accepted.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "frame/formhelpers.h"
@@ -13,7 +14,9 @@
 #include "platform/components/mail/netemail.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/settings.h"
+#include "platform/components/pdf/pdfedit.h"
 #include "platform/db/file.h"
+#include "platform/report/layout.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
@@ -129,43 +132,35 @@ void UpdateEmailQ() {
 // EmailStatements
 
 bool SplitStatements(std::vector<int>& unsplit, std::string& why) {
-  const std::string whole = combinedStatementFile();
-  PDFFILENAME = whole;
-  PDFToolsClass source;
-  if (!mail::isPdfFile(whole) || source.InitDocument(1, 0, "") != 0 || source.ReadDocument(0, 1, whole, "") != 0) {
-    why = "The statement file " + whole + " could not be read.";
+  PDFFILENAME = combinedStatementFile();
+  if (!EXISTS(keptStatementPage(1))) {
+    why = "The statements of the last run are no longer there: print them again to e-mail them.";
     return false;
   }
-  const Long pages = source.PageCount();
-  std::vector<ULong> written;
-  int sinceRead = 0;
+  report::PdfInfo info;
+  info.title = "Customer Statement";
+  info.author = COMPANYNAME.clip();
+  std::unordered_set<ULong> written;
   for (int i = 1; i <= EmailQ.RECORDS(); ++i) {
     EmailQ.GET(i);
     if (EQ.EQOK == 0) continue;
-    // The library keeps every page it has copied from; reading the file afresh now and
-    // then keeps the memory of a long run the same as that of a short one.
-    if (++sinceRead > 500) {
-      sinceRead = 0;
-      source.Release();
-      if (source.InitDocument(1, 0, "") != 0 || source.ReadDocument(0, 1, whole, "") != 0) {
-        why = "The statement file " + whole + " could not be read.";
-        return false;
-      }
-    }
     const std::string file = customerStatementFile(EQ.EQCUSTID);
     EQ.EQPDFFILENAME = file;
-    const long from = std::atol(EQ.EQPAGEFROM.clip().c_str());
-    const long to = std::atol(EQ.EQPAGETO.clip().c_str());
-    bool ok = std::find(written.begin(), written.end(), EQ.EQCUSTID) != written.end();
+    bool ok = written.count(EQ.EQCUSTID) != 0;
     if (!ok) {
       REMOVE(file);
-      ok = from >= 1 && to >= from && to <= pages;
+      const long from = std::atol(EQ.EQPAGEFROM.clip().c_str());
+      const long to = std::atol(EQ.EQPAGETO.clip().c_str());
+      std::vector<std::string> pages;
+      for (long p = from; from >= 1 && p <= to && EXISTS(keptStatementPage(p)); ++p) pages.push_back(keptStatementPage(p));
+      // What goes out is checked first: the whole range, as a PDF of that many pages.
+      ok = !pages.empty() && static_cast<long>(pages.size()) == to - from + 1 && report::pagesToPdf(pages, file, info) &&
+           mail::isPdfFile(file) && pdf::countPages(file) == static_cast<int>(pages.size());
       if (ok) {
-        PDFToolsClass target;
-        ok = target.InitDocument(1, 0, "") == 0 && target.InsertPages(source, -1, from, to) == 0 &&
-             target.WriteDocument(0, -1, 2, 1, file) == 0 && mail::isPdfFile(file);
+        written.insert(EQ.EQCUSTID);
+      } else {
+        REMOVE(file);
       }
-      if (ok) written.push_back(EQ.EQCUSTID);
     }
     if (!ok) {
       EQ.EQPDFFILENAME = "";
@@ -385,8 +380,7 @@ bool EmailWindow::send() {
       EmailQ.GET(i);
       names += "     (" + std::to_string(EQ.EQCUSTID) + ") " + EQ.EQCUSTNAME.clip() + "|";
     }
-    ui::MESSAGE("The statements of these customers could not be cut from the statement file and will not be sent:|" +
-                    names,
+    ui::MESSAGE("The statements of these customers could not be made and will not be sent:|" + names,
                 "Email Sending", ui::ICON::Exclamation);
     count -= static_cast<int>(unsplit.size());
     if (count <= 0) return false;
@@ -683,6 +677,7 @@ void EmailStatements() {
         ui::UPDATE();
         e.saveSettings();
         REMOVE(combinedStatementFile());
+        dropStatementPages();
         REMOVE(printableStatementFile());
         for (int i = 1; i <= EmailQ.RECORDS(); ++i) {
           EmailQ.GET(i);

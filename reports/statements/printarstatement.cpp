@@ -648,7 +648,10 @@ void PrintARStatement() {
   if (!haveFormat && !run.oneCustomer) CLEAR(ARL);
   EmailStatementsFlag = run.oneCustomer ? 0 : (haveFormat ? ARL.TradeInvoices : 0);
   run.email = EmailStatementsFlag != 0;
-  if (run.email) EmailQ.FREE();
+  if (run.email) {
+    EmailQ.FREE();
+    dropStatementPages();  // they went with the queue's page ranges
+  }
   if (!run.oneCustomer && haveFormat) {
     run.custUd = statement::udConditions(run.limitId, "ARCustUD");
     run.jobUd = statement::udConditions(run.limitId, "JCHeaderUD");
@@ -696,16 +699,20 @@ void PrintARStatement() {
     const bool silent = UNIVERSALREPORT == 1;
     s.output = [&run, original, silent](preview::ReportRunFrame& r, const std::vector<std::string>& pages) {
       if (run.email) {
-        // Page after page into the one file the e-mailing window cuts up.
+        // Page after page into the one file of the whole run; the pages themselves are kept
+        // with it, and each customer's file is made of its own pages when the e-mailing
+        // window sends.
         const std::string file = combinedStatementFile();
         REMOVE(file);
         report::PdfInfo info;
         info.title = "Customer Statements";
         info.author = COMPANYNAME.clip();
         std::string why;
-        if (!pages.empty() && !report::pagesToPdf(pages, file, info, &why))
+        if (!pages.empty() && (!report::pagesToPdf(pages, file, info, &why) || !keepStatementPages(pages, why))) {
+          REMOVE(file);
           ui::MESSAGE("The statements could not be written to " + file + ".|" + why, "Customer Statements",
                       ui::ICON::Exclamation);
+        }
         if (silent) return;
       }
       // The previewer's e-mail goes to the one customer printed, else to nobody in particular.

@@ -1,9 +1,14 @@
 #include "reports/statements/statementcore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
+#include <system_error>
 
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -65,6 +70,39 @@ std::string customerStatementFile(ULong customerId) {
   return statementFolder() + "/Customer Statement " + std::to_string(customerId) + ".pdf";
 }
 std::string printableStatementFile() { return statementFolder() + "/Printable Customer Statements.pdf"; }
+
+std::string statementPagesFolder() { return statementFolder() + "/pages"; }
+std::string keptStatementPage(long page) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/%07ld.page", page);
+  return statementPagesFolder() + name;
+}
+
+void dropStatementPages() {
+  std::error_code ec;
+  std::filesystem::remove_all(statementPagesFolder(), ec);
+}
+
+bool keepStatementPages(const std::vector<std::string>& pages, std::string& why) {
+  dropStatementPages();
+  const std::string folder = statementPagesFolder();
+  if (!makeFolders(folder)) {
+    why = "The folder " + folder + " could not be made.";
+    return false;
+  }
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string kept = keptStatementPage(static_cast<long>(i + 1));
+    // A second name for the run's file costs nothing; a copy where the run's pages lie on
+    // another file system.
+    std::error_code ec;
+    if (::link(pages[i].c_str(), kept.c_str()) != 0 && !std::filesystem::copy_file(pages[i], kept, ec)) {
+      why = "The page " + pages[i] + " could not be kept as " + kept + ": " + ec.message();
+      dropStatementPages();
+      return false;
+    }
+  }
+  return true;
+}
 
 namespace statement {
 

@@ -47,9 +47,11 @@ struct EmailQEntry {
   Str<30> EQPROBLEM;  // "Valid", "Invalid" or "Missing"
   std::array<Long, 4> EQPROBLEM_Colors{};
   Str<200> EQPDFFILENAME;
-  Str<10> EQPAGERANGE;
-  Str<4> EQPAGEFROM;
-  Str<4> EQPAGETO;
+  // Wide enough for any page number of a run: a number cut to four digits would send a
+  // customer another customer's pages once a run passes 9,999 pages.
+  Str<21> EQPAGERANGE;
+  Str<10> EQPAGEFROM;
+  Str<10> EQPAGETO;
 };
 inline Queue<EmailQEntry> EmailQ;
 inline EmailQEntry& EQ = EmailQ.buffer();
@@ -61,9 +63,12 @@ void PrintARStatement();
 void EmailStatements();
 void UpdateEmailQ();
 void CreateARSCust();
-// Cuts the run's statement file into one file per customer of the tagged EmailQ rows
-// (EQPDFFILENAME). A row whose file could not be made keeps a blank file name and is listed
-// in `unsplit`; false, with the reason, when the statement file itself cannot be read.
+// Makes one file per customer of the tagged EmailQ rows (EQPDFFILENAME), holding the pages
+// of the row's range of the run's statement file. The files are made from the run's kept
+// pages (below), a few pages at a time, so the work and memory per customer stay the same
+// however long the run. Each file is checked (a PDF with the range's page count) before it
+// is used; a row whose file could not be made keeps a blank file name and is listed in
+// `unsplit`. False, with the reason, when the run's pages are not there at all.
 bool SplitStatements(std::vector<int>& unsplit, std::string& why);
 
 // ---- shared rules ----
@@ -84,6 +89,14 @@ std::string statementFolder();
 std::string combinedStatementFile();   // "Customer Statement.pdf"
 std::string customerStatementFile(ULong customerId);  // "Customer Statement <id>.pdf"
 std::string printableStatementFile();  // "Printable Customer Statements.pdf"
+// The page files of the last e-mailing run, kept beside the statement file as long as it
+// is: page n of "Customer Statement.pdf" is keptStatementPage(n).
+std::string statementPagesFolder();
+std::string keptStatementPage(long page);
+// Keeps a run's page files in their order, in place of any kept before; false, with the
+// reason and nothing kept, when one cannot be kept.
+bool keepStatementPages(const std::vector<std::string>& pages, std::string& why);
+void dropStatementPages();
 
 // The cipher of the stored SMTP password ("AuthPassword" of "QYSetup.ini"), set once by the
 // program after sign-in. Without one a stored password is not read and a typed one never

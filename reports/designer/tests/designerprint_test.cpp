@@ -160,7 +160,7 @@ TEST_F(DesignerPrints, TheCatalogueListsEveryBoundNameWithItsDescriptionAndPictu
   } counts[] = {{ar::statementDataSet(), {67, 56}, 5110},
                 {ar::agingDataSet(), {79, 24, 60}, 6319},
                 {ar::customerDataSet(), {60, 8}, 2464},
-                {ar::jobStatusDataSet(), {79, 60, 157}, 0},
+                {ar::jobStatusDataSet(), {79, 60, 157}, 11802},
                 {ar::receiptDataSet(), {18, 13, 79, 60}, 6747}};
   for (const Count& c : counts) {
     SCOPED_TRACE(c.set.reportType);
@@ -168,10 +168,14 @@ TEST_F(DesignerPrints, TheCatalogueListsEveryBoundNameWithItsDescriptionAndPictu
     for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(c.set.tables[i].fields.size(), c.fields[i]);
     const std::string t = ar::DesignerFieldTree(c.set);
     EXPECT_NE(t.find("Company Name|5|2|CompanyName|@s50|"), std::string::npos);
-    if (c.length) {
-      EXPECT_EQ(t.size(), c.length);
-    }
+    EXPECT_EQ(t.size(), c.length);
   }
+  // The job's text fields at the widths the job file is offered with in every catalogue.
+  const std::string job = ar::DesignerFieldTree(ar::jobStatusDataSet());
+  for (const char* entry : {"Lot Description|5|3|JCH:LotDescription|@s255|", "Tax Locality|5|3|JCH:TaxLocality|@s5|",
+                            "Tax Locality 2|5|3|JCH:TaxLocality2|@s5|", "Billing Types|5|3|JCH:BillingTypes|@s5|",
+                            "Department ID|5|3|JCH:DepartmentID|@s5|", "Certified Remarks|5|3|JCH:CertifiedRemarks|@s120|"})
+    EXPECT_NE(job.find(entry), std::string::npos) << entry;
   EXPECT_EQ(ar::DesignerFieldDescription("ARI:GLAccount"), "GLA ccount");
   EXPECT_EQ(ar::DesignerFieldDescription("ARI:AIADraw"), "AIAD raw");
   EXPECT_EQ(ar::DesignerFieldDescription("JCH:DistOther1Desc"), "Dist Other 1 Desc");

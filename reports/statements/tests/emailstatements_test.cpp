@@ -165,6 +165,49 @@ TEST_F(StatementEmail, ARefusedRecipientIsToldAsAFailureAndNotLogged) {
   EXPECT_EQ(company.count("IMAGES"), 0);
 }
 
+// Each customer's file is made from the run's own pages and checked before it goes out: a
+// row whose pages are not all there is told and not sent, the others are; without the
+// run's pages nothing is sent.
+TEST_F(StatementEmail, AStatementThatCannotBeMadeIsToldAndNotSent) {
+  SmtpTestServer server;
+  useServer(server);
+  Script s;
+  startRun(s)
+      .run([] {
+        ar::EmailQ.GET(3);
+        EXPECT_EQ(ar::EQ.EQADDRESS.clip(), "billing@acme.com");
+        ar::EQ.EQPAGEFROM = "3";
+        ar::EQ.EQPAGETO = "4";  // the run has three pages
+        ar::EmailQ.PUT();
+      })
+      .press("?EMAILSEND")
+      .expectMessage("The statements of these customers could not be made and will not be sent:|     (" +
+                         std::to_string(acme) + ") Acme Ltd|",
+                     "Email Sending")
+      .tick(4)
+      .run([&] { waitForMessages(server, 2); })
+      .expectMessage("Email(s) Sent Successfully", "Email Sending")
+      .run([] {
+        ar::EmailQ.GET(3);
+        EXPECT_TRUE(ar::EQ.EQPDFFILENAME.blank());
+        EXPECT_FALSE(EXISTS(ar::customerStatementFile(ar::EQ.EQCUSTID)));
+        ar::dropStatementPages();
+      })
+      .press("?EMAILSEND")
+      .expectMessage("The statements of the last run are no longer there: print them again to e-mail them.|"
+                     "Nothing was sent.",
+                     "Email Sending")
+      .closeWindow();
+  runWithScript(s, [] { ar::PrintARStatementServer(); });
+  UNIVERSALREPORT = 0;
+  const auto msgs = server.messages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Accounts Payable", "ap@northside.com"})}));
+  EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Jo Smith", "jo@northside.com"})}));
+  EXPECT_EQ(company.count("EMAILLOG"), 2);
+  EXPECT_FALSE(EXISTS(ar::keptStatementPage(1))) << "the run's pages go when the window closes";
+}
+
 TEST_F(StatementEmail, SendRefusesASenderWithoutAnAddressAndRowsWithoutOne) {
   Script s;
   startRun(s)
