@@ -11,7 +11,9 @@
 //   split_files_per_s   the customers' own files made
 //   run_peak_rss_mb, split_peak_rss_mb
 //                       the process's peak resident memory during the run and during the
-//                       cut (the peak is reset before each)
+//                       making of the customers' files (the peak is reset before each)
+//   run_added_mb, split_added_mb
+//                       how far each rose above the resident memory it started from
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -85,7 +87,7 @@ void BM_StatementRun(benchmark::State& state) {
   const Long format = addFormat(customers);
   double runS = 0, splitS = 0;
   int pages = 0, files = 0;
-  long runPeak = 0, splitPeak = 0;
+  long runPeak = 0, splitPeak = 0, runStart = 0, splitStart = 0;
   for (auto _ : state) {
     auto ticker = std::make_shared<Ticker>();
     ui::setDriver(ticker);
@@ -93,11 +95,13 @@ void BM_StatementRun(benchmark::State& state) {
     DECIMALVARIABLE = 0;
     UNIVERSALREPORT = 1;
     resetPeak();
+    runStart = statusKb("VmRSS:");
     Clock::time_point start = Clock::now();
     ar::PrintARStatement();
     runS = std::chrono::duration<double>(Clock::now() - start).count();
     runPeak = statusKb("VmHWM:");
     resetPeak();
+    splitStart = statusKb("VmRSS:");
     pages = 0;
     for (int i = 1; i <= ar::EmailQ.RECORDS(); ++i) {
       ar::EmailQ.GET(i);
@@ -134,6 +138,8 @@ void BM_StatementRun(benchmark::State& state) {
   state.counters["split_files_per_s"] = files / splitS;
   state.counters["run_peak_rss_mb"] = runPeak / 1024.0;
   state.counters["split_peak_rss_mb"] = splitPeak / 1024.0;
+  state.counters["run_added_mb"] = (runPeak - runStart) / 1024.0;
+  state.counters["split_added_mb"] = (splitPeak - splitStart) / 1024.0;
 }
 
 }  // namespace
