@@ -1,5 +1,5 @@
 // E-mailing the statements of a run: the recipients the statement report queued, tagged and
-// corrected by the user, one PDF per customer cut from the run's combined PDF, one message
+// corrected by the user, one PDF per customer made of its own pages of the run, one message
 // per tagged recipient handed to the mail object on the window's timer, a log row with the
 // attachment filed for every message the server accepted.
 #include <algorithm>

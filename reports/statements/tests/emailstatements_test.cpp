@@ -1,5 +1,5 @@
 // A statement run that e-mails, from the date window to the customers' mailboxes on a real
-// SMTP server on 127.0.0.1: one PDF per customer cut from the run's file, one message per
+// SMTP server on 127.0.0.1: one PDF per customer made of its pages of the run, one message per
 // tagged recipient, a log row with the attachment filed for each, failures told as
 // failures, and a second Send in the same window sending again.
 #include <gtest/gtest.h>
