@@ -179,4 +179,40 @@ std::string tabs(std::initializer_list<std::string> fields) {
   return out;
 }
 
+std::vector<CommissionLine> invoiceCommissions(Long invoiceId) {
+  std::vector<CommissionLine> out;
+  db::Connection* c = openedConnection({ARINVC, PREMP, PRTIMHD});
+  if (!c) return out;
+  db::Statement st = c->prepare(
+      "SELECT k.\"EmployeeID\", COALESCE(e.\"FullName\", ''), k.\"Paid\", k.\"PaidAmount\", k.\"TimesheetAmount\","
+      " COALESCE(t.\"BatchID\", ''), k.\"CommissionAmount\" FROM \"ARINVC\" k"
+      " LEFT JOIN \"PREMP\" e ON e.\"EmployeeID\" = k.\"EmployeeID\""
+      " LEFT JOIN \"PRTIMHD\" t ON t.\"TimesheetID\" = k.\"TimesheetID\""
+      " WHERE k.\"InvoiceID\" = ? AND k.\"InvoicePosted\" = 1 ORDER BY k.\"InvoiceID\", k.\"CommissionID\"");
+  if (!st) return out;
+  st.bind(1, static_cast<std::int64_t>(invoiceId));
+  const db::Engine engine = c->engine();
+  st.forEach([&](const db::Statement& s) {
+    const Row r{s, engine};
+    CommissionLine l;
+    l.employee = "(" + std::to_string(r.num(0)) + ") " + r.text(1);
+    const Decimal paid = r.money(3), selected = r.money(4);
+    if (r.num(2) != 0) {
+      l.amount = paid;
+      l.status = "Paid";
+    } else if (!selected.isZero()) {
+      l.amount = selected;
+      l.status = "Selected for payment using timesheet in Batch " + r.text(5);
+    } else if (!paid.isZero()) {
+      l.amount = paid;
+      l.status = "Ready to be paid on next paycheck run";
+    } else {
+      l.amount = r.money(6);
+      l.status = "Unpaid";
+    }
+    out.push_back(std::move(l));
+  });
+  return out;
+}
+
 }  // namespace crv::ar::analysis

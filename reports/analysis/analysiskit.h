@@ -51,6 +51,17 @@ std::vector<std::string> conditionLines(const FormatPicks& picks);
 // The 5-character label of a fiscal period ("" when it is not found).
 std::string fiscalLabel(long period);
 
+// One commission line printed under a posted invoice.
+struct CommissionLine {
+  std::string employee;  // "(7) Pat Lee"
+  Decimal amount;
+  std::string status;  // "Paid", "Unpaid", ...
+};
+// The commissions of a posted invoice (those marked posted with it), in their key order:
+// the employee, and the amount with its state -- paid, selected on a timesheet, released to
+// payroll, or unpaid. A missing employee or timesheet leaves its text short, never another's.
+std::vector<CommissionLine> invoiceCommissions(Long invoiceId);
+
 // ---- reading a query ----
 // Columns of a row of a query over the tables: text without trailing blanks, integers, and
 // decimals exact at two places on either engine.

@@ -143,6 +143,14 @@ class AgingReport : public FormatReport {
     text(jobTotals_, {col[1].first, 3000}, [this] { return Value(jobTotalsCaption_); }, lh + 30);
     texts(jobTotals_, col, lh + 30);
 
+    commission_ = r.addDetail("?COMMISSIONDETAIL", lh);
+    text(commission_, col[1], [this] { return Value(commission_l_.label); });
+    text(commission_, {col[2].first, 2600}, [this] { return Value(commission_l_.employee); });
+    r.addString(commission_, "", {col[9].first, 0, col[9].second, lh}, "@n-15.2",
+                fn([this] { return Value(commission_l_.amount); }))
+        .align = report::HAlign::Right;
+    text(commission_, {col[10].first, 3600}, [this] { return Value(commission_l_.status); });
+
     customerTitle_ = r.addDetail("?CUSTOMERTITLE", lh + 40);
     text(customerTitle_, {0, w}, [this] { return Value(longLine_); });
 
@@ -214,6 +222,7 @@ class AgingReport : public FormatReport {
     if (f.SortDetailByJob < 1 || f.SortDetailByJob > 3) f.SortDetailByJob = 1;
     sort_ = f.SortDetailByJob;
     format_ = f.ReportFormat.clip();
+    commissions_ = f.ChangeOrders == 1;
     newPage_ = f.PayStatusUnposted != 0;
     heading_ = format_ == "D"   ? "Receivables Detail Aging Report"
                : format_ == "S" ? "Receivables Aging Report Summary"
@@ -363,10 +372,23 @@ class AgingReport : public FormatReport {
         exportLine(tabs({info_, e.invRecStr, e.fpLabel + ".", dateText(e.invoiceDate), dateText(e.dueDate), e.jobId,
                          exportAmount(discRet_), e.dr, exportAmount(e.current), exportAmount(e.past1),
                          exportAmount(e.past2), exportAmount(e.past3), exportAmount(e.past4), num(e.recordNo)}));
+      if (commissions_ && e.type == "Invoice") commissionLines(e.recordNo);
     }
     customer_.add(e);
     job_.add(e);
     grand_t_.add(e);
+  }
+
+  // "Employee Commissions": the invoice's commissions under its line; they add to no total.
+  void commissionLines(Long invoiceId) {
+    bool first = true;
+    for (const CommissionLine& l : invoiceCommissions(invoiceId)) {
+      commission_l_ = {first ? "Commissions:" : "", l.employee, l.amount, l.status};
+      first = false;
+      Print(commission_);
+      if (exporting_)
+        exportLine(tabs({"", commission_l_.label, l.employee, "", "", exportAmount(l.amount), l.status}));
+    }
   }
 
   void totalsTexts(const Totals& t) {
@@ -506,6 +528,12 @@ class AgingReport : public FormatReport {
   }
 
   bool exporting_ = true;
+  bool commissions_ = false;
+  struct {
+    std::string label, employee;
+    Decimal amount;
+    std::string status;
+  } commission_l_;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_;
   std::array<std::string, 4> heads_;
@@ -524,7 +552,7 @@ class AgingReport : public FormatReport {
   Totals customer_, job_, grand_t_;
   const Totals* level_ = &grand_t_;
   report::Id detail_ = 0, total1_ = 0, total2_ = 0, extra_ = 0, space_ = 0, jobTitle_ = 0, jobTitle2_ = 0,
-             jobTotals_ = 0, customerTitle_ = 0, pageBreak_ = 0, grand_ = 0;
+             jobTotals_ = 0, customerTitle_ = 0, pageBreak_ = 0, grand_ = 0, commission_ = 0;
 };
 
 }  // namespace

@@ -138,6 +138,11 @@ class HistoryReport : public FormatReport {
     totalColumns(grand_, &grandT_, "Grand Totals:");
     pageBreak_ = r.addDetail("?PAGEBREAK", 0);
     r.setPageBefore(pageBreak_, true);
+    commission_ = r.addDetail("?COMMISSIONDETAIL", 150);
+    text(commission_, 1490, 760, [this] { return Value(commission_l_.label); });
+    text(commission_, 2260, 1080, [this] { return Value(commission_l_.employee); });
+    FormatReport::amount(commission_, 3344, 800, "@n-15.2", [this] { return Value(commission_l_.amount); });
+    text(commission_, 4198, 3300, [this] { return Value(commission_l_.status); });
 
     const report::Id foot = r.setFooter({500, 9500, 7500, 1000});
     for (int i = 0; i < 12; ++i) {
@@ -164,6 +169,7 @@ class HistoryReport : public FormatReport {
     ARLIMITS_Rec& f = sel.format;
     if (f.HistoricalAging != 0 && f.HistoricalFP == 0) f.HistoricalFP = f.HistoricalAging;
     format_ = f.ReportFormat.clip();
+    commissions_ = f.ChangeOrders == 1;
     heading_ = format_ == "D"   ? "Receivables Detail History Report"
                : format_ == "S" ? "Receivables History Report Summary"
                : format_ == "T" ? "Receivables History Report Totals"
@@ -227,6 +233,19 @@ class HistoryReport : public FormatReport {
     ResetBars();
   }
 
+  // "Employee Commissions": under every selected invoice, whatever the format and whether
+  // or not its line printed; they add to no total and are no customer line.
+  void commissionLines(Long invoiceId) {
+    bool first = true;
+    for (const CommissionLine& l : invoiceCommissions(invoiceId)) {
+      commission_l_ = {first ? "Commissions:" : "", l.employee, l.amount, l.status};
+      first = false;
+      Print(commission_);
+      if (exporting_)
+        exportLine(tabs({"", commission_l_.label, l.employee, "", "", exportAmount(l.amount), l.status}));
+    }
+  }
+
   void customer(const HistoryCustomer& c) {
     Advance();
     custId_ = c.customerId;
@@ -238,16 +257,18 @@ class HistoryReport : public FormatReport {
     for (const HistoryLine& l : c.lines) {
       cust_.add(l);
       grandT_.add(l);
-      if (format_ != "D" || !l.printable) continue;
-      if (newPage_ && n == 1 && !firstCustomer_) printBreak();
-      l_ = l;
-      const int k = std::min(n, 4) - 1;
-      Print(bands_[static_cast<std::size_t>((l.receipt ? 4 : 0) + k)]);
-      if (exporting_) {
-        const std::string leads[4] = {name_, "Customer " + num(custId_) + "  " + phone_, fax_, ""};
-        exportLine(lineExport(l, leads[k]));
+      if (format_ == "D" && l.printable) {
+        if (newPage_ && n == 1 && !firstCustomer_) printBreak();
+        l_ = l;
+        const int k = std::min(n, 4) - 1;
+        Print(bands_[static_cast<std::size_t>((l.receipt ? 4 : 0) + k)]);
+        if (exporting_) {
+          const std::string leads[4] = {name_, "Customer " + num(custId_) + "  " + phone_, fax_, ""};
+          exportLine(lineExport(l, leads[k]));
+        }
+        ++n;
       }
-      ++n;
+      if (commissions_ && !l.receipt) commissionLines(l.recordNo);
     }
     if (format_ == "D" || format_ == "S") {
       const bool named = format_ == "S" || (withNoInvoices_ && n == 1);
@@ -304,7 +325,12 @@ class HistoryReport : public FormatReport {
     for (std::string& l : limits_) l = l.substr(0, 100);
   }
 
-  bool exporting_ = true, newPage_ = false, withNoInvoices_ = false, firstCustomer_ = true;
+  bool exporting_ = true, newPage_ = false, withNoInvoices_ = false, firstCustomer_ = true, commissions_ = false;
+  struct {
+    std::string label, employee;
+    Decimal amount;
+    std::string status;
+  } commission_l_;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_, jobIdName_;
   std::vector<std::string> limits_;
@@ -313,7 +339,8 @@ class HistoryReport : public FormatReport {
   std::string name_, phone_, fax_, custNameLocal_;
   Totals cust_, grandT_;
   std::array<report::Id, 8> bands_{};
-  report::Id jobTitle_ = 0, sub2_ = 0, sub3_ = 0, sub4_ = 0, space_ = 0, grand_ = 0, pageBreak_ = 0;
+  report::Id jobTitle_ = 0, sub2_ = 0, sub3_ = 0, sub4_ = 0, space_ = 0, grand_ = 0, pageBreak_ = 0,
+             commission_ = 0;
 };
 
 }  // namespace

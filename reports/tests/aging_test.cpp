@@ -82,6 +82,17 @@ TEST_F(AgingReport, EachOpenAmountFallsInTheColumnOfItsDaysPastDue) {
   EXPECT_NE(text.find("Grand Totals"), std::string::npos);
 }
 
+TEST_F(AgingReport, CommissionLinesFollowTheirInvoiceWithTheirStateWhenAsked) {
+  addCustomer(1, "Acme Builders");
+  addCommissions(addInvoice(1, today - 10, "1000.00"));
+  const std::string text = run(format([] { ARL.ChangeOrders = 1; }));
+  for (const char* want : kCommissionTexts) EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  EXPECT_EQ(text.find("99.99"), std::string::npos) << "not posted with the invoice";
+  EXPECT_NE(text.find("1,000.00"), std::string::npos) << "commissions add to no total";
+  EXPECT_EQ(text.find("Commissions:"), text.rfind("Commissions:")) << "the label on the first line only";
+  EXPECT_EQ(run(format()).find("Commissions:"), std::string::npos);
+}
+
 TEST_F(AgingReport, APreviewRunShowsCalculatingTotalsThenThePreview) {
   addCustomer(1, "Acme Builders");
   addInvoice(1, today - 10, "100.00");

@@ -14,6 +14,7 @@
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/pr.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
@@ -88,6 +89,42 @@ class AnalysisCompany : public ::testing::Test {
       if (more) more();
     });
   }
+  // Commissions of an invoice in each state, one not posted with it, one of an employee
+  // not on file; the texts and amounts the reports print for them.
+  static void addCommissions(Long invoice) {
+    TestCompany::add(PREMP, [] {
+      PRE.EmployeeID = 7;
+      PRE.FullName = "Pat Lee";
+    });
+    TestCompany::add(PRTIMHD, [] {
+      PRTH.TimesheetID = 3;
+      PRTH.BatchID = "TS-0042";
+    });
+    struct Row {
+      Long employee;
+      Byte posted, paid;
+      const char *paidAmount, *selected, *amount;
+    };
+    const Row rows[] = {{7, 1, 1, "40.00", "0", "41.00"},   {7, 1, 0, "0", "30.00", "31.00"},
+                        {7, 1, 0, "20.00", "0", "21.00"},   {7, 1, 0, "0", "0", "10.00"},
+                        {7, 0, 0, "0", "0", "99.99"},       {8, 1, 0, "0", "0", "5.00"}};
+    for (const Row& r : rows)
+      TestCompany::add(ARINVC, [&] {
+        ARIC.InvoiceID = invoice;
+        ARIC.EmployeeID = r.employee;
+        ARIC.InvoicePosted = r.posted;
+        ARIC.Paid = r.paid;
+        ARIC.PaidAmount = Decimal::fromText(r.paidAmount);
+        ARIC.TimesheetAmount = Decimal::fromText(r.selected);
+        ARIC.TimesheetID = 3;
+        ARIC.CommissionAmount = Decimal::fromText(r.amount);
+      });
+  }
+  static constexpr const char* kCommissionTexts[] = {
+      "Commissions: (7) Pat Lee 40.00 Paid",
+      "(7) Pat Lee 30.00 Selected for payment using timesheet in Batch TS-0042",
+      "(7) Pat Lee 20.00 Ready to be paid on next paycheck run", "(7) Pat Lee 10.00 Unpaid", "(8) 5.00 Unpaid"};
+
   static Long addFormat(const std::string& type, const std::function<void()>& fill) {
     TestCompany::add(ARLIMITS, [&] {
       ARL.ReportType = type;

@@ -42,6 +42,19 @@ class History : public AnalysisCompany {
   }
 };
 
+TEST_F(History, CommissionLinesPrintUnderEveryInvoiceEvenInASummary) {
+  addCustomer(1, "Acme Builders");
+  addCommissions(addInvoice(1, today - 10, "1000.00"));
+  const std::string text = runReport(historyFormat([] {
+                                       ARL.ReportFormat = "S";
+                                       ARL.ChangeOrders = 1;
+                                     }),
+                                     "History Report.pdf", [] { PrintARHistory(); });
+  for (const char* want : kCommissionTexts) EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  EXPECT_EQ(text.find("99.99"), std::string::npos);
+  EXPECT_EQ(text.find("Inv. I"), std::string::npos) << "a summary lists no invoice lines";
+}
+
 TEST_F(History, InvoicesAndReceiptsWithWhatWasAppliedAndWhatRemains) {
   addCustomer(1, "Acme Builders", "O", "555-0101");
   const Long a = addInvoice(1, today - 20, "1000.00", [] {
