@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,8 @@ class AgingReport : public FormatReport {
     r.addString(commission_, "", {col[9].first, 0, col[9].second, lh}, "@n-15.2",
                 fn([this] { return Value(commission_l_.amount); }))
         .align = report::HAlign::Right;
-    text(commission_, {col[10].first, 3600}, [this] { return Value(commission_l_.status); });
+    text(commission_, {col[10].first + 80, col[14].first + col[14].second - col[10].first - 80},
+         [this] { return Value(commission_l_.status); });
 
     customerTitle_ = r.addDetail("?CUSTOMERTITLE", lh + 40);
     text(customerTitle_, {0, w}, [this] { return Value(longLine_); });
@@ -223,6 +225,7 @@ class AgingReport : public FormatReport {
     sort_ = f.SortDetailByJob;
     format_ = f.ReportFormat.clip();
     commissions_ = f.ChangeOrders == 1;
+    if (commissions_) commissionsOf_.emplace();
     newPage_ = f.PayStatusUnposted != 0;
     heading_ = format_ == "D"   ? "Receivables Detail Aging Report"
                : format_ == "S" ? "Receivables Aging Report Summary"
@@ -250,6 +253,12 @@ class AgingReport : public FormatReport {
     if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
     if (f.SelectedFP != 0 && Decimal(f.FPTo).isZero()) f.FPTo = Decimal(99999);
 
+    // The entries stream in printed order as the documents are read: the thermometer runs
+    // over the documents, and the caption turns to "Generating Report" at the first line.
+    if (db::Connection* c = openedConnection({ARINV, ARRCPT}))
+      documents_ = c->queryInt("SELECT (SELECT count(*) FROM \"ARINV\") + (SELECT count(*) FROM \"ARRCPT\")")
+                       .value_or(0);
+    RestartProgress(documents_);
     r_ = 0;
     forEachAgingEntry(sel, [this](const AgingEntry& e, bool last) { walk(e, last); });
     grandTotals();
@@ -292,6 +301,7 @@ class AgingReport : public FormatReport {
   void walk(const AgingEntry& e, bool last) {
     ++r_;
     const bool first = r_ == 1;
+    if (first) RestartProgress(documents_, "Generating Report");
     const bool custDiffers = first || e.customerId != prevCustomer_;
     const bool jobDiffers = first ? !e.jobId.empty() : e.jobId != prevJob_;
     e_ = e;
@@ -379,15 +389,12 @@ class AgingReport : public FormatReport {
     grand_t_.add(e);
   }
 
-  // "Employee Commissions": the invoice's commissions under its line; they add to no total.
+  // "Employee Commissions": the invoice's commissions under it; they add to no total.
   void commissionLines(Long invoiceId) {
-    bool first = true;
-    for (const CommissionLine& l : invoiceCommissions(invoiceId)) {
-      commission_l_ = {first ? "Commissions:" : "", l.employee, l.amount, l.status};
-      first = false;
+    for (const CommissionLine& l : commissionsOf_->of(invoiceId)) {
+      commission_l_ = l;
       Print(commission_);
-      if (exporting_)
-        exportLine(tabs({"", commission_l_.label, l.employee, "", "", exportAmount(l.amount), l.status}));
+      if (exporting_) exportLine(InvoiceCommissions::exportText(l));
     }
   }
 
@@ -529,11 +536,8 @@ class AgingReport : public FormatReport {
 
   bool exporting_ = true;
   bool commissions_ = false;
-  struct {
-    std::string label, employee;
-    Decimal amount;
-    std::string status;
-  } commission_l_;
+  CommissionLine commission_l_;
+  std::optional<InvoiceCommissions> commissionsOf_;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_;
   std::array<std::string, 4> heads_;
@@ -541,6 +545,7 @@ class AgingReport : public FormatReport {
   int sort_ = 1;
   bool newPage_ = false;
   long r_ = 0;
+  std::int64_t documents_ = 0;
   Long prevCustomer_ = 0;
   std::string prevJob_, prevType_;
   AgingEntry e_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "reports/analysis/analysiskit.h"
 #include "reports/analysis/formatreport.h"
 #include "reports/analysis/historyentries.h"
+#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
 
@@ -170,6 +172,7 @@ class HistoryReport : public FormatReport {
     if (f.HistoricalAging != 0 && f.HistoricalFP == 0) f.HistoricalFP = f.HistoricalAging;
     format_ = f.ReportFormat.clip();
     commissions_ = f.ChangeOrders == 1;
+    if (commissions_) commissionsOf_.emplace();
     heading_ = format_ == "D"   ? "Receivables Detail History Report"
                : format_ == "S" ? "Receivables History Report Summary"
                : format_ == "T" ? "Receivables History Report Totals"
@@ -198,6 +201,8 @@ class HistoryReport : public FormatReport {
     if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
     if (f.SelectedFP == 1 && Decimal(f.FPTo).isZero()) f.FPTo = Decimal(99999);
 
+    // The selected customers are the thermometer's 100 % mark for the customer pass.
+    RestartProgress(selectedCustomers(f));
     firstCustomer_ = true;
     forEachHistoryCustomer(sel, [this](const HistoryCustomer& c) { customer(c); });
     if (newPage_) printBreak();
@@ -222,6 +227,18 @@ class HistoryReport : public FormatReport {
                        "", exportAmount(grandT_.received), exportAmount(grandT_.remaining)}));
   }
 
+  static std::int64_t selectedCustomers(const ARLIMITS_Rec& f) {
+    db::Connection* c = openedConnection({ARCUST, LIMLIST});
+    if (!c) return 0;
+    Sql q;
+    q.text = "SELECT count(*) FROM \"ARCUST\" c";
+    customerConditions(q, f, "c", readPicks(f.LimitID));
+    db::Statement st = c->prepare(q.text);
+    if (!st) return 0;
+    st.bind(q.params);
+    return st.step() == db::Step::Row ? st.int64(0) : 0;
+  }
+
   std::string lineExport(const HistoryLine& l, const std::string& lead) const {
     return tabs({lead, l.text, dateText(l.date), l.receipt ? std::string() : dateText(l.dueDate), l.period + ".",
                  l.jobId, exportAmount(l.gross), exportAmount(l.discRetn), l.dr, exportAmount(l.received),
@@ -233,16 +250,13 @@ class HistoryReport : public FormatReport {
     ResetBars();
   }
 
-  // "Employee Commissions": under every selected invoice, whatever the format and whether
-  // or not its line printed; they add to no total and are no customer line.
+  // "Employee Commissions": under every selected invoice, whatever the format and whether or
+  // not its line printed; they add to no total and are no customer line.
   void commissionLines(Long invoiceId) {
-    bool first = true;
-    for (const CommissionLine& l : invoiceCommissions(invoiceId)) {
-      commission_l_ = {first ? "Commissions:" : "", l.employee, l.amount, l.status};
-      first = false;
+    for (const CommissionLine& l : commissionsOf_->of(invoiceId)) {
+      commission_l_ = l;
       Print(commission_);
-      if (exporting_)
-        exportLine(tabs({"", commission_l_.label, l.employee, "", "", exportAmount(l.amount), l.status}));
+      if (exporting_) exportLine(InvoiceCommissions::exportText(l));
     }
   }
 
@@ -326,11 +340,8 @@ class HistoryReport : public FormatReport {
   }
 
   bool exporting_ = true, newPage_ = false, withNoInvoices_ = false, firstCustomer_ = true, commissions_ = false;
-  struct {
-    std::string label, employee;
-    Decimal amount;
-    std::string status;
-  } commission_l_;
+  CommissionLine commission_l_;
+  std::optional<InvoiceCommissions> commissionsOf_;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_, jobIdName_;
   std::vector<std::string> limits_;

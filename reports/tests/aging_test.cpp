@@ -82,15 +82,21 @@ TEST_F(AgingReport, EachOpenAmountFallsInTheColumnOfItsDaysPastDue) {
   EXPECT_NE(text.find("Grand Totals"), std::string::npos);
 }
 
-TEST_F(AgingReport, CommissionLinesFollowTheirInvoiceWithTheirStateWhenAsked) {
+TEST_F(AgingReport, CommissionLinesFollowTheirInvoiceInTheDetailFormatWhenAsked) {
   addCustomer(1, "Acme Builders");
   addCommissions(addInvoice(1, today - 10, "1000.00"));
+  addInvoice(1, today - 40, "250.00");  // no commissions: no lines, no label
   const std::string text = run(format([] { ARL.ChangeOrders = 1; }));
-  for (const char* want : kCommissionTexts) EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-  EXPECT_EQ(text.find("99.99"), std::string::npos) << "not posted with the invoice";
-  EXPECT_NE(text.find("1,000.00"), std::string::npos) << "commissions add to no total";
-  EXPECT_EQ(text.find("Commissions:"), text.rfind("Commissions:")) << "the label on the first line only";
-  EXPECT_EQ(run(format()).find("Commissions:"), std::string::npos);
+  expectCommissionLines(text, "Inv. I1");
+  EXPECT_NE(text.find("Inv. I2"), std::string::npos);
+  EXPECT_NE(text.find("Total Amount Due: 1 250.00"), std::string::npos) << "commissions add to no total\n" << text;
+
+  // Not asked for, or a format without detail lines: none.
+  const Long summary = format([] {
+    ARL.ChangeOrders = 1;
+    ARL.ReportFormat = "S";
+  });
+  for (Long f : {format(), summary}) EXPECT_EQ(run(f).find("Commissions:"), std::string::npos) << f;
 }
 
 TEST_F(AgingReport, APreviewRunShowsCalculatingTotalsThenThePreview) {
