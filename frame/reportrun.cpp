@@ -20,6 +20,7 @@ preview::ReportRunTexts loadTexts() {
   t.titlePreview = ProgWinTitlePrvw.clip();
   t.titlePrint = ProgWinTitlePrnt.clip();
   t.percentText = ProgWinPctText.clip();
+  t.recordsText = ProgWinRecText.clip();
   t.userText = ProgWinUsrText.clip();
   t.cancelTitle = CancelAreYouSureTitle.clip();
   t.cancelText = CancelAreYouSureText.clip();

@@ -102,13 +102,16 @@ class ModuleReportRun : public ::testing::Test {
 
 TEST_F(ModuleReportRun, EmailedFromThePreviewTheRecipientGetsEveryPageWithTheUsersSignature) {
   ASSERT_TRUE(PUTINI("DISPLAY STRINGS 2.0", "ProgWinTitlePrvw", "Building the list", dir_ + "/CPCSRPTS.INI"));
+  ASSERT_TRUE(PUTINI("DISPLAY STRINGS 2.0", "ProgWinRecText", "Customers read", dir_ + "/CPCSRPTS.INI"));
   MM.TOADDRESS = "ap@customer.example";
   MM.TONAME = "Customer AP";
   MM.SUBJECT = "Customer list";
   CustomerList r(80);
   r.recordsToProcess = 80;
+  r.progressLine = preview::ProgressLine::RecordsRead;
   Script s;
   s.expectWindow("Building the list")
+      .expectText("?PROGRESS:PCTTEXT", "1  Customers read")
       .expectWindow("Print Preview")
       .expectText("?PageCount", "of 2")
       .press("?Email")

@@ -14,8 +14,6 @@
 
 namespace crv::ar::analysis {
 
-namespace {
-
 db::Connection* openedConnection(std::initializer_list<db::File> tables) {
   // Opening a table makes sure it exists on this connection before a query names it.
   for (const db::File& f : tables)
@@ -25,6 +23,8 @@ db::Connection* openedConnection(std::initializer_list<db::File> tables) {
     }
   return db::connection();
 }
+
+namespace {
 
 std::string rtrim(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -177,6 +177,49 @@ std::string tabs(std::initializer_list<std::string> fields) {
     first = false;
   }
   return out;
+}
+
+InvoiceCommissions::InvoiceCommissions() : c_(openedConnection({ARINVC, PREMP, PRTIMHD})) {}
+
+std::vector<CommissionLine> InvoiceCommissions::of(Long invoiceId) {
+  std::vector<CommissionLine> out;
+  if (!c_) return out;
+  // Prepared once per connection (its statement cache), looked up by the invoice's key.
+  db::Statement st = c_->prepare(
+      "SELECT k.\"EmployeeID\", COALESCE(e.\"FullName\", ''), k.\"Paid\", k.\"PaidAmount\","
+      " k.\"TimesheetAmount\", COALESCE(t.\"BatchID\", ''), k.\"CommissionAmount\" FROM \"ARINVC\" k"
+      " LEFT JOIN \"PREMP\" e ON e.\"EmployeeID\" = k.\"EmployeeID\""
+      " LEFT JOIN \"PRTIMHD\" t ON t.\"TimesheetID\" = k.\"TimesheetID\""
+      " WHERE k.\"InvoiceID\" = ? AND k.\"InvoicePosted\" = 1 ORDER BY k.\"InvoiceID\", k.\"CommissionID\"");
+  if (!st) return out;
+  st.bind(1, static_cast<std::int64_t>(invoiceId));
+  const db::Engine engine = c_->engine();
+  st.forEach([&](const db::Statement& s) {
+    const Row r{s, engine};
+    CommissionLine l;
+    if (out.empty()) l.label = "Commissions:";
+    l.employee = "(" + std::to_string(r.num(0)) + ") " + r.text(1);
+    const Decimal released = r.money(3), selected = r.money(4);
+    if (r.num(2) != 0) {
+      l.amount = released;
+      l.status = "Paid";
+    } else if (!selected.isZero()) {
+      l.amount = selected;
+      l.status = "Selected for payment using timesheet in Batch " + r.text(5);
+    } else if (!released.isZero()) {
+      l.amount = released;
+      l.status = "Ready to be paid on next paycheck run";
+    } else {
+      l.amount = r.money(6);
+      l.status = "Unpaid";
+    }
+    out.push_back(std::move(l));
+  });
+  return out;
+}
+
+std::string InvoiceCommissions::exportText(const CommissionLine& l) {
+  return tabs({"", l.label, l.employee, "", "", exportAmount(l.amount), l.status});
 }
 
 }  // namespace crv::ar::analysis

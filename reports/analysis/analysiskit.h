@@ -3,10 +3,12 @@
 // user, the limit texts of a saved format (list lines shortened to fit), and the reading of
 // set-based queries over the posted tables (exact decimals on either engine).
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/db/dictionary.h"
 #include "platform/db/engine.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
@@ -51,7 +53,34 @@ std::vector<std::string> conditionLines(const FormatPicks& picks);
 // The 5-character label of a fiscal period ("" when it is not found).
 std::string fiscalLabel(long period);
 
+// One commission line printed under a posted invoice.
+struct CommissionLine {
+  std::string label;     // "Commissions:" on the invoice's first line, blank on the others
+  std::string employee;  // "(7) Pat Lee"
+  Decimal amount;
+  std::string status;  // "Paid", "Unpaid", ...
+};
+// The commissions of posted invoices, read invoice by invoice during a report run: the
+// commissions marked posted with the invoice, in their key order, each with its employee and
+// its amount and state -- paid, selected on a timesheet, released to payroll, or unpaid. A
+// missing employee or timesheet leaves its text short, never lends another's.
+class InvoiceCommissions {
+ public:
+  InvoiceCommissions();  // makes sure the tables the query names exist
+  std::vector<CommissionLine> of(Long invoiceId);
+  // The export line of a commission line: its texts in the document, employee and first
+  // amount columns.
+  static std::string exportText(const CommissionLine& l);
+
+ private:
+  db::Connection* c_ = nullptr;
+};
+
 // ---- reading a query ----
+// This thread's connection, with the tables a query names made sure to exist; null when one
+// cannot be opened.
+db::Connection* openedConnection(std::initializer_list<db::File> tables);
+
 // Columns of a row of a query over the tables: text without trailing blanks, integers, and
 // decimals exact at two places on either engine.
 struct Row {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,15 @@ class AgingReport : public FormatReport {
     text(jobTotals_, {col[1].first, 3000}, [this] { return Value(jobTotalsCaption_); }, lh + 30);
     texts(jobTotals_, col, lh + 30);
 
+    commission_ = r.addDetail("?COMMISSIONDETAIL", lh);
+    text(commission_, col[1], [this] { return Value(commission_l_.label); });
+    text(commission_, {col[2].first, 2600}, [this] { return Value(commission_l_.employee); });
+    r.addString(commission_, "", {col[9].first, 0, col[9].second, lh}, "@n-15.2",
+                fn([this] { return Value(commission_l_.amount); }))
+        .align = report::HAlign::Right;
+    text(commission_, {col[10].first + 80, col[14].first + col[14].second - col[10].first - 80},
+         [this] { return Value(commission_l_.status); });
+
     customerTitle_ = r.addDetail("?CUSTOMERTITLE", lh + 40);
     text(customerTitle_, {0, w}, [this] { return Value(longLine_); });
 
@@ -214,6 +224,8 @@ class AgingReport : public FormatReport {
     if (f.SortDetailByJob < 1 || f.SortDetailByJob > 3) f.SortDetailByJob = 1;
     sort_ = f.SortDetailByJob;
     format_ = f.ReportFormat.clip();
+    commissions_ = f.ChangeOrders == 1;
+    if (commissions_) commissionsOf_.emplace();
     newPage_ = f.PayStatusUnposted != 0;
     heading_ = format_ == "D"   ? "Receivables Detail Aging Report"
                : format_ == "S" ? "Receivables Aging Report Summary"
@@ -241,6 +253,12 @@ class AgingReport : public FormatReport {
     if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
     if (f.SelectedFP != 0 && Decimal(f.FPTo).isZero()) f.FPTo = Decimal(99999);
 
+    // The entries stream in printed order as the documents are read: the thermometer runs
+    // over the documents, and the caption turns to "Generating Report" at the first line.
+    if (db::Connection* c = openedConnection({ARINV, ARRCPT}))
+      documents_ = c->queryInt("SELECT (SELECT count(*) FROM \"ARINV\") + (SELECT count(*) FROM \"ARRCPT\")")
+                       .value_or(0);
+    RestartProgress(documents_);
     r_ = 0;
     forEachAgingEntry(sel, [this](const AgingEntry& e, bool last) { walk(e, last); });
     grandTotals();
@@ -283,6 +301,7 @@ class AgingReport : public FormatReport {
   void walk(const AgingEntry& e, bool last) {
     ++r_;
     const bool first = r_ == 1;
+    if (first) RestartProgress(documents_, "Generating Report");
     const bool custDiffers = first || e.customerId != prevCustomer_;
     const bool jobDiffers = first ? !e.jobId.empty() : e.jobId != prevJob_;
     e_ = e;
@@ -363,10 +382,20 @@ class AgingReport : public FormatReport {
         exportLine(tabs({info_, e.invRecStr, e.fpLabel + ".", dateText(e.invoiceDate), dateText(e.dueDate), e.jobId,
                          exportAmount(discRet_), e.dr, exportAmount(e.current), exportAmount(e.past1),
                          exportAmount(e.past2), exportAmount(e.past3), exportAmount(e.past4), num(e.recordNo)}));
+      if (commissions_ && e.type == "Invoice") commissionLines(e.recordNo);
     }
     customer_.add(e);
     job_.add(e);
     grand_t_.add(e);
+  }
+
+  // "Employee Commissions": the invoice's commissions under it; they add to no total.
+  void commissionLines(Long invoiceId) {
+    for (const CommissionLine& l : commissionsOf_->of(invoiceId)) {
+      commission_l_ = l;
+      Print(commission_);
+      if (exporting_) exportLine(InvoiceCommissions::exportText(l));
+    }
   }
 
   void totalsTexts(const Totals& t) {
@@ -506,6 +535,9 @@ class AgingReport : public FormatReport {
   }
 
   bool exporting_ = true;
+  bool commissions_ = false;
+  CommissionLine commission_l_;
+  std::optional<InvoiceCommissions> commissionsOf_;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_;
   std::array<std::string, 4> heads_;
@@ -513,6 +545,7 @@ class AgingReport : public FormatReport {
   int sort_ = 1;
   bool newPage_ = false;
   long r_ = 0;
+  std::int64_t documents_ = 0;
   Long prevCustomer_ = 0;
   std::string prevJob_, prevType_;
   AgingEntry e_;
@@ -524,7 +557,7 @@ class AgingReport : public FormatReport {
   Totals customer_, job_, grand_t_;
   const Totals* level_ = &grand_t_;
   report::Id detail_ = 0, total1_ = 0, total2_ = 0, extra_ = 0, space_ = 0, jobTitle_ = 0, jobTitle2_ = 0,
-             jobTotals_ = 0, customerTitle_ = 0, pageBreak_ = 0, grand_ = 0;
+             jobTotals_ = 0, customerTitle_ = 0, pageBreak_ = 0, grand_ = 0, commission_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "reports/analysis/analysiskit.h"
 #include "reports/analysis/formatreport.h"
 #include "reports/analysis/historyentries.h"
+#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
 
@@ -138,6 +140,11 @@ class HistoryReport : public FormatReport {
     totalColumns(grand_, &grandT_, "Grand Totals:");
     pageBreak_ = r.addDetail("?PAGEBREAK", 0);
     r.setPageBefore(pageBreak_, true);
+    commission_ = r.addDetail("?COMMISSIONDETAIL", 150);
+    text(commission_, 1490, 760, [this] { return Value(commission_l_.label); });
+    text(commission_, 2260, 1080, [this] { return Value(commission_l_.employee); });
+    FormatReport::amount(commission_, 3344, 800, "@n-15.2", [this] { return Value(commission_l_.amount); });
+    text(commission_, 4198, 3300, [this] { return Value(commission_l_.status); });
 
     const report::Id foot = r.setFooter({500, 9500, 7500, 1000});
     for (int i = 0; i < 12; ++i) {
@@ -164,6 +171,8 @@ class HistoryReport : public FormatReport {
     ARLIMITS_Rec& f = sel.format;
     if (f.HistoricalAging != 0 && f.HistoricalFP == 0) f.HistoricalFP = f.HistoricalAging;
     format_ = f.ReportFormat.clip();
+    commissions_ = f.ChangeOrders == 1;
+    if (commissions_) commissionsOf_.emplace();
     heading_ = format_ == "D"   ? "Receivables Detail History Report"
                : format_ == "S" ? "Receivables History Report Summary"
                : format_ == "T" ? "Receivables History Report Totals"
@@ -192,6 +201,8 @@ class HistoryReport : public FormatReport {
     if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
     if (f.SelectedFP == 1 && Decimal(f.FPTo).isZero()) f.FPTo = Decimal(99999);
 
+    // The selected customers are the thermometer's 100 % mark for the customer pass.
+    RestartProgress(selectedCustomers(f));
     firstCustomer_ = true;
     forEachHistoryCustomer(sel, [this](const HistoryCustomer& c) { customer(c); });
     if (newPage_) printBreak();
@@ -216,6 +227,18 @@ class HistoryReport : public FormatReport {
                        "", exportAmount(grandT_.received), exportAmount(grandT_.remaining)}));
   }
 
+  static std::int64_t selectedCustomers(const ARLIMITS_Rec& f) {
+    db::Connection* c = openedConnection({ARCUST, LIMLIST});
+    if (!c) return 0;
+    Sql q;
+    q.text = "SELECT count(*) FROM \"ARCUST\" c";
+    customerConditions(q, f, "c", readPicks(f.LimitID));
+    db::Statement st = c->prepare(q.text);
+    if (!st) return 0;
+    st.bind(q.params);
+    return st.step() == db::Step::Row ? st.int64(0) : 0;
+  }
+
   std::string lineExport(const HistoryLine& l, const std::string& lead) const {
     return tabs({lead, l.text, dateText(l.date), l.receipt ? std::string() : dateText(l.dueDate), l.period + ".",
                  l.jobId, exportAmount(l.gross), exportAmount(l.discRetn), l.dr, exportAmount(l.received),
@@ -225,6 +248,16 @@ class HistoryReport : public FormatReport {
   void printBreak() {
     Print(pageBreak_);
     ResetBars();
+  }
+
+  // "Employee Commissions": under every selected invoice, whatever the format and whether or
+  // not its line printed; they add to no total and are no customer line.
+  void commissionLines(Long invoiceId) {
+    for (const CommissionLine& l : commissionsOf_->of(invoiceId)) {
+      commission_l_ = l;
+      Print(commission_);
+      if (exporting_) exportLine(InvoiceCommissions::exportText(l));
+    }
   }
 
   void customer(const HistoryCustomer& c) {
@@ -238,16 +271,18 @@ class HistoryReport : public FormatReport {
     for (const HistoryLine& l : c.lines) {
       cust_.add(l);
       grandT_.add(l);
-      if (format_ != "D" || !l.printable) continue;
-      if (newPage_ && n == 1 && !firstCustomer_) printBreak();
-      l_ = l;
-      const int k = std::min(n, 4) - 1;
-      Print(bands_[static_cast<std::size_t>((l.receipt ? 4 : 0) + k)]);
-      if (exporting_) {
-        const std::string leads[4] = {name_, "Customer " + num(custId_) + "  " + phone_, fax_, ""};
-        exportLine(lineExport(l, leads[k]));
+      if (format_ == "D" && l.printable) {
+        if (newPage_ && n == 1 && !firstCustomer_) printBreak();
+        l_ = l;
+        const int k = std::min(n, 4) - 1;
+        Print(bands_[static_cast<std::size_t>((l.receipt ? 4 : 0) + k)]);
+        if (exporting_) {
+          const std::string leads[4] = {name_, "Customer " + num(custId_) + "  " + phone_, fax_, ""};
+          exportLine(lineExport(l, leads[k]));
+        }
+        ++n;
       }
-      ++n;
+      if (commissions_ && !l.receipt) commissionLines(l.recordNo);
     }
     if (format_ == "D" || format_ == "S") {
       const bool named = format_ == "S" || (withNoInvoices_ && n == 1);
@@ -304,7 +339,9 @@ class HistoryReport : public FormatReport {
     for (std::string& l : limits_) l = l.substr(0, 100);
   }
 
-  bool exporting_ = true, newPage_ = false, withNoInvoices_ = false, firstCustomer_ = true;
+  bool exporting_ = true, newPage_ = false, withNoInvoices_ = false, firstCustomer_ = true, commissions_ = false;
+  CommissionLine commission_l_;
+  std::optional<InvoiceCommissions> commissionsOf_;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_, jobIdName_;
   std::vector<std::string> limits_;
@@ -313,7 +350,8 @@ class HistoryReport : public FormatReport {
   std::string name_, phone_, fax_, custNameLocal_;
   Totals cust_, grandT_;
   std::array<report::Id, 8> bands_{};
-  report::Id jobTitle_ = 0, sub2_ = 0, sub3_ = 0, sub4_ = 0, space_ = 0, grand_ = 0, pageBreak_ = 0;
+  report::Id jobTitle_ = 0, sub2_ = 0, sub3_ = 0, sub4_ = 0, space_ = 0, grand_ = 0, pageBreak_ = 0,
+             commission_ = 0;
 };
 
 }  // namespace

@@ -110,6 +110,7 @@ class ProofReport : public FormatReport {
  public:
   explicit ProofReport(report::Report& r) : FormatReport("PrintARIProof", r, "P358$PROGRESSWINDOW") {
     countedTable = &ARINVB;
+    measuredTable = &ARLIMITS;  // the thermometer follows the format rows' bytes
     build();
   }
 

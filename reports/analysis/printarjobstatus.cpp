@@ -39,6 +39,9 @@ class JobStatusReport : public FormatReport {
   explicit JobStatusReport(report::Report& r) : FormatReport("PrintARJobStatus", r, "P306$PROGRESSWINDOW") {
     countedTable = &ARINV;
     recordsPerCycle = 5;
+    // The percent line counts the format rows read; the thermometer follows their bytes.
+    progressLine = preview::ProgressLine::RecordsRead;
+    measuredTable = &ARLIMITS;
     build();
   }
 
@@ -259,7 +262,6 @@ class JobStatusReport : public FormatReport {
       customerName_ = j.text(7);
       customer2Id_ = static_cast<Long>(j.num(5));
       customer2Name_ = j.text(8);
-      Advance();
       if (!first) {
         if (f.SeparateByJob == 1) {
           print(page_, "", false);

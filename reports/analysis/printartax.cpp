@@ -58,6 +58,8 @@ class TaxReport : public FormatReport {
  public:
   explicit TaxReport(report::Report& r) : FormatReport("PrintARTax", r, "P42$PROGRESSWINDOW") {
     countedTable = &ARDETAIL;
+    measuredTable = &ARLIMITS;  // the thermometer follows the format rows' bytes, without a percent line
+    progressLine = preview::ProgressLine::Hidden;
     build();
   }
 

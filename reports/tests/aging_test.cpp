@@ -82,6 +82,23 @@ TEST_F(AgingReport, EachOpenAmountFallsInTheColumnOfItsDaysPastDue) {
   EXPECT_NE(text.find("Grand Totals"), std::string::npos);
 }
 
+TEST_F(AgingReport, CommissionLinesFollowTheirInvoiceInTheDetailFormatWhenAsked) {
+  addCustomer(1, "Acme Builders");
+  addCommissions(addInvoice(1, today - 10, "1000.00"));
+  addInvoice(1, today - 40, "250.00");  // no commissions: no lines, no label
+  const std::string text = run(format([] { ARL.ChangeOrders = 1; }));
+  expectCommissionLines(text, "Inv. I1");
+  EXPECT_NE(text.find("Inv. I2"), std::string::npos);
+  EXPECT_NE(text.find("Total Amount Due: 1 250.00"), std::string::npos) << "commissions add to no total\n" << text;
+
+  // Not asked for, or a format without detail lines: none.
+  const Long summary = format([] {
+    ARL.ChangeOrders = 1;
+    ARL.ReportFormat = "S";
+  });
+  for (Long f : {format(), summary}) EXPECT_EQ(run(f).find("Commissions:"), std::string::npos) << f;
+}
+
 TEST_F(AgingReport, APreviewRunShowsCalculatingTotalsThenThePreview) {
   addCustomer(1, "Acme Builders");
   addInvoice(1, today - 10, "100.00");

@@ -14,6 +14,7 @@
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/pr.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
@@ -88,6 +89,61 @@ class AnalysisCompany : public ::testing::Test {
       if (more) more();
     });
   }
+  // Commissions of an invoice in each state, one not posted with it, one of an employee not
+  // on file and one selected on a timesheet not on file; the lines the reports print for them.
+  static void addCommissions(Long invoice) {
+    TestCompany::add(PREMP, [] {
+      PRE.EmployeeID = 7;
+      PRE.FullName = "Pat Lee";
+    });
+    TestCompany::add(PRTIMHD, [] {
+      PRTH.TimesheetID = 3;
+      PRTH.BatchID = "TS-0042";
+    });
+    struct Row {
+      Long employee;
+      Byte posted, paid;
+      const char *released, *selected, *amount;
+      Long timesheet;
+    };
+    const Row rows[] = {{7, 1, 1, "40.00", "0", "41.00", 3},   {7, 1, 0, "0", "30.00", "31.00", 3},
+                        {7, 1, 0, "20.00", "0", "21.00", 3},   {7, 1, 0, "0", "0", "10.00", 3},
+                        {7, 0, 0, "0", "0", "99.99", 0},       {8, 1, 0, "0", "0", "5.00", 0},
+                        {7, 1, 0, "0", "15.00", "16.00", 99}};
+    for (const Row& r : rows)
+      TestCompany::add(ARINVC, [&] {
+        ARIC.InvoiceID = invoice;
+        ARIC.EmployeeID = r.employee;
+        ARIC.InvoicePosted = r.posted;
+        ARIC.Paid = r.paid;
+        ARIC.PaidAmount = Decimal::fromText(r.released);
+        ARIC.TimesheetAmount = Decimal::fromText(r.selected);
+        ARIC.TimesheetID = r.timesheet;
+        ARIC.CommissionAmount = Decimal::fromText(r.amount);
+      });
+  }
+  // The commission lines in their order, as the PDF's text reads them.
+  static constexpr const char* kCommissionTexts[] = {
+      "Commissions: (7) Pat Lee 40.00 Paid\n",
+      "(7) Pat Lee 30.00 Selected for payment using timesheet in Batch TS-0042\n",
+      "(7) Pat Lee 20.00 Ready to be paid on next paycheck run\n",
+      "(7) Pat Lee 10.00 Unpaid\n",
+      "(8) 5.00 Unpaid\n",
+      "(7) Pat Lee 15.00 Selected for payment using timesheet in Batch\n"};
+  // Each commission line once, in order, under the invoice `line`; the unposted one nowhere.
+  static void expectCommissionLines(const std::string& text, const std::string& line) {
+    std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+    for (const char* want : kCommissionTexts) {
+      const std::size_t next = text.find(want, at);
+      EXPECT_NE(next, std::string::npos) << "in order after the invoice: " << want << "\n" << text;
+      EXPECT_EQ(text.find(want, next + 1), std::string::npos) << "once: " << want;
+      if (next != std::string::npos) at = next;
+    }
+    EXPECT_EQ(text.find("99.99"), std::string::npos) << "not posted with the invoice";
+    EXPECT_EQ(text.find("Commissions:"), text.rfind("Commissions:")) << "the label on the first line only";
+  }
+
   static Long addFormat(const std::string& type, const std::function<void()>& fill) {
     TestCompany::add(ARLIMITS, [&] {
       ARL.ReportType = type;

@@ -42,6 +42,25 @@ class History : public AnalysisCompany {
   }
 };
 
+TEST_F(History, CommissionLinesPrintUnderEveryInvoiceInEveryFormat) {
+  addCustomer(1, "Acme Builders");
+  addCommissions(addInvoice(1, today - 10, "1000.00"));
+  for (const char* kind : {"D", "S", "T"}) {
+    const std::string text = runReport(historyFormat([kind] {
+                                         ARL.ReportFormat = kind;
+                                         ARL.ChangeOrders = 1;
+                                       }),
+                                       "History Report.pdf", [] { PrintARHistory(); });
+    SCOPED_TRACE(kind);
+    // The detail format prints them under the invoice's line, the others under the heading.
+    expectCommissionLines(text, std::string(kind) == "D" ? "Inv. I1" : "Receivables History Report");
+    EXPECT_EQ(text.find("Inv. I1") != std::string::npos, std::string(kind) == "D") << "invoice lines in detail only";
+    EXPECT_NE(text.find("Grand Totals: 1,000.00"), std::string::npos) << "commissions add to no total\n" << text;
+  }
+  const std::string none = runReport(historyFormat(), "History Report.pdf", [] { PrintARHistory(); });
+  EXPECT_EQ(none.find("Commissions:"), std::string::npos);
+}
+
 TEST_F(History, InvoicesAndReceiptsWithWhatWasAppliedAndWhatRemains) {
   addCustomer(1, "Acme Builders", "O", "555-0101");
   const Long a = addInvoice(1, today - 20, "1000.00", [] {

@@ -1,5 +1,6 @@
 #include "platform/components/preview/reportrun.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -96,6 +97,16 @@ void ReportRunFrame::Advance(std::int64_t units) {
   if (window_ && percent_ < 100) showPercent(*window_);
 }
 
+void ReportRunFrame::RestartProgress(std::int64_t total, const std::string& caption) {
+  recordsToProcess = total;
+  processed_ = 0;
+  percent_ = 0;
+  if (!window_) return;
+  if (!caption.empty()) window_->caption(caption);
+  (*window_)["?PROGRESS:THERMOMETER"].progress(0);
+  showPercent(*window_);
+}
+
 void ReportRunFrame::showPercent(Window& w) {
   int pct = 0;
   if (recordsToProcess > 0) {
@@ -104,9 +115,25 @@ void ReportRunFrame::showPercent(Window& w) {
   }
   const bool changed = pct != percent_;
   percent_ = pct;
-  w["?PROGRESS:PCTTEXT"].text(FORMAT(percent_, "@n3") + texts_.percentText);
+  if (progressLine == ProgressLine::Percent)
+    w["?PROGRESS:PCTTEXT"].text(FORMAT(percent_, "@n3") + texts_.percentText);
+  else if (progressLine == ProgressLine::RecordsRead)
+    w["?PROGRESS:PCTTEXT"].text(std::to_string(rowsRead_) + "  " + texts_.recordsText);
   if (changed) w["?PROGRESS:THERMOMETER"].progress(percent_);
 }
+
+namespace {
+
+// A table's rows, read whether or not this thread has it open.
+std::int64_t tableRows(const db::File& table) {
+  const bool wasOpen = db::isOpen(table);
+  if (!wasOpen && !OPEN(table)) return 0;
+  const std::int64_t n = RECORDS(table);
+  if (!wasOpen) CLOSE(table);
+  return n;
+}
+
+}  // namespace
 
 bool ReportRunFrame::readRecord() {
   if (!ReadNext()) {
@@ -118,8 +145,10 @@ bool ReportRunFrame::readRecord() {
     }
     return false;
   }
-  ++processed_;
-  if (percent_ < 100 && window_) showPercent(*window_);
+  ++rowsRead_;
+  processed_ += rowBytes_;
+  // The count of rows read changes with every row, the percent only now and then.
+  if (window_ && (percent_ < 100 || progressLine == ProgressLine::RecordsRead)) showPercent(*window_);
   return true;
 }
 
@@ -181,13 +210,17 @@ int ReportRunFrame::Run() {
   texts_ = services_.texts ? services_.texts() : ReportRunTexts{};
   if (!previewTitle.empty()) texts_.titlePreview = previewTitle;
   if (silent) preview = false;
+  if (measuredTable) {
+    rowBytes_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(measuredTable->table().recordSize));
+    recordsToProcess = tableRows(*measuredTable) * rowBytes_;
+  }
   {
     Window w(progressId, "Progress...");
     w.at(0, 0, 142, 60).center().font("Segoe UI", 8);
     w.progressBar("?PROGRESS:THERMOMETER").at(15, 15, 111, 12);
     w.string("?SPINNER:CTL", "").at(60, 3, 20, 10);
     w.string("?PROGRESS:USERSTRING", texts_.userText).at(0, 3, 141, 10);
-    w.string("?PROGRESS:PCTTEXT", texts_.percentText).at(0, 30, 141, 10);
+    w.string("?PROGRESS:PCTTEXT", texts_.percentText).at(0, 30, 141, 10).hide(progressLine == ProgressLine::Hidden);
     w.button("?PROGRESS:CANCEL", "Cancel").at(45, 42, 50, 15);
     w.caption(preview ? texts_.titlePreview : texts_.titlePrint);
     w.alert(KEY::Esc);

@@ -44,6 +44,7 @@ struct ReportRunTexts {
   std::string titlePreview = "Generating Report";  // progress caption when previewing
   std::string titlePrint = "Printing Report";      // … when printing
   std::string percentText = "% Completed";         // after the percent
+  std::string recordsText = "Records Read";        // after the count of rows read
   std::string userText;                            // the progress window's user line
   std::string cancelTitle = "Question";
   std::string cancelText = "Are you sure you want to CANCEL this Report?";
@@ -70,6 +71,13 @@ struct ReportRunOutputOptions {
 };
 
 class ReportRunFrame;
+
+// What the progress window's percent line shows while rows are read.
+enum class ProgressLine {
+  Percent,      // the percent, three wide, then the percent text: " 45% Completed"
+  RecordsRead,  // the rows read so far, two blanks, the records text: "12  Records Read"
+  Hidden,       // nothing: the line is hidden
+};
 
 struct ReportRunServices {
   // The texts, loaded afresh at the start of every run. Empty: the built-in texts.
@@ -116,6 +124,10 @@ class ReportRunFrame {
   // the pages go to the output alone (the module makes the PDF of them).
   bool silent = false;
   std::int64_t recordsToProcess = 0;  // the 100 % mark; 0 leaves the thermometer at 0
+  // When set, the thermometer measures this table in bytes: its size when the run starts
+  // (its rows times a row's size) is the 100 % mark, and every row read counts a row's size.
+  const db::File* measuredTable = nullptr;
+  ProgressLine progressLine = ProgressLine::Percent;
   int recordsPerCycle = 25;           // rows per timer tick (1 once a cancel is confirmed)
   const db::File* countedTable = nullptr;  // whose rows "Nothing to Print..." quotes
   std::function<std::int64_t()> countRecords;  // … or this count, when set
@@ -155,6 +167,9 @@ class ReportRunFrame {
   int barCounter() const { return barCounter_; }
   // Counts a unit of the report's own pass (a customer) towards recordsToProcess.
   void Advance(std::int64_t units = 1);
+  // Starts the count of a new pass of the report's own: `total` units make 100 %, the
+  // thermometer goes back to 0, and a caption that is not blank replaces the window's.
+  void RestartProgress(std::int64_t total, const std::string& caption = {});
   report::ReportRun& page();  // the open report's page run (valid from the first row)
   report::Report& report() { return report_; }
   const std::string& procedureName() const { return procedureName_; }
@@ -167,6 +182,7 @@ class ReportRunFrame {
   bool cancelled() const { return cancelled_; }
   bool lastKeyEsc() const { return escLast_; }
   std::int64_t recordsProcessed() const { return processed_; }
+  std::int64_t rowsRead() const { return rowsRead_; }  // rows of the view read so far
   // Pages handed to the output (0 when nothing was shown, printed or made).
   std::size_t pagesOut() const { return pages_.size(); }
   int percent() const { return percent_; }
@@ -199,6 +215,8 @@ class ReportRunFrame {
   long barColor_ = 0;
   int barCounter_ = 0;
   std::int64_t processed_ = 0;
+  std::int64_t rowsRead_ = 0;
+  std::int64_t rowBytes_ = 1;  // what a row read counts: 1, or a row's bytes when measuring a table
   int percent_ = 0;
   std::string printError_;
 };

@@ -232,4 +232,59 @@ TEST_F(ReportRun, ReadabilityBarsColourBandsInGroupsOfThree) {
   EXPECT_EQ(*bars.rpt.band(bars.line).fill, 0x00FF00u) << "green either way round";
 }
 
+TEST_F(ReportRun, TheProgressLineShowsThePercentTheRowsReadOrNothing) {
+  struct Case {
+    ProgressLine line;
+    const char *first, *later;  // after the first row, after the first tick
+  };
+  const Case cases[] = {{ProgressLine::Percent, " 10% Completed", " 50% Completed"},
+                        {ProgressLine::RecordsRead, "1  Records Read", "5  Records Read"},
+                        {ProgressLine::Hidden, "% Completed", "% Completed"}};
+  for (const Case& c : cases) {
+    Numbers r(10);
+    r.recordsToProcess = 10;
+    r.recordsPerCycle = 4;
+    r.progressLine = c.line;
+    Script s;
+    s.expectWindow("Generating Report")
+        .expect("?PROGRESS:PCTTEXT", PROP::Hide, c.line == ProgressLine::Hidden ? 1 : 0)
+        .expectText("?PROGRESS:PCTTEXT", c.first)
+        .expect("?PROGRESS:THERMOMETER", PROP::Progress, 10)
+        .tick()
+        .expectText("?PROGRESS:PCTTEXT", c.later)
+        .expect("?PROGRESS:THERMOMETER", PROP::Progress, 50)
+        .tick(2);
+    runWithScript(s, [&] { r.Run(); });
+    EXPECT_TRUE(r.completed());
+    EXPECT_EQ(r.rowsRead(), 10);
+  }
+}
+
+TEST_F(ReportRun, AReportsOwnPassStartsTheThermometerAgainUnderItsCaption) {
+  // The first row starts a pass of 8 units under a caption of its own; each later row
+  // advances it by 2.
+  struct Passes : Numbers {
+    Passes() : Numbers(4) {}
+    void TakeRecord() override {
+      Numbers::TakeRecord();
+      if (at == 1) RestartProgress(8, "Second Pass");
+      else Advance(2);
+    }
+  } r;
+  r.recordsToProcess = 4;
+  r.recordsPerCycle = 1;
+  Script s;
+  s.expectWindow("Generating Report")
+      .expectText("?PROGRESS:PCTTEXT", " 25% Completed")
+      .tick()
+      .expectWindow("Second Pass")
+      .expectText("?PROGRESS:PCTTEXT", " 12% Completed")  // the second row read: 1 of 8
+      .expect("?PROGRESS:THERMOMETER", PROP::Progress, 12)
+      .tick()
+      .expectText("?PROGRESS:PCTTEXT", " 50% Completed")  // 2 advanced + the third row
+      .tick(2);
+  runWithScript(s, [&] { r.Run(); });
+  EXPECT_TRUE(r.completed());
+}
+
 }  // namespace

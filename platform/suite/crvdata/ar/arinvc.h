@@ -12,7 +12,11 @@ namespace crv {
   F(Commissionable, DECIMAL, 15, 2)   \
   F(CommissionPercent, DECIMAL, 7, 4) \
   F(CommissionAmount, DECIMAL, 15, 2) \
-  F(JobID, STRING, 10)
+  F(JobID, STRING, 10)                \
+  F(Paid, BYTE)                       \
+  F(PaidAmount, DECIMAL, 15, 2)       \
+  F(TimesheetAmount, DECIMAL, 15, 2)  \
+  F(TimesheetID, LONG)
 #define ARINVC_KEYS(K)                                   \
   K(KEYCOMMISSIONID, "+CommissionID", "primary autoinc") \
   K(KEYINVOICEID, "+InvoiceID,+CommissionID", "")
