@@ -18,7 +18,7 @@
 //                       before it, in the same process)
 //   run_kept_mb         the heap the run still holds once it has ended (its e-mail queue)
 //   queue_rows, queue_mb
-//                       the e-mail queue's rows and their bytes
+//                       the e-mail queue's rows and the bytes of their fixed part
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
