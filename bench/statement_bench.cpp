@@ -14,7 +14,13 @@
 //                       making of the customers' files (the peak is reset before each)
 //   run_added_mb, split_added_mb
 //                       how far each rose above the resident memory it started from
+//   run_start_rss_mb    the resident memory the run starts from (the company made or opened
+//                       before it, in the same process)
+//   run_kept_mb         the heap the run still holds once it has ended (its e-mail queue)
+//   queue_rows, queue_mb
+//                       the e-mail queue's rows and the bytes of their fixed part
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,6 +67,10 @@ long statusKb(const char* key) {
   }
   return 0;
 }
+double heapInUseMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
 void resetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
@@ -88,6 +98,8 @@ void BM_StatementRun(benchmark::State& state) {
   double runS = 0, splitS = 0;
   int pages = 0, files = 0;
   long runPeak = 0, splitPeak = 0, runStart = 0, splitStart = 0;
+  double runKept = 0;
+  int queueRows = 0;
   for (auto _ : state) {
     auto ticker = std::make_shared<Ticker>();
     ui::setDriver(ticker);
@@ -96,10 +108,13 @@ void BM_StatementRun(benchmark::State& state) {
     UNIVERSALREPORT = 1;
     resetPeak();
     runStart = statusKb("VmRSS:");
+    const double heapBefore = heapInUseMb();
     Clock::time_point start = Clock::now();
     ar::PrintARStatement();
     runS = std::chrono::duration<double>(Clock::now() - start).count();
     runPeak = statusKb("VmHWM:");
+    runKept = heapInUseMb() - heapBefore;
+    queueRows = ar::EmailQ.RECORDS();
     resetPeak();
     splitStart = statusKb("VmRSS:");
     pages = 0;
@@ -140,6 +155,10 @@ void BM_StatementRun(benchmark::State& state) {
   state.counters["split_peak_rss_mb"] = splitPeak / 1024.0;
   state.counters["run_added_mb"] = (runPeak - runStart) / 1024.0;
   state.counters["split_added_mb"] = (splitPeak - splitStart) / 1024.0;
+  state.counters["run_start_rss_mb"] = runStart / 1024.0;
+  state.counters["run_kept_mb"] = runKept;
+  state.counters["queue_rows"] = queueRows;
+  state.counters["queue_mb"] = queueRows * static_cast<double>(sizeof(ar::EmailQEntry)) / (1024.0 * 1024.0);
 }
 
 }  // namespace
@@ -189,6 +208,9 @@ int main(int argc, char** argv) {
   if (db::connection()->engine() == db::Engine::SQLite) db::connection()->exec("ANALYZE");
   ar::installModuleReportRun();
   ar::StatementPrintDate = TODAY();
+  // What the generator freed goes back to the system, so the run starts from what an opened
+  // company holds and not from the making of a company the size of the run.
+  malloc_trim(0);
 
   benchmark::RegisterBenchmark("StatementRun", BM_StatementRun)
       ->Arg(std::max<std::int64_t>(1, gCustomers / 5))

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "frame/formhelpers.h"
-#include "frame/pdf/pdftools.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/opendocument.h"
 #include "platform/components/mail/netemail.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/settings.h"
-#include "platform/components/pdf/pdfedit.h"
 #include "platform/db/file.h"
-#include "platform/report/layout.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
@@ -54,6 +51,11 @@ std::string attachmentKind(std::string_view path) {
   if (two == "XL") return "XL";
   if (two == "HT") return "WebPage";
   return "Other";
+}
+
+// The row's pages of the run.
+StatementPages pagesOf(const EmailQEntry& e) {
+  return {std::atol(e.EQPAGEFROM.clip().c_str()), std::atol(e.EQPAGETO.clip().c_str())};
 }
 
 bool blankOrInvalid(const EmailQEntry& e) { return e.EQADDRESS.blank() || e.EQPROBLEM.clip() == "Invalid"; }
@@ -137,9 +139,6 @@ bool SplitStatements(std::vector<int>& unsplit, std::string& why) {
     why = "The statements of the last run are no longer there: print them again to e-mail them.";
     return false;
   }
-  report::PdfInfo info;
-  info.title = "Customer Statement";
-  info.author = COMPANYNAME.clip();
   std::unordered_set<ULong> written;
   for (int i = 1; i <= EmailQ.RECORDS(); ++i) {
     EmailQ.GET(i);
@@ -147,20 +146,9 @@ bool SplitStatements(std::vector<int>& unsplit, std::string& why) {
     const std::string file = customerStatementFile(EQ.EQCUSTID);
     EQ.EQPDFFILENAME = file;
     bool ok = written.count(EQ.EQCUSTID) != 0;
-    if (!ok) {
-      REMOVE(file);
-      const long from = std::atol(EQ.EQPAGEFROM.clip().c_str());
-      const long to = std::atol(EQ.EQPAGETO.clip().c_str());
-      std::vector<std::string> pages;
-      for (long p = from; from >= 1 && p <= to && EXISTS(keptStatementPage(p)); ++p) pages.push_back(keptStatementPage(p));
-      // What goes out is checked first: the whole range, as a PDF of that many pages.
-      ok = !pages.empty() && static_cast<long>(pages.size()) == to - from + 1 && report::pagesToPdf(pages, file, info) &&
-           mail::isPdfFile(file) && pdf::countPages(file) == static_cast<int>(pages.size());
-      if (ok) {
-        written.insert(EQ.EQCUSTID);
-      } else {
-        REMOVE(file);
-      }
+    if (!ok && keptPagesToPdf({pagesOf(EQ)}, file, "Customer Statement") == KeptPagesPdf::Made) {
+      written.insert(EQ.EQCUSTID);
+      ok = true;
     }
     if (!ok) {
       EQ.EQPDFFILENAME = "";
@@ -512,10 +500,13 @@ void EmailWindow::errorTrap(std::string_view text) {
 
 void EmailWindow::printUntagged() {
   std::string pagesList;
+  std::vector<StatementPages> ranges;
   for (int i = 1; i <= EmailQ.RECORDS(); ++i) {
     EmailQ.GET(i);
     if (EQ.EQOK != 0) continue;
-    pagesList = pagesList.empty() ? EQ.EQPAGERANGE.clip() : pagesList + "," + EQ.EQPAGERANGE.clip();
+    if (!pagesList.empty()) pagesList += ',';
+    pagesList += EQ.EQPAGERANGE.clip();
+    ranges.push_back(pagesOf(EQ));
   }
   ReportFilter = pagesList;
   if (pagesList.empty()) {
@@ -526,32 +517,24 @@ void EmailWindow::printUntagged() {
   const std::string out = printableStatementFile();
   PDFFILENAME = out;
   REMOVE(out);
-  PDFToolsClass target, source;
-  if (target.InitDocument(1, 0, "") != 0) return;
-  if (source.InitDocument(1, 0, "") != 0) {
-    ui::MESSAGE("PDFFrom.Init() error = -1", "Initialize File Error", ui::ICON::Exclamation);
-    return;
-  }
+  // Made of the run's kept pages, as the customers' own files are, so the memory follows
+  // the untagged pages and not the length of the run.
   const std::string whole = combinedStatementFile();
-  if (source.ReadDocument(0, 1, whole, "") != 0) {
+  if (!EXISTS(keptStatementPage(1))) {
     ui::MESSAGE("PDFFrom.ReadDocument(" + whole + ") error = -1", "Read File Error", ui::ICON::Exclamation);
     return;
   }
-  if (source.ExtractPages(pagesList) != 0) {
-    ui::MESSAGE("PDFFrom.ExtractPages(" + pagesList + ") error = -1", "Read File Error", ui::ICON::Exclamation);
-    return;
+  switch (keptPagesToPdf(std::move(ranges), out, "Printable Customer Statements")) {
+    case KeptPagesPdf::Made:
+      abc::OpenWithAssociatedProgram(&w, out);
+      return;
+    case KeptPagesPdf::NotKept:
+      ui::MESSAGE("PDFFrom.ExtractPages(" + pagesList + ") error = -1", "Read File Error", ui::ICON::Exclamation);
+      return;
+    case KeptPagesPdf::NotMade:
+      ui::MESSAGE("The file " + out + " could not be written.", "Combine Files Error", ui::ICON::Exclamation);
+      return;
   }
-  if (target.InsertPages(source, -1, 1, -1) != 0) {
-    ui::MESSAGE("PDFFrom.Merge(...) error = -1", "Combine Files Error", ui::ICON::Exclamation);
-    return;
-  }
-  source.Release();
-  if (target.WriteDocument(0, -1, 2, 1, out) != 0) {
-    ui::MESSAGE("The file " + out + " could not be written.", "Combine Files Error", ui::ICON::Exclamation);
-    return;
-  }
-  target.Release();
-  abc::OpenWithAssociatedProgram(&w, out);
 }
 
 }  // namespace

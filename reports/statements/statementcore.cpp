@@ -10,8 +10,11 @@
 #include <regex>
 #include <system_error>
 
+#include "platform/components/mail/pdfemailer.h"
+#include "platform/components/pdf/pdfedit.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
+#include "platform/report/layout.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
@@ -72,11 +75,14 @@ std::string customerStatementFile(ULong customerId) {
 std::string printableStatementFile() { return statementFolder() + "/Printable Customer Statements.pdf"; }
 
 std::string statementPagesFolder() { return statementFolder() + "/pages"; }
-std::string keptStatementPage(long page) {
+namespace {
+std::string pageIn(const std::string& folder, long page) {
   char name[32];
   std::snprintf(name, sizeof name, "/%07ld.page", page);
-  return statementPagesFolder() + name;
+  return folder + name;
 }
+}  // namespace
+std::string keptStatementPage(long page) { return pageIn(statementPagesFolder(), page); }
 
 void dropStatementPages() {
   std::error_code ec;
@@ -102,6 +108,40 @@ bool keepStatementPages(const std::vector<std::string>& pages, std::string& why)
     }
   }
   return true;
+}
+
+KeptPagesPdf keptPagesToPdf(std::vector<StatementPages> ranges, const std::string& file, const std::string& title,
+                            std::string* why) {
+  REMOVE(file);
+  std::sort(ranges.begin(), ranges.end(),
+            [](const StatementPages& a, const StatementPages& b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
+  const std::string folder = statementPagesFolder();
+  std::vector<std::string> pages;
+  long next = 1;  // the first page not taken yet
+  for (const StatementPages& r : ranges) {
+    if (r.from < 1 || r.to < r.from) return KeptPagesPdf::NotKept;
+    // Page by page, so a range past the run's end stops at its first missing page.
+    for (long p = std::max(r.from, next); p <= r.to; ++p) {
+      std::string page = pageIn(folder, p);
+      if (!EXISTS(page)) return KeptPagesPdf::NotKept;
+      pages.push_back(std::move(page));
+    }
+    next = std::max(next, r.to + 1);
+  }
+  if (pages.empty()) return KeptPagesPdf::NotKept;
+  report::PdfInfo info;
+  info.title = title;
+  info.author = COMPANYNAME.clip();
+  std::string error;
+  if (!report::pagesToPdf(pages, file, info, &error)) {
+    if (why) *why = error;
+  } else if (!mail::isPdfFile(file) || pdf::countPages(file, &error) != static_cast<int>(pages.size())) {
+    if (why) *why = error.empty() ? file + " does not hold the pages it was made of" : error;
+  } else {
+    return KeptPagesPdf::Made;
+  }
+  REMOVE(file);
+  return KeptPagesPdf::NotMade;
 }
 
 namespace statement {

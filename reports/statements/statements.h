@@ -98,6 +98,21 @@ std::string keptStatementPage(long page);
 bool keepStatementPages(const std::vector<std::string>& pages, std::string& why);
 void dropStatementPages();
 
+// Pages `from` to `to` of the run, both included, counted from 1.
+struct StatementPages {
+  long from = 0;
+  long to = 0;
+};
+enum class KeptPagesPdf { Made, NotKept, NotMade };
+// Makes `file` (titled `title`) of the run's kept pages in `ranges`: every page once, in the
+// run's order, however the ranges repeat or overlap. The file is checked (a PDF of that many
+// pages) before it counts as made. NotKept when a range is empty or reaches past the kept
+// pages, NotMade (with the reason) when the file could not be made or fails the check;
+// `file` is left only when made. The work and memory follow the pages asked for, never the
+// length of the run.
+KeptPagesPdf keptPagesToPdf(std::vector<StatementPages> ranges, const std::string& file, const std::string& title,
+                            std::string* why = nullptr);
+
 // The cipher of the stored SMTP password ("AuthPassword" of "QYSetup.ini"), set once by the
 // program after sign-in. Without one a stored password is not read and a typed one never
 // stored.

@@ -4,9 +4,11 @@
 // failures, and a second Send in the same window sending again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/abc/opendocument.h"
 #include "platform/components/crypto/keys.h"
@@ -274,6 +276,87 @@ TEST_F(StatementEmail, UntaggedStatementsGatherIntoOnePrintableFileAndARecipient
   UNIVERSALREPORT = 0;
   EXPECT_EQ(abc::OfferedDocuments().size(), 1u) << "the printable file is opened for the user";
   EXPECT_FALSE(EXISTS(printable)) << "removed when the window closes";
+}
+
+// The customers whose names stand on each page of a PDF, page by page.
+std::vector<std::string> customersByPage(const std::string& pdf) {
+  static const char* const names[] = {"Northside Builders", "Acme Ltd", "No Mail Co"};
+  std::vector<std::string> pages;
+  std::string text = pdfText(pdf);
+  if (!text.empty() && text.back() == '\f') text.pop_back();
+  std::size_t start = 0;
+  while (start <= text.size() && !text.empty()) {
+    const std::size_t end = std::min(text.find('\f', start), text.size());
+    const std::string page = text.substr(start, end - start);
+    std::string found;
+    for (const char* name : names)
+      if (page.find(name) != std::string::npos) found += found.empty() ? name : std::string(" + ") + name;
+    pages.push_back(found);
+    start = end + 1;
+  }
+  return pages;
+}
+
+// The printable file holds the untagged rows' pages and nothing else: each customer's pages
+// once and in the run's order, whichever rows are left untagged. A row whose pages are not
+// in the run, and a run whose pages are gone, are told and leave no file.
+TEST_F(StatementEmail, TheUntaggedPrintHoldsExactlyTheUntaggedCustomersPages) {
+  // Rows: 1 Northside, 2 its contact Jo Smith, 3 Acme, 4 No Mail Co; a page per customer.
+  struct Case {
+    std::vector<int> untagged;
+    std::vector<std::string> pages;
+  };
+  const std::vector<Case> cases = {
+      {{1, 2, 3, 4}, {"Northside Builders", "Acme Ltd", "No Mail Co"}},
+      {{3}, {"Acme Ltd"}},
+      {{2}, {"Northside Builders"}},                    // the contact's row alone
+      {{4, 1}, {"Northside Builders", "No Mail Co"}},  // the tagged customer between them left out
+  };
+  auto tagAllBut = [](std::vector<int> untagged) {
+    return [untagged] {
+      for (int i = 1; i <= ar::EmailQ.RECORDS(); ++i) {
+        ar::EmailQ.GET(i);
+        ar::EQ.EQOK = std::find(untagged.begin(), untagged.end(), i) == untagged.end() ? 1 : 0;
+        ar::EmailQ.PUT();
+      }
+    };
+  };
+  const std::string printable = ar::printableStatementFile();
+  Script s;
+  startRun(s).expectRows("?LIST1", 4);
+  for (const Case& c : cases) {
+    s.run(tagAllBut(c.untagged)).press("?PRINT").run([&printable, c] {
+      EXPECT_EQ(customersByPage(printable), c.pages) << "untagged rows " << ::testing::PrintToString(c.untagged);
+      EXPECT_EQ(pdfPages(printable), static_cast<int>(c.pages.size()));
+    });
+  }
+  s.run(tagAllBut({}))
+      .press("?PRINT")
+      .expectMessage("There are not statements that have |not been tagged for emailing.", "No Untagged Statements")
+      .run([] {
+        ar::EmailQ.GET(3);
+        ar::EQ.EQOK = 0;
+        ar::EQ.EQPAGERANGE = "2-4";  // the run has three pages
+        ar::EQ.EQPAGETO = "4";
+        ar::EmailQ.PUT();
+      })
+      .press("?PRINT")
+      .expectMessage("PDFFrom.ExtractPages(2-4) error = -1", "Read File Error")
+      .run([&printable] {
+        EXPECT_FALSE(EXISTS(printable));
+        ar::EmailQ.GET(3);
+        ar::EQ.EQPAGERANGE = "2";
+        ar::EQ.EQPAGETO = "2";
+        ar::EmailQ.PUT();
+        ar::dropStatementPages();
+      })
+      .press("?PRINT")
+      .expectMessage("PDFFrom.ReadDocument(" + ar::combinedStatementFile() + ") error = -1", "Read File Error")
+      .run([&printable] { EXPECT_FALSE(EXISTS(printable)); })
+      .closeWindow();
+  runWithScript(s, [] { ar::PrintARStatementServer(); });
+  UNIVERSALREPORT = 0;
+  EXPECT_EQ(abc::OfferedDocuments().size(), cases.size()) << "each printable file is opened for the user";
 }
 
 }  // namespace
