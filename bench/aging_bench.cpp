@@ -304,12 +304,14 @@ void runAsOf(benchmark::State& state, bool pg) {
   sel.days.today = kToday;
   std::array<Decimal, 5> ours;
   std::int64_t lines = 0;
+  const Clock::time_point q = Clock::now();
   analysis::forEachAsOfCustomer(sel, [&](const analysis::AsOfCustomer& c) {
     for (const auto& l : c.lines) {
       for (std::size_t i = 0; i < 5; ++i) ours[i] = ours[i] + l.age[i];
       ++lines;
     }
   });
+  const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
   const auto raw = rawAsOfTotals(18);
   for (std::size_t i = 0; i < 5; ++i)
     if (ours[i] != raw[i]) {
@@ -319,6 +321,7 @@ void runAsOf(benchmark::State& state, bool pg) {
     }
   timeReport(state, format, &ar::PrintAROpenAsOf, [&] { return rawAsOfTotals(18); });
   state.counters["lines"] = static_cast<double>(lines);
+  state.counters["entries_ms"] = queryMs;  // the lines alone, without printing
 }
 
 // The history's grand gross and received by raw SQL: posted invoices (a final retention
@@ -373,6 +376,7 @@ void runHistory(benchmark::State& state, bool pg) {
   sel.today = kToday;
   std::array<Decimal, 2> ours;
   std::int64_t lines = 0;
+  const Clock::time_point q = Clock::now();
   analysis::forEachHistoryCustomer(sel, [&](const analysis::HistoryCustomer& c) {
     for (const auto& l : c.lines) {
       ours[0] = ours[0] + l.addGross;
@@ -380,6 +384,7 @@ void runHistory(benchmark::State& state, bool pg) {
       ++lines;
     }
   });
+  const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
   const auto raw = rawHistoryTotals();
   if (ours[0] != raw[0] || ours[1] != raw[1]) {
     std::fprintf(stderr, "history: report %s %s, raw %s %s\n", ours[0].toString(2).c_str(), ours[1].toString(2).c_str(),
@@ -389,6 +394,7 @@ void runHistory(benchmark::State& state, bool pg) {
   }
   timeReport(state, format, &ar::PrintARHistory, [&] { return rawHistoryTotals(); });
   state.counters["lines"] = static_cast<double>(lines);
+  state.counters["entries_ms"] = queryMs;  // the lines alone, without printing
 }
 
 // The report's own totals, from its entries (not timed; checks that both sides agree).

@@ -88,12 +88,10 @@ namespace {
 
 using db::Param;
 
-// One row per document with the sums of its links: grouped by the customer and document
-// keys on SQLite, whose index walk then groups as it streams; PostgreSQL groups by the row
-// keys, on which every other column of the document and its customer depends.
-std::string groupByDocument(db::Engine engine, const std::string& doc, const std::string& id) {
-  if (engine == db::Engine::SQLite) return " GROUP BY " + doc + ".\"CustomerID\", " + doc + ".\"" + id + "\"";
-  return " GROUP BY " + doc + ".\"crv_rowid\", c.\"crv_rowid\"";
+// The documents with their links (see linkSum): PostgreSQL groups by the row keys, on which
+// every other column of the document and its customer depends.
+std::string groupByDocument(db::Engine engine, const std::string& doc) {
+  return groupLinks(engine, doc + ".\"crv_rowid\", c.\"crv_rowid\"");
 }
 
 const char* kCustomerColumns =
@@ -138,9 +136,9 @@ class InvoiceStream : public Stream {
         "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"Type\", i.\"JobID\", i.\"InvoiceNo\", i.\"InvoiceDate\", "
         "i.\"DueDate\", i.\"FPPostedLabel\", i.\"SalesRep\", i.\"Amount\", i.\"Retention\", i.\"Discount\", "
         "i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\","
-        " COALESCE(SUM(CASE WHEN p.\"Posted\" <> 0 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END), 0),"
-        " COALESCE(SUM(CASE WHEN p.\"Posted\" <> 0 THEN r.\"RetentionReceived\" ELSE 0 END), 0), i.\"ARAccount\", " +
-        std::string(kCustomerColumns) +
+        " " + linkSum(c.engine(), "CASE WHEN p.\"Posted\" <> 0 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END") +
+        ", " + linkSum(c.engine(), "CASE WHEN p.\"Posted\" <> 0 THEN r.\"RetentionReceived\" ELSE 0 END") +
+        ", i.\"ARAccount\", " + std::string(kCustomerColumns) +
         " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
         " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\""
         " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\"";
@@ -172,21 +170,17 @@ class InvoiceStream : public Stream {
     customerConditions(q, sel.format, "i", picks);
     // The document id last, as in the grouping: SQLite then walks the customer key in
     // order instead of sorting the whole result again.
-    q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i") + ", i.\"InvoiceID\"";
+    q.text += groupByDocument(c.engine(), "i") + groupOrder(sel.format, "i") + ", i.\"InvoiceID\"";
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
+    rows_.emplace(*st_, 0);
   }
   bool ok() const { return static_cast<bool>(*st_); }
   bool failed() const { return failed_; }
 
   bool advance() override {
     has_ = false;
-    for (;;) {
-      const db::Step s = st_->step();
-      if (s != db::Step::Row) {
-        failed_ = s == db::Step::Failed;
-        return false;
-      }
+    while (rows_->nextDocument()) {
       const Row r{*st_, c_.engine()};
       if (!accountInRange(sel_.format, r.text(16))) continue;
       AgingEntry& e = head_;
@@ -202,8 +196,13 @@ class InvoiceStream : public Stream {
       e.fpLabel = r.text(7);
       e.salesRep = salesRepInitials(r.text(8));
       const Decimal amount = r.money(9), retention = r.money(10), discount = r.money(11), discRec = r.money(12),
-                    retBilled = r.money(13), applied = r.money(14), retained = r.money(15);
+                    retBilled = r.money(13);
+      Decimal applied = r.money(14), retained = r.money(15);
       readCustomer(r, 17, e);
+      while (rows_->nextLink()) {
+        applied += r.money(14);
+        retained += r.money(15);
+      }
       const Decimal open = (amount - retention) - (applied - retained);
       e.discount = open.isZero() ? Decimal(0) : discount - discRec;
       e.retention = retention - retBilled - retained;
@@ -213,12 +212,15 @@ class InvoiceStream : public Stream {
       has_ = true;
       return true;
     }
+    failed_ = rows_->failed();
+    return false;
   }
 
  private:
   db::Connection& c_;
   const AgingSelection& sel_;
   std::optional<db::Statement> st_;
+  std::optional<DocumentRows> rows_;
   bool failed_ = false;
 };
 
@@ -230,9 +232,9 @@ class ReceiptStream : public Stream {
     q.text =
         "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"JobID\", p.\"ReceiptDate\", p.\"FPPostedLabel\", "
         "p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", "
-        "p.\"RefundAmount\", p.\"RefundBatch\", COALESCE(SUM(r.\"AmountReceived\"), 0),"
-        " COALESCE(SUM(r.\"DiscountTaken\"), 0), COALESCE(SUM(r.\"RetentionReceived\"), 0), p.\"ARAccount\", " +
-        std::string(kCustomerColumns) +
+        "p.\"RefundAmount\", p.\"RefundBatch\", " + linkSum(c.engine(), "r.\"AmountReceived\"") + ", " +
+        linkSum(c.engine(), "r.\"DiscountTaken\"") + ", " + linkSum(c.engine(), "r.\"RetentionReceived\"") +
+        ", p.\"ARAccount\", " + std::string(kCustomerColumns) +
         " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
         " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\"";
     q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0");
@@ -252,21 +254,17 @@ class ReceiptStream : public Stream {
       q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
               {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
     customerConditions(q, sel.format, "p", picks);
-    q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p") + ", p.\"ReceiptNumber\"";
+    q.text += groupByDocument(c.engine(), "p") + groupOrder(sel.format, "p") + ", p.\"ReceiptNumber\"";
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
+    rows_.emplace(*st_, 0);
   }
   bool ok() const { return static_cast<bool>(*st_); }
   bool failed() const { return failed_; }
 
   bool advance() override {
     has_ = false;
-    for (;;) {
-      const db::Step s = st_->step();
-      if (s != db::Step::Row) {
-        failed_ = s == db::Step::Failed;
-        return false;
-      }
+    while (rows_->nextDocument()) {
       const Row r{*st_, c_.engine()};
       if (!accountInRange(sel_.format, r.text(15))) continue;
       AgingEntry& e = head_;
@@ -283,10 +281,14 @@ class ReceiptStream : public Stream {
                                    : "Receipt " + std::to_string(e.recordNo);
       const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
       const bool refunded = !refund.isZero() && r.num(11) != 0;
-      Decimal applied = r.money(12);
-      const Decimal discApplied = r.money(13), retained = r.money(14);
-      if (refunded) applied = applied + refund;
+      Decimal applied = r.money(12), discApplied = r.money(13), retained = r.money(14);
       readCustomer(r, 16, e);
+      while (rows_->nextLink()) {
+        applied += r.money(12);
+        discApplied += r.money(13);
+        retained += r.money(14);
+      }
+      if (refunded) applied = applied + refund;
       e.discount = discApplied - discTaken;
       e.retention = retained - retPaid;
       setDr(e);
@@ -296,12 +298,15 @@ class ReceiptStream : public Stream {
       has_ = true;
       return true;
     }
+    failed_ = rows_->failed();
+    return false;
   }
 
  private:
   db::Connection& c_;
   const AgingSelection& sel_;
   std::optional<db::Statement> st_;
+  std::optional<DocumentRows> rows_;
   bool failed_ = false;
 };
 

@@ -23,6 +23,45 @@ void Cursor::next() {
   if (s == db::Step::Failed) failed = true;
 }
 
+std::string linkSum(db::Engine engine, const std::string& amount) {
+  return engine == db::Engine::SQLite ? "COALESCE(" + amount + ", 0)" : "COALESCE(SUM(" + amount + "), 0)";
+}
+
+std::string groupLinks(db::Engine engine, const std::string& groupBy) {
+  return engine == db::Engine::SQLite ? std::string() : " GROUP BY " + groupBy;
+}
+
+bool DocumentRows::step() {
+  if (done_) return false;  // a finished statement would start over
+  const db::Step s = st_.step();
+  if (s == db::Step::Failed) failed_ = true;
+  done_ = s != db::Step::Row;
+  return !done_;
+}
+
+bool DocumentRows::nextDocument() {
+  if (ahead_) {
+    ahead_ = false;
+    current_ = st_.int64(id_);
+    return true;
+  }
+  while (step()) {
+    const std::int64_t id = st_.int64(id_);
+    if (started_ && id == current_) continue;
+    started_ = true;
+    current_ = id;
+    return true;
+  }
+  return false;
+}
+
+bool DocumentRows::nextLink() {
+  if (ahead_ || !step()) return false;
+  if (st_.int64(id_) == current_) return true;
+  ahead_ = true;
+  return false;
+}
+
 bool accountInRange(const ARLIMITS_Rec& f, const std::string& account) {
   if (f.SelectedRef != 1) return true;
   const Decimal a = Decimal::fromText(CLIP(LEFT(account)));

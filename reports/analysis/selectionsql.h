@@ -38,6 +38,36 @@ struct Cursor {
   std::string job() const { return std::string(st->text(0)); }
 };
 
+// A document query joined with its links (applications), read so that the rows stream in
+// the document key's order: SQLite gets no GROUP BY -- one row per link, which it reads
+// straight down the key's index without a sort or an aggregate step per group -- and the
+// rows of a document are added up as they are read; PostgreSQL groups them on the server
+// (one row per document). linkSum wraps a link amount accordingly, groupLinks is the GROUP
+// BY (empty on SQLite); the reader adds up whatever rows a document has either way.
+std::string linkSum(db::Engine engine, const std::string& amount);
+std::string groupLinks(db::Engine engine, const std::string& groupBy);
+
+// Walks such a query document by document: the rows of one document follow each other
+// (its id is in column `idColumn`, the order key ends with it).
+class DocumentRows {
+ public:
+  DocumentRows(db::Statement& st, int idColumn) : st_(st), id_(idColumn) {}
+  // Moves to the first row of the next document, past any rows of the present one not
+  // read. False at the end or when a step failed.
+  bool nextDocument();
+  // Moves to the present document's next row: false when there is none (the next
+  // document's first row is then held for nextDocument).
+  bool nextLink();
+  bool failed() const { return failed_; }
+
+ private:
+  bool step();
+  db::Statement& st_;
+  int id_;
+  std::int64_t current_ = 0;
+  bool started_ = false, ahead_ = false, done_ = false, failed_ = false;
+};
+
 // The receivables account of a document (its text taken as a number) within the format's
 // account range, when the format has one.
 bool accountInRange(const ARLIMITS_Rec& f, const std::string& account);
