@@ -8,7 +8,7 @@
 //   CRV_BENCH_PG_URL     a PostgreSQL database to run the large company on as well (its AR
 //                        tables are emptied and filled)
 //
-// Besides the large company the aging runs on companies of 1000, 10000, 20000 and 50000
+// Besides the large company every report runs on companies of 1000, 10000, 20000 and 50000
 // invoices of the same shape. Each company is generated once per SQLite file (kept in a
 // temporary folder for the program's run), not timed.
 //
@@ -470,24 +470,19 @@ int main(int argc, char** argv) {
   services.output = [](preview::ReportRunFrame&, const std::vector<std::string>&) {};
   preview::setReportRunServices(services);
 
-  auto* sq = benchmark::RegisterBenchmark("BM_AgingSQLite", BM_AgingSQLite);
-  for (std::int64_t n : {1000, 10000, 20000, 50000}) sq->Arg(n);
-  sq->Arg(gInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::RegisterBenchmark("BM_AsOfSQLite", BM_AsOfSQLite)
-      ->Arg(gInvoices)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
-  benchmark::RegisterBenchmark("BM_HistorySQLite", BM_HistorySQLite)
-      ->Arg(gInvoices)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
+  // Size by size, so the one PostgreSQL database is filled once for each size.
+  std::vector<std::int64_t> sizes = {1000, 10000, 20000, 50000};
+  if (std::find(sizes.begin(), sizes.end(), gInvoices) == sizes.end()) sizes.push_back(gInvoices);
+  using Body = void (*)(benchmark::State&);
+  std::vector<std::pair<const char*, Body>> bodies = {
+      {"BM_AgingSQLite", &BM_AgingSQLite}, {"BM_AsOfSQLite", &BM_AsOfSQLite}, {"BM_HistorySQLite", &BM_HistorySQLite}};
   if (!gPgUrl.empty())
-    for (auto [name, fn] : {std::pair{"BM_AgingPostgreSQL", &BM_AgingPostgreSQL},
-                            std::pair{"BM_AsOfPostgreSQL", &BM_AsOfPostgreSQL},
-                            std::pair{"BM_HistoryPostgreSQL", &BM_HistoryPostgreSQL}})
-      benchmark::RegisterBenchmark(name, fn)->Arg(gInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    bodies.insert(bodies.end(), {{"BM_AgingPostgreSQL", &BM_AgingPostgreSQL},
+                                 {"BM_AsOfPostgreSQL", &BM_AsOfPostgreSQL},
+                                 {"BM_HistoryPostgreSQL", &BM_HistoryPostgreSQL}});
+  for (std::int64_t n : sizes)
+    for (auto [name, fn] : bodies)
+      benchmark::RegisterBenchmark(name, fn)->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

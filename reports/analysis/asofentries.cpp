@@ -175,10 +175,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
         l.jobId = r.text(2);
         l.date = static_cast<Long>(r.num(3));
         l.period = r.text(5).empty() ? std::to_string(r.num(4)) : r.text(5);
-        const std::string check = r.text(6), ref = r.text(7);
-        l.text = !check.empty() ? "Rcpt. Ck# " + check
-                 : !ref.empty() ? "Rcpt. Ref# " + ref
-                                : "Receipt " + std::to_string(l.recordNo);
+        l.text = receiptText(r.text(6), r.text(7), l.recordNo);
         const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10);
         const Decimal R = r.money(12) + r.money(15), U = r.money(13), V = r.money(14);
         if (!discTaken.isZero()) {

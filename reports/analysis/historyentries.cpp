@@ -43,10 +43,6 @@ void dateConditions(Sql& q, const HistorySelection& sel) {
   }
 }
 
-std::string receiptText(const std::string& check, const std::string& ref, Long number) {
-  return !check.empty() ? "Rcpt. Ck# " + check : !ref.empty() ? "Rcpt. Ref# " + ref : "Receipt " + std::to_string(number);
-}
-
 void discountRetention(const Decimal& d, const Decimal& r, Decimal& value, std::string& flag) {
   const bool hd = !d.isZero(), hr = !r.isZero();
   flag = hd && hr ? "B" : hd ? "D" : hr ? "R" : "";
@@ -77,18 +73,12 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"FPPosted\","
       " i.\"FPPostedLabel\", i.\"JobID\", i.\"SalesRep\", i.\"Type\", i.\"Amount\", i.\"Discount\", i.\"Retention\","
       " i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\", i.\"CheckNo\", i.\"ARAccount\","
-      " " + linkSum(engine, "CASE WHEN p.\"Posted\" = 1 THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
-      linkSum(engine, "CASE WHEN p.\"Posted\" = 1 THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
+      " " + linkAmount("CASE WHEN p.\"Posted\" = 1 THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN p.\"Posted\" = 1 THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
       // A paid invoice without a check number shows that of its first posted receipt with
-      // one, from the same links: on SQLite every link row offers its receipt's (the lowest
-      // receipt number wins as the rows are read); grouped, the server keeps the least of
-      // the checks keyed by their zero-padded receipt numbers.
-      (engine == db::Engine::SQLite
-           ? std::string("CASE WHEN i.\"PayStatusFlag\" = 'P' AND i.\"CheckNo\" = '' AND p.\"Posted\" = 1 THEN"
-                         " p.\"CheckNumber\" ELSE '' END, COALESCE(r.\"ReceiptNumber\", 0)")
-           : std::string("CASE WHEN i.\"PayStatusFlag\" = 'P' AND i.\"CheckNo\" = '' THEN COALESCE(substr(MIN(CASE WHEN"
-                         " p.\"Posted\" = 1 AND p.\"CheckNumber\" <> '' THEN lpad(r.\"ReceiptNumber\"::text, 11, '0') ||"
-                         " p.\"CheckNumber\" END), 12), '') ELSE '' END, 0")) +
+      // one: every link row offers its receipt's, the lowest receipt number wins.
+      "CASE WHEN i.\"PayStatusFlag\" = 'P' AND i.\"CheckNo\" = '' AND p.\"Posted\" = 1 THEN p.\"CheckNumber\" ELSE ''"
+      " END, COALESCE(r.\"ReceiptNumber\", 0)"
       " FROM \"ARINV\" i JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\""
       " LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
       " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
@@ -104,7 +94,6 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
                                                static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
   dateConditions(iq, sel);
   customerConditions(iq, f, "i", picks);
-  iq.text += groupLinks(engine, "i.\"crv_rowid\", c.\"crv_rowid\"");
   iq.text += " ORDER BY " + custKey(f, "i") + ", i.\"InvoiceDate\", i.\"InvoiceID\"";
 
   // A receipt's applications count only on the chosen jobs.
@@ -123,10 +112,10 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       "SELECT p.\"CustomerID\", p.\"ReceiptNumber\", p.\"ReceiptDate\", p.\"FPPosted\", p.\"FPPostedLabel\", p.\"JobID\","
       " p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", p.\"RefundAmount\","
       " p.\"RefundBatch\", p.\"MiscReceipt\", p.\"ProgressBillingReceipt\", " +
-      linkSum(engine, "CASE WHEN r.\"RecordID\" IS NOT NULL THEN 1 ELSE 0 END") + ", " +
-      linkSum(engine, "CASE WHEN r.\"RecordID\" IS NOT NULL AND " + linkPasses + " THEN 1 ELSE 0 END") + ", " +
-      linkSum(engine, "CASE WHEN " + linkPasses + " THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
-      linkSum(engine, "CASE WHEN " + linkPasses + " THEN r.\"DiscountTaken\" ELSE 0 END") +
+      linkAmount("CASE WHEN r.\"RecordID\" IS NOT NULL THEN 1 ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN r.\"RecordID\" IS NOT NULL AND " + linkPasses + " THEN 1 ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN " + linkPasses + " THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN " + linkPasses + " THEN r.\"DiscountTaken\" ELSE 0 END") +
       " FROM \"ARRCPT\" p JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\""
       " LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\"";
   for (int k = 0; k < 3; ++k) rq.params.insert(rq.params.end(), linkParams.begin(), linkParams.end());
@@ -145,7 +134,6 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     rq.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
              {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
   customerConditions(rq, f, "p", picks);
-  rq.text += groupLinks(engine, "p.\"crv_rowid\", c.\"crv_rowid\"");
   rq.text += " ORDER BY " + custKey(f, "p") + ", p.\"ReceiptNumber\"";
 
   Cursor cust;

@@ -23,13 +23,7 @@ void Cursor::next() {
   if (s == db::Step::Failed) failed = true;
 }
 
-std::string linkSum(db::Engine engine, const std::string& amount) {
-  return engine == db::Engine::SQLite ? "COALESCE(" + amount + ", 0)" : "COALESCE(SUM(" + amount + "), 0)";
-}
-
-std::string groupLinks(db::Engine engine, const std::string& groupBy) {
-  return engine == db::Engine::SQLite ? std::string() : " GROUP BY " + groupBy;
-}
+std::string linkAmount(const std::string& amount) { return "COALESCE(" + amount + ", 0)"; }
 
 bool DocumentRows::step() {
   if (done_) return false;  // a finished statement would start over

@@ -38,14 +38,12 @@ struct Cursor {
   std::string job() const { return std::string(st->text(0)); }
 };
 
-// A document query joined with its links (applications), read so that the rows stream in
-// the document key's order: SQLite gets no GROUP BY -- one row per link, which it reads
-// straight down the key's index without a sort or an aggregate step per group -- and the
-// rows of a document are added up as they are read; PostgreSQL groups them on the server
-// (one row per document). linkSum wraps a link amount accordingly, groupLinks is the GROUP
-// BY (empty on SQLite); the reader adds up whatever rows a document has either way.
-std::string linkSum(db::Engine engine, const std::string& amount);
-std::string groupLinks(db::Engine engine, const std::string& groupBy);
+// A document query joined with its links (applications) and ordered by the document key,
+// without GROUP BY: one row per link, which both engines stream in the key's order (SQLite
+// straight down the key's index), and the rows of a document are added up as they are read
+// (DocumentRows) -- no grouping sort or aggregate step per document on the server. A link
+// amount reads as 0 on a document without links.
+std::string linkAmount(const std::string& amount);
 
 // Walks such a query document by document: the rows of one document follow each other
 // (its id is in column `idColumn`, the order key ends with it).
