@@ -138,15 +138,8 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
 
   Cursor cust;
   cust.open(*c, cq);
-  std::optional<db::Statement> inv, rec;
-  for (auto [st, q] : {std::pair{&inv, &iq}, std::pair{&rec, &rq}}) {
-    st->emplace(c->prepare(q->text));
-    if (!**st) return false;
-    (*st)->streamRows().bind(q->params);
-  }
-  if (cust.failed) return false;
-  DocumentRows invRows(*inv, 1), recRows(*rec, 1);
-  bool invHas = invRows.nextDocument(), recHas = recRows.nextDocument();
+  DocumentCursor inv, rec;
+  if (cust.failed || !inv.open(*c, iq, 1) || !rec.open(*c, rq, 1)) return false;
   const bool jobsChosen = f.SelectedJobs == 1 || f.SelectedJobs == 2;
 
   HistoryCustomer cur;
@@ -157,8 +150,8 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     cur.phone = cr.text(2);
     cur.fax = cr.text(3);
     cur.lines.clear();
-    while (invHas && inv->int64(0) == cur.customerId) {
-      const Row r{*inv, engine};
+    while (inv.has && inv.st->int64(0) == cur.customerId) {
+      const Row r{*inv.st, engine};
       if (accountInRange(f, r.text(16))) {
         HistoryLine l;
         l.recordNo = static_cast<Long>(r.num(1));
@@ -176,7 +169,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
         Decimal received = r.money(17), discSum = r.money(18);
         std::string firstCheck = r.text(19);
         std::int64_t firstReceipt = r.num(20);
-        while (invRows.nextLink()) {
+        while (inv.nextLink()) {
           received += r.money(17);
           discSum += r.money(18);
           const std::int64_t receipt = r.num(20);
@@ -208,10 +201,10 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
         l.printable = !l.discRetn.isZero() || !l.gross.isZero();
         cur.lines.push_back(std::move(l));
       }
-      invHas = invRows.nextDocument();
+      inv.next();
     }
-    while (recHas && rec->int64(0) == cur.customerId) {
-      const Row r{*rec, engine};
+    while (rec.has && rec.st->int64(0) == cur.customerId) {
+      const Row r{*rec.st, engine};
       const bool misc = r.num(13) == 1;
       HistoryLine l;
       l.receipt = true;
@@ -226,7 +219,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       l.type = r.num(14) == 1 ? "PR" : misc ? "MR" : "TR";
       std::int64_t links = r.num(15), counted = r.num(16);
       Decimal linkReceived = r.money(17), linkDiscount = r.money(18);
-      while (recRows.nextLink()) {
+      while (rec.nextLink()) {
         links += r.num(15);
         counted += r.num(16);
         linkReceived += r.money(17);
@@ -251,12 +244,12 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
         l.printable = !l.discRetn.isZero() || !l.gross.isZero();
         cur.lines.push_back(std::move(l));
       }
-      recHas = recRows.nextDocument();
+      rec.next();
     }
     each(cur);
     cust.next();
   }
-  return !(cust.failed || invRows.failed() || recRows.failed());
+  return !(cust.failed || inv.failed() || rec.failed());
 }
 
 bool forEachNonCustomerReceipt(const HistorySelection& sel,

@@ -56,6 +56,15 @@ bool DocumentRows::nextLink() {
   return false;
 }
 
+bool DocumentCursor::open(db::Connection& c, const Sql& q, int idColumn) {
+  st.emplace(c.prepare(q.text));
+  if (!*st) return false;
+  st->streamRows().bind(q.params);
+  rows.emplace(*st, idColumn);
+  next();
+  return true;
+}
+
 bool accountInRange(const ARLIMITS_Rec& f, const std::string& account) {
   if (f.SelectedRef != 1) return true;
   const Decimal a = Decimal::fromText(CLIP(LEFT(account)));

@@ -66,6 +66,20 @@ class DocumentRows {
   bool started_ = false, ahead_ = false, done_ = false, failed_ = false;
 };
 
+// A document query read document by document: `has` while it stands on a document's first
+// row; `nextLink` moves to that document's further rows.
+struct DocumentCursor {
+  std::optional<db::Statement> st;
+  std::optional<DocumentRows> rows;
+  bool has = false;
+  // Prepares and streams `q` (document ids in column `idColumn`) and reads its first row:
+  // false when the query does not prepare.
+  bool open(db::Connection& c, const Sql& q, int idColumn);
+  void next() { has = rows->nextDocument(); }
+  bool nextLink() { return rows->nextLink(); }
+  bool failed() const { return !rows || rows->failed(); }
+};
+
 // The receivables account of a document (its text taken as a number) within the format's
 // account range, when the format has one.
 bool accountInRange(const ARLIMITS_Rec& f, const std::string& account);
