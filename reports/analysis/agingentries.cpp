@@ -144,12 +144,27 @@ class DocumentStream : public Stream {
 
  protected:
   DocumentStream(db::Connection& c, const AgingSelection& sel) : c_(c), sel_(sel) {}
-  void prepare(const Sql& q) {
+  // Adds the customer limits and the printed order to `q`, the document id (`doc`.`id`)
+  // last: a document's rows follow each other, and SQLite walks the customer key in order
+  // instead of sorting the whole result. Then prepares and streams it.
+  void prepare(Sql& q, const FormatPicks& picks, const std::string& doc, const std::string& id) {
+    customerConditions(q, sel_.format, doc, picks);
+    q.text += groupOrder(sel_.format, doc) + ", " + doc + ".\"" + id + "\"";
     st_.emplace(c_.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
     rows_.emplace(*st_, 0);
   }
   virtual bool read(const Row& r) = 0;
+  // Starts the head entry from a document's row (its id and customer first): false when its
+  // receivables account is outside the format's range.
+  bool startEntry(const Row& r, int accountColumn, const char* type) {
+    if (!accountInRange(sel_.format, r.text(accountColumn))) return false;
+    head_ = AgingEntry{};
+    head_.recordNo = static_cast<Long>(r.num(0));
+    head_.customerId = static_cast<Long>(r.num(1));
+    head_.type = type;
+    return true;
+  }
 
   db::Connection& c_;
   const AgingSelection& sel_;
@@ -198,21 +213,13 @@ class InvoiceStream : public DocumentStream {
         if (b >= 0) q.where("i.\"DueDate\" >= ?", {static_cast<std::int64_t>(sel.days.today - b)});
       }
     }
-    customerConditions(q, sel.format, "i", picks);
-    // The document id last: a document's rows follow each other, and SQLite walks the
-    // customer key in order instead of sorting the whole result.
-    q.text += groupOrder(sel.format, "i") + ", i.\"InvoiceID\"";
-    prepare(q);
+    prepare(q, picks, "i", "InvoiceID");
   }
 
  private:
   bool read(const Row& r) override {
-    if (!accountInRange(sel_.format, r.text(16))) return false;
+    if (!startEntry(r, 16, "Invoice")) return false;
     AgingEntry& e = head_;
-    e = AgingEntry{};
-    e.recordNo = static_cast<Long>(r.num(0));
-    e.customerId = static_cast<Long>(r.num(1));
-    e.type = "Invoice";
     e.jobId = r.text(3);
     const std::string no = r.text(4);
     e.invRecStr = no.empty() ? "Invoice" : "Inv. " + no;
@@ -266,19 +273,13 @@ class ReceiptStream : public DocumentStream {
     if (f.SelectedDates == 1)
       q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
               {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
-    customerConditions(q, sel.format, "p", picks);
-    q.text += groupOrder(sel.format, "p") + ", p.\"ReceiptNumber\"";
-    prepare(q);
+    prepare(q, picks, "p", "ReceiptNumber");
   }
 
  private:
   bool read(const Row& r) override {
-    if (!accountInRange(sel_.format, r.text(15))) return false;
+    if (!startEntry(r, 15, "Receipt")) return false;
     AgingEntry& e = head_;
-    e = AgingEntry{};
-    e.recordNo = static_cast<Long>(r.num(0));
-    e.customerId = static_cast<Long>(r.num(1));
-    e.type = "Receipt";
     e.jobId = r.text(2);
     e.dueDate = static_cast<Long>(r.num(3));
     e.fpLabel = r.text(4);
