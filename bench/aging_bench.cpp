@@ -8,7 +8,7 @@
 //   CRV_BENCH_PG_URL     a PostgreSQL database to run the large company on as well (its AR
 //                        tables are emptied and filled)
 //
-// Besides the large company the aging runs on companies of 1000, 10000, 20000 and 50000
+// Besides the large company every report runs on companies of 1000, 10000, 20000 and 50000
 // invoices of the same shape. Each company is generated once per SQLite file (kept in a
 // temporary folder for the program's run), not timed.
 //
@@ -304,12 +304,14 @@ void runAsOf(benchmark::State& state, bool pg) {
   sel.days.today = kToday;
   std::array<Decimal, 5> ours;
   std::int64_t lines = 0;
+  const Clock::time_point q = Clock::now();
   analysis::forEachAsOfCustomer(sel, [&](const analysis::AsOfCustomer& c) {
     for (const auto& l : c.lines) {
       for (std::size_t i = 0; i < 5; ++i) ours[i] = ours[i] + l.age[i];
       ++lines;
     }
   });
+  const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
   const auto raw = rawAsOfTotals(18);
   for (std::size_t i = 0; i < 5; ++i)
     if (ours[i] != raw[i]) {
@@ -319,6 +321,7 @@ void runAsOf(benchmark::State& state, bool pg) {
     }
   timeReport(state, format, &ar::PrintAROpenAsOf, [&] { return rawAsOfTotals(18); });
   state.counters["lines"] = static_cast<double>(lines);
+  state.counters["entries_ms"] = queryMs;  // the lines alone, without printing
 }
 
 // The history's grand gross and received by raw SQL: posted invoices (a final retention
@@ -373,6 +376,7 @@ void runHistory(benchmark::State& state, bool pg) {
   sel.today = kToday;
   std::array<Decimal, 2> ours;
   std::int64_t lines = 0;
+  const Clock::time_point q = Clock::now();
   analysis::forEachHistoryCustomer(sel, [&](const analysis::HistoryCustomer& c) {
     for (const auto& l : c.lines) {
       ours[0] = ours[0] + l.addGross;
@@ -380,6 +384,7 @@ void runHistory(benchmark::State& state, bool pg) {
       ++lines;
     }
   });
+  const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
   const auto raw = rawHistoryTotals();
   if (ours[0] != raw[0] || ours[1] != raw[1]) {
     std::fprintf(stderr, "history: report %s %s, raw %s %s\n", ours[0].toString(2).c_str(), ours[1].toString(2).c_str(),
@@ -389,6 +394,7 @@ void runHistory(benchmark::State& state, bool pg) {
   }
   timeReport(state, format, &ar::PrintARHistory, [&] { return rawHistoryTotals(); });
   state.counters["lines"] = static_cast<double>(lines);
+  state.counters["entries_ms"] = queryMs;  // the lines alone, without printing
 }
 
 // The report's own totals, from its entries (not timed; checks that both sides agree).
@@ -464,24 +470,19 @@ int main(int argc, char** argv) {
   services.output = [](preview::ReportRunFrame&, const std::vector<std::string>&) {};
   preview::setReportRunServices(services);
 
-  auto* sq = benchmark::RegisterBenchmark("BM_AgingSQLite", BM_AgingSQLite);
-  for (std::int64_t n : {1000, 10000, 20000, 50000}) sq->Arg(n);
-  sq->Arg(gInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::RegisterBenchmark("BM_AsOfSQLite", BM_AsOfSQLite)
-      ->Arg(gInvoices)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
-  benchmark::RegisterBenchmark("BM_HistorySQLite", BM_HistorySQLite)
-      ->Arg(gInvoices)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
+  // Size by size, so the one PostgreSQL database is filled once for each size.
+  std::vector<std::int64_t> sizes = {1000, 10000, 20000, 50000};
+  if (std::find(sizes.begin(), sizes.end(), gInvoices) == sizes.end()) sizes.push_back(gInvoices);
+  using Body = void (*)(benchmark::State&);
+  std::vector<std::pair<const char*, Body>> bodies = {
+      {"BM_AgingSQLite", &BM_AgingSQLite}, {"BM_AsOfSQLite", &BM_AsOfSQLite}, {"BM_HistorySQLite", &BM_HistorySQLite}};
   if (!gPgUrl.empty())
-    for (auto [name, fn] : {std::pair{"BM_AgingPostgreSQL", &BM_AgingPostgreSQL},
-                            std::pair{"BM_AsOfPostgreSQL", &BM_AsOfPostgreSQL},
-                            std::pair{"BM_HistoryPostgreSQL", &BM_HistoryPostgreSQL}})
-      benchmark::RegisterBenchmark(name, fn)->Arg(gInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    bodies.insert(bodies.end(), {{"BM_AgingPostgreSQL", &BM_AgingPostgreSQL},
+                                 {"BM_AsOfPostgreSQL", &BM_AsOfPostgreSQL},
+                                 {"BM_HistoryPostgreSQL", &BM_HistoryPostgreSQL}});
+  for (std::int64_t n : sizes)
+    for (auto [name, fn] : bodies)
+      benchmark::RegisterBenchmark(name, fn)->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -54,6 +54,10 @@ AgingDays companyAgingDays() {
   return d;
 }
 
+std::string receiptText(const std::string& check, const std::string& ref, Long number) {
+  return !check.empty() ? "Rcpt. Ck# " + check : !ref.empty() ? "Rcpt. Ref# " + ref : "Receipt " + std::to_string(number);
+}
+
 std::string salesRepInitials(const std::string& name) {
   const std::string clipped = CLIP(name);
   if (clipped.empty()) return {};
@@ -88,14 +92,6 @@ namespace {
 
 using db::Param;
 
-// One row per document with the sums of its links: grouped by the customer and document
-// keys on SQLite, whose index walk then groups as it streams; PostgreSQL groups by the row
-// keys, on which every other column of the document and its customer depends.
-std::string groupByDocument(db::Engine engine, const std::string& doc, const std::string& id) {
-  if (engine == db::Engine::SQLite) return " GROUP BY " + doc + ".\"CustomerID\", " + doc + ".\"" + id + "\"";
-  return " GROUP BY " + doc + ".\"crv_rowid\", c.\"crv_rowid\"";
-}
-
 const char* kCustomerColumns =
     "c.\"CustomerID\" IS NOT NULL, COALESCE(c.\"CustomerName\", ''), COALESCE(c.\"Type\", ''), "
     "COALESCE(c.\"Phone\", ''), COALESCE(c.\"Fax\", ''), COALESCE(c.\"Contact\", '')";
@@ -129,18 +125,66 @@ class Stream {
   AgingEntry head_;
 };
 
-class InvoiceStream : public Stream {
+// The entries of one document query (see DocumentRows): `read` turns a document's first row
+// and its further link rows into the head entry, false when the document is not listed.
+class DocumentStream : public Stream {
  public:
-  InvoiceStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c), sel_(sel) {
+  bool ok() const { return static_cast<bool>(*st_); }
+  bool failed() const { return failed_; }
+  bool advance() override {
+    has_ = false;
+    while (rows_->nextDocument())
+      if (read(Row{*st_, c_.engine()})) {
+        has_ = true;
+        return true;
+      }
+    failed_ = rows_->failed();
+    return false;
+  }
+
+ protected:
+  DocumentStream(db::Connection& c, const AgingSelection& sel) : c_(c), sel_(sel) {}
+  // Adds the customer limits and the printed order to `q`, the document id (`doc`.`id`)
+  // last: a document's rows follow each other, and SQLite walks the customer key in order
+  // instead of sorting the whole result. Then prepares and streams it.
+  void prepare(Sql& q, const FormatPicks& picks, const std::string& doc, const std::string& id) {
+    customerConditions(q, sel_.format, doc, picks);
+    q.text += groupOrder(sel_.format, doc) + ", " + doc + ".\"" + id + "\"";
+    st_.emplace(c_.prepare(q.text));
+    if (*st_) st_->streamRows().bind(q.params);
+    rows_.emplace(*st_, 0);
+  }
+  virtual bool read(const Row& r) = 0;
+  // Starts the head entry from a document's row (its id and customer first): false when its
+  // receivables account is outside the format's range.
+  bool startEntry(const Row& r, int accountColumn, const char* type) {
+    if (!accountInRange(sel_.format, r.text(accountColumn))) return false;
+    head_ = AgingEntry{};
+    head_.recordNo = static_cast<Long>(r.num(0));
+    head_.customerId = static_cast<Long>(r.num(1));
+    head_.type = type;
+    return true;
+  }
+
+  db::Connection& c_;
+  const AgingSelection& sel_;
+  std::optional<db::Statement> st_;
+  std::optional<DocumentRows> rows_;
+  bool failed_ = false;
+};
+
+class InvoiceStream : public DocumentStream {
+ public:
+  InvoiceStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : DocumentStream(c, sel) {
     const ARLIMITS_Rec& f = sel.format;
     Sql q;
     q.text =
         "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"Type\", i.\"JobID\", i.\"InvoiceNo\", i.\"InvoiceDate\", "
         "i.\"DueDate\", i.\"FPPostedLabel\", i.\"SalesRep\", i.\"Amount\", i.\"Retention\", i.\"Discount\", "
         "i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\","
-        " COALESCE(SUM(CASE WHEN p.\"Posted\" <> 0 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END), 0),"
-        " COALESCE(SUM(CASE WHEN p.\"Posted\" <> 0 THEN r.\"RetentionReceived\" ELSE 0 END), 0), i.\"ARAccount\", " +
-        std::string(kCustomerColumns) +
+        " " + linkAmount("CASE WHEN p.\"Posted\" <> 0 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END") +
+        ", " + linkAmount("CASE WHEN p.\"Posted\" <> 0 THEN r.\"RetentionReceived\" ELSE 0 END") +
+        ", i.\"ARAccount\", " + std::string(kCustomerColumns) +
         " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
         " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\""
         " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\"";
@@ -169,70 +213,48 @@ class InvoiceStream : public Stream {
         if (b >= 0) q.where("i.\"DueDate\" >= ?", {static_cast<std::int64_t>(sel.days.today - b)});
       }
     }
-    customerConditions(q, sel.format, "i", picks);
-    // The document id last, as in the grouping: SQLite then walks the customer key in
-    // order instead of sorting the whole result again.
-    q.text += groupByDocument(c.engine(), "i", "InvoiceID") + groupOrder(sel.format, "i") + ", i.\"InvoiceID\"";
-    st_.emplace(c.prepare(q.text));
-    if (*st_) st_->streamRows().bind(q.params);
-  }
-  bool ok() const { return static_cast<bool>(*st_); }
-  bool failed() const { return failed_; }
-
-  bool advance() override {
-    has_ = false;
-    for (;;) {
-      const db::Step s = st_->step();
-      if (s != db::Step::Row) {
-        failed_ = s == db::Step::Failed;
-        return false;
-      }
-      const Row r{*st_, c_.engine()};
-      if (!accountInRange(sel_.format, r.text(16))) continue;
-      AgingEntry& e = head_;
-      e = AgingEntry{};
-      e.recordNo = static_cast<Long>(r.num(0));
-      e.customerId = static_cast<Long>(r.num(1));
-      e.type = "Invoice";
-      e.jobId = r.text(3);
-      const std::string no = r.text(4);
-      e.invRecStr = no.empty() ? "Invoice" : "Inv. " + no;
-      e.invoiceDate = static_cast<Long>(r.num(5));
-      e.dueDate = static_cast<Long>(r.num(6));
-      e.fpLabel = r.text(7);
-      e.salesRep = salesRepInitials(r.text(8));
-      const Decimal amount = r.money(9), retention = r.money(10), discount = r.money(11), discRec = r.money(12),
-                    retBilled = r.money(13), applied = r.money(14), retained = r.money(15);
-      readCustomer(r, 17, e);
-      const Decimal open = (amount - retention) - (applied - retained);
-      e.discount = open.isZero() ? Decimal(0) : discount - discRec;
-      e.retention = retention - retBilled - retained;
-      setDr(e);
-      sel_.days.put(e, open);
-      if (open.isZero() && e.discount.isZero() && e.retention.isZero()) continue;
-      has_ = true;
-      return true;
-    }
+    prepare(q, picks, "i", "InvoiceID");
   }
 
  private:
-  db::Connection& c_;
-  const AgingSelection& sel_;
-  std::optional<db::Statement> st_;
-  bool failed_ = false;
+  bool read(const Row& r) override {
+    if (!startEntry(r, 16, "Invoice")) return false;
+    AgingEntry& e = head_;
+    e.jobId = r.text(3);
+    const std::string no = r.text(4);
+    e.invRecStr = no.empty() ? "Invoice" : "Inv. " + no;
+    e.invoiceDate = static_cast<Long>(r.num(5));
+    e.dueDate = static_cast<Long>(r.num(6));
+    e.fpLabel = r.text(7);
+    e.salesRep = salesRepInitials(r.text(8));
+    const Decimal amount = r.money(9), retention = r.money(10), discount = r.money(11), discRec = r.money(12),
+                  retBilled = r.money(13);
+    Decimal applied = r.money(14), retained = r.money(15);
+    readCustomer(r, 17, e);
+    while (rows_->nextLink()) {
+      applied += r.money(14);
+      retained += r.money(15);
+    }
+    const Decimal open = (amount - retention) - (applied - retained);
+    e.discount = open.isZero() ? Decimal(0) : discount - discRec;
+    e.retention = retention - retBilled - retained;
+    setDr(e);
+    sel_.days.put(e, open);
+    return !(open.isZero() && e.discount.isZero() && e.retention.isZero());
+  }
 };
 
-class ReceiptStream : public Stream {
+class ReceiptStream : public DocumentStream {
  public:
-  ReceiptStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c), sel_(sel) {
+  ReceiptStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : DocumentStream(c, sel) {
     const ARLIMITS_Rec& f = sel.format;
     Sql q;
     q.text =
         "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"JobID\", p.\"ReceiptDate\", p.\"FPPostedLabel\", "
         "p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", "
-        "p.\"RefundAmount\", p.\"RefundBatch\", COALESCE(SUM(r.\"AmountReceived\"), 0),"
-        " COALESCE(SUM(r.\"DiscountTaken\"), 0), COALESCE(SUM(r.\"RetentionReceived\"), 0), p.\"ARAccount\", " +
-        std::string(kCustomerColumns) +
+        "p.\"RefundAmount\", p.\"RefundBatch\", " + linkAmount("r.\"AmountReceived\"") + ", " +
+        linkAmount("r.\"DiscountTaken\"") + ", " + linkAmount("r.\"RetentionReceived\"") +
+        ", p.\"ARAccount\", " + std::string(kCustomerColumns) +
         " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
         " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\"";
     q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0");
@@ -251,58 +273,34 @@ class ReceiptStream : public Stream {
     if (f.SelectedDates == 1)
       q.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
               {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
-    customerConditions(q, sel.format, "p", picks);
-    q.text += groupByDocument(c.engine(), "p", "ReceiptNumber") + groupOrder(sel.format, "p") + ", p.\"ReceiptNumber\"";
-    st_.emplace(c.prepare(q.text));
-    if (*st_) st_->streamRows().bind(q.params);
-  }
-  bool ok() const { return static_cast<bool>(*st_); }
-  bool failed() const { return failed_; }
-
-  bool advance() override {
-    has_ = false;
-    for (;;) {
-      const db::Step s = st_->step();
-      if (s != db::Step::Row) {
-        failed_ = s == db::Step::Failed;
-        return false;
-      }
-      const Row r{*st_, c_.engine()};
-      if (!accountInRange(sel_.format, r.text(15))) continue;
-      AgingEntry& e = head_;
-      e = AgingEntry{};
-      e.recordNo = static_cast<Long>(r.num(0));
-      e.customerId = static_cast<Long>(r.num(1));
-      e.type = "Receipt";
-      e.jobId = r.text(2);
-      e.dueDate = static_cast<Long>(r.num(3));
-      e.fpLabel = r.text(4);
-      const std::string check = r.text(5), ref = r.text(6);
-      e.invRecStr = !check.empty() ? "Rcpt. Ck# " + check
-                    : !ref.empty() ? "Rcpt. Ref# " + ref
-                                   : "Receipt " + std::to_string(e.recordNo);
-      const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
-      const bool refunded = !refund.isZero() && r.num(11) != 0;
-      Decimal applied = r.money(12);
-      const Decimal discApplied = r.money(13), retained = r.money(14);
-      if (refunded) applied = applied + refund;
-      readCustomer(r, 16, e);
-      e.discount = discApplied - discTaken;
-      e.retention = retained - retPaid;
-      setDr(e);
-      const Decimal open = Decimal(0) - ((amount - retPaid) - (applied - retained));
-      sel_.days.put(e, open);
-      if (open.isZero() && e.retention.isZero()) continue;
-      has_ = true;
-      return true;
-    }
+    prepare(q, picks, "p", "ReceiptNumber");
   }
 
  private:
-  db::Connection& c_;
-  const AgingSelection& sel_;
-  std::optional<db::Statement> st_;
-  bool failed_ = false;
+  bool read(const Row& r) override {
+    if (!startEntry(r, 15, "Receipt")) return false;
+    AgingEntry& e = head_;
+    e.jobId = r.text(2);
+    e.dueDate = static_cast<Long>(r.num(3));
+    e.fpLabel = r.text(4);
+    e.invRecStr = receiptText(r.text(5), r.text(6), e.recordNo);
+    const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
+    const bool refunded = !refund.isZero() && r.num(11) != 0;
+    Decimal applied = r.money(12), discApplied = r.money(13), retained = r.money(14);
+    readCustomer(r, 16, e);
+    while (rows_->nextLink()) {
+      applied += r.money(12);
+      discApplied += r.money(13);
+      retained += r.money(14);
+    }
+    if (refunded) applied = applied + refund;
+    e.discount = discApplied - discTaken;
+    e.retention = retained - retPaid;
+    setDr(e);
+    const Decimal open = Decimal(0) - ((amount - retPaid) - (applied - retained));
+    sel_.days.put(e, open);
+    return !(open.isZero() && e.retention.isZero());
+  }
 };
 
 // Customers that pass the customer test, as "None" entries (whether they get one is decided

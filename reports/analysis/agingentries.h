@@ -48,6 +48,10 @@ struct AgingDays {
 // today.
 AgingDays companyAgingDays();
 
+// How a receipt is named in the reports' lines: by its check, else its deposit reference,
+// else its number.
+std::string receiptText(const std::string& check, const std::string& ref, Long number);
+
 // Initials of a sales representative's name (at most three characters).
 std::string salesRepInitials(const std::string& name);
 

@@ -17,6 +17,11 @@ namespace {
 
 using db::Param;
 
+// A link counts by the period its receipt was posted in (its own period when the receipt is
+// gone); a receipt's link counts when its invoice was posted by the period (or is gone).
+const std::string kInvoiceLinkPosted = "COALESCE(p.\"FPPosted\", r.\"FiscalPeriod\") <= ?";
+const std::string kReceiptLinkPosted = "(li.\"InvoiceID\" IS NULL OR li.\"FPPosted\" <= ?)";
+
 std::string customerOrder(const ARLIMITS_Rec& f, const std::string& doc, const std::string& then) {
   return f.PrintOrder.clip() == "I" ? " ORDER BY " + doc + ".\"CustomerID\", " + then
                                     : " ORDER BY upper(c.\"CustomerName\"), " + doc + ".\"CustomerID\", " + then;
@@ -64,16 +69,17 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
   iq.text =
       "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"FPPosted\", i.\"FPPostedLabel\", i.\"JobID\","
       " i.\"DueDate\", i.\"Amount\", i.\"Retention\", i.\"Discount\", i.\"PayStatusFlag\", i.\"ARAccount\","
-      " COALESCE(a.rcv, 0), COALESCE(a.disc, 0), COALESCE(a.ret, 0), COALESCE(b.rel, 0)"
+      " " + linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END") +
+      ", " + linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"RetentionReceived\" ELSE 0 END") +
+      ", COALESCE(b.rel, 0)"
       " FROM \"ARINV\" i JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\""
-      " LEFT JOIN (SELECT r.\"InvoiceID\" AS inv, SUM(r.\"AmountReceived\" + r.\"DiscountTaken\") AS rcv,"
-      " SUM(r.\"DiscountTaken\") AS disc, SUM(r.\"RetentionReceived\") AS ret FROM \"ARINVREC\" r"
-      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\""
-      " WHERE COALESCE(p.\"FPPosted\", r.\"FiscalPeriod\") <= ? GROUP BY r.\"InvoiceID\") a ON a.inv = i.\"InvoiceID\""
       " LEFT JOIN (SELECT d.held AS inv, SUM(d.amt) AS rel FROM (SELECT DISTINCT x.\"AppliedInvoiceID\" AS held,"
       " x.\"InvoiceID\" AS billing, x.\"Amount\" AS amt FROM \"ARRETREC\" x JOIN \"ARINV\" bi ON bi.\"InvoiceID\" ="
-      " x.\"InvoiceID\" WHERE bi.\"FPPosted\" <= ?) d GROUP BY d.held) b ON b.inv = i.\"InvoiceID\"";
-  iq.params = {P, P};
+      " x.\"InvoiceID\" WHERE bi.\"FPPosted\" <= ?) d GROUP BY d.held) b ON b.inv = i.\"InvoiceID\""
+      " LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
+      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
+  iq.params = {P, P, P, P};
   iq.where("i.\"Posted\" <> 0 AND i.\"FPPosted\" <= ?", {P});
   const Byte wanted[3] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings};
   for (int t = 0; t < 3; ++t)
@@ -86,15 +92,15 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
   rq.text =
       "SELECT p.\"CustomerID\", p.\"ReceiptNumber\", p.\"JobID\", p.\"ReceiptDate\", p.\"FPPosted\", p.\"FPPostedLabel\","
       " p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", p.\"ARAccount\","
-      " COALESCE(a.rcv, 0), COALESCE(a.disc, 0), COALESCE(a.ret, 0),"
+      " " + linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"RetentionReceived\" ELSE 0 END") + ","
       " CASE WHEN p.\"RefundAmount\" <> 0 AND p.\"RefundBatch\" <> 0 AND EXISTS (SELECT 1 FROM \"GLTGRPP\" g WHERE"
       " g.\"GroupID\" = p.\"RefundBatch\" AND g.\"FiscalPeriod\" <= ?) THEN p.\"RefundAmount\" ELSE 0 END"
       " FROM \"ARRCPT\" p JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\""
-      " LEFT JOIN (SELECT r.\"ReceiptNumber\" AS rc, SUM(r.\"AmountReceived\") AS rcv, SUM(r.\"DiscountTaken\") AS disc,"
-      " SUM(r.\"RetentionReceived\") AS ret FROM \"ARINVREC\" r LEFT JOIN \"ARINV\" li ON li.\"InvoiceID\" ="
-      " r.\"InvoiceID\" WHERE li.\"InvoiceID\" IS NULL OR li.\"FPPosted\" <= ? GROUP BY r.\"ReceiptNumber\") a"
-      " ON a.rc = p.\"ReceiptNumber\"";
-  rq.params = {P, P};
+      " LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
+      " LEFT JOIN \"ARINV\" li ON li.\"InvoiceID\" = r.\"InvoiceID\"";
+  rq.params = {P, P, P, P};
   // Every unapplied credit posted up to the period counts, however old.
   rq.where("p.\"MiscReceipt\" <> 1 AND p.\"VoidID\" = 0 AND p.\"Posted\" <> 0 AND p.\"FPPosted\" <= ?", {P});
   if (!f.ProgressBillingReceipts) rq.where("p.\"ProgressBillingReceipt\" <> 1");
@@ -103,11 +109,10 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
   customerConditions(rq, f, "p", picks);
   rq.text += customerOrder(f, "p", "p.\"ReceiptNumber\"");
 
-  Cursor cust, inv, rec;
+  Cursor cust;
   cust.open(*c, cq);
-  inv.open(*c, iq);
-  rec.open(*c, rq);
-  if (cust.failed || inv.failed || rec.failed) return false;
+  DocumentCursor inv, rec;
+  if (cust.failed || !inv.open(*c, iq, 1) || !rec.open(*c, rq, 1)) return false;
   const db::Engine engine = c->engine();
 
   auto put = [&](AsOfLine& l) {
@@ -148,8 +153,13 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
         l.jobId = r.text(5);
         l.date = static_cast<Long>(r.num(6));
         const Decimal amount = r.money(7), retention = r.money(8), discount = r.money(9);
-        const Decimal released = r.money(15);
-        const Decimal R = r.money(12) + released, U = r.money(13), V = r.money(14) + released;
+        const Decimal released = r.money(15);  // the document's, on each of its rows
+        Decimal R = r.money(12) + released, U = r.money(13), V = r.money(14) + released;
+        while (inv.nextLink()) {
+          R += r.money(12);
+          U += r.money(13);
+          V += r.money(14);
+        }
         l.open = (amount - retention) - (R - V);
         if (!discount.isZero() && !l.open.isZero()) {
           l.discount = discount - U;
@@ -175,12 +185,14 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
         l.jobId = r.text(2);
         l.date = static_cast<Long>(r.num(3));
         l.period = r.text(5).empty() ? std::to_string(r.num(4)) : r.text(5);
-        const std::string check = r.text(6), ref = r.text(7);
-        l.text = !check.empty() ? "Rcpt. Ck# " + check
-                 : !ref.empty() ? "Rcpt. Ref# " + ref
-                                : "Receipt " + std::to_string(l.recordNo);
+        l.text = receiptText(r.text(6), r.text(7), l.recordNo);
         const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10);
-        const Decimal R = r.money(12) + r.money(15), U = r.money(13), V = r.money(14);
+        Decimal R = r.money(12) + r.money(15), U = r.money(13), V = r.money(14);  // the refund once
+        while (rec.nextLink()) {
+          R += r.money(12);
+          U += r.money(13);
+          V += r.money(14);
+        }
         if (!discTaken.isZero()) {
           l.discount = U - discTaken;
           l.column = l.discount;
@@ -200,7 +212,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
     each(cur);
     cust.next();
   }
-  return !(cust.failed || inv.failed || rec.failed);
+  return !(cust.failed || inv.failed() || rec.failed());
 }
 
 }  // namespace crv::ar::analysis

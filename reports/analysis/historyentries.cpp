@@ -43,10 +43,6 @@ void dateConditions(Sql& q, const HistorySelection& sel) {
   }
 }
 
-std::string receiptText(const std::string& check, const std::string& ref, Long number) {
-  return !check.empty() ? "Rcpt. Ck# " + check : !ref.empty() ? "Rcpt. Ref# " + ref : "Receipt " + std::to_string(number);
-}
-
 void discountRetention(const Decimal& d, const Decimal& r, Decimal& value, std::string& flag) {
   const bool hd = !d.isZero(), hr = !r.isZero();
   flag = hd && hr ? "B" : hd ? "D" : hr ? "R" : "";
@@ -77,11 +73,12 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"FPPosted\","
       " i.\"FPPostedLabel\", i.\"JobID\", i.\"SalesRep\", i.\"Type\", i.\"Amount\", i.\"Discount\", i.\"Retention\","
       " i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\", i.\"CheckNo\", i.\"ARAccount\","
-      " COALESCE(SUM(CASE WHEN p.\"Posted\" = 1 THEN r.\"AmountReceived\" ELSE 0 END), 0),"
-      " COALESCE(SUM(CASE WHEN p.\"Posted\" = 1 THEN r.\"DiscountTaken\" ELSE 0 END), 0),"
-      " CASE WHEN i.\"PayStatusFlag\" = 'P' AND i.\"CheckNo\" = '' THEN (SELECT p2.\"CheckNumber\" FROM \"ARINVREC\" r2"
-      " JOIN \"ARRCPT\" p2 ON p2.\"ReceiptNumber\" = r2.\"ReceiptNumber\" WHERE r2.\"InvoiceID\" = i.\"InvoiceID\" AND"
-      " p2.\"Posted\" = 1 AND p2.\"CheckNumber\" <> '' ORDER BY r2.\"ReceiptNumber\" LIMIT 1) ELSE '' END"
+      " " + linkAmount("CASE WHEN p.\"Posted\" = 1 THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN p.\"Posted\" = 1 THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
+      // A paid invoice without a check number shows that of its first posted receipt with
+      // one: every link row offers its receipt's, the lowest receipt number wins.
+      "CASE WHEN i.\"PayStatusFlag\" = 'P' AND i.\"CheckNo\" = '' AND p.\"Posted\" = 1 THEN p.\"CheckNumber\" ELSE ''"
+      " END, COALESCE(r.\"ReceiptNumber\", 0)"
       " FROM \"ARINV\" i JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\""
       " LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
       " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
@@ -97,8 +94,6 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
                                                static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
   dateConditions(iq, sel);
   customerConditions(iq, f, "i", picks);
-  iq.text += engine == db::Engine::SQLite ? " GROUP BY i.\"CustomerID\", i.\"InvoiceDate\", i.\"InvoiceID\""
-                                          : " GROUP BY i.\"crv_rowid\", c.\"crv_rowid\"";
   iq.text += " ORDER BY " + custKey(f, "i") + ", i.\"InvoiceDate\", i.\"InvoiceID\"";
 
   // A receipt's applications count only on the chosen jobs.
@@ -116,10 +111,11 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
   rq.text =
       "SELECT p.\"CustomerID\", p.\"ReceiptNumber\", p.\"ReceiptDate\", p.\"FPPosted\", p.\"FPPostedLabel\", p.\"JobID\","
       " p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", p.\"RefundAmount\","
-      " p.\"RefundBatch\", p.\"MiscReceipt\", p.\"ProgressBillingReceipt\", COUNT(r.\"RecordID\"),"
-      " SUM(CASE WHEN r.\"RecordID\" IS NOT NULL AND " + linkPasses + " THEN 1 ELSE 0 END),"
-      " COALESCE(SUM(CASE WHEN " + linkPasses + " THEN r.\"AmountReceived\" ELSE 0 END), 0),"
-      " COALESCE(SUM(CASE WHEN " + linkPasses + " THEN r.\"DiscountTaken\" ELSE 0 END), 0)"
+      " p.\"RefundBatch\", p.\"MiscReceipt\", p.\"ProgressBillingReceipt\", " +
+      linkAmount("CASE WHEN r.\"RecordID\" IS NOT NULL THEN 1 ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN r.\"RecordID\" IS NOT NULL AND " + linkPasses + " THEN 1 ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN " + linkPasses + " THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
+      linkAmount("CASE WHEN " + linkPasses + " THEN r.\"DiscountTaken\" ELSE 0 END") +
       " FROM \"ARRCPT\" p JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\""
       " LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\"";
   for (int k = 0; k < 3; ++k) rq.params.insert(rq.params.end(), linkParams.begin(), linkParams.end());
@@ -138,15 +134,12 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     rq.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
              {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
   customerConditions(rq, f, "p", picks);
-  rq.text += engine == db::Engine::SQLite ? " GROUP BY p.\"CustomerID\", p.\"ReceiptNumber\""
-                                          : " GROUP BY p.\"crv_rowid\", c.\"crv_rowid\"";
   rq.text += " ORDER BY " + custKey(f, "p") + ", p.\"ReceiptNumber\"";
 
-  Cursor cust, inv, rec;
+  Cursor cust;
   cust.open(*c, cq);
-  inv.open(*c, iq);
-  rec.open(*c, rq);
-  if (cust.failed || inv.failed || rec.failed) return false;
+  DocumentCursor inv, rec;
+  if (cust.failed || !inv.open(*c, iq, 1) || !rec.open(*c, rq, 1)) return false;
   const bool jobsChosen = f.SelectedJobs == 1 || f.SelectedJobs == 2;
 
   HistoryCustomer cur;
@@ -172,8 +165,20 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
         const int type = static_cast<int>(r.num(9));
         const Decimal amount = r.money(10), discount = r.money(11), retention = r.money(12),
                       discRec = r.money(13), retBilled = r.money(14);
-        l.check = r.text(15).empty() ? r.text(19) : r.text(15);
-        const Decimal received = r.money(17), discSum = r.money(18);
+        l.check = r.text(15);
+        Decimal received = r.money(17), discSum = r.money(18);
+        std::string firstCheck = r.text(19);
+        std::int64_t firstReceipt = r.num(20);
+        while (inv.nextLink()) {
+          received += r.money(17);
+          discSum += r.money(18);
+          const std::int64_t receipt = r.num(20);
+          if (!r.text(19).empty() && (firstCheck.empty() || receipt < firstReceipt)) {
+            firstCheck = r.text(19);
+            firstReceipt = receipt;
+          }
+        }
+        if (l.check.empty()) l.check = firstCheck;
         discountRetention(discount, retention, l.discRetn, l.dr);
         l.addDiscRetn = l.discRetn;
         if (type == 3) {
@@ -201,20 +206,29 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     while (rec.has && rec.st->int64(0) == cur.customerId) {
       const Row r{*rec.st, engine};
       const bool misc = r.num(13) == 1;
-      const std::int64_t links = r.num(15), counted = r.num(16);
+      HistoryLine l;
+      l.receipt = true;
+      l.recordNo = static_cast<Long>(r.num(1));
+      l.date = static_cast<Long>(r.num(2));
+      l.period = r.text(4).empty() ? std::to_string(r.num(3)) : r.text(4);
+      l.jobId = r.text(5);
+      l.check = r.text(6);
+      l.text = receiptText(r.text(6), r.text(7), l.recordNo);
+      const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10), refund = r.money(11);
+      const bool refunded = r.num(12) != 0;
+      l.type = r.num(14) == 1 ? "PR" : misc ? "MR" : "TR";
+      std::int64_t links = r.num(15), counted = r.num(16);
+      Decimal linkReceived = r.money(17), linkDiscount = r.money(18);
+      while (rec.nextLink()) {
+        links += r.num(15);
+        counted += r.num(16);
+        linkReceived += r.money(17);
+        linkDiscount += r.money(18);
+      }
       if (!(jobsChosen && !misc && links > 0 && counted == 0)) {
-        HistoryLine l;
-        l.receipt = true;
-        l.recordNo = static_cast<Long>(r.num(1));
-        l.date = static_cast<Long>(r.num(2));
-        l.period = r.text(4).empty() ? std::to_string(r.num(3)) : r.text(4);
-        l.jobId = r.text(5);
-        l.check = r.text(6);
-        l.text = receiptText(r.text(6), r.text(7), l.recordNo);
-        const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10), refund = r.money(11);
-        Decimal received = misc ? amount : r.money(17);
-        const Decimal discSum = misc ? Decimal(0) : r.money(18);
-        if (!refund.isZero() && r.num(12) != 0) received = received + refund;
+        Decimal received = misc ? amount : linkReceived;
+        const Decimal discSum = misc ? Decimal(0) : linkDiscount;
+        if (!refund.isZero() && refunded) received = received + refund;
         Decimal dr;
         discountRetention(discTaken, retPaid, dr, l.dr);
         l.discRetn = Decimal(0) - dr;
@@ -227,7 +241,6 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
         l.gross = Decimal(0) - amount - discSum;
         l.addGross = l.gross;
         l.addBalance = Decimal(0) - amount - received - discSum;
-        l.type = r.num(14) == 1 ? "PR" : misc ? "MR" : "TR";
         l.printable = !l.discRetn.isZero() || !l.gross.isZero();
         cur.lines.push_back(std::move(l));
       }
@@ -236,7 +249,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     each(cur);
     cust.next();
   }
-  return !(cust.failed || inv.failed || rec.failed);
+  return !(cust.failed || inv.failed() || rec.failed());
 }
 
 bool forEachNonCustomerReceipt(const HistorySelection& sel,

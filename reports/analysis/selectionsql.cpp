@@ -23,6 +23,48 @@ void Cursor::next() {
   if (s == db::Step::Failed) failed = true;
 }
 
+std::string linkAmount(const std::string& amount) { return "COALESCE(" + amount + ", 0)"; }
+
+bool DocumentRows::step() {
+  if (done_) return false;  // a finished statement would start over
+  const db::Step s = st_.step();
+  if (s == db::Step::Failed) failed_ = true;
+  done_ = s != db::Step::Row;
+  return !done_;
+}
+
+bool DocumentRows::nextDocument() {
+  if (ahead_) {
+    ahead_ = false;
+    current_ = st_.int64(id_);
+    return true;
+  }
+  while (step()) {
+    const std::int64_t id = st_.int64(id_);
+    if (started_ && id == current_) continue;
+    started_ = true;
+    current_ = id;
+    return true;
+  }
+  return false;
+}
+
+bool DocumentRows::nextLink() {
+  if (ahead_ || !step()) return false;
+  if (st_.int64(id_) == current_) return true;
+  ahead_ = true;
+  return false;
+}
+
+bool DocumentCursor::open(db::Connection& c, const Sql& q, int idColumn) {
+  st.emplace(c.prepare(q.text));
+  if (!*st) return false;
+  st->streamRows().bind(q.params);
+  rows.emplace(*st, idColumn);
+  next();
+  return true;
+}
+
 bool accountInRange(const ARLIMITS_Rec& f, const std::string& account) {
   if (f.SelectedRef != 1) return true;
   const Decimal a = Decimal::fromText(CLIP(LEFT(account)));

@@ -38,6 +38,48 @@ struct Cursor {
   std::string job() const { return std::string(st->text(0)); }
 };
 
+// A document query joined with its links (applications) and ordered by the document key,
+// without GROUP BY: one row per link, which both engines stream in the key's order (SQLite
+// straight down the key's index), and the rows of a document are added up as they are read
+// (DocumentRows) -- no grouping sort or aggregate step per document on the server. A link
+// amount reads as 0 on a document without links.
+std::string linkAmount(const std::string& amount);
+
+// Walks such a query document by document: the rows of one document follow each other
+// (its id is in column `idColumn`, the order key ends with it).
+class DocumentRows {
+ public:
+  DocumentRows(db::Statement& st, int idColumn) : st_(st), id_(idColumn) {}
+  // Moves to the first row of the next document, past any rows of the present one not
+  // read. False at the end or when a step failed.
+  bool nextDocument();
+  // Moves to the present document's next row: false when there is none (the next
+  // document's first row is then held for nextDocument).
+  bool nextLink();
+  bool failed() const { return failed_; }
+
+ private:
+  bool step();
+  db::Statement& st_;
+  int id_;
+  std::int64_t current_ = 0;
+  bool started_ = false, ahead_ = false, done_ = false, failed_ = false;
+};
+
+// A document query read document by document: `has` while it stands on a document's first
+// row; `nextLink` moves to that document's further rows.
+struct DocumentCursor {
+  std::optional<db::Statement> st;
+  std::optional<DocumentRows> rows;
+  bool has = false;
+  // Prepares and streams `q` (document ids in column `idColumn`) and reads its first row:
+  // false when the query does not prepare.
+  bool open(db::Connection& c, const Sql& q, int idColumn);
+  void next() { has = rows->nextDocument(); }
+  bool nextLink() { return rows->nextLink(); }
+  bool failed() const { return !rows || rows->failed(); }
+};
+
 // The receivables account of a document (its text taken as a number) within the format's
 // account range, when the format has one.
 bool accountInRange(const ARLIMITS_Rec& f, const std::string& account);

@@ -113,6 +113,39 @@ TEST_F(History, InvoicesAndReceiptsWithWhatWasAppliedAndWhatRemains) {
   EXPECT_NE(text.find("Miscellaneous Receipts are excluded"), std::string::npos);
 }
 
+TEST_F(History, APaidInvoiceShowsTheCheckOfItsFirstPostedReceiptWhateverTheOrderOfItsLinks) {
+  addCustomer(1, "Acme Builders");
+  const Long unposted = addReceipt(1, today - 9, "10.00", [] { ARR.CheckNumber = "050"; ARR.Posted = 0; });
+  const Long noCheck = addReceipt(1, today - 8, "20.00", [] { ARR.CheckNumber = ""; ARR.DepositRef = "D1"; });
+  const Long first = addReceipt(1, today - 7, "30.00", [] { ARR.CheckNumber = "300"; });
+  const Long later = addReceipt(1, today - 6, "40.00", [] { ARR.CheckNumber = "200"; });
+  const Long paid = addInvoice(1, today - 20, "100.00", [] { ARI.InvoiceNo = "P"; ARI.PayStatusFlag = "P"; });
+  const Long own = addInvoice(1, today - 20, "70.00", [] {
+    ARI.InvoiceNo = "OWN";
+    ARI.PayStatusFlag = "P";
+    ARI.CheckNo = "9999";
+  });
+  // Links written out of the receipts' order.
+  link(later, paid, "40.00");
+  link(unposted, paid, "10.00");
+  link(first, paid, "30.00");
+  link(noCheck, paid, "20.00");
+  link(later, own, "0.00");
+  link(first, own, "70.00");
+
+  auto got = lines(historyFormat());
+  struct Case {
+    const char* line;
+    const char* check;
+    const char* received;
+  } cases[] = {{"Inv. P", "300", "90.00"}, {"Inv. OWN", "9999", "70.00"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(got.count(c.line), 1u) << c.line;
+    EXPECT_EQ(got[c.line].check, c.check) << c.line;
+    EXPECT_EQ(got[c.line].received.toString(2), c.received) << c.line;
+  }
+}
+
 TEST_F(History, DueDatePeriodsBuiltFromTheCompanysAgingDaysLimitInvoices) {
   addCustomer(1, "Acme Builders");
   // Days past due of each invoice; the period texts as the format form builds them from
