@@ -172,6 +172,28 @@ void InvoiceCompany::tag(std::initializer_list<Long> batches) {
   }
 }
 
+void InvoiceCompany::applyReceipt(Long receipt, Long invoice, Decimal paid, Decimal discount, Decimal writeOff) {
+  CLEAR(ARI);
+  ARI.InvoiceID = invoice;
+  ASSERT_TRUE(GET(ARINV, ARI.KEYINVOICEID)) << ERROR();
+  ARI.CurrentReceipt = receipt;
+  ARI.PendingPayments = paid;
+  ARI.PendingDiscounts = discount;
+  ARI.ReceivedThisReceipt = paid;
+  ARI.DiscRetThisReceipt = discount;
+  ARI.ReceivedThisReceiptOld = paid;
+  ARI.DiscRetThisReceiptOld = discount;
+  ARI.WriteOffThisReceipt = writeOff;
+  ASSERT_TRUE(PUT(ARINV)) << ERROR();
+  CLEAR(ARIRB);
+  ARIRB.ReceiptNumber = receipt;
+  ARIRB.InvoiceID = invoice;
+  ARIRB.CustomerID = 1;
+  ARIRB.Amount = paid;
+  ARIRB.Discount = discount;
+  ASSERT_TRUE(ADD(ARINVREB)) << ERROR();
+}
+
 Decimal InvoiceCompany::debits() { return side("D"); }
 
 Decimal InvoiceCompany::credits() { return side("C"); }
