@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/ledger_setup.h"
 #include "bench/raw_sql.h"
 #include "bench/timing.h"
 #include "platform/db/engine.h"
@@ -34,6 +33,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/testing/ledgeryear.h"
 
 using namespace crv;
 using namespace crv::db;
@@ -112,7 +112,7 @@ void setUpCompany() {
   SYS.DefaultIncomeAccount = "4000";
   SYS.SalesTaxAccount = "2200";
   if (!ADD(SYSTEMS)) die("settings");
-  bench::addLedgerYear({"1200", "2200", "4000", "4100"});
+  if (const char* failed = testing_ledger::addLedgerYear({"1200", "2200", "4000", "4100"}, 2026)) die(failed);
   CLEAR(ARB);
   ARB.BatchID = 1;
   ARB.UserID = "ABC";

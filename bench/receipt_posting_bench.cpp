@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/ledger_setup.h"
 #include "bench/raw_sql.h"
 #include "bench/timing.h"
 #include "platform/db/engine.h"
@@ -32,6 +31,7 @@
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/testing/ledgeryear.h"
 
 using namespace crv;
 using namespace crv::db;
@@ -69,7 +69,7 @@ void setUpCompany() {
   SYS.CashAccount = "1000";
   SYS.DefaultIncomeAccount = "4000";
   if (!ADD(SYSTEMS)) die("settings");
-  bench::addLedgerYear({"1000", "1200", "4000"});
+  if (const char* failed = testing_ledger::addLedgerYear({"1000", "1200", "4000"}, 2026)) die(failed);
   CLEAR(ARBR);
   ARBR.BatchID = 5;
   ARBR.UserID = "ABC";

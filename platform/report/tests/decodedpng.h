@@ -1,27 +1,14 @@
 #pragma once
-// What the drawing tests read their output back with: a shell command's output, and a PNG
-// decoded through cairo, pixel by pixel.
+// What the drawing tests read their pictures back with.
 #include <cairo.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace crv::report::testkit {
 
-// The command's output, standard error included.
-inline std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
+// A PNG decoded through cairo, read pixel by pixel.
 class DecodedPng {
  public:
   explicit DecodedPng(const std::string& png) {

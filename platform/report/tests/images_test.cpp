@@ -19,6 +19,7 @@
 
 #include "platform/report/render.h"
 #include "platform/report/tests/decodedpng.h"
+#include "platform/report/tests/shellrun.h"
 
 namespace crv::report {
 namespace {

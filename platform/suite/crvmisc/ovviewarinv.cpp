@@ -33,6 +33,18 @@ struct LineRow {
   Str<1000> Text;
 };
 
+// A line's row from the invoice's lines.
+void lineFields(BrowseClass& brw, LineRow& r) {
+  brw.AddField(ARD.ItemID, r.ItemID);
+  brw.AddField(ARD.Description, r.Description);
+  brw.AddField(ARD.Quantity, r.Quantity);
+  brw.AddField(ARD.UnitName, r.UnitName);
+  brw.AddField(ARD.UnitPrice, r.UnitPrice);
+  brw.AddField(ARD.Amount, r.Amount);
+  brw.AddField(ARD.TextFlag, r.TextFlag);
+  brw.AddField(ARD.Text, r.Text);
+}
+
 struct ReceiptRow {
   Long ReceiptNumber = 0;
   Date ReceiptDate;
@@ -190,16 +202,7 @@ void OVVIEWARINV() {
 
   miscview::ChildListWindow<LineRow> ThisWindow(
       "OVVIEWARINV", w, BRW1, "?Lines", LineSource, LineView, ARDETAIL, ARD.KEYINVOICEID, ARD.InvoiceID,
-      inv.InvoiceID, [](BrowseClass& brw, LineRow& r) {
-        brw.AddField(ARD.ItemID, r.ItemID);
-        brw.AddField(ARD.Description, r.Description);
-        brw.AddField(ARD.Quantity, r.Quantity);
-        brw.AddField(ARD.UnitName, r.UnitName);
-        brw.AddField(ARD.UnitPrice, r.UnitPrice);
-        brw.AddField(ARD.Amount, r.Amount);
-        brw.AddField(ARD.TextFlag, r.TextFlag);
-        brw.AddField(ARD.Text, r.Text);
-      });
+      inv.InvoiceID, lineFields);
 
   ThisWindow.Run();
   ARI = inv;

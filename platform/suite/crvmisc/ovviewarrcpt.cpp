@@ -30,6 +30,14 @@ struct AppliedRow {
   Dec<15, 2> RetentionReceived;
 };
 
+// A paid invoice's row from the receipt's links (its number and date come from the invoice).
+void appliedFields(BrowseClass& brw, AppliedRow& r) {
+  brw.AddField(ARIR.InvoiceID, r.InvoiceID);
+  brw.AddField(ARIR.AmountReceived, r.AmountReceived);
+  brw.AddField(ARIR.DiscountTaken, r.DiscountTaken);
+  brw.AddField(ARIR.RetentionReceived, r.RetentionReceived);
+}
+
 }  // namespace
 
 void OVVIEWARRCPT() {
@@ -116,12 +124,7 @@ void OVVIEWARRCPT() {
 
   miscview::ChildListWindow<AppliedRow> ThisWindow(
       "OVVIEWARRCPT", w, BRW1, "?Applied", Source, View1, ARINVREC, ARIR.KEYRECEIPTNUMBER, ARIR.ReceiptNumber,
-      rcpt.ReceiptNumber, [](BrowseClass& brw, AppliedRow& r) {
-        brw.AddField(ARIR.InvoiceID, r.InvoiceID);
-        brw.AddField(ARIR.AmountReceived, r.AmountReceived);
-        brw.AddField(ARIR.DiscountTaken, r.DiscountTaken);
-        brw.AddField(ARIR.RetentionReceived, r.RetentionReceived);
-      });
+      rcpt.ReceiptNumber, appliedFields);
 
   ThisWindow.Run();
   ARR = rcpt;

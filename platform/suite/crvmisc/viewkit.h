@@ -5,13 +5,10 @@
 #include <utility>
 
 #include "platform/abc/browse.h"
-#include "platform/abc/errors.h"
-#include "platform/abc/filemanager.h"
-#include "platform/abc/relation.h"
-#include "platform/abc/window.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvmisc/tablewindow.h"
 #include "platform/ui/list.h"
 #include "platform/ui/window.h"
 
@@ -36,23 +33,20 @@ class KeepBuffer {
 // length only, and the list is ranged on the parent's id in `key` order. `addFields` pairs the
 // table's fields with the row's (BrowseClass::AddField). "?Close" ends the window.
 template <class Row>
-class ChildListWindow final : public abc::WindowManager {
+class ChildListWindow final : public miscwindow::TableWindow {
  public:
   using AddFields = void (*)(abc::BrowseClass& browse, Row& row);
   ChildListWindow(std::string_view procedure, ui::Window& w, abc::BrowseClass& browse, std::string_view list,
                   ui::QueueSource<Row>& source, db::View& view, db::File table, db::Key key,
                   db::FieldName parentField, Long parentId, AddFields addFields)
-      : procedure_(procedure), win_(w), brw_(browse), list_(list), src_(source), view_(view), table_(table),
-        key_(key), parentField_(std::move(parentField)), parentId_(parentId), addFields_(addFields) {}
+      : TableWindow(table, std::string(procedure), true), win_(w), brw_(browse), list_(list), src_(source),
+        view_(view), key_(key), parentField_(std::move(parentField)), parentId_(parentId), addFields_(addFields) {}
 
   abc::Level Init() override {
-    abc::errorsInUse().SetProcedureName(procedure_);
-    const abc::Level rv = WindowManager::Init();
+    const abc::Level rv = TableWindow::Init();
     if (rv != abc::Level::Benign) return rv;
-    if (Relate::get(table_).Open() != abc::Level::Benign) return abc::Level::Notify;
-    opened_ = true;
     CancelControl = win_.feq("?Close");
-    brw_.Init(list_, src_, view_, *this, Relate::get(table_));
+    brw_.Init(list_, src_, view_, *this, relation());
     addFields_(brw_, src_.queue().buffer());
     brw_.AddSortOrder(key_);
     brw_.AddRange(parentField_, parentId_);
@@ -60,27 +54,16 @@ class ChildListWindow final : public abc::WindowManager {
     return abc::Level::Benign;
   }
 
-  abc::Level Kill() override {
-    const abc::Level rv = WindowManager::Kill();
-    if (rv != abc::Level::Benign) return rv;
-    if (opened_) Relate::get(table_).Close();
-    opened_ = false;
-    return rv;
-  }
-
  private:
-  std::string procedure_;
   ui::Window& win_;
   abc::BrowseClass& brw_;
   std::string list_;
   ui::QueueSource<Row>& src_;
   db::View& view_;
-  db::File table_;
   db::Key key_;
   db::FieldName parentField_;
   Long parentId_;  // the range reads it each time the list loads
   AddFields addFields_;
-  bool opened_ = false;
 };
 
 // A customer's name, read through a buffer of the view's own ("" when not found).
