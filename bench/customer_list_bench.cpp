@@ -30,6 +30,8 @@
 
 #include "bench/company_generator.h"
 #include "bench/customer_pages.h"
+#include "bench/list_user.h"
+#include "bench/timing.h"
 #include "customers/browsearcust.h"
 #include "customers/customerchecks.h"
 #include "customers/searcharcust.h"
@@ -60,67 +62,15 @@ constexpr Long kOpenFirst = 1900000001;
 constexpr Long kAllPaid = 1900000002;
 constexpr int kInvoicesEach = 20000;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The user: a fixed list of actions on the customer list, then Close. It times how long the
-// procedure takes from each action to asking for the next one.
-class ListUser : public ui::UiDriver {
- public:
-  explicit ListUser(std::vector<ui::UserAction> plan) : plan_(std::move(plan)) {}
-
-  ui::UserAction nextAction(ui::Window& top) override {
-    const Clock::time_point now = Clock::now();
-    if (step_ == 0) {
-      openTime = now - started;
-    } else if (step_ <= plan_.size()) {
-      stepTimes.push_back(now - last_);
-    }
-    ui::Control& list = top["?Browse:1"];
-    if (list.rowCount() > 0) firstRows.push_back(list.cellText(1, 2));
-    if (list.visibleRows() > 0) gPageRows = list.visibleRows();
-    ui::UserAction a;
-    if (step_ < plan_.size()) {
-      a = plan_[step_];
-      a.feq = a.feq ? a.feq : list.feq();
-    } else {
-      a = ui::UserAction::press(top.feq("?Close"));
-    }
-    ++step_;
-    last_ = Clock::now();
-    return a;
-  }
-  int message(const ui::MessageRequest& box) override {
-    std::fprintf(stderr, "unexpected message: %s\n", box.text.c_str());
-    ++unexpected;
-    return 1;
-  }
-  int popup(const ui::PopupRequest&) override { return 0; }
-  std::optional<std::string> fileDialog(const ui::FileRequest&) override { return std::nullopt; }
-  std::optional<ui::Color> colorDialog(std::string_view, ui::Color) override { return std::nullopt; }
-  std::optional<ui::FontChoice> fontDialog(std::string_view, const ui::FontChoice&) override { return std::nullopt; }
-  std::optional<std::string> printerDialog(std::string_view, std::string_view) override { return std::nullopt; }
-
-  Clock::time_point started;
-  Clock::duration openTime{};
-  std::vector<Clock::duration> stepTimes;
-  std::vector<std::string> firstRows;
-  int unexpected = 0;
-
- private:
-  std::vector<ui::UserAction> plan_;
-  std::size_t step_ = 0;
-  Clock::time_point last_;
-};
+using bench::ListUser;
+using bench::ms;
+using bench::reportRaw;
+using bench::reportSteps;
 
 // Runs the list once with the plan; false when something went wrong.
 bool runList(std::vector<ui::UserAction> plan, std::shared_ptr<ListUser>& user) {
-  user = std::make_shared<ListUser>(std::move(plan));
-  ui::setDriver(user);
-  GLOBALREQUEST = 0;
-  user->started = Clock::now();
-  ar::BrowseARCust();
-  ui::setDriver(nullptr);
-  return user->unexpected == 0;
+  user = std::make_shared<ListUser>(std::move(plan), "?Browse:1", 2, gPageRows);
+  return bench::runWindow(user, ar::BrowseARCust);
 }
 
 // The raw SQL of the pages a plan shows, on this thread's connection.
@@ -143,23 +93,6 @@ bool runBoth(int iteration, std::vector<ui::UserAction> plan, std::shared_ptr<Li
   ok = runList(std::move(plan), user);
   if (iteration % 2 == 0) raw += timeRaw(pages);
   return ok;
-}
-
-void reportRaw(benchmark::State& state, double ours, double raw, int iterations) {
-  if (iterations == 0) return;
-  state.counters["ours_ms"] = ours / iterations;
-  state.counters["raw_ms"] = raw / iterations;
-  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
-}
-
-void reportSteps(benchmark::State& state, double openTotal, std::vector<double>& steps, int iterations) {
-  state.counters["open_ms"] = openTotal / iterations;
-  if (!steps.empty()) {
-    double sum = 0;
-    for (double s : steps) sum += s;
-    state.counters["step_ms"] = sum / static_cast<double>(steps.size());
-    state.counters["step_max_ms"] = *std::max_element(steps.begin(), steps.end());
-  }
 }
 
 void BM_ListOpen(benchmark::State& state) {
@@ -194,11 +127,7 @@ void BM_ListPageDown(benchmark::State& state) {
       state.SkipWithError("unexpected message");
     const auto& rows = user->firstRows;
     if (rows.size() < 2 || rows.front() == rows.back()) state.SkipWithError("paging did not move the list");
-    double total = 0;
-    for (auto d : user->stepTimes) {
-      steps.push_back(ms(d));
-      total += ms(d);
-    }
+    const double total = user->stepTotal(steps);
     state.SetIterationTime(total / 1000);
     open += ms(user->openTime);
     ours += ms(user->openTime) + total;
@@ -221,11 +150,7 @@ void BM_ListEnds(benchmark::State& state) {
                    p.first(gPageRows);
                  }))
       state.SkipWithError("unexpected message");
-    double total = 0;
-    for (auto d : user->stepTimes) {
-      steps.push_back(ms(d));
-      total += ms(d);
-    }
+    const double total = user->stepTotal(steps);
     state.SetIterationTime(total / 1000);
     open += ms(user->openTime);
     ours += total;
@@ -249,11 +174,7 @@ void BM_ListLocator(benchmark::State& state) {
           for (std::size_t i = 1; i <= name.size(); ++i) p.from(name.substr(0, i), gPageRows);
         }))
       state.SkipWithError("unexpected message");
-    double total = 0;
-    for (auto d : user->stepTimes) {
-      steps.push_back(ms(d));
-      total += ms(d);
-    }
+    const double total = user->stepTotal(steps);
     state.SetIterationTime(total / 1000);
     open += ms(user->openTime);
     ours += total;
@@ -267,7 +188,7 @@ void BM_ListLocator(benchmark::State& state) {
 // of customers matches the search text.
 class SearchUser : public ListUser {
  public:
-  SearchUser() : ListUser({}) {}
+  SearchUser() : ListUser({}, "?Browse:1", 2, gPageRows) {}
   ui::UserAction nextAction(ui::Window& top) override {
     if (!opened_) {
       opened_ = true;

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/list_user.h"
+#include "bench/timing.h"
 #include "invoices/browsearbatch.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -44,61 +46,12 @@ std::int64_t gInvoices = 10000;
 int gPageRows = 20;
 constexpr UShort kBatch = 7;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-class ListUser : public ui::UiDriver {
- public:
-  explicit ListUser(std::vector<ui::UserAction> plan) : plan_(std::move(plan)) {}
-
-  ui::UserAction nextAction(ui::Window& top) override {
-    const Clock::time_point now = Clock::now();
-    if (step_ == 0) openTime = now - started;
-    else if (step_ <= plan_.size()) stepTimes.push_back(now - last_);
-    ui::Control& list = top["?Browse:2"];
-    if (list.rowCount() > 0) firstRows.push_back(list.cellText(1, 1));
-    if (list.visibleRows() > 0) gPageRows = list.visibleRows();
-    ui::UserAction a;
-    if (step_ < plan_.size()) {
-      a = plan_[step_];
-      a.feq = a.feq ? a.feq : list.feq();
-    } else {
-      a = ui::UserAction::press(top.feq("?Close"));
-    }
-    ++step_;
-    last_ = Clock::now();
-    return a;
-  }
-  int message(const ui::MessageRequest& box) override {
-    std::fprintf(stderr, "unexpected message: %s\n", box.text.c_str());
-    ++unexpected;
-    return 1;
-  }
-  int popup(const ui::PopupRequest&) override { return 0; }
-  std::optional<std::string> fileDialog(const ui::FileRequest&) override { return std::nullopt; }
-  std::optional<ui::Color> colorDialog(std::string_view, ui::Color) override { return std::nullopt; }
-  std::optional<ui::FontChoice> fontDialog(std::string_view, const ui::FontChoice&) override { return std::nullopt; }
-  std::optional<std::string> printerDialog(std::string_view, std::string_view) override { return std::nullopt; }
-
-  Clock::time_point started;
-  Clock::duration openTime{};
-  std::vector<Clock::duration> stepTimes;
-  std::vector<std::string> firstRows;
-  int unexpected = 0;
-
- private:
-  std::vector<ui::UserAction> plan_;
-  std::size_t step_ = 0;
-  Clock::time_point last_;
-};
+using bench::ListUser;
+using bench::ms;
 
 bool runList(std::vector<ui::UserAction> plan, std::shared_ptr<ListUser>& user) {
-  user = std::make_shared<ListUser>(std::move(plan));
-  ui::setDriver(user);
-  GLOBALREQUEST = 0;
-  user->started = Clock::now();
-  ar::BrowseARBatch();
-  ui::setDriver(nullptr);
-  return user->unexpected == 0;
+  user = std::make_shared<ListUser>(std::move(plan), "?Browse:2", 1, gPageRows);
+  return bench::runWindow(user, ar::BrowseARBatch);
 }
 
 // The same work as plain SQL: the batch's total, then `pages` pages of its invoices with
@@ -128,20 +81,6 @@ double timeRaw(int pages) {
   return ms(Clock::now() - t0);
 }
 
-void report(benchmark::State& state, double open, std::vector<double>& steps, double ours, double raw, int n) {
-  if (n == 0) return;
-  state.counters["open_ms"] = open / n;
-  if (!steps.empty()) {
-    double sum = 0;
-    for (double s : steps) sum += s;
-    state.counters["step_ms"] = sum / static_cast<double>(steps.size());
-    state.counters["step_max_ms"] = *std::max_element(steps.begin(), steps.end());
-  }
-  state.counters["ours_ms"] = ours / n;
-  state.counters["raw_ms"] = raw / n;
-  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
-}
-
 // Opens the list and pages the invoices down `pages` times (0: the open alone).
 void BM_BatchList(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
@@ -155,17 +94,14 @@ void BM_BatchList(benchmark::State& state) {
     if (n % 2 == 0) raw += timeRaw(pages);
     if (!ok || user->firstRows.empty()) state.SkipWithError("the list did not open with invoices");
     if (pages > 0 && user->firstRows.front() == user->firstRows.back()) state.SkipWithError("paging did not move");
-    double total = ms(user->openTime);
-    for (auto d : user->stepTimes) {
-      steps.push_back(ms(d));
-      total += ms(d);
-    }
+    const double total = ms(user->openTime) + user->stepTotal(steps);
     state.SetIterationTime(total / 1000);
     open += ms(user->openTime);
     ours += total;
     ++n;
   }
-  report(state, open, steps, ours, raw, n);
+  bench::reportSteps(state, open, steps, n);
+  bench::reportRaw(state, ours, raw, n);
 }
 
 bool makeCompany() {

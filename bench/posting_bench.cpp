@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/raw_sql.h"
+#include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -32,10 +33,12 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/testing/ledgeryear.h"
 
 using namespace crv;
 using namespace crv::db;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::since;
 using crvbench::die;
 using crvbench::RawTable;
 using crvbench::rawExec;
@@ -49,7 +52,6 @@ constexpr std::int64_t kCustomers = 1000;
 std::int64_t gInvoices = 10000;
 std::string gFolder;
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 double peakMb() {
   rusage u{};
@@ -110,19 +112,7 @@ void setUpCompany() {
   SYS.DefaultIncomeAccount = "4000";
   SYS.SalesTaxAccount = "2200";
   if (!ADD(SYSTEMS)) die("settings");
-  for (const char* a : {"1200", "2200", "4000", "4100"}) {
-    CLEAR(GLM);
-    GLM.Account = a;
-    if (!ADD(GLMASTER)) die("account");
-  }
-  for (int m = 1; m <= 12; ++m) {
-    CLEAR(GLF);
-    GLF.FiscalPeriod = static_cast<Short>(m);
-    GLF.PeriodLabel = "P" + std::to_string(m);
-    GLF.StartDate = DATE(m, 1, 2026);
-    GLF.EndDate = DATE(m + 1, 0, 2026);
-    if (!ADD(GLFISCAL)) die("period");
-  }
+  if (const char* failed = testing_ledger::addLedgerYear({"1200", "2200", "4000", "4100"}, 2026)) die(failed);
   CLEAR(ARB);
   ARB.BatchID = 1;
   ARB.UserID = "ABC";
@@ -257,9 +247,7 @@ void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
     ++n;
   }
   if (n == 0) return;
-  state.counters["ours_ms"] = ours * 1000 / n;
-  state.counters["raw_ms"] = raw * 1000 / n;
-  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+  bench::reportRaw(state, ours * 1000, raw * 1000, n);
   state.counters["rss_mb"] = rss;
   state.counters["invoices"] = static_cast<double>(gInvoices);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/raw_sql.h"
+#include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
@@ -30,10 +31,12 @@
 #include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/testing/ledgeryear.h"
 
 using namespace crv;
 using namespace crv::db;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::since;
 using crvbench::die;
 using crvbench::RawTable;
 using crvbench::rawExec;
@@ -46,7 +49,6 @@ constexpr std::int64_t kCustomers = 1000;
 std::int64_t gReceipts = 10000;
 std::string gFolder;
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 
 const std::vector<File>& tables() {
@@ -67,19 +69,7 @@ void setUpCompany() {
   SYS.CashAccount = "1000";
   SYS.DefaultIncomeAccount = "4000";
   if (!ADD(SYSTEMS)) die("settings");
-  for (const char* a : {"1000", "1200", "4000"}) {
-    CLEAR(GLM);
-    GLM.Account = a;
-    if (!ADD(GLMASTER)) die("account");
-  }
-  for (int m = 1; m <= 12; ++m) {
-    CLEAR(GLF);
-    GLF.FiscalPeriod = static_cast<Short>(m);
-    GLF.PeriodLabel = "P" + std::to_string(m);
-    GLF.StartDate = DATE(m, 1, 2026);
-    GLF.EndDate = DATE(m + 1, 0, 2026);
-    if (!ADD(GLFISCAL)) die("period");
-  }
+  if (const char* failed = testing_ledger::addLedgerYear({"1000", "1200", "4000"}, 2026)) die(failed);
   CLEAR(ARBR);
   ARBR.BatchID = 5;
   ARBR.UserID = "ABC";
@@ -236,9 +226,7 @@ void BM_PostReceipts(benchmark::State& state) {
     ++n;
   }
   if (n == 0) return;
-  state.counters["ours_ms"] = ours * 1000 / n;
-  state.counters["raw_ms"] = raw * 1000 / n;
-  state.counters["ratio"] = raw > 0 ? ours / raw : 0;
+  bench::reportRaw(state, ours * 1000, raw * 1000, n);
   state.counters["receipts"] = static_cast<double>(gReceipts);
 }
 

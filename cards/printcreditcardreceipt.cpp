@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "frame/cardrequest.h"
+#include "frame/receiptprinter.h"
 #include "frame/reportrun.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"

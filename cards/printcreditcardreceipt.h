@@ -5,15 +5,11 @@
 // In: ReportFilter "Invoice" (the invoice id in DECIMALVARIABLE; the ARINVB and ARCUST
 // buffers when they hold it already) or anything else for the receipt in the ARRCPTB buffer
 // (the receipt's job in the JCHEADER buffer); the card payment is the newest CSAUTHB row of
-// that invoice or receipt. The printer comes from ReceiptPrinterName, else the key
+// that invoice or receipt. The printer comes from ReceiptPrinterName (frame/receiptprinter.h), else the key
 // "ReceiptPrinter" of QYSetup.ini, else the printer dialog; the paper from
 // "ReceiptPrinterPaper" ("Letter" or "Roll"). Writes no table.
-#include "platform/runtime/str.h"
 
 namespace crv::ar {
-
-// The receipt printer of this process, shared with the register receipt.
-inline Str<100> ReceiptPrinterName;
 
 void PrintCreditCardReceipt();
 

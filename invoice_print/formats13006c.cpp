@@ -75,9 +75,7 @@ using namespace invprint;
 const BandRow tradeBands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 11000},
     {"?HEADER", BandKind::Header, 0, 0, 8500, 4625},
-    {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0},
-    {"SPACE", BandKind::Detail, 0, 0, 0, 0},
-    {"TEXTLINE", BandKind::Detail, 0, 0, 0, 0},
+    CRV_TRADE_DETAIL_BANDS,
     {"INVOICEFTR", BandKind::Fixed, 0, 9500, 8500, 1000, PageAfter | RestartNumbering},
     {"NOTE", BandKind::Fixed, 0, 0, 8500, 9500, PageAfter | RestartNumbering},
     {"?FOOTER", BandKind::Footer, 0, 10375, 8500, 300},

@@ -59,6 +59,17 @@ struct ControlRow {
   double pt = 0;  // font size; 0: the report's 10 point
 };
 
+// Rows the layouts repeat. A caption and the value on its line (both at the report's font);
+// a caption right-aligned in its box (w x h) before the value on its line; the detail bands
+// of a trade invoice (its lines, the blank line before a line's text, the text).
+#define CRV_LABEL_VALUE(BAND, Y, CAPTION, LX, VALUE, PIC, VX) \
+  {BAND, K::Label, CAPTION, "", LX, Y}, {BAND, K::Field, VALUE, PIC, VX, Y}
+#define CRV_RIGHT_VALUE(BAND, Y, CAPTION, LX, LW, LH, VALUE, PIC, VX) \
+  {BAND, K::Label, CAPTION, "", LX, Y, LW, LH, Right}, {BAND, K::Field, VALUE, PIC, VX, Y}
+#define CRV_TRADE_DETAIL_BANDS                                                              \
+  {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0}, {"SPACE", BandKind::Detail, 0, 0, 0, 0}, \
+      {"TEXTLINE", BandKind::Detail, 0, 0, 0, 0}
+
 struct LayoutTable {
   int paperW = 8500, paperH = 11000;
   report::Rect detail{0, 0, 8500, 11000};

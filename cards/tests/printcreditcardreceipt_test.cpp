@@ -8,6 +8,7 @@
 
 #include "cards/tests/card_company.h"
 #include "frame/cardrequest.h"
+#include "frame/receiptprinter.h"
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/report/pagefile.h"

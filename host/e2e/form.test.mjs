@@ -3,48 +3,27 @@
 // numbers too large for their field are refused rather than stored wrapped.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
+import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
 
-const require = createRequire(path.join(process.env.CRV_E2E_PLAYWRIGHT, 'package.json'));
-const { chromium } = require('playwright-core');
-
-const url = process.env.CRV_E2E_URL;
-const results = path.resolve(process.env.CRV_E2E_RESULTS || 'results');
-mkdirSync(results, { recursive: true });
-let browser;
-let profile;
+let session;
 let page;
 let delay = 0; // added to every action on its way to the server
 
-const win = (caption) => page.locator('section.win', { has: page.locator('.win-title h2', { hasText: caption }) });
-const ctl = (w, id) => w.locator(`[data-id="${id}"]`).first();
+const win = (caption) => windowIn(page, caption);
+const ctl = control;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const shot = (name) => page.screenshot({ path: path.join(results, `${name}.png`) });
+const shot = (name) => screenshot(page, name);
 
 before(async () => {
-  profile = mkdtempSync(path.join(os.tmpdir(), 'crv-chromium-'));
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CRV_E2E_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 900 },
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  page = browser.pages()[0] ?? await browser.newPage();
-  page.on('pageerror', (e) => console.error('page error:', e));
+  session = await openBrowser();
+  ({ page } = session);
   // A slow network: each action reaches the server `delay` ms late (still in order).
   await page.route('**/api/action', async (route) => {
     if (delay) await sleep(delay);
     await route.continue();
   });
-  await page.goto(url);
-  await page.getByLabel('User').fill(process.env.CRV_E2E_USER);
-  await page.getByLabel('Password').fill(process.env.CRV_E2E_PASSWORD);
-  await page.getByRole('button', { name: 'Sign in' }).click();
-  await win('Corvane Accounts Receivable').waitFor();
+  await signIn(page);
 });
 
 // A test that failed half-way leaves no window behind for the next one.
@@ -58,10 +37,7 @@ afterEach(async () => {
   }
 });
 
-after(async () => {
-  await browser?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
+after(() => closeBrowser(session));
 
 async function openCustomers() {
   await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseARCust').click();

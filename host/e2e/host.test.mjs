@@ -2,46 +2,27 @@
 // gets the receivables menu; each procedure the menu offers opens its window.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
-import os from 'node:os';
 import path from 'node:path';
+import { closeBrowser, openBrowser, results, screenshot, url, windowIn } from './session.mjs';
 
-const require = createRequire(path.join(process.env.CRV_E2E_PLAYWRIGHT, 'package.json'));
-const { chromium } = require('playwright-core');
-
-const url = process.env.CRV_E2E_URL;
 const user = process.env.CRV_E2E_USER;
 const password = process.env.CRV_E2E_PASSWORD;
-const results = path.resolve(process.env.CRV_E2E_RESULTS || 'results');
-mkdirSync(results, { recursive: true });
-let browser;
-let profile;
+let session;
 let page;
 
-const win = (caption) => page.locator('section.win', { has: page.locator('.win-title h2', { hasText: caption }) });
+const win = (caption) => windowIn(page, caption);
 const ctl = (w, id) => w.locator(`[data-id="${id}"]`);
 const mail = process.env.CRV_E2E_MAIL;
-const shot = (name) => page.screenshot({ path: path.join(results, `${name}.png`) });
+const shot = (name) => screenshot(page, name);
 
 before(async () => {
-  profile = mkdtempSync(path.join(os.tmpdir(), 'crv-chromium-'));
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CRV_E2E_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  page = browser.pages()[0] ?? await browser.newPage();
-  page.on('pageerror', (e) => console.error('page error:', e));
+  session = await openBrowser({ viewport: { width: 1280, height: 800 } });
+  ({ page } = session);
 });
 
-after(async () => {
-  await browser?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
+after(() => closeBrowser(session));
 
 test('a wrong password is refused', async () => {
   await page.goto(url);

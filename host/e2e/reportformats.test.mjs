@@ -3,48 +3,23 @@
 // read-only.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
+import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
 
-const require = createRequire(path.join(process.env.CRV_E2E_PLAYWRIGHT, 'package.json'));
-const { chromium } = require('playwright-core');
-
-const url = process.env.CRV_E2E_URL;
-const results = path.resolve(process.env.CRV_E2E_RESULTS || 'results');
-mkdirSync(results, { recursive: true });
-let browser;
-let profile;
+let session;
 let page;
 
-const win = (caption) => page.locator('section.win', { has: page.locator('.win-title h2', { hasText: caption }) });
-const ctl = (w, id) => w.locator(`[data-id="${id}"]`).first();
-const shot = (name) => page.screenshot({ path: path.join(results, `${name}.png`) });
+const win = (caption) => windowIn(page, caption);
+const ctl = control;
+const shot = (name) => screenshot(page, name);
 const settled = () => page.waitForFunction(() => !document.body.classList.contains('busy'));
 
 before(async () => {
-  profile = mkdtempSync(path.join(os.tmpdir(), 'crv-chromium-'));
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CRV_E2E_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 900 },
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  page = browser.pages()[0] ?? await browser.newPage();
-  page.on('pageerror', (e) => console.error('page error:', e));
-  await page.goto(url);
-  await page.getByLabel('User').fill(process.env.CRV_E2E_USER);
-  await page.getByLabel('Password').fill(process.env.CRV_E2E_PASSWORD);
-  await page.getByRole('button', { name: 'Sign in' }).click();
-  await win('Corvane Accounts Receivable').waitFor();
+  session = await openBrowser();
+  ({ page } = session);
+  await signIn(page);
 });
 
-after(async () => {
-  await browser?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
+after(() => closeBrowser(session));
 
 test('an aging format is saved through its form, listed and copied', async () => {
   await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseARAgingLimits').click();

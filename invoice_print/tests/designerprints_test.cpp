@@ -9,6 +9,7 @@
 #include "invoice_print/printfields.h"
 #include "invoice_print/tests/print_company.h"
 #include "platform/components/designer/runtimereport.h"
+#include "platform/report/tests/shellrun.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/files.h"
@@ -24,16 +25,7 @@ namespace FRB = crv::designer::FRB;
 
 namespace {
 
-std::string pdfText(const std::string& pdf) {
-  std::string out;
-  std::FILE* p = ::popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+std::string pdfText(const std::string& pdf) { return report::testkit::run("pdftotext -layout '" + pdf + "' -"); }
 
 TEST(CatalogueTest, TreeTextsAndNames) {
   const std::string progress = invoiceCatalogueTree(false), trade = invoiceCatalogueTree(true);

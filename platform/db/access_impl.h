@@ -102,6 +102,18 @@ struct LineFile;  // textfile.cpp
 
 enum class Anchor { Ends, Values, Row, RowIncluded, Served, PastEnd, BeforeStart };
 
+// How a walk standing at `anchor` reads on: from the anchor's values (`seek`, `from`, over
+// the first `count` of the order's `terms`: all of them, or as many values as a partial
+// anchor holds) or from the end; `nothing` when that way holds no rows (past the end going
+// forward, before the start going back).
+struct AnchorSeek {
+  bool seek = false;
+  SeekFrom from = SeekFrom::After;
+  std::size_t count = 0;
+  bool nothing = false;
+};
+AnchorSeek anchorSeek(Anchor anchor, bool forward, std::size_t terms, std::size_t anchorValues);
+
 struct FileState {
   const TableDef* def = nullptr;
   void* buffer = nullptr;

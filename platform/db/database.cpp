@@ -365,6 +365,31 @@ Param fieldParam(const TableSql& t, const ColumnInfo& c, const void* record, boo
   }
 }
 
+AnchorSeek anchorSeek(Anchor anchor, bool forward, std::size_t terms, std::size_t anchorValues) {
+  AnchorSeek a;
+  a.count = terms;
+  switch (anchor) {
+    case Anchor::Ends:
+    case Anchor::Served: break;
+    case Anchor::Values:
+      a.seek = true;
+      a.from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
+      a.count = anchorValues;
+      break;
+    case Anchor::Row:
+      a.seek = true;
+      a.from = forward ? SeekFrom::After : SeekFrom::Before;
+      break;
+    case Anchor::RowIncluded:
+      a.seek = true;
+      a.from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
+      break;
+    case Anchor::PastEnd: a.nothing = forward; break;
+    case Anchor::BeforeStart: a.nothing = !forward; break;
+  }
+  return a;
+}
+
 SeekCondition seekOver(const std::vector<std::string>& exprs, const std::vector<bool>& descending, SeekFrom from,
                        std::size_t count) {
   SeekCondition out;

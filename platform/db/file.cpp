@@ -117,34 +117,10 @@ bool fetch(FileState& s, Connection& c, const TableSql& t, bool forward, bool& a
   std::string where;
   walkOrder(t, c.dialect(), s.walkKey, exprs, desc, where);
   std::vector<Param> params;
-  bool seek = false;
-  SeekFrom from = SeekFrom::After;
-  std::size_t count = exprs.size();
-  switch (s.anchor) {
-    case Anchor::Ends:
-    case Anchor::Served: break;
-    case Anchor::Values:
-      seek = true;
-      from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
-      count = s.anchorValues.size();
-      break;
-    case Anchor::Row:
-      seek = true;
-      from = forward ? SeekFrom::After : SeekFrom::Before;
-      break;
-    case Anchor::RowIncluded:
-      seek = true;
-      from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
-      break;
-    case Anchor::PastEnd:
-      if (forward) return true;
-      break;
-    case Anchor::BeforeStart:
-      if (!forward) return true;
-      break;
-  }
-  if (seek) {
-    SeekCondition sc = seekOver(exprs, desc, from, count);
+  const AnchorSeek a = anchorSeek(s.anchor, forward, exprs.size(), s.anchorValues.size());
+  if (a.nothing) return true;
+  if (a.seek) {
+    SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
     where += (where.empty() ? "" : " AND ") + sc.sql;
     for (int i : sc.params) params.push_back(s.anchorValues[static_cast<std::size_t>(i)]);
   }

@@ -800,40 +800,14 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
     std::string sql = "SELECT " + selectSql + " FROM " + fromSql;
     std::string cond = where;
     std::vector<Param> params = whereParams;
-    bool seek = false;
-    SeekFrom from = SeekFrom::After;
-    std::size_t count = exprs.size();
     const std::vector<Param>* values = &w.anchorValues;
-    if (resume) {
-      seek = true;
-      from = forward ? SeekFrom::After : SeekFrom::Before;
-      values = &w.continueValues;
-    } else {
-      switch (w.anchor) {
-        case Anchor::Values:
-          seek = true;
-          from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
-          count = w.anchorValues.size();
-          break;
-        case Anchor::Row:
-          seek = true;
-          from = forward ? SeekFrom::After : SeekFrom::Before;
-          break;
-        case Anchor::RowIncluded:
-          seek = true;
-          from = forward ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore;
-          break;
-        case Anchor::PastEnd:
-          if (forward) return true;
-          break;
-        case Anchor::BeforeStart:
-          if (!forward) return true;
-          break;
-        default: break;
-      }
-    }
-    if (seek) {
-      SeekCondition sc = seekOver(exprs, desc, from, count);
+    // A walk that goes on past its last batch reads on from just after that batch's last row.
+    const AnchorSeek a = resume ? anchorSeek(Anchor::Row, forward, exprs.size(), 0)
+                                : anchorSeek(w.anchor, forward, exprs.size(), w.anchorValues.size());
+    if (resume) values = &w.continueValues;
+    if (a.nothing) return true;
+    if (a.seek) {
+      SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
       cond += (cond.empty() ? "" : " AND ") + sc.sql;
       for (int i : sc.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
     }

@@ -14,21 +14,13 @@
 #include <vector>
 
 #include "platform/report/pagefile.h"
+#include "platform/report/tests/shellrun.h"
 
 namespace crv::ar::testing {
 
 namespace fs = std::filesystem;
 
-inline std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using report::testkit::run;
 
 inline std::string shellQuoted(const std::string& p) { return "'" + p + "'"; }
 

@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "platform/report/render.h"
+#include "platform/report/tests/decodedpng.h"
+#include "platform/report/tests/shellrun.h"
 
 namespace crv::report {
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::run;
 
 // 2 x 1 GIF: the left pixel transparent, the right one red.
 const unsigned char GifBytes[] = {
@@ -102,49 +105,11 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
 // A rendered page read back; pixel coordinates at zoom 1 are mils * 96 / 1000.
-class Raster {
+class Raster : public testkit::DecodedPng {
  public:
-  explicit Raster(const std::string& png) {
-    struct Src {
-      const std::string* b;
-      size_t pos;
-    } src{&png, 0};
-    surface_ = cairo_image_surface_create_from_png_stream(
-        [](void* c, unsigned char* data, unsigned int len) -> cairo_status_t {
-          auto* s = static_cast<Src*>(c);
-          if (s->b->size() - s->pos < len) return CAIRO_STATUS_READ_ERROR;
-          std::memcpy(data, s->b->data() + s->pos, len);
-          s->pos += len;
-          return CAIRO_STATUS_SUCCESS;
-        },
-        &src);
-  }
-  ~Raster() { cairo_surface_destroy(surface_); }
-  Raster(const Raster&) = delete;
-  Raster& operator=(const Raster&) = delete;
-  bool valid() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
-  uint32_t at(int32_t xMils, int32_t yMils) const {
-    const int x = xMils * 96 / 1000, y = yMils * 96 / 1000;
-    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    uint32_t v;
-    std::memcpy(&v, row + 4 * x, 4);
-    return v & 0xFFFFFF;
-  }
-
- private:
-  cairo_surface_t* surface_;
+  using DecodedPng::DecodedPng;
+  uint32_t at(int32_t xMils, int32_t yMils) const { return rgb(xMils * 96 / 1000, yMils * 96 / 1000); }
 };
 
 ::testing::AssertionResult near(uint32_t got, uint32_t want, int tolerance) {

@@ -16,6 +16,9 @@
 
 #include <unistd.h>
 
+#include "platform/report/tests/decodedpng.h"
+#include "platform/report/tests/shellrun.h"
+
 // fontconfig keeps its pattern caches until the process ends; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -24,19 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using testkit::run;
 
 // ---- helpers ----
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 std::string quoted(const fs::path& p) {
   std::string q = "'";
@@ -46,33 +39,9 @@ std::string quoted(const fs::path& p) {
 }
 
 // A decoded PNG, read back through cairo.
-class Picture {
+class Picture : public testkit::DecodedPng {
  public:
-  explicit Picture(const std::string& png) {
-    struct Src {
-      const std::string* b;
-      size_t pos;
-    } src{&png, 0};
-    surface_ = cairo_image_surface_create_from_png_stream(
-        [](void* c, unsigned char* data, unsigned int len) -> cairo_status_t {
-          auto* s = static_cast<Src*>(c);
-          if (s->b->size() - s->pos < len) return CAIRO_STATUS_READ_ERROR;
-          std::memcpy(data, s->b->data() + s->pos, len);
-          s->pos += len;
-          return CAIRO_STATUS_SUCCESS;
-        },
-        &src);
-  }
-  ~Picture() { cairo_surface_destroy(surface_); }
-  bool valid() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
-  int width() const { return cairo_image_surface_get_width(surface_); }
-  int height() const { return cairo_image_surface_get_height(surface_); }
-  uint32_t rgb(int x, int y) const {
-    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    uint32_t v;
-    std::memcpy(&v, row + 4 * x, 4);
-    return v & 0xFFFFFF;
-  }
+  using DecodedPng::DecodedPng;
   static bool dark(uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 160; }
   // Columns of the first and last dark pixel within a pixel rectangle; -1 when none.
   std::pair<int, int> inkColumns(int x0, int y0, int x1, int y1) const {
@@ -101,9 +70,6 @@ class Picture {
         if (rgb(x, y) != 0xFFFFFF) return false;
     return true;
   }
-
- private:
-  cairo_surface_t* surface_;
 };
 
 std::string solidPng(int w, int h, uint32_t rgb) {

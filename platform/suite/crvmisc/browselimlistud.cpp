@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/suite/crvmisc/formkit.h"
 #include "platform/suite/crvmisc/limlists.h"
+#include "platform/suite/crvmisc/tablewindow.h"
 #include "platform/ui/ui.h"
 
 namespace crv {
@@ -116,7 +117,7 @@ void BROWSELIMLISTUD() {
     }
   } BRW1(Queue1, labels);
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : miscwindow::TableWindow {
     Window& win;
     BRW1Class& brw;
     QueueSource<ConditionRow>& src;
@@ -125,19 +126,16 @@ void BROWSELIMLISTUD() {
     Long& limitId;
     Str<20>& fieldName;
     const Labels& labels;
-    bool opened = false;
     ThisWindowClass(Window& w, BRW1Class& b, QueueSource<ConditionRow>& s, db::View& v, Str<10>& o, Long& l,
                     Str<20>& f, const Labels& lb)
-        : win(w), brw(b), src(s), view(v), owner(o), limitId(l), fieldName(f), labels(lb) {}
+        : TableWindow(LIMLIST, "BROWSELIMLISTUD", true), win(w), brw(b), src(s), view(v), owner(o), limitId(l),
+          fieldName(f), labels(lb) {}
 
     Level Init() override {
-      errorsInUse().SetProcedureName("BROWSELIMLISTUD");
-      Level rv = WindowManager::Init();
+      const Level rv = TableWindow::Init();
       if (rv != Level::Benign) return rv;
-      if (Relate::get(LIMLIST).Open() != Level::Benign) return Level::Notify;
-      opened = true;
       CancelControl = win.feq("?Close");
-      brw.Init("?Browse:1", src, view, *this, Relate::get(LIMLIST));
+      brw.Init("?Browse:1", src, view, *this, relation());
       ConditionRow& r = brw.q.buffer();
       brw.AddField(LL.NumericValue, r.NumericValue);
       brw.AddField(LL.StringValue, r.StringValue);
@@ -153,14 +151,6 @@ void BROWSELIMLISTUD() {
       brw.AskProcedure = 1;
       Open(win);
       return Level::Benign;
-    }
-
-    Level Kill() override {
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
-      if (opened) Relate::get(LIMLIST).Close();
-      opened = false;
-      return rv;
     }
 
     void CallProcedure(int number, Long) override {

@@ -10,6 +10,7 @@
 #include "platform/suite/crvmisc/noteowner.h"
 #include "platform/suite/crvmisc/notes.h"
 #include "platform/suite/crvmisc/recordforms.h"
+#include "platform/suite/crvmisc/tablewindow.h"
 #include "platform/ui/ui.h"
 
 namespace crv {
@@ -69,7 +70,7 @@ void BROWSENOTE() {
     }
   } BRW1(Queue1);
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : miscwindow::TableWindow {
     Window& win;
     BRW1Class& brw;
     QueueSource<NoteRow>& src;
@@ -80,20 +81,17 @@ void BROWSENOTE() {
     Str<20>& ownerId;
     Long& ownerCustomer;
     bool customer;
-    bool opened = false;
 
     ThisWindowClass(Window& w, BRW1Class& b, QueueSource<NoteRow>& s, db::View& v, const std::string& jf,
                     const std::string& id, Str<10>& t, Str<20>& oid, Long& c, bool cust)
-        : win(w), brw(b), src(s), view(v), jobField(jf), idText(id), ownerTable(t), ownerId(oid), ownerCustomer(c),
+        : TableWindow(NOTES, "BROWSENOTE", true), win(w),
+          brw(b), src(s), view(v), jobField(jf), idText(id), ownerTable(t), ownerId(oid), ownerCustomer(c),
           customer(cust) {}
 
     Level Init() override {
-      errorsInUse().SetProcedureName("BROWSENOTE");
-      Level rv = WindowManager::Init();
+      const Level rv = TableWindow::Init();
       if (rv != Level::Benign) return rv;
-      if (Relate::get(NOTES).Open() != Level::Benign) return Level::Notify;
-      opened = true;
-      brw.Init("?Browse:1", src, view, *this, Relate::get(NOTES));
+      brw.Init("?Browse:1", src, view, *this, relation());
       NoteRow& r = brw.q.buffer();
       brw.AddField(NOTE.Date, r.NoteDate);
       brw.AddField(NOTE.Heading, r.Heading);
@@ -117,14 +115,6 @@ void BROWSENOTE() {
       brw.AskProcedure = 1;
       Open(win);
       return Level::Benign;
-    }
-
-    Level Kill() override {
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
-      if (opened) Relate::get(NOTES).Close();
-      opened = false;
-      return rv;
     }
 
     Level TakeAccepted() override {

@@ -9,6 +9,7 @@
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvmisc/notes.h"
 #include "platform/suite/crvmisc/recordforms.h"
+#include "platform/suite/crvmisc/tablewindow.h"
 #include "platform/ui/ui.h"
 
 namespace crv {
@@ -62,26 +63,22 @@ void BROWSETEXT() {
     }
   } BRW1(Queue1);
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : miscwindow::TableWindow {
     Window& win;
     BRW1Class& brw;
     QueueSource<TextRow>& src;
     db::View& view;
     Str<10>& owner;
     Str<20>& group;
-    bool opened = false;
 
     ThisWindowClass(Window& w, BRW1Class& b, QueueSource<TextRow>& s, db::View& v, Str<10>& o, Str<20>& g)
-        : win(w), brw(b), src(s), view(v), owner(o), group(g) {}
+        : TableWindow(NOTES, "BROWSETEXT", true), win(w), brw(b), src(s), view(v), owner(o), group(g) {}
 
     Level Init() override {
-      errorsInUse().SetProcedureName("BROWSETEXT");
-      Level rv = WindowManager::Init();
+      const Level rv = TableWindow::Init();
       if (rv != Level::Benign) return rv;
-      if (Relate::get(NOTES).Open() != Level::Benign) return Level::Notify;
-      opened = true;
       Response = RequestCancelled;
-      brw.Init("?Browse:1", src, view, *this, Relate::get(NOTES));
+      brw.Init("?Browse:1", src, view, *this, relation());
       TextRow& r = brw.q.buffer();
       brw.AddField(NOTE.Heading, r.Heading);
       brw.AddField(NOTE.Note, r.Text);
@@ -99,14 +96,6 @@ void BROWSETEXT() {
       Open(win);
       if (Request != SelectRecord) win["?Select"].hide();
       return Level::Benign;
-    }
-
-    Level Kill() override {
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
-      if (opened) Relate::get(NOTES).Close();
-      opened = false;
-      return rv;
     }
 
     Level TakeAccepted() override {

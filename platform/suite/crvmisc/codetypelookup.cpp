@@ -8,6 +8,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jccode.h"
+#include "platform/suite/crvmisc/tablewindow.h"
 #include "platform/ui/ui.h"
 
 namespace crv {
@@ -58,7 +59,7 @@ void CODETYPELOOKUP() {
   } BRW1;
   EntryLocatorClass Locator1;
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : miscwindow::TableWindow {
     Window& win;
     BRW1Class& brw;
     QueueSource<CodeRow>& src;
@@ -67,19 +68,16 @@ void CODETYPELOOKUP() {
     EntryLocatorClass& loc;
     Str<10>& locator;
     Str<10>& startCode;
-    bool opened = false;
     ThisWindowClass(Window& w, BRW1Class& b, QueueSource<CodeRow>& s, Queue<CodeRow>& qu, db::View& v,
                     EntryLocatorClass& l, Str<10>& lt, Str<10>& sc)
-        : win(w), brw(b), src(s), q(qu), view(v), loc(l), locator(lt), startCode(sc) {}
+        : TableWindow(JCCODE, "CODETYPELOOKUP", true), win(w),
+          brw(b), src(s), q(qu), view(v), loc(l), locator(lt), startCode(sc) {}
 
     Level Init() override {
-      errorsInUse().SetProcedureName("CODETYPELOOKUP");
-      Level rv = WindowManager::Init();
+      const Level rv = TableWindow::Init();
       if (rv != Level::Benign) return rv;
-      if (Relate::get(JCCODE).Open() != Level::Benign) return Level::Notify;
-      opened = true;
       CancelControl = win.feq("?Cancel");
-      brw.Init("?Browse:1", src, view, *this, Relate::get(JCCODE));
+      brw.Init("?Browse:1", src, view, *this, relation());
       brw.AddField(JCD.CostCode, q.buffer().CostCode);
       brw.AddField(JCD.Description, q.buffer().Description);
       brw.AddSortOrder(JCD.KEYCOSTCODE);
@@ -93,13 +91,6 @@ void CODETYPELOOKUP() {
       return Level::Benign;
     }
 
-    Level Kill() override {
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
-      if (opened) Relate::get(JCCODE).Close();
-      opened = false;
-      return rv;
-    }
   } ThisWindow(w, BRW1, Source, Queue1, View1, Locator1, locator, startCode);
 
   GLOBALREQUEST = SelectRecord;  // a chooser, however it was called

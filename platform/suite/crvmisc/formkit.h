@@ -6,21 +6,19 @@
 
 #include "platform/abc/data.h"
 #include "platform/abc/window.h"
+#include "platform/suite/crvmisc/tablewindow.h"
 #include "platform/ui/window.h"
 
 namespace crv::miscforms {
 
-class RecordForm : public abc::WindowManager {
+class RecordForm : public miscwindow::TableWindow {
  public:
   RecordForm(ui::Window& w, const db::File& file, abc::UpdateTarget& target, std::string procedure)
-      : win_(w), file_(file), target_(target), procedure_(std::move(procedure)) {}
+      : TableWindow(file, std::move(procedure), false), win_(w), target_(target) {}
 
   abc::Level Init() override {
-    abc::errorsInUse().SetProcedureName(procedure_);
-    abc::Level rv = WindowManager::Init();
+    const abc::Level rv = TableWindow::Init();
     if (rv != abc::Level::Benign) return rv;
-    Relate::get(file_).Open();
-    opened_ = true;
     AddUpdateFile(target_);
     OKControl = win_.feq("?OK");
     CancelControl = win_.feq("?Cancel");
@@ -33,22 +31,11 @@ class RecordForm : public abc::WindowManager {
     return abc::Level::Benign;
   }
 
-  abc::Level Kill() override {
-    const abc::Level rv = WindowManager::Kill();
-    if (rv != abc::Level::Benign) return rv;
-    if (opened_) Relate::get(file_).Close();
-    opened_ = false;
-    return rv;
-  }
-
  protected:
   ui::Window& win_;
 
  private:
-  db::File file_;
   abc::UpdateTarget& target_;
-  std::string procedure_;
-  bool opened_ = false;
 };
 
 }  // namespace crv::miscforms

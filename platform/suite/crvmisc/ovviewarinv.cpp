@@ -33,6 +33,18 @@ struct LineRow {
   Str<1000> Text;
 };
 
+// A line's row from the invoice's lines.
+void lineFields(BrowseClass& brw, LineRow& r) {
+  brw.AddField(ARD.ItemID, r.ItemID);
+  brw.AddField(ARD.Description, r.Description);
+  brw.AddField(ARD.Quantity, r.Quantity);
+  brw.AddField(ARD.UnitName, r.UnitName);
+  brw.AddField(ARD.UnitPrice, r.UnitPrice);
+  brw.AddField(ARD.Amount, r.Amount);
+  brw.AddField(ARD.TextFlag, r.TextFlag);
+  brw.AddField(ARD.Text, r.Text);
+}
+
 struct ReceiptRow {
   Long ReceiptNumber = 0;
   Date ReceiptDate;
@@ -188,47 +200,9 @@ void OVVIEWARINV() {
     explicit BRW1Class(Queue<LineRow>& queue) : q(queue) {}
   } BRW1(Lines);
 
-  struct ThisWindowClass : WindowManager {
-    Window& win;
-    BRW1Class& brw;
-    QueueSource<LineRow>& src;
-    db::View& view;
-    Long invoiceId;
-    bool opened = false;
-    ThisWindowClass(Window& w, BRW1Class& b, QueueSource<LineRow>& s, db::View& v, Long id)
-        : win(w), brw(b), src(s), view(v), invoiceId(id) {}
-
-    Level Init() override {
-      errorsInUse().SetProcedureName("OVVIEWARINV");
-      Level rv = WindowManager::Init();
-      if (rv != Level::Benign) return rv;
-      if (Relate::get(ARDETAIL).Open() != Level::Benign) return Level::Notify;
-      opened = true;
-      CancelControl = win.feq("?Close");
-      brw.Init("?Lines", src, view, *this, Relate::get(ARDETAIL));
-      LineRow& r = brw.q.buffer();
-      brw.AddField(ARD.ItemID, r.ItemID);
-      brw.AddField(ARD.Description, r.Description);
-      brw.AddField(ARD.Quantity, r.Quantity);
-      brw.AddField(ARD.UnitName, r.UnitName);
-      brw.AddField(ARD.UnitPrice, r.UnitPrice);
-      brw.AddField(ARD.Amount, r.Amount);
-      brw.AddField(ARD.TextFlag, r.TextFlag);
-      brw.AddField(ARD.Text, r.Text);
-      brw.AddSortOrder(ARD.KEYINVOICEID);
-      brw.AddRange(ARD.InvoiceID, invoiceId);
-      Open(win);
-      return Level::Benign;
-    }
-
-    Level Kill() override {
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
-      if (opened) Relate::get(ARDETAIL).Close();
-      opened = false;
-      return rv;
-    }
-  } ThisWindow(w, BRW1, LineSource, LineView, inv.InvoiceID);
+  miscview::ChildListWindow<LineRow> ThisWindow(
+      "OVVIEWARINV", w, BRW1, "?Lines", LineSource, LineView, ARDETAIL, ARD.KEYINVOICEID, ARD.InvoiceID,
+      inv.InvoiceID, lineFields);
 
   ThisWindow.Run();
   ARI = inv;

@@ -30,6 +30,14 @@ struct AppliedRow {
   Dec<15, 2> RetentionReceived;
 };
 
+// A paid invoice's row from the receipt's links (its number and date come from the invoice).
+void appliedFields(BrowseClass& brw, AppliedRow& r) {
+  brw.AddField(ARIR.InvoiceID, r.InvoiceID);
+  brw.AddField(ARIR.AmountReceived, r.AmountReceived);
+  brw.AddField(ARIR.DiscountTaken, r.DiscountTaken);
+  brw.AddField(ARIR.RetentionReceived, r.RetentionReceived);
+}
+
 }  // namespace
 
 void OVVIEWARRCPT() {
@@ -114,43 +122,9 @@ void OVVIEWARRCPT() {
     }
   } BRW1(Rows);
 
-  struct ThisWindowClass : WindowManager {
-    Window& win;
-    BRW1Class& brw;
-    QueueSource<AppliedRow>& src;
-    db::View& view;
-    Long receipt;
-    bool opened = false;
-    ThisWindowClass(Window& w, BRW1Class& b, QueueSource<AppliedRow>& s, db::View& v, Long r)
-        : win(w), brw(b), src(s), view(v), receipt(r) {}
-
-    Level Init() override {
-      errorsInUse().SetProcedureName("OVVIEWARRCPT");
-      Level rv = WindowManager::Init();
-      if (rv != Level::Benign) return rv;
-      if (Relate::get(ARINVREC).Open() != Level::Benign) return Level::Notify;
-      opened = true;
-      CancelControl = win.feq("?Close");
-      brw.Init("?Applied", src, view, *this, Relate::get(ARINVREC));
-      AppliedRow& r = brw.q.buffer();
-      brw.AddField(ARIR.InvoiceID, r.InvoiceID);
-      brw.AddField(ARIR.AmountReceived, r.AmountReceived);
-      brw.AddField(ARIR.DiscountTaken, r.DiscountTaken);
-      brw.AddField(ARIR.RetentionReceived, r.RetentionReceived);
-      brw.AddSortOrder(ARIR.KEYRECEIPTNUMBER);
-      brw.AddRange(ARIR.ReceiptNumber, receipt);
-      Open(win);
-      return Level::Benign;
-    }
-
-    Level Kill() override {
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
-      if (opened) Relate::get(ARINVREC).Close();
-      opened = false;
-      return rv;
-    }
-  } ThisWindow(w, BRW1, Source, View1, rcpt.ReceiptNumber);
+  miscview::ChildListWindow<AppliedRow> ThisWindow(
+      "OVVIEWARRCPT", w, BRW1, "?Applied", Source, View1, ARINVREC, ARIR.KEYRECEIPTNUMBER, ARIR.ReceiptNumber,
+      rcpt.ReceiptNumber, appliedFields);
 
   ThisWindow.Run();
   ARR = rcpt;

@@ -13,6 +13,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/globals.h"
 
 namespace crv::posting {
 
@@ -46,6 +47,20 @@ bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& ou
 
 // An account or code as compared: without trailing blanks, upper case.
 inline std::string key(std::string_view s) { return UPPER(clipView(s)); }
+
+// Why batch `id` of a batch table (ARBATCH, ARBATCHR) cannot take this user's work: not on
+// file (`name` + `missing`) or held by another user; "" when it can, the batch then in the
+// buffer own<BatchRec>(). `name` is how the messages call it ("Receipt batch 12").
+template <class BatchRec>
+std::string batchRefusal(Long id, const std::string& name, std::string_view missing = " is not on file.") {
+  BatchRec& b = own<BatchRec>();
+  CLEAR(b);
+  b.BatchID = static_cast<UShort>(id);
+  if (id <= 0 || id > 65535 || !GET(fileOf<BatchRec>(), b.KEYBATCHID)) return name + std::string(missing);
+  if (!b.InUseBy.blank() && key(b.InUseBy.str()) != key(USERID.str()))
+    return name + " is in use by user " + b.InUseBy.clip() + ".";
+  return {};
+}
 
 struct Period {
   Short number = 0;

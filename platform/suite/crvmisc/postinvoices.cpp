@@ -29,6 +29,7 @@ namespace crv {
 
 namespace {
 
+using posting::batchRefusal;
 using posting::fileOf;
 using posting::key;
 using posting::Ledger;
@@ -197,18 +198,11 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
 
   // ---- the checks -------------------------------------------------------------------------------
   void checkBatch(Long id) {
-    ARBATCH_Rec& b = own<ARBATCH_Rec>();
-    CLEAR(b);
-    b.BatchID = static_cast<UShort>(id);
-    if (id <= 0 || id > 65535 || !GET(fileOf<ARBATCH_Rec>(), b.KEYBATCHID)) {
-      refuse("Invoice batch " + std::to_string(id) + " is not on file.");
+    if (std::string why = batchRefusal<ARBATCH_Rec>(id, "Invoice batch " + std::to_string(id)); !why.empty()) {
+      refuse(std::move(why));
       return;
     }
-    if (!b.InUseBy.blank() && key(b.InUseBy.str()) != key(USERID.str())) {
-      refuse("Invoice batch " + std::to_string(id) + " is in use by user " + b.InUseBy.clip() + ".");
-      return;
-    }
-    const ARBATCH_Rec batch = b;
+    const ARBATCH_Rec batch = own<ARBATCH_Rec>();
     ARINVB_Rec& inv = own<ARINVB_Rec>();
     const db::File invf = fileOf<ARINVB_Rec>();
     CLEAR(inv, -1);

@@ -26,6 +26,7 @@ namespace crv {
 
 namespace {
 
+using posting::batchRefusal;
 using posting::fileOf;
 using posting::key;
 using posting::Ledger;
@@ -102,15 +103,8 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
 
   // ---- the checks ----------------------------------------------------------------------------
   void checkBatch(Long id) {
-    ARBATCHR_Rec& b = own<ARBATCHR_Rec>();
-    CLEAR(b);
-    b.BatchID = static_cast<UShort>(id);
-    if (id <= 0 || id > 65535 || !GET(fileOf<ARBATCHR_Rec>(), b.KEYBATCHID)) {
-      refuse("Receipt batch " + std::to_string(id) + " is not on file.");
-      return;
-    }
-    if (!b.InUseBy.blank() && key(b.InUseBy.str()) != key(USERID.str())) {
-      refuse("Receipt batch " + std::to_string(id) + " is in use by user " + b.InUseBy.clip() + ".");
+    if (std::string why = batchRefusal<ARBATCHR_Rec>(id, "Receipt batch " + std::to_string(id)); !why.empty()) {
+      refuse(std::move(why));
       return;
     }
     ARRCPTB_Rec& r = own<ARRCPTB_Rec>();

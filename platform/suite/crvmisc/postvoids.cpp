@@ -24,6 +24,7 @@ namespace crv {
 
 namespace {
 
+using posting::batchRefusal;
 using posting::fileOf;
 using posting::key;
 using posting::own;
@@ -179,14 +180,9 @@ class InvoiceVoidRun : public VoidRun {
 
   void checkBatch() {
     if (copyBatch_ == 0) return;
-    ARBATCH_Rec& b = own<ARBATCH_Rec>();
-    CLEAR(b);
-    b.BatchID = static_cast<UShort>(copyBatch_);
-    if (copyBatch_ < 0 || copyBatch_ > 65535 || !GET(fileOf<ARBATCH_Rec>(), b.KEYBATCHID)) {
-      refuse("Invoice batch " + std::to_string(copyBatch_) + ", which is to receive the copies, is not on file.");
-    } else if (!b.InUseBy.blank() && key(b.InUseBy.str()) != key(USERID.str())) {
-      refuse("Invoice batch " + std::to_string(copyBatch_) + " is in use by user " + b.InUseBy.clip() + ".");
-    }
+    std::string why = batchRefusal<ARBATCH_Rec>(copyBatch_, "Invoice batch " + std::to_string(copyBatch_),
+                                              ", which is to receive the copies, is not on file.");
+    if (!why.empty()) refuse(std::move(why));
     clearError();
   }
 
@@ -422,14 +418,9 @@ class ReceiptVoidRun : public VoidRun {
 
   void checkBatch() {
     if (copyBatch_ == 0) return;
-    ARBATCHR_Rec& b = own<ARBATCHR_Rec>();
-    CLEAR(b);
-    b.BatchID = static_cast<UShort>(copyBatch_);
-    if (copyBatch_ < 0 || copyBatch_ > 65535 || !GET(fileOf<ARBATCHR_Rec>(), b.KEYBATCHID)) {
-      refuse("Receipt batch " + std::to_string(copyBatch_) + ", which is to receive the copies, is not on file.");
-    } else if (!b.InUseBy.blank() && key(b.InUseBy.str()) != key(USERID.str())) {
-      refuse("Receipt batch " + std::to_string(copyBatch_) + " is in use by user " + b.InUseBy.clip() + ".");
-    }
+    std::string why = batchRefusal<ARBATCHR_Rec>(copyBatch_, "Receipt batch " + std::to_string(copyBatch_),
+                                              ", which is to receive the copies, is not on file.");
+    if (!why.empty()) refuse(std::move(why));
     clearError();
   }
 

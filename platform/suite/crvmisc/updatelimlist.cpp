@@ -14,6 +14,7 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/keepcall.h"
 #include "platform/suite/crvmisc/limlists.h"
+#include "platform/suite/crvmisc/tablewindow.h"
 #include "platform/ui/ui.h"
 
 namespace crv {
@@ -111,7 +112,7 @@ void UPDATELIMLIST() {
     }
   } BRW1(Queue1, jobs);
 
-  struct ThisWindowClass : WindowManager {
+  struct ThisWindowClass : miscwindow::TableWindow {
     Window& win;
     BRW1Class& brw;
     QueueSource<ItemRow>& src;
@@ -122,20 +123,17 @@ void UPDATELIMLIST() {
     Str<30>& typed;
     std::string caption;
     bool jobs;
-    bool opened = false;
     ThisWindowClass(Window& w, BRW1Class& b, QueueSource<ItemRow>& s, db::View& v, Str<10>& o, Long& l, Str<20>& f,
                     Str<30>& t, std::string c, bool j)
-        : win(w), brw(b), src(s), view(v), owner(o), limitId(l), fieldName(f), typed(t), caption(std::move(c)),
+        : TableWindow(LIMLIST, "UPDATELIMLIST", true), win(w),
+          brw(b), src(s), view(v), owner(o), limitId(l), fieldName(f), typed(t), caption(std::move(c)),
           jobs(j) {}
 
     Level Init() override {
-      errorsInUse().SetProcedureName("UPDATELIMLIST");
-      Level rv = WindowManager::Init();
+      const Level rv = TableWindow::Init();
       if (rv != Level::Benign) return rv;
-      if (Relate::get(LIMLIST).Open() != Level::Benign) return Level::Notify;
-      opened = true;
       CancelControl = win.feq("?Close");
-      brw.Init("?Browse:1", src, view, *this, Relate::get(LIMLIST));
+      brw.Init("?Browse:1", src, view, *this, relation());
       ItemRow& r = brw.q.buffer();
       brw.AddField(LL.NumericValue, r.NumericValue);
       brw.AddField(LL.StringValue, r.StringValue);
@@ -145,14 +143,6 @@ void UPDATELIMLIST() {
       brw.AddRange(LL.FieldName, fieldName);
       Open(win);
       return Level::Benign;
-    }
-
-    Level Kill() override {
-      const Level rv = WindowManager::Kill();
-      if (rv != Level::Benign) return rv;
-      if (opened) Relate::get(LIMLIST).Close();
-      opened = false;
-      return rv;
     }
 
     Level TakeAccepted() override {

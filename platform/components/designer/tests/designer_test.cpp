@@ -7,6 +7,7 @@
 
 #include "platform/components/designer/runtimereport.h"
 #include "platform/report/layout.h"
+#include "platform/report/tests/shellrun.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/str.h"
@@ -17,16 +18,7 @@ using namespace crv::designer;
 
 namespace {
 
-std::string pdfText(const std::string& pdf) {
-  std::string out;
-  std::FILE* p = ::popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+std::string pdfText(const std::string& pdf) { return report::testkit::run("pdftotext -layout '" + pdf + "' -"); }
 
 struct Row {
   const char* customer;

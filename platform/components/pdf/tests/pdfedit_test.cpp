@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/report/tests/shellrun.h"
+
 namespace crv::pdf {
 namespace {
 
@@ -20,16 +22,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using report::testkit::run;
 
 std::string quoted(const fs::path& p) {
   std::string q = "'";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/errors.h"
+#include "platform/suite/testing/ledgeryear.h"
 
 namespace crvtest {
 
@@ -23,20 +24,8 @@ InvoiceCompany::InvoiceCompany(const std::string& url) : TempCompany(url) {
   SYS.DefaultIncomeAccount = "4000";
   SYS.SalesTaxAccount = "2200";
   must(ADD(SYSTEMS), "settings");
-  for (const char* a : {"1000", "1200", "2200", "4000", "4100"}) {
-    CLEAR(GLM);
-    GLM.Account = a;
-    must(ADD(GLMASTER), "account");
-  }
-  for (int m = 1; m <= 12; ++m) {
-    CLEAR(GLF);
-    GLF.FiscalPeriod = static_cast<Short>(m);
-    GLF.PeriodLabel = "P" + std::to_string(m);
-    GLF.StartDate = DATE(m, 1, 2026);
-    GLF.EndDate = DATE(m + 1, 0, 2026);
-    GLF.Status = m == 6 ? "L" : "";
-    must(ADD(GLFISCAL), "period");
-  }
+  const char* failed = testing_ledger::addLedgerYear({"1000", "1200", "2200", "4000", "4100"}, 2026, 6);
+  must(failed == nullptr, failed ? failed : "");
   for (Long id : {1, 2}) {
     CLEAR(ARC);
     ARC.CustomerID = id;
@@ -170,6 +159,28 @@ void InvoiceCompany::tag(std::initializer_list<Long> batches) {
     TAG.ID = b;
     ADD(TAGQUE);
   }
+}
+
+void InvoiceCompany::applyReceipt(Long receipt, Long invoice, Decimal paid, Decimal discount, Decimal writeOff) {
+  CLEAR(ARI);
+  ARI.InvoiceID = invoice;
+  ASSERT_TRUE(GET(ARINV, ARI.KEYINVOICEID)) << ERROR();
+  ARI.CurrentReceipt = receipt;
+  ARI.PendingPayments = paid;
+  ARI.PendingDiscounts = discount;
+  ARI.ReceivedThisReceipt = paid;
+  ARI.DiscRetThisReceipt = discount;
+  ARI.ReceivedThisReceiptOld = paid;
+  ARI.DiscRetThisReceiptOld = discount;
+  ARI.WriteOffThisReceipt = writeOff;
+  ASSERT_TRUE(PUT(ARINV)) << ERROR();
+  CLEAR(ARIRB);
+  ARIRB.ReceiptNumber = receipt;
+  ARIRB.InvoiceID = invoice;
+  ARIRB.CustomerID = 1;
+  ARIRB.Amount = paid;
+  ARIRB.Discount = discount;
+  ASSERT_TRUE(ADD(ARINVREB)) << ERROR();
 }
 
 Decimal InvoiceCompany::debits() { return side("D"); }

@@ -50,6 +50,10 @@ class InvoiceCompany : public TempCompany {
   void addSerialUnits(const std::string& item, int count, Long holdingLine);
   void addCardAuthorisation(Long invoice);
   void tag(std::initializer_list<Long> batches);
+  // What the receipt form leaves once it applies `paid`, `discount` and `writeOff` of batch
+  // receipt `receipt` to posted invoice `invoice` (customer 1): the invoice's pending figures
+  // and the link in ARINVREB.
+  void applyReceipt(Long receipt, Long invoice, Decimal paid, Decimal discount = 0, Decimal writeOff = 0);
 
   // Ledger rows: the debits and the credits summed.
   Decimal debits();

@@ -69,26 +69,6 @@ class ReceiptCompany : public InvoiceCompany {
     EXPECT_TRUE(ADD(ARRCPTB)) << ERROR();
     return ARRB.ReceiptNumber;
   }
-  // What applying `paid` and `discount` of the receipt to the invoice leaves behind.
-  void apply(Long receipt, Long inv, Decimal paid, Decimal discount = 0, Decimal writeOff = 0) {
-    ASSERT_TRUE(readInvoice(inv));
-    ARI.CurrentReceipt = receipt;
-    ARI.PendingPayments = paid;
-    ARI.PendingDiscounts = discount;
-    ARI.ReceivedThisReceipt = paid;
-    ARI.DiscRetThisReceipt = discount;
-    ARI.ReceivedThisReceiptOld = paid;
-    ARI.DiscRetThisReceiptOld = discount;
-    ARI.WriteOffThisReceipt = writeOff;
-    ASSERT_TRUE(PUT(ARINV));
-    CLEAR(ARIRB);
-    ARIRB.ReceiptNumber = receipt;
-    ARIRB.InvoiceID = inv;
-    ARIRB.CustomerID = 1;
-    ARIRB.Amount = paid;
-    ARIRB.Discount = discount;
-    ASSERT_TRUE(ADD(ARINVREB));
-  }
   void tagReceipts() {
     FREE(TAGQUE);
     TAG.ID = 5;
@@ -109,7 +89,7 @@ class ReceiptPosting : public ::testing::Test {
 
 TEST_F(ReceiptPosting, AnAppliedReceiptPaysTheInvoiceAndLeavesItsBatch) {
   const Long r = co.receipt(108, 2);
-  co.apply(r, co.invoice, 108, 2);
+  co.applyReceipt(r, co.invoice, 108, 2);
   CLEAR(NOTE);
   NOTE.FileName = "ARRcptB";
   NOTE.EntityID = std::to_string(r);
@@ -180,7 +160,7 @@ TEST_F(ReceiptPosting, AnAppliedReceiptPaysTheInvoiceAndLeavesItsBatch) {
 
 TEST_F(ReceiptPosting, APartPaymentLeavesTheInvoiceOpen) {
   const Long r = co.receipt(50);
-  co.apply(r, co.invoice, 50);
+  co.applyReceipt(r, co.invoice, 50);
   const ReceiptPostingResult res = postReceiptBatches({5});
   ASSERT_TRUE(res.posted) << joined(res.reasons);
   ASSERT_TRUE(readInvoice(co.invoice));
@@ -199,7 +179,7 @@ TEST(ReceiptPostingOverpayments, CreditRefundIncreaseOrWriteOff) {
     SCOPED_TRACE("credit: the rest stays on A/R");
     ReceiptCompany c;
     const Long r = c.receipt(150);
-    c.apply(r, c.invoice, 110);
+    c.applyReceipt(r, c.invoice, 110);
     ASSERT_TRUE(postReceiptBatches({5}).posted);
     EXPECT_EQ(c.ledger("1200"), Decimal(-40));
     EXPECT_EQ(c.count("GLTRANSGROUP"), 0);
@@ -214,7 +194,7 @@ TEST(ReceiptPostingOverpayments, CreditRefundIncreaseOrWriteOff) {
     ARRB.RefundAmount = 40;
     ARRB.RefundBatchID = 7;
     ASSERT_TRUE(PUT(ARRCPTB));
-    c.apply(r, c.invoice, 110);
+    c.applyReceipt(r, c.invoice, 110);
     const ReceiptPostingResult res = postReceiptBatches({5});
     ASSERT_TRUE(res.posted) << joined(res.reasons);
     EXPECT_EQ(c.ledger("2300"), Decimal(-40));
@@ -236,7 +216,7 @@ TEST(ReceiptPostingOverpayments, CreditRefundIncreaseOrWriteOff) {
     SCOPED_TRACE("increase: the invoice grows by the rest and is paid");
     ReceiptCompany c;
     const Long r = c.receipt(120);
-    c.apply(r, c.invoice, 110, 0, Decimal(-10));
+    c.applyReceipt(r, c.invoice, 110, 0, Decimal(-10));
     ASSERT_TRUE(postReceiptBatches({5}).posted);
     ASSERT_TRUE(readInvoice(c.invoice));
     EXPECT_EQ(Decimal(ARI.Amount), Decimal(120));
@@ -250,7 +230,7 @@ TEST(ReceiptPostingOverpayments, CreditRefundIncreaseOrWriteOff) {
     SCOPED_TRACE("write-off: the rest of the invoice is taken off income");
     ReceiptCompany c;
     const Long r = c.receipt(100);
-    c.apply(r, c.invoice, 100, 0, Decimal(10));
+    c.applyReceipt(r, c.invoice, 100, 0, Decimal(10));
     ASSERT_TRUE(postReceiptBatches({5}).posted);
     ASSERT_TRUE(readInvoice(c.invoice));
     EXPECT_EQ(ARI.PayStatusFlag.clip(), "P");
@@ -282,7 +262,7 @@ TEST_F(ReceiptPosting, AMiscellaneousReceiptCreditsItsAccountAndItsJob) {
 
 TEST_F(ReceiptPosting, AReceiptStillBeingEnteredStaysInItsBatch) {
   const Long done = co.receipt(50);
-  co.apply(done, co.invoice, 50);
+  co.applyReceipt(done, co.invoice, 50);
   const Long open = co.receipt(20);
   ARRB.EnteredBy = "XYZ";
   ASSERT_TRUE(PUT(ARRCPTB));
@@ -343,7 +323,7 @@ TEST(ReceiptPostingRefusals, RefusesWhatCannotPostAndWritesNothing) {
     SCOPED_TRACE(c.name);
     ReceiptCompany co;
     const Long r = co.receipt(50);
-    co.apply(r, co.invoice, 50);
+    co.applyReceipt(r, co.invoice, 50);
     CLEAR(ARRB);
     ARRB.ReceiptNumber = r;
     ASSERT_TRUE(GET(ARRCPTB, ARRB.KEYRECEIPTNUMBER));

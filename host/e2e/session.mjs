@@ -1,0 +1,49 @@
+// What every browser test file of the real program starts from: a headless Chromium with a
+// profile of its own (gone afterwards), the page it shows, and the administrator's sign-in.
+// The runner (run.mjs) gives the server's address and the user in CRV_E2E_* variables.
+import { createRequire } from 'node:module';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+const require = createRequire(path.join(process.env.CRV_E2E_PLAYWRIGHT, 'package.json'));
+const { chromium } = require('playwright-core');
+
+export const url = process.env.CRV_E2E_URL;
+export const results = path.resolve(process.env.CRV_E2E_RESULTS || 'results');
+mkdirSync(results, { recursive: true });
+
+// The browser and its page; page errors go to the test's output.
+export async function openBrowser({ viewport = { width: 1280, height: 900 } } = {}) {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'crv-chromium-'));
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CRV_E2E_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    viewport,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  const page = browser.pages()[0] ?? await browser.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e));
+  return { browser, profile, page };
+}
+
+export async function closeBrowser(session) {
+  await session?.browser?.close();
+  if (session?.profile) rmSync(session.profile, { recursive: true, force: true });
+}
+
+// A window by its caption, and a control of it by its id.
+export const windowIn = (page, caption) =>
+  page.locator('section.win', { has: page.locator('.win-title h2', { hasText: caption }) });
+export const control = (w, id) => w.locator(`[data-id="${id}"]`).first();
+export const screenshot = (page, name) => page.screenshot({ path: path.join(results, `${name}.png`) });
+
+// Signs the test user in and waits for the receivables menu.
+export async function signIn(page) {
+  await page.goto(url);
+  await page.getByLabel('User').fill(process.env.CRV_E2E_USER);
+  await page.getByLabel('Password').fill(process.env.CRV_E2E_PASSWORD);
+  await page.getByRole('button', { name: 'Sign in' }).click();
+  await windowIn(page, 'Corvane Accounts Receivable').waitFor();
+}
