@@ -8,6 +8,7 @@
 #include "frame/listdrop.h"
 #include "frame/module.h"
 #include "frame/postingguard.h"
+#include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -541,9 +542,9 @@ class ReceiptsHub {
 
   // The right-click menu of a print button: preview, or print straight to the printer.
   void printMenu(const char* button) {
-    const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
-    if (choice != 1 && choice != 2) return;
-    if (choice == 2) GLO.PRINTPREVIEW = 0;
+    const int choice = POPUP(ar::kPrintMenu);
+    if (choice != ar::PrintPreview && choice != ar::PrintDirect) return;
+    if (choice == ar::PrintDirect) GLO.PRINTPREVIEW = 0;
     if (std::string_view(button) == "?PRINT") printReceipt();
     else printDeposit();
     if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;  // the choice is for this print only

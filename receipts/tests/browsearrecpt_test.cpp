@@ -215,7 +215,8 @@ TEST_F(ReceiptsHubTest, APrintButtonsMenuPrintsDirectlyOnceAndSendToTakesTheList
   Script s;
   s.expectWindow("Receipts Entry")
       .key("?PRINT", KEY::MouseRight)
-      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .expectPopup("[~preview.ico]&Preview the Report to Screen|[~print.ico]Print Report Directly to Default "
+                   "Printer|[~cross.ico]Cancel")
       .answer(2)
       .expectMessage("Do you want to print the Highlighted receipt or All|receipts in the highlighted batch?")
       .answer("&All")
