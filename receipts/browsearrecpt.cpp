@@ -681,6 +681,8 @@ class ReceiptsHub {
       deepAssign(r, source);
       r.ReceiptNumber = fresh;
       r.BatchID = target;
+      // A card payment stays with the receipt it was taken for, or it would be counted twice.
+      if (r.CheckNumber.clip() == "Card") r.CheckNumber = "";
       if (!ADD(rf)) {
         failure = " Saving ARRcptB";
         break;

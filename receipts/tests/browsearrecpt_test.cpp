@@ -237,9 +237,11 @@ TEST_F(ReceiptsHubTest, APrintButtonsMenuPrintsDirectlyOnceAndSendToTakesTheList
 
 namespace {
 
-Long addMiscReceipt(UShort batch, const std::string& source, const std::string& enteredBy = "") {
+Long addMiscReceipt(UShort batch, const std::string& source, const std::string& enteredBy = "",
+                    const std::string& checkNumber = "") {
   crv::TestCompany::add(ARRCPTB, [&] {
     ARRB.BatchID = batch;
+    ARRB.CheckNumber = checkNumber;
     ARRB.MiscReceipt = 1;
     ARRB.MiscSource = source;
     ARRB.Amount = 15;
@@ -263,7 +265,7 @@ void addBatch(UShort id, const std::string& inUseBy = "") {
 TEST_F(ReceiptsHubTest, ReceiptsDraggedOntoABatchMoveOrCopy) {
   addBatch(6);
   const Long applied = addReceipt(Decimal(60));
-  addMiscReceipt(5, "Scrap dealer");
+  const Long paidByCard = addMiscReceipt(5, "Scrap dealer", "", "Card");
   auto in = [&](int batch) { return co.company.count("ARRCPTB", "\"BatchID\" = " + std::to_string(batch)); };
   Script s;
   s.expectWindow("Receipts Entry")
@@ -274,6 +276,8 @@ TEST_F(ReceiptsHubTest, ReceiptsDraggedOntoABatchMoveOrCopy) {
       .run([&] {
         EXPECT_EQ(in(5), 2);
         EXPECT_EQ(in(6), 1) << "a copy of the miscellaneous receipt";
+        EXPECT_EQ(co.company.count("ARRCPTB", "\"CheckNumber\" = 'Card'"), 1) << "the card payment stays with its receipt";
+        EXPECT_EQ(co.company.count("ARRCPTB", "\"CheckNumber\" = 'Card' AND \"ReceiptNumber\" = " + std::to_string(paidByCard)), 1);
       })
       .pickRow("?LIST", 1)
       .drag("?BROWSE:1", 1, "?LIST", 2)
