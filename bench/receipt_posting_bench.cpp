@@ -2,6 +2,7 @@
 //
 //   receipt_posting_bench [--benchmark_filter=...]
 //   CRV_BENCH_RECEIPTS  receipts in the batch (default 10000), each paying one posted invoice
+//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its AR tables are emptied)
 //
 // Each round sets up a fresh company (not timed): posted open invoices, one receipt batch with
 // one applied receipt per invoice. It posts the batch through the run ("ours_ms"), sets the
@@ -63,6 +64,10 @@ Long customerOf(std::int64_t i) { return static_cast<Long>(1 + i % kCustomers); 
 void setUpCompany() {
   for (const File& f : tables())
     if (!isOpen(f) && !OPEN(f)) die("open");
+  if (connection()->engine() == Engine::PostgreSQL) {
+    for (const File& f : tables()) EMPTY(f);
+    connection()->execute("DELETE FROM crv_sequences");
+  }
   if (!LOGOUT(30, SYSTEMS, GLMASTER, GLFISCAL, ARCUST, ARBATCHR, ARRCPTB, ARINVREB, ARINV)) die("logout");
   CLEAR(SYS);
   SYS.ARAccount = "1200";
@@ -197,17 +202,18 @@ void rawPost() {
   if (!c->commit()) die("raw commit");
 }
 
-void useCompany(const std::string& name) {
+// A company of its own for each run on SQLite; on PostgreSQL the one database, emptied.
+void useCompany(const std::string& pgUrl, const std::string& name) {
   closeConnection();
-  setDatabase("sqlite:" + gFolder + "/" + name + ".db");
+  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/" + name + ".db" : pgUrl);
 }
 
-void BM_PostReceipts(benchmark::State& state) {
+void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
   double ours = 0, raw = 0;
   int n = 0;
   for (auto _ : state) {
     const std::string round = std::to_string(n);
-    useCompany("ours-" + round);
+    useCompany(pgUrl, "ours-" + round);
     setUpCompany();
     auto t0 = Clock::now();
     const ReceiptPostingResult r = postReceiptBatches({5});
@@ -217,7 +223,7 @@ void BM_PostReceipts(benchmark::State& state) {
       break;
     }
     ours += mine;
-    useCompany("raw-" + round);
+    useCompany(pgUrl, "raw-" + round);
     setUpCompany();
     auto t1 = Clock::now();
     rawPost();
@@ -238,8 +244,11 @@ int main(int argc, char** argv) {
   if (!mkdtemp(tmpl)) return 1;
   gFolder = tmpl;
   USERID = "ABC";
-  benchmark::RegisterBenchmark("PostReceipts/sqlite", BM_PostReceipts)
+  benchmark::RegisterBenchmark("PostReceipts/sqlite", BM_PostReceipts, std::string())
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+  if (const char* pg = std::getenv("CRV_BENCH_PG_URL"))
+    benchmark::RegisterBenchmark("PostReceipts/postgres", BM_PostReceipts, std::string(pg))
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/browselist.h"
+#include "frame/listdrop.h"
 #include "frame/module.h"
 #include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
@@ -101,7 +102,7 @@ class BatchList {
           .imm()
           .from(InvoiceRows.source())
           .columns(InvoiceRows.formats())
-          .dragId("FromList");
+          .dragId(ar::kRowDragId);
       w.button("?SendTo", "").at(157, 246, 12, 12).icon("sendto.ico").tip("Send List Contents To...");
       w.string("?PayDescription", PayDescription, "@s50").at(182, 247, 185, 10);
       w.string("?InvoiceTotal", InvoiceTotal, "@n-18.2b").at(452, 247, 61, 10).right();
@@ -121,7 +122,7 @@ class BatchList {
           .imm()
           .from(BatchRows.source())
           .columns(BatchRows.formats())
-          .dropId("FromList")
+          .dropId(ar::kRowDragId)
           .style(kPlainBatch, CellStyle{"MS Sans Serif", 8, 400, {}})
           .style(kBatchWithInvoices, CellStyle{"MS Sans Serif", 8, 700, {}});
       w.button("?MoveUp", "").at(11, 155, 16, 14).icon("VSMOVEUP.ICO").tip("Move batch up one");
@@ -429,15 +430,13 @@ class BatchList {
 
   // Invoices dragged from the invoice list onto another batch's row: moved (copied with
   // Ctrl), the highlighted one or (with Shift) all of them.
-  void dropOnBatch() {
-    const int row = QuickWindow["?Browse:1"].mouseDownRow();
+  void dropOnBatch(const ar::RowDrop& drop) {
     auto& rows = BatchRows.queue();
-    if (row < 1 || row > rows.RECORDS()) return;
-    const Long target = BatchRows.value(rows.entry(row), ARB.BatchID).toInt();
+    if (drop.row > rows.RECORDS()) return;
+    const Long target = BatchRows.value(rows.entry(drop.row), ARB.BatchID).toInt();
     const Long source = highlightedBatch();
     if (target == 0 || target == source) return;
-    const int keys = KEYSTATE();
-    copyOrMove((keys & KEY::Ctrl) ? "Copy" : "Move", (keys & KEY::Shift) != 0);
+    copyOrMove(drop.operation(), drop.all);
     if (!MoveIds.empty()) pasteInvoices(MoveMode, MoveIds, target);
     MoveMode.clear();
     MoveIds.clear();
@@ -578,10 +577,10 @@ class BatchList {
       BrowseClass::Reset(force);
       if (menuDone || !Owner().Win) return;
       menuDone = true;
-      Popup.AddItemMimic("MoveHighlighted", "?Move", "Move Highlighted\tDrag+Drop");
-      Popup.AddItemMimic("MoveAll", "?MoveAll", "Move All\tDrag+Shift+Drop");
-      Popup.AddItemMimic("CopyHighlighted", "?Copy", "Copy Highlighted\tDrag+Ctrl+Drop");
-      Popup.AddItemMimic("CopyAll", "?CopyAll", "Copy All\tDrag+Ctrl+Shift+Drop");
+      Popup.AddItemMimic("MoveHighlighted", "?Move", ar::kMoveHighlightedItem);
+      Popup.AddItemMimic("MoveAll", "?MoveAll", ar::kMoveAllItem);
+      Popup.AddItemMimic("CopyHighlighted", "?Copy", ar::kCopyHighlightedItem);
+      Popup.AddItemMimic("CopyAll", "?CopyAll", ar::kCopyAllItem);
       Popup.AddItem("-");
       Popup.AddItemMimic("SendTo", "?SendTo");
     }
@@ -686,8 +685,8 @@ class BatchList {
         p.printMenu();
         return Level::Notify;
       }
-      if (ev.event == EVENT::Drop && ev.field == p.QuickWindow.feq("?Browse:1") && DRAGID() == "FromList") {
-        p.dropOnBatch();
+      if (const auto drop = ar::droppedOnRow(p.QuickWindow, "?Browse:1")) {
+        p.dropOnBatch(*drop);
         return Level::Notify;
       }
       if (ev.event == EVENT::AlertKey && ev.key == KEY::Insert) {

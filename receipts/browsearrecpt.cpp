@@ -1,10 +1,14 @@
 #include "receipts/browsearrecpt.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "frame/listdrop.h"
 #include "frame/module.h"
 #include "frame/postingguard.h"
+#include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -99,7 +103,8 @@ class ReceiptsHub {
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 600, 300).icon("Ar.ico").resizable();
     w.within(w.group("?GROUP2", "Batch Information").at(4, 4, 180, 290), [&] {
       w.list("?LIST").at(8, 14, 172, 170).from(batchSrc).columns(
-          {Col("", 10).withIcon(), Col("Batch", 30).right().withStyle(), Col("Description", 110).withStyle()});
+          {Col("", 10).withIcon(), Col("Batch", 30).right().withStyle(), Col("Description", 110).withStyle()})
+          .dropId(ar::kRowDragId);
       w.button("?INSERT", "&Insert").at(8, 188, 50, 14);
       w.button("?CHANGE", "&Change").at(62, 188, 50, 14);
       w.button("?DELETE", "&Delete").at(116, 188, 50, 14);
@@ -115,7 +120,8 @@ class ReceiptsHub {
     w.within(w.group("?RECEIPTGROUP", "Unposted Receipts in Highlighted Batch").at(190, 4, 406, 230), [&] {
       w.list("?BROWSE:1").at(194, 14, 398, 170).from(receiptSrc).columns(
           {Col("Ref", 30).right(), Col("ID", 30).right(), Col("Name", 100), Col("Invoice #", 50),
-           Col("Date", 45).pic("@d1"), Col("Check #", 50), Col("Job ID", 40), Col("Amount", 55).right().pic("@n-15.2")});
+           Col("Date", 45).pic("@d1"), Col("Check #", 50), Col("Job ID", 40), Col("Amount", 55).right().pic("@n-15.2")})
+          .dragId(ar::kRowDragId);
       w.button("?SENDTO", "Send List Contents To...").at(194, 186, 90, 12);
       w.string("?TOTALAMOUNT", Total, "@n-15.2").at(520, 186, 60, 10);
       w.check("?AUTODISTRIBUTE", "Automatically Distribute Receipts to Open Invoices", AutoDistribute).at(290, 188);
@@ -317,21 +323,26 @@ class ReceiptsHub {
   // ---- the batch claim --------------------------------------------------------------------------
   bool claim(bool take) {
     if (!highlightedBatch()) return false;
-    if (!ARBR.InUseBy.blank() && key(ARBR.InUseBy.str()) != key(USERID.str()) && !tagged(ARBR.BatchID) &&
-        userSignedOn(ARBR.InUseBy.clip())) {
-      const std::string u = ARBR.InUseBy.clip();
-      if (MESSAGE("This receipt batch is flagged as being in use |by user " + u + ".  If you suspect that user " + u +
-                      "|is not currently using the batch, please check.|If you are certain there are no other users "
-                      "entering |or posting in this batch, you may select Proceed.",
-                  "Batch In Use", ICON::Exclamation, "&Cancel|&Proceed") != 2)
-        return false;
-    }
+    if (!inUseAllows(ARBR)) return false;
     if (take) {
       ARBR.InUseBy = USERID.str();
       ClaimedBatchID = ARBR.BatchID;
       if (Access::get(ARBATCHR).TryUpdate() != Level::Benign) MESSAGE(std::string(CLIP(ERROR())) + " Saving ARBatchR");
     }
     return true;
+  }
+  // A batch another signed-on user has in use is taken over only when the user says so
+  // (Proceed); a claim of a user who is not signed on, or on a batch this user has tagged, is
+  // taken over silently.
+  static bool inUseAllows(const ARBATCHR_Rec& b) {
+    if (b.InUseBy.blank() || key(b.InUseBy.str()) == key(USERID.str()) || tagged(b.BatchID) ||
+        !userSignedOn(b.InUseBy.clip()))
+      return true;
+    const std::string u = b.InUseBy.clip();
+    return MESSAGE("This receipt batch is flagged as being in use |by user " + u + ".  If you suspect that user " + u +
+                       "|is not currently using the batch, please check.|If you are certain there are no other users "
+                       "entering |or posting in this batch, you may select Proceed.",
+                   "Batch In Use", ICON::Exclamation, "&Cancel|&Proceed") == 2;
   }
   static bool userSignedOn(const std::string& user) {
     CLEAR(NET);
@@ -531,9 +542,9 @@ class ReceiptsHub {
 
   // The right-click menu of a print button: preview, or print straight to the printer.
   void printMenu(const char* button) {
-    const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
-    if (choice != 1 && choice != 2) return;
-    if (choice == 2) GLO.PRINTPREVIEW = 0;
+    const int choice = POPUP(ar::kPrintMenu);
+    if (choice != ar::PrintPreview && choice != ar::PrintDirect) return;
+    if (choice == ar::PrintDirect) GLO.PRINTPREVIEW = 0;
     if (std::string_view(button) == "?PRINT") printReceipt();
     else printDeposit();
     if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;  // the choice is for this print only
@@ -547,49 +558,113 @@ class ReceiptsHub {
 
   // ---- copying and moving receipts between batches ---------------------------------------------
   void receiptMenu() {
-    const int choice = POPUP(std::string("Copy Highlighted|Move Highlighted|Copy All|Move All|-|") +
+    const int choice = POPUP(std::string(ar::kCopyHighlightedItem) + "|" + std::string(ar::kMoveHighlightedItem) + "|" +
+                             std::string(ar::kCopyAllItem) + "|" + std::string(ar::kMoveAllItem) + "|-|" +
                              (RECORDS(Receipts) ? "SendTo" : "~SendTo"));
     if (choice == 5) {
       sendTo();
       return;
     }
     if (choice < 1 || choice > 4) return;
+    collect(choice % 2 ? "Copy" : "Move", choice > 2);
+  }
+  // The highlighted receipt, or every receipt the list holds, for a copy or move.
+  void collect(const char* operation, bool all) {
     MoveList.clear();
-    if (choice <= 2) {
+    if (!all) {
       const int row = CHOICE("?BROWSE:1");
       if (row >= 1 && row <= RECORDS(Receipts)) MoveList.push_back(Receipts.entry(row).ReceiptNumber);
     } else {
       for (const ReceiptRow& q : Receipts) MoveList.push_back(q.ReceiptNumber);
     }
-    MoveOperation = choice % 2 ? "Copy" : "Move";
+    MoveOperation = operation;
+    MoveFrom = currentBatch();
   }
   void batchMenu() {
     if (POPUP(MoveList.empty() ? "~Paste" : "Paste") != 1 || MoveList.empty()) return;
     const UShort target = currentBatch();
     if (target) copyOrMove(target);
   }
+  // Receipts dragged from the receipt list onto another batch's row.
+  void dropOnBatch(const ar::RowDrop& drop) {
+    if (drop.row > RECORDS(Batches)) return;
+    const UShort target = Batches.entry(drop.row).BatchID;
+    if (target == 0 || target == currentBatch()) return;
+    collect(drop.operation(), drop.all);
+    if (MoveList.empty()) {
+      MoveOperation.clear();
+      return;
+    }
+    copyOrMove(target);
+  }
 
-  // One transaction over the receipts, their notes and attachments. A miscellaneous receipt is
-  // copied with its notes and attachments under a new number; an invoice receipt cannot be
-  // (an invoice is held by one unposted receipt at a time) and is named once afterwards.
+  // The batches the receipts come from and go to, when another signed-on user has one in use,
+  // are taken over only when the user says so.
+  static bool batchesAllow(std::initializer_list<UShort> batches) {
+    static thread_local ARBATCHR_Rec b;
+    const db::File f(b);
+    if (!db::isOpen(f)) OPEN(f);
+    std::vector<UShort> seen;
+    for (UShort id : batches) {
+      if (id == 0 || std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      CLEAR(b);
+      b.BatchID = id;
+      const bool found = GET(f, b.KEYBATCHID);
+      clearError();
+      if (found && !inUseAllows(b)) return false;
+    }
+    return true;
+  }
+
+  // One transaction over the receipts, their notes and attachments: every receipt goes, or
+  // none does. A miscellaneous receipt is copied with its notes and attachments under a new
+  // number; an invoice receipt cannot be (an invoice is held by one unposted receipt at a
+  // time) and is named once afterwards. A receipt whose form is still open (being entered)
+  // stays where it is.
   void copyOrMove(UShort target) {
     const bool copy = MoveOperation == "Copy";
-    int refused = 0;
+    const auto finish = [&] {
+      MoveList.clear();
+      MoveOperation.clear();
+      MoveFrom = 0;
+      untagAll();
+    };
+    if (!batchesAllow({MoveFrom, target})) {
+      finish();
+      return;
+    }
+    int refused = 0, entering = 0;
+    std::string failure;
     static thread_local ARRCPTB_Rec r;
     static thread_local NOTES_Rec n;
     IMAGES_Rec& img = IMG;
     const db::File rf(r), nf(n), imf(IMAGES);
     for (const db::File& f : {rf, nf, imf})
       if (!db::isOpen(f)) OPEN(f);
-    const bool tx = LOGOUT(5, rf, nf, imf);
-    if (!tx) clearError();
+    if (!LOGOUT(5, rf, nf, imf)) {
+      clearError();
+      MESSAGE(std::string("The receipts cannot be ") + (copy ? "copied" : "moved") +
+                  " now: another user is writing them.|Nothing was changed.",
+              "Receipts In Use", ICON::Exclamation);
+      finish();
+      return;
+    }
     for (Long number : MoveList) {
       CLEAR(r);
       r.ReceiptNumber = number;
-      if (!GET(rf, r.KEYRECEIPTNUMBER)) continue;
+      if (!GET(rf, r.KEYRECEIPTNUMBER)) continue;  // posted or deleted meanwhile
+      if (!r.EnteredBy.blank()) {
+        ++entering;
+        continue;
+      }
       if (!copy) {
+        if (r.BatchID == target) continue;
         r.BatchID = target;
-        if (!PUT(rf)) MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcptB");
+        if (!PUT(rf)) {
+          failure = " Saving ARRcptB";
+          break;
+        }
         continue;
       }
       if (!r.MiscReceipt) {
@@ -598,14 +673,19 @@ class ReceiptsHub {
       }
       const ARRCPTB_Rec source = r;
       CLEAR(r);
-      if (!db::primeAutoInc(rf)) continue;
+      if (!db::primeAutoInc(rf)) {
+        failure = " Saving ARRcptB";
+        break;
+      }
       const Long fresh = r.ReceiptNumber;
       deepAssign(r, source);
       r.ReceiptNumber = fresh;
       r.BatchID = target;
+      // A card payment stays with the receipt it was taken for, or it would be counted twice.
+      if (r.CheckNumber.clip() == "Card") r.CheckNumber = "";
       if (!ADD(rf)) {
-        MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcptB");
-        continue;
+        failure = " Saving ARRcptB";
+        break;
       }
       std::vector<std::int64_t> notes, images;
       CLEAR(n, -1);
@@ -627,25 +707,41 @@ class ReceiptsHub {
         if (!GET(nf, pos)) continue;
         n.RecordID = 0;
         n.EntityID = std::to_string(fresh);
-        ADD(nf);
+        if (!ADD(nf)) {
+          failure = " Inserting Notes";
+          break;
+        }
       }
       for (std::int64_t pos : images) {
+        if (!failure.empty()) break;
         if (!GET(imf, pos) || !EXTRACTIMAGEFILE()) continue;
         img.RecordID = 0;
         img.NumericID = fresh;
         img.FileName = PDFFILENAME.clip();
-        if (db::primeAutoInc(imf) && PlaceAttachmentFile() && ADD(imf)) STOREIMAGEFILE();
+        if (!db::primeAutoInc(imf) || !PlaceAttachmentFile() || !ADD(imf) || !STOREIMAGEFILE())
+          failure = " Inserting Images";
       }
+      if (!failure.empty()) break;
     }
-    if (tx) COMMIT();
+    if (!failure.empty()) {
+      const std::string why = CLIP(ERROR());
+      ROLLBACK();
+      SettleAttachmentFiles();
+      MESSAGE(why + failure + "||Nothing was " + (copy ? "copied." : "moved."));
+      finish();
+      return;
+    }
+    COMMIT();
     SettleAttachmentFiles();
     for (int i = 0; i < refused; ++i)
       MESSAGE("Receipts applied to invoices cannot be copied from|one batch to another because the system does not|allow "
               "a second receipt to be applied to an invoice |until the first receipt has been posted.",
               "Cannot Duplicate Receipt", ICON::Information);
-    MoveList.clear();
-    MoveOperation.clear();
-    untagAll();
+    if (entering)
+      MESSAGE(std::string(entering == 1 ? "A receipt that is" : "Receipts that are") +
+                  " still being entered stayed in " + (entering == 1 ? "its" : "their") + " batch.",
+              copy ? "Receipts Copied" : "Receipts Moved", ICON::Information);
+    finish();
   }
 
   Queue<BatchRow> Batches;
@@ -656,6 +752,7 @@ class ReceiptsHub {
   int ShowMode = 0;
   std::vector<Long> MoveList;
   std::string MoveOperation;  // "Copy" or "Move"
+  UShort MoveFrom = 0;        // the batch the receipts were taken from
 
   Window QuickWindow{"P155$QUICKWINDOW", "Receipts Entry"};
 
@@ -720,6 +817,10 @@ class ReceiptsHub {
       p.releaseClaim();
       p.QuickWindow["?SENDTO"].disable(RECORDS(p.Receipts) == 0);
       const EventInfo& ev = p.QuickWindow.event();
+      if (const auto drop = ar::droppedOnRow(p.QuickWindow, "?LIST")) {
+        p.dropOnBatch(*drop);
+        return Level::Notify;
+      }
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::Ctrl + KEY::Alt + 'R') {
           p.repairByHand();

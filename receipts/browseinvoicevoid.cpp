@@ -28,6 +28,7 @@
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/ui.h"
+#include "receipts/postedrows.h"
 #include "receipts/voidingoptions.h"
 
 namespace crv::receipts {
@@ -76,29 +77,8 @@ using namespace crv::ui;
 using namespace crv::abc;
 using ar::ProcedureWindow;
 
-struct InvoiceRow {
-  Str<1> TagStr;
-  Long CustomerID = 0;
-  Str<50> Name;
-  Str<15> InvoiceNo;
-  Date InvoiceDate;
-  Long InvoiceID = 0;
-  Dec<15, 2> Amount;
-  Str<10> JobID;
-  CellColors Shade;
-};
-
-struct ReceiptRow {
-  Str<1> TagStr;
-  Long CustomerID = 0;
-  Str<50> Name;
-  Date ReceiptDate;
-  Long ReceiptNumber = 0;
-  Dec<15, 2> Amount;
-  Str<15> DepositRef;
-  Str<10> JobID;
-  CellColors Shade;
-};
+using InvoiceRow = PostedInvoiceRow;
+using ReceiptRow = PostedReceiptRow;
 
 bool tagged(Long id) {
   // The tag set is kept in ascending order.
@@ -139,7 +119,8 @@ class VoidList {
     ar::shadedTagColumns(receiptSrc, &ReceiptRow::TagStr, &ReceiptRow::Shade, &ReceiptRow::CustomerID, &ReceiptRow::Name,
                      &ReceiptRow::ReceiptDate, &ReceiptRow::ReceiptNumber, &ReceiptRow::Amount, &ReceiptRow::DepositRef,
                      &ReceiptRow::JobID);
-    setUpSorts();
+    sortPostedInvoices(Sort1, Invoices);
+    sortPostedReceipts(Sort2, Receipts);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 300).icon("Ar.ico").resizable();
     w.within(w.sheet("?SHEET").at(4, 4, 512, 270), [&] {
@@ -204,62 +185,7 @@ class VoidList {
 
  private:
   // ---- loading ------------------------------------------------------------------------------
-  std::string nameOf(Long customer) {
-    if (auto it = names_.find(customer); it != names_.end()) return it->second;
-    CLEAR(ARC);
-    ARC.CustomerID = customer;
-    std::string name;
-    if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign) name = ARC.CustomerName.clip();
-    return names_[customer] = name;
-  }
   static bool shown(int mode, bool isTagged) { return mode == 0 || (mode == 1) == isTagged; }
-
-  // ---- header sorts and shading --------------------------------------------------------------
-  void setUpSorts() {
-    using ar::compareText;
-    using ar::compareValues;
-    auto byCustomerThenId1 = [](const InvoiceRow& a, const InvoiceRow& b) {
-      const int c = compareValues(a.CustomerID, b.CustomerID);
-      return c ? c : compareValues(a.InvoiceID, b.InvoiceID);
-    };
-    Sort1.by("ARI:CustomerID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(a.CustomerID, b.CustomerID); });
-    Sort1.by("ARC:CustomerName", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.Name.str(), b.Name.str()); });
-    Sort1.by("ARI:InvoiceNo", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.InvoiceNo.str(), b.InvoiceNo.str()); });
-    Sort1.by("ARI:InvoiceDate", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues<Long>(a.InvoiceDate, b.InvoiceDate); });
-    Sort1.by("ARI:InvoiceID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(a.InvoiceID, b.InvoiceID); });
-    Sort1.by("ARI:Amount", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
-    Sort1.by("ARI:JobID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.JobID.str(), b.JobID.str()); });
-    Sort1.restore = [this, byCustomerThenId1] { sortRows(Invoices, byCustomerThenId1); };
-    Sort1.after = [this] { stripe(Invoices); };
-    auto byCustomerThenId2 = [](const ReceiptRow& a, const ReceiptRow& b) {
-      const int c = compareValues(a.CustomerID, b.CustomerID);
-      return c ? c : compareValues(a.ReceiptNumber, b.ReceiptNumber);
-    };
-    Sort2.by("ARR:CustomerID", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(a.CustomerID, b.CustomerID); });
-    Sort2.by("ARC:CustomerName", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.Name.str(), b.Name.str()); });
-    Sort2.by("ARR:ReceiptDate", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues<Long>(a.ReceiptDate, b.ReceiptDate); });
-    Sort2.by("ARR:ReceiptNumber", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(a.ReceiptNumber, b.ReceiptNumber); });
-    Sort2.by("ARR:Amount", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
-    Sort2.by("ARR:DepositRef", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.DepositRef.str(), b.DepositRef.str()); });
-    Sort2.by("ARR:JobID", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.JobID.str(), b.JobID.str()); });
-    Sort2.restore = [this, byCustomerThenId2] { sortRows(Receipts, byCustomerThenId2); };
-    Sort2.after = [this] { stripe(Receipts); };
-  }
-  template <class Rec, class Cmp>
-  static void sortRows(Queue<Rec>& q, Cmp cmp) {
-    std::vector<Rec> rows(q.begin(), q.end());
-    std::stable_sort(rows.begin(), rows.end(), [&](const Rec& a, const Rec& b) { return cmp(a, b) < 0; });
-    q.FREE();
-    for (const Rec& r : rows) {
-      q.buffer() = r;
-      q.ADD();
-    }
-  }
-  // Odd rows on the list's own background, even rows in the button-face colour.
-  template <class Rec>
-  static void stripe(Queue<Rec>& q) {
-    for (int i = 1; i <= q.RECORDS(); ++i) q.entry(i).Shade.bg = i % 2 == 0 ? COLOR::BtnFace : COLOR::None;
-  }
 
   // Every id the list's filter admits, in its order (the show mode does not enter).
   std::vector<Long> invoiceIds() {
@@ -287,24 +213,12 @@ class VoidList {
       if (!voidableInvoice(ARI)) continue;
       const bool t = tagged(ARI.InvoiceID);
       if (!shown(Mode1, t)) continue;
-      InvoiceRow& r = Invoices.buffer();
-      r = InvoiceRow{};
-      r.TagStr = t ? "*" : "";
-      r.CustomerID = ARI.CustomerID;
-      r.InvoiceNo = ARI.InvoiceNo;
-      r.InvoiceDate = ARI.InvoiceDate;
-      r.InvoiceID = ARI.InvoiceID;
-      r.Amount = ARI.Amount;
-      r.JobID = ARI.JobID;
+      Invoices.buffer() = postedInvoiceRow(t);
       Invoices.ADD();
     }
-    for (int i = 1; i <= RECORDS(Invoices); ++i) {
-      Invoices.GET(i);
-      Invoices.buffer().Name = nameOf(Invoices.buffer().CustomerID);
-      Invoices.PUT();
-    }
+    Names.fill(Invoices);
     Sort1.Reapply();
-    stripe(Invoices);
+    stripeRows(Invoices);
     select("?BROWSE:1", RECORDS(Invoices), [&](int i) { return Invoices.entry(i).InvoiceID == keep; });
   }
   void loadReceipts(Long keep) {
@@ -315,24 +229,12 @@ class VoidList {
       if (ARR.VoidID != 0) continue;
       const bool t = tagged(ARR.ReceiptNumber);
       if (!shown(Mode2, t)) continue;
-      ReceiptRow& r = Receipts.buffer();
-      r = ReceiptRow{};
-      r.TagStr = t ? "*" : "";
-      r.CustomerID = ARR.CustomerID;
-      r.ReceiptDate = ARR.ReceiptDate;
-      r.ReceiptNumber = ARR.ReceiptNumber;
-      r.Amount = ARR.Amount;
-      r.DepositRef = ARR.DepositRef;
-      r.JobID = ARR.JobID;
+      Receipts.buffer() = postedReceiptRow(t);
       Receipts.ADD();
     }
-    for (int i = 1; i <= RECORDS(Receipts); ++i) {
-      Receipts.GET(i);
-      Receipts.buffer().Name = nameOf(Receipts.buffer().CustomerID);
-      Receipts.PUT();
-    }
+    Names.fill(Receipts);
     Sort2.Reapply();
-    stripe(Receipts);
+    stripeRows(Receipts);
     select("?BROWSE:2", RECORDS(Receipts), [&](int i) { return Receipts.entry(i).ReceiptNumber == keep; });
   }
   template <class Match>
@@ -623,7 +525,7 @@ class VoidList {
     refresh();
   }
 
-  std::map<Long, std::string> names_;
+  CustomerNames Names;
   std::set<Long> returned_;  // receipts whose card return this window made
   Queue<InvoiceRow> Invoices;
   Queue<ReceiptRow> Receipts;

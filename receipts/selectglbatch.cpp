@@ -11,6 +11,7 @@
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
+#include "receipts/batchpick.h"
 
 namespace crv::receipts {
 
@@ -20,23 +21,12 @@ using namespace crv::ui;
 using namespace crv::abc;
 using ar::ProcedureWindow;
 
-struct BatchRow {
-  UShort BatchID = 0;
-  Str<25> Description;
-  Long BatchQuantity = 0;
-};
-
-constexpr int kPlain = 1, kBold = 2;
+using BatchRow = BatchPickRow;
 
 class BatchList {
  public:
   BatchList() {
-    src.field(&BatchRow::BatchID)
-        .style([](const BatchRow& r) { return r.BatchQuantity > 0 ? kBold : kPlain; })
-        .field(&BatchRow::Description)
-        .style([](const BatchRow& r) { return r.BatchQuantity > 0 ? kBold : kPlain; })
-        .field(&BatchRow::BatchQuantity)
-        .style([](const BatchRow& r) { return r.BatchQuantity > 0 ? kBold : kPlain; });
+    batchPickColumns(src);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 240, 180);
     w.list("?Browse:1").at(4, 4, 232, 150).from(src).columns(
@@ -88,8 +78,7 @@ class BatchList {
       return Level::Benign;
     }
     void Opened() override {
-      p.QuickWindow["?Browse:1"].style(kPlain, CellStyle{"Segoe UI", 9, 400, {}});
-      p.QuickWindow["?Browse:1"].style(kBold, CellStyle{"Segoe UI", 9, 700, {}});
+      batchPickStyles(p.QuickWindow["?Browse:1"]);
       p.QuickWindow["?Select"].hide(Request != SelectRecord);
       if (RECORDS(p.Rows)) p.QuickWindow["?Browse:1"].setSelected(start);
     }

@@ -18,6 +18,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/ui/ui.h"
+#include "receipts/postedrows.h"
 #include "receipts/reconcile.h"
 
 namespace crv::receipts {
@@ -28,28 +29,8 @@ using namespace crv::ui;
 using namespace crv::abc;
 using ar::ProcedureWindow;
 
-struct InvoiceRow {
-  Str<1> TagStr;
-  Long CustomerID = 0;
-  Str<50> Name;
-  Str<15> InvoiceNo;
-  Date InvoiceDate;
-  Dec<15, 2> Amount;
-  Str<10> JobID;
-  Long InvoiceID = 0;
-  CellColors Shade;
-};
-struct ReceiptRow {
-  Str<1> TagStr;
-  Long CustomerID = 0;
-  Str<50> Name;
-  Str<15> DepositRef;
-  Date ReceiptDate;
-  Dec<15, 2> Amount;
-  Str<10> JobID;
-  Long ReceiptNumber = 0;
-  CellColors Shade;
-};
+using InvoiceRow = PostedInvoiceRow;
+using ReceiptRow = PostedReceiptRow;
 
 class UnreconcileWindow {
  public:
@@ -60,7 +41,8 @@ class UnreconcileWindow {
     ar::shadedTagColumns(receiptSrc, &ReceiptRow::TagStr, &ReceiptRow::Shade, &ReceiptRow::CustomerID, &ReceiptRow::Name,
                      &ReceiptRow::DepositRef, &ReceiptRow::ReceiptDate, &ReceiptRow::Amount, &ReceiptRow::JobID,
                      &ReceiptRow::ReceiptNumber);
-    setUpSorts();
+    sortPostedInvoices(Sort1, Invoices);
+    sortPostedReceipts(Sort2, Receipts);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 480, 280).icon("Ar.ico").resizable();
     w.check("?CUSTFILTER", "Limit by Customer Number", CustFilter).at(8, 6);
@@ -104,58 +86,14 @@ class UnreconcileWindow {
   void operator()() { ThisWindow.Run(); }
 
  private:
-  // Header sorts of both lists; without one, each is in its table's customer order.
-  void setUpSorts() {
-    using ar::compareText;
-    using ar::compareValues;
-    Sort1.by("ARI:CustomerID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(a.CustomerID, b.CustomerID); });
-    Sort1.by("ARC:CustomerName", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.Name.str(), b.Name.str()); });
-    Sort1.by("ARI:InvoiceNo", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.InvoiceNo.str(), b.InvoiceNo.str()); });
-    Sort1.by("ARI:InvoiceDate", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues<Long>(a.InvoiceDate, b.InvoiceDate); });
-    Sort1.by("ARI:Amount", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
-    Sort1.by("ARI:JobID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareText(a.JobID.str(), b.JobID.str()); });
-    Sort1.by("ARI:InvoiceID", [](const InvoiceRow& a, const InvoiceRow& b) { return compareValues(a.InvoiceID, b.InvoiceID); });
-    Sort1.restore = [this] { SORT(Invoices, &InvoiceRow::CustomerID, &InvoiceRow::InvoiceID); };
-    Sort1.after = [this] { stripe(Invoices); };
-    Sort2.by("ARR:CustomerID", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(a.CustomerID, b.CustomerID); });
-    Sort2.by("ARC:CustomerName", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.Name.str(), b.Name.str()); });
-    Sort2.by("ARR:DepositRef", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.DepositRef.str(), b.DepositRef.str()); });
-    Sort2.by("ARR:ReceiptDate", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues<Long>(a.ReceiptDate, b.ReceiptDate); });
-    Sort2.by("ARR:Amount", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(Decimal(a.Amount), Decimal(b.Amount)); });
-    Sort2.by("ARR:JobID", [](const ReceiptRow& a, const ReceiptRow& b) { return compareText(a.JobID.str(), b.JobID.str()); });
-    Sort2.by("ARR:ReceiptNumber", [](const ReceiptRow& a, const ReceiptRow& b) { return compareValues(a.ReceiptNumber, b.ReceiptNumber); });
-    Sort2.restore = [this] { SORT(Receipts, &ReceiptRow::CustomerID, &ReceiptRow::ReceiptNumber); };
-    Sort2.after = [this] { stripe(Receipts); };
-  }
-  template <class Rec>
-  static void stripe(Queue<Rec>& q) {
-    for (int i = 1; i <= q.RECORDS(); ++i) q.entry(i).Shade.bg = i % 2 == 0 ? COLOR::BtnFace : COLOR::None;
-  }
-
   bool admitted(Long customer) const { return CustFilter == 0 || (customer >= FirstCust && customer <= LastCust); }
-  std::string nameOf(Long customer) {
-    if (auto it = names_.find(customer); it != names_.end()) return it->second;
-    CLEAR(ARC);
-    ARC.CustomerID = customer;
-    std::string name;
-    if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign) name = ARC.CustomerName.clip();
-    return names_[customer] = name;
-  }
   void load() {
     FREE(Invoices);
     CLEAR(ARI);
     SET(ARI.KEYCUSTOMERID);
     while (Access::get(ARINV).TryNext() == Level::Benign) {
       if (!admitted(ARI.CustomerID)) continue;
-      InvoiceRow& r = Invoices.buffer();
-      r = InvoiceRow{};
-      r.TagStr = invoiceTags_.count(ARI.InvoiceID) ? "*" : "";
-      r.CustomerID = ARI.CustomerID;
-      r.InvoiceNo = ARI.InvoiceNo;
-      r.InvoiceDate = ARI.InvoiceDate;
-      r.Amount = ARI.Amount;
-      r.JobID = ARI.JobID;
-      r.InvoiceID = ARI.InvoiceID;
+      Invoices.buffer() = postedInvoiceRow(invoiceTags_.count(ARI.InvoiceID) != 0);
       Invoices.ADD();
     }
     FREE(Receipts);
@@ -163,31 +101,15 @@ class UnreconcileWindow {
     SET(ARR.KEYCUSTOMERID);
     while (Access::get(ARRCPT).TryNext() == Level::Benign) {
       if (!admitted(ARR.CustomerID)) continue;
-      ReceiptRow& r = Receipts.buffer();
-      r = ReceiptRow{};
-      r.TagStr = receiptTags_.count(ARR.ReceiptNumber) ? "*" : "";
-      r.CustomerID = ARR.CustomerID;
-      r.DepositRef = ARR.DepositRef;
-      r.ReceiptDate = ARR.ReceiptDate;
-      r.Amount = ARR.Amount;
-      r.JobID = ARR.JobID;
-      r.ReceiptNumber = ARR.ReceiptNumber;
+      Receipts.buffer() = postedReceiptRow(receiptTags_.count(ARR.ReceiptNumber) != 0);
       Receipts.ADD();
     }
-    for (int i = 1; i <= RECORDS(Invoices); ++i) {
-      Invoices.GET(i);
-      Invoices.buffer().Name = nameOf(Invoices.buffer().CustomerID);
-      Invoices.PUT();
-    }
-    for (int i = 1; i <= RECORDS(Receipts); ++i) {
-      Receipts.GET(i);
-      Receipts.buffer().Name = nameOf(Receipts.buffer().CustomerID);
-      Receipts.PUT();
-    }
+    Names.fill(Invoices);
+    Names.fill(Receipts);
     Sort1.Reapply();
     Sort2.Reapply();
-    stripe(Invoices);
-    stripe(Receipts);
+    stripeRows(Invoices);
+    stripeRows(Receipts);
     DISPLAY();
   }
   void rangeChanged() {
@@ -267,7 +189,7 @@ class UnreconcileWindow {
   }
 
   std::set<Long> invoiceTags_, receiptTags_;
-  std::map<Long, std::string> names_;
+  CustomerNames Names;
   Byte CustFilter = 0;
   Long FirstCust = 0, LastCust = 0;
   Queue<InvoiceRow> Invoices;

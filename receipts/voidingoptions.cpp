@@ -12,6 +12,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
+#include "receipts/batchpick.h"
 
 namespace crv::receipts {
 
@@ -145,23 +146,12 @@ class VoidingOptions {
   } ThisWindow;
 };
 
-struct BatchRow {
-  UShort BatchID = 0;
-  Str<25> Description;
-  Long BatchQuantity = 0;
-};
-
-constexpr int kPlain = 1, kBold = 2;
+using BatchRow = BatchPickRow;
 
 class ReceiptBatchPick {
  public:
   ReceiptBatchPick() {
-    src.field(&BatchRow::BatchID)
-        .style([](const BatchRow& r) { return r.BatchQuantity > 0 ? kBold : kPlain; })
-        .field(&BatchRow::Description)
-        .style([](const BatchRow& r) { return r.BatchQuantity > 0 ? kBold : kPlain; })
-        .field(&BatchRow::BatchQuantity)
-        .style([](const BatchRow& r) { return r.BatchQuantity > 0 ? kBold : kPlain; });
+    batchPickColumns(src);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 260, 190);
     w.list("?Browse:1").at(4, 4, 252, 150).from(src).columns(
@@ -232,8 +222,7 @@ class ReceiptBatchPick {
     }
     void Opened() override {
       Window& w = p.QuickWindow;
-      w["?Browse:1"].style(kPlain, CellStyle{"Segoe UI", 9, 400, {}});
-      w["?Browse:1"].style(kBold, CellStyle{"Segoe UI", 9, 700, {}});
+      batchPickStyles(w["?Browse:1"]);
       w["?Select"].hide(Request != SelectRecord);
       for (const char* id : {"?Insert", "?Change", "?Delete"}) w[id].hide(Request == ViewRecord);
       p.load(wanted);

@@ -2,6 +2,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
 namespace crv::ui {
@@ -26,6 +27,18 @@ int ask(const MessageRequest& box) {
   // A driver answering out of range gets the default: never a button the box did not offer.
   const int index = (chosen >= 1 && chosen <= n) ? chosen : box.defaultButton;
   return box.answers[static_cast<std::size_t>(index - 1)];
+}
+
+// "[name.ico]" at the front of a popup item: only an image file's name counts, so an item
+// whose text itself starts with a bracket keeps it.
+bool isIconName(std::string_view part, std::size_t end) {
+  if (end == std::string_view::npos || end < 2) return false;
+  std::string name(part.substr(1, end - 1));
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (std::string_view ext : {".ico", ".bmp", ".png", ".gif"}) {
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) return true;
+  }
+  return false;
 }
 
 std::mutex& printerMutex() {
@@ -57,6 +70,9 @@ PopupRequest PopupRequest::parse(std::string_view menu) {
       } else if (part[0] == '+') {
         it.checked = true;
         part.erase(0, 1);
+      } else if (const std::size_t end = part.find(']'); part[0] == '[' && it.icon.empty() && isIconName(part, end)) {
+        it.icon = part.substr(1, end - 1);
+        part.erase(0, end + 1);
       } else {
         more = false;
       }

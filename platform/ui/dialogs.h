@@ -25,8 +25,8 @@ inline int MESSAGE(std::string_view text, std::string_view caption, std::string_
   return MESSAGE(text, caption, icon, std::string_view(buttons), defaultButton);
 }
 
-// A popup menu at the mouse: "Copy|Cut|-|~Paste". Answers the item number (separators not
-// counted), 0 when none was chosen.
+// A popup menu at the mouse: "Copy|Cut|-|~Paste"; "[~print.ico]&Print" gives an item an
+// icon. Answers the item number (separators not counted), 0 when none was chosen.
 int POPUP(std::string_view menu);
 
 void BEEP(int sound = SOUND::Default);

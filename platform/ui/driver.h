@@ -135,7 +135,8 @@ struct MessageRequest {
   std::vector<std::string> lines() const;
 };
 
-// A popup menu: "Copy|Cut|-|~Paste": "-" separates, "~" greys an item out, "+" ticks it.
+// A popup menu: "Copy|Cut|-|~Paste": "-" separates, "~" greys an item out, "+" ticks it,
+// "[name.ico]" in front of the text gives the item an icon ("[~print.ico]&Print").
 // Items are numbered from 1, separators not counted; POPUP answers the number, 0 for none.
 struct PopupRequest {
   struct Item {
@@ -143,6 +144,7 @@ struct PopupRequest {
     int number = 0;  // 0 for a separator
     bool greyed = false;
     bool checked = false;
+    std::string icon;  // an icon file ("~print.ico"), blank for none
   };
   std::vector<Item> items;
   static PopupRequest parse(std::string_view menu);

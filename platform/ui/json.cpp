@@ -283,7 +283,8 @@ json message(const MessageRequest& box) {
 json popup(const PopupRequest& menu) {
   json items = json::array();
   for (const auto& it : menu.items) {
-    items.push_back({{"text", it.text}, {"number", it.number}, {"greyed", it.greyed}, {"checked", it.checked}});
+    items.push_back(
+        {{"text", it.text}, {"number", it.number}, {"greyed", it.greyed}, {"checked", it.checked}, {"icon", it.icon}});
   }
   return {{"items", items}};
 }

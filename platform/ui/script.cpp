@@ -467,7 +467,8 @@ class ScriptDriver final : public UiDriver {
 
   int popup(const PopupRequest& menu) override {
     std::string items;
-    for (const auto& it : menu.items) items += (items.empty() ? "" : "|") + (it.number ? it.text : "-");
+    for (const auto& it : menu.items)
+      items += (items.empty() ? "" : "|") + (it.number ? (it.icon.empty() ? "" : "[" + it.icon + "]") + it.text : "-");
     Script::Step& st = dialogStep(K::Popup, "popup menu \"" + items + "\"");
     if (!st.text.empty() && st.text != items) ADD_FAILURE() << stepText(st) << ": the menu is " << q(items);
     if (st.cancelled || !st.answered) return 0;

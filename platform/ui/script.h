@@ -96,6 +96,7 @@ class Script {
   // The buttons the last expected message box must offer.
   Script& withButtons(int standardSet);
   Script& withButtons(std::string_view labels);
+  // The items as "First|-|[~print.ico]Second": an item's icon in brackets before its text.
   Script& expectPopup(std::string_view items = {});
   Script& expectFileDialog(std::string_view title = {});
   Script& expectColorDialog();

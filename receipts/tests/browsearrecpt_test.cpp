@@ -167,8 +167,9 @@ TEST_F(ReceiptsHubTest, CopyTakesOnlyMiscellaneousReceiptsAndMoveTakesAll) {
       .pickRow("?LIST", 1)
       .expectRows("?BROWSE:1", 2)
       .key("?BROWSE:1", KEY::MouseRight)
-      .expectPopup("Copy Highlighted|Move Highlighted|Copy All|Move All|-|SendTo")
-      .answer("Copy All")
+      .expectPopup("Copy Highlighted\tDrag+Ctrl+Drop|Move Highlighted\tDrag+Drop|Copy All\tDrag+Ctrl+Shift+Drop|"
+                   "Move All\tDrag+Shift+Drop|-|SendTo")
+      .answer(3)  // Copy All
       .pickRow("?LIST", 2)
       .key("?LIST", KEY::MouseRight)
       .expectPopup("Paste")
@@ -183,8 +184,8 @@ TEST_F(ReceiptsHubTest, CopyTakesOnlyMiscellaneousReceiptsAndMoveTakesAll) {
       })
       .pickRow("?LIST", 1)
       .key("?BROWSE:1", KEY::MouseRight)
-      .expectPopup("Copy Highlighted|Move Highlighted|Copy All|Move All|-|SendTo")
-      .answer("Move All")
+      .expectPopup()
+      .answer(4)  // Move All
       .pickRow("?LIST", 2)
       .key("?LIST", KEY::MouseRight)
       .expectPopup("Paste")
@@ -214,7 +215,8 @@ TEST_F(ReceiptsHubTest, APrintButtonsMenuPrintsDirectlyOnceAndSendToTakesTheList
   Script s;
   s.expectWindow("Receipts Entry")
       .key("?PRINT", KEY::MouseRight)
-      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .expectPopup("[~preview.ico]&Preview the Report to Screen|[~print.ico]Print Report Directly to Default "
+                   "Printer|[~cross.ico]Cancel")
       .answer(2)
       .expectMessage("Do you want to print the Highlighted receipt or All|receipts in the highlighted batch?")
       .answer("&All")
@@ -229,6 +231,125 @@ TEST_F(ReceiptsHubTest, APrintButtonsMenuPrintsDirectlyOnceAndSendToTakesTheList
       .press("?CLOSE");
   runHub(s);
   EXPECT_EQ(printedWithPreview, std::vector<int>({0}));
+}
+
+}  // namespace
+
+namespace {
+
+Long addMiscReceipt(UShort batch, const std::string& source, const std::string& enteredBy = "",
+                    const std::string& checkNumber = "") {
+  crv::TestCompany::add(ARRCPTB, [&] {
+    ARRB.BatchID = batch;
+    ARRB.CheckNumber = checkNumber;
+    ARRB.MiscReceipt = 1;
+    ARRB.MiscSource = source;
+    ARRB.Amount = 15;
+    ARRB.EnteredBy = enteredBy;
+  });
+  return ARRB.ReceiptNumber;
+}
+
+void addBatch(UShort id, const std::string& inUseBy = "") {
+  crv::TestCompany::add(ARBATCHR, [&] {
+    ARBR.BatchID = id;
+    ARBR.Description = "Batch " + std::to_string(id);
+    ARBR.UserID = "ABC";
+    ARBR.InUseBy = inUseBy;
+  });
+}
+
+// Receipts dragged from the receipt list onto a batch row: the highlighted one moved, with
+// Ctrl copied, with Shift all of them; the highlighted batch's own row takes nothing. A move
+// keeps the receipt's number (its links stay with it).
+TEST_F(ReceiptsHubTest, ReceiptsDraggedOntoABatchMoveOrCopy) {
+  addBatch(6);
+  const Long applied = addReceipt(Decimal(60));
+  const Long paidByCard = addMiscReceipt(5, "Scrap dealer", "", "Card");
+  auto in = [&](int batch) { return co.company.count("ARRCPTB", "\"BatchID\" = " + std::to_string(batch)); };
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .pickRow("?LIST", 1)
+      .drag("?BROWSE:1", 2, "?LIST", 1)
+      .run([&] { EXPECT_EQ(in(5), 2) << "dropped on its own batch: nothing"; })
+      .drag("?BROWSE:1", 2, "?LIST", 2, KEY::Ctrl)
+      .run([&] {
+        EXPECT_EQ(in(5), 2);
+        EXPECT_EQ(in(6), 1) << "a copy of the miscellaneous receipt";
+        EXPECT_EQ(co.company.count("ARRCPTB", "\"CheckNumber\" = 'Card'"), 1) << "the card payment stays with its receipt";
+        EXPECT_EQ(co.company.count("ARRCPTB", "\"CheckNumber\" = 'Card' AND \"ReceiptNumber\" = " + std::to_string(paidByCard)), 1);
+      })
+      .pickRow("?LIST", 1)
+      .drag("?BROWSE:1", 1, "?LIST", 2)
+      .run([&] {
+        EXPECT_EQ(in(5), 1);
+        EXPECT_EQ(co.company.count("ARRCPTB", "\"ReceiptNumber\" = " + std::to_string(applied) + " AND \"BatchID\" = 6"), 1)
+            << "a move keeps the receipt's number";
+      })
+      .pickRow("?LIST", 2)
+      .expectRows("?BROWSE:1", 2)
+      .drag("?BROWSE:1", 1, "?LIST", 1, KEY::Ctrl | KEY::Shift)
+      .expectMessage("Receipts applied to invoices cannot be copied from|one batch to another because the system does "
+                     "not|allow a second receipt to be applied to an invoice |until the first receipt has been posted.",
+                     "Cannot Duplicate Receipt", ICON::Information)
+      .answer(BUTTON::OK)
+      .run([&] {
+        EXPECT_EQ(in(6), 2);
+        EXPECT_EQ(in(5), 2) << "the miscellaneous receipt copied back, the applied one refused";
+      })
+      .pickRow("?LIST", 2)
+      .drag("?BROWSE:1", 1, "?LIST", 1, KEY::Shift)
+      .run([&] {
+        EXPECT_EQ(in(6), 0);
+        EXPECT_EQ(in(5), 4) << "every receipt moved";
+      })
+      .press("?CLOSE");
+  runHub(s);
+}
+
+// A batch another signed-on user has in use is taken over only when the user says so (the
+// target as much as the source); a receipt whose form is still open stays where it is.
+TEST_F(ReceiptsHubTest, CopyAndMoveRespectABatchInUseAndAReceiptBeingEntered) {
+  addBatch(6, "ZED");
+  crv::TestCompany::add(NETUSER, [] {
+    NET.UserID = "ZED";
+    NET.CompanyID = COMPANYID;
+  });
+  const Long done = addMiscReceipt(5, "Scrap dealer");
+  const Long open = addMiscReceipt(5, "Half entered", "ZED");
+  auto batchOf = [&](Long receipt) {
+    return co.company.count("ARRCPTB", "\"ReceiptNumber\" = " + std::to_string(receipt) + " AND \"BatchID\" = 6") ? 6 : 5;
+  };
+  const std::string inUse = "This receipt batch is flagged as being in use |by user ZED.  If you suspect that user ZED|is "
+                            "not currently using the batch, please check.|If you are certain there are no other users "
+                            "entering |or posting in this batch, you may select Proceed.";
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .pickRow("?LIST", 1)
+      .drag("?BROWSE:1", 1, "?LIST", 2, KEY::Shift)
+      .expectMessage(inUse, "Batch In Use", ICON::Exclamation)
+      .answer("&Cancel")
+      .run([&] {
+        EXPECT_EQ(batchOf(done), 5) << "cancelled: nothing moved";
+        EXPECT_EQ(co.company.count("ARRCPTB"), 2);
+      })
+      .pickRow("?LIST", 1)
+      .key("?BROWSE:1", KEY::MouseRight)
+      .expectPopup()
+      .answer(4)  // Move All
+      .pickRow("?LIST", 2)
+      .key("?LIST", KEY::MouseRight)
+      .expectPopup("Paste")
+      .answer("Paste")
+      .expectMessage(inUse, "Batch In Use", ICON::Exclamation)
+      .answer("&Proceed")
+      .expectMessage("A receipt that is still being entered stayed in its batch.", "Receipts Moved", ICON::Information)
+      .answer(BUTTON::OK)
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(batchOf(done), 6);
+  EXPECT_EQ(batchOf(open), 5);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 2) << "nothing lost, nothing doubled";
 }
 
 }  // namespace

@@ -229,6 +229,21 @@ TEST(Model, ItemListsPopupsAndFileFilters) {
   EXPECT_TRUE(menu.items[3].checked);
   EXPECT_EQ(menu.items[3].text, "ALL CAPS");
 
+  // An icon in brackets before the text, with or without the other marks; brackets that
+  // name no image file are the item's own text.
+  const auto icons = PopupRequest::parse("[~preview.ico]&Preview|~[Print.ICO]Print|[draft] copy|[x.ico|[]Blank");
+  ASSERT_EQ(icons.items.size(), 5u);
+  EXPECT_EQ(icons.items[0].icon, "~preview.ico");
+  EXPECT_EQ(icons.items[0].text, "&Preview");
+  EXPECT_FALSE(icons.items[0].greyed);
+  EXPECT_EQ(icons.items[1].icon, "Print.ICO");
+  EXPECT_EQ(icons.items[1].text, "Print");
+  EXPECT_TRUE(icons.items[1].greyed);
+  for (int i : {2, 3, 4}) EXPECT_EQ(icons.items[i].icon, "") << i;
+  EXPECT_EQ(icons.items[2].text, "[draft] copy");
+  EXPECT_EQ(icons.items[3].text, "[x.ico");
+  EXPECT_EQ(icons.items[4].text, "[]Blank");
+
   FileRequest f;
   f.filter = "Text Files|*.txt|All Files|*.*";
   EXPECT_THAT(f.filters(), ElementsAre(std::pair<std::string, std::string>{"Text Files", "*.txt"},

@@ -208,7 +208,7 @@ void Showcase() {
           w.statusText(2, driver().showDocument(pdf.string()) ? "Sent to this browser" : "Not sent");
           std::filesystem::remove(pdf, ec);
         } else if (f == w.feq("?Pop")) {
-          const int p = POPUP("Copy|Cut|-|~Paste|+Tick");
+          const int p = POPUP("[~preview.ico]Copy|Cut|-|~Paste|+Tick");
           w.statusText(2, "Popup " + std::to_string(p));
         } else {
           w.statusText(2, "Accepted " + w[f].id());

@@ -108,6 +108,20 @@ test('draws every kind of control, and answers a message box by its button', asy
   await dialog.getByRole('button', { name: 'No' }).click();
   await w.locator('.win-status', { hasText: 'Answered No' }).waitFor();
 
+  // A popup menu whose first item has an icon: every item keeps the icon's room.
+  await ctl(w, '?Pop').click();
+  const menuItems = page.locator('.popup [role^="menuitem"]');
+  await menuItems.first().waitFor();
+  assert.equal(await menuItems.count(), 4);
+  assert.equal(await menuItems.nth(0).locator('svg.icon').count(), 1);
+  assert.equal(await menuItems.nth(1).locator('svg.icon').count(), 0);
+  assert.equal(await menuItems.nth(1).locator('.icon').count(), 1);
+  const [first, second] = [await menuItems.nth(0).locator('.icon').boundingBox(), await menuItems.nth(1).locator('.icon').boundingBox()];
+  assert.equal(Math.round(first.width), Math.round(second.width));
+  await shot('03b-popup');
+  await menuItems.nth(0).click();
+  await w.locator('.win-status', { hasText: 'Popup 1' }).waitFor();
+
   // Tabs, a list scroll, an F-key the window alerts.
   await w.getByRole('tab', { name: 'Other' }).click();
   await page.waitForFunction(() => document.querySelector('[data-id="?Notes"]') && !document.querySelector('[data-id="?Notes"]').hidden);

@@ -165,6 +165,8 @@ function popupMenu(m, send) {
     send({ answer: n });
   };
   const items = [];
+  // When any item has an icon, every item keeps the icon's room so the texts line up.
+  const withIcons = (m.menu?.items || []).some((it) => it.icon);
   for (const it of m.menu?.items || []) {
     const li = el('li');
     if (!it.number) {
@@ -178,6 +180,7 @@ function popupMenu(m, send) {
     b.setAttribute('role', it.checked ? 'menuitemcheckbox' : 'menuitem');
     if (it.checked) b.setAttribute('aria-checked', 'true');
     d.caption(b, `${it.checked ? '✓ ' : ''}${it.text}`);
+    if (withIcons) b.prepend(d.icon(it.icon) || el('span', 'icon'));
     if (it.greyed) b.setAttribute('aria-disabled', 'true');
     else b.addEventListener('click', () => choose(it.number));
     li.append(b);

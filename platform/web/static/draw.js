@@ -169,6 +169,7 @@ const ICONS = {
   hand: { label: 'Error', parts: [circle('#c62828')], glyph: ['×'] },
   application: { label: 'Application', parts: [['rect', { x: 1, y: 2, width: 14, height: 12, fill: '#fff', stroke: '#456' }], ['rect', { x: 1, y: 2, width: 14, height: 3, fill: '#2a6fdb' }]] },
   save: { label: 'Save', parts: [['rect', { x: 2, y: 2, width: 12, height: 12, fill: '#2a6fdb' }], ['rect', { x: 4, y: 2, width: 8, height: 5, fill: '#fff' }], ['rect', { x: 5, y: 10, width: 6, height: 4, fill: '#cfd8e3' }]] },
+  preview: { label: 'Preview', parts: [['path', { d: 'M2 1 H9 L12 4 V15 H2 Z', fill: '#fff', stroke: '#456' }], ['circle', { cx: 9, cy: 9, r: 3.5, fill: '#dbeafe', stroke: '#2a6fdb', 'stroke-width': 1.5 }], ['path', { d: 'M11.5 11.5 L15 15', stroke: '#2a6fdb', 'stroke-width': 2 }]] },
   print: { label: 'Print', parts: [['rect', { x: 4, y: 1, width: 8, height: 5, fill: '#fff', stroke: '#456' }], ['rect', { x: 1, y: 6, width: 14, height: 6, fill: '#789' }], ['rect', { x: 4, y: 10, width: 8, height: 5, fill: '#fff', stroke: '#456' }]] },
   open: { label: 'Open', parts: [['path', { d: 'M1 4 H6 L7 5 H14 V14 H1 Z', fill: '#e8b84a', stroke: '#8a6d00' }]] },
   new: { label: 'New', parts: [['path', { d: 'M3 1 H10 L13 4 V15 H3 Z', fill: '#fff', stroke: '#456' }]] },
