@@ -388,6 +388,40 @@ TEST_F(InvoiceTabsTest, SeveralCustomersSoNamedOpenTheNameListToChooseFrom) {
   run(s, InsertRecord);
 }
 
+// Text no active customer's name starts with, left in the entry after the customer list was
+// closed, is read again when the clerk goes on into the name list: inactive customers count there.
+TEST_F(InvoiceTabsTest, TheNameListReadsTheTypedTextWhenTheFocusReachesIt) {
+  EntryCompany::add(ARCUST, [] {
+    ARC.CustomerID = 7;
+    ARC.CustomerName = "Old Town Glass";
+    ARC.Active = 0;
+  });
+  Script s;
+  s.expectWindow(kAdding)
+      .type("?EnteredCustomer", "old t")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow(kAdding)
+      .expectFocus("?EnteredCustomer")
+      .press("?LOCALCUSTOMERNAME")
+      .expectMessage("Old Town Glass has been marked inactive!", "Inactive Customer Selected", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectText("?EnteredCustomer", "7")
+      .expectText("?LOCALCUSTOMERNAME", "Old Town Glass")
+      // Text that names nobody opens the customer list and takes no one.
+      .type("?EnteredCustomer", "qqq")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow(kAdding)
+      .press("?LOCALCUSTOMERNAME")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow(kAdding)
+      .run([] { EXPECT_EQ(ARIB.CustomerID, 0); })
+      .press("?Cancel");
+  run(s, InsertRecord);
+}
+
 TEST_F(InvoiceTabsTest, AnInvoiceFromASalesOrderShowsTheOrdersCustomerFixedUntilTheSaveAsksForOne) {
   EntryCompany::add(ORHEADER, [] {
     ORH.OrderID = 55;
