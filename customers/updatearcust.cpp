@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "customers/updatearcust_form.h"
+#include "frame/customernames.h"
 #include "frame/module.h"
 #include "platform/abc/editpopup.h"
 #include "platform/abc/exports.h"
@@ -1217,34 +1218,9 @@ void CustomerForm::WriteActivity(bool added) {
 }
 
 void CustomerForm::KeepCustomerNamesInStep(bool deleted) {
-  auto& names = *MOD.CustomerNames;
-  if (names.RECORDS() == 0) return;
-  int at = 0;
-  for (int i = 1; i <= names.RECORDS(); ++i) {
-    if (names.entry(i).CustomerID == ARC.CustomerID) {
-      at = i;
-      break;
-    }
-  }
   // The list holds the active customers with a name, as its loaders fill it.
-  const bool belongs = !deleted && ARC.Active == 1 && !ARC.CustomerName.blank();
-  if (!belongs) {
-    if (at) {
-      names.GET(at);
-      names.DELETE();
-    }
-    return;
-  }
-  if (at) {
-    names.GET(at);
-    names.buffer().CustomerName = ARC.CustomerName;
-    names.PUT();
-  } else {
-    names.buffer().CustomerName = ARC.CustomerName;
-    names.buffer().CustomerID = ARC.CustomerID;
-    names.ADD();
-  }
-  names.SORT(nocase(&CustomerNameEntry::CustomerName));
+  followCustomerInNameList(ARC.CustomerID, ARC.CustomerName.view(),
+                           !deleted && ARC.Active == 1 && !ARC.CustomerName.blank());
 }
 
 Level CustomerForm::ThisWindowClass::TakeCompleted() {

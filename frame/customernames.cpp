@@ -82,6 +82,11 @@ int keepCustomerNameListed(Long id, std::string_view name) {
   return 0;
 }
 
+Long customerOfNameRow(int row) {
+  const auto& names = *MOD.CustomerNames;
+  return row >= 1 && row <= names.RECORDS() ? names.entry(row).CustomerID : 0;
+}
+
 void followCustomerInNameList(Long id, std::string_view name, bool belongs) {
   auto& names = *MOD.CustomerNames;
   if (names.RECORDS() == 0) return;

@@ -26,6 +26,9 @@ void fillCustomerNameList(bool onlyWhenEmpty);
 // list stays in name order. Answers the customer's row.
 int keepCustomerNameListed(Long id, std::string_view name);
 
+// The customer of row `row` of the list (a drop list's choice); 0 for no such row.
+Long customerOfNameRow(int row);
+
 // The customer form's save or delete: a list that has been filled follows the customer, which
 // stays listed only while it `belongs` (active, with a name, not deleted). An empty list stays
 // empty: the forms that use it fill it themselves.

@@ -755,9 +755,8 @@ class BillingForm {
           customerId();
         }
       } else if (f == w.feq("?LocalCustomerName")) {
-        const int row = CHOICE("?LocalCustomerName");
-        if (row > 0 && row <= MOD.CustomerNames->RECORDS()) {
-          ARIB.CustomerID = MOD.CustomerNames->entry(row).CustomerID;
+        if (const Long id = customerOfNameRow(CHOICE("?LocalCustomerName"))) {
+          ARIB.CustomerID = id;
           if (customerId() != Level::Benign) return Level::Notify;
         }
       } else if (f == w.feq("?More")) {

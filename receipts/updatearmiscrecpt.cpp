@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/customernames.h"
 #include "frame/module.h"
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
@@ -38,6 +39,9 @@ using namespace crv::ui;
 using namespace crv::abc;
 using ar::CaseChoices;
 using ar::CustomerNameEntry;
+using ar::customerOfNameRow;
+using ar::keepCustomerNameListed;
+using ar::nameListPending;
 using ar::MOD;
 using ar::ProcedureWindow;
 
@@ -302,8 +306,7 @@ class MiscForm {
   }
 
   void pickedName() {
-    const int row = CHOICE("?LocalCustomer");
-    if (row >= 1 && row <= MOD.CustomerNames->RECORDS()) acceptCustomer(MOD.CustomerNames->entry(row).CustomerID);
+    if (const Long id = customerOfNameRow(CHOICE("?LocalCustomer"))) acceptCustomer(id);
   }
 
   void acceptCustomer(Long id) {
@@ -319,7 +322,7 @@ class MiscForm {
     ARRB.CustomerID = ARC.CustomerID;
     EnteredCustomer = std::to_string(ARC.CustomerID);
     CustomerName = ARC.CustomerName;
-    if (const int row = keepCustomerName(ARC.CustomerID, ARC.CustomerName.str())) QuickWindow["?LocalCustomer"].setSelected(row);
+    if (const int row = keepCustomerNameListed(ARC.CustomerID, ARC.CustomerName.view())) QuickWindow["?LocalCustomer"].setSelected(row);
     fillWarning(ARRB.CustomerID);
     if (RECORDS(OpenInvoiceWarningQueue)) UpdateARMiscReceiptWarning();
     if (!ARC.IncomeAccount.blank()) ARRB.CreditAccount = ARC.IncomeAccount;
@@ -633,8 +636,7 @@ class MiscForm {
     Level TakeSelected() override {
       if (FIELD() == p.QuickWindow.feq("?LocalCustomer")) {
         Update();
-        const std::string typed = CLIP(LEFT(p.EnteredCustomer.str()));
-        if (!typed.empty() && typed != std::to_string(ARRB.CustomerID)) p.enteredCustomer();
+        if (nameListPending(p.EnteredCustomer.view(), ARRB.CustomerID)) p.enteredCustomer();
       }
       return ProcedureWindow::TakeSelected();
     }
