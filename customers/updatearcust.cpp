@@ -816,16 +816,19 @@ void CustomerForm::CopyFrom() {
   const int from = MESSAGE("Copy name and address information from which file?", "Select File", ICON::Question,
                            "Vendor|Contact|Employee|Cancel");
   ThisWindow.Update();
-  if (from == 1) {
+  // The list of the file to copy from, in select mode: true once a row was picked and read.
+  auto picked = [](const char* procedure, const db::File& table, const db::Key& key) {
     GLOBALREQUEST = SelectRecord;
     GLOBALRESPONSE = RequestCancelled;
-    openProcedure("BROWSEAPVENDOR");
+    openProcedure(procedure);
     GLOBALREQUEST = 0;
-    if (GLOBALRESPONSE != RequestCompleted) return;
-    if (access(APVENDOR).TryFetch(APV.KEYVENDORID) != Level::Benign) {
-      clearError();
-      return;
-    }
+    if (GLOBALRESPONSE != RequestCompleted) return false;
+    if (access(table).TryFetch(key) == Level::Benign) return true;
+    clearError();
+    return false;
+  };
+  if (from == 1) {
+    if (!picked("BROWSEAPVENDOR", APVENDOR, APV.KEYVENDORID)) return;
     ARC.CustomerName = APV.VendorName;
     ARC.Address = APV.Address;
     ARC.Address2 = APV.Address2;
@@ -839,16 +842,9 @@ void CustomerForm::CopyFrom() {
     ARC.Contact = APV.Contact;
   } else if (from == 2) {
     ReportFilter = "Called From APVendor";
-    GLOBALREQUEST = SelectRecord;
-    GLOBALRESPONSE = RequestCancelled;
-    openProcedure("BrowseCMMaster");
-    GLOBALREQUEST = 0;
+    const bool contact = picked("BrowseCMMaster", CMMASTER, CMM.KEYRECORDID);
     ReportFilter = "";
-    if (GLOBALRESPONSE != RequestCompleted) return;
-    if (access(CMMASTER).TryFetch(CMM.KEYRECORDID) != Level::Benign) {
-      clearError();
-      return;
-    }
+    if (!contact) return;
     ARC.CustomerName = CMM.Name;
     ARC.Address = CMM.Address1;
     ARC.Address2 = CMM.Address2;
@@ -861,15 +857,7 @@ void CustomerForm::CopyFrom() {
     ARC.WebSite = CMM.Web;
     ARC.Contact = CMM.Contact;
   } else if (from == 3) {
-    GLOBALREQUEST = SelectRecord;
-    GLOBALRESPONSE = RequestCancelled;
-    openProcedure("BROWSEPREMP");
-    GLOBALREQUEST = 0;
-    if (GLOBALRESPONSE != RequestCompleted) return;
-    if (access(PREMP).TryFetch(PRE.KEYEMPLOYEEID) != Level::Benign) {
-      clearError();
-      return;
-    }
+    if (!picked("BROWSEPREMP", PREMP, PRE.KEYEMPLOYEEID)) return;
     std::string name = PRE.LastName.clip();
     if (!PRE.Suffix.clip().empty()) name += ", " + PRE.Suffix.clip();
     ARC.CustomerName = name + "; " + PRE.FirstName.clip() + " " + PRE.Middle.clip();

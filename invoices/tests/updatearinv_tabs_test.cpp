@@ -72,6 +72,14 @@ class InvoiceTabsTest : public ::testing::Test {
     return GLOBALRESPONSE;
   }
 
+  static void addCustomer(Long id, const char* name, Byte active) {
+    EntryCompany::add(ARCUST, [&] {
+      ARC.CustomerID = id;
+      ARC.CustomerName = name;
+      ARC.Active = active;
+    });
+  }
+
   static void addCommission(Long invoice, Long employee, Byte posted, const char* percent, const char* amount) {
     EntryCompany::add(ARINVC, [&] {
       ARIC.InvoiceID = invoice;
@@ -363,11 +371,7 @@ TEST_F(InvoiceTabsTest, AJobIsFoundByTheStartOfItsNameAndTheCustomerIsOfferedThe
 }
 
 TEST_F(InvoiceTabsTest, SeveralCustomersSoNamedOpenTheNameListToChooseFrom) {
-  EntryCompany::add(ARCUST, [] {
-    ARC.CustomerID = 3;
-    ARC.CustomerName = "Bell Roofing";
-    ARC.Active = 1;
-  });
+  addCustomer(3, "Bell Roofing", 1);
   Script s;
   s.expectWindow(kAdding)
       .type("?EnteredCustomer", "b")
@@ -391,11 +395,7 @@ TEST_F(InvoiceTabsTest, SeveralCustomersSoNamedOpenTheNameListToChooseFrom) {
 // Text no active customer's name starts with, left in the entry after the customer list was
 // closed, is read again when the clerk goes on into the name list: inactive customers count there.
 TEST_F(InvoiceTabsTest, TheNameListReadsTheTypedTextWhenTheFocusReachesIt) {
-  EntryCompany::add(ARCUST, [] {
-    ARC.CustomerID = 7;
-    ARC.CustomerName = "Old Town Glass";
-    ARC.Active = 0;
-  });
+  addCustomer(7, "Old Town Glass", 0);
   Script s;
   s.expectWindow(kAdding)
       .type("?EnteredCustomer", "old t")
