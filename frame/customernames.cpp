@@ -8,6 +8,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/ui/ui.h"
 
 namespace crv::ar {
 
@@ -143,6 +144,30 @@ TypedCustomer resolveCustomer(std::string_view typed, bool activeOnly) {
   t.id = m.first;
   t.name = m.name;
   return t;
+}
+
+bool readTypedCustomer(Str<10>& entered, Str<50>& name, bool activeOnly, std::string_view nameList, bool onNameList,
+                       Long& id) {
+  const TypedCustomer t = resolveCustomer(entered.view(), activeOnly);
+  switch (t.kind) {
+    case TypedCustomer::Kind::Nothing:
+      return false;
+    case TypedCustomer::Kind::Number:
+    case TypedCustomer::Kind::Nobody:
+      id = t.id;
+      return true;
+    case TypedCustomer::Kind::One:
+    case TypedCustomer::Kind::Several:
+      break;
+  }
+  id = t.id;
+  entered = std::to_string(t.id);
+  name = t.name;
+  if (t.kind == TypedCustomer::Kind::One) return true;
+  ui::DISPLAY();
+  if (!onNameList) ui::SELECT(nameList);
+  ui::PRESSKEY(ui::KEY::Down);
+  return false;
 }
 
 bool nameListPending(std::string_view typed, Long id) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
 namespace crv::ar {
@@ -57,6 +58,14 @@ struct TypedCustomer {
   std::string name;
 };
 TypedCustomer resolveCustomer(std::string_view typed, bool activeOnly);
+
+// The text of a form's customer entry acted on. True: `id` is the customer to take — the
+// number typed, the one customer so named, or 0 for a text that names nobody, so that only the
+// look-up can name one. Several customers so named: `id` is the first, shown in the entry and
+// in the name list `nameList`, which drops down for the choice (taking the focus first unless
+// `onNameList`); false. Nothing typed: false, `id` untouched.
+bool readTypedCustomer(Str<10>& entered, Str<50>& name, bool activeOnly, std::string_view nameList, bool onNameList,
+                       Long& id);
 
 // The name list got the focus while the customer entry holds text the form has not taken:
 // text that differs from the customer's number, or any text while there is no customer.

@@ -30,26 +30,7 @@ bool startsWith(const std::string& name, const std::string& prefix) { return nam
 }  // namespace
 
 bool typedInvoiceCustomer(Str<10>& entered, Str<50>& name, bool onNameList) {
-  const TypedCustomer t = resolveCustomer(entered.view(), !onNameList);
-  switch (t.kind) {
-    case TypedCustomer::Kind::Nothing:
-      return false;
-    case TypedCustomer::Kind::Number:
-    case TypedCustomer::Kind::Nobody:
-      ARIB.CustomerID = t.id;
-      return true;
-    case TypedCustomer::Kind::One:
-    case TypedCustomer::Kind::Several:
-      break;
-  }
-  ARIB.CustomerID = t.id;
-  entered = std::to_string(t.id);
-  name = t.name;
-  if (t.kind == TypedCustomer::Kind::One) return true;
-  DISPLAY();
-  if (!onNameList) SELECT("?LocalCustomerName");
-  PRESSKEY(KEY::Down);
-  return false;
+  return readTypedCustomer(entered, name, !onNameList, "?LocalCustomerName", onNameList, ARIB.CustomerID);
 }
 
 std::string jobByName(std::string_view typed, double place, bool& found) {

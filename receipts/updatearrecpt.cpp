@@ -44,6 +44,7 @@ using ar::CustomerNameEntry;
 using ar::customerOfNameRow;
 using ar::keepCustomerNameListed;
 using ar::nameListPending;
+using ar::readTypedCustomer;
 using ar::MOD;
 using ar::ProcedureWindow;
 
@@ -297,7 +298,11 @@ class ReceiptForm {
   // The customer typed: a number, or the start of a name. Several names: the first is shown
   // and the name list drops down for the choice, nothing taken yet.
   void enteredCustomer() {
-    if (const Long id = typedCustomer(EnteredCustomer, CustomerName)) acceptCustomer(id);
+    Long id = 0;
+    if (readTypedCustomer(EnteredCustomer, CustomerName, false, "?LocalCustomer", false, id))
+      acceptCustomer(id);
+    else if (id != 0)
+      ARRB.CustomerID = id;  // several so named: the first, until the list's choice
   }
 
   void pickedName() {
