@@ -1,8 +1,8 @@
 #pragma once
 // What the invoice forms (the trade invoice and the billing) do alike in their headers:
-// acting on the typed customer (frame/customernames.h finds it), finding a job by the start of its name, tying customer and job together, filling the ship-to
-// address from a job, a vendor or a customer, and the wizard that leads through the form's
-// groups one at a time.
+// acting on the typed customer (frame/customernames.h reads it), finding a job by the start of
+// its name, tying customer and job together, filling the ship-to address from a job, a vendor
+// or a customer, and the wizard that leads through the form's groups one at a time.
 #include <functional>
 #include <string>
 #include <string_view>
