@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "customers/updatearcust_form.h"
+#include "frame/customernames.h"
 #include "frame/module.h"
 #include "platform/abc/editpopup.h"
 #include "platform/abc/exports.h"
@@ -815,16 +816,19 @@ void CustomerForm::CopyFrom() {
   const int from = MESSAGE("Copy name and address information from which file?", "Select File", ICON::Question,
                            "Vendor|Contact|Employee|Cancel");
   ThisWindow.Update();
-  if (from == 1) {
+  // The list of the file to copy from, in select mode: true once a row was picked and read.
+  auto picked = [](const char* procedure, const db::File& table, const db::Key& key) {
     GLOBALREQUEST = SelectRecord;
     GLOBALRESPONSE = RequestCancelled;
-    openProcedure("BROWSEAPVENDOR");
+    openProcedure(procedure);
     GLOBALREQUEST = 0;
-    if (GLOBALRESPONSE != RequestCompleted) return;
-    if (access(APVENDOR).TryFetch(APV.KEYVENDORID) != Level::Benign) {
-      clearError();
-      return;
-    }
+    if (GLOBALRESPONSE != RequestCompleted) return false;
+    if (access(table).TryFetch(key) == Level::Benign) return true;
+    clearError();
+    return false;
+  };
+  if (from == 1) {
+    if (!picked("BROWSEAPVENDOR", APVENDOR, APV.KEYVENDORID)) return;
     ARC.CustomerName = APV.VendorName;
     ARC.Address = APV.Address;
     ARC.Address2 = APV.Address2;
@@ -838,16 +842,9 @@ void CustomerForm::CopyFrom() {
     ARC.Contact = APV.Contact;
   } else if (from == 2) {
     ReportFilter = "Called From APVendor";
-    GLOBALREQUEST = SelectRecord;
-    GLOBALRESPONSE = RequestCancelled;
-    openProcedure("BrowseCMMaster");
-    GLOBALREQUEST = 0;
+    const bool contact = picked("BrowseCMMaster", CMMASTER, CMM.KEYRECORDID);
     ReportFilter = "";
-    if (GLOBALRESPONSE != RequestCompleted) return;
-    if (access(CMMASTER).TryFetch(CMM.KEYRECORDID) != Level::Benign) {
-      clearError();
-      return;
-    }
+    if (!contact) return;
     ARC.CustomerName = CMM.Name;
     ARC.Address = CMM.Address1;
     ARC.Address2 = CMM.Address2;
@@ -860,15 +857,7 @@ void CustomerForm::CopyFrom() {
     ARC.WebSite = CMM.Web;
     ARC.Contact = CMM.Contact;
   } else if (from == 3) {
-    GLOBALREQUEST = SelectRecord;
-    GLOBALRESPONSE = RequestCancelled;
-    openProcedure("BROWSEPREMP");
-    GLOBALREQUEST = 0;
-    if (GLOBALRESPONSE != RequestCompleted) return;
-    if (access(PREMP).TryFetch(PRE.KEYEMPLOYEEID) != Level::Benign) {
-      clearError();
-      return;
-    }
+    if (!picked("BROWSEPREMP", PREMP, PRE.KEYEMPLOYEEID)) return;
     std::string name = PRE.LastName.clip();
     if (!PRE.Suffix.clip().empty()) name += ", " + PRE.Suffix.clip();
     ARC.CustomerName = name + "; " + PRE.FirstName.clip() + " " + PRE.Middle.clip();
@@ -1217,34 +1206,9 @@ void CustomerForm::WriteActivity(bool added) {
 }
 
 void CustomerForm::KeepCustomerNamesInStep(bool deleted) {
-  auto& names = *MOD.CustomerNames;
-  if (names.RECORDS() == 0) return;
-  int at = 0;
-  for (int i = 1; i <= names.RECORDS(); ++i) {
-    if (names.entry(i).CustomerID == ARC.CustomerID) {
-      at = i;
-      break;
-    }
-  }
   // The list holds the active customers with a name, as its loaders fill it.
-  const bool belongs = !deleted && ARC.Active == 1 && !ARC.CustomerName.blank();
-  if (!belongs) {
-    if (at) {
-      names.GET(at);
-      names.DELETE();
-    }
-    return;
-  }
-  if (at) {
-    names.GET(at);
-    names.buffer().CustomerName = ARC.CustomerName;
-    names.PUT();
-  } else {
-    names.buffer().CustomerName = ARC.CustomerName;
-    names.buffer().CustomerID = ARC.CustomerID;
-    names.ADD();
-  }
-  names.SORT(nocase(&CustomerNameEntry::CustomerName));
+  followCustomerInNameList(ARC.CustomerID, ARC.CustomerName.view(),
+                           !deleted && ARC.Active == 1 && !ARC.CustomerName.blank());
 }
 
 Level CustomerForm::ThisWindowClass::TakeCompleted() {

@@ -7,6 +7,7 @@
 
 #include "customers/updatearcust_changelog.h"
 #include "frame/attachmentstab.h"
+#include "frame/notetags.h"
 #include "frame/browselist.h"
 #include "frame/entrywizard.h"
 #include "frame/formhelpers.h"
@@ -38,8 +39,6 @@ Decimal openAmountOf();
 Decimal unappliedOf();
 // The contact in the CON buffer as "First M. Last".
 std::string contactName();
-// The note of this id is tagged (TAGQUE2).
-bool noteTagged(Long id);
 
 // The main sheet's tabs, in wizard-step order.
 inline constexpr int kSteps = 7;

@@ -26,22 +26,6 @@ abc::RelationManager& relate(const db::File& f) { return crv::Relate::get(f); }
 // Open by the one rule that decides when an invoice is paid (the discount taken counts).
 constexpr const char* kOpenInvoices = "InvoiceOpenByRule() = 1";
 
-void addTag(Long id) {
-  if (noteTagged(id)) return;
-  TAGQUE2.buffer().ID = id;
-  TAGQUE2.ADD(&TagEntry::ID);
-}
-
-void removeTag(Long id) {
-  for (int i = 1; i <= TAGQUE2.RECORDS(); ++i) {
-    if (TAGQUE2.entry(i).ID == id) {
-      TAGQUE2.GET(i);
-      TAGQUE2.DELETE();
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 // ---- computed columns ------------------------------------------------------------------------------
@@ -65,13 +49,6 @@ Decimal unappliedOf() {
     ARIR = kept;
   }
   return ARR.Amount.value() - applied - ARR.RefundAmount.value();
-}
-
-bool noteTagged(Long id) {
-  for (int i = 1; i <= TAGQUE2.RECORDS(); ++i) {
-    if (TAGQUE2.entry(i).ID == id) return true;
-  }
-  return false;
 }
 
 std::string contactName() {
@@ -336,19 +313,7 @@ Level CustomerForm::AttachBrowse::TakeNewSelection() {
 
 void CustomerForm::TagNote() {
   ThisWindow.Update();
-  const int r = BRW3.CurrentChoice();
-  if (r <= 0) return;
-  BRW3.UpdateBuffer();
-  std::string& tag = NoteList.queue().entry(r).icons[0];
-  if (noteTagged(NOTE.RecordID)) {
-    removeTag(NOTE.RecordID);
-    tag = "Checkoff.ico";
-  } else {
-    addTag(NOTE.RecordID);
-    tag = "Checkon.ico";
-  }
-  W["?Browse:3"].setSelected(r);
-  W.display("?Browse:3");
+  toggleHighlightedNote(W, "?Browse:3", BRW3, NoteList, "Checkon.ico", "Checkoff.ico");
 }
 
 void CustomerForm::TagAllNotes() {
@@ -361,7 +326,7 @@ void CustomerForm::TagAllNotes() {
     db::CLEAR(NOTE);
     NOTE.CustomerID = id;
     db::SET(NOTE.KEYCUSTOMERID, NOTE.KEYCUSTOMERID);
-    while (m.TryNext() == Level::Benign && NOTE.CustomerID == id) addTag(NOTE.RecordID);
+    while (m.TryNext() == Level::Benign && NOTE.CustomerID == id) tagNote(NOTE.RecordID);
     clearError();
   }
   NOTE = kept;

@@ -81,24 +81,6 @@ std::vector<Long> linesOf(Long invoice) {
 
 }  // namespace
 
-// ---- the customer names of the invoice forms
-void fillCustomerNameList(bool onlyWhenEmpty) {
-  auto& names = *MOD.CustomerNames;
-  if (onlyWhenEmpty && names.RECORDS() > 0) return;
-  names.FREE();
-  if (!ensureOpen(ARCUST)) return;
-  db::View v(ARCUST);
-  v.setOrder(ARC.KEYCUSTOMERNAME);
-  v.setFilter("UPPER(ARC:CustomerName) NOT= '' and ARC:Active=1");
-  if (!v.open()) return;
-  while (v.next()) {
-    names.buffer().CustomerName = ARC.CustomerName;
-    names.buffer().CustomerID = ARC.CustomerID;
-    names.ADD();
-  }
-  clearError();
-}
-
 // ---- the batches' order: how 1 up one, 2 down one, 3 to the top, 4 to the bottom
 bool moveBatch(Long batch, int how) {
   struct Row {

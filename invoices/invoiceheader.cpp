@@ -29,45 +29,8 @@ bool startsWith(const std::string& name, const std::string& prefix) { return nam
 
 }  // namespace
 
-CustomerNameMatch customersByName(std::string_view typed, bool activeOnly) {
-  CustomerNameMatch m;
-  const std::string text = CLIP(typed);
-  if (text.empty()) return m;
-  const std::string prefix = UPPER(text);
-  static thread_local ARCUST_Rec c;
-  const db::File f(c);
-  if (!db::isOpen(f) && !OPEN(f)) return m;
-  CLEAR(c, -1);
-  c.CustomerName = text;
-  SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME);
-  while (NEXT(f)) {
-    if (!startsWith(UPPER(c.CustomerName.clip()), prefix)) break;
-    if (activeOnly && c.Active != 1) continue;
-    if (++m.count == 1) {
-      m.first = c.CustomerID;
-      m.name = c.CustomerName.clip();
-    }
-  }
-  clearError();
-  return m;
-}
-
-void keepCustomerNameInStep() {
-  auto& names = *MOD.CustomerNames;
-  for (int i = 1; i <= names.RECORDS(); ++i) {
-    if (names.entry(i).CustomerID != ARC.CustomerID) continue;
-    names.GET(i);
-    if (names.buffer().CustomerName != ARC.CustomerName) {
-      names.buffer().CustomerName = ARC.CustomerName;
-      names.PUT();
-      names.SORT(nocase(&CustomerNameEntry::CustomerName));
-    }
-    return;
-  }
-  names.buffer().CustomerName = ARC.CustomerName;
-  names.buffer().CustomerID = ARC.CustomerID;
-  names.ADD();
-  names.SORT(nocase(&CustomerNameEntry::CustomerName));
+bool typedInvoiceCustomer(Str<10>& entered, Str<50>& name, bool onNameList) {
+  return readTypedCustomer(entered, name, !onNameList, "?LocalCustomerName", onNameList, ARIB.CustomerID);
 }
 
 std::string jobByName(std::string_view typed, double place, bool& found) {

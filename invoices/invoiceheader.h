@@ -1,14 +1,15 @@
 #pragma once
 // What the invoice forms (the trade invoice and the billing) do alike in their headers:
-// finding a customer by the start of a name, keeping the module's customer-name list in step,
-// finding a job by the start of its name, tying customer and job together, filling the ship-to
-// address from a job, a vendor or a customer, and the wizard that leads through the form's
-// groups one at a time.
+// acting on the typed customer (frame/customernames.h reads it), finding a job by the start of
+// its name, tying customer and job together, filling the ship-to address from a job, a vendor
+// or a customer, and the wizard that leads through the form's groups one at a time.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "frame/customernames.h"
+#include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
 namespace crv::ui {
@@ -17,18 +18,14 @@ class Window;
 
 namespace crv::ar {
 
-// The customers whose names start with `typed` (upper case against upper case), read in name
-// order: how many, and the first of them. `activeOnly` leaves inactive customers out.
-struct CustomerNameMatch {
-  int count = 0;
-  Long first = 0;
-  std::string name;
-};
-CustomerNameMatch customersByName(std::string_view typed, bool activeOnly);
-
-// The customer in the ARCUST buffer gets its entry in MOD.CustomerNames (or its name there
-// follows a change); the list stays in name order.
-void keepCustomerNameInStep();
+// The text of an invoice form's customer entry acted on, when the entry is accepted or when
+// the name list gets the focus with the text not yet taken (`onNameList`: every customer so
+// named counts, inactive ones too). A number, or the one customer so named, goes into
+// ARIB.CustomerID and true asks the form to take that id; a text that names nobody answers
+// true with the id 0, which only the look-up can fill. Several customers so named: the first
+// is shown in the entry and the name list, which drops open for the choice (false). Nothing
+// typed: false.
+bool typedInvoiceCustomer(Str<10>& entered, Str<50>& name, bool onNameList);
 
 // A job id that is not on file taken as the start of a job name: the open, active jobs so
 // named are offered (one is taken at once, several in SELECTJOBBYNAME at `place`, the screen

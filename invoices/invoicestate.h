@@ -3,13 +3,10 @@
 // (MOD, frame/module.h): process-wide, one copy for every thread.
 #include <string>
 
+#include "frame/customernames.h"
 #include "platform/runtime/types.h"
 
 namespace crv::ar {
-
-// (Re)fills MOD.CustomerNames with the active customers that have a name, in name order;
-// `onlyWhenEmpty` leaves a filled list as it is.
-void fillCustomerNameList(bool onlyWhenEmpty);
 
 // A line of the activity log under "AR Invoices" (only while GLO:LOGUSERACTIVITY is 2), cut
 // to the log's 100 characters.

@@ -1,5 +1,6 @@
 #include "invoices/invoicetabs.h"
 
+#include "frame/notetags.h"
 #include "frame/procedurewindow.h"
 
 #include <string>
@@ -31,27 +32,6 @@ namespace {
 
 FileManager& access(const db::File& f) { return Access::get(f); }
 
-bool tagged(Long id) {
-  for (int i = 1; i <= TAGQUE2.RECORDS(); ++i)
-    if (TAGQUE2.entry(i).ID == id) return true;
-  return false;
-}
-
-void addTag(Long id) {
-  if (tagged(id)) return;
-  TAGQUE2.buffer().ID = id;
-  TAGQUE2.ADD(&TagEntry::ID);
-}
-
-void removeTag(Long id) {
-  for (int i = 1; i <= TAGQUE2.RECORDS(); ++i) {
-    if (TAGQUE2.entry(i).ID == id) {
-      TAGQUE2.GET(i);
-      TAGQUE2.DELETE();
-      return;
-    }
-  }
-}
 
 std::string ownerText() { return std::to_string(ARIB.InvoiceID); }
 
@@ -157,7 +137,7 @@ InvoiceTabs::InvoiceTabs()
                {
                    Computed("", 12, [] { return Value(""); })
                        .withIcon([this] {
-                         TagStr = tagged(NOTE.RecordID) ? "*" : "";
+                         TagStr = noteTagged(NOTE.RecordID) ? "*" : "";
                          return std::string(TagStr.blank() ? "~Checkoff.ico" : "~Checkon.ico");
                        })
                        .withColors(),
@@ -373,19 +353,7 @@ void InvoiceTabs::AfterEvent(Window& w) {
 }
 
 void InvoiceTabs::tagHighlighted(Window& w) {
-  const int r = BRWN.CurrentChoice();
-  if (r <= 0) return;
-  BRWN.UpdateBuffer();
-  std::string& icon = NoteList.queue().entry(r).icons[0];
-  if (tagged(NOTE.RecordID)) {
-    removeTag(NOTE.RecordID);
-    icon = "~Checkoff.ico";
-  } else {
-    addTag(NOTE.RecordID);
-    icon = "~Checkon.ico";
-  }
-  w["?Browse:Notes"].setSelected(r);
-  w.display("?Browse:Notes");
+  toggleHighlightedNote(w, "?Browse:Notes", BRWN, NoteList, "~Checkon.ico", "~Checkoff.ico");
 }
 
 void InvoiceTabs::tagAll() {
@@ -398,7 +366,7 @@ void InvoiceTabs::tagAll() {
     NOTE.EntityID = id;
     db::SET(NOTE.KEYENTITYID, NOTE.KEYENTITYID);
     while (m.TryNext() == Level::Benign && NOTE.FileName.clip() == kInvoiceOwnerKind && NOTE.EntityID.clip() == id)
-      addTag(NOTE.RecordID);
+      tagNote(NOTE.RecordID);
     clearError();
   }
   NOTE = kept;

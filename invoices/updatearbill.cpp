@@ -67,11 +67,6 @@ std::string trimmed(std::string s) {
   return a == std::string::npos ? std::string() : s.substr(a);
 }
 
-bool numericEntry(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '0' && c <= '9'); }) &&
-         !clipView(s).empty();
-}
-
 // Wraps a note for a message box: a blank at every 50th character or after becomes a break.
 std::string wrapNote(std::string note) {
   std::size_t mark = 50;
@@ -272,7 +267,7 @@ class BillingForm {
                 "time?",
                 "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2)
       return;
-    keepCustomerNameInStep();
+    keepCustomerNameListed(ARC.CustomerID, ARC.CustomerName.view());
     if (ARC.Active == 0)
       MESSAGE(ARC.CustomerName.clip() + " has been marked inactive!", "Inactive Customer Selected", ICON::Information);
     ARIB.Terms = ARC.DueTerms;
@@ -602,48 +597,17 @@ class BillingForm {
       DISPLAY();
       return Level::Benign;
     }
+    // The typed customer: a number, or the start of an active customer's name (several: the
+    // name list drops open to choose). A text that names nobody opens the customer list.
     Level enteredCustomer() {
-      const std::string text = p.EnteredCustomer.clip();
-      if (numericEntry(p.EnteredCustomer.str())) {
-        ARIB.CustomerID = static_cast<Long>(std::stol(trimmed(text)));
-        return customerId();
-      }
-      // The start of a name: the active customers whose names begin so.
-      std::vector<std::pair<Long, std::string>> matches;
-      const std::string typed = UPPER(text);
-      static thread_local ARCUST_Rec c;
-      const db::File f(c);
-      if (OPEN(f)) {
-        c.CustomerName = text;
-        c.CustomerID = 0;
-        if (SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME)) {
-          while (NEXT(f)) {
-            const std::string name = UPPER(c.CustomerName.clip());
-            if (name.compare(0, typed.size(), typed) != 0) break;
-            if (c.Active == 1) matches.emplace_back(c.CustomerID, c.CustomerName.clip());
-          }
-        }
-        clearError();
-        CLOSE(f);
-      }
-      if (matches.empty()) {
-        // Nothing matches: the customer list opens; no made-up id can ever name a customer.
-        ARC.CustomerID = 0;
-        if (!choose(1)) {
-          SELECT("?EnteredCustomer");
-          return Level::Notify;
-        }
-        ARIB.CustomerID = ARC.CustomerID;
-        return customerId();
-      }
-      ARIB.CustomerID = matches.front().first;
-      p.EnteredCustomer = std::to_string(ARIB.CustomerID);
-      p.LocalCustomerName = matches.front().second;
-      if (matches.size() == 1) return customerId();
-      DISPLAY();
-      SELECT("?LocalCustomerName");
-      PRESSKEY(KEY::Down);
-      return Level::Benign;
+      if (!typedInvoiceCustomer(p.EnteredCustomer, p.LocalCustomerName, false)) return Level::Benign;
+      return customerId();
+    }
+    // The name list got the focus while the entry holds text not taken: that text is read
+    // first, with inactive customers counted too.
+    void nameListSelected() {
+      if (!nameListPending(p.EnteredCustomer.view(), ARIB.CustomerID)) return;
+      if (typedInvoiceCustomer(p.EnteredCustomer, p.LocalCustomerName, true)) customerId();
     }
 
     // A new final retention billing follows its customer and job: the first job's invoices are
@@ -754,6 +718,8 @@ class BillingForm {
       const int f = SELECTED();
       if (f == w.feq("?ARIB:JobID")) {
         p.SavedJobID = ARIB.JobID;
+      } else if (f == w.feq("?LocalCustomerName")) {
+        nameListSelected();
       } else if (f == w.feq("?ARIB:InvoiceDate") && ARIB.InvoiceDate == 0) {
         CHANGE("?ARIB:InvoiceDate", Value(static_cast<long long>(TODAY().value)));
       } else if (f == w.feq("?ARIB:DueDate") && ARIB.DueDate == 0) {
@@ -789,9 +755,8 @@ class BillingForm {
           customerId();
         }
       } else if (f == w.feq("?LocalCustomerName")) {
-        const int row = CHOICE("?LocalCustomerName");
-        if (row > 0 && row <= MOD.CustomerNames->RECORDS()) {
-          ARIB.CustomerID = MOD.CustomerNames->entry(row).CustomerID;
+        if (const Long id = customerOfNameRow(CHOICE("?LocalCustomerName"))) {
+          ARIB.CustomerID = id;
           if (customerId() != Level::Benign) return Level::Notify;
         }
       } else if (f == w.feq("?More")) {

@@ -73,16 +73,6 @@ long long digitsOf(const std::string& s) {
   return v;
 }
 
-bool allDigits(const std::string& s) {
-  bool any = false;
-  for (char c : s) {
-    if (c == ' ') continue;
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    any = true;
-  }
-  return any;
-}
-
 // One line of the invoice as it was when the form opened.
 using LineSnapshot = std::vector<ARDETB_Rec>;
 
@@ -303,30 +293,7 @@ class InvoiceForm {
   // What the typed customer text names: a number, or the start of an active customer's
   // name. A text no active customer's name starts with names nobody: the look-up opens.
   void acceptTypedCustomer() {
-    const std::string typed = EnteredCustomer.clip();
-    if (typed.empty()) return;
-    if (allDigits(typed)) {
-      ARIB.CustomerID = std::stol(typed);
-      takeCustomerNumber();
-      return;
-    }
-    const CustomerNameMatch m = customersByName(typed, true);
-    if (m.count == 0) {
-      ARIB.CustomerID = 0;
-      lookupCustomer();
-      return;
-    }
-    ARIB.CustomerID = m.first;
-    if (m.count == 1) {
-      takeCustomerNumber();
-      return;
-    }
-    // Several customers are so named: the first is taken and the name list drops open to choose.
-    EnteredCustomer = std::to_string(m.first);
-    LocalCustomerName = m.name;
-    DISPLAY();
-    SELECT("?LOCALCUSTOMERNAME");
-    PRESSKEY(KEY::Down);
+    if (typedInvoiceCustomer(EnteredCustomer, LocalCustomerName, false)) takeCustomerNumber();
   }
 
   void lookupCustomer() {
@@ -359,7 +326,7 @@ class InvoiceForm {
                 "time?",
                 "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2)
       return;
-    keepCustomerNameInStep();
+    keepCustomerNameListed(ARC.CustomerID, ARC.CustomerName.view());
     LocalCustomerName = ARC.CustomerName;
     if (ARC.Active == 0)
       MESSAGE(ARC.CustomerName.clip() + " has been marked inactive!", "Inactive Customer Selected", ICON::Information);
@@ -704,30 +671,8 @@ class InvoiceForm {
   // The clerk left the typed customer for the name list: the text names a customer by number
   // or by the start of any customer's name; a text naming nobody opens the customer list.
   void resolveOnNameList() {
-    const std::string typed = EnteredCustomer.clip();
-    const bool digits = allDigits(typed);
-    const long long number = digits ? std::atoll(typed.c_str()) : -1;
-    if (!(number != ARIB.CustomerID || (ARIB.CustomerID == 0 && !typed.empty())) || typed.empty()) return;
-    if (digits) {
-      ARIB.CustomerID = static_cast<Long>(number);
-      takeCustomerNumber();
-      return;
-    }
-    const CustomerNameMatch m = customersByName(typed, false);
-    if (m.count == 0) {
-      ARIB.CustomerID = 0;
-      lookupCustomer();
-      return;
-    }
-    ARIB.CustomerID = m.first;
-    EnteredCustomer = std::to_string(m.first);
-    LocalCustomerName = m.name;
-    if (m.count == 1) {
-      takeCustomerNumber();
-      return;
-    }
-    DISPLAY();
-    PRESSKEY(KEY::Down);
+    if (!nameListPending(EnteredCustomer.view(), ARIB.CustomerID)) return;
+    if (typedInvoiceCustomer(EnteredCustomer, LocalCustomerName, true)) takeCustomerNumber();
   }
 
   // A name chosen from the list, or typed into it: the first active customer so named.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/customernames.h"
 #include "frame/module.h"
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
@@ -38,6 +39,10 @@ using namespace crv::ui;
 using namespace crv::abc;
 using ar::CaseChoices;
 using ar::CustomerNameEntry;
+using ar::customerOfNameRow;
+using ar::keepCustomerNameListed;
+using ar::nameListPending;
+using ar::readTypedCustomer;
 using ar::MOD;
 using ar::ProcedureWindow;
 
@@ -298,12 +303,15 @@ class MiscForm {
   // The customer typed: a number, or the start of a name. Several names: the first is shown
   // and the name list drops down for the choice.
   void enteredCustomer() {
-    if (const Long id = typedCustomer(EnteredCustomer, CustomerName)) acceptCustomer(id);
+    Long id = 0;
+    if (readTypedCustomer(EnteredCustomer, CustomerName, false, "?LocalCustomer", false, id))
+      acceptCustomer(id);
+    else if (id != 0)
+      ARRB.CustomerID = id;  // several so named: the first, until the list's choice
   }
 
   void pickedName() {
-    const int row = CHOICE("?LocalCustomer");
-    if (row >= 1 && row <= MOD.CustomerNames->RECORDS()) acceptCustomer(MOD.CustomerNames->entry(row).CustomerID);
+    if (const Long id = customerOfNameRow(CHOICE("?LocalCustomer"))) acceptCustomer(id);
   }
 
   void acceptCustomer(Long id) {
@@ -319,7 +327,7 @@ class MiscForm {
     ARRB.CustomerID = ARC.CustomerID;
     EnteredCustomer = std::to_string(ARC.CustomerID);
     CustomerName = ARC.CustomerName;
-    if (const int row = keepCustomerName(ARC.CustomerID, ARC.CustomerName.str())) QuickWindow["?LocalCustomer"].setSelected(row);
+    if (const int row = keepCustomerNameListed(ARC.CustomerID, ARC.CustomerName.view())) QuickWindow["?LocalCustomer"].setSelected(row);
     fillWarning(ARRB.CustomerID);
     if (RECORDS(OpenInvoiceWarningQueue)) UpdateARMiscReceiptWarning();
     if (!ARC.IncomeAccount.blank()) ARRB.CreditAccount = ARC.IncomeAccount;
@@ -633,8 +641,7 @@ class MiscForm {
     Level TakeSelected() override {
       if (FIELD() == p.QuickWindow.feq("?LocalCustomer")) {
         Update();
-        const std::string typed = CLIP(LEFT(p.EnteredCustomer.str()));
-        if (!typed.empty() && typed != std::to_string(ARRB.CustomerID)) p.enteredCustomer();
+        if (nameListPending(p.EnteredCustomer.view(), ARRB.CustomerID)) p.enteredCustomer();
       }
       return ProcedureWindow::TakeSelected();
     }

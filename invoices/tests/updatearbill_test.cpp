@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "frame/module.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/tests/invoice_company.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -121,6 +123,69 @@ TEST_F(BillingFormTest, ANameThatMatchesNobodyNeverPicksACustomer) {
   EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
   EXPECT_EQ(company.count("ARINVB"), 0);
   EXPECT_EQ(company.nextInvoice(), 1005u);
+}
+
+// The clerk types part of a name no active customer has; the customer list that opens is
+// closed, and the clerk goes on into the name list. Reaching the list reads the typed text once
+// more, this time over every customer, inactive ones too.
+TEST_F(BillingFormTest, TheNameListReadsTheTypedTextWhenTheFocusReachesIt) {
+  const Long oldTown = company.addCustomer("Old Town Glass");
+  company.exec("UPDATE \"ARCUST\" SET \"Active\" = 0 WHERE \"CustomerID\" = " + std::to_string(oldTown));
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .type("?EnteredCustomer", "old t")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .expectFocus("?EnteredCustomer")
+      .expectText("?EnteredCustomer", "OLD T")
+      .press("?LocalCustomerName")
+      .expectMessage("Old Town Glass has been marked inactive!", "Inactive Customer Selected", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectText("?EnteredCustomer", std::to_string(oldTown))
+      .expectText("?LocalCustomerName", "Old Town Glass")
+      .run([oldTown] { EXPECT_EQ(ARIB.CustomerID, oldTown); })
+      // The text is taken now: leaving the list and coming back reads nothing again.
+      .press("?ARIB:JobID")
+      .press("?LocalCustomerName")
+      .press("?Cancel");
+  run(s, 2);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+  // The customer taken stays in the drop list's names although inactive.
+  bool listed = false;
+  for (int i = 1; i <= MOD.CustomerNames->RECORDS(); ++i) listed |= MOD.CustomerNames->entry(i).CustomerID == oldTown;
+  EXPECT_TRUE(listed);
+}
+
+// Text that names nobody at all, read as the focus reaches the name list, never takes a
+// customer: not even one whose number a made-up "nobody" number could be.
+TEST_F(BillingFormTest, TextNamingNobodyOnTheNameListOpensTheCustomerListAndTakesNoOne) {
+  TestCompany::add(ARCUST, [] {
+    ARC.CustomerID = 65532;
+    ARC.CustomerName = "Zulu Rentals";
+    ARC.Active = 1;
+  });
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .type("?EnteredCustomer", "qqq")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .press("?LocalCustomerName")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .expectFocus("?EnteredCustomer")
+      .expectText("?LocalCustomerName", "")
+      .run([] { EXPECT_EQ(ARIB.CustomerID, 0); })
+      // An emptied entry names nobody either: nothing is taken and nothing opens.
+      .type("?EnteredCustomer", "")
+      .expectText("?LocalCustomerName", "")
+      .run([] { EXPECT_EQ(ARIB.CustomerID, 0); })
+      .press("?Cancel");
+  run(s, 2);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+  EXPECT_EQ(company.count("ARINVB"), 0);
 }
 
 TEST_F(BillingFormTest, ADuplicateNumberIsAQuestionAndTheMemoComesFromStoredTexts) {

@@ -72,6 +72,14 @@ class InvoiceTabsTest : public ::testing::Test {
     return GLOBALRESPONSE;
   }
 
+  static void addCustomer(Long id, const char* name, Byte active) {
+    EntryCompany::add(ARCUST, [&] {
+      ARC.CustomerID = id;
+      ARC.CustomerName = name;
+      ARC.Active = active;
+    });
+  }
+
   static void addCommission(Long invoice, Long employee, Byte posted, const char* percent, const char* amount) {
     EntryCompany::add(ARINVC, [&] {
       ARIC.InvoiceID = invoice;
@@ -363,11 +371,7 @@ TEST_F(InvoiceTabsTest, AJobIsFoundByTheStartOfItsNameAndTheCustomerIsOfferedThe
 }
 
 TEST_F(InvoiceTabsTest, SeveralCustomersSoNamedOpenTheNameListToChooseFrom) {
-  EntryCompany::add(ARCUST, [] {
-    ARC.CustomerID = 3;
-    ARC.CustomerName = "Bell Roofing";
-    ARC.Active = 1;
-  });
+  addCustomer(3, "Bell Roofing", 1);
   Script s;
   s.expectWindow(kAdding)
       .type("?EnteredCustomer", "b")
@@ -384,6 +388,36 @@ TEST_F(InvoiceTabsTest, SeveralCustomersSoNamedOpenTheNameListToChooseFrom) {
       .type("?LOCALCUSTOMERNAME", "Zed")
       .expectText("?EnteredCustomer", "1")
       .expectText("?LOCALCUSTOMERNAME", "Abbott Street Builders")
+      .press("?Cancel");
+  run(s, InsertRecord);
+}
+
+// Text no active customer's name starts with, left in the entry after the customer list was
+// closed, is read again when the clerk goes on into the name list: inactive customers count there.
+TEST_F(InvoiceTabsTest, TheNameListReadsTheTypedTextWhenTheFocusReachesIt) {
+  addCustomer(7, "Old Town Glass", 0);
+  Script s;
+  s.expectWindow(kAdding)
+      .type("?EnteredCustomer", "old t")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow(kAdding)
+      .expectFocus("?EnteredCustomer")
+      .press("?LOCALCUSTOMERNAME")
+      .expectMessage("Old Town Glass has been marked inactive!", "Inactive Customer Selected", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectText("?EnteredCustomer", "7")
+      .expectText("?LOCALCUSTOMERNAME", "Old Town Glass")
+      // Text that names nobody opens the customer list and takes no one.
+      .type("?EnteredCustomer", "qqq")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow(kAdding)
+      .press("?LOCALCUSTOMERNAME")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow(kAdding)
+      .run([] { EXPECT_EQ(ARIB.CustomerID, 0); })
       .press("?Cancel");
   run(s, InsertRecord);
 }

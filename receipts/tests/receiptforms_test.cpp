@@ -11,6 +11,7 @@
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"
@@ -124,6 +125,34 @@ TEST_F(ReceiptFormAidsTest, AMiscReceiptFindsCustomersByNameAndKeepsTheSourcesCa
       .expectWindow("Receipts Entry")
       .press("?CLOSE");
   runHub(s);
+}
+
+// Text that starts no customer's name opens the customer list, never a made-up number: a
+// customer whose number that could have been is not taken behind the clerk's back.
+TEST_F(ReceiptFormAidsTest, ANameThatStartsNoCustomersNameOpensTheCustomerList) {
+  TestCompany::add(ARCUST, [] {
+    ARC.CustomerID = 65532;
+    ARC.CustomerName = "Zulu Rentals";
+    ARC.Active = 1;
+  });
+  TestCompany::add(USERFILE, [] { USR.UserID = "ABC"; });  // the customer list reads the user
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "qqq")
+      .expectWindow("Customer Entry")
+      .press("?Close")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .expectFocus("?EnteredCustomer")
+      .expectText("?LocalCustomer", "")
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 0);
 }
 
 }  // namespace
