@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/createarinvprt.h"
@@ -98,7 +99,7 @@ class PrintLimitsWindow {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?Print")) {
         // Preview (as set), straight to the printer for this run, or nothing.
-        const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
+        const int choice = POPUP(ar::kPrintMenu);
         if (choice == 2) GLO.PRINTPREVIEW = 0;
         if (choice == 1 || choice == 2) POST(EVENT::Accepted, p.QuickWindow.feq("?Print"));
         return Level::Notify;

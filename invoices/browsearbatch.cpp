@@ -1,3 +1,4 @@
+#include "frame/printmenu.h"
 #include "invoices/browsearbatch.h"
 
 #include <string>
@@ -446,7 +447,7 @@ class BatchList {
 
   // Preview (as set), straight to the printer for this print, or nothing.
   void printMenu() {
-    const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
+    const int choice = POPUP(ar::kPrintMenu);
     if (choice == 2) GLO.PRINTPREVIEW = 0;
     if (choice == 1 || choice == 2) POST(EVENT::Accepted, "?Print");
   }

@@ -7,6 +7,7 @@
 
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "invoices/billingmath.h"
 #include "invoices/invoicecard.h"
@@ -1099,7 +1100,7 @@ class BillingForm {
       if (ev.event == EVENT::AlertKey && ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(w, ev.field))
         return Level::Notify;
       if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseRight && ev.field == w.feq("?PrintBilling")) {
-        const int choice = POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel");
+        const int choice = POPUP(ar::kPrintMenu);
         if (choice == 2) GLO.PRINTPREVIEW = 0;
         if (choice == 1 || choice == 2) p.printBilling();
         return Level::Notify;

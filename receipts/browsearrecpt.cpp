@@ -28,6 +28,7 @@
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/ui.h"
 #include "frame/cardrequest.h"
+#include "frame/customernames.h"
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/receiptcard.h"
 #include "receipts/selectrectype.h"
@@ -771,7 +772,7 @@ class ReceiptsHub {
       SET(SYS.KEYRECORDID);
       if (Access::get(SYSTEMS).TryNext() != Level::Benign) CLEAR(SYS);
       AutoDistribute = SYS.AutoDistribute;
-      fillCustomerNames();
+      ar::fillCustomerNameList(true);
       // Upkeep: duplicate retention rows, invoices held by receipts that are gone, register
       // lines without a header.
       p.removeDuplicateRetention();

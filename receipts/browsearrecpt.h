@@ -29,20 +29,6 @@ bool removeReceipt(Long receiptNumber, Long* queuedCard = nullptr);
 // earlier pair) is not another receipt.
 std::string depositRefClash(Long self, const std::string& ref, const std::string& account);
 
-// What the receipt forms share. The customer typed into a form's customer entry: -1 when
-// the text is a number (`first` that number), else how many customers' names start with it
-// (0, 1, or 2 for several; `first` the first in name order, 65532 — which no customer has,
-// so the form opens the look-up — when none).
-int customerNameMatches(const std::string& text, Long& first);
-// The active customers of the entry forms' name drop lists (MOD.CustomerNames), read when
-// the list is empty; a customer taken by a form is added or its name refreshed, the list
-// kept in name order; answers the customer's row.
-void fillCustomerNames();
-// A receipt form's customer entry accepted: the customer to take, or 0 when several names
-// start with the text (the first is shown in the entry and the name drop list, which gets
-// the focus and drops down for the choice; nothing is taken yet).
-Long typedCustomer(Str<10>& entered, Str<50>& name);
-int keepCustomerName(Long id, const std::string& name);
 // The receipt in the ARRCPTB buffer, numbered and written at once, marked as being entered
 // by this user. False (reported) when it could not be.
 bool reserveReceipt();

@@ -1,3 +1,4 @@
+#include "frame/printmenu.h"
 #include "reports/formatlist.h"
 
 #include <array>
@@ -123,7 +124,7 @@ class FormatList {
   }
 
   void printPopup() {
-    switch (POPUP("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")) {
+    switch (POPUP(ar::kPrintMenu)) {
       case 1:
         print();
         break;

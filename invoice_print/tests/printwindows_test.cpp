@@ -96,7 +96,8 @@ TEST_F(LimitsTest, TheRightClickMenuPrintsWithoutPreviewOnce) {
   ui::Script s;
   s.expectWindow("Invoice Printing Limits")
       .key("?Print", ui::KEY::MouseRight)
-      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .expectPopup("[~preview.ico]&Preview the Report to Screen|[~print.ico]Print Report Directly to Default "
+                   "Printer|[~cross.ico]Cancel")
       .answer(2);
   ui::runWithScript(s, [] { LimitPrintInvoices(); });
   EXPECT_EQ(seenPreview, 0);

@@ -76,7 +76,8 @@ TEST_F(BatchListMoreTest, ThePrintButtonsMenuPrintsStraightToThePrinterOnceOrPre
   s.expectWindow("Accounts Receivable Invoices")
       .pickRow("?Browse:2", 1)
       .key("?Print", KEY::MouseRight)
-      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .expectPopup("[~preview.ico]&Preview the Report to Screen|[~print.ico]Print Report Directly to Default "
+                   "Printer|[~cross.ico]Cancel")
       .answer(2)
       .run([] {
         EXPECT_EQ(gPrinted, 1);

@@ -134,7 +134,8 @@ TEST_F(BillingTabsTest, PrintBillingPrintsTheBillingAsItStandsOnScreen) {
         EXPECT_EQ(preview, 1);
       })
       .key("?PrintBilling", KEY::MouseRight)
-      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .expectPopup("[~preview.ico]&Preview the Report to Screen|[~print.ico]Print Report Directly to Default "
+                   "Printer|[~cross.ico]Cancel")
       .answer(2)
       .run([&] {
         EXPECT_EQ(preview, 0) << "straight to the printer";

@@ -139,7 +139,8 @@ TEST_F(FormatListTest, PrintGivesAZeroIdOneAndPrintsDirectlyOnRequest) {
       .pickRow("?Browse:1", 1)
       .press("?Print")
       .key("?Print", KEY::MouseRight)
-      .expectPopup("&Preview the Report to Screen|Print Report Directly to Default Printer|Cancel")
+      .expectPopup("[~preview.ico]&Preview the Report to Screen|[~print.ico]Print Report Directly to Default "
+                   "Printer|[~cross.ico]Cancel")
       .answer(2)
       .key("?Print", KEY::MouseRight)
       .expectPopup()
