@@ -45,26 +45,36 @@ class Writer {
   std::string out;
 
   void byte(uint8_t b) { out.push_back(static_cast<char>(b)); }
-  void u(uint32_t v) {
+  // A number's bytes are gathered first and appended at once: every text of a page has
+  // half a dozen of them.
+  static int put(char* to, uint32_t v) {
+    int n = 0;
     while (v >= 0x80) {
-      byte(static_cast<uint8_t>(v | 0x80));
+      to[n++] = static_cast<char>(static_cast<uint8_t>(v | 0x80));
       v >>= 7;
     }
-    byte(static_cast<uint8_t>(v));
+    to[n++] = static_cast<char>(static_cast<uint8_t>(v));
+    return n;
   }
-  void s(int32_t v) {
-    u((static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31));
+  static uint32_t zigzag(int32_t v) { return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31); }
+  static uint32_t clampNonNegative(int32_t v) { return v < 0 ? 0u : static_cast<uint32_t>(v); }
+  void u(uint32_t v) {
+    char b[5];
+    out.append(b, static_cast<size_t>(put(b, v)));
   }
-  void nonNegative(int32_t v) { u(v < 0 ? 0u : static_cast<uint32_t>(v)); }
+  void s(int32_t v) { u(zigzag(v)); }
+  void nonNegative(int32_t v) { u(clampNonNegative(v)); }
   void str(std::string_view v) {
     u(static_cast<uint32_t>(v.size()));
     out.append(v);
   }
   void rect(const Rect& r) {
-    s(r.x);
-    s(r.y);
-    nonNegative(r.w);
-    nonNegative(r.h);
+    char b[20];
+    int n = put(b, zigzag(r.x));
+    n += put(b + n, zigzag(r.y));
+    n += put(b + n, clampNonNegative(r.w));
+    n += put(b + n, clampNonNegative(r.h));
+    out.append(b, static_cast<size_t>(n));
   }
   void colour(uint32_t c) { u(c & 0xFFFFFF); }
   void pen(const Pen& p) {
