@@ -219,7 +219,7 @@ void ReportRun::addText(TextItem&& item) {
   page_.items.emplace_back(std::move(item));
 }
 
-int32_t ReportRun::draw(const Band& band, const std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
+int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
                         int32_t from, int32_t to) {
   const bool slice = to != NoLimit;
   const int32_t bw = bandWidthOf(band, report_.detailArea());
@@ -233,7 +233,7 @@ int32_t ReportRun::draw(const Band& band, const std::vector<Prepared>& items, in
     bar.fill = band.fill;
     page_.items.emplace_back(bar);
   }
-  for (const Prepared& p : items) {
+  for (Prepared& p : items) {
     const Control& c = *p.c;
     if (slice && !p.resizes) {
       if (from > 0 && c.at.y < from) continue;  // drawn with an earlier part
@@ -248,7 +248,7 @@ int32_t ReportRun::draw(const Band& band, const std::vector<Prepared>& items, in
         if (p.text.empty() && !c.background) break;
         TextItem t;
         t.font = c.font;
-        t.text = p.text;
+        t.text = slice ? p.text : std::move(p.text);
         t.align = c.align;
         t.alignOffset = c.alignOffset;
         t.valign = c.valign;
@@ -282,7 +282,7 @@ int32_t ReportRun::draw(const Band& band, const std::vector<Prepared>& items, in
         t.background = c.background;
         t.wrap = true;
         if (!slice || !p.resizes) {
-          t.text = p.text;
+          t.text = slice ? p.text : std::move(p.text);
           t.box = Rect{x, y, p.width, p.resizes ? p.height : orZero(c.at.h)};
           addText(std::move(t));
           break;

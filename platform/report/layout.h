@@ -97,7 +97,8 @@ class ReportRun {
   int32_t heightOf(const Band& band, const std::vector<Prepared>& items);
   // Draws the part of the band from band-y `from` up to `to` with its top at page-y `oy`;
   // answers where the next part starts, or NoMore when nothing is left.
-  int32_t draw(const Band& band, const std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
+  // A draw of the whole band (no slice) takes the prepared texts over.
+  int32_t draw(const Band& band, std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
                int32_t from, int32_t to);
   void drawPageBand(Id band);
   void startPage();

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 // Layout of a page file (all integers are LEB128 varints, signed ones zigzag-coded):
@@ -43,26 +45,36 @@ class Writer {
   std::string out;
 
   void byte(uint8_t b) { out.push_back(static_cast<char>(b)); }
-  void u(uint32_t v) {
+  // A number's bytes are gathered first and appended at once: every text of a page has
+  // half a dozen of them.
+  static int put(char* to, uint32_t v) {
+    int n = 0;
     while (v >= 0x80) {
-      byte(static_cast<uint8_t>(v | 0x80));
+      to[n++] = static_cast<char>(static_cast<uint8_t>(v | 0x80));
       v >>= 7;
     }
-    byte(static_cast<uint8_t>(v));
+    to[n++] = static_cast<char>(static_cast<uint8_t>(v));
+    return n;
   }
-  void s(int32_t v) {
-    u((static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31));
+  static uint32_t zigzag(int32_t v) { return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31); }
+  static uint32_t clampNonNegative(int32_t v) { return v < 0 ? 0u : static_cast<uint32_t>(v); }
+  void u(uint32_t v) {
+    char b[5];
+    out.append(b, static_cast<size_t>(put(b, v)));
   }
-  void nonNegative(int32_t v) { u(v < 0 ? 0u : static_cast<uint32_t>(v)); }
+  void s(int32_t v) { u(zigzag(v)); }
+  void nonNegative(int32_t v) { u(clampNonNegative(v)); }
   void str(std::string_view v) {
     u(static_cast<uint32_t>(v.size()));
     out.append(v);
   }
   void rect(const Rect& r) {
-    s(r.x);
-    s(r.y);
-    nonNegative(r.w);
-    nonNegative(r.h);
+    char b[20];
+    int n = put(b, zigzag(r.x));
+    n += put(b + n, zigzag(r.y));
+    n += put(b + n, clampNonNegative(r.w));
+    n += put(b + n, clampNonNegative(r.h));
+    out.append(b, static_cast<size_t>(n));
   }
   void colour(uint32_t c) { u(c & 0xFFFFFF); }
   void pen(const Pen& p) {
@@ -160,11 +172,17 @@ class Reader {
   std::string error_;
 };
 
+// The same font, the cheap fields before the family's name: every text of a page asks.
+bool sameFont(const Font& a, const Font& b) {
+  return a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+         a.strike == b.strike && a.colour == b.colour && a.family == b.family;
+}
+
 int fontIndex(Writer& w, std::vector<const Font*>& fonts, const Font& f, int& last) {
   // Runs of items in one font are the rule: the last one first.
-  if (last >= 0 && *fonts[static_cast<size_t>(last)] == f) return last;
+  if (last >= 0 && sameFont(*fonts[static_cast<size_t>(last)], f)) return last;
   for (size_t i = 0; i < fonts.size(); ++i)
-    if (*fonts[i] == f) return last = static_cast<int>(i);
+    if (sameFont(*fonts[i], f)) return last = static_cast<int>(i);
   w.byte(TagFont);
   w.str(f.family);
   double hundredths = std::round(f.size * 100);
@@ -372,23 +390,38 @@ bool decodePage(std::string_view bytes, Page& out, std::string* error) {
 }
 
 bool writePageFile(const Page& page, const std::string& path, std::string* error) {
-  std::string bytes = encodePage(page);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
+  const std::string bytes = encodePage(page);
+  // Straight to the descriptor in one write: a long report writes thousands of pages, and a
+  // stream's buffer (allocated, filled, flushed in pieces) only added copies and calls.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
     if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int saved = errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    saved = errno;
+  int saved = 0;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      saved = errno;
+      break;
+    }
+    if (n == 0) {
+      saved = EIO;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
   }
-  if (!ok) {
-    std::remove(path.c_str());
+  if (::close(fd) != 0 && saved == 0 && errno != EINTR) saved = errno;  // closed even then
+  if (saved != 0) {
+    ::unlink(path.c_str());
     if (error) *error = "cannot write " + path + ": " + std::strerror(saved);
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool readPageFile(const std::string& path, Page& out, std::string* error) {

@@ -59,20 +59,20 @@ class HistoryReport : public FormatReport {
   }
 
   void lineColumns(report::Id b) {
-    text(b, 1490, 780, [this] { return Value(l_.text); });
-    text(b, 2125, 120, [this] { return Value(l_.salesRep.substr(0, 3)); });
-    text(b, 2240, 420, [this] { return Value(dateText(l_.date)); });
-    text(b, 2667, 420, [this] { return Value(dateText(l_.dueDate)); });
-    text(b, 3073, 380, [this] { return Value(l_.period); });
-    text(b, 3458, 480, [this] { return Value(l_.jobId); });
-    amount(b, 3500, [this] { return Value(l_.gross); });
-    amount(b, 4135, [this] { return Value(l_.discRetn); });
-    amount(b, 4750, [this] { return Value(l_.received); });
-    text(b, 5385, 60, [this] { return Value(l_.dr); });
-    amount(b, 5375 + 80, [this] { return Value(l_.remaining); });
-    text(b, 6458, 520, [this] { return Value(l_.check.substr(0, 14)); });
-    text(b, 6979, 120, [this] { return Value(l_.type.substr(0, 2)); });
-    text(b, 7104, 396, [this] { return Value(num(l_.recordNo)); }).align = report::HAlign::Right;
+    text(b, 1490, 780, [this] { return Value(l_->text); });
+    text(b, 2125, 120, [this] { return Value(l_->salesRep.substr(0, 3)); });
+    text(b, 2240, 420, [this] { return Value(dateText(l_->date)); });
+    text(b, 2667, 420, [this] { return Value(dateText(l_->dueDate)); });
+    text(b, 3073, 380, [this] { return Value(l_->period); });
+    text(b, 3458, 480, [this] { return Value(l_->jobId); });
+    amount(b, 3500, [this] { return Value(l_->gross); });
+    amount(b, 4135, [this] { return Value(l_->discRetn); });
+    amount(b, 4750, [this] { return Value(l_->received); });
+    text(b, 5385, 60, [this] { return Value(l_->dr); });
+    amount(b, 5375 + 80, [this] { return Value(l_->remaining); });
+    text(b, 6458, 520, [this] { return Value(l_->check.substr(0, 14)); });
+    text(b, 6979, 120, [this] { return Value(l_->type.substr(0, 2)); });
+    text(b, 7104, 396, [this] { return Value(num(l_->recordNo)); }).align = report::HAlign::Right;
   }
   void totalColumns(report::Id b, const Totals* t, const char* caption) {
     report().addLine(b, 1490, 0, 7490, 0);
@@ -215,10 +215,11 @@ class HistoryReport : public FormatReport {
         titled = true;
       }
       name_ = source;
-      l_ = l;
-      l_.jobId.clear();
+      misc_ = l;
+      misc_.jobId.clear();
+      l_ = &misc_;
       Print(bands_[4]);
-      if (exporting_) exportLine(lineExport(l_, source));
+      if (exporting_) exportLine(lineExport(misc_, source));
       grandT_.gross = grandT_.gross + l.gross;
     });
     Print(grand_);
@@ -273,7 +274,7 @@ class HistoryReport : public FormatReport {
       grandT_.add(l);
       if (format_ == "D" && l.printable) {
         if (newPage_ && n == 1 && !firstCustomer_) printBreak();
-        l_ = l;
+        l_ = &l;  // read by the line's controls while it prints; no copy per line
         const int k = std::min(n, 4) - 1;
         Print(bands_[static_cast<std::size_t>((l.receipt ? 4 : 0) + k)]);
         if (exporting_) {
@@ -299,6 +300,7 @@ class HistoryReport : public FormatReport {
       }
     }
     firstCustomer_ = false;
+    l_ = &misc_;  // the customer's lines go with it
   }
 
   void subtotal(report::Id band, const std::string& lead) {
@@ -345,7 +347,8 @@ class HistoryReport : public FormatReport {
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_, jobIdName_;
   std::vector<std::string> limits_;
-  HistoryLine l_;
+  HistoryLine misc_;  // a non-customer receipt's line as it prints
+  const HistoryLine* l_ = &misc_;
   Long custId_ = 0, custIdLocal_ = 0;
   std::string name_, phone_, fax_, custNameLocal_;
   Totals cust_, grandT_;

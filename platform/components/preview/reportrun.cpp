@@ -64,8 +64,9 @@ ReportRunFrame::ReportRunFrame(std::string procedureName, report::Report& report
     : procedureName_(std::move(procedureName)), report_(report) {}
 
 ReportRunFrame::~ReportRunFrame() {
-  run_.reset();  // removes the pages it still owns
+  // The handed-over pages first, so the run can take its emptied folder away with it.
   for (const std::string& p : pages_) REMOVE(p);
+  run_.reset();  // removes the pages it still owns
 }
 
 bool ReportRunFrame::OpenView() { return view_ != nullptr && view_->open(); }
