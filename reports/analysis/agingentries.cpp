@@ -155,6 +155,22 @@ class DocumentStream : public Stream {
     rows_.emplace(*st_, 0);
   }
   virtual bool read(const Row& r) = 0;
+  // The customer columns of the head entry from `r` at `at`: read (and upper-cased) once per
+  // customer, as a customer's documents follow each other.
+  void readCustomerOnce(const Row& r, int at) {
+    if (!haveCustomer_ || customer_.customerId != head_.customerId) {
+      readCustomer(r, at, customer_);
+      customer_.customerId = head_.customerId;
+      haveCustomer_ = true;
+    }
+    head_.customerFound = customer_.customerFound;
+    head_.customerName = customer_.customerName;
+    head_.upperName = customer_.upperName;
+    head_.customerType = customer_.customerType;
+    head_.phone = customer_.phone;
+    head_.fax = customer_.fax;
+    head_.contact = customer_.contact;
+  }
   // Starts the head entry from a document's row (its id and customer first): false when its
   // receivables account is outside the format's range.
   bool startEntry(const Row& r, int accountColumn, const char* type) {
@@ -171,6 +187,8 @@ class DocumentStream : public Stream {
   std::optional<db::Statement> st_;
   std::optional<DocumentRows> rows_;
   bool failed_ = false;
+  AgingEntry customer_;  // the last customer read, its columns only
+  bool haveCustomer_ = false;
 };
 
 class InvoiceStream : public DocumentStream {
@@ -230,7 +248,7 @@ class InvoiceStream : public DocumentStream {
     const Decimal amount = r.money(9), retention = r.money(10), discount = r.money(11), discRec = r.money(12),
                   retBilled = r.money(13);
     Decimal applied = r.money(14), retained = r.money(15);
-    readCustomer(r, 17, e);
+    readCustomerOnce(r, 17);
     while (rows_->nextLink()) {
       applied += r.money(14);
       retained += r.money(15);
@@ -287,7 +305,7 @@ class ReceiptStream : public DocumentStream {
     const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
     const bool refunded = !refund.isZero() && r.num(11) != 0;
     Decimal applied = r.money(12), discApplied = r.money(13), retained = r.money(14);
-    readCustomer(r, 16, e);
+    readCustomerOnce(r, 16);
     while (rows_->nextLink()) {
       applied += r.money(12);
       discApplied += r.money(13);
