@@ -68,6 +68,18 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
   customerConditions(cq, f, "c", picks);
   cq.text += " ORDER BY " + custKey(f, "c");
 
+  // In customer id order with no test on the customer's own columns, the documents need not
+  // join the customer file: the customer cursor drives and documents of customers not on
+  // file are stepped over below. That saves a key search per document row.
+  const std::string type = f.CustomerType.clip();
+  bool customerColumns = f.PrintOrder.clip() != "I" || type == "B" || type == "O";
+  for (const auto& k : picks.conditions)
+    if (!k.job && k.field >= 1 && k.field <= 15) customerColumns = true;
+  auto customerJoin = [&](const char* doc) {
+    return customerColumns ? " JOIN \"ARCUST\" c ON c.\"CustomerID\" = " + std::string(doc) + ".\"CustomerID\""
+                           : std::string();
+  };
+
   Sql iq;
   iq.text =
       "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"FPPosted\","
@@ -79,7 +91,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       // one: every link row offers its receipt's, the lowest receipt number wins.
       "CASE WHEN i.\"PayStatusFlag\" = 'P' AND i.\"CheckNo\" = '' AND p.\"Posted\" = 1 THEN p.\"CheckNumber\" ELSE ''"
       " END, COALESCE(r.\"ReceiptNumber\", 0)"
-      " FROM \"ARINV\" i JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\""
+      " FROM \"ARINV\" i" + customerJoin("i") +
       " LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
       " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
   iq.where("i.\"Posted\" = 1");
@@ -116,7 +128,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       linkAmount("CASE WHEN r.\"RecordID\" IS NOT NULL AND " + linkPasses + " THEN 1 ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + linkPasses + " THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + linkPasses + " THEN r.\"DiscountTaken\" ELSE 0 END") +
-      " FROM \"ARRCPT\" p JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\""
+      " FROM \"ARRCPT\" p" + customerJoin("p") +
       " LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\"";
   for (int k = 0; k < 3; ++k) rq.params.insert(rq.params.end(), linkParams.begin(), linkParams.end());
   rq.where("p.\"Posted\" = 1");
@@ -150,6 +162,10 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     cur.phone = cr.text(2);
     cur.fax = cr.text(3);
     cur.lines.clear();
+    if (!customerColumns) {
+      while (inv.has && inv.st->int64(0) < cur.customerId) inv.next();
+      while (rec.has && rec.st->int64(0) < cur.customerId) rec.next();
+    }
     while (inv.has && inv.st->int64(0) == cur.customerId) {
       const Row r{*inv.st, engine};
       if (accountInRange(f, r.text(16))) {
