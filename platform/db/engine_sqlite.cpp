@@ -356,7 +356,10 @@ std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) 
   sqlite3_finalize(st);
   if (mode != "wal" && mode != "memory") return failOpen(db, "WAL mode is not available (" + std::string(sqlite3_errmsg(db)) + ")");
   char* msg = nullptr;
-  if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF", nullptr, nullptr, &msg) != SQLITE_OK) {
+  // A 16 MB page cache (the default is 2 MB): a report's scans over a company of some years
+  // keep their index pages, and memory stays bounded per connection.
+  if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; PRAGMA cache_size=-16384", nullptr, nullptr,
+                   &msg) != SQLITE_OK) {
     std::string why = msg ? msg : "settings refused";
     sqlite3_free(msg);
     return failOpen(db, why);
