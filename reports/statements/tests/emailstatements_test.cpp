@@ -322,6 +322,7 @@ TEST_F(StatementEmail, TheUntaggedPrintHoldsExactlyTheUntaggedCustomersPages) {
     };
   };
   const std::string printable = ar::printableStatementFile();
+  abc::ClearOfferedDocuments();  // earlier tests of this program offered theirs
   Script s;
   startRun(s).expectRows("?LIST1", 4);
   for (const Case& c : cases) {
