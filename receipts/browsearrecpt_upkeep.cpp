@@ -1,6 +1,5 @@
 // The receipts hub's work on the tables that is not about its window: the repair of held
 // invoices, the removal of a receipt with what hangs on it.
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
