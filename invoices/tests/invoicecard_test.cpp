@@ -12,6 +12,7 @@
 #include "invoices/tests/card_standin.h"
 #include "invoices/tests/entry_company.h"
 #include "invoices/tests/line_standin.h"
+#include "invoices/tests/trade_form.h"
 #include "invoices/updatearinv.h"
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
@@ -46,25 +47,7 @@ class InvoiceCardTest : public ::testing::Test {
     company.exec("UPDATE \"ARBATCH\" SET \"ReInsert\" = 0, \"WarnPrepaid\" = 0");
     company.exec("UPDATE \"SYSTEMS\" SET \"CreditCardSystem\" = 1");
   }
-  Long run(Script& s, Long request, Long invoice = 0) {
-    runWithScript(s, [&] {
-      OPEN(ARBATCH);
-      OPEN(ARINVB);
-      CLEAR(ARB);
-      ARB.BatchID = 4;
-      GET(ARBATCH, ARB.KEYBATCHID);
-      CLEAR(ARIB);
-      if (request == InsertRecord) {
-        ARIB.BatchNo = "4";
-      } else {
-        ARIB.InvoiceID = invoice;
-        GET(ARINVB, ARIB.KEYINVOICEID);
-      }
-      GLOBALREQUEST = request;
-      ar::UpdateARInv();
-    });
-    return GLOBALRESPONSE;
-  }
+  Long run(Script& s, Long request, Long invoice = 0) { return runTradeForm(s, request, invoice); }
   // A new invoice for customer 1 with one line of 200, pre-paid, on the form.
   Script& newPaidInvoice(Script& s) {
     LineStandIns::queue() = {{"", "Repairs", 200, false}};

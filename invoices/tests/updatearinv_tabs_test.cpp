@@ -13,6 +13,7 @@
 #include "invoices/invoicestate.h"
 #include "invoices/tests/entry_company.h"
 #include "invoices/tests/line_standin.h"
+#include "invoices/tests/trade_form.h"
 #include "invoices/updatearinv.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
@@ -52,24 +53,7 @@ class InvoiceTabsTest : public ::testing::Test {
   void TearDown() override { TAGQUE2.FREE(); }
 
   Long run(Script& s, Long request, Long invoice = 0) {
-    runWithScript(s, [&] {
-      OPEN(ARBATCH);
-      OPEN(ARINVB);
-      CLEAR(ARB);
-      ARB.BatchID = 4;
-      GET(ARBATCH, ARB.KEYBATCHID);
-      CLEAR(ARIB);
-      if (request == InsertRecord) {
-        ARIB.BatchNo = "4";
-      } else {
-        ARIB.InvoiceID = invoice;
-        GET(ARINVB, ARIB.KEYINVOICEID);
-      }
-      ar::fillCustomerNameList(false);
-      GLOBALREQUEST = request;
-      ar::UpdateARInv();
-    });
-    return GLOBALRESPONSE;
+    return runTradeForm(s, request, invoice, [] { ar::fillCustomerNameList(false); });
   }
 
   static void addCustomer(Long id, const char* name, Byte active) {

@@ -9,6 +9,7 @@
 #include "invoices/tests/entry_company.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/tests/line_standin.h"
+#include "invoices/tests/trade_form.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
@@ -30,25 +31,7 @@ class InvoiceFormTest : public ::testing::Test {
   }
   // The form as the batch list opens it: the batch in its buffer, the invoice primed by
   // the list for insert, or read for a change or view.
-  Long run(Script& s, Long request, Long invoice = 0) {
-    runWithScript(s, [&] {
-      OPEN(ARBATCH);
-      OPEN(ARINVB);
-      CLEAR(ARB);
-      ARB.BatchID = 4;
-      GET(ARBATCH, ARB.KEYBATCHID);
-      CLEAR(ARIB);
-      if (request == InsertRecord) {
-        ARIB.BatchNo = "4";
-      } else {
-        ARIB.InvoiceID = invoice;
-        GET(ARINVB, ARIB.KEYINVOICEID);
-      }
-      GLOBALREQUEST = request;
-      ar::UpdateARInv();
-    });
-    return GLOBALRESPONSE;
-  }
+  Long run(Script& s, Long request, Long invoice = 0) { return runTradeForm(s, request, invoice); }
   EntryCompany company;
   LineStandIns standIns;
 };
