@@ -12,6 +12,7 @@
 #include "invoices/invoicemodule.h"
 #include "invoices/tests/entry_company.h"
 #include "invoices/tests/line_standin.h"
+#include "invoices/tests/trade_form.h"
 #include "invoices/updatearinv.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
@@ -35,21 +36,7 @@ class LinesFixture : public ::testing::Test {
     EntryCompany::addBatch(4, "Weekly", "ABC");
     company.exec("UPDATE \"ARBATCH\" SET \"ReInsert\" = 0");
   }
-  Long run(Script& s, Long request, Long invoice) {
-    runWithScript(s, [&] {
-      OPEN(ARBATCH);
-      OPEN(ARINVB);
-      CLEAR(ARB);
-      ARB.BatchID = 4;
-      GET(ARBATCH, ARB.KEYBATCHID);
-      CLEAR(ARIB);
-      ARIB.InvoiceID = invoice;
-      GET(ARINVB, ARIB.KEYINVOICEID);
-      GLOBALREQUEST = request;
-      ar::UpdateARInv();
-    });
-    return GLOBALRESPONSE;
-  }
+  Long run(Script& s, Long request, Long invoice) { return runTradeForm(s, request, invoice); }
   static void addLine(Long invoice, const std::string& description, Long sequence) {
     TestCompany::add(ARDETB, [&] {
       ARDB.InvoiceID = invoice;
