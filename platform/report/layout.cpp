@@ -4,12 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/runtime/files.h"
@@ -66,10 +72,154 @@ struct ReportRun::FontCache {
   std::map<std::string, Entry> entries;
 };
 
+// Encoding a page and creating its file is a large share of a long report's time; a thread
+// of the run's own does it while the report lays out the next pages. The pages wait in a
+// short queue (the report waits when it is full), so memory stays flat, and are written in
+// the order they were finished. After a page fails, the ones behind it are not written:
+// the run has failed and their files would only be removed again.
+class ReportRun::PageWriter {
+ public:
+  // Pages waiting besides the one being written.
+  static constexpr std::size_t Waiting = 4;
+
+  ~PageWriter() {
+    {
+      std::lock_guard lock(m_);
+      jobs_.clear();
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Hands over a finished page, `index` in the run's list; waits while the queue is full.
+  void put(Page&& page, std::string path, std::size_t index) {
+    std::unique_lock lock(m_);
+    if (!thread_.joinable() && !inline_) {
+      try {
+        thread_ = std::thread([this] { loop(); });
+      } catch (const std::system_error&) {
+        inline_ = true;  // no thread to be had: write here, as the pages come
+      }
+    }
+    if (inline_) {
+      lock.unlock();
+      Job job{std::move(page), std::move(path), index};
+      write(job);
+      return;
+    }
+    room_.wait(lock, [&] { return jobs_.size() < Waiting; });
+    jobs_.push_back(Job{std::move(page), std::move(path), index});
+    lock.unlock();
+    wake_.notify_one();
+  }
+
+  // A page to lay out the next one in: a written page's item list is used again.
+  Page spare() {
+    std::lock_guard lock(m_);
+    if (spares_.empty()) return Page{};
+    Page p = std::move(spares_.back());
+    spares_.pop_back();
+    return p;
+  }
+
+  // Waits until every page handed over is written (or skipped after a failure).
+  void drain() {
+    std::unique_lock lock(m_);
+    idle_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+  }
+
+  // Drops the pages not yet begun and waits for the one being written, then forgets any
+  // failure: the run starts again.
+  void reset() {
+    std::unique_lock lock(m_);
+    jobs_.clear();
+    room_.notify_all();
+    idle_.wait(lock, [&] { return !busy_; });
+    failed_.store(false, std::memory_order_release);
+    why_.clear();
+    failedAt_ = 0;
+  }
+
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
+  // The first failure: why, and the index of its page (the pages before it are written).
+  std::string why() {
+    std::lock_guard lock(m_);
+    return why_;
+  }
+  std::size_t failedAt() {
+    std::lock_guard lock(m_);
+    return failedAt_;
+  }
+
+ private:
+  struct Job {
+    Page page;
+    std::string path;
+    std::size_t index = 0;
+  };
+
+  void loop() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      room_.notify_one();
+      write(job);
+      lock.lock();
+      busy_ = false;
+      if (jobs_.empty()) idle_.notify_all();
+    }
+  }
+
+  void write(Job& job) {
+    if (!failed()) {
+      std::string why;
+      bool good = false;
+      try {
+        good = writePageFile(job.page, job.path, &why);
+      } catch (const std::exception& e) {
+        why = "cannot write " + job.path + ": " + e.what();
+        ::unlink(job.path.c_str());
+      }
+      if (!good) {
+        std::lock_guard lock(m_);
+        why_ = std::move(why);
+        failedAt_ = job.index;
+        failed_.store(true, std::memory_order_release);
+      }
+    }
+    job.page.items.clear();
+    std::lock_guard lock(m_);
+    if (spares_.size() < Waiting + 1) spares_.push_back(std::move(job.page));
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_;  // a page came, or the writer is to stop
+  std::condition_variable room_;  // the queue has room
+  std::condition_variable idle_;  // nothing is queued or being written
+  std::deque<Job> jobs_;
+  std::vector<Page> spares_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  bool inline_ = false;
+  std::atomic<bool> failed_{false};
+  std::string why_;
+  std::size_t failedAt_ = 0;
+  std::thread thread_;
+};
+
 ReportRun::ReportRun(Report& report)
-    : report_(report), measure_(std::make_unique<TextMeasure>()), fonts_(std::make_unique<FontCache>()) {}
+    : report_(report), measure_(std::make_unique<TextMeasure>()), fonts_(std::make_unique<FontCache>()),
+      writer_(std::make_unique<PageWriter>()) {}
 
 ReportRun::~ReportRun() {
+  // The writer first: a page it is still writing would otherwise outlive the removal.
+  writer_.reset();
   for (std::size_t i = owned_; i < pages_.size(); ++i) std::remove(pages_[i].c_str());
   if (folderMade_) ::rmdir(folder_.c_str());
 }
@@ -79,6 +229,37 @@ void ReportRun::setPageNamer(PageNamer namer) { namer_ = std::move(namer); }
 bool ReportRun::fail(std::string message) {
   error_ = std::move(message);
   return false;
+}
+
+void ReportRun::pageLost(std::string why) {
+  if (!pageLost_) lostWhy_ = std::move(why);
+  pageLost_ = true;
+  error_ = lostWhy_;
+}
+
+bool ReportRun::writerOk() {
+  if (!pageLost_ && writer_->failed()) pageLost(writer_->why());
+  if (pageLost_) return fail(lostWhy_);
+  return true;
+}
+
+void ReportRun::settle() {
+  writer_->drain();
+  if (!writer_->failed()) return;
+  pageLost(writer_->why());
+  // The failed page's file is gone and the ones behind it were never written.
+  const std::size_t written = std::min(writer_->failedAt(), pages_.size());
+  if (written < pages_.size()) {
+    pages_.resize(written);
+    info_.resize(written);
+    groupStart_ = std::min(groupStart_, static_cast<int>(written));
+    owned_ = std::min(owned_, written);
+  }
+}
+
+const std::vector<std::string>& ReportRun::pages() const {
+  writer_->drain();
+  return pages_;
 }
 
 // ---- measuring ---------------------------------------------------------------------------
@@ -419,25 +600,26 @@ std::string ReportRun::pagePath() {
 }
 
 bool ReportRun::finishPage() {
-  if (!open_) return true;
+  if (!open_) return writerOk();
   drawPageBand(report_.footer());
   open_ = false;
-  const std::string path = pagePath();
+  std::string path = pagePath();
   ++pageNumber_;
-  bool good = !path.empty();
-  if (good) {
-    std::string why;
-    good = writePageFile(page_, path, &why);
-    if (good) {
-      pages_.push_back(path);
-      info_.push_back(PageInfo{pageHasPlaceholder_});
-      used_.insert(path);
-    } else {
-      fail(why);
-    }
+  if (path.empty()) {
+    pageLost(error_);
+    page_.items.clear();
+    return false;
   }
-  page_.items.clear();
-  return good;
+  if (pageLost_) {  // the run has failed already: the page would only be removed again
+    page_.items.clear();
+    return writerOk();
+  }
+  pages_.push_back(path);
+  info_.push_back(PageInfo{pageHasPlaceholder_});
+  used_.insert(path);
+  writer_->put(std::move(page_), std::move(path), pages_.size() - 1);
+  page_ = writer_->spare();
+  return writerOk();
 }
 
 void ReportRun::afterBand(const Band& band, bool& good) {
@@ -503,8 +685,9 @@ bool ReportRun::PRINT(Id id) {
   if (!report_.isBand(id)) return fail("PRINT: " + std::to_string(id) + " is not a band of the report");
   const Band& band = report_.band(id);
   if (band.kind != BandKind::Detail) return fail("PRINT: " + band.name + " is not a detail band");
+  if (!writerOk()) return false;
   if (band.hidden) return true;
-  return band.fixed ? printFixed(band) : printFlow(band);
+  return (band.fixed ? printFixed(band) : printFlow(band)) && writerOk();
 }
 
 bool ReportRun::PRINT(std::string_view bandName) {
@@ -513,7 +696,7 @@ bool ReportRun::PRINT(std::string_view bandName) {
   return PRINT(id);
 }
 
-bool ReportRun::ENDPAGE() { return finishPage(); }
+bool ReportRun::ENDPAGE() { return writerOk() && finishPage(); }
 
 void ReportRun::setPageNumber(int number) { pageNumber_ = number; }
 
@@ -526,6 +709,9 @@ int32_t ReportRun::spaceLeft() const {
 
 int ReportRun::closePageGroup() {
   if (open_ && !finishPage()) return -1;
+  // The group's pages are read back below: every one must be on disk first.
+  settle();
+  if (!writerOk()) return -1;
   const int count = pageCount() - groupStart_;
   const std::string with = std::to_string(count);
   for (auto i = static_cast<std::size_t>(groupStart_); i < pages_.size(); ++i) {
@@ -548,17 +734,23 @@ bool ReportRun::close() {
 }
 
 std::vector<std::string> ReportRun::takePages() {
+  settle();
   owned_ = pages_.size();
   return pages_;
 }
 
 void ReportRun::cleanup() {
+  // Pages still waiting are dropped, and the one being written finishes before its file
+  // is removed.
+  writer_->reset();
   for (const std::string& p : pages_) std::remove(p.c_str());
   pages_.clear();
   info_.clear();
   used_.clear();
   groupStart_ = 0;
   owned_ = 0;
+  pageLost_ = false;
+  lostWhy_.clear();
   if (folderMade_) {
     ::rmdir(folder_.c_str());
     folderMade_ = false;

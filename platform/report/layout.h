@@ -3,6 +3,14 @@
 // current place, a band that does not fit starts a new page, and every finished page goes
 // to disk as a page file at once, so memory stays the same whatever the page count.
 //
+// A finished page is handed to the run's writer thread, which encodes and writes the pages
+// in order while the report lays out the next ones; only a few pages ever wait for it. Its
+// path is chosen (and counted in pages()/pageCount()) when the page is handed over. A page
+// that could not be written fails the call that learns of it -- the next PRINT, ENDPAGE,
+// closePageGroup or close at the latest -- and every later one: once a page is lost the
+// run never reports success again. pages(), closePageGroup(), close() and takePages() wait
+// for the writer first, so the files they name are complete.
+//
 // A page begins with the first band printed onto it: the form band (behind everything),
 // then the page header; detail bands follow down the detail area; the page footer is drawn
 // when the page ends. A run reads the report's bands and controls as they stand at each
@@ -65,7 +73,7 @@ class ReportRun {
   int pageNumber() const { return pageNumber_; }
   void setPageNumber(int number);
   bool pageOpen() const { return open_; }
-  // Pages written so far, and how many of them belong to the open page group.
+  // Pages finished so far, and how many of them belong to the open page group.
   int pageCount() const { return static_cast<int>(pages_.size()); }
   int pagesInGroup() const { return pageCount() - groupStart_; }
   // Where the next detail band goes (from the top of the page), and the room left for it
@@ -73,10 +81,11 @@ class ReportRun {
   int32_t position() const;
   int32_t spaceLeft() const;
 
-  // The page files written, in order.
-  const std::vector<std::string>& pages() const { return pages_; }
+  // The page files written, in order (waits until the writer has written them all).
+  const std::vector<std::string>& pages() const;
   // Hands the page files to the caller, who deletes them; the run keeps the list (for
-  // pages() and numbering) but no longer removes the files.
+  // pages() and numbering) but no longer removes the files. After a failed write only the
+  // pages written before it are handed over.
   std::vector<std::string> takePages();
   // Removes every page file the run wrote (taken or not) and empties the list.
   void cleanup();
@@ -93,6 +102,7 @@ class ReportRun {
   };
   struct Prepared;  // a control with its value read for one print of its band
   struct FontCache;
+  class PageWriter;  // writes the finished pages, in order, on a thread of its own
   std::vector<Prepared> prepare(const Band& band);
   int32_t heightOf(const Band& band, const std::vector<Prepared>& items);
   // Draws the part of the band from band-y `from` up to `to` with its top at page-y `oy`;
@@ -108,6 +118,11 @@ class ReportRun {
   void afterBand(const Band& band, bool& good);
   std::string pagePath();
   bool fail(std::string message);
+  // False (with error() set) once a page could not be written or had no path.
+  bool writerOk();
+  void pageLost(std::string why);
+  // Waits for the writer; after a failure only the pages written before it stay listed.
+  void settle();
   std::string formatted(const Control& c);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
@@ -131,6 +146,9 @@ class ReportRun {
   std::vector<std::string> pages_;
   std::vector<PageInfo> info_;
   std::unordered_set<std::string> used_;  // every path written, so none is written twice
+  std::unique_ptr<PageWriter> writer_;
+  bool pageLost_ = false;  // a page was not written: sticky until the pages are removed
+  std::string lostWhy_;
   std::string error_;
 };
 
