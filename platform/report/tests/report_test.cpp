@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -641,10 +642,139 @@ TEST(ReportLayout, WriteFailureIsReported) {
   ReportRun run(inv.r);
   run.setPageNamer([](int) { return std::string("/nonexistent-folder/page.wmf"); });
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(run.PRINT(inv.det));
-  EXPECT_FALSE(run.PRINT(inv.det));  // the first page could not be written
+  // The sixth line ends the first page, which cannot be written; the run learns of it when
+  // the writer has tried, at the latest when it closes.
+  for (int i = 0; i < 3; ++i) run.PRINT(inv.det);
+  EXPECT_FALSE(run.close());
   EXPECT_FALSE(run.ok());
   EXPECT_THAT(run.error(), HasSubstr("/nonexistent-folder/page.wmf"));
   EXPECT_EQ(run.pageCount(), 0);
+  EXPECT_TRUE(run.takePages().empty());
+}
+
+// Lines numbered 1, 2, 3 … five to a page, so page n starts with line 5n-4.
+int firstLineOn(const Page& page) {
+  for (const TextItem& t : texts(page)) {
+    if (!t.text.empty() && t.text.find_first_not_of("0123456789") == std::string::npos) return std::stoi(t.text);
+  }
+  return -1;
+}
+
+TEST(ReportLayout, ALostPageFailsEveryCallAfterItAndTheRunNeverSucceeds) {
+  const fs::path dir = fs::path(tempFolder()) / "lostpages";
+  fs::create_directories(dir);
+  Invoices inv;
+  ReportRun run(inv.r);
+  run.setPageNamer([&](int seq) { return (dir / ("p" + std::to_string(seq) + ".page")).string(); });
+  for (int i = 0; i < 15; ++i) {
+    ++inv.line;
+    ASSERT_TRUE(run.PRINT(inv.det));
+  }
+  ASSERT_TRUE(run.ENDPAGE());
+  ASSERT_EQ(run.closePageGroup(), 3);  // three pages on disk, numbered
+  // The folder goes while the report goes on: the pages after it cannot be written.
+  fs::remove_all(dir);
+  for (int i = 0; i < 12; ++i) {
+    ++inv.line;
+    run.PRINT(inv.det);
+  }
+  EXPECT_EQ(run.closePageGroup(), -1);
+  EXPECT_THAT(run.error(), HasSubstr((dir / "p4.page").string()));
+  // Every call after it fails with the lost page's reason.
+  struct Call {
+    const char* name;
+    std::function<bool()> call;
+  } calls[] = {{"PRINT", [&] { return run.PRINT(inv.det); }},
+               {"PRINT by name", [&] { return run.PRINT("DET"); }},
+               {"ENDPAGE", [&] { return run.ENDPAGE(); }},
+               {"closePageGroup", [&] { return run.closePageGroup() >= 0; }},
+               {"close", [&] { return run.close(); }}};
+  for (const Call& c : calls) {
+    EXPECT_FALSE(c.call()) << c.name;
+    EXPECT_THAT(run.error(), HasSubstr((dir / "p4.page").string())) << c.name;
+  }
+  // Only the pages written before the lost one are listed; nothing was made again.
+  EXPECT_EQ(run.pageCount(), 3);
+  EXPECT_FALSE(fs::exists(dir));
+
+  // Started again after a clean-up, the run writes and succeeds.
+  run.cleanup();
+  run.setPageNamer({});
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+  EXPECT_TRUE(run.close()) << run.error();
+  EXPECT_EQ(run.pageCount(), 2);
+}
+
+TEST(ReportLayout, ManyPagesAreWrittenWholeAndInOrder) {
+  Invoices inv;
+  ReportRun run(inv.r);
+  constexpr int Pages = 400;
+  for (int i = 0; i < Pages * 5; ++i) {
+    ++inv.line;
+    ASSERT_TRUE(run.PRINT(inv.det));
+  }
+  ASSERT_TRUE(run.close()) << run.error();
+  ASSERT_EQ(run.pageCount(), Pages);
+  for (int n = 1; n <= Pages; ++n) {
+    Page page;
+    std::string why;
+    ASSERT_TRUE(readPageFile(run.pages()[static_cast<std::size_t>(n - 1)], page, &why)) << n << ": " << why;
+    EXPECT_EQ(firstLineOn(page), 5 * n - 4) << n;
+    EXPECT_TRUE(findText(texts(page), "Page " + std::to_string(n) + " of " + std::to_string(Pages))) << n;
+  }
+}
+
+TEST(ReportLayout, PageGroupsClosedWhilePagesAreStillWaitingAreNumberedWhole) {
+  // Groups longer than the writer's queue: the group closes while most of its pages have
+  // not been written yet.
+  Invoices inv;
+  ReportRun run(inv.r);
+  const std::vector<int> groupPages = {23, 1, 9, 40};
+  for (int pages : groupPages) {
+    for (int i = 0; i < pages * 5; ++i) {
+      ++inv.line;
+      ASSERT_TRUE(run.PRINT(inv.det));
+    }
+    ASSERT_TRUE(run.PRINT("invoiceftr"));  // on the last page, which it ends
+    EXPECT_EQ(run.closePageGroup(), pages);
+  }
+  std::size_t at = 0;
+  for (int pages : groupPages) {
+    for (int n = 1; n <= pages; ++n, ++at) {
+      const std::string want = "Page " + std::to_string(n) + " of " + std::to_string(pages);
+      EXPECT_TRUE(findText(texts(readPage(run.pages().at(at))), want)) << at << " " << want;
+    }
+  }
+  EXPECT_EQ(at, run.pages().size());
+}
+
+TEST(ReportLayout, AnEndedOrCancelledRunLeavesNoFileOfThePagesStillWaiting) {
+  const fs::path dir = fs::path(tempFolder()) / "waitingpages";
+  fs::create_directories(dir);
+  Invoices inv;
+  auto intoDir = [&](ReportRun& run) {
+    run.setPageNamer([&](int seq) { return (dir / ("p" + std::to_string(seq) + ".page")).string(); });
+  };
+  {
+    ReportRun run(inv.r);
+    intoDir(run);
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+  }  // ended without closing, sixty pages handed to the writer a moment ago
+  EXPECT_TRUE(fs::is_empty(dir));
+
+  ReportRun run(inv.r);
+  intoDir(run);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+  run.discard();
+  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_EQ(run.pageCount(), 0);
+  // The same run goes on afresh, into the same names.
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(run.PRINT(inv.det));
+  ASSERT_TRUE(run.close()) << run.error();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  run.cleanup();
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove(dir);
 }
 
 }  // namespace
