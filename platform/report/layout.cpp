@@ -79,8 +79,10 @@ struct ReportRun::FontCache {
 // the run has failed and their files would only be removed again.
 class ReportRun::PageWriter {
  public:
-  // Pages waiting besides the one being written.
-  static constexpr std::size_t Waiting = 4;
+  // Pages waiting besides the one being written; the writer is woken when a few have
+  // gathered (a wake-up costs about as much as writing a small page) or when the run waits.
+  static constexpr std::size_t Waiting = 8;
+  static constexpr std::size_t Batch = 4;
 
   ~PageWriter() {
     {
@@ -110,8 +112,9 @@ class ReportRun::PageWriter {
     }
     room_.wait(lock, [&] { return jobs_.size() < Waiting; });
     jobs_.push_back(Job{std::move(page), std::move(path), index});
+    const bool wake = jobs_.size() >= Batch;
     lock.unlock();
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
   }
 
   // A page to lay out the next one in: a written page's item list is used again.
@@ -126,7 +129,11 @@ class ReportRun::PageWriter {
   // Waits until every page handed over is written (or skipped after a failure).
   void drain() {
     std::unique_lock lock(m_);
+    if (jobs_.empty() && !busy_) return;
+    flush_ = true;
+    wake_.notify_one();
     idle_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+    flush_ = false;
   }
 
   // Drops the pages not yet begun and waits for the one being written, then forgets any
@@ -162,7 +169,8 @@ class ReportRun::PageWriter {
   void loop() {
     std::unique_lock lock(m_);
     for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      // Once awake it writes until nothing is left.
+      if (!busy_) wake_.wait(lock, [&] { return stopping_ || jobs_.size() >= Batch || (flush_ && !jobs_.empty()); });
       if (stopping_) return;
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
@@ -171,8 +179,9 @@ class ReportRun::PageWriter {
       room_.notify_one();
       write(job);
       lock.lock();
+      if (!jobs_.empty()) continue;
       busy_ = false;
-      if (jobs_.empty()) idle_.notify_all();
+      idle_.notify_all();
     }
   }
 
@@ -204,7 +213,8 @@ class ReportRun::PageWriter {
   std::condition_variable idle_;  // nothing is queued or being written
   std::deque<Job> jobs_;
   std::vector<Page> spares_;
-  bool busy_ = false;
+  bool busy_ = false;     // the writer is awake, writing
+  bool flush_ = false;    // the run waits for every page
   bool stopping_ = false;
   bool inline_ = false;
   std::atomic<bool> failed_{false};
@@ -221,7 +231,8 @@ ReportRun::~ReportRun() {
   // The writer first: a page it is still writing would otherwise outlive the removal.
   writer_.reset();
   for (std::size_t i = owned_; i < pages_.size(); ++i) std::remove(pages_[i].c_str());
-  if (folderMade_) ::rmdir(folder_.c_str());
+  // After the removals of the handed-over pages that may still be waiting.
+  if (folderMade_) removePageFilesLater({}, folder_);
 }
 
 void ReportRun::setPageNamer(PageNamer namer) { namer_ = std::move(namer); }

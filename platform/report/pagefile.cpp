@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -389,7 +396,138 @@ bool decodePage(std::string_view bytes, Page& out, std::string* error) {
   return true;
 }
 
+namespace {
+
+// The removals of finished runs' page files, one at a time on a thread of its own. Every
+// path waiting is counted in `waiting`; a page file written again takes its path out, so a
+// new page under an old name is never lost to the old run's removal. A removal is done
+// under the lock, so a writer that claims the path being removed waits for it to finish.
+class Remover {
+ public:
+  ~Remover() {
+    {
+      std::lock_guard lock(m_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    runAll();  // what was asked after the thread ended, or without one
+  }
+
+  void add(std::vector<std::string> paths, std::string folder) {
+    std::unique_lock lock(m_);
+    if (paths.empty() && jobs_.empty() && !busy_) {
+      if (!folder.empty()) ::rmdir(folder.c_str());
+      return;
+    }
+    for (std::string& p : paths) {
+      ++waiting_[p];
+      jobs_.push_back(Job{std::move(p), false});
+    }
+    if (!folder.empty()) jobs_.push_back(Job{std::move(folder), true});
+    count_.store(waiting_.size(), std::memory_order_release);
+    if (!thread_.joinable() && !stopping_) {
+      try {
+        thread_ = std::thread([this] { loop(); });
+      } catch (const std::system_error&) {
+        lock.unlock();
+        runAll();  // no thread to be had: remove them here
+        return;
+      }
+    }
+    lock.unlock();
+    wake_.notify_one();
+  }
+
+  // The path is about to be written: a removal still waiting for it is dropped.
+  void claim(const std::string& path) {
+    if (count_.load(std::memory_order_acquire) == 0) return;
+    std::lock_guard lock(m_);
+    waiting_.erase(path);
+    count_.store(waiting_.size(), std::memory_order_release);
+  }
+
+  void finish() {
+    std::unique_lock lock(m_);
+    if (!thread_.joinable()) {
+      lock.unlock();
+      runAll();
+      return;
+    }
+    idle_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+  }
+
+ private:
+  struct Job {
+    std::string path;
+    bool folder = false;
+  };
+
+  // Takes the next job and does it; the lock is held. False when there is none.
+  bool runOne() {
+    if (jobs_.empty()) return false;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    if (job.folder) {
+      ::rmdir(job.path.c_str());
+      return true;
+    }
+    auto at = waiting_.find(job.path);
+    if (at == waiting_.end()) return true;  // written again since: not ours to remove
+    if (--at->second == 0) waiting_.erase(at);
+    count_.store(waiting_.size(), std::memory_order_release);
+    ::unlink(job.path.c_str());
+    return true;
+  }
+
+  void runAll() {
+    std::unique_lock lock(m_);
+    while (runOne()) {
+    }
+    idle_.notify_all();
+  }
+
+  void loop() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      busy_ = true;
+      while (runOne()) {
+        // One removal at a time under the lock: the others may take it in between.
+        lock.unlock();
+        lock.lock();
+      }
+      busy_ = false;
+      idle_.notify_all();
+      if (stopping_) return;
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_, idle_;
+  std::deque<Job> jobs_;
+  std::unordered_map<std::string, int> waiting_;
+  std::atomic<std::size_t> count_{0};
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+Remover& remover() {
+  static Remover r;
+  return r;
+}
+
+}  // namespace
+
+void removePageFilesLater(std::vector<std::string> paths, std::string thenFolder) {
+  remover().add(std::move(paths), std::move(thenFolder));
+}
+
+void finishPageFileRemovals() { remover().finish(); }
+
 bool writePageFile(const Page& page, const std::string& path, std::string* error) {
+  remover().claim(path);
   const std::string bytes = encodePage(page);
   // Straight to the descriptor in one write: a long report writes thousands of pages, and a
   // stream's buffer (allocated, filled, flushed in pieces) only added copies and calls.

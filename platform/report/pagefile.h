@@ -151,6 +151,16 @@ bool decodePage(std::string_view bytes, Page& out, std::string* error = nullptr)
 bool writePageFile(const Page& page, const std::string& path, std::string* error = nullptr);
 bool readPageFile(const std::string& path, Page& out, std::string* error = nullptr);
 
+// Removes a finished report's page files on a thread of the process's own, so the caller
+// need not wait for thousands of removals: exactly these paths (as they stand: give them
+// absolute), in order, then `thenFolder` when it is empty (blank: none). A path that
+// writePageFile writes again before its removal came is kept: it holds a new page now.
+// With nothing waiting, a folder alone is removed at once. Removals still waiting when the
+// program ends are done before it ends.
+void removePageFilesLater(std::vector<std::string> paths, std::string thenFolder = {});
+// Waits until every removal asked for so far is done.
+void finishPageFileRemovals();
+
 inline constexpr uint8_t PageFileVersion = 1;
 
 }  // namespace crv::report

@@ -64,8 +64,15 @@ ReportRunFrame::ReportRunFrame(std::string procedureName, report::Report& report
     : procedureName_(std::move(procedureName)), report_(report) {}
 
 ReportRunFrame::~ReportRunFrame() {
-  // The handed-over pages first, so the run can take its emptied folder away with it.
-  for (const std::string& p : pages_) REMOVE(p);
+  // The handed-over pages first, so the run can take its emptied folder away after them.
+  // A long report has thousands: they go on a thread of their own, and the caller goes on.
+  std::vector<std::string> done;
+  done.reserve(pages_.size());
+  for (const std::string& p : pages_) {
+    std::string path = mapPath(p);
+    if (!path.empty()) done.push_back(std::move(path));
+  }
+  report::removePageFilesLater(std::move(done));
   run_.reset();  // removes the pages it still owns
 }
 

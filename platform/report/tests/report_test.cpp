@@ -748,6 +748,39 @@ TEST(ReportLayout, PageGroupsClosedWhilePagesAreStillWaitingAreNumberedWhole) {
   EXPECT_EQ(at, run.pages().size());
 }
 
+TEST(ReportLayout, RemovingAFinishedRunsPagesNeverTakesANewPageUnderAnOldName) {
+  const fs::path dir = fs::path(tempFolder()) / "oldremovals";
+  fs::create_directories(dir / "run");
+  Page page;
+  page.text(Rect{0, 0, 1000, 200}, Font{}, "old");
+  std::vector<std::string> old;
+  for (int i = 1; i <= 300; ++i) {
+    old.push_back((dir / "run" / ("p" + std::to_string(i) + ".page")).string());
+    ASSERT_TRUE(writePageFile(page, old.back()));
+  }
+  // The next run writes some of the same names while the old ones are being removed.
+  removePageFilesLater(old, (dir / "run").string());
+  std::get<TextItem>(page.items[0]).text = "new";
+  const std::vector<std::size_t> rewritten = {0, 149, 299};
+  for (std::size_t i : rewritten) ASSERT_TRUE(writePageFile(page, old[i]));
+  finishPageFileRemovals();
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    const bool isNew = std::find(rewritten.begin(), rewritten.end(), i) != rewritten.end();
+    ASSERT_EQ(fs::exists(old[i]), isNew) << old[i];
+    if (isNew) {
+      EXPECT_TRUE(findText(texts(readPage(old[i])), "new")) << old[i];
+    }
+  }
+  EXPECT_TRUE(fs::exists(dir / "run")) << "a folder that is not empty stays";
+  // Once those go too, the folder goes after them.
+  std::vector<std::string> rest;
+  for (std::size_t i : rewritten) rest.push_back(old[i]);
+  removePageFilesLater(rest, (dir / "run").string());
+  finishPageFileRemovals();
+  EXPECT_FALSE(fs::exists(dir / "run"));
+  fs::remove_all(dir);
+}
+
 TEST(ReportLayout, AnEndedOrCancelledRunLeavesNoFileOfThePagesStillWaiting) {
   const fs::path dir = fs::path(tempFolder()) / "waitingpages";
   fs::create_directories(dir);

@@ -92,6 +92,7 @@ TEST_F(ReportRun, ReadsEveryRowAndHandsAllPagesOnThenRemovesThem) {
     EXPECT_TRUE(preview[0]);
     pages = output[0];
   }
+  report::finishPageFileRemovals();  // they go on a thread of their own
   for (const auto& p : pages) EXPECT_FALSE(EXISTS(p)) << "removed when the run ends";
 }
 
