@@ -117,13 +117,20 @@ class ReportRun::PageWriter {
     if (wake) wake_.notify_one();
   }
 
-  // A page to lay out the next one in: a written page's item list is used again.
+  // A page to lay out the next one in: a written page comes back to be emptied here, so
+  // its texts are freed by the thread that made them (freed on the writer's thread they
+  // would drain this thread's allocation cache and contend for the allocator's lock), and
+  // its item list is used again.
   Page spare() {
-    std::lock_guard lock(m_);
-    if (spares_.empty()) return Page{};
-    Page p = std::move(spares_.back());
-    spares_.pop_back();
-    return p;
+    Job job;
+    {
+      std::lock_guard lock(m_);
+      if (spares_.empty()) return Page{};
+      job = std::move(spares_.back());
+      spares_.pop_back();
+    }
+    job.page.items.clear();
+    return std::move(job.page);
   }
 
   // Waits until every page handed over is written (or skipped after a failure).
@@ -202,9 +209,9 @@ class ReportRun::PageWriter {
         failed_.store(true, std::memory_order_release);
       }
     }
-    job.page.items.clear();
     std::lock_guard lock(m_);
-    if (spares_.size() < Waiting + 1) spares_.push_back(std::move(job.page));
+    // The run takes one back for every page it hands over, so this stays short.
+    if (spares_.size() < Waiting + 2) spares_.push_back(std::move(job));
   }
 
   std::mutex m_;
@@ -212,7 +219,7 @@ class ReportRun::PageWriter {
   std::condition_variable room_;  // the queue has room
   std::condition_variable idle_;  // nothing is queued or being written
   std::deque<Job> jobs_;
-  std::vector<Page> spares_;
+  std::vector<Job> spares_;
   bool busy_ = false;     // the writer is awake, writing
   bool flush_ = false;    // the run waits for every page
   bool stopping_ = false;
