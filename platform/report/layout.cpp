@@ -72,11 +72,14 @@ struct ReportRun::FontCache {
   std::map<std::string, Entry> entries;
 };
 
-// Encoding a page and creating its file is a large share of a long report's time; a thread
-// of the run's own does it while the report lays out the next pages. The pages wait in a
-// short queue (the report waits when it is full), so memory stays flat, and are written in
-// the order they were finished. After a page fails, the ones behind it are not written:
-// the run has failed and their files would only be removed again.
+// Creating and writing a page's file is a large share of a long report's time; a thread of
+// the run's own does it while the report lays out the next pages. The page is encoded here
+// first (a small share): its items stay in this thread's memory, used again for the next
+// page, and only the page's bytes go over. (Handing the page itself over, to be encoded
+// there, measured slower: thousands of items a page read and freed on another core.) The
+// pages wait in a short queue (the report waits when it is full), so memory stays flat,
+// and are written in the order they were finished. After a page fails, the ones behind it
+// are not written: the run has failed and their files would only be removed again.
 class ReportRun::PageWriter {
  public:
   // Pages waiting besides the one being written; the writer is woken when a few have
@@ -94,8 +97,9 @@ class ReportRun::PageWriter {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Hands over a finished page, `index` in the run's list; waits while the queue is full.
-  void put(Page&& page, std::string path, std::size_t index) {
+  // Hands over a finished page's bytes, `index` in the run's list; waits while the queue
+  // is full.
+  void put(std::string&& bytes, std::string path, std::size_t index) {
     std::unique_lock lock(m_);
     if (!thread_.joinable() && !inline_) {
       try {
@@ -106,31 +110,15 @@ class ReportRun::PageWriter {
     }
     if (inline_) {
       lock.unlock();
-      Job job{std::move(page), std::move(path), index};
+      Job job{std::move(bytes), std::move(path), index};
       write(job);
       return;
     }
     room_.wait(lock, [&] { return jobs_.size() < Waiting; });
-    jobs_.push_back(Job{std::move(page), std::move(path), index});
+    jobs_.push_back(Job{std::move(bytes), std::move(path), index});
     const bool wake = jobs_.size() >= Batch;
     lock.unlock();
     if (wake) wake_.notify_one();
-  }
-
-  // A page to lay out the next one in: a written page comes back to be emptied here, so
-  // its texts are freed by the thread that made them (freed on the writer's thread they
-  // would drain this thread's allocation cache and contend for the allocator's lock), and
-  // its item list is used again.
-  Page spare() {
-    Job job;
-    {
-      std::lock_guard lock(m_);
-      if (spares_.empty()) return Page{};
-      job = std::move(spares_.back());
-      spares_.pop_back();
-    }
-    job.page.items.clear();
-    return std::move(job.page);
   }
 
   // Waits until every page handed over is written (or skipped after a failure).
@@ -168,7 +156,7 @@ class ReportRun::PageWriter {
 
  private:
   struct Job {
-    Page page;
+    std::string bytes;
     std::string path;
     std::size_t index = 0;
   };
@@ -197,7 +185,7 @@ class ReportRun::PageWriter {
       std::string why;
       bool good = false;
       try {
-        good = writePageFile(job.page, job.path, &why);
+        good = writePageBytes(job.bytes, job.path, &why);
       } catch (const std::exception& e) {
         why = "cannot write " + job.path + ": " + e.what();
         ::unlink(job.path.c_str());
@@ -209,9 +197,6 @@ class ReportRun::PageWriter {
         failed_.store(true, std::memory_order_release);
       }
     }
-    std::lock_guard lock(m_);
-    // The run takes one back for every page it hands over, so this stays short.
-    if (spares_.size() < Waiting + 2) spares_.push_back(std::move(job));
   }
 
   std::mutex m_;
@@ -219,7 +204,6 @@ class ReportRun::PageWriter {
   std::condition_variable room_;  // the queue has room
   std::condition_variable idle_;  // nothing is queued or being written
   std::deque<Job> jobs_;
-  std::vector<Job> spares_;
   bool busy_ = false;     // the writer is awake, writing
   bool flush_ = false;    // the run waits for every page
   bool stopping_ = false;
@@ -635,8 +619,8 @@ bool ReportRun::finishPage() {
   pages_.push_back(path);
   info_.push_back(PageInfo{pageHasPlaceholder_});
   used_.insert(path);
-  writer_->put(std::move(page_), std::move(path), pages_.size() - 1);
-  page_ = writer_->spare();
+  writer_->put(encodePage(page_), std::move(path), pages_.size() - 1);
+  page_.items.clear();
   return writerOk();
 }
 

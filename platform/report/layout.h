@@ -3,13 +3,13 @@
 // current place, a band that does not fit starts a new page, and every finished page goes
 // to disk as a page file at once, so memory stays the same whatever the page count.
 //
-// A finished page is handed to the run's writer thread, which encodes and writes the pages
-// in order while the report lays out the next ones; only a few pages ever wait for it. Its
-// path is chosen (and counted in pages()/pageCount()) when the page is handed over. A page
-// that could not be written fails the call that learns of it -- the next PRINT, ENDPAGE,
-// closePageGroup or close at the latest -- and every later one: once a page is lost the
-// run never reports success again. pages(), closePageGroup(), close() and takePages() wait
-// for the writer first, so the files they name are complete.
+// A finished page is encoded and handed to the run's writer thread, which creates and
+// writes the files in order while the report lays out the next pages; only a few pages
+// ever wait for it. Its path is chosen (and counted in pages()/pageCount()) when the page
+// is handed over. A page that could not be written fails the call that learns of it -- the
+// next PRINT, ENDPAGE, closePageGroup or close at the latest -- and every later one: once a
+// page is lost the run never reports success again. pages(), closePageGroup(), close() and
+// takePages() wait for the writer first, so the files they name are complete.
 //
 // A page begins with the first band printed onto it: the form band (behind everything),
 // then the page header; detail bands follow down the detail area; the page footer is drawn

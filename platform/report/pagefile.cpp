@@ -527,8 +527,11 @@ void removePageFilesLater(std::vector<std::string> paths, std::string thenFolder
 void finishPageFileRemovals() { remover().finish(); }
 
 bool writePageFile(const Page& page, const std::string& path, std::string* error) {
+  return writePageBytes(encodePage(page), path, error);
+}
+
+bool writePageBytes(std::string_view bytes, const std::string& path, std::string* error) {
   remover().claim(path);
-  const std::string bytes = encodePage(page);
   // Straight to the descriptor in one write: a long report writes thousands of pages, and a
   // stream's buffer (allocated, filled, flushed in pieces) only added copies and calls.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

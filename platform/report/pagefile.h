@@ -150,6 +150,8 @@ bool decodePage(std::string_view bytes, Page& out, std::string* error = nullptr)
 // file cannot be written or read.
 bool writePageFile(const Page& page, const std::string& path, std::string* error = nullptr);
 bool readPageFile(const std::string& path, Page& out, std::string* error = nullptr);
+// The same for a page already encoded (encodePage).
+bool writePageBytes(std::string_view bytes, const std::string& path, std::string* error = nullptr);
 
 // Removes a finished report's page files on a thread of the process's own, so the caller
 // need not wait for thousands of removals: exactly these paths (as they stand: give them
