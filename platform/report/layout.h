@@ -39,7 +39,9 @@ class ReportRun {
  public:
   // The run reads `report` at every PRINT; it must outlive the run.
   explicit ReportRun(Report& report);
-  // Removes the page files the run still owns (see takePages), and its folder.
+  // Waits for the page being written, drops the pages still waiting, removes the page
+  // files the run still owns (see takePages), and its folder once the handed-over pages
+  // removed later (removePageFilesLater) are gone.
   ~ReportRun();
   ReportRun(const ReportRun&) = delete;
   ReportRun& operator=(const ReportRun&) = delete;
