@@ -1,5 +1,7 @@
 #include "reports/analysis/prefetch.h"
 
+#include <algorithm>
+
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 
@@ -91,7 +93,18 @@ void WalkChannel::run(const std::function<bool()>& walk, bool ownThread) {
 }
 
 bool WalkChannel::waitForItems(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
-  return ready_.wait_for(lock, wait, [&] { return !empty() || ended_; });
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + wait;
+  bool waited = false;
+  for (;;) {
+    if (ended_ || waiting() >= kWakeBatch || (waited && !empty())) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return !empty();
+    readerWaiting_ = true;
+    ready_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(2)));
+    readerWaiting_ = false;
+    waited = true;
+  }
 }
 
 void WalkChannel::finish(std::unique_lock<std::mutex>& lock) {

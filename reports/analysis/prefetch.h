@@ -77,9 +77,14 @@ class WalkChannel {
   // Runs `walk` here (inline) or on the walk's thread, and records how it ended.
   void run(const std::function<bool()>& walk, bool ownThread);
   void launch(std::function<bool()> walk);
-  // Waits until an item is ready or the walk has ended (at most `wait` when given).
-  // Called with the lock held.
+  // Waits until items are ready or the walk has ended, at most `wait`; false when neither.
+  // The reader is woken for a batch of items (or a full queue, or the end) rather than for
+  // each one, and takes what is there after a short wait when the walk is slow. Called with
+  // the lock held.
   bool waitForItems(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
+  virtual std::size_t waiting() const = 0;
+  // Items in the queue that wake a waiting reader.
+  static constexpr std::size_t kWakeBatch = 64;
   // The end of the walk seen by the reader: rethrows the walk's exception.
   void finish(std::unique_lock<std::mutex>& lock);
   virtual bool empty() const = 0;
@@ -90,6 +95,7 @@ class WalkChannel {
   std::size_t weight_ = 0;         // of the items waiting
   bool ended_ = false;             // the walk has returned (or thrown)
   bool stopping_ = false;
+  bool readerWaiting_ = false;
   bool over_ = false;
   bool succeeded_ = true;
   bool ownThread_ = false;
@@ -156,17 +162,25 @@ class Prefetch : public WalkChannel {
 
  private:
   bool empty() const override { return items_.empty(); }
+  std::size_t waiting() const override { return items_.size(); }
 
   void put(T&& item) {
     const std::size_t w = weigh_ ? weigh_(item) : 1;
+    bool wake = false;
     {
       std::unique_lock lock(m_);
-      room_.wait(lock, [&] { return stopping_ || weight_ == 0 || weight_ + w <= capacity_; });
+      auto room = [&] { return stopping_ || weight_ == 0 || weight_ + w <= capacity_; };
+      if (!room()) {
+        // Full: the reader takes what is there while the walk waits.
+        if (readerWaiting_) ready_.notify_one();
+        room_.wait(lock, room);
+      }
       if (stopping_) throw Stopped{};
       items_.emplace_back(std::move(item), w);
       weight_ += w;
+      wake = readerWaiting_ && items_.size() >= kWakeBatch;
     }
-    ready_.notify_one();
+    if (wake) ready_.notify_one();
   }
 
   std::size_t capacity_;
