@@ -1,6 +1,7 @@
 #include "reports/analysis/prefetch.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -61,8 +62,14 @@ void WalkChannel::launch(std::function<bool()> walk) {
 
 void WalkChannel::run(const std::function<bool()>& walk, bool ownThread) {
   // What the walk leaves behind is its own: no earlier outcome is taken for its failure.
-  if (db::Connection* c = db::connection()) c->clearError();
+  db::Connection* c = db::connection();
+  if (c) c->clearError();
   clearError();
+  // On its own connection the walk reads one state of the database throughout, and its
+  // queries stream as they are read (declared before the walk's statements, so it ends
+  // after them).
+  std::optional<db::ReadSnapshot> snapshot;
+  if (ownThread && c) snapshot.emplace(c);
   bool ok = true;
   WalkError error;
   std::exception_ptr thrown;

@@ -12,6 +12,9 @@
 // database -- the walk runs on the report's thread as a plain call, each item handled as it
 // is given (walkOnOwnThread decides, for every report).
 //
+// On its own thread a walk reads inside a read snapshot of its connection: one state of the
+// database for all its queries, streamed as they are read.
+//
 // A walk that answers false ends with the runtime error it left (or its connection's, when
 // a query failed), carried over to the report's thread; a walk that throws has its exception
 // rethrown on the report's thread.
