@@ -1,6 +1,5 @@
 #include "reports/analysis/prefetch.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "platform/db/engine.h"
@@ -84,11 +83,13 @@ void WalkChannel::run(const std::function<bool()>& walk, bool ownThread) {
     }
     ready_.notify_all();
   };
+  bool stopped = false;
   try {
     ok = walk();
     if (!ok) error = WalkError::capture();
   } catch (const Stopped&) {
     // The reader has gone (a cancel, or the report could not go on): nothing to report.
+    stopped = true;
   } catch (...) {
     if (!ownThread) {
       ended();
@@ -96,22 +97,20 @@ void WalkChannel::run(const std::function<bool()>& walk, bool ownThread) {
     }
     thrown = std::current_exception();
   }
+  // The items given before the walk ended, failed or threw still reach the reader first.
+  if (ownThread && !stopped) try {
+      flush();
+    } catch (const Stopped&) {
+    }
   ended();
 }
 
 bool WalkChannel::waitForItems(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + wait;
-  bool waited = false;
-  for (;;) {
-    if (ended_ || waiting() >= kWakeBatch || (waited && !empty())) return true;
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) return !empty();
-    readerWaiting_ = true;
-    ready_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(2)));
-    readerWaiting_ = false;
-    waited = true;
-  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  readerWaiting_ = true;
+  ready_.wait_until(lock, deadline, [&] { return ended_ || !empty(); });
+  readerWaiting_ = false;
+  return ended_ || !empty();
 }
 
 void WalkChannel::finish(std::unique_lock<std::mutex>& lock) {

@@ -81,13 +81,13 @@ class WalkChannel {
   void run(const std::function<bool()>& walk, bool ownThread);
   void launch(std::function<bool()> walk);
   // Waits until items are ready or the walk has ended, at most `wait`; false when neither.
-  // The reader is woken for a batch of items (or a full queue, or the end) rather than for
-  // each one, and takes what is there after a short wait when the walk is slow. Called with
-  // the lock held.
+  // Called with the lock held.
   bool waitForItems(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
-  virtual std::size_t waiting() const = 0;
-  // Items in the queue that wake a waiting reader.
-  static constexpr std::size_t kWakeBatch = 64;
+  // Hands over the items the walk has given and not yet handed over (on the walk's thread).
+  virtual void flush() {}
+  // The walk hands its items over this many at a time (or a quarter of the queue's
+  // capacity in weight, or what is left at its end): one lock and one wake-up for many.
+  static constexpr std::size_t kHandOver = 64;
   // The end of the walk seen by the reader: rethrows the walk's exception.
   void finish(std::unique_lock<std::mutex>& lock);
   virtual bool empty() const = 0;
@@ -165,11 +165,18 @@ class Prefetch : public WalkChannel {
 
  private:
   bool empty() const override { return items_.empty(); }
-  std::size_t waiting() const override { return items_.size(); }
 
+  // The walk's items go over a batch at a time (one lock, one wake-up for many).
   void put(T&& item) {
     const std::size_t w = weigh_ ? weigh_(item) : 1;
-    bool wake = false;
+    pending_.emplace_back(std::move(item), w);
+    pendingWeight_ += w;
+    if (pending_.size() >= kHandOver || pendingWeight_ * 4 >= capacity_) flush();
+  }
+
+  void flush() override {
+    if (pending_.empty()) return;
+    const std::size_t w = pendingWeight_;
     {
       std::unique_lock lock(m_);
       auto room = [&] { return stopping_ || weight_ == 0 || weight_ + w <= capacity_; };
@@ -179,11 +186,12 @@ class Prefetch : public WalkChannel {
         room_.wait(lock, room);
       }
       if (stopping_) throw Stopped{};
-      items_.emplace_back(std::move(item), w);
+      for (auto& p : pending_) items_.push_back(std::move(p));
       weight_ += w;
-      wake = readerWaiting_ && items_.size() >= kWakeBatch;
     }
-    if (wake) ready_.notify_one();
+    pending_.clear();
+    pendingWeight_ = 0;
+    ready_.notify_one();
   }
 
   std::size_t capacity_;
@@ -191,6 +199,9 @@ class Prefetch : public WalkChannel {
   Handle handle_;
   std::deque<std::pair<T, std::size_t>> items_;
   std::vector<T> batch_;
+  // The walk's side: items not yet handed over.
+  std::vector<std::pair<T, std::size_t>> pending_;
+  std::size_t pendingWeight_ = 0;
 };
 
 // A format report whose body ends by starting a walk of its documents: the items are then

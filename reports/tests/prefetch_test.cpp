@@ -140,8 +140,9 @@ TEST_F(ReportWalks, ItemsArriveInOrderFromTheWalksOwnConnectionWithFewWaiting) {
   EXPECT_TRUE(otherThread.load());
   EXPECT_NE(theirs.load(), nullptr);
   EXPECT_NE(theirs.load(), mine) << "the walk reads on a connection of its own";
-  // The queue, the batch being handled and the item being given.
-  EXPECT_LE(mostWaiting, kCapacity + kPerTick + 1);
+  // The queue, the walk's items not yet handed over (a quarter of the capacity), the batch
+  // being handled and the item being given.
+  EXPECT_LE(mostWaiting, kCapacity + kCapacity / 4 + kPerTick + 1);
   EXPECT_GT(ticks, kItems / kPerTick - 1) << "a batch a tick";
 }
 
