@@ -55,7 +55,6 @@ void WalkChannel::fail(WalkError error) {
 }
 
 void WalkChannel::launch(std::function<bool()> walk) {
-  ownThread_ = true;
   thread_ = std::thread([this, walk = std::move(walk)] { run(walk, true); });
 }
 

@@ -24,14 +24,12 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
-
 #include <vector>
-
-#include <initializer_list>
 
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
@@ -101,7 +99,6 @@ class WalkChannel {
   bool readerWaiting_ = false;
   bool over_ = false;
   bool succeeded_ = true;
-  bool ownThread_ = false;
   std::exception_ptr thrown_;
   WalkError error_;
   std::thread thread_;
@@ -253,9 +250,8 @@ class WalkingReport : public FormatReport {
   // Starts the walk from body(): `walk(give)` on its own thread where it may (every item
   // waits in the queue up to `capacity` in weight) or else right here. `take` handles one
   // item on the report's thread, `itemsPerTick` of them per tick; `documentsTable` is named
-  // by a failure that names no table.
-  // `tables` are the walk's: they are opened here first, so a file error is met on this
-  // thread, and ends the run before any walk starts.
+  // by a failure that names no table. `tables` are the walk's: they are opened here first,
+  // so a file error is met on this thread and ends the run before any walk starts.
   void walkDocuments(std::initializer_list<db::File> tables, std::function<bool(const Give&)> walk,
                      std::function<void(T&)> take, std::size_t itemsPerTick, std::string documentsTable) {
     itemsPerTick_ = itemsPerTick;
