@@ -37,6 +37,10 @@ std::size_t threadCount() {
 
 class ReportWalks : public AnalysisCompany {
  protected:
+  void SetUp() override {
+    AnalysisCompany::SetUp();
+    setClockOverride(today, TIME(9, 30, 0, 0));  // runs a minute apart print the same time
+  }
   Long format(const std::string& type, const std::function<void()>& fill = {}) {
     return addFormat(type, [&] {
       ARL.ReportFormat = "D";
