@@ -284,11 +284,10 @@ class AgingReport : public WalkingReport<AgingItem> {
     const bool invoices = f.TradeInvoices || f.TMBillings || f.ProgressBillings || f.SelectedInvoices;
     countedKind_ = invoices ? "Invoice" : "Receipt";
     documents_ = 0;
-    if (db::Connection* c = openedConnection({ARINV, ARRCPT}))
-      documents_ = c->queryInt(invoices ? "SELECT (SELECT count(*) FROM \"ARINV\" WHERE \"PayStatusFlag\" < 'P') + "
-                                          "(SELECT count(*) FROM \"ARINV\" WHERE \"PayStatusFlag\" > 'P')"
-                                        : "SELECT count(*) FROM \"ARRCPT\"")
-                       .value_or(0);
+    if (invoices)
+      documents_ = unpaidInvoices();
+    else if (db::Connection* c = openedConnection({ARRCPT}))
+      documents_ = c->queryInt("SELECT count(*) FROM \"ARRCPT\"").value_or(0);
     clearError();
   }
 

@@ -86,6 +86,14 @@ class ReportWalks : public AnalysisCompany {
   std::string run(const Report& r, Long f) { return runReport(f, r.pdf, r.run); }
 };
 
+TEST_F(ReportWalks, TheAgingThermometerCountsTheUnpaidInvoicesOnly) {
+  // Its 100 % mark: the invoices the walk lists, not every invoice on file.
+  addCustomer(1, "Acme Builders");
+  for (const char* flag : {"O", "P", "P", "P", "", "B"})
+    addInvoice(1, today - 5, "10.00", [&] { ARI.PayStatusFlag = flag; });
+  EXPECT_EQ(analysis::unpaidInvoices(), 3);
+}
+
 TEST_F(ReportWalks, AWalkHasItsOwnThreadOnlyWhereASecondConnectionSeesTheReportsData) {
   struct Case {
     const char* name;
