@@ -525,8 +525,10 @@ bool PgConnection::beginTransaction(int waitSeconds, const std::vector<std::stri
 
 bool PgConnection::beginSnapshot() {
   // REPEATABLE READ: every query of the snapshot sees the state the first one saw. READ
-  // ONLY: nothing written can wait in it for its end.
-  static const char* const kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+  // ONLY: nothing written can wait in it for its end. No JIT: a walk's queries stream rows
+  // with cheap expressions, and compiling them cost more than half a second a query before
+  // the first row came (measured on a company of a million invoices) and was not earned back.
+  static const char* const kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL jit = off";
   Result r(PQexec(conn_, kBegin));
   if (!succeeded(r.get())) {
     failFrom(r.get(), kBegin);
