@@ -298,6 +298,10 @@ bool PgStatement::execute(const std::vector<const char*>& values, const std::vec
 
 bool PgStatement::fetch() {
   result_.reset();  // the batch read so far goes before the next one comes
+  if (cursorOpen_ && PQstatus(conn_->handle()) != CONNECTION_OK) {
+    cursorOpen_ = cursorMore_ = false;
+    return conn_->failFrom(nullptr, sql);  // the connection went, and the cursor with it
+  }
   if (cursorOpen_ && cursorGone()) {
     // Its snapshot has ended and the server closed the cursor with it: what was not read
     // is lost, which must never pass for the end of the rows.
