@@ -300,14 +300,19 @@ bool Connection::rollback() {
 ReadSnapshot::ReadSnapshot(Connection* c) {
   if (!c || c->inTransaction_ || c->inSnapshot_) return;
   c->clearError();
-  if (c->beginSnapshot()) conn_ = c;
+  if (c->beginSnapshot()) {
+    conn_ = c;
+    alive_ = c->alive_;
+  }
 }
 
 ReadSnapshot::~ReadSnapshot() { end(); }
 
 bool ReadSnapshot::end() {
   Connection* c = std::exchange(conn_, nullptr);
-  if (!c || !c->inSnapshot_) return true;  // never begun, or already gone with the connection
+  // Never begun, the connection closed meanwhile, or the snapshot gone with a lost server
+  // (its queries reported that).
+  if (!c || alive_.expired() || !c->inSnapshot_) return true;
   // A failure is reported to the caller of end(); the destructor has nobody to tell and
   // leaves it in lastError().
   const bool ok = c->endSnapshot();

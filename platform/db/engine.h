@@ -120,7 +120,9 @@ class Statement {
   // server `batchRows` at a time, so a result of any size is never held whole in memory:
   // for long report queries. PostgreSQL reads through a server-side cursor (one more round
   // trip to open it, one per batch); SQLite steps row by row anyway. Only for statements
-  // that return rows; the statement may be read on across a commit.
+  // that return rows; the statement may be read on across a commit. Outside a ReadSnapshot
+  // PostgreSQL runs the whole query and keeps its result before the first row comes; inside
+  // one the rows come as the query runs, and end with the snapshot (see ReadSnapshot).
   Statement& streamRows(int batchRows = 2000);
   // Runs to completion, ignoring rows; false on failure.
   bool run();
@@ -374,6 +376,8 @@ class Connection {
   // Counts the snapshots ended on this connection, so that rows still to come from one that
   // has ended are known to be gone.
   std::uint64_t snapshotsEnded_ = 0;
+  // Lives as long as the connection, for those who must know whether it still does.
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 
  private:
   friend class Statement;
@@ -408,6 +412,8 @@ class Connection {
 //   loses its remaining rows: its next step() fails, it never reads as a short result.
 //   Statements are best read to their end or dropped inside the snapshot.
 // - A failing statement inside it undoes only itself, as in a transaction.
+// - A connection closed or lost before the end takes the snapshot with it; the destructor
+//   then has nothing to do.
 class ReadSnapshot {
  public:
   explicit ReadSnapshot(Connection* c);
@@ -421,6 +427,7 @@ class ReadSnapshot {
 
  private:
   Connection* conn_ = nullptr;
+  std::weak_ptr<const int> alive_;  // the connection's: it may be closed before the snapshot ends
 };
 
 }  // namespace crv::db

@@ -298,6 +298,10 @@ bool PgStatement::execute(const std::vector<const char*>& values, const std::vec
 
 bool PgStatement::fetch() {
   result_.reset();  // the batch read so far goes before the next one comes
+  if (cursorOpen_ && PQstatus(conn_->handle()) != CONNECTION_OK) {
+    cursorOpen_ = cursorMore_ = false;
+    return conn_->failFrom(nullptr, sql);  // the connection went, and the cursor with it
+  }
   if (cursorOpen_ && cursorGone()) {
     // Its snapshot has ended and the server closed the cursor with it: what was not read
     // is lost, which must never pass for the end of the rows.
@@ -525,8 +529,10 @@ bool PgConnection::beginTransaction(int waitSeconds, const std::vector<std::stri
 
 bool PgConnection::beginSnapshot() {
   // REPEATABLE READ: every query of the snapshot sees the state the first one saw. READ
-  // ONLY: nothing written can wait in it for its end.
-  static const char* const kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+  // ONLY: nothing written can wait in it for its end. No JIT: a walk's queries stream rows
+  // with cheap expressions, and compiling them cost more than half a second a query before
+  // the first row came (measured on a company of a million invoices) and was not earned back.
+  static const char* const kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL jit = off";
   Result r(PQexec(conn_, kBegin));
   if (!succeeded(r.get())) {
     failFrom(r.get(), kBegin);

@@ -947,6 +947,42 @@ TEST_P(SnapshotTest, AnErrorInsideUndoesOnlyItself) {
   EXPECT_EQ(count("seq"), 20);
 }
 
+// A session that ends, or a server that goes, with a snapshot open: nothing is left held,
+// and a stream cut short is reported.
+TEST_P(SnapshotTest, AConnectionClosedOrLostInsideTakesItAlong) {
+  {
+    ReadSnapshot snap(db.get());
+    ASSERT_TRUE(snap.active());
+    EXPECT_EQ(count("seq"), 25);
+    db.reset();
+  }
+  db = openAnother();
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->begin(0, {"seq"})) << db->lastError().text;
+  ASSERT_TRUE(db->execute("DELETE FROM seq WHERE id = 25"));
+  ASSERT_TRUE(db->commit());
+  if (GetParam() != Engine::PostgreSQL) return;  // an embedded database has no server to lose
+  ReadSnapshot snap(db.get());
+  ASSERT_TRUE(snap.active());
+  Statement st = db->prepare("SELECT id FROM seq ORDER BY id");
+  ASSERT_TRUE(st);
+  st.streamRows(5);
+  ASSERT_EQ(st.step(), Step::Row);
+  std::optional<std::int64_t> pid = db->queryInt("SELECT pg_backend_pid()");
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_TRUE(admin_->execute("SELECT pg_terminate_backend(CAST(? AS integer))", {*pid}));
+  for (int i = 0; i < 100 && db->queryInt("SELECT 1").has_value(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int rows = 1;
+  Step s;
+  while ((s = st.step()) == Step::Row) ++rows;
+  EXPECT_EQ(s, Step::Failed);
+  EXPECT_EQ(rows, 5) << "the batch in hand, then the failure";
+  EXPECT_EQ(db->lastError().kind, Error::Kind::ConnectionLost);
+  EXPECT_FALSE(db->inSnapshot());
+  EXPECT_TRUE(snap.end());
+}
+
 auto engineLabel = [](const ::testing::TestParamInfo<Engine>& info) { return engineName(info.param); };
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 INSTANTIATE_TEST_SUITE_P(Engines, SnapshotTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
