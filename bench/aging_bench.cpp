@@ -305,12 +305,16 @@ void runAsOf(benchmark::State& state, bool pg) {
   std::array<Decimal, 5> ours;
   std::int64_t lines = 0;
   const Clock::time_point q = Clock::now();
-  analysis::forEachAsOfCustomer(sel, [&](const analysis::AsOfCustomer& c) {
-    for (const auto& l : c.lines) {
-      for (std::size_t i = 0; i < 5; ++i) ours[i] = ours[i] + l.age[i];
-      ++lines;
-    }
-  });
+  {
+    // One state for the walk's queries, and cursors that stream on PostgreSQL.
+    db::ReadSnapshot snapshot(db::connection());
+    analysis::forEachAsOfCustomer(sel, [&](const analysis::AsOfCustomer& c) {
+      for (const auto& l : c.lines) {
+        for (std::size_t i = 0; i < 5; ++i) ours[i] = ours[i] + l.age[i];
+        ++lines;
+      }
+    });
+  }
   const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
   const auto raw = rawAsOfTotals(18);
   for (std::size_t i = 0; i < 5; ++i)
@@ -377,13 +381,16 @@ void runHistory(benchmark::State& state, bool pg) {
   std::array<Decimal, 2> ours;
   std::int64_t lines = 0;
   const Clock::time_point q = Clock::now();
-  analysis::forEachHistoryCustomer(sel, [&](const analysis::HistoryCustomer& c) {
-    for (const auto& l : c.lines) {
-      ours[0] = ours[0] + l.addGross;
-      ours[1] = ours[1] + l.addReceived;
-      ++lines;
-    }
-  });
+  {
+    db::ReadSnapshot snapshot(db::connection());
+    analysis::forEachHistoryCustomer(sel, [&](const analysis::HistoryCustomer& c) {
+      for (const auto& l : c.lines) {
+        ours[0] = ours[0] + l.addGross;
+        ours[1] = ours[1] + l.addReceived;
+        ++lines;
+      }
+    });
+  }
   const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
   const auto raw = rawHistoryTotals();
   if (ours[0] != raw[0] || ours[1] != raw[1]) {
@@ -409,6 +416,7 @@ std::array<Decimal, 5> reportTotals(Long format, std::int64_t* entries) {
   sel.days.today = kToday;
   std::array<Decimal, 5> out;
   *entries = 0;
+  db::ReadSnapshot snapshot(db::connection());
   ar::analysis::forEachAgingEntry(sel, [&](const ar::analysis::AgingEntry& e, bool) {
     const Decimal a[5] = {e.current, e.past1, e.past2, e.past3, e.past4};
     for (int i = 0; i < 5; ++i) out[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(i)] + a[i];

@@ -56,8 +56,11 @@ std::unique_ptr<Connection> takeIdle(const std::string& url) {
   return nullptr;
 }
 
+// A connection in a transaction or a read snapshot belongs to its thread until that ends.
+bool engaged(const Connection& c) { return c.inTransaction() || c.inSnapshot(); }
+
 void giveBack(const std::string& url, std::unique_ptr<Connection> c) {
-  if (!c || c->inTransaction()) return;
+  if (!c || engaged(*c)) return;
   c->clearError();
   IdleConnections& p = idleConnections();
   std::vector<std::pair<std::string, std::unique_ptr<Connection>>> gone;  // closed outside the lock
@@ -532,7 +535,7 @@ std::string scratchOwner() {
 
 void followSetting() {
   ThreadDb& t = threadDb();
-  if ((!t.conn && !t.parked) || t.settingGen == settings().gen.load() || (t.conn && t.conn->inTransaction())) return;
+  if ((!t.conn && !t.parked) || t.settingGen == settings().gen.load() || (t.conn && engaged(*t.conn))) return;
   // A new company database: what this thread had open belonged to the old one.
   t.files.clear();
   t.writes.clear();
@@ -545,7 +548,7 @@ void followSetting() {
 Connection* liveConnection() {
   ThreadDb& t = threadDb();
   const std::uint64_t gen = settings().gen.load();
-  if (t.conn && !t.connBroken && (t.settingGen == gen || t.conn->inTransaction())) return t.conn.get();
+  if (t.conn && !t.connBroken && (t.settingGen == gen || engaged(*t.conn))) return t.conn.get();
   // Back from waiting for the user: any connection of the same database carries on where the
   // given-back one left off (no transaction was open), so rows kept in memory stay.
   const bool resume = !t.conn && t.parked && t.settingGen == gen;
@@ -577,7 +580,7 @@ Connection* liveConnection() {
 
 void releaseConnection() {
   ThreadDb& t = threadDb();
-  if (!t.conn || t.connBroken || t.conn->inTransaction() || t.settingGen != settings().gen.load()) return;
+  if (!t.conn || t.connBroken || engaged(*t.conn) || t.settingGen != settings().gen.load()) return;
   giveBack(t.url, std::move(t.conn));
   t.conn.reset();
   t.parked = true;
@@ -605,6 +608,20 @@ bool ensureTable(Connection& c, const TableDef& table) {
   const std::pair<std::string, const TableDef*> id{threadDb().url, &table};
   std::lock_guard lock(memo.mutex);
   if (memo.made.count(id)) return true;
+  if (c.inSnapshot()) {
+    // Nothing is made inside a read snapshot; a table already there with every column is
+    // read as it stands (its keys are made the first time it is opened outside one).
+    bool exists = false;
+    const std::vector<std::string> have = existingColumns(c, table, exists);
+    bool complete = exists;
+    for (const ColumnInfo& col : tableSql(table, c.engine()).columns)
+      complete = complete && std::find(have.begin(), have.end(), col.name) != have.end();
+    if (complete) return true;
+    setError(Err::DriverError,
+             "The table " + table.name + " is missing or out of date and cannot be made while a read snapshot is open",
+             table.name);
+    return false;
+  }
   bool ok = makeSchema(c, table);
   // Two processes making the same table at once: the loser finds the winner's table.
   if (!ok && c.engine() == Engine::PostgreSQL && !c.inTransaction()) ok = makeSchema(c, table);
@@ -730,7 +747,8 @@ bool LOGOUT(int seconds, std::span<const File> files) {
   }
   if (!c->begin(seconds, names)) {
     const Error& e = c->lastError();
-    t.failedLogout = e.code != Err::LogoutActive;
+    // Refused inside a read snapshot: the writes that follow must not go through one by one.
+    t.failedLogout = e.code != Err::LogoutActive || c->inSnapshot();
     setError(e.code ? e.code : Err::TransactionFailed, e.text);
     return false;
   }

@@ -273,6 +273,10 @@ bool Connection::begin(int waitSeconds, const std::vector<std::string>& tables) 
   if (inTransaction_) {
     return fail(Err::LogoutActive, Error::Kind::Misuse, "A transaction is already active on this connection");
   }
+  if (inSnapshot_) {
+    return fail(Err::LogoutActive, Error::Kind::Misuse,
+                "A read snapshot is open on this connection: nothing is written until it ends");
+  }
   return beginTransaction(std::clamp(waitSeconds, 0, 24 * 3600), tables);
 }
 
@@ -288,6 +292,32 @@ bool Connection::rollback() {
     return fail(Err::TransactionFailed, Error::Kind::Misuse, "No transaction is active to roll back");
   }
   return endTransaction(false);
+}
+
+// ---------------------------------------------------------------------------------------
+// ReadSnapshot
+
+ReadSnapshot::ReadSnapshot(Connection* c) {
+  if (!c || c->inTransaction_ || c->inSnapshot_) return;
+  c->clearError();
+  if (c->beginSnapshot()) {
+    conn_ = c;
+    alive_ = c->alive_;
+  }
+}
+
+ReadSnapshot::~ReadSnapshot() { end(); }
+
+bool ReadSnapshot::end() {
+  Connection* c = std::exchange(conn_, nullptr);
+  // Never begun, the connection closed meanwhile, or the snapshot gone with a lost server
+  // (its queries reported that).
+  if (!c || alive_.expired() || !c->inSnapshot_) return true;
+  // A failure is reported to the caller of end(); the destructor has nobody to tell and
+  // leaves it in lastError().
+  const bool ok = c->endSnapshot();
+  c->snapshotGone();
+  return ok;
 }
 
 namespace {

@@ -120,7 +120,9 @@ class Statement {
   // server `batchRows` at a time, so a result of any size is never held whole in memory:
   // for long report queries. PostgreSQL reads through a server-side cursor (one more round
   // trip to open it, one per batch); SQLite steps row by row anyway. Only for statements
-  // that return rows; the statement may be read on across a commit.
+  // that return rows; the statement may be read on across a commit. Outside a ReadSnapshot
+  // PostgreSQL runs the whole query and keeps its result before the first row comes; inside
+  // one the rows come as the query runs, and end with the snapshot (see ReadSnapshot).
   Statement& streamRows(int batchRows = 2000);
   // Runs to completion, ignoring rows; false on failure.
   bool run();
@@ -312,10 +314,17 @@ class Connection {
   // database's; PostgreSQL: the named tables', taken in EXCLUSIVE mode so others may still
   // read them; every later lock wait of the transaction is bounded by the same time).
   // Fails with 48 when the lock is not had in time, with 56 when a transaction is active.
+  // Inside a read snapshot (below) it fails with 56: the snapshot's reads are not to be
+  // mixed with writes, and a write transaction waiting on it would hold its locks across
+  // the whole walk.
   bool begin(int waitSeconds, const std::vector<std::string>& tables = {});
   bool commit();    // on failure the transaction is rolled back and 48 reported
   bool rollback();  // fails (48) when no transaction is active
   bool inTransaction() const { return inTransaction_; }
+  // A ReadSnapshot is open on this connection (never at the same time as a transaction).
+  bool inSnapshot() const { return inSnapshot_; }
+  // How many snapshots have ended on this connection.
+  std::uint64_t snapshotsEnded() const { return snapshotsEnded_; }
 
   // The next number of a sequence shared by any tables that name it (1, 2, 3 ...). Inside a
   // transaction it is taken in that transaction (a rollback gives the number back);
@@ -348,14 +357,31 @@ class Connection {
   virtual bool execText(std::string_view sql) = 0;
   virtual bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) = 0;
   virtual bool endTransaction(bool commit) = 0;
+  virtual bool beginSnapshot() = 0;
+  // Ends the snapshot (a read-only transaction: nothing to keep or undo); false when the
+  // engine reported a failure, which is left in lastError().
+  virtual bool endSnapshot() = 0;
 
   // Records a failure; returns false for convenient `return fail(...)`.
   bool fail(int code, Error::Kind kind, std::string text, std::string detail = {}, std::string key = {});
   void setError(Error e) { error_ = std::move(e); }
+  // The snapshot has ended (or went with its transaction).
+  void snapshotGone() {
+    if (!inSnapshot_) return;
+    inSnapshot_ = false;
+    ++snapshotsEnded_;
+  }
   bool inTransaction_ = false;
+  bool inSnapshot_ = false;
+  // Counts the snapshots ended on this connection, so that rows still to come from one that
+  // has ended are known to be gone.
+  std::uint64_t snapshotsEnded_ = 0;
+  // Lives as long as the connection, for those who must know whether it still does.
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 
  private:
   friend class Statement;
+  friend class ReadSnapshot;
   void giveBack(std::unique_ptr<StatementImpl> impl);
   bool ensureSequenceTable();
   template <class Run>
@@ -365,6 +391,43 @@ class Connection {
   Error error_;
   struct Cache;
   std::unique_ptr<Cache> cache_;
+};
+
+// One consistent state of the database for a walk of several queries, and the way long
+// queries stream on PostgreSQL. While it lives, the connection is inside a read-only
+// transaction: PostgreSQL REPEATABLE READ (every query sees the state of the first one),
+// SQLite a deferred BEGIN (in WAL mode the same, and writers of other connections are never
+// held up). Streamed statements (Statement::streamRows) then read through cursors that run
+// as the rows are fetched; outside a transaction PostgreSQL would run the whole query and
+// store its result before the first row came back.
+//
+// - Nothing is written inside it: a write through this connection fails (PostgreSQL: a
+//   read-only transaction; SQLite: the connection is query-only meanwhile) and begin()
+//   fails with 56, so no write is left pending and no lock is held across the walk. Code
+//   that must write does so before or after the snapshot.
+// - It begins only when the connection is in no transaction or snapshot; otherwise (or when
+//   the engine refused, reason in lastError()) active() is false and the queries run as
+//   they would have without it.
+// - The destructor ends it. On PostgreSQL a streamed statement not read to its end by then
+//   loses its remaining rows: its next step() fails, it never reads as a short result.
+//   Statements are best read to their end or dropped inside the snapshot.
+// - A failing statement inside it undoes only itself, as in a transaction.
+// - A connection closed or lost before the end takes the snapshot with it; the destructor
+//   then has nothing to do.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection* c);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  bool active() const { return conn_ != nullptr; }
+  // Ends it now (the destructor then does nothing); false when ending it failed.
+  bool end();
+
+ private:
+  Connection* conn_ = nullptr;
+  std::weak_ptr<const int> alive_;  // the connection's: it may be closed before the snapshot ends
 };
 
 }  // namespace crv::db

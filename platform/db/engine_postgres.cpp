@@ -115,6 +115,8 @@ class PgStatement final : public StatementImpl {
 
  private:
   bool onRow() const { return result_ && row_ >= 0 && row_ < PQntuples(result_.get()); }
+  // A cursor of a snapshot that has ended: the server has closed it already.
+  bool cursorGone() const;
   // Runs the statement; `r` gets its (first) result. False on failure, reported.
   bool execute(const std::vector<const char*>& values, const std::vector<int>& lengths, Result& r);
   // The next batch of the cursor into result_; false on failure, reported.
@@ -141,6 +143,8 @@ class PgStatement final : public StatementImpl {
   int batchRows_ = 0;         // > 0: rows come through a cursor, this many a fetch
   bool cursorOpen_ = false;   // declared and not closed yet
   bool cursorMore_ = false;   // the last fetch was full: there may be more rows
+  bool cursorHeld_ = false;   // declared WITH HOLD; otherwise it lives as long as its snapshot
+  std::uint64_t cursorSnapshot_ = 0;  // the connection's snapshotsEnded() when declared
   // Decoded bytea values of the current row, by column.
   mutable std::vector<std::string> blobs_;
   mutable std::vector<int> blobRow_;
@@ -157,6 +161,9 @@ class PgConnection final : public Connection {
 
   PGconn* handle() const { return conn_; }
   bool closing() const { return closing_; }
+  using Connection::fail;
+  // Inside begin()/commit() or a read snapshot: one server transaction is open.
+  bool inServerTransaction() const { return inTransaction_ || inSnapshot_; }
 
   void setBusyTimeout(int milliseconds) override {
     busyMs_ = std::max(0, milliseconds);
@@ -164,9 +171,11 @@ class PgConnection final : public Connection {
   }
 
   // Sends one command through send(conn) and returns its result (null when it could not
-  // be sent). Inside a transaction the command is wrapped in a savepoint in one pipeline.
+  // be sent). Inside a transaction the command is wrapped in a savepoint in one pipeline;
+  // `undo`: the savepoint is rolled back even when the command succeeds, so that the
+  // transaction keeps none of its locks (a prepared statement stays prepared).
   template <class Send>
-  Result run(Send&& send);
+  Result run(Send&& send, bool undo = false);
 
   // Turns a failed result (or the connection's state) into our error; returns false.
   bool failFrom(const PGresult* r, std::string_view sql = {});
@@ -176,6 +185,8 @@ class PgConnection final : public Connection {
   bool execText(std::string_view sql) override;
   bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) override;
   bool endTransaction(bool commit) override;
+  bool beginSnapshot() override;
+  bool endSnapshot() override;
 
  private:
   void quietly(const char* sql) { Result r(PQexec(conn_, sql)); }
@@ -256,15 +267,21 @@ Step PgStatement::step() {
 bool PgStatement::execute(const std::vector<const char*>& values, const std::vector<int>& lengths, Result& r) {
   const int n = static_cast<int>(values.size());
   if (batchRows_ > 0) {
-    // WITH HOLD: the cursor outlives the transaction it was opened in (or the implicit
-    // one outside a transaction), so rows can be read on after a commit, as on SQLite.
-    // The server keeps the rows; we hold one batch.
-    const std::string declare = "DECLARE " + name_ + "_rows NO SCROLL CURSOR WITH HOLD FOR " + numbered_;
+    // In a read snapshot the cursor runs as its rows are fetched and goes with the snapshot.
+    // Elsewhere WITH HOLD: the cursor outlives the transaction it was opened in (or the
+    // implicit one outside a transaction), so rows can be read on after a commit, as on
+    // SQLite -- at the price that the server runs the query to its end at that commit and
+    // keeps the rows. Either way we hold one batch.
+    const bool held = !conn_->inSnapshot();
+    const std::string declare =
+        "DECLARE " + name_ + "_rows NO SCROLL CURSOR " + (held ? "WITH HOLD " : "") + "FOR " + numbered_;
     r = conn_->run([&](PGconn* c) {
       return PQsendQueryParams(c, declare.c_str(), n, nullptr, values.data(), lengths.data(), formats_.data(), 0);
     });
     if (!succeeded(r.get())) return conn_->failFrom(r.get(), sql);
     cursorOpen_ = true;
+    cursorHeld_ = held;
+    cursorSnapshot_ = conn_->snapshotsEnded();
     changes_ = 0;
     return true;
   }
@@ -281,6 +298,17 @@ bool PgStatement::execute(const std::vector<const char*>& values, const std::vec
 
 bool PgStatement::fetch() {
   result_.reset();  // the batch read so far goes before the next one comes
+  if (cursorOpen_ && PQstatus(conn_->handle()) != CONNECTION_OK) {
+    cursorOpen_ = cursorMore_ = false;
+    return conn_->failFrom(nullptr, sql);  // the connection went, and the cursor with it
+  }
+  if (cursorOpen_ && cursorGone()) {
+    // Its snapshot has ended and the server closed the cursor with it: what was not read
+    // is lost, which must never pass for the end of the rows.
+    cursorOpen_ = cursorMore_ = false;
+    return conn_->fail(Err::DriverError, Error::Kind::Misuse,
+                       "The rows of a query were not read to their end before its read snapshot ended", sql);
+  }
   const std::string fetchSql = "FETCH FORWARD " + std::to_string(batchRows_) + " FROM " + name_ + "_rows";
   Result r = conn_->run([&](PGconn* c) {
     return PQsendQueryParams(c, fetchSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -299,13 +327,17 @@ void PgStatement::closeCursor() {
   cursorMore_ = false;
   if (!cursorOpen_) return;
   cursorOpen_ = false;
-  if (conn_->closing() || PQstatus(conn_->handle()) != CONNECTION_OK) return;
+  if (cursorGone() || conn_->closing() || PQstatus(conn_->handle()) != CONNECTION_OK) return;
   // Through run(): inside a transaction a failing CLOSE (the cursor gone with a rollback)
   // undoes only itself.
   const std::string closeSql = "CLOSE " + name_ + "_rows";
   Result r = conn_->run([&](PGconn* c) {
     return PQsendQueryParams(c, closeSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
   });
+}
+
+bool PgStatement::cursorGone() const {
+  return !cursorHeld_ && (!conn_->inSnapshot() || conn_->snapshotsEnded() != cursorSnapshot_);
 }
 
 std::span<const unsigned char> PgStatement::blob(int c) const {
@@ -330,8 +362,8 @@ std::span<const unsigned char> PgStatement::blob(int c) const {
 }
 
 template <class Send>
-Result PgConnection::run(Send&& send) {
-  if (!inTransaction_) {
+Result PgConnection::run(Send&& send, bool undo) {
+  if (!inServerTransaction()) {
     if (!send(conn_)) return nullptr;
     Result last;
     while (PGresult* r = PQgetResult(conn_)) last.reset(r);
@@ -343,7 +375,9 @@ Result PgConnection::run(Send&& send) {
     ++queued;
     if (send(conn_)) {
       ++queued;
-      if (PQsendQueryParams(conn_, "RELEASE SAVEPOINT crv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
+      if ((!undo ||
+           PQsendQueryParams(conn_, "ROLLBACK TO SAVEPOINT crv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)) &&
+          PQsendQueryParams(conn_, "RELEASE SAVEPOINT crv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
         ++queued;
     }
   }
@@ -388,6 +422,7 @@ bool PgConnection::failFrom(const PGresult* r, std::string_view sql) {
   if (PQstatus(conn_) == CONNECTION_BAD || state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" ||
       state == "57P03") {
     inTransaction_ = false;
+    snapshotGone();
     return fail(Err::DriverError, Error::Kind::ConnectionLost, "The connection to the database server was lost",
                 std::move(detail));
   }
@@ -403,6 +438,10 @@ bool PgConnection::failFrom(const PGresult* r, std::string_view sql) {
     fail(Err::DriverError, Error::Kind::Other, message, std::move(detail));
   }
   // Should the savepoint not have saved it, the transaction is gone: say so, clean up.
+  if (inSnapshot_ && PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
+    if (PQtransactionStatus(conn_) == PQTRANS_INERROR) quietly("ROLLBACK");
+    snapshotGone();
+  }
   if (inTransaction_ && PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
     if (PQtransactionStatus(conn_) == PQTRANS_INERROR) quietly("ROLLBACK");
     inTransaction_ = false;
@@ -418,7 +457,11 @@ std::unique_ptr<StatementImpl> PgConnection::compile(std::string_view sql) {
   int count = 0;
   const std::string text = numberPlaceholders(sql, count);
   std::string name = "crv_" + std::to_string(++nextName_);
-  Result r = run([&](PGconn* c) { return PQsendPrepare(c, name.c_str(), text.c_str(), 0, nullptr); });
+  // Parsing locks the tables a statement names. Inside a read snapshot those locks would
+  // stay to its end -- a write's ROW EXCLUSIVE lock, refused or not, would keep other users'
+  // writers waiting across a whole report -- so there the parse keeps no lock: each run
+  // takes what it needs, and a refused write's lock goes with its savepoint.
+  Result r = run([&](PGconn* c) { return PQsendPrepare(c, name.c_str(), text.c_str(), 0, nullptr); }, inSnapshot_);
   if (!succeeded(r.get())) {
     failFrom(r.get(), sql);
     return nullptr;
@@ -428,7 +471,7 @@ std::unique_ptr<StatementImpl> PgConnection::compile(std::string_view sql) {
 
 bool PgConnection::execText(std::string_view text) {
   const std::string sql(text);
-  if (inTransaction_) {
+  if (inServerTransaction()) {
     Result sp(PQexec(conn_, "SAVEPOINT crv_exec"));
     if (!succeeded(sp.get())) return failFrom(sp.get(), "SAVEPOINT");
     Result r(PQexec(conn_, sql.c_str()));
@@ -482,6 +525,32 @@ bool PgConnection::beginTransaction(int waitSeconds, const std::vector<std::stri
   }
   inTransaction_ = true;
   return true;
+}
+
+bool PgConnection::beginSnapshot() {
+  // REPEATABLE READ: every query of the snapshot sees the state the first one saw. READ
+  // ONLY: nothing written can wait in it for its end. No JIT: a walk's queries stream rows
+  // with cheap expressions, and compiling them cost more than half a second a query before
+  // the first row came (measured on a company of a million invoices) and was not earned back.
+  static const char* const kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL jit = off";
+  Result r(PQexec(conn_, kBegin));
+  if (!succeeded(r.get())) {
+    failFrom(r.get(), kBegin);
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) quietly("ROLLBACK");
+    return false;
+  }
+  inSnapshot_ = true;
+  return true;
+}
+
+bool PgConnection::endSnapshot() {
+  // Read only: committing keeps nothing and undoes nothing; it ends the transaction and
+  // closes the cursors opened in it without the server reading them on.
+  Result r(PQexec(conn_, "COMMIT"));
+  if (succeeded(r.get())) return true;
+  failFrom(r.get(), "COMMIT");
+  if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) quietly("ROLLBACK");
+  return false;
 }
 
 bool PgConnection::endTransaction(bool commit) {

@@ -76,7 +76,7 @@ class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(sqlite3* db) : Connection(Engine::SQLite), db_(db) {}
   ~SqliteConnection() override {
-    if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (inTransaction_ || inSnapshot_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     clearStatementCache();
     sqlite3_close_v2(db_);
   }
@@ -96,6 +96,8 @@ class SqliteConnection final : public Connection {
   bool execText(std::string_view sql) override;
   bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) override;
   bool endTransaction(bool commit) override;
+  bool beginSnapshot() override;
+  bool endSnapshot() override;
 
  private:
   bool execRaw(const std::string& sql) {
@@ -209,6 +211,10 @@ bool SqliteConnection::failFromDb(int rc, std::string_view sql) {
     fail(Err::DriverError, Error::Kind::Other, message, std::move(detail));
   }
   // Some failures (disk full, I/O) make SQLite roll the whole transaction back.
+  if (inSnapshot_ && sqlite3_get_autocommit(db_)) {
+    sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+    snapshotGone();
+  }
   if (inTransaction_ && sqlite3_get_autocommit(db_)) {
     inTransaction_ = false;
     Error e = lastError();
@@ -243,12 +249,13 @@ std::unique_ptr<StatementImpl> SqliteConnection::compile(std::string_view sql) {
 bool SqliteConnection::execText(std::string_view text) {
   const std::string sql(text);
   bool ok;
-  if (inTransaction_) {
+  if (inTransaction_ || inSnapshot_) {
     if (!execRaw("SAVEPOINT crv_exec")) return false;
     ok = execRaw(sql);
     if (!ok) {
       Error e = lastError();
-      if (inTransaction_) sqlite3_exec(db_, "ROLLBACK TO crv_exec; RELEASE crv_exec", nullptr, nullptr, nullptr);
+      if (inTransaction_ || inSnapshot_)
+        sqlite3_exec(db_, "ROLLBACK TO crv_exec; RELEASE crv_exec", nullptr, nullptr, nullptr);
       setError(std::move(e));
       return false;
     }
@@ -300,6 +307,37 @@ bool SqliteConnection::beginTransaction(int waitSeconds, const std::vector<std::
   }
   inTransaction_ = true;
   return true;
+}
+
+bool SqliteConnection::beginSnapshot() {
+  // Deferred: the first read fixes the state every later read of the snapshot sees (WAL
+  // keeps it for us while others write). Query-only meanwhile: a write would otherwise turn
+  // it into a write transaction holding the database's write lock until the end.
+  int rc = sqlite3_exec(db_, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return failFromDb(rc, "BEGIN DEFERRED");
+  rc = sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    failFromDb(rc, "PRAGMA query_only");
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  inSnapshot_ = true;
+  return true;
+}
+
+bool SqliteConnection::endSnapshot() {
+  // Nothing was written: ending it is the same either way. A query still stepping keeps
+  // its own read going and may be read on, as after a commit.
+  bool ok = true;
+  if (!sqlite3_get_autocommit(db_)) {
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      ok = failFromDb(rc, "COMMIT");
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+  return ok;
 }
 
 bool SqliteConnection::endTransaction(bool commit) {

@@ -24,6 +24,15 @@ db::Connection* openedConnection(std::initializer_list<db::File> tables) {
   return db::connection();
 }
 
+std::int64_t unpaidInvoices() {
+  db::Connection* c = openedConnection({ARINV});
+  if (!c) return 0;
+  // Two ranges of the key rather than "<>", which no engine reads through an index.
+  return c->queryInt("SELECT (SELECT count(*) FROM \"ARINV\" WHERE \"PayStatusFlag\" < 'P') + "
+                     "(SELECT count(*) FROM \"ARINV\" WHERE \"PayStatusFlag\" > 'P')")
+      .value_or(0);
+}
+
 namespace {
 
 std::string rtrim(std::string_view s) {

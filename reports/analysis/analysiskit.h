@@ -76,6 +76,10 @@ class InvoiceCommissions {
   db::Connection* c_ = nullptr;
 };
 
+// The posted invoices not marked paid: the aging walk's invoices, counted over the
+// pay-status key so that only the open ones are read however many are paid.
+std::int64_t unpaidInvoices();
+
 // ---- reading a query ----
 // This thread's connection, with the tables a query names made sure to exist; null when one
 // cannot be opened.

@@ -74,9 +74,13 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
       linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"RetentionReceived\" ELSE 0 END") +
       ", COALESCE(b.rel, 0)"
       " FROM \"ARINV\" i JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\""
-      " LEFT JOIN (SELECT d.held AS inv, SUM(d.amt) AS rel FROM (SELECT DISTINCT x.\"AppliedInvoiceID\" AS held,"
-      " x.\"InvoiceID\" AS billing, x.\"Amount\" AS amt FROM \"ARRETREC\" x JOIN \"ARINV\" bi ON bi.\"InvoiceID\" ="
-      " x.\"InvoiceID\" WHERE bi.\"FPPosted\" <= ?) d GROUP BY d.held) b ON b.inv = i.\"InvoiceID\""
+      // The releases carry their invoice's customer, so that they join in the invoices' own
+      // order (customer, invoice) and the rows stream without a sort of the whole result.
+      " LEFT JOIN (SELECT hi.\"CustomerID\" AS cust, d.held AS inv, SUM(d.amt) AS rel FROM (SELECT DISTINCT"
+      " x.\"AppliedInvoiceID\" AS held, x.\"InvoiceID\" AS billing, x.\"Amount\" AS amt FROM \"ARRETREC\" x"
+      " JOIN \"ARINV\" bi ON bi.\"InvoiceID\" = x.\"InvoiceID\" WHERE bi.\"FPPosted\" <= ?) d"
+      " JOIN \"ARINV\" hi ON hi.\"InvoiceID\" = d.held GROUP BY hi.\"CustomerID\", d.held) b"
+      " ON b.cust = i.\"CustomerID\" AND b.inv = i.\"InvoiceID\""
       " LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
       " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
   iq.params = {P, P, P, P};

@@ -23,6 +23,7 @@
 #include "reports/analysis/agingentries.h"
 #include "reports/analysis/analysiskit.h"
 #include "reports/analysis/formatreport.h"
+#include "reports/analysis/prefetch.h"
 
 namespace crv::ar {
 
@@ -50,10 +51,17 @@ struct Totals {
   }
 };
 
+// One entry as the walk gives it.
+struct AgingItem {
+  AgingEntry entry;
+  bool last = false;
+};
+
 // The aging report body: the bands, the walk with its breaks, totals and export lines.
-class AgingReport : public FormatReport {
+class AgingReport : public WalkingReport<AgingItem> {
  public:
-  explicit AgingReport(report::Report& r) : FormatReport("PrintARAging", r, "P218$PROGRESSWINDOW") {
+  // A few thousand entries wait at most.
+  explicit AgingReport(report::Report& r) : WalkingReport("PrintARAging", r, "P218$PROGRESSWINDOW", 4000) {
     countedTable = &ARINV;
     previewTitle = "Calculating Totals";
     build();
@@ -254,14 +262,33 @@ class AgingReport : public FormatReport {
     if (f.SelectedFP != 0 && Decimal(f.FPTo).isZero()) f.FPTo = Decimal(99999);
 
     // The entries stream in printed order as the documents are read: the thermometer runs
-    // over the documents, and the caption turns to "Generating Report" at the first line.
-    if (db::Connection* c = openedConnection({ARINV, ARRCPT}))
-      documents_ = c->queryInt("SELECT (SELECT count(*) FROM \"ARINV\") + (SELECT count(*) FROM \"ARRCPT\")")
-                       .value_or(0);
+    // over the entries of the counted kind, and the caption turns to "Generating Report" at
+    // the first line.
+    progressMark(f);
     RestartProgress(documents_);
     r_ = 0;
-    forEachAgingEntry(sel, [this](const AgingEntry& e, bool last) { walk(e, last); });
-    grandTotals();
+    walkDocuments(
+        {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST},
+        [sel](const Give& give) {
+          return forEachAgingEntry(sel, [&](const AgingEntry& e, bool last) { give(AgingItem{e, last}); });
+        },
+        [this](AgingItem& item) { walk(item.entry, item.last); }, 2000, "ARInv");
+  }
+
+  void walked() override { grandTotals(); }
+
+  // The thermometer's 100 % mark: the open invoices, which the walk lists nearly all of (a
+  // count over the pay-status key that reads only the open ones, however many are paid);
+  // the receipts when the format reads no invoices.
+  void progressMark(const ARLIMITS_Rec& f) {
+    const bool invoices = f.TradeInvoices || f.TMBillings || f.ProgressBillings || f.SelectedInvoices;
+    countedKind_ = invoices ? "Invoice" : "Receipt";
+    documents_ = 0;
+    if (invoices)
+      documents_ = unpaidInvoices();
+    else if (db::Connection* c = openedConnection({ARRCPT}))
+      documents_ = c->queryInt("SELECT count(*) FROM \"ARRCPT\"").value_or(0);
+    clearError();
   }
 
   void limitTexts(const ARLIMITS_Rec& f, std::uint16_t restriction) {
@@ -348,7 +375,7 @@ class AgingReport : public FormatReport {
         customerBreak(e, false);
       }
     }
-    Advance();
+    if (e.type == countedKind_) Advance();
   }
 
   void setUp(const AgingEntry& e) {
@@ -546,6 +573,7 @@ class AgingReport : public FormatReport {
   bool newPage_ = false;
   long r_ = 0;
   std::int64_t documents_ = 0;
+  std::string countedKind_;
   Long prevCustomer_ = 0;
   std::string prevJob_, prevType_;
   AgingEntry e_;

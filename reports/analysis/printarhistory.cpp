@@ -16,9 +16,11 @@
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
 #include "reports/analysis/analysiskit.h"
 #include "reports/analysis/formatreport.h"
 #include "reports/analysis/historyentries.h"
+#include "reports/analysis/prefetch.h"
 #include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
@@ -45,9 +47,21 @@ struct Totals {
   }
 };
 
-class HistoryReport : public FormatReport {
+// What the walk gives: a customer with its lines, then the miscellaneous receipts of
+// non-customers one by one.
+struct HistoryItem {
+  bool nonCustomer = false;
+  HistoryCustomer customer;
+  HistoryLine line;
+  std::string source;
+};
+
+class HistoryReport : public WalkingReport<HistoryItem> {
  public:
-  explicit HistoryReport(report::Report& r) : FormatReport("PrintARHistory", r, "P263$PROGRESSWINDOW") {
+  // A few thousand lines wait at most (a customer weighs its lines).
+  explicit HistoryReport(report::Report& r)
+      : WalkingReport("PrintARHistory", r, "P263$PROGRESSWINDOW", 4000,
+                      [](const HistoryItem& i) { return 1 + i.customer.lines.size(); }) {
     countedTable = &ARINV;
     recordsToProcess = 1000;
     build();
@@ -204,24 +218,60 @@ class HistoryReport : public FormatReport {
     // The selected customers are the thermometer's 100 % mark for the customer pass.
     RestartProgress(selectedCustomers(f));
     firstCustomer_ = true;
-    forEachHistoryCustomer(sel, [this](const HistoryCustomer& c) { customer(c); });
+    customersDone_ = false;
+    titled_ = false;
+    walkDocuments(
+        {ARINV, ARRCPT, ARINVREC, ARCUST, JCHEADER, JCMANAGER, LIMLIST},
+        [sel](const Give& give) {
+          return forEachHistoryCustomer(sel, [&](const HistoryCustomer& c) {
+                   HistoryItem i;
+                   i.customer = c;
+                   give(std::move(i));
+                 }) &&
+                 forEachNonCustomerReceipt(sel, [&](const HistoryLine& l, const std::string& source) {
+                   HistoryItem i;
+                   i.nonCustomer = true;
+                   i.line = l;
+                   i.source = source;
+                   give(std::move(i));
+                 });
+        },
+        [this](HistoryItem& i) {
+          if (!i.nonCustomer) {
+            customer(i.customer);
+            return;
+          }
+          customersDone();
+          nonCustomerReceipt(i.line, i.source);
+        },
+        200, "ARInv");
+  }
+
+  // After the last customer, before the receipts of non-customers.
+  void customersDone() {
+    if (customersDone_) return;
+    customersDone_ = true;
     if (newPage_) printBreak();
-    bool titled = false;
-    forEachNonCustomerReceipt(sel, [&](const HistoryLine& l, const std::string& source) {
-      if (!titled) {
-        jobIdName_ = "Miscellaneous Receipts from Non-Customers";
-        Print(jobTitle_);
-        if (exporting_) exportLine(tabs({"", "", "", "", jobIdName_}));
-        titled = true;
-      }
-      name_ = source;
-      misc_ = l;
-      misc_.jobId.clear();
-      l_ = &misc_;
-      Print(bands_[4]);
-      if (exporting_) exportLine(lineExport(misc_, source));
-      grandT_.gross = grandT_.gross + l.gross;
-    });
+  }
+
+  void nonCustomerReceipt(const HistoryLine& l, const std::string& source) {
+    if (!titled_) {
+      jobIdName_ = "Miscellaneous Receipts from Non-Customers";
+      Print(jobTitle_);
+      if (exporting_) exportLine(tabs({"", "", "", "", jobIdName_}));
+      titled_ = true;
+    }
+    name_ = source;
+    misc_ = l;
+    misc_.jobId.clear();
+    l_ = &misc_;
+    Print(bands_[4]);
+    if (exporting_) exportLine(lineExport(misc_, source));
+    grandT_.gross = grandT_.gross + l.gross;
+  }
+
+  void walked() override {
+    customersDone();
     Print(grand_);
     if (exporting_)
       exportLine(tabs({"", "", "", "", "Grand Totals:", "", exportAmount(grandT_.gross), exportAmount(grandT_.discRetn),
@@ -342,6 +392,7 @@ class HistoryReport : public FormatReport {
   }
 
   bool exporting_ = true, newPage_ = false, withNoInvoices_ = false, firstCustomer_ = true, commissions_ = false;
+  bool customersDone_ = false, titled_ = false;
   CommissionLine commission_l_;
   std::optional<InvoiceCommissions> commissionsOf_;
   long runDate_ = 0, runTime_ = 0;

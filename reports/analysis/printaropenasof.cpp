@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "reports/analysis/analysiskit.h"
 #include "reports/analysis/formatreport.h"
 #include "reports/analysis/asofentries.h"
+#include "reports/analysis/prefetch.h"
 
 namespace crv::ar {
 
@@ -49,9 +51,12 @@ struct Sums {
   }
 };
 
-class OpenAsOfReport : public FormatReport {
+class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
  public:
-  explicit OpenAsOfReport(report::Report& r) : FormatReport("PrintAROpenAsOf", r, "P562$PROGRESSWINDOW") {
+  // A few thousand lines wait at most (a customer weighs its lines).
+  explicit OpenAsOfReport(report::Report& r)
+      : WalkingReport("PrintAROpenAsOf", r, "P562$PROGRESSWINDOW", 4000,
+                      [](const AsOfCustomer& c) { return 1 + c.lines.size(); }) {
     countedTable = &ARINV;
     build();
   }
@@ -208,19 +213,27 @@ class OpenAsOfReport : public FormatReport {
     if (f.SelectedRef == 1 && Decimal(f.RefTo).isZero()) f.RefTo = Decimal(99999999);
     sel.markPaidFlags = sel.period == CURRENTFISCALPERIOD;
 
-    AsOfResult res;
-    bool first = true;
-    forEachAsOfCustomer(
-        sel,
-        [&](const AsOfCustomer& c) {
+    // Set by the walk before its first customer, read here from then on.
+    auto res = std::make_shared<AsOfResult>();
+    res_ = res;
+    first_ = true;
+    walkDocuments(
+        {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST},
+        [sel, res](const Give& give) {
+          return forEachAsOfCustomer(sel, [&](const AsOfCustomer& c) { give(AsOfCustomer(c)); }, res.get());
+        },
+        [this](AsOfCustomer& c) {
           // The selected customers are the bar's 100 % mark from here on.
-          if (first) recordsToProcess = recordsProcessed() + res.customers;
-          first = false;
+          if (first_) recordsToProcess = recordsProcessed() + res_->customers;
+          first_ = false;
           customer(c);
         },
-        &res);
-    if (res.duplicateReleases > 0 && warning_.empty())
-      warning_ = std::to_string(res.duplicateReleases) + " repeated retention release row(s) counted once";
+        200, "ARInv");
+  }
+
+  void walked() override {
+    if (res_->duplicateReleases > 0 && warning_.empty())
+      warning_ = std::to_string(res_->duplicateReleases) + " repeated retention release row(s) counted once";
     grandTotals();
   }
 
@@ -375,6 +388,8 @@ class OpenAsOfReport : public FormatReport {
   }
 
   bool exporting_ = true, withNoInvoices_ = false;
+  std::shared_ptr<AsOfResult> res_;
+  bool first_ = true;
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, asOfText_, format_, warning_;
   std::array<std::string, 4> heads_;

@@ -783,8 +783,209 @@ TEST_P(EngineTest, LostServerIsReported) {
   EXPECT_EQ(db->lastError().code, Err::DriverError);
 }
 
+// ---------------------------------------------------------------------------------------
+// Read snapshots: one state for a walk of several queries, streaming cursors on PostgreSQL.
+
+class SnapshotTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    makeLog();
+    exec("CREATE TABLE seq (id " + d().integerType(64) + " PRIMARY KEY, note " + d().textType() + ")");
+    for (int i = 1; i <= 25; ++i)
+      ASSERT_TRUE(db->execute("INSERT INTO seq (id, note) VALUES (?, ?)", {i, "n" + std::to_string(i)}));
+    other = openAnother();
+    ASSERT_TRUE(other);
+  }
+  // Streamed cursors open on this connection's server session (none on SQLite).
+  std::int64_t cursors(bool holdable) {
+    if (GetParam() != Engine::PostgreSQL) return 0;
+    // (The query asking has an unnamed portal of its own.)
+    return db->queryInt("SELECT count(*) FROM pg_cursors WHERE name <> '' AND is_holdable = ?", {holdable ? 1 : 0})
+        .value_or(-1);
+  }
+  std::vector<std::int64_t> ids(Statement& st) {
+    std::vector<std::int64_t> out;
+    EXPECT_TRUE(st.forEach([&](const Statement& r) { out.push_back(r.int64(0)); })) << db->lastError().detail;
+    return out;
+  }
+  std::unique_ptr<Connection> other;
+};
+
+TEST_P(SnapshotTest, QueriesSeeOneStateWhileAnotherConnectionWrites) {
+  std::vector<std::int64_t> all(25);
+  std::iota(all.begin(), all.end(), 1);
+  {
+    ReadSnapshot snap(db.get());
+    ASSERT_TRUE(snap.active()) << db->lastError().detail;
+    EXPECT_TRUE(db->inSnapshot());
+    EXPECT_FALSE(db->inTransaction()) << "a snapshot is no write transaction";
+    EXPECT_EQ(count("seq"), 25);
+    // Another user writes and deletes between the walk's queries, without waiting for it.
+    ASSERT_TRUE(other->begin(0, {"seq"})) << other->lastError().text;
+    ASSERT_TRUE(other->execute("INSERT INTO seq (id, note) VALUES (26, 'late')"));
+    ASSERT_TRUE(other->execute("DELETE FROM seq WHERE id = 1"));
+    ASSERT_TRUE(other->commit()) << other->lastError().detail;
+    EXPECT_EQ(count("seq"), 25);
+    Statement st = db->prepare("SELECT id FROM seq ORDER BY id");
+    st.streamRows(4);
+    EXPECT_EQ(ids(st), all) << "the streamed query sees the state the first query saw";
+    EXPECT_EQ(db->queryInt("SELECT count(*) FROM seq WHERE id = 1"), 1);
+  }
+  EXPECT_FALSE(db->inSnapshot());
+  EXPECT_EQ(count("seq"), 25) << "after the snapshot the other user's rows are seen";
+  EXPECT_EQ(db->queryInt("SELECT max(id) FROM seq"), 26);
+}
+
+// Inside the snapshot a stream runs as it is fetched (no cursor kept past a commit); one
+// read to its end or dropped half-way leaves no cursor behind; one still half-read when the
+// snapshot ends never passes for a short result.
+TEST_P(SnapshotTest, CursorsStreamAndEndWithTheSnapshot) {
+  Statement whole = db->prepare("SELECT id FROM seq ORDER BY id");
+  Statement dropped = db->prepare("SELECT id FROM seq WHERE id > ? ORDER BY id");
+  Statement left = db->prepare("SELECT id, note FROM seq WHERE id <= ? ORDER BY id DESC");
+  ASSERT_TRUE(whole && dropped && left);
+  whole.streamRows(4);
+  dropped.streamRows(3).bind(1, 10);
+  left.streamRows(5).bind(1, 20);
+  ReadSnapshot snap(db.get());
+  ASSERT_TRUE(snap.active());
+  ASSERT_EQ(whole.step(), Step::Row);
+  ASSERT_EQ(dropped.step(), Step::Row);
+  ASSERT_EQ(left.step(), Step::Row);
+  EXPECT_EQ(cursors(true), 0) << "no cursor is declared WITH HOLD inside a snapshot";
+  EXPECT_EQ(cursors(false), GetParam() == Engine::PostgreSQL ? 3 : 0);
+  std::vector<std::int64_t> rest = ids(whole);
+  EXPECT_EQ(rest.size(), 24u);
+  EXPECT_EQ(rest.back(), 25);
+  { Statement gone = std::move(dropped); }
+  EXPECT_EQ(cursors(false), GetParam() == Engine::PostgreSQL ? 1 : 0) << "read to the end or dropped: closed";
+  EXPECT_EQ(left.int64(0), 20);
+  ASSERT_TRUE(snap.end()) << db->lastError().detail;
+  EXPECT_FALSE(snap.active());
+  EXPECT_EQ(cursors(false) + cursors(true), 0);
+  if (GetParam() == Engine::PostgreSQL) {
+    // Rows 19 .. 16 are in the batch already read; what came after it is gone.
+    std::vector<std::int64_t> more;
+    Step s;
+    while ((s = left.step()) == Step::Row) more.push_back(left.int64(0));
+    EXPECT_EQ(s, Step::Failed) << "rows lost with the snapshot are reported, not ended quietly";
+    EXPECT_EQ(more, (std::vector<std::int64_t>{19, 18, 17, 16}));
+    EXPECT_NE(db->lastError().text.find("read snapshot ended"), std::string::npos) << db->lastError().text;
+  } else {
+    // SQLite keeps a started query's read going after the snapshot: it reads on.
+    EXPECT_EQ(ids(left).size(), 19u);
+  }
+  // The statement runs again as new, outside any snapshot (held cursor, all rows).
+  left.bind(1, 3);
+  EXPECT_EQ(ids(left), (std::vector<std::int64_t>{3, 2, 1}));
+  EXPECT_EQ(cursors(false) + cursors(true), 0);
+}
+
+// Nothing written waits inside a snapshot and no lock is held across it: writes and a
+// nested begin are refused, another user writes meanwhile, and afterwards all works.
+TEST_P(SnapshotTest, WritesAndNestedBeginsAreRefusedInside) {
+  {
+    ReadSnapshot snap(db.get());
+    ASSERT_TRUE(snap.active());
+    EXPECT_EQ(count("log"), 0);
+    EXPECT_FALSE(db->begin(1, {"log"}));
+    EXPECT_EQ(db->lastError().code, Err::LogoutActive);
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_TRUE(db->inSnapshot()) << "the refused begin leaves the snapshot as it was";
+    EXPECT_FALSE(db->execute("INSERT INTO log (id, who) VALUES (1, 'inside')"));
+    EXPECT_TRUE(db->lastError());
+    EXPECT_FALSE(db->nextId("ARINV").has_value());
+    {
+      ReadSnapshot nested(db.get());
+      EXPECT_FALSE(nested.active()) << "the outer snapshot stays the one";
+    }
+    EXPECT_TRUE(db->inSnapshot()) << "an inner snapshot that never began ends nothing";
+    ASSERT_TRUE(other->begin(0, {"log"})) << "no lock of ours stands in the way: " << other->lastError().text;
+    ASSERT_TRUE(other->execute("INSERT INTO log (id, who) VALUES (2, 'other')"));
+    ASSERT_TRUE(other->commit());
+    EXPECT_EQ(count("seq"), 25);
+  }
+  EXPECT_EQ(db->queryInt("SELECT count(*) FROM log WHERE id = 1"), 0) << "the refused write never lands";
+  EXPECT_EQ(count("log"), 1);
+  ASSERT_TRUE(db->begin(1, {"log"})) << db->lastError().text;
+  {
+    ReadSnapshot inTransaction(db.get());
+    EXPECT_FALSE(inTransaction.active()) << "a write transaction is never turned into a snapshot";
+  }
+  EXPECT_TRUE(db->inTransaction());
+  ASSERT_TRUE(db->execute("INSERT INTO log (id, who) VALUES (3, 'after')"));
+  ASSERT_TRUE(db->commit()) << db->lastError().detail;
+  EXPECT_EQ(count("log"), 2);
+  ReadSnapshot none(nullptr);
+  EXPECT_FALSE(none.active());
+}
+
+// A failing query inside the snapshot undoes only itself; the walk goes on in the same state.
+TEST_P(SnapshotTest, AnErrorInsideUndoesOnlyItself) {
+  ReadSnapshot snap(db.get());
+  ASSERT_TRUE(snap.active());
+  EXPECT_EQ(count("seq"), 25);
+  ASSERT_TRUE(other->execute("DELETE FROM seq WHERE id > 20")) << other->lastError().detail;
+  EXPECT_FALSE(db->queryInt("SELECT count(*) FROM nowhere").has_value());
+  EXPECT_TRUE(db->lastError());
+  Statement bad =
+      db->prepare("SELECT abs(CASE WHEN id = 7 THEN -9223372036854775807 - 1 ELSE id END) FROM seq ORDER BY id");
+  ASSERT_TRUE(bad);
+  bad.streamRows(3);
+  Step s;
+  while ((s = bad.step()) == Step::Row) {
+  }
+  EXPECT_EQ(s, Step::Failed);
+  EXPECT_TRUE(db->inSnapshot());
+  EXPECT_EQ(count("seq"), 25) << "still the snapshot's state";
+  Statement st = db->prepare("SELECT id FROM seq WHERE id > ? ORDER BY id");
+  st.streamRows(2).bind(1, 22);
+  EXPECT_EQ(ids(st), (std::vector<std::int64_t>{23, 24, 25}));
+  EXPECT_TRUE(snap.end()) << db->lastError().detail;
+  EXPECT_EQ(count("seq"), 20);
+}
+
+// A session that ends, or a server that goes, with a snapshot open: nothing is left held,
+// and a stream cut short is reported.
+TEST_P(SnapshotTest, AConnectionClosedOrLostInsideTakesItAlong) {
+  {
+    ReadSnapshot snap(db.get());
+    ASSERT_TRUE(snap.active());
+    EXPECT_EQ(count("seq"), 25);
+    db.reset();
+  }
+  db = openAnother();
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->begin(0, {"seq"})) << db->lastError().text;
+  ASSERT_TRUE(db->execute("DELETE FROM seq WHERE id = 25"));
+  ASSERT_TRUE(db->commit());
+  if (GetParam() != Engine::PostgreSQL) return;  // an embedded database has no server to lose
+  ReadSnapshot snap(db.get());
+  ASSERT_TRUE(snap.active());
+  Statement st = db->prepare("SELECT id FROM seq ORDER BY id");
+  ASSERT_TRUE(st);
+  st.streamRows(5);
+  ASSERT_EQ(st.step(), Step::Row);
+  std::optional<std::int64_t> pid = db->queryInt("SELECT pg_backend_pid()");
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_TRUE(admin_->execute("SELECT pg_terminate_backend(CAST(? AS integer))", {*pid}));
+  for (int i = 0; i < 100 && db->queryInt("SELECT 1").has_value(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int rows = 1;
+  Step s;
+  while ((s = st.step()) == Step::Row) ++rows;
+  EXPECT_EQ(s, Step::Failed);
+  EXPECT_EQ(rows, 5) << "the batch in hand, then the failure";
+  EXPECT_EQ(db->lastError().kind, Error::Kind::ConnectionLost);
+  EXPECT_FALSE(db->inSnapshot());
+  EXPECT_TRUE(snap.end());
+}
+
 auto engineLabel = [](const ::testing::TestParamInfo<Engine>& info) { return engineName(info.param); };
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+INSTANTIATE_TEST_SUITE_P(Engines, SnapshotTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 INSTANTIATE_TEST_SUITE_P(Engines, FoldedKeyTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 
 }  // namespace

@@ -521,6 +521,60 @@ TEST_P(AccessTest, ThreadsShareAConnectionWhileTheyWait) {
   EXPECT_EQ(RECORDS(KTCUST), 3);
 }
 
+// A report walk inside a read snapshot on the thread's connection: it reads one state while
+// another thread writes, the connection is not lent meanwhile, nothing it writes gets
+// through (neither alone nor in a transaction), and no table is made inside it.
+TEST_P(AccessTest, ReadSnapshotReadsOneStateAndLetsNoWriteThrough) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  for (const char* n : {"a", "b", "c"}) addCustomer(n);
+  Connection* mine = db::connection();
+  Connection* theirs = nullptr;
+  bool added = false;
+  {
+    db::ReadSnapshot snap(mine);
+    ASSERT_TRUE(snap.active());
+    EXPECT_FALSE(db::inTransaction()) << "the snapshot is not a transaction of the program's";
+    EXPECT_EQ(RECORDS(KTCUST), 3);
+    db::releaseConnection();
+    std::thread([&] {
+      theirs = db::connection();
+      EXPECT_TRUE(OPEN(KTCUST));
+      CLEAR(KTC);
+      KTC.Name = "from another thread";
+      added = ADD(KTCUST);
+      CLOSE(KTCUST);
+    }).join();
+    EXPECT_NE(theirs, mine) << "a connection inside a snapshot is not lent";
+    EXPECT_TRUE(added) << "others write while the snapshot is open";
+    EXPECT_EQ(db::connection(), mine);
+    EXPECT_EQ(RECORDS(KTCUST), 3) << "the walk still sees the state it began with";
+    ASSERT_TRUE(SET(KTC.KEYNAME));
+    std::vector<std::string> names;
+    while (NEXT(KTCUST)) names.push_back(KTC.Name.clip());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+
+    CLEAR(KTC);
+    KTC.Name = "written alone";
+    EXPECT_FALSE(ADD(KTCUST));
+    EXPECT_NE(ERRORCODE(), 0);
+    EXPECT_FALSE(LOGOUT(1, KTCUST));
+    EXPECT_EQ(ERRORCODE(), Err::LogoutActive);
+    KTC.Name = "written after a refused logout";
+    EXPECT_FALSE(ADD(KTCUST));
+    EXPECT_EQ(ERRORCODE(), Err::TransactionFailed);
+    EXPECT_TRUE(ROLLBACK()) << "the usual clean-up of a refused logout";
+    EXPECT_FALSE(OPEN(KTINVB)) << "a table not made yet is not made inside a snapshot";
+    EXPECT_NE(ERRORCODE(), 0);
+  }
+  EXPECT_EQ(RECORDS(KTCUST), 4);
+  EXPECT_EQ(count("KTCUST"), 4);
+  EXPECT_TRUE(OPEN(KTINVB)) << ERROR();
+  ASSERT_TRUE(LOGOUT(1, KTCUST)) << ERROR();
+  EXPECT_NE(addCustomer("after the snapshot"), 0);
+  ASSERT_TRUE(COMMIT());
+  EXPECT_EQ(count("KTCUST"), 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AccessTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 
 }  // namespace

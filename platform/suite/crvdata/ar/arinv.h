@@ -101,6 +101,8 @@ namespace crv {
   F(TimeBillPosition, LONG)                   \
   F(SalesRep, STRING, 50)                     \
   F(Voided, BYTE)
+// KEYINVOICEPERIOD covers what the as-of analysis reads of the invoice a receipt's link
+// names (its posting period), from the index alone.
 #define ARINV_KEYS(K)                                           \
   K(KEYINVOICEID, "+InvoiceID", "primary autoinc")              \
   K(KEYCUSTOMERID, "+CustomerID,+InvoiceID", "")                \
@@ -110,7 +112,8 @@ namespace crv {
   K(KEYINVOICENO, "+InvoiceNo,+InvoiceID", "nocase")            \
   K(KEYPAYSTATUSFLAG, "+PayStatusFlag,+InvoiceID", "")          \
   K(KEYFPPOSTED, "+FPPosted,+InvoiceID", "")                    \
-  K(KEYTAXCODE, "+TaxCode,+InvoiceID", "nocase")
+  K(KEYTAXCODE, "+TaxCode,+InvoiceID", "nocase")                \
+  K(KEYINVOICEPERIOD, "+InvoiceID,+FPPosted", "")
 CRV_DECLARE_TABLE(ARINV, ARI)
 CRV_DECLARE_ALIAS(ARINV, ARI1, ARINVALIAS)
 

@@ -1,0 +1,324 @@
+// The analysis reports read their documents on a thread of their own while they lay them out:
+// the items arrive in order, a bounded number waiting; a walk that fails or throws ends the
+// report on its own thread with its error; a cancel stops and joins the walk; and where a
+// second connection would not see the report's data the walk stays on the report's thread,
+// printing the same report.
+#include "reports/analysis/prefetch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "reports/analysis/printaraging.h"
+#include "reports/analysis/printarhistory.h"
+#include "reports/analysis/printaropenasof.h"
+#include "reports/tests/analysis_company.h"
+
+namespace crv::ar {
+namespace {
+
+using namespace crv::ar::testing;
+using analysis::Prefetch;
+
+// The threads of this process (a walk's thread shows here while it lives).
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+class ReportWalks : public AnalysisCompany {
+ protected:
+  void SetUp() override {
+    AnalysisCompany::SetUp();
+    setClockOverride(today, TIME(9, 30, 0, 0));  // runs a minute apart print the same time
+  }
+  Long format(const std::string& type, const std::function<void()>& fill = {}) {
+    return addFormat(type, [&] {
+      ARL.ReportFormat = "D";
+      ARL.PrintOrder = "N";
+      ARL.SortDetailByJob = 1;
+      ARL.TradeInvoices = ARL.TMBillings = ARL.ProgressBillings = ARL.SelectedInvoices = 1;
+      ARL.InvoiceReceipts = ARL.ProgressBillingReceipts = ARL.IncludeReconciledItems = 1;
+      if (type == "O") {  // the period and date of the as-of report (a project manager elsewhere)
+        ARL.HistoricalFP = 12;
+        ARL.HistoricalDate = today;
+      }
+      if (fill) fill();
+    });
+  }
+  // Three customers with open, part-paid and paid invoices, an unapplied receipt and a
+  // receipt from a non-customer.
+  void smallCompany() {
+    addCustomer(1, "Acme Builders", "O", "555-0100");
+    addCustomer(2, "Baker Roofing", "B");
+    addCustomer(3, "Cole Electric");
+    const Long a = addInvoice(1, today - 10, "1200.00");
+    addInvoice(1, today - 45, "300.00");
+    const Long b = addInvoice(2, today - 95, "800.00");
+    const Long paid = addInvoice(3, today - 20, "50.00");
+    link(addReceipt(1, today - 5, "200.00"), a, "200.00");
+    link(addReceipt(2, today - 3, "300.00"), b, "300.00");
+    link(addReceipt(3, today - 2, "50.00"), paid, "50.00");
+    addReceipt(3, today - 1, "75.00");
+    addReceipt(0, today - 1, "42.00", [] {
+      ARR.MiscReceipt = 1;
+      ARR.MiscSource = "County refund";
+    });
+  }
+  struct Report {
+    const char* name;
+    const char* type;
+    const char* pdf;
+    void (*run)();
+  };
+  static constexpr Report kReports[] = {{"aging", "A", "Aging Report.pdf", PrintARAging},
+                                        {"as of", "O", "Aging Report.pdf", PrintAROpenAsOf},
+                                        {"history", "H", "History Report.pdf", PrintARHistory}};
+  std::string run(const Report& r, Long f) { return runReport(f, r.pdf, r.run); }
+};
+
+TEST_F(ReportWalks, TheAgingThermometerCountsTheUnpaidInvoicesOnly) {
+  // Its 100 % mark: the invoices the walk lists, not every invoice on file.
+  addCustomer(1, "Acme Builders");
+  for (const char* flag : {"O", "P", "P", "P", "", "B"})
+    addInvoice(1, today - 5, "10.00", [&] { ARI.PayStatusFlag = flag; });
+  EXPECT_EQ(analysis::unpaidInvoices(), 3);
+}
+
+TEST_F(ReportWalks, AWalkHasItsOwnThreadOnlyWhereASecondConnectionSeesTheReportsData) {
+  struct Case {
+    const char* name;
+    std::function<void()> before, after;
+    bool own;
+  };
+  const Case cases[] = {
+      {"the company's database", [] {}, [] {}, true},
+      {"a transaction open on the report's thread", [] { ASSERT_TRUE(db::connection()->begin(5)); },
+       [] { db::connection()->rollback(); }, false},
+      {"a private in-memory database", [] { db::setDatabase("sqlite::memory:"); },
+       [this] { db::setDatabase(company.url()); }, false},
+      {"no database", [] { db::setDatabase(""); }, [this] { db::setDatabase(company.url()); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    EXPECT_EQ(analysis::walkOnOwnThread(), c.own);
+    c.after();
+  }
+}
+
+TEST_F(ReportWalks, ItemsArriveInOrderFromTheWalksOwnConnectionWithFewWaiting) {
+  constexpr int kItems = 5000, kCapacity = 50, kPerTick = 10;
+  db::Connection* mine = db::connection();
+  ASSERT_NE(mine, nullptr);
+  std::atomic<int> given{0};
+  std::atomic<db::Connection*> theirs{nullptr};
+  std::atomic<bool> otherThread{false};
+  const std::thread::id me = std::this_thread::get_id();
+  std::vector<int> got;
+  int mostWaiting = 0;
+  Prefetch<int> p(kCapacity);
+  p.start(
+      [&](const Prefetch<int>::Give& give) {
+        otherThread = std::this_thread::get_id() != me;
+        theirs = db::connection();
+        for (int i = 0; i < kItems; ++i) {
+          ++given;
+          give(int(i));
+        }
+        return true;
+      },
+      [&](int& i) {
+        got.push_back(i);
+        mostWaiting = std::max(mostWaiting, given.load() - static_cast<int>(got.size()));
+        return true;
+      },
+      true);
+  int ticks = 0;
+  while (p.handle(kPerTick)) ASSERT_LT(++ticks, 1000000);
+  EXPECT_TRUE(p.over());
+  EXPECT_TRUE(p.succeeded());
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(kItems));
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
+  EXPECT_TRUE(otherThread.load());
+  EXPECT_NE(theirs.load(), nullptr);
+  EXPECT_NE(theirs.load(), mine) << "the walk reads on a connection of its own";
+  // The queue, the walk's items not yet handed over (a quarter of the capacity), the batch
+  // being handled and the item being given.
+  EXPECT_LE(mostWaiting, kCapacity + kCapacity / 4 + kPerTick + 1);
+  EXPECT_GT(ticks, kItems / kPerTick - 1) << "a batch a tick";
+}
+
+TEST_F(ReportWalks, AWalkThatFailsOrThrowsEndsWithItsErrorOnTheReadersThread) {
+  struct Case {
+    const char* name;
+    std::function<bool()> walk;
+    int code;            // the error carried over; 0: the walk throws
+    const char* text;    // in the error's text, or the exception's
+    const char* file;
+  };
+  const Case cases[] = {
+      {"a file error", [] { setError(Err::FileNotOpen, "", "ARINV"); return false; }, Err::FileNotOpen, "",
+       "ARINV"},
+      {"a query that fails",
+       [] {
+         db::Statement st = db::connection()->prepare("SELECT \"Nothing\" FROM \"NoSuchTable\"");
+         return static_cast<bool>(st) && st.step() != db::Step::Failed;
+       },
+       Err::DriverError, "NoSuchTable", ""},
+      {"an exception", []() -> bool { throw std::runtime_error("the walk broke"); }, 0, "the walk broke", ""},
+  };
+  for (const Case& c : cases)
+    for (bool own : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (own ? ", own thread" : ", inline"));
+      int handled = 0;
+      Prefetch<int> p(10);
+      auto start = [&] {
+        p.start(
+            [&](const Prefetch<int>::Give& give) {
+              give(1);
+              give(2);
+              return c.walk();
+            },
+            [&](int&) { return ++handled > 0; }, own);
+        while (p.handle(5)) {
+        }
+      };
+      clearError();
+      if (c.code == 0) {
+        try {
+          start();
+          ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), c.text);
+        }
+        EXPECT_EQ(handled, 2);
+        continue;
+      }
+      start();
+      EXPECT_EQ(handled, 2) << "the items before the failure";
+      EXPECT_TRUE(p.over());
+      EXPECT_FALSE(p.succeeded());
+      p.error().restore();
+      EXPECT_EQ(ERRORCODE(), c.code);
+      EXPECT_NE(ERROR().find(c.text), std::string::npos) << ERROR();
+      EXPECT_EQ(ERRORFILE(), c.file);
+      clearError();
+    }
+}
+
+TEST_F(ReportWalks, StoppingMidwayUnwindsTheWalkAndJoinsItsThread) {
+  const std::size_t before = threadCount();
+  std::atomic<int> given{0};
+  std::atomic<bool> unwound{false};
+  struct Guard {
+    std::atomic<bool>& flag;
+    ~Guard() { flag = true; }
+  };
+  int handled = 0;
+  {
+    Prefetch<int> p(20);
+    p.start(
+        [&](const Prefetch<int>::Give& give) {
+          Guard g{unwound};
+          for (int i = 0; i < 1000000; ++i) {
+            give(int(i));
+            ++given;
+          }
+          return true;
+        },
+        [&](int&) { return ++handled > 0; }, true);
+    ASSERT_TRUE(p.handle(100));
+    EXPECT_EQ(handled, 100);
+    p.stop();
+    EXPECT_TRUE(unwound.load()) << "the walk has unwound once stop() returns";
+    EXPECT_LT(given.load(), 1000) << "the walk waited for room, then stopped";
+    EXPECT_EQ(threadCount(), before);
+  }
+  EXPECT_EQ(threadCount(), before);
+}
+
+TEST_F(ReportWalks, EachReportPrintsTheSameOnTheWalksThreadAndInlineTwiceInARow) {
+  smallCompany();
+  const std::size_t before = threadCount();
+  for (const Report& r : kReports) {
+    SCOPED_TRACE(r.name);
+    const Long f = format(r.type);
+    const std::string first = run(r, f);
+    EXPECT_NE(first.find("Acme Builders"), std::string::npos) << first;
+    EXPECT_NE(first.find("Grand Totals"), std::string::npos) << first;
+    EXPECT_EQ(run(r, f), first) << "a second run";
+    EXPECT_EQ(threadCount(), before) << "no walk outlives its report";
+    // Inside a transaction of the report's thread the walk stays on it.
+    ASSERT_TRUE(db::connection()->begin(5));
+    const std::string inside = run(r, f);
+    db::connection()->rollback();
+    EXPECT_EQ(inside, first);
+  }
+}
+
+TEST_F(ReportWalks, RowsWrittenInTheReportThreadsOpenTransactionArePrinted) {
+  smallCompany();
+  const Long f = format("A");
+  ASSERT_TRUE(db::connection()->begin(5));
+  addInvoice(2, today - 1, "777.00");
+  const std::string text = run(kReports[0], f);
+  db::connection()->rollback();
+  EXPECT_NE(text.find("777.00"), std::string::npos) << text;
+  EXPECT_EQ(run(kReports[0], f).find("777.00"), std::string::npos) << "rolled back";
+}
+
+TEST_F(ReportWalks, AFailedWalkEndsTheReportWithTheReadErrorAndNoOutput) {
+  smallCompany();
+  company.exec("DROP TABLE \"ARINVREC\"");
+  for (const Report& r : kReports) {
+    SCOPED_TRACE(r.name);
+    const std::string pdf = company.dir() + "/" + r.pdf;
+    std::remove(pdf.c_str());
+    ReportFilter = std::to_string(format(r.type));
+    ui::Script s;
+    s.expectMessage("Error: (no such table: ARINVREC (90)) attempting to access a record from the ARInv file.  "
+                    "Returning to previous window.",
+                    "Record Retrieval Error")
+        .answer(1);
+    ui::runWithScript(s, r.run);
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "no report as if complete";
+  }
+}
+
+TEST_F(ReportWalks, ACancelMidwayStopsTheWalkAndJoinsItsThread) {
+  // A thousand customers with an invoice each: five batches of the history report.
+  company.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO \"ARCUST\" (\"CustomerID\", \"CustomerName\", \"Type\") "
+      "SELECT i, 'Customer ' || i, 'O' FROM n");
+  company.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO \"ARINV\" (\"InvoiceID\", \"CustomerID\", \"InvoiceNo\", \"Amount\", \"Posted\", \"PayStatusFlag\", "
+      "\"FPPosted\", \"DueDate\", \"InvoiceDate\") "
+      "SELECT i, i, 'N' || i, 100, 1, 'O', 12, " +
+      std::to_string(today - 10) + ", " + std::to_string(today - 40) + " FROM n");
+  const std::size_t before = threadCount();
+  ReportFilter = std::to_string(format("H"));
+  UNIVERSALREPORT = 0;
+  GLO.PRINTPREVIEW = 0;
+  ui::Script s;
+  s.expectWindow("Printing Report").tick(2).key(ui::KEY::Esc);
+  s.expectMessage("Are you sure you want to CANCEL this Report?", "Question").answer(1);
+  ui::runWithScript(s, [] { PrintARHistory(); });
+  UNIVERSALREPORT = 1;
+  GLO.PRINTPREVIEW = 1;
+  EXPECT_EQ(threadCount(), before);
+}
+
+}  // namespace
+}  // namespace crv::ar
