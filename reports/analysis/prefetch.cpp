@@ -1,5 +1,6 @@
 #include "reports/analysis/prefetch.h"
 
+#include <atomic>
 #include <optional>
 
 #include "platform/db/engine.h"
@@ -54,8 +55,23 @@ void WalkChannel::fail(WalkError error) {
   error_ = std::move(error);
 }
 
+namespace {
+std::atomic<int> gLiveWalks{0};
+}  // namespace
+
+int WalkChannel::liveWalks() { return gLiveWalks.load(); }
+
 void WalkChannel::launch(std::function<bool()> walk) {
-  thread_ = std::thread([this, walk = std::move(walk)] { run(walk, true); });
+  ++gLiveWalks;
+  try {
+    thread_ = std::thread([this, walk = std::move(walk)] {
+      run(walk, true);
+      --gLiveWalks;
+    });
+  } catch (...) {
+    --gLiveWalks;
+    throw;
+  }
 }
 
 void WalkChannel::run(const std::function<bool()>& walk, bool ownThread) {

@@ -71,6 +71,8 @@ class WalkChannel {
   const WalkError& error() const { return error_; }
   // Ends a walk that could not start.
   void fail(WalkError error);
+  // Walks whose thread has not finished yet, over the whole process.
+  static int liveWalks();
 
  protected:
   // Unwinds a walk whose reader has gone (thrown out of give, caught by the channel).

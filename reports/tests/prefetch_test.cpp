@@ -28,12 +28,9 @@ namespace {
 using namespace crv::ar::testing;
 using analysis::Prefetch;
 
-// The threads of this process (a walk's thread shows here while it lives).
-std::size_t threadCount() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
+// Walk threads still running: the process's other threads (the page files' remover, the
+// font library's) come and go on their own.
+std::size_t threadCount() { return static_cast<std::size_t>(analysis::WalkChannel::liveWalks()); }
 
 class ReportWalks : public AnalysisCompany {
  protected:
