@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "reports/analysis/historyentries.h"
 #include "reports/analysis/printarhistory.h"
@@ -193,6 +194,35 @@ TEST_F(History, AJobRangeDropsReceiptsAppliedOnlyOutsideIt) {
   EXPECT_EQ(got["Rcpt. Ck# BOTH"].received.toString(2), "-100.00") << "only the application on J1";
   EXPECT_EQ(got.count("Rcpt. Ck# OUTSIDE"), 0u);
   EXPECT_EQ(got.count("Rcpt. Ck# NONE"), 1u) << "no applications: its own job decides";
+}
+
+TEST_F(History, DocumentsOfCustomersNotOnFileAreLeftOutInEitherOrder) {
+  // Customers 2 and 4 are on file; 1, 3 and 5 are not, with documents before, between and
+  // after theirs, so the id-order walk (which reads the documents without the customer file)
+  // must step over them.
+  addCustomer(2, "Zenith Roofing");
+  addCustomer(4, "Acme Builders");
+  for (Long id : {1, 2, 3, 4, 5}) {
+    addInvoice(id, today - 10, "100.00", [id] { ARI.InvoiceNo = "C" + std::to_string(id); });
+    addReceipt(id, today - 5, "40.00", [id] { ARR.CheckNumber = "K" + std::to_string(id); });
+  }
+  for (const char* order : {"I", "N"}) {
+    SCOPED_TRACE(order);
+    std::vector<std::string> seen;
+    CLEAR(ARL);
+    ARL.LimitID = historyFormat([order] { ARL.PrintOrder = order; });
+    OPEN(ARLIMITS);
+    GET(ARLIMITS, ARL.KEYLIMITID);
+    analysis::HistorySelection sel;
+    sel.format = ARL;
+    sel.today = today;
+    ASSERT_TRUE(analysis::forEachHistoryCustomer(sel, [&](const analysis::HistoryCustomer& c) {
+      for (const auto& l : c.lines) seen.push_back(std::to_string(c.customerId) + " " + l.text);
+    }));
+    const std::vector<std::string> byId = {"2 Inv. C2", "2 Rcpt. Ck# K2", "4 Inv. C4", "4 Rcpt. Ck# K4"};
+    const std::vector<std::string> byName = {"4 Inv. C4", "4 Rcpt. Ck# K4", "2 Inv. C2", "2 Rcpt. Ck# K2"};
+    EXPECT_EQ(seen, std::string(order) == "I" ? byId : byName);
+  }
 }
 
 }  // namespace
