@@ -69,6 +69,17 @@ class ShortText {
 };
 
 void appendInt(ShortText& out, long long v, int minDigits, char pad) {
+  if (v >= 0 && v < 10000) {  // days, months and years
+    char d[4];
+    int len = 0;
+    do {
+      d[len++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    for (int k = len; k < minDigits; ++k) out += pad;
+    while (len > 0) out += d[--len];
+    return;
+  }
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   (void)ec;
@@ -287,10 +298,20 @@ Fixed toFixed(bool negative, unsigned __int128 magnitude, int scale, int places)
     rounded = m / unit + (m % unit >= unit / 2 ? 1 : 0);  // half away from zero
   }
   Fixed f;
-  char tmp[48];
-  int n = reversedDigits(rounded, tmp);
-  while (n < places + 1) tmp[n++] = '0';
-  for (int i = 0; i < n; ++i) f.buf[i] = tmp[n - 1 - i];
+  int n;
+  if (rounded <= UINT64_MAX) {
+    n = static_cast<int>(std::to_chars(f.buf, f.buf + sizeof f.buf, static_cast<std::uint64_t>(rounded)).ptr - f.buf);
+  } else {
+    char tmp[48];
+    n = reversedDigits(rounded, tmp);
+    for (int i = 0; i < n; ++i) f.buf[i] = tmp[n - 1 - i];
+  }
+  if (n < places + 1) {  // 0.05: zeros in front up to the units digit
+    const int zeros = places + 1 - n;
+    std::memmove(f.buf + zeros, f.buf, static_cast<std::size_t>(n));
+    std::memset(f.buf, '0', static_cast<std::size_t>(zeros));
+    n = places + 1;
+  }
   f.intLen = n - places;
   f.places = places;
   f.zero = rounded == 0;
@@ -611,13 +632,24 @@ bool layoutNumber(std::string& out, const Picture& p, const Fixed& f) {
     for (; k < all.size(); ++k) core[n++] = all[k];
   } else {
     const int len = static_cast<int>(integer.size());
-    for (int i = 0; i < len; ++i) {
-      if (p.grouping != 0 && i > 0 && (len - i) % 3 == 0) core[n++] = p.grouping;
-      core[n++] = integer[static_cast<std::size_t>(i)];
+    if (p.grouping == 0) {
+      std::memcpy(core, integer.data(), integer.size());
+      n = len;
+    } else {
+      int untilSeparator = len % 3 == 0 ? 3 : len % 3;  // digits of the first group
+      for (const char c : integer) {
+        if (untilSeparator == 0) {
+          core[n++] = p.grouping;
+          untilSeparator = 3;
+        }
+        core[n++] = c;
+        --untilSeparator;
+      }
     }
     if (f.places > 0) {
       core[n++] = p.decimalPoint;
-      for (char c : fraction) core[n++] = c;
+      std::memcpy(core + n, fraction.data(), fraction.size());
+      n += static_cast<int>(fraction.size());
     }
   }
 
