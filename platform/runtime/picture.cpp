@@ -69,7 +69,12 @@ class ShortText {
 };
 
 void appendInt(ShortText& out, long long v, int minDigits, char pad) {
-  if (v >= 0 && v < 10000) {  // days, months and years
+  if (minDigits == 2 && v >= 0 && v < 100) {  // the usual day, month, hour or minute
+    out += v < 10 ? pad : static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+    return;
+  }
+  if (v >= 0 && v < 10000) {  // years
     char d[4];
     int len = 0;
     do {
