@@ -478,6 +478,10 @@ __int128 Decimal::fitMantissa(const Decimal& v, int precision, int places) {
 // ---- arithmetic ----
 
 Decimal operator+(const Decimal& a, const Decimal& b) {
+  if (a.scale() == b.scale()) {  // running totals of amounts: same places, no rescaling
+    const i128 sum = a.mantissa() + b.mantissa();  // two mantissas below 10^31 cannot overflow
+    if (uabs(sum) < kLimit) return DecimalOps::raw(sum, a.scale());
+  }
   const Decimal& hi = a.scale() >= b.scale() ? a : b;  // the one with more places
   const Decimal& lo = a.scale() >= b.scale() ? b : a;
   int d = hi.scale() - lo.scale();

@@ -48,6 +48,50 @@ void appendInt(std::string& out, long long v, int minDigits, char pad) {
   out.append(buf, end);
 }
 
+// A date or time being laid out: a few dozen characters at most, built on the stack and
+// turned into a string once.
+class ShortText {
+ public:
+  ShortText& operator+=(char c) {
+    buf_[n_++] = c;
+    return *this;
+  }
+  ShortText& operator+=(std::string_view s) {
+    std::memcpy(buf_ + n_, s.data(), s.size());
+    n_ += s.size();
+    return *this;
+  }
+  std::string str() const { return std::string(buf_, n_); }
+
+ private:
+  char buf_[64];
+  std::size_t n_ = 0;
+};
+
+void appendInt(ShortText& out, long long v, int minDigits, char pad) {
+  if (minDigits == 2 && v >= 0 && v < 100) {  // the usual day, month, hour or minute
+    out += v < 10 ? pad : static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+    return;
+  }
+  if (v >= 0 && v < 10000) {  // years
+    char d[4];
+    int len = 0;
+    do {
+      d[len++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    for (int k = len; k < minDigits; ++k) out += pad;
+    while (len > 0) out += d[--len];
+    return;
+  }
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;
+  for (int len = static_cast<int>(end - buf); len < minDigits; ++len) out += pad;
+  out += std::string_view(buf, static_cast<std::size_t>(end - buf));
+}
+
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 std::string hashes(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), '#'); }
 
@@ -85,8 +129,9 @@ struct Digits {
   }
 };
 
-Digits digitsOf(bool negative, unsigned __int128 magnitude, int scale) {
-  char tmp[48];
+// The decimal digits of magnitude into tmp (at least 40 bytes), least significant first;
+// returns their count ("0" for zero).
+int reversedDigits(unsigned __int128 magnitude, char* tmp) {
   int n = 0;
   while (magnitude > UINT64_MAX) {
     tmp[n++] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
@@ -97,25 +142,17 @@ Digits digitsOf(bool negative, unsigned __int128 magnitude, int scale) {
     tmp[n++] = static_cast<char>('0' + static_cast<int>(small % 10));
     small /= 10;
   } while (small != 0);
+  return n;
+}
+
+Digits digitsOf(bool negative, unsigned __int128 magnitude, int scale) {
+  char tmp[48];
+  const int n = reversedDigits(magnitude, tmp);
   Digits x;
   x.negative = negative;
   for (int i = n - 1; i >= 0; --i) x.d[x.count++] = tmp[i];
   x.scale = scale;
   return x;
-}
-
-Digits digitsOf(const Decimal& v) {
-  const __int128 m = v.mantissa();
-  const bool neg = m < 0;
-  const unsigned __int128 mag = neg ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(m)
-                                    : static_cast<unsigned __int128>(m);
-  return digitsOf(neg, mag, v.scale());
-}
-
-Digits digitsOf(long long v) {
-  const bool neg = v < 0;
-  const unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  return digitsOf(neg, mag, 0);
 }
 
 // A double is read through its 15 significant digits, as Decimal::fromDouble reads it, so
@@ -235,6 +272,55 @@ Fixed toFixed(const Digits& x, int places) {
   }
   f.zero = zero;
   f.negative = x.negative && !zero;  // -0.001 at two places is 0.00, never -0.00
+  return f;
+}
+
+// The same rounding done in binary for a value held as magnitude × 10^-scale, which is
+// how amounts, counts and dates arrive: a report formats millions of them, and this skips
+// spelling every one out as digits first. Values beyond what 128 bits hold after the shift
+// take the digit route.
+Fixed toFixed(bool negative, unsigned __int128 magnitude, int scale, int places) {
+  static constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+    std::array<std::uint64_t, 20> t{};
+    std::uint64_t v = 1;
+    for (auto& e : t) {
+      e = v;
+      v *= 10;
+    }
+    return t;
+  }();
+  if (places < 0) places = 0;
+  if (places > 40) places = 40;
+  const int shift = places - scale;
+  if (magnitude > UINT64_MAX || shift >= static_cast<int>(kPow10.size()) || -shift >= static_cast<int>(kPow10.size()))
+    return toFixed(digitsOf(negative, magnitude, scale), places);
+  const auto m = static_cast<std::uint64_t>(magnitude);
+  unsigned __int128 rounded;
+  if (shift >= 0) {
+    rounded = static_cast<unsigned __int128>(m) * kPow10[static_cast<std::size_t>(shift)];
+  } else {
+    const std::uint64_t unit = kPow10[static_cast<std::size_t>(-shift)];
+    rounded = m / unit + (m % unit >= unit / 2 ? 1 : 0);  // half away from zero
+  }
+  Fixed f;
+  int n;
+  if (rounded <= UINT64_MAX) {
+    n = static_cast<int>(std::to_chars(f.buf, f.buf + sizeof f.buf, static_cast<std::uint64_t>(rounded)).ptr - f.buf);
+  } else {
+    char tmp[48];
+    n = reversedDigits(rounded, tmp);
+    for (int i = 0; i < n; ++i) f.buf[i] = tmp[n - 1 - i];
+  }
+  if (n < places + 1) {  // 0.05: zeros in front up to the units digit
+    const int zeros = places + 1 - n;
+    std::memmove(f.buf + zeros, f.buf, static_cast<std::size_t>(n));
+    std::memset(f.buf, '0', static_cast<std::size_t>(zeros));
+    n = places + 1;
+  }
+  f.intLen = n - places;
+  f.places = places;
+  f.zero = rounded == 0;
+  f.negative = negative && !f.zero;
   return f;
 }
 
@@ -479,9 +565,27 @@ struct FrontSlot {
   const Picture* picture = nullptr;
 };
 
+// Picks the front slot: a picture text is short, so its length and its first and last
+// eight bytes tell the few pictures of a layout apart without hashing every character on
+// every call (a slot shared by two texts only costs a look-up in the shared map).
+std::size_t frontSlotOf(std::string_view text) {
+  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h = (text.size() + 1) * k;
+  if (text.size() >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    h = (h ^ head) * k;
+    h = (h ^ tail) * k;
+  } else {
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * k;
+  }
+  return static_cast<std::size_t>(h >> 32);
+}
+
 const Picture* cachedPicture(std::string_view text) {
   thread_local std::array<FrontSlot, 32> front;
-  const std::size_t h = std::hash<std::string_view>{}(text);
+  const std::size_t h = frontSlotOf(text);
   FrontSlot& slot = front[h % front.size()];
   if (slot.picture != nullptr && slot.key == text) return slot.picture;
 
@@ -533,13 +637,24 @@ bool layoutNumber(std::string& out, const Picture& p, const Fixed& f) {
     for (; k < all.size(); ++k) core[n++] = all[k];
   } else {
     const int len = static_cast<int>(integer.size());
-    for (int i = 0; i < len; ++i) {
-      if (p.grouping != 0 && i > 0 && (len - i) % 3 == 0) core[n++] = p.grouping;
-      core[n++] = integer[static_cast<std::size_t>(i)];
+    if (p.grouping == 0) {
+      std::memcpy(core, integer.data(), integer.size());
+      n = len;
+    } else {
+      int untilSeparator = len % 3 == 0 ? 3 : len % 3;  // digits of the first group
+      for (const char c : integer) {
+        if (untilSeparator == 0) {
+          core[n++] = p.grouping;
+          untilSeparator = 3;
+        }
+        core[n++] = c;
+        --untilSeparator;
+      }
     }
     if (f.places > 0) {
       core[n++] = p.decimalPoint;
-      for (char c : fraction) core[n++] = c;
+      std::memcpy(core + n, fraction.data(), fraction.size());
+      n += static_cast<int>(fraction.size());
     }
   }
 
@@ -565,23 +680,27 @@ bool layoutNumber(std::string& out, const Picture& p, const Fixed& f) {
   const int pad = p.width - used;
   if (pad < 0) return false;
 
-  out.clear();
-  out.reserve(static_cast<std::size_t>(p.width) + p.currency.size());
-  if (p.fill == ' ') out.append(static_cast<std::size_t>(pad), ' ');
+  // Sized once and written in place: this runs for every amount on every report line.
+  out.resize(static_cast<std::size_t>(p.width - p.currencyWidth) + p.currency.size());
+  char* o = out.data();
+  auto put = [&](const char* s, std::size_t len) {
+    std::memcpy(o, s, len);
+    o += len;
+  };
+  if (p.fill == ' ') o = std::fill_n(o, pad, ' ');
   // With no sign in the picture a negative value's '-' goes in front of the currency.
   const bool signFirst = p.sign == Picture::Sign::None || p.signBeforeCurrency;
-  if (signFirst && lead[0]) out += lead[0];
-  if (currencyBefore) out += p.currency;
-  if (!signFirst && lead[0]) out += lead[0];
-  if (p.fill != ' ') out.append(static_cast<std::size_t>(pad), p.fill);
-  out.append(core, static_cast<std::size_t>(n));
-  if (trail) out += trail;
-  if (currencyAfter) out += p.currency;
+  if (signFirst && lead[0]) *o++ = lead[0];
+  if (currencyBefore) put(p.currency.data(), p.currency.size());
+  if (!signFirst && lead[0]) *o++ = lead[0];
+  if (p.fill != ' ') o = std::fill_n(o, pad, p.fill);
+  put(core, static_cast<std::size_t>(n));
+  if (trail) *o++ = trail;
+  if (currencyAfter) put(p.currency.data(), p.currency.size());
   return true;
 }
 
-std::string formatNumber(const Digits& x, const Picture& p) {
-  const Fixed f = toFixed(x, p.places);
+std::string formatNumber(const Fixed& f, const Picture& p) {
   if (f.overflow) return hashes(p.width);
   if (f.zero && p.blankWhenZero) return blanks(p.width);
   std::string out;
@@ -648,7 +767,7 @@ std::string formatDate(long long value, const Picture& p) {
   const Date d{static_cast<std::int32_t>(value)};
   const Ymd x = ymdOf(d);
   const char sep = p.separator ? p.separator : '/';
-  std::string out;
+  ShortText out;
   // The first number of a form is padded with a blank unless the picture asks for zeros;
   // the ones after it always take two digits, so columns of dates line up.
   auto first2 = [&](int v) { appendInt(out, v, 2, p.leadingZero ? '0' : ' '); };
@@ -696,7 +815,7 @@ std::string formatDate(long long value, const Picture& p) {
       break;
     default: return blanks(p.width);
   }
-  return out;
+  return out.str();
 }
 
 std::string formatTime(long long value, const Picture& p) {
@@ -709,7 +828,7 @@ std::string formatTime(long long value, const Picture& p) {
   const char sep = p.separator ? p.separator : ':';
   const int h12 = (h % 12 == 0) ? 12 : h % 12;
   const char* meridiem = (h % 24) < 12 ? "AM" : "PM";
-  std::string out;
+  ShortText out;
   const char pad = p.leadingZero ? '0' : ' ';
   auto two = [&](int n) { appendInt(out, n, 2, '0'); };
   switch (p.size) {
@@ -737,12 +856,11 @@ std::string formatTime(long long value, const Picture& p) {
       break;
     default: return blanks(p.width);
   }
-  return out;
+  return out.str();
 }
 
 // The whole number a date, time or pattern picture shows of a numeric value.
-std::optional<long long> wholeNumber(const Digits& x) {
-  const Fixed f = toFixed(x, 0);
+std::optional<long long> wholeNumber(const Fixed& f) {
   if (f.overflow || f.intLen > 18) return std::nullopt;
   long long v = 0;
   for (char c : f.integer()) v = v * 10 + (c - '0');
@@ -1221,19 +1339,37 @@ std::string formatText(std::string_view text, const Picture& p) {
 
 std::string formatDigits(const Digits& x, const Picture& p) {
   switch (p.kind) {
-    case 'n': return formatNumber(x, p);
+    case 'n': return formatNumber(toFixed(x, p.places), p);
     case 'e': return formatScientific(x, p);
     case 'd': {
-      const auto v = wholeNumber(x);
+      const auto v = wholeNumber(toFixed(x, 0));
       return formatDate(v ? *v : 0, p);
     }
     case 't': {
-      const auto v = wholeNumber(x);
+      const auto v = wholeNumber(toFixed(x, 0));
       return formatTime(v ? *v : 0, p);
     }
     case 'p': return formatPattern(x, p);
     case 's': return formatText(plainText(x), p);
     default: return plainText(x);
+  }
+}
+
+// An exact number (magnitude × 10^-scale) through a picture: the same text as
+// formatDigits(digitsOf(...)), rounded in binary where the picture only needs the value at
+// fixed places.
+std::string formatExact(bool negative, unsigned __int128 magnitude, int scale, const Picture& p) {
+  switch (p.kind) {
+    case 'n': return formatNumber(toFixed(negative, magnitude, scale, p.places), p);
+    case 'd': {
+      const auto v = wholeNumber(toFixed(negative, magnitude, scale, 0));
+      return formatDate(v ? *v : 0, p);
+    }
+    case 't': {
+      const auto v = wholeNumber(toFixed(negative, magnitude, scale, 0));
+      return formatTime(v ? *v : 0, p);
+    }
+    default: return formatDigits(digitsOf(negative, magnitude, scale), p);
   }
 }
 
@@ -1269,10 +1405,23 @@ int pictureWidth(std::string_view picture) {
   return withPicture(picture, [](const Picture& p) { return p.width; });
 }
 
-std::string FORMAT(const Decimal& v, const Picture& picture) { return formatDigits(digitsOf(v), picture); }
-std::string FORMAT(long long v, const Picture& picture) { return formatDigits(digitsOf(v), picture); }
+std::string FORMAT(const Decimal& v, const Picture& picture) {
+  const __int128 m = v.mantissa();
+  const bool neg = m < 0;
+  const unsigned __int128 mag = neg ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(m)
+                                    : static_cast<unsigned __int128>(m);
+  return formatExact(neg, mag, v.scale(), picture);
+}
+std::string FORMAT(long long v, const Picture& picture) {
+  // A whole number is its own day or time number (one past the calendar shows blank).
+  if (picture.kind == 'd') return formatDate(v, picture);
+  if (picture.kind == 't') return formatTime(v, picture);
+  const bool neg = v < 0;
+  const unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  return formatExact(neg, mag, 0, picture);
+}
 std::string FORMAT(unsigned long long v, const Picture& picture) {
-  return formatDigits(digitsOf(false, static_cast<unsigned __int128>(v), 0), picture);
+  return formatExact(false, static_cast<unsigned __int128>(v), 0, picture);
 }
 std::string FORMAT(Date v, const Picture& picture) { return FORMAT(static_cast<long long>(v.value), picture); }
 std::string FORMAT(Time v, const Picture& picture) { return FORMAT(static_cast<long long>(v.value), picture); }

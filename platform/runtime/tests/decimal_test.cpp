@@ -219,6 +219,10 @@ TEST(DecimalArithmetic, AddAndSubtractAcrossScales) {
       {"0.1", "-0.25", "-0.15", "0.35"},
       {"-5.25", "-5.25", "-10.50", "0.00"},
       {"3", "0.50", "3.50", "2.50"},
+      // same places on both sides, signs mixed, cancelling to a zero that keeps its places
+      {"0.01", "-0.01", "0.00", "0.02"},
+      {"-12.34", "7.66", "-4.68", "-20.00"},
+      {"-" + nines(29) + ".9", "-0.1", "-1" + zeros(29) + ".0", "-" + nines(29) + ".8"},
       {"999999999999999999999999999999.9", "0.1", kE30, "999999999999999999999999999999.8"},
       // a 32nd digit is a place given up, rounded half away from zero
       {kE30, "0.4", kE30, nines(30) + ".6"},

@@ -570,5 +570,83 @@ TEST(PictureCache, ThreadsFormattingTogetherAgree) {
   for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }
 
+// ---------------------------------------------------------------------------------------
+// Amounts, counts and dates are rounded in binary; text takes the digit route. Both must
+// show the same characters for every picture.
+
+std::vector<std::string> numericPictures() {
+  std::vector<std::string> pictures = {"@n-19.2B", "@n-15.2", "@n12.2",  "@n12.2b", "@n-15.0", "@n-15.1",
+                                       "@n-15.3",  "@n-15.4", "@n-12",   "@n6.2",   "@n-4",    "@n_6v2",
+                                       "@n-40.4",  "@n-45",   "@n-38.15", "@d1",    "@d01",    "@d2",
+                                       "@d4",      "@d17",    "@d18",    "@d6",     "@t1",     "@t3",
+                                       "@t8",      "@e12.3"};
+  for (const auto& c : numberCases()) pictures.emplace_back(c.picture);
+  return pictures;
+}
+
+TEST(PictureNumber, AmountsShowWhatTheirTextShows) {
+  const char* values[] = {
+      "0", "0.00", "0.0000", "1", "-1", "0.004", "0.005", "-0.005", "0.0049", "-0.0049", "0.0050",
+      "1.005", "-1.005", "2.5", "-2.5", "0.5", "-0.5", "1.5", "12.345", "-12.345", "999.995", "-999.995",
+      "9.995", "0.995", "1234567.891", "-1234.5", "99999999999.995", "-12345678901234.56",
+      "1234567890123456.78", "0.00005", "-0.00005", "0.12345", "0.123456789012345678",
+      "0.1234567890123456789012", "-0.0000000000000000000005", "0.00000000000000000000000000001",
+      "18446744073709551615", "-18446744073709551615", "18446744073709551616", "18446744073709551615.5",
+      "184467440737095516.15", "1844674407370955161.5", "9999999999999999999999999999999",
+      "-999999999999999999999.9999999999", "72687", "72687.5", "-72687.5", "72686.49", "2994626",
+      "2994626.5", "3.5", "8640000", "360001",
+  };
+  for (const auto& picture : numericPictures()) {
+    for (const char* text : values) {
+      const Decimal v = dec(text);
+      EXPECT_EQ(FORMAT(v, picture), FORMAT(std::string_view(v.toString()), picture)) << text << " in " << picture;
+    }
+  }
+}
+
+TEST(PictureNumber, CountsAndDayNumbersShowWhatTheirTextShows) {
+  std::vector<long long> values = {0, 1, -1, 5, -5, 999, 1000, -1000, 123456789, -123456789,
+                                   std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min(),
+                                   1000000000000000000LL, -1000000000000000000LL, 999999999999999999LL,
+                                   kFirstDate - 1, kFirstDate, kLastDate, kLastDate + 1, 8640001, 8640000 * 100 + 1};
+  // Leap days and the days around them, century years included.
+  for (int year : {1804, 1900, 2000, 2024, 2100, 9996}) {
+    const int feb = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 29 : 28;
+    for (const Date d : {dateFromYmd(year, 2, 28), dateFromYmd(year, 2, feb), dateFromYmd(year, 3, 1),
+                         dateFromYmd(year, 12, 31), dateFromYmd(year, 1, 1)})
+      values.push_back(d.value);
+  }
+  for (const auto& picture : numericPictures()) {
+    for (const long long v : values) {
+      const std::string text = std::to_string(v);
+      EXPECT_EQ(FORMAT(v, picture), FORMAT(std::string_view(text), picture)) << v << " in " << picture;
+      if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
+        EXPECT_EQ(FORMAT(static_cast<long>(v), picture), FORMAT(std::string_view(text), picture)) << v << " in " << picture;
+      }
+      if (v >= 0) {
+        EXPECT_EQ(FORMAT(static_cast<unsigned long long>(v), picture), FORMAT(std::string_view(text), picture))
+            << v << " in " << picture;
+      }
+    }
+  }
+  EXPECT_EQ(FORMAT(static_cast<long>(dateFromYmd(2024, 2, 29).value), "@d1"), " 2/29/24");
+  EXPECT_EQ(FORMAT(static_cast<long>(dateFromYmd(1900, 3, 1).value), "@d2"), " 3/01/1900");
+  EXPECT_EQ(FORMAT(dec("72687.5"), "@d2"), " 1/02/2000");   // a day number rounds half up
+  EXPECT_EQ(FORMAT(dec("-0.5"), "@n-5"), "   -1");           // away from zero both ways
+  EXPECT_EQ(FORMAT(dec("18446744073709551615.5"), "@n-30"), pad(30, "18,446,744,073,709,551,616"));
+  EXPECT_EQ(FORMAT(dec("0.0000000000000000000005"), "@n-10.2b"), blanks(10));
+}
+
+TEST(PictureCache, PicturesAlikeAtBothEndsStayApart) {
+  // Same length, same first and last eight characters: they may share a front slot.
+  const std::string a = "@P#######a#######P", b = "@P#######b#######P";
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(FORMAT(12345, a), "0000000a0012345");
+    EXPECT_EQ(FORMAT(12345, b), "0000000b0012345");
+    EXPECT_EQ(FORMAT(dec("-1.005"), "@n-19.2B"), pad(19, "-1.01"));
+    EXPECT_EQ(FORMAT(dec("-1.005"), "@n-19.2b"), pad(19, "-1.01"));
+  }
+}
+
 }  // namespace
 }  // namespace crv
