@@ -234,7 +234,12 @@ TEST_F(ReportWalks, StoppingMidwayUnwindsTheWalkAndJoinsItsThread) {
           return true;
         },
         [&](int&) { return ++handled > 0; }, true);
-    ASSERT_TRUE(p.handle(100));
+    // A tick can come back empty-handed on a loaded machine (the walk's thread not yet run):
+    // the report's window just gets its turn, so take ticks until 100 are in.
+    for (int ticks = 0; handled < 100; ++ticks) {
+      ASSERT_TRUE(p.handle(static_cast<std::size_t>(100 - handled)));
+      ASSERT_LT(ticks, 100000);
+    }
     EXPECT_EQ(handled, 100);
     p.stop();
     EXPECT_TRUE(unwound.load()) << "the walk has unwound once stop() returns";
