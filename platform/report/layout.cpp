@@ -63,6 +63,15 @@ bool isTextual(ControlKind k) {
 
 }  // namespace
 
+struct ReportRun::Prepared {
+  const Control* c = nullptr;
+  std::string text;     // a string's or text's value, a check's caption
+  int32_t width = 0;    // a text's wrapping width; an image's natural width
+  int32_t height = 0;   // a resizing text's wrapped height; an image's natural height
+  bool resizes = false;
+  bool checked = false;
+};
+
 // Per-font measures the layout asks for again and again.
 struct ReportRun::FontCache {
   struct Entry {
@@ -307,15 +316,6 @@ std::string ReportRun::formatted(const Control& c) {
 
 // ---- bands -------------------------------------------------------------------------------
 
-struct ReportRun::Prepared {
-  const Control* c = nullptr;
-  std::string text;     // a string's or text's value, a check's caption
-  int32_t width = 0;    // a text's wrapping width; an image's natural width
-  int32_t height = 0;   // a resizing text's wrapped height; an image's natural height
-  bool resizes = false;
-  bool checked = false;
-};
-
 namespace {
 
 constexpr int32_t NoMore = INT32_MAX;
@@ -329,13 +329,13 @@ int32_t orZero(int32_t v) { return v == AutoSize ? 0 : v; }
 
 }  // namespace
 
-std::vector<ReportRun::Prepared> ReportRun::prepare(const Band& band) {
-  std::vector<Prepared> items;
-  items.reserve(band.controls.size());
+void ReportRun::prepare(const Band& band, std::vector<Prepared>& items) {
+  items.clear();
   const int32_t bw = bandWidthOf(band, report_.detailArea());
   for (Id id : band.controls) {
-    if (!report_.isControl(id) || !report_.visible(id)) continue;
-    const Control& c = report_.control(id);
+    const Control* shown = report_.visibleControl(id);
+    if (!shown) continue;
+    const Control& c = *shown;
     if (c.kind == ControlKind::Group) continue;
     if (c.kind == ControlKind::Line) {
       if (orZero(c.at.w) == 0 && orZero(c.at.h) == 0) continue;
@@ -367,7 +367,6 @@ std::vector<ReportRun::Prepared> ReportRun::prepare(const Band& band) {
     }
     items.push_back(std::move(p));
   }
-  return items;
 }
 
 int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items) {
@@ -396,9 +395,12 @@ int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items
 }
 
 void ReportRun::addText(TextItem&& item) {
-  if (item.text.find(PagePlaceholder) != std::string::npos)
-    replaceAll(item.text, PagePlaceholder, std::to_string(pageNumber_));
-  if (item.text.find(PagesPlaceholder) != std::string::npos) pageHasPlaceholder_ = true;
+  // Both placeholders begin with '?', which few texts hold: most are scanned once, quickly.
+  if (item.text.find('?') != std::string::npos) {
+    if (item.text.find(PagePlaceholder) != std::string::npos)
+      replaceAll(item.text, PagePlaceholder, std::to_string(pageNumber_));
+    if (item.text.find(PagesPlaceholder) != std::string::npos) pageHasPlaceholder_ = true;
+  }
   page_.items.emplace_back(std::move(item));
 }
 
@@ -553,8 +555,8 @@ void ReportRun::drawPageBand(Id id) {
   if (!id || !report_.isBand(id)) return;
   const Band& band = report_.band(id);
   if (band.hidden) return;
-  std::vector<Prepared> items = prepare(band);
-  draw(band, items, band.at.x, band.at.y, heightOf(band, items), 0, NoLimit);
+  prepare(band, pageBandItems_);
+  draw(band, pageBandItems_, band.at.x, band.at.y, heightOf(band, pageBandItems_), 0, NoLimit);
 }
 
 // ---- pages -------------------------------------------------------------------------------
@@ -634,7 +636,8 @@ bool ReportRun::printFlow(const Band& band) {
   bool good = true;
   if (band.pageBefore && open_ && pageHasFlow_) good = finishPage();
   if (!open_) startPage();
-  std::vector<Prepared> items = prepare(band);
+  std::vector<Prepared>& items = bandItems_;
+  prepare(band, items);
   int32_t h = heightOf(band, items);
   const Rect area = report_.detailArea();
   const int32_t bottom = area.y + area.h;
@@ -642,7 +645,7 @@ bool ReportRun::printFlow(const Band& band) {
     good = finishPage() && good;
     startPage();
     // Read again: a value may depend on the page it lands on.
-    items = prepare(band);
+    prepare(band, items);
     h = heightOf(band, items);
   }
   const int32_t ox = area.x + band.at.x;
@@ -676,7 +679,8 @@ bool ReportRun::printFixed(const Band& band) {
   bool good = true;
   if (band.pageBefore && open_ && pageHasFlow_) good = finishPage();
   if (!open_) startPage();
-  std::vector<Prepared> items = prepare(band);
+  std::vector<Prepared>& items = bandItems_;
+  prepare(band, items);
   const Rect area = report_.detailArea();
   draw(band, items, area.x + band.at.x, band.at.y, heightOf(band, items), 0, NoLimit);
   afterBand(band, good);
