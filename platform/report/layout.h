@@ -129,7 +129,10 @@ class ReportRun {
   std::string formatted(const Control& c);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
-  void addText(TextItem&& item);
+  // A text item at the end of the page in that font; placeholders() fills in "?CP?" and
+  // notes "?PP?" once its text is set.
+  TextItem& newText(const Font& font);
+  void placeholders(TextItem& item);
 
   Report& report_;
   std::unique_ptr<TextMeasure> measure_;
