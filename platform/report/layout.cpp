@@ -307,15 +307,21 @@ int32_t ReportRun::lineHeight(const Font& font) {
   return e.lineHeight;
 }
 
-std::string ReportRun::formatted(const Control& c) {
+void ReportRun::format(const Control& c, std::string& out) {
   const Value v = c.source.read(pageNumber_);
   const bool left = c.kind == ControlKind::String && c.align != HAlign::Left;
   // A plain text is trimmed where it stands and copied once.
-  if (c.picture.empty() && v.isText() && v.width() == 0) return std::string(trimmed(v.text(), left));
+  if (c.picture.empty() && v.isText() && v.width() == 0) {
+    out.assign(trimmed(v.text(), left));
+    return;
+  }
   std::string s = c.picture.empty() ? v.toString() : FORMAT(v, c.picture);
   const std::string_view t = trimmed(s, left);
-  if (t.size() == s.size()) return s;
-  return std::string(t);
+  if (t.size() == s.size()) {
+    out = std::move(s);
+  } else {
+    out.assign(t);
+  }
 }
 
 // ---- bands -------------------------------------------------------------------------------
@@ -346,12 +352,12 @@ void ReportRun::prepare(const Band& band, std::vector<Prepared>& items) {
     } else if (c.at.w == 0 || c.at.h == 0) {
       continue;  // a control sized to nothing does not print
     }
-    Prepared p;
+    Prepared& p = items.emplace_back();
     p.c = &c;
     switch (c.kind) {
-      case ControlKind::String: p.text = formatted(c); break;
+      case ControlKind::String: format(c, p.text); break;
       case ControlKind::Text:
-        p.text = formatted(c);
+        format(c, p.text);
         p.width = c.at.w == AutoSize ? std::max(0, bw - c.at.x) : c.at.w;
         p.resizes = c.resize || c.at.h == AutoSize;
         if (p.resizes) p.height = p.text.empty() ? 0 : measure_->height(c.font, p.text, p.width);
@@ -363,13 +369,15 @@ void ReportRun::prepare(const Band& band, std::vector<Prepared>& items) {
       case ControlKind::Image:
         if (c.at.w == AutoSize || c.at.h == AutoSize) {
           auto natural = pictureSize(c.image);
-          if (!natural) continue;
+          if (!natural) {
+            items.pop_back();
+            continue;
+          }
           p.width = natural->w, p.height = natural->h;
         }
         break;
       default: break;
     }
-    items.push_back(std::move(p));
   }
 }
 

@@ -126,7 +126,8 @@ class ReportRun {
   void pageLost(std::string why);
   // Waits for the writer; after a failure only the pages written before it stay listed.
   void settle();
-  std::string formatted(const Control& c);
+  // The control's value as it prints (through its picture, trimmed) into `out`.
+  void format(const Control& c, std::string& out);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
   // A text item at the end of the page in that font; placeholders() fills in "?CP?" and

@@ -485,7 +485,9 @@ bool Report::visible(Id id) const {
 
 const Control* Report::visibleControl(Id id) const {
   const Control* c = controlPtr(id);
-  return c && shown(c) ? c : nullptr;
+  if (!c || c->hidden) return nullptr;
+  if (!c->group) return c;  // most controls are in no group
+  return shown(c) ? c : nullptr;
 }
 
 bool Report::shown(const Control* c) const {
