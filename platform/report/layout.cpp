@@ -312,7 +312,7 @@ void ReportRun::format(const Control& c, std::string& out) {
   const bool left = c.kind == ControlKind::String && c.align != HAlign::Left;
   // A plain text is trimmed where it stands and copied once.
   if (c.picture.empty() && v.isText() && v.width() == 0) {
-    out.assign(trimmed(v.text(), left));
+    out.append(trimmed(v.text(), left));
     return;
   }
   std::string s = c.picture.empty() ? v.toString() : FORMAT(v, c.picture);
@@ -320,7 +320,7 @@ void ReportRun::format(const Control& c, std::string& out) {
   if (t.size() == s.size()) {
     out = std::move(s);
   } else {
-    out.assign(t);
+    out.append(t);
   }
 }
 

@@ -126,7 +126,7 @@ class ReportRun {
   void pageLost(std::string why);
   // Waits for the writer; after a failure only the pages written before it stay listed.
   void settle();
-  // The control's value as it prints (through its picture, trimmed) into `out`.
+  // The control's value as it prints (through its picture, trimmed) into `out`, empty.
   void format(const Control& c, std::string& out);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
