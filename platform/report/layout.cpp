@@ -408,9 +408,7 @@ int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items
 
 TextItem& ReportRun::newText(const Font& font) {
   // Made where it stays, on the page: a text is the most common item by far.
-  auto& t = std::get<TextItem>(page_.items.emplace_back(std::in_place_type<TextItem>));
-  t.font = font;
-  return t;
+  return std::get<TextItem>(page_.items.emplace_back(std::in_place_type<TextItem>, Rect{}, font));
 }
 
 void ReportRun::placeholders(TextItem& item) {
