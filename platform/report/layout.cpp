@@ -27,14 +27,12 @@ namespace {
 
 constexpr int32_t NoLimit = INT32_MAX;
 
-std::string trimmed(std::string s, bool left) {
+// Without trailing blanks, and with `left` leading ones too.
+std::string_view trimmed(std::string_view s, bool left) {
   std::size_t end = s.find_last_not_of(' ');
-  if (end == std::string::npos) return {};
-  s.erase(end + 1);
-  if (left) {
-    std::size_t start = s.find_first_not_of(' ');
-    s.erase(0, start);
-  }
+  if (end == std::string_view::npos) return {};
+  s.remove_suffix(s.size() - end - 1);
+  if (left) s.remove_prefix(s.find_first_not_of(' '));
   return s;
 }
 
@@ -63,6 +61,15 @@ bool isTextual(ControlKind k) {
 
 }  // namespace
 
+struct ReportRun::Prepared {
+  const Control* c = nullptr;
+  std::string text;     // a string's or text's value, a check's caption
+  int32_t width = 0;    // a text's wrapping width; an image's natural width
+  int32_t height = 0;   // a resizing text's wrapped height; an image's natural height
+  bool resizes = false;
+  bool checked = false;
+};
+
 // Per-font measures the layout asks for again and again.
 struct ReportRun::FontCache {
   struct Entry {
@@ -74,8 +81,8 @@ struct ReportRun::FontCache {
 
 // Creating and writing a page's file is a large share of a long report's time; a thread of
 // the run's own does it while the report lays out the next pages. The page is encoded here
-// first (a small share): its items stay in this thread's memory, used again for the next
-// page, and only the page's bytes go over. (Handing the page itself over, to be encoded
+// first (a small share; the writer adds its checksum): its items stay in this thread's
+// memory, used again for the next page, and only the page's bytes go over. (Handing the page itself over, to be encoded
 // there, measured slower: thousands of items a page read and freed on another core.) The
 // pages wait in a short queue (the report waits when it is full), so memory stays flat,
 // and are written in the order they were finished. After a page fails, the ones behind it
@@ -97,8 +104,8 @@ class ReportRun::PageWriter {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Hands over a finished page's bytes, `index` in the run's list; waits while the queue
-  // is full.
+  // Hands over a finished page's bytes (without their checksum, added by the writer),
+  // `index` in the run's list; waits while the queue is full.
   void put(std::string&& bytes, std::string path, std::size_t index) {
     std::unique_lock lock(m_);
     if (!thread_.joinable() && !inline_) {
@@ -185,6 +192,7 @@ class ReportRun::PageWriter {
       std::string why;
       bool good = false;
       try {
+        sealPage(job.bytes);
         good = writePageBytes(job.bytes, job.path, &why);
       } catch (const std::exception& e) {
         why = "cannot write " + job.path + ": " + e.what();
@@ -299,22 +307,24 @@ int32_t ReportRun::lineHeight(const Font& font) {
   return e.lineHeight;
 }
 
-std::string ReportRun::formatted(const Control& c) {
-  Value v = c.source.read(pageNumber_);
+void ReportRun::format(const Control& c, std::string& out) {
+  const Value v = c.source.read(pageNumber_);
+  const bool left = c.kind == ControlKind::String && c.align != HAlign::Left;
+  // A plain text is trimmed where it stands and copied once.
+  if (c.picture.empty() && v.isText() && v.width() == 0) {
+    out.append(trimmed(v.text(), left));
+    return;
+  }
   std::string s = c.picture.empty() ? v.toString() : FORMAT(v, c.picture);
-  return trimmed(std::move(s), c.kind == ControlKind::String && c.align != HAlign::Left);
+  const std::string_view t = trimmed(s, left);
+  if (t.size() == s.size()) {
+    out = std::move(s);
+  } else {
+    out.append(t);
+  }
 }
 
 // ---- bands -------------------------------------------------------------------------------
-
-struct ReportRun::Prepared {
-  const Control* c = nullptr;
-  std::string text;     // a string's or text's value, a check's caption
-  int32_t width = 0;    // a text's wrapping width; an image's natural width
-  int32_t height = 0;   // a resizing text's wrapped height; an image's natural height
-  bool resizes = false;
-  bool checked = false;
-};
 
 namespace {
 
@@ -329,25 +339,25 @@ int32_t orZero(int32_t v) { return v == AutoSize ? 0 : v; }
 
 }  // namespace
 
-std::vector<ReportRun::Prepared> ReportRun::prepare(const Band& band) {
-  std::vector<Prepared> items;
-  items.reserve(band.controls.size());
+void ReportRun::prepare(const Band& band, std::vector<Prepared>& items) {
+  items.clear();
   const int32_t bw = bandWidthOf(band, report_.detailArea());
   for (Id id : band.controls) {
-    if (!report_.isControl(id) || !report_.visible(id)) continue;
-    const Control& c = report_.control(id);
+    const Control* shown = report_.visibleControl(id);
+    if (!shown) continue;
+    const Control& c = *shown;
     if (c.kind == ControlKind::Group) continue;
     if (c.kind == ControlKind::Line) {
       if (orZero(c.at.w) == 0 && orZero(c.at.h) == 0) continue;
     } else if (c.at.w == 0 || c.at.h == 0) {
       continue;  // a control sized to nothing does not print
     }
-    Prepared p;
+    Prepared& p = items.emplace_back();
     p.c = &c;
     switch (c.kind) {
-      case ControlKind::String: p.text = formatted(c); break;
+      case ControlKind::String: format(c, p.text); break;
       case ControlKind::Text:
-        p.text = formatted(c);
+        format(c, p.text);
         p.width = c.at.w == AutoSize ? std::max(0, bw - c.at.x) : c.at.w;
         p.resizes = c.resize || c.at.h == AutoSize;
         if (p.resizes) p.height = p.text.empty() ? 0 : measure_->height(c.font, p.text, p.width);
@@ -359,15 +369,16 @@ std::vector<ReportRun::Prepared> ReportRun::prepare(const Band& band) {
       case ControlKind::Image:
         if (c.at.w == AutoSize || c.at.h == AutoSize) {
           auto natural = pictureSize(c.image);
-          if (!natural) continue;
+          if (!natural) {
+            items.pop_back();
+            continue;
+          }
           p.width = natural->w, p.height = natural->h;
         }
         break;
       default: break;
     }
-    items.push_back(std::move(p));
   }
-  return items;
 }
 
 int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items) {
@@ -395,11 +406,17 @@ int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items
   return std::max(0, newBottom + std::max(0, band.at.h - designBottom));
 }
 
-void ReportRun::addText(TextItem&& item) {
+TextItem& ReportRun::newText(const Font& font) {
+  // Made where it stays, on the page: a text is the most common item by far.
+  return std::get<TextItem>(page_.items.emplace_back(std::in_place_type<TextItem>, Rect{}, font));
+}
+
+void ReportRun::placeholders(TextItem& item) {
+  // Both placeholders begin with '?', which few texts hold: most are scanned once, quickly.
+  if (item.text.find('?') == std::string::npos) return;
   if (item.text.find(PagePlaceholder) != std::string::npos)
     replaceAll(item.text, PagePlaceholder, std::to_string(pageNumber_));
   if (item.text.find(PagesPlaceholder) != std::string::npos) pageHasPlaceholder_ = true;
-  page_.items.emplace_back(std::move(item));
 }
 
 int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
@@ -429,8 +446,7 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
     switch (c.kind) {
       case ControlKind::String: {
         if (p.text.empty() && !c.background) break;
-        TextItem t;
-        t.font = c.font;
+        TextItem& t = newText(c.font);
         t.text = slice ? p.text : std::move(p.text);
         t.align = c.align;
         t.alignOffset = c.alignOffset;
@@ -452,22 +468,25 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
             t.box = Rect{ax, y, 0, h};
           }
         }
-        addText(std::move(t));
+        placeholders(t);
         break;
       }
       case ControlKind::Text: {
         if (p.text.empty() && !c.background) break;
-        TextItem t;
-        t.font = c.font;
-        t.align = c.align;
-        t.alignOffset = c.alignOffset;
-        t.valign = c.valign;
-        t.background = c.background;
-        t.wrap = true;
+        auto wrapped = [&]() -> TextItem& {
+          TextItem& t = newText(c.font);
+          t.align = c.align;
+          t.alignOffset = c.alignOffset;
+          t.valign = c.valign;
+          t.background = c.background;
+          t.wrap = true;
+          return t;
+        };
         if (!slice || !p.resizes) {
+          TextItem& t = wrapped();
           t.text = slice ? p.text : std::move(p.text);
           t.box = Rect{x, y, p.width, p.resizes ? p.height : orZero(c.at.h)};
-          addText(std::move(t));
+          placeholders(t);
           break;
         }
         // Only the whole lines that lie within this part; the rest go on the next.
@@ -483,9 +502,10 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
             if (i > first) part += '\n';
             part += lines[static_cast<std::size_t>(i)];
           }
+          TextItem& t = wrapped();
           t.text = std::move(part);
           t.box = Rect{x, dy + c.at.y + first * lh, p.width, (last - first + 1) * lh};
-          addText(std::move(t));
+          placeholders(t);
         }
         if (last + 1 < n) next = std::min(next, c.at.y + (last + 1) * lh);
         break;
@@ -534,12 +554,11 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
         k.pen = c.pen;
         page_.items.emplace_back(k);
         if (!p.text.empty()) {
-          TextItem t;
-          t.font = c.font;
+          TextItem& t = newText(c.font);
           t.text = p.text;
           const int32_t gap = side + side / 2;
           t.box = Rect{x + gap, y, c.at.w == AutoSize ? 0 : std::max(0, c.at.w - gap), orZero(c.at.h)};
-          addText(std::move(t));
+          placeholders(t);
         }
         break;
       }
@@ -553,8 +572,8 @@ void ReportRun::drawPageBand(Id id) {
   if (!id || !report_.isBand(id)) return;
   const Band& band = report_.band(id);
   if (band.hidden) return;
-  std::vector<Prepared> items = prepare(band);
-  draw(band, items, band.at.x, band.at.y, heightOf(band, items), 0, NoLimit);
+  prepare(band, pageBandItems_);
+  draw(band, pageBandItems_, band.at.x, band.at.y, heightOf(band, pageBandItems_), 0, NoLimit);
 }
 
 // ---- pages -------------------------------------------------------------------------------
@@ -619,7 +638,7 @@ bool ReportRun::finishPage() {
   pages_.push_back(path);
   info_.push_back(PageInfo{pageHasPlaceholder_});
   used_.insert(path);
-  writer_->put(encodePage(page_), std::move(path), pages_.size() - 1);
+  writer_->put(encodeUnsealedPage(page_), std::move(path), pages_.size() - 1);
   page_.items.clear();
   return writerOk();
 }
@@ -634,7 +653,8 @@ bool ReportRun::printFlow(const Band& band) {
   bool good = true;
   if (band.pageBefore && open_ && pageHasFlow_) good = finishPage();
   if (!open_) startPage();
-  std::vector<Prepared> items = prepare(band);
+  std::vector<Prepared>& items = bandItems_;
+  prepare(band, items);
   int32_t h = heightOf(band, items);
   const Rect area = report_.detailArea();
   const int32_t bottom = area.y + area.h;
@@ -642,7 +662,7 @@ bool ReportRun::printFlow(const Band& band) {
     good = finishPage() && good;
     startPage();
     // Read again: a value may depend on the page it lands on.
-    items = prepare(band);
+    prepare(band, items);
     h = heightOf(band, items);
   }
   const int32_t ox = area.x + band.at.x;
@@ -676,7 +696,8 @@ bool ReportRun::printFixed(const Band& band) {
   bool good = true;
   if (band.pageBefore && open_ && pageHasFlow_) good = finishPage();
   if (!open_) startPage();
-  std::vector<Prepared> items = prepare(band);
+  std::vector<Prepared>& items = bandItems_;
+  prepare(band, items);
   const Rect area = report_.detailArea();
   draw(band, items, area.x + band.at.x, band.at.y, heightOf(band, items), 0, NoLimit);
   afterBand(band, good);

@@ -105,7 +105,8 @@ class ReportRun {
   struct Prepared;  // a control with its value read for one print of its band
   struct FontCache;
   class PageWriter;  // writes the finished pages, in order, on a thread of its own
-  std::vector<Prepared> prepare(const Band& band);
+  // Reads the band's printing controls into `items` (emptied first).
+  void prepare(const Band& band, std::vector<Prepared>& items);
   int32_t heightOf(const Band& band, const std::vector<Prepared>& items);
   // Draws the part of the band from band-y `from` up to `to` with its top at page-y `oy`;
   // answers where the next part starts, or NoMore when nothing is left.
@@ -125,14 +126,22 @@ class ReportRun {
   void pageLost(std::string why);
   // Waits for the writer; after a failure only the pages written before it stay listed.
   void settle();
-  std::string formatted(const Control& c);
+  // The control's value as it prints (through its picture, trimmed) into `out`, empty.
+  void format(const Control& c, std::string& out);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
-  void addText(TextItem&& item);
+  // A text item at the end of the page in that font; placeholders() fills in "?CP?" and
+  // notes "?PP?" once its text is set.
+  TextItem& newText(const Font& font);
+  void placeholders(TextItem& item);
 
   Report& report_;
   std::unique_ptr<TextMeasure> measure_;
   std::unique_ptr<FontCache> fonts_;
+  // A band's prepared controls, kept from band to band so a print allocates no list: one
+  // for the detail band being printed, one for the page bands drawn while it waits.
+  std::vector<Prepared> bandItems_;
+  std::vector<Prepared> pageBandItems_;
   PageNamer namer_;
   std::string folder_;
   bool folderMade_ = false;

@@ -204,6 +204,17 @@ int fontIndex(Writer& w, std::vector<const Font*>& fonts, const Font& f, int& la
 }  // namespace
 
 std::string encodePage(const Page& page) {
+  std::string bytes = encodeUnsealedPage(page);
+  sealPage(bytes);
+  return bytes;
+}
+
+void sealPage(std::string& bytes) {
+  uint32_t crc = crc32(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(static_cast<uint8_t>(crc >> (8 * i))));
+}
+
+std::string encodeUnsealedPage(const Page& page) {
   Writer w;
   w.out.reserve(64 + page.items.size() * 32);
   w.out.append(Magic, sizeof Magic);
@@ -217,16 +228,23 @@ std::string encodePage(const Page& page) {
   for (const Item& item : page.items) {
     if (const auto* t = std::get_if<TextItem>(&item)) {
       int font = fontIndex(w, fonts, t->font, lastFont);
-      w.byte(TagText);
-      w.u(static_cast<uint32_t>(font));
+      // Texts are most of a page's items: their fields are gathered and appended at once.
+      char b[64];
+      int n = 0;
+      b[n++] = static_cast<char>(TagText);
+      n += Writer::put(b + n, static_cast<uint32_t>(font));
       bool offset = t->alignOffset != 0;
-      w.byte(static_cast<uint8_t>(static_cast<uint8_t>(t->align) | static_cast<uint8_t>(t->valign) << 2 |
-                                  (t->wrap ? 0x10 : 0) | (t->background ? 0x20 : 0) |
-                                  (offset ? 0x40 : 0)));
-      w.rect(t->box);
-      if (offset) w.s(t->alignOffset);
-      if (t->background) w.colour(*t->background);
-      w.str(t->text);
+      b[n++] = static_cast<char>(static_cast<uint8_t>(t->align) | static_cast<uint8_t>(t->valign) << 2 |
+                                 (t->wrap ? 0x10 : 0) | (t->background ? 0x20 : 0) | (offset ? 0x40 : 0));
+      n += Writer::put(b + n, Writer::zigzag(t->box.x));
+      n += Writer::put(b + n, Writer::zigzag(t->box.y));
+      n += Writer::put(b + n, Writer::clampNonNegative(t->box.w));
+      n += Writer::put(b + n, Writer::clampNonNegative(t->box.h));
+      if (offset) n += Writer::put(b + n, Writer::zigzag(t->alignOffset));
+      if (t->background) n += Writer::put(b + n, *t->background & 0xFFFFFF);
+      n += Writer::put(b + n, static_cast<uint32_t>(t->text.size()));
+      w.out.append(b, static_cast<size_t>(n));
+      w.out.append(t->text);
     } else if (const auto* l = std::get_if<LineItem>(&item)) {
       w.byte(TagLine);
       w.s(l->x1);
@@ -260,8 +278,6 @@ std::string encodePage(const Page& page) {
       w.pen(c->pen);
     }
   }
-  uint32_t crc = crc32(reinterpret_cast<const unsigned char*>(w.out.data()), w.out.size());
-  for (int i = 0; i < 4; ++i) w.byte(static_cast<uint8_t>(crc >> (8 * i)));
   return std::move(w.out);
 }
 

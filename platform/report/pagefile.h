@@ -144,6 +144,10 @@ inline constexpr int32_t MaxPageSide = 1'000'000;
 // The bytes of a page file. Reading checks the signature, the version, every field and a
 // checksum: a damaged, truncated or newer file is refused with a reason, never half read.
 std::string encodePage(const Page& page);
+// encodePage in two steps, so the checksum can be added on another thread: the bytes
+// without it, then the checksum appended (encodePage's bytes exactly).
+std::string encodeUnsealedPage(const Page& page);
+void sealPage(std::string& bytes);
 bool decodePage(std::string_view bytes, Page& out, std::string* error = nullptr);
 
 // The file is written whole (an existing file is replaced); false with a reason when the

@@ -245,6 +245,9 @@ class Report {
   bool hidden(Id id) const;  // the control or band itself
   // A control prints only when neither it nor any group above it is hidden.
   bool visible(Id id) const;
+  // The control when it prints (visible), else nullptr (no control, or hidden): the one
+  // look-up a band's print makes per control.
+  const Control* visibleControl(Id id) const;
   Rect rect(Id id) const;
   void setRect(Id id, Rect at);
   void setPosition(Id id, int32_t x, int32_t y);
@@ -278,6 +281,7 @@ class Report {
   Control* controlPtr(Id id);
   const Band* bandPtr(Id id) const;
   const Control* controlPtr(Id id) const;
+  bool shown(const Control* c) const;  // neither it nor a group above it hidden
 
   int paperCode_ = paper::Letter;
   Size paper_{8500, 11000};

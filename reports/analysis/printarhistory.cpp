@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/file.h"
@@ -42,6 +43,13 @@ struct Totals {
     remaining = remaining + l.addRemaining;
     balance = balance + l.addBalance;
   }
+  void add(const Totals& t) {
+    gross = gross + t.gross;
+    discRetn = discRetn + t.discRetn;
+    received = received + t.received;
+    remaining = remaining + t.remaining;
+    balance = balance + t.balance;
+  }
   bool any() const {
     return !gross.isZero() || !discRetn.isZero() || !received.isZero() || !remaining.isZero() || !balance.isZero();
   }
@@ -73,19 +81,20 @@ class HistoryReport : public WalkingReport<HistoryItem> {
   }
 
   void lineColumns(report::Id b) {
-    text(b, 1490, 780, [this] { return Value(l_->text); });
-    text(b, 2125, 120, [this] { return Value(l_->salesRep.substr(0, 3)); });
+    // The line's texts are lent, not copied: a line is read only while its band prints.
+    text(b, 1490, 780, [this] { return Value::borrow(l_->text); });
+    text(b, 2125, 120, [this] { return Value::borrow(std::string_view(l_->salesRep).substr(0, 3)); });
     text(b, 2240, 420, [this] { return Value(dateText(l_->date)); });
     text(b, 2667, 420, [this] { return Value(dateText(l_->dueDate)); });
-    text(b, 3073, 380, [this] { return Value(l_->period); });
-    text(b, 3458, 480, [this] { return Value(l_->jobId); });
+    text(b, 3073, 380, [this] { return Value::borrow(l_->period); });
+    text(b, 3458, 480, [this] { return Value::borrow(l_->jobId); });
     amount(b, 3500, [this] { return Value(l_->gross); });
     amount(b, 4135, [this] { return Value(l_->discRetn); });
     amount(b, 4750, [this] { return Value(l_->received); });
-    text(b, 5385, 60, [this] { return Value(l_->dr); });
+    text(b, 5385, 60, [this] { return Value::borrow(l_->dr); });
     amount(b, 5375 + 80, [this] { return Value(l_->remaining); });
-    text(b, 6458, 520, [this] { return Value(l_->check.substr(0, 14)); });
-    text(b, 6979, 120, [this] { return Value(l_->type.substr(0, 2)); });
+    text(b, 6458, 520, [this] { return Value::borrow(std::string_view(l_->check).substr(0, 14)); });
+    text(b, 6979, 120, [this] { return Value::borrow(std::string_view(l_->type).substr(0, 2)); });
     text(b, 7104, 396, [this] { return Value(num(l_->recordNo)); }).align = report::HAlign::Right;
   }
   void totalColumns(report::Id b, const Totals* t, const char* caption) {
@@ -321,7 +330,6 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     int n = 1;
     for (const HistoryLine& l : c.lines) {
       cust_.add(l);
-      grandT_.add(l);
       if (format_ == "D" && l.printable) {
         if (newPage_ && n == 1 && !firstCustomer_) printBreak();
         l_ = &l;  // read by the line's controls while it prints; no copy per line
@@ -349,6 +357,7 @@ class HistoryReport : public WalkingReport<HistoryItem> {
         space();
       }
     }
+    grandT_.add(cust_);  // once per customer: the grand totals show only at the end
     firstCustomer_ = false;
     l_ = &misc_;  // the customer's lines go with it
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -98,6 +99,32 @@ TEST_F(PageFileTest, FiftyLinesInOneFontStayCompact) {
   EXPECT_LT(bytes.size(), textBytes + 100 * 12 + 64);
   Page back;
   ASSERT_TRUE(decodePage(bytes, back));
+  EXPECT_EQ(back, p);
+}
+
+// Encoding in two steps (the checksum added later, elsewhere) gives the same bytes, for
+// every kind of item and every optional field of a text.
+TEST_F(PageFileTest, SealingLaterGivesTheSameBytes) {
+  Page p = everyKind();
+  Font f{.family = "Courier", .size = 9.5, .bold = true};
+  for (int offset : {0, -40, 1200}) {
+    for (bool background : {false, true}) {
+      TextItem& t =
+          p.text({-5, 70000, std::abs(offset) * 3, 0}, f, "offset " + std::to_string(offset), HAlign::Decimal);
+      t.alignOffset = offset;
+      t.wrap = background;
+      if (background) t.background = 0xABCDEF;
+    }
+  }
+  p.text({1, 2, 3, 4}, f, std::string(300, 'x'));  // a text whose length takes two bytes
+  std::string unsealed = encodeUnsealedPage(p);
+  const std::string whole = encodePage(p);
+  EXPECT_EQ(withChecksum(unsealed), whole);
+  sealPage(unsealed);
+  EXPECT_EQ(unsealed, whole);
+  Page back;
+  std::string why;
+  ASSERT_TRUE(decodePage(whole, back, &why)) << why;
   EXPECT_EQ(back, p);
 }
 

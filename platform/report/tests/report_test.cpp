@@ -204,6 +204,97 @@ TEST(ReportModel, LookUpHideGroupsFillAndLandscape) {
   EXPECT_EQ(wide.at, (Rect{1300, 0, 2600, 100}));
 }
 
+TEST(ReportModel, VisibleControlAnswersWhatPrints) {
+  Report r;
+  const Id det = r.addDetail("DET", 200);
+  const Id outer = r.addGroup(det, "OUTER").id;
+  Control& inner = r.addGroup(det, "INNER");
+  inner.group = outer;
+  Control& loose = r.addString(det, "LOOSE", Rect{0, 0, 100, 100}, "", Source::text("a"));
+  Control& member = r.addString(det, "MEMBER", Rect{0, 0, 100, 100}, "", Source::text("b"));
+  member.group = inner.id;
+  Control& inBand = r.addString(det, "INBAND", Rect{0, 0, 100, 100}, "", Source::text("c"));
+  inBand.group = det;  // a band as its group: no group hides it
+  struct Case {
+    const char* what;
+    Id hide;  // hidden before asking (0: nothing)
+    Id id;
+    bool prints;
+  };
+  const Case cases[] = {
+      {"a loose control", 0, loose.id, true},
+      {"a hidden loose control", loose.id, loose.id, false},
+      {"a member of shown groups", 0, member.id, true},
+      {"a member of a hidden group", inner.id, member.id, false},
+      {"a member under a hidden outer group", outer, member.id, false},
+      {"a hidden member", member.id, member.id, false},
+      {"a control grouped under a band", 0, inBand.id, true},
+      {"a band", 0, det, false},
+      {"no id", 0, 0, false},
+      {"an id past the last", 0, r.lastId() + 1, false},
+  };
+  for (const Case& c : cases) {
+    if (c.hide) r.hide(c.hide);
+    const Control* got = r.visibleControl(c.id);
+    EXPECT_EQ(got != nullptr, c.prints) << c.what;
+    if (got) {
+      EXPECT_EQ(got, &r.control(c.id)) << c.what;
+    }
+    // The same answer as the three look-ups it stands for.
+    EXPECT_EQ(got != nullptr, r.isControl(c.id) && r.visible(c.id)) << c.what;
+    if (c.hide) r.unhide(c.hide);
+  }
+  member.group = member.id;  // a group loop must not hang
+  EXPECT_EQ(r.visibleControl(member.id), &member);
+}
+
+// What a string control prints: its value trimmed (leading blanks too unless it is left
+// aligned), whatever form the value comes in; the page number placeholder filled in.
+TEST(ReportLayout, StringValuesPrintTrimmedWhateverTheirForm) {
+  Report r;
+  r.setDetailArea(Rect{0, 0, 8500, 11000});
+  const Id det = r.addDetail("DET", 200);
+  const std::string lent = "  lent text  ";
+  struct Case {
+    const char* what;
+    Source source;
+    std::string picture;
+    HAlign align;
+    std::string prints;  // empty: no text item
+  };
+  const Case cases[] = {
+      {"a text, left", Source::text("  abc  "), "", HAlign::Left, "  abc"},
+      {"a text, right", Source::text("  abc  "), "", HAlign::Right, "abc"},
+      {"blanks only", Source::text("    "), "", HAlign::Right, ""},
+      {"a lent text", Source::function([&] { return Value::borrow(lent); }), "", HAlign::Right, "lent text"},
+      {"a lent part", Source::function([&] { return Value::borrow(std::string_view(lent).substr(0, 6)); }), "",
+       HAlign::Left, "  lent"},
+      {"a fixed-width text", Source::function([] { return Value(std::string("ab"), 6); }), "", HAlign::Centre, "ab"},
+      {"a number", Source::function([] { return Value(42); }), "", HAlign::Left, "42"},
+      {"an amount through a picture", Source::function([] { return Value(Decimal::fromText("-1234.5")); }), "@n-12.2",
+       HAlign::Right, "-1,234.50"},
+      {"an amount, left", Source::function([] { return Value(Decimal(7)); }), "@n6.2", HAlign::Left, "  7.00"},
+      {"a question mark", Source::text("a?b ?C"), "", HAlign::Left, "a?b ?C"},
+      {"the page number", Source::text("p. ?CP?/?CP?"), "", HAlign::Left, "p. 1/1"},
+  };
+  for (const Case& c : cases) {
+    Control& k = r.addString(det, c.what, Rect{0, 0, 3000, 180}, c.picture, c.source);
+    k.align = c.align;
+  }
+  ReportRun run(r);
+  ASSERT_TRUE(run.PRINT(det));
+  ASSERT_TRUE(run.close());
+  ASSERT_EQ(run.pages().size(), 1u);
+  const std::vector<TextItem> ts = texts(readPage(run.pages()[0]));
+  std::size_t at = 0;
+  for (const Case& c : cases) {
+    if (c.prints.empty()) continue;
+    ASSERT_LT(at, ts.size()) << c.what;
+    EXPECT_EQ(ts[at++].text, c.prints) << c.what;
+  }
+  EXPECT_EQ(at, ts.size());
+}
+
 // ---- a whole report over several pages ----
 
 // A statement-like report with every kind of control, bound to variables the test changes
