@@ -368,6 +368,12 @@ class ChunkedWalk : public ChunkThreads {
   // so a later part never waits for an earlier one. The first part to fail ends the walk
   // with its error (false) or its exception.
   bool run(const ChunkPlan& plan, const Walk& walk, const Give& give) {
+    // However it ends -- the reader gone, a failure, an exception -- no part outlives the
+    // call: they use `walk`, which may be the caller's temporary.
+    struct Joiner {
+      ChunkThreads& threads;
+      ~Joiner() { threads.stop(); }
+    } joiner{*this};
     const std::size_t n = plan.ranges.size();
     items_.resize(n);
     pending_.resize(n);

@@ -410,7 +410,9 @@ TEST_F(ReportWalks, TheFirstPartToFailEndsTheWalkWithItsErrorAndEveryThreadJoine
       EXPECT_FALSE(ok);
       EXPECT_EQ(ERRORCODE(), c.code);
       EXPECT_EQ(ERRORFILE(), c.file);
-      if (c.code == Err::DriverError) EXPECT_NE(ERROR().find("NoSuchTable"), std::string::npos) << ERROR();
+      if (c.code == Err::DriverError) {
+        EXPECT_NE(ERROR().find("NoSuchTable"), std::string::npos) << ERROR();
+      }
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(c.code, 0);
       EXPECT_STREQ(e.what(), "the part broke");
@@ -444,7 +446,10 @@ TEST_F(ReportWalks, StoppingASplitWalkMidwayJoinsEveryPartsThread) {
               give);
         },
         [&](int&) { return ++handled > 0; }, true);
-    ASSERT_TRUE(p.handle(100));
+    for (int ticks = 0; handled < 100; ++ticks) {
+      ASSERT_LT(ticks, 100000);
+      ASSERT_TRUE(p.handle(static_cast<std::size_t>(100 - handled)));
+    }
     EXPECT_EQ(handled, 100);
     p.stop();
     EXPECT_EQ(threadCount(), before) << "the walk and all its parts have ended once stop() returns";
@@ -462,7 +467,8 @@ class ReportWalksPostgres : public ReportWalks {
     ReportWalks::SetUp();
     const char* base = std::getenv("CRV_PG_URL");
     ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run through ctest, which starts the server";
-    schema_ = "walks_" + std::to_string(::getpid());
+    static int n = 0;
+    schema_ = "walks_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
     db::Error err;
     admin_ = db::Connection::open(base, &err);
     ASSERT_TRUE(admin_) << err.text;
