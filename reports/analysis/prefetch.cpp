@@ -150,10 +150,11 @@ void WalkChannel::finish(std::unique_lock<std::mutex>& lock) {
 namespace {
 std::atomic<std::size_t> gCustomersPerChunk{0};
 std::atomic<std::size_t> gPartsWalked{0};
-// A part's queries cost a few round trips before the first row: a few thousand customers
-// make that small beside the part's rows, and keep a part's output (all of it may wait in
-// memory) a small share of a large company's.
-constexpr std::size_t kDefaultCustomersPerChunk = 3000;
+// A part's queries cost a few round trips before the first row: a thousand customers make
+// that small beside the part's rows, while the parts' output that may wait in memory (all
+// of each part at once: some 200 MB for the aging at 3,000 customers a part, measured on a
+// million invoices) stays a few dozen MB.
+constexpr std::size_t kDefaultCustomersPerChunk = 1000;
 }  // namespace
 
 void setCustomersPerChunk(std::size_t customers) { gCustomersPerChunk = customers; }
