@@ -297,10 +297,12 @@ bool Connection::rollback() {
 // ---------------------------------------------------------------------------------------
 // ReadSnapshot
 
-ReadSnapshot::ReadSnapshot(Connection* c) {
+ReadSnapshot::ReadSnapshot(Connection* c) : ReadSnapshot(c, std::string_view{}) {}
+
+ReadSnapshot::ReadSnapshot(Connection* c, std::string_view shared) {
   if (!c || c->inTransaction_ || c->inSnapshot_) return;
   c->clearError();
-  if (c->beginSnapshot()) {
+  if (c->beginSnapshot(shared)) {
     conn_ = c;
     alive_ = c->alive_;
   }
@@ -318,6 +320,11 @@ bool ReadSnapshot::end() {
   const bool ok = c->endSnapshot();
   c->snapshotGone();
   return ok;
+}
+
+std::string ReadSnapshot::share() const {
+  if (!conn_ || alive_.expired() || !conn_->inSnapshot_) return {};
+  return conn_->exportSnapshot();
 }
 
 namespace {

@@ -357,7 +357,12 @@ class Connection {
   virtual bool execText(std::string_view sql) = 0;
   virtual bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) = 0;
   virtual bool endTransaction(bool commit) = 0;
-  virtual bool beginSnapshot() = 0;
+  // Begins a read snapshot; with `shared` (another connection's share()) it reads the state
+  // that one reads.
+  virtual bool beginSnapshot(std::string_view shared) = 0;
+  // An id other connections may begin their snapshot with, to read the same state; empty
+  // where the engine cannot share one (SQLite: every connection reads its own).
+  virtual std::string exportSnapshot() = 0;
   // Ends the snapshot (a read-only transaction: nothing to keep or undo); false when the
   // engine reported a failure, which is left in lastError().
   virtual bool endSnapshot() = 0;
@@ -414,9 +419,17 @@ class Connection {
 // - A failing statement inside it undoes only itself, as in a transaction.
 // - A connection closed or lost before the end takes the snapshot with it; the destructor
 //   then has nothing to do.
+//
+// Sharing (PostgreSQL): share() gives an id for the state this snapshot reads; a snapshot
+// begun on another connection with that id reads the very same state, as long as this one
+// is still open when it begins. Several connections can so read one company at once and
+// still see one state. SQLite cannot share: share() is empty there.
 class ReadSnapshot {
  public:
   explicit ReadSnapshot(Connection* c);
+  // Reads the state of the snapshot whose share() gave `shared`; not active (the reason in
+  // lastError()) when that cannot be had -- the sharing snapshot ended, or a bad id.
+  ReadSnapshot(Connection* c, std::string_view shared);
   ~ReadSnapshot();
   ReadSnapshot(const ReadSnapshot&) = delete;
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
@@ -424,6 +437,9 @@ class ReadSnapshot {
   bool active() const { return conn_ != nullptr; }
   // Ends it now (the destructor then does nothing); false when ending it failed.
   bool end();
+  // The id others begin theirs with to read this state; empty when not active or the
+  // engine cannot share (the reason, if any, in lastError()).
+  std::string share() const;
 
  private:
   Connection* conn_ = nullptr;

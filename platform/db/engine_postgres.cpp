@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -185,7 +186,8 @@ class PgConnection final : public Connection {
   bool execText(std::string_view sql) override;
   bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) override;
   bool endTransaction(bool commit) override;
-  bool beginSnapshot() override;
+  bool beginSnapshot(std::string_view shared) override;
+  std::string exportSnapshot() override;
   bool endSnapshot() override;
 
  private:
@@ -527,20 +529,40 @@ bool PgConnection::beginTransaction(int waitSeconds, const std::vector<std::stri
   return true;
 }
 
-bool PgConnection::beginSnapshot() {
+bool PgConnection::beginSnapshot(std::string_view shared) {
   // REPEATABLE READ: every query of the snapshot sees the state the first one saw. READ
   // ONLY: nothing written can wait in it for its end. No JIT: a walk's queries stream rows
   // with cheap expressions, and compiling them cost more than half a second a query before
   // the first row came (measured on a company of a million invoices) and was not earned back.
-  static const char* const kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL jit = off";
-  Result r(PQexec(conn_, kBegin));
+  // A shared state is taken before any query (the server allows it only there).
+  std::string begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; ";
+  if (!shared.empty()) {
+    // The id goes into the text as a literal: only what the server's ids are made of.
+    for (char ch : shared)
+      if (!std::isxdigit(static_cast<unsigned char>(ch)) && ch != '-')
+        return fail(Err::DriverError, Error::Kind::Misuse, "Not a shared snapshot id", std::string(shared));
+    begin += "SET TRANSACTION SNAPSHOT '" + std::string(shared) + "'; ";
+  }
+  begin += "SET LOCAL jit = off";
+  Result r(PQexec(conn_, begin.c_str()));
   if (!succeeded(r.get())) {
-    failFrom(r.get(), kBegin);
+    failFrom(r.get(), begin);
     if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) quietly("ROLLBACK");
     return false;
   }
   inSnapshot_ = true;
   return true;
+}
+
+std::string PgConnection::exportSnapshot() {
+  // Lives as long as this transaction: the importers begin while it is open.
+  static const char* const kExport = "SELECT pg_export_snapshot()";
+  Result r(PQexec(conn_, kExport));
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) {
+    failFrom(r.get(), kExport);
+    return {};
+  }
+  return PQgetvalue(r.get(), 0, 0);
 }
 
 bool PgConnection::endSnapshot() {

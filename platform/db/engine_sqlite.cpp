@@ -96,7 +96,8 @@ class SqliteConnection final : public Connection {
   bool execText(std::string_view sql) override;
   bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) override;
   bool endTransaction(bool commit) override;
-  bool beginSnapshot() override;
+  bool beginSnapshot(std::string_view shared) override;
+  std::string exportSnapshot() override { return {}; }
   bool endSnapshot() override;
 
  private:
@@ -309,7 +310,10 @@ bool SqliteConnection::beginTransaction(int waitSeconds, const std::vector<std::
   return true;
 }
 
-bool SqliteConnection::beginSnapshot() {
+bool SqliteConnection::beginSnapshot(std::string_view shared) {
+  // Every connection reads its own state: nothing to share.
+  if (!shared.empty())
+    return fail(Err::DriverError, Error::Kind::Misuse, "A SQLite read snapshot cannot read another connection's state");
   // Deferred: the first read fixes the state every later read of the snapshot sees (WAL
   // keeps it for us while others write). Query-only meanwhile: a write would otherwise turn
   // it into a write transaction holding the database's write lock until the end.

@@ -148,7 +148,7 @@ class DocumentStream : public Stream {
   // last: a document's rows follow each other, and SQLite walks the customer key in order
   // instead of sorting the whole result. Then prepares and streams it.
   void prepare(Sql& q, const FormatPicks& picks, const std::string& doc, const std::string& id) {
-    customerConditions(q, sel_.format, doc, picks);
+    customerConditions(q, sel_.format, doc, picks, sel_.chunk);
     q.text += groupOrder(sel_.format, doc) + ", " + doc + ".\"" + id + "\"";
     st_.emplace(c_.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
@@ -328,7 +328,7 @@ class CustomerStream : public Stream {
   CustomerStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c) {
     Sql q;
     q.text = "SELECT " + std::string(kCustomerColumns) + ", c.\"CustomerID\" FROM \"ARCUST\" c";
-    customerConditions(q, sel.format, "c", picks);
+    customerConditions(q, sel.format, "c", picks, sel.chunk);
     q.text += sel.format.PrintOrder.clip() != "I" ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\""
                                                   : " ORDER BY c.\"CustomerID\"";
     st_.emplace(c.prepare(q.text));

@@ -9,6 +9,8 @@
 // group, so memory does not grow with the number of invoices.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/runtime/decimal.h"
@@ -59,6 +61,9 @@ struct AgingSelection {
   ARLIMITS_Rec format;         // with the open ends filled (the report's own copy)
   std::uint16_t restriction = 0;  // job-access restriction (employee), 0 none
   AgingDays days;
+  // Only the customers with ids in this range (both ends in), when set: one of the
+  // consecutive parts a walk is split into (see prefetch.h).
+  std::optional<std::pair<Long, Long>> chunk;
 };
 
 // Calls `each` for every entry in printed order; `last` is true for the final one.

@@ -29,6 +29,26 @@ std::string customerOrder(const ARLIMITS_Rec& f, const std::string& doc, const s
 
 }  // namespace
 
+bool asOfTotals(const AsOfSelection& sel, AsOfResult& result) {
+  db::Connection* c = db::connection();
+  if (!c) return false;
+  const ARLIMITS_Rec& f = sel.format;
+  const FormatPicks picks = readPicks(f.LimitID);
+  const std::optional<std::int64_t> dup = c->queryInt(
+      "SELECT COALESCE(SUM(n - 1), 0) FROM (SELECT COUNT(*) AS n FROM \"ARRETREC\" GROUP BY \"AppliedInvoiceID\","
+      " \"InvoiceID\", \"Amount\" HAVING COUNT(*) > 1) d");
+  result.duplicateReleases = dup ? static_cast<long>(*dup) : 0;
+  Sql count;
+  count.text = "SELECT COUNT(*) FROM \"ARCUST\" c";
+  customerConditions(count, f, "c", picks, sel.chunk);
+  db::Statement st = c->prepare(count.text);
+  if (!st) return false;
+  st.bind(count.params);
+  if (st.step() != db::Step::Row) return false;
+  result.customers = st.int64(0);
+  return true;
+}
+
 bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(const AsOfCustomer&)>& each,
                          AsOfResult* result) {
   for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST})
@@ -43,26 +63,10 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
   const auto P = static_cast<std::int64_t>(sel.period);
   const bool byName = f.PrintOrder.clip() != "I";
 
-  if (result) {
-    const std::optional<std::int64_t> dup = c->queryInt(
-        "SELECT COALESCE(SUM(n - 1), 0) FROM (SELECT COUNT(*) AS n FROM \"ARRETREC\" GROUP BY \"AppliedInvoiceID\","
-        " \"InvoiceID\", \"Amount\" HAVING COUNT(*) > 1) d");
-    result->duplicateReleases = dup ? static_cast<long>(*dup) : 0;
-  }
-
+  if (result && !asOfTotals(sel, *result)) return false;
   Sql cq;
   cq.text = "SELECT c.\"CustomerID\", c.\"CustomerName\", c.\"Phone\", c.\"Fax\", c.\"Contact\" FROM \"ARCUST\" c";
-  customerConditions(cq, f, "c", picks);
-  if (result) {
-    Sql count;
-    count.text = "SELECT COUNT(*) FROM \"ARCUST\" c";
-    customerConditions(count, f, "c", picks);
-    db::Statement st = c->prepare(count.text);
-    if (!st) return false;
-    st.bind(count.params);
-    if (st.step() != db::Step::Row) return false;
-    result->customers = st.int64(0);
-  }
+  customerConditions(cq, f, "c", picks, sel.chunk);
   cq.text += byName ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\"" : " ORDER BY c.\"CustomerID\"";
 
   Sql iq;
@@ -89,7 +93,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
   for (int t = 0; t < 3; ++t)
     if (!wanted[t]) iq.where("i.\"Type\" <> " + std::to_string(t));
   jobConditions(iq, f, 0, "i", picks, false, true);
-  customerConditions(iq, f, "i", picks);
+  customerConditions(iq, f, "i", picks, sel.chunk);
   iq.text += customerOrder(f, "i", "i.\"InvoiceID\"");
 
   Sql rq;
@@ -110,7 +114,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(cons
   if (!f.ProgressBillingReceipts) rq.where("p.\"ProgressBillingReceipt\" <> 1");
   if (!f.InvoiceReceipts) rq.where("p.\"ProgressBillingReceipt\" = 1");
   jobConditions(rq, f, 0, "p", picks, false, false);
-  customerConditions(rq, f, "p", picks);
+  customerConditions(rq, f, "p", picks, sel.chunk);
   rq.text += customerOrder(f, "p", "p.\"ReceiptNumber\"");
 
   Cursor cust;

@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,9 @@ struct AsOfSelection {
   long date = 0;        // D
   AgingDays days;
   bool markPaidFlags = false;  // P is the current period: paid-flagged open invoices are marked
+  // Only the customers with ids in this range (both ends in), when set: one of the
+  // consecutive parts a walk is split into (see prefetch.h).
+  std::optional<std::pair<Long, Long>> chunk;
 };
 
 struct AsOfResult {
@@ -60,6 +65,9 @@ struct AsOfResult {
   // 100 % mark of the progress bar.
   std::int64_t customers = 0;
 };
+
+// The result's counts alone (what forEachAsOfCustomer sets before its first customer).
+bool asOfTotals(const AsOfSelection& sel, AsOfResult& result);
 
 bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(const AsOfCustomer&)>& each,
                          AsOfResult* result = nullptr);

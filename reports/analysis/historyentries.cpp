@@ -65,7 +65,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
 
   Sql cq;
   cq.text = "SELECT c.\"CustomerID\", c.\"CustomerName\", c.\"Phone\", c.\"Fax\" FROM \"ARCUST\" c";
-  customerConditions(cq, f, "c", picks);
+  customerConditions(cq, f, "c", picks, sel.chunk);
   cq.text += " ORDER BY " + custKey(f, "c");
 
   // In customer id order with no test on the customer's own columns, the documents need not
@@ -105,7 +105,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     iq.where("i.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
                                                static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
   dateConditions(iq, sel);
-  customerConditions(iq, f, "i", picks);
+  customerConditions(iq, f, "i", picks, sel.chunk);
   iq.text += " ORDER BY " + custKey(f, "i") + ", i.\"InvoiceDate\", i.\"InvoiceID\"";
 
   // A receipt's applications count only on the chosen jobs.
@@ -145,7 +145,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
   if (f.SelectedDates == 1)
     rq.where("p.\"ReceiptDate\" BETWEEN ? AND ?",
              {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
-  customerConditions(rq, f, "p", picks);
+  customerConditions(rq, f, "p", picks, sel.chunk);
   rq.text += " ORDER BY " + custKey(f, "p") + ", p.\"ReceiptNumber\"";
 
   Cursor cust;

@@ -4,6 +4,8 @@
 // queries in the customers' printed order and merged as they stream, one customer held at a
 // time.
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,9 @@ struct HistorySelection {
   ARLIMITS_Rec format;  // open ends filled
   std::uint16_t restriction = 0;
   long today = 0;
+  // Only the customers with ids in this range (both ends in), when set: one of the
+  // consecutive parts a walk is split into (see prefetch.h).
+  std::optional<std::pair<Long, Long>> chunk;
 };
 
 bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<void(const HistoryCustomer&)>& each);

@@ -1,10 +1,12 @@
 #include "reports/analysis/prefetch.h"
 
 #include <atomic>
+#include <limits>
 #include <optional>
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::analysis {
 
@@ -57,6 +59,9 @@ void WalkChannel::fail(WalkError error) {
 
 namespace {
 std::atomic<int> gLiveWalks{0};
+// The read snapshot of the walk running on this thread (on its own thread only): what the
+// parts of a split walk read the state of.
+thread_local const db::ReadSnapshot* tWalkSnapshot = nullptr;
 }  // namespace
 
 int WalkChannel::liveWalks() { return gLiveWalks.load(); }
@@ -84,6 +89,10 @@ void WalkChannel::run(const std::function<bool()>& walk, bool ownThread) {
   // after them).
   std::optional<db::ReadSnapshot> snapshot;
   if (ownThread && c) snapshot.emplace(c);
+  struct Current {
+    explicit Current(const db::ReadSnapshot* s) { tWalkSnapshot = s && s->active() ? s : nullptr; }
+    ~Current() { tWalkSnapshot = nullptr; }
+  } current(snapshot ? &*snapshot : nullptr);
   bool ok = true;
   WalkError error;
   std::exception_ptr thrown;
@@ -134,6 +143,148 @@ void WalkChannel::finish(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     std::rethrow_exception(e);
   }
+}
+
+// ---- A walk in parts ----
+
+namespace {
+std::atomic<std::size_t> gCustomersPerChunk{0};
+std::atomic<std::size_t> gPartsWalked{0};
+// A part's queries cost a few round trips before the first row: a thousand customers make
+// that small beside the part's rows, while the parts' output that may wait in memory (all
+// of each part at once: some 200 MB for the aging at 3,000 customers a part, measured on a
+// million invoices) stays a few dozen MB.
+constexpr std::size_t kDefaultCustomersPerChunk = 1000;
+}  // namespace
+
+void setCustomersPerChunk(std::size_t customers) { gCustomersPerChunk = customers; }
+
+std::size_t partsWalked() { return gPartsWalked.load(); }
+
+std::size_t customersPerChunk() {
+  const std::size_t n = gCustomersPerChunk.load();
+  return n ? n : kDefaultCustomersPerChunk;
+}
+
+bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan) {
+  plan.reset();
+  if (f.PrintOrder.clip() != "I" || !tWalkSnapshot) return true;
+  db::Connection* c = db::connection();
+  if (!c) return true;
+  std::string shared = tWalkSnapshot->share();
+  if (shared.empty()) {
+    // Not an engine that shares (or it could not): the walk runs whole, as it would have.
+    c->clearError();
+    return true;
+  }
+  // Every n-th selected customer opens the next part.
+  Sql q;
+  q.text = "SELECT c.\"CustomerID\" FROM \"ARCUST\" c";
+  customerConditions(q, f, "c", readPicks(f.LimitID));
+  q.text += " ORDER BY c.\"CustomerID\"";
+  db::Statement st = c->prepare(q.text);
+  if (!st) return false;
+  st.streamRows().bind(q.params);
+  const std::size_t per = customersPerChunk();
+  std::vector<Long> starts;
+  std::size_t seen = 0;
+  if (!st.forEach([&](const db::Statement& r) {
+        if (seen > 0 && seen % per == 0) starts.push_back(static_cast<Long>(r.int64(0)));
+        ++seen;
+      }))
+    return false;
+  if (starts.empty()) return true;
+  ChunkPlan p;
+  p.snapshot = std::move(shared);
+  Long from = std::numeric_limits<Long>::min();
+  for (Long s : starts) {
+    p.ranges.emplace_back(from, s - 1);
+    from = s;
+  }
+  p.ranges.emplace_back(from, std::numeric_limits<Long>::max());
+  plan = std::move(p);
+  return true;
+}
+
+void ChunkThreads::stop() {
+  {
+    std::lock_guard lock(m_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  for (auto& p : parts_)
+    if (p->thread.joinable()) p->thread.join();
+}
+
+void ChunkThreads::launch(std::size_t i, const std::string& snapshot, std::function<bool()> walk,
+                          std::function<void()> flush) {
+  Part& part = *parts_[i];
+  ++gPartsWalked;
+  ++gLiveWalks;
+  try {
+    part.thread = std::thread([this, i, &part, snapshot, walk = std::move(walk), flush = std::move(flush)] {
+      bool ok = true, stopped = false;
+      WalkError error;
+      std::exception_ptr thrown;
+      {
+        db::Connection* c = db::connection();
+        if (c) c->clearError();
+        clearError();
+        // The state the whole walk reads, not one of this part's own.
+        std::optional<db::ReadSnapshot> snap;
+        if (c) snap.emplace(c, snapshot);
+        try {
+          if (!c || !snap->active()) {
+            ok = false;
+            error = WalkError::capture();
+          } else {
+            ok = walk();
+            if (!ok) error = WalkError::capture();
+            else flush();
+          }
+        } catch (const Stopped&) {
+          stopped = true;
+        } catch (...) {
+          ok = false;
+          thrown = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard lock(m_);
+        part.ended = true;
+        part.ok = ok || stopped;
+        part.error = std::move(error);
+        part.thrown = thrown;
+        if (!ok && !stopped && failed_ == static_cast<std::size_t>(-1)) failed_ = i;
+      }
+      cv_.notify_all();
+      --gLiveWalks;
+    });
+  } catch (...) {
+    --gLiveWalks;
+    throw;
+  }
+}
+
+std::size_t ChunkThreads::wait(std::unique_lock<std::mutex>& lock, std::size_t i,
+                               const std::function<bool()>& ready) {
+  cv_.wait(lock, [&] { return failed_ != static_cast<std::size_t>(-1) || parts_[i]->ended || ready(); });
+  return failed_ != static_cast<std::size_t>(-1) ? failed_ : parts_.size();
+}
+
+bool ChunkThreads::joined(std::size_t i) {
+  Part& part = *parts_[i];
+  if (part.thread.joinable()) part.thread.join();
+  if (part.ok) return true;
+  return failedWith(i);
+}
+
+bool ChunkThreads::failedWith(std::size_t i) {
+  stop();
+  Part& part = *parts_[i];
+  if (part.thrown) std::rethrow_exception(part.thrown);
+  part.error.restore();
+  return false;
 }
 
 }  // namespace crv::ar::analysis

@@ -15,6 +15,11 @@
 // On its own thread a walk reads inside a read snapshot of its connection: one state of the
 // database for all its queries, streamed as they are read.
 //
+// In customer-id order a walk on its own thread may be split further (walkInChunks): into
+// parts over consecutive customer-id ranges, each walked at once on a thread and connection
+// of its own, inside a snapshot that reads the state of the walk's own one, and handed on in
+// order -- so a database server works on several parts at once.
+//
 // A walk that answers false ends with the runtime error it left (or its connection's, when
 // a query failed), carried over to the report's thread; a walk that throws has its exception
 // rethrown on the report's thread.
@@ -25,7 +30,9 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,6 +40,8 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "reports/analysis/analysiskit.h"
 #include "reports/analysis/formatreport.h"
 
@@ -280,5 +289,162 @@ class WalkingReport : public FormatReport {
   std::size_t itemsPerTick_ = 1;
   std::string documentsTable_;
 };
+
+// ---- A walk in parts over customer-id ranges ----
+
+using CustomerIds = std::pair<Long, Long>;  // both ends in
+
+// How a walk is split: the snapshot id its parts read with and their consecutive ranges,
+// from the lowest id there can be to the highest (documents of customers not on file fall
+// in one too, and are treated as in a walk of the whole).
+struct ChunkPlan {
+  std::string snapshot;
+  std::vector<CustomerIds> ranges;
+};
+
+// The customers a part covers (of those the format selects) and how many parts are walked
+// at once. Memory then stays bounded by the parts at once times a part's output, whatever
+// the company's size. Changeable for tests (0: the default).
+void setCustomersPerChunk(std::size_t customers);
+std::size_t customersPerChunk();
+constexpr std::size_t kChunksAtOnce = 4;
+// Parts walked since the program started (each split walk adds its parts).
+std::size_t partsWalked();
+
+// The parts of a walk over the customers `f` selects, when it is to be split: the format
+// prints in customer-id order, this thread is a walk's own thread inside a read snapshot
+// that others can share (PostgreSQL: SQLite connections cannot read one state together, and
+// there one connection's walk is fast enough), and there are two parts or more. Otherwise
+// none: the walk runs whole. False when reading the customers failed.
+bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan);
+
+// The threads of a split walk and their order; not for use on its own (walkInChunks).
+class ChunkThreads {
+ public:
+  ChunkThreads() = default;
+  ~ChunkThreads() { stop(); }
+  ChunkThreads(const ChunkThreads&) = delete;
+  ChunkThreads& operator=(const ChunkThreads&) = delete;
+  // Stops every part still running (at its next item) and joins every thread.
+  void stop();
+
+ protected:
+  struct Stopped {};
+  struct Part {
+    std::thread thread;
+    bool ended = false, ok = true;
+    WalkError error;
+    std::exception_ptr thrown;
+  };
+  // Runs part `i`: `walk` on a thread of its own, inside a snapshot of `snapshot`; `flush`
+  // hands its last items over before it is marked ended.
+  void launch(std::size_t i, const std::string& snapshot, std::function<bool()> walk, std::function<void()> flush);
+  // Waits until part `i` has items (`ready`), has ended, or any part failed; with the lock.
+  // The failed part when one has, or parts_.size().
+  std::size_t wait(std::unique_lock<std::mutex>& lock, std::size_t i, const std::function<bool()>& ready);
+  // After part `i` ended and its items were handed on: joins it; false (its error set on
+  // this thread, or its exception rethrown) when it failed.
+  bool joined(std::size_t i);
+  // Ends the walk with the failure of part `i`.
+  bool failedWith(std::size_t i);
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool stopping_ = false;
+  std::size_t failed_ = static_cast<std::size_t>(-1);
+  std::vector<std::unique_ptr<Part>> parts_;
+};
+
+template <class T>
+class ChunkedWalk : public ChunkThreads {
+ public:
+  using Give = std::function<void(T&&)>;
+  using Walk = std::function<bool(std::optional<CustomerIds>, const Give&)>;
+  // The parts' threads use the queues below: they go first.
+  ~ChunkedWalk() { stop(); }
+
+  // Walks the plan's parts, up to kChunksAtOnce at a time, and gives their items in order:
+  // the first part's, then the second's, ... A part's items wait in full until their turn,
+  // so a later part never waits for an earlier one. The first part to fail ends the walk
+  // with its error (false) or its exception.
+  bool run(const ChunkPlan& plan, const Walk& walk, const Give& give) {
+    // However it ends -- the reader gone, a failure, an exception -- no part outlives the
+    // call: they use `walk`, which may be the caller's temporary.
+    struct Joiner {
+      ChunkThreads& threads;
+      ~Joiner() { threads.stop(); }
+    } joiner{*this};
+    const std::size_t n = plan.ranges.size();
+    items_.resize(n);
+    pending_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) parts_.push_back(std::make_unique<Part>());
+    std::size_t started = 0;
+    auto startNext = [&] {
+      if (started == n) return;
+      const std::size_t i = started++;
+      launch(
+          i, plan.snapshot,
+          [this, i, range = plan.ranges[i], &walk] {
+            return walk(range, [this, i](T&& item) {
+              pending_[i].push_back(std::move(item));
+              if (pending_[i].size() >= 64) flush(i);
+            });
+          },
+          [this, i] { flush(i); });
+    };
+    for (std::size_t k = 0; k < kChunksAtOnce; ++k) startNext();
+    std::vector<T> batch;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (;;) {
+        bool ended = false;
+        {
+          std::unique_lock lock(m_);
+          const std::size_t bad = wait(lock, i, [&] { return !items_[i].empty(); });
+          if (bad < n) {
+            lock.unlock();
+            return failedWith(bad);
+          }
+          batch.swap(items_[i]);
+          ended = parts_[i]->ended;
+        }
+        for (T& item : batch) give(std::move(item));
+        batch.clear();
+        if (ended) break;
+      }
+      if (!joined(i)) return false;
+      std::vector<T>().swap(items_[i]);
+      startNext();
+    }
+    return true;
+  }
+
+ private:
+  void flush(std::size_t i) {
+    if (pending_[i].empty()) return;
+    {
+      std::lock_guard lock(m_);
+      if (stopping_) throw Stopped{};
+      for (T& item : pending_[i]) items_[i].push_back(std::move(item));
+    }
+    pending_[i].clear();
+    cv_.notify_all();
+  }
+
+  std::vector<std::vector<T>> items_;    // handed over, waiting for their turn (with the lock)
+  std::vector<std::vector<T>> pending_;  // part i's own, not yet handed over
+};
+
+// Runs `walk` whole, or -- where planChunks splits it and `splittable` (the walk's order is
+// the customers' id order) -- in parts over customer-id ranges, giving the items in the same
+// order either way. On the walk's own thread.
+template <class T>
+bool walkInChunks(const ARLIMITS_Rec& f, bool splittable, const typename ChunkedWalk<T>::Walk& walk,
+                  const std::function<void(T&&)>& give) {
+  std::optional<ChunkPlan> plan;
+  if (splittable && !planChunks(f, plan)) return false;
+  if (!plan) return walk(std::nullopt, give);
+  ChunkedWalk<T> parts;
+  return parts.run(*plan, walk, give);
+}
 
 }  // namespace crv::ar::analysis

@@ -270,7 +270,24 @@ class AgingReport : public WalkingReport<AgingItem> {
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST},
         [sel](const Give& give) {
-          return forEachAgingEntry(sel, [&](const AgingEntry& e, bool last) { give(AgingItem{e, last}); });
+          // Walked in parts, the last entry of the whole is known at the end: one is held back.
+          std::optional<AgingItem> held;
+          const bool ok = walkInChunks<AgingItem>(
+              sel.format, sel.format.SortDetailByJob != 2,
+              [&sel](std::optional<CustomerIds> chunk, const Give& to) {
+                AgingSelection part = sel;
+                part.chunk = chunk;
+                return forEachAgingEntry(part, [&](const AgingEntry& e, bool) { to(AgingItem{e, false}); });
+              },
+              [&](AgingItem&& item) {
+                if (held) give(std::move(*held));
+                held = std::move(item);
+              });
+          if (held) {
+            held->last = true;
+            give(std::move(*held));
+          }
+          return ok;
         },
         [this](AgingItem& item) { walk(item.entry, item.last); }, 2000, "ARInv");
   }

@@ -232,11 +232,18 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARCUST, JCHEADER, JCMANAGER, LIMLIST},
         [sel](const Give& give) {
-          return forEachHistoryCustomer(sel, [&](const HistoryCustomer& c) {
-                   HistoryItem i;
-                   i.customer = c;
-                   give(std::move(i));
-                 }) &&
+          return walkInChunks<HistoryItem>(
+                     sel.format, true,
+                     [&sel](std::optional<CustomerIds> chunk, const Give& to) {
+                       HistorySelection part = sel;
+                       part.chunk = chunk;
+                       return forEachHistoryCustomer(part, [&](const HistoryCustomer& c) {
+                         HistoryItem i;
+                         i.customer = c;
+                         to(std::move(i));
+                       });
+                     },
+                     give) &&
                  forEachNonCustomerReceipt(sel, [&](const HistoryLine& l, const std::string& source) {
                    HistoryItem i;
                    i.nonCustomer = true;

@@ -220,7 +220,16 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST},
         [sel, res](const Give& give) {
-          return forEachAsOfCustomer(sel, [&](const AsOfCustomer& c) { give(AsOfCustomer(c)); }, res.get());
+          // Counted once for the whole walk, before its first customer.
+          if (!asOfTotals(sel, *res)) return false;
+          return walkInChunks<AsOfCustomer>(
+              sel.format, true,
+              [&sel](std::optional<CustomerIds> chunk, const Give& to) {
+                AsOfSelection part = sel;
+                part.chunk = chunk;
+                return forEachAsOfCustomer(part, [&](const AsOfCustomer& c) { to(AsOfCustomer(c)); });
+              },
+              give);
         },
         [this](AsOfCustomer& c) {
           // The selected customers are the bar's 100 % mark from here on.

@@ -74,7 +74,11 @@ bool accountInRange(const ARLIMITS_Rec& f, const std::string& account) {
 std::string upper(std::string_view s) { return UPPER(s); }
 
 // Where the customer (`c`, joined) and the document's customer id (`doc`) must stand.
-void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, const FormatPicks& picks) {
+void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, const FormatPicks& picks,
+                        const std::optional<std::pair<Long, Long>>& chunk) {
+  if (chunk)
+    q.where(doc + ".\"CustomerID\" BETWEEN ? AND ?",
+            {static_cast<std::int64_t>(chunk->first), static_cast<std::int64_t>(chunk->second)});
   if (f.SelectedCustomers == 1)
     q.where(doc + ".\"CustomerID\" BETWEEN ? AND ?",
             {static_cast<std::int64_t>(f.CustomerFrom), static_cast<std::int64_t>(f.CustomerTo)});

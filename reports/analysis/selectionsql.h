@@ -5,6 +5,7 @@
 #include <optional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/engine.h"
@@ -85,8 +86,10 @@ struct DocumentCursor {
 bool accountInRange(const ARLIMITS_Rec& f, const std::string& account);
 
 // The customer limits on the joined customer `c` and the document's customer id (`doc`):
-// range or list, balance-forward or open-item, user-defined conditions.
-void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, const FormatPicks& picks);
+// range or list, balance-forward or open-item, user-defined conditions -- and, when given,
+// the id range of a walk's part (on top of the format's own range or list).
+void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, const FormatPicks& picks,
+                        const std::optional<std::pair<Long, Long>>& chunk = std::nullopt);
 // The job limits on the document `doc`: range or list, the job-access restriction (an
 // employee, 0 none) or else the format's project manager -- `projectManager` 1: a document
 // without a job passes only when it is a finance charge (receipts never), 2: it passes; 0:

@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +33,9 @@ namespace crv::ar {
 namespace {
 
 using namespace crv::ar::testing;
+using analysis::ChunkedWalk;
+using analysis::ChunkPlan;
+using analysis::CustomerIds;
 using analysis::Prefetch;
 
 // Walk threads still running: the process's other threads (the page files' remover, the
@@ -320,6 +330,269 @@ TEST_F(ReportWalks, ACancelMidwayStopsTheWalkAndJoinsItsThread) {
   UNIVERSALREPORT = 1;
   GLO.PRINTPREVIEW = 1;
   EXPECT_EQ(threadCount(), before);
+}
+
+// ---- Walks in parts over customer-id ranges ----
+
+// Parts of `n` ranges of ten ids each, reading with this thread's connection's state where
+// it can be shared (SQLite: each part's own).
+ChunkPlan plan(std::size_t n, const std::string& snapshot = {}) {
+  ChunkPlan p;
+  p.snapshot = snapshot;
+  for (std::size_t i = 0; i < n; ++i) p.ranges.emplace_back(static_cast<Long>(i * 10), static_cast<Long>(i * 10 + 9));
+  return p;
+}
+
+TEST_F(ReportWalks, PartsOfAWalkAreGivenInOrderEachOnItsOwnThreadAndConnection) {
+  const std::thread::id me = std::this_thread::get_id();
+  const std::size_t before = threadCount();
+  std::mutex m;
+  std::set<std::thread::id> threads;
+  std::set<db::Connection*> connections;
+  std::vector<int> got;
+  ChunkedWalk<int> walk;
+  // Later parts give fast and the first slowly: their items wait, the order holds.
+  const bool ok = walk.run(
+      plan(7),
+      [&](std::optional<CustomerIds> range, const std::function<void(int&&)>& give) {
+        {
+          std::lock_guard lock(m);
+          threads.insert(std::this_thread::get_id());
+          connections.insert(db::connection());
+        }
+        EXPECT_TRUE(db::connection()->inSnapshot());
+        for (Long id = range->first; id <= range->second; ++id) {
+          if (range->first == 0) std::this_thread::yield();
+          give(int(id));
+        }
+        return true;
+      },
+      [&](int&& i) { got.push_back(i); });
+  ASSERT_TRUE(ok) << ERROR();
+  ASSERT_EQ(got.size(), 70u);
+  for (int i = 0; i < 70; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
+  EXPECT_EQ(threads.count(me), 0u);
+  EXPECT_GE(threads.size(), 2u);
+  EXPECT_EQ(connections.count(db::connection()), 0u) << "no part reads on the reader's connection";
+  EXPECT_EQ(threadCount(), before);
+}
+
+TEST_F(ReportWalks, TheFirstPartToFailEndsTheWalkWithItsErrorAndEveryThreadJoined) {
+  struct Case {
+    const char* name;
+    std::size_t failing;  // the part that fails
+    int code;             // the error carried over; 0: it throws
+    const char* file;
+  };
+  const Case cases[] = {{"the first part's file error", 0, Err::FileNotOpen, "ARCUST"},
+                        {"a later part's file error", 5, Err::FileNotOpen, "ARINV"},
+                        {"a part's query", 3, Err::DriverError, ""},
+                        {"an exception in the last part", 6, 0, ""}};
+  const std::size_t before = threadCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearError();
+    std::atomic<int> given{0};
+    ChunkedWalk<int> walk;
+    auto part = [&](std::optional<CustomerIds> range, const std::function<void(int&&)>& give) -> bool {
+      const std::size_t i = static_cast<std::size_t>(range->first / 10);
+      for (int k = 0; k < 3; ++k) give(int(k));
+      if (i != c.failing) {
+        for (int k = 0; k < 200; ++k) give(int(k));
+        return true;
+      }
+      if (c.code == 0) throw std::runtime_error("the part broke");
+      if (c.code == Err::DriverError) {
+        db::Statement st = db::connection()->prepare("SELECT \"Nothing\" FROM \"NoSuchTable\"");
+        return static_cast<bool>(st) && st.step() != db::Step::Failed;
+      }
+      setError(c.code, "", c.file);
+      return false;
+    };
+    bool ok = true;
+    try {
+      ok = walk.run(plan(7), part, [&](int&&) { ++given; });
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(ERRORCODE(), c.code);
+      EXPECT_EQ(ERRORFILE(), c.file);
+      if (c.code == Err::DriverError) {
+        EXPECT_NE(ERROR().find("NoSuchTable"), std::string::npos) << ERROR();
+      }
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(c.code, 0);
+      EXPECT_STREQ(e.what(), "the part broke");
+    }
+    EXPECT_LT(given.load(), 7 * 203) << "not every item of a failed walk is handed on";
+    EXPECT_EQ(threadCount(), before) << "every part's thread is joined";
+    clearError();
+  }
+}
+
+TEST_F(ReportWalks, StoppingASplitWalkMidwayJoinsEveryPartsThread) {
+  const std::size_t before = threadCount();
+  std::atomic<int> unwound{0};
+  struct Guard {
+    std::atomic<int>& n;
+    ~Guard() { ++n; }
+  };
+  int handled = 0;
+  {
+    Prefetch<int> p(20);
+    p.start(
+        [&](const Prefetch<int>::Give& give) {
+          ChunkedWalk<int> walk;
+          return walk.run(
+              plan(8),
+              [&](std::optional<CustomerIds>, const std::function<void(int&&)>& to) {
+                Guard g{unwound};
+                for (int i = 0; i < 200000; ++i) to(int(i));
+                return true;
+              },
+              give);
+        },
+        [&](int&) { return ++handled > 0; }, true);
+    for (int ticks = 0; handled < 100; ++ticks) {
+      ASSERT_LT(ticks, 100000);
+      ASSERT_TRUE(p.handle(static_cast<std::size_t>(100 - handled)));
+    }
+    EXPECT_EQ(handled, 100);
+    p.stop();
+    EXPECT_EQ(threadCount(), before) << "the walk and all its parts have ended once stop() returns";
+    EXPECT_GE(unwound.load(), 1);
+    EXPECT_LE(unwound.load(), static_cast<int>(analysis::kChunksAtOnce)) << "no part starts after the stop";
+  }
+  EXPECT_EQ(threadCount(), before);
+}
+
+// The reports on a PostgreSQL server (a schema of their own on the server ctest starts): the
+// walks split into parts read one state and print what a whole walk prints.
+class ReportWalksPostgres : public ReportWalks {
+ protected:
+  void SetUp() override {
+    ReportWalks::SetUp();
+    const char* base = std::getenv("CRV_PG_URL");
+    ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run through ctest, which starts the server";
+    static int n = 0;
+    schema_ = "walks_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
+    db::Error err;
+    admin_ = db::Connection::open(base, &err);
+    ASSERT_TRUE(admin_) << err.text;
+    ASSERT_TRUE(admin_->exec("CREATE SCHEMA " + admin_->dialect().quote(schema_))) << admin_->lastError().detail;
+    const std::string b = base;
+    url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+    db::closeConnection();
+    db::setDatabase(url_);
+    TestCompany::add(SYSTEMS, [] {
+      SYS.AgingDays1 = 30;
+      SYS.AgingDays2 = 60;
+      SYS.AgingDays3 = 90;
+      SYS.AgingDays4 = 120;
+    });
+  }
+  void TearDown() override {
+    analysis::setCustomersPerChunk(0);
+    db::closeConnection();
+    db::setDatabase(company.url());
+    if (admin_) admin_->exec("DROP SCHEMA " + admin_->dialect().quote(schema_) + " CASCADE");
+    ReportWalks::TearDown();
+  }
+  // Forty customers (ids 5, 10, ... 200) with invoices and receipts, some paid, some with
+  // nothing; documents of customers not on file below, between and above them.
+  void biggerCompany() {
+    for (Long id = 5; id <= 200; id += 5) addCustomer(id, "Customer " + std::to_string(1000 - id), id % 3 ? "O" : "B");
+    for (Long id = 5; id <= 200; id += 5) {
+      if (id % 35 == 0) continue;  // nothing on file for these
+      const Long inv = addInvoice(id, today - id, std::to_string(id * 10) + ".00");
+      addInvoice(id, today - 2 * id, "15.50");
+      if (id % 4 == 0) link(addReceipt(id, today - 3, "20.00"), inv, "20.00");
+      if (id % 6 == 0) addReceipt(id, today - 1, "7.25");
+    }
+    for (Long stranger : {1, 77, 999}) {
+      addInvoice(stranger, today - 12, "33.00");
+      addReceipt(stranger, today - 2, "4.00");
+    }
+  }
+  std::unique_ptr<db::Connection> admin_;
+  std::string schema_, url_;
+};
+
+TEST_F(ReportWalksPostgres, SplitWalksPrintWhatWholeWalksPrint) {
+  biggerCompany();
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+    bool splitAging, splitOthers;  // the as-of and history walks know no job order
+  };
+  const Case cases[] = {
+      {"by id", [] { ARL.PrintOrder = "I"; }, true, true},
+      {"by id with the customers without documents", [] {
+         ARL.PrintOrder = "I";
+         ARL.CustomersWithNoInvoices = 1;
+       }, true, true},
+      {"by id within a customer range", [] {
+         ARL.PrintOrder = "I";
+         ARL.SelectedCustomers = 1;
+         ARL.CustomerFrom = 23;
+         ARL.CustomerTo = 160;
+       }, true, true},
+      {"by id, job before customer", [] {
+         ARL.PrintOrder = "I";
+         ARL.SortDetailByJob = 2;
+       }, false, true},
+      {"by name", [] { ARL.PrintOrder = "N"; }, false, false},
+  };
+  const std::size_t before = threadCount();
+  for (const Report& r : kReports)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+      const Long f = format(r.type, c.fill);
+      analysis::setCustomersPerChunk(100000);  // one part: a whole walk
+      const std::size_t parts = analysis::partsWalked();
+      const std::string whole = run(r, f);
+      EXPECT_EQ(analysis::partsWalked(), parts);
+      EXPECT_NE(whole.find("Grand Totals"), std::string::npos) << whole;
+      analysis::setCustomersPerChunk(3);
+      const std::string split = run(r, f);
+      EXPECT_EQ(analysis::partsWalked() > parts, r.type == std::string("A") ? c.splitAging : c.splitOthers);
+      EXPECT_EQ(split, whole);
+      EXPECT_EQ(threadCount(), before);
+    }
+}
+
+// While another user writes, every part reads the state the walk began with.
+TEST_F(ReportWalksPostgres, ThePartsReadOneStateWhileAnotherConnectionWrites) {
+  biggerCompany();
+  std::unique_ptr<db::Connection> other = db::Connection::open(url_);
+  ASSERT_TRUE(other);
+  db::Connection* mine = db::connection();
+  ASSERT_NE(mine, nullptr);
+  db::ReadSnapshot snap(mine);
+  ASSERT_TRUE(snap.active());
+  const std::optional<std::int64_t> before = mine->queryInt("SELECT count(*) FROM \"ARINV\"");
+  ASSERT_TRUE(before.has_value());
+  const std::string id = snap.share();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(other->execute("DELETE FROM \"ARINV\" WHERE \"CustomerID\" > 100")) << other->lastError().detail;
+  std::atomic<std::int64_t> seen{0};
+  ChunkedWalk<int> walk;
+  ChunkPlan p;
+  p.snapshot = id;
+  p.ranges = {{0, 60}, {61, 120}, {121, 1000}};
+  ASSERT_TRUE(walk.run(
+      p,
+      [&](std::optional<CustomerIds> range, const std::function<void(int&&)>& give) {
+        const auto n = db::connection()->queryInt("SELECT count(*) FROM \"ARINV\" WHERE \"CustomerID\" BETWEEN ? AND ?",
+                                                  {static_cast<std::int64_t>(range->first),
+                                                   static_cast<std::int64_t>(range->second)});
+        if (!n) return false;
+        seen += *n;
+        give(0);
+        return true;
+      },
+      [](int&&) {}))
+      << ERROR();
+  EXPECT_EQ(seen.load(), *before) << "the state the walk began with, not the other user's";
+  EXPECT_LT(other->queryInt("SELECT count(*) FROM \"ARINV\"").value_or(-1), *before);
 }
 
 }  // namespace

@@ -838,6 +838,56 @@ TEST_P(SnapshotTest, QueriesSeeOneStateWhileAnotherConnectionWrites) {
   EXPECT_EQ(db->queryInt("SELECT max(id) FROM seq"), 26);
 }
 
+// Several connections reading one company at once read one state: a snapshot begun with
+// another's share() sees what that one sees, whatever is written meanwhile; SQLite cannot
+// share (every connection reads its own state) and says so.
+TEST_P(SnapshotTest, ASharedSnapshotReadsTheSharersState) {
+  std::unique_ptr<Connection> third = openAnother();
+  ASSERT_TRUE(third);
+  ReadSnapshot first(db.get());
+  ASSERT_TRUE(first.active());
+  EXPECT_EQ(count("seq"), 25);
+  // Written after the first snapshot's state was fixed, before the others begin.
+  ASSERT_TRUE(other->execute("DELETE FROM seq WHERE id > 20")) << other->lastError().detail;
+  const std::string id = first.share();
+  if (GetParam() != Engine::PostgreSQL) {
+    EXPECT_EQ(id, "");
+    ReadSnapshot joined(third.get(), "00000003-0000001B-1");
+    EXPECT_FALSE(joined.active());
+    EXPECT_TRUE(third->lastError());
+    EXPECT_FALSE(third->inSnapshot());
+    return;
+  }
+  ASSERT_FALSE(id.empty()) << db->lastError().detail;
+  {
+    ReadSnapshot joined(third.get(), id);
+    ASSERT_TRUE(joined.active()) << third->lastError().detail;
+    ASSERT_TRUE(other->execute("DELETE FROM seq WHERE id > 10")) << other->lastError().detail;
+    EXPECT_EQ(third->queryInt("SELECT count(*) FROM seq"), 25) << "the sharer's state, not today's";
+    Statement st = third->prepare("SELECT id FROM seq WHERE id > ? ORDER BY id");
+    st.streamRows(2).bind(1, 22);
+    EXPECT_EQ(ids(st), (std::vector<std::int64_t>{23, 24, 25}));
+    EXPECT_FALSE(third->execute("DELETE FROM seq WHERE id = 1")) << "read only, as any snapshot";
+  }
+  EXPECT_EQ(third->queryInt("SELECT count(*) FROM seq"), 10);
+  // An id that is no server's id never reaches the server as text; one of a snapshot that
+  // has ended cannot be had.
+  struct Case {
+    std::string id;
+    const char* why;
+  };
+  const std::string gone = id;
+  ASSERT_TRUE(first.end());
+  for (const Case& c : {Case{"x'; DROP TABLE seq; --", "not an id"}, Case{gone, "the sharer has ended"}}) {
+    ReadSnapshot joined(third.get(), c.id);
+    EXPECT_FALSE(joined.active()) << c.why;
+    EXPECT_TRUE(third->lastError()) << c.why;
+    EXPECT_FALSE(third->inSnapshot()) << c.why;
+    EXPECT_FALSE(third->inTransaction()) << c.why;
+  }
+  EXPECT_EQ(third->queryInt("SELECT count(*) FROM seq"), 10) << "the connection is usable after a refused share";
+}
+
 // Inside the snapshot a stream runs as it is fetched (no cursor kept past a commit); one
 // read to its end or dropped half-way leaves no cursor behind; one still half-read when the
 // snapshot ends never passes for a short result.
