@@ -153,3 +153,22 @@ function(crv_link_procedures_now target scope folder)
     target_link_libraries(${target} ${scope} ${tables})
   endif()
 endfunction()
+
+# The folder's tests named "...Postgres..." need the test server the db folder starts (the
+# crv_pg fixture) and its address; call after crv_folder_tests.
+function(crv_pg_tests folder)
+  if(NOT TARGET ${folder}_tests OR NOT DEFINED CRV_PG_TEST_URL)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${folder}_pg_fixture.cmake @ONLY CONTENT [=[
+if(DEFINED @folder@_tests_TESTS)
+  set(crv_pg_tests ${@folder@_tests_TESTS})
+  list(FILTER crv_pg_tests INCLUDE REGEX "Postgres")
+  if(crv_pg_tests)
+    set_tests_properties(${crv_pg_tests} PROPERTIES FIXTURES_REQUIRED crv_pg
+      ENVIRONMENT_MODIFICATION "CRV_PG_URL=set:@CRV_PG_TEST_URL@;CRV_SOURCE_DIR=set:@PROJECT_SOURCE_DIR@")
+  endif()
+endif()
+]=])
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${folder}_pg_fixture.cmake)
+endfunction()

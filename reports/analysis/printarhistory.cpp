@@ -36,13 +36,7 @@ std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cas
 
 struct Totals {
   Decimal gross, discRetn, received, remaining, balance;
-  void add(const HistoryLine& l) {
-    gross = gross + l.addGross;
-    discRetn = discRetn + l.addDiscRetn;
-    received = received + l.addReceived;
-    remaining = remaining + l.addRemaining;
-    balance = balance + l.addBalance;
-  }
+  void add(const HistoryLine& l) { add(Totals{l.addGross, l.addDiscRetn, l.addReceived, l.addRemaining, l.addBalance}); }
   void add(const Totals& t) {
     gross = gross + t.gross;
     discRetn = discRetn + t.discRetn;

@@ -23,6 +23,15 @@ namespace crv::ar::testing {
 
 class AnalysisCompany : public ::testing::Test {
  protected:
+  // The company's aging periods: 30, 60, 90 and 120 days.
+  static void addAgingDays() {
+    TestCompany::add(SYSTEMS, [] {
+      SYS.AgingDays1 = 30;
+      SYS.AgingDays2 = 60;
+      SYS.AgingDays3 = 90;
+      SYS.AgingDays4 = 120;
+    });
+  }
   void SetUp() override {
     setClockOverride(today, 0);
     installModuleReportRun();
@@ -31,12 +40,7 @@ class AnalysisCompany : public ::testing::Test {
     UNIVERSALREPORT = 1;
     GLO.PRINTPREVIEW = 1;
     COMPANYNAME = "Harbor Ridge Contracting";
-    TestCompany::add(SYSTEMS, [] {
-      SYS.AgingDays1 = 30;
-      SYS.AgingDays2 = 60;
-      SYS.AgingDays3 = 90;
-      SYS.AgingDays4 = 120;
-    });
+    addAgingDays();
   }
   void TearDown() override {
     UNIVERSALREPORT = 0;

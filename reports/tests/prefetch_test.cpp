@@ -482,12 +482,7 @@ class ReportWalksPostgres : public ReportWalks {
     url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
     db::closeConnection();
     db::setDatabase(url_);
-    TestCompany::add(SYSTEMS, [] {
-      SYS.AgingDays1 = 30;
-      SYS.AgingDays2 = 60;
-      SYS.AgingDays3 = 90;
-      SYS.AgingDays4 = 120;
-    });
+    addAgingDays();
   }
   void TearDown() override {
     analysis::setCustomersPerChunk(0);
