@@ -88,6 +88,14 @@ void runHub(ui::Script& s) {
   });
 }
 
+ui::Script& openNewInvoiceReceipt(ui::Script& s) {
+  return s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits");
+}
+
 ARINV_Rec invoiceRow(Long id) {
   db::File f(ARINV);
   if (!db::isOpen(f)) OPEN(f);

@@ -31,6 +31,9 @@ class ReceiptCompany {
 
 // The receipts hub run under the script driver, as the menu opens it.
 void runHub(crv::ui::Script& s);
+// The steps from the hub to a new invoice receipt's form in batch 5: Insert, then "Invoice
+// Receipt" on the "Receipt Type" question; the script goes on from the form.
+crv::ui::Script& openNewInvoiceReceipt(crv::ui::Script& s);
 // The posted invoice as the table holds it now.
 crv::ARINV_Rec invoiceRow(crv::Long id);
 

@@ -34,6 +34,7 @@ using namespace crv;
 using namespace crv::ui;
 using namespace crv::receipts;
 using ar::CARDMOD;
+using crvtest::openNewInvoiceReceipt;
 using crvtest::runHub;
 
 // What a card procedure was asked, one entry per call.
@@ -303,11 +304,7 @@ TEST_F(ReceiptCardTest, StoredVoiceAuthorisationsAreSentAndTheSaleReturnsToItsRe
 TEST_F(ReceiptCardTest, ACardPaymentOnAnInvoiceReceiptIsSavedWithTheReceipt) {
   co.invoice(Decimal(240));
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .press("?CreditCard")
       .expectMessage("Please specify a customer before running a credit card.", "No Customer Entered", ICON::Information)
       .answer(BUTTON::OK)
@@ -344,11 +341,7 @@ TEST_F(ReceiptCardTest, ACardPaymentOnAnInvoiceReceiptIsSavedWithTheReceipt) {
 TEST_F(ReceiptCardTest, CancellingANewReceiptReversesItsCardPaymentOnceTheUserAgrees) {
   co.invoice(Decimal(300));
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
       .type("?ARRB:Amount", "240.00")
       .press("?CreditCard")
@@ -497,11 +490,7 @@ class ReceiptCardRoadTest : public ::testing::Test {
 TEST_F(ReceiptCardRoadTest, AReceiptPaidByCardIsPostedWithItsCardAuthorisation) {
   const Long invoice = co.invoice(Decimal(125));
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
       .type("?ARRB:Amount", "125.00")
       .press("?CreditCard")

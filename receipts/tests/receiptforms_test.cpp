@@ -21,6 +21,7 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 using crvtest::invoiceRow;
+using crvtest::openNewInvoiceReceipt;
 using crvtest::runHub;
 
 class ReceiptFormAidsTest : public ::testing::Test {
@@ -41,11 +42,7 @@ TEST_F(ReceiptFormAidsTest, AnInvoiceReceiptFindsCustomersByNameAndActsOnTheRowM
   co.invoice(Decimal(80), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 3, "7001");
   const std::string today = FORMAT(static_cast<long>(TODAY()), "@d1");
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "acme")  // two names start so: the first shown, nothing taken
       .expectFocus("?LocalCustomer")
       .expectText("?EnteredCustomer", "1")
@@ -86,11 +83,7 @@ TEST_F(ReceiptFormAidsTest, AnInvoiceReceiptFindsCustomersByNameAndActsOnTheRowM
 TEST_F(ReceiptFormAidsTest, AJobBillingReceiptTakesAJobTypedByNameAndItsCustomer) {
   co.invoice(Decimal(500), Decimal(0), crvtest::kNoExpiry, "J100", Decimal(50), "1200", 1, "7100");
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .check("?ARRB:ProgressBillingReceipt", true)
       .type("?ARRB:JobID", "main s")
       .expectText("?ARRB:JobID", "J100")
@@ -137,11 +130,7 @@ TEST_F(ReceiptFormAidsTest, ANameThatStartsNoCustomersNameOpensTheCustomerList) 
   });
   TestCompany::add(USERFILE, [] { USR.UserID = "ABC"; });  // the customer list reads the user
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "qqq")
       .expectWindow("Customer Entry")
       .press("?Close")
@@ -225,11 +214,7 @@ TEST_F(ReceiptFormAidsTest, MoreShowsTheCustomersAddressAndNumbers) {
   co.company.exec("UPDATE \"ARCUST\" SET \"Address\" = '9 Kiln Rd', \"Address2\" = 'Unit 4', \"City\" = 'Joliet', "
                   "\"State\" = 'IL', \"Zip\" = '60431', \"Phone\" = '555-0200', \"Fax\" = '' WHERE \"CustomerID\" = 2");
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
       .press("?More")
       .expectMessage("Acme Builders|1 Main St|Springfield, IL  62701||Phone: 555-0100|Fax:      555-0101",

@@ -24,6 +24,7 @@ using namespace crv;
 using namespace crv::ui;
 using namespace crv::receipts;
 using crvtest::invoiceRow;
+using crvtest::openNewInvoiceReceipt;
 using crvtest::runHub;
 
 class ReceiptFormTest : public ::testing::Test {
@@ -108,11 +109,7 @@ TEST_F(ReceiptFormTest, AnInvoicePostedThenPaidByAReceiptThatIsPosted) {
 TEST_F(ReceiptFormTest, CancelGivesTheInvoiceBackAndLeavesNoReceipt) {
   const Long inv = co.invoice(Decimal(250));
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
       .pickRow("?InvoiceList", 1)
       .press("?Reconcile")
@@ -143,11 +140,7 @@ TEST_F(ReceiptFormTest, AnUnappliedRemainderAsksHowToTreatIt) {
     GLB.Description = "Refunds";
   });
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
       .type("?ARRB:Amount", "150.00")
       .press("?OK")
@@ -176,11 +169,7 @@ TEST_F(ReceiptFormTest, ManualChangeWritesOffWhatStaysOpenAfterTheDiscount) {
   co.company.exec("UPDATE \"SYSTEMS\" SET \"AutoDistribute\" = 0");
   const Long inv = co.invoice(Decimal(100), Decimal(10), 5);
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
       .type("?ARRB:Amount", "90.00")
       .type("?ARRB:DiscountTaken", "5.00")
@@ -210,11 +199,7 @@ TEST_F(ReceiptFormTest, TheOpenInvoicesSortByTheirHeadersAndAreFoundByNumber) {
   co.invoice(Decimal(20), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "99");
   co.invoice(Decimal(30), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "A7");
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
       .expectRows("?InvoiceList", 3)
       .clickHeader("?InvoiceList", 1)
@@ -247,11 +232,7 @@ TEST_F(ReceiptFormTest, TheCustomersReceiptNoteShowsAndTheSpaceBarReconcilesRowB
     NOTE.RemindType = 2;
   });
   Script s;
-  s.expectWindow("Receipts Entry")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+  openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
       .expectMessage("Credit hold|Call the office before taking a cheque", "Important Customer Note")
       .answer(BUTTON::OK)
