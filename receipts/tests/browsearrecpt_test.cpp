@@ -22,6 +22,18 @@ using namespace crv::receipts;
 using crvtest::invoiceRow;
 using crvtest::runHub;
 
+// The first batch's receipt list: Move All from its menu, then Paste on the second batch.
+Script& moveAllToSecondBatch(Script& s) {
+  return s.pickRow("?LIST", 1)
+      .key("?BROWSE:1", KEY::MouseRight)
+      .expectPopup()
+      .answer(4)  // Move All
+      .pickRow("?LIST", 2)
+      .key("?LIST", KEY::MouseRight)
+      .expectPopup("Paste")
+      .answer("Paste");
+}
+
 // An invoice held by receipt `receipt` with 60.00 pending and a 5.00 write-off.
 void hold(Long invoice, Long receipt) {
   db::File f(ARINV);
@@ -181,15 +193,8 @@ TEST_F(ReceiptsHubTest, CopyTakesOnlyMiscellaneousReceiptsAndMoveTakesAll) {
       .run([this] {
         EXPECT_EQ(co.company.count("ARRCPTB", "\"BatchID\" = 6"), 1);
         EXPECT_EQ(co.company.count("NOTES"), 2);
-      })
-      .pickRow("?LIST", 1)
-      .key("?BROWSE:1", KEY::MouseRight)
-      .expectPopup()
-      .answer(4)  // Move All
-      .pickRow("?LIST", 2)
-      .key("?LIST", KEY::MouseRight)
-      .expectPopup("Paste")
-      .answer("Paste")
+      });
+  moveAllToSecondBatch(s)
       .press("?CLOSE");
   runHub(s);
   EXPECT_EQ(co.company.count("ARRCPTB", "\"BatchID\" = 6"), 3);
@@ -332,15 +337,8 @@ TEST_F(ReceiptsHubTest, CopyAndMoveRespectABatchInUseAndAReceiptBeingEntered) {
       .run([&] {
         EXPECT_EQ(batchOf(done), 5) << "cancelled: nothing moved";
         EXPECT_EQ(co.company.count("ARRCPTB"), 2);
-      })
-      .pickRow("?LIST", 1)
-      .key("?BROWSE:1", KEY::MouseRight)
-      .expectPopup()
-      .answer(4)  // Move All
-      .pickRow("?LIST", 2)
-      .key("?LIST", KEY::MouseRight)
-      .expectPopup("Paste")
-      .answer("Paste")
+      });
+  moveAllToSecondBatch(s)
       .expectMessage(inUse, "Batch In Use", ICON::Exclamation)
       .answer("&Proceed")
       .expectMessage("A receipt that is still being entered stayed in its batch.", "Receipts Moved", ICON::Information)
