@@ -327,6 +327,10 @@ std::string ReadSnapshot::share() const {
   return conn_->exportSnapshot();
 }
 
+void ReadSnapshot::stopSharing() const {
+  if (conn_ && !alive_.expired()) conn_->stopSharing();
+}
+
 namespace {
 constexpr std::string_view kNextIdSql =
     "INSERT INTO crv_sequences (\"name\", \"value\") VALUES (?, 1) "

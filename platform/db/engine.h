@@ -361,8 +361,10 @@ class Connection {
   // that one reads.
   virtual bool beginSnapshot(std::string_view shared) = 0;
   // An id other connections may begin their snapshot with, to read the same state; empty
-  // where the engine cannot share one (SQLite: every connection reads its own).
+  // where it cannot be shared.
   virtual std::string exportSnapshot() = 0;
+  // No more snapshots begin with the id exportSnapshot() gave (where that frees something).
+  virtual void stopSharing() {}
   // Ends the snapshot (a read-only transaction: nothing to keep or undo); false when the
   // engine reported a failure, which is left in lastError().
   virtual bool endSnapshot() = 0;
@@ -420,10 +422,16 @@ class Connection {
 // - A connection closed or lost before the end takes the snapshot with it; the destructor
 //   then has nothing to do.
 //
-// Sharing (PostgreSQL): share() gives an id for the state this snapshot reads; a snapshot
-// begun on another connection with that id reads the very same state, as long as this one
-// is still open when it begins. Several connections can so read one company at once and
-// still see one state. SQLite cannot share: share() is empty there.
+// Sharing: share() gives an id for the state this snapshot reads; a snapshot begun on
+// another connection with that id reads the very same state, as long as this one is still
+// open and sharing when it begins. Several connections can so read one company at once and
+// still see one state.
+// - PostgreSQL shares any snapshot (the server exports its state).
+// - SQLite connections cannot read another's state, only the latest one: a snapshot is
+//   shared only before its first read (share() is empty after it), and sharing holds the
+//   database's write lock on a connection of its own until stopSharing() or the end, so
+//   nobody commits while the others begin. Writers wait meanwhile: stop sharing as soon as
+//   the others have begun.
 class ReadSnapshot {
  public:
   explicit ReadSnapshot(Connection* c);
@@ -440,6 +448,9 @@ class ReadSnapshot {
   // The id others begin theirs with to read this state; empty when not active or the
   // engine cannot share (the reason, if any, in lastError()).
   std::string share() const;
+  // No more snapshots begin with the id (on SQLite writers may go on); the ones begun keep
+  // their state.
+  void stopSharing() const;
 
  private:
   Connection* conn_ = nullptr;

@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/db/engine_impl.h"
 #include "platform/runtime/errors.h"
@@ -76,6 +79,7 @@ class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(sqlite3* db) : Connection(Engine::SQLite), db_(db) {}
   ~SqliteConnection() override {
+    stopSharing();
     if (inTransaction_ || inSnapshot_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     clearStatementCache();
     sqlite3_close_v2(db_);
@@ -97,8 +101,9 @@ class SqliteConnection final : public Connection {
   bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) override;
   bool endTransaction(bool commit) override;
   bool beginSnapshot(std::string_view shared) override;
-  std::string exportSnapshot() override { return {}; }
+  std::string exportSnapshot() override;
   bool endSnapshot() override;
+  void stopSharing() override;
 
  private:
   bool execRaw(const std::string& sql) {
@@ -109,7 +114,29 @@ class SqliteConnection final : public Connection {
 
   sqlite3* db_;
   int busyMs_ = kDefaultBusyMs;
+  // While this snapshot is shared: a second connection holding the database's write lock,
+  // and the id the sharers begin with.
+  sqlite3* gate_ = nullptr;
+  std::string shareId_;
 };
+
+// The ids of the snapshots being shared, with their database files. An import begins under
+// the lock, so a sharing that stops meanwhile is never half seen.
+struct Shares {
+  std::mutex m;
+  std::map<std::string, std::string> files;  // id -> database file
+  std::uint64_t next = 0;
+};
+Shares& shares() {
+  static Shares s;
+  return s;
+}
+
+// Fixes the state a deferred read transaction reads (the first read of the file does).
+bool fixReadState(sqlite3* db) {
+  return sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_txn_state(db, "main") == SQLITE_TXN_READ;
+}
 
 bool SqliteStatement::bind(int index, const Param& v) {
   int rc = SQLITE_OK;
@@ -311,17 +338,38 @@ bool SqliteConnection::beginTransaction(int waitSeconds, const std::vector<std::
 }
 
 bool SqliteConnection::beginSnapshot(std::string_view shared) {
-  // Every connection reads its own state: nothing to share.
-  if (!shared.empty())
-    return fail(Err::DriverError, Error::Kind::Misuse, "A SQLite read snapshot cannot read another connection's state");
   // Deferred: the first read fixes the state every later read of the snapshot sees (WAL
   // keeps it for us while others write). Query-only meanwhile: a write would otherwise turn
   // it into a write transaction holding the database's write lock until the end.
-  int rc = sqlite3_exec(db_, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return failFromDb(rc, "BEGIN DEFERRED");
-  rc = sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    failFromDb(rc, "PRAGMA query_only");
+  auto begin = [&] {
+    int rc = sqlite3_exec(db_, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failFromDb(rc, "BEGIN DEFERRED");
+    rc = sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      failFromDb(rc, "PRAGMA query_only");
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+    return true;
+  };
+  if (shared.empty()) {
+    if (!begin()) return false;
+    inSnapshot_ = true;
+    return true;
+  }
+  // The sharer's state is the latest one for as long as it shares (nobody can commit), so a
+  // state fixed now is the sharer's.
+  Shares& all = shares();
+  std::lock_guard lock(all.m);
+  const auto it = all.files.find(std::string(shared));
+  const char* file = sqlite3_db_filename(db_, "main");
+  if (it == all.files.end() || !file || it->second != file)
+    return fail(Err::DriverError, Error::Kind::Misuse, "The shared read snapshot has ended or is not of this database",
+                std::string(shared));
+  if (!begin()) return false;
+  if (!fixReadState(db_)) {
+    failFromDb(sqlite3_errcode(db_), "SELECT count(*) FROM sqlite_schema");
+    sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
@@ -329,7 +377,57 @@ bool SqliteConnection::beginSnapshot(std::string_view shared) {
   return true;
 }
 
+std::string SqliteConnection::exportSnapshot() {
+  if (!shareId_.empty()) return shareId_;
+  // Connections cannot read another's state here; they can read the latest one together.
+  // That holds only while this snapshot has read nothing yet (its state would otherwise be
+  // one that may have been written over) and while no one commits: a second connection
+  // takes the database's write lock until the sharing stops. Writers wait for it as for
+  // any other writer.
+  if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_NONE) return {};
+  const char* file = sqlite3_db_filename(db_, "main");
+  if (!file || !*file) return {};  // a private in-memory or temporary database
+  sqlite3* gate = nullptr;
+  int rc = sqlite3_open_v2(file, &gate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(gate, busyMs_);
+    rc = sqlite3_exec(gate, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    const std::string why = gate ? sqlite3_errmsg(gate) : sqlite3_errstr(rc);
+    sqlite3_close_v2(gate);
+    fail(Err::DriverError, Error::Kind::Busy, "The read snapshot could not be shared: " + why);
+    return {};
+  }
+  if (!fixReadState(db_)) {
+    failFromDb(sqlite3_errcode(db_), "SELECT count(*) FROM sqlite_schema");
+    sqlite3_exec(gate, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(gate);
+    return {};
+  }
+  gate_ = gate;
+  Shares& all = shares();
+  std::lock_guard lock(all.m);
+  shareId_ = "sqlite-" + std::to_string(++all.next);
+  all.files.emplace(shareId_, file);
+  return shareId_;
+}
+
+void SqliteConnection::stopSharing() {
+  if (!gate_) return;
+  {
+    Shares& all = shares();
+    std::lock_guard lock(all.m);
+    all.files.erase(shareId_);
+  }
+  shareId_.clear();
+  // Nothing was written through it.
+  sqlite3_exec(gate_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(std::exchange(gate_, nullptr));
+}
+
 bool SqliteConnection::endSnapshot() {
+  stopSharing();
   // Nothing was written: ending it is the same either way. A query still stepping keeps
   // its own read going and may be read on, as after a commit.
   bool ok = true;

@@ -49,7 +49,7 @@ bool asOfTotals(const AsOfSelection& sel, AsOfResult& result) {
   return true;
 }
 
-bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(const AsOfCustomer&)>& each,
+bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOfCustomer&)>& each,
                          AsOfResult* result) {
   for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST})
     if (!db::isOpen(f)) {

@@ -69,7 +69,8 @@ struct AsOfResult {
 // The result's counts alone (what forEachAsOfCustomer sets before its first customer).
 bool asOfTotals(const AsOfSelection& sel, AsOfResult& result);
 
-bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(const AsOfCustomer&)>& each,
+// `each` may take the customer's contents: the walk fills it anew for the next one.
+bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOfCustomer&)>& each,
                          AsOfResult* result = nullptr);
 
 }  // namespace crv::ar::analysis

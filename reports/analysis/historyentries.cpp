@@ -51,7 +51,7 @@ void discountRetention(const Decimal& d, const Decimal& r, Decimal& value, std::
 
 }  // namespace
 
-bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<void(const HistoryCustomer&)>& each) {
+bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<void(HistoryCustomer&)>& each) {
   for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARCUST, JCHEADER, JCMANAGER, LIMLIST})
     if (!db::isOpen(f)) {
       if (!OPEN(f)) return false;

@@ -42,7 +42,8 @@ struct HistorySelection {
   std::optional<std::pair<Long, Long>> chunk;
 };
 
-bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<void(const HistoryCustomer&)>& each);
+// `each` may take the customer's contents: the walk fills it anew for the next one.
+bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<void(HistoryCustomer&)>& each);
 // The miscellaneous receipts from non-customers the format lists after the customers.
 bool forEachNonCustomerReceipt(const HistorySelection& sel, const std::function<void(const HistoryLine&, const std::string& source)>& each);
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -171,12 +172,20 @@ bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan) {
   if (f.PrintOrder.clip() != "I" || !tWalkSnapshot) return true;
   db::Connection* c = db::connection();
   if (!c) return true;
+  // First, before anything is read: a SQLite snapshot shares only a state not yet fixed.
   std::string shared = tWalkSnapshot->share();
   if (shared.empty()) {
-    // Not an engine that shares (or it could not): the walk runs whole, as it would have.
+    // Not one that can be shared (or it could not): the walk runs whole, as it would have.
     c->clearError();
     return true;
   }
+  // Unless the parts' workers take it, nobody reads the shared state but the walk.
+  struct Unshare {
+    const std::optional<ChunkPlan>& plan;
+    ~Unshare() {
+      if (!plan) tWalkSnapshot->stopSharing();
+    }
+  } unshare{plan};
   // Every n-th selected customer opens the next part.
   Sql q;
   q.text = "SELECT c.\"CustomerID\" FROM \"ARCUST\" c";
@@ -196,6 +205,7 @@ bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan) {
   if (starts.empty()) return true;
   ChunkPlan p;
   p.snapshot = std::move(shared);
+  p.sharer = tWalkSnapshot;
   Long from = std::numeric_limits<Long>::min();
   for (Long s : starts) {
     p.ranges.emplace_back(from, s - 1);
@@ -212,57 +222,105 @@ void ChunkThreads::stop() {
     stopping_ = true;
   }
   cv_.notify_all();
-  for (auto& p : parts_)
-    if (p->thread.joinable()) p->thread.join();
+  for (std::thread& t : workers_)
+    if (t.joinable()) t.join();
+  workers_.clear();
+  stopSharing();
 }
 
-void ChunkThreads::launch(std::size_t i, const std::string& snapshot, std::function<bool()> walk,
-                          std::function<void()> flush) {
-  Part& part = *parts_[i];
-  ++gPartsWalked;
-  ++gLiveWalks;
-  try {
-    part.thread = std::thread([this, i, &part, snapshot, walk = std::move(walk), flush = std::move(flush)] {
-      bool ok = true, stopped = false;
-      WalkError error;
-      std::exception_ptr thrown;
-      {
-        db::Connection* c = db::connection();
-        if (c) c->clearError();
-        clearError();
-        // The state the whole walk reads, not one of this part's own.
-        std::optional<db::ReadSnapshot> snap;
-        if (c) snap.emplace(c, snapshot);
-        try {
-          if (!c || !snap->active()) {
-            ok = false;
-            error = WalkError::capture();
-          } else {
-            ok = walk();
-            if (!ok) error = WalkError::capture();
-            else flush();
-          }
-        } catch (const Stopped&) {
-          stopped = true;
-        } catch (...) {
-          ok = false;
-          thrown = std::current_exception();
-        }
-      }
-      {
-        std::lock_guard lock(m_);
-        part.ended = true;
-        part.ok = ok || stopped;
-        part.error = std::move(error);
-        part.thrown = thrown;
-        if (!ok && !stopped && failed_ == static_cast<std::size_t>(-1)) failed_ = i;
-      }
-      cv_.notify_all();
+void ChunkThreads::stopSharing() {
+  // On SQLite the sharing holds the database's write lock: writers wait until it stops.
+  if (const db::ReadSnapshot* s = std::exchange(sharer_, nullptr)) s->stopSharing();
+}
+
+void ChunkThreads::startWorkers(std::size_t workers, const ChunkPlan& plan, std::function<bool(std::size_t)> walk,
+                                std::function<void(std::size_t)> flush) {
+  allowed_ = workers;
+  sharer_ = plan.sharer;
+  const std::string& snapshot = plan.snapshot;
+  for (std::size_t w = 0; w < workers; ++w) {
+    ++gLiveWalks;
+    try {
+      workers_.emplace_back([this, w, workers, snapshot, walk, flush] {
+        work(w, workers, snapshot, walk, flush);
+        --gLiveWalks;
+      });
+    } catch (...) {
       --gLiveWalks;
-    });
-  } catch (...) {
-    --gLiveWalks;
-    throw;
+      throw;
+    }
+  }
+  {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return begun_ == workers; });
+  }
+  stopSharing();
+}
+
+void ChunkThreads::allowNext() {
+  {
+    std::lock_guard lock(m_);
+    ++allowed_;
+  }
+  cv_.notify_all();
+}
+
+void ChunkThreads::work(std::size_t w, std::size_t workers, const std::string& snapshot,
+                        const std::function<bool(std::size_t)>& walk, const std::function<void(std::size_t)>& flush) {
+  db::Connection* c = db::connection();
+  if (c) c->clearError();
+  clearError();
+  // The state the whole walk reads, not one of this worker's own.
+  std::optional<db::ReadSnapshot> snap;
+  if (c) snap.emplace(c, snapshot);
+  const bool began = c && snap->active();
+  WalkError failure;
+  if (!began) failure = WalkError::capture();
+  {
+    std::lock_guard lock(m_);
+    ++begun_;
+    if (!began) {
+      // Its first part fails with the reason.
+      Part& part = *parts_[w];
+      part.ended = true;
+      part.ok = false;
+      part.error = std::move(failure);
+      if (failed_ == static_cast<std::size_t>(-1)) failed_ = w;
+    }
+  }
+  cv_.notify_all();
+  if (!began) return;
+  for (std::size_t i = w; i < parts_.size(); i += workers) {
+    {
+      std::unique_lock lock(m_);
+      cv_.wait(lock, [&] { return stopping_ || failed_ != static_cast<std::size_t>(-1) || i < allowed_; });
+      if (stopping_ || failed_ != static_cast<std::size_t>(-1)) return;
+    }
+    ++gPartsWalked;
+    bool ok = true, stopped = false;
+    WalkError error;
+    std::exception_ptr thrown;
+    try {
+      ok = walk(i);
+      if (!ok) error = WalkError::capture();
+      else flush(i);
+    } catch (const Stopped&) {
+      stopped = true;
+    } catch (...) {
+      ok = false;
+      thrown = std::current_exception();
+    }
+    {
+      std::lock_guard lock(m_);
+      Part& part = *parts_[i];
+      part.ended = true;
+      part.ok = ok || stopped;
+      part.error = std::move(error);
+      part.thrown = thrown;
+      if (!ok && !stopped && failed_ == static_cast<std::size_t>(-1)) failed_ = i;
+    }
+    cv_.notify_all();
+    if (!ok || stopped) return;
   }
 }
 
@@ -274,7 +332,6 @@ std::size_t ChunkThreads::wait(std::unique_lock<std::mutex>& lock, std::size_t i
 
 bool ChunkThreads::joined(std::size_t i) {
   Part& part = *parts_[i];
-  if (part.thread.joinable()) part.thread.join();
   if (part.ok) return true;
   return failedWith(i);
 }

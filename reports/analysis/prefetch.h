@@ -16,9 +16,9 @@
 // database for all its queries, streamed as they are read.
 //
 // In customer-id order a walk on its own thread may be split further (walkInChunks): into
-// parts over consecutive customer-id ranges, each walked at once on a thread and connection
-// of its own, inside a snapshot that reads the state of the walk's own one, and handed on in
-// order -- so a database server works on several parts at once.
+// parts over consecutive customer-id ranges, walked a few at once by workers with a thread
+// and connection of their own, each inside a snapshot that reads the state of the walk's own
+// one, and handed on in order -- so the database works on several parts at once.
 //
 // A walk that answers false ends with the runtime error it left (or its connection's, when
 // a query failed), carried over to the report's thread; a walk that throws has its exception
@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/types.h"
@@ -300,6 +301,9 @@ using CustomerIds = std::pair<Long, Long>;  // both ends in
 struct ChunkPlan {
   std::string snapshot;
   std::vector<CustomerIds> ranges;
+  // The snapshot that shares its state, if any: it stops sharing once the parts' workers
+  // have begun theirs.
+  const db::ReadSnapshot* sharer = nullptr;
 };
 
 // The customers a part covers (of those the format selects) and how many parts are walked
@@ -313,12 +317,16 @@ std::size_t partsWalked();
 
 // The parts of a walk over the customers `f` selects, when it is to be split: the format
 // prints in customer-id order, this thread is a walk's own thread inside a read snapshot
-// that others can share (PostgreSQL: SQLite connections cannot read one state together, and
-// there one connection's walk is fast enough), and there are two parts or more. Otherwise
-// none: the walk runs whole. False when reading the customers failed.
+// that others can share (on SQLite: one that has read nothing yet, so planChunks must be the
+// walk's first read), and there are two parts or more. Otherwise none: the walk runs whole.
+// False when reading the customers failed. With a plan the walk's snapshot shares its state
+// until the parts' workers have begun theirs (ChunkedWalk stops the sharing).
 bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan);
 
 // The threads of a split walk and their order; not for use on its own (walkInChunks).
+// kChunksAtOnce workers each begin a snapshot of the plan's state on a connection of their
+// own, once; worker w then walks parts w, w + k, w + 2k, ... each as soon as the part k
+// before it has been handed on, so at most k parts are walked or waiting at a time.
 class ChunkThreads {
  public:
   ChunkThreads() = default;
@@ -331,19 +339,22 @@ class ChunkThreads {
  protected:
   struct Stopped {};
   struct Part {
-    std::thread thread;
     bool ended = false, ok = true;
     WalkError error;
     std::exception_ptr thrown;
   };
-  // Runs part `i`: `walk` on a thread of its own, inside a snapshot of `snapshot`; `flush`
-  // hands its last items over before it is marked ended.
-  void launch(std::size_t i, const std::string& snapshot, std::function<bool()> walk, std::function<void()> flush);
+  // Starts `workers` workers over parts_: `walk(i)` walks part i, `flush(i)` hands its last
+  // items over before it is marked ended. Returns once every worker has begun its snapshot
+  // (or failed to): the walk's own snapshot then stops sharing its state.
+  void startWorkers(std::size_t workers, const ChunkPlan& plan, std::function<bool(std::size_t)> walk,
+                    std::function<void(std::size_t)> flush);
+  // Lets the next part start (one has been handed on).
+  void allowNext();
   // Waits until part `i` has items (`ready`), has ended, or any part failed; with the lock.
   // The failed part when one has, or parts_.size().
   std::size_t wait(std::unique_lock<std::mutex>& lock, std::size_t i, const std::function<bool()>& ready);
-  // After part `i` ended and its items were handed on: joins it; false (its error set on
-  // this thread, or its exception rethrown) when it failed.
+  // After part `i` ended and its items were handed on: false (its error set on this thread,
+  // or its exception rethrown) when it failed.
   bool joined(std::size_t i);
   // Ends the walk with the failure of part `i`.
   bool failedWith(std::size_t i);
@@ -352,7 +363,16 @@ class ChunkThreads {
   std::condition_variable cv_;
   bool stopping_ = false;
   std::size_t failed_ = static_cast<std::size_t>(-1);
+  std::size_t allowed_ = 0;  // parts below this may start
+  std::size_t begun_ = 0;    // workers whose snapshot has begun (or failed to)
   std::vector<std::unique_ptr<Part>> parts_;
+  std::vector<std::thread> workers_;
+
+ private:
+  void work(std::size_t w, std::size_t workers, const std::string& snapshot, const std::function<bool(std::size_t)>& walk,
+            const std::function<void(std::size_t)>& flush);
+  void stopSharing();
+  const db::ReadSnapshot* sharer_ = nullptr;
 };
 
 template <class T>
@@ -360,15 +380,16 @@ class ChunkedWalk : public ChunkThreads {
  public:
   using Give = std::function<void(T&&)>;
   using Walk = std::function<bool(std::optional<CustomerIds>, const Give&)>;
-  // The parts' threads use the queues below: they go first.
+  // The workers use the queues below: they go first.
   ~ChunkedWalk() { stop(); }
 
   // Walks the plan's parts, up to kChunksAtOnce at a time, and gives their items in order:
   // the first part's, then the second's, ... A part's items wait in full until their turn,
   // so a later part never waits for an earlier one. The first part to fail ends the walk
-  // with its error (false) or its exception.
-  bool run(const ChunkPlan& plan, const Walk& walk, const Give& give) {
-    // However it ends -- the reader gone, a failure, an exception -- no part outlives the
+  // with its error (false) or its exception. `first`, if any, runs on this thread before
+  // the first item is given (false ends the walk).
+  bool run(const ChunkPlan& plan, const Walk& walk, const Give& give, const std::function<bool()>& first = {}) {
+    // However it ends -- the reader gone, a failure, an exception -- no worker outlives the
     // call: they use `walk`, which may be the caller's temporary.
     struct Joiner {
       ChunkThreads& threads;
@@ -378,21 +399,16 @@ class ChunkedWalk : public ChunkThreads {
     items_.resize(n);
     pending_.resize(n);
     for (std::size_t i = 0; i < n; ++i) parts_.push_back(std::make_unique<Part>());
-    std::size_t started = 0;
-    auto startNext = [&] {
-      if (started == n) return;
-      const std::size_t i = started++;
-      launch(
-          i, plan.snapshot,
-          [this, i, range = plan.ranges[i], &walk] {
-            return walk(range, [this, i](T&& item) {
-              pending_[i].push_back(std::move(item));
-              if (pending_[i].size() >= 64) flush(i);
-            });
-          },
-          [this, i] { flush(i); });
-    };
-    for (std::size_t k = 0; k < kChunksAtOnce; ++k) startNext();
+    startWorkers(
+        std::min(n, kChunksAtOnce), plan,
+        [this, &plan, &walk](std::size_t i) {
+          return walk(plan.ranges[i], [this, i](T&& item) {
+            pending_[i].push_back(std::move(item));
+            if (pending_[i].size() >= 64) flush(i);
+          });
+        },
+        [this](std::size_t i) { flush(i); });
+    if (first && !first()) return false;
     std::vector<T> batch;
     for (std::size_t i = 0; i < n; ++i) {
       for (;;) {
@@ -413,7 +429,7 @@ class ChunkedWalk : public ChunkThreads {
       }
       if (!joined(i)) return false;
       std::vector<T>().swap(items_[i]);
-      startNext();
+      allowNext();
     }
     return true;
   }
@@ -436,15 +452,17 @@ class ChunkedWalk : public ChunkThreads {
 
 // Runs `walk` whole, or -- where planChunks splits it and `splittable` (the walk's order is
 // the customers' id order) -- in parts over customer-id ranges, giving the items in the same
-// order either way. On the walk's own thread.
+// order either way. On the walk's own thread. `first`, if any, reads what the walk needs
+// before its first item in the walk's state (the plan is read before it: on SQLite the
+// state can be shared only until the walk's first read).
 template <class T>
 bool walkInChunks(const ARLIMITS_Rec& f, bool splittable, const typename ChunkedWalk<T>::Walk& walk,
-                  const std::function<void(T&&)>& give) {
+                  const std::function<void(T&&)>& give, const std::function<bool()>& first = {}) {
   std::optional<ChunkPlan> plan;
   if (splittable && !planChunks(f, plan)) return false;
-  if (!plan) return walk(std::nullopt, give);
+  if (!plan) return (!first || first()) && walk(std::nullopt, give);
   ChunkedWalk<T> parts;
-  return parts.run(*plan, walk, give);
+  return parts.run(*plan, walk, give, first);
 }
 
 }  // namespace crv::ar::analysis

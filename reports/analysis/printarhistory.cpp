@@ -231,9 +231,9 @@ class HistoryReport : public WalkingReport<HistoryItem> {
                      [&sel](std::optional<CustomerIds> chunk, const Give& to) {
                        HistorySelection part = sel;
                        part.chunk = chunk;
-                       return forEachHistoryCustomer(part, [&](const HistoryCustomer& c) {
+                       return forEachHistoryCustomer(part, [&](HistoryCustomer& c) {
                          HistoryItem i;
-                         i.customer = c;
+                         i.customer = std::move(c);
                          to(std::move(i));
                        });
                      },

@@ -220,16 +220,16 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST},
         [sel, res](const Give& give) {
-          // Counted once for the whole walk, before its first customer.
-          if (!asOfTotals(sel, *res)) return false;
           return walkInChunks<AsOfCustomer>(
               sel.format, true,
               [&sel](std::optional<CustomerIds> chunk, const Give& to) {
                 AsOfSelection part = sel;
                 part.chunk = chunk;
-                return forEachAsOfCustomer(part, [&](const AsOfCustomer& c) { to(AsOfCustomer(c)); });
+                return forEachAsOfCustomer(part, [&](AsOfCustomer& c) { to(std::move(c)); });
               },
-              give);
+              give,
+              // Counted once for the whole walk, before its first customer.
+              [&] { return asOfTotals(sel, *res); });
         },
         [this](AsOfCustomer& c) {
           // The selected customers are the bar's 100 % mark from here on.

@@ -48,6 +48,10 @@ class ReportWalks : public AnalysisCompany {
     AnalysisCompany::SetUp();
     setClockOverride(today, TIME(9, 30, 0, 0));  // runs a minute apart print the same time
   }
+  void TearDown() override {
+    analysis::setCustomersPerChunk(0);
+    AnalysisCompany::TearDown();
+  }
   Long format(const std::string& type, const std::function<void()>& fill = {}) {
     return addFormat(type, [&] {
       ARL.ReportFormat = "D";
@@ -91,6 +95,24 @@ class ReportWalks : public AnalysisCompany {
                                         {"as of", "O", "Aging Report.pdf", PrintAROpenAsOf},
                                         {"history", "H", "History Report.pdf", PrintARHistory}};
   std::string run(const Report& r, Long f) { return runReport(f, r.pdf, r.run); }
+  // Forty customers (ids 5, 10, ... 200) with invoices and receipts, some paid, some with
+  // nothing; documents of customers not on file below, between and above them.
+  void biggerCompany() {
+    for (Long id = 5; id <= 200; id += 5) addCustomer(id, "Customer " + std::to_string(1000 - id), id % 3 ? "O" : "B");
+    for (Long id = 5; id <= 200; id += 5) {
+      if (id % 35 == 0) continue;  // nothing on file for these
+      const Long inv = addInvoice(id, today - id, std::to_string(id * 10) + ".00");
+      addInvoice(id, today - 2 * id, "15.50");
+      if (id % 4 == 0) link(addReceipt(id, today - 3, "20.00"), inv, "20.00");
+      if (id % 6 == 0) addReceipt(id, today - 1, "7.25");
+    }
+    for (Long stranger : {1, 77, 999}) {
+      addInvoice(stranger, today - 12, "33.00");
+      addReceipt(stranger, today - 2, "4.00");
+    }
+  }
+  void splitWalksPrintWhatWholeWalksPrint();
+  void thePartsReadOneStateWhileAnotherConnectionWrites(const std::string& url);
 };
 
 TEST_F(ReportWalks, TheAgingThermometerCountsTheUnpaidInvoicesOnly) {
@@ -464,8 +486,7 @@ TEST_F(ReportWalks, StoppingASplitWalkMidwayJoinsEveryPartsThread) {
   EXPECT_EQ(threadCount(), before);
 }
 
-// The reports on a PostgreSQL server (a schema of their own on the server ctest starts): the
-// walks split into parts read one state and print what a whole walk prints.
+// The same on a PostgreSQL server (a schema of their own on the server ctest starts).
 class ReportWalksPostgres : public ReportWalks {
  protected:
   void SetUp() override {
@@ -491,27 +512,11 @@ class ReportWalksPostgres : public ReportWalks {
     if (admin_) admin_->exec("DROP SCHEMA " + admin_->dialect().quote(schema_) + " CASCADE");
     ReportWalks::TearDown();
   }
-  // Forty customers (ids 5, 10, ... 200) with invoices and receipts, some paid, some with
-  // nothing; documents of customers not on file below, between and above them.
-  void biggerCompany() {
-    for (Long id = 5; id <= 200; id += 5) addCustomer(id, "Customer " + std::to_string(1000 - id), id % 3 ? "O" : "B");
-    for (Long id = 5; id <= 200; id += 5) {
-      if (id % 35 == 0) continue;  // nothing on file for these
-      const Long inv = addInvoice(id, today - id, std::to_string(id * 10) + ".00");
-      addInvoice(id, today - 2 * id, "15.50");
-      if (id % 4 == 0) link(addReceipt(id, today - 3, "20.00"), inv, "20.00");
-      if (id % 6 == 0) addReceipt(id, today - 1, "7.25");
-    }
-    for (Long stranger : {1, 77, 999}) {
-      addInvoice(stranger, today - 12, "33.00");
-      addReceipt(stranger, today - 2, "4.00");
-    }
-  }
   std::unique_ptr<db::Connection> admin_;
   std::string schema_, url_;
 };
 
-TEST_F(ReportWalksPostgres, SplitWalksPrintWhatWholeWalksPrint) {
+void ReportWalks::splitWalksPrintWhatWholeWalksPrint() {
   biggerCompany();
   struct Case {
     const char* name;
@@ -554,25 +559,28 @@ TEST_F(ReportWalksPostgres, SplitWalksPrintWhatWholeWalksPrint) {
     }
 }
 
-// While another user writes, every part reads the state the walk began with.
-TEST_F(ReportWalksPostgres, ThePartsReadOneStateWhileAnotherConnectionWrites) {
+// While another user writes, every part reads the state the walk began with: on SQLite the
+// walk's snapshot is shared before its first read, and the write waits until the parts'
+// workers have begun theirs.
+void ReportWalks::thePartsReadOneStateWhileAnotherConnectionWrites(const std::string& url) {
   biggerCompany();
-  std::unique_ptr<db::Connection> other = db::Connection::open(url_);
+  std::unique_ptr<db::Connection> other = db::Connection::open(url);
   ASSERT_TRUE(other);
   db::Connection* mine = db::connection();
   ASSERT_NE(mine, nullptr);
   db::ReadSnapshot snap(mine);
   ASSERT_TRUE(snap.active());
+  const std::string id = snap.share();
+  ASSERT_FALSE(id.empty()) << mine->lastError().detail;
   const std::optional<std::int64_t> before = mine->queryInt("SELECT count(*) FROM \"ARINV\"");
   ASSERT_TRUE(before.has_value());
-  const std::string id = snap.share();
-  ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(other->execute("DELETE FROM \"ARINV\" WHERE \"CustomerID\" > 100")) << other->lastError().detail;
   std::atomic<std::int64_t> seen{0};
+  std::atomic<bool> deleted{false};
   ChunkedWalk<int> walk;
   ChunkPlan p;
   p.snapshot = id;
-  p.ranges = {{0, 60}, {61, 120}, {121, 1000}};
+  p.sharer = &snap;
+  p.ranges = {{0, 60}, {61, 120}, {121, 1000}, {1001, 2000}, {2001, 3000}, {3001, 4000}};
   ASSERT_TRUE(walk.run(
       p,
       [&](std::optional<CustomerIds> range, const std::function<void(int&&)>& give) {
@@ -581,13 +589,25 @@ TEST_F(ReportWalksPostgres, ThePartsReadOneStateWhileAnotherConnectionWrites) {
                                                    static_cast<std::int64_t>(range->second)});
         if (!n) return false;
         seen += *n;
+        // The first part deletes the others' documents once it has read its own.
+        if (range->first == 0) deleted = other->execute("DELETE FROM \"ARINV\" WHERE \"CustomerID\" > 60");
         give(0);
         return true;
       },
       [](int&&) {}))
       << ERROR();
+  EXPECT_TRUE(deleted.load()) << other->lastError().detail;
   EXPECT_EQ(seen.load(), *before) << "the state the walk began with, not the other user's";
   EXPECT_LT(other->queryInt("SELECT count(*) FROM \"ARINV\"").value_or(-1), *before);
+}
+
+TEST_F(ReportWalks, SplitWalksPrintWhatWholeWalksPrint) { splitWalksPrintWhatWholeWalksPrint(); }
+TEST_F(ReportWalksPostgres, SplitWalksPrintWhatWholeWalksPrint) { splitWalksPrintWhatWholeWalksPrint(); }
+TEST_F(ReportWalks, ThePartsReadOneStateWhileAnotherConnectionWrites) {
+  thePartsReadOneStateWhileAnotherConnectionWrites(company.url());
+}
+TEST_F(ReportWalksPostgres, ThePartsReadOneStateWhileAnotherConnectionWrites) {
+  thePartsReadOneStateWhileAnotherConnectionWrites(url_);
 }
 
 }  // namespace

@@ -888,6 +888,42 @@ TEST_P(SnapshotTest, ASharedSnapshotReadsTheSharersState) {
   EXPECT_EQ(third->queryInt("SELECT count(*) FROM seq"), 10) << "the connection is usable after a refused share";
 }
 
+// Shared before its first read, a snapshot is shared on either engine: the sharers read its
+// state whatever is written after they began. On SQLite (which can share only the latest
+// state) nobody commits while it is shared, and an id whose sharing stopped is refused.
+TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
+  std::unique_ptr<Connection> third = openAnother();
+  ASSERT_TRUE(third);
+  other->setBusyTimeout(50);
+  {
+    ReadSnapshot first(db.get());
+    ASSERT_TRUE(first.active());
+    const std::string id = first.share();
+    ASSERT_FALSE(id.empty()) << db->lastError().detail;
+    if (GetParam() == Engine::SQLite) {
+      EXPECT_FALSE(other->execute("DELETE FROM seq WHERE id > 20")) << "no commit while the others begin";
+      EXPECT_EQ(other->lastError().kind, Error::Kind::Busy);
+    }
+    ReadSnapshot joined(third.get(), id);
+    ASSERT_TRUE(joined.active()) << third->lastError().detail;
+    first.stopSharing();
+    ASSERT_TRUE(other->execute("DELETE FROM seq WHERE id > 20")) << other->lastError().detail;
+    EXPECT_EQ(count("seq"), 25);
+    EXPECT_EQ(third->queryInt("SELECT count(*) FROM seq"), 25) << "the sharer's state, not today's";
+    EXPECT_FALSE(third->execute("DELETE FROM seq WHERE id = 1")) << "read only, as any snapshot";
+    if (GetParam() == Engine::SQLite) {
+      std::unique_ptr<Connection> late = openAnother();
+      ASSERT_TRUE(late);
+      ReadSnapshot refused(late.get(), id);
+      EXPECT_FALSE(refused.active()) << "its sharing has stopped";
+      EXPECT_TRUE(late->lastError());
+      EXPECT_FALSE(late->inSnapshot());
+    }
+  }
+  EXPECT_EQ(third->queryInt("SELECT count(*) FROM seq"), 20);
+  EXPECT_EQ(count("seq"), 20);
+}
+
 // Inside the snapshot a stream runs as it is fetched (no cursor kept past a commit); one
 // read to its end or dropped half-way leaves no cursor behind; one still half-read when the
 // snapshot ends never passes for a short result.
