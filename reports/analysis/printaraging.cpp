@@ -51,10 +51,28 @@ struct Totals {
   }
 };
 
-// One entry as the walk gives it.
+// A detail line's formatted columns. They are made where the entry is read, on the walk's
+// threads, so the report's thread only lays them out.
+struct EntryTexts {
+  std::string date, due, discRet, current, past1, past2, past3, past4, ref;
+  explicit EntryTexts(const AgingEntry& e)
+      : date(e.invoiceDate ? FORMAT(static_cast<long>(e.invoiceDate), "@d1") : std::string()),
+        due(e.dueDate ? FORMAT(static_cast<long>(e.dueDate), "@d01") : std::string()),
+        discRet(FORMAT(Value(e.discount + e.retention), kAmount)),
+        current(FORMAT(Value(e.current), kAmount)),
+        past1(FORMAT(Value(e.past1), kAmount)),
+        past2(FORMAT(Value(e.past2), kAmount)),
+        past3(FORMAT(Value(e.past3), kAmount)),
+        past4(FORMAT(Value(e.past4), kAmount)),
+        ref(FORMAT(Value(static_cast<long long>(e.recordNo)), "@n_8")) {}
+  EntryTexts() = default;
+};
+
+// One entry as the walk gives it, with its texts where its line prints.
 struct AgingItem {
   AgingEntry entry;
   bool last = false;
+  EntryTexts texts;
 };
 
 // The aging report body: the bands, the walk with its breaks, totals and export lines.
@@ -109,21 +127,21 @@ class AgingReport : public WalkingReport<AgingItem> {
     const int32_t lh = 150;
     detail_ = r.addDetail("?DETAIL", lh);
     text(detail_, col[0], [this] { return Value(info_); });
-    text(detail_, col[1], [this] { return Value(e_.invRecStr); });
-    text(detail_, col[2], [this] { return Value(e_.salesRep.substr(0, 3)); });
-    text(detail_, col[3], [this] { return Value(e_.fpLabel); });
-    text(detail_, col[4], [this] { return Value(e_.invoiceDate ? FORMAT(static_cast<long>(e_.invoiceDate), "@d1") : std::string()); });
-    text(detail_, col[5], [this] { return Value(e_.dueDate ? FORMAT(static_cast<long>(e_.dueDate), "@d01") : std::string()); });
-    text(detail_, col[6], [this] { return Value(e_.jobId); });
-    amount(detail_, col[7], [this] { return Value(discRet_); });
-    text(detail_, col[8], [this] { return Value(e_.dr); });
-    amount(detail_, col[9], [this] { return Value(e_.current); });
-    amount(detail_, col[10], [this] { return Value(e_.past1); });
-    amount(detail_, col[11], [this] { return Value(e_.past2); });
-    amount(detail_, col[12], [this] { return Value(e_.past3); });
-    amount(detail_, col[13], [this] { return Value(e_.past4); });
-    r.addString(detail_, "?REF", {col[14].first, 0, col[14].second, lh}, "@n_8",
-                fn([this] { return Value(static_cast<long long>(e_.recordNo)); }))
+    // The entry's texts are lent, not copied: an entry is read only while its line prints.
+    text(detail_, col[1], [this] { return Value::borrow(e_->invRecStr); });
+    text(detail_, col[2], [this] { return Value::borrow(std::string_view(e_->salesRep).substr(0, 3)); });
+    text(detail_, col[3], [this] { return Value::borrow(e_->fpLabel); });
+    text(detail_, col[4], [this] { return Value::borrow(t_->date); });
+    text(detail_, col[5], [this] { return Value::borrow(t_->due); });
+    text(detail_, col[6], [this] { return Value::borrow(e_->jobId); });
+    formatted(detail_, col[7], [this] { return Value::borrow(t_->discRet); });
+    text(detail_, col[8], [this] { return Value::borrow(e_->dr); });
+    formatted(detail_, col[9], [this] { return Value::borrow(t_->current); });
+    formatted(detail_, col[10], [this] { return Value::borrow(t_->past1); });
+    formatted(detail_, col[11], [this] { return Value::borrow(t_->past2); });
+    formatted(detail_, col[12], [this] { return Value::borrow(t_->past3); });
+    formatted(detail_, col[13], [this] { return Value::borrow(t_->past4); });
+    r.addString(detail_, "?REF", {col[14].first, 0, col[14].second, lh}, "", fn([this] { return Value::borrow(t_->ref); }))
         .align = report::HAlign::Right;
 
     total1_ = r.addDetail("?TOTALLINE1", lh + 40);
@@ -195,6 +213,10 @@ class AgingReport : public WalkingReport<AgingItem> {
   }
   void amount(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
     report().addString(band, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
+  }
+  // An amount formatted already (EntryTexts), placed as amount() places it.
+  void formatted(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f) {
+    report().addString(band, "", {c.first, 0, c.second, 150}, "", fn(std::move(f))).align = report::HAlign::Right;
   }
   // The discount, D mark and five age columns of the level being printed.
   void totalsRow(report::Id band, const std::array<std::pair<int32_t, int32_t>, 15>& col, const Totals* const* level,
@@ -269,15 +291,18 @@ class AgingReport : public WalkingReport<AgingItem> {
     r_ = 0;
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST},
-        [sel](const Give& give) {
+        [sel, detail = format_ == "D"](const Give& give) {
           // Walked in parts, the last entry of the whole is known at the end: one is held back.
           std::optional<AgingItem> held;
           const bool ok = walkInChunks<AgingItem>(
               sel.format, sel.format.SortDetailByJob != 2,
-              [&sel](std::optional<CustomerIds> chunk, const Give& to) {
+              [&sel, detail](std::optional<CustomerIds> chunk, const Give& to) {
                 AgingSelection part = sel;
                 part.chunk = chunk;
-                return forEachAgingEntry(part, [&](const AgingEntry& e, bool) { to(AgingItem{e, false}); });
+                return forEachAgingEntry(part, [&](const AgingEntry& e, bool) {
+                  const bool prints = detail && e.type != "None";
+                  to(AgingItem{e, false, prints ? EntryTexts(e) : EntryTexts()});
+                });
               },
               [&](AgingItem&& item) {
                 if (held) give(std::move(*held));
@@ -289,7 +314,7 @@ class AgingReport : public WalkingReport<AgingItem> {
           }
           return ok;
         },
-        [this](AgingItem& item) { walk(item.entry, item.last); }, 2000, "ARInv");
+        [this](AgingItem& item) { walk(item); }, 2000, "ARInv");
   }
 
   void walked() override { grandTotals(); }
@@ -342,13 +367,16 @@ class AgingReport : public WalkingReport<AgingItem> {
   }
 
   // ---- the walk over the entries in printed order ----
-  void walk(const AgingEntry& e, bool last) {
+  void walk(const AgingItem& item) {
+    const AgingEntry& e = item.entry;
+    const bool last = item.last;
     ++r_;
     const bool first = r_ == 1;
     if (first) RestartProgress(documents_, "Generating Report");
     const bool custDiffers = first || e.customerId != prevCustomer_;
     const bool jobDiffers = first ? !e.jobId.empty() : e.jobId != prevJob_;
-    e_ = e;
+    e_ = &e;
+    t_ = &item.texts;
     if (sort_ == 1) {
       if (first) setUp(e);
       else if (custDiffers) customerBreak(e, true);
@@ -593,7 +621,9 @@ class AgingReport : public WalkingReport<AgingItem> {
   std::string countedKind_;
   Long prevCustomer_ = 0;
   std::string prevJob_, prevType_;
-  AgingEntry e_;
+  // The entry being walked and its texts (while walk() runs).
+  const AgingEntry* e_ = nullptr;
+  const EntryTexts* t_ = nullptr;
   Decimal discRet_;
   std::vector<std::string> infoLines_;
   std::size_t nextInfo_ = 0;

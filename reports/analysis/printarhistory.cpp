@@ -49,12 +49,29 @@ struct Totals {
   }
 };
 
-// What the walk gives: a customer with its lines, then the miscellaneous receipts of
-// non-customers one by one.
+// A detail line's formatted columns. They are made where the line is read, on the walk's
+// threads, so the report's thread only lays them out.
+struct LineTexts {
+  std::string date, due, gross, discRetn, received, remaining, ref;
+  explicit LineTexts(const HistoryLine& l)
+      : date(dateText(l.date)),
+        due(dateText(l.dueDate)),
+        gross(FORMAT(Value(l.gross), kAmount)),
+        discRetn(FORMAT(Value(l.discRetn), kAmount)),
+        received(FORMAT(Value(l.received), kAmount)),
+        remaining(FORMAT(Value(l.remaining), kAmount)),
+        ref(num(l.recordNo)) {}
+  LineTexts() = default;
+};
+
+// What the walk gives: a customer with its lines (and the texts of those that print), then
+// the miscellaneous receipts of non-customers one by one.
 struct HistoryItem {
   bool nonCustomer = false;
   HistoryCustomer customer;
+  std::vector<LineTexts> texts;  // the customer's lines', in order: empty for those that do not print
   HistoryLine line;
+  LineTexts lineTexts;
   std::string source;
 };
 
@@ -73,23 +90,27 @@ class HistoryReport : public WalkingReport<HistoryItem> {
   void amount(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0) {
     report().addString(b, "", {x, y, 600, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
   }
+  // An amount formatted already (LineTexts), placed as amount() places it.
+  void formatted(report::Id b, int32_t x, std::function<Value()> f) {
+    report().addString(b, "", {x, 0, 600, 150}, "", fn(std::move(f))).align = report::HAlign::Right;
+  }
 
   void lineColumns(report::Id b) {
     // The line's texts are lent, not copied: a line is read only while its band prints.
     text(b, 1490, 780, [this] { return Value::borrow(l_->text); });
     text(b, 2125, 120, [this] { return Value::borrow(std::string_view(l_->salesRep).substr(0, 3)); });
-    text(b, 2240, 420, [this] { return Value(dateText(l_->date)); });
-    text(b, 2667, 420, [this] { return Value(dateText(l_->dueDate)); });
+    text(b, 2240, 420, [this] { return Value::borrow(t_->date); });
+    text(b, 2667, 420, [this] { return Value::borrow(t_->due); });
     text(b, 3073, 380, [this] { return Value::borrow(l_->period); });
     text(b, 3458, 480, [this] { return Value::borrow(l_->jobId); });
-    amount(b, 3500, [this] { return Value(l_->gross); });
-    amount(b, 4135, [this] { return Value(l_->discRetn); });
-    amount(b, 4750, [this] { return Value(l_->received); });
+    formatted(b, 3500, [this] { return Value::borrow(t_->gross); });
+    formatted(b, 4135, [this] { return Value::borrow(t_->discRetn); });
+    formatted(b, 4750, [this] { return Value::borrow(t_->received); });
     text(b, 5385, 60, [this] { return Value::borrow(l_->dr); });
-    amount(b, 5375 + 80, [this] { return Value(l_->remaining); });
+    formatted(b, 5375 + 80, [this] { return Value::borrow(t_->remaining); });
     text(b, 6458, 520, [this] { return Value::borrow(std::string_view(l_->check).substr(0, 14)); });
     text(b, 6979, 120, [this] { return Value::borrow(std::string_view(l_->type).substr(0, 2)); });
-    text(b, 7104, 396, [this] { return Value(num(l_->recordNo)); }).align = report::HAlign::Right;
+    text(b, 7104, 396, [this] { return Value::borrow(t_->ref); }).align = report::HAlign::Right;
   }
   void totalColumns(report::Id b, const Totals* t, const char* caption) {
     report().addLine(b, 1490, 0, 7490, 0);
@@ -225,15 +246,20 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     titled_ = false;
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARCUST, JCHEADER, JCMANAGER, LIMLIST},
-        [sel](const Give& give) {
+        [sel, detail = format_ == "D"](const Give& give) {
           return walkInChunks<HistoryItem>(
                      sel.format, true,
-                     [&sel](std::optional<CustomerIds> chunk, const Give& to) {
+                     [&sel, detail](std::optional<CustomerIds> chunk, const Give& to) {
                        HistorySelection part = sel;
                        part.chunk = chunk;
                        return forEachHistoryCustomer(part, [&](HistoryCustomer& c) {
                          HistoryItem i;
                          i.customer = std::move(c);
+                         if (detail) {
+                           i.texts.reserve(i.customer.lines.size());
+                           for (const HistoryLine& l : i.customer.lines)
+                             i.texts.push_back(l.printable ? LineTexts(l) : LineTexts());
+                         }
                          to(std::move(i));
                        });
                      },
@@ -242,17 +268,19 @@ class HistoryReport : public WalkingReport<HistoryItem> {
                    HistoryItem i;
                    i.nonCustomer = true;
                    i.line = l;
+                   i.line.jobId.clear();
+                   i.lineTexts = LineTexts(i.line);
                    i.source = source;
                    give(std::move(i));
                  });
         },
         [this](HistoryItem& i) {
           if (!i.nonCustomer) {
-            customer(i.customer);
+            customer(i);
             return;
           }
           customersDone();
-          nonCustomerReceipt(i.line, i.source);
+          nonCustomerReceipt(i);
         },
         200, "ARInv");
   }
@@ -264,7 +292,9 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     if (newPage_) printBreak();
   }
 
-  void nonCustomerReceipt(const HistoryLine& l, const std::string& source) {
+  void nonCustomerReceipt(const HistoryItem& i) {
+    const HistoryLine& l = i.line;
+    const std::string& source = i.source;
     if (!titled_) {
       jobIdName_ = "Miscellaneous Receipts from Non-Customers";
       Print(jobTitle_);
@@ -272,12 +302,13 @@ class HistoryReport : public WalkingReport<HistoryItem> {
       titled_ = true;
     }
     name_ = source;
-    misc_ = l;
-    misc_.jobId.clear();
-    l_ = &misc_;
+    l_ = &l;
+    t_ = &i.lineTexts;
     Print(bands_[4]);
-    if (exporting_) exportLine(lineExport(misc_, source));
+    if (exporting_) exportLine(lineExport(l, source));
     grandT_.gross = grandT_.gross + l.gross;
+    l_ = &misc_;  // the line goes with its item
+    t_ = &miscTexts_;
   }
 
   void walked() override {
@@ -321,7 +352,8 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     }
   }
 
-  void customer(const HistoryCustomer& c) {
+  void customer(const HistoryItem& item) {
+    const HistoryCustomer& c = item.customer;
     Advance();
     custId_ = c.customerId;
     name_ = c.name;
@@ -329,11 +361,14 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     fax_ = c.fax.empty() ? "" : "FX: " + c.fax;
     cust_ = Totals{};
     int n = 1;
-    for (const HistoryLine& l : c.lines) {
+    for (std::size_t at = 0; at < c.lines.size(); ++at) {
+      const HistoryLine& l = c.lines[at];
       cust_.add(l);
       if (format_ == "D" && l.printable) {
         if (newPage_ && n == 1 && !firstCustomer_) printBreak();
-        l_ = &l;  // read by the line's controls while it prints; no copy per line
+        // Read by the line's controls while it prints; no copy per line.
+        l_ = &l;
+        t_ = &item.texts[at];
         const int k = std::min(n, 4) - 1;
         Print(bands_[static_cast<std::size_t>((l.receipt ? 4 : 0) + k)]);
         if (exporting_) {
@@ -361,6 +396,7 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     grandT_.add(cust_);  // once per customer: the grand totals show only at the end
     firstCustomer_ = false;
     l_ = &misc_;  // the customer's lines go with it
+    t_ = &miscTexts_;
   }
 
   void subtotal(report::Id band, const std::string& lead) {
@@ -408,8 +444,10 @@ class HistoryReport : public WalkingReport<HistoryItem> {
   long runDate_ = 0, runTime_ = 0;
   std::string heading_, format_, jobIdName_;
   std::vector<std::string> limits_;
-  HistoryLine misc_;  // a non-customer receipt's line as it prints
+  HistoryLine misc_;  // an empty line, read when none is printing
+  LineTexts miscTexts_;
   const HistoryLine* l_ = &misc_;
+  const LineTexts* t_ = &miscTexts_;
   Long custId_ = 0, custIdLocal_ = 0;
   std::string name_, phone_, fax_, custNameLocal_;
   Totals cust_, grandT_;
