@@ -163,17 +163,33 @@ class Prefetch : public WalkChannel {
       for (T& item : batch_) {
         ++done;
         if (!handle_(item)) {
-          batch_.clear();
+          discard();
           return true;
         }
       }
-      batch_.clear();
+      discard();
     }
     return !over_;
   }
 
  private:
   bool empty() const override { return items_.empty(); }
+
+  // The handled items are freed by the walk's thread at its next hand-over: what they hold
+  // was mostly made there, and the report's thread has the layout to do. Once the walk has
+  // ended (no more hand-overs) they are freed here.
+  void discard() {
+    if (batch_.empty()) return;
+    {
+      std::lock_guard lock(m_);
+      if (!ended_) {
+        dead_.push_back(std::move(batch_));
+        batch_ = std::vector<T>();
+        return;
+      }
+    }
+    batch_.clear();
+  }
 
   // The walk's items go over a batch at a time (one lock, one wake-up for many).
   void put(T&& item) {
@@ -186,6 +202,7 @@ class Prefetch : public WalkChannel {
   void flush() override {
     if (pending_.empty()) return;
     const std::size_t w = pendingWeight_;
+    std::vector<std::vector<T>> dead;  // freed below, outside the lock
     {
       std::unique_lock lock(m_);
       auto room = [&] { return stopping_ || weight_ == 0 || weight_ + w <= capacity_; };
@@ -197,6 +214,7 @@ class Prefetch : public WalkChannel {
       if (stopping_) throw Stopped{};
       for (auto& p : pending_) items_.push_back(std::move(p));
       weight_ += w;
+      dead.swap(dead_);
     }
     pending_.clear();
     pendingWeight_ = 0;
@@ -208,6 +226,7 @@ class Prefetch : public WalkChannel {
   Handle handle_;
   std::deque<std::pair<T, std::size_t>> items_;
   std::vector<T> batch_;
+  std::vector<std::vector<T>> dead_;  // handled, for the walk's thread to free (with the lock)
   // The walk's side: items not yet handed over.
   std::vector<std::pair<T, std::size_t>> pending_;
   std::size_t pendingWeight_ = 0;

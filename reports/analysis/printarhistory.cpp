@@ -64,12 +64,25 @@ struct LineTexts {
   LineTexts() = default;
 };
 
-// What the walk gives: a customer with its lines (and the texts of those that print), then
-// the miscellaneous receipts of non-customers one by one.
+// A customer's totals formatted, as LineTexts.
+struct TotalTexts {
+  std::string gross, discRetn, received, remaining;
+  explicit TotalTexts(const Totals& t)
+      : gross(FORMAT(Value(t.gross), kAmount)),
+        discRetn(FORMAT(Value(t.discRetn), kAmount)),
+        received(FORMAT(Value(t.received), kAmount)),
+        remaining(FORMAT(Value(t.remaining), kAmount)) {}
+  TotalTexts() = default;
+};
+
+// What the walk gives: a customer with its lines (and the texts of those that print) and
+// totals, then the miscellaneous receipts of non-customers one by one.
 struct HistoryItem {
   bool nonCustomer = false;
   HistoryCustomer customer;
   std::vector<LineTexts> texts;  // the customer's lines', in order: empty for those that do not print
+  Totals totals;
+  TotalTexts totalTexts;
   HistoryLine line;
   LineTexts lineTexts;
   std::string source;
@@ -91,8 +104,8 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     report().addString(b, "", {x, y, 600, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
   }
   // An amount formatted already (LineTexts), placed as amount() places it.
-  void formatted(report::Id b, int32_t x, std::function<Value()> f) {
-    report().addString(b, "", {x, 0, 600, 150}, "", fn(std::move(f))).align = report::HAlign::Right;
+  void formatted(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0) {
+    report().addString(b, "", {x, y, 600, 150}, "", fn(std::move(f))).align = report::HAlign::Right;
   }
 
   void lineColumns(report::Id b) {
@@ -111,6 +124,15 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     text(b, 6458, 520, [this] { return Value::borrow(std::string_view(l_->check).substr(0, 14)); });
     text(b, 6979, 120, [this] { return Value::borrow(std::string_view(l_->type).substr(0, 2)); });
     text(b, 7104, 396, [this] { return Value::borrow(t_->ref); }).align = report::HAlign::Right;
+  }
+  // The customer's totals, formatted by the walk.
+  void customerTotalColumns(report::Id b) {
+    report().addLine(b, 1490, 0, 7490, 0);
+    text(b, 3083, 500, [] { return Value(" Customer Totals:"); }, 20);
+    formatted(b, 3500, [this] { return Value::borrow(ct_->gross); }, 20);
+    formatted(b, 4135, [this] { return Value::borrow(ct_->discRetn); }, 20);
+    formatted(b, 4750, [this] { return Value::borrow(ct_->received); }, 20);
+    formatted(b, 5375 + 80, [this] { return Value::borrow(ct_->remaining); }, 20);
   }
   void totalColumns(report::Id b, const Totals* t, const char* caption) {
     report().addLine(b, 1490, 0, 7490, 0);
@@ -165,13 +187,13 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     sub2_ = r.addDetail("?SUBLINES2", 190);
     text(sub2_, 0, 302, [this] { return Value(num(custId_)); }, 20);
     text(sub2_, 313, 1150, [this] { return Value(phone_.substr(0, 20)); }, 20);
-    totalColumns(sub2_, &cust_, " Customer Totals:");
+    customerTotalColumns(sub2_);
     sub3_ = r.addDetail("?SUBLINES3", 190);
     text(sub3_, 313, 1150, [this] { return Value(fax_.substr(0, 20)); }, 20);
-    totalColumns(sub3_, &cust_, " Customer Totals:");
+    customerTotalColumns(sub3_);
     sub4_ = r.addDetail("?SUBLINES4", 190);
     text(sub4_, 0, 1448, [this] { return Value(custNameLocal_); }, 20);
-    totalColumns(sub4_, &cust_, " Customer Totals:");
+    customerTotalColumns(sub4_);
     space_ = r.addDetail("?SPACE", 150);
     text(space_, 0, 400, [this] { return Value(custIdLocal_ ? num(custIdLocal_) : std::string()); });
     grand_ = r.addDetail("?GRANDTOTALS", 230);
@@ -255,6 +277,8 @@ class HistoryReport : public WalkingReport<HistoryItem> {
                        return forEachHistoryCustomer(part, [&](HistoryCustomer& c) {
                          HistoryItem i;
                          i.customer = std::move(c);
+                         for (const HistoryLine& l : i.customer.lines) i.totals.add(l);
+                         i.totalTexts = TotalTexts(i.totals);
                          if (detail) {
                            i.texts.reserve(i.customer.lines.size());
                            for (const HistoryLine& l : i.customer.lines)
@@ -359,11 +383,11 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     name_ = c.name;
     phone_ = c.phone.empty() ? "" : "PH: " + c.phone;
     fax_ = c.fax.empty() ? "" : "FX: " + c.fax;
-    cust_ = Totals{};
+    cust_ = item.totals;
+    ct_ = &item.totalTexts;
     int n = 1;
     for (std::size_t at = 0; at < c.lines.size(); ++at) {
       const HistoryLine& l = c.lines[at];
-      cust_.add(l);
       if (format_ == "D" && l.printable) {
         if (newPage_ && n == 1 && !firstCustomer_) printBreak();
         // Read by the line's controls while it prints; no copy per line.
@@ -397,6 +421,7 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     firstCustomer_ = false;
     l_ = &misc_;  // the customer's lines go with it
     t_ = &miscTexts_;
+    ct_ = &noTotals_;
   }
 
   void subtotal(report::Id band, const std::string& lead) {
@@ -448,6 +473,8 @@ class HistoryReport : public WalkingReport<HistoryItem> {
   LineTexts miscTexts_;
   const HistoryLine* l_ = &misc_;
   const LineTexts* t_ = &miscTexts_;
+  TotalTexts noTotals_;
+  const TotalTexts* ct_ = &noTotals_;  // the customer's totals while it prints
   Long custId_ = 0, custIdLocal_ = 0;
   std::string name_, phone_, fax_, custNameLocal_;
   Totals cust_, grandT_;
