@@ -151,20 +151,24 @@ void WalkChannel::finish(std::unique_lock<std::mutex>& lock) {
 namespace {
 std::atomic<std::size_t> gCustomersPerChunk{0};
 std::atomic<std::size_t> gPartsWalked{0};
-// A part's queries cost a few round trips before the first row: a thousand customers make
-// that small beside the part's rows, while the parts' output that may wait in memory (all
-// of each part at once: some 200 MB for the aging at 3,000 customers a part, measured on a
-// million invoices) stays a few dozen MB.
-constexpr std::size_t kDefaultCustomersPerChunk = 1000;
+// On a server a part's queries cost a few round trips before the first row: a thousand
+// customers make that small beside the part's rows, while the parts' output that may wait
+// in memory (all of each part at once: some 200 MB for the aging at 3,000 customers a part,
+// measured on a million invoices) stays a few dozen MB. An embedded database has no round
+// trips, and smaller parts keep less waiting: a quarter of that walked fastest there
+// (measured at 100,000 invoices, parts of 100 to 3,000 customers).
+constexpr std::size_t kServerCustomersPerChunk = 1000;
+constexpr std::size_t kEmbeddedCustomersPerChunk = 250;
 }  // namespace
 
 void setCustomersPerChunk(std::size_t customers) { gCustomersPerChunk = customers; }
 
 std::size_t partsWalked() { return gPartsWalked.load(); }
 
-std::size_t customersPerChunk() {
+std::size_t customersPerChunk(db::Engine engine) {
   const std::size_t n = gCustomersPerChunk.load();
-  return n ? n : kDefaultCustomersPerChunk;
+  if (n) return n;
+  return engine == db::Engine::SQLite ? kEmbeddedCustomersPerChunk : kServerCustomersPerChunk;
 }
 
 bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan) {
@@ -194,7 +198,7 @@ bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan) {
   db::Statement st = c->prepare(q.text);
   if (!st) return false;
   st.streamRows().bind(q.params);
-  const std::size_t per = customersPerChunk();
+  const std::size_t per = customersPerChunk(c->engine());
   std::vector<Long> starts;
   std::size_t seen = 0;
   if (!st.forEach([&](const db::Statement& r) {
