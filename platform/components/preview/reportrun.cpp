@@ -109,6 +109,7 @@ void ReportRunFrame::RestartProgress(std::int64_t total, const std::string& capt
   recordsToProcess = total;
   processed_ = 0;
   percent_ = 0;
+  percentShown_ = -1;
   if (!window_) return;
   if (!caption.empty()) window_->caption(caption);
   (*window_)["?PROGRESS:THERMOMETER"].progress(0);
@@ -123,8 +124,11 @@ void ReportRunFrame::showPercent(Window& w) {
   }
   const bool changed = pct != percent_;
   percent_ = pct;
-  if (progressLine == ProgressLine::Percent)
+  // Reports come here for every unit of work: the percent's text is set when it changes.
+  if (progressLine == ProgressLine::Percent && percent_ != percentShown_) {
     w["?PROGRESS:PCTTEXT"].text(FORMAT(percent_, "@n3") + texts_.percentText);
+    percentShown_ = percent_;
+  }
   else if (progressLine == ProgressLine::RecordsRead)
     w["?PROGRESS:PCTTEXT"].text(std::to_string(rowsRead_) + "  " + texts_.recordsText);
   if (changed) w["?PROGRESS:THERMOMETER"].progress(percent_);
@@ -234,6 +238,7 @@ int ReportRunFrame::Run() {
     w.alert(KEY::Esc);
     w.timer(1);
     window_ = &w;
+    percentShown_ = -1;
     w.open();
     while (w.accept()) {
       const int e = EVENT();

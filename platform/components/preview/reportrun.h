@@ -218,6 +218,7 @@ class ReportRunFrame {
   std::int64_t rowsRead_ = 0;
   std::int64_t rowBytes_ = 1;  // what a row read counts: 1, or a row's bytes when measuring a table
   int percent_ = 0;
+  int percentShown_ = -1;  // the percent the window's text shows (-1: none yet)
   std::string printError_;
 };
 
