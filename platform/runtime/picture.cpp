@@ -279,16 +279,17 @@ Fixed toFixed(const Digits& x, int places) {
 // how amounts, counts and dates arrive: a report formats millions of them, and this skips
 // spelling every one out as digits first. Values beyond what 128 bits hold after the shift
 // take the digit route.
+constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+  std::array<std::uint64_t, 20> t{};
+  std::uint64_t v = 1;
+  for (auto& e : t) {
+    e = v;
+    v *= 10;
+  }
+  return t;
+}();
+
 Fixed toFixed(bool negative, unsigned __int128 magnitude, int scale, int places) {
-  static constexpr std::array<std::uint64_t, 20> kPow10 = [] {
-    std::array<std::uint64_t, 20> t{};
-    std::uint64_t v = 1;
-    for (auto& e : t) {
-      e = v;
-      v *= 10;
-    }
-    return t;
-  }();
   if (places < 0) places = 0;
   if (places > 40) places = 40;
   const int shift = places - scale;
@@ -583,11 +584,32 @@ std::size_t frontSlotOf(std::string_view text) {
   return static_cast<std::size_t>(h >> 32);
 }
 
+// Picture texts are short: a few word loads tell whether two are the same without a call
+// to memcmp.
+bool sameText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  auto same = [&](std::size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, a.data() + at, sizeof x);
+    std::memcpy(&y, b.data() + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8 && n <= 16) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
+  if (n >= 4 && n < 8) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return a == b;
+}
+
 const Picture* cachedPicture(std::string_view text) {
   thread_local std::array<FrontSlot, 32> front;
   const std::size_t h = frontSlotOf(text);
   FrontSlot& slot = front[h % front.size()];
-  if (slot.picture != nullptr && slot.key == text) return slot.picture;
+  if (slot.picture != nullptr && sameText(slot.key, text)) return slot.picture;
 
   PictureCache& cache = pictureCache();
   const Picture* found = nullptr;
@@ -623,8 +645,62 @@ auto withPicture(std::string_view text, F&& f) {
 // ---------------------------------------------------------------------------------------
 // Numbers: @n
 
-// Lays a rounded number into the picture; false when it does not fit.
-bool layoutNumber(std::string& out, const Picture& p, const Fixed& f) {
+// Places the characters of a number (digits, separators, point: `core`) into the picture
+// with its sign, currency and fill; "" when they do not fit (a fitting number is never empty).
+std::string placeNumber(const Picture& p, const char* core, int n, bool neg) {
+  char lead = 0;
+  char trail = 0;
+  switch (p.sign) {
+    case Picture::Sign::None:
+    case Picture::Sign::Leading:
+      if (neg) lead = '-';
+      break;
+    case Picture::Sign::Parens:
+      if (neg) lead = '(';
+      trail = neg ? ')' : ' ';
+      break;
+    case Picture::Sign::Trailing:
+      trail = neg ? '-' : ' ';
+      break;
+  }
+  const std::size_t currencySize = p.currency.size();
+  const bool currencyBefore = currencySize != 0 && !p.currencyAfter;
+  const bool currencyAfter = currencySize != 0 && p.currencyAfter;
+  const int used = n + (lead ? 1 : 0) + (trail ? 1 : 0) + p.currencyWidth;
+  const int pad = p.width - used;
+  if (pad < 0) return {};
+
+  // With no sign in the picture a negative value's '-' goes in front of the currency.
+  const bool signFirst = p.sign == Picture::Sign::None || p.signBeforeCurrency;
+  auto compose = [&](char* o) {
+    auto put = [&](const char* s, std::size_t len) {
+      std::memcpy(o, s, len);
+      o += len;
+    };
+    if (p.fill == ' ') o = std::fill_n(o, pad, ' ');
+    if (signFirst && lead) *o++ = lead;
+    if (currencyBefore) put(p.currency.data(), currencySize);
+    if (!signFirst && lead) *o++ = lead;
+    if (p.fill != ' ') o = std::fill_n(o, pad, p.fill);
+    put(core, static_cast<std::size_t>(n));
+    if (trail) *o++ = trail;
+    if (currencyAfter) put(p.currency.data(), currencySize);
+  };
+  // Composed on the stack and copied into the string once: this runs for every amount on
+  // every report line.
+  const auto size = static_cast<std::size_t>(p.width - p.currencyWidth) + currencySize;
+  char local[96];
+  if (size <= sizeof local) {
+    compose(local);
+    return std::string(local, size);
+  }
+  std::string out(size, ' ');
+  compose(out.data());
+  return out;
+}
+
+// Lays a rounded number into the picture; "" when it does not fit.
+std::string layoutNumber(const Picture& p, const Fixed& f) {
   char core[Digits::Capacity * 2 + 64];
   int n = 0;
   const std::string_view integer = f.integer();
@@ -657,54 +733,80 @@ bool layoutNumber(std::string& out, const Picture& p, const Fixed& f) {
       n += static_cast<int>(fraction.size());
     }
   }
-
-  const bool neg = f.negative;
-  char lead[2] = {0, 0};
-  char trail = 0;
-  switch (p.sign) {
-    case Picture::Sign::None:
-    case Picture::Sign::Leading:
-      if (neg) lead[0] = '-';
-      break;
-    case Picture::Sign::Parens:
-      if (neg) lead[0] = '(';
-      trail = neg ? ')' : ' ';
-      break;
-    case Picture::Sign::Trailing:
-      trail = neg ? '-' : ' ';
-      break;
-  }
-  const bool currencyBefore = !p.currency.empty() && !p.currencyAfter;
-  const bool currencyAfter = !p.currency.empty() && p.currencyAfter;
-  const int used = n + (lead[0] ? 1 : 0) + (trail ? 1 : 0) + p.currencyWidth;
-  const int pad = p.width - used;
-  if (pad < 0) return false;
-
-  // Sized once and written in place: this runs for every amount on every report line.
-  out.resize(static_cast<std::size_t>(p.width - p.currencyWidth) + p.currency.size());
-  char* o = out.data();
-  auto put = [&](const char* s, std::size_t len) {
-    std::memcpy(o, s, len);
-    o += len;
-  };
-  if (p.fill == ' ') o = std::fill_n(o, pad, ' ');
-  // With no sign in the picture a negative value's '-' goes in front of the currency.
-  const bool signFirst = p.sign == Picture::Sign::None || p.signBeforeCurrency;
-  if (signFirst && lead[0]) *o++ = lead[0];
-  if (currencyBefore) put(p.currency.data(), p.currency.size());
-  if (!signFirst && lead[0]) *o++ = lead[0];
-  if (p.fill != ' ') o = std::fill_n(o, pad, p.fill);
-  put(core, static_cast<std::size_t>(n));
-  if (trail) *o++ = trail;
-  if (currencyAfter) put(p.currency.data(), p.currency.size());
-  return true;
+  return placeNumber(p, core, n, f.negative);
 }
 
 std::string formatNumber(const Fixed& f, const Picture& p) {
   if (f.overflow) return hashes(p.width);
   if (f.zero && p.blankWhenZero) return blanks(p.width);
-  std::string out;
-  if (!layoutNumber(out, p, f)) return hashes(p.width);
+  std::string out = layoutNumber(p, f);
+  if (out.empty()) return hashes(p.width);
+  return out;
+}
+
+// "000" … "999": the digits of a number laid out three (or two: the last two of an entry)
+// at a time.
+constexpr std::array<char, 3000> kThreeDigits = [] {
+  std::array<char, 3000> t{};
+  for (int v = 0; v < 1000; ++v) {
+    t[static_cast<std::size_t>(3 * v)] = static_cast<char>('0' + v / 100);
+    t[static_cast<std::size_t>(3 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
+    t[static_cast<std::size_t>(3 * v + 2)] = static_cast<char>('0' + v % 10);
+  }
+  return t;
+}();
+
+// The usual amount or count: a picture with a point (or no places) and a value that fits
+// 64 bits at the picture's places. Rounded in binary and laid out right to left straight
+// from the binary value, with the same characters as toFixed and layoutNumber give; nullopt
+// leaves anything else to them.
+std::optional<std::string> quickNumber(bool negative, unsigned __int128 magnitude, int scale, const Picture& p) {
+  const int places = p.places;
+  if (p.decimalPoint == '\0' || places < 0 || places >= static_cast<int>(kPow10.size()) || magnitude > UINT64_MAX)
+    return std::nullopt;
+  const auto m = static_cast<std::uint64_t>(magnitude);
+  const int shift = places - scale;
+  std::uint64_t r;
+  if (shift >= 0) {
+    if (shift >= static_cast<int>(kPow10.size()) || __builtin_mul_overflow(m, kPow10[static_cast<std::size_t>(shift)], &r))
+      return std::nullopt;
+  } else {
+    if (-shift >= static_cast<int>(kPow10.size())) return std::nullopt;
+    const std::uint64_t unit = kPow10[static_cast<std::size_t>(-shift)];
+    r = m / unit + (m % unit >= unit / 2 ? 1 : 0);  // half away from zero
+  }
+  const bool zero = r == 0;  // -0.001 at two places is 0.00, never -0.00
+  if (zero && p.blankWhenZero) return blanks(p.width);
+
+  // 20 digits, 6 group separators and a point at most.
+  char core[32];
+  char* const end = core + sizeof core;
+  char* b = end;
+  auto put = [&](std::uint64_t v, int count) {  // v < 10^count, count <= 3, zero-padded
+    b -= count;
+    std::memcpy(b, kThreeDigits.data() + 3 * v + static_cast<std::size_t>(3 - count), static_cast<std::size_t>(count));
+  };
+  int left = places;
+  for (; left >= 3; left -= 3) {
+    put(r % 1000, 3);
+    r /= 1000;
+  }
+  if (left == 2) {
+    put(r % 100, 2);
+    r /= 100;
+  } else if (left == 1) {
+    put(r % 10, 1);
+    r /= 10;
+  }
+  if (places > 0) *--b = p.decimalPoint;
+  // The integer part a group at a time, the leading group without its leading zeros.
+  for (; r >= 1000; r /= 1000) {
+    put(r % 1000, 3);
+    if (p.grouping != 0) *--b = p.grouping;
+  }
+  put(r, r >= 100 ? 3 : (r >= 10 ? 2 : 1));
+  std::string out = placeNumber(p, b, static_cast<int>(end - b), negative && !zero);
+  if (out.empty()) return hashes(p.width);
   return out;
 }
 
@@ -1360,7 +1462,10 @@ std::string formatDigits(const Digits& x, const Picture& p) {
 // fixed places.
 std::string formatExact(bool negative, unsigned __int128 magnitude, int scale, const Picture& p) {
   switch (p.kind) {
-    case 'n': return formatNumber(toFixed(negative, magnitude, scale, p.places), p);
+    case 'n': {
+      if (auto quick = quickNumber(negative, magnitude, scale, p)) return std::move(*quick);
+      return formatNumber(toFixed(negative, magnitude, scale, p.places), p);
+    }
     case 'd': {
       const auto v = wholeNumber(toFixed(negative, magnitude, scale, 0));
       return formatDate(v ? *v : 0, p);
@@ -1538,8 +1643,7 @@ std::optional<Decimal> deformatNumber(std::string_view text, const Picture& p) {
         // A minus sign where the picture has no place for one is not a value of it.
         const Fixed f = toFixed(*x, p.places);
         if (f.overflow || (f.negative && p.sign == Picture::Sign::None)) return std::nullopt;
-        std::string shown;
-        if (!f.zero && !layoutNumber(shown, p, f)) return std::nullopt;  // too wide to show
+        if (!f.zero && layoutNumber(p, f).empty()) return std::nullopt;  // too wide to show
         return Decimal::parse(plainText(f));
       }
       break;
