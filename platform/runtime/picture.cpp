@@ -92,6 +92,18 @@ void appendInt(ShortText& out, long long v, int minDigits, char pad) {
   out += std::string_view(buf, static_cast<std::size_t>(end - buf));
 }
 
+// A day, a month or a two-digit year (0..99) in two characters, the first `pad` while it
+// is zero; small enough to be written in place on every date of every report line.
+void appendTwo(ShortText& out, int v, char pad) {
+  out += v < 10 ? pad : static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
+}
+// A calendar year: always four digits (1800..9999).
+void appendYear(ShortText& out, int year) {
+  appendTwo(out, year / 100, '0');
+  appendTwo(out, year % 100, '0');
+}
+
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 std::string hashes(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), '#'); }
 
@@ -605,12 +617,9 @@ bool sameText(std::string_view a, std::string_view b) {
   return a == b;
 }
 
-const Picture* cachedPicture(std::string_view text) {
-  thread_local std::array<FrontSlot, 32> front;
-  const std::size_t h = frontSlotOf(text);
-  FrontSlot& slot = front[h % front.size()];
-  if (slot.picture != nullptr && sameText(slot.key, text)) return slot.picture;
-
+// A picture missing from this thread's front: from the shared map (parsed once), then kept
+// in the front slot. Kept out of line so the usual hit stays a few instructions.
+[[gnu::noinline]] const Picture* sharedPicture(std::string_view text, FrontSlot& slot) {
   PictureCache& cache = pictureCache();
   const Picture* found = nullptr;
   {
@@ -633,6 +642,13 @@ const Picture* cachedPicture(std::string_view text) {
   slot.key.assign(text);
   slot.picture = found;
   return found;
+}
+
+const Picture* cachedPicture(std::string_view text) {
+  thread_local std::array<FrontSlot, 32> front;
+  FrontSlot& slot = front[frontSlotOf(text) % front.size()];
+  if (slot.picture != nullptr && sameText(slot.key, text)) return slot.picture;
+  return sharedPicture(text, slot);
 }
 
 template <class F>
@@ -872,10 +888,11 @@ std::string formatDate(long long value, const Picture& p) {
   ShortText out;
   // The first number of a form is padded with a blank unless the picture asks for zeros;
   // the ones after it always take two digits, so columns of dates line up.
-  auto first2 = [&](int v) { appendInt(out, v, 2, p.leadingZero ? '0' : ' '); };
-  auto two = [&](int v) { appendInt(out, v, 2, '0'); };
+  const char firstPad = p.leadingZero ? '0' : ' ';
+  auto first2 = [&](int v) { appendTwo(out, v, firstPad); };
+  auto two = [&](int v) { appendTwo(out, v, '0'); };
   auto yy = [&]() { two(x.year % 100); };
-  auto yyyy = [&]() { appendInt(out, x.year, 4, '0'); };
+  auto yyyy = [&]() { appendYear(out, x.year); };
   switch (p.size) {
     case 1: first2(x.month); out += sep; two(x.day); out += sep; yy(); break;
     case 2: first2(x.month); out += sep; two(x.day); out += sep; yyyy(); break;
