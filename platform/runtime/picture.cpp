@@ -15,7 +15,27 @@
 
 namespace crv {
 
+struct FormatBufferAccess {
+  // Room for n characters: the buffer's own for a short text, the heap beyond it.
+  static char* room(FormatBuffer& b, std::size_t n) {
+    if (n <= FormatBuffer::Room) return b.room_;
+    b.spill_.resize(n);
+    return b.spill_.data();
+  }
+  static std::string_view keep(FormatBuffer& b, std::string&& s) {
+    b.spill_ = std::move(s);
+    return b.spill_;
+  }
+  // The text as a string of its own, moved out of the heap part when it is there.
+  static std::string take(FormatBuffer& b, std::string_view v) {
+    if (v.data() == b.spill_.data() && v.size() == b.spill_.size()) return std::move(b.spill_);
+    return std::string(v);
+  }
+};
+
 namespace {
+
+using Out = FormatBufferAccess;
 
 // ---------------------------------------------------------------------------------------
 // Small text helpers (ASCII only: pictures and the numbers, dates and times they read are
@@ -52,6 +72,8 @@ void appendInt(std::string& out, long long v, int minDigits, char pad) {
 // turned into a string once.
 class ShortText {
  public:
+  explicit ShortText(char* room) : buf_(room) {}  // room for FormatBuffer::Room characters
+
   ShortText& operator+=(char c) {
     buf_[n_++] = c;
     return *this;
@@ -61,10 +83,10 @@ class ShortText {
     n_ += s.size();
     return *this;
   }
-  std::string str() const { return std::string(buf_, n_); }
+  std::string_view view() const { return {buf_, n_}; }
 
  private:
-  char buf_[64];
+  char* buf_;
   std::size_t n_ = 0;
 };
 
@@ -106,6 +128,12 @@ void appendYear(ShortText& out, int year) {
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 std::string hashes(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), '#'); }
+std::string_view repeated(FormatBuffer& into, int n, char c) {
+  const auto size = static_cast<std::size_t>(n > 0 ? n : 0);
+  char* o = Out::room(into, size);
+  std::memset(o, c, size);
+  return {o, size};
+}
 
 // ---------------------------------------------------------------------------------------
 // Numbers as decimal digits. Every numeric source (Decimal, integer, double, text) becomes
@@ -663,7 +691,7 @@ auto withPicture(std::string_view text, F&& f) {
 
 // Places the characters of a number (digits, separators, point: `core`) into the picture
 // with its sign, currency and fill; "" when they do not fit (a fitting number is never empty).
-std::string placeNumber(const Picture& p, const char* core, int n, bool neg) {
+std::string_view placeNumber(const Picture& p, const char* core, int n, bool neg, FormatBuffer& into) {
   char lead = 0;
   char trail = 0;
   switch (p.sign) {
@@ -702,21 +730,14 @@ std::string placeNumber(const Picture& p, const char* core, int n, bool neg) {
     if (trail) *o++ = trail;
     if (currencyAfter) put(p.currency.data(), currencySize);
   };
-  // Composed on the stack and copied into the string once: this runs for every amount on
-  // every report line.
   const auto size = static_cast<std::size_t>(p.width - p.currencyWidth) + currencySize;
-  char local[96];
-  if (size <= sizeof local) {
-    compose(local);
-    return std::string(local, size);
-  }
-  std::string out(size, ' ');
-  compose(out.data());
-  return out;
+  char* const start = Out::room(into, size);
+  compose(start);
+  return {start, size};
 }
 
 // Lays a rounded number into the picture; "" when it does not fit.
-std::string layoutNumber(const Picture& p, const Fixed& f) {
+std::string_view layoutNumber(const Picture& p, const Fixed& f, FormatBuffer& into) {
   char core[Digits::Capacity * 2 + 64];
   int n = 0;
   const std::string_view integer = f.integer();
@@ -749,15 +770,20 @@ std::string layoutNumber(const Picture& p, const Fixed& f) {
       n += static_cast<int>(fraction.size());
     }
   }
-  return placeNumber(p, core, n, f.negative);
+  return placeNumber(p, core, n, f.negative, into);
+}
+
+std::string_view formatNumber(const Fixed& f, const Picture& p, FormatBuffer& into) {
+  if (f.overflow) return repeated(into, p.width, '#');
+  if (f.zero && p.blankWhenZero) return repeated(into, p.width, ' ');
+  const std::string_view out = layoutNumber(p, f, into);
+  if (out.empty()) return repeated(into, p.width, '#');
+  return out;
 }
 
 std::string formatNumber(const Fixed& f, const Picture& p) {
-  if (f.overflow) return hashes(p.width);
-  if (f.zero && p.blankWhenZero) return blanks(p.width);
-  std::string out = layoutNumber(p, f);
-  if (out.empty()) return hashes(p.width);
-  return out;
+  FormatBuffer into;
+  return Out::take(into, formatNumber(f, p, into));
 }
 
 // "000" … "999": the digits of a number laid out three (or two: the last two of an entry)
@@ -776,7 +802,8 @@ constexpr std::array<char, 3000> kThreeDigits = [] {
 // 64 bits at the picture's places. Rounded in binary and laid out right to left straight
 // from the binary value, with the same characters as toFixed and layoutNumber give; nullopt
 // leaves anything else to them.
-std::optional<std::string> quickNumber(bool negative, unsigned __int128 magnitude, int scale, const Picture& p) {
+std::optional<std::string_view> quickNumber(bool negative, unsigned __int128 magnitude, int scale, const Picture& p,
+                                            FormatBuffer& into) {
   const int places = p.places;
   if (p.decimalPoint == '\0' || places < 0 || places >= static_cast<int>(kPow10.size()) || magnitude > UINT64_MAX)
     return std::nullopt;
@@ -792,7 +819,7 @@ std::optional<std::string> quickNumber(bool negative, unsigned __int128 magnitud
     r = m / unit + (m % unit >= unit / 2 ? 1 : 0);  // half away from zero
   }
   const bool zero = r == 0;  // -0.001 at two places is 0.00, never -0.00
-  if (zero && p.blankWhenZero) return blanks(p.width);
+  if (zero && p.blankWhenZero) return repeated(into, p.width, ' ');
 
   // 20 digits, 6 group separators and a point at most.
   char core[32];
@@ -821,8 +848,8 @@ std::optional<std::string> quickNumber(bool negative, unsigned __int128 magnitud
     if (p.grouping != 0) *--b = p.grouping;
   }
   put(r, r >= 100 ? 3 : (r >= 10 ? 2 : 1));
-  std::string out = placeNumber(p, b, static_cast<int>(end - b), negative && !zero);
-  if (out.empty()) return hashes(p.width);
+  const std::string_view out = placeNumber(p, b, static_cast<int>(end - b), negative && !zero, into);
+  if (out.empty()) return repeated(into, p.width, '#');
   return out;
 }
 
@@ -879,13 +906,13 @@ constexpr const char* kMonthAbbrev[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JU
                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-std::string formatDate(long long value, const Picture& p) {
+std::string_view formatDate(long long value, const Picture& p, FormatBuffer& into) {
   // 0 is no date; numbers outside the calendar have nothing to show either.
-  if (value < kFirstDate || value > kLastDate) return blanks(p.width);
+  if (value < kFirstDate || value > kLastDate) return repeated(into, p.width, ' ');
   const Date d{static_cast<std::int32_t>(value)};
   const Ymd x = ymdOf(d);
   const char sep = p.separator ? p.separator : '/';
-  ShortText out;
+  ShortText out(Out::room(into, FormatBuffer::Room));
   // The first number of a form is padded with a blank unless the picture asks for zeros;
   // the ones after it always take two digits, so columns of dates line up.
   const char firstPad = p.leadingZero ? '0' : ' ';
@@ -932,14 +959,14 @@ std::string formatDate(long long value, const Picture& p) {
       out += ", ";
       yyyy();
       break;
-    default: return blanks(p.width);
+    default: return repeated(into, p.width, ' ');
   }
-  return out.str();
+  return out.view();
 }
 
-std::string formatTime(long long value, const Picture& p) {
+std::string_view formatTime(long long value, const Picture& p, FormatBuffer& into) {
   // 0 is no time. A number past one day (a duration kept in a time) shows its hours.
-  if (value <= 0 || value > 100LL * kTicksPerDay) return blanks(p.width);
+  if (value <= 0 || value > 100LL * kTicksPerDay) return repeated(into, p.width, ' ');
   const long long v = value - 1;
   const int h = static_cast<int>(v / 360000);
   const int m = static_cast<int>(v / 6000 % 60);
@@ -947,7 +974,7 @@ std::string formatTime(long long value, const Picture& p) {
   const char sep = p.separator ? p.separator : ':';
   const int h12 = (h % 12 == 0) ? 12 : h % 12;
   const char* meridiem = (h % 24) < 12 ? "AM" : "PM";
-  ShortText out;
+  ShortText out(Out::room(into, FormatBuffer::Room));
   const char pad = p.leadingZero ? '0' : ' ';
   auto two = [&](int n) { appendInt(out, n, 2, '0'); };
   switch (p.size) {
@@ -973,9 +1000,18 @@ std::string formatTime(long long value, const Picture& p) {
       out += ' ';
       out += meridiem;
       break;
-    default: return blanks(p.width);
+    default: return repeated(into, p.width, ' ');
   }
-  return out.str();
+  return out.view();
+}
+
+std::string formatDate(long long value, const Picture& p) {
+  FormatBuffer into;
+  return std::string(formatDate(value, p, into));
+}
+std::string formatTime(long long value, const Picture& p) {
+  FormatBuffer into;
+  return std::string(formatTime(value, p, into));
 }
 
 // The whole number a date, time or pattern picture shows of a numeric value.
@@ -1477,21 +1513,22 @@ std::string formatDigits(const Digits& x, const Picture& p) {
 // An exact number (magnitude × 10^-scale) through a picture: the same text as
 // formatDigits(digitsOf(...)), rounded in binary where the picture only needs the value at
 // fixed places.
-std::string formatExact(bool negative, unsigned __int128 magnitude, int scale, const Picture& p) {
+std::string_view formatExact(bool negative, unsigned __int128 magnitude, int scale, const Picture& p,
+                             FormatBuffer& into) {
   switch (p.kind) {
     case 'n': {
-      if (auto quick = quickNumber(negative, magnitude, scale, p)) return std::move(*quick);
-      return formatNumber(toFixed(negative, magnitude, scale, p.places), p);
+      if (auto quick = quickNumber(negative, magnitude, scale, p, into)) return *quick;
+      return formatNumber(toFixed(negative, magnitude, scale, p.places), p, into);
     }
     case 'd': {
       const auto v = wholeNumber(toFixed(negative, magnitude, scale, 0));
-      return formatDate(v ? *v : 0, p);
+      return formatDate(v ? *v : 0, p, into);
     }
     case 't': {
       const auto v = wholeNumber(toFixed(negative, magnitude, scale, 0));
-      return formatTime(v ? *v : 0, p);
+      return formatTime(v ? *v : 0, p, into);
     }
-    default: return formatDigits(digitsOf(negative, magnitude, scale), p);
+    default: return Out::keep(into, formatDigits(digitsOf(negative, magnitude, scale), p));
   }
 }
 
@@ -1527,23 +1564,54 @@ int pictureWidth(std::string_view picture) {
   return withPicture(picture, [](const Picture& p) { return p.width; });
 }
 
-std::string FORMAT(const Decimal& v, const Picture& picture) {
+std::string_view FORMAT(const Decimal& v, const Picture& picture, FormatBuffer& into) {
   const __int128 m = v.mantissa();
   const bool neg = m < 0;
   const unsigned __int128 mag = neg ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(m)
                                     : static_cast<unsigned __int128>(m);
-  return formatExact(neg, mag, v.scale(), picture);
+  return formatExact(neg, mag, v.scale(), picture, into);
 }
-std::string FORMAT(long long v, const Picture& picture) {
+std::string_view FORMAT(long long v, const Picture& picture, FormatBuffer& into) {
   // A whole number is its own day or time number (one past the calendar shows blank).
-  if (picture.kind == 'd') return formatDate(v, picture);
-  if (picture.kind == 't') return formatTime(v, picture);
+  if (picture.kind == 'd') return formatDate(v, picture, into);
+  if (picture.kind == 't') return formatTime(v, picture, into);
   const bool neg = v < 0;
   const unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  return formatExact(neg, mag, 0, picture);
+  return formatExact(neg, mag, 0, picture, into);
+}
+std::string_view FORMAT(unsigned long long v, const Picture& picture, FormatBuffer& into) {
+  return formatExact(false, static_cast<unsigned __int128>(v), 0, picture, into);
+}
+std::string_view FORMAT(double v, const Picture& picture, FormatBuffer& into) {
+  return Out::keep(into, FORMAT(v, picture));
+}
+std::string_view FORMAT(std::string_view text, const Picture& picture, FormatBuffer& into) {
+  return Out::keep(into, FORMAT(text, picture));
+}
+std::string_view FORMAT(const Decimal& v, std::string_view picture, FormatBuffer& into) {
+  return withPicture(picture, [&](const Picture& p) { return FORMAT(v, p, into); });
+}
+std::string_view FORMAT(long long v, std::string_view picture, FormatBuffer& into) {
+  return withPicture(picture, [&](const Picture& p) { return FORMAT(v, p, into); });
+}
+std::string_view FORMAT(double v, std::string_view picture, FormatBuffer& into) {
+  return withPicture(picture, [&](const Picture& p) { return FORMAT(v, p, into); });
+}
+std::string_view FORMAT(std::string_view text, std::string_view picture, FormatBuffer& into) {
+  return withPicture(picture, [&](const Picture& p) { return FORMAT(text, p, into); });
+}
+
+std::string FORMAT(const Decimal& v, const Picture& picture) {
+  FormatBuffer into;
+  return Out::take(into, FORMAT(v, picture, into));
+}
+std::string FORMAT(long long v, const Picture& picture) {
+  FormatBuffer into;
+  return Out::take(into, FORMAT(v, picture, into));
 }
 std::string FORMAT(unsigned long long v, const Picture& picture) {
-  return formatExact(false, static_cast<unsigned __int128>(v), 0, picture);
+  FormatBuffer into;
+  return Out::take(into, FORMAT(v, picture, into));
 }
 std::string FORMAT(Date v, const Picture& picture) { return FORMAT(static_cast<long long>(v.value), picture); }
 std::string FORMAT(Time v, const Picture& picture) { return FORMAT(static_cast<long long>(v.value), picture); }
@@ -1660,7 +1728,8 @@ std::optional<Decimal> deformatNumber(std::string_view text, const Picture& p) {
         // A minus sign where the picture has no place for one is not a value of it.
         const Fixed f = toFixed(*x, p.places);
         if (f.overflow || (f.negative && p.sign == Picture::Sign::None)) return std::nullopt;
-        if (!f.zero && layoutNumber(p, f).empty()) return std::nullopt;  // too wide to show
+        FormatBuffer shown;
+        if (!f.zero && layoutNumber(p, f, shown).empty()) return std::nullopt;  // too wide to show
         return Decimal::parse(plainText(f));
       }
       break;
