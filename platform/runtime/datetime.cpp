@@ -18,16 +18,19 @@ constexpr std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_
   return era * 146097 + doe - 719468;
 }
 
+// Only days of the calendar come here (December 1800 on), so the count shifted to 0000-03-01 is
+// positive: unsigned 32-bit arithmetic needs no sign fix-ups and its divisions by constants
+// are a few multiplications (every date a report prints comes through here).
 constexpr Ymd civilFromDays(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  const auto shifted = static_cast<std::uint32_t>(z + 719468);
+  const std::uint32_t era = shifted / 146097;
+  const std::uint32_t doe = shifted - era * 146097;
+  const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint32_t mp = (5 * doy + 2) / 153;
+  const std::uint32_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::uint32_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::uint32_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
   return Ymd{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 
@@ -35,6 +38,9 @@ constexpr Ymd civilFromDays(std::int64_t z) {
 constexpr std::int64_t kEpoch = daysFromCivil(1801, 1, 1) - 4;
 static_assert(daysFromCivil(2000, 1, 1) - kEpoch == 72687);
 static_assert(daysFromCivil(9999, 12, 31) - kEpoch == kLastDate);
+static_assert(civilFromDays(daysFromCivil(1801, 1, 1)) == Ymd{1801, 1, 1});
+static_assert(civilFromDays(daysFromCivil(2000, 2, 29)) == Ymd{2000, 2, 29});
+static_assert(civilFromDays(daysFromCivil(9999, 12, 31)) == Ymd{9999, 12, 31});
 
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;

@@ -15,7 +15,27 @@
 
 namespace crv {
 
+struct FormatBufferAccess {
+  // Room for n characters: the buffer's own for a short text, the heap beyond it.
+  static char* room(FormatBuffer& b, std::size_t n) {
+    if (n <= FormatBuffer::Room) return b.room_;
+    b.spill_.resize(n);
+    return b.spill_.data();
+  }
+  static std::string_view keep(FormatBuffer& b, std::string&& s) {
+    b.spill_ = std::move(s);
+    return b.spill_;
+  }
+  // The text as a string of its own, moved out of the heap part when it is there.
+  static std::string take(FormatBuffer& b, std::string_view v) {
+    if (v.data() == b.spill_.data() && v.size() == b.spill_.size()) return std::move(b.spill_);
+    return std::string(v);
+  }
+};
+
 namespace {
+
+using Out = FormatBufferAccess;
 
 // ---------------------------------------------------------------------------------------
 // Small text helpers (ASCII only: pictures and the numbers, dates and times they read are
@@ -52,6 +72,8 @@ void appendInt(std::string& out, long long v, int minDigits, char pad) {
 // turned into a string once.
 class ShortText {
  public:
+  explicit ShortText(char* room) : buf_(room) {}  // room for FormatBuffer::Room characters
+
   ShortText& operator+=(char c) {
     buf_[n_++] = c;
     return *this;
@@ -61,10 +83,10 @@ class ShortText {
     n_ += s.size();
     return *this;
   }
-  std::string str() const { return std::string(buf_, n_); }
+  std::string_view view() const { return {buf_, n_}; }
 
  private:
-  char buf_[64];
+  char* buf_;
   std::size_t n_ = 0;
 };
 
@@ -92,8 +114,26 @@ void appendInt(ShortText& out, long long v, int minDigits, char pad) {
   out += std::string_view(buf, static_cast<std::size_t>(end - buf));
 }
 
+// A day, a month or a two-digit year (0..99) in two characters, the first `pad` while it
+// is zero; small enough to be written in place on every date of every report line.
+void appendTwo(ShortText& out, int v, char pad) {
+  out += v < 10 ? pad : static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
+}
+// A calendar year: always four digits (1800..9999).
+void appendYear(ShortText& out, int year) {
+  appendTwo(out, year / 100, '0');
+  appendTwo(out, year % 100, '0');
+}
+
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 std::string hashes(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), '#'); }
+std::string_view repeated(FormatBuffer& into, int n, char c) {
+  const auto size = static_cast<std::size_t>(n > 0 ? n : 0);
+  char* o = Out::room(into, size);
+  std::memset(o, c, size);
+  return {o, size};
+}
 
 // ---------------------------------------------------------------------------------------
 // Numbers as decimal digits. Every numeric source (Decimal, integer, double, text) becomes
@@ -279,16 +319,17 @@ Fixed toFixed(const Digits& x, int places) {
 // how amounts, counts and dates arrive: a report formats millions of them, and this skips
 // spelling every one out as digits first. Values beyond what 128 bits hold after the shift
 // take the digit route.
+constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+  std::array<std::uint64_t, 20> t{};
+  std::uint64_t v = 1;
+  for (auto& e : t) {
+    e = v;
+    v *= 10;
+  }
+  return t;
+}();
+
 Fixed toFixed(bool negative, unsigned __int128 magnitude, int scale, int places) {
-  static constexpr std::array<std::uint64_t, 20> kPow10 = [] {
-    std::array<std::uint64_t, 20> t{};
-    std::uint64_t v = 1;
-    for (auto& e : t) {
-      e = v;
-      v *= 10;
-    }
-    return t;
-  }();
   if (places < 0) places = 0;
   if (places > 40) places = 40;
   const int shift = places - scale;
@@ -583,12 +624,30 @@ std::size_t frontSlotOf(std::string_view text) {
   return static_cast<std::size_t>(h >> 32);
 }
 
-const Picture* cachedPicture(std::string_view text) {
-  thread_local std::array<FrontSlot, 32> front;
-  const std::size_t h = frontSlotOf(text);
-  FrontSlot& slot = front[h % front.size()];
-  if (slot.picture != nullptr && slot.key == text) return slot.picture;
+// Picture texts are short: a few word loads tell whether two are the same without a call
+// to memcmp.
+bool sameText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  auto same = [&](std::size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, a.data() + at, sizeof x);
+    std::memcpy(&y, b.data() + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8 && n <= 16) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
+  if (n >= 4 && n < 8) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return a == b;
+}
 
+// A picture missing from this thread's front: from the shared map (parsed once), then kept
+// in the front slot. Kept out of line so the usual hit stays a few instructions.
+[[gnu::noinline]] const Picture* sharedPicture(std::string_view text, FrontSlot& slot) {
   PictureCache& cache = pictureCache();
   const Picture* found = nullptr;
   {
@@ -613,6 +672,13 @@ const Picture* cachedPicture(std::string_view text) {
   return found;
 }
 
+const Picture* cachedPicture(std::string_view text) {
+  thread_local std::array<FrontSlot, 32> front;
+  FrontSlot& slot = front[frontSlotOf(text) % front.size()];
+  if (slot.picture != nullptr && sameText(slot.key, text)) return slot.picture;
+  return sharedPicture(text, slot);
+}
+
 template <class F>
 auto withPicture(std::string_view text, F&& f) {
   if (const Picture* p = cachedPicture(text)) return f(*p);
@@ -623,8 +689,55 @@ auto withPicture(std::string_view text, F&& f) {
 // ---------------------------------------------------------------------------------------
 // Numbers: @n
 
-// Lays a rounded number into the picture; false when it does not fit.
-bool layoutNumber(std::string& out, const Picture& p, const Fixed& f) {
+// Places the characters of a number (digits, separators, point: `core`) into the picture
+// with its sign, currency and fill; "" when they do not fit (a fitting number is never empty).
+std::string_view placeNumber(const Picture& p, const char* core, int n, bool neg, FormatBuffer& into) {
+  char lead = 0;
+  char trail = 0;
+  switch (p.sign) {
+    case Picture::Sign::None:
+    case Picture::Sign::Leading:
+      if (neg) lead = '-';
+      break;
+    case Picture::Sign::Parens:
+      if (neg) lead = '(';
+      trail = neg ? ')' : ' ';
+      break;
+    case Picture::Sign::Trailing:
+      trail = neg ? '-' : ' ';
+      break;
+  }
+  const std::size_t currencySize = p.currency.size();
+  const bool currencyBefore = currencySize != 0 && !p.currencyAfter;
+  const bool currencyAfter = currencySize != 0 && p.currencyAfter;
+  const int used = n + (lead ? 1 : 0) + (trail ? 1 : 0) + p.currencyWidth;
+  const int pad = p.width - used;
+  if (pad < 0) return {};
+
+  // With no sign in the picture a negative value's '-' goes in front of the currency.
+  const bool signFirst = p.sign == Picture::Sign::None || p.signBeforeCurrency;
+  auto compose = [&](char* o) {
+    auto put = [&](const char* s, std::size_t len) {
+      std::memcpy(o, s, len);
+      o += len;
+    };
+    if (p.fill == ' ') o = std::fill_n(o, pad, ' ');
+    if (signFirst && lead) *o++ = lead;
+    if (currencyBefore) put(p.currency.data(), currencySize);
+    if (!signFirst && lead) *o++ = lead;
+    if (p.fill != ' ') o = std::fill_n(o, pad, p.fill);
+    put(core, static_cast<std::size_t>(n));
+    if (trail) *o++ = trail;
+    if (currencyAfter) put(p.currency.data(), currencySize);
+  };
+  const auto size = static_cast<std::size_t>(p.width - p.currencyWidth) + currencySize;
+  char* const start = Out::room(into, size);
+  compose(start);
+  return {start, size};
+}
+
+// Lays a rounded number into the picture; "" when it does not fit.
+std::string_view layoutNumber(const Picture& p, const Fixed& f, FormatBuffer& into) {
   char core[Digits::Capacity * 2 + 64];
   int n = 0;
   const std::string_view integer = f.integer();
@@ -657,54 +770,86 @@ bool layoutNumber(std::string& out, const Picture& p, const Fixed& f) {
       n += static_cast<int>(fraction.size());
     }
   }
+  return placeNumber(p, core, n, f.negative, into);
+}
 
-  const bool neg = f.negative;
-  char lead[2] = {0, 0};
-  char trail = 0;
-  switch (p.sign) {
-    case Picture::Sign::None:
-    case Picture::Sign::Leading:
-      if (neg) lead[0] = '-';
-      break;
-    case Picture::Sign::Parens:
-      if (neg) lead[0] = '(';
-      trail = neg ? ')' : ' ';
-      break;
-    case Picture::Sign::Trailing:
-      trail = neg ? '-' : ' ';
-      break;
-  }
-  const bool currencyBefore = !p.currency.empty() && !p.currencyAfter;
-  const bool currencyAfter = !p.currency.empty() && p.currencyAfter;
-  const int used = n + (lead[0] ? 1 : 0) + (trail ? 1 : 0) + p.currencyWidth;
-  const int pad = p.width - used;
-  if (pad < 0) return false;
-
-  // Sized once and written in place: this runs for every amount on every report line.
-  out.resize(static_cast<std::size_t>(p.width - p.currencyWidth) + p.currency.size());
-  char* o = out.data();
-  auto put = [&](const char* s, std::size_t len) {
-    std::memcpy(o, s, len);
-    o += len;
-  };
-  if (p.fill == ' ') o = std::fill_n(o, pad, ' ');
-  // With no sign in the picture a negative value's '-' goes in front of the currency.
-  const bool signFirst = p.sign == Picture::Sign::None || p.signBeforeCurrency;
-  if (signFirst && lead[0]) *o++ = lead[0];
-  if (currencyBefore) put(p.currency.data(), p.currency.size());
-  if (!signFirst && lead[0]) *o++ = lead[0];
-  if (p.fill != ' ') o = std::fill_n(o, pad, p.fill);
-  put(core, static_cast<std::size_t>(n));
-  if (trail) *o++ = trail;
-  if (currencyAfter) put(p.currency.data(), p.currency.size());
-  return true;
+std::string_view formatNumber(const Fixed& f, const Picture& p, FormatBuffer& into) {
+  if (f.overflow) return repeated(into, p.width, '#');
+  if (f.zero && p.blankWhenZero) return repeated(into, p.width, ' ');
+  const std::string_view out = layoutNumber(p, f, into);
+  if (out.empty()) return repeated(into, p.width, '#');
+  return out;
 }
 
 std::string formatNumber(const Fixed& f, const Picture& p) {
-  if (f.overflow) return hashes(p.width);
-  if (f.zero && p.blankWhenZero) return blanks(p.width);
-  std::string out;
-  if (!layoutNumber(out, p, f)) return hashes(p.width);
+  FormatBuffer into;
+  return Out::take(into, formatNumber(f, p, into));
+}
+
+// "000" … "999": the digits of a number laid out three (or two: the last two of an entry)
+// at a time.
+constexpr std::array<char, 3000> kThreeDigits = [] {
+  std::array<char, 3000> t{};
+  for (int v = 0; v < 1000; ++v) {
+    t[static_cast<std::size_t>(3 * v)] = static_cast<char>('0' + v / 100);
+    t[static_cast<std::size_t>(3 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
+    t[static_cast<std::size_t>(3 * v + 2)] = static_cast<char>('0' + v % 10);
+  }
+  return t;
+}();
+
+// The usual amount or count: a picture with a point (or no places) and a value that fits
+// 64 bits at the picture's places. Rounded in binary and laid out right to left straight
+// from the binary value, with the same characters as toFixed and layoutNumber give; nullopt
+// leaves anything else to them.
+std::optional<std::string_view> quickNumber(bool negative, unsigned __int128 magnitude, int scale, const Picture& p,
+                                            FormatBuffer& into) {
+  const int places = p.places;
+  if (p.decimalPoint == '\0' || places < 0 || places >= static_cast<int>(kPow10.size()) || magnitude > UINT64_MAX)
+    return std::nullopt;
+  const auto m = static_cast<std::uint64_t>(magnitude);
+  const int shift = places - scale;
+  std::uint64_t r;
+  if (shift >= 0) {
+    if (shift >= static_cast<int>(kPow10.size()) || __builtin_mul_overflow(m, kPow10[static_cast<std::size_t>(shift)], &r))
+      return std::nullopt;
+  } else {
+    if (-shift >= static_cast<int>(kPow10.size())) return std::nullopt;
+    const std::uint64_t unit = kPow10[static_cast<std::size_t>(-shift)];
+    r = m / unit + (m % unit >= unit / 2 ? 1 : 0);  // half away from zero
+  }
+  const bool zero = r == 0;  // -0.001 at two places is 0.00, never -0.00
+  if (zero && p.blankWhenZero) return repeated(into, p.width, ' ');
+
+  // 20 digits, 6 group separators and a point at most.
+  char core[32];
+  char* const end = core + sizeof core;
+  char* b = end;
+  auto put = [&](std::uint64_t v, int count) {  // v < 10^count, count <= 3, zero-padded
+    b -= count;
+    std::memcpy(b, kThreeDigits.data() + 3 * v + static_cast<std::size_t>(3 - count), static_cast<std::size_t>(count));
+  };
+  int left = places;
+  for (; left >= 3; left -= 3) {
+    put(r % 1000, 3);
+    r /= 1000;
+  }
+  if (left == 2) {
+    put(r % 100, 2);
+    r /= 100;
+  } else if (left == 1) {
+    put(r % 10, 1);
+    r /= 10;
+  }
+  if (places > 0) *--b = p.decimalPoint;
+  // The integer part a group at a time, the leading group without its leading zeros.
+  for (; r >= 1000; r /= 1000) {
+    put(r % 1000, 3);
+    if (p.grouping != 0) *--b = p.grouping;
+  }
+  put(r, r >= 100 ? 3 : (r >= 10 ? 2 : 1));
+  const std::string_view out = placeNumber(p, b, static_cast<int>(end - b), negative && !zero, into);
+  if (out.empty()) return repeated(into, p.width, '#');
   return out;
 }
 
@@ -761,19 +906,20 @@ constexpr const char* kMonthAbbrev[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JU
                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-std::string formatDate(long long value, const Picture& p) {
+std::string_view formatDate(long long value, const Picture& p, FormatBuffer& into) {
   // 0 is no date; numbers outside the calendar have nothing to show either.
-  if (value < kFirstDate || value > kLastDate) return blanks(p.width);
+  if (value < kFirstDate || value > kLastDate) return repeated(into, p.width, ' ');
   const Date d{static_cast<std::int32_t>(value)};
   const Ymd x = ymdOf(d);
   const char sep = p.separator ? p.separator : '/';
-  ShortText out;
+  ShortText out(Out::room(into, FormatBuffer::Room));
   // The first number of a form is padded with a blank unless the picture asks for zeros;
   // the ones after it always take two digits, so columns of dates line up.
-  auto first2 = [&](int v) { appendInt(out, v, 2, p.leadingZero ? '0' : ' '); };
-  auto two = [&](int v) { appendInt(out, v, 2, '0'); };
+  const char firstPad = p.leadingZero ? '0' : ' ';
+  auto first2 = [&](int v) { appendTwo(out, v, firstPad); };
+  auto two = [&](int v) { appendTwo(out, v, '0'); };
   auto yy = [&]() { two(x.year % 100); };
-  auto yyyy = [&]() { appendInt(out, x.year, 4, '0'); };
+  auto yyyy = [&]() { appendYear(out, x.year); };
   switch (p.size) {
     case 1: first2(x.month); out += sep; two(x.day); out += sep; yy(); break;
     case 2: first2(x.month); out += sep; two(x.day); out += sep; yyyy(); break;
@@ -813,14 +959,14 @@ std::string formatDate(long long value, const Picture& p) {
       out += ", ";
       yyyy();
       break;
-    default: return blanks(p.width);
+    default: return repeated(into, p.width, ' ');
   }
-  return out.str();
+  return out.view();
 }
 
-std::string formatTime(long long value, const Picture& p) {
+std::string_view formatTime(long long value, const Picture& p, FormatBuffer& into) {
   // 0 is no time. A number past one day (a duration kept in a time) shows its hours.
-  if (value <= 0 || value > 100LL * kTicksPerDay) return blanks(p.width);
+  if (value <= 0 || value > 100LL * kTicksPerDay) return repeated(into, p.width, ' ');
   const long long v = value - 1;
   const int h = static_cast<int>(v / 360000);
   const int m = static_cast<int>(v / 6000 % 60);
@@ -828,7 +974,7 @@ std::string formatTime(long long value, const Picture& p) {
   const char sep = p.separator ? p.separator : ':';
   const int h12 = (h % 12 == 0) ? 12 : h % 12;
   const char* meridiem = (h % 24) < 12 ? "AM" : "PM";
-  ShortText out;
+  ShortText out(Out::room(into, FormatBuffer::Room));
   const char pad = p.leadingZero ? '0' : ' ';
   auto two = [&](int n) { appendInt(out, n, 2, '0'); };
   switch (p.size) {
@@ -854,9 +1000,18 @@ std::string formatTime(long long value, const Picture& p) {
       out += ' ';
       out += meridiem;
       break;
-    default: return blanks(p.width);
+    default: return repeated(into, p.width, ' ');
   }
-  return out.str();
+  return out.view();
+}
+
+std::string formatDate(long long value, const Picture& p) {
+  FormatBuffer into;
+  return std::string(formatDate(value, p, into));
+}
+std::string formatTime(long long value, const Picture& p) {
+  FormatBuffer into;
+  return std::string(formatTime(value, p, into));
 }
 
 // The whole number a date, time or pattern picture shows of a numeric value.
@@ -1358,18 +1513,22 @@ std::string formatDigits(const Digits& x, const Picture& p) {
 // An exact number (magnitude × 10^-scale) through a picture: the same text as
 // formatDigits(digitsOf(...)), rounded in binary where the picture only needs the value at
 // fixed places.
-std::string formatExact(bool negative, unsigned __int128 magnitude, int scale, const Picture& p) {
+std::string_view formatExact(bool negative, unsigned __int128 magnitude, int scale, const Picture& p,
+                             FormatBuffer& into) {
   switch (p.kind) {
-    case 'n': return formatNumber(toFixed(negative, magnitude, scale, p.places), p);
+    case 'n': {
+      if (auto quick = quickNumber(negative, magnitude, scale, p, into)) return *quick;
+      return formatNumber(toFixed(negative, magnitude, scale, p.places), p, into);
+    }
     case 'd': {
       const auto v = wholeNumber(toFixed(negative, magnitude, scale, 0));
-      return formatDate(v ? *v : 0, p);
+      return formatDate(v ? *v : 0, p, into);
     }
     case 't': {
       const auto v = wholeNumber(toFixed(negative, magnitude, scale, 0));
-      return formatTime(v ? *v : 0, p);
+      return formatTime(v ? *v : 0, p, into);
     }
-    default: return formatDigits(digitsOf(negative, magnitude, scale), p);
+    default: return Out::keep(into, formatDigits(digitsOf(negative, magnitude, scale), p));
   }
 }
 
@@ -1405,23 +1564,54 @@ int pictureWidth(std::string_view picture) {
   return withPicture(picture, [](const Picture& p) { return p.width; });
 }
 
-std::string FORMAT(const Decimal& v, const Picture& picture) {
+std::string_view FORMAT(const Decimal& v, const Picture& picture, FormatBuffer& into) {
   const __int128 m = v.mantissa();
   const bool neg = m < 0;
   const unsigned __int128 mag = neg ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(m)
                                     : static_cast<unsigned __int128>(m);
-  return formatExact(neg, mag, v.scale(), picture);
+  return formatExact(neg, mag, v.scale(), picture, into);
 }
-std::string FORMAT(long long v, const Picture& picture) {
+std::string_view FORMAT(long long v, const Picture& picture, FormatBuffer& into) {
   // A whole number is its own day or time number (one past the calendar shows blank).
-  if (picture.kind == 'd') return formatDate(v, picture);
-  if (picture.kind == 't') return formatTime(v, picture);
+  if (picture.kind == 'd') return formatDate(v, picture, into);
+  if (picture.kind == 't') return formatTime(v, picture, into);
   const bool neg = v < 0;
   const unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  return formatExact(neg, mag, 0, picture);
+  return formatExact(neg, mag, 0, picture, into);
+}
+std::string_view FORMAT(unsigned long long v, const Picture& picture, FormatBuffer& into) {
+  return formatExact(false, static_cast<unsigned __int128>(v), 0, picture, into);
+}
+std::string_view FORMAT(double v, const Picture& picture, FormatBuffer& into) {
+  return Out::keep(into, FORMAT(v, picture));
+}
+std::string_view FORMAT(std::string_view text, const Picture& picture, FormatBuffer& into) {
+  return Out::keep(into, FORMAT(text, picture));
+}
+std::string_view FORMAT(const Decimal& v, std::string_view picture, FormatBuffer& into) {
+  return withPicture(picture, [&](const Picture& p) { return FORMAT(v, p, into); });
+}
+std::string_view FORMAT(long long v, std::string_view picture, FormatBuffer& into) {
+  return withPicture(picture, [&](const Picture& p) { return FORMAT(v, p, into); });
+}
+std::string_view FORMAT(double v, std::string_view picture, FormatBuffer& into) {
+  return withPicture(picture, [&](const Picture& p) { return FORMAT(v, p, into); });
+}
+std::string_view FORMAT(std::string_view text, std::string_view picture, FormatBuffer& into) {
+  return withPicture(picture, [&](const Picture& p) { return FORMAT(text, p, into); });
+}
+
+std::string FORMAT(const Decimal& v, const Picture& picture) {
+  FormatBuffer into;
+  return Out::take(into, FORMAT(v, picture, into));
+}
+std::string FORMAT(long long v, const Picture& picture) {
+  FormatBuffer into;
+  return Out::take(into, FORMAT(v, picture, into));
 }
 std::string FORMAT(unsigned long long v, const Picture& picture) {
-  return formatExact(false, static_cast<unsigned __int128>(v), 0, picture);
+  FormatBuffer into;
+  return Out::take(into, FORMAT(v, picture, into));
 }
 std::string FORMAT(Date v, const Picture& picture) { return FORMAT(static_cast<long long>(v.value), picture); }
 std::string FORMAT(Time v, const Picture& picture) { return FORMAT(static_cast<long long>(v.value), picture); }
@@ -1538,8 +1728,8 @@ std::optional<Decimal> deformatNumber(std::string_view text, const Picture& p) {
         // A minus sign where the picture has no place for one is not a value of it.
         const Fixed f = toFixed(*x, p.places);
         if (f.overflow || (f.negative && p.sign == Picture::Sign::None)) return std::nullopt;
-        std::string shown;
-        if (!f.zero && !layoutNumber(shown, p, f)) return std::nullopt;  // too wide to show
+        FormatBuffer shown;
+        if (!f.zero && layoutNumber(p, f, shown).empty()) return std::nullopt;  // too wide to show
         return Decimal::parse(plainText(f));
       }
       break;

@@ -117,6 +117,33 @@ std::string FORMAT(const Dec<P, S>& v, const Picture& picture) {
   return FORMAT(v.value(), picture);
 }
 
+// Room for one formatted value. The FORMAT overloads that take one write the text into it
+// and answer a view of it, so a caller that copies or trims the text at once (a report
+// line) spends no heap allocation on the usual amount, count or date. A text longer than
+// the room goes to the heap. The view is valid until the next FORMAT into the same buffer.
+class FormatBuffer {
+ public:
+  static constexpr std::size_t Room = 64;
+  FormatBuffer() = default;
+  FormatBuffer(const FormatBuffer&) = delete;
+  FormatBuffer& operator=(const FormatBuffer&) = delete;
+
+ private:
+  friend struct FormatBufferAccess;
+  char room_[Room];
+  std::string spill_;
+};
+
+std::string_view FORMAT(const Decimal& v, const Picture& picture, FormatBuffer& into);
+std::string_view FORMAT(long long v, const Picture& picture, FormatBuffer& into);
+std::string_view FORMAT(unsigned long long v, const Picture& picture, FormatBuffer& into);
+std::string_view FORMAT(double v, const Picture& picture, FormatBuffer& into);
+std::string_view FORMAT(std::string_view text, const Picture& picture, FormatBuffer& into);
+std::string_view FORMAT(const Decimal& v, std::string_view picture, FormatBuffer& into);
+std::string_view FORMAT(long long v, std::string_view picture, FormatBuffer& into);
+std::string_view FORMAT(double v, std::string_view picture, FormatBuffer& into);
+std::string_view FORMAT(std::string_view text, std::string_view picture, FormatBuffer& into);
+
 // Back from displayed text to the stored value, as text, leniently (whatever can be read
 // is read): @n/@e the plain number with the picture's places ("-1234.50", "0" for blank),
 // @d the day number, @t the time number ("0" when the text is no date or time), @p the

@@ -299,17 +299,32 @@ Value concat(const Value& a, const Value& b) {
   return Value(std::move(out));
 }
 
-std::string FORMAT(const Value& v, std::string_view picture) {
+namespace {
+
+// FORMAT of what the value holds: a number as a number, a text as a text; the picture (and
+// the buffer) are passed on as they come.
+template <class... PictureAndBuffer>
+auto formatHeld(const Value& v, PictureAndBuffer&&... args) {
   switch (v.kind()) {
-    case Value::Kind::Integer: return FORMAT(v.integer(), picture);
-    case Value::Kind::Decimal: return FORMAT(v.decimal(), picture);
-    case Value::Kind::Real: return FORMAT(v.real(), picture);
+    case Value::Kind::Integer: return FORMAT(v.integer(), args...);
+    case Value::Kind::Decimal: return FORMAT(v.decimal(), args...);
+    case Value::Kind::Real: return FORMAT(v.real(), args...);
     case Value::Kind::Text: {
-      if (v.width() == 0) return FORMAT(v.text(), picture);
-      return FORMAT(std::string_view(v.toString()), picture);
+      if (v.width() == 0) return FORMAT(v.text(), args...);
+      return FORMAT(std::string_view(v.toString()), args...);
     }
-    default: return FORMAT(std::string_view(), picture);
+    default: return FORMAT(std::string_view(), args...);
   }
+}
+
+}  // namespace
+
+std::string FORMAT(const Value& v, std::string_view picture) { return formatHeld(v, picture); }
+std::string_view FORMAT(const Value& v, std::string_view picture, FormatBuffer& into) {
+  return formatHeld(v, picture, into);
+}
+std::string_view FORMAT(const Value& v, const Picture& picture, FormatBuffer& into) {
+  return formatHeld(v, picture, into);
 }
 
 }  // namespace crv

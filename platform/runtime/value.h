@@ -25,6 +25,9 @@
 
 namespace crv {
 
+class FormatBuffer;
+struct Picture;
+
 class Value {
  public:
   enum class Kind : std::uint8_t { Empty, Integer, Decimal, Real, Text };
@@ -114,5 +117,9 @@ std::string plainText(double d);
 
 // The value through a display picture: numbers as numbers, texts as texts.
 std::string FORMAT(const Value& v, std::string_view picture);
+// The same into a caller's buffer (see FormatBuffer): no heap allocation for the usual
+// amount, count or date; the view lives until the next FORMAT into `into`.
+std::string_view FORMAT(const Value& v, std::string_view picture, FormatBuffer& into);
+std::string_view FORMAT(const Value& v, const Picture& picture, FormatBuffer& into);
 
 }  // namespace crv

@@ -139,6 +139,29 @@ TEST(ValueRules, TextForms) {
   EXPECT_EQ(FORMAT(Value(72687), "@d2"), FORMAT(72687LL, "@d2"));
 }
 
+// One buffer formats value after value, each text the same as FORMAT gives as a string:
+// amounts, counts and dates in the buffer's own room, anything longer or of another kind
+// through its heap part, a short text after a long one and the other way round.
+TEST(ValueFormat, IntoABufferShowsWhatTheStringShows) {
+  const std::vector<Value> values = {
+      Value(1234.5_dec), Value(-0.005_dec), Value(0.004_dec), Value(0), Value(-42), Value(72687),
+      Value(9223372036854775807LL), Value(2.675), Value("1234.5"), Value::borrow("ab", 6), Value(),
+      Value(Decimal::fromScaled(-123456789012345678LL, 2)), Value("Jan 5, 2026")};
+  const char* pictures[] = {"@n-19.2B", "@n-15.2", "@n4.2",  "@n$-19.2", "@n-80.2", "@n-66",  "@n_6v2",
+                            "@d1",      "@d18",    "@t8",    "@s3",      "@s70",    "@e12.3", "@P###-##P",
+                            "",         "n(19.2)", "@n12.`2"};
+  FormatBuffer buffer;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* picture : pictures) {
+      for (const Value& v : values) {
+        const std::string expected = FORMAT(v, picture);
+        EXPECT_EQ(FORMAT(v, picture, buffer), expected) << v.toString() << " in " << picture;
+        EXPECT_EQ(FORMAT(v, parsePicture(picture), buffer), expected) << v.toString() << " in " << picture;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the language
 
 TEST_F(Expr, PrecedenceAndOperators) {

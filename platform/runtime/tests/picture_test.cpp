@@ -604,6 +604,39 @@ TEST(PictureNumber, AmountsShowWhatTheirTextShows) {
   }
 }
 
+// The binary route rounds and groups on its own: every digit count, group boundary and
+// scale it meets, against the text route, in the pictures reports use and at the edges of
+// what 64 bits hold at the picture's places.
+TEST(PictureNumber, AmountsOfEveryScaleShowWhatTheirTextShows) {
+  const std::vector<std::string> pictures = {
+      "@n-19.2B", "@n-19.2",  "@n19.2b",  "@n-15.0",  "@n-12.3",  "@n-25_.4", "@n-19.2-", "n(19.2)",
+      "n$-19.2",  "@n12.`2",  "@n-40.17", "@n-45.18", "@n-45.19", "@n-45.20", "@n-60.31", "@n-40",
+      "@n4.2",    "@n-5.2",   "@n-3",     "@n1",      "@n-2b",    "n010.2",   "n*12.3",   "@n_8",
+      "@n9.",     "@n-26",    "@n27",     "@n-19.2~ DM~b"};
+  std::vector<unsigned long long> mantissas = {0, 1, 4, 5, 9, 49, 50, 51, 99, 995, 999, 1000, 1001, 123456,
+                                               4999995, 999999999, 1000000000, 18446744073709551615ULL,
+                                               18446744073709551614ULL, 9223372036854775807ULL};
+  for (unsigned long long p = 10;; p *= 10) {  // every digit count up to 20
+    mantissas.push_back(p - 1);
+    mantissas.push_back(p);
+    mantissas.push_back(p / 2);
+    if (p == 10000000000000000000ULL) break;
+  }
+  const int scales[] = {0, 1, 2, 3, 4, 6, 9, 17, 18, 19, 20, 21, 25, 31};
+  for (const auto& picture : pictures) {
+    for (const unsigned long long m : mantissas) {
+      for (const int scale : scales) {
+        for (const bool negative : {false, true}) {
+          const __int128 signedM = negative ? -static_cast<__int128>(m) : static_cast<__int128>(m);
+          const Decimal v = Decimal::fromScaled(signedM, scale);
+          EXPECT_EQ(FORMAT(v, picture), FORMAT(std::string_view(v.toString()), picture))
+              << v.toString() << " in " << picture;
+        }
+      }
+    }
+  }
+}
+
 TEST(PictureNumber, CountsAndDayNumbersShowWhatTheirTextShows) {
   std::vector<long long> values = {0, 1, -1, 5, -5, 999, 1000, -1000, 123456789, -123456789,
                                    std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min(),
