@@ -80,19 +80,20 @@ struct ReportRun::FontCache {
 };
 
 // Creating and writing a page's file is a large share of a long report's time; a thread of
-// the run's own does it while the report lays out the next pages. The page is encoded here
-// first (a small share; the writer adds its checksum): its items stay in this thread's
-// memory, used again for the next page, and only the page's bytes go over. (Handing the page itself over, to be encoded
-// there, measured slower: thousands of items a page read and freed on another core.) The
-// pages wait in a short queue (the report waits when it is full), so memory stays flat,
-// and are written in the order they were finished. After a page fails, the ones behind it
-// are not written: the run has failed and their files would only be removed again.
+// the run's own encodes and writes it while the report lays out the next pages. The finished
+// page's items are handed over whole (moved: no copy) and come back emptied, their room kept,
+// for a later page, so a long report allocates no page lists once it is under way. The pages
+// wait in a short queue (the report waits when it is full), so memory stays flat, and are
+// written in the order they were finished. After a page fails, the ones behind it are not
+// written: the run has failed and their files would only be removed again.
 class ReportRun::PageWriter {
  public:
   // Pages waiting besides the one being written; the writer is woken when a few have
   // gathered (a wake-up costs about as much as writing a small page) or when the run waits.
   static constexpr std::size_t Waiting = 8;
   static constexpr std::size_t Batch = 4;
+  // Emptied page lists kept for the pages to come.
+  static constexpr std::size_t Spares = Batch + 1;
 
   ~PageWriter() {
     {
@@ -104,9 +105,9 @@ class ReportRun::PageWriter {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Hands over a finished page's bytes (without their checksum, added by the writer),
-  // `index` in the run's list; waits while the queue is full.
-  void put(std::string&& bytes, std::string path, std::size_t index) {
+  // Takes over a finished page's items, `index` in the run's list, and leaves the page with
+  // an empty list (one a written page left, when there is one); waits while the queue is full.
+  void put(Page& page, std::string path, std::size_t index) {
     std::unique_lock lock(m_);
     if (!thread_.joinable() && !inline_) {
       try {
@@ -117,15 +118,25 @@ class ReportRun::PageWriter {
     }
     if (inline_) {
       lock.unlock();
-      Job job{std::move(bytes), std::move(path), index};
+      Job job{std::move(page), std::move(path), index};
       write(job);
+      page.items = std::move(job.page.items);
+      page.items.clear();
       return;
     }
     room_.wait(lock, [&] { return jobs_.size() < Waiting; });
-    jobs_.push_back(Job{std::move(bytes), std::move(path), index});
+    const std::size_t used = page.items.size();
+    jobs_.push_back(Job{std::move(page), std::move(path), index});
+    page.items = {};
+    if (!spares_.empty()) {
+      page.items = std::move(spares_.back());
+      spares_.pop_back();
+    }
     const bool wake = jobs_.size() >= Batch;
     lock.unlock();
     if (wake) wake_.notify_one();
+    // A new list starts with the room the last page took, so it is not regrown item by item.
+    if (page.items.capacity() < used) page.items.reserve(used);
   }
 
   // Waits until every page handed over is written (or skipped after a failure).
@@ -163,7 +174,7 @@ class ReportRun::PageWriter {
 
  private:
   struct Job {
-    std::string bytes;
+    Page page;
     std::string path;
     std::size_t index = 0;
   };
@@ -180,7 +191,9 @@ class ReportRun::PageWriter {
       lock.unlock();
       room_.notify_one();
       write(job);
+      job.page.items.clear();  // the texts are freed here, off the report's thread
       lock.lock();
+      if (spares_.size() < Spares) spares_.push_back(std::move(job.page.items));
       if (!jobs_.empty()) continue;
       busy_ = false;
       idle_.notify_all();
@@ -192,8 +205,7 @@ class ReportRun::PageWriter {
       std::string why;
       bool good = false;
       try {
-        sealPage(job.bytes);
-        good = writePageBytes(job.bytes, job.path, &why);
+        good = writePageBytes(encodePage(job.page), job.path, &why);
       } catch (const std::exception& e) {
         why = "cannot write " + job.path + ": " + e.what();
         ::unlink(job.path.c_str());
@@ -212,6 +224,7 @@ class ReportRun::PageWriter {
   std::condition_variable room_;  // the queue has room
   std::condition_variable idle_;  // nothing is queued or being written
   std::deque<Job> jobs_;
+  std::vector<std::vector<Item>> spares_;  // emptied page lists, for the pages to come
   bool busy_ = false;     // the writer is awake, writing
   bool flush_ = false;    // the run waits for every page
   bool stopping_ = false;
@@ -638,8 +651,7 @@ bool ReportRun::finishPage() {
   pages_.push_back(path);
   info_.push_back(PageInfo{pageHasPlaceholder_});
   used_.insert(path);
-  writer_->put(encodeUnsealedPage(page_), std::move(path), pages_.size() - 1);
-  page_.items.clear();
+  writer_->put(page_, std::move(path), pages_.size() - 1);
   return writerOk();
 }
 
