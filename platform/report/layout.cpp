@@ -419,9 +419,9 @@ int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items
   return std::max(0, newBottom + std::max(0, band.at.h - designBottom));
 }
 
-TextItem& ReportRun::newText(const Font& font) {
-  // Made where it stays, on the page: a text is the most common item by far.
-  return std::get<TextItem>(page_.items.emplace_back(std::in_place_type<TextItem>, Rect{}, font));
+TextItem& ReportRun::newText(const Font& font, std::string&& text) {
+  // Made where it stays, on the page, its text moved in: a text is the most common item by far.
+  return std::get<TextItem>(page_.items.emplace_back(std::in_place_type<TextItem>, Rect{}, font, std::move(text)));
 }
 
 void ReportRun::placeholders(TextItem& item) {
@@ -459,8 +459,8 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
     switch (c.kind) {
       case ControlKind::String: {
         if (p.text.empty() && !c.background) break;
-        TextItem& t = newText(c.font);
-        t.text = slice ? p.text : std::move(p.text);
+        // A slice leaves the text for the band's next part.
+        TextItem& t = slice ? newText(c.font, std::string(p.text)) : newText(c.font, std::move(p.text));
         t.align = c.align;
         t.alignOffset = c.alignOffset;
         t.valign = c.valign;
@@ -486,8 +486,8 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
       }
       case ControlKind::Text: {
         if (p.text.empty() && !c.background) break;
-        auto wrapped = [&]() -> TextItem& {
-          TextItem& t = newText(c.font);
+        auto wrapped = [&](std::string&& text) -> TextItem& {
+          TextItem& t = newText(c.font, std::move(text));
           t.align = c.align;
           t.alignOffset = c.alignOffset;
           t.valign = c.valign;
@@ -496,8 +496,7 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
           return t;
         };
         if (!slice || !p.resizes) {
-          TextItem& t = wrapped();
-          t.text = slice ? p.text : std::move(p.text);
+          TextItem& t = slice ? wrapped(std::string(p.text)) : wrapped(std::move(p.text));
           t.box = Rect{x, y, p.width, p.resizes ? p.height : orZero(c.at.h)};
           placeholders(t);
           break;
@@ -515,8 +514,7 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
             if (i > first) part += '\n';
             part += lines[static_cast<std::size_t>(i)];
           }
-          TextItem& t = wrapped();
-          t.text = std::move(part);
+          TextItem& t = wrapped(std::move(part));
           t.box = Rect{x, dy + c.at.y + first * lh, p.width, (last - first + 1) * lh};
           placeholders(t);
         }
@@ -567,8 +565,7 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
         k.pen = c.pen;
         page_.items.emplace_back(k);
         if (!p.text.empty()) {
-          TextItem& t = newText(c.font);
-          t.text = p.text;
+          TextItem& t = newText(c.font, std::string(p.text));
           const int32_t gap = side + side / 2;
           t.box = Rect{x + gap, y, c.at.w == AutoSize ? 0 : std::max(0, c.at.w - gap), orZero(c.at.h)};
           placeholders(t);

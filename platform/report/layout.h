@@ -130,9 +130,9 @@ class ReportRun {
   void format(const Control& c, std::string& out);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
-  // A text item at the end of the page in that font; placeholders() fills in "?CP?" and
-  // notes "?PP?" once its text is set.
-  TextItem& newText(const Font& font);
+  // A text item at the end of the page in that font, holding `text`; placeholders() fills
+  // in "?CP?" and notes "?PP?".
+  TextItem& newText(const Font& font, std::string&& text);
   void placeholders(TextItem& item);
 
   Report& report_;

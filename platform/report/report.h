@@ -181,6 +181,11 @@ std::optional<Size> pictureSize(std::string_view file);
 class Report {
  public:
   Report();
+  // Not copied: a copy's look-ups would lead back into the original. Moving keeps them.
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+  Report(Report&&) = default;
+  Report& operator=(Report&&) = default;
 
   // Paper. setPaper takes a code of the paper table (false, nothing changed, for any other
   // code); setPaperSize a size of the report's own, as the paper stands upright.
@@ -271,9 +276,11 @@ class Report {
   void turnLandscape(int32_t shift = 2500, double factor = 1.3);
 
  private:
+  // Where an id's band or control lives (the other is null): the lists below never move
+  // what they hold, and every print looks its controls up here.
   struct Entry {
-    bool isBand = false;
-    std::size_t index = 0;
+    Band* band = nullptr;
+    Control* control = nullptr;
   };
   Id addBand(BandKind kind, std::string name, Rect at);
   Control& addControl(Id band, ControlKind kind, std::string name, Rect at);
