@@ -426,7 +426,7 @@ TextItem& ReportRun::newText(const Font& font, std::string&& text) {
 
 void ReportRun::placeholders(TextItem& item) {
   // Both placeholders begin with '?', which few texts hold: most are scanned once, quickly.
-  if (item.text.find('?') == std::string::npos) return;
+  if (!std::memchr(item.text.data(), '?', item.text.size())) return;
   if (item.text.find(PagePlaceholder) != std::string::npos)
     replaceAll(item.text, PagePlaceholder, std::to_string(pageNumber_));
   if (item.text.find(PagesPlaceholder) != std::string::npos) pageHasPlaceholder_ = true;

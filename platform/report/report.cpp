@@ -481,13 +481,6 @@ bool Report::visible(Id id) const {
   return shown(controlPtr(id));
 }
 
-const Control* Report::visibleControl(Id id) const {
-  const Control* c = controlPtr(id);
-  if (!c || c->hidden) return nullptr;
-  if (!c->group) return c;  // most controls are in no group
-  return shown(c) ? c : nullptr;
-}
-
 bool Report::shown(const Control* c) const {
   // The group chain is walked with a bound, so a group made its own member cannot loop.
   for (std::size_t steps = 0; c && steps <= controls_.size(); ++steps) {

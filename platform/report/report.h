@@ -252,7 +252,12 @@ class Report {
   bool visible(Id id) const;
   // The control when it prints (visible), else nullptr (no control, or hidden): the one
   // look-up a band's print makes per control.
-  const Control* visibleControl(Id id) const;
+  const Control* visibleControl(Id id) const {
+    if (id < 1 || static_cast<std::size_t>(id) > entries_.size()) return nullptr;
+    const Control* c = entries_[static_cast<std::size_t>(id) - 1].control;
+    if (!c || c->hidden) return nullptr;
+    return !c->group || shown(c) ? c : nullptr;  // most controls are in no group
+  }
   Rect rect(Id id) const;
   void setRect(Id id, Rect at);
   void setPosition(Id id, int32_t x, int32_t y);
