@@ -127,7 +127,7 @@ Source Source::pageNumber() {
   return s;
 }
 
-Value Source::read(int pageNumber) const {
+Value Source::readOther(int pageNumber) const {
   switch (kind_) {
     case Kind::Text: return Value(std::string_view(text_));
     case Kind::Variable: return ref_.read();

@@ -96,9 +96,14 @@ class Source {
 
   Kind kind() const { return kind_; }
   const std::string& constant() const { return text_; }
-  Value read(int pageNumber) const;
+  Value read(int pageNumber) const {
+    // A computed value is by far the most common source: called straight from here.
+    return kind_ == Kind::Function ? fn_() : readOther(pageNumber);
+  }
 
  private:
+  Value readOther(int pageNumber) const;
+
   Kind kind_ = Kind::None;
   std::string text_;
   BoundRef ref_;
