@@ -80,19 +80,20 @@ struct ReportRun::FontCache {
 };
 
 // Creating and writing a page's file is a large share of a long report's time; a thread of
-// the run's own does it while the report lays out the next pages. The page is encoded here
-// first (a small share; the writer adds its checksum): its items stay in this thread's
-// memory, used again for the next page, and only the page's bytes go over. (Handing the page itself over, to be encoded
-// there, measured slower: thousands of items a page read and freed on another core.) The
-// pages wait in a short queue (the report waits when it is full), so memory stays flat,
-// and are written in the order they were finished. After a page fails, the ones behind it
-// are not written: the run has failed and their files would only be removed again.
+// the run's own encodes and writes it while the report lays out the next pages. The finished
+// page's items are handed over whole (moved: no copy) and come back emptied, their room kept,
+// for a later page, so a long report allocates no page lists once it is under way. The pages
+// wait in a short queue (the report waits when it is full), so memory stays flat, and are
+// written in the order they were finished. After a page fails, the ones behind it are not
+// written: the run has failed and their files would only be removed again.
 class ReportRun::PageWriter {
  public:
   // Pages waiting besides the one being written; the writer is woken when a few have
   // gathered (a wake-up costs about as much as writing a small page) or when the run waits.
   static constexpr std::size_t Waiting = 8;
   static constexpr std::size_t Batch = 4;
+  // Emptied page lists kept for the pages to come.
+  static constexpr std::size_t Spares = Batch + 1;
 
   ~PageWriter() {
     {
@@ -104,9 +105,9 @@ class ReportRun::PageWriter {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Hands over a finished page's bytes (without their checksum, added by the writer),
-  // `index` in the run's list; waits while the queue is full.
-  void put(std::string&& bytes, std::string path, std::size_t index) {
+  // Takes over a finished page's items, `index` in the run's list, and leaves the page with
+  // an empty list (one a written page left, when there is one); waits while the queue is full.
+  void put(Page& page, std::string path, std::size_t index) {
     std::unique_lock lock(m_);
     if (!thread_.joinable() && !inline_) {
       try {
@@ -117,15 +118,25 @@ class ReportRun::PageWriter {
     }
     if (inline_) {
       lock.unlock();
-      Job job{std::move(bytes), std::move(path), index};
+      Job job{std::move(page), std::move(path), index};
       write(job);
+      page.items = std::move(job.page.items);
+      page.items.clear();
       return;
     }
     room_.wait(lock, [&] { return jobs_.size() < Waiting; });
-    jobs_.push_back(Job{std::move(bytes), std::move(path), index});
+    const std::size_t used = page.items.size();
+    jobs_.push_back(Job{std::move(page), std::move(path), index});
+    page.items = {};
+    if (!spares_.empty()) {
+      page.items = std::move(spares_.back());
+      spares_.pop_back();
+    }
     const bool wake = jobs_.size() >= Batch;
     lock.unlock();
     if (wake) wake_.notify_one();
+    // A new list starts with the room the last page took, so it is not regrown item by item.
+    if (page.items.capacity() < used) page.items.reserve(used);
   }
 
   // Waits until every page handed over is written (or skipped after a failure).
@@ -163,7 +174,7 @@ class ReportRun::PageWriter {
 
  private:
   struct Job {
-    std::string bytes;
+    Page page;
     std::string path;
     std::size_t index = 0;
   };
@@ -180,7 +191,9 @@ class ReportRun::PageWriter {
       lock.unlock();
       room_.notify_one();
       write(job);
+      job.page.items.clear();  // the texts are freed here, off the report's thread
       lock.lock();
+      if (spares_.size() < Spares) spares_.push_back(std::move(job.page.items));
       if (!jobs_.empty()) continue;
       busy_ = false;
       idle_.notify_all();
@@ -192,8 +205,7 @@ class ReportRun::PageWriter {
       std::string why;
       bool good = false;
       try {
-        sealPage(job.bytes);
-        good = writePageBytes(job.bytes, job.path, &why);
+        good = writePageBytes(encodePage(job.page), job.path, &why);
       } catch (const std::exception& e) {
         why = "cannot write " + job.path + ": " + e.what();
         ::unlink(job.path.c_str());
@@ -212,6 +224,7 @@ class ReportRun::PageWriter {
   std::condition_variable room_;  // the queue has room
   std::condition_variable idle_;  // nothing is queued or being written
   std::deque<Job> jobs_;
+  std::vector<std::vector<Item>> spares_;  // emptied page lists, for the pages to come
   bool busy_ = false;     // the writer is awake, writing
   bool flush_ = false;    // the run waits for every page
   bool stopping_ = false;
@@ -406,14 +419,14 @@ int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items
   return std::max(0, newBottom + std::max(0, band.at.h - designBottom));
 }
 
-TextItem& ReportRun::newText(const Font& font) {
-  // Made where it stays, on the page: a text is the most common item by far.
-  return std::get<TextItem>(page_.items.emplace_back(std::in_place_type<TextItem>, Rect{}, font));
+TextItem& ReportRun::newText(const Font& font, std::string&& text) {
+  // Made where it stays, on the page, its text moved in: a text is the most common item by far.
+  return std::get<TextItem>(page_.items.emplace_back(std::in_place_type<TextItem>, Rect{}, font, std::move(text)));
 }
 
 void ReportRun::placeholders(TextItem& item) {
   // Both placeholders begin with '?', which few texts hold: most are scanned once, quickly.
-  if (item.text.find('?') == std::string::npos) return;
+  if (!std::memchr(item.text.data(), '?', item.text.size())) return;
   if (item.text.find(PagePlaceholder) != std::string::npos)
     replaceAll(item.text, PagePlaceholder, std::to_string(pageNumber_));
   if (item.text.find(PagesPlaceholder) != std::string::npos) pageHasPlaceholder_ = true;
@@ -446,8 +459,8 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
     switch (c.kind) {
       case ControlKind::String: {
         if (p.text.empty() && !c.background) break;
-        TextItem& t = newText(c.font);
-        t.text = slice ? p.text : std::move(p.text);
+        // A slice leaves the text for the band's next part.
+        TextItem& t = slice ? newText(c.font, std::string(p.text)) : newText(c.font, std::move(p.text));
         t.align = c.align;
         t.alignOffset = c.alignOffset;
         t.valign = c.valign;
@@ -473,8 +486,8 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
       }
       case ControlKind::Text: {
         if (p.text.empty() && !c.background) break;
-        auto wrapped = [&]() -> TextItem& {
-          TextItem& t = newText(c.font);
+        auto wrapped = [&](std::string&& text) -> TextItem& {
+          TextItem& t = newText(c.font, std::move(text));
           t.align = c.align;
           t.alignOffset = c.alignOffset;
           t.valign = c.valign;
@@ -483,8 +496,7 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
           return t;
         };
         if (!slice || !p.resizes) {
-          TextItem& t = wrapped();
-          t.text = slice ? p.text : std::move(p.text);
+          TextItem& t = slice ? wrapped(std::string(p.text)) : wrapped(std::move(p.text));
           t.box = Rect{x, y, p.width, p.resizes ? p.height : orZero(c.at.h)};
           placeholders(t);
           break;
@@ -502,8 +514,7 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
             if (i > first) part += '\n';
             part += lines[static_cast<std::size_t>(i)];
           }
-          TextItem& t = wrapped();
-          t.text = std::move(part);
+          TextItem& t = wrapped(std::move(part));
           t.box = Rect{x, dy + c.at.y + first * lh, p.width, (last - first + 1) * lh};
           placeholders(t);
         }
@@ -554,8 +565,7 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
         k.pen = c.pen;
         page_.items.emplace_back(k);
         if (!p.text.empty()) {
-          TextItem& t = newText(c.font);
-          t.text = p.text;
+          TextItem& t = newText(c.font, std::string(p.text));
           const int32_t gap = side + side / 2;
           t.box = Rect{x + gap, y, c.at.w == AutoSize ? 0 : std::max(0, c.at.w - gap), orZero(c.at.h)};
           placeholders(t);
@@ -638,8 +648,7 @@ bool ReportRun::finishPage() {
   pages_.push_back(path);
   info_.push_back(PageInfo{pageHasPlaceholder_});
   used_.insert(path);
-  writer_->put(encodeUnsealedPage(page_), std::move(path), pages_.size() - 1);
-  page_.items.clear();
+  writer_->put(page_, std::move(path), pages_.size() - 1);
   return writerOk();
 }
 

@@ -3,7 +3,7 @@
 // current place, a band that does not fit starts a new page, and every finished page goes
 // to disk as a page file at once, so memory stays the same whatever the page count.
 //
-// A finished page is encoded and handed to the run's writer thread, which creates and
+// A finished page is handed to the run's writer thread, which encodes it and creates and
 // writes the files in order while the report lays out the next pages; only a few pages
 // ever wait for it. Its path is chosen (and counted in pages()/pageCount()) when the page
 // is handed over. A page that could not be written fails the call that learns of it -- the
@@ -130,9 +130,9 @@ class ReportRun {
   void format(const Control& c, std::string& out);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
-  // A text item at the end of the page in that font; placeholders() fills in "?CP?" and
-  // notes "?PP?" once its text is set.
-  TextItem& newText(const Font& font);
+  // A text item at the end of the page in that font, holding `text`; placeholders() fills
+  // in "?CP?" and notes "?PP?".
+  TextItem& newText(const Font& font, std::string&& text);
   void placeholders(TextItem& item);
 
   Report& report_;

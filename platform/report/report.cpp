@@ -127,7 +127,7 @@ Source Source::pageNumber() {
   return s;
 }
 
-Value Source::read(int pageNumber) const {
+Value Source::readOther(int pageNumber) const {
   switch (kind_) {
     case Kind::Text: return Value(std::string_view(text_));
     case Kind::Variable: return ref_.read();
@@ -289,8 +289,8 @@ Id Report::addBand(BandKind kind, std::string name, Rect at) {
   b.name = std::move(name);
   b.kind = kind;
   b.at = at;
-  entries_.push_back(Entry{true, bands_.size()});
   bands_.push_back(std::move(b));
+  entries_.push_back(Entry{&bands_.back(), nullptr});
   return bands_.back().id;
 }
 
@@ -337,8 +337,8 @@ Control& Report::addControl(Id bandId, ControlKind kind, std::string name, Rect 
   c.band = bandId;
   c.at = at;
   c.font = defaultFont;
-  entries_.push_back(Entry{false, controls_.size()});
   controls_.push_back(std::move(c));
+  entries_.push_back(Entry{nullptr, &controls_.back()});
   b.controls.push_back(controls_.back().id);
   return controls_.back();
 }
@@ -423,13 +423,11 @@ bool Report::isControl(Id id) const { return controlPtr(id) != nullptr; }
 
 const Band* Report::bandPtr(Id id) const {
   if (id < 1 || static_cast<std::size_t>(id) > entries_.size()) return nullptr;
-  const Entry& e = entries_[static_cast<std::size_t>(id) - 1];
-  return e.isBand ? &bands_[e.index] : nullptr;
+  return entries_[static_cast<std::size_t>(id) - 1].band;
 }
 const Control* Report::controlPtr(Id id) const {
   if (id < 1 || static_cast<std::size_t>(id) > entries_.size()) return nullptr;
-  const Entry& e = entries_[static_cast<std::size_t>(id) - 1];
-  return e.isBand ? nullptr : &controls_[e.index];
+  return entries_[static_cast<std::size_t>(id) - 1].control;
 }
 Band* Report::bandPtr(Id id) { return const_cast<Band*>(std::as_const(*this).bandPtr(id)); }
 Control* Report::controlPtr(Id id) { return const_cast<Control*>(std::as_const(*this).controlPtr(id)); }
@@ -481,13 +479,6 @@ bool Report::hidden(Id id) const {
 bool Report::visible(Id id) const {
   if (const Band* b = bandPtr(id)) return !b->hidden;
   return shown(controlPtr(id));
-}
-
-const Control* Report::visibleControl(Id id) const {
-  const Control* c = controlPtr(id);
-  if (!c || c->hidden) return nullptr;
-  if (!c->group) return c;  // most controls are in no group
-  return shown(c) ? c : nullptr;
 }
 
 bool Report::shown(const Control* c) const {

@@ -96,9 +96,14 @@ class Source {
 
   Kind kind() const { return kind_; }
   const std::string& constant() const { return text_; }
-  Value read(int pageNumber) const;
+  Value read(int pageNumber) const {
+    // A computed value is by far the most common source: called straight from here.
+    return kind_ == Kind::Function ? fn_() : readOther(pageNumber);
+  }
 
  private:
+  Value readOther(int pageNumber) const;
+
   Kind kind_ = Kind::None;
   std::string text_;
   BoundRef ref_;
@@ -181,6 +186,11 @@ std::optional<Size> pictureSize(std::string_view file);
 class Report {
  public:
   Report();
+  // Not copied: a copy's look-ups would lead back into the original. Moving keeps them.
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+  Report(Report&&) = default;
+  Report& operator=(Report&&) = default;
 
   // Paper. setPaper takes a code of the paper table (false, nothing changed, for any other
   // code); setPaperSize a size of the report's own, as the paper stands upright.
@@ -247,7 +257,12 @@ class Report {
   bool visible(Id id) const;
   // The control when it prints (visible), else nullptr (no control, or hidden): the one
   // look-up a band's print makes per control.
-  const Control* visibleControl(Id id) const;
+  const Control* visibleControl(Id id) const {
+    if (id < 1 || static_cast<std::size_t>(id) > entries_.size()) return nullptr;
+    const Control* c = entries_[static_cast<std::size_t>(id) - 1].control;
+    if (!c || c->hidden) return nullptr;
+    return !c->group || shown(c) ? c : nullptr;  // most controls are in no group
+  }
   Rect rect(Id id) const;
   void setRect(Id id, Rect at);
   void setPosition(Id id, int32_t x, int32_t y);
@@ -271,9 +286,11 @@ class Report {
   void turnLandscape(int32_t shift = 2500, double factor = 1.3);
 
  private:
+  // Where an id's band or control lives (the other is null): the lists below never move
+  // what they hold, and every print looks its controls up here.
   struct Entry {
-    bool isBand = false;
-    std::size_t index = 0;
+    Band* band = nullptr;
+    Control* control = nullptr;
   };
   Id addBand(BandKind kind, std::string name, Rect at);
   Control& addControl(Id band, ControlKind kind, std::string name, Rect at);

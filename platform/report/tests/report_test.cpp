@@ -806,10 +806,15 @@ TEST(ReportLayout, ManyPagesAreWrittenWholeAndInOrder) {
   }
   ASSERT_TRUE(run.close()) << run.error();
   ASSERT_EQ(run.pageCount(), Pages);
+  // Every page holds the same bands, so the same number of items: none is carried over
+  // from an earlier page whose list is used again.
+  std::size_t items = 0;
   for (int n = 1; n <= Pages; ++n) {
     Page page;
     std::string why;
     ASSERT_TRUE(readPageFile(run.pages()[static_cast<std::size_t>(n - 1)], page, &why)) << n << ": " << why;
+    if (n == 1) items = page.items.size();
+    EXPECT_EQ(page.items.size(), items) << n;
     EXPECT_EQ(firstLineOn(page), 5 * n - 4) << n;
     EXPECT_TRUE(findText(texts(page), "Page " + std::to_string(n) + " of " + std::to_string(Pages))) << n;
   }
