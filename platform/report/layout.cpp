@@ -328,7 +328,13 @@ void ReportRun::format(const Control& c, std::string& out) {
     out.append(trimmed(v.text(), left));
     return;
   }
-  std::string s = c.picture.empty() ? v.toString() : FORMAT(v, c.picture);
+  if (!c.picture.empty()) {
+    // Formatted into a buffer this thread keeps: no string made and freed per value.
+    thread_local FormatBuffer buffer;
+    out.append(trimmed(FORMAT(v, c.picture, buffer), left));
+    return;
+  }
+  std::string s = v.toString();
   const std::string_view t = trimmed(s, left);
   if (t.size() == s.size()) {
     out = std::move(s);

@@ -4,6 +4,7 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/value.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
@@ -171,6 +172,24 @@ db::Param moneyParam(db::Engine engine, const Decimal& value) {
 }
 
 std::string exportAmount(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-19.2"))); }
+
+namespace {
+std::string withoutBlanks(std::string_view s) {
+  const std::size_t from = s.find_first_not_of(' ');
+  if (from == std::string_view::npos) return {};
+  return std::string(s.substr(from, s.find_last_not_of(' ') - from + 1));
+}
+}  // namespace
+
+std::string columnText(const Decimal& v, std::string_view picture) {
+  FormatBuffer buffer;
+  return withoutBlanks(FORMAT(Value(v), picture, buffer));
+}
+
+std::string columnText(long long v, std::string_view picture) {
+  FormatBuffer buffer;
+  return withoutBlanks(FORMAT(Value(v), picture, buffer));
+}
 
 void exportLine(const std::string& line) {
   RXQ.Line = line;

@@ -99,6 +99,10 @@ db::Param moneyParam(db::Engine engine, const Decimal& value);
 
 // Amounts in the export's picture (n-19.2, left-justified).
 std::string exportAmount(const Decimal& v);
+// `v` in `picture` without the blanks around it, as a right-aligned column shows it: a
+// detail line's text made ahead of its printing (short enough to need no heap).
+std::string columnText(const Decimal& v, std::string_view picture);
+std::string columnText(long long v, std::string_view picture);
 // Appends one line to the export queue.
 void exportLine(const std::string& line);
 // Fields joined by tabs.

@@ -58,13 +58,13 @@ struct EntryTexts {
   explicit EntryTexts(const AgingEntry& e)
       : date(e.invoiceDate ? FORMAT(static_cast<long>(e.invoiceDate), "@d1") : std::string()),
         due(e.dueDate ? FORMAT(static_cast<long>(e.dueDate), "@d01") : std::string()),
-        discRet(FORMAT(Value(e.discount + e.retention), kAmount)),
-        current(FORMAT(Value(e.current), kAmount)),
-        past1(FORMAT(Value(e.past1), kAmount)),
-        past2(FORMAT(Value(e.past2), kAmount)),
-        past3(FORMAT(Value(e.past3), kAmount)),
-        past4(FORMAT(Value(e.past4), kAmount)),
-        ref(FORMAT(Value(static_cast<long long>(e.recordNo)), "@n_8")) {}
+        discRet(columnText(e.discount + e.retention, kAmount)),
+        current(columnText(e.current, kAmount)),
+        past1(columnText(e.past1, kAmount)),
+        past2(columnText(e.past2, kAmount)),
+        past3(columnText(e.past3, kAmount)),
+        past4(columnText(e.past4, kAmount)),
+        ref(columnText(static_cast<long long>(e.recordNo), "@n_8")) {}
   EntryTexts() = default;
 };
 

@@ -56,10 +56,10 @@ struct LineTexts {
   explicit LineTexts(const HistoryLine& l)
       : date(dateText(l.date)),
         due(dateText(l.dueDate)),
-        gross(FORMAT(Value(l.gross), kAmount)),
-        discRetn(FORMAT(Value(l.discRetn), kAmount)),
-        received(FORMAT(Value(l.received), kAmount)),
-        remaining(FORMAT(Value(l.remaining), kAmount)),
+        gross(columnText(l.gross, kAmount)),
+        discRetn(columnText(l.discRetn, kAmount)),
+        received(columnText(l.received, kAmount)),
+        remaining(columnText(l.remaining, kAmount)),
         ref(num(l.recordNo)) {}
   LineTexts() = default;
 };
@@ -68,10 +68,10 @@ struct LineTexts {
 struct TotalTexts {
   std::string gross, discRetn, received, remaining;
   explicit TotalTexts(const Totals& t)
-      : gross(FORMAT(Value(t.gross), kAmount)),
-        discRetn(FORMAT(Value(t.discRetn), kAmount)),
-        received(FORMAT(Value(t.received), kAmount)),
-        remaining(FORMAT(Value(t.remaining), kAmount)) {}
+      : gross(columnText(t.gross, kAmount)),
+        discRetn(columnText(t.discRetn, kAmount)),
+        received(columnText(t.received, kAmount)),
+        remaining(columnText(t.remaining, kAmount)) {}
   TotalTexts() = default;
 };
 
