@@ -42,7 +42,9 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc.h"
 #include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvdata/register.h"
 #include "platform/suite/crvdata/tables.h"
@@ -184,16 +186,18 @@ Long useCompany(std::int64_t invoices, bool pg) {
   if (current == url + std::to_string(invoices)) return formats[current];
   db::setDatabase(url);
   current = url + std::to_string(invoices);
-  if (!OPEN(ARINV)) die("open");
-  CLOSE(ARINV);
+  // Every table the walks read is made here, before their read snapshots (nothing is made
+  // inside one).
+  const db::File tables[] = {ARCUST,  ARINV,   ARDETAIL, ARRCPT,   ARINVREC,  ARRETREC,
+                             ARLIMITS, SYSTEMS, LIMLIST,  JCHEADER, JCMANAGER, GLTGRPP};
+  for (const db::File& f : tables) {
+    if (!OPEN(f)) die("open");
+    CLOSE(f);
+  }
   db::Connection* c = db::connection();
   const std::optional<std::int64_t> have = c->queryInt("SELECT COUNT(*) FROM \"ARINV\"");
   if (!have || *have != invoices) {
-    for (const db::File& f : {ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC, ARLIMITS, SYSTEMS}) {
-      if (!OPEN(f)) die("open");
-      CLOSE(f);
-      c->exec("DELETE FROM \"" + std::string(f.table().name) + "\"");
-    }
+    for (const db::File& f : tables) c->exec("DELETE FROM \"" + std::string(f.table().name) + "\"");
     bench::CompanyShape shape;
     shape.customers = std::max<std::int64_t>(1, invoices / 10);
     shape.invoiceCustomers = shape.customers;

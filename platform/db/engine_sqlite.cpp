@@ -2,6 +2,7 @@
 // one writes, BEGIN IMMEDIATE for write transactions.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@ namespace crv::db {
 namespace {
 
 constexpr int kDefaultBusyMs = 10000;
+constexpr int kShareWaitMs = 250;
 
 bool onlyBlanks(const char* s) {
   for (; s && *s; ++s) {
@@ -390,7 +392,9 @@ std::string SqliteConnection::exportSnapshot() {
   sqlite3* gate = nullptr;
   int rc = sqlite3_open_v2(file, &gate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(gate, busyMs_);
+    // Not worth a long wait for another user's write to end: unshared, the snapshot is read
+    // by one connection, as it would have been.
+    sqlite3_busy_timeout(gate, std::min(busyMs_, kShareWaitMs));
     rc = sqlite3_exec(gate, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) {

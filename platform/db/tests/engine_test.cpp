@@ -895,6 +895,16 @@ TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
   std::unique_ptr<Connection> third = openAnother();
   ASSERT_TRUE(third);
   other->setBusyTimeout(50);
+  if (GetParam() == Engine::SQLite) {
+    // Another user in the middle of writing: not shared (after a short wait), still read.
+    ASSERT_TRUE(other->begin(0, {"seq"})) << other->lastError().text;
+    ASSERT_TRUE(other->execute("INSERT INTO seq (id, note) VALUES (99, 'pending')"));
+    ReadSnapshot busy(db.get());
+    ASSERT_TRUE(busy.active());
+    EXPECT_EQ(busy.share(), "");
+    EXPECT_EQ(count("seq"), 25);
+    ASSERT_TRUE(other->rollback());
+  }
   {
     ReadSnapshot first(db.get());
     ASSERT_TRUE(first.active());
