@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kDefaultBusyMs = 10000;
 constexpr int kShareWaitMs = 250;
+// A 16 MB page cache (the default is 2 MB): a report's scans over a company of some years
+// keep their index pages, and memory stays bounded per connection.
+constexpr const char* kCache = "PRAGMA cache_size=-16384";
+constexpr const char* kSharerCache = "PRAGMA cache_size=-4096";
 
 bool onlyBlanks(const char* s) {
   for (; s && *s; ++s) {
@@ -120,6 +124,7 @@ class SqliteConnection final : public Connection {
   // and the id the sharers begin with.
   sqlite3* gate_ = nullptr;
   std::string shareId_;
+  bool sharer_ = false;  // reading another's shared state, with the smaller cache
 };
 
 // The ids of the snapshots being shared, with their database files. An import begins under
@@ -369,10 +374,16 @@ bool SqliteConnection::beginSnapshot(std::string_view shared) {
     return fail(Err::DriverError, Error::Kind::Misuse, "The shared read snapshot has ended or is not of this database",
                 std::string(shared));
   if (!begin()) return false;
+  // Several connections read one state together: their page caches add up, so each keeps
+  // a smaller one meanwhile (the pages are in the system's file cache anyway).
+  sqlite3_exec(db_, kSharerCache, nullptr, nullptr, nullptr);
+  sharer_ = true;
   if (!fixReadState(db_)) {
     failFromDb(sqlite3_errcode(db_), "SELECT count(*) FROM sqlite_schema");
     sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, kCache, nullptr, nullptr, nullptr);
+    sharer_ = false;
     return false;
   }
   inSnapshot_ = true;
@@ -432,6 +443,7 @@ void SqliteConnection::stopSharing() {
 
 bool SqliteConnection::endSnapshot() {
   stopSharing();
+  if (std::exchange(sharer_, false)) sqlite3_exec(db_, kCache, nullptr, nullptr, nullptr);
   // Nothing was written: ending it is the same either way. A query still stepping keeps
   // its own read going and may be read on, as after a commit.
   bool ok = true;
@@ -500,10 +512,8 @@ std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) 
   sqlite3_finalize(st);
   if (mode != "wal" && mode != "memory") return failOpen(db, "WAL mode is not available (" + std::string(sqlite3_errmsg(db)) + ")");
   char* msg = nullptr;
-  // A 16 MB page cache (the default is 2 MB): a report's scans over a company of some years
-  // keep their index pages, and memory stays bounded per connection.
-  if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; PRAGMA cache_size=-16384", nullptr, nullptr,
-                   &msg) != SQLITE_OK) {
+  if (sqlite3_exec(db, (std::string("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; ") + kCache).c_str(), nullptr,
+                   nullptr, &msg) != SQLITE_OK) {
     std::string why = msg ? msg : "settings refused";
     sqlite3_free(msg);
     return failOpen(db, why);

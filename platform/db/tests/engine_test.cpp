@@ -916,6 +916,9 @@ TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
     }
     ReadSnapshot joined(third.get(), id);
     ASSERT_TRUE(joined.active()) << third->lastError().detail;
+    if (GetParam() == Engine::SQLite) {
+      EXPECT_EQ(third->queryInt("PRAGMA cache_size"), -4096) << "the readers of one state keep smaller caches";
+    }
     first.stopSharing();
     ASSERT_TRUE(other->execute("DELETE FROM seq WHERE id > 20")) << other->lastError().detail;
     EXPECT_EQ(count("seq"), 25);
@@ -932,6 +935,9 @@ TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
   }
   EXPECT_EQ(third->queryInt("SELECT count(*) FROM seq"), 20);
   EXPECT_EQ(count("seq"), 20);
+  if (GetParam() == Engine::SQLite) {
+    EXPECT_EQ(third->queryInt("PRAGMA cache_size"), -16384) << "and their own after it";
+  }
 }
 
 // Inside the snapshot a stream runs as it is fetched (no cursor kept past a commit); one
