@@ -151,13 +151,14 @@ void WalkChannel::finish(std::unique_lock<std::mutex>& lock) {
 namespace {
 std::atomic<std::size_t> gCustomersPerChunk{0};
 std::atomic<std::size_t> gPartsWalked{0};
-// On a server a part's queries cost a few round trips before the first row: a thousand
-// customers make that small beside the part's rows, while the parts' output that may wait
-// in memory (all of each part at once: some 200 MB for the aging at 3,000 customers a part,
-// measured on a million invoices) stays a few dozen MB. An embedded database has no round
-// trips, and smaller parts keep less waiting: a quarter of that walked fastest there
-// (measured at 100,000 invoices, parts of 100 to 3,000 customers).
-constexpr std::size_t kServerCustomersPerChunk = 1000;
+// On a server a part's queries cost a few round trips before the first row, and a part
+// that covers much of a company makes the server join whole tables for it: 500 customers
+// walked fastest at 100,000 and 1,000,000 invoices (measured with 250 to 1,000), and the
+// parts' output that may wait in memory (all of each part at once: some 200 MB for the aging
+// at 3,000 customers a part, measured on a million invoices) stays a few dozen MB. An
+// embedded database has no round trips, and smaller parts keep less waiting: 250 walked
+// fastest there (measured at 100,000 invoices, parts of 100 to 3,000 customers).
+constexpr std::size_t kServerCustomersPerChunk = 500;
 constexpr std::size_t kEmbeddedCustomersPerChunk = 250;
 }  // namespace
 
