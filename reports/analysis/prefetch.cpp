@@ -1,5 +1,6 @@
 #include "reports/analysis/prefetch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <optional>
@@ -151,14 +152,16 @@ void WalkChannel::finish(std::unique_lock<std::mutex>& lock) {
 namespace {
 std::atomic<std::size_t> gCustomersPerChunk{0};
 std::atomic<std::size_t> gPartsWalked{0};
-// On a server a part's queries cost a few round trips before the first row, and a part
-// that covers much of a company makes the server join whole tables for it: 500 customers
-// walked fastest at 100,000 and 1,000,000 invoices (measured with 250 to 1,000), and the
-// parts' output that may wait in memory (all of each part at once: some 200 MB for the aging
-// at 3,000 customers a part, measured on a million invoices) stays a few dozen MB. An
-// embedded database has no round trips, and smaller parts keep less waiting: 250 walked
-// fastest there (measured at 100,000 invoices, parts of 100 to 3,000 customers).
-constexpr std::size_t kServerCustomersPerChunk = 500;
+// On a server a part's queries cost a few round trips before the first row, so parts are
+// large where the company is; but a part that covers a good share of the customers makes
+// the server join whole tables for it, so they are smaller where the company is small: a
+// hundredth of the customers, 500 to 1,000 (the fastest of 250, 500 and 1,000 measured at
+// 10,000 and at 100,000 customers). The parts' output that may wait in memory (all of each
+// part at once: some 200 MB for the aging at 3,000 customers a part, measured on a million
+// invoices) stays a few dozen MB. An embedded database has no round trips, and smaller
+// parts keep less waiting: 250 walked fastest there (measured at 10,000 customers, parts of
+// 100 to 3,000).
+constexpr std::size_t kServerPartsAtLeast = 500, kServerPartsAtMost = 1000;
 constexpr std::size_t kEmbeddedCustomersPerChunk = 250;
 }  // namespace
 
@@ -166,10 +169,11 @@ void setCustomersPerChunk(std::size_t customers) { gCustomersPerChunk = customer
 
 std::size_t partsWalked() { return gPartsWalked.load(); }
 
-std::size_t customersPerChunk(db::Engine engine) {
+std::size_t customersPerChunk(db::Engine engine, std::size_t customers) {
   const std::size_t n = gCustomersPerChunk.load();
   if (n) return n;
-  return engine == db::Engine::SQLite ? kEmbeddedCustomersPerChunk : kServerCustomersPerChunk;
+  if (engine == db::Engine::SQLite) return kEmbeddedCustomersPerChunk;
+  return std::clamp(customers / 100, kServerPartsAtLeast, kServerPartsAtMost);
 }
 
 bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan) {
@@ -199,14 +203,11 @@ bool planChunks(const ARLIMITS_Rec& f, std::optional<ChunkPlan>& plan) {
   db::Statement st = c->prepare(q.text);
   if (!st) return false;
   st.streamRows().bind(q.params);
-  const std::size_t per = customersPerChunk(c->engine());
+  std::vector<Long> ids;
+  if (!st.forEach([&](const db::Statement& r) { ids.push_back(static_cast<Long>(r.int64(0))); })) return false;
+  const std::size_t per = customersPerChunk(c->engine(), ids.size());
   std::vector<Long> starts;
-  std::size_t seen = 0;
-  if (!st.forEach([&](const db::Statement& r) {
-        if (seen > 0 && seen % per == 0) starts.push_back(static_cast<Long>(r.int64(0)));
-        ++seen;
-      }))
-    return false;
+  for (std::size_t i = per; i < ids.size(); i += per) starts.push_back(ids[i]);
   if (starts.empty()) return true;
   ChunkPlan p;
   p.snapshot = std::move(shared);

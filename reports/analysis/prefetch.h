@@ -325,11 +325,12 @@ struct ChunkPlan {
   const db::ReadSnapshot* sharer = nullptr;
 };
 
-// The customers a part covers (of those the format selects) on a database of `engine`, and
-// how many parts are walked at once. Memory then stays bounded by the parts at once times a
-// part's output, whatever the company's size. Changeable for tests (0: the default).
+// The customers a part covers, of the `customers` the format selects on a database of
+// `engine`, and how many parts are walked at once. Memory then stays bounded by the parts at
+// once times a part's output, whatever the company's size. Changeable for tests (0: the
+// default).
 void setCustomersPerChunk(std::size_t customers);
-std::size_t customersPerChunk(db::Engine engine);
+std::size_t customersPerChunk(db::Engine engine, std::size_t customers);
 constexpr std::size_t kChunksAtOnce = 4;
 // Parts walked since the program started (each split walk adds its parts).
 std::size_t partsWalked();
