@@ -4,7 +4,6 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/picture.h"
-#include "platform/runtime/value.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
@@ -181,14 +180,9 @@ std::string withoutBlanks(std::string_view s) {
 }
 }  // namespace
 
-std::string columnText(const Decimal& v, std::string_view picture) {
+std::string columnText(const Value& v, std::string_view picture) {
   FormatBuffer buffer;
-  return withoutBlanks(FORMAT(Value(v), picture, buffer));
-}
-
-std::string columnText(long long v, std::string_view picture) {
-  FormatBuffer buffer;
-  return withoutBlanks(FORMAT(Value(v), picture, buffer));
+  return withoutBlanks(FORMAT(v, picture, buffer));
 }
 
 void exportLine(const std::string& line) {

@@ -12,6 +12,7 @@
 #include "platform/db/engine.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/runtime/value.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 
 namespace crv::ar::analysis {
@@ -101,8 +102,7 @@ db::Param moneyParam(db::Engine engine, const Decimal& value);
 std::string exportAmount(const Decimal& v);
 // `v` in `picture` without the blanks around it, as a right-aligned column shows it: a
 // detail line's text made ahead of its printing (short enough to need no heap).
-std::string columnText(const Decimal& v, std::string_view picture);
-std::string columnText(long long v, std::string_view picture);
+std::string columnText(const Value& v, std::string_view picture);
 // Appends one line to the export queue.
 void exportLine(const std::string& line);
 // Fields joined by tabs.
