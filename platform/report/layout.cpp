@@ -61,6 +61,14 @@ bool isTextual(ControlKind k) {
 
 }  // namespace
 
+struct ReportRun::Place {
+  int32_t ox = 0, dy = 0;  // the band's left edge and its top on the page (less `from` in a slice)
+  int32_t height = 0, bw = 0;
+  bool slice = false;
+  int32_t from = 0, to = NoLimit;
+  int32_t next = INT32_MAX;  // where the band's next part starts
+};
+
 struct ReportRun::Prepared {
   const Control* c = nullptr;
   std::string text;     // a string's or text's value, a check's caption
@@ -289,7 +297,7 @@ const std::vector<std::string>& ReportRun::pages() const {
 
 namespace {
 std::string fontKey(const Font& f) {
-  return f.family + '|' + std::to_string(static_cast<long>(f.size * 100)) + (f.bold ? "b" : "") + (f.italic ? "i" : "");
+  return f.family.str() + '|' + std::to_string(static_cast<long>(f.size * 100)) + (f.bold ? "b" : "") + (f.italic ? "i" : "");
 }
 }  // namespace
 
@@ -364,40 +372,62 @@ void ReportRun::prepare(const Band& band, std::vector<Prepared>& items) {
   for (Id id : band.controls) {
     const Control* shown = report_.visibleControl(id);
     if (!shown) continue;
-    const Control& c = *shown;
-    if (c.kind == ControlKind::Group) continue;
-    if (c.kind == ControlKind::Line) {
-      if (orZero(c.at.w) == 0 && orZero(c.at.h) == 0) continue;
-    } else if (c.at.w == 0 || c.at.h == 0) {
-      continue;  // a control sized to nothing does not print
-    }
-    Prepared& p = items.emplace_back();
-    p.c = &c;
-    switch (c.kind) {
-      case ControlKind::String: format(c, p.text); break;
-      case ControlKind::Text:
-        format(c, p.text);
-        p.width = c.at.w == AutoSize ? std::max(0, bw - c.at.x) : c.at.w;
-        p.resizes = c.resize || c.at.h == AutoSize;
-        if (p.resizes) p.height = p.text.empty() ? 0 : measure_->height(c.font, p.text, p.width);
-        break;
-      case ControlKind::Check:
-        p.text = c.caption;
-        p.checked = c.source.read(pageNumber_).toBool();
-        break;
-      case ControlKind::Image:
-        if (c.at.w == AutoSize || c.at.h == AutoSize) {
-          auto natural = pictureSize(c.image);
-          if (!natural) {
-            items.pop_back();
-            continue;
-          }
-          p.width = natural->w, p.height = natural->h;
-        }
-        break;
-      default: break;
-    }
+    if (!prepareOne(*shown, bw, items.emplace_back())) items.pop_back();
   }
+}
+
+bool ReportRun::prepareOne(const Control& c, int32_t bw, Prepared& p) {
+  if (c.kind == ControlKind::Group) return false;
+  if (c.kind == ControlKind::Line) {
+    if (orZero(c.at.w) == 0 && orZero(c.at.h) == 0) return false;
+  } else if (c.at.w == 0 || c.at.h == 0) {
+    return false;  // a control sized to nothing does not print
+  }
+  p.c = &c;
+  switch (c.kind) {
+    case ControlKind::String: format(c, p.text); break;
+    case ControlKind::Text:
+      format(c, p.text);
+      p.width = c.at.w == AutoSize ? std::max(0, bw - c.at.x) : c.at.w;
+      p.resizes = c.resize || c.at.h == AutoSize;
+      if (p.resizes) p.height = p.text.empty() ? 0 : measure_->height(c.font, p.text, p.width);
+      break;
+    case ControlKind::Check:
+      p.text = c.caption;
+      p.checked = c.source.read(pageNumber_).toBool();
+      break;
+    case ControlKind::Image:
+      if (c.at.w == AutoSize || c.at.h == AutoSize) {
+        auto natural = pictureSize(c.image);
+        if (!natural) return false;
+        p.width = natural->w, p.height = natural->h;
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
+bool ReportRun::heightKnown(const Band& band) {
+  if (band.at.h == AutoSize) return false;
+  // Only a text control can resize, and most bands have none: that is looked at once per band
+  // (a control's kind never changes; controls are only ever added).
+  const auto at = static_cast<std::size_t>(std::max(0, band.id));
+  if (at >= textBands_.size()) textBands_.resize(at + 1);
+  TextBand& known = textBands_[at];
+  if (known.controls != band.controls.size()) {
+    known.controls = band.controls.size();
+    known.hasTexts = std::any_of(band.controls.begin(), band.controls.end(), [this](Id id) {
+      return report_.isControl(id) && report_.control(id).kind == ControlKind::Text;
+    });
+  }
+  if (!known.hasTexts) return true;
+  for (Id id : band.controls) {
+    const Control* c = report_.visibleControl(id);
+    if (c && c->kind == ControlKind::Text && (c->resize || c->at.h == AutoSize) && c->at.w != 0 && c->at.h != 0)
+      return false;
+  }
+  return true;
 }
 
 int32_t ReportRun::heightOf(const Band& band, const std::vector<Prepared>& items) {
@@ -438,156 +468,193 @@ void ReportRun::placeholders(TextItem& item) {
   if (item.text.find(PagesPlaceholder) != std::string::npos) pageHasPlaceholder_ = true;
 }
 
+void ReportRun::drawFill(const Band& band, int32_t ox, int32_t oy, int32_t bw, int32_t height) {
+  if (!band.fill || height <= 0 || bw <= 0) return;
+  BoxItem bar;
+  bar.box = Rect{ox, oy, bw, height};
+  bar.pen.style = PenStyle::None;
+  bar.fill = band.fill;
+  page_.items.emplace_back(bar);
+}
+
+void ReportRun::placeString(const Control& c, TextItem& t, int32_t x, int32_t y) {
+  t.align = c.align;
+  t.alignOffset = c.alignOffset;
+  t.valign = c.valign;
+  t.background = c.background;
+  const int32_t h = orZero(c.at.h);
+  if (c.at.w != AutoSize) {
+    t.box = Rect{x, y, c.at.w, h};
+  } else {
+    // As wide as its picture in the font's average characters; drawn unclipped, aligned
+    // within that width.
+    const int pw = c.picture.empty() ? 0 : pictureWidth(c.picture);
+    if (pw <= 0) {
+      t.box = Rect{x, y, 0, h};
+      t.align = HAlign::Left;
+    } else {
+      const int32_t aw = pw * averageCharWidth(c.font);
+      const int32_t ax = c.align == HAlign::Left ? x : c.align == HAlign::Centre ? x + aw / 2 : x + aw;
+      t.box = Rect{ax, y, 0, h};
+    }
+  }
+  placeholders(t);
+}
+
 int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
                         int32_t from, int32_t to) {
-  const bool slice = to != NoLimit;
-  const int32_t bw = bandWidthOf(band, report_.detailArea());
-  const int32_t dy = oy - from;
-  int32_t next = NoMore;
-  const int32_t partHeight = slice ? std::min(height, to) - from : height;
-  if (band.fill && partHeight > 0 && bw > 0) {
-    BoxItem bar;
-    bar.box = Rect{ox, oy, bw, partHeight};
-    bar.pen.style = PenStyle::None;
-    bar.fill = band.fill;
-    page_.items.emplace_back(bar);
-  }
-  for (Prepared& p : items) {
-    const Control& c = *p.c;
-    if (slice && !p.resizes) {
-      if (from > 0 && c.at.y < from) continue;  // drawn with an earlier part
-      if (c.at.y >= to) {
-        if (c.at.y < height) next = std::min(next, c.at.y);
-        continue;
-      }
+  Place at;
+  at.slice = to != NoLimit;
+  at.bw = bandWidthOf(band, report_.detailArea());
+  at.ox = ox, at.dy = oy - from, at.height = height, at.from = from, at.to = to;
+  drawFill(band, ox, oy, at.bw, at.slice ? std::min(height, to) - from : height);
+  for (Prepared& p : items) drawOne(p, at);
+  return at.next;
+}
+
+void ReportRun::drawDirect(const Band& band, int32_t ox, int32_t oy, int32_t height) {
+  Place at;
+  at.bw = bandWidthOf(band, report_.detailArea());
+  at.ox = ox, at.dy = oy, at.height = height;
+  drawFill(band, ox, oy, at.bw, height);
+  for (Id id : band.controls) {
+    const Control* shown = report_.visibleControl(id);
+    if (!shown) continue;
+    const Control& c = *shown;
+    if (c.kind == ControlKind::String) {
+      // The common case: formatted once, moved into its page item.
+      if (c.at.w == 0 || c.at.h == 0) continue;
+      direct_.clear();
+      format(c, direct_);
+      if (direct_.empty() && !c.background) continue;
+      placeString(c, newText(c.font, std::move(direct_)), ox + c.at.x, oy + c.at.y);
+      continue;
     }
-    const int32_t x = ox + c.at.x, y = dy + c.at.y;
-    switch (c.kind) {
-      case ControlKind::String: {
-        if (p.text.empty() && !c.background) break;
-        // A slice leaves the text for the band's next part.
-        TextItem& t = slice ? newText(c.font, std::string(p.text)) : newText(c.font, std::move(p.text));
+    Prepared p;
+    if (prepareOne(c, at.bw, p)) drawOne(p, at);
+  }
+}
+
+void ReportRun::drawOne(Prepared& p, Place& at) {
+  const bool slice = at.slice;
+  const int32_t from = at.from, to = at.to, height = at.height, bw = at.bw, dy = at.dy;
+  const Control& c = *p.c;
+  if (slice && !p.resizes) {
+    if (from > 0 && c.at.y < from) return;  // drawn with an earlier part
+    if (c.at.y >= to) {
+      if (c.at.y < height) at.next = std::min(at.next, c.at.y);
+      return;
+    }
+  }
+  const int32_t x = at.ox + c.at.x, y = dy + c.at.y;
+  switch (c.kind) {
+    case ControlKind::String: {
+      if (p.text.empty() && !c.background) break;
+      // A slice leaves the text for the band's next part.
+      TextItem& t = slice ? newText(c.font, std::string(p.text)) : newText(c.font, std::move(p.text));
+      placeString(c, t, x, y);
+      break;
+    }
+    case ControlKind::Text: {
+      if (p.text.empty() && !c.background) break;
+      auto wrapped = [&](std::string&& text) -> TextItem& {
+        TextItem& t = newText(c.font, std::move(text));
         t.align = c.align;
         t.alignOffset = c.alignOffset;
         t.valign = c.valign;
         t.background = c.background;
-        const int32_t h = orZero(c.at.h);
-        if (c.at.w != AutoSize) {
-          t.box = Rect{x, y, c.at.w, h};
-        } else {
-          // As wide as its picture in the font's average characters; drawn unclipped, aligned
-          // within that width.
-          const int pw = c.picture.empty() ? 0 : pictureWidth(c.picture);
-          if (pw <= 0) {
-            t.box = Rect{x, y, 0, h};
-            t.align = HAlign::Left;
-          } else {
-            const int32_t aw = pw * averageCharWidth(c.font);
-            const int32_t ax = c.align == HAlign::Left ? x : c.align == HAlign::Centre ? x + aw / 2 : x + aw;
-            t.box = Rect{ax, y, 0, h};
-          }
-        }
+        t.wrap = true;
+        return t;
+      };
+      if (!slice || !p.resizes) {
+        TextItem& t = slice ? wrapped(std::string(p.text)) : wrapped(std::move(p.text));
+        t.box = Rect{x, y, p.width, p.resizes ? p.height : orZero(c.at.h)};
         placeholders(t);
         break;
       }
-      case ControlKind::Text: {
-        if (p.text.empty() && !c.background) break;
-        auto wrapped = [&](std::string&& text) -> TextItem& {
-          TextItem& t = newText(c.font, std::move(text));
-          t.align = c.align;
-          t.alignOffset = c.alignOffset;
-          t.valign = c.valign;
-          t.background = c.background;
-          t.wrap = true;
-          return t;
-        };
-        if (!slice || !p.resizes) {
-          TextItem& t = slice ? wrapped(std::string(p.text)) : wrapped(std::move(p.text));
-          t.box = Rect{x, y, p.width, p.resizes ? p.height : orZero(c.at.h)};
-          placeholders(t);
-          break;
+      // Only the whole lines that lie within this part; the rest go on the next.
+      const std::vector<std::string> lines = measure_->breakLines(c.font, p.text, p.width);
+      const int32_t lh = lineHeight(c.font);
+      const auto n = static_cast<int32_t>(lines.size());
+      int32_t first = from <= c.at.y ? 0 : (from - c.at.y + lh - 1) / lh;
+      int32_t last = first - 1;
+      while (last + 1 < n && c.at.y + (last + 2) * lh <= to) ++last;
+      if (last >= first) {
+        std::string part;
+        for (int32_t i = first; i <= last; ++i) {
+          if (i > first) part += '\n';
+          part += lines[static_cast<std::size_t>(i)];
         }
-        // Only the whole lines that lie within this part; the rest go on the next.
-        const std::vector<std::string> lines = measure_->breakLines(c.font, p.text, p.width);
-        const int32_t lh = lineHeight(c.font);
-        const auto n = static_cast<int32_t>(lines.size());
-        int32_t first = from <= c.at.y ? 0 : (from - c.at.y + lh - 1) / lh;
-        int32_t last = first - 1;
-        while (last + 1 < n && c.at.y + (last + 2) * lh <= to) ++last;
-        if (last >= first) {
-          std::string part;
-          for (int32_t i = first; i <= last; ++i) {
-            if (i > first) part += '\n';
-            part += lines[static_cast<std::size_t>(i)];
-          }
-          TextItem& t = wrapped(std::move(part));
-          t.box = Rect{x, dy + c.at.y + first * lh, p.width, (last - first + 1) * lh};
-          placeholders(t);
-        }
-        if (last + 1 < n) next = std::min(next, c.at.y + (last + 1) * lh);
-        break;
+        TextItem& t = wrapped(std::move(part));
+        t.box = Rect{x, dy + c.at.y + first * lh, p.width, (last - first + 1) * lh};
+        placeholders(t);
       }
-      case ControlKind::Box:
-      case ControlKind::Ellipse: {
-        const Rect r{x, y, c.at.w == AutoSize ? bw - c.at.x : c.at.w, c.at.h == AutoSize ? height - c.at.y : c.at.h};
-        if (c.kind == ControlKind::Box) {
-          BoxItem b;
-          b.box = r, b.pen = c.pen, b.fill = c.fill, b.radius = c.radius;
-          page_.items.emplace_back(b);
-        } else {
-          EllipseItem e;
-          e.box = r, e.pen = c.pen, e.fill = c.fill;
-          page_.items.emplace_back(e);
-        }
-        break;
-      }
-      case ControlKind::Line: {
-        LineItem l;
-        l.x1 = x, l.y1 = y, l.x2 = x + orZero(c.at.w), l.y2 = y + orZero(c.at.h), l.pen = c.pen;
-        page_.items.emplace_back(l);
-        break;
-      }
-      case ControlKind::Image: {
-        if (c.image.empty()) break;
-        ImageItem im;
-        im.fit = c.fit;
-        im.box = Rect{x, y, c.at.w == AutoSize ? p.width : c.at.w, c.at.h == AutoSize ? p.height : c.at.h};
-        if (c.image.front() == '~') {
-          im.png = registeredImage(c.image);
-          if (im.png.empty()) break;
-        } else {
-          // Absolute, so the page draws the same picture after the current folder moves.
-          im.path = LONGPATH(mapPath(c.image));
-        }
-        page_.items.emplace_back(std::move(im));
-        break;
-      }
-      case ControlKind::Check: {
-        const int32_t lh = lineHeight(c.font);
-        const int32_t side = std::min(c.at.h == AutoSize ? lh : c.at.h, lh);
-        CheckItem k;
-        k.box = Rect{x, y, side, side};
-        k.checked = p.checked;
-        k.pen = c.pen;
-        page_.items.emplace_back(k);
-        if (!p.text.empty()) {
-          TextItem& t = newText(c.font, std::string(p.text));
-          const int32_t gap = side + side / 2;
-          t.box = Rect{x + gap, y, c.at.w == AutoSize ? 0 : std::max(0, c.at.w - gap), orZero(c.at.h)};
-          placeholders(t);
-        }
-        break;
-      }
-      case ControlKind::Group: break;
+      if (last + 1 < n) at.next = std::min(at.next, c.at.y + (last + 1) * lh);
+      break;
     }
+    case ControlKind::Box:
+    case ControlKind::Ellipse: {
+      const Rect r{x, y, c.at.w == AutoSize ? bw - c.at.x : c.at.w, c.at.h == AutoSize ? height - c.at.y : c.at.h};
+      if (c.kind == ControlKind::Box) {
+        BoxItem b;
+        b.box = r, b.pen = c.pen, b.fill = c.fill, b.radius = c.radius;
+        page_.items.emplace_back(b);
+      } else {
+        EllipseItem e;
+        e.box = r, e.pen = c.pen, e.fill = c.fill;
+        page_.items.emplace_back(e);
+      }
+      break;
+    }
+    case ControlKind::Line: {
+      LineItem l;
+      l.x1 = x, l.y1 = y, l.x2 = x + orZero(c.at.w), l.y2 = y + orZero(c.at.h), l.pen = c.pen;
+      page_.items.emplace_back(l);
+      break;
+    }
+    case ControlKind::Image: {
+      if (c.image.empty()) break;
+      ImageItem im;
+      im.fit = c.fit;
+      im.box = Rect{x, y, c.at.w == AutoSize ? p.width : c.at.w, c.at.h == AutoSize ? p.height : c.at.h};
+      if (c.image.front() == '~') {
+        im.png = registeredImage(c.image);
+        if (im.png.empty()) break;
+      } else {
+        // Absolute, so the page draws the same picture after the current folder moves.
+        im.path = LONGPATH(mapPath(c.image));
+      }
+      page_.items.emplace_back(std::move(im));
+      break;
+    }
+    case ControlKind::Check: {
+      const int32_t lh = lineHeight(c.font);
+      const int32_t side = std::min(c.at.h == AutoSize ? lh : c.at.h, lh);
+      CheckItem k;
+      k.box = Rect{x, y, side, side};
+      k.checked = p.checked;
+      k.pen = c.pen;
+      page_.items.emplace_back(k);
+      if (!p.text.empty()) {
+        TextItem& t = newText(c.font, std::string(p.text));
+        const int32_t gap = side + side / 2;
+        t.box = Rect{x + gap, y, c.at.w == AutoSize ? 0 : std::max(0, c.at.w - gap), orZero(c.at.h)};
+        placeholders(t);
+      }
+      break;
+    }
+    case ControlKind::Group: break;
   }
-  return next;
 }
 
 void ReportRun::drawPageBand(Id id) {
   if (!id || !report_.isBand(id)) return;
   const Band& band = report_.band(id);
   if (band.hidden) return;
+  if (heightKnown(band)) {
+    drawDirect(band, band.at.x, band.at.y, std::max(0, band.at.h));
+    return;
+  }
   prepare(band, pageBandItems_);
   draw(band, pageBandItems_, band.at.x, band.at.y, heightOf(band, pageBandItems_), 0, NoLimit);
 }
@@ -668,11 +735,27 @@ bool ReportRun::printFlow(const Band& band) {
   bool good = true;
   if (band.pageBefore && open_ && pageHasFlow_) good = finishPage();
   if (!open_) startPage();
+  const Rect area = report_.detailArea();
+  const int32_t bottom = area.y + area.h;
+  const int32_t ox = area.x + band.at.x;
+  if (heightKnown(band)) {
+    // Its values are read once, where it lands.
+    const int32_t h = std::max(0, band.at.h);
+    if (cursor_ + h > bottom && pageHasFlow_) {
+      good = finishPage() && good;
+      startPage();
+    }
+    if (cursor_ + h <= bottom || area.h <= 0) {
+      drawDirect(band, ox, cursor_, h);
+      cursor_ += h;
+      pageHasFlow_ = true;
+      afterBand(band, good);
+      return good;
+    }
+  }
   std::vector<Prepared>& items = bandItems_;
   prepare(band, items);
   int32_t h = heightOf(band, items);
-  const Rect area = report_.detailArea();
-  const int32_t bottom = area.y + area.h;
   if (cursor_ + h > bottom && pageHasFlow_) {
     good = finishPage() && good;
     startPage();
@@ -680,7 +763,6 @@ bool ReportRun::printFlow(const Band& band) {
     prepare(band, items);
     h = heightOf(band, items);
   }
-  const int32_t ox = area.x + band.at.x;
   if (cursor_ + h <= bottom || area.h <= 0) {
     draw(band, items, ox, cursor_, h, 0, NoLimit);
     cursor_ += h;
@@ -711,10 +793,14 @@ bool ReportRun::printFixed(const Band& band) {
   bool good = true;
   if (band.pageBefore && open_ && pageHasFlow_) good = finishPage();
   if (!open_) startPage();
-  std::vector<Prepared>& items = bandItems_;
-  prepare(band, items);
   const Rect area = report_.detailArea();
-  draw(band, items, area.x + band.at.x, band.at.y, heightOf(band, items), 0, NoLimit);
+  if (heightKnown(band)) {
+    drawDirect(band, area.x + band.at.x, band.at.y, std::max(0, band.at.h));
+  } else {
+    std::vector<Prepared>& items = bandItems_;
+    prepare(band, items);
+    draw(band, items, area.x + band.at.x, band.at.y, heightOf(band, items), 0, NoLimit);
+  }
   afterBand(band, good);
   return good;
 }

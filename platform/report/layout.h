@@ -103,16 +103,27 @@ class ReportRun {
     bool hasPagesPlaceholder = false;
   };
   struct Prepared;  // a control with its value read for one print of its band
+  struct Place;     // where a band, or a part of it, is being drawn
   struct FontCache;
   class PageWriter;  // writes the finished pages, in order, on a thread of its own
   // Reads the band's printing controls into `items` (emptied first).
   void prepare(const Band& band, std::vector<Prepared>& items);
+  // One visible control into `p`; false when it prints nothing.
+  bool prepareOne(const Control& c, int32_t bandWidth, Prepared& p);
+  // True when the band's height does not depend on its values (no visible resizing text).
+  bool heightKnown(const Band& band);
+  // Draws a whole band of known height, reading each value as it is drawn: no prepared list.
+  void drawDirect(const Band& band, int32_t ox, int32_t oy, int32_t height);
   int32_t heightOf(const Band& band, const std::vector<Prepared>& items);
   // Draws the part of the band from band-y `from` up to `to` with its top at page-y `oy`;
   // answers where the next part starts, or NoMore when nothing is left.
   // A draw of the whole band (no slice) takes the prepared texts over.
   int32_t draw(const Band& band, std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
                int32_t from, int32_t to);
+  void drawOne(Prepared& p, Place& at);
+  void drawFill(const Band& band, int32_t ox, int32_t oy, int32_t bandWidth, int32_t height);
+  // A string control's text item placed and its placeholders filled.
+  void placeString(const Control& c, TextItem& t, int32_t x, int32_t y);
   void drawPageBand(Id band);
   void startPage();
   bool finishPage();
@@ -142,6 +153,13 @@ class ReportRun {
   // for the detail band being printed, one for the page bands drawn while it waits.
   std::vector<Prepared> bandItems_;
   std::vector<Prepared> pageBandItems_;
+  std::string direct_;  // the text drawDirect is formatting
+  // Per band id: whether the band holds text controls (which may resize), as of its count.
+  struct TextBand {
+    std::size_t controls = SIZE_MAX;
+    bool hasTexts = false;
+  };
+  std::vector<TextBand> textBands_;
   PageNamer namer_;
   std::string folder_;
   bool folderMade_ = false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -25,6 +26,29 @@
 //   CRC-32 of everything before it, 4 bytes little-endian
 
 namespace crv::report {
+
+namespace {
+// Never freed: fonts hold their family's address. A run uses a handful of families.
+const std::string* keptFamily(std::string_view name) {
+  static std::mutex m;
+  static auto* kept = new std::unordered_map<std::string_view, std::unique_ptr<const std::string>>;
+  std::lock_guard lock(m);
+  auto it = kept->find(name);
+  if (it != kept->end()) return it->second.get();
+  auto owned = std::make_unique<const std::string>(name);
+  const std::string* p = owned.get();
+  kept->emplace(std::string_view(*p), std::move(owned));
+  return p;
+}
+}  // namespace
+
+FontFamily::FontFamily() {
+  static const std::string* const arial = keptFamily("Arial");
+  name_ = arial;
+}
+
+FontFamily::FontFamily(std::string_view name) : name_(keptFamily(name)) {}
+
 namespace {
 
 constexpr char Magic[4] = {'C', 'R', 'V', 'P'};
@@ -191,7 +215,7 @@ int fontIndex(Writer& w, std::vector<const Font*>& fonts, const Font& f, int& la
   for (size_t i = 0; i < fonts.size(); ++i)
     if (sameFont(*fonts[i], f)) return last = static_cast<int>(i);
   w.byte(TagFont);
-  w.str(f.family);
+  w.str(f.family.str());
   double hundredths = std::round(f.size * 100);
   w.u(static_cast<uint32_t>(std::isfinite(hundredths) ? std::clamp(hundredths, 1.0, 100000.0) : 1000.0));
   w.byte(static_cast<uint8_t>((f.bold ? 1 : 0) | (f.italic ? 2 : 0) | (f.underline ? 4 : 0) |

@@ -30,8 +30,26 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// A font's family name. Each name is kept once for the life of the process, so a font
+// (copied into every text a report prints) is copied without copying its name, and two
+// families compare by address.
+class FontFamily {
+ public:
+  FontFamily();  // "Arial"
+  FontFamily(std::string_view name);  // NOLINT(google-explicit-constructor): a family is a name
+  FontFamily(const char* name) : FontFamily(std::string_view(name)) {}  // NOLINT(google-explicit-constructor)
+  FontFamily(const std::string& name) : FontFamily(std::string_view(name)) {}  // NOLINT(google-explicit-constructor)
+  const std::string& str() const { return *name_; }
+  operator const std::string&() const { return *name_; }  // NOLINT(google-explicit-constructor)
+  operator std::string_view() const { return *name_; }    // NOLINT(google-explicit-constructor)
+  bool operator==(const FontFamily& o) const { return name_ == o.name_; }
+
+ private:
+  const std::string* name_;
+};
+
 struct Font {
-  std::string family = "Arial";
+  FontFamily family{};  // "Arial"
   double size = 10;  // points; a page file keeps hundredths of a point
   bool bold = false, italic = false, underline = false, strike = false;
   uint32_t colour = Black;

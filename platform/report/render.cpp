@@ -102,7 +102,7 @@ class TextEngine {
 
  private:
   PangoFontDescription* description(const Font& font) {
-    std::string key = font.family;
+    std::string key = font.family.str();
     key += '\x1f';
     key += std::to_string(std::lround(font.size * 100));
     key += font.bold ? 'b' : '-';
@@ -782,7 +782,7 @@ struct TextMeasure::Impl {
   std::unordered_map<std::string, std::pair<int32_t, int32_t>> lineMetrics;  // height, ascent
 
   std::pair<int32_t, int32_t> metrics(const Font& font) {
-    std::string key = font.family + '\x1f' + std::to_string(std::lround(font.size * 100)) +
+    std::string key = font.family.str() + '\x1f' + std::to_string(std::lround(font.size * 100)) +
                       (font.bold ? 'b' : '-') + (font.italic ? 'i' : '-');
     auto it = lineMetrics.find(key);
     if (it != lineMetrics.end()) return it->second;

@@ -76,12 +76,6 @@ long long Value::integer() const { return data_.index() == kInteger ? std::get<k
 Decimal Value::decimal() const { return data_.index() == kDecimal ? std::get<kDecimal>(data_) : Decimal(); }
 double Value::real() const { return data_.index() == kReal ? std::get<kReal>(data_) : 0.0; }
 
-std::string_view Value::text() const {
-  if (data_.index() == kOwned) return std::get<kOwned>(data_);
-  if (data_.index() == kBorrowed) return std::get<kBorrowed>(data_);
-  return {};
-}
-
 Decimal Value::toDecimal() const {
   switch (data_.index()) {
     case kInteger: return Decimal(std::get<kInteger>(data_));

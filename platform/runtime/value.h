@@ -75,7 +75,12 @@ class Value {
   crv::Decimal decimal() const;
   double real() const;
   // The characters held, without the blanks the width implies; "" for a non-text.
-  std::string_view text() const;
+  // Inline: a report reads every printed text through it.
+  std::string_view text() const {
+    if (const auto* b = std::get_if<std::string_view>(&data_)) return *b;
+    if (const auto* s = std::get_if<std::string>(&data_)) return *s;
+    return {};
+  }
   // The declared width of a fixed-length text (0: as long as its characters).
   std::uint32_t width() const { return width_; }
 

@@ -29,7 +29,7 @@ json objectToJson(const FormObject& o) {
   j["at"] = {o.at.x, o.at.y, o.at.w, o.at.h};
   if (!o.expression.empty()) j["expression"] = o.expression;
   if (!o.picture.empty()) j["picture"] = o.picture;
-  j["font"] = {{"family", o.font.family}, {"size", o.font.size}, {"bold", o.font.bold}, {"italic", o.font.italic}};
+  j["font"] = {{"family", o.font.family.str()}, {"size", o.font.size}, {"bold", o.font.bold}, {"italic", o.font.italic}};
   j["align"] = std::string(kAlignNames[static_cast<std::size_t>(o.align)]);
   if (o.kind == ObjectKind::Box || o.kind == ObjectKind::Line) j["pen"] = o.penWidth;
   return j;
