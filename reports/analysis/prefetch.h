@@ -23,6 +23,7 @@
 // A walk that answers false ends with the runtime error it left (or its connection's, when
 // a query failed), carried over to the report's thread; a walk that throws has its exception
 // rethrown on the report's thread.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -153,6 +154,8 @@ class Prefetch : public WalkChannel {
           finish(lock);
           return false;
         }
+        // Room for the whole batch at once: growing it would move every item again.
+        batch_.reserve(std::min(items_.size(), most - done));
         while (!items_.empty() && batch_.size() < most - done) {
           weight_ -= items_.front().second;
           batch_.push_back(std::move(items_.front().first));

@@ -49,6 +49,12 @@ struct Totals {
     disc = disc + e.discount;
     retn = retn + e.retention;
   }
+  void add(const Totals& t) {
+    for (std::size_t i = 0; i < age.size(); ++i) age[i] = age[i] + t.age[i];
+    disc = disc + t.disc;
+    retn = retn + t.retn;
+    total = total + t.total;
+  }
 };
 
 // A detail line's formatted columns. They are made where the entry is read, on the walk's
@@ -444,7 +450,6 @@ class AgingReport : public WalkingReport<AgingItem> {
   std::string takeInfo() { return nextInfo_ < infoLines_.size() ? infoLines_[nextInfo_++] : std::string(); }
 
   void detail(const AgingEntry& e) {
-    discRet_ = e.discount + e.retention;
     if (format_ == "D" && e.type != "None") {
       info_ = takeInfo();
       if (sort_ == 3) info_.clear();
@@ -452,13 +457,24 @@ class AgingReport : public WalkingReport<AgingItem> {
       Print(detail_);
       if (exporting_)
         exportLine(tabs({info_, e.invRecStr, e.fpLabel + ".", dateText(e.invoiceDate), dateText(e.dueDate), e.jobId,
-                         exportAmount(discRet_), e.dr, exportAmount(e.current), exportAmount(e.past1),
+                         exportAmount(e.discount + e.retention), e.dr, exportAmount(e.current), exportAmount(e.past1),
                          exportAmount(e.past2), exportAmount(e.past3), exportAmount(e.past4), num(e.recordNo)}));
       if (commissions_ && e.type == "Invoice") commissionLines(e.recordNo);
     }
-    customer_.add(e);
-    job_.add(e);
-    grand_t_.add(e);
+    // Added up once here and into the three levels at the next break: a third of the sums.
+    pending_.add(e);
+    pendingAny_ = true;
+  }
+
+  // The entries since the last break into the customer's, the job's and the grand totals:
+  // before any of them is read.
+  void settle() {
+    if (!pendingAny_) return;
+    customer_.add(pending_);
+    job_.add(pending_);
+    grand_t_.add(pending_);
+    pending_ = Totals{};
+    pendingAny_ = false;
   }
 
   // "Employee Commissions": the invoice's commissions under it; they add to no total.
@@ -506,6 +522,7 @@ class AgingReport : public WalkingReport<AgingItem> {
 
   void customerBreak(const AgingEntry& current, bool setUpAfter) {
     noInvoices_ = prevType_ == "None" ? "No Invoices Within Specified Limits" : "";
+    settle();
     level_ = &customer_;
     totalsTexts(customer_);
     const bool print = format_ != "T";
@@ -561,6 +578,7 @@ class AgingReport : public WalkingReport<AgingItem> {
 
   void jobTotals(bool onlyEntry) {
     if (sort_ == 2 && onlyEntry) return;
+    settle();
     level_ = &job_;
     totalsTexts(job_);
     if (format_ != "T") {
@@ -594,6 +612,7 @@ class AgingReport : public WalkingReport<AgingItem> {
   }
 
   void grandTotals() {
+    settle();
     level_ = &grand_t_;
     totalsTexts(grand_t_);
     if (newPage_) printBreak();
@@ -624,12 +643,13 @@ class AgingReport : public WalkingReport<AgingItem> {
   // The entry being walked and its texts (while walk() runs).
   const AgingEntry* e_ = nullptr;
   const EntryTexts* t_ = nullptr;
-  Decimal discRet_;
   std::vector<std::string> infoLines_;
   std::size_t nextInfo_ = 0;
   std::string info_, noInvoices_, totalsCaption_, jobCaption_, jobTotalsCaption_, longLine_;
   std::string retnText_, netText_, combinedText_, totalD_;
   Totals customer_, job_, grand_t_;
+  Totals pending_;  // the entries since the last break (settle())
+  bool pendingAny_ = false;
   const Totals* level_ = &grand_t_;
   report::Id detail_ = 0, total1_ = 0, total2_ = 0, extra_ = 0, space_ = 0, jobTitle_ = 0, jobTitle2_ = 0,
              jobTotals_ = 0, customerTitle_ = 0, pageBreak_ = 0, grand_ = 0, commission_ = 0;
