@@ -248,6 +248,17 @@ TEST_F(AgingReport, ByNameAndByJobOrders) {
   }));
   EXPECT_NE(text.find("Job J1 Totals"), std::string::npos);
   EXPECT_NE(text.find("Job: J2 Not Found"), std::string::npos) << text;
+
+  // Every level adds up its own entries, whichever break comes first.
+  const std::string byJob = run(format([] {
+    ARL.PrintOrder = "N";
+    ARL.SortDetailByJob = 2;
+  }));
+  for (const char* total :
+       {"Totals for (2) Acme Builders Total Amount Due: 22.00", "Totals for (1) Zenith Steel Total Amount Due: 33.00",
+        "Job J1 Totals Total Amount Due: 55.00", "Totals for (1) Zenith Steel Total Amount Due: 11.00",
+        "Job J2 Totals Total Amount Due: 11.00", "Total Amount Due: 66.00"})
+    EXPECT_NE(byJob.find(total), std::string::npos) << total << "\n" << byJob;
 }
 
 TEST_F(AgingReport, RetentionInvoicesAloneStillListFinanceChargesAndMiscReceiptsFollowTheirOption) {
