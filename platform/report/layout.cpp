@@ -329,8 +329,12 @@ int32_t ReportRun::lineHeight(const Font& font) {
 }
 
 void ReportRun::format(const Control& c, std::string& out) {
-  const Value v = c.source.read(pageNumber_);
   const bool left = c.kind == ControlKind::String && c.align != HAlign::Left;
+  if (c.source.kind() == Source::Kind::View && c.picture.empty()) {
+    out.append(trimmed(c.source.readView(), left));
+    return;
+  }
+  const Value v = c.source.read(pageNumber_);
   // A plain text is trimmed where it stands and copied once.
   if (c.picture.empty() && v.isText() && v.width() == 0) {
     out.append(trimmed(v.text(), left));

@@ -127,12 +127,21 @@ Source Source::pageNumber() {
   return s;
 }
 
+Source Source::view(std::function<std::string_view()> fn) {
+  Source s;
+  if (!fn) return s;
+  s.kind_ = Kind::View;
+  s.view_ = std::move(fn);
+  return s;
+}
+
 Value Source::readOther(int pageNumber) const {
   switch (kind_) {
     case Kind::Text: return Value(std::string_view(text_));
     case Kind::Variable: return ref_.read();
     case Kind::Function: return fn_();
     case Kind::PageNumber: return Value(pageNumber);
+    case Kind::View: return Value::borrow(view_());
     case Kind::None: break;
   }
   return Value();

@@ -79,7 +79,7 @@ std::optional<uint32_t> colourFromColorRef(long colorRef);
 // Read at PRINT time, so a control shows what its variable holds when its band prints.
 class Source {
  public:
-  enum class Kind : uint8_t { None, Text, Variable, Function, PageNumber };
+  enum class Kind : uint8_t { None, Text, Variable, Function, PageNumber, View };
 
   Source() = default;
   static Source text(std::string text);
@@ -93,9 +93,14 @@ class Source {
   static Source function(std::function<Value()> fn);
   // The report's page number.
   static Source pageNumber();
+  // A text computed at print time that its owner keeps unchanged while the band prints: the
+  // report lays it out without copying it into a value first.
+  static Source view(std::function<std::string_view()> fn);
 
   Kind kind() const { return kind_; }
   const std::string& constant() const { return text_; }
+  // A View source's text (see view()).
+  std::string_view readView() const { return view_(); }
   Value read(int pageNumber) const {
     // A computed value is by far the most common source: called straight from here.
     return kind_ == Kind::Function ? fn_() : readOther(pageNumber);
@@ -108,6 +113,7 @@ class Source {
   std::string text_;
   BoundRef ref_;
   std::function<Value()> fn_;
+  std::function<std::string_view()> view_;
 };
 
 // Shorthand for Source::of.

@@ -33,6 +33,11 @@ report::Control& FormatReport::text(report::Id band, int32_t x, int32_t w, std::
   return report().addString(band, "", {x, y, w, 150}, "", fn(std::move(f)));
 }
 
+report::Control& FormatReport::lent(report::Id band, int32_t x, int32_t w, std::function<std::string_view()> f,
+                                    int32_t y) {
+  return report().addString(band, "", {x, y, w, 150}, "", lentText(std::move(f)));
+}
+
 report::Control& FormatReport::amount(report::Id band, int32_t x, int32_t w, const char* picture,
                                       std::function<Value()> f, int32_t y) {
   report::Control& c = report().addString(band, "", {x, y, w, 150}, picture, fn(std::move(f)));

@@ -32,6 +32,10 @@ class FormatReport : public ReportFrame {
 
   static report::Source fn(std::function<Value()> f) { return report::Source::function(std::move(f)); }
   report::Control& text(report::Id band, int32_t x, int32_t w, std::function<Value()> f, int32_t y = 0);
+  // A text the report keeps unchanged while its band prints (a walked line's): laid out
+  // without being copied into a value first.
+  static report::Source lentText(std::function<std::string_view()> f) { return report::Source::view(std::move(f)); }
+  report::Control& lent(report::Id band, int32_t x, int32_t w, std::function<std::string_view()> f, int32_t y = 0);
   // A right-aligned amount in `picture`.
   report::Control& amount(report::Id band, int32_t x, int32_t w, const char* picture, std::function<Value()> f,
                           int32_t y = 0);

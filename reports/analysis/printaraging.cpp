@@ -134,20 +134,20 @@ class AgingReport : public WalkingReport<AgingItem> {
     detail_ = r.addDetail("?DETAIL", lh);
     text(detail_, col[0], [this] { return Value(info_); });
     // The entry's texts are lent, not copied: an entry is read only while its line prints.
-    text(detail_, col[1], [this] { return Value::borrow(e_->invRecStr); });
-    text(detail_, col[2], [this] { return Value::borrow(std::string_view(e_->salesRep).substr(0, 3)); });
-    text(detail_, col[3], [this] { return Value::borrow(e_->fpLabel); });
-    text(detail_, col[4], [this] { return Value::borrow(t_->date); });
-    text(detail_, col[5], [this] { return Value::borrow(t_->due); });
-    text(detail_, col[6], [this] { return Value::borrow(e_->jobId); });
-    formatted(detail_, col[7], [this] { return Value::borrow(t_->discRet); });
-    text(detail_, col[8], [this] { return Value::borrow(e_->dr); });
-    formatted(detail_, col[9], [this] { return Value::borrow(t_->current); });
-    formatted(detail_, col[10], [this] { return Value::borrow(t_->past1); });
-    formatted(detail_, col[11], [this] { return Value::borrow(t_->past2); });
-    formatted(detail_, col[12], [this] { return Value::borrow(t_->past3); });
-    formatted(detail_, col[13], [this] { return Value::borrow(t_->past4); });
-    r.addString(detail_, "?REF", {col[14].first, 0, col[14].second, lh}, "", fn([this] { return Value::borrow(t_->ref); }))
+    lent(detail_, col[1], [this] { return std::string_view(e_->invRecStr); });
+    lent(detail_, col[2], [this] { return std::string_view(e_->salesRep).substr(0, 3); });
+    lent(detail_, col[3], [this] { return std::string_view(e_->fpLabel); });
+    lent(detail_, col[4], [this] { return std::string_view(t_->date); });
+    lent(detail_, col[5], [this] { return std::string_view(t_->due); });
+    lent(detail_, col[6], [this] { return std::string_view(e_->jobId); });
+    formatted(detail_, col[7], [this] { return std::string_view(t_->discRet); });
+    lent(detail_, col[8], [this] { return std::string_view(e_->dr); });
+    formatted(detail_, col[9], [this] { return std::string_view(t_->current); });
+    formatted(detail_, col[10], [this] { return std::string_view(t_->past1); });
+    formatted(detail_, col[11], [this] { return std::string_view(t_->past2); });
+    formatted(detail_, col[12], [this] { return std::string_view(t_->past3); });
+    formatted(detail_, col[13], [this] { return std::string_view(t_->past4); });
+    r.addString(detail_, "?REF", {col[14].first, 0, col[14].second, lh}, "", lentText([this] { return std::string_view(t_->ref); }))
         .align = report::HAlign::Right;
 
     total1_ = r.addDetail("?TOTALLINE1", lh + 40);
@@ -221,8 +221,12 @@ class AgingReport : public WalkingReport<AgingItem> {
     report().addString(band, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
   }
   // An amount formatted already (EntryTexts), placed as amount() places it.
-  void formatted(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f) {
-    report().addString(band, "", {c.first, 0, c.second, 150}, "", fn(std::move(f))).align = report::HAlign::Right;
+  void formatted(report::Id band, std::pair<int32_t, int32_t> c, std::function<std::string_view()> f) {
+    report().addString(band, "", {c.first, 0, c.second, 150}, "", lentText(std::move(f))).align =
+        report::HAlign::Right;
+  }
+  void lent(report::Id band, std::pair<int32_t, int32_t> c, std::function<std::string_view()> f) {
+    report().addString(band, "", {c.first, 0, c.second, 150}, "", lentText(std::move(f)));
   }
   // The discount, D mark and five age columns of the level being printed.
   void totalsRow(report::Id band, const std::array<std::pair<int32_t, int32_t>, 15>& col, const Totals* const* level,

@@ -104,35 +104,35 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     report().addString(b, "", {x, y, 600, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
   }
   // An amount formatted already (LineTexts), placed as amount() places it.
-  void formatted(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0) {
-    report().addString(b, "", {x, y, 600, 150}, "", fn(std::move(f))).align = report::HAlign::Right;
+  void formatted(report::Id b, int32_t x, std::function<std::string_view()> f, int32_t y = 0) {
+    report().addString(b, "", {x, y, 600, 150}, "", lentText(std::move(f))).align = report::HAlign::Right;
   }
 
   void lineColumns(report::Id b) {
     // The line's texts are lent, not copied: a line is read only while its band prints.
-    text(b, 1490, 780, [this] { return Value::borrow(l_->text); });
-    text(b, 2125, 120, [this] { return Value::borrow(std::string_view(l_->salesRep).substr(0, 3)); });
-    text(b, 2240, 420, [this] { return Value::borrow(t_->date); });
-    text(b, 2667, 420, [this] { return Value::borrow(t_->due); });
-    text(b, 3073, 380, [this] { return Value::borrow(l_->period); });
-    text(b, 3458, 480, [this] { return Value::borrow(l_->jobId); });
-    formatted(b, 3500, [this] { return Value::borrow(t_->gross); });
-    formatted(b, 4135, [this] { return Value::borrow(t_->discRetn); });
-    formatted(b, 4750, [this] { return Value::borrow(t_->received); });
-    text(b, 5385, 60, [this] { return Value::borrow(l_->dr); });
-    formatted(b, 5375 + 80, [this] { return Value::borrow(t_->remaining); });
-    text(b, 6458, 520, [this] { return Value::borrow(std::string_view(l_->check).substr(0, 14)); });
-    text(b, 6979, 120, [this] { return Value::borrow(std::string_view(l_->type).substr(0, 2)); });
-    text(b, 7104, 396, [this] { return Value::borrow(t_->ref); }).align = report::HAlign::Right;
+    lent(b, 1490, 780, [this] { return std::string_view(l_->text); });
+    lent(b, 2125, 120, [this] { return std::string_view(l_->salesRep).substr(0, 3); });
+    lent(b, 2240, 420, [this] { return std::string_view(t_->date); });
+    lent(b, 2667, 420, [this] { return std::string_view(t_->due); });
+    lent(b, 3073, 380, [this] { return std::string_view(l_->period); });
+    lent(b, 3458, 480, [this] { return std::string_view(l_->jobId); });
+    formatted(b, 3500, [this] { return std::string_view(t_->gross); });
+    formatted(b, 4135, [this] { return std::string_view(t_->discRetn); });
+    formatted(b, 4750, [this] { return std::string_view(t_->received); });
+    lent(b, 5385, 60, [this] { return std::string_view(l_->dr); });
+    formatted(b, 5375 + 80, [this] { return std::string_view(t_->remaining); });
+    lent(b, 6458, 520, [this] { return std::string_view(l_->check).substr(0, 14); });
+    lent(b, 6979, 120, [this] { return std::string_view(l_->type).substr(0, 2); });
+    lent(b, 7104, 396, [this] { return std::string_view(t_->ref); }).align = report::HAlign::Right;
   }
   // The customer's totals, formatted by the walk.
   void customerTotalColumns(report::Id b) {
     report().addLine(b, 1490, 0, 7490, 0);
     text(b, 3083, 500, [] { return Value(" Customer Totals:"); }, 20);
-    formatted(b, 3500, [this] { return Value::borrow(ct_->gross); }, 20);
-    formatted(b, 4135, [this] { return Value::borrow(ct_->discRetn); }, 20);
-    formatted(b, 4750, [this] { return Value::borrow(ct_->received); }, 20);
-    formatted(b, 5375 + 80, [this] { return Value::borrow(ct_->remaining); }, 20);
+    formatted(b, 3500, [this] { return std::string_view(ct_->gross); }, 20);
+    formatted(b, 4135, [this] { return std::string_view(ct_->discRetn); }, 20);
+    formatted(b, 4750, [this] { return std::string_view(ct_->received); }, 20);
+    formatted(b, 5375 + 80, [this] { return std::string_view(ct_->remaining); }, 20);
   }
   void totalColumns(report::Id b, const Totals* t, const char* caption) {
     report().addLine(b, 1490, 0, 7490, 0);
