@@ -49,6 +49,7 @@
 #include "platform/suite/crvdata/register.h"
 #include "platform/suite/crvdata/tables.h"
 #include "platform/ui/driver.h"
+#include "reports/analysis/prefetch.h"
 #include "platform/ui/window.h"
 #include "reports/analysis/agingentries.h"
 #include "reports/analysis/asofentries.h"
@@ -144,6 +145,7 @@ template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
   double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, peak = 0;
   int n = 0;
+  const std::size_t partsBefore = analysis::partsWalked();
   for (auto _ : state) {
     ui::setDriver(std::make_shared<Ticker>());
     UNIVERSALREPORT = 1;
@@ -175,6 +177,9 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   // (on PostgreSQL the server's share is not in it).
   state.counters["ours_cpu_ms"] = oursCpu / n;
   state.counters["raw_cpu_ms"] = rawCpu / n;
+  // The parts the walks were split into (none: the walk ran whole, e.g. a writer held the
+  // database when it began).
+  state.counters["parts"] = static_cast<double>(analysis::partsWalked() - partsBefore) / n;
 }
 
 // Points the tables at the company of `invoices` invoices (SQLite, or the PostgreSQL

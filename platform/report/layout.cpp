@@ -465,8 +465,12 @@ TextItem& ReportRun::newText(const Font& font, std::string&& text) {
 }
 
 void ReportRun::placeholders(TextItem& item) {
-  // Both placeholders begin with '?', which few texts hold: most are scanned once, quickly.
-  if (!std::memchr(item.text.data(), '?', item.text.size())) return;
+  // Both placeholders begin with '?', which few texts hold. A report's texts are mostly a few
+  // characters, looked at one by one: the library's search costs more than that to start.
+  const std::string_view t = item.text;
+  if (t.size() <= 32 ? std::none_of(t.begin(), t.end(), [](char ch) { return ch == '?'; })
+                     : !std::memchr(t.data(), '?', t.size()))
+    return;
   if (item.text.find(PagePlaceholder) != std::string::npos)
     replaceAll(item.text, PagePlaceholder, std::to_string(pageNumber_));
   if (item.text.find(PagesPlaceholder) != std::string::npos) pageHasPlaceholder_ = true;
