@@ -477,9 +477,21 @@ bool SqliteConnection::endTransaction(bool commit) {
   return false;
 }
 
+// SQLite counts every allocation for statistics nobody here reads, under one lock that all
+// its connections' allocations take: several connections reading at once (a report's walk
+// in parts) queued on it. Switched off once, before SQLite starts (later it has no effect).
+void withoutMemoryStatistics() {
+  static const bool once = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)once;
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) {
+  withoutMemoryStatistics();
   auto failOpen = [&](sqlite3* db, const std::string& why) -> std::unique_ptr<Connection> {
     if (error) {
       *error = Error{Err::DriverError, Error::Kind::Other,
