@@ -332,7 +332,9 @@ void ChunkThreads::work(std::size_t w, std::size_t workers, const std::string& s
 
 std::size_t ChunkThreads::wait(std::unique_lock<std::mutex>& lock, std::size_t i,
                                const std::function<bool()>& ready) {
+  waitingFor_ = i;
   cv_.wait(lock, [&] { return failed_ != static_cast<std::size_t>(-1) || parts_[i]->ended || ready(); });
+  waitingFor_ = static_cast<std::size_t>(-1);
   return failed_ != static_cast<std::size_t>(-1) ? failed_ : parts_.size();
 }
 

@@ -388,6 +388,7 @@ class ChunkThreads {
   std::size_t failed_ = static_cast<std::size_t>(-1);
   std::size_t allowed_ = 0;  // parts below this may start
   std::size_t begun_ = 0;    // workers whose snapshot has begun (or failed to)
+  std::size_t waitingFor_ = static_cast<std::size_t>(-1);  // the part the reader waits on, if it waits
   std::vector<std::unique_ptr<Part>> parts_;
   std::vector<std::thread> workers_;
 
@@ -458,15 +459,23 @@ class ChunkedWalk : public ChunkThreads {
   }
 
  private:
+  // Hands part i's items over: taken whole when none wait (the lock held for a swap, not for
+  // moving each item), and the reader woken only when it waits for this part.
   void flush(std::size_t i) {
     if (pending_[i].empty()) return;
+    bool wake = false;
     {
       std::lock_guard lock(m_);
       if (stopping_) throw Stopped{};
-      for (T& item : pending_[i]) items_[i].push_back(std::move(item));
+      if (items_[i].empty()) {
+        items_[i].swap(pending_[i]);
+      } else {
+        for (T& item : pending_[i]) items_[i].push_back(std::move(item));
+      }
+      wake = waitingFor_ == i;
     }
     pending_[i].clear();
-    cv_.notify_all();
+    if (wake) cv_.notify_all();
   }
 
   std::vector<std::vector<T>> items_;    // handed over, waiting for their turn (with the lock)
