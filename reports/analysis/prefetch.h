@@ -452,7 +452,9 @@ class ChunkedWalk : public ChunkThreads {
         if (ended) break;
       }
       if (!joined(i)) return false;
+      // The part's lists go with it: a swap may have left a large one on either side.
       std::vector<T>().swap(items_[i]);
+      std::vector<T>().swap(pending_[i]);
       allowNext();
     }
     return true;
