@@ -222,11 +222,10 @@ class AgingReport : public WalkingReport<AgingItem> {
   }
   // An amount formatted already (EntryTexts), placed as amount() places it.
   void formatted(report::Id band, std::pair<int32_t, int32_t> c, std::function<std::string_view()> f) {
-    report().addString(band, "", {c.first, 0, c.second, 150}, "", lentText(std::move(f))).align =
-        report::HAlign::Right;
+    lent(band, c, std::move(f)).align = report::HAlign::Right;
   }
-  void lent(report::Id band, std::pair<int32_t, int32_t> c, std::function<std::string_view()> f) {
-    report().addString(band, "", {c.first, 0, c.second, 150}, "", lentText(std::move(f)));
+  report::Control& lent(report::Id band, std::pair<int32_t, int32_t> c, std::function<std::string_view()> f) {
+    return FormatReport::lent(band, c.first, c.second, std::move(f));
   }
   // The discount, D mark and five age columns of the level being printed.
   void totalsRow(report::Id band, const std::array<std::pair<int32_t, int32_t>, 15>& col, const Totals* const* level,

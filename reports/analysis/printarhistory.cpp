@@ -105,7 +105,7 @@ class HistoryReport : public WalkingReport<HistoryItem> {
   }
   // An amount formatted already (LineTexts), placed as amount() places it.
   void formatted(report::Id b, int32_t x, std::function<std::string_view()> f, int32_t y = 0) {
-    report().addString(b, "", {x, y, 600, 150}, "", lentText(std::move(f))).align = report::HAlign::Right;
+    lent(b, x, 600, std::move(f), y).align = report::HAlign::Right;
   }
 
   void lineColumns(report::Id b) {
