@@ -183,6 +183,42 @@ Level ProcedureWindow::TakeEvent() {
   return WindowManager::TakeEvent();
 }
 
+void ProcedureWindow::on(int event, std::string_view control, Handler h) {
+  handlers_.push_back({event, std::string(control), std::move(h)});
+}
+
+Level ProcedureWindow::runHandler(int event) {
+  const int field = window_.event().field;
+  if (field == 0) return Level::Benign;
+  for (ControlHandler& h : handlers_) {
+    if (h.event == event && window_.feq(h.control) == field) return h.handler();
+  }
+  return Level::Benign;
+}
+
+Level ProcedureWindow::TakeAccepted() {
+  const Level rv = WindowManager::TakeAccepted();
+  return rv != Level::Benign ? rv : runHandler(EVENT::Accepted);
+}
+
+Level ProcedureWindow::TakeSelected() {
+  const Level rv = WindowManager::TakeSelected();
+  return rv != Level::Benign ? rv : runHandler(EVENT::Selected);
+}
+
+Level ProcedureWindow::TakeNewSelection() {
+  const Level rv = WindowManager::TakeNewSelection();
+  return rv != Level::Benign ? rv : runHandler(EVENT::NewSelection);
+}
+
+Level ProcedureWindow::TakeFieldEvent() {
+  const Level rv = WindowManager::TakeFieldEvent();
+  if (rv != Level::Benign) return rv;
+  const int event = window_.event().event;
+  if (event == EVENT::Accepted || event == EVENT::Selected || event == EVENT::NewSelection) return Level::Benign;
+  return runHandler(event);
+}
+
 Level ProcedureWindow::Kill() {
   Spell.Kill();
   for (OwnedList& o : lists_) o.header->Kill();

@@ -27,10 +27,12 @@
 //     Level SetUp() override { …BRW1.Init…; ownList(p.BRW1, p.List1, &p.Locator1); return Level::Benign; }
 //     void Opened() override { Resizer.SetStrategy("?Browse:1", …); }
 //   } ThisWindow{*this};
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "frame/anyfont.h"
@@ -93,12 +95,38 @@ class ProcedureWindow : public abc::WindowManager {
   void ownList(abc::BrowseClass& browse, QueueBase& queue, std::string_view list,
                abc::LocatorClass* locator = nullptr, bool rowAction = true);
 
+  // ---- a control's own rules: one small function per control and event, run after the
+  // frame's own handling of the event (OK and Cancel of a form, the field last selected).
+  // Answering anything but Level::Benign ends the event there, as a Take… method's answer
+  // does. A procedure that overrides TakeAccepted/TakeSelected/TakeNewSelection calls
+  // ProcedureWindow's, so the handlers still run.
+  //   onAccepted("?LookupJob", [this] { return lookUpJob(); });
+  //   onAccepted("?Insert", [this] { insertLine(); });    // a void handler answers Benign
+  using Handler = std::function<abc::Level()>;
+  template <class F>
+  void onAccepted(std::string_view control, F f) { on(ui::EVENT::Accepted, control, handler(std::move(f))); }
+  template <class F>
+  void onSelected(std::string_view control, F f) { on(ui::EVENT::Selected, control, handler(std::move(f))); }
+  template <class F>
+  void onNewSelection(std::string_view control, F f) { on(ui::EVENT::NewSelection, control, handler(std::move(f))); }
+  // Any other field event of a control (EVENT::Drop, EVENT::AlertKey …), after TakeFieldEvent.
+  void on(int event, std::string_view control, Handler h);
+  template <class F>
+    requires(!std::is_same_v<F, Handler>)
+  void on(int event, std::string_view control, F f) {
+    on(event, control, handler(std::move(f)));
+  }
+
   // ---- the wiring (override SetUp and Opened instead)
   abc::Level Init() final;
   abc::Level Kill() override;
   void Open(ui::Window& w) override;
   void SetAlerts() override;
   abc::Level TakeEvent() override;
+  abc::Level TakeAccepted() override;
+  abc::Level TakeSelected() override;
+  abc::Level TakeNewSelection() override;
+  abc::Level TakeFieldEvent() override;
 
   const std::string& ProcedureName() const { return name_; }
   // The sort header of the owned list `list` ("?Browse:1"); null when not owned.
@@ -132,6 +160,24 @@ class ProcedureWindow : public abc::WindowManager {
   };
   bool openTables();
   void closeTables();
+  template <class F>
+  static Handler handler(F f) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+      return [f = std::move(f)]() mutable {
+        f();
+        return abc::Level::Benign;
+      };
+    } else {
+      return Handler(std::move(f));
+    }
+  }
+  // The handler of this event on the control it came from; Benign when there is none.
+  abc::Level runHandler(int event);
+  struct ControlHandler {
+    int event;
+    std::string control;
+    Handler handler;
+  };
 
   ui::Window& window_;
   std::string name_;
@@ -146,6 +192,7 @@ class ProcedureWindow : public abc::WindowManager {
   std::vector<std::string> excluded_;
   int spellWindow_ = 1;
   std::vector<OwnedList> lists_;
+  std::vector<ControlHandler> handlers_;
 };
 
 }  // namespace crv::ar

@@ -73,6 +73,11 @@ class CustomerPicker {
     CustomerPicker& p;
     explicit ThisWindowClass(CustomerPicker& pick) : ProcedureWindow(pick.QuickWindow, "CustomerPicker"), p(pick) {
       relates({ARCUST});
+      onAccepted("?Close", [this] { SetResponse(RequestCancelled); });
+      onNewSelection("?Browse:1", [this] {
+        ++p.Highlights;
+        return Level::Benign;
+      });
     }
     Level SetUp() override {
       p.BRW1.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(ARCUST));
@@ -85,11 +90,8 @@ class CustomerPicker {
       return Level::Benign;
     }
     void Opened() override { TablesOpenWhileRunning = db::isOpen(ARCUST); }
-    Level TakeAccepted() override {
-      if (ACCEPTED() == p.QuickWindow.feq("?Close")) SetResponse(RequestCancelled);
-      return ProcedureWindow::TakeAccepted();
-    }
   } ThisWindow{*this};
+  int Highlights = 0;
 };
 
 class ProcedureWindowTest : public ::testing::Test {
@@ -170,6 +172,19 @@ TEST_F(ProcedureWindowTest, ADoubleClickOnARowSelectsItAndTheBuffersHoldTheWhole
   EXPECT_EQ(ARC.CustomerID, 3);
   EXPECT_EQ(ARC.CustomerName.clip(), "Carver Masonry");
   EXPECT_EQ(ARC.Active, 0) << "a carried field comes back with its row";
+}
+
+TEST_F(ProcedureWindowTest, ControlHandlersRunForTheirOwnControlAndEvent) {
+  int highlights = 0;
+  Script s;
+  s.expectWindow("Pick a Customer").pickRow("?Browse:1", 2).press("?Close");
+  runWithScript(s, [&] {
+    GLOBALREQUEST = SelectRecord;
+    CustomerPicker pick;
+    EXPECT_EQ(pick(), RequestCancelled) << "the Close button's handler answered for the window";
+    highlights = pick.Highlights;
+  });
+  EXPECT_GE(highlights, 1) << "moving the highlight ran the list's handler";
 }
 
 TEST_F(ProcedureWindowTest, TheUsersWindowFontIsAppliedUnlessSwitchedOff) {

@@ -180,6 +180,7 @@ struct ThreadDb {
   std::unordered_map<const TableDef*, TableWrites> writes;
   std::uint64_t epoch = 1;  // moves when every row kept in memory must go
   bool failedLogout = false;
+  bool doomed = false;      // a part of the open transaction gave up: COMMIT rolls back
   bool connBroken = false;  // the server went away: reconnect before the next operation
   bool parked = false;      // the connection was given back while the thread waited (releaseConnection)
   ~ThreadDb();

@@ -8,6 +8,7 @@
 
 #include "platform/db/access_impl.h"
 #include "platform/db/connections.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
 
@@ -753,6 +754,7 @@ bool LOGOUT(int seconds, std::span<const File> files) {
     return false;
   }
   t.failedLogout = false;
+  t.doomed = false;
   t.blocks.clear();
   ++t.epoch;  // rows kept from before the transaction are not read in it
   for (auto& [buffer, s] : t.files) s->txnWrites.clear();
@@ -765,6 +767,14 @@ bool COMMIT() {
   if (!t.conn || !t.conn->inTransaction()) {
     t.failedLogout = false;
     setError(Err::TransactionFailed, "No transaction is active to commit");
+    return false;
+  }
+  if (t.doomed) {
+    // A part of it gave up: keeping the rest would keep half of what was meant as one.
+    const std::string why = ERRORCODE() ? ERROR() : std::string();
+    ROLLBACK();
+    setError(Err::TransactionFailed,
+             "Nothing was written: part of the transaction failed" + (why.empty() ? std::string() : " (" + why + ")"));
     return false;
   }
   // Numbers taken ahead and not used go back, while the sequence still ends at them.
@@ -799,6 +809,7 @@ bool ROLLBACK() {
     return false;
   }
   bool ok = t.conn->rollback();
+  t.doomed = false;
   t.blocks.clear();
   endOfTransaction(false);
   if (!ok) {
@@ -815,5 +826,64 @@ bool inTransaction() {
 }
 
 void clearFailedLogout() { threadDb().failedLogout = false; }
+
+// ---- the scoped transaction -----------------------------------------------------------------
+
+namespace {
+
+// ROLLBACK clears the error state; the caller still needs to say why it gave up.
+void rollbackKeepingError() {
+  const int code = ERRORCODE();
+  const std::string text = code ? ERROR() : std::string();
+  const std::string file = code ? ERRORFILE() : std::string();
+  const std::string key = code ? ERRORKEY() : std::string();
+  ROLLBACK();
+  if (code) setError(code, text, file, key);
+}
+
+}  // namespace
+
+Transaction::Transaction(std::initializer_list<File> files, int seconds) {
+  begin(std::span<const File>(files.begin(), files.size()), seconds);
+}
+Transaction::Transaction(std::span<const File> files, int seconds) { begin(files, seconds); }
+
+void Transaction::begin(std::span<const File> files, int seconds) {
+  if (inTransaction()) {
+    joined_ = true;
+    state_ = State::Open;
+    return;
+  }
+  state_ = LOGOUT(seconds, files) ? State::Open : State::Failed;
+}
+
+Transaction::~Transaction() {
+  if (state_ != State::Done) rollback();
+}
+
+bool Transaction::commit() {
+  if (state_ != State::Open) {
+    if (state_ == State::Failed) rollbackKeepingError();  // lifts the refusal a failed start left
+    state_ = State::Done;
+    if (!ERRORCODE()) setError(Err::TransactionFailed, "The transaction was not open");
+    return false;
+  }
+  state_ = State::Done;
+  if (joined_) return !threadDb().doomed || (setError(Err::TransactionFailed, "Part of the transaction failed"), false);
+  return COMMIT();
+}
+
+void Transaction::rollback() {
+  const State was = state_;
+  state_ = State::Done;
+  if (was == State::Done) return;
+  if (joined_) {
+    if (inTransaction()) threadDb().doomed = true;
+    return;
+  }
+  rollbackKeepingError();
+}
+
+bool transactionDoomed() { return inTransaction() && threadDb().doomed; }
 
 }  // namespace crv::db

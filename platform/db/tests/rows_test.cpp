@@ -1,0 +1,143 @@
+// The scoped transaction and the reads and writes on own buffers, on both engines: what is
+// kept, what is rolled back, and that a procedure's buffers, walks and error state survive.
+#include <vector>
+
+#include "platform/db/rows.h"
+#include "platform/db/tests/access_fixture.h"
+#include "platform/db/transaction.h"
+
+namespace kt {
+namespace {
+
+using namespace crv;
+
+using RowsTest = AccessTest;
+
+TEST_P(RowsTest, TransactionKeepsOnlyWhatItCommits) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  {
+    db::Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    addCustomer("kept");
+    EXPECT_TRUE(t.commit());
+  }
+  // An early way out rolls back, and the reason for giving up is still there to show.
+  auto give_up = [&] {
+    db::Transaction t({KTCUST});
+    addCustomer("dropped");
+    setError(Err::DuplicateKey, "Creates Duplicate Key", "KTCUST");
+    return false;
+  };
+  EXPECT_FALSE(give_up());
+  EXPECT_EQ(ERRORCODE(), Err::DuplicateKey);
+  EXPECT_FALSE(db::inTransaction());
+  EXPECT_EQ(count("KTCUST"), 1);
+  // Writes go through again at once.
+  EXPECT_NE(addCustomer("after"), 0);
+  EXPECT_EQ(count("KTCUST"), 2);
+}
+
+TEST_P(RowsTest, NestedScopesJoinAndAFailedPartUndoesTheWhole) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  auto part = [&](bool succeed) {
+    db::Transaction inner({KTCUST});
+    EXPECT_TRUE(inner.joined());
+    addCustomer("part");
+    return succeed && inner.commit();
+  };
+  {
+    db::Transaction outer({KTCUST});
+    ASSERT_TRUE(outer);
+    addCustomer("outer");
+    EXPECT_TRUE(part(true));
+    EXPECT_TRUE(outer.commit());
+  }
+  EXPECT_EQ(count("KTCUST"), 2);
+  {
+    db::Transaction outer({KTCUST});
+    addCustomer("outer again");
+    EXPECT_FALSE(part(false));
+    EXPECT_TRUE(db::transactionDoomed());
+    addCustomer("written after the failed part");
+    EXPECT_FALSE(outer.commit());
+    EXPECT_EQ(ERRORCODE(), Err::TransactionFailed);
+  }
+  EXPECT_EQ(count("KTCUST"), 2);
+  EXPECT_FALSE(db::transactionDoomed());
+  // A hand LOGOUT around a scope that gives up is refused its COMMIT the same way.
+  ASSERT_TRUE(LOGOUT(2, KTCUST));
+  part(false);
+  EXPECT_FALSE(COMMIT());
+  EXPECT_EQ(count("KTCUST"), 2);
+}
+
+TEST_P(RowsTest, OwnBufferReadsLeaveTheProceduresStateAlone) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  ASSERT_TRUE(OPEN(KTINV));
+  const auto a = addCustomer("Alpha");
+  const auto b = addCustomer("Beta");
+  for (auto c : {a, a, b}) {
+    CLEAR(KTI);
+    KTI.CustomerID = c;
+    KTI.Amount = 10;
+    ASSERT_TRUE(ADD(KTINV));
+  }
+  // The procedure is half-way through its own walk, with an error it has not read yet.
+  ASSERT_TRUE(SET(KTC.KEYNAME));
+  ASSERT_TRUE(NEXT(KTCUST));
+  ASSERT_EQ(KTC.Name.clip(), "Alpha");
+  setError(Err::RecordChanged);
+
+  KTCUST_Rec found;
+  db::Read r = db::find(found, &KTCUST_Rec::KEYID, [&](KTCUST_Rec& k) { k.CustomerID = b; });
+  EXPECT_TRUE(r);
+  EXPECT_EQ(found.Name.clip(), "Beta");
+  EXPECT_FALSE(db::exists(&KTCUST_Rec::KEYID, [](KTCUST_Rec& k) { k.CustomerID = 999; }));
+
+  // Nested walks of one table, each on its own buffer: every customer's invoices, and inside
+  // that, the whole customer table again.
+  std::vector<std::string> seen;
+  db::forAll(&KTCUST_Rec::KEYNAME, [&](const KTCUST_Rec& c) {
+    int invoices = 0;
+    db::forEach(
+        &KTINV_Rec::KEYCUSTOMER, [&](KTINV_Rec& k) { k.CustomerID = c.CustomerID; },
+        [&](const KTINV_Rec& i) { return i.CustomerID == c.CustomerID; }, [&](const KTINV_Rec&) { ++invoices; });
+    int everyone = 0;
+    db::forAll(&KTCUST_Rec::KEYID, [&](const KTCUST_Rec&) { ++everyone; });
+    seen.push_back(c.Name.clip() + ":" + std::to_string(invoices) + "/" + std::to_string(everyone));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"Alpha:2/2", "Beta:1/2"}));
+
+  EXPECT_EQ(ERRORCODE(), Err::RecordChanged);
+  EXPECT_EQ(KTC.Name.clip(), "Alpha");
+  ASSERT_TRUE(NEXT(KTCUST));
+  EXPECT_EQ(KTC.Name.clip(), "Beta") << "the procedure's walk goes on where it was";
+
+  // A change through an own buffer keeps the changed-record check; a missing row is no failure.
+  EXPECT_TRUE(db::update(&KTCUST_Rec::KEYID, [&](KTCUST_Rec& k) { k.CustomerID = a; },
+                         [](KTCUST_Rec& c) { c.City = "Dover"; return true; }));
+  EXPECT_FALSE(db::update(&KTCUST_Rec::KEYID, [](KTCUST_Rec& k) { k.CustomerID = 999; },
+                          [](KTCUST_Rec&) { return true; })
+                   .failed());
+  KTCUST_Rec again;
+  ASSERT_TRUE(db::find(again, &KTCUST_Rec::KEYID, [&](KTCUST_Rec& k) { k.CustomerID = a; }));
+  EXPECT_EQ(again.City.clip(), "Dover");
+}
+
+TEST_P(RowsTest, AFailingDatabaseIsAFailureNotAMissingRow) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  const auto a = addCustomer("Alpha");
+  KTCUST_Rec found;
+  ASSERT_TRUE(db::find(found, &KTCUST_Rec::KEYID, [&](KTCUST_Rec& k) { k.CustomerID = a; }));
+  raw().execute("DROP TABLE \"KTCUST\"");
+  const db::Read r = db::find(found, &KTCUST_Rec::KEYID, [&](KTCUST_Rec& k) { k.CustomerID = a + 1; });
+  EXPECT_TRUE(r.failed());
+  EXPECT_NE(r.code, 0);
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_TRUE(db::forAll(&KTCUST_Rec::KEYID, [](const KTCUST_Rec&) {}).failed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RowsTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+
+}  // namespace
+}  // namespace kt
