@@ -17,7 +17,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 using namespace crv;
 

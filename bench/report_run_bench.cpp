@@ -28,9 +28,9 @@
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/register.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/window.h"
 

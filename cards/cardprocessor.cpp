@@ -4,7 +4,7 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/setupfile.h"
 
 namespace crv::cards {

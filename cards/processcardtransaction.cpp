@@ -9,7 +9,7 @@
 #include "frame/cardrequest.h"
 #include "platform/abc/abc.h"
 #include "platform/components/cards/dsiclientx.h"
-#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/ui/ui.h"

@@ -4,7 +4,9 @@
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
 
 namespace crv::ar {
 

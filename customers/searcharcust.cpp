@@ -13,7 +13,7 @@
 #include "platform/runtime/expr.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
 

@@ -13,7 +13,11 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/setupfile.h"
 
 namespace crv::ar::custform {

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 namespace crv::ar {
 

@@ -8,7 +8,7 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 namespace crv::ar {
 

@@ -12,6 +12,16 @@
 #include "platform/suite/crvdata/desktop.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sendto.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/arshipto.h"
+#include "platform/suite/crvdata/cm/contact.h"
+#include "platform/suite/crvdata/cm/phone.h"
+#include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvdata/or/orqhead.h"
+#include "platform/suite/crvdata/sys/notes.h"
 
 namespace crv::ar::custform {
 

@@ -7,7 +7,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

@@ -10,7 +10,7 @@
 #include "platform/components/mail/netemail.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/register.h"
 #include "platform/suite/libs/suitelibs.h"
 
 namespace crv::ar {

@@ -9,7 +9,8 @@
 #include "platform/runtime/ini.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/netuser.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/dialogs.h"
 

@@ -7,7 +7,7 @@
 #include "frame/warnings.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv::ar {

@@ -11,9 +11,13 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/ardetprt.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv::ar {

@@ -17,10 +17,12 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/files.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetprt.h"
+#include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

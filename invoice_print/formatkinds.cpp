@@ -3,9 +3,10 @@
 #include "invoice_print/printfields.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/ar/ardetprt.h"
+#include "platform/suite/crvdata/ar/arinvprt.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/editors.h"
 
 namespace crv::ar::invprint {

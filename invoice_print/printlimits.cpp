@@ -17,10 +17,11 @@
 #include "platform/abc/opendocument.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

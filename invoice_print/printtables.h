@@ -6,7 +6,7 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv::ar {

@@ -8,7 +8,8 @@
 #include "platform/abc/relation.h"
 #include "platform/db/view.h"
 #include "platform/runtime/str.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arshipto.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
 

@@ -12,7 +12,10 @@
 #include "platform/abc/locators.h"
 #include "platform/abc/relation.h"
 #include "platform/db/view.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
 

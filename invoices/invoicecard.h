@@ -14,6 +14,7 @@
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
 
 namespace crv::ui {
 class Window;

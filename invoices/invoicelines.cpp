@@ -10,9 +10,12 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/in.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

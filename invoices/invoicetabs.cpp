@@ -14,12 +14,15 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvc.h"
 #include "platform/suite/crvdata/desktop.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/sendto.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

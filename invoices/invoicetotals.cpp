@@ -3,6 +3,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/ar/artitem.h"
 #include "platform/suite/crvdata/pr/prstate.h"

@@ -10,7 +10,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
 #include "receipts/updatearrecpt_apply.h"

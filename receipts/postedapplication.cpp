@@ -6,7 +6,10 @@
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 

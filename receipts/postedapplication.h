@@ -22,7 +22,9 @@
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
 
 namespace crv::receipts {
 

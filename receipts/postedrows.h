@@ -8,7 +8,9 @@
 #include "frame/queuesortheader.h"
 #include "platform/abc/filemanager.h"
 #include "platform/runtime/queue.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/ui/ui.h"
 
 namespace crv::receipts {

@@ -6,12 +6,18 @@
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/gltransb.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/suite/crvmisc/postreceipts.h"
-#include "platform/suite/crvdata/sys.h"
 
 namespace crv::receipts {
 

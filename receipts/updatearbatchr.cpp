@@ -15,10 +15,12 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/ar/arbatchr.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/control.h"
+#include "platform/suite/crvdata/sys/userlog.h"
 #include "platform/ui/ui.h"
 
 namespace crv::receipts {

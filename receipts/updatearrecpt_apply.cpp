@@ -7,9 +7,11 @@
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvreb.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/postingkit.h"
-#include "platform/suite/crvdata/sys.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv::receipts {

@@ -16,7 +16,8 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 
 namespace crv::receipts {
 

@@ -10,9 +10,9 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/ui/ui.h"
 #include "receipts/updatearrecpt_apply.h"
 

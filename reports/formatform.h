@@ -49,6 +49,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/ui/window.h"
 #include "reports/reportformat.h"
 

@@ -14,9 +14,10 @@
 #include "platform/abc/relation.h"
 #include "platform/db/view.h"
 #include "platform/runtime/str.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/memlimit.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

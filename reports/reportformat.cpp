@@ -10,6 +10,7 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/ar/memlimit.h"
 #include "platform/suite/crvdata/globals.h"

@@ -6,7 +6,7 @@
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/runtime/str.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/pickers.h"
 #include "platform/ui/ui.h"

@@ -4,7 +4,7 @@
 
 #include "platform/abc/abc.h"
 #include "platform/runtime/decimal.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
 #include "reports/formatkinds.h"

@@ -3,7 +3,7 @@
 #include "frame/cardrequest.h"
 #include "platform/components/crypto/keys.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/desencryption.h"
 

@@ -11,7 +11,7 @@
 #include "cards/tests/processor_company.h"
 #include "frame/cardrequest.h"
 #include "platform/runtime/ini.h"
-#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 

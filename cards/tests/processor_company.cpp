@@ -3,9 +3,9 @@
 #include "frame/cardrequest.h"
 #include "platform/abc/exports.h"
 #include "platform/runtime/ini.h"
-#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/editors.h"
 
 namespace processortest {

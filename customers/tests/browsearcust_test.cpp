@@ -11,9 +11,10 @@
 #include "platform/abc/exports.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

@@ -2,10 +2,17 @@
 
 #include "frame/module.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/cm.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/artcode.h"
+#include "platform/suite/crvdata/ar/arziptax.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 namespace custformtest {
 

@@ -10,7 +10,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/testing/company.h"
 
 namespace custformtest {

@@ -6,10 +6,15 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/ap.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/arshipto.h"
+#include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 namespace custtest {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"

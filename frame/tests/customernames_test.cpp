@@ -8,7 +8,7 @@
 
 #include "frame/module.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/testing/company.h"
 
 namespace {

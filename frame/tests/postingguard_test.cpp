@@ -10,7 +10,8 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/netuser.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/script.h"
 

@@ -16,9 +16,9 @@
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/register.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

@@ -15,7 +15,7 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

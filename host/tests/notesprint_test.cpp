@@ -22,7 +22,6 @@
 #include "platform/db/file.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "reports/statements/statements.h"

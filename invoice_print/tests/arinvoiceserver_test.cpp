@@ -4,9 +4,9 @@
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/printfields.h"
 #include "invoice_print/tests/print_company.h"
-#include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/script.h"
 
 using namespace crv;

@@ -13,9 +13,9 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/files.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/script.h"
 
 using namespace crv;

@@ -3,10 +3,17 @@
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/printfields.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/ardetprt.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace printtest {
 

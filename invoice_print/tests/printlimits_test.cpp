@@ -10,9 +10,9 @@
 #include "invoice_print/tests/print_company.h"
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/anyfontglobals.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

@@ -5,7 +5,8 @@
 #include "invoices/tests/entry_company.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 

@@ -5,9 +5,7 @@
 #include "invoices/tests/entry_company.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

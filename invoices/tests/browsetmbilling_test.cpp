@@ -9,10 +9,10 @@
 #include "invoices/tests/invoice_company.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/pr.h"
+#include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

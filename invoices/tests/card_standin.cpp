@@ -6,7 +6,7 @@
 #include "platform/components/crypto/keys.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/cs.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/desencryption.h"

@@ -6,11 +6,15 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 namespace invtest {
 

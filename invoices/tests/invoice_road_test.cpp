@@ -9,9 +9,10 @@
 #include "invoices/tests/line_standin.h"
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

@@ -7,9 +7,7 @@
 
 #include "invoices/tests/invoice_company.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
 
 namespace invtest {
 namespace {

@@ -17,9 +17,13 @@
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/in.h"
+#include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/in/inprice.h"
 #include "platform/ui/script.h"
 
 namespace entrytest {

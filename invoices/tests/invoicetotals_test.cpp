@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/artcode.h"
+#include "platform/suite/crvdata/ar/artitem.h"
 #include "platform/suite/crvdata/pr/prstate.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/testing/company.h"

@@ -3,7 +3,7 @@
 #include "frame/module.h"
 #include "invoices/invoicemodule.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/globals.h"
 
 namespace entrytest {

@@ -6,7 +6,8 @@
 
 #include "invoices/updatearinv.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 

@@ -5,9 +5,9 @@
 #include "invoices/tests/entry_company.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/control.h"
 #include "platform/ui/script.h"
 
 namespace entrytest {

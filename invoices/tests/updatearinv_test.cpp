@@ -11,9 +11,8 @@
 #include "invoices/tests/line_standin.h"
 #include "invoices/tests/trade_form.h"
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

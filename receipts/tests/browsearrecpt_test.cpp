@@ -7,9 +7,13 @@
 
 #include "platform/abc/exports.h"
 
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arbatchr.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvreb.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/netuser.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"

@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "platform/abc/exports.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arbatchr.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/netuser.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/postvoids.h"
 #include "platform/ui/script.h"

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/ar/arbatchr.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "receipts/browsearrecpt.h"
 
 namespace crvtest {

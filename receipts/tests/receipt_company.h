@@ -6,7 +6,7 @@
 #include "platform/ui/script.h"
 
 #include "platform/runtime/decimal.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/testing/company.h"
 
 namespace crvtest {

@@ -5,8 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
+#include "platform/suite/crvdata/gl/gltransb.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/globals.h"
 #include "receipts/tests/receipt_company.h"
 

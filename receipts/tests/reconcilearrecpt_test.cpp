@@ -7,7 +7,10 @@
 #include <string>
 
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"

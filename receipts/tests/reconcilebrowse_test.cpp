@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "platform/abc/exports.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/components/crypto/secrets.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arbatchr.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/control.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/runtime/errors.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvreb.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "receipts/tests/receipt_company.h"
 

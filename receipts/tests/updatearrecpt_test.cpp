@@ -5,10 +5,14 @@
 #include <string>
 
 #include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/crvmisc/posting.h"

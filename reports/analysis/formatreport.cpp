@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
 
 namespace crv::ar::analysis {

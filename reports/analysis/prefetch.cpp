@@ -8,6 +8,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::analysis {

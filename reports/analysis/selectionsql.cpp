@@ -1,6 +1,7 @@
 #include "reports/analysis/selectionsql.h"
 
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 
 namespace crv::ar::analysis {
 

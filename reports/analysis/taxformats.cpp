@@ -3,7 +3,10 @@
 #include "reports/analysis/taxformats.h"
 
 #include "platform/abc/abc.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"

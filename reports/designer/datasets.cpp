@@ -4,10 +4,16 @@
 #include <vector>
 
 #include "platform/db/view.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/arspcust.h"
+#include "platform/suite/crvdata/ar/arspinv.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "reports/designer/designerprint.h"
 #include "reports/statements/statements.h"
 

@@ -10,7 +10,7 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ui.h"
 #include "reports/statements/statementdesigner.h"

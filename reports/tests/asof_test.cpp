@@ -5,6 +5,11 @@
 #include <map>
 #include <string>
 
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/arretrec.h"
 #include "reports/analysis/asofentries.h"
 #include "reports/analysis/printaropenasof.h"
 #include "reports/tests/analysis_company.h"

@@ -6,7 +6,7 @@
 
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "reports/tests/formats_company.h"

@@ -3,7 +3,9 @@
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 

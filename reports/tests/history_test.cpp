@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
 #include "reports/analysis/historyentries.h"
 #include "reports/analysis/printarhistory.h"
 #include "reports/tests/analysis_company.h"

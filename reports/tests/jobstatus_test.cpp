@@ -4,7 +4,12 @@
 
 #include <string>
 
-#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/jc/jccoh.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "reports/analysis/printarjobstatus.h"
 #include "reports/tests/analysis_company.h"
 

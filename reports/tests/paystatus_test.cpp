@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/ui/script.h"
 #include "reports/analysis/fillpaystatusflag.h"
 #include "reports/tests/analysis_company.h"

@@ -24,6 +24,9 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
 #include "reports/analysis/printaraging.h"
 #include "reports/analysis/printarhistory.h"
 #include "reports/analysis/printaropenasof.h"

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/ui/script.h"
 #include "reports/analysis/printaraging.h"
 #include "reports/analysis/printariproof.h"

@@ -4,7 +4,11 @@
 
 #include <string>
 
-#include "platform/suite/crvdata/jc.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "reports/analysis/printariproof.h"
 #include "reports/tests/analysis_company.h"
 

@@ -9,6 +9,7 @@
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/ar/memlimit.h"
 #include "platform/suite/crvdata/globals.h"

@@ -4,7 +4,12 @@
 
 #include <string>
 
-#include "platform/suite/crvdata/pr.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/artcode.h"
+#include "platform/suite/crvdata/ar/artitem.h"
+#include "platform/suite/crvdata/pr/prstate.h"
 #include "reports/analysis/printartax.h"
 #include "reports/tests/analysis_company.h"
 

@@ -6,6 +6,10 @@
 #include <cstdio>
 
 #include "platform/abc/tests/customer_procs.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arshipto.h"
+#include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/ui/script.h"
 
 namespace abcdata {

@@ -13,8 +13,14 @@
 #include "platform/abc/data.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arshipto.h"
+#include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/register.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/notes.h"
 
 namespace abcdata {
 

@@ -8,6 +8,8 @@
 #include "platform/abc/data.h"
 #include "platform/abc/tests/company_fixture.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/ui/ui.h"
 
 namespace abcdata {

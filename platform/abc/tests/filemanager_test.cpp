@@ -6,6 +6,12 @@
 #include <thread>
 
 #include "platform/abc/tests/company_fixture.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arshipto.h"
+#include "platform/suite/crvdata/ar/artcode.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/ui/script.h"
 
 namespace abcdata {

@@ -7,6 +7,8 @@
 
 #include "platform/abc/abc.h"
 #include "platform/abc/tests/company_fixture.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 

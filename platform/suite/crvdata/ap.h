@@ -1,6 +1,7 @@
 #pragma once
 // Payables and purchasing: vendors, payables invoices and batches, purchase orders.
-// Each table has its own header under ap/; code that uses a few tables includes those.
+// Each table has its own header under ap/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ap/apbatch.h"
 #include "platform/suite/crvdata/ap/apinvb.h"

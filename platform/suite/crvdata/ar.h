@@ -2,7 +2,8 @@
 // Receivables: customers, invoices and their lines, batches, receipts and their links,
 // retention, ship-to addresses, tax codes, report limits and the per-user print and statement
 // work files.
-// Each table has its own header under ar/; code that uses a few tables includes those.
+// Each table has its own header under ar/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/ardetail.h"

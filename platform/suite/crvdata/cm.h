@@ -1,7 +1,8 @@
 #pragma once
 // Contact manager: contacts, groups and members, activities, letters, and the customer
 // contacts and phone numbers.
-// Each table has its own header under cm/; code that uses a few tables includes those.
+// Each table has its own header under cm/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/cm/cmgroup.h"
 #include "platform/suite/crvdata/cm/cmgrpmem.h"

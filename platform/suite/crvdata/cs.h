@@ -1,7 +1,8 @@
 #pragma once
 // Cash sales and card processing: registers, sale headers and lines (unposted and posted),
 // card authorisations.
-// Each table has its own header under cs/; code that uses a few tables includes those.
+// Each table has its own header under cs/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/cs/csdetb.h"

@@ -1,7 +1,8 @@
 #pragma once
 // General ledger: accounts, transactions and transaction groups, batches, fiscal periods,
 // banks and the ledger's other tables.
-// Each table has its own header under gl/; code that uses a few tables includes those.
+// Each table has its own header under gl/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/gl/gltransgroup.h"

@@ -1,7 +1,8 @@
 #pragma once
 // Job cost: jobs, phases, cost codes, change orders, draw history, managers and the job report
 // limits.
-// Each table has its own header under jc/; code that uses a few tables includes those.
+// Each table has its own header under jc/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/jc/jccost.h"

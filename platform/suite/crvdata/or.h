@@ -1,7 +1,8 @@
 #pragma once
 // Sales orders and price quotes with their lines, bundles and shipments, and their per-user
 // print work files.
-// Each table has its own header under or/; code that uses a few tables includes those.
+// Each table has its own header under or/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orashd.h"

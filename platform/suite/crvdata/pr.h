@@ -1,7 +1,8 @@
 #pragma once
 // Payroll: employees, time lines, states, time imports and the payroll tables the module
 // opens.
-// Each table has its own header under pr/; code that uses a few tables includes those.
+// Each table has its own header under pr/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/pr/prdetail.h"
 #include "platform/suite/crvdata/pr/prstate.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The suite's own tables: company settings, users, the activity log, logged-in users, notes,
 // attachments, e-mail log, drop lists and the text-line export and import files.
-// Each table has its own header under sys/; code that uses a few tables includes those.
+// Each table has its own header under sys/, and code includes the ones it uses: this header is
+// for the family's registration only (scripts/tidy-includes.py replaces it anywhere else).
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/systems2.h"
 #include "platform/suite/crvdata/sys/control.h"

@@ -1,7 +1,8 @@
 #pragma once
 // Every table of the company database. Code includes the headers of the tables it uses
-// (crvdata/ar/arcust.h) or, for many of one family, the family's header (ar.h); this header is
-// for code that needs them all. Code that only registers them includes register.h.
+// (crvdata/ar/arcust.h), never this header or a family's (ar.h): a change to one table then
+// rebuilds only the code that names it (scripts/tidy-includes.py puts a tree right). Code that
+// only registers the tables includes register.h.
 #include "platform/suite/crvdata/ap.h"
 #include "platform/suite/crvdata/ar.h"
 #include "platform/suite/crvdata/cm.h"

@@ -2,6 +2,8 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 
 namespace crv {
 

@@ -14,7 +14,7 @@
 // retention by spilling over from the rest, nor the reverse.
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 
 namespace crv {
 

@@ -1,6 +1,6 @@
 #include "platform/suite/crvmisc/postingkit.h"
 
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
 
 namespace crv::posting {
 

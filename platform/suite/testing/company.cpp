@@ -13,7 +13,7 @@
 #include "platform/db/engine.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/tables.h"
+#include "platform/suite/crvdata/register.h"
 
 #ifndef CRV_TEST_COMPANY_DIR
 #define CRV_TEST_COMPANY_DIR ""

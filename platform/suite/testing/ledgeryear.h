@@ -6,7 +6,8 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/gl.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 
 namespace crv::testing_ledger {
 

@@ -6,7 +6,10 @@
 
 #include "platform/db/view.h"
 #include "platform/runtime/datetime.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arspcust.h"
+#include "platform/suite/crvdata/ar/arspinv.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "reports/statements/statements.h"

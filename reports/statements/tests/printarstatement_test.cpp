@@ -7,7 +7,7 @@
 
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/files.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "reports/statements/statements.h"

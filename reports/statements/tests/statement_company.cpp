@@ -3,10 +3,14 @@
 #include "frame/pdf/pdftools.h"
 #include "frame/reportrun.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/cm.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace stmttest {
 

@@ -3,6 +3,25 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvc.h"
+#include "platform/suite/crvdata/ar/arinvreb.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/in/initem.h"
+#include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/in/inpurch.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/testing/ledgeryear.h"
 
 namespace crvtest {

@@ -8,13 +8,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
-#include "platform/suite/crvdata/ar.h"
-#include "platform/suite/crvdata/cs.h"
-#include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/in.h"
-#include "platform/suite/crvdata/jc.h"
-#include "platform/suite/crvdata/sys.h"
 #include "platform/suite/crvmisc/tests/company.h"
 
 namespace crvtest {

@@ -4,6 +4,13 @@
 
 #include "platform/abc/relation.h"
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvc.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/tests/invoice_fixture.h"
 #include "platform/ui/script.h"

@@ -1,3 +1,4 @@
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 
 #include <gtest/gtest.h>

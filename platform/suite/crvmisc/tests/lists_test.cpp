@@ -3,7 +3,13 @@
 #include <string>
 
 #include "platform/db/file.h"
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/jc/jcheader.h"

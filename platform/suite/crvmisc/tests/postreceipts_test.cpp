@@ -9,6 +9,22 @@
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/tests/invoice_fixture.h"
+#include "platform/suite/crvdata/ar/arbatchr.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvreb.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
+#include "platform/suite/crvdata/cs/csauth.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/gl/gltransb.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace {
 

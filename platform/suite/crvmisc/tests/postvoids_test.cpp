@@ -14,6 +14,19 @@
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/crvmisc/tests/invoice_fixture.h"
+#include "platform/suite/crvdata/ar/arbatchr.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvreb.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
+#include "platform/suite/crvdata/cs/csauth.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/suite/crvdata/ar.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 
 namespace crv {
