@@ -14,6 +14,7 @@
 #include "platform/db/rows.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/queue.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
@@ -132,8 +133,8 @@ class ImportWindow {
   ImportWindow() {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 280).resizable();
-    w.group("?SourceGroup", "Source").at(4, 2, 412, 92);
-    w.within("?SourceGroup", [&] {
+    Control& group = w.group("?SourceGroup", "Source").at(4, 2, 412, 92);
+    w.within(group, [&] {
       w.list("?Sources").at(10, 12, 340, 76).from(sourceSrc).columns({Col("Source", 160).withColors()});
       w.button("?Insert", "&Insert").at(356, 12, 54, 14);
       w.button("?Change", "&Change").at(356, 30, 54, 14);

@@ -24,6 +24,8 @@
 namespace crv::exchange {
 
 using namespace crv::ui;
+using abc::openProcedure;
+using ar::MOD;
 
 namespace {
 
@@ -86,6 +88,7 @@ struct ImportRun::Customer {
 };
 
 ImportRun::ImportRun(ImportSource source, Long batchId) : source_(std::move(source)), batchId_(batchId) {}
+ImportRun::~ImportRun() = default;
 
 bool ImportRun::blocked() const {
   return std::any_of(errors_.begin(), errors_.end(), [](const ImportError& e) { return e.blocking; });
@@ -465,7 +468,8 @@ void ImportRun::checkHeader(HeaderRecord rec) {
     const std::string skippedText = "Duplicate Inv #" + rec.invoiceNo + " to Cust " + rec.customer + " Skipped";
     bool skip = source_.duplicates == 1;
     if (!skip) {
-      HeaderEntry probe{rec};
+      HeaderEntry probe;
+      probe.rec = rec;
       skip = MESSAGE("Invoice Number " + rec.invoiceNo + " already exists in the invoice |" +
                          "file. Do you want to import this invoice to customer " + rec.customer + "|" + "for " +
                          probe.amount(source_.fileType).toString(2) + "?",

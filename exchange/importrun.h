@@ -79,6 +79,9 @@ struct WriteResult {
 class ImportRun {
  public:
   ImportRun(ImportSource source, Long batchId);
+  ~ImportRun();
+  ImportRun(const ImportRun&) = delete;
+  ImportRun& operator=(const ImportRun&) = delete;
 
   // Reads both parts of the file and checks every record; false (with the reason in
   // `failure()`) when a file could not be read at all.
