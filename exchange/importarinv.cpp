@@ -346,7 +346,7 @@ class ErrorWindow {
     w.prompt("?Intro", "Some errors were encountered while reading the import file.  The errors are listed below:")
         .at(6, 4, 288, 20);
     w.list("?Errors").at(6, 26, 288, 130).from(src).columns(
-        {Col("Record #", 40).right().pic("@n6").withColors(), Col("Error Description", 200).withColors()});
+        {Col("Record #", 40).right().withColors(), Col("Error Description", 200).withColors()});
     w.prompt("?Question", "Do you wish to proceed with the import, or cancel and fix the problems in the import file?")
         .at(6, 160, 288, 20);
     w.button("?Proceed", "&Proceed").at(180, 200, 52, 14);

@@ -263,8 +263,8 @@ class SourceForm {
 
  private:
   static std::vector<Column> itemColumns() {
-    return {Col("Field #", 30).right().pic("@n3").withColors(), Col("Field Contents", 90).withColors(),
-            Col("Length", 30).right().pic("@n3").withColors(), Col("Start Position", 50).right().pic("@n3").withColors()};
+    return {Col("Field #", 30).right().withColors(), Col("Field Contents", 90).withColors(),
+            Col("Length", 30).right().withColors(), Col("Start Position", 50).right().withColors()};
   }
   bool fixed() const { return JCL.PrintOrder.clip() == "F"; }
   bool detailTab() const { return CHOICE("?Sheet") == 2; }
