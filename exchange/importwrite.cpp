@@ -77,6 +77,7 @@ class BatchClaim {
   // user holds it.
   std::string take() {
     const std::string name = "Invoice batch " + std::to_string(batch_);
+    posting::openedFileOf<ARBATCH_Rec>();  // the shared rule reads the batch on that buffer
     std::string refusal = posting::batchRefusal<ARBATCH_Rec>(batch_, name);
     if (!refusal.empty()) return refusal;
     if (!posting::own<ARBATCH_Rec>().InUseBy.blank()) return {};
