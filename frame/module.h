@@ -105,6 +105,9 @@ struct ModGroup {
   // The active customers in upper-case name order, for the customer-name drop lists of the
   // invoice forms; the first window that needs it and finds it empty fills it.
   ModQueue<CustomerNameEntry> CustomerNames;
+  // The outside system's name of a customer whose code the invoice import adds to a source's
+  // customer-number table; the customer-number form shows it while it is not blank.
+  Str<50> CustomerName;
 };
 inline ModGroup MOD;
 

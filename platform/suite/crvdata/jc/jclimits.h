@@ -18,7 +18,9 @@ namespace crv {
   F(Skip, BYTE)                \
   F(APJournal, BYTE)           \
   F(TypeB, BYTE)               \
-  F(TypeL, BYTE)
+  F(TypeL, BYTE)               \
+  F(DateCreated, DATE)         \
+  F(Layout, STRING, 500)
 #define JCLIMITS_KEYS(K)                                  \
   K(KEYLIMITID, "+LimitID", "primary autoinc")            \
   K(KEYREPORT, "+Report,+ReportTitle,+LimitID", "nocase")
