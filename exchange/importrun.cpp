@@ -16,6 +16,7 @@
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jclimits.h"
 #include "platform/suite/crvdata/pr/prtimx.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"

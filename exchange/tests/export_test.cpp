@@ -9,6 +9,8 @@
 #include "platform/abc/exports.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 

@@ -9,6 +9,7 @@
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jclimits.h"
 #include "platform/ui/script.h"
