@@ -5,6 +5,8 @@
 
 #include "frame/postingguard.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
@@ -155,8 +157,12 @@ Date addMonthsCarrying(Date d, int months) {
   return DATE(MONTH(d) + months, DAY(d), YEAR(d));
 }
 
-void rollForwardRepeatingBatches() {
-  if (!ensureOpen(ARINVB)) return;
+bool rollForwardRepeatingBatches() {
+  db::Transaction t({ARINVB});
+  if (!t) {
+    MESSAGE(ERROR() + " Saving ARInvB");
+    return false;
+  }
   for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
     GET(TAGQUE, i);
     if (!fetchBatch(TAG.ID) || ARB.Repeating != 1) continue;
@@ -168,18 +174,28 @@ void rollForwardRepeatingBatches() {
       if (d == 0) return 0;
       return byDays ? Date(d + days) : addMonthsCarrying(d, months);
     };
-    CLEAR(ARIB, -1);
-    ARIB.BatchNo = std::to_string(ARB.BatchID);
-    SET(ARIB.KEYBATCHNO, ARIB.KEYBATCHNO);
     const std::string batch = std::to_string(ARB.BatchID);
-    while (NEXT(ARINVB) && ARIB.BatchNo.clip() == batch) {
-      ARIB.InvoiceDate = move(ARIB.InvoiceDate);
-      ARIB.DueDate = move(ARIB.DueDate);
-      ARIB.DiscountExpires = move(ARIB.DiscountExpires);
-      if (!PUT(ARINVB)) MESSAGE(ERROR() + " Saving ARInvB");
+    const db::Read moved = db::updateEach(
+        &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batch; },
+        [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == batch; },
+        [&](ARINVB_Rec& i) {
+          i.InvoiceDate = move(i.InvoiceDate);
+          i.DueDate = move(i.DueDate);
+          i.DiscountExpires = move(i.DiscountExpires);
+          return true;
+        });
+    if (moved.failed()) {
+      const std::string why = ERROR();
+      t.rollback();
+      MESSAGE(why + " Saving ARInvB");
+      return false;
     }
-    clearError();
   }
+  if (!t.commit()) {
+    MESSAGE(ERROR() + " Saving ARInvB");
+    return false;
+  }
+  return true;
 }
 
 bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& afterPosting) {
