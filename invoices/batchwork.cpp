@@ -670,10 +670,10 @@ namespace {
 
 // The card sales from batch `from` on while `within(batch)` holds.
 template <class Within>
-db::Read salesOf(Long from, Within within, std::vector<Long>& headers) {
+db::Read salesOf(ULong from, Within within, std::vector<Long>& headers) {
   return db::forEach(
       &CSHEADB_Rec::KEYBATCHID, [from](CSHEADB_Rec& k) { k.BatchID = from; },
-      [&](const CSHEADB_Rec& s) { return within(static_cast<Long>(s.BatchID)); },
+      [&](const CSHEADB_Rec& s) { return within(static_cast<ULong>(s.BatchID)); },
       [&](const CSHEADB_Rec& s) { headers.push_back(s.RecordID); });
 }
 
@@ -753,7 +753,7 @@ bool reverseGiftLine(const std::string& item) {
 // authorisations are reversed again, silently; the sale goes once nothing of it is left.
 void retryFailedReversals(const std::string& claim) {
   std::vector<Long> headers;
-  if (salesOf(CardRetryBatch, [](Long b) { return b == CardRetryBatch; }, headers).failed())
+  if (salesOf(CardRetryBatch, [](ULong b) { return b == CardRetryBatch; }, headers).failed())
     return report(" Reading CSHeadB");
   for (Long h : headers) {
     bool allApproved = true;
@@ -821,7 +821,7 @@ void retryFailedReversals(const std::string& claim) {
 // goes back to its register's batch.
 void sendTelephoneAuthorisations(const std::string& claim) {
   std::vector<Long> headers;
-  if (salesOf(CardRetryBatch + 1, [](Long b) { return b > CardRetryBatch; }, headers).failed())
+  if (salesOf(CardRetryBatch + 1, [](ULong b) { return b > CardRetryBatch; }, headers).failed())
     return report(" Reading CSHeadB");
   for (Long h : headers) {
     bool allApproved = true;
