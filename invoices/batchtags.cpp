@@ -66,14 +66,10 @@ bool batchTagged(Long batch) {
 bool batchClaimCheck() {
   if (!heldByAnother()) return true;
   if (batchTagged(ARB.BatchID)) return true;
-  static thread_local NETUSER_Rec net;
-  const db::File users(net);
-  if (!ensureOpen(users)) return true;
-  CLEAR(net);
-  net.UserID = ARB.InUseBy;
-  net.CompanyID = COMPANYID;
-  const bool signedOn = GET(users, net.KEYUSERCOMPANY);
-  clearError();
+  const bool signedOn = static_cast<bool>(db::exists(&NETUSER_Rec::KEYUSERCOMPANY, [](NETUSER_Rec& k) {
+    k.UserID = ARB.InUseBy;
+    k.CompanyID = COMPANYID;
+  }));
   if (!signedOn) return true;
   const std::string who = ARB.InUseBy.clip();
   return MESSAGE("This invoice batch is flagged as being in use |by user " + who + ".  If you suspect that user " +
@@ -199,16 +195,10 @@ bool rollForwardRepeatingBatches() {
 }
 
 bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& afterPosting) {
-  static thread_local USERFILE_Rec user;
-  const db::File users(user);
-  bool allowed = false;
-  if (ensureOpen(users)) {
-    CLEAR(user);
-    user.UserID = USERID;
-    // A user whose row cannot be read has no right to post.
-    allowed = GET(users, user.KEYUSERID) && user.PostARInvoices != 0;
-    clearError();
-  }
+  USERFILE_Rec user;
+  // A user whose row cannot be read has no right to post.
+  const bool allowed = db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }) &&
+                       user.PostARInvoices != 0;
   if (!allowed) {
     BEEP(SOUND::SystemExclamation);
     MESSAGE("This user is not allowed to post |Accounts Receivable Invoices.", "Access Denied", ICON::Exclamation);
@@ -222,12 +212,16 @@ bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& aft
       GET(TAGQUE, i);
       if (!fetchBatch(TAG.ID) || ARB.Repeating == 0) continue;
       const std::string batch = std::to_string(ARB.BatchID);
-      CLEAR(ARIB, -1);
-      ARIB.BatchNo = batch;
-      SET(ARIB.KEYBATCHNO, ARIB.KEYBATCHNO);
-      while (NEXT(ARINVB) && ARIB.BatchNo.clip() == batch)
-        if (ARIB.AIADraw == 1) ++draws;
-      clearError();
+      const db::Read walked = db::forEach(
+          &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batch; },
+          [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == batch; },
+          [&](const ARINVB_Rec& i) {
+            if (i.AIADraw == 1) ++draws;
+          });
+      if (walked.failed()) {
+        MESSAGE(ERROR() + " Reading ARInvB");
+        return false;
+      }
     }
   }
   if (draws != 0) {
