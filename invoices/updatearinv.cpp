@@ -53,8 +53,6 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 
-bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
-
 // Due or discount date from the customer's rule: 'N' days after the invoice date, else the
 // given day of the following month (0 days: no date from the rule).
 Date ruleDate(Date invoiceDate, const std::string& type, int days, Date otherwise) {
