@@ -7,6 +7,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/ardetail.h"
@@ -77,14 +78,10 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
       if (c && size) c->exec("PRAGMA cache_size = " + std::to_string(*size));
     }
   } restore{sqlite, cacheSize};
-  if (!LOGOUT(60, ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC)) return false;
-  auto fail = [&] {
-    const int code = ERRORCODE();
-    const std::string text = ERROR();
-    ROLLBACK();
-    setError(code, text);
-    return false;
-  };
+  Transaction t({ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC}, 60);
+  if (!t) return false;
+  // Leaving without commit() rolls back, keeping the reason in the error state.
+  auto fail = [] { return false; };
   const Date today = 80000;  // a fixed day, so the data never depends on the clock
   {
     BulkWriter customers(ARCUST, 200);
@@ -217,7 +214,7 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
     }
     if (!invoices.finish() || !lines.finish() || !receipts.finish() || !links.finish()) return fail();
   }
-  if (!COMMIT()) return false;
+  if (!t.commit()) return false;
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (result) *result = out;
   return true;

@@ -38,6 +38,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -254,7 +255,8 @@ bool hasInvoices(Long customer) {
 
 bool addCheckInvoices() {
   if (hasInvoices(kOpenFirst)) return true;
-  if (!LOGOUT(60, ARINV)) return false;
+  db::Transaction t({ARINV}, 60);
+  if (!t) return false;
   db::BulkWriter writer(ARINV, 200);
   Long id = 1900000000;
   for (Long customer : {kOpenFirst, kAllPaid}) {
@@ -264,17 +266,11 @@ bool addCheckInvoices() {
       ARI.CustomerID = customer;
       ARI.PayStatusFlag = customer == kOpenFirst && i == 0 ? "O" : "P";
       ARI.InvoiceNo = "B" + std::to_string(id);
-      if (!writer.add()) {
-        ROLLBACK();
-        return false;
-      }
+      if (!writer.add()) return false;
     }
   }
-  if (!writer.finish()) {
-    ROLLBACK();
-    return false;
-  }
-  return COMMIT();
+  if (!writer.finish()) return false;
+  return t.commit();
 }
 
 }  // namespace

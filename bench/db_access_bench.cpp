@@ -23,6 +23,7 @@
 #include "bench/company_generator.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -252,16 +253,18 @@ void BM_Insert100k(benchmark::State& state) {
     if (sqlite) setDatabase("sqlite:" + mineDb);
     OPEN(ARCUST);
     auto t0 = Clock::now();
-    LOGOUT(10, ARCUST);
-    for (int i = 0; i < 100000; ++i) {
-      CLEAR(ARC);
-      ARC.CustomerName = "Customer " + std::to_string(i);
-      ARC.City = "Springfield";
-      ARC.Active = 1;
-      ARC.CurrentBalance = Decimal::fromScaled(i, 2);
-      if (!ADD(ARCUST)) state.SkipWithError(ERROR().c_str());
+    {
+      Transaction t({ARCUST}, 10);
+      for (int i = 0; i < 100000; ++i) {
+        CLEAR(ARC);
+        ARC.CustomerName = "Customer " + std::to_string(i);
+        ARC.City = "Springfield";
+        ARC.Active = 1;
+        ARC.CurrentBalance = Decimal::fromScaled(i, 2);
+        if (!ADD(ARCUST)) state.SkipWithError(ERROR().c_str());
+      }
+      t.commit();
     }
-    COMMIT();
     const double mine = since(t0);
     ours += mine;
     CLOSE(ARCUST);

@@ -28,6 +28,7 @@
 #include "invoices/browsearbatch.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -110,7 +111,8 @@ void BM_BatchList(benchmark::State& state) {
 bool makeCompany() {
   for (const db::File& f : {db::File(SYSTEMS), db::File(ARCUST), db::File(ARBATCH), db::File(ARINVB), db::File(USERFILE)})
     if (!OPEN(f)) return false;
-  if (!LOGOUT(30, SYSTEMS, ARCUST, ARBATCH, ARINVB, USERFILE)) return false;
+  db::Transaction t({SYSTEMS, ARCUST, ARBATCH, ARINVB, USERFILE}, 30);
+  if (!t) return false;
   CLEAR(SYS);
   ADD(SYSTEMS);
   CLEAR(USR);
@@ -142,7 +144,7 @@ bool makeCompany() {
     if (!invoices.add()) return false;
   }
   if (!invoices.finish()) return false;
-  if (!COMMIT()) return false;
+  if (!t.commit()) return false;
   if (db::connection()->engine() == db::Engine::SQLite) db::connection()->exec("ANALYZE");
   return true;
 }

@@ -26,6 +26,7 @@
 #include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -116,7 +117,8 @@ void setUpCompany() {
     for (const File& f : tables()) EMPTY(f);
     connection()->execute("DELETE FROM crv_sequences");
   }
-  if (!LOGOUT(30, ARCUST, ARINVB, ARDETB, SYSTEMS, GLMASTER, GLFISCAL, ARBATCH)) die("logout");
+  Transaction t({ARCUST, ARINVB, ARDETB, SYSTEMS, GLMASTER, GLFISCAL, ARBATCH}, 30);
+  if (!t) die("logout");
   CLEAR(SYS);
   SYS.ARAccount = "1200";
   SYS.DefaultIncomeAccount = "4000";
@@ -149,7 +151,7 @@ void setUpCompany() {
       if (!lines.add()) die("line");
     }
   }
-  if (!invoices.finish() || !lines.finish() || !COMMIT()) die("batch rows");
+  if (!invoices.finish() || !lines.finish() || !t.commit()) die("batch rows");
 }
 
 // ---- the raw side --------------------------------------------------------------------------------

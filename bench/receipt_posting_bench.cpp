@@ -24,6 +24,7 @@
 #include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -78,7 +79,8 @@ void setUpCompany() {
     for (const File& f : tables()) EMPTY(f);
     connection()->execute("DELETE FROM crv_sequences");
   }
-  if (!LOGOUT(30, SYSTEMS, GLMASTER, GLFISCAL, ARCUST, ARBATCHR, ARRCPTB, ARINVREB, ARINV)) die("logout");
+  Transaction t({SYSTEMS, GLMASTER, GLFISCAL, ARCUST, ARBATCHR, ARRCPTB, ARINVREB, ARINV}, 30);
+  if (!t) die("logout");
   CLEAR(SYS);
   SYS.ARAccount = "1200";
   SYS.CashAccount = "1000";
@@ -131,7 +133,7 @@ void setUpCompany() {
     ARIRB.Amount = amount;
     if (!links.add()) die("link");
   }
-  if (!customers.finish() || !invoices.finish() || !receipts.finish() || !links.finish() || !COMMIT()) die("rows");
+  if (!customers.finish() || !invoices.finish() || !receipts.finish() || !links.finish() || !t.commit()) die("rows");
 }
 
 

@@ -9,6 +9,7 @@
 #include "platform/components/crypto/keys.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/register.h"
@@ -129,8 +130,10 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     closeAll();
     throw HostError("The database already holds a company; nothing was changed.");
   }
-  if (!LOGOUT(30, std::span<const db::File>(files))) {
+  db::Transaction t(std::span<const db::File>(files), 30);
+  if (!t) {
     const std::string why = ERROR();
+    t.rollback();
     closeAll();
     throw HostError("The company could not be made (starting the transaction): " + why);
   }
@@ -222,9 +225,9 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     USR.BackupBeforePosting = 0;
     must(ADD(USERFILE), "administrator");
     if (o.demo) writeDemoCompany(o.asOf);
-    must(COMMIT(), "saving the company");
+    must(t.commit(), "saving the company");
   } catch (...) {
-    if (db::inTransaction()) ROLLBACK();
+    t.rollback();
     closeAll();
     throw;
   }

@@ -6,6 +6,7 @@
 #include "invoice_print/printfields.h"
 #include "invoice_print/printtables.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
@@ -770,10 +771,11 @@ WorkFileBuild buildInvoiceWorkFile(const Decimal& mode, char pass) {
   if (b.numbering) startNumbering();
   b.result.numberBefore = InvoiceNumber;
 
-  if (!LOGOUT(5, ARINVPRT, ARDETPRT)) {
+  db::Transaction t({ARINVPRT, ARDETPRT});
+  if (!t) {
+    t.rollback();
     ui::MESSAGE("The invoice print work file is in use.|Nothing was printed; please try again.", "Invoice Printing",
                 ui::ICON::Exclamation);
-    db::clearFailedLogout();
     b.result.ok = false;
     InvoiceNumber = b.result.numberBefore;
     return b.result;
@@ -791,8 +793,12 @@ WorkFileBuild buildInvoiceWorkFile(const Decimal& mode, char pass) {
       if (!b.result.ok) break;
     }
   }
+  if (b.result.ok && !t.commit()) {
+    b.result.ok = false;
+    failMessage(" Saving ARInvPrt");
+  }
   if (!b.result.ok) {
-    ROLLBACK();
+    t.rollback();
     NoteQueue.FREE();
     InvoiceNumber = b.result.numberBefore;
     b.result.writeBacks.clear();
@@ -800,7 +806,6 @@ WorkFileBuild buildInvoiceWorkFile(const Decimal& mode, char pass) {
     b.result.invoices = 0;
     return b.result;
   }
-  COMMIT();
   return b.result;
 }
 
@@ -808,8 +813,9 @@ bool applyInvoiceWriteBacks(const WorkFileBuild& build) {
   if (build.writeBacks.empty() && InvoiceNumber == build.numberBefore) return true;
   TableUse t1(ARINV, "Error Accessing ARInv"), t2(ARINVB, "Error Accessing ARInvB"),
       t3(SYSTEMS, "Error Accessing Systems");
-  if (!LOGOUT(5, ARINV, ARINVB, SYSTEMS)) {
-    db::clearFailedLogout();
+  db::Transaction t({ARINV, ARINVB, SYSTEMS});
+  if (!t) {
+    t.rollback();
     ui::MESSAGE("The printed invoices could not be marked: another user holds them.|Print them again later.",
                 "Invoice Printing", ui::ICON::Exclamation);
     return false;
@@ -835,7 +841,7 @@ bool applyInvoiceWriteBacks(const WorkFileBuild& build) {
     SYS.NextARInvoice = InvoiceNumber;
     if (!PUT(SYSTEMS)) failMessage(" Saving Systems File");
   }
-  COMMIT();
+  if (!t.commit()) failMessage(" Saving ARInv");
   return true;
 }
 
@@ -851,15 +857,15 @@ std::int64_t userWorkRows() {
 
 void deleteUserWorkRows() {
   TableUse t1(ARINVPRT, "Error Accessing ARInvPrt"), t2(ARDETPRT, "Error Accessing ARDetPrt");
-  const bool started = LOGOUT(5, ARINVPRT, ARDETPRT);
-  if (!started) {
-    db::clearFailedLogout();
+  db::Transaction t({ARINVPRT, ARDETPRT});
+  if (!t) {
+    t.rollback();
     ui::MESSAGE("The invoice print work file is in use; its rows stay until your next print.", "Invoice Printing",
                 ui::ICON::Exclamation);
     return;
   }
   removeUserRows();
-  COMMIT();
+  if (!t.commit()) failMessage(" Saving ARInvPrt");
 }
 
 void CreateARInvPrt() {

@@ -8,6 +8,7 @@
 #include "platform/abc/exports.h"
 #include "platform/abc/opendocument.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
@@ -40,8 +41,8 @@ void narrowInvoiceTypes() {
 // re-read and written in one transaction.
 void storeNextInvoiceNumber() {
   TableUse f(SYSTEMS);
-  if (!LOGOUT(5, SYSTEMS)) {
-    db::clearFailedLogout();
+  db::Transaction t({SYSTEMS});
+  if (!t) {
     MESSAGE(ERROR() + " Saving Systems File");
     return;
   }
@@ -49,12 +50,12 @@ void storeNextInvoiceNumber() {
     SYS.NextARInvoice = InvoiceNumber;
     if (!PUT(SYSTEMS)) {
       const std::string why = ERROR();
-      ROLLBACK();
+      t.rollback();
       MESSAGE(why + " Saving Systems File");
       return;
     }
   }
-  COMMIT();
+  if (!t.commit()) MESSAGE(ERROR() + " Saving Systems File");
 }
 
 // ---- e-mail recipients --------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include "frame/postingguard.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
@@ -64,14 +66,10 @@ bool batchTagged(Long batch) {
 bool batchClaimCheck() {
   if (!heldByAnother()) return true;
   if (batchTagged(ARB.BatchID)) return true;
-  static thread_local NETUSER_Rec net;
-  const db::File users(net);
-  if (!ensureOpen(users)) return true;
-  CLEAR(net);
-  net.UserID = ARB.InUseBy;
-  net.CompanyID = COMPANYID;
-  const bool signedOn = GET(users, net.KEYUSERCOMPANY);
-  clearError();
+  const bool signedOn = static_cast<bool>(db::exists(&NETUSER_Rec::KEYUSERCOMPANY, [](NETUSER_Rec& k) {
+    k.UserID = ARB.InUseBy;
+    k.CompanyID = COMPANYID;
+  }));
   if (!signedOn) return true;
   const std::string who = ARB.InUseBy.clip();
   return MESSAGE("This invoice batch is flagged as being in use |by user " + who + ".  If you suspect that user " +
@@ -155,8 +153,12 @@ Date addMonthsCarrying(Date d, int months) {
   return DATE(MONTH(d) + months, DAY(d), YEAR(d));
 }
 
-void rollForwardRepeatingBatches() {
-  if (!ensureOpen(ARINVB)) return;
+bool rollForwardRepeatingBatches() {
+  db::Transaction t({ARINVB});
+  if (!t) {
+    MESSAGE(ERROR() + " Saving ARInvB");
+    return false;
+  }
   for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
     GET(TAGQUE, i);
     if (!fetchBatch(TAG.ID) || ARB.Repeating != 1) continue;
@@ -168,31 +170,35 @@ void rollForwardRepeatingBatches() {
       if (d == 0) return 0;
       return byDays ? Date(d + days) : addMonthsCarrying(d, months);
     };
-    CLEAR(ARIB, -1);
-    ARIB.BatchNo = std::to_string(ARB.BatchID);
-    SET(ARIB.KEYBATCHNO, ARIB.KEYBATCHNO);
     const std::string batch = std::to_string(ARB.BatchID);
-    while (NEXT(ARINVB) && ARIB.BatchNo.clip() == batch) {
-      ARIB.InvoiceDate = move(ARIB.InvoiceDate);
-      ARIB.DueDate = move(ARIB.DueDate);
-      ARIB.DiscountExpires = move(ARIB.DiscountExpires);
-      if (!PUT(ARINVB)) MESSAGE(ERROR() + " Saving ARInvB");
+    const db::Read moved = db::updateEach(
+        &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batch; },
+        [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == batch; },
+        [&](ARINVB_Rec& i) {
+          i.InvoiceDate = move(i.InvoiceDate);
+          i.DueDate = move(i.DueDate);
+          i.DiscountExpires = move(i.DiscountExpires);
+          return true;
+        });
+    if (moved.failed()) {
+      const std::string why = ERROR();
+      t.rollback();
+      MESSAGE(why + " Saving ARInvB");
+      return false;
     }
-    clearError();
   }
+  if (!t.commit()) {
+    MESSAGE(ERROR() + " Saving ARInvB");
+    return false;
+  }
+  return true;
 }
 
 bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& afterPosting) {
-  static thread_local USERFILE_Rec user;
-  const db::File users(user);
-  bool allowed = false;
-  if (ensureOpen(users)) {
-    CLEAR(user);
-    user.UserID = USERID;
-    // A user whose row cannot be read has no right to post.
-    allowed = GET(users, user.KEYUSERID) && user.PostARInvoices != 0;
-    clearError();
-  }
+  USERFILE_Rec user;
+  // A user whose row cannot be read has no right to post.
+  const bool allowed = db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }) &&
+                       user.PostARInvoices != 0;
   if (!allowed) {
     BEEP(SOUND::SystemExclamation);
     MESSAGE("This user is not allowed to post |Accounts Receivable Invoices.", "Access Denied", ICON::Exclamation);
@@ -206,12 +212,16 @@ bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& aft
       GET(TAGQUE, i);
       if (!fetchBatch(TAG.ID) || ARB.Repeating == 0) continue;
       const std::string batch = std::to_string(ARB.BatchID);
-      CLEAR(ARIB, -1);
-      ARIB.BatchNo = batch;
-      SET(ARIB.KEYBATCHNO, ARIB.KEYBATCHNO);
-      while (NEXT(ARINVB) && ARIB.BatchNo.clip() == batch)
-        if (ARIB.AIADraw == 1) ++draws;
-      clearError();
+      const db::Read walked = db::forEach(
+          &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batch; },
+          [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == batch; },
+          [&](const ARINVB_Rec& i) {
+            if (i.AIADraw == 1) ++draws;
+          });
+      if (walked.failed()) {
+        MESSAGE(ERROR() + " Reading ARInvB");
+        return false;
+      }
     }
   }
   if (draws != 0) {

@@ -29,8 +29,10 @@ void releaseTaggedClaims(bool clear);
 // When nothing is tagged, tags batch `highlighted` (the who-may-tag test and the claim
 // question first). False when the command must stop: nothing tagged.
 bool tagHighlightedWhenNone(Long highlighted);
-// Moves the dates of the tagged repeating batches' invoices on by their N days or M months.
-void rollForwardRepeatingBatches();
+// Moves the dates of the tagged repeating batches' invoices on by their N days or M months,
+// all of them in one transaction: False, reported, when they could not be written (then none
+// moved).
+bool rollForwardRepeatingBatches();
 // "&Post Tagged Batches": rights, tagging, the draw-billing test, the posting guard. On a
 // posted run the repeating batches roll forward and `afterPosting` runs. True when posted.
 bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& afterPosting);

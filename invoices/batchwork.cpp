@@ -15,6 +15,8 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -69,31 +71,25 @@ thread_local bool drawKeepCurrent = false;
 
 }  // namespace
 
-void logInvoiceActivity(const std::string& text) {
-  if (GLO.LOGUSERACTIVITY != 2 || !ensureOpen(USERLOG)) return;
-  CLEAR(ULOG);
-  ULOG.UserID = USERID;
-  ULOG.Date = TODAY();
-  ULOG.Time = CLOCK();
-  ULOG.Area = "AR Invoices";
-  ULOG.Activity = text.substr(0, 100);
-  ADD(USERLOG);
-  clearError();
+bool logInvoiceActivity(const std::string& text) {
+  if (GLO.LOGUSERACTIVITY != 2) return true;
+  USERLOG_Rec line;
+  CLEAR(line);
+  line.UserID = USERID;
+  line.Date = TODAY();
+  line.Time = CLOCK();
+  line.Area = "AR Invoices";
+  line.Activity = text.substr(0, 100);
+  return !db::add(line).failed();
 }
 
 namespace {
 
-std::vector<Long> linesOf(Long invoice) {
-  std::vector<Long> ids;
-  static thread_local ARDETB_Rec row;
-  const db::File f(row);
-  if (!ensureOpen(f)) return ids;
-  CLEAR(row, -1);
-  row.InvoiceID = invoice;
-  SET(row.KEYINVOICEID, row.KEYINVOICEID);
-  while (NEXT(f) && row.InvoiceID == invoice) ids.push_back(row.DetailID);
-  clearError();
-  return ids;
+// The ids of the invoice's lines.
+db::Read linesOf(Long invoice, std::vector<Long>& ids) {
+  return db::forEach(
+      &ARDETB_Rec::KEYINVOICEID, [&](ARDETB_Rec& k) { k.InvoiceID = invoice; },
+      [&](const ARDETB_Rec& l) { return l.InvoiceID == invoice; }, [&](const ARDETB_Rec& l) { ids.push_back(l.DetailID); });
 }
 
 }  // namespace
@@ -138,7 +134,8 @@ bool moveBatch(Long batch, int how) {
   // The same values, given out in the new order; the rows that change are parked above the
   // highest first, so the unique order key never sees two rows on one value.
   const ULong park = rows.back().sort + 1;
-  if (!LOGOUT(1, ARBATCH)) {
+  db::Transaction t({ARBATCH}, 1);
+  if (!t) {
     report(" Saving ARBatch");
     return false;
   }
@@ -162,13 +159,16 @@ bool moveBatch(Long batch, int how) {
   }
   if (!ok) {
     const std::string why = ERROR();
-    ROLLBACK();
+    t.rollback();
     MESSAGE("Record swap error: \r" + why + "\rARBatch, ARB:KeySortID\rKey Field ARB:SortID = " +
                 std::to_string(ARB.SortID) + "\r",
             "Error!");
     return false;
   }
-  COMMIT();
+  if (!t.commit()) {
+    report(" Saving ARBatch");
+    return false;
+  }
   return true;
 }
 
@@ -177,7 +177,8 @@ void pasteInvoices(const std::string& mode, const std::vector<Long>& ids, Long t
   const std::string batch = std::to_string(target);
   for (const db::File& f : {db::File(ARINVB), db::File(ARDETB), db::File(ARINVC), db::File(NOTES), db::File(IMAGES)})
     if (!ensureOpen(f)) return;
-  if (!LOGOUT(5, ARINVB, ARDETB, ARINVC, NOTES, IMAGES)) {
+  db::Transaction t({ARINVB, ARDETB, ARINVC, NOTES, IMAGES});
+  if (!t) {
     MESSAGE("The invoices cannot be " + std::string(mode == "Copy" ? "copied" : "moved") +
             " now: another user is writing them.|Nothing was changed.",
             "Invoices In Use", ICON::Exclamation);
@@ -193,26 +194,36 @@ void pasteInvoices(const std::string& mode, const std::vector<Long>& ids, Long t
       ARIB.BatchNo = batch;
       if (!PUT(ARINVB)) failure = " Saving ARInvB";
     } else {
-      const std::vector<Long> lines = linesOf(id);
-      std::vector<Long> commissions;
-      CLEAR(ARIC, -1);
-      ARIC.InvoiceID = id;
-      SET(ARIC.KEYINVOICEID, ARIC.KEYINVOICEID);
-      while (NEXT(ARINVC) && ARIC.InvoiceID == id) commissions.push_back(ARIC.CommissionID);
-      std::vector<Long> notes;
-      CLEAR(NOTE, -1);
-      NOTE.FileName = "ARInvB";
-      NOTE.EntityID = std::to_string(id);
-      SET(NOTE.KEYENTITYID, NOTE.KEYENTITYID);
-      while (NEXT(NOTES) && NOTE.FileName.clip() == "ARInvB" && NOTE.EntityID.clip() == std::to_string(id))
-        notes.push_back(NOTE.RecordID);
-      std::vector<Long> images;
-      CLEAR(IMG, -1);
-      IMG.Type = "ARInvB";
-      IMG.NumericID = id;
-      SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID);
-      while (NEXT(IMAGES) && IMG.Type.clip() == "ARInvB" && IMG.NumericID == id) images.push_back(IMG.RecordID);
-      clearError();
+      std::vector<Long> lines, commissions, notes, images;
+      const std::string entity = std::to_string(id);
+      if (linesOf(id, lines).failed()) failure = " Reading ARDetB";
+      else if (db::forEach(
+                   &ARINVC_Rec::KEYINVOICEID, [&](ARINVC_Rec& k) { k.InvoiceID = id; },
+                   [&](const ARINVC_Rec& c) { return c.InvoiceID == id; },
+                   [&](const ARINVC_Rec& c) { commissions.push_back(c.CommissionID); })
+                   .failed())
+        failure = " Reading ARInvC";
+      else if (db::forEach(
+                   &NOTES_Rec::KEYENTITYID,
+                   [&](NOTES_Rec& k) {
+                     k.FileName = "ARInvB";
+                     k.EntityID = entity;
+                   },
+                   [&](const NOTES_Rec& n) { return n.FileName.clip() == "ARInvB" && n.EntityID.clip() == entity; },
+                   [&](const NOTES_Rec& n) { notes.push_back(n.RecordID); })
+                   .failed())
+        failure = " Reading Notes";
+      else if (db::forEach(
+                   &IMAGES_Rec::KEYTYPENUMERICID,
+                   [&](IMAGES_Rec& k) {
+                     k.Type = "ARInvB";
+                     k.NumericID = id;
+                   },
+                   [&](const IMAGES_Rec& i) { return i.Type.clip() == "ARInvB" && i.NumericID == id; },
+                   [&](const IMAGES_Rec& i) { images.push_back(i.RecordID); })
+                   .failed())
+        failure = " Reading Images";
+      if (!failure.empty()) break;
 
       CLEAR(ARIB);
       ARIB.InvoiceID = id;
@@ -275,13 +286,12 @@ void pasteInvoices(const std::string& mode, const std::vector<Long>& ids, Long t
     }
     if (!failure.empty()) break;
   }
+  if (failure.empty() && !t.commit()) failure = " Committing";
   if (!failure.empty()) {
     const std::string why = ERROR();
-    ROLLBACK();
+    t.rollback();
     MESSAGE(why + failure + "||Nothing was " + (mode == "Copy" ? "copied." : "moved."));
-    return;
   }
-  COMMIT();
 }
 
 // ---- deleting invoices
@@ -291,7 +301,12 @@ namespace {
 bool releaseLineStock(Long invoice) {
   for (const db::File& f : {db::File(INITEM), db::File(INMASTER), db::File(INPURCH)})
     if (!ensureOpen(f)) return false;
-  for (Long l : linesOf(invoice)) {
+  std::vector<Long> lines;
+  if (linesOf(invoice, lines).failed()) {
+    report(" Reading ARDetB");
+    return false;
+  }
+  for (Long l : lines) {
     CLEAR(ARDB);
     ARDB.DetailID = l;
     if (!GET(ARDETB, ARDB.KEYDETAILID)) continue;
@@ -318,13 +333,18 @@ bool releaseLineStock(Long invoice) {
       }
     }
     // Serial units held for the line go back to stock (or to the order line they came from).
-    CLEAR(INPU, -1);
-    INPU.ItemID = ARDB.ItemID;
-    SET(INPU.KEYITEMID, INPU.KEYITEMID);
     std::vector<Long> held;
-    while (NEXT(INPURCH) && INPU.ItemID.clip() == ARDB.ItemID.clip())
-      if (INPU.HoldKind.clip() == "I" && INPU.HoldID == l) held.push_back(INPU.PurchaseID);
-    clearError();
+    const std::string item = ARDB.ItemID.clip();
+    if (db::forEach(
+            &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = item; },
+            [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
+            [&](const INPURCH_Rec& u) {
+              if (u.HoldKind.clip() == "I" && u.HoldID == l) held.push_back(u.PurchaseID);
+            })
+            .failed()) {
+      report(" Reading INPurch");
+      return false;
+    }
     for (Long p : held) {
       CLEAR(INPU);
       INPU.PurchaseID = p;
@@ -353,12 +373,14 @@ bool undoBillingSource() {
   if (ARIB.AIADraw == 1) return undoDrawBilling(drawKeepCurrent);
   if (ARIB.AutoBillPosition != 0 && ensureOpen(GLTRANS)) {
     std::vector<Long> rows;
-    CLEAR(GLT, -1);
-    GLT.RecordID = ARIB.AutoBillPosition;
-    SET(GLT.KEYRECORDID, GLT.KEYRECORDID);
-    while (NEXT(GLTRANS))
-      if (GLT.BillingInvoiceID == id && GLT.Billed == 2) rows.push_back(GLT.RecordID);
-    clearError();
+    const Long from = ARIB.AutoBillPosition;
+    if (db::forEach(
+            &GLTRANS_Rec::KEYRECORDID, [&](GLTRANS_Rec& k) { k.RecordID = from; }, [](const GLTRANS_Rec&) { return true; },
+            [&](const GLTRANS_Rec& g) {
+              if (g.BillingInvoiceID == id && g.Billed == 2) rows.push_back(g.RecordID);
+            })
+            .failed())
+      return report(" Reading GLTrans"), false;
     for (Long r : rows) {
       CLEAR(GLT);
       GLT.RecordID = r;
@@ -371,12 +393,14 @@ bool undoBillingSource() {
   }
   if (ARIB.TimeBillPosition != 0 && ensureOpen(PRDETAIL)) {
     std::vector<Long> rows;
-    CLEAR(PRDET, -1);
-    PRDET.DetailID = ARIB.TimeBillPosition;
-    SET(PRDET.KEYDETAILID, PRDET.KEYDETAILID);
-    while (NEXT(PRDETAIL))
-      if (PRDET.InvoiceID == id) rows.push_back(PRDET.DetailID);
-    clearError();
+    const Long from = ARIB.TimeBillPosition;
+    if (db::forEach(
+            &PRDETAIL_Rec::KEYDETAILID, [&](PRDETAIL_Rec& k) { k.DetailID = from; }, [](const PRDETAIL_Rec&) { return true; },
+            [&](const PRDETAIL_Rec& d) {
+              if (d.InvoiceID == id) rows.push_back(d.DetailID);
+            })
+            .failed())
+      return report(" Reading PRDetail"), false;
     for (Long r : rows) {
       CLEAR(PRDET);
       PRDET.DetailID = r;
@@ -397,20 +421,17 @@ bool undoBillingSource() {
   return true;
 }
 
-std::string deletedLogText() {
-  std::string text = "Deleted invoice";
+// The activity line of the invoice in the buffer; false when its customer could not be read.
+bool deletedLogText(std::string& text) {
+  text = "Deleted invoice";
   if (!ARIB.InvoiceNo.blank()) text += " #" + ARIB.InvoiceNo.clip();
-  static thread_local ARCUST_Rec cust;
-  const db::File f(cust);
-  std::string name;
-  if (ensureOpen(f)) {
-    CLEAR(cust);
-    cust.CustomerID = ARIB.CustomerID;
-    if (GET(f, cust.KEYCUSTOMERID)) name = cust.CustomerName.clip();
-    clearError();
-  }
-  return text + " for customer (" + std::to_string(ARIB.CustomerID) + ") " + name + " for " +
-         money(Decimal(ARIB.Amount));
+  ARCUST_Rec cust;
+  const Long customer = ARIB.CustomerID;
+  const db::Read r = db::find(cust, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customer; });
+  if (r.failed()) return false;
+  const std::string name = r ? cust.CustomerName.clip() : std::string();
+  text += " for customer (" + std::to_string(customer) + ") " + name + " for " + money(Decimal(ARIB.Amount));
+  return true;
 }
 
 // The invoice in the buffer with all that hangs off it, inside the caller's transaction.
@@ -421,10 +442,11 @@ bool removeInvoice() {
   CLEAR(ARIB);
   ARIB.InvoiceID = id;
   if (!GET(ARINVB, ARIB.KEYINVOICEID)) return false;
-  const std::string log = deletedLogText();
+  std::string log;
+  if (!deletedLogText(log)) return report(" Reading ARCust"), false;
   // The invoice's lines, commissions, retention lines, notes and attachments go with it.
   if (Relate::get(ARINVB).Delete(false) != Level::Benign) return false;
-  logInvoiceActivity(log);
+  if (!logInvoiceActivity(log)) return report(" Inserting UserLog"), false;
   return true;
 }
 
@@ -436,11 +458,14 @@ bool invoiceDeleteRefused(Long id) {
   ARIB.InvoiceID = id;
   if (!GET(ARINVB, ARIB.KEYINVOICEID)) return true;
   INVMOD.InvoiceType = ARIB.Type;
-  CLEAR(CSAB, -1);
-  CSAB.InvoiceID = id;
-  SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);
-  const bool card = NEXT(CSAUTHB) && CSAB.InvoiceID == id;
-  clearError();
+  CSAUTHB_Rec auth;
+  const db::Read card = db::first(
+      auth, &CSAUTHB_Rec::KEYINVOICEID, [&](CSAUTHB_Rec& k) { k.InvoiceID = id; },
+      [&](const CSAUTHB_Rec& a) { return a.InvoiceID == id; });
+  if (card.failed()) {
+    report(" Reading CSAuthB");
+    return true;
+  }
   struct Ask {
     const char* caption;
     const char* text;
@@ -482,11 +507,13 @@ bool invoiceDeleteRefused(Long id) {
 bool reverseCardPayments(Long id) {
   if (!ensureOpen(CSAUTHB) || !ensureOpen(CSHEADB)) return true;
   std::vector<Long> rows;
-  CLEAR(CSAB, -1);
-  CSAB.InvoiceID = id;
-  SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);
-  while (NEXT(CSAUTHB) && CSAB.InvoiceID == id) rows.push_back(CSAB.RecordID);
-  clearError();
+  if (db::forEach(
+          &CSAUTHB_Rec::KEYINVOICEID, [&](CSAUTHB_Rec& k) { k.InvoiceID = id; },
+          [&](const CSAUTHB_Rec& a) { return a.InvoiceID == id; }, [&](const CSAUTHB_Rec& a) { rows.push_back(a.RecordID); })
+          .failed()) {
+    report(" Reading CSAuthB");
+    return false;
+  }
   bool keptForLater = false;
   for (Long r : rows) {
     CLEAR(CSAB);
@@ -511,28 +538,38 @@ bool reverseCardPayments(Long id) {
   return true;
 }
 
+namespace {
+
+// What a delete of invoices writes to: the invoices with all that hangs off them and all
+// that billed them.
+db::Transaction deleteTransaction() {
+  return db::Transaction({ARINVB, ARDETB, ARINVC, ARRETRECB, NOTES, IMAGES, INITEM, INMASTER, INPURCH, GLTRANS,
+                          PRDETAIL, ARINV, USERLOG, JCPHASE, JCHEADER, JCBILLHD, APINVB, ORDETAIL, ORASHD, ORHEADER});
+}
+
+}  // namespace
+
 bool deleteOneInvoice(Long id) {
-  if (!LOGOUT(5, ARINVB, ARDETB, ARINVC, ARRETRECB, NOTES, IMAGES, INITEM, INMASTER, INPURCH, GLTRANS, PRDETAIL,
-              ARINV, USERLOG, JCPHASE, JCHEADER, JCBILLHD, APINVB, ORDETAIL, ORASHD, ORHEADER)) {
+  db::Transaction t = deleteTransaction();
+  if (!t) {
     MESSAGE("The invoice cannot be deleted now: another user is writing it.|Nothing was deleted.",
             "Invoice In Use", ICON::Exclamation);
     return false;
   }
   CLEAR(ARIB);
   ARIB.InvoiceID = id;
-  const bool ok = GET(ARINVB, ARIB.KEYINVOICEID) && removeInvoice();
-  if (!ok) {
-    ROLLBACK();
+  if (!GET(ARINVB, ARIB.KEYINVOICEID) || !removeInvoice()) return false;
+  if (!t.commit()) {
+    report("||Nothing was deleted.");
     return false;
   }
-  COMMIT();
   invoiceEntry::reloadBatches = 1;
   return true;
 }
 
 bool deleteBatchInvoices(const std::vector<Long>& ids) {
-  if (!LOGOUT(5, ARINVB, ARDETB, ARINVC, ARRETRECB, NOTES, IMAGES, INITEM, INMASTER, INPURCH, GLTRANS, PRDETAIL,
-              ARINV, USERLOG, JCPHASE, JCHEADER, JCBILLHD, APINVB, ORDETAIL, ORASHD, ORHEADER)) {
+  db::Transaction t = deleteTransaction();
+  if (!t) {
     MESSAGE("The invoices cannot be deleted now: another user is writing them.|Nothing was deleted.",
             "Invoices In Use", ICON::Exclamation);
     return false;
@@ -541,12 +578,12 @@ bool deleteBatchInvoices(const std::vector<Long>& ids) {
     CLEAR(ARIB);
     ARIB.InvoiceID = id;
     if (!GET(ARINVB, ARIB.KEYINVOICEID)) continue;
-    if (!removeInvoice()) {
-      ROLLBACK();
-      return false;
-    }
+    if (!removeInvoice()) return false;
   }
-  COMMIT();
+  if (!t.commit()) {
+    report("||Nothing was deleted.");
+    return false;
+  }
   return true;
 }
 
@@ -554,23 +591,24 @@ bool deleteBatchInvoices(const std::vector<Long>& ids) {
 void batchListOpeningRepairs() {
   if (!ensureOpen(ARDETB) || !ensureOpen(ARINVB) || !ensureOpen(ARBATCH)) return;
   std::vector<Long> orphans;
-  {
-    static thread_local ARDETB_Rec line;
-    const db::File f(line);
-    if (!ensureOpen(f)) return;
-    SET(f);
-    while (NEXT(f)) {
-      if (std::find(orphans.begin(), orphans.end(), line.InvoiceID) != orphans.end()) continue;
-      CLEAR(ARIB);
-      ARIB.InvoiceID = line.InvoiceID;
-      if (!GET(ARINVB, ARIB.KEYINVOICEID)) orphans.push_back(line.InvoiceID);
+  bool unread = false;
+  const auto invoiceOf = [](Long id) {
+    return db::exists(&ARINVB_Rec::KEYINVOICEID, [id](ARINVB_Rec& k) { k.InvoiceID = id; });
+  };
+  const db::Read walked = db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& line) {
+    if (std::find(orphans.begin(), orphans.end(), line.InvoiceID) != orphans.end()) return true;
+    const db::Read header = invoiceOf(line.InvoiceID);
+    if (header.failed()) {
+      unread = true;
+      return false;
     }
-  }
-  clearError();
-  CLEAR(ARIB);
-  ARIB.InvoiceID = 0;
-  const bool zeroRow = GET(ARINVB, ARIB.KEYINVOICEID);
-  clearError();
+    if (!header) orphans.push_back(line.InvoiceID);
+    return true;
+  });
+  if (walked.failed()) return report(" Reading ARDetB");
+  const db::Read zero = invoiceOf(0);
+  if (unread || zero.failed()) return report(" Reading ARInvB");
+  const bool zeroRow = static_cast<bool>(zero);
   if (zeroRow && orphans.size() == 1 && orphans.front() != 0) {
     // The one header that lost its number gets it back: its lines find it again.
     db::Connection* c = db::connection();
@@ -587,71 +625,74 @@ void batchListOpeningRepairs() {
     if (GET(ARINVB, ARIB.KEYINVOICEID)) DELETE(ARINVB);
   }
   if (orphans.empty()) return;
-  SET(ARBATCH);
-  if (!NEXT(ARBATCH)) return;
+  // Lines whose header is gone get one again, in the first batch, all of them or none.
+  ARBATCH_Rec first;
+  const db::Read batch = db::first(first, &ARBATCH_Rec::KEYBATCHID, [](ARBATCH_Rec&) {}, [](const ARBATCH_Rec&) { return true; });
+  if (batch.failed()) report(" Reading ARBatch");
+  if (!batch) return;
+  db::Transaction t({ARINVB});
   for (Long id : orphans) {
-    CLEAR(ARIB);
-    ARIB.InvoiceID = id;
-    ARIB.InvoiceDate = TODAY();
-    ARIB.DiscountExpires = TODAY();
-    ARIB.BatchNo = std::to_string(ARB.BatchID);
-    ADD(ARINVB);
+    ARINVB_Rec header;
+    CLEAR(header);
+    header.InvoiceID = id;
+    header.InvoiceDate = TODAY();
+    header.DiscountExpires = TODAY();
+    header.BatchNo = std::to_string(first.BatchID);
+    if (!t || db::add(header).failed()) return report(" Inserting ARInvB");
   }
-  clearError();
+  if (!t.commit()) report(" Inserting ARInvB");
 }
 
 void renumberUnpostedLines() {
-  if (!ensureOpen(ARDETB)) return;
-  if (!LOGOUT(5, ARDETB)) return;
+  db::Transaction t({ARDETB});
+  if (!t) return;
   std::vector<std::pair<Long, Long>> lines;  // (sequence, id)
-  {
-    static thread_local ARDETB_Rec line;
-    const db::File f(line);
-    if (ensureOpen(f)) {
-      SET(f);
-      while (NEXT(f)) lines.push_back({line.SequenceNo, line.DetailID});
-    }
-  }
+  if (db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) { lines.push_back({l.SequenceNo, l.DetailID}); })
+          .failed())
+    return report(" Reading ARDetB");
   std::sort(lines.begin(), lines.end());
   Long n = 0;
   for (const auto& [seq, id] : lines) {
     ++n;
     if (seq == n) continue;
-    CLEAR(ARDB);
-    ARDB.DetailID = id;
-    if (!GET(ARDETB, ARDB.KEYDETAILID)) continue;
-    ARDB.SequenceNo = n;
-    if (!PUT(ARDETB)) report(" Saving ARDetB");
+    const Long number = n;
+    if (db::update(&ARDETB_Rec::KEYDETAILID, [id](ARDETB_Rec& k) { k.DetailID = id; },
+                   [number](ARDETB_Rec& l) {
+                     l.SequenceNo = number;
+                     return true;
+                   })
+            .failed())
+      return report(" Saving ARDetB");
   }
-  clearError();
-  COMMIT();
+  if (!t.commit()) report(" Saving ARDetB");
 }
 
 // The company record is read as a check, and card-sale lines left without a sale go.
 void batchListOpeningChecks() {
-  if (ensureOpen(SYSTEMS)) {
-    SET(SYSTEMS);
-    if (!NEXT(SYSTEMS) && ERRORCODE() != Err::RecordNotAvailable)
-      MESSAGE("Systems Read Error" + std::to_string(ERRORCODE()) + "||" + CLIP(ERROR()));
-    clearError();
-  }
-  if (!ensureOpen(CSDETB)) return;
+  const db::Read settings =
+      db::first(SYS, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  if (settings.failed()) MESSAGE("Systems Read Error" + std::to_string(settings.code) + "||" + CLIP(settings.error));
   std::vector<Long> strays;
-  CLEAR(CSDB, -1);
-  CSDB.HeaderID = 0;
-  SET(CSDB.KEYHEADERID, CSDB.KEYHEADERID);
-  while (NEXT(CSDETB) && CSDB.HeaderID == 0) strays.push_back(CSDB.DetailID);
-  clearError();
+  const db::Read walked = db::forEach(
+      &CSDETB_Rec::KEYHEADERID, [](CSDETB_Rec& k) { k.HeaderID = 0; }, [](const CSDETB_Rec& d) { return d.HeaderID == 0; },
+      [&](const CSDETB_Rec& d) { strays.push_back(d.DetailID); });
+  if (walked.failed()) return report(" Reading CSDetB");
   for (Long d : strays) {
-    CLEAR(CSDB);
-    CSDB.DetailID = d;
-    if (GET(CSDETB, CSDB.KEYDETAILID) && !DELETE(CSDETB))
+    if (db::remove(&CSDETB_Rec::KEYDETAILID, [d](CSDETB_Rec& k) { k.DetailID = d; }).failed())
       MESSAGE("CSDetB Record Deletion01 Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
   }
-  clearError();
 }
 
 namespace {
+
+// The card sales from batch `from` on while `within(batch)` holds.
+template <class Within>
+db::Read salesOf(ULong from, Within within, std::vector<Long>& headers) {
+  return db::forEach(
+      &CSHEADB_Rec::KEYBATCHID, [from](CSHEADB_Rec& k) { k.BatchID = from; },
+      [&](const CSHEADB_Rec& s) { return within(static_cast<ULong>(s.BatchID)); },
+      [&](const CSHEADB_Rec& s) { headers.push_back(s.RecordID); });
+}
 
 std::string cardFailure(const std::string& what) { return what + std::to_string(ERRORCODE()) + "||" + ERROR(); }
 
@@ -659,7 +700,8 @@ std::string cardFailure(const std::string& what) { return what + std::to_string(
 // sent: two users opening their lists at once never send the same row twice. A row another
 // user claimed stays theirs. Answers the value the claim replaced ("" when not claimed).
 std::string claimCardRow(Long record, const std::string& claim, bool voiceOnly) {
-  if (!LOGOUT(5, CSAUTHB)) return {};
+  db::Transaction t({CSAUTHB});
+  if (!t) return {};
   CLEAR(CSAB);
   CSAB.RecordID = record;
   std::string code;
@@ -672,13 +714,14 @@ std::string claimCardRow(Long record, const std::string& claim, bool voiceOnly) 
     CSAB.TranCode = claim;
     mine = PUT(CSAUTHB);
   }
-  COMMIT();
+  mine = t.commit() && mine;
   clearError();
   return mine ? (code.empty() ? std::string(" ") : code) : std::string();
 }
 
 std::string claimGiftLine(Long line, const std::string& claim) {
-  if (!LOGOUT(5, CSDETB)) return {};
+  db::Transaction t({CSDETB});
+  if (!t) return {};
   CLEAR(CSDB);
   CSDB.DetailID = line;
   std::string item;
@@ -691,7 +734,7 @@ std::string claimGiftLine(Long line, const std::string& claim) {
     CSDB.ItemID = claim;
     mine = PUT(CSDETB);
   }
-  COMMIT();
+  mine = t.commit() && mine;
   clearError();
   return mine ? item : std::string();
 }
@@ -727,23 +770,20 @@ bool reverseGiftLine(const std::string& item) {
 // authorisations are reversed again, silently; the sale goes once nothing of it is left.
 void retryFailedReversals(const std::string& claim) {
   std::vector<Long> headers;
-  CLEAR(CSHB, -1);
-  CSHB.BatchID = CardRetryBatch;
-  SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
-  while (NEXT(CSHEADB) && CSHB.BatchID == CardRetryBatch) headers.push_back(CSHB.RecordID);
-  clearError();
+  if (salesOf(CardRetryBatch, [](ULong b) { return b == CardRetryBatch; }, headers).failed())
+    return report(" Reading CSHeadB");
   for (Long h : headers) {
     bool allApproved = true;
     std::vector<Long> lines;
-    CLEAR(CSDB, -1);
-    CSDB.HeaderID = h;
-    SET(CSDB.KEYHEADERID, CSDB.KEYHEADERID);
-    while (NEXT(CSDETB) && CSDB.HeaderID == h) {
-      const std::string item = CSDB.ItemID.clip();
-      if (item == "**GCReload**" || item == "**GCIssue**") lines.push_back(CSDB.DetailID);
-      else if (item.starts_with("<Sending")) allApproved = false;
-    }
-    clearError();
+    if (db::forEach(
+            &CSDETB_Rec::KEYHEADERID, [h](CSDETB_Rec& k) { k.HeaderID = h; }, [h](const CSDETB_Rec& d) { return d.HeaderID == h; },
+            [&](const CSDETB_Rec& d) {
+              const std::string item = d.ItemID.clip();
+              if (item == "**GCReload**" || item == "**GCIssue**") lines.push_back(d.DetailID);
+              else if (item.starts_with("<Sending")) allApproved = false;
+            })
+            .failed())
+      return report(" Reading CSDetB");
     for (Long line : lines) {
       const std::string item = claimGiftLine(line, claim);
       if (item.empty()) {
@@ -763,11 +803,11 @@ void retryFailedReversals(const std::string& claim) {
       }
     }
     std::vector<Long> rows;
-    CLEAR(CSAB, -1);
-    CSAB.HeaderID = h;
-    SET(CSAB.KEYHEADERID, CSAB.KEYHEADERID);
-    while (NEXT(CSAUTHB) && CSAB.HeaderID == h) rows.push_back(CSAB.RecordID);
-    clearError();
+    if (db::forEach(
+            &CSAUTHB_Rec::KEYHEADERID, [h](CSAUTHB_Rec& k) { k.HeaderID = h; },
+            [h](const CSAUTHB_Rec& a) { return a.HeaderID == h; }, [&](const CSAUTHB_Rec& a) { rows.push_back(a.RecordID); })
+            .failed())
+      return report(" Reading CSAuthB");
     for (Long r : rows) {
       const std::string code = claimCardRow(r, claim, false);
       if (code.empty()) {
@@ -798,23 +838,21 @@ void retryFailedReversals(const std::string& claim) {
 // goes back to its register's batch.
 void sendTelephoneAuthorisations(const std::string& claim) {
   std::vector<Long> headers;
-  CLEAR(CSHB, -1);
-  CSHB.BatchID = CardRetryBatch + 1;
-  SET(CSHB.KEYBATCHID, CSHB.KEYBATCHID);
-  while (NEXT(CSHEADB) && CSHB.BatchID > CardRetryBatch) headers.push_back(CSHB.RecordID);
-  clearError();
+  if (salesOf(CardRetryBatch + 1, [](ULong b) { return b > CardRetryBatch; }, headers).failed())
+    return report(" Reading CSHeadB");
   for (Long h : headers) {
     bool allApproved = true;
     std::vector<Long> rows;
-    CLEAR(CSAB, -1);
-    CSAB.HeaderID = h;
-    SET(CSAB.KEYHEADERID, CSAB.KEYHEADERID);
-    while (NEXT(CSAUTHB) && CSAB.HeaderID == h) {
-      const std::string code = CSAB.TranCode.clip();
-      if (code == "<VoiceAuth>") rows.push_back(CSAB.RecordID);
-      else if (code.starts_with("<Sending")) allApproved = false;
-    }
-    clearError();
+    if (db::forEach(
+            &CSAUTHB_Rec::KEYHEADERID, [h](CSAUTHB_Rec& k) { k.HeaderID = h; },
+            [h](const CSAUTHB_Rec& a) { return a.HeaderID == h; },
+            [&](const CSAUTHB_Rec& a) {
+              const std::string code = a.TranCode.clip();
+              if (code == "<VoiceAuth>") rows.push_back(a.RecordID);
+              else if (code.starts_with("<Sending")) allApproved = false;
+            })
+            .failed())
+      return report(" Reading CSAuthB");
     for (Long r : rows) {
       if (claimCardRow(r, claim, true).empty()) {
         allApproved = false;

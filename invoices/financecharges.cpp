@@ -6,6 +6,7 @@
 #include "invoices/batchtags.h"
 #include "invoices/invoicestate.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
@@ -80,16 +81,14 @@ int createFinanceChargesIn(Long batch, bool ask) {
   const std::string batchNo = std::to_string(ARB.BatchID);
   const std::string batchAccount = ARB.ARAccount.clip();
 
-  if (!LOGOUT(5, SYSTEMS, ARINVB, ARDETB)) {
+  db::Transaction t({SYSTEMS, ARINVB, ARDETB});
+  if (!t) {
     MESSAGE("The finance charges cannot be created now: another user is writing invoices.|Nothing was created.",
             "Invoices In Use", ICON::Exclamation);
     return 0;
   }
   SET(SYSTEMS);
-  if (!NEXT(SYSTEMS)) {
-    ROLLBACK();
-    return 0;
-  }
+  if (!NEXT(SYSTEMS)) return 0;
   int count = 0;
   std::string failure;
   static thread_local ARCUST_Rec cust;
@@ -167,13 +166,13 @@ int createFinanceChargesIn(Long batch, bool ask) {
     ++count;
   }
   if (failure.empty() && count > 0 && !PUT(SYSTEMS)) failure = " Saving Systems";
+  if (failure.empty() && !t.commit()) failure = " Committing";
   if (!failure.empty()) {
     const std::string why = ERROR();
-    ROLLBACK();
+    t.rollback();
     MESSAGE(why + failure + "||No finance charge invoices were created.");
     return 0;
   }
-  COMMIT();
   if (count == 1)
     MESSAGE("The system created one finance charge invoice|in the highlighted batch.", "Invoice Created");
   else if (count == 0)

@@ -1,11 +1,14 @@
 #include "invoices/invoicedata.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <span>
 
 #include "invoices/billingmath.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
@@ -28,48 +31,10 @@ namespace {
 
 constexpr int kWaitSeconds = 5;
 
-// Buffers of this work's own, so the caller's buffers and its open lists stay as they were.
-template <class Rec>
-Rec& own() {
-  static thread_local Rec r;
-  return r;
-}
-template <class Rec>
-db::File fileOf() {
-  return db::File(own<Rec>());
-}
-
-// Opens the files this work needs; those it opened close again with it.
-class Files {
- public:
-  explicit Files(std::initializer_list<db::File> files) {
-    for (const db::File& f : files) {
-      if (db::isOpen(f)) continue;
-      if (!OPEN(f)) {
-        ok_ = false;
-        return;
-      }
-      opened_.push_back(f);
-    }
-  }
-  ~Files() {
-    for (auto it = opened_.rbegin(); it != opened_.rend(); ++it) CLOSE(*it);
-  }
-  Files(const Files&) = delete;
-  Files& operator=(const Files&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::vector<db::File> opened_;
-  bool ok_ = true;
-};
-
 // The company settings; blank when there are none.
-SYSTEMS_Rec& settings() {
-  SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-  if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
-  clearError();
-  return s;
+db::Read companySettings(SYSTEMS_Rec& s) {
+  CLEAR(s);
+  return db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
 }
 
 std::string trimmedLeft(std::string s) {
@@ -89,10 +54,9 @@ bool digitsOnly(std::string_view s) {
 // ---- invoice numbers ------------------------------------------------------------------------
 
 std::string proposeInvoiceNumber(ULong& proposed) {
-  Files files{fileOf<SYSTEMS_Rec>()};
-  const SYSTEMS_Rec& s = settings();
+  SYSTEMS_Rec s;
   proposed = 0;
-  if (!s.AutoNumberARInvoices) return {};
+  if (!companySettings(s) || !s.AutoNumberARInvoices) return {};
   proposed = s.NextARInvoice;
   return proposed == 0 ? std::string() : std::to_string(proposed);
 }
@@ -100,31 +64,34 @@ std::string proposeInvoiceNumber(ULong& proposed) {
 InvoiceNumberTaken takeInvoiceNumber(std::string_view current, ULong proposed) {
   InvoiceNumberTaken out;
   out.number = std::string(clipView(current));
-  Files files{fileOf<SYSTEMS_Rec>()};
-  if (!files.ok()) {
-    out.ok = false;
-    return out;
-  }
-  if (!LOGOUT(kWaitSeconds, fileOf<SYSTEMS_Rec>())) {
-    ROLLBACK();
-    out.ok = false;
-    return out;
-  }
-  SYSTEMS_Rec& s = settings();
-  const bool kept = digitsOnly(current) && std::stoull(trimmedLeft(out.number)) == proposed;
-  if (!s.AutoNumberARInvoices || !kept || proposed == 0) {
-    ROLLBACK();
-    return out;
-  }
-  if (s.NextARInvoice != proposed) out.changed = true;
-  out.number = std::to_string(s.NextARInvoice);
-  s.NextARInvoice = s.NextARInvoice + 1;
-  if (!PUT(fileOf<SYSTEMS_Rec>()) || !COMMIT()) {
-    ROLLBACK();
+  const auto failed = [&] {
     out.ok = false;
     out.changed = false;
     out.number = std::string(clipView(current));
+    return out;
+  };
+  // Inside a save's transaction the number is taken as part of it.
+  db::Transaction t({SYSTEMS}, kWaitSeconds);
+  if (!t) return failed();
+  SYSTEMS_Rec s;
+  const db::Read found = companySettings(s);
+  if (found.failed()) return failed();
+  const bool kept = digitsOnly(current) && std::stoull(trimmedLeft(out.number)) == proposed;
+  if (!found || !s.AutoNumberARInvoices || !kept || proposed == 0) {
+    t.commit();  // nothing written
+    return out;
   }
+  ULong taken = 0;
+  const db::Read written = db::update(
+      &SYSTEMS_Rec::KEYRECORDID, [&](SYSTEMS_Rec& k) { k.RecordID = s.RecordID; },
+      [&](SYSTEMS_Rec& row) {
+        taken = row.NextARInvoice;
+        row.NextARInvoice = taken + 1;
+        return true;
+      });
+  if (!written || !t.commit()) return failed();
+  out.changed = taken != proposed;
+  out.number = std::to_string(taken);
   return out;
 }
 
@@ -134,96 +101,83 @@ namespace {
 
 bool sameMonth(Date a, Date b) { return a.value > 0 && MONTH(a) == MONTH(b) && YEAR(a) == YEAR(b); }
 
-// Whether the customer already has a finance charge dated this month, unposted or posted.
-bool financeChargeThisMonth(Long customerId, Date today) {
-  ARINVB_Rec& ib = own<ARINVB_Rec>();
-  ARDETB_Rec& db = own<ARDETB_Rec>();
+// Whether one of the customer's invoices (of `Inv`) dated in today's month has a finance
+// charge line (of `Line`).
+template <class Inv, class Line>
+db::Read financeChargeIn(Long customerId, Date today) {
   std::vector<Long> ids;
-  ib.CustomerID = customerId;
-  ib.InvoiceID = 0;
-  if (SET(ib.KEYCUSTOMERID, ib.KEYCUSTOMERID)) {
-    while (NEXT(fileOf<ARINVB_Rec>()) && ib.CustomerID == customerId) {
-      if (sameMonth(ib.InvoiceDate, today)) ids.push_back(ib.InvoiceID);
-    }
-  }
+  const db::Read r = db::forEach(
+      &Inv::KEYCUSTOMERID, [&](Inv& k) { k.CustomerID = customerId; },
+      [&](const Inv& i) { return i.CustomerID == customerId; },
+      [&](const Inv& i) {
+        if (sameMonth(i.InvoiceDate, today)) ids.push_back(i.InvoiceID);
+      });
+  if (r.failed()) return r;
   for (Long id : ids) {
-    db.InvoiceID = id;
-    db.SequenceNo = 0;
-    db.DetailID = 0;
-    if (!SET(db.KEYINVOICEID, db.KEYINVOICEID)) continue;
-    while (NEXT(fileOf<ARDETB_Rec>()) && db.InvoiceID == id) {
-      if (db.FinanceCharge) return true;
-    }
+    bool charged = false;
+    const db::Read l = db::forEach(
+        &Line::KEYINVOICEID, [id](Line& k) { k.InvoiceID = id; }, [id](const Line& d) { return d.InvoiceID == id; },
+        [&](const Line& d) {
+          charged = d.FinanceCharge != 0;
+          return !charged;
+        });
+    if (l.failed()) return l;
+    if (charged) return db::Read{db::Read::Outcome::Found, 0, {}};
   }
-  ids.clear();
-  ARINV_Rec& i = own<ARINV_Rec>();
-  ARDETAIL_Rec& d = own<ARDETAIL_Rec>();
-  i.CustomerID = customerId;
-  i.InvoiceID = 0;
-  if (SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) {
-    while (NEXT(fileOf<ARINV_Rec>()) && i.CustomerID == customerId) {
-      if (sameMonth(i.InvoiceDate, today)) ids.push_back(i.InvoiceID);
-    }
-  }
-  for (Long id : ids) {
-    d.InvoiceID = id;
-    d.SequenceNo = 0;
-    d.DetailID = 0;
-    if (!SET(d.KEYINVOICEID, d.KEYINVOICEID)) continue;
-    while (NEXT(fileOf<ARDETAIL_Rec>()) && d.InvoiceID == id) {
-      if (d.FinanceCharge) return true;
-    }
-  }
-  clearError();
-  return false;
+  return db::Read{};
+}
+
+// Whether the customer already has a finance charge dated this month, unposted or posted.
+db::Read financeChargeThisMonth(Long customerId, Date today) {
+  const db::Read unposted = financeChargeIn<ARINVB_Rec, ARDETB_Rec>(customerId, today);
+  if (unposted || unposted.failed()) return unposted;
+  return financeChargeIn<ARINV_Rec, ARDETAIL_Rec>(customerId, today);
+}
+
+// What the customer's posted, unpaid invoices due before `today` still hold outside retention.
+db::Read overdueOf(Long customerId, Date today, Decimal& overdue) {
+  overdue = Decimal(0);
+  return db::forEach(
+      &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customerId; },
+      [&](const ARINV_Rec& i) { return i.CustomerID == customerId; },
+      [&](const ARINV_Rec& i) {
+        if (i.Posted != 1 || i.Voided || i.DueDate >= today.value) return;
+        // The suite's one paid rule; open retention is never charged interest.
+        const InvoiceSettlement s = settlementOf(i);
+        if (!s.paid()) overdue += s.openAmount;
+      });
 }
 
 }  // namespace
 
 Decimal overdueBalance(Long customerId, Date today) {
-  Files files{fileOf<ARINV_Rec>()};
-  ARINV_Rec& i = own<ARINV_Rec>();
   Decimal overdue;
-  if (!files.ok()) return overdue;
-  i.CustomerID = customerId;
-  i.InvoiceID = 0;
-  if (!SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) return overdue;
-  while (NEXT(fileOf<ARINV_Rec>()) && i.CustomerID == customerId) {
-    if (i.Posted != 1 || i.Voided || i.DueDate >= today.value) continue;
-    // The suite's one paid rule; open retention is never charged interest.
-    const InvoiceSettlement s = settlementOf(i);
-    if (s.paid()) continue;
-    overdue += s.openAmount;
-  }
-  clearError();
+  overdueOf(customerId, today, overdue);
   return overdue;
 }
 
-
 std::vector<FinanceChargeCandidate> financeChargeCandidates(const FinanceChargeOptions& o) {
   std::vector<FinanceChargeCandidate> out;
-  Files files{fileOf<ARCUST_Rec>(), fileOf<ARINV_Rec>(), fileOf<ARDETAIL_Rec>(), fileOf<ARINVB_Rec>(),
-              fileOf<ARDETB_Rec>()};
-  if (!files.ok()) return out;
   const Date today = TODAY();
-  ARCUST_Rec& c = own<ARCUST_Rec>();
   std::vector<ARCUST_Rec> customers;
-  c.CustomerID = o.selectCustomers ? static_cast<Long>(o.from) : 0;
-  if (!SET(c.KEYCUSTOMERID, c.KEYCUSTOMERID)) return out;
-  while (NEXT(fileOf<ARCUST_Rec>())) {
-    if (o.selectCustomers && static_cast<ULong>(c.CustomerID) > o.to) break;
-    if (Decimal(c.FinanceCharge).isZero() || Decimal(c.CurrentBalance).isZero()) continue;
-    customers.push_back(c);
-  }
-  clearError();
+  const Long from = o.selectCustomers ? static_cast<Long>(o.from) : 0;
+  const db::Read walked = db::forEach(
+      &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = from; },
+      [&](const ARCUST_Rec& c) { return !o.selectCustomers || static_cast<ULong>(c.CustomerID) <= o.to; },
+      [&](const ARCUST_Rec& c) {
+        if (!Decimal(c.FinanceCharge).isZero() && !Decimal(c.CurrentBalance).isZero()) customers.push_back(c);
+      });
+  if (walked.failed()) return out;
   for (const ARCUST_Rec& cust : customers) {
     FinanceChargeCandidate cand;
     cand.customerId = cust.CustomerID;
-    cand.overdue = overdueBalance(cust.CustomerID, today);
+    if (overdueOf(cust.CustomerID, today, cand.overdue).failed()) return {};
     cand.basis = o.compound ? cand.overdue : cand.overdue - cust.CurrentFinanceCharge;
     if (cand.basis.sign() <= 0) continue;
     cand.charge = billing::monthlyFinanceCharge(cand.basis, cust.FinanceCharge);
-    cand.billedThisMonth = financeChargeThisMonth(cust.CustomerID, today);
+    const db::Read billed = financeChargeThisMonth(cust.CustomerID, today);
+    if (billed.failed()) return {};
+    cand.billedThisMonth = static_cast<bool>(billed);
     out.push_back(cand);
   }
   return out;
@@ -238,37 +192,41 @@ std::string financeChargeText(const Decimal& basis, const Decimal& annualRate) {
 FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate>& candidates,
                                         const FinanceChargeOptions& o) {
   FinanceChargeResult out;
-  Files files{fileOf<ARCUST_Rec>(), fileOf<ARBATCH_Rec>(), fileOf<SYSTEMS_Rec>(), fileOf<ARINVB_Rec>(),
-              fileOf<ARDETB_Rec>(), fileOf<USERLOG_Rec>()};
-  if (!files.ok()) {
-    out.error = ERROR();
-    return out;
-  }
   const Date today = TODAY();
-  const SYSTEMS_Rec s = settings();
-  ARBATCH_Rec& b = own<ARBATCH_Rec>();
-  b.BatchID = o.batch;
-  const std::string batchAccount = GET(fileOf<ARBATCH_Rec>(), b.KEYBATCHID) ? b.ARAccount.clip() : std::string();
-  clearError();
-  if (!LOGOUT(kWaitSeconds, fileOf<ARINVB_Rec>(), fileOf<ARDETB_Rec>(), fileOf<USERLOG_Rec>())) {
-    out.error = ERROR();
-    ROLLBACK();
+  SYSTEMS_Rec s;
+  ARBATCH_Rec b;
+  if (companySettings(s).failed()) {
+    out.error = ERROR() + " Reading Systems";
     return out;
   }
-  ARINVB_Rec& ib = own<ARINVB_Rec>();
-  ARDETB_Rec& d = own<ARDETB_Rec>();
-  ARCUST_Rec& c = own<ARCUST_Rec>();
+  const db::Read batch = db::find(b, &ARBATCH_Rec::KEYBATCHID, [&](ARBATCH_Rec& k) { k.BatchID = o.batch; });
+  if (batch.failed()) {
+    out.error = ERROR() + " Reading ARBatch";
+    return out;
+  }
+  const std::string batchAccount = batch ? b.ARAccount.clip() : std::string();
+  db::Transaction t({ARINVB, ARDETB, USERLOG}, kWaitSeconds);
+  if (!t) {
+    out.error = ERROR();
+    return out;
+  }
+  // The invoice and its lines on buffers of this work's own: the invoice's number is known
+  // before its lines are written, and it is written last, with their total.
+  db::OwnRow<ARINVB_Rec> invoice;
+  db::OwnRow<ARDETB_Rec> line;
+  ARINVB_Rec& ib = *invoice;
+  ARDETB_Rec& d = *line;
+  ARCUST_Rec c;
   int written = 0;
   auto fail = [&](const std::string& what) {
     out.error = ERROR() + what;
-    ROLLBACK();
-    return out;
+    return out;  // leaving without commit() rolls everything back
   };
   for (const FinanceChargeCandidate& cand : candidates) {
-    c.CustomerID = cand.customerId;
-    if (!GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID)) return fail(" Reading ARCust");
+    if (!db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = cand.customerId; }))
+      return fail(" Reading ARCust");
     CLEAR(ib);
-    if (!db::primeAutoInc(fileOf<ARINVB_Rec>())) return fail(" Autoincrementing ARInvB");
+    if (!db::primeAutoInc(invoice.file())) return fail(" Autoincrementing ARInvB");
     ib.BatchNo = std::to_string(o.batch);
     ib.CustomerID = c.CustomerID;
     ib.ARAccount = !batchAccount.empty()      ? batchAccount
@@ -285,7 +243,7 @@ FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate
                                                        : s.DefaultIncomeAccount.clip();
 
     CLEAR(d);
-    if (!db::primeAutoInc(fileOf<ARDETB_Rec>())) return fail(" Autoincrementing ARDetB");
+    if (!db::primeAutoInc(line.file())) return fail(" Autoincrementing ARDetB");
     d.InvoiceID = ib.InvoiceID;
     d.ItemID = "FINANCE";
     d.Description = "Finance Charge";
@@ -296,22 +254,22 @@ FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate
     d.TotalAmount = Decimal(d.Amount).toString(2);
     d.FinanceCharge = 1;
     d.SequenceNo = 1;
-    if (!ADD(fileOf<ARDETB_Rec>())) return fail(" Inserting ARDetB");
+    if (!ADD(line.file())) return fail(" Inserting ARDetB");
     ib.Amount = d.Amount;
     ib.PreTaxAmount = d.Amount;
 
     CLEAR(d);
-    if (!db::primeAutoInc(fileOf<ARDETB_Rec>())) return fail(" Autoincrementing ARDetB");
+    if (!db::primeAutoInc(line.file())) return fail(" Autoincrementing ARDetB");
     d.InvoiceID = ib.InvoiceID;
     d.TextFlag = 1;
     d.SequenceNo = 2;
     d.Text = financeChargeText(cand.basis, c.FinanceCharge);
-    if (!ADD(fileOf<ARDETB_Rec>())) return fail(" Inserting ARDetB");
-    if (!ADD(fileOf<ARINVB_Rec>())) return fail(" Inserting ARInvB");
+    if (!ADD(line.file())) return fail(" Inserting ARDetB");
+    if (!ADD(invoice.file())) return fail(" Inserting ARInvB");
     ++written;
 
     if (GLO.LOGUSERACTIVITY == 2) {
-      USERLOG_Rec& l = own<USERLOG_Rec>();
+      USERLOG_Rec l;
       CLEAR(l);
       l.UserID = USERID;
       l.Date = today;
@@ -321,10 +279,10 @@ FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate
       l.Activity = "Created invoice " + (no.empty() ? "(Proof Reference #" + std::to_string(ib.InvoiceID) + ")" : "#" + no) +
                    " for customer (" + std::to_string(ib.CustomerID) + ") " + c.CustomerName.clip() + " for " +
                    trimmedLeft(FORMAT(Decimal(ib.Amount), "@n$-18.2"));
-      if (!ADD(fileOf<USERLOG_Rec>())) return fail(" Inserting UserLog");
+      if (db::add(l).failed()) return fail(" Inserting UserLog");
     }
   }
-  if (!COMMIT()) return fail(" Committing");
+  if (!t.commit()) return fail(" Committing");
   out.written = written;
   return out;
 }
@@ -337,62 +295,52 @@ DateChangeResult changeInvoiceDates(const DateChangeOptions& o, const std::vecto
     out.error = "Please enter the new invoice date.";
     return out;
   }
-  Files files{fileOf<ARINVB_Rec>()};
-  if (!files.ok() || !LOGOUT(kWaitSeconds, fileOf<ARINVB_Rec>())) {
+  db::Transaction t({ARINVB}, kWaitSeconds);
+  if (!t) {
     out.error = ERROR();
-    ROLLBACK();
     return out;
   }
-  ARINVB_Rec& ib = own<ARINVB_Rec>();
   auto shift = [](Date d, int days) { return d.value > 0 ? Date{d.value + days} : d; };
   int changed = 0;
   for (Long batch : batches) {
     const std::string batchNo = std::to_string(batch);
-    std::vector<std::int64_t> positions;
-    ib.BatchNo = batchNo;
-    ib.InvoiceID = 0;
-    if (SET(ib.KEYBATCHNO, ib.KEYBATCHNO)) {
-      while (NEXT(fileOf<ARINVB_Rec>()) && ib.BatchNo.clip() == batchNo) {
-        if (o.selectCustomers &&
-            (ib.CustomerID < static_cast<Long>(o.firstCustomer) || ib.CustomerID > static_cast<Long>(o.lastCustomer)))
-          continue;
-        if (o.selectDates && (ib.InvoiceDate < o.firstDate.value || ib.InvoiceDate > o.lastDate.value)) continue;
-        positions.push_back(POSITION(fileOf<ARINVB_Rec>()));
-      }
-    }
-    clearError();
-    for (std::int64_t pos : positions) {
-      if (!GET(fileOf<ARINVB_Rec>(), pos)) continue;
-      switch (o.type) {
-        case 'M':
-          ib.InvoiceDate = billing::addMonths(ib.InvoiceDate, o.count);
-          ib.DueDate = billing::addMonths(ib.DueDate, o.count);
-          ib.DiscountExpires = billing::addMonths(ib.DiscountExpires, o.count);
-          break;
-        case 'C': {
-          const int by = o.newDate.value - Date(ib.InvoiceDate).value;
-          ib.DueDate = shift(ib.DueDate, by);
-          ib.DiscountExpires = shift(ib.DiscountExpires, by);
-          ib.InvoiceDate = o.newDate;
-          break;
-        }
-        default:
-          ib.InvoiceDate = shift(ib.InvoiceDate, o.count);
-          ib.DueDate = shift(ib.DueDate, o.count);
-          ib.DiscountExpires = shift(ib.DiscountExpires, o.count);
-          break;
-      }
-      if (!PUT(fileOf<ARINVB_Rec>())) {
-        out.error = ERROR();
-        ROLLBACK();
-        return out;
-      }
-      ++changed;
+    const db::Read r = db::updateEach(
+        &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batchNo; },
+        [&](const ARINVB_Rec& ib) { return ib.BatchNo.clip() == batchNo; },
+        [&](ARINVB_Rec& ib) {
+          if (o.selectCustomers && (ib.CustomerID < static_cast<Long>(o.firstCustomer) ||
+                                    ib.CustomerID > static_cast<Long>(o.lastCustomer)))
+            return false;
+          if (o.selectDates && (ib.InvoiceDate < o.firstDate.value || ib.InvoiceDate > o.lastDate.value)) return false;
+          switch (o.type) {
+            case 'M':
+              ib.InvoiceDate = billing::addMonths(ib.InvoiceDate, o.count);
+              ib.DueDate = billing::addMonths(ib.DueDate, o.count);
+              ib.DiscountExpires = billing::addMonths(ib.DiscountExpires, o.count);
+              break;
+            case 'C': {
+              const int by = o.newDate.value - Date(ib.InvoiceDate).value;
+              ib.DueDate = shift(ib.DueDate, by);
+              ib.DiscountExpires = shift(ib.DiscountExpires, by);
+              ib.InvoiceDate = o.newDate;
+              break;
+            }
+            default:
+              ib.InvoiceDate = shift(ib.InvoiceDate, o.count);
+              ib.DueDate = shift(ib.DueDate, o.count);
+              ib.DiscountExpires = shift(ib.DiscountExpires, o.count);
+              break;
+          }
+          ++changed;
+          return true;
+        });
+    if (r.failed()) {
+      out.error = ERROR();
+      return out;
     }
   }
-  if (!COMMIT()) {
+  if (!t.commit()) {
     out.error = ERROR();
-    ROLLBACK();
     return out;
   }
   out.changed = changed;
@@ -403,18 +351,13 @@ DateChangeResult changeInvoiceDates(const DateChangeOptions& o, const std::vecto
 
 namespace {
 
-// What this billing's saved lines assign to an invoice.
-Decimal savedLines(Long invoiceId, Long billingId) {
-  ARRETRECB_Rec& r = own<ARRETRECB_Rec>();
-  Decimal mine;
-  r.InvoiceID = billingId;
-  r.RecordID = 0;
-  if (billingId == 0 || !SET(r.KEYINVOICEID, r.KEYINVOICEID)) return mine;
-  while (NEXT(fileOf<ARRETRECB_Rec>()) && r.InvoiceID == billingId) {
-    if (r.AppliedInvoiceID == invoiceId) mine += r.Amount;
-  }
-  clearError();
-  return mine;
+// What this billing's saved lines assign to each invoice.
+db::Read savedLines(Long billingId, std::map<Long, Decimal>& mine) {
+  if (billingId == 0) return db::Read{};
+  return db::forEach(
+      &ARRETRECB_Rec::KEYINVOICEID, [&](ARRETRECB_Rec& k) { k.InvoiceID = billingId; },
+      [&](const ARRETRECB_Rec& r) { return r.InvoiceID == billingId; },
+      [&](const ARRETRECB_Rec& r) { mine[r.AppliedInvoiceID] += r.Amount; });
 }
 
 }  // namespace
@@ -424,29 +367,28 @@ bool RetentionAssignment::load(Long billingId, Long customerId, const std::strin
   customerId_ = customerId;
   jobId_ = jobId;
   rows_.clear();
-  Files files{fileOf<ARINV_Rec>(), fileOf<ARRETRECB_Rec>()};
-  if (!files.ok()) return false;
-  ARINV_Rec& i = own<ARINV_Rec>();
-  i.JobID = jobId;
-  i.InvoiceID = 0;
-  if (SET(i.KEYJOBID, i.KEYJOBID)) {
-    while (NEXT(fileOf<ARINV_Rec>()) && i.JobID.clip() == jobId) {
-      if (i.CustomerID != customerId || i.Type >= 3) continue;
-      RetentionRow row;
-      row.unbilled = Decimal(i.Retention) - i.RetentionReconciled - i.RetentionBillingsApplied;
-      if (row.unbilled.isZero()) continue;
-      row.invoiceId = i.InvoiceID;
-      row.type = i.Type;
-      row.invoiceNo = i.InvoiceNo.clip();
-      row.invoiceDate = i.InvoiceDate;
-      row.description = i.Description.clip();
-      row.others = i.RetentionToBePosted;  // this billing's share comes off below
-      rows_.push_back(row);
-    }
+  const db::Read walked = db::forEach(
+      &ARINV_Rec::KEYJOBID, [&](ARINV_Rec& k) { k.JobID = jobId; }, [&](const ARINV_Rec& i) { return i.JobID.clip() == jobId; },
+      [&](const ARINV_Rec& i) {
+        if (i.CustomerID != customerId || i.Type >= 3) return;
+        RetentionRow row;
+        row.unbilled = Decimal(i.Retention) - i.RetentionReconciled - i.RetentionBillingsApplied;
+        if (row.unbilled.isZero()) return;
+        row.invoiceId = i.InvoiceID;
+        row.type = i.Type;
+        row.invoiceNo = i.InvoiceNo.clip();
+        row.invoiceDate = i.InvoiceDate;
+        row.description = i.Description.clip();
+        row.others = i.RetentionToBePosted;  // this billing's share comes off below
+        rows_.push_back(row);
+      });
+  std::map<Long, Decimal> saved;
+  if (walked.failed() || (!fresh && savedLines(billingId, saved).failed())) {
+    rows_.clear();
+    return false;
   }
-  clearError();
   for (RetentionRow& row : rows_) {
-    row.saved = fresh ? Decimal(0) : savedLines(row.invoiceId, billingId);
+    row.saved = fresh ? Decimal(0) : saved[row.invoiceId];
     row.written = row.saved;
     row.others -= row.saved;
     row.mine = fresh ? row.available() : row.saved;
@@ -503,25 +445,26 @@ bool RetentionAssignment::release() {
 // afresh inside the transaction, so what other billings hold there is never touched.
 bool RetentionAssignment::write() {
   if (rows_.empty()) return true;
-  Files files{fileOf<ARINV_Rec>()};
-  if (!files.ok() || !LOGOUT(kWaitSeconds, fileOf<ARINV_Rec>())) {
-    ROLLBACK();
-    return false;
-  }
-  ARINV_Rec& i = own<ARINV_Rec>();
+  db::Transaction t({ARINV}, kWaitSeconds);
+  if (!t) return false;
   for (RetentionRow& r : rows_) {
-    i.InvoiceID = r.invoiceId;
-    if (!GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID)) continue;
+    const auto ofRow = [&](ARINV_Rec& k) { k.InvoiceID = r.invoiceId; };
     const Decimal delta = r.mine - r.written;
-    r.others = Decimal(i.RetentionToBePosted) - r.written;
-    if (delta.isZero()) continue;
-    i.RetentionToBePosted = Decimal(i.RetentionToBePosted) + delta;
-    if (!PUT(fileOf<ARINV_Rec>())) {
-      ROLLBACK();
-      return false;
+    if (delta.isZero()) {
+      ARINV_Rec i;
+      const db::Read read = db::find(i, &ARINV_Rec::KEYINVOICEID, ofRow);
+      if (read.failed()) return false;
+      if (read) r.others = Decimal(i.RetentionToBePosted) - r.written;
+      continue;
     }
+    const db::Read written = db::update(&ARINV_Rec::KEYINVOICEID, ofRow, [&](ARINV_Rec& i) {
+      r.others = Decimal(i.RetentionToBePosted) - r.written;
+      i.RetentionToBePosted = Decimal(i.RetentionToBePosted) + delta;
+      return true;
+    });
+    if (written.failed()) return false;
   }
-  if (!COMMIT()) return false;
+  if (!t.commit()) return false;
   for (RetentionRow& r : rows_) r.written = r.mine;
   return true;
 }
@@ -529,39 +472,28 @@ bool RetentionAssignment::write() {
 bool RetentionAssignment::saveLines(Decimal& total) {
   total = Decimal(0);
   // Inside the save of the billing the lines join its transaction; alone they make their own.
-  const bool alone = !db::inTransaction();
-  Files files{fileOf<ARRETRECB_Rec>()};
-  if (!files.ok()) return false;
-  if (alone && !LOGOUT(kWaitSeconds, fileOf<ARRETRECB_Rec>())) {
-    ROLLBACK();
+  db::Transaction t({ARRETRECB}, kWaitSeconds);
+  if (!t) return false;
+  std::vector<Long> old;
+  if (db::forEach(
+          &ARRETRECB_Rec::KEYINVOICEID, [&](ARRETRECB_Rec& k) { k.InvoiceID = billingId_; },
+          [&](const ARRETRECB_Rec& r) { return r.InvoiceID == billingId_; },
+          [&](const ARRETRECB_Rec& r) { old.push_back(r.RecordID); })
+          .failed())
     return false;
-  }
-  auto failed = [alone] {
-    if (alone) ROLLBACK();
-    return false;
-  };
-  ARRETRECB_Rec& r = own<ARRETRECB_Rec>();
-  r.InvoiceID = billingId_;
-  r.RecordID = 0;
-  std::vector<std::int64_t> old;
-  if (SET(r.KEYINVOICEID, r.KEYINVOICEID)) {
-    while (NEXT(fileOf<ARRETRECB_Rec>()) && r.InvoiceID == billingId_) old.push_back(POSITION(fileOf<ARRETRECB_Rec>()));
-  }
-  clearError();
-  for (std::int64_t pos : old) {
-    if (!GET(fileOf<ARRETRECB_Rec>(), pos) || !DELETE(fileOf<ARRETRECB_Rec>())) return failed();
-  }
+  for (Long id : old)
+    if (db::remove(&ARRETRECB_Rec::KEYRECORDID, [id](ARRETRECB_Rec& k) { k.RecordID = id; }).failed()) return false;
   for (RetentionRow& row : rows_) {
     if (row.mine.isZero()) continue;
+    ARRETRECB_Rec r;
     CLEAR(r);
-    if (!db::primeAutoInc(fileOf<ARRETRECB_Rec>())) return failed();
     r.InvoiceID = billingId_;
     r.AppliedInvoiceID = row.invoiceId;
     r.Amount = row.mine;
-    if (!ADD(fileOf<ARRETRECB_Rec>())) return failed();
+    if (db::add(r).failed()) return false;
     total += row.mine;
   }
-  if (alone && !COMMIT()) return false;
+  if (!t.commit()) return false;
   for (RetentionRow& row : rows_) row.saved = row.mine;
   return true;
 }

@@ -3,7 +3,7 @@
 // the finance-charge run, the date change of tagged batches and the retention a final
 // retention billing assigns to the job's invoices. Each reads and writes through buffers of
 // its own, so the buffers of the calling form stay as they were, and each group of writes is
-// one transaction: all or nothing.
+// one transaction (a part of the caller's, when it has one): all or nothing.
 #include <string>
 #include <vector>
 
@@ -44,7 +44,8 @@ struct FinanceChargeCandidate {
   Decimal charge;    // 15 places
   bool billedThisMonth = false;  // a finance charge of this month is already on file
 };
-// The customers to charge, in customer order.
+// The customers to charge, in customer order; none, with the error state saying why, when the
+// database failed.
 std::vector<FinanceChargeCandidate> financeChargeCandidates(const FinanceChargeOptions& o);
 struct FinanceChargeResult {
   int written = -1;  // invoices written; -1 when nothing could be written

@@ -7,6 +7,7 @@
 #include "invoices/invoicemodule.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
@@ -54,7 +55,7 @@ Long placeLineAfter(Long after) {
   if (!sequenceTaken(n)) return n;
   // Every line at or above the new number moves up by one, in one statement inside one
   // transaction: the numbers stay distinct at every moment a reader can see.
-  const bool started = LOGOUT(1, db::File(row));
+  db::Transaction t({ARDETB}, 1);
   db::Statement st = db::connection()->prepare("UPDATE " + col("ARDETB") + " SET " + col("SequenceNo") + " = " +
                                                col("SequenceNo") + " + 1 WHERE " + col("SequenceNo") + " >= ?");
   bool ok = static_cast<bool>(st);
@@ -62,10 +63,7 @@ Long placeLineAfter(Long after) {
     st.bind({db::Param(static_cast<std::int64_t>(n))});
     ok = st.run();
   }
-  if (started) {
-    if (ok) COMMIT();
-    else ROLLBACK();
-  }
+  if (t && ok) ok = t.commit();
   if (!ok) MESSAGE(db::connection()->lastError().text + " Saving ARDetB");
   return n;
 }

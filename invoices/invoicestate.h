@@ -9,8 +9,9 @@
 namespace crv::ar {
 
 // A line of the activity log under "AR Invoices" (only while GLO:LOGUSERACTIVITY is 2), cut
-// to the log's 100 characters.
-void logInvoiceActivity(const std::string& text);
+// to the log's 100 characters. Written on a buffer of its own, so inside a save's transaction
+// it is part of the save. False when it could not be written (the error state says why).
+bool logInvoiceActivity(const std::string& text);
 
 namespace invoiceEntry {
 // The batch the list claims once more for the user on its next event (0: none).

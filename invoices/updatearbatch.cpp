@@ -132,6 +132,7 @@ class BatchForm {
 
     Level SetUp() override {
       AddUpdateFile(Relate::get(ARBATCH));
+      AddCompanionFile(USERLOG);
       AddHistoryFile(ARB, History);
       for (const char* id : {"?ARB:BatchID", "?ARB:UserID", "?ARB:Description", "?ARB:ReInsert", "?ARB:WarnPrepaid",
                              "?ARB:RelieveInventory", "?ARB:ARAccount", "?ARB:DefaultInvoiceType", "?ARB:Repeating",
@@ -212,17 +213,20 @@ class BatchForm {
       return ProcedureWindow::TakeAccepted();
     }
 
-    Level TakeCompleted() override {
-      const Long request = Request;
-      const Level rv = ProcedureWindow::TakeCompleted();
-      if (Response == RequestCompleted && GLO.LOGUSERACTIVITY == 2 && request != ViewRecord) {
+    // The activity line is written with the batch, in the save's one transaction: a batch is
+    // never saved without its line, nor a line kept for a batch that was not saved.
+    Level SaveCompanions(bool inserted) override {
+      if (GLO.LOGUSERACTIVITY == 2) {
         const bool changed = std::string(reinterpret_cast<const char*>(&ARB), sizeof(ARB)) != p.OriginalText;
         std::string text;
-        if (request == InsertRecord) text = "Added invoice batch (";
-        else if (request == ChangeRecord && changed) text = "Changed invoice batch (";
-        if (!text.empty()) logInvoiceActivity(text + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip());
+        if (inserted) text = "Added invoice batch (";
+        else if (changed) text = "Changed invoice batch (";
+        if (!text.empty() && !logInvoiceActivity(text + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip())) {
+          MESSAGE(ERROR() + " Inserting UserLog");
+          return Level::Notify;
+        }
       }
-      return rv;
+      return ProcedureWindow::SaveCompanions(inserted);
     }
 
     void CallProcedure(int number, Long) override {

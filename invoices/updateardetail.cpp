@@ -14,6 +14,8 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
@@ -974,33 +976,22 @@ class LineForm {
       return ProcedureWindow::Kill();
     }
     static void releaseHolds(Long line) {
-      static thread_local INPURCH_Rec unit;
-      const db::File f(unit);
-      if (!OPEN(f)) return;
-      std::vector<std::int64_t> held;
-      if (SET(f)) {
-        while (NEXT(f)) {
-          if (unit.HoldKind == "I" && unit.HoldID == line) held.push_back(POSITION(f));
-        }
+      db::Transaction t({INPURCH});
+      if (!t) return;
+      const db::Read released = db::updateEach(
+          &INPURCH_Rec::KEYPURCHASEID, [](INPURCH_Rec&) {}, [](const INPURCH_Rec&) { return true; },
+          [line](INPURCH_Rec& unit) {
+            if (!(unit.HoldKind == "I") || unit.HoldID != line) return false;
+            unit.HoldQuantity = 0;
+            unit.HoldKind = "";
+            unit.HoldID = 0;
+            return true;
+          });
+      if (released.failed() || !t.commit()) {
+        const std::string why = ERROR();
+        t.rollback();
+        MESSAGE(why + " Saving INPurch");
       }
-      clearError();
-      if (!held.empty() && LOGOUT(5, f)) {
-        bool ok = true;
-        for (std::int64_t pos : held) {
-          if (!GET(f, pos)) continue;
-          unit.HoldQuantity = 0;
-          unit.HoldKind = "";
-          unit.HoldID = 0;
-          ok = ok && PUT(f);
-        }
-        if (ok) {
-          COMMIT();
-        } else {
-          MESSAGE(ERROR() + " Saving INPurch");
-          ROLLBACK();
-        }
-      }
-      CLOSE(f);
     }
 
     Level SaveCompanions(bool inserted) override {

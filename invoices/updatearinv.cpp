@@ -25,6 +25,8 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -66,8 +68,6 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 
-bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
-
 // Due or discount date from the customer's rule: 'N' days after the invoice date, else the
 // given day of the following month (0 days: no date from the rule).
 Date ruleDate(Date invoiceDate, const std::string& type, int days, Date otherwise) {
@@ -91,30 +91,26 @@ long long digitsOf(const std::string& s) {
 // One line of the invoice as it was when the form opened.
 using LineSnapshot = std::vector<ARDETB_Rec>;
 
+db::Read readLines(Long invoice, LineSnapshot& lines) {
+  lines.clear();
+  return db::collect(
+      lines, &ARDETB_Rec::KEYINVOICEID, [invoice](ARDETB_Rec& k) { k.InvoiceID = invoice; },
+      [invoice](const ARDETB_Rec& l) { return l.InvoiceID == invoice; });
+}
+
+// For what is only shown or asked: lines that cannot be read are none.
 LineSnapshot readLines(Long invoice) {
   LineSnapshot lines;
-  static thread_local ARDETB_Rec row;
-  const db::File f(row);
-  if (!ensureOpen(f)) return lines;
-  CLEAR(row, -1);
-  row.InvoiceID = invoice;
-  SET(row.KEYINVOICEID, row.KEYINVOICEID);
-  while (NEXT(f) && row.InvoiceID == invoice) lines.push_back(row);
-  clearError();
+  readLines(invoice, lines);
   return lines;
 }
 
 // The invoice has a line (one key read, not the whole invoice).
 bool hasLines(Long invoice) {
-  static thread_local ARDETB_Rec row;
-  const db::File f(row);
-  if (!ensureOpen(f)) return false;
-  CLEAR(row, -1);
-  row.InvoiceID = invoice;
-  SET(row.KEYINVOICEID, row.KEYINVOICEID);
-  const bool any = NEXT(f) && row.InvoiceID == invoice;
-  clearError();
-  return any;
+  ARDETB_Rec first;
+  return static_cast<bool>(db::first(
+      first, &ARDETB_Rec::KEYINVOICEID, [invoice](ARDETB_Rec& k) { k.InvoiceID = invoice; },
+      [invoice](const ARDETB_Rec& l) { return l.InvoiceID == invoice; }));
 }
 
 bool sameLines(const LineSnapshot& a, const LineSnapshot& b) {
@@ -369,16 +365,16 @@ class InvoiceForm {
   }
 
   void importantNotes() {
-    static thread_local NOTES_Rec note;
-    const db::File f(note);
-    if (!ensureOpen(f)) return;
-    CLEAR(note, -1);
-    note.CustomerID = ARIB.CustomerID;
-    SET(note.KEYCUSTOMERID, note.KEYCUSTOMERID);
+    const Long customer = ARIB.CustomerID;
     std::vector<std::pair<std::string, std::string>> shown;
-    while (NEXT(f) && note.CustomerID == ARIB.CustomerID)
-      if (note.RemindType == 1 || note.RemindType == 3) shown.push_back({note.Heading.clip(), note.Note.clip()});
-    clearError();
+    if (db::forEach(
+            &NOTES_Rec::KEYCUSTOMERID, [customer](NOTES_Rec& k) { k.CustomerID = customer; },
+            [customer](const NOTES_Rec& n) { return n.CustomerID == customer; },
+            [&](const NOTES_Rec& n) {
+              if (n.RemindType == 1 || n.RemindType == 3) shown.push_back({n.Heading.clip(), n.Note.clip()});
+            })
+            .failed())
+      MESSAGE(ERROR() + " Reading Notes");
     for (auto& [heading, text] : shown) {
       std::string out;
       std::size_t col = 0;
@@ -518,35 +514,30 @@ class InvoiceForm {
     else if (how == 3) std::swap(order[i], order[i + 1]);
     else if (how == 2) std::rotate(order.begin(), order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(i) + 1);
     else std::rotate(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(i) + 1, order.end());
-    static thread_local ARDETB_Rec row;
-    const db::File f(row);
-    if (!ensureOpen(f) || !LOGOUT(1, f)) return;
+    db::Transaction t({ARDETB}, 1);
+    if (!t) return;
     // Parked above the file's highest number first, so no two lines ever share one.
     Long park = 0;
-    SET(f);
-    while (NEXT(f)) park = std::max<Long>(park, row.SequenceNo);
-    bool ok = true;
-    for (std::size_t k = 0; k < order.size() && ok; ++k) {
-      CLEAR(row);
-      row.DetailID = order[k];
-      ok = GET(f, row.KEYDETAILID);
-      row.SequenceNo = park + 1 + static_cast<Long>(k);
-      ok = ok && PUT(f);
-    }
-    for (std::size_t k = 0; k < order.size() && ok; ++k) {
-      CLEAR(row);
-      row.DetailID = order[k];
-      ok = GET(f, row.KEYDETAILID);
-      row.SequenceNo = numbers[k];
-      ok = ok && PUT(f);
-    }
+    bool ok = !db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) {
+                 park = std::max<Long>(park, l.SequenceNo);
+               }).failed();
+    const auto renumber = [&](std::size_t k, Long number) {
+      return static_cast<bool>(db::update(
+          &ARDETB_Rec::KEYDETAILID, [&](ARDETB_Rec& key) { key.DetailID = order[k]; },
+          [number](ARDETB_Rec& l) {
+            l.SequenceNo = number;
+            return true;
+          }));
+    };
+    for (std::size_t k = 0; k < order.size() && ok; ++k) ok = renumber(k, park + 1 + static_cast<Long>(k));
+    for (std::size_t k = 0; k < order.size() && ok; ++k) ok = renumber(k, numbers[k]);
+    if (ok) ok = t.commit();
     if (!ok) {
       const std::string why = ERROR();
-      ROLLBACK();
+      t.rollback();
       MESSAGE(why + " Saving ARDetB");
       return;
     }
-    COMMIT();
     // The list follows the line that moved.
     CLEAR(ARDB);
     ARDB.DetailID = moving;
@@ -563,23 +554,19 @@ class InvoiceForm {
 
   // ---- cancelling a change: the lines go back to what they were
   void restoreLines() {
-    const LineSnapshot now = readLines(Snapshot.invoice);
+    LineSnapshot now;
+    if (readLines(Snapshot.invoice, now).failed()) {
+      MESSAGE(ERROR() + " Reading ARDetB");
+      return;
+    }
     if (sameLines(now, Snapshot.lines)) return;
-    static thread_local ARDETB_Rec row;
-    const db::File f(row);
-    if (!ensureOpen(f) || !LOGOUT(5, f)) return;
-    bool ok = true;
-    for (const ARDETB_Rec& l : now) {
-      CLEAR(row);
-      row.DetailID = l.DetailID;
-      if (GET(f, row.KEYDETAILID)) ok = ok && DELETE(f);
-    }
-    for (const ARDETB_Rec& l : Snapshot.lines) {
-      row = l;
-      ok = ok && ADD(f);
-    }
-    if (ok) COMMIT();
-    else ROLLBACK();
+    db::Transaction t({ARDETB});
+    if (!t) return;
+    for (const ARDETB_Rec& l : now)
+      if (db::remove(&ARDETB_Rec::KEYDETAILID, [&](ARDETB_Rec& k) { k.DetailID = l.DetailID; }).failed()) return;
+    for (ARDETB_Rec l : Snapshot.lines)
+      if (db::add(l).failed()) return;
+    t.commit();
   }
 
   // ---- the shipping tab: the address from a job, a vendor, a customer or typed
@@ -1520,57 +1507,53 @@ bool InvoiceForm::checksPass() {
   else ARIB.Retention = 0;
   // Duplicate numbers, and the missing job: asked before anything is written.
   if (SYS.CheckDuplicateInvoiceNo && !ARIB.InvoiceNo.blank()) {
-    static thread_local ARINV_Rec posted;
-    const db::File pf(posted);
-    if (ensureOpen(pf)) {
-      CLEAR(posted, -1);
-      posted.InvoiceNo = ARIB.InvoiceNo;
-      SET(posted.KEYINVOICENO, posted.KEYINVOICENO);
-      if (NEXT(pf) && UPPER(posted.InvoiceNo.clip()) == UPPER(ARIB.InvoiceNo.clip())) {
-        std::string name;
-        static thread_local ARCUST_Rec other;
-        const db::File cf(other);
-        if (ensureOpen(cf)) {
-          CLEAR(other);
-          other.CustomerID = posted.CustomerID;
-          if (GET(cf, other.KEYCUSTOMERID)) name = other.CustomerName.clip().substr(0, 32);
-        }
-        BEEP(SOUND::SystemExclamation);
-        if (MESSAGE("Invoice Number " + ARIB.InvoiceNo.clip() + " has already been issued|to Customer (" +
-                        std::to_string(posted.CustomerID) + ") " + name + ".|The invoice was dated " +
-                        FORMAT(posted.InvoiceDate, "@d1b") + ".||Would you like to keep this invoice number?",
-                    "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
-          clearError();
-          SELECT("?ARIB:InvoiceNo");
-          return false;
-        }
-      }
-      clearError();
+    const std::string number = UPPER(ARIB.InvoiceNo.clip());
+    const auto sameNumber = [&](const auto& i) { return UPPER(i.InvoiceNo.clip()) == number; };
+    ARINV_Rec posted;
+    const db::Read issued = db::first(
+        posted, &ARINV_Rec::KEYINVOICENO, [&](ARINV_Rec& k) { k.InvoiceNo = ARIB.InvoiceNo; }, sameNumber);
+    if (issued.failed()) {
+      MESSAGE(ERROR() + " Reading ARInv");
+      return false;
     }
-    static thread_local ARINVB_Rec other;
-    const db::File of(other);
-    if (ensureOpen(of)) {
-      CLEAR(other, -1);
-      other.InvoiceNo = ARIB.InvoiceNo;
-      SET(other.KEYINVOICENO, other.KEYINVOICENO);
-      bool found = false;
-      while (NEXT(of) && UPPER(other.InvoiceNo.clip()) == UPPER(ARIB.InvoiceNo.clip())) {
-        if (other.InvoiceID != ARIB.InvoiceID) {
-          found = true;
-          break;
-        }
+    if (issued) {
+      ARCUST_Rec customer;
+      const db::Read named = db::find(customer, &ARCUST_Rec::KEYCUSTOMERID,
+                                      [&](ARCUST_Rec& k) { k.CustomerID = posted.CustomerID; });
+      const std::string name = named ? customer.CustomerName.clip().substr(0, 32) : std::string();
+      BEEP(SOUND::SystemExclamation);
+      if (MESSAGE("Invoice Number " + ARIB.InvoiceNo.clip() + " has already been issued|to Customer (" +
+                      std::to_string(posted.CustomerID) + ") " + name + ".|The invoice was dated " +
+                      FORMAT(posted.InvoiceDate, "@d1b") + ".||Would you like to keep this invoice number?",
+                  "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
+        SELECT("?ARIB:InvoiceNo");
+        return false;
       }
-      clearError();
-      if (found) {
-        BEEP(SOUND::SystemExclamation);
-        if (MESSAGE("Invoice Number " + ARIB.InvoiceNo.clip() + " has already been issued|to Customer " +
-                        std::to_string(other.CustomerID) + " on an unposted invoice in batch " + other.BatchNo.clip() +
-                        ".|The invoice is dated " + FORMAT(other.InvoiceDate, "@d1b") +
-                        ".|Would you like to keep this invoice number?",
-                    "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
-          SELECT("?ARIB:InvoiceNo");
+    }
+    ARINVB_Rec other;
+    bool found = false;
+    const Long self = ARIB.InvoiceID;
+    const db::Read unposted = db::forEach(
+        &ARINVB_Rec::KEYINVOICENO, [&](ARINVB_Rec& k) { k.InvoiceNo = ARIB.InvoiceNo; }, sameNumber,
+        [&](const ARINVB_Rec& i) {
+          if (i.InvoiceID == self) return true;
+          other = i;
+          found = true;
           return false;
-        }
+        });
+    if (unposted.failed()) {
+      MESSAGE(ERROR() + " Reading ARInvB");
+      return false;
+    }
+    if (found) {
+      BEEP(SOUND::SystemExclamation);
+      if (MESSAGE("Invoice Number " + ARIB.InvoiceNo.clip() + " has already been issued|to Customer " +
+                      std::to_string(other.CustomerID) + " on an unposted invoice in batch " + other.BatchNo.clip() +
+                      ".|The invoice is dated " + FORMAT(other.InvoiceDate, "@d1b") +
+                      ".|Would you like to keep this invoice number?",
+                  "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
+        SELECT("?ARIB:InvoiceNo");
+        return false;
       }
     }
   }

@@ -141,5 +141,34 @@ TEST_F(BatchTags, RepeatingBatchesMoveTheirDatesByDaysOrMonths) {
   EXPECT_EQ(ARIB.DiscountExpires, DATE(3, 10, 2026));
 }
 
+// The roll-forward of a posted repeating batch moves every invoice of it or none: one that
+// cannot be written leaves the others where they were too.
+TEST_F(BatchTags, ARepeatingBatchThatCannotBeWrittenWholeStaysWhereItWas) {
+  TestCompany::add(ARBATCH, [] {
+    ARB.BatchID = 7;
+    ARB.SortID = 7;
+    ARB.Repeating = 1;
+    ARB.FrequencyType = 0;
+    ARB.Frequency = 10;
+  });
+  const Long first = EntryCompany::addInvoice(7, 1, 50);
+  const Long second = EntryCompany::addInvoice(7, 2, 60);
+  company.exec("UPDATE \"ARINVB\" SET \"InvoiceDate\" = " + std::to_string(DATE(1, 5, 2026).value) +
+               " WHERE \"BatchNo\" = '7'");
+  company.exec("CREATE TRIGGER crv_keep_dates BEFORE UPDATE ON \"ARINVB\" WHEN NEW.\"InvoiceID\" = " +
+               std::to_string(second) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  FREE(TAGQUE);
+  TAG.ID = 7;
+  ADD(TAGQUE);
+  Script s;
+  s.expectMessage("refused Saving ARInvB").answer(BUTTON::OK);
+  bool moved = true;
+  runWithScript(s, [&] { moved = rollForwardRepeatingBatches(); });
+  company.exec("DROP TRIGGER crv_keep_dates");
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(company.count("ARINVB", "\"InvoiceDate\" = " + std::to_string(DATE(1, 5, 2026).value)), 2)
+      << "invoice " << first << " moved without invoice " << second;
+}
+
 }  // namespace
 }  // namespace entrytest

@@ -49,6 +49,22 @@ TEST_F(BatchFormTest, ANewBatchIsTheUsersAndGoesToTheEndOfTheOrder) {
             1);
 }
 
+// The activity line is written in the batch's own save: the batch and its line together.
+TEST_F(BatchFormTest, TheActivityLineIsSavedWithTheBatch) {
+  GLO.LOGUSERACTIVITY = 2;
+  Script s;
+  s.expectWindow("Adding an AR Invoice Batch")
+      .type("?ARB:BatchID", "12")
+      .type("?ARB:Description", "April billing")
+      .press("?OK");
+  const Long response = runForm(s, InsertRecord);
+  GLO.LOGUSERACTIVITY = 0;
+  EXPECT_EQ(response, RequestCompleted);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 12"), 1);
+  EXPECT_EQ(company.count("USERLOG", "\"Area\" = 'AR Invoices' AND \"Activity\" = 'Added invoice batch (12) April billing'"),
+            1);
+}
+
 TEST_F(BatchFormTest, ANewNumberTakesTheInvoicesOnlyWithTheBatchsOwnSave) {
   EntryCompany::addBatch(1, "Old number", "PAT", 1);
   EntryCompany::addBatch(2, "Taken");

@@ -11,6 +11,10 @@
 //               [&](const ARINV_Rec& i) { return i.CustomerID == id; },     // while
 //               [&](const ARINV_Rec& i) { total += Decimal(i.Amount); });  // each row
 //
+//   db::updateEach(&ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batch; },
+//                  [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == batch; },
+//                  [&](ARINVB_Rec& i) { i.InvoiceDate = moved(i.InvoiceDate); return true; });
+//
 // A key is named by its member (`&ARINV_Rec::KEYCUSTOMERID`); `fill` sets the key's parts on
 // a buffer cleared to the lowest values, so a walk that fills only the leading parts starts
 // at the first row that has them. Walks nest: a walk's callback may walk or find in the same
@@ -215,6 +219,39 @@ Read update(K Rec::*key, Fill fill, Change change) {
   if (!PUT(row.file())) return detail::failedRead();
   keep.restore();
   return Read{Read::Outcome::Found, 0, {}};
+}
+
+// Walks like `forEach` and lets `change(row)` change each row handed on (answering false to
+// leave that row as it was), putting each back with the changed-record check. The rows are
+// found first and changed after, so a change that moves a row along `key` never meets it
+// again. Found: at least one row was written; Failed: a read or a write failed and the walk
+// stopped there (so a caller writes inside a transaction: the rows before it are not kept).
+template <class Rec, class K, class Fill, class While, class Change>
+Read updateEach(K Rec::*key, Fill fill, While same, Change change) {
+  detail::ErrorKeeper keep;
+  OwnRow<Rec> row;
+  Rec& r = *row;
+  const File f = row.file();
+  std::vector<std::int64_t> positions;
+  {
+    CLEAR(r, -1);
+    fill(r);
+    if (!SET(r.*key, r.*key)) return detail::failedRead();
+    while (NEXT(f) && same(static_cast<const Rec&>(r))) positions.push_back(POSITION(f));
+    if (ERRORCODE() && !detail::noRow(ERRORCODE())) return detail::failedRead();
+  }
+  bool any = false;
+  for (std::int64_t at : positions) {
+    if (!GET(f, at)) {
+      if (detail::noRow(ERRORCODE())) continue;  // gone since it was found
+      return detail::failedRead();
+    }
+    if (!change(r)) continue;
+    if (!PUT(f)) return detail::failedRead();
+    any = true;
+  }
+  keep.restore();
+  return Read{any ? Read::Outcome::Found : Read::Outcome::None, 0, {}};
 }
 
 // Adds `row` through an own buffer (its autoinc key numbered as ADD does); the id it got is

@@ -124,6 +124,52 @@ TEST_P(RowsTest, OwnBufferReadsLeaveTheProceduresStateAlone) {
   EXPECT_EQ(again.City.clip(), "Dover");
 }
 
+TEST_P(RowsTest, UpdateEachChangesTheRowsOfARangeOnceAndStopsAtAFailedWrite) {
+  ASSERT_TRUE(OPEN(KTINV));
+  for (std::int32_t c : {1, 1, 1, 2}) {
+    CLEAR(KTI);
+    KTI.CustomerID = c;
+    KTI.Amount = 10;
+    ASSERT_TRUE(ADD(KTINV));
+  }
+  const auto ofCustomer = [](std::int32_t c) {
+    return [c](KTINV_Rec& k) { k.CustomerID = c; };
+  };
+  const auto same = [](std::int32_t c) {
+    return [c](const KTINV_Rec& i) { return i.CustomerID == c; };
+  };
+  // Each row moves further along the key it is walked by, and is still changed only once.
+  int changed = 0;
+  EXPECT_TRUE(db::updateEach(&KTINV_Rec::KEYCUSTOMER, ofCustomer(1), same(1), [&](KTINV_Rec& i) {
+    ++changed;
+    i.CustomerID = 5;
+    i.Amount = Decimal(i.Amount) + Decimal(1);
+    return true;
+  }));
+  EXPECT_EQ(changed, 3);
+  Decimal total;
+  db::forEach(&KTINV_Rec::KEYCUSTOMER, ofCustomer(5), same(5), [&](const KTINV_Rec& i) { total += i.Amount; });
+  EXPECT_EQ(total, Decimal(33));
+  EXPECT_FALSE(db::updateEach(&KTINV_Rec::KEYCUSTOMER, ofCustomer(9), same(9), [](KTINV_Rec&) { return true; }));
+
+  // The second row cannot take the number the first took: the walk stops there, failed, and
+  // the transaction around it keeps neither.
+  {
+    db::Transaction t({KTINV});
+    ASSERT_TRUE(t);
+    const db::Read r = db::updateEach(&KTINV_Rec::KEYCUSTOMER, ofCustomer(5), same(5), [](KTINV_Rec& i) {
+      i.Number = "A1";
+      return true;
+    });
+    EXPECT_TRUE(r.failed());
+    EXPECT_EQ(r.code, Err::DuplicateKey);
+  }
+  std::vector<KTINV_Rec> rows;
+  ASSERT_FALSE(db::collect(rows, &KTINV_Rec::KEYCUSTOMER, ofCustomer(5), same(5)).failed());
+  ASSERT_EQ(rows.size(), 3U);
+  for (const KTINV_Rec& i : rows) EXPECT_TRUE(i.Number.blank());
+}
+
 TEST_P(RowsTest, AFailingDatabaseIsAFailureNotAMissingRow) {
   ASSERT_TRUE(OPEN(KTCUST));
   const auto a = addCustomer("Alpha");
