@@ -11,6 +11,7 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arshipto.h"
 #include "platform/suite/crvdata/cm/contact.h"
