@@ -60,7 +60,7 @@ const Stock& stock(std::string_view procedure) {
       {"ARAvery5161", "P486$", 0, {250, 500, 8500, 10104}, 3750, 1000, 10, 10,
        fourLines(615, 3083, 155, {177, 333, 500, 656}, "@s60")},
       {"ARAvery5366", "P898$", paper::Letter, {250, 500, 8500, 10104}, 4000, 666, 0, 0,
-       {{Field::Name, 31, 229, 3854, 155, "@s60", false, HAlign::Center}}},
+       {{Field::Name, 31, 229, 3854, 155, "@s60", false, HAlign::Centre}}},
       {"ARAvery5385", "P811$", 0, {375, 1396, 7750, 10104}, 3875, 2167, 0, 0,
        {{Field::Name, 167, 0, 2625, kLine, "@s35", false, HAlign::Left, true},
         {Field::Address, 167, 167, 2625, kLine, "@s25", true},
