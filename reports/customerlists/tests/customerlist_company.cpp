@@ -128,7 +128,7 @@ std::vector<Word> CustomerListCompany::words(const std::string& pdfName) const {
   if (std::system(cmd.c_str()) != 0) return out;
   const std::string doc = slurp(html);
   static const std::regex word(
-      R"(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)");
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
   int page = 0;
   std::size_t at = 0;
   for (;;) {

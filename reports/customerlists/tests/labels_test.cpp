@@ -98,14 +98,18 @@ TEST_F(Labels, EachStockFillsItsSheetAtItsPitch) {
       const Word* w2 = find(first, "0002");
       ASSERT_TRUE(w2);
       EXPECT_NEAR(w2->y, w1->y, 0.5);
-      if (!s.centred) EXPECT_NEAR(w2->x - w1->x, s.pitchX * kPt, 0.5);
+      if (!s.centred) {
+        EXPECT_NEAR(w2->x - w1->x, s.pitchX * kPt, 0.5);
+      }
     }
     char below[8];
     std::snprintf(below, sizeof below, "%04d", s.across + 1);
     const Word* w3 = find(first, below);
     ASSERT_TRUE(w3);
     EXPECT_NEAR(w3->y - w1->y, s.pitchY * kPt, 0.5);
-    if (!s.centred) EXPECT_NEAR(w3->x, w1->x, 0.5);
+    if (!s.centred) {
+      EXPECT_NEAR(w3->x, w1->x, 0.5);
+    }
   }
 }
 
