@@ -19,6 +19,7 @@
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 
 namespace crv::receipts {
@@ -148,7 +149,7 @@ class BatchForm {
 
     void Opened() override {
       Window& w = p.QuickWindow;
-      if (key(USERID.str()) != key(ARBR.UserID.str()) && (ARBR.Secure == 1 || ARBR.Secure == 2)) {
+      if (posting::key(USERID.str()) != posting::key(ARBR.UserID.str()) && (ARBR.Secure == 1 || ARBR.Secure == 2)) {
         w["?Group"].disable();
         w["?Override"].unhide();
       }
@@ -164,7 +165,6 @@ class BatchForm {
       }
     }
 
-    static std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
 
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;
