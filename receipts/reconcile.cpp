@@ -94,7 +94,7 @@ std::vector<ReconcileRow> loadReconcileRows(std::string* error) {
   if (read.failed()) return failed(read, " Getting ARRcpt");
   // Refund checks already written, by receipt.
   std::map<Long, Decimal> refunded;
-  read = db::forAll(&GLTRANSGROUP_Rec::KEYRECEIPTNUMBER, [&](const GLTRANSGROUP_Rec& g) {
+  read = db::forAll(&GLTRANSGROUP_Rec::KEYGROUPNO, [&](const GLTRANSGROUP_Rec& g) {
     if (g.ReceiptNumber != 0) refunded[g.ReceiptNumber] += Decimal(g.CheckAmount);
   });
   if (read.failed()) return failed(read, " Getting GLTransGroup");

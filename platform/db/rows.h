@@ -16,6 +16,10 @@
 // at the first row that has them. Walks nest: a walk's callback may walk or find in the same
 // table, each level on a buffer of its own.
 //
+// A walk that changes or deletes the rows it meets takes their positions first
+// (`positions`) and then changes each (`updateAt`, `removeAt`): a row whose key changes is
+// never met twice.
+//
 // Outcomes: a row found (true), none (false), or a failure of the database (`failed()`, with
 // its code and text; the thread's error state then holds it too, as every runtime operation
 // leaves its failure). Found or not, the error state is left as the caller had it.
