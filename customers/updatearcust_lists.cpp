@@ -127,8 +127,11 @@ void CustomerForm::ComputeTotalCurrentlyOpen() {
       ARI1.CustomerID = id;
       db::SET(ARI1.KEYCUSTOMERID, ARI1.KEYCUSTOMERID);
       while (m.TryNext() == Level::Benign && ARI1.CustomerID == id) {
-        if (settlementOf(ARI1).paid()) continue;
-        total += openAmountOf();
+        // What is owed outside retention, by the rule: an amount over-covered while its
+        // retention is still held owes nothing, it is not a credit.
+        const InvoiceSettlement open = settlementOf(ARI1);
+        if (open.paid()) continue;
+        total += open.openAmount;
       }
       clearError();
     }

@@ -67,7 +67,7 @@ struct ReceiptRow {
 
 constexpr int kPlain = 1, kBold = 2;
 
-// Accounts, ids and user names compare as the database keys do: trailing blanks and case aside.
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
 using posting::key;
 
 bool tagged(UShort batch) {

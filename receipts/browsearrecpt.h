@@ -24,7 +24,7 @@ int freeOrphanedInvoices();
 bool removeReceipt(Long receiptNumber, Long* queuedCard = nullptr);
 
 // Another unposted receipt that uses the deposit reference with another checking account: that
-// account, else "". References and accounts compare as keys do (trailing blanks and
+// account, else "". References and accounts compare by the one key rule (surrounding blanks and
 // case aside); a blank reference is no reference and never clashes; the receipt `self` (its own
 // earlier pair) is not another receipt.
 std::string depositRefClash(Long self, const std::string& ref, const std::string& account);

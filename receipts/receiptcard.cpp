@@ -34,7 +34,7 @@ db::File cards() { return posting::openedFileOf<CSAUTHB_Rec>(); }
 db::File headers() { return posting::openedFileOf<CSHEADB_Rec>(); }
 db::File lines() { return posting::openedFileOf<CSDETB_Rec>(); }
 
-// Accounts, ids and user names compare as the database keys do: trailing blanks and case aside.
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
 using posting::key;
 std::string failure(const std::string& text) { return text + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())); }
 

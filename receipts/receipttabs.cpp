@@ -39,7 +39,7 @@ bool noteTagged(Long id) {
   return false;
 }
 
-// Accounts, ids and user names compare as the database keys do: trailing blanks and case aside.
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
 using posting::key;
 
 }  // namespace

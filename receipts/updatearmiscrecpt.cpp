@@ -49,7 +49,7 @@ using ar::readTypedCustomer;
 using ar::MOD;
 using ar::ProcedureWindow;
 
-// Accounts, ids and user names compare as the database keys do: trailing blanks and case aside.
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
 using posting::key;
 
 struct WarningRow {

@@ -53,7 +53,7 @@ constexpr Color kGreen = 0x008000;
 constexpr Color kRed = 0x0000FF;
 constexpr Color kGrey = 0xC0C0C0;
 
-// Accounts, ids and user names compare as the database keys do: trailing blanks and case aside.
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
 using posting::key;
 
 class ReceiptForm {
