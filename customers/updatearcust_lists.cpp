@@ -40,10 +40,9 @@ constexpr const char* kOpenInvoices = "InvoiceOpenByRule() = 1";
 
 // ---- computed columns ------------------------------------------------------------------------------
 
-Decimal openAmountOf() {
-  return ARI1.Amount.value() - ARI1.DiscountReconciled.value() - ARI1.AmountReconciled.value() -
-         (ARI1.Retention.value() - ARI1.RetentionReconciled.value() - ARI1.RetentionBillingsApplied.value());
-}
+// What is open of the amount outside retention, by the one rule (an overpayment below 0, so
+// the list's total nets it): retention billed later is its billing's to carry.
+Decimal openAmountOf() { return openFiguresOf(ARI1).amount; }
 
 Decimal unappliedOf() {
   Decimal applied(0);
@@ -122,8 +121,9 @@ void CustomerForm::ReceiptBrowse::TakeRecord() {
 }
 
 void CustomerForm::RecomputeOpenTotal() {
+  // The sum of the rows' open amounts (openAmountOf), from the column sums.
   OpenTotal = TotAmount.value() - TotReconciled.value() - TotDiscount.value() -
-              (TotRetention.value() - TotRetReconciled.value() - TotRetBilled.value());
+              (TotRetention.value() - TotRetReconciled.value());
 }
 
 void CustomerForm::ComputeTotalCurrentlyOpen() {
@@ -137,8 +137,11 @@ void CustomerForm::ComputeTotalCurrentlyOpen() {
       ARI1.CustomerID = id;
       db::SET(ARI1.KEYCUSTOMERID, ARI1.KEYCUSTOMERID);
       while (m.TryNext() == Level::Benign && ARI1.CustomerID == id) {
-        if ((ARI1.Amount.value() - ARI1.AmountReconciled.value()).isZero()) continue;
-        total += openAmountOf();
+        // What is owed outside retention, by the rule: an amount over-covered while its
+        // retention is still held owes nothing, it is not a credit.
+        const InvoiceSettlement open = settlementOf(ARI1);
+        if (open.paid()) continue;
+        total += open.openAmount;
       }
       clearError();
     }

@@ -14,6 +14,8 @@
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
@@ -38,6 +40,7 @@
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/openers.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 #include "frame/cardrequest.h"
 #include "frame/customernames.h"
@@ -76,7 +79,8 @@ struct ReceiptRow {
 
 constexpr int kPlain = 1, kBold = 2;
 
-std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
+using posting::key;
 
 bool tagged(UShort batch) {
   for (const TagEntry& t : TAGQUE)
@@ -189,16 +193,11 @@ class ReceiptsHub {
   }
 
   static Long countReceipts(UShort batch) {
-    static thread_local ARRCPTB_Rec r;
-    const db::File f(r);
-    if (!db::isOpen(f)) OPEN(f);
-    CLEAR(r, -1);
-    r.BatchID = batch;
     Long n = 0;
-    if (SET(r.KEYBATCHID, r.KEYBATCHID)) {
-      while (NEXT(f) && r.BatchID == batch) ++n;
-    }
-    clearError();
+    const db::Read r = db::forEach(
+        &ARRCPTB_Rec::KEYBATCHID, [&](ARRCPTB_Rec& k) { k.BatchID = batch; },
+        [&](const ARRCPTB_Rec& row) { return row.BatchID == batch; }, [&](const ARRCPTB_Rec&) { ++n; });
+    if (r.failed()) MESSAGE(std::string(CLIP(r.error)) + " Getting ARRcptB");
     return n;
   }
 
@@ -220,13 +219,11 @@ class ReceiptsHub {
     const bool have = highlightedBatch();
     accessNotice();
     if (have) {
-      static thread_local ARRCPTB_Rec r;
-      const db::File f(r);
-      if (!db::isOpen(f)) OPEN(f);
-      CLEAR(r, -1);
-      r.BatchID = ARBR.BatchID;
-      if (SET(r.KEYBATCHID, r.KEYBATCHID)) {
-        while (NEXT(f) && r.BatchID == ARBR.BatchID) {
+      const UShort batch = ARBR.BatchID;
+      const db::Read read = db::forEach(
+          &ARRCPTB_Rec::KEYBATCHID, [&](ARRCPTB_Rec& k) { k.BatchID = batch; },
+          [&](const ARRCPTB_Rec& r) { return r.BatchID == batch; },
+          [&](const ARRCPTB_Rec& r) {
           ReceiptRow& q = Receipts.buffer();
           q = ReceiptRow{};
           q.ReceiptNumber = r.ReceiptNumber;
@@ -238,12 +235,14 @@ class ReceiptsHub {
           q.MiscReceipt = r.MiscReceipt;
           Total = Decimal(Total) + Decimal(r.Amount);
           Receipts.ADD();
-        }
-      }
-      clearError();
+          });
+      if (read.failed()) MESSAGE(std::string(CLIP(read.error)) + " Getting ARRcptB");
       for (int i = 1; i <= RECORDS(Receipts); ++i) {
         Receipts.GET(i);
-        fillReceiptRow(Receipts.buffer());
+        if (!fillReceiptRow(Receipts.buffer())) {
+          MESSAGE(std::string(CLIP(ERROR())) + " Getting ARRcptB");
+          break;
+        }
         Receipts.PUT();
       }
     }
@@ -251,37 +250,41 @@ class ReceiptsHub {
     DISPLAY();
   }
 
-  static void fillReceiptRow(ReceiptRow& q) {
-    static thread_local ARRCPTB_Rec r;
-    static thread_local ARCUST_Rec c;
-    static thread_local ARINVREB_Rec l;
-    static thread_local ARINV_Rec i;
-    for (const db::File& f : {db::File(r), db::File(c), db::File(l), db::File(i)})
-      if (!db::isOpen(f)) OPEN(f);
-    CLEAR(c);
-    c.CustomerID = q.CustomerID;
-    if (q.CustomerID && GET(db::File(c), c.KEYCUSTOMERID)) q.Name = c.CustomerName;
+  // The payer's name and the invoice the receipt applies to ("Multiple" for more than one);
+  // false with the error state when they could not be read.
+  static bool fillReceiptRow(ReceiptRow& q) {
+    ARCUST_Rec c;
+    db::Read r;
+    if (q.CustomerID) {
+      r = db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = q.CustomerID; });
+      if (r.failed()) return false;
+      if (r) q.Name = c.CustomerName;
+    }
     if (q.MiscReceipt && q.CustomerID == 0) {
-      CLEAR(r);
-      r.ReceiptNumber = q.ReceiptNumber;
-      if (GET(db::File(r), r.KEYRECEIPTNUMBER)) q.Name = r.MiscSource.str();
+      ARRCPTB_Rec misc;
+      r = db::find(misc, &ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](ARRCPTB_Rec& k) { k.ReceiptNumber = q.ReceiptNumber; });
+      if (r.failed()) return false;
+      if (r) q.Name = misc.MiscSource.str();
     }
     q.InvoiceNo = "None";
-    CLEAR(l, -1);
-    l.ReceiptNumber = q.ReceiptNumber;
-    int links = 0;
-    if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
-      while (NEXT(db::File(l)) && l.ReceiptNumber == q.ReceiptNumber) {
-        if (++links == 2) {
-          q.InvoiceNo = "Multiple";
-          break;
-        }
-        CLEAR(i);
-        i.InvoiceID = l.InvoiceID;
-        if (GET(db::File(i), i.KEYINVOICEID)) q.InvoiceNo = i.InvoiceNo;
-      }
+    std::vector<ARINVREB_Rec> links;
+    r = db::forEach(
+        &ARINVREB_Rec::KEYRECEIPTNUMBER, [&](ARINVREB_Rec& k) { k.ReceiptNumber = q.ReceiptNumber; },
+        [&](const ARINVREB_Rec& l) { return l.ReceiptNumber == q.ReceiptNumber; },
+        [&](const ARINVREB_Rec& l) {
+          links.push_back(l);
+          return links.size() < 2;
+        });
+    if (r.failed()) return false;
+    if (links.size() >= 2) {
+      q.InvoiceNo = "Multiple";
+    } else if (links.size() == 1) {
+      ARINV_Rec i;
+      r = db::find(i, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = links.front().InvoiceID; });
+      if (r.failed()) return false;
+      if (r) q.InvoiceNo = i.InvoiceNo;
     }
-    clearError();
+    return true;
   }
 
   void accessNotice() {
@@ -357,17 +360,15 @@ class ReceiptsHub {
                        "entering |or posting in this batch, you may select Proceed.",
                    "Batch In Use", ICON::Exclamation, "&Cancel|&Proceed") == 2;
   }
+  // A sign-on that cannot be read counts as signed on: the user is asked rather than the
+  // claim taken over.
   static bool userSignedOn(const std::string& user) {
-    CLEAR(NET);
-    SET(NETUSER);
-    while (NEXT(NETUSER)) {
-      if (key(NET.UserID.str()) == key(user) && key(NET.CompanyID.str()) == key(COMPANYID.str())) {
-        clearError();
-        return true;
-      }
-    }
-    clearError();
-    return false;
+    bool on = false;
+    const db::Read r = db::forAll(&NETUSER_Rec::KEYRECORDID, [&](const NETUSER_Rec& n) {
+      on = key(n.UserID.str()) == key(user) && key(n.CompanyID.str()) == key(COMPANYID.str());
+      return !on;
+    });
+    return on || r.failed();
   }
   void releaseClaim() {
     if (ClaimedBatchID == 0) return;
@@ -465,10 +466,14 @@ class ReceiptsHub {
       return;
     }
     for (const ReceiptRow& q : Receipts) {
-      CLEAR(CSAB, -1);
-      CSAB.ReceiptID = q.ReceiptNumber;
-      const bool card = SET(CSAB.KEYRECEIPTID, CSAB.KEYRECEIPTID) && NEXT(CSAUTHB) && CSAB.ReceiptID == q.ReceiptNumber;
-      clearError();
+      CSAUTHB_Rec payment;
+      const db::Read card = db::first(
+          payment, &CSAUTHB_Rec::KEYRECEIPTID, [&](CSAUTHB_Rec& k) { k.ReceiptID = q.ReceiptNumber; },
+          [&](const CSAUTHB_Rec& a) { return a.ReceiptID == q.ReceiptNumber; });
+      if (card.failed()) {
+        MESSAGE(std::string(CLIP(card.error)) + " Getting CSAuthB");
+        return;
+      }
       if (card) {
         MESSAGE("A credit card payment has been processed for one or more|receipts in this batch. Please delete credit "
                 "card receipts|individually before attempting to delete the batch.",
@@ -520,23 +525,20 @@ class ReceiptsHub {
   }
 
   void removeDuplicateRetention() {
-    static thread_local ARRETREC_Rec r;
-    const db::File f(r);
-    if (!db::isOpen(f)) OPEN(f);
     Long lastInvoice = 0, lastApplied = 0;
     Decimal lastAmount;
-    std::vector<std::int64_t> dupes;
-    SET(r.KEYINVOICERECONCILED);
-    while (NEXT(f)) {
-      if (r.InvoiceID == lastInvoice && Decimal(r.Amount) == lastAmount && r.AppliedInvoiceID == lastApplied)
-        dupes.push_back(POSITION(f));
-      lastInvoice = r.InvoiceID;
-      lastAmount = r.Amount;
-      lastApplied = r.AppliedInvoiceID;
-    }
-    clearError();
-    for (std::int64_t pos : dupes) {
-      if (GET(f, pos) && !DELETE(f)) MESSAGE(std::string(CLIP(ERROR())) + " Deleting ARRetRec");
+    std::vector<Long> dupes;
+    const db::Read r = db::forAll(&ARRETREC_Rec::KEYINVOICERECONCILED, [&](const ARRETREC_Rec& row) {
+      if (row.InvoiceID == lastInvoice && Decimal(row.Amount) == lastAmount && row.AppliedInvoiceID == lastApplied)
+        dupes.push_back(row.RecordID);
+      lastInvoice = row.InvoiceID;
+      lastAmount = row.Amount;
+      lastApplied = row.AppliedInvoiceID;
+    });
+    if (r.failed()) return MESSAGE(std::string(CLIP(r.error)) + " Getting ARRetRec"), void();
+    for (Long id : dupes) {
+      const db::Read gone = db::remove(&ARRETREC_Rec::KEYRECORDID, [&](ARRETREC_Rec& k) { k.RecordID = id; });
+      if (gone.failed()) MESSAGE(std::string(CLIP(gone.error)) + " Deleting ARRetRec");
     }
   }
 
@@ -614,17 +616,16 @@ class ReceiptsHub {
   // The batches the receipts come from and go to, when another signed-on user has one in use,
   // are taken over only when the user says so.
   static bool batchesAllow(std::initializer_list<UShort> batches) {
-    static thread_local ARBATCHR_Rec b;
-    const db::File f(b);
-    if (!db::isOpen(f)) OPEN(f);
     std::vector<UShort> seen;
     for (UShort id : batches) {
       if (id == 0 || std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
       seen.push_back(id);
-      CLEAR(b);
-      b.BatchID = id;
-      const bool found = GET(f, b.KEYBATCHID);
-      clearError();
+      ARBATCHR_Rec b;
+      const db::Read found = db::find(b, &ARBATCHR_Rec::KEYBATCHID, [&](ARBATCHR_Rec& k) { k.BatchID = id; });
+      if (found.failed()) {
+        MESSAGE(std::string(CLIP(found.error)) + " Getting ARBatchR");
+        return false;
+      }
       if (found && !inUseAllows(b)) return false;
     }
     return true;
@@ -649,14 +650,14 @@ class ReceiptsHub {
     }
     int refused = 0, entering = 0;
     std::string failure;
-    static thread_local ARRCPTB_Rec r;
-    static thread_local NOTES_Rec n;
+    db::OwnRow<ARRCPTB_Rec> row;
+    ARRCPTB_Rec& r = *row;
+    const db::File rf = row.file();
     IMAGES_Rec& img = IMG;
-    const db::File rf(r), nf(n), imf(IMAGES);
-    for (const db::File& f : {rf, nf, imf})
-      if (!db::isOpen(f)) OPEN(f);
-    if (!LOGOUT(5, rf, nf, imf)) {
-      clearError();
+    const db::File imf(IMAGES);
+    if (!db::isOpen(imf)) OPEN(imf);
+    db::Transaction t({rf, NOTES, imf});
+    if (!t) {
       MESSAGE(std::string("The receipts cannot be ") + (copy ? "copied" : "moved") +
                   " now: another user is writing them.|Nothing was changed.",
               "Receipts In Use", ICON::Exclamation);
@@ -666,7 +667,11 @@ class ReceiptsHub {
     for (Long number : MoveList) {
       CLEAR(r);
       r.ReceiptNumber = number;
-      if (!GET(rf, r.KEYRECEIPTNUMBER)) continue;  // posted or deleted meanwhile
+      if (!GET(rf, r.KEYRECEIPTNUMBER)) {
+        if (ERRORCODE() == Err::RecordNotFound) continue;  // posted or deleted meanwhile
+        failure = " Getting ARRcptB";
+        break;
+      }
       if (!r.EnteredBy.blank()) {
         ++entering;
         continue;
@@ -700,33 +705,41 @@ class ReceiptsHub {
         failure = " Saving ARRcptB";
         break;
       }
-      std::vector<std::int64_t> notes, images;
-      CLEAR(n, -1);
-      n.FileName = "ARRcptB";
-      n.EntityID = std::to_string(number);
-      if (SET(n.KEYENTITYID, n.KEYENTITYID)) {
-        while (NEXT(nf) && key(n.FileName.str()) == "ARRCPTB" && n.EntityID.clip() == std::to_string(number))
-          notes.push_back(POSITION(nf));
+      const std::string entity = std::to_string(number);
+      std::vector<NOTES_Rec> notes;
+      std::vector<std::int64_t> images;
+      if (db::collect(notes, &NOTES_Rec::KEYENTITYID,
+                      [&](NOTES_Rec& k) {
+                        k.FileName = "ARRcptB";
+                        k.EntityID = entity;
+                      },
+                      [&](const NOTES_Rec& n) { return key(n.FileName.str()) == "ARRCPTB" && n.EntityID.clip() == entity; })
+              .failed()) {
+        failure = " Getting Notes";
+        break;
       }
-      clearError();
-      CLEAR(img, -1);
-      img.Type = "ARRcptB";
-      img.NumericID = number;
-      if (SET(img.KEYTYPENUMERICID, img.KEYTYPENUMERICID)) {
-        while (NEXT(imf) && key(img.Type.str()) == "ARRCPTB" && img.NumericID == number) images.push_back(POSITION(imf));
+      if (db::positions(images, &IMAGES_Rec::KEYTYPENUMERICID,
+                        [&](IMAGES_Rec& k) {
+                          k.Type = "ARRcptB";
+                          k.NumericID = number;
+                        },
+                        [&](const IMAGES_Rec& i) { return key(i.Type.str()) == "ARRCPTB" && i.NumericID == number; })
+              .failed()) {
+        failure = " Getting Images";
+        break;
       }
-      clearError();
-      for (std::int64_t pos : notes) {
-        if (!GET(nf, pos)) continue;
+      for (NOTES_Rec& n : notes) {
         n.RecordID = 0;
         n.EntityID = std::to_string(fresh);
-        if (!ADD(nf)) {
+        if (!db::add(n)) {
           failure = " Inserting Notes";
           break;
         }
       }
       for (std::int64_t pos : images) {
         if (!failure.empty()) break;
+        // The attachment's file is copied through the procedure's image buffer, where the
+        // attachment helpers look for it.
         if (!GET(imf, pos) || !EXTRACTIMAGEFILE()) continue;
         img.RecordID = 0;
         img.NumericID = fresh;
@@ -736,15 +749,15 @@ class ReceiptsHub {
       }
       if (!failure.empty()) break;
     }
+    if (failure.empty() && !t.commit()) failure = " Saving ARRcptB";
     if (!failure.empty()) {
       const std::string why = CLIP(ERROR());
-      ROLLBACK();
+      t.rollback();
       SettleAttachmentFiles();
       MESSAGE(why + failure + "||Nothing was " + (copy ? "copied." : "moved."));
       finish();
       return;
     }
-    COMMIT();
     SettleAttachmentFiles();
     for (int i = 0; i < refused; ++i)
       MESSAGE("Receipts applied to invoices cannot be copied from|one batch to another because the system does not|allow "
@@ -789,16 +802,14 @@ class ReceiptsHub {
       // lines without a header.
       p.removeDuplicateRetention();
       freeOrphanedInvoices();
-      CLEAR(CSDB, -1);
-      CSDB.HeaderID = 0;
       std::vector<std::int64_t> orphans;
-      if (SET(CSDB.KEYHEADERID, CSDB.KEYHEADERID)) {
-        while (NEXT(CSDETB) && CSDB.HeaderID == 0) orphans.push_back(POSITION(CSDETB));
-      }
-      clearError();
+      const db::Read lines = db::positions(orphans, &CSDETB_Rec::KEYHEADERID, [](CSDETB_Rec& k) { k.HeaderID = 0; },
+                                           [](const CSDETB_Rec& d) { return d.HeaderID == 0; });
+      if (lines.failed()) MESSAGE(std::string(CLIP(lines.error)) + " Getting CSDetB");
       for (std::int64_t pos : orphans) {
-        if (GET(CSDETB, pos) && !DELETE(CSDETB))
-          MESSAGE("CSDetB Record Deletion01 Error" + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())));
+        const db::Read gone = db::removeAt<CSDETB_Rec>(pos);
+        if (gone.failed())
+          MESSAGE("CSDetB Record Deletion01 Error" + std::to_string(gone.code) + "||" + std::string(CLIP(gone.error)));
       }
       resendQueuedCardWork();
       FREE(TAGQUE);

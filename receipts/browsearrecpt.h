@@ -24,8 +24,8 @@ int freeOrphanedInvoices();
 bool removeReceipt(Long receiptNumber, Long* queuedCard = nullptr);
 
 // Another unposted receipt that uses the deposit reference with another checking account: that
-// account, else "". References and accounts compare without their surrounding blanks and
-// case; a blank reference is no reference and never clashes; the receipt `self` (its own
+// account, else "". References and accounts compare by the one key rule (surrounding blanks and
+// case aside); a blank reference is no reference and never clashes; the receipt `self` (its own
 // earlier pair) is not another receipt.
 std::string depositRefClash(Long self, const std::string& ref, const std::string& account);
 

@@ -7,6 +7,8 @@
 #include "frame/module.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
@@ -33,144 +35,119 @@ namespace crv::receipts {
 
 namespace {
 
-using posting::own;
 using ar::CustomerNameEntry;
 using ar::MOD;
-template <class Rec>
-db::File fileOf() {
-  return posting::openedFileOf<Rec>();
-}
 
 void tell(const std::string& action) { ui::MESSAGE(std::string(CLIP(ERROR())) + action); }
-
-bool receiptExists(Long number) {
-  ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
-  CLEAR(r);
-  r.ReceiptNumber = number;
-  const bool found = GET(fileOf<ARRCPTB_Rec>(), r.KEYRECEIPTNUMBER);
-  clearError();
-  return found;
-}
-
+void tell(const db::Read& r, const std::string& action) { ui::MESSAGE(std::string(CLIP(r.error)) + action); }
 
 }  // namespace
 
 int freeOrphanedInvoices() {
-  ARINV_Rec& i = own<ARINV_Rec>();
-  const db::File f = fileOf<ARINV_Rec>();
-  std::vector<std::int64_t> held;
-  CLEAR(i, -1);
-  i.PayStatusFlag = "O";
-  if (SET(i.KEYPAYSTATUSFLAG, i.KEYPAYSTATUSFLAG)) {
-    while (NEXT(f) && i.PayStatusFlag == "O") {
-      if (i.CurrentReceipt != 0) held.push_back(POSITION(f));
-    }
-  }
-  clearError();
-  const bool tx = LOGOUT(5, f);
+  std::vector<std::int64_t> open;
+  const db::Read read = db::positions(open, &ARINV_Rec::KEYPAYSTATUSFLAG, [](ARINV_Rec& k) { k.PayStatusFlag = "O"; },
+                                      [](const ARINV_Rec& i) { return i.PayStatusFlag == "O"; });
+  if (read.failed()) return tell(read, " Getting ARInv"), 0;
+  db::Transaction t({ARINV});
+  if (!t) return tell(" Saving ARInv"), 0;
   int freed = 0;
-  for (std::int64_t pos : held) {
-    if (!GET(f, pos) || i.CurrentReceipt == 0 || receiptExists(i.CurrentReceipt)) continue;
-    releaseInvoice(i);
-    if (PUT(f)) ++freed;
-    else tell(" Saving ARInv");
+  for (std::int64_t pos : open) {
+    bool orphan = false;
+    const db::Read r = db::updateAt<ARINV_Rec>(pos, [&](ARINV_Rec& i) {
+      if (i.CurrentReceipt == 0) return false;
+      const db::Read holder =
+          db::exists(&ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](ARRCPTB_Rec& k) { k.ReceiptNumber = i.CurrentReceipt; });
+      if (holder.failed() || holder) return false;
+      releaseInvoice(i);
+      return orphan = true;
+    });
+    if (r) ++freed;
+    else if (r.failed() && (orphan || r.code != 0)) return tell(r, " Saving ARInv"), 0;
   }
-  if (tx) COMMIT();
-  else clearError();
+  if (!t.commit()) return tell(" Saving ARInv"), 0;
   return freed;
 }
 
 bool removeReceipt(Long number, Long* queuedCard) {
   if (queuedCard) *queuedCard = 0;
-  const db::File rf = fileOf<ARRCPTB_Rec>();
-  const db::File inf = fileOf<ARINV_Rec>();
-  const db::File lf = fileOf<ARINVREB_Rec>();
-  const db::File imf = fileOf<IMAGES_Rec>();
-  const db::File nf = fileOf<NOTES_Rec>();
-  const db::File uf = fileOf<USERLOG_Rec>();
-  const db::File cf = fileOf<ARCUST_Rec>();
-  const db::File cardf = fileOf<CSAUTHB_Rec>();
-  const db::File headf = fileOf<CSHEADB_Rec>();
-  for (const db::File& f : {cardf, headf})
-    if (!db::isOpen(f)) OPEN(f);
-  if (!LOGOUT(5, rf, inf, lf, imf, nf, uf, cardf, headf)) {
-    ROLLBACK();
+  db::Transaction t({ARRCPTB, ARINV, ARINVREB, IMAGES, NOTES, USERLOG, CSAUTHB, CSHEADB});
+  if (!t) {
     ui::MESSAGE("The receipt could not be deleted: the files are in use.|Please try again.", "Delete Receipt",
                 ui::ICON::Exclamation);
     return false;
   }
-  ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
-  CLEAR(r);
-  r.ReceiptNumber = number;
-  if (!GET(rf, r.KEYRECEIPTNUMBER) || !DELETE(rf)) {
-    tell(" Deleting ARRcptB");
-    ROLLBACK();
+  const auto failed = [&](const db::Read& r, const std::string& action) {
+    tell(r, action);
+    t.rollback();
+    SettleAttachmentFiles();
     return false;
+  };
+  ARRCPTB_Rec gone;
+  db::Read r = db::find(gone, &ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](ARRCPTB_Rec& k) { k.ReceiptNumber = number; });
+  if (r) r = db::remove(&ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](ARRCPTB_Rec& k) { k.ReceiptNumber = number; });
+  if (!r) {
+    if (!r.failed()) setError(Err::RecordNotFound);
+    return failed(db::Read{db::Read::Outcome::Failed, ERRORCODE(), ERROR()}, " Deleting ARRcptB");
   }
-  const ARRCPTB_Rec gone = r;
-  bool ok = true;
   // Its card payment leaves it for the queue of reversals with the delete, so a reversal is
   // owed the moment the receipt is gone, whatever happens to the program afterwards.
   const Long card = queueReceiptCard(number);
-  if (card < 0) ok = false;
-  else if (queuedCard) *queuedCard = card;
-  // Its applications: each invoice it holds is released, the link goes.
-  ARINVREB_Rec& l = own<ARINVREB_Rec>();
-  std::vector<std::int64_t> links;
-  CLEAR(l, -1);
-  l.ReceiptNumber = number;
-  if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
-    while (NEXT(lf) && l.ReceiptNumber == number) links.push_back(POSITION(lf));
+  if (card < 0) {
+    t.rollback();
+    SettleAttachmentFiles();
+    return false;
   }
-  clearError();
-  ARINV_Rec& i = own<ARINV_Rec>();
-  for (std::int64_t pos : links) {
-    if (!GET(lf, pos)) continue;
-    CLEAR(i);
-    i.InvoiceID = l.InvoiceID;
-    if (GET(inf, i.KEYINVOICEID) && i.CurrentReceipt == number) {
-      releaseInvoice(i);
-      if (!PUT(inf)) ok = (tell(" Saving ARInv Record"), false);
-    }
-    clearError();
-    if (!DELETE(lf)) ok = (tell(" Deleting ARInvReB Record"), false);
+  if (queuedCard) *queuedCard = card;
+  // Its applications: each invoice it holds is released, the link goes.
+  std::vector<std::int64_t> links;
+  std::vector<ARINVREB_Rec> linkRows;
+  const auto ofReceipt = [&](ARINVREB_Rec& k) { k.ReceiptNumber = number; };
+  const auto sameReceipt = [&](const ARINVREB_Rec& l) { return l.ReceiptNumber == number; };
+  if ((r = db::positions(links, &ARINVREB_Rec::KEYRECEIPTNUMBER, ofReceipt, sameReceipt)).failed() ||
+      (r = db::collect(linkRows, &ARINVREB_Rec::KEYRECEIPTNUMBER, ofReceipt, sameReceipt)).failed())
+    return failed(r, " Getting ARInvReB");
+  for (std::size_t n = 0; n < links.size() && n < linkRows.size(); ++n) {
+    r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = linkRows[n].InvoiceID; },
+                   [&](ARINV_Rec& i) {
+                     if (i.CurrentReceipt != number) return false;
+                     releaseInvoice(i);
+                     return true;
+                   });
+    if (r.failed() && r.code != 0) return failed(r, " Saving ARInv Record");
+    if ((r = db::removeAt<ARINVREB_Rec>(links[n])).failed()) return failed(r, " Deleting ARInvReB Record");
   }
   // Attachments (their files go once the delete is committed) and notes.
-  IMAGES_Rec& img = own<IMAGES_Rec>();
   std::vector<std::int64_t> images;
-  CLEAR(img, -1);
-  img.Type = "ARRcptB";
-  img.NumericID = number;
-  if (SET(img.KEYTYPENUMERICID, img.KEYTYPENUMERICID)) {
-    while (NEXT(imf) && UPPER(img.Type.clip()) == "ARRCPTB" && img.NumericID == number) images.push_back(POSITION(imf));
-  }
-  clearError();
+  r = db::positions(images, &IMAGES_Rec::KEYTYPENUMERICID,
+                    [&](IMAGES_Rec& k) {
+                      k.Type = "ARRcptB";
+                      k.NumericID = number;
+                    },
+                    [&](const IMAGES_Rec& i) { return UPPER(i.Type.clip()) == "ARRCPTB" && i.NumericID == number; });
+  if (r.failed()) return failed(r, " Getting Images");
+  if (!db::isOpen(IMAGES)) OPEN(IMAGES);
   for (std::int64_t pos : images) {
-    if (!GET(imf, pos)) continue;
-    deepAssign(IMG, img);  // the store works on the row in the thread's IMAGES buffer
+    // The store works on the row in the thread's IMAGES buffer.
+    if (!GET(IMAGES, pos)) continue;
     REMOVEIMAGEFILE();
-    if (!DELETE(imf)) ok = (tell(" Deleting Images Record"), false);
+    if (!DELETE(IMAGES)) return failed(db::Read{db::Read::Outcome::Failed, ERRORCODE(), ERROR()}, " Deleting Images Record");
   }
-  NOTES_Rec& n = own<NOTES_Rec>();
   std::vector<std::int64_t> notes;
   const std::string id = std::to_string(number);
-  CLEAR(n, -1);
-  n.FileName = "ARRcptB";
-  n.EntityID = id;
-  if (SET(n.KEYENTITYID, n.KEYENTITYID)) {
-    while (NEXT(nf) && UPPER(n.FileName.clip()) == "ARRCPTB" && n.EntityID.clip() == id) notes.push_back(POSITION(nf));
-  }
-  clearError();
-  for (std::int64_t pos : notes) {
-    if (GET(nf, pos) && !DELETE(nf)) ok = (tell(" Deleting Notes"), false);
-  }
+  r = db::positions(notes, &NOTES_Rec::KEYENTITYID,
+                    [&](NOTES_Rec& k) {
+                      k.FileName = "ARRcptB";
+                      k.EntityID = id;
+                    },
+                    [&](const NOTES_Rec& n) { return UPPER(n.FileName.clip()) == "ARRCPTB" && n.EntityID.clip() == id; });
+  if (r.failed()) return failed(r, " Getting Notes");
+  for (std::int64_t pos : notes)
+    if ((r = db::removeAt<NOTES_Rec>(pos)).failed()) return failed(r, " Deleting Notes");
   if (GLO.LOGUSERACTIVITY == 2) {
-    ARCUST_Rec& c = own<ARCUST_Rec>();
-    CLEAR(c);
-    c.CustomerID = gone.CustomerID;
-    if (!GET(cf, c.KEYCUSTOMERID)) CLEAR(c);
-    clearError();
-    USERLOG_Rec& u = own<USERLOG_Rec>();
+    ARCUST_Rec c;
+    if (db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = gone.CustomerID; }).failed())
+      CLEAR(c);
+    USERLOG_Rec u;
     CLEAR(u);
     u.UserID = USERID;
     u.Date = TODAY();
@@ -178,16 +155,10 @@ bool removeReceipt(Long number, Long* queuedCard) {
     u.Area = "AR Receipts";
     u.Activity = "Deleted receipt from customer (" + std::to_string(gone.CustomerID) + ") " + c.CustomerName.clip() +
                  " for " + CLIP(LEFT(FORMAT(Decimal(gone.Amount), "@n$-18.2")));
-    ADD(uf);
+    db::add(u);
   }
-  if (!ok) {
-    ROLLBACK();
-    SettleAttachmentFiles();
-    return false;
-  }
-  if (!COMMIT()) {
+  if (!t.commit()) {
     tell(" Deleting ARRcptB");
-    ROLLBACK();
     SettleAttachmentFiles();
     return false;
   }
@@ -196,20 +167,16 @@ bool removeReceipt(Long number, Long* queuedCard) {
 }
 
 std::string depositRefClash(Long self, const std::string& ref, const std::string& account) {
-  const auto key = [](std::string_view s) { return UPPER(CLIP(LEFT(s))); };
+  using posting::key;
   if (key(ref).empty()) return "";
-  ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
-  const db::File f = fileOf<ARRCPTB_Rec>();
-  SET(f);
   std::string clash;
-  while (NEXT(f)) {
-    if (r.ReceiptNumber == self || key(r.DepositRef.str()) != key(ref)) continue;
-    if (key(r.GLAccount.str()) != key(account)) {
-      clash = CLIP(LEFT(r.GLAccount.str()));
-      break;
-    }
-  }
-  clearError();
+  const db::Read r = db::forAll(&ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](const ARRCPTB_Rec& row) {
+    if (row.ReceiptNumber == self || key(row.DepositRef.str()) != key(ref)) return true;
+    if (key(row.GLAccount.str()) == key(account)) return true;
+    clash = CLIP(LEFT(row.GLAccount.str()));
+    return false;
+  });
+  if (r.failed()) tell(r, " Getting ARRcptB");
   return clash;
 }
 
@@ -231,12 +198,10 @@ bool saveEnteredReceipt() {
 }
 
 void dropReservedReceipt(Long receiptNumber) {
-  ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
-  const db::File f = fileOf<ARRCPTB_Rec>();
-  CLEAR(r);
-  r.ReceiptNumber = receiptNumber;
-  if (GET(f, r.KEYRECEIPTNUMBER) && !r.EnteredBy.blank()) DELETE(f);
-  clearError();
+  ARRCPTB_Rec r;
+  const auto of = [&](ARRCPTB_Rec& k) { k.ReceiptNumber = receiptNumber; };
+  if (db::find(r, &ARRCPTB_Rec::KEYRECEIPTNUMBER, of) && !r.EnteredBy.blank())
+    db::remove(&ARRCPTB_Rec::KEYRECEIPTNUMBER, of);
 }
 
 }  // namespace crv::receipts

@@ -15,6 +15,8 @@
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
@@ -46,34 +48,35 @@ bool voidableInvoice(const ARINV_Rec& i) {
 }
 
 int repairVoidIds() {
-  static thread_local ARRCPT_Rec r;
-  const db::File f(r);
-  if (!db::isOpen(f) && !OPEN(f)) return 0;
-  // A repair that cannot have its transaction writes nothing: it runs again next time.
-  if (!LOGOUT(5, f)) {
-    ROLLBACK();
+  db::OwnRow<ARRCPT_Rec> row;
+  ARRCPT_Rec& r = *row;
+  const db::File f = row.file();
+  const auto failed = [] {
     ui::MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcpt");
     return 0;
-  }
+  };
+  // A repair that cannot have its transaction writes nothing: it runs again next time.
+  db::Transaction t({f});
+  if (!t) return failed();
+  // In file order: a void id repeated by the receipt right after its holder is the copy.
   std::vector<std::int64_t> repeats;
   Long last = 0;
-  SET(f);
+  if (!SET(f)) return failed();
   while (NEXT(f)) {
     if (last == 0 || r.VoidID != last) last = r.VoidID;
     else repeats.push_back(POSITION(f));
   }
-  clearError();
+  if (ERRORCODE() != Err::RecordNotAvailable) return failed();
   int changed = 0;
   for (std::int64_t pos : repeats) {
-    if (!GET(f, pos)) continue;
-    r.VoidID = 0;
-    if (PUT(f)) ++changed;
-    else ui::MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcpt");
+    const db::Read put = db::updateAt<ARRCPT_Rec>(pos, [](ARRCPT_Rec& c) {
+      c.VoidID = 0;
+      return true;
+    });
+    if (put) ++changed;
+    else if (put.failed()) return failed();
   }
-  if (!COMMIT()) {
-    ROLLBACK();
-    return 0;
-  }
+  if (!t.commit()) return 0;
   return changed;
 }
 

@@ -1,15 +1,17 @@
 #include "receipts/postedapplication.h"
 
 #include <cstdlib>
-#include <span>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 
@@ -17,38 +19,18 @@ namespace crv::receipts {
 
 namespace {
 
-using posting::fileOf;
-using posting::openedFileOf;
-using posting::own;
-
 Decimal D(const Decimal& d) { return d; }
 bool zero(const Decimal& d) { return d.isZero(); }
 
-// The invoice's balances the form looks at.
-Decimal openOfAmount(const ARINV_Rec& i) { return D(i.Amount) - D(i.AmountReconciled) - D(i.DiscountReconciled); }
-Decimal openNetOfRetention(const ARINV_Rec& i) {
-  return D(i.Amount) - D(i.AmountReconciled) - D(i.Retention) + D(i.RetentionReconciled) + D(i.RetentionBillingsApplied);
+// The form offers an invoice while at least one currency unit of it is open, by the one rule
+// (an overpayment counts as open the other way): a few cents left are not worth a row.
+bool worthOffering(const ARINV_Rec& i) {
+  const OpenFigures open = openFiguresOf(i);
+  return open.amount.abs() >= Decimal(1) || open.retention.abs() >= Decimal(1);
 }
-Decimal openRetention(const ARINV_Rec& i) {
-  return D(i.Retention) - D(i.RetentionReconciled) - D(i.RetentionBillingsApplied);
-}
-bool atLeastOne(const Decimal& d) { return (d < Decimal(0) ? Decimal(0) - d : d) >= Decimal(1); }
 
 void report(const std::string& suffix) { ui::MESSAGE(std::string(CLIP(ERROR())) + suffix); }
-
-bool begin() {
-  const db::File fs[] = {fileOf<ARINV_Rec>(), fileOf<ARINVREC_Rec>()};
-  if (LOGOUT(5, std::span<const db::File>(fs, 2))) return true;
-  report(" Saving ARInv");
-  ROLLBACK();
-  return false;
-}
-bool end(bool ok) {
-  if (ok && COMMIT()) return true;
-  if (ok) report(" Saving ARInv");
-  ROLLBACK();
-  return false;
-}
+void report(const db::Read& r, const std::string& suffix) { ui::MESSAGE(std::string(CLIP(r.error)) + suffix); }
 
 // The fields a recording changes on an invoice.
 void copyApplication(ARINV_Rec& to, const ARINV_Rec& from) {
@@ -73,111 +55,95 @@ void copyAmounts(ARINVREC_Rec& to, const ARINVREC_Rec& from) {
 
 PostedReceiptApplication::PostedReceiptApplication(const ARRCPT_Rec& r)
     : number_(r.ReceiptNumber), customer_(r.CustomerID), jobBilling_(r.ProgressBillingReceipt != 0),
-      arAccount_(r.ARAccount.clip()) {
-  openedFileOf<ARINV_Rec>();
-  openedFileOf<ARINVREC_Rec>();
-}
+      arAccount_(r.ARAccount.clip()) {}
 
-bool PostedReceiptApplication::readInvoice(Long id) {
-  ARINV_Rec& i = own<ARINV_Rec>();
-  CLEAR(i);
-  i.InvoiceID = id;
-  return GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID);
-}
-
-bool PostedReceiptApplication::readLink(Long id, std::int64_t& position) {
-  ARINVREC_Rec& l = own<ARINVREC_Rec>();
-  CLEAR(l);
-  l.InvoiceID = id;
-  l.ReceiptNumber = number_;
-  const bool found = GET(fileOf<ARINVREC_Rec>(), l.KEYINVOICEID);
-  position = found ? POSITION(fileOf<ARINVREC_Rec>()) : 0;
-  clearError();
-  return found;
-}
-
-// Positions first, then each row read again: a write never moves the walk.
-std::vector<std::int64_t> PostedReceiptApplication::customerInvoices() {
-  ARINV_Rec& i = own<ARINV_Rec>();
-  CLEAR(i, -1);
-  i.CustomerID = customer_;
-  std::vector<std::int64_t> rows;
-  posting::rowsFrom(i, i.KEYCUSTOMERID, [&] { return i.CustomerID == customer_; }, rows);
-  return rows;
+// Positions first, then each row changed on its own: a write never moves the walk.
+db::Read PostedReceiptApplication::customerInvoices(std::vector<std::int64_t>& rows) {
+  return db::positions(rows, &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customer_; },
+                       [&](const ARINV_Rec& i) { return i.CustomerID == customer_; });
 }
 
 void PostedReceiptApplication::fillBlankAccounts() {
   std::string account = arAccount_;
   if (account.empty()) {
-    SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-    openedFileOf<SYSTEMS_Rec>();
-    CLEAR(s);
-    if (SET(s.KEYRECORDID) && NEXT(fileOf<SYSTEMS_Rec>())) account = s.ARAccount.clip();
-    clearError();
+    SYSTEMS_Rec s;
+    if (db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; }))
+      account = s.ARAccount.clip();
   }
   if (account.empty()) return;
-  ARINV_Rec& i = own<ARINV_Rec>();
-  for (std::int64_t pos : customerInvoices()) {
-    if (!GET(fileOf<ARINV_Rec>(), pos) || !i.ARAccount.blank()) continue;
-    i.ARAccount = account;
-    if (!PUT(fileOf<ARINV_Rec>())) report(" Saving ARInv Record " + std::to_string(ERRORCODE()));
+  std::vector<std::int64_t> rows;
+  if (const db::Read r = customerInvoices(rows); r.failed()) return report(r, " Getting ARInv");
+  for (std::int64_t pos : rows) {
+    const db::Read r = db::updateAt<ARINV_Rec>(pos, [&](ARINV_Rec& i) {
+      if (!i.ARAccount.blank()) return false;
+      i.ARAccount = account;
+      return true;
+    });
+    if (r.failed() && r.code != 0) report(r, " Saving ARInv Record " + std::to_string(r.code));
   }
-  clearError();
 }
 
 void PostedReceiptApplication::clearClosedInvoices() {
-  ARINV_Rec& i = own<ARINV_Rec>();
-  for (std::int64_t pos : customerInvoices()) {
-    if (!GET(fileOf<ARINV_Rec>(), pos)) continue;
-    // Figures of an invoice a receipt holds are that receipt's live application: never
-    // stale, so never cleared here.
-    if (i.CurrentReceipt != 0) continue;
-    const bool closed = zero(D(i.Amount) - D(i.AmountReconciled)) ||
-                        (zero(openRetention(i)) && (!zero(i.RetentionReconciled) || !zero(i.Retention)));
-    if (!closed || (zero(i.ReceivedThisReceipt) && zero(i.DiscRetThisReceipt))) continue;
-    i.ReceivedThisReceipt = 0;
-    i.DiscRetThisReceipt = 0;
-    i.ReceivedThisReceiptOld = 0;
-    i.DiscRetThisReceiptOld = 0;
-    if (!PUT(fileOf<ARINV_Rec>()) && ERRORCODE() != 33) report(" Saving ARInv Record " + std::to_string(ERRORCODE()));
+  std::vector<std::int64_t> rows;
+  if (const db::Read r = customerInvoices(rows); r.failed()) return report(r, " Getting ARInv");
+  for (std::int64_t pos : rows) {
+    const db::Read r = db::updateAt<ARINV_Rec>(pos, [&](ARINV_Rec& i) {
+      // Figures of an invoice a receipt holds are that receipt's live application: never
+      // stale, so never cleared here. Closed is paid, by the one rule.
+      if (i.CurrentReceipt != 0 || !invoicePaid(i)) return false;
+      if (zero(i.ReceivedThisReceipt) && zero(i.DiscRetThisReceipt)) return false;
+      i.ReceivedThisReceipt = 0;
+      i.DiscRetThisReceipt = 0;
+      i.ReceivedThisReceiptOld = 0;
+      i.DiscRetThisReceiptOld = 0;
+      return true;
+    });
+    if (r.failed() && r.code != 0 && r.code != Err::RecordNotAvailable)
+      report(r, " Saving ARInv Record " + std::to_string(r.code));
   }
-  clearError();
 }
 
 std::vector<Long> PostedReceiptApplication::openInvoiceIds() {
   std::vector<Long> ids;
-  ARINV_Rec& i = own<ARINV_Rec>();
-  CLEAR(i, -1);
-  i.CustomerID = customer_;
-  if (SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) {
-    while (NEXT(fileOf<ARINV_Rec>()) && i.CustomerID == customer_) {
-      if (!i.Posted || (i.CurrentReceipt != 0 && i.CurrentReceipt != number_)) continue;
-      if (atLeastOne(openOfAmount(i)) || atLeastOne(openNetOfRetention(i)) || atLeastOne(openRetention(i)))
-        ids.push_back(i.InvoiceID);
-    }
-  }
-  clearError();
+  const db::Read r = db::forEach(
+      &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customer_; },
+      [&](const ARINV_Rec& i) { return i.CustomerID == customer_; },
+      [&](const ARINV_Rec& i) {
+        if (!i.Posted || (i.CurrentReceipt != 0 && i.CurrentReceipt != number_)) return;
+        if (worthOffering(i)) ids.push_back(i.InvoiceID);
+      });
+  if (r.failed()) report(r, " Getting ARInv");
   return ids;
 }
 
 PostedReceiptApplication::Change PostedReceiptApplication::record(Long invoiceId, const Decimal& received,
                                                                  const Decimal& discRet, bool clearWriteOff) {
   Change out;
-  if (!begin()) return out;
-  ARINV_Rec& i = own<ARINV_Rec>();
-  ARINVREC_Rec& l = own<ARINVREC_Rec>();
-  if (!readInvoice(invoiceId)) {
+  db::OwnRow<ARINV_Rec> invoice;
+  db::OwnRow<ARINVREC_Rec> linkRow;
+  db::Transaction t({ARINV, ARINVREC});
+  if (!t) {
+    report(" Saving ARInv");
+    return out;
+  }
+  ARINV_Rec& i = *invoice;
+  ARINVREC_Rec& l = *linkRow;
+  CLEAR(i);
+  i.InvoiceID = invoiceId;
+  if (!GET(invoice.file(), i.KEYINVOICEID)) {
     report(" Getting ARInv");
-    end(false);
     return out;
   }
   // Another receipt's application is never written over.
-  if (i.CurrentReceipt != 0 && i.CurrentReceipt != number_) {
-    end(false);
+  if (i.CurrentReceipt != 0 && i.CurrentReceipt != number_) return out;
+  CLEAR(l);
+  l.InvoiceID = invoiceId;
+  l.ReceiptNumber = number_;
+  const bool linked = GET(linkRow.file(), l.KEYINVOICEID);
+  if (!linked && ERRORCODE() != Err::RecordNotFound && ERRORCODE() != Err::RecordNotAvailable) {
+    report(" Getting ARInvRec");
     return out;
   }
-  std::int64_t linkAt = 0;
-  const bool linked = readLink(invoiceId, linkAt);
   if (!touched_.count(invoiceId)) {
     Before b{i, std::nullopt};
     if (linked) b.link = l;
@@ -218,25 +184,18 @@ PostedReceiptApplication::Change PostedReceiptApplication::record(Long invoiceId
   const Decimal linkDiscount = baseDiscount + D(i.PendingDiscounts);
   const Decimal linkRetention = baseRetention + D(i.PendingRetention);
   const std::string jobId = i.JobID.clip();
-  if (!PUT(fileOf<ARINV_Rec>())) {
+  if (!PUT(invoice.file())) {
     report(" Saving ARInv Record " + std::to_string(ERRORCODE()));
-    end(false);
     return out;
   }
-  bool ok = true;
   const bool empty = zero(linkAmount) && zero(linkDiscount) && zero(linkRetention);
-  if (linked) {
-    ok = GET(fileOf<ARINVREC_Rec>(), linkAt);
-    if (ok && empty) {
-      if (!(ok = DELETE(fileOf<ARINVREC_Rec>()))) report(" Deleting ARInvRec");
-    } else if (ok) {
-      l.AmountReceived = linkAmount;
-      l.DiscountTaken = linkDiscount;
-      l.RetentionReceived = linkRetention;
-      if (!(ok = PUT(fileOf<ARINVREC_Rec>()))) report(" Saving ARInvRec");
-    } else {
-      report(" Saving ARInvRec");
-    }
+  if (linked && empty) {
+    if (!DELETE(linkRow.file())) return report(" Deleting ARInvRec"), out;
+  } else if (linked) {
+    l.AmountReceived = linkAmount;
+    l.DiscountTaken = linkDiscount;
+    l.RetentionReceived = linkRetention;
+    if (!PUT(linkRow.file())) return report(" Saving ARInvRec"), out;
   } else if (!empty) {
     CLEAR(l);
     l.ReceiptNumber = number_;
@@ -246,9 +205,12 @@ PostedReceiptApplication::Change PostedReceiptApplication::record(Long invoiceId
     l.AmountReceived = linkAmount;
     l.DiscountTaken = linkDiscount;
     l.RetentionReceived = linkRetention;
-    if (!(ok = ADD(fileOf<ARINVREC_Rec>()))) report(" Inserting ARInvRec");
+    if (!ADD(linkRow.file())) return report(" Inserting ARInvRec"), out;
   }
-  if (!end(ok)) return out;
+  if (!t.commit()) {
+    report(" Saving ARInv");
+    return out;
+  }
   out.ok = true;
   out.received = received - ro;
   out.discRet = discRet - dOld;
@@ -257,39 +219,43 @@ PostedReceiptApplication::Change PostedReceiptApplication::record(Long invoiceId
 
 bool PostedReceiptApplication::backOut() {
   if (touched_.empty()) return true;
-  if (!begin()) return false;
-  ARINV_Rec& i = own<ARINV_Rec>();
-  ARINVREC_Rec& l = own<ARINVREC_Rec>();
-  bool ok = true;
+  db::Transaction t({ARINV, ARINVREC});
+  if (!t) {
+    report(" Saving ARInv");
+    return false;
+  }
   for (Long id : order_) {
     const Before& b = touched_.at(id);
-    if (readInvoice(id)) {
-      copyApplication(i, b.invoice);
-      if (!(ok = PUT(fileOf<ARINV_Rec>()))) {
-        report(" Saving ARInv");
-        break;
-      }
-    }
-    clearError();
-    std::int64_t at = 0;
-    const bool linked = readLink(id, at);
-    if (linked && b.link) {
-      ok = GET(fileOf<ARINVREC_Rec>(), at);
-      if (ok) {
+    db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; },
+                            [&](ARINV_Rec& i) {
+                              copyApplication(i, b.invoice);
+                              return true;
+                            });
+    if (r.failed()) return report(r, " Saving ARInv"), false;
+    const auto ofThisReceipt = [&](ARINVREC_Rec& k) {
+      k.InvoiceID = id;
+      k.ReceiptNumber = number_;
+    };
+    if (b.link) {
+      r = db::update(&ARINVREC_Rec::KEYINVOICEID, ofThisReceipt, [&](ARINVREC_Rec& l) {
         copyAmounts(l, *b.link);
-        ok = PUT(fileOf<ARINVREC_Rec>());
+        return true;
+      });
+      if (r.failed()) return report(r, " Saving ARInvRec"), false;
+      if (!r) {
+        ARINVREC_Rec again = *b.link;
+        r = db::add(again);
+        if (r.failed()) return report(r, " Inserting ARInvRec"), false;
       }
-      if (!ok) report(" Saving ARInvRec");
-    } else if (linked) {
-      ok = GET(fileOf<ARINVREC_Rec>(), at) && DELETE(fileOf<ARINVREC_Rec>());
-      if (!ok) report(" Deleting ARInvRec");
-    } else if (b.link) {
-      l = *b.link;
-      if (!(ok = ADD(fileOf<ARINVREC_Rec>()))) report(" Inserting ARInvRec");
+    } else {
+      r = db::remove(&ARINVREC_Rec::KEYINVOICEID, ofThisReceipt);
+      if (r.failed()) return report(r, " Deleting ARInvRec"), false;
     }
-    if (!ok) break;
   }
-  if (!end(ok)) return false;
+  if (!t.commit()) {
+    report(" Saving ARInv");
+    return false;
+  }
   touched_.clear();
   order_.clear();
   return true;

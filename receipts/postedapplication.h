@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/rows.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -67,9 +68,7 @@ class PostedReceiptApplication {
     ARINV_Rec invoice;
     std::optional<ARINVREC_Rec> link;
   };
-  std::vector<std::int64_t> customerInvoices();
-  bool readInvoice(Long id);
-  bool readLink(Long id, std::int64_t& position);
+  db::Read customerInvoices(std::vector<std::int64_t>& rows);
 
   Long number_ = 0;
   Long customer_ = 0;

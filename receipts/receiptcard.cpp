@@ -7,6 +7,7 @@
 #include "frame/cardrequest.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
@@ -35,7 +36,8 @@ db::File cards() { return posting::openedFileOf<CSAUTHB_Rec>(); }
 db::File headers() { return posting::openedFileOf<CSHEADB_Rec>(); }
 db::File lines() { return posting::openedFileOf<CSDETB_Rec>(); }
 
-std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
+using posting::key;
 std::string failure(const std::string& text) { return text + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())); }
 
 // The card request of a reversal (or voice authorisation) of a stored row; the kind by its
@@ -129,10 +131,8 @@ long long stamp(Date d, Time t) { return static_cast<long long>(d) * 8640000LL +
 bool claimHeader(Long recordId) {
   CSHEADB_Rec& h = own<CSHEADB_Rec>();
   const db::File hf = headers();
-  if (!LOGOUT(5, hf)) {
-    ROLLBACK();
-    return false;
-  }
+  db::Transaction t({hf});
+  if (!t) return false;
   CLEAR(h);
   h.RecordID = recordId;
   bool mine = GET(hf, h.KEYRECORDID) && h.BatchID == kReversalBatch;
@@ -146,12 +146,7 @@ bool claimHeader(Long recordId) {
     h.Time = CLOCK();
     mine = PUT(hf);
   }
-  clearError();
-  if (!mine || !COMMIT()) {
-    ROLLBACK();
-    return false;
-  }
-  return true;
+  return mine && t.commit();
 }
 
 // Rows still under the header.
@@ -177,10 +172,8 @@ bool headerHoldsRows(Long recordId) {
 void releaseHeader(Long recordId, bool dropWhenEmpty) {
   CSHEADB_Rec& h = own<CSHEADB_Rec>();
   const db::File hf = headers();
-  if (!LOGOUT(5, hf, cards(), lines())) {
-    ROLLBACK();
-    return;
-  }
+  db::Transaction t({hf, cards(), lines()});
+  if (!t) return;
   CLEAR(h);
   h.RecordID = recordId;
   if (GET(hf, h.KEYRECORDID) && key(h.TransitUserID.str()) == key(USERID.str())) {
@@ -191,8 +184,7 @@ void releaseHeader(Long recordId, bool dropWhenEmpty) {
       PUT(hf);
     }
   }
-  clearError();
-  if (!COMMIT()) ROLLBACK();
+  t.commit();
 }
 
 std::vector<std::int64_t> rowsOf(Long headerId) {
@@ -264,10 +256,8 @@ std::string claimText() {
 bool claimVoiceAuth(std::int64_t pos, Long headerId) {
   CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
   const db::File cf = cards();
-  if (!LOGOUT(5, cf)) {
-    ROLLBACK();
-    return false;
-  }
+  db::Transaction t({cf});
+  if (!t) return false;
   bool mine = GET(cf, pos) && r.HeaderID == headerId && key(r.TranCode.str()) == "<VOICEAUTH>";
   const std::string memo = CLIP(r.Memo.str());
   if (mine && !memo.empty()) {
@@ -280,12 +270,7 @@ bool claimVoiceAuth(std::int64_t pos, Long headerId) {
     r.Memo = claimText();
     mine = PUT(cf);
   }
-  clearError();
-  if (!mine || !COMMIT()) {
-    ROLLBACK();
-    return false;
-  }
-  return true;
+  return mine && t.commit();
 }
 
 // The stored voice authorisations of a register sale; true when none is left unsent.
@@ -330,10 +315,8 @@ bool sendVoiceAuths(Long headerId) {
 void returnVoiceAuthHeader(Long headerId) {
   CSHEADB_Rec& h = own<CSHEADB_Rec>();
   const db::File hf = headers();
-  if (!LOGOUT(5, hf, cards())) {
-    ROLLBACK();
-    return;
-  }
+  db::Transaction t({hf, cards()});
+  if (!t) return;
   bool pending = false;
   CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
   for (std::int64_t pos : rowsOf(headerId))
@@ -342,10 +325,9 @@ void returnVoiceAuthHeader(Long headerId) {
   h.RecordID = headerId;
   if (!pending && GET(hf, h.KEYRECORDID) && h.BatchID >= kVoiceAuthBatch) {
     h.BatchID = h.BatchID - 100;
-    if (!PUT(hf)) ui::MESSAGE(failure("CSHeadB Record Deletion02 Error"));
+    if (!PUT(hf)) return ui::MESSAGE(failure("CSHeadB Record Deletion02 Error")), void();
   }
-  clearError();
-  if (!COMMIT()) ROLLBACK();
+  t.commit();
 }
 
 std::vector<Long> headersFrom(UShort batch, bool orAbove) {
@@ -456,7 +438,7 @@ void reverseReceiptCard(Long receiptNumber) {
   // Not approved: queued for the hub's retry. The row was the receipt's alone until now, so
   // nothing else can have sent it.
   const db::File cf = cards();
-  if (LOGOUT(5, headers(), cf)) {
+  if (db::Transaction t({headers(), cf}); t) {
     const Long holder = reversalHolder();
     CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
     CLEAR(r);
@@ -468,10 +450,8 @@ void reverseReceiptCard(Long receiptNumber) {
       ok = PUT(cf);
       if (!ok) ui::MESSAGE(failure("CSAuthB Write Error"));
     }
-    clearError();
-    if (!ok || !COMMIT()) ROLLBACK();
+    if (ok) t.commit();
   } else {
-    ROLLBACK();
     ui::MESSAGE(failure("CSAuthB Write Error"));
   }
   ++CARDMOD.FailedReversals;

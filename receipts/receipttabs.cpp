@@ -8,6 +8,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
@@ -39,7 +40,8 @@ bool noteTagged(Long id) {
   return false;
 }
 
-std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
+using posting::key;
 
 }  // namespace
 
@@ -286,10 +288,8 @@ void removeReceiptAttachmentsAndNotes(Long number) {
   posting::rowsFrom(n, n.KEYENTITYID, [&] { return key(n.FileName.str()) == key(kOwner) && n.EntityID.clip() == id; },
                     notes);
   if (images.empty() && notes.empty()) return;
-  if (!LOGOUT(5, imf, nf)) {
-    ROLLBACK();
-    return;
-  }
+  db::Transaction t({imf, nf});
+  if (!t) return;
   bool ok = true;
   for (std::int64_t pos : images) {
     if (!GET(imf, pos)) continue;
@@ -301,7 +301,8 @@ void removeReceiptAttachmentsAndNotes(Long number) {
   for (std::int64_t pos : notes) {
     if (GET(nf, pos) && !DELETE(nf)) ok = (MESSAGE(std::string(CLIP(ERROR())) + " Deleting Notes"), false);
   }
-  if (!ok || !COMMIT()) ROLLBACK();
+  if (ok) t.commit();
+  else t.rollback();
   SettleAttachmentFiles();
 }
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -16,46 +19,39 @@
 #include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
-#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 
 namespace crv::receipts {
 
 namespace {
 
-using posting::fileOf;
-using posting::openedFileOf;
-using posting::own;
-
 struct Link {
   std::int64_t position = 0;
   ARINVREC_Rec row;
 };
 
-std::vector<Link> linksOf(Long receipt) {
-  std::vector<Link> out;
-  ARINVREC_Rec& l = own<ARINVREC_Rec>();
-  const db::File f = openedFileOf<ARINVREC_Rec>();
-  CLEAR(l, -1);
-  l.ReceiptNumber = receipt;
-  if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
-    while (NEXT(f) && l.ReceiptNumber == receipt) out.push_back({POSITION(f), l});
-  }
-  clearError();
-  return out;
+// The receipt's links, with where each lies; false with the error state when they could not
+// be read.
+bool linksOf(Long receipt, std::vector<Link>& out) {
+  std::vector<std::int64_t> at;
+  std::vector<ARINVREC_Rec> rows;
+  const auto of = [&](ARINVREC_Rec& k) { k.ReceiptNumber = receipt; };
+  const auto same = [&](const ARINVREC_Rec& l) { return l.ReceiptNumber == receipt; };
+  if (db::positions(at, &ARINVREC_Rec::KEYRECEIPTNUMBER, of, same).failed()) return false;
+  if (db::collect(rows, &ARINVREC_Rec::KEYRECEIPTNUMBER, of, same).failed()) return false;
+  for (std::size_t n = 0; n < at.size() && n < rows.size(); ++n) out.push_back({at[n], rows[n]});
+  return true;
 }
 
-// The invoice of a link into this file's own buffer when the receipt holds it.
-bool heldInvoice(Long invoiceId, Long receipt) {
-  ARINV_Rec& i = own<ARINV_Rec>();
-  openedFileOf<ARINV_Rec>();
-  CLEAR(i);
-  i.InvoiceID = invoiceId;
-  const bool held = GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID) && i.CurrentReceipt == receipt;
-  clearError();
-  return held;
+// The invoice of a link, into `out`: Found when the receipt holds it.
+db::Read heldInvoice(Long invoiceId, Long receipt, ARINV_Rec& out) {
+  db::Read r = db::find(out, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoiceId; });
+  if (r && out.CurrentReceipt != receipt) r.outcome = db::Read::Outcome::None;
+  return r;
 }
 
+// What reconciliation clears beyond the receipt's own figures: retention set aside for a
+// final retention billing is counted afresh.
 void freeInvoice(ARINV_Rec& i) {
   i.PendingPayments = 0;
   i.PendingDiscounts = 0;
@@ -68,48 +64,46 @@ void freeInvoice(ARINV_Rec& i) {
   i.RetentionToBePosted = 0;
 }
 
-// The receipt's own transaction over the files these steps write.
-bool begin() {
-  const db::File fs[] = {openedFileOf<ARINV_Rec>(), openedFileOf<ARINVREC_Rec>(), openedFileOf<ARRCPT_Rec>()};
-  if (LOGOUT(5, std::span<const db::File>(fs, 3))) return true;
-  ROLLBACK();
-  return false;
-}
-bool end(bool ok) {
-  if (ok && COMMIT()) return true;
-  ROLLBACK();
-  return false;
+// The files every step of reconciliation writes in its one transaction.
+db::Transaction reconciling() { return db::Transaction({ARINV, ARINVREC, ARRCPT}); }
+
+// The row at a link's position through `change`; false with the error state when it failed.
+template <class Rec, class Change>
+bool changeAt(std::int64_t pos, Change change) {
+  const db::Read r = db::updateAt<Rec>(pos, change);
+  if (!r && !r.failed()) setError(Err::RecordNotFound);
+  return bool(r);
 }
 
 }  // namespace
 
 bool holdsPending(Long receipt) {
-  for (const Link& l : linksOf(receipt))
-    if (heldInvoice(l.row.InvoiceID, receipt)) return true;
+  std::vector<Link> links;
+  linksOf(receipt, links);
+  ARINV_Rec i;
+  for (const Link& l : links)
+    if (heldInvoice(l.row.InvoiceID, receipt, i)) return true;
   return false;
 }
 
-std::vector<ReconcileRow> loadReconcileRows() {
+std::vector<ReconcileRow> loadReconcileRows(std::string* error) {
   std::vector<ReconcileRow> rows;
-  ARRCPT_Rec& r = own<ARRCPT_Rec>();
-  const db::File rf = openedFileOf<ARRCPT_Rec>();
+  const auto failed = [&](const db::Read& r, const char* what) {
+    if (error) *error = std::string(CLIP(r.error)) + what;
+    return std::vector<ReconcileRow>{};
+  };
   std::vector<ARRCPT_Rec> receipts;
-  SET(rf);
-  while (NEXT(rf)) {
-    if (!r.Posted || r.MiscReceipt == 1 || r.VoidID != 0 || !Decimal(r.RefundAmount).isZero()) continue;
+  db::Read read = db::forAll(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](const ARRCPT_Rec& r) {
+    if (!r.Posted || r.MiscReceipt == 1 || r.VoidID != 0 || !Decimal(r.RefundAmount).isZero()) return;
     receipts.push_back(r);
-  }
-  clearError();
+  });
+  if (read.failed()) return failed(read, " Getting ARRcpt");
   // Refund checks already written, by receipt.
   std::map<Long, Decimal> refunded;
-  {
-    GLTRANSGROUP_Rec& g = own<GLTRANSGROUP_Rec>();
-    const db::File gf = openedFileOf<GLTRANSGROUP_Rec>();
-    SET(gf);
-    while (NEXT(gf))
-      if (g.ReceiptNumber != 0) refunded[g.ReceiptNumber] += Decimal(g.CheckAmount);
-    clearError();
-  }
+  read = db::forAll(&GLTRANSGROUP_Rec::KEYGROUPNO, [&](const GLTRANSGROUP_Rec& g) {
+    if (g.ReceiptNumber != 0) refunded[g.ReceiptNumber] += Decimal(g.CheckAmount);
+  });
+  if (read.failed()) return failed(read, " Getting GLTransGroup");
   for (const ARRCPT_Rec& rc : receipts) {
     ReconcileRow row;
     row.receiptNumber = rc.ReceiptNumber;
@@ -117,13 +111,17 @@ std::vector<ReconcileRow> loadReconcileRows() {
     row.retention = rc.RetentionPaid;
     row.discount = rc.DiscountTaken;
     bool held = false;
-    for (const Link& l : linksOf(rc.ReceiptNumber)) {
+    std::vector<Link> links;
+    if (!linksOf(rc.ReceiptNumber, links)) return failed(db::Read{db::Read::Outcome::Failed, ERRORCODE(), ERROR()}, " Getting ARInvRec");
+    for (const Link& l : links) {
       row.amount -= Decimal(l.row.AmountReceived);
       row.retention -= Decimal(l.row.RetentionReceived);
       row.discount -= Decimal(l.row.DiscountTaken);
-      if (heldInvoice(l.row.InvoiceID, rc.ReceiptNumber)) {
+      ARINV_Rec i;
+      read = heldInvoice(l.row.InvoiceID, rc.ReceiptNumber, i);
+      if (read.failed()) return failed(read, " Getting ARInv");
+      if (read) {
         // What is pending is in the link and not yet applied: it counts as open.
-        const ARINV_Rec& i = own<ARINV_Rec>();
         held = true;
         row.amount += Decimal(i.PendingPayments) + Decimal(i.PendingRetention);
         row.retention += Decimal(i.PendingRetention);
@@ -136,12 +134,10 @@ std::vector<ReconcileRow> loadReconcileRows() {
     row.customerId = rc.CustomerID;
     row.jobId = rc.JobID.clip();
     row.receiptDate = rc.ReceiptDate;
-    ARCUST_Rec& c = own<ARCUST_Rec>();
-    openedFileOf<ARCUST_Rec>();
-    CLEAR(c);
-    c.CustomerID = rc.CustomerID;
-    if (GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID)) row.name = std::string(c.CustomerName.clip()).substr(0, 40);
-    clearError();
+    ARCUST_Rec c;
+    read = db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = rc.CustomerID; });
+    if (read.failed()) return failed(read, " Getting ARCust");
+    if (read) row.name = std::string(c.CustomerName.clip()).substr(0, 40);
     rows.push_back(std::move(row));
   }
   std::sort(rows.begin(), rows.end(), [](const ReconcileRow& a, const ReconcileRow& b) { return a.receiptNumber < b.receiptNumber; });
@@ -149,153 +145,136 @@ std::vector<ReconcileRow> loadReconcileRows() {
 }
 
 bool backOutPending(Long receipt) {
-  if (!begin()) return false;
-  bool ok = true;
-  const db::File lf = fileOf<ARINVREC_Rec>();
-  for (const Link& l : linksOf(receipt)) {
-    if (!heldInvoice(l.row.InvoiceID, receipt)) continue;
-    ARINV_Rec& i = own<ARINV_Rec>();
-    const Decimal payments = i.PendingPayments, discounts = i.PendingDiscounts, retention = i.PendingRetention;
-    freeInvoice(i);
-    if (!(ok = PUT(fileOf<ARINV_Rec>()))) break;
-    ARINVREC_Rec& k = own<ARINVREC_Rec>();
-    if (!(ok = GET(lf, l.position))) break;
+  db::Transaction t = reconciling();
+  if (!t) return false;
+  std::vector<Link> links;
+  if (!linksOf(receipt, links)) return false;
+  for (const Link& l : links) {
+    ARINV_Rec held;
+    const db::Read r = heldInvoice(l.row.InvoiceID, receipt, held);
+    if (r.failed()) return false;
+    if (!r) continue;
+    const Decimal payments = held.PendingPayments, discounts = held.PendingDiscounts, retention = held.PendingRetention;
+    const db::Read freed = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = l.row.InvoiceID; },
+                                      [](ARINV_Rec& i) {
+                                        freeInvoice(i);
+                                        return true;
+                                      });
+    if (!freed) return false;
+    ARINVREC_Rec k = l.row;
     k.AmountReceived -= payments + retention;
     k.DiscountTaken -= discounts;
     k.RetentionReceived -= retention;
-    if (Decimal(k.AmountReceived).isZero() && Decimal(k.DiscountTaken).isZero() && Decimal(k.RetentionReceived).isZero())
-      ok = DELETE(lf);
-    else
-      ok = PUT(lf);
-    if (!ok) break;
+    const bool empty =
+        Decimal(k.AmountReceived).isZero() && Decimal(k.DiscountTaken).isZero() && Decimal(k.RetentionReceived).isZero();
+    if (empty ? !db::removeAt<ARINVREC_Rec>(l.position)
+              : !changeAt<ARINVREC_Rec>(l.position, [&](ARINVREC_Rec& link) {
+                  link.AmountReceived = k.AmountReceived;
+                  link.DiscountTaken = k.DiscountTaken;
+                  link.RetentionReceived = k.RetentionReceived;
+                  return true;
+                }))
+      return false;
   }
-  return end(ok);
+  return t.commit();
 }
 
 ReconcilePosting postReconciliation(Long receipt) {
   ReconcilePosting out;
-  ARRCPT_Rec& r = own<ARRCPT_Rec>();
-  openedFileOf<ARRCPT_Rec>();
-  CLEAR(r);
-  r.ReceiptNumber = receipt;
-  if (!GET(fileOf<ARRCPT_Rec>(), r.KEYRECEIPTNUMBER)) return out;
-  const ARRCPT_Rec rc = r;
-  if (!begin()) return out;
+  ARRCPT_Rec rc;
+  if (!db::find(rc, &ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; })) return out;
+  db::Transaction t = reconciling();
+  if (!t) return out;
   out.openAmount = rc.Amount;
   out.openRetention = rc.RetentionPaid;
   out.openDiscount = rc.DiscountTaken;
-  bool ok = true;
-  const db::File lf = fileOf<ARINVREC_Rec>();
-  for (const Link& l : linksOf(receipt)) {
+  std::vector<Link> links;
+  if (!linksOf(receipt, links)) return out;
+  for (const Link& l : links) {
     out.openAmount -= Decimal(l.row.AmountReceived);
     out.openRetention -= Decimal(l.row.RetentionReceived);
     out.openDiscount -= Decimal(l.row.DiscountTaken);
-    if (heldInvoice(l.row.InvoiceID, receipt)) {
-      ARINV_Rec& i = own<ARINV_Rec>();
-      i.AmountReconciled += Decimal(i.PendingPayments) + Decimal(i.PendingRetention);
-      i.DiscountReconciled += Decimal(i.PendingDiscounts);
-      i.RetentionReconciled += Decimal(i.PendingRetention);
-      freeInvoice(i);
-      i.PayStatusFlag = payStatusOf(i);
-      i.PaidDate = rc.ReceiptDate;
-      i.CheckNo = std::string(rc.CheckNumber.clip()).substr(0, 10);
-      if (!(ok = PUT(fileOf<ARINV_Rec>()))) break;
-    }
-    ARINVREC_Rec& k = own<ARINVREC_Rec>();
-    if (!(ok = GET(lf, l.position))) break;
-    k.FiscalPeriod = rc.FPPosted;
-    if (!(ok = PUT(lf))) break;
+    const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = l.row.InvoiceID; },
+                                  [&](ARINV_Rec& i) {
+                                    if (i.CurrentReceipt != receipt) return false;
+                                    applyPendingToReconciled(i);
+                                    freeInvoice(i);
+                                    i.PayStatusFlag = payStatusOf(i);
+                                    i.PaidDate = rc.ReceiptDate;
+                                    i.CheckNo = std::string(rc.CheckNumber.clip()).substr(0, 10);
+                                    return true;
+                                  });
+    if (r.failed() && r.code != 0) return out;
+    if (!changeAt<ARINVREC_Rec>(l.position, [&](ARINVREC_Rec& k) {
+          k.FiscalPeriod = rc.FPPosted;
+          return true;
+        }))
+      return out;
   }
-  out.ok = end(ok);
+  out.ok = t.commit();
   return out;
 }
-
-namespace {
-
-std::vector<std::int64_t> linkPositions(Long id, bool byInvoice) {
-  std::vector<std::int64_t> out;
-  ARINVREC_Rec& l = own<ARINVREC_Rec>();
-  const db::File f = openedFileOf<ARINVREC_Rec>();
-  CLEAR(l, -1);
-  if (byInvoice) l.InvoiceID = id;
-  else l.ReceiptNumber = id;
-  const bool set = byInvoice ? SET(l.KEYINVOICEID, l.KEYINVOICEID) : SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER);
-  if (set) {
-    while (NEXT(f) && (byInvoice ? l.InvoiceID : l.ReceiptNumber) == id) out.push_back(POSITION(f));
-  }
-  clearError();
-  return out;
-}
-
-}  // namespace
 
 bool unreconcileInvoices(const std::vector<Long>& invoiceIds) {
-  if (!begin()) return false;
-  bool ok = true;
-  const db::File lf = fileOf<ARINVREC_Rec>();
+  db::Transaction t = reconciling();
+  if (!t) return false;
   for (Long id : invoiceIds) {
-    ARINV_Rec& i = own<ARINV_Rec>();
-    CLEAR(i);
-    i.InvoiceID = id;
-    if (!GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID)) {
-      clearError();
-      continue;  // gone since it was tagged
-    }
-    for (std::int64_t pos : linkPositions(id, true)) {
-      if (!(ok = GET(lf, pos) && DELETE(lf))) break;
-    }
-    if (!ok) break;
-    CLEAR(i);
-    i.InvoiceID = id;
-    if (!(ok = GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID))) break;
-    i.AmountReconciled = i.RetentionBillingsApplied;
-    i.DiscountReconciled = 0;
-    i.RetentionReconciled = 0;
-    i.PaidDate = 0;
-    i.PrePaid = 0;
-    i.PayStatusFlag = "O";
-    freeInvoice(i);
-    i.WriteOffThisReceipt = 0;
-    if (!(ok = PUT(fileOf<ARINV_Rec>()))) break;
+    const db::Read there = db::exists(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; });
+    if (there.failed()) return false;
+    if (!there) continue;  // gone since it was tagged
+    std::vector<std::int64_t> links;
+    if (db::positions(links, &ARINVREC_Rec::KEYINVOICEID, [&](ARINVREC_Rec& k) { k.InvoiceID = id; },
+                      [&](const ARINVREC_Rec& l) { return l.InvoiceID == id; })
+            .failed())
+      return false;
+    for (std::int64_t pos : links)
+      if (!db::removeAt<ARINVREC_Rec>(pos)) return false;
+    const db::Read reset = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; }, [](ARINV_Rec& i) {
+      i.AmountReconciled = i.RetentionBillingsApplied;
+      i.DiscountReconciled = 0;
+      i.RetentionReconciled = 0;
+      i.PaidDate = 0;
+      i.PrePaid = 0;
+      i.PayStatusFlag = "O";
+      freeInvoice(i);
+      i.WriteOffThisReceipt = 0;
+      return true;
+    });
+    if (!reset) return false;
   }
-  return end(ok);
+  return t.commit();
 }
 
 bool unreconcileReceipts(const std::vector<Long>& receiptNumbers) {
-  if (!begin()) return false;
-  bool ok = true;
-  const db::File lf = fileOf<ARINVREC_Rec>();
+  db::Transaction t = reconciling();
+  if (!t) return false;
   for (Long n : receiptNumbers) {
-    for (std::int64_t pos : linkPositions(n, false)) {
-      if (!(ok = GET(lf, pos))) break;
-      const ARINVREC_Rec link = own<ARINVREC_Rec>();
-      ARINV_Rec& i = own<ARINV_Rec>();
-      CLEAR(i);
-      i.InvoiceID = link.InvoiceID;
-      if (GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID)) {
-        if (i.CurrentReceipt == n) {
-          // What is pending is part of the link that goes: it goes with it.
-          i.AmountReconciled += Decimal(i.PendingPayments) + Decimal(i.PendingRetention);
-          i.DiscountReconciled += Decimal(i.PendingDiscounts);
-          i.RetentionReconciled += Decimal(i.PendingRetention);
-          freeInvoice(i);
-        }
-        i.AmountReconciled -= Decimal(link.AmountReceived);
-        i.DiscountReconciled -= Decimal(link.DiscountTaken);
-        i.RetentionReconciled -= Decimal(link.RetentionReceived);
-        i.PayStatusFlag = payStatusOf(i);
-        if (!invoicePaid(i)) i.PrePaid = 0;
-        if (Decimal(i.AmountReconciled).isZero() && Decimal(i.DiscountReconciled).isZero() &&
-            Decimal(i.RetentionReconciled).isZero())
-          i.PaidDate = 0;
-        if (!(ok = PUT(fileOf<ARINV_Rec>()))) break;
-      }
-      clearError();
-      if (!(ok = GET(lf, pos) && DELETE(lf))) break;
+    std::vector<Link> links;
+    if (!linksOf(n, links)) return false;
+    for (const Link& l : links) {
+      const ARINVREC_Rec& link = l.row;
+      const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = link.InvoiceID; },
+                                    [&](ARINV_Rec& i) {
+                                      if (i.CurrentReceipt == n) {
+                                        // What is pending is part of the link that goes: it goes with it.
+                                        applyPendingToReconciled(i);
+                                        freeInvoice(i);
+                                      }
+                                      i.AmountReconciled -= Decimal(link.AmountReceived);
+                                      i.DiscountReconciled -= Decimal(link.DiscountTaken);
+                                      i.RetentionReconciled -= Decimal(link.RetentionReceived);
+                                      i.PayStatusFlag = payStatusOf(i);
+                                      if (!invoicePaid(i)) i.PrePaid = 0;
+                                      if (Decimal(i.AmountReconciled).isZero() && Decimal(i.DiscountReconciled).isZero() &&
+                                          Decimal(i.RetentionReconciled).isZero())
+                                        i.PaidDate = 0;
+                                      return true;
+                                    });
+      if (r.failed()) return false;
+      if (!db::removeAt<ARINVREC_Rec>(l.position)) return false;
     }
-    if (!ok) break;
   }
-  return end(ok);
+  return t.commit();
 }
 
 bool postRefund(Long receipt, const Decimal& amount, Long glBatch, std::string& error) {
@@ -303,50 +282,51 @@ bool postRefund(Long receipt, const Decimal& amount, Long glBatch, std::string& 
     error = "Receipt " + std::to_string(receipt) + " has nothing open to refund.";
     return false;
   }
-  for (const db::File& f : {openedFileOf<SYSTEMS_Rec>(), openedFileOf<GLBATCH_Rec>(), openedFileOf<GLFISCAL_Rec>(),
-                            openedFileOf<ARCUST_Rec>(), openedFileOf<GLTRANSGROUP_Rec>(), openedFileOf<GLTRANSB_Rec>(),
-                            openedFileOf<ARRCPT_Rec>()})
-    (void)f;
-  SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-  CLEAR(s);
-  if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
-  clearError();
-  if (s.RefundsPayable.blank()) {
+  SYSTEMS_Rec s;
+  const db::Read settings =
+      db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  if (settings.failed()) {
+    error = std::string(CLIP(settings.error));
+    return false;
+  }
+  if (!settings || s.RefundsPayable.blank()) {
     error = "No Refunds Payable account is set up.";
     return false;
   }
-  GLBATCH_Rec& b = own<GLBATCH_Rec>();
-  CLEAR(b);
-  b.BatchID = static_cast<UShort>(glBatch);
-  if (glBatch <= 0 || glBatch > 65535 || !GET(fileOf<GLBATCH_Rec>(), b.KEYBATCHID)) {
-    clearError();
+  const db::Read batch = glBatch <= 0 || glBatch > 65535
+                             ? db::Read{}
+                             : db::exists(&GLBATCH_Rec::KEYBATCHID,
+                                          [&](GLBATCH_Rec& k) { k.BatchID = static_cast<UShort>(glBatch); });
+  if (batch.failed()) {
+    error = std::string(CLIP(batch.error));
+    return false;
+  }
+  if (!batch) {
     error = "General ledger batch " + std::to_string(glBatch) + " is not on file.";
     return false;
   }
-  const db::File fs[] = {fileOf<ARRCPT_Rec>(), fileOf<GLTRANSGROUP_Rec>(), fileOf<GLTRANSB_Rec>()};
-  if (!LOGOUT(5, std::span<const db::File>(fs, 3))) {
-    ROLLBACK();
+  db::Transaction t({ARRCPT, GLTRANSGROUP, GLTRANSB});
+  if (!t) {
     error = std::string(CLIP(ERROR()));
     return false;
   }
-  ARRCPT_Rec& r = own<ARRCPT_Rec>();
-  CLEAR(r);
-  r.ReceiptNumber = receipt;
-  bool ok = GET(fileOf<ARRCPT_Rec>(), r.KEYRECEIPTNUMBER) && r.VoidID == 0 && Decimal(r.RefundAmount).isZero();
-  if (ok) {
-    r.RefundAmount = amount;
-    r.RefundBatch = glBatch;
-    const RefundCheck check{receipt, r.CustomerID, glBatch, r.FPPosted, amount};
-    ok = PUT(fileOf<ARRCPT_Rec>()) && writeRefundCheck(check);
-  }
-  if (!ok) {
-    error = ERRORCODE() ? std::string(CLIP(ERROR())) : "Receipt " + std::to_string(receipt) + " cannot be refunded.";
-    ROLLBACK();
+  std::optional<RefundCheck> check;
+  const db::Read marked = db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; },
+                                     [&](ARRCPT_Rec& r) {
+                                       if (r.VoidID != 0 || !Decimal(r.RefundAmount).isZero()) return false;
+                                       r.RefundAmount = amount;
+                                       r.RefundBatch = glBatch;
+                                       check = RefundCheck{receipt, r.CustomerID, glBatch, r.FPPosted, amount};
+                                       return true;
+                                     });
+  if (!marked || !writeRefundCheck(*check)) {
+    error = marked.failed() && marked.code ? std::string(CLIP(marked.error))
+            : marked && ERRORCODE()        ? std::string(CLIP(ERROR()))
+                                           : "Receipt " + std::to_string(receipt) + " cannot be refunded.";
     return false;
   }
-  if (!COMMIT()) {
+  if (!t.commit()) {
     error = std::string(CLIP(ERROR()));
-    ROLLBACK();
     return false;
   }
   return true;

@@ -31,7 +31,8 @@ struct ReconcileRow {
 // The posted receipts that still hold something open or pending, by receipt number. Voided,
 // miscellaneous and refunded receipts are left out; pending applications count as open, and
 // refund checks already written for a receipt are taken off its open amount.
-std::vector<ReconcileRow> loadReconcileRows();
+// `error`, when given, says why the rows could not be read (then none are answered).
+std::vector<ReconcileRow> loadReconcileRows(std::string* error = nullptr);
 
 // Whether the receipt holds a pending application on any invoice it links to.
 bool holdsPending(Long receiptNumber);

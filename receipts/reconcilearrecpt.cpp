@@ -26,6 +26,8 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/postedapplication.h"
@@ -48,7 +50,8 @@ constexpr Color kGreen = 0x008000;
 constexpr Color kRed = 0x0000FF;
 constexpr Color kSilver = 0xC0C0C0;
 
-std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
+using posting::key;
 bool zero(const Decimal& d) { return d.isZero(); }
 
 // One invoice row of the form: what the receipt-entry dialog edits, and the row's shade.
@@ -195,18 +198,16 @@ class PostedReceiptForm {
       const ARINV_Rec& i = ARI;
       const bool held = i.CurrentReceipt == ARR.ReceiptNumber;
       if (i.CurrentReceipt != 0 && !held) continue;
-      const Decimal amount = i.Amount, amtRec = i.AmountReconciled, discRec = i.DiscountReconciled;
-      const Decimal ret = i.Retention, retRec = i.RetentionReconciled, rba = i.RetentionBillingsApplied;
-      const Decimal netOpen = amount - amtRec - ret + retRec + rba;
-      const Decimal retOpen = ret - retRec - rba;
+      // What is open and whether the invoice is paid: the one rule, the pending amounts of the
+      // receipt that holds it counted in the columns.
+      if (invoicePaid(i)) continue;
       if (jobBilling()) {
         if (i.JobID.blank() || !zero(i.Discount)) continue;
         if (!ARR.JobID.blank() && key(ARR.JobID.str()) != key(i.JobID.str())) continue;
-        if (zero(netOpen) && zero(retOpen)) continue;
-      } else {
-        if (!i.JobID.blank() && zero(i.Discount)) continue;
-        if (zero(amount - amtRec - discRec)) continue;
+      } else if (!i.JobID.blank() && zero(i.Discount)) {
+        continue;
       }
+      const OpenFigures open = openFiguresOf(i, true);
       Item& it = Items.buffer();
       it = Item{};
       OpenInvoiceRow& q = it.r;
@@ -220,16 +221,15 @@ class PostedReceiptForm {
       q.TQDiscRetReceived = held ? Decimal(i.DiscRetThisReceipt) : Decimal(0);
       std::string no = CLIP(q.TQInvoiceNo.str());
       q.TQSortKey = std::string(no.size() < 10 ? 10 - no.size() : 0, '0') + no;
-      const Decimal pp = i.PendingPayments, pd = i.PendingDiscounts, pr = i.PendingRetention;
       if (jobBilling()) {
-        q.TQOriginalAmt = amount - ret;
-        q.TQRemainingAmount = netOpen - pp - discRec;
-        q.TQDiscountAmt = retOpen - pr;
+        q.TQOriginalAmt = Decimal(i.Amount) - Decimal(i.Retention);
+        q.TQRemainingAmount = open.amount;
+        q.TQDiscountAmt = open.retention;
         q.TQDiscountExpires = "";
       } else {
-        q.TQOriginalAmt = amount;
-        q.TQRemainingAmount = amount - amtRec - pp - discRec - pd;
-        q.TQDiscountAmt = Decimal(i.Discount) - discRec - pd;
+        q.TQOriginalAmt = i.Amount;
+        q.TQRemainingAmount = open.total();
+        q.TQDiscountAmt = Decimal(i.Discount) - Decimal(i.DiscountReconciled) - Decimal(i.PendingDiscounts);
         q.TQDiscountExpires = expiresText(i);
       }
       q.TQStatus = statusOf(q);

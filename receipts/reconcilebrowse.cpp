@@ -106,7 +106,10 @@ class ReconcileList {
 
   void load() {
     FREE(Rows);
-    for (const ReconcileRow& r : loadReconcileRows()) {
+    std::string failure;
+    const std::vector<ReconcileRow> found = loadReconcileRows(&failure);
+    if (!failure.empty()) MESSAGE(failure);
+    for (const ReconcileRow& r : found) {
       Row& q = Rows.buffer();
       q = Row{};
       q.Tag = static_cast<Byte>(r.tag);

@@ -21,6 +21,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/control.h"
 #include "platform/suite/crvdata/sys/userlog.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 
 namespace crv::receipts {
@@ -150,7 +151,7 @@ class BatchForm {
 
     void Opened() override {
       Window& w = p.QuickWindow;
-      if (key(USERID.str()) != key(ARBR.UserID.str()) && (ARBR.Secure == 1 || ARBR.Secure == 2)) {
+      if (posting::key(USERID.str()) != posting::key(ARBR.UserID.str()) && (ARBR.Secure == 1 || ARBR.Secure == 2)) {
         w["?Group"].disable();
         w["?Override"].unhide();
       }
@@ -166,7 +167,6 @@ class BatchForm {
       }
     }
 
-    static std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
 
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;

@@ -14,6 +14,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
@@ -31,6 +32,8 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
 #include "receipts/browsearrecpt_fields.h"
@@ -52,7 +55,8 @@ using ar::readTypedCustomer;
 using ar::MOD;
 using ar::ProcedureWindow;
 
-std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
+using posting::key;
 
 struct WarningRow {
   Str<20> WQInvoiceNo;
@@ -65,33 +69,28 @@ struct WarningRow {
 };
 Queue<WarningRow> OpenInvoiceWarningQueue;
 
-// The customer's posted invoices with an open amount or open retention, by invoice number.
+// The customer's posted invoices that are not paid (by the one rule), by invoice number, with
+// what is open of their amount and of their retention.
 void fillWarning(Long customer) {
   FREE(OpenInvoiceWarningQueue);
-  static thread_local ARINV_Rec i;
-  const db::File f(i);
-  if (!db::isOpen(f)) OPEN(f);
-  CLEAR(i, -1);
-  i.CustomerID = customer;
-  if (SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) {
-    while (NEXT(f) && i.CustomerID == customer) {
-      const Decimal open = Decimal(i.Amount) - Decimal(i.AmountReconciled) - Decimal(i.Retention) +
-                           Decimal(i.RetentionReconciled) + Decimal(i.RetentionBillingsApplied);
-      const Decimal retention = Decimal(i.Retention) - Decimal(i.RetentionReconciled) - Decimal(i.RetentionBillingsApplied);
-      if (open.isZero() && retention.isZero()) continue;
-      WarningRow& w = OpenInvoiceWarningQueue.buffer();
-      w = WarningRow{};
-      w.WQInvoiceNo = i.InvoiceNo.str();
-      w.WQInvoiceDate = i.InvoiceDate;
-      w.WQDueDate = i.DueDate;
-      w.WQDescription = i.Description.clip().substr(0, 60);
-      w.WQOpenAmount = open;
-      w.WQOpenRetention = retention;
-      w.WQInvoiceID = i.InvoiceID;
-      OpenInvoiceWarningQueue.ADD();
-    }
-  }
-  clearError();
+  const db::Read read = db::forEach(
+      &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customer; },
+      [&](const ARINV_Rec& i) { return i.CustomerID == customer; },
+      [&](const ARINV_Rec& i) {
+        const InvoiceSettlement open = settlementOf(i);
+        if (open.paid()) return;
+        WarningRow& w = OpenInvoiceWarningQueue.buffer();
+        w = WarningRow{};
+        w.WQInvoiceNo = i.InvoiceNo.str();
+        w.WQInvoiceDate = i.InvoiceDate;
+        w.WQDueDate = i.DueDate;
+        w.WQDescription = i.Description.clip().substr(0, 60);
+        w.WQOpenAmount = open.openAmount;
+        w.WQOpenRetention = open.openRetention;
+        w.WQInvoiceID = i.InvoiceID;
+        OpenInvoiceWarningQueue.ADD();
+      });
+  if (read.failed()) MESSAGE(read.error + " Getting ARInv");
   std::vector<WarningRow> rows(OpenInvoiceWarningQueue.begin(), OpenInvoiceWarningQueue.end());
   std::stable_sort(rows.begin(), rows.end(),
                    [](const WarningRow& a, const WarningRow& b) { return a.WQInvoiceNo.str() < b.WQInvoiceNo.str(); });

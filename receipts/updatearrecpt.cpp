@@ -31,6 +31,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/openers.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
 #include "receipts/browsearrecpt_fields.h"
@@ -59,7 +60,8 @@ constexpr Color kGreen = 0x008000;
 constexpr Color kRed = 0x0000FF;
 constexpr Color kGrey = 0xC0C0C0;
 
-std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
+// Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
+using posting::key;
 
 class ReceiptForm {
  public:

@@ -11,6 +11,7 @@
 #include "platform/suite/crvdata/ar/arinvreb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/dialogs.h"
 
@@ -34,18 +35,10 @@ void tell(const std::string& action) { ui::MESSAGE(std::string(clipView(ERROR())
 Decimal D(const Decimal& d) { return d; }
 bool zero(const Decimal& d) { return d.isZero(); }
 
-// Net open amount and open retention of an invoice.
-Decimal netOpen(const ARINV_Rec& i) {
-  return D(i.Amount) - D(i.AmountReconciled) - D(i.Retention) + D(i.RetentionReconciled) + D(i.RetentionBillingsApplied);
-}
-Decimal openRetention(const ARINV_Rec& i) {
-  return D(i.Retention) - D(i.RetentionReconciled) - D(i.RetentionBillingsApplied);
-}
-bool settled(const ARINV_Rec& i) {
-  const Decimal cent = Decimal(1) / Decimal(100);
-  return (D(i.Amount) - D(i.AmountReconciled) - D(i.DiscountReconciled)).abs() < cent && netOpen(i).abs() < cent &&
-         openRetention(i).abs() < cent;
-}
+// What is open of an invoice and whether it is paid come from the one rule (invoicestatus.h):
+// the list's columns and the distributions show what is open with the pending amounts of the
+// holding receipt counted, an overpayment below 0.
+OpenFigures openWithPending(const ARINV_Rec& i) { return openFiguresOf(i, true); }
 
 // Invoice ids of the customer in a key's order.
 std::vector<Long> invoicesOf(Long customer, bool byDate) {
@@ -164,7 +157,7 @@ void ReceiptApplication::takeSnapshot() {
       write = true;
     }
     if (write) writeInvoice();
-    if (zero(netOpen(i)) && zero(openRetention(i))) continue;
+    if (invoicePaid(i)) continue;
     snap_.push_back({i.InvoiceID, i.PendingPayments, i.PendingRetention, i.PendingDiscounts, i.ReceivedThisReceipt,
                      i.ReceivedThisReceiptOld, i.DiscRetThisReceipt, i.DiscRetThisReceiptOld, i.WriteOffThisReceipt,
                      i.CurrentReceipt});
@@ -179,24 +172,23 @@ void ReceiptApplication::collect() {
     const ARINV_Rec& i = inv();
     if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) continue;
     if (i.Voided) continue;
-    if (settled(i)) continue;
+    if (invoicePaid(i)) continue;
     candidates_.push_back(id);
   }
 }
 
 void ReceiptApplication::fillRow(OpenInvoiceRow& q, const ARINV_Rec& i) const {
+  const OpenFigures open = openWithPending(i);
   if (jobBilling()) {
     q.TQDiscountExpires = "";
-    q.TQDiscountAmt = openRetention(i) - D(i.PendingRetention);
+    q.TQDiscountAmt = open.retention;
     q.TQOriginalAmt = D(i.Amount) - D(i.Retention);
-    q.TQRemainingAmount = D(q.TQOriginalAmt) - D(i.PendingPayments) - D(i.DiscountReconciled) -
-                          (D(i.AmountReconciled) - D(i.RetentionReconciled) - D(i.RetentionBillingsApplied));
+    q.TQRemainingAmount = open.amount;
   } else {
     q.TQDiscountExpires = expiresText(i);
     q.TQDiscountAmt = D(i.Discount) - D(i.DiscountReconciled) - D(i.PendingDiscounts);
     q.TQOriginalAmt = i.Amount;
-    q.TQRemainingAmount = D(i.Amount) - D(i.AmountReconciled) - D(i.PendingPayments) - D(i.DiscountReconciled) -
-                          D(i.PendingDiscounts);
+    q.TQRemainingAmount = open.total();
   }
   q.TQInvoiceID = i.InvoiceID;
   q.TQInvoiceNo = i.InvoiceNo.clip().substr(0, 10);
@@ -220,13 +212,12 @@ void ReceiptApplication::fillList() {
     const ARINV_Rec& i = inv();
     if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) continue;
     const bool hasJob = !i.JobID.blank();
+    if (invoicePaid(i)) continue;
     if (jobBilling()) {
       if (!hasJob || !zero(i.Discount)) continue;
       if (!r_.JobID.blank() && key(r_.JobID.str()) != key(i.JobID.str())) continue;
-      if (zero(netOpen(i)) && zero(openRetention(i))) continue;
-    } else {
-      if (hasJob && zero(i.Discount)) continue;
-      if (zero(D(i.Amount) - D(i.AmountReconciled) - D(i.DiscountReconciled))) continue;
+    } else if (hasJob && zero(i.Discount)) {
+      continue;
     }
     OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
     q = OpenInvoiceRow{};
@@ -396,17 +387,16 @@ bool ReceiptApplication::distributeAmount() {
       if (!readInvoice(q.TQInvoiceID)) continue;
       ARINV_Rec& i = inv();
       if (key(i.ARAccount.str()) != key(r_.ARAccount.str())) continue;
-      if (D(i.AmountReconciled) == D(i.Amount)) continue;
+      if (invoicePaid(i)) continue;
       const bool hasJob = !i.JobID.blank();
       if (jobBilling()) {
         if (!r_.JobID.blank() && key(i.JobID.str()) != key(r_.JobID.str())) continue;
       } else if (hasJob) {
         continue;
       }
-      Decimal open;
-      if (!hasJob) open = D(i.Amount) - D(i.AmountReconciled) - D(i.PendingPayments);
-      else if (pass == 1) open = D(i.Amount) - D(i.Retention) - D(i.AmountReconciled) - D(i.PendingPayments);
-      else open = D(i.Amount) - openRetention(i) - D(i.AmountReconciled) - D(i.PendingPayments);
+      // The cash a receipt pays goes to the amount outside retention (retention is paid as
+      // retention): the same open figure in both passes.
+      const Decimal open = openWithPending(i).amount;
       Decimal p;
       bool take = false;
       if (pass == 1) {
@@ -449,9 +439,10 @@ void ReceiptApplication::distributeRetention() {
     ARINV_Rec& i = inv();
     if (zero(i.Retention) || key(i.ARAccount.str()) != key(r_.ARAccount.str())) continue;
     Decimal s = i.DiscRetThisReceipt;
-    if (key(i.JobID.str()) == key(r_.JobID.str()) &&
-        D(i.RetentionReconciled) + D(i.RetentionBillingsApplied) < D(i.Retention)) {
-      const Decimal open = openRetention(i) - (D(i.PendingRetention) - s);
+    const Decimal openRetention = openFiguresOf(i).retention;
+    if (key(i.JobID.str()) == key(r_.JobID.str()) && openRetention > Decimal(0)) {
+      // Counted without this receipt's own share of the pending retention.
+      const Decimal open = openRetention - (D(i.PendingRetention) - s);
       if (left > open) {
         s = open;
         left -= open;

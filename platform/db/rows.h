@@ -20,6 +20,10 @@
 // at the first row that has them. Walks nest: a walk's callback may walk or find in the same
 // table, each level on a buffer of its own.
 //
+// A walk that changes or deletes the rows it meets takes their positions first
+// (`positions`) and then changes each (`updateAt`, `removeAt`): a row whose key changes is
+// never met twice.
+//
 // Outcomes: a row found (true), none (false), or a failure of the database (`failed()`, with
 // its code and text; the thread's error state then holds it too, as every runtime operation
 // leaves its failure). Found or not, the error state is left as the caller had it.
@@ -197,6 +201,29 @@ Read collect(std::vector<Rec>& out, K Rec::*key, Fill fill, While same) {
   });
 }
 
+// The positions of the rows `forEach` would hand on (see POSITION), for a caller that then
+// changes or deletes them one by one with `updateAt` / `removeAt`: a walk whose rows are
+// written as it goes could meet a row again once its key changed.
+template <class Rec, class K, class Fill, class While>
+Read positions(std::vector<std::int64_t>& out, K Rec::*key, Fill fill, While same) {
+  detail::ErrorKeeper keep;
+  OwnRow<Rec> row;
+  Rec& r = *row;
+  CLEAR(r, -1);
+  fill(r);
+  const File f = row.file();
+  if (!SET(r.*key, r.*key)) return detail::failedRead();
+  bool any = false;
+  while (NEXT(f)) {
+    if (!same(static_cast<const Rec&>(r))) break;
+    any = true;
+    out.push_back(POSITION(f));
+  }
+  if (ERRORCODE() && !detail::noRow(ERRORCODE())) return detail::failedRead();
+  keep.restore();
+  return Read{any ? Read::Outcome::Found : Read::Outcome::None, 0, {}};
+}
+
 // Reads the row of `key` that `fill` names, lets `change(row)` change it (answering false to
 // give up) and puts it back with the changed-record check. Found: the row was written; None:
 // no such row; Failed: the write or read failed (or `change` gave up: code 0).
@@ -254,6 +281,25 @@ Read updateEach(K Rec::*key, Fill fill, While same, Change change) {
   return Read{any ? Read::Outcome::Found : Read::Outcome::None, 0, {}};
 }
 
+// `update` of the row at `position`. None: the row is gone.
+template <class Rec, class Change>
+Read updateAt(std::int64_t position, Change change) {
+  detail::ErrorKeeper keep;
+  OwnRow<Rec> row;
+  if (!GET(row.file(), position)) {
+    if (!detail::noRow(ERRORCODE())) return detail::failedRead();
+    keep.restore();
+    return Read{};
+  }
+  if (!change(*row)) {
+    keep.restore();
+    return Read{Read::Outcome::Failed, 0, {}};
+  }
+  if (!PUT(row.file())) return detail::failedRead();
+  keep.restore();
+  return Read{Read::Outcome::Found, 0, {}};
+}
+
 // Adds `row` through an own buffer (its autoinc key numbered as ADD does); the id it got is
 // copied back into `row`.
 template <class Rec>
@@ -276,6 +322,21 @@ Read remove(K Rec::*key, Fill fill) {
   CLEAR(r);
   fill(r);
   if (!GET(row.file(), r.*key)) {
+    if (!detail::noRow(ERRORCODE())) return detail::failedRead();
+    keep.restore();
+    return Read{};
+  }
+  if (!DELETE(row.file())) return detail::failedRead();
+  keep.restore();
+  return Read{Read::Outcome::Found, 0, {}};
+}
+
+// Deletes the row at `position`. None: the row is gone already.
+template <class Rec>
+Read removeAt(std::int64_t position) {
+  detail::ErrorKeeper keep;
+  OwnRow<Rec> row;
+  if (!GET(row.file(), position)) {
     if (!detail::noRow(ERRORCODE())) return detail::failedRead();
     keep.restore();
     return Read{};

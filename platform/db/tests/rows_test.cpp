@@ -170,6 +170,30 @@ TEST_P(RowsTest, UpdateEachChangesTheRowsOfARangeOnceAndStopsAtAFailedWrite) {
   for (const KTINV_Rec& i : rows) EXPECT_TRUE(i.Number.blank());
 }
 
+TEST_P(RowsTest, RowsChangedOrDeletedByPositionAreEachMetOnce) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  for (const char* n : {"Ann", "Bob", "Cy", "Dee"}) addCustomer(n, "Ayr");
+  // Moving every row to the end of the order being walked: each is changed exactly once.
+  std::vector<std::int64_t> rows;
+  ASSERT_TRUE(db::positions(rows, &KTCUST_Rec::KEYNAME, [](KTCUST_Rec&) {}, [](const KTCUST_Rec&) { return true; }));
+  ASSERT_EQ(rows.size(), 4u);
+  for (std::int64_t pos : rows) {
+    EXPECT_TRUE(db::updateAt<KTCUST_Rec>(pos, [](KTCUST_Rec& c) {
+      c.Name = "Z" + c.Name.clip();
+      return true;
+    }));
+  }
+  std::vector<std::string> names;
+  db::forAll(&KTCUST_Rec::KEYNAME, [&](const KTCUST_Rec& c) { names.push_back(c.Name.clip()); });
+  EXPECT_EQ(names, (std::vector<std::string>{"ZAnn", "ZBob", "ZCy", "ZDee"}));
+  // Deleting by position; a row gone already is no failure.
+  EXPECT_TRUE(db::removeAt<KTCUST_Rec>(rows[0]));
+  const db::Read again = db::removeAt<KTCUST_Rec>(rows[0]);
+  EXPECT_FALSE(again);
+  EXPECT_FALSE(again.failed());
+  EXPECT_EQ(count("KTCUST"), 3);
+}
+
 TEST_P(RowsTest, AFailingDatabaseIsAFailureNotAMissingRow) {
   ASSERT_TRUE(OPEN(KTCUST));
   const auto a = addCustomer("Alpha");

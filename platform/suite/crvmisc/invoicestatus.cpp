@@ -1,6 +1,7 @@
 #include "platform/suite/crvmisc/invoicestatus.h"
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -20,7 +21,7 @@ Decimal remaining(const Decimal& total, const Decimal& open) {
 
 Decimal InvoiceSettlement::balance() const { return openAmount + openRetention; }
 
-InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending) {
+OpenFigures openFiguresOf(const ARINV_Rec& invoice, bool withPending) {
   const Decimal amount = invoice.Amount;
   const Decimal retention = invoice.Retention;
   Decimal received = Decimal(invoice.AmountReconciled) - Decimal(invoice.RetentionReconciled);
@@ -31,47 +32,59 @@ InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending) {
     discount = discount + Decimal(invoice.PendingDiscounts);
     retentionIn = retentionIn + Decimal(invoice.PendingRetention);
   }
+  return OpenFigures{amount - retention - received - discount, retention - retentionIn};
+}
+
+InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending) {
+  const OpenFigures open = openFiguresOf(invoice, withPending);
   InvoiceSettlement s;
-  s.openAmount = remaining(amount - retention, amount - retention - received - discount);
-  s.openRetention = remaining(retention, retention - retentionIn);
+  s.openAmount = remaining(Decimal(invoice.Amount) - Decimal(invoice.Retention), open.amount);
+  s.openRetention = remaining(invoice.Retention, open.retention);
   return s;
+}
+
+void applyPendingToReconciled(ARINV_Rec& i) {
+  i.AmountReconciled += Decimal(i.PendingPayments) + Decimal(i.PendingRetention);
+  i.DiscountReconciled += Decimal(i.PendingDiscounts);
+  i.RetentionReconciled += Decimal(i.PendingRetention);
+  i.PendingPayments = 0;
+  i.PendingDiscounts = 0;
+  i.PendingRetention = 0;
+  i.CurrentReceipt = 0;
+  i.ReceivedThisReceipt = 0;
+  i.DiscRetThisReceipt = 0;
+  i.ReceivedThisReceiptOld = 0;
+  i.DiscRetThisReceiptOld = 0;
 }
 
 bool customerBalance(Long customerId, CustomerBalance& out) {
   out = CustomerBalance{};
-  // Read through a buffer of our own so the caller's ARINV buffer and walk stay as they were.
-  static thread_local ARINV_Rec row;
-  const db::File walk(row);
-  if (!db::isOpen(walk) && !OPEN(walk)) return false;
-  CLEAR(row, -1);
-  row.CustomerID = customerId;
-  if (!SET(row.KEYCUSTOMERID, row.KEYCUSTOMERID)) return false;
-  while (NEXT(walk)) {
-    if (row.CustomerID != customerId) break;
-    if (row.Voided) continue;
-    const InvoiceSettlement s = settlementOf(row);
-    if (s.paid()) continue;
-    ++out.openInvoices;
-    out.balance = out.balance + s.balance();
-    if (row.Type == 4) out.financeCharge = out.financeCharge + s.balance();
-  }
-  if (ERRORCODE() != 0 && ERRORCODE() != Err::RecordNotAvailable) return false;
-  clearError();
-  return true;
+  const db::Read r = db::forEach(
+      &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customerId; },
+      [&](const ARINV_Rec& i) { return i.CustomerID == customerId; },
+      [&](const ARINV_Rec& i) {
+        if (i.Voided) return;
+        const InvoiceSettlement s = settlementOf(i);
+        if (s.paid()) return;
+        ++out.openInvoices;
+        out.balance = out.balance + s.balance();
+        if (i.Type == 4) out.financeCharge = out.financeCharge + s.balance();
+      });
+  return !r.failed();
 }
 
 bool refreshCustomerBalance(Long customerId) {
   CustomerBalance b;
   if (!customerBalance(customerId, b)) return false;
-  static thread_local ARCUST_Rec cust;
-  const db::File file(cust);
-  if (!db::isOpen(file) && !OPEN(file)) return false;
-  CLEAR(cust);
-  cust.CustomerID = customerId;
-  if (!GET(file, cust.KEYCUSTOMERID)) return false;
-  cust.CurrentBalance = b.balance;
-  cust.CurrentFinanceCharge = b.financeCharge;
-  return PUT(file);
+  const db::Read r = db::update(
+      &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customerId; },
+      [&](ARCUST_Rec& c) {
+        c.CurrentBalance = b.balance;
+        c.CurrentFinanceCharge = b.financeCharge;
+        return true;
+      });
+  if (!r && !r.failed()) setError(Err::RecordNotFound, "The customer is not on file", "ARCUST");
+  return bool(r);
 }
 
 }  // namespace crv

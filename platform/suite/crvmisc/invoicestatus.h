@@ -28,9 +28,28 @@ struct InvoiceSettlement {
 
 // From the reconciled figures; `withPending` adds what the holding receipt applies.
 InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending = false);
+
+// The same two figures before they are held at 0: a part covered beyond its amount shows the
+// excess below 0 (above 0 for a credit). Only for places that show or net what is open, where
+// an overpayment must be seen (or subtracted) rather than read as 0: the receipt forms'
+// remaining columns and distributions, the customer form's "Open Amount" and its totals, the
+// posted-invoice view. Whether an invoice is paid is never read from these: ask settlementOf.
+struct OpenFigures {
+  Decimal amount;     // of the amount outside retention
+  Decimal retention;  // of the retention
+  Decimal total() const { return amount + retention; }
+};
+OpenFigures openFiguresOf(const ARINV_Rec& invoice, bool withPending = false);
 inline bool invoicePaid(const ARINV_Rec& invoice) { return settlementOf(invoice).paid(); }
 // 'P' or 'O' by the rule.
 inline const char* payStatusOf(const ARINV_Rec& invoice) { return invoicePaid(invoice) ? "P" : "O"; }
+
+// Makes what the holding receipt applies reconciled, when a receipt is posted or reconciled:
+// pending payments and pending retention become cash received (the retention also retention
+// received), pending discounts discount taken; the invoice is then free of the receipt (its
+// holder, pending amounts and the receipt's figures P, S, P0, S0 at 0). The pay status, the
+// paid date and anything the caller adds (a write-off, an overpayment) are the caller's.
+void applyPendingToReconciled(ARINV_Rec& invoice);
 
 struct CustomerBalance {
   Decimal balance;        // what the open posted invoices still hold

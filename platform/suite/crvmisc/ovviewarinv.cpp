@@ -11,6 +11,7 @@
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/viewers.h"
 #include "platform/suite/crvmisc/viewkit.h"
 #include "platform/ui/ui.h"
@@ -112,10 +113,9 @@ void OVVIEWARINV() {
   Str<20> kind = invoiceKind(inv.Type);
   Str<10> status = inv.PayStatusFlag.clip() == "P" ? "Paid" : "Open";
   Dec<15, 2> tax = inv.Tax1.value() + inv.Tax2.value() + inv.Tax3.value() + inv.Tax4.value() + inv.Tax5.value();
-  // Open as the customer's history shows it: the retention still held is not yet due.
-  Dec<15, 2> open = inv.Amount.value() - inv.AmountReconciled.value() - inv.DiscountReconciled.value() -
-                    (inv.Retention.value() - inv.RetentionReconciled.value() -
-                     inv.RetentionBillingsApplied.value());
+  // Open as the customer's history shows it, by the one rule: the amount outside retention
+  // (the retention still held is not yet due), an overpayment below 0.
+  Dec<15, 2> open = openFiguresOf(inv).amount;
 
   Queue<LineRow> Lines;
   QueueSource<LineRow> LineSource(Lines);

@@ -45,8 +45,9 @@ bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& ou
   return true;
 }
 
-// An account or code as compared: without trailing blanks, upper case.
-inline std::string key(std::string_view s) { return UPPER(clipView(s)); }
+// An account, code, reference or user id as compared everywhere in receivables: without its
+// surrounding blanks, upper case.
+inline std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
 
 // Why batch `id` of a batch table (ARBATCH, ARBATCHR) cannot take this user's work: not on
 // file (`name` + `missing`) or held by another user; "" when it can, the batch then in the

@@ -4,6 +4,7 @@
 // other user's change slips in between; any refusal rolls everything back and the run answers
 // with its reasons, one a line.
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/types.h"
 #include "platform/runtime/errors.h"
@@ -38,9 +40,10 @@ class PostingRun {
   // reason given) when they cannot be.
   bool reserve(const std::vector<db::File>& fs) {
     if (!openAll(fs, result_.reasons)) return false;
-    if (!LOGOUT(kWaitSeconds, std::span<const db::File>(fs.data(), fs.size()))) {
+    transaction_.emplace(std::span<const db::File>(fs.data(), fs.size()), kWaitSeconds);
+    if (!*transaction_) {
       failed("The files could not be reserved for posting");
-      ROLLBACK();
+      transaction_.reset();
       return false;
     }
     return true;
@@ -60,7 +63,7 @@ class PostingRun {
   // After the checks: true when the run may write; otherwise the transaction is rolled back.
   bool passed() {
     if (result_.reasons.empty()) return true;
-    ROLLBACK();
+    transaction_.reset();
     return false;
   }
 
@@ -75,9 +78,9 @@ class PostingRun {
         }
       }
     }
-    if (ok && !COMMIT()) ok = failed(what);
+    if (ok && !(transaction_ && transaction_->commit())) ok = failed(what);
+    transaction_.reset();
     if (!ok) {
-      ROLLBACK();
       Result refused;
       refused.reasons = std::move(result_.reasons);
       result_ = std::move(refused);
@@ -126,6 +129,9 @@ class PostingRun {
   std::set<Long> touched_;  // customers whose balances follow
 
  private:
+  // The run's one transaction, from reserve() to commit(); leaving it any other way rolls
+  // everything back.
+  std::optional<db::Transaction> transaction_;
   std::map<std::string, bool> accounts_;
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
@@ -316,18 +317,11 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       const std::string ar = invoiceArOf(inv, r);
       const std::string income = invoiceIncomeOf(inv);
 
+      applyPendingToReconciled(inv);
+      // An overpayment added to the invoice is received with it; a write-off counts as taken.
       inv.Amount += increase;
-      inv.AmountReconciled += Decimal(inv.PendingPayments) + Decimal(inv.PendingRetention) + increase;
-      inv.DiscountReconciled += Decimal(inv.PendingDiscounts) + writeOff;
-      inv.RetentionReconciled += Decimal(inv.PendingRetention);
-      inv.PendingPayments = 0;
-      inv.PendingDiscounts = 0;
-      inv.PendingRetention = 0;
-      inv.CurrentReceipt = 0;
-      inv.ReceivedThisReceipt = 0;
-      inv.DiscRetThisReceipt = 0;
-      inv.ReceivedThisReceiptOld = 0;
-      inv.DiscRetThisReceiptOld = 0;
+      inv.AmountReconciled += increase;
+      inv.DiscountReconciled += writeOff;
       inv.WriteOffThisReceipt = 0;
       inv.RetentionToBePosted = 0;
       inv.PaidDate = r.ReceiptDate;
@@ -482,19 +476,18 @@ ReceiptPostingResult postReceiptBatches(const std::vector<Long>& batchIds) {
 }
 
 bool writeRefundCheck(const RefundCheck& check) {
-  SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-  CLEAR(s);
-  if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
-  clearError();
+  SYSTEMS_Rec s;
+  if (db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; }).failed())
+    return false;
   const std::string bank = s.BankAccount.clip();
   const std::string payable = s.RefundsPayable.clip();
-  GLFISCAL_Rec& f = own<GLFISCAL_Rec>();
-  CLEAR(f);
-  f.FiscalPeriod = check.fiscalPeriod;
-  const std::string label = GET(fileOf<GLFISCAL_Rec>(), f.KEYFISCALPERIOD) ? f.PeriodLabel.clip() : std::string();
-  clearError();
+  GLFISCAL_Rec f;
+  const db::Read period =
+      db::find(f, &GLFISCAL_Rec::KEYFISCALPERIOD, [&](GLFISCAL_Rec& k) { k.FiscalPeriod = check.fiscalPeriod; });
+  if (period.failed()) return false;
+  const std::string label = period ? f.PeriodLabel.clip() : std::string();
 
-  GLTRANSGROUP_Rec& g = own<GLTRANSGROUP_Rec>();
+  GLTRANSGROUP_Rec g;
   CLEAR(g);
   g.BatchID = std::to_string(check.glBatch);
   g.FiscalPeriod = check.fiscalPeriod;
@@ -509,10 +502,11 @@ bool writeRefundCheck(const RefundCheck& check) {
   g.CheckAmount = check.amount;
   g.BankAccount = bank;
   if (check.customerId > 0) {
-    ARCUST_Rec& c = own<ARCUST_Rec>();
-    CLEAR(c);
-    c.CustomerID = check.customerId;
-    if (GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID)) {
+    ARCUST_Rec c;
+    const db::Read payee =
+        db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = check.customerId; });
+    if (payee.failed()) return false;
+    if (payee) {
       g.PayeeName = c.CustomerName;
       g.PayeeAddress1 = c.Address;
       if (!c.Address2.blank()) {
@@ -522,17 +516,16 @@ bool writeRefundCheck(const RefundCheck& check) {
         g.PayeeAddress2 = cityLine(c);
       }
     }
-    clearError();
     g.CustomerID = check.customerId;
   }
   g.ReceiptNumber = check.receiptNumber;
   g.Memo = "Refund of over-paid amount";
-  if (!ADD(fileOf<GLTRANSGROUP_Rec>())) return false;
+  if (!db::add(g)) return false;
   const UShort group = g.GroupNo;
 
-  GLTRANSB_Rec& t = own<GLTRANSB_Rec>();
   for (int line = 1; line <= 2; ++line) {
     const bool credit = line == 1;
+    GLTRANSB_Rec t;
     CLEAR(t);
     t.GroupNo = group;
     t.Account = credit ? bank : payable;
@@ -551,7 +544,7 @@ bool writeRefundCheck(const RefundCheck& check) {
     t.Amount = check.amount;
     t.CustomerID = credit ? check.customerId : 0;
     t.UserID = credit ? USERID.str() : std::string();
-    if (!ADD(fileOf<GLTRANSB_Rec>())) return false;
+    if (!db::add(t)) return false;
   }
   return true;
 }

@@ -54,4 +54,46 @@ TEST(InvoiceStatus, PendingApplicationsCountOnlyWhenAsked) {
   EXPECT_TRUE(settlementOf(inv, true).paid());
 }
 
+// The open figures before they are held at 0: an overpayment shows below 0 for the places that
+// show or net what is open, and whether it is paid is still the rule's.
+TEST(InvoiceStatus, OpenFiguresShowAnOverpayment) {
+  ARINV_Rec inv;
+  inv.Amount = 1000;
+  inv.Retention = 100;
+  inv.AmountReconciled = 920;
+  inv.DiscountReconciled = 0;
+  const OpenFigures open = openFiguresOf(inv);
+  EXPECT_EQ(open.amount, Decimal(-20));
+  EXPECT_EQ(open.retention, Decimal(100));
+  EXPECT_EQ(open.total(), Decimal(80));
+  EXPECT_EQ(settlementOf(inv).openAmount, Decimal(0));
+  EXPECT_FALSE(invoicePaid(inv));
+}
+
+TEST(InvoiceStatus, PendingAmountsBecomeReconciledAndTheInvoiceIsFree) {
+  ARINV_Rec inv;
+  inv.Amount = 1000;
+  inv.Retention = 100;
+  inv.AmountReconciled = 400;
+  inv.CurrentReceipt = 7;
+  inv.PendingPayments = 490;
+  inv.PendingDiscounts = 10;
+  inv.PendingRetention = 100;
+  inv.ReceivedThisReceipt = 490;
+  inv.DiscRetThisReceipt = 10;
+  inv.ReceivedThisReceiptOld = 490;
+  inv.DiscRetThisReceiptOld = 10;
+  ASSERT_TRUE(settlementOf(inv, true).paid());
+  applyPendingToReconciled(inv);
+  EXPECT_EQ(Decimal(inv.AmountReconciled), Decimal(990));
+  EXPECT_EQ(Decimal(inv.DiscountReconciled), Decimal(10));
+  EXPECT_EQ(Decimal(inv.RetentionReconciled), Decimal(100));
+  EXPECT_TRUE(invoicePaid(inv)) << "what the receipt held pending now pays the invoice";
+  EXPECT_EQ(inv.CurrentReceipt, 0);
+  for (const Decimal d : {Decimal(inv.PendingPayments), Decimal(inv.PendingDiscounts), Decimal(inv.PendingRetention),
+                          Decimal(inv.ReceivedThisReceipt), Decimal(inv.DiscRetThisReceipt),
+                          Decimal(inv.ReceivedThisReceiptOld), Decimal(inv.DiscRetThisReceiptOld)})
+    EXPECT_TRUE(d.isZero());
+}
+
 }  // namespace
