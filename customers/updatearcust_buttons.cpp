@@ -21,12 +21,6 @@ namespace crv::ar::custform {
 using namespace crv::ui;
 using abc::FileManager;
 
-namespace {
-
-FileManager& access(const db::File& f) { return crv::Access::get(f); }
-
-}  // namespace
-
 // ---- the History tab ---------------------------------------------------------------------------------
 
 void CustomerForm::HistoryTabChanged() {

@@ -20,9 +20,6 @@ using abc::FileManager;
 
 namespace {
 
-FileManager& access(const db::File& f) { return crv::Access::get(f); }
-abc::RelationManager& relate(const db::File& f) { return crv::Relate::get(f); }
-
 // Open by the one rule that decides when an invoice is paid (the discount taken counts).
 constexpr const char* kOpenInvoices = "InvoiceOpenByRule() = 1";
 
