@@ -206,7 +206,7 @@ struct EmailWindow {
       return ui::CellColors{c[0], c[1], c[2], c[3]};
     };
   }
-  QueueList<EmailQEntry> list{
+  QueueList<EmailQEntry> EmailList{
       EmailQ,
       {
           Computed<EmailQEntry>("", 11, [](const EmailQEntry&) { return Value(std::string()); })
@@ -259,7 +259,7 @@ EmailWindow::EmailWindow() {
   w.prompt("?PROMPT1",
            "Tagged statements will be emailed to customers. Only customers with valid email addresses may be tagged.")
       .at(4, 102);
-  w.list("?LIST1").at(4, 114, 552, 110).from(list.source()).columns(list.formats());
+  w.list("?LIST1").at(4, 114, 552, 110).from(EmailList.source()).columns(EmailList.formats());
   w.button("?TAG", "&Tag / Untag").at(4, 228, 60, 14);
   w.button("?PRINT", "&Print Untagged Statements").at(68, 228, 100, 14).tip("Print all Statements not tagged for Emailing");
   w.button("?CHANGE", "Change Highlighted Record").at(172, 228, 100, 14);
