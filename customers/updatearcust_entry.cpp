@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "customers/updatearcust_form.h"
+#include "platform/db/rows.h"
 #include "frame/module.h"
 #include "platform/abc/editpopup.h"
 #include "platform/suite/crvdata/ap.h"
@@ -57,18 +58,15 @@ void CustomerForm::ZipAccepted() {
   ARC.Zip = EDITZIPCODE(ARC.Zip.clip());
   W.display("?ARC:Zip");
   if (ThisWindow.AcceptingAll()) return;
-  ARZ.ZipCode = zipTaxKey(ARC.Zip.clip());
-  if (access(ARZIPTAX).TryFetch(ARZ.KEYZIPCODE) != Level::Benign) {
-    clearError();
-    return;
-  }
-  ART.TaxCode = ARZ.TaxCode;
-  if (access(ARTCODE).TryFetch(ART.KEYTAXCODE) != Level::Benign) {
-    clearError();
-    return;
-  }
-  ARC.TaxCode = ART.TaxCode;
-  ARC.TaxRate = ART.TaxRate;
+  // The zip code's tax code, when the zip table names one that exists.
+  ARZIPTAX_Rec zip;
+  db::Read r = db::find(zip, &ARZIPTAX_Rec::KEYZIPCODE, [](ARZIPTAX_Rec& k) { k.ZipCode = zipTaxKey(ARC.Zip.clip()); });
+  ARTCODE_Rec code;
+  if (r) r = db::find(code, &ARTCODE_Rec::KEYTAXCODE, [&](ARTCODE_Rec& k) { k.TaxCode = zip.TaxCode; });
+  if (r.failed()) MESSAGE(r.error + " Reading Tax Codes");
+  if (!r) return;
+  ARC.TaxCode = code.TaxCode;
+  ARC.TaxRate = code.TaxRate;
   W.display("?ARC:TaxCode");
   W.display("?ARC:TaxRate");
 }

@@ -63,8 +63,8 @@ bool readCompany();
 inline std::string userDefLabel(int n) { return "?USD:U" + std::to_string(n); }
 inline std::string userDefText(int n) { return "?USD:U" + std::to_string(n) + ":Text"; }
 inline std::string userValue(int n) { return "?ARC:UD" + std::to_string(n); }
-// USD:U<n> in the USERDEF buffer.
-Str<40>* userDefField(int n);
+// U<n> of a USERDEF row (the USD buffer unless another is given).
+Str<40>* userDefField(int n, USERDEF_Rec& row = USD);
 
 class CustomerForm;
 
@@ -330,7 +330,7 @@ class CustomerForm {
   void ApplyUserRights();
   void ReadLabels();
   void ShowLabels();
-  bool WriteLabels();
+  bool WriteLabels();  // in the customer's save: false takes the save back
   void SetSalesOrderCaption();
   void SetOpeningTabMarks();
   void SetRefreshTabMarks();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "customers/updatearcust_form.h"
+#include "platform/db/rows.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
@@ -34,17 +35,12 @@ Decimal openAmountOf() {
 
 Decimal unappliedOf() {
   Decimal applied(0);
-  FileManager& m = access(ARINVREC);
-  if (m.UseFile() == Level::Benign) {
-    const ARINVREC_Rec kept = ARIR;
-    db::CLEAR(ARIR);
-    ARIR.ReceiptNumber = ARR.ReceiptNumber;
-    db::SET(ARIR.KEYRECEIPTNUMBER, ARIR.KEYRECEIPTNUMBER);
-    while (m.TryNext() == Level::Benign && ARIR.ReceiptNumber == ARR.ReceiptNumber)
-      applied += ARIR.AmountReceived.value();
-    clearError();
-    ARIR = kept;
-  }
+  const Long number = ARR.ReceiptNumber;
+  const db::Read r = db::forEach(
+      &ARINVREC_Rec::KEYRECEIPTNUMBER, [number](ARINVREC_Rec& k) { k.ReceiptNumber = number; },
+      [number](const ARINVREC_Rec& l) { return l.ReceiptNumber == number; },
+      [&](const ARINVREC_Rec& l) { applied += l.AmountReceived.value(); });
+  if (r.failed()) MESSAGE(r.error + " Reading ARInvRec");
   return ARR.Amount.value() - applied - ARR.RefundAmount.value();
 }
 
@@ -316,17 +312,11 @@ void CustomerForm::TagNote() {
 void CustomerForm::TagAllNotes() {
   ThisWindow.Update();
   TAGQUE2.FREE();
-  FileManager& m = access(NOTES);
-  const NOTES_Rec kept = NOTE;
-  if (m.UseFile() == Level::Benign) {
-    const Long id = ARC.CustomerID;
-    db::CLEAR(NOTE);
-    NOTE.CustomerID = id;
-    db::SET(NOTE.KEYCUSTOMERID, NOTE.KEYCUSTOMERID);
-    while (m.TryNext() == Level::Benign && NOTE.CustomerID == id) tagNote(NOTE.RecordID);
-    clearError();
-  }
-  NOTE = kept;
+  const Long id = ARC.CustomerID;
+  const db::Read r = db::forEach(
+      &NOTES_Rec::KEYCUSTOMERID, [id](NOTES_Rec& k) { k.CustomerID = id; },
+      [id](const NOTES_Rec& n) { return n.CustomerID == id; }, [](const NOTES_Rec& n) { tagNote(n.RecordID); });
+  if (r.failed()) MESSAGE(r.error + " Reading Notes");
   BRW3.ResetQueue(abc::ResetMode::Current);
 }
 

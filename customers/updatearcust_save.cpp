@@ -5,6 +5,7 @@
 #include <string>
 
 #include "customers/updatearcust_form.h"
+#include "platform/db/rows.h"
 #include "frame/customernames.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
@@ -14,34 +15,15 @@ namespace crv::ar::custform {
 using namespace crv::ui;
 using abc::FileManager;
 
-namespace {
-
-// Reads the customer's contact-manager entry (type "C"); false when it has none.
-bool fetchCustomerContact(Long customerId) {
-  FileManager& m = access(CMMASTER);
-  if (m.UseFile() != Level::Benign) return false;
-  db::CLEAR(CMM);
-  CMM.Type = "C";
-  CMM.EntityID = customerId;
-  CMM.RecordID = 0;
-  db::SET(CMM.KEYENTITYID, CMM.KEYENTITYID);
-  const bool found = m.TryNext() == Level::Benign && UPPER(CMM.Type.clip()) == "C" && CMM.EntityID == customerId;
-  clearError();
-  return found;
-}
-
-}  // namespace
-
 // ---- the OK sequence ------------------------------------------------------------------------------
 
 bool CustomerForm::ArAccountRefused() {
   if (ARC.ARAccount.blank()) return false;
-  GLM.Account = ARC.ARAccount;
-  if (access(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
-    clearError();
-    return true;
-  }
-  if (UPPER(GLM.AccountType.clip()) == "R") return false;
+  GLMASTER_Rec account;
+  const db::Read r = db::find(account, &GLMASTER_Rec::KEYACCOUNT, [](GLMASTER_Rec& k) { k.Account = ARC.ARAccount; });
+  if (r.failed()) MESSAGE(r.error + " Reading GLMaster");
+  if (!r) return true;
+  if (UPPER(account.AccountType.clip()) == "R") return false;
   MESSAGE("The A/R Account specified (" + ARC.ARAccount.padded() + ") is not designated|" +
               "as a Receivable account in Account Setup.",
           "Invalid A/R Account", ICON::Information);
@@ -66,48 +48,78 @@ CustomerChangeNote CustomerForm::PrepareChangeNote(bool& write) {
   return note;
 }
 
-void CustomerForm::BringContactInStep() {
-  if (!fetchCustomerContact(ARC.CustomerID)) return;
-  const bool contactDiffers = CMM.Contact != ARC.Contact.view();
-  const bool differs = CMM.Name != ARC.CustomerName.view() || CMM.Address1 != ARC.Address.view() ||
-                       CMM.Address2 != ARC.Address2.view() || CMM.City != ARC.City.view() ||
-                       CMM.State != ARC.State.view() || CMM.Zip != ARC.Zip.view() || CMM.Phone != ARC.Phone.view() ||
-                       CMM.Fax != ARC.Fax.view() || CMM.Email != ARC.Email.view() || CMM.Web != ARC.WebSite.view() ||
+namespace {
+
+// Makes the contact row follow the customer in ARC; false when it already does.
+bool bringInStep(CMMASTER_Rec& c) {
+  const bool contactDiffers = c.Contact != ARC.Contact.view();
+  const bool differs = c.Name != ARC.CustomerName.view() || c.Address1 != ARC.Address.view() ||
+                       c.Address2 != ARC.Address2.view() || c.City != ARC.City.view() ||
+                       c.State != ARC.State.view() || c.Zip != ARC.Zip.view() || c.Phone != ARC.Phone.view() ||
+                       c.Fax != ARC.Fax.view() || c.Email != ARC.Email.view() || c.Web != ARC.WebSite.view() ||
                        contactDiffers;
-  if (!differs) return;
-  CMM.Name = ARC.CustomerName;
-  CMM.Address1 = ARC.Address;
-  CMM.Address2 = ARC.Address2;
-  CMM.City = ARC.City;
-  CMM.State = ARC.State;
-  CMM.Zip = ARC.Zip;
-  CMM.Phone = ARC.Phone;
-  CMM.Fax = ARC.Fax;
-  CMM.Email = ARC.Email;
-  CMM.Web = ARC.WebSite;
+  if (!differs) return false;
+  c.Name = ARC.CustomerName;
+  c.Address1 = ARC.Address;
+  c.Address2 = ARC.Address2;
+  c.City = ARC.City;
+  c.State = ARC.State;
+  c.Zip = ARC.Zip;
+  c.Phone = ARC.Phone;
+  c.Fax = ARC.Fax;
+  c.Email = ARC.Email;
+  c.Web = ARC.WebSite;
   if (contactDiffers) {
-    CMM.Contact = ARC.Contact;
+    c.Contact = ARC.Contact;
     const std::string name = ARC.Contact.clip();
     const std::size_t first = name.find(' ');
     const std::size_t last = name.rfind(' ');
-    CMM.ContactMiddleName = "";
+    c.ContactMiddleName = "";
     if (first == std::string::npos) {
-      CMM.ContactFirstName = name;
-      CMM.ContactLastName = "";
+      c.ContactFirstName = name;
+      c.ContactLastName = "";
     } else if (first == last) {
-      CMM.ContactFirstName = name.substr(0, first);
-      CMM.ContactLastName = name.substr(first + 1);
+      c.ContactFirstName = name.substr(0, first);
+      c.ContactLastName = name.substr(first + 1);
     } else {
-      CMM.ContactFirstName = name.substr(0, first);
-      CMM.ContactMiddleName = name.substr(first + 1, 1);
-      CMM.ContactLastName = name.substr(last + 1);
+      c.ContactFirstName = name.substr(0, first);
+      c.ContactMiddleName = name.substr(first + 1, 1);
+      c.ContactLastName = name.substr(last + 1);
     }
   }
-  FileManager& m = access(CMMASTER);
-  if (m.TryUpdate() != Level::Benign) m.ReportError(" Saving CMMaster");
+  return true;
 }
 
-void CustomerForm::WriteChangeNote(const CustomerChangeNote& note) {
+}  // namespace
+
+// The customer's contact-manager entry (type "C") follows its name and address. False when
+// it could not be read or written (the save is taken back).
+bool CustomerForm::BringContactInStep() {
+  const Long id = ARC.CustomerID;
+  CMMASTER_Rec found;
+  const db::Read r = db::first(
+      found, &CMMASTER_Rec::KEYENTITYID,
+      [id](CMMASTER_Rec& k) {
+        k.Type = "C";
+        k.EntityID = id;
+        k.RecordID = 0;
+      },
+      [id](const CMMASTER_Rec& c) { return UPPER(c.Type.clip()) == "C" && c.EntityID == id; });
+  if (r.failed()) {
+    access(CMMASTER).ReportError(" Reading CMMaster");
+    return false;
+  }
+  if (!r) return true;
+  const db::Read w = db::update(&CMMASTER_Rec::KEYRECORDID, [&](CMMASTER_Rec& k) { k.RecordID = found.RecordID; },
+                                [](CMMASTER_Rec& c) { return bringInStep(c); });
+  // Gone meanwhile, or nothing to change: nothing to write.
+  if (!w.failed() || w.code == 0) return true;
+  access(CMMASTER).ReportError(" Saving CMMaster");
+  return false;
+}
+
+
+bool CustomerForm::WriteChangeNote(const CustomerChangeNote& note) {
   FileManager& m = access(NOTES);
   db::CLEAR(NOTE);
   m.TryPrimeAutoInc();
@@ -120,7 +132,9 @@ void CustomerForm::WriteChangeNote(const CustomerChangeNote& note) {
   NOTE.Heading = "Changes to Customer";
   NOTE.UserID = USERID;
   NOTE.Note = note.text;
-  if (m.TryInsert() != Level::Benign) m.ReportError(" Inserting Note");
+  if (m.TryInsert() == Level::Benign) return true;
+  m.ReportError(" Inserting Note");
+  return false;
 }
 
 void CustomerForm::WriteActivity(bool added) {
@@ -169,10 +183,10 @@ Level CustomerForm::ThisWindowClass::TakeCompleted() {
 
 // Inside the framework's save transaction, after the customer passed the changed-record
 // check and was written.
+// A companion row that cannot be written takes the customer back too: all or nothing.
 Level CustomerForm::ThisWindowClass::SaveCompanions(bool inserted) {
-  p.WriteLabels();
-  p.BringContactInStep();
-  if (WriteNote) p.WriteChangeNote(Note);
+  if (!p.WriteLabels() || !p.BringContactInStep()) return Level::Notify;
+  if (WriteNote && !p.WriteChangeNote(Note)) return Level::Notify;
   if (inserted) {
     p.WriteActivity(true);
   } else if (ChangedAtOk && FilledAtOk) {

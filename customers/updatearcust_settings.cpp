@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "customers/updatearcust_form.h"
+#include "platform/db/rows.h"
 #include "platform/suite/crvdata/globals.h"
 
 namespace crv::ar::custform {
@@ -15,36 +16,30 @@ using abc::FileManager;
 
 // The first SYSTEMS record into its buffer; false when there is none.
 bool readCompany() {
-  FileManager& m = access(SYSTEMS);
-  if (m.UseFile() != Level::Benign) return false;
-  db::SET(SYS.KEYRECORDID);
-  if (m.TryNext() != Level::Benign) {
-    db::CLEAR(SYS);
-    clearError();
-    return false;
-  }
-  return true;
+  const db::Read r = db::first(SYS, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  if (r.failed()) MESSAGE(r.error + " Reading Systems");
+  if (!r) db::CLEAR(SYS);
+  return static_cast<bool>(r);
 }
 
-Str<40>* userDefField(int n) {
-  Str<40>* u[kUserFields] = {&USD.U1, &USD.U2,  &USD.U3,  &USD.U4,  &USD.U5,  &USD.U6,  &USD.U7, &USD.U8,
-                             &USD.U9, &USD.U10, &USD.U11, &USD.U12, &USD.U13, &USD.U14, &USD.U15};
+Str<40>* userDefField(int n, USERDEF_Rec& row) {
+  Str<40>* u[kUserFields] = {&row.U1, &row.U2,  &row.U3,  &row.U4,  &row.U5,  &row.U6,  &row.U7, &row.U8,
+                             &row.U9, &row.U10, &row.U11, &row.U12, &row.U13, &row.U14, &row.U15};
   return u[n - 1];
 }
 
 // ---- user rights, labels, capitalisation, captions --------------------------------------------
 
 void CustomerForm::ApplyUserRights() {
-  // The user's own row decides; without it the user gets the least rights.
+  // The user's own row decides; without it the user gets the least rights, and no stale
+  // rights stay behind in the buffer either.
   std::string tabs(kSteps, '0');
-  USR.UserID = USERID;
-  if (access(USERFILE).TryFetch(USR.KEYUSERID) == Level::Benign) {
+  const db::Read r = db::find(USR, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; });
+  if (r.failed()) MESSAGE(r.error + " Reading UserFile");
+  if (r)
     tabs = USR.CustomerTabs.str();
-  } else {
-    // No stale rights stay behind in the buffer either.
+  else
     db::CLEAR(USR);
-    clearError();
-  }
   for (int t = 1; t <= kSteps; ++t) {
     const bool hidden = static_cast<std::size_t>(t) <= tabs.size() && tabs[static_cast<std::size_t>(t - 1)] == '0';
     W["?Tab:" + std::to_string(t)].hide(hidden);
@@ -52,29 +47,18 @@ void CustomerForm::ApplyUserRights() {
 }
 
 void CustomerForm::ReadLabels() {
-  FileManager& m = access(USERDEF);
-  db::CLEAR(USD);
-  USD.File = "ARCust";
-  if (m.TryFetch(USD.KEYFILE) != Level::Benign) {
-    const int code = ERRORCODE();
-    db::CLEAR(USD);
-    if (code == Err::RecordNotFound) {
-      // A view writes nothing: the labels simply start blank.
-      if (!ForRequest(ViewRecord)) {
-        if (m.PrimeRecord() != Level::Benign) {
-          MESSAGE("Error Priming UserDef");
-        } else {
-          USD.File = "ARCust";
-          if (m.TryInsert() != Level::Benign) MESSAGE("Error Adding UserDef");
-        }
-      }
-    } else {
-      MESSAGE(ERROR() + " Getting UserDef.");
-    }
+  const db::Read r = db::find(USD, &USERDEF_Rec::KEYFILE, [](USERDEF_Rec& k) { k.File = "ARCust"; });
+  if (!r) {
     db::CLEAR(USD);
     USD.File = "ARCust";
+    if (r.failed()) {
+      MESSAGE(r.error + " Getting UserDef.");
+    } else if (!ForRequest(ViewRecord)) {
+      // A view writes nothing: the labels simply start blank.
+      USERDEF_Rec row = USD;
+      if (db::add(row).failed()) MESSAGE("Error Adding UserDef");
+    }
   }
-  clearError();
   for (int n = 1; n <= kUserFields; ++n) Labels[static_cast<std::size_t>(n - 1)] = *userDefField(n);
   LabelsAtOpen = Labels;
 }
@@ -99,23 +83,32 @@ void CustomerForm::SetSalesOrderCaption() {
   W["?HistTab:4"].text(salesOrderCaption(SYS.SalesOrderName.view()));
 }
 
-void CustomerForm::WriteLabels() {
-  if (Labels == LabelsAtOpen) return;
-  FileManager& m = access(USERDEF);
-  db::CLEAR(USD);
-  USD.File = "ARCust";
-  const bool exists = m.TryFetch(USD.KEYFILE) == Level::Benign;
-  if (!exists) {
-    db::CLEAR(USD);
-    USD.File = "ARCust";
-  }
+// Inside the customer's save: false (the save is taken back) when the labels could not be
+// written.
+bool CustomerForm::WriteLabels() {
+  if (Labels == LabelsAtOpen) return true;
   // Only the labels this user edited: another user's edits of the others stay.
-  for (int n = 1; n <= kUserFields; ++n) {
-    const std::size_t i = static_cast<std::size_t>(n - 1);
-    if (Labels[i] != LabelsAtOpen[i].view()) *userDefField(n) = Labels[i];
+  auto edited = [this](USERDEF_Rec& row) {
+    for (int n = 1; n <= kUserFields; ++n) {
+      const std::size_t i = static_cast<std::size_t>(n - 1);
+      if (Labels[i] != LabelsAtOpen[i].view()) *userDefField(n, row) = Labels[i];
+    }
+    return true;
+  };
+  db::Read r = db::update(&USERDEF_Rec::KEYFILE, [](USERDEF_Rec& k) { k.File = "ARCust"; }, edited);
+  if (!r && !r.failed()) {
+    USERDEF_Rec row;
+    db::CLEAR(row);
+    row.File = "ARCust";
+    edited(row);
+    r = db::add(row);
   }
-  if (exists ? m.TryUpdate() == Level::Benign : m.TryInsert() == Level::Benign) LabelsAtOpen = Labels;
-  clearError();
+  if (r.failed()) {
+    access(USERDEF).ReportError(" Saving UserDef");
+    return false;
+  }
+  LabelsAtOpen = Labels;
+  return true;
 }
 
 // ---- tab marks ----------------------------------------------------------------------------------
@@ -124,20 +117,14 @@ namespace {
 
 void mark(Window& w, std::string_view id, bool bold) { w[id].fontStyle(bold ? FONT::Bold : FONT::Regular); }
 
-// A row of a key whose leading part is the customer id exists.
-template <class Rec>
-bool customerHasRows(Rec& buffer, const db::Key& key, Long& idField, Long id) {
-  FileManager& m = access(db::File(buffer));
-  if (m.UseFile() != Level::Benign) return false;
-  // The lists keep their highlighted rows in these buffers.
-  const Rec kept = buffer;
-  db::CLEAR(buffer);
-  idField = id;
-  db::SET(key, key);
-  const bool found = m.TryNext() == Level::Benign && idField == id;
-  clearError();
-  buffer = kept;
-  return found;
+// A row of `key` whose leading part is the customer id exists. Read on a buffer of its own:
+// the lists keep their highlighted rows in theirs. A database that fails is said.
+template <class Rec, class K>
+bool customerHasRows(K Rec::*key, Long Rec::*idField, Long id, const char* table) {
+  Rec row;
+  const db::Read r = db::first(row, key, [&](Rec& k) { k.*idField = id; }, [&](const Rec& x) { return x.*idField == id; });
+  if (r.failed()) MESSAGE(r.error + " Reading " + table);
+  return static_cast<bool>(r);
 }
 
 }  // namespace
@@ -146,37 +133,29 @@ void CustomerForm::SetOpeningTabMarks() {
   const Long id = ARC.CustomerID;
   bool anyInvoice = false;
   bool openInvoice = false;
-  {
-    FileManager& m = access(db::File(ARI1));
-    if (m.UseFile() == Level::Benign) {
-      db::CLEAR(ARI1);
-      ARI1.CustomerID = id;
-      db::SET(ARI1.KEYCUSTOMERID, ARI1.KEYCUSTOMERID);
-      while (m.TryNext() == Level::Benign && ARI1.CustomerID == id) {
+  const db::Read r = db::forEach(
+      &ARINV_Rec::KEYCUSTOMERID, [id](ARINV_Rec& k) { k.CustomerID = id; },
+      [id](const ARINV_Rec& i) { return i.CustomerID == id; },
+      [&](const ARINV_Rec& i) {
         anyInvoice = true;
-        const Decimal ret =
-            ARI1.Retention.value() - (ARI1.RetentionBillingsApplied.value() + ARI1.RetentionReconciled.value());
-        if (!(ARI1.Amount.value() - ARI1.AmountReconciled.value()).isZero() || !ret.isZero()) {
-          openInvoice = true;
-          break;
-        }
-      }
-      clearError();
-    }
-  }
+        const Decimal ret = i.Retention.value() - (i.RetentionBillingsApplied.value() + i.RetentionReconciled.value());
+        openInvoice = !(i.Amount.value() - i.AmountReconciled.value()).isZero() || !ret.isZero();
+        return !openInvoice;
+      });
+  if (r.failed()) MESSAGE(r.error + " Reading ARInv");
   mark(W, "?Tab:5", anyInvoice);
   mark(W, "?HistTab:2", anyInvoice);
   mark(W, "?HistTab:1", openInvoice);
-  mark(W, "?HistTab:3", customerHasRows<ARRCPT_Rec>(ARR, ARR.KEYCUSTOMERID, ARR.CustomerID, id));
-  mark(W, "?HistTab:4", customerHasRows<ORHEADER_Rec>(ORH, ORH.KEYCUSTOMERID, ORH.CustomerID, id));
-  mark(W, "?HistTab:5", customerHasRows<ORQHEAD_Rec>(ORQH, ORQH.KEYCUSTOMERID, ORQH.CustomerID, id));
+  mark(W, "?HistTab:3", customerHasRows(&ARRCPT_Rec::KEYCUSTOMERID, &ARRCPT_Rec::CustomerID, id, "ARRcpt"));
+  mark(W, "?HistTab:4", customerHasRows(&ORHEADER_Rec::KEYCUSTOMERID, &ORHEADER_Rec::CustomerID, id, "ORHeader"));
+  mark(W, "?HistTab:5", customerHasRows(&ORQHEAD_Rec::KEYCUSTOMERID, &ORQHEAD_Rec::CustomerID, id, "ORQHead"));
 }
 
 void CustomerForm::SetRefreshTabMarks() {
   const Long id = ARC.CustomerID;
   mark(W, "?Tab:7", Attachments.Any(id));
-  mark(W, "?Tab:4", customerHasRows<NOTES_Rec>(NOTE, NOTE.KEYCUSTOMERID, NOTE.CustomerID, id));
-  mark(W, "?Tab:6", customerHasRows<ARSHIPTO_Rec>(ARS, ARS.KEYCUSTOMERID, ARS.CustomerID, id));
+  mark(W, "?Tab:4", customerHasRows(&NOTES_Rec::KEYCUSTOMERID, &NOTES_Rec::CustomerID, id, "Notes"));
+  mark(W, "?Tab:6", customerHasRows(&ARSHIPTO_Rec::KEYCUSTOMERID, &ARSHIPTO_Rec::CustomerID, id, "ARShipTo"));
 }
 
 }  // namespace crv::ar::custform
