@@ -3,10 +3,10 @@
 #include <string>
 
 #include "customers/updatearcust_form.h"
-#include "platform/db/rows.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvmisc/invoicestatus.h"

@@ -7,6 +7,8 @@
 #include "customers/updatearcust_form.h"
 #include "platform/db/rows.h"
 #include "frame/customernames.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/gl.h"
 #include "platform/suite/crvdata/globals.h"
 

@@ -7,6 +7,7 @@
 
 #include "customers/updatearcust_form.h"
 #include "platform/db/rows.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
 
 namespace crv::ar::custform {

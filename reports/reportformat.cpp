@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
