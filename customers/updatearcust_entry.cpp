@@ -10,6 +10,7 @@
 #include "platform/abc/editpopup.h"
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/ap.h"
+#include "platform/suite/crvdata/gl.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/pr.h"

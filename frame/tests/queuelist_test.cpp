@@ -9,6 +9,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
+#include "platform/runtime/types.h"
 
 namespace {
 
