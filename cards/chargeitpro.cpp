@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
@@ -93,18 +94,13 @@ class CardProgramRun {
                  std::string_view invoice, Real chargeAmount)
       : Kind(CLIP(kind)), InvoiceAmount(invoiceAmount), CustomerId(customerId), PoNumber(CLIP(po)),
         InvoiceNumber(CLIP(invoice)), ChargeAmount(chargeAmount) {
-    Src.field(&ProfileRow::Type).field(&ProfileRow::Number).field(&ProfileRow::Expires);
     Window& w = QuickWindow;
     w.at(0, 0, 260, 150).icon("cc.ico");
     w.string("?Intro",
              "This customer has the following credit card(s) on file. You may use a card in the list or "
              "choose to use a different card.")
         .at(6, 4, 248, 20);
-    w.list("?List").at(6, 26, 248, 70).from(Src).columns({
-        Col("Type", 50).named("ARL:CardType"),
-        Col("Card Number", 120).named("ARL:CardNumberText"),
-        Col("Expires", 50).named("ARL:CardExpires"),
-    });
+    w.list("?List").at(6, 26, 248, 70).from(ProfileList.source()).columns(ProfileList.formats());
     Control& choice = w.option("?LOC:SELECTEDCARD", "", SelectedCard).at(6, 100, 248, 24);
     w.within(choice, [&] {
       w.radio("?LOC:SELECTEDCARD:Radio1", "Use Highlighted Card", 0).at(10, 102);
@@ -178,7 +174,12 @@ class CardProgramRun {
   Byte SelectedCard = 0;
   bool RanAtOnce = false;
   Queue<ProfileRow> Profiles;
-  QueueSource<ProfileRow> Src{Profiles};
+  QueueList<ProfileRow> ProfileList{Profiles,
+                                    {
+                                        Column(&ProfileRow::Type, "Type", 50).named("ARL:CardType"),
+                                        Column(&ProfileRow::Number, "Card Number", 120).named("ARL:CardNumberText"),
+                                        Column(&ProfileRow::Expires, "Expires", 50).named("ARL:CardExpires"),
+                                    }};
   Window QuickWindow{"P503$WINDOW", "Select a Credit Card"};
 
   struct ThisWindowClass : ProcedureWindow {

@@ -9,6 +9,7 @@
 #include "frame/module.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
@@ -24,12 +25,6 @@ namespace crv::ar::custform {
 
 using namespace crv::ui;
 using abc::FileManager;
-
-namespace {
-
-FileManager& access(const db::File& f) { return crv::Access::get(f); }
-
-}  // namespace
 
 // ---- the History tab ---------------------------------------------------------------------------------
 
@@ -86,18 +81,16 @@ void CustomerForm::ViewHighlighted() {
       if (BRW4.CurrentChoice() == 0) return;
       const Long earlier = ARI.InvoiceID;
       if (BRW4.UpdateViewRecord() != Level::Benign) return;
-      ARI.InvoiceID = ARI1.InvoiceID;
-      if (access(ARINV).TryFetch(ARI.KEYINVOICEID) != Level::Benign) {
-        clearError();
-        return;
-      }
+      // The viewer reads the invoice from the ARI buffer; the one there before comes back after.
+      auto readInvoice = [](Long id) {
+        const db::Read r = db::find(ARI, &ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; });
+        if (r.failed()) MESSAGE(r.error + " Reading ARInv");
+        return static_cast<bool>(r);
+      };
+      if (!readInvoice(ARI1.InvoiceID)) return;
       GLOBALREQUEST = ChangeRecord;
       openProcedure("OVVIEWARINV");
-      if (earlier != 0) {
-        ARI.InvoiceID = earlier;
-        access(ARINV).TryFetch(ARI.KEYINVOICEID);
-        clearError();
-      }
+      if (earlier != 0) readInvoice(earlier);
       break;
     }
   }
@@ -113,14 +106,12 @@ void CustomerForm::PrintStatement() {
   ThisWindow.Update();
   DECIMALVARIABLE = ARC.CustomerID;
   std::string limit;
-  FileManager& m = access(ARLIMITS);
-  if (m.UseFile() == Level::Benign) {
-    const ARLIMITS_Rec kept = ARL;
-    db::SET(ARL.KEYLIMITID);
-    if (m.TryNext() == Level::Benign) limit = std::to_string(ARL.LimitID);
-    clearError();
-    ARL = kept;
-  }
+  // The first saved format, when there is one.
+  ARLIMITS_Rec first;
+  const db::Read r =
+      db::first(first, &ARLIMITS_Rec::KEYLIMITID, [](ARLIMITS_Rec&) {}, [](const ARLIMITS_Rec&) { return true; });
+  if (r.failed()) MESSAGE(r.error + " Reading ARLimits");
+  if (r) limit = std::to_string(first.LimitID);
   ReportFilter = limit;
   openProcedure("PrintARStatementServer");
   DECIMALVARIABLE = 0;

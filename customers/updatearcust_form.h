@@ -14,6 +14,8 @@
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
 #include "platform/db/view.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
@@ -30,6 +32,7 @@
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvmisc/openers.h"
 #include "platform/ui/ui.h"
+#include "platform/suite/crvdata/sys/userdef.h"
 
 namespace crv::ar::custform {
 
@@ -55,6 +58,19 @@ inline constexpr const char* kFormHelpTopic = "html/AR_Customers.htm#ar_insert_o
 
 // The fifteen user-defined rows.
 inline constexpr int kUserFields = 15;
+
+// ---- shared by the form's source files
+inline abc::FileManager& access(const db::File& f) { return crv::Access::get(f); }
+inline abc::RelationManager& relate(const db::File& f) { return crv::Relate::get(f); }
+// The company's settings row into the SYS buffer (cleared when there is none); false when
+// there is none or it could not be read, which the user is told (updatearcust_settings.cpp).
+bool readCompany();
+// The label control of user field `n`, its read-only text, and the customer's value.
+inline std::string userDefLabel(int n) { return "?USD:U" + std::to_string(n); }
+inline std::string userDefText(int n) { return "?USD:U" + std::to_string(n) + ":Text"; }
+inline std::string userValue(int n) { return "?ARC:UD" + std::to_string(n); }
+// U<n> of a USERDEF row (the USD buffer unless another is given).
+Str<40>* userDefField(int n, USERDEF_Rec& row = USD);
 
 class CustomerForm;
 
@@ -288,8 +304,6 @@ class CustomerForm {
     void CallProcedure(int number, Long request) override;
     Level TakeEvent() override;
     Level TakeAccepted() override;
-    Level TakeSelected() override;
-    Level TakeNewSelection() override;
     Level TakeCompleted() override;
     Level TakeFieldEvent() override;
     Level TakeWindowEvent() override;
@@ -303,7 +317,7 @@ class CustomerForm {
     CustomerChangeNote Note;
   } ThisWindow{*this};
 
-  // ---- set-up (updatearcust.cpp)
+  // ---- set-up (updatearcust.cpp, the layout in updatearcust_layout.cpp)
   void BuildWindow();
   bool Bound = false;
 
@@ -318,25 +332,28 @@ class CustomerForm {
   void SendList(int list);
   bool SentAll[10] = {};
 
-  // ---- entry (updatearcust.cpp)
+  // ---- what is read around the customer (updatearcust_settings.cpp)
   void ApplyUserRights();
   void ReadLabels();
   void ShowLabels();
+  bool WriteLabels();  // in the customer's save: false takes the save back
   void SetSalesOrderCaption();
   void SetOpeningTabMarks();
   void SetRefreshTabMarks();
+
+  // ---- entry: look-ups, field rules, which control does what (updatearcust_entry.cpp)
+  void RegisterHandlers();
   Level LookupTaxCode(bool fromButton);
   Level LookupAccount(int feq, bool fromButton);
   void ZipAccepted();
   void CopyFrom();
   bool ForRequest(Long request) const { return ThisWindow.Request == request; }
 
-  // ---- saving (updatearcust.cpp)
+  // ---- saving (updatearcust_save.cpp); the companion writes answer false when refused
   bool ArAccountRefused();
   CustomerChangeNote PrepareChangeNote(bool& write);
-  void WriteLabels();
-  void BringContactInStep();
-  void WriteChangeNote(const CustomerChangeNote& note);
+  bool BringContactInStep();
+  bool WriteChangeNote(const CustomerChangeNote& note);
   void WriteActivity(bool added);
   void KeepCustomerNamesInStep(bool deleted);
 

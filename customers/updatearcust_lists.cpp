@@ -6,6 +6,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
@@ -30,9 +31,6 @@ using abc::FileManager;
 
 namespace {
 
-FileManager& access(const db::File& f) { return crv::Access::get(f); }
-abc::RelationManager& relate(const db::File& f) { return crv::Relate::get(f); }
-
 // Open by the one rule that decides when an invoice is paid (the discount taken counts).
 constexpr const char* kOpenInvoices = "InvoiceOpenByRule() = 1";
 
@@ -46,17 +44,12 @@ Decimal openAmountOf() { return openFiguresOf(ARI1).amount; }
 
 Decimal unappliedOf() {
   Decimal applied(0);
-  FileManager& m = access(ARINVREC);
-  if (m.UseFile() == Level::Benign) {
-    const ARINVREC_Rec kept = ARIR;
-    db::CLEAR(ARIR);
-    ARIR.ReceiptNumber = ARR.ReceiptNumber;
-    db::SET(ARIR.KEYRECEIPTNUMBER, ARIR.KEYRECEIPTNUMBER);
-    while (m.TryNext() == Level::Benign && ARIR.ReceiptNumber == ARR.ReceiptNumber)
-      applied += ARIR.AmountReceived.value();
-    clearError();
-    ARIR = kept;
-  }
+  const Long number = ARR.ReceiptNumber;
+  const db::Read r = db::forEach(
+      &ARINVREC_Rec::KEYRECEIPTNUMBER, [number](ARINVREC_Rec& k) { k.ReceiptNumber = number; },
+      [number](const ARINVREC_Rec& l) { return l.ReceiptNumber == number; },
+      [&](const ARINVREC_Rec& l) { applied += l.AmountReceived.value(); });
+  if (r.failed()) MESSAGE(r.error + " Reading ARInvRec");
   return ARR.Amount.value() - applied - ARR.RefundAmount.value();
 }
 
@@ -332,17 +325,11 @@ void CustomerForm::TagNote() {
 void CustomerForm::TagAllNotes() {
   ThisWindow.Update();
   TAGQUE2.FREE();
-  FileManager& m = access(NOTES);
-  const NOTES_Rec kept = NOTE;
-  if (m.UseFile() == Level::Benign) {
-    const Long id = ARC.CustomerID;
-    db::CLEAR(NOTE);
-    NOTE.CustomerID = id;
-    db::SET(NOTE.KEYCUSTOMERID, NOTE.KEYCUSTOMERID);
-    while (m.TryNext() == Level::Benign && NOTE.CustomerID == id) tagNote(NOTE.RecordID);
-    clearError();
-  }
-  NOTE = kept;
+  const Long id = ARC.CustomerID;
+  const db::Read r = db::forEach(
+      &NOTES_Rec::KEYCUSTOMERID, [id](NOTES_Rec& k) { k.CustomerID = id; },
+      [id](const NOTES_Rec& n) { return n.CustomerID == id; }, [](const NOTES_Rec& n) { tagNote(n.RecordID); });
+  if (r.failed()) MESSAGE(r.error + " Reading Notes");
   BRW3.ResetQueue(abc::ResetMode::Current);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/report/report.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
@@ -38,12 +39,8 @@ std::string fileNameOf(const std::string& path) {
 // current folder is kept. Several files come back as "folder|name|name…".
 std::vector<std::string> pickFiles() {
   if (SYS.CompanyName.blank()) {
-    FileManager& m = Access::get(SYSTEMS);
-    if (m.UseFile() == Level::Benign) {
-      db::SET(SYS.KEYRECORDID);
-      m.TryNext();
-      clearError();
-    }
+    const db::Read r = db::first(SYS, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+    if (r.failed()) MESSAGE(r.error + " Reading Systems");
   }
   GLO.TEMPPATH = PATH();
   if (!SYS.AttachmentFolder.blank()) SETPATH(mapPath(SYS.AttachmentFolder.clip()));
@@ -233,19 +230,17 @@ void AttachmentsTab::ShowPreview(ui::Window& w, abc::BrowseClass& browse) const 
 }
 
 bool AttachmentsTab::Any(Long ownerId) const {
-  bool any = false;
-  FileManager& m = Access::get(IMAGES);
-  const IMAGES_Rec kept = IMG;
-  if (m.UseFile() == Level::Benign) {
-    db::CLEAR(IMG);
-    IMG.Type = owner_.type;
-    IMG.NumericID = ownerId;
-    db::SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID);
-    any = m.TryNext() == Level::Benign && UPPER(IMG.Type.clip()) == UPPER(owner_.type) && IMG.NumericID == ownerId;
-    clearError();
-  }
-  IMG = kept;
-  return any;
+  const std::string type = UPPER(owner_.type);
+  const db::Read r = db::forEach(
+      &IMAGES_Rec::KEYTYPENUMERICID,
+      [&](IMAGES_Rec& k) {
+        k.Type = owner_.type;
+        k.NumericID = ownerId;
+      },
+      [&](const IMAGES_Rec& i) { return UPPER(i.Type.clip()) == type && i.NumericID == ownerId; },
+      [](const IMAGES_Rec&) { return false; });
+  if (r.failed()) MESSAGE(r.error + " Reading Images");
+  return static_cast<bool>(r);
 }
 
 }  // namespace crv::ar

@@ -5,9 +5,11 @@
 
 #include "frame/module.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -36,10 +38,10 @@ Long typedNumber(std::string_view s) {
   return n > static_cast<unsigned long long>(std::numeric_limits<Long>::max()) ? 0 : static_cast<Long>(n);
 }
 
-// A private buffer over ARCUST, so the reads here leave the forms' ARC buffer alone.
-ARCUST_Rec& ownCustomer() {
-  static thread_local ARCUST_Rec c;
-  return c;
+// The reads here are on buffers of their own, so the forms' ARC buffer is left alone; a
+// database that fails is said, never shown as a list without the customer.
+void sayReadFailed(const db::Read& r) {
+  if (r.failed()) ui::MESSAGE(r.error + " Reading ARCust");
 }
 
 }  // namespace
@@ -48,18 +50,12 @@ void fillCustomerNameList(bool onlyWhenEmpty) {
   auto& names = *MOD.CustomerNames;
   if (onlyWhenEmpty && names.RECORDS() > 0) return;
   names.FREE();
-  ARCUST_Rec& c = ownCustomer();
-  const db::File f(c);
-  if (!db::isOpen(f) && !OPEN(f)) return;
-  CLEAR(c, -1);
-  SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME);
-  while (NEXT(f)) {
-    if (c.Active != 1 || c.CustomerName.blank()) continue;
+  sayReadFailed(db::forAll(&ARCUST_Rec::KEYCUSTOMERNAME, [&](const ARCUST_Rec& c) {
+    if (c.Active != 1 || c.CustomerName.blank()) return;
     names.buffer().CustomerName = c.CustomerName;
     names.buffer().CustomerID = c.CustomerID;
     names.ADD();
-  }
-  clearError();
+  }));
 }
 
 int keepCustomerNameListed(Long id, std::string_view name) {
@@ -108,21 +104,16 @@ CustomerNameMatch customersByName(std::string_view typed, bool activeOnly) {
   const std::string text = CLIP(typed);
   if (text.empty()) return m;
   const std::string prefix = UPPER(text);
-  ARCUST_Rec& c = ownCustomer();
-  const db::File f(c);
-  if (!db::isOpen(f) && !OPEN(f)) return m;
-  CLEAR(c, -1);
-  c.CustomerName = text;
-  SET(c.KEYCUSTOMERNAME, c.KEYCUSTOMERNAME);
-  while (NEXT(f)) {
-    if (!startsWith(UPPER(c.CustomerName.clip()), prefix)) break;
-    if (activeOnly && c.Active != 1) continue;
-    if (++m.count == 1) {
-      m.first = c.CustomerID;
-      m.name = c.CustomerName.clip();
-    }
-  }
-  clearError();
+  sayReadFailed(db::forEach(
+      &ARCUST_Rec::KEYCUSTOMERNAME, [&](ARCUST_Rec& k) { k.CustomerName = text; },
+      [&](const ARCUST_Rec& c) { return startsWith(UPPER(c.CustomerName.clip()), prefix); },
+      [&](const ARCUST_Rec& c) {
+        if (activeOnly && c.Active != 1) return;
+        if (++m.count == 1) {
+          m.first = c.CustomerID;
+          m.name = c.CustomerName.clip();
+        }
+      }));
   return m;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
@@ -18,50 +19,49 @@ namespace crv::ar {
 
 namespace {
 
-// The guard reads and writes through buffers of its own: the calling list's buffers and walks
-// stay as they were.
-NETUSER_Rec& net() {
-  static thread_local NETUSER_Rec r;
-  return r;
-}
-USERFILE_Rec& user() {
-  static thread_local USERFILE_Rec r;
-  return r;
-}
-
-bool ready(const db::File& f) { return db::isOpen(f) || OPEN(f); }
+// The guard reads and writes through buffers of its own (platform/db/rows.h): the calling
+// list's buffers and walks stay as they were.
 
 bool sameText(std::string_view a, std::string_view b) { return UPPER(clipView(a)) == UPPER(clipView(b)); }
 
-// The first other user of this company who is posting now.
-std::optional<NETUSER_Rec> otherPoster() {
-  NETUSER_Rec& n = net();
-  const db::File f(n);
-  if (!ready(f) || !SET(f)) return std::nullopt;
-  while (NEXT(f)) {
-    if (sameText(n.UserID.str(), USERID.str())) continue;
-    if (n.Company.clip() != COMPANYID.clip()) continue;
-    if (n.PostingText.blank()) continue;
-    return n;
+// The first other user of this company who is posting now. A user table that cannot be read
+// stops the posting too: the guard cannot tell that nobody else posts.
+struct Scan {
+  bool failed = false;
+  std::optional<NETUSER_Rec> busy;
+};
+Scan otherPoster() {
+  Scan s;
+  NETUSER_Rec found;
+  const db::Read r = db::forAll(&NETUSER_Rec::KEYRECORDID, [&](const NETUSER_Rec& n) {
+    if (sameText(n.UserID.str(), USERID.str())) return true;
+    if (n.Company.clip() != COMPANYID.clip()) return true;
+    if (n.PostingText.blank()) return true;
+    found = n;
+    return false;
+  });
+  if (r.failed()) {
+    ui::MESSAGE(r.error + " Reading NetUser");
+    s.failed = true;
+  } else if (r && !found.PostingText.blank()) {
+    s.busy = found;
   }
-  clearError();
-  return std::nullopt;
+  return s;
 }
 
-bool readUser(std::string_view id) {
-  USERFILE_Rec& u = user();
-  const db::File f(u);
-  if (!ready(f)) return false;
-  CLEAR(u);
-  u.UserID = id;
-  return GET(f, u.KEYUSERID);
+// The user's row; nothing when there is none or it cannot be read (the guard then takes the
+// plain course: no backup asked for, no name shown).
+std::optional<USERFILE_Rec> readUser(std::string_view id) {
+  USERFILE_Rec u;
+  if (!db::find(u, &USERFILE_Rec::KEYUSERID, [&](USERFILE_Rec& k) { k.UserID = id; })) return std::nullopt;
+  return u;
 }
 
 void tellBusy(const NETUSER_Rec& row) {
   std::string first, initial;
-  if (readUser(row.UserID.str())) {
-    first = user().FirstName.clip();
-    const std::string last = user().LastName.str();
+  if (const auto u = readUser(row.UserID.str())) {
+    first = u->FirstName.clip();
+    const std::string last = u->LastName.str();
     const std::size_t at = last.find_first_not_of(' ');
     if (at != std::string::npos) initial = last.substr(at, 1);
   }
@@ -72,26 +72,26 @@ void tellBusy(const NETUSER_Rec& row) {
 
 // Sets the user's own posting text; a row the user does not have yet is made.
 void setOwnText(std::string_view text) {
-  NETUSER_Rec& n = net();
-  const db::File f(n);
-  bool ok = ready(f);
-  if (ok) {
+  db::Read r = db::update(
+      &NETUSER_Rec::KEYUSERCOMPANY,
+      [](NETUSER_Rec& k) {
+        k.UserID = USERID;
+        k.CompanyID = COMPANYID;
+      },
+      [&](NETUSER_Rec& n) {
+        n.PostingText = text;
+        return true;
+      });
+  if (!r && !r.failed()) {
+    NETUSER_Rec n;
     CLEAR(n);
     n.UserID = USERID;
     n.CompanyID = COMPANYID;
-    if (GET(f, n.KEYUSERCOMPANY)) {
-      n.PostingText = text;
-      ok = PUT(f);
-    } else {
-      CLEAR(n);
-      n.UserID = USERID;
-      n.CompanyID = COMPANYID;
-      n.Company = COMPANYID.clip();
-      n.PostingText = text;
-      ok = ADD(f);
-    }
+    n.Company = COMPANYID.clip();
+    n.PostingText = text;
+    r = db::add(n);
   }
-  if (!ok) ui::MESSAGE(ERROR() + " Saving NetUser");
+  if (r.failed()) ui::MESSAGE(r.error + " Saving NetUser");
 }
 
 }  // namespace
@@ -102,8 +102,8 @@ bool PostingGuard(std::string_view runName, Byte postType, const std::function<v
 
 bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& steps) {
   if (RECORDS(TAGQUE) == 0) return false;
-  if (auto busy = otherPoster()) {
-    tellBusy(*busy);
+  if (const Scan scan = otherPoster(); scan.failed || scan.busy) {
+    if (scan.busy) tellBusy(*scan.busy);
     return false;
   }
   std::string folder = CONTROLPATH.clip();
@@ -112,13 +112,14 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
   setOwnText(runName);
   // Another user who passed the scan at the same moment has saved a text by now, or will
   // see ours: whoever sees the other stands back.
-  if (auto busy = otherPoster()) {
+  if (const Scan scan = otherPoster(); scan.failed || scan.busy) {
     setOwnText("");
-    tellBusy(*busy);
+    if (scan.busy) tellBusy(*scan.busy);
     return false;
   }
 
-  const bool backup = readUser(USERID.str()) && user().BackupBeforePosting;
+  const auto self = readUser(USERID.str());
+  const bool backup = self && self->BackupBeforePosting;
   if (backup && steps.backupFirst) PREPOSTBACKUP();
   if (steps.beforePosting && !steps.beforePosting()) {
     setOwnText("");

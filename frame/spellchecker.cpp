@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "frame/queuelist.h"
 #include "platform/components/spell/spellcheck.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
@@ -69,15 +70,14 @@ class SpellDialog {
     dialog_ = &d;
     Str<100> changeTo;
     changeTo_ = &changeTo;
-    ui::QueueSource<SuggestionEntry> src(suggestions_);
-    src.field(&SuggestionEntry::Word);
+    QueueList<SuggestionEntry> list{suggestions_, {Column(&SuggestionEntry::Word, "", 120)}};
     d.at(0, 0, 262, 124).center();
     d.prompt("?WordPrompt", "Not in Dictionary:").at(4, 6);
     d.string("?Word", "").at(70, 6, 124, 10);
     d.prompt("?ChangeToPrompt", "C&hange To:").at(4, 22);
     d.entry("?ChangeTo", changeTo, "@s100").at(70, 22, 124, 10);
     d.prompt("?SuggestionsPrompt", "Suggestio&ns:").at(4, 38);
-    d.list("?Suggestions").at(70, 38, 124, 80).from(src).columns({ui::Col("", 120)});
+    d.list("?Suggestions").at(70, 38, 124, 80).from(list.source()).columns(list.formats());
     d.button("?Ignore", "&Ignore").at(202, 4, 56, 14);
     d.button("?IgnoreAll", "I&gnore All").at(202, 20, 56, 14);
     d.button("?Change", "&Change").at(202, 40, 56, 14).def();

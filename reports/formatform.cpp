@@ -17,6 +17,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/str.h"
@@ -399,29 +400,29 @@ class FormImpl final : public FormatForm {
   }
 
   // A row locked against the user as it is stored now keeps everything but what the
-  // controls outside the lock set.
-  void enforceLock() {
-    if (ThisWindow.Request != ChangeRecord) return;
-    static thread_local ARLIMITS_Rec stored;
-    const db::File f(stored);
-    const bool wasOpen = db::isOpen(f);
-    if (!wasOpen && !db::OPEN(f)) return;
-    db::CLEAR(stored);
-    stored.LimitID = ARL.LimitID;
-    const bool found = db::GET(f, stored.KEYLIMITID);
-    if (!wasOpen) db::CLOSE(f);
-    if (!found || !lockedAgainst(stored, USERID.view())) return;
+  // controls outside the lock set. False (with a word to the user) when the stored row could not be read: nothing is saved
+  // over a lock that could not be checked.
+  bool enforceLock() {
+    if (ThisWindow.Request != ChangeRecord) return true;
+    ARLIMITS_Rec stored;
+    const db::Read r = db::find(stored, &ARLIMITS_Rec::KEYLIMITID, [](ARLIMITS_Rec& k) { k.LimitID = ARL.LimitID; });
+    if (r.failed()) {
+      MESSAGE("The stored format could not be read.|" + r.error, "Report Formats", ICON::Exclamation);
+      return false;
+    }
+    if (!r || !lockedAgainst(stored, USERID.view())) return true;
     ARLIMITS_Rec row = stored;
     if (cfg.keepOutside) cfg.keepOutside(row, ARL);
     row.ModifyDate = ARL.ModifyDate;
     ARL = row;
+    return true;
   }
 
   void saveAndPrint() {
     ThisWindow.Update();
     if (ThisWindow.Request != ViewRecord) {
       if (cfg.beforeSave && !cfg.beforeSave(*this, false)) return;
-      enforceLock();
+      if (!enforceLock()) return;
       if (ThisWindow.SaveAndStay() != Level::Benign) {
         ThisWindow.Reset(true);
         return;
@@ -631,7 +632,7 @@ class FormImpl final : public FormatForm {
         if (p.cfg.beforeSave && !p.cfg.beforeSave(p, true)) return Level::Notify;
         ARL.ModifyDate = TODAY();
         if (Request == InsertRecord) ARL.UserID = USERID;
-        p.enforceLock();
+        if (!p.enforceLock()) return Level::Notify;
       }
       return ProcedureWindow::TakeCompleted();
     }

@@ -2,11 +2,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
@@ -167,15 +170,9 @@ bool lockedAgainst(const ARLIMITS_Rec& row, std::string_view user) {
 
 bool ownerIsUser(std::string_view owner) {
   if (trimmed(owner).empty()) return false;
-  static thread_local USERFILE_Rec user;
-  const db::File f(user);
-  const bool wasOpen = db::isOpen(f);
-  if (!wasOpen && !db::OPEN(f)) return false;
-  db::CLEAR(user);
-  user.UserID = std::string(trimmed(owner));
-  const bool found = db::GET(f, user.KEYUSERID);
-  if (!wasOpen) db::CLOSE(f);
-  return found;
+  // A user file that cannot be read keeps the lock: refusing is the safe side.
+  const db::Read r = db::exists(&USERFILE_Rec::KEYUSERID, [&](USERFILE_Rec& k) { k.UserID = std::string(trimmed(owner)); });
+  return r || r.failed();
 }
 
 bool deleteRefusedByLock(const ARLIMITS_Rec& row, std::string_view user) {
@@ -287,21 +284,22 @@ void primeFormatDefaults(const FormatKind& kind, std::string_view user, bool kee
   if (kind.readabilityBars) ARL.BarColor = kDefaultBarColor;
 }
 
-void deleteItemLists(ULong limitId) {
-  static thread_local LIMLIST_Rec item;
-  const db::File f(item);
-  const bool wasOpen = db::isOpen(f);
-  if (!wasOpen && !db::OPEN(f)) return;
-  // Deleting ends at the first row of another owner, or at the first failed read.
-  for (;;) {
-    db::CLEAR(item);
-    item.Owner = std::string(kLimitsOwner);
-    item.LimitID = static_cast<Long>(limitId);
-    if (!db::SET(item.KEYLIMIT, item.KEYLIMIT) || !db::NEXT(f)) break;
-    if (item.Owner != kLimitsOwner || static_cast<ULong>(item.LimitID) != limitId) break;
-    if (!db::DELETE(f)) break;
-  }
-  if (!wasOpen) db::CLOSE(f);
+bool deleteItemLists(ULong limitId) {
+  std::vector<LIMLIST_Rec> items;
+  const db::Read r = db::collect(
+      items, &LIMLIST_Rec::KEYLIMIT,
+      [&](LIMLIST_Rec& k) {
+        k.Owner = std::string(kLimitsOwner);
+        k.LimitID = static_cast<Long>(limitId);
+      },
+      [&](const LIMLIST_Rec& i) { return i.Owner == kLimitsOwner && static_cast<ULong>(i.LimitID) == limitId; });
+  if (r.failed()) return false;
+  // All of the lists go, or none.
+  db::Transaction t({LIMLIST});
+  if (!t) return false;
+  for (const LIMLIST_Rec& i : items)
+    if (db::remove(&LIMLIST_Rec::KEYRECORDID, [&](LIMLIST_Rec& k) { k.RecordID = i.RecordID; }).failed()) return false;
+  return t.commit();
 }
 
 std::array<std::string, 6> agingPeriodTexts(int n1, int n2, int n3, int n4) {

@@ -114,8 +114,8 @@ bool runFormatReport(const FormatKind& kind);
 // defaults and (with readability bars) the default colour are set.
 void primeFormatDefaults(const FormatKind& kind, std::string_view user, bool keepTitle = false);
 // Removes every LIMLIST row of the format `limitId` (all field names), and nothing of any
-// other format or owner kind.
-void deleteItemLists(ULong limitId);
+// other format or owner kind: all of them or, when the database fails, none (false).
+bool deleteItemLists(ULong limitId);
 
 // The aging-period choices from the company's four day counts: "User", "1-N1",
 // "N1+1-N2", "N2+1-N3", "N3+1-N4", "N4+1+".

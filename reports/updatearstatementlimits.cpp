@@ -7,6 +7,7 @@
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/str.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -86,21 +87,22 @@ bool customerCheck() {
   }
   if (ARL.SelectedCustomers != 2) return true;
   std::string list;
-  static thread_local LIMLIST_Rec item;
-  const db::File f(item);
-  const bool wasOpen = db::isOpen(f);
-  if (!wasOpen && !db::OPEN(f)) return true;
-  db::CLEAR(item);
-  item.Owner = std::string(kLimitsOwner);
-  item.LimitID = ARL.LimitID;
-  item.FieldName = "CustomerID";
-  db::SET(item.KEYLIMIT, item.KEYLIMIT);
-  while (db::NEXT(f)) {
-    if (item.Owner != kLimitsOwner || item.LimitID != ARL.LimitID || item.FieldName != "CustomerID") break;
-    if (!readCustomerByNumber(item.NumericValue) || ARC.PrintStatements != 0) continue;
-    list += "      (" + std::to_string(item.NumericValue) + ") " + ARC.CustomerName.clip() + "|";
+  const db::Read r = db::forEach(
+      &LIMLIST_Rec::KEYLIMIT,
+      [](LIMLIST_Rec& k) {
+        k.Owner = std::string(kLimitsOwner);
+        k.LimitID = ARL.LimitID;
+        k.FieldName = "CustomerID";
+      },
+      [](const LIMLIST_Rec& i) { return i.Owner == kLimitsOwner && i.LimitID == ARL.LimitID && i.FieldName == "CustomerID"; },
+      [&](const LIMLIST_Rec& i) {
+        if (!readCustomerByNumber(i.NumericValue) || ARC.PrintStatements != 0) return;
+        list += "      (" + std::to_string(i.NumericValue) + ") " + ARC.CustomerName.clip() + "|";
+      });
+  if (r.failed()) {
+    MESSAGE("The customer list of this format could not be read.|" + r.error, "Statements", ICON::Exclamation);
+    return false;
   }
-  if (!wasOpen) db::CLOSE(f);
   if (list.size() > 1000) list.resize(1000);
   if (list.empty()) return true;
   return MESSAGE(

@@ -6,8 +6,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "frame/warnings.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -44,20 +46,14 @@ AgingDays companyAgingDays() {
   AgingDays d;
   d.today = TODAY().value;
   // A buffer of our own: the caller's SYSTEMS buffer keeps its row.
-  static thread_local SYSTEMS_Rec sys;
-  const db::File file(sys);
-  const bool wasOpen = db::isOpen(file);
-  if (wasOpen || OPEN(file)) {
-    CLEAR(sys);
-    SET(file);
-    if (NEXT(file)) {
-      if (sys.AgingDays1 > 0) d.n1 = sys.AgingDays1;
-      if (sys.AgingDays2 > 0) d.n2 = sys.AgingDays2;
-      if (sys.AgingDays3 > 0) d.n3 = sys.AgingDays3;
-    }
-    if (!wasOpen) CLOSE(file);
+  SYSTEMS_Rec sys;
+  const db::Read r = db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  if (r.failed()) WarnFileErrorText(35, "Systems");
+  if (r) {
+    if (sys.AgingDays1 > 0) d.n1 = sys.AgingDays1;
+    if (sys.AgingDays2 > 0) d.n2 = sys.AgingDays2;
+    if (sys.AgingDays3 > 0) d.n3 = sys.AgingDays3;
   }
-  clearError();
   return d;
 }
 

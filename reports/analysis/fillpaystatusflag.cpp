@@ -7,6 +7,8 @@
 
 #include "frame/pdf/displaystrings.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -33,27 +35,15 @@ std::string statusOf(const ARINV_Rec& r) { return payStatusOf(r); }
 }  // namespace
 
 void FillPayStatusFlag() {
-  // A buffer of our own: the caller's ARINV buffer and position stay as they were.
-  static thread_local ARINV_Rec row;
-  const db::File file(row);
-  const bool opened = !db::isOpen(file);
-  if (opened && !OPEN(file)) {
-    MESSAGE("The invoice file could not be opened.|" + ERROR(), "Pay Status", ICON::Exclamation);
+  // Read on buffers of our own: the caller's ARINV buffer and position stay as they were.
+  ARINV_Rec firstRow;
+  const db::Read r = db::first(firstRow, &ARINV_Rec::KEYPAYSTATUSFLAG, [](ARINV_Rec&) {},
+                               [](const ARINV_Rec&) { return true; });
+  if (r.failed()) {
+    MESSAGE("The invoice file could not be read.|" + r.error, "Pay Status", ICON::Exclamation);
     return;
   }
-  struct CloseOnExit {
-    const db::File& f;
-    bool opened;
-    ~CloseOnExit() {
-      if (opened) CLOSE(f);
-    }
-  } closer{file, opened};
-
-  CLEAR(row);
-  SET(row.KEYPAYSTATUSFLAG);
-  const bool first = NEXT(file);
-  if (first && !row.PayStatusFlag.clip().empty()) return;
-  clearError();
+  if (r && !firstRow.PayStatusFlag.clip().empty()) return;
   const std::string question = GNAME.clip() + " has determined that your Accounts Receivable Invoice file needs " +
                                "to be sorted.  Choose 'Proceed' if you want your file to sort at this time.  " +
                                "The " + CLIP(LEFT(ARL.Report.clip())) + " cannot print until this process is complete.";
@@ -62,7 +52,10 @@ void FillPayStatusFlag() {
   // The flags are worked out a batch of rows per timer tick, reading only; the rows whose
   // flag changes are written at the end in one short transaction, so no lock is held while
   // the window waits, and a quit or an error leaves every flag as it was.
-  const std::int64_t toProcess = RECORDS(file);
+  const std::int64_t toProcess = [] {
+    db::OwnRow<ARINV_Rec> own;
+    return RECORDS(own.file());
+  }();
   std::int64_t done = 0;
   int percent = 0;
   std::vector<std::pair<Long, bool>> changes;  // invoice id, paid
@@ -81,28 +74,23 @@ void FillPayStatusFlag() {
   while (w.accept()) {
     const int e = EVENT();
     if (e == EVENT::Timer && !finished) {
-      CLEAR(row);
-      row.InvoiceID = lastId;
-      bool more = SET(row.KEYINVOICEID, row.KEYINVOICEID);
       int n = 0;
-      while (more && n < kRowsPerTick) {
-        if (!NEXT(file)) {
-          more = false;
-          break;
-        }
-        if (row.InvoiceID == lastId) continue;
-        lastId = row.InvoiceID;
-        const std::string status = statusOf(row);
-        if (row.PayStatusFlag.clip() != status) changes.emplace_back(row.InvoiceID, status == "P");
-        ++n;
-        ++done;
-      }
-      if (ERRORCODE() != 0 && ERRORCODE() != Err::RecordNotAvailable) {
+      const db::Read walked = db::forEach(
+          &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = lastId; }, [](const ARINV_Rec&) { return true; },
+          [&](const ARINV_Rec& row) {
+            if (row.InvoiceID == lastId) return true;  // the walk starts on the last row done
+            lastId = row.InvoiceID;
+            const std::string status = statusOf(row);
+            if (row.PayStatusFlag.clip() != status) changes.emplace_back(row.InvoiceID, status == "P");
+            ++done;
+            return ++n < kRowsPerTick;
+          });
+      if (walked.failed()) {
         BEEP();
         MESSAGE(failureText());
         break;
       }
-      clearError();
+      const bool more = n == kRowsPerTick;
       if (percent < 100 && toProcess > 0) {
         const int now = static_cast<int>(std::min<std::int64_t>(100, done * 100 / toProcess));
         if (now != percent) {
@@ -133,29 +121,31 @@ void FillPayStatusFlag() {
 
   // All or nothing. Each row is read again inside the transaction, so a row another user
   // settled meanwhile gets the flag of what it holds now.
-  if (!LOGOUT(1, file)) {
+  db::Transaction t({ARINV}, 1);
+  if (!t) {
     BEEP();
     MESSAGE(failureText());
     return;
   }
   for (const auto& [id, paid] : changes) {
     (void)paid;
-    CLEAR(row);
-    row.InvoiceID = id;
-    if (!GET(file, row.KEYINVOICEID)) continue;  // deleted meanwhile
-    const std::string status = statusOf(row);
-    if (row.PayStatusFlag.clip() == status) continue;
-    row.PayStatusFlag = status;
-    if (!PUT(file)) {
+    const db::Read put = db::update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
+                                    [](ARINV_Rec& row) {
+                                      const std::string status = statusOf(row);
+                                      if (row.PayStatusFlag.clip() == status) return false;  // nothing to change
+                                      row.PayStatusFlag = status;
+                                      return true;
+                                    });
+    // A row deleted meanwhile (None) or already right (given up, code 0) needs nothing.
+    if (put.failed() && put.code != 0) {
       const std::string text = failureText();
-      ROLLBACK();
+      t.rollback();
       BEEP();
       MESSAGE(text);
       return;
     }
   }
-  clearError();
-  if (!COMMIT()) {
+  if (!t.commit()) {
     BEEP();
     MESSAGE(failureText());
   }

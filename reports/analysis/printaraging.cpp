@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/warnings.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
@@ -566,17 +568,9 @@ class AgingReport : public WalkingReport<AgingItem> {
       jobTotalsCaption_ = "Non-Job Totals";
     } else {
       jobTotalsCaption_ = "Job " + e.jobId + " Totals";
-      static thread_local JCHEADER_Rec job;
-      const db::File file(job);
-      const bool wasOpen = db::isOpen(file);
-      bool found = false;
-      if (wasOpen || OPEN(file)) {
-        CLEAR(job);
-        job.JobID = e.jobId;
-        found = GET(file, job.KEYJOBID);
-        if (!wasOpen) CLOSE(file);
-      }
-      clearError();
+      JCHEADER_Rec job;
+      const db::Read found = db::find(job, &JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = e.jobId; });
+      if (found.failed()) WarnFileErrorText(35, "JCHeader");
       jobCaption_ = found ? "Job: " + e.jobId + "  " + CLIP(LEFT(job.JobName.clip())) : "Job: " + e.jobId + "   Not Found";
     }
     if (format_ != "T") {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/warnings.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
@@ -362,17 +364,10 @@ class JobStatusReport : public FormatReport {
   }
 
   std::string customerLabel(Long id) {
-    static thread_local ARCUST_Rec cust;
-    const db::File file(cust);
-    const bool wasOpen = db::isOpen(file);
-    std::string name;
-    if (wasOpen || OPEN(file)) {
-      CLEAR(cust);
-      cust.CustomerID = id;
-      if (GET(file, cust.KEYCUSTOMERID)) name = cust.CustomerName.clip();
-      if (!wasOpen) CLOSE(file);
-    }
-    return "(" + num(id) + ") " + name;
+    ARCUST_Rec cust;
+    const db::Read r = db::find(cust, &ARCUST_Rec::KEYCUSTOMERID, [id](ARCUST_Rec& k) { k.CustomerID = id; });
+    if (r.failed()) WarnFileErrorText(35, "ARCust");
+    return "(" + num(id) + ") " + (r ? cust.CustomerName.clip() : std::string());
   }
 
   void parameterLines(const ARLIMITS_Rec& f, const FormatPicks& picks, std::uint16_t restriction) {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/warnings.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
@@ -253,18 +255,10 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
   }
 
   static std::string periodDescription(long p) {
-    static thread_local GLFISCAL_Rec gl;
-    const db::File file(gl);
-    const bool wasOpen = db::isOpen(file);
-    std::string out;
-    if (wasOpen || OPEN(file)) {
-      CLEAR(gl);
-      gl.FiscalPeriod = static_cast<Short>(p);
-      if (GET(file, gl.KEYFISCALPERIOD)) out = gl.Description.clip();
-      if (!wasOpen) CLOSE(file);
-    }
-    clearError();
-    return out;
+    GLFISCAL_Rec gl;
+    const db::Read r = db::find(gl, &GLFISCAL_Rec::KEYFISCALPERIOD, [p](GLFISCAL_Rec& k) { k.FiscalPeriod = static_cast<Short>(p); });
+    if (r.failed()) WarnFileErrorText(35, "GLFiscal");
+    return r ? gl.Description.clip() : std::string();
   }
 
   void parameterLines(const ARLIMITS_Rec& f) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -46,8 +47,16 @@ struct Build {
   bool jobPasses(std::string_view job) {
     if (ARL.SelectedJobs == 1)
       return compareText(job, ARL.JobFrom.view()) >= 0 && compareText(job, ARL.JobTo.view()) <= 0;
-    if (ARL.SelectedJobs == 2) return statement::limitListHas(limitId, "JobID", job);
+    if (ARL.SelectedJobs == 2) return picked(statement::limitListHas(limitId, "JobID", job));
     return true;
+  }
+  // A pick the database could not confirm fails the build rather than leaving a row out.
+  bool picked(const db::Read& r) {
+    if (r.failed() && failure.empty()) failure = r.error + " Reading LimList";
+    return static_cast<bool>(r);
+  }
+  void readFailed(const std::string& why, const char* table) {
+    if (!why.empty() && failure.empty()) failure = why + " Reading " + table;
   }
 
   bool insertLine(std::string_view what) {
@@ -82,6 +91,7 @@ void Build::customer() {
         if (!statement::inAgingRange(ARL.HistoricalAging, ARI.DueDate, today, days, true)) continue;
         if (!jobPasses(ARI.JobID.view())) continue;
         const statement::InvoiceAmounts a = statement::invoiceAmounts();
+        readFailed(a.failure, "ARInvRec");
         bands[statement::agingBand(ARI.DueDate, asOf, days)] += a.balance;
         retention += a.retained;
         if (process == 'C') {
@@ -155,6 +165,7 @@ void Build::customer() {
         if (ARR.CustomerID != ARC.CustomerID || ARR.Posted != 1 || ARR.MiscReceipt == 1) continue;
         if (!jobPasses(ARR.JobID.view())) continue;
         const statement::ReceiptAmounts a = statement::receiptAmounts();
+        readFailed(a.failure, "ARInvRec");
         bands[statement::agingBand(ARR.ReceiptDate, asOf, days)] -= a.balance;
         if (process == 'C') {
           if (a.balance.isZero() && ARR.StatementPrinted == 0) markReceipts.push_back(ARR.ReceiptNumber);
@@ -316,7 +327,8 @@ void CreateARSCust() {
 
   // The whole build is one transaction: the user's earlier rows go, the new ones come, all
   // or nothing.
-  if (!db::LOGOUT(5, ARSPCUST, ARSPINV)) {
+  db::Transaction t({ARSPCUST, ARSPINV});
+  if (!t) {
     ui::MESSAGE("The statement work file is in use and could not be prepared.|" + ERROR(), "Statements",
                 ui::ICON::Exclamation);
     return;
@@ -350,9 +362,8 @@ void CreateARSCust() {
     if (!ok) break;
   }
   if (!ok) {
-    const std::string why = ERROR();
-    db::ROLLBACK();
-    ui::MESSAGE("The statement work file could not be cleared.|" + why, "Statements", ui::ICON::Exclamation);
+    t.rollback();
+    ui::MESSAGE("The statement work file could not be cleared.|" + ERROR(), "Statements", ui::ICON::Exclamation);
     return;
   }
 
@@ -389,7 +400,7 @@ void CreateARSCust() {
       if (v.open()) {
         while (v.next()) {
           if (ARL.SelectedCustomers == 2 &&
-              !statement::limitListHas(b.limitId, "CustomerID", static_cast<double>(ARC.CustomerID)))
+              !b.picked(statement::limitListHas(b.limitId, "CustomerID", static_cast<double>(ARC.CustomerID))))
             continue;
           if (ARC.PrintStatements == 0) continue;
           b.customer();
@@ -400,12 +411,12 @@ void CreateARSCust() {
   StatementProcess = std::string(1, b.process);
 
   if (!b.failure.empty()) {
-    db::ROLLBACK();
+    t.rollback();
     ui::MESSAGE("The statement work file could not be prepared; nothing was written.|" + b.failure, "Statements",
                 ui::ICON::Exclamation);
     return;
   }
-  if (!db::COMMIT()) {
+  if (!t.commit()) {
     ui::MESSAGE("The statement work file could not be saved.|" + ERROR(), "Statements", ui::ICON::Exclamation);
     return;
   }

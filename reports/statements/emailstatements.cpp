@@ -3,12 +3,14 @@
 // per tagged recipient handed to the mail object on the window's timer, a log row with the
 // attachment filed for every message the server accepted.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/opendocument.h"
 #include "platform/components/mail/netemail.h"
 #include "platform/components/mail/pdfemailer.h"
@@ -199,7 +201,25 @@ struct EmailWindow {
   int handed = 0, sent = 0, failed = 0;
   std::vector<std::string> failures;
 
-  ui::QueueSource<EmailQEntry> source{EmailQ};
+  // Each cell has colours of its own in the row.
+  static std::function<ui::CellColors(const EmailQEntry&)> colors(std::array<Long, 4> EmailQEntry::*m) {
+    return [m](const EmailQEntry& e) {
+      const auto& c = e.*m;
+      return ui::CellColors{c[0], c[1], c[2], c[3]};
+    };
+  }
+  QueueList<EmailQEntry> EmailList{
+      EmailQ,
+      {
+          Computed<EmailQEntry>("", 11, [](const EmailQEntry&) { return Value(std::string()); })
+              .icon([](const EmailQEntry& e) { return std::string(e.EQOK_FLAG == 2 ? "~Checkon.ico" : "~Checkoff.ico"); })
+              .colors(colors(&EmailQEntry::EQOK_Colors)),
+          Column(&EmailQEntry::EQCUSTID, "Customer", 28).right().pic("@n07").colors(colors(&EmailQEntry::EQCUSTID_Colors)),
+          Column(&EmailQEntry::EQCUSTNAME, "", 240).resize().colors(colors(&EmailQEntry::EQCUSTNAME_Colors)),
+          Column(&EmailQEntry::EQCONTACT, "Contact", 107).resize().colors(colors(&EmailQEntry::EQCONTACT_Colors)),
+          Column(&EmailQEntry::EQADDRESS, "Email Address", 124).resize().colors(colors(&EmailQEntry::EQADDRESS_Colors)),
+          Column(&EmailQEntry::EQPROBLEM, "Status", 200).resize().colors(colors(&EmailQEntry::EQPROBLEM_Colors)),
+      }};
   ui::Window w{"P866$WINDOW", "Email Statements to Customers"};
   StatementMailer mailer{*this};
 
@@ -229,25 +249,6 @@ void StatementMailer::Kill() {
 }
 
 EmailWindow::EmailWindow() {
-  auto colors = [](std::array<Long, 4> EmailQEntry::*m) {
-    return [m](const EmailQEntry& e) {
-      const auto& c = e.*m;
-      return ui::CellColors{c[0], c[1], c[2], c[3]};
-    };
-  };
-  source.cell([](const EmailQEntry&, ui::Cell& c) { c.value = std::string(); })
-      .icon([](const EmailQEntry& e) { return std::string(e.EQOK_FLAG == 2 ? "~Checkon.ico" : "~Checkoff.ico"); })
-      .colors(colors(&EmailQEntry::EQOK_Colors))
-      .field(&EmailQEntry::EQCUSTID)
-      .colors(colors(&EmailQEntry::EQCUSTID_Colors))
-      .field(&EmailQEntry::EQCUSTNAME)
-      .colors(colors(&EmailQEntry::EQCUSTNAME_Colors))
-      .field(&EmailQEntry::EQCONTACT)
-      .colors(colors(&EmailQEntry::EQCONTACT_Colors))
-      .field(&EmailQEntry::EQADDRESS)
-      .colors(colors(&EmailQEntry::EQADDRESS_Colors))
-      .field(&EmailQEntry::EQPROBLEM)
-      .colors(colors(&EmailQEntry::EQPROBLEM_Colors));
   w.at(STARTX, STARTY, 560, 300).icon("mailsend.ico");
   w.group("?EmailProperties", "Email Properties").at(4, 2, 552, 96);
   w.prompt("?EMAILFROM:Prompt", "From").at(10, 14);
@@ -260,14 +261,7 @@ EmailWindow::EmailWindow() {
   w.prompt("?PROMPT1",
            "Tagged statements will be emailed to customers. Only customers with valid email addresses may be tagged.")
       .at(4, 102);
-  w.list("?LIST1").at(4, 114, 552, 110).from(source).columns({
-      ui::Col("", 11).withIcon().withColors(),
-      ui::Col("Customer", 28).right().pic("@n07").withColors(),
-      ui::Col("", 240).resize().withColors(),
-      ui::Col("Contact", 107).resize().withColors(),
-      ui::Col("Email Address", 124).resize().withColors(),
-      ui::Col("Status", 200).resize().withColors(),
-  });
+  w.list("?LIST1").at(4, 114, 552, 110).from(EmailList.source()).columns(EmailList.formats());
   w.button("?TAG", "&Tag / Untag").at(4, 228, 60, 14);
   w.button("?PRINT", "&Print Untagged Statements").at(68, 228, 100, 14).tip("Print all Statements not tagged for Emailing");
   w.button("?CHANGE", "Change Highlighted Record").at(172, 228, 100, 14);

@@ -10,6 +10,7 @@
 
 #include "platform/report/render.h"
 #include "frame/reportrun.h"
+#include "frame/warnings.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/file.h"
@@ -43,6 +44,16 @@
 namespace crv::ar {
 
 namespace {
+
+// A read the database failed is said (the report's read warning), never taken for "not
+// picked" without a word.
+bool picked(const db::Read& r) {
+  if (r.failed()) WarnFileErrorText(35, "LimList");
+  return static_cast<bool>(r);
+}
+void warnIfFailed(const std::string& failure, std::string_view table) {
+  if (!failure.empty()) WarnFileErrorText(35, table);
+}
 
 using statement::AgingDays;
 
@@ -314,7 +325,7 @@ class StatementRun : public ReportFrame {
 };
 
 bool StatementRun::customerPasses() {
-  if (ARL.SelectedCustomers == 2 && !statement::limitListHas(limitId, "CustomerID", static_cast<double>(ARC.CustomerID)))
+  if (ARL.SelectedCustomers == 2 && !picked(statement::limitListHas(limitId, "CustomerID", static_cast<double>(ARC.CustomerID))))
     return false;
   if (!custUd.empty()) {
     const std::array<std::string_view, 15> f{ARC.UD1.view(),  ARC.UD2.view(),  ARC.UD3.view(),  ARC.UD4.view(),
@@ -350,7 +361,7 @@ bool StatementRun::invoicePasses(bool qualified) {
     if (ARL.SelectedJobs == 1 && (compareText(ARI.JobID.view(), ARL.JobFrom.view()) < 0 ||
                                   compareText(ARI.JobID.view(), ARL.JobTo.view()) > 0))
       return false;
-    if (ARL.SelectedJobs == 2 && !statement::limitListHas(limitId, "JobID", ARI.JobID.view())) return false;
+    if (ARL.SelectedJobs == 2 && !picked(statement::limitListHas(limitId, "JobID", ARI.JobID.view()))) return false;
     if (!jobUd.empty() && !ARI.JobID.blank()) {
       CLEAR(JCH);
       JCH.JobID = ARI.JobID;
@@ -377,7 +388,7 @@ bool StatementRun::receiptPasses() {
   if (ARL.SelectedJobs == 1 && (compareText(ARR.JobID.view(), ARL.JobFrom.view()) < 0 ||
                                 compareText(ARR.JobID.view(), ARL.JobTo.view()) > 0))
     return false;
-  if (ARL.SelectedJobs == 2 && !statement::limitListHas(limitId, "JobID", ARR.JobID.view())) return false;
+  if (ARL.SelectedJobs == 2 && !picked(statement::limitListHas(limitId, "JobID", ARR.JobID.view()))) return false;
   if (ARL.TMReceipts != 0 && ARR.VoidID != 0) return false;
   if (ARL.SelectedRef != 0) {
     const double acct = Decimal::fromText(ARR.ARAccount.clip()).toDouble();
@@ -418,6 +429,7 @@ void StatementRun::statementBody(bool fromFormat) {
         if (ARI.CustomerID != ARC.CustomerID) continue;
         if (!invoicePasses(qualified)) continue;
         const statement::InvoiceAmounts a = statement::invoiceAmounts();
+        warnIfFailed(a.failure, "ARInvRec");
         const int pastDue = statement::daysPastDue(ARI.DueDate, asOf, a.balance);
         t.aging[statement::agingBand(ARI.DueDate, asOf, days)] += a.balance;
         t.agingRetention += a.retained;
@@ -485,6 +497,7 @@ void StatementRun::statementBody(bool fromFormat) {
         if (ARR.CustomerID != ARC.CustomerID) continue;
         if (!receiptPasses()) continue;
         const statement::ReceiptAmounts a = statement::receiptAmounts();
+        warnIfFailed(a.failure, "ARInvRec");
         const Decimal allowed = statement::statementDiscountAllowed(a);
         t.aging[statement::agingBand(ARR.ReceiptDate, asOf, days)] -= a.balance;
         if (process == 'C') {
@@ -662,8 +675,11 @@ void PrintARStatement() {
     dropStatementPages();  // they went with the queue's page ranges
   }
   if (!run.oneCustomer && haveFormat) {
-    run.custUd = statement::udConditions(run.limitId, "ARCustUD");
-    run.jobUd = statement::udConditions(run.limitId, "JCHeaderUD");
+    run.custUd.clear();
+    run.jobUd.clear();
+    if (statement::udConditions(run.limitId, "ARCustUD", run.custUd).failed() ||
+        statement::udConditions(run.limitId, "JCHeaderUD", run.jobUd).failed())
+      WarnFileErrorText(35, "LimList");
   }
   run.clearing = !run.oneCustomer && haveFormat && ARL.StatementProcess.view().starts_with("C");
 

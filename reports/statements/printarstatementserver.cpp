@@ -6,6 +6,7 @@
 #include "frame/procedurewindow.h"
 #include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
@@ -79,16 +80,13 @@ void GetStatementDate() {
 }
 
 void PrintARStatementServer() {
-  static thread_local SYSTEMS_Rec settings;
-  {
-    const db::File f(settings);
-    const bool wasOpen = db::isOpen(f);
-    CLEAR(settings);
-    if (wasOpen || OPEN(f)) {
-      SET(f);
-      if (!NEXT(f)) CLEAR(settings);
-      if (!wasOpen) CLOSE(f);
-    }
+  SYSTEMS_Rec settings;
+  CLEAR(settings);
+  const db::Read r =
+      db::first(settings, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  if (r.failed()) {
+    ui::MESSAGE("The company settings could not be read.|" + r.error, "Statements", ui::ICON::Exclamation);
+    return;
   }
   GetStatementDate();
   StatementEmailSubject = statementSubject(settings.StatementEmailSubject.view(), settings.CompanyName.view());

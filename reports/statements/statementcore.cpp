@@ -13,6 +13,8 @@
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/pdf/pdfedit.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/report/layout.h"
 #include "platform/runtime/files.h"
@@ -188,40 +190,24 @@ bool inAgingRange(int code, Date d, Date asOf, const AgingDays& days, bool workF
   }
 }
 
-namespace {
-// Buffers of their own, so the walks of the caller keep theirs.
-struct LinkReader {
-  ARINVREC_Rec link{};
-  ARRCPT_Rec receipt{};
-  db::File links{link};
-  db::File receipts{receipt};
-  LinkReader() {
-    if (!db::isOpen(links)) OPEN(links);
-    if (!db::isOpen(receipts)) OPEN(receipts);
-  }
-};
-LinkReader& reader() {
-  static thread_local LinkReader r;
-  if (!db::isOpen(r.links)) OPEN(r.links);
-  if (!db::isOpen(r.receipts)) OPEN(r.receipts);
-  return r;
-}
-}  // namespace
-
 InvoiceAmounts invoiceAmounts() {
   InvoiceAmounts a;
-  LinkReader& r = reader();
-  db::View v(r.links);
-  v.setOrder(r.link.KEYINVOICEID);
-  v.addRange(r.link.InvoiceID, ARI.InvoiceID);
-  if (v.open()) {
-    while (v.next()) {
-      const Decimal received = r.link.AmountReceived;
-      CLEAR(r.receipt);
-      r.receipt.ReceiptNumber = r.link.ReceiptNumber;
-      if (GET(r.receipts, r.receipt.KEYRECEIPTNUMBER) && r.receipt.Posted != 0) a.paid += received;
-    }
-  }
+  const Long id = ARI.InvoiceID;
+  const db::Read r = db::forEach(
+      &ARINVREC_Rec::KEYINVOICEID, [id](ARINVREC_Rec& k) { k.InvoiceID = id; },
+      [id](const ARINVREC_Rec& l) { return l.InvoiceID == id; },
+      [&](const ARINVREC_Rec& l) {
+        ARRCPT_Rec receipt;
+        const db::Read got = db::find(receipt, &ARRCPT_Rec::KEYRECEIPTNUMBER,
+                                      [&](ARRCPT_Rec& k) { k.ReceiptNumber = l.ReceiptNumber; });
+        if (got.failed()) {
+          a.failure = got.error;
+          return false;
+        }
+        if (got && receipt.Posted != 0) a.paid += Decimal(l.AmountReceived);
+        return true;
+      });
+  if (r.failed()) a.failure = r.error;
   a.billed = Decimal(ARI.Amount) - Decimal(ARI.RetentionBillingsApplied) - Decimal(ARI.DiscountReconciled);
   a.retained = Decimal(ARI.Retention) - Decimal(ARI.RetentionReconciled) - Decimal(ARI.RetentionBillingsApplied);
   a.balance = a.billed - a.paid - a.retained;
@@ -230,17 +216,16 @@ InvoiceAmounts invoiceAmounts() {
 
 ReceiptAmounts receiptAmounts() {
   ReceiptAmounts a;
-  LinkReader& r = reader();
-  db::View v(r.links);
-  v.setOrder(r.link.KEYRECEIPTNUMBER);
-  v.addRange(r.link.ReceiptNumber, ARR.ReceiptNumber);
-  if (v.open()) {
-    while (v.next()) {
-      a.allocated += Decimal(r.link.AmountReceived);
-      a.linkedDiscount += Decimal(r.link.DiscountTaken);
-      a.linkedRetention += Decimal(r.link.RetentionReceived);
-    }
-  }
+  const Long number = ARR.ReceiptNumber;
+  const db::Read r = db::forEach(
+      &ARINVREC_Rec::KEYRECEIPTNUMBER, [number](ARINVREC_Rec& k) { k.ReceiptNumber = number; },
+      [number](const ARINVREC_Rec& l) { return l.ReceiptNumber == number; },
+      [&](const ARINVREC_Rec& l) {
+        a.allocated += Decimal(l.AmountReceived);
+        a.linkedDiscount += Decimal(l.DiscountTaken);
+        a.linkedRetention += Decimal(l.RetentionReceived);
+      });
+  if (r.failed()) a.failure = r.error;
   a.balance = Decimal(ARR.Amount) - a.allocated - Decimal(ARR.RefundAmount);
   return a;
 }
@@ -299,23 +284,22 @@ std::string phoneLine(bool phoneBit, bool faxBit, std::string_view phone, std::s
   return {};
 }
 
-std::vector<UdCondition> udConditions(long limitId, std::string_view kind) {
-  std::vector<UdCondition> out;
-  static thread_local LIMLIST_Rec rec;
-  const db::File f(rec);
-  if (!db::isOpen(f) && !OPEN(f)) return out;
-  db::View v(f);
-  v.setOrder(rec.KEYLIMIT);
-  v.addRange(rec.Owner, std::string("ARLimits"));
-  v.addRange(rec.LimitID, static_cast<Long>(limitId));
-  v.addRange(rec.FieldName, std::string(kind));
-  if (v.open()) {
-    while (v.next()) {
-      if (rec.NumericValue < 1 || rec.NumericValue > 15) continue;
-      out.push_back({static_cast<int>(rec.NumericValue), UPPER(rec.StringValue.clip())});
-    }
-  }
-  return out;
+db::Read udConditions(long limitId, std::string_view kind, std::vector<UdCondition>& out) {
+  const std::string field(kind);
+  return db::forEach(
+      &LIMLIST_Rec::KEYLIMIT,
+      [&](LIMLIST_Rec& k) {
+        k.Owner = "ARLimits";
+        k.LimitID = static_cast<Long>(limitId);
+        k.FieldName = field;
+      },
+      [&](const LIMLIST_Rec& r) {
+        return r.Owner == "ARLimits" && r.LimitID == static_cast<Long>(limitId) && r.FieldName.clip() == field;
+      },
+      [&](const LIMLIST_Rec& r) {
+        if (r.NumericValue < 1 || r.NumericValue > 15) return;
+        out.push_back({static_cast<int>(r.NumericValue), UPPER(r.StringValue.clip())});
+      });
 }
 
 bool udMatch(const std::vector<UdCondition>& conditions, const std::array<std::string_view, 15>& fields) {
@@ -324,64 +308,47 @@ bool udMatch(const std::vector<UdCondition>& conditions, const std::array<std::s
   return true;
 }
 
-namespace {
-bool limitListFind(long limitId, std::string_view kind, const std::function<void(LIMLIST_Rec&)>& set, bool numeric) {
-  static thread_local LIMLIST_Rec rec;
-  const db::File f(rec);
-  if (!db::isOpen(f) && !OPEN(f)) return false;
-  CLEAR(rec);
-  rec.Owner = "ARLimits";
-  rec.LimitID = static_cast<Long>(limitId);
-  rec.FieldName = kind;
-  set(rec);
-  return numeric ? GET(f, rec.KEYNUMERIC) : GET(f, rec.KEYSTRING);
+db::Read limitListHas(long limitId, std::string_view kind, double number) {
+  return db::exists(&LIMLIST_Rec::KEYNUMERIC, [&](LIMLIST_Rec& k) {
+    k.Owner = "ARLimits";
+    k.LimitID = static_cast<Long>(limitId);
+    k.FieldName = kind;
+    k.NumericValue = static_cast<Long>(number);
+  });
 }
-}  // namespace
-
-bool limitListHas(long limitId, std::string_view kind, double number) {
-  return limitListFind(limitId, kind, [&](LIMLIST_Rec& r) { r.NumericValue = static_cast<Long>(number); }, true);
-}
-bool limitListHas(long limitId, std::string_view kind, std::string_view text) {
-  return limitListFind(limitId, kind, [&](LIMLIST_Rec& r) { r.StringValue = text; }, false);
+db::Read limitListHas(long limitId, std::string_view kind, std::string_view text) {
+  return db::exists(&LIMLIST_Rec::KEYSTRING, [&](LIMLIST_Rec& k) {
+    k.Owner = "ARLimits";
+    k.LimitID = static_cast<Long>(limitId);
+    k.FieldName = kind;
+    k.StringValue = text;
+  });
 }
 
 // Writes the statement-printed marks in one transaction; false (nothing written) with the
 // reason when any of them cannot be written.
 bool writeStatementMarks(const std::vector<Long>& invoiceIds, const std::vector<Long>& receiptIds, std::string& why) {
   if (invoiceIds.empty() && receiptIds.empty()) return true;
-  static thread_local ARINV_Rec inv;
-  static thread_local ARRCPT_Rec rcp;
-  const db::File invoices(inv);
-  const db::File receipts(rcp);
-  if ((!db::isOpen(invoices) && !OPEN(invoices)) || (!db::isOpen(receipts) && !OPEN(receipts))) {
+  db::Transaction t({ARINV, ARRCPT});
+  if (!t) {
     why = ERROR();
     return false;
   }
-  if (!db::LOGOUT(5, invoices, receipts)) {
-    why = ERROR();
+  // A mark whose row has gone is a failure too: the statement said it was cleared.
+  auto mark = [&](auto key, auto fill) {
+    const db::Read r = db::update(key, fill, [](auto& row) {
+      row.StatementPrinted = 1;
+      return true;
+    });
+    if (r) return true;
+    why = r.failed() ? r.error : std::string("Record Not Found");
     return false;
-  }
-  bool ok = true;
-  for (const Long id : invoiceIds) {
-    CLEAR(inv);
-    inv.InvoiceID = id;
-    if (!GET(invoices, inv.KEYINVOICEID)) { ok = false; break; }
-    inv.StatementPrinted = 1;
-    if (!PUT(invoices)) { ok = false; break; }
-  }
-  for (std::size_t i = 0; ok && i < receiptIds.size(); ++i) {
-    CLEAR(rcp);
-    rcp.ReceiptNumber = receiptIds[i];
-    if (!GET(receipts, rcp.KEYRECEIPTNUMBER)) { ok = false; break; }
-    rcp.StatementPrinted = 1;
-    if (!PUT(receipts)) { ok = false; break; }
-  }
-  if (!ok) {
-    why = ERROR();
-    db::ROLLBACK();
-    return false;
-  }
-  if (!db::COMMIT()) {
+  };
+  for (const Long id : invoiceIds)
+    if (!mark(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; })) return false;
+  for (const Long id : receiptIds)
+    if (!mark(&ARRCPT_Rec::KEYRECEIPTNUMBER, [id](ARRCPT_Rec& k) { k.ReceiptNumber = id; })) return false;
+  if (!t.commit()) {
     why = ERROR();
     return false;
   }

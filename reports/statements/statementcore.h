@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
@@ -33,14 +34,18 @@ std::array<std::string, 4> bandCaptions(const AgingDays& days);
 // period ends at N5 and lets 9 keep everything.
 bool inAgingRange(int code, Date d, Date asOf, const AgingDays& days, bool workFile);
 
-// The invoice in the ARI buffer. Paid counts the links whose receipt is posted.
+// The invoice in the ARI buffer. Paid counts the links whose receipt is posted. `failure`
+// holds the database's word when its links could not be read (the amounts are then not to
+// be trusted).
 struct InvoiceAmounts {
   Decimal paid, billed, retained, balance;
+  std::string failure;
 };
 InvoiceAmounts invoiceAmounts();
 // The receipt in the ARR buffer: what its links applied, with their discount and retention.
 struct ReceiptAmounts {
   Decimal allocated, linkedDiscount, linkedRetention, balance;
+  std::string failure;
 };
 ReceiptAmounts receiptAmounts();
 // The receipt's discount allowed as the printed statement shows it.
@@ -63,12 +68,13 @@ struct UdCondition {
   int field = 0;
   std::string value;  // upper case, trailing blanks removed
 };
-std::vector<UdCondition> udConditions(long limitId, std::string_view kind);
+db::Read udConditions(long limitId, std::string_view kind, std::vector<UdCondition>& out);
 // Every condition holds for the fields given (1-based: fields[0] is UD1).
 bool udMatch(const std::vector<UdCondition>& conditions, const std::array<std::string_view, 15>& fields);
 // A LIMLIST pick of the format exists: "CustomerID" by number, "JobID" by text.
-bool limitListHas(long limitId, std::string_view kind, double number);
-bool limitListHas(long limitId, std::string_view kind, std::string_view text);
+// Failed when the database could not say.
+db::Read limitListHas(long limitId, std::string_view kind, double number);
+db::Read limitListHas(long limitId, std::string_view kind, std::string_view text);
 
 // The views of a statement, from the format in the ARL buffer: its customers (by id or by
 // name, within its range), and the invoices and receipts of the customer in the ARC buffer
