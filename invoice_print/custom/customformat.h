@@ -21,15 +21,13 @@ using invprint::K;
 using invprint::LayoutTable;
 
 // Styles beyond the stock layouts', on the same rows (above the stock flags' bits).
-enum : unsigned {
-  Italic = 1u << 16,
-  Underline = 1u << 17,
-  Tempus = 1u << 18,     // "Tempus Sans ITC"
-  Arial = 1u << 19,      // Arial in a layout whose report font is another
-  BlackFill = 1u << 20,  // a bar filled black (white captions go on it)
-  LightFill = 1u << 21,  // a bar filled light grey (red, green and blue 230)
-  NavyText = 1u << 22,
-};
+inline constexpr unsigned Italic = 1u << 16;
+inline constexpr unsigned Underline = 1u << 17;
+inline constexpr unsigned Tempus = 1u << 18;     // "Tempus Sans ITC"
+inline constexpr unsigned Arial = 1u << 19;      // Arial in a layout whose report font is another
+inline constexpr unsigned BlackFill = 1u << 20;  // a bar filled black (white captions go on it)
+inline constexpr unsigned LightFill = 1u << 21;  // a bar filled light grey (red, green and blue 230)
+inline constexpr unsigned NavyText = 1u << 22;
 
 // The amounts that take the company's currency picture when its switch is set.
 enum class CurrencyAmounts {

@@ -17,7 +17,7 @@ using invprint::Right;
 using invprint::White;
 
 // A right-aligned 8 point bold caption of the heading box, ending at X + W.
-#define CAPTION(TEXT, X, Y, W) {"?FORM", K::Label, TEXT, "", X, Y, W, 0, Bold | Right, 8}
+#define MORBECK_CAPTION(TEXT, X, Y, W) {"?FORM", K::Label, TEXT, "", X, Y, W, 0, Bold | Right, 8}
 
 // The form of both layouts (from its origin).
 #define MORBECK_FORM                                                                                      \
@@ -25,17 +25,17 @@ using invprint::White;
       {"?FORM", K::Label, "2150 Quarry Road, Alder Springs, WI 53901", "", 250, 667, 2687, 0, Arial | Bold | Centre, 7}, \
       {"?FORM", K::Label, "Phone (608) 555-0119   Fax (608) 555-0120", "", 250, 812, 2687, 0, Arial | Bold | Centre, 7}, \
       {"?FORM", K::Label, "INVOICE", "", 5500, 10, 0, 0, Bold, 24},                                       \
-      CAPTION("INVOICE NUMBER:", 4448, 917, 1073), CAPTION("INVOICE DATE:", 4448, 1271, 1073),            \
-      CAPTION("PAGE:", 4448, 1604, 1073),                                                                 \
+      MORBECK_CAPTION("INVOICE NUMBER:", 4448, 917, 1073), MORBECK_CAPTION("INVOICE DATE:", 4448, 1271, 1073),            \
+      MORBECK_CAPTION("PAGE:", 4448, 1604, 1073),                                                                 \
       {"?FORM", K::Label, "SOLD", "", 125, 1979, 0, 0, Bold, 8}, {"?FORM", K::Label, "TO:", "", 125, 2125, 0, 0, Bold, 8}, \
       {"?FORM", K::Label, "SHIP", "", 4010, 1979, 0, 0, Bold, 8},                                         \
       {"?FORM", K::Label, "TO:", "", 4010, 2125, 0, 0, Bold, 8},                                          \
       {"?FORM", K::Box, "", "", 135, 2948, 7750, 1052},                                                   \
-      CAPTION("CUST I.D.:", 4333, 3063, 1500), CAPTION("SHIP VIA:", 500, 3250, 950),                      \
-      CAPTION("P.O. NUMBER:", 4333, 3250, 1500), CAPTION("SHIP DATE:", 500, 3438, 950),                   \
-      CAPTION("P.O. DATE:", 4333, 3438, 1500), CAPTION("DUE DATE:", 500, 3625, 950),                      \
-      CAPTION("OUR ORDER NO.:", 4333, 3625, 1500), CAPTION("TERMS:", 500, 3813, 950),                     \
-      CAPTION("PROJECT MANAGER:", 4333, 3813, 1500),                                                      \
+      MORBECK_CAPTION("CUST I.D.:", 4333, 3063, 1500), MORBECK_CAPTION("SHIP VIA:", 500, 3250, 950),                      \
+      MORBECK_CAPTION("P.O. NUMBER:", 4333, 3250, 1500), MORBECK_CAPTION("SHIP DATE:", 500, 3438, 950),                   \
+      MORBECK_CAPTION("P.O. DATE:", 4333, 3438, 1500), MORBECK_CAPTION("DUE DATE:", 500, 3625, 950),                      \
+      MORBECK_CAPTION("OUR ORDER NO.:", 4333, 3625, 1500), MORBECK_CAPTION("TERMS:", 500, 3813, 950),                     \
+      MORBECK_CAPTION("PROJECT MANAGER:", 4333, 3813, 1500),                                                      \
       {"?FORM", K::Box, "", "", 135, 4125, 7750, 4875}, {"?FORM", K::Line, "", "", 135, 4427, 7750, 0},   \
       {"?FORM", K::Line, "", "", 844, 4125, 0, 302}, {"?FORM", K::Line, "", "", 4365, 4125, 0, 302},      \
       {"?FORM", K::Line, "", "", 4990, 4125, 0, 302}, {"?FORM", K::Line, "", "", 6240, 4125, 0, 302},     \
@@ -47,8 +47,8 @@ using invprint::White;
       {"?FORM", K::Label, "NET", "", 6844, 4229, 0, 0, Bold, 8},                                          \
       {"?FORM", K::Label, "TX", "", 7677, 4229, 0, 0, Bold, 8},                                           \
       {"?FORM", K::Box, "", "", 5531, 9000, 2354, 865}, {"?FORM", K::Line, "", "", 6521, 9000, 0, 865},   \
-      CAPTION("SUBTOTAL:", 5708, 9156, 780), CAPTION("TAX:", 5708, 9313, 780),                            \
-      CAPTION("PAYMENTS:", 5708, 9469, 780), CAPTION("TOTAL:", 5708, 9615, 780)
+      MORBECK_CAPTION("SUBTOTAL:", 5708, 9156, 780), MORBECK_CAPTION("TAX:", 5708, 9313, 780),                            \
+      MORBECK_CAPTION("PAYMENTS:", 5708, 9469, 780), MORBECK_CAPTION("TOTAL:", 5708, 9615, 780)
 
 // ---- ARTMorbeck ----
 

@@ -35,7 +35,7 @@ void CustomFormatTest::SetUp() {
   UNIVERSALREPORT = 1;  // the pages go straight into PDFFILENAME
   DECIMALVARIABLE = 0;
   EMAILME = EXPORTME = 0;
-  PDFRequestFlag = 0;
+  ar::PDFRequestFlag = 0;
   FREE(ar::InvoiceEmailQueue);
   ar::PRINTMOD = {};
   ar::PRINTMOD.PreviewForEmail = 1;
@@ -46,7 +46,7 @@ void CustomFormatTest::SetUp() {
   ar::CoLine4 = "Licensed in Maine";
   ar::CoPhone = "Phone: 207-555-0100";
   ar::CoFax = "Fax: 207-555-0101";
-  installModuleReportRun();
+  ar::installModuleReportRun();
   TestCompany::add(SYSTEMS, [] { SYS.InvoiceFormat = "Custom"; });
   auto customer = [](Long id, const char* name, const char* email) {
     TestCompany::add(ARCUST, [&] {
@@ -70,7 +70,7 @@ void CustomFormatTest::SetUp() {
 
 void CustomFormatTest::TearDown() {
   preview::setReportRunServices({});
-  setReportOutputHooks({});
+  ar::setReportOutputHooks({});
   mail::setPDFEmailerSetup({});
   UNIVERSALREPORT = 0;
   DECIMALVARIABLE = 0;
@@ -144,7 +144,7 @@ Long CustomFormatTest::addProgress(const Progress& p) {
     ARIP.UserID = "ABC";
     ARIP.Type = p.type;
     ARIP.InvoiceNo = p.number;
-    ARIP.InvoiceDate = p.invoiceDate != 0 ? p.invoiceDate : DATE(2, 10, 2028);
+    ARIP.InvoiceDate = p.invoiceDate != 0 ? p.invoiceDate : Date(DATE(2, 10, 2028));
     ARIP.DueDate = DATE(3, 11, 2028);
     ARIP.CustomerID = 7;
     ARIP.JobID = p.job;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/testing/company.h"
 
@@ -43,7 +44,7 @@ struct Progress {
   Byte type = 2;
   std::string job = "J-100";
   std::string gross = "12000.00", retention = "1200.00", amount = "0";
-  long invoiceDate = 0;  // 0: 2/10/2028
+  crv::Date invoiceDate = 0;  // 0: 2/10/2028
 };
 
 class CustomFormatTest : public ::testing::Test {
