@@ -14,7 +14,6 @@
 #include "platform/suite/crvdata/ar/ardetprt.h"
 #include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcmanager.h"
 #include "platform/suite/crvdata/pr/premp.h"
@@ -61,23 +60,6 @@ std::string projectManagerOf(std::string_view job, bool last) {
   PREMP_Rec person;
   const db::Read r = db::find(person, &PREMP_Rec::KEYEMPLOYEEID, [&](PREMP_Rec& k) { k.EmployeeID = *employee; });
   return r ? clipped(person.FullName.view()) : std::string();
-}
-
-// The reference a job's cost code prints in place of the billed line's item; blank when the
-// code is not on file or has none.
-std::string costCodeReference(std::string_view job, std::string_view item) {
-  const std::string code = clipped(item.substr(0, 14));
-  JCCOST_Rec cost;
-  const db::Read r = db::first(
-      cost, &JCCOST_Rec::KEYJOBCODETYPE,
-      [&](JCCOST_Rec& k) {
-        k.JobID = job;
-        k.CostCode = code;
-      },
-      [&](const JCCOST_Rec& c) {
-        return UPPER(clipped(c.JobID.view())) == UPPER(clipped(job)) && UPPER(clipped(c.CostCode.view())) == UPPER(code);
-      });
-  return r ? clipped(cost.Reference.view()).substr(0, 15) : std::string();
 }
 
 // "Including …" when the job's fifth user field says yes in any letter case; a leading blank
@@ -207,10 +189,6 @@ class TradeRun : public CustomRun {
       if (ARDP.TextFlag != 0) {
         PrintBand(ARDP.Text.clip().empty() ? "SPACE" : "TEXTLINE");
         return;
-      }
-      if (f_.costCodeReferences && ARDP.CostCodeBilling != 0) {
-        const std::string reference = costCodeReference(ARIP.JobID.view(), ARDP.ItemID.view());
-        if (!reference.empty()) ARDP.ItemID = reference;
       }
       PrintBand("INVOICEDET");
     });

@@ -48,7 +48,6 @@ struct CustomTrade {
   bool otherPrompt = false;      // "Other:" beside other charges
   bool jobPurchaseOrder = false; // the job's first user field as the purchase order, the
                                  // tax sentence by its fifth, company lines 1 and 2 joined
-  bool costCodeReferences = false;  // a cost-code line shows the code's reference as its item
   bool retentionRows = false;       // subtotal and retainage rows after the lines
   bool projectManager = false;      // the job's last "Project Manager"
 };

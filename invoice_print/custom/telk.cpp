@@ -1,5 +1,5 @@
-// Telk's invoices: the logo and Telk's own name head the form, a billed cost code shows its
-// reference as the item, and the retention withheld follows the lines as its own rows.
+// Telk's invoices: the logo and Telk's own name head the form, and the retention withheld
+// follows the lines as its own rows.
 #include "invoice_print/custom/customformat.h"
 #include "invoice_print/custom/customformats.h"
 #include "invoice_print/custom/summaryrows.h"
@@ -124,7 +124,6 @@ const CustomTrade kTrade{.name = "ARTTelk",
                          .font = {"Times New Roman", 10},
                          .jobTitleWidth = 47,
                          .discountTexts = true,
-                         .costCodeReferences = true,
                          .retentionRows = true};
 
 const CustomProgress kProgress{.name = "ARPTelk",

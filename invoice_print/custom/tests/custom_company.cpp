@@ -134,7 +134,6 @@ Long CustomFormatTest::addTrade(const Trade& t) {
       ARDP.Quantity = Decimal::fromText(l.quantity);
       ARDP.UnitPrice = Decimal::fromText(l.price);
       ARDP.Amount = Decimal::fromText(l.amount);
-      ARDP.CostCodeBilling = l.costCode;
     });
   return id;
 }

@@ -22,7 +22,6 @@ struct Line {
   std::string item, description, quantity, price, amount;
   std::string text;  // a text line when set (or when `isText`)
   bool isText = false;
-  crv::Byte costCode = 0;
 };
 
 // A trade invoice's work row; every amount as text with two places.

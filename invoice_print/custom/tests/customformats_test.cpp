@@ -16,7 +16,6 @@
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcmanager.h"
 #include "platform/suite/crvdata/pr/premp.h"
@@ -172,25 +171,18 @@ TEST_F(CustomFormats, TaxExemptCodeDiscountTextsAndOtherCharges) {
 }
 
 // Telk: the retention withheld follows the lines as a subtotal and a retainage row with its
-// rate; a line billing a cost code shows the code's reference as its item.
-TEST_F(CustomFormats, TelkPrintsRetentionRowsAndCostCodeReferences) {
-  TestCompany::add(JCCOST, [] {
-    JCC.RecordID = "1";
-    JCC.JobID = "J-100";
-    JCC.CostCode = "0100-EL";
-    JCC.CostType = "L";
-    JCC.Reference = "ELEC-ROUGH";
-  });
+// rate; a line of no quantity or price leaves them blank.
+TEST_F(CustomFormats, TelkPrintsRetentionRowsAfterTheLines) {
   addTrade({.job = "J-100",
-            .lines = {{"0100-EL", "Rough-in wiring", "1", "500", "500.00", "", false, 1},
-                      {"0200-PL", "Plumbing", "1", "500", "500.00", "", false, 1},
-                      {"0100-EL", "Not billed by code", "0", "0", "0", "", false, 0}}});
+            .lines = {{"0100-EL", "Rough-in wiring", "1", "500", "500.00"},
+                      {"0200-PL", "Plumbing", "1", "500", "500.00"},
+                      {"0100-EL", "Not billed by code", "0", "0", "0"}}});
   company_.exec(
       "UPDATE \"ARINVPRT\" SET \"Tax1\" = 0, \"Tax2\" = 0, \"Tax3\" = 0, \"Tax4\" = 0, \"Tax5\" = 0, "
       "\"VATaxAmount\" = 0, \"MiscCharge\" = 0, \"Freight\" = 0");
   run(ARTTelk);
   std::string text = pdfText(lastPdf());
-  expectTexts(text, {"ELEC-ROUGH Rough-in wiring", "0200-PL Plumbing", "0100-EL Not billed by code",
+  expectTexts(text, {"0100-EL Rough-in wiring", "0200-PL Plumbing", "0100-EL Not billed by code",
                      "Subtotal 1,000.00", "Retainage Retainage -10.00% 100.00", "$900.00"});
   EXPECT_EQ(text.find("0.00%"), text.find("-10.00%") + 2) << "the rate prints on the retainage row only";
 
