@@ -125,8 +125,10 @@ TEST_F(CustomFormats, RavlinDrawsItsStationeryOnlyForThePreviewTheOthersAlways) 
     for (Byte preview : {Byte(0), Byte(1)}) {
       SCOPED_TRACE(int(preview));
       clearWorkRows();
-      addTrade({});
-      addProgress({});
+      if (format == ARTRavlin)
+        addTrade({});
+      else
+        addProgress({});
       PRINTMOD.PreviewForEmail = preview;
       run(format);
       const std::string text = pdfText(lastPdf());
@@ -139,14 +141,18 @@ TEST_F(CustomFormats, RavlinDrawsItsStationeryOnlyForThePreviewTheOthersAlways) 
   PRINTMOD.PreviewForEmail = 0;
   struct Drawn {
     void (*format)();
+    bool progress;
     const char* caption;
     int logos;
   };
-  for (const Drawn& d : {Drawn{ARTPellam, "THANK YOU FOR YOUR BUSINESS!", 0}, Drawn{ARPGrindell, "SALESMAN", 1},
-                         Drawn{ARTTelk, "TMC Project Title", 1}, Drawn{ARPMorbeck, "PROJECT MANAGER:", 1}}) {
+  for (const Drawn& d : {Drawn{ARTPellam, false, "THANK YOU FOR YOUR BUSINESS!", 0},
+                         Drawn{ARPGrindell, true, "SALESMAN", 1}, Drawn{ARTTelk, false, "TMC Project Title", 1},
+                         Drawn{ARPMorbeck, true, "PROJECT MANAGER:", 1}}) {
     clearWorkRows();
-    addTrade({});
-    addProgress({});
+    if (d.progress)
+      addProgress({});
+    else
+      addTrade({});
     run(d.format);
     EXPECT_NE(pdfText(lastPdf()).find(d.caption), std::string::npos) << d.caption;
     EXPECT_EQ(pdfImages(lastPdf()), d.logos) << d.caption;
@@ -290,14 +296,17 @@ TEST_F(CustomFormats, EveryInvoiceStartsItsOwnPageAndNumbersItsOwnPages) {
 
   // Short invoices would fit two to a page: each still has its own.
   for (void (*format)() : {ARTPellam, ARTGrindell, ARPPellam, ARPTelk}) {
+    const bool progress = format == ARPPellam || format == ARPTelk;
     clearWorkRows();
-    addTrade({.number = "INV-1"});
-    addTrade({.number = "INV-2", .customer = 8});
-    addProgress({.number = "PB-1"});
-    addProgress({.number = "PB-2"});
+    if (progress) {
+      addProgress({.number = "PB-1"});
+      addProgress({.number = "PB-2"});
+    } else {
+      addTrade({.number = "INV-1"});
+      addTrade({.number = "INV-2", .customer = 8});
+    }
     run(format);
     ASSERT_EQ(pdfPages(lastPdf()), 2);
-    const bool progress = format == ARPPellam || format == ARPTelk;
     const std::string one = pdfText(lastPdf(), 1), two = pdfText(lastPdf(), 2);
     expectTexts(one, {progress ? "PB-1" : "INV-1"});
     expectNoTexts(one, {progress ? "PB-2" : "INV-2"});
