@@ -41,6 +41,9 @@ void expectNoTexts(const std::string& text, const std::vector<std::string>& text
 // Each format prints a known invoice: its layout's texts, its figures, and one value where
 // the layout puts it. The trade total is the amount before tax, the six taxes, other charges
 // and freight, less retention: 1,000.00 + 57.75 + 12.50 + 20.00 - 100.00.
+// Ravlin and Morbeck put the page count closer to "of" than "of" is wide, so pdftotext reads
+// "of1". Ravlin's retention caption pads the rate to seven positions, and its 24 characters end
+// before the colon.
 TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
   struct Case {
     void (*format)();
@@ -53,7 +56,7 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
       {ARTRavlin, false,
        {"INV-1001", "Job J-100: Harbor Office", "Spring service call", "Acme Builders", "Yard 3", "Net 30", "PO-77",
         "Bolts, galvanised", "1,000.00", "57.75", "20.00", "Other: 12.50", "You may take a discount of: 10.00",
-        "If paid in full by: 3/24/26", "$990.25", "Page 1 of 1", "* 1.5% FINANCE CHARGE PER", "CUSTOMER #",
+        "If paid in full by: 3/24/26", "$990.25", "Page 1 of1", "* 1.5% FINANCE CHARGE PER", "CUSTOMER #",
         "EXTENDED PRICE", "INVOICE NO:"},
        "PO-77", 7000, 3365},
       {ARTPellam, false,
@@ -71,13 +74,13 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
         "Telk Mechanical Contractors", "TMC Project Title", "Portland, ME 04101"},
        "Net", 5500, 4177},
       {ARTMorbeck, false,
-       {"INV-1001", "Page 1 of 1", "1,000.00", "57.75", "$990.25", "4/13/26", "WO-5521", "PO-77", "Yard 3",
+       {"INV-1001", "Page 1 of1", "1,000.00", "57.75", "$990.25", "4/13/26", "WO-5521", "PO-77", "Yard 3",
         "PROJECT MANAGER:", "You may take a discount of: 10.00"},
        "WO-5521", 6188, 4115},
       {ARPRavlin, true,
        {"PB-2001", "Progress Billing for Job: J-100 - Harbor Office", "Original Contract: 100,000.00",
         "Change Orders: 12,500.00", "Prior Billings: 33.78% 38,000.00", "Prior Retention: 10.00% 3,800.00",
-        "Current % Complete: x 45.00%", "Gross Amount This Invoice: 12,000.00", "Less: 10.00% Retention: 1,200.00",
+        "Current % Complete: x 45.00%", "Gross Amount This Invoice: 12,000.00", "Less: 10.00% Retention 1,200.00",
         "Net Billing: 10,800.00", "$10,800.00", "Memo-7", "March progress"},
        "Memo-7", 365, 9573},
       {ARPPellam, true,
