@@ -180,7 +180,8 @@ TEST_F(CustomFormats, TaxExemptCodeDiscountTextsAndOtherCharges) {
 }
 
 // Telk: the retention withheld follows the lines as a subtotal and a retainage row with its
-// rate; a line of no quantity or price leaves them blank.
+// rate; a line of no quantity or price leaves them blank. The quantity column stands between
+// the item and the description.
 TEST_F(CustomFormats, TelkPrintsRetentionRowsAfterTheLines) {
   addTrade({.job = "J-100",
             .lines = {{"0100-EL", "Rough-in wiring", "1", "500", "500.00"},
@@ -191,7 +192,7 @@ TEST_F(CustomFormats, TelkPrintsRetentionRowsAfterTheLines) {
       "\"VATaxAmount\" = 0, \"MiscCharge\" = 0, \"Freight\" = 0");
   run(ARTTelk);
   std::string text = pdfText(lastPdf());
-  expectTexts(text, {"0100-EL Rough-in wiring", "0200-PL Plumbing", "0100-EL Not billed by code",
+  expectTexts(text, {"0100-EL 1.00 Rough-in wiring", "0200-PL 1.00 Plumbing", "0100-EL Not billed by code",
                      "Subtotal 1,000.00", "Retainage Retainage -10.00% 100.00", "$900.00"});
   EXPECT_EQ(text.find("0.00%"), text.find("-10.00%") + 2) << "the rate prints on the retainage row only";
 
