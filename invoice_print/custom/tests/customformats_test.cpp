@@ -282,7 +282,8 @@ TEST_F(CustomFormats, FinalRetentionBillingsZeroContractsAndTheWorkCompletedDate
   }
 }
 
-// Each invoice starts a page of its own, and numbers its own pages.
+// Each invoice starts a page of its own, and numbers its own pages (pdftotext reads Ravlin's
+// "of" and the count as one word).
 TEST_F(CustomFormats, EveryInvoiceStartsItsOwnPageAndNumbersItsOwnPages) {
   std::vector<Line> many;
   for (int i = 1; i <= 40; ++i) many.push_back({"P-1", "Pipe section " + std::to_string(i), "1", "1", "1.00"});
@@ -292,9 +293,9 @@ TEST_F(CustomFormats, EveryInvoiceStartsItsOwnPageAndNumbersItsOwnPages) {
   run(ARTRavlin);
   EXPECT_EQ(lastPdf(), company_.dir() + "/Invoice.pdf");
   ASSERT_EQ(pdfPages(lastPdf()), 3);
-  expectTexts(pdfText(lastPdf(), 1), {"INV-1", "Page 1 of 2"});
-  expectTexts(pdfText(lastPdf(), 2), {"INV-1", "Page 2 of 2", "$990.25"});
-  expectTexts(pdfText(lastPdf(), 3), {"INV-2", "Page 1 of 1", "Birch Homes"});
+  expectTexts(pdfText(lastPdf(), 1), {"INV-1", "Page 1 of2"});
+  expectTexts(pdfText(lastPdf(), 2), {"INV-1", "Page 2 of2", "$990.25"});
+  expectTexts(pdfText(lastPdf(), 3), {"INV-2", "Page 1 of1", "Birch Homes"});
   expectNoTexts(pdfText(lastPdf()), {"INV-9"});
   expectNoTexts(pdfText(lastPdf(), 1), {"$990.25"});
 
