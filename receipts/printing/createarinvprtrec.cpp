@@ -1,5 +1,6 @@
 // The work rows of the cash receipt: one ARINVPRT row per receipt, for this user only,
 // built from a receipt of a batch, every receipt of a batch, or a posted receipt.
+#include <array>
 #include <string>
 #include <vector>
 

@@ -7,7 +7,9 @@
 // 0.117 inch), at a pitch of eight to the inch (0.125 inch). The line is written with the
 // letters of the MICR fonts: "A" the transit symbol, "B" the amount symbol, "C" the on-us
 // symbol, "D" the dash; digits and blanks as themselves. Anything else is left blank.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/report/report.h"
 

@@ -307,7 +307,7 @@ class CashCountWindow {
         return abc::Level::Notify;
       });
     }
-    void Opened() override { p.QuickWindow.text("Deposit for Account " + CashCountAccount.clip()); }
+    void Opened() override { p.QuickWindow.caption("Deposit for Account " + CashCountAccount.clip()); }
     abc::Level ok() {
       UPDATE();
       if (Currency.value() != Currency.value().truncated(0)) {

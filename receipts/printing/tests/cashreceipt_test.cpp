@@ -85,7 +85,7 @@ TEST_F(CashReceipt, TheBuilderWritesOneRowPerReceiptForThisUserAndLeavesOtherUse
   EXPECT_EQ(rows[0].InvoiceNo.clip(), std::to_string(check));
   EXPECT_EQ(rows[0].BatchNo.clip(), "5");
   EXPECT_EQ(rows[0].CheckNo.clip(), "1042998877") << "cut to 10";
-  EXPECT_EQ(rows[0].Amount.value(), Decimal("125.50"));
+  EXPECT_EQ(rows[0].Amount.value(), dec("125.50"));
   EXPECT_EQ(rows[0].Memo.clip(), "March progress payment");
   EXPECT_EQ(rows[0].AddressLine1.clip(), "River Works");
   EXPECT_EQ(rows[0].AddressLine2.clip(), "1 Mill Lane");
@@ -157,7 +157,7 @@ class CashReceiptMail : public CashReceipt {
 TEST_F(CashReceiptMail, OneReceiptGoesToItsCustomerWithTheReceiptSubject) {
   fourReceipts();
   MM.TOADDRESS = "someone@else.example";  // another report's recipient must not be used
-  DECIMALVARIABLE = Decimal(check) + Decimal("0.9");
+  DECIMALVARIABLE = Decimal(check) + dec("0.9");
   emailFromPreview();
   const auto msgs = server_.messages();
   ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;

@@ -23,7 +23,7 @@ using namespace crv::ui;
 using namespace crv::receipts::printing;
 
 TEST(ExportLine, EveryColumnStandsWhereTheLayoutPutsIt) {
-  const std::string line = exportLine(42, Decimal("125.5"), "INV-2026-0031", DATE(3, 7, 2016), "1042");
+  const std::string line = exportLine(42, dec("125.5"), "INV-2026-0031", DATE(3, 7, 2016), "1042");
   ASSERT_EQ(line.size(), 80u);
   EXPECT_EQ(line.substr(0, 6), "42    ");
   EXPECT_EQ(line.substr(6, 10), "0000125.50");
@@ -35,7 +35,7 @@ TEST(ExportLine, EveryColumnStandsWhereTheLayoutPutsIt) {
 }
 
 TEST(ExportLine, LongValuesAreCutNegativeAmountsKeepTheWidthAndNothingBreaksTheLine) {
-  const std::string line = exportLine(12345678, Decimal("-3.2"), "A\tB\nC", DATE(12, 31, 2025), "CHK\r\n123456");
+  const std::string line = exportLine(12345678, dec("-3.2"), "A\tB\nC", DATE(12, 31, 2025), "CHK\r\n123456");
   ASSERT_EQ(line.size(), 80u);
   EXPECT_EQ(line.substr(0, 6), "123456");
   EXPECT_EQ(line.substr(6, 10), "-000003.20");
@@ -52,7 +52,7 @@ class ExportWindow : public ::testing::Test {
     TestCompany::add(ARRCPT, [&] {
       ARR.CustomerID = customer;
       ARR.ReceiptDate = date;
-      ARR.Amount = Decimal(amount);
+      ARR.Amount = dec(amount);
       ARR.CheckNumber = check;
       ARR.Posted = 1;
     });
@@ -70,7 +70,7 @@ class ExportWindow : public ::testing::Test {
     TestCompany::add(ARINVREC, [&] {
       ARIR.ReceiptNumber = receipt;
       ARIR.InvoiceID = invoice;
-      ARIR.AmountReceived = Decimal(amount);
+      ARIR.AmountReceived = dec(amount);
     });
   }
   static std::string slurp(const std::string& path) {

@@ -86,7 +86,7 @@ Long PrintingCompany::receipt(UShort batch, Long customer, const std::string& am
   TestCompany::add(ARRCPTB, [&] {
     ARRB.BatchID = batch;
     ARRB.CustomerID = customer;
-    ARRB.Amount = Decimal(amount);
+    ARRB.Amount = dec(amount);
     ARRB.CheckNumber = check;
     ARRB.ReceiptDate = day;
     ARRB.GLAccount = "1010";

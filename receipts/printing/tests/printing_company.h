@@ -35,3 +35,8 @@ class PrintingCompany {
 };
 
 }  // namespace printingtest
+
+namespace printingtest {
+// An amount written as text ("125.50").
+inline crv::Decimal dec(std::string_view text) { return *crv::Decimal::parse(text); }
+}  // namespace printingtest

@@ -39,7 +39,7 @@ class ReceiptProof : public ::testing::Test {
     TestCompany::add(ARINV, [&] {
       ARI.CustomerID = customer;
       ARI.InvoiceNo = number;
-      ARI.Amount = Decimal(amount);
+      ARI.Amount = dec(amount);
       ARI.Posted = 1;
     });
     return ARI.InvoiceID;
@@ -49,9 +49,9 @@ class ReceiptProof : public ::testing::Test {
     TestCompany::add(ARINVREB, [&] {
       ARIRB.ReceiptNumber = receipt;
       ARIRB.InvoiceID = inv;
-      ARIRB.Amount = Decimal(amount);
-      ARIRB.Discount = Decimal(disc);
-      ARIRB.Retention = Decimal(ret);
+      ARIRB.Amount = dec(amount);
+      ARIRB.Discount = dec(disc);
+      ARIRB.Retention = dec(ret);
     });
   }
   static void tag(std::initializer_list<UShort> batches) {
