@@ -56,7 +56,7 @@ class CashReceipt : public ar::OnceReportFrame {
     Rpt.addString(h, "?CoLine6", {1000, 1370, 4500, 180}, "@s50", bind(CoLine6));
     Rpt.addLabel(h, {5600, 0, 1900, 300}, "RECEIPT").font = report::Font{"Arial", 18, true};
     Rpt.addLabel(h, {4200, 1700, 1500, 200}, "RECEIPT DATE:");
-    Rpt.addString(h, "?ARIP:InvoiceDate", {5800, 1700, 1500, 200}, "@d1", bind(Row.InvoiceDate));
+    Rpt.addString(h, "?ARIP:InvoiceDate", {5800, 1700, 1500, 200}, "@d01", bind(Row.InvoiceDate));
     Rpt.addLabel(h, {0, 2000, 1600, 200}, "RECEIVED FROM:");
     Str<50>* to[] = {&Row.AddressLine1, &Row.AddressLine2, &Row.AddressLine3,
                      &Row.AddressLine4, &Row.AddressLine5, &Row.AddressLine6};

@@ -74,20 +74,20 @@ class DepositTicket : public ar::OnceReportFrame {
     Rpt.defaultFont = report::Font{"Arial", 10};
     const report::Id h = Rpt.setHeader({500, 500, 7500, 4300});
     Prompts = Rpt.addGroup(h, "?PromptGroup").id;
-    Title = label(h, {5000, 0, 2500, 300}, "DEPOSIT TICKET").id;
+    Title = label(h, {0, 0, 2500, 300}, "DEPOSIT TICKET").id;
     Rpt.control(Title).font = report::Font{"Arial", 14, true};
-    Image = Rpt.addImage(h, "?Image1", {0, 0, 1500, 850}, "").id;
-    CompanyText.push_back(Rpt.addString(h, "?CoName", {1000, 0, 3800, 200}, "@s50", bind(CoName)).id);
+    Image = Rpt.addImage(h, "?Image1", {0, 350, 1500, 850}, "").id;
+    CompanyText.push_back(Rpt.addString(h, "?CoName", {1000, 350, 3800, 200}, "@s50", bind(CoName)).id);
     Str<60>* lines[] = {&CoLine1, &CoLine2, &CoLine3, &CoLine4, &CoLine5};
     for (int i = 0; i < 5; ++i)
       CompanyText.push_back(
-          Rpt.addString(h, "?CoLine" + std::to_string(i + 1), {1000, 210 + i * 180, 3800, 170}, "@s50", bind(*lines[i])).id);
+          Rpt.addString(h, "?CoLine" + std::to_string(i + 1), {1000, 560 + i * 180, 3800, 170}, "@s50", bind(*lines[i])).id);
     label(h, {5000, 400, 600, 200}, "DATE:");
     Rpt.addString(h, "?DepositDate", {5700, 400, 1500, 200}, "@d1", bind(DepositDate));
-    Rpt.addString(h, "?GLBK:BankName", {0, 1300, 3800, 200}, "@s40", bind(BankName));
+    Rpt.addString(h, "?GLBK:BankName", {0, 1500, 3800, 200}, "@s40", bind(BankName));
     Str<50>* bank[] = {&BankAddress1, &BankAddress2, &BankAddress3};
     for (int i = 0; i < 3; ++i)
-      Rpt.addString(h, "?BankAddress" + std::to_string(i + 1), {0, 1500 + i * 180, 3800, 170}, "@s50", bind(*bank[i]));
+      Rpt.addString(h, "?BankAddress" + std::to_string(i + 1), {0, 1700 + i * 180, 3800, 170}, "@s50", bind(*bank[i]));
     const char* captions[] = {"CASH:", "CHECKS:", "OTHER:", "TOTAL ITEMS:", "TOTAL DEPOSIT:"};
     for (int i = 0; i < 5; ++i) label(h, {4800, 900 + i * 220, 1300, 200}, captions[i]);
     Dec<15, 2>* totals[] = {&TotalCash, &TotalChecks, &TotalOther};

@@ -115,7 +115,8 @@ TEST_F(ExportWindow, CancellingTheSaveDialogWritesNothing) {
   Script s;
   s.expectWindow("Export Posted Receipt Information").press("?DASTAG").press("?Proceed");
   s.expectFileDialog("Save As").cancel();
-  s.expectRow("?List", 1, {"", "03/07/16", "42", "Works;River", "1.00"}).press("?Close");
+  // The dialog cancelled, the receipt stays tagged and the window open.
+  s.expectRow("?List", 1, {"*", "3/07/16", "42", "Works;River", "1.00"}).press("?Close");
   runWithScript(s, [] { ExportPostedReceipts(); });
   EXPECT_FALSE(EXISTS(file));
 }

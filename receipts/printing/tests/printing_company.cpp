@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "frame/reportrun.h"
+#include "platform/components/crypto/keys.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -13,6 +14,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/cardkeys.h"
+#include "platform/suite/crvmisc/desencryption.h"
 
 namespace printingtest {
 
@@ -24,6 +26,9 @@ PrintingCompany::PrintingCompany() {
   DATAPATH = company.dir();
   SETPATH(company.dir());
   COMPANYNAME = "Harbor Ridge Builders";
+  // Card numbers are kept enciphered under the company's key: a receipt paid by card needs it.
+  forgetCardKey();
+  crypto::createKeyFile(company.file("Company.key"));
   TestCompany::add(SYSTEMS, [] {
     SYS.CompanyName = "Harbor Ridge Builders";
     SYS.Address1 = "12 Quay Road";
@@ -73,6 +78,7 @@ PrintingCompany::PrintingCompany() {
 }
 
 PrintingCompany::~PrintingCompany() {
+  forgetCardKey();
   UNIVERSALREPORT = 0;
   GLO.PRINTPREVIEW = 1;
   clearClockOverride();

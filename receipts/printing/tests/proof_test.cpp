@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvreb.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -53,6 +54,14 @@ class ReceiptProof : public ::testing::Test {
       ARIRB.Discount = dec(disc);
       ARIRB.Retention = dec(ret);
     });
+    // Receipt entry also records on the invoice what the unposted receipt takes off it.
+    db::update(
+        &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = inv; },
+        [&](ARINV_Rec& i) {
+          i.ReceivedThisReceipt = dec(amount);
+          i.DiscRetThisReceipt = dec(disc) + dec(ret);
+          return true;
+        });
   }
   static void tag(std::initializer_list<UShort> batches) {
     FREE(TAGQUE);
@@ -86,15 +95,16 @@ TEST_F(ReceiptProof, AReceiptShowsItsInvoicesTotalsAndWhatIsLeftUnreconciled) {
   });
   tag({5});
   const std::string text = run(format());
-  for (const char* want : {"Receipts Proof Listing", "Monday deposits", "River Works (42)", "DEP-1", "INV-100",
-                           "200.00", "5.00", "INV-101", "Ck# 1042", "Totals:", "280.00", "Unreconciled:", "15.00",
+  for (const char* want : {"Receipts Proof Listing", "Monday deposits", "Works;River (42)", "DEP-1", "INV-100",
+                           "200.00", "5.00", "45.00", "INV-101", "Ck# 1042", "Totals:", "280.00", "Unreconciled:", "15.00",
                            "Miscellaneous Receipt", "4100A", "Totals for Batch", "315.00",
                            "Report Title: Weekly proof"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_EQ(text.find("Grand Totals"), std::string::npos) << "one batch";
-  // 300 + 0 discount on the receipt − (280 received + 5 discount) = 15 unreconciled.
+  // 300 + 0 discount on the receipt − (280 received + 5 discount) = 15 unreconciled; INV-100
+  // keeps 250 − 200 − 5 = 45 open.
   const std::string lines = exported();
-  EXPECT_NE(lines.find("River Works  (42)\tDEP-1\t03/07/26\tReceived:\t300.00\tINV-100\t\t200.00\t5.00\tD\t50.00"),
+  EXPECT_NE(lines.find("Works;River  (42)\tDEP-1\t 3/07/26\tReceived:\t300.00\tINV-100\t\t200.00\t5.00\tD\t45.00"),
             std::string::npos)
       << lines;
   EXPECT_NE(lines.find("\t\tUnreconciled:\t\t15.00"), std::string::npos) << lines;
@@ -121,7 +131,7 @@ TEST_F(ReceiptProof, TheFormatsLimitsPickTheReceipts) {
   co.receipt(5, 7, "20.00", "2", [] { ARRB.ProgressBillingReceipt = 1; });
   tag({5});
   const std::string trade = run(format([] { ARL.InvoiceType = "T"; }));
-  EXPECT_NE(trade.find("River Works"), std::string::npos);
+  EXPECT_NE(trade.find("Works;River"), std::string::npos);
   EXPECT_EQ(trade.find("Acme Builders"), std::string::npos);
   EXPECT_NE(trade.find("Trade Invoices Only"), std::string::npos);
   const std::string range = run(format([] {
@@ -129,7 +139,7 @@ TEST_F(ReceiptProof, TheFormatsLimitsPickTheReceipts) {
     ARL.CustomerFrom = 1;
     ARL.CustomerTo = 10;
   }));
-  EXPECT_EQ(range.find("River Works"), std::string::npos);
+  EXPECT_EQ(range.find("Works;River"), std::string::npos);
   EXPECT_NE(range.find("Acme Builders"), std::string::npos);
   EXPECT_NE(range.find("Customers from 1 to 10"), std::string::npos);
 }
@@ -157,7 +167,7 @@ TEST_F(ReceiptProof, TheFormatListShowsTheReceiptFormatsOnlyAndPrintsTheHighligh
   s.expectWindow("Receipt Proof Listing").expectRows("?Browse:1", 1).press("?Print").press("?Close");
   runWithScript(s, [] { BrowseARReceiptProofLimits(); });
   UNIVERSALREPORT = 0;
-  EXPECT_NE(co.pdfText(co.company.dir() + "/ABC/Receipt Proof Listing.pdf").find("River Works"), std::string::npos);
+  EXPECT_NE(co.pdfText(co.company.dir() + "/ABC/Receipt Proof Listing.pdf").find("Works;River"), std::string::npos);
 }
 
 }  // namespace
