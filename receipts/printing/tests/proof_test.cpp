@@ -164,7 +164,9 @@ TEST_F(ReceiptProof, TheFormatListShowsTheReceiptFormatsOnlyAndPrintsTheHighligh
   tag({5});
   UNIVERSALREPORT = 1;
   Script s;
-  s.expectWindow("Receipt Proof Listing").expectRows("?Browse:1", 1).press("?Print").press("?Close");
+  // The report runs behind its progress window; the list waits for input again once it ends.
+  s.expectWindow("Receipt Proof Listing").expectRows("?Browse:1", 1).press("?Print");
+  s.expectWindow("Receipt Proof Listing").press("?Close");
   runWithScript(s, [] { BrowseARReceiptProofLimits(); });
   UNIVERSALREPORT = 0;
   EXPECT_NE(co.pdfText(co.company.dir() + "/ABC/Receipt Proof Listing.pdf").find("Works;River"), std::string::npos);
