@@ -5,6 +5,7 @@
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/previewpages.h"
 #include "frame/warnings.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
@@ -47,10 +48,17 @@ void moduleOutput(preview::ReportRunFrame& run, const std::vector<std::string>& 
   r.offerExport = o.offerExport;
   r.pdf.orientation = run.report().orientation();
   r.pdf.askToView = o.askToView;
-  r.pdf.emailAddress = orGlobal(o.emailAddress, MM.TOADDRESS.clip());
-  r.pdf.emailName = orGlobal(o.emailName, MM.TONAME.clip());
-  r.pdf.emailSubject = orGlobal(o.emailSubject, MM.SUBJECT.clip());
-  r.pdf.emailText = orGlobal(o.emailText, USR.Signature.clip());
+  if (o.ownEmail) {
+    r.pdf.emailAddress = o.emailAddress;
+    r.pdf.emailName = o.emailName;
+    r.pdf.emailSubject = o.emailSubject;
+    r.pdf.emailText = o.emailText;
+  } else {
+    r.pdf.emailAddress = orGlobal(o.emailAddress, MM.TOADDRESS.clip());
+    r.pdf.emailName = orGlobal(o.emailName, MM.TONAME.clip());
+    r.pdf.emailSubject = orGlobal(o.emailSubject, MM.SUBJECT.clip());
+    r.pdf.emailText = orGlobal(o.emailText, USR.Signature.clip());
+  }
   std::vector<std::string> parameters;
   for (std::size_t i = 0; i < o.parameterLines.size() && i < 9; ++i) {
     std::string line = CLIP(o.parameterLines[i]);
@@ -107,6 +115,20 @@ PreviewChoice AskPreviewOrPrint() {
     default:
       return PreviewChoice::Cancel;
   }
+}
+
+bool OnceReportFrame::OpenView() {
+  read_ = false;
+  return true;
+}
+
+bool OnceReportFrame::ReadNext() {
+  if (read_ || (hasRow && !hasRow())) {
+    setError(Err::RecordNotAvailable);
+    return false;
+  }
+  read_ = true;
+  return true;
 }
 
 int ReportFrame::Run() {

@@ -23,6 +23,7 @@
 //
 // installModuleReportRun() (once, at start-up, by the host) puts the module's services in
 // place for every run of the process, the suite's prints included.
+#include <functional>
 #include <string>
 
 #include "platform/components/preview/reportrun.h"
@@ -58,6 +59,23 @@ class ReportFrame : public preview::ReportRunFrame {
   // Clears GLOBALREQUEST and GLOBALRESPONSE, takes the hand-off globals, runs, and sets
   // GLOBALRESPONSE to the response (1).
   int Run();
+};
+
+// A report that reads its own rows in its body: the run has exactly one row, and the body
+// (TakeRecord) runs once on it, whatever ARLIMITS holds -- a receipt or a deposit ticket
+// always prints. `hasRow`, when set, decides whether there is that row at all (a format
+// report whose format is missing has none: "Nothing to Print...").
+class OnceReportFrame : public ReportFrame {
+ public:
+  using ReportFrame::ReportFrame;
+  std::function<bool()> hasRow;
+
+ protected:
+  bool OpenView() override;
+  bool ReadNext() override;
+
+ private:
+  bool read_ = false;
 };
 
 }  // namespace crv::ar

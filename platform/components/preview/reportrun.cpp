@@ -289,12 +289,26 @@ int ReportRunFrame::Run() {
   return 1;
 }
 
+namespace {
+
+// The counted table need not be one the report opened (a format report that never found its
+// format opened nothing): a closed table is opened for the count, or every count reads 0.
+std::int64_t countRows(const db::File& table) {
+  if (db::isOpen(table)) return RECORDS(table);
+  if (!OPEN(table)) return 0;
+  const std::int64_t n = RECORDS(table);
+  CLOSE(table);
+  return n;
+}
+
+}  // namespace
+
 void ReportRunFrame::nothingToPrint() {
   if (silent) return;
   if (preview) {
     const std::string caption = "Nothing to Print...";
     const std::string text =
-        nothingToPreviewText(countRecords ? countRecords() : countedTable ? RECORDS(*countedTable) : 0);
+        nothingToPreviewText(countRecords ? countRecords() : countedTable ? countRows(*countedTable) : 0);
     if (services_.nothingToPreview) services_.nothingToPreview(caption, text);
     MESSAGE(text, caption, ICON::Exclamation, texts_.buttonOk);
   } else {

@@ -66,6 +66,9 @@ struct ReportRunOutputOptions {
   bool askToView = true;    // a PDF the user asked for: "Do you wish to view the PDF file…"
   std::string pdfFile;      // where a PDF goes (the save dialog starts there); blank: as left
   std::string emailAddress, emailName, emailSubject, emailText;  // blank: the hand-off globals
+  // The four e-mail texts above are the report's own, blank ones included: a receipt whose
+  // customer has no address must never go to whoever the hand-off globals name.
+  bool ownEmail = false;
   // The report's limits, as text; the export ends with the first nine that are not blank.
   std::vector<std::string> parameterLines;
 };

@@ -1,0 +1,176 @@
+// The receipt proof listing from a saved format: receipts with their invoice lines, totals
+// and unreconciled amounts, the batch and grand totals, the input errors and the export
+// lines; and the format list that runs it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvreb.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/ui/script.h"
+#include "receipts/printing/receiptprinting.h"
+#include "receipts/printing/tests/printing_company.h"
+
+namespace printingtest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using namespace crv::receipts::printing;
+
+class ReceiptProof : public ::testing::Test {
+ protected:
+  PrintingCompany co;
+
+  static Long format(const std::function<void()>& fill = {}) {
+    TestCompany::add(ARLIMITS, [&] {
+      ARL.Report = "Receipt Proof Listing";
+      ARL.ReportTitle = "Weekly proof";
+      ARL.PrintOrder = "E";
+      ARL.InvoiceType = "B";
+      ARL.Orientation = "P";
+      if (fill) fill();
+    });
+    return ARL.LimitID;
+  }
+  static Long invoice(Long customer, const std::string& number, const std::string& amount) {
+    TestCompany::add(ARINV, [&] {
+      ARI.CustomerID = customer;
+      ARI.InvoiceNo = number;
+      ARI.Amount = dec(amount);
+      ARI.Posted = 1;
+    });
+    return ARI.InvoiceID;
+  }
+  static void link(Long receipt, Long inv, const std::string& amount, const std::string& disc = "0",
+                   const std::string& ret = "0") {
+    TestCompany::add(ARINVREB, [&] {
+      ARIRB.ReceiptNumber = receipt;
+      ARIRB.InvoiceID = inv;
+      ARIRB.Amount = dec(amount);
+      ARIRB.Discount = dec(disc);
+      ARIRB.Retention = dec(ret);
+    });
+    // Receipt entry also records on the invoice what the unposted receipt takes off it.
+    db::update(
+        &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = inv; },
+        [&](ARINV_Rec& i) {
+          i.ReceivedThisReceipt = dec(amount);
+          i.DiscRetThisReceipt = dec(disc) + dec(ret);
+          return true;
+        });
+  }
+  static void tag(std::initializer_list<UShort> batches) {
+    FREE(TAGQUE);
+    for (UShort b : batches) {
+      TAG.ID = b;
+      ADD(TAGQUE);
+    }
+  }
+  std::string run(Long limit) {
+    ReportFilter = std::to_string(limit);
+    UNIVERSALREPORT = 1;
+    Script s;
+    runWithScript(s, [] { PrintARReceiptsProof(); });
+    UNIVERSALREPORT = 0;
+    return co.pdfText(co.company.dir() + "/ABC/Receipt Proof Listing.pdf");
+  }
+  static std::string exported() {
+    std::string all;
+    for (const RxEntry& e : RXQUEUE) all += e.Line.clip() + "\n";
+    return all;
+  }
+};
+
+TEST_F(ReceiptProof, AReceiptShowsItsInvoicesTotalsAndWhatIsLeftUnreconciled) {
+  const Long r = co.receipt(5, 42, "300.00", "1042", [] { ARRB.DepositRef = "DEP-1"; });
+  link(r, invoice(42, "INV-100", "250.00"), "200.00", "5.00");
+  link(r, invoice(42, "INV-101", "80.00"), "80.00");
+  const Long misc = co.receipt(5, 0, "15.00", "", [] {
+    ARRB.MiscReceipt = 1;
+    ARRB.CreditAccount = "4100";
+  });
+  tag({5});
+  const std::string text = run(format());
+  for (const char* want : {"Receipts Proof Listing", "Monday deposits", "Works;River (42)", "DEP-1", "INV-100",
+                           "200.00", "5.00", "45.00", "INV-101", "Ck# 1042", "Totals:", "280.00", "Unreconciled:", "15.00",
+                           "Miscellaneous Receipt", "4100A", "Totals for Batch", "315.00",
+                           "Report Title: Weekly proof"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  EXPECT_EQ(text.find("Grand Totals"), std::string::npos) << "one batch";
+  // 300 + 0 discount on the receipt − (280 received + 5 discount) = 15 unreconciled; INV-100
+  // keeps 250 − 200 − 5 = 45 open.
+  const std::string lines = exported();
+  EXPECT_NE(lines.find("Works;River  (42)\tDEP-1\t 3/07/26\tReceived:\t300.00\tINV-100\t\t200.00\t5.00\tD\t45.00"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("\t\tUnreconciled:\t\t15.00"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Totals for Batch 5\t\tAmount Received:\t\t315.00"), std::string::npos) << lines;
+  (void)misc;
+}
+
+TEST_F(ReceiptProof, TwoBatchesEndWithGrandTotalsAndMixedDiscountAndRetentionIsAnError) {
+  const Long a = co.receipt(5, 42, "100.00", "1");
+  link(a, invoice(42, "INV-1", "100.00"), "50.00", "1.00");
+  link(a, invoice(42, "INV-2", "100.00"), "49.00", "0", "2.00");
+  co.receipt(6, 7, "40.00", "card");
+  tag({5, 6});
+  const std::string text = run(format());
+  EXPECT_NE(text.find("Grand Totals:"), std::string::npos) << text;
+  EXPECT_NE(text.find("140.00"), std::string::npos);
+  EXPECT_NE(text.find("A receipt may either take a discount or receive retention, but not both."), std::string::npos);
+  EXPECT_NE(text.find("Credit Card"), std::string::npos) << "\"card\" in any case";
+  EXPECT_NE(text.find('\f'), text.size() - 1) << "the second batch starts a new page";
+}
+
+TEST_F(ReceiptProof, TheFormatsLimitsPickTheReceipts) {
+  co.receipt(5, 42, "10.00", "1");
+  co.receipt(5, 7, "20.00", "2", [] { ARRB.ProgressBillingReceipt = 1; });
+  tag({5});
+  const std::string trade = run(format([] { ARL.InvoiceType = "T"; }));
+  EXPECT_NE(trade.find("Works;River"), std::string::npos);
+  EXPECT_EQ(trade.find("Acme Builders"), std::string::npos);
+  EXPECT_NE(trade.find("Trade Invoices Only"), std::string::npos);
+  const std::string range = run(format([] {
+    ARL.SelectedCustomers = 1;
+    ARL.CustomerFrom = 1;
+    ARL.CustomerTo = 10;
+  }));
+  EXPECT_EQ(range.find("Works;River"), std::string::npos);
+  EXPECT_NE(range.find("Acme Builders"), std::string::npos);
+  EXPECT_NE(range.find("Customers from 1 to 10"), std::string::npos);
+}
+
+TEST_F(ReceiptProof, WithoutItsFormatNothingPrints) {
+  co.receipt(5, 42, "10.00", "1");
+  tag({5});
+  ReportFilter = "9999";
+  GLO.PRINTPREVIEW = 1;
+  Script s;
+  s.expectMessage("Your Limits have excluded the one record!", "Nothing to Print...").answer(1);
+  runWithScript(s, [] { PrintARReceiptsProof(); });
+}
+
+TEST_F(ReceiptProof, TheFormatListShowsTheReceiptFormatsOnlyAndPrintsTheHighlightedOne) {
+  format();
+  TestCompany::add(ARLIMITS, [] {
+    ARL.Report = "Invoice Proof Listing";
+    ARL.ReportTitle = "Not mine";
+  });
+  co.receipt(5, 42, "10.00", "1");
+  tag({5});
+  UNIVERSALREPORT = 1;
+  Script s;
+  // The report runs behind its progress window; the list waits for input again once it ends.
+  s.expectWindow("Receipt Proof Listing").expectRows("?Browse:1", 1).press("?Print");
+  s.expectWindow("Receipt Proof Listing").press("?Close");
+  runWithScript(s, [] { BrowseARReceiptProofLimits(); });
+  UNIVERSALREPORT = 0;
+  EXPECT_NE(co.pdfText(co.company.dir() + "/ABC/Receipt Proof Listing.pdf").find("Works;River"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace printingtest
