@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "receipts/printing/receiptprinting.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 namespace crv::receipts::printing {
 

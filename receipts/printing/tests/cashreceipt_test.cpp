@@ -12,6 +12,7 @@
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arinvprt.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "receipts/printing/receiptprinting.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/gl/glbank.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"

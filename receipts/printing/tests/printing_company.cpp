@@ -8,6 +8,7 @@
 #include "platform/components/preview/reportrun.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/gl/glbank.h"
 #include "platform/suite/crvdata/globals.h"

@@ -9,6 +9,7 @@
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvreb.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "receipts/printing/receiptprinting.h"
