@@ -21,9 +21,6 @@
 //
 //   CRV_DEFINE_TABLE(ARCUST, ARC, "ARCust", "")
 //
-// The header only declares the buffer and the file object; their one definition is in the
-// table's .cpp, so no object file that merely names a table carries a copy of its objects.
-//
 // Field kinds: BYTE SHORT USHORT LONG ULONG REAL SREAL DATE TIME BLOB, STRING(n),
 // MEMO(n) (long text), DECIMAL(p, s). FA(name, dim, kind, ...) declares an array.
 // Key components are field names with + (ascending, the default) or - (descending);
@@ -47,9 +44,7 @@
 //   CRV_DECLARE_ALIAS(ARINV, ARI1, ARINVALIAS)
 //
 // gets its own file object too (ARINVALIAS bound to ARI1); without the name, the alias buffer
-// serves as its file (NEXT(ARI1)). Its definition names the file object again:
-//
-//   CRV_DEFINE_ALIAS(ARINV, ARI1, "ARINVALIAS", ARINVALIAS)
+// serves as its file (NEXT(ARI1)).
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -451,7 +446,7 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
   extern thread_local TABLE##_Rec PREFIX;                                                  \
   inline void* crv_buffer_##PREFIX() { return &PREFIX; }                                   \
   namespace FILES {                                                                        \
-  extern constinit thread_local ::crv::db::File TABLE;                                     \
+  inline thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE}; \
   }                                                                                        \
   using namespace FILES;
 
@@ -461,17 +456,14 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
   extern thread_local TABLE##_Rec ALIAS_PREFIX;                            \
   inline void* crv_buffer_##ALIAS_PREFIX() { return &ALIAS_PREFIX; }       \
   __VA_OPT__(CRV_ALIAS_FILE(TABLE, ALIAS_PREFIX, __VA_ARGS__))
-#define CRV_ALIAS_FILE(TABLE, ALIAS_PREFIX, NAME)       \
-  namespace FILES {                                     \
-  extern constinit thread_local ::crv::db::File NAME;   \
-  }                                                     \
+#define CRV_ALIAS_FILE(TABLE, ALIAS_PREFIX, NAME)                                                 \
+  namespace FILES {                                                                               \
+  inline thread_local ::crv::db::File NAME{&TABLE##_Rec::def, &crv_buffer_##ALIAS_PREFIX, #NAME}; \
+  }                                                                                               \
   using namespace FILES;
 
 #define CRV_DEFINE_TABLE(TABLE, PREFIX, LABEL, OPTIONS)                                        \
   thread_local TABLE##_Rec PREFIX;                                                             \
-  namespace FILES {                                                                            \
-  constinit thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE}; \
-  }                                                                                            \
   const ::crv::db::TableDef& TABLE##_Rec::def() {                                              \
     static const ::crv::db::TableDef* table = [] {                                             \
       using Rec = TABLE##_Rec;                                                                 \
@@ -499,17 +491,12 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
   }                                                                                            \
   static const bool crv_registered_##TABLE = (TABLE##_Rec::def(), true);
 
-#define CRV_DEFINE_ALIAS(TABLE, ALIAS_PREFIX, ALIAS_NAME, ...)                                  \
+#define CRV_DEFINE_ALIAS(TABLE, ALIAS_PREFIX, ALIAS_NAME)                                       \
   thread_local TABLE##_Rec ALIAS_PREFIX;                                                        \
   static const bool crv_registered_alias_##ALIAS_PREFIX =                                       \
       (::crv::db::detail::registerBuffer({#ALIAS_PREFIX, ALIAS_NAME, &TABLE##_Rec::def(),       \
                                           &crv_buffer_##ALIAS_PREFIX}),                          \
-       true);                                                                                   \
-  __VA_OPT__(CRV_DEFINE_ALIAS_FILE(TABLE, ALIAS_PREFIX, __VA_ARGS__))
-#define CRV_DEFINE_ALIAS_FILE(TABLE, ALIAS_PREFIX, NAME)                                          \
-  namespace FILES {                                                                               \
-  constinit thread_local ::crv::db::File NAME{&TABLE##_Rec::def, &crv_buffer_##ALIAS_PREFIX, #NAME}; \
-  }
+       true);
 
 // The runtime's file operations come with the declarations.
 #include "platform/db/file.h"

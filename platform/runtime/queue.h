@@ -296,7 +296,7 @@ class Queue final : public QueueBase {
 
   // The buffer lives as long as the queue and never moves, so a reference taken once
   // (`PHQ`) stays good.
-  constexpr Rec& buffer() noexcept { return buffer_; }
+  Rec& buffer() noexcept { return buffer_; }
   const Rec& buffer() const noexcept { return buffer_; }
 
   int RECORDS() const override { return static_cast<int>(entries_.size()); }

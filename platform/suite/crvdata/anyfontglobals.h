@@ -17,6 +17,6 @@ struct AnyFontGroup {
   Byte Disable = 0;
 };
 // Process-wide, like the other globals: one signed-in user per process.
-extern AnyFontGroup AnyFont;   // defined in globals.cpp
+inline AnyFontGroup AnyFont;
 
 }  // namespace crv

@@ -6,9 +6,6 @@
 // (GLOBALREQUEST, GLOBALRESPONSE, VCRREQUEST) belong to the thread that makes the call;
 // everything else is one value for the whole process, set by a caller just before a call
 // and read just after it, without any guard.
-//
-// Each is defined once, in globals.cpp, and needs no code to start: a program's first line can
-// read them, whatever the order its object files start in.
 #include <array>
 
 #include "platform/runtime/datetime.h"
@@ -31,44 +28,44 @@ inline constexpr Long ViewRecord = 6;
 inline constexpr Long RequestCompleted = 1;
 inline constexpr Long RequestCancelled = 2;
 
-extern constinit thread_local Long GLOBALREQUEST;
-extern constinit thread_local Long GLOBALRESPONSE;
-extern constinit thread_local Long VCRREQUEST;
+inline thread_local Long GLOBALREQUEST = 0;
+inline thread_local Long GLOBALRESPONSE = 0;
+inline thread_local Long VCRREQUEST = 0;
 
 // ---- hand-offs between procedures (process-wide) ---------------------------------------
 
 // A record id, an amount or a mode for the called procedure. Posted invoices are named by
 // a whole number, an unposted one by its id plus 0.9, hence two places.
-extern Dec<11, 2> DECIMALVARIABLE;
+inline Dec<11, 2> DECIMALVARIABLE;
 // A report format id, a filter expression, a card kind, an owner id or an address list.
-extern Str<1000> ReportFilter;
+inline Str<1000> ReportFilter;
 // The owner table's name handed to the note, attachment, text and limit-list procedures.
-extern Str<10> JOBFIELD;
+inline Str<10> JOBFIELD;
 // A report-format id that narrows a format list to one row; also a customer or vendor id.
-extern ULong GlobalReportLimit;
+inline ULong GlobalReportLimit = 0;
 // The posting run to start; 99 on return means it posted.
-extern Byte POSTTYPE;
+inline Byte POSTTYPE = 0;
 // The reason of a void, read by the posting run.
-extern Str<30> GLTRANSDESC;
+inline Str<30> GLTRANSDESC;
 // 99999 while a card payment is taken from invoice or receipt entry.
-extern Long TEST;
+inline Long TEST = 0;
 
 // Tagged record ids (batches in TAGQUE, notes in TAGQUE2), each entry one 32-bit id.
 struct TagEntry {
   Long ID = 0;
 };
-extern Queue<TagEntry> TAGQUE;
-extern TagEntry& TAG;
-extern Queue<TagEntry> TAGQUE2;
-extern TagEntry& TAG2;
+inline Queue<TagEntry> TAGQUE;
+inline TagEntry& TAG = TAGQUE.buffer();
+inline Queue<TagEntry> TAGQUE2;
+inline TagEntry& TAG2 = TAGQUE2.buffer();
 
 // Lines of text: paths to attach, report export lines (tab-separated cells), look-up
 // choices. One line of up to 2000 characters per entry.
 struct RxEntry {
   Str<2000> Line;
 };
-extern Queue<RxEntry> RXQUEUE;
-extern RxEntry& RXQ;
+inline Queue<RxEntry> RXQUEUE;
+inline RxEntry& RXQ = RXQUEUE.buffer();
 
 // The members of one contact group. Each text column carries the list's four colours:
 // normal text, normal background, selected text, selected background.
@@ -84,39 +81,39 @@ struct GroupMemberEntry {
   Long EntityID = 0;
   Str<8> EntityType;
 };
-extern Queue<GroupMemberEntry> GLOGroupQue;
-extern GroupMemberEntry& GGQ;
+inline Queue<GroupMemberEntry> GLOGroupQue;
+inline GroupMemberEntry& GGQ = GLOGroupQue.buffer();
 
 // ---- where the company lives and who is working -----------------------------------------
 
-extern Str<255> INIPATH;
-extern Str<255> DATAPATH;
-extern Str<255> CONTROLPATH;
-extern Str<3> USERID;
-extern Str<5> COMPANYID;
-extern Str<40> COMPANYNAME;
+inline Str<255> INIPATH;
+inline Str<255> DATAPATH;
+inline Str<255> CONTROLPATH;
+inline Str<3> USERID;
+inline Str<5> COMPANYID;
+inline Str<40> COMPANYNAME;
 // The product name shown in messages.
-extern Str<30> GNAME;
-extern Str<255> HELPNAME;
+inline Str<30> GNAME;
+inline Str<255> HELPNAME;
 
 // Company-wide numbers the data library keeps for the procedures.
-extern Short CURRENTFISCALPERIOD;
-extern Byte COSTCODELEN;   // characters of the cost-code part of a job cost code
-extern Byte JOBIDLEN;      // characters of a job id
+inline Short CURRENTFISCALPERIOD = 0;
+inline Byte COSTCODELEN = 0;   // characters of the cost-code part of a job cost code
+inline Byte JOBIDLEN = 0;      // characters of a job id
 
 // Where windows open.
-extern Long STARTX;
-extern Long STARTY;
-extern Byte OPENMAX;       // 1: list windows open at full height
-extern Long MAXHEIGHT;
+inline Long STARTX = 0;
+inline Long STARTY = 0;
+inline Byte OPENMAX = 0;       // 1: list windows open at full height
+inline Long MAXHEIGHT = 0;
 
 // ---- report hand-off -----------------------------------------------------------------------
 
-extern Str<260> PDFFILENAME;
-extern Byte EMAILME;
-extern Byte EXPORTME;
-extern Byte UNIVERSALREPORT;   // 1: the report runs silently into its PDF file
-extern Str<100> REPORTFOOTERMESSAGE;
+inline Str<260> PDFFILENAME;
+inline Byte EMAILME = 0;
+inline Byte EXPORTME = 0;
+inline Byte UNIVERSALREPORT = 0;   // 1: the report runs silently into its PDF file
+inline Str<100> REPORTFOOTERMESSAGE;
 
 // The mail message handed to the PDF e-mailer.
 struct MmGroup {
@@ -124,7 +121,7 @@ struct MmGroup {
   Str<255> TOADDRESS;
   Str<100> TONAME;
 };
-extern MmGroup MM;
+inline MmGroup MM;
 
 // ---- the GLO: group ------------------------------------------------------------------------
 
@@ -161,7 +158,7 @@ struct GloGroup {
   Str<255> TEMPPATH;
   Str<20> SERIAL;
 };
-extern GloGroup GLO;
+inline GloGroup GLO;
 
-extern Str<40> FULLNAME;  // the label stock chooser's text: "CL"/"OL" + stock in, stock out
+inline Str<40> FULLNAME;  // the label stock chooser's text: "CL"/"OL" + stock in, stock out
 }  // namespace crv

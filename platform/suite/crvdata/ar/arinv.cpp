@@ -3,6 +3,6 @@
 namespace crv {
 
 CRV_DEFINE_TABLE(ARINV, ARI, "ARInv", "sequence=arinvoice")
-CRV_DEFINE_ALIAS(ARINV, ARI1, "ARINVALIAS", ARINVALIAS)
+CRV_DEFINE_ALIAS(ARINV, ARI1, "ARINVALIAS")
 
 }  // namespace crv

@@ -3,6 +3,6 @@
 namespace crv {
 
 CRV_DEFINE_TABLE(ARINVB, ARIB, "ARInvB", "sequence=arinvoice")
-CRV_DEFINE_ALIAS(ARINVB, ARIB1, "ARINVBALIAS", ARINVBALIAS)
+CRV_DEFINE_ALIAS(ARINVB, ARIB1, "ARINVBALIAS")
 
 }  // namespace crv
