@@ -206,22 +206,8 @@ Read collect(std::vector<Rec>& out, K Rec::*key, Fill fill, While same) {
 // written as it goes could meet a row again once its key changed.
 template <class Rec, class K, class Fill, class While>
 Read positions(std::vector<std::int64_t>& out, K Rec::*key, Fill fill, While same) {
-  detail::ErrorKeeper keep;
-  OwnRow<Rec> row;
-  Rec& r = *row;
-  CLEAR(r, -1);
-  fill(r);
-  const File f = row.file();
-  if (!SET(r.*key, r.*key)) return detail::failedRead();
-  bool any = false;
-  while (NEXT(f)) {
-    if (!same(static_cast<const Rec&>(r))) break;
-    any = true;
-    out.push_back(POSITION(f));
-  }
-  if (ERRORCODE() && !detail::noRow(ERRORCODE())) return detail::failedRead();
-  keep.restore();
-  return Read{any ? Read::Outcome::Found : Read::Outcome::None, 0, {}};
+  // The row handed on is the walk's own buffer, so its file tells where the row lies.
+  return forEach(key, fill, same, [&](const Rec& r) { out.push_back(POSITION(File(const_cast<Rec&>(r)))); });
 }
 
 // Reads the row of `key` that `fill` names, lets `change(row)` change it (answering false to
