@@ -1,0 +1,36 @@
+#pragma once
+// A company for the import and export tests: the signed-in user ABC with the right to add
+// customers and jobs, the company settings, two ledger accounts, two customers and two invoice
+// batches (1 of ABC, 2 of XYZ).
+#include <string>
+#include <vector>
+
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/testing/company.h"
+
+namespace exchangetest {
+
+class Company {
+ public:
+  Company();
+  crv::TestCompany& db() { return company_; }
+  // A file in the test's folder, written as Windows-1252 bytes (the text given is ASCII or
+  // already in those bytes).
+  std::string writeFile(const std::string& name, const std::string& bytes) const;
+  // The unposted invoices of a batch and their lines, in id order.
+  static std::vector<crv::ARINVB_Rec> invoices(crv::Long batch);
+  static std::vector<crv::ARDETB_Rec> lines(crv::Long invoiceId);
+  static crv::Long nextInvoiceNumber();
+
+ private:
+  crv::TestCompany company_{"exchange"};
+};
+
+// The company's fixed rows (customers 42 and 43, accounts, batches, settings), made in the
+// current company.
+void addFixture();
+
+}  // namespace exchangetest

@@ -1,0 +1,185 @@
+// Mailing labels on every stock: labels a page, across and down at the stock's pitch, where
+// the first line lands on the sheet (read back from the PDF), and the lines of a label.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/globals.h"
+#include "reports/customerlists/customerlists.h"
+#include "reports/customerlists/tests/customerlist_company.h"
+
+namespace crv::ar::customers {
+namespace {
+
+using testing::CustomerListCompany;
+using testing::Word;
+using testing::wordsStarting;
+
+constexpr const char* kPdf = "Customer Labels.pdf";
+constexpr double kPt = 0.072;  // points in a thousandth of an inch
+
+class Labels : public CustomerListCompany {
+ protected:
+  static const Word* find(const std::vector<Word>& ws, const std::string& text) {
+    for (const Word& w : ws)
+      if (w.text == text) return &w;
+    return nullptr;
+  }
+};
+
+struct Sheet {
+  void (*report)();
+  const char* name;
+  int across, down;
+  int32_t pitchX, pitchY;
+  int32_t nameX, nameY;  // the first label's name from the page's corner (left edge unless centred)
+  bool centred = false;
+};
+
+const Sheet kSheets[] = {
+    {ARAvery5160, "5160", 3, 10, 2750, 1000, 250 + 10 + 323, 500 + 240},
+    {ARAvery5161, "5161", 2, 10, 3750, 1000, 250 + 10 + 615, 500 + 10 + 177},
+    {ARAvery5366, "5366", 2, 15, 4000, 666, 0, 500 + 229, true},
+    {ARAvery5385, "5385", 2, 4, 3875, 2167, 375 + 167, 1396},
+    {ARAvery4143, "4143", 2, 11, 4000, 1000, 50, 50},
+    {ARAvery4144, "4144", 3, 11, 2500, 1000, 50, 50},
+    {ARAvery4145, "4145", 1, 11, 3500, 1000, 50, 50},
+    {ARAvery5196, "5196", 3, 3, 2750, 3000, 250 + 52, 500 + 1542},
+    {ARAveryL7163, "L7163", 2, 7, 4000, 1500, 125 + 50, 625 + 50},
+};
+
+TEST_F(Labels, EachStockFillsItsSheetAtItsPitch) {
+  const int most = 34;
+  for (int i = 1; i <= most; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Customer %04d", i);
+    addCustomer(i, name, [] { ARC.City = "Dover"; });
+  }
+  for (const Sheet& s : kSheets) {
+    SCOPED_TRACE(s.name);
+    const int perPage = s.across * s.down;
+    const int made = perPage + 1;
+    const Long f = addFormat([&] {
+      ARL.ReportFormat = "M";
+      ARL.SelectedCustomers = 1;
+      ARL.CustomerFrom = 1;
+      ARL.CustomerTo = made;
+    });
+    run(f, kPdf, [&] { s.report(); });
+    // One label more than a page: the next page holds it alone, in the top-left cell.
+    ASSERT_EQ(pages(kPdf), 2);
+    const std::vector<Word> all = words(kPdf);
+    const std::vector<Word> first = wordsStarting(all, 1, "0");
+    EXPECT_EQ(first.size(), static_cast<std::size_t>(perPage));
+    const std::vector<Word> second = wordsStarting(all, 2, "0");
+    ASSERT_EQ(second.size(), static_cast<std::size_t>(made - perPage));
+    const Word* w1 = find(first, "0001");
+    ASSERT_TRUE(w1);
+    EXPECT_NEAR(second[0].y, w1->y, 0.5);
+    if (!s.centred) {
+      const Word* customer = nullptr;
+      for (const Word& w : all)
+        if (w.page == 1 && w.text == "Customer") {
+          customer = &w;
+          break;
+        }
+      ASSERT_TRUE(customer);
+      EXPECT_NEAR(customer->x, s.nameX * kPt, 1.0) << "the first label's name stands on the stock's first label";
+      EXPECT_NEAR(customer->y, s.nameY * kPt, 3.0);
+    }
+    // Across, then down, at the pitch.
+    if (s.across > 1) {
+      const Word* w2 = find(first, "0002");
+      ASSERT_TRUE(w2);
+      EXPECT_NEAR(w2->y, w1->y, 0.5);
+      if (!s.centred) {
+        EXPECT_NEAR(w2->x - w1->x, s.pitchX * kPt, 0.5);
+      }
+    }
+    char below[8];
+    std::snprintf(below, sizeof below, "%04d", s.across + 1);
+    const Word* w3 = find(first, below);
+    ASSERT_TRUE(w3);
+    EXPECT_NEAR(w3->y - w1->y, s.pitchY * kPt, 0.5);
+    if (!s.centred) {
+      EXPECT_NEAR(w3->x, w1->x, 0.5);
+    }
+  }
+}
+
+TEST_F(Labels, LinesOfALabel) {
+  addCustomer(1, "Roofing;Alpha", [] {
+    ARC.Address = "12 Harbor Rd";
+    ARC.Address2 = "Suite 4";
+    ARC.City = "Dover";
+    ARC.State = "DE";
+    ARC.Zip = "19901";
+  });
+  addCustomer(2, "Bravo Paving", [] {
+    ARC.Address = "7 Elm St";
+    ARC.City = "Milford";
+    ARC.State = "DE";
+    ARC.Zip = "19963";
+  });
+  const Long f = addFormat([] { ARL.ReportFormat = "M"; });
+  run(f, kPdf, [] { ARAvery5160(); });
+  const std::vector<Word> all = words(kPdf);
+  const Word* alpha = find(all, "Alpha");
+  const Word* roofing = find(all, "Roofing");
+  ASSERT_TRUE(alpha && roofing) << text(kPdf);
+  EXPECT_LT(alpha->x, roofing->x) << "printed Alpha Roofing";
+  const Word* dover = find(all, "Dover,");
+  const Word* zip = find(all, "19901");
+  ASSERT_TRUE(dover && zip);
+  EXPECT_NEAR(dover->y - alpha->y, (740 - 240) * kPt, 0.5);
+  // Without address 2 the city line closes up by the line's height.
+  const Word* bravo = find(all, "Bravo");
+  const Word* milford = find(all, "Milford,");
+  ASSERT_TRUE(bravo && milford);
+  EXPECT_NEAR(milford->y - bravo->y, (740 - 156 - 240) * kPt, 0.5);
+  EXPECT_NEAR(bravo->x - alpha->x, 2750 * kPt, 0.5);
+  // "Dover, DE  19901": two blanks before the zip.
+  const Word* de = nullptr;
+  for (const Word& w : all)
+    if (w.text == "DE" && std::fabs(w.y - dover->y) < 0.5) de = &w;
+  ASSERT_TRUE(de);
+  EXPECT_GT(zip->x - de->right, (de->x - dover->right) * 1.5) << "two blanks before the zip, one after the comma";
+
+  // The stored name is left as it was.
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Roofing;Alpha'"), 1);
+}
+
+TEST_F(Labels, The5385LabelShowsItsPrefixedLines) {
+  addCustomer(1, "Charlie Concrete and Aggregate Supply Co", [] {
+    ARC.Address = "9 Quarry Ln";
+    ARC.City = "Dover";
+    ARC.State = "DE";
+    ARC.Zip = "19901";
+    ARC.Phone = "(302) 555-0101";
+    ARC.Email = "orders@charlie-concrete-and-aggregate-supply-company.example";
+    ARC.Contact = "Dana Cole";
+  });
+  addCustomer(2, "Delta Paving");
+  run(addFormat([] { ARL.ReportFormat = "M"; }), kPdf, [] { ARAvery5385(); });
+  const std::string t = text(kPdf);
+  EXPECT_NE(t.find("Ph: (302) 555-0101"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Fx:"), std::string::npos) << "a blank fax shows nothing";
+  EXPECT_NE(t.find("Email: orders@charlie-concrete-a"), std::string::npos);
+  EXPECT_EQ(t.find("Email: orders@charlie-concrete-an"), std::string::npos) << "cut at 30";
+  EXPECT_NE(t.find("Charlie Concrete and Aggregate Supp"), std::string::npos);
+  EXPECT_EQ(t.find("Supply Co"), std::string::npos) << "the name is cut at 35";
+  const std::vector<Word> all = words(kPdf);
+  const Word* contact = find(all, "Contact:");
+  const Word* email = find(all, "Email:");
+  ASSERT_TRUE(contact && email);
+  EXPECT_NEAR(contact->y - email->y, (1073 - 906) * kPt, 0.5) << "no website: the contact closes up";
+}
+
+}  // namespace
+}  // namespace crv::ar::customers
