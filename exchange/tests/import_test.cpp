@@ -183,7 +183,7 @@ TEST_F(ImportTest, TheBuiltInSourceCannotBeDeletedAndGetsItsLayoutBack) {
 TEST_F(ImportTest, AFieldLengthOver99IsRefused) {
   Script s;
   s.expectWindow("Import AR Invoices").press("?Insert")
-      .expectWindow("AR Invoice Import Source")
+      .expectWindow("Adding an AR Invoice Import Source  (New)")
       .type("?JCL:ReportTitle", "Fixed")
       .choose("?JCL:PrintOrder", "Fixed Position")
       .press("?HInsert")
@@ -195,7 +195,7 @@ TEST_F(ImportTest, AFieldLengthOver99IsRefused) {
       .answer(BUTTON::OK)
       .type("?Length", "6")
       .press("?OK")
-      .expectWindow("AR Invoice Import Source")
+      .expectWindow("Adding an AR Invoice Import Source  (New)")
       .expectRow("?HeaderList", 1, {"1", "Customer ID", "6", "1"})
       .press("?OK")
       .expectWindow("Import AR Invoices")

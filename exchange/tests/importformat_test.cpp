@@ -69,27 +69,23 @@ TEST(ImportLines, LinesNumberedOverTheWholeFileAndLongLinesReported) {
   EXPECT_EQ(l.problems[0].line, 4);
 }
 
-struct DateCase {
-  const char* format;
-  const char* text;
-  int y, m, d;
-};
-
-class ImportDates : public ::testing::TestWithParam<DateCase> {};
-
-TEST_P(ImportDates, ReadByTheirFormat) {
-  const DateCase& c = GetParam();
-  std::optional<Date> d = readDate(c.text, c.format);
-  ASSERT_TRUE(d) << c.text;
-  EXPECT_EQ(*d, dateFromYmd(c.y, c.m, c.d)) << c.text;
+TEST(ImportDates, ReadByTheirFormat) {
+  struct Case {
+    const char* format;
+    const char* text;
+    int y, m, d;
+  };
+  const Case cases[] = {{"DD/MM/YYYY", "25/12/2016", 2016, 12, 25},
+                        {"MMDDYY", "122516", 2016, 12, 25},
+                        {"MM/DD/YYYY", " 3/ 5/2016", 2016, 3, 5},
+                        {"MM-DD-YY", "12-25-16", 2016, 12, 25},
+                        {"DDMMYYYY", "25122016", 2016, 12, 25}};
+  for (const Case& c : cases) {
+    std::optional<Date> d = readDate(c.text, c.format);
+    ASSERT_TRUE(d) << c.text;
+    EXPECT_EQ(*d, dateFromYmd(c.y, c.m, c.d)) << c.text;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Formats, ImportDates,
-                         ::testing::Values(DateCase{"DD/MM/YYYY", "25/12/2016", 2016, 12, 25},
-                                           DateCase{"MMDDYY", "122516", 2016, 12, 25},
-                                           DateCase{"MM/DD/YYYY", " 3/ 5/2016", 2016, 3, 5},
-                                           DateCase{"MM-DD-YY", "12-25-16", 2016, 12, 25},
-                                           DateCase{"DDMMYYYY", "25122016", 2016, 12, 25}));
 
 TEST(ImportDatesEdge, BlankIsNoDateAndNonsenseIsRefused) {
   EXPECT_EQ(*readDate("  ", "MM/DD/YYYY"), 0);

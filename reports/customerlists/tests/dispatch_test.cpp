@@ -39,7 +39,8 @@ class Dispatch : public CustomerListCompany {
     std::remove(company.file("Customer Labels.pdf").c_str());
     GLOBALREQUEST = 0;
     ui::Script s;
-    s.expectWindow("Customer Listings").press("?Print").press("?Close");
+    // The report runs behind its progress window; the list waits for input again once it ends.
+    s.expectWindow("Customer Listings").press("?Print").expectWindow("Customer Listings").press("?Close");
     ui::runWithScript(s, [] { BrowseARCustomerListLimits(); });
   }
 };

@@ -170,8 +170,9 @@ TEST_F(Labels, The5385LabelShowsItsPrefixedLines) {
   const std::string t = text(kPdf);
   EXPECT_NE(t.find("Ph: (302) 555-0101"), std::string::npos) << t;
   EXPECT_EQ(t.find("Fx:"), std::string::npos) << "a blank fax shows nothing";
-  EXPECT_NE(t.find("Email: orders@charlie-concrete-a"), std::string::npos);
-  EXPECT_EQ(t.find("Email: orders@charlie-concrete-an"), std::string::npos) << "cut at 30";
+  // The line's picture holds 30: the prefix leaves 23 of the address.
+  EXPECT_NE(t.find("Email: orders@charlie-concrete"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Email: orders@charlie-concrete-"), std::string::npos) << "cut at 30";
   EXPECT_NE(t.find("Charlie Concrete and Aggregate Supp"), std::string::npos);
   EXPECT_EQ(t.find("Supply Co"), std::string::npos) << "the name is cut at 35";
   const std::vector<Word> all = words(kPdf);

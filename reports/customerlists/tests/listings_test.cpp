@@ -61,16 +61,20 @@ TEST_F(Listings, AFullNamePageHolds168AndThe169thStandsAloneOnPageTwo) {
   run(addFormat(), kPdf, [] { PrintARCustName(); });
   ASSERT_EQ(pages(kPdf), 2);
   const std::vector<Word> all = words(kPdf);
-  EXPECT_EQ(numbers(all, 1).size(), 168u);
+  const std::vector<Word> one = numbers(all, 1);
+  EXPECT_EQ(one.size(), 168u);
   const std::vector<Word> second = numbers(all, 2);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].text, "0169");
-  const Word* first = find(numbers(all, 1), "0001");
+  const Word* first = find(one, "0001");
   ASSERT_TRUE(first);
   EXPECT_TRUE(near(second[0].x, first->x) && near(second[0].y, first->y)) << "top of column 1";
   // Page 1 reads down: 56 in the first column.
-  EXPECT_TRUE(near(find(numbers(all, 1), "0057")->y, first->y));
-  EXPECT_TRUE(near(find(numbers(all, 1), "0113")->y, first->y));
+  for (const char* top : {"0057", "0113"}) {
+    const Word* w = find(one, top);
+    ASSERT_TRUE(w) << top;
+    EXPECT_TRUE(near(w->y, first->y)) << top;
+  }
 }
 
 TEST_F(Listings, ExactlyFullNamePagesLeaveNoEmptyPage) {
