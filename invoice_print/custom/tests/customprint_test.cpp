@@ -12,6 +12,7 @@
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/printfields.h"
 #include "invoice_print/tests/print_company.h"
+#include "invoices/browsearbatch.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/runtime/ini.h"
@@ -111,6 +112,32 @@ TEST(CustomPrint, TheChosenCustomerPrintsBothPassesInItsOwnFormats) {
     EXPECT_NE(progress->second.find("Billing for Job: J-7"), std::string::npos) << progress->second;
     EXPECT_EQ(company.co.workRows(), 0) << "the server leaves no work rows";
   }
+}
+
+// The clerk's road: the batch list's "print tagged" button, the printing limits, then the
+// chosen customer's two formats.
+TEST(CustomPrint, TheBatchListPrintsATaggedBatchInTheCustomFormats) {
+  CustomCompany company("Grindell");
+  TAGQUE.FREE();  // the list tags the highlighted batch itself
+  ui::Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .press("?PrintTagged")
+      .expectWindow("Invoice Printing Limits")
+      .press("?Print")
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close");
+  ui::runWithScript(s, [] {
+    GLOBALREQUEST = 0;
+    BrowseARBatch();
+  });
+  const auto printed = company.pdfs();
+  ASSERT_EQ(printed.size(), 2u);
+  const auto trade = printed.find("Invoice T-100 from Corvane Builders.pdf");
+  const auto progress = printed.find("Progress Billing P-200 from Corvane Builders.pdf");
+  ASSERT_NE(trade, printed.end());
+  ASSERT_NE(progress, printed.end());
+  EXPECT_NE(trade->second.find("CUSTOMER P.O. NUMBER"), std::string::npos) << trade->second;
+  EXPECT_NE(progress->second.find("INVOICE # P-200"), std::string::npos) << progress->second;
 }
 
 }  // namespace
