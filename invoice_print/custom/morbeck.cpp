@@ -67,8 +67,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 6063, 1760},
     {"?HEADER", K::Label, "Page", "", 6063, 2094},
     {"?HEADER", K::PageNo, "", "n4", 6365, 2094, 208, 208},
-    {"?HEADER", K::Label, "of", "", 6625, 2094},
-    {"?HEADER", K::Label, "?PP?", "", 6698, 2094},
+    // "of" and the count as one text: the count placed on its own would overprint "of".
+    {"?HEADER", K::Label, "of ?PP?", "", 6625, 2094},
     {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1021, 2427, 3594},
     {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1021, 2594, 3594},
     {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1021, 2760, 3594},

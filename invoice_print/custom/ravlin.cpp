@@ -84,8 +84,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 7771, 385},
     {"?HEADER", K::Label, "Page", "", 7344, 688},
     {"?HEADER", K::PageNo, "", "n4", 7583, 688, 208, 208},
-    {"?HEADER", K::Label, "of", "", 7844, 688},
-    {"?HEADER", K::Label, "?PP?", "", 7917, 688},
+    // "of" and the count as one text: the count placed on its own would overprint "of".
+    {"?HEADER", K::Label, "of ?PP?", "", 7844, 688},
     {"?HEADER", K::Field, "JobTitle", "s60", 5615, 1600, 2833},
     {"?HEADER", K::Field, "ARIP:Description", "s30", 5615, 1771},
     RAVLIN_ADDRESS("?HEADER", 2208, 2396, 2583, 2771),

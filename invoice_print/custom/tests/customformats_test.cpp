@@ -41,8 +41,7 @@ void expectNoTexts(const std::string& text, const std::vector<std::string>& text
 // Each format prints a known invoice: its layout's texts, its figures, and one value where
 // the layout puts it. The trade total is the amount before tax, the six taxes, other charges
 // and freight, less retention: 1,000.00 + 57.75 + 12.50 + 20.00 - 100.00.
-// Ravlin and Morbeck put the page count closer to "of" than "of" is wide, so pdftotext reads
-// "of1". Ravlin's retention caption pads the rate to seven positions, and its 24 characters end
+// Ravlin's retention caption pads the rate to seven positions, and its 24 characters end
 // before the colon.
 TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
   struct Case {
@@ -56,7 +55,7 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
       {ARTRavlin, false,
        {"INV-1001", "Job J-100: Harbor Office", "Spring service call", "Acme Builders", "Yard 3", "Net 30", "PO-77",
         "Bolts, galvanised", "1,000.00", "57.75", "20.00", "Other: 12.50", "You may take a discount of: 10.00",
-        "If paid in full by: 3/24/26", "$990.25", "Page 1 of1", "* 1.5% FINANCE CHARGE PER", "CUSTOMER #",
+        "If paid in full by: 3/24/26", "$990.25", "Page 1 of 1", "* 1.5% FINANCE CHARGE PER", "CUSTOMER #",
         "EXTENDED PRICE", "INVOICE NO:"},
        "PO-77", 7000, 3365},
       {ARTPellam, false,
@@ -74,7 +73,7 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
         "Telk Mechanical Contractors", "TMC Project Title", "Portland, ME 04101"},
        "Net", 5500, 4177},
       {ARTMorbeck, false,
-       {"INV-1001", "Page 1 of1", "1,000.00", "57.75", "$990.25", "4/13/26", "WO-5521", "PO-77", "Yard 3",
+       {"INV-1001", "Page 1 of 1", "1,000.00", "57.75", "$990.25", "4/13/26", "WO-5521", "PO-77", "Yard 3",
         "PROJECT MANAGER:", "You may take a discount of: 10.00"},
        "WO-5521", 6188, 4115},
       {ARPRavlin, true,
@@ -282,8 +281,7 @@ TEST_F(CustomFormats, FinalRetentionBillingsZeroContractsAndTheWorkCompletedDate
   }
 }
 
-// Each invoice starts a page of its own, and numbers its own pages (pdftotext reads Ravlin's
-// "of" and the count as one word).
+// Each invoice starts a page of its own, and numbers its own pages.
 TEST_F(CustomFormats, EveryInvoiceStartsItsOwnPageAndNumbersItsOwnPages) {
   std::vector<Line> many;
   for (int i = 1; i <= 40; ++i) many.push_back({"P-1", "Pipe section " + std::to_string(i), "1", "1", "1.00"});
@@ -293,9 +291,9 @@ TEST_F(CustomFormats, EveryInvoiceStartsItsOwnPageAndNumbersItsOwnPages) {
   run(ARTRavlin);
   EXPECT_EQ(lastPdf(), company_.dir() + "/Invoice.pdf");
   ASSERT_EQ(pdfPages(lastPdf()), 3);
-  expectTexts(pdfText(lastPdf(), 1), {"INV-1", "Page 1 of2"});
-  expectTexts(pdfText(lastPdf(), 2), {"INV-1", "Page 2 of2", "$990.25"});
-  expectTexts(pdfText(lastPdf(), 3), {"INV-2", "Page 1 of1", "Birch Homes"});
+  expectTexts(pdfText(lastPdf(), 1), {"INV-1", "Page 1 of 2"});
+  expectTexts(pdfText(lastPdf(), 2), {"INV-1", "Page 2 of 2", "$990.25"});
+  expectTexts(pdfText(lastPdf(), 3), {"INV-2", "Page 1 of 1", "Birch Homes"});
   expectNoTexts(pdfText(lastPdf()), {"INV-9"});
   expectNoTexts(pdfText(lastPdf(), 1), {"$990.25"});
 
