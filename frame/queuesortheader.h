@@ -128,19 +128,19 @@ class QueueSortHeader : public SortHeaderClass {
         if (UPPER(term).rfind("UPPER(", 0) == 0 && term.back() == ')') term = term.substr(6, term.size() - 7);
         if (auto it = keys_.find(UPPER(term)); it != keys_.end()) terms.push_back({&it->second, descending});
       }
-      std::vector<Rec> rows(queue_->begin(), queue_->end());
-      std::stable_sort(rows.begin(), rows.end(), [&](const Rec& x, const Rec& y) {
+      const std::vector<Rec> rows(queue_->begin(), queue_->end());
+      const std::vector<std::size_t> sorted = queue_detail::stableOrder(rows.size(), [&](std::size_t a, std::size_t b) {
         for (const Term& t : terms) {
-          int c = t.entry->primary(x, y);
+          int c = t.entry->primary(rows[a], rows[b]);
           if (t.descending) c = -c;
-          if (c == 0 && t.entry->tieBreak) c = t.entry->tieBreak(x, y);
+          if (c == 0 && t.entry->tieBreak) c = t.entry->tieBreak(rows[a], rows[b]);
           if (c != 0) return c < 0;
         }
         return false;
       });
       queue_->FREE();
-      for (const Rec& r : rows) {
-        queue_->buffer() = r;
+      for (std::size_t i : sorted) {
+        queue_->buffer() = rows[i];
         queue_->ADD();
       }
     }

@@ -211,6 +211,18 @@ int compareAll(const Rec& a, const Rec& b, const std::vector<AnyKey<Rec>>& keys)
   return 0;
 }
 
+// The positions 0 … n-1 in the stable order `less` gives them (entries that compare equal keep
+// their order). Compiled once for every entry type and key: a sort written out per queue type
+// and key would be compiled again into every object file that sorts.
+std::vector<std::size_t> stableOrder(std::size_t n, const void* context,
+                                     bool (*less)(const void* context, std::size_t a, std::size_t b));
+template <class Less>
+std::vector<std::size_t> stableOrder(std::size_t n, const Less& less) {
+  return stableOrder(n, &less, [](const void* c, std::size_t a, std::size_t b) {
+    return (*static_cast<const Less*>(c))(a, b);
+  });
+}
+
 }  // namespace queue_detail
 
 template <class K, class Rec>
@@ -469,11 +481,8 @@ class Queue final : public QueueBase {
 
   template <class Cmp>
   void sortBy(Cmp cmp) {
-    std::vector<std::size_t> order(entries_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return cmp(entries_[a], entries_[b]) < 0;
-    });
+    const std::vector<std::size_t> order = queue_detail::stableOrder(
+        entries_.size(), [&](std::size_t a, std::size_t b) { return cmp(entries_[a], entries_[b]) < 0; });
     std::vector<Rec> sorted;
     sorted.reserve(entries_.size());
     int newPointer = 0;

@@ -54,6 +54,9 @@ inline Long TEST = 0;
 struct TagEntry {
   Long ID = 0;
 };
+// Each global queue's type is instantiated once, in globals.cpp: a queue's virtual members
+// would otherwise be compiled again into every object file that includes this header.
+extern template class Queue<TagEntry>;
 inline Queue<TagEntry> TAGQUE;
 inline TagEntry& TAG = TAGQUE.buffer();
 inline Queue<TagEntry> TAGQUE2;
@@ -64,6 +67,7 @@ inline TagEntry& TAG2 = TAGQUE2.buffer();
 struct RxEntry {
   Str<2000> Line;
 };
+extern template class Queue<RxEntry>;
 inline Queue<RxEntry> RXQUEUE;
 inline RxEntry& RXQ = RXQUEUE.buffer();
 
@@ -81,6 +85,7 @@ struct GroupMemberEntry {
   Long EntityID = 0;
   Str<8> EntityType;
 };
+extern template class Queue<GroupMemberEntry>;
 inline Queue<GroupMemberEntry> GLOGroupQue;
 inline GroupMemberEntry& GGQ = GLOGroupQue.buffer();
 
