@@ -1,11 +1,13 @@
 // "Finance Charges" of the invoice batch list: one finance-charge invoice in the highlighted
 // batch for every customer whose overdue posted invoices, less the finance charges already
 // billed, leave something to charge.
+#include <optional>
 #include <string>
 
 #include "invoices/batchtags.h"
 #include "invoices/invoicestate.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -29,24 +31,22 @@ namespace {
 
 bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
 
-// What the customer's open posted invoices due before today still hold.
-Decimal overdueOf(Long customer) {
-  static thread_local ARINV_Rec row;
-  const db::File f(row);
+// What the customer's open posted invoices due before today still hold outside retention:
+// interest is never charged on retention held (the finance-charge billing and the invoice
+// form's charge line leave it out too). Empty when the invoices could not be read; the error
+// state then says why.
+std::optional<Decimal> overdueOf(Long customer) {
   Decimal overdue;
-  if (!ensureOpen(f)) return overdue;
-  CLEAR(row, -1);
-  row.CustomerID = customer;
-  SET(row.KEYCUSTOMERID, row.KEYCUSTOMERID);
   const Date today = TODAY();
-  while (NEXT(f) && row.CustomerID == customer) {
-    if (row.Voided) continue;
-    if (row.DueDate != 0 && row.DueDate >= today) continue;
-    const InvoiceSettlement s = settlementOf(row);
-    if (s.paid()) continue;
-    overdue += s.balance();
-  }
-  clearError();
+  const db::Read read = db::forEach(
+      &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customer; },
+      [&](const ARINV_Rec& i) { return i.CustomerID == customer; },
+      [&](const ARINV_Rec& i) {
+        if (i.Voided || (i.DueDate != 0 && i.DueDate >= today)) return;
+        const InvoiceSettlement s = settlementOf(i);
+        if (!s.paid()) overdue += s.openAmount;
+      });
+  if (read.failed()) return std::nullopt;
   return overdue;
 }
 
@@ -98,7 +98,12 @@ int createFinanceChargesIn(Long batch, bool ask) {
   const Date today = TODAY();
   while (failure.empty() && NEXT(customers)) {
     if (Decimal(cust.CurrentBalance).isZero() || Decimal(cust.FinanceCharge).isZero()) continue;
-    const Decimal base = overdueOf(cust.CustomerID) - Decimal(cust.CurrentFinanceCharge);
+    const std::optional<Decimal> overdue = overdueOf(cust.CustomerID);
+    if (!overdue) {
+      failure = " Reading ARInv";
+      break;
+    }
+    const Decimal base = *overdue - Decimal(cust.CurrentFinanceCharge);
     if (base <= Decimal(0)) continue;
     CLEAR(ARIB);
     ARIB.BatchNo = batchNo;

@@ -465,6 +465,10 @@ class InvoiceForm {
     if (tax.underCode) TotalTaxRate = tax.totalRate;
     else TotalTaxRate = static_cast<double>(ARIB.TaxRate1);
     NetInvoiceAmount = computeInvoiceTotals(ARIB, tax.totalTax);
+    // The discount follows the rate on the new amount and tax, so terms chosen with the
+    // customer reach the invoice once its lines are in (taken before the totals it would lag
+    // one change behind, and a save right after would keep the stale figure).
+    ARIB.Discount = discountFor(ARIB, Decimal(TotalTax));
     Window& w = QuickWindow;
     const bool code = !ARIB.TaxCode.blank();
     w["?TaxRateGroup"].disable(code);
@@ -1241,7 +1245,9 @@ class InvoiceForm {
         ARIB.Discount = discountFor(ARIB, Decimal(p.TotalTax));
         DISPLAY();
       } else if (f == w.feq("?ARIB:Discount") && !all) {
-        ARIB.DiscountRate = rateOf(Decimal(ARIB.Discount), Decimal(ARIB.Amount));
+        // On the amount without tax, as the rate gives the amount: a rate taken on the whole
+        // amount would give back a different discount at the next refresh.
+        ARIB.DiscountRate = rateOf(Decimal(ARIB.Discount), Decimal(ARIB.Amount) - Decimal(p.TotalTax));
         DISPLAY();
       } else if (f == w.feq("?ARIB:RetentionRate") && !all) {
         ARIB.Retention = percentOf(Decimal(ARIB.Amount), ARIB.RetentionRate);

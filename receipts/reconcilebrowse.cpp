@@ -217,6 +217,7 @@ class ReconcileList {
     ConfirmReconcile();
     if (PostingCancelled == 1) return;
     std::string problems;
+    int posted = 0;
     for (int i = RECORDS(Rows); i >= 1; --i) {
       Rows.GET(i);
       Row& r = Rows.buffer();
@@ -226,6 +227,7 @@ class ReconcileList {
           problems += "|Receipt " + std::to_string(r.ReceiptNumber) + ": " + std::string(CLIP(ERROR()));
           continue;
         }
+        ++posted;
         if (p.settled()) {
           Rows.DELETE();
           continue;
@@ -237,16 +239,27 @@ class ReconcileList {
         Rows.PUT();
       } else if (r.Tag == 2) {
         std::string error;
-        if (postRefund(r.ReceiptNumber, Decimal(r.Amount), r.RefundBatch, error)) Rows.DELETE();
-        else problems += "|Receipt " + std::to_string(r.ReceiptNumber) + ": " + error;
+        if (postRefund(r.ReceiptNumber, Decimal(r.Amount), r.RefundBatch, error)) {
+          ++posted;
+          Rows.DELETE();
+        } else {
+          problems += "|Receipt " + std::to_string(r.ReceiptNumber) + ": " + error;
+        }
       }
     }
     stripe();
     DISPLAY();
-    if (!problems.empty()) MESSAGE("Some receipts were not posted:" + problems, "Reconciliation", ICON::Exclamation);
-    MESSAGE("The selected receipts have now been permanently |reconciled to the selected invoices and/or "
-            "refunded|using GL Instant Checks.",
-            "Reconciliation Process Complete", ICON::Tick);
+    // One outcome, one message: completion only when everything marked was posted.
+    if (problems.empty()) {
+      MESSAGE("The selected receipts have now been permanently |reconciled to the selected invoices and/or "
+              "refunded|using GL Instant Checks.",
+              "Reconciliation Process Complete", ICON::Tick);
+    } else if (posted == 0) {
+      MESSAGE("No receipts were posted:" + problems, "Reconciliation", ICON::Exclamation);
+    } else {
+      MESSAGE("The other marked receipts were posted; these were not:" + problems, "Reconciliation",
+              ICON::Exclamation);
+    }
   }
 
   Queue<Row> Rows;

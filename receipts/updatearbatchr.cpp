@@ -203,6 +203,19 @@ class BatchForm {
       return ProcedureWindow::TakeAccepted();
     }
 
+    // Batch 0 is no batch: the hub refuses to add receipts to it, so it is never stored.
+    Level TakeCompleted() override {
+      if (Request != DeleteRecord && Request != ViewRecord) {
+        Update();
+        if (ARBR.BatchID == 0) {
+          MESSAGE("Please enter a Batch ID other than 0.", "Batch ID", ICON::Exclamation);
+          SELECT("?ARBR:BatchID");
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeCompleted();
+    }
+
     // The receipts follow a new number only when the batch row itself was saved under it,
     // in the same transaction; a number another batch has refuses the save and moves nothing.
     Level SaveCompanions(bool inserted) override {

@@ -130,6 +130,16 @@ class VoidingOptions {
       } else if (is("?COPY")) {
         p.showDescription();
       } else if (is("?PROCEED")) {
+        // A copy needs a batch to go into: without one the void would post and the copy be lost.
+        UPDATE();
+        if (VoidCopyToBatch == 1 && !p.find(VoidBatchNumber)) {
+          MESSAGE(std::string("Please choose the batch that the unposted copy is to be placed in.|") +
+                      (p.v_.receipts ? "There is no receipt batch " : "There is no invoice batch ") +
+                      std::to_string(VoidBatchNumber) + ".",
+                  "No Batch", ICON::Exclamation);
+          SELECT("?BATCHNUMBER");
+          return ProcedureWindow::TakeAccepted();
+        }
         VoidProceed = 1;
         POST(EVENT::CloseWindow);
       } else if (is("?CANCEL")) {

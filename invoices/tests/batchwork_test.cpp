@@ -186,7 +186,8 @@ TEST_F(BatchWork, FinanceChargesCarryTheirSubtotalAndCountOnlyWhatWasWritten) {
   TestCompany::add(ARINV, [] {
     ARI.CustomerID = 1;
     ARI.InvoiceNo = "OLD1";
-    ARI.Amount = 1000;
+    ARI.Amount = 1200;  // of it 200.00 retention held, which earns no interest
+    ARI.Retention = 200;
     ARI.DueDate = DATE(1, 1, 2020);
     ARI.PayStatusFlag = "O";
   });

@@ -33,6 +33,10 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
     ARC.DueTerms = "Net 30";
     ARC.DueType = "N";
     ARC.DueDays = 30;
+    ARC.DiscountTerms = "2% 10, Net 30";
+    ARC.DiscountType = "N";
+    ARC.DiscountDays = 10;
+    ARC.DiscountRate = 2;
   });
   LineStandIns::queue() = {{"", "Framing labour", 1000, true}, {"", "Permit fee", 150, false}};
 
@@ -67,6 +71,7 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
       .expectText("?ARIB:PreTaxAmount", "1,150.00")
       .expectText("?TOTALTAX", "29.00")
       .expectText("?NETINVOICEAMOUNT", "1,179.00")
+      .expectText("?ARIB:Discount", "23.00")  // the customer's 2 % of the amount before tax
       .press("?OK")
       .expectWindow("Accounts Receivable Invoices")
       .expectRows("?Browse:2", 1)
@@ -96,6 +101,7 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
   EXPECT_EQ(Decimal(ARI.Amount).toString(2), "1179.00");
   EXPECT_EQ(Decimal(ARI.PreTaxAmount).toString(2), "1150.00");
   EXPECT_EQ(Decimal(ARI.Tax1).toString(2), "29.00");
+  EXPECT_EQ(Decimal(ARI.Discount).toString(2), "23.00") << "the discount follows the terms' rate";
   EXPECT_EQ(ARI.DueDate, ARI.InvoiceDate + 30);
   EXPECT_EQ(company.count("ARDETAIL", "\"InvoiceID\" = " + std::to_string(ARI.InvoiceID)), 2);
   EXPECT_EQ(ARI.InvoiceID, savedId) << "posted under the id it was entered with";

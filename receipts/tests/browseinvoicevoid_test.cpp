@@ -260,6 +260,31 @@ TEST_F(VoidListTest, AnInvoiceVoidWithACopyPostsAndOpensTheCopyBatch) {
   EXPECT_EQ(co.company.count("ARINVB", "\"BatchNo\" = '3'"), 1);
 }
 
+// A copy asked for without a batch to hold it is refused: nothing is posted until a batch is
+// named or the copy is given up.
+TEST_F(VoidListTest, ACopyWithoutABatchIsRefusedAndNothingPosts) {
+  const Long id = co.invoice(100);
+  rights(1, 0);
+  registerVoidPosting();
+  Script s;
+  s.expectWindow("Automatic Invoice/Receipt Voiding")
+      .press("?DASTAGALL:1")
+      .press("?POST:1")
+      .expectWindow("Voiding Options")
+      .check("?COPY")
+      .press("?PROCEED")
+      .expectMessage("Please choose the batch that the unposted copy is to be placed in.|There is no invoice batch 0.",
+                     "No Batch")
+      .answer(BUTTON::OK)
+      .run([id] { EXPECT_EQ(crvtest::invoiceRow(id).Voided, 0); })
+      .press("?CANCEL")
+      .expectWindow("Automatic Invoice/Receipt Voiding")
+      .press("?CLOSE");
+  runVoidList(s);
+  EXPECT_EQ(crvtest::invoiceRow(id).Voided, 0);
+  EXPECT_EQ(co.company.count("ARINVB"), 0);
+}
+
 TEST_F(VoidListTest, AReceiptVoidWithoutACopyOpensNoBatchList) {
   const Long r = postedReceipt(40, 0);
   rights(0, 1);

@@ -87,6 +87,30 @@ TEST_F(ReconcileListTest, ARefundMarkIsPostedWithItsCheckAndNeverStoredBefore) {
   EXPECT_EQ(co.company.count("GLTRANSB"), 2);
 }
 
+// A refund that cannot post is the run's only outcome: no word of a completed process.
+TEST_F(ReconcileListTest, ARefundThatCannotPostIsToldAloneAndTheRowStays) {
+  rights(1);
+  const Long r = postedReceipt(120);
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .press("?REFUND:2")
+      .expectWindow("Select a General Ledger Transaction Batch")
+      .press("?PROCEED")
+      .expectWindow("Reconcile Posted Receipts")
+      // Meanwhile the refunds account is taken out of the settings at another station.
+      .run([&] { co.company.exec("UPDATE \"SYSTEMS\" SET \"RefundsPayable\" = ''"); })
+      .press("?POST")
+      .expectWindow("Posting Control")
+      .press("?PROCEED")
+      .expectMessage("No receipts were posted:|Receipt " + std::to_string(r) + ": No Refunds Payable account is set up.",
+                     "Reconciliation", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .expectRows("?BROWSE:1", 1)
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.company.count("GLTRANSGROUP"), 0);
+}
+
 TEST_F(ReconcileListTest, RefundsNeedTheRightToPostReceipts) {
   rights(0);
   postedReceipt(120);

@@ -64,6 +64,22 @@ TEST_F(BatchFormTest, ANewBatchIsTheUsersOwnWithRepetitiveInsert) {
   EXPECT_EQ(co.company.count("ARBATCHR", "\"BatchID\" = 12 AND \"UserID\" = 'ABC' AND \"ReInsert\" = 1"), 1);
 }
 
+// A blank Batch ID would store batch 0, which the hub then refuses to take receipts into.
+TEST_F(BatchFormTest, ABlankBatchIdIsRefusedAndNothingIsStored) {
+  Script s;
+  s.expectWindow("Adding an AR Receipt Batch")
+      .type("?ARBR:Description", "No number")
+      .press("?OK")
+      .expectMessage("Please enter a Batch ID other than 0.", "Batch ID")
+      .answer(BUTTON::OK)
+      .type("?ARBR:BatchID", "14")
+      .press("?OK");
+  runForm(s, InsertRecord, 0);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(co.company.count("ARBATCHR", "\"BatchID\" = 0"), 0);
+  EXPECT_EQ(co.company.count("ARBATCHR", "\"BatchID\" = 14 AND \"Description\" = 'No number'"), 1);
+}
+
 TEST_F(BatchFormTest, AProtectedBatchUnlockedByThePasswordTakesItsReceiptsToItsNewNumber) {
   Script s;
   s.expectWindow("Changing an AR Receipt Batch")

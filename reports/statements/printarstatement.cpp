@@ -87,6 +87,15 @@ struct Marks {
   std::vector<Long> receipts;
 };
 
+// A rate as a plain number: "1.5", never "1.50".
+std::string plainNumber(const Decimal& v) {
+  std::string s = v.toString();
+  if (s.find('.') == std::string::npos) return s;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
 std::string money(const Decimal& v, bool blankWhenZero) {
   return FORMAT(v, blankWhenZero ? "@n-15.2b" : "@n-15.2");
 }
@@ -625,7 +634,7 @@ void StatementRun::walk(StatementRun&) {
     }
     L.financeSentence = Decimal(ARC.FinanceCharge).isZero()
                             ? std::string()
-                            : "Finance Charge is computed at " + Decimal(ARC.FinanceCharge).toString() + "%.";
+                            : "Finance Charge is computed at " + plainNumber(Decimal(ARC.FinanceCharge)) + "%.";
     statementBody(true);
     if (!printError().empty()) return;
   }
@@ -778,14 +787,16 @@ void PrintARStatement() {
   run.output.pdfFile = combinedStatementFile();
   run.output.emailSubject = StatementEmailSubject.clip();
   run.output.emailText = StatementEmailBody.clip();
+  run.nothingToPreviewOwnText = [&run] {
+    Str<1000> text = "No Invoices or Receipts were found within the specified|limits.";
+    if (!run.skipped.empty())
+      text = text.clip() +
+             "|Also, the following customers were skipped because|the 'Print Statements' box is unchecked in the "
+             "|Customer Entry window:|" +
+             skippedLines(run.skipped);
+    return text.clip();
+  };
   run.Run();
-
-  if (run.pagesOut() == 0 && !run.skipped.empty() && GLO.PRINTPREVIEW != 0 && UNIVERSALREPORT != 1) {
-    Str<1000> text = "No Invoices or Receipts were found within the specified|limits.|Also, the following customers "
-                     "were skipped because|the 'Print Statements' box is unchecked in the |Customer Entry window:|" +
-                     skippedLines(run.skipped);
-    ui::MESSAGE(text.clip(), "Nothing to Print...", ui::ICON::Exclamation);
-  }
   GLOBALRESPONSE = RequestCompleted;
 }
 

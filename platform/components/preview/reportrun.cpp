@@ -308,7 +308,9 @@ void ReportRunFrame::nothingToPrint() {
   if (preview) {
     const std::string caption = "Nothing to Print...";
     const std::string text =
-        nothingToPreviewText(countRecords ? countRecords() : countedTable ? countRows(*countedTable) : 0);
+        nothingToPreviewOwnText
+            ? nothingToPreviewOwnText()
+            : nothingToPreviewText(countRecords ? countRecords() : countedTable ? countRows(*countedTable) : 0);
     if (services_.nothingToPreview) services_.nothingToPreview(caption, text);
     MESSAGE(text, caption, ICON::Exclamation, texts_.buttonOk);
   } else {

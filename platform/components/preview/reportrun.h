@@ -134,6 +134,9 @@ class ReportRunFrame {
   int recordsPerCycle = 25;           // rows per timer tick (1 once a cancel is confirmed)
   const db::File* countedTable = nullptr;  // whose rows "Nothing to Print..." quotes
   std::function<std::int64_t()> countRecords;  // … or this count, when set
+  // A report's own words for an empty preview, asked when the run ends; unset: the counted
+  // rows are quoted.
+  std::function<std::string()> nothingToPreviewOwnText;
   // The report's own naming of its page files (until a PDF request renames them); empty:
   // the page run's own names.
   report::ReportRun::PageNamer pageNamer;

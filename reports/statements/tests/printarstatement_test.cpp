@@ -127,6 +127,25 @@ TEST_F(StatementReport, AOneCustomerStatementPrintsWithoutAnySavedFormat) {
   EXPECT_EQ(EmailQ.RECORDS(), 1) << "a one-customer run leaves the queue alone";
 }
 
+// A statement with nothing in range says so in its own words, and a finance-charge rate prints
+// as a plain number.
+TEST_F(StatementReport, AnEmptyPreviewSaysSoAndTheFinanceRatePrintsPlain) {
+  const Long empty = company.addCustomer("Empty Co", "");
+  ReportFilter = std::string();
+  DECIMALVARIABLE = empty;
+  GLO.PRINTPREVIEW = 1;
+  Script s;
+  s.expectMessage("No Invoices or Receipts were found within the specified|limits.", "Nothing to Print...")
+      .answer(BUTTON::OK);
+  runWithScript(s, [] { ar::PrintARStatement(); });
+  DECIMALVARIABLE = 0;
+
+  const Long charged = company.addCustomer("Charged Co", "", [] { ARC.FinanceCharge = Decimal::fromText("1.5"); });
+  company.addInvoice(charged, "F-1", 200, 40);
+  const std::string text = pdfText(runSilently(company.addFormat("U", false)));
+  EXPECT_TRUE(has(text, "Finance Charge is computed at 1.5%.")) << text;
+}
+
 TEST_F(StatementReport, ClearingMarksSettledItemsSoReconciledStatementsNoLongerShowThem) {
   const Long reconciled = company.addFormat("R", false);
   std::string text = pdfText(runSilently(reconciled));
