@@ -14,6 +14,7 @@
 #include "platform/suite/crvdata/ar/ardetprt.h"
 #include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcmanager.h"
 #include "platform/suite/crvdata/pr/premp.h"
@@ -190,11 +191,28 @@ class TradeRun : public CustomRun {
         PrintBand(ARDP.Text.clip().empty() ? "SPACE" : "TEXTLINE");
         return;
       }
+      if (f_.costCodeReference && ARDP.CostCodeBilling != 0) CostCodeReference();
       PrintBand("INVOICEDET");
     });
     if (f_.retentionRows && !ARIP.Retention.value().isZero()) RetentionRows();
     PrintBand("INVOICEFTR");
     NumberPages();
+  }
+
+  // A line that bills a job cost code prints the code's reference, when it has one, in the
+  // item column (the work row is only printed, never written back).
+  void CostCodeReference() {
+    const std::string job = ARIP.JobID.clip();
+    const std::string code = std::string(ARDP.ItemID.view()).substr(0, 14);
+    JCCOST_Rec cost;
+    const db::Read found = db::first(
+        cost, &JCCOST_Rec::KEYJOBCODETYPE,
+        [&](JCCOST_Rec& k) {
+          k.JobID = job;
+          k.CostCode = code;
+        },
+        [&](const JCCOST_Rec& r) { return UPPER(r.JobID.clip()) == UPPER(job) && UPPER(r.CostCode.clip()) == UPPER(clipView(code)); });
+    if (found && !cost.Reference.blank()) ARDP.ItemID = std::string(cost.Reference.view()).substr(0, 15);
   }
 
   // The invoice before retention, then the retainage and its rate, after the lines.

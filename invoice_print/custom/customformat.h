@@ -50,6 +50,7 @@ struct CustomTrade {
                                  // tax sentence by its fifth, company lines 1 and 2 joined
   bool retentionRows = false;       // subtotal and retainage rows after the lines
   bool projectManager = false;      // the job's last "Project Manager"
+  bool costCodeReference = false;   // a line billing a job cost code shows the code's reference
 };
 
 struct CustomProgress {

@@ -124,7 +124,8 @@ const CustomTrade kTrade{.name = "ARTTelk",
                          .font = {"Times New Roman", 10},
                          .jobTitleWidth = 47,
                          .discountTexts = true,
-                         .retentionRows = true};
+                         .retentionRows = true,
+                         .costCodeReference = true};
 
 const CustomProgress kProgress{.name = "ARPTelk",
                                .layout = progressLayout,

@@ -18,7 +18,8 @@ namespace crv {
   F(PercentBase, DECIMAL, 15, 2)    \
   F(CostToComplete, DECIMAL, 15, 2) \
   F(PercentComplete, REAL)          \
-  F(SubsidiaryCode, STRING, 24)
+  F(SubsidiaryCode, STRING, 24)     \
+  F(Reference, STRING, 20)
 #define JCCOST_KEYS(K)                                      \
   K(KEYRECORDID, "+RecordID", "primary nocase")             \
   K(KEYJOBID, "+JobID,+CostCode,+CostType", "")             \
