@@ -36,14 +36,7 @@ struct UnitRow {
   Long SerialID = 0;
 };
 
-std::string quantityText(double q) {
-  std::string t = Decimal::fromDouble(q, 4).toString();
-  if (t.find('.') != std::string::npos) {
-    while (!t.empty() && t.back() == '0') t.pop_back();
-    if (!t.empty() && t.back() == '.') t.pop_back();
-  }
-  return t;
-}
+std::string quantityText(double q) { return plainNumber(Decimal::fromDouble(q, 4)); }
 
 class SerialWindow {
  public:

@@ -45,16 +45,6 @@ std::string cardText(const std::string& number, const CardExpiry& e) {
   return masked + "  " + e.month + "/" + e.year;
 }
 
-// A quantity as the receipt writes it: "3", "2.5".
-std::string plainNumber(const Decimal& v) {
-  std::string t = v.toString();
-  if (t.find('.') != std::string::npos) {
-    while (!t.empty() && t.back() == '0') t.pop_back();
-    if (!t.empty() && t.back() == '.') t.pop_back();
-  }
-  return t;
-}
-
 class RegisterReceipt : public ar::OnceReportFrame {
  public:
   RegisterReceipt() : OnceReportFrame("PrintCashRegisterReceipt", Rpt) {

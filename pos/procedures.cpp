@@ -3,9 +3,10 @@
 #include "pos/browsecsbatch.h"
 #include "pos/cashdrawer.h"
 #include "pos/getserialnumbers.h"
+#include "pos/historyformats.h"
 #include "pos/pointofsale.h"
 #include "pos/printcashregisterreceipt.h"
-#include "pos/printcsprooflist.h"
+#include "pos/saleslisting.h"
 #include "pos/totalsale.h"
 #include "pos/updatecsdetail.h"
 #include "pos/updatecsbatch.h"
@@ -33,6 +34,9 @@ const abc::ProcedureTable posProcedures{
     CRV_PROCEDURE(ViewCashDrawer),
     CRV_PROCEDURE(SelectUser),
     CRV_PROCEDURE(PrintCSProofList),
+    CRV_PROCEDURE(PrintCSHistoryListing),
+    CRV_PROCEDURE(BrowseCSHistoryLimits),
+    CRV_PROCEDURE(UpdateCSHistoryLimits),
 };
 
 }  // namespace

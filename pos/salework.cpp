@@ -219,6 +219,15 @@ void openCashDrawer() {
     ui::MESSAGE("The cash drawer could not be opened.||" + k.error, "Cash Drawer Not Found", ui::ICON::Exclamation);
 }
 
+std::string plainNumber(const Decimal& v) {
+  std::string t = v.toString();
+  if (t.find('.') != std::string::npos) {
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+  }
+  return t;
+}
+
 std::string currencyText(const Decimal& amount) { return CLIP(EDITCURRENCY(amount, "Amount", "").str()); }
 
 std::string countWord(int n) {

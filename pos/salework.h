@@ -74,6 +74,9 @@ void setRegisterCardRef();
 // not be opened. Nothing happens when the station has no drawer.
 void openCashDrawer();
 
+// A quantity as receipts and messages write it: "3", "2.5".
+std::string plainNumber(const Decimal& v);
+
 // The amount as the messages write it ("$1,234.50").
 std::string currencyText(const Decimal& amount);
 
