@@ -10,7 +10,10 @@
 #include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/components/crypto/secrets.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/postregisters.h"
 #include "platform/ui/script.h"
@@ -147,6 +150,88 @@ TEST_F(SaleRoad, ClosingASaleWithLinesAsksAndLeavesNothing) {
   EXPECT_EQ(co.count("CSHEADB"), 0);
   EXPECT_EQ(co.count("CSDETB"), 0);
   EXPECT_EQ(co.committed("BOLT"), Decimal(0));
+}
+
+TEST_F(SaleRoad, ASuspendedSaleIsRecalledWithItsStockGivenBackAndCommittedAgainWhenPaid) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "3*BOLT", KEY::Enter)
+      .key(KEY::F3)
+      .expectMessage("Are you sure you want to suspend this sale?", "Confirm Suspend Sale")
+      .answer(2)
+      .expectWindow("Select a Cash Register")
+      .run([this] { EXPECT_EQ(co.committed("BOLT"), Decimal(3)); })
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F4)
+      .expectWindow("Select a Sale to Recall")
+      .expectRows("?List", 1)
+      .key(KEY::F10)
+      .expectWindow("Adding a Cash Register Sale")
+      .expectRows("?LIST", 1)
+      .expectText("?CSHB:TOTAL", "32.40")
+      .run([this] { EXPECT_EQ(co.committed("BOLT"), Decimal(0)); })
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.count("CSHEADB"), 1) << "the suspended row went with the recall";
+  EXPECT_EQ(onlySale().Suspended, 0);
+  EXPECT_EQ(co.count("CSDETB"), 1);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(3));
+  EXPECT_EQ(drawer::simulator().opens(), 1);
+}
+
+TEST_F(SaleRoad, APayOutConfirmedByAManagerBecomesADrawerEntryAndLowersTheFloat) {
+  TestCompany::add(USERFILE, [] {
+    USR.UserID = "MGR";
+    USR.FullName = "Maria Grant";
+    USR.PasswordHash = crypto::hashPassword("Vault-42");
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F10)
+      .key(KEY::F3)
+      .expectWindow("Removing Cash from Cash Drawer")
+      .type("?MOD:Amount", "40.00")
+      .choose("?MOD:Destination", "Bank Deposit")
+      .type("?MOD:ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
+      .key(KEY::F10)
+      .expectMessage("Are you sure you want to remove $40.00|from the cash drawer?", "Confirm Removal of Cash")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.count("CSHEADB"), 1);
+  const CSHEADB_Rec h = onlySale();
+  EXPECT_EQ(Decimal(h.Total), Decimal(-40));
+  EXPECT_EQ(Decimal(h.DrawerAmount), Decimal(-40));
+  EXPECT_EQ(h.DrawerParty.clip(), "Bank Deposit");
+  EXPECT_EQ(h.TransitUserID.clip(), "MGR");
+  EXPECT_EQ(h.BillToLine1.clip(), "Cash Removed, sent to Bank Deposit");
+  EXPECT_EQ(co.count("CSDETB"), 0);
+  CSBATCH_Rec b;
+  db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
+  EXPECT_EQ(Decimal(b.FloatAmount), Decimal(60));
+}
+
+TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
+  TestCompany::add(CSDETB, [] {
+    CSDB.HeaderID = 0;
+    CSDB.Description = "Left behind";
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register").press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.count("CSDETB"), 0);
 }
 
 }  // namespace
