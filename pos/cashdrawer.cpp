@@ -226,7 +226,8 @@ class DrawerWindow {
       b.FloatAmount = Decimal(b.FloatAmount) + moved;
       return true;
     });
-    if (!r) MESSAGE(std::string(CLIP(ERROR())) + " Saving CSBatch");
+    // A register not saved yet (a new one in its form) takes the float with the form's save.
+    if (r.failed()) MESSAGE(std::string(CLIP(ERROR())) + " Saving CSBatch");
     CSB.FloatAmount = Decimal(CSB.FloatAmount) + moved;
     DrawerMod.Confirmed = 1;
     POST(EVENT::CloseWindow);
@@ -439,7 +440,7 @@ bool registerInBuffer() {
 }  // namespace
 
 void AdjustDrawerFloat() {
-  if (!registerInBuffer()) return;
+  if (!DrawerMod.RegisterGiven && !registerInBuffer()) return;
   DrawerWindow w;
   w();
 }

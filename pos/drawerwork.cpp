@@ -10,7 +10,9 @@ namespace crv::pos {
 bool adjustDrawer(char type) {
   DrawerMod.AdjustType = static_cast<Byte>(type);
   DrawerMod.Confirmed = 0;
+  DrawerMod.RegisterGiven = true;
   abc::callProcedure("AdjustDrawerFloat");
+  DrawerMod.RegisterGiven = false;
   return DrawerMod.Confirmed == 1;
 }
 

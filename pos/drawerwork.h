@@ -19,6 +19,7 @@ struct DrawerModGroup {
   Str<12> DestinationAccount;
   Str<30> AccountDescription;
   Str<3> ConfirmedBy;      // the second user who confirmed with a password
+  bool RegisterGiven = false;  // the caller's register is in the CSBATCH buffer (maybe not saved yet)
 };
 inline DrawerModGroup DrawerMod;
 

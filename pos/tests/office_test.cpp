@@ -240,5 +240,40 @@ TEST_F(Office, RecallOfAnEmptyListAnswersNothing) {
   EXPECT_EQ(pos::RecalledSaleID, 0);
 }
 
+TEST_F(Office, TheRegisterFormRefusesIdsFrom100AndAddCashWritesAConfirmedDrawerEntry) {
+  Script s;
+  s.expectWindow("Adding a Register")
+      .type("?CSB:BatchID", "100")
+      .type("?CSB:Description", "Patio")
+      .press("?OK")
+      .expectMessage("Please select a Register ID lower than 100.", "Invalid Register ID")
+      .answer(BUTTON::OK)
+      .type("?CSB:BatchID", "99")
+      .press("?AddCash")
+      .expectWindow("Adding Money to Cash Drawer")
+      .type("?Quantity4", "3")
+      .type("?Quantity9", "2")
+      .expectText("?MOD:Amount", "10.75")
+      .type("?MOD:ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
+      .press("?OK")
+      .expectMessage("Are you sure you want to add $10.75|to the cash drawer?", "Confirm Addition of Cash")
+      .answer(1)
+      .expectWindow("Adding a Register")
+      .press("?OK");
+  GLOBALREQUEST = InsertRecord;
+  runWithScript(s, [] { pos::UpdateCSBatch(); });
+  CSBATCH_Rec b;
+  ASSERT_TRUE(db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 99; }));
+  EXPECT_EQ(b.UserID.clip(), "ABC");
+  EXPECT_EQ(Decimal(b.FloatAmount), Decimal::fromText("10.75"));
+  CSHEADB_Rec h;
+  ASSERT_TRUE(db::first(h, &CSHEADB_Rec::KEYBATCHID, [](CSHEADB_Rec& k) { k.BatchID = 99; },
+                        [](const CSHEADB_Rec& x) { return x.BatchID == 99; }));
+  EXPECT_EQ(Decimal(h.Total), Decimal::fromText("10.75"));
+  EXPECT_EQ(h.BillToLine1.clip(), "Cash Added to Drawer from Transit");
+  EXPECT_TRUE(pos::isDrawerEntry(h));
+}
+
 }  // namespace
 }  // namespace postest

@@ -11,6 +11,7 @@
 #include "platform/suite/crvdata/cs/csdetb.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/components/crypto/secrets.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
@@ -221,6 +222,36 @@ TEST_F(SaleRoad, APayOutConfirmedByAManagerBecomesADrawerEntryAndLowersTheFloat)
   CSBATCH_Rec b;
   db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
   EXPECT_EQ(Decimal(b.FloatAmount), Decimal(60));
+}
+
+TEST_F(SaleRoad, AnAccountSaleOfCustomer99999StillGetsTheRegistersCardForm) {
+  TestCompany::add(ARCUST, [] {
+    ARC.CustomerID = 99999;
+    ARC.CustomerName = "Zenith Roofing";
+    ARC.Active = 1;
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .choose("?CUSTOMERTYPE", 2)
+      .type("?ENTEREDCUSTOMER", "Zenith", KEY::Enter)
+      .expectText("?CSHB:BILLTOLINE1", "Zenith Roofing")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .key(KEY::F5)
+      .expectWindow("Adding a Payment")
+      .expect("?BUTTON1", PROP::Disable, 0)
+      .press("?CANCEL")
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .press("?FINISH")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(onlySale().CustomerID, 99999);
+  EXPECT_EQ(TEST, 0);
 }
 
 TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
