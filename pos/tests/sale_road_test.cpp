@@ -254,6 +254,44 @@ TEST_F(SaleRoad, AnAccountSaleOfCustomer99999StillGetsTheRegistersCardForm) {
   EXPECT_EQ(TEST, 0);
 }
 
+TEST_F(SaleRoad, CancellingTheTenderReversesTheCardPaymentAlreadyTaken) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .key(KEY::F5)
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "12")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK")
+      .expectWindow("Sale Total")
+      .key(KEY::F9)
+      .expectMessage("A card transaction has already been authorized|for this sale. If you cancel this window, the |transaction "
+                     "will be reversed.||Are you sure you want to cancel at this time?",
+                     "Confirm Cancel")
+      .answer(1)
+      .expectMessage("COMPLETED||$10.80 was returned to Credit Card.||Credit Card Number:  ****1111", "Completed Status")
+      .answer(BUTTON::OK)
+      .expectWindow("Adding a Cash Register Sale")
+      .press("?EXIT")
+      .expectMessage("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.count("CSAUTHB"), 0) << "the reversed payment is gone";
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+  SYSTEMS_Rec sys;
+  db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  EXPECT_EQ(sys.NextCashSale, 1002u) << "a cancelled tender still uses up its number";
+}
+
 TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
   TestCompany::add(CSDETB, [] {
     CSDB.HeaderID = 0;
