@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cards/amountkeypad.h"
+#include "frame/amountkeypad.h"
 #include "cards/cardswipe.h"
 #include "cards/windowkeys.h"
 #include "frame/cardrequest.h"

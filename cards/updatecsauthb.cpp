@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "cards/amountkeypad.h"
+#include "frame/amountkeypad.h"
 #include "cards/cardswipe.h"
 #include "cards/windowkeys.h"
 #include "frame/cardrequest.h"
@@ -261,9 +261,12 @@ class CardPaymentForm {
     ThisWindow.PostCompleted();
   }
 
-  // The sale now waits in its register's hold batch until the authorisation is sent.
+  // The sale now waits in its register's hold batch until the authorisation is sent. Only
+  // a payment of a register sale holds a sale: one taken from invoice or receipt entry
+  // leaves whatever the sales buffer holds alone.
   void holdSaleForVoiceAuthorisation() {
-    if (CSHB.RecordID == 0) return;
+    if (LinkHeader == 0 || LinkInvoice != 0 || LinkReceipt != 0 || LinkPostedReceipt != 0) return;
+    if (CSHB.RecordID != LinkHeader) return;
     if (db::POSITION(CSHEADB) == 0) (void)db::GET(CSHEADB, CSHB.KEYRECORDID);
     if (CSHB.BatchID >= 100) return;
     CSHB.BatchID = CSHB.BatchID + 100;

@@ -11,7 +11,7 @@ namespace crv::host {
 
 namespace {
 
-constexpr std::array<MenuEntry, 37> kPlan{{
+constexpr std::array<MenuEntry, 39> kPlan{{
     {"&Customers", "&Customers", "BrowseARCust"},
     {"&Customers", "Customer &Listings", "BrowseARCustomerListLimits"},
     {"&Customers", "Contact &Manager", "BrowseCMMaster"},
@@ -45,10 +45,12 @@ constexpr std::array<MenuEntry, 37> kPlan{{
     {"&Orders", "Order &Listing", "BrowseOrderListLimits"},
     {"&Orders", "Quote L&isting", "BrowseQuoteListLimits"},
     {"&Orders", "&Backorders", "BrowseBackorderListLimits"},
+    {"Re&gister", "&Point of Sale", "PointOfSale"},
     {"Re&gister", "Cash &Register", "BrowseCSBatch"},
     {"Re&gister", "Register &History", "BrowseCSHistoryLimits"},
     {"Re&gister", "Cash &Drawer", "ViewCashDrawer"},
     {"Re&gister", "Adjust Drawer &Float", "AdjustDrawerFloat"},
+    {"Re&gister", "Card &Batch", "ProcessCardBatch"},
 }};
 
 // The caption without its access-key marks.

@@ -2,6 +2,7 @@
 #include "platform/abc/exports.h"
 #include "receipts/browsearrecpt.h"
 #include "receipts/browseinvoicevoid.h"
+#include "receipts/receiptcard.h"
 #include "receipts/reconcilebrowse.h"
 #include "receipts/reconcilearrecpt.h"
 #include "receipts/unreconcile.h"
@@ -36,6 +37,7 @@ const abc::ProcedureTable receiptEntryProcedures{
     CRV_PROCEDURE(ConfirmRefund),
     CRV_PROCEDURE(Unreconcile),
     CRV_PROCEDURE(ReconcileARRecpt),
+    CRV_PROCEDURE(ResendQueuedCardWork),
 };
 
 }  // namespace

@@ -207,7 +207,7 @@ void dropSent(std::int64_t pos, Long headerId, const char* what) {
 // The queued reversals of one claimed header; true when every one was approved.
 bool resendHeader(Long headerId) {
   bool allSent = true;
-  // Gift-card issues and reloads of a register sale.
+  // Gift-card issues, reloads and refunds of a register sale.
   CSDETB_Rec& l = own<CSDETB_Rec>();
   std::vector<std::int64_t> giftLines;
   lines();
@@ -217,7 +217,7 @@ bool resendHeader(Long headerId) {
   for (std::int64_t pos : giftLines) {
     if (!GET(lines(), pos) || l.HeaderID != headerId) continue;
     const std::string item = key(l.ItemID.str());
-    if (item != "**GCRELOAD**" && item != "**GCISSUE**") continue;
+    if (item != "**GCRELOAD**" && item != "**GCISSUE**" && item != "**GCREFUND**") continue;
     const std::string text = l.Text.str();
     const auto part = [&](std::size_t from, std::size_t len) { return from < text.size() ? text.substr(from, len) : std::string(); };
     GLO.CARDNUMBER = giftLineCardNumber(text);
@@ -226,7 +226,7 @@ bool resendHeader(Long headerId) {
     CARDMOD.CardInvoiceNo = part(48, 16);
     DECIMALVARIABLE = Decimal(l.Amount);
     ReportFilter = "Gift Card";
-    CARDMOD.CardTranCode = item == "**GCRELOAD**" ? "VoidReload" : "VoidIssue";
+    CARDMOD.CardTranCode = item == "**GCRELOAD**" ? "VoidReload" : item == "**GCISSUE**" ? "VoidIssue" : "VoidSale";
     const Decimal amount = l.Amount;
     if (send(true)) {
       if (GET(lines(), pos) && Decimal(l.Amount) == amount && !DELETE(lines()))
@@ -507,5 +507,7 @@ void resendQueuedCardWork() {
     if (sendVoiceAuths(header)) returnVoiceAuthHeader(header);
   }
 }
+
+void ResendQueuedCardWork() { resendQueuedCardWork(); }
 
 }  // namespace crv::receipts

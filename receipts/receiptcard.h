@@ -59,5 +59,7 @@ bool sendQueuedReversal(Long cardRecordId);
 // voice authorisations sent; headers whose rows are all done go (reversals) or return to
 // their register (voice authorisations).
 void resendQueuedCardWork();
+// The same, exported for the register's start-up, which works off the same queue.
+void ResendQueuedCardWork();
 
 }  // namespace crv::receipts

@@ -368,6 +368,26 @@ TEST_F(CardPaymentFormTest, AVoiceAuthorisationHoldsTheSaleOnceAndAdvancesTheReg
   }
 }
 
+TEST_F(CardPaymentFormTest, AVoiceAuthorisationFromInvoiceEntryLeavesARegisterSaleInTheBufferAlone) {
+  TestCompany::add(CSHEADB, [] {
+    CSHB.BatchID = 7;
+    CSHB.InvoiceNo = "CS-2";
+  });
+  const Long sale = CSHB.RecordID;
+  prepareInvoicePayment("Credit Card", Decimal(75));
+  abc::StandInProcedure voice{abc::makeExport("GetVoiceAuth", &voiceAuthCode)};
+  Script s;
+  s.type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "05")
+      .type("?MOD:ExpirationYear", "27")
+      .press("?VOICE");
+  runForm(s);
+  ASSERT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(CSAB.InvoiceID, 501);
+  EXPECT_EQ(card.company.count("CSHEADB", "\"RecordID\" = " + std::to_string(sale) + " AND \"BatchID\" = 7"), 1)
+      << "the register sale stays in its register";
+}
+
 TEST_F(CardPaymentFormTest, AVoiceAuthorisationWithoutACodeStaysInTheForm) {
   prepareInvoicePayment("Credit Card", Decimal(75));
   abc::StandInProcedure voice{abc::makeExport("GetVoiceAuth", &voiceAuthCancelled)};

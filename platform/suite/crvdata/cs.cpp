@@ -11,6 +11,7 @@ void registerCsTables() {
   CSAUTH_Rec::def();
   CSHEADER_Rec::def();
   CSDETAIL_Rec::def();
+  CSDENOM_Rec::def();
 }
 
 }  // namespace crv

@@ -10,3 +10,4 @@
 #include "platform/suite/crvdata/cs/csauth.h"
 #include "platform/suite/crvdata/cs/csheader.h"
 #include "platform/suite/crvdata/cs/csdetail.h"
+#include "platform/suite/crvdata/cs/csdenom.h"

@@ -6,6 +6,7 @@
 #include "platform/suite/crvmisc/invoicerelations.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/crvmisc/postregisters.h"
 #include "platform/suite/crvmisc/postvoids.h"
 #include "platform/suite/libs/autoentry.h"
 
@@ -21,6 +22,7 @@ void registerMiscServices() {
   registerInvoiceBatchPosting();
   registerReceiptBatchPosting();
   registerVoidPosting();
+  registerRegisterPosting();
 }
 
 }  // namespace crv

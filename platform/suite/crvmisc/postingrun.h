@@ -14,9 +14,11 @@
 #include "platform/db/file.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/picture.h"
 #include "platform/runtime/types.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/postingkit.h"
@@ -111,6 +113,52 @@ class PostingRun {
   }
 
   const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
+
+  // A refusal when the date lies in no fiscal period or in a locked or closed one ("" when it
+  // may post there). A company without periods posts in period 0.
+  std::string periodRefusal(Date d, const std::string& name) const {
+    if (periods_.empty()) return {};
+    const Period* p = periodOf(d);
+    if (!p) return name + ": no fiscal period holds its date " + FORMAT(static_cast<long>(d), "@d2") + ".";
+    if (p->status == "L") return name + ": its date falls in the locked period " + p->label + ".";
+    if (p->status == "C") return name + ": its date falls in the closed period " + p->label + ".";
+    return {};
+  }
+
+  // One ledger entry written as GLTRANS rows, a row per account of `ledger` (debits positive),
+  // numbered from 1; `rows` counts them. False, with the reason given, when one fails.
+  struct LedgerEntry {
+    std::string journal;
+    Long number = 0;
+    Date date = 0;
+    std::string subsidiary, code;  // the customer ("C", its id) or blank
+    std::string description;
+  };
+  bool writeLedgerEntry(const Ledger& ledger, const LedgerEntry& e, const std::string& name, Long& rows) {
+    GLTRANS_Rec& g = own<GLTRANS_Rec>();
+    const db::File gf = fileOf<GLTRANS_Rec>();
+    const Period* period = periodOf(e.date);
+    Long lineNo = 0;
+    for (const LedgerLine& line : ledger.lines()) {
+      if (line.amount.isZero()) continue;
+      CLEAR(g);
+      g.FiscalPeriod = Decimal(static_cast<long>(period ? period->number : 0));
+      g.FiscalPeriodLabel = period ? period->label : std::string();
+      g.JournalID = e.journal;
+      g.JournalNo = e.number;
+      g.LineNo = ++lineNo;
+      g.TransDate = e.date;
+      g.Account = line.account;
+      g.SubsidiaryID = e.subsidiary;
+      g.SubsidiaryCode = e.code;
+      g.Description = e.description.substr(0, 60);
+      g.DebitCredit = line.amount > Decimal(0) ? "D" : "C";
+      g.Amount = line.amount.abs();
+      if (!ADD(gf)) return failed("The ledger entry of " + name + " could not be written");
+      ++rows;
+    }
+    return true;
+  }
 
   // Whether the ledger has the account; each account is looked up once a run.
   bool accountKnown(const std::string& account) {

@@ -100,6 +100,9 @@ namespace crv {
   F(AgingDays4, SHORT)                        \
   F(AgingDays5, SHORT)                        \
   F(SalesTaxAccount, STRING, 12)              \
+  F(TransitAccount, STRING, 12)               \
+  F(CashVaultAccount, STRING, 12)             \
+  F(BankDepositAccount, STRING, 12)           \
   F(StatementOptions, BYTE)                   \
   F(StatementDesignerFile, STRING, 250)
 #define SYSTEMS_KEYS(K)                          \

@@ -1,5 +1,5 @@
 #pragma once
-// The amount keypads of the card windows: amounts are typed in cents from the right. A digit
+// The amount keypads of the card and register windows: amounts are typed in cents from the right. A digit
 // makes the amount (amount × 100 as digits, followed by the digit) ÷ 100; "<--" drops the
 // last digit (12.34 becomes 1.23; 0 stays 0). A refund's negative amount keeps its sign.
 #include <array>

@@ -1,0 +1,375 @@
+#include "pos/browsecsbatch.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/listdrop.h"
+#include "frame/module.h"
+#include "frame/postingguard.h"
+#include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/netuser.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/ui/ui.h"
+#include "pos/drawerwork.h"
+#include "pos/salework.h"
+
+namespace crv::pos {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using ar::ProcedureWindow;
+
+struct RegisterRow {
+  Str<1> Tag;
+  UShort BatchID = 0;
+  Str<25> Description;
+};
+struct SaleRow {
+  Long RecordID = 0;
+  Date When = 0;
+  Time At = 0;
+  Str<3> SoldBy;
+  Dec<15, 2> Total;
+};
+
+bool tagged(Long id) {
+  for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+    GET(TAGQUE, i);
+    if (TAG.ID == id) return true;
+  }
+  return false;
+}
+void untag(Long id) {
+  for (int i = TAGQUE.RECORDS(); i >= 1; --i) {
+    GET(TAGQUE, i);
+    if (TAG.ID == id) DELETE(TAGQUE);
+  }
+}
+void tag(Long id) {
+  TAG.ID = id;
+  ADD(TAGQUE);
+}
+
+// The claim of register `id` set to `who` ("" releases it).
+void claim(UShort id, const std::string& who) {
+  if (db::update(&CSBATCH_Rec::KEYBATCHID, [id](CSBATCH_Rec& k) { k.BatchID = id; },
+                 [&](CSBATCH_Rec& b) {
+                   b.InUseBy = who;
+                   return true;
+                 })
+          .failed())
+    MESSAGE(std::string(CLIP(ERROR())) + " Saving CSBatch");
+}
+
+// Every tagged register's claim released, whoever holds it.
+void releaseTagged() {
+  std::vector<Long> ids;
+  for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+    GET(TAGQUE, i);
+    ids.push_back(TAG.ID);
+  }
+  for (Long id : ids) claim(static_cast<UShort>(id), "");
+}
+
+class RegisterList {
+ public:
+  RegisterList() {
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 470, 250).icon("pos.ico").resizable();
+    w.group("?RegisterGroup", "Register Information").at(4, 2, 196, 226);
+    w.list("?Browse:1").at(8, 12, 188, 150).imm().from(Registers.source()).columns(Registers.formats()).dropId(ar::kRowDragId);
+    w.button("?Insert", "Insert").at(8, 166, 44, 14);
+    w.button("?Change", "Change").at(56, 166, 44, 14);
+    w.button("?Delete", "Delete").at(104, 166, 44, 14);
+    w.button("?Tag", "&Tag").at(8, 182, 44, 14);
+    w.button("?TagAll", "Tag &All").at(56, 182, 44, 14);
+    w.button("?UntagAll", "&Untag All").at(104, 182, 44, 14);
+    w.button("?ProofList", "Proof List Tagged Registers").at(8, 198, 188, 12);
+    w.button("?Post", "Post Tagged Registers").at(8, 212, 188, 12);
+    w.group("?SaleGroup", "Transactions Included in Highlighted Register").at(204, 2, 262, 226);
+    w.list("?Browse:2").at(208, 12, 254, 180).from(Sales.source()).columns(Sales.formats()).dragId(ar::kRowDragId);
+    w.button("?SendTo", "").at(208, 196, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
+    w.prompt("?Total:Prompt", "Total:").at(330, 198);
+    w.string("?Total", Total, "@n-15.2").at(380, 198, 80, 10).right();
+    w.button("?Close", "Close").at(370, 232, 45, 14);
+    w.button("?Help", "Help").at(420, 232, 45, 14);
+  }
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  void loadRegisters(int keep = 0) {
+    FREE(RegisterRows);
+    db::forAll(&CSBATCH_Rec::KEYBATCHID, [&](const CSBATCH_Rec& b) {
+      RegisterRow& r = RegisterRows.buffer();
+      r.Tag = tagged(b.BatchID) ? "*" : "";
+      r.BatchID = b.BatchID;
+      r.Description = b.Description;
+      RegisterRows.ADD();
+    });
+    const int n = RECORDS(RegisterRows);
+    if (n) QuickWindow["?Browse:1"].setSelected(keep >= 1 && keep <= n ? keep : 1);
+    loadSales();
+  }
+
+  bool highlighted(RegisterRow& out) {
+    const int row = CHOICE("?Browse:1");
+    if (row < 1 || row > RECORDS(RegisterRows)) return false;
+    RegisterRows.GET(row);
+    out = RegisterRows.buffer();
+    return true;
+  }
+
+  void loadSales() {
+    FREE(SaleRows);
+    Total = 0;
+    RegisterRow r;
+    if (highlighted(r)) {
+      const ULong id = r.BatchID;
+      Decimal drawer;
+      db::forEach(
+          &CSHEADB_Rec::KEYBATCHID, [id](CSHEADB_Rec& k) { k.BatchID = id; }, [id](const CSHEADB_Rec& h) { return h.BatchID == id; },
+          [&](const CSHEADB_Rec& h) {
+            if (h.Suspended) return;
+            SaleRow& s = SaleRows.buffer();
+            s.RecordID = h.RecordID;
+            s.When = h.Date;
+            s.At = h.Time;
+            s.SoldBy = h.SoldBy;
+            s.Total = Decimal(h.Total);
+            drawer += Decimal(h.DrawerAmount);
+            SaleRows.ADD();
+          });
+      Total = drawer;
+    }
+    QuickWindow["?SendTo"].disable(RECORDS(SaleRows) == 0);
+    DISPLAY();
+  }
+
+  // ---- tags and claims -----------------------------------------------------------------------
+  void toggle() {
+    RegisterRow r;
+    if (!highlighted(r)) return;
+    const int row = CHOICE("?Browse:1");
+    CSBATCH_Rec b;
+    if (!db::find(b, &CSBATCH_Rec::KEYBATCHID, [&](CSBATCH_Rec& k) { k.BatchID = r.BatchID; })) return;
+    if (!tagged(r.BatchID)) {
+      const std::string holder = b.InUseBy.clip();
+      if (!holder.empty() && UPPER(holder) != UPPER(USERID.clip()) &&
+          db::exists(&NETUSER_Rec::KEYUSERCOMPANY, [&](NETUSER_Rec& k) {
+            k.UserID = holder;
+            k.CompanyID = COMPANYID;
+          }) &&
+          MESSAGE("This register is flagged as being in use by user|" + holder + ".  If you suspect that user " + holder +
+                      "|is not currently using this register, please check.|If you are certain there are no other users "
+                      "entering |or posting in this register, you may select Proceed.",
+                  "Register In Use", ICON::Exclamation, "&Cancel|&Proceed") != 2)
+        return;
+      claim(r.BatchID, USERID.clip());
+      tag(r.BatchID);
+    } else {
+      claim(r.BatchID, "");
+      untag(r.BatchID);
+    }
+    loadRegisters(row);
+  }
+
+  void tagAll() {
+    bool held = false;
+    db::forAll(&CSBATCH_Rec::KEYBATCHID, [&](const CSBATCH_Rec& b) {
+      if (!b.InUseBy.blank() && UPPER(b.InUseBy.clip()) != UPPER(USERID.clip())) held = true;
+    });
+    if (held) {
+      MESSAGE("At least one register is currently in use by another user", "Cannot Tag All", ICON::Exclamation);
+      return;
+    }
+    FREE(TAGQUE);
+    for (const RegisterRow& r : RegisterRows) {
+      claim(r.BatchID, USERID.clip());
+      tag(r.BatchID);
+    }
+    loadRegisters(CHOICE("?Browse:1"));
+  }
+
+  void untagAll() {
+    releaseTagged();
+    FREE(TAGQUE);
+    loadRegisters(CHOICE("?Browse:1"));
+  }
+
+  // ---- posting and the proof list ------------------------------------------------------------
+  void proofList() {
+    if (TAGQUE.RECORDS() == 0) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE("You have not tagged any registers for Proof Listing.", "No Tagged Registers", ICON::Exclamation);
+      return;
+    }
+    callProcedure("PrintCSProofList");
+    if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+  }
+
+  void post() {
+    if (TAGQUE.RECORDS() == 0) {
+      BEEP(SOUND::SystemExclamation);
+      MESSAGE("You have not tagged any registers for Posting.", "No Tagged Registers", ICON::Exclamation);
+      return;
+    }
+    if (ar::PostingGuard(ar::PostingRunName::Registers, PostRun::RegisterBatches)) {
+      // Posted: the claims of the posted registers go with their tags.
+      releaseTagged();
+      FREE(TAGQUE);
+      loadRegisters(CHOICE("?Browse:1"));
+    }
+  }
+
+  void remove() {
+    if (RECORDS(SaleRows) > 0) {
+      MESSAGE("This Register cannot be deleted while unposted|transactions exist. Post the transactions before|deleting the "
+              "register.",
+              "Cannot Delete Register", ICON::Asterisk);
+      return;
+    }
+    openForm(DeleteRecord);
+  }
+
+  void openForm(Long request) {
+    RegisterRow r;
+    if (request != InsertRecord) {
+      if (!highlighted(r)) return;
+      if (!db::find(CSB, &CSBATCH_Rec::KEYBATCHID, [&](CSBATCH_Rec& k) { k.BatchID = r.BatchID; })) return;
+    }
+    ThisWindow.Run(1, request);
+    loadRegisters(CHOICE("?Browse:1"));
+  }
+
+  // A transaction dropped on a register moves there; with Ctrl a copy with its lines goes.
+  void dropOn(int registerRow, bool copy) {
+    const int saleRow = CHOICE("?Browse:2");
+    if (saleRow < 1 || saleRow > RECORDS(SaleRows) || registerRow < 1 || registerRow > RECORDS(RegisterRows)) return;
+    SaleRows.GET(saleRow);
+    RegisterRows.GET(registerRow);
+    const Long id = SaleRows.buffer().RecordID;
+    const ULong target = RegisterRows.buffer().BatchID;
+    db::Transaction t({CSHEADB, CSDETB});
+    if (!t) return;
+    CSHEADB_Rec h;
+    if (!db::find(h, &CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; })) return;
+    if (copy) {
+      std::vector<CSDETB_Rec> lines;
+      db::collect(lines, &CSDETB_Rec::KEYHEADERID, [id](CSDETB_Rec& k) { k.HeaderID = id; },
+                  [id](const CSDETB_Rec& d) { return d.HeaderID == id; });
+      h.RecordID = 0;
+      h.BatchID = target;
+      if (!db::add(h)) return void(MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSHeadB"));
+      for (CSDETB_Rec& d : lines) {
+        d.DetailID = 0;
+        d.HeaderID = h.RecordID;
+        if (!db::add(d)) return void(MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSDetB"));
+      }
+    } else if (!db::update(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; }, [target](CSHEADB_Rec& x) {
+                 x.BatchID = target;
+                 return true;
+               })) {
+      return void(MESSAGE(std::string(CLIP(ERROR())) + " Saving CSHeadB"));
+    }
+    t.commit();
+    untagAll();
+  }
+
+  Queue<RegisterRow> RegisterRows;
+  ar::QueueList<RegisterRow> Registers{RegisterRows,
+                                       {
+                                           ar::TagColumn(&RegisterRow::Tag),
+                                           ar::Column(&RegisterRow::BatchID, "Number", 30).right().pic("@n6"),
+                                           ar::Column(&RegisterRow::Description, "Description", 120).pic("@s25"),
+                                       }};
+  Queue<SaleRow> SaleRows;
+  ar::QueueList<SaleRow> Sales{SaleRows,
+                               {
+                                   ar::Column(&SaleRow::When, "Date", 50).pic("@d1b"),
+                                   ar::Column(&SaleRow::At, "Time", 50).pic("@t7"),
+                                   ar::Column(&SaleRow::SoldBy, "User", 30).pic("@s3"),
+                                   ar::Column(&SaleRow::Total, "Total", 70).right().pic("@n-15.2"),
+                               }};
+  Dec<15, 2> Total;
+  Window QuickWindow{"P81$QUICKWINDOW", "Cash Register Transactions"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    RegisterList& p;
+    explicit ThisWindowClass(RegisterList& proc) : ProcedureWindow(proc.QuickWindow, "BrowseCSBatch"), p(proc) {
+      relates({CSBATCH, CSHEADB, CSDETB, NETUSER});
+      helpTopic("html/POS_Process_Cash_Register.htm");
+      onNewSelection("?Browse:1", [this] { p.loadSales(); });
+      onAccepted("?Tag", [this] { p.toggle(); });
+      onAccepted("?TagAll", [this] { p.tagAll(); });
+      onAccepted("?UntagAll", [this] { p.untagAll(); });
+      onAccepted("?ProofList", [this] { p.proofList(); });
+      onAccepted("?Post", [this] { p.post(); });
+      onAccepted("?Insert", [this] { p.openForm(InsertRecord); });
+      onAccepted("?Change", [this] { p.openForm(ChangeRecord); });
+      onAccepted("?Delete", [this] { p.remove(); });
+      onAccepted("?Close", [] { POST(EVENT::CloseWindow); });
+    }
+    Level SetUp() override {
+      FREE(TAGQUE);
+      return Level::Benign;
+    }
+    void Opened() override { p.loadRegisters(); }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      p.QuickWindow.alert(KEY::Insert);
+      p.QuickWindow["?Browse:1"].alert(KEY::Space);
+    }
+    Level TakeEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (DrawerEntryWritten) {
+        DrawerEntryWritten = false;
+        p.loadRegisters(CHOICE("?Browse:1"));
+      }
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Insert) {
+        POST(EVENT::Accepted, "?Insert");
+        return Level::Notify;
+      }
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Space && ev.field == p.QuickWindow.feq("?Browse:1")) {
+        p.toggle();
+        return Level::Notify;
+      }
+      if (const std::optional<ar::RowDrop> drop = ar::droppedOnRow(p.QuickWindow, "?Browse:1")) {
+        p.dropOn(drop->row, drop->copy);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeEvent();
+    }
+    Level Kill() override {
+      releaseTagged();
+      FREE(TAGQUE);
+      return ProcedureWindow::Kill();
+    }
+    void CallProcedure(int number, Long) override {
+      if (number == 1) callProcedure("UpdateCSBatch");
+    }
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void BrowseCSBatch() {
+  RegisterList w;
+  w();
+}
+
+}  // namespace crv::pos

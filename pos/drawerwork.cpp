@@ -1,0 +1,42 @@
+#include "pos/drawerwork.h"
+
+#include "platform/abc/exports.h"
+#include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/setupfile.h"
+
+namespace crv::pos {
+
+bool adjustDrawer(char type) {
+  DrawerMod.AdjustType = static_cast<Byte>(type);
+  DrawerMod.Confirmed = 0;
+  DrawerMod.RegisterGiven = true;
+  abc::callProcedure("AdjustDrawerFloat");
+  DrawerMod.RegisterGiven = false;
+  return DrawerMod.Confirmed == 1;
+}
+
+void fillDrawerEntry(CSHEADB_Rec& h, bool payIn, const std::string& text) {
+  const Long id = h.RecordID;
+  const ULong batch = h.BatchID;
+  CLEAR(h);
+  h.RecordID = id;
+  h.BatchID = batch;
+  h.SoldBy = USERID.clip();
+  h.BillToLine1 = text.substr(0, 40);
+  const Decimal amount = payIn ? Decimal(DrawerMod.Amount) : -Decimal(DrawerMod.Amount);
+  h.Total = amount;
+  h.DrawerAmount = amount;
+  h.Date = TODAY();
+  h.Time = CLOCK();
+  h.TransitUserID = DrawerMod.ConfirmedBy;
+  h.DrawerParty = DrawerMod.Destination;
+  h.DrawerAccount = DrawerMod.DestinationAccount;
+}
+
+bool drawerConfigured() {
+  const std::string s = suiteSetting("CashDrawer");
+  return s == "M-S Cash Drawer USB" || s == "ESC/POS Receipt Printer";
+}
+
+}  // namespace crv::pos

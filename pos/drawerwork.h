@@ -1,0 +1,37 @@
+#pragma once
+// Cash moved into or out of a register's drawer outside a sale: the drawer window's answers
+// and the drawer entry row they become.
+#include <string>
+
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/types.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+
+namespace crv::pos {
+
+// What the drawer window (AdjustDrawerFloat) is asked and answers.
+struct DrawerModGroup {
+  Byte AdjustType = 'A';   // 'A' cash added, 'R' cash removed
+  Byte Confirmed = 0;      // 1: confirmed, the float already written
+  Dec<15, 2> Amount;
+  Str<15> Destination;     // "Transit", "Cash Vault", "Bank Deposit", "Other"
+  Str<12> DestinationAccount;
+  Str<30> AccountDescription;
+  Str<3> ConfirmedBy;      // the second user who confirmed with a password
+  bool RegisterGiven = false;  // the caller's register is in the CSBATCH buffer (maybe not saved yet)
+};
+inline DrawerModGroup DrawerMod;
+
+// A drawer entry was written: the register list refreshes its lists.
+inline bool DrawerEntryWritten = false;
+
+// Runs the drawer window for the register in the CSBATCH buffer; true when confirmed.
+bool adjustDrawer(char type);
+// The row in `h` (its record id and register kept) becomes the drawer entry of the last
+// confirmed movement, described by `text` (cut to 40 characters).
+void fillDrawerEntry(CSHEADB_Rec& h, bool payIn, const std::string& text);
+// The station has a drawer set up ("CashDrawer" other than "None").
+bool drawerConfigured();
+
+}  // namespace crv::pos

@@ -1,0 +1,279 @@
+// The register's back office: the register list's posting hand-off, the drawer window's
+// confirmation, the drawer summary, the void and recall lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/components/crypto/secrets.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/postregisters.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+#include "pos/browsecsbatch.h"
+#include "pos/cashdrawer.h"
+#include "pos/drawerwork.h"
+#include "pos/salework.h"
+#include "pos/tests/pos_company.h"
+#include "pos/updatecsbatch.h"
+#include "pos/voidsale.h"
+
+namespace postest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// A sale of register 3 as the sale window leaves it.
+Long addSale(const std::string& number, const char* total, const char* cash, const char* change, Byte suspended = 0) {
+  Long id = 0;
+  TestCompany::add(CSHEADB, [&] {
+    CSHB.BatchID = 3;
+    CSHB.InvoiceNo = number;
+    CSHB.Suspended = suspended;
+    CSHB.BillToLine1 = "Cash Sale";
+    CSHB.Date = TODAY();
+    CSHB.SoldBy = "ABC";
+    CSHB.Subtotal = Decimal::fromText(total);
+    CSHB.Total = Decimal::fromText(total);
+    CSHB.CashTendered = Decimal::fromText(cash);
+    CSHB.Change = Decimal::fromText(change);
+  });
+  id = CSHB.RecordID;
+  TestCompany::add(CSDETB, [&] {
+    CSDB.HeaderID = id;
+    CSDB.Description = "Labour";
+    CSDB.Quantity = 1;
+    CSDB.UnitPrice = Decimal::fromText(total).toDouble();
+    CSDB.Amount = Decimal::fromText(total);
+  });
+  return id;
+}
+
+Long addDrawerEntry(const char* amount) {
+  TestCompany::add(CSHEADB, [&] {
+    CSHB.BatchID = 3;
+    CSHB.BillToLine1 = "Cash Added from Transit";
+    CSHB.Date = TODAY();
+    CSHB.Total = Decimal::fromText(amount);
+    CSHB.DrawerAmount = Decimal::fromText(amount);
+    CSHB.DrawerParty = "Transit";
+    CSHB.DrawerAccount = "1010";
+  });
+  return CSHB.RecordID;
+}
+
+class Office : public ::testing::Test {
+ protected:
+  Office() {
+    TestCompany::add(USERFILE, [] {
+      USR.UserID = "MGR";
+      USR.FullName = "Maria Grant";
+      USR.PasswordHash = crypto::hashPassword("Vault-42");
+    });
+    TestCompany::add(USERFILE, [] {
+      USR.UserID = "ABC";
+      USR.FullName = "Al Clerk";
+      USR.PasswordHash = crypto::hashPassword("Till-7");
+    });
+    COMPANYID = "CO1";
+    CONTROLPATH = co.company.dir();
+  }
+  ~Office() override {
+    registerPostingRun(PostRun::RegisterBatches, "", {});
+    FREE(TAGQUE);
+    POSTTYPE = 0;
+    COMPANYID = "";
+    CONTROLPATH = "";
+  }
+  PosCompany co;
+};
+
+TEST_F(Office, TaggedRegistersPostThroughTheRegisterListAndTheirClaimsAreReleased) {
+  addSale("1001", "20.00", "25.00", "5.00");
+  addDrawerEntry("50.00");
+  registerRegisterPosting();
+  Script s;
+  s.expectWindow("Cash Register Transactions")
+      .expectRow("?Browse:1", 1, {"", "3", "Front counter"})
+      .expectRows("?Browse:2", 2)
+      .expectText("?Total", "50.00")
+      .press("?Tag")
+      .run([] {
+        CSBATCH_Rec b;
+        db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
+        EXPECT_EQ(b.InUseBy.clip(), "ABC");
+      })
+      .press("?Post")
+      .expectRows("?Browse:2", 0)
+      .press("?Close");
+  runWithScript(s, [] { pos::BrowseCSBatch(); });
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+  EXPECT_EQ(co.count("CSHEADER"), 2);
+  EXPECT_GT(co.count("GLTRANS"), 0);
+  CSBATCH_Rec b;
+  db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
+  EXPECT_TRUE(b.InUseBy.blank());
+  EXPECT_EQ(b.DateLastPosting, TODAY());
+}
+
+TEST_F(Office, PostingWithNothingTaggedSaysSo) {
+  Script s;
+  s.expectWindow("Cash Register Transactions")
+      .press("?Post")
+      .expectMessage("You have not tagged any registers for Posting.", "No Tagged Registers")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(s, [] { pos::BrowseCSBatch(); });
+}
+
+// The drawer confirmation: another user, their password, three tries.
+struct Confirmation {
+  const char* name;
+  const char* user;
+  const char* password;
+  const char* message;  // "" : confirmed
+};
+
+class DrawerConfirmation : public Office, public ::testing::WithParamInterface<Confirmation> {};
+
+TEST_P(DrawerConfirmation, OnlyAnotherUsersRightPasswordMovesTheCash) {
+  const Confirmation& c = GetParam();
+  CLEAR(CSB);
+  CSB.BatchID = 3;
+  Script s;
+  s.expectWindow("Removing Cash from Cash Drawer")
+      .type("?MOD:Amount", "40.00")
+      .type("?MOD:ConfirmedBy", c.user)
+      .type("?Password", c.password)
+      .press("?OK");
+  if (std::string(c.message).empty()) {
+    s.expectMessage("Are you sure you want to remove $40.00|from the cash drawer?", "Confirm Removal of Cash").answer(1);
+  } else {
+    s.expectMessage(c.message).answer(BUTTON::OK).press("?Cancel");
+  }
+  pos::DrawerMod.AdjustType = 'R';
+  runWithScript(s, [] { pos::AdjustDrawerFloat(); });
+  CSBATCH_Rec b;
+  db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
+  const bool confirmed = std::string(c.message).empty();
+  EXPECT_EQ(pos::DrawerMod.Confirmed, confirmed ? 1 : 0);
+  EXPECT_EQ(Decimal(b.FloatAmount), confirmed ? Decimal(60) : Decimal(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawerConfirmation,
+    ::testing::Values(Confirmation{"AnotherUser", "MGR", "Vault-42", ""},
+                      Confirmation{"Nobody", "", "", "Another user must confirm the cash moved, with their|User ID in 'Confirmed By' and their password."},
+                      Confirmation{"TheCashierHimself", "ABC", "Till-7", "The cash moved must be confirmed by a user other than yourself."},
+                      Confirmation{"WrongPassword", "MGR", "vault-42", "The user password for Maria Grant is invalid."},
+                      Confirmation{"UnknownUser", "ZZZ", "x", "The User ID entered in the 'Confirmed By' field is invalid."}),
+    [](const ::testing::TestParamInfo<Confirmation>& i) { return std::string(i.param.name); });
+
+TEST_F(Office, ThreeWrongPasswordsEndTheWindowWithNothingMoved) {
+  CLEAR(CSB);
+  CSB.BatchID = 3;
+  Script s;
+  s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "MGR");
+  for (int i = 0; i < 2; ++i)
+    s.type("?Password", "guess").press("?OK").expectMessage("The user password for Maria Grant is invalid.").answer(BUTTON::OK);
+  s.type("?Password", "guess").press("?OK").expectMessage("The password was refused 3 times.|No cash has been moved.").answer(BUTTON::OK);
+  pos::DrawerMod.AdjustType = 'A';
+  runWithScript(s, [] { pos::AdjustDrawerFloat(); });
+  EXPECT_EQ(pos::DrawerMod.Confirmed, 0);
+}
+
+TEST_F(Office, TheDrawerSummaryCountsTheCashLeftInTheDrawer) {
+  addSale("1001", "20.00", "25.00", "5.00");
+  addSale("1002", "-8.00", "0", "0");
+  addSale("1003", "15.00", "15.00", "0", 1);  // suspended: not counted
+  addDrawerEntry("50.00");
+  CLEAR(CSB);
+  CSB.BatchID = 3;
+  Script s;
+  s.expectWindow("Cash Drawer Summary")
+      .expectText("?Gross", "12.00")
+      .expectText("?Returns", "8.00")
+      .expectText("?Cash", "20.00")
+      .expectText("?CashIn", "50.00")
+      .expectText("?Float", "100.00")
+      .expectText("?Drawer", "120.00")
+      .expectText("?Sales", "2")
+      .press("?Close");
+  runWithScript(s, [] { pos::ViewCashDrawer(); });
+}
+
+TEST_F(Office, TheVoidListShowsSalesAndReturnsButNoDrawerEntries) {
+  const Long sale = addSale("1001", "20.00", "20.00", "0");
+  addSale("1002", "-8.00", "0", "0");
+  addDrawerEntry("50.00");
+  co.company.exec("UPDATE \"INMASTER\" SET \"QuantityCommitted\" = 0");
+  CLEAR(CSB);
+  CSB.BatchID = 3;
+  Script s;
+  s.expectWindow("Select a Sale to Void")
+      .expectRows("?List", 2)
+      .expectRow("?List", 1, {"1001", "Cash Sale", FORMAT(static_cast<long>(TODAY()), "@d1"), "", "20.00"})
+      .press("?Action")
+      .expectMessage("Are you sure you want to void the highlighted sale?", "Confirm Void")
+      .answer(1)
+      .expectMessage("Has the customer been properly refunded?||$20.00 - Cash Received|$0.00 - Change Given|$20.00 - Amount Due?|")
+      .answer(BUTTON::OK)
+      .expectRows("?List", 1)
+      .press("?Cancel");
+  runWithScript(s, [] { pos::VoidSale(); });
+  CSHEADB_Rec h;
+  EXPECT_FALSE(db::find(h, &CSHEADB_Rec::KEYRECORDID, [sale](CSHEADB_Rec& k) { k.RecordID = sale; }));
+  EXPECT_EQ(co.count("CSHEADB"), 2);
+}
+
+TEST_F(Office, RecallOfAnEmptyListAnswersNothing) {
+  pos::RecalledSaleID = 77;
+  Script s;
+  s.expectWindow("Select a Sale to Recall").expectRows("?List", 0).press("?Action").press("?Cancel");
+  runWithScript(s, [] { pos::RecallSale(); });
+  EXPECT_EQ(pos::RecalledSaleID, 0);
+}
+
+TEST_F(Office, TheRegisterFormRefusesIdsFrom100AndAddCashWritesAConfirmedDrawerEntry) {
+  Script s;
+  s.expectWindow("Adding a Register")
+      .type("?CSB:BatchID", "100")
+      .type("?CSB:Description", "Patio")
+      .press("?OK")
+      .expectMessage("Please select a Register ID lower than 100.", "Invalid Register ID")
+      .answer(BUTTON::OK)
+      .type("?CSB:BatchID", "99")
+      .press("?AddCash")
+      .expectWindow("Adding Money to Cash Drawer")
+      .type("?Quantity4", "3")
+      .type("?Quantity9", "2")
+      .expectText("?MOD:Amount", "10.75")
+      .type("?MOD:ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
+      .press("?OK")
+      .expectMessage("Are you sure you want to add $10.75|to the cash drawer?", "Confirm Addition of Cash")
+      .answer(1)
+      .expectWindow("Adding a Register")
+      .press("?OK");
+  GLOBALREQUEST = InsertRecord;
+  runWithScript(s, [] { pos::UpdateCSBatch(); });
+  CSBATCH_Rec b;
+  ASSERT_TRUE(db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 99; }));
+  EXPECT_EQ(b.UserID.clip(), "ABC");
+  EXPECT_EQ(Decimal(b.FloatAmount), Decimal::fromText("10.75"));
+  CSHEADB_Rec h;
+  ASSERT_TRUE(db::first(h, &CSHEADB_Rec::KEYBATCHID, [](CSHEADB_Rec& k) { k.BatchID = 99; },
+                        [](const CSHEADB_Rec& x) { return x.BatchID == 99; }));
+  EXPECT_EQ(Decimal(h.Total), Decimal::fromText("10.75"));
+  EXPECT_EQ(h.BillToLine1.clip(), "Cash Added to Drawer from Transit");
+  EXPECT_TRUE(pos::isDrawerEntry(h));
+}
+
+}  // namespace
+}  // namespace postest

@@ -1,0 +1,307 @@
+// The road of a sale, as a cashier rings it up: the register chosen, items scanned and typed,
+// tendered in cash or by card, the drawer opened, the receipt printed, the sale saved with its
+// stock committed; and the posting run that takes the register's sales to the ledger.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/components/drawer/drawer.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
+#include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/components/crypto/secrets.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/postregisters.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+#include "pos/pointofsale.h"
+#include "pos/tests/pos_company.h"
+
+namespace postest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+CSHEADB_Rec onlySale() {
+  CSHEADB_Rec h;
+  db::first(h, &CSHEADB_Rec::KEYRECORDID, [](CSHEADB_Rec&) {}, [](const CSHEADB_Rec&) { return true; });
+  return h;
+}
+
+class SaleRoad : public ::testing::Test {
+ protected:
+  static void run(Script& s) { runWithScript(s, [] { pos::PointOfSale(); }); }
+  PosCompany co;
+};
+
+TEST_F(SaleRoad, ACashSaleOpensTheDrawerTellsTheChangePrintsTheReceiptAndCommitsTheStock) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .expectRow("?LIST:2", 1, {"3", "Front counter"})
+      .key(KEY::F10)
+      .expectWindow("Adding a Cash Register Sale")
+      .expectFocus("?ENTEREDCODE")
+      .type("?ENTEREDCODE", "123456789012", KEY::Enter)
+      .type("?ENTEREDCODE", "2*bolt", KEY::Enter)
+      .expectRows("?LIST", 2)
+      .expectText("?CSHB:SUBTOTAL", "30.00")
+      .expectText("?CSHB:TAX", "2.40")
+      .expectText("?CSHB:TOTAL", "32.40")
+      .press("?TOTAL")
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .expectText("?CSHB:CASHTENDERED", "32.40")
+      .type("?CSHB:CASHTENDERED", "40.00")
+      .expectText("?CSHB:CHANGE", "7.60")
+      .key(KEY::F10)
+      .expectMessage("$7.60 is due to the customer in change.", "Change Due Customer")
+      .answer(BUTTON::OK)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+
+  ASSERT_EQ(co.count("CSHEADB"), 1);
+  const CSHEADB_Rec h = onlySale();
+  EXPECT_EQ(h.BatchID, 3u);
+  EXPECT_EQ(h.InvoiceNo.clip(), "1001");
+  EXPECT_EQ(h.SoldBy.clip(), "ABC");
+  EXPECT_EQ(Decimal(h.CashTendered), Decimal(40));
+  EXPECT_EQ(Decimal(h.Change), Decimal::fromText("7.60"));
+  EXPECT_EQ(Decimal(h.Total), Decimal::fromText("32.40"));
+  EXPECT_EQ(co.count("CSDETB"), 2);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(3));
+  EXPECT_EQ(drawer::simulator().opens(), 1);
+  EXPECT_EQ(drawer::simulator().handlesHeld(), 0);
+  SYSTEMS_Rec sys;
+  db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  EXPECT_EQ(sys.NextCashSale, 1002u);
+
+  ASSERT_EQ(co.printed.runs, 1);
+  EXPECT_TRUE(co.printed.has("Harbor Ridge Hardware"));
+  EXPECT_TRUE(co.printed.has("1001"));
+  EXPECT_TRUE(co.printed.has("123456789012 Hex bolt 3/8 in"));
+  EXPECT_TRUE(co.printed.has("2 @ 10.00")) << co.printed.text();
+  EXPECT_TRUE(co.printed.has("32.40"));
+  EXPECT_FALSE(co.printed.has("Sold To:")) << "a cash sale prints no sold-to block";
+
+  // The register posts: the history keeps the sale, the ledger balances.
+  const RegisterPostingResult r = postRegisters({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+  EXPECT_EQ(r.sales, 1);
+  EXPECT_EQ(co.count("CSHEADER"), 1);
+  EXPECT_EQ(co.count("CSDETAIL"), 2);
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+  EXPECT_EQ(co.count("GLTRANS"), 3);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(0));
+}
+
+TEST_F(SaleRoad, ACardSaleGoesThroughTheCardFormAndOpensNoDrawer) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .key(KEY::F5)
+      .expectWindow("Adding a Payment")
+      .expectText("?DECIMALVARIABLE", "10.80")
+      .type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "12")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK")
+      .expectWindow("Sale Total")
+      .expectText("?CSHB:CREDITCARDAMOUNT:Copy", "10.80")
+      .press("?FINISH")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+
+  const CSHEADB_Rec h = onlySale();
+  EXPECT_EQ(Decimal(h.CreditCardAmount), Decimal::fromText("10.80"));
+  EXPECT_EQ(drawer::simulator().opens(), 0);
+  ASSERT_EQ(co.count("CSAUTHB"), 1);
+  CSAUTHB_Rec a;
+  db::first(a, &CSAUTHB_Rec::KEYRECORDID, [](CSAUTHB_Rec&) {}, [](const CSAUTHB_Rec&) { return true; });
+  EXPECT_EQ(a.HeaderID, h.RecordID);
+  EXPECT_TRUE(co.printed.has("Card: XXXX-XXXX-XXXX-1111  12/29")) << co.printed.text();
+  EXPECT_TRUE(co.printed.has("Amount Paid by Credit Card:"));
+}
+
+TEST_F(SaleRoad, ClosingASaleWithLinesAsksAndLeavesNothing) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .press("?EXIT")
+      .expectMessage("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+  EXPECT_EQ(co.count("CSDETB"), 0);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(0));
+}
+
+TEST_F(SaleRoad, ASuspendedSaleIsRecalledWithItsStockGivenBackAndCommittedAgainWhenPaid) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "3*BOLT", KEY::Enter)
+      .key(KEY::F3)
+      .expectMessage("Are you sure you want to suspend this sale?", "Confirm Suspend Sale")
+      .answer(2)
+      .expectWindow("Select a Cash Register")
+      .run([this] { EXPECT_EQ(co.committed("BOLT"), Decimal(3)); })
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F4)
+      .expectWindow("Select a Sale to Recall")
+      .expectRows("?List", 1)
+      .key(KEY::F10)
+      .expectWindow("Adding a Cash Register Sale")
+      .expectRows("?LIST", 1)
+      .expectText("?CSHB:TOTAL", "32.40")
+      .run([this] { EXPECT_EQ(co.committed("BOLT"), Decimal(0)); })
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.count("CSHEADB"), 1) << "the suspended row went with the recall";
+  EXPECT_EQ(onlySale().Suspended, 0);
+  EXPECT_EQ(co.count("CSDETB"), 1);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(3));
+  EXPECT_EQ(drawer::simulator().opens(), 1);
+}
+
+TEST_F(SaleRoad, APayOutConfirmedByAManagerBecomesADrawerEntryAndLowersTheFloat) {
+  TestCompany::add(USERFILE, [] {
+    USR.UserID = "MGR";
+    USR.FullName = "Maria Grant";
+    USR.PasswordHash = crypto::hashPassword("Vault-42");
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F10)
+      .key(KEY::F3)
+      .expectWindow("Removing Cash from Cash Drawer")
+      .type("?MOD:Amount", "40.00")
+      .choose("?MOD:Destination", "Bank Deposit")
+      .type("?MOD:ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
+      .key(KEY::F10)
+      .expectMessage("Are you sure you want to remove $40.00|from the cash drawer?", "Confirm Removal of Cash")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.count("CSHEADB"), 1);
+  const CSHEADB_Rec h = onlySale();
+  EXPECT_EQ(Decimal(h.Total), Decimal(-40));
+  EXPECT_EQ(Decimal(h.DrawerAmount), Decimal(-40));
+  EXPECT_EQ(h.DrawerParty.clip(), "Bank Deposit");
+  EXPECT_EQ(h.TransitUserID.clip(), "MGR");
+  EXPECT_EQ(h.BillToLine1.clip(), "Cash Removed, sent to Bank Deposit");
+  EXPECT_EQ(co.count("CSDETB"), 0);
+  CSBATCH_Rec b;
+  db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
+  EXPECT_EQ(Decimal(b.FloatAmount), Decimal(60));
+}
+
+TEST_F(SaleRoad, AnAccountSaleOfCustomer99999StillGetsTheRegistersCardForm) {
+  TestCompany::add(ARCUST, [] {
+    ARC.CustomerID = 99999;
+    ARC.CustomerName = "Zenith Roofing";
+    ARC.Active = 1;
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .choose("?CUSTOMERTYPE", 2)
+      .type("?ENTEREDCUSTOMER", "Zenith", KEY::Enter)
+      .expectText("?CSHB:BILLTOLINE1", "Zenith Roofing")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .key(KEY::F5)
+      .expectWindow("Adding a Payment")
+      .expect("?BUTTON1", PROP::Disable, 0)
+      .press("?CANCEL")
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .press("?FINISH")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(onlySale().CustomerID, 99999);
+  EXPECT_EQ(TEST, 0);
+}
+
+TEST_F(SaleRoad, CancellingTheTenderReversesTheCardPaymentAlreadyTaken) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .key(KEY::F5)
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "12")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK")
+      .expectWindow("Sale Total")
+      .key(KEY::F9)
+      .expectMessage("A card transaction has already been authorized|for this sale. If you cancel this window, the |transaction "
+                     "will be reversed.||Are you sure you want to cancel at this time?",
+                     "Confirm Cancel")
+      .answer(1)
+      .expectMessage("COMPLETED||$10.80 was returned to Credit Card.||Credit Card Number:  ****1111", "Completed Status")
+      .answer(BUTTON::OK)
+      .expectWindow("Adding a Cash Register Sale")
+      .press("?EXIT")
+      .expectMessage("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.count("CSAUTHB"), 0) << "the reversed payment is gone";
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+  SYSTEMS_Rec sys;
+  db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  EXPECT_EQ(sys.NextCashSale, 1002u) << "a cancelled tender still uses up its number";
+}
+
+TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
+  TestCompany::add(CSDETB, [] {
+    CSDB.HeaderID = 0;
+    CSDB.Description = "Left behind";
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register").press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.count("CSDETB"), 0);
+}
+
+}  // namespace
+}  // namespace postest

@@ -1,0 +1,132 @@
+// The cash-sale listings through their outputs: the proof list of tagged registers and the
+// history listing of posted sales under a saved format's limits.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/cs/csheader.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/postregisters.h"
+#include "platform/ui/script.h"
+#include "pos/saleslisting.h"
+#include "pos/tests/pos_company.h"
+
+namespace postest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+void addRow(UShort reg, const std::string& number, const char* total, const char* cash, const char* change, const char* drawer = nullptr,
+            const char* item = "BOLT") {
+  TestCompany::add(CSHEADB, [&] {
+    CSHB.BatchID = reg;
+    CSHB.InvoiceNo = number;
+    CSHB.BillToLine1 = drawer ? "Cash Added from Transit" : "Cash Sale";
+    CSHB.Date = DATE(4, 2, 2026);
+    CSHB.SoldBy = "ABC";
+    CSHB.Total = Decimal::fromText(total);
+    if (drawer) {
+      CSHB.DrawerAmount = Decimal::fromText(total);
+      CSHB.DrawerParty = drawer;
+      CSHB.DrawerAccount = "1010";
+    } else {
+      CSHB.Subtotal = Decimal::fromText(total);
+      CSHB.CashTendered = Decimal::fromText(cash);
+      CSHB.Change = Decimal::fromText(change);
+    }
+  });
+  if (drawer) return;
+  const Long id = CSHB.RecordID;
+  TestCompany::add(CSDETB, [&] {
+    CSDB.HeaderID = id;
+    CSDB.ItemID = item;
+    CSDB.Description = std::string(item) + " line";
+    CSDB.Quantity = 1;
+    CSDB.UnitPrice = Decimal::fromText(total).toDouble();
+    CSDB.Amount = Decimal::fromText(total);
+    CSDB.Text = "Serial #: SN-0042";
+  });
+}
+
+class Listings : public ::testing::Test {
+ protected:
+  Listings() {
+    TestCompany::add(CSBATCH, [] {
+      CSB.BatchID = 4;
+      CSB.Description = "Garden desk";
+      CSB.FloatAmount = 50;
+    });
+    addRow(3, "1001", "20.00", "25.00", "5.00");
+    addRow(3, "", "30.00", "", "", "Transit");
+    addRow(4, "1002", "12.50", "12.50", "0", nullptr, "WIRE");
+  }
+  ~Listings() override { FREE(TAGQUE); }
+  PosCompany co;
+};
+
+TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
+  for (Long r : {4, 3}) {
+    TAG.ID = r;
+    ADD(TAGQUE);
+  }
+  GLO.PRINTPREVIEW = 0;
+  Script s;
+  runWithScript(s, [] { pos::PrintCSProofList(); });
+  GLO.PRINTPREVIEW = 1;
+  const std::string text = co.printed.text();
+  ASSERT_EQ(co.printed.runs, 1);
+  EXPECT_TRUE(co.printed.has("Cash Sales Proof Listing"));
+  EXPECT_TRUE(co.printed.has("Front counter"));
+  EXPECT_TRUE(co.printed.has("Garden desk"));
+  EXPECT_TRUE(co.printed.has("Serial #: SN-0042"));
+  EXPECT_TRUE(co.printed.has("Cash Added from Transit"));
+  EXPECT_TRUE(co.printed.has("Grand Totals"));
+  // Register 3: sales 20.00, cash kept 20.00 (25.00 less 5.00 change), cash in 30.00.
+  const std::size_t reg3 = text.find("Totals for Register");
+  ASSERT_NE(reg3, std::string::npos);
+  const std::string block = text.substr(reg3, text.find("Totals for Register", reg3 + 1) - reg3);
+  EXPECT_NE(block.find("Total Sales:\n20.00"), std::string::npos) << block;
+  EXPECT_NE(block.find("Cash Sales:\n20.00"), std::string::npos) << block;
+  EXPECT_NE(block.find("Cash In/Out:\n30.00"), std::string::npos) << block;
+  EXPECT_EQ(co.count("CSHEADB"), 3) << "the proof list writes nothing";
+}
+
+TEST_F(Listings, TheHistoryListingListsPostedSalesInsideItsLimitsAndMarksThem) {
+  ASSERT_TRUE(postRegisters({3, 4}).posted);
+  Long format = 0;
+  TestCompany::add(ARLIMITS, [] {
+    ARL.Report = "POS History Listing";
+    ARL.ReportTitle = "April counter";
+    ARL.IncludeReconciledItems = 1;
+    ARL.SelectedInvoices = 1;
+    ARL.NameFrom = "BOLT";
+    ARL.NameTo = "BOLT";
+  });
+  format = ARL.LimitID;
+  ReportFilter = std::to_string(format);
+  GLO.PRINTPREVIEW = 0;
+  Script s;
+  runWithScript(s, [] { pos::PrintCSHistoryListing(); });
+  GLO.PRINTPREVIEW = 1;
+  ASSERT_EQ(co.printed.runs, 1);
+  EXPECT_TRUE(co.printed.has("Cash Sales History Listing"));
+  EXPECT_TRUE(co.printed.has("Report Title: April counter"));
+  EXPECT_TRUE(co.printed.has("Item: BOLT"));
+  EXPECT_TRUE(co.printed.has("BOLT line"));
+  EXPECT_FALSE(co.printed.has("WIRE line")) << "a sale without a line in the item range is left out";
+  EXPECT_FALSE(co.printed.has("Grand Totals")) << "one register prints";
+  CSHEADER_Rec h;
+  db::first(h, &CSHEADER_Rec::KEYRECORDID, [](CSHEADER_Rec&) {}, [](const CSHEADER_Rec&) { return true; });
+  EXPECT_EQ(h.HistoryPrinted, 1);
+  EXPECT_EQ(co.count("CSHEADER", "\"HistoryPrinted\" = 1"), 1);
+  ReportFilter = "";
+}
+
+}  // namespace
+}  // namespace postest

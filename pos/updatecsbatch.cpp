@@ -1,0 +1,248 @@
+#include "pos/updatecsbatch.h"
+
+#include <string>
+
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/filemanager.h"
+#include "platform/abc/relation.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/ui/ui.h"
+#include "pos/drawerwork.h"
+
+namespace crv::pos {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using ar::ProcedureWindow;
+
+class RegisterForm {
+ public:
+  RegisterForm() {
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 240, 130).icon("pos.ico");
+    w.prompt("?CSB:BatchID:Prompt", "Register ID").at(8, 8);
+    w.entry("?CSB:BatchID", CSB.BatchID, "@n6b").at(90, 8, 40, 10).right();
+    w.prompt("?CSB:UserID:Prompt", "User ID").at(8, 22);
+    w.entry("?CSB:UserID", CSB.UserID, "@s10").at(90, 22, 60, 10);
+    w.prompt("?CSB:Description:Prompt", "Description").at(8, 36);
+    w.entry("?CSB:Description", CSB.Description, "@s25").at(90, 36, 140, 10).cap();
+    w.prompt("?CSB:FloatAmount:Prompt", "Float Amount").at(8, 50);
+    w.string("?CSB:FloatAmount", CSB.FloatAmount, "@n-15.2").at(90, 50, 60, 10).right();
+    w.button("?AddCash", "Add Cash").at(160, 48, 70, 12);
+    w.button("?RemoveCash", "Remove Cash").at(160, 62, 70, 12);
+    w.prompt("?CSB:DateLastPosting:Prompt", "Date of Last Posting:").at(8, 80);
+    w.string("?CSB:DateLastPosting", CSB.DateLastPosting, "@D1B").at(90, 80, 60, 10);
+    w.button("?OK", "OK").at(90, 108, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(140, 108, 45, 14);
+    w.button("?Help", "Help").at(190, 108, 45, 14);
+  }
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  // A confirmed movement of cash becomes a drawer entry beside the register's sales.
+  void moveCash(bool add) {
+    ThisWindow.Update();
+    if (!adjustDrawer(add ? 'A' : 'R')) return;
+    const bool other = DrawerMod.Destination.clip() == "Other";
+    const std::string text =
+        add ? (other ? "Cash Added to Drawer from Account " + DrawerMod.DestinationAccount.str()
+                     : "Cash Added to Drawer from " + DrawerMod.Destination.str())
+            : (other ? "Cash Removed from Drawer, sent to Account " + DrawerMod.DestinationAccount.str()
+                     : "Cash Removed from Drawer, sent to " + DrawerMod.Destination.str());
+    CSHEADB_Rec h;
+    CLEAR(h);
+    h.BatchID = CSB.BatchID;
+    fillDrawerEntry(h, add, text);
+    h.RecordID = 0;
+    if (!db::add(h)) MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSHeadB");
+    DISPLAY("?CSB:FloatAmount");
+    DrawerEntryWritten = true;
+  }
+
+  Window QuickWindow{"P116$QUICKWINDOW", "Register"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    RegisterForm& p;
+    explicit ThisWindowClass(RegisterForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateCSBatch"), p(proc) {
+      relates({CSBATCH, CSHEADB});
+      helpTopic("html/POS_Process_Cash_Register.htm#UpdateRegister");
+      autoEntry({"?CSB:UserID", "?CSB:Description"});
+      fieldNavigation({"?OK"});
+      onAccepted("?AddCash", [this] { p.moveCash(true); });
+      onAccepted("?RemoveCash", [this] { p.moveCash(false); });
+    }
+    Level SetUp() override {
+      AddUpdateFile(Relate::get(CSBATCH));
+      OKControl = p.QuickWindow.feq("?OK");
+      CancelControl = p.QuickWindow.feq("?Cancel");
+      InsertMessage = "Adding a Register";
+      ChangeMessage = "Changing a Register";
+      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      return Level::Benign;
+    }
+    void PrimeFields() override {
+      CSB.UserID = USERID.clip();
+      ProcedureWindow::PrimeFields();
+    }
+    void Opened() override {
+      const ULong id = CSB.BatchID;
+      CSHEADB_Rec any;
+      if (Request == ChangeRecord &&
+          db::first(any, &CSHEADB_Rec::KEYBATCHID, [id](CSHEADB_Rec& k) { k.BatchID = id; },
+                    [id](const CSHEADB_Rec& h) { return h.BatchID == id; }))
+        p.QuickWindow["?CSB:BatchID"].disable();
+    }
+    Level TakeCompleted() override {
+      if (Request != DeleteRecord && Request != ViewRecord) {
+        Update();
+        if (CSB.BatchID > 99) {
+          MESSAGE("Please select a Register ID lower than 100.", "Invalid Register ID", ICON::Asterisk);
+          SELECT("?CSB:BatchID");
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeCompleted();
+    }
+  } ThisWindow{*this};
+};
+
+struct RegisterPick {
+  UShort BatchID = 0;
+  Str<40> Description;
+};
+
+struct UserPick {
+  Str<3> UserID;
+  Str<44> FullName;
+};
+
+// A pick list over rows of a table: Select answers the row in its buffer.
+template <class Row>
+class PickList {
+ public:
+  PickList(const char* id, const char* caption, const char* procedure, std::initializer_list<ar::QueueColumn<Row>> columns)
+      : List(Rows, columns), QuickWindow(id, caption), ThisWindow(*this, procedure) {
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 240, 200).icon("pos.ico").resizable();
+    w.list("?List").at(4, 4, 232, 160).imm().from(List.source()).columns(List.formats());
+    w.button("?Select", "&Select").at(4, 170, 40, 14).def();
+    w.button("?Insert", "&Insert").at(48, 170, 40, 14);
+    w.button("?Change", "&Change").at(92, 170, 40, 14);
+    w.button("?Delete", "&Delete").at(136, 170, 40, 14);
+    w.button("?Close", "Close").at(190, 170, 40, 14);
+  }
+
+  Queue<Row> Rows;
+  ar::QueueList<Row> List;
+  Window QuickWindow;
+  std::function<void()> load;
+  std::function<bool(const Row&)> pick;     // the row into its buffer
+  std::function<void(Long)> edit;           // Insert/Change/Delete; none: hidden
+
+  struct ThisWindowClass : ProcedureWindow {
+    PickList& p;
+    ThisWindowClass(PickList& proc, const char* name) : ProcedureWindow(proc.QuickWindow, name), p(proc) {
+      onAccepted("?Select", [this] { choose(); });
+      onAccepted("?Close", [this] { SetResponse(RequestCancelled); });
+      onAccepted("?Insert", [this] { editRow(InsertRecord); });
+      onAccepted("?Change", [this] { editRow(ChangeRecord); });
+      onAccepted("?Delete", [this] { editRow(DeleteRecord); });
+    }
+    void choose() {
+      const int row = CHOICE("?List");
+      if (row < 1 || row > RECORDS(p.Rows)) return;
+      p.Rows.GET(row);
+      if (p.pick(p.Rows.buffer())) SetResponse(RequestCompleted);
+    }
+    void editRow(Long request) {
+      if (request != InsertRecord) {
+        const int row = CHOICE("?List");
+        if (row < 1 || row > RECORDS(p.Rows)) return;
+        p.Rows.GET(row);
+        if (!p.pick(p.Rows.buffer())) return;
+      }
+      p.edit(request);
+      reload();
+    }
+    void reload() {
+      FREE(p.Rows);
+      p.load();
+      if (RECORDS(p.Rows)) p.QuickWindow["?List"].setSelected(1);
+      DISPLAY();
+    }
+    void Opened() override {
+      reload();
+      for (const char* id : {"?Insert", "?Change", "?Delete"}) p.QuickWindow[id].hide(!p.edit || Request == ViewRecord);
+      p.QuickWindow["?Select"].hide(Request != SelectRecord);
+    }
+    Level TakeEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::Accepted && ev.field == p.QuickWindow.feq("?List") && KEYCODE() == KEY::MouseLeft2 &&
+          Request == SelectRecord) {
+        choose();
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeEvent();
+    }
+  } ThisWindow;
+};
+
+}  // namespace
+
+void UpdateCSBatch() {
+  RegisterForm f;
+  f();
+}
+
+void SelectRegister() {
+  PickList<RegisterPick> l("P456$QUICKWINDOW", "Select a Cash Register", "SelectRegister",
+                           {ar::Column(&RegisterPick::BatchID, "Register #", 40).right().pic("@n_5"),
+                            ar::Column(&RegisterPick::Description, "Description", 160).pic("@s40")});
+  l.load = [&l] {
+    db::forAll(&CSBATCH_Rec::KEYBATCHID, [&](const CSBATCH_Rec& b) {
+      l.Rows.buffer().BatchID = b.BatchID;
+      l.Rows.buffer().Description = b.Description.clip();
+      l.Rows.ADD();
+    });
+  };
+  l.pick = [](const RegisterPick& r) {
+    return bool(db::find(CSB, &CSBATCH_Rec::KEYBATCHID, [&](CSBATCH_Rec& k) { k.BatchID = r.BatchID; }));
+  };
+  l.edit = [](Long request) {
+    GLOBALREQUEST = request;
+    UpdateCSBatch();
+  };
+  GLOBALRESPONSE = l.ThisWindow.Run();
+}
+
+void SelectUser() {
+  PickList<UserPick> l("P261$QUICKWINDOW", "Select a User", "SelectUser",
+                       {ar::Column(&UserPick::UserID, "User ID", 40).pic("@s3"),
+                        ar::Column(&UserPick::FullName, "Name", 160).pic("@s44")});
+  l.load = [&l] {
+    db::forAll(&USERFILE_Rec::KEYUSERID, [&](const USERFILE_Rec& u) {
+      l.Rows.buffer().UserID = u.UserID;
+      l.Rows.buffer().FullName = u.FullName;
+      l.Rows.ADD();
+    });
+  };
+  l.pick = [](const UserPick& r) {
+    return bool(db::find(USR, &USERFILE_Rec::KEYUSERID, [&](USERFILE_Rec& k) { k.UserID = r.UserID; }));
+  };
+  GLOBALRESPONSE = l.ThisWindow.Run();
+}
+
+}  // namespace crv::pos
