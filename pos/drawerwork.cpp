@@ -2,6 +2,7 @@
 
 #include "platform/abc/exports.h"
 #include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/setupfile.h"
 
