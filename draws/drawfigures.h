@@ -78,6 +78,7 @@ struct DrawModule {
   Long CustomerID = 0;
   UShort BatchID = 0;
   Byte AIABillType = 0;
+  Long BillingID = 0;  // the history row of the application being billed
   Dec<15, 2> StoredMaterial;  // the amount of the "Bill Stored Materials" window
   // The phase figures of the line last worked out (the list's and the phase form's).
   Dec<15, 2> BilledToDate, Balance, StoredToDate, QuantityToDate;

@@ -42,6 +42,12 @@ Outcome markComplete(const std::string& job);
 // The change order of a line goes back out of the draw and its line is removed.
 Outcome deferChangeOrder(Long phaseRecordID);
 
+// The completed amounts from job cost: by percent of completion, cost to date or marked-up
+// cost to date; one line (`line` its record id) or every line of the job (`line` 0). Without
+// `override` a line keeps a figure the calculation does not raise.
+enum class CalculationMethod { Percent, Actual, Markup };
+Outcome calculateDraw(const JCHEADER_Rec& job, CalculationMethod how, Long line, bool override);
+
 // The application number of the job already posted in the history.
 db::Read postedBefore(const JCHEADER_Rec& job, bool& posted);
 
