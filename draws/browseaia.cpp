@@ -26,6 +26,8 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 using ar::BrowseList;
+using ar::Column;
+using ar::Computed;
 using ar::ProcedureWindow;
 
 class DrawJobList {
@@ -192,6 +194,10 @@ class DrawJobList {
         if (p.BRW1.UpdateViewRecord() == Level::Benign) BrowseJCBillHd();
       });
       onAccepted("?Training", [] { (void)PLAYTRAINING("ARAIA"); });
+      onAccepted("?Close", [this] {
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      });
       return Level::Benign;
     }
     void Opened() override {

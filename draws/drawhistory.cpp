@@ -128,25 +128,10 @@ void addresses(const JCHEADER_Rec& job) {
                f.FromThree);
 }
 
-}  // namespace
-
-void addressBlock(const std::string& a1, const std::string& a2, const std::string& city, const std::string& state,
-                  const std::string& zip, std::string& one, std::string& two, std::string& three) {
-  std::string line = city.empty() ? state : city + ", " + state;
-  line = clipped(line) + "  " + zip;
-  line = clipped(line);
-  if (!line.empty() && line.back() == ',') line.pop_back();
-  line.erase(0, line.find_first_not_of(' '));
-  line = line.substr(0, 35);
-  if (!a1.empty() && !a2.empty()) one = a1, two = a2, three = line;
-  else if (!a1.empty() || !a2.empty()) one = a1.empty() ? a2 : a1, two = line, three.clear();
-  else one = line, two.clear(), three.clear();
-}
-
-Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryUse use, Long& billingID) {
-  billingID = 0;
+// An empty print: no lines, the figures 0 but the original schedule's subtotals, which only a
+// change-order line sets.
+void startPrint() {
   FREE(PhaseQueue);
-  {
     PrintFigures kept = PRINT;
     PRINT = PrintFigures{};
     PRINT.CtContractSum = kept.CtContractSum, PRINT.CtPreviousApplys = kept.CtPreviousApplys,
@@ -156,73 +141,14 @@ Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryU
     PRINT.CtPreviousBillings = kept.CtPreviousBillings, PRINT.CtAmountDue = kept.CtAmountDue,
     PRINT.CtPreviousQty = kept.CtPreviousQty, PRINT.CtCurrentQty = kept.CtCurrentQty,
     PRINT.CtUnitsToDate = kept.CtUnitsToDate;
-  }
+}
+
+// The print lines in order (the original schedule, then the change orders, each in
+// continuation-sheet order) and the figures summed from them.
+void sumPrintFigures(const JCHEADER_Rec& job) {
   PrintFigures& f = PRINT;
   const std::string id = job.JobID.clip();
-  const long app = appNumber(job);
   const bool coColumns = job.AIAChangeOrderColumns == 1;
-
-  db::Transaction t({JCBILLHD, JCBILLDET});
-  if (!t) return Outcome{false, ERROR() + " Starting the transaction"};
-  auto fail = [&](const db::Read& r, const std::string& action) {
-    return Outcome{false, (r.error.empty() ? ERROR() : r.error) + action};
-  };
-
-  // The application's row: the unposted one of this number. A posted application keeps its
-  // history as posted: a reprint writes none, a re-post gets a row of its own.
-  JCBILLHD_Rec head;
-  CLEAR(head);
-  bool found = false, posted = false;
-  if (const db::Read r = db::forEach(&JCBILLHD_Rec::KEYJOBID, [&](JCBILLHD_Rec& k) { k.JobID = id; },
-                                     [&](const JCBILLHD_Rec& h) { return h.JobID.clip() == id; },
-                                     [&](const JCBILLHD_Rec& h) {
-                                       if (h.AppNo != app) return true;
-                                       if (h.Posted == 1) {
-                                         posted = true;
-                                         return true;
-                                       }
-                                       head = h;
-                                       found = true;
-                                       return false;
-                                     });
-      r.failed())
-    return fail(r, " Reading JCBillHd");
-  const bool record = found || !posted || use == HistoryUse::Post;
-  if (record && !found) {
-    CLEAR(head);
-    head.JobID = id;
-    head.AppNo = static_cast<UShort>(app);
-    if (const db::Read r = db::add(head); r.failed()) return fail(r, " Inserting JCBillHd");
-  }
-  if (record) {
-    const Long billing = head.BillingID;
-    std::vector<std::int64_t> old;
-    if (const db::Read r = db::positions(old, &JCBILLDET_Rec::KEYBILLINGID, [&](JCBILLDET_Rec& k) { k.BillingID = billing; },
-                                         [&](const JCBILLDET_Rec& d) { return d.BillingID == billing; });
-        r.failed())
-      return fail(r, " Deleting JCBillDet");
-    for (std::int64_t pos : old)
-      if (const db::Read r = db::removeAt<JCBILLDET_Rec>(pos); r.failed()) return fail(r, " Deleting JCBillDet");
-  }
-
-  f.JobNumberName = "(" + id + ") " + job.JobName.clip();
-  f.AppNo = job.AppNo.clip();
-
-  std::vector<JCPHASE_Rec> phases;
-  if (const db::Read r = jobPhases(id, phases); r.failed()) return fail(r, " Reading JCPhase");
-  for (const JCPHASE_Rec& p : phases) {
-    if (coColumns && p.COID != 0) continue;
-    f.PreviousCertificates += p.PriorAmountDue;
-    bool have = false;
-    for (int i = 1; i <= RECORDS(PhaseQueue) && !have; ++i) have = PhaseQueue.entry(i).RecordID == static_cast<ULong>(p.RecordID);
-    if (have) continue;
-    PhaseQueue.buffer() = lineOf(p, coColumns);
-    PhaseQueue.ADD();
-    if (record) {
-      JCBILLDET_Rec d = detailOf(p, head.BillingID);
-      if (const db::Read r = db::add(d); r.failed()) return fail(r, " Inserting JCBillDet");
-    }
-  }
   std::vector<PhaseLine> lines;
   for (int i = 1; i <= RECORDS(PhaseQueue); ++i) lines.push_back(PhaseQueue.entry(i));
   std::stable_sort(lines.begin(), lines.end(), [](const PhaseLine& a, const PhaseLine& b) {
@@ -329,6 +255,94 @@ Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryU
   f.PercentOfCompletedWork = percentOf(f.RetainageA, work);
   f.PercentOfStoredMateial = percentOf(f.RetainageB, f.TotCurrentStoredMaterial);
 
+}
+
+}  // namespace
+
+void addressBlock(const std::string& a1, const std::string& a2, const std::string& city, const std::string& state,
+                  const std::string& zip, std::string& one, std::string& two, std::string& three) {
+  std::string line = city.empty() ? state : city + ", " + state;
+  line = clipped(line) + "  " + zip;
+  line = clipped(line);
+  if (!line.empty() && line.back() == ',') line.pop_back();
+  line.erase(0, line.find_first_not_of(' '));
+  line = line.substr(0, 35);
+  if (!a1.empty() && !a2.empty()) one = a1, two = a2, three = line;
+  else if (!a1.empty() || !a2.empty()) one = a1.empty() ? a2 : a1, two = line, three.clear();
+  else one = line, two.clear(), three.clear();
+}
+
+Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryUse use, Long& billingID) {
+  billingID = 0;
+  startPrint();
+  PrintFigures& f = PRINT;
+  const std::string id = job.JobID.clip();
+  const long app = appNumber(job);
+  const bool coColumns = job.AIAChangeOrderColumns == 1;
+
+  db::Transaction t({JCBILLHD, JCBILLDET});
+  if (!t) return Outcome{false, ERROR() + " Starting the transaction"};
+  auto fail = [&](const db::Read& r, const std::string& action) {
+    return Outcome{false, (r.error.empty() ? ERROR() : r.error) + action};
+  };
+
+  // The application's row: the unposted one of this number. A posted application keeps its
+  // history as posted: a reprint writes none, a re-post gets a row of its own.
+  JCBILLHD_Rec head;
+  CLEAR(head);
+  bool found = false, posted = false;
+  if (const db::Read r = db::forEach(&JCBILLHD_Rec::KEYJOBID, [&](JCBILLHD_Rec& k) { k.JobID = id; },
+                                     [&](const JCBILLHD_Rec& h) { return h.JobID.clip() == id; },
+                                     [&](const JCBILLHD_Rec& h) {
+                                       if (h.AppNo != app) return true;
+                                       if (h.Posted == 1) {
+                                         posted = true;
+                                         return true;
+                                       }
+                                       head = h;
+                                       found = true;
+                                       return false;
+                                     });
+      r.failed())
+    return fail(r, " Reading JCBillHd");
+  const bool record = found || !posted || use == HistoryUse::Post;
+  if (record && !found) {
+    CLEAR(head);
+    head.JobID = id;
+    head.AppNo = static_cast<UShort>(app);
+    if (const db::Read r = db::add(head); r.failed()) return fail(r, " Inserting JCBillHd");
+  }
+  if (record) {
+    const Long billing = head.BillingID;
+    std::vector<std::int64_t> old;
+    if (const db::Read r = db::positions(old, &JCBILLDET_Rec::KEYBILLINGID, [&](JCBILLDET_Rec& k) { k.BillingID = billing; },
+                                         [&](const JCBILLDET_Rec& d) { return d.BillingID == billing; });
+        r.failed())
+      return fail(r, " Deleting JCBillDet");
+    for (std::int64_t pos : old)
+      if (const db::Read r = db::removeAt<JCBILLDET_Rec>(pos); r.failed()) return fail(r, " Deleting JCBillDet");
+  }
+
+  f.JobNumberName = "(" + id + ") " + job.JobName.clip();
+  f.AppNo = job.AppNo.clip();
+
+  std::vector<JCPHASE_Rec> phases;
+  if (const db::Read r = jobPhases(id, phases); r.failed()) return fail(r, " Reading JCPhase");
+  for (const JCPHASE_Rec& p : phases) {
+    if (coColumns && p.COID != 0) continue;
+    f.PreviousCertificates += p.PriorAmountDue;
+    bool have = false;
+    for (int i = 1; i <= RECORDS(PhaseQueue) && !have; ++i) have = PhaseQueue.entry(i).RecordID == static_cast<ULong>(p.RecordID);
+    if (have) continue;
+    PhaseQueue.buffer() = lineOf(p, coColumns);
+    PhaseQueue.ADD();
+    if (record) {
+      JCBILLDET_Rec d = detailOf(p, head.BillingID);
+      if (const db::Read r = db::add(d); r.failed()) return fail(r, " Inserting JCBillDet");
+    }
+  }
+  sumPrintFigures(job);
+
   if (record) {
     const Long billing = head.BillingID;
     if (const db::Read r = db::update(&JCBILLHD_Rec::KEYBILLINGID, [&](JCBILLHD_Rec& k) { k.BillingID = billing; },
@@ -374,6 +388,69 @@ Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryU
   }
   if (!t.commit()) return Outcome{false, ERROR() + " Committing"};
   return Outcome{};
+}
+
+void reprintFigures(const JCBILLHD_Rec& head) {
+  startPrint();
+  PrintFigures& f = PRINT;
+  JCHEADER_Rec job;
+  CLEAR(job);
+  const std::string id = head.JobID.clip();
+  (void)db::find(job, &JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = id; });
+  const bool coColumns = job.AIAChangeOrderColumns == 1;
+  f.JobNumberName = "(" + id + ") " + job.JobName.clip();
+  f.AppNo = std::to_string(head.AppNo);
+  const Long billing = head.BillingID;
+  std::vector<JCBILLDET_Rec> details;
+  (void)db::collect(details, &JCBILLDET_Rec::KEYBILLINGID, [&](JCBILLDET_Rec& k) { k.BillingID = billing; },
+                    [&](const JCBILLDET_Rec& d) { return d.BillingID == billing; });
+  for (const JCBILLDET_Rec& d : details) {
+    // A line whose phase is gone since is passed over: nothing says where it would print.
+    JCPHASE_Rec p;
+    const Long number = d.PhaseNumber;
+    if (!db::first(p, &JCPHASE_Rec::KEYJOBPHASE,
+                   [&](JCPHASE_Rec& k) {
+                     k.JobID = id;
+                     k.PhaseNumber = number;
+                   },
+                   [&](const JCPHASE_Rec& r) { return r.JobID.clip() == id && r.PhaseNumber == number; }))
+      continue;
+    if (coColumns && p.COID != 0) continue;
+    bool have = false;
+    for (int i = 1; i <= RECORDS(PhaseQueue) && !have; ++i) have = PhaseQueue.entry(i).RecordID == static_cast<ULong>(p.RecordID);
+    if (have) continue;
+    // The phase as it is now, with the figures the application recorded.
+    JCPHASE_Rec recorded = p;
+    recorded.ContractAmount = d.ContractAmount;
+    recorded.EstimatedQuantity = d.EstimatedQuantity;
+    recorded.CurrentBilled = d.CurrentBilled;
+    recorded.CurrentQuantity = d.CurrentQuantity;
+    recorded.CurrentRetainage = d.CurrentRetainage;
+    recorded.CurrentStoredMaterial = d.CurrentStoredMaterial;
+    recorded.PriorBilled = d.PriorBilled;
+    recorded.PriorQuantity = Decimal(d.QuantityToDate) - Decimal(d.CurrentQuantity);
+    recorded.PriorRetainage = Decimal(d.RetainageToDate) - Decimal(d.CurrentRetainage);
+    recorded.PriorStoredMaterial = Decimal(d.StoredToDate) - Decimal(d.CurrentStoredMaterial);
+    PhaseQueue.buffer() = lineOf(recorded, coColumns);
+    PhaseQueue.ADD();
+  }
+  sumPrintFigures(job);
+  // The cover figures as the application recorded them.
+  f.OriginalContractSum = head.OriginalContractSum;
+  f.PreviousCertificates = head.LessPreviousCertificates;
+  f.PrevAdd = head.PreviousAdditiveChangeOrders;
+  f.CurrentAdd = head.CurrentAdditiveChangeOrders;
+  f.TotalAdd = head.TotalAdditiveChangeOrders;
+  f.PrevDed = head.PreviousDeductiveChangeOrders;
+  f.CurrentDed = head.CurrentDeductiveChangeOrders;
+  f.TotalDed = head.TotalDeductiveChangeOrders;
+  f.TotEarnLessRetain = head.TotalEarnedLessRetainage;
+  f.CurrentPayment = head.CurrentPaymentDue;
+  f.BalanceToFinishPlusRetainage = head.BalanceToFinishPlusRetainage;
+  f.RetainageA = head.RetainageAmountCompletedWork;
+  f.RetainageB = head.RetainageAmountStoredMaterial;
+  f.PercentOfCompletedWork = head.RetainagePercentOfCompletedWork;
+  f.PercentOfStoredMateial = head.RetainagePercentOfStoredMaterial;
 }
 
 }  // namespace crv::draws

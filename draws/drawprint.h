@@ -8,6 +8,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/jc/jcbillhd.h"
 
 namespace crv::draws {
 
@@ -50,6 +51,10 @@ struct PrintFigures {
 
 extern Queue<PhaseLine> PhaseQueue;
 extern PrintFigures PRINT;
+
+// The print lines and figures of an application as its history row recorded it (the history
+// list's reprint).
+void reprintFigures(const JCBILLHD_Rec& head);
 
 // The three lines of an address block (two address lines and "City, ST  Zip").
 void addressBlock(const std::string& a1, const std::string& a2, const std::string& city, const std::string& state,

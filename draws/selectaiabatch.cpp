@@ -20,6 +20,8 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 using ar::BrowseList;
+using ar::Column;
+using ar::Computed;
 using ar::ProcedureWindow;
 
 // The unposted invoices of the batch. The batch number is text on the invoices, so batch 50

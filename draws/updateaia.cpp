@@ -35,6 +35,8 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 using ar::BrowseList;
+using ar::Column;
+using ar::Computed;
 using ar::ProcedureWindow;
 
 constexpr const char* kTotals[] = {"?TotalOriginalContract", "?TotalChangeOrders", "?TotalContractAmount",
@@ -364,12 +366,12 @@ class DrawForm {
         if (JCP.TextFlag != 0) return Level::Notify;  // a text line has no figures to enter
       }
       DRAW.NextPhaseRequested = 0;
+      const int at = CurrentChoice();
       const Level l = BrowseClass::Ask(request);
       p.refresh();
       // OK in the phase form walks on to the next line.
       if (DRAW.NextPhaseRequested == 1) {
         DRAW.NextPhaseRequested = 0;
-        const int at = CurrentChoice();
         if (at > 0 && at < Records()) {
           p.QuickWindow["?List"].setSelected(at + 1);
           TakeNewSelection();
@@ -438,8 +440,8 @@ class DrawForm {
     }
     void Opened() override {
       Window& w = p.QuickWindow;
-      for (auto [customer, radio, label] : {std::tuple{JCH.CustomerID.operator Long(), "?JCH:AIAOwner:Radio1", "Customer 1: "},
-                                            std::tuple{JCH.CustomerID2.operator Long(), "?JCH:AIAOwner:Radio2", "Customer 2: "}}) {
+      for (auto [customer, radio, label] : {std::tuple{static_cast<Long>(JCH.CustomerID), "?JCH:AIAOwner:Radio1", "Customer 1: "},
+                                            std::tuple{static_cast<Long>(JCH.CustomerID2), "?JCH:AIAOwner:Radio2", "Customer 2: "}}) {
         ARCUST_Rec c;
         if (customer != 0 && db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customer; }))
           w[radio].text(label + c.CustomerName.clip());
