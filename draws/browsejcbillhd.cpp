@@ -86,7 +86,7 @@ class HistoryList {
       onAccepted("?Reprint", [this] { p.reprint(); });
     }
     Level SetUp() override {
-      ActionMessage = "Draw History for Job " + JCH.JobID.clip() + " - " + JCH.JobName.clip();
+      p.QuickWindow.caption("Draw History for Job " + JCH.JobID.clip() + " - " + JCH.JobName.clip());
       BrowseClass& b = p.BRW1;
       b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(JCBILLHD));
       p.List1.bind(b);

@@ -88,7 +88,10 @@ class StoredPick {
       onAccepted("?Partial", [this] { p.partial(); });
       onAccepted("?OK", [this] { SetResponse(RequestCompleted); });
     }
-    void Opened() override { p.QuickWindow["?List"].alert(KEY::Space); }
+    void Opened() override {
+      p.QuickWindow["?List"].alert(KEY::Space);
+      if (RECORDS(StoredMaterialsQueue) > 0) p.QuickWindow["?List"].setSelected(1);
+    }
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.field == p.QuickWindow.feq("?List")) {

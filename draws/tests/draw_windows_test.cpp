@@ -1,0 +1,293 @@
+// The draw windows one by one: the batch pick list, the job list's refusals, the request form
+// in a view, the posting without a billing with its stored-material windows, the phase form's
+// stored material, the calculation from job cost and the history list.
+#include <gtest/gtest.h>
+
+#include "draws/drawfigures.h"
+#include "draws/drawprocedures.h"
+#include "draws/tests/draw_company.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
+#include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/ui/script.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using namespace crv::draws;
+
+constexpr const char* kCreateInvoice =
+    "This procedure will post the current billing figures for|this draw by moving them from the 'This Application' "
+    "|column to the 'Previous Application' column.  In |conjuction with this posting, Corvane can create an "
+    "|Invoice in an Accounts Receivable invoice batch.  |Do you wish to create this Accounts Receivable billing?";
+constexpr const char* kNoBilling =
+    "This process will 'Post' the application, moving the figures from|the 'Completed This App' column to the "
+    "'Completed Previous App'|column.  Are you sure you wish to post the application WITHOUT|CREATING AN AR BILLING "
+    "at this time?";
+constexpr const char* kFinishNoBilling =
+    "The draw has been posted WITHOUT creating a billing record in|an accounts receivable invoice batch.|Do you wish "
+    "to finish or undo this process?";
+
+class DrawWindows : public ::testing::Test {
+ protected:
+  drawtest::Company co;
+
+  void addBatch(UShort id) {
+    TestCompany::add(ARBATCH, [&] {
+      ARB.BatchID = id;
+      ARB.Description = "Batch " + std::to_string(id);
+      ARB.SortID = id;
+    });
+  }
+  void addUnposted(UShort batch) {
+    TestCompany::add(ARINVB, [&] {
+      ARIB.BatchNo = std::to_string(batch);
+      ARIB.CustomerID = 1;
+    });
+  }
+  // The draw form of J1, opened as the job list opens it.
+  void openForm(Script& s, const char* job = "J1") {
+    s.expectWindow("Contractor Draw Job Selection").pickRow("?Browse:1", job).press("?Change");
+  }
+  void closeForm(Script& s) {
+    s.press("?OK").expectWindow("Contractor Draw Job Selection").press("?Close");
+  }
+};
+
+TEST_F(DrawWindows, TheBatchPickListCountsEachBatchsOwnInvoicesAndHandsBackTheOneChosen) {
+  addBatch(5);
+  addBatch(50);
+  addUnposted(5);
+  addUnposted(50);
+  addUnposted(50);
+  Script s;
+  s.expectWindow("Select an Invoice Batch")
+      .expectRows("?Browse:1", 3)
+      .expectRow("?Browse:1", 2, {"5", "Batch 5", "1"})
+      .expectRow("?Browse:1", 3, {"50", "Batch 50", "2"})
+      .pickRow("?Browse:1", "Batch 50")
+      .press("?Select");
+  GLOBALREQUEST = SelectRecord;
+  runWithScript(s, [] { abc::openProcedure("SelectAIABatch"); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(ARB.BatchID, 50);
+
+  Script close;
+  close.expectWindow("Select an Invoice Batch").press("?Close");
+  GLOBALREQUEST = SelectRecord;
+  runWithScript(close, [] { SelectAIABatch(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+}
+
+TEST_F(DrawWindows, AJobOfAnotherBillingTypeIsListedGreyAndRefused) {
+  co.addJob("T1", "Time and material", 'T');
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .expectRows("?Browse:1", 1)
+      .check("?AIAOnly", false)
+      .expectRows("?Browse:1", 2)
+      .pickRow("?Browse:1", "T1")
+      .press("?Change")
+      .expectBeep()
+      .expectMessage("This job is not currently set up to generate |Draw Requests.  In order to use this feature |you "
+                     "must first edit the 'Billing Phases' tab in |the Job Setup program.",
+                     "Not a Contractor Draw Job", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(s, [] { BrowseAIA(); });
+}
+
+TEST_F(DrawWindows, AViewOfTheDrawWritesNothing) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 400;
+    p.CurrentAmountDue = 7;
+  });
+  Script s;
+  s.expectWindow("View Record").expectRows("?List", 2).press("?OK");
+  GLOBALREQUEST = ViewRecord;
+  JCH = co.job();
+  runWithScript(s, [] { UpdateAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentAmountDue), Decimal(7));
+
+  // A change works the amounts due out afresh.
+  Script change;
+  change.expectWindow("Contractor Draw Request  (Harbor Office)").press("?Cancel");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(change, [] { UpdateAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentAmountDue), Decimal(400));
+}
+
+TEST_F(DrawWindows, PostingWithoutABillingMovesTheStoredMaterialChosen) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 500;
+    p.CurrentRetainage = 25;
+    p.CurrentStoredMaterial = 300;
+  });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?ProgressBilling")
+      .expectMessage(kCreateInvoice, "Create A/R Invoice?", ICON::Question)
+      .answer(2)
+      .expectMessage(kNoBilling, "Confirm Posting with NO BILLING", ICON::Question)
+      .answer(1)
+      .expectWindow("Select Stored Materials to Transfer")
+      .expectRows("?List", 1)
+      .expectRow("?List", 1, {"2", "Site work", "300.00", "300.00"})
+      .press("?Partial")
+      .expectWindow("Please Select the Amount to Transfer")
+      // More than is stored cannot move.
+      .type("?SMQSelected", "500")
+      .press("?OK")
+      .expectMessage("The amount to transfer must lie between 0 and the stored amount of 300.00.",
+                     "Amount to Transfer", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .type("?SMQSelected", "120")
+      .press("?OK")
+      .expectRow("?List", 1, {"1", "Site work", "300.00", "120.00"})
+      .press("?OK")
+      .expectMessage(kFinishNoBilling, "Confirm Draw Posting WITHOUT Billing", ICON::Question)
+      .answer(1)
+      .expectMessage("The draw posting has been completed successfully and the draw figures|have been moved from the "
+                     "Current column to the Prior column.",
+                     "Process Comple", ICON::Tick)
+      .answer(BUTTON::OK)
+      .expectText("?JCH:AppNo", "3");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  const JCPHASE_Rec p = co.phase(1);
+  EXPECT_EQ(Decimal(p.PriorBilled), Decimal(620));
+  EXPECT_EQ(Decimal(p.PriorStoredMaterial), Decimal(120));
+  EXPECT_EQ(Decimal(p.CurrentStoredMaterial), Decimal(180));
+  EXPECT_EQ(Decimal(p.PriorRetainage), Decimal(25));
+  EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(0));
+  EXPECT_EQ(co.count("JCBILLHD", "\"Posted\" = 1 AND \"AppNo\" = 2"), 1);
+  EXPECT_EQ(co.count("ARINVB"), 0);
+}
+
+TEST_F(DrawWindows, UndoingAPostingWithoutBillingPutsBackTheJobsNumberAndDates) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 500; });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?ProgressBilling")
+      .expectMessage(kCreateInvoice, "Create A/R Invoice?", ICON::Question)
+      .answer(2)
+      .expectMessage(kNoBilling, "Confirm Posting with NO BILLING", ICON::Question)
+      .answer(1)
+      .expectMessage(kFinishNoBilling, "Confirm Draw Posting WITHOUT Billing", ICON::Question)
+      .answer(2)
+      .expectMessage("The draw posting has been cancelled and the draw figures|have been restored.", "Undo Completed",
+                     ICON::Asterisk)
+      .answer(BUTTON::OK)
+      .expectText("?JCH:AppNo", "2");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(co.job().AppNo.clip(), "2");
+  EXPECT_EQ(co.job().LastAppDate, 0);
+  EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(500));
+  EXPECT_EQ(co.count("JCBILLHD", "\"Posted\" = 1"), 0);
+}
+
+TEST_F(DrawWindows, ThePhaseFormRefusesStoredMaterialBelowNothingOrBeyondTheWorkLeft) {
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .pickRow("?List", "Site work")
+      .press("?Change")
+      .expectWindow("Changing a Billing Phase  (Site work)")
+      .type("?JCP:CurrentStoredMaterial", "-10")
+      .press("?OK")
+      .expectMessage("The stored material of a phase cannot be less than zero.", "Stored Material", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .type("?JCP:CurrentStoredMaterial", "1200")
+      .press("?OK")
+      .expectMessage("The stored material of this phase cannot be more than the 1000.00 of its scheduled value that is "
+                     "not yet completed.",
+                     "Stored Material", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?Cancel");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentStoredMaterial), Decimal(0));
+}
+
+TEST_F(DrawWindows, CostToDateCalculatesEveryLineThatHasCostBehindIt) {
+  const Long phase = co.phase(1).RecordID;
+  TestCompany::add(JCBILLCODE, [&] {
+    JCB.JCPRecordID = phase;
+    JCB.JobID = "J1";
+    JCB.CostCode = "100";
+  });
+  for (const char* type : {"L", "M"}) {
+    TestCompany::add(JCCOST, [&] {
+      JCC.RecordID = std::string("J1-100-") + type;
+      JCC.JobID = "J1";
+      JCC.CostCode = "100";
+      JCC.CostType = type;
+      JCC.CostToDate = 300;
+    });
+  }
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?WorkCompleted")
+      .expectWindow("Automatic Calculation of Draw Amounts")
+      .choose("?PercentOrAmount", "Cost to Date (Actual costs posted to the phase)")
+      .choose("?CalculateAll", "Calculate for all line items")
+      .press("?Proceed")
+      .expectText("?TotalCurrentBilled", "600.00");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  const JCPHASE_Rec p = co.phase(1);
+  EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(600));
+  EXPECT_EQ(Decimal(p.CurrentRetainage), Decimal(30));
+  EXPECT_EQ(Decimal(co.phase(2).CurrentBilled), Decimal(0));  // no cost behind it: left alone
+}
+
+TEST_F(DrawWindows, BillingRetainageWhileADrawIsInProgressIsRefused) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 100; });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?BillRetainage")
+      .expectMessage("This procedure is designed to set all retainage percentages|to zero; however, the program has "
+                     "found that a current|draw is already in progress (there are figures in the |'Work Completed "
+                     "This Application' column).  This |procedure can only be performed if there is no draw "
+                     "|currently in progress.",
+                     "Unable To Perform Procedure", ICON::Asterisk)
+      .answer(BUTTON::OK);
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(Decimal(co.phase(2).CurrentRetainage), Decimal(0));
+}
+
+TEST_F(DrawWindows, TheHistoryListShowsOnlyBilledApplicationsNewestFirst) {
+  for (UShort app : {UShort(1), UShort(2), UShort(3)}) {
+    TestCompany::add(JCBILLHD, [&] {
+      JCBH.JobID = "J1";
+      JCBH.AppNo = app;
+      JCBH.Posted = 1;
+      JCBH.InvoiceID = app == 2 ? 0 : 100 + app;
+      JCBH.CurrentPaymentDue = 1000 * app;
+    });
+  }
+  Script s;
+  s.expectWindow("Draw History for Job J1 - Harbor Office")
+      .expectRows("?Browse:1", 2)
+      .expectRow("?Browse:1", 1, {"3", "", "", "0.00", "3,000.00"})
+      .expectRow("?Browse:1", 2, {"1", "", "", "0.00", "1,000.00"})
+      .press("?Close");
+  JCH = co.job();
+  runWithScript(s, [] { BrowseJCBillHd(); });
+}
+
+}  // namespace
