@@ -69,7 +69,7 @@ struct Calculation {
     while (!head.empty() && head.back() == ' ') head.pop_back();
     std::string job = job_id();
     job.resize(10, ' ');
-    std::string sub = job + head + std::string(static_cast<std::size_t>(std::max(0, 10 - static_cast<int>(head.size()))), ' ') +
+    std::string sub = job + head + std::string(static_cast<std::size_t>(std::max(0, 10 - len)), ' ') +
                       code.substr(static_cast<std::size_t>(len), 4);
     sub = sub.substr(0, 24);
     std::string key = sub;

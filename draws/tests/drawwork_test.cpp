@@ -10,7 +10,13 @@
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arretrecb.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
+#include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvdata/pr/premp.h"
 
 namespace {
 
@@ -203,6 +209,122 @@ TEST_F(DrawWork, ReleasedRetainageStaysOnThePhaseWhenTheRunBillsStoredMaterial) 
   EXPECT_EQ(r.amount, Decimal(200));
   EXPECT_EQ(Decimal(co.phase(2).CurrentRetainage), Decimal(-100));
   EXPECT_EQ(Decimal(co.phase(2).PriorRetainage), Decimal(100));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::draws;
+
+class DrawBillingRules : public ::testing::Test {
+ protected:
+  drawtest::Company co;
+  BillingRequest request() {
+    BillingRequest req;
+    req.batchID = 1;
+    req.billingDate = TODAY();
+    req.applicationDate = TODAY();
+    req.drawNumber = 2;
+    return req;
+  }
+};
+
+TEST_F(DrawBillingRules, AnUnpostedDrawBillingOfTheJobStopsASecondWhateverItsCustomer) {
+  TestCompany::add(ARINVB, [] {
+    ARIB.BatchNo = "7";
+    ARIB.CustomerID = 0;  // before the job's customer in customer order
+    ARIB.JobID = "J1";
+    ARIB.AIADraw = 1;
+  });
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 100; });
+  JCHEADER_Rec job = co.job();
+  const BillingResult r = generateBilling(job, request(), [](const Decimal&, const std::string&) { return true; });
+  EXPECT_EQ(r.stop, BillingResult::Stop::Exists);
+  EXPECT_EQ(r.existingBatch, "7");
+  EXPECT_EQ(co.job().AppNo.clip(), "2");
+  EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(100));
+}
+
+TEST_F(DrawBillingRules, TheActivityLineIsWrittenOnlyForABillingKept) {
+  GLO.LOGUSERACTIVITY = 2;
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 100; });
+  JCHEADER_Rec job = co.job();
+  BillingResult r = generateBilling(job, request(), [](const Decimal&, const std::string&) { return false; });
+  EXPECT_FALSE(r.kept);
+  EXPECT_EQ(co.count("USERLOG"), 0);
+  EXPECT_EQ(co.count("ARINVB"), 0);
+  EXPECT_EQ(job.AppNo.clip(), "2");
+  r = generateBilling(job, request(), [](const Decimal&, const std::string&) { return true; });
+  EXPECT_TRUE(r.kept);
+  EXPECT_EQ(co.count("USERLOG", "\"Activity\" LIKE 'Created draw #2 for job J1, customer (1) Harbor Developments for $100.00%'"), 1);
+  GLO.LOGUSERACTIVITY = 0;
+}
+
+TEST_F(DrawBillingRules, ALineItemReleaseLeavesNoLinesBehind) {
+  co.addPostedRetention(100);
+  ASSERT_TRUE(prepareRetentionRelease("J1"));
+  JCHEADER_Rec job = co.job();
+  BillingRequest req = request();
+  req.billType = 1;
+  req.retentionReleaseFound = true;
+  const BillingResult r = generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
+  ASSERT_TRUE(r.kept) << r.failure;
+  EXPECT_EQ(co.count("ARINVB"), 1);
+  EXPECT_EQ(co.count("ARDETB"), 0);
+}
+
+TEST_F(DrawBillingRules, ALineItemBillingHasALinePerPhaseWithFigures) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 400;
+    p.CurrentRetainage = 20;
+    p.IncomeAccount = "4100";
+  });
+  JCHEADER_Rec job = co.job();
+  BillingRequest req = request();
+  req.billType = 1;
+  const BillingResult r = generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
+  ASSERT_TRUE(r.kept) << r.failure;
+  EXPECT_EQ(co.count("ARDETB"), 1);
+  EXPECT_EQ(co.count("ARDETB", "\"ItemID\" = 'Phase 1' AND \"IncomeAccount\" = '4100'"), 1);
+  EXPECT_EQ(co.count("ARINVB", "\"Type\" = 1"), 1);
+}
+
+TEST_F(DrawBillingRules, ACostCodesLedgerRowsCountOnceAcrossItsCostTypes) {
+  COSTCODELEN = 3;
+  const Long phase = co.phase(1).RecordID;
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.LaborFlag = 5;
+    p.MaterialFlag = 5;
+  });
+  TestCompany::add(JCBILLCODE, [&] {
+    JCB.JCPRecordID = phase;
+    JCB.JobID = "J1";
+    JCB.CostCode = "100";
+  });
+  for (const char* type : {"L", "M"}) {
+    TestCompany::add(JCCOST, [&] {
+      JCC.RecordID = std::string("J1-100-") + type;
+      JCC.JobID = "J1";
+      JCC.CostCode = "100";
+      JCC.CostType = type;
+    });
+  }
+  TestCompany::add(PREMP, [] {
+    PRE.EmployeeID = 7;
+    PRE.RegularRate = 40;
+  });
+  TestCompany::add(GLTRANS, [] {
+    GLT.SubsidiaryCode = "J1        100";
+    GLT.Quantity = 10;
+    GLT.DebitCredit = "D";
+    GLT.EmployeeID = 7;
+    GLT.Description = "Framing";
+  });
+  ASSERT_TRUE(calculateDraw(co.job(), CalculationMethod::Markup, 0, false));
+  EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(400));
+  COSTCODELEN = 0;
 }
 
 }  // namespace
