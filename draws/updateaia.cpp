@@ -240,6 +240,26 @@ class DrawForm {
     }
   }
 
+  // The columns the job's layout shows: the change orders inside the lines, or each change
+  // order a line of its own with the standard, extra or quantity columns.
+  void layoutColumns() {
+    std::vector<ui::Column> cols = List1.formats();
+    constexpr int kWidths[18] = {14, 24, 0, 56, 56, 56, 56, 56, 52, 56, 20, 56, 52, 20, 50, 50, 56, 56};
+    bool shown[18];
+    int description = 140;
+    for (int i = 0; i < 18; ++i) shown[i] = i < 3 || (i >= 5 && i < 14);
+    if (JCH.AIAChangeOrderColumns == 1) {
+      shown[3] = shown[4] = true;
+      description = 80;
+    } else {
+      cols[5].header = "Sch. Value";
+      if (JCH.AIAExtraColumns == 1) shown[16] = shown[17] = true, description = 100;
+      if (JCH.AIAExtraColumns == 2) shown[14] = shown[15] = true, description = 100;
+    }
+    for (int i = 0; i < 18; ++i) cols[static_cast<std::size_t>(i)].width = shown[i] ? (i == 2 ? description : kWidths[i]) : 0;
+    QuickWindow["?List"].columns(cols);
+  }
+
   // ---- the commands
   void addChangeOrdersCommand() {
     const int a = MESSAGE("Corvane will now retrieve information from the change order file.|This process will change "
@@ -428,7 +448,11 @@ class DrawForm {
       onAccepted("?ProgressBilling", [this] { p.postCommand(); });
       onAccepted("?JCH:AIAPrintArchitect", [this] {
         p.coverRules();
+        if (!AcceptingAll()) p.layoutColumns();
         DISPLAY();
+      });
+      onAccepted("?JCH:AIAExtraColumns", [this] {
+        if (!AcceptingAll()) p.layoutColumns();
       });
       onAccepted("?SendTo", [this] {
         p.BRW1.LoadAll();
@@ -447,6 +471,7 @@ class DrawForm {
           w[radio].text(label + c.CustomerName.clip());
       }
       p.coverRules();
+      p.layoutColumns();
       if (JCH.AIAChangeOrderColumns == 1) {
         for (const char* id : {"?JCH:AIAPrintArchitect:Radio4", "?MarginLeft:Prompt", "?FillInXPos", "?MarginTop:Prompt",
                                "?FillInYPos", "?ChangeOrders", "?Delete"})

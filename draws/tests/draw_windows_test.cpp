@@ -291,3 +291,35 @@ TEST_F(DrawWindows, TheHistoryListShowsOnlyBilledApplicationsNewestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+class DrawLayout : public ::testing::Test {
+ protected:
+  drawtest::Company co;
+};
+
+TEST_F(DrawLayout, TheContinuationSheetLayoutChoosesTheColumns) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentAmountDue = 0; });
+  Script s;
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .expectRow("?List", 1, {"0", "1", "Site work", "1,000.00", "0.00", "1,000.00", "0.00", "0.00", "0.00", "0.00",
+                              "0", "1,000.00", "0.00", "0", "0.00", "0.00", "0.00", "0.00"})
+      .choose("?Sheet", "Printing Options")
+      // The fill-in cover has no continuation layout of its own.
+      .choose("?JCH:AIAPrintArchitect", "Fill in AIA Forms")
+      .expect("?JCH:AIAExtraColumns", PROP::Disable, Value(1))
+      .choose("?JCH:AIAPrintArchitect", "Construction Manager-Adviser Edition")
+      .expectText("?JCH:DistOther1Desc", "Construction Mgr.")
+      .choose("?JCH:AIAPrintArchitect", "Standard")
+      .expectText("?JCH:DistOther1Desc", "")
+      .press("?Cancel");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(s, [] { crv::draws::UpdateAIA(); });
+}
+
+}  // namespace
