@@ -7,6 +7,7 @@
 #include "draws/drawwork.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
+#include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/picture.h"
@@ -62,6 +63,7 @@ class BillingWindow {
     w.string("?BatchDescription", BatchDescription, "s25").at(140, 78, 160, 10);
     w.prompt("?BillingDate:Prompt", "Billing Date").at(8, 94);
     w.entry("?BillingDate", BillingDate, "d1b").at(80, 94, 60, 10);
+    w.button("?Calendar", "...").at(142, 93, 12, 12);
     w.within(w.option("?AIABillType", "Type of Invoice to Create", DRAW.AIABillType).at(8, 110, 140, 40), [&] {
       w.radio("?AIABillType:Radio1", "Progress Billing", Value(0)).at(14, 122);
       w.radio("?AIABillType:Radio2", "Line Item Billing", Value(1)).at(14, 136);
@@ -87,6 +89,7 @@ class BillingWindow {
   Long DrawNumber = 0;
   ULong NextInvoice = 0;
   bool CustomerChosen = false;
+  CalendarClass Calendar;
   Window QuickWindow{"P128$WINDOW", "Create an A/R Invoice from a Draw Request"};
 
   bool findCustomer() {
@@ -270,6 +273,11 @@ class BillingWindow {
         if (p.pickBatch()) p.findBatch();
         DISPLAY();
       });
+      onAccepted("?Calendar", [this] {
+        Update();
+        if (p.Calendar.Ask("Select a Date", p.BillingDate) == RequestCompleted) p.BillingDate = p.Calendar.SelectedDate;
+        DISPLAY();
+      });
       onAccepted("?Proceed", [this] {
         Update();
         if (p.proceed()) SetResponse(RequestCompleted);
@@ -289,6 +297,7 @@ class BillingWindow {
       if (ev.event == EVENT::AlertKey && ev.key == KEY::F2) {
         if (ev.field == p.QuickWindow.feq("?CustomerID")) POST(EVENT::Accepted, "?LookupCustomer");
         if (ev.field == p.QuickWindow.feq("?BatchID")) POST(EVENT::Accepted, "?LookupBatch");
+        if (ev.field == p.QuickWindow.feq("?BillingDate")) POST(EVENT::Accepted, "?Calendar");
         return Level::Notify;
       }
       return ProcedureWindow::TakeFieldEvent();

@@ -7,10 +7,12 @@
 #include "draws/drawprocedures.h"
 #include "draws/drawwork.h"
 #include "frame/browselist.h"
+#include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
+#include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
@@ -97,8 +99,10 @@ class DrawForm {
           w.entry("?JCH:AppNo", JCH.AppNo, "@s6").at(80, 136, 40, 10);
           w.prompt("?ApplicationDate:Prompt", "Application Date").at(14, 150);
           w.entry("?ApplicationDate", DRAW.ApplicationDate, "@d1b").at(80, 150, 60, 10);
+          w.button("?PopCalendar:2", "...").at(142, 150, 12, 10);
           w.prompt("?JCH:AIAEndDate:Prompt", "Period To").at(14, 164);
           w.entry("?JCH:AIAEndDate", JCH.AIAEndDate, "@d1b").at(80, 164, 60, 10);
+          w.button("?PopCalendar", "...").at(142, 164, 12, 10);
           w.prompt("?JCH:AIAState:Prompt", "State").at(150, 136);
           w.entry("?JCH:AIAState", JCH.AIAState, "@s15").at(190, 136, 70, 10);
           w.prompt("?JCH:AIACounty:Prompt", "County").at(150, 150);
@@ -150,6 +154,24 @@ class DrawForm {
  private:
   Decimal Totals[9];
   Long Tagged = 0;
+  CalendarClass Calendar;
+  // The user's text case of the cover sheet's fields (the key of the second address line is
+  // the one the choices have always been kept under).
+  ar::CaseChoices Case{{{"?JCH:ArchitectName", "JCH:ArchitectName"},
+                        {"?JCH:ArchitectAddress", "JCH:ArchitectAddress"},
+                        {"?JCH:ArchitectAddress2", "JCH:ArchitectAddres2"},
+                        {"?JCH:ArchitectCity", "JCH:ArchitectCity"},
+                        {"?JCH:ArchitectJobNo", "JCH:ArchitectJobNo"},
+                        {"?JCH:AIAState", "JCH:AIAState"},
+                        {"?JCH:AIACounty", "JCH:AIACounty"},
+                        {"?JCH:DistOther2Desc", "JCH:DistOther2Desc"},
+                        {"?JCH:DistOther1Desc", "JCH:DistOther1Desc"}}};
+
+  void calendar(Date& date) {
+    ThisWindow.Update();
+    if (Calendar.Ask("Select a Date", date) == RequestCompleted) date = Calendar.SelectedDate;
+    ThisWindow.Reset();
+  }
 
   BrowseList List1{"?List",
                    {
@@ -451,6 +473,8 @@ class DrawForm {
         if (!AcceptingAll()) p.layoutColumns();
         DISPLAY();
       });
+      onAccepted("?PopCalendar", [this] { p.calendar(JCH.AIAEndDate); });
+      onAccepted("?PopCalendar:2", [this] { p.calendar(DRAW.ApplicationDate); });
       onAccepted("?JCH:AIAExtraColumns", [this] {
         if (!AcceptingAll()) p.layoutColumns();
       });
@@ -470,6 +494,9 @@ class DrawForm {
         if (customer != 0 && db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customer; }))
           w[radio].text(label + c.CustomerName.clip());
       }
+      p.Case.Apply(w);
+      w["?ApplicationDate"].alert(KEY::F2);
+      w["?JCH:AIAEndDate"].alert(KEY::F2);
       p.coverRules();
       p.layoutColumns();
       if (JCH.AIAChangeOrderColumns == 1) {
@@ -486,6 +513,21 @@ class DrawForm {
       }
       Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);
       p.refresh();
+    }
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey) {
+        if (ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field)) return Level::Notify;
+        if (ev.key == KEY::F2 && ev.field == p.QuickWindow.feq("?ApplicationDate")) {
+          POST(EVENT::Accepted, "?PopCalendar:2");
+          return Level::Notify;
+        }
+        if (ev.key == KEY::F2 && ev.field == p.QuickWindow.feq("?JCH:AIAEndDate")) {
+          POST(EVENT::Accepted, "?PopCalendar");
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeFieldEvent();
     }
     Level TakeCompleted() override {
       if (Request != ViewRecord) {
