@@ -17,6 +17,8 @@
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
 #include "platform/db/view.h"
+#include "platform/components/designer/runtimereport.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/picture.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
@@ -27,6 +29,7 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/pickers.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/ui.h"
 
@@ -108,6 +111,8 @@ class DrawForm {
           w.prompt("?JCH:AIACounty:Prompt", "County").at(150, 150);
           w.entry("?JCH:AIACounty", JCH.AIACounty, "@s15").at(190, 150, 70, 10);
           w.check("?JCH:AIAReadabilityBars", "Readability Bars", JCH.AIAReadabilityBars).at(14, 180);
+          w.button("?ColorRegion", "Color...").at(100, 179, 40, 12).tip("Choose the colour of the readability bars");
+          w.box("?ColorBox").at(144, 180, 20, 10);
           w.check("?PrintZeros", "Zero figures print as \"0.00\"", DRAW.PrintZeros).at(14, 194);
         });
         w.within(w.group("?DistGroup", "Distribution To:").at(316, 20, 150, 100), [&] {
@@ -166,6 +171,33 @@ class DrawForm {
                         {"?JCH:AIACounty", "JCH:AIACounty"},
                         {"?JCH:DistOther2Desc", "JCH:DistOther2Desc"},
                         {"?JCH:DistOther1Desc", "JCH:DistOther1Desc"}}};
+
+  void paintBarColor() {
+    QuickWindow["?ColorBox"].colors(COLOR::Black, JCH.AIAReadabilityBarColor != 0
+                                                      ? static_cast<Color>(JCH.AIAReadabilityBarColor)
+                                                      : COLOR::None);
+  }
+  void chooseBarColor() {
+    DECIMALVARIABLE = JCH.AIAReadabilityBarColor;
+    READABILITYBARS();
+    JCH.AIAReadabilityBarColor = static_cast<Long>(Decimal(DECIMALVARIABLE).toInt64());
+    paintBarColor();
+  }
+
+  // The designer cover sheet of the job, when its form is there.
+  void printDesignerCover() {
+    const std::string file = JCH.ZazaDivovAIACover.clip();
+    if (file.empty() || !EXISTS(file)) {
+      MESSAGE("ZazaDivov filename: " + file + " does not exist.", "", ICON::Asterisk, BUTTON::OK);
+      return;
+    }
+    const std::size_t cut = file.rfind('\\');
+    designer::FRB::REPORTSEARCHPATH = cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
+    designer::FRB::REPORTFILENAME = cut == std::string::npos ? file : file.substr(cut + 1);
+    designer::FRB::REPORTEDITACTION = 0;
+    JOBFIELD = job();
+    openProcedure("PrintAIACoverFM");
+  }
 
   void calendar(Date& date) {
     ThisWindow.Update();
@@ -383,7 +415,7 @@ class DrawForm {
     DRAW.BlankForm = 0;
     Long billing = 0;
     showFailure(buildDrawFigures(JCH, DRAW.ApplicationDate, HistoryUse::Print, billing));
-    if (JCH.AIAPrintArchitect == 2) openProcedure("PrintAIACoverFM");
+    if (JCH.AIAPrintArchitect == 2) printDesignerCover();
     openProcedure(JCH.AIAPrintArchitect != 3 && JCH.AIAExtraColumns == 2 ? "PrintAIADrawQty" : "PrintAIADraw");
     if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
   }
@@ -474,6 +506,7 @@ class DrawForm {
         DISPLAY();
       });
       onAccepted("?PopCalendar", [this] { p.calendar(JCH.AIAEndDate); });
+      onAccepted("?ColorRegion", [this] { p.chooseBarColor(); });
       onAccepted("?PopCalendar:2", [this] { p.calendar(DRAW.ApplicationDate); });
       onAccepted("?JCH:AIAExtraColumns", [this] {
         if (!AcceptingAll()) p.layoutColumns();
@@ -495,6 +528,7 @@ class DrawForm {
           w[radio].text(label + c.CustomerName.clip());
       }
       p.Case.Apply(w);
+      p.paintBarColor();
       w["?ApplicationDate"].alert(KEY::F2);
       w["?JCH:AIAEndDate"].alert(KEY::F2);
       p.coverRules();

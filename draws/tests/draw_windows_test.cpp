@@ -323,3 +323,47 @@ TEST_F(DrawLayout, TheContinuationSheetLayoutChoosesTheColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+class DrawPrint : public ::testing::Test {
+ protected:
+  drawtest::Company co;
+};
+
+TEST_F(DrawPrint, PrintingRecordsTheApplicationAndAMissingCoverFormIsReported) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 1000;
+    p.CurrentRetainage = 50;
+  });
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAPrintArchitect = 2;
+    j.ZazaDivovAIACover = "C:\\Forms\\Missing cover.rpt";
+  });
+  Script s;
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?PrintApp")
+      .expectMessage("ZazaDivov filename: C:\\Forms\\Missing cover.rpt does not exist.", "", ICON::Asterisk)
+      .answer(BUTTON::OK)
+      // The draw reports print the application (built with them).
+      .expectMessage("This function is not available yet.", "PrintAIADraw")
+      .answer(BUTTON::OK)
+      .press("?Cancel");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(s, [] { crv::draws::UpdateAIA(); });
+  JCBILLHD_Rec h;
+  ASSERT_TRUE(db::first(h, &JCBILLHD_Rec::KEYBILLINGID, [](JCBILLHD_Rec&) {}, [](const JCBILLHD_Rec&) { return true; }));
+  EXPECT_EQ(h.AppNo, 2);
+  EXPECT_EQ(h.Posted, 0);
+  EXPECT_EQ(Decimal(h.TotalCompletedAndStoredToDate), Decimal(3000));
+  EXPECT_EQ(Decimal(h.TotalRetAmt), Decimal(150));
+  EXPECT_EQ(Decimal(h.LessPreviousCertificates), Decimal(1900));
+  EXPECT_EQ(Decimal(h.CurrentPaymentDue), Decimal(950));
+  EXPECT_EQ(co.count("JCBILLDET"), 2);
+}
+
+}  // namespace
