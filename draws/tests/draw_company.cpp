@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -16,7 +18,11 @@ namespace drawtest {
 
 using namespace crv;
 
-Company::Company() {
+Company::Company(const std::string& url) : url_(url) {
+  if (!url_.empty()) {
+    db::closeConnection();
+    db::setDatabase(url_);
+  }
   setClockOverride(DATE(3, 15, 2026), 0);
   TestCompany::add(SYSTEMS, [] {
     SYS.CompanyName = "Test Contractors";
@@ -80,6 +86,23 @@ Company::Company() {
 }
 
 Company::~Company() { clearClockOverride(); }
+
+std::int64_t Company::count(std::string_view table, std::string_view where) const {
+  if (url_.empty()) return base_.count(table, where);
+  db::Error err;
+  auto c = db::Connection::open(url_, &err);
+  if (!c) throw std::runtime_error(err.text);
+  std::string sql = "SELECT count(*) FROM " + c->dialect().quote(std::string(table));
+  if (!where.empty()) sql += " WHERE " + std::string(where);
+  return c->queryInt(sql).value_or(-1);
+}
+
+void Company::exec(const std::string& sql) const {
+  if (url_.empty()) return base_.exec(sql);
+  db::Error err;
+  auto c = db::Connection::open(url_, &err);
+  if (!c || !c->exec(sql)) throw std::runtime_error("exec: " + sql);
+}
 
 void Company::addJob(std::string_view id, std::string_view name, char billingType) const {
   const std::string job(id), title(name);

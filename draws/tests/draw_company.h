@@ -21,7 +21,8 @@ using crv::Long;
 
 class Company {
  public:
-  Company();
+  // On the database `url` ("" = the company's own SQLite file; the folder stays local).
+  explicit Company(const std::string& url = {});
   ~Company();
 
   crv::JCHEADER_Rec job(std::string_view id = "J1") const;
@@ -33,11 +34,12 @@ class Company {
   Long addPostedRetention(const Decimal& retention, std::string_view job = "J1") const;
   void addJob(std::string_view id, std::string_view name, char billingType = 'A') const;
 
-  std::int64_t count(std::string_view table, std::string_view where = {}) const { return base_.count(table, where); }
-  void exec(const std::string& sql) const { base_.exec(sql); }
+  std::int64_t count(std::string_view table, std::string_view where = {}) const;
+  void exec(const std::string& sql) const;
 
  private:
   crv::TestCompany base_{"draws"};
+  std::string url_;
 };
 
 }  // namespace drawtest

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "draws/drawprint.h"
 #include "draws/tests/draw_company.h"
+#include "platform/db/engine.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -325,6 +330,53 @@ TEST_F(DrawBillingRules, ACostCodesLedgerRowsCountOnceAcrossItsCostTypes) {
   ASSERT_TRUE(calculateDraw(co.job(), CalculationMethod::Markup, 0, false));
   EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(400));
   COSTCODELEN = 0;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::draws;
+
+// The billing run on the server: its transaction over the invoice and draw tables holds or
+// goes back whole there too.
+TEST(DrawBillingPostgres, BillsUndoesAndRefusesOnTheServer) {
+  const char* base = std::getenv("CRV_PG_URL");
+  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run through ctest, which starts the server";
+  const std::string schema = "draws_" + std::to_string(::getpid());
+  db::Error err;
+  auto admin = db::Connection::open(base, &err);
+  ASSERT_TRUE(admin) << err.text;
+  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
+  const std::string b = base;
+  {
+    drawtest::Company co(b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema);
+    ASSERT_TRUE(markComplete("J1"));
+    co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentStoredMaterial = 0; });
+    JCHEADER_Rec job = co.job();
+    Long billing = 0;
+    ASSERT_TRUE(buildDrawFigures(job, TODAY(), HistoryUse::Post, billing));
+    BillingRequest req;
+    req.batchID = 1;
+    req.billingDate = TODAY();
+    req.applicationDate = TODAY();
+    req.drawNumber = 2;
+    req.billingID = billing;
+    BillingResult r = generateBilling(job, req, [](const Decimal&, const std::string&) { return false; });
+    EXPECT_FALSE(r.kept);
+    EXPECT_EQ(co.count("ARINVB"), 0);
+    EXPECT_EQ(co.job().AppNo.clip(), "2");
+    EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(1000));
+    r = generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
+    ASSERT_TRUE(r.kept) << r.failure;
+    EXPECT_EQ(r.amount, Decimal(1000));
+    EXPECT_EQ(co.job().AppNo.clip(), "3");
+    EXPECT_EQ(co.count("JCBILLHD", "\"Posted\" = 1 AND \"InvoiceID\" = " + std::to_string(r.invoiceID)), 1);
+    r = generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
+    EXPECT_EQ(r.stop, BillingResult::Stop::Exists);
+  }
+  admin->exec("DROP SCHEMA " + admin->dialect().quote(schema) + " CASCADE");
 }
 
 }  // namespace
