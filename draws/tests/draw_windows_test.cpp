@@ -367,3 +367,27 @@ TEST_F(DrawPrint, PrintingRecordsTheApplicationAndAMissingCoverFormIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// The voiding options of the invoice voids pick their copy's batch from this list.
+TEST_F(DrawWindows, TheVoidOptionsBatchPickOpensTheInvoiceBatchList) {
+  addBatch(50);
+  Script s;
+  s.expectWindow("Voiding Options")
+      .check("?COPY")
+      .press("?LOOKUP")
+      .expectWindow("Select an Invoice Batch")
+      .pickRow("?Browse:1", "Batch 50")
+      .press("?Select")
+      .expectWindow("Voiding Options")
+      .expectText("?BATCHNUMBER", "50")
+      .expectText("?DESCRIPTION", "Batch 50")
+      .press("?CANCEL");
+  runWithScript(s, [] { abc::openProcedure("GetBatchNumber2"); });
+}
+
+}  // namespace
