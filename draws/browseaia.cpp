@@ -102,16 +102,17 @@ class DrawJobList {
 
   // Every phase row keeps its short phase number in step with its number.
   void alignShortNumbers() {
-    std::vector<std::int64_t> rows;
-    (void)db::positions(rows, &JCPHASE_Rec::KEYRECORDID, [](JCPHASE_Rec&) {},
-                        [](const JCPHASE_Rec& p) { return p.ShortPhaseNumber != static_cast<UShort>(p.PhaseNumber); });
-    for (std::int64_t at : rows) {
-      const db::Read r = db::updateAt<JCPHASE_Rec>(at, [](JCPHASE_Rec& p) {
-        if (p.ShortPhaseNumber == static_cast<UShort>(p.PhaseNumber)) return false;
-        p.ShortPhaseNumber = static_cast<UShort>(p.PhaseNumber);
-        return true;
-      });
-      if (r.failed() && r.code != 0) MESSAGE(r.error + " Saving JCPhase Record", "", ICON::None, BUTTON::OK);
+    std::vector<Long> rows;
+    (void)db::forAll(&JCPHASE_Rec::KEYRECORDID, [&](const JCPHASE_Rec& p) {
+      if (p.ShortPhaseNumber != static_cast<UShort>(p.PhaseNumber)) rows.push_back(p.RecordID);
+    });
+    for (Long id : rows) {
+      const db::Read r = db::update(&JCPHASE_Rec::KEYRECORDID, [&](JCPHASE_Rec& k) { k.RecordID = id; },
+                                    [](JCPHASE_Rec& p) {
+                                      p.ShortPhaseNumber = static_cast<UShort>(p.PhaseNumber);
+                                      return true;
+                                    });
+      if (r.failed()) MESSAGE(r.error + " Saving JCPhase Record", "", ICON::None, BUTTON::OK);
     }
   }
 

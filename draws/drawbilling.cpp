@@ -155,7 +155,7 @@ BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
   inv.PercentBilled = quotient(amount + Decimal(job.Billed), job.CurrentContract) * 100;
   inv.RetentionRate = quotient(retention, amount) * 100;
   inv.PreTaxAmount = amount;
-  if (job.AIAEndDate != 0) inv.Description = "Work completed thru " + FORMAT(Decimal(job.AIAEndDate), "d02");
+  if (job.AIAEndDate != 0) inv.Description = "Work completed thru " + FORMAT(static_cast<long>(job.AIAEndDate), "d02");
   if (req.drawNumbering) {
     inv.InvoiceNo = drawInvoiceNumber(req.prefix, req.drawNumber);
   } else {

@@ -172,6 +172,11 @@ class BillingWindow {
   // Proceed: the billing run; answers whether the window closes.
   bool proceed() {
     if (DRAW.BatchID == 0) return false;
+    // An invoice is always somebody's: without a customer there is nothing to bill.
+    if (DRAW.CustomerID == 0) {
+      SELECT("?CustomerID");
+      return false;
+    }
     BillingRequest req;
     req.customerID = DRAW.CustomerID;
     req.customerChosen = CustomerChosen;

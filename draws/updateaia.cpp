@@ -9,6 +9,7 @@
 #include "frame/browselist.h"
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
@@ -136,6 +137,7 @@ class DrawForm {
                    w.radio("?JCH:AIAPrintArchitect:Radio4", "Fill in AIA Forms", Value(3)).at(478, 74);
                  });
         w.entry("?JCH:ZazaDivovAIACover", JCH.ZazaDivovAIACover, "@s250").at(472, 104, 140, 10);
+        w.button("?LookupZazaDivov", "...").at(614, 103, 12, 12);
         w.within(w.option("?JCH:AIAExtraColumns", "Continuation Sheet", JCH.AIAExtraColumns).at(472, 120, 156, 56),
                  [&] {
                    w.radio("?JCH:AIAExtraColumns:Radio1", "Standard", Value(0)).at(478, 132);
@@ -507,6 +509,12 @@ class DrawForm {
       });
       onAccepted("?PopCalendar", [this] { p.calendar(JCH.AIAEndDate); });
       onAccepted("?ColorRegion", [this] { p.chooseBarColor(); });
+      onAccepted("?LookupZazaDivov", [this] {
+        Update();
+        if (FILEDIALOG("Select a Cover Sheet Format", JCH.ZazaDivovAIACover, "ZazaDivov Reports|*.rpt|All Files|*.*",
+                       FILEDLG::LongName))
+          DISPLAY("?JCH:ZazaDivovAIACover");
+      });
       onAccepted("?PopCalendar:2", [this] { p.calendar(DRAW.ApplicationDate); });
       onAccepted("?JCH:AIAExtraColumns", [this] {
         if (!AcceptingAll()) p.layoutColumns();
@@ -531,6 +539,8 @@ class DrawForm {
       p.paintBarColor();
       w["?ApplicationDate"].alert(KEY::F2);
       w["?JCH:AIAEndDate"].alert(KEY::F2);
+      w["?JCH:ZazaDivovAIACover"].alert(KEY::F2);
+      w["?PrintApp"].alert(KEY::MouseRight);
       p.coverRules();
       p.layoutColumns();
       if (JCH.AIAChangeOrderColumns == 1) {
@@ -550,8 +560,21 @@ class DrawForm {
     }
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      const bool onPrint = ev.field == p.QuickWindow.feq("?PrintApp");
+      if (ev.event == EVENT::PreAlertKey && (ev.key == KEY::Ctrl + KEY::MouseLeft || (ev.key == KEY::MouseRight && onPrint)))
+        return Level::Notify;
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field)) return Level::Notify;
+        if (ev.key == KEY::MouseRight && onPrint) {
+          const int choice = POPUP(ar::kPrintMenu);
+          if (choice == ar::PrintDirect) GLO.PRINTPREVIEW = 0;
+          if (choice == ar::PrintPreview || choice == ar::PrintDirect) POST(EVENT::Accepted, "?PrintApp");
+          return Level::Notify;
+        }
+        if (ev.key == KEY::F2 && ev.field == p.QuickWindow.feq("?JCH:ZazaDivovAIACover")) {
+          POST(EVENT::Accepted, "?LookupZazaDivov");
+          return Level::Notify;
+        }
         if (ev.key == KEY::F2 && ev.field == p.QuickWindow.feq("?ApplicationDate")) {
           POST(EVENT::Accepted, "?PopCalendar:2");
           return Level::Notify;

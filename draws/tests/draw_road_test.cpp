@@ -119,6 +119,8 @@ TEST_F(DrawRoad, ADrawBecomesAProgressBillingThatTheInvoicePostingRunPosts) {
         EXPECT_EQ(Decimal(inv.Amount), Decimal(1200));
         EXPECT_EQ(Decimal(inv.Retention), Decimal(60));
         EXPECT_EQ(inv.DueDate, DATE(4, 14, 2026));
+        EXPECT_EQ(inv.Description.clip(), "Work completed thru 03/31/2026");
+        EXPECT_EQ(inv.Terms.clip(), "Net 30");
         EXPECT_EQ(co.count("JCBILLHD", "\"Posted\" = 1 AND \"InvoiceID\" = " + std::to_string(inv.InvoiceID)), 1);
         const JCPHASE_Rec co3 = co.phase(3);
         EXPECT_EQ(Decimal(co3.PriorBilled), Decimal(200));

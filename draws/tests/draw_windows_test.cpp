@@ -391,3 +391,22 @@ TEST_F(DrawWindows, TheVoidOptionsBatchPickOpensTheInvoiceBatchList) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, UpdateDrawPutsEveryShortPhaseNumberInStep) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.ShortPhaseNumber = 9; });
+  co.setPhase(2, [](JCPHASE_Rec& p) { p.ShortPhaseNumber = 0; });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(co.phase(1).ShortPhaseNumber, 1);
+  EXPECT_EQ(co.phase(2).ShortPhaseNumber, 2);
+}
+
+}  // namespace
