@@ -162,6 +162,8 @@ class DrawForm {
   Decimal Totals[9];
   Long Tagged = 0;
   CalendarClass Calendar;
+  // The job row this form saved last: the history key puts its cover-sheet values back.
+  static inline thread_local FieldHistory<JCHEADER_Rec> History;
   // The user's text case of the cover sheet's fields (the key of the second address line is
   // the one the choices have always been kept under).
   ar::CaseChoices Case{{{"?JCH:ArchitectName", "JCH:ArchitectName"},
@@ -475,6 +477,15 @@ class DrawForm {
         return Level::Notify;
       }
       AddUpdateFile(Relate::get(JCHEADER));
+      AddHistoryFile(JCH, History);
+      for (const char* id : {"?JCH:ArchitectName", "?JCH:ArchitectAddress", "?JCH:ArchitectAddress2", "?JCH:ArchitectCity",
+                             "?JCH:ArchitectState", "?JCH:ArchitectZip", "?JCH:ArchitectJobNo",
+                             "?JCH:ArchitectContractDate", "?JCH:AppNo", "?JCH:AIAEndDate", "?JCH:AIAState",
+                             "?JCH:AIACounty", "?JCH:AIAReadabilityBars", "?JCH:DistOwner", "?JCH:DistArchitect",
+                             "?JCH:DistContractor", "?JCH:DistOther1", "?JCH:DistOther1Desc", "?JCH:DistOther2",
+                             "?JCH:DistOther2Desc", "?JCH:AIAOwner", "?JCH:AIAPrintArchitect",
+                             "?JCH:ZazaDivovAIACover", "?JCH:AIAExtraColumns"})
+        AddHistoryField(id);
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?Cancel");
       ChangeMessage = "Contractor Draw Request  (" + JCH.JobName.clip() + ")";

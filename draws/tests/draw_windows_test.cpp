@@ -15,6 +15,7 @@
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
 #include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/script.h"
 
 namespace {
@@ -407,6 +408,39 @@ TEST_F(DrawWindows, UpdateDrawPutsEveryShortPhaseNumberInStep) {
   runWithScript(s, [] { BrowseAIA(); });
   EXPECT_EQ(co.phase(1).ShortPhaseNumber, 1);
   EXPECT_EQ(co.phase(2).ShortPhaseNumber, 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawLayout, TheZeroFiguresChoiceIsKeptEvenWhenTheFormIsCancelledAndMarginsAreSavedAsText) {
+  Script s;
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .choose("?Sheet", "Printing Options")
+      .expectText("?FillInXPos", "0.50")
+      .check("?PrintZeros")
+      .press("?Cancel");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(s, [] { crv::draws::UpdateAIA(); });
+  EXPECT_EQ(suiteSetting("AIAPrintZeros"), "1");
+  EXPECT_TRUE(co.job().Latitude.blank());
+
+  Script ok;
+  ok.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .choose("?Sheet", "Printing Options")
+      .expectText("?PrintZeros", "1")
+      .type("?FillInYPos", ".75")
+      .press("?OK");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(ok, [] { crv::draws::UpdateAIA(); });
+  EXPECT_EQ(co.job().Latitude.clip(), "0.75");
+  EXPECT_EQ(co.job().Longitude.clip(), "0.50");
 }
 
 }  // namespace
