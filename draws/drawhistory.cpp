@@ -132,15 +132,22 @@ void addresses(const JCHEADER_Rec& job) {
 // change-order line sets.
 void startPrint() {
   FREE(PhaseQueue);
-    PrintFigures kept = PRINT;
-    PRINT = PrintFigures{};
-    PRINT.CtContractSum = kept.CtContractSum, PRINT.CtPreviousApplys = kept.CtPreviousApplys,
-    PRINT.CtThisApply = kept.CtThisApply, PRINT.CtCurrentStoredMaterial = kept.CtCurrentStoredMaterial,
-    PRINT.CtCompStoredToDate = kept.CtCompStoredToDate, PRINT.CtPerComplete = kept.CtPerComplete,
-    PRINT.CtBalanceToFinish = kept.CtBalanceToFinish, PRINT.CtRetainage = kept.CtRetainage,
-    PRINT.CtPreviousBillings = kept.CtPreviousBillings, PRINT.CtAmountDue = kept.CtAmountDue,
-    PRINT.CtPreviousQty = kept.CtPreviousQty, PRINT.CtCurrentQty = kept.CtCurrentQty,
-    PRINT.CtUnitsToDate = kept.CtUnitsToDate;
+  const PrintFigures kept = PRINT;
+  PRINT = PrintFigures{};
+  PrintFigures& f = PRINT;
+  f.CtContractSum = kept.CtContractSum;
+  f.CtPreviousApplys = kept.CtPreviousApplys;
+  f.CtThisApply = kept.CtThisApply;
+  f.CtCurrentStoredMaterial = kept.CtCurrentStoredMaterial;
+  f.CtCompStoredToDate = kept.CtCompStoredToDate;
+  f.CtPerComplete = kept.CtPerComplete;
+  f.CtBalanceToFinish = kept.CtBalanceToFinish;
+  f.CtRetainage = kept.CtRetainage;
+  f.CtPreviousBillings = kept.CtPreviousBillings;
+  f.CtAmountDue = kept.CtAmountDue;
+  f.CtPreviousQty = kept.CtPreviousQty;
+  f.CtCurrentQty = kept.CtCurrentQty;
+  f.CtUnitsToDate = kept.CtUnitsToDate;
 }
 
 // The print lines in order (the original schedule, then the change orders, each in

@@ -193,7 +193,8 @@ class PhaseForm {
       return Level::Benign;
     }
     void Opened() override {
-      DRAW.RetainagePercent = Decimal(DRAW.RetainagePercent).rounded(0);
+      // The line's retainage percent as its row in the draw list shows it.
+      DRAW.RetainagePercent = phaseFigures(JCP).retainagePercent.rounded(0);
       DRAW.BilledToDate = Decimal(JCP.PriorBilled) + Decimal(JCP.CurrentBilled);
       if (!Decimal(JCP.ContractAmount).isZero()) p.percentFromBilled();
       else DRAW.CompletedPercent = 0;
