@@ -444,3 +444,71 @@ TEST_F(DrawLayout, TheZeroFiguresChoiceIsKeptEvenWhenTheFormIsCancelledAndMargin
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, ThePhaseFormKeepsRetainageInStepWithAmountsAndQuantities) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.AIARetainage = 7.5;
+    p.EstimatedQuantity = 100;
+    p.UnitPrice = 10;
+    p.UnitName = "LF";
+  });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .pickRow("?List", "Site work")
+      .press("?Change")
+      .expectWindow("Changing a Billing Phase  (Site work)")
+      .type("?JCP:CurrentBilled", "333")
+      .expectText("?BilledToDate", "333.00")
+      .expectText("?JCP:CurrentRetainage", "24.98")
+      // A quantity works its retainage out at the whole percentage.
+      .type("?JCP:CurrentQuantity", "33")
+      .expectText("?JCP:CurrentBilled", "330.00")
+      .expectText("?QuantityToDate", "33.00")
+      .expectText("?JCP:CurrentRetainage", "26.40")
+      .press("?OK")
+      .expectWindow("Changing a Billing Phase  (Foundations)")
+      .press("?Cancel");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  const JCPHASE_Rec p = co.phase(1);
+  EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(330));
+  EXPECT_EQ(Decimal(p.CurrentQuantity), Decimal(33));
+  EXPECT_EQ(Decimal(p.CurrentRetainage), Decimal::fromText("26.40"));
+  EXPECT_EQ(Decimal(p.CurrentAmountDue), Decimal::fromText("303.60"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, TheJobListShowsEachJobsDrawStatus) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 10; });
+  co.addJob("J2", "New school");
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AppNo = "";
+    j.CurrentContract = 0;
+  }, "J2");
+  co.addJob("J3", "Idle warehouse");
+  co.setJob([](JCHEADER_Rec& j) { j.Active = 0; }, "J3");
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .expectRows("?Browse:1", 2)
+      .expectRow("?Browse:1", 1, {"J1", "Harbor Office", "Draw #2 In Progress", "3,500.00", "2,000.00", "57%"})
+      .expectRow("?Browse:1", 2, {"J2", "New school", "Awaiting First Draw", "", "2,000.00", "0%"})
+      .check("?ShowInactive")
+      .expectRows("?Browse:1", 3)
+      .expectRow("?Browse:1", 3, {"J3", "Idle warehouse", "Awaiting Draw #2", "3,500.00", "2,000.00", "57%"})
+      .press("?Close");
+  runWithScript(s, [] { BrowseAIA(); });
+}
+
+}  // namespace
