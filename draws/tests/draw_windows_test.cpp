@@ -512,3 +512,26 @@ TEST_F(DrawWindows, TheJobListShowsEachJobsDrawStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, MarkFullyCompleteCompletesEveryLineLeft) {
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?Mark100")
+      .expectMessage("This will mark all Scheduled Values fully complete.|Do you wish to continue?",
+                     "Mark Fully Complete?", ICON::Question)
+      .answer(1)
+      .expectText("?TotalCurrentBilled", "1,000.00")
+      .expectText("?TotalRetainage", "150.00")
+      .expectText("?TotalBalance", "0.00");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentRetainage), Decimal(50));
+}
+
+}  // namespace

@@ -380,3 +380,24 @@ TEST(DrawBillingPostgres, BillsUndoesAndRefusesOnTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::draws;
+
+TEST_F(DrawBillingRules, TheCompanysNextInvoiceNumberIsTakenAndAnUndoGivesItBack) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 100; });
+  JCHEADER_Rec job = co.job();
+  BillingRequest req = request();
+  req.drawNumbering = false;
+  BillingResult r = generateBilling(job, req, [](const Decimal&, const std::string&) { return false; });
+  EXPECT_FALSE(r.kept);
+  EXPECT_EQ(co.count("SYSTEMS", "\"NextARInvoice\" = 5001"), 1);
+  r = generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
+  ASSERT_TRUE(r.kept) << r.failure;
+  EXPECT_EQ(co.count("ARINVB", "\"InvoiceNo\" = '5001'"), 1);
+  EXPECT_EQ(co.count("SYSTEMS", "\"NextARInvoice\" = 5002 AND \"DrawBatchID\" = 1"), 1);
+}
+
+}  // namespace
