@@ -5,6 +5,7 @@
 
 #include "draws/drawfigures.h"
 #include "draws/drawprocedures.h"
+#include "draws/drawwork.h"
 #include "draws/tests/draw_company.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -24,6 +25,11 @@ using namespace crv;
 using namespace crv::ui;
 using namespace crv::draws;
 
+constexpr const char* kAddChangeOrders =
+    "Corvane will now retrieve information from the change order file.|This process will change the appearance of "
+    "the continuation sheet|by adding new change orders.||If this draw request has been submitted for approval, but "
+    "no A/R|Billing has been created, this process should be postponed until|after the billing.||Do you wish to add "
+    "change orders now?";
 constexpr const char* kCreateInvoice =
     "This procedure will post the current billing figures for|this draw by moving them from the 'This Application' "
     "|column to the 'Previous Application' column.  In |conjuction with this posting, Corvane can create an "
@@ -532,6 +538,40 @@ TEST_F(DrawWindows, MarkFullyCompleteCompletesEveryLineLeft) {
   closeForm(s);
   runWithScript(s, [] { BrowseAIA(); });
   EXPECT_EQ(Decimal(co.phase(1).CurrentRetainage), Decimal(50));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, AChangeOrderLineIsDeferredAndComesBackWhenAddedAgain) {
+  int added = 0;
+  ASSERT_TRUE(crv::draws::addChangeOrders(co.job(), added));
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .pickRow("?List", "Site work")
+      .expect("?Delete", PROP::Hide, Value(1))
+      .pickRow("?List", "Extra drainage along the north")
+      .expect("?Delete", PROP::Hide, Value(0))
+      .press("?Delete")
+      .expectMessage("This will remove the highlighted Change Order from the|Draw Continuation Sheet.  The Change "
+                     "Order can be brought|back into the Draw at a later time.||Are you sure you want to defer the "
+                     "highlighted Change Order?",
+                     "Confirm Change Order Deferral", ICON::Question)
+      .answer(1)
+      .expectRows("?List", 2)
+      .run([&] { EXPECT_EQ(co.count("JCCOH", "\"InDraw\" = 0"), 1); })
+      .press("?ChangeOrders")
+      .expectMessage(kAddChangeOrders, "Add Change Orders to Current Draw?")
+      .answer(1)
+      .expectRows("?List", 3);
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(co.count("JCCOH", "\"InDraw\" = 1"), 1);
 }
 
 }  // namespace
