@@ -6,6 +6,7 @@
 
 #include "draws/drawprocedures.h"
 #include "draws/tests/draw_company.h"
+#include "draws/tests/draw_texts.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
@@ -17,16 +18,9 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 using crv::draws::BrowseAIA;
+using drawtest::kAddChangeOrders;
+using drawtest::kCreateInvoice;
 
-constexpr const char* kAddChangeOrders =
-    "Corvane will now retrieve information from the change order file.|This process will change the appearance of "
-    "the continuation sheet|by adding new change orders.||If this draw request has been submitted for approval, but "
-    "no A/R|Billing has been created, this process should be postponed until|after the billing.||Do you wish to add "
-    "change orders now?";
-constexpr const char* kCreateInvoice =
-    "This procedure will post the current billing figures for|this draw by moving them from the 'This Application' "
-    "|column to the 'Previous Application' column.  In |conjuction with this posting, Corvane can create an "
-    "|Invoice in an Accounts Receivable invoice batch.  |Do you wish to create this Accounts Receivable billing?";
 constexpr const char* kBillingDone =
     "The billing has been completed successfully and the draw figures|have been moved from the Current column to the "
     "Prior column.";

@@ -7,6 +7,7 @@
 #include "draws/drawprocedures.h"
 #include "draws/drawwork.h"
 #include "draws/tests/draw_company.h"
+#include "draws/tests/draw_texts.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
@@ -24,16 +25,9 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 using namespace crv::draws;
+using drawtest::kAddChangeOrders;
+using drawtest::kCreateInvoice;
 
-constexpr const char* kAddChangeOrders =
-    "Corvane will now retrieve information from the change order file.|This process will change the appearance of "
-    "the continuation sheet|by adding new change orders.||If this draw request has been submitted for approval, but "
-    "no A/R|Billing has been created, this process should be postponed until|after the billing.||Do you wish to add "
-    "change orders now?";
-constexpr const char* kCreateInvoice =
-    "This procedure will post the current billing figures for|this draw by moving them from the 'This Application' "
-    "|column to the 'Previous Application' column.  In |conjuction with this posting, Corvane can create an "
-    "|Invoice in an Accounts Receivable invoice batch.  |Do you wish to create this Accounts Receivable billing?";
 constexpr const char* kNoBilling =
     "This process will 'Post' the application, moving the figures from|the 'Completed This App' column to the "
     "'Completed Previous App'|column.  Are you sure you wish to post the application WITHOUT|CREATING AN AR BILLING "
