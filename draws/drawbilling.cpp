@@ -118,6 +118,10 @@ BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
 
   std::vector<JCPHASE_Rec> phases;
   if (const db::Read r = jobPhases(id, phases); r.failed()) return undo(), run.fail(r, " Reading JCPhase");
+  // The application's history row, found before the job moves on to the next number.
+  Long history = 0;
+  if (const db::Read r = historyRow(job, req.billingID, history); r.failed())
+    return undo(), run.fail(r, " Reading JCBillHd");
   const bool billStored = std::any_of(phases.begin(), phases.end(),
                                       [](const JCPHASE_Rec& p) { return !Decimal(p.CurrentStoredMaterial).isZero(); });
 
@@ -284,8 +288,8 @@ BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
 
   // The history row of the application carries the invoice kept (the release invoice after a
   // release).
-  if (req.billingID != 0) {
-    const Long billing = req.billingID, invoice = result.invoiceID;
+  if (history != 0) {
+    const Long billing = history, invoice = result.invoiceID;
     if (const db::Read r = db::update(&JCBILLHD_Rec::KEYBILLINGID, [&](JCBILLHD_Rec& k) { k.BillingID = billing; },
                                       [&](JCBILLHD_Rec& h) {
                                         h.Posted = 1;

@@ -183,6 +183,28 @@ db::Read postedBefore(const JCHEADER_Rec& job, bool& posted) {
                      });
 }
 
+db::Read historyRow(const JCHEADER_Rec& job, Long given, Long& billingID) {
+  billingID = 0;
+  const std::string id = job.JobID.clip();
+  const long app = appNumber(job);
+  JCBILLHD_Rec h;
+  if (given != 0) {
+    const db::Read r = db::find(h, &JCBILLHD_Rec::KEYBILLINGID, [&](JCBILLHD_Rec& k) { k.BillingID = given; });
+    if (r.failed()) return r;
+    if (r && h.JobID.clip() == id && h.AppNo == app && h.Posted == 0) {
+      billingID = given;
+      return r;
+    }
+  }
+  return db::forEach(&JCBILLHD_Rec::KEYJOBID, [&](JCBILLHD_Rec& k) { k.JobID = id; },
+                     [&](const JCBILLHD_Rec& row) { return row.JobID.clip() == id; },
+                     [&](const JCBILLHD_Rec& row) {
+                       if (row.AppNo != app || row.Posted != 0) return true;
+                       billingID = row.BillingID;
+                       return false;
+                     });
+}
+
 namespace {
 
 db::Read markHistory(Long billingID, Long invoiceID, bool billed) {
@@ -245,8 +267,10 @@ Outcome postWithoutBilling(JCHEADER_Rec& job, Date applicationDate, Long billing
     StoredMaterialsQueue.ADD();
   }
   if (RECORDS(StoredMaterialsQueue) > 0 && ask.pickStored) ask.pickStored();
-  if (billingID != 0) {
-    if (const db::Read r = markHistory(billingID, 0, false); r.failed()) return failed(r, " Saving JCBillHd");
+  Long history = 0;
+  if (const db::Read r = historyRow(job, billingID, history); r.failed()) return failed(r, " Reading JCBillHd");
+  if (history != 0) {
+    if (const db::Read r = markHistory(history, 0, false); r.failed()) return failed(r, " Saving JCBillHd");
   }
   if (const db::Read r = advanceJob(job, applicationDate, 0); !r) {
     job = before;

@@ -51,7 +51,11 @@ Outcome calculateDraw(const JCHEADER_Rec& job, CalculationMethod how, Long line,
 // The application number of the job already posted in the history.
 db::Read postedBefore(const JCHEADER_Rec& job, bool& posted);
 
-// The history row and the print figures of the application (see drawhistory.h).
+// The unposted history row of the job's application in progress: `given` when it is that row,
+// else the first of the job with that number (0 when there is none).
+db::Read historyRow(const JCHEADER_Rec& job, Long given, Long& billingID);
+
+// The history row and the print figures of the application (see drawprint.h).
 enum class HistoryUse { Print, Post };
 Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryUse use, Long& billingID);
 

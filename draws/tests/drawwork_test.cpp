@@ -401,3 +401,27 @@ TEST_F(DrawBillingRules, TheCompanysNextInvoiceNumberIsTakenAndAnUndoGivesItBack
 }
 
 }  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::draws;
+
+TEST_F(DrawBillingRules, TheBillingMarksItsOwnJobsApplicationWhateverIdItIsHanded) {
+  co.addJob("J2", "Other job");
+  JCHEADER_Rec other = co.job("J2");
+  Long otherRow = 0;
+  ASSERT_TRUE(buildDrawFigures(other, TODAY(), HistoryUse::Post, otherRow));
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 100; });
+  JCHEADER_Rec job = co.job();
+  Long row = 0;
+  ASSERT_TRUE(buildDrawFigures(job, TODAY(), HistoryUse::Post, row));
+  BillingRequest req = request();
+  req.billingID = otherRow;  // left over from another job's draw
+  const BillingResult r = generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
+  ASSERT_TRUE(r.kept) << r.failure;
+  EXPECT_EQ(co.count("JCBILLHD", "\"BillingID\" = " + std::to_string(row) + " AND \"Posted\" = 1"), 1);
+  EXPECT_EQ(co.count("JCBILLHD", "\"BillingID\" = " + std::to_string(otherRow) + " AND \"Posted\" = 0"), 1);
+}
+
+}  // namespace
