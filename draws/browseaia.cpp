@@ -194,7 +194,11 @@ class DrawJobList {
       onAccepted("?DisplayHistory", [this] {
         if (p.BRW1.UpdateViewRecord() == Level::Benign) BrowseJCBillHd();
       });
-      onAccepted("?Training", [] { (void)PLAYTRAINING("ARAIA"); });
+      onAccepted("?Training", [] {
+        (void)PLAYTRAINING("ARAIA");
+        PRESSKEY(KEY::Tab);
+      });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
       onAccepted("?Close", [this] {
         SetResponse(RequestCompleted);
         return Level::Notify;

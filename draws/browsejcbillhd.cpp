@@ -84,6 +84,7 @@ class HistoryList {
       accesses({JCHEADER, JCPHASE, FILES::JCCOH});
       helpTopic("BrowseJCBillHd");
       onAccepted("?Reprint", [this] { p.reprint(); });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
     }
     Level SetUp() override {
       p.QuickWindow.caption("Draw History for Job " + JCH.JobID.clip() + " - " + JCH.JobName.clip());

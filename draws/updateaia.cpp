@@ -520,6 +520,12 @@ class DrawForm {
       });
       onAccepted("?PopCalendar", [this] { p.calendar(JCH.AIAEndDate); });
       onAccepted("?ColorRegion", [this] { p.chooseBarColor(); });
+      // Help on the tab in view.
+      onNewSelection("?Sheet", [this] {
+        Help.SetTopic(CHOICE("?Sheet") == 1 ? "html/AR_AIA_Draw_Request.htm#ar_update_draw_button"
+                                            : "html/AR_AIA_Draw_Request.htm#ar_adr_cover_sheet__tab");
+      });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
       onAccepted("?LookupZazaDivov", [this] {
         Update();
         if (FILEDIALOG("Select a Cover Sheet Format", JCH.ZazaDivovAIACover, "ZazaDivov Reports|*.rpt|All Files|*.*",

@@ -185,6 +185,7 @@ class PhaseForm {
       onAccepted("?RetainagePercent", [this] { if (!AcceptingAll()) p.fromRetainagePercent(); });
       onNewSelection("?RetainagePercent", [this] { p.fromRetainagePercent(); });
       onAccepted("?JCP:CurrentStoredMaterial", [this] { if (!AcceptingAll()) p.fromStored(); });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
       onAccepted("?EditPrevious", [this] {
         p.QuickWindow["?JCP:PriorAmountDue:Display"].hide(p.EditPrevious == 1);
         p.QuickWindow["?JCP:PriorAmountDue"].hide(p.EditPrevious != 1);
