@@ -428,7 +428,16 @@ class DrawForm {
 
   struct BRW1Class : BrowseClass {
     DrawForm& p;
+    bool sendToItem = false;
     explicit BRW1Class(DrawForm& proc) : p(proc) {}
+    // The list's own actions are on its menu once it first resets; "SendTo" follows them.
+    void Reset(bool force) override {
+      BrowseClass::Reset(force);
+      if (sendToItem || !Owner().Win) return;
+      sendToItem = true;
+      if (Popup.Items()) Popup.AddItem("-");
+      Popup.AddItemMimic("SendTo", "?SendTo");
+    }
     void TakePageLoaded() override {
       BrowseClass::TakePageLoaded();
       p.List1.stripe();
