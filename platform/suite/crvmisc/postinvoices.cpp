@@ -338,7 +338,10 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       }
     }
     clearError();
-    if (lines == 0) refuse(name + " has no lines.");
+    // A draw's progress or retention billing is one amount with no lines of its own: its
+    // income is the invoice's own account.
+    const bool drawAmount = inv.AIADraw == 1 && inv.Type != 1;
+    if (lines == 0 && !drawAmount) refuse(name + " has no lines.");
     // What the lines do not credit falls to the invoice's own income account.
     const bool needsOwn = !(Decimal(inv.Freight) + Decimal(inv.MiscCharge)).isZero() ||
                           linesTotal != Decimal(inv.PreTaxAmount) ||

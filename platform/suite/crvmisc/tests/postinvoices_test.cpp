@@ -434,6 +434,35 @@ TEST_F(InvoicePosting, JobFiguresAndFinalRetentionBillings) {
   EXPECT_EQ(Decimal(JCH.Billed), Decimal(1200));
 }
 
+TEST_F(InvoicePosting, ADrawProgressBillingOfOneAmountPostsWithoutLines) {
+  co.addBatch(1);
+  co.addInvoiceWith(1, {}, 0, 1, 2);
+  ARIB.JobID = "J100";
+  ARIB.AIADraw = 1;
+  ARIB.Amount = 1200;
+  ARIB.PreTaxAmount = 1200;
+  ARIB.Retention = 60;
+  ARIB.IncomeAccount = "4000";
+  co.putInvoice();
+  const InvoicePostingResult r = postInvoiceBatches({1});
+  ASSERT_TRUE(r.posted) << joined(r.reasons);
+  EXPECT_EQ(co.ledger("4000"), Decimal(-1200));
+  CLEAR(JCH);
+  JCH.JobID = "J100";
+  ASSERT_TRUE(GET(JCHEADER, JCH.KEYJOBID));
+  EXPECT_EQ(Decimal(JCH.Billed), Decimal(1200));
+  EXPECT_EQ(Decimal(JCH.Retained), Decimal(60));
+
+  // Any other invoice still needs its lines.
+  co.addBatch(2);
+  co.addInvoiceWith(2, {}, 0, 1, 2);
+  ARIB.JobID = "J100";
+  ARIB.Amount = 100;
+  ARIB.PreTaxAmount = 100;
+  co.putInvoice();
+  EXPECT_FALSE(postInvoiceBatches({2}).posted);
+}
+
 TEST_F(InvoicePosting, StockIsRelievedAndHeldSerialUnitsAreSold) {
   co.addBatch(1);
   const Long id = co.addInvoiceWith(1, {{"BOLT", 3, Decimal(30), "", true}, {"PUMP", 2, Decimal(900), "", true}});

@@ -1,0 +1,319 @@
+// The progress billing of a draw: the draw is posted and its invoice written into an unposted
+// invoice batch in one transaction, or nothing is.
+#include <algorithm>
+
+#include "draws/drawwork.h"
+#include "platform/db/transaction.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/picture.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arretrecb.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userlog.h"
+
+namespace crv::draws {
+
+namespace {
+
+struct Run {
+  JCHEADER_Rec& job;
+  const BillingRequest& req;
+  BillingResult result;
+  SYSTEMS_Rec sys;
+  ARCUST_Rec cust;
+  ARBATCH_Rec batch;
+
+  BillingResult fail(const db::Read& r, const std::string& action) {
+    result.stop = BillingResult::Stop::Failed;
+    result.failure = (r.error.empty() ? ERROR() : r.error) + action;
+    return result;
+  }
+
+  // The invoice fields every draw invoice shares: customer, batch, accounts, terms, dates.
+  void common(ARINVB_Rec& inv) {
+    inv.CustomerID = job.CustomerID;
+    inv.BatchNo = std::to_string(req.batchID);
+    if (!batch.ARAccount.blank()) inv.ARAccount = batch.ARAccount;
+    else if (!cust.ARAccount.blank()) inv.ARAccount = cust.ARAccount;
+    else inv.ARAccount = sys.ARAccount;
+    inv.Memo = sys.DefaultInvoiceMemo;
+    inv.Prepaid = 0;
+    inv.JobID = job.JobID;
+    inv.CostCode = "0000000000";
+    inv.InvoiceDate = req.billingDate;
+    inv.IncomeAccount = job.IncomeControl;
+    inv.AIADraw = 1;
+    inv.Terms = cust.DueTerms;
+    inv.DueDate = dueDate(req.billingDate, cust.DueType.clip(), static_cast<long>(Decimal(cust.DueDays).toInt64()));
+  }
+};
+
+double quotient(const Decimal& a, const Decimal& b) { return b.isZero() ? 0.0 : a.toDouble() / b.toDouble(); }
+
+bool sameSign(const Decimal& a, const Decimal& b) { return (a.sign() >= 0 && b.sign() >= 0) || (a.sign() < 0 && b.sign() < 0); }
+
+void logCreated(const JCHEADER_Rec& job, const BillingResult& r, Long customer) {
+  if (GLO.LOGUSERACTIVITY != 2) return;
+  USERLOG_Rec line;
+  CLEAR(line);
+  line.UserID = USERID;
+  line.Date = TODAY();
+  line.Time = CLOCK();
+  line.Area = "AR Contractor Draw Request";
+  std::string amount = FORMAT(r.amount, "n$-18.2");
+  amount.erase(0, amount.find_first_not_of(' '));
+  const std::string text = "Created draw #" + std::to_string(appNumber(job) - 1) + " for job " + job.JobID.clip() +
+                           ", customer (" + std::to_string(customer) + ") " + r.customerName + " for " + amount;
+  line.Activity = text.substr(0, 100);
+  (void)db::add(line);
+}
+
+}  // namespace
+
+BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
+                              const std::function<bool(const Decimal&, const std::string&)>& finish) {
+  Run run{job, req, {}, {}, {}, {}};
+  BillingResult& result = run.result;
+  const JCHEADER_Rec before = job;
+  const std::string id = job.JobID.clip();
+  db::Transaction t({SYSTEMS, JCPHASE, JCHEADER, ARINV, ARINVB, ARDETB, ARRETRECB, JCBILLHD});
+  if (!t) {
+    result.stop = BillingResult::Stop::Busy;
+    return result;
+  }
+  auto undo = [&] {
+    t.rollback();
+    job = before;
+  };
+
+  // An unposted draw billing of this job, in whatever batch and for whichever customer.
+  bool exists = false;
+  if (const db::Read r = db::forEach(&ARINVB_Rec::KEYJOBID, [&](ARINVB_Rec& k) { k.JobID = id; },
+                                     [&](const ARINVB_Rec& i) { return i.JobID.clip() == id; },
+                                     [&](const ARINVB_Rec& i) {
+                                       if (i.AIADraw != 1) return true;
+                                       exists = true;
+                                       result.existingBatch = i.BatchNo.clip();
+                                       return false;
+                                     });
+      r.failed())
+    return undo(), run.fail(r, " Reading ARInvB");
+  if (exists) {
+    undo();
+    result.stop = BillingResult::Stop::Exists;
+    return result;
+  }
+
+  const db::Read sysRead =
+      db::first(run.sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  if (sysRead.failed()) return undo(), run.fail(sysRead, " Reading Systems");
+  bool saveSystems = sysRead && (run.sys.DrawBatchID != req.batchID || run.sys.DrawBillingType != req.billType);
+  run.sys.DrawBatchID = req.batchID;
+  run.sys.DrawBillingType = req.billType;
+
+  std::vector<JCPHASE_Rec> phases;
+  if (const db::Read r = jobPhases(id, phases); r.failed()) return undo(), run.fail(r, " Reading JCPhase");
+  // The application's history row, found before the job moves on to the next number.
+  Long history = 0;
+  if (const db::Read r = historyRow(job, req.billingID, history); r.failed())
+    return undo(), run.fail(r, " Reading JCBillHd");
+  const bool billStored = std::any_of(phases.begin(), phases.end(),
+                                      [](const JCPHASE_Rec& p) { return !Decimal(p.CurrentStoredMaterial).isZero(); });
+
+  if (const db::Read r = advanceJob(job, req.applicationDate, req.customerChosen ? req.customerID : 0); !r)
+    return undo(), run.fail(r, " Write JCHeader Record (1)");
+  const Long customer = job.CustomerID;
+  if (const db::Read r = db::find(run.cust, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customer; });
+      r.failed())
+    return undo(), run.fail(r, " Read ARCust (2)");
+  const UShort batchID = req.batchID;
+  if (const db::Read r = db::find(run.batch, &ARBATCH_Rec::KEYBATCHID, [&](ARBATCH_Rec& k) { k.BatchID = batchID; });
+      r.failed())
+    return undo(), run.fail(r, " Read ARBatch");
+  result.customerName = run.cust.CustomerName.clip();
+
+  // What the run bills: work and stored material on the invoice, retainage held on it, and
+  // retainage billed back. A run that bills nothing but retainage back is a release: only then
+  // does the released retainage leave the phases, so none is ever moved without its invoice.
+  Decimal amount, retention, release;
+  for (const JCPHASE_Rec& p : phases) {
+    const Decimal ret = p.CurrentRetainage, contract = p.ContractAmount;
+    amount += Decimal(p.CurrentBilled) + (billStored ? Decimal(p.CurrentStoredMaterial) : Decimal(0));
+    if (sameSign(ret, contract)) retention += ret;
+    else release += -ret;
+  }
+  const bool pureRelease = amount.isZero() && !release.isZero();
+  const bool lineItems = req.billType == 1;
+
+  ARINVB_Rec inv;
+  CLEAR(inv);
+  run.common(inv);
+  inv.Amount = amount;
+  inv.Retention = retention;
+  inv.Type = lineItems ? 1 : 2;
+  inv.PercentBilled = quotient(amount + Decimal(job.Billed), job.CurrentContract) * 100;
+  inv.RetentionRate = quotient(retention, amount) * 100;
+  inv.PreTaxAmount = amount;
+  if (job.AIAEndDate != 0) inv.Description = "Work completed thru " + FORMAT(static_cast<long>(job.AIAEndDate), "d02");
+  if (req.drawNumbering) {
+    inv.InvoiceNo = drawInvoiceNumber(req.prefix, req.drawNumber);
+  } else {
+    inv.InvoiceNo = std::to_string(run.sys.NextARInvoice);
+    run.sys.NextARInvoice = run.sys.NextARInvoice + 1;
+    saveSystems = static_cast<bool>(sysRead);
+  }
+  if (saveSystems) {
+    const SYSTEMS_Rec settings = run.sys;
+    if (const db::Read r = db::update(&SYSTEMS_Rec::KEYRECORDID, [&](SYSTEMS_Rec& k) { k.RecordID = settings.RecordID; },
+                                      [&](SYSTEMS_Rec& s) {
+                                        s.DrawBatchID = settings.DrawBatchID;
+                                        s.DrawBillingType = settings.DrawBillingType;
+                                        s.NextARInvoice = settings.NextARInvoice;
+                                        return true;
+                                      });
+        !r)
+      return undo(), run.fail(r, " Saving Systems");
+  }
+  // An invoice of nothing is not written at all, nor its lines.
+  if (!amount.isZero()) {
+    if (const db::Read r = db::add(inv); r.failed()) return undo(), run.fail(r, " Inserting ARInvB (3)");
+    result.invoiceID = inv.InvoiceID;
+    result.amount = amount;
+  }
+
+  Long sequence = 0;
+  for (JCPHASE_Rec& p : phases) {
+    const Decimal current = p.CurrentBilled, ret = p.CurrentRetainage, contract = p.ContractAmount;
+    const Decimal stored = billStored ? Decimal(p.CurrentStoredMaterial) : Decimal(0);
+    if (lineItems && result.invoiceID != 0 && (!current.isZero() || !ret.isZero() || !stored.isZero())) {
+      ARDETB_Rec line;
+      CLEAR(line);
+      line.InvoiceID = result.invoiceID;
+      line.SequenceNo = ++sequence;
+      line.ItemID = "Phase " + std::to_string(p.PhaseNumber);
+      line.Description = p.Description.clip();
+      const std::string income = p.IncomeAccount.clip();
+      line.IncomeAccount = (income.empty() || income == "0") ? inv.IncomeAccount.clip() : income;
+      line.Quantity = 1;
+      line.UnitPrice = current + stored;
+      line.Amount = current + stored;
+      line.TotalAmount = (current + stored).toString(2);
+      line.Taxable = 1;
+      if (const db::Read r = db::add(line); r.failed()) return undo(), run.fail(r, " Inserting ARDetB");
+    }
+    if (billStored) {
+      p.PriorBilled = Decimal(p.PriorBilled) + stored;
+      p.PriorStoredMaterial = Decimal(p.PriorStoredMaterial) + stored;
+      p.LastStoredTransfer = stored;
+      p.CurrentStoredMaterial = 0;
+    } else {
+      p.LastStoredTransfer = 0;
+    }
+    p.StoredMaterialToBill = 0;
+    p.PriorBilled = Decimal(p.PriorBilled) + current;
+    p.PriorQuantity = Decimal(p.PriorQuantity) + Decimal(p.CurrentQuantity);
+    p.PriorAmountDue = Decimal(p.PriorAmountDue) + Decimal(p.CurrentAmountDue);
+    p.LastBilled = current + stored;
+    p.LastQuantity = p.CurrentQuantity;
+    p.LastAmountDue = p.CurrentAmountDue;
+    p.CurrentBilled = 0;
+    p.CurrentQuantity = 0;
+    p.CurrentAmountDue = 0;
+    if (sameSign(ret, contract) || (!ret.isZero() && pureRelease)) {
+      p.PriorRetainage = Decimal(p.PriorRetainage) + ret;
+      p.LastRetainage = ret;
+      p.CurrentRetainage = 0;
+    }
+    if (const db::Read r = db::update(&JCPHASE_Rec::KEYRECORDID, [&](JCPHASE_Rec& k) { k.RecordID = p.RecordID; },
+                                      [&](JCPHASE_Rec& row) {
+                                        row = p;
+                                        return true;
+                                      });
+        !r)
+      return undo(), run.fail(r, " Writing JCPhase (1)");
+  }
+
+  if (pureRelease) {
+    ARINVB_Rec rel;
+    CLEAR(rel);
+    run.common(rel);
+    rel.Amount = release;
+    rel.Type = 3;
+    rel.InvoiceNo = "Draw-Ret";
+    if (const db::Read r = db::add(rel); r.failed()) return undo(), run.fail(r, " Inserting ARInvB (3)");
+    result.invoiceID = rel.InvoiceID;
+    result.amount = release;
+    Decimal wanted = release, available;
+    std::vector<ARINV_Rec> posted;
+    if (const db::Read r = db::collect(posted, &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customer; },
+                                       [&](const ARINV_Rec& i) { return i.CustomerID == customer; });
+        r.failed())
+      return undo(), run.fail(r, " Reading ARInv");
+    for (const ARINV_Rec& i : posted) {
+      if (wanted.isZero()) break;
+      if (i.JobID.clip() != id) continue;
+      const Decimal held = Decimal(i.Retention) - Decimal(i.RetentionReconciled) - Decimal(i.RetentionBillingsApplied);
+      if (held.isZero()) continue;
+      available += held;
+      const Decimal take = wanted >= held ? held : wanted;
+      wanted -= take;
+      const Long invoice = i.InvoiceID;
+      if (const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoice; },
+                                        [&](ARINV_Rec& row) {
+                                          row.RetentionToBePosted = take;
+                                          return true;
+                                        });
+          !r)
+        return undo(), run.fail(r, " Saving ARInv");
+      ARRETRECB_Rec share;
+      CLEAR(share);
+      share.InvoiceID = rel.InvoiceID;
+      share.Amount = take;
+      share.AppliedInvoiceID = invoice;
+      if (const db::Read r = db::add(share); r.failed()) return undo(), run.fail(r, " Inserting ARRetRecB");
+    }
+    if (!wanted.isZero()) {
+      undo();
+      result.stop = BillingResult::Stop::NotEnoughRetention;
+      result.requested = release;
+      result.available = available;
+      return result;
+    }
+  }
+
+  // The history row of the application carries the invoice kept (the release invoice after a
+  // release).
+  if (history != 0) {
+    const Long billing = history, invoice = result.invoiceID;
+    if (const db::Read r = db::update(&JCBILLHD_Rec::KEYBILLINGID, [&](JCBILLHD_Rec& k) { k.BillingID = billing; },
+                                      [&](JCBILLHD_Rec& h) {
+                                        h.Posted = 1;
+                                        h.UndoExempt = 0;
+                                        h.InvoiceID = invoice;
+                                        return true;
+                                      });
+        r.failed())
+      return undo(), run.fail(r, " Saving JCBillHd");
+  }
+
+  if (finish && !finish(result.amount, std::to_string(req.batchID))) {
+    undo();
+    return result;
+  }
+  if (!t.commit()) {
+    job = before;
+    result.stop = BillingResult::Stop::Failed;
+    result.failure = ERROR() + " Committing";
+    return result;
+  }
+  result.kept = true;
+  logCreated(job, result, customer);
+  return result;
+}
+
+}  // namespace crv::draws

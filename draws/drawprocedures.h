@@ -1,0 +1,19 @@
+#pragma once
+// The draw procedures this folder exports; each takes no parameters and hands its results
+// through the request/response globals, the record buffers and the draw module's values
+// (drawfigures.h, drawprint.h).
+
+namespace crv::draws {
+
+void BrowseAIA();                   // the draw job list
+void UpdateAIA();                   // the draw request form of the job in the JCHEADER buffer
+void UpdateAIAPhase();              // the phase form of the line in the JCPHASE buffer
+void PickStoredMaterials();         // the stored material to move at posting
+void PickStoredMaterialsPartial();  // the amount to move from one line
+void BillStoredMaterials();         // an amount of stored material to bill
+void UpdateAmounts();               // the choices of the automatic calculation
+void GenerateAIABilling();          // the progress billing of the draw of the JCHEADER buffer
+void SelectAIABatch();              // the unposted invoice batches to pick from
+void BrowseJCBillHd();              // the billed applications of the job in the JCHEADER buffer
+
+}  // namespace crv::draws

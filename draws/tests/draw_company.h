@@ -1,0 +1,45 @@
+#pragma once
+// A company for the draw tests (crv::TestCompany): the ledger of 2026 with today pinned to
+// 15 March 2026, customer 1 on 30-day terms, invoice batch 1, and draw job "J1" with two phases
+// (1,000.00 at 5 % retainage, nothing billed; 2,000.00 billed in full by application 1 with
+// 100.00 retained) and an approved change order of 500.00 not yet in the draw.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/types.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/testing/company.h"
+
+namespace drawtest {
+
+using crv::Decimal;
+using crv::Long;
+
+class Company {
+ public:
+  // On the database `url` ("" = the company's own SQLite file; the folder stays local).
+  explicit Company(const std::string& url = {});
+  ~Company();
+
+  crv::JCHEADER_Rec job(std::string_view id = "J1") const;
+  // The job's phase of this number.
+  crv::JCPHASE_Rec phase(Long number, std::string_view job = "J1") const;
+  void setPhase(Long number, const std::function<void(crv::JCPHASE_Rec&)>& change, std::string_view job = "J1") const;
+  void setJob(const std::function<void(crv::JCHEADER_Rec&)>& change, std::string_view id = "J1") const;
+  // A posted invoice of the job holding `retention`.
+  Long addPostedRetention(const Decimal& retention, std::string_view job = "J1") const;
+  void addJob(std::string_view id, std::string_view name, char billingType = 'A') const;
+
+  std::int64_t count(std::string_view table, std::string_view where = {}) const;
+  void exec(const std::string& sql) const;
+
+ private:
+  crv::TestCompany base_{"draws"};
+  std::string url_;
+};
+
+}  // namespace drawtest

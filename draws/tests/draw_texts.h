@@ -1,0 +1,16 @@
+#pragma once
+// What the draw windows ask, word for word, for the tests that answer them.
+
+namespace drawtest {
+
+inline constexpr const char* kAddChangeOrders =
+    "Corvane will now retrieve information from the change order file.|This process will change the appearance of "
+    "the continuation sheet|by adding new change orders.||If this draw request has been submitted for approval, but "
+    "no A/R|Billing has been created, this process should be postponed until|after the billing.||Do you wish to add "
+    "change orders now?";
+inline constexpr const char* kCreateInvoice =
+    "This procedure will post the current billing figures for|this draw by moving them from the 'This Application' "
+    "|column to the 'Previous Application' column.  In |conjuction with this posting, Corvane can create an "
+    "|Invoice in an Accounts Receivable invoice batch.  |Do you wish to create this Accounts Receivable billing?";
+
+}  // namespace drawtest

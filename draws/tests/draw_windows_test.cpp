@@ -1,0 +1,571 @@
+// The draw windows one by one: the batch pick list, the job list's refusals, the request form
+// in a view, the posting without a billing with its stored-material windows, the phase form's
+// stored material, the calculation from job cost and the history list.
+#include <gtest/gtest.h>
+
+#include "draws/drawfigures.h"
+#include "draws/drawprocedures.h"
+#include "draws/drawwork.h"
+#include "draws/tests/draw_company.h"
+#include "draws/tests/draw_texts.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
+#include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvmisc/setupfile.h"
+#include "platform/ui/script.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using namespace crv::draws;
+using drawtest::kAddChangeOrders;
+using drawtest::kCreateInvoice;
+
+constexpr const char* kNoBilling =
+    "This process will 'Post' the application, moving the figures from|the 'Completed This App' column to the "
+    "'Completed Previous App'|column.  Are you sure you wish to post the application WITHOUT|CREATING AN AR BILLING "
+    "at this time?";
+constexpr const char* kFinishNoBilling =
+    "The draw has been posted WITHOUT creating a billing record in|an accounts receivable invoice batch.|Do you wish "
+    "to finish or undo this process?";
+
+class DrawWindows : public ::testing::Test {
+ protected:
+  drawtest::Company co;
+
+  void addBatch(UShort id) {
+    TestCompany::add(ARBATCH, [&] {
+      ARB.BatchID = id;
+      ARB.Description = "Batch " + std::to_string(id);
+      ARB.SortID = id;
+    });
+  }
+  void addUnposted(UShort batch) {
+    TestCompany::add(ARINVB, [&] {
+      ARIB.BatchNo = std::to_string(batch);
+      ARIB.CustomerID = 1;
+    });
+  }
+  // The draw form of J1, opened as the job list opens it.
+  void openForm(Script& s, const char* job = "J1") {
+    s.expectWindow("Contractor Draw Job Selection").pickRow("?Browse:1", job).press("?Change");
+  }
+  void closeForm(Script& s) {
+    s.press("?OK").expectWindow("Contractor Draw Job Selection").press("?Close");
+  }
+};
+
+TEST_F(DrawWindows, TheBatchPickListCountsEachBatchsOwnInvoicesAndHandsBackTheOneChosen) {
+  addBatch(5);
+  addBatch(50);
+  addUnposted(5);
+  addUnposted(50);
+  addUnposted(50);
+  Script s;
+  s.expectWindow("Select an Invoice Batch")
+      .expectRows("?Browse:1", 3)
+      .expectRow("?Browse:1", 2, {"5", "Batch 5", "1"})
+      .expectRow("?Browse:1", 3, {"50", "Batch 50", "2"})
+      .pickRow("?Browse:1", "Batch 50")
+      .press("?Select");
+  GLOBALREQUEST = SelectRecord;
+  runWithScript(s, [] { abc::openProcedure("SelectAIABatch"); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(ARB.BatchID, 50);
+
+  Script close;
+  close.expectWindow("Select an Invoice Batch").press("?Close");
+  GLOBALREQUEST = SelectRecord;
+  runWithScript(close, [] { SelectAIABatch(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+}
+
+TEST_F(DrawWindows, AJobOfAnotherBillingTypeIsListedGreyAndRefused) {
+  co.addJob("T1", "Time and material", 'T');
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .expectRows("?Browse:1", 1)
+      .check("?AIAOnly", false)
+      .expectRows("?Browse:1", 2)
+      .pickRow("?Browse:1", "T1")
+      .press("?Change")
+      .expectBeep()
+      .expectMessage("This job is not currently set up to generate |Draw Requests.  In order to use this feature |you "
+                     "must first edit the 'Billing Phases' tab in |the Job Setup program.",
+                     "Not a Contractor Draw Job", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(s, [] { BrowseAIA(); });
+}
+
+TEST_F(DrawWindows, AViewOfTheDrawWritesNothing) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 400;
+    p.CurrentAmountDue = 7;
+  });
+  Script s;
+  s.expectWindow("View Record").expectRows("?List", 2).press("?OK");
+  GLOBALREQUEST = ViewRecord;
+  JCH = co.job();
+  runWithScript(s, [] { UpdateAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentAmountDue), Decimal(7));
+
+  // A change works the amounts due out afresh.
+  Script change;
+  change.expectWindow("Contractor Draw Request  (Harbor Office)").press("?Cancel");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(change, [] { UpdateAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentAmountDue), Decimal(400));
+}
+
+TEST_F(DrawWindows, PostingWithoutABillingMovesTheStoredMaterialChosen) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 500;
+    p.CurrentRetainage = 25;
+    p.CurrentStoredMaterial = 300;
+  });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?ProgressBilling")
+      .expectMessage(kCreateInvoice, "Create A/R Invoice?", ICON::Question)
+      .answer(2)
+      .expectMessage(kNoBilling, "Confirm Posting with NO BILLING", ICON::Question)
+      .answer(1)
+      .expectWindow("Select Stored Materials to Transfer")
+      .expectRows("?List", 1)
+      .expectRow("?List", 1, {"2", "Site work", "300.00", "300.00"})
+      .press("?Partial")
+      .expectWindow("Please Select the Amount to Transfer")
+      // More than is stored cannot move.
+      .type("?SMQSelected", "500")
+      .press("?OK")
+      .expectMessage("The amount to transfer must lie between 0 and the stored amount of 300.00.",
+                     "Amount to Transfer", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .type("?SMQSelected", "120")
+      .press("?OK")
+      .expectRow("?List", 1, {"1", "Site work", "300.00", "120.00"})
+      .press("?OK")
+      .expectMessage(kFinishNoBilling, "Confirm Draw Posting WITHOUT Billing", ICON::Question)
+      .answer(1)
+      .expectMessage("The draw posting has been completed successfully and the draw figures|have been moved from the "
+                     "Current column to the Prior column.",
+                     "Process Comple", ICON::Tick)
+      .answer(BUTTON::OK)
+      .expectText("?JCH:AppNo", "3");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  const JCPHASE_Rec p = co.phase(1);
+  EXPECT_EQ(Decimal(p.PriorBilled), Decimal(620));
+  EXPECT_EQ(Decimal(p.PriorStoredMaterial), Decimal(120));
+  EXPECT_EQ(Decimal(p.CurrentStoredMaterial), Decimal(180));
+  EXPECT_EQ(Decimal(p.PriorRetainage), Decimal(25));
+  EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(0));
+  EXPECT_EQ(co.count("JCBILLHD", "\"Posted\" = 1 AND \"AppNo\" = 2"), 1);
+  EXPECT_EQ(co.count("ARINVB"), 0);
+}
+
+TEST_F(DrawWindows, UndoingAPostingWithoutBillingPutsBackTheJobsNumberAndDates) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 500; });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?ProgressBilling")
+      .expectMessage(kCreateInvoice, "Create A/R Invoice?", ICON::Question)
+      .answer(2)
+      .expectMessage(kNoBilling, "Confirm Posting with NO BILLING", ICON::Question)
+      .answer(1)
+      .expectMessage(kFinishNoBilling, "Confirm Draw Posting WITHOUT Billing", ICON::Question)
+      .answer(2)
+      .expectMessage("The draw posting has been cancelled and the draw figures|have been restored.", "Undo Completed",
+                     ICON::Asterisk)
+      .answer(BUTTON::OK)
+      .expectText("?JCH:AppNo", "2");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(co.job().AppNo.clip(), "2");
+  EXPECT_EQ(co.job().LastAppDate, 0);
+  EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(500));
+  EXPECT_EQ(co.count("JCBILLHD", "\"Posted\" = 1"), 0);
+}
+
+TEST_F(DrawWindows, ThePhaseFormRefusesStoredMaterialBelowNothingOrBeyondTheWorkLeft) {
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .pickRow("?List", "Site work")
+      .press("?Change")
+      .expectWindow("Changing a Billing Phase  (Site work)")
+      .type("?JCP:CurrentStoredMaterial", "-10")
+      .press("?OK")
+      .expectMessage("The stored material of a phase cannot be less than zero.", "Stored Material", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .type("?JCP:CurrentStoredMaterial", "1200")
+      .press("?OK")
+      .expectMessage("The stored material of this phase cannot be more than the 1000.00 of its scheduled value that is "
+                     "not yet completed.",
+                     "Stored Material", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .press("?Cancel");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentStoredMaterial), Decimal(0));
+}
+
+TEST_F(DrawWindows, CostToDateCalculatesEveryLineThatHasCostBehindIt) {
+  const Long phase = co.phase(1).RecordID;
+  TestCompany::add(JCBILLCODE, [&] {
+    JCB.JCPRecordID = phase;
+    JCB.JobID = "J1";
+    JCB.CostCode = "100";
+  });
+  for (const char* type : {"L", "M"}) {
+    TestCompany::add(JCCOST, [&] {
+      JCC.RecordID = std::string("J1-100-") + type;
+      JCC.JobID = "J1";
+      JCC.CostCode = "100";
+      JCC.CostType = type;
+      JCC.CostToDate = 300;
+    });
+  }
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?WorkCompleted")
+      .expectWindow("Automatic Calculation of Draw Amounts")
+      .choose("?PercentOrAmount", "Cost to Date (Actual costs posted to the phase)")
+      .choose("?CalculateAll", "Calculate for all line items")
+      .press("?Proceed")
+      .expectText("?TotalCurrentBilled", "600.00");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  const JCPHASE_Rec p = co.phase(1);
+  EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(600));
+  EXPECT_EQ(Decimal(p.CurrentRetainage), Decimal(30));
+  EXPECT_EQ(Decimal(co.phase(2).CurrentBilled), Decimal(0));  // no cost behind it: left alone
+}
+
+TEST_F(DrawWindows, BillingRetainageWhileADrawIsInProgressIsRefused) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 100; });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?BillRetainage")
+      .expectMessage("This procedure is designed to set all retainage percentages|to zero; however, the program has "
+                     "found that a current|draw is already in progress (there are figures in the |'Work Completed "
+                     "This Application' column).  This |procedure can only be performed if there is no draw "
+                     "|currently in progress.",
+                     "Unable To Perform Procedure", ICON::Asterisk)
+      .answer(BUTTON::OK);
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(Decimal(co.phase(2).CurrentRetainage), Decimal(0));
+}
+
+TEST_F(DrawWindows, TheHistoryListShowsOnlyBilledApplicationsNewestFirst) {
+  for (UShort app : {UShort(1), UShort(2), UShort(3)}) {
+    TestCompany::add(JCBILLHD, [&] {
+      JCBH.JobID = "J1";
+      JCBH.AppNo = app;
+      JCBH.Posted = 1;
+      JCBH.InvoiceID = app == 2 ? 0 : 100 + app;
+      JCBH.CurrentPaymentDue = 1000 * app;
+    });
+  }
+  Script s;
+  s.expectWindow("Draw History for Job J1 - Harbor Office")
+      .expectRows("?Browse:1", 2)
+      .expectRow("?Browse:1", 1, {"3", "", "", "0.00", "3,000.00"})
+      .expectRow("?Browse:1", 2, {"1", "", "", "0.00", "1,000.00"})
+      .press("?Close");
+  JCH = co.job();
+  runWithScript(s, [] { BrowseJCBillHd(); });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+class DrawLayout : public ::testing::Test {
+ protected:
+  drawtest::Company co;
+};
+
+TEST_F(DrawLayout, TheContinuationSheetLayoutChoosesTheColumns) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentAmountDue = 0; });
+  Script s;
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .expectRow("?List", 1, {"0", "1", "Site work", "1,000.00", "0.00", "1,000.00", "0.00", "0.00", "0.00", "0.00",
+                              "0", "1,000.00", "0.00", "0", "0.00", "0.00", "0.00", "0.00"})
+      .choose("?Sheet", "Printing Options")
+      // The fill-in cover has no continuation layout of its own.
+      .choose("?JCH:AIAPrintArchitect", "Fill in AIA Forms")
+      .expect("?JCH:AIAExtraColumns", PROP::Disable, Value(1))
+      .choose("?JCH:AIAPrintArchitect", "Construction Manager-Adviser Edition")
+      .expectText("?JCH:DistOther1Desc", "Construction Mgr.")
+      .choose("?JCH:AIAPrintArchitect", "Standard")
+      .expectText("?JCH:DistOther1Desc", "")
+      .press("?Cancel");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(s, [] { crv::draws::UpdateAIA(); });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+class DrawPrint : public ::testing::Test {
+ protected:
+  drawtest::Company co;
+};
+
+TEST_F(DrawPrint, PrintingRecordsTheApplicationAndAMissingCoverFormIsReported) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 1000;
+    p.CurrentRetainage = 50;
+  });
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAPrintArchitect = 2;
+    j.ZazaDivovAIACover = "C:\\Forms\\Missing cover.rpt";
+  });
+  Script s;
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?PrintApp")
+      .expectMessage("ZazaDivov filename: C:\\Forms\\Missing cover.rpt does not exist.", "", ICON::Asterisk)
+      .answer(BUTTON::OK)
+      // The draw reports print the application (built with them).
+      .expectMessage("This function is not available yet.", "PrintAIADraw")
+      .answer(BUTTON::OK)
+      .press("?Cancel");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(s, [] { crv::draws::UpdateAIA(); });
+  JCBILLHD_Rec h;
+  ASSERT_TRUE(db::first(h, &JCBILLHD_Rec::KEYBILLINGID, [](JCBILLHD_Rec&) {}, [](const JCBILLHD_Rec&) { return true; }));
+  EXPECT_EQ(h.AppNo, 2);
+  EXPECT_EQ(h.Posted, 0);
+  EXPECT_EQ(Decimal(h.TotalCompletedAndStoredToDate), Decimal(3000));
+  EXPECT_EQ(Decimal(h.TotalRetAmt), Decimal(150));
+  EXPECT_EQ(Decimal(h.LessPreviousCertificates), Decimal(1900));
+  EXPECT_EQ(Decimal(h.CurrentPaymentDue), Decimal(950));
+  EXPECT_EQ(co.count("JCBILLDET"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// The voiding options of the invoice voids pick their copy's batch from this list.
+TEST_F(DrawWindows, TheVoidOptionsBatchPickOpensTheInvoiceBatchList) {
+  addBatch(50);
+  Script s;
+  s.expectWindow("Voiding Options")
+      .check("?COPY")
+      .press("?LOOKUP")
+      .expectWindow("Select an Invoice Batch")
+      .pickRow("?Browse:1", "Batch 50")
+      .press("?Select")
+      .expectWindow("Voiding Options")
+      .expectText("?BATCHNUMBER", "50")
+      .expectText("?DESCRIPTION", "Batch 50")
+      .press("?CANCEL");
+  runWithScript(s, [] { abc::openProcedure("GetBatchNumber2"); });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, UpdateDrawPutsEveryShortPhaseNumberInStep) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.ShortPhaseNumber = 9; });
+  co.setPhase(2, [](JCPHASE_Rec& p) { p.ShortPhaseNumber = 0; });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(co.phase(1).ShortPhaseNumber, 1);
+  EXPECT_EQ(co.phase(2).ShortPhaseNumber, 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawLayout, TheZeroFiguresChoiceIsKeptEvenWhenTheFormIsCancelledAndMarginsAreSavedAsText) {
+  Script s;
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .choose("?Sheet", "Printing Options")
+      .expectText("?FillInXPos", "0.50")
+      .check("?PrintZeros")
+      .press("?Cancel");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(s, [] { crv::draws::UpdateAIA(); });
+  EXPECT_EQ(suiteSetting("AIAPrintZeros"), "1");
+  EXPECT_TRUE(co.job().Latitude.blank());
+
+  Script ok;
+  ok.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .choose("?Sheet", "Printing Options")
+      .expectText("?PrintZeros", "1")
+      .type("?FillInYPos", ".75")
+      .press("?OK");
+  GLOBALREQUEST = ChangeRecord;
+  JCH = co.job();
+  runWithScript(ok, [] { crv::draws::UpdateAIA(); });
+  EXPECT_EQ(co.job().Latitude.clip(), "0.75");
+  EXPECT_EQ(co.job().Longitude.clip(), "0.50");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, ThePhaseFormKeepsRetainageInStepWithAmountsAndQuantities) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.AIARetainage = 7.5;
+    p.EstimatedQuantity = 100;
+    p.UnitPrice = 10;
+    p.UnitName = "LF";
+  });
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .pickRow("?List", "Site work")
+      .press("?Change")
+      .expectWindow("Changing a Billing Phase  (Site work)")
+      .type("?JCP:CurrentBilled", "333")
+      .expectText("?BilledToDate", "333.00")
+      .expectText("?JCP:CurrentRetainage", "24.98")
+      // A quantity works its retainage out at the whole percentage.
+      .type("?JCP:CurrentQuantity", "33")
+      .expectText("?JCP:CurrentBilled", "330.00")
+      .expectText("?QuantityToDate", "33.00")
+      .expectText("?JCP:CurrentRetainage", "26.40")
+      .press("?OK")
+      .expectWindow("Changing a Billing Phase  (Foundations)")
+      .press("?Cancel");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  const JCPHASE_Rec p = co.phase(1);
+  EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(330));
+  EXPECT_EQ(Decimal(p.CurrentQuantity), Decimal(33));
+  EXPECT_EQ(Decimal(p.CurrentRetainage), Decimal::fromText("26.40"));
+  EXPECT_EQ(Decimal(p.CurrentAmountDue), Decimal::fromText("303.60"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, TheJobListShowsEachJobsDrawStatus) {
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 10; });
+  co.addJob("J2", "New school");
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AppNo = "";
+    j.CurrentContract = 0;
+  }, "J2");
+  co.addJob("J3", "Idle warehouse");
+  co.setJob([](JCHEADER_Rec& j) { j.Active = 0; }, "J3");
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .expectRows("?Browse:1", 2)
+      .expectRow("?Browse:1", 1, {"J1", "Harbor Office", "Draw #2 In Progress", "3,500.00", "2,000.00", "57%"})
+      .expectRow("?Browse:1", 2, {"J2", "New school", "Awaiting First Draw", "", "2,000.00", "0%"})
+      .check("?ShowInactive")
+      .expectRows("?Browse:1", 3)
+      .expectRow("?Browse:1", 3, {"J3", "Idle warehouse", "Awaiting Draw #2", "3,500.00", "2,000.00", "57%"})
+      .press("?Close");
+  runWithScript(s, [] { BrowseAIA(); });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, MarkFullyCompleteCompletesEveryLineLeft) {
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?Mark100")
+      .expectMessage("This will mark all Scheduled Values fully complete.|Do you wish to continue?",
+                     "Mark Fully Complete?", ICON::Question)
+      .answer(1)
+      .expectText("?TotalCurrentBilled", "1,000.00")
+      .expectText("?TotalRetainage", "150.00")
+      .expectText("?TotalBalance", "0.00");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentRetainage), Decimal(50));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST_F(DrawWindows, AChangeOrderLineIsDeferredAndComesBackWhenAddedAgain) {
+  int added = 0;
+  ASSERT_TRUE(crv::draws::addChangeOrders(co.job(), added));
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .pickRow("?List", "Site work")
+      .expect("?Delete", PROP::Hide, Value(1))
+      .pickRow("?List", "Extra drainage along the north")
+      .expect("?Delete", PROP::Hide, Value(0))
+      .press("?Delete")
+      .expectMessage("This will remove the highlighted Change Order from the|Draw Continuation Sheet.  The Change "
+                     "Order can be brought|back into the Draw at a later time.||Are you sure you want to defer the "
+                     "highlighted Change Order?",
+                     "Confirm Change Order Deferral", ICON::Question)
+      .answer(1)
+      .expectRows("?List", 2)
+      .run([&] { EXPECT_EQ(co.count("JCCOH", "\"InDraw\" = 0"), 1); })
+      .press("?ChangeOrders")
+      .expectMessage(kAddChangeOrders, "Add Change Orders to Current Draw?")
+      .answer(1)
+      .expectRows("?List", 3);
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(co.count("JCCOH", "\"InDraw\" = 1"), 1);
+}
+
+}  // namespace
