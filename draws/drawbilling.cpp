@@ -13,6 +13,9 @@
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arretrecb.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userlog.h"
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 
 namespace crv::draws {
 

@@ -12,7 +12,10 @@
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arretrecb.h"
 #include "platform/suite/crvdata/jc/jcbilldet.h"
+#include "platform/suite/crvdata/jc/jcbillhd.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::draws {

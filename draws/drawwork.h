@@ -9,6 +9,7 @@
 
 #include "draws/drawfigures.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 
 namespace crv::draws {
 

@@ -14,6 +14,8 @@
 #include "platform/suite/crvdata/jc/jccod.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
 #include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/sys/systems.h"
 

@@ -10,6 +10,8 @@
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/ui/script.h"
 

@@ -17,6 +17,8 @@
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
 #include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/script.h"
 

@@ -22,6 +22,8 @@
 #include "platform/suite/crvdata/jc/jccoh.h"
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 
 namespace {
 
