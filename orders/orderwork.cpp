@@ -1,0 +1,241 @@
+#include "orders/orderwork.h"
+
+#include <vector>
+
+#include "orders/orderdata.h"
+#include "platform/db/rows.h"
+#include "platform/db/transaction.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+namespace {
+
+using namespace crv::ui;
+
+// The stock rule of a new order line: a line that moves no stock needs no fulfilment.
+void stockRule(ORDETAIL_Rec& l) {
+  INMASTER_Rec m;
+  const bool found =
+      !l.ItemID.blank() && db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = l.ItemID; });
+  if (found) {
+    l.RelieveInventory = 1;
+    l.LocationID = m.DefaultLocation;
+    l.BinID = m.DefaultBin;
+  }
+  if (l.LocationID.blank() || !found || m.NonStock) {
+    l.Status = 2;
+    l.QuantityShipped = l.ExtQuantity;
+  } else {
+    l.Status = 0;
+  }
+}
+
+ORDETAIL_Rec fromQuoteLine(const ORQDET_Rec& q) {
+  ORDETAIL_Rec l;
+  l.Type = q.Type;
+  l.ItemID = q.ItemID;
+  l.Date = q.Date;
+  l.Description = q.Description;
+  l.Quantity = q.QuoteQuantity;
+  l.ExtQuantity = q.QuoteQuantity;
+  l.UnitPrice = Decimal(q.QuoteUnitPrice);
+  l.UnitName = q.UnitName;
+  l.Amount = Decimal(q.QuoteAmount);
+  l.Discount = Decimal(q.Discount);
+  l.Taxable = q.Taxable;
+  l.TextFlag = q.TextFlag;
+  l.Text = q.Text;
+  if (!q.TextFlag) stockRule(l);
+  else l.Status = 2;
+  return l;
+}
+
+}  // namespace
+
+bool copyQuoteToOrder(std::string& error) {
+  const ORQHEAD_Rec& q = ORQH;
+  ORH.CustomerID = q.CustomerID;
+  ORH.CustName = q.CustName;
+  ORH.CustAdd1 = q.CustAdd1;
+  ORH.CustAdd2 = q.CustAdd2;
+  ORH.CustCity = q.CustCity;
+  ORH.CustState = q.CustState;
+  ORH.CustZip = q.CustZip;
+  ORH.CustPhone = q.CustPhone;
+  ORH.CustFax = q.CustFax;
+  ORH.CustEmail = q.CustEmail;
+  ORH.ShipToSame = q.ShipToSame;
+  ORH.ShipToName = q.ShipToName;
+  ORH.ShipToAdd1 = q.ShipToAdd1;
+  ORH.ShipToAdd2 = q.ShipToAdd2;
+  ORH.ShipToCity = q.ShipToCity;
+  ORH.ShipToState = q.ShipToState;
+  ORH.ShipToZip = q.ShipToZip;
+  ORH.OrderDate = q.QuoteDate;
+  ORH.OrderRequiredDate = q.QuoteRequiredDate;
+  ORH.Description = q.Description;
+  ORH.Probability = q.Probability;
+  ORH.ShipVia = q.ShipVia;
+  ORH.FOB = q.FOB;
+  ORH.Terms = q.Terms;
+  ORH.SalesRep = q.SalesRep;
+  ORH.PurchaseOrder = q.PurchaseOrder;
+  ORH.OrderSubtotal = Decimal(q.QuoteSubtotal);
+  ORH.Taxable = q.Taxable;
+  ORH.TaxPercent = q.TaxPercent;
+  ORH.TaxCode = q.TaxCode;
+  ORH.Tax = Decimal(q.Tax);
+  ORH.Shipping = Decimal(q.Shipping);
+  ORH.Other = Decimal(q.Other);
+  ORH.Amount = Decimal(q.Amount);
+  ORH.Notes = q.Notes;
+  const Long quote = q.QuoteID;
+  const Long order = ORH.OrderID;
+  std::vector<ORQDET_Rec> lines;
+  std::vector<ORQASHD_Rec> bundles;
+  db::forEach(
+      &ORQDET_Rec::KEYQUOTEID, [quote](ORQDET_Rec& k) { k.QuoteID = quote; },
+      [quote](const ORQDET_Rec& l) { return l.QuoteID == quote; }, [&](const ORQDET_Rec& l) { lines.push_back(l); });
+  db::forEach(
+      &ORQASHD_Rec::KEYQUOTEID, [quote](ORQASHD_Rec& k) { k.QuoteID = quote; },
+      [quote](const ORQASHD_Rec& b) { return b.QuoteID == quote; }, [&](const ORQASHD_Rec& b) { bundles.push_back(b); });
+  // The copied rows keep the quote's order: taken in sequence order, each takes the next number.
+  db::Transaction t({ORDETAIL, ORASHD});
+  if (!t) return (error = std::string(ERROR()) + " Inserting ORDetail", false);
+  struct Placed {
+    Long seq;
+    const ORQDET_Rec* line;
+    const ORQASHD_Rec* bundle;
+  };
+  std::vector<Placed> order_;
+  for (const ORQDET_Rec& l : lines) order_.push_back({l.SequenceNo, &l, nullptr});
+  for (const ORQASHD_Rec& b : bundles) order_.push_back({b.FirstSequence ? b.FirstSequence : 0x7fffffff, nullptr, &b});
+  std::stable_sort(order_.begin(), order_.end(), [](const Placed& a, const Placed& b) { return a.seq < b.seq; });
+  for (const Placed& p : order_) {
+    if (p.line) {
+      ORDETAIL_Rec l = fromQuoteLine(*p.line);
+      l.OrderID = order;
+      l.CostCode = p.line->CostCode;
+      l.SequenceNo = nextSequence<OrderSide>();
+      const db::Read r = db::add(l);
+      if (r.failed()) return (error = r.error + " Inserting ORDetail", false);
+      continue;
+    }
+    const ORQASHD_Rec& qb = *p.bundle;
+    ORASHD_Rec b;
+    b.OrderID = order;
+    b.ItemID = qb.ItemID;
+    b.Description = qb.Description;
+    b.LocationID = qb.LocationID;
+    b.BinID = qb.BinID;
+    b.Quantity = Decimal(qb.Quantity);
+    b.UnitName = qb.UnitName;
+    b.UnitPrice = Decimal(qb.UnitPrice);
+    b.Amount = Decimal(qb.Amount);
+    b.ShowComponents = qb.ShowComponents;
+    b.PrintDetail = qb.PrintDetail;
+    b.Taxable = qb.Taxable;
+    db::Read r = db::add(b);
+    if (r.failed()) return (error = r.error + " Inserting ORAsHd", false);
+    const Long qid = qb.AssemblyID;
+    std::vector<ORQDET_Rec> parts;
+    db::forEach(
+        &ORQDET_Rec::KEYASSEMBLYID, [qid](ORQDET_Rec& k) { k.AssemblyID = qid; },
+        [qid](const ORQDET_Rec& l) { return l.AssemblyID == qid; }, [&](const ORQDET_Rec& l) { parts.push_back(l); });
+    for (const ORQDET_Rec& part : parts) {
+      ORDETAIL_Rec l = fromQuoteLine(part);
+      l.AssemblyID = b.AssemblyID;
+      l.ExtQuantity = part.QuoteQuantity * Decimal(qb.Quantity).toDouble();
+      if (l.Status == 2) l.QuantityShipped = l.ExtQuantity;
+      l.SequenceNo = nextSequence<OrderSide>();
+      r = db::add(l);
+      if (r.failed()) return (error = r.error + " Inserting ORDetail", false);
+      if (b.FirstSequence == 0) b.FirstSequence = l.SequenceNo;
+      b.LastSequence = l.SequenceNo;
+    }
+    const ORASHD_Rec limits = b;
+    r = db::update(&ORASHD_Rec::KEYASSEMBLYID, [&](ORASHD_Rec& k) { k.AssemblyID = limits.AssemblyID; },
+                   [&](ORASHD_Rec& x) {
+                     x.FirstSequence = limits.FirstSequence;
+                     x.LastSequence = limits.LastSequence;
+                     return true;
+                   });
+    if (r.failed()) return (error = r.error + " Saving ORAsHd", false);
+  }
+  if (!t.commit()) return (error = std::string(ERROR()) + " Inserting ORDetail", false);
+  return true;
+}
+
+Byte orderFillStatus(Long order) {
+  bool filled = true, started = false;
+  db::forEach(
+      &ORDETAIL_Rec::KEYORDERID, [order](ORDETAIL_Rec& k) { k.OrderID = order; },
+      [order](const ORDETAIL_Rec& l) { return l.OrderID == order; },
+      [&](const ORDETAIL_Rec& l) {
+        if (l.TextFlag) return;
+        if (!l.LocationID.blank() && l.Status < 2) filled = false;
+        if (l.Status > 1) started = true;
+      });
+  db::forEach(
+      &ORASHD_Rec::KEYORDERID, [order](ORASHD_Rec& k) { k.OrderID = order; },
+      [order](const ORASHD_Rec& b) { return b.OrderID == order; },
+      [&](const ORASHD_Rec& b) {
+        if (b.Status < 2) filled = false;
+        if (b.Status > 1) started = true;
+      });
+  return filled ? 3 : started ? 2 : 1;
+}
+
+bool orderMayConvert(bool fromList) {
+  if (ORH.Billed >= 2) {
+    MESSAGE(fromList ? "This Sales Order has already been fully billed."
+                     : "This Sales Order has already been converted to an AR Invoice.",
+            "Cannot Create Invoice", ICON::Information);
+    return false;
+  }
+  const Long order = ORH.OrderID;
+  bool toBill = false, open = false;
+  db::Transaction t({ORDETAIL});
+  db::updateEach(
+      &ORDETAIL_Rec::KEYORDERID, [order](ORDETAIL_Rec& k) { k.OrderID = order; },
+      [order](const ORDETAIL_Rec& l) { return l.OrderID == order; },
+      [&](ORDETAIL_Rec& l) {
+        if (l.TextFlag) return false;
+        bool changed = false;
+        if ((l.ItemID.blank() || l.LocationID.blank()) && l.QuantityShipped != l.ExtQuantity) {
+          l.QuantityShipped = l.ExtQuantity;
+          changed = true;
+        }
+        if (l.QuantityShipped != l.QuantityBilled) toBill = true;
+        if (l.QuantityShipped == 0 || l.QuantityBackordered != 0) open = true;
+        return changed;
+      });
+  t.commit();
+  db::forEach(
+      &ORASHD_Rec::KEYORDERID, [order](ORASHD_Rec& k) { k.OrderID = order; },
+      [order](const ORASHD_Rec& b) { return b.OrderID == order; },
+      [&](const ORASHD_Rec& b) {
+        if ((b.Status == 1 || b.Status == 2) && b.InvoiceID == 0) toBill = true;
+      });
+  if (!toBill) {
+    MESSAGE(fromList ? "This Sales Order has no fulfilled line items that |have not yet been billed. An AR Invoice "
+                       "can only be |created for fulfilled line items."
+                     : "This Sales Order has no fulfilled line items. An AR Invoice can |only be created for "
+                       "fulfilled line items.",
+            "Cannot Create Invoice", ICON::Information);
+    return false;
+  }
+  if (open &&
+      MESSAGE(fromList ? "This Sales Order has some line items that are either |not fulfilled or are on "
+                         "backorder.|If you proceed, an AR Invoice will be created ONLY for |the fulfilled line items."
+                       : "This Sales Order has some line items that are either not fulfilled |or are on backorder.  "
+                         "If you proceed, an AR Invoice will be created |ONLY for the fulfilled line items.",
+              "Proceed?", ICON::Question, "&Proceed|&Cancel") != 1)
+    return false;
+  return true;
+}
+
+}  // namespace crv::ar

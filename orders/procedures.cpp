@@ -1,0 +1,17 @@
+// The order family's procedure table: every procedure this folder exports.
+#include "orders/orderprocs.h"
+#include "platform/abc/exports.h"
+
+namespace crv::ar {
+namespace {
+
+const abc::ProcedureTable orderProcedures{
+    CRV_PROCEDURE(BrowseQuote),
+    CRV_PROCEDURE(UpdateQuote),
+    CRV_PROCEDURE(UpdateQuoteDetail),
+    CRV_PROCEDURE(UpdateORQAsHd),
+    CRV_PROCEDURE(UpdateOrder),
+};
+
+}  // namespace
+}  // namespace crv::ar
