@@ -24,6 +24,7 @@ void BrowseOrder();
 void UpdateOrder();
 void FulfillOrder();
 void FulfillOrderDetail();
+void FulfillOrderShipDetail();
 void ConvertToInvoice();
 void CreateJob();
 void PreviewPurchaseOrders();

@@ -239,3 +239,182 @@ bool orderMayConvert(bool fromList) {
 }
 
 }  // namespace crv::ar
+
+#include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/in/inbin.h"
+#include "platform/suite/crvdata/in/initem.h"
+#include "platform/suite/crvdata/in/inloc.h"
+#include "platform/suite/crvdata/or/orship.h"
+
+namespace crv::ar {
+
+bool relieveStock(const std::string& item, const std::string& location, const std::string& area, double quantity,
+                  bool create, std::string& error) {
+  INMASTER_Rec m;
+  if (!db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; }) || m.NonStock) return true;
+  const Decimal q = Decimal::fromDouble(quantity, 4);
+  db::Transaction t({INMASTER, INITEM});
+  if (!t) return (error = std::string(ERROR()) + " Saving INMaster", false);
+  db::Read r = db::update(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; }, [&](INMASTER_Rec& x) {
+    x.QuantityOut = Decimal(x.QuantityOut) + q;
+    return true;
+  });
+  if (r.failed()) return (error = r.error + " Saving INMaster", false);
+  auto key = [&](INITEM_Rec& k) {
+    k.ItemID = item;
+    k.LocationID = location;
+    k.BinID = area;
+  };
+  r = db::update(&INITEM_Rec::KEYITEMLOCBIN, key, [&](INITEM_Rec& x) {
+    x.QuantityOut = Decimal(x.QuantityOut) + q;
+    return true;
+  });
+  if (r.failed()) return (error = r.error + " Saving INItem", false);
+  if (!r && create) {
+    INITEM_Rec n;
+    key(n);
+    n.QuantityOut = q;
+    r = db::add(n);
+    if (r.failed()) return (error = r.error + " Inserting INItem", false);
+  }
+  if (!t.commit()) return (error = std::string(ERROR()) + " Saving INItem", false);
+  return true;
+}
+
+FillResult fillOrderLine(Long detailId, std::string& error) {
+  ORDETAIL_Rec l;
+  if (!db::find(l, &ORDETAIL_Rec::KEYDETAILID, [detailId](ORDETAIL_Rec& k) { k.DetailID = detailId; }))
+    return FillResult::Skipped;
+  INMASTER_Rec m;
+  if (!db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = l.ItemID; }) || m.NonStock ||
+      l.Status >= 2)
+    return FillResult::Skipped;
+  const double outstanding = l.ExtQuantity - l.QuantityShipped;
+  db::Transaction t({INMASTER, INITEM, ORSHIP, ORDETAIL});
+  if (!t) return (error = std::string(ERROR()) + " Saving ORDetail", FillResult::Failed);
+  if (l.RelieveInventory) {
+    if (l.LocationID.blank() || l.BinID.blank()) return FillResult::MissingPlace;
+    if (!db::exists(&INLOC_Rec::KEYLOCATIONID, [&](INLOC_Rec& k) { k.LocationID = l.LocationID; }) ||
+        !db::exists(&INBIN_Rec::KEYLOCBIN, [&](INBIN_Rec& k) {
+          k.LocationID = l.LocationID;
+          k.BinID = l.BinID;
+        }))
+      return FillResult::InvalidPlace;
+    if (m.Serialized) return FillResult::Serialised;
+    if (!relieveStock(l.ItemID.clip(), l.LocationID.clip(), l.BinID.clip(), outstanding, true, error))
+      return FillResult::Failed;
+  }
+  ORSHIP_Rec sh;
+  sh.DetailID = l.DetailID;
+  sh.OrderID = l.OrderID;
+  sh.Date = TODAY();
+  sh.QuantityShipped = outstanding;
+  sh.RelieveInventory = l.RelieveInventory;
+  sh.LocationID = l.LocationID;
+  sh.BinID = l.BinID;
+  db::Read r = db::add(sh);
+  if (r.failed()) return (error = r.error + " Inserting ORShip", FillResult::Failed);
+  r = db::update(&ORDETAIL_Rec::KEYDETAILID, [detailId](ORDETAIL_Rec& k) { k.DetailID = detailId; },
+                 [](ORDETAIL_Rec& x) {
+                   x.Status = 2;
+                   x.QuantityBackordered = 0;
+                   x.QuantityShipped = x.ExtQuantity;
+                   std::string d = x.Description.clip();
+                   const std::size_t p = d.find("(Backordered)");
+                   if (p != std::string::npos) {
+                     d = d.substr(0, p);
+                     const std::size_t lead = d.find_first_not_of(' ');
+                     d = lead == std::string::npos ? std::string() : d.substr(lead);
+                     while (!d.empty() && d.back() == ' ') d.pop_back();
+                     x.Description = d;
+                   }
+                   return true;
+                 });
+  if (r.failed()) return (error = r.error + " Saving ORDetail", FillResult::Failed);
+  if (!t.commit()) return (error = std::string(ERROR()) + " Saving ORDetail", FillResult::Failed);
+  return FillResult::Filled;
+}
+
+void lineTotalsFromShipments(ORDETAIL_Rec& line) {
+  double sum = 0;
+  const Long id = line.DetailID;
+  db::forEach(
+      &ORSHIP_Rec::KEYDETAILID, [id](ORSHIP_Rec& k) { k.DetailID = id; }, [id](const ORSHIP_Rec& s) { return s.DetailID == id; },
+      [&](const ORSHIP_Rec& s) { sum += s.QuantityShipped; });
+  line.QuantityShipped = sum;
+  line.QuantityBackordered = sum != 0 ? line.ExtQuantity - sum : 0;
+  line.Status = sum == 0 ? 0 : sum == line.ExtQuantity ? 2 : 1;
+}
+
+Byte bundleFillStatus(Long bundle) {
+  bool all = true, started = false;
+  db::forEach(
+      &ORDETAIL_Rec::KEYASSEMBLYID, [bundle](ORDETAIL_Rec& k) { k.AssemblyID = bundle; },
+      [bundle](const ORDETAIL_Rec& l) { return l.AssemblyID == bundle; },
+      [&](const ORDETAIL_Rec& l) {
+        INMASTER_Rec m;
+        if (!db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = l.ItemID; }) || m.NonStock) return;
+        if (l.Status < 2) all = false;
+        if (l.Status == 2) started = true;
+      });
+  const Byte status = all ? 2 : started ? 1 : 0;
+  db::update(&ORASHD_Rec::KEYASSEMBLYID, [bundle](ORASHD_Rec& k) { k.AssemblyID = bundle; }, [status](ORASHD_Rec& b) {
+    if (b.Status == status) return false;
+    b.Status = status;
+    return true;
+  });
+  return status;
+}
+
+}  // namespace crv::ar
+
+#include "platform/suite/crvdata/ap/apvendor.h"
+#include "platform/suite/crvdata/in/invendor.h"
+
+namespace crv::ar {
+
+void buildPOProposal(Long order) {
+  ORDMOD.POVendors.clear();
+  ORDMOD.POLines.clear();
+  Long counter = 0;
+  db::forEach(
+      &ORDETAIL_Rec::KEYORDERID, [order](ORDETAIL_Rec& k) { k.OrderID = order; },
+      [order](const ORDETAIL_Rec& l) { return l.OrderID == order; },
+      [&](const ORDETAIL_Rec& l) {
+        INMASTER_Rec m;
+        if (l.ItemID.blank() || !db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = l.ItemID; }))
+          return;
+        INVENDOR_Rec best;
+        bool found = false;
+        db::forEach(
+            &INVENDOR_Rec::KEYITEMID, [&](INVENDOR_Rec& k) { k.ItemID = l.ItemID; },
+            [&](const INVENDOR_Rec& v) { return v.ItemID.clip() == l.ItemID.clip(); },
+            [&](const INVENDOR_Rec& v) {
+              if (!found || v.Priority < best.Priority) best = v, found = true;
+            });
+        if (!found) return;
+        APVENDOR_Rec vendor;
+        if (!db::find(vendor, &APVENDOR_Rec::KEYVENDORID, [&](APVENDOR_Rec& k) { k.VendorID = best.VendorID; })) return;
+        Long po = 0;
+        for (const POVendorEntry& v : ORDMOD.POVendors)
+          if (v.VendorID == best.VendorID) po = v.PONumber;
+        if (po == 0) {
+          POVendorEntry v;
+          v.PONumber = po = ++counter;
+          v.VendorID = best.VendorID;
+          v.VendorName = vendor.VendorName;
+          v.Date = TODAY();
+          ORDMOD.POVendors.push_back(v);
+        }
+        POLineEntry e;
+        e.PONumber = po;
+        e.DetailID = l.DetailID;
+        e.ItemID = l.ItemID;
+        e.Description = m.Description.clip().substr(0, 50);
+        e.Quantity = Decimal::fromDouble(l.ExtQuantity, 4);
+        e.UnitPrice = Decimal(best.VendorCost).rounded(4);
+        ORDMOD.POLines.push_back(e);
+      });
+}
+
+}  // namespace crv::ar

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/or/ordetail.h"
 
 namespace crv::ar {
 
@@ -19,4 +20,32 @@ Byte orderFillStatus(Long order);
 // refusals and the question about unfilled lines; true when the conversion may start.
 bool orderMayConvert(bool fromList);
 
+}  // namespace crv::ar
+
+namespace crv::ar {
+
+// Stock leaving (or, negative, coming back to) `location`/`area`: the item's quantity-out
+// total and the area's quantity out. `create`: an area without a stock row gets one. A
+// non-stock or unknown item moves nothing. Joins the caller's transaction.
+bool relieveStock(const std::string& item, const std::string& location, const std::string& area, double quantity,
+                  bool create, std::string& error);
+
+// Fills one order line (the fulfilment's "Tag as Filled"): a shipment of what is still
+// outstanding, the stock relieved at the line's location and area, the line filled; all in
+// one transaction.
+enum class FillResult { Filled, Skipped, MissingPlace, InvalidPlace, Serialised, Failed };
+FillResult fillOrderLine(Long detailId, std::string& error);
+
+// The line's totals from its shipments: shipped, backordered, fill status.
+void lineTotalsFromShipments(ORDETAIL_Rec& line);
+
+// The bundles' fill status from their components, written; for the fulfilment list.
+Byte bundleFillStatus(Long bundle);
+
+}  // namespace crv::ar
+
+namespace crv::ar {
+// The purchase-order proposal of an order into ORDMOD.POVendors / POLines: each line's item
+// from its preferred vendor (lowest priority, first in key order), grouped per vendor.
+void buildPOProposal(Long order);
 }  // namespace crv::ar

@@ -11,6 +11,13 @@ const abc::ProcedureTable orderProcedures{
     CRV_PROCEDURE(UpdateQuoteDetail),
     CRV_PROCEDURE(UpdateORQAsHd),
     CRV_PROCEDURE(UpdateOrder),
+    CRV_PROCEDURE(BrowseOrder),
+    CRV_PROCEDURE(FulfillOrder),
+    CRV_PROCEDURE(FulfillOrderDetail),
+    CRV_PROCEDURE(FulfillOrderShipDetail),
+    CRV_PROCEDURE(ConvertToInvoice),
+    CRV_PROCEDURE(CreateJob),
+    CRV_PROCEDURE(PreviewPurchaseOrders),
 };
 
 }  // namespace

@@ -190,11 +190,15 @@ class OrderForm {
     ThisWindow.Update();
     const DocRow row = *at;
     if (row.Kind == 0) {
-      if (!db::find(ORD, &ORDETAIL_Rec::KEYDETAILID, [&](ORDETAIL_Rec& k) { k.DetailID = row.LineID; })) return;
+      CLEAR(ORD);
+      ORD.DetailID = row.LineID;
+      if (!GET(ORDETAIL, ORD.KEYDETAILID)) return;
       GLOBALREQUEST = ChangeRecord;
       openProcedure("UpdateOrderDetail");
     } else {
-      if (!db::find(ORA, &ORASHD_Rec::KEYASSEMBLYID, [&](ORASHD_Rec& k) { k.AssemblyID = row.BundleID; })) return;
+      CLEAR(ORA);
+      ORA.AssemblyID = row.BundleID;
+      if (!GET(ORASHD, ORA.KEYASSEMBLYID)) return;
       GLOBALREQUEST = ChangeRecord;
       openProcedure("UpdateORAsHd");
     }

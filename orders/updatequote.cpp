@@ -188,11 +188,15 @@ class QuoteForm {
     ThisWindow.Update();
     const DocRow row = *at;
     if (row.Kind == 0) {
-      if (!db::find(ORQD, &ORQDET_Rec::KEYDETAILID, [&](ORQDET_Rec& k) { k.DetailID = row.LineID; })) return;
+      CLEAR(ORQD);
+      ORQD.DetailID = row.LineID;
+      if (!GET(ORQDET, ORQD.KEYDETAILID)) return;
       GLOBALREQUEST = ChangeRecord;
       openProcedure("UpdateQuoteDetail");
     } else {
-      if (!db::find(ORQA, &ORQASHD_Rec::KEYASSEMBLYID, [&](ORQASHD_Rec& k) { k.AssemblyID = row.BundleID; })) return;
+      CLEAR(ORQA);
+      ORQA.AssemblyID = row.BundleID;
+      if (!GET(ORQASHD, ORQA.KEYASSEMBLYID)) return;
       GLOBALREQUEST = ChangeRecord;
       openProcedure("UpdateORQAsHd");
     }
