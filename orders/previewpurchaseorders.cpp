@@ -270,7 +270,7 @@ class POPreview {
   crv::Queue<PORow> Proposal;
   QueueList<PORow> Rows{Proposal,
                         {
-                            Column(&PORow::Tag, "", 12).icon([](const PORow& r) {
+                            Computed<PORow>("", 12, [](const PORow&) { return Value(std::string()); }).icon([](const PORow& r) {
                               const std::string k = r.Kind.clip();
                               if (k != "H" && k != "D") return std::string();
                               return std::string(r.Tag ? "~Checkon.ico" : "~Checkoff.ico");
