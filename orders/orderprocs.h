@@ -11,6 +11,9 @@
 //                                        becomes an invoice of a batch
 //   CreateJob                            a job from ORDMOD.JobCostQueue, JobCustomerID, JobNameText
 //   PreviewPurchaseOrders                the purchase orders of ORDMOD.POVendors / POLines
+//   EditShipTo                           the ship-to of the order (ReportFilter blank) or quote ("Q")
+//   ShippingSwitchboard                  the parcel carriers' web pages
+//   PickCustomer                         the customer of a one-time customer's invoice
 #include "platform/runtime/types.h"
 
 namespace crv::ar {
@@ -19,7 +22,6 @@ void BrowseQuote();
 void UpdateQuote();
 void UpdateQuoteDetail();
 void UpdateORQAsHd();
-void UpdateSONotes();
 void BrowseOrder();
 void UpdateOrder();
 void FulfillOrder();
@@ -28,6 +30,10 @@ void FulfillOrderShipDetail();
 void ConvertToInvoice();
 void CreateJob();
 void PreviewPurchaseOrders();
+void UpdateSONotes();
+void EditShipTo();
+void ShippingSwitchboard();
+void PickCustomer();
 
 // "Create Sales Order" of the quote list and form on the quote in the ORQHEAD buffer: the
 // questions, the order form, and the quote marked converted when the order was saved.

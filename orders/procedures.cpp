@@ -18,6 +18,10 @@ const abc::ProcedureTable orderProcedures{
     CRV_PROCEDURE(ConvertToInvoice),
     CRV_PROCEDURE(CreateJob),
     CRV_PROCEDURE(PreviewPurchaseOrders),
+    CRV_PROCEDURE(UpdateSONotes),
+    CRV_PROCEDURE(EditShipTo),
+    CRV_PROCEDURE(ShippingSwitchboard),
+    CRV_PROCEDURE(PickCustomer),
 };
 
 }  // namespace
