@@ -26,10 +26,7 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 
-std::string plain(double v) {
-  std::string s = Decimal::fromDouble(v, 4).toString();
-  return s;
-}
+std::string plain(double v) { return plainNumber(v); }
 
 // ---- one shipment
 

@@ -331,6 +331,13 @@ template bool deleteItem<QuoteSide>(const DocRow&, std::string&);
 template bool FillSequenceLimits<OrderSide>(Long, std::string&);
 template bool FillSequenceLimits<QuoteSide>(Long, std::string&);
 
+std::string plainNumber(double v) {
+  std::string s = Decimal::fromDouble(v, 4).toString(4);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
 std::string countText(int count) {
   if (count == 1) return "once";
   if (count == 2) return "twice";

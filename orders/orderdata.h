@@ -53,6 +53,16 @@ struct POLineEntry {
   Dec<15, 4> UnitPrice;
 };
 
+// One purchase of an item by a customer, for the history window.
+struct HistoryEntry {
+  Long InvoiceNo = 0;
+  Long Date = 0;
+  Str<40> Description;
+  Dec<15, 2> Quantity;
+  Dec<15, 2> UnitPrice;
+  Dec<15, 2> Total;
+};
+
 // Module fields of the order family: process-wide, set by a caller just before a call and
 // read just after.
 struct OrderModule {
@@ -67,6 +77,9 @@ struct OrderModule {
   std::vector<POLineEntry> POLines;
   UShort BatchID = 0;         // the invoice batch of the last conversion
   bool InvoiceAdded = false;  // the conversion's invoice was saved
+  std::vector<HistoryEntry> ItemHistoryQueue;  // what DisplayHistoryQ lists, with its headings
+  Str<60> HistoryCustomerText;
+  Str<60> HistoryItemText;
 };
 inline OrderModule ORDMOD;
 
@@ -168,6 +181,9 @@ template <class Side>
 bool FillSequenceLimits(Long doc, std::string& error);
 
 // ---- rules several windows ask
+
+// A quantity as a plain number in a message: "3", "2.5".
+std::string plainNumber(double v);
 
 // "once", "twice", or the number followed by " times".
 std::string countText(int count);

@@ -3,6 +3,7 @@
 // usual hand-off: GLOBALREQUEST in, GLOBALRESPONSE out, the record in its table's buffer.
 //   BrowseQuote, UpdateQuote             the quote list and form
 //   UpdateQuoteDetail, UpdateORQAsHd     a quote line; a quote bundle with its components
+//   UpdateOrderDetail, DisplayHistoryQ   an order line; the customer's purchases of its item
 //   UpdateSONotes                        the notes of the order (ORDMOD.NotesOwner 'O') or quote ('Q')
 //   BrowseOrder, UpdateOrder             the order list and form (DECIMALVARIABLE not 0 on an
 //                                        insert: the order is made from the quote in ORQHEAD)
@@ -21,6 +22,8 @@ namespace crv::ar {
 void BrowseQuote();
 void UpdateQuote();
 void UpdateQuoteDetail();
+void UpdateOrderDetail();
+void DisplayHistoryQ();
 void UpdateORQAsHd();
 void BrowseOrder();
 void UpdateOrder();

@@ -11,6 +11,8 @@ const abc::ProcedureTable orderProcedures{
     CRV_PROCEDURE(UpdateQuoteDetail),
     CRV_PROCEDURE(UpdateORQAsHd),
     CRV_PROCEDURE(UpdateOrder),
+    CRV_PROCEDURE(UpdateOrderDetail),
+    CRV_PROCEDURE(DisplayHistoryQ),
     CRV_PROCEDURE(BrowseOrder),
     CRV_PROCEDURE(FulfillOrder),
     CRV_PROCEDURE(FulfillOrderDetail),

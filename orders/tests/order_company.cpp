@@ -38,6 +38,7 @@ void item(const char* id, const char* description, const char* type, Byte nonSto
     INM.NonStock = nonStock;
     INM.DefaultLocation = nonStock ? "" : "MAIN";
     INM.DefaultBin = nonStock ? "" : "A1";
+    INM.QuantityOnHand = nonStock ? 0 : 100;
   });
   TestCompany::add(INPRICE, [&] {
     INP.ItemID = id;
