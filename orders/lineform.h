@@ -43,6 +43,9 @@ struct QuoteLineTraits {
   static Real& quantity(Line& l) { return l.QuoteQuantity; }
   static auto& price(Line& l) { return l.QuoteUnitPrice; }
   static auto& amount(Line& l) { return l.QuoteAmount; }
+  static Real quantity(const Line& l) { return l.QuoteQuantity; }
+  static Decimal price(const Line& l) { return Decimal(l.QuoteUnitPrice); }
+  static Decimal amount(const Line& l) { return Decimal(l.QuoteAmount); }
   static constexpr const char* Prefix = "?ORQD:";
   static constexpr const char* QuantityId = "?ORQD:QuoteQuantity";
   static constexpr const char* PriceId = "?ORQD:QuoteUnitPrice";
@@ -69,6 +72,9 @@ struct OrderLineTraits {
   static Real& quantity(Line& l) { return l.Quantity; }
   static auto& price(Line& l) { return l.UnitPrice; }
   static auto& amount(Line& l) { return l.Amount; }
+  static Real quantity(const Line& l) { return l.Quantity; }
+  static Decimal price(const Line& l) { return Decimal(l.UnitPrice); }
+  static Decimal amount(const Line& l) { return Decimal(l.Amount); }
   static constexpr const char* Prefix = "?ORD:";
   static constexpr const char* QuantityId = "?ORD:Quantity";
   static constexpr const char* PriceId = "?ORD:UnitPrice";

@@ -4,6 +4,8 @@
 //   BrowseQuote, UpdateQuote             the quote list and form
 //   UpdateQuoteDetail, UpdateORQAsHd     a quote line; a quote bundle with its components
 //   UpdateOrderDetail, DisplayHistoryQ   an order line; the customer's purchases of its item
+//   UpdateORAsHd                         an order bundle with its components
+//   UpdateORDetA, UpdateORQDetA          one component of an order or quote bundle
 //   UpdateSONotes                        the notes of the order (ORDMOD.NotesOwner 'O') or quote ('Q')
 //   BrowseOrder, UpdateOrder             the order list and form (DECIMALVARIABLE not 0 on an
 //                                        insert: the order is made from the quote in ORQHEAD)
@@ -25,6 +27,9 @@ void UpdateQuoteDetail();
 void UpdateOrderDetail();
 void DisplayHistoryQ();
 void UpdateORQAsHd();
+void UpdateORAsHd();
+void UpdateORDetA();
+void UpdateORQDetA();
 void BrowseOrder();
 void UpdateOrder();
 void FulfillOrder();
