@@ -34,25 +34,6 @@ using namespace crv::abc;
 
 constexpr const char* kSection = "Quillon Corvane";
 
-// The unit cost the job's budget takes for an item: the standard cost, or the cost of the
-// oldest (first in, first out) or newest purchase that still has units.
-Decimal unitCostOf(const std::string& item, const std::string& method) {
-  INMASTER_Rec m;
-  if (!db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; })) return Decimal(0);
-  if (method == "S") return Decimal(m.UnitCost).rounded(2);
-  Decimal cost;
-  bool newest = method != "F";
-  db::forEach(
-      &INPURCH_Rec::KEYITEMDATE, [&](INPURCH_Rec& k) { k.ItemID = item; },
-      [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
-      [&](const INPURCH_Rec& u) {
-        if (Decimal(u.QuantityUsed) >= Decimal(u.QuantityPurchased)) return true;
-        cost = Decimal(u.UnitCost).rounded(2);
-        return newest;  // the oldest stops at the first; the newest takes the last
-      });
-  return cost;
-}
-
 class OrderList {
  public:
   OrderList() : View1(ORHEADER) {
@@ -112,41 +93,7 @@ class OrderList {
   bool highlighted() { return BRW1.UpdateViewRecord() == Level::Benign; }
 
   void createJob() {
-    if (!highlighted()) return;
-    SYSTEMS_Rec s;
-    db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
-    const std::string method = s.CostingMethod.clip();
-    ORDMOD.JobCostQueue.clear();
-    const int len = COSTCODELEN ? COSTCODELEN : 10;
-    const Long order = ORH.OrderID;
-    db::forEach(
-        &ORDETAIL_Rec::KEYORDERID, [order](ORDETAIL_Rec& k) { k.OrderID = order; },
-        [order](const ORDETAIL_Rec& l) { return l.OrderID == order; },
-        [&](const ORDETAIL_Rec& l) {
-          const std::string cc = l.CostCode.clip();
-          if (cc.empty()) return;
-          JobCostEntry e;
-          e.QCOSTCODE = cc.substr(0, std::min<std::size_t>(cc.size(), len));
-          e.QCOSTTYPE = cc.size() > static_cast<std::size_t>(len) ? cc.substr(len, 1) : "";
-          e.QGROUPCODE = cc.size() > static_cast<std::size_t>(len) + 1 ? cc.substr(len + 1, 3) : "";
-          const Decimal qty = Decimal::fromDouble(l.Quantity, 4);
-          for (JobCostEntry& x : ORDMOD.JobCostQueue) {
-            if (x.QCOSTCODE == e.QCOSTCODE && x.QCOSTTYPE == e.QCOSTTYPE && x.QGROUPCODE == e.QGROUPCODE) {
-              const Decimal unit = Decimal(x.QUNITCOST);
-              x.QBUDGETAMOUNT = Decimal(x.QBUDGETAMOUNT) + (unit.isZero() ? Decimal(l.Amount) : (qty * unit).rounded(2));
-              x.QPRICE = Decimal(x.QPRICE) + Decimal(l.Amount);
-              return;
-            }
-          }
-          const Decimal unit = unitCostOf(l.ItemID.clip(), method);
-          e.QUNITCOST = unit;
-          e.QBUDGETAMOUNT = unit.isZero() ? Decimal(l.Amount) : (qty * unit).rounded(2);
-          e.QPRICE = Decimal(l.Amount);
-          ORDMOD.JobCostQueue.push_back(e);
-        });
-    ORDMOD.JobCustomerID = ORH.CustomerID;
-    ORDMOD.JobNameText = ORH.Description.clip().substr(0, 60);
-    openProcedure("CreateJob");
+    if (highlighted()) createJobFrom<OrderSide>(ORH.OrderID, ORH.CustomerID, ORH.Description.clip());
   }
 
   BrowseList List1{"?Browse:1",

@@ -5,6 +5,7 @@
 #include "frame/procedurewindow.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
+#include "orders/orderwork.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
@@ -38,22 +39,7 @@ bool convertQuoteToOrder() {
               "Create New Customer", ICON::Question, "&Yes|&No") == 1) {
     SYSTEMS_Rec s;
     db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
-    ARCUST_Rec c;
-    c.CustomerName = ORQH.CustName;
-    c.Address = ORQH.CustAdd1;
-    c.Address2 = ORQH.CustAdd2;
-    c.City = ORQH.CustCity;
-    c.State = ORQH.CustState;
-    c.Zip = ORQH.CustZip;
-    c.Phone = ORQH.CustPhone;
-    c.Fax = ORQH.CustFax;
-    c.Email = ORQH.CustEmail;
-    c.Type = "O";
-    c.DueTerms = s.DefaultDueTerms;
-    c.DueType = s.DefaultDueType;
-    c.DueDays = Decimal(s.DefaultDueDays);
-    c.PriceLevel = 1;
-    c.Active = 1;
+    ARCUST_Rec c = customerFrom(ORQH, s);
     // The customer and the quote that now names it are written together.
     db::Transaction t({ARCUST, ORQHEAD});
     const db::Read r = db::add(c);
@@ -134,35 +120,9 @@ class QuoteList {
   }
 
  private:
-  // The job's cost codes from the quote's plain lines, each line adding its amount.
   void createJob() {
-    if (BRW1.UpdateViewRecord() != Level::Benign) return;
-    ORDMOD.JobCostQueue.clear();
-    const Long q = ORQH.QuoteID;
-    const int len = COSTCODELEN ? COSTCODELEN : 10;
-    db::forEach(
-        &ORQDET_Rec::KEYQUOTEID, [q](ORQDET_Rec& k) { k.QuoteID = q; }, [q](const ORQDET_Rec& l) { return l.QuoteID == q; },
-        [&](const ORQDET_Rec& l) {
-          const std::string cc = l.CostCode.clip();
-          if (cc.empty()) return;
-          JobCostEntry e;
-          e.QCOSTCODE = cc.substr(0, std::min<std::size_t>(cc.size(), len));
-          e.QCOSTTYPE = cc.size() > static_cast<std::size_t>(len) ? cc.substr(len, 1) : "";
-          e.QGROUPCODE = cc.size() > static_cast<std::size_t>(len) + 1 ? cc.substr(len + 1, 3) : "";
-          for (JobCostEntry& x : ORDMOD.JobCostQueue) {
-            if (x.QCOSTCODE == e.QCOSTCODE && x.QCOSTTYPE == e.QCOSTTYPE && x.QGROUPCODE == e.QGROUPCODE) {
-              x.QBUDGETAMOUNT = Decimal(x.QBUDGETAMOUNT) + Decimal(l.QuoteAmount);
-              x.QPRICE = Decimal(x.QPRICE) + Decimal(l.QuoteAmount);
-              return;
-            }
-          }
-          e.QBUDGETAMOUNT = Decimal(l.QuoteAmount);
-          e.QPRICE = Decimal(l.QuoteAmount);
-          ORDMOD.JobCostQueue.push_back(e);
-        });
-    ORDMOD.JobCustomerID = ORQH.CustomerID;
-    ORDMOD.JobNameText = ORQH.Description.clip().substr(0, 60);
-    openProcedure("CreateJob");
+    if (BRW1.UpdateViewRecord() == Level::Benign)
+      createJobFrom<QuoteSide>(ORQH.QuoteID, ORQH.CustomerID, ORQH.Description.clip());
   }
 
   BrowseList List1{"?Browse:1",

@@ -5,6 +5,7 @@
 #include "frame/procedurewindow.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
+#include "orders/orderwork.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -156,22 +157,8 @@ class Conversion {
       } else {
         SYSTEMS_Rec s;
         db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
-        customer.CustomerName = ORH.CustName;
-        customer.Address = ORH.CustAdd1;
-        customer.Address2 = ORH.CustAdd2;
-        customer.City = ORH.CustCity;
-        customer.State = ORH.CustState;
-        customer.Zip = ORH.CustZip;
-        customer.Phone = ORH.CustPhone;
-        customer.Fax = ORH.CustFax;
-        customer.Email = ORH.CustEmail;
-        customer.Type = "O";
-        customer.DueTerms = s.DefaultDueTerms;
-        customer.DueType = s.DefaultDueType;
-        customer.DueDays = Decimal(s.DefaultDueDays);
+        customer = customerFrom(ORH, s);
         customer.TaxRate = s.SalesTaxRate;
-        customer.PriceLevel = 1;
-        customer.Active = 1;
         const db::Read r = db::add(customer);
         if (r.failed()) return fail(r.error + " Inserting ARCust");
       }

@@ -7,6 +7,7 @@
 #include "platform/db/transaction.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/in/inpurch.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -416,5 +417,76 @@ void buildPOProposal(Long order) {
         ORDMOD.POLines.push_back(e);
       });
 }
+
+}  // namespace crv::ar
+
+#include "platform/abc/exports.h"
+
+namespace crv::ar {
+
+namespace {
+
+// The unit cost a job's budget takes for an item: the standard cost, or the cost of the
+// oldest (first in, first out) or newest purchase that still has units.
+Decimal unitCostOf(const std::string& item, const std::string& method) {
+  INMASTER_Rec m;
+  if (!db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; })) return Decimal(0);
+  if (method == "S") return Decimal(m.UnitCost).rounded(2);
+  Decimal cost;
+  const bool newest = method != "F";
+  db::forEach(
+      &INPURCH_Rec::KEYITEMDATE, [&](INPURCH_Rec& k) { k.ItemID = item; },
+      [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
+      [&](const INPURCH_Rec& u) {
+        if (Decimal(u.QuantityUsed) >= Decimal(u.QuantityPurchased)) return true;
+        cost = Decimal(u.UnitCost).rounded(2);
+        return newest;  // the oldest stops at the first; the newest takes the last
+      });
+  return cost;
+}
+
+}  // namespace
+
+template <class Side>
+void createJobFrom(Long doc, Long customer, const std::string& description) {
+  using Line = typename Side::Line;
+  SYSTEMS_Rec s;
+  db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  const std::string method = s.CostingMethod.clip();
+  ORDMOD.JobCostQueue.clear();
+  const std::size_t len = COSTCODELEN ? COSTCODELEN : 10;
+  db::forEach(
+      Side::LinesOfDoc, [doc](Line& k) { Side::doc(k) = doc; }, [doc](const Line& l) { return Side::doc(l) == doc; },
+      [&](const Line& l) {
+        const std::string cc = l.CostCode.clip();
+        if (cc.empty()) return;
+        JobCostEntry e;
+        e.QCOSTCODE = cc.substr(0, std::min(cc.size(), len));
+        e.QCOSTTYPE = cc.size() > len ? cc.substr(len, 1) : "";
+        e.QGROUPCODE = cc.size() > len + 1 ? cc.substr(len + 1, 3) : "";
+        const Decimal qty = Decimal::fromDouble(Side::quantity(l), 4);
+        const Decimal amount = Side::amount(l);
+        for (JobCostEntry& x : ORDMOD.JobCostQueue) {
+          if (x.QCOSTCODE == e.QCOSTCODE && x.QCOSTTYPE == e.QCOSTTYPE && x.QGROUPCODE == e.QGROUPCODE) {
+            // A cost code met again keeps the unit cost of its first line.
+            const Decimal unit = Decimal(x.QUNITCOST);
+            x.QBUDGETAMOUNT = Decimal(x.QBUDGETAMOUNT) + (unit.isZero() ? amount : (qty * unit).rounded(2));
+            x.QPRICE = Decimal(x.QPRICE) + amount;
+            return;
+          }
+        }
+        const Decimal unit = unitCostOf(l.ItemID.clip(), method);
+        e.QUNITCOST = unit;
+        e.QBUDGETAMOUNT = unit.isZero() ? amount : (qty * unit).rounded(2);
+        e.QPRICE = amount;
+        ORDMOD.JobCostQueue.push_back(e);
+      });
+  ORDMOD.JobCustomerID = customer;
+  ORDMOD.JobNameText = description.substr(0, std::min<std::size_t>(description.size(), 60));
+  abc::openProcedure("CreateJob");
+}
+
+template void createJobFrom<OrderSide>(Long, Long, const std::string&);
+template void createJobFrom<QuoteSide>(Long, Long, const std::string&);
 
 }  // namespace crv::ar

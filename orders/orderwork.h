@@ -49,3 +49,44 @@ namespace crv::ar {
 // from its preferred vendor (lowest priority, first in key order), grouped per vendor.
 void buildPOProposal(Long order);
 }  // namespace crv::ar
+
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/sys/systems.h"
+
+namespace crv::ar {
+
+// The job's cost codes from the plain lines of document `doc` (ORDMOD.JobCostQueue, one
+// entry per cost code, type and group code; the budget at the item's unit cost by the
+// company's costing method, else the line's amount), its customer and name; then CreateJob.
+template <class Side>
+void createJobFrom(Long doc, Long customer, const std::string& description);
+
+// A new customer from an order's or a quote's customer fields with the company's defaults
+// for new customers.
+template <class Head>
+ARCUST_Rec customerFrom(const Head& h, const SYSTEMS_Rec& s) {
+  ARCUST_Rec c;
+  c.CustomerName = h.CustName;
+  c.Address = h.CustAdd1;
+  c.Address2 = h.CustAdd2;
+  c.City = h.CustCity;
+  c.State = h.CustState;
+  c.Zip = h.CustZip;
+  c.Phone = h.CustPhone;
+  c.Fax = h.CustFax;
+  c.Email = h.CustEmail;
+  c.Type = "O";
+  c.DueTerms = s.DefaultDueTerms;
+  c.DueType = s.DefaultDueType;
+  c.DueDays = Decimal(s.DefaultDueDays);
+  c.DiscountTerms = s.DefaultDiscountTerms;
+  c.DiscountType = s.DefaultDiscountType;
+  c.DiscountDays = Decimal(s.DefaultDiscountDays);
+  c.DiscountRate = Decimal(s.DefaultDiscountRate);
+  c.FinanceCharge = Decimal(s.DefaultFinanceCharge);
+  c.PriceLevel = 1;
+  c.Active = 1;
+  return c;
+}
+
+}  // namespace crv::ar
