@@ -25,6 +25,7 @@
 #include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/editors.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -178,6 +179,49 @@ class DocumentForm {
   void fill(Long line = 0, Long bundle = 0) {
     Lines.fill(T::docId(), line, bundle);
     totals();
+  }
+  bool orderMaySave(Long request) {
+    if (ORH.CustomerID != 0) {
+      ARCUST_Rec c;
+      const Long id = ORH.CustomerID;
+      if (db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [id](ARCUST_Rec& k) { k.CustomerID = id; }) &&
+          !Decimal(c.CreditLimit).isZero()) {
+        const Decimal balance = Decimal(c.CurrentBalance), limit = Decimal(c.CreditLimit);
+        const std::string owes = EDITCURRENCY(balance, "Amount", "").clip();
+        const std::string lim = EDITCURRENCY(limit, "Amount", "").clip();
+        std::string text;
+        if (balance > limit)
+          text = "This customer currently owes your company " + owes + ",|which exceeds their current credit limit of " +
+                 lim + ".||Are you sure you want to save this sales order?";
+        else if (balance + Decimal(ORH.Amount) > limit)
+          text = "This customer currently owes your company " + owes + ".|The addition of this sales order will place "
+                 "this customer |over their current credit limit of " + lim + ".||Are you sure you want to save this "
+                 "sales order?";
+        if (!text.empty() && MESSAGE(text, "Credit Limit Exceeded", ICON::Question, "&Yes|&No") != 1) return false;
+      }
+    }
+    if (ORH.CustomerID == 0 && ORH.CustName.blank()) {
+      SELECT("?EnteredCustomer");
+      return false;
+    }
+    if (Lines.Rows.RECORDS() == 0 &&
+        MESSAGE("No line items have been entered.|Do you wish to save anyway?", "Save Sales Order?",
+                ICON::Information, "&No|&Yes") != 2)
+      return false;
+    if (request != InsertRecord || AssignedNumber.blank() || ORH.OrderNumber.clip() != AssignedNumber.clip())
+      return true;
+    SYSTEMS_Rec sys;
+    db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+    const std::string next = std::to_string(sys.NextOrderNumber);
+    if (sys.AutoNumberOrders && next != AssignedNumber.clip()) {
+      MESSAGE("The automatically assigned Sales Order number will be changed from " + AssignedNumber.clip() + " to " +
+                  next + ".",
+              "Sales Order Number Change", ICON::Information);
+      ORH.OrderNumber = next;
+      AssignedNumber = next;
+      DISPLAY();
+    }
+    return true;
   }
   void taxRoutine() {
     if (T::head().TaxCode.blank()) return;
@@ -421,6 +465,17 @@ class DocumentForm {
         POST(EVENT::Accepted, "?Insert");
       }
       return rv;
+    }
+    // OK of an order: the customer's credit, an order without lines, and a number another
+    // order took meanwhile, before the framework's pass over the fields.
+    Level TakeAccepted() override {
+      if constexpr (T::Order) {
+        if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll() && OriginalRequest != DeleteRecord) {
+          Update();
+          if (!p.orderMaySave(OriginalRequest)) return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeAccepted();
     }
     // An order's fill state from its rows: filled when no stock line or bundle is open.
     Level TakeCompleted() override {

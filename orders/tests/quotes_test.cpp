@@ -117,3 +117,40 @@ TEST(Quotes, TheListClassifiesCurrentExpiredAndConverted) {
 
 }  // namespace
 }  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST(Orders, OKAsksAboutCreditAndEmptyOrdersAndTakesTheNumberStillFree) {
+  OrderCompany company;
+  company.exec("UPDATE \"ARCUST\" SET \"CreditLimit\" = 10000, \"CurrentBalance\" = 12000 WHERE \"CustomerID\" = 1");
+  Script s;
+  s.expectWindow("Adding a Sales Order")
+      .expectText("?ORH:OrderNumber", "5001")
+      .run([&] { company.exec("UPDATE \"SYSTEMS\" SET \"NextOrderNumber\" = 5002"); })
+      .type("?EnteredCustomer", "1")
+      .press("?OK")
+      .expectMessage("This customer currently owes your company $120.00,|which exceeds their current credit limit of "
+                     "$100.00.||Are you sure you want to save this sales order?",
+                     "Credit Limit Exceeded")
+      .answer("&Yes")
+      .expectMessage("No line items have been entered.|Do you wish to save anyway?", "Save Sales Order?")
+      .answer("&Yes")
+      .expectMessage("The automatically assigned Sales Order number will be changed from 5001 to 5002.",
+                     "Sales Order Number Change")
+      .answer("OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    DECIMALVARIABLE = 0;
+    ar::UpdateOrder();
+  });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(company.count("ORHEADER", "\"OrderNumber\" = '5002' AND \"Status\" = 3"), 1) << "an order without rows is filled";
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextOrderNumber\" = 5003"), 1);
+}
+
+}  // namespace
+}  // namespace ordertest
