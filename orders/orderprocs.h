@@ -10,6 +10,8 @@
 //   BrowseOrder, UpdateOrder             the order list and form (DECIMALVARIABLE not 0 on an
 //                                        insert: the order is made from the quote in ORQHEAD)
 //   FulfillOrder, FulfillOrderDetail     fulfilment of an order and of one line's shipments
+//   FulfillOrderShipDetail               one shipment (stock moves by the difference it makes)
+//   BrowseFulfillOrderDetail             the shipments of order lines
 //   ConvertToInvoice                     the shipped, unbilled part of the order in ORHEADER
 //                                        becomes an invoice of a batch
 //   CreateJob                            a job from ORDMOD.JobCostQueue, JobCustomerID, JobNameText
@@ -35,6 +37,7 @@ void UpdateOrder();
 void FulfillOrder();
 void FulfillOrderDetail();
 void FulfillOrderShipDetail();
+void BrowseFulfillOrderDetail();
 void ConvertToInvoice();
 void CreateJob();
 void PreviewPurchaseOrders();

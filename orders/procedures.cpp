@@ -20,6 +20,7 @@ const abc::ProcedureTable orderProcedures{
     CRV_PROCEDURE(FulfillOrder),
     CRV_PROCEDURE(FulfillOrderDetail),
     CRV_PROCEDURE(FulfillOrderShipDetail),
+    CRV_PROCEDURE(BrowseFulfillOrderDetail),
     CRV_PROCEDURE(ConvertToInvoice),
     CRV_PROCEDURE(CreateJob),
     CRV_PROCEDURE(PreviewPurchaseOrders),

@@ -307,3 +307,45 @@ TEST(OrderFaults, AStoredShipToKeepsItsOwnContactAndPhone) {
 
 }  // namespace
 }  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST(OrderLines, AQuantityBeyondTheAreaIsTheUsersCall) {
+  OrderCompany company;
+  TestCompany::add(ORHEADER, [] {
+    ORH.OrderNumber = "5200";
+    ORH.CustomerID = 1;
+  });
+  Script s;
+  s.expectWindow("Adding Sales Order Detail")
+      .type("?ORD:ItemID", "WIDGET")
+      .expectText("?ORD:LocationID", "MAIN")
+      .type("?ORD:Quantity", "150")
+      .expectBeep()
+      .expectMessage("You have entered a quantity of 150, but area A1|in location MAIN shows an available quantity of "
+                     "|100.  Picking from this area will result in a NEGATIVE QUANTITY |at this area!||Are you "
+                     "CERTAIN you wish to pick from this location and area?.",
+                     "Confirm Selection")
+      .answer("&No")
+      .expectText("?ORD:Amount", "0.00")
+      .type("?ORD:Quantity", "4")
+      .expectText("?ORD:Amount", "40.00")
+      .press("?OK");
+  runWithScript(s, [] {
+    CLEAR(ORD);
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateOrderDetail();
+  });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(ar::ORDMOD.RepeatLineEntry, 1) << "the order form opens the next line";
+  EXPECT_EQ(company.count("ORDETAIL", "\"ItemID\" = 'WIDGET' AND \"ExtQuantity\" = 4 AND \"Status\" = 0 AND "
+                                      "\"RelieveInventory\" = 1"),
+            1);
+}
+
+}  // namespace
+}  // namespace ordertest
