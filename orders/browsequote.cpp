@@ -93,6 +93,7 @@ class QuoteList {
     w.list("?Browse:1").at(4, 20, 452, 160).imm().from(List1.source()).columns(List1.formats());
     w.button("?CreateOrder", "Create Sales Order").at(4, 186, 70, 14).tip("Create a Sales Order from the Highlighted Price Quote");
     w.button("?CreateJob", "Create Job").at(78, 186, 50, 14);
+    w.button("?Duplicate", "Duplicate").at(320, 186, 40, 14);
     w.button("?Select", "&Select").at(140, 186, 40, 14);
     w.button("?Insert", "&Insert").at(184, 186, 40, 14);
     w.button("?Change", "&Change").at(228, 186, 40, 14);
@@ -189,6 +190,15 @@ class QuoteList {
         p.BRW1.ResetSort(true);
       });
       onAccepted("?CreateJob", [this] { p.createJob(); });
+      onAccepted("?Duplicate", [this] {
+        if (p.BRW1.UpdateViewRecord() != Level::Benign) return;
+        ORDMOD.DuplicateHeader = ORQH;
+        ORDMOD.DuplicateQuote = true;
+        GLOBALREQUEST = InsertRecord;
+        openProcedure("UpdateQuote");
+        ORDMOD.DuplicateQuote = false;
+        p.BRW1.ResetSort(true);
+      });
       return Level::Benign;
     }
     void Opened() override {

@@ -452,6 +452,12 @@ class DocumentForm {
         }
       } else {
         if (OriginalRequest == ChangeRecord && T::head().Status < 2) p.QuickWindow["?CreateOrder"].unhide();
+        // A copy of the quote the list's Duplicate held.
+        if (OriginalRequest == InsertRecord && ORDMOD.DuplicateQuote) {
+          ORDMOD.DuplicateQuote = false;
+          std::string error;
+          if (!copyDuplicateQuote(error)) MESSAGE(error);
+        }
       }
       p.EnteredCustomer = T::head().CustomerID ? std::to_string(T::head().CustomerID) : "";
       p.buildShipTo();

@@ -77,6 +77,10 @@ struct OrderModule {
   std::vector<POLineEntry> POLines;
   UShort BatchID = 0;         // the invoice batch of the last conversion
   bool InvoiceAdded = false;  // the conversion's invoice was saved
+  // The quote the quote list's Duplicate hands to the quote form: its header and the ids of
+  // its lines and bundles.
+  bool DuplicateQuote = false;
+  ORQHEAD_Rec DuplicateHeader;
   std::vector<HistoryEntry> ItemHistoryQueue;  // what DisplayHistoryQ lists, with its headings
   Str<60> HistoryCustomerText;
   Str<60> HistoryItemText;

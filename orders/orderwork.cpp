@@ -490,3 +490,70 @@ template void createJobFrom<OrderSide>(Long, Long, const std::string&);
 template void createJobFrom<QuoteSide>(Long, Long, const std::string&);
 
 }  // namespace crv::ar
+
+namespace crv::ar {
+
+bool copyDuplicateQuote(std::string& error) {
+  const ORQHEAD_Rec& d = ORDMOD.DuplicateHeader;
+  ORQH.Type = d.Type;
+  ORQH.Description = d.Description.clip().substr(0, 60);
+  ORQH.ShipVia = d.ShipVia;
+  ORQH.FOB = d.FOB;
+  ORQH.Terms = d.Terms;
+  ORQH.SalesRep = d.SalesRep;
+  ORQH.PurchaseOrder = d.PurchaseOrder;
+  ORQH.QuoteSubtotal = Decimal(d.QuoteSubtotal);
+  ORQH.Taxable = d.Taxable;
+  ORQH.TaxPercent = d.TaxPercent;
+  ORQH.TaxCode = d.TaxCode;
+  ORQH.Tax = Decimal(d.Tax);
+  ORQH.Shipping = Decimal(d.Shipping);
+  ORQH.Other = Decimal(d.Other);
+  ORQH.Amount = Decimal(d.Amount);
+  ORQH.Notes = d.Notes;
+  const Long from = d.QuoteID;
+  const Long to = ORQH.QuoteID;
+  std::vector<ORQDET_Rec> lines;
+  std::vector<ORQASHD_Rec> bundles;
+  db::forEach(
+      &ORQDET_Rec::KEYQUOTEID, [from](ORQDET_Rec& k) { k.QuoteID = from; },
+      [from](const ORQDET_Rec& l) { return l.QuoteID == from; }, [&](const ORQDET_Rec& l) { lines.push_back(l); });
+  db::forEach(
+      &ORQASHD_Rec::KEYQUOTEID, [from](ORQASHD_Rec& k) { k.QuoteID = from; },
+      [from](const ORQASHD_Rec& b) { return b.QuoteID == from; }, [&](const ORQASHD_Rec& b) { bundles.push_back(b); });
+  db::Transaction t({ORQDET, ORQASHD});
+  if (!t) return (error = std::string(ERROR()) + " Inserting ORQDet", false);
+  for (ORQDET_Rec l : lines) {
+    l.DetailID = 0;
+    l.QuoteID = to;
+    l.Date = TODAY();
+    l.SequenceNo = nextSequence<QuoteSide>();
+    const db::Read r = db::add(l);
+    if (r.failed()) return (error = r.error + " Inserting ORQDet", false);
+  }
+  for (ORQASHD_Rec b : bundles) {
+    const Long old = b.AssemblyID;
+    std::vector<ORQDET_Rec> parts;
+    db::forEach(
+        &ORQDET_Rec::KEYASSEMBLYID, [old](ORQDET_Rec& k) { k.AssemblyID = old; },
+        [old](const ORQDET_Rec& l) { return l.AssemblyID == old; }, [&](const ORQDET_Rec& l) { parts.push_back(l); });
+    b.AssemblyID = 0;
+    b.QuoteID = to;
+    b.FirstSequence = b.LastSequence = 0;
+    db::Read r = db::add(b);
+    if (r.failed()) return (error = r.error + " Inserting ORQAsHd", false);
+    for (ORQDET_Rec c : parts) {
+      c.DetailID = 0;
+      c.AssemblyID = b.AssemblyID;
+      c.Date = TODAY();
+      c.SequenceNo = nextSequence<QuoteSide>();
+      r = db::add(c);
+      if (r.failed()) return (error = r.error + " Inserting ORQDet", false);
+    }
+  }
+  if (!FillSequenceLimits<QuoteSide>(to, error)) return false;
+  if (!t.commit()) return (error = std::string(ERROR()) + " Inserting ORQDet", false);
+  return true;
+}
+
+}  // namespace crv::ar

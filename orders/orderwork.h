@@ -45,6 +45,11 @@ Byte bundleFillStatus(Long bundle);
 }  // namespace crv::ar
 
 namespace crv::ar {
+// The quote held for a duplicate (ORDMOD.DuplicateHeader) copied into the new quote in the
+// ORQHEAD buffer: its terms and totals, its lines and bundles with their components, in one
+// transaction; the new quote keeps its own number and dates and gets no customer.
+bool copyDuplicateQuote(std::string& error);
+
 // The purchase-order proposal of an order into ORDMOD.POVendors / POLines: each line's item
 // from its preferred vendor (lowest priority, first in key order), grouped per vendor.
 void buildPOProposal(Long order);

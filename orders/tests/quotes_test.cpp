@@ -154,3 +154,42 @@ TEST(Orders, OKAsksAboutCreditAndEmptyOrdersAndTakesTheNumberStillFree) {
 
 }  // namespace
 }  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST(Quotes, DuplicateCopiesTheLinesAndBundlesIntoANewQuote) {
+  OrderCompany company;
+  {
+    Script s;
+    enterThreeLines(s);
+    s.press("?OK");
+    runWithScript(s, [] {
+      GLOBALREQUEST = InsertRecord;
+      ar::UpdateQuote();
+    });
+  }
+  Script s;
+  s.expectWindow("Price Quotes")
+      .pickRow("?Browse:1", 1)
+      .press("?Duplicate")
+      .expectWindow("Adding a Price Quote")
+      .expectText("?ORQH:QuoteNumber", "7002")
+      .expectText("?ORQH:CustName", "")
+      .expectRows("?Browse:1", 5)
+      .expectText("?ORQH:QuoteSubtotal", "54.00")
+      .press("?OK")
+      .expectWindow("Price Quotes")
+      .expectRows("?Browse:1", 2)
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseQuote(); });
+  EXPECT_EQ(company.count("ORQDET"), 8);
+  EXPECT_EQ(company.count("ORQASHD"), 2);
+  EXPECT_EQ(company.count("ORQHEAD", "\"QuoteNumber\" = '7002' AND \"CustomerID\" = 0"), 1);
+}
+
+}  // namespace
+}  // namespace ordertest
