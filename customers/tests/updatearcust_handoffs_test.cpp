@@ -3,6 +3,7 @@
 // Procedures of modules not written yet are stood in for by small recorders below.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,18 +63,21 @@ class CustomerHandOffTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PUTINI(SuiteSection, "ARCustomerEntryWizard", "0", suiteSetupFile());
-    for (const auto& p : {abc::makeExport("UpdateOrder", &updateOrder), abc::makeExport("UpdateQuote", &updateQuote)}) {
-      ASSERT_TRUE(abc::addProcedure(p)) << p.name;
-    }
+    // The order and quote forms are the orders folder's: stand-ins record what they are handed.
+    for (const auto& p : {abc::makeExport("UpdateOrder", &updateOrder), abc::makeExport("UpdateQuote", &updateQuote)})
+      standIns_.push_back(std::make_unique<abc::StandInProcedure>(p));
     gSeen.clear();
     abc::ClearOfferedDocuments();
   }
   void TearDown() override {
+    standIns_.clear();
     abc::ClearOfferedDocuments();
     GLO.PRINTPREVIEW = 1;
     JOBFIELD = "";
     ReportFilter = "";
   }
+
+  std::vector<std::unique_ptr<abc::StandInProcedure>> standIns_;
 
   // Opens the form on a stored customer and runs the script.
   void change(Script& s, Long customer) {

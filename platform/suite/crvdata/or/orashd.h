@@ -19,7 +19,10 @@ namespace crv {
   F(FirstSequence, LONG)       \
   F(LastSequence, LONG)        \
   F(ShowComponents, BYTE)      \
-  F(InvoiceID, LONG)
+  F(InvoiceID, LONG)            \
+  F(LocationID, STRING, 10)    \
+  F(BinID, STRING, 10)         \
+  F(UnitName, STRING, 8)
 #define ORASHD_KEYS(K)                               \
   K(KEYASSEMBLYID, "+AssemblyID", "primary autoinc") \
   K(KEYORDERID, "+OrderID,+AssemblyID", "")

@@ -38,7 +38,7 @@ namespace crv {
   K(KEYDETAILID, "+DetailID", "primary autoinc")            \
   K(KEYORDERID, "+OrderID,+SequenceNo,+DetailID", "")       \
   K(KEYASSEMBLYID, "+AssemblyID,+SequenceNo,+DetailID", "") \
-  K(KEYSEQUENCENO, "+OrderID,+SequenceNo", "")
+  K(KEYSEQUENCENO, "+SequenceNo,+DetailID", "")
 CRV_DECLARE_TABLE(ORDETAIL, ORD)
 
 }  // namespace crv

@@ -16,7 +16,10 @@ namespace crv {
   F(ShowComponents, BYTE)      \
   F(Taxable, BYTE)             \
   F(ItemID, STRING, 15)        \
-  F(PrintDetail, BYTE)
+  F(PrintDetail, BYTE)         \
+  F(LocationID, STRING, 10)    \
+  F(BinID, STRING, 10)         \
+  F(UnitName, STRING, 8)
 #define ORQASHD_KEYS(K)                              \
   K(KEYASSEMBLYID, "+AssemblyID", "primary autoinc") \
   K(KEYQUOTEID, "+QuoteID,+AssemblyID", "")

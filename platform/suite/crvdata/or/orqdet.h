@@ -29,7 +29,7 @@ namespace crv {
   K(KEYDETAILID, "+DetailID", "primary autoinc")            \
   K(KEYQUOTEID, "+QuoteID,+SequenceNo,+DetailID", "")       \
   K(KEYASSEMBLYID, "+AssemblyID,+SequenceNo,+DetailID", "") \
-  K(KEYSEQUENCENO, "+QuoteID,+SequenceNo", "")
+  K(KEYSEQUENCENO, "+SequenceNo,+DetailID", "")
 CRV_DECLARE_TABLE(ORQDET, ORQD)
 
 }  // namespace crv

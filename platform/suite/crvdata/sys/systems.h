@@ -48,6 +48,8 @@ namespace crv {
   F(NextPONumber, ULONG)                      \
   F(AutoNumberPOs, BYTE)                      \
   F(NextJobNumber, ULONG)                     \
+  F(NextJobID, STRING, 10)                    \
+  F(JobNumberStep, LONG)                      \
   F(DefaultARAccount, STRING, 12)             \
   F(DefaultCashAccount, STRING, 12)           \
   F(DefaultIncomeAccount, STRING, 12)         \

@@ -1,0 +1,520 @@
+#pragma once
+// The form of an order (UpdateOrder) or a quote (UpdateQuote): the header with its customer
+// or contact, addresses, dates, tax and totals, and the Detail list of its lines and bundles
+// (orders/doclines.h). Lines and bundles are written as they are entered; the header by OK,
+// which takes the document's number from the company's counter in the save's own
+// transaction. A quote becomes an order ("Create Order"); an order is fulfilled and
+// converted to an invoice from here.
+#include <string>
+
+#include "frame/formhelpers.h"
+#include "frame/module.h"
+#include "frame/procedurewindow.h"
+#include "orders/bundleform.h"
+#include "orders/doclines.h"
+#include "orders/lineform.h"
+#include "orders/orderdata.h"
+#include "orders/orderprocs.h"
+#include "orders/orderwork.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/relation.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/artcode.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/editors.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+struct QuoteDocTraits : QuoteBundleTraits {
+  using Head = ORQHEAD_Rec;
+  static Head& head() { return ORQH; }
+  static db::File headFile() { return ORQHEAD; }
+  static Long docId() { return ORQH.QuoteID; }
+  static auto& number(Head& h) { return h.QuoteNumber; }
+  static auto& date(Head& h) { return h.QuoteDate; }
+  static auto& required(Head& h) { return h.QuoteRequiredDate; }
+  static auto& third(Head& h) { return h.QuoteExpirationDate; }
+  static auto& subtotal(Head& h) { return h.QuoteSubtotal; }
+  static Byte autoNumber(const SYSTEMS_Rec& s) { return s.AutoNumberQuotes; }
+  static auto& nextNumber(SYSTEMS_Rec& s) { return s.NextQuoteNumber; }
+  static ULong nextNumber(const SYSTEMS_Rec& s) { return s.NextQuoteNumber; }
+  static constexpr const char* HeadPrefix = "ORQH:";
+  static constexpr const char* NumberField = "QuoteNumber";
+  static constexpr const char* DateField = "QuoteDate";
+  static constexpr const char* RequiredField = "QuoteRequiredDate";
+  static constexpr const char* ThirdField = "QuoteExpirationDate";
+  static constexpr const char* SubtotalField = "QuoteSubtotal";
+  static constexpr const char* NumberCaption = "Quote Number";
+  static constexpr const char* ThirdDate = "Expires";
+  static constexpr const char* DocProcedure = "UpdateQuote";
+  static constexpr const char* DocLayout = "P22$QUICKWINDOW";
+  static constexpr const char* DocTitle = "Update the ORQHead File";
+  static constexpr const char* DocHelp = "html/SO_Price_Quotes.htm#so_pq_inserting_or_changing_a_price_quote";
+  static constexpr const char* Adding = "Adding a Price Quote";
+  static constexpr const char* Changing = "Changing a Price Quote";
+  static constexpr const char* ShipToFilter = "Q";
+  static constexpr Byte NotesOwner = 'Q';
+};
+
+struct OrderDocTraits : OrderBundleTraits {
+  using Head = ORHEADER_Rec;
+  static Head& head() { return ORH; }
+  static db::File headFile() { return ORHEADER; }
+  static Long docId() { return ORH.OrderID; }
+  static auto& number(Head& h) { return h.OrderNumber; }
+  static auto& date(Head& h) { return h.OrderDate; }
+  static auto& required(Head& h) { return h.OrderRequiredDate; }
+  static auto& third(Head& h) { return h.OrderReleaseDate; }
+  static auto& subtotal(Head& h) { return h.OrderSubtotal; }
+  static Byte autoNumber(const SYSTEMS_Rec& s) { return s.AutoNumberOrders; }
+  static auto& nextNumber(SYSTEMS_Rec& s) { return s.NextOrderNumber; }
+  static ULong nextNumber(const SYSTEMS_Rec& s) { return s.NextOrderNumber; }
+  static constexpr const char* HeadPrefix = "ORH:";
+  static constexpr const char* NumberField = "OrderNumber";
+  static constexpr const char* DateField = "OrderDate";
+  static constexpr const char* RequiredField = "OrderRequiredDate";
+  static constexpr const char* ThirdField = "OrderReleaseDate";
+  static constexpr const char* SubtotalField = "OrderSubtotal";
+  static constexpr const char* NumberCaption = "Order Number";
+  static constexpr const char* ThirdDate = "Released";
+  static constexpr const char* DocProcedure = "UpdateOrder";
+  static constexpr const char* DocLayout = "P111$QUICKWINDOW";
+  static constexpr const char* DocTitle = "Update the ORHeader File";
+  static constexpr const char* DocHelp = "html/SO_Sales_Orders.htm#so_sales_orders_insert_or_change_a_sales_order";
+  static constexpr const char* Adding = "Adding a Sales Order";
+  static constexpr const char* Changing = "Changing a Sales Order";
+  static constexpr const char* ShipToFilter = "";
+  static constexpr Byte NotesOwner = 'O';
+};
+
+namespace documentform {
+
+using namespace crv::ui;
+using namespace crv::abc;
+
+template <class T>
+class DocumentForm {
+ public:
+  DocumentForm() {
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 460, 330).icon("so.ico");
+    w.prompt("?EnteredCustomer:Prompt", "Customer").at(8, 8);
+    w.entry("?EnteredCustomer", EnteredCustomer, "@s20").at(60, 8, 70, 10);
+    w.button("?LookupCustomer", "...").at(132, 8, 12, 10);
+    w.prompt(hid("CustName:Prompt"), "Name").at(8, 22);
+    w.entry(hid("CustName"), T::head().CustName, "@s50").at(60, 22, 160, 10);
+    w.prompt("?T::head():CustAdd1:Prompt", "Address").at(8, 36);
+    w.entry("?T::head():CustAdd1", T::head().CustAdd1, "@s50").at(60, 36, 160, 10);
+    w.entry("?T::head():CustAdd2", T::head().CustAdd2, "@s50").at(60, 48, 160, 10);
+    w.prompt(hid("CustCity:Prompt"), "City ST Zip").at(8, 62);
+    w.entry(hid("CustCity"), T::head().CustCity, "@s20").at(60, 62, 80, 10);
+    w.entry(hid("CustState"), T::head().CustState, "@s2").at(144, 62, 16, 10).upr();
+    w.entry(hid("CustZip"), T::head().CustZip, "@s10").at(164, 62, 56, 10);
+    w.check(hid("ShipToSame"), "Ship to above address", T::head().ShipToSame).at(60, 76);
+    w.button("?ShipTo", "Ship to...").at(8, 90, 45, 12);
+    w.string("?ShipTo1", ShipTo[0], "@s50").at(60, 90, 160, 10);
+    w.string("?ShipTo2", ShipTo[1], "@s50").at(60, 100, 160, 10);
+    w.prompt(hid(T::NumberField, ":Prompt"), T::NumberCaption).at(240, 8);
+    w.entry(hid(T::NumberField), T::number(T::head()), "@s20").at(300, 8, 80, 10).upr();
+    w.prompt(hid("PurchaseOrder:Prompt"), "Customer PO").at(240, 22);
+    w.entry(hid("PurchaseOrder"), T::head().PurchaseOrder, "@s20").at(300, 22, 80, 10).upr();
+    w.prompt(hid(T::DateField, ":Prompt"), "Date").at(240, 36);
+    w.entry(hid(T::DateField), T::date(T::head()), "@d1b").at(300, 36, 50, 10);
+    w.prompt(hid(T::RequiredField, ":Prompt"), "Required").at(240, 50);
+    w.entry(hid(T::RequiredField), T::required(T::head()), "@d1b").at(300, 50, 50, 10);
+    w.prompt(hid(T::ThirdField, ":Prompt"), T::ThirdDate).at(240, 64);
+    w.entry(hid(T::ThirdField), T::third(T::head()), "@d1b").at(300, 64, 50, 10);
+    w.prompt(hid("Description:Prompt"), "Description").at(240, 78);
+    w.entry(hid("Description"), T::head().Description, "@s200").at(300, 78, 150, 10);
+    w.prompt(hid("ShipVia:Prompt"), "Ship via").at(240, 92);
+    w.entry(hid("ShipVia"), T::head().ShipVia, "@s20").at(300, 92, 80, 10);
+    w.prompt(hid("Terms:Prompt"), "Terms").at(240, 106);
+    w.entry(hid("Terms"), T::head().Terms, "@s20").at(300, 106, 80, 10);
+    w.prompt(hid("SalesRep:Prompt"), "Sales Rep").at(240, 120);
+    w.entry(hid("SalesRep"), T::head().SalesRep, "@s50").at(300, 120, 100, 10);
+    w.check(hid("Taxable"), "Taxable", T::head().Taxable).at(410, 120);
+    if constexpr (T::Order) {
+      w.button("?Fulfillment", "Fulfillment").at(8, 120, 50, 12);
+      w.button("?CreateInvoice", "Create Invoice").at(60, 120, 50, 12);
+    } else {
+      w.button("?CreateOrder", "Create Order").at(8, 108, 50, 12).hide();
+    }
+    w.button("?Notes", "Notes").at(60, 108, 40, 12);
+    Lines.layout(w, 8, 136, 444, 100);
+    w.prompt(hid(T::SubtotalField, ":Prompt"), "Subtotal").at(300, 256);
+    w.string(hid(T::SubtotalField), T::subtotal(T::head()), "@n-19.2").at(360, 256, 70, 10).right();
+    w.prompt(hid("TaxCode:Prompt"), "Tax Code").at(8, 256);
+    w.entry(hid("TaxCode"), T::head().TaxCode, "@s10").at(60, 256, 50, 10).upr();
+    w.prompt(hid("TaxPercent:Prompt"), "Tax").at(8, 270);
+    w.entry(hid("TaxPercent"), T::head().TaxPercent, "@n8.3~%~b").at(60, 270, 50, 10).right();
+    w.entry(hid("Tax"), T::head().Tax, "@n-19.2b").at(360, 270, 70, 10).right();
+    w.prompt(hid("Shipping:Prompt"), "Freight Charge").at(300, 284);
+    w.entry(hid("Shipping"), T::head().Shipping, "@n-19.2b").at(360, 284, 70, 10).right();
+    w.prompt(hid("Other:Prompt"), "Misc. Charges").at(300, 298);
+    w.entry(hid("Other"), T::head().Other, "@n-19.2b").at(360, 298, 70, 10).right();
+    w.prompt(hid("Amount:Prompt"), "Total").at(300, 312);
+    w.string(hid("Amount"), T::head().Amount, "@n-19.2").at(360, 312, 70, 10).right();
+    w.button("?Print", "Print").at(8, 312, 40, 14);
+    w.button("?OK", "OK").at(160, 312, 40, 14).def();
+    w.button("?Cancel", "Cancel").at(204, 312, 40, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  static std::string hid(const char* field, const char* suffix = "") {
+    return std::string("?") + T::HeadPrefix + field + suffix;
+  }
+  void totals() {
+    T::subtotal(T::head()) = Lines.Totals.Subtotal;
+    T::head().Tax = (Lines.Totals.Taxable * Decimal::fromDouble(T::head().TaxPercent, 6) / Decimal(100)).rounded(2);
+    T::head().Amount = Decimal(T::subtotal(T::head())) + Decimal(T::head().Tax) + Decimal(T::head().Shipping) + Decimal(T::head().Other);
+    DISPLAY();
+  }
+  void fill(Long line = 0, Long bundle = 0) {
+    Lines.fill(T::docId(), line, bundle);
+    totals();
+  }
+  bool orderMaySave(Long request) {
+    if (ORH.CustomerID != 0) {
+      ARCUST_Rec c;
+      const Long id = ORH.CustomerID;
+      if (db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [id](ARCUST_Rec& k) { k.CustomerID = id; }) &&
+          !Decimal(c.CreditLimit).isZero()) {
+        const Decimal balance = Decimal(c.CurrentBalance), limit = Decimal(c.CreditLimit);
+        const std::string owes = EDITCURRENCY(balance, "Amount", "").clip();
+        const std::string lim = EDITCURRENCY(limit, "Amount", "").clip();
+        std::string text;
+        if (balance > limit)
+          text = "This customer currently owes your company " + owes + ",|which exceeds their current credit limit of " +
+                 lim + ".||Are you sure you want to save this sales order?";
+        else if (balance + Decimal(ORH.Amount) > limit)
+          text = "This customer currently owes your company " + owes + ".|The addition of this sales order will place "
+                 "this customer |over their current credit limit of " + lim + ".||Are you sure you want to save this "
+                 "sales order?";
+        if (!text.empty() && MESSAGE(text, "Credit Limit Exceeded", ICON::Question, "&Yes|&No") != 1) return false;
+      }
+    }
+    if (ORH.CustomerID == 0 && ORH.CustName.blank()) {
+      SELECT("?EnteredCustomer");
+      return false;
+    }
+    if (Lines.Rows.RECORDS() == 0 &&
+        MESSAGE("No line items have been entered.|Do you wish to save anyway?", "Save Sales Order?",
+                ICON::Information, "&No|&Yes") != 2)
+      return false;
+    if (request != InsertRecord || AssignedNumber.blank() || ORH.OrderNumber.clip() != AssignedNumber.clip())
+      return true;
+    SYSTEMS_Rec sys;
+    db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+    const std::string next = std::to_string(sys.NextOrderNumber);
+    if (sys.AutoNumberOrders && next != AssignedNumber.clip()) {
+      MESSAGE("The automatically assigned Sales Order number will be changed from " + AssignedNumber.clip() + " to " +
+                  next + ".",
+              "Sales Order Number Change", ICON::Information);
+      ORH.OrderNumber = next;
+      AssignedNumber = next;
+      DISPLAY();
+    }
+    return true;
+  }
+  void taxRoutine() {
+    if (T::head().TaxCode.blank()) return;
+    Real rate = 0;
+    if (taxCodeRate(T::head().TaxCode.clip(), rate)) T::head().TaxPercent = rate;
+    else T::head().TaxCode = "";
+  }
+  void buildShipTo() {
+    ShipTo[0] = T::head().ShipToName;
+    std::string city = T::head().ShipToCity.clip();
+    city += city.empty() ? T::head().ShipToState.clip() : ", " + T::head().ShipToState.clip();
+    ShipTo[1] = T::head().ShipToAdd1.blank() ? city + "  " + T::head().ShipToZip.clip()
+                                        : T::head().ShipToAdd1.clip() + "  " + city + "  " + T::head().ShipToZip.clip();
+    for (const char* id : {"?ShipTo", "?ShipTo1", "?ShipTo2"}) {
+      if (T::head().ShipToSame) QuickWindow[id].hide();
+      else QuickWindow[id].unhide();
+    }
+  }
+  void takeCustomer() {
+    if (T::head().CustomerID == 0) return;
+    ARCUST_Rec c;
+    const Long id = T::head().CustomerID;
+    if (!db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [id](ARCUST_Rec& k) { k.CustomerID = id; })) {
+      ARC.CustomerID = id;
+      GLOBALREQUEST = SelectRecord;
+      openProcedure("BrowseARCust");
+      if (GLOBALRESPONSE != RequestCompleted) {
+        SELECT("?EnteredCustomer");
+        return;
+      }
+      c = ARC;
+      T::head().CustomerID = c.CustomerID;
+    }
+    EnteredCustomer = std::to_string(T::head().CustomerID);
+    T::head().CustName = c.CustomerName;
+    T::head().CustAdd1 = c.Address;
+    T::head().CustAdd2 = c.Address2;
+    T::head().CustCity = c.City.clip().substr(0, 20);
+    T::head().CustState = c.State;
+    T::head().CustZip = c.Zip;
+    T::head().CustPhone = c.Phone;
+    T::head().CustFax = c.Fax;
+    T::head().CustEmail = c.Email;
+    if (!c.TaxCode.blank()) {
+      Real rate = 0;
+      if (taxCodeRate(c.TaxCode.clip(), rate)) T::head().TaxCode = c.TaxCode;
+    }
+    if (T::head().TaxCode.blank()) T::head().TaxPercent = c.TaxRate;
+    taxRoutine();
+    totals();
+  }
+  void enteredCustomer() {
+    T::head().CustomerID = customerFromEntry(EnteredCustomer.clip());
+    takeCustomer();
+  }
+
+  // The line form for a new line, then the bundle form when a bundle item was chosen; the
+  // new item goes after the highlighted row.
+  void insertLine() {
+    ThisWindow.Update();
+    const DocRow* at = Lines.current();
+    const bool hasAt = at != nullptr;
+    const DocRow pos = hasAt ? *at : DocRow{};
+    ORDMOD.BundleItemID = "";
+    CLEAR(T::line());
+    GLOBALREQUEST = InsertRecord;
+    openProcedure(T::Procedure);
+    std::string error;
+    if (GLOBALRESPONSE == RequestCompleted) {
+      const Long id = T::line().DetailID;
+      if (!placeAfter<typename T::Side>(T::docId(), hasAt ? &pos : nullptr, id, 0, error)) MESSAGE(error);
+      fill(id);
+      return;
+    }
+    if (ORDMOD.BundleItemID.blank()) return;
+    CLEAR(T::bundle());
+    GLOBALREQUEST = InsertRecord;
+    openProcedure(T::BundleProcedure);
+    ORDMOD.BundleItemID = "";
+    if (GLOBALRESPONSE != RequestCompleted) return fill();
+    const Long b = T::bundle().AssemblyID;
+    if (!placeAfter<typename T::Side>(T::docId(), hasAt ? &pos : nullptr, 0, b, error)) MESSAGE(error);
+    fill(0, b);
+  }
+  void changeLine() {
+    const DocRow* at = Lines.current();
+    if (at == nullptr) return;
+    ThisWindow.Update();
+    const DocRow row = *at;
+    if (row.Kind == 0) {
+      CLEAR(T::line());
+      T::line().DetailID = row.LineID;
+      if (!GET(T::file(), T::line().KEYDETAILID)) return;
+      GLOBALREQUEST = ChangeRecord;
+      openProcedure(T::Procedure);
+    } else {
+      CLEAR(T::bundle());
+      T::bundle().AssemblyID = row.BundleID;
+      if (!GET(T::bundleFile(), T::bundle().KEYASSEMBLYID)) return;
+      GLOBALREQUEST = ChangeRecord;
+      openProcedure(T::BundleProcedure);
+    }
+    fill(row.LineID, row.Kind == 1 ? row.BundleID : 0);
+  }
+
+  Str<20> EnteredCustomer;
+  Str<50> ShipTo[2];
+  Str<20> AssignedNumber;
+  DocLines<typename T::Side> Lines;
+  Window QuickWindow{"P22$QUICKWINDOW", "Update the T::head()ead File"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    DocumentForm& p;
+    explicit ThisWindowClass(DocumentForm& proc) : ProcedureWindow(proc.QuickWindow, T::DocProcedure), p(proc) {
+      relates({T::headFile(), T::file(), T::bundleFile(), ARCUST, ARTCODE, SYSTEMS, INMASTER});
+      helpTopic(T::DocHelp);
+    }
+    Level SetUp() override {
+      AddUpdateFile(Relate::get(T::headFile()));
+      AddCompanionFile(SYSTEMS);
+      OKControl = p.QuickWindow.feq("?OK");
+      CancelControl = p.QuickWindow.feq("?Cancel");
+      InsertMessage = T::Adding;
+      ChangeMessage = T::Changing;
+      ViewMessage = "View Record";
+      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      onAccepted("?EnteredCustomer", [this] {
+        if (!AcceptingAll()) p.enteredCustomer();
+      });
+      onAccepted("?LookupCustomer", [this] {
+        Update();
+        ARC.CustomerID = T::head().CustomerID;
+        GLOBALREQUEST = SelectRecord;
+        openProcedure("BrowseARCust");
+        if (GLOBALRESPONSE == RequestCompleted) {
+          T::head().CustomerID = ARC.CustomerID;
+          p.takeCustomer();
+        }
+      });
+      onAccepted(hid("ShipToSame"), [this] { p.buildShipTo(); });
+      onAccepted("?ShipTo", [this] {
+        Update();
+        ReportFilter = T::ShipToFilter;
+        openProcedure("EditShipTo");
+        p.taxRoutine();
+        p.totals();
+        p.buildShipTo();
+        DISPLAY();
+      });
+      onAccepted("?Notes", [this] {
+        Update();
+        ORDMOD.NotesOwner = T::NotesOwner;
+        openProcedure("UpdateSONotes");
+      });
+      if constexpr (T::Order) {
+        onAccepted("?Fulfillment", [this] {
+          Update();
+          const Long request = GLOBALREQUEST;
+          const Long response = GLOBALRESPONSE;
+          GLOBALREQUEST = ChangeRecord;
+          openProcedure("FulfillOrder");
+          GLOBALREQUEST = request;
+          GLOBALRESPONSE = response;
+          p.fill();
+        });
+        onAccepted("?CreateInvoice", [this] {
+          Update();
+          if (orderMayConvert(false)) {
+            ORDMOD.InvoiceAdded = false;
+            openProcedure("ConvertToInvoice");
+            if (ORDMOD.InvoiceAdded)
+              MESSAGE("The invoice has been successfully added to batch " + std::to_string(ORDMOD.BatchID) +
+                          ".|The invoice can now be processed by selecting Invoices from |the Accounts Receivable menu.",
+                      "Invoice Added", ICON::Information);
+          }
+          p.fill();
+        });
+      } else {
+        onAccepted("?CreateOrder", [this] {
+          Update();
+          if (Relate::get(T::headFile()).Update() != Level::Benign) return;
+          if (convertQuoteToOrder()) SetResponse(RequestCompleted);
+        });
+      }
+      onAccepted(hid("TaxCode"), [this] {
+        if (AcceptingAll()) return;
+        p.taxRoutine();
+        p.totals();
+      });
+      for (const std::string& id : {hid("TaxPercent"), hid("Shipping"), hid("Other")})
+        onAccepted(id, [this] { p.totals(); });
+      onAccepted("?Insert", [this] { p.insertLine(); });
+      onAccepted("?Change", [this] { p.changeLine(); });
+      onAccepted("?Delete", [this] {
+        p.Lines.remove(T::docId());
+        p.totals();
+      });
+      onAccepted("?MoveUp", [this] { p.Lines.move(T::docId(), Move::Up); });
+      onAccepted("?MoveTop", [this] { p.Lines.move(T::docId(), Move::Top); });
+      onAccepted("?MoveDown", [this] { p.Lines.move(T::docId(), Move::Down); });
+      onAccepted("?MoveBottom", [this] { p.Lines.move(T::docId(), Move::Bottom); });
+      return Level::Benign;
+    }
+    void PrimeFields() override {
+      SYSTEMS_Rec s;
+      db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+      if (T::autoNumber(s) && T::nextNumber(s) != 0) T::number(T::head()) = std::to_string(T::nextNumber(s));
+      p.AssignedNumber = T::number(T::head());
+      if constexpr (T::Order) {
+        T::head().Type = 1;
+        T::head().Status = 1;
+      } else {
+        T::head().Type = 0;
+        T::head().QuoteExpirationDate = TODAY() + 30;
+      }
+      T::date(T::head()) = TODAY();
+      T::head().FOB = "O";
+      T::head().Taxable = s.DefaultTaxable;
+      T::head().ShipToSame = 1;
+      ProcedureWindow::PrimeFields();
+    }
+    void Opened() override {
+      if constexpr (T::Order) {
+        // An order made from the quote in the ORQHEAD buffer.
+        if (OriginalRequest == InsertRecord && !Decimal(DECIMALVARIABLE).isZero()) {
+          std::string error;
+          if (!copyQuoteToOrder(error)) MESSAGE(error);
+        }
+      } else {
+        if (OriginalRequest == ChangeRecord && T::head().Status < 2) p.QuickWindow["?CreateOrder"].unhide();
+        // A copy of the quote the list's Duplicate held.
+        if (OriginalRequest == InsertRecord && ORDMOD.DuplicateQuote) {
+          ORDMOD.DuplicateQuote = false;
+          std::string error;
+          if (!copyDuplicateQuote(error)) MESSAGE(error);
+        }
+      }
+      p.EnteredCustomer = T::head().CustomerID ? std::to_string(T::head().CustomerID) : "";
+      p.buildShipTo();
+      p.fill();
+    }
+    Level TakeEvent() override {
+      const Level rv = ProcedureWindow::TakeEvent();
+      // A saved line opens the line form again for the next one.
+      if (ORDMOD.RepeatLineEntry) {
+        ORDMOD.RepeatLineEntry = 0;
+        POST(EVENT::Accepted, "?Insert");
+      }
+      return rv;
+    }
+    // OK of an order: the customer's credit, an order without lines, and a number another
+    // order took meanwhile, before the framework's pass over the fields.
+    Level TakeAccepted() override {
+      if constexpr (T::Order) {
+        if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll() && OriginalRequest != DeleteRecord) {
+          Update();
+          if (!p.orderMaySave(OriginalRequest)) return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+    // An order's fill state from its rows: filled when no stock line or bundle is open.
+    Level TakeCompleted() override {
+      if constexpr (T::Order) {
+        if (OriginalRequest != ViewRecord) ORH.Status = orderFillStatus(ORH.OrderID);
+      }
+      return ProcedureWindow::TakeCompleted();
+    }
+    // The document number is taken from the company's counter in the save's own transaction.
+    Level SaveCompanions(bool inserted) override {
+      if (!inserted || T::number(T::head()).clip() != p.AssignedNumber.clip() || p.AssignedNumber.blank())
+        return Level::Benign;
+      const db::Read r = db::updateEach(
+          &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; },
+          [](SYSTEMS_Rec& s) {
+            if (!T::autoNumber(s)) return false;
+            T::number(T::head()) = std::to_string(T::nextNumber(s));
+            T::nextNumber(s) = T::nextNumber(s) + 1;
+            return true;
+          });
+      if (r.failed()) {
+        MESSAGE(r.error + " Saving Systems");
+        return Level::Notify;
+      }
+      if (Relate::get(T::headFile()).Update() != Level::Benign) return Level::Notify;
+      return Level::Benign;
+    }
+  } ThisWindow{*this};
+};
+
+
+}  // namespace documentform
+
+using documentform::DocumentForm;
+
+}  // namespace crv::ar

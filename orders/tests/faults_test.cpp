@@ -1,0 +1,351 @@
+// Faults mended in the order family, each shown through the windows that would have made it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "orders/orderdata.h"
+#include "orders/orderprocs.h"
+#include "orders/tests/order_company.h"
+#include "platform/abc/opendocument.h"
+#include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/or/orashd.h"
+#include "platform/suite/crvdata/or/ordetail.h"
+#include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvdata/or/orqashd.h"
+#include "platform/suite/crvdata/or/orqdet.h"
+#include "platform/suite/crvdata/or/orqhead.h"
+#include "platform/suite/crvdata/or/orship.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// An order of customer `customer` with one widget line of 3, `shipped` of them shipped,
+// and a kit bundle filled when `kit`.
+Long addOrder(Long customer, double shipped, bool kit) {
+  TestCompany::add(ORHEADER, [&] {
+    ORH.OrderNumber = "5100";
+    ORH.CustomerID = customer;
+    ORH.CustName = customer ? "Abbott Street Builders" : "Walk-in Buyer";
+    ORH.Status = 1;
+    ORH.Type = 1;
+    ORH.ShipToSame = 1;
+  });
+  const Long order = ORH.OrderID;
+  TestCompany::add(ORDETAIL, [&] {
+    ORD.OrderID = order;
+    ORD.ItemID = "WIDGET";
+    ORD.Description = "Steel widget";
+    ORD.Quantity = 3;
+    ORD.ExtQuantity = 3;
+    ORD.UnitPrice = 10;
+    ORD.Amount = 30;
+    ORD.LocationID = "MAIN";
+    ORD.BinID = "A1";
+    ORD.RelieveInventory = 1;
+    ORD.QuantityShipped = shipped;
+    ORD.QuantityBackordered = shipped ? 3 - shipped : 0;
+    ORD.Status = shipped == 0 ? 0 : shipped == 3 ? 2 : 1;
+    ORD.SequenceNo = 1;
+  });
+  if (kit) {
+    TestCompany::add(ORASHD, [&] {
+      ORA.OrderID = order;
+      ORA.ItemID = "KIT";
+      ORA.Description = "Widget kit";
+      ORA.Quantity = 1;
+      ORA.UnitPrice = 24;
+      ORA.Amount = 24;
+      ORA.Status = 2;
+    });
+  }
+  return order;
+}
+
+TEST(OrderFaults, JobIdsAdvanceWithinTheirWidth) {
+  EXPECT_EQ(ar::nextJobId("J0099", 1, 5), "J0100");
+  EXPECT_EQ(ar::nextJobId("00099", 1, 5), "100");
+  EXPECT_EQ(ar::nextJobId("J9999", 1, 5), "") << "refused: it would no longer fit five characters";
+  EXPECT_EQ(ar::nextJobId("AB-07", 5, 5), "AB-12");
+}
+
+TEST(OrderFaults, TheLastJobNumberStopsNumberingAndSaysSo) {
+  OrderCompany company;
+  company.exec("UPDATE \"SYSTEMS\" SET \"NextJobID\" = 'J9999'");
+  Script s;
+  s.expectWindow("Create a New Job")
+      .expectText("?JCH:JobID", "J9999")
+      .type("?JCH:JobName", "Last numbered job")
+      .press("?Proceed")
+      .expectMessage("Job number J9999 has successfully|been created.", "Job Created")
+      .answer("OK")
+      .expectMessage("The next job id cannot follow J9999 within 5 characters.|Automatic job numbering stops until the "
+                     "next job id is set in the company settings.",
+                     "Job Numbering")
+      .answer("OK");
+  runWithScript(s, [] { ar::CreateJob(); });
+  EXPECT_EQ(company.count("JCHEADER", "\"JobID\" = 'J9999'"), 1);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextJobID\" = ''"), 1);
+}
+
+TEST(OrderFaults, OpeningTheJobWindowReservesNothingInTheSettings) {
+  OrderCompany company;
+  Script s;
+  s.expectWindow("Create a New Job").expectText("?JCH:JobID", "J0099").press("?Cancel");
+  runWithScript(s, [] { ar::CreateJob(); });
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextJobID\" = 'J0099'"), 1);
+  EXPECT_EQ(company.count("JCHEADER"), 0);
+}
+
+TEST(OrderFaults, ACancelledInvoiceLeavesNoNumberNoCustomerAndNoBundleMarked) {
+  OrderCompany company;
+  const Long order = addOrder(0, 3, true);
+  CLEAR(ORH);
+  ORH.OrderID = order;
+  OPEN(ORHEADER);
+  ASSERT_TRUE(GET(ORHEADER, ORH.KEYORDERID));
+  CLOSE(ORHEADER);
+  Script s;
+  s.expectWindow("Converting a Sales Order to an Invoice")
+      .choose("?BatchID", "10  Order billing")
+      .press("?Proceed")
+      .expectWindow("Customer Does Not Exist")
+      .press("?OK")
+      .expectWindow("P745$QUICKWINDOW")
+      .expectText("?ARIB:InvoiceNo", "1001")
+      .press("?Cancel");
+  runWithScript(s, [] {
+    ar::ORDMOD.InvoiceAdded = false;
+    ar::ConvertToInvoice();
+  });
+  EXPECT_FALSE(ar::ORDMOD.InvoiceAdded);
+  EXPECT_EQ(company.count("ARINVB"), 0);
+  EXPECT_EQ(company.count("ARDETB"), 0);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1) << "no invoice number used";
+  EXPECT_EQ(company.count("ARCUST"), 2) << "no customer added for the walk-in buyer";
+  EXPECT_EQ(company.count("ORASHD", "\"InvoiceID\" = 0"), 1) << "no bundle left marked 999999";
+  EXPECT_EQ(company.count("ORDETAIL", "\"QuantityBilled\" = 0"), 1);
+}
+
+TEST(OrderFaults, NothingShippedMakesNoEmptyInvoice) {
+  OrderCompany company;
+  const Long order = addOrder(1, 0, false);
+  TestCompany::add(ORASHD, [&] {
+    ORA.OrderID = order;
+    ORA.ItemID = "KIT";
+    ORA.Description = "Widget kit";
+    ORA.Quantity = 1;
+    ORA.Amount = 24;
+    ORA.Status = 1;  // started earlier, but none of its components shipped
+  });
+  CLEAR(ORH);
+  ORH.OrderID = order;
+  OPEN(ORHEADER);
+  ASSERT_TRUE(GET(ORHEADER, ORH.KEYORDERID));
+  CLOSE(ORHEADER);
+  Script s;
+  s.expectWindow("Converting a Sales Order to an Invoice")
+      .choose("?BatchID", "10  Order billing")
+      .press("?Proceed")
+      .expectMessage("This Sales Order has no shipped line items that have not yet been billed.|No invoice was created.",
+                     "Cannot Create Invoice")
+      .answer("OK")
+      .press("?Cancel");
+  runWithScript(s, [] { ar::ConvertToInvoice(); });
+  EXPECT_EQ(company.count("ARINVB"), 0);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1);
+}
+
+TEST(OrderFaults, OpeningAStoredShipmentMovesNoStock) {
+  OrderCompany company;
+  const Long order = addOrder(1, 2, false);
+  TestCompany::add(ORSHIP, [&] {
+    ORS.DetailID = 1;
+    ORS.OrderID = order;
+    ORS.Date = TODAY();
+    ORS.QuantityShipped = 2;
+    ORS.RelieveInventory = 1;
+    ORS.LocationID = "MAIN";
+    ORS.BinID = "A1";
+  });
+  company.exec("UPDATE \"INITEM\" SET \"QuantityOut\" = 20000 WHERE \"ItemID\" = 'WIDGET'");
+  CLEAR(ORD);
+  ORD.DetailID = 1;
+  OPEN(ORDETAIL);
+  ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
+  Script s;
+  s.expectWindow("Line Item Fulfillment")
+      .pickRow("?Browse:1", 1)
+      .press("?Change")
+      .expectWindow("Changing a Shipment")
+      .press("?Cancel")
+      .expectWindow("Line Item Fulfillment")
+      .run([&] { EXPECT_EQ(company.count("INITEM", "\"ItemID\" = 'WIDGET' AND \"QuantityOut\" = 20000"), 1); })
+      .press("?Change")
+      .expectWindow("Changing a Shipment")
+      .type("?ORS:QuantityShipped", "3")
+      .press("?OK")
+      .expectWindow("Line Item Fulfillment")
+      .expectText("?ORD:QuantityShipped", "3.00")
+      .press("?OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = ChangeRecord;
+    ar::FulfillOrderDetail();
+  });
+  CLOSE(ORDETAIL);
+  EXPECT_EQ(company.count("INITEM", "\"ItemID\" = 'WIDGET' AND \"QuantityOut\" = 30000"), 1)
+      << "the change moved only the difference";
+  EXPECT_EQ(company.count("ORDETAIL", "\"QuantityShipped\" = 3 AND \"Status\" = 2"), 1);
+}
+
+TEST(OrderFaults, TheLineListSortsEverySequenceNumber) {
+  OrderCompany company;
+  TestCompany::add(ORQHEAD, [] { ORQH.QuoteNumber = "Q-1"; });
+  const Long quote = ORQH.QuoteID;
+  for (const auto& [seq, text] : {std::pair{5000000, "late"}, std::pair{10, "early"}, std::pair{1999999, "middle"}}) {
+    TestCompany::add(ORQDET, [&] {
+      ORQD.QuoteID = quote;
+      ORQD.Description = text;
+      ORQD.SequenceNo = seq;
+    });
+  }
+  Queue<ar::DocRow> rows;
+  ar::fillDocRows<ar::QuoteSide>(rows, quote);
+  ASSERT_EQ(rows.RECORDS(), 3);
+  EXPECT_EQ(rows.entry(1).Description.clip(), "early");
+  EXPECT_EQ(rows.entry(2).Description.clip(), "middle");
+  EXPECT_EQ(rows.entry(3).Description.clip(), "late");
+}
+
+TEST(OrderFaults, AComponentAddedToAnEmptyBundleRenumbersNothingElse) {
+  OrderCompany company;
+  TestCompany::add(ORQHEAD, [] { ORQH.QuoteNumber = "Q-OTHER"; });
+  const Long other = ORQH.QuoteID;
+  for (int seq : {1, 2, 3}) {
+    TestCompany::add(ORQDET, [&] {
+      ORQD.QuoteID = other;
+      ORQD.Description = "other " + std::to_string(seq);
+      ORQD.SequenceNo = seq;
+    });
+  }
+  TestCompany::add(ORQHEAD, [] { ORQH.QuoteNumber = "Q-MINE"; });
+  const Long mine = ORQH.QuoteID;
+  TestCompany::add(ORQASHD, [&] {
+    ORQA.QuoteID = mine;
+    ORQA.ItemID = "WIDGET";
+    ORQA.Description = "Hand-made bundle";
+    ORQA.Quantity = 1;
+  });
+  OPEN(ORQASHD);
+  ASSERT_TRUE(GET(ORQASHD, ORQA.KEYASSEMBLYID));
+  Script s;
+  s.expectWindow("Changing a Bundle")
+      .press("?Insert")
+      .expectWindow("Adding a Component")
+      .type("?ORQD:ItemID", "BRACKET")
+      .type("?ORQD:QuoteQuantity", "2")
+      .press("?OK")
+      .expectWindow("Changing a Bundle")
+      .expectRows("?List", 1)
+      .press("?OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = ChangeRecord;
+    ar::UpdateORQAsHd();
+  });
+  CLOSE(ORQASHD);
+  EXPECT_EQ(company.count("ORQDET", "\"QuoteID\" = " + std::to_string(other) + " AND \"SequenceNo\" IN (1, 2, 3)"), 3);
+  EXPECT_EQ(company.count("ORQDET", "\"ItemID\" = 'BRACKET' AND \"SequenceNo\" = 4"), 1);
+  EXPECT_EQ(company.count("ORQASHD", "\"FirstSequence\" = 4 AND \"LastSequence\" = 4"), 1);
+}
+
+TEST(OrderFaults, TheCarrierPagesOpenOnlyWebAddresses) {
+  OrderCompany company;
+  abc::ClearOfferedDocuments();
+  PUTINI("Shipping Websites", "DHL", "file:///etc/passwd", INIPATH.clip() + "\\Corvane.ini");
+  Script s;
+  s.expectWindow("Shipping Websites")
+      .press("?UPS")
+      .press("?DHL")
+      .expectMessage("The shipping page of DHL is not a web address:|file:///etc/passwd", "Shipping Websites")
+      .answer("OK")
+      .press("?Close");
+  runWithScript(s, [] { ar::ShippingSwitchboard(); });
+  ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
+  EXPECT_EQ(abc::OfferedDocuments()[0], "https://www.ups.com/ship");
+}
+
+TEST(OrderFaults, AStoredShipToKeepsItsOwnContactAndPhone) {
+  OrderCompany company;
+  CLEAR(ORQH);
+  ORQH.CustomerID = 1;
+  ReportFilter = "Q";
+  Script s;
+  s.expectWindow("Ship To Address")
+      .type("?ORQH:ShipToName", "Dock 4")
+      .type("?ORQH:ShipToAdd1", "12 Harbor Rd")
+      .type("?ORQH:ShipToContact", "Dana Ruiz")
+      .type("?ORQH:ShipToPhone", "303-555-0188")
+      .press("?OK")
+      .expectMessage("Would you like to add this ship-to address to the customer file for customer 1?",
+                     "Store Ship-To Address?")
+      .answer("&Yes");
+  runWithScript(s, [] { ar::EditShipTo(); });
+  EXPECT_EQ(company.count("ARSHIPTO", "\"CustomerID\" = 1 AND \"Name\" = 'Dock 4' AND \"Contact\" = 'Dana Ruiz' AND "
+                                      "\"Phone\" = '303-555-0188'"),
+            1);
+  EXPECT_EQ(ORQH.ShipToContact.clip(), "Dana Ruiz");
+}
+
+}  // namespace
+}  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST(OrderLines, AQuantityBeyondTheAreaIsTheUsersCall) {
+  OrderCompany company;
+  TestCompany::add(ORHEADER, [] {
+    ORH.OrderNumber = "5200";
+    ORH.CustomerID = 1;
+  });
+  Script s;
+  s.expectWindow("Adding Sales Order Detail")
+      .type("?ORD:ItemID", "WIDGET")
+      .expectText("?ORD:LocationID", "MAIN")
+      .type("?ORD:Quantity", "150")
+      .expectBeep()
+      .expectMessage("You have entered a quantity of 150, but area A1|in location MAIN shows an available quantity of "
+                     "|100.  Picking from this area will result in a NEGATIVE QUANTITY |at this area!||Are you "
+                     "CERTAIN you wish to pick from this location and area?.",
+                     "Confirm Selection")
+      .answer("&No")
+      .expectText("?ORD:Amount", "0.00")
+      .type("?ORD:Quantity", "4")
+      .expectText("?ORD:Amount", "40.00")
+      .press("?OK");
+  runWithScript(s, [] {
+    CLEAR(ORD);
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateOrderDetail();
+  });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(ar::ORDMOD.RepeatLineEntry, 1) << "the order form opens the next line";
+  EXPECT_EQ(company.count("ORDETAIL", "\"ItemID\" = 'WIDGET' AND \"ExtQuantity\" = 4 AND \"Status\" = 0 AND "
+                                      "\"RelieveInventory\" = 1"),
+            1);
+}
+
+}  // namespace
+}  // namespace ordertest

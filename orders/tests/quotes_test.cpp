@@ -1,0 +1,195 @@
+// Price quotes as a salesperson enters them: lines, a text line and a bundle, sequenced in
+// the list, totalled without components and text lines, and classified in the quote list.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "orders/orderdata.h"
+#include "orders/orderprocs.h"
+#include "orders/tests/order_company.h"
+#include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/or/orqashd.h"
+#include "platform/suite/crvdata/or/orqdet.h"
+#include "platform/suite/crvdata/or/orqhead.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// The quote form on a new quote: a widget line, a text line and a kit, entered one after
+// the other through the line form's continuous entry.
+void enterThreeLines(Script& s) {
+  s.expectWindow("Adding a Price Quote")
+      .expectText("?ORQH:QuoteNumber", "7001")
+      .type("?EnteredCustomer", "abbott")
+      .expectText("?ORQH:CustName", "Abbott Street Builders")
+      .type("?ORQH:Description", "Back office fit-out")
+      .press("?Insert")
+      .expectWindow("Adding Price Quote Detail")
+      .type("?ORQD:ItemID", "WIDGET")
+      .expectText("?ORQD:Description", "Steel widget")
+      .type("?ORQD:QuoteQuantity", "3")
+      .expectText("?ORQD:QuoteAmount", "30.00")
+      .press("?OK")
+      .expectWindow("Adding Price Quote Detail")
+      .check("?ORQD:TextFlag")
+      .type("?ORQD:Text", "Deliver to the rear door")
+      .press("?OK")
+      .expectWindow("Adding Price Quote Detail")
+      .type("?ORQD:ItemID", "KIT")
+      .expectMessage("You have selected an Item that has been designated as a 'Bundle.'  |Would you like to create "
+                     "a bundle line item at this time?",
+                     "Create Bundle?")
+      .answer("&Yes")
+      .expectWindow("Adding a Bundle")
+      .expectRows("?List", 2)
+      .expectText("?ORQA:Amount", "24.00")
+      .press("?OK")
+      .expectWindow("Adding a Price Quote");
+}
+
+
+TEST(Quotes, LinesTextAndABundleAreTotalledAndSequenced) {
+  OrderCompany company;
+  Script s;
+  enterThreeLines(s);
+  s.expectRows("?Browse:1", 5)
+      .expectRow("?Browse:1", 1, {"", "Steel widget", "3.00", "10.00", "30.00"})
+      .expectRow("?Browse:1", 2, {"", "Deliver to the rear door", "", "", ""})
+      .expectRow("?Browse:1", 3, {"-", "Widget kit", "1.00", "24.00", "24.00"})
+      .expectRow("?Browse:1", 4, {"", "  Corner bracket", "1.00", "4.00", "4.00"})
+      .expectRow("?Browse:1", 5, {"", "  Steel widget", "2.00", "10.00", "20.00"})
+      .expectText("?ORQH:QuoteSubtotal", "54.00")
+      .pickRow("?Browse:1", 3)
+      .press("?MoveTop")
+      .expectRow("?Browse:1", 1, {"-", "Widget kit", "1.00", "24.00", "24.00"})
+      .expectRow("?Browse:1", 4, {"", "Steel widget", "3.00", "10.00", "30.00"})
+      .expectRow("?Browse:1", 5, {"", "Deliver to the rear door", "", "", ""})
+      .pickRow("?Browse:1", 5)
+      .press("?MoveUp")
+      .expectRow("?Browse:1", 4, {"", "Deliver to the rear door", "", "", ""})
+      .press("?OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateQuote();
+  });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(company.count("ORQHEAD", "\"QuoteNumber\" = '7001' AND \"Status\" = 0"), 1);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextQuoteNumber\" = 7002"), 1);
+  EXPECT_EQ(company.count("ORQDET"), 4);
+  EXPECT_EQ(company.count("ORQASHD", "\"FirstSequence\" = 1 AND \"LastSequence\" = 2"), 1);
+}
+
+TEST(Quotes, TheListClassifiesCurrentExpiredAndConverted) {
+  EXPECT_EQ(ar::classifyQuote(0, 0, 80000), ar::QuoteClass::Current) << "a blank expiry never expires";
+  EXPECT_EQ(ar::classifyQuote(1, 80001, 80000), ar::QuoteClass::Current);
+  EXPECT_EQ(ar::classifyQuote(0, 79999, 80000), ar::QuoteClass::Expired);
+  EXPECT_EQ(ar::classifyQuote(2, 79999, 80000), ar::QuoteClass::Converted);
+
+  OrderCompany company;
+  for (const auto& [number, status, expires] :
+       {std::tuple{"Q-CUR", 0, 0}, std::tuple{"Q-OLD", 0, -5}, std::tuple{"Q-DONE", 2, 10}}) {
+    TestCompany::add(ORQHEAD, [&] {
+      ORQH.QuoteNumber = number;
+      ORQH.Status = static_cast<Byte>(status);
+      ORQH.QuoteExpirationDate = expires == 0 ? 0 : TODAY() + expires;
+    });
+  }
+  Script s;
+  s.expectWindow("Price Quotes")
+      .expectRows("?Browse:1", 3)
+      .check("?ShowExpired", false)
+      .expectRows("?Browse:1", 2)
+      .check("?ShowConverted", false)
+      .expectRows("?Browse:1", 1)
+      .expectRow("?Browse:1", 1, {"Q-CUR"})
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseQuote(); });
+}
+
+}  // namespace
+}  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST(Orders, OKAsksAboutCreditAndEmptyOrdersAndTakesTheNumberStillFree) {
+  OrderCompany company;
+  company.exec("UPDATE \"ARCUST\" SET \"CreditLimit\" = 10000, \"CurrentBalance\" = 12000 WHERE \"CustomerID\" = 1");
+  Script s;
+  s.expectWindow("Adding a Sales Order")
+      .expectText("?ORH:OrderNumber", "5001")
+      .run([&] { company.exec("UPDATE \"SYSTEMS\" SET \"NextOrderNumber\" = 5002"); })
+      .type("?EnteredCustomer", "1")
+      .press("?OK")
+      .expectMessage("This customer currently owes your company $120.00,|which exceeds their current credit limit of "
+                     "$100.00.||Are you sure you want to save this sales order?",
+                     "Credit Limit Exceeded")
+      .answer("&Yes")
+      .expectMessage("No line items have been entered.|Do you wish to save anyway?", "Save Sales Order?")
+      .answer("&Yes")
+      .expectMessage("The automatically assigned Sales Order number will be changed from 5001 to 5002.",
+                     "Sales Order Number Change")
+      .answer("OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    DECIMALVARIABLE = 0;
+    ar::UpdateOrder();
+  });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(company.count("ORHEADER", "\"OrderNumber\" = '5002' AND \"Status\" = 3"), 1) << "an order without rows is filled";
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextOrderNumber\" = 5003"), 1);
+}
+
+}  // namespace
+}  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+TEST(Quotes, DuplicateCopiesTheLinesAndBundlesIntoANewQuote) {
+  OrderCompany company;
+  {
+    Script s;
+    enterThreeLines(s);
+    s.press("?OK");
+    runWithScript(s, [] {
+      GLOBALREQUEST = InsertRecord;
+      ar::UpdateQuote();
+    });
+  }
+  Script s;
+  s.expectWindow("Price Quotes")
+      .pickRow("?Browse:1", 1)
+      .press("?Duplicate")
+      .expectWindow("Adding a Price Quote")
+      .expectText("?ORQH:QuoteNumber", "7002")
+      .expectText("?ORQH:CustName", "")
+      .expectRows("?Browse:1", 5)
+      .expectText("?ORQH:QuoteSubtotal", "54.00")
+      .press("?OK")
+      .expectWindow("Price Quotes")
+      .expectRows("?Browse:1", 2)
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseQuote(); });
+  EXPECT_EQ(company.count("ORQDET"), 8);
+  EXPECT_EQ(company.count("ORQASHD"), 2);
+  EXPECT_EQ(company.count("ORQHEAD", "\"QuoteNumber\" = '7002' AND \"CustomerID\" = 0"), 1);
+}
+
+}  // namespace
+}  // namespace ordertest
