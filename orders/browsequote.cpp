@@ -16,6 +16,9 @@
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/or/orqashd.h"
+#include "platform/suite/crvdata/or/orqdet.h"
+#include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 

@@ -22,6 +22,10 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inasmbly.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/or/orashd.h"
+#include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvdata/or/orqashd.h"
+#include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

@@ -13,6 +13,8 @@
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/or/orashd.h"
+#include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

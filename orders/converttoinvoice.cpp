@@ -21,6 +21,9 @@
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inpurch.h"
 #include "platform/suite/crvdata/in/inserial.h"
+#include "platform/suite/crvdata/or/orashd.h"
+#include "platform/suite/crvdata/or/ordetail.h"
+#include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 

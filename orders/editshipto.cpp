@@ -10,6 +10,8 @@
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arshipto.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/ui/ui.h"
 

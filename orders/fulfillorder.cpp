@@ -17,6 +17,9 @@
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inloc.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/or/orashd.h"
+#include "platform/suite/crvdata/or/ordetail.h"
+#include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvdata/or/orship.h"
 #include "platform/ui/ui.h"
 

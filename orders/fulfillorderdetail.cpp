@@ -16,6 +16,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orship.h"
 #include "platform/ui/ui.h"
 

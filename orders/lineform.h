@@ -26,6 +26,10 @@
 #include "platform/suite/crvdata/in/inloc.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inpurch.h"
+#include "platform/suite/crvdata/or/ordetail.h"
+#include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvdata/or/orqdet.h"
+#include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 

@@ -4,6 +4,8 @@
 #include "orders/orderprocs.h"
 #include "platform/abc/abc.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
