@@ -246,6 +246,42 @@ class WebServerTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
+// The threads of this process.
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A burst of connections grows the request threads; once it is over the pool shrinks back to
+// the threads it keeps, so memory after a burst of sessions returns near its idle figure.
+TEST_F(WebServerTest, RequestThreadsABurstGrewEndOnceItIsOver) {
+  config.idle_thread_end = 200ms;
+  config.kept_threads = 2;
+  start();
+  const std::size_t idle = threadCount();
+  {
+    std::vector<std::unique_ptr<RawConnection>> burst;
+    for (int i = 0; i < 24; ++i) {
+      burst.push_back(std::make_unique<RawConnection>(server->port()));
+      ASSERT_TRUE(burst.back()->connected);
+      ASSERT_TRUE(burst.back()->send("GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\n"));  // not finished
+    }
+    for (int i = 0; i < 200 && threadCount() < idle + 20; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_GE(threadCount(), idle + 20) << "the burst did not grow the pool";
+  }
+  std::size_t now = threadCount();
+  for (int i = 0; i < 500 && now > idle + 2; ++i) {
+    std::this_thread::sleep_for(20ms);
+    now = threadCount();
+  }
+  EXPECT_LE(now, idle + 2);
+  auto b = signedIn("alice", "wonderland");  // the pool still serves
+  auto r = b->cli.Get("/api/session", b->headers());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
 TEST_F(WebServerTest, SignInGivesAHardenedCookieAndAToken) {
   start();
   auto b = browser();
