@@ -11,6 +11,7 @@
 //     control/            the control folder (CONTROLPATH): NetNotify.ini
 //     keys/               the card-data key file of companies made before the key moved out
 //     temp/               per-session folders of the web server
+//     Sessions/           a lock file per live session that holds a row open (sessionmarks.h)
 //
 // The folder is made readable by its owner only: it holds the database. The card-data key is
 // kept apart from it, in the installation's key folder (defaultKeyFolder), and named by

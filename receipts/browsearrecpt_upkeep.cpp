@@ -195,6 +195,7 @@ int removeAbandonedReceipts() {
     if (!db::find(r, &ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](ARRCPTB_Rec& k) { k.ReceiptNumber = number; })) continue;
     if (removeReceipt(number)) ++removed;
   }
+  sweepGoneSessions();
   return removed;
 }
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <mutex>
 
 #include "platform/db/file.h"
@@ -102,6 +104,22 @@ bool sessionGone(std::string_view text) {
   if (free) ::unlink(path.c_str());
   ::close(fd);
   return free;
+}
+
+int sweepGoneSessions() {
+  const std::string folder = sessionsFolder();
+  if (folder.empty()) return 0;
+  std::error_code ec;
+  std::vector<std::string> tags;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() == 21 && name.ends_with(".lock") && hexTag(std::string_view(name).substr(0, 16)))
+      tags.push_back(name.substr(0, 16));
+  }
+  int gone = 0;
+  for (const std::string& tag : tags)
+    if (sessionGone("#" + tag)) ++gone;
+  return gone;
 }
 
 }  // namespace crv

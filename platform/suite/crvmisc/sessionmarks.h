@@ -23,4 +23,8 @@ std::string sessionMark();
 // read answers false. The lock file of a gone session is removed.
 bool sessionGone(std::string_view mark);
 
+// Removes the lock files of sessions that are gone (those that marked no row are never asked
+// about). Answers how many went.
+int sweepGoneSessions();
+
 }  // namespace crv

@@ -56,8 +56,10 @@ TEST_F(SessionMarks, AKilledProcessesMarkIsGone) {
   EXPECT_FALSE(sessionGone(childMark)) << "the child still runs";
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(sweepGoneSessions(), 1) << "the child's lock file goes, the parent's stays";
   EXPECT_TRUE(sessionGone(childMark));
   EXPECT_FALSE(sessionGone(parent)) << "the parent's own lock outlives the child";
+  EXPECT_EQ(sweepGoneSessions(), 0);
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
 }
 
