@@ -446,7 +446,8 @@ fs::path makeCompany(const std::string& program, const fs::path& folder, long lo
     f << gPassword << "\n";
   }
   fs::permissions(pw, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-  if (run({program, "init", dir.string(), "--name", "Benchmark Builders", "--password-file", pw.string()}) != 0)
+  if (run({program, "init", dir.string(), "--name", "Benchmark Builders", "--password-file", pw.string(), "--key-folder",
+           (folder / "keys").string()}) != 0)
     return {};
   if (run({CRV_BENCH_MAKE_COMPANY, dir.string(), "--customers", std::to_string(customers)}) != 0) return {};
   return dir;

@@ -11,6 +11,7 @@
 //                         processor's names when absent
 // The merchant id is SYS.MERCHANTNO of the company record (the first SYSTEMS row).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ inline constexpr std::string_view DefaultGiftHosts = "gift1.cardprocessor.local;
 inline constexpr std::string_view ServerNotFoundText =
     "|No Processing Servers found.|||1. Check your Internet Connection.||2. Make sure DSIClientX has been installed "
     "on this computer.||3. Check your firewall, port 9000 may be blocked.";
+
+// Called the moment the processor approves, with the reply's results in GLO and before any
+// message is shown: a caller that must keep the approval (the card payment form) writes it
+// there, so a session that dies at the approval window or a later question still leaves the
+// approval on the books. Set only around the caller's own call.
+inline std::function<void()> keepApprovalNow;
 
 // The value of a reply's tag: the text between the first opening and the first closing
 // tag of that name (exact case), its character entities read back, cut to 50 characters.

@@ -215,11 +215,18 @@ class CardCall {
     const std::string giftLine = "||Gift Card - " + last4;
     const std::string creditLine = "||Credit Card Number:  ****" + last4;
 
+    const Decimal approvedAmount = numberOf(replyTag(reply, "Authorize"));
     if (code == "NoNSFSale") {
-      const Decimal approvedAmount = numberOf(replyTag(reply, "Authorize"));
-      readResults(reply);
       CSAB.Amount = approvedAmount;
       CSAB.CardType = "PrePaid";
+    }
+    if (code != "Balance") {
+      readResults(reply);
+      // Kept before the user is asked anything: the processor already holds it.
+      if (keepApprovalNow) keepApprovalNow();
+    }
+
+    if (code == "NoNSFSale") {
       if (approvedAmount == amount)
         show("APPROVED||Authorization for " + money(amount) + "|transaction was approved." + giftLine + "|Card Balance: " + balance,
              "Approved Status", true);
@@ -230,46 +237,38 @@ class CardCall {
     } else if (code == "Balance") {
       show("Gift Card - " + last4 + "|Card Balance: " + balance, "Gift Card Status", true);
     } else if (code == "Issue" || code == "Reload") {
-      readResults(reply);
       show("COMPLETED||" + money(amount) + " was added to the Gift Card." + giftLine + "|New Card Balance: " + balance,
            "Completed Status", true);
     } else if (code == "VoidReload") {
-      readResults(reply);
       show("COMPLETED||Reverse transaction for " + money(amount) + " was successful." + giftLine +
                "|Current Gift Card Balance: " + balance,
            "Completed Status", false);
     } else if (code == "VoidIssue") {
-      readResults(reply);
       show("COMPLETED||Reverse issue for " + money(amount) + " was successful." + giftLine +
                "|Gift Card Status:  Not Issued and No Balance.",
            "Completed Status", false);
     } else if (code == "VoidSale") {
-      readResults(reply);
       if (prepaid())
         show("COMPLETED||" + abs + " was returned to Gift Card." + giftLine + "|Current Card Balance: " + balance,
              "Completed Status", false);
       else
         show("COMPLETED||" + abs + " was returned to Credit Card." + creditLine, "Completed Status", false);
     } else if (code == "Return") {
-      readResults(reply);
       if (prepaid())
         show("COMPLETED||Returned " + abs + " to Gift Card." + giftLine + "|Current Card Balance: " + balance,
              "Completed Status", true);
       else
         show("COMPLETED||Returned " + abs + " to Credit Card." + creditLine, "Completed Status", true);
     } else if (code == "VoidReturn") {
-      readResults(reply);
       if (prepaid())
         show("COMPLETED||Removed " + abs + " from Gift Card." + giftLine + "|Current Card Balance: " + balance,
              "Completed Status", true);
       else
         show("COMPLETED||Removed " + abs + " from Credit Card." + creditLine, "Completed Status", true);
     } else if (!prepaid()) {
-      readResults(reply);
       CARDMOD.CardNoticeKind = 1;
       CardMessage();
     } else {
-      readResults(reply);
       show("COMPLETED||Refund Enabled: " + abs + " was removed from Gift Card." + giftLine + "|Current Card Balance: " + balance,
            "Completed Status", true);
     }

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "frame/amountkeypad.h"
+#include "cards/cardprocessor.h"
 #include "cards/cardswipe.h"
 #include "cards/windowkeys.h"
+#include "frame/amountkeypad.h"
 #include "frame/cardrequest.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -204,21 +205,10 @@ class CardPaymentForm {
     CSAB.CardNumber = encipherCardNumber(CSAB.Date, CSAB.Time, number);
   }
 
-  // Sends the payment; true when approved and the row is filled.
-  bool send() {
-    if (!cardKeyUsable()) return false;  // the card could not be kept: nothing is sent
-    if (!CARDMOD.RegisterCardRef.blank()) CARDMOD.CardInvoiceNo = CARDMOD.RegisterCardRef;
-    GLO.REFNO = CARDMOD.CardInvoiceNo;
-    GLO.CARDNUMBER = CARDMOD.CardNumber.clip();
-    CARDMOD.CardExpMonth = CARDMOD.ExpirationMonth;
-    CARDMOD.CardExpYear = CARDMOD.ExpirationYear;
-    const bool partial = CARDMOD.CardTranCode == "NoNSFSale";
-    if (!callProcedure("ProcessCardTransaction")) GLO.REFNO = "";
-    if (GLO.REFNO.blank()) {
-      ReportFilter = kindOfTranType(CSAB.TranType.clip());
-      GLO.CARDNUMBER = "";
-      return false;
-    }
+  // The row of the approved payment from the processor's answer (once per payment).
+  void fillApprovedRow(bool partial) {
+    if (filled_) return;
+    filled_ = true;
     advanceRegisterReference();
     if (!partial || CSAB.Amount.mantissa() == 0) CSAB.Amount = DECIMALVARIABLE;
     DECIMALVARIABLE = CSAB.Amount;
@@ -231,6 +221,37 @@ class CardPaymentForm {
     CSAB.AcqRefData = GLO.AcqRefData;
     CSAB.InvoiceNo = CARDMOD.CardInvoiceNo;
     stampRow(GLO.CARDNUMBER.clip());
+  }
+
+  // Sends the payment; true when approved and the row is filled. The row is saved the moment
+  // the processor approves, before its approval window or any later question: the processor
+  // keeps the sale from then on, so the books must too, whatever becomes of this session.
+  bool send() {
+    if (!cardKeyUsable()) return false;  // the card could not be kept: nothing is sent
+    if (!CARDMOD.RegisterCardRef.blank()) CARDMOD.CardInvoiceNo = CARDMOD.RegisterCardRef;
+    GLO.REFNO = CARDMOD.CardInvoiceNo;
+    GLO.CARDNUMBER = CARDMOD.CardNumber.clip();
+    CARDMOD.CardExpMonth = CARDMOD.ExpirationMonth;
+    CARDMOD.CardExpYear = CARDMOD.ExpirationYear;
+    const bool partial = CARDMOD.CardTranCode == "NoNSFSale";
+    filled_ = false;
+    kept_ = false;
+    cards::keepApprovalNow = [&] {
+      if (GLO.REFNO.blank()) return;
+      const Decimal amount = DECIMALVARIABLE;
+      fillApprovedRow(partial);
+      kept_ = ThisWindow.SaveAndStay() == Level::Benign;
+      DECIMALVARIABLE = amount;  // the form's entries are read back by the save
+    };
+    if (!callProcedure("ProcessCardTransaction")) GLO.REFNO = "";
+    cards::keepApprovalNow = nullptr;
+    if (GLO.REFNO.blank()) {
+      ReportFilter = kindOfTranType(CSAB.TranType.clip());
+      GLO.CARDNUMBER = "";
+      return false;
+    }
+    fillApprovedRow(partial);
+    DECIMALVARIABLE = CSAB.Amount;
     GLO.CARDNUMBER = "";
     ReportFilter = kindOfTranType(CSAB.TranType.clip());
     return true;
@@ -278,6 +299,8 @@ class CardPaymentForm {
   enum class State { Entering, Approved, VoiceTaken };
   State Mark = State::Entering;
   Long LinkHeader = 0, LinkInvoice = 0, LinkReceipt = 0, LinkPostedReceipt = 0;
+  bool filled_ = false;  // the approved row is filled
+  bool kept_ = false;    // and saved at the approval
 
   Window QuickWindow{"P329$CURRENTWINDOW", "Form CSAuth"};
 
@@ -402,6 +425,11 @@ class CardPaymentForm {
           if (!p.checksPass()) return Level::Notify;
           if (!p.send()) return Level::Notify;
           p.Mark = State::Approved;
+          if (p.kept_) {
+            // Saved at the approval; the row in the buffer is the caller's.
+            SetResponse(RequestCompleted);
+            return Level::Notify;
+          }
         }
         // Approved and not yet saved (a save that failed): only the save is tried again,
         // the card is never charged twice.

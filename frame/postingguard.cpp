@@ -57,15 +57,22 @@ std::optional<USERFILE_Rec> readUser(std::string_view id) {
   return u;
 }
 
+// How the other poster is named: first name and the last name's initial ("Xavier Y."), the
+// parts the user file has; the full name, else the user id, when it has neither.
+std::string posterName(const NETUSER_Rec& row) {
+  const auto u = readUser(row.UserID.str());
+  if (!u) return row.UserID.clip();
+  std::string name = u->FirstName.clip();
+  const std::string last = u->LastName.str();
+  if (const std::size_t at = last.find_first_not_of(' '); at != std::string::npos)
+    name += (name.empty() ? "" : " ") + last.substr(at, 1) + ".";
+  if (name.empty()) name = u->FullName.clip();
+  if (name.empty()) name = row.UserID.clip();
+  return name;
+}
+
 void tellBusy(const NETUSER_Rec& row) {
-  std::string first, initial;
-  if (const auto u = readUser(row.UserID.str())) {
-    first = u->FirstName.clip();
-    const std::string last = u->LastName.str();
-    const std::size_t at = last.find_first_not_of(' ');
-    if (at != std::string::npos) initial = last.substr(at, 1);
-  }
-  ui::MESSAGE("Right now " + first + " " + initial + ". is posting " + row.PostingText.clip() +
+  ui::MESSAGE("Right now " + posterName(row) + " is posting " + row.PostingText.clip() +
                   ".  You may post when their posting process is complete.",
               "Another Posting In Process", ui::ICON::Information);
 }

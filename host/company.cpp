@@ -1,5 +1,7 @@
 #include "host/company.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cctype>
 
@@ -121,6 +123,25 @@ void connectCompany(Company& company) {
   db::CLOSE(SYSTEMS);
   if (!found) throw HostError("The company database holds no company settings (SYSTEMS row).");
   company.companyName = SYS.CompanyName.clip();
+}
+
+fs::path defaultKeyFolder() {
+  const auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+  };
+  if (const std::string d = env("CORVANE_KEY_DIR"); !d.empty()) return fs::absolute(d).lexically_normal();
+  if (const std::string d = env("XDG_CONFIG_HOME"); !d.empty()) return fs::absolute(fs::path(d) / "corvane" / "keys");
+  if (const std::string d = env("HOME"); !d.empty()) return fs::absolute(fs::path(d) / ".config" / "corvane" / "keys");
+  throw HostError("No folder for the card-data key: set CORVANE_KEY_DIR or HOME, or give --key-folder.");
+}
+
+bool insideFolder(const fs::path& file, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path f = fs::weakly_canonical(file, ec);
+  const fs::path d = fs::weakly_canonical(folder, ec);
+  const fs::path rel = f.lexically_relative(d);
+  return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
 }
 
 std::optional<std::string> normaliseUserId(std::string_view text) {

@@ -9,10 +9,14 @@
 //     CPCSRPTS.INI        the report display texts
 //     settings/           the settings folder (INIPATH): QYSetup.ini, Corvane.ini
 //     control/            the control folder (CONTROLPATH): NetNotify.ini
-//     keys/               the card-data key file (mode 0600 in a 0700 folder)
+//     keys/               the card-data key file of companies made before the key moved out
 //     temp/               per-session folders of the web server
+//     Sessions/           a lock file per live session that holds a row open (sessionmarks.h)
 //
-// The folder is made readable by its owner only: it holds the database and the key.
+// The folder is made readable by its owner only: it holds the database. The card-data key is
+// kept apart from it, in the installation's key folder (defaultKeyFolder), and named by
+// "CardKeyFile" in Company.ini: a copy or a backup of the folder must not carry both the
+// enciphered card numbers and their key.
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -84,5 +88,12 @@ void connectCompany(Company& company);
 // is empty or longer than the field, so a longer name never matches a shorter user by being
 // cut to the field's width.
 std::optional<std::string> normaliseUserId(std::string_view text);
+
+// The installation's key folder: $CORVANE_KEY_DIR, else $XDG_CONFIG_HOME/corvane/keys, else
+// $HOME/.config/corvane/keys. Throws HostError when none can be named.
+fs::path defaultKeyFolder();
+
+// `file` lies inside `folder` (both absolute; links followed where they exist).
+bool insideFolder(const fs::path& file, const fs::path& folder);
 
 }  // namespace crv::host

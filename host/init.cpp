@@ -1,6 +1,10 @@
 #include "host/init.h"
 
+#include <sys/random.h>
+
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -56,7 +60,7 @@ void writeSettingsFiles(const Company& c, const std::string& storedDatabase) {
               {"ReceiptPrinter", ""},
               {"ReceiptPrinterPaper", "Letter"},
               // The suite's card cipher finds the company's key through this setting.
-              {"CardKeyFile", (f.keyFolder() / "card.key").string()}}},
+              {"CardKeyFile", c.cardKeyFile.string()}}},
             {"Email", {{"Server", ""}, {"Port", "25"}, {"AuthUser", ""}, {"SSL", "0"}, {"TLS", "0"}, {"LastAddress", ""}}}});
   writeIni(f.settingsFolder() / "Corvane.ini",
            {{"Quillon Corvane", {{"ARCustomers", "11"}, {"Orders", "0"}, {"Quotes", "11"}}}});
@@ -97,7 +101,17 @@ void writeSettingsFiles(const Company& c, const std::string& storedDatabase) {
   writeIni(f.companyFile(), {{std::string(kCompanySection),
                               {{"Database", storedDatabase},
                                {"CompanyID", c.companyId},
-                               {"CardKeyFile", "keys/card.key"}}}});
+                               {"CardKeyFile", c.cardKeyFile.string()}}}});
+}
+
+// 16 hex digits: two companies of one name never share a key file.
+std::string randomKeyName() {
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
+    throw HostError("The card-data key cannot be named: no random numbers.");
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
 }
 
 void must(bool ok, const std::string& what) {
@@ -263,10 +277,17 @@ InitResult initCompany(const InitOptions& o, std::string_view password) {
   c.companyName = !o.companyName.empty() ? o.companyName : o.demo ? std::string(kDemoCompanyName) : "My Company";
   c.companyId = companyIdFor(c.companyName);
   c.database = resolveDatabase(c.folder, stored);
-  c.cardKeyFile = c.folder.keyFolder() / "card.key";
+  const fs::path keyFolder = o.keyFolder.empty() ? defaultKeyFolder() : fs::absolute(o.keyFolder).lexically_normal();
+  if (!o.keyInFolder && insideFolder(keyFolder, root))
+    throw HostError("The card-data key folder " + keyFolder.string() +
+                    " lies inside the company folder: a copy of the folder would carry the key with the card data. "
+                    "Give a key folder outside it.");
+  c.cardKeyFile = keyFolder / (c.companyId + "-" + randomKeyName() + ".key");
+  bool keyMade = false;
 
   auto undo = [&] {
     db::closeConnection();
+    if (keyMade) fs::remove(c.cardKeyFile, ec);
     if (!existed) fs::remove_all(root, ec);
     else
       for (const auto& entry : fs::directory_iterator(root, ec)) fs::remove_all(entry.path(), ec);
@@ -277,11 +298,12 @@ InitResult initCompany(const InitOptions& o, std::string_view password) {
     makeFolder(root, ownerOnly);
     makeFolder(c.folder.settingsFolder(), ownerOnly);
     makeFolder(c.folder.controlFolder(), ownerOnly);
-    makeFolder(c.folder.keyFolder(), ownerOnly);
+    makeFolder(keyFolder, ownerOnly);
     makeFolder(c.folder.tempFolder(), ownerOnly);
 
     try {
       crypto::createKeyFile(c.cardKeyFile.string());
+      keyMade = true;
     } catch (const crypto::CryptoError& e) {
       throw HostError(std::string("The card-data key cannot be made: ") + e.what());
     }

@@ -2,6 +2,8 @@
 // `corvane init`: makes a company -- its folder, its database with every table of the
 // dictionary, the company settings, the settings files the module reads, the card-data key
 // and an administrator with every right -- and, with `demo`, fills it with a sample company.
+// The card-data key goes into the installation's key folder (mode 0700; the key 0600), named
+// after the company and a random part, never into the company folder unless asked to.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +21,8 @@ struct InitOptions {
   std::string adminName = "Administrator";
   bool demo = false;
   Date asOf = 0;            // the demo's "today" (its invoice and receipt dates); 0: today
+  fs::path keyFolder;       // where the card-data key goes; empty: defaultKeyFolder()
+  bool keyInFolder = false; // allows a key folder inside the company folder
 };
 
 struct InitResult {

@@ -1,9 +1,9 @@
 // corvane: the host program of the receivables module.
 //
 //   corvane init DIR [--demo] [--name TEXT] [--user ID] [--password-file FILE | --password-stdin]
-//                    [--db URL] [--as-of YYYY-MM-DD]
+//                    [--db URL] [--as-of YYYY-MM-DD] [--key-folder DIR] [--key-in-folder]
 //   corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]
-//                 [--host NAME]... [--idle-minutes N]
+//                 [--host NAME]... [--idle-minutes N] [--key-in-folder]
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -29,12 +29,12 @@ using namespace crv::host;
 constexpr const char* kUsage =
     "usage:\n"
     "  corvane init DIR [--demo] [--name TEXT] [--user ID] [--password-file FILE | --password-stdin]\n"
-    "                   [--db URL] [--as-of YYYY-MM-DD]\n"
+    "                   [--db URL] [--as-of YYYY-MM-DD] [--key-folder DIR] [--key-in-folder]\n"
     "      makes a company in the new or empty folder DIR (with --demo, a sample company)\n"
     "      and its administrator (user ADM unless --user names another); the password is\n"
     "      asked on the terminal unless a file or standard input gives it\n"
     "  corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]\n"
-    "                [--host NAME]... [--idle-minutes N]\n"
+    "                [--host NAME]... [--idle-minutes N] [--key-in-folder]\n"
     "      serves the company in DIR (default: the current folder) to web browsers,\n"
     "      on http://127.0.0.1:8460/ unless told otherwise\n"
     "\n"
@@ -42,7 +42,11 @@ constexpr const char* kUsage =
     "             company's own SQLite file; its password belongs in ~/.pgpass\n"
     "  --host NAME  a name browsers reach the server by (a DNS name, a proxy's), besides\n"
     "             its address; requests naming any other host are refused\n"
-    "  --idle-minutes N  a session nobody has used for N minutes ends (default 480)\n";
+    "  --idle-minutes N  a session nobody has used for N minutes ends (default 480)\n"
+    "  --key-folder DIR  where init keeps the card-data key (default: $CORVANE_KEY_DIR, else\n"
+    "             ~/.config/corvane/keys); never inside the company folder\n"
+    "  --key-in-folder  accepts a card-data key inside the company folder (a copy of the\n"
+    "             folder then carries the key with the card data)\n";
 
 struct UsageError : HostError {
   using HostError::HostError;
@@ -120,8 +124,8 @@ crv::Date parseDate(const std::string& text) {
 }
 
 int runInit(int argc, char** argv) {
-  const Args a = parse(argc, argv, 2, {"--name", "--user", "--password-file", "--db", "--as-of"},
-                       {"--demo", "--password-stdin"});
+  const Args a = parse(argc, argv, 2, {"--name", "--user", "--password-file", "--db", "--as-of", "--key-folder"},
+                       {"--demo", "--password-stdin", "--key-in-folder"});
   if (a.positional.size() != 1) throw UsageError("init takes one folder");
   InitOptions o;
   o.folder = a.positional[0];
@@ -130,6 +134,8 @@ int runInit(int argc, char** argv) {
   if (auto v = option(a, "--user")) o.adminUser = *v;
   if (auto v = option(a, "--db")) o.database = *v;
   if (auto v = option(a, "--as-of")) o.asOf = parseDate(*v);
+  if (auto v = option(a, "--key-folder")) o.keyFolder = *v;
+  o.keyInFolder = flag(a, "--key-in-folder");
   const auto file = option(a, "--password-file");
   const bool fromStdin = flag(a, "--password-stdin");
   if (file && fromStdin) throw UsageError("give the password one way: --password-file or --password-stdin");
@@ -145,16 +151,21 @@ int runInit(int argc, char** argv) {
   std::cout << "Made the company \"" << r.company.companyName << "\" in " << r.company.folder.root.string()
             << (o.demo ? " with the sample data" : "") << ".\n"
             << "Sign in as " << r.adminUser << " with the password you gave. Serve it with:\n"
-            << "  corvane serve " << r.company.folder.root.string() << std::endl;
+            << "  corvane serve " << r.company.folder.root.string() << "\n"
+            << "The card-data key is " << r.company.cardKeyFile.string()
+            << ": back it up apart from the company folder; without it the stored card data cannot be read."
+            << std::endl;
   return 0;
 }
 
 int runServe(int argc, char** argv) {
-  const Args a = parse(argc, argv, 2, {"--port", "--listen", "--db", "--static", "--host", "--idle-minutes"}, {});
+  const Args a =
+      parse(argc, argv, 2, {"--port", "--listen", "--db", "--static", "--host", "--idle-minutes"}, {"--key-in-folder"});
   if (a.positional.size() > 1) throw UsageError("serve takes at most one folder");
   ServeOptions o;
   o.folder = a.positional.empty() ? std::string(".") : a.positional[0];
   o.database = option(a, "--db");
+  o.keyInFolder = flag(a, "--key-in-folder");
   if (auto v = option(a, "--listen")) o.address = *v;
   if (auto v = option(a, "--static")) o.staticFolder = *v;
   if (auto v = option(a, "--port")) {

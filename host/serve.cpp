@@ -1,5 +1,6 @@
 #include "host/serve.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -251,7 +252,15 @@ int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, c
 }
 
 int serveCompany(const ServeOptions& o, std::ostream& out) {
+  // A few allocator arenas for the whole server: a thread each of a burst of sessions would
+  // otherwise keep an arena of its own, holding memory long after the burst.
+  ::mallopt(M_ARENA_MAX, 4);
   Company company = loadCompany(o.folder, o.database);
+  if (!o.keyInFolder && insideFolder(company.cardKeyFile, company.folder.root))
+    throw HostError("The card-data key " + company.cardKeyFile.string() + " lies inside the company folder, so every copy "
+                    "or backup of the folder carries the key with the card data. Move it to a key folder of its own "
+                    "(mode 0700), name it in Company.ini (CardKeyFile) and settings/QYSetup.ini, or start with "
+                    "--key-in-folder to serve it as it is.");
   connectCompany(company);
   // The schema follows the program: tables and fields added since the company was made.
   if (!db::ensureSchema()) throw HostError("The company's tables cannot be brought up to date: " + ERROR());

@@ -23,11 +23,13 @@ struct ServeOptions {
   std::vector<std::string> hostNames;   // --host: names browsers may use besides the address
   std::chrono::minutes idleTimeout{8 * 60};  // --idle-minutes: a session unused this long ends
   std::vector<std::string> commandLine; // handed to the module library (its mail-log switches)
+  bool keyInFolder = false;             // --key-in-folder: a card-data key inside the folder is accepted
 };
 
 // Serves until SIGINT or SIGTERM. Call from the main thread while the process has no other
 // thread. Prints where to open the program on `out` ("Open http://127.0.0.1:8460/ ...").
-// Throws HostError when the company cannot be served.
+// Throws HostError when the company cannot be served, or when its card-data key lies inside
+// the folder it serves (unless keyInFolder).
 int serveCompany(const ServeOptions& options, std::ostream& out);
 
 // The front end's folder: `given` when set, else the installed copy beside the program

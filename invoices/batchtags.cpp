@@ -26,8 +26,17 @@ namespace {
 
 bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
 
-void saveBatch() {
-  if (!PUT(ARBATCH)) MESSAGE(ERROR() + " Saving ARBatch");
+// Writes the batch in ARB over its row. Another user who wrote the row since it was read (a
+// claim or a posting of theirs) wins: the user is told so in words, and nothing is written.
+bool saveBatch() {
+  if (PUT(ARBATCH)) return true;
+  if (ERRORCODE() == Err::RecordChanged)
+    MESSAGE("Another user changed invoice batch " + std::to_string(ARB.BatchID) +
+                " at the same moment.|Nothing was saved: look at the batch again.",
+            "Batch Changed By Another User", ICON::Exclamation);
+  else
+    MESSAGE(ERROR() + " Saving ARBatch", "Saving Invoice Batch", ICON::Exclamation);
+  return false;
 }
 
 bool fetchBatch(Long id) {
@@ -86,6 +95,12 @@ bool batchMayBeTagged() {
 }
 
 bool toggleBatchTag() {
+  // The row as it stands now, not as the list read it: another user may have claimed the
+  // batch (to post it, say) since.
+  if (!fetchBatch(ARB.BatchID)) {
+    MESSAGE(ERROR() + " Getting ARBatch", "Tagging Invoice Batch", ICON::Exclamation);
+    return false;
+  }
   const bool tagged = batchTagged(ARB.BatchID);
   if (!tagged) {
     if (!batchClaimCheck()) return false;
@@ -93,7 +108,7 @@ bool toggleBatchTag() {
   } else {
     ARB.InUseBy = "";
   }
-  saveBatch();
+  if (!saveBatch()) return false;
   if (tagged) removeTag(ARB.BatchID);
   else addTag(ARB.BatchID);
   return true;

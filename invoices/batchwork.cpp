@@ -48,6 +48,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userlog.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/cardqueue.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/giftlinekeys.h"
@@ -912,6 +913,8 @@ void batchListLeftoverCardWork() {
   if (!findProcedure("ProcessCardTransaction") || !ensureOpen(CSAUTHB) || !ensureOpen(CSHEADB) ||
       !ensureOpen(CSDETB))
     return;
+  // Approvals whose receipt was given up by a session that is gone join the queue first.
+  queueUnownedCardApprovals();
   const std::string claim = "<Sending " + USERID.clip() + ">";
   retryFailedReversals(claim);
   sendTelephoneAuthorisations(claim);

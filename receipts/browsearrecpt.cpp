@@ -431,7 +431,7 @@ class ReceiptsHub {
     // The receipt goes with its card payment queued for reversal; the reversal is then sent
     // at once and stays queued for the next opening when it is not approved.
     Long card = 0;
-    if (removeReceipt(number, &card) && card > 0 && !sendQueuedReversal(card)) {
+    if (removeReceipt(number, &card) && card > 0 && !sendQueuedCardReversal(card)) {
       ++ar::CARDMOD.FailedReversals;
       MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
     }
@@ -811,6 +811,10 @@ class ReceiptsHub {
         if (gone.failed())
           MESSAGE("CSDetB Record Deletion01 Error" + std::to_string(gone.code) + "||" + std::string(CLIP(gone.error)));
       }
+      // New receipts given up by sessions that are gone, then the approvals no saved receipt
+      // owns: both are reversed with the queue.
+      removeAbandonedReceipts();
+      queueUnownedCardApprovals();
       resendQueuedCardWork();
       FREE(TAGQUE);
       return Level::Benign;

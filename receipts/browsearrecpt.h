@@ -32,6 +32,10 @@ std::string depositRefClash(Long self, const std::string& ref, const std::string
 // The receipt in the ARRCPTB buffer, numbered and written at once, marked as being entered
 // by this user. False (reported) when it could not be.
 bool reserveReceipt();
+// The hub's upkeep: new receipts whose session is gone without saving them (a sign-out, a
+// closed browser, a killed worker) are removed with what hangs on them, their card payment
+// queued for reversal. Answers how many went.
+int removeAbandonedReceipts();
 // Writes the receipt in the buffer over its row (the reserved one), no longer marked.
 bool saveEnteredReceipt();
 // The reserved row of a receipt that was never saved goes.

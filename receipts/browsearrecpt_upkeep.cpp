@@ -25,6 +25,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/sessionmarks.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
@@ -180,8 +181,27 @@ std::string depositRefClash(Long self, const std::string& ref, const std::string
   return clash;
 }
 
+int removeAbandonedReceipts() {
+  std::vector<Long> gone;
+  const db::Read read = db::forAll(&ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](const ARRCPTB_Rec& r) {
+    if (!r.EnteredBy.blank() && sessionGone(r.EnteredBy.str())) gone.push_back(r.ReceiptNumber);
+    return true;
+  });
+  if (read.failed()) return tell(read, " Getting ARRcptB"), 0;
+  int removed = 0;
+  for (Long number : gone) {
+    // Another hub may have taken it meanwhile.
+    ARRCPTB_Rec r;
+    if (!db::find(r, &ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](ARRCPTB_Rec& k) { k.ReceiptNumber = number; })) continue;
+    if (removeReceipt(number)) ++removed;
+  }
+  sweepGoneSessions();
+  return removed;
+}
+
 bool reserveReceipt() {
-  ARRB.EnteredBy = USERID.str();
+  // The session's mark: a receipt its session leaves unsaved is known as given up.
+  ARRB.EnteredBy = sessionMark();
   abc::FileManager& receipts = Access::get(ARRCPTB);
   return receipts.PrimeAutoInc() == abc::Level::Benign && receipts.Insert() == abc::Level::Benign;
 }

@@ -7,18 +7,12 @@
 // "PrintCreditCardReceipt") with the card request of frame/cardrequest.h; a procedure that is
 // not there counts as not approved.
 //
-// The queue: CSHEADB headers of batch 100 hold the CSAUTHB rows (receipt number 0) and
-// gift-card lines of reversals still to send; headers of batch 101 and up hold stored voice
-// authorisations. Whoever sends a header's rows claims the header first (its TransitUserID
-// and the claim's date and time, in one transaction that re-reads it), so two programs that
-// open at once never send the same reversal twice; a claim older than kCardClaimMinutes is
-// taken as left behind by a program that ended and may be taken over.
+// The queue of reversals itself is shared: platform/suite/crvmisc/cardqueue.h.
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvmisc/cardqueue.h"
 
 namespace crv::receipts {
-
-inline constexpr int kCardClaimMinutes = 10;
 
 // The card authorisation of the receipt into the CSAUTHB buffer; false when it has none.
 bool receiptCardPayment(Long receiptNumber);
@@ -51,15 +45,8 @@ void reverseReceiptCard(Long receiptNumber);
 // a write failed, reported).
 Long queueReceiptCard(Long receiptNumber);
 
-// Sends one queued reversal now (the hub's delete, after the receipt's delete committed):
-// claimed, sent, removed when approved. False when it stays queued.
-bool sendQueuedReversal(Long cardRecordId);
-
-// The hub's upkeep: queued reversals and gift-card reversals sent again (quietly), stored
-// voice authorisations sent; headers whose rows are all done go (reversals) or return to
-// their register (voice authorisations).
-void resendQueuedCardWork();
-// The same, exported for the register's start-up, which works off the same queue.
+// The register's start-up upkeep, on the queue the hub works off: approvals no saved document
+// owns are queued, then every queued reversal is claimed and sent.
 void ResendQueuedCardWork();
 
 }  // namespace crv::receipts

@@ -100,6 +100,41 @@ TEST_F(Guard, AnotherUserPostingInThisCompanyStopsTheRun) {
   EXPECT_EQ(ownText(), "(no row)");
 }
 
+// A poster whose user row has no last name (or no name at all) is named without a stray
+// ". ": by the first name, the full name, else the user id.
+TEST_F(Guard, APosterWithoutAnInitialIsNamedAsTheUserFileHasThem) {
+  struct Case {
+    const char* user;
+    const char* first;
+    const char* last;
+    const char* full;
+    const char* named;
+  };
+  const Case cases[] = {{"ADM", "Administrator", "", "", "Administrator"},
+                        {"KLM", "", "", "Kim L. Moss", "Kim L. Moss"},
+                        {"NOP", "", "", "", "NOP"},
+                        {"QRS", "", "Quint", "", "Q."}};
+  for (const Case& c : cases) {
+    addUser(c.user, c.first, c.last);
+    if (*c.full) {
+      USR.FullName = c.full;
+      ASSERT_TRUE(PUT(USERFILE));
+    }
+    signOn(c.user, "CO1", "Accounts Receivable Receipts");
+    Script s;
+    s.expectMessage(std::string("Right now ") + c.named +
+                        " is posting Accounts Receivable Receipts.  You may post when their posting process is complete.",
+                    "Another Posting In Process", ICON::Information)
+        .answer(BUTTON::OK);
+    runWithScript(s, [&] { EXPECT_FALSE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches)); });
+    CLEAR(NET);
+    NET.UserID = c.user;
+    NET.CompanyID = "CO1";
+    ASSERT_TRUE(GET(NETUSER, NET.KEYUSERCOMPANY));
+    ASSERT_TRUE(DELETE(NETUSER));
+  }
+}
+
 TEST_F(Guard, OnlyOtherUsersOfThisCompanyWhoArePostingCount) {
   signOn("ABC", "CO1", "A/R Invoice Voids");    // a text of our own left behind
   signOn("XYZ", "CO2", "A/R Receipt Voids");    // another company

@@ -57,7 +57,8 @@ async function startSmtp() {
 }
 
 try {
-  const made = spawnSync(corvane, ['init', company, '--demo', '--password-stdin'], { input: `${password}\n` });
+  const made = spawnSync(corvane, ['init', company, '--demo', '--password-stdin', '--key-folder', path.join(root, 'keys')],
+    { input: `${password}\n` });
   if (made.status !== 0) throw new Error(`corvane init failed: ${made.stderr}`);
   const smtpPort = await startSmtp();
   // The company's mail settings point at it (only the Email section has these keys).

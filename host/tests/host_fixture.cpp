@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -16,6 +17,21 @@
 namespace crv::host::testing {
 
 namespace {
+
+// Every company the tests make keeps its card key in a key folder of this test run, never in
+// the home folder of whoever runs the tests.
+const struct TestKeyFolder {
+  std::string path;
+  TestKeyFolder() {
+    if (const char* given = std::getenv("CORVANE_KEY_DIR"); given && *given) return;
+    path = (fs::temp_directory_path() / ("crv-host-keys-" + std::to_string(::getpid()))).string();
+    ::setenv("CORVANE_KEY_DIR", path.c_str(), 1);
+  }
+  ~TestKeyFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+} testKeyFolder;
 
 int statusCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 

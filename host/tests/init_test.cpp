@@ -143,8 +143,16 @@ TEST_F(InitTest, MakesTheCompanyWithEveryTableItsSettingsAndAnAdministrator) {
   EXPECT_EQ(GETINI("DISPLAY STRINGS 2.0", "ProgWinTitlePrvw", "?", (dir / "CPCSRPTS.INI").string()),
             "Generating Report");
 
-  // The card key: 32 bytes for the owner alone, outside the database, named by the settings.
-  EXPECT_EQ(c.cardKeyFile, dir / "keys" / "card.key");
+  // The card key: 32 bytes for the owner alone, outside the database and outside the company
+  // folder (in the installation's key folder, 0700), named by the settings.
+  const char* keys = std::getenv("CORVANE_KEY_DIR");
+  ASSERT_TRUE(keys && *keys);
+  EXPECT_EQ(c.cardKeyFile.parent_path(), fs::path(keys));
+  EXPECT_THAT(c.cardKeyFile.filename().string(), ::testing::MatchesRegex("ACMEP-[0-9a-f]{16}\\.key"));
+  EXPECT_FALSE(fs::exists(dir / "keys"));
+  EXPECT_THAT(testing::filesContaining(dir, c.cardKeyFile.filename().string()),
+              ::testing::UnorderedElementsAre(dir / "Company.ini", c.folder.settingsFolder() / "QYSetup.ini"));
+  EXPECT_EQ(modeOf(c.cardKeyFile.parent_path()), fs::perms::owner_all);
   ASSERT_TRUE(fs::is_regular_file(c.cardKeyFile));
   EXPECT_EQ(fs::file_size(c.cardKeyFile), 32u);
   EXPECT_EQ(modeOf(c.cardKeyFile), fs::perms::owner_read | fs::perms::owner_write);
@@ -214,6 +222,40 @@ TEST_F(InitTest, RefusesWhatWouldGoWrong) {
   EXPECT_NE(again.exitCode, 0);
   EXPECT_THAT(again.err, HasSubstr("already holds a company"));
   EXPECT_EQ(fs::last_write_time(dir / "company.db"), before);
+}
+
+// A key folder inside the company folder is refused (a copy of the folder would carry the
+// key with the card data), unless asked for; a key folder outside it is used as given.
+TEST_F(InitTest, KeepsTheCardKeyOutOfTheCompanyFolder) {
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path inside = tmp.path() / "in";
+  RunResult r = testing::runCorvane({"init", inside.string(), "--key-folder", (inside / "keys").string(), "--password-file",
+                                     pw.string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_THAT(r.err, HasSubstr("lies inside the company folder"));
+  EXPECT_FALSE(fs::exists(inside / "Company.ini"));
+
+  r = testing::runCorvane({"init", inside.string(), "--key-folder", (inside / "keys").string(), "--key-in-folder",
+                           "--password-file", pw.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(open(inside).cardKeyFile.parent_path(), inside / "keys");
+  db::closeConnection();
+  // Served only when told to.
+  const RunResult refused = testing::runCorvane({"serve", inside.string(), "--port", "0"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_THAT(refused.err, HasSubstr("lies inside the company folder"));
+  {
+    testing::Server told(inside, {"--key-in-folder"});
+    EXPECT_FALSE(told.url().empty()) << told.output();
+  }
+
+  const fs::path apart = tmp.path() / "vault";
+  const fs::path out = tmp.path() / "out";
+  r = testing::runCorvane({"init", out.string(), "--key-folder", apart.string(), "--password-file", pw.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("back it up apart from the company folder"));
+  EXPECT_EQ(open(out).cardKeyFile.parent_path(), apart);
+  EXPECT_EQ(modeOf(apart), fs::perms::owner_all);
 }
 
 // The same company on a PostgreSQL server: the folder keeps the settings and the key, the

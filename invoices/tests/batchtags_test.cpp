@@ -79,6 +79,24 @@ TEST_F(BatchTags, TheToggleClaimsAndReleasesAndAsksOnlyAboutSignedOnHolders) {
   EXPECT_EQ(inUseBy(2), "XYZ");
 }
 
+// Two users at once: the list read batch 1 free, then XYZ (signed on) claimed it to post.
+// Tagging asks about XYZ's claim, as for a batch the list showed held, rather than failing on
+// the changed row with a box without a caption.
+TEST_F(BatchTags, AClaimMadeSinceTheListReadTheBatchIsAskedAbout) {
+  highlight(1);
+  company.exec("UPDATE \"ARBATCH\" SET \"InUseBy\" = 'XYZ' WHERE \"BatchID\" = 1");
+  EntryCompany::signOn("XYZ");
+  Script s;
+  s.expectMessage("This invoice batch is flagged as being in use |by user XYZ.  If you suspect that user XYZ|is "
+                  "not currently using the batch, please check.|If you are certain there are no other users entering "
+                  "|or posting in this batch, you may select Proceed.",
+                  "Batch In Use", ICON::Exclamation)
+      .answer("&Cancel");
+  runWithScript(s, [] { EXPECT_FALSE(toggleBatchTag()); });
+  EXPECT_FALSE(batchTagged(1));
+  EXPECT_EQ(inUseBy(1), "XYZ");
+}
+
 TEST_F(BatchTags, TagAllDropsOtherOwnersRestrictedBatchesAndRefusesWhenOneIsHeld) {
   ASSERT_TRUE(tagAllBatches({1, 3}));
   EXPECT_TRUE(batchTagged(1));

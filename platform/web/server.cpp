@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 #include <sodium.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <arpa/inet.h>
@@ -156,33 +157,60 @@ std::string contentTypeFor(const fs::path& p) {
 // shutdown.
 class GrowingPool : public httplib::TaskQueue {
  public:
-  explicit GrowingPool(std::size_t max) : max_(max < 2 ? 2 : max) {}
+  GrowingPool(std::size_t max, std::size_t kept, std::chrono::milliseconds idleEnd)
+      : max_(max < 2 ? 2 : max), kept_(kept), idleEnd_(idleEnd) {}
   void enqueue(std::function<void()> fn) override {
     std::lock_guard lock(mutex_);
+    reapRetired();
     jobs_.push_back(std::move(fn));
-    if (jobs_.size() > idle_ && threads_.size() < max_)
-      threads_.emplace_back([this] { work(); });
-    else
+    if (jobs_.size() > idle_ && threads_.size() < max_) {
+      std::thread t([this] { work(); });
+      const std::thread::id id = t.get_id();
+      threads_.emplace(id, std::move(t));
+    } else {
       cond_.notify_one();
+    }
   }
   void shutdown() override {
+    std::map<std::thread::id, std::thread> all;
     {
       std::lock_guard lock(mutex_);
       shutdown_ = true;
     }
     cond_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (threads_.empty() && retired_.empty()) break;
+        all.merge(threads_);
+        for (auto& t : retired_) all.emplace(t.get_id(), std::move(t));
+        retired_.clear();
+      }
+      for (auto& [id, t] : all)
+        if (t.joinable()) t.join();
+      all.clear();
+    }
   }
 
  private:
+  // A burst of sessions (fifty sign-ins, each with its long poll) grows the pool; once the
+  // burst is over the threads it no longer needs end, and the memory their allocator arenas
+  // kept goes back to the system, so the server's memory returns near its idle figure.
   void work() {
     for (;;) {
       std::function<void()> fn;
       {
         std::unique_lock lock(mutex_);
         ++idle_;
-        cond_.wait(lock, [&] { return shutdown_ || !jobs_.empty(); });
+        const bool woken = cond_.wait_for(lock, idleEnd_, [&] { return shutdown_ || !jobs_.empty(); });
         --idle_;
+        if (!woken) {
+          if (threads_.size() <= kept_) continue;
+          retire();
+          lock.unlock();
+          ::malloc_trim(0);
+          return;
+        }
         if (jobs_.empty()) return;
         fn = std::move(jobs_.front());
         jobs_.pop_front();
@@ -190,12 +218,28 @@ class GrowingPool : public httplib::TaskQueue {
       fn();
     }
   }
+  // Under the lock: this thread leaves the pool; a later enqueue or the shutdown joins it.
+  void retire() {
+    auto it = threads_.find(std::this_thread::get_id());
+    if (it == threads_.end()) return;
+    retired_.push_back(std::move(it->second));
+    threads_.erase(it);
+  }
+  // Under the lock: threads that retired are joined (they have ended or are ending).
+  void reapRetired() {
+    for (auto& t : retired_)
+      if (t.joinable()) t.join();
+    retired_.clear();
+  }
 
   std::size_t max_;
+  std::size_t kept_;
+  std::chrono::milliseconds idleEnd_;
   std::mutex mutex_;
   std::condition_variable cond_;
   std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
+  std::map<std::thread::id, std::thread> threads_;
+  std::vector<std::thread> retired_;
   std::size_t idle_ = 0;
   bool shutdown_ = false;
 };
@@ -1096,7 +1140,9 @@ struct WebServer::Impl {
       }
       fail(res, 500, "The request failed.");
     });
-    s.new_task_queue = [max = cfg.max_threads] { return new GrowingPool(max); };
+    s.new_task_queue = [max = cfg.max_threads, kept = cfg.kept_threads, idle = cfg.idle_thread_end] {
+      return new GrowingPool(max, kept, idle);
+    };
     // Replies go out at once: with Nagle's algorithm on, the last small segment of a reply
     // waits for the browser's delayed acknowledgement, some 40 ms on most requests. A
     // browser's connection is kept for any number of requests while it is in use; an idle
@@ -1210,6 +1256,9 @@ struct WebServer::Impl {
     it->second->exited = true;
     it->second->exit_clean = clean;
     --live_workers;
+    // What the session's buffers and relay held is free now: handed back to the system
+    // rather than kept by the allocator for a session that may never come.
+    ::malloc_trim(0);
   }
 
   void readReports() {

@@ -100,6 +100,10 @@ struct WebConfig {
   // name of this machine); see knownHost in server.cpp.
   std::vector<std::string> host_names;
   std::size_t max_threads = 128;
+  // A request thread idle this long ends, down to kept_threads, so a burst of sessions does
+  // not keep its threads (and their allocator arenas) for the life of the server.
+  std::chrono::milliseconds idle_thread_end{std::chrono::seconds(30)};
+  std::size_t kept_threads = 8;
   std::size_t max_request_bytes = std::size_t{1} << 20;
   std::size_t max_upload_bytes = std::size_t{64} << 20;  // one uploaded file
   std::size_t max_session_upload_bytes = std::size_t{256} << 20;  // all of one session's uploads

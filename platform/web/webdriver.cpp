@@ -32,6 +32,13 @@ using crv::ui::Window;
 
 namespace {
 
+// A browser's message names a flag only as true or false: any other value (a number, a text)
+// is no flag, never a reason for the reader to fail.
+bool flag(const nlohmann::json& message, const char* key) {
+  const auto it = message.find(key);
+  return it != message.end() && it->is_boolean() && it->get<bool>();
+}
+
 // Names of the session's file folders: short, since a download's whole path must fit the
 // program's 260-character path fields; they are no secret (the server serves them only to
 // the session's own cookie).
@@ -292,9 +299,9 @@ class WebSession {
   void dispatch(const json& msg) {
     if (!msg.is_object()) return;
     std::lock_guard lock(m);
-    if (msg.value("resync", false) == true) {
+    if (flag(msg, "resync")) {
       for (auto* d : drivers) d->inbox.push_back(json{{"resync", true}});
-    } else if (msg.value("close", false) == true) {
+    } else if (flag(msg, "close")) {
       // Sign-out, or the page has gone: every window closes as the program's Exit closes it.
       ending = true;
     } else if (msg.contains("dialog") && msg["dialog"].is_number_integer()) {
@@ -485,7 +492,7 @@ struct Flusher {
         return item;
       }
       lock.unlock();
-      if (item.value("resync", false) == true) {
+      if (flag(item, "resync")) {
         resync(nullptr);
         s.send(st.pendingDialog);
       }
@@ -545,7 +552,7 @@ UserAction WebDriver::nextAction(Window& top) {
     json item = std::move(st_->inbox.front());
     st_->inbox.pop_front();
     lock.unlock();
-    if (item.value("resync", false) == true) {
+    if (flag(item, "resync")) {
       f.resync(&top);
       continue;
     }
@@ -596,12 +603,12 @@ std::optional<std::string> WebDriver::fileDialog(const crv::ui::FileRequest& r) 
   json request = crv::ui::wire::fileDialog(r);
   if (r.save()) request["suggested"] = safeName(r.current);
   json answer = f.ask({{"type", "file"}, {"request", std::move(request)}});
-  if (answer.value("cancel", false) == true) return std::nullopt;
+  if (flag(answer, "cancel")) return std::nullopt;
   auto text = [&](const char* key) {
     return answer.contains(key) && answer[key].is_string() ? answer[key].get<std::string>() : std::string();
   };
   if (r.folder()) {
-    if (answer.value("newFolder", false) == true || r.save()) {
+    if (flag(answer, "newFolder") || r.save()) {
       // A folder the program writes into; what it leaves there is offered for download.
       auto [token, dir] = s.newFolder("download");
       if (token.empty()) return std::nullopt;
@@ -645,7 +652,7 @@ std::optional<std::string> WebDriver::fileDialog(const crv::ui::FileRequest& r) 
 std::optional<Color> WebDriver::colorDialog(std::string_view title, Color current) {
   Flusher f{*session_, *st_};
   json answer = f.ask({{"type", "color"}, {"title", title}, {"current", current}});
-  if (answer.value("cancel", false) == true || !answer.contains("color") || !answer["color"].is_number_integer())
+  if (flag(answer, "cancel") || !answer.contains("color") || !answer["color"].is_number_integer())
     return std::nullopt;
   const long long c = answer["color"].get<long long>();
   if (c < 0 || c > 0xFFFFFF) return std::nullopt;
@@ -661,7 +668,7 @@ std::optional<FontChoice> WebDriver::fontDialog(std::string_view title, const Fo
                          {"size", current.size},
                          {"color", current.color},
                          {"style", current.style}}}});
-  if (answer.value("cancel", false) == true || !answer.contains("font") || !answer["font"].is_object())
+  if (flag(answer, "cancel") || !answer.contains("font") || !answer["font"].is_object())
     return std::nullopt;
   const json& j = answer["font"];
   FontChoice out = current;
@@ -675,7 +682,7 @@ std::optional<FontChoice> WebDriver::fontDialog(std::string_view title, const Fo
 std::optional<std::string> WebDriver::printerDialog(std::string_view title, std::string_view current) {
   Flusher f{*session_, *st_};
   json answer = f.ask({{"type", "printer"}, {"title", title}, {"current", current}, {"printers", printers()}});
-  if (answer.value("cancel", false) == true || !answer.contains("printer") || !answer["printer"].is_string())
+  if (flag(answer, "cancel") || !answer.contains("printer") || !answer["printer"].is_string())
     return std::nullopt;
   std::string name;
   for (unsigned char c : answer["printer"].get<std::string>())

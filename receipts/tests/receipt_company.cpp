@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -17,7 +18,11 @@ namespace crvtest {
 
 using namespace crv;
 
-ReceiptCompany::ReceiptCompany() {
+ReceiptCompany::ReceiptCompany(const std::string& url) {
+  if (!url.empty()) {
+    db::closeConnection();
+    db::setDatabase(url);
+  }
   TestCompany::add(SYSTEMS, [] {
     SYS.ARAccount = "1200";
     SYS.CashAccount = "1000";

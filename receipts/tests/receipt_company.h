@@ -16,7 +16,9 @@ inline constexpr int kNoExpiry = -100000;
 
 class ReceiptCompany {
  public:
-  ReceiptCompany();
+  // `url`: the tables on another database (a PostgreSQL schema of their own); the folder
+  // stays the test company's.
+  explicit ReceiptCompany(const std::string& url = "");
   crv::TestCompany company{"receipts"};
   // A posted, open invoice; its id.
   crv::Long invoice(crv::Decimal amount, crv::Decimal discount = 0, int discountDays = kNoExpiry, const std::string& job = "",

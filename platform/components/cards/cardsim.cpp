@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/components/crypto/cardcipher.h"
 
 namespace crv::cards::sim {
 
@@ -170,19 +173,23 @@ bool parseMoney(std::string_view text, std::int64_t& cents) {
 }
 
 std::string cardDigest(nlohmann::json& state, std::string_view cardNumber) {
+  // A key kept beside the digests lets any reader of the file test every number a card's
+  // known first six and last four digits leave open, in seconds. The key comes from the
+  // company's card key, which never is in this file; a state of an earlier version that
+  // kept its own key loses it (its digests no longer match anything, as a lost card would).
+  state.erase("digestKey");
+  if (crypto::cardKeyLoaded()) return crypto::cardKeyedDigest(cardNumber);
+  // No card key in this process (a simulator driven on its own): a key of this process
+  // alone, never written.
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
-  std::string keyHex = state.value("digestKey", "");
-  unsigned char key[crypto_generichash_KEYBYTES];
-  if (keyHex.size() != 2 * sizeof key) {
-    randombytes_buf(key, sizeof key);
-    state["digestKey"] = toHex(key, sizeof key);
-  } else {
-    for (std::size_t i = 0; i < sizeof key; ++i) key[i] = static_cast<unsigned char>(std::stoi(keyHex.substr(2 * i, 2), nullptr, 16));
-  }
+  static const auto processKey = [] {
+    std::array<unsigned char, crypto_generichash_KEYBYTES> k{};
+    randombytes_buf(k.data(), k.size());
+    return k;
+  }();
   unsigned char out[32];
-  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(cardNumber.data()), cardNumber.size(), key,
-                     sizeof key);
-  sodium_memzero(key, sizeof key);
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(cardNumber.data()), cardNumber.size(),
+                     processKey.data(), processKey.size());
   return toHex(out, sizeof out);
 }
 

@@ -7,7 +7,8 @@
 // of one company see one processor.
 //
 // Clear card data never reaches that file: a card is known by a keyed digest (for gift
-// balances and duplicate checks) and by its last four digits.
+// balances and duplicate checks) and by its last four digits. The digest's key is derived
+// from the company's card key and is never in the file.
 //
 // Test-card conventions (any processor, any card kind, by the last four digits of the card
 // number, or of the account read from a swipe):
@@ -70,7 +71,8 @@ Outcome conventionalOutcome(std::string_view cardNumber);
 std::string moneyText(std::int64_t cents);
 bool parseMoney(std::string_view text, std::int64_t& cents);
 
-// The card's keyed digest (the key is a random value kept in the state), its last four
+// The card's keyed digest (the key derived from the loaded card key; without one, a key of
+// this process alone; an old key kept in the state is dropped), its last four
 // digits, and its brand as processors name it ("VISA", "M/C", "AMEX", "DCVR", "OTHER").
 std::string cardDigest(nlohmann::json& state, std::string_view cardNumber);
 std::string lastFour(std::string_view cardNumber);

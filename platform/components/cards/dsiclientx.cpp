@@ -453,7 +453,6 @@ long openBatch(const std::filesystem::path& dataFolder) {
 
 std::int64_t giftBalance(const std::filesystem::path& dataFolder, std::string_view cardNumber) {
   json s = DSIClientX::state(dataFolder).read();
-  if (!s.contains("digestKey")) return -1;
   const std::string d = sim::cardDigest(s, cardNumber);
   const json& cards = s["gift"];
   if (!cards.is_object() || !cards.contains(d)) return -1;

@@ -48,6 +48,8 @@ std::vector<unsigned char> tweakOf(char cls, std::string_view k1, std::string_vi
 struct CardCipher::Impl {
   std::unique_ptr<Ff1> digits;
   std::unique_ptr<Ff1> letters;
+  unsigned char digestKey[crypto_generichash_KEYBYTES] = {};
+  ~Impl() { sodium_memzero(digestKey, sizeof digestKey); }
 
   std::string run(std::string_view k1, std::string_view k2, std::string_view k3, std::string_view data,
                   bool encipher) const {
@@ -109,9 +111,24 @@ CardCipher::CardCipher(const SecretKey& key) : impl_(std::make_unique<Impl>()) {
     throw;
   }
   sodium_memzero(sub, sizeof sub);
+  if (crypto_kdf_derive_from_key(impl_->digestKey, sizeof impl_->digestKey, 2, "CRVCARD1", key.bytes().data()) != 0)
+    throw CryptoError("card digest: key derivation failed");
 }
 
 CardCipher::~CardCipher() = default;
+
+std::string CardCipher::digest(std::string_view data) const {
+  unsigned char out[32];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(data.data()), data.size(), impl_->digestKey,
+                     sizeof impl_->digestKey);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : out) {
+    text += hex[c >> 4];
+    text += hex[c & 15];
+  }
+  return text;
+}
 
 std::string CardCipher::encipher(std::string_view k1, std::string_view k2, std::string_view k3,
                                  std::string_view data) const {
@@ -145,6 +162,12 @@ void unloadCardKey() {
 }
 
 bool cardKeyLoaded() { return currentCardKey() != nullptr; }
+
+std::string cardKeyedDigest(std::string_view data) {
+  auto cipher = currentCardKey();
+  if (!cipher) throw CryptoError("no card-data key is loaded");
+  return cipher->digest(data);
+}
 
 std::string DES_ENCRYPTION(std::string_view K1, std::string_view K2, std::string_view K3, int Direction,
                            std::string_view Data) {

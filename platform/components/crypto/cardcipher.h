@@ -44,6 +44,9 @@ class CardCipher {
 
   std::string encipher(std::string_view k1, std::string_view k2, std::string_view k3, std::string_view data) const;
   std::string decipher(std::string_view k1, std::string_view k2, std::string_view k3, std::string_view data) const;
+  // A keyed digest of `data` (64 hex digits) under a key derived from the file key for this
+  // use alone: whoever holds a digest but not the key file cannot test card numbers against it.
+  std::string digest(std::string_view data) const;
 
  private:
   struct Impl;
@@ -55,6 +58,9 @@ class CardCipher {
 void loadCardKey(const std::string& keyFilePath);
 void unloadCardKey();
 bool cardKeyLoaded();
+// The card key's keyed digest of `data` (CardCipher::digest). Throws CryptoError when no card
+// key is loaded.
+std::string cardKeyedDigest(std::string_view data);
 
 // The suite's call: K1, K2, K3 (key texts), Direction (1 enciphers, 0 deciphers), Data.
 // Returns a text of Data's length. Throws CryptoError when no card key is loaded (never

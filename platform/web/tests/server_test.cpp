@@ -246,6 +246,81 @@ class WebServerTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
+// The threads of this process.
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A burst of connections grows the request threads; once it is over the pool shrinks back to
+// the threads it keeps, so memory after a burst of sessions returns near its idle figure.
+TEST_F(WebServerTest, RequestThreadsABurstGrewEndOnceItIsOver) {
+  config.idle_thread_end = 200ms;
+  config.kept_threads = 2;
+  start();
+  const std::size_t idle = threadCount();
+  {
+    std::vector<std::unique_ptr<RawConnection>> burst;
+    for (int i = 0; i < 24; ++i) {
+      burst.push_back(std::make_unique<RawConnection>(server->port()));
+      ASSERT_TRUE(burst.back()->connected);
+      ASSERT_TRUE(burst.back()->send("GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\n"));  // not finished
+    }
+    for (int i = 0; i < 200 && threadCount() < idle + 20; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_GE(threadCount(), idle + 20) << "the burst did not grow the pool";
+  }
+  std::size_t now = threadCount();
+  for (int i = 0; i < 500 && now > idle + 2; ++i) {
+    std::this_thread::sleep_for(20ms);
+    now = threadCount();
+  }
+  EXPECT_LE(now, idle + 2);
+  auto b = signedIn("alice", "wonderland");  // the pool still serves
+  auto r = b->cli.Get("/api/session", b->headers());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
+// Three rounds of fifty sessions signing in, working and signing out, as the memory
+// complaint measured: every session and worker is collected after each round, the request
+// threads the rounds grew end, and the leak checker of this build finds nothing left when the
+// program ends (the growth was the allocator's arenas and the pool's threads, not a leak).
+TEST_F(WebServerTest, RoundsOfFiftySessionsLeaveTheServerAsIdleAsBefore) {
+  config.idle_thread_end = 200ms;
+  config.kept_threads = 2;
+  config.max_sessions = 64;
+  config.authenticate = [](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    if (password != "pw" || user.empty() || user[0] != 'u') return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  start();
+  const std::size_t idle = threadCount();
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<Browser>> users;
+    for (int i = 0; i < 50; ++i) users.push_back(signedIn("u" + std::to_string(i), "pw"));
+    for (auto& b : users) {
+      ASSERT_EQ(b->act({{"work", round}})->status, 202);
+      EXPECT_FALSE(b->messages(2).empty());
+    }
+    for (auto& b : users) ASSERT_EQ(b->cli.Post("/api/logout", b->headers(), "{}", "application/json")->status, 200);
+    for (auto& b : users) {
+      b->messages(100);  // the page reads its session's end
+      EXPECT_EQ(b->ended, "signed out");
+    }
+    ASSERT_TRUE(eventually([&] {
+      const WebStats st = server->stats();
+      return st.sessions == 0 && st.workers == 0;
+    })) << "round " << round;
+  }
+  std::size_t now = threadCount();
+  for (int i = 0; i < 500 && now > idle + 2; ++i) {
+    std::this_thread::sleep_for(20ms);
+    now = threadCount();
+  }
+  EXPECT_LE(now, idle + 2);
+}
+
 TEST_F(WebServerTest, SignInGivesAHardenedCookieAndAToken) {
   start();
   auto b = browser();

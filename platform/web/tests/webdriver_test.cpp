@@ -191,6 +191,27 @@ TEST_F(DriverTest, AWindowOpensTakesTypedTextAndAButtonPressAndAsksByNumber) {
   EXPECT_EQ(name, "ANN LEE");
 }
 
+// Flags of the wrong type ({"resync":1}, {"close":"yes"}, {"cancel":[]}) are no flags: the
+// driver's reader goes on, where it used to end the worker.
+TEST_F(DriverTest, FlagsThatAreNotTrueOrFalseAreNoFlags) {
+  int answer = 0;
+  std::string name;
+  start([&] { greeting(answer, name); });
+  json open = browser->next("open");
+  const int w = open["window"];
+  browser->send({{"resync", 1}});
+  browser->send({{"close", "yes"}});
+  browser->act(w, {{"action", "type"}, {"control", feqOf(open, "?Name")}, {"text", "bo"}, {"resync", "x"}});
+  browser->ready(w);
+  browser->act(w, {{"action", "press"}, {"control", feqOf(open, "?OK")}});
+  json box = browser->next("message");
+  browser->send({{"dialog", box["dialog"]}, {"cancel", json::array()}, {"answer", 1}});
+  EXPECT_EQ(browser->next("close")["window"], w);
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(name, "BO");
+}
+
 TEST_F(DriverTest, AReloadedPageGetsEveryWindowAgainAndRefusedActionsResendTheTruth) {
   start([] {
     Str<10> a;

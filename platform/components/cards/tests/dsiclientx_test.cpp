@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/components/crypto/cardcipher.h"
+#include "platform/components/crypto/keys.h"
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -65,6 +70,32 @@ class DsiClientTest : public ::testing::Test {
 
   fs::path dir;
 };
+
+// The state file keeps no key of its own: a reader who has the file and knows a card's first
+// six and last four digits cannot test the numbers between against its digest. The digest
+// comes from the company's card key, so another key gives another digest.
+TEST_F(DsiClientTest, TheStateFileHoldsNoKeyToItsCardDigests) {
+  const std::string keyFile = (dir / "card.key").string();
+  crypto::createKeyFile(keyFile);
+  crypto::loadCardKey(keyFile);
+  Msg issue;
+  issue.type = "PrePaid";
+  issue.code = "Issue";
+  issue.acct = "6050110000000009";
+  ASSERT_EQ(tag(send(issue), "CmdStatus"), "Approved");
+  ASSERT_EQ(tag(send(Msg{}), "CmdStatus"), "Approved");
+  std::stringstream text;
+  text << std::ifstream(DSIClientX::state(dir).path()).rdbuf();
+  const nlohmann::json state = nlohmann::json::parse(text.str());
+  EXPECT_FALSE(state.contains("digestKey")) << text.str();
+  EXPECT_EQ(text.str().find("4111111111111111"), std::string::npos);
+  EXPECT_EQ(giftBalance(dir, "6050110000000009"), 2500) << "the card is still found by its number";
+  const std::string other = (dir / "other.key").string();
+  crypto::createKeyFile(other);
+  crypto::loadCardKey(other);
+  EXPECT_EQ(giftBalance(dir, "6050110000000009"), -1) << "without the card key the digest matches nothing";
+  crypto::unloadCardKey();
+}
 
 TEST_F(DsiClientTest, CreditSaleIsApprovedJournalledAndVoidedByItsReference) {
   const std::string r = send(Msg{});
