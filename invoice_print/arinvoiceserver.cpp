@@ -66,12 +66,7 @@ std::optional<InvoiceFormat> exportedFormat(const std::string& code) {
   for (const auto& f : kStandardFormats) {
     if (code != f.code) continue;
     if (!abc::findProcedure(f.progress) || !abc::findProcedure(f.trade)) return std::nullopt;
-    auto byName = [](std::string name) {
-      return [name](const InvoicePrintRequest&) {
-        abc::callProcedure(name);
-        return InvoicePrintOutcome::Printed;
-      };
-    };
+    auto byName = [](std::string name) { return formatProcedure([name] { abc::callProcedure(name); }); };
     return InvoiceFormat{f.code, byName(f.trade), byName(f.progress), f.asks, {}};
   }
   return std::nullopt;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/setupfile.h"
 
 namespace crv::ar {
@@ -34,6 +35,15 @@ std::string upper(std::string_view s) {
 }
 
 }  // namespace
+
+InvoiceFormatProc formatProcedure(std::function<void()> procedure) {
+  return [procedure = std::move(procedure)](const InvoicePrintRequest&) {
+    // A format that stops before its run must not pass for one that printed.
+    GLOBALRESPONSE = RequestCancelled;
+    procedure();
+    return GLOBALRESPONSE == RequestCompleted ? InvoicePrintOutcome::Printed : InvoicePrintOutcome::NotPrinted;
+  };
+}
 
 void registerInvoiceFormat(InvoiceFormat format) {
   auto& r = registry();

@@ -540,6 +540,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
     std::vector<std::string> list = pages;
     preview::HANDLECOPIES(list, rpt.copies, rpt.collate);
     preview::FlushPreview(list, rpt);
+    output_ = true;
   }
   EMAILME = emailMe;
   PRINTMOD.ViewPDFAfter = 0;
@@ -573,6 +574,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
       }
       if (!writePdf(own, file, rpt.orientation())) continue;
       pdfRequest = 1;
+      output_ = true;
       if (customers.size() == 1) PDFFILENAME = file;
       mail::CPCSPDFEmailer(2, file.clip(), PRINTMOD.EmailSubject.clip(), PRINTMOD.EmailBody.clip(), tickedRecipients());
     }
@@ -581,12 +583,13 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
     ReportPDFRequest r;
     r.orientation = rpt.orientation();
     r.askForFile = !silent;
-    MakeReportPDF(pdf, pages, PDFFILENAME, pdfRequest, 0, r);
+    if (MakeReportPDF(pdf, pages, PDFFILENAME, pdfRequest, 0, r)) output_ = true;
   }
   PDFRequestFlag = pdfRequest;
   PRINTMOD.MakePDF = pdfRequest;
   if (exportMe == 1) {
     EXPORTME = 1;
+    output_ = true;
     REPORTEXPORT();
   }
 }
@@ -599,10 +602,11 @@ int InvoiceFormatRun::Run() {
   };
   preview::setReportRunServices(mine);
   printed_.clear();
+  output_ = false;
   ReportFrame::Run();
   preview::setReportRunServices(saved);
-  GLOBALRESPONSE = 1;
-  return 1;
+  GLOBALRESPONSE = output_ ? RequestCompleted : RequestCancelled;
+  return static_cast<int>(GLOBALRESPONSE);
 }
 
 }  // namespace crv::ar::invprint

@@ -20,8 +20,11 @@
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/ardetprt.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/globals.h"
@@ -452,7 +455,63 @@ TEST_F(InvoiceFormats, NothingToPrintQuotesTheCustomerCount) {
   Script s;
   s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...", ICON::Exclamation).answer(1);
   runWithScript(s, [] { ARP13006Formatted(); });
-  EXPECT_EQ(GLOBALRESPONSE, 1);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled) << "nothing went out";
+}
+
+// A tagged batch printed through the print server in a stock format: closing the preview
+// prints nothing, so the invoice keeps its blank number and stays unprinted; the same run
+// made into its PDF numbers and flags it.
+TEST_F(InvoiceFormats, AClosedPreviewOfAStockFormatNumbersAndFlagsNothing) {
+  TestCompany::add(ARBATCH, [] { ARB.BatchID = 1; ARB.SortID = 1; });
+  TestCompany::add(ARINVB, [] {
+    ARIB.BatchNo = "1";
+    ARIB.CustomerID = 7;
+    ARIB.Type = 0;
+    ARIB.Amount = Decimal::fromText("250.00");
+    ARIB.InvoiceDate = DATE(3, 14, 2026);
+    ARIB.Description = "Gutter repair";
+  });
+  const Long id = ARIB.InvoiceID;
+  TestCompany::add(ARDETB, [&] {
+    ARDB.InvoiceID = id;
+    ARDB.SequenceNo = 1;
+    ARDB.Description = "Gutter repair";
+    ARDB.Amount = Decimal::fromText("250.00");
+  });
+  company_.exec("UPDATE \"SYSTEMS\" SET \"NextARInvoice\" = 500, \"InvoiceCopies\" = 1");
+  auto printTagged = [](Script& s) {
+    TAGQUE.FREE();
+    TAG.ID = 1;
+    TAGQUE.ADD();
+    AssignInvoiceNumber = 'B';
+    PrintCondition = 'U';
+    SetPrintedFlag = 1;
+    InvoiceTypes = ' ';
+    InvoiceNumber = 500;
+    DECIMALVARIABLE = 0;
+    runWithScript(s, [] { ASSERT_TRUE(abc::callProcedure("ARInvoiceServer")); });
+  };
+  // Whether the invoice holds this number and printed flag.
+  auto invoiceIs = [&](const char* number, int printed) {
+    return company_.count("ARINVB", "\"InvoiceID\" = " + std::to_string(id) + " AND TRIM(\"InvoiceNo\") = '" + number +
+                                        "' AND \"PrintFlag\" = " + std::to_string(printed)) == 1;
+  };
+
+  UNIVERSALREPORT = 0;
+  Script closed;
+  closed.expectWindow("Print Preview").expectText("?PageCount", "of 1").press("?Close");
+  printTagged(closed);
+  EXPECT_TRUE(invoiceIs("", 0)) << "blank and unprinted";
+  EXPECT_EQ(InvoiceNumber, 500u);
+  EXPECT_EQ(company_.count("SYSTEMS", "\"NextARInvoice\" = 500"), 1);
+  EXPECT_EQ(company_.count("ARINVPRT"), 0) << "the server leaves no work rows";
+
+  UNIVERSALREPORT = 1;
+  Script made;
+  printTagged(made);
+  EXPECT_TRUE(invoiceIs("500", 1)) << "numbered and printed";
+  EXPECT_EQ(InvoiceNumber, 501u);
+  EXPECT_EQ(company_.count("SYSTEMS", "\"NextARInvoice\" = 501"), 1);
 }
 
 // The alignment print through the print server: the sample trade invoice in the trade
