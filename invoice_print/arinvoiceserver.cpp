@@ -130,13 +130,7 @@ PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
 
 }  // namespace
 
-std::string invoicePdfFileName() {
-  std::string user = safeFileName(USERID.clip());
-  if (user.empty()) user = "user";
-  const std::string folder = DATAPATH.clip() + "\\" + user;
-  makeFolders(mapPath(folder));
-  return folder + "\\Invoice.pdf";
-}
+std::string invoicePdfFileName() { return userInvoiceFile("Invoice.pdf"); }
 
 void ARInvoiceServer() {
   PDFFILENAME = invoicePdfFileName();

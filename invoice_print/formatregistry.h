@@ -64,6 +64,11 @@ struct InvoiceFormat {
 // is Printed, anything else (a closed preview, a cancelled PDF …) NotPrinted.
 InvoiceFormatProc formatProcedure(std::function<void()> procedure);
 
+// A file of the printing user in the data folder, DATAPATH/<user>/<name> (the folder made):
+// the PDFs of invoice prints are per user, so two clerks never print over or e-mail each
+// other's file.
+std::string userInvoiceFile(std::string_view name);
+
 // Adds or replaces the format of a code.
 void registerInvoiceFormat(InvoiceFormat format);
 void unregisterInvoiceFormat(std::string_view code);

@@ -8,6 +8,7 @@
 #include "frame/pdf/outputhooks.h"
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/reportpdf.h"
+#include "invoice_print/formatregistry.h"
 #include "invoice_print/notepicture.h"
 #include "invoice_print/printfields.h"
 #include "platform/abc/exports.h"
@@ -516,9 +517,10 @@ std::vector<mail::PDFEmailRecipient> tickedRecipients() {
 void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
   if (!printed_.empty()) ARIP = lastRow_;
   AfterLast();
-  // A run of several invoices names its PDF for all of them; only this user's rows count.
+  // A run of several invoices names its PDF for all of them, in the user's own folder: a
+  // clerk's PDF or e-mail never carries another clerk's run. Only this user's rows count.
   if (printed_.size() > 1)
-    PDFFILENAME = DataFile(traits.progress ? "Progress Billing.pdf" : "Invoice.pdf");
+    PDFFILENAME = userInvoiceFile(traits.progress ? "Progress Billing.pdf" : "Invoice.pdf");
   Byte pdfRequest = 0, emailMe = 0, exportMe = 0;
   bool print = false;
   if (silent) {

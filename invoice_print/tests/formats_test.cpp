@@ -397,14 +397,24 @@ TEST_F(InvoiceFormats, EveryInvoiceNumbersItsOwnPagesAndARunOfSeveralTakesTheGen
   for (const std::string& n : names) many.push_back({"P-1", n.c_str(), "1", "1", "1.00"});
   addTrade("INV-1", 7, many);
   addTrade("INV-2", 8, {{"B-1", "Bolts", "1", "5", "5.00"}});
-  addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");  // another user's row
+  addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");  // another user's rows
+  addTrade("INV-10", 7, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
   run(ART13006C);
-  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/Invoice.pdf");
-  const std::string text = pdfText(PDFFILENAME.clip());
+  // The generic name lies in the user's own folder: another clerk's run never overwrites it.
+  const std::string mine = company_.dir() + "/ABC/Invoice.pdf";
+  EXPECT_EQ(PDFFILENAME.clip(), mine);
+  USERID = "XYZ";
+  run(ART13006C);
+  USERID = "ABC";
+  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/XYZ/Invoice.pdf");
+  EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/Invoice.pdf")) << "nothing in the shared folder";
+  const std::string text = pdfText(mine);
   EXPECT_NE(text.find("1 of 2"), std::string::npos) << text;
   EXPECT_NE(text.find("2 of 2"), std::string::npos);
   EXPECT_NE(text.find("1 of 1"), std::string::npos);
   EXPECT_EQ(text.find("INV-9"), std::string::npos) << "only the user's own rows print";
+  EXPECT_EQ(text.find("INV-10"), std::string::npos);
+  EXPECT_NE(pdfText(company_.dir() + "/XYZ/Invoice.pdf").find("INV-10"), std::string::npos);
 }
 
 // A note prints over the last page of its own invoice only; the next invoice starts its own
@@ -550,7 +560,7 @@ TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
   company_.exec("UPDATE \"JCHEADER\" SET \"CurrentContract\" = 0");
   addProgress("PB-2", 2, "12000.00", "1200.00", "0");
   run(ARP13006C);
-  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/Progress Billing.pdf");
+  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/ABC/Progress Billing.pdf");
   const std::string text = pdfText(PDFFILENAME.clip());
   EXPECT_NE(text.find("Retention Billing for Job: J-100 - Harbor Office"), std::string::npos) << text;
   EXPECT_NE(text.find("Retainage Now Due:"), std::string::npos);
