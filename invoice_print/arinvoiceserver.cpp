@@ -66,12 +66,7 @@ std::optional<InvoiceFormat> exportedFormat(const std::string& code) {
   for (const auto& f : kStandardFormats) {
     if (code != f.code) continue;
     if (!abc::findProcedure(f.progress) || !abc::findProcedure(f.trade)) return std::nullopt;
-    auto byName = [](std::string name) {
-      return [name](const InvoicePrintRequest&) {
-        abc::callProcedure(name);
-        return InvoicePrintOutcome::Printed;
-      };
-    };
+    auto byName = [](std::string name) { return formatProcedure([name] { abc::callProcedure(name); }); };
     return InvoiceFormat{f.code, byName(f.trade), byName(f.progress), f.asks, {}};
   }
   return std::nullopt;
@@ -135,13 +130,7 @@ PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
 
 }  // namespace
 
-std::string invoicePdfFileName() {
-  std::string user = safeFileName(USERID.clip());
-  if (user.empty()) user = "user";
-  const std::string folder = DATAPATH.clip() + "\\" + user;
-  makeFolders(mapPath(folder));
-  return folder + "\\Invoice.pdf";
-}
+std::string invoicePdfFileName() { return userInvoiceFile("Invoice.pdf"); }
 
 void ARInvoiceServer() {
   PDFFILENAME = invoicePdfFileName();

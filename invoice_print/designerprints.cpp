@@ -471,7 +471,7 @@ void runDesignerPrint(bool trade) {
   int completion = 2;
   PUSHBIND(true);
   FRB::LIBLANGUAGE = "English";
-  if (trade) PDFFILENAME = DATAPATH.clip() + "\\" + safeFileName(USERID.clip()) + "\\Invoice.pdf";
+  if (trade) PDFFILENAME = userInvoiceFile("Invoice.pdf");
   engine.ReportSearchPath = FRB::REPORTSEARCHPATH.clip();
   engine.FullFileName = designer::fullFileName(FRB::REPORTSEARCHPATH.clip(), FRB::REPORTFILENAME.clip());
   if (action == 0) {

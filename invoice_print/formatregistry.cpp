@@ -3,7 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/setupfile.h"
 
 namespace crv::ar {
@@ -34,6 +36,22 @@ std::string upper(std::string_view s) {
 }
 
 }  // namespace
+
+std::string userInvoiceFile(std::string_view name) {
+  const std::string user = safeFileName(USERID.clip().empty() ? std::string("user") : USERID.clip());
+  const std::string folder = std::string(CLIP(DATAPATH.view())) + "/" + user;
+  makeFolders(mapPath(folder));
+  return folder + "/" + safeFileName(name);
+}
+
+InvoiceFormatProc formatProcedure(std::function<void()> procedure) {
+  return [procedure = std::move(procedure)](const InvoicePrintRequest&) {
+    // A format that stops before its run must not pass for one that printed.
+    GLOBALRESPONSE = RequestCancelled;
+    procedure();
+    return GLOBALRESPONSE == RequestCompleted ? InvoicePrintOutcome::Printed : InvoicePrintOutcome::NotPrinted;
+  };
+}
 
 void registerInvoiceFormat(InvoiceFormat format) {
   auto& r = registry();

@@ -9,8 +9,8 @@
 //
 //   const ar::InvoiceFormatRegistration form9050{{
 //       .code = "9050",
-//       .trade = [](const ar::InvoicePrintRequest&) { ART9050(); return ar::InvoicePrintOutcome::Printed; },
-//       .progress = [](const ar::InvoicePrintRequest&) { ARP9050(); return ar::InvoicePrintOutcome::Printed; },
+//       .trade = ar::formatProcedure(ART9050),
+//       .progress = ar::formatProcedure(ARP9050),
 //       .asksPrintType = true}};
 //
 // A code matches exactly: case counts, trailing blanks are ignored ("9040" matches
@@ -59,6 +59,15 @@ struct InvoiceFormat {
   // file is there and of the right kind …). False with a message already shown stops the run.
   std::function<bool(const InvoicePrintRequest&)> ready;
 };
+
+// A format run by a procedure that leaves its answer in GLOBALRESPONSE: RequestCompleted
+// is Printed, anything else (a closed preview, a cancelled PDF …) NotPrinted.
+InvoiceFormatProc formatProcedure(std::function<void()> procedure);
+
+// A file of the printing user in the data folder, DATAPATH/<user>/<name> (the folder made):
+// the PDFs of invoice prints are per user, so two clerks never print over or e-mail each
+// other's file.
+std::string userInvoiceFile(std::string_view name);
 
 // Adds or replaces the format of a code.
 void registerInvoiceFormat(InvoiceFormat format);

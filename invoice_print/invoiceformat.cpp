@@ -8,6 +8,7 @@
 #include "frame/pdf/outputhooks.h"
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/reportpdf.h"
+#include "invoice_print/formatregistry.h"
 #include "invoice_print/notepicture.h"
 #include "invoice_print/printfields.h"
 #include "platform/abc/exports.h"
@@ -516,9 +517,10 @@ std::vector<mail::PDFEmailRecipient> tickedRecipients() {
 void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
   if (!printed_.empty()) ARIP = lastRow_;
   AfterLast();
-  // A run of several invoices names its PDF for all of them; only this user's rows count.
+  // A run of several invoices names its PDF for all of them, in the user's own folder: a
+  // clerk's PDF or e-mail never carries another clerk's run. Only this user's rows count.
   if (printed_.size() > 1)
-    PDFFILENAME = DataFile(traits.progress ? "Progress Billing.pdf" : "Invoice.pdf");
+    PDFFILENAME = userInvoiceFile(traits.progress ? "Progress Billing.pdf" : "Invoice.pdf");
   Byte pdfRequest = 0, emailMe = 0, exportMe = 0;
   bool print = false;
   if (silent) {
@@ -540,6 +542,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
     std::vector<std::string> list = pages;
     preview::HANDLECOPIES(list, rpt.copies, rpt.collate);
     preview::FlushPreview(list, rpt);
+    output_ = true;
   }
   EMAILME = emailMe;
   PRINTMOD.ViewPDFAfter = 0;
@@ -573,6 +576,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
       }
       if (!writePdf(own, file, rpt.orientation())) continue;
       pdfRequest = 1;
+      output_ = true;
       if (customers.size() == 1) PDFFILENAME = file;
       mail::CPCSPDFEmailer(2, file.clip(), PRINTMOD.EmailSubject.clip(), PRINTMOD.EmailBody.clip(), tickedRecipients());
     }
@@ -581,12 +585,13 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
     ReportPDFRequest r;
     r.orientation = rpt.orientation();
     r.askForFile = !silent;
-    MakeReportPDF(pdf, pages, PDFFILENAME, pdfRequest, 0, r);
+    if (MakeReportPDF(pdf, pages, PDFFILENAME, pdfRequest, 0, r)) output_ = true;
   }
   PDFRequestFlag = pdfRequest;
   PRINTMOD.MakePDF = pdfRequest;
   if (exportMe == 1) {
     EXPORTME = 1;
+    output_ = true;
     REPORTEXPORT();
   }
 }
@@ -599,10 +604,11 @@ int InvoiceFormatRun::Run() {
   };
   preview::setReportRunServices(mine);
   printed_.clear();
+  output_ = false;
   ReportFrame::Run();
   preview::setReportRunServices(saved);
-  GLOBALRESPONSE = 1;
-  return 1;
+  GLOBALRESPONSE = output_ ? RequestCompleted : RequestCancelled;
+  return static_cast<int>(GLOBALRESPONSE);
 }
 
 }  // namespace crv::ar::invprint

@@ -79,7 +79,9 @@ LogoSize scaledLogo(int32_t w, int32_t h, long percent);
 class InvoiceFormatRun : public ReportFrame {
  public:
   InvoiceFormatRun(const FormatTraits& traits, const LayoutTable& layout);
-  // Runs the format; answers 1.
+  // Runs the format; answers and leaves in GLOBALRESPONSE RequestCompleted when the invoices
+  // went out (printed, made into a PDF or e-mailed), RequestCancelled when the user closed the
+  // preview, cancelled the PDF or the recipients, or the run stopped before its output.
   int Run();
 
   // One printed invoice of the run: its pages (indices into the run's page list, from and
@@ -158,6 +160,7 @@ class InvoiceFormatRun : public ReportFrame {
   std::vector<Printed> printed_;
   ARINVPRT_Rec lastRow_{};  // the last invoice printed, for the closing lines
   std::size_t userRows_ = 0;
+  bool output_ = false;  // Finish sent the pages somewhere
 };
 
 // The recipients of one customer's invoices: the customer's own address (its contact's or

@@ -48,14 +48,8 @@ const abc::ProcedureTable invoiceFormatProcedures{
 InvoiceFormat pair(const char* code, void (*trade)(), void (*progress)(), bool asksPrintType) {
   InvoiceFormat f;
   f.code = code;
-  f.trade = [trade](const InvoicePrintRequest&) {
-    trade();
-    return InvoicePrintOutcome::Printed;
-  };
-  f.progress = [progress](const InvoicePrintRequest&) {
-    progress();
-    return InvoicePrintOutcome::Printed;
-  };
+  f.trade = formatProcedure(trade);
+  f.progress = formatProcedure(progress);
   f.asksPrintType = asksPrintType;
   return f;
 }

@@ -483,11 +483,9 @@ void ReceiptApplication::distributeDiscount() {
         s = open;
         left -= open;
       }
-    } else if (!zero(i.Discount) && D(i.DiscountReconciled) + D(i.PendingDiscounts) >= D(i.Discount)) {
-      // fully taken, this receipt's share included: keeps its share
-    } else {
-      s = Decimal(0);
     }
+    // Otherwise the discount is fully taken (this receipt's share included) or the invoice has
+    // no discount terms: it keeps its share, so a discount typed on it by hand stays.
     i.DiscRetThisReceipt = s;
     writeInvoice();
     OpenInvoiceQueue.GET(at->second);

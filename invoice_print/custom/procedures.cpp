@@ -17,14 +17,8 @@ template <void (*Trade)(), void (*Progress)()>
 InvoiceFormat customPair(bool asksPrintType) {
   InvoiceFormat f;
   f.code = "Custom";
-  f.trade = [](const InvoicePrintRequest&) {
-    Trade();
-    return InvoicePrintOutcome::Printed;
-  };
-  f.progress = [](const InvoicePrintRequest&) {
-    Progress();
-    return InvoicePrintOutcome::Printed;
-  };
+  f.trade = formatProcedure(Trade);
+  f.progress = formatProcedure(Progress);
   // Only Ravlin's stationery comes pre-printed: the user says whether to draw it.
   f.asksPrintType = asksPrintType;
   return f;

@@ -20,8 +20,11 @@
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/ardetprt.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/globals.h"
@@ -394,14 +397,24 @@ TEST_F(InvoiceFormats, EveryInvoiceNumbersItsOwnPagesAndARunOfSeveralTakesTheGen
   for (const std::string& n : names) many.push_back({"P-1", n.c_str(), "1", "1", "1.00"});
   addTrade("INV-1", 7, many);
   addTrade("INV-2", 8, {{"B-1", "Bolts", "1", "5", "5.00"}});
-  addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");  // another user's row
+  addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");  // another user's rows
+  addTrade("INV-10", 7, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
   run(ART13006C);
-  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/Invoice.pdf");
-  const std::string text = pdfText(PDFFILENAME.clip());
+  // The generic name lies in the user's own folder: another clerk's run never overwrites it.
+  const std::string mine = company_.dir() + "/ABC/Invoice.pdf";
+  EXPECT_EQ(PDFFILENAME.clip(), mine);
+  USERID = "XYZ";
+  run(ART13006C);
+  USERID = "ABC";
+  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/XYZ/Invoice.pdf");
+  EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/Invoice.pdf")) << "nothing in the shared folder";
+  const std::string text = pdfText(mine);
   EXPECT_NE(text.find("1 of 2"), std::string::npos) << text;
   EXPECT_NE(text.find("2 of 2"), std::string::npos);
   EXPECT_NE(text.find("1 of 1"), std::string::npos);
   EXPECT_EQ(text.find("INV-9"), std::string::npos) << "only the user's own rows print";
+  EXPECT_EQ(text.find("INV-10"), std::string::npos);
+  EXPECT_NE(pdfText(company_.dir() + "/XYZ/Invoice.pdf").find("INV-10"), std::string::npos);
 }
 
 // A note prints over the last page of its own invoice only; the next invoice starts its own
@@ -452,7 +465,63 @@ TEST_F(InvoiceFormats, NothingToPrintQuotesTheCustomerCount) {
   Script s;
   s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...", ICON::Exclamation).answer(1);
   runWithScript(s, [] { ARP13006Formatted(); });
-  EXPECT_EQ(GLOBALRESPONSE, 1);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled) << "nothing went out";
+}
+
+// A tagged batch printed through the print server in a stock format: closing the preview
+// prints nothing, so the invoice keeps its blank number and stays unprinted; the same run
+// made into its PDF numbers and flags it.
+TEST_F(InvoiceFormats, AClosedPreviewOfAStockFormatNumbersAndFlagsNothing) {
+  TestCompany::add(ARBATCH, [] { ARB.BatchID = 1; ARB.SortID = 1; });
+  TestCompany::add(ARINVB, [] {
+    ARIB.BatchNo = "1";
+    ARIB.CustomerID = 7;
+    ARIB.Type = 0;
+    ARIB.Amount = Decimal::fromText("250.00");
+    ARIB.InvoiceDate = DATE(3, 14, 2026);
+    ARIB.Description = "Gutter repair";
+  });
+  const Long id = ARIB.InvoiceID;
+  TestCompany::add(ARDETB, [&] {
+    ARDB.InvoiceID = id;
+    ARDB.SequenceNo = 1;
+    ARDB.Description = "Gutter repair";
+    ARDB.Amount = Decimal::fromText("250.00");
+  });
+  company_.exec("UPDATE \"SYSTEMS\" SET \"NextARInvoice\" = 500, \"InvoiceCopies\" = 1");
+  auto printTagged = [](Script& s) {
+    TAGQUE.FREE();
+    TAG.ID = 1;
+    TAGQUE.ADD();
+    AssignInvoiceNumber = 'B';
+    PrintCondition = 'U';
+    SetPrintedFlag = 1;
+    InvoiceTypes = ' ';
+    InvoiceNumber = 500;
+    DECIMALVARIABLE = 0;
+    runWithScript(s, [] { ASSERT_TRUE(abc::callProcedure("ARInvoiceServer")); });
+  };
+  // Whether the invoice holds this number and printed flag.
+  auto invoiceIs = [&](const char* number, int printed) {
+    return company_.count("ARINVB", "\"InvoiceID\" = " + std::to_string(id) + " AND TRIM(\"InvoiceNo\") = '" + number +
+                                        "' AND \"PrintFlag\" = " + std::to_string(printed)) == 1;
+  };
+
+  UNIVERSALREPORT = 0;
+  Script closed;
+  closed.expectWindow("Print Preview").expectText("?PageCount", "of 1").press("?Close");
+  printTagged(closed);
+  EXPECT_TRUE(invoiceIs("", 0)) << "blank and unprinted";
+  EXPECT_EQ(InvoiceNumber, 500u);
+  EXPECT_EQ(company_.count("SYSTEMS", "\"NextARInvoice\" = 500"), 1);
+  EXPECT_EQ(company_.count("ARINVPRT"), 0) << "the server leaves no work rows";
+
+  UNIVERSALREPORT = 1;
+  Script made;
+  printTagged(made);
+  EXPECT_TRUE(invoiceIs("500", 1)) << "numbered and printed";
+  EXPECT_EQ(InvoiceNumber, 501u);
+  EXPECT_EQ(company_.count("SYSTEMS", "\"NextARInvoice\" = 501"), 1);
 }
 
 // The alignment print through the print server: the sample trade invoice in the trade
@@ -491,7 +560,7 @@ TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
   company_.exec("UPDATE \"JCHEADER\" SET \"CurrentContract\" = 0");
   addProgress("PB-2", 2, "12000.00", "1200.00", "0");
   run(ARP13006C);
-  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/Progress Billing.pdf");
+  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/ABC/Progress Billing.pdf");
   const std::string text = pdfText(PDFFILENAME.clip());
   EXPECT_NE(text.find("Retention Billing for Job: J-100 - Harbor Office"), std::string::npos) << text;
   EXPECT_NE(text.find("Retainage Now Due:"), std::string::npos);

@@ -198,6 +198,34 @@ TEST_F(ReceiptFormTest, ManualChangeWritesOffWhatStaysOpenAfterTheDiscount) {
   EXPECT_NE(invoiceRow(inv).CurrentReceipt, 0);
 }
 
+// With automatic distribution, entering Discount Taken spreads it over the invoices with
+// discount terms only: a discount typed by hand on an invoice without terms stays.
+TEST_F(ReceiptFormTest, DiscountTakenLeavesAHandTypedDiscountOnAnInvoiceWithoutTerms) {
+  const Long inv = co.invoice(Decimal(100));
+  Script s;
+  openNewInvoiceReceipt(s)
+      .type("?EnteredCustomer", "1")
+      .type("?ARRB:Amount", "90.00")
+      .pickRow("?InvoiceList", 1)
+      .press("?ChangePayment")
+      .expectWindow("Reconcile Invoice")
+      .type("?TQReceivedAmt", "90.00")
+      .type("?TQDiscRetReceived", "10.00")
+      .press("?Finished")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?ARRB:DiscountTaken", "10.00")
+      .run([inv] {
+        const ARINV_Rec i = invoiceRow(inv);
+        EXPECT_EQ(Decimal(i.PendingPayments), Decimal(90));
+        EXPECT_EQ(Decimal(i.PendingDiscounts), Decimal(10));
+        EXPECT_EQ(Decimal(i.DiscRetThisReceipt), Decimal(10));
+      })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
 TEST_F(ReceiptFormTest, TheOpenInvoicesSortByTheirHeadersAndAreFoundByNumber) {
   co.invoice(Decimal(10), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "100");
   co.invoice(Decimal(20), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "99");

@@ -272,8 +272,8 @@ class ReceiptStream : public DocumentStream {
     Sql q;
     q.text =
         "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"JobID\", p.\"ReceiptDate\", p.\"FPPostedLabel\", "
-        "p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", "
-        "p.\"RefundAmount\", p.\"RefundBatch\", " + linkAmount("r.\"AmountReceived\"") + ", " +
+        "p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", " +
+        refundedAmount("p") + ", " + linkAmount("r.\"AmountReceived\"") + ", " +
         linkAmount("r.\"DiscountTaken\"") + ", " + linkAmount("r.\"RetentionReceived\"") +
         ", p.\"ARAccount\", " + std::string(kCustomerColumns) +
         " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
@@ -299,22 +299,21 @@ class ReceiptStream : public DocumentStream {
 
  private:
   bool read(const Row& r) override {
-    if (!startEntry(r, 15, "Receipt")) return false;
+    if (!startEntry(r, 14, "Receipt")) return false;
     AgingEntry& e = head_;
     e.jobId = r.text(2);
     e.dueDate = static_cast<Long>(r.num(3));
     e.fpLabel = r.text(4);
     e.invRecStr = receiptText(r.text(5), r.text(6), e.recordNo);
     const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
-    const bool refunded = !refund.isZero() && r.num(11) != 0;
-    Decimal applied = r.money(12), discApplied = r.money(13), retained = r.money(14);
-    readCustomerOnce(r, 16);
+    Decimal applied = r.money(11), discApplied = r.money(12), retained = r.money(13);
+    readCustomerOnce(r, 15);
     while (rows_->nextLink()) {
-      applied += r.money(12);
-      discApplied += r.money(13);
-      retained += r.money(14);
+      applied += r.money(11);
+      discApplied += r.money(12);
+      retained += r.money(13);
     }
-    if (refunded) applied = applied + refund;
+    applied = applied + refund;
     e.discount = discApplied - discTaken;
     e.retention = retained - retPaid;
     setDr(e);

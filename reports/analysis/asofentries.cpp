@@ -109,12 +109,11 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
       " " + linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"RetentionReceived\" ELSE 0 END") + ","
-      " CASE WHEN p.\"RefundAmount\" <> 0 AND p.\"RefundBatch\" <> 0 AND EXISTS (SELECT 1 FROM \"GLTGRPP\" g WHERE"
-      " g.\"GroupID\" = p.\"RefundBatch\" AND g.\"FiscalPeriod\" <= ?) THEN p.\"RefundAmount\" ELSE 0 END"
+      " " + refundedAmount("p") +  // the refund check goes out with the receipt's own posting
       " FROM \"ARRCPT\" p JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\""
       " LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
       " LEFT JOIN \"ARINV\" li ON li.\"InvoiceID\" = r.\"InvoiceID\"";
-  rq.params = {P, P, P, P};
+  rq.params = {P, P, P};
   // Every unapplied credit posted up to the period counts, however old.
   rq.where("p.\"MiscReceipt\" <> 1 AND p.\"VoidID\" = 0 AND p.\"Posted\" <> 0 AND p.\"FPPosted\" <= ?", {P});
   if (!f.ProgressBillingReceipts) rq.where("p.\"ProgressBillingReceipt\" <> 1");

@@ -128,8 +128,8 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
   }
   rq.text =
       "SELECT p.\"CustomerID\", p.\"ReceiptNumber\", p.\"ReceiptDate\", p.\"FPPosted\", p.\"FPPostedLabel\", p.\"JobID\","
-      " p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", p.\"RefundAmount\","
-      " p.\"RefundBatch\", p.\"MiscReceipt\", p.\"ProgressBillingReceipt\", " +
+      " p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", " +
+      refundedAmount("p") + ", p.\"MiscReceipt\", p.\"ProgressBillingReceipt\", " +
       linkAmount("CASE WHEN r.\"RecordID\" IS NOT NULL THEN 1 ELSE 0 END") + ", " +
       linkAmount("CASE WHEN r.\"RecordID\" IS NOT NULL AND " + linkPasses + " THEN 1 ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + linkPasses + " THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
@@ -227,7 +227,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     }
     while (rec.has && rec.st->int64(0) == cur.customerId) {
       const Row r{*rec.st, engine};
-      const bool misc = r.num(13) == 1;
+      const bool misc = r.num(12) == 1;
       HistoryLine l;
       l.receipt = true;
       l.recordNo = static_cast<Long>(r.num(1));
@@ -237,20 +237,19 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       l.check = r.text(6);
       l.text = receiptText(r.text(6), r.text(7), l.recordNo);
       const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10), refund = r.money(11);
-      const bool refunded = r.num(12) != 0;
-      l.type = r.num(14) == 1 ? "PR" : misc ? "MR" : "TR";
-      std::int64_t links = r.num(15), counted = r.num(16);
-      Decimal linkReceived = r.money(17), linkDiscount = r.money(18);
+      l.type = r.num(13) == 1 ? "PR" : misc ? "MR" : "TR";
+      std::int64_t links = r.num(14), counted = r.num(15);
+      Decimal linkReceived = r.money(16), linkDiscount = r.money(17);
       while (rec.nextLink()) {
-        links += r.num(15);
-        counted += r.num(16);
-        linkReceived += r.money(17);
-        linkDiscount += r.money(18);
+        links += r.num(14);
+        counted += r.num(15);
+        linkReceived += r.money(16);
+        linkDiscount += r.money(17);
       }
       if (!(jobsChosen && !misc && links > 0 && counted == 0)) {
         Decimal received = misc ? amount : linkReceived;
         const Decimal discSum = misc ? Decimal(0) : linkDiscount;
-        if (!refund.isZero() && refunded) received = received + refund;
+        received = received + refund;
         Decimal dr;
         discountRetention(discTaken, retPaid, dr, l.dr);
         l.discRetn = Decimal(0) - dr;

@@ -247,8 +247,8 @@ class JobStatusReport : public FormatReport {
         " r2.\"JobID\" = p.\"JobID\"), (SELECT MIN(r3.\"JobID\") FROM \"ARINVREC\" r3 WHERE r3.\"ReceiptNumber\" ="
         " p.\"ReceiptNumber\"))";
     rq.text = "SELECT r.\"JobID\", p.\"ReceiptNumber\", MAX(p.\"DepositRef\"), MAX(p.\"ReceiptDate\"),"
-              " MAX(p.\"CheckNumber\"), SUM(r.\"AmountReceived\"), MAX(CASE WHEN p.\"RefundAmount\" <> 0 AND"
-              " p.\"RefundBatch\" <> 0 AND r.\"JobID\" = " + refundJob + " THEN p.\"RefundAmount\" ELSE 0 END)"
+              " MAX(p.\"CheckNumber\"), SUM(r.\"AmountReceived\"), MAX(CASE WHEN " + refunded("p") + " AND"
+              " r.\"JobID\" = " + refundJob + " THEN p.\"RefundAmount\" ELSE 0 END)"
               " FROM \"ARINVREC\" r JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
     rq.where("r.\"JobID\" <> '' AND p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND p.\"ReceiptDate\" <= ?", {asOf});
     if (!f.TMReceipts) rq.where("p.\"ProgressBillingReceipt\" <> 0");

@@ -26,6 +26,14 @@ void Cursor::next() {
 
 std::string linkAmount(const std::string& amount) { return "COALESCE(" + amount + ", 0)"; }
 
+std::string refunded(const std::string& receipt) {
+  return "(" + receipt + ".\"RefundAmount\" <> 0 AND " + receipt + ".\"RefundBatch\" <> 0)";
+}
+
+std::string refundedAmount(const std::string& receipt) {
+  return "CASE WHEN " + refunded(receipt) + " THEN " + receipt + ".\"RefundAmount\" ELSE 0 END";
+}
+
 bool DocumentRows::step() {
   if (done_) return false;  // a finished statement would start over
   const db::Step s = st_.step();

@@ -46,6 +46,13 @@ struct Cursor {
 // amount reads as 0 on a document without links.
 std::string linkAmount(const std::string& amount);
 
+// The refund rule of every analysis, on the posted receipt `receipt` (its alias): a receipt
+// was refunded when posting gave it a refund amount and the ledger batch of its refund check
+// (RefundBatch). The refund counts as applied, so a refunded overpayment is no open credit.
+// refundedAmount is the refund when that holds, else 0.
+std::string refunded(const std::string& receipt);
+std::string refundedAmount(const std::string& receipt);
+
 // Walks such a query document by document: the rows of one document follow each other
 // (its id is in column `idColumn`, the order key ends with it).
 class DocumentRows {

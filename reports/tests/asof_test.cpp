@@ -119,6 +119,33 @@ TEST_F(OpenAsOf, LinksReleasesAndCreditsCountByThePeriodTheyBelongTo) {
   EXPECT_EQ(company.count("ARINVREC", "\"ReceiptNumber\" = " + std::to_string(r2) + " AND \"FiscalPeriod\" = 95"), 1);
 }
 
+// An overpayment refunded by check when its receipt posted (posting keeps the refund and the
+// ledger batch of the check on the receipt) is no credit as of a later period, as on the
+// aging report; an overpayment kept on account still is.
+TEST_F(OpenAsOf, ARefundedOverpaymentIsNoOpenCredit) {
+  addCustomer(1, "Acme Builders", "O", "555-0101");
+  const Long a = addInvoice(1, today - 40, "1000.00", [] { ARI.FPPosted = 90; ARI.InvoiceNo = "A"; });
+  const Long refunded = addReceipt(1, today - 30, "1100.00", [] {
+    ARR.FPPosted = 95;
+    ARR.CheckNumber = "REF";
+    ARR.RefundAmount = 100;
+    ARR.RefundBatch = 9;
+  });
+  link(refunded, a, "1000.00");
+  addReceipt(1, today - 20, "50.00", [] { ARR.FPPosted = 96; ARR.CheckNumber = "OVER"; });
+
+  const Long format = asOfFormat();
+  auto got = lines(format);
+  EXPECT_EQ(got.count("Inv. A"), 0u) << "paid in full";
+  EXPECT_EQ(got.count("Rcpt. Ck# REF"), 0u) << "the refund settled the overpayment";
+  ASSERT_EQ(got.count("Rcpt. Ck# OVER"), 1u);
+
+  const std::string text = runReport(format, "Aging Report.pdf", [] { PrintAROpenAsOf(); });
+  EXPECT_EQ(text.find("Ck# REF"), std::string::npos) << text;
+  EXPECT_NE(text.find("Ck# OVER"), std::string::npos) << text;
+  EXPECT_NE(text.find("Net: -50.00"), std::string::npos) << text;
+}
+
 TEST_F(OpenAsOf, SummaryPrintsACustomerPerBlockAndCustomersWithoutItemsWhenAsked) {
   addCustomer(1, "Acme Builders");
   addCustomer(2, "Cedar Glass");

@@ -299,7 +299,7 @@ TEST_F(CustomFormats, EveryInvoiceStartsItsOwnPageAndNumbersItsOwnPages) {
   addTrade({.number = "INV-2", .customer = 8});
   addTrade({.number = "INV-9", .user = "XYZ"});
   run(ARTRavlin);
-  EXPECT_EQ(lastPdf(), company_.dir() + "/Invoice.pdf");
+  EXPECT_EQ(lastPdf(), company_.dir() + "/ABC/Invoice.pdf");
   ASSERT_EQ(pdfPages(lastPdf()), 3);
   expectTexts(pdfText(lastPdf(), 1), {"INV-1", "Page 1 of 2"});
   expectTexts(pdfText(lastPdf(), 2), {"INV-1", "Page 2 of 2", "$990.25"});
