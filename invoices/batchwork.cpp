@@ -48,7 +48,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userlog.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvmisc/cardqueue.h"
+#include "frame/cardqueue.h"
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/giftlinekeys.h"

@@ -18,7 +18,7 @@
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/cardkeys.h"
-#include "platform/suite/crvmisc/cardqueue.h"
+#include "frame/cardqueue.h"
 #include "platform/suite/crvmisc/giftlinekeys.h"
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/dialogs.h"

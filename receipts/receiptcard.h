@@ -7,10 +7,10 @@
 // "PrintCreditCardReceipt") with the card request of frame/cardrequest.h; a procedure that is
 // not there counts as not approved.
 //
-// The queue of reversals itself is shared: platform/suite/crvmisc/cardqueue.h.
+// The queue of reversals itself is shared: frame/cardqueue.h.
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
-#include "platform/suite/crvmisc/cardqueue.h"
+#include "frame/cardqueue.h"
 
 namespace crv::receipts {
 

@@ -1,4 +1,4 @@
-#include "platform/suite/crvmisc/cardqueue.h"
+#include "frame/cardqueue.h"
 
 #include <cstdlib>
 #include <string>
