@@ -41,6 +41,17 @@ void stockRule(ORDETAIL_Rec& l) {
   }
 }
 
+// A quote's lines and bundle headers, read for copying; false when they could not be read (a
+// copy of part of a quote is never made).
+bool quoteRows(Long quote, std::vector<ORQDET_Rec>& lines, std::vector<ORQASHD_Rec>& bundles) {
+  return !db::collect(lines, &ORQDET_Rec::KEYQUOTEID, [quote](ORQDET_Rec& k) { k.QuoteID = quote; },
+                      [quote](const ORQDET_Rec& l) { return l.QuoteID == quote; })
+              .failed() &&
+         !db::collect(bundles, &ORQASHD_Rec::KEYQUOTEID, [quote](ORQASHD_Rec& k) { k.QuoteID = quote; },
+                      [quote](const ORQASHD_Rec& b) { return b.QuoteID == quote; })
+              .failed();
+}
+
 ORDETAIL_Rec fromQuoteLine(const ORQDET_Rec& q) {
   ORDETAIL_Rec l;
   l.Type = q.Type;
@@ -104,12 +115,7 @@ bool copyQuoteToOrder(std::string& error) {
   const Long order = ORH.OrderID;
   std::vector<ORQDET_Rec> lines;
   std::vector<ORQASHD_Rec> bundles;
-  db::forEach(
-      &ORQDET_Rec::KEYQUOTEID, [quote](ORQDET_Rec& k) { k.QuoteID = quote; },
-      [quote](const ORQDET_Rec& l) { return l.QuoteID == quote; }, [&](const ORQDET_Rec& l) { lines.push_back(l); });
-  db::forEach(
-      &ORQASHD_Rec::KEYQUOTEID, [quote](ORQASHD_Rec& k) { k.QuoteID = quote; },
-      [quote](const ORQASHD_Rec& b) { return b.QuoteID == quote; }, [&](const ORQASHD_Rec& b) { bundles.push_back(b); });
+  if (!quoteRows(quote, lines, bundles)) return (error = std::string(ERROR()) + " Reading ORQDet", false);
   // The copied rows keep the quote's order: taken in sequence order, each takes the next number.
   db::Transaction t({ORDETAIL, ORASHD});
   if (!t) return (error = std::string(ERROR()) + " Inserting ORDetail", false);
@@ -522,12 +528,7 @@ bool copyDuplicateQuote(std::string& error) {
   const Long to = ORQH.QuoteID;
   std::vector<ORQDET_Rec> lines;
   std::vector<ORQASHD_Rec> bundles;
-  db::forEach(
-      &ORQDET_Rec::KEYQUOTEID, [from](ORQDET_Rec& k) { k.QuoteID = from; },
-      [from](const ORQDET_Rec& l) { return l.QuoteID == from; }, [&](const ORQDET_Rec& l) { lines.push_back(l); });
-  db::forEach(
-      &ORQASHD_Rec::KEYQUOTEID, [from](ORQASHD_Rec& k) { k.QuoteID = from; },
-      [from](const ORQASHD_Rec& b) { return b.QuoteID == from; }, [&](const ORQASHD_Rec& b) { bundles.push_back(b); });
+  if (!quoteRows(from, lines, bundles)) return (error = std::string(ERROR()) + " Reading ORQDet", false);
   db::Transaction t({ORQDET, ORQASHD});
   if (!t) return (error = std::string(ERROR()) + " Inserting ORQDet", false);
   for (ORQDET_Rec l : lines) {
