@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"
 #include "reports/formatkinds.h"
+#include "reports/formatregistry.h"
 
 namespace crv::ar {
 
@@ -698,11 +700,13 @@ bool pickDate(std::string_view control, Date& date) {
 }
 
 const FormatFormConfig& formatFormConfig(FormatKindId id) {
-  static const std::array<FormatFormConfig, 6> all{asOfConfig(),         jobStatusConfig(), statementConfig(),
-                                                   customerListConfig(), agingConfig(),     proofConfig()};
-  const auto i = static_cast<std::size_t>(id);
-  return all[i < all.size() ? i : 0];
+  const FormatKind& kind = formatKind(id);
+  const FormatFormConfig* c = FormatRegistry<FormatFormConfig>::find(kind.report);
+  if (!c) throw std::logic_error("no format form registered for " + std::string(kind.report));
+  return *c;
 }
+
+const FormatFormConfig* findFormatForm(std::string_view report) { return FormatRegistry<FormatFormConfig>::find(report); }
 
 void runFormatForm(const FormatFormConfig& config) {
   FormImpl form(config);

@@ -138,8 +138,12 @@ class FormatForm {
 
 void runFormatForm(const FormatFormConfig& config);
 
-// The configuration of each receivables form, for a caller that runs one with changes
-// (another report behind Save and Print, a window of its own).
+// The registered form of the kind whose report text this is (reports/formatregistry.h: each
+// kind registers its form from its folder's procedure table); null when none registered.
+const FormatFormConfig* findFormatForm(std::string_view report);
+// The form of a receivables kind, for a caller that runs one with changes (another report
+// behind Save and Print, a window of its own). A kind without a registered form is a fault
+// of the program: std::logic_error.
 const FormatFormConfig& formatFormConfig(FormatKindId id);
 
 // The first and the last fiscal period of GLFISCAL in the table's own order (0 and 0 when

@@ -1,8 +1,9 @@
 #include "frame/printmenu.h"
 #include "reports/formatlist.h"
 
-#include <array>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "frame/browselist.h"
 #include "frame/module.h"
@@ -19,6 +20,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
+#include "reports/formatregistry.h"
 
 namespace crv::ar {
 
@@ -261,13 +263,6 @@ class FormatList {
   } ThisWindow{*this};
 };
 
-FormatListTips postedInvoiceTips() {
-  return {"List of Saved Accounts Receivable Posted Invoice Reports",
-          "Add a New Accounts Receivable Posted Invoice Report",
-          "Make Changes to Highlighted Accounts Receivable Posted Invoice Report",
-          "Delete Highlighted Accounts Receivable Posted Invoice Report",
-          "Generate Highlighted Accounts Receivable Posted Invoice Report"};
-}
 
 }  // namespace
 
@@ -277,44 +272,13 @@ void runFormatList(const FormatListConfig& config) {
 }
 
 const FormatListConfig& formatListConfig(FormatKindId id) {
-  static const std::array<FormatListConfig, 6> all{
-      {{&formatKind(FormatKindId::AsOf), "P776$QUICKWINDOW", "AR Open AS-OF Report",
-        "html/AR_As_Of_Invoice_Analysis.htm", postedInvoiceTips()},
-       {&formatKind(FormatKindId::JobStatus),
-        "P179$QUICKWINDOW",
-        "Job Status Report",
-        "html/AR_Job_Status.htm",
-        {"List of Saved Job Status Reports", "Add a New Job Status Report",
-         "Make Changes to Highlighted Job Status Report", "Delete Highlighted Job Status Report",
-         "Generate Highlighted Job Status Report"}},
-       {&formatKind(FormatKindId::Statement),
-        "P121$QUICKWINDOW",
-        "Customer Statements",
-        "html/AR_Customer_Statements.htm",
-        {"List of Saved Statement Reports", "Insert a New Statement Report",
-         "Make Changes to Highlighted Statement Report", "Delete Highlighted Statement Report",
-         "Generate Highlighted Statement Report"}},
-       {&formatKind(FormatKindId::CustomerList),
-        "P82$QUICKWINDOW",
-        "Customer Listings",
-        "html/AR_Customer_Listings.htm",
-        {"List of Saved Customer Listing Reports", "Add a New Customer Listing Report",
-         "Make Changes to Highlighted Customer Listing Report", "Delete Highlighted Customer Listing Report",
-         "Generate Highlighted Customer Listing Report"}},
-       {&formatKind(FormatKindId::Aging), "P60$QUICKWINDOW", "AR Aging & History Reports",
-        "html/AR_Aging_and_History_Reports.htm", postedInvoiceTips(), "Report Title", true, true},
-       {&formatKind(FormatKindId::Proof),
-        "P1$QUICKWINDOW",
-        "Invoice Proof Listing",
-        "html/AR_Invoice_Proof_Listing.htm",
-        {"List of Saved Invoice Proof Listing Reports", "Insert a New Invoice Proof Listing Report",
-         "Make Change to Highlighted Invoice Proof Listing Report", "Delete Highlighted Invoice Proof Listing Report",
-         "Generate Highlighted Invoice Proof Listing Report"},
-        "Report",
-        false}}};
-  const auto i = static_cast<std::size_t>(id);
-  return all[i < all.size() ? i : 0];
+  const FormatKind& kind = formatKind(id);
+  const FormatListConfig* c = FormatRegistry<FormatListConfig>::find(kind.report);
+  if (!c) throw std::logic_error("no format list registered for " + std::string(kind.report));
+  return *c;
 }
+
+const FormatListConfig* findFormatList(std::string_view report) { return FormatRegistry<FormatListConfig>::find(report); }
 
 void BrowseARAsOfLimits() { runFormatList(formatListConfig(FormatKindId::AsOf)); }
 void BrowseARJobStatLimits() { runFormatList(formatListConfig(FormatKindId::JobStatus)); }

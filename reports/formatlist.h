@@ -25,6 +25,7 @@
 // - GlobalReportLimit other than 0 at opening (kinds with oneRowMode) shows only that
 //   format and hides Insert, Delete and the favourites button.
 #include <string>
+#include <string_view>
 
 #include "reports/reportformat.h"
 
@@ -49,7 +50,11 @@ struct FormatListConfig {
 // list). The configuration must outlive the call.
 void runFormatList(const FormatListConfig& config);
 
-// The configuration of each receivables list, for a caller that runs one with changes.
+// The registered list of the kind whose report text this is (reports/formatregistry.h);
+// null when none registered.
+const FormatListConfig* findFormatList(std::string_view report);
+// The list of a receivables kind, for a caller that runs one with changes; a kind without a
+// registered list is a fault of the program: std::logic_error.
 const FormatListConfig& formatListConfig(FormatKindId id);
 
 // The six lists of the receivables formats.

@@ -9,7 +9,9 @@
 #include "reports/analysis/printartax.h"
 #include "reports/analysis/taxformats.h"
 #include "reports/formatform.h"
+#include "reports/formatkinds.h"
 #include "reports/formatlist.h"
+#include "reports/formatregistry.h"
 #include "reports/designer/designerprint.h"
 #include "reports/statements/statements.h"
 
@@ -42,6 +44,18 @@ const abc::ProcedureTable analysisProcedures{
     // Called by name from the tax format list only.
     CRV_PROCEDURE(UpdateARTaxLimits),
     CRV_PROCEDURE(PrintARTax),
+};
+
+// The six receivables kinds on the shared format form and list.
+const FormatRegistration<FormatFormConfig> formatForms[]{
+    FormatRegistration<FormatFormConfig>{&asOfConfig},         FormatRegistration<FormatFormConfig>{&jobStatusConfig},
+    FormatRegistration<FormatFormConfig>{&statementConfig},    FormatRegistration<FormatFormConfig>{&customerListConfig},
+    FormatRegistration<FormatFormConfig>{&agingConfig},        FormatRegistration<FormatFormConfig>{&proofConfig},
+};
+const FormatRegistration<FormatListConfig> formatLists[]{
+    FormatRegistration<FormatListConfig>{&asOfListConfig},      FormatRegistration<FormatListConfig>{&jobStatusListConfig},
+    FormatRegistration<FormatListConfig>{&statementListConfig}, FormatRegistration<FormatListConfig>{&customerListListConfig},
+    FormatRegistration<FormatListConfig>{&agingListConfig},     FormatRegistration<FormatListConfig>{&proofListConfig},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
 #include "reports/formatkinds.h"
+#include "reports/formatlist.h"
 
 namespace crv::ar {
 
@@ -289,6 +290,11 @@ FormatFormConfig agingConfig() {
     return true;
   };
   return c;
+}
+
+FormatListConfig agingListConfig() {
+  return FormatListConfig{&formatKind(FormatKindId::Aging), "P60$QUICKWINDOW", "AR Aging & History Reports",
+          "html/AR_Aging_and_History_Reports.htm", postedInvoiceTips(), "Report Title", true, true};
 }
 
 void UpdateARAgingLimits() { runFormatForm(formatFormConfig(FormatKindId::Aging)); }

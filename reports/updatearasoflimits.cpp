@@ -14,6 +14,7 @@
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
 #include "reports/formatkinds.h"
+#include "reports/formatlist.h"
 
 namespace crv::ar {
 
@@ -143,6 +144,19 @@ FormatFormConfig asOfConfig() {
     return Level::Benign;
   };
   return c;
+}
+
+FormatListTips postedInvoiceTips() {
+  return {"List of Saved Accounts Receivable Posted Invoice Reports",
+          "Add a New Accounts Receivable Posted Invoice Report",
+          "Make Changes to Highlighted Accounts Receivable Posted Invoice Report",
+          "Delete Highlighted Accounts Receivable Posted Invoice Report",
+          "Generate Highlighted Accounts Receivable Posted Invoice Report"};
+}
+
+FormatListConfig asOfListConfig() {
+  return FormatListConfig{&formatKind(FormatKindId::AsOf), "P776$QUICKWINDOW", "AR Open AS-OF Report",
+          "html/AR_As_Of_Invoice_Analysis.htm", postedInvoiceTips()};
 }
 
 void UpdateARAsOfLimits() { runFormatForm(formatFormConfig(FormatKindId::AsOf)); }

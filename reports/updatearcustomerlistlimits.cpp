@@ -12,6 +12,7 @@
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
 #include "reports/formatkinds.h"
+#include "reports/formatlist.h"
 
 namespace crv::ar {
 
@@ -98,6 +99,16 @@ FormatFormConfig customerListConfig() {
     return Level::Benign;
   };
   return c;
+}
+
+FormatListConfig customerListListConfig() {
+  return FormatListConfig{&formatKind(FormatKindId::CustomerList),
+          "P82$QUICKWINDOW",
+          "Customer Listings",
+          "html/AR_Customer_Listings.htm",
+          {"List of Saved Customer Listing Reports", "Add a New Customer Listing Report",
+           "Make Changes to Highlighted Customer Listing Report", "Delete Highlighted Customer Listing Report",
+           "Generate Highlighted Customer Listing Report"}};
 }
 
 void UpdateARCustomerListLimits() { runFormatForm(formatFormConfig(FormatKindId::CustomerList)); }

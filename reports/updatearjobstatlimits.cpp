@@ -5,6 +5,7 @@
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
 #include "reports/formatkinds.h"
+#include "reports/formatlist.h"
 
 namespace crv::ar {
 
@@ -56,6 +57,16 @@ FormatFormConfig jobStatusConfig() {
     return Level::Benign;
   };
   return c;
+}
+
+FormatListConfig jobStatusListConfig() {
+  return FormatListConfig{&formatKind(FormatKindId::JobStatus),
+          "P179$QUICKWINDOW",
+          "Job Status Report",
+          "html/AR_Job_Status.htm",
+          {"List of Saved Job Status Reports", "Add a New Job Status Report",
+           "Make Changes to Highlighted Job Status Report", "Delete Highlighted Job Status Report",
+           "Generate Highlighted Job Status Report"}};
 }
 
 void UpdateARJobStatLimits() { runFormatForm(formatFormConfig(FormatKindId::JobStatus)); }

@@ -8,6 +8,7 @@
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
 #include "reports/formatkinds.h"
+#include "reports/formatlist.h"
 
 namespace crv::ar {
 
@@ -75,6 +76,18 @@ FormatFormConfig proofConfig() {
     return Level::Benign;
   };
   return c;
+}
+
+FormatListConfig proofListConfig() {
+  return FormatListConfig{&formatKind(FormatKindId::Proof),
+          "P1$QUICKWINDOW",
+          "Invoice Proof Listing",
+          "html/AR_Invoice_Proof_Listing.htm",
+          {"List of Saved Invoice Proof Listing Reports", "Insert a New Invoice Proof Listing Report",
+           "Make Change to Highlighted Invoice Proof Listing Report", "Delete Highlighted Invoice Proof Listing Report",
+           "Generate Highlighted Invoice Proof Listing Report"},
+          "Report",
+          false};
 }
 
 void UpdateARProofLimits() { runFormatForm(formatFormConfig(FormatKindId::Proof)); }

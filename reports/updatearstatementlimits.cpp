@@ -18,6 +18,7 @@
 #include "platform/ui/ui.h"
 #include "reports/formatform.h"
 #include "reports/formatkinds.h"
+#include "reports/formatlist.h"
 
 namespace crv::ar {
 
@@ -213,6 +214,16 @@ FormatFormConfig statementConfig() {
     return customerCheck();
   };
   return c;
+}
+
+FormatListConfig statementListConfig() {
+  return FormatListConfig{&formatKind(FormatKindId::Statement),
+          "P121$QUICKWINDOW",
+          "Customer Statements",
+          "html/AR_Customer_Statements.htm",
+          {"List of Saved Statement Reports", "Insert a New Statement Report",
+           "Make Changes to Highlighted Statement Report", "Delete Highlighted Statement Report",
+           "Generate Highlighted Statement Report"}};
 }
 
 void UpdateARStatementLimits() { runFormatForm(formatFormConfig(FormatKindId::Statement)); }
