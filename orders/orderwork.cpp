@@ -332,6 +332,7 @@ FillResult fillOrderLine(Long detailId, std::string& error) {
                  [](ORDETAIL_Rec& x) {
                    x.Status = 2;
                    x.QuantityBackordered = 0;
+                   x.Backorder = 0;
                    x.QuantityShipped = x.ExtQuantity;
                    std::string d = x.Description.clip();
                    const std::size_t p = d.find("(Backordered)");
@@ -357,6 +358,9 @@ void lineTotalsFromShipments(ORDETAIL_Rec& line) {
       [&](const ORSHIP_Rec& s) { sum += s.QuantityShipped; });
   line.QuantityShipped = sum;
   line.QuantityBackordered = sum != 0 ? line.ExtQuantity - sum : 0;
+  // What is still owed on a part shipment waits on backorder; the backorder listing and the
+  // packing slip read the flag.
+  line.Backorder = line.QuantityBackordered != 0 ? 1 : 0;
   line.Status = sum == 0 ? 0 : sum == line.ExtQuantity ? 2 : 1;
 }
 
