@@ -3,6 +3,7 @@
 // listing's format list, and the listing printed from it and exported.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -233,6 +234,57 @@ TEST_F(Listings, TheBackorderListingByItemTotalsWhatIsStillOwed) {
   EXPECT_EQ(got[5].substr(0, 2), "1\t");
   EXPECT_NE(got[5].find("\tWarehouse shelving\t\t(1) Abbott Street Builders\t\tEA\t1.0000"), std::string::npos) << got[5];
   EXPECT_EQ(got[6], "\t\t\t\t\tTotal for WIDGET:\t\t1.0000");
+}
+
+// The page size of a PDF as pdfinfo tells it ("792 x 612 pts (letter)").
+std::string pageSize(const std::string& pdf) {
+  const std::string cmd = "pdfinfo '" + pdf + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  const std::size_t at = out.find("Page size:");
+  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+TEST_F(Listings, EachListingPrintsLandscapeWhenItsFormatAsks) {
+  struct Case {
+    const char* list;
+    const char* form;
+    const char* change;
+    void (*procedure)();
+    const char* pdf;
+  };
+  const Case cases[] = {
+      {"Sales Order Listing", "Adding a Sales Order Listing", "Changing a Sales Order Listing", &ar::BrowseOrderListLimits, "Sales Order Listing.pdf"},
+      {"Price Quote Listing", "Adding a Price Quote Listing", "Changing a Price Quote Listing", &ar::BrowseQuoteListLimits, "Price Quote Listing.pdf"},
+      {"Backorder Listing", "Adding a Backorder Listing", "Changing a Backorder  Listing", &ar::BrowseBackorderListLimits, "Backorder List.pdf"},
+  };
+  UNIVERSALREPORT = 1;
+  for (const Case& c : cases) {
+    for (const bool landscape : {false, true}) {
+      Script s;
+      s.expectWindow(c.list)
+          .press("?Insert")
+          .expectWindow(std::string(c.form) + "  (New)")
+          .type("?ARL:ReportTitle", landscape ? "Wide" : "Tall")
+          .press(landscape ? "?Landscape" : "?Portrait");
+      // The order is partly fulfilled, which a new order format leaves out: its summary
+      // still prints a page.
+      if (c.procedure == &ar::BrowseOrderListLimits) s.press("?Summary");
+      s.press("?SavePrint")
+          .expectWindow(std::string(c.change) + "  (" + (landscape ? "Wide" : "Tall") + ")")
+          .press("?OK")
+          .expectWindow(c.list)
+          .press("?Close");
+      runWithScript(s, [&c] { c.procedure(); });
+      const std::string size = pageSize(company.file(c.pdf));
+      EXPECT_NE(size.find(landscape ? "792 x 612" : "612 x 792"), std::string::npos) << c.list << ": " << size;
+    }
+  }
+  UNIVERSALREPORT = 0;
 }
 
 TEST_F(Listings, CancelOnANewFormatLeavesNothing) {
