@@ -10,7 +10,9 @@
 // their page files (no PDF, preview or print at the end). Counters: ours_ms (the listing),
 // raw_ms (one streamed SQL query reading the listed rows in the listing's order), ratio,
 // pages, and peak_mb (the peak resident memory during the listing from a reset peak: flat
-// when the listing streams, whatever the number of orders).
+// when the listing streams, whatever the number of orders). In a sanitizer build the freed
+// memory the address sanitizer holds back counts too: run it there with
+// ASAN_OPTIONS=quarantine_size_mb=0 to see the listing's own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

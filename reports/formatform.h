@@ -64,6 +64,7 @@ struct FormatFormConfig {
   std::string insertTitle;  // then "  (New)"
   std::string changeTitle;  // then "  (" title ")"
   std::string helpTopic;
+  std::string printText = "Save and &Print";  // the Save and Print button's text
   int width = 420;
   int height = 300;
   // Range controls are enabled and disabled instead of shown and hidden.

@@ -339,6 +339,7 @@ FormatFormConfig backorderListingForm() {
   c.insertTitle = "Adding a Backorder Listing";
   c.changeTitle = "Changing a Backorder  Listing";
   c.helpTopic = "html/SO_Backorder_Listing.htm#so_backorder_listing_enter_or_edit";
+  c.printText = "Save && &Print";
   c.width = 420;
   c.height = 200;
   c.tables = {ORHEADER, INMASTER};
