@@ -287,6 +287,37 @@ TEST_F(Listings, EachListingPrintsLandscapeWhenItsFormatAsks) {
   UNIVERSALREPORT = 0;
 }
 
+TEST_F(Listings, TheOrderFormLooksUpOrdersAndKeepsItsRangesBehindTheirCheckBoxes) {
+  Script s;
+  s.expectWindow("Sales Order Listing")
+      .press("?Insert")
+      .expectWindow("Adding a Sales Order Listing  (New)")
+      .expect("?IdFrom", PROP::Disable, Value(1))
+      .expect("?NumberFrom", PROP::Disable, Value(1))
+      .check("?ARL:SelectedRef")
+      .expect("?IdFrom", PROP::Disable, Value(0))
+      // An order that is not on file opens the order list; closing it keeps the typed id.
+      .type("?IdFrom", "999")
+      .expectWindow("Sales Orders")
+      .press("?Close")
+      .expectWindow("Adding a Sales Order Listing  (New)")
+      .expectFocus("?IdFrom")
+      .type("?IdFrom", "1")
+      .expectText("?IdTo", "1")
+      .check("?ARL:ChangeOrders")
+      .type("?NumberFrom", "5001")
+      .expectText("?NumberTo", "5001")
+      .type("?ARL:ReportTitle", "Order one")
+      .press("?OK")
+      .expectWindow("Sales Order Listing")
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseOrderListLimits(); });
+  EXPECT_EQ(company.count("ARLIMITS", "\"Report\" = 'Order Listing' AND \"SelectedRef\" = 1 AND \"ChangeOrders\" = 1 AND "
+                                      "\"NameFrom\" = '5001' AND \"NameTo\" = '5001' AND \"PayStatusOpen\" = 1 AND "
+                                      "\"ReportFormat\" = 'D' AND \"PrintOrder\" = 'A' AND \"Orientation\" = 'P'"),
+            1);
+}
+
 TEST_F(Listings, CancelOnANewFormatLeavesNothing) {
   const Long before = company.count("ARLIMITS");
   Script s;
