@@ -241,22 +241,7 @@ class SaleWindow {
       loadLines(0);
       return;
     }
-    CSDETB_Rec d;
-    CLEAR(d);
-    d.HeaderID = CSHB.RecordID;
-    d.ItemID = INM.ItemID;
-    d.UPC = Decimal(INM.UPC);
-    d.Description = INM.Description.clip().substr(0, 50);
-    d.Unit = INM.UnitName;
-    d.Taxable = INM.Taxable;
-    d.Quantity = quantity;
-    d.UnitPrice = price.toDouble();
-    d.Amount = (Decimal::fromDouble(quantity, 4) * price).rounded(2);
-    if (!INM.NonStock) {
-      d.StockLine = 1;
-      d.LocationID = INM.DefaultLocation;
-      d.BinID = INM.DefaultBin;
-    }
+    CSDETB_Rec d = itemLine(CSHB.RecordID, INM, quantity, price);
     if (!db::add(d)) {
       MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSDetB");
       return;
@@ -473,12 +458,9 @@ class SaleWindow {
     }
     ThisWindow.Update();
     SaleFinished = 0;
-    CSHB.Date = TODAY();
-    CSHB.Time = CLOCK();
-    CSHB.SoldBy = USERID.clip();
     const std::string number = takeCashSaleNumber();
     if (number.empty()) return;
-    CSHB.InvoiceNo = number;
+    stampSale(CSHB, number);
     DISPLAY("?CSHB:INVOICENO");
     totalSale(CSHB);
     callProcedure("TotalSale");
@@ -686,11 +668,7 @@ class SaleWindow {
     }
 
     void PrimeFields() override {
-      CSHB.BatchID = CurrentRegister;
-      CSHB.Date = TODAY();
-      CSHB.BillToLine1 = "Cash Sale";
-      CSHB.CustomerID = 0;
-      CSHB.InvoiceNo = peekCashSaleNumber();
+      primeSale(CSHB, CurrentRegister);
       p.CustomerType = 0;
       p.EnteredCustomer = "";
       ProcedureWindow::PrimeFields();

@@ -292,6 +292,31 @@ TEST_F(SaleRoad, CancellingTheTenderReversesTheCardPaymentAlreadyTaken) {
   EXPECT_EQ(sys.NextCashSale, 1002u) << "a cancelled tender still uses up its number";
 }
 
+TEST_F(SaleRoad, OnLetterPaperTheReceiptPrintsTheSoldToBlockAndTheLineColumns) {
+  co.setting("ReceiptPrinterPaper", "Letter");
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .choose("?CUSTOMERTYPE", 2)
+      .type("?ENTEREDCUSTOMER", "Acme", KEY::Enter)
+      .expectText("?CSHB:BILLTOLINE1", "Acme Builders")
+      .type("?ENTEREDCODE", "2*BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.printed.runs, 1);
+  for (const char* wanted : {"Harbor Ridge Hardware", "Salesperson:", "ABC", "Sale #:", "1001", "Sold To:", "Acme Builders",
+                             "12 Dock Road", "Denver, CO  80202", "Description", "Quantity", "Unit Price", "Discount",
+                             "Hex bolt 3/8 in", "21.60"})
+    EXPECT_TRUE(co.printed.has(wanted)) << wanted << "\n" << co.printed.text();
+  EXPECT_FALSE(co.printed.has("2 @ 10.00")) << "the quantity has its own column on letter paper";
+}
+
 TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
   TestCompany::add(CSDETB, [] {
     CSDB.HeaderID = 0;
