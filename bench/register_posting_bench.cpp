@@ -31,6 +31,7 @@
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csauth.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
@@ -91,6 +92,7 @@ void addItems() {
     INM.QuantityOnHand = 1000000;
     if (!items.add()) die("item");
     CLEAR(INI);
+    INI.RecordID = i + 1;  // a bulk writer numbers nothing itself
     INI.ItemID = id;
     INI.LocationID = "MAIN";
     INI.BinID = "A1";
@@ -183,11 +185,12 @@ void rawPost(const Register& reg) {
   RawTable details = rawTable(CSDETAIL_Rec::def());
   RawTable gl = rawTable(GLTRANS_Rec::def());
   const auto q = [&](const char* s) { return d.quote(s); };
+  // Items and bins are found through their keys' indexes, which hold the ids upper-cased.
   const std::string item = "UPDATE " + q("INMASTER") + " SET " + q("QuantityOnHand") + " = " + q("QuantityOnHand") + " - ?, " +
-                           q("QuantityCommitted") + " = " + q("QuantityCommitted") + " - ? WHERE " + q("ItemID") + " = ?";
+                           q("QuantityCommitted") + " = " + q("QuantityCommitted") + " - ? WHERE " + q("crv_ci_ItemID") + " = ?";
   const std::string bin = "UPDATE " + q("INITEM") + " SET " + q("QuantityOnHand") + " = " + q("QuantityOnHand") + " - ?, " +
-                          q("QuantityCommitted") + " = " + q("QuantityCommitted") + " - ? WHERE " + q("ItemID") + " = ? AND " +
-                          q("LocationID") + " = ? AND " + q("BinID") + " = ?";
+                          q("QuantityCommitted") + " = " + q("QuantityCommitted") + " - ? WHERE " + q("crv_ci_ItemID") + " = ? AND " +
+                          q("crv_ci_LocationID") + " = ? AND " + q("crv_ci_BinID") + " = ?";
   const std::string delLine = "DELETE FROM " + q("CSDETB") + " WHERE " + q("DetailID") + " = ?";
   const std::string delSale = "DELETE FROM " + q("CSHEADB") + " WHERE " + q("RecordID") + " = ?";
   if (!c->begin(30, {"CSHEADER", "CSDETAIL", "CSAUTH", "INMASTER", "INITEM", "GLTRANS", "CSHEADB", "CSDETB", "CSAUTHB", "CSBATCH"}))
@@ -211,8 +214,8 @@ void rawPost(const Register& reg) {
       rawInsert(details, &l);
       income += Decimal(line.Amount);
       const Param qty = *d.decimal(15, 4).param(Decimal::fromDouble(line.Quantity, 4).mantissa(), 4);
-      rawExec(item, {qty, qty, Param(line.ItemID.clip())});
-      rawExec(bin, {qty, qty, Param(line.ItemID.clip()), Param(line.LocationID.clip()), Param(line.BinID.clip())});
+      rawExec(item, {qty, qty, Param(UPPER(line.ItemID.clip()))});
+      rawExec(bin, {qty, qty, Param(UPPER(line.ItemID.clip())), Param(UPPER(line.LocationID.clip())), Param(UPPER(line.BinID.clip()))});
       rawExec(delLine, {Param(static_cast<std::int64_t>(line.DetailID))});
     }
     const std::pair<const char*, Decimal> entries[] = {
