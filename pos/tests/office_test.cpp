@@ -150,6 +150,37 @@ TEST_F(Office, TheTransactionsListSendsItsRowsAndTheProofListPrintsStraightFromI
   EXPECT_EQ(co.printed.runs, 1);
 }
 
+TEST_F(Office, TheUserChoiceFindsAUserByTheLettersTypedAndSendsItsList) {
+  abc::SetClipboardText("");
+  GLOBALREQUEST = SelectRecord;
+  Script s;
+  s.expectWindow("Select a User")
+      .expectRows("?Browse:1", 2)
+      .expectRow("?Browse:1", 1, {"ABC", "Al Clerk"})
+      .expect("?SendTo", PROP::Disable, 0)
+      .key("?Browse:1", 'M')
+      .expectSelected("?Browse:1", 2)
+      .press("?SendTo")
+      .expectWindow("Send List Contents To")
+      .choose("?Destination", "Clipboard")
+      .press("?OK")
+      .expectWindow("Select a User")
+      .press("?Select");
+  runWithScript(s, [] { pos::SelectUser(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(USR.UserID.clip(), "MGR");
+  EXPECT_EQ(abc::ClipboardText(), "User ID\tName\nABC\tAl Clerk\nMGR\tMaria Grant\n");
+}
+
+TEST(UserChoice, WithNoUsersNothingCanBeSentAndCancelAnswersCancelled) {
+  PosCompany co;
+  GLOBALREQUEST = SelectRecord;
+  Script s;
+  s.expectWindow("Select a User").expectRows("?Browse:1", 0).expect("?SendTo", PROP::Disable, 1).press("?Cancel");
+  runWithScript(s, [] { pos::SelectUser(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+}
+
 TEST_F(Office, PostingWithNothingTaggedSaysSo) {
   Script s;
   s.expectWindow("Cash Register Transactions")
