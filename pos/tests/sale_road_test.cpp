@@ -14,6 +14,8 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/in/initem.h"
+#include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/postregisters.h"
@@ -315,6 +317,60 @@ TEST_F(SaleRoad, OnLetterPaperTheReceiptPrintsTheSoldToBlockAndTheLineColumns) {
                              "Hex bolt 3/8 in", "21.60"})
     EXPECT_TRUE(co.printed.has(wanted)) << wanted << "\n" << co.printed.text();
   EXPECT_FALSE(co.printed.has("2 @ 10.00")) << "the quantity has its own column on letter paper";
+}
+
+TEST_F(SaleRoad, PostingOneRegisterTakesAllItsSalesOffTheShelfOnceAndLeavesTheOtherRegistersSales) {
+  TestCompany::add(CSBATCH, [] {
+    CSB.BatchID = 4;
+    CSB.Description = "Garden desk";
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register");
+  for (const char* code : {"2*BOLT", "BOLT"}) {
+    s.pickRow("?LIST:2", 1)
+        .press("?SELECT")
+        .expectWindow("Adding a Cash Register Sale")
+        .type("?ENTEREDCODE", code, KEY::Enter)
+        .key(KEY::F6)
+        .expectWindow("Sale Total")
+        .press("?CASH")
+        .key(KEY::F10)
+        .expectWindow("Select a Cash Register");
+  }
+  s.pickRow("?LIST:2", 2)
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "4*BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.count("CSHEADB"), 3);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(7));
+
+  const RegisterPostingResult r = postRegisters({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+  EXPECT_EQ(r.sales, 2);
+  EXPECT_EQ(r.lines, 2);
+  EXPECT_EQ(co.count("CSHEADB", "\"BatchID\" = 4"), 1) << "the other register keeps its sale";
+  EXPECT_EQ(co.count("CSHEADB"), 1);
+  EXPECT_EQ(co.count("CSDETB"), 1) << "and its line";
+  EXPECT_EQ(co.count("CSDETAIL"), 2);
+  INMASTER_Rec m;
+  db::find(m, &INMASTER_Rec::KEYITEMID, [](INMASTER_Rec& k) { k.ItemID = "BOLT"; });
+  EXPECT_EQ(Decimal(m.QuantityOnHand), Decimal(47));
+  EXPECT_EQ(Decimal(m.QuantityCommitted), Decimal(4)) << "the other register's sale stays committed";
+  INITEM_Rec b;
+  db::find(b, &INITEM_Rec::KEYITEMLOCBIN, [](INITEM_Rec& k) {
+    k.ItemID = "BOLT";
+    k.LocationID = "MAIN";
+    k.BinID = "A1";
+  });
+  EXPECT_EQ(Decimal(b.QuantityOnHand), Decimal(47));
+  EXPECT_EQ(co.count("GLTRANS", "\"JournalID\" = 'CS'"), 6);
 }
 
 TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
