@@ -3,6 +3,7 @@
 // stock committed; and the posting run that takes the register's sales to the ledger.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/components/drawer/drawer.h"
@@ -16,8 +17,10 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/postregisters.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
@@ -371,6 +374,42 @@ TEST_F(SaleRoad, PostingOneRegisterTakesAllItsSalesOffTheShelfOnceAndLeavesTheOt
   });
   EXPECT_EQ(Decimal(b.QuantityOnHand), Decimal(47));
   EXPECT_EQ(co.count("GLTRANS", "\"JournalID\" = 'CS'"), 6);
+}
+
+TEST_F(SaleRoad, TheHighlightedLineShowsItsItemsPictureFromTheStore) {
+  const std::string picked = co.company.file("bolt.png");
+  { std::ofstream(picked) << "not really a picture"; }
+  TestCompany::add(IMAGES, [&] {
+    IMG.Type = "Item";
+    IMG.StringID = "BOLT";
+    IMG.Caption = "Bolt";
+    IMG.FileName = picked;
+  });
+  ASSERT_TRUE(STOREIMAGEFILE()) << ERROR();
+  const std::string stored = storedAttachmentFile(IMG.RecordID);
+  ASSERT_FALSE(stored.empty());
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .expect("?IMAGE1", PROP::Visible, 0)
+      .type("?ENTEREDCODE", "WIRE", KEY::Enter)
+      .expectWindow("Adding a Sale Line")
+      .type("?CSDB:UnitPrice", "4.00")
+      .press("?OK")
+      .expectWindow("Adding a Cash Register Sale")
+      .expect("?IMAGE1", PROP::Visible, 0)
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .expect("?IMAGE1", PROP::Visible, 1)
+      .run([&] { EXPECT_EQ(topWindow()["?IMAGE1"].text(), stored); })
+      .pickRow("?LIST", 1)
+      .expect("?IMAGE1", PROP::Visible, 0)
+      .press("?EXIT")
+      .expectMessage("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
 }
 
 TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
