@@ -264,6 +264,11 @@ void BM_PostRegister(benchmark::State& state, std::string pgUrl) {
       state.SkipWithError(r.reasons.empty() ? "not posted" : r.reasons.front().c_str());
       break;
     }
+    // What the run wrote, checked (not timed): the history whole, the registers empty.
+    if (RECORDS(CSHEADER) != gSales || RECORDS(CSDETAIL) != 2 * gSales || RECORDS(CSHEADB) != 0 || RECORDS(CSDETB) != 0) {
+      state.SkipWithError("the posted rows do not match the sales");
+      break;
+    }
     ours += mine;
     useCompany(pgUrl, "raw-" + round);
     setUpCompany();
