@@ -7,6 +7,7 @@
 #include "frame/listdrop.h"
 #include "frame/module.h"
 #include "frame/postingguard.h"
+#include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "platform/abc/abc.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/ui.h"
 #include "pos/drawerwork.h"
 #include "pos/salework.h"
+#include "pos/sendlist.h"
 
 namespace crv::pos {
 
@@ -211,6 +213,22 @@ class RegisterList {
     loadRegisters(CHOICE("?Browse:1"));
   }
 
+  // "Send List Contents To...": the transactions of the highlighted register.
+  void sendTo() {
+    RegisterRow r;
+    if (RECORDS(SaleRows) == 0 || !highlighted(r)) return;
+    sendListContents(QuickWindow, "?Browse:2",
+                     "Unposted Receipts in register (" + std::to_string(r.BatchID) + ") " + r.Description.str());
+  }
+
+  // The proof list's right-click menu: preview, or print straight to the printer this once.
+  void proofListMenu() {
+    const int choice = POPUP(ar::kPrintMenu);
+    if (choice != ar::PrintPreview && choice != ar::PrintDirect) return;
+    if (choice == ar::PrintDirect) GLO.PRINTPREVIEW = 0;
+    proofList();
+  }
+
   // ---- posting and the proof list ------------------------------------------------------------
   void proofList() {
     if (TAGQUE.RECORDS() == 0) {
@@ -322,6 +340,7 @@ class RegisterList {
       onAccepted("?Insert", [this] { p.openForm(InsertRecord); });
       onAccepted("?Change", [this] { p.openForm(ChangeRecord); });
       onAccepted("?Delete", [this] { p.remove(); });
+      onAccepted("?SendTo", [this] { p.sendTo(); });
       onAccepted("?Close", [] { POST(EVENT::CloseWindow); });
     }
     Level SetUp() override {
@@ -333,6 +352,8 @@ class RegisterList {
       ProcedureWindow::SetAlerts();
       p.QuickWindow.alert(KEY::Insert);
       p.QuickWindow["?Browse:1"].alert(KEY::Space);
+      p.QuickWindow["?Browse:2"].alert(KEY::MouseRight);
+      p.QuickWindow["?ProofList"].alert(KEY::MouseRight);
     }
     Level TakeEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
@@ -346,6 +367,14 @@ class RegisterList {
       }
       if (ev.event == EVENT::AlertKey && ev.key == KEY::Space && ev.field == p.QuickWindow.feq("?Browse:1")) {
         p.toggle();
+        return Level::Notify;
+      }
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?Browse:2")) {
+        if (sendToChosen(RECORDS(p.SaleRows) > 0)) p.sendTo();
+        return Level::Notify;
+      }
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseRight && ev.field == p.QuickWindow.feq("?ProofList")) {
+        p.proofListMenu();
         return Level::Notify;
       }
       if (const std::optional<ar::RowDrop> drop = ar::droppedOnRow(p.QuickWindow, "?Browse:1")) {

@@ -9,11 +9,13 @@
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inpurch.h"
@@ -23,7 +25,6 @@
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/dialogs.h"
-#include "platform/suite/crvdata/cs/csheadb.h"
 
 namespace crv::pos {
 
@@ -50,6 +51,51 @@ bool allDigits(const std::string& s) {
 
 bool isGiftLine(const std::string& itemId) {
   return itemId == kGiftIssue || itemId == kGiftReload || itemId == kGiftRefund;
+}
+
+void primeSale(CSHEADB_Rec& sale, UShort registerId) {
+  sale.BatchID = registerId;
+  sale.Date = TODAY();
+  sale.BillToLine1 = "Cash Sale";
+  sale.CustomerID = 0;
+  sale.InvoiceNo = peekCashSaleNumber();
+}
+
+CSDETB_Rec itemLine(Long saleId, const INMASTER_Rec& item, double quantity, const Decimal& price) {
+  CSDETB_Rec d;
+  CLEAR(d);
+  d.HeaderID = saleId;
+  d.ItemID = item.ItemID;
+  d.UPC = Decimal(item.UPC);
+  d.Description = item.Description.clip().substr(0, 50);
+  d.Unit = item.UnitName;
+  d.Taxable = item.Taxable;
+  d.Quantity = quantity;
+  d.UnitPrice = price.toDouble();
+  d.Amount = (Decimal::fromDouble(quantity, 4) * price).rounded(2);
+  if (!item.NonStock) {
+    d.StockLine = 1;
+    d.LocationID = item.DefaultLocation;
+    d.BinID = item.DefaultBin;
+  }
+  return d;
+}
+
+void stampSale(CSHEADB_Rec& sale, const std::string& number) {
+  sale.Date = TODAY();
+  sale.Time = CLOCK();
+  sale.SoldBy = USERID.clip();
+  sale.InvoiceNo = number;
+}
+
+Decimal tenderedOf(const CSHEADB_Rec& sale) {
+  return Decimal(sale.CashTendered) + Decimal(sale.CheckAmount) + Decimal(sale.CreditCardAmount) + Decimal(sale.DebitCardAmount) +
+         Decimal(sale.GiftCardAmount) + Decimal(sale.OtherTendered);
+}
+
+Decimal changeDue(const CSHEADB_Rec& sale) {
+  const Decimal change = tenderedOf(sale) - (Decimal(sale.Total) + Decimal(sale.ExtraDue));
+  return change > Decimal(0) ? change : Decimal(0);
 }
 
 std::string peekCashSaleNumber() {

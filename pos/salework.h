@@ -15,7 +15,9 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/cs/csdetb.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/in/inmaster.h"
 
 namespace crv::pos {
 
@@ -41,6 +43,18 @@ bool isGiftLine(const std::string& itemId);
 // set; a completed sale has its number; anything else of a register is a sale being rung up.
 inline bool isDrawerEntry(const CSHEADB_Rec& h) { return !h.DrawerParty.blank(); }
 inline bool isCompletedSale(const CSHEADB_Rec& h) { return !isDrawerEntry(h) && !h.InvoiceNo.blank() && !h.Suspended; }
+
+// A new sale on the register, as the sale window opens it: a cash sale dated today, showing
+// the next cash-sale number.
+void primeSale(CSHEADB_Rec& sale, UShort registerId);
+// The line a scanned or typed item becomes: `quantity` of `item` at `price`, its description,
+// unit and tax flag, and for a stock item its default location and bin.
+CSDETB_Rec itemLine(Long saleId, const INMASTER_Rec& item, double quantity, const Decimal& price);
+// The sale closed for tender: dated and timed now, sold by the user, numbered `number`.
+void stampSale(CSHEADB_Rec& sale, const std::string& number);
+// What the customer handed over, and the change that is due on it (never below nothing).
+Decimal tenderedOf(const CSHEADB_Rec& sale);
+Decimal changeDue(const CSHEADB_Rec& sale);
 
 // The company's next cash-sale number as it stands (shown while a sale is rung up).
 std::string peekCashSaleNumber();

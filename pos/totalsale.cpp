@@ -94,12 +94,10 @@ class TenderWindow {
   // ---- amounts -------------------------------------------------------------------------------
   Decimal due() const { return Decimal(CSHB.Total) + Decimal(CSHB.ExtraDue); }
   void recompute() {
-    Tendered = Decimal(CSHB.CashTendered) + Decimal(CSHB.CheckAmount) + Decimal(CSHB.CreditCardAmount) +
-               Decimal(CSHB.DebitCardAmount) + Decimal(CSHB.GiftCardAmount) + Decimal(CSHB.OtherTendered);
+    Tendered = tenderedOf(CSHB);
     const Decimal left = due() - Decimal(Tendered);
     Remaining = left > Decimal(0) ? left : Decimal(0);
-    const Decimal change = Decimal(Tendered) - due();
-    CSHB.Change = change > Decimal(0) ? change : Decimal(0);
+    CSHB.Change = changeDue(CSHB);
     DISPLAY();
   }
   Decimal dueNow() const { return Decimal(CSHB.Total) - Decimal(Tendered); }

@@ -2,14 +2,17 @@
 
 #include <string>
 
+#include "frame/browselist.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "platform/abc/abc.h"
+#include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
+#include "platform/db/view.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
@@ -19,6 +22,7 @@
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
 #include "pos/drawerwork.h"
+#include "pos/sendlist.h"
 
 namespace crv::pos {
 
@@ -124,11 +128,6 @@ struct RegisterPick {
   Str<40> Description;
 };
 
-struct UserPick {
-  Str<3> UserID;
-  Str<44> FullName;
-};
-
 // A pick list over rows of a table: Select answers the row in its buffer.
 template <class Row>
 class PickList {
@@ -200,6 +199,86 @@ class PickList {
   } ThisWindow;
 };
 
+// The suite's users to pick one from: a locator on the user id, the list in user id order
+// (its headers sort it), Select, Cancel and the list sent on.
+class UserList {
+ public:
+  UserList() : View1(USERFILE) {
+    List1.carries(USR.RecordID);
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 240, 200).icon("pos.ico").resizable();
+    w.entry("?Locator", Locator, "@s20").at(4, 4, 100, 10);
+    w.list("?Browse:1").at(4, 18, 232, 154).imm().from(List1.source()).columns(List1.formats()).tip("List of Users");
+    w.button("?Select", "&Select").at(4, 178, 45, 14).def().tip("Select User");
+    w.button("?SendTo", "").at(54, 178, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
+    w.button("?Cancel", "Cancel").at(190, 178, 45, 14);
+  }
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  // Sent whole: the list holds every user from the first hand-off on, not a page of them.
+  void sendTo() {
+    if (BRW1.Records() == 0) return;
+    if (!BRW1.FileLoaded()) BRW1.LoadAll();
+    sendListContents(QuickWindow, "?Browse:1", CLIP(QuickWindow.caption()));
+  }
+
+  Str<20> Locator;
+  ar::BrowseList List1{"?Browse:1",
+                       {
+                           ar::Column(USR.UserID, "User ID", 40).pic("@s3"),
+                           ar::Column(USR.FullName, "Name", 160).pic("@s44").resize(),
+                       }};
+  db::View View1;
+  IncrementalLocatorClass Locator1;
+  Window QuickWindow{"P261$QUICKWINDOW", "Select a User"};
+
+  struct BRW1Class : BrowseClass {
+    UserList& p;
+    bool sendToItem = false;
+    explicit BRW1Class(UserList& proc) : p(proc) {}
+    // The list's own actions are on its menu once it first resets; "SendTo" follows them.
+    void Reset(bool force) override {
+      BrowseClass::Reset(force);
+      if (sendToItem || !Owner().Win) return;
+      sendToItem = true;
+      if (Popup.Items()) Popup.AddItem("-");
+      Popup.AddItemMimic("SendTo", "?SendTo");
+    }
+    void TakePageLoaded() override {
+      BrowseClass::TakePageLoaded();
+      p.QuickWindow["?SendTo"].disable(Records() == 0);
+    }
+  } BRW1{*this};
+
+  struct ThisWindowClass : ProcedureWindow {
+    UserList& p;
+    explicit ThisWindowClass(UserList& proc) : ProcedureWindow(proc.QuickWindow, "SelectUser"), p(proc) {
+      relates({USERFILE});
+      helpTopic("html/SU_User_Information.htm");
+      // The locator only shows what was typed on the list.
+      onSelected("?Locator", [] { SELECT("?Browse:1"); });
+      onAccepted("?SendTo", [this] { p.sendTo(); });
+      onAccepted("?Cancel", [this] { SetResponse(OriginalRequest == SelectRecord ? RequestCancelled : RequestCompleted); });
+    }
+    Level SetUp() override {
+      BrowseClass& b = p.BRW1;
+      b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(USERFILE));
+      p.List1.bind(b);
+      b.AddSortOrder(USR.KEYUSERID);
+      p.Locator1.Init("?Locator", p.Locator);
+      b.AddLocator(p.Locator1);
+      b.SelectControl = p.QuickWindow.feq("?Select");
+      ownList(b, p.List1, &p.Locator1);
+      return Level::Benign;
+    }
+    void Opened() override {
+      Resizer.SetStrategy("?Browse:1", Resize::FixLeft | Resize::FixTop | Resize::Grow);
+      SELECT("?Browse:1");
+    }
+  } ThisWindow{*this};
+};
+
 }  // namespace
 
 void UpdateCSBatch() {
@@ -229,20 +308,8 @@ void SelectRegister() {
 }
 
 void SelectUser() {
-  PickList<UserPick> l("P261$QUICKWINDOW", "Select a User", "SelectUser",
-                       {ar::Column(&UserPick::UserID, "User ID", 40).pic("@s3"),
-                        ar::Column(&UserPick::FullName, "Name", 160).pic("@s44")});
-  l.load = [&l] {
-    db::forAll(&USERFILE_Rec::KEYUSERID, [&](const USERFILE_Rec& u) {
-      l.Rows.buffer().UserID = u.UserID;
-      l.Rows.buffer().FullName = u.FullName;
-      l.Rows.ADD();
-    });
-  };
-  l.pick = [](const UserPick& r) {
-    return bool(db::find(USR, &USERFILE_Rec::KEYUSERID, [&](USERFILE_Rec& k) { k.UserID = r.UserID; }));
-  };
-  GLOBALRESPONSE = l.ThisWindow.Run();
+  UserList l;
+  l();
 }
 
 }  // namespace crv::pos

@@ -1,5 +1,6 @@
 #include "pos/updatecsheader.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
+#include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/queue.h"
@@ -29,7 +31,9 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/ui/ui.h"
 #include "pos/cardwork.h"
 #include "pos/drawerwork.h"
@@ -46,6 +50,12 @@ using ar::ProcedureWindow;
 using ar::QueueList;
 
 constexpr Long kNoCustomer = 65532;
+
+// Where the highlighted line's item picture shows (dialog units).
+struct PictureArea {
+  int x, y, w, h;
+};
+constexpr PictureArea kPicture{464, 12, 92, 184};
 
 struct LineRow {
   Long DetailID = 0;
@@ -100,7 +110,7 @@ class SaleWindow {
  private:
   void layout() {
     Window& w = QuickWindow;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 460, 300).icon("pos.ico");
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 560, 300).icon("pos.ico");
     w.group("?CustomerGroup", "Customer Information").at(4, 2, 220, 92);
     Control& type = w.option("?CUSTOMERTYPE", "", CustomerType).at(8, 10, 210, 12);
     w.within(type, [&] {
@@ -123,6 +133,8 @@ class SaleWindow {
     w.entry("?ENTEREDCODE", EnteredCode, "@s30").at(234, 56, 160, 12);
     w.button("?LOOKUPENTEREDCODE", "...").at(398, 56, 12, 12);
     w.list("?LIST").at(4, 98, 452, 100).imm().from(Lines.source()).columns(Lines.formats());
+    w.group("?ImageGroup", "Image").at(kPicture.x - 4, 2, kPicture.w + 8, kPicture.h + 14);
+    w.image("?IMAGE1").at(kPicture.x, kPicture.y, kPicture.w, kPicture.h).hide();
     w.button("?INSERT", "&Insert").at(300, 200, 50, 12);
     w.button("?CHANGE", "&Change").at(352, 200, 50, 12);
     w.button("?DELETE", "&Delete").at(404, 200, 50, 12);
@@ -180,7 +192,39 @@ class SaleWindow {
     totalSale(CSHB);
     Window& w = QuickWindow;
     if (RECORDS(Rows)) w["?LIST"].setSelected(at ? at : (highlight ? RECORDS(Rows) : 1));
+    showItemPicture();
     DISPLAY();
+  }
+
+  // The highlighted line's item picture (the item's attachment, from the store only), fitted
+  // into the picture area with its proportions kept; hidden when the item has none.
+  void showItemPicture() {
+    Control& box = QuickWindow["?IMAGE1"];
+    box.hide();
+    const int row = CHOICE("?LIST");
+    if (row < 1 || row > RECORDS(Rows)) return;
+    Rows.GET(row);
+    const std::string item = Rows.buffer().ItemID.clip();
+    if (item.empty() || isGiftLine(item)) return;
+    IMAGES_Rec img;
+    const db::Read r = db::first(
+        img, &IMAGES_Rec::KEYTYPESTRINGID,
+        [&](IMAGES_Rec& k) {
+          k.Type = "Item";
+          k.StringID = item;
+        },
+        [&](const IMAGES_Rec& i) { return UPPER(i.Type.clip()) == "ITEM" && UPPER(i.StringID.clip()) == UPPER(item); });
+    if (!r) return;
+    const std::string file = storedAttachmentFile(img.RecordID);
+    if (file.empty()) return;
+    int width = kPicture.w, height = kPicture.h;
+    if (const auto size = report::pictureSize(file); size && size->w > 0 && size->h > 0) {
+      const double scale = std::min(static_cast<double>(kPicture.w) / size->w, static_cast<double>(kPicture.h) / size->h);
+      width = std::max(1, static_cast<int>(size->w * scale));
+      height = std::max(1, static_cast<int>(size->h * scale));
+    }
+    box.text(file).at(kPicture.x + (kPicture.w - width) / 2, kPicture.y + (kPicture.h - height) / 2, width, height);
+    box.unhide();
   }
   bool hasLines() const { return RECORDS(Rows) > 0; }
   // The highlighted line into the CSDETB buffer; false when there is none.
@@ -241,22 +285,7 @@ class SaleWindow {
       loadLines(0);
       return;
     }
-    CSDETB_Rec d;
-    CLEAR(d);
-    d.HeaderID = CSHB.RecordID;
-    d.ItemID = INM.ItemID;
-    d.UPC = Decimal(INM.UPC);
-    d.Description = INM.Description.clip().substr(0, 50);
-    d.Unit = INM.UnitName;
-    d.Taxable = INM.Taxable;
-    d.Quantity = quantity;
-    d.UnitPrice = price.toDouble();
-    d.Amount = (Decimal::fromDouble(quantity, 4) * price).rounded(2);
-    if (!INM.NonStock) {
-      d.StockLine = 1;
-      d.LocationID = INM.DefaultLocation;
-      d.BinID = INM.DefaultBin;
-    }
+    CSDETB_Rec d = itemLine(CSHB.RecordID, INM, quantity, price);
     if (!db::add(d)) {
       MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSDetB");
       return;
@@ -473,12 +502,9 @@ class SaleWindow {
     }
     ThisWindow.Update();
     SaleFinished = 0;
-    CSHB.Date = TODAY();
-    CSHB.Time = CLOCK();
-    CSHB.SoldBy = USERID.clip();
     const std::string number = takeCashSaleNumber();
     if (number.empty()) return;
-    CSHB.InvoiceNo = number;
+    stampSale(CSHB, number);
     DISPLAY("?CSHB:INVOICENO");
     totalSale(CSHB);
     callProcedure("TotalSale");
@@ -625,7 +651,7 @@ class SaleWindow {
   struct ThisWindowClass : ProcedureWindow {
     SaleWindow& p;
     explicit ThisWindowClass(SaleWindow& proc) : ProcedureWindow(proc.QuickWindow, "UpdateCSHeader"), p(proc) {
-      relates({CSHEADB, CSDETB, CSAUTHB, ARCUST, INMASTER, INITEM, SYSTEMS, CSBATCH});
+      relates({CSHEADB, CSDETB, CSAUTHB, ARCUST, INMASTER, INITEM, SYSTEMS, CSBATCH, IMAGES});
       helpTopic("html/POS_Cash_Register.htm#CashRegisterWindow");
       autoEntry({"?CSHB:BILLTOLINE1", "?CSHB:BILLTOLINE2", "?CSHB:BILLTOLINE3", "?CSHB:BILLTOLINE4", "?ENTEREDCUSTOMER"});
       onAccepted("?CUSTOMERTYPE", [this] {
@@ -648,6 +674,7 @@ class SaleWindow {
         p.loadLines(0);
       });
       onAccepted("?CHANGE", [this] { p.changeLine(); });
+      onNewSelection("?LIST", [this] { p.showItemPicture(); });
       onAccepted("?DELETE", [this] { p.deleteLine(); });
       onAccepted("?SUSPEND", [this] { p.suspend(); });
       onAccepted("?RECALL", [this] { p.recall(); });
@@ -686,11 +713,7 @@ class SaleWindow {
     }
 
     void PrimeFields() override {
-      CSHB.BatchID = CurrentRegister;
-      CSHB.Date = TODAY();
-      CSHB.BillToLine1 = "Cash Sale";
-      CSHB.CustomerID = 0;
-      CSHB.InvoiceNo = peekCashSaleNumber();
+      primeSale(CSHB, CurrentRegister);
       p.CustomerType = 0;
       p.EnteredCustomer = "";
       ProcedureWindow::PrimeFields();

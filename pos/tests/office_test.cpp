@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/abc/editpopup.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
@@ -120,6 +121,64 @@ TEST_F(Office, TaggedRegistersPostThroughTheRegisterListAndTheirClaimsAreRelease
   db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
   EXPECT_TRUE(b.InUseBy.blank());
   EXPECT_EQ(b.DateLastPosting, TODAY());
+}
+
+TEST_F(Office, TheTransactionsListSendsItsRowsAndTheProofListPrintsStraightFromItsMenu) {
+  addSale("1001", "20.00", "25.00", "5.00");
+  abc::SetClipboardText("");
+  Script s;
+  s.expectWindow("Cash Register Transactions")
+      .expect("?SendTo", PROP::Disable, 0)
+      .key("?Browse:2", KEY::MouseRight)
+      .expectPopup("SendTo")
+      .answer(1)
+      .expectWindow("Send List Contents To")
+      .choose("?Destination", "Clipboard")
+      .press("?OK")
+      .expectWindow("Cash Register Transactions")
+      .press("?Tag")
+      .key("?ProofList", KEY::MouseRight)
+      .expectPopup()
+      .answer(2)
+      .expectWindow("Cash Register Transactions")
+      .run([] { EXPECT_EQ(GLO.PRINTPREVIEW, 1) << "straight to the printer for that one print only"; })
+      .press("?Close");
+  runWithScript(s, [] { pos::BrowseCSBatch(); });
+  const std::string sent = abc::ClipboardText();
+  EXPECT_NE(sent.find("Date\tTime\tUser\tTotal"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("ABC\t20.00"), std::string::npos) << sent;
+  EXPECT_EQ(co.printed.runs, 1);
+}
+
+TEST_F(Office, TheUserChoiceFindsAUserByTheLettersTypedAndSendsItsList) {
+  abc::SetClipboardText("");
+  GLOBALREQUEST = SelectRecord;
+  Script s;
+  s.expectWindow("Select a User")
+      .expectRows("?Browse:1", 2)
+      .expectRow("?Browse:1", 1, {"ABC", "Al Clerk"})
+      .expect("?SendTo", PROP::Disable, 0)
+      .key("?Browse:1", 'M')
+      .expectSelected("?Browse:1", 2)
+      .press("?SendTo")
+      .expectWindow("Send List Contents To")
+      .choose("?Destination", "Clipboard")
+      .press("?OK")
+      .expectWindow("Select a User")
+      .press("?Select");
+  runWithScript(s, [] { pos::SelectUser(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(USR.UserID.clip(), "MGR");
+  EXPECT_EQ(abc::ClipboardText(), "User ID\tName\nABC\tAl Clerk\nMGR\tMaria Grant\n");
+}
+
+TEST(UserChoice, WithNoUsersNothingCanBeSentAndCancelAnswersCancelled) {
+  PosCompany co;
+  GLOBALREQUEST = SelectRecord;
+  Script s;
+  s.expectWindow("Select a User").expectRows("?Browse:1", 0).expect("?SendTo", PROP::Disable, 1).press("?Cancel");
+  runWithScript(s, [] { pos::SelectUser(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
 }
 
 TEST_F(Office, PostingWithNothingTaggedSaysSo) {

@@ -3,6 +3,7 @@
 // stock committed; and the posting run that takes the register's sales to the ledger.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/components/drawer/drawer.h"
@@ -14,8 +15,12 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/in/initem.h"
+#include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/postregisters.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
@@ -290,6 +295,121 @@ TEST_F(SaleRoad, CancellingTheTenderReversesTheCardPaymentAlreadyTaken) {
   SYSTEMS_Rec sys;
   db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
   EXPECT_EQ(sys.NextCashSale, 1002u) << "a cancelled tender still uses up its number";
+}
+
+TEST_F(SaleRoad, OnLetterPaperTheReceiptPrintsTheSoldToBlockAndTheLineColumns) {
+  co.setting("ReceiptPrinterPaper", "Letter");
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .choose("?CUSTOMERTYPE", 2)
+      .type("?ENTEREDCUSTOMER", "Acme", KEY::Enter)
+      .expectText("?CSHB:BILLTOLINE1", "Acme Builders")
+      .type("?ENTEREDCODE", "2*BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.printed.runs, 1);
+  for (const char* wanted : {"Harbor Ridge Hardware", "Salesperson:", "ABC", "Sale #:", "1001", "Sold To:", "Acme Builders",
+                             "12 Dock Road", "Denver, CO  80202", "Description", "Quantity", "Unit Price", "Discount",
+                             "Hex bolt 3/8 in", "21.60"})
+    EXPECT_TRUE(co.printed.has(wanted)) << wanted << "\n" << co.printed.text();
+  EXPECT_FALSE(co.printed.has("2 @ 10.00")) << "the quantity has its own column on letter paper";
+}
+
+TEST_F(SaleRoad, PostingOneRegisterTakesAllItsSalesOffTheShelfOnceAndLeavesTheOtherRegistersSales) {
+  TestCompany::add(CSBATCH, [] {
+    CSB.BatchID = 4;
+    CSB.Description = "Garden desk";
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register");
+  for (const char* code : {"2*BOLT", "BOLT"}) {
+    s.pickRow("?LIST:2", 1)
+        .press("?SELECT")
+        .expectWindow("Adding a Cash Register Sale")
+        .type("?ENTEREDCODE", code, KEY::Enter)
+        .key(KEY::F6)
+        .expectWindow("Sale Total")
+        .press("?CASH")
+        .key(KEY::F10)
+        .expectWindow("Select a Cash Register");
+  }
+  s.pickRow("?LIST:2", 2)
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "4*BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.count("CSHEADB"), 3);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(7));
+
+  const RegisterPostingResult r = postRegisters({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+  EXPECT_EQ(r.sales, 2);
+  EXPECT_EQ(r.lines, 2);
+  EXPECT_EQ(co.count("CSHEADB", "\"BatchID\" = 4"), 1) << "the other register keeps its sale";
+  EXPECT_EQ(co.count("CSHEADB"), 1);
+  EXPECT_EQ(co.count("CSDETB"), 1) << "and its line";
+  EXPECT_EQ(co.count("CSDETAIL"), 2);
+  INMASTER_Rec m;
+  db::find(m, &INMASTER_Rec::KEYITEMID, [](INMASTER_Rec& k) { k.ItemID = "BOLT"; });
+  EXPECT_EQ(Decimal(m.QuantityOnHand), Decimal(47));
+  EXPECT_EQ(Decimal(m.QuantityCommitted), Decimal(4)) << "the other register's sale stays committed";
+  INITEM_Rec b;
+  db::find(b, &INITEM_Rec::KEYITEMLOCBIN, [](INITEM_Rec& k) {
+    k.ItemID = "BOLT";
+    k.LocationID = "MAIN";
+    k.BinID = "A1";
+  });
+  EXPECT_EQ(Decimal(b.QuantityOnHand), Decimal(47));
+  EXPECT_EQ(co.count("GLTRANS", "\"JournalID\" = 'CS'"), 6);
+}
+
+TEST_F(SaleRoad, TheHighlightedLineShowsItsItemsPictureFromTheStore) {
+  const std::string picked = co.company.file("bolt.png");
+  { std::ofstream(picked) << "not really a picture"; }
+  TestCompany::add(IMAGES, [&] {
+    IMG.Type = "Item";
+    IMG.StringID = "BOLT";
+    IMG.Caption = "Bolt";
+    IMG.FileName = picked;
+  });
+  ASSERT_TRUE(STOREIMAGEFILE()) << ERROR();
+  const std::string stored = storedAttachmentFile(IMG.RecordID);
+  ASSERT_FALSE(stored.empty());
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .expect("?IMAGE1", PROP::Visible, 0)
+      .type("?ENTEREDCODE", "WIRE", KEY::Enter)
+      .expectWindow("Adding a Sale Line")
+      .type("?CSDB:UnitPrice", "4.00")
+      .press("?OK")
+      .expectWindow("Adding a Cash Register Sale")
+      .expect("?IMAGE1", PROP::Visible, 0)
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .expect("?IMAGE1", PROP::Visible, 1)
+      .run([&] { EXPECT_EQ(topWindow()["?IMAGE1"].text(), stored); })
+      .pickRow("?LIST", 1)
+      .expect("?IMAGE1", PROP::Visible, 0)
+      .press("?EXIT")
+      .expectMessage("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
 }
 
 TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {

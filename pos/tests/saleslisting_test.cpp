@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/postregisters.h"
 #include "platform/ui/script.h"
+#include "pos/historyformats.h"
 #include "pos/saleslisting.h"
 #include "pos/tests/pos_company.h"
 
@@ -126,6 +127,35 @@ TEST_F(Listings, TheHistoryListingListsPostedSalesInsideItsLimitsAndMarksThem) {
   EXPECT_EQ(h.HistoryPrinted, 1);
   EXPECT_EQ(co.count("CSHEADER", "\"HistoryPrinted\" = 1"), 1);
   ReportFilter = "";
+}
+
+TEST_F(Listings, AFormatSavedOnTheHistoryFormPrintsTheListingFromTheFormatList) {
+  ASSERT_TRUE(postRegisters({3, 4}).posted);
+  GLO.PRINTPREVIEW = 0;
+  Script s;
+  s.expectWindow("Cash Sales History Listing")
+      .press("?Insert")
+      .expectWindow("Adding a Cash Sales History Listing  (New)")
+      .type("?ARL:ReportTitle", "Garden desk")
+      .check("?ARL:SelectedFP", true)
+      .type("?ARL:FPFrom", "4")
+      .type("?ARL:FPTo", "4")
+      .press("?OK")
+      .expectWindow("Cash Sales History Listing")
+      .expectRows("?Browse:1", 1)
+      .expectRow("?Browse:1", 1, {"Garden desk"})
+      .press("?Print")
+      .expectWindow("Cash Sales History Listing")
+      .press("?Close");
+  runWithScript(s, [] { pos::BrowseCSHistoryLimits(); });
+  GLO.PRINTPREVIEW = 1;
+  ASSERT_EQ(co.printed.runs, 1);
+  EXPECT_TRUE(co.printed.has("Cash Sales History Listing"));
+  EXPECT_TRUE(co.printed.has("Report Title: Garden desk")) << co.printed.text();
+  EXPECT_TRUE(co.printed.has("WIRE line"));
+  EXPECT_FALSE(co.printed.has("BOLT line")) << "register 3 lies outside the format's registers";
+  EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'POS History Listing'"), 1);
+  EXPECT_EQ(co.count("CSHEADER", "\"HistoryPrinted\" = 1"), 1);
 }
 
 }  // namespace

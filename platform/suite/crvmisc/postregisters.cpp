@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/cs/csauth.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
@@ -52,9 +54,16 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
       : BatchPostingRun(std::move(registers), "No register is tagged for posting.") {}
 
  private:
+  // A row the run posts, read once with its lines: the checks and the writes use these copies,
+  // and the unposted rows are removed by walks of their tables at the end.
   struct Planned {
-    std::int64_t pos = 0;
-    Long record = 0;
+    CSHEADB_Rec head;
+    std::vector<CSDETB_Rec> lines;
+  };
+  // What the sold lines take off one shelf (an item, or its location and bin).
+  struct Shelf {
+    CSDETB_Rec line;  // the first line of it, for its ids
+    Decimal quantity;
   };
 
   std::vector<db::File> files() const {
@@ -90,12 +99,30 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     else if (!accountKnown(account)) refuse(name + ": the " + what + " " + account + " is not in the ledger.");
   }
 
-  // The lines of a sale, as positions.
-  bool linesOf(Long header, std::vector<std::int64_t>& out) {
+  // Walks `k` of the buffer `r` from the values set in it while `same()` holds, handing each
+  // row to `each`; false when the table could not be read.
+  template <class Rec, class Same, class Each>
+  static bool walk(Rec& r, const db::Key& k, Same same, Each each) {
+    if (!SET(k, k)) return false;
+    const db::File f(r);
+    while (NEXT(f) && same()) each();
+    const bool ok = ERRORCODE() == 0 || ERRORCODE() == Err::RecordNotAvailable;
+    clearError();
+    return ok;
+  }
+
+  // The planned rows' lines, in one walk over the range of their record ids.
+  bool readLines(std::size_t from) {
+    if (from == plan_.size()) return true;
+    std::map<Long, std::size_t> at;
+    for (std::size_t i = from; i < plan_.size(); ++i) at[plan_[i].head.RecordID] = i;
+    const Long last = at.rbegin()->first;
     CSDETB_Rec& d = own<CSDETB_Rec>();
     CLEAR(d, -1);
-    d.HeaderID = header;
-    return rowsFrom(d, d.KEYHEADERID, [&] { return d.HeaderID == header; }, out);
+    d.HeaderID = at.begin()->first;
+    return walk(d, d.KEYHEADERID, [&] { return d.HeaderID <= last; }, [&] {
+      if (auto it = at.find(d.HeaderID); it != at.end()) plan_[it->second].lines.push_back(d);
+    });
   }
 
   // ---- the checks ----------------------------------------------------------------------------
@@ -109,30 +136,31 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
       refuse(std::move(why));
       return;
     }
+    const std::size_t from = plan_.size();
     CSHEADB_Rec& h = own<CSHEADB_Rec>();
-    std::vector<std::int64_t> rows;
     CLEAR(h, -1);
     h.BatchID = static_cast<ULong>(id);
-    if (!rowsFrom(h, h.KEYBATCHID, [&] { return static_cast<Long>(h.BatchID) == id; }, rows)) {
+    const bool read = walk(h, h.KEYBATCHID, [&] { return static_cast<Long>(h.BatchID) == id; }, [&] {
+      if (h.Suspended || (!isDrawerEntry(h) && !isCompletedSale(h))) {
+        ++result_.skipped;
+        return;
+      }
+      plan_.push_back({h, {}});
+      planned_.insert(h.RecordID);
+    });
+    if (!read) {
       failed("The sales of " + registerName + " could not be read");
       return;
     }
-    for (std::int64_t pos : rows) {
-      if (!GET(fileOf<CSHEADB_Rec>(), pos)) {
-        failed("A sale of " + registerName + " could not be read");
-        continue;
-      }
-      if (h.Suspended || (!isDrawerEntry(h) && !isCompletedSale(h))) {
-        ++result_.skipped;
-        continue;
-      }
-      const CSHEADB_Rec row = h;
-      checkRow(row);
-      plan_.push_back({pos, row.RecordID});
+    if (!readLines(from)) {
+      failed("The lines of the sales of " + registerName + " could not be read");
+      return;
     }
+    for (std::size_t i = from; i < plan_.size(); ++i) checkRow(plan_[i]);
   }
 
-  void checkRow(const CSHEADB_Rec& h) {
+  void checkRow(const Planned& p) {
+    const CSHEADB_Rec& h = p.head;
     const std::string name = rowName(h);
     if (std::string why = periodRefusal(h.Date, name); !why.empty()) refuse(std::move(why));
     needAccount(cash(), "cash account", name);
@@ -147,22 +175,11 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     if (tendered != due)
       refuse(name + ": its tender (" + tendered.toString() + ") does not match its total (" + due.toString() + ").");
     if (!Decimal(h.Tax).isZero()) needAccount(taxAccount(), "sales tax account", name);
-    std::vector<std::int64_t> lines;
-    if (!linesOf(h.RecordID, lines)) {
-      failed("The lines of " + name + " could not be read");
-      return;
-    }
     Decimal sum;
-    for (std::int64_t pos : lines) {
-      if (!GET(fileOf<CSDETB_Rec>(), pos)) {
-        failed("A line of " + name + " could not be read");
-        continue;
-      }
-      const CSDETB_Rec& d = own<CSDETB_Rec>();
+    for (const CSDETB_Rec& d : p.lines) {
       if (d.TextFlag) continue;
       sum += Decimal(d.Amount);
-      const CSDETB_Rec line = d;
-      if (!Decimal(line.Amount).isZero()) needAccount(incomeOfItem(line.ItemID.clip()), "income account", name);
+      if (!Decimal(d.Amount).isZero()) needAccount(incomeOfItem(d.ItemID.clip()), "income account", name);
     }
     if (sum + Decimal(h.Tax) + Decimal(h.ExtraDue) != due)
       refuse(name + ": its lines (" + sum.toString() + ") and tax do not make its total.");
@@ -170,10 +187,16 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
 
   // ---- the writes ------------------------------------------------------------------------------
   void write() {
+    // The history rows go in several to a statement; the card table is walked only when it
+    // holds any rows at all.
+    db::BulkWriter heads(fileOf<CSHEADER_Rec>(), 50), lines(fileOf<CSDETAIL_Rec>());
+    anyCards_ = RECORDS(fileOf<CSAUTHB_Rec>()) != 0;
     bool ok = true;
     for (const Planned& p : plan_) {
-      if (!(ok = postRow(p))) break;
+      if (!(ok = postRow(p, heads, lines))) break;
     }
+    if (ok && !(heads.finish() && lines.finish())) ok = failed("The posted sales could not be written");
+    ok = ok && removePosted() && relieveStock();
     for (Long id : batches_) {
       if (!ok) break;
       CSBATCH_Rec& b = own<CSBATCH_Rec>();
@@ -186,17 +209,15 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     commit(ok);
   }
 
-  bool postRow(const Planned& p) {
-    const db::File hf = fileOf<CSHEADB_Rec>();
-    if (!GET(hf, p.pos)) return failed("Sale " + std::to_string(p.record) + " could not be read");
-    const CSHEADB_Rec h = own<CSHEADB_Rec>();
+  bool postRow(const Planned& p, db::BulkWriter& heads, db::BulkWriter& lines) {
+    const CSHEADB_Rec& h = p.head;
     const std::string name = rowName(h);
     CSHEADER_Rec& out = own<CSHEADER_Rec>();
     CLEAR(out);
     deepAssign(out, h);
     out.RecordID = h.RecordID;
     out.HistoryPrinted = 0;
-    if (!ADD(fileOf<CSHEADER_Rec>())) return failed(name + " could not be posted");
+    if (!heads.add()) return failed(name + " could not be posted");
 
     Ledger ledger;
     const Decimal total = h.Total;
@@ -205,63 +226,84 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
       ledger.add(h.DrawerAccount.clip(), -total);
       ++result_.drawerEntries;
     } else {
-      if (!postLines(h, ledger, name) || !postCards(h.RecordID)) return failed(name + ": its lines could not be posted");
+      for (const CSDETB_Rec& line : p.lines) {
+        CSDETAIL_Rec& d = own<CSDETAIL_Rec>();
+        CLEAR(d);
+        deepAssign(d, line);
+        d.DetailID = line.DetailID;
+        if (!lines.add()) return failed(name + ": its lines could not be posted");
+        if (!line.TextFlag) ledger.add(incomeOfItem(line.ItemID.clip()), -Decimal(line.Amount));
+        if (line.StockLine) takeOffShelf(line);
+        ++result_.lines;
+      }
+      if (anyCards_ && !postCards(h.RecordID)) return failed(name + ": its card payments could not be posted");
       ledger.add(cash(), total + Decimal(h.ExtraDue));
       ledger.add(taxAccount(), -Decimal(h.Tax));
       ++result_.sales;
     }
     const bool customer = h.CustomerID != 0;
-    const std::string description =
-        isDrawerEntry(h) ? h.BillToLine1.clip() : "Cash Sale " + h.InvoiceNo.clip();
-    if (!writeLedgerEntry(ledger, {"CS", h.RecordID, h.Date, customer ? "C" : "", customer ? std::to_string(h.CustomerID) : "", description},
-                          name, result_.ledgerRows))
-      return false;
-    if (!GET(hf, p.pos) || !DELETE(hf)) return failed(name + " could not be removed from its register");
-    return true;
+    const std::string description = isDrawerEntry(h) ? h.BillToLine1.clip() : "Cash Sale " + h.InvoiceNo.clip();
+    return writeLedgerEntry(
+        ledger, {"CS", h.RecordID, h.Date, customer ? "C" : "", customer ? std::to_string(h.CustomerID) : "", description}, name,
+        result_.ledgerRows);
   }
 
-  bool postLines(const CSHEADB_Rec& h, Ledger& ledger, const std::string& name) {
-    std::vector<std::int64_t> lines;
-    if (!linesOf(h.RecordID, lines)) return false;
-    const db::File df = fileOf<CSDETB_Rec>();
-    CSDETB_Rec& d = own<CSDETB_Rec>();
-    for (std::int64_t pos : lines) {
-      if (!GET(df, pos)) return false;
-      const CSDETB_Rec line = d;
-      CSDETAIL_Rec& out = own<CSDETAIL_Rec>();
-      CLEAR(out);
-      deepAssign(out, line);
-      out.DetailID = line.DetailID;
-      if (!ADD(fileOf<CSDETAIL_Rec>())) return false;
-      if (!line.TextFlag) ledger.add(incomeOfItem(line.ItemID.clip()), -Decimal(line.Amount));
-      if (line.StockLine && !relieveStock(line)) return failed(name + ": the stock of item " + line.ItemID.clip() + " could not be written");
-      if (!GET(df, pos) || !DELETE(df)) return false;
-      ++result_.lines;
-    }
-    return true;
-  }
-
-  // The sold quantity leaves the shelf: it was committed when the sale was saved.
-  bool relieveStock(const CSDETB_Rec& line) {
+  // The sold quantity is summed per item and per shelf, and written once each at the end.
+  void takeOffShelf(const CSDETB_Rec& line) {
     const Decimal qty = Decimal::fromDouble(line.Quantity, 4);
-    INMASTER_Rec& m = own<INMASTER_Rec>();
-    CLEAR(m);
-    m.ItemID = line.ItemID;
-    if (GET(fileOf<INMASTER_Rec>(), m.KEYITEMID)) {
-      m.QuantityOnHand = Decimal(m.QuantityOnHand) - qty;
-      m.QuantityCommitted = Decimal(m.QuantityCommitted) - qty;
-      if (!PUT(fileOf<INMASTER_Rec>())) return false;
+    const std::string item = key(line.ItemID.str());
+    items_.try_emplace(item, Shelf{line, Decimal(0)}).first->second.quantity += qty;
+    const std::string shelf = item + '\t' + key(line.LocationID.str()) + '\t' + key(line.BinID.str());
+    bins_.try_emplace(shelf, Shelf{line, Decimal(0)}).first->second.quantity += qty;
+  }
+
+  // The sold quantities leave the shelves: they were committed when the sales were saved.
+  bool relieveStock() {
+    for (const auto& [k, s] : items_) {
+      INMASTER_Rec& m = own<INMASTER_Rec>();
+      CLEAR(m);
+      m.ItemID = s.line.ItemID;
+      if (!GET(fileOf<INMASTER_Rec>(), m.KEYITEMID)) continue;  // an item no longer on file
+      m.QuantityOnHand = Decimal(m.QuantityOnHand) - s.quantity;
+      m.QuantityCommitted = Decimal(m.QuantityCommitted) - s.quantity;
+      if (!PUT(fileOf<INMASTER_Rec>())) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
     }
-    INITEM_Rec& i = own<INITEM_Rec>();
-    CLEAR(i);
-    i.ItemID = line.ItemID;
-    i.LocationID = line.LocationID;
-    i.BinID = line.BinID;
-    if (GET(fileOf<INITEM_Rec>(), i.KEYITEMLOCBIN)) {
-      i.QuantityOnHand = Decimal(i.QuantityOnHand) - qty;
-      i.QuantityCommitted = Decimal(i.QuantityCommitted) - qty;
-      if (!PUT(fileOf<INITEM_Rec>())) return false;
+    for (const auto& [k, s] : bins_) {
+      INITEM_Rec& i = own<INITEM_Rec>();
+      CLEAR(i);
+      i.ItemID = s.line.ItemID;
+      i.LocationID = s.line.LocationID;
+      i.BinID = s.line.BinID;
+      if (!GET(fileOf<INITEM_Rec>(), i.KEYITEMLOCBIN)) continue;
+      i.QuantityOnHand = Decimal(i.QuantityOnHand) - s.quantity;
+      i.QuantityCommitted = Decimal(i.QuantityCommitted) - s.quantity;
+      if (!PUT(fileOf<INITEM_Rec>())) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
     }
+    clearError();
+    return true;
+  }
+
+  // The posted rows and their lines leave the registers: one walk of each table.
+  bool removePosted() {
+    if (planned_.empty()) return true;
+    bool ok = true;
+    for (Long id : batches_) {
+      CSHEADB_Rec& h = own<CSHEADB_Rec>();
+      CLEAR(h, -1);
+      h.BatchID = static_cast<ULong>(id);
+      const bool walked = walk(h, h.KEYBATCHID, [&] { return ok && static_cast<Long>(h.BatchID) == id; }, [&] {
+        if (planned_.count(h.RecordID) && !DELETE(fileOf<CSHEADB_Rec>())) ok = false;
+      });
+      if (!walked || !ok) return failed("The posted sales of register " + std::to_string(id) + " could not be removed");
+    }
+    const Long last = *planned_.rbegin();
+    CSDETB_Rec& d = own<CSDETB_Rec>();
+    CLEAR(d, -1);
+    d.HeaderID = *planned_.begin();
+    const bool walked = walk(d, d.KEYHEADERID, [&] { return ok && d.HeaderID <= last; }, [&] {
+      if (planned_.count(d.HeaderID) && !DELETE(fileOf<CSDETB_Rec>())) ok = false;
+    });
+    if (!walked || !ok) return failed("The lines of the posted sales could not be removed");
     return true;
   }
 
@@ -284,7 +326,10 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
   }
 
   std::vector<Planned> plan_;
+  std::set<Long> planned_;
   std::map<std::string, std::string> income_;
+  std::map<std::string, Shelf> items_, bins_;
+  bool anyCards_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,255 @@
+// Cards at the register, through the simulated first processor: a gift card issued from the
+// sale window's gift-card menu, a gift card that holds less than the sale paying what it holds,
+// and the void of a completed sale paid by card or by gift card, whose reversal reaches the
+// processor. Also a return rung up with a negative quantity, through to the posted stock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/components/cards/dsiclientx.h"
+#include "platform/components/crypto/cardcipher.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
+#include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvmisc/postregisters.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+#include "pos/pointofsale.h"
+#include "pos/tests/pos_company.h"
+
+namespace postest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+constexpr const char* kGift = "6050110000001234";
+constexpr const char* kVisa = "4111111111111111";
+
+class CardsRoad : public ::testing::Test {
+ protected:
+  static void run(Script& s) { runWithScript(s, [] { pos::PointOfSale(); }); }
+  // The simulated processor knows a gift card by a digest keyed from the company's card key,
+  // so the key is read before the first card goes through.
+  CardsRoad() { crypto::loadCardKey(co.company.file("Company.key")); }
+  std::int64_t giftCents() const { return cards::giftBalance(co.company.dir(), kGift); }
+  std::vector<cards::sim::JournalEntry> journal() const { return cards::journal(co.company.dir()); }
+
+  // The register opened and one BOLT (10.80 with tax) rung up, the tender window in front.
+  static Script& boltToTender(Script& s) {
+    return s.expectWindow("Select a Cash Register")
+        .press("?SELECT")
+        .expectWindow("Adding a Cash Register Sale")
+        .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+        .key(KEY::F6)
+        .expectWindow("Sale Total");
+  }
+
+  // A gift card issued for $5.00 from the gift-card menu of a sale paid in cash.
+  void issueFiveDollarCard() {
+    Script s;
+    s.expectWindow("Select a Cash Register")
+        .press("?SELECT")
+        .expectWindow("Adding a Cash Register Sale")
+        .key(KEY::F11)
+        .key(KEY::F3)
+        .expectWindow("Issuing a Gift Card")
+        .type("?MOD:CardNumber", kGift)
+        .press("?BUTTON5")
+        .press("?BUTTON0")
+        .press("?BUTTON0")
+        .press("?OK")
+        .expectMessage("COMPLETED||$5.00 was added to the Gift Card.||Gift Card - 1234|New Card Balance: $5.00", "Completed Status")
+        .answer(BUTTON::OK)
+        .expectWindow("Adding a Cash Register Sale")
+        .expectRows("?LIST", 1)
+        .expectText("?CSHB:TOTAL", "5.00")
+        .key(KEY::F9)
+        .key(KEY::F6)
+        .expectWindow("Sale Total")
+        .press("?CASH")
+        .key(KEY::F10)
+        .expectWindow("Select a Cash Register")
+        .press("?CLOSE");
+    run(s);
+  }
+
+  PosCompany co;
+};
+
+TEST_F(CardsRoad, AGiftCardIssuedFromTheSaleWindowIsALineOfTheSaleAndHoldsItsValue) {
+  issueFiveDollarCard();
+  EXPECT_EQ(giftCents(), 500);
+  ASSERT_EQ(co.count("CSDETB"), 1);
+  CSDETB_Rec d;
+  db::first(d, &CSDETB_Rec::KEYDETAILID, [](CSDETB_Rec&) {}, [](const CSDETB_Rec&) { return true; });
+  EXPECT_EQ(d.ItemID.clip(), "**GCIssue**");
+  EXPECT_EQ(Decimal(d.Amount), Decimal(5));
+  EXPECT_EQ(d.Taxable, 0);
+  const RegisterPostingResult r = postRegisters({3});
+  EXPECT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+}
+
+TEST_F(CardsRoad, AGiftCardHoldingLessThanTheSalePaysWhatItHoldsAndCashPaysTheRest) {
+  issueFiveDollarCard();
+  Script s;
+  boltToTender(s)
+      .press("?GIFTCARD")
+      .expectWindow("Adding a Payment")
+      .expectText("?DECIMALVARIABLE", "10.80")
+      .type("?MOD:CardNumber", kGift)
+      .press("?OK")
+      .expectMessage("APPROVED for Partial Payment||Authorization for $5.00|transaction was approved.||Gift Card - 1234|Card "
+                     "Balance:  0|Outstanding Amount Due: $5.80",
+                     "Approved Status")
+      .answer(BUTTON::OK)
+      .expectWindow("Sale Total")
+      .expectText("?CSHB:GIFTCARDAMOUNT:Copy", "5.00")
+      .expectText("?Remaining", "5.80")
+      .press("?CASH")
+      .expectText("?CSHB:CASHTENDERED", "5.80")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(giftCents(), 0);
+  ASSERT_EQ(co.count("CSAUTHB"), 1);
+  CSAUTHB_Rec a;
+  db::first(a, &CSAUTHB_Rec::KEYRECORDID, [](CSAUTHB_Rec&) {}, [](const CSAUTHB_Rec&) { return true; });
+  EXPECT_EQ(a.TranType.clip(), "PrePaid");
+  EXPECT_EQ(Decimal(a.Amount), Decimal(5));
+  EXPECT_TRUE(co.printed.has("Amount Paid by Gift Card:")) << co.printed.text();
+  const RegisterPostingResult r = postRegisters({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+  EXPECT_EQ(r.sales, 2);
+  EXPECT_EQ(co.count("CSAUTH"), 1);
+}
+
+TEST_F(CardsRoad, VoidingASalePaidByCreditCardReversesThePaymentAtTheProcessor) {
+  Script s;
+  boltToTender(s)
+      .key(KEY::F5)
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", kVisa)
+      .type("?MOD:ExpirationMonth", "12")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK")
+      .expectWindow("Sale Total")
+      .press("?FINISH")
+      .expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F5)
+      .expectWindow("Select a Sale to Void")
+      .expectRows("?List", 1)
+      .key(KEY::F10)
+      .expectMessage("A card transaction has already been authorized|for this sale. If you void this sale, the |transaction "
+                     "will be reversed.||Are you sure you want to void this sale?",
+                     "Confirm Void")
+      .answer(1)
+      .expectWindow("Select a Sale to Void")
+      .expectRows("?List", 0)
+      .key(KEY::F9)
+      .expectWindow("Adding a Cash Register Sale")
+      .press("?EXIT")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  const auto j = journal();
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0].kind, "credit");
+  EXPECT_EQ(j[0].tranCode, "Sale");
+  EXPECT_TRUE(j[0].voided) << "the processor holds the payment voided";
+  EXPECT_EQ(j[1].tranCode, "VoidSale");
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+  EXPECT_EQ(co.count("CSDETB"), 0);
+  EXPECT_EQ(co.count("CSAUTHB"), 0);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(0));
+}
+
+TEST_F(CardsRoad, VoidingASalePaidByGiftCardPutsTheValueBackOnTheCard) {
+  issueFiveDollarCard();
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "WIRE", KEY::Enter)
+      .expectWindow("Adding a Sale Line")
+      .type("?CSDB:UnitPrice", "4.00")
+      .press("?OK")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?GIFTCARD")
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", kGift)
+      .press("?OK")
+      .expectMessage("APPROVED||Authorization for $4.00|transaction was approved.||Gift Card - 1234|Card Balance: $1.00",
+                     "Approved Status")
+      .answer(BUTTON::OK)
+      .expectWindow("Sale Total")
+      .press("?FINISH")
+      .expectWindow("Select a Cash Register")
+      .run([this] { EXPECT_EQ(giftCents(), 100); })
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F5)
+      .expectWindow("Select a Sale to Void")
+      .expectRows("?List", 2)
+      .pickRow("?List", 2)
+      .key(KEY::F10)
+      .expectMessage("A card transaction has already been authorized|for this sale. If you void this sale, the |transaction "
+                     "will be reversed.||Are you sure you want to void this sale?",
+                     "Confirm Void")
+      .answer(1)
+      .expectWindow("Select a Sale to Void")
+      .expectRows("?List", 1)
+      .key(KEY::F9)
+      .expectWindow("Adding a Cash Register Sale")
+      .press("?EXIT")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(giftCents(), 500) << "the gift card holds its value again";
+  EXPECT_EQ(co.count("CSHEADB"), 1) << "the issuing sale stays";
+  EXPECT_EQ(co.count("CSAUTHB"), 0);
+}
+
+TEST_F(CardsRoad, AReturnRungUpAsANegativeQuantityRefundsCashAndPutsTheStockBack) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "-2*BOLT", KEY::Enter)
+      .expectText("?CSHB:TOTAL", "-21.60")
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .type("?CSHB:CASHTENDERED", "-21.60")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.count("CSHEADB"), 1);
+  CSHEADB_Rec h;
+  db::first(h, &CSHEADB_Rec::KEYRECORDID, [](CSHEADB_Rec&) {}, [](const CSHEADB_Rec&) { return true; });
+  EXPECT_EQ(Decimal(h.Total), Decimal::fromText("-21.60"));
+  EXPECT_EQ(Decimal(h.CashTendered), Decimal::fromText("-21.60"));
+  EXPECT_EQ(Decimal(h.Change), Decimal(0));
+  EXPECT_EQ(co.committed("BOLT"), Decimal(-2));
+  const RegisterPostingResult r = postRegisters({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+  INMASTER_Rec m;
+  db::find(m, &INMASTER_Rec::KEYITEMID, [](INMASTER_Rec& k) { k.ItemID = "BOLT"; });
+  EXPECT_EQ(Decimal(m.QuantityOnHand), Decimal(52)) << "the returned bolts are back on the shelf";
+  EXPECT_EQ(Decimal(m.QuantityCommitted), Decimal(0));
+  EXPECT_EQ(co.count("GLTRANS", "\"Account\" = '1000' AND \"DebitCredit\" = 'C'"), 1) << "the cash refunded leaves the drawer";
+}
+
+}  // namespace
+}  // namespace postest
