@@ -157,20 +157,25 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     ui::setDriver(std::make_shared<Ticker>());
     UNIVERSALREPORT = 1;
     ReportFilter = std::to_string(format);
+    // The side that runs first meets a colder cache; they take turns.
+    const auto runRaw = [&] {
+      const Clock::time_point t = Clock::now();
+      const double cpu = cpuMs();
+      benchmark::DoNotOptimize(raw());
+      rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+      rawCpu += cpuMs() - cpu;
+    };
+    if (n % 2 == 1) runRaw();
     const long before = statusKb("VmRSS:");
     resetPeak();
-    Clock::time_point t = Clock::now();
-    double cpu = cpuMs();
+    const Clock::time_point t = Clock::now();
+    const double cpu = cpuMs();
     report();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     oursCpu += cpuMs() - cpu;
     const long hwm = statusKb("VmHWM:");
     ui::setDriver(nullptr);
-    t = Clock::now();
-    cpu = cpuMs();
-    benchmark::DoNotOptimize(raw());
-    rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    rawCpu += cpuMs() - cpu;
+    if (n % 2 == 0) runRaw();
     state.SetIterationTime(ms / 1000);
     oursMs += ms;
     peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);

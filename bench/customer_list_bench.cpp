@@ -319,7 +319,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "adding the check invoices failed: %s\n", ERROR().c_str());
       return 1;
     }
-    if (db::connection()->engine() == db::Engine::SQLite) db::connection()->exec("ANALYZE");
+    // The planner's statistics, on either engine, as a company in use has them.
+    db::connection()->exec("ANALYZE");
   } else if (!GET(USERFILE, USR.KEYUSERID)) {
     const char* user = std::getenv("CRV_BENCH_USER");
     USERID = user ? user : "ADM";

@@ -186,8 +186,11 @@ void BM_LocatorJump(benchmark::State& state) {
 // ---- NEXT over 100,000 rows of a key ---------------------------------------------------------------
 
 void BM_Next100k(benchmark::State& state) {
+  // A company smaller than the walk is walked whole.
+  const int walk = static_cast<int>(std::min<std::int64_t>(100000, gCustomers));
   const std::string raw = "SELECT " + arcustColumns() +
-                          " FROM \"ARCUST\" ORDER BY \"crv_ci_CustomerName\", \"CustomerID\", \"crv_rowid\" LIMIT 100000";
+                          " FROM \"ARCUST\" ORDER BY \"crv_ci_CustomerName\", \"CustomerID\", \"crv_rowid\" LIMIT " +
+                          std::to_string(walk);
   double ours = 0, rawTime = 0;
   int n = 0;
   std::int64_t sink = 0;
@@ -197,7 +200,7 @@ void BM_Next100k(benchmark::State& state) {
         n,
         [&] {
           SET(ARC.KEYCUSTOMERNAME);
-          while (rows < 100000 && NEXT(ARCUST)) {
+          while (rows < walk && NEXT(ARCUST)) {
             sink += ARC.CustomerID;
             ++rows;
           }
@@ -205,7 +208,7 @@ void BM_Next100k(benchmark::State& state) {
         [&] { rawRows(raw, {}, sink); });
     ours += mine;
     rawTime += theirs;
-    if (rows != 100000) state.SkipWithError("fewer than 100000 rows");
+    if (rows != walk) state.SkipWithError("the walk came short");
     state.SetIterationTime(mine);
     ++n;
   }

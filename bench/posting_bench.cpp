@@ -236,8 +236,9 @@ void useCompany(const std::string& pgUrl, const std::string& name) {
 void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
   double ours = 0, raw = 0, rss = 0;
   int n = 0;
+  static int rounds = 0;  // names stay new across repetitions
   for (auto _ : state) {
-    const std::string round = std::to_string(n);
+    const std::string round = std::to_string(rounds++);
     useCompany(pgUrl, "ours-" + round);
     setUpCompany();
     const double before = peakMb();

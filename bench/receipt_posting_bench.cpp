@@ -150,7 +150,11 @@ void rawPost() {
                                 " = ?, " + q("CheckNo") + " = ? WHERE " + q("InvoiceID") + " = ?";
   const std::string delReceipt = "DELETE FROM " + q("ARRCPTB") + " WHERE " + q("ReceiptNumber") + " = ?";
   const std::string delLinks = "DELETE FROM " + q("ARINVREB") + " WHERE " + q("ReceiptNumber") + " = ?";
-  const std::string balance = "UPDATE " + q("ARCUST") + " SET " + q("CurrentBalance") + " = 0 WHERE " + q("CustomerID") + " = ?";
+  // The balances follow from the customers' open invoices, summed again as the run does.
+  const std::string balance = "UPDATE " + q("ARCUST") + " SET " + q("CurrentBalance") + " = (SELECT COALESCE(SUM(" +
+                              q("Amount") + " - " + q("AmountReconciled") + " - " + q("DiscountReconciled") + "), 0) FROM " +
+                              q("ARINV") + " WHERE " + q("ARINV") + "." + q("CustomerID") + " = ? AND " + q("Voided") +
+                              " = 0 AND " + q("PayStatusFlag") + " <> 'P') WHERE " + q("CustomerID") + " = ?";
   if (!c->begin(30, {"ARRCPT", "ARINVREC", "ARINV", "GLTRANS", "ARRCPTB", "ARINVREB", "ARCUST", "ARBATCHR"})) die("raw begin");
   ARRCPTB_Rec rb;
   ARRCPT_Rec r;
@@ -208,23 +212,30 @@ void rawPost() {
     rawExec(delLinks, {Param(static_cast<std::int64_t>(id))});
     rawExec(delReceipt, {Param(static_cast<std::int64_t>(id))});
   }
-  for (std::int64_t cst = 1; cst <= kCustomers; ++cst) rawExec(balance, {Param(cst)});
+  for (std::int64_t cst = 1; cst <= kCustomers; ++cst) rawExec(balance, {Param(cst), Param(cst)});
   rawExec("UPDATE " + q("ARBATCHR") + " SET " + q("DateLastPosting") + " = ? WHERE " + q("BatchID") + " = 5",
           {Param(static_cast<std::int64_t>(TODAY()))});
   if (!c->commit()) die("raw commit");
 }
 
-// A company of its own for each run on SQLite; on PostgreSQL the one database, emptied.
+// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
+// one database, emptied.
 void useCompany(const std::string& pgUrl, const std::string& name) {
   closeConnection();
-  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/" + name + ".db" : pgUrl);
+  if (pgUrl.empty()) {
+    for (const auto& e : std::filesystem::directory_iterator(gFolder)) std::filesystem::remove(e.path());
+    setDatabase("sqlite:" + gFolder + "/" + name + ".db");
+  } else {
+    setDatabase(pgUrl);
+  }
 }
 
 void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
   double ours = 0, raw = 0;
   int n = 0;
+  static int rounds = 0;  // names stay new across repetitions
   for (auto _ : state) {
-    const std::string round = std::to_string(n);
+    const std::string round = std::to_string(rounds++);
     useCompany(pgUrl, "ours-" + round);
     setUpCompany();
     auto t0 = Clock::now();

@@ -477,12 +477,18 @@ bool SqliteConnection::endTransaction(bool commit) {
   return false;
 }
 
-// SQLite counts every allocation for statistics nobody here reads, under one lock that all
-// its connections' allocations take: several connections reading at once (a report's walk
-// in parts) queued on it. Switched off once, before SQLite starts (later it has no effect).
-void withoutMemoryStatistics() {
+// Settings SQLite takes only before it starts (later they have no effect), made once.
+// - It counts every allocation for statistics nobody here reads, under one lock that all its
+//   connections' allocations take: several connections reading at once (a report's walk in
+//   parts) queued on it.
+// - A statement inside a transaction keeps the pages it changes in a statement journal, which
+//   goes to a temporary file past 64 KiB. A row rewritten with its indexes passes that at
+//   once, so a posting run wrote dozens of pages to disk for each row it updated; a journal
+//   stays in memory up to 8 MiB (it is emptied after each statement).
+void configureSqliteOnce() {
   static const bool once = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 << 20);
     return true;
   }();
   (void)once;
@@ -491,7 +497,7 @@ void withoutMemoryStatistics() {
 }  // namespace
 
 std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) {
-  withoutMemoryStatistics();
+  configureSqliteOnce();
   auto failOpen = [&](sqlite3* db, const std::string& why) -> std::unique_ptr<Connection> {
     if (error) {
       *error = Error{Err::DriverError, Error::Kind::Other,

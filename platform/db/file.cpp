@@ -869,11 +869,18 @@ bool BulkWriter::add() {
     pending_->ready = true;
   }
   const TableSql& t = sqlOf(s, *c);
-  for (const ColumnInfo& col : t.columns) pending_->params.push_back(fieldParam(t, col, s.buffer));
   if (const KeyDef* ak = s.def->autoincKey(); ak && ak->parts.size() == 1) {
     const FieldDef& f = s.def->fields[static_cast<std::size_t>(ak->parts.back().field)];
-    maxId_ = std::max<std::int64_t>(maxId_, f.io->getInt(f.element(s.buffer)));
+    void* e = f.element(s.buffer);
+    if (f.io->getInt(e) == 0) {
+      std::optional<std::int64_t> id = nextNumber(*c, t, keyIndexOfDef(*s.def, ak), s.buffer, s.name);
+      if (!id) return false;
+      f.io->setInt(e, *id);
+    } else {
+      maxId_ = std::max<std::int64_t>(maxId_, f.io->getInt(e));
+    }
   }
+  for (const ColumnInfo& col : t.columns) pending_->params.push_back(fieldParam(t, col, s.buffer));
   ++rows_;
   if (++pending_->rows >= perStatement_) return flush();
   return true;
@@ -904,6 +911,42 @@ bool BulkWriter::finish() {
     Connection* c = liveConnection();
     if (!c) return false;
     if (!c->raiseSequence(sequenceOf(*s.def), maxId_)) return failFromDb(*c, s.name);
+  }
+  clearError();
+  return true;
+}
+
+bool removePositions(const File& file, std::span<const std::int64_t> positions) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !notForLines(s) || !writesAllowed(s.name)) return false;
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  constexpr std::size_t kPerStatement = 500;
+  std::string fullSql;
+  for (std::size_t at = 0; at < positions.size(); at += kPerStatement) {
+    const std::span<const std::int64_t> part = positions.subspan(at, std::min(kPerStatement, positions.size() - at));
+    std::string marks;
+    for (std::size_t i = 0; i < part.size(); ++i) marks += i ? ", ?" : "?";
+    std::string sql = "DELETE FROM " + t.table + " WHERE " + c->dialect().quote(kRowIdColumn) + " IN (" + marks + ")";
+    if (part.size() == kPerStatement) {
+      if (fullSql.empty()) fullSql = std::move(sql);
+    }
+    std::vector<Param> params;
+    params.reserve(part.size());
+    for (std::int64_t p : part) params.emplace_back(p);
+    Statement st = c->prepare(part.size() == kPerStatement ? fullSql : sql);
+    if (!st || !st.bind(std::span<const Param>(params)).run()) return failFromDb(*c, s.name, &t);
+    const std::int64_t changed = st.changes();
+    noteWrite(*s.def, 0);
+    if (s.hasCurrent && std::find(part.begin(), part.end(), s.rowId) != part.end()) {
+      s.hasCurrent = false;
+      s.noCurrentError = Err::RecordNotFound;
+    }
+    if (changed != static_cast<std::int64_t>(part.size())) {
+      setError(Err::RecordNotFound, "A row was deleted by another user", s.name);
+      return false;
+    }
   }
   clearError();
   return true;

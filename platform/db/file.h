@@ -160,9 +160,11 @@ void clearFailedLogout();
 
 // ---- bulk loading -------------------------------------------------------------------------------
 
-// Adds many rows at once, several to a statement: for generators, imports and copies. Rows are
-// taken from the file's buffer at each add(); the autoinc key is not numbered (give the rows
-// their ids) and finish() moves the sequence past them. Use inside a LOGOUT for all-or-nothing.
+// Adds many rows at once, several to a statement: for generators, imports, copies and posting
+// runs. Rows are taken from the file's buffer at each add(); a row whose autoinc key is 0 is
+// numbered there as ADD would number it (the buffer shows the number), and finish() moves the
+// sequence past rows that came with their own. Rows are written when a statement fills and at
+// finish(); a duplicate shows only then. Use inside a transaction for all-or-nothing.
 class BulkWriter {
  public:
   explicit BulkWriter(const File& file, int rowsPerStatement = 100);
@@ -182,6 +184,11 @@ class BulkWriter {
   struct Pending;
   Pending* pending_;
 };
+
+// Deletes the rows at these positions (see POSITION) of the file, many to a statement: a
+// run that deletes what it has just posted. False, nothing said about which rows went, when
+// one is gone already (RecordNotFound) or the database refuses; use inside a transaction.
+bool removePositions(const File& file, std::span<const std::int64_t> positions);
 
 }  // namespace crv::db
 

@@ -563,8 +563,17 @@ struct WebServer::Impl {
       return;
     }
     {
+      // A session signed out (or closing for another reason) gives its place up at once: its
+      // program may take a while to close, and the next user should not wait for it. The
+      // processes still closing have a ceiling of their own, so signing in and out in a loop
+      // cannot start workers without end.
       std::lock_guard lock(table_mutex);
-      if (std::max(table.size(), live_workers.load()) >= cfg.max_sessions) {
+      std::size_t open = 0;
+      for (auto& [key, other] : table) {
+        std::lock_guard slock(other->m);
+        if (!other->closing && !other->worker_gone && !other->removed) ++open;
+      }
+      if (open >= cfg.max_sessions || live_workers.load() >= cfg.max_sessions + cfg.max_sessions / 2 + 1) {
         fail(res, 503, "Too many sessions are open. Try again later.");
         return;
       }

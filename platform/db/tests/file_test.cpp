@@ -375,6 +375,52 @@ TEST_P(AccessTest, TransactionsAreAllOrNothing) {
   EXPECT_EQ(ERRORCODE(), Err::TransactionFailed);
 }
 
+// What a posting run writes many rows at a time: rows numbered as ADD numbers them, then the
+// entry rows it posted deleted together, all or nothing.
+TEST_P(AccessTest, BulkRowsAreNumberedAndDeletedTogether) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  EXPECT_EQ(addCustomer("before"), 1);
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  {
+    db::BulkWriter bulk(KTCUST, 3);
+    for (int i = 0; i < 7; ++i) {
+      CLEAR(KTC);
+      KTC.Name = "bulk " + std::to_string(i);
+      ASSERT_TRUE(bulk.add());
+      EXPECT_EQ(KTC.CustomerID, 2 + i) << "the buffer shows the row's number";
+    }
+    ASSERT_TRUE(bulk.finish());
+  }
+  ASSERT_TRUE(COMMIT());
+  EXPECT_EQ(count("KTCUST"), 8);
+  EXPECT_EQ(addCustomer("after"), 9);
+
+  std::vector<std::int64_t> positions;
+  for (Long id : {2, 4, 6}) {
+    CLEAR(KTC);
+    KTC.CustomerID = id;
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    positions.push_back(POSITION(KTCUST));
+  }
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  ASSERT_TRUE(db::removePositions(KTCUST, positions));
+  EXPECT_FALSE(PUT(KTCUST)) << "the buffer's row is gone";
+  ASSERT_TRUE(COMMIT());
+  EXPECT_EQ(count("KTCUST"), 6);
+
+  // One of them gone already: refused, and the transaction gives the others back.
+  positions.push_back(positions.front());
+  CLEAR(KTC);
+  KTC.CustomerID = 3;
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  const std::vector<std::int64_t> some = {POSITION(KTCUST), positions.front()};
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  EXPECT_FALSE(db::removePositions(KTCUST, some));
+  EXPECT_EQ(ERRORCODE(), Err::RecordNotFound);
+  ASSERT_TRUE(ROLLBACK());
+  EXPECT_EQ(count("KTCUST"), 6);
+}
+
 TEST_P(AccessTest, LogoutThatCannotStartLetsNothingThrough) {
   ASSERT_TRUE(OPEN(KTCUST));
   Pipe ready, release;

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 #include "platform/db/file.h"
@@ -122,27 +123,42 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       refuse(std::move(why));
       return;
     }
-    ARRCPTB_Rec& r = own<ARRCPTB_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(r, -1);
-    r.BatchID = static_cast<UShort>(id);
-    if (!rowsFrom(r, r.KEYBATCHID, [&] { return r.BatchID == id; }, rows)) {
-      failed("The receipts of batch " + std::to_string(id) + " could not be read");
-      return;
-    }
-    for (std::int64_t pos : rows) {
-      if (!GET(fileOf<ARRCPTB_Rec>(), pos)) {
-        failed("A receipt of batch " + std::to_string(id) + " could not be read");
-        continue;
-      }
-      if (!r.EnteredBy.blank()) {  // its form is still open: it posts another time
-        ++result_.skipped;
-        continue;
-      }
-      const ARRCPTB_Rec receipt = r;
-      checkReceipt(receipt);
-      plan_.push_back({static_cast<UShort>(id), pos, receipt.ReceiptNumber});
-    }
+    const db::Read read = forEachReceipt(id, [&](const ARRCPTB_Rec& r, std::int64_t) { checkReceipt(r); });
+    if (read.failed()) failed("The receipts of batch " + std::to_string(id) + " could not be read");
+  }
+
+  // The receipts of the batch that post now, with their positions. A receipt whose form is
+  // still open (it holds the reserved row) is counted as skipped, once, and posts another time.
+  template <class Each>
+  db::Read forEachReceipt(Long batch, Each each) {
+    return db::forEach(
+        &ARRCPTB_Rec::KEYBATCHID, [&](ARRCPTB_Rec& k) { k.BatchID = static_cast<UShort>(batch); },
+        [&](const ARRCPTB_Rec& r) { return r.BatchID == batch; },
+        [&](const ARRCPTB_Rec& r) -> bool {
+          if (!r.EnteredBy.blank()) {
+            if (!writing_) ++result_.skipped;
+            return true;
+          }
+          const std::int64_t pos = POSITION(db::File(const_cast<ARRCPTB_Rec&>(r)));
+          if constexpr (std::is_same_v<decltype(each(r, pos)), bool>) {
+            return each(r, pos);
+          } else {
+            each(r, pos);
+            return true;
+          }
+        });
+  }
+
+  // The receipt's unposted applications, in their key's order (and their positions).
+  db::Read linksOf(Long receipt, std::vector<ARINVREB_Rec>& out, std::vector<std::int64_t>* positions = nullptr) {
+    out.clear();
+    return db::forEach(
+        &ARINVREB_Rec::KEYRECEIPTNUMBER, [&](ARINVREB_Rec& k) { k.ReceiptNumber = receipt; },
+        [&](const ARINVREB_Rec& l) { return l.ReceiptNumber == receipt; },
+        [&](const ARINVREB_Rec& l) {
+          out.push_back(l);
+          if (positions) positions->push_back(POSITION(db::File(const_cast<ARINVREB_Rec&>(l))));
+        });
   }
 
   void checkReceipt(const ARRCPTB_Rec& r) {
@@ -179,20 +195,12 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     }
     // Each link's invoice must be posted and held by this receipt: the pending amounts that
     // become reconciled are the ones it put there.
-    ARINVREB_Rec& l = own<ARINVREB_Rec>();
-    std::vector<std::int64_t> links;
-    CLEAR(l, -1);
-    l.ReceiptNumber = r.ReceiptNumber;
-    if (!rowsFrom(l, l.KEYRECEIPTNUMBER, [&] { return l.ReceiptNumber == r.ReceiptNumber; }, links)) {
+    if (linksOf(r.ReceiptNumber, links_).failed()) {
       failed("The applications of " + name + " could not be read");
       return;
     }
-    if (misc && !links.empty()) refuse(name + " is a miscellaneous receipt but is applied to invoices.");
-    for (std::int64_t pos : links) {
-      if (!GET(fileOf<ARINVREB_Rec>(), pos)) {
-        failed("An application of " + name + " could not be read");
-        continue;
-      }
+    if (misc && !links_.empty()) refuse(name + " is a miscellaneous receipt but is applied to invoices.");
+    for (const ARINVREB_Rec& l : links_) {
       ARINV_Rec& inv = own<ARINV_Rec>();
       CLEAR(inv);
       inv.InvoiceID = l.InvoiceID;
@@ -214,14 +222,32 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
   }
 
   // ---- the writes ------------------------------------------------------------------------------
+  // The posted rows go out many to a statement and the posted entry rows are deleted together
+  // at the end: thousands of receipts pay a round trip for some hundred rows, not one a row,
+  // and the batch is not walked while its rows leave it.
   void write() {
+    writing_ = true;
     anyCards_ = RECORDS(fileOf<CSAUTHB_Rec>()) != 0;
     anyNotes_ = RECORDS(fileOf<NOTES_Rec>()) != 0;
     anyAttachments_ = RECORDS(fileOf<IMAGES_Rec>()) != 0;
+    db::BulkWriter receipts(fileOf<ARRCPT_Rec>()), links(fileOf<ARINVREC_Rec>()), ledger(fileOf<GLTRANS_Rec>());
+    receipts_ = &receipts;
+    links_out_ = &links;
+    ledger_out_ = &ledger;
     bool ok = true;
-    for (const Planned& p : plan_) {
-      if (!(ok = postReceipt(p))) break;
+    for (Long id : batches_) {
+      const db::Read read = forEachReceipt(id, [&](const ARRCPTB_Rec& r, std::int64_t pos) { return ok = postReceipt(r, pos); });
+      if (ok && read.failed()) ok = failed("The receipts of batch " + std::to_string(id) + " could not be read");
+      if (!ok) break;
     }
+    if (ok && !receipts.finish()) ok = failed("The posted receipts could not be written");
+    if (ok && !links.finish()) ok = failed("The posted applications could not be written");
+    if (ok && !ledger.finish()) ok = failed("The ledger entries of the receipts could not be written");
+    if (ok) ok = writeJobs();
+    if (ok && !db::removePositions(fileOf<ARINVREB_Rec>(), postedLinks_))
+      ok = failed("The posted applications could not be removed from their batches");
+    if (ok && !db::removePositions(fileOf<ARRCPTB_Rec>(), postedReceipts_))
+      ok = failed("The posted receipts could not be removed from their batches");
     if (ok) {
       for (Long id : batches_) {
         ARBATCHR_Rec& b = own<ARBATCHR_Rec>();
@@ -230,8 +256,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
         if (!GET(fileOf<ARBATCHR_Rec>(), b.KEYBATCHID)) continue;
         b.DateLastPosting = TODAY();
         if (!PUT(fileOf<ARBATCHR_Rec>())) {
-          failed("Receipt batch " + std::to_string(id) + " could not be written");
-          ok = false;
+          ok = failed("Receipt batch " + std::to_string(id) + " could not be written");
           break;
         }
       }
@@ -239,17 +264,8 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     commit(ok);
   }
 
-  struct Planned {
-    UShort batch = 0;
-    std::int64_t pos = 0;
-    Long number = 0;
-  };
-
-  bool postReceipt(const Planned& p) {
-    const std::string name = receiptName(p.number, p.batch);
-    const db::File rf = fileOf<ARRCPTB_Rec>();
-    if (!GET(rf, p.pos)) return failed(name + " could not be read"), false;
-    const ARRCPTB_Rec r = own<ARRCPTB_Rec>();
+  bool postReceipt(const ARRCPTB_Rec& r, std::int64_t pos) {
+    const std::string name = receiptName(r.ReceiptNumber, r.BatchID);
     const Period* period = periodOf(r.ReceiptDate);
     const Short fp = period ? period->number : Short(0);
     ledger_.clear();
@@ -268,11 +284,11 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     out.StatementPrinted = 0;
     out.RefundAmount = refund;
     out.RefundBatch = refund.isZero() ? 0 : r.RefundBatchID;
-    if (!ADD(fileOf<ARRCPT_Rec>())) return failed(name + " could not be posted"), false;
+    if (!receipts_->add()) return failed(name + " could not be posted");
 
     if (r.MiscReceipt) {
       ledger_.add(miscCreditOf(r), -amount);
-      if (!r.JobID.blank() && !addReceived(r.JobID.str(), amount)) return failed(name + ": its job could not be updated"), false;
+      if (!r.JobID.blank()) addReceived(r.JobID.str(), amount);
     } else {
       Decimal applied;  // cash the links take, an increase included
       if (!postLinks(r, fp, applied, name)) return false;
@@ -281,36 +297,27 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       const Decimal rest = amount - applied;
       ledger_.add(sys_.RefundsPayable.clip(), -refund);
       ledger_.add(arAccountOf(r), -(rest - refund));
-      if (!refund.isZero() &&
-          !writeRefundCheck({r.ReceiptNumber, r.CustomerID, r.RefundBatchID, fp, refund}))
-        return failed(name + ": its refund check could not be written"), false;
+      if (!refund.isZero() && !writeRefundCheck({r.ReceiptNumber, r.CustomerID, r.RefundBatchID, fp, refund}))
+        return failed(name + ": its refund check could not be written");
     }
     if (r.CustomerID) touched_.insert(r.CustomerID);
-    if (anyCards_ && !moveCardAuthorisations(r.ReceiptNumber)) return failed(name + ": its card authorisations could not be posted"), false;
-    if (anyNotes_ && !moveNotes(r.ReceiptNumber)) return failed(name + ": its notes could not be moved"), false;
-    if (anyAttachments_ && !moveAttachments(r.ReceiptNumber)) return failed(name + ": its attachments could not be moved"), false;
+    if (anyCards_ && !moveCardAuthorisations(r.ReceiptNumber)) return failed(name + ": its card authorisations could not be posted");
+    if (anyNotes_ && !moveNotes(r.ReceiptNumber)) return failed(name + ": its notes could not be moved");
+    if (anyAttachments_ && !moveAttachments(r.ReceiptNumber)) return failed(name + ": its attachments could not be moved");
     if (!writeLedger(r, period, name)) return false;
-    if (!GET(rf, p.pos) || !DELETE(rf)) return failed(name + " could not be removed from its batch"), false;
+    postedReceipts_.push_back(pos);
     ++result_.receipts;
     return true;
   }
 
   bool postLinks(const ARRCPTB_Rec& r, Short fp, Decimal& applied, const std::string& name) {
-    ARINVREB_Rec& l = own<ARINVREB_Rec>();
-    const db::File lf = fileOf<ARINVREB_Rec>();
-    std::vector<std::int64_t> links;
-    CLEAR(l, -1);
-    l.ReceiptNumber = r.ReceiptNumber;
-    if (!rowsFrom(l, l.KEYRECEIPTNUMBER, [&] { return l.ReceiptNumber == r.ReceiptNumber; }, links))
-      return failed("The applications of " + name + " could not be read"), false;
+    if (linksOf(r.ReceiptNumber, links_, &postedLinks_).failed()) return failed("The applications of " + name + " could not be read");
     ARINV_Rec& inv = own<ARINV_Rec>();
     const db::File invf = fileOf<ARINV_Rec>();
-    for (std::int64_t pos : links) {
-      if (!GET(lf, pos)) return failed("An application of " + name + " could not be read"), false;
-      const ARINVREB_Rec link = l;
+    for (const ARINVREB_Rec& link : links_) {
       CLEAR(inv);
       inv.InvoiceID = link.InvoiceID;
-      if (!GET(invf, inv.KEYINVOICEID)) return failed(name + ": invoice #" + std::to_string(link.InvoiceID) + " could not be read"), false;
+      if (!GET(invf, inv.KEYINVOICEID)) return failed(name + ": invoice #" + std::to_string(link.InvoiceID) + " could not be read");
       const Decimal adjust = inv.WriteOffThisReceipt;
       const Decimal writeOff = adjust > Decimal(0) ? adjust : Decimal(0);
       const Decimal increase = adjust < Decimal(0) ? -adjust : Decimal(0);
@@ -327,7 +334,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       inv.PaidDate = r.ReceiptDate;
       inv.CheckNo = r.CheckNumber.clip().substr(0, 10);
       inv.PayStatusFlag = payStatusOf(inv);
-      if (!PUT(invf)) return failed(name + ": invoice " + inv.InvoiceNo.clip() + " could not be written"), false;
+      if (!PUT(invf)) return failed(name + ": invoice " + inv.InvoiceNo.clip() + " could not be written");
       touched_.insert(inv.CustomerID);
 
       ARINVREC_Rec& posted = own<ARINVREC_Rec>();
@@ -343,8 +350,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       posted.OrigDiscountTaken = posted.DiscountTaken;
       posted.OrigRetentionReceived = posted.RetentionReceived;
       posted.FiscalPeriod = fp;
-      if (!ADD(fileOf<ARINVREC_Rec>())) return failed(name + ": its application to invoice " + inv.InvoiceNo.clip() + " could not be posted"), false;
-      if (!GET(lf, pos) || !DELETE(lf)) return failed(name + ": its unposted application could not be removed"), false;
+      if (!links_out_->add()) return failed(name + ": its application to invoice " + inv.InvoiceNo.clip() + " could not be posted");
       ++result_.links;
 
       const Decimal cash = Decimal(link.Amount) + increase;
@@ -355,19 +361,27 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       ledger_.add(income, -increase);
       ledger_.add(ar, -(cash + Decimal(link.Discount) + writeOff));
       ledger_.add(income, Decimal(link.Discount) + writeOff);
-      if (!link.JobID.blank() && !addReceived(link.JobID.str(), cash)) return failed(name + ": its job could not be updated"), false;
+      if (!link.JobID.blank()) addReceived(link.JobID.str(), cash);
     }
     return true;
   }
 
-  bool addReceived(const std::string& jobId, const Decimal& amount) {
+  // What the jobs received, summed over the run and written once a job.
+  void addReceived(const std::string& jobId, const Decimal& amount) {
+    auto it = received_.try_emplace(key(jobId), jobId, Decimal(0)).first;
+    it->second.second += amount;
+  }
+  bool writeJobs() {
     JCHEADER_Rec& j = own<JCHEADER_Rec>();
     const db::File jf = fileOf<JCHEADER_Rec>();
-    CLEAR(j);
-    j.JobID = jobId;
-    if (!GET(jf, j.KEYJOBID)) return false;
-    j.Received += amount;
-    return PUT(jf);
+    for (const auto& [k, job] : received_) {
+      CLEAR(j);
+      j.JobID = job.first;
+      if (!GET(jf, j.KEYJOBID) ) return failed("Job " + job.first + " could not be read for what it received");
+      j.Received += job.second;
+      if (!PUT(jf)) return failed("Job " + job.first + " could not be written");
+    }
+    return true;
   }
 
   bool moveCardAuthorisations(Long receipt) {
@@ -427,7 +441,6 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
 
   bool writeLedger(const ARRCPTB_Rec& r, const Period* period, const std::string& name) {
     GLTRANS_Rec& g = own<GLTRANS_Rec>();
-    const db::File gf = fileOf<GLTRANS_Rec>();
     Long lineNo = 0;
     const std::string who = r.CustomerID ? std::to_string(r.CustomerID) : r.MiscSource.clip();
     const std::string description = ("A/R Receipt " + std::to_string(r.ReceiptNumber) + " " + r.CheckNumber.clip()).substr(0, 60);
@@ -450,13 +463,19 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       g.Description = description;
       g.DebitCredit = value > Decimal(0) ? "D" : "C";
       g.Amount = value.abs();
-      if (!ADD(gf)) return failed("The ledger entry of " + name + " could not be written"), false;
+      if (!ledger_out_->add()) return failed("The ledger entry of " + name + " could not be written"), false;
       ++result_.ledgerRows;
     }
     return true;
   }
 
-  std::vector<Planned> plan_;
+  bool writing_ = false;
+  std::vector<ARINVREB_Rec> links_;
+  std::vector<std::int64_t> postedReceipts_, postedLinks_;
+  std::map<std::string, std::pair<std::string, Decimal>> received_;  // by job key: its id, the sum
+  db::BulkWriter* receipts_ = nullptr;
+  db::BulkWriter* links_out_ = nullptr;
+  db::BulkWriter* ledger_out_ = nullptr;
   std::map<Long, bool> customers_;
   std::map<std::string, std::optional<std::string>> jobs_;
   Ledger ledger_;

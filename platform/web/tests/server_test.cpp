@@ -543,6 +543,19 @@ TEST_F(WebServerTest, OneUserCannotHoldEverySession) {
   EXPECT_THAT(loggedText(), HasSubstr("all their sessions open"));
 }
 
+TEST_F(WebServerTest, ASignedOutSessionGivesItsPlaceUpAtOnce) {
+  config.max_sessions = 2;
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  auto carol = signedIn("carol", "singer");  // her program takes its time to close
+  ASSERT_EQ(carol->next()["hello"], "carol");
+  ASSERT_EQ(carol->cli.Post("/api/logout", carol->headers(), "{}", "application/json")->status, 200);
+  EXPECT_EQ(server->stats().workers, 2u) << "carol's worker is still closing";
+  auto bob = signedIn("bob", "builder");
+  EXPECT_EQ(bob->cli.Get("/api/session", bob->headers(false))->status, 200);
+  EXPECT_EQ(bob->next()["hello"], "bob");
+}
+
 TEST_F(WebServerTest, ASignOutIsNotLoggedAsAFailure) {
   start();
   auto alice = signedIn("alice", "wonderland");
