@@ -1267,11 +1267,11 @@ void BillingForm::build() {
       w.prompt("?SumReceived:Prompt", "Received").at(318, 176);
       w.string("?SumReceived", JobReceived, "@n-15.2").at(376, 176, 48, 10).right();
       w.prompt("?PctTotal:Prompt", "% of Total Retention").at(10, 156);
-      w.entry("?PercentOfTotalRetention", PercentOfTotalRetention, "@n7.2b").at(100, 156, 40, 10).right();
+      w.entry("?PercentOfTotalRetention", PercentOfTotalRetention, "@n7.2b").at(110, 156, 40, 10).right();
       w.prompt("?PctRemaining:Prompt", "% of Remaining Retention").at(10, 168);
-      w.entry("?PercentOfRemainingRetention", PercentOfRemainingRetention, "@n7.2b").at(100, 168, 40, 10).right();
+      w.entry("?PercentOfRemainingRetention", PercentOfRemainingRetention, "@n7.2b").at(110, 168, 40, 10).right();
       w.prompt("?Final:Prompt", "Amount").at(10, 180);
-      w.entry("?FinalRetentionBilled", FinalRetentionBilled, "@n-15.2").at(100, 180, 70, 10).right();
+      w.entry("?FinalRetentionBilled", FinalRetentionBilled, "@n-15.2").at(110, 180, 70, 10).right();
       w.list("?RetentionList").at(10, 194, 454, 80).from(RetentionSource).columns({
           Col("Invoice #", 60).pic("@s15"),
           Col("Date", 45).pic("@d2b"),
@@ -1282,7 +1282,7 @@ void BillingForm::build() {
       w.entry("?EditRetention", EditRetention, "@n-15.2").at(200, 278, 60, 10).right();
       w.button("?ChangeRetention", "&Change Retention to be Billed").at(264, 277, 110, 12);
       w.prompt("?TotalToBe:Prompt", "Total Retention to be Billed:").at(10, 278);
-      w.string("?TotalRetentionToBeBilled", TotalRetentionToBeBilled, "@n-15.2").at(110, 278, 70, 10).right();
+      w.string("?TotalRetentionToBeBilled", TotalRetentionToBeBilled, "@n-15.2").at(128, 278, 68, 10).right();
     });
     Control& t3 = w.tab("?Tab:Commission", "Commission");
     w.within(t3, [&] {
