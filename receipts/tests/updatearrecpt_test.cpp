@@ -16,6 +16,7 @@
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/ui/layoutcheck.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
@@ -78,6 +79,12 @@ TEST_F(ReceiptFormTest, AnInvoicePostedThenPaidByAReceiptThatIsPosted) {
       .type("?EnteredCustomer", "1")
       .expectText("?LocalCustomer", "Acme Builders")
       .expectRows("?InvoiceList", 1)
+      .run([] {
+        // Nothing the clerk reads is drawn over anything else ("Not Yet Reconciled:" over its amount).
+        std::string crossed;
+        for (const std::string& c : overlappingControls(topWindow())) crossed += " " + c + ";";
+        EXPECT_TRUE(crossed.empty()) << crossed;
+      })
       .type("?ARRB:CheckNumber", "1234")
       .type("?ARRB:Amount", "100.00")
       .run([id] {
