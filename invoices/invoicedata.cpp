@@ -95,6 +95,64 @@ InvoiceNumberTaken takeInvoiceNumber(std::string_view current, ULong proposed) {
   return out;
 }
 
+InvoiceNumberAhead invoiceNumberAhead(std::string_view current, ULong proposed) {
+  InvoiceNumberAhead out;
+  out.number = std::string(clipView(current));
+  out.proposed = proposed;
+  SYSTEMS_Rec s;
+  if (proposed == 0 || !digitsOnly(current) || std::stoull(trimmedLeft(out.number)) != proposed) return out;
+  if (!companySettings(s) || !s.AutoNumberARInvoices || s.NextARInvoice == proposed) return out;
+  out.moved = true;
+  out.proposed = s.NextARInvoice;
+  out.number = std::to_string(s.NextARInvoice);
+  return out;
+}
+
+std::string invoiceNumberChangeText(std::string_view from, std::string_view to) {
+  return "The automatically assigned Invoice Number will be changed |from " + std::string(clipView(from)) + " to " +
+         std::string(clipView(to)) + ".";
+}
+
+db::Read postedInvoiceNumberHolder(std::string_view number, InvoiceNumberHolder& out) {
+  const std::string wanted = UPPER(std::string(clipView(number)));
+  ARINV_Rec i;
+  const db::Read r = db::first(
+      i, &ARINV_Rec::KEYINVOICENO, [&](ARINV_Rec& k) { k.InvoiceNo = std::string(number); },
+      [&](const ARINV_Rec& row) { return UPPER(row.InvoiceNo.clip()) == wanted; });
+  if (r) out = InvoiceNumberHolder{i.InvoiceNo.clip(), i.CustomerID, {}, i.InvoiceDate};
+  return r;
+}
+
+db::Read unpostedInvoiceNumberHolder(std::string_view number, Long self, InvoiceNumberHolder& out) {
+  const std::string wanted = UPPER(std::string(clipView(number)));
+  bool found = false;
+  const db::Read r = db::forEach(
+      &ARINVB_Rec::KEYINVOICENO, [&](ARINVB_Rec& k) { k.InvoiceNo = std::string(number); },
+      [&](const ARINVB_Rec& row) { return UPPER(row.InvoiceNo.clip()) == wanted; },
+      [&](const ARINVB_Rec& row) {
+        if (row.InvoiceID == self) return true;
+        out = InvoiceNumberHolder{row.InvoiceNo.clip(), row.CustomerID, row.BatchNo.clip(), row.InvoiceDate};
+        found = true;
+        return false;
+      });
+  if (r.failed()) return r;
+  return db::Read{found ? db::Read::Outcome::Found : db::Read::Outcome::None, 0, {}};
+}
+
+InvoiceNumberAtSave takeInvoiceNumberAtSave(std::string_view current, ULong proposed, bool checkDuplicates,
+                                            Long self) {
+  InvoiceNumberAtSave out;
+  out.taken = takeInvoiceNumber(current, proposed);
+  if (!out.taken.ok || !out.taken.changed || !checkDuplicates) return out;
+  InvoiceNumberHolder holder;
+  const db::Read posted = postedInvoiceNumberHolder(out.taken.number, holder);
+  const db::Read unposted =
+      posted || posted.failed() ? posted : unpostedInvoiceNumberHolder(out.taken.number, self, holder);
+  if (posted.failed() || unposted.failed()) out.taken.ok = false;
+  out.duplicate = static_cast<bool>(posted) || static_cast<bool>(unposted);
+  return out;
+}
+
 // ---- finance charges ------------------------------------------------------------------------
 
 namespace {

@@ -5,8 +5,10 @@
 // its own, so the buffers of the calling form stay as they were, and each group of writes is
 // one transaction (a part of the caller's, when it has one): all or nothing.
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
@@ -28,6 +30,41 @@ InvoiceNumberTaken takeInvoiceNumber(std::string_view current, ULong proposed);
 // The number to propose for a new invoice (blank when numbering is off or the counter is 0),
 // with the counter value it stands for.
 std::string proposeInvoiceNumber(ULong& proposed);
+
+// The number a new invoice is about to take, for the questions asked before its save: with
+// automatic numbering and the proposal kept, the counter as it stands now (`moved` when another
+// user took the proposal meanwhile: the form then shows and proposes this one instead);
+// otherwise the number as it stands. Nothing is written.
+struct InvoiceNumberAhead {
+  std::string number;
+  ULong proposed = 0;
+  bool moved = false;
+};
+InvoiceNumberAhead invoiceNumberAhead(std::string_view current, ULong proposed);
+// The notice of a proposal given up for the counter's number.
+std::string invoiceNumberChangeText(std::string_view from, std::string_view to);
+
+// Another invoice than `self` holding `number` (case ignored): a posted one, or an unposted one
+// of any batch.
+struct InvoiceNumberHolder {
+  std::string number;
+  Long customerId = 0;
+  std::string batchNo;  // of an unposted one
+  Date date;
+};
+db::Read postedInvoiceNumberHolder(std::string_view number, InvoiceNumberHolder& out);
+db::Read unpostedInvoiceNumberHolder(std::string_view number, Long self, InvoiceNumberHolder& out);
+
+// A new invoice's number taken inside its save's transaction (takeInvoiceNumber). A number the
+// counter gave in place of the one asked about before the save (another user took that one in
+// between) is checked here when duplicates are watched: `duplicate` then says the save must
+// go back, the clerk to be asked about the new number on the next OK.
+struct InvoiceNumberAtSave {
+  InvoiceNumberTaken taken;
+  bool duplicate = false;
+};
+InvoiceNumberAtSave takeInvoiceNumberAtSave(std::string_view current, ULong proposed, bool checkDuplicates,
+                                            Long self);
 
 // ---- finance charges ------------------------------------------------------------------------
 

@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "frame/module.h"
+#include "invoices/invoicedata.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
+#include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -191,6 +193,49 @@ void GroupWizard::Go(int step) {
   if (!On) return;
   StepNo = step;
   Show();
+}
+
+bool keepDuplicateInvoiceNumber(std::string_view number, Long self, std::size_t nameChars) {
+  const auto dated = [](Date d) {
+    std::string t = FORMAT(static_cast<long>(d.value), "@d1b");
+    const std::size_t a = t.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : t.substr(a);
+  };
+  const auto unreadable = [](const db::Read& r, const char* what) {
+    MESSAGE(r.error + what);
+    SELECT("?ARIB:InvoiceNo");
+    return false;
+  };
+  InvoiceNumberHolder holder;
+  const db::Read posted = postedInvoiceNumberHolder(number, holder);
+  if (posted.failed()) return unreadable(posted, " Reading ARInv");
+  if (posted) {
+    ARCUST_Rec customer;
+    const db::Read named =
+        db::find(customer, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = holder.customerId; });
+    const std::string name = named ? customer.CustomerName.clip().substr(0, nameChars) : std::string();
+    BEEP(SOUND::SystemExclamation);
+    if (MESSAGE("Invoice Number " + holder.number + " has already been issued|to Customer (" +
+                    std::to_string(holder.customerId) + ") " + name + ".|The invoice was dated " + dated(holder.date) +
+                    ".||Would you like to keep this invoice number?",
+                "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
+      SELECT("?ARIB:InvoiceNo");
+      return false;
+    }
+  }
+  const db::Read unposted = unpostedInvoiceNumberHolder(number, self, holder);
+  if (unposted.failed()) return unreadable(unposted, " Reading ARInvB");
+  if (unposted) {
+    BEEP(SOUND::SystemExclamation);
+    if (MESSAGE("Invoice Number " + std::string(clipView(number)) + " has already been issued|to Customer " +
+                    std::to_string(holder.customerId) + " on an unposted invoice in batch " + holder.batchNo +
+                    ".|The invoice is dated " + dated(holder.date) + ".|Would you like to keep this invoice number?",
+                "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
+      SELECT("?ARIB:InvoiceNo");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace crv::ar

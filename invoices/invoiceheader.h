@@ -38,6 +38,12 @@ std::string jobByName(std::string_view typed, double place, bool& found);
 // customer. `billing` takes the billing form's wording.
 void offerCustomerJobAssociation(Long customer, bool billing);
 
+// The duplicate-number questions of the invoice forms, asked before the save takes the number:
+// the number on a posted invoice, then on another unposted one than `self` (Yes keeps it, after
+// each). False when the clerk answered No, or the invoices could not be read (said so): the
+// focus is then on "Invoice #". The posted invoice's customer name is cut to `nameChars`.
+bool keepDuplicateInvoiceNumber(std::string_view number, Long self, std::size_t nameChars);
+
 // The ship-to address of the invoice (ARIB) from the job, vendor or customer in its buffer;
 // false when that row is not on file (the buffer then holds the key only).
 bool shipToFromJob(std::string_view job);

@@ -474,6 +474,7 @@ class BillingForm {
         AddHistoryField(id);
       AddCompanionFile(ARRETRECB);
       AddCompanionFile(USERLOG);
+      AddCompanionFile(SYSTEMS);
       OKControl = p.W().feq("?OK");
       CancelControl = p.W().feq("?Cancel");
       if (ARB.ReInsert == 1) InsertAction = InsertMode::Batch;
@@ -565,8 +566,6 @@ class BillingForm {
       }
       prepaidLayout();
       p.Tabs.Opened(w);
-      if (!(Access::get(USERFILE).TryFetch(USR.KEYUSERID) == Level::Benign && USR.AttachmentAccess != 0))
-        w["?Tab:Attachments"].hide();
       p.Case.Apply(w);
       w["?PrintBilling"].alert(KEY::MouseRight);
       p.notesCaption();
@@ -980,39 +979,46 @@ class BillingForm {
         // The billing bills exactly what its retention lines hold.
         CHANGE("?ARIB:Amount", Value(p.Retention.assigned()));
       }
+      // A billing is one amount with no lines and no tax: what it bills is its pre-tax amount,
+      // which is what the posting run and the printed billing read.
       ARIB.Tax1 = 0;
       ARIB.Tax2 = 0;
       ARIB.Tax3 = 0;
+      ARIB.PreTaxAmount = ARIB.Amount;
       (void)w;
       return Level::Benign;
     }
 
-    // The number and the duplicate warnings come after every field has passed.
+    // The duplicate warnings come after every field has passed, on the number the save is
+    // about to take; the number itself is taken inside the save, so a No or a failed save
+    // leaves no gap in the numbers.
     Level TakeCompleted() override {
       if (Request == ViewRecord) return ProcedureWindow::TakeCompleted();
       Update();
       readSettings();
       if (Request == InsertRecord) {
-        const InvoiceNumberTaken t = takeInvoiceNumber(ARIB.InvoiceNo.clip(), INVMOD.AssignedInvoiceNo);
-        if (t.changed) {
-          MESSAGE("The automatically assigned Invoice Number will be changed |from " + ARIB.InvoiceNo.clip() + " to " +
-                      t.number + ".",
-                  "Invoice Number Change", ICON::Information);
+        const InvoiceNumberAhead ahead = invoiceNumberAhead(ARIB.InvoiceNo.clip(), INVMOD.AssignedInvoiceNo);
+        if (ahead.moved) {
+          MESSAGE(invoiceNumberChangeText(ARIB.InvoiceNo.clip(), ahead.number), "Invoice Number Change", ICON::Information);
+          ARIB.InvoiceNo = ahead.number;
+          INVMOD.AssignedInvoiceNo = ahead.proposed;
+          DISPLAY("?ARIB:InvoiceNo");
         }
-        if (!t.ok) MESSAGE(ERROR() + " Saving Systems");
-        ARIB.InvoiceNo = t.number;
-        INVMOD.AssignedInvoiceNo = 0;
-        DISPLAY("?ARIB:InvoiceNo");
       }
-      if (SYS.CheckDuplicateInvoiceNo == 1 && !ARIB.InvoiceNo.blank() && duplicateRefused()) {
-        SELECT("?ARIB:InvoiceNo");
+      if (SYS.CheckDuplicateInvoiceNo == 1 && !ARIB.InvoiceNo.blank() &&
+          !keepDuplicateInvoiceNumber(ARIB.InvoiceNo.clip(), ARIB.InvoiceID, std::string::npos))
         return Level::Notify;
-      }
       p.BillingSaved = true;
       if (Request == InsertRecord) INVMOD.InvoiceAdded = 1;
       Logged = RecordChanged() && RequiredFieldsFilled();
+      const bool adding = Request == InsertRecord;
       const Level rv = ProcedureWindow::TakeCompleted();
-      if (Response == RequestCompleted && InsertAction == InsertMode::Batch && Request == InsertRecord) {
+      if (rv != Level::Benign) {
+        // The save went back: the billing is not saved (a Cancel still cleans up after it).
+        p.BillingSaved = false;
+        if (adding) INVMOD.InvoiceAdded = 0;
+      }
+      if (Response == RequestCompleted && InsertAction == InsertMode::Batch && adding) {
         p.clearFigures();
         p.Wizard.StepNo = 1;
         p.layoutWizard();
@@ -1020,54 +1026,36 @@ class BillingForm {
       return rv;
     }
 
-    bool duplicateRefused() {
-      static thread_local ARINV_Rec posted;
-      static thread_local ARINVB_Rec batch;
-      static thread_local ARCUST_Rec owner;
-      const db::File pf(posted), bf(batch), of(owner);
-      const bool po = OPEN(pf), bo = OPEN(bf), oo = OPEN(of);
-      const std::string no = ARIB.InvoiceNo.clip();
-      bool refused = false;
-      posted.InvoiceNo = no;
-      posted.InvoiceID = 0;
-      if (po && SET(posted.KEYINVOICENO, posted.KEYINVOICENO) && NEXT(pf) && UPPER(posted.InvoiceNo.clip()) == UPPER(no)) {
-        owner.CustomerID = posted.CustomerID;
-        const std::string name = oo && GET(of, owner.KEYCUSTOMERID) ? owner.CustomerName.clip() : std::string();
-        BEEP();
-        refused = MESSAGE("Invoice Number " + posted.InvoiceNo.clip() + " has already been issued|" + "to Customer (" +
-                              std::to_string(posted.CustomerID) + ") " + name + ".|" + "The invoice was dated " +
-                              trimmed(FORMAT(static_cast<long>(posted.InvoiceDate), "@d1b")) + ".|" +
-                              "|Would you like to keep this invoice number?",
-                          "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1;
+    // Inside the save's transaction: the number is taken now. One the counter gave instead of
+    // the number asked about (another user took that one meanwhile) and that is already on an
+    // invoice sends the save back, so the clerk is asked about it on the next OK.
+    Level takeNumber() {
+      if (Request != InsertRecord) return Level::Benign;
+      const std::string asked = ARIB.InvoiceNo.clip();
+      const InvoiceNumberAtSave t =
+          takeInvoiceNumberAtSave(asked, INVMOD.AssignedInvoiceNo, SYS.CheckDuplicateInvoiceNo == 1, ARIB.InvoiceID);
+      if (!t.taken.ok) {
+        MESSAGE(ERROR() + " Saving Systems");
+        return Level::Notify;
       }
-      clearError();
-      if (!refused && bo) {
-        batch.InvoiceNo = no;
-        batch.InvoiceID = 0;
-        if (SET(batch.KEYINVOICENO, batch.KEYINVOICENO)) {
-          while (NEXT(bf) && UPPER(batch.InvoiceNo.clip()) == UPPER(no)) {
-            if (batch.InvoiceID == ARIB.InvoiceID) continue;
-            BEEP();
-            refused = MESSAGE("Invoice Number " + no + " has already been issued|" + "to Customer " +
-                                  std::to_string(batch.CustomerID) + " on an unposted invoice in batch " +
-                                  batch.BatchNo.clip() + ".|" + "The invoice is dated " +
-                                  trimmed(FORMAT(static_cast<long>(batch.InvoiceDate), "@d1b")) + ".|" +
-                                  "Would you like to keep this invoice number?",
-                              "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1;
-            break;
-          }
-        }
-        clearError();
+      if (!t.taken.changed) return Level::Benign;
+      MESSAGE(invoiceNumberChangeText(asked, t.taken.number), "Invoice Number Change", ICON::Information);
+      ARIB.InvoiceNo = t.taken.number;
+      if (t.duplicate) {
+        INVMOD.AssignedInvoiceNo = static_cast<ULong>(std::stoull(t.taken.number));
+        return Level::Notify;
       }
-      if (oo) CLOSE(of);
-      if (bo) CLOSE(bf);
-      if (po) CLOSE(pf);
-      return refused;
+      if (!PUT(ARINVB)) {
+        MESSAGE(ERROR() + " Saving ARInvB");
+        return Level::Notify;
+      }
+      return Level::Benign;
     }
 
     // The retention lines and the activity line go with the billing, in its transaction.
     Level SaveCompanions(bool inserted) override {
-      const Level rv = saveBillingCompanions(inserted);
+      Level rv = takeNumber();
+      if (rv == Level::Benign) rv = saveBillingCompanions(inserted);
       p.CardSaved = rv == Level::Benign;
       return rv;
     }
@@ -1226,6 +1214,8 @@ void BillingForm::build() {
   w.within(sheet, [&] {
     Control& t1 = w.tab("?Tab:Billing", "Billing Information");
     w.within(t1, [&] {
+      w.group("?Group:Current", "Current Billing").at(6, 146, 222, 96);
+      w.group("?Group:Contract", "Contract && Billing Information").at(234, 146, 232, 96);
       w.prompt("?PercentBilled:Prompt", "Current Percent Complete").at(10, 156);
       w.entry("?ARIB:PercentBilled", ARIB.PercentBilled, "@n7.2").at(110, 156, 50, 10).right();
       w.prompt("?RetentionRate:Prompt", "Retention Rate").at(10, 168);
@@ -1260,12 +1250,28 @@ void BillingForm::build() {
     });
     Control& t2 = w.tab("?Tab:Retention", "Final Retention Billing Information");
     w.within(t2, [&] {
+      w.group("?Group:ToBeBilled", "Retention To Be Billed").at(6, 146, 180, 46);
+      w.group("?Group:Summary", "Contract and Billing Summary").at(190, 146, 276, 46);
+      w.prompt("?SumOriginal:Prompt", "Original Contract").at(194, 156);
+      w.string("?SumOriginal", OriginalContract, "@n-15.2").at(264, 156, 50, 10).right();
+      w.prompt("?SumChange:Prompt", "Change Orders").at(194, 166);
+      w.string("?SumChange", ChangeOrders, "@n-15.2").at(264, 166, 50, 10).right();
+      w.prompt("?SumCurrent:Prompt", "Current Contract").at(194, 176);
+      w.string("?SumCurrent", CurrentContract, "@n-15.2").at(264, 176, 50, 10).right();
+      w.prompt("?SumBilled:Prompt", "Billed to Date").at(318, 156);
+      w.string("?SumBilled", BilledToDate, "@n-15.2").at(376, 156, 48, 10).right();
+      w.string("?SumPercentBilled", PercentBilled, "@n7.2~%~").at(426, 156, 36, 10).right();
+      w.prompt("?SumRetained:Prompt", "Retained").at(318, 166);
+      w.string("?SumRetained", Retained, "@n-15.2").at(376, 166, 48, 10).right();
+      w.string("?SumPercentRetained", PercentRetained, "@n7.2~%~").at(426, 166, 36, 10).right();
+      w.prompt("?SumReceived:Prompt", "Received").at(318, 176);
+      w.string("?SumReceived", JobReceived, "@n-15.2").at(376, 176, 48, 10).right();
       w.prompt("?PctTotal:Prompt", "% of Total Retention").at(10, 156);
-      w.entry("?PercentOfTotalRetention", PercentOfTotalRetention, "@n7.2b").at(100, 156, 40, 10).right();
+      w.entry("?PercentOfTotalRetention", PercentOfTotalRetention, "@n7.2b").at(110, 156, 40, 10).right();
       w.prompt("?PctRemaining:Prompt", "% of Remaining Retention").at(10, 168);
-      w.entry("?PercentOfRemainingRetention", PercentOfRemainingRetention, "@n7.2b").at(100, 168, 40, 10).right();
+      w.entry("?PercentOfRemainingRetention", PercentOfRemainingRetention, "@n7.2b").at(110, 168, 40, 10).right();
       w.prompt("?Final:Prompt", "Amount").at(10, 180);
-      w.entry("?FinalRetentionBilled", FinalRetentionBilled, "@n-15.2").at(100, 180, 70, 10).right();
+      w.entry("?FinalRetentionBilled", FinalRetentionBilled, "@n-15.2").at(110, 180, 70, 10).right();
       w.list("?RetentionList").at(10, 194, 454, 80).from(RetentionSource).columns({
           Col("Invoice #", 60).pic("@s15"),
           Col("Date", 45).pic("@d2b"),
@@ -1276,7 +1282,7 @@ void BillingForm::build() {
       w.entry("?EditRetention", EditRetention, "@n-15.2").at(200, 278, 60, 10).right();
       w.button("?ChangeRetention", "&Change Retention to be Billed").at(264, 277, 110, 12);
       w.prompt("?TotalToBe:Prompt", "Total Retention to be Billed:").at(10, 278);
-      w.string("?TotalRetentionToBeBilled", TotalRetentionToBeBilled, "@n-15.2").at(110, 278, 70, 10).right();
+      w.string("?TotalRetentionToBeBilled", TotalRetentionToBeBilled, "@n-15.2").at(128, 278, 68, 10).right();
     });
     Control& t3 = w.tab("?Tab:Commission", "Commission");
     w.within(t3, [&] {

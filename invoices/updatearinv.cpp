@@ -11,6 +11,7 @@
 #include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "invoices/invoicecard.h"
+#include "invoices/invoicedata.h"
 #include "invoices/invoiceheader.h"
 #include "invoices/invoicelines.h"
 #include "invoices/invoicemodule.h"
@@ -75,17 +76,6 @@ Date ruleDate(Date invoiceDate, const std::string& type, int days, Date otherwis
   if (type == "N") return Date(invoiceDate + days);
   if (days != 0) return DATE(MONTH(invoiceDate) + 1, days, YEAR(invoiceDate));
   return otherwise;
-}
-
-// The number an invoice number holds once its formatting characters are left out.
-long long digitsOf(const std::string& s) {
-  long long v = 0;
-  for (char c : s) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) continue;
-    if (v > 100000000000000LL) return -1;
-    v = v * 10 + (c - '0');
-  }
-  return v;
 }
 
 // One line of the invoice as it was when the form opened.
@@ -1511,58 +1501,20 @@ bool InvoiceForm::checksPass() {
   }
   if (DiscountOrRetention.clip() == "R") ARIB.Discount = 0;
   else ARIB.Retention = 0;
-  // Duplicate numbers, and the missing job: asked before anything is written.
-  if (SYS.CheckDuplicateInvoiceNo && !ARIB.InvoiceNo.blank()) {
-    const std::string number = UPPER(ARIB.InvoiceNo.clip());
-    const auto sameNumber = [&](const auto& i) { return UPPER(i.InvoiceNo.clip()) == number; };
-    ARINV_Rec posted;
-    const db::Read issued = db::first(
-        posted, &ARINV_Rec::KEYINVOICENO, [&](ARINV_Rec& k) { k.InvoiceNo = ARIB.InvoiceNo; }, sameNumber);
-    if (issued.failed()) {
-      MESSAGE(ERROR() + " Reading ARInv");
-      return false;
-    }
-    if (issued) {
-      ARCUST_Rec customer;
-      const db::Read named = db::find(customer, &ARCUST_Rec::KEYCUSTOMERID,
-                                      [&](ARCUST_Rec& k) { k.CustomerID = posted.CustomerID; });
-      const std::string name = named ? customer.CustomerName.clip().substr(0, 32) : std::string();
-      BEEP(SOUND::SystemExclamation);
-      if (MESSAGE("Invoice Number " + ARIB.InvoiceNo.clip() + " has already been issued|to Customer (" +
-                      std::to_string(posted.CustomerID) + ") " + name + ".|The invoice was dated " +
-                      FORMAT(posted.InvoiceDate, "@d1b") + ".||Would you like to keep this invoice number?",
-                  "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
-        SELECT("?ARIB:InvoiceNo");
-        return false;
-      }
-    }
-    ARINVB_Rec other;
-    bool found = false;
-    const Long self = ARIB.InvoiceID;
-    const db::Read unposted = db::forEach(
-        &ARINVB_Rec::KEYINVOICENO, [&](ARINVB_Rec& k) { k.InvoiceNo = ARIB.InvoiceNo; }, sameNumber,
-        [&](const ARINVB_Rec& i) {
-          if (i.InvoiceID == self) return true;
-          other = i;
-          found = true;
-          return false;
-        });
-    if (unposted.failed()) {
-      MESSAGE(ERROR() + " Reading ARInvB");
-      return false;
-    }
-    if (found) {
-      BEEP(SOUND::SystemExclamation);
-      if (MESSAGE("Invoice Number " + ARIB.InvoiceNo.clip() + " has already been issued|to Customer " +
-                      std::to_string(other.CustomerID) + " on an unposted invoice in batch " + other.BatchNo.clip() +
-                      ".|The invoice is dated " + FORMAT(other.InvoiceDate, "@d1b") +
-                      ".|Would you like to keep this invoice number?",
-                  "Duplicate Invoice Warning", ICON::Information, "&Yes|&No") != 1) {
-        SELECT("?ARIB:InvoiceNo");
-        return false;
-      }
+  // Duplicate numbers, and the missing job: asked before anything is written, on the number
+  // the save is about to take (the save takes it, in its transaction).
+  if (ThisWindow.Request == InsertRecord) {
+    const InvoiceNumberAhead ahead = invoiceNumberAhead(ARIB.InvoiceNo.clip(), AssignedNumber);
+    if (ahead.moved) {
+      MESSAGE(invoiceNumberChangeText(ARIB.InvoiceNo.clip(), ahead.number), "Invoice Number Change", ICON::Information);
+      ARIB.InvoiceNo = ahead.number;
+      AssignedNumber = ahead.proposed;
+      DISPLAY("?ARIB:InvoiceNo");
     }
   }
+  if (SYS.CheckDuplicateInvoiceNo && !ARIB.InvoiceNo.blank() &&
+      !keepDuplicateInvoiceNumber(ARIB.InvoiceNo.clip(), ARIB.InvoiceID, 32))
+    return false;
   if (SYS.AskForMissingJob && ARIB.JobID.blank() &&
       MESSAGE("Do you want to enter a Job ID?", "Missing Job ID", ICON::Question, "&Yes|&No") == 1) {
     SELECT("?ARIB:JobID");
@@ -1614,22 +1566,25 @@ Level InvoiceForm::saveWithInvoice() {
     }
   }
   clearError();
-  if (ThisWindow.Request == InsertRecord && AssignedNumber != 0) {
-    const ARINVB_Rec keep = ARIB;
-    SET(SYSTEMS);
-    if (NEXT(SYSTEMS) && SYS.AutoNumberARInvoices &&
-        digitsOf(keep.InvoiceNo.clip()) == static_cast<long long>(AssignedNumber)) {
-      ARIB = keep;
-      if (SYS.NextARInvoice != AssignedNumber) {
-        Notice = "The automatically assigned Invoice Number will be changed |from " + std::to_string(AssignedNumber) +
-                 " to " + std::to_string(SYS.NextARInvoice) + ".";
-        ARIB.InvoiceNo = std::to_string(SYS.NextARInvoice);
-        if (!PUT(ARINVB)) return MESSAGE(ERROR() + " Saving ARInvB"), Level::Notify;
+  if (ThisWindow.Request == InsertRecord) {
+    // A number the counter gives in place of the one asked about (another user took that one
+    // meanwhile) and that is already on an invoice sends the save back: the clerk is asked
+    // about it on the next OK.
+    const std::string asked = ARIB.InvoiceNo.clip();
+    const InvoiceNumberAtSave t =
+        takeInvoiceNumberAtSave(asked, AssignedNumber, SYS.CheckDuplicateInvoiceNo != 0, ARIB.InvoiceID);
+    if (!t.taken.ok) return MESSAGE(ERROR() + " Saving Systems"), Level::Notify;
+    if (t.taken.changed) {
+      Notice = invoiceNumberChangeText(asked, t.taken.number);
+      ARIB.InvoiceNo = t.taken.number;
+      if (t.duplicate) {
+        AssignedNumber = static_cast<ULong>(std::stoull(t.taken.number));
+        MESSAGE(Notice, "Invoice Number Change", ICON::Information);
+        Notice.clear();
+        return Level::Notify;
       }
-      SYS.NextARInvoice = SYS.NextARInvoice + 1;
-      if (!PUT(SYSTEMS)) return MESSAGE(ERROR() + " Saving Systems"), Level::Notify;
+      if (!PUT(ARINVB)) return MESSAGE(ERROR() + " Saving ARInvB"), Level::Notify;
     }
-    clearError();
   }
   Snapshot.lines = readLines(id);
   Tabs.Saved();

@@ -492,8 +492,21 @@ class ReceiptsHub {
       CLEAR(ARBR);
       ARBR.BatchID = batch;
       if (Access::get(ARBATCHR).TryFetch(ARBR.KEYBATCHID) == Level::Benign) {
+        const std::string description = ARBR.Description.clip();
         GLOBALREQUEST = DeleteRecord;
         if (!openProcedure("UpdateARBatchR")) Access::get(ARBATCHR).TryDelete();
+        // The activity line tells of a batch that is gone, never of one the form kept.
+        const db::Read kept = db::exists(&ARBATCHR_Rec::KEYBATCHID, [batch](ARBATCHR_Rec& k) { k.BatchID = batch; });
+        if (GLO.LOGUSERACTIVITY == 2 && !kept && !kept.failed()) {
+          USERLOG_Rec u;
+          CLEAR(u);
+          u.UserID = USERID;
+          u.Date = TODAY();
+          u.Time = CLOCK();
+          u.Area = "AR Receipts";
+          u.Activity = "Deleted receipt batch (" + std::to_string(batch) + ") " + description;
+          if (db::add(u).failed()) MESSAGE(ERROR() + " Inserting UserLog");
+        }
       }
     }
     untag(batch);

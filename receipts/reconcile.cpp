@@ -215,10 +215,12 @@ ReconcilePosting postReconciliation(Long receipt) {
   return out;
 }
 
-bool unreconcileInvoices(const std::vector<Long>& invoiceIds) {
+bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileStep& step) {
   db::Transaction t = reconciling();
   if (!t) return false;
+  std::size_t done = 0;
   for (Long id : invoiceIds) {
+    if (step) step(done++, invoiceIds.size());
     const db::Read there = db::exists(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; });
     if (there.failed()) return false;
     if (!there) continue;  // gone since it was tagged
@@ -245,10 +247,12 @@ bool unreconcileInvoices(const std::vector<Long>& invoiceIds) {
   return t.commit();
 }
 
-bool unreconcileReceipts(const std::vector<Long>& receiptNumbers) {
+bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const UnreconcileStep& step) {
   db::Transaction t = reconciling();
   if (!t) return false;
+  std::size_t done = 0;
   for (Long n : receiptNumbers) {
+    if (step) step(done++, receiptNumbers.size());
     std::vector<Link> links;
     if (!linksOf(n, links)) return false;
     for (const Link& l : links) {

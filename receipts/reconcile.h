@@ -7,6 +7,7 @@
 // convention: amount received = pending payments + pending retention, retention received =
 // pending retention, discount taken = pending discounts. Every step here reads and undoes it
 // by that same convention, and decides whether an invoice is paid by the one settled rule.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,13 @@ bool postRefund(Long receiptNumber, const Decimal& amount, Long glBatch, std::st
 // Permanently disconnects posted invoices from their receipts: every link of each invoice
 // goes, and the invoice is reset to open with only its billed retention counted as
 // reconciled. One transaction; false (nothing changed) when it could not be written.
-bool unreconcileInvoices(const std::vector<Long>& invoiceIds);
+// `step` (when given) hears after each one how many of how many are done.
+using UnreconcileStep = std::function<void(std::size_t done, std::size_t total)>;
+bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileStep& step = {});
 // Permanently disconnects posted receipts from their invoices: every link of each receipt
 // goes and its amounts come off the invoice, whose pay status then follows the settled rule
 // (the same rule every other run uses); an application still pending for the receipt is
 // released with it. One transaction.
-bool unreconcileReceipts(const std::vector<Long>& receiptNumbers);
+bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const UnreconcileStep& step = {});
 
 }  // namespace crv::receipts

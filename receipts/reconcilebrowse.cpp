@@ -17,6 +17,7 @@
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/editors.h"
@@ -78,6 +79,7 @@ class ReconcileList {
     w.button("?UNRECONCILE", "&Clear Tags on Selected Receipt").at(118, 200, 120, 14);
     w.button("?REFUND:2", "Re&fund Selected Receipt").at(242, 200, 100, 14);
     w.button("?POST", "&Post Reconciled (Marked) Receipts").at(4, 218, 140, 14);
+    w.button("?SENDTO", "").at(148, 218, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
     w.button("?CLOSE", "Close").at(360, 230, 45, 14);
     w.button("?HELP", "Help").at(410, 230, 45, 14);
   }
@@ -298,7 +300,9 @@ class ReconcileList {
         }
       } else if (f == w.feq("?REFUND:2")) p.refund();
       else if (f == w.feq("?POST")) p.post();
-      else if (f == w.feq("?HELP")) PRESSKEY(KEY::F1);
+      else if (f == w.feq("?SENDTO")) {
+        if (RECORDS(p.Rows)) SendListContents(w["?BROWSE:1"], "Unreconciled Posted Receipts");
+      } else if (f == w.feq("?HELP")) PRESSKEY(KEY::F1);
       else if (f == w.feq("?CLOSE")) {
         SetResponse(RequestCompleted);
         return Level::Notify;

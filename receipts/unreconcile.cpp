@@ -19,6 +19,7 @@
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
 #include "receipts/postedrows.h"
@@ -67,6 +68,7 @@ class UnreconcileWindow {
              Col("Reference", 40).right().pic("@n7").resize().withColors().named("ARI:InvoiceID")});
         w.button("?DASTAG", "&Tag").at(8, 222, 40, 14);
         w.button("?DASUNTAGALL", "&Untag all").at(52, 222, 45, 14);
+        w.button("?SENDTO", "").at(102, 222, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
         w.button("?UNRECONCILE", "Unreconcile Tagged Invoices").at(300, 222, 110, 14);
       });
       w.within(w.tab("?TAB2", "Receipts"), [&] {
@@ -83,6 +85,8 @@ class UnreconcileWindow {
         w.button("?UNRECONCILERECEIPTS", "Unreconcile Tagged Receipts").at(300, 222, 110, 14);
       });
     });
+    w.progressBar("?PERCENTCOMPLETE").at(8, 262, 200, 10).hide();
+    w.string("?PERCENTCOMPLETE:2", "").at(212, 262, 60, 10).hide();
     w.button("?CLOSE", "Close").at(380, 260, 45, 14);
     w.button("?HELP", "Help").at(430, 260, 45, 14);
   }
@@ -109,6 +113,7 @@ class UnreconcileWindow {
     }
     Names.fill(Invoices);
     Names.fill(Receipts);
+    QuickWindow["?SENDTO"].disable(RECORDS(Invoices) == 0);
     Sort1.Reapply();
     Sort2.Reapply();
     stripeRows(Invoices);
@@ -179,7 +184,20 @@ class UnreconcileWindow {
                 "Confirm Unreconcile Process", ICON::Exclamation, "&No|&Yes") != 2)
       return;
     const std::vector<Long> ids(tags.begin(), tags.end());
-    const bool ok = invoices ? unreconcileInvoices(ids) : unreconcileReceipts(ids);
+    Window& w = QuickWindow;
+    const auto showProgress = [&w](bool on) {
+      w["?PERCENTCOMPLETE"].progress(0).hide(!on);
+      w["?PERCENTCOMPLETE:2"].text("").hide(!on);
+    };
+    const UnreconcileStep step = [&w](std::size_t done, std::size_t total) {
+      const int percent = total ? static_cast<int>(done * 100 / total) : 0;
+      w["?PERCENTCOMPLETE"].progress(percent);
+      w["?PERCENTCOMPLETE:2"].text(std::to_string(percent) + "% Completed");
+      DISPLAY();
+    };
+    showProgress(true);
+    const bool ok = invoices ? unreconcileInvoices(ids, step) : unreconcileReceipts(ids, step);
+    showProgress(false);
     if (!ok) {
       MESSAGE(std::string(CLIP(ERROR())) + (invoices ? " Saving ARInv Record" : " Deleting ARInvRec Record"));
       return;
@@ -262,6 +280,8 @@ class UnreconcileWindow {
       } else if (is("?DASUNTAGALL:2")) {
         p.receiptTags_.clear();
         p.load();
+      } else if (is("?SENDTO")) {
+        if (RECORDS(p.Invoices)) SendListContents(w["?BROWSE:1"], "Unreconcile Posted Receipts from Posted Invoices");
       } else if (is("?UNRECONCILE")) p.run(true);
       else if (is("?UNRECONCILERECEIPTS")) p.run(false);
       else if (is("?HELP")) PRESSKEY(KEY::F1);

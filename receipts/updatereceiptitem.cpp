@@ -10,9 +10,12 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/ui/ui.h"
 #include "receipts/updatearrecpt_apply.h"
 
@@ -25,6 +28,13 @@ using namespace crv::abc;
 using ar::ProcedureWindow;
 
 std::string amountText(const Decimal& d) { return CLIP(LEFT(FORMAT(d, "@n$-18.2"))); }
+
+// One line of the invoice in "Line Item Detail".
+struct DetailRow {
+  Str<150> Description;
+  Dec<17, 4> Quantity;
+  Dec<15, 2> Amount;
+};
 
 class ItemWindow {
  public:
@@ -41,13 +51,13 @@ class ItemWindow {
     w.string("?ARI:InvoiceDate", ARI.InvoiceDate, "@d2").at(90, 44, 60, 10);
     w.prompt("?DueDate:Prompt", "Due Date:").at(8, 56);
     w.string("?ARI:DueDate", ARI.DueDate, "@d2").at(90, 56, 60, 10);
-    w.within(w.group("?DiscountGroup", "Discount").at(180, 4, 112, 56), [&] {
-      w.prompt("?DiscountAmount:Prompt", "Discount Amount:").at(184, 14);
-      w.string("?ARI:Discount", ARI.Discount, "@n-13.2").at(240, 14, 48, 10);
-      w.prompt("?DiscountExpires:Prompt", "Discount Expires:").at(184, 26);
-      w.string("?ARI:DiscountExpires", ARI.DiscountExpires, "@d2").at(240, 26, 48, 10);
-      w.prompt("?DiscountTaken:Prompt", "Discount Taken:").at(184, 38);
-      w.string("?ARI:DiscountReconciled", ARI.DiscountReconciled, "@n-13.2").at(240, 38, 48, 10);
+    w.within(w.group("?DiscountGroup", "Discount").at(166, 4, 130, 56), [&] {
+      w.prompt("?DiscountAmount:Prompt", "Discount Amount:").at(170, 14);
+      w.string("?ARI:Discount", ARI.Discount, "@n-13.2").at(248, 14, 44, 10);
+      w.prompt("?DiscountExpires:Prompt", "Discount Expires:").at(170, 26);
+      w.string("?ARI:DiscountExpires", ARI.DiscountExpires, "@d2").at(248, 26, 44, 10);
+      w.prompt("?DiscountTaken:Prompt", "Discount Taken:").at(170, 38);
+      w.string("?ARI:DiscountReconciled", ARI.DiscountReconciled, "@n-13.2").at(248, 38, 44, 10);
     });
     w.prompt("?Original:Prompt", "Orig. Net Amount:").at(8, 72);
     w.string("?TQOriginalAmt", row.TQOriginalAmt, "@n-19.2").at(90, 72, 70, 10);
@@ -55,18 +65,24 @@ class ItemWindow {
     w.string("?AmountReconciled", AmountReconciled, "@n-19.2").at(90, 84, 70, 10);
     w.prompt("?Open:Prompt", "Currently Open:").at(8, 96);
     w.string("?TQRemainingAmount", Remaining, "@n-19.2").at(90, 96, 70, 10);
-    w.within(w.group("?RetentionGroup", "Retention").at(180, 66, 112, 44), [&] {
-      w.prompt("?OriginalRetention:Prompt", "Original Retention:").at(184, 74);
-      w.string("?ARI:Retention", ARI.Retention, "@n-13.2").at(240, 74, 48, 10);
-      w.prompt("?ReconciledRetention:Prompt", "(less) Reconciled:").at(184, 86);
-      w.string("?ReconciledRetention", ReconciledRetention, "@n-13.2").at(240, 86, 48, 10);
-      w.prompt("?OpenRetention:Prompt", "Open Retention:").at(184, 98);
-      w.string("?OpenRetention", OpenRetention, "@n-13.2").at(240, 98, 48, 10);
+    w.within(w.group("?RetentionGroup", "Retention").at(166, 66, 130, 44), [&] {
+      w.prompt("?OriginalRetention:Prompt", "Original Retention:").at(170, 74);
+      w.string("?ARI:Retention", ARI.Retention, "@n-13.2").at(248, 74, 44, 10);
+      w.prompt("?ReconciledRetention:Prompt", "(less) Reconciled:").at(170, 86);
+      w.string("?ReconciledRetention", ReconciledRetention, "@n-13.2").at(248, 86, 44, 10);
+      w.prompt("?OpenRetention:Prompt", "Open Retention:").at(170, 98);
+      w.string("?OpenRetention", OpenRetention, "@n-13.2").at(248, 98, 44, 10);
     });
     w.within(w.group("?JobGroup", "Job Information").at(8, 110, 284, 22), [&] {
       w.prompt("?Job:Prompt", "Job").at(12, 118);
       w.string("?ARI:JobID", ARI.JobID, "@s10").at(40, 118, 50, 10);
       w.string("?JobDesc", JobDesc, "@s40").at(94, 118, 190, 10);
+    });
+    w.prompt("?DetailList:Prompt", "Line Item Detail").at(8, 134);
+    w.list("?DetailList").at(8, 144, 284, 30).from(DetailSource).columns({
+        Col("Description", 164),
+        Col("Quantity", 50).right().pic("@n-19.2"),
+        Col("Amount", 60).right().pic("@n-19.2"),
     });
     w.prompt("?Amount:Prompt", "Amount to Reconcile").at(8, 176);
     w.entry("?TQReceivedAmt", Received, "@n-19.2").at(100, 176, 70, 10);
@@ -97,6 +113,31 @@ class ItemWindow {
     if (applyItemEdit(row, {Decimal(Received), Decimal(DiscRet), WriteOffRemainder != 0}, RetentionMode == 1)) ItemChanged = 1;
     ThisWindow.SetResponse(RequestCompleted);
   }
+
+  // The invoice's lines, text lines left out, in their order on the invoice.
+  void fillDetail() {
+    Details.FREE();
+    const Long id = ARI.InvoiceID;
+    const db::Read r = db::forEach(
+        &ARDETAIL_Rec::KEYINVOICEID, [id](ARDETAIL_Rec& k) { k.InvoiceID = id; },
+        [id](const ARDETAIL_Rec& d) { return d.InvoiceID == id; },
+        [&](const ARDETAIL_Rec& d) {
+          if (d.TextFlag != 0) return;
+          DetailRow& e = Details.buffer();
+          e.Description = d.Description;
+          e.Quantity = d.Quantity;
+          e.Amount = d.Amount;
+          Details.ADD();
+        });
+    if (r.failed()) MESSAGE(r.error + " Getting ARDetail");
+  }
+
+  Queue<DetailRow> Details;
+  QueueSource<DetailRow> DetailSource = [this] {
+    QueueSource<DetailRow> src(Details);
+    src.field(&DetailRow::Description).field(&DetailRow::Quantity).field(&DetailRow::Amount);
+    return src;
+  }();
 
   OpenInvoiceRow& row;
   Dec<15, 2> Received, DiscRet, AmountReconciled, Remaining, ReconciledRetention, OpenRetention;
@@ -150,6 +191,13 @@ class ItemWindow {
       if (Decimal(ARI.Discount).isZero()) w["?DiscountGroup"].hide();
       if (Decimal(ARI.Retention).isZero()) w["?RetentionGroup"].hide();
       if (ARI.JobID.blank()) w["?JobGroup"].hide();
+      // A progress or final retention billing is one amount: it has no lines to show.
+      if (isContractBilling(ARI.Type)) {
+        w["?DetailList:Prompt"].hide();
+        w["?DetailList"].hide();
+      } else {
+        p.fillDetail();
+      }
       p.writeOffBox();
       DISPLAY();
     }

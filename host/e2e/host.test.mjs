@@ -55,6 +55,11 @@ test('each procedure the menu offers opens a window, which closes again', async 
     await page.waitForFunction((n) => document.querySelectorAll('section.win').length > n, count);
     // The customer list shows the sample company's customers.
     if (id === '?Open:BrowseARCust') await page.locator('section.win').last().getByText('Abbott Street Builders').first().waitFor();
+    // A window's caption is shown as it is: its "&" is no access key.
+    if (id === '?Open:BrowseARAgingLimits') {
+      assert.equal((await page.locator('section.win').last().locator('.win-title h2').textContent()).trim(),
+        'AR Aging & History Reports');
+    }
     await shot(`02-${id.slice(6)}`);
     // Close every window the procedure opened, newest first, by its close box.
     for (let open = await page.locator('section.win').count(); open > count; open -= 1) {

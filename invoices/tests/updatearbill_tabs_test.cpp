@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "invoices/invoicemodule.h"
 #include "invoices/tests/invoice_company.h"
@@ -20,6 +21,7 @@
 #include "platform/suite/crvmisc/getcase.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/script.h"
+#include "platform/ui/layoutcheck.h"
 #include "platform/ui/ui.h"
 
 namespace invtest {
@@ -49,9 +51,9 @@ class BillingTabsTest : public ::testing::Test {
     GLO.PRINTPREVIEW = 1;
   }
 
-  void run(Script& s, Long request, Long id = 0) {
-    runWithScript(s, [request, id] {
-      INVMOD.InvoiceType = 2;
+  void run(Script& s, Long request, Long id = 0, Byte type = 2) {
+    runWithScript(s, [request, id, type] {
+      INVMOD.InvoiceType = type;
       GLOBALREQUEST = request;
       CLEAR(ARIB);
       if (request != InsertRecord) {
@@ -105,6 +107,38 @@ TEST_F(BillingTabsTest, AttachmentsAndTaggedNotesHangOnTheBillingsInvoiceId) {
   EXPECT_EQ(company.count("IMAGES", "\"Type\" = 'ARInvB' AND \"NumericID\" = " + std::to_string(id) +
                                         " AND \"ImageType\" = 'PDF' AND \"Caption\" = 'pay app.pdf'"),
             1);
+}
+
+// Every clerk sees the Attachments tab, the groups carry their captions, and nothing on any
+// tab is drawn over anything else.
+TEST_F(BillingTabsTest, TheGroupsAreCaptionedTheAttachmentsShowAndNothingOverlaps) {
+  company.exec("UPDATE \"USERFILE\" SET \"AttachmentAccess\" = 0");
+  const auto clear = [](const char* where) {
+    return [where] {
+      const std::vector<std::string> crossed = overlappingControls(topWindow());
+      std::string all;
+      for (const std::string& c : crossed) all += " " + c + ";";
+      EXPECT_TRUE(crossed.empty()) << where << ":" << all;
+    };
+  };
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .expect("?Tab:Attachments", PROP::Hide, false)
+      .expectText("?Group:Customer", "Customer Information")
+      .expectText("?Group:Current", "Current Billing")
+      .expectText("?Group:Contract", "Contract && Billing Information")
+      .run(clear("Billing Information"));
+  for (const char* tab : {"?Tab:Commission", "?Tab:Attachments", "?Tab:Notes"}) s.press(tab).run(clear(tab));
+  s.press("?Cancel");
+  run(s, InsertRecord);
+
+  Script r;
+  r.expectWindow("Adding a Retention Billing in Batch (1) Billing")
+      .expectText("?Group:ToBeBilled", "Retention To Be Billed")
+      .expectText("?Group:Summary", "Contract and Billing Summary")
+      .run(clear("Final Retention Billing Information"))
+      .press("?Cancel");
+  run(r, InsertRecord, 0, 3);
 }
 
 TEST_F(BillingTabsTest, PrintBillingPrintsTheBillingAsItStandsOnScreen) {

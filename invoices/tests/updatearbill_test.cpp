@@ -214,8 +214,52 @@ TEST_F(BillingFormTest, ADuplicateNumberIsAQuestionAndTheMemoComesFromStoredText
   EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
   ASSERT_TRUE(readBilling(ARIB.InvoiceID));
   EXPECT_EQ(ARIB.InvoiceNo.clip(), "A-77");
-  // The kept proposal took its number before the question; a typed one leaves the counter.
-  EXPECT_EQ(company.nextInvoice(), 1006u);
+  // The No took no number, and the typed one leaves the counter: no number is lost.
+  EXPECT_EQ(company.nextInvoice(), 1005u);
+}
+
+// Another user takes the proposed number while the billing is entered: the save gives the
+// billing the counter's number, says so, and asks about that number; a No takes none.
+TEST_F(BillingFormTest, ANumberTakenMeanwhileIsCheckedAndANoLeavesNoGap) {
+  company.setNumbering(1005, true, true);
+  const Long posted = company.addPosted(customer, d("10"), DATE(3, 5, 2026));
+  company.exec("UPDATE \"ARINV\" SET \"InvoiceNo\" = '1006', \"InvoiceDate\" = " + std::to_string(DATE(3, 5, 2026).value) +
+               " WHERE \"InvoiceID\" = " + std::to_string(posted));
+  Script s;
+  s.expectWindow("Adding a Progress Billing in Batch (1) Billing")
+      .expectText("?ARIB:InvoiceNo", "1005")
+      .type("?EnteredCustomer", std::to_string(customer))
+      .type("?ARIB:JobID", "J1")
+      .type("?ARIB:Amount", "100")
+      .run([this] { company.setNumbering(1006, true, true); })
+      .press("?OK")
+      .expectMessage("The automatically assigned Invoice Number will be changed |from 1005 to 1006.",
+                     "Invoice Number Change", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectBeep()
+      .expectMessage("Invoice Number 1006 has already been issued|to Customer (" + std::to_string(customer) +
+                         ") Acme Builders.|The invoice was dated 3/05/26.||Would you like to keep this invoice "
+                         "number?",
+                     "Duplicate Invoice Warning", ICON::Information)
+      .answer("&No")
+      .expectFocus("?ARIB:InvoiceNo")
+      .expectText("?ARIB:InvoiceNo", "1006")
+      .run([this] {
+        EXPECT_EQ(company.nextInvoice(), 1006u);
+        EXPECT_EQ(company.count("ARINVB"), 0);
+      })
+      .press("?OK")
+      .expectBeep()
+      .expectMessage("Invoice Number 1006 has already been issued|to Customer (" + std::to_string(customer) +
+                         ") Acme Builders.|The invoice was dated 3/05/26.||Would you like to keep this invoice "
+                         "number?",
+                     "Duplicate Invoice Warning", ICON::Information)
+      .answer("&Yes");
+  run(s, 2);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  ASSERT_TRUE(readBilling(ARIB.InvoiceID));
+  EXPECT_EQ(ARIB.InvoiceNo.clip(), "1006");
+  EXPECT_EQ(company.nextInvoice(), 1007u);
 }
 
 class RetentionBillingTest : public BillingFormTest {

@@ -11,6 +11,9 @@
 #include "invoices/tests/line_standin.h"
 #include "invoices/tests/trade_form.h"
 #include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
@@ -106,6 +109,41 @@ TEST_F(InvoiceFormTest, ANumberTakenMeanwhileGivesTheNextOneAndATypedNumberKeeps
       .press("?OK");
   EXPECT_EQ(run(t, InsertRecord), RequestCompleted);
   EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1006"), 1);
+}
+
+// The number the save would take in place of the proposal is the one checked for duplicates;
+// a No leaves the counter where it was, so no number is lost.
+TEST_F(InvoiceFormTest, ANumberReassignedAtTheSaveIsCheckedForDuplicatesAndANoTakesNoNumber) {
+  company.exec("UPDATE \"SYSTEMS\" SET \"CheckDuplicateInvoiceNo\" = 1");
+  EntryCompany::addInvoice(4, 1, 80, "1005");
+  LineStandIns::queue() = {{"", "Repairs", 200, false}};
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .expectText("?ARIB:InvoiceNo", "1001")
+      .type("?EnteredCustomer", "2")
+      .press("?LineInsert")
+      .run([&] { company.exec("UPDATE \"SYSTEMS\" SET \"NextARInvoice\" = 1005"); })
+      .press("?OK")
+      .expectMessage("The automatically assigned Invoice Number will be changed |from 1001 to 1005.",
+                     "Invoice Number Change", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectBeep()
+      .expectMessage("Invoice Number 1005 has already been issued|to Customer 1 on an unposted invoice in batch 4.|"
+                     "The invoice is dated " + std::string(crv::LEFT(crv::FORMAT(crv::TODAY(), "@d1b"))) +
+                         ".|Would you like to keep this invoice number?",
+                     "Duplicate Invoice Warning", ICON::Information)
+      .answer("&No")
+      .expectFocus("?ARIB:InvoiceNo")
+      .expectText("?ARIB:InvoiceNo", "1005")
+      .run([&] {
+        EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1005"), 1);
+        EXPECT_EQ(company.count("ARINVB"), 1);
+      })
+      .type("?ARIB:InvoiceNo", "1006")
+      .press("?OK");
+  EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
+  EXPECT_EQ(company.count("ARINVB", "\"InvoiceNo\" = '1006'"), 1);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1005"), 1);
 }
 
 TEST_F(InvoiceFormTest, AViewOrAnUnchangedCancelRewritesNothing) {

@@ -1,6 +1,8 @@
 // The script driver: answers the accept loop and the dialogs from a test's script.
 #include "platform/ui/script.h"
 
+#include "platform/ui/layoutcheck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -780,6 +782,39 @@ void runWithScript(Script& script, const std::function<void()>& procedure) {
     }
   }
   setDriver(previous);
+}
+
+std::vector<std::string> overlappingControls(const Window& w) {
+  const auto shows = [](const Control& c) {
+    switch (c.kind()) {
+      case CtlKind::String:
+      case CtlKind::Prompt:
+      case CtlKind::Entry:
+      case CtlKind::Button:
+      case CtlKind::Check:
+      case CtlKind::Radio:
+      case CtlKind::Spin:
+      case CtlKind::DropList:
+      case CtlKind::Combo:
+      case CtlKind::DropCombo:
+      case CtlKind::List: return c.visible() && !(c.kind() == CtlKind::String && c.text().empty() && c.width() <= 0);
+      default: return false;
+    }
+  };
+  std::vector<const Control*> shown;
+  for (const Control* c : w.controls())
+    if (shows(*c)) shown.push_back(c);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Control& a = *shown[i];
+    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      const Control& b = *shown[j];
+      const bool across = a.x() < b.x() + b.width() && b.x() < a.x() + a.width();
+      const bool down = a.y() < b.y() + b.height() && b.y() < a.y() + a.height();
+      if (across && down) out.push_back(a.id() + " / " + b.id());
+    }
+  }
+  return out;
 }
 
 }  // namespace crv::ui

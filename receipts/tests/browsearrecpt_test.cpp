@@ -122,6 +122,29 @@ TEST_F(ReceiptsHubTest, DeletingAReceiptReleasesItsInvoicesAndRemovesItsNotes) {
   EXPECT_EQ(Decimal(freed.WriteOffThisReceipt), Decimal(0));
 }
 
+// With activity logged, deleting a batch with its receipts says so: one line for the
+// receipt, one for the batch.
+TEST_F(ReceiptsHubTest, DeletingABatchLogsTheBatchItDeleted) {
+  GLO.LOGUSERACTIVITY = 2;
+  addReceipt(Decimal(60));
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .expectRows("?BROWSE:1", 1)
+      .press("?DELETE")
+      .expectMessage("This will delete any unposted receipts in the highlighted Receipt|Batch.  If you desire, it can "
+                     "also delete the batch itself.||Do you wish to delete just the receipts, or both the receipts |and "
+                     "the batch?",
+                     "Confirm Receipt Batch Delete", ICON::Question)
+      .answer("&Batch")
+      .expectMessage("Are you sure you want to delete the highlighted record?", "Confirm Delete", ICON::Question)
+      .answer("&Yes")
+      .press("?CLOSE");
+  runHub(s);
+  GLO.LOGUSERACTIVITY = 0;
+  EXPECT_EQ(co.company.count("ARBATCHR", "\"BatchID\" = 5"), 0);
+  EXPECT_EQ(co.company.count("USERLOG", "\"Activity\" = 'Deleted receipt batch (5) Deposits'"), 1);
+}
+
 TEST_F(ReceiptsHubTest, AnotherUsersProtectedBatchCannotBeTaggedAndShowsItsOwner) {
   crv::TestCompany::add(ARBATCHR, [] {
     ARBR.BatchID = 9;

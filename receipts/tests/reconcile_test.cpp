@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <functional>
 #include <string>
 
@@ -277,7 +279,13 @@ TEST_F(Unreconcile, InvoicesAreResetToTheirBilledRetention) {
   const Long other = co.invoice(50);
   const Long r2 = postedReceipt(50);
   paid(r2, other, 50);
-  ASSERT_TRUE(unreconcileInvoices({inv}));
+  // The run tells how far it has come, one step an invoice.
+  std::vector<std::size_t> steps;
+  ASSERT_TRUE(unreconcileInvoices({inv}, [&](std::size_t done, std::size_t total) {
+    EXPECT_EQ(total, 1u);
+    steps.push_back(done);
+  }));
+  EXPECT_EQ(steps, std::vector<std::size_t>({0}));
   const ARINV_Rec i = invoiceRow(inv);
   EXPECT_EQ(Decimal(i.AmountReconciled), Decimal(20));
   EXPECT_EQ(i.PayStatusFlag.clip(), "O");

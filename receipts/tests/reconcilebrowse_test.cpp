@@ -63,6 +63,10 @@ TEST_F(ReconcileListTest, ARefundMarkIsPostedWithItsCheckAndNeverStoredBefore) {
   Script s;
   s.expectWindow("Reconcile Posted Receipts")
       .expectRows("?BROWSE:1", 1)
+      .press("?SENDTO")  // the list's contents go on from here too
+      .expectWindow("Send List Contents To")
+      .press("?Cancel")
+      .expectWindow("Reconcile Posted Receipts")
       .press("?REFUND:2")
       .expectWindow("Select a General Ledger Transaction Batch")
       .expectText("?GLBATCHID", "7")

@@ -87,6 +87,11 @@ TEST_F(UnreconcileWindowTest, ConfirmedUnreconcileOfTaggedInvoices) {
       "question.||Are you certain you wish to continue?";
   Script s;
   s.expectWindow("Unreconcile Posted Receipts from Posted Invoices")
+      .expect("?PERCENTCOMPLETE", PROP::Hide, true)
+      .press("?SENDTO")  // the invoice list's contents go on
+      .expectWindow("Send List Contents To")
+      .press("?Cancel")
+      .expectWindow("Unreconcile Posted Receipts from Posted Invoices")
       .pickRow("?BROWSE:1", 1)
       .press("?DASTAG")  // untags the highlighted row
       .expectRow("?BROWSE:1", 1, {"", "1", "Acme Builders", "1001", "03/01/26", "100.00", "", std::to_string(inv)})
@@ -100,6 +105,7 @@ TEST_F(UnreconcileWindowTest, ConfirmedUnreconcileOfTaggedInvoices) {
       .answer("&Yes")
       .expectMessage("Tagged invoices have been disconnected from|posted receipts.", "Process Complete", ICON::Tick)
       .answer(BUTTON::OK)
+      .expect("?PERCENTCOMPLETE", PROP::Hide, true)
       .press("?CLOSE");
   runWithScript(s, [] { Unreconcile(); });
   const ARINV_Rec i = invoiceRow(inv);

@@ -6,6 +6,7 @@
 
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
@@ -16,6 +17,7 @@
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/ui/layoutcheck.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
@@ -78,6 +80,12 @@ TEST_F(ReceiptFormTest, AnInvoicePostedThenPaidByAReceiptThatIsPosted) {
       .type("?EnteredCustomer", "1")
       .expectText("?LocalCustomer", "Acme Builders")
       .expectRows("?InvoiceList", 1)
+      .run([] {
+        // Nothing the clerk reads is drawn over anything else ("Not Yet Reconciled:" over its amount).
+        std::string crossed;
+        for (const std::string& c : overlappingControls(topWindow())) crossed += " " + c + ";";
+        EXPECT_TRUE(crossed.empty()) << crossed;
+      })
       .type("?ARRB:CheckNumber", "1234")
       .type("?ARRB:Amount", "100.00")
       .run([id] {
@@ -172,6 +180,18 @@ TEST_F(ReceiptFormTest, AnUnappliedRemainderAsksHowToTreatIt) {
 TEST_F(ReceiptFormTest, ManualChangeWritesOffWhatStaysOpenAfterTheDiscount) {
   co.company.exec("UPDATE \"SYSTEMS\" SET \"AutoDistribute\" = 0");
   const Long inv = co.invoice(Decimal(100), Decimal(10), 5);
+  // Its lines, shown under "Line Item Detail"; the text line is not.
+  int seq = 0;
+  for (const char* text : {"Roof repair", "", "Gutters"}) {
+    crv::TestCompany::add(ARDETAIL, [&] {
+      ARD.InvoiceID = inv;
+      ARD.SequenceNo = ++seq;
+      ARD.Description = text;
+      ARD.TextFlag = *text ? 0 : 1;
+      ARD.Quantity = *text ? 1 : 0;
+      ARD.Amount = *text ? 50 : 0;
+    });
+  }
   Script s;
   openNewInvoiceReceipt(s)
       .type("?EnteredCustomer", "1")
@@ -180,6 +200,13 @@ TEST_F(ReceiptFormTest, ManualChangeWritesOffWhatStaysOpenAfterTheDiscount) {
       .pickRow("?InvoiceList", 1)
       .press("?ChangePayment")
       .expectWindow("Reconcile Invoice")
+      .expectRows("?DetailList", 2)
+      .expectRow("?DetailList", 2, {"Gutters", "1.00", "50.00"})
+      .run([] {
+        std::string crossed;
+        for (const std::string& c : overlappingControls(topWindow())) crossed += " " + c + ";";
+        EXPECT_TRUE(crossed.empty()) << crossed;
+      })
       .expectText("?TQReceivedAmt", "90.00")  // the unapplied balance proposed
       .type("?TQDiscRetReceived", "5.00")
       .check("?WriteOffRemainder", true)

@@ -1,4 +1,5 @@
 #include "platform/suite/crvdata/sendto.h"
+#include "platform/suite/crvdata/desktop.h"
 
 #include <algorithm>
 #include <memory>
@@ -332,6 +333,15 @@ void SendTo_Window(ui::Control& list, Long /*message*/, const SendToBlock& block
   SendToBlock b = block;
   if (!b.List) b.List = &list;
   SendTo_Window(b);
+}
+
+void SendListContents(ui::Control& list, std::string_view title) {
+  SendToBlock block;
+  block.Kind = 2;
+  block.List = &list;
+  block.Title = std::string(title);
+  block.Module = ds_GetHModule();
+  SendTo_Window(list, SendToMessage, block);
 }
 
 void SendTo_Window(const SendToBlock& block) {

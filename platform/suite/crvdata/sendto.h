@@ -46,6 +46,9 @@ inline constexpr Long SendToMessage = 528;
 // without a list control means `list`.
 void SendTo_Window(ui::Control& list, Long message, const SendToBlock& block);
 void SendTo_Window(const SendToBlock& block);
+// "Send List Contents To..." of a list: its rows and layout under `title`, as the calling
+// module sends them.
+void SendListContents(ui::Control& list, std::string_view title);
 
 // What a list shows, as sent.
 struct SendToTable {

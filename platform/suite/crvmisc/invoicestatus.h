@@ -44,6 +44,13 @@ inline bool invoicePaid(const ARINV_Rec& invoice) { return settlementOf(invoice)
 // 'P' or 'O' by the rule.
 inline const char* payStatusOf(const ARINV_Rec& invoice) { return invoicePaid(invoice) ? "P" : "O"; }
 
+// A contract billing — a progress billing (type 2: a share of the job's contract, its retention
+// held inside the amount) or a final retention billing (type 3: retention held on the job's
+// earlier invoices, billed again) — is one amount with no lines of its own and no sales tax:
+// its pre-tax amount is its amount, and its income is the billing's own income account. The
+// billing form, the draw run and the posting run all read a billing so.
+inline bool isContractBilling(Byte type) { return type == 2 || type == 3; }
+
 // Makes what the holding receipt applies reconciled, when a receipt is posted or reconciled:
 // pending payments and pending retention become cash received (the retention also retention
 // received), pending discounts discount taken; the invoice is then free of the receipt (its

@@ -197,6 +197,13 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     return Decimal(inv.Tax1) + Decimal(inv.Tax2) + Decimal(inv.Tax3) + Decimal(inv.Tax4) + Decimal(inv.Tax5) +
            Decimal(inv.VATaxAmount);
   }
+  // A contract billing kept before its form stored a pre-tax amount holds only its amount: what
+  // the amount holds beyond taxes and charges is then its pre-tax amount.
+  static Decimal preTaxOf(const ARINVB_Rec& inv) {
+    if (isContractBilling(inv.Type) && Decimal(inv.PreTaxAmount).isZero())
+      return Decimal(inv.Amount) - taxes(inv) - Decimal(inv.Freight) - Decimal(inv.MiscCharge);
+    return inv.PreTaxAmount;
+  }
 
   // Serial units held for an unposted line: positions of the INPURCH rows.
   std::vector<std::int64_t> heldUnits(const std::string& itemId, Long detailId) {
@@ -254,7 +261,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       if (cash.empty()) refuse(name + " is pre-paid but has no cash account.");
       else if (!accountKnown(cash)) refuse(name + ": the cash account " + cash + " is not in the ledger.");
     }
-    const Decimal parts = Decimal(inv.PreTaxAmount) + taxes(inv) + Decimal(inv.Freight) + Decimal(inv.MiscCharge);
+    const Decimal parts = preTaxOf(inv) + taxes(inv) + Decimal(inv.Freight) + Decimal(inv.MiscCharge);
     if (parts != Decimal(inv.Amount)) {
       refuse(name + " is out of balance: its amount " + trimmed(money(inv.Amount)) +
              " is not its pre-tax amount, taxes, freight and charges (" + trimmed(money(parts)) + ").");
@@ -338,13 +345,10 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       }
     }
     clearError();
-    // A draw's progress or retention billing is one amount with no lines of its own: its
-    // income is the invoice's own account.
-    const bool drawAmount = inv.AIADraw == 1 && inv.Type != 1;
-    if (lines == 0 && !drawAmount) refuse(name + " has no lines.");
+    if (lines == 0 && !isContractBilling(inv.Type)) refuse(name + " has no lines.");
     // What the lines do not credit falls to the invoice's own income account.
     const bool needsOwn = !(Decimal(inv.Freight) + Decimal(inv.MiscCharge)).isZero() ||
-                          linesTotal != Decimal(inv.PreTaxAmount) ||
+                          linesTotal != preTaxOf(inv) ||
                           (!taxes(inv).isZero() && sys_.SalesTaxAccount.blank());
     if (noIncome || (needsOwn && invoiceIncomeOf(inv).empty())) refuse(name + " has no income account.");
   }
@@ -418,6 +422,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     out.FPPosted = period ? period->number : Short(0);
     out.FPPostedLabel = period ? period->label : std::string();
     out.ARAccount = arAccountOf(inv, batch);
+    out.PreTaxAmount = preTaxOf(inv);
     // The posted row starts with nothing received, pending or billed against it.
     out.PendingPayments = 0;
     out.PendingDiscounts = 0;
@@ -454,15 +459,17 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     }
     if (!repeating && anyCards_ && !moveCardAuthorisations(inv.InvoiceID, postedId, receipt))
       return failed(name + ": its card authorisations could not be posted"), false;
+    creditedByRetention_ = Decimal(0);
     if (inv.Type == 3 && !postRetention(inv.InvoiceID, postedId)) return failed(name + ": its retention could not be posted"), false;
     if (!postJob(inv, amount)) return failed(name + ": its job could not be updated"), false;
 
     // Everything the lines did not credit of the pre-tax amount goes to the invoice's own
-    // income account, so the entry always balances.
+    // income account, so the entry always balances. Retention billed again is no new income:
+    // it moves from the receivable of the invoices that held it to this billing's.
     ledger_.add(out.ARAccount.clip(), amount);
     ledger_.add(taxAccountOf(inv), -taxes(inv));
     ledger_.add(invoiceIncomeOf(inv), -(Decimal(inv.Freight) + Decimal(inv.MiscCharge)));
-    ledger_.add(invoiceIncomeOf(inv), -(Decimal(inv.PreTaxAmount) - creditedByLines_));
+    ledger_.add(invoiceIncomeOf(inv), -(preTaxOf(inv) - creditedByLines_ - creditedByRetention_));
     if (inv.Prepaid) {
       ledger_.add(cashAccountOf(inv), amount);
       ledger_.add(out.ARAccount.clip(), -amount);
@@ -671,6 +678,8 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       applied.RetentionToBePosted = 0;
       applied.PayStatusFlag = payStatusOf(applied);
       touched_.insert(applied.CustomerID);
+      ledger_.add(arOr(applied.ARAccount.clip()), -amount);
+      creditedByRetention_ += amount;
       if (!PUT(af)) return false;
     }
     return true;
@@ -772,7 +781,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   std::map<std::string, bool> jobs_;
   std::map<std::string, Item> items_;
   Ledger ledger_;
-  Decimal creditedByLines_;
+  Decimal creditedByLines_, creditedByRetention_;
   std::unique_ptr<db::BulkWriter> invoicesOut_, linesOut_;
   const FieldCopy invoiceCopy_{ARINV_Rec::def(), ARINVB_Rec::def()};
   const FieldCopy lineCopy_{ARDETAIL_Rec::def(), ARDETB_Rec::def()};

@@ -21,6 +21,10 @@
 // - balanced ledger rows: the A/R account debited with the amount, the lines' income
 //   accounts, the sales-tax account and the invoice's income account (freight and
 //   miscellaneous charges) credited; a pre-paid invoice also debits cash and credits A/R;
+// - a contract billing (progress or final retention, isContractBilling) has no lines: its
+//   amount is its pre-tax amount, credited to its income account; a final retention billing
+//   credits instead the A/R accounts of the invoices whose retention it bills (that retention
+//   was income when they posted); only what its retention lines do not cover is income;
 // - the customers' balances and finance charges, and the batches' last posting date.
 #include <string>
 #include <vector>

@@ -471,7 +471,7 @@ class Win {
 
   applyProps() {
     const p = this.props;
-    this.captionEl.textContent = d.stripAmpersand(p.caption || '');
+    this.captionEl.textContent = p.caption || '';
     const [, , w, h] = p.at || [0, 0, 200, 100];
     this.client.style.width = d.px(w);
     this.client.style.height = d.py(h);

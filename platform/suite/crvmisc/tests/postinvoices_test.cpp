@@ -393,10 +393,15 @@ TEST_F(InvoicePosting, JobFiguresAndFinalRetentionBillings) {
   EXPECT_EQ(Decimal(JCH.Billed), Decimal(1000));
   EXPECT_EQ(Decimal(JCH.Retained), Decimal(100));
 
-  // Its retention billed on a final retention billing.
+  // Its retention billed on a final retention billing: one amount, as the billing form
+  // writes it, with no lines.
+  const Decimal receivableBefore = co.ledger("1200");
+  const Decimal incomeBefore = co.ledger("4000");
   co.addBatch(2);
-  const Long billing = co.addInvoiceWith(2, {{"", 1, Decimal(100), ""}}, 0, 1, 3);
+  const Long billing = co.addInvoiceWith(2, {}, 0, 1, 3);
   ARIB.JobID = "J100";
+  ARIB.Amount = 100;
+  ARIB.IncomeAccount = "4000";
   co.putInvoice();
   ASSERT_TRUE(OPEN(ARRETRECB) && OPEN(ARRETREC));
   CLEAR(ARRRB);
@@ -418,9 +423,15 @@ TEST_F(InvoicePosting, JobFiguresAndFinalRetentionBillings) {
   JCH.JobID = "J100";
   ASSERT_TRUE(GET(JCHEADER, JCH.KEYJOBID));
   EXPECT_EQ(Decimal(JCH.RetentionReconciled), Decimal(100));
-  // The customer owes the progress billing less its retention, plus the retention billing.
+  // The customer owes the progress billing less its retention, plus the retention billing;
+  // the ledger agrees: the retention moved between receivables and is no income again.
   ASSERT_TRUE(readCustomer(1));
   EXPECT_EQ(Decimal(ARC.CurrentBalance), Decimal(1000));
+  ASSERT_TRUE(readPosted(billing));
+  EXPECT_EQ(Decimal(ARI.PreTaxAmount), Decimal(100));
+  EXPECT_EQ(co.ledger("1200"), receivableBefore);
+  EXPECT_EQ(co.ledger("4000"), incomeBefore);
+  EXPECT_EQ(co.debits(), co.credits());
 
   // A trade invoice on the job counts its tax only when the job says so.
   co.addBatch(3);
@@ -453,14 +464,16 @@ TEST_F(InvoicePosting, ADrawProgressBillingOfOneAmountPostsWithoutLines) {
   EXPECT_EQ(Decimal(JCH.Billed), Decimal(1200));
   EXPECT_EQ(Decimal(JCH.Retained), Decimal(60));
 
-  // Any other invoice still needs its lines.
+  // A trade invoice still needs its lines.
   co.addBatch(2);
-  co.addInvoiceWith(2, {}, 0, 1, 2);
+  co.addInvoiceWith(2, {}, 0, 1, 1);
   ARIB.JobID = "J100";
   ARIB.Amount = 100;
   ARIB.PreTaxAmount = 100;
   co.putInvoice();
-  EXPECT_FALSE(postInvoiceBatches({2}).posted);
+  const InvoicePostingResult refused = postInvoiceBatches({2});
+  EXPECT_FALSE(refused.posted);
+  EXPECT_NE(joined(refused.reasons).find("has no lines"), std::string::npos) << joined(refused.reasons);
 }
 
 TEST_F(InvoicePosting, StockIsRelievedAndHeldSerialUnitsAreSold) {
