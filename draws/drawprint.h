@@ -60,4 +60,10 @@ void reprintFigures(const JCBILLHD_Rec& head);
 void addressBlock(const std::string& a1, const std::string& a2, const std::string& city, const std::string& state,
                   const std::string& zip, std::string& one, std::string& two, std::string& three);
 
+// The field catalogues the designer prints give the designer (the names a form may use).
+std::string coverCatalogue();
+std::string continuationCatalogue();
+// The application number as the designer cover binds it.
+Str<6>& AppNoText();
+
 }  // namespace crv::draws

@@ -32,7 +32,7 @@ bool Excel::Init() {
 }
 
 bool Excel::OpenWorkbook(const std::string& path) {
-  open_ = started_ && book_.load(path, &error_);
+  open_ = started_ && book_.load(path, &error_) && original_.load(path, &error_);
   sheet_ = 1;
   return open_;
 }
@@ -44,6 +44,10 @@ void Excel::SelectWorksheet(int sheet) {
 }
 
 int Excel::CopyWorksheet(int from, const std::string& name) { return open_ ? book_.addSheetCopy(from, name) : 0; }
+
+int Excel::CopyOriginalWorksheet(int from, const std::string& name) {
+  return open_ ? book_.addSheetFrom(original_, from, name) : 0;
+}
 
 int Excel::WorksheetCount() const { return open_ ? book_.sheetCount() : 0; }
 
@@ -109,6 +113,7 @@ bool Excel::SaveAs(const std::string& name, int format) {
 void Excel::CloseWorkbook() {
   open_ = false;
   book_ = Workbook();
+  original_ = Workbook();
 }
 
 void Excel::Kill() {

@@ -36,6 +36,8 @@ class Excel {
   int SelectedWorksheet() const { return sheet_; }
   // Adds a copy of a worksheet after the last one and answers its number (0 when none).
   int CopyWorksheet(int from, const std::string& name);
+  // The same, of the worksheet as the opened file holds it (before this run's writes).
+  int CopyOriginalWorksheet(int from, const std::string& name);
   int WorksheetCount() const;
   static std::string ColumnName(int column) { return columnName(column); }
   // Text stays text (never a formula); a number is written as a number.
@@ -59,6 +61,7 @@ class Excel {
  private:
   enum class Selection { Cells, Rows, Columns };
   Workbook book_;
+  Workbook original_;
   bool started_ = false;
   bool open_ = false;
   int sheet_ = 1;

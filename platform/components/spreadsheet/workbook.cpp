@@ -385,8 +385,10 @@ std::string Workbook::sheetName(int sheet) const {
   return s ? s->name : std::string();
 }
 
-int Workbook::addSheetCopy(int from, const std::string& name) {
-  const Parts::Sheet* s = p_->sheet(from);
+int Workbook::addSheetCopy(int from, const std::string& name) { return addSheetFrom(*this, from, name); }
+
+int Workbook::addSheetFrom(const Workbook& other, int from, const std::string& name) {
+  const Parts::Sheet* s = other.p_->sheet(from);
   if (!s) return 0;
   auto copy = std::make_unique<Parts::Sheet>();
   copy->name = name;

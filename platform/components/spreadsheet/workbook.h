@@ -62,6 +62,8 @@ class Workbook {
   // A copy of a sheet (its cells, borders and columns) added after the last, under `name`;
   // answers its number, 0 when `from` is no sheet.
   int addSheetCopy(int from, const std::string& name);
+  // The same from another workbook read from the same file (its cell styles are ours).
+  int addSheetFrom(const Workbook& other, int from, const std::string& name);
 
   // Out-of-range sheets and bad addresses are ignored by the writers.
   void setText(int sheet, std::string_view ref, std::string_view text);
