@@ -493,6 +493,11 @@ struct Opened {
   }
 };
 
+DrawDesignerObserver& observer() {
+  static DrawDesignerObserver o;
+  return o;
+}
+
 Long threadNumber() {
   return static_cast<Long>(std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0x7fffffff) | 1;
 }
@@ -525,6 +530,7 @@ void runDesigner(const std::string& own, const db::File& primary, bool cover) {
                   "Different report type", ui::ICON::Hand);
     } else {
       completion = engine.ProcessData(RECORDS(primary));
+      if (observer()) observer()(engine.PrintedTexts(), static_cast<long>(engine.RecordsRead()));
     }
   } else if (FRB::DESKTOPTHREAD == 0) {
     FRB::DESKTOPTHREAD = threadNumber();
@@ -543,6 +549,8 @@ void runDesigner(const std::string& own, const db::File& primary, bool cover) {
 }
 
 }  // namespace
+
+void setDrawDesignerObserver(DrawDesignerObserver o) { observer() = std::move(o); }
 
 std::string coverCatalogue() {
   std::string t = "@ProcessedFiles|1|0|PrintAIACoverFM||'JCHeader'|2|-1|JCHeader||";

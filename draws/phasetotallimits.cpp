@@ -5,8 +5,6 @@
 
 #include "draws/drawprocedures.h"
 #include "platform/abc/abc.h"
-#include "platform/db/rows.h"
-#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/ui/ui.h"
@@ -35,26 +33,6 @@ void applyChoices(FormatForm& f) {
     f.usable(id, ARL.SelectedJobs != 0);
   for (const char* id : {"?CutoffGroup", "?ARL:DateTo:Prompt", "?ARL:DateTo", "?CalendarDateTo"})
     f.usable(id, ARL.SelectedDates != 0);
-}
-
-// A typed job text that is no job id is taken as the beginning of a draw job's name: one
-// active, open draw job of that name is taken without asking.
-void jobByName(Str<10>& field) {
-  const std::string typed = field.clip();
-  if (typed.empty()) return;
-  JCHEADER_Rec j;
-  if (db::find(j, &JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = typed; })) return;
-  int found = 0;
-  std::string id;
-  (void)db::forAll(&JCHEADER_Rec::KEYJOBID, [&](const JCHEADER_Rec& r) {
-    if (r.Active == 1 && r.Closed != 1 && r.BillingType.clip() == "A" &&
-        UPPER(r.JobName.clip()).rfind(UPPER(typed), 0) == 0) {
-      ++found;
-      id = r.JobID.clip();
-    }
-    return true;
-  });
-  if (found == 1) field = id;
 }
 
 const ar::FormatFormConfig& formConfig() {
@@ -104,22 +82,10 @@ const ar::FormatFormConfig& formConfig() {
       w.within(w["?Options"], [&] { f.addBars(216, 120); });
     };
     c.refresh = [](FormatForm& f) { applyChoices(f); };
-    c.selected = [](FormatForm& f, int feq) {
-      if (feq == f.window().feq("?ARL:JobTo") && ARL.JobTo.clip().empty()) {
-        ARL.JobTo = ARL.JobFrom;
-        DISPLAY("?ARL:JobTo");
-      }
-    };
     c.accepted = [](FormatForm& f, int feq) {
       Window& w = f.window();
       if (feq == w.feq("?ARL:SelectedJobs") || feq == w.feq("?ARL:SelectedDates")) applyChoices(f);
       if (feq == w.feq("?CalendarDateTo")) ar::pickDate("?ARL:DateTo", ARL.DateTo);
-      if (feq == w.feq("?ARL:JobFrom") || feq == w.feq("?ARL:JobTo")) {
-        jobByName(feq == w.feq("?ARL:JobFrom") ? ARL.JobFrom : ARL.JobTo);
-        if (feq == w.feq("?ARL:JobFrom") && ARL.JobTo.clip().empty()) ARL.JobTo = ARL.JobFrom;
-        DISPLAY("?ARL:JobFrom");
-        DISPLAY("?ARL:JobTo");
-      }
       return Level::Benign;
     };
     return c;

@@ -35,6 +35,7 @@ class Company {
   void addJob(std::string_view id, std::string_view name, char billingType = 'A') const;
 
   std::int64_t count(std::string_view table, std::string_view where = {}) const;
+  const std::string& dir() const { return base_.dir(); }
   void exec(const std::string& sql) const;
 
  private:

@@ -351,11 +351,12 @@ TEST_F(DrawPrint, PrintingRecordsTheApplicationAndAMissingCoverFormIsReported) {
       .press("?PrintApp")
       .expectMessage("ZazaDivov filename: C:\\Forms\\Missing cover.rpt does not exist.", "", ICON::Asterisk)
       .answer(BUTTON::OK)
-      // The draw reports print the application (built with them).
-      .expectMessage("This function is not available yet.", "PrintAIADraw")
-      .answer(BUTTON::OK)
+      // The application then prints without a cover.
+      .expectWindow("Print Preview")
+      .closeWindow()
       .press("?Cancel");
   GLOBALREQUEST = ChangeRecord;
+  GLO.PRINTPREVIEW = 1;
   JCH = co.job();
   runWithScript(s, [] { crv::draws::UpdateAIA(); });
   JCBILLHD_Rec h;
