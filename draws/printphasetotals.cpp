@@ -123,8 +123,8 @@ class PhaseTotals : public ar::analysis::FormatReport {
       text(f, 0, 2150, [this, i] { return Value(Limit[static_cast<std::size_t>(i + 0)]); }, 156 + i * 157);
     text(f, 2208, 1800, [this] { return Value(Limit[3]); });
     text(f, 2208, 1800, [this] { return Value(Limit[4]); }, 156);
-    Rpt.addLabel(f, {0, 490, 400, 160}, "Page:");
-    Rpt.addPageNumber(f, {400, 490, 400, 160}, "@N4");
+    Rpt.addLabel(f, {2208, 490, 400, 160}, "Page:");
+    Rpt.addPageNumber(f, {2608, 490, 400, 160}, "@N4");
     lent(f, 4073, 3375, [] { return REPORTFOOTERMESSAGE.view(); }, 490);
   }
 

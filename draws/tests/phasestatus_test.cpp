@@ -113,6 +113,7 @@ TEST_F(PhaseStatus, AFormatSavedThroughItsFormPrintsCostsAgainstBillings) {
       .expectWindow("Draw Phase Status Report")
       .expectRows("?Browse:1", 1)
       .press("?Print")
+      .expectWindow("Draw Phase Status Report")
       .press("?Close");
   UNIVERSALREPORT = 1;
   runWithScript(s, [] { draws::BrowsePhaseTotalLimits(); });
