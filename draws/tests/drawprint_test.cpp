@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,23 @@ class DrawPrinting : public ::testing::Test {
   std::string workbookPath() const { return co.dir() + "/temp/Job J1 Draw 2.xlsx"; }
 };
 
+// The workbook as a spreadsheet program reads it: converted to PDF by LibreOffice where it is
+// installed. Where it is not, the step is left out, and the test says so.
+void convertToPdf(const std::string& workbook) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+    std::cout << "[ NOTE     ] LibreOffice is not installed here: the conversion of the workbook to PDF is left "
+                 "out; the workbook was checked cell by cell only.\n";
+    ::testing::Test::RecordProperty("workbook_pdf_conversion", "left out: LibreOffice not installed");
+    return;
+  }
+  const std::string out = fs::path(workbook).parent_path().string();
+  const std::string cmd = "soffice --headless --convert-to pdf --outdir '" + out + "' '" + workbook + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string text = pdfText(out + "/" + fs::path(workbook).stem().string() + ".pdf");
+  EXPECT_NE(text.find("Grand Total"), std::string::npos) << text;
+  EXPECT_NE(text.find("Harbor Developments"), std::string::npos) << text;
+}
+
 std::string money(const Decimal& d) { return d.toString(2); }
 std::string cellText(const Workbook& wb, int sheet, const std::string& ref) {
   auto c = wb.cell(sheet, ref);
@@ -248,6 +266,7 @@ TEST_F(DrawPrinting, TheApplicationPrintsItsCoverAndScheduleAndTheWorkbookHoldsI
   for (int s = 4; s <= 7; ++s) EXPECT_EQ(wb.usedRows(s), 0) << "sheet " << s << " is emptied";
   EXPECT_EQ(wb.activeSheet(), 1);
   EXPECT_EQ(wb.activeCell(1), "A1");
+  convertToPdf(workbookPath());
 
   // The PDF of the same application.
   const std::string text = printedPdf();
