@@ -372,7 +372,7 @@ class DrawApplication : public ar::ReportFrame {
       coverRight(c, adviser);
       if (layout_ != Layout::FillIn) str(c, 0, 6950, 10000, "@s100", Source::of(REPORTFOOTERMESSAGE));
     }
-    if (layout_ == Layout::FillIn) {
+    if (layout_ != Layout::Quantity) {
       // The values alone, at the places of a preprinted standard application.
       CoverFillIn = Rpt.addFixedDetail("COVERFILLIN", {0, 500, 10000, 7625});
       Id b = CoverFillIn;
@@ -732,8 +732,14 @@ class DrawApplication : public ar::ReportFrame {
     startSheet();
     const int version = JCH.AIAPrintArchitect;
     if (layout_ == Layout::Standard) {
-      // The designer cover (version 2) is the caller's; version 3 prints on a preprinted form.
+      // The designer cover (version 2) is the caller's; version 3 prints on a preprinted form,
+      // moved by the form's margins.
       if (version == 0 || version == 1) printCover(version == 1 ? Cover2 : Cover, version);
+      if (version == 3) {
+        const Decimal x = Decimal(DRAW.FillInXPos) * Decimal(1000), y = Decimal(DRAW.FillInYPos) * Decimal(1000);
+        Rpt.setPosition(CoverFillIn, static_cast<int32_t>(x.toInt64()) - 500, static_cast<int32_t>(y.toInt64()));
+        printCover(CoverFillIn, -1);
+      }
     } else if (layout_ == Layout::Quantity) {
       // The designer cover printed before this report is the application's one cover.
       if (version != 2) printCover(version == 0 ? Cover : Cover2, version == 0 ? 0 : 1);
@@ -764,15 +770,18 @@ class DrawApplication : public ar::ReportFrame {
     }
     if (coPrinted) printTotals(ChangeOrderTotals, 'C');
     grandTotal();
+    // The standard-form layout prints its cover last, after the continuation sheets.
     if (layout_ == Layout::FillIn && (version == 0 || version == 1)) printCover(version == 1 ? Cover2 : CoverFillIn, version);
   }
 
+  // A cover alone on its page (without the continuation heading), then, for the standard
+  // and adviser covers (version 0 or 1), the workbook's cover sheet.
   void printCover(Id band, int version) {
     const Id form = Rpt.form();
     Rpt.hide(form);
     Print(band);
     Rpt.unhide(form);
-    coverSheet(version);
+    if (version == 0 || version == 1) coverSheet(version);
   }
 
   void lineValues() {

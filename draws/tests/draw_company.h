@@ -19,6 +19,10 @@ namespace drawtest {
 using crv::Decimal;
 using crv::Long;
 
+// The text of a PDF as pdftotext lays it out, runs of blanks squeezed to one; empty when it
+// cannot be read.
+std::string pdfText(const std::string& pdf);
+
 class Company {
  public:
   // On the database `url` ("" = the company's own SQLite file; the folder stays local).

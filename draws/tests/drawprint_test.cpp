@@ -17,6 +17,7 @@
 #include "draws/drawsheet.h"
 #include "draws/drawwork.h"
 #include "draws/tests/draw_company.h"
+#include "frame/pdf/displaystrings.h"
 #include "frame/reportrun.h"
 #include "platform/abc/opendocument.h"
 #include "platform/components/designer/formfile.h"
@@ -39,22 +40,7 @@ using namespace crv::ui;
 using crv::spreadsheet::Workbook;
 namespace fs = std::filesystem;
 
-std::string pdfText(const std::string& pdf) {
-  const std::string txt = pdf + ".txt";
-  std::remove(txt.c_str());
-  const std::string cmd = "pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) return {};
-  std::FILE* f = std::fopen(txt.c_str(), "rb");
-  std::string out;
-  if (!f) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-  std::fclose(f);
-  std::string squeezed;
-  for (char ch : out)
-    if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
-  return squeezed;
-}
+using drawtest::pdfText;
 
 // What a phase of the test schedule holds: phase n is worth 100 × n; the odd ones have half
 // of it billed this period with 5 % retained.
@@ -448,6 +434,81 @@ TEST_F(DrawPrinting, TheDesignerContinuationSheetWalksThePhasesAndRefusesACoverF
                            "Job Address 1|5|2|JobAddress1 |@s50|", "Application Number|5|2|AppNo|@s6|"})
     EXPECT_NE(cover.find(item), std::string::npos) << item;
   EXPECT_EQ(draws::continuationCatalogue().size(), 130u);
+}
+
+TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverLast) {
+  schedule(3);
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAPrintArchitect = 0;
+    j.AIAExtraColumns = 1;
+    j.DistOwner = 1;
+  });
+  JCH = co.job();
+  Long billing = 0;
+  ASSERT_TRUE(draws::buildDrawFigures(JCH, DATE(3, 31, 2026), draws::HistoryUse::Print, billing));
+  draws::DRAW.BlankForm = 0;
+  UNIVERSALREPORT = 1;
+  Script s;
+  runWithScript(s, [] { draws::PrintAIADrawFillIn(); });
+  UNIVERSALREPORT = 0;
+  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  const std::size_t grid = text.find("CONTINUATION SHEET"), cover = text.find("Page 1 of");
+  ASSERT_NE(grid, std::string::npos) << text;
+  ASSERT_NE(cover, std::string::npos) << text;
+  EXPECT_LT(grid, cover) << "the cover comes last";
+  EXPECT_EQ(text.find("To Owner:"), std::string::npos) << "the cover carries values alone";
+  Workbook wb;
+  ASSERT_TRUE(wb.load(workbookPath()));
+  // Consecutive columns A to L; the extra heads one column to the left.
+  EXPECT_EQ(cellText(wb, 2, "K8"), "J");
+  EXPECT_EQ(cellText(wb, 2, "L9"), "AMOUNT DUE (G1-J)");
+  EXPECT_EQ(numberOf(wb, 2, "C11"), "1000.00");
+  EXPECT_EQ(numberOf(wb, 2, "E11"), "1000.00");
+  EXPECT_EQ(cellText(wb, 2, "H11"), "100.00%");
+  EXPECT_EQ(numberOf(wb, 2, "J11"), "50.00");
+  EXPECT_EQ(cellText(wb, 2, "H2"), "2");
+  EXPECT_EQ(cellText(wb, 1, "B3"), "Harbor Developments");
+  EXPECT_EQ(cellText(wb, 1, "N3"), "X");
+  EXPECT_EQ(cellText(wb, 2, "L1"), "Page 2 of 2");
+}
+
+TEST_F(DrawPrinting, AJobWithoutPhasesPrintsNothingAndTheNoteDoesNotStick) {
+  co.addJob("J2", "Quay Warehouse");
+  const std::string before = ar::NothingToPrvwText.clip();
+  JCH = co.job("J2");
+  draws::DRAW.BlankForm = 0;
+  GLO.PRINTPREVIEW = 1;
+  Script s;
+  s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...", ICON::Exclamation)
+      .answer(BUTTON::OK);
+  runWithScript(s, [] { draws::PrintAIADraw(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(ar::NothingToPrvwText.clip(), before) << "the next report shows its own note";
+  EXPECT_FALSE(EXISTS(co.dir() + "/temp/Job J2 Draw 2.xlsx")) << "nothing printed, no workbook";
+}
+
+TEST_F(DrawPrinting, TheBlankFormPrintsAnEmptyApplicationAndAnEmptyWorkbook) {
+  schedule(3);
+  JCH = co.job();
+  Long billing = 0;
+  ASSERT_TRUE(draws::buildDrawFigures(JCH, DATE(3, 31, 2026), draws::HistoryUse::Print, billing));
+  draws::DRAW.BlankForm = 1;
+  draws::DRAW.CoverChoice = 0;
+  UNIVERSALREPORT = 1;
+  Script s;
+  runWithScript(s, [] { draws::PrintAIADraw(); });
+  UNIVERSALREPORT = 0;
+  draws::DRAW.BlankForm = 0;
+  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Blank Draw Form.pdf"));
+  EXPECT_NE(text.find("Application For Payment"), std::string::npos) << text;
+  EXPECT_NE(text.find("Continuation Sheet"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Harbor"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Site work"), std::string::npos) << text;
+  Workbook wb;
+  ASSERT_TRUE(wb.load(co.dir() + "/temp/Blank Draw Form.xlsx"));
+  EXPECT_EQ(cellText(wb, 1, "B3"), "<empty>");
+  EXPECT_EQ(cellText(wb, 2, "B11"), "<empty>");
+  EXPECT_EQ(wb.activeSheet(), 1);
 }
 
 }  // namespace

@@ -26,21 +26,7 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 
-std::string pdfText(const std::string& pdf) {
-  const std::string txt = pdf + ".txt";
-  std::remove(txt.c_str());
-  if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null").c_str()) != 0) return {};
-  std::FILE* f = std::fopen(txt.c_str(), "rb");
-  std::string out;
-  if (!f) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-  std::fclose(f);
-  std::string squeezed;
-  for (char ch : out)
-    if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
-  return squeezed;
-}
+using drawtest::pdfText;
 
 class PhaseStatus : public ::testing::Test {
  protected:
