@@ -81,6 +81,8 @@ const ar::FormatFormConfig& formConfig() {
       w.group("?Options", "Report Options").at(210, 110, 200, 24);
       w.within(w["?Options"], [&] { f.addBars(216, 120); });
     };
+    // This form saves; the list prints.
+    c.opened = [](FormatForm& f) { f.window()["?SavePrint"].hide(); };
     c.refresh = [](FormatForm& f) { applyChoices(f); };
     c.accepted = [](FormatForm& f, int feq) {
       Window& w = f.window();

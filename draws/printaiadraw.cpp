@@ -486,7 +486,14 @@ class DrawApplication : public ar::ReportFrame {
     const Id form = Rpt.setForm({500, 500, 10000, 7698});
     const bool fillIn = layout_ == Layout::FillIn;
     lbl(form, 0, 0, 6000, fillIn ? "CONTINUATION SHEET" : "Application for Payment - Continuation Sheet", true);
-    lbl(form, 8800, 0, 1500, "Page ?CP? of ?PP?").name = "?PageLabel";
+    if (fillIn) {
+      // The cover prints last and is page 1: the continuation pages count from 2.
+      str(form, 8800, 0, 1500, "", Source::function([this] {
+            return Value("Page " + std::to_string(page().pageNumber() + 1) + " of ?PP?");
+          })).name = "?PageLabel";
+    } else {
+      lbl(form, 8800, 0, 1500, "Page ?CP? of ?PP?").name = "?PageLabel";
+    }
     lbl(form, 0, 250, 600, "To:");
     str(form, 600, 250, 3000, "@s50", Source::of(ARC.CustomerName));
     str(form, 600, 410, 3000, "@s35", txt(&PrintFigures::OwnerOne));

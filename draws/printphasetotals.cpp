@@ -219,10 +219,10 @@ class PhaseTotals : public ar::analysis::FormatReport {
     if (jobs >= 2) {
       Grand.takePercent();
       // The grand total takes the shade the next line would, without moving the count.
-      const int kept = barCounter();
-      SetBars(ARL.ColorBars != 0, ARL.BarColor);
+      const bool shade = ARL.ColorBars != 0 && ARL.BarColor > 0 && barCounter() % 6 + 1 <= 3;
+      Rpt.setFill(GrandTotals, shade ? report::colourFromColorRef(ARL.BarColor) : std::nullopt);
+      SetBars(false, 0);
       Print(GrandTotals);
-      (void)kept;
       exportTotals("Grand Totals", Grand);
     }
   }

@@ -457,6 +457,7 @@ TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverLast) {
   ASSERT_NE(cover, std::string::npos) << text;
   EXPECT_LT(grid, cover) << "the cover comes last";
   EXPECT_EQ(text.find("To Owner:"), std::string::npos) << "the cover carries values alone";
+  EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << "the continuation page counts after the cover\n" << text;
   Workbook wb;
   ASSERT_TRUE(wb.load(workbookPath()));
   // Consecutive columns A to L; the extra heads one column to the left.

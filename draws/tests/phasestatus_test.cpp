@@ -88,6 +88,7 @@ TEST_F(PhaseStatus, AFormatSavedThroughItsFormPrintsCostsAgainstBillings) {
       .answer(BUTTON::OK)
       .press("?Insert")
       .expectWindow("Adding a Phase Status Report  (New)")
+      .expect("?SavePrint", PROP::Hide, true)
       .type("?ARL:ReportTitle", "Harbor costs")
       .check("?ARL:SelectedJobs")
       .type("?ARL:JobFrom", "harbor")
