@@ -170,7 +170,11 @@ bool DrawSheet::start(DrawTemplate t, const std::string& name) {
   x_.Init();
   REMOVE(mapPath(name + ".xls"));
   REMOVE(mapPath(name + ".xlsx"));
-  if (!x_.OpenWorkbook(mapPath(PATH() + "/" + drawTemplateFile(t)))) {
+  // An installation's own template is used as it stands; where there is none, ours is
+  // written beside the program first.
+  const std::string path = PATH() + "/" + drawTemplateFile(t);
+  if (!EXISTS(mapPath(path))) (void)writeDrawTemplate(t, path);
+  if (!x_.OpenWorkbook(mapPath(path))) {
     x_.Kill();
     return false;
   }

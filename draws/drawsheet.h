@@ -5,7 +5,7 @@
 //
 // Templates ("Draw Template Quillon.xlsx", "Draw Change Order Template Quillon.xlsx", "Draw
 // Quantity Template Quillon.xlsx") live in the program's folder; writeDrawTemplates makes
-// them. Sheet 1 is the cover sheet; sheets 2 to 7 are continuation pages of 25 lines in rows
+// them, and a run writes a missing one before it opens it. Sheet 1 is the cover sheet; sheets 2 to 7 are continuation pages of 25 lines in rows
 // 11 to 35 with the totals row 36. A schedule longer than six pages goes on to further
 // continuation sheets copied from the template's first one (never over the last line).
 #include <functional>
@@ -42,7 +42,8 @@ struct SheetPosition {
 class DrawSheet {
  public:
   // Starts the object, deletes the earlier files of `name` (".xls", ".xlsx") and opens the
-  // template of the program's folder. False when the template could not be opened.
+  // template of the program's folder (written there first when missing). False when the
+  // template could not be opened.
   bool start(DrawTemplate t, const std::string& name);
   bool open() const { return x_.WorkbookOpen(); }
   spreadsheet::Excel& excel() { return x_; }

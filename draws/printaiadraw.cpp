@@ -1285,6 +1285,9 @@ void runDrawApplication(Layout layout, const char* procedure, const char* progre
   // The empty-result note is this run's own: the next report shows its own again.
   const auto keptTitle = ar::NothingToPrvwTitle;
   const auto keptText = ar::NothingToPrvwText;
+  // The spreadsheet button of an earlier report must not open anything after a run that
+  // showed no preview.
+  EXPORTME = 0;
   DrawApplication r(layout, procedure, progress);
   r.Run();
   r.finish();

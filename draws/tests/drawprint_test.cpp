@@ -473,6 +473,32 @@ TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverLast) {
   EXPECT_EQ(cellText(wb, 2, "L1"), "Page 2 of 2");
 }
 
+TEST_F(DrawPrinting, TheSpreadsheetButtonOpensOnlyThisRunsWorkbook) {
+  schedule(3);
+  GLO.PRINTPREVIEW = 1;
+  printFromForm([](Script& s) { s.expectWindow("Print Preview").press("?Export"); });
+  ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
+  abc::ClearOfferedDocuments();
+  // The template can no longer be read: the application still prints, and the button says
+  // the workbook could not be made instead of opening the earlier run's.
+  {
+    std::FILE* f = std::fopen((co.dir() + "/" + draws::drawTemplateFile(draws::DrawTemplate::Standard)).c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("not a workbook", f);
+    std::fclose(f);
+  }
+  printFromForm([](Script& s) {
+    s.expectWindow("Print Preview")
+        .press("?Export")
+        .expectMessage("Corvane AR was unable to create the spreadsheet version of this|draw.  Please contact the "
+                       "Quillon support team for assistance.",
+                       "Spreadsheet Creation Failed", ICON::Asterisk)
+        .answer(BUTTON::OK);
+  });
+  EXPECT_TRUE(abc::OfferedDocuments().empty()) << "no blank or earlier name goes to the opener";
+  EXPECT_FALSE(EXISTS(workbookPath())) << "the earlier copy of the same draw is replaced, not kept";
+}
+
 TEST_F(DrawPrinting, AJobWithoutPhasesPrintsNothingAndTheNoteDoesNotStick) {
   co.addJob("J2", "Quay Warehouse");
   const std::string before = ar::NothingToPrvwText.clip();
