@@ -499,6 +499,29 @@ TEST_F(DrawPrinting, TheSpreadsheetButtonOpensOnlyThisRunsWorkbook) {
   EXPECT_FALSE(EXISTS(workbookPath())) << "the earlier copy of the same draw is replaced, not kept";
 }
 
+TEST_F(DrawPrinting, TheChangeOrderTemplateKeepsItsOwnHeads) {
+  schedule(3);
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAChangeOrderColumns = 1;
+    j.AIAExtraColumns = 1;
+  });
+  const std::string text = printedPdf();
+  EXPECT_NE(text.find("Total Contract"), std::string::npos) << text;
+  Workbook wb;
+  ASSERT_TRUE(wb.load(workbookPath()));
+  // Columns L and M are the template's balance and retainage: no extra heads over them.
+  EXPECT_EQ(cellText(wb, 2, "L8"), "K");
+  EXPECT_EQ(cellText(wb, 2, "M8"), "L");
+  EXPECT_EQ(cellText(wb, 2, "M9"), "RETAINAGE");
+  EXPECT_EQ(numberOf(wb, 2, "C11"), "1000.00");
+  EXPECT_EQ(numberOf(wb, 2, "F11"), "1000.00");
+  EXPECT_EQ(numberOf(wb, 2, "H11"), "1000.00");
+  EXPECT_EQ(numberOf(wb, 2, "M11"), "50.00");
+  EXPECT_EQ(cellText(wb, 2, "E2"), "Test Contractors");
+  EXPECT_EQ(cellText(wb, 2, "M2"), "2");
+  EXPECT_EQ(cellText(wb, 2, "M1"), "Page 2 of 2");
+}
+
 TEST_F(DrawPrinting, AJobWithoutPhasesPrintsNothingAndTheNoteDoesNotStick) {
   co.addJob("J2", "Quay Warehouse");
   const std::string before = ar::NothingToPrvwText.clip();
