@@ -13,6 +13,7 @@
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/runtime/files.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
@@ -335,6 +336,13 @@ using namespace crv::ui;
 class DrawPrint : public ::testing::Test {
  protected:
   drawtest::Company co;
+  // The print writes its workbook template beside the program: here, the company's folder.
+  std::string oldPath = PATH();
+  void SetUp() override {
+    SETPATH(co.dir());
+    GLO.TEMPPATH = co.dir();
+  }
+  void TearDown() override { SETPATH(oldPath); }
 };
 
 TEST_F(DrawPrint, PrintingRecordsTheApplicationAndAMissingCoverFormIsReported) {
