@@ -124,7 +124,7 @@ class DrawApplication : public ar::ReportFrame {
   Id Cover = 0, Cover2 = 0, CoverFillIn = 0, Detail = 0, DetailCO = 0, TextDetail = 0, Totals = 0, TotalsCO = 0,
      Space = 0, ContractTotals = 0, ChangeOrderTotals = 0;
   Id HeadStandard = 0, HeadCO = 0, HeadFillIn = 0, HeadCommon = 0;
-  std::vector<Id> Bars, ExtraOnly;
+  std::vector<Id> HeadStandardCtls, HeadFillInCtls;
 
   // ---- layout helpers
 
@@ -535,6 +535,22 @@ class DrawApplication : public ar::ReportFrame {
       Rpt.addLine(form, x - 40, top, 0, 7698 - top);
     }
     Rpt.addLine(form, 0, 1740, 10000, 0);
+    // The four values a preprinted continuation sheet takes, shown instead of the heading.
+    HeadStandardCtls = Rpt.band(form).controls;
+    if (layout_ == Layout::Standard) {
+      const std::pair<int32_t, Source> values[] = {
+          {300, Source::of(JCH.AppNo)},
+          {500, Source::function([] { return Value(DRAW.ApplicationDate == 0 ? std::string()
+                                                     : FORMAT(DRAW.ApplicationDate, "@d1b")); })},
+          {700, Source::of(JCH.ArchitectJobNo)},
+          {900, Source::function([] { return Value(FORMAT(JCH.AIAEndDate, "@d1b")); })},
+      };
+      for (const auto& [y2, value] : values) {
+        report::Control& c = str(form, 8600, y2, 1300, "", value);
+        c.hidden = true;
+        HeadFillInCtls.push_back(c.id);
+      }
+    }
     // Readability bars behind the lines.
     const int32_t barY[] = {1719, 2615, 3479, 4333, 5198, 6052, 6917};
     const int32_t barH[] = {470, 445, 445, 445, 445, 445, 590};
@@ -728,7 +744,18 @@ class DrawApplication : public ar::ReportFrame {
       *mark = flag != 0 ? "x" : "";
     ConSumToDateString = "3.  CONTRACT SUM TO DATE (Line 1 ± 2)";
     if (layout_ == Layout::Standard && JCH.AIAPrintArchitect == 3) {
-      // A preprinted form: the fill-in values in place of the heading, moved by the margins.
+      // A preprinted form: the four heading values in place of the heading, the lines and
+      // the grand total where the form has them, all moved by the form's margins.
+      const int32_t x = static_cast<int32_t>((Decimal(DRAW.FillInXPos) * Decimal(1000)).toInt64());
+      const int32_t y = static_cast<int32_t>((Decimal(DRAW.FillInYPos) * Decimal(1000)).toInt64());
+      for (Id c : HeadStandardCtls) Rpt.hide(c);
+      for (Id c : HeadFillInCtls) {
+        Rpt.unhide(c);
+        const Rect at = Rpt.rect(c);
+        Rpt.setPosition(c, at.x + x - 500, at.y + y - 500);
+      }
+      Rpt.setDetailArea({x, y + 2625, 11000, 4000});
+      Rpt.setPosition(Totals, 0, y + 6750);
       Rpt.hide(Rpt.find("?GrandTotalText"));
       Rpt.hide(Rpt.find("?GrandCompany"));
     }
@@ -744,7 +771,8 @@ class DrawApplication : public ar::ReportFrame {
       if (version == 0 || version == 1) printCover(version == 1 ? Cover2 : Cover, version);
       if (version == 3) {
         const Decimal x = Decimal(DRAW.FillInXPos) * Decimal(1000), y = Decimal(DRAW.FillInYPos) * Decimal(1000);
-        Rpt.setPosition(CoverFillIn, static_cast<int32_t>(x.toInt64()) - 500, static_cast<int32_t>(y.toInt64()));
+        Rpt.setPosition(CoverFillIn, static_cast<int32_t>(x.toInt64()) - Rpt.detailArea().x,
+                        static_cast<int32_t>(y.toInt64()));
         printCover(CoverFillIn, -1);
       }
     } else if (layout_ == Layout::Quantity) {

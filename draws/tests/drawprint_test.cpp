@@ -522,6 +522,20 @@ TEST_F(DrawPrinting, TheChangeOrderTemplateKeepsItsOwnHeads) {
   EXPECT_EQ(cellText(wb, 2, "M1"), "Page 2 of 2");
 }
 
+TEST_F(DrawPrinting, APreprintedFormGetsTheValuesAlone) {
+  schedule(3);
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAPrintArchitect = 3;
+    j.ArchitectJobNo = "LA-77";
+  });
+  const std::string text = printedPdf();
+  for (const char* absent : {"Application For Payment", "Continuation Sheet", "To Owner:", "Grand Total",
+                             "Description of Work"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+  for (const char* present : {"Harbor Developments", "LA-77", "Site work", "Phase 3"})
+    EXPECT_NE(text.find(present), std::string::npos) << present << "\n" << text;
+}
+
 TEST_F(DrawPrinting, AJobWithoutPhasesPrintsNothingAndTheNoteDoesNotStick) {
   co.addJob("J2", "Quay Warehouse");
   const std::string before = ar::NothingToPrvwText.clip();
