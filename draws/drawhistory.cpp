@@ -113,6 +113,8 @@ void addresses(const JCHEADER_Rec& job) {
   CLEAR(c);
   const Long owner = job.AIAOwner != 0 ? job.CustomerID2 : job.CustomerID;
   (void)db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = owner; });
+  // The owner heads the application's "To Owner:" block.
+  ARC = c;
   addressBlock(c.Address.clip(), c.Address2.clip(), c.City.clip(), c.State.clip(), c.Zip.clip(), f.OwnerOne, f.OwnerTwo,
                f.OwnerThree);
   SYSTEMS_Rec s;

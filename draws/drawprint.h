@@ -2,7 +2,9 @@
 // The print lines and figures of a draw application: what the draw reports print and the
 // history keeps. `buildDrawFigures` (drawwork.h) fills them from the live phases, the history
 // list's reprint from a recorded application; a print reads them on the same thread right after.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/queue.h"
@@ -59,5 +61,15 @@ void reprintFigures(const JCBILLHD_Rec& head);
 // The three lines of an address block (two address lines and "City, ST  Zip").
 void addressBlock(const std::string& a1, const std::string& a2, const std::string& city, const std::string& state,
                   const std::string& zip, std::string& one, std::string& two, std::string& three);
+
+// The field catalogues the designer prints give the designer (the names a form may use).
+std::string coverCatalogue();
+std::string continuationCatalogue();
+// The application number as the designer cover binds it.
+Str<6>& AppNoText();
+// Told what each designer print printed (its texts in print order and the rows read), for
+// whoever checks the prints; empty: nobody.
+using DrawDesignerObserver = std::function<void(const std::vector<std::string>& printed, long rows)>;
+void setDrawDesignerObserver(DrawDesignerObserver observer);
 
 }  // namespace crv::draws

@@ -15,5 +15,13 @@ void UpdateAmounts();               // the choices of the automatic calculation
 void GenerateAIABilling();          // the progress billing of the draw of the JCHEADER buffer
 void SelectAIABatch();              // the unposted invoice batches to pick from
 void BrowseJCBillHd();              // the billed applications of the job in the JCHEADER buffer
+void PrintAIADraw();                // the draw application of the job in the JCHEADER buffer
+void PrintAIADrawFillIn();          // … in the layout of the published standard forms
+void PrintAIADrawQty();             // … with quantity columns
+void PrintAIACoverFM();             // the designer cover sheet of the draw
+void PrintAIAContinuationFM();      // the designer continuation sheet (the job's phases)
+void PrintPhaseTotals();            // the phase status report of the format in ReportFilter
+void BrowsePhaseTotalLimits();      // the phase status report formats
+void UpdatePhaseTotalLimits();      // one phase status report format
 
 }  // namespace crv::draws

@@ -16,6 +16,14 @@ const abc::ProcedureTable drawProcedures{
     CRV_PROCEDURE(GenerateAIABilling),
     CRV_PROCEDURE(SelectAIABatch),
     CRV_PROCEDURE(BrowseJCBillHd),
+    CRV_PROCEDURE(PrintAIADraw),
+    CRV_PROCEDURE(PrintAIADrawFillIn),
+    CRV_PROCEDURE(PrintAIADrawQty),
+    CRV_PROCEDURE(PrintAIACoverFM),
+    CRV_PROCEDURE(PrintAIAContinuationFM),
+    CRV_PROCEDURE(PrintPhaseTotals),
+    CRV_PROCEDURE(BrowsePhaseTotalLimits),
+    CRV_PROCEDURE(UpdatePhaseTotalLimits),
 };
 
 }  // namespace

@@ -46,6 +46,9 @@ void moduleOutput(preview::ReportRunFrame& run, const std::vector<std::string>& 
   r.pageOfPages = o.pageOfPages;
   r.previewZoom = o.previewZoom;
   r.offerExport = o.offerExport;
+  if (!o.exportCaption.empty()) r.exportCaption = o.exportCaption;
+  if (!o.exportIcon.empty()) r.exportIcon = o.exportIcon;
+  r.ownExport = o.ownExport;
   r.pdf.orientation = run.report().orientation();
   r.pdf.askToView = o.askToView;
   if (o.ownEmail) {

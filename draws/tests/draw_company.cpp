@@ -1,5 +1,7 @@
 #include "draws/tests/draw_company.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/db/engine.h"
@@ -90,6 +92,22 @@ Company::Company(const std::string& url) : url_(url) {
 }
 
 Company::~Company() { clearClockOverride(); }
+
+std::string pdfText(const std::string& pdf) {
+  const std::string txt = pdf + ".txt";
+  std::remove(txt.c_str());
+  if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null").c_str()) != 0) return {};
+  std::FILE* f = std::fopen(txt.c_str(), "rb");
+  std::string out;
+  if (!f) return out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  std::fclose(f);
+  std::string squeezed;
+  for (char ch : out)
+    if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
+  return squeezed;
+}
 
 std::int64_t Company::count(std::string_view table, std::string_view where) const {
   if (url_.empty()) return base_.count(table, where);

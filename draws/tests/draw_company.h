@@ -19,6 +19,10 @@ namespace drawtest {
 using crv::Decimal;
 using crv::Long;
 
+// The text of a PDF as pdftotext lays it out, runs of blanks squeezed to one; empty when it
+// cannot be read.
+std::string pdfText(const std::string& pdf);
+
 class Company {
  public:
   // On the database `url` ("" = the company's own SQLite file; the folder stays local).
@@ -35,6 +39,7 @@ class Company {
   void addJob(std::string_view id, std::string_view name, char billingType = 'A') const;
 
   std::int64_t count(std::string_view table, std::string_view where = {}) const;
+  const std::string& dir() const { return base_.dir(); }
   void exec(const std::string& sql) const;
 
  private:

@@ -13,6 +13,7 @@
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/runtime/files.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
@@ -335,6 +336,13 @@ using namespace crv::ui;
 class DrawPrint : public ::testing::Test {
  protected:
   drawtest::Company co;
+  // The print writes its workbook template beside the program: here, the company's folder.
+  std::string oldPath = PATH();
+  void SetUp() override {
+    SETPATH(co.dir());
+    GLO.TEMPPATH = co.dir();
+  }
+  void TearDown() override { SETPATH(oldPath); }
 };
 
 TEST_F(DrawPrint, PrintingRecordsTheApplicationAndAMissingCoverFormIsReported) {
@@ -351,11 +359,12 @@ TEST_F(DrawPrint, PrintingRecordsTheApplicationAndAMissingCoverFormIsReported) {
       .press("?PrintApp")
       .expectMessage("ZazaDivov filename: C:\\Forms\\Missing cover.rpt does not exist.", "", ICON::Asterisk)
       .answer(BUTTON::OK)
-      // The draw reports print the application (built with them).
-      .expectMessage("This function is not available yet.", "PrintAIADraw")
-      .answer(BUTTON::OK)
+      // The application then prints without a cover.
+      .expectWindow("Print Preview")
+      .closeWindow()
       .press("?Cancel");
   GLOBALREQUEST = ChangeRecord;
+  GLO.PRINTPREVIEW = 1;
   JCH = co.job();
   runWithScript(s, [] { crv::draws::UpdateAIA(); });
   JCBILLHD_Rec h;

@@ -125,7 +125,7 @@ ReportOutputResult RunReportOutput(const std::vector<std::string>& pages, report
     o.textFile = "~CRVAR.TXT";
     o.pdfButton = {"Generate PDF File", "pdf.ico", &result.pdfRequest};
     o.emailButton = {"Email Report (pdf)", "eml.ico", &result.emailMe};
-    if (request.offerExport) o.exportButton = {"Export This Report", "export.ico", &exportMe};
+    if (request.offerExport) o.exportButton = {request.exportCaption, request.exportIcon, &exportMe};
     print = preview::PRINTPREVIEW(pages, report, o) == 1;
   } else if (!pages.empty()) {
     // FlushPreview prints the list once, so the copies always go into the list
@@ -139,7 +139,9 @@ ReportOutputResult RunReportOutput(const std::vector<std::string>& pages, report
   }
   result.pdfMade =
       MakeReportPDF(pdf, pages, pdfFileName, result.pdfRequest, result.emailMe, pdfRequest);
-  if (exportMe == 1) {
+  if (exportMe == 1 && request.ownExport) {
+    result.exported = true;
+  } else if (exportMe == 1) {
     if (request.reportParameters) {
       RXQ.Line = "";
       ADD(RXQUEUE);

@@ -46,6 +46,10 @@ struct ReportOutputRequest {
   bool pageOfPages = true;   // the report shows "page x of y": ASSGNPGOFPG first
   int previewZoom = 0;       // GLO:PREVIEWZOOM: 1 page width, 2 whole page
   bool offerExport = false;  // the report queues export lines: "Export This Report"
+  // The export button of a report whose export is its own (a workbook it filled): its
+  // caption and icon, and REPORTEXPORT left out -- the report reads EXPORTME itself.
+  std::string exportCaption = "Export This Report", exportIcon = "export.ico";
+  bool ownExport = false;
   // A silent run: no preview and no printing; the PDF is made under the file name as it
   // stands (no dialog, no view question).
   bool silent = false;

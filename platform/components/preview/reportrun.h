@@ -63,6 +63,10 @@ struct ReportRunOutputOptions {
   bool pageOfPages = true;  // "Page x of y": the pages are numbered before they are shown
   int previewZoom = 0;      // GLO:PREVIEWZOOM: 1 page width, 2 whole page
   bool offerExport = false; // the report fills export lines: "Export This Report"
+  // A report whose export is its own (a workbook it filled): the button's caption and icon;
+  // the output only notes that it was pressed (EXPORTME).
+  std::string exportCaption, exportIcon;
+  bool ownExport = false;
   bool askToView = true;    // a PDF the user asked for: "Do you wish to view the PDF file…"
   std::string pdfFile;      // where a PDF goes (the save dialog starts there); blank: as left
   std::string emailAddress, emailName, emailSubject, emailText;  // blank: the hand-off globals

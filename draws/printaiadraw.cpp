@@ -1,0 +1,1333 @@
+// The draw application reports: the contractor's application for payment of one job -- a
+// cover sheet (the application's figures with the contractor's, notary's and architect's
+// blocks and the change-order activity) and continuation sheets (the schedule of values,
+// the contract total, the change orders, their total and the grand total) -- in the
+// standard layout, the layout of the published standard forms, and the layout with
+// quantities. Each run also fills a workbook copy of the application (drawsheet.h), which the
+// previewer's spreadsheet button opens.
+//
+// The reports print what their caller prepared: the print lines (PhaseQueue) and the
+// figures (PRINT) that buildDrawFigures or the history list's reprint left on this thread
+// just before the call. They compute the figures of one line at a time and write nothing.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "draws/drawfigures.h"
+#include "draws/drawprint.h"
+#include "draws/drawprocedures.h"
+#include "draws/drawsheet.h"
+#include "frame/pdf/displaystrings.h"
+#include "frame/reportrun.h"
+#include "platform/db/rows.h"
+#include "platform/db/view.h"
+#include "platform/report/report.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+
+namespace crv::draws {
+
+namespace {
+
+using report::HAlign;
+using report::Id;
+using report::Rect;
+using report::Source;
+using Amount = Dec<15, 2>;
+
+enum class Layout { Standard, FillIn, Quantity };
+
+// The values of the line being printed.
+struct LineValues {
+  Str<6> PhaseNumber;
+  Amount BilledToDate, BalanceToFinish, Retainage, PreviousBillings, AmountDue, UnitsToDate;
+  Dec<5, 2> CompletedPercent;
+};
+
+Decimal percentOf(const Decimal& part, const Decimal& whole) {
+  if (whole.isZero()) return Decimal(0);
+  return (part * Decimal(100) / whole).rounded(2);
+}
+
+// The job's phase rows for the walk, opened for its length when the caller left it closed.
+struct Opened {
+  const db::File& f;
+  bool mine = false;
+  explicit Opened(const db::File& file) : f(file) {
+    if (!db::isOpen(f)) mine = OPEN(f);
+  }
+  ~Opened() {
+    if (mine) CLOSE(f);
+  }
+};
+
+class DrawApplication : public ar::ReportFrame {
+ public:
+  DrawApplication(Layout layout, const char* procedure, const char* progress)
+      : ReportFrame(procedure, Rpt), layout_(layout), view_(JCPHASE) {
+    progressId = progress;
+    countedTable = &JCPHASE;
+    measuredTable = &JCPHASE;
+    primaryTableName = "JCPhase";
+    view_.setOrder(JCP.KEYJOBID);
+    // A blank form takes the first row of the table, whatever its job.
+    if (DRAW.BlankForm == 0) view_.addRange(JCP.JobID, db::Bound(JCH.JobID.clip()));
+    SetView(view_);
+    output.offerExport = true;
+    output.ownExport = true;
+    output.exportCaption = layout == Layout::Quantity ? "Create Spreadsheet" : "Createl Spreadsheet";
+    output.exportIcon = "excel.ico";
+    extra_ = layout == Layout::Quantity || JCH.AIAExtraColumns != 0;
+    changeOrderCols_ = layout == Layout::Standard && JCH.AIAChangeOrderColumns == 1 && JCH.AIAPrintArchitect != 3;
+    build();
+  }
+
+  void TakeRecord() override {
+    if (done_) return;
+    done_ = true;
+    if (DRAW.BlankForm == 1) {
+      blankForm();
+      return;
+    }
+    setUp();
+    printPass();
+  }
+
+  // End of the run: the workbook saved (or dropped when a PDF was made), then opened when
+  // the user pressed the spreadsheet button.
+  void finish() {
+    if (started_) sheet_.finish(false);
+    if (EXPORTME == 1) openDrawWorkbook();
+  }
+
+ private:
+  report::Report Rpt;
+  Layout layout_;
+  db::View view_;
+  bool done_ = false;
+  bool extra_ = false;
+  bool changeOrderCols_ = false;
+  bool started_ = false;
+  bool coChanged_ = false;
+  DrawSheet sheet_;
+  LineValues L;
+  PhaseLine Q;  // the entry being printed
+  Str<1000> LongText;
+  Str<1> LocOwner, LocArchitect, LocContractor, LocOther1, LocOther2;
+  Str<40> ConSumToDateString;
+  Id Cover = 0, Cover2 = 0, CoverFillIn = 0, Detail = 0, DetailCO = 0, TextDetail = 0, Totals = 0, TotalsCO = 0,
+     Space = 0, ContractTotals = 0, ChangeOrderTotals = 0;
+  Id HeadStandard = 0, HeadCO = 0, HeadFillIn = 0, HeadCommon = 0;
+  std::vector<Id> HeadStandardCtls, HeadFillInCtls;
+
+  // ---- layout helpers
+
+  report::Control& str(Id band, int32_t x, int32_t y, int32_t w, const std::string& picture, Source s,
+                       HAlign align = HAlign::Left) {
+    report::Control& c = Rpt.addString(band, "", {x, y, w, 160}, picture, std::move(s));
+    c.align = align;
+    return c;
+  }
+  report::Control& money(Id band, int32_t x, int32_t y, int32_t w, const std::string& picture, Source s) {
+    return str(band, x, y, w, picture, std::move(s), HAlign::Right);
+  }
+  report::Control& lbl(Id band, int32_t x, int32_t y, int32_t w, std::string text, bool bold = false) {
+    report::Control& c = Rpt.addLabel(band, {x, y, w, 160}, std::move(text));
+    c.font.bold = bold;
+    return c;
+  }
+  static Source fig(Decimal PrintFigures::*m) {
+    return Source::function([m] { return Value(PRINT.*m); });
+  }
+  static Source txt(std::string PrintFigures::*m) {
+    return Source::function([m] { return Value(PRINT.*m); });
+  }
+  static std::string companyName() { return COMPANYNAME.clip(); }
+
+  // ---- the layout
+
+  void build() {
+    Rpt.setOrientation(report::Orientation::Landscape);
+    const int32_t areaWidth = layout_ == Layout::FillIn ? 10000 : 11000;
+    Rpt.setDetailArea({500, 2250, areaWidth, layout_ == Layout::FillIn ? 5604 : 5400});
+    buildCovers();
+    buildHeading();
+    buildLines();
+    const Id foot = Rpt.setFooter({500, 8150, 10000, 200});
+    if (layout_ != Layout::FillIn) str(foot, 0, 0, 10000, "@s100", Source::of(REPORTFOOTERMESSAGE));
+  }
+
+  void coverFigures(Id b, int32_t x, int32_t y0, bool adviser) {
+    const char* n = "@n-15_.2";
+    struct Row {
+      const char* text;
+      Decimal PrintFigures::*figure;
+    };
+    const Row rows[] = {
+        {adviser ? "1.  ORIGINAL CONTRACT SUM" : "1. Original Contract Amount:", &PrintFigures::OriginalContractSum},
+        {adviser ? "2.  Net change by Change Orders" : "2.  Net of Change Orders:", &PrintFigures::NtChgChangeOrder},
+        {nullptr, &PrintFigures::ContractSumToDate},
+        {adviser ? "4.  TOTAL COMPLETED & STORED TO DATE" : "4.  Total Completed & Stored to Date:",
+         &PrintFigures::TotCompStoreToDate},
+    };
+    int32_t y = y0;
+    for (const Row& r : rows) {
+      if (r.text) lbl(b, x, y, 3000, r.text);
+      else str(b, x, y, 3000, "@s40", adviser ? Source::of(ConSumToDateString) : Source::text("3.  Net Amount of Contract:"));
+      money(b, x + 3200, y, 1300, n, fig(r.figure));
+      y += 200;
+    }
+    lbl(b, x, y, 3000, adviser ? "5.  RETAINAGE:" : "5.  Retainage Summary:");
+    y += 200;
+    lbl(b, x, y, 3000, adviser ? "a.  _____% of Completed Work" : "a.              % of Completed Work:");
+    money(b, x + 200, y, 500, "@n6.2", fig(&PrintFigures::PercentOfCompletedWork));
+    money(b, x + 3200, y, 1300, n, fig(&PrintFigures::RetainageA));
+    y += 200;
+    lbl(b, x, y, 3000, adviser ? "b.  _____% of Stored Material" : "b.              % of Stored Material:");
+    money(b, x + 200, y, 500, "@n6.2", fig(&PrintFigures::PercentOfStoredMateial));
+    money(b, x + 3200, y, 1300, n, fig(&PrintFigures::RetainageB));
+    y += 200;
+    lbl(b, x, y, 3000, "Total Retainage:");
+    money(b, x + 3200, y, 1300, n, fig(&PrintFigures::TotRetainage));
+    y += 200;
+    const Row more[] = {
+        {adviser ? "6.  TOTAL EARNED LESS RETAINAGE" : "6.  Total Completed Less Retainage:",
+         &PrintFigures::TotEarnLessRetain},
+        {adviser ? "7.  LESS PREVIOUS CERTIFICATES FOR PAYMENT" : "7.  Less Previous Applications:",
+         &PrintFigures::PreviousCertificates},
+        {adviser ? "8.  CURRENT PAYMENT DUE" : "8.  Current Payment Due, This Application:",
+         &PrintFigures::CurrentPayment},
+        {adviser ? "9.  BALANCE TO FINISH, INCLUDING RETAINAGE" : "9.  Contract Balance (Including Retainage):",
+         &PrintFigures::BalanceToFinishPlusRetainage},
+    };
+    for (const Row& r : more) {
+      lbl(b, x, y, 3000, r.text);
+      money(b, x + 3200, y, 1300, n, fig(r.figure));
+      y += 200;
+    }
+    y += 150;
+    lbl(b, x, y, 2000, adviser ? "CHANGE ORDER SUMMARY" : "Change Order Activity", true);
+    lbl(b, x + 2300, y, 1000, adviser ? "ADDITIONS" : "Additions");
+    lbl(b, x + 3400, y, 1000, adviser ? "DEDUCTIONS" : "Deductions");
+    y += 200;
+    const char* co = "@n13_.2";
+    const std::pair<const char*, std::pair<Decimal PrintFigures::*, Decimal PrintFigures::*>> changes[] = {
+        {"Total previously approved:", {&PrintFigures::PrevAdd, &PrintFigures::PrevDed}},
+        {"Total approved this Month:", {&PrintFigures::CurrentAdd, &PrintFigures::CurrentDed}},
+        {"Sub-totals:", {&PrintFigures::TotalAdd, &PrintFigures::TotalDed}},
+    };
+    for (const auto& [text, figs] : changes) {
+      lbl(b, x, y, 2200, text);
+      money(b, x + 2200, y, 1000, co, fig(figs.first));
+      money(b, x + 3300, y, 1000, co, fig(figs.second));
+      y += 200;
+    }
+    lbl(b, x, y, 2200, "Net of Change Orders:");
+    money(b, x + 2200, y, 2100, "@n(15_.2)", fig(&PrintFigures::NtChgChangeOrder));
+  }
+
+  void coverHeading(Id b, bool adviser) {
+    lbl(b, 0, 0, 5000, adviser ? "APPLICATION AND CERTIFICATE FOR PAYMENT" : "Application For Payment", true);
+    if (adviser) lbl(b, 0, 180, 5000, "Construction Manager-Adviser Edition");
+    lbl(b, 9000, 0, 600, "Page 1 of");
+    lbl(b, 9600, 0, 300, "?PP?");
+    const std::pair<const char*, Source> right[] = {
+        {"Application Date", Source::function([] { return Value(DRAW.ApplicationDate == 0 ? std::string()
+                                                                  : FORMAT(DRAW.ApplicationDate, "@d1b")); })},
+        {"Period To", Source::function([] { return Value(FORMAT(JCH.AIAEndDate, "@d1b")); })},
+        {"Contract Date", Source::function([] { return Value(FORMAT(JCH.ArchitectContractDate, "@d1b")); })},
+        {"Application Number", txt(&PrintFigures::AppNo)},
+        {"Project Number", Source::of(JCH.ArchitectJobNo)},
+    };
+    int32_t y = 250;
+    for (const auto& [caption, value] : right) {
+      lbl(b, 7200, y, 1500, caption);
+      str(b, 8800, y, 1200, "", value);
+      y += 170;
+    }
+    lbl(b, 0, 450, 1300, "To Owner:");
+    str(b, 0, 620, 3300, "@s50", Source::of(ARC.CustomerName));
+    str(b, 0, 780, 3300, "@s35", txt(&PrintFigures::OwnerOne));
+    str(b, 0, 940, 3300, "@s35", txt(&PrintFigures::OwnerTwo));
+    str(b, 0, 1100, 3300, "@s35", txt(&PrintFigures::OwnerThree));
+    lbl(b, 3500, 450, 1300, "Project:");
+    str(b, 3500, 620, 3300, "@s50", Source::of(JCH.JobName));
+    str(b, 3500, 780, 3300, "@s35", txt(&PrintFigures::ProjectOne));
+    str(b, 3500, 940, 3300, "@s35", txt(&PrintFigures::ProjectTwo));
+    str(b, 3500, 1100, 3300, "@s35", txt(&PrintFigures::ProjectThree));
+    lbl(b, 0, 1300, 1500, "From Contractor:");
+    str(b, 0, 1470, 3300, "@s40", Source::function([] { return Value(companyName()); })).name = "?CoverCompany";
+    str(b, 0, 1630, 3300, "@s35", txt(&PrintFigures::FromOne));
+    str(b, 0, 1790, 3300, "@s35", txt(&PrintFigures::FromTwo));
+    str(b, 0, 1950, 3300, "@s35", txt(&PrintFigures::FromThree));
+    if (adviser) {
+      lbl(b, 3500, 1300, 2500, "Via Construction Manager:");
+      str(b, 3500, 1470, 3300, "@s40", Source::of(JCH.GeneralContractorName));
+      lbl(b, 3500, 1650, 1500, "Via Architect:");
+      str(b, 3500, 1820, 3300, "@s50", Source::of(JCH.ArchitectName));
+    } else {
+      lbl(b, 3500, 1300, 1500, "Via Architect:");
+      str(b, 3500, 1470, 3300, "@s50", Source::of(JCH.ArchitectName));
+      str(b, 3500, 1630, 3300, "@s35", txt(&PrintFigures::ViaOne));
+      str(b, 3500, 1790, 3300, "@s35", txt(&PrintFigures::ViaTwo));
+      str(b, 3500, 1950, 3300, "@s35", txt(&PrintFigures::ViaThree));
+    }
+    lbl(b, 0, 2150, 1200, "Contract For:");
+    str(b, 1200, 2150, 4000, "@s50", Source::of(JCH.BuildingDescription));
+    lbl(b, 7200, 1300, 1500, "Distribution", true);
+    const auto check = [&](int32_t y2, const std::string& caption, Byte& flag) {
+      Rpt.addCheck(b, "", {7200, y2, 2500, 160}, caption, Source::of(flag));
+    };
+    check(1470, "Owner", JCH.DistOwner);
+    check(1630, "Architect", JCH.DistArchitect);
+    check(1790, "Contractor", JCH.DistContractor);
+    if (adviser) {
+      check(1950, "Construction Manager", JCH.DistOther1);
+    } else {
+      Rpt.addCheck(b, "", {7200, 1950, 2500, 160}, "", Source::of(JCH.DistOther1));
+      str(b, 7450, 1950, 2000, "@s20", Source::of(JCH.DistOther1Desc));
+      Rpt.addCheck(b, "", {7200, 2110, 2500, 160}, "", Source::of(JCH.DistOther2));
+      str(b, 7450, 2110, 2000, "@s20", Source::of(JCH.DistOther2Desc));
+    }
+  }
+
+  void coverRight(Id b, bool adviser) {
+    const int32_t x = 5800;
+    int32_t y = 2500;
+    lbl(b, x, y, 4500, adviser ? "CONTRACTOR'S CERTIFICATION" : "Contractor’s Application for Payment", true);
+    y += 200;
+    for (const char* line :
+         {"The Contractor’s signature here certifies that, to the best of their knowledge,",
+          "this document accurately reflects the work completed in this Application",
+          "for Payment. The Contractor also certifies that all payments have been made",
+          "for work on previous Applications for Payment and also that the Current", "Payment is Due."}) {
+      lbl(b, x, y, 4500, line);
+      y += 160;
+    }
+    str(b, x, y + 100, 3000, "@s40", Source::function([] { return Value(companyName()); })).name = "?CoverCompany2";
+    lbl(b, x, y + 300, 2500, "(Authorized Signature)");
+    lbl(b, x + 3000, y + 300, 1200, "Date:");
+    y += 550;
+    lbl(b, x, y, 900, "State of:");
+    str(b, x + 900, y, 1500, "@s15", Source::of(JCH.AIAState));
+    lbl(b, x + 2500, y, 900, "County of:");
+    str(b, x + 3400, y, 1500, "@s15", Source::of(JCH.AIACounty));
+    y += 170;
+    lbl(b, x, y, 4500, "Subscribed and sworn to before ");
+    lbl(b, x, y + 160, 4500, "me this   _____  day of  ___________________  ,  ________ .");
+    lbl(b, x, y + 320, 2000, "Notary Public:");
+    lbl(b, x, y + 480, 2000, "My Commission expires:");
+    y += 700;
+    if (adviser) {
+      lbl(b, x, y, 4500, "Construction Manager and Architect Certification", true);
+      y += 200;
+      lbl(b, x, y, 4500, "CERTIFICATE FOR PAYMENT");
+      y += 160;
+      lbl(b, x, y, 4500, "AMOUNT CERTIFIED ................................ $ ______________");
+      y += 250;
+      lbl(b, x, y, 2200, "CONSTRUCTION MANAGER:");
+      lbl(b, x, y + 160, 4500, "By: ______________________   Date: __________");
+      lbl(b, x, y + 350, 2200, "ARCHITECT:");
+      lbl(b, x, y + 510, 4500, "By: ______________________   Date: __________");
+    } else {
+      lbl(b, x, y, 4500, "Architect’s Certification", true);
+      y += 200;
+      for (const char* line : {"The Architect’s signature here certifies that, based on their own observations,",
+                               "the Contract Documents and the information contained herein, this document",
+                               "accurately reflects the work completed in this Application for Payment.",
+                               "The Architect also certifies the Contractor is entitled to the amount certified",
+                               "for payment."}) {
+        lbl(b, x, y, 4500, line);
+        y += 160;
+      }
+      lbl(b, x, y + 100, 1600, "Amount Certified:");
+      lbl(b, x + 1600, y + 100, 2000, "$ ____________________");
+      lbl(b, x, y + 350, 2500, "(Architect’s Signature)");
+      lbl(b, x + 3000, y + 350, 1200, "Date:");
+    }
+  }
+
+  void buildCovers() {
+    Cover = Rpt.addFixedDetail("COVER", {0, 500, 10500, 7177});
+    Cover2 = Rpt.addFixedDetail("COVER2", {0, 500, 10500, 7198});
+    for (Id c : {Cover, Cover2}) {
+      const bool adviser = c == Cover2;
+      Rpt.setPageBefore(c, true);
+      Rpt.setPageAfter(c, true);
+      coverHeading(c, adviser);
+      if (!adviser) {
+        lbl(c, 0, 2500, 5000, "Contractor’s Application for Payment", true);
+        lbl(c, 0, 2680, 5500, "Application is made for payment, as shown below, with attached Continuation Sheet(s).");
+      } else {
+        lbl(c, 0, 2500, 5000, "CONTRACTOR'S APPLICATION FOR PAYMENT", true);
+        lbl(c, 0, 2680, 5500, "Application is made for payment, as shown below, in connection with the Contract.");
+      }
+      coverFigures(c, 0, 2900, adviser);
+      coverRight(c, adviser);
+      if (layout_ != Layout::FillIn) str(c, 0, 6950, 10000, "@s100", Source::of(REPORTFOOTERMESSAGE));
+    }
+    if (layout_ != Layout::Quantity) {
+      // The values alone, at the places of a preprinted standard application.
+      CoverFillIn = Rpt.addFixedDetail("COVERFILLIN", {0, 500, 10000, 7625});
+      Id b = CoverFillIn;
+      Rpt.setPageBefore(b, true);
+      Rpt.setPageAfter(b, true);
+      str(b, 281, 1083, 3000, "@s50", Source::of(ARC.CustomerName));
+      str(b, 281, 1219, 3000, "@s35", txt(&PrintFigures::OwnerOne));
+      str(b, 281, 1354, 3000, "@s35", txt(&PrintFigures::OwnerTwo));
+      str(b, 281, 1490, 3000, "@s35", txt(&PrintFigures::OwnerThree));
+      str(b, 281, 1771, 3000, "@s40", Source::function([] { return Value(companyName()); }));
+      str(b, 281, 1896, 3000, "@s35", txt(&PrintFigures::FromOne));
+      str(b, 281, 2021, 3000, "@s35", txt(&PrintFigures::FromTwo));
+      str(b, 281, 2146, 3000, "@s35", txt(&PrintFigures::FromThree));
+      str(b, 3406, 1083, 3000, "@s50", Source::of(JCH.JobName));
+      str(b, 3406, 1219, 3000, "@s35", txt(&PrintFigures::ProjectOne));
+      str(b, 3406, 1354, 3000, "@s35", txt(&PrintFigures::ProjectTwo));
+      str(b, 3406, 1490, 2083, "@s35", txt(&PrintFigures::ProjectThree));
+      str(b, 3406, 1771, 3000, "@s50", Source::of(JCH.ArchitectName));
+      str(b, 3406, 1896, 3000, "@s35", txt(&PrintFigures::ViaOne));
+      str(b, 3406, 2021, 3000, "@s35", txt(&PrintFigures::ViaTwo));
+      str(b, 3406, 2146, 3000, "@s35", txt(&PrintFigures::ViaThree));
+      str(b, 7177, 948, 823, "@s6", txt(&PrintFigures::AppNo));
+      str(b, 7177, 1146, 823, "@d1b", Source::of(JCH.AIAEndDate));
+      str(b, 7177, 1396, 2500, "@s50", Source::of(JCH.BuildingDescription));
+      str(b, 7177, 1708, 823, "@d1b", Source::of(JCH.ArchitectContractDate));
+      str(b, 7177, 1875, 823, "@s20", Source::of(JCH.ArchitectJobNo));
+      lbl(b, 9010, 677, 604, "Page 1 of");
+      lbl(b, 9594, 677, 300, "?PP?");
+      int32_t y = 1167;
+      for (Str<1>* mark : {&LocOwner, &LocArchitect, &LocContractor, &LocOther1, &LocOther2}) {
+        str(b, 9219, y, 150, "@s1", Source::of(*mark));
+        y += y == 1344 ? 208 : 185;
+      }
+      const std::pair<int32_t, Decimal PrintFigures::*> lines[] = {
+          {2875, &PrintFigures::OriginalContractSum}, {3250, &PrintFigures::ContractSumToDate},
+          {3437, &PrintFigures::TotCompStoreToDate},  {4552, &PrintFigures::TotRetainage},
+          {4812, &PrintFigures::TotEarnLessRetain},   {5094, &PrintFigures::PreviousCertificates},
+          {5500, &PrintFigures::CurrentPayment}};
+      for (const auto& [yy, f] : lines) money(b, 3677, yy, 1139, "@n-15_.2", fig(f));
+      money(b, 3677, 3062, 1107, "@n(15_.2)", fig(&PrintFigures::NtChgChangeOrder));
+      money(b, 271, 3760, 500, "@n6.2", fig(&PrintFigures::PercentOfCompletedWork));
+      money(b, 3260, 3937, 1139, "@n-15_.2", fig(&PrintFigures::RetainageA));
+      money(b, 271, 4094, 500, "@n6.2", fig(&PrintFigures::PercentOfStoredMateial));
+      money(b, 3260, 4271, 1139, "@n-15_.2", fig(&PrintFigures::RetainageB));
+      money(b, 3260, 5875, 1139, "@n-15_.2", fig(&PrintFigures::BalanceToFinishPlusRetainage));
+      str(b, 6094, 3083, 3000, "@s40", Source::function([] { return Value(companyName()); }));
+      str(b, 5635, 3792, 1500, "@s15", Source::of(JCH.AIAState));
+      str(b, 5635, 3969, 1500, "@s15", Source::of(JCH.AIACounty));
+      money(b, 2792, 6385, 1021, "@n13_.2", fig(&PrintFigures::PrevAdd));
+      money(b, 3917, 6385, 1021, "@n13_.2", fig(&PrintFigures::PrevDed));
+      money(b, 2792, 6573, 1021, "@n13_.2", fig(&PrintFigures::CurrentAdd));
+      money(b, 3917, 6573, 1021, "@n13_.2", fig(&PrintFigures::CurrentDed));
+      money(b, 2792, 6760, 1021, "@n13_.2", fig(&PrintFigures::TotalAdd));
+      money(b, 3917, 6760, 1021, "@n13_.2", fig(&PrintFigures::TotalDed));
+      money(b, 2646, 6948, 2344, "@n(15_.2)", fig(&PrintFigures::NtChgChangeOrder));
+    }
+  }
+
+  // ---- the continuation sheet
+
+  struct Col {
+    const char* letter;
+    std::vector<const char*> head;
+    int32_t x, xNarrow, w;
+    bool extraOnly;
+  };
+
+  std::vector<Col> columns() const {
+    if (layout_ == Layout::Quantity)
+      return {{"A", {"Item", "No."}, 100, 100, 400, false},
+              {"B", {"Description of Work"}, 520, 520, 1600, false},
+              {"C", {"Scheduled", "Units", "Quantity"}, 2150, 2150, 700, false},
+              {"D", {"Scheduled", "Units", "Unit Price"}, 2870, 2870, 900, false},
+              {"E", {"Scheduled", "Total", "Value"}, 3790, 3790, 900, false},
+              {"F", {"Work Completed", "Prior Application", "Units / Amount"}, 4710, 4710, 900, false},
+              {"G", {"Work Completed", "This Application", "Units / Amount"}, 5630, 5630, 900, false},
+              {"H", {"Stored", "Materials", "(Not In F or G)"}, 6550, 6550, 900, false},
+              {"I", {"Total Completed And", "Stored to Date (F+G+H)", "Units / Amount"}, 7470, 7470, 1100, false},
+              {"J", {"%"}, 8590, 8590, 500, false},
+              {"K", {"Balance", "To Finish", "(C-G)"}, 9110, 9110, 900, false}};
+    if (changeOrderCols_)
+      return {{"A", {"Item", "No."}, 156, 156, 400, false},
+              {"B", {"Description of Work"}, 594, 594, 1300, false},
+              {"C", {"Contract", "Value"}, 1950, 1950, 800, false},
+              {"D", {"Change", "Orders"}, 2770, 2770, 800, false},
+              {"E", {"Total Contract", "Value", "(C+D)"}, 3590, 3590, 800, false},
+              {"F", {"Work Completed", "From Previous", "Application"}, 4410, 4410, 800, false},
+              {"G", {"This Period"}, 5230, 5230, 800, false},
+              {"H", {"Materials", "Presently", "Stored (Not in", "F or G)"}, 6050, 6050, 800, false},
+              {"I", {"Total Com-", "pleted and", "Stored To Date", "(F+G+H)"}, 6870, 6870, 850, false},
+              {"J", {"%", "(I / E)"}, 7740, 7740, 500, false},
+              {"K", {"Balance", "To Finish", "(E - I)"}, 8260, 8260, 800, false},
+              {"L", {"Retainage"}, 9080, 9080, 800, false}};
+    return {{"A", {"Item", "No."}, 156, 156, 400, false},
+            {"B", {"Description of Work"}, 594, 594, 1500, false},
+            {"C", {"Contract", "Value"}, 2135, 2500, 800, false},
+            {"D", {"Work Completed", "From Previous", "Application"}, 3021, 3500, 800, false},
+            {"E", {"This Period"}, 3833, 4500, 800, false},
+            {"F", {"Materials", "Presently", "Stored (Not in", "D or E)"}, 4740, 5400, 800, false},
+            {"G", {"Total Com-", "pleted and", "Stored To Date", "(D+E+F)"}, 5510, 6375, 900, false},
+            {"", {"%", "(G / C)"}, 6500, 7792, 450, false},
+            {"H", {"Balance", "To Finish", "(C - G)"}, 6854, 8281, 700, false},
+            {"I", {"Retainage", "(If Variable", "Rate)"}, 7531, 9010, 700, false},
+            {"J", {"Previous", "Billings"}, 8240, 0, 700, true},
+            {"K", {"Amount", "Due", "(G1 - J)"}, 8969, 0, 700, true}};
+  }
+
+  int32_t colX(const Col& c) const { return extra_ || layout_ == Layout::Quantity ? c.x : c.xNarrow; }
+
+  void buildHeading() {
+    const Id form = Rpt.setForm({500, 500, 10000, 7698});
+    const bool fillIn = layout_ == Layout::FillIn;
+    lbl(form, 0, 0, 6000, fillIn ? "CONTINUATION SHEET" : "Application for Payment - Continuation Sheet", true);
+    if (fillIn) {
+      // The cover prints last and is page 1: the continuation pages count from 2.
+      str(form, 8800, 0, 1500, "", Source::function([this] {
+            return Value("Page " + std::to_string(page().pageNumber() + 1) + " of ?PP?");
+          })).name = "?PageLabel";
+    } else {
+      lbl(form, 8800, 0, 1500, "Page ?CP? of ?PP?").name = "?PageLabel";
+    }
+    lbl(form, 0, 250, 600, "To:");
+    str(form, 600, 250, 3000, "@s50", Source::of(ARC.CustomerName));
+    str(form, 600, 410, 3000, "@s35", txt(&PrintFigures::OwnerOne));
+    str(form, 600, 570, 3000, "@s35", txt(&PrintFigures::OwnerTwo));
+    str(form, 600, 730, 3000, "@s35", txt(&PrintFigures::OwnerThree));
+    lbl(form, 3700, 250, 600, "From:");
+    str(form, 4300, 250, 3000, "@s40", Source::function([] { return Value(companyName()); }));
+    str(form, 4300, 410, 3000, "@s35", txt(&PrintFigures::FromOne));
+    str(form, 4300, 570, 3000, "@s35", txt(&PrintFigures::FromTwo));
+    str(form, 4300, 730, 3000, "@s35", txt(&PrintFigures::FromThree));
+    lbl(form, 0, 950, 800, "Project:");
+    str(form, 800, 950, 5000, "@s60", txt(&PrintFigures::JobNumberName));
+    const std::pair<const char*, Source> right[] = {
+        {"Application Number:", layout_ == Layout::Standard ? Source::of(JCH.AppNo) : txt(&PrintFigures::AppNo)},
+        {"Application Date:", Source::function([] { return Value(DRAW.ApplicationDate == 0 ? std::string()
+                                                                 : FORMAT(DRAW.ApplicationDate, "@d1b")); })},
+        {"Period To:", Source::function([] { return Value(FORMAT(JCH.AIAEndDate, "@d1b")); })},
+        {"Contract Date:", Source::function([] { return Value(FORMAT(JCH.ArchitectContractDate, "@d1b")); })},
+        {"Project Number:", Source::of(JCH.ArchitectJobNo)},
+    };
+    int32_t y = 250;
+    for (const auto& [caption, value] : right) {
+      lbl(form, 7400, y, 1500, caption);
+      str(form, 8900, y, 1100, "", value);
+      y += 160;
+    }
+    // Column letters and heads.
+    const int32_t top = 1150;
+    Rpt.addLine(form, 0, top, 10000, 0);
+    for (const Col& c : columns()) {
+      if (c.extraOnly && !extra_) continue;
+      const int32_t x = colX(c);
+      if (*c.letter) lbl(form, x, top + 20, c.w, c.letter, true).align = HAlign::Centre;
+      int32_t hy = top + 180;
+      for (const char* h : c.head) {
+        lbl(form, x, hy, c.w + 100, h).align = HAlign::Centre;
+        hy += 150;
+      }
+      Rpt.addLine(form, x - 40, top, 0, 7698 - top);
+    }
+    Rpt.addLine(form, 0, 1740, 10000, 0);
+    // The four values a preprinted continuation sheet takes, shown instead of the heading.
+    HeadStandardCtls = Rpt.band(form).controls;
+    if (layout_ == Layout::Standard) {
+      const std::pair<int32_t, Source> values[] = {
+          {300, Source::of(JCH.AppNo)},
+          {500, Source::function([] { return Value(DRAW.ApplicationDate == 0 ? std::string()
+                                                     : FORMAT(DRAW.ApplicationDate, "@d1b")); })},
+          {700, Source::of(JCH.ArchitectJobNo)},
+          {900, Source::function([] { return Value(FORMAT(JCH.AIAEndDate, "@d1b")); })},
+      };
+      for (const auto& [y2, value] : values) {
+        report::Control& c = str(form, 8600, y2, 1300, "", value);
+        c.hidden = true;
+        HeadFillInCtls.push_back(c.id);
+      }
+    }
+    // Readability bars behind the lines.
+    const int32_t barY[] = {1719, 2615, 3479, 4333, 5198, 6052, 6917};
+    const int32_t barH[] = {470, 445, 445, 445, 445, 445, 590};
+    const bool bars = layout_ != Layout::Standard || !changeOrderCols_;
+    for (int i = 0; i < 7; ++i) {
+      report::Control& bar = Rpt.addBox(form, {0, barY[i] + 80, 10000, barH[i]}, report::Pen{0, 0}, std::nullopt);
+      if (bars && JCH.AIAReadabilityBars == 1 && JCH.AIAReadabilityBarColor > 0 && DRAW.BlankForm == 0)
+        bar.fill = report::colourFromColorRef(JCH.AIAReadabilityBarColor);
+      else bar.hidden = true;
+    }
+  }
+
+  void lineColumns(Id b, bool totals, const std::function<Source(int)>& value) {
+    const std::vector<Col> cols = columns();
+    for (std::size_t i = 2; i < cols.size(); ++i) {
+      const Col& c = cols[i];
+      if (c.extraOnly && !extra_) continue;
+      Source s = value(static_cast<int>(i));
+      if (s.kind() == Source::Kind::Text && s.constant().empty()) continue;
+      const bool percent = std::string(c.head.front()) == "%";
+      std::string picture;
+      if (layout_ == Layout::Quantity)
+        picture = percent ? (totals ? "@n-8_~%~" : "@n-8_~%~b") : (totals ? "@n-15_.2" : "@n-15_.2B");
+      else
+        picture = percent ? (totals ? (layout_ == Layout::FillIn ? "@n-8_.2~%~" : "@n-8_~%~")
+                                    : (DRAW.PrintZeros == 1 ? "@n-8_.2~%~" : "@n-8_.2~%~b"))
+                          : (totals ? "@n-15_.2" : (DRAW.PrintZeros == 1 ? "@n-15_.2" : "@n-15_.2B"));
+      money(b, colX(c), 0, c.w, picture, std::move(s));
+    }
+  }
+
+  void buildLines() {
+    Detail = Rpt.addDetail("CONTINUATIONDETAIL", 180);
+    str(Detail, 156, 0, 400, "@s6", Source::of(L.PhaseNumber));
+    str(Detail, 594, 0, 1500, "@s30", Source::of(Q.Description));
+    if (layout_ == Layout::Quantity) {
+      const bool zeros = DRAW.PrintZeros == 1;
+      const char* amt = zeros ? "@n-15_.2" : "@n-15_.2B";
+      const char* units = zeros ? "@n-15_.2" : "@n-15_.2b";
+      const auto m = [&](int32_t x, int32_t w, const char* p, Source s) { money(Detail, x, 0, w, p, std::move(s)); };
+      m(2150, 700, amt, Source::of(Q.ContractUnits));
+      m(2870, 600, "@n-15_.2B", Source::of(Q.ContractUnitPrice));
+      str(Detail, 3480, 0, 300, "@s6", Source::of(Q.ContractUnitName));
+      m(3790, 900, amt, Source::of(Q.ContractAmount));
+      m(4710, 400, units, Source::of(Q.PriorUnits));
+      m(5110, 500, amt, Source::of(Q.PriorBilled));
+      m(5630, 400, units, Source::of(Q.CurrentUnits));
+      m(6030, 500, amt, Source::of(Q.CurrentBilled));
+      m(6550, 900, amt, Source::of(Q.CurrentStoredMaterial));
+      m(7470, 450, amt, Source::of(L.UnitsToDate));
+      m(7920, 650, amt, Source::of(L.BilledToDate));
+      m(8590, 500, "@n-8_~%~b", Source::of(L.CompletedPercent));
+      m(9110, 900, amt, Source::of(L.BalanceToFinish));
+    } else {
+      lineColumns(Detail, false, [this](int i) -> Source {
+        switch (i) {
+          case 2: return Source::of(Q.ContractAmount);
+          case 3: return Source::of(Q.PriorBilled);
+          case 4: return Source::of(Q.CurrentBilled);
+          case 5: return Source::of(Q.CurrentStoredMaterial);
+          case 6: return Source::of(L.BilledToDate);
+          case 7: return Source::of(L.CompletedPercent);
+          case 8: return Source::of(L.BalanceToFinish);
+          case 9: return Source::of(L.Retainage);
+          case 10: return Source::of(L.PreviousBillings);
+          default: return Source::of(L.AmountDue);
+        }
+      });
+    }
+    if (changeOrderCols_) {
+      DetailCO = Rpt.addDetail("CONTINUATIONDETAILCO", 180);
+      str(DetailCO, 156, 0, 400, "@s6", Source::of(L.PhaseNumber));
+      str(DetailCO, 594, 0, 1300, "@s30", Source::of(Q.Description));
+      lineColumns(DetailCO, false, [this](int i) -> Source {
+        switch (i) {
+          case 2: return Source::of(Q.OriginalContract);
+          case 3: return Source::of(Q.ChangeOrders);
+          case 4: return Source::of(Q.ContractAmount);
+          case 5: return Source::of(Q.PriorBilled);
+          case 6: return Source::of(Q.CurrentBilled);
+          case 7: return Source::of(Q.CurrentStoredMaterial);
+          case 8: return Source::of(L.BilledToDate);
+          case 9: return Source::of(L.CompletedPercent);
+          case 10: return Source::of(L.BalanceToFinish);
+          default: return Source::of(L.Retainage);
+        }
+      });
+    }
+    TextDetail = Rpt.addDetail("TEXTDETAIL", 180);
+    Rpt.addText(TextDetail, "", {594, 0, changeOrderCols_ ? 1167 : 1500, 170}, Source::of(LongText));
+    Space = Rpt.addDetail("SPACE", 180);
+    ContractTotals = totalsBand("CONTRACTTOTALS", "Contract Total", 'T');
+    ChangeOrderTotals = totalsBand("CHANGEORDERTOTALS", "Change Orders Total", 'C');
+    Totals = Rpt.addFixedDetail("CONTINUATIONTOTALS", {0, 7750, 10000, 400});
+    totalsColumns(Totals, 'G');
+    lbl(Totals, 594, 0, 1400, "Grand Total", true).name = "?GrandTotalText";
+    str(Totals, 594, 200, 3000, "@s40", Source::function([] { return Value(companyName()); })).name = "?GrandCompany";
+  }
+
+  Id totalsBand(const char* name, const char* caption, char kind) {
+    const Id b = Rpt.addDetail(name, 230);
+    Rpt.addLine(b, extra_ ? 2260 - 500 + 500 : 2583, 10, extra_ ? 7729 : 7406, 0);
+    lbl(b, 594, 40, 1500, caption);
+    totalsColumns(b, kind, 40);
+    return b;
+  }
+
+  // The figures of a totals line: 'T' the original schedule, 'C' the change orders, 'G' the
+  // grand total.
+  void totalsColumns(Id b, char kind, int32_t y = 0) {
+    using P = PrintFigures;
+    const auto f = [](Decimal P::*m) { return fig(m); };
+    if (layout_ == Layout::Quantity) {
+      struct Q3 {
+        int32_t x, w;
+        Decimal P::*t, P::*c, P::*g;
+      };
+      const Q3 q[] = {
+          {3790, 900, &P::CtContractSum, &P::NtChgChangeOrder, &P::ContractSumToDate},
+          {4710, 400, &P::CtPreviousQty, &P::CoPreviousQty, &P::TotPreviousQty},
+          {5110, 500, &P::CtPreviousApplys, &P::CoPreviousApplys, &P::TotPreviousApplys},
+          {5630, 400, &P::CtCurrentQty, &P::CoCurrentQty, &P::TotCurrentQty},
+          {6030, 500, &P::CtThisApply, &P::CoThisApply, &P::TotalThisApply},
+          {6550, 900, &P::CtCurrentStoredMaterial, &P::CoCurrentStoredMaterial, &P::TotCurrentStoredMaterial},
+          {7470, 450, &P::CtUnitsToDate, &P::CoUnitsToDate, &P::TotUnitsToDate},
+          {7920, 650, &P::CtCompStoredToDate, &P::CoCompStoreToDate, &P::TotCompStoreToDate},
+          {8590, 500, &P::CtPerComplete, &P::CoPerComplete, &P::TotPerComplete},
+          {9110, 900, &P::CtBalanceToFinish, &P::CoBalanceToFinish, &P::TotBalanceToFinish},
+      };
+      for (const Q3& c : q)
+        money(b, c.x, y, c.w, c.x == 8590 ? "@n-8_~%~" : "@n-15_.2",
+              f(kind == 'T' ? c.t : kind == 'C' ? c.c : c.g));
+      return;
+    }
+    const std::vector<Col> cols = columns();
+    const auto at = [&](int i, Decimal P::*m, const char* picture) {
+      const Col& c = cols[static_cast<std::size_t>(i)];
+      if (c.extraOnly && !extra_) return;
+      money(b, colX(c), y, c.w, picture, f(m));
+    };
+    const char* n = "@n-15_.2";
+    const char* pct = layout_ == Layout::FillIn ? "@n-8_.2~%~" : "@n-8_~%~";
+    if (changeOrderCols_ && kind == 'G') {
+      at(2, &P::OriginalContractSum, n);
+      at(3, &P::NtChgChangeOrder, n);
+      at(4, &P::ContractSumToDate, n);
+      at(5, &P::TotPreviousApplys, n);
+      at(6, &P::TotalThisApply, n);
+      at(7, &P::TotCurrentStoredMaterial, n);
+      at(8, &P::TotCompStoreToDate, n);
+      at(9, &P::TotPerComplete, pct);
+      at(10, &P::TotBalanceToFinish, n);
+      at(11, &P::TotRetainage, n);
+      return;
+    }
+    const int shift = changeOrderCols_ ? 2 : 0;  // the change-order columns' C and D
+    struct S {
+      Decimal P::*t, P::*c, P::*g;
+    };
+    const S s[] = {
+        {&P::CtContractSum, &P::NtChgChangeOrder, &P::ContractSumToDate},
+        {&P::CtPreviousApplys, &P::CoPreviousApplys, &P::TotPreviousApplys},
+        {&P::CtThisApply, &P::CoThisApply, &P::TotalThisApply},
+        {&P::CtCurrentStoredMaterial, &P::CoCurrentStoredMaterial, &P::TotCurrentStoredMaterial},
+        {&P::CtCompStoredToDate, &P::CoCompStoreToDate, &P::TotCompStoreToDate},
+        {&P::CtPerComplete, &P::CoPerComplete, &P::TotPerComplete},
+        {&P::CtBalanceToFinish, &P::CoBalanceToFinish, &P::TotBalanceToFinish},
+        {&P::CtRetainage, &P::CoRetainage, &P::TotRetainage},
+        {&P::CtPreviousBillings, &P::CoPreviousBillings, &P::TotPreviousBillings},
+        {&P::CtAmountDue, &P::CoAmountDue, &P::TotAmountDue},
+    };
+    for (int i = 0; i < 10; ++i) {
+      const int col = i + 2 + shift;
+      if (col >= static_cast<int>(cols.size())) break;
+      const bool last = i >= 8;
+      at(col, kind == 'T' ? s[i].t : kind == 'C' ? s[i].c : s[i].g,
+         i == 5 ? pct : (kind == 'G' && last && DRAW.PrintZeros != 1 ? "@n-15_.2b" : n));
+    }
+  }
+
+  // ---- the run
+
+  void setUp() {
+    PDFFILENAME = DATAPATH.clip() + "\\Draw Application.pdf";
+    EMAILME = 0;
+    ar::PDFRequestFlag = 0;
+    EXPORTME = 0;
+    for (auto [mark, flag] : {std::pair{&LocOwner, JCH.DistOwner}, {&LocArchitect, JCH.DistArchitect},
+                              {&LocContractor, JCH.DistContractor}, {&LocOther1, JCH.DistOther1},
+                              {&LocOther2, JCH.DistOther2}})
+      *mark = flag != 0 ? "x" : "";
+    ConSumToDateString = "3.  CONTRACT SUM TO DATE (Line 1 ± 2)";
+    if (layout_ == Layout::Standard && JCH.AIAPrintArchitect == 3) {
+      // A preprinted form: the four heading values in place of the heading, the lines and
+      // the grand total where the form has them, all moved by the form's margins.
+      const int32_t x = static_cast<int32_t>((Decimal(DRAW.FillInXPos) * Decimal(1000)).toInt64());
+      const int32_t y = static_cast<int32_t>((Decimal(DRAW.FillInYPos) * Decimal(1000)).toInt64());
+      for (Id c : HeadStandardCtls) Rpt.hide(c);
+      for (Id c : HeadFillInCtls) {
+        Rpt.unhide(c);
+        const Rect at = Rpt.rect(c);
+        Rpt.setPosition(c, at.x + x - 500, at.y + y - 500);
+      }
+      Rpt.setDetailArea({x, y + 2625, 11000, 4000});
+      Rpt.setPosition(Totals, 0, y + 6750);
+      Rpt.hide(Rpt.find("?GrandTotalText"));
+      Rpt.hide(Rpt.find("?GrandCompany"));
+    }
+  }
+
+  // The print pass, once per run.
+  void printPass() {
+    startSheet();
+    const int version = JCH.AIAPrintArchitect;
+    if (layout_ == Layout::Standard) {
+      // The designer cover (version 2) is the caller's; version 3 prints on a preprinted form,
+      // moved by the form's margins.
+      if (version == 0 || version == 1) printCover(version == 1 ? Cover2 : Cover, version);
+      if (version == 3) {
+        const Decimal x = Decimal(DRAW.FillInXPos) * Decimal(1000), y = Decimal(DRAW.FillInYPos) * Decimal(1000);
+        Rpt.setPosition(CoverFillIn, static_cast<int32_t>(x.toInt64()) - Rpt.detailArea().x,
+                        static_cast<int32_t>(y.toInt64()));
+        printCover(CoverFillIn, -1);
+      }
+    } else if (layout_ == Layout::Quantity) {
+      // The designer cover printed before this report is the application's one cover.
+      if (version != 2) printCover(version == 0 ? Cover : Cover2, version == 0 ? 0 : 1);
+    }
+    std::vector<PhaseLine> lines;
+    for (int i = 1; i <= RECORDS(PhaseQueue); ++i) {
+      GET(PhaseQueue, i);
+      lines.push_back(PhaseQueue.buffer());
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const PhaseLine& a, const PhaseLine& b) {
+      return a.CO != b.CO ? a.CO < b.CO : a.SortID < b.SortID;
+    });
+    bool coPrinted = false, second = false;
+    for (const PhaseLine& e : lines) {
+      Q = e;
+      if (!second && e.CO == 2) {
+        second = true;
+        printTotals(ContractTotals, 'T');
+        sheet_.advance(headingWriter());
+        Print(Space);
+      }
+      if (!second && e.TextFlag != 0) {
+        printText();
+        continue;
+      }
+      if (second) coPrinted = true;
+      printLine();
+    }
+    if (coPrinted) printTotals(ChangeOrderTotals, 'C');
+    grandTotal();
+    // The standard-form layout prints its cover last, after the continuation sheets.
+    if (layout_ == Layout::FillIn && (version == 0 || version == 1)) printCover(version == 1 ? Cover2 : CoverFillIn, version);
+  }
+
+  // A cover alone on its page (without the continuation heading), then, for the standard
+  // and adviser covers (version 0 or 1), the workbook's cover sheet.
+  void printCover(Id band, int version) {
+    const Id form = Rpt.form();
+    Rpt.hide(form);
+    Print(band);
+    Rpt.unhide(form);
+    if (version == 0 || version == 1) coverSheet(version);
+  }
+
+  void lineValues() {
+    L.PhaseNumber = std::to_string(Q.PhaseNumber);
+    L.BilledToDate = Decimal(Q.PriorBilled) + Decimal(Q.CurrentBilled) + Decimal(Q.CurrentStoredMaterial);
+    L.UnitsToDate = Decimal(Q.PriorUnits) + Decimal(Q.CurrentUnits);
+    L.CompletedPercent = percentOf(L.BilledToDate, Q.ContractAmount);
+    L.BalanceToFinish = Decimal(Q.ContractAmount) - Decimal(L.BilledToDate);
+    L.Retainage = Decimal(Q.CurrentRetainage) + Decimal(Q.PriorRetainage);
+    L.PreviousBillings = Q.PreviousBillings;
+    L.AmountDue = Q.AmountDue;
+  }
+
+  void printLine() {
+    lineValues();
+    Print(changeOrderCols_ ? DetailCO : Detail);
+    lineRow();
+  }
+
+  void printText() {
+    JCPHASE_Rec p;
+    CLEAR(p);
+    (void)db::find(p, &JCPHASE_Rec::KEYRECORDID, [&](JCPHASE_Rec& k) { k.RecordID = Q.RecordID; });
+    LongText = p.Text.clip();
+    Print(TextDetail);
+    sheet_.advance(headingWriter());
+    if (!sheet_.open()) return;
+    const std::string cell = (layout_ == Layout::Standard ? "B" : "A") + std::to_string(sheet_.position().row);
+    sheet_.textIf(cell, LongText.clip());
+  }
+
+  void printTotals(Id band, char kind) {
+    Print(band);
+    totalsRow(kind);
+  }
+
+  // ---- the spreadsheet
+
+  DrawTemplate templateKind() const {
+    if (layout_ == Layout::Quantity) return DrawTemplate::Quantity;
+    if (layout_ == Layout::Standard && JCH.AIAChangeOrderColumns != 0) return DrawTemplate::ChangeOrder;
+    return DrawTemplate::Standard;
+  }
+
+  void startSheet() {
+    started_ = true;
+    const std::string name = GLO.TEMPPATH.clip() + "/" +
+                             safeFileName("Job " + JCH.JobID.clip() + " Draw " + JCH.AppNo.clip());
+    if (!sheet_.start(templateKind(), name)) return;
+    // The change-order template's columns L and M are its own: the extra heads never go
+    // over them.
+    if (!extra_ || layout_ == Layout::Quantity || templateKind() == DrawTemplate::ChangeOrder) return;
+    const bool fill = layout_ == Layout::FillIn;
+    const std::string j = fill ? "K" : "L", k = fill ? "L" : "M";
+    for (int s = 2; s <= sheet_.lastTemplateSheet(); ++s) extraHeads(s, j, k);
+  }
+
+  void extraHeads(int s, const std::string& j, const std::string& k) {
+    spreadsheet::Excel& x = sheet_.excel();
+    const bool fill = layout_ == Layout::FillIn;
+    sheet_.select(s);
+    sheet_.text(j + "8", "J");
+    sheet_.text(k + "8", "K");
+    sheet_.text(j + "9", fill ? "PREVIOUS BILLINGS" : "Previous Billings");
+    sheet_.text(k + "9", fill ? "AMOUNT DUE (G1-J)" : "Amount Due (G1-J)");
+    sheet_.box(j + "8");
+    sheet_.box(k + "8");
+    using E = spreadsheet::Excel;
+    x.SetCellBorders(j + "9:" + j + "36", E::EdgeRight, E::Continuous, E::Thin);
+    x.SetCellBorders(k + "9:" + k + "36", E::EdgeRight, E::Continuous, E::Thin);
+    x.SetCellBorders(j + "10:" + k + "10", E::EdgeBottom, E::Continuous, E::Thin);
+    x.SetCellBorders(j + "36:" + k + "36", E::EdgeTop, E::Continuous, E::Thin);
+    x.SetCellBorders(j + "36:" + k + "36", E::EdgeBottom, E::Continuous, E::Thin);
+    x.SetCellBorders(j + "1:" + k + "1", E::EdgeBottom, E::LineNone, E::Thin);
+  }
+
+  // The heads of a continuation sheet (the one selected).
+  void writeHeading() {
+    const bool co = templateKind() == DrawTemplate::ChangeOrder;
+    const bool qty = layout_ == Layout::Quantity;
+    const std::string from = qty ? "E" : co ? "E" : "D", project = qty ? "I" : co ? "H" : "G",
+                      app = qty ? "N" : co ? "M" : "K";
+    const PrintFigures& f = PRINT;
+    sheet_.text("B2", ARC.CustomerName.clip());
+    sheet_.text("B3", f.OwnerOne);
+    sheet_.text("B4", f.OwnerTwo);
+    sheet_.text("B5", f.OwnerThree);
+    sheet_.text(from + "2", companyName());
+    sheet_.text(from + "3", f.FromOne);
+    sheet_.text(from + "4", f.FromTwo);
+    sheet_.text(from + "5", f.FromThree);
+    sheet_.text(project + "2", f.JobNumberName);
+    sheet_.text(app + "2", JCH.AppNo.clip());
+    sheet_.textIf(app + "3", sheetDate(DRAW.ApplicationDate));
+    sheet_.textIf(app + "4", sheetDate(JCH.AIAEndDate));
+    sheet_.textIf(app + "5", sheetDate(JCH.ArchitectContractDate));
+    sheet_.text(app + "6", JCH.ArchitectJobNo.clip());
+  }
+  std::function<void()> headingWriter() {
+    if (layout_ == Layout::FillIn) return [this] { fillInHeading(); };
+    return [this] { writeHeading(); };
+  }
+  void fillInHeading() {
+    sheet_.text("H2", JCH.AppNo.clip());
+    sheet_.textIf("H3", sheetDate(DRAW.ApplicationDate));
+    sheet_.textIf("H4", sheetDate(JCH.AIAEndDate));
+    sheet_.text("H5", JCH.ArchitectJobNo.clip());
+    sheet_.text("H6", PRINT.JobNumberName);
+  }
+
+  void coverSheet(int version) {
+    if (!sheet_.open()) return;
+    const PrintFigures& f = PRINT;
+    const bool adviser = version == 1;
+    sheet_.select(1);
+    const auto n = [&](const char* cell, const Decimal& v) { sheet_.number(cell, v); };
+    if (layout_ == Layout::FillIn) {
+      fillInCover(adviser);
+    } else {
+      sheet_.text("B3", ARC.CustomerName.clip());
+      sheet_.text("B4", f.OwnerOne);
+      sheet_.text("B5", f.OwnerTwo);
+      sheet_.text("B6", f.OwnerThree);
+      sheet_.text("B8", companyName());
+      sheet_.text("B9", f.FromOne);
+      sheet_.text("B10", f.FromTwo);
+      sheet_.text("B11", f.FromThree);
+      if (!JCH.BuildingDescription.clip().empty())
+        sheet_.text("A12", "Contract For: " + JCH.BuildingDescription.clip());
+      sheet_.text("F3", JCH.JobName.clip());
+      sheet_.text("F4", f.ProjectOne);
+      sheet_.text("F5", f.ProjectTwo);
+      sheet_.text("F6", f.ProjectThree);
+      if (adviser) {
+        sheet_.text("F8", JCH.GeneralContractorName.clip());
+        sheet_.text("E7", "Via Construction Manager:");
+        sheet_.text("E10", "Via Architect:");
+        sheet_.text("L29", "Construction Manger and Architect Certification");
+        sheet_.text("F11", JCH.ArchitectName.clip());
+      } else {
+        sheet_.text("F8", JCH.ArchitectName.clip());
+        sheet_.text("F9", f.ViaOne);
+        sheet_.text("F10", f.ViaTwo);
+        sheet_.text("F11", f.ViaThree);
+      }
+      sheet_.text("M5", JCH.AppNo.clip());
+      sheet_.textIf("M3", sheetDate(DRAW.ApplicationDate));
+      sheet_.textIf("Q3", sheetDate(JCH.AIAEndDate));
+      sheet_.text("R5", JCH.ArchitectJobNo.clip());
+      sheet_.textIf("S3", sheetDate(JCH.ArchitectContractDate));
+      if (JCH.DistOwner) sheet_.text("O7", "X");
+      if (JCH.DistArchitect) sheet_.text("O9", "X");
+      if (JCH.DistContractor) sheet_.text("O11", "X");
+      if (JCH.DistOther1) {
+        sheet_.text("S7", "X");
+        sheet_.text("T7", JCH.DistOther1Desc.clip());
+        sheet_.box("S7");
+      }
+      if (JCH.DistOther2) {
+        sheet_.text("S9", "X");
+        sheet_.text("T9", JCH.DistOther2Desc.clip());
+        sheet_.box("S9");
+      }
+      n("H16", f.OriginalContractSum);
+      n("H17", f.NtChgChangeOrder);
+      n("H18", f.ContractSumToDate);
+      n("H19", f.TotCompStoreToDate);
+      n("C21", f.PercentOfCompletedWork);
+      n("G21", f.RetainageA);
+      n("C22", f.PercentOfStoredMateial);
+      n("G22", f.RetainageB);
+      n("G23", f.TotRetainage);
+      n("H24", f.TotEarnLessRetain);
+      n("H25", f.PreviousCertificates);
+      n("H26", f.CurrentPayment);
+      n("H27", f.BalanceToFinishPlusRetainage);
+      n("E30", f.PrevAdd);
+      n("H30", f.PrevDed);
+      n("E31", f.CurrentAdd);
+      n("H31", f.CurrentDed);
+      n("E32", f.TotalAdd);
+      n("H32", f.TotalDed);
+      n("E33", f.NtChgChangeOrder);
+      sheet_.text("P20", companyName());
+      sheet_.text("O22", JCH.AIAState.clip());
+      sheet_.text("O23", JCH.AIACounty.clip());
+    }
+    for (int s = 2; s <= std::max(sheet_.lastTemplateSheet(), sheet_.excel().WorksheetCount()); ++s) {
+      sheet_.select(s);
+      headingWriter()();
+      sheet_.excel().SelectCells("A1");
+    }
+    sheet_.select(1);
+    sheet_.excel().SelectCells("A1");
+  }
+
+  void fillInCover(bool adviser) {
+    const PrintFigures& f = PRINT;
+    const auto n = [&](const char* cell, const Decimal& v) { sheet_.number(cell, v); };
+    sheet_.text("B3", ARC.CustomerName.clip());
+    sheet_.text("B4", f.OwnerOne);
+    sheet_.text("B5", f.OwnerTwo);
+    sheet_.text("B6", f.OwnerThree);
+    sheet_.text("B8", companyName());
+    sheet_.text("B9", f.FromOne);
+    sheet_.text("B10", f.FromTwo);
+    sheet_.text("B11", f.FromThree);
+    if (!JCH.BuildingDescription.clip().empty()) sheet_.text("A12", "CONTRACT: " + JCH.BuildingDescription.clip());
+    sheet_.text("F3", JCH.JobName.clip());
+    sheet_.text("F4", f.ProjectOne);
+    sheet_.text("F5", f.ProjectTwo);
+    sheet_.text("F6", f.ProjectThree);
+    if (adviser) {
+      sheet_.text("E7", "VIA CONSTRUCTION MANAGER:");
+      sheet_.text("E10", "VIA ARCHITECT:");
+      sheet_.text("K28", "CERTIFICATE FOR PAYMENT");
+      sheet_.text("F8", JCH.GeneralContractorName.clip());
+      sheet_.text("F11", JCH.ArchitectName.clip());
+    } else {
+      sheet_.text("F8", JCH.ArchitectName.clip());
+      sheet_.text("F9", f.ViaOne);
+      sheet_.text("F10", f.ViaTwo);
+      sheet_.text("F11", f.ViaThree);
+    }
+    sheet_.text("M2", JCH.AppNo.clip());
+    sheet_.textIf("M3", sheetDate(DRAW.ApplicationDate));
+    sheet_.textIf("M5", sheetDate(JCH.AIAEndDate));
+    sheet_.text("M7", JCH.ArchitectJobNo.clip());
+    sheet_.textIf("M9", sheetDate(JCH.ArchitectContractDate));
+    if (JCH.DistOwner) sheet_.text("N3", "X");
+    if (JCH.DistArchitect) sheet_.text("N5", "X");
+    if (JCH.DistContractor) sheet_.text("N7", "X");
+    if (JCH.DistOther1) {
+      sheet_.text("N9", "X");
+      sheet_.text("O9", JCH.DistOther1Desc.clip());
+      sheet_.box("N9");
+    }
+    if (JCH.DistOther2) {
+      sheet_.text("N11", "X");
+      sheet_.text("O11", JCH.DistOther2Desc.clip());
+      sheet_.box("N11");
+    }
+    n("H16", f.OriginalContractSum);
+    n("H17", f.NtChgChangeOrder);
+    n("H18", f.ContractSumToDate);
+    n("H19", f.TotCompStoreToDate);
+    n("C22", f.PercentOfCompletedWork);
+    n("G22", f.RetainageA);
+    n("C24", f.PercentOfStoredMateial);
+    n("G24", f.RetainageB);
+    n("G27", f.TotRetainage);
+    n("H28", f.TotEarnLessRetain);
+    n("H30", f.PreviousCertificates);
+    n("H32", f.CurrentPayment);
+    n("G34", f.BalanceToFinishPlusRetainage);
+    n("E37", f.PrevAdd);
+    n("H37", f.PrevDed);
+    n("E39", f.CurrentAdd);
+    n("H39", f.CurrentDed);
+    n("E40", f.TotalAdd);
+    n("H40", f.TotalDed);
+    n("E41", f.NtChgChangeOrder);
+    sheet_.text("L18", companyName());
+    sheet_.text("L19", JCH.AIAState.clip());
+    sheet_.text("L21", JCH.AIACounty.clip());
+  }
+
+  std::string cellAt(int column) const { return spreadsheet::columnName(column) + std::to_string(sheet_.position().row); }
+
+  void lineRow() {
+    sheet_.advance(headingWriter());
+    if (!sheet_.open()) return;
+    const auto n = [&](int c, const Decimal& v) { sheet_.numberIf(cellAt(c), v); };
+    if (layout_ == Layout::Quantity) {
+      sheet_.text(cellAt(1), L.PhaseNumber.clip());
+      sheet_.text(cellAt(2), Q.Description.clip());
+      n(3, Q.ContractUnits);
+      sheet_.textIf(cellAt(4), Q.ContractUnitString.clip());
+      n(5, Q.ContractAmount);
+      n(6, Q.PriorUnits);
+      n(7, Q.PriorBilled);
+      n(8, Q.CurrentUnits);
+      n(9, Q.CurrentBilled);
+      n(10, Q.CurrentStoredMaterial);
+      n(11, L.UnitsToDate);
+      n(12, L.BilledToDate);
+      if (!Decimal(L.CompletedPercent).isZero()) sheet_.text(cellAt(13), sheetPercent(L.CompletedPercent, "@n5~%~"));
+      n(14, L.BalanceToFinish);
+      return;
+    }
+    if (layout_ == Layout::FillIn) {
+      sheet_.text(cellAt(1), L.PhaseNumber.clip());
+      sheet_.text(cellAt(2), Q.Description.clip());
+      n(3, Q.ContractAmount);
+      n(4, Q.PriorBilled);
+      n(5, Q.CurrentBilled);
+      n(6, Q.CurrentStoredMaterial);
+      n(7, L.BilledToDate);
+      if (!Decimal(L.CompletedPercent).isZero()) sheet_.text(cellAt(8), sheetPercent(L.CompletedPercent, "@n7.2~%~"));
+      n(9, L.BalanceToFinish);
+      n(10, L.Retainage);
+      if (extra_) {
+        n(11, L.PreviousBillings);
+        n(12, L.AmountDue);
+      }
+      return;
+    }
+    sheet_.text(cellAt(1), L.PhaseNumber.clip());
+    sheet_.text(cellAt(2), Q.Description.clip());
+    if (templateKind() == DrawTemplate::ChangeOrder) {
+      n(3, Q.OriginalContract);
+      n(5, Q.ChangeOrders);
+      n(6, Q.ContractAmount);
+      n(7, Q.PriorBilled);
+      n(8, Q.CurrentBilled);
+      n(9, Q.CurrentStoredMaterial);
+      n(10, L.BilledToDate);
+      if (!Decimal(L.CompletedPercent).isZero()) sheet_.text(cellAt(11), sheetPercent(L.CompletedPercent, "@n6~%~"));
+      n(12, L.BalanceToFinish);
+      n(13, L.Retainage);
+      return;
+    }
+    n(3, Q.ContractAmount);
+    n(5, Q.PriorBilled);
+    n(6, Q.CurrentBilled);
+    n(7, Q.CurrentStoredMaterial);
+    n(8, L.BilledToDate);
+    if (!Decimal(L.CompletedPercent).isZero()) sheet_.text(cellAt(9), sheetPercent(L.CompletedPercent, "@n6~%~"));
+    n(10, L.BalanceToFinish);
+    n(11, L.Retainage);
+    if (extra_) {
+      n(12, L.PreviousBillings);
+      n(13, L.AmountDue);
+    }
+  }
+
+  // The figures of a totals row: in the columns of a line, with its percent as text.
+  struct RowFigures {
+    Decimal contract, prevUnits, prev, curUnits, cur, stored, unitsToDate, toDate, percent, balance, retainage,
+        prevBillings, due;
+  };
+  RowFigures rowFigures(char kind) const {
+    const PrintFigures& f = PRINT;
+    if (kind == 'T')
+      return {f.CtContractSum,    f.CtPreviousQty,      f.CtPreviousApplys,   f.CtCurrentQty, f.CtThisApply,
+              f.CtCurrentStoredMaterial, f.CtUnitsToDate, f.CtCompStoredToDate, f.CtPerComplete,
+              f.CtBalanceToFinish, f.CtRetainage,       f.CtPreviousBillings, f.CtAmountDue};
+    if (kind == 'C')
+      return {f.NtChgChangeOrder, f.CoPreviousQty,      f.CoPreviousApplys,   f.CoCurrentQty, f.CoThisApply,
+              f.CoCurrentStoredMaterial, f.CoUnitsToDate, f.CoCompStoreToDate, f.CoPerComplete,
+              f.CoBalanceToFinish, f.CoRetainage,       f.CoPreviousBillings, f.CoAmountDue};
+    return {f.ContractSumToDate, f.TotPreviousQty,      f.TotPreviousApplys,   f.TotCurrentQty, f.TotalThisApply,
+            f.TotCurrentStoredMaterial, f.TotUnitsToDate, f.TotCompStoreToDate, f.TotPerComplete,
+            f.TotBalanceToFinish, f.TotRetainage,       f.TotPreviousBillings, f.TotAmountDue};
+  }
+
+  void totalsRow(char kind) {
+    sheet_.advance(headingWriter());
+    if (!sheet_.open()) return;
+    const std::string row = std::to_string(sheet_.position().row);
+    writeTotals(kind, row);
+    // A rule over the figures of the subtotal rows.
+    const int last = layout_ == Layout::Quantity ? 14 : layout_ == Layout::FillIn ? (extra_ ? 12 : 10)
+                     : templateKind() == DrawTemplate::ChangeOrder ? 13 : (extra_ ? 13 : 11);
+    sheet_.excel().SetCellBorders("C" + row + ":" + spreadsheet::columnName(last) + row, spreadsheet::Excel::EdgeTop,
+                                  spreadsheet::Excel::Continuous, spreadsheet::Excel::Thin);
+  }
+
+  void writeTotals(char kind, const std::string& row) {
+    const RowFigures r = rowFigures(kind);
+    const auto at = [&](int c) { return spreadsheet::columnName(c) + row; };
+    const auto n = [&](int c, const Decimal& v) { sheet_.numberIf(at(c), v); };
+    const char* caption = kind == 'T' ? "    Contract Total" : kind == 'C' ? "    Change Orders Total" : "Grand Total";
+    sheet_.text(at(2), caption);
+    if (layout_ == Layout::Quantity) {
+      n(5, r.contract);
+      n(6, r.prevUnits);
+      n(7, r.prev);
+      n(8, r.curUnits);
+      n(9, r.cur);
+      n(10, r.stored);
+      n(11, r.unitsToDate);
+      n(12, r.toDate);
+      if (!r.percent.isZero()) sheet_.text(at(13), sheetPercent(r.percent, "@n5~%~"));
+      n(14, r.balance);
+      return;
+    }
+    if (layout_ == Layout::FillIn) {
+      n(3, r.contract);
+      n(4, r.prev);
+      n(5, r.cur);
+      n(6, r.stored);
+      n(7, r.toDate);
+      if (!r.percent.isZero()) sheet_.text(at(8), sheetPercent(r.percent, "@n7.2~%~"));
+      n(9, r.balance);
+      n(10, r.retainage);
+      if (extra_) {
+        n(11, r.prevBillings);
+        n(12, r.due);
+      }
+      return;
+    }
+    if (templateKind() == DrawTemplate::ChangeOrder && kind == 'G') {
+      const PrintFigures& f = PRINT;
+      n(3, f.OriginalContractSum);
+      n(5, f.NtChgChangeOrder);
+      n(6, f.ContractSumToDate);
+      n(7, f.TotPreviousApplys);
+      n(8, f.TotalThisApply);
+      n(9, f.TotCurrentStoredMaterial);
+      n(10, f.TotCompStoreToDate);
+      if (!f.TotPerComplete.isZero()) sheet_.text(at(11), sheetPercent(f.TotPerComplete, "@n6~%~"));
+      n(12, f.TotBalanceToFinish);
+      n(13, f.TotRetainage);
+      return;
+    }
+    n(3, r.contract);
+    n(5, r.prev);
+    n(6, r.cur);
+    n(7, r.stored);
+    n(8, r.toDate);
+    if (!r.percent.isZero()) sheet_.text(at(9), sheetPercent(r.percent, "@n6~%~"));
+    n(10, r.balance);
+    n(11, r.retainage);
+    if (extra_) {
+      n(12, r.prevBillings);
+      n(13, r.due);
+    }
+  }
+
+  void grandTotal() {
+    Print(changeOrderCols_ && TotalsCO ? TotalsCO : Totals);
+    sheet_.advance(headingWriter());
+    if (!sheet_.open()) return;
+    writeTotals('G', "36");
+    if (layout_ == Layout::Quantity) {
+      sheet_.pageLabels("O1", "N1", 7);
+      return;
+    }
+    const bool wide = extra_ || templateKind() == DrawTemplate::ChangeOrder;
+    if (layout_ == Layout::FillIn) sheet_.pageLabels("O1", extra_ ? "L1" : "J1");
+    else sheet_.pageLabels("O1", wide ? "M1" : "K1");
+  }
+
+  // ---- the blank form
+
+  void blankForm() {
+    PDFFILENAME = DATAPATH.clip() + "\\Blank Draw Form.pdf";
+    EMAILME = 0;
+    ar::PDFRequestFlag = 0;
+    for (Id c : {Cover, Cover2}) {
+      for (Id ctl : Rpt.band(c).controls) {
+        const report::Control& k = Rpt.control(ctl);
+        if (k.kind == report::ControlKind::String && (k.align == HAlign::Right || k.name.starts_with("?Cover")))
+          Rpt.hide(ctl);
+      }
+    }
+    Rpt.hide(Rpt.find("?GrandCompany"));
+    CLEAR(JCH);
+    CLEAR(JCP);
+    CLEAR(ARC);
+    const std::string app = PRINT.AppNo;
+    PrintFigures blank;
+    blank.AppNo = app;
+    // The figures are hidden; the heading blocks print empty.
+    PRINT.OwnerOne = PRINT.OwnerTwo = PRINT.OwnerThree = PRINT.FromOne = PRINT.FromTwo = PRINT.FromThree = "";
+    PRINT.ViaOne = PRINT.ViaTwo = PRINT.ViaThree = PRINT.ProjectOne = PRINT.ProjectTwo = PRINT.ProjectThree = "";
+    PRINT.JobNumberName = "";
+    L = LineValues{};
+    Q = PhaseLine{};
+    DRAW.ApplicationDate = 0;
+    started_ = true;
+    (void)sheet_.start(layout_ == Layout::Quantity ? DrawTemplate::Quantity : DrawTemplate::Standard,
+                       GLO.TEMPPATH.clip() + (layout_ == Layout::Quantity ? "/Job  Draw " : "/Blank Draw Form"));
+    sheet_.select(1);
+    sheet_.excel().SelectCells("A1");
+    if (layout_ == Layout::FillIn) {
+      Print(Detail);
+      Rpt.hide(Rpt.form());
+      Print(DRAW.CoverChoice == 1 ? Cover2 : CoverFillIn);
+      Rpt.unhide(Rpt.form());
+      return;
+    }
+    const Id form = Rpt.form();
+    Rpt.hide(form);
+    Print(DRAW.CoverChoice == 1 ? Cover2 : Cover);
+    Rpt.unhide(form);
+    Print(Detail);
+  }
+};
+
+void runDrawApplication(Layout layout, const char* procedure, const char* progress) {
+  Opened phases(JCPHASE);
+  // The empty-result note is this run's own: the next report shows its own again.
+  const auto keptTitle = ar::NothingToPrvwTitle;
+  const auto keptText = ar::NothingToPrvwText;
+  // The spreadsheet button of an earlier report must not open anything after a run that
+  // showed no preview.
+  EXPORTME = 0;
+  DrawApplication r(layout, procedure, progress);
+  r.Run();
+  r.finish();
+  ar::NothingToPrvwTitle = keptTitle;
+  ar::NothingToPrvwText = keptText;
+  GLOBALRESPONSE = RequestCompleted;
+}
+
+}  // namespace
+
+void PrintAIADraw() { runDrawApplication(Layout::Standard, "PrintAIADraw", "P302$PROGRESSWINDOW"); }
+void PrintAIADrawFillIn() { runDrawApplication(Layout::FillIn, "PrintAIADrawFillIn", "P271$PROGRESSWINDOW"); }
+void PrintAIADrawQty() { runDrawApplication(Layout::Quantity, "PrintAIADrawQty", "P99$PROGRESSWINDOW"); }
+
+}  // namespace crv::draws

@@ -1,0 +1,578 @@
+// The printed draw application of a job whose first application is posted: printed from
+// the draw request form, previewed and made a PDF (its text read back with pdftotext), and
+// its workbook copy read back cell by cell -- a 40-line schedule over two continuation
+// sheets, a schedule longer than the template's six pages, the quantity layout -- and the
+// designer cover and continuation sheets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "draws/drawprint.h"
+#include "draws/drawprocedures.h"
+#include "draws/drawsheet.h"
+#include "draws/drawwork.h"
+#include "draws/tests/draw_company.h"
+#include "frame/pdf/displaystrings.h"
+#include "frame/reportrun.h"
+#include "platform/abc/opendocument.h"
+#include "platform/components/designer/formfile.h"
+#include "platform/components/designer/runtimereport.h"
+#include "platform/components/spreadsheet/workbook.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/testing/company.h"
+#include "platform/ui/script.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using crv::spreadsheet::Workbook;
+namespace fs = std::filesystem;
+
+using drawtest::pdfText;
+
+// What a phase of the test schedule holds: phase n is worth 100 × n; the odd ones have half
+// of it billed this period with 5 % retained.
+struct Phase {
+  Decimal contract, prior, current, retainage;
+};
+Phase phaseOf(int n) {
+  if (n == 1) return {Decimal(1000), Decimal(0), Decimal(1000), Decimal(50)};
+  if (n == 2) return {Decimal(2000), Decimal(2000), Decimal(0), Decimal(100)};
+  const Decimal c = Decimal(100 * n);
+  const Decimal cur = n % 2 ? c / Decimal(2) : Decimal(0);
+  return {c, Decimal(0), cur, (cur * Decimal(5) / Decimal(100)).rounded(2)};
+}
+
+class DrawPrinting : public ::testing::Test {
+ protected:
+  drawtest::Company co;
+  std::string oldPath = PATH();
+
+  void SetUp() override {
+    // The templates beside the program: here the company's folder is the current one.
+    ASSERT_TRUE(SETPATH(co.dir()));
+    ASSERT_TRUE(draws::writeDrawTemplates(co.dir()));
+    fs::create_directories(co.dir() + "/temp");
+    GLO.TEMPPATH = co.dir() + "/temp";
+    COMPANYNAME = "Test Contractors";
+    GNAME = "Corvane AR";
+    abc::ClearOfferedDocuments();
+    ar::installModuleReportRun();
+  }
+  void TearDown() override {
+    SETPATH(oldPath);
+    UNIVERSALREPORT = 0;
+    draws::setDrawDesignerObserver({});
+    preview::setReportRunServices({});
+  }
+
+  // Phases 3 to n of job J1 and the current figures of phase 1: application 1 (phase 2)
+  // is posted; application 2 bills the rest.
+  void schedule(int n) {
+    co.setPhase(1, [](JCPHASE_Rec& p) {
+      p.CurrentBilled = 1000;
+      p.CurrentRetainage = 50;
+    });
+    for (int i = 3; i <= n; ++i) {
+      const Phase f = phaseOf(i);
+      TestCompany::add(JCPHASE, [&] {
+        JCP.JobID = "J1";
+        JCP.PhaseNumber = i;
+        JCP.ShortPhaseNumber = i;
+        JCP.SortID = i;
+        JCP.Description = "Phase " + std::to_string(i);
+        JCP.ContractAmount = f.contract;
+        JCP.OriginalContractAmount = f.contract;
+        JCP.CurrentBilled = f.current;
+        JCP.CurrentRetainage = f.retainage;
+        JCP.AIARetainage = 5;
+        JCP.EstimatedQuantity = i;
+        JCP.UnitName = "EA";
+      });
+    }
+  }
+
+  // Print Application on the draw request form of J1; `inPreview` drives the preview.
+  void printFromForm(const std::function<void(Script&)>& inPreview) {
+    Script s;
+    s.expectWindow("Contractor Draw Request  (Harbor Office)").press("?PrintApp");
+    inPreview(s);
+    s.expectWindow("Contractor Draw Request  (Harbor Office)").press("?Cancel");
+    GLOBALREQUEST = ChangeRecord;
+    JCH = co.job();
+    runWithScript(s, [] { crv::draws::UpdateAIA(); });
+  }
+
+  std::string printedPdf() {
+    UNIVERSALREPORT = 1;
+    printFromForm([](Script&) {});
+    UNIVERSALREPORT = 0;
+    return pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  }
+
+  std::string workbookPath() const { return co.dir() + "/temp/Job J1 Draw 2.xlsx"; }
+};
+
+// The workbook as a spreadsheet program reads it: converted to PDF by LibreOffice where it is
+// installed. Where it is not, the step is left out, and the test says so.
+void convertToPdf(const std::string& workbook) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+    std::cout << "[ NOTE     ] LibreOffice is not installed here: the conversion of the workbook to PDF is left "
+                 "out; the workbook was checked cell by cell only.\n";
+    ::testing::Test::RecordProperty("workbook_pdf_conversion", "left out: LibreOffice not installed");
+    return;
+  }
+  const std::string out = fs::path(workbook).parent_path().string();
+  const std::string cmd = "soffice --headless --convert-to pdf --outdir '" + out + "' '" + workbook + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string text = pdfText(out + "/" + fs::path(workbook).stem().string() + ".pdf");
+  EXPECT_NE(text.find("Grand Total"), std::string::npos) << text;
+  EXPECT_NE(text.find("Harbor Developments"), std::string::npos) << text;
+}
+
+std::string money(const Decimal& d) { return d.toString(2); }
+std::string cellText(const Workbook& wb, int sheet, const std::string& ref) {
+  auto c = wb.cell(sheet, ref);
+  return c ? c->value : std::string("<empty>");
+}
+std::string numberOf(const Workbook& wb, int sheet, const std::string& ref) {
+  auto c = wb.cell(sheet, ref);
+  if (!c) return "<empty>";
+  if (c->text) return "<text " + c->value + ">";
+  return Decimal::fromText(c->value).toString(2);
+}
+
+TEST_F(DrawPrinting, TheApplicationPrintsItsCoverAndScheduleAndTheWorkbookHoldsItCellByCell) {
+  schedule(40);
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAPrintArchitect = 0;
+    j.ArchitectName = "Lund Architects";
+    j.ArchitectJobNo = "LA-77";
+    j.BuildingDescription = "Harbor office building";
+    j.DistOwner = 1;
+    j.DistOther1 = 1;
+    j.DistOther1Desc = "Lender";
+    j.AIAState = "Oregon";
+  });
+
+  // Previewed, and the spreadsheet button hands this run's workbook to the browser.
+  GLO.PRINTPREVIEW = 1;
+  printFromForm([](Script& s) { s.expectWindow("Print Preview").expect("?Export", PROP::Text, "Createl Spreadsheet").press("?Export"); });
+  ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
+  EXPECT_EQ(abc::OfferedDocuments()[0], fs::canonical(workbookPath()).string());
+
+  Decimal contract, toDate, retained, balance;
+  for (int i = 1; i <= 40; ++i) {
+    const Phase f = phaseOf(i);
+    contract += f.contract;
+    toDate += f.prior + f.current;
+    retained += f.retainage;
+  }
+  balance = contract - toDate;
+
+  Workbook wb;
+  std::string error;
+  ASSERT_TRUE(wb.load(workbookPath(), &error)) << error;
+  ASSERT_EQ(wb.sheetCount(), 7);
+  EXPECT_EQ(wb.sheetName(1), "Application");
+  for (int s = 2; s <= 7; ++s) EXPECT_EQ(wb.sheetName(s), "Continuation " + std::to_string(s - 1));
+  // The cover sheet: figures as numbers, zero included.
+  EXPECT_EQ(cellText(wb, 1, "B3"), "Harbor Developments");
+  EXPECT_EQ(cellText(wb, 1, "B8"), "Test Contractors");
+  EXPECT_EQ(cellText(wb, 1, "A12"), "Contract For: Harbor office building");
+  EXPECT_EQ(cellText(wb, 1, "F3"), "Harbor Office");
+  EXPECT_EQ(cellText(wb, 1, "F8"), "Lund Architects");
+  EXPECT_EQ(cellText(wb, 1, "M5"), "2");
+  EXPECT_EQ(cellText(wb, 1, "Q3"), "03/31/26");
+  EXPECT_EQ(cellText(wb, 1, "R5"), "LA-77");
+  EXPECT_EQ(cellText(wb, 1, "O7"), "X");
+  EXPECT_EQ(cellText(wb, 1, "O9"), "<empty>");
+  EXPECT_EQ(cellText(wb, 1, "S7"), "X");
+  EXPECT_EQ(cellText(wb, 1, "T7"), "Lender");
+  EXPECT_EQ(wb.borders(1, "S7").left, "thin");
+  EXPECT_EQ(wb.borders(1, "S7").bottom, "thin");
+  EXPECT_EQ(numberOf(wb, 1, "H16"), money(contract));
+  EXPECT_EQ(numberOf(wb, 1, "H17"), "0.00");
+  EXPECT_EQ(numberOf(wb, 1, "H19"), money(toDate));
+  EXPECT_EQ(numberOf(wb, 1, "G23"), money(retained));
+  EXPECT_EQ(numberOf(wb, 1, "H25"), "1900.00");
+  EXPECT_EQ(cellText(wb, 1, "O22"), "Oregon");
+  EXPECT_EQ(cellText(wb, 1, "O1"), "Page 1 of 3");
+
+  // Every line, 25 to a sheet.
+  for (int i = 1; i <= 40; ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    const Phase f = phaseOf(i);
+    const int sheet = 2 + (i - 1) / 25;
+    const std::string row = std::to_string(11 + (i - 1) % 25);
+    const Decimal done = f.prior + f.current;
+    EXPECT_EQ(cellText(wb, sheet, "A" + row), std::to_string(i));
+    EXPECT_TRUE(wb.cell(sheet, "A" + row)->text) << "the item number is text";
+    EXPECT_EQ(cellText(wb, sheet, "B" + row), i == 1 ? "Site work" : i == 2 ? "Foundations" : "Phase " + std::to_string(i));
+    EXPECT_EQ(numberOf(wb, sheet, "C" + row), money(f.contract));
+    EXPECT_EQ(numberOf(wb, sheet, "E" + row), f.prior.isZero() ? "<empty>" : money(f.prior));
+    EXPECT_EQ(numberOf(wb, sheet, "F" + row), f.current.isZero() ? "<empty>" : money(f.current));
+    EXPECT_EQ(numberOf(wb, sheet, "G" + row), "<empty>");
+    EXPECT_EQ(numberOf(wb, sheet, "H" + row), done.isZero() ? "<empty>" : money(done));
+    const std::string pct = done.isZero() ? "<empty>" : CLIP(LEFT(FORMAT(done * Decimal(100) / f.contract, "@n6~%~")));
+    EXPECT_EQ(cellText(wb, sheet, "I" + row), pct);
+    EXPECT_EQ(numberOf(wb, sheet, "J" + row), (f.contract - done).isZero() ? "<empty>" : money(f.contract - done));
+    EXPECT_EQ(numberOf(wb, sheet, "K" + row), f.retainage.isZero() ? "<empty>" : money(f.retainage));
+    EXPECT_EQ(cellText(wb, sheet, "L" + row), "<empty>") << "no extra columns";
+  }
+  EXPECT_EQ(cellText(wb, 3, "A26"), "<empty>") << "nothing after the last line";
+  // The grand total in row 36 of the sheet of the position after the last line.
+  EXPECT_EQ(cellText(wb, 3, "B36"), "Grand Total");
+  EXPECT_EQ(numberOf(wb, 3, "C36"), money(contract));
+  EXPECT_EQ(numberOf(wb, 3, "H36"), money(toDate));
+  EXPECT_EQ(numberOf(wb, 3, "J36"), money(balance));
+  EXPECT_EQ(numberOf(wb, 3, "K36"), money(retained));
+  EXPECT_EQ(cellText(wb, 2, "B36"), "<empty>");
+  // The headings of every continuation sheet and the page labels.
+  for (int s = 2; s <= 3; ++s) {
+    EXPECT_EQ(cellText(wb, s, "B2"), "Harbor Developments");
+    EXPECT_EQ(cellText(wb, s, "D2"), "Test Contractors");
+    EXPECT_EQ(cellText(wb, s, "K2"), "2");
+    EXPECT_EQ(cellText(wb, s, "K4"), "03/31/26");
+    EXPECT_EQ(cellText(wb, s, "K1"), "Page " + std::to_string(s) + " of 3");
+    EXPECT_EQ(wb.borders(s, "C10").bottom, "thin") << "the template's own rules stay";
+  }
+  for (int s = 4; s <= 7; ++s) EXPECT_EQ(wb.usedRows(s), 0) << "sheet " << s << " is emptied";
+  EXPECT_EQ(wb.activeSheet(), 1);
+  EXPECT_EQ(wb.activeCell(1), "A1");
+  convertToPdf(workbookPath());
+
+  // The PDF of the same application.
+  const std::string text = printedPdf();
+  ASSERT_FALSE(text.empty());
+  for (const char* expected :
+       {"Application For Payment", "Page 1 of", "To Owner:", "Harbor Developments", "From Contractor:",
+        "Test Contractors", "Via Architect:", "Lund Architects", "1. Original Contract Amount:",
+        "7. Less Previous Applications:", "Application for Payment - Continuation Sheet", "Page 2 of 3",
+        "Page 3 of 3", "Site work", "Foundations", "Phase 40", "Grand Total", "Description of Work"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 3000);
+  for (const Decimal& figure : {contract, Decimal(1900), toDate})
+    EXPECT_NE(text.find(CLIP(LEFT(FORMAT(figure, "@n-15_.2")))), std::string::npos) << figure.toString(2);
+}
+
+TEST_F(DrawPrinting, ASchedulePastTheTemplatesPagesGoesOnToFurtherSheets) {
+  schedule(160);
+  JCHEADER_Rec job = co.job();
+  Long billing = 0;
+  ASSERT_TRUE(draws::buildDrawFigures(job, DATE(3, 31, 2026), draws::HistoryUse::Print, billing));
+  JCH = job;
+  draws::DRAW.BlankForm = 0;
+  UNIVERSALREPORT = 1;
+  Script s;
+  runWithScript(s, [] { draws::PrintAIADraw(); });
+  UNIVERSALREPORT = 0;
+
+  Workbook wb;
+  ASSERT_TRUE(wb.load(workbookPath()));
+  ASSERT_EQ(wb.sheetCount(), 8);
+  EXPECT_EQ(wb.sheetName(8), "Continuation 7");
+  EXPECT_EQ(cellText(wb, 7, "B35"), "Phase 150");
+  EXPECT_EQ(cellText(wb, 8, "B11"), "Phase 151");
+  EXPECT_EQ(cellText(wb, 8, "B20"), "Phase 160");
+  EXPECT_EQ(cellText(wb, 8, "B36"), "Grand Total");
+  EXPECT_EQ(cellText(wb, 8, "B2"), "Harbor Developments") << "the added sheet has its heading";
+  EXPECT_EQ(cellText(wb, 8, "B9"), "DESCRIPTION OF WORK") << "copied from the template's page";
+  EXPECT_EQ(cellText(wb, 8, "K1"), "Page 8 of 8");
+  EXPECT_EQ(cellText(wb, 1, "O1"), "Page 1 of 8");
+}
+
+TEST_F(DrawPrinting, TheQuantityLayoutPrintsAndFillsItsOwnTemplate) {
+  schedule(4);
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAExtraColumns = 2;
+    j.AIAPrintArchitect = 1;
+    j.GeneralContractorName = "Bay Construction Managers";
+  });
+  const std::string text = printedPdf();
+  for (const char* expected : {"APPLICATION AND CERTIFICATE FOR PAYMENT", "Construction Manager-Adviser Edition",
+                               "Bay Construction Managers", "Scheduled", "Unit Price", "Phase 4", "Grand Total"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 3000);
+
+  Workbook wb;
+  ASSERT_TRUE(wb.load(workbookPath()));
+  EXPECT_EQ(cellText(wb, 2, "C8"), "C");
+  EXPECT_EQ(cellText(wb, 2, "D9"), "UNIT PRICE");
+  EXPECT_EQ(cellText(wb, 2, "N2"), "2");
+  EXPECT_EQ(cellText(wb, 2, "E2"), "Test Contractors");
+  // Phase 3: 300.00 over 3 units; half billed this period.
+  EXPECT_EQ(numberOf(wb, 2, "C13"), "3.00");
+  EXPECT_EQ(cellText(wb, 2, "D13"), "100.00/EA");
+  EXPECT_EQ(numberOf(wb, 2, "E13"), "300.00");
+  EXPECT_EQ(numberOf(wb, 2, "I13"), "150.00");
+  EXPECT_EQ(cellText(wb, 2, "M13"), "50%");
+  EXPECT_EQ(numberOf(wb, 2, "N13"), "150.00");
+  EXPECT_EQ(cellText(wb, 2, "B36"), "Grand Total");
+  EXPECT_EQ(cellText(wb, 2, "N1"), "Page 2 of 2");
+  EXPECT_EQ(cellText(wb, 1, "O1"), "Page 1 of 2");
+  EXPECT_EQ(cellText(wb, 1, "E7"), "Via Construction Manager:") << "the adviser cover's heads";
+  EXPECT_EQ(cellText(wb, 1, "F8"), "Bay Construction Managers");
+}
+
+TEST_F(DrawPrinting, TheDesignerCoverPrintsOnceBeforeTheQuantityLayout) {
+  schedule(3);
+  designer::FormFile form;
+  form.reportType = "PrintAIACoverFM";
+  form.reportName = "Draw cover";
+  form.filter = "CLIP(JCH:JobID) = CLIP(JobFilter)";
+  designer::FormBand detail;
+  detail.kind = designer::BandKind::Detail;
+  detail.height = 600;
+  designer::FormObject o;
+  o.kind = designer::ObjectKind::Field;
+  o.expression = "JCH:JobName";
+  o.at = {0, 0, 3000, 200};
+  detail.objects.push_back(o);
+  o.expression = "ARC:CustomerName";
+  o.at = {0, 200, 3000, 200};
+  detail.objects.push_back(o);
+  o.expression = "FORMAT(LessPreviousCertificates, '@n-15.2')";
+  o.at = {0, 400, 3000, 200};
+  detail.objects.push_back(o);
+  form.bands.push_back(detail);
+  const std::string file = co.dir() + "/cover.frm";
+  ASSERT_TRUE(form.save(file));
+  co.addJob("J2", "Other job");
+  co.setJob([&](JCHEADER_Rec& j) {
+    j.AIAPrintArchitect = 2;
+    j.AIAExtraColumns = 2;
+    j.ZazaDivovAIACover = file;
+  });
+  std::vector<std::string> printed;
+  long rows = 0;
+  draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long r) {
+    printed = p;
+    rows = r;
+  });
+  GLO.PRINTPREVIEW = 1;
+  printFromForm([](Script& s) {
+    s.expectWindow("Print Preview").closeWindow();                     // the designer cover
+    s.expectWindow("Print Preview").run([] {}).closeWindow();          // the quantity layout
+  });
+  EXPECT_EQ(rows, 1) << "only the draw's job";
+  std::string all;
+  for (const auto& t : printed) all += t + "|";
+  EXPECT_NE(all.find("Harbor Office"), std::string::npos) << all;
+  EXPECT_NE(all.find("Harbor Developments"), std::string::npos) << all;
+  EXPECT_NE(all.find("1,900.00"), std::string::npos) << all;  // the payment due
+  // The quantity layout adds no cover of its own after the designer's.
+  UNIVERSALREPORT = 1;
+  JCH = co.job();
+  draws::DRAW.BlankForm = 0;
+  Script s;
+  runWithScript(s, [] { draws::PrintAIADrawQty(); });
+  UNIVERSALREPORT = 0;
+  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  EXPECT_EQ(text.find("Application For Payment"), std::string::npos);
+  EXPECT_EQ(text.find("APPLICATION AND CERTIFICATE"), std::string::npos);
+  EXPECT_NE(text.find("Continuation Sheet"), std::string::npos);
+}
+
+TEST_F(DrawPrinting, TheDesignerContinuationSheetWalksThePhasesAndRefusesACoverForm) {
+  schedule(3);
+  designer::FormFile form;
+  form.reportType = "PrintAIAContinuationFM";
+  form.reportName = "Phases";
+  designer::FormBand detail;
+  detail.kind = designer::BandKind::Detail;
+  designer::FormObject o;
+  o.kind = designer::ObjectKind::Field;
+  o.expression = "CompanyName";
+  o.at = {0, 0, 3000, 200};
+  detail.objects.push_back(o);
+  form.bands.push_back(detail);
+  ASSERT_TRUE(form.save(co.dir() + "/phases.frm"));
+  form.reportType = "PrintAIACoverFM";
+  ASSERT_TRUE(form.save(co.dir() + "/cover.frm"));
+  long rows = 0;
+  std::vector<std::string> printed;
+  draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long r) {
+    printed = p;
+    rows = r;
+  });
+  designer::FRB::REPORTSEARCHPATH = co.dir();
+  designer::FRB::REPORTFILENAME = "phases.frm";
+  Script s;
+  s.expectWindow("Print Preview").closeWindow();
+  runWithScript(s, [] { draws::PrintAIAContinuationFM(); });
+  EXPECT_EQ(rows, 3);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.front(), "Test Contractors");
+
+  designer::FRB::REPORTFILENAME = "cover.frm";
+  Script refused;
+  refused.expectBeep()
+      .expectMessage(co.dir() + "\\cover.frm File contain report of type \"PrintAIACoverFM\". Required report type: "
+                                "\"PrintAIAContinuationFM\"!",
+                     "Different report type", ICON::Hand)
+      .answer(BUTTON::OK);
+  runWithScript(refused, [] { draws::PrintAIAContinuationFM(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+
+  // The catalogues the designer offers.
+  const std::string cover = draws::coverCatalogue();
+  EXPECT_EQ(cover.rfind("@ProcessedFiles|1|0|PrintAIACoverFM||'JCHeader'|2|-1|JCHeader||Record ID|5|2|JCH:RecordID|@n13|", 0), 0u);
+  for (const char* item : {"AIAS tate|5|2|JCH:AIAState|@s15|", "Job is Closed|5|2|JCH:Closed|@n3|",
+                           "User Defined Field 10|5|2|JCH:UD10|@s40|", "UD 11|5|2|JCH:UD11|@s40|",
+                           "'ARCust'|4|-2|ARCust||Customer ID|5|3|ARC:CustomerID|@n_5|",
+                           "Job Address 1|5|2|JobAddress1 |@s50|", "Application Number|5|2|AppNo|@s6|"})
+    EXPECT_NE(cover.find(item), std::string::npos) << item;
+  EXPECT_EQ(draws::continuationCatalogue().size(), 130u);
+}
+
+TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverLast) {
+  schedule(3);
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAPrintArchitect = 0;
+    j.AIAExtraColumns = 1;
+    j.DistOwner = 1;
+  });
+  JCH = co.job();
+  Long billing = 0;
+  ASSERT_TRUE(draws::buildDrawFigures(JCH, DATE(3, 31, 2026), draws::HistoryUse::Print, billing));
+  draws::DRAW.BlankForm = 0;
+  UNIVERSALREPORT = 1;
+  Script s;
+  runWithScript(s, [] { draws::PrintAIADrawFillIn(); });
+  UNIVERSALREPORT = 0;
+  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  const std::size_t grid = text.find("CONTINUATION SHEET"), cover = text.find("Page 1 of");
+  ASSERT_NE(grid, std::string::npos) << text;
+  ASSERT_NE(cover, std::string::npos) << text;
+  EXPECT_LT(grid, cover) << "the cover comes last";
+  EXPECT_EQ(text.find("To Owner:"), std::string::npos) << "the cover carries values alone";
+  EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << "the continuation page counts after the cover\n" << text;
+  Workbook wb;
+  ASSERT_TRUE(wb.load(workbookPath()));
+  // Consecutive columns A to L; the extra heads one column to the left.
+  EXPECT_EQ(cellText(wb, 2, "K8"), "J");
+  EXPECT_EQ(cellText(wb, 2, "L9"), "AMOUNT DUE (G1-J)");
+  EXPECT_EQ(numberOf(wb, 2, "C11"), "1000.00");
+  EXPECT_EQ(numberOf(wb, 2, "E11"), "1000.00");
+  EXPECT_EQ(cellText(wb, 2, "H11"), "100.00%");
+  EXPECT_EQ(numberOf(wb, 2, "J11"), "50.00");
+  EXPECT_EQ(cellText(wb, 2, "H2"), "2");
+  EXPECT_EQ(cellText(wb, 1, "B3"), "Harbor Developments");
+  EXPECT_EQ(cellText(wb, 1, "N3"), "X");
+  EXPECT_EQ(cellText(wb, 2, "L1"), "Page 2 of 2");
+}
+
+TEST_F(DrawPrinting, TheSpreadsheetButtonOpensOnlyThisRunsWorkbook) {
+  schedule(3);
+  GLO.PRINTPREVIEW = 1;
+  printFromForm([](Script& s) { s.expectWindow("Print Preview").press("?Export"); });
+  ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
+  abc::ClearOfferedDocuments();
+  // The template can no longer be read: the application still prints, and the button says
+  // the workbook could not be made instead of opening the earlier run's.
+  {
+    std::FILE* f = std::fopen((co.dir() + "/" + draws::drawTemplateFile(draws::DrawTemplate::Standard)).c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("not a workbook", f);
+    std::fclose(f);
+  }
+  printFromForm([](Script& s) {
+    s.expectWindow("Print Preview")
+        .press("?Export")
+        .expectMessage("Corvane AR was unable to create the spreadsheet version of this|draw.  Please contact the "
+                       "Quillon support team for assistance.",
+                       "Spreadsheet Creation Failed", ICON::Asterisk)
+        .answer(BUTTON::OK);
+  });
+  EXPECT_TRUE(abc::OfferedDocuments().empty()) << "no blank or earlier name goes to the opener";
+  EXPECT_FALSE(EXISTS(workbookPath())) << "the earlier copy of the same draw is replaced, not kept";
+}
+
+TEST_F(DrawPrinting, TheChangeOrderTemplateKeepsItsOwnHeads) {
+  schedule(3);
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAChangeOrderColumns = 1;
+    j.AIAExtraColumns = 1;
+  });
+  const std::string text = printedPdf();
+  EXPECT_NE(text.find("Total Contract"), std::string::npos) << text;
+  Workbook wb;
+  ASSERT_TRUE(wb.load(workbookPath()));
+  // Columns L and M are the template's balance and retainage: no extra heads over them.
+  EXPECT_EQ(cellText(wb, 2, "L8"), "K");
+  EXPECT_EQ(cellText(wb, 2, "M8"), "L");
+  EXPECT_EQ(cellText(wb, 2, "M9"), "RETAINAGE");
+  EXPECT_EQ(numberOf(wb, 2, "C11"), "1000.00");
+  EXPECT_EQ(numberOf(wb, 2, "F11"), "1000.00");
+  EXPECT_EQ(numberOf(wb, 2, "H11"), "1000.00");
+  EXPECT_EQ(numberOf(wb, 2, "M11"), "50.00");
+  EXPECT_EQ(cellText(wb, 2, "E2"), "Test Contractors");
+  EXPECT_EQ(cellText(wb, 2, "M2"), "2");
+  EXPECT_EQ(cellText(wb, 2, "M1"), "Page 2 of 2");
+}
+
+TEST_F(DrawPrinting, APreprintedFormGetsTheValuesAlone) {
+  schedule(3);
+  co.setJob([](JCHEADER_Rec& j) {
+    j.AIAPrintArchitect = 3;
+    j.ArchitectJobNo = "LA-77";
+  });
+  const std::string text = printedPdf();
+  for (const char* absent : {"Application For Payment", "Continuation Sheet", "To Owner:", "Grand Total",
+                             "Description of Work"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+  for (const char* present : {"Harbor Developments", "LA-77", "Site work", "Phase 3"})
+    EXPECT_NE(text.find(present), std::string::npos) << present << "\n" << text;
+}
+
+TEST_F(DrawPrinting, AJobWithoutPhasesPrintsNothingAndTheNoteDoesNotStick) {
+  co.addJob("J2", "Quay Warehouse");
+  const std::string before = ar::NothingToPrvwText.clip();
+  JCH = co.job("J2");
+  draws::DRAW.BlankForm = 0;
+  GLO.PRINTPREVIEW = 1;
+  Script s;
+  s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...", ICON::Exclamation)
+      .answer(BUTTON::OK);
+  runWithScript(s, [] { draws::PrintAIADraw(); });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(ar::NothingToPrvwText.clip(), before) << "the next report shows its own note";
+  EXPECT_FALSE(EXISTS(co.dir() + "/temp/Job J2 Draw 2.xlsx")) << "nothing printed, no workbook";
+}
+
+TEST_F(DrawPrinting, TheBlankFormPrintsAnEmptyApplicationAndAnEmptyWorkbook) {
+  schedule(3);
+  JCH = co.job();
+  Long billing = 0;
+  ASSERT_TRUE(draws::buildDrawFigures(JCH, DATE(3, 31, 2026), draws::HistoryUse::Print, billing));
+  draws::DRAW.BlankForm = 1;
+  draws::DRAW.CoverChoice = 0;
+  UNIVERSALREPORT = 1;
+  Script s;
+  runWithScript(s, [] { draws::PrintAIADraw(); });
+  UNIVERSALREPORT = 0;
+  draws::DRAW.BlankForm = 0;
+  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Blank Draw Form.pdf"));
+  EXPECT_NE(text.find("Application For Payment"), std::string::npos) << text;
+  EXPECT_NE(text.find("Continuation Sheet"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Harbor"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Site work"), std::string::npos) << text;
+  Workbook wb;
+  ASSERT_TRUE(wb.load(co.dir() + "/temp/Blank Draw Form.xlsx"));
+  EXPECT_EQ(cellText(wb, 1, "B3"), "<empty>");
+  EXPECT_EQ(cellText(wb, 2, "B11"), "<empty>");
+  EXPECT_EQ(wb.activeSheet(), 1);
+}
+
+}  // namespace

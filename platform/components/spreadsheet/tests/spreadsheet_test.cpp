@@ -1,0 +1,131 @@
+// Workbooks written, saved and read back from real .xlsx files: texts stay texts, numbers
+// stay exact, borders, selections, copies of sheets and deleted rows and columns.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/components/spreadsheet/excel.h"
+#include "platform/components/spreadsheet/workbook.h"
+
+namespace {
+
+using namespace crv::spreadsheet;
+
+class Spreadsheet : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("crv_xlsx_" + std::to_string(::getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+};
+
+TEST(SpreadsheetNames, ColumnsAndCells) {
+  EXPECT_EQ(columnName(1), "A");
+  EXPECT_EQ(columnName(26), "Z");
+  EXPECT_EQ(columnName(27), "AA");
+  EXPECT_EQ(columnName(0), "");
+  EXPECT_EQ(parseCell("M36").column, 13);
+  EXPECT_EQ(parseCell("M36").row, 36);
+  EXPECT_EQ(parseCell("36").row, 0);
+  EXPECT_EQ(parseCell("B").row, 0);
+}
+
+TEST_F(Spreadsheet, WrittenCellsBordersAndSelectionReadBack) {
+  Workbook wb = Workbook::create({"Application", "Continuation 1"});
+  wb.setText(1, "B3", "=SUM(A1:A2)");
+  wb.setText(2, "B12", "    Contract Total");
+  wb.setNumber(1, "H16", "1250.50");
+  wb.setNumber(2, "C11", "-3.25");
+  wb.setText(2, "A11", "1");  // the item number as text
+  wb.setBorder(2, "C12", Edge::Top, "thin");
+  wb.setBorder(2, "C12", Edge::Right, "medium");
+  wb.select(2, "A1");
+  ASSERT_TRUE(wb.save(file("book.xlsx")));
+
+  Workbook back;
+  std::string error;
+  ASSERT_TRUE(back.load(file("book.xlsx"), &error)) << error;
+  ASSERT_EQ(back.sheetCount(), 2);
+  EXPECT_EQ(back.sheetName(1), "Application");
+  EXPECT_EQ(back.sheetName(2), "Continuation 1");
+  auto formula = back.cell(1, "B3");
+  ASSERT_TRUE(formula);
+  EXPECT_TRUE(formula->text);
+  EXPECT_EQ(formula->value, "=SUM(A1:A2)");
+  EXPECT_EQ(back.cell(2, "B12")->value, "    Contract Total");
+  EXPECT_FALSE(back.cell(1, "H16")->text);
+  EXPECT_EQ(back.cell(1, "H16")->value, "1250.50");
+  EXPECT_EQ(back.cell(2, "C11")->value, "-3.25");
+  EXPECT_TRUE(back.cell(2, "A11")->text);
+  EXPECT_FALSE(back.cell(2, "D11"));
+  EXPECT_EQ(back.borders(2, "C12").top, "thin");
+  EXPECT_EQ(back.borders(2, "C12").right, "medium");
+  EXPECT_EQ(back.borders(2, "C12").bottom, "");
+  EXPECT_EQ(back.activeSheet(), 2);
+  EXPECT_EQ(back.activeCell(2), "A1");
+}
+
+TEST_F(Spreadsheet, TheAutomationObjectFillsACopyOfATemplate) {
+  Workbook t = Workbook::create({"Application", "Continuation 1", "Continuation 2"});
+  t.setText(2, "B8", "Description of Work");
+  t.setBorder(2, "L1", Edge::Bottom, "thin");
+  ASSERT_TRUE(t.save(file("template.xlsx")));
+
+  Excel x;
+  ASSERT_TRUE(x.Init());
+  EXPECT_FALSE(x.OpenWorkbook(file("missing.xlsx")));
+  ASSERT_TRUE(x.OpenWorkbook(file("template.xlsx")));
+  x.SelectWorksheet(2);
+  x.WriteToCell("Grand Total", "B36");
+  x.WriteNumberToCell("4000.00", "C36");
+  x.SetCellBorders("C30:E30", Excel::EdgeTop, Excel::Continuous, Excel::Thin);
+  x.SetCellBorders("L9:L11", Excel::EdgeRight, Excel::Continuous, Excel::Thin);
+  x.SetCellBorders("L1:M1", Excel::EdgeBottom, Excel::LineNone, Excel::Thin);
+  EXPECT_EQ(x.CopyWorksheet(2, "Continuation 3"), 4);
+  x.SelectWorksheet(3);
+  x.WriteToCell("gone", "A5");
+  x.SelectRows(1, 36);
+  x.DeleteSelection(Excel::ShiftUp);
+  x.SelectColumns("A", "N");
+  x.DeleteSelection(15);
+  x.SelectWorksheet(1);
+  x.SelectCells("A1");
+  ASSERT_TRUE(x.SaveAs(file("Job J1 Draw 2")));
+  EXPECT_EQ(x.GetFileName(), file("Job J1 Draw 2.xlsx"));
+  x.Kill();
+  EXPECT_EQ(x.GetFileName(), file("Job J1 Draw 2.xlsx"));
+
+  Workbook back;
+  ASSERT_TRUE(back.load(file("Job J1 Draw 2.xlsx")));
+  ASSERT_EQ(back.sheetCount(), 4);
+  EXPECT_EQ(back.sheetName(4), "Continuation 3");
+  EXPECT_EQ(back.cell(2, "B36")->value, "Grand Total");
+  EXPECT_EQ(back.cell(4, "B8")->value, "Description of Work");  // the copy keeps the heading
+  EXPECT_EQ(back.cell(2, "B8")->value, "Description of Work");
+  EXPECT_EQ(back.usedRows(3), 0);
+  for (const char* c : {"C30", "D30", "E30"}) EXPECT_EQ(back.borders(2, c).top, "thin") << c;
+  EXPECT_EQ(back.borders(2, "F30").top, "");
+  EXPECT_EQ(back.borders(2, "L10").right, "thin");
+  EXPECT_EQ(back.borders(2, "L1").bottom, "");
+  EXPECT_EQ(back.activeSheet(), 1);
+  // The template itself is untouched.
+  Workbook tmpl;
+  ASSERT_TRUE(tmpl.load(file("template.xlsx")));
+  EXPECT_FALSE(tmpl.cell(2, "B36"));
+}
+
+TEST_F(Spreadsheet, AFailedSaveAnswersNoFileName) {
+  Excel x;
+  x.Init();
+  EXPECT_FALSE(x.SaveAs(file("nothing open")));
+  EXPECT_EQ(x.GetFileName(), "");
+  Workbook t = Workbook::create({"Sheet"});
+  ASSERT_TRUE(t.save(file("t.xlsx")));
+  ASSERT_TRUE(x.OpenWorkbook(file("t.xlsx")));
+  EXPECT_FALSE(x.SaveAs(file("no such folder/Job")));
+  EXPECT_EQ(x.GetFileName(), "");
+}
+
+}  // namespace
