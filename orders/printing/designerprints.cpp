@@ -18,6 +18,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/or/orpdet.h"
@@ -152,33 +153,24 @@ void entries(std::string& out, const std::vector<F>& fields, int level) {
 
 // ---- the engine -----------------------------------------------------------------------------
 
-template <class Head, class Line>
-struct Snapshot {
-  Head head{};
-  Line line{};
-  ARCUST_Rec customer{};
-  Str<50> v[5];
-  Str<3> user;
-};
-
 class FormEngine : public designer::CRuntimeReport {
  public:
   explicit FormEngine(const Member& m) : m_(m), view_(m.quote ? ORQPHEAD : ORPHEAD) {}
 
   bool OpenView() override {
     if (m_.quote) {
-      if (m_.customerFirst) view_.join(ARCUST, keyOf(ARC.KEYCUSTOMERID), {ORQPH.CustomerID});
-      view_.join(ORQPDET, keyOf(ORQPD.KEYQUOTEID), {ORQPH.UserID, ORQPH.QuoteID});
-      if (!m_.customerFirst) view_.join(ARCUST, keyOf(ARC.KEYCUSTOMERID), {ORQPH.CustomerID});
+      if (m_.customerFirst) view_.join(ARCUST, ARC.KEYCUSTOMERID, {ORQPH.CustomerID});
+      view_.join(ORQPDET, ORQPD.KEYQUOTEID, {ORQPH.UserID, ORQPH.QuoteID});
+      if (!m_.customerFirst) view_.join(ARCUST, ARC.KEYCUSTOMERID, {ORQPH.CustomerID});
       // The printing user's documents only, whatever the form's filter says.
       view_.addRange(ORQPH.UserID, db::Bound(USERID.clip()));
-      if (Order.empty() || !view_.setOrder(Order)) view_.setOrder(keyOf(ORQPH.KEYQUOTEID));
+      if (Order.empty() || !view_.setOrder(Order)) view_.setOrder(ORQPH.KEYQUOTEID);
     } else {
-      if (m_.customerFirst) view_.join(ARCUST, keyOf(ARC.KEYCUSTOMERID), {ORPH.CustomerID});
-      view_.join(ORPDET, keyOf(ORPD.KEYORDERID), {ORPH.UserID, ORPH.OrderID});
-      if (!m_.customerFirst) view_.join(ARCUST, keyOf(ARC.KEYCUSTOMERID), {ORPH.CustomerID});
+      if (m_.customerFirst) view_.join(ARCUST, ARC.KEYCUSTOMERID, {ORPH.CustomerID});
+      view_.join(ORPDET, ORPD.KEYORDERID, {ORPH.UserID, ORPH.OrderID});
+      if (!m_.customerFirst) view_.join(ARCUST, ARC.KEYCUSTOMERID, {ORPH.CustomerID});
       view_.addRange(ORPH.UserID, db::Bound(USERID.clip()));
-      if (Order.empty() || !view_.setOrder(Order)) view_.setOrder(keyOf(ORPH.KEYORDERID));
+      if (Order.empty() || !view_.setOrder(Order)) view_.setOrder(ORPH.KEYORDERID);
     }
     std::string filter = Filter;
     if (!filter.empty() && filter.front() == '=') {

@@ -90,8 +90,8 @@ void DocumentRun::Finish(const std::vector<std::string>& pages) {
       Str<260> file = PDFFILENAME;
       if (customers.size() > 1)
         file = count == 1 && pdfOfOne ? pdfOfOne(*last)
-                                      : dataFile(std::string(CLIP(std::string_view(pdfOfMany)).substr(0, pdfOfMany.rfind('.'))) +
-                                                 " of customer " + std::to_string(customer) + ".pdf");
+                                      : dataFile(pdfOfMany.substr(0, pdfOfMany.rfind('.')) + " of customer " +
+                                                 std::to_string(customer) + ".pdf");
       if (!writePdf(own, file, report().orientation())) continue;
       pdfRequest = 1;
       output_ = true;

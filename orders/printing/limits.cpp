@@ -144,9 +144,9 @@ class LimitsWindow {
         ReportFilter = std::to_string(id);
         DECIMALVARIABLE = Decimal(0);
         orderprint::printChosen(p.pick_ ? orderprint::Doc::PickTicket : orderprint::Doc::Order);
-        POST(EVENT::CloseWindow);
+        SetResponse(RequestCompleted);
       });
-      onAccepted("?Close", [this] { POST(EVENT::CloseWindow); });
+      onAccepted("?Close", [this] { SetResponse(RequestCancelled); });
       return Level::Benign;
     }
     void Opened() override { p.states(); }

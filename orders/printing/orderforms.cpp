@@ -88,14 +88,14 @@ struct StandardForm {
       d.pageOf(h, 7479, 3990);
       const char* terms[7] = {"CUSTOMER ID", "PURCHASE ORDER", "SALES REPRESENTATIVE", "PAYMENT TERMS", "SHIP VIA", "F.O.B.", "PAGE"};
       const int tx[7] = {146, 1021, 2292, 3844, 5406, 6510, 7250}, tw[7] = {823, 1271, 1542, 1552, 1094, 729, 625};
-      for (int i = 0; i < 7; ++i) d.text(f, tx[i], 3542, terms[i], 8, true, tw[i], HAlign::Center);
+      for (int i = 0; i < 7; ++i) d.text(f, tx[i], 3542, terms[i], 8, true, tw[i], HAlign::Centre);
       for (int x : {1010, 2292, 3833, 5396, 6500, 7240}) d.vline(f, x, 3500, 479);
       const char* cols[5] = {"QUANTITY", "ITEM NUMBER", "DESCRIPTION", "UNIT PRICE", "EXTENSION"};
       const int cx[5] = {146, 1010, 2167, 5406, 6635}, cw[5] = {854, 1146, 3229, 1219, 1240};
-      for (int i = 0; i < 5; ++i) d.text(f, cx[i], 4208, cols[i], 8, true, cw[i], HAlign::Center);
+      for (int i = 0; i < 5; ++i) d.text(f, cx[i], 4208, cols[i], 8, true, cw[i], HAlign::Centre);
       for (int x : {1000, 2156, 5396, 6625}) d.vline(f, x, 4115, 271);
     } else {
-      d.field(f, "BIGTITLE", 3313, 302, 4667, "@s20", report::bind(bigTitle), HAlign::Center, 36, true);
+      d.field(f, "BIGTITLE", 3313, 302, 4667, "@s20", report::bind(bigTitle), HAlign::Centre, 36, true);
       d.text(f, 4458, 1031, "ORDER DATE:", 8, true, 1333, HAlign::Right);
       d.text(f, 4458, 1240, "ORDER NUMBER:", 8, true, 1333, HAlign::Right);
       d.text(f, 4458, 1448, "DATE NEEDED:", 8, true, 1333, HAlign::Right);
@@ -122,11 +122,11 @@ struct StandardForm {
       d.pageOf(h, 7438, 3990);
       const char* terms[7] = {"CUSTOMER ID", "SALES REPRESENTATIVE", "PO NUMBER", "PAYMENT TERMS", "SHIP VIA", "FOB", "PAGE"};
       const int tx[7] = {146, 1010, 2531, 3521, 5250, 6510, 7031}, tw[7] = {854, 1510, 979, 1719, 1250, 510, 844};
-      for (int i = 0; i < 7; ++i) d.text(f, tx[i], 3531, terms[i], 8, true, tw[i], HAlign::Center);
+      for (int i = 0; i < 7; ++i) d.text(f, tx[i], 3531, terms[i], 8, true, tw[i], HAlign::Centre);
       for (int x : {1000, 2521, 3510, 5240, 6500, 7021}) d.vline(f, x, 3500, 479);
       const char* cols[6] = {"QUANTITY", "ITEM NUMBER", "UNIT", "DESCRIPTION", "UNIT PRICE", "EXTENSION"};
       const int cx[6] = {146, 1010, 2094, 2750, 5615, 6740}, cw[6] = {854, 1073, 646, 2854, 1115, 1135};
-      for (int i = 0; i < 6; ++i) d.text(f, cx[i], 4208, cols[i], 8, true, cw[i], HAlign::Center);
+      for (int i = 0; i < 6; ++i) d.text(f, cx[i], 4208, cols[i], 8, true, cw[i], HAlign::Centre);
       for (int x : {1000, 2083, 2740, 5604, 6729}) d.vline(f, x, 4115, 271);
     }
     d.box(f, 135, 3500, 7750, 177);
@@ -138,7 +138,7 @@ struct StandardForm {
     const char* totals[4] = {"SUBTOTAL:", "SALES TAX:", "SHIPPING:", "OTHER:"};
     const int ty[4] = {8750, 8917, 9083, 9240};
     for (int i = 0; i < 4; ++i) d.text(f, 5531, ty[i], totals[i], 8, true, 1031, HAlign::Right);
-    d.text(f, 5771, 9510, "TOTAL", 10, true, 646, HAlign::Center);
+    d.text(f, 5771, 9510, "TOTAL", 10, true, 646, HAlign::Centre);
     d.field(f, "REPORTFOOTERMESSAGE", quote ? 125 : 146, quote ? 8448 : 8458, quote ? 3094 : 2594, "@s100",
             report::bind(REPORTFOOTERMESSAGE), HAlign::Left, 6);
 
@@ -292,7 +292,7 @@ struct WorkOrderForm {
     d.text(f, 4000, 1333, "VESSMONT SERVICE GROUP", 9);
     d.text(f, 4000, 1469, "VESSMONT TECHNOLOGIES", 9);
     d.text(f, 4000, 1604, "VESSMONT SIGN GROUP", 9);
-    d.text(f, 5583, 1333, "Remit to:", 8, true, 2250, HAlign::Center);
+    d.text(f, 5583, 1333, "Remit to:", 8, true, 2250, HAlign::Centre);
     d.box(f, 219, 42, 3573, 2729);
     const char* labels[8] = {"BILL TO:", "Attn:", "Email:", "Phone:", "Fax:", "Job Location:", "Attn:", "Phone:"};
     const int ly[8] = {229, 948, 1125, 1302, 1479, 1656, 2365, 2531};
@@ -314,7 +314,7 @@ struct WorkOrderForm {
     d.box(f, 219, 2875, 3573, 1312);
     const char* times[5] = {"DATE", "TECHNICIAN", "IN", "OUT", "CUSTOMER SIGNATURE"};
     const int tx[5] = {219, 698, 1479, 1781, 2135}, tw[5] = {479, 781, 302, 354, 1657};
-    for (int i = 0; i < 5; ++i) d.text(f, tx[i], 2948, times[i], 8, false, tw[i], HAlign::Center);
+    for (int i = 0; i < 5; ++i) d.text(f, tx[i], 2948, times[i], 8, false, tw[i], HAlign::Centre);
     for (int x : {698, 1479, 1781, 2135}) d.vline(f, x, 2875, 1312);
     for (int y : {3115, 3312, 3521, 3729, 3937}) d.hline(f, 219, y, 3573);
     d.text(f, 281, 4208, "*SERVICE CHARGE OF 1.75% ON ACCOUNTS PAST DUE 30 DAYS.", 7, false);
@@ -334,7 +334,7 @@ struct WorkOrderForm {
     const int lx[8] = {3896, 4344, 5302, 5760, 6229, 6698, 7177, 7792};
     rpt.addBox(f, Rect{3896, 3187, 3896, 208}, report::Pen{1}, report::Black);
     for (int i = 0; i < 7; ++i) {
-      report::Control& c = d.text(f, lx[i], 3219, labour[i], 8, true, lx[i + 1] - lx[i], HAlign::Center);
+      report::Control& c = d.text(f, lx[i], 3219, labour[i], 8, true, lx[i + 1] - lx[i], HAlign::Centre);
       c.font.colour = report::White;
     }
     d.text(f, 6094, 5292, "TOTAL LABOR", 10);
@@ -347,7 +347,7 @@ struct WorkOrderForm {
     const char* cols[7] = {"QTY.", "UNIT", "ITEM ID", "DESCRIPTION", "SUPPLIER", "UNIT PRICE", "EXTENSION"};
     const int cx[8] = {240, 812, 1365, 2198, 4300, 5302, 6125, 7802};
     for (int i = 0; i < 7; ++i) {
-      report::Control& c = d.text(f, cx[i], 6167, cols[i], 8, true, cx[i + 1] - cx[i], HAlign::Center);
+      report::Control& c = d.text(f, cx[i], 6167, cols[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
       c.font.colour = report::White;
     }
     for (int x : {5302, 6125, 6948}) d.vline(f, x, 6323, 2632);

@@ -1,5 +1,6 @@
 // The pick ticket and the packing slip: read from the order tables themselves, one document
 // per order, each on pages of its own numbered "n of m" for that order.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ struct TicketForm {
     rpt.setFooter(Rect{0, 9000, 8500, 2021});
     const Id f = rpt.setForm(Rect{250, 250, 8000, 10500});
     head.draw(d, h, 1250, 917);
-    d.text(f, 4500, 302, pick ? "PICK TICKET" : "PACKING SLIP", 36, true, 3500, HAlign::Center);
+    d.text(f, 4500, 302, pick ? "PICK TICKET" : "PACKING SLIP", 36, true, 3500, HAlign::Centre);
     d.field(f, "REPORTFOOTERMESSAGE", 146, 8458, 2594, "@s100", report::bind(REPORTFOOTERMESSAGE), HAlign::Left, 6);
     if (pick) {
       d.text(f, 4458, 1031, "ORDER DATE:", 8, true, 1333, HAlign::Right);
@@ -124,7 +125,7 @@ struct TicketForm {
         d.field(h, "ShipToLine" + std::to_string(i + 1), 4760, 2583 + 177 * i, 3500, "@s50", report::bind(v.ship[i]));
       const char* t[6] = {"CUSTOMER ID", "PURCHASE ORDER", "SALES REPRESENTATIVE", "PAYMENT TERMS", "SHIP VIA", "PAGE"};
       const int tx[7] = {146, 1000, 2300, 3900, 5300, 6500, 7885};
-      for (int i = 0; i < 6; ++i) d.text(f, tx[i], 3531, t[i], 8, true, tx[i + 1] - tx[i], HAlign::Center);
+      for (int i = 0; i < 6; ++i) d.text(f, tx[i], 3531, t[i], 8, true, tx[i + 1] - tx[i], HAlign::Centre);
       d.field(h, "ORH:CustomerID", 292, 3990, 700, "@n_8", report::bind(ORH.CustomerID), HAlign::Right);
       d.field(h, "ORH:PurchaseOrder", 1250, 3990, 1200, "@s20", report::bind(ORH.PurchaseOrder));
       d.field(h, "ORH:SalesRep", 2550, 3990, 1500, "@s50", report::bind(ORH.SalesRep));
@@ -134,10 +135,10 @@ struct TicketForm {
       d.pageOf(h, 6950, 3990);
       const char* c[6] = {"ITEM NUMBER", "DESCRIPTION", "WEIGHT", "UNIT", "LOCATION / AREA", "QUANTITY"};
       const int cx[7] = {146, 1300, 3750, 4400, 5000, 6100, 7885};
-      for (int i = 0; i < 6; ++i) d.text(f, cx[i], 4130, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Center);
-      d.text(f, 6100, 4260, "required   pulled   short", 7, false, 1785, HAlign::Center);
+      for (int i = 0; i < 6; ++i) d.text(f, cx[i], 4130, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
+      d.text(f, 6100, 4260, "required   pulled   short", 7, false, 1785, HAlign::Centre);
     } else {
-      d.field(h, "ORH:Description", 4500, 1300, 3750, "@s60", report::bind(ORH.Description), HAlign::Center);
+      d.field(h, "ORH:Description", 4500, 1300, 3750, "@s60", report::bind(ORH.Description), HAlign::Centre);
       d.text(f, 125, 2375, "SHIP TO");
       d.text(f, 3792, 2375, "BILL TO");
       for (int i = 0; i < 4; ++i)
@@ -150,8 +151,8 @@ struct TicketForm {
       const char* r2[4] = {"PURCHASE ORDER", "ORDER DATE", "PAYMENT TERMS", "OUR ORDER NUMBER"};
       const int x[5] = {146, 2000, 4000, 5600, 7885};
       for (int i = 0; i < 4; ++i) {
-        d.text(f, x[i], 3531, r1[i], 8, true, x[i + 1] - x[i], HAlign::Center);
-        d.text(f, x[i], 4031, r2[i], 8, true, x[i + 1] - x[i], HAlign::Center);
+        d.text(f, x[i], 3531, r1[i], 8, true, x[i + 1] - x[i], HAlign::Centre);
+        d.text(f, x[i], 4031, r2[i], 8, true, x[i + 1] - x[i], HAlign::Centre);
       }
       d.field(h, "TodaysDate", 400, 3990, 1300, "@d1b", report::bind(v.todaysDate));
       d.field(h, "ORH:ShipVia", 2250, 3990, 1600, "@s20", report::bind(ORH.ShipVia));
@@ -165,7 +166,7 @@ struct TicketForm {
       d.pageOf(h, 6950, 250);
       const char* c[7] = {"Required", "Shipped", "Backordered", "UNIT", "ITEM NUMBER", "DESCRIPTION", "SERIAL NUMBER"};
       const int cx[8] = {146, 900, 1650, 2450, 2950, 4000, 6200, 7885};
-      for (int i = 0; i < 7; ++i) d.text(f, cx[i], 4700, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Center);
+      for (int i = 0; i < 7; ++i) d.text(f, cx[i], 4700, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
     }
     det = rpt.addDetail("INVOICEDET", 130);
     text = rpt.addDetail("INVOICETEXTDET", 130);

@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
@@ -340,8 +341,8 @@ bool sampleOrder() {
     int amount;
     Long seq;
   };
-  for (const S& x : {S{"Item 2", "Dummy Item Number 2", 6, 50, 300, 2222222224u},
-                     S{"Item 1", "Dummy Item Number 1", 2, 100, 200, 2222222225u}}) {
+  for (const S& x : {S{"Item 2", "Dummy Item Number 2", 6, 50, 300, sampleSequence(2)},
+                     S{"Item 1", "Dummy Item Number 1", 2, 100, 200, sampleSequence(3)}}) {
     ORPDET_Rec d;
     CLEAR(d);
     d.OrderID = SampleId;
@@ -360,7 +361,7 @@ bool sampleOrder() {
   CLEAR(t);
   t.OrderID = SampleId;
   t.TextFlag = 1;
-  t.SequenceNo = 2222222226u;
+  t.SequenceNo = sampleSequence(4);
   t.Text = kSampleText;
   return addOrderLine(t);
 }
@@ -558,8 +559,8 @@ bool sampleQuote() {
     int amount;
     Long seq;
   };
-  for (const S& x : {S{"Item 2", "Dummy Item Number 2", 6, 50, 300, 2222222224u},
-                     S{"Item 1", "Dummy Item Number 1", 2, 100, 200, 2222222225u}}) {
+  for (const S& x : {S{"Item 2", "Dummy Item Number 2", 6, 50, 300, sampleSequence(2)},
+                     S{"Item 1", "Dummy Item Number 1", 2, 100, 200, sampleSequence(3)}}) {
     ORQPDET_Rec d;
     CLEAR(d);
     d.QuoteID = SampleId;
@@ -578,7 +579,7 @@ bool sampleQuote() {
   CLEAR(t);
   t.QuoteID = SampleId;
   t.TextFlag = 1;
-  t.SequenceNo = 2222222226u;
+  t.SequenceNo = sampleSequence(4);
   t.Text = kSampleText;
   return addQuoteLine(t);
 }

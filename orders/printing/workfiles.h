@@ -28,7 +28,8 @@ namespace orderprint {
 inline Str<50> CompanyName, CompanyLine1, CompanyLine2, CompanyLine3, CompanyLine4;
 
 // The id the sample documents carry.
-inline constexpr Long SampleId = 2222222222u;
+inline constexpr Long SampleId = static_cast<Long>(2222222222u);
+inline constexpr Long sampleSequence(unsigned n) { return static_cast<Long>(2222222222u + n); }
 inline constexpr Long SampleRequest = 999999999;
 
 // "City, ST  Zip": the state alone when the city is blank.

@@ -1,5 +1,7 @@
 #include "orders/printing/tests/print_company.h"
 
+#include <gtest/gtest.h>
+
 #include <regex>
 
 #include "frame/reportrun.h"
