@@ -219,18 +219,17 @@ class FormEngine : public designer::CRuntimeReport {
     Byte pdf = 0;
     options.pdfButton = preview::PreviewButton{"Generate PDF File", "pdf.ico", &pdf};
     GLOBALRESPONSE = preview::PRINTPREVIEW(pages, EngineReport(), options);
-    printed_ = GLOBALRESPONSE == 1;
+    if (GLOBALRESPONSE == 1) {
+      std::vector<std::string> list = pages;
+      preview::HANDLECOPIES(list, EngineReport().copies, EngineReport().collate);
+      printed_ = preview::FlushPreview(list, EngineReport());
+    }
     if (pdf == 1) {
       // The PDF goes to the data folder under the print's name.
       PDFFILENAME = orderprint::dataFile(std::string(m_.type) + ".pdf");
       std::string why;
       if (report::pagesToPdf(pages, mapPath(PDFFILENAME.clip()), {}, &why)) printed_ = true;
       else ui::MESSAGE("The PDF could not be written:|" + why, "PDF", ui::ICON::Exclamation);
-    }
-    if (printed_) {
-      std::vector<std::string> list = pages;
-      preview::HANDLECOPIES(list, EngineReport().copies, EngineReport().collate);
-      preview::FlushPreview(list, EngineReport());
     }
   }
   bool printed() const { return printed_; }

@@ -429,7 +429,7 @@ void PrintOrder() {
 
 void PrintOrderVessmont() {
   WorkOrderRun r;
-  r.pdfOfOne = [](const Document&) { return DATAPATH.clip() + "\\Sales Order.pdf"; };
+  r.pdfOfOne = [](const Document&) { return dataFile("Sales Order.pdf"); };
   r.pdfOfMany = "Sales Order.pdf";
   r.emailSubject = title(companySettings()) + " from " + COMPANYNAME.clip();
   r.counted = [] { raiseOrderPrintCounts(); };

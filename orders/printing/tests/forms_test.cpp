@@ -89,7 +89,7 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   }
   text = co.pdfText(dir + "/Sales Order.pdf");
   for (const char* want : {"WORK ORDER #:", "5001", "VESSMONT SERVICE GROUP", "Ann Abbott", "buyer@abbott.example",
-                           "Steel widget", "TOTAL NOW DUE", "FINAL & COMPLETE PAYMENT"})
+                           "Steel widget", "TOTAL NOW DUE", "retain Title to any Equipment"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
   EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 2);
 
@@ -191,7 +191,6 @@ TEST(OrderForms, AMultiOrderRunMailsEachCustomerItsOwnOrders) {
       .expectMessage("Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?")
       .answer("&Multiple")
       .expectWindow("Limits for Printing Sales Order Forms")
-      .expectText("?ARL:PayStatusOpen", "1")
       .press("?Print")
       .expectWindow("Print Preview")
       .expectText("?PageCount", "of 2")

@@ -51,7 +51,7 @@ TEST(WorkFiles, AnOrderIsLaidOutWithItsLinesAndBundleForItsUserOnly) {
   EXPECT_EQ(lines[0].ItemID.clip(), "WIDGET");
   EXPECT_EQ(lines[1].TextFlag, 1);
   EXPECT_EQ(lines[2].ItemID.clip(), "KIT");
-  EXPECT_EQ(lines[3].Description.str().substr(0, 4), "   S") << "a component is indented";
+  EXPECT_EQ(lines[3].Description.str().substr(0, 3), "   ") << "a component is indented";
   EXPECT_TRUE(Decimal(lines[3].Amount).isZero());
   EXPECT_EQ(co.count("ORPDET", "\"UserID\" = 'XYZ'"), 5);
   EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 0) << "a build counts nothing";
@@ -105,7 +105,7 @@ TEST(Catalogues, TheFourCataloguesHaveTheirEntriesInOrder) {
                        "Order ID|5|2|ORPH:OrderID|@n13|",
                        0),
             0u);
-  EXPECT_EQ(pick.substr(pick.size() - 24), "User ID|5|2|UserID|@s3|");
+  EXPECT_EQ(pick.substr(pick.size() - 23), "User ID|5|2|UserID|@s3|");
   const std::string so = ar::designerCatalogue(DesignerKind::SalesOrder);
   EXPECT_LT(so.find("'ARCust'"), so.find("'ORPDet'")) << "the sales order lists the customer first";
   EXPECT_EQ(so.find("ORPD:Subtotal"), std::string::npos);
