@@ -1,6 +1,10 @@
 #include "orders/printing/formlayout.h"
 
+#include "platform/db/rows.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvmisc/attachments.h"
 
 namespace crv::ar::orderprint {
 
@@ -64,10 +68,45 @@ void Letterhead::fill(const SYSTEMS_Rec& s, const std::string& companyName, bool
 }
 
 void Letterhead::draw(Draw& d, Id band, int x, int y) {
-  d.field(band, "COMPNAME", x, y, 3240, "@s40", report::bind(name), report::HAlign::Left, 10, true);
+  ids_.push_back(d.field(band, "COMPNAME", x, y, 3240, "@s40", report::bind(name), report::HAlign::Left, 10, true).id);
   static const char* names[4] = {"COMPANYLINEONE", "COMPANYLINETWO", "COMPANYLINETHREE", "COMPANYLINEFOUR"};
   const int ys[4] = {177, 354, 531, 698};
-  for (int i = 0; i < 4; ++i) d.field(band, names[i], x, y + ys[i], 3240, "@s50", report::bind(line[i]));
+  for (int i = 0; i < 4; ++i) ids_.push_back(d.field(band, names[i], x, y + ys[i], 3240, "@s50", report::bind(line[i])).id);
+}
+
+void Letterhead::placeLogo(report::Report& r, Id band, int x, int y, const SYSTEMS_Rec& s, const std::string& imageType) {
+  const std::string type = s.UniversalLogo ? std::string("UniversalLogo") : imageType;
+  IMAGES_Rec img;
+  bool found = false;
+  db::forEach(
+      &IMAGES_Rec::KEYTYPENUMERICID, [&](IMAGES_Rec& k) { k.Type = type, k.NumericID = 1; },
+      [&](const IMAGES_Rec& i) { return UPPER(i.Type.clip()) == UPPER(type) && i.NumericID == 1; },
+      [&](const IMAGES_Rec& i) {
+        if (!i.StringID.blank()) return true;
+        img = i;
+        found = true;
+        return false;
+      });
+  const std::string code = found ? UPPER(img.LayoutCode.clip()) : std::string();
+  if (code == "L" || code == "B")
+    for (Id id : ids_) r.setSize(id, 0, r.rect(id).h);
+  if (!found || img.FileName.blank() || code == "N" || code == "B") return;
+  const IMAGES_Rec keep = IMG;
+  const Str<260> keptName = PDFFILENAME;
+  IMG = img;
+  const std::string file = EXTRACTIMAGEFILE() ? PDFFILENAME.clip() : std::string();
+  PDFFILENAME = keptName;
+  IMG = keep;
+  const std::optional<report::Size> natural = report::pictureSize(file);
+  int32_t w = 646, h = 854;
+  if (natural && natural->h > 0) w = natural->w, h = natural->h;
+  if (h > 850) w = static_cast<int32_t>(850LL * w / h), h = 850;
+  const long percent = img.SizePercent < 50 || img.SizePercent > 250 ? 100 : img.SizePercent;
+  w = static_cast<int32_t>(w * percent / 100), h = static_cast<int32_t>(h * percent / 100);
+  const int at = code == "C" ? x - 270 : x;
+  r.addImage(band, "IMAGE1", Rect{at, y, w, h}, file.empty() ? "~nophoto.gif" : file);
+  if (code == "C")
+    for (Id id : ids_) r.setPosition(id, r.rect(id).x - 920 + w, r.rect(id).y);
 }
 
 }  // namespace crv::ar::orderprint

@@ -2,6 +2,7 @@
 // Building blocks of the order and quote forms' layouts: texts, fields and rules at their
 // places in thousandths of an inch, and the company letterhead the forms share.
 #include <string>
+#include <vector>
 
 #include "platform/report/report.h"
 #include "platform/runtime/str.h"
@@ -37,6 +38,15 @@ struct Letterhead {
   // quote forms print them; otherwise the telephone alone.
   void fill(const SYSTEMS_Rec& s, const std::string& companyName, bool withFax);
   void draw(Draw& d, Id band, int x, int y);
+  // The company's stored logo of `imageType` ("UniversalLogo" when the company uses one logo
+  // for every form) on IMAGE1 at (x, y) of `band`: at most 850 high with its proportions
+  // kept, then scaled by the stored percent (50 to 250; anything else counts as 100). The
+  // layout code "N" prints the letterhead without the logo, "B" neither, "L" the logo alone,
+  // "C" the letterhead just right of the logo. No logo stored: the letterhead alone.
+  void placeLogo(report::Report& r, Id band, int x, int y, const SYSTEMS_Rec& s, const std::string& imageType);
+
+ private:
+  std::vector<Id> ids_;  // COMPNAME and the four lines, as drawn
 };
 
 }  // namespace crv::ar::orderprint

@@ -47,12 +47,14 @@ struct StandardForm {
   report::Report rpt;
   Letterhead head;
   Str<20> bigTitle;
-  Id det = 0, text = 0, foot = 0;
+  Id det = 0, text = 0, foot = 0, header = 0;
+
+  void logo(const SYSTEMS_Rec& s) { head.placeLogo(rpt, header, 490, 885, s, quote ? "PriceQuote" : "SalesOrder"); }
 
   explicit StandardForm(bool isQuote) : quote(isQuote) {
     rpt.setPaper(report::paper::Letter);
     Draw d{rpt};
-    const Id h = rpt.setHeader(Rect{0, 0, 8500, 4750});
+    const Id h = header = rpt.setHeader(Rect{0, 0, 8500, 4750});
     rpt.setDetailArea(Rect{0, 4750, 8500, 3896});
     rpt.setFooter(Rect{0, 9000, 8500, 2021});
     const Id f = rpt.setForm(Rect{250, 250, 8000, 10500});
@@ -202,6 +204,7 @@ class OrderRun : public DocumentRun {
     const SYSTEMS_Rec s = companySettings();
     form.bigTitle = UPPER(title(s));
     form.head.fill(s, COMPANYNAME.clip(), true);
+    form.logo(s);
     PDFFILENAME = DATAPATH.clip() + "\\Sales Order.pdf";
     CreateORPrint();
     forUserOrders([&](const ORPHEAD_Rec& h, const std::vector<ORPDET_Rec>& lines) {
@@ -229,6 +232,7 @@ class QuoteRun : public DocumentRun {
   void PrintDocuments() override {
     const SYSTEMS_Rec s = companySettings();
     form.head.fill(s, COMPANYNAME.clip(), true);
+    form.logo(s);
     PDFFILENAME = DATAPATH.clip() + "\\Sales Quote.pdf";
     CreateQuotePrint();
     const std::string user = USERID.clip();

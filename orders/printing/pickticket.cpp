@@ -95,12 +95,12 @@ struct TicketForm {
   report::Report rpt;
   Letterhead head;
   Values v;
-  Id det = 0, text = 0, space = 0, asmHeader = 0, asmDetail = 0, foot = 0, falseFoot = 0, weightPrompt = 0;
+  Id det = 0, text = 0, space = 0, asmHeader = 0, asmDetail = 0, foot = 0, falseFoot = 0, weightPrompt = 0, header = 0;
 
   explicit TicketForm(bool pick) {
     rpt.setPaper(report::paper::Letter);
     Draw d{rpt};
-    const Id h = rpt.setHeader(Rect{0, 0, 8500, 4750});
+    const Id h = header = rpt.setHeader(Rect{0, 0, 8500, 4750});
     rpt.setDetailArea(Rect{0, pick ? 4750 : 5150, 8500, pick ? 4250 : 3600});
     rpt.setFooter(Rect{0, 9000, 8500, 2021});
     const Id f = rpt.setForm(Rect{250, 250, 8000, 10500});
@@ -239,6 +239,7 @@ class TicketRun : public DocumentRun {
   void PrintDocuments() override {
     const SYSTEMS_Rec s = companySettings();
     form.head.fill(s, COMPANYNAME.clip(), false);
+    form.head.placeLogo(form.rpt, form.header, 490, 885, s, "SalesOrder");
     PDFFILENAME = DATAPATH.clip() + (pick_ ? "\\Pick Ticket.pdf" : "\\Packing Slip.pdf");
     std::vector<ORHEADER_Rec> orders;
     if (DECIMALVARIABLE.value() > Decimal(0)) {

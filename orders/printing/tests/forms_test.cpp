@@ -11,6 +11,8 @@
 #include "orders/printing/tests/print_company.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "orders/printing/printprocs.h"
 #include "platform/ui/script.h"
 
 namespace orderprinttest {
@@ -232,6 +234,29 @@ TEST(OrderForms, AMissingDesignerFormPrintsNothing) {
   fromOrderList(s);
   EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 0);
   EXPECT_EQ(co.count("ORPHEAD"), 0);
+}
+
+// A stored logo whose layout code leaves out both the picture and the letterhead ("B").
+TEST(OrderForms, ALogoRowCanLeaveTheLetterheadOut) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  PrintCompany::add(IMAGES, [] {
+    IMG.Type = "SalesOrder";
+    IMG.NumericID = 1;
+    IMG.FileName = "logo.png";
+    IMG.LayoutCode = "B";
+  });
+  UNIVERSALREPORT = 1;  // the pages go straight into their PDF
+  DECIMALVARIABLE = Decimal(static_cast<std::int64_t>(order));
+  ReportFilter = "";
+  Script s;
+  runWithScript(s, [] { ar::PrintOrder(); });
+  UNIVERSALREPORT = 0;
+  const std::string text = co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf");
+  EXPECT_TRUE(has(text, "SALES ORDER")) << text;
+  EXPECT_FALSE(has(text, "12 Harbor Way")) << text;
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
 }
 
 }  // namespace
