@@ -436,8 +436,7 @@ class DocumentForm {
       return Level::Benign;
     }
     void print(bool pickTicket) {
-      Update();
-      if (Relate::get(T::headFile()).Update() != Level::Benign) return;
+      if (SaveAndStay() != Level::Benign) return;
       const Long id = T::docId();
       if constexpr (T::Order) {
         if (pickTicket) orderprint::pickTicketButton(id, false);
@@ -445,11 +444,8 @@ class DocumentForm {
       } else {
         orderprint::printQuoteButton(id);
       }
-      CLEAR(T::head());
-      if constexpr (T::Order) ORH.OrderID = id;
-      else ORQH.QuoteID = id;
-      if constexpr (T::Order) GET(ORHEADER, ORH.KEYORDERID);
-      else GET(ORQHEAD, ORQH.KEYQUOTEID);
+      // The print counted the document: the row as it is now is the form's.
+      Relate::get(T::headFile()).RefreshCurrent();
       DISPLAY();
     }
     void PrimeFields() override {

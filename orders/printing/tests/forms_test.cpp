@@ -236,6 +236,86 @@ TEST(OrderForms, AMissingDesignerFormPrintsNothing) {
   EXPECT_EQ(co.count("ORPHEAD"), 0);
 }
 
+// The order form's Print and Pick Ticket buttons write the header first and read it back
+// after the print counted it, so OK then saves without a clash; the quote form prints too.
+TEST(OrderForms, TheOrderAndQuoteFormsPrintTheirDocument) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  {
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?Change")
+        .expectWindow("Changing a Sales Order")
+        .type("?ORH:Description", "Shelving, north wall")
+        .press("?Print")
+        .expectWindow("Print Preview")
+        .press("?Email")
+        .expectWindow("Changing a Sales Order")
+        .press("?PickTicket")
+        .expectWindow("Print Preview")
+        .press("?Close")
+        .expectWindow("Changing a Sales Order")
+        .press("?OK")
+        .expectWindow("Sales Orders")
+        .press("?Close");
+    fromOrderList(s);
+  }
+  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
+  EXPECT_EQ(co.orderCount(order, "PickTicketCount"), 0);
+  EXPECT_EQ(co.count("ORHEADER", "\"Description\" = 'Shelving, north wall'"), 1);
+  EXPECT_TRUE(has(co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf"), "Shelving, north wall"));
+
+  co.quote("2", "Racks");
+  {
+    Script s;
+    s.expectWindow("Price Quotes")
+        .pickRow("?Browse:1", 2)
+        .press("?Change")
+        .expectWindow("Changing a Price Quote")
+        .press("?Print")
+        .expectWindow("Print Preview")
+        .press("?Email")
+        .expectWindow("Changing a Price Quote")
+        .press("?OK")
+        .expectWindow("Price Quotes")
+        .press("?Close");
+    runWithScript(s, [] { ar::BrowseQuote(); });
+  }
+  EXPECT_EQ(co.count("ORQHEAD", "\"QuotePrintCount\" = 1 AND \"CustomerID\" = 2"), 1);
+  const auto msgs = co.server.messages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Baker Homes", "office@baker.example"})}));
+}
+
+// Pick tickets from their limits: each order once; a second run leaves the printed ones out.
+TEST(OrderForms, PickTicketsFromTheLimitsLeaveOutThosePrinted) {
+  PrintCompany co;
+  const Long first = co.order("1", "Shelving");
+  const Long second = co.order("2", "Racks");
+  auto run = [](bool again) {
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?PrintPickTickets")
+        .expectMessage("Would you prefer to print a Pick Ticket for the highlighted |order, or for multiple orders?")
+        .answer("&Multiple")
+        .expectWindow("Limits for Printing Pick Tickets")
+        .press("?Print");
+    if (again) s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...").answer(1);
+    else s.expectWindow("Print Preview").expectText("?PageCount", "of 2").press("?Email");
+    s.expectWindow("Sales Orders").press("?Close");
+    runWithScript(s, [] { ar::BrowseOrder(); });
+  };
+  run(false);
+  EXPECT_EQ(co.orderCount(first, "PickTicketCount"), 1);
+  EXPECT_EQ(co.orderCount(second, "PickTicketCount"), 1);
+  EXPECT_EQ(co.server.messages().size(), 2u);
+  run(true);
+  EXPECT_EQ(co.orderCount(first, "PickTicketCount"), 1);
+  EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'Print Pick Tickets'"), 1);
+}
+
 // A stored logo whose layout code leaves out both the picture and the letterhead ("B").
 TEST(OrderForms, ALogoRowCanLeaveTheLetterheadOut) {
   PrintCompany co;
