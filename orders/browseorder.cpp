@@ -218,6 +218,15 @@ class OrderList {
         SetResponse(OriginalRequest == SelectRecord ? RequestCancelled : RequestCompleted);
       return ProcedureWindow::TakeAccepted();
     }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      orderprint::alertPrintMenu(p.QuickWindow, {"?PrintOrders", "?PrintPickTickets", "?PrintPackSlip"});
+    }
+    Level TakeFieldEvent() override {
+      if (orderprint::takePrintMenu(p.QuickWindow, {"?PrintOrders", "?PrintPickTickets", "?PrintPackSlip"}))
+        return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
+    }
     void CallProcedure(int number, Long request) override {
       if (number != 1) return;
       if (request == InsertRecord) DECIMALVARIABLE = 0;

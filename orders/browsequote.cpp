@@ -213,6 +213,14 @@ class QuoteList {
     void Opened() override {
       if (OriginalRequest != SelectRecord) p.QuickWindow["?Select"].hide();
     }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      orderprint::alertPrintMenu(p.QuickWindow, {"?PrintQuote"});
+    }
+    Level TakeFieldEvent() override {
+      if (orderprint::takePrintMenu(p.QuickWindow, {"?PrintQuote"})) return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
+    }
     Level TakeAccepted() override {
       if (ACCEPTED() == p.QuickWindow.feq("?Close"))
         SetResponse(OriginalRequest == SelectRecord ? RequestCancelled : RequestCompleted);

@@ -496,6 +496,14 @@ class DocumentForm {
       p.buildShipTo();
       p.fill();
     }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      orderprint::alertPrintMenu(p.QuickWindow, {"?Print"});
+    }
+    Level TakeFieldEvent() override {
+      if (orderprint::takePrintMenu(p.QuickWindow, {"?Print"})) return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
+    }
     Level TakeEvent() override {
       const Level rv = ProcedureWindow::TakeEvent();
       // A saved line opens the line form again for the next one.

@@ -1,5 +1,6 @@
 #include "orders/printing/printchoice.h"
 
+#include "frame/printmenu.h"
 #include "orders/printing/workfiles.h"
 #include "platform/abc/exports.h"
 #include "platform/components/designer/runtimereport.h"
@@ -168,6 +169,23 @@ void printQuoteButton(Long quoteId) {
   ReportFilter = "";
   printChosen(Doc::Quote);
   previewBack();
+}
+
+void alertPrintMenu(ui::Window& w, std::initializer_list<const char*> buttons) {
+  for (const char* b : buttons) w[b].alert(ui::KEY::MouseRight);
+}
+
+bool takePrintMenu(ui::Window& w, std::initializer_list<const char*> buttons) {
+  const ui::EventInfo& ev = w.event();
+  if (ev.event != ui::EVENT::AlertKey || ev.key != ui::KEY::MouseRight) return false;
+  for (const char* b : buttons) {
+    if (ev.field != w.feq(b)) continue;
+    const int choice = ui::POPUP(kPrintMenu);
+    if (choice == PrintDirect) GLO.PRINTPREVIEW = 0;
+    if (choice == PrintPreview || choice == PrintDirect) ui::POST(ui::EVENT::Accepted, w.feq(b));
+    return true;
+  }
+  return false;
 }
 
 }  // namespace crv::ar::orderprint

@@ -3,9 +3,14 @@
 // the reprint question, then the form the company settings choose for the document:
 // the designer's form ("ZazaDivov", built from the work file; its file must exist), the
 // customer's work order ("Vessmont", sales orders only) or the standard form.
+#include <initializer_list>
 #include <string>
 
 #include "platform/runtime/types.h"
+
+namespace crv::ui {
+class Window;
+}
 
 namespace crv::ar::orderprint {
 
@@ -26,5 +31,11 @@ void printOrderButton(Long orderId, bool fromList);
 void pickTicketButton(Long orderId, bool fromList);
 void packSlipButton(Long orderId);
 void printQuoteButton(Long quoteId);
+
+// The right-click menu of the print buttons: preview as set, straight to the default printer
+// for this one print, or nothing; either of the first two then presses the button.
+void alertPrintMenu(ui::Window& w, std::initializer_list<const char*> buttons);
+// True when the window's event was a right click on one of `buttons` (the menu was offered).
+bool takePrintMenu(ui::Window& w, std::initializer_list<const char*> buttons);
 
 }  // namespace crv::ar::orderprint

@@ -316,6 +316,31 @@ TEST(OrderForms, PickTicketsFromTheLimitsLeaveOutThosePrinted) {
   EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'Print Pick Tickets'"), 1);
 }
 
+// The print buttons' right-click menu: preview as set, or nothing.
+TEST(OrderForms, ThePrintButtonsOfferTheirMenuOnARightClick) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  const char* menu =
+      "[~preview.ico]&Preview the Report to Screen|[~print.ico]Print Report Directly to Default Printer|[~cross.ico]Cancel";
+  Script s;
+  s.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 1)
+      .key("?PrintPackSlip", KEY::MouseRight)
+      .expectPopup(menu)
+      .answer(3)
+      .key("?PrintPackSlip", KEY::MouseRight)
+      .expectPopup(menu)
+      .answer(1)
+      .expectWindow("Print Preview")
+      .press("?Email")
+      .expectWindow("Sales Orders")
+      .press("?Close");
+  fromOrderList(s);
+  EXPECT_EQ(co.orderCount(order, "PackSlipCount"), 1);
+  EXPECT_EQ(co.server.messages().size(), 1u);
+  EXPECT_EQ(GLO.PRINTPREVIEW, 1);
+}
+
 // A stored logo whose layout code leaves out both the picture and the letterhead ("B").
 TEST(OrderForms, ALogoRowCanLeaveTheLetterheadOut) {
   PrintCompany co;
