@@ -88,6 +88,12 @@ class LimitsWindow {
     else SELECT(control);
     DISPLAY();
   }
+  void customerName(Str<50>& field) {
+    GLOBALREQUEST = SelectRecord;
+    abc::openProcedure("BrowseARCust");
+    if (GLOBALRESPONSE == RequestCompleted) field = ARC.CustomerName;
+    DISPLAY();
+  }
   // The one row of the kind, made the first time.
   void readRow() {
     CLEAR(ARL);
@@ -125,12 +131,15 @@ class LimitsWindow {
       onAccepted("?ARL:CustomerTo", [this] {
         if (!AcceptingAll()) p.customerField(ARL.CustomerTo, "?ARL:CustomerTo", false);
       });
+      // The order limits' buttons pick the name end of the range first, then the number end.
       onAccepted("?CallLookup", [this] {
         Update();
+        if (!p.pick_) p.customerName(ARL.NameFrom);
         p.customerField(ARL.CustomerFrom, "?ARL:CustomerFrom", true);
       });
       onAccepted("?CallLookup:2", [this] {
         Update();
+        if (!p.pick_) p.customerName(ARL.NameTo);
         p.customerField(ARL.CustomerTo, "?ARL:CustomerTo", true);
       });
       onAccepted("?Print", [this] {

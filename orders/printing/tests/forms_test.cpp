@@ -341,6 +341,27 @@ TEST(OrderForms, ThePrintButtonsOfferTheirMenuOnARightClick) {
   EXPECT_EQ(GLO.PRINTPREVIEW, 1);
 }
 
+// The order limits' "..." picks the name end of the range, then the number end.
+TEST(OrderForms, TheOrderLimitsLookUpTheCustomerNameThenItsNumber) {
+  PrintCompany co;
+  Script s;
+  s.expectWindow("Limits for Printing Sales Order Forms")
+      .check("?ARL:SelectedCustomers")
+      .press("?CallLookup")
+      .expectWindow("Customer Entry")
+      .pickRow("?Browse:1", 2)
+      .press("?Select")
+      .expectWindow("Customer Entry")
+      .pickRow("?Browse:1", 1)
+      .press("?Select")
+      .expectWindow("Limits for Printing Sales Order Forms")
+      .expectText("?ARL:NameFrom", "Baker Homes")
+      .expectText("?ARL:CustomerFrom", "1")
+      .press("?Close");
+  runWithScript(s, [] { ar::LimitPrintOrder(); });
+  EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'Print Sales Orders' AND \"PayStatusOpen\" = 1"), 1);
+}
+
 // A stored logo whose layout code leaves out both the picture and the letterhead ("B").
 TEST(OrderForms, ALogoRowCanLeaveTheLetterheadOut) {
   PrintCompany co;
