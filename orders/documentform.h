@@ -487,11 +487,10 @@ class DocumentForm {
         p.QuickWindow["?Print"].disable();
         if constexpr (T::Order) p.QuickWindow["?PickTicket"].disable();
       }
-      if constexpr (T::Order) {
-        USERFILE_Rec u;
-        if (!db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }) || !u.PrintSalesOrders)
-          p.QuickWindow["?Print"].disable();
-      }
+      // A user whose rights cannot be read gets none.
+      USERFILE_Rec u;
+      const bool read = static_cast<bool>(db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }));
+      if (!read || !(T::Order ? u.PrintSalesOrders : u.PrintAccess)) p.QuickWindow["?Print"].disable();
       p.EnteredCustomer = T::head().CustomerID ? std::to_string(T::head().CustomerID) : "";
       p.buildShipTo();
       p.fill();

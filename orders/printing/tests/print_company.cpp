@@ -37,6 +37,7 @@ PrintCompany::PrintCompany() {
        "\"Address\" = '400 Abbott St' WHERE \"CustomerID\" = 1");
   exec("UPDATE \"ARCUST\" SET \"Email\" = 'office@baker.example' WHERE \"CustomerID\" = 2");
   exec("UPDATE \"INMASTER\" SET \"Weight\" = 2.25 WHERE \"ItemID\" = 'WIDGET'");
+  exec("UPDATE \"USERFILE\" SET \"PrintAccess\" = 1 WHERE \"UserID\" = 'ABC'");
   const std::string ini = mail::emailSettingsFile(dir());
   PUTINI("Email", "Server", "127.0.0.1", ini);
   PUTINI("Email", "Port", std::to_string(server.port()), ini);
