@@ -7,6 +7,7 @@
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
+#include "orders/printing/printchoice.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
@@ -55,6 +56,9 @@ class OrderList {
     w.button("?CreatePOs", "Create POs").at(303, 196, 45, 14);
     w.button("?CreateJob", "Create Job").at(352, 196, 45, 14);
     w.button("?Shipping", "Shipping").at(4, 216, 45, 14);
+    w.button("?PrintOrders", "Print Orders").at(190, 216, 55, 14);
+    w.button("?PrintPickTickets", "Print Pick Tickets").at(249, 216, 65, 14);
+    w.button("?PrintPackSlip", "Print Pack Slip").at(318, 216, 55, 14);
     w.button("?Close", "Close").at(420, 216, 45, 14);
   }
 
@@ -176,6 +180,18 @@ class OrderList {
         openProcedure("PreviewPurchaseOrders");
       });
       onAccepted("?CreateJob", [this] { p.createJob(); });
+      onAccepted("?PrintOrders", [this] {
+        if (p.highlighted()) orderprint::printOrderButton(ORH.OrderID, true);
+        p.BRW1.ResetSort(true);
+      });
+      onAccepted("?PrintPickTickets", [this] {
+        if (p.highlighted()) orderprint::pickTicketButton(ORH.OrderID, true);
+        p.BRW1.ResetSort(true);
+      });
+      onAccepted("?PrintPackSlip", [this] {
+        if (p.highlighted()) orderprint::packSlipButton(ORH.OrderID);
+        p.BRW1.ResetSort(true);
+      });
       onAccepted("?Shipping", [this] {
         openProcedure("ShippingSwitchboard");
         p.BRW1.ResetSort(true);
@@ -191,13 +207,25 @@ class OrderList {
       if (!read || !u.FulfilOrders) p.QuickWindow["?Fulfillment"].disable();
       SYSTEMS_Rec s;
       db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
-      if (!s.SalesOrderName.blank()) p.QuickWindow.caption(s.SalesOrderName.clip() + "s");
+      if (!s.SalesOrderName.blank()) {
+        p.QuickWindow.caption(s.SalesOrderName.clip() + "s");
+        p.QuickWindow["?PrintOrders"].text("Print " + s.SalesOrderName.clip() + "s");
+      }
       seedShipVia();
     }
     Level TakeAccepted() override {
       if (ACCEPTED() == p.QuickWindow.feq("?Close"))
         SetResponse(OriginalRequest == SelectRecord ? RequestCancelled : RequestCompleted);
       return ProcedureWindow::TakeAccepted();
+    }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      orderprint::alertPrintMenu(p.QuickWindow, {"?PrintOrders", "?PrintPickTickets", "?PrintPackSlip"});
+    }
+    Level TakeFieldEvent() override {
+      if (orderprint::takePrintMenu(p.QuickWindow, {"?PrintOrders", "?PrintPickTickets", "?PrintPackSlip"}))
+        return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
     }
     void CallProcedure(int number, Long request) override {
       if (number != 1) return;

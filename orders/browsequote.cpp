@@ -6,6 +6,7 @@
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
+#include "orders/printing/printchoice.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
@@ -96,6 +97,7 @@ class QuoteList {
     w.list("?Browse:1").at(4, 20, 452, 160).imm().from(List1.source()).columns(List1.formats());
     w.button("?CreateOrder", "Create Sales Order").at(4, 186, 70, 14).tip("Create a Sales Order from the Highlighted Price Quote");
     w.button("?CreateJob", "Create Job").at(78, 186, 50, 14);
+    w.button("?PrintQuote", "Print Price Quote").at(4, 206, 70, 14).tip("Print Highlighted Price Quote");
     w.button("?Duplicate", "Duplicate").at(320, 186, 40, 14);
     w.button("?Select", "&Select").at(140, 186, 40, 14);
     w.button("?Insert", "&Insert").at(184, 186, 40, 14);
@@ -193,6 +195,10 @@ class QuoteList {
         p.BRW1.ResetSort(true);
       });
       onAccepted("?CreateJob", [this] { p.createJob(); });
+      onAccepted("?PrintQuote", [this] {
+        if (p.BRW1.UpdateViewRecord() == Level::Benign) orderprint::printQuoteButton(ORQH.QuoteID);
+        p.BRW1.ResetSort(true);
+      });
       onAccepted("?Duplicate", [this] {
         if (p.BRW1.UpdateViewRecord() != Level::Benign) return;
         ORDMOD.DuplicateHeader = ORQH;
@@ -206,6 +212,14 @@ class QuoteList {
     }
     void Opened() override {
       if (OriginalRequest != SelectRecord) p.QuickWindow["?Select"].hide();
+    }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      orderprint::alertPrintMenu(p.QuickWindow, {"?PrintQuote"});
+    }
+    Level TakeFieldEvent() override {
+      if (orderprint::takePrintMenu(p.QuickWindow, {"?PrintQuote"})) return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
     }
     Level TakeAccepted() override {
       if (ACCEPTED() == p.QuickWindow.feq("?Close"))

@@ -16,6 +16,7 @@
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
+#include "orders/printing/printchoice.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
@@ -28,6 +29,7 @@
 #include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/ui/ui.h"
 
@@ -144,6 +146,7 @@ class DocumentForm {
     if constexpr (T::Order) {
       w.button("?Fulfillment", "Fulfillment").at(8, 120, 50, 12);
       w.button("?CreateInvoice", "Create Invoice").at(60, 120, 50, 12);
+      w.button("?PickTicket", "Pick Ticket").at(112, 120, 50, 12);
     } else {
       w.button("?CreateOrder", "Create Order").at(8, 108, 50, 12).hide();
     }
@@ -409,6 +412,10 @@ class DocumentForm {
           if (convertQuoteToOrder()) SetResponse(RequestCompleted);
         });
       }
+      // A print shows the header as on screen: it is written first, and read again after,
+      // as the print counted it.
+      onAccepted("?Print", [this] { print(false); });
+      if constexpr (T::Order) onAccepted("?PickTicket", [this] { print(true); });
       onAccepted(hid("TaxCode"), [this] {
         if (AcceptingAll()) return;
         p.taxRoutine();
@@ -427,6 +434,19 @@ class DocumentForm {
       onAccepted("?MoveDown", [this] { p.Lines.move(T::docId(), Move::Down); });
       onAccepted("?MoveBottom", [this] { p.Lines.move(T::docId(), Move::Bottom); });
       return Level::Benign;
+    }
+    void print(bool pickTicket) {
+      if (SaveAndStay() != Level::Benign) return;
+      const Long id = T::docId();
+      if constexpr (T::Order) {
+        if (pickTicket) orderprint::pickTicketButton(id, false);
+        else orderprint::printOrderButton(id, false);
+      } else {
+        orderprint::printQuoteButton(id);
+      }
+      // The print counted the document: the row as it is now is the form's.
+      Relate::get(T::headFile()).RefreshCurrent();
+      DISPLAY();
     }
     void PrimeFields() override {
       SYSTEMS_Rec s;
@@ -462,9 +482,26 @@ class DocumentForm {
           if (!copyDuplicateQuote(error)) MESSAGE(error);
         }
       }
+      // A document prints once it has been saved.
+      if (OriginalRequest != ChangeRecord) {
+        p.QuickWindow["?Print"].disable();
+        if constexpr (T::Order) p.QuickWindow["?PickTicket"].disable();
+      }
+      // A user whose rights cannot be read gets none.
+      USERFILE_Rec u;
+      const bool read = static_cast<bool>(db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }));
+      if (!read || !(T::Order ? u.PrintSalesOrders : u.PrintAccess)) p.QuickWindow["?Print"].disable();
       p.EnteredCustomer = T::head().CustomerID ? std::to_string(T::head().CustomerID) : "";
       p.buildShipTo();
       p.fill();
+    }
+    void SetAlerts() override {
+      ProcedureWindow::SetAlerts();
+      orderprint::alertPrintMenu(p.QuickWindow, {"?Print"});
+    }
+    Level TakeFieldEvent() override {
+      if (orderprint::takePrintMenu(p.QuickWindow, {"?Print"})) return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
     }
     Level TakeEvent() override {
       const Level rv = ProcedureWindow::TakeEvent();

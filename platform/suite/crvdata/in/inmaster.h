@@ -21,7 +21,8 @@ namespace crv {
   F(UnitCost, DECIMAL, 31, 15)         \
   F(QuantityOnHand, DECIMAL, 15, 4)    \
   F(QuantityCommitted, DECIMAL, 15, 4) \
-  F(QuantityOut, DECIMAL, 15, 4)
+  F(QuantityOut, DECIMAL, 15, 4)       \
+  F(Weight, DECIMAL, 15, 3)
 #define INMASTER_KEYS(K)                    \
   K(KEYITEMID, "+ItemID", "primary nocase") \
   K(KEYUPC, "+UPC,+ItemID", "")

@@ -106,7 +106,12 @@ namespace crv {
   F(CashVaultAccount, STRING, 12)             \
   F(BankDepositAccount, STRING, 12)           \
   F(StatementOptions, BYTE)                   \
-  F(StatementDesignerFile, STRING, 250)
+  F(StatementDesignerFile, STRING, 250)       \
+  F(PickTicketFormat, STRING, 10)             \
+  F(PickTicketForm, STRING, 250)              \
+  F(PackSlipFormat, STRING, 10)               \
+  F(PackSlipForm, STRING, 250)                \
+  F(PhoneOnForms, BYTE)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)

@@ -1,0 +1,67 @@
+#pragma once
+// The run of the fixed-layout order and quote documents (the sales order, the customer's
+// work order, the price quote, the pick ticket and the packing slip): the module's report
+// run, its body run once whatever the limits tables hold, and the output of a run that
+// knows its documents.
+//
+// Each document closes its own page group, so "page n of m" counts that document's pages
+// and the next one starts at page 1. The e-mail goes to each customer with only that
+// customer's documents, each customer's PDF made of its own pages; a run of one document
+// names its PDF after it, a run of several after the kind. The documents count as printed
+// (`counted` is called) only when they went out: printed, written to a PDF or e-mailed; a
+// preview closed without any of these, or a cancelled run, changes nothing.
+//
+//   struct PrintThing : DocumentRun {
+//     void PrintDocuments() override { … Begin(doc); Print(band)…; End(); … }
+//   };
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/reportrun.h"
+#include "platform/report/report.h"
+#include "platform/runtime/types.h"
+
+namespace crv::ar::orderprint {
+
+// One document of the run: its customer, number, recipient and pages.
+struct Document {
+  Long customer = 0;
+  std::string number;
+  std::string emailAddress, emailName;
+  int firstPage = 0, endPage = 0;
+};
+
+// "<data folder>/<name>", the name made safe as a file name.
+std::string dataFile(const std::string& name);
+
+class DocumentRun : public OnceReportFrame {
+ public:
+  DocumentRun(std::string procedure, report::Report& rpt);
+
+  // The PDF of one document, of several documents of one customer, and of the whole run.
+  std::function<std::string(const Document&)> pdfOfOne;
+  std::string pdfOfMany;
+  std::string emailSubject;
+  // Once the documents went out: the print counts.
+  std::function<void()> counted;
+
+  // Runs; answers RequestCompleted when the documents went out, else RequestCancelled.
+  int Run();
+  const std::vector<Document>& documents() const { return docs_; }
+
+ protected:
+  virtual void PrintDocuments() = 0;
+  // A document starts (on a new page) and ends: its pages become a group of their own.
+  void Begin(Document d);
+  void End();
+
+ private:
+  void TakeRecord() override { PrintDocuments(); }
+  void Finish(const std::vector<std::string>& pages);
+
+  std::vector<Document> docs_;
+  bool output_ = false;
+};
+
+}  // namespace crv::ar::orderprint

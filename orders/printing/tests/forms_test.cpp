@@ -1,0 +1,389 @@
+// The printed order and quote forms from the order and quote windows, every part real: the
+// preview, the PDF (its text read back with pdftotext) and the e-mail received by an SMTP
+// server on 127.0.0.1; the print counts and the reprint questions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "orders/orderprocs.h"
+#include "orders/printing/printchoice.h"
+#include "orders/printing/tests/print_company.h"
+#include "platform/components/mail/pdfemailer.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "orders/printing/printprocs.h"
+#include "platform/ui/script.h"
+
+namespace orderprinttest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using mail::testing::json;
+using mail::testing::partBytes;
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+void fromOrderList(Script& s) { runWithScript(s, [] { ar::BrowseOrder(); }); }
+
+TEST(PrintWording, ReprintCountsReadOnceTwiceAndNTimes) {
+  EXPECT_EQ(ar::orderprint::countText(1), "once");
+  EXPECT_EQ(ar::orderprint::countText(2), "twice");
+  EXPECT_EQ(ar::orderprint::countText(7), "7 times");
+}
+
+// One order of one customer: the sales order, the customer's work order, the pick ticket and
+// the packing slip each preview, become a PDF and reach the customer; the quote too.
+TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
+  PrintCompany co;
+  const Long order = co.order("1", "Warehouse shelving");
+  ASSERT_GT(order, 0);
+  const std::string dir = co.dir();
+
+  // The sales order.
+  {
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?PrintOrders")
+        .expectMessage("Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?",
+                       "Select Print Process")
+        .answer("&Highlighted")
+        .expectWindow("Print Preview")
+        .expectText("?PageCount", "of 1")
+        .press("?Email")
+        .expectWindow("Sales Orders")
+        .press("?Close");
+    fromOrderList(s);
+  }
+  const std::string orderPdf = dir + "/Sales Order 5001 from Harbor Ridge Contracting.pdf";
+  ASSERT_TRUE(std::filesystem::exists(orderPdf));
+  std::string text = co.pdfText(orderPdf);
+  for (const char* want : {"SALES ORDER", "5001", "Abbott Street Builders", "400 Abbott St", "Denver, CO 80202",
+                           "Steel widget", "Deliver to the rear door", "Widget kit", "Corner bracket", "SUBTOTAL:",
+                           "Harbor Ridge Contracting", "12 Harbor Way", "Phone: 303-555-0100", "1 of 1"})
+    EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
+  auto msgs = co.server.messages();
+  ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
+  EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Ann Abbott", "buyer@abbott.example"})}));
+  EXPECT_EQ(msgs[0]["headers"]["subject"], "Sales Order from Harbor Ridge Contracting");
+  EXPECT_EQ(partBytes(msgs[0]["parts"][1]), mail::testing::slurp(orderPdf));
+
+  // The customer's work order, after the reprint question.
+  co.exec("UPDATE \"SYSTEMS\" SET \"SalesOrderFormat\" = 'Vessmont'");
+  {
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?PrintOrders")
+        .expectMessage("Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?")
+        .answer("&Highlighted")
+        .expectMessage("This Sales Order form has already been printed once.|Are you sure you wish to reprint the order?",
+                       "Re-Print Order?")
+        .answer("&Yes")
+        .expectWindow("Print Preview")
+        .press("?Email")
+        .expectWindow("Sales Orders")
+        .press("?Close");
+    fromOrderList(s);
+  }
+  text = co.pdfText(dir + "/Sales Order.pdf");
+  for (const char* want : {"WORK ORDER #:", "5001", "VESSMONT SERVICE GROUP", "Ann Abbott", "buyer@abbott.example",
+                           "Steel widget", "TOTAL NOW DUE", "retain Title to any Equipment"})
+    EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 2);
+
+  // The pick ticket: locations, the bundle to assemble, the weight with its decimals.
+  {
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?PrintPickTickets")
+        .expectMessage("Would you prefer to print a Pick Ticket for the highlighted |order, or for multiple orders?")
+        .answer("&Highlighted")
+        .expectWindow("Print Preview")
+        .press("?Email")
+        .expectWindow("Sales Orders")
+        .press("?Close");
+    fromOrderList(s);
+  }
+  text = co.pdfText(dir + "/Pick Ticket 5001 from Harbor Ridge Contracting.pdf");
+  for (const char* want : {"PICK TICKET", "MAIN / A1", "BUNDLES TO BE ASSEMBLED", "(KIT) Widget kit", "(WIDGET) Steel widget",
+                           "Total Weight:", "6.75", "Same", "1 of 1"})
+    EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  EXPECT_EQ(co.orderCount(order, "PickTicketCount"), 1);
+
+  // The packing slip.
+  {
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?PrintPackSlip")
+        .expectWindow("Print Preview")
+        .press("?Email")
+        .expectWindow("Sales Orders")
+        .press("?Close");
+    fromOrderList(s);
+  }
+  text = co.pdfText(dir + "/Packing Slip 5001 from Harbor Ridge Contracting.pdf");
+  for (const char* want : {"PACKING SLIP", "Thank You", "Steel widget", "Abbott Street Builders", "Same", "Origin"})
+    EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  EXPECT_EQ(co.orderCount(order, "PackSlipCount"), 1);
+
+  // The quote, from the quote list.
+  {
+    Script s;
+    s.expectWindow("Price Quotes")
+        .pickRow("?Browse:1", 1)
+        .press("?PrintQuote")
+        .expectWindow("Print Preview")
+        .press("?Email")
+        .expectWindow("Price Quotes")
+        .press("?Close");
+    runWithScript(s, [] { ar::BrowseQuote(); });
+  }
+  text = co.pdfText(dir + "/Price Quote 7001 from Harbor Ridge Contracting.pdf");
+  for (const char* want : {"QUOTE", "7001", "QUOTE EXPIRES:", "Steel widget", "Widget kit", "Abbott Street Builders"})
+    EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  EXPECT_EQ(co.count("ORQHEAD", "\"QuotePrintCount\" = 1"), 1);
+
+  msgs = co.server.messages();
+  ASSERT_EQ(msgs.size(), 5u);
+  for (const auto& m : msgs) EXPECT_EQ(m["to"], json::array({json::array({"Ann Abbott", "buyer@abbott.example"})}));
+}
+
+// A preview closed without printing, a PDF or an e-mail counts nothing.
+TEST(OrderForms, APreviewClosedUnprintedCountsNothing) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  Script s;
+  s.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 1)
+      .press("?PrintOrders")
+      .expectMessage("Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?")
+      .answer("&Highlighted")
+      .expectWindow("Print Preview")
+      .press("?Close")
+      .expectWindow("Sales Orders")
+      .press("?PrintPickTickets")
+      .expectMessage("Would you prefer to print a Pick Ticket for the highlighted |order, or for multiple orders?")
+      .answer("&Highlighted")
+      .expectWindow("Print Preview")
+      .press("?Close")
+      .expectWindow("Sales Orders")
+      .press("?Close");
+  fromOrderList(s);
+  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 0);
+  EXPECT_EQ(co.orderCount(order, "PickTicketCount"), 0);
+  EXPECT_TRUE(co.server.messages().empty());
+}
+
+// Orders of two customers printed from the limits: each order numbered by itself, each
+// customer e-mailed its own order only.
+TEST(OrderForms, AMultiOrderRunMailsEachCustomerItsOwnOrders) {
+  PrintCompany co;
+  const Long first = co.order("1", "Shelving for Abbott");
+  const Long second = co.order("2", "Racks for Baker");
+  Script s;
+  s.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 1)
+      .press("?PrintOrders")
+      .expectMessage("Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?")
+      .answer("&Multiple")
+      .expectWindow("Limits for Printing Sales Order Forms")
+      .press("?Print")
+      .expectWindow("Print Preview")
+      .expectText("?PageCount", "of 2")
+      .press("?Email")
+      .expectWindow("Sales Orders")
+      .press("?Close");
+  fromOrderList(s);
+  const auto msgs = co.server.messages();
+  ASSERT_EQ(msgs.size(), 2u) << mail::lastPDFEmailResult().error;
+  EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Ann Abbott", "buyer@abbott.example"})}));
+  EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Baker Homes", "office@baker.example"})}));
+  const std::string a = co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf");
+  const std::string b = co.pdfText(co.dir() + "/Sales Order 5002 from Harbor Ridge Contracting.pdf");
+  EXPECT_TRUE(has(a, "Shelving for Abbott")) << a;
+  EXPECT_FALSE(has(a, "Racks for Baker"));
+  EXPECT_TRUE(has(b, "Racks for Baker")) << b;
+  EXPECT_TRUE(has(a, "1 of 1")) << "each order numbers its own pages";
+  EXPECT_TRUE(has(b, "1 of 1"));
+  EXPECT_EQ(co.orderCount(first, "OrderPrintCount"), 1);
+  EXPECT_EQ(co.orderCount(second, "OrderPrintCount"), 1);
+  EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'Print Sales Orders'"), 1);
+}
+
+// A form the company names but that is not there prints nothing and counts nothing.
+TEST(OrderForms, AMissingDesignerFormPrintsNothing) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  co.exec("UPDATE \"SYSTEMS\" SET \"SalesOrderFormat\" = 'ZazaDivov', \"SalesOrderForm\" = 'C:\\Forms\\none.frm'");
+  Script s;
+  s.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 1)
+      .press("?PrintOrders")
+      .expectMessage("Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?")
+      .answer("&Highlighted")
+      .expectMessage("ZazaDivov filename: C:\\Forms\\none.frm does not exist.")
+      .answer(1)
+      .expectWindow("Sales Orders")
+      .press("?Close");
+  fromOrderList(s);
+  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 0);
+  EXPECT_EQ(co.count("ORPHEAD"), 0);
+}
+
+// The order form's Print and Pick Ticket buttons write the header first and read it back
+// after the print counted it, so OK then saves without a clash; the quote form prints too.
+TEST(OrderForms, TheOrderAndQuoteFormsPrintTheirDocument) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  {
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?Change")
+        .expectWindow("Changing a Sales Order")
+        .type("?ORH:Description", "Shelving, north wall")
+        .press("?Print")
+        .expectWindow("Print Preview")
+        .press("?Email")
+        .expectWindow("Changing a Sales Order")
+        .press("?PickTicket")
+        .expectWindow("Print Preview")
+        .press("?Close")
+        .expectWindow("Changing a Sales Order")
+        .press("?OK")
+        .expectWindow("Sales Orders")
+        .press("?Close");
+    fromOrderList(s);
+  }
+  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
+  EXPECT_EQ(co.orderCount(order, "PickTicketCount"), 0);
+  EXPECT_EQ(co.count("ORHEADER", "\"Description\" = 'Shelving, north wall'"), 1);
+  EXPECT_TRUE(has(co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf"), "Shelving, north wall"));
+
+  co.quote("2", "Racks");
+  {
+    Script s;
+    s.expectWindow("Price Quotes")
+        .pickRow("?Browse:1", 2)
+        .press("?Change")
+        .expectWindow("Changing a Price Quote")
+        .press("?Print")
+        .expectWindow("Print Preview")
+        .press("?Email")
+        .expectWindow("Changing a Price Quote")
+        .press("?OK")
+        .expectWindow("Price Quotes")
+        .press("?Close");
+    runWithScript(s, [] { ar::BrowseQuote(); });
+  }
+  EXPECT_EQ(co.count("ORQHEAD", "\"QuotePrintCount\" = 1 AND \"CustomerID\" = 2"), 1);
+  const auto msgs = co.server.messages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Baker Homes", "office@baker.example"})}));
+}
+
+// Pick tickets from their limits: each order once; a second run leaves the printed ones out.
+TEST(OrderForms, PickTicketsFromTheLimitsLeaveOutThosePrinted) {
+  PrintCompany co;
+  const Long first = co.order("1", "Shelving");
+  const Long second = co.order("2", "Racks");
+  auto run = [](bool again) {
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?PrintPickTickets")
+        .expectMessage("Would you prefer to print a Pick Ticket for the highlighted |order, or for multiple orders?")
+        .answer("&Multiple")
+        .expectWindow("Limits for Printing Pick Tickets")
+        .press("?Print");
+    if (again) s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...").answer(1);
+    else s.expectWindow("Print Preview").expectText("?PageCount", "of 2").press("?Email");
+    s.expectWindow("Sales Orders").press("?Close");
+    runWithScript(s, [] { ar::BrowseOrder(); });
+  };
+  run(false);
+  EXPECT_EQ(co.orderCount(first, "PickTicketCount"), 1);
+  EXPECT_EQ(co.orderCount(second, "PickTicketCount"), 1);
+  EXPECT_EQ(co.server.messages().size(), 2u);
+  run(true);
+  EXPECT_EQ(co.orderCount(first, "PickTicketCount"), 1);
+  EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'Print Pick Tickets'"), 1);
+}
+
+// The print buttons' right-click menu: preview as set, or nothing.
+TEST(OrderForms, ThePrintButtonsOfferTheirMenuOnARightClick) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  const char* menu =
+      "[~preview.ico]&Preview the Report to Screen|[~print.ico]Print Report Directly to Default Printer|[~cross.ico]Cancel";
+  Script s;
+  s.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 1)
+      .key("?PrintPackSlip", KEY::MouseRight)
+      .expectPopup(menu)
+      .answer(3)
+      .key("?PrintPackSlip", KEY::MouseRight)
+      .expectPopup(menu)
+      .answer(1)
+      .expectWindow("Print Preview")
+      .press("?Email")
+      .expectWindow("Sales Orders")
+      .press("?Close");
+  fromOrderList(s);
+  EXPECT_EQ(co.orderCount(order, "PackSlipCount"), 1);
+  EXPECT_EQ(co.server.messages().size(), 1u);
+  EXPECT_EQ(GLO.PRINTPREVIEW, 1);
+}
+
+// The order limits' "..." picks the name end of the range, then the number end.
+TEST(OrderForms, TheOrderLimitsLookUpTheCustomerNameThenItsNumber) {
+  PrintCompany co;
+  Script s;
+  s.expectWindow("Limits for Printing Sales Order Forms")
+      .check("?ARL:SelectedCustomers")
+      .press("?CallLookup")
+      .expectWindow("Customer Entry")
+      .pickRow("?Browse:1", 2)
+      .press("?Select")
+      .expectWindow("Customer Entry")
+      .pickRow("?Browse:1", 1)
+      .press("?Select")
+      .expectWindow("Limits for Printing Sales Order Forms")
+      .expectText("?ARL:NameFrom", "Baker Homes")
+      .expectText("?ARL:CustomerFrom", "1")
+      .press("?Close");
+  runWithScript(s, [] { ar::LimitPrintOrder(); });
+  EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'Print Sales Orders' AND \"PayStatusOpen\" = 1"), 1);
+}
+
+// A stored logo whose layout code leaves out both the picture and the letterhead ("B").
+TEST(OrderForms, ALogoRowCanLeaveTheLetterheadOut) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  PrintCompany::add(IMAGES, [] {
+    IMG.Type = "SalesOrder";
+    IMG.NumericID = 1;
+    IMG.FileName = "logo.png";
+    IMG.LayoutCode = "B";
+  });
+  UNIVERSALREPORT = 1;  // the pages go straight into their PDF
+  DECIMALVARIABLE = Decimal(static_cast<std::int64_t>(order));
+  ReportFilter = "";
+  Script s;
+  runWithScript(s, [] { ar::PrintOrder(); });
+  UNIVERSALREPORT = 0;
+  const std::string text = co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf");
+  EXPECT_TRUE(has(text, "SALES ORDER")) << text;
+  EXPECT_FALSE(has(text, "12 Harbor Way")) << text;
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
+}
+
+}  // namespace
+}  // namespace orderprinttest
