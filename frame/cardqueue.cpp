@@ -18,6 +18,7 @@
 #include "platform/suite/crvdata/cs/csdetb.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/suite/crvmisc/giftlinekeys.h"
 #include "platform/suite/crvmisc/postingkit.h"
@@ -67,21 +68,6 @@ void requestFor(const CSAUTHB_Rec& r, const char* tranCode) {
   }
   CARDMOD.CardTranCode = tranCode;
 }
-
-// Sends the request; true when approved. A card procedure that is not there approves nothing.
-bool send(bool quiet) {
-  CARDMOD.CardQuietMode = quiet ? 1 : 0;
-  CARDMOD.CardAutoRetry = quiet ? 1 : 0;
-  const bool ran = abc::callProcedure("ProcessCardTransaction");
-  CARDMOD.CardQuietMode = 0;
-  CARDMOD.CardAutoRetry = 0;
-  const bool approved = ran && !CLIP(GLO.REFNO.str()).empty();
-  GLO.CARDNUMBER = "";  // clear card data never outlives the call
-  if (!approved) GLO.REFNO = "";
-  return approved;
-}
-
-
 
 bool findCardRow(Long recordId) {
   CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
@@ -198,7 +184,7 @@ bool resendHeader(Long headerId) {
     ReportFilter = "Gift Card";
     CARDMOD.CardTranCode = item == "**GCRELOAD**" ? "VoidReload" : item == "**GCISSUE**" ? "VoidIssue" : "VoidSale";
     const Decimal amount = l.Amount;
-    if (send(true)) {
+    if (sendCardRequest(true, true)) {
       if (GET(lines(), pos) && Decimal(l.Amount) == amount && !DELETE(lines()))
         ui::MESSAGE(failure("CSDetB Record Deletion02 Error"));
       clearError();
@@ -211,7 +197,7 @@ bool resendHeader(Long headerId) {
     if (!GET(cards(), pos) || r.HeaderID != headerId) continue;
     const CSAUTHB_Rec row = r;
     requestFor(row, "VoidSale");
-    if (send(true)) dropSent(pos, headerId, "CSAuthB Record Deletion Error");
+    if (sendCardRequest(true, true)) dropSent(pos, headerId, "CSAuthB Record Deletion Error");
     else allSent = false;
   }
   return allSent;
@@ -259,7 +245,7 @@ bool sendVoiceAuths(Long headerId) {
     const CardExpiry exp = decipherCardExpiry(row.Date, row.Time, row.ExpDate.str());
     CARDMOD.CardExpYear = exp.year;
     CARDMOD.CardExpMonth = exp.month;
-    const bool approved = send(false);
+    const bool approved = sendCardRequest(false);
     if (GET(cards(), pos) && r.HeaderID == headerId) {
       if (approved) {
         r.TranCode = "VoiceAuth";
@@ -315,9 +301,41 @@ std::vector<Long> headersFrom(UShort batch, bool orAbove) {
 
 }  // namespace
 
+int cardSystem() {
+  SYSTEMS_Rec s;
+  if (!db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; })) return 0;
+  return s.CreditCardSystem;
+}
+
+// A card procedure that is not there approves nothing.
+bool sendCardRequest(bool quiet, bool retry) {
+  bool ran = false;
+  switch (cardSystem()) {
+    case 1:
+      CARDMOD.CardQuietMode = quiet ? 1 : 0;
+      CARDMOD.CardAutoRetry = retry ? 1 : 0;
+      ran = abc::callProcedure("ProcessCardTransaction");
+      CARDMOD.CardQuietMode = 0;
+      CARDMOD.CardAutoRetry = 0;
+      break;
+    case 2:
+      ReportFilter = "GenericVoid";
+      ran = abc::callProcedure("ProcessCardTransaction2");
+      break;
+    default:
+      break;
+  }
+  const bool approved = ran && !CLIP(GLO.REFNO.str()).empty();
+  GLO.CARDNUMBER = "";
+  CARDMOD.CardExpMonth = "";
+  CARDMOD.CardExpYear = "";
+  if (!approved) GLO.REFNO = "";
+  return approved;
+}
+
 bool sendCardReversal(const CSAUTHB_Rec& r, bool quiet) {
   requestFor(r, Decimal(r.Amount) < Decimal(0) ? "VoidReturn" : "VoidSale");
-  return send(quiet);
+  return sendCardRequest(quiet, quiet);
 }
 
 // The first header of the reversal queue, made when there is none; its record id, 0 when it

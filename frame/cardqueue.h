@@ -17,6 +17,17 @@
 namespace crv {
 
 inline constexpr int kCardClaimMinutes = 10;
+
+// The company's card processor (SYS:CreditCardSystem): 1 the first, 2 the second, 0 none (and
+// then nothing is ever sent).
+int cardSystem();
+
+// Sends the card request filled in through the company's processor; true when approved.
+// `quiet`: the first processor's reversal, decline and error messages stay away (the second
+// shows its own); `retry`: it is a queued reversal sent again. Clear card data never outlives
+// the call.
+bool sendCardRequest(bool quiet, bool retry = false);
+
 inline constexpr UShort kCardReversalBatch = 100;
 inline constexpr UShort kCardVoiceAuthBatch = 101;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/cardqueue.h"
 #include "frame/cardrequest.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
@@ -31,33 +32,8 @@ std::string part(const std::string& text, std::size_t from, std::size_t count) {
   return CLIP(text.substr(from - 1, count));
 }
 
-// Sends the request through the company's processor; true when approved. Clear card data
-// never outlives the call.
-bool send(bool quiet) {
-  const int system = cardSystem();
-  bool ran = false;
-  if (system == 1) {
-    CARDMOD.CardQuietMode = quiet ? 1 : 0;
-    ran = abc::callProcedure("ProcessCardTransaction");
-    CARDMOD.CardQuietMode = 0;
-  } else if (system == 2) {
-    ReportFilter = "GenericVoid";
-    ran = abc::callProcedure("ProcessCardTransaction2");
-  }
-  const bool approved = ran && !GLO.REFNO.blank();
-  GLO.CARDNUMBER = "";
-  CARDMOD.CardExpMonth = "";
-  CARDMOD.CardExpYear = "";
-  return approved;
-}
-
 }  // namespace
 
-int cardSystem() {
-  SYSTEMS_Rec s;
-  if (!db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; })) return 0;
-  return s.CreditCardSystem;
-}
 
 bool reverseGiftLine(const CSDETB_Rec& line, bool quiet) {
   const std::string item = line.ItemID.clip();
@@ -72,7 +48,7 @@ bool reverseGiftLine(const CSDETB_Rec& line, bool quiet) {
   DECIMALVARIABLE = Decimal(line.Amount);
   ReportFilter = "Gift Card";
   CARDMOD.CardTranCode = item == kGiftReload ? "VoidReload" : item == kGiftIssue ? "VoidIssue" : "VoidSale";
-  return send(quiet);
+  return sendCardRequest(quiet);
 }
 
 bool reverseCardPayment(const CSAUTHB_Rec& r, bool quiet) {
@@ -94,7 +70,7 @@ bool reverseCardPayment(const CSAUTHB_Rec& r, bool quiet) {
     ReportFilter = "Credit Card";
   }
   CARDMOD.CardTranCode = Decimal(r.Amount) < Decimal(0) ? "VoidReturn" : "VoidSale";
-  return send(quiet);
+  return sendCardRequest(quiet);
 }
 
 Long reversalHolder() {

@@ -4,6 +4,7 @@
 // register.
 #include <string>
 
+#include "frame/cardqueue.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
@@ -13,8 +14,7 @@ namespace crv::pos {
 
 inline constexpr ULong kReversalBatch = 100;
 
-// The card system of the company: 1 the first processor, 2 the second, else none.
-int cardSystem();
+using crv::cardSystem;
 
 // Sends the reversal of a gift-card line (its transaction record read back); true when
 // approved. Quiet: the processor's own messages stay away.

@@ -25,6 +25,7 @@
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/dialogs.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
 
 namespace crv::pos {
 

@@ -10,6 +10,7 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 #include "frame/reportrun.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 
 namespace crv::ar::listings {
 
