@@ -4,6 +4,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/attachments.h"
 
 namespace crv::ar::orderprint {

@@ -18,6 +18,7 @@
 #include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/suite/crvdata/or/orqpdet.h"
 #include "platform/suite/crvdata/or/orqphead.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::ar {
 

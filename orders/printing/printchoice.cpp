@@ -9,6 +9,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvdata/or/orqhead.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar::orderprint {

@@ -11,9 +11,11 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/or/orashd.h"
 #include "platform/suite/crvdata/or/ordetail.h"
+#include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvdata/or/orpdet.h"
 #include "platform/suite/crvdata/or/orphead.h"
 #include "platform/suite/crvdata/or/orqashd.h"
@@ -21,6 +23,7 @@
 #include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/suite/crvdata/or/orqpdet.h"
 #include "platform/suite/crvdata/or/orqphead.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {

@@ -8,6 +8,7 @@
 #include "orders/printing/tests/print_company.h"
 #include "orders/printing/workfiles.h"
 #include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/or/orpdet.h"
 #include "platform/suite/crvdata/or/orphead.h"
