@@ -106,7 +106,9 @@ namespace crv {
   F(CashVaultAccount, STRING, 12)             \
   F(BankDepositAccount, STRING, 12)           \
   F(StatementOptions, BYTE)                   \
-  F(StatementDesignerFile, STRING, 250)
+  F(StatementDesignerFile, STRING, 250)       \
+  F(DefaultAPAccount1, STRING, 12)            \
+  F(DefaultAPAccount2, STRING, 12)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)
