@@ -218,7 +218,7 @@ Split splitAmount(bool separateMarkup, char type, Byte method, const Decimal& bi
   return {cost, billing - cost};
 }
 
-std::string shortDate(Date d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "d1"); }
+std::string shortDate(Date d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "d01"); }
 
 std::string money(const Decimal& d) { return leftJustified(FORMAT(d, "n$-20.2")); }
 

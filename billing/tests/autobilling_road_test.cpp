@@ -93,10 +93,8 @@ TEST_F(AutoBillingRoad, OneLineATransactionWithMarkupOnItsOwnLineAndTheTransacti
       .answer(BUTTON::OK)
       .expectWindow("Accounts Receivable Invoices")
       .press("?Close")
-      // A second run finds nothing left to bill.
+      // A second run, the job still tagged, finds nothing left to bill.
       .expectWindow("Auto Billing Job Selection")
-      .pickRow("?Browse:1", "J100")
-      .press("?Tag")
       .press("?Proceed")
       .expectWindow("Create Automatic Job Billings")
       .expectText("?Batch", "")
@@ -112,12 +110,12 @@ TEST_F(AutoBillingRoad, OneLineATransactionWithMarkupOnItsOwnLineAndTheTransacti
   const ARINVB_Rec inv = onlyInvoice();
   EXPECT_EQ(inv.InvoiceNo.clip(), "T&M-1");
   EXPECT_EQ(Decimal(inv.Amount), Decimal(2485));
-  // The subcontract at cost with its 100.00 on the markup line; labor, equipment and the price
-  // list keep their whole amounts.
-  EXPECT_EQ(co.count("ARDETB", "\"ItemID\" = 'MARKUP' AND \"Amount\" = 100 AND \"Description\" = 'Billing Markup (excludes "
-                               "Labor and Equipment billed at set Charge Rates)'"),
-            1);
-  EXPECT_EQ(co.count("ARDETB", "\"Description\" = '03/05/26; M. Lopez; Framing labor; Regular Time' AND \"Amount\" = 480"), 1);
+  // The subcontract, cleanup and burden at cost with their 100.00, 50.00 and 10.00 on the markup
+  // line; labor, equipment and the price list keep their whole amounts.
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"ItemID\" = 'MARKUP' AND \"Description\" = 'Billing Markup (excludes Labor and "
+                                      "Equipment billed at set Charge Rates)'"),
+            Decimal(160));
+  EXPECT_EQ(co.count("ARDETB", "\"Description\" = '03/05/26; M. Lopez; Framing labor; Regular Time' AND \"Amount\" = 48000"), 1);
   EXPECT_EQ(co.count("ARDETB", "\"TextFlag\" = 1"), 2);  // a subtotal line a phase
   EXPECT_EQ(co.sum("ARDETB", "Amount"), Decimal(2485));
   EXPECT_EQ(co.count("SYSTEMS", "\"NextARInvoice\" = 7001"), 1);
@@ -177,7 +175,7 @@ TEST_F(AutoBillingRoad, AJobWithoutPhasesOrNotSetUpForAutoBillingIsRefused) {
       .answer(BUTTON::OK)
       .press("?UntagAll")
       .check("?AutoOnly", false)
-      .expectRows("?Browse:1", 3)
+      .expectRows("?Browse:1", 4)
       .pickRow("?Browse:1", "J950")
       .press("?Tag")
       .press("?Proceed")

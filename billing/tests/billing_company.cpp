@@ -320,8 +320,8 @@ std::int64_t Company::count(std::string_view table, std::string_view where) cons
 }
 
 Decimal Company::sum(std::string_view table, std::string_view column, std::string_view where) const {
-  // Cents, so the database's own sum of the column reads back exactly.
-  const std::string expr = "CAST(ROUND(COALESCE(SUM(\"" + std::string(column) + "\"), 0) * 100) AS INTEGER)";
+  // Amounts of two places are kept as whole cents, so the database's sum reads back exactly.
+  const std::string expr = "COALESCE(SUM(\"" + std::string(column) + "\"), 0)";
   db::Error err;
   auto c = db::Connection::open(url_.empty() ? base_.url() : url_, &err);
   if (!c) throw std::runtime_error(err.text);

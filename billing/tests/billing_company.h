@@ -43,6 +43,7 @@ class Company {
   crv::GLTRANS_Rec transaction(Long recordId) const;
 
   std::int64_t count(std::string_view table, std::string_view where = {}) const;
+  // The sum of a column of two places (kept as whole cents).
   Decimal sum(std::string_view table, std::string_view column, std::string_view where = {}) const;
   void exec(const std::string& sql) const;
   const crv::TestCompany& base() const { return base_; }

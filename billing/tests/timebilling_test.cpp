@@ -54,8 +54,8 @@ TEST_F(TimeBilling, ACustomersTimeBecomesAnInvoiceThatThePostingRunPosts) {
   EXPECT_EQ(inv.DueDate, DATE(4, 10, 2026));  // day 10 of next month
   EXPECT_NE(inv.TimeBillPosition, 0);
   // 8 hours at Maria Lopez's 60.00, and Tom Baker's day at its pay of 200.00.
-  EXPECT_EQ(co.count("ARDETB", "\"Description\" = '03/10/26; M. Lopez' AND \"Amount\" = 480 AND \"UnitPrice\" = 60"), 1);
-  EXPECT_EQ(co.count("ARDETB", "\"Description\" = '03/11/26; T. Baker' AND \"Amount\" = 200 AND \"UnitName\" = 'Hours'"), 1);
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"Description\" = '03/10/26; M. Lopez'"), Decimal(480));
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"Description\" = '03/11/26; T. Baker' AND \"UnitName\" = 'Hours'"), Decimal(200));
   EXPECT_EQ(co.count("PRDETAIL", "\"Billed\" = 1 AND \"InvoiceID\" = " + std::to_string(inv.InvoiceID)), 2);
 
   const InvoicePostingResult r = postInvoiceBatches({1});

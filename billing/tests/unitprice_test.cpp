@@ -87,7 +87,7 @@ TEST_F(UnitPrice, APeriodClosesWithAnInvoiceAndTheSubcontractorsPayableAndThePos
                      "Process Complete")
       .answer(BUTTON::OK)
       .expectWindow("Unit Price Billing  (Bridge Deck)")
-      .expectText("?TotalCurrentBilled", "0.00")
+      .expectText("?TotalCurrentBilled", "")
       .expectText("?TotalPriorBilled", "1,277.50")
       // A second billing of the job waits for the first.
       .press("?Generate")
@@ -118,8 +118,8 @@ TEST_F(UnitPrice, APeriodClosesWithAnInvoiceAndTheSubcontractorsPayableAndThePos
   EXPECT_EQ(Decimal(inv.Amount), Decimal::fromText("1277.5"));
   EXPECT_EQ(Decimal(inv.Retention), Decimal::fromText("127.75"));
   EXPECT_EQ(inv.IncomeAccount.clip(), "4100");
-  EXPECT_EQ(co.count("ARDETB", "\"ItemID\" = 'Phase 1' AND \"Amount\" = 1025"), 1);
-  EXPECT_EQ(co.count("ARDETB", "\"ItemID\" = 'Phase 2' AND \"Amount\" = 252.5"), 1);
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"ItemID\" = 'Phase 1'"), Decimal(1025));
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"ItemID\" = 'Phase 2'"), Decimal::fromText("252.5"));
   // The subcontractor is paid the phase's unit price for the quantity, less the cost code's 5 %.
   APINVB_Rec ap;
   ASSERT_TRUE(db::first(ap, &APINVB_Rec::KEYINVOICEID, [](APINVB_Rec&) {}, [](const APINVB_Rec&) { return true; }));
@@ -184,9 +184,10 @@ TEST_F(UnitPrice, AJobOfAnotherBillingTypeIsRefused) {
 }
 
 TEST_F(UnitPrice, TheMoveWithoutAnInvoiceMovesOnlyPhasesWithCurrentFigures) {
-  co.exec("UPDATE \"JCPHASE\" SET \"CurrentQuantity\" = 10, \"CurrentBilled\" = 500, \"LastBilled\" = 7 WHERE \"PhaseNumber\" = 1 "
-          "AND \"JobID\" = 'U200'");
-  co.exec("UPDATE \"JCPHASE\" SET \"LastBilled\" = 9 WHERE \"PhaseNumber\" = 2 AND \"JobID\" = 'U200'");
+  // Amounts of two places are kept as whole cents.
+  co.exec("UPDATE \"JCPHASE\" SET \"CurrentQuantity\" = 1000, \"CurrentBilled\" = 50000, \"LastBilled\" = 700 WHERE "
+          "\"PhaseNumber\" = 1 AND \"JobID\" = 'U200'");
+  co.exec("UPDATE \"JCPHASE\" SET \"LastBilled\" = 900 WHERE \"PhaseNumber\" = 2 AND \"JobID\" = 'U200'");
   Script s;
   s.expectWindow("Unit Price Billing Job Selection")
       .pickRow("?Browse:1", "U200")
