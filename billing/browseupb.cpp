@@ -1,6 +1,9 @@
 // Unit-price billing: the job list, the billing form of one job (its phases with their
 // estimated, prior, current, to-date and remaining figures, the settings of the printed forms,
 // and the close of a billing period) and the form of one phase's current quantity.
+#include <algorithm>
+#include <vector>
+
 #include "billing/billingprocedures.h"
 #include "billing/billingstate.h"
 #include "billing/billingwork.h"
@@ -20,6 +23,7 @@
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/ui/ui.h"
 
 namespace crv::billing {
@@ -189,9 +193,14 @@ class UnitPriceForm {
         w.entry("?JCH:AIAEndDate", JCH.AIAEndDate, "d1b").at(194, 50, 60, 10);
         w.button("?CalendarTo", "...").at(256, 49, 12, 12);
         w.group("?Voucher:Group", "Header Information for Subcontract Vouchers").at(306, 20, 300, 60);
-        w.prompt("?WorkThrough:Prompt", "Work Completed Through").at(312, 34);
-        w.entry("?ARL:DateTo", ARL.DateTo, "d1b").at(420, 34, 60, 10);
-        w.button("?CalendarWork", "...").at(482, 33, 12, 12);
+        for (int i = 0; i < 3; ++i) {
+          const std::string n = std::to_string(i + 1);
+          w.prompt("?UserDef" + n + ":Prompt", "User Defined " + n).at(312, 32 + i * 12);
+          w.combo("?UserDef" + n, UserDef[i]).at(380, 32 + i * 12, 100, 10);
+        }
+        w.prompt("?WorkThrough:Prompt", "Work Completed Through").at(486, 32);
+        w.entry("?ARL:DateTo", ARL.DateTo, "d1b").at(486, 44, 60, 10);
+        w.button("?CalendarWork", "...").at(548, 43, 12, 12);
         w.within(w.option("?ARL:TMBillings", "Agreement Text for Subcontract Vouchers", ARL.TMBillings).at(8, 86, 598, 124), [&] {
           w.radio("?ARL:TMBillings:Radio1", "None", Value(0)).at(14, 98);
           w.radio("?ARL:TMBillings:Radio2", "", Value(1)).at(14, 112);
@@ -214,6 +223,8 @@ class UnitPriceForm {
  private:
   Dec<15, 2> TotalEstimated, TotalPriorBilled, TotalCurrentBilled, TotalBilledToDate;
   Str<500> Memo1, Memo2;
+  Str<20> UserDef[3];
+  std::vector<std::string> Labels;  // "None", then the job's ten user-defined field labels
   Long SettingsID = 0;
   CalendarClass Calendar;
   BrowseList List1{"?List",
@@ -269,6 +280,30 @@ class UnitPriceForm {
     TotalBilledToDate = prior + current;
     ThisWindow.Reset(true);
     QuickWindow["?SendTo"].disable(BRW1.Records() == 0);
+  }
+
+  Byte& slot(int i) { return i == 0 ? ARL.PayStatusOpen : i == 1 ? ARL.PayStatusReady : ARL.PayStatusPaid; }
+
+  // The three user-defined slots of the vouchers: a label chosen stores the number of the first
+  // field with that label.
+  void userDefinedLists() {
+    Labels = {"None"};
+    USERDEF_Rec u;
+    if (db::find(u, &USERDEF_Rec::KEYFILE, [](USERDEF_Rec& k) { k.File = "JCHeader"; })) {
+      const Str<40>* names[10] = {&u.U1, &u.U2, &u.U3, &u.U4, &u.U5, &u.U6, &u.U7, &u.U8, &u.U9, &u.U10};
+      for (const Str<40>* n : names) Labels.push_back(n->clip().substr(0, 20));
+    }
+    std::string items;
+    for (const std::string& l : Labels) items += (items.empty() ? "" : "|") + l;
+    for (int i = 0; i < 3; ++i) {
+      QuickWindow["?UserDef" + std::to_string(i + 1)].from(items);
+      const int n = slot(i);
+      UserDef[i] = n >= 0 && n < static_cast<int>(Labels.size()) ? Labels[static_cast<std::size_t>(n)] : Labels[0];
+    }
+  }
+  void userDefinedChosen(int i) {
+    const auto at = std::find(Labels.begin(), Labels.end(), UserDef[i].clip());
+    slot(i) = at == Labels.end() ? Byte(0) : static_cast<Byte>(at - Labels.begin());
   }
 
   // The company's one settings row of the printed forms, made on first use.
@@ -434,6 +469,8 @@ class UnitPriceForm {
       onAccepted("?CalendarFrom", [this] { p.calendar(JCH.AIAStartDate); });
       onAccepted("?CalendarTo", [this] { p.calendar(JCH.AIAEndDate); });
       onAccepted("?CalendarWork", [this] { p.calendar(ARL.DateTo); });
+      for (int i = 0; i < 3; ++i)
+        onAccepted("?UserDef" + std::to_string(i + 1), [this, i] { p.userDefinedChosen(i); });
       onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
       onAccepted("?SendTo", [this] {
         p.BRW1.LoadAll();
@@ -447,6 +484,7 @@ class UnitPriceForm {
       Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);
       if (Request == ViewRecord)
         for (const char* id : {"?Change", "?Generate"}) p.QuickWindow[id].disable();
+      p.userDefinedLists();
       p.refresh();
     }
     Level TakeCompleted() override {

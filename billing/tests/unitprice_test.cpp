@@ -9,6 +9,8 @@
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ap/apinvb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/ui/script.h"
@@ -165,6 +167,32 @@ TEST_F(UnitPrice, ABillingOfNothingWritesNothing) {
   EXPECT_EQ(co.count("ARINVB"), 0);
   EXPECT_EQ(co.count("ARDETB"), 0);
   EXPECT_EQ(co.count("APINVB"), 0);
+}
+
+TEST_F(UnitPrice, TheFormKeepsTheVoucherSettingsInTheCompanysOneRow) {
+  TestCompany::add(USERDEF, [] {
+    USD.File = "JCHeader";
+    USD.U1 = "Contract No";
+    USD.U3 = "Permit No";
+  });
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "U200")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?Tab:2")
+      .choose("?UserDef1", "Permit No")
+      .press("?ARL:TMBillings:Radio3")
+      .press("?OK")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+  ARLIMITS_Rec row;
+  ASSERT_TRUE(db::first(row, &ARLIMITS_Rec::KEYREPORT, [](ARLIMITS_Rec& k) { k.Report = "Unit Price Billing"; },
+                        [](const ARLIMITS_Rec& l) { return l.Report.clip() == "Unit Price Billing"; }));
+  EXPECT_EQ(row.PayStatusOpen, 3);
+  EXPECT_EQ(row.TMBillings, 2);
+  EXPECT_NE(row.Text.str().find("If you agree with these final quantities"), std::string::npos);
 }
 
 TEST_F(UnitPrice, AJobOfAnotherBillingTypeIsRefused) {
