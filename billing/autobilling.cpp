@@ -103,9 +103,14 @@ class JobRun {
 
     // The job's transactions, read once, by cost code.
     std::map<std::string, std::vector<GLTRANS_Rec>> byCode;
+    positions_.clear();
     check(db::forEach(&GLTRANS_Rec::KEYJOBID, [&](GLTRANS_Rec& k) { k.JobID = jobId; },
                       [&](const GLTRANS_Rec& g) { return g.JobID.clip() == jobId; },
-                      [&](const GLTRANS_Rec& g) { byCode[g.SubsidiaryCode.clip()].push_back(g); }),
+                      [&](const GLTRANS_Rec& g) {
+                        byCode[g.SubsidiaryCode.clip()].push_back(g);
+                        // Where the row lies, so its mark is written without another search.
+                        positions_[g.RecordID] = POSITION(db::File(const_cast<GLTRANS_Rec&>(g)));
+                      }),
           " Reading GLTrans");
 
     std::vector<JCPHASE_Rec> phases;
@@ -273,6 +278,7 @@ class JobRun {
   std::map<Long, Mark> staleLinks_;
   std::map<std::string, Decimal> costBilled_;
   std::map<Long, bool> unposted_;
+  std::map<Long, std::int64_t> positions_;
 
   ARDETB_Rec& newLine() {
     lines_.emplace_back();
@@ -305,20 +311,20 @@ class JobRun {
     return true;
   }
 
-  // One walk over the job's transactions writes every mark the job's billing set.
-  void writeMarks(const std::string& jobId) {
-    if (marks_.empty()) return;
-    check(db::updateEach(&GLTRANS_Rec::KEYJOBID, [&](GLTRANS_Rec& k) { k.JobID = jobId; },
-                         [&](const GLTRANS_Rec& g) { return g.JobID.clip() == jobId; },
-                         [&](GLTRANS_Rec& g) {
-                           auto it = marks_.find(g.RecordID);
-                           if (it == marks_.end()) return false;
-                           g.Billed = it->second.billed;
-                           g.BillingInvoiceID = it->second.invoice;
-                           if (it->second.billed == 2) g.BillingAmount = it->second.amount;
-                           return true;
-                         }),
-          " Saving GLTrans Record");
+  // Every mark the job's billing set, written where its row lies (found by the job's one read).
+  void writeMarks(const std::string&) {
+    for (const auto& [id, m] : marks_) {
+      const auto at = positions_.find(id);
+      if (at == positions_.end()) continue;
+      const Mark mark = m;
+      const db::Read r = db::updateAt<GLTRANS_Rec>(at->second, [&](GLTRANS_Rec& g) {
+        g.Billed = mark.billed;
+        g.BillingInvoiceID = mark.invoice;
+        if (mark.billed == 2) g.BillingAmount = mark.amount;
+        return true;
+      });
+      if (!r) throw Failed{failureText(r, " Saving GLTrans Record")};
+    }
   }
 };
 
