@@ -22,6 +22,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/ui.h"
 
 namespace crv::billing {
@@ -157,14 +158,14 @@ class AutoJobList {
   // Old links of transactions to billings that are no longer theirs, cleared once a data folder.
   static void repairOnce() {
     const std::string key = "AutoJobBillRepairCompleted" + DATAPATH.clip();
-    const std::string ini = INIPATH.clip() + "/QYSetup.ini";
-    if (GETINI("Quillon Corvane", key, "0", ini) != "0") return;
+    const std::string ini = suiteSetupFile();
+    if (GETINI(SuiteSection, key, "0", ini) != "0") return;
     std::string failure;
     if (repairBillingLinks(failure) < 0) {
       MESSAGE(failure, "", ICON::None, BUTTON::OK);
       return;
     }
-    (void)PUTINI("Quillon Corvane", key, "1", ini);
+    (void)PUTINI(SuiteSection, key, "1", ini);
   }
 
   void tagAll() {

@@ -190,6 +190,23 @@ TEST_F(AutoBillingRoad, AJobWithoutPhasesOrNotSetUpForAutoBillingIsRefused) {
   EXPECT_EQ(co.count("ARINVB"), 0);
 }
 
+TEST_F(AutoBillingRoad, OldLinksToBillingsThatAreNotTheirsAreClearedOnceADataFolder) {
+  const Long stale = billtest::Company::addTransaction("J100", "0500", 'G', "G/J", 1, 10, "Linked long ago");
+  co.exec("UPDATE \"GLTRANS\" SET \"Billed\" = 1, \"BillingInvoiceID\" = 999 WHERE \"RecordID\" = " + std::to_string(stale));
+  const auto open = [] {
+    Script s;
+    s.expectWindow("Auto Billing Job Selection").press("?Close");
+    runWithScript(s, [] { BrowseAutoJob(); });
+  };
+  open();
+  EXPECT_EQ(co.transaction(stale).BillingInvoiceID, 0);
+  EXPECT_EQ(co.transaction(stale).Billed, 1);
+  // Repaired once: a link made afterwards is left for the runs to deal with.
+  co.exec("UPDATE \"GLTRANS\" SET \"BillingInvoiceID\" = 999 WHERE \"RecordID\" = " + std::to_string(stale));
+  open();
+  EXPECT_EQ(co.transaction(stale).BillingInvoiceID, 999);
+}
+
 TEST_F(AutoBillingRoad, AUserWithoutTheRightToCreateInvoicesBillsNothing) {
   co.exec("UPDATE \"USERFILE\" SET \"CreateARInvoices\" = 0");
   Script s;
