@@ -207,6 +207,37 @@ TEST_F(AutoBillingRoad, OldLinksToBillingsThatAreNotTheirsAreClearedOnceADataFol
   EXPECT_EQ(co.transaction(stale).BillingInvoiceID, 999);
 }
 
+TEST_F(AutoBillingRoad, AJobWithoutACustomerIsBilledToTheOneChosenOrEndsTheRun) {
+  co.exec("UPDATE \"JCHEADER\" SET \"CustomerID\" = 0 WHERE \"JobID\" = 'J100'");
+  Script s;
+  toRunWindow(s)
+      .press("?Proceed")
+      .expectWindow("Select a Customer")
+      .expectText("?JobID", "J100")
+      .press("?Proceed")  // no customer chosen yet: nothing happens
+      .expectWindow("Select a Customer")
+      .press("?Skip")
+      .expectMessage("No billings were created.", "No Billings")
+      .answer(BUTTON::OK)
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Proceed")
+      .expectWindow("Create Automatic Job Billings")
+      .type("?Batch", "1")
+      .press("?Proceed")
+      .expectWindow("Select a Customer")
+      .choose("?Customer", "00002  Lakeside Homes")
+      .expectText("?CustomerName", "Lakeside Homes")
+      .press("?Proceed")
+      .expectMessage("A billing for $2,485.00 was created for Job (J100) Harbor Office.", "Billing Created")
+      .answer(BUTTON::OK)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close")
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseAutoJob(); });
+  EXPECT_EQ(co.count("ARINVB", "\"CustomerID\" = 2 AND \"JobID\" = 'J100'"), 1);
+}
+
 TEST_F(AutoBillingRoad, AUserWithoutTheRightToCreateInvoicesBillsNothing) {
   co.exec("UPDATE \"USERFILE\" SET \"CreateARInvoices\" = 0");
   Script s;
