@@ -238,6 +238,40 @@ TEST_F(AutoBillingRoad, AJobWithoutACustomerIsBilledToTheOneChosenOrEndsTheRun) 
   EXPECT_EQ(co.count("ARINVB", "\"CustomerID\" = 2 AND \"JobID\" = 'J100'"), 1);
 }
 
+TEST_F(AutoBillingRoad, TransactionsMarkedBilledByHandAreLeftOutOfTheRun) {
+  Script s;
+  s.expectWindow("Auto Billing Job Selection")
+      .pickRow("?Browse:1", "J100")
+      .press("?ShowTransactions")
+      .expectWindow("Billable Transactions for Job J100")
+      .expectRows("?List", 7)
+      .pickRow("?List", 1)
+      .press("?Mark")
+      .expectSelected("?List", 2)
+      .press("?Cancel")
+      .expectMessage("All changes made will be lost. Are you sure|you want to cancel?", "Cancel Changes")
+      .answer(2)
+      .press("?OK")
+      .expectMessage("This will make any changes made on this window|permanent. Are you sure you want to save and exit?",
+                     "Save Changes")
+      .answer(1)
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Tag")
+      .press("?Proceed")
+      .expectWindow("Create Automatic Job Billings")
+      .press("?Proceed")
+      // The 8 hours of regular framing (480.00) were marked billed.
+      .expectMessage("A billing for $2,005.00 was created for Job (J100) Harbor Office.", "Billing Created")
+      .answer(BUTTON::OK)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close")
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseAutoJob(); });
+  EXPECT_EQ(co.count("GLTRANS", "\"Billed\" = 1"), 1);
+  EXPECT_EQ(co.count("GLTRANS", "\"Billed\" = 2"), 6);
+}
+
 TEST_F(AutoBillingRoad, AUserWithoutTheRightToCreateInvoicesBillsNothing) {
   co.exec("UPDATE \"USERFILE\" SET \"CreateARInvoices\" = 0");
   Script s;
