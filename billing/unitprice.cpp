@@ -171,7 +171,8 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
       inv.PercentBilled = (amount + Decimal(job.Billed)).toDouble() / Decimal(job.CurrentContract).toDouble() * 100;
     if (job.DefaultAIARetainage != 0) {
       inv.RetentionRate = job.DefaultAIARetainage;
-      inv.Retention = Decimal::fromDouble(amount.toDouble() * job.DefaultAIARetainage / 100, 2);
+      // The rate is kept as a real; the money is worked out in exact decimals.
+      inv.Retention = amount * Decimal::fromDouble(job.DefaultAIARetainage, 4) / Decimal(100);
     }
     inv.IncomeAccount = job.IncomeControl;
     inv.ARAccount = receivablesAccount(batch, cust, sys);
