@@ -1,5 +1,6 @@
 #include "bench/company_generator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
+#include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 
 namespace crv::bench {
 
@@ -57,6 +63,94 @@ std::string customerName(std::int64_t i, std::uint64_t seed) {
          std::to_string(r % 100000);
 }
 
+std::string jobId(std::int64_t i) { return "B" + std::to_string(100000 + i); }
+
+namespace {
+
+// A job cost code of 14 characters: the code padded to 10, the cost type, a blank group.
+std::string code14(const std::string& code, char type) {
+  std::string c = code;
+  c.resize(10, ' ');
+  return c + type + "   ";
+}
+
+bool jobCosts(const CompanyShape& shape, Date today, GeneratedCompany& out) {
+  using namespace crv::db;
+  const std::int64_t jobs = std::max<std::int64_t>(1, shape.jobCostTransactions / 100);
+  BulkWriter headers(JCHEADER, 200), phases(JCPHASE, 200), codes(JCBILLCODE, 200), costs(JCCOST, 200),
+      transactions(GLTRANS, 500);
+  std::int64_t recordId = 0;
+  for (std::int64_t j = 1; j <= jobs; ++j) {
+    const std::string id = jobId(j);
+    std::string padded = id;
+    padded.resize(10, ' ');
+    CLEAR(JCH);
+    JCH.RecordID = static_cast<Long>(j);
+    JCH.JobID = id;
+    JCH.JobName = "Service job " + std::to_string(j);
+    JCH.BillingType = "B";
+    JCH.Active = 1;
+    JCH.CustomerID = static_cast<Long>(1 + (j - 1) % std::max<std::int64_t>(1, shape.customers));
+    JCH.IncomeControl = "4000";
+    if (!headers.add()) return false;
+    CLEAR(JCP);
+    JCP.RecordID = static_cast<Long>(j);
+    JCP.JobID = id;
+    JCP.PhaseNumber = 1;
+    JCP.SortID = 1;
+    JCP.Description = "Time and materials";
+    JCP.LaborFlag = 1;
+    JCP.LaborMarkup = 15;
+    JCP.MaterialFlag = 2;
+    JCP.MaterialMarkup = Decimal::fromText("12.5");
+    if (!phases.add()) return false;
+    for (char type : {'L', 'M'}) {
+      CLEAR(JCB);
+      JCB.RecordID = static_cast<Long>(j * 2 + (type == 'M' ? 1 : 0));
+      JCB.JCPRecordID = static_cast<Long>(j);
+      JCB.JobID = id;
+      JCB.CostCode = code14("0100", type);
+      if (!codes.add()) return false;
+      CLEAR(JCC);
+      JCC.RecordID = padded + code14("0100", type);
+      JCC.JobID = id;
+      JCC.CostCode = code14("0100", type);
+      JCC.CostType = std::string(1, type);
+      JCC.Description = type == 'L' ? "Labor" : "Material";
+      JCC.UnitName = type == 'L' ? "HR" : "EA";
+      if (!costs.add()) return false;
+    }
+    ++out.jobs;
+  }
+  for (std::int64_t i = 1; i <= shape.jobCostTransactions; ++i) {
+    const std::uint64_t r = mix(shape.seed * 31 + static_cast<std::uint64_t>(i));
+    const std::int64_t j = 1 + (i - 1) % jobs;
+    const char type = (r & 1) ? 'M' : 'L';
+    std::string padded = jobId(j);
+    padded.resize(10, ' ');
+    CLEAR(GLT);
+    GLT.RecordID = static_cast<Long>(++recordId);
+    GLT.FiscalPeriod = 1 + static_cast<int>((r >> 4) % 12);
+    GLT.JournalID = type == 'L' ? "P/R" : "G/J";
+    GLT.TransDate = today - static_cast<std::int32_t>((r >> 8) % 30);
+    GLT.SubsidiaryID = "J";
+    GLT.SubsidiaryCode = padded + code14("0100", type);
+    GLT.JobID = jobId(j);
+    GLT.CostCode = "0100";
+    GLT.CostType = std::string(1, type);
+    GLT.CodeTypeGroup = code14("0100", type);
+    GLT.Quantity = Decimal(static_cast<long>(1 + (r >> 12) % 8));
+    GLT.Amount = money(r >> 16, 50000);
+    GLT.DebitCredit = "D";
+    GLT.Description = type == 'L' ? "RH Labor" : "Material";
+    if (!transactions.add()) return false;
+    ++out.transactions;
+  }
+  return headers.finish() && phases.finish() && codes.finish() && costs.finish() && transactions.finish();
+}
+
+}  // namespace
+
 bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
   using namespace crv::db;
   const auto started = std::chrono::steady_clock::now();
@@ -78,7 +172,7 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
       if (c && size) c->exec("PRAGMA cache_size = " + std::to_string(*size));
     }
   } restore{sqlite, cacheSize};
-  Transaction t({ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC}, 60);
+  Transaction t({ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC, JCHEADER, JCPHASE, JCBILLCODE, JCCOST, GLTRANS}, 60);
   if (!t) return false;
   // Leaving without commit() rolls back, keeping the reason in the error state.
   auto fail = [] { return false; };
@@ -214,6 +308,7 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
     }
     if (!invoices.finish() || !lines.finish() || !receipts.finish() || !links.finish()) return fail();
   }
+  if (shape.jobCostTransactions > 0 && !jobCosts(shape, today, out)) return fail();
   if (!t.commit()) return false;
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (result) *result = out;

@@ -22,11 +22,15 @@ struct CompanyShape {
   // unapplied, and some invoices hold retention or an open discount. Due dates spread over
   // two years before the generator's fixed day, so every aging column has amounts.
   bool spreadReceipts = false;
+  // Job-cost transactions to bill: spread over one automatic-billing job per hundred (each
+  // job's customer is one of the customers), every job with one billing phase that bills
+  // labor at cost plus 15 % and material at quantity times 12.50.
+  std::int64_t jobCostTransactions = 0;
   std::uint64_t seed = 1;
 };
 
 struct GeneratedCompany {
-  std::int64_t customers = 0, invoices = 0, lines = 0, receipts = 0, links = 0;
+  std::int64_t customers = 0, invoices = 0, lines = 0, receipts = 0, links = 0, jobs = 0, transactions = 0;
   double seconds = 0;
   std::int64_t rows() const { return customers + invoices + lines + receipts + links; }
 };
@@ -34,6 +38,9 @@ struct GeneratedCompany {
 // Fills the company (whose tables must be empty); false with ERRORCODE set on a failure, in
 // which case nothing was written.
 bool generateCompany(const CompanyShape& shape, GeneratedCompany* result = nullptr);
+
+// The job id of generated job number i (1-based).
+std::string jobId(std::int64_t i);
 
 // The name of customer number i (1-based) of a company made with `seed`.
 std::string customerName(std::int64_t i, std::uint64_t seed);

@@ -1,7 +1,7 @@
 // Fills a company made by `corvane init` with a large generated book of customers, their
 // invoices and receipts, for the benchmarks that run through the real program.
 //
-//   make_company DIR --customers N [--invoice-customers M] [--db URL] [--seed S]
+//   make_company DIR --customers N [--invoice-customers M] [--job-costs T] [--db URL] [--seed S]
 //
 // DIR is the company folder; --db overrides its stored database setting as `corvane serve
 // --db` does. The company's customer file must be empty: a book that already holds
@@ -24,7 +24,7 @@ using namespace crv;
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: make_company DIR --customers N [--invoice-customers M] [--db URL] [--seed S]\n");
+  std::fprintf(stderr, "usage: make_company DIR --customers N [--invoice-customers M] [--job-costs T] [--db URL] [--seed S]\n");
   return 2;
 }
 
@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
       shape.invoiceCustomers = std::atoll(v);
     } else if (a == "--db") {
       url = v;
+    } else if (a == "--job-costs") {
+      shape.jobCostTransactions = std::atoll(v);
     } else if (a == "--seed") {
       shape.seed = std::strtoull(v, nullptr, 10);
     } else {

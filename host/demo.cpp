@@ -12,6 +12,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ap/apbatch.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
@@ -33,10 +34,15 @@
 #include "platform/suite/crvdata/eq/eqheader.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccode.h"
+#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/pr/prdetail.h"
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -1025,13 +1031,178 @@ void writeDocuments(Date asOf) {
   must(PUT(SYSTEMS), "company settings");
 }
 
+// Job costs to bill: the kitchen renovation is billed time and materials from its job-cost
+// transactions, the storefront job by unit prices, and a customer has payroll time to bill.
+void writeJobCost(Date asOf) {
+  struct Code {
+    const char* code;
+    char type;
+    const char* description;
+    const char* unit;
+  };
+  constexpr Code kBilled[] = {{"06-100", 'L', "Rough Carpentry labor", "HR"},
+                              {"02-200", 'E', "Site Work equipment", "DAY"},
+                              {"15-400", 'S', "Plumbing subcontract", "LS"},
+                              {"06-100", 'M', "Rough Carpentry material", "EA"},
+                              {"01-100", 'G', "General Conditions", "EA"}};
+  const auto code14 = [](const char* code, char type) {
+    std::string c(code);
+    c.resize(10, ' ');
+    return c + type + "   ";
+  };
+  const auto padded = [](std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+  };
+  const std::string tm = kJobs[4].id, up = kJobs[6].id;
+  for (const auto& [id, type] : {std::pair{tm, "B"}, std::pair{up, "U"}}) {
+    CLEAR(JCH);
+    JCH.JobID = id;
+    must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+    JCH.BillingType = type;
+    must(PUT(JCHEADER), "jobs");
+  }
+  CLEAR(JCP);
+  JCP.JobID = tm;
+  JCP.PhaseNumber = 1;
+  JCP.SortID = 1;
+  JCP.Description = "Labor, equipment and subcontracts";
+  JCP.LaborFlag = 5;
+  JCP.EquipmentFlag = 5;
+  JCP.SubcontractFlag = 1;
+  JCP.SubcontractMarkup = 12;
+  must(ADD(JCPHASE), "billing phases");
+  const Long labor = JCP.RecordID;
+  CLEAR(JCP);
+  JCP.JobID = tm;
+  JCP.PhaseNumber = 2;
+  JCP.SortID = 2;
+  JCP.Description = "Materials and general conditions";
+  JCP.MaterialFlag = 1;
+  JCP.MaterialMarkup = 15;
+  JCP.GeneralFlag = 3;
+  JCP.GeneralMarkup = 10;
+  must(ADD(JCPHASE), "billing phases");
+  const Long material = JCP.RecordID;
+  for (const Code& c : kBilled) {
+    CLEAR(JCB);
+    JCB.JobID = tm;
+    JCB.CostCode = code14(c.code, c.type);
+    JCB.JCPRecordID = c.type == 'M' || c.type == 'G' ? material : labor;
+    must(ADD(JCBILLCODE), "billing codes");
+    CLEAR(JCC);
+    JCC.RecordID = padded(tm, 10) + code14(c.code, c.type);
+    JCC.JobID = tm;
+    JCC.CostCode = code14(c.code, c.type);
+    JCC.CostType = std::string(1, c.type);
+    JCC.Description = c.description;
+    JCC.UnitName = c.unit;
+    must(ADD(JCCOST), "job cost codes");
+  }
+  struct Cost {
+    int code;
+    const char* journal;
+    const char* quantity;
+    const char* amount;
+    const char* description;
+    int employee;
+    int daysAgo;
+  };
+  constexpr Cost kCosts[] = {{0, "P/R", "8", "388.00", "RH Framing kitchen walls", 1, 12},
+                             {0, "P/R", "2", "145.50", "OT Framing kitchen walls", 1, 12},
+                             {0, "P/R", "6", "274.50", "RH Cabinet blocking", 4, 9},
+                             {1, "E/C", "1", "600.00", "Use Log (EQ-EXCAV) trenching for drain", 4, 8},
+                             {2, "A/P", "0", "2450.00", "Rough-in plumbing", 0, 7},
+                             {3, "INV", "40", "164.00", "Item: LUMBER-2X4, studs", 0, 6},
+                             {4, "G/J", "1", "380.00", "Dumpster haul", 0, 5}};
+  for (const Cost& k : kCosts) {
+    const Code& c = kBilled[k.code];
+    CLEAR(GLT);
+    GLT.FiscalPeriod = MONTH(asOf - k.daysAgo);
+    GLT.JournalID = k.journal;
+    GLT.TransDate = asOf - k.daysAgo;
+    GLT.SubsidiaryID = "J";
+    GLT.SubsidiaryCode = padded(tm, 10) + code14(c.code, c.type);
+    GLT.JobID = tm;
+    GLT.CostCode = c.code;
+    GLT.CostType = std::string(1, c.type);
+    GLT.CodeTypeGroup = code14(c.code, c.type);
+    GLT.Quantity = money(k.quantity);
+    GLT.Amount = money(k.amount);
+    GLT.DebitCredit = "D";
+    GLT.Description = k.description;
+    GLT.EmployeeID = k.employee;
+    must(ADD(GLTRANS), "job-cost transactions");
+  }
+  // The unit-price job's phases, the concrete subcontracted.
+  const Vendor* sub = nullptr;
+  Long subId = 0;
+  for (std::size_t i = 0; i < kVendors.size(); ++i)
+    if (kVendors[i].sub) {
+      sub = &kVendors[i];
+      subId = static_cast<Long>(i + 1);
+      break;
+    }
+  struct Phase {
+    const char* description;
+    const char* quantity;
+    const char* unit;
+    const char* price;
+    const char* code;
+  };
+  constexpr Phase kPhases[] = {{"Storefront framing", "420", "LF", "38.5000", ""},
+                               {"Concrete sidewalk", "1800", "SF", "12.2500", "03-300"},
+                               {"Glazing", "36", "EA", "640.0000", ""}};
+  Long n = 0;
+  for (const Phase& ph : kPhases) {
+    CLEAR(JCP);
+    JCP.JobID = up;
+    JCP.PhaseNumber = ++n;
+    JCP.SortID = static_cast<UShort>(n);
+    JCP.Description = ph.description;
+    JCP.EstimatedQuantity = money(ph.quantity);
+    JCP.UnitName = ph.unit;
+    JCP.UnitPrice = money(ph.price);
+    JCP.ContractAmount = (money(ph.quantity) * money(ph.price)).rounded(2);
+    if (*ph.code) JCP.PhaseCostCode = code14(ph.code, 'S');
+    must(ADD(JCPHASE), "billing phases");
+    if (*ph.code && sub) {
+      CLEAR(JCC);
+      JCC.RecordID = padded(up, 10) + code14(ph.code, 'S');
+      JCC.JobID = up;
+      JCC.CostCode = code14(ph.code, 'S');
+      JCC.CostType = "S";
+      JCC.Description = std::string(ph.description) + " subcontract";
+      JCC.SubcontractVendor = subId;
+      JCC.RetentionPercent = 5;
+      must(ADD(JCCOST), "job cost codes");
+    }
+  }
+  CLEAR(APB);
+  APB.BatchID = 1;
+  APB.Description = "Subcontract invoices";
+  must(ADD(APBATCH), "payables batches");
+  // Payroll time billable to the taproom's owner.
+  for (int day = 3; day >= 1; --day) {
+    CLEAR(PRDET);
+    PRDET.EmployeeID = 2;
+    PRDET.TimesheetDate = asOf - day;
+    PRDET.CustomerID = customerId(kJobs[3].customer);
+    PRDET.RegularHours = 8;
+    PRDET.RegularPay = (money(kEmployees[1].rate) * 8).rounded(2);
+    PRDET.Billable = 1;
+    must(ADD(PRDETAIL), "payroll time");
+  }
+}
+
 }  // namespace
 
 const std::vector<db::File>& demoTables() {
   static const std::vector<db::File> files{SYSTEMS, ARCUST,   CONTACT,  PHONE,    ARSHIPTO, ARTITEM, ARTCODE,
                                            ARZIPTAX, GLMASTER, GLFISCAL, PREMP,   APVENDOR, EQHEADER, JCCODE,
                                            JCHEADER, INMASTER, INPRICE, ARBATCH, ARINVB,   ARDETB,   ARBATCHR,
-                                           ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC, NOTES};
+                                           ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC, NOTES,
+                                           JCPHASE, JCBILLCODE, JCCOST, GLTRANS, PRDETAIL, APBATCH};
   return files;
 }
 
@@ -1041,6 +1212,7 @@ void writeDemoCompany(Date asOf) {
   writeCustomers(asOf);
   writeJobs(asOf);
   writeDocuments(asOf);
+  writeJobCost(asOf);
 }
 
 }  // namespace crv::host

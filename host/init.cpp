@@ -236,6 +236,8 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     USR.CreateInvoicesFromOrders = 1;
     USR.FulfilOrders = 1;
     USR.CreatePurchaseOrders = 1;
+    USR.CreateARInvoices = 1;
+    USR.CreateAPInvoices = 1;
     USR.BackupBeforePosting = 0;
     must(ADD(USERFILE), "administrator");
     if (o.demo) writeDemoCompany(o.asOf);

@@ -11,7 +11,7 @@ namespace crv::host {
 
 namespace {
 
-constexpr std::array<MenuEntry, 39> kPlan{{
+constexpr std::array<MenuEntry, 40> kPlan{{
     {"&Customers", "&Customers", "BrowseARCust"},
     {"&Customers", "Customer &Listings", "BrowseARCustomerListLimits"},
     {"&Customers", "Contact &Manager", "BrowseCMMaster"},
@@ -38,6 +38,7 @@ constexpr std::array<MenuEntry, 39> kPlan{{
     {"&Billing", "&Draw Requests", "BrowseAIA"},
     {"&Billing", "&Automatic Billing", "BrowseAutoJob"},
     {"&Billing", "&Time Billing", "BrowseTMBilling"},
+    {"&Billing", "Bill &Payroll Time", "GenerateTimeBilling"},
     {"&Billing", "&Unit-Price Billing", "BrowseUPB"},
     {"&Billing", "&Job Billing", "BrowseJCBillHd"},
     {"&Orders", "Sales &Orders", "BrowseOrder"},

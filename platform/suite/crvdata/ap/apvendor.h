@@ -37,7 +37,9 @@ namespace crv {
   F(UD12, STRING, 40)            \
   F(UD13, STRING, 40)            \
   F(UD14, STRING, 40)            \
-  F(UD15, STRING, 40)
+  F(UD15, STRING, 40)            \
+  F(RetentionPercent, DECIMAL, 5, 2) \
+  F(InvoiceFlag, BYTE)
 #define APVENDOR_KEYS(K)                              \
   K(KEYVENDORID, "+VendorID", "primary autoinc")      \
   K(KEYVENDORNAME, "+VendorName,+VendorID", "nocase")

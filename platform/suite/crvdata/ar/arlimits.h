@@ -69,7 +69,10 @@ namespace crv {
   F(CardType, STRING, 10)            \
   F(CardNumberText, STRING, 50)      \
   F(CardExpires, STRING, 10)         \
-  F(CardProfile, LONG)
+  F(CardProfile, LONG) \
+  F(Text1, STRING, 50) \
+  F(Text2, STRING, 50) \
+  F(Text, MEMO, 1000)
 #define ARLIMITS_KEYS(K)                                  \
   K(KEYLIMITID, "+LimitID", "primary autoinc")            \
   K(KEYREPORT, "+Report,+ReportTitle,+LimitID", "nocase")

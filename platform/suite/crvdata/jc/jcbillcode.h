@@ -11,7 +11,8 @@ namespace crv {
   F(CostCode, STRING, 14)
 #define JCBILLCODE_KEYS(K)                       \
   K(KEYRECORDID, "+RecordID", "primary autoinc") \
-  K(KEYJCPRECORD, "+JCPRecordID,+RecordID", "")
+  K(KEYJCPRECORD, "+JCPRecordID,+RecordID", "") \
+  K(KEYJOBCODE, "+JobID,+CostCode,+RecordID", "nocase")
 CRV_DECLARE_TABLE(JCBILLCODE, JCB)
 
 }  // namespace crv

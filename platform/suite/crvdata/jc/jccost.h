@@ -11,7 +11,7 @@ namespace crv {
   F(CostType, STRING, 1)            \
   F(Description, STRING, 100)       \
   F(UnitName, STRING, 8)            \
-  F(UnitPrice, DECIMAL, 15, 2)      \
+  F(UnitPrice, DECIMAL, 15, 4)      \
   F(EstimatedCost, DECIMAL, 15, 2)  \
   F(CostToDate, DECIMAL, 15, 2)     \
   F(UnitsToDate, DECIMAL, 15, 2)    \
@@ -19,7 +19,11 @@ namespace crv {
   F(CostToComplete, DECIMAL, 15, 2) \
   F(PercentComplete, REAL)          \
   F(SubsidiaryCode, STRING, 24)     \
-  F(Reference, STRING, 20)
+  F(Reference, STRING, 20)          \
+  F(SubcontractVendor, LONG)        \
+  F(RetentionPercent, DECIMAL, 5, 2) \
+  F(CurrentBilling, DECIMAL, 15, 2) \
+  F(BilledToDate, DECIMAL, 15, 2)
 #define JCCOST_KEYS(K)                                      \
   K(KEYRECORDID, "+RecordID", "primary nocase")             \
   K(KEYJOBID, "+JobID,+CostCode,+CostType", "")             \

@@ -50,7 +50,8 @@ namespace crv {
   F(SortID, USHORT)                         \
   F(RecordID, LONG)                         \
   F(TextFlag, BYTE)                         \
-  F(Text, MEMO, 1000)
+  F(Text, MEMO, 1000)                       \
+  F(PhaseCostCode, STRING, 120)
 #define JCPHASE_KEYS(K)                               \
   K(KEYRECORDID, "+RecordID", "primary autoinc")      \
   K(KEYJOBID, "+JobID,+SortID,+RecordID", "")         \

@@ -19,7 +19,11 @@ namespace crv {
   F(Billable, BYTE)                \
   F(Billed, BYTE)                  \
   F(BilledAmount, DECIMAL, 15, 2)  \
-  F(InvoiceID, LONG)
+  F(InvoiceID, LONG)               \
+  F(RegularPay, DECIMAL, 15, 2)    \
+  F(OvertimePay, DECIMAL, 15, 2)   \
+  F(PremiumPay, DECIMAL, 15, 2)    \
+  F(OtherPay, DECIMAL, 15, 2)
 #define PRDETAIL_KEYS(K)                                    \
   K(KEYDETAILID, "+DetailID", "primary autoinc")            \
   K(KEYCUSTOMERBILLED, "+CustomerID,+Billed,+DetailID", "")

@@ -111,7 +111,9 @@ namespace crv {
   F(PickTicketForm, STRING, 250)              \
   F(PackSlipFormat, STRING, 10)               \
   F(PackSlipForm, STRING, 250)                \
-  F(PhoneOnForms, BYTE)
+  F(PhoneOnForms, BYTE)                       \
+  F(DefaultAPAccount1, STRING, 12)            \
+  F(DefaultAPAccount2, STRING, 12)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)

@@ -33,7 +33,9 @@ namespace crv {
   F(Commission, BYTE)               \
   F(EmployeeID, USHORT)             \
   F(JobSetting, STRING, 1)          \
-  F(OptionText, STRING, 20)
+  F(OptionText, STRING, 20)         \
+  F(CreateARInvoices, BYTE)         \
+  F(CreateAPInvoices, BYTE)
 #define USERFILE_KEYS(K)                         \
   K(KEYRECORDID, "+RecordID", "primary autoinc") \
   K(KEYUSERID, "+UserID", "unique nocase")

@@ -1,0 +1,240 @@
+// The automatic billing run over a month of job-cost transactions, next to raw SQL doing the
+// same work.
+//
+//   autobilling_bench [--benchmark_filter=...]
+//   CRV_BENCH_TRANSACTIONS  billable transactions (default 100000), over one job per hundred
+//   CRV_BENCH_PG_URL        a PostgreSQL database to run on as well (its tables are emptied)
+//
+// Each round makes a fresh company (not timed) and bills every job through the run ("ours_ms"),
+// then makes the same company again and, as prepared SQL in one transaction, reads the same
+// transactions in one ordered query, prices them, inserts the same invoices and lines and
+// writes the same billed marks ("raw_ms"). "ratio" is ours / raw; "rss_mb" the growth of the
+// process's peak memory during our run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/company_generator.h"
+#include "bench/raw_sql.h"
+#include "bench/timing.h"
+#include "billing/billingwork.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/db/transaction.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
+#include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userlog.h"
+
+using namespace crv;
+using namespace crv::db;
+using bench::Clock;
+using bench::since;
+using crvbench::die;
+using crvbench::rawExec;
+using crvbench::rawInsert;
+using crvbench::rawTable;
+
+namespace {
+
+std::int64_t gTransactions = 100000;
+std::string gFolder;
+
+double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+std::int64_t jobs() { return std::max<std::int64_t>(1, gTransactions / 100); }
+
+const std::vector<File>& tables() {
+  static const std::vector<File> t = {SYSTEMS, ARCUST,  ARBATCH, ARINVB, ARDETB,  ARINV,    ARDETAIL, ARRCPT,
+                                      ARINVREC, JCHEADER, JCPHASE, JCBILLCODE, JCCOST, GLTRANS, USERLOG};
+  return t;
+}
+
+void setUpCompany() {
+  for (const File& f : tables())
+    if (!isOpen(f) && !OPEN(f)) die("open");
+  if (connection()->engine() == Engine::PostgreSQL) {
+    for (const File& f : tables()) EMPTY(f);
+    connection()->execute("DELETE FROM crv_sequences");
+  }
+  {
+    Transaction t({SYSTEMS, ARBATCH}, 30);
+    CLEAR(SYS);
+    SYS.ARAccount = "1200";
+    SYS.DefaultIncomeAccount = "4000";
+    SYS.NextARInvoice = 1000;
+    if (!ADD(SYSTEMS)) die("settings");
+    CLEAR(ARB);
+    ARB.BatchID = 1;
+    ARB.SortID = 1;
+    if (!ADD(ARBATCH)) die("batch");
+    if (!t.commit()) die("setup");
+  }
+  bench::CompanyShape shape;
+  shape.customers = std::max<std::int64_t>(10, jobs());
+  shape.jobCostTransactions = gTransactions;
+  if (!bench::generateCompany(shape)) die("generate");
+}
+
+// Every generated job, as the job list hands them over.
+std::vector<billing::JobToBill> allJobs() {
+  std::vector<billing::JobToBill> out;
+  for (std::int64_t j = jobs(); j >= 1; --j)
+    out.push_back({static_cast<Long>(j), static_cast<Long>(1 + (j - 1) % std::max<std::int64_t>(10, jobs()))});
+  return out;
+}
+
+// ---- the raw side ----------------------------------------------------------------------------------
+
+void rawBill() {
+  Connection* c = connection();
+  const Dialect& d = c->dialect();
+  auto inv = rawTable(ARINVB_Rec::def());
+  auto det = rawTable(ARDETB_Rec::def());
+  const std::string mark = "UPDATE " + d.quote("GLTRANS") + " SET " + d.quote("Billed") + " = 2, " +
+                           d.quote("BillingInvoiceID") + " = ?, " + d.quote("BillingAmount") + " = ? WHERE " +
+                           d.quote("RecordID") + " = ?";
+  if (!c->begin(30, {"ARINVB", "ARDETB", "GLTRANS", "SYSTEMS"})) die("raw begin");
+  Statement rows = c->prepare("SELECT " + d.quote("RecordID") + ", " + d.quote("JobID") + ", " + d.quote("CostType") + ", " +
+                              d.quote("Quantity") + ", " + d.quote("Amount") + " FROM " + d.quote("GLTRANS") + " WHERE " +
+                              d.quote("Billed") + " = 0 ORDER BY " + d.quote("JobID") + ", " + d.quote("TransDate") + ", " +
+                              d.quote("RecordID"));
+  rows.streamRows();
+  struct Row {
+    std::int64_t id;
+    Decimal billing;
+  };
+  std::string job;
+  std::vector<Row> billed;
+  Decimal total;
+  Long invoiceId = 0, detailId = 0;
+  std::uint32_t number = 1000;
+  const auto close = [&] {
+    if (job.empty() || total.isZero()) return;
+    ARINVB_Rec i;
+    CLEAR(i);
+    i.InvoiceID = ++invoiceId;
+    i.BatchNo = "1";
+    i.JobID = job;
+    i.Type = 1;
+    i.InvoiceNo = std::to_string(number++);
+    i.Amount = total;
+    i.PreTaxAmount = total;
+    i.AutoBillPosition = static_cast<Long>(billed.front().id);
+    rawInsert(inv, &i);
+    ARDETB_Rec l;
+    CLEAR(l);
+    l.DetailID = ++detailId;
+    l.InvoiceID = i.InvoiceID;
+    l.ItemID = "Auto-Bill";
+    l.Description = "Time and materials";
+    l.Amount = total;
+    l.TotalAmount = total.toString(2);
+    rawInsert(det, &l);
+    for (const Row& r : billed)
+      rawExec(mark, {Param(static_cast<std::int64_t>(i.InvoiceID)), *d.decimal(15, 2).param(r.billing.mantissa(), 2),
+                     Param(r.id)});
+  };
+  if (!rows.forEach([&](const Statement& s) {
+        const std::string j(s.text(1));
+        if (j != job) {
+          close();
+          job = j;
+          billed.clear();
+          total = Decimal();
+        }
+        const Decimal qty = Decimal::fromScaled(s.int64(3), 2), amount = Decimal::fromScaled(s.int64(4), 2);
+        const Decimal billing =
+            (s.text(2) == "L" ? amount + amount * Decimal(15) / Decimal(100) : qty * Decimal::fromText("12.5")).rounded(2);
+        billed.push_back({s.int64(0), billing});
+        total += billing;
+        return true;
+      }))
+    die("raw read");
+  close();
+  rawExec("UPDATE " + d.quote("SYSTEMS") + " SET " + d.quote("NextARInvoice") + " = ?", {Param(static_cast<std::int64_t>(number))});
+  if (!c->commit()) die("raw commit");
+}
+
+void useCompany(const std::string& pgUrl, const std::string& name) {
+  closeConnection();
+  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/" + name + ".db" : pgUrl);
+}
+
+void BM_AutoBilling(benchmark::State& state, std::string pgUrl) {
+  double ours = 0, raw = 0, rss = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const std::string round = std::to_string(n);
+    useCompany(pgUrl, "ours-" + round);
+    setUpCompany();
+    billing::AutoBillingSettings settings;
+    settings.batch = 1;
+    settings.numbering = 1;
+    const auto list = allJobs();
+    const double before = peakMb();
+    auto t0 = Clock::now();
+    const billing::AutoBillingResult r = billing::runAutoBilling(list, settings, billing::AutoBillingLimits{});
+    const double mine = since(t0);
+    rss = std::max(rss, peakMb() - before);
+    if (r.stop != billing::Stop::None || static_cast<std::int64_t>(r.created.size()) != jobs()) {
+      state.SkipWithError(r.failure.empty() ? "not every job billed" : r.failure.c_str());
+      break;
+    }
+    ours += mine;
+    useCompany(pgUrl, "raw-" + round);
+    setUpCompany();
+    auto t1 = Clock::now();
+    rawBill();
+    raw += since(t1);
+    state.SetIterationTime(mine);
+    ++n;
+  }
+  if (n == 0) return;
+  bench::reportRaw(state, ours * 1000, raw * 1000, n);
+  state.counters["rss_mb"] = rss;
+  state.counters["transactions"] = static_cast<double>(gTransactions);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* c = std::getenv("CRV_BENCH_TRANSACTIONS")) gTransactions = std::max<std::int64_t>(100, std::atoll(c));
+  char tmpl[] = "/tmp/crv-autobilling-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  gFolder = tmpl;
+  USERID = "ABC";
+  benchmark::RegisterBenchmark("AutoBilling/sqlite", BM_AutoBilling, std::string())
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  if (const char* pg = std::getenv("CRV_BENCH_PG_URL"))
+    benchmark::RegisterBenchmark("AutoBilling/postgres", BM_AutoBilling, std::string(pg))
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  closeConnection();
+  std::filesystem::remove_all(gFolder);
+  return 0;
+}

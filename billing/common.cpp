@@ -1,0 +1,80 @@
+// What every billing run shares: the invoice's accounts and due date, the company row, the next
+// invoice number, the activity log and the user's rights to create invoices.
+#include "billing/common.h"
+
+#include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvdata/sys/userlog.h"
+#include "platform/ui/ui.h"
+
+namespace crv::billing {
+
+std::string receivablesAccount(const ARBATCH_Rec& batch, const ARCUST_Rec& customer, const SYSTEMS_Rec& company) {
+  if (!batch.ARAccount.blank()) return batch.ARAccount.clip();
+  if (!customer.ARAccount.blank()) return customer.ARAccount.clip();
+  return company.DefaultARAccount.blank() ? company.ARAccount.clip() : company.DefaultARAccount.clip();
+}
+
+Date dueDate(Date invoiceDate, const std::string& dueType, long days) {
+  if (dueType == "N") return invoiceDate + static_cast<Date>(days);
+  return DATE(MONTH(invoiceDate) + 1, static_cast<int>(days), YEAR(invoiceDate));
+}
+
+SYSTEMS_Rec companyRow() {
+  SYSTEMS_Rec s;
+  CLEAR(s);
+  (void)db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  return s;
+}
+
+db::Read takeInvoiceNumber(std::string& number) {
+  SYSTEMS_Rec first;
+  const db::Read r = db::first(first, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  if (!r) return r;
+  const Long id = first.RecordID;
+  return db::update(&SYSTEMS_Rec::KEYRECORDID, [&](SYSTEMS_Rec& k) { k.RecordID = id; },
+                    [&](SYSTEMS_Rec& s) {
+                      number = std::to_string(s.NextARInvoice);
+                      s.NextARInvoice = s.NextARInvoice + 1;
+                      return true;
+                    });
+}
+
+db::Read logActivity(const std::string& area, const std::string& text) {
+  if (GLO.LOGUSERACTIVITY != 2) return db::Read{db::Read::Outcome::Found, 0, {}};
+  USERLOG_Rec line;
+  CLEAR(line);
+  line.UserID = USERID;
+  line.Date = TODAY();
+  line.Time = CLOCK();
+  line.Area = area;
+  line.Activity = text.substr(0, 100);
+  return db::add(line);
+}
+
+namespace {
+bool userRight(Byte USERFILE_Rec::*right) {
+  USERFILE_Rec u;
+  if (!db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; })) return false;
+  return u.*right != 0;
+}
+}  // namespace
+
+bool mayCreateARInvoices() { return userRight(&USERFILE_Rec::CreateARInvoices); }
+bool mayCreateAPInvoices() { return userRight(&USERFILE_Rec::CreateAPInvoices); }
+
+void refuseCreating(const char* what) {
+  using namespace crv::ui;
+  BEEP(SOUND::SystemExclamation);
+  MESSAGE(std::string("Your user access level is insufficient|to create ") + what + ".", "Access Denied",
+          ICON::Exclamation, BUTTON::OK);
+}
+
+std::string failureText(const db::Read& r, const std::string& action) {
+  return (r.error.empty() ? ERROR() : r.error) + action;
+}
+
+}  // namespace crv::billing

@@ -1,0 +1,241 @@
+// Unit-price billing through its windows: quantities entered phase by phase, the period closed
+// with a receivables invoice and the subcontractor's payables invoice, a second billing of the
+// job refused while the first is unposted, a billing of nothing refused — and the invoice
+// posted by the invoice posting run.
+#include <gtest/gtest.h>
+
+#include "billing/billingprocedures.h"
+#include "billing/tests/billing_company.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/ap/apinvb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/sys/userdef.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/ui/script.h"
+
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+using crv::billing::BrowseUPB;
+
+constexpr const char* kCreate =
+    "This procedure will post the current billing figures for |this billing by moving them from the 'Current' column "
+    "|to the 'Prior Billings' column.  In conjuction with this |posting, Corvane can create an Invoice in an Accounts "
+    "|Receivable invoice batch.  Do you wish to create this |Accounts Receivable billing?";
+constexpr const char* kConfirm =
+    "This procedure will create an Invoice in an Accounts Receivable |invoice batch.  In conjuction with this "
+    "process, Corvane will |move the current billing figures for this job from the 'This |Billing' column to the "
+    "'Previous Billings' column.  Do you |wish to continue with this process?";
+
+class UnitPrice : public ::testing::Test {
+ protected:
+  billtest::Company co;
+
+  static JCPHASE_Rec phase(Long number) {
+    JCPHASE_Rec p;
+    CLEAR(p);
+    EXPECT_TRUE(db::first(p, &JCPHASE_Rec::KEYJOBPHASE,
+                          [&](JCPHASE_Rec& k) {
+                            k.JobID = "U200";
+                            k.PhaseNumber = number;
+                          },
+                          [&](const JCPHASE_Rec& r) { return r.JobID.clip() == "U200" && r.PhaseNumber == number; }));
+    return p;
+  }
+};
+
+TEST_F(UnitPrice, APeriodClosesWithAnInvoiceAndTheSubcontractorsPayableAndThePostingRunPostsIt) {
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .expectRows("?Browse:1", 1)
+      .pickRow("?Browse:1", "U200")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .expectRows("?List", 2)
+      .pickRow("?List", 1)
+      .press("?Change")
+      .expectWindow("Changing a Billing Phase  (Concrete)")
+      .type("?JCP:CurrentQuantity", "20.5")
+      .expectText("?JCP:CurrentBilled", "1,025.00")
+      .press("?OK")
+      // OK walks on to the next phase.
+      .expectWindow("Changing a Billing Phase  (Rebar)")
+      .type("?JCP:CurrentQuantity", "101")
+      .expectText("?JCP:CurrentBilled", "252.50")
+      .press("?OK")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .expectText("?TotalCurrentBilled", "1,277.50")
+      .press("?Generate")
+      .expectMessage(kCreate, "Create A/R Invoice?")
+      .answer(1)
+      .expectWindow("Create A/R and A/P Invoices")
+      .expectText("?ARBatchID", "1")
+      // The concrete is subcontracted: the payables batch is needed.
+      .press("?Proceed")
+      .expectFocus("?APBatchID")
+      .press("?LookupAPBatch")
+      .expectWindow("Select an Invoice Batch")
+      .pickRow("?Browse:1", "Subcontracts")
+      .press("?Select")
+      .expectWindow("Create A/R and A/P Invoices")
+      .press("?Proceed")
+      .expectMessage(kConfirm, "Confirm Invoice Creation")
+      .answer(1)
+      .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 1.  Also, an invoice has been created "
+                     "in AP Invoice|Batch #1.",
+                     "Process Complete")
+      .answer(BUTTON::OK)
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .expectText("?TotalCurrentBilled", "")
+      .expectText("?TotalPriorBilled", "1,277.50")
+      // A second billing of the job waits for the first.
+      .press("?Generate")
+      .expectMessage(kCreate, "Create A/R Invoice?")
+      .answer(1)
+      .expectWindow("Create A/R and A/P Invoices")
+      .press("?Proceed")
+      .expectMessage(kConfirm, "Confirm Invoice Creation")
+      .answer(1)
+      .expectBeep()
+      .expectMessage("You are attempting to generate Unit Price Billing.  An |unposted Unit Price Billing already "
+                     "exists for this job |in Invoice Batch # 1.||In order to generate this billing you must first "
+                     "either |post or delete the above mentioned billing from batch 1.",
+                     "Unit Price Billing Already Exists")
+      .answer(BUTTON::OK)
+      .press("?Cancel")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?OK")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+
+  ARINVB_Rec inv;
+  ASSERT_TRUE(db::first(inv, &ARINVB_Rec::KEYINVOICEID, [](ARINVB_Rec&) {}, [](const ARINVB_Rec&) { return true; }));
+  EXPECT_EQ(inv.UnitPriceBilling, 1);
+  EXPECT_EQ(inv.Type, 1);
+  EXPECT_EQ(inv.InvoiceNo.clip(), "Unit Price Bill");
+  EXPECT_EQ(Decimal(inv.Amount), Decimal::fromText("1277.5"));
+  EXPECT_EQ(Decimal(inv.Retention), Decimal::fromText("127.75"));
+  EXPECT_EQ(inv.IncomeAccount.clip(), "4100");
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"ItemID\" = 'Phase 1'"), Decimal(1025));
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"ItemID\" = 'Phase 2'"), Decimal::fromText("252.5"));
+  // The subcontractor is paid the phase's unit price for the quantity, less the cost code's 5 %.
+  APINVB_Rec ap;
+  ASSERT_TRUE(db::first(ap, &APINVB_Rec::KEYINVOICEID, [](APINVB_Rec&) {}, [](const APINVB_Rec&) { return true; }));
+  EXPECT_EQ(ap.VendorID, 30);
+  EXPECT_EQ(ap.ARInvoiceID, inv.InvoiceID);
+  EXPECT_EQ(Decimal(ap.Amount), Decimal(1025));
+  EXPECT_EQ(Decimal(ap.RetentionAmount), Decimal::fromText("51.25"));
+  EXPECT_EQ(ap.Account1.clip(), "2000");
+  EXPECT_EQ(ap.DueDate, DATE(4, 14, 2026));
+  const JCPHASE_Rec concrete = phase(1);
+  EXPECT_EQ(Decimal(concrete.PriorQuantity), Decimal::fromText("20.5"));
+  EXPECT_EQ(Decimal(concrete.LastBilled), Decimal(1025));
+  EXPECT_TRUE(Decimal(concrete.CurrentQuantity).isZero());
+
+  const InvoicePostingResult r = postInvoiceBatches({1});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
+  EXPECT_EQ(co.count("ARINV", "\"JobID\" = 'U200' AND \"UnitPriceBilling\" = 1"), 1);
+}
+
+TEST_F(UnitPrice, ABillingOfNothingWritesNothing) {
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "U200")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?Generate")
+      .expectMessage(kCreate, "Create A/R Invoice?")
+      .answer(1)
+      .expectWindow("Create A/R and A/P Invoices")
+      .press("?Proceed")
+      .expectMessage(kConfirm, "Confirm Invoice Creation")
+      .answer(1)
+      .expectMessage("There are no current billing figures on this job.|No invoice has been created and nothing has "
+                     "been moved|to the 'Prior Billings' column.",
+                     "Nothing to Bill")
+      .answer(BUTTON::OK)
+      .press("?Cancel")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?Cancel")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+  EXPECT_EQ(co.count("ARINVB"), 0);
+  EXPECT_EQ(co.count("ARDETB"), 0);
+  EXPECT_EQ(co.count("APINVB"), 0);
+}
+
+TEST_F(UnitPrice, TheFormKeepsTheVoucherSettingsInTheCompanysOneRow) {
+  TestCompany::add(USERDEF, [] {
+    USD.File = "JCHeader";
+    USD.U1 = "Contract No";
+    USD.U3 = "Permit No";
+  });
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "U200")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?Tab:2")
+      .choose("?UserDef1", "Permit No")
+      .press("?ARL:TMBillings:Radio3")
+      .press("?OK")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+  ARLIMITS_Rec row;
+  ASSERT_TRUE(db::first(row, &ARLIMITS_Rec::KEYREPORT, [](ARLIMITS_Rec& k) { k.Report = "Unit Price Billing"; },
+                        [](const ARLIMITS_Rec& l) { return l.Report.clip() == "Unit Price Billing"; }));
+  EXPECT_EQ(row.PayStatusOpen, 3);
+  EXPECT_EQ(row.TMBillings, 2);
+  EXPECT_NE(row.Text.str().find("If you agree with these final quantities"), std::string::npos);
+}
+
+TEST_F(UnitPrice, AJobOfAnotherBillingTypeIsRefused) {
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .check("?UPBOnly", false)
+      .expectRows("?Browse:1", 2)
+      .pickRow("?Browse:1", "J100")
+      .press("?Change")
+      .expectBeep()
+      .expectMessage("This job is not currently set up for Unit Price Billings.  |In order to use this feature you must "
+                     "first edit the |'Billing Phases' tab in the Job Setup program.",
+                     "Not a Unit Price Billing Job!")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+}
+
+TEST_F(UnitPrice, TheMoveWithoutAnInvoiceMovesOnlyPhasesWithCurrentFigures) {
+  // Amounts of two places are kept as whole cents.
+  co.exec("UPDATE \"JCPHASE\" SET \"CurrentQuantity\" = 1000, \"CurrentBilled\" = 50000, \"LastBilled\" = 700 WHERE "
+          "\"PhaseNumber\" = 1 AND \"JobID\" = 'U200'");
+  co.exec("UPDATE \"JCPHASE\" SET \"LastBilled\" = 900 WHERE \"PhaseNumber\" = 2 AND \"JobID\" = 'U200'");
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "U200")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?Generate")
+      .expectMessage(kCreate, "Create A/R Invoice?")
+      .answer(2)
+      .expectMessage("The process of posting these figures to the 'Prior Billings' |column is not reversible.  Are you "
+                     "sure you wish to post the |billing at this time?",
+                     "Confirm Posting")
+      .answer(1)
+      .expectText("?TotalPriorBilled", "500.00")
+      .press("?OK")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+  EXPECT_EQ(Decimal(phase(1).LastBilled), Decimal(500));
+  EXPECT_EQ(Decimal(phase(2).LastBilled), Decimal(9));
+  EXPECT_EQ(co.count("ARINVB"), 0);
+}
+
+}  // namespace
