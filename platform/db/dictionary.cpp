@@ -213,6 +213,22 @@ const FieldIO* realIO() { return &FloatIO<Real>::io; }
 const FieldIO* srealIO() { return &FloatIO<SReal>::io; }
 const FieldIO* blobIO() { return &BlobIO::io; }
 
+// The text fields a contains search looks in, each once; anything else stops the program.
+void addSearchFields(TableDef& t, std::string_view names) {
+  while (!names.empty()) {
+    const auto comma = names.find(',');
+    const std::string_view name = trim(names.substr(0, comma));
+    names = comma == std::string_view::npos ? std::string_view{} : names.substr(comma + 1);
+    const int i = t.fieldIndex(name);
+    if (i < 0) badDeclaration(t, "search names " + std::string(name) + ", which is not a field");
+    const FieldDef& f = t.fields[static_cast<std::size_t>(i)];
+    if (!f.isText() || f.dim != 1) badDeclaration(t, "search names " + std::string(name) + ", which is not a text field");
+    if (std::find(t.searchFields.begin(), t.searchFields.end(), i) != t.searchFields.end())
+      badDeclaration(t, "search names " + std::string(name) + " twice");
+    t.searchFields.push_back(i);
+  }
+}
+
 void finishTable(TableDef& t, std::vector<std::array<const char*, 3>> keys, std::string_view options) {
   for (auto& f : t.fields) f.label = t.prefix + ":" + f.name;
   for (std::size_t i = 0; i < t.fields.size(); ++i)
@@ -278,6 +294,7 @@ void finishTable(TableDef& t, std::vector<std::array<const char*, 3>> keys, std:
     if (word.empty()) continue;
     if (word.substr(0, 9) == "sequence=") t.sequence = std::string(word.substr(9));
     else if (word.substr(0, 5) == "file=" && word.size() > 5) t.lineFile = std::string(word.substr(5));
+    else if (word.substr(0, 7) == "search=" && word.size() > 7) addSearchFields(t, word.substr(7));
     else badDeclaration(t, "unknown option " + std::string(word));
   }
 }

@@ -30,7 +30,10 @@
 // Table options: "sequence=NAME" makes tables share one id sequence for their autoinc
 // key, so a row keeps its id when it moves from one table to the other; "file=NAME" makes
 // the table a text-line file ("file=Export.txt"): each record is one line of a text file in
-// the data folder (its first field holds the line), not a table of the database.
+// the data folder (its first field holds the line), not a table of the database;
+// "search=CustomerName,City" names the text fields a "contains" search looks in (View::
+// setContains): the schema gives them an index that answers it (a trigram index on both
+// engines), kept in step with the table on every write.
 //
 // Besides the record type and the buffer, a declaration gives the table's file object, named
 // like the table (ARCUST), and each key a member of the buffer (ARC.KEYCUSTOMERNAME) that
@@ -131,6 +134,7 @@ struct TableDef {
   std::string prefix;     // "ARC"
   std::string sequence;   // id sequence shared with other tables ("" = the table's own)
   std::string lineFile;   // a text-line file's default name ("Export.txt"); "" for a table
+  std::vector<int> searchFields;  // the fields a contains search looks in (indexes into fields)
   std::vector<FieldDef> fields;
   std::vector<KeyDef> keys;
   std::size_t recordSize = 0;
