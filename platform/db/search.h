@@ -1,6 +1,6 @@
 #pragma once
 // The case-insensitive "contains" search a list offers over the text fields its table
-// declares ("search=CustomerName,City" in the table's options): the database answers it
+// declares ("search=Name,Contact" in the table's options, see dictionary.h): the database answers it
 // from an index, so the first page of a search for a rare text comes as fast at a million
 // rows as at a thousand.
 //

@@ -738,7 +738,7 @@ bool View::Impl::build(Connection& c) {
   containsLimited = false;
   if (!containsText.empty()) {
     const TableSql& pt = sqlOf(0);
-    if (pt.def->searchFields.empty()) {
+    if (pt.def->searchLines.empty()) {
       setError(Err::DriverError, "The table " + pt.def->name + " declares no fields to search", pt.def->name);
       return false;
     }

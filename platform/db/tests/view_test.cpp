@@ -364,7 +364,7 @@ TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
   }
 }
 
-// The contains search: any case, in any search field, the user's wildcards and quotes taken
+// The contains search: any case, in any search text (a field, or a line of fields), the user's wildcards and quotes taken
 // literally, kept in step with every write, and a short text searched within a bounded slice.
 TEST_P(ViewTest, ContainsSearchAnswersFromTheIndexAndFollowsEveryWrite) {
   fill();
@@ -380,6 +380,9 @@ TEST_P(ViewTest, ContainsSearchAnswersFromTheIndexAndFollowsEveryWrite) {
   EXPECT_EQ(search("osl  "), (std::vector<int>{1, 2, 6, 9}));  // trailing blanks do not count
   EXPECT_EQ(search("ergen"), (std::vector<int>{3, 4}));
   EXPECT_EQ(search("d'Q"), (std::vector<int>{7}));
+  EXPECT_EQ(search("slo 555-"), (std::vector<int>{1, 6}));  // a line of fields: "Oslo 555-1"
+  EXPECT_EQ(search("en 555-2"), (std::vector<int>{3}));
+  EXPECT_EQ(search("gen 5"), (std::vector<int>{3}));
   EXPECT_EQ(search("\"ZED"), (std::vector<int>{}));
   EXPECT_EQ(search("%it%"), (std::vector<int>{}));
   EXPECT_EQ(search("t_e"), (std::vector<int>{}));
