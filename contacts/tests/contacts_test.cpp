@@ -254,6 +254,26 @@ TEST_F(ContactsTest, DeletingAContactTakesItsNotesWithIt) {
   EXPECT_EQ(company->count("NOTES", "\"EntityID\" = '" + std::to_string(keep) + "'"), 1);
 }
 
+// A file that cannot be written is said so, and the window stays for another destination.
+TEST_F(ContactsTest, AnExportThatCannotBeWrittenSaysSo) {
+  const Long id = addContact("Iron Gate Co", "");
+  TAGQUE.FREE();
+  TAG.ID = id;
+  TAGQUE.ADD();
+  const std::string bad = company->file("no-such-folder/activity.txt");
+  Script e;
+  e.expectWindow("Export Activity")
+      .type("?LOC:Destination", bad)
+      .press("?Save")
+      .expectMessage("The file " + bad + " could not be written||Nothing was exported.", "Export Failed")
+      .answer(BUTTON::OK)
+      .expectWindow("Export Activity")
+      .press("?Cancel");
+  runWithScript(e, [] { cm::ExportContacts(); });
+  TAGQUE.FREE();
+  EXPECT_FALSE(std::filesystem::exists(bad));
+}
+
 TEST(GroupFilterRewrite, GivesTheExpressionLanguageItsOwnForms) {
   cm::FilterQ = {{"Company Name", "CMM:Name"}, {"City", "CMM:City"}};
   struct Case {
