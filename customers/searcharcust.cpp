@@ -9,6 +9,7 @@
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
+#include "platform/db/search.h"
 #include "platform/db/view.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/str.h"
@@ -46,6 +47,7 @@ class SearchProcedure {
     w.prompt("?SearchText:Prompt", "Search Text").at(6, 8);
     w.entry("?SearchText", SearchText, "@s20").at(52, 7, 90, 10);
     w.button("?Go", "Go").at(146, 6, 30, 12);
+    w.string("?Limited", Limited, "@s100").at(182, 8, 212, 10);
     w.list("?List").at(6, 24, 388, height - 48).imm().from(List1.source()).columns(List1.formats());
     w.button("?OK", "OK").at(296, height - 20, 45, 14);
     w.button("?Cancel", "Cancel").at(346, height - 20, 45, 14);
@@ -64,25 +66,21 @@ class SearchProcedure {
     ShowInactive = SearchShowInactive;
     BIND("SearchShowActive", ShowActive);
     BIND("SearchShowInactive", ShowInactive);
-    BIND("SearchMatches", [this](std::span<const Value>) { return Value(matches() ? 1 : 0); });
     BRW1.SetFilter(
         "ARC:CustomerID <> 0 AND ((SearchShowActive=1 AND ARC:Active=1) OR (SearchShowInactive=1 AND ARC:Active<>1))");
   }
 
-  // The row in the buffers holds the text: name and address as one line, in upper case.
-  // Matched here as each row comes: the database's upper case of every field of every row
-  // costs more than it saves.
-  bool matches() const {
-    return UPPER(ARC.CustomerName.clip() + " " + addressText()).find(Text) != std::string::npos;
-  }
-
-  // The customers whose name and address hold the text, in name order. Trailing blanks of the
-  // text do not count; leading ones do.
+  // The customers whose name and address, as one line, hold the text in any case, in name
+  // order: the database answers from the customer table's search index (its declaration
+  // writes the line as addressText() does). Trailing blanks of the text do not count; leading
+  // ones do. A text too short for the index is looked for among the first customers only,
+  // and the window says so.
   void search() {
-    Text = UPPER(SearchText.clip());
-    BRW1.SetFilter(Text.empty() ? "" : "SearchMatches()", "text");
+    View1.setContains(SearchText.clip());
     BRW1.ResetQueue(ResetMode::Top);
+    Limited = View1.containsLimited() ? kLimitedText : "";
     DISPLAY("?List");
+    DISPLAY("?Limited");
   }
 
   // Hands the highlighted customer back and closes; nothing highlighted hands back none.
@@ -104,7 +102,9 @@ class SearchProcedure {
                    }};
   db::View View1;
   Str<20> SearchText;
-  std::string Text;  // the search text in force, in upper case
+  Str<100> Limited;
+  static constexpr const char* kLimitedText = "Only the first 20,000 customers were searched: type 3 or more letters.";
+  static_assert(db::kContainsScanLimit == 20000 && db::kContainsIndexedLength == 3);
   Byte ShowActive = 0;
   Byte ShowInactive = 0;
   bool chosen_ = false;

@@ -124,9 +124,12 @@ TEST_F(CustomerSearchTest, ShowsAPageAndSearchesThemAll) {
       .expectRow("?List", 1, {std::to_string(zed), "Zed Corp", "5 Birch Ln, Golden, CO 80401"})
       .type("?SearchText", "ver, co")  // Harbor's "Denver, CO"
       .expectRows("?List", 1)
+      .expectText("?Limited", "")
       .type("?SearchText", ",")
       .expectRows("?List", 3)  // only the three with a city have a comma in their address
+      .expectText("?Limited", "Only the first 20,000 customers were searched: type 3 or more letters.")
       .type("?SearchText", "lden, co 804")
+      .expectText("?Limited", "")
       .press("?OK");
   runSearch(s, 1, 1);
   EXPECT_EQ(ar::SearchCustomerID, zed);

@@ -415,18 +415,8 @@ TEST_F(CustomerFormTest, CopyFromWithoutTheListCopiesNothing) {
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
 }
 
-// The contact manager's list belongs to another module; this stands in for it, picking the
-// contact the test names and checking what the form leaves for it.
-Long gContactToPick = 0;
-std::string gContactFilterSeen;
-void pickContact() {
-  gContactFilterSeen = ReportFilter.str();
-  CMM.RecordID = gContactToPick;
-  GLOBALRESPONSE = RequestCompleted;
-}
-
 TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorAContactOrAnEmployee) {
-  ASSERT_TRUE(abc::addProcedure(abc::makeExport("BrowseCMMaster", &pickContact)));
+  std::string contactFilterSeen;
   FormCompany::add(APVENDOR, [] {
     APV.VendorName = "Steel Supply";
     APV.Address = "9 Mill Rd";
@@ -445,7 +435,6 @@ TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorAContactOrAnEmpl
     CMM.Web = "www.lakeside-realty-and-property-services.example";  // 49 characters: cut to the customer's 40
     CMM.Contact = "Dora";
   });
-  gContactToPick = CMM.RecordID;
   FormCompany::add(PREMP, [] {
     PRE.EmployeeID = 5;
     PRE.LastName = "Baker";
@@ -470,8 +459,10 @@ TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorAContactOrAnEmpl
     const char* row;
     const char* name;
     const char* city;
+    const char* list = "?Browse:1";
+    const char* select = "?Select";
   } cases[] = {{"Vendor", "Select a Vendor", "Steel Supply", "Steel Supply", "Gary"},
-               {"Contact", nullptr, nullptr, "Lakeside Realty", "Hammond"},
+               {"Contact", "Contacts", "Lakeside Realty", "Lakeside Realty", "Hammond", "?BROWSE:1", "?SELECT:2"},
                {"Employee", "Select an Employee", "Baker, Ann", "Baker; Ann Lee", "Joliet"},
                {"Employee", "Select an Employee", "Cole, Sam", "Cole, Jr.; Sam T", "Elgin"}};
   for (const Case& k : cases) {
@@ -482,14 +473,19 @@ TEST_F(CustomerFormTest, CopyFromTakesTheNameAndAddressOfAVendorAContactOrAnEmpl
         .expectMessage("Copy name and address information from which file?", "Select File", ICON::Question)
         .withButtons("Vendor|Contact|Employee|Cancel")
         .answer(k.choice);
-    if (k.window) s.expectWindow(k.window).pickRow("?Browse:1", k.row).press("?Select");
+    s.expectWindow(k.window)
+        .run([&] {
+          if (std::string(k.choice) == "Contact") contactFilterSeen = ReportFilter.str();
+        })
+        .pickRow(k.list, k.row)
+        .press(k.select);
     s.expectWindow("Adding a Customer  (New)")
         .expectText("?ARC:CustomerName", k.name)
         .expectText("?ARC:City", k.city)
         .press("?OK");
     EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
   }
-  EXPECT_EQ(gContactFilterSeen, "Called From APVendor");
+  EXPECT_EQ(contactFilterSeen, "Called From APVendor");
   EXPECT_EQ(ReportFilter.str(), "") << "cleared after the contact list";
   EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Baker; Ann Lee' AND \"Fax\" = '555-0400'"), 1);
   EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Cole, Jr.; Sam T'"), 1);

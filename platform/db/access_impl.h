@@ -83,6 +83,18 @@ SeekCondition seekOver(const std::vector<std::string>& exprs, const std::vector<
 // character, so a seek from "the highest" text stays above every stored text.
 std::string seekableText(std::string_view text);
 
+// The contains search's index of a table that declares search fields (search.cpp); made with
+// the table's schema, and brought up to its declaration when the table is opened.
+bool makeSearchIndex(Connection& c, const TableSql& t);
+// The condition on a view's primary table (under `alias`) for rows whose search fields
+// contain `text`, with its parameters; `limited` when only a slice of the table is searched.
+struct ContainsSql {
+  std::string sql;
+  std::vector<Param> params;
+  bool limited = false;
+};
+ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text);
+
 // ---- the thread's state -------------------------------------------------------------------------
 
 // Rows of one table kept in memory (a batch of a walk), reusing their records.

@@ -257,7 +257,7 @@ bool makeSchema(Connection& c, const TableDef& def) {
     if (!ks.optWhere.empty()) ddl += " WHERE " + ks.optWhere;
     ddl += ";\n";
   }
-  return c.exec(ddl);
+  return c.exec(ddl) && makeSearchIndex(c, t);
 }
 
 }  // namespace

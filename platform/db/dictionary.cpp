@@ -213,6 +213,40 @@ const FieldIO* realIO() { return &FloatIO<Real>::io; }
 const FieldIO* srealIO() { return &FloatIO<SReal>::io; }
 const FieldIO* blobIO() { return &BlobIO::io; }
 
+// The texts a contains search looks in: entries split by ",", fields of an entry joined by
+// "_" (a blank) or ";" (", "), "?" after a field for one left out when blank.
+void addSearchLines(TableDef& t, std::string_view spec) {
+  while (!spec.empty()) {
+    const auto comma = spec.find(',');
+    std::string_view entry = spec.substr(0, comma);
+    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    std::vector<TableDef::SearchPart> line;
+    std::string joint;
+    while (!entry.empty()) {
+      const auto end = entry.find_first_of("_;");
+      std::string_view name = entry.substr(0, end);
+      TableDef::SearchPart part;
+      part.joint = joint;
+      if (!name.empty() && name.back() == '?') {
+        part.skipBlank = true;
+        name.remove_suffix(1);
+      }
+      const int i = t.fieldIndex(name);
+      if (i < 0) badDeclaration(t, "search names " + std::string(name) + ", which is not a field");
+      const FieldDef& f = t.fields[static_cast<std::size_t>(i)];
+      if (!f.isText() || f.dim != 1) badDeclaration(t, "search names " + std::string(name) + ", which is not a text field");
+      part.field = i;
+      line.push_back(std::move(part));
+      if (end == std::string_view::npos) break;
+      joint = entry[end] == '_' ? " " : ", ";
+      entry.remove_prefix(end + 1);
+      if (entry.empty()) badDeclaration(t, "search ends in a joint");
+    }
+    if (line.empty()) badDeclaration(t, "search has an empty entry");
+    t.searchLines.push_back(std::move(line));
+  }
+}
+
 void finishTable(TableDef& t, std::vector<std::array<const char*, 3>> keys, std::string_view options) {
   for (auto& f : t.fields) f.label = t.prefix + ":" + f.name;
   for (std::size_t i = 0; i < t.fields.size(); ++i)
@@ -278,6 +312,7 @@ void finishTable(TableDef& t, std::vector<std::array<const char*, 3>> keys, std:
     if (word.empty()) continue;
     if (word.substr(0, 9) == "sequence=") t.sequence = std::string(word.substr(9));
     else if (word.substr(0, 5) == "file=" && word.size() > 5) t.lineFile = std::string(word.substr(5));
+    else if (word.substr(0, 7) == "search=" && word.size() > 7) addSearchLines(t, word.substr(7));
     else badDeclaration(t, "unknown option " + std::string(word));
   }
 }

@@ -30,21 +30,12 @@
 // Table options: "sequence=NAME" makes tables share one id sequence for their autoinc
 // key, so a row keeps its id when it moves from one table to the other; "file=NAME" makes
 // the table a text-line file ("file=Export.txt"): each record is one line of a text file in
-// the data folder (its first field holds the line), not a table of the database.
-//
-// Besides the record type and the buffer, a declaration gives the table's file object, named
-// like the table (ARCUST), and each key a member of the buffer (ARC.KEYCUSTOMERNAME) that
-// knows which buffer it was named through -- so ARI1.KEYCUSTOMERID walks the alias's own
-// order. The file objects live in the nested namespace FILES, which the declaring namespace
-// uses: `ARCUST` names the file wherever the buffers are visible. A table whose prefix is its
-// own name (JCACT, prefix JCACT) has the two under one name; there the buffer wins
-// (crv::JCACT), the file is FILES::JCACT, and every file operation also takes the buffer
-// itself (NEXT(crv::JCACT)). An alias declared with its name,
-//
-//   CRV_DECLARE_ALIAS(ARINV, ARI1, ARINVALIAS)
-//
-// gets its own file object too (ARINVALIAS bound to ARI1); without the name, the alias buffer
-// serves as its file (NEXT(ARI1)).
+// the data folder (its first field holds the line), not a table of the database;
+// "search=Name,Contact" names the texts a "contains" search looks in (View::setContains):
+// each entry a text field, or a line of fields joined by "_" (one blank) or ";" (", "), a
+// field marked "?" left out with its joint when blank ("search=CustomerName_Address;City?_Zip"
+// searches "Acme 1 Main St, Denver 80202" as one line). The schema gives each entry an index
+// that answers the search (a trigram index on both engines), kept in step on every write.
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -131,6 +122,13 @@ struct TableDef {
   std::string prefix;     // "ARC"
   std::string sequence;   // id sequence shared with other tables ("" = the table's own)
   std::string lineFile;   // a text-line file's default name ("Export.txt"); "" for a table
+  // The texts a contains search looks in: one field, or a line of fields with their joints.
+  struct SearchPart {
+    int field = 0;           // index into fields
+    std::string joint;       // "" before the first, else " " or ", "
+    bool skipBlank = false;  // left out with its joint when the field is blank
+  };
+  std::vector<std::vector<SearchPart>> searchLines;
   std::vector<FieldDef> fields;
   std::vector<KeyDef> keys;
   std::size_t recordSize = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/search.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
@@ -144,6 +145,8 @@ struct View::Impl {
   std::string filterText;
   Expression filter;
   int filterError = 0;
+  std::string containsText;
+  bool containsLimited = false;
   int batch = 50;
 
   // Made at open.
@@ -732,6 +735,17 @@ bool View::Impl::build(Connection& c) {
                {valueParam(r.field, r.low.get(), folded), valueParam(r.field, r.high.get(), folded)});
     }
   }
+  containsLimited = false;
+  if (!containsText.empty()) {
+    const TableSql& pt = sqlOf(0);
+    if (pt.def->searchLines.empty()) {
+      setError(Err::DriverError, "The table " + pt.def->name + " declares no fields to search", pt.def->name);
+      return false;
+    }
+    ContainsSql cs = containsCondition(d, pt, tables[0].alias, containsText);
+    addWhere(cs.sql, std::move(cs.params));
+    containsLimited = cs.limited;
+  }
   rowTerms.clear();
   stats.sqlTerms = stats.rowTerms = 0;
   if (filter.ok()) {
@@ -1245,6 +1259,14 @@ std::int64_t View::records() {
 
 const View::Stats& View::stats() const { return impl_->stats; }
 const std::string& View::whereSql() const { return impl_->where; }
+
+void View::setContains(std::string_view text) {
+  impl_->containsText = std::string(searchText(text));
+}
+
+const std::string& View::contains() const { return impl_->containsText; }
+
+bool View::containsLimited() const { return impl_->containsLimited; }
 
 bool OPEN(View& view) { return view.open(); }
 bool SET(View& view) { return view.open(); }

@@ -112,6 +112,13 @@ class View {
   // view whose filter did not parse refuses to open rather than show unfiltered rows.
   bool setFilter(std::string_view filter);
   const std::string& filter() const;
+  // Rows whose search fields (the primary table's "search=" option) contain the text, in any
+  // case, answered from the table's search index (platform/db/search.h); "" for all rows.
+  // A view of a table without search fields refuses to open while a text is set.
+  void setContains(std::string_view text);
+  const std::string& contains() const;
+  // True when the last open searched only a slice of the table (a text too short for the index).
+  bool containsLimited() const;
   // Rows fetched per round trip (a list asks for its page size).
   void setBatchSize(int rows);
 

@@ -10,7 +10,7 @@
 
 namespace kt {
 
-CRV_DEFINE_TABLE(KTCUST, KTC, "KTCust", "")
+CRV_DEFINE_TABLE(KTCUST, KTC, "KTCust", "search=Name,City_Phone?")
 CRV_DEFINE_TABLE(KTINV, KTI, "KTInv", "sequence=ktinvoice")
 CRV_DEFINE_ALIAS(KTINV, KTI1, "KTINVALIAS")
 CRV_DEFINE_TABLE(KTINVB, KTIB, "KTInvB", "sequence=ktinvoice")

@@ -364,6 +364,68 @@ TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
   }
 }
 
+// The contains search: any case, in any search text (a field, or a line of fields), the user's wildcards and quotes taken
+// literally, kept in step with every write, and a short text searched within a bounded slice.
+TEST_P(ViewTest, ContainsSearchAnswersFromTheIndexAndFollowsEveryWrite) {
+  fill();
+  auto search = [&](std::string_view text) {
+    View v(KTCUST);
+    EXPECT_TRUE(v.setOrder(KTC.KEYID));
+    v.setContains(text);
+    EXPECT_TRUE(v.open()) << ERROR();
+    EXPECT_EQ(v.stats().rowTerms, 0) << v.whereSql();
+    return ids(v);
+  };
+  EXPECT_EQ(search("MITH"), (std::vector<int>{1, 2, 6}));
+  EXPECT_EQ(search("osl  "), (std::vector<int>{1, 2, 6, 9}));  // trailing blanks do not count
+  EXPECT_EQ(search("ergen"), (std::vector<int>{3, 4}));
+  EXPECT_EQ(search("d'Q"), (std::vector<int>{7}));
+  EXPECT_EQ(search("slo 555-"), (std::vector<int>{1, 6}));  // a line of fields: "Oslo 555-1"
+  EXPECT_EQ(search("en 555-2"), (std::vector<int>{3}));
+  EXPECT_EQ(search("gen 5"), (std::vector<int>{3}));
+  EXPECT_EQ(search("\"ZED"), (std::vector<int>{}));
+  EXPECT_EQ(search("%it%"), (std::vector<int>{}));
+  EXPECT_EQ(search("t_e"), (std::vector<int>{}));
+  EXPECT_EQ(search("' OR 1=1 --"), (std::vector<int>{}));
+  EXPECT_EQ(search(""), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+  // Changed, added and deleted rows are found as they now stand.
+  KTC.CustomerID = 6;
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  KTC.Name = "Tomlinson";
+  ASSERT_TRUE(PUT(KTCUST));
+  KTC.CustomerID = 2;
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  ASSERT_TRUE(DELETE(KTCUST));
+  CLEAR(KTC);
+  KTC.Name = "Blacksmith_50%";
+  ASSERT_TRUE(ADD(KTCUST));
+  EXPECT_EQ(search("mith"), (std::vector<int>{1, 10}));
+  EXPECT_EQ(search("h_50%"), (std::vector<int>{10}));
+  EXPECT_EQ(search("linso"), (std::vector<int>{6}));
+
+  // Fewer characters than the index needs: LIKE over the first rows, said to be limited.
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder(KTC.KEYID));
+  v.setContains("_5");
+  ASSERT_TRUE(v.open()) << ERROR();
+  EXPECT_EQ(ids(v), (std::vector<int>{10}));
+  EXPECT_TRUE(v.containsLimited());
+  v.setContains("Ed");
+  ASSERT_TRUE(v.open()) << ERROR();
+  EXPECT_EQ(ids(v), (std::vector<int>{7}));
+  v.setContains("Zed");
+  ASSERT_TRUE(v.open()) << ERROR();
+  EXPECT_FALSE(v.containsLimited());
+}
+
+TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
+  View v(KTINV);
+  v.setContains("abc");
+  EXPECT_FALSE(v.open());
+  EXPECT_NE(ERRORCODE(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ViewTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 
 }  // namespace

@@ -2,6 +2,6 @@
 
 namespace crv {
 
-CRV_DEFINE_TABLE(ARCUST, ARC, "ARCust", "")
+CRV_DEFINE_TABLE(ARCUST, ARC, "ARCust", "search=CustomerName_Address;Address2?;City?;State?_Zip")
 
 }  // namespace crv

@@ -2,6 +2,6 @@
 
 namespace crv {
 
-CRV_DEFINE_TABLE(CMMASTER, CMM, "CMMaster", "")
+CRV_DEFINE_TABLE(CMMASTER, CMM, "CMMaster", "search=Name,Contact")
 
 }  // namespace crv

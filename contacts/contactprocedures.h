@@ -1,0 +1,16 @@
+#pragma once
+// The contact manager's procedures (opened by name through the procedure table).
+namespace crv::cm {
+
+void BrowseCMMasterAct();  // the contacts and activities window
+void SearchContact();      // finds a contact by a piece of its company or contact name
+void UpdateCMMaster();     // the contact form
+void SelectEntity();       // the kind of a new contact; bulk creation of mirrored contacts
+void BrowseCMMaster();     // the contact list and look-up
+void UpdateCMAct();        // the activity form
+void UpdateCMGroup();      // the group form
+void BrowseCMGroup();      // the groups and their members
+void ExportContacts();     // writes the tagged contacts to an exchange file
+void ImportContacts();     // reads an exchange file and adds what is new
+
+}  // namespace crv::cm

@@ -1,0 +1,381 @@
+// The contact groups: the group form (members picked by hand, or a filter over contacts,
+// customers, vendors or employees) and "Communicate with Groups", which lists the groups and
+// the members each has at this moment.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "contacts/contactdata.h"
+#include "contacts/contactprocedures.h"
+#include "frame/browselist.h"
+#include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/browse.h"
+#include "platform/abc/relation.h"
+#include "platform/db/rows.h"
+#include "platform/db/view.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/str.h"
+#include "platform/suite/crvdata/ap/apvendor.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/cm/cmgroup.h"
+#include "platform/suite/crvdata/cm/cmgrpmem.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvmisc/openers.h"
+#include "platform/ui/ui.h"
+
+namespace crv::cm {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using crv::ar::ProcedureWindow;
+
+struct PersonRow {
+  Long ID = 0;
+  Str<50> Name;
+  Str<50> SortField;
+};
+
+// The name of a person of a kind, as the member lists show it: a customer or vendor name
+// stored as "Builders;Harbour" reads "Harbour Builders" and sorts under "Builders".
+PersonRow personRow(const std::string& kind) {
+  PersonRow r;
+  auto swapped = [](const std::string& name) {
+    const auto semi = name.find(';');
+    if (semi == std::string::npos) return name;
+    std::string after = name.substr(semi + 1);
+    after.erase(0, std::min(after.find_first_not_of(' '), after.size()));
+    while (!after.empty() && after.back() == ' ') after.pop_back();
+    return after + " " + name.substr(0, semi);
+  };
+  if (kind == kContacts) {
+    r.ID = CMM.RecordID;
+    r.Name = CMM.Name;
+    r.SortField = CMM.Name;
+  } else if (kind == kEmployees) {
+    r.ID = PRE.EmployeeID;
+    r.Name = PRE.FullName;
+    r.SortField = PRE.LastName.str() + PRE.FirstName.str() + PRE.Middle.str();
+  } else if (kind == kCustomers) {
+    r.ID = ARC.CustomerID;
+    r.Name = swapped(ARC.CustomerName.clip());
+    r.SortField = ARC.CustomerName;
+  } else {
+    r.ID = APV.VendorID;
+    r.Name = swapped(APV.VendorName.clip());
+    r.SortField = APV.VendorName;
+  }
+  return r;
+}
+
+const db::File* tableOfKind(const std::string& kind) {
+  if (kind == kContacts) return &CMMASTER;
+  if (kind == kEmployees) return &PREMP;
+  if (kind == kCustomers) return &ARCUST;
+  if (kind == kVendors) return &APVENDOR;
+  return nullptr;
+}
+
+class GroupForm {
+ public:
+  GroupForm() {
+    Window& w = Win;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 280);
+    w.prompt("?CMG:GroupName:Prompt", "Group Name").at(8, 6);
+    w.entry("?CMG:GroupName", CMG.GroupName, "@s40").at(70, 6, 160, 10);
+    w.option("?CMG:Type", "Method for Defining Group Members:", CMG.Type).at(8, 20, 200, 30);
+    w.radio("?CMG:Type:Radio1", "Select Group Members Manually", Value("L")).at(14, 30);
+    w.radio("?CMG:Type:Radio2", "Build a Filter", Value("F")).at(14, 40);
+    w.option("?CMG:SourceFile", "", CMG.SourceFile).at(220, 20, 190, 30);
+    w.radio("?CMG:SourceFile:Radio1", "Contacts", Value(kContacts)).at(226, 24);
+    w.radio("?CMG:SourceFile:Radio2", "Employees", Value(kEmployees)).at(300, 24);
+    w.radio("?CMG:SourceFile:Radio3", "Customers", Value(kCustomers)).at(226, 36);
+    w.radio("?CMG:SourceFile:Radio4", "Vendors", Value(kVendors)).at(300, 36);
+    w.list("?SourceList").at(8, 58, 180, 150).from(Source.source()).columns(Source.formats());
+    w.button("?AddMember", ">").at(194, 90, 20, 14);
+    w.button("?RemoveMember", "<").at(194, 110, 20, 14);
+    w.button("?AddAll", ">>").at(194, 130, 20, 14);
+    w.button("?RemoveAll", "<<").at(194, 150, 20, 14);
+    w.list("?MemberList").at(220, 58, 190, 150).from(Members.source()).columns(Members.formats());
+    w.prompt("?LocalFilter:Prompt", "Display only records where:").at(8, 214);
+    w.entry("?LocalFilter", LocalFilter, "@s255").at(8, 226, 402, 10);
+    w.button("?Notes", "Notes...").at(8, 256, 50, 14);
+    w.button("?OK", "OK").at(310, 256, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(360, 256, 45, 14);
+  }
+
+  void operator()() {
+    GLOBALRESPONSE = ThisWindow.Run();
+    if (ThisWindow.OriginalRequest == InsertRecord && GLOBALRESPONSE != RequestCompleted && PrimedID != 0) {
+      const db::Read r = deleteNotes("CMGroup", PrimedID);
+      if (r.failed()) MESSAGE(r.error + " Deleting Notes");
+    }
+  }
+
+ private:
+  // Both lists from the group's kind: every person in "Available Records" but the members,
+  // the members (whose records still exist) in "Group Members".
+  void loadLists() {
+    SourceQ.FREE();
+    MemberQ.FREE();
+    const std::string kind = CMG.SourceFile.clip();
+    LoadedSource = kind;
+    const db::File* table = tableOfKind(kind);
+    if (!table) return;
+    std::vector<Long> ids;
+    const Long group = CMG.GroupID;
+    db::forEach(&CMGRPMEM_Rec::KEYGROUPID, [&](CMGRPMEM_Rec& k) { k.GroupID = group; },
+                [&](const CMGRPMEM_Rec& m) { return m.GroupID == group; },
+                [&](const CMGRPMEM_Rec& m) { ids.push_back(m.EntityID); });
+    db::View v(*table);
+    if (v.open()) {
+      while (v.next()) {
+        const PersonRow r = personRow(kind);
+        const bool member = std::find(ids.begin(), ids.end(), r.ID) != ids.end();
+        Queue<PersonRow>& q = member ? MemberQ : SourceQ;
+        q.buffer() = r;
+        q.ADD();
+      }
+    }
+    sortList(SourceQ);
+    sortList(MemberQ);
+  }
+
+  static void sortList(Queue<PersonRow>& q) {
+    std::vector<PersonRow> rows;
+    for (int i = 1; i <= q.RECORDS(); ++i) {
+      q.GET(i);
+      rows.push_back(q.buffer());
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const PersonRow& a, const PersonRow& b) { return a.SortField < b.SortField; });
+    q.FREE();
+    for (const PersonRow& r : rows) {
+      q.buffer() = r;
+      q.ADD();
+    }
+  }
+
+  void move(Queue<PersonRow>& from, Queue<PersonRow>& to, const char* fromList, bool all) {
+    if (from.RECORDS() == 0) return;
+    std::vector<int> picks;
+    if (all) {
+      for (int i = from.RECORDS(); i >= 1; --i) picks.push_back(i);
+    } else {
+      const int row = CHOICE(fromList);
+      if (row < 1 || row > from.RECORDS()) return;
+      picks.push_back(row);
+    }
+    for (int i : picks) {
+      from.GET(i);
+      to.buffer() = from.buffer();
+      to.ADD();
+      from.DELETE();
+    }
+    sortList(to);
+    DISPLAY("?SourceList");
+    DISPLAY("?MemberList");
+  }
+
+  Window Win{"P68$QUICKWINDOW", "Contact Group"};
+  Queue<PersonRow> SourceQ, MemberQ;
+  crv::ar::QueueList<PersonRow> Source{SourceQ,
+                                       {crv::ar::Column(&PersonRow::ID, "ID", 30).right().pic("@n6"),
+                                        crv::ar::Column(&PersonRow::Name, "Name[+]", 140)}};
+  crv::ar::QueueList<PersonRow> Members{MemberQ,
+                                        {crv::ar::Column(&PersonRow::ID, "ID", 30).right().pic("@n6"),
+                                         crv::ar::Column(&PersonRow::Name, "Name[+]", 140)}};
+  Str<2000> LocalFilter;
+  Long PrimedID = 0;
+  std::string LoadedSource;  // the kind the lists hold
+
+  struct ThisWindowClass : ProcedureWindow {
+    GroupForm& p;
+    explicit ThisWindowClass(GroupForm& proc) : ProcedureWindow(proc.Win, "UpdateCMGroup"), p(proc) {
+      relates({CMGROUP, CMMASTER});
+      accesses({ARCUST, APVENDOR, PREMP, CMGRPMEM});
+      helpTopic("html/CM_Groups.htm");
+      autoEntry({"?CMG:GroupName", "?LocalFilter"});
+      onAccepted("?CMG:SourceFile", [this] {
+        // Only a change of the kind reloads: the check of every field on OK comes here too.
+        if (CMG.SourceFile.clip() == p.LoadedSource) return;
+        useEntityType(CMG.SourceFile.clip());
+        p.loadLists();
+        DISPLAY();
+      });
+      onAccepted("?AddMember", [this] { p.move(p.SourceQ, p.MemberQ, "?SourceList", false); });
+      onAccepted("?RemoveMember", [this] { p.move(p.MemberQ, p.SourceQ, "?MemberList", false); });
+      onAccepted("?AddAll", [this] { p.move(p.SourceQ, p.MemberQ, "?SourceList", true); });
+      onAccepted("?RemoveAll", [this] { p.move(p.MemberQ, p.SourceQ, "?MemberList", true); });
+      onAccepted("?Notes", [this] {
+        JOBFIELD = "CMGroup";
+        ReportFilter = Str<15>(std::to_string(CMG.GroupID)).str() + "Notes for Contact Group: " + CMG.GroupName.str();
+        openProcedure("BROWSENOTE");
+      });
+    }
+
+    Level SetUp() override {
+      AddUpdateFile(Relate::get(CMGROUP));
+      AddCompanionFile(CMGRPMEM);
+      OKControl = p.Win.feq("?OK");
+      CancelControl = p.Win.feq("?Cancel");
+      InsertMessage = "Adding a Group  (New)";
+      ViewMessage = "View Record";
+      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      if (Request == InsertRecord) p.PrimedID = CMG.GroupID;
+      ChangeMessage = "Changing a Group  (" + CMG.GroupName.clip() + ")";
+      p.LocalFilter = CMG.Type == "F" ? CMG.Filter.str() : std::string();
+      useEntityType(CMG.SourceFile.clip());
+      p.loadLists();
+      return Level::Benign;
+    }
+
+    void PrimeFields() override {
+      CMG.Type = "L";
+      CMG.SourceFile = kContacts;
+      ProcedureWindow::PrimeFields();
+    }
+
+    Level TakeCompleted() override {
+      Update();
+      CMG.Filter = CMG.Type == "F" ? p.LocalFilter.clip() : std::string();
+      return ProcedureWindow::TakeCompleted();
+    }
+
+    // With the group's own write, in its transaction: the member rows as the list holds them.
+    Level SaveCompanions(bool) override {
+      const Long group = CMG.GroupID;
+      std::vector<std::int64_t> at;
+      db::Read r = db::positions(at, &CMGRPMEM_Rec::KEYGROUPID, [&](CMGRPMEM_Rec& k) { k.GroupID = group; },
+                                 [&](const CMGRPMEM_Rec& m) { return m.GroupID == group; });
+      for (std::size_t i = 0; i < at.size() && !r.failed(); ++i) r = db::removeAt<CMGRPMEM_Rec>(at[i]);
+      for (int i = 1; i <= p.MemberQ.RECORDS() && !r.failed(); ++i) {
+        p.MemberQ.GET(i);
+        CMGRPMEM_Rec m;
+        m.GroupID = group;
+        m.EntityID = p.MemberQ.buffer().ID;
+        r = db::add(m);
+      }
+      if (!r.failed()) return Level::Benign;
+      MESSAGE(r.error + " Saving CMGrpMem");
+      return Level::Notify;
+    }
+  } ThisWindow{*this};
+};
+
+// "Communicate with Groups": the groups, and the members of the highlighted one.
+class GroupList {
+ public:
+  GroupList() : View1(CMGROUP) {
+    Window& w = Win;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 440, 260).resizable();
+    w.list("?BROWSE:1").at(4, 4, 180, 200).imm().from(List1.source()).columns(List1.formats());
+    w.list("?MemberList").at(190, 4, 246, 200).from(MemberList.source()).columns(MemberList.formats());
+    w.button("?INSERT:3", "&Insert").at(4, 210, 45, 14);
+    w.button("?CHANGE:3", "&Change").at(54, 210, 45, 14);
+    w.button("?DELETE:3", "&Delete").at(104, 210, 45, 14);
+    w.button("?Close", "Close").at(386, 240, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  // The members the highlighted group has now: by hand, or by its filter.
+  void loadMembers() {
+    GLOGroupQue.FREE();
+    if (BRW1.Records() != 0 && BRW1.CurrentChoice() != 0 && BRW1.UpdateViewRecord() == Level::Benign) {
+      if (CMG.Type == "F") {
+        useEntityType(CMG.SourceFile.clip());
+        BuildGroupQueue();
+      } else {
+        LoadGroupMembers();
+      }
+    }
+    DISPLAY("?MemberList");
+  }
+
+  void remove() {
+    if (BRW1.Records() == 0 || BRW1.UpdateViewRecord() != Level::Benign) return;
+    if (MESSAGE("Are you sure you want to delete the highlighted record?", "Confirm Delete", ICON::Question,
+                "&Yes|&No") != 1)
+      return;
+    std::string error;
+    if (!deleteGroup(CMG.GroupID, error)) MESSAGE(error);
+    BRW1.ResetQueue(ResetMode::Current);
+  }
+
+  crv::ar::BrowseList List1{"?BROWSE:1", {crv::ar::Column(CMG.GroupName, "Group Name", 160).withColors()}};
+  crv::ar::QueueList<GroupMemberEntry> MemberList{
+      GLOGroupQue,
+      {crv::ar::Column(&GroupMemberEntry::Company, "Company", 100), crv::ar::Column(&GroupMemberEntry::Name, "Name", 80),
+       crv::ar::Column(&GroupMemberEntry::Email, "Email", 100)}};
+  db::View View1;
+  Window Win{"P1$QUICKWINDOW", "Communicate with Groups"};
+
+  struct BRW1Class : BrowseClass {
+    GroupList& p;
+    explicit BRW1Class(GroupList& proc) : p(proc) {}
+    Level Ask(Long request) override {
+      if (request == DeleteRecord) {
+        p.remove();
+        return Level::Notify;
+      }
+      return BrowseClass::Ask(request);
+    }
+    Level TakeNewSelection() override {
+      const Level rv = BrowseClass::TakeNewSelection();
+      p.loadMembers();
+      return rv;
+    }
+    void TakePageLoaded() override {
+      BrowseClass::TakePageLoaded();
+      p.loadMembers();
+    }
+  } BRW1{*this};
+
+  struct ThisWindowClass : ProcedureWindow {
+    GroupList& p;
+    explicit ThisWindowClass(GroupList& proc) : ProcedureWindow(proc.Win, "BrowseCMGroup"), p(proc) {
+      relates({CMGROUP, CMMASTER});
+      accesses({ARCUST, APVENDOR, PREMP, CMGRPMEM});
+      helpTopic("html/CM_Groups.htm");
+      onAccepted("?Close", [this] { SetResponse(RequestCompleted); });
+    }
+    Level SetUp() override {
+      BrowseClass& b = p.BRW1;
+      b.Init("?BROWSE:1", p.List1.source(), p.View1, *this, Relate::get(CMGROUP));
+      p.List1.bind(b);
+      b.AddSortOrder(CMG.KEYGROUPNAME);
+      Window& w = p.Win;
+      b.InsertControl = w.feq("?INSERT:3");
+      b.ChangeControl = w.feq("?CHANGE:3");
+      b.DeleteControl = w.feq("?DELETE:3");
+      b.AskProcedure = 1;
+      return Level::Benign;
+    }
+    void CallProcedure(int number, Long) override {
+      if (number == 1) UpdateCMGroup();
+      p.loadMembers();
+    }
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void UpdateCMGroup() {
+  GroupForm form;
+  form();
+}
+
+void BrowseCMGroup() {
+  GroupList list;
+  list();
+}
+
+}  // namespace crv::cm

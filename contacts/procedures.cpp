@@ -1,0 +1,16 @@
+// The contact manager's procedure table: every procedure this folder exports.
+#include "contacts/contactprocedures.h"
+#include "platform/abc/exports.h"
+
+namespace crv::cm {
+namespace {
+
+const abc::ProcedureTable contactProcedures{
+    CRV_PROCEDURE(BrowseCMMasterAct), CRV_PROCEDURE(BrowseCMMaster), CRV_PROCEDURE(UpdateCMMaster),
+    CRV_PROCEDURE(UpdateCMAct),       CRV_PROCEDURE(SearchContact),  CRV_PROCEDURE(ImportContacts),
+    CRV_PROCEDURE(UpdateCMGroup),     CRV_PROCEDURE(BrowseCMGroup),  CRV_PROCEDURE(SelectEntity),
+    CRV_PROCEDURE(ExportContacts),
+};
+
+}  // namespace
+}  // namespace crv::cm

@@ -1,0 +1,142 @@
+// The activity form: one call, letter or e-mail with a contact, and the contact's dates of
+// first, most recent and next contact. A new or changed activity writes those dates to the
+// contact in the same transaction as the activity; viewing or deleting one writes nothing
+// else.
+#include <string>
+
+#include "contacts/contactdata.h"
+#include "contacts/contactprocedures.h"
+#include "frame/procedurewindow.h"
+#include "platform/abc/abc.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/relation.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/str.h"
+#include "platform/suite/crvdata/cm/cmact.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/openers.h"
+#include "platform/ui/ui.h"
+
+namespace crv::cm {
+
+namespace {
+
+using namespace crv::ui;
+using namespace crv::abc;
+using crv::ar::ProcedureWindow;
+
+class ActivityForm {
+ public:
+  ActivityForm() {
+    Window& w = Win;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 380, 250);
+    w.string("?CMM:Name", CMM.Name, "@s50").at(8, 6, 200, 10);
+    w.string("?CMM:Contact", CMM.Contact, "@s40").at(8, 18, 200, 10);
+    w.string("?CityLine", CityLine, "@s60").at(8, 30, 200, 10);
+    w.prompt("?CMA:Date:Prompt", "Date").at(8, 48);
+    w.entry("?CMA:Date", CMA.Date, "@d1").at(70, 48, 50, 10);
+    w.prompt("?CMA:Time:Prompt", "Time").at(130, 48);
+    w.entry("?CMA:Time", CMA.Time, "@t7").at(160, 48, 50, 10);
+    w.prompt("?CMA:Heading:Prompt", "Description").at(8, 62);
+    w.entry("?CMA:Heading", CMA.Heading, "@s30").at(70, 62, 140, 10);
+    w.prompt("?CMA:Type:Prompt", "Type").at(8, 76);
+    w.entry("?CMA:Type", CMA.Type, "@s30").at(70, 76, 140, 10);
+    w.entry("?CMA:Body", CMA.Body, "@s1000").at(8, 92, 364, 80);
+    w.prompt("?FirstContact:Prompt", "Date of First Contact").at(220, 6);
+    w.entry("?FirstContact", FirstContact, "@d1b").at(310, 6, 60, 10);
+    w.prompt("?LastContact:Prompt", "Date of Most Recent Activity").at(220, 20);
+    w.entry("?LastContact", LastContact, "@d1b").at(310, 20, 60, 10);
+    w.prompt("?NextContact:Prompt", "Date of Next Scheduled Contact").at(220, 34);
+    w.entry("?NextContact", NextContact, "@d1b").at(310, 34, 60, 10);
+    w.button("?PRINTENVELOPE", "Print Envelope/Label").at(8, 230, 90, 14);
+    w.button("?OK", "&OK").at(270, 230, 45, 14).def();
+    w.button("?CANCEL", "&Cancel").at(320, 230, 45, 14);
+  }
+
+  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+
+ private:
+  Window Win{"P38$QUICKWINDOW", "Activity"};
+  Str<60> CityLine;
+  Date FirstContact = 0, LastContact = 0, NextContact = 0;
+
+  struct ThisWindowClass : ProcedureWindow {
+    ActivityForm& p;
+    explicit ThisWindowClass(ActivityForm& proc) : ProcedureWindow(proc.Win, "UpdateCMAct"), p(proc) {
+      relates({CMACT});
+      accesses({CMMASTER});
+      helpTopic("html/CM_Activities.htm");
+      autoEntry({"?CMA:Heading", "?CMA:Type"});
+      fieldNavigation({"?OK"});
+      onAccepted("?PRINTENVELOPE", [] {
+        ReportFilter = "CMMaster  " + std::to_string(CMM.RecordID);
+        openProcedure("BROWSEENVELOPE");
+      });
+    }
+
+    Level SetUp() override {
+      AddUpdateFile(Relate::get(CMACT));
+      AddCompanionFile(CMMASTER);
+      OKControl = p.Win.feq("?OK");
+      CancelControl = p.Win.feq("?CANCEL");
+      InsertMessage = "Adding an Activity";
+      ChangeMessage = "Changing an Activity";
+      ViewMessage = "View Record";
+      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      RefreshContacts = 1;
+      p.CityLine = CMM.City.blank() ? trimmed(CMM.State.str() + "  " + CMM.Zip.str())
+                                    : CMM.City.clip() + ", " + CMM.State.str() + "  " + CMM.Zip.str();
+      p.FirstContact = CMM.FirstContact != 0 ? CMM.FirstContact : TODAY();
+      p.LastContact = TODAY();
+      p.NextContact = CMM.NextContact;
+      return Level::Benign;
+    }
+
+    static std::string trimmed(std::string s) {
+      s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+      return s;
+    }
+
+    void PrimeFields() override {
+      CMA.CMMID = CMM.RecordID;
+      CMA.Date = TODAY();
+      CMA.Time = CLOCK();
+      CMA.UserID = USERID;
+      ProcedureWindow::PrimeFields();
+    }
+
+    // With the activity's own write: the contact's dates, the most recent raised to the
+    // activity's date when that is later.
+    Level SaveCompanions(bool) override {
+      if (p.LastContact < CMA.Date) p.LastContact = CMA.Date;
+      const Long id = CMA.CMMID;
+      const Date first = p.FirstContact, last = p.LastContact, next = p.NextContact;
+      const db::Read r = db::update(&CMMASTER_Rec::KEYRECORDID, [&](CMMASTER_Rec& k) { k.RecordID = id; },
+                                    [&](CMMASTER_Rec& c) {
+                                      c.FirstContact = first;
+                                      c.LastContact = last;
+                                      c.NextContact = next;
+                                      return true;
+                                    });
+      if (r) {
+        CMM.FirstContact = first;
+        CMM.LastContact = last;
+        CMM.NextContact = next;
+        return Level::Benign;
+      }
+      MESSAGE((r.failed() ? r.error : std::string("The contact no longer exists:")) + " Saving CMMaster");
+      return Level::Notify;
+    }
+  } ThisWindow{*this};
+};
+
+}  // namespace
+
+void UpdateCMAct() {
+  ActivityForm form;
+  form();
+}
+
+}  // namespace crv::cm

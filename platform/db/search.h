@@ -1,0 +1,31 @@
+#pragma once
+// The case-insensitive "contains" search a list offers over the text fields its table
+// declares ("search=Name,Contact" in the table's options, see dictionary.h): the database answers it
+// from an index, so the first page of a search for a rare text comes as fast at a million
+// rows as at a thousand.
+//
+//   View v(ARCUST);
+//   v.setOrder(ARC.KEYCUSTOMERNAME);
+//   v.setContains(SearchText.clip());   // "" for no search
+//   v.open();
+//
+// The text is always a bound parameter, and its own LIKE wildcards (%, _) are taken
+// literally. A text of fewer than kContainsIndexedLength characters cannot use the index: it
+// is matched within the first kContainsScanLimit rows of the table in entry order only
+// (View::containsLimited() says so), which a window tells its user.
+#include <cstddef>
+#include <string_view>
+
+namespace crv::db {
+
+inline constexpr std::size_t kContainsIndexedLength = 3;
+inline constexpr int kContainsScanLimit = 20000;
+
+// Trailing blanks of a search text do not count.
+std::string_view searchText(std::string_view text);
+// Characters (not bytes) of a text.
+std::size_t searchLength(std::string_view text);
+// True when the index answers a search for `text`.
+bool containsIndexed(std::string_view text);
+
+}  // namespace crv::db
