@@ -10,9 +10,14 @@
 #include "platform/suite/crvdata/ap/apdetail.h"
 #include "platform/suite/crvdata/ap/apinv.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
+#include "platform/suite/crvdata/eq/eqheader.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/pr/premp.h"
 
 namespace crv::billing {
 

@@ -7,10 +7,13 @@
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/pr/prdetail.h"
 #include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userlog.h"
 
 namespace crv::billing {

@@ -8,10 +8,14 @@
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ap/apinvb.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/jc/jccost.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::billing {
 

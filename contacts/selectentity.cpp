@@ -8,6 +8,7 @@
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvmisc/openers.h"

@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/eq/eqheader.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"

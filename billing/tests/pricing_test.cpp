@@ -6,6 +6,8 @@
 #include "billing/tests/billing_company.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/pr/premp.h"
 
