@@ -10,6 +10,7 @@
 #include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuesortheader.h"
 #include "orders/bundleform.h"
 #include "orders/doclines.h"
 #include "orders/lineform.h"
@@ -382,6 +383,13 @@ class DocumentForm {
       if constexpr (T::Order) {
         onAccepted("?Fulfillment", [this] {
           Update();
+          // The fulfilment saves the order's header as it stands, which needs the header stored.
+          if (OriginalRequest == InsertRecord) {
+            MESSAGE("This Sales Order has not been saved yet.|Please press OK to save it, then open it again "
+                    "to fulfill it.",
+                    "Cannot Fulfill Order", ICON::Information);
+            return;
+          }
           const Long request = GLOBALREQUEST;
           const Long response = GLOBALRESPONSE;
           GLOBALREQUEST = ChangeRecord;
@@ -465,8 +473,13 @@ class DocumentForm {
       p.EnteredCustomer = T::head().CustomerID ? std::to_string(T::head().CustomerID) : "";
       p.buildShipTo();
       p.fill();
+      // A click on a bundle's "+" or "-" opens or closes it.
+      alertTagClicks(p.QuickWindow["?Browse:1"]);
     }
     Level TakeEvent() override {
+      const TagClick click = takeTagClick(p.QuickWindow, p.QuickWindow["?Browse:1"]);
+      if (click == TagClick::Toggle) p.Lines.toggle(T::docId());
+      if (click != TagClick::None) return Level::Notify;
       const Level rv = ProcedureWindow::TakeEvent();
       // A saved line opens the line form again for the next one.
       if (ORDMOD.RepeatLineEntry) {

@@ -68,7 +68,8 @@ TEST(Quotes, LinesTextAndABundleAreTotalledAndSequenced) {
       .expectRow("?Browse:1", 4, {"", "  Corner bracket", "1.00", "4.00", "4.00"})
       .expectRow("?Browse:1", 5, {"", "  Steel widget", "2.00", "10.00", "20.00"})
       .expectText("?ORQH:QuoteSubtotal", "54.00")
-      .pickRow("?Browse:1", 3)
+      .pickRow("?Browse:1", 2)
+      .key(KEY::Down)  // to the bundle's row without clicking its marker
       .press("?MoveTop")
       .expectRow("?Browse:1", 1, {"-", "Widget kit", "1.00", "24.00", "24.00"})
       .expectRow("?Browse:1", 4, {"", "Steel widget", "3.00", "10.00", "30.00"})
@@ -86,6 +87,31 @@ TEST(Quotes, LinesTextAndABundleAreTotalledAndSequenced) {
   EXPECT_EQ(company.count("SYSTEMS", "\"NextQuoteNumber\" = 7002"), 1);
   EXPECT_EQ(company.count("ORQDET"), 4);
   EXPECT_EQ(company.count("ORQASHD", "\"FirstSequence\" = 1 AND \"LastSequence\" = 2"), 1);
+}
+
+// A click on a bundle's marker closes it to its header row and opens it again; the choice is
+// kept with the bundle. A click on any other row only highlights it.
+TEST(Quotes, ClickingABundlesMarkerClosesAndOpensIt) {
+  OrderCompany company;
+  Script s;
+  enterThreeLines(s);
+  s.pickRow("?Browse:1", 3)
+      .expectRows("?Browse:1", 3)
+      .expectRow("?Browse:1", 3, {"+", "Widget kit", "1.00", "24.00", "24.00"})
+      .expectText("?ORQH:QuoteSubtotal", "54.00")
+      .run([&] { EXPECT_EQ(company.count("ORQASHD", "\"ShowComponents\" = 0"), 1); })
+      .pickRow("?Browse:1", 1)
+      .expectRows("?Browse:1", 3)
+      .pickRow("?Browse:1", 3)
+      .expectRows("?Browse:1", 5)
+      .expectRow("?Browse:1", 3, {"-", "Widget kit", "1.00", "24.00", "24.00"})
+      .expectRow("?Browse:1", 4, {"", "  Corner bracket", "1.00", "4.00", "4.00"})
+      .press("?OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateQuote();
+  });
+  EXPECT_EQ(company.count("ORQASHD", "\"ShowComponents\" = 1"), 1);
 }
 
 TEST(Quotes, TheListClassifiesCurrentExpiredAndConverted) {
