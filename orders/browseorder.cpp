@@ -4,6 +4,7 @@
 #include "frame/browselist.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "orders/listsendto.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
@@ -55,6 +56,7 @@ class OrderList {
     w.button("?CreatePOs", "Create POs").at(303, 196, 45, 14);
     w.button("?CreateJob", "Create Job").at(352, 196, 45, 14);
     w.button("?Shipping", "Shipping").at(4, 216, 45, 14);
+    SendTo.layout(448, 3);
     w.button("?Close", "Close").at(420, 216, 45, 14);
   }
 
@@ -119,11 +121,17 @@ class OrderList {
   struct BRW1Class : BrowseClass {
     OrderList& p;
     explicit BRW1Class(OrderList& proc) : p(proc) {}
+    void Reset(bool force) override {
+      BrowseClass::Reset(force);
+      p.SendTo.offer();
+    }
     void TakePageLoaded() override {
       BrowseClass::TakePageLoaded();
       p.List1.stripe();
+      p.SendTo.follow();
     }
   } BRW1{*this};
+  ListSendTo SendTo{BRW1, QuickWindow, "?Browse:1"};
 
   struct ThisWindowClass : ProcedureWindow {
     OrderList& p;
@@ -176,6 +184,7 @@ class OrderList {
         openProcedure("PreviewPurchaseOrders");
       });
       onAccepted("?CreateJob", [this] { p.createJob(); });
+      onAccepted("?SendTo", [this] { p.SendTo.send(); });
       onAccepted("?Shipping", [this] {
         openProcedure("ShippingSwitchboard");
         p.BRW1.ResetSort(true);

@@ -7,6 +7,7 @@
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/tests/order_company.h"
+#include "platform/abc/editpopup.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
@@ -139,6 +140,45 @@ TEST(Quotes, TheListClassifiesCurrentExpiredAndConverted) {
       .expectRow("?Browse:1", 1, {"Q-CUR"})
       .press("?Close");
   runWithScript(s, [] { ar::BrowseQuote(); });
+}
+
+// "Send List Contents To..." sends what the quote list shows; its menu offers it too, and
+// an empty order list has nothing to send.
+TEST(Quotes, TheListsSendTheirContents) {
+  OrderCompany company;
+  for (const char* number : {"Q-1", "Q-2"})
+    TestCompany::add(ORQHEAD, [&] {
+      ORQH.QuoteNumber = number;
+      ORQH.CustName = "Baker Homes";
+    });
+  abc::SetClipboardText("");
+  Script s;
+  s.expectWindow("Price Quotes")
+      .expectRows("?Browse:1", 2)
+      .press("?SendTo")
+      .expectWindow("Send List Contents To")
+      .choose("?Destination", "Clipboard")
+      .press("?OK")
+      .expectWindow("Price Quotes")
+      .key("?Browse:1", KEY::MouseRight)
+      .expectPopup("&Insert|&Change|&Delete|-|SendTo")
+      .answer("SendTo")
+      .expectWindow("Send List Contents To")
+      .press("?Cancel")
+      .expectWindow("Price Quotes")
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseQuote(); });
+  const std::string sent = abc::ClipboardText();
+  EXPECT_NE(sent.find("Quote #"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Q-1\t\tBaker Homes"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Q-2\t\tBaker Homes"), std::string::npos) << sent;
+
+  Script orders;
+  orders.expectWindow("Sales Orders")
+      .expectRows("?Browse:1", 0)
+      .run([] { EXPECT_TRUE(topWindow()["?SendTo"].disabled()); })
+      .press("?Close");
+  runWithScript(orders, [] { ar::BrowseOrder(); });
 }
 
 }  // namespace
