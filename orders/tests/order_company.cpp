@@ -23,6 +23,7 @@
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/in/invendor.h"
+#include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/pr/prstate.h"
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -111,6 +112,10 @@ OrderCompany::OrderCompany(const std::string& url) : TestCompany("orders"), url_
       GLF.EndDate = DATE(m + 1, 0, year);
     });
   }
+  add(JCCODE, [] {
+    JCD.CostCode = "00100";
+    JCD.Description = "Materials";
+  });
   add(PRSTATE, [] {
     PRS.StateID = "CO";
     PRS.StateName = "Colorado";
