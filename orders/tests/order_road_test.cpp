@@ -159,7 +159,7 @@ void walkTheRoad(const OrderCompany& company) {
         .press("?CreateJob")
         .expectWindow("Create a New Job")
         .expectText("?JCH:JobID", "J0099")
-        .expectText("?JCH:JobName", "Warehouse shelving")
+        .expectText("?JCH:JobName", "Warehouse Shelving")  // descriptions are capitalised unless chosen otherwise
         .expectText("?JCH:CurrentContract", "30.00")
         .press("?Proceed")
         .expectMessage("Job number J0099 has successfully|been created.", "Job Created")
