@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
@@ -278,6 +279,8 @@ class BundleForm {
                                          Column(&ComponentRow::Amount, "Amount", 45).right().pic("@n-14.2"),
                                      }};
   Dec<15, 2> ComponentTotal;
+  // The description's text case is the user's choice, as typed unless chosen otherwise.
+  CaseChoices Case{{{bid("Description"), std::string(T::BundlePrefix + 1) + "Description"}}};
   Window QuickWindow{T::BundleLayout, "Update the Bundle"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -340,11 +343,18 @@ class BundleForm {
       ProcedureWindow::PrimeFields();
     }
     void Opened() override {
+      p.Case.Apply(p.QuickWindow);
       p.load();
       if (OriginalRequest == InsertRecord && !ORDMOD.BundleItemID.blank()) {
         T::bundle().ItemID = ORDMOD.BundleItemID;
         p.explode();
       }
+    }
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field))
+        return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
     }
     // The bundle's limits and its components' taxable flag, before the header is written.
     Level TakeCompleted() override {

@@ -346,6 +346,8 @@ class LineForm {
     return static_cast<bool>(db::exists(&JCCODE_Rec::KEYCOSTCODE, [&](JCCODE_Rec& k) { k.CostCode = code; }));
   }
 
+  // The description's text case is the user's choice, as typed unless chosen otherwise.
+  CaseChoices Case{{{std::string(T::Prefix) + "Description", std::string(T::Prefix + 1) + "Description"}}};
   ui::Window QuickWindow{T::Layout, "Update the Line"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -405,7 +407,10 @@ class LineForm {
       ORDMOD.RepeatLineEntry = 1;
       ProcedureWindow::PrimeFields();
     }
-    void Opened() override { p.showKind(); }
+    void Opened() override {
+      p.showKind();
+      p.Case.Apply(p.QuickWindow);
+    }
     abc::Level TakeAccepted() override {
       using namespace crv::ui;
       if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll()) {
@@ -451,6 +456,9 @@ class LineForm {
     // F2 in a look-up field presses its "..." button.
     abc::Level TakeEvent() override {
       const ui::EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == ui::EVENT::AlertKey && ev.key == ui::KEY::Ctrl + ui::KEY::MouseLeft &&
+          p.Case.TakeClick(p.QuickWindow, ev.field))
+        return abc::Level::Notify;
       if (ev.event == ui::EVENT::AlertKey && ev.key == ui::KEY::F2) {
         const std::string button = ev.field == p.QuickWindow.feq(p.id("ItemID"))     ? "?LookupItem"
                                    : ev.field == p.QuickWindow.feq(p.id("CostCode")) ? "?LookupCostCode"

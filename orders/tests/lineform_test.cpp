@@ -12,6 +12,7 @@
 #include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvmisc/getcase.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -93,6 +94,20 @@ TEST_F(OrderLineLookups, TheCostCodeMustBeOnFileAndTheChooserFillsIt) {
   run(s);
   EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
   EXPECT_EQ(company.count("ORDETAIL", "\"CostCode\" = '00200L'"), 1);
+}
+
+// The description takes text as typed until the user chooses another case, which is kept.
+TEST_F(OrderLineLookups, TheDescriptionsCaseIsChosenWithCtrlClick) {
+  Script s;
+  s.expectWindow("Adding Sales Order Detail")
+      .key("?ORD:Description", KEY::Ctrl + KEY::MouseLeft)
+      .expectPopup("\xE2\x80\xA2 small text|   Capitalized Text|   ALL CAPS")
+      .answer(3)
+      .type("?ORD:Description", "site visit")
+      .expectText("?ORD:Description", "SITE VISIT")
+      .press("?Cancel");
+  run(s);
+  EXPECT_EQ(GETCASE("000ORD:Description").clip(), "UPR");
 }
 
 }  // namespace
