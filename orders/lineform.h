@@ -12,6 +12,7 @@
 #include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "orders/lookupfields.h"
 #include "orders/orderdata.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -165,38 +166,10 @@ class LineForm {
     }
   }
 
-  // The look-up fields of the line: the item, and on orders the location and area (the
-  // area list shows the areas of the line's location).
-  static LookupField itemField() {
-    return {std::string(T::Prefix) + "ItemID", 3, [] { INM.ItemID = T::line().ItemID; },
-            [] {
-              return static_cast<bool>(
-                  db::exists(&INMASTER_Rec::KEYITEMID, [](INMASTER_Rec& k) { k.ItemID = T::line().ItemID; }));
-            },
-            [] { T::line().ItemID = INM.ItemID; }};
-  }
-  static LookupField locationField() {
-    return {"?ORD:LocationID", 1, [] { INL.LocationID = ORD.LocationID; },
-            [] {
-              return static_cast<bool>(
-                  db::exists(&INLOC_Rec::KEYLOCATIONID, [](INLOC_Rec& k) { k.LocationID = ORD.LocationID; }));
-            },
-            [] { ORD.LocationID = INL.LocationID; }};
-  }
-  static LookupField areaField() {
-    return {"?ORD:BinID", 2,
-            [] {
-              INBN.LocationID = ORD.LocationID;
-              INBN.BinID = ORD.BinID;
-            },
-            [] {
-              return static_cast<bool>(db::exists(&INBIN_Rec::KEYLOCBIN, [](INBIN_Rec& k) {
-                k.LocationID = ORD.LocationID;
-                k.BinID = ORD.BinID;
-              }));
-            },
-            [] { ORD.BinID = INBN.BinID; }, [] { JOBFIELD = ORD.LocationID; }};
-  }
+  // The look-up fields of the line: the item, and on orders the location and area.
+  static LookupField itemField() { return itemLookup(std::string(T::Prefix) + "ItemID", 3, T::line().ItemID); }
+  static LookupField locationField() { return locationLookup("?ORD:LocationID", 1, ORD.LocationID); }
+  static LookupField areaField() { return areaLookup("?ORD:BinID", 2, ORD.LocationID, ORD.BinID); }
   // The cost-code chooser starts at the line's code and leaves its answer, chosen or not.
   // The chooser speaks a code at its full ten characters before the type; the line keeps the
   // company's cost-code width, then the type, then its group code, which the chooser leaves.
@@ -445,14 +418,7 @@ class LineForm {
       }
       return ProcedureWindow::TakeCompleted();
     }
-    void CallProcedure(int number, Long) override {
-      switch (number) {
-        case 1: abc::openProcedure("BROWSEINLOC"); break;
-        case 2: abc::openProcedure("BROWSEINBIN"); break;
-        case 3: abc::openProcedure("BROWSEINMASTER"); break;
-        default: break;
-      }
-    }
+    void CallProcedure(int number, Long) override { openLookupList(number); }
     // F2 in a look-up field presses its "..." button.
     abc::Level TakeEvent() override {
       const ui::EventInfo& ev = p.QuickWindow.event();

@@ -10,6 +10,7 @@
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jccode.h"
+#include "platform/suite/crvdata/or/orashd.h"
 #include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvmisc/getcase.h"
@@ -108,6 +109,35 @@ TEST_F(OrderLineLookups, TheDescriptionsCaseIsChosenWithCtrlClick) {
       .press("?Cancel");
   run(s);
   EXPECT_EQ(GETCASE("000ORD:Description").clip(), "UPR");
+}
+
+// The component form of a bundle looks up its item and location the same way.
+TEST_F(OrderLineLookups, TheComponentFormLooksUpItsItemAndLocation) {
+  TestCompany::add(ORASHD, [] {
+    ORA.OrderID = ORH.OrderID;
+    ORA.ItemID = "KIT";
+    ORA.Description = "Widget kit";
+    ORA.Quantity = 1;
+  });
+  Script s;
+  s.expectWindow("Adding a Component")
+      .type("?ORD:ItemID", "BRAC")
+      .expectWindow("Select an Inventory Item")
+      .pickRow("?Browse:1", "BRACKET")
+      .press("?Select")
+      .expectWindow("Adding a Component")
+      .expectText("?ItemDescription", "Corner bracket")
+      .type("?ORD:LocationID", "NOWHERE")
+      .expectWindow("Select a Location")
+      .press("?Close")
+      .expectWindow("Adding a Component")
+      .press("?Cancel");
+  runWithScript(s, [] {
+    CLEAR(ORD);
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateORDetA();
+  });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
 }
 
 }  // namespace
