@@ -3,10 +3,12 @@
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "orders/lookupfields.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
 #include "platform/abc/abc.h"
+#include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
@@ -53,15 +55,18 @@ class ShipmentForm {
     w.prompt("?ORD:ExtQuantity:Prompt", "Ordered Quantity").at(8, 44);
     w.string("?ORD:ExtQuantity", ORD.ExtQuantity, "@n-14.2").at(80, 44, 50, 10);
     w.prompt("?ORS:Date:Prompt", "Date").at(8, 58);
-    w.entry("?ORS:Date", ORS.Date, "@d1").at(80, 58, 50, 10);
+    w.entry("?ORS:Date", ORS.Date, "@d1").at(80, 58, 50, 10).alert(KEY::F2);
+    w.button("?CalendarDate", "...").at(132, 58, 12, 10).tip("Select a Date");
     w.prompt("?ORS:QuantityShipped:Prompt", "Quantity Filled").at(8, 72);
     w.entry("?ORS:QuantityShipped", ORS.QuantityShipped, "@n-14.2").at(80, 72, 50, 10).right();
     Control& g = w.group("?Place").at(4, 86, 252, 34);
     w.within(g, [&] {
       w.prompt("?ORS:LocationID:Prompt", "Location").at(8, 90);
-      w.entry("?ORS:LocationID", ORS.LocationID, "@s10").at(80, 90, 50, 10).upr();
+      w.entry("?ORS:LocationID", ORS.LocationID, "@s10").at(80, 90, 50, 10).upr().alert(KEY::F2);
+      w.button("?LookupLocation", "...").at(132, 90, 12, 10);
       w.prompt("?ORS:BinID:Prompt", "Area").at(8, 104);
-      w.entry("?ORS:BinID", ORS.BinID, "@s10").at(80, 104, 50, 10).upr();
+      w.entry("?ORS:BinID", ORS.BinID, "@s10").at(80, 104, 50, 10).upr().alert(KEY::F2);
+      w.button("?LookupArea", "...").at(132, 104, 12, 10);
     });
     Control& sg = w.group("?Serials", "Serial Number(s)").at(4, 122, 252, 90);
     w.within(sg, [&] {
@@ -177,7 +182,11 @@ class ShipmentForm {
     return false;
   }
 
+  static LookupField locationField() { return locationLookup("?ORS:LocationID", 1, ORS.LocationID); }
+  static LookupField areaField() { return areaLookup("?ORS:BinID", 2, ORS.LocationID, ORS.BinID); }
+
   double OldQuantity = 0;  // what the stored shipment had taken out of stock
+  CalendarClass Calendar;
   bool Serialised = false, StockItem = false;
   Queue<SerialRow> Serials;
   QueueList<SerialRow> SerialList{Serials,
@@ -190,7 +199,7 @@ class ShipmentForm {
   struct ThisWindowClass : ProcedureWindow {
     ShipmentForm& p;
     explicit ThisWindowClass(ShipmentForm& proc) : ProcedureWindow(proc.QuickWindow, "FulfillOrderShipDetail"), p(proc) {
-      relates({ORSHIP, INMASTER, INITEM, INPURCH, INSERIAL});
+      relates({ORSHIP, INMASTER, INITEM, INPURCH, INSERIAL, INLOC, INBIN});
     }
     Level SetUp() override {
       AddUpdateFile(Relate::get(ORSHIP));
@@ -211,11 +220,33 @@ class ShipmentForm {
         p.Serialised = item.Serialized != 0;
       }
       onAccepted("?ORS:RelieveInventory", [this] { p.showPlace(); });
-      // Another place offers other units.
-      for (const char* id : {"?ORS:LocationID", "?ORS:BinID"})
-        onAccepted(id, [this] {
-          if (!AcceptingAll()) p.loadSerials();
-        });
+      // Another place offers other units; an area short of the quantity is the user's call.
+      onAccepted("?ORS:LocationID", [this] {
+        if (AcceptingAll()) return Level::Benign;
+        if (acceptLookupField(*this, locationField()) != Level::Benign) return Level::Notify;
+        p.loadSerials();
+        return Level::Benign;
+      });
+      onAccepted("?ORS:BinID", [this] {
+        if (AcceptingAll()) return Level::Benign;
+        JOBFIELD = ORS.LocationID;
+        if (ORD.RelieveInventory && ORS.QuantityShipped != 0 && !p.availabilityAgreed()) return Level::Notify;
+        p.loadSerials();
+        return acceptLookupField(*this, areaField());
+      });
+      onAccepted("?LookupLocation", [this] {
+        if (pressLookupButton(*this, locationField())) p.loadSerials();
+      });
+      onAccepted("?LookupArea", [this] {
+        if (!pressLookupButton(*this, areaField())) return;
+        if (ORD.RelieveInventory && ORS.QuantityShipped != 0 && !p.availabilityAgreed()) return;
+        p.loadSerials();
+      });
+      onAccepted("?CalendarDate", [this] {
+        Update();
+        if (p.Calendar.Ask("Select a Date", ORS.Date) == RequestCompleted) ORS.Date = p.Calendar.SelectedDate;
+        DISPLAY();
+      });
       onAccepted("?TagSerial", [this] { p.toggleSerial(); });
       onAccepted("?SerialList", [this] { p.toggleSerial(); });
       return Level::Benign;
@@ -229,8 +260,26 @@ class ShipmentForm {
       ORS.BinID = ORD.BinID;
       ProcedureWindow::PrimeFields();
     }
+    void CallProcedure(int number, Long) override { openLookupList(number); }
+    // F2 in the date, location or area presses its "..." button.
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::F2) {
+        Window& w = p.QuickWindow;
+        const char* button = ev.field == w.feq("?ORS:Date")         ? "?CalendarDate"
+                             : ev.field == w.feq("?ORS:LocationID") ? "?LookupLocation"
+                             : ev.field == w.feq("?ORS:BinID")      ? "?LookupArea"
+                                                                    : nullptr;
+        if (button) {
+          w.post(EVENT::Accepted, w.feq(button));
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeFieldEvent();
+    }
     void Opened() override {
-      if (OriginalRequest == ViewRecord) p.QuickWindow["?TagSerial"].disable();
+      if (OriginalRequest == ViewRecord)
+        for (const char* id : {"?TagSerial", "?LookupLocation", "?LookupArea", "?CalendarDate"}) p.QuickWindow[id].disable();
       p.showPlace();
       p.loadSerials();
     }

@@ -199,5 +199,35 @@ TEST_F(SerialShipment, AUnitUntaggedInALaterSaveIsFreeAgain) {
   EXPECT_EQ(Decimal(freed.QuantitySold), Decimal(0));
 }
 
+// Another area offers its own units; an area not on file opens the area list.
+TEST_F(SerialShipment, AnotherAreaOffersItsUnitsAndAnUnknownAreaOpensTheList) {
+  openOrder();
+  CLEAR(ORD);
+  ORD.DetailID = line;
+  OPEN(ORDETAIL);
+  ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
+  Script s;
+  s.expectWindow("Line Item Fulfillment")
+      .press("?Insert")
+      .expectWindow("Adding a Shipment")
+      .expectRows("?SerialList", 2)
+      .type("?ORS:BinID", "B2")
+      .expectRows("?SerialList", 1)
+      .expectRow("?SerialList", 1, {"", "SN-300"})
+      .type("?ORS:BinID", "Z9")
+      .expectWindow("Select an Area")
+      .press("?Close")
+      .expectWindow("Adding a Shipment")
+      .press("?Cancel")
+      .expectWindow("Line Item Fulfillment")
+      .press("?Cancel");
+  runWithScript(s, [] {
+    GLOBALREQUEST = ChangeRecord;
+    ar::FulfillOrderDetail();
+  });
+  CLOSE(ORDETAIL);
+  EXPECT_EQ(company.count("ORSHIP"), 0);
+}
+
 }  // namespace
 }  // namespace ordertest
