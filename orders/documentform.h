@@ -28,6 +28,7 @@
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/artcode.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/ar/arziptax.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
@@ -368,6 +369,21 @@ class DocumentForm {
     }
     DISPLAY();
   }
+  // A contact makes the document one for a one-time customer: its name and address, no id.
+  void takeContact(const CMMASTER_Rec& c) {
+    auto& h = T::head();
+    h.CustName = c.Name;
+    h.CustAdd1 = c.Address1;
+    h.CustAdd2 = c.Address2;
+    h.CustCity = c.City.clip().substr(0, 20);
+    h.CustState = c.State;
+    h.CustZip = c.Zip;
+    h.CustPhone = c.Phone;
+    h.CustFax = c.Fax;
+    h.CustomerID = 0;
+    EnteredCustomer = "";
+    DISPLAY();
+  }
   template <class D>
   void pickDate(D& date) {
     if (Calendar.Ask("Select a Date", date) == RequestCompleted) date = Calendar.SelectedDate;
@@ -415,12 +431,25 @@ class DocumentForm {
       });
       onAccepted("?LookupCustomer", [this] {
         Update();
-        ARC.CustomerID = T::head().CustomerID;
-        GLOBALREQUEST = SelectRecord;
-        openProcedure("BrowseARCust");
-        if (GLOBALRESPONSE == RequestCompleted) {
-          T::head().CustomerID = ARC.CustomerID;
-          p.takeCustomer();
+        const int from = MESSAGE("Pick from the Customer File or the Contact List?", "Customer or Contact?",
+                                 ICON::Question, "&Customer|C&ontact|Ca&ncel");
+        if (from == 1) {
+          ARC.CustomerID = T::head().CustomerID;
+          GLOBALREQUEST = SelectRecord;
+          openProcedure("BrowseARCust");
+          if (GLOBALRESPONSE == RequestCompleted) {
+            T::head().CustomerID = ARC.CustomerID;
+            p.takeCustomer();
+          }
+        } else if (from == 2) {
+          GLOBALREQUEST = SelectRecord;
+          GLOBALRESPONSE = RequestCancelled;
+          openProcedure("BrowseCMMaster");
+          CMMASTER_Rec c;
+          const Long id = CMM.RecordID;
+          if (GLOBALRESPONSE == RequestCompleted &&
+              db::find(c, &CMMASTER_Rec::KEYRECORDID, [id](CMMASTER_Rec& k) { k.RecordID = id; }))
+            p.takeContact(c);
         }
       });
       onAccepted(hid("ShipToSame"), [this] { p.buildShipTo(); });

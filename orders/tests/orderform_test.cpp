@@ -81,5 +81,27 @@ TEST(OrderForm, TheCaseMenuChangesAndKeepsTheEntrysCase) {
   EXPECT_EQ(GETCASE("000ORH:CustCity").clip(), "UPR");
 }
 
+// The customer's "..." asks which file to pick from; the customer file fills the customer in.
+TEST(OrderForm, TheCustomerButtonAsksCustomerOrContact) {
+  OrderCompany company;
+  Script s;
+  s.expectWindow("Adding a Sales Order")
+      .key("?EnteredCustomer", KEY::F2)
+      .expectMessage("Pick from the Customer File or the Contact List?", "Customer or Contact?")
+      .answer("Ca&ncel")
+      .expectWindow("Adding a Sales Order")
+      .press("?LookupCustomer")
+      .expectMessage("Pick from the Customer File or the Contact List?", "Customer or Contact?")
+      .answer("&Customer")
+      .expectWindow("Customer Entry")
+      .pickRow("?Browse:1", "Baker Homes")
+      .press("?Select")
+      .expectWindow("Adding a Sales Order")
+      .expectText("?ORH:CustName", "Baker Homes")
+      .expectText("?EnteredCustomer", "2")
+      .press("?Cancel");
+  runOrderForm(s);
+}
+
 }  // namespace
 }  // namespace ordertest
