@@ -4,6 +4,7 @@
 #include "frame/browselist.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "orders/listsendto.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
@@ -59,6 +60,7 @@ class OrderList {
     w.button("?PrintOrders", "Print Orders").at(190, 216, 55, 14);
     w.button("?PrintPickTickets", "Print Pick Tickets").at(249, 216, 65, 14);
     w.button("?PrintPackSlip", "Print Pack Slip").at(318, 216, 55, 14);
+    SendTo.layout(448, 3);
     w.button("?Close", "Close").at(420, 216, 45, 14);
   }
 
@@ -123,11 +125,17 @@ class OrderList {
   struct BRW1Class : BrowseClass {
     OrderList& p;
     explicit BRW1Class(OrderList& proc) : p(proc) {}
+    void Reset(bool force) override {
+      BrowseClass::Reset(force);
+      p.SendTo.offer();
+    }
     void TakePageLoaded() override {
       BrowseClass::TakePageLoaded();
       p.List1.stripe();
+      p.SendTo.follow();
     }
   } BRW1{*this};
+  ListSendTo SendTo{BRW1, QuickWindow, "?Browse:1"};
 
   struct ThisWindowClass : ProcedureWindow {
     OrderList& p;
@@ -192,6 +200,7 @@ class OrderList {
         if (p.highlighted()) orderprint::packSlipButton(ORH.OrderID);
         p.BRW1.ResetSort(true);
       });
+      onAccepted("?SendTo", [this] { p.SendTo.send(); });
       onAccepted("?Shipping", [this] {
         openProcedure("ShippingSwitchboard");
         p.BRW1.ResetSort(true);

@@ -3,6 +3,7 @@
 #include "frame/browselist.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "orders/listsendto.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
@@ -103,6 +104,7 @@ class QuoteList {
     w.button("?Insert", "&Insert").at(184, 186, 40, 14);
     w.button("?Change", "&Change").at(228, 186, 40, 14);
     w.button("?Delete", "&Delete").at(272, 186, 40, 14);
+    SendTo.layout(364, 186);
     w.button("?Close", "Close").at(410, 206, 45, 14);
   }
 
@@ -158,11 +160,17 @@ class QuoteList {
       const ui::CellColors c = colours(q);
       for (std::size_t i = 0; i < 6; ++i) r.colors[i] = c;
     }
+    void Reset(bool force) override {
+      BrowseClass::Reset(force);
+      p.SendTo.offer();
+    }
     void TakePageLoaded() override {
       BrowseClass::TakePageLoaded();
       p.List1.stripe();
+      p.SendTo.follow();
     }
   } BRW1{*this};
+  ListSendTo SendTo{BRW1, QuickWindow, "?Browse:1"};
 
   struct ThisWindowClass : ProcedureWindow {
     QuoteList& p;
@@ -199,6 +207,7 @@ class QuoteList {
         if (p.BRW1.UpdateViewRecord() == Level::Benign) orderprint::printQuoteButton(ORQH.QuoteID);
         p.BRW1.ResetSort(true);
       });
+      onAccepted("?SendTo", [this] { p.SendTo.send(); });
       onAccepted("?Duplicate", [this] {
         if (p.BRW1.UpdateViewRecord() != Level::Benign) return;
         ORDMOD.DuplicateHeader = ORQH;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "orders/lineform.h"
+#include "orders/lookupfields.h"
 #include "orders/orderdata.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -83,7 +85,8 @@ class BundleForm {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 320, 230).icon("so.ico");
     w.prompt(bid("ItemID:Prompt"), "Item ID").at(8, 8);
-    w.entry(bid("ItemID"), T::bundle().ItemID, "@s15").at(70, 8, 70, 10).upr();
+    w.entry(bid("ItemID"), T::bundle().ItemID, "@s15").at(70, 8, 70, 10).upr().alert(KEY::F2);
+    w.button("?LookupItem", "...").at(142, 8, 10, 10);
     w.prompt(bid("Description:Prompt"), "Description").at(8, 22);
     w.entry(bid("Description"), T::bundle().Description, "@s60").at(70, 22, 230, 10);
     w.prompt(bid("Quantity:Prompt"), "Quantity").at(8, 36);
@@ -278,6 +281,9 @@ class BundleForm {
                                          Column(&ComponentRow::Amount, "Amount", 45).right().pic("@n-14.2"),
                                      }};
   Dec<15, 2> ComponentTotal;
+  static LookupField itemField() { return itemLookup(bid("ItemID"), 1, T::bundle().ItemID); }
+  // The description's text case is the user's choice, as typed unless chosen otherwise.
+  CaseChoices Case{{{bid("Description"), std::string(T::BundlePrefix + 1) + "Description"}}};
   Window QuickWindow{T::BundleLayout, "Update the Bundle"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -294,7 +300,14 @@ class BundleForm {
       ChangeMessage = "Changing a Bundle";
       ViewMessage = "View Record";
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
-      onAccepted(bid("ItemID"), [this] { return AcceptingAll() ? Level::Benign : p.explode(); });
+      onAccepted(bid("ItemID"), [this] {
+        if (AcceptingAll()) return Level::Benign;
+        if (acceptLookupField(*this, itemField()) != Level::Benign) return Level::Notify;
+        return p.explode();
+      });
+      onAccepted("?LookupItem", [this] {
+        if (pressLookupButton(*this, itemField())) p.explode();
+      });
       onAccepted(bid("UnitPrice"), [this] {
         T::bundle().Amount = (Decimal(T::bundle().Quantity) * Decimal(T::bundle().UnitPrice)).rounded(2);
         DISPLAY();
@@ -340,11 +353,26 @@ class BundleForm {
       ProcedureWindow::PrimeFields();
     }
     void Opened() override {
+      p.Case.Apply(p.QuickWindow);
       p.load();
       if (OriginalRequest == InsertRecord && !ORDMOD.BundleItemID.blank()) {
         T::bundle().ItemID = ORDMOD.BundleItemID;
         p.explode();
       }
+    }
+    // The header form opens the item list as 1.
+    void CallProcedure(int number, Long) override {
+      if (number == 1) openLookupList(3);
+    }
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field))
+        return Level::Notify;
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::F2 && ev.field == p.QuickWindow.feq(bid("ItemID"))) {
+        p.QuickWindow.post(EVENT::Accepted, p.QuickWindow.feq("?LookupItem"));
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeFieldEvent();
     }
     // The bundle's limits and its components' taxable flag, before the header is written.
     Level TakeCompleted() override {

@@ -5,11 +5,15 @@
 // which takes the document's number from the company's counter in the save's own
 // transaction. A quote becomes an order ("Create Order"); an order is fulfilled and
 // converted to an invoice from here.
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuesortheader.h"
 #include "orders/bundleform.h"
 #include "orders/doclines.h"
 #include "orders/lineform.h"
@@ -18,12 +22,15 @@
 #include "orders/orderwork.h"
 #include "orders/printing/printchoice.h"
 #include "platform/abc/abc.h"
+#include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/artcode.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
+#include "platform/suite/crvdata/ar/arziptax.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/or/orheader.h"
@@ -109,31 +116,37 @@ class DocumentForm {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 460, 330).icon("so.ico");
     w.prompt("?EnteredCustomer:Prompt", "Customer").at(8, 8);
-    w.entry("?EnteredCustomer", EnteredCustomer, "@s20").at(60, 8, 70, 10);
+    w.entry("?EnteredCustomer", EnteredCustomer, "@s20").at(60, 8, 70, 10).alert(KEY::F2);
     w.button("?LookupCustomer", "...").at(132, 8, 12, 10);
     w.prompt(hid("CustName:Prompt"), "Name").at(8, 22);
     w.entry(hid("CustName"), T::head().CustName, "@s50").at(60, 22, 160, 10);
-    w.prompt("?T::head():CustAdd1:Prompt", "Address").at(8, 36);
-    w.entry("?T::head():CustAdd1", T::head().CustAdd1, "@s50").at(60, 36, 160, 10);
-    w.entry("?T::head():CustAdd2", T::head().CustAdd2, "@s50").at(60, 48, 160, 10);
+    w.prompt(hid("CustAdd1:Prompt"), "Address").at(8, 36);
+    w.entry(hid("CustAdd1"), T::head().CustAdd1, "@s50").at(60, 36, 160, 10);
+    w.entry(hid("CustAdd2"), T::head().CustAdd2, "@s50").at(60, 48, 160, 10);
     w.prompt(hid("CustCity:Prompt"), "City ST Zip").at(8, 62);
     w.entry(hid("CustCity"), T::head().CustCity, "@s20").at(60, 62, 80, 10);
     w.entry(hid("CustState"), T::head().CustState, "@s2").at(144, 62, 16, 10).upr();
     w.entry(hid("CustZip"), T::head().CustZip, "@s10").at(164, 62, 56, 10);
-    w.check(hid("ShipToSame"), "Ship to above address", T::head().ShipToSame).at(60, 76);
-    w.button("?ShipTo", "Ship to...").at(8, 90, 45, 12);
-    w.string("?ShipTo1", ShipTo[0], "@s50").at(60, 90, 160, 10);
-    w.string("?ShipTo2", ShipTo[1], "@s50").at(60, 100, 160, 10);
+    w.prompt(hid("CustPhone:Prompt"), "Phone/Fax").at(8, 74);
+    w.entry(hid("CustPhone"), T::head().CustPhone, "@s20").at(60, 74, 78, 10);
+    w.entry(hid("CustFax"), T::head().CustFax, "@s20").at(142, 74, 78, 10);
+    w.check(hid("ShipToSame"), "Ship to above address", T::head().ShipToSame).at(60, 86);
+    w.button("?ShipTo", "Ship to...").at(8, 96, 45, 11);
+    w.string("?ShipTo1", ShipTo[0], "@s50").at(60, 96, 160, 9);
+    w.string("?ShipTo2", ShipTo[1], "@s50").at(60, 105, 160, 9);
     w.prompt(hid(T::NumberField, ":Prompt"), T::NumberCaption).at(240, 8);
     w.entry(hid(T::NumberField), T::number(T::head()), "@s20").at(300, 8, 80, 10).upr();
     w.prompt(hid("PurchaseOrder:Prompt"), "Customer PO").at(240, 22);
     w.entry(hid("PurchaseOrder"), T::head().PurchaseOrder, "@s20").at(300, 22, 80, 10).upr();
     w.prompt(hid(T::DateField, ":Prompt"), "Date").at(240, 36);
-    w.entry(hid(T::DateField), T::date(T::head()), "@d1b").at(300, 36, 50, 10);
+    w.entry(hid(T::DateField), T::date(T::head()), "@d1b").at(300, 36, 50, 10).alert(KEY::F2);
+    w.button("?CalendarDate", "...").at(352, 36, 12, 10).tip("Select a Date");
     w.prompt(hid(T::RequiredField, ":Prompt"), "Required").at(240, 50);
-    w.entry(hid(T::RequiredField), T::required(T::head()), "@d1b").at(300, 50, 50, 10);
+    w.entry(hid(T::RequiredField), T::required(T::head()), "@d1b").at(300, 50, 50, 10).alert(KEY::F2);
+    w.button("?CalendarRequired", "...").at(352, 50, 12, 10).tip("Select a Date");
     w.prompt(hid(T::ThirdField, ":Prompt"), T::ThirdDate).at(240, 64);
-    w.entry(hid(T::ThirdField), T::third(T::head()), "@d1b").at(300, 64, 50, 10);
+    w.entry(hid(T::ThirdField), T::third(T::head()), "@d1b").at(300, 64, 50, 10).alert(KEY::F2);
+    w.button("?CalendarThird", "...").at(352, 64, 12, 10).tip("Select a Date");
     w.prompt(hid("Description:Prompt"), "Description").at(240, 78);
     w.entry(hid("Description"), T::head().Description, "@s200").at(300, 78, 150, 10);
     w.prompt(hid("ShipVia:Prompt"), "Ship via").at(240, 92);
@@ -150,12 +163,13 @@ class DocumentForm {
     } else {
       w.button("?CreateOrder", "Create Order").at(8, 108, 50, 12).hide();
     }
-    w.button("?Notes", "Notes").at(60, 108, 40, 12);
+    w.button("?Notes", "Notes").at(112, 120, 40, 12);
     Lines.layout(w, 8, 136, 444, 100);
     w.prompt(hid(T::SubtotalField, ":Prompt"), "Subtotal").at(300, 256);
     w.string(hid(T::SubtotalField), T::subtotal(T::head()), "@n-19.2").at(360, 256, 70, 10).right();
     w.prompt(hid("TaxCode:Prompt"), "Tax Code").at(8, 256);
-    w.entry(hid("TaxCode"), T::head().TaxCode, "@s10").at(60, 256, 50, 10).upr();
+    w.entry(hid("TaxCode"), T::head().TaxCode, "@s10").at(60, 256, 50, 10).upr().alert(KEY::F2);
+    w.button("?LookupTaxCode", "...").at(112, 256, 12, 10);
     w.prompt(hid("TaxPercent:Prompt"), "Tax").at(8, 270);
     w.entry(hid("TaxPercent"), T::head().TaxPercent, "@n8.3~%~b").at(60, 270, 50, 10).right();
     w.entry(hid("Tax"), T::head().Tax, "@n-19.2b").at(360, 270, 70, 10).right();
@@ -333,6 +347,67 @@ class DocumentForm {
     fill(row.LineID, row.Kind == 1 ? row.BundleID : 0);
   }
 
+  static std::string label(const char* field) { return std::string(T::HeadPrefix) + field; }
+  static std::vector<CaseChoices::Field> caseFields(std::initializer_list<const char*> fields) {
+    std::vector<CaseChoices::Field> out;
+    for (const char* f : fields) out.push_back({hid(f), label(f)});
+    return out;
+  }
+
+  // A postal code of nine characters gets its hyphen; the code's tax code, when the zip
+  // table names one that exists, becomes the document's.
+  void zipAccepted() {
+    std::string zip = T::head().CustZip.clip();
+    if (zip.size() == 9) zip = zip.substr(0, 5) + "-" + zip.substr(5);
+    T::head().CustZip = zip;
+    ARZIPTAX_Rec z;
+    ARTCODE_Rec code;
+    db::Read r = db::find(z, &ARZIPTAX_Rec::KEYZIPCODE, [&](ARZIPTAX_Rec& k) { k.ZipCode = zipTaxKey(zip); });
+    if (r) r = db::find(code, &ARTCODE_Rec::KEYTAXCODE, [&](ARTCODE_Rec& k) { k.TaxCode = z.TaxCode; });
+    if (r.failed()) MESSAGE(r.error + " Reading Tax Codes");
+    if (r) {
+      T::head().TaxCode = code.TaxCode;
+      taxRoutine();
+      totals();
+    }
+    DISPLAY();
+  }
+  // A contact makes the document one for a one-time customer: its name and address, no id.
+  void takeContact(const CMMASTER_Rec& c) {
+    auto& h = T::head();
+    h.CustName = c.Name;
+    h.CustAdd1 = c.Address1;
+    h.CustAdd2 = c.Address2;
+    h.CustCity = c.City.clip().substr(0, 20);
+    h.CustState = c.State;
+    h.CustZip = c.Zip;
+    h.CustPhone = c.Phone;
+    h.CustFax = c.Fax;
+    h.CustomerID = 0;
+    EnteredCustomer = "";
+    DISPLAY();
+  }
+  template <class D>
+  void pickDate(D& date) {
+    if (Calendar.Ask("Select a Date", date) == RequestCompleted) date = Calendar.SelectedDate;
+    DISPLAY();
+  }
+  static LookupField taxCodeField() {
+    return {hid("TaxCode"), 3, [] { ART.TaxCode = T::head().TaxCode; },
+            [] {
+              return static_cast<bool>(
+                  db::exists(&ARTCODE_Rec::KEYTAXCODE, [](ARTCODE_Rec& k) { k.TaxCode = T::head().TaxCode; }));
+            },
+            [] { T::head().TaxCode = ART.TaxCode; }};
+  }
+
+  // The entries' text case: words capitalised unless the user chose otherwise, the document
+  // number and the customer's PO in capitals; the description keeps its stored choice.
+  CaseChoices CaseWords{caseFields({"CustName", "CustAdd1", "CustAdd2", "CustCity", "ShipVia", "Terms", "SalesRep"}),
+                        CaseChoice::Capitalised};
+  CaseChoices CaseCaps{caseFields({T::NumberField, "PurchaseOrder"}), CaseChoice::AllCaps};
+  CaseChoices CaseDescription{caseFields({"Description"}), CaseChoice::Capitalised};
+  CalendarClass Calendar;
   Str<20> EnteredCustomer;
   Str<50> ShipTo[2];
   Str<20> AssignedNumber;
@@ -359,15 +434,55 @@ class DocumentForm {
       });
       onAccepted("?LookupCustomer", [this] {
         Update();
-        ARC.CustomerID = T::head().CustomerID;
-        GLOBALREQUEST = SelectRecord;
-        openProcedure("BrowseARCust");
-        if (GLOBALRESPONSE == RequestCompleted) {
-          T::head().CustomerID = ARC.CustomerID;
-          p.takeCustomer();
+        const int from = MESSAGE("Pick from the Customer File or the Contact List?", "Customer or Contact?",
+                                 ICON::Question, "&Customer|C&ontact|Ca&ncel");
+        if (from == 1) {
+          ARC.CustomerID = T::head().CustomerID;
+          GLOBALREQUEST = SelectRecord;
+          openProcedure("BrowseARCust");
+          if (GLOBALRESPONSE == RequestCompleted) {
+            T::head().CustomerID = ARC.CustomerID;
+            p.takeCustomer();
+          }
+        } else if (from == 2) {
+          GLOBALREQUEST = SelectRecord;
+          GLOBALRESPONSE = RequestCancelled;
+          openProcedure("BrowseCMMaster");
+          CMMASTER_Rec c;
+          const Long id = CMM.RecordID;
+          if (GLOBALRESPONSE == RequestCompleted &&
+              db::find(c, &CMMASTER_Rec::KEYRECORDID, [id](CMMASTER_Rec& k) { k.RecordID = id; }))
+            p.takeContact(c);
         }
       });
       onAccepted(hid("ShipToSame"), [this] { p.buildShipTo(); });
+      for (const char* f : {"CustPhone", "CustFax"})
+        onAccepted(hid(f), [this, f] {
+          auto& phone = std::string_view(f) == "CustPhone" ? T::head().CustPhone : T::head().CustFax;
+          phone = EDITPHONENUM(phone.clip());
+          DISPLAY();
+        });
+      onAccepted(hid("CustZip"), [this] {
+        if (!AcceptingAll()) p.zipAccepted();
+      });
+      onAccepted("?CalendarDate", [this] {
+        Update();
+        p.pickDate(T::date(T::head()));
+      });
+      onAccepted("?CalendarRequired", [this] {
+        Update();
+        p.pickDate(T::required(T::head()));
+      });
+      onAccepted("?CalendarThird", [this] {
+        Update();
+        p.pickDate(T::third(T::head()));
+      });
+      onAccepted("?LookupTaxCode", [this] {
+        if (!pressLookupButton(*this, taxCodeField())) return;
+        p.taxRoutine();
+        p.totals();
+        DISPLAY();
+      });
       onAccepted("?ShipTo", [this] {
         Update();
         ReportFilter = T::ShipToFilter;
@@ -385,6 +500,13 @@ class DocumentForm {
       if constexpr (T::Order) {
         onAccepted("?Fulfillment", [this] {
           Update();
+          // The fulfilment saves the order's header as it stands, which needs the header stored.
+          if (OriginalRequest == InsertRecord) {
+            MESSAGE("This Sales Order has not been saved yet.|Please press OK to save it, then open it again "
+                    "to fulfill it.",
+                    "Cannot Fulfill Order", ICON::Information);
+            return;
+          }
           const Long request = GLOBALREQUEST;
           const Long response = GLOBALRESPONSE;
           GLOBALREQUEST = ChangeRecord;
@@ -417,9 +539,11 @@ class DocumentForm {
       onAccepted("?Print", [this] { print(false); });
       if constexpr (T::Order) onAccepted("?PickTicket", [this] { print(true); });
       onAccepted(hid("TaxCode"), [this] {
-        if (AcceptingAll()) return;
+        if (AcceptingAll()) return Level::Benign;
+        if (acceptLookupField(*this, taxCodeField()) != Level::Benign) return Level::Notify;
         p.taxRoutine();
         p.totals();
+        return Level::Benign;
       });
       for (const std::string& id : {hid("TaxPercent"), hid("Shipping"), hid("Other")})
         onAccepted(id, [this] { p.totals(); });
@@ -494,6 +618,35 @@ class DocumentForm {
       p.EnteredCustomer = T::head().CustomerID ? std::to_string(T::head().CustomerID) : "";
       p.buildShipTo();
       p.fill();
+      // A click on a bundle's "+" or "-" opens or closes it.
+      alertTagClicks(p.QuickWindow["?Browse:1"]);
+      for (CaseChoices* c : {&p.CaseWords, &p.CaseCaps, &p.CaseDescription}) c->Apply(p.QuickWindow);
+    }
+    void CallProcedure(int number, Long) override {
+      if (number == 3) openProcedure("BROWSETAXCODES");
+    }
+    // Ctrl + click offers a field's text case; F2 presses the field's "..." button.
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey) {
+        Window& w = p.QuickWindow;
+        if (ev.key == KEY::Ctrl + KEY::MouseLeft &&
+            (p.CaseWords.TakeClick(w, ev.field) || p.CaseCaps.TakeClick(w, ev.field)))
+          return Level::Notify;
+        if (ev.key == KEY::F2) {
+          const char* button = ev.field == w.feq("?EnteredCustomer")            ? "?LookupCustomer"
+                               : ev.field == w.feq(hid("TaxCode"))             ? "?LookupTaxCode"
+                               : ev.field == w.feq(hid(T::DateField))          ? "?CalendarDate"
+                               : ev.field == w.feq(hid(T::RequiredField))      ? "?CalendarRequired"
+                               : ev.field == w.feq(hid(T::ThirdField))         ? "?CalendarThird"
+                                                                                : nullptr;
+          if (button) {
+            w.post(EVENT::Accepted, w.feq(button));
+            return Level::Notify;
+          }
+        }
+      }
+      return ProcedureWindow::TakeFieldEvent();
     }
     void SetAlerts() override {
       ProcedureWindow::SetAlerts();
@@ -504,6 +657,9 @@ class DocumentForm {
       return ProcedureWindow::TakeFieldEvent();
     }
     Level TakeEvent() override {
+      const TagClick click = takeTagClick(p.QuickWindow, p.QuickWindow["?Browse:1"]);
+      if (click == TagClick::Toggle) p.Lines.toggle(T::docId());
+      if (click != TagClick::None) return Level::Notify;
       const Level rv = ProcedureWindow::TakeEvent();
       // A saved line opens the line form again for the next one.
       if (ORDMOD.RepeatLineEntry) {

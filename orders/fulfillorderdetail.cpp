@@ -3,10 +3,12 @@
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "orders/lookupfields.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
 #include "platform/abc/abc.h"
+#include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
@@ -16,6 +18,8 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/in/inpurch.h"
+#include "platform/suite/crvdata/in/inserial.h"
 #include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orship.h"
 #include "platform/ui/ui.h"
@@ -31,11 +35,18 @@ std::string plain(double v) { return plainNumber(v); }
 
 // ---- one shipment
 
+// A serial-numbered unit the shipment may take: tagged ("*") when it goes with this line.
+struct SerialRow {
+  Str<1> Tag;
+  Str<20> SerialNumber;
+  Long PurchaseID = 0;
+};
+
 class ShipmentForm {
  public:
   ShipmentForm() {
     Window& w = QuickWindow;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 260, 150).icon("so.ico");
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 260, 236).icon("so.ico");
     w.check("?ORS:RelieveInventory", "Relieve Inventory", ORS.RelieveInventory).at(8, 6);
     w.prompt("?ORD:ItemID:Prompt", "Item ID").at(8, 20);
     w.string("?ORD:ItemID", ORD.ItemID, "@s15").at(80, 20, 70, 10);
@@ -44,18 +55,26 @@ class ShipmentForm {
     w.prompt("?ORD:ExtQuantity:Prompt", "Ordered Quantity").at(8, 44);
     w.string("?ORD:ExtQuantity", ORD.ExtQuantity, "@n-14.2").at(80, 44, 50, 10);
     w.prompt("?ORS:Date:Prompt", "Date").at(8, 58);
-    w.entry("?ORS:Date", ORS.Date, "@d1").at(80, 58, 50, 10);
+    w.entry("?ORS:Date", ORS.Date, "@d1").at(80, 58, 50, 10).alert(KEY::F2);
+    w.button("?CalendarDate", "...").at(132, 58, 12, 10).tip("Select a Date");
     w.prompt("?ORS:QuantityShipped:Prompt", "Quantity Filled").at(8, 72);
     w.entry("?ORS:QuantityShipped", ORS.QuantityShipped, "@n-14.2").at(80, 72, 50, 10).right();
     Control& g = w.group("?Place").at(4, 86, 252, 34);
     w.within(g, [&] {
       w.prompt("?ORS:LocationID:Prompt", "Location").at(8, 90);
-      w.entry("?ORS:LocationID", ORS.LocationID, "@s10").at(80, 90, 50, 10).upr();
+      w.entry("?ORS:LocationID", ORS.LocationID, "@s10").at(80, 90, 50, 10).upr().alert(KEY::F2);
+      w.button("?LookupLocation", "...").at(132, 90, 12, 10);
       w.prompt("?ORS:BinID:Prompt", "Area").at(8, 104);
-      w.entry("?ORS:BinID", ORS.BinID, "@s10").at(80, 104, 50, 10).upr();
+      w.entry("?ORS:BinID", ORS.BinID, "@s10").at(80, 104, 50, 10).upr().alert(KEY::F2);
+      w.button("?LookupArea", "...").at(132, 104, 12, 10);
     });
-    w.button("?OK", "&OK").at(160, 130, 40, 14).def();
-    w.button("?Cancel", "&Cancel").at(204, 130, 40, 14);
+    Control& sg = w.group("?Serials", "Serial Number(s)").at(4, 122, 252, 90);
+    w.within(sg, [&] {
+      w.list("?SerialList").at(8, 132, 190, 74).from(SerialList.source()).columns(SerialList.formats());
+      w.button("?TagSerial", "Tag/Untag").at(204, 132, 45, 12);
+    });
+    w.button("?OK", "&OK").at(160, 216, 40, 14).def();
+    w.button("?Cancel", "&Cancel").at(204, 216, 40, 14);
   }
 
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
@@ -64,6 +83,79 @@ class ShipmentForm {
   void showPlace() {
     if (ORS.RelieveInventory) QuickWindow["?Place"].unhide();
     else QuickWindow["?Place"].hide();
+    if (ORS.RelieveInventory && Serialised) QuickWindow["?Serials"].unhide();
+    else QuickWindow["?Serials"].hide();
+  }
+  // The item's serialised units at the shipment's location and area that are still free, or
+  // already go with this line (tagged).
+  void loadSerials() {
+    Serials.FREE();
+    if (Serialised) {
+      const std::string item = ORD.ItemID.clip();
+      const std::string location = ORS.LocationID.clip(), area = ORS.BinID.clip();
+      const Long line = ORD.DetailID;
+      db::forEach(
+          &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = item; },
+          [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
+          [&](const INPURCH_Rec& u) {
+            if (u.SerialID == 0 || u.LocationID.clip() != location || u.BinID.clip() != area ||
+                !Decimal(u.QuantityUsed).isZero())
+              return;
+            const bool ours = soldToLine(u, line);
+            if (!ours && !Decimal(u.QuantitySold).isZero()) return;
+            INSERIAL_Rec serial;
+            db::find(serial, &INSERIAL_Rec::KEYSERIALID, [&](INSERIAL_Rec& k) { k.SerialID = u.SerialID; });
+            SerialRow& r = Serials.buffer();
+            r = SerialRow{};
+            r.Tag = ours ? "*" : "";
+            r.SerialNumber = serial.SerialNumber.clip().substr(0, 20);
+            r.PurchaseID = u.PurchaseID;
+            Serials.ADD();
+          });
+      Serials.SORT(&SerialRow::SerialNumber);
+    }
+    DISPLAY("?SerialList");
+  }
+  static bool soldToLine(const INPURCH_Rec& u, Long line) { return u.Status.clip() == "S" && u.SaleLink == line; }
+  void toggleSerial() {
+    const int i = QuickWindow["?SerialList"].prop(PROP::Selected).toInt();
+    if (i < 1 || i > Serials.RECORDS()) return;
+    SerialRow& r = Serials.entry(i);
+    r.Tag = r.Tag.clip() == "*" ? "" : "*";
+    DISPLAY("?SerialList");
+  }
+  int taggedSerials() {
+    int n = 0;
+    for (int i = 1; i <= Serials.RECORDS(); ++i) n += Serials.entry(i).Tag.clip() == "*";
+    return n;
+  }
+  // Stock and serial marks move only for a stock item on a line that relieves inventory.
+  bool movesStock() const { return ORD.RelieveInventory && StockItem && ORS.QuantityShipped != 0; }
+  // The units of the list go with this line when tagged and are free again when not.
+  bool markSerials(std::string& error) {
+    const std::string item = ORD.ItemID.clip();
+    const Long line = ORD.DetailID;
+    auto listed = [this](Long purchase) -> const SerialRow* {
+      for (int i = 1; i <= Serials.RECORDS(); ++i)
+        if (Serials.entry(i).PurchaseID == purchase) return &Serials.entry(i);
+      return nullptr;
+    };
+    const db::Read r = db::updateEach(
+        &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = item; },
+        [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
+        [&](INPURCH_Rec& u) {
+          if (u.SerialID == 0 || Decimal(u.QuantityUsed) > Decimal(0)) return false;
+          if (Decimal(u.QuantitySold) == Decimal(1) && !soldToLine(u, line)) return false;
+          const SerialRow* row = listed(u.PurchaseID);
+          if (row == nullptr) return false;
+          const bool tagged = row->Tag.clip() == "*";
+          u.QuantitySold = tagged ? 1 : 0;
+          u.Status = tagged ? "S" : "";
+          u.SaleLink = tagged ? line : 0;
+          return true;
+        });
+    if (r.failed()) return (error = r.error + " Saving INPurch", false);
+    return true;
   }
   // Picking more than the area holds is the user's call.
   bool availabilityAgreed() {
@@ -90,18 +182,30 @@ class ShipmentForm {
     return false;
   }
 
+  static LookupField locationField() { return locationLookup("?ORS:LocationID", 1, ORS.LocationID); }
+  static LookupField areaField() { return areaLookup("?ORS:BinID", 2, ORS.LocationID, ORS.BinID); }
+
   double OldQuantity = 0;  // what the stored shipment had taken out of stock
+  CalendarClass Calendar;
+  bool Serialised = false, StockItem = false;
+  Queue<SerialRow> Serials;
+  QueueList<SerialRow> SerialList{Serials,
+                                  {
+                                      TagColumn(&SerialRow::Tag),
+                                      Column(&SerialRow::SerialNumber, "Serial Number", 100),
+                                  }};
   Window QuickWindow{"P114$QUICKWINDOW", "Update the ORShip File"};
 
   struct ThisWindowClass : ProcedureWindow {
     ShipmentForm& p;
     explicit ThisWindowClass(ShipmentForm& proc) : ProcedureWindow(proc.QuickWindow, "FulfillOrderShipDetail"), p(proc) {
-      relates({ORSHIP, INMASTER, INITEM});
+      relates({ORSHIP, INMASTER, INITEM, INPURCH, INSERIAL, INLOC, INBIN});
     }
     Level SetUp() override {
       AddUpdateFile(Relate::get(ORSHIP));
       AddCompanionFile(INMASTER);
       AddCompanionFile(INITEM);
+      AddCompanionFile(INPURCH);
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?Cancel");
       InsertMessage = "Adding a Shipment";
@@ -110,7 +214,41 @@ class ShipmentForm {
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
       // The stored quantity stays relieved while the form is open; a save moves the difference.
       p.OldQuantity = OriginalRequest == InsertRecord ? 0 : ORS.QuantityShipped;
+      INMASTER_Rec item;
+      if (db::find(item, &INMASTER_Rec::KEYITEMID, [](INMASTER_Rec& k) { k.ItemID = ORD.ItemID; })) {
+        p.StockItem = !item.NonStock;
+        p.Serialised = item.Serialized != 0;
+      }
       onAccepted("?ORS:RelieveInventory", [this] { p.showPlace(); });
+      // Another place offers other units; an area short of the quantity is the user's call.
+      onAccepted("?ORS:LocationID", [this] {
+        if (AcceptingAll()) return Level::Benign;
+        if (acceptLookupField(*this, locationField()) != Level::Benign) return Level::Notify;
+        p.loadSerials();
+        return Level::Benign;
+      });
+      onAccepted("?ORS:BinID", [this] {
+        if (AcceptingAll()) return Level::Benign;
+        JOBFIELD = ORS.LocationID;
+        if (ORD.RelieveInventory && ORS.QuantityShipped != 0 && !p.availabilityAgreed()) return Level::Notify;
+        p.loadSerials();
+        return acceptLookupField(*this, areaField());
+      });
+      onAccepted("?LookupLocation", [this] {
+        if (pressLookupButton(*this, locationField())) p.loadSerials();
+      });
+      onAccepted("?LookupArea", [this] {
+        if (!pressLookupButton(*this, areaField())) return;
+        if (ORD.RelieveInventory && ORS.QuantityShipped != 0 && !p.availabilityAgreed()) return;
+        p.loadSerials();
+      });
+      onAccepted("?CalendarDate", [this] {
+        Update();
+        if (p.Calendar.Ask("Select a Date", ORS.Date) == RequestCompleted) ORS.Date = p.Calendar.SelectedDate;
+        DISPLAY();
+      });
+      onAccepted("?TagSerial", [this] { p.toggleSerial(); });
+      onAccepted("?SerialList", [this] { p.toggleSerial(); });
       return Level::Benign;
     }
     void PrimeFields() override {
@@ -122,7 +260,29 @@ class ShipmentForm {
       ORS.BinID = ORD.BinID;
       ProcedureWindow::PrimeFields();
     }
-    void Opened() override { p.showPlace(); }
+    void CallProcedure(int number, Long) override { openLookupList(number); }
+    // F2 in the date, location or area presses its "..." button.
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::F2) {
+        Window& w = p.QuickWindow;
+        const char* button = ev.field == w.feq("?ORS:Date")         ? "?CalendarDate"
+                             : ev.field == w.feq("?ORS:LocationID") ? "?LookupLocation"
+                             : ev.field == w.feq("?ORS:BinID")      ? "?LookupArea"
+                                                                    : nullptr;
+        if (button) {
+          w.post(EVENT::Accepted, w.feq(button));
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeFieldEvent();
+    }
+    void Opened() override {
+      if (OriginalRequest == ViewRecord)
+        for (const char* id : {"?TagSerial", "?LookupLocation", "?LookupArea", "?CalendarDate"}) p.QuickWindow[id].disable();
+      p.showPlace();
+      p.loadSerials();
+    }
     Level TakeAccepted() override {
       if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll() && OriginalRequest != ViewRecord &&
           OriginalRequest != DeleteRecord) {
@@ -136,6 +296,16 @@ class ShipmentForm {
           SELECT("?ORS:QuantityShipped");
           return Level::Notify;
         }
+        if (p.Serialised && p.movesStock() && p.taggedSerials() != ORS.QuantityShipped) {
+          BEEP();
+          MESSAGE("For serialized inventory, you must tag the same number |of serial numbers as the number entered in "
+                  "the Quantity |field (in this case, " +
+                      plain(ORS.QuantityShipped) +
+                      "). If there are an |insufficient number of serial numbers listed, it is because |There are not "
+                      "enough serialized units at this Location and Area.",
+                  "Quantity Mismatch", ICON::Exclamation);
+          return Level::Notify;
+        }
       }
       return ProcedureWindow::TakeAccepted();
     }
@@ -143,9 +313,13 @@ class ShipmentForm {
     // shipment's own transaction: a delete gives back what the shipment had taken.
     Level SaveCompanions(bool) override {
       if (!ORD.RelieveInventory) return Level::Benign;
+      std::string error;
+      if (p.Serialised && p.movesStock() && !p.markSerials(error)) {
+        MESSAGE(error);
+        return Level::Notify;
+      }
       const double delta = ORS.QuantityShipped - p.OldQuantity;
       if (delta == 0) return Level::Benign;
-      std::string error;
       if (!relieveStock(ORD.ItemID.clip(), ORD.LocationID.clip(), ORD.BinID.clip(), delta, false, error)) {
         MESSAGE(error);
         return Level::Notify;

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "orders/lookupfields.h"
 #include "orders/orderdata.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/str.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/ardetail.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -26,11 +29,14 @@
 #include "platform/suite/crvdata/in/inloc.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inpurch.h"
+#include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvdata/or/orqdet.h"
 #include "platform/suite/crvdata/or/orqhead.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/codetypelookup.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -56,6 +62,7 @@ struct QuoteLineTraits {
   static constexpr const char* AmountId = "?ORQD:QuoteAmount";
   static constexpr const char* Procedure = "UpdateQuoteDetail";
   static constexpr const char* Layout = "P23$QUICKWINDOW";
+  static constexpr const char* TextFilter = "ORQDet";
   static constexpr const char* Adding = "Adding Price Quote Detail";
   static constexpr const char* Changing = "Changing Price Quote Detail";
   static constexpr const char* Help = "html/SO_Price_Quotes.htm#so_pq_detail";
@@ -85,6 +92,7 @@ struct OrderLineTraits {
   static constexpr const char* AmountId = "?ORD:Amount";
   static constexpr const char* Procedure = "UpdateOrderDetail";
   static constexpr const char* Layout = "P112$QUICKWINDOW";
+  static constexpr const char* TextFilter = "ORDetail";
   static constexpr const char* Adding = "Adding Sales Order Detail";
   static constexpr const char* Changing = "Changing Sales Order Detail";
   static constexpr const char* Help = "html/SO_Sales_Orders.htm#so_sales_orders_detail";
@@ -106,11 +114,13 @@ class LineForm {
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 300, 170).icon("so.ico");
     w.check(p + "TextFlag", "Text Line", L.TextFlag).at(8, 6);
     w.prompt(p + "Text:Prompt", "Text").at(8, 20).hide();
-    w.textBox(p + "Text", L.Text).at(60, 20, 230, 100).hide();
+    w.textBox(p + "Text", L.Text).at(60, 20, 230, 100).hide().alert(ui::KEY::F2);
+    w.button("?LookupText", "...").at(8, 32, 12, 10).tip("Choose a stored text").hide();
     Control& g = w.group("?ItemGroup").at(4, 18, 292, 126);
     w.within(g, [&] {
       w.prompt(p + "ItemID:Prompt", "Item ID").at(8, 22);
-      w.entry(p + "ItemID", L.ItemID, "@s15").at(70, 22, 70, 10).upr();
+      w.entry(p + "ItemID", L.ItemID, "@s15").at(70, 22, 70, 10).upr().alert(ui::KEY::F2);
+      w.button("?LookupItem", "...").at(141, 22, 8, 10);
       w.button("?OurCost", "Show Our Cost for This Item").at(150, 22, 100, 10);
       w.prompt(p + "Description:Prompt", "Description").at(8, 36);
       w.entry(p + "Description", L.Description, "@s60").at(70, 36, 210, 10);
@@ -122,16 +132,19 @@ class LineForm {
       w.entry(T::PriceId, T::price(L), "@n-19.5").at(70, 64, 70, 10).right();
       if constexpr (T::Order) {
         w.prompt("?ORD:LocationID:Prompt", "Location").at(150, 64);
-        w.entry("?ORD:LocationID", L.LocationID, "@s10").at(190, 64, 50, 10).upr();
+        w.entry("?ORD:LocationID", L.LocationID, "@s10").at(190, 64, 50, 10).upr().alert(ui::KEY::F2);
+        w.button("?LookupLocation", "...").at(241, 64, 10, 10);
         w.prompt("?ORD:BinID:Prompt", "Area").at(150, 78);
-        w.entry("?ORD:BinID", L.BinID, "@s10").at(190, 78, 50, 10).upr();
+        w.entry("?ORD:BinID", L.BinID, "@s10").at(190, 78, 50, 10).upr().alert(ui::KEY::F2);
+        w.button("?LookupArea", "...").at(241, 78, 10, 10);
         w.button("?History", "Show Price History for this Customer").at(150, 106, 130, 10);
       }
       w.prompt(std::string(T::AmountId) + ":Prompt", "Total Amount:").at(8, 78);
       w.entry(T::AmountId, T::amount(L), "@n-19.2").at(70, 78, 70, 10).right();
       w.check(p + "Taxable", "Taxable", L.Taxable).at(70, 92);
       w.prompt(p + "CostCode:Prompt", "Cost Code").at(8, 106);
-      w.entry(p + "CostCode", L.CostCode, "@s14").at(70, 106, 70, 10).upr();
+      w.entry(p + "CostCode", L.CostCode, "@s14").at(70, 106, 70, 10).upr().alert(ui::KEY::F2);
+      w.button("?LookupCostCode", "...").at(141, 106, 8, 10);
     });
     w.button("?OK", "OK").at(160, 150, 40, 14).def();
     w.button("?Cancel", "Cancel").at(204, 150, 40, 14);
@@ -147,10 +160,45 @@ class LineForm {
     const bool text = T::line().TextFlag != 0;
     if (text) w["?ItemGroup"].hide();
     else w["?ItemGroup"].unhide();
-    for (const char* f : {"Text:Prompt", "Text"}) {
-      if (text) w[id(f)].unhide();
-      else w[id(f)].hide();
+    for (const std::string& f : {id("Text:Prompt"), id("Text"), std::string("?LookupText")}) {
+      if (text) w[f].unhide();
+      else w[f].hide();
     }
+  }
+
+  // The look-up fields of the line: the item, and on orders the location and area.
+  static LookupField itemField() { return itemLookup(std::string(T::Prefix) + "ItemID", 3, T::line().ItemID); }
+  static LookupField locationField() { return locationLookup("?ORD:LocationID", 1, ORD.LocationID); }
+  static LookupField areaField() { return areaLookup("?ORD:BinID", 2, ORD.LocationID, ORD.BinID); }
+  // The cost-code chooser starts at the line's code and leaves its answer, chosen or not.
+  // The chooser speaks a code at its full ten characters before the type; the line keeps the
+  // company's cost-code width, then the type, then its group code, which the chooser leaves.
+  void chooseCostCode() {
+    ThisWindow.Update();
+    const std::size_t len = COSTCODELEN ? COSTCODELEN : 10;
+    std::string line = T::line().CostCode.str();
+    line.resize(std::max<std::size_t>(line.size(), len), ' ');
+    std::string code = line.substr(0, len);
+    code.resize(10, ' ');
+    const std::string type = line.size() > len ? line.substr(len, 1) : std::string();
+    const std::string group = line.size() > len + 1 ? line.substr(len + 1) : std::string();
+    CODETYPEGROUPFIELD = std::string(clipView(code + type));
+    abc::openProcedure("CODETYPELOOKUP");
+    std::string answer = CODETYPEGROUPFIELD.str();
+    answer.resize(std::max<std::size_t>(answer.size(), 10), ' ');
+    std::string chosen = std::string(clipView(answer.substr(0, 10)));
+    chosen.resize(len, ' ');
+    const std::string chosenType = std::string(clipView(answer.substr(10)));
+    T::line().CostCode = chosenType.empty() ? std::string(clipView(chosen)) : chosen + chosenType + group;
+    ui::DISPLAY();
+  }
+  void chooseText() {
+    ThisWindow.Update();
+    ReportFilter = T::TextFilter;
+    GLOBALREQUEST = SelectRecord;
+    abc::openProcedure("BROWSETEXT");
+    if (GLOBALRESPONSE == RequestCompleted) T::line().Text = NOTE.Note;
+    ui::DISPLAY();
   }
   void amount() {
     Line& L = T::line();
@@ -266,15 +314,19 @@ class LineForm {
     const std::string cc = L.CostCode.clip();
     if (cc.empty()) return true;
     const std::size_t len = COSTCODELEN ? COSTCODELEN : 10;
-    return cc.size() > len && std::string("LMSEGB").find(cc[len]) != std::string::npos;
+    if (cc.size() <= len || std::string("LMSEGB").find(cc[len]) == std::string::npos) return false;
+    const std::string code = cc.substr(0, len);
+    return static_cast<bool>(db::exists(&JCCODE_Rec::KEYCOSTCODE, [&](JCCODE_Rec& k) { k.CostCode = code; }));
   }
 
+  // The description's text case is the user's choice, as typed unless chosen otherwise.
+  CaseChoices Case{{{std::string(T::Prefix) + "Description", std::string(T::Prefix + 1) + "Description"}}};
   ui::Window QuickWindow{T::Layout, "Update the Line"};
 
   struct ThisWindowClass : ProcedureWindow {
     LineForm& p;
     explicit ThisWindowClass(LineForm& proc) : ProcedureWindow(proc.QuickWindow, T::Procedure), p(proc) {
-      relates({T::file(), INMASTER, INITEM, INLOC, INBIN, INPURCH, SYSTEMS});
+      relates({T::file(), INMASTER, INITEM, INLOC, INBIN, INPURCH, SYSTEMS, JCCODE, NOTES});
       helpTopic(T::Help);
     }
     abc::Level SetUp() override {
@@ -287,7 +339,22 @@ class LineForm {
       ViewMessage = "View Record";
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
       onAccepted(p.id("TextFlag"), [this] { p.showKind(); });
-      onAccepted(p.id("ItemID"), [this] { return AcceptingAll() ? Level::Benign : p.item(); });
+      onAccepted(p.id("ItemID"), [this] {
+        if (AcceptingAll()) return Level::Benign;
+        if (acceptLookupField(*this, itemField()) != Level::Benign) return Level::Notify;
+        return p.item();
+      });
+      onAccepted("?LookupItem", [this] {
+        if (pressLookupButton(*this, itemField())) p.item();
+      });
+      onAccepted("?LookupCostCode", [this] { p.chooseCostCode(); });
+      onAccepted("?LookupText", [this] { p.chooseText(); });
+      if constexpr (T::Order) {
+        onAccepted("?ORD:LocationID", [this] { return acceptLookupField(*this, locationField()); });
+        onAccepted("?LookupLocation", [this] { pressLookupButton(*this, locationField()); });
+        onAccepted("?ORD:BinID", [this] { return acceptLookupField(*this, areaField()); });
+        onAccepted("?LookupArea", [this] { pressLookupButton(*this, areaField()); });
+      }
       onAccepted(T::QuantityId, [this] {
         if (AcceptingAll()) return;
         if (!p.stockAgreed()) {
@@ -313,7 +380,10 @@ class LineForm {
       ORDMOD.RepeatLineEntry = 1;
       ProcedureWindow::PrimeFields();
     }
-    void Opened() override { p.showKind(); }
+    void Opened() override {
+      p.showKind();
+      p.Case.Apply(p.QuickWindow);
+    }
     abc::Level TakeAccepted() override {
       using namespace crv::ui;
       if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll()) {
@@ -347,6 +417,27 @@ class LineForm {
         }
       }
       return ProcedureWindow::TakeCompleted();
+    }
+    void CallProcedure(int number, Long) override { openLookupList(number); }
+    // F2 in a look-up field presses its "..." button.
+    abc::Level TakeEvent() override {
+      const ui::EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == ui::EVENT::AlertKey && ev.key == ui::KEY::Ctrl + ui::KEY::MouseLeft &&
+          p.Case.TakeClick(p.QuickWindow, ev.field))
+        return abc::Level::Notify;
+      if (ev.event == ui::EVENT::AlertKey && ev.key == ui::KEY::F2) {
+        const std::string button = ev.field == p.QuickWindow.feq(p.id("ItemID"))     ? "?LookupItem"
+                                   : ev.field == p.QuickWindow.feq(p.id("CostCode")) ? "?LookupCostCode"
+                                   : ev.field == p.QuickWindow.feq(p.id("Text"))     ? "?LookupText"
+                                   : ev.field == p.QuickWindow.feq("?ORD:LocationID") ? "?LookupLocation"
+                                   : ev.field == p.QuickWindow.feq("?ORD:BinID")      ? "?LookupArea"
+                                                                                      : "";
+        if (!button.empty()) {
+          ui::POST(ui::EVENT::Accepted, button);
+          return abc::Level::Notify;
+        }
+      }
+      return ProcedureWindow::TakeEvent();
     }
     abc::Level Kill() override {
       if (Response != RequestCompleted) ORDMOD.RepeatLineEntry = 0;

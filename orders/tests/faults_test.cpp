@@ -349,3 +349,42 @@ TEST(OrderLines, AQuantityBeyondTheAreaIsTheUsersCall) {
 
 }  // namespace
 }  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// Fulfilment saves the order header it works on; a new order not yet saved is refused, and
+// nothing was shipped for it.
+TEST(OrderFaults, FulfillingAnOrderNotYetSavedIsRefused) {
+  OrderCompany company;
+  Script s;
+  s.expectWindow("Adding a Sales Order")
+      .type("?EnteredCustomer", "1")
+      .press("?Insert")
+      .expectWindow("Adding Sales Order Detail")
+      .type("?ORD:ItemID", "WIDGET")
+      .type("?ORD:Quantity", "2")
+      .press("?OK")
+      .expectWindow("Adding Sales Order Detail")
+      .press("?Cancel")
+      .expectWindow("Adding a Sales Order")
+      .press("?Fulfillment")
+      .expectMessage("This Sales Order has not been saved yet.|Please press OK to save it, then open it again to "
+                     "fulfill it.",
+                     "Cannot Fulfill Order")
+      .answer("OK")
+      .expectWindow("Adding a Sales Order")
+      .press("?OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateOrder();
+  });
+  EXPECT_EQ(company.count("ORHEADER", "\"OrderNumber\" = '5001'"), 1);
+  EXPECT_EQ(company.count("ORSHIP"), 0);
+}
+
+}  // namespace
+}  // namespace ordertest

@@ -1,7 +1,13 @@
 #include "orders/tests/order_company.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
 #include "frame/module.h"
 #include "orders/orderdata.h"
+#include "platform/db/engine.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -17,6 +23,7 @@
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/in/invendor.h"
+#include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/pr/prstate.h"
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -59,7 +66,11 @@ void item(const char* id, const char* description, const char* type, Byte nonSto
 
 }  // namespace
 
-OrderCompany::OrderCompany() : TestCompany("orders") {
+OrderCompany::OrderCompany(const std::string& url) : TestCompany("orders"), url_(url) {
+  if (!url_.empty()) {
+    db::closeConnection();
+    db::setDatabase(url_);
+  }
   registerMiscServices();
   COMPANYID = "C1";
   JOBIDLEN = 5;
@@ -101,6 +112,10 @@ OrderCompany::OrderCompany() : TestCompany("orders") {
       GLF.EndDate = DATE(m + 1, 0, year);
     });
   }
+  add(JCCODE, [] {
+    JCD.CostCode = "00100";
+    JCD.Description = "Materials";
+  });
   add(PRSTATE, [] {
     PRS.StateID = "CO";
     PRS.StateName = "Colorado";
@@ -183,6 +198,55 @@ OrderCompany::~OrderCompany() {
   DECIMALVARIABLE = 0;
   (*ar::MOD.CustomerNames).FREE();
   ar::ORDMOD = ar::OrderModule{};
+}
+
+std::int64_t OrderCompany::count(std::string_view table, std::string_view where) const {
+  if (url_.empty()) return TestCompany::count(table, where);
+  db::Error err;
+  auto c = db::Connection::open(url_, &err);
+  if (!c) throw std::runtime_error(err.text);
+  std::string sql = "SELECT count(*) FROM " + c->dialect().quote(std::string(table));
+  if (!where.empty()) sql += " WHERE " + std::string(where);
+  auto n = c->queryInt(sql);
+  if (!n) throw std::runtime_error(sql + ": " + c->lastError().detail);
+  return *n;
+}
+
+void OrderCompany::exec(const std::string& sql) const {
+  if (url_.empty()) return TestCompany::exec(sql);
+  db::Error err;
+  auto c = db::Connection::open(url_, &err);
+  if (!c) throw std::runtime_error(err.text);
+  if (!c->exec(sql)) throw std::runtime_error(sql + ": " + c->lastError().detail);
+}
+
+PostgresSchema::PostgresSchema(std::string_view prefix) {
+  const char* base = std::getenv("CRV_PG_URL");
+  if (!base || !*base) {
+    why_ = "CRV_PG_URL is not set: run through ctest, which starts the server";
+    return;
+  }
+  base_ = base;
+  db::Error err;
+  auto admin = db::Connection::open(base_, &err);
+  if (!admin) {
+    why_ = err.text;
+    return;
+  }
+  const std::string schema = std::string(prefix) + "_" + std::to_string(::getpid());
+  if (!admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema))) {
+    why_ = admin->lastError().detail;
+    return;
+  }
+  schema_ = schema;
+  url_ = base_ + (base_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+}
+
+PostgresSchema::~PostgresSchema() {
+  if (schema_.empty()) return;
+  db::Error err;
+  if (auto admin = db::Connection::open(base_, &err))
+    admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema_) + " CASCADE");
 }
 
 void OrderCompany::stock(const std::string& itemId, int in, int out) {

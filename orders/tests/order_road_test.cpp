@@ -14,7 +14,9 @@
 #include "platform/runtime/decimal.h"
 #include "platform/suite/crvdata/ar/ardetail.h"
 #include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ap/pomaster.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/or/orheader.h"
 #include "platform/ui/script.h"
@@ -26,8 +28,19 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 
-TEST(OrderRoad, AQuoteBecomesAnOrderThatIsFulfilledBilledPostedAndMadeAJob) {
-  OrderCompany company;
+// Amounts are read through the tables, as each engine keeps decimals in its own way.
+Decimal quantityOut(const char* item) {
+  INITEM_Rec stock;
+  if (!db::find(stock, &INITEM_Rec::KEYITEMLOCBIN, [item](INITEM_Rec& k) {
+        k.ItemID = item;
+        k.LocationID = "MAIN";
+        k.BinID = "A1";
+      }))
+    return Decimal(-1);
+  return Decimal(stock.QuantityOut);
+}
+
+void walkTheRoad(const OrderCompany& company) {
   // The quote, entered in the quote list.
   {
     Script s;
@@ -146,7 +159,7 @@ TEST(OrderRoad, AQuoteBecomesAnOrderThatIsFulfilledBilledPostedAndMadeAJob) {
         .press("?CreateJob")
         .expectWindow("Create a New Job")
         .expectText("?JCH:JobID", "J0099")
-        .expectText("?JCH:JobName", "Warehouse shelving")
+        .expectText("?JCH:JobName", "Warehouse Shelving")  // descriptions are capitalised unless chosen otherwise
         .expectText("?JCH:CurrentContract", "30.00")
         .press("?Proceed")
         .expectMessage("Job number J0099 has successfully|been created.", "Job Created")
@@ -161,15 +174,20 @@ TEST(OrderRoad, AQuoteBecomesAnOrderThatIsFulfilledBilledPostedAndMadeAJob) {
             1);
   EXPECT_EQ(company.count("ORHEADER", "\"Status\" = 2 AND \"Billed\" = 1"), 1);
   EXPECT_EQ(company.count("ORASHD", "\"InvoiceID\" <> 0 AND \"InvoiceID\" <> 999999"), 1);
-  EXPECT_EQ(company.count("POMASTER", "\"PONumber\" = '300' AND \"Amount\" = 1500"), 1);
+  POMASTER_Rec po;
+  ASSERT_TRUE(db::first(po, &POMASTER_Rec::KEYRECORDID, [](POMASTER_Rec&) {}, [](const POMASTER_Rec&) { return true; }));
+  EXPECT_EQ(po.PONumber.clip(), "300");
+  EXPECT_EQ(Decimal(po.Amount), Decimal(15));
   EXPECT_EQ(company.count("POMASTER"), 1) << "a second press writes no second purchase order";
   EXPECT_EQ(company.count("PODETAIL"), 1);
-  EXPECT_EQ(company.count("JCHEADER", "\"JobID\" = 'J0099' AND \"CurrentContract\" = 3000"), 1);
+  JCHEADER_Rec job;
+  ASSERT_TRUE(db::find(job, &JCHEADER_Rec::KEYJOBID, [](JCHEADER_Rec& k) { k.JobID = "J0099"; }));
+  EXPECT_EQ(Decimal(job.CurrentContract), Decimal(30));
   EXPECT_EQ(company.count("JCCOST", "\"JobID\" = 'J0099' AND \"CostCode\" = '00100' AND \"CostType\" = 'M'"), 1);
   EXPECT_EQ(company.count("SYSTEMS", "\"NextJobID\" = 'J0100' AND \"NextARInvoice\" = 1002"), 1);
-  // Stock left the area (quantities kept to 4 places): 2 widgets shipped on the line, 2 in the kit; 1 bracket in the kit.
-  EXPECT_EQ(company.count("INITEM", "\"ItemID\" = 'WIDGET' AND \"QuantityOut\" = 40000"), 1);
-  EXPECT_EQ(company.count("INITEM", "\"ItemID\" = 'BRACKET' AND \"QuantityOut\" = 10000"), 1);
+  // Stock left the area: 2 widgets shipped on the line, 2 in the kit; 1 bracket in the kit.
+  EXPECT_EQ(quantityOut("WIDGET"), Decimal(4));
+  EXPECT_EQ(quantityOut("BRACKET"), Decimal(1));
   EXPECT_EQ(company.count("ARINVB", "\"InvoiceNo\" = '1001' AND \"ORHID\" <> 0"), 1);
 
   // The invoice posting run posts the batch.
@@ -185,8 +203,24 @@ TEST(OrderRoad, AQuoteBecomesAnOrderThatIsFulfilledBilledPostedAndMadeAJob) {
   }
   EXPECT_EQ(company.count("ARINVB"), 0);
   ASSERT_EQ(company.count("ARINV", "\"InvoiceNo\" = '1001' AND \"CustomerID\" = 1"), 1);
-  // Money is kept in cents. The widget line bills the 2 shipped (20.00), the kit 24.00, the text line nothing.
-  EXPECT_EQ(company.count("ARINV", "\"PreTaxAmount\" = 4400"), 1);
+  // The widget line bills the 2 shipped (20.00), the kit 24.00, the text line nothing.
+  ARINV_Rec invoice;
+  ASSERT_TRUE(db::first(invoice, &ARINV_Rec::KEYINVOICENO, [](ARINV_Rec& k) { k.InvoiceNo = "1001"; },
+                        [](const ARINV_Rec& i) { return i.InvoiceNo.clip() == "1001"; }));
+  EXPECT_EQ(Decimal(invoice.PreTaxAmount), Decimal(44));
+}
+
+TEST(OrderRoad, AQuoteBecomesAnOrderThatIsFulfilledBilledPostedAndMadeAJob) {
+  OrderCompany company;
+  walkTheRoad(company);
+}
+
+// The same road with the company on the PostgreSQL server.
+TEST(OrderRoadPostgres, AQuoteBecomesAnOrderThatIsFulfilledBilledPostedAndMadeAJob) {
+  PostgresSchema schema("orders");
+  ASSERT_TRUE(schema.ok()) << schema.why();
+  OrderCompany company(schema.url());
+  walkTheRoad(company);
 }
 
 }  // namespace

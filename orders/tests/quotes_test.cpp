@@ -7,6 +7,7 @@
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/tests/order_company.h"
+#include "platform/abc/editpopup.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
@@ -68,7 +69,8 @@ TEST(Quotes, LinesTextAndABundleAreTotalledAndSequenced) {
       .expectRow("?Browse:1", 4, {"", "  Corner bracket", "1.00", "4.00", "4.00"})
       .expectRow("?Browse:1", 5, {"", "  Steel widget", "2.00", "10.00", "20.00"})
       .expectText("?ORQH:QuoteSubtotal", "54.00")
-      .pickRow("?Browse:1", 3)
+      .pickRow("?Browse:1", 2)
+      .key(KEY::Down)  // to the bundle's row without clicking its marker
       .press("?MoveTop")
       .expectRow("?Browse:1", 1, {"-", "Widget kit", "1.00", "24.00", "24.00"})
       .expectRow("?Browse:1", 4, {"", "Steel widget", "3.00", "10.00", "30.00"})
@@ -86,6 +88,31 @@ TEST(Quotes, LinesTextAndABundleAreTotalledAndSequenced) {
   EXPECT_EQ(company.count("SYSTEMS", "\"NextQuoteNumber\" = 7002"), 1);
   EXPECT_EQ(company.count("ORQDET"), 4);
   EXPECT_EQ(company.count("ORQASHD", "\"FirstSequence\" = 1 AND \"LastSequence\" = 2"), 1);
+}
+
+// A click on a bundle's marker closes it to its header row and opens it again; the choice is
+// kept with the bundle. A click on any other row only highlights it.
+TEST(Quotes, ClickingABundlesMarkerClosesAndOpensIt) {
+  OrderCompany company;
+  Script s;
+  enterThreeLines(s);
+  s.pickRow("?Browse:1", 3)
+      .expectRows("?Browse:1", 3)
+      .expectRow("?Browse:1", 3, {"+", "Widget kit", "1.00", "24.00", "24.00"})
+      .expectText("?ORQH:QuoteSubtotal", "54.00")
+      .run([&] { EXPECT_EQ(company.count("ORQASHD", "\"ShowComponents\" = 0"), 1); })
+      .pickRow("?Browse:1", 1)
+      .expectRows("?Browse:1", 3)
+      .pickRow("?Browse:1", 3)
+      .expectRows("?Browse:1", 5)
+      .expectRow("?Browse:1", 3, {"-", "Widget kit", "1.00", "24.00", "24.00"})
+      .expectRow("?Browse:1", 4, {"", "  Corner bracket", "1.00", "4.00", "4.00"})
+      .press("?OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateQuote();
+  });
+  EXPECT_EQ(company.count("ORQASHD", "\"ShowComponents\" = 1"), 1);
 }
 
 TEST(Quotes, TheListClassifiesCurrentExpiredAndConverted) {
@@ -113,6 +140,45 @@ TEST(Quotes, TheListClassifiesCurrentExpiredAndConverted) {
       .expectRow("?Browse:1", 1, {"Q-CUR"})
       .press("?Close");
   runWithScript(s, [] { ar::BrowseQuote(); });
+}
+
+// "Send List Contents To..." sends what the quote list shows; its menu offers it too, and
+// an empty order list has nothing to send.
+TEST(Quotes, TheListsSendTheirContents) {
+  OrderCompany company;
+  for (const char* number : {"Q-1", "Q-2"})
+    TestCompany::add(ORQHEAD, [&] {
+      ORQH.QuoteNumber = number;
+      ORQH.CustName = "Baker Homes";
+    });
+  abc::SetClipboardText("");
+  Script s;
+  s.expectWindow("Price Quotes")
+      .expectRows("?Browse:1", 2)
+      .press("?SendTo")
+      .expectWindow("Send List Contents To")
+      .choose("?Destination", "Clipboard")
+      .press("?OK")
+      .expectWindow("Price Quotes")
+      .key("?Browse:1", KEY::MouseRight)
+      .expectPopup("&Insert|&Change|&Delete|-|SendTo")
+      .answer("SendTo")
+      .expectWindow("Send List Contents To")
+      .press("?Cancel")
+      .expectWindow("Price Quotes")
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseQuote(); });
+  const std::string sent = abc::ClipboardText();
+  EXPECT_NE(sent.find("Quote #"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Q-1\t\tBaker Homes"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Q-2\t\tBaker Homes"), std::string::npos) << sent;
+
+  Script orders;
+  orders.expectWindow("Sales Orders")
+      .expectRows("?Browse:1", 0)
+      .run([] { EXPECT_TRUE(topWindow()["?SendTo"].disabled()); })
+      .press("?Close");
+  runWithScript(orders, [] { ar::BrowseOrder(); });
 }
 
 }  // namespace
