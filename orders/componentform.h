@@ -13,6 +13,8 @@
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/in/inbin.h"
+#include "platform/suite/crvdata/in/inloc.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/or/orashd.h"
 #include "platform/suite/crvdata/or/ordetail.h"
