@@ -625,8 +625,10 @@ class DocumentForm {
     void CallProcedure(int number, Long) override {
       if (number == 3) openProcedure("BROWSETAXCODES");
     }
-    // Ctrl + click offers a field's text case; F2 presses the field's "..." button.
+    // The print button's right-click menu; Ctrl + click offers a field's text case; F2 presses
+    // the field's "..." button.
     Level TakeFieldEvent() override {
+      if (orderprint::takePrintMenu(p.QuickWindow, {"?Print"})) return Level::Notify;
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey) {
         Window& w = p.QuickWindow;
@@ -651,10 +653,6 @@ class DocumentForm {
     void SetAlerts() override {
       ProcedureWindow::SetAlerts();
       orderprint::alertPrintMenu(p.QuickWindow, {"?Print"});
-    }
-    Level TakeFieldEvent() override {
-      if (orderprint::takePrintMenu(p.QuickWindow, {"?Print"})) return Level::Notify;
-      return ProcedureWindow::TakeFieldEvent();
     }
     Level TakeEvent() override {
       const TagClick click = takeTagClick(p.QuickWindow, p.QuickWindow["?Browse:1"]);
