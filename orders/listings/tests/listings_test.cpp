@@ -232,7 +232,7 @@ TEST_F(Listings, TheBackorderListingByItemTotalsWhatIsStillOwed) {
   EXPECT_EQ(got[3], "Order ID\tDate\tOrder Description\tSales Rep\tCustomer\t\tUnit Name\tQuantity Backordered");
   EXPECT_EQ(got[4], "(WIDGET) Steel widget     Unit: EA");
   EXPECT_EQ(got[5].substr(0, 2), "1\t");
-  EXPECT_NE(got[5].find("\tWarehouse shelving\t\t(1) Abbott Street Builders\t\tEA\t1.0000"), std::string::npos) << got[5];
+  EXPECT_NE(got[5].find("\tWarehouse Shelving\t\t(1) Abbott Street Builders\t\tEA\t1.0000"), std::string::npos) << got[5];
   EXPECT_EQ(got[6], "\t\t\t\t\tTotal for WIDGET:\t\t1.0000");
 }
 

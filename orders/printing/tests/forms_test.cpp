@@ -206,9 +206,9 @@ TEST(OrderForms, AMultiOrderRunMailsEachCustomerItsOwnOrders) {
   EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Baker Homes", "office@baker.example"})}));
   const std::string a = co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf");
   const std::string b = co.pdfText(co.dir() + "/Sales Order 5002 from Harbor Ridge Contracting.pdf");
-  EXPECT_TRUE(has(a, "Shelving for Abbott")) << a;
-  EXPECT_FALSE(has(a, "Racks for Baker"));
-  EXPECT_TRUE(has(b, "Racks for Baker")) << b;
+  EXPECT_TRUE(has(a, "Shelving For Abbott")) << a;
+  EXPECT_FALSE(has(a, "Racks For Baker"));
+  EXPECT_TRUE(has(b, "Racks For Baker")) << b;
   EXPECT_TRUE(has(a, "1 of 1")) << "each order numbers its own pages";
   EXPECT_TRUE(has(b, "1 of 1"));
   EXPECT_EQ(co.orderCount(first, "OrderPrintCount"), 1);
@@ -263,8 +263,8 @@ TEST(OrderForms, TheOrderAndQuoteFormsPrintTheirDocument) {
   }
   EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
   EXPECT_EQ(co.orderCount(order, "PickTicketCount"), 0);
-  EXPECT_EQ(co.count("ORHEADER", "\"Description\" = 'Shelving, north wall'"), 1);
-  EXPECT_TRUE(has(co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf"), "Shelving, north wall"));
+  EXPECT_EQ(co.count("ORHEADER", "\"Description\" = 'Shelving, North Wall'"), 1);
+  EXPECT_TRUE(has(co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf"), "Shelving, North Wall"));
 
   co.quote("2", "Racks");
   {
