@@ -235,8 +235,8 @@ class DrawApplication : public ar::ReportFrame {
   void coverHeading(Id b, bool adviser) {
     lbl(b, 0, 0, 5000, adviser ? "APPLICATION AND CERTIFICATE FOR PAYMENT" : "Application For Payment", true);
     if (adviser) lbl(b, 0, 180, 5000, "Construction Manager-Adviser Edition");
-    lbl(b, 9000, 0, 600, "Page 1 of");
-    lbl(b, 9600, 0, 300, "?PP?");
+    lbl(b, 9000, 0, 600, "Page 1 of").name = adviser ? "?PageOfAdviser" : "?PageOfCover";
+    lbl(b, 9600, 0, 300, "?PP?").name = adviser ? "?PageCountAdviser" : "?PageCountCover";
     const std::pair<const char*, Source> right[] = {
         {"Application Date", Source::function([] { return Value(DRAW.ApplicationDate == 0 ? std::string()
                                                                   : FORMAT(DRAW.ApplicationDate, "@d1b")); })},
@@ -399,8 +399,8 @@ class DrawApplication : public ar::ReportFrame {
       str(b, 7177, 1396, 2500, "@s50", Source::of(JCH.BuildingDescription));
       str(b, 7177, 1708, 823, "@d1b", Source::of(JCH.ArchitectContractDate));
       str(b, 7177, 1875, 823, "@s20", Source::of(JCH.ArchitectJobNo));
-      lbl(b, 9010, 677, 604, "Page 1 of");
-      lbl(b, 9594, 677, 300, "?PP?");
+      lbl(b, 9010, 677, 604, "Page 1 of").name = "?PageOfFillIn";
+      lbl(b, 9594, 677, 300, "?PP?").name = "?PageCountFillIn";
       int32_t y = 1167;
       for (Str<1>* mark : {&LocOwner, &LocArchitect, &LocContractor, &LocOther1, &LocOther2}) {
         str(b, 9219, y, 150, "@s1", Source::of(*mark));
@@ -1275,6 +1275,10 @@ class DrawApplication : public ar::ReportFrame {
       }
     }
     Rpt.hide(Rpt.find("?GrandCompany"));
+    // A blank form is numbered by hand: its page labels read "Page    of", with no count.
+    for (const char* label : {"?PageOfCover", "?PageOfAdviser", "?PageOfFillIn", "?PageLabel"})
+      Rpt.setText(Rpt.find(label), "Page    of");
+    for (const char* count : {"?PageCountCover", "?PageCountAdviser", "?PageCountFillIn"}) Rpt.hide(Rpt.find(count));
     CLEAR(JCH);
     CLEAR(JCP);
     CLEAR(ARC);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -568,6 +569,10 @@ TEST_F(DrawPrinting, TheBlankFormPrintsAnEmptyApplicationAndAnEmptyWorkbook) {
   EXPECT_NE(text.find("Continuation Sheet"), std::string::npos) << text;
   EXPECT_EQ(text.find("Harbor"), std::string::npos) << text;
   EXPECT_EQ(text.find("Site work"), std::string::npos) << text;
+  // Numbered by hand: "Page    of" on both pages, no number and no count.
+  EXPECT_EQ(text.find("Page 1 of"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Page 2 of"), std::string::npos) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("Page +of"))) << text;
   Workbook wb;
   ASSERT_TRUE(wb.load(co.dir() + "/temp/Blank Draw Form.xlsx"));
   EXPECT_EQ(cellText(wb, 1, "B3"), "<empty>");
