@@ -72,6 +72,51 @@ const Head kCoverHeads[] = {
     {"L29", "ARCHITECT'S CERTIFICATE FOR PAYMENT"},
 };
 
+// The standard-form layout's cover sheet: captions beside the cells it fills (the adviser
+// cover writes its own "VIA" captions and certificate head).
+const Head kFillInCoverHeads[] = {
+    {"A1", "APPLICATION AND CERTIFICATE FOR PAYMENT"},
+    {"A3", "TO OWNER:"},
+    {"A8", "FROM CONTRACTOR:"},
+    {"E3", "PROJECT:"},
+    {"E8", "VIA ARCHITECT:"},
+    {"L2", "APPLICATION NO:"},
+    {"L3", "APPLICATION DATE:"},
+    {"L5", "PERIOD TO:"},
+    {"L7", "PROJECT NO:"},
+    {"L9", "CONTRACT DATE:"},
+    {"N2", "Distribution to:"},
+    {"O3", "OWNER"},
+    {"O5", "ARCHITECT"},
+    {"O7", "CONTRACTOR"},
+    {"A15", "CONTRACTOR'S APPLICATION FOR PAYMENT"},
+    {"A16", "1. ORIGINAL CONTRACT SUM"},
+    {"A17", "2. Net change by Change Orders"},
+    {"A18", "3. CONTRACT SUM TO DATE (Line 1 + 2)"},
+    {"A19", "4. TOTAL COMPLETED & STORED TO DATE"},
+    {"A21", "5. RETAINAGE:"},
+    {"A22", "a."},
+    {"D22", "% of Completed Work"},
+    {"A24", "b."},
+    {"D24", "% of Stored Material"},
+    {"A27", "Total Retainage"},
+    {"A28", "6. TOTAL EARNED LESS RETAINAGE"},
+    {"A30", "7. LESS PREVIOUS CERTIFICATES FOR PAYMENT"},
+    {"A32", "8. CURRENT PAYMENT DUE"},
+    {"A34", "9. BALANCE TO FINISH, INCLUDING RETAINAGE"},
+    {"A36", "CHANGE ORDER SUMMARY"},
+    {"E36", "ADDITIONS"},
+    {"H36", "DEDUCTIONS"},
+    {"A37", "Total changes approved in previous months by Owner"},
+    {"A39", "Total approved this month"},
+    {"A40", "TOTALS"},
+    {"A41", "NET CHANGES by Change Order"},
+    {"K15", "CONTRACTOR'S CERTIFICATION"},
+    {"K18", "CONTRACTOR:"},
+    {"K19", "State of:"},
+    {"K21", "County of:"},
+};
+
 struct Column {
   const char* letter;
   const char* head;
@@ -88,13 +133,33 @@ const Column kChangeOrderColumns[] = {
     {"E", "TOTAL CONTRACT VALUE (C+D)"}, {"F", "FROM PREVIOUS APPLICATION"}, {"G", "THIS PERIOD"},
     {"H", "MATERIALS PRESENTLY STORED"}, {"I", "TOTAL COMPLETED AND STORED TO DATE"}, {"J", "% (I / E)"},
     {"K", "BALANCE TO FINISH (E - I)"}, {"L", "RETAINAGE"}};
+// Consecutive columns: the percentage has a column of its own after G, so H and I of the form
+// stand in I and J (and the extra J and K, when written, in K and L).
+const Column kFillInColumns[] = {
+    {"A", "ITEM NO."}, {"B", "DESCRIPTION OF WORK"}, {"C", "SCHEDULED VALUE"},
+    {"D", "FROM PREVIOUS APPLICATION"}, {"E", "THIS PERIOD"}, {"F", "MATERIALS PRESENTLY STORED (NOT IN D OR E)"},
+    {"G", "TOTAL COMPLETED AND STORED TO DATE (D+E+F)"}, {"%", "(G / C)"}, {"H", "BALANCE TO FINISH (C-G)"},
+    {"I", "RETAINAGE (IF VARIABLE RATE)"}};
 const Column kQuantityColumns[] = {
     {"A", "ITEM NO."}, {"B", "DESCRIPTION OF WORK"}, {"C", "SCHEDULED UNITS"}, {"D", "UNIT PRICE"},
     {"E", "SCHEDULED VALUE"}, {"F", "PRIOR UNITS"}, {"G", "PRIOR AMOUNT"}, {"H", "THIS APPLICATION UNITS"},
     {"I", "THIS APPLICATION AMOUNT"}, {"J", "STORED MATERIALS"}, {"K", "UNITS TO DATE"},
     {"L", "COMPLETED AND STORED TO DATE"}, {"M", "%"}, {"N", "BALANCE TO FINISH"}};
 
+void columnHeads(Workbook& wb, int sheet, const Column* cols, int n);
+
 void continuationSheet(Workbook& wb, int sheet, DrawTemplate t) {
+  if (t == DrawTemplate::FillIn) {
+    wb.setText(sheet, "A1", "CONTINUATION SHEET");
+    const Head heading[] = {{"G2", "APPLICATION NO:"},
+                            {"G3", "APPLICATION DATE:"},
+                            {"G4", "PERIOD TO:"},
+                            {"G5", "ARCHITECT'S PROJECT NO:"},
+                            {"G6", "PROJECT:"}};
+    for (const Head& h : heading) wb.setText(sheet, h.cell, h.text);
+    columnHeads(wb, sheet, kFillInColumns, 10);
+    return;
+  }
   // The captions of the heading sit left of the cells the reports fill.
   const char* from = t == DrawTemplate::Standard ? "C" : "D";
   const char* project = t == DrawTemplate::Standard ? "F" : t == DrawTemplate::ChangeOrder ? "G" : "H";
@@ -111,7 +176,10 @@ void continuationSheet(Workbook& wb, int sheet, DrawTemplate t) {
   const Column* cols = t == DrawTemplate::Standard ? kStandardColumns
                        : t == DrawTemplate::ChangeOrder ? kChangeOrderColumns
                                                         : kQuantityColumns;
-  const int n = t == DrawTemplate::Standard ? 11 : t == DrawTemplate::ChangeOrder ? 13 : 14;
+  columnHeads(wb, sheet, cols, t == DrawTemplate::Standard ? 11 : t == DrawTemplate::ChangeOrder ? 13 : 14);
+}
+
+void columnHeads(Workbook& wb, int sheet, const Column* cols, int n) {
   for (int c = 1; c <= n; ++c) {
     const std::string col = spreadsheet::columnName(c);
     if (*cols[c - 1].letter) wb.setText(sheet, col + "8", cols[c - 1].letter);
@@ -132,6 +200,7 @@ std::string drawTemplateFile(DrawTemplate t) {
   switch (t) {
     case DrawTemplate::ChangeOrder: return "Draw Change Order Template Quillon.xlsx";
     case DrawTemplate::Quantity: return "Draw Quantity Template Quillon.xlsx";
+    case DrawTemplate::FillIn: return "Draw Fill-In Template Quillon.xlsx";
     case DrawTemplate::Standard: break;
   }
   return "Draw Template Quillon.xlsx";
@@ -141,7 +210,11 @@ bool writeDrawTemplate(DrawTemplate t, const std::string& path) {
   std::vector<std::string> names{"Application"};
   for (int i = 1; i < kTemplateSheets; ++i) names.push_back("Continuation " + std::to_string(i));
   Workbook wb = Workbook::create(names);
-  for (const Head& h : kCoverHeads) wb.setText(1, h.cell, h.text);
+  if (t == DrawTemplate::FillIn) {
+    for (const Head& h : kFillInCoverHeads) wb.setText(1, h.cell, h.text);
+  } else {
+    for (const Head& h : kCoverHeads) wb.setText(1, h.cell, h.text);
+  }
   for (int s = 2; s <= kTemplateSheets; ++s) continuationSheet(wb, s, t);
   wb.select(1, "A1");
   return wb.save(mapPath(path));
@@ -149,7 +222,7 @@ bool writeDrawTemplate(DrawTemplate t, const std::string& path) {
 
 bool writeDrawTemplates(const std::string& folder) {
   bool ok = true;
-  for (DrawTemplate t : {DrawTemplate::Standard, DrawTemplate::ChangeOrder, DrawTemplate::Quantity}) {
+  for (DrawTemplate t : {DrawTemplate::Standard, DrawTemplate::ChangeOrder, DrawTemplate::Quantity, DrawTemplate::FillIn}) {
     const std::string path = folder + "/" + drawTemplateFile(t);
     if (!EXISTS(mapPath(path))) ok = writeDrawTemplate(t, path) && ok;
   }

@@ -4,7 +4,9 @@
 // run, for the previewer's spreadsheet button to open.
 //
 // Templates ("Draw Template Quillon.xlsx", "Draw Change Order Template Quillon.xlsx", "Draw
-// Quantity Template Quillon.xlsx") live in the program's folder; writeDrawTemplates makes
+// Quantity Template Quillon.xlsx", "Draw Fill-In Template Quillon.xlsx") live in the program's
+// folder. The standard-form layout fills consecutive columns and cover cells of its own, which
+// no heads of the standard template fit, so it has a template of its own; writeDrawTemplates makes
 // them, and a run writes a missing one before it opens it. Sheet 1 is the cover sheet; sheets 2 to 7 are continuation pages of 25 lines in rows
 // 11 to 35 with the totals row 36. A schedule longer than six pages goes on to further
 // continuation sheets copied from the template's first one (never over the last line).
@@ -16,7 +18,7 @@
 
 namespace crv::draws {
 
-enum class DrawTemplate { Standard, ChangeOrder, Quantity };
+enum class DrawTemplate { Standard, ChangeOrder, Quantity, FillIn };
 
 // The file name of a template ("Draw Template Quillon.xlsx").
 std::string drawTemplateFile(DrawTemplate t);

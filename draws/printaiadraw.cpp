@@ -857,6 +857,7 @@ class DrawApplication : public ar::ReportFrame {
 
   DrawTemplate templateKind() const {
     if (layout_ == Layout::Quantity) return DrawTemplate::Quantity;
+    if (layout_ == Layout::FillIn) return DrawTemplate::FillIn;
     if (layout_ == Layout::Standard && JCH.AIAChangeOrderColumns != 0) return DrawTemplate::ChangeOrder;
     return DrawTemplate::Standard;
   }
@@ -1293,7 +1294,9 @@ class DrawApplication : public ar::ReportFrame {
     Q = PhaseLine{};
     DRAW.ApplicationDate = 0;
     started_ = true;
-    (void)sheet_.start(layout_ == Layout::Quantity ? DrawTemplate::Quantity : DrawTemplate::Standard,
+    (void)sheet_.start(layout_ == Layout::Quantity ? DrawTemplate::Quantity
+                       : layout_ == Layout::FillIn ? DrawTemplate::FillIn
+                                                   : DrawTemplate::Standard,
                        GLO.TEMPPATH.clip() + (layout_ == Layout::Quantity ? "/Job  Draw " : "/Blank Draw Form"));
     sheet_.select(1);
     sheet_.excel().SelectCells("A1");

@@ -461,7 +461,13 @@ TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverLast) {
   EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << "the continuation page counts after the cover\n" << text;
   Workbook wb;
   ASSERT_TRUE(wb.load(workbookPath()));
-  // Consecutive columns A to L; the extra heads one column to the left.
+  // Consecutive columns A to L, on a template whose heads stand over them; the extra heads one
+  // column to the left.
+  EXPECT_EQ(cellText(wb, 2, "D9"), "FROM PREVIOUS APPLICATION");
+  EXPECT_EQ(cellText(wb, 2, "H8"), "%");
+  EXPECT_EQ(cellText(wb, 2, "J8"), "I");
+  EXPECT_EQ(cellText(wb, 2, "J9"), "RETAINAGE (IF VARIABLE RATE)");
+  EXPECT_EQ(cellText(wb, 1, "A16"), "1. ORIGINAL CONTRACT SUM");
   EXPECT_EQ(cellText(wb, 2, "K8"), "J");
   EXPECT_EQ(cellText(wb, 2, "L9"), "AMOUNT DUE (G1-J)");
   EXPECT_EQ(numberOf(wb, 2, "C11"), "1000.00");
