@@ -11,10 +11,11 @@ namespace crv::host {
 
 namespace {
 
-constexpr std::array<MenuEntry, 40> kPlan{{
+constexpr std::array<MenuEntry, 41> kPlan{{
     {"&Customers", "&Customers", "BrowseARCust"},
     {"&Customers", "Customer &Listings", "BrowseARCustomerListLimits"},
-    {"&Customers", "Contact &Manager", "BrowseCMMaster"},
+    {"&Customers", "Contact &Manager", "BrowseCMMasterAct"},
+    {"&Customers", "C&ontacts", "BrowseCMMaster"},
     {"&Customers", "Contact &Groups", "BrowseCMGroup"},
     {"&Customers", "&Letters", "BrowseCMLetter"},
     {"&Customers", "Contact Lis&ting", "BrowseContactListing"},
