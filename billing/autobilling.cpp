@@ -31,16 +31,6 @@ namespace crv::billing {
 
 namespace {
 
-struct Failed {
-  std::string text;
-};
-void check(const db::Read& r, const std::string& action) {
-  if (r.failed()) throw Failed{failureText(r, action)};
-}
-void written(const db::Read& r, const std::string& action) {
-  if (!r) throw Failed{failureText(r, action)};
-}
-
 std::string textOf(const Decimal& d) { return d.toString(2); }
 
 struct Mark {

@@ -15,4 +15,17 @@ db::Read logActivity(const std::string& area, const std::string& text);
 // The database's error text of a failed step, followed by what was being done.
 std::string failureText(const db::Read& r, const std::string& action);
 
+// A step of a run that failed: the run undoes its transaction and reports `text`.
+struct Failed {
+  std::string text;
+};
+// A read that must not fail (finding nothing is fine).
+inline void check(const db::Read& r, const std::string& action) {
+  if (r.failed()) throw Failed{failureText(r, action)};
+}
+// A write that must take place.
+inline void written(const db::Read& r, const std::string& action) {
+  if (!r) throw Failed{failureText(r, action)};
+}
+
 }  // namespace crv::billing

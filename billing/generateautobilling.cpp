@@ -6,6 +6,7 @@
 #include "billing/billingprocedures.h"
 #include "billing/billingstate.h"
 #include "billing/pricing.h"
+#include "frame/pickfield.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "platform/abc/abc.h"
@@ -276,23 +277,8 @@ class AutoBillingWindow {
       autoEntry({"?InvoiceNumber"});
       fieldNavigation({"?Proceed"});
       onAccepted("?Layout", [this] { p.layoutRule(); });
-      onAccepted("?Batch", [this] {
-        if (AcceptingAll() || p.Batch == 0) return Level::Benign;
-        if (!p.findBatch()) {
-          if (!p.pickBatch()) {
-            SELECT("?Batch");
-            return Level::Notify;
-          }
-          p.findBatch();
-        }
-        DISPLAY();
-        return Level::Benign;
-      });
-      onAccepted("?LookupBatch", [this] {
-        Update();
-        if (p.pickBatch()) p.findBatch();
-        DISPLAY();
-      });
+      pickField(*this, {"?Batch", "?LookupBatch", [this] { return p.findBatch(); }, [this] { return p.pickBatch(); },
+                        [this] { return p.Batch == 0; }});
       onAccepted("?PickTransactions", [this] {
         if (AutoJob.tags.empty()) return;
         JCHEADER_Rec job;

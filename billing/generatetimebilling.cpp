@@ -6,6 +6,7 @@
 #include "billing/billingwork.h"
 #include "billing/pricing.h"
 #include "frame/browselist.h"
+#include "frame/pickfield.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
@@ -279,23 +280,8 @@ class TimeBillingWindow {
         p.QuickWindow["?ShowTags"].text(p.ShowTags == 1 ? "Showing Tagged" : p.ShowTags == 2 ? "Showing UnTagged" : "Show All");
         refreshList();
       });
-      onAccepted("?Batch", [this] {
-        if (AcceptingAll() || p.Batch == 0) return Level::Benign;
-        if (!p.findBatch()) {
-          if (!p.pickBatch()) {
-            SELECT("?Batch");
-            return Level::Notify;
-          }
-          p.findBatch();
-        }
-        DISPLAY();
-        return Level::Benign;
-      });
-      onAccepted("?LookupBatch", [this] {
-        Update();
-        if (p.pickBatch()) p.findBatch();
-        DISPLAY();
-      });
+      pickField(*this, {"?Batch", "?LookupBatch", [this] { return p.findBatch(); }, [this] { return p.pickBatch(); },
+                        [this] { return p.Batch == 0; }});
       onAccepted("?SelectDates", [this] { p.dateRule(); });
       onAccepted("?CalendarFrom", [this] { p.pickDate(DateFrom); });
       onAccepted("?CalendarTo", [this] { p.pickDate(DateTo); });

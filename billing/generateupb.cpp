@@ -3,6 +3,7 @@
 #include "billing/billingprocedures.h"
 #include "billing/billingstate.h"
 #include "billing/billingwork.h"
+#include "frame/pickfield.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -227,23 +228,7 @@ class UnitPriceInvoices {
     }
     // A field that names a row: a value not found opens its list; the "..." button opens it at once.
     void lookUp(const char* field, const char* button, int which, std::function<bool()> find) {
-      onAccepted(field, [this, field, which, find] {
-        if (AcceptingAll()) return Level::Benign;
-        if (!find()) {
-          if (!p.pick(which)) {
-            SELECT(field);
-            return Level::Notify;
-          }
-          find();
-        }
-        DISPLAY();
-        return Level::Benign;
-      });
-      onAccepted(button, [this, which, find] {
-        Update();
-        if (p.pick(which)) find();
-        DISPLAY();
-      });
+      pickField(*this, {field, button, std::move(find), [this, which] { return p.pick(which); }});
     }
     void Opened() override {
       for (const char* id : {"?ARBatchID", "?APBatchID", "?CustomerID"}) p.QuickWindow[id].alert(KEY::F2);

@@ -13,8 +13,6 @@
 #include "platform/suite/crvdata/eq/eqheader.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/in/inmaster.h"
-#include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/pr/premp.h"
@@ -47,86 +45,6 @@ std::string initialAndLast(const PREMP_Rec& e) {
 
 }  // namespace
 
-int costTypeIndex(char type) {
-  switch (type) {
-    case 'L': return 0;
-    case 'M': return 1;
-    case 'S': return 2;
-    case 'E': return 3;
-    case 'G': return 4;
-    case 'B': return 5;
-    default: return -1;
-  }
-}
-
-Decimal phaseRate(const JCPHASE_Rec& p, int type) {
-  switch (type) {
-    case 0: return p.LaborMarkup;
-    case 1: return p.MaterialMarkup;
-    case 2: return p.SubcontractMarkup;
-    case 3: return p.EquipmentMarkup;
-    case 4: return p.GeneralMarkup;
-    case 5: return p.BurdenMarkup;
-    default: return Decimal();
-  }
-}
-
-namespace {
-Byte* methodField(JCPHASE_Rec& p, int type) {
-  switch (type) {
-    case 0: return &p.LaborFlag;
-    case 1: return &p.MaterialFlag;
-    case 2: return &p.SubcontractFlag;
-    case 3: return &p.EquipmentFlag;
-    case 4: return &p.GeneralFlag;
-    case 5: return &p.BurdenFlag;
-    default: return nullptr;
-  }
-}
-}  // namespace
-
-Byte phaseMethod(const JCPHASE_Rec& p, int type) {
-  Byte* m = methodField(const_cast<JCPHASE_Rec&>(p), type);
-  return m ? *m : Byte(0);
-}
-
-Byte highestMethod(int type) { return type == 0 || type == 3 ? 5 : 4; }
-
-bool resetInvalidMethods(JCPHASE_Rec& p) {
-  bool changed = false;
-  for (int t = 0; t < 6; ++t) {
-    Byte* m = methodField(p, t);
-    if (*m > highestMethod(t)) {
-      *m = 0;
-      changed = true;
-    }
-  }
-  return changed;
-}
-
-bool anyMethod(const JCPHASE_Rec& p) {
-  for (int t = 0; t < 6; ++t)
-    if (phaseMethod(p, t) > 0) return true;
-  return false;
-}
-
-int costCodeLength() {
-  // A company that never set its cost-code length keeps the whole code before the suffix.
-  const int len = COSTCODELEN;
-  return len > 0 && len <= 10 ? len : 10;
-}
-
-std::string subsidiaryCode(const std::string& jobId, const std::string& code14) {
-  const auto len = static_cast<std::size_t>(costCodeLength());
-  std::string code = code14;
-  code.resize(14, ' ');
-  std::string job = jobId.substr(0, 10);
-  job.resize(10, ' ');
-  std::string head = clipped(code.substr(0, len));
-  head.resize(10, ' ');
-  return job + head + code.substr(len, 4);
-}
-
 const PREMP_Rec* Lookups::employee(Long id) {
   auto it = employees_.find(id);
   if (it == employees_.end()) {
@@ -150,57 +68,31 @@ const EQHEADER_Rec* Lookups::equipment(const std::string& id) {
 std::optional<Decimal> Lookups::itemPrice(const std::string& item, Byte level) {
   const auto key = std::make_pair(item, static_cast<int>(level));
   auto it = prices_.find(key);
-  if (it == prices_.end()) {
-    std::optional<Decimal> price;
-    if (db::exists(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; })) {
-      INPRICE_Rec p;
-      if (db::find(p, &INPRICE_Rec::KEYITEMLEVEL, [&](INPRICE_Rec& k) {
-            k.ItemID = item;
-            k.Level = level;
-          }))
-        price = Decimal(p.Price);
-    }
-    it = prices_.emplace(key, price).first;
-  }
+  if (it == prices_.end()) it = prices_.emplace(key, jobcost::itemPrice(item, level)).first;
   return it->second;
-}
-
-Decimal signedCost(const GLTRANS_Rec& t) {
-  const Decimal a = t.Amount;
-  return t.DebitCredit.clip() == "D" ? a : -a;
-}
-Decimal signedQuantity(const GLTRANS_Rec& t) {
-  const Decimal q = t.Quantity;
-  return t.DebitCredit.clip() == "D" ? q : -q;
 }
 
 Decimal priceTransaction(const GLTRANS_Rec& t, const JCPHASE_Rec& phase, const std::string& code14, Byte priceLevel,
                          Lookups& rows, ChargeRateFlags& flags) {
-  const std::string typeText = t.CostType.clip();
-  const int type = costTypeIndex(typeText.empty() ? ' ' : typeText[0]);
+  const int type = costTypeIndex(jobcost::costTypeLetter(t.CostType.clip()));
   if (type < 0) return Decimal();
   const Decimal rate = phaseRate(phase, type), cost = signedCost(t), qty = signedQuantity(t);
+  const Byte method = phaseMethod(phase, type);
   Decimal amount;
-  switch (phaseMethod(phase, type)) {
-    case 1: amount = cost + cost * rate / Decimal(100); break;
-    case 2: amount = qty * rate; break;
-    case 3: amount = qty * rate + cost; break;
-    case 4: {
-      const std::string item = t.ItemID.blank() ? "*" + code14 : t.ItemID.clip();
-      if (const auto price = rows.itemPrice(item, priceLevel == 0 ? Byte(1) : priceLevel)) amount = qty * *price;
+  switch (method) {
+    case 1:
+    case 2:
+    case 3: return jobcost::markedUpAmount(method, cost, qty, rate);
+    case 4:
+      if (const auto price = rows.itemPrice(jobcost::billedItem(t, code14), priceLevel == 0 ? Byte(1) : priceLevel))
+        amount = qty * *price;
       break;
-    }
     case 5:
       if (type == 0) {
         flags.labor = true;
         amount = cost;
         if (const PREMP_Rec* e = rows.employee(t.EmployeeID)) {
-          const Decimal regular = e->RegularRate, overtime = e->OvertimeRate, premium = e->PremiumRate;
-          const std::string d = t.Description.clip();
-          Decimal chosen;
-          if (has(d, "OT")) chosen = !overtime.isZero() ? overtime : regular;
-          else if (has(d, "PT")) chosen = !premium.isZero() ? premium : !overtime.isZero() ? overtime : regular;
-          else chosen = regular;
+          const Decimal chosen = jobcost::chargeRate(*e, t.Description.clip());
           if (!chosen.isZero()) amount = Decimal(t.Quantity) * chosen;
         }
       } else if (type == 3) {

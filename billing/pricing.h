@@ -16,25 +16,22 @@
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvmisc/jobcostpricing.h"
 
 namespace crv::billing {
 
-// Cost types in the order of a phase's billing formula: L, M, S, E, G, B; -1 for any other.
-int costTypeIndex(char type);
-// The rate and the method of a cost type on a billing phase (method 0 for an unknown type).
-Decimal phaseRate(const JCPHASE_Rec& phase, int type);
-Byte phaseMethod(const JCPHASE_Rec& phase, int type);
-// The highest method each cost type knows (5 for labor and equipment, 4 for the others).
-Byte highestMethod(int type);
-// Puts methods out of range back to 0; true when any was.
-bool resetInvalidMethods(JCPHASE_Rec& phase);
-bool anyMethod(const JCPHASE_Rec& phase);
-
-// The cost-code part of a 14-character job cost code (the rest is the cost type and group).
-int costCodeLength();
-// Job id (10), cost code padded to 10, the type suffix (4): the subsidiary code of a job's
-// transactions of that cost code.
-std::string subsidiaryCode(const std::string& jobId, const std::string& code14);
+// The phase's methods and rates, the ledger's subsidiary codes and the signs of its rows are the
+// rules every job-cost billing shares.
+using jobcost::anyMethod;
+using jobcost::costCodeLength;
+using jobcost::costTypeIndex;
+using jobcost::highestMethod;
+using jobcost::phaseMethod;
+using jobcost::phaseRate;
+using jobcost::resetInvalidMethods;
+using jobcost::signedCost;
+using jobcost::signedQuantity;
+using jobcost::subsidiaryCode;
 
 // Rows of the suite's other modules a run looks up again and again, read once each.
 class Lookups {
@@ -55,10 +52,6 @@ struct ChargeRateFlags {
   bool labor = false;
   bool equipment = false;
 };
-
-// The signed cost and quantity of a transaction: negated for a credit.
-Decimal signedCost(const GLTRANS_Rec& t);
-Decimal signedQuantity(const GLTRANS_Rec& t);
 
 // The billing amount of a transaction by the method of its cost type on its phase (0: not
 // billed). `code14` is the transaction's billing code, `priceLevel` the customer's.

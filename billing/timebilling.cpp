@@ -18,18 +18,6 @@
 
 namespace crv::billing {
 
-namespace {
-struct Failed {
-  std::string text;
-};
-void written(const db::Read& r, const std::string& action) {
-  if (!r) throw Failed{failureText(r, action)};
-}
-void check(const db::Read& r, const std::string& action) {
-  if (r.failed()) throw Failed{failureText(r, action)};
-}
-}  // namespace
-
 bool refreshUnbilledTimeFlags(std::string& failure) {
   db::Transaction t({ARCUST});
   if (!t) {

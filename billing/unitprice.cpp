@@ -21,13 +21,6 @@ namespace crv::billing {
 
 namespace {
 
-struct Failed {
-  std::string text;
-};
-void written(const db::Read& r, const std::string& action) {
-  if (!r) throw Failed{failureText(r, action)};
-}
-
 bool hasCurrent(const JCPHASE_Rec& p) { return !Decimal(p.CurrentBilled).isZero() || !Decimal(p.CurrentQuantity).isZero(); }
 
 // The job's cost code a phase names (its first 14 characters), when there is one.

@@ -5,6 +5,7 @@
 #include "draws/drawfigures.h"
 #include "draws/drawprocedures.h"
 #include "draws/drawwork.h"
+#include "frame/pickfield.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/calendar.h"
@@ -244,40 +245,9 @@ class BillingWindow {
       relates({ARBATCH, ARCUST, ARDETB, ARINV, ARRETRECB, SYSTEMS, USERLOG});
       accesses({JCHEADER, JCPHASE, ARINVB, JCBILLHD});
       autoEntry({"?InvoicePrefix"});
-      onAccepted("?CustomerID", [this] {
-        if (AcceptingAll() || (DRAW.CustomerID == 0 && !p.CustomerChosen)) return Level::Benign;
-        if (!p.findCustomer()) {
-          if (!p.pickCustomer()) {
-            SELECT("?CustomerID");
-            return Level::Notify;
-          }
-          p.findCustomer();
-        }
-        DISPLAY();
-        return Level::Benign;
-      });
-      onAccepted("?LookupCustomer", [this] {
-        Update();
-        if (p.pickCustomer()) p.findCustomer();
-        DISPLAY();
-      });
-      onAccepted("?BatchID", [this] {
-        if (AcceptingAll()) return Level::Benign;
-        if (!p.findBatch()) {
-          if (!p.pickBatch()) {
-            SELECT("?BatchID");
-            return Level::Notify;
-          }
-          p.findBatch();
-        }
-        DISPLAY();
-        return Level::Benign;
-      });
-      onAccepted("?LookupBatch", [this] {
-        Update();
-        if (p.pickBatch()) p.findBatch();
-        DISPLAY();
-      });
+      pickField(*this, {"?CustomerID", "?LookupCustomer", [this] { return p.findCustomer(); },
+                        [this] { return p.pickCustomer(); }, [this] { return DRAW.CustomerID == 0 && !p.CustomerChosen; }});
+      pickField(*this, {"?BatchID", "?LookupBatch", [this] { return p.findBatch(); }, [this] { return p.pickBatch(); }});
       onAccepted("?Calendar", [this] {
         Update();
         if (p.Calendar.Ask("Select a Date", p.BillingDate) == RequestCompleted) p.BillingDate = p.Calendar.SelectedDate;

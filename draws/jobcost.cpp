@@ -8,8 +8,6 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/in/inmaster.h"
-#include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccod.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
@@ -18,6 +16,7 @@
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/jobcostpricing.h"
 
 namespace crv::draws {
 
@@ -64,43 +63,20 @@ struct Calculation {
 
   // The ledger's job-cost rows of a cost code.
   std::vector<GLTRANS_Rec> ledgerRows(const std::string& costCode) const {
-    const int len = COSTCODELEN;
-    std::string code = costCode;
-    code.resize(14, ' ');
-    std::string head = code.substr(0, static_cast<std::size_t>(len));
-    while (!head.empty() && head.back() == ' ') head.pop_back();
-    std::string job = job_id();
-    job.resize(10, ' ');
-    std::string sub = job + head + std::string(static_cast<std::size_t>(std::max(0, 10 - len)), ' ') +
-                      code.substr(static_cast<std::size_t>(len), 4);
-    sub = sub.substr(0, 24);
-    std::string key = sub;
+    std::string key = jobcost::subsidiaryCode(job.JobID.clip(), costCode);
+    const std::string sub = key;
     while (!key.empty() && key.back() == ' ') key.pop_back();
     std::vector<GLTRANS_Rec> rows;
     (void)db::collect(rows, &GLTRANS_Rec::KEYSUBSIDIARYCODE, [&](GLTRANS_Rec& k) { k.SubsidiaryCode = sub; },
                       [&](const GLTRANS_Rec& g) { return g.SubsidiaryCode.clip() == key; });
     return rows;
   }
-  std::string job_id() const { return job.JobID.clip(); }
-
-  Decimal quantityOf(const GLTRANS_Rec& g) const {
-    const Decimal q = g.Quantity;
-    return g.DebitCredit.clip() == "D" ? q : -q;
-  }
 
   Decimal itemValue(const std::vector<GLTRANS_Rec>& rows, const std::string& costCode) const {
     Decimal total;
-    for (const GLTRANS_Rec& g : rows) {
-      const std::string item = g.ItemID.blank() ? "*" + costCode : g.ItemID.clip();
-      if (!db::exists(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; })) continue;
-      INPRICE_Rec price;
-      if (!db::find(price, &INPRICE_Rec::KEYITEMLEVEL, [&](INPRICE_Rec& k) {
-            k.ItemID = item;
-            k.Level = priceLevel;
-          }))
-        continue;
-      total += (quantityOf(g) * Decimal(price.Price)).rounded(2);
-    }
+    for (const GLTRANS_Rec& g : rows)
+      if (const auto price = jobcost::itemPrice(jobcost::billedItem(g, costCode), priceLevel))
+        total += (jobcost::signedQuantity(g) * *price).rounded(2);
     return total;
   }
 
@@ -110,12 +86,8 @@ struct Calculation {
       PREMP_Rec e;
       const UShort id = static_cast<UShort>(g.EmployeeID);
       if (!db::find(e, &PREMP_Rec::KEYEMPLOYEEID, [&](PREMP_Rec& k) { k.EmployeeID = id; })) continue;
-      const std::string text = g.Description.clip();
-      const Decimal regular = e.RegularRate, ot = e.OvertimeRate, pt = e.PremiumRate;
-      Decimal rate = regular;
-      if (text.find("OT") != std::string::npos) rate = ot.isZero() ? regular : ot;
-      else if (text.find("PT") != std::string::npos) rate = !pt.isZero() ? pt : !ot.isZero() ? ot : regular;
-      if (!rate.isZero()) total += (quantityOf(g) * rate).rounded(2);
+      const Decimal rate = jobcost::chargeRate(e, g.Description.clip());
+      if (!rate.isZero()) total += (jobcost::signedQuantity(g) * rate).rounded(2);
     }
     return total;
   }
@@ -126,22 +98,13 @@ struct Calculation {
     Decimal total;
     std::set<std::pair<std::string, int>> ledgerDone;
     for (const JCCOST_Rec& c : rows) {
-      Byte flag = 0;
-      Decimal markup;
-      switch (c.CostType.clip().empty() ? ' ' : c.CostType.clip()[0]) {
-        case 'L': flag = p.LaborFlag, markup = p.LaborMarkup; break;
-        case 'M': flag = p.MaterialFlag, markup = p.MaterialMarkup; break;
-        case 'S': flag = p.SubcontractFlag, markup = p.SubcontractMarkup; break;
-        case 'E': flag = p.EquipmentFlag, markup = p.EquipmentMarkup; break;
-        case 'G': flag = p.GeneralFlag, markup = p.GeneralMarkup; break;
-        case 'B': flag = p.BurdenFlag, markup = p.BurdenMarkup; break;
-        default: continue;  // a row of no known cost type has no markup of its own
-      }
-      const Decimal cost = c.CostToDate, units = c.UnitsToDate;
+      const int type = jobcost::costTypeIndex(jobcost::costTypeLetter(c.CostType.clip()));
+      if (type < 0) continue;  // a row of no known cost type has no markup of its own
+      const Byte flag = jobcost::phaseMethod(p, type);
       switch (flag) {
-        case 1: total += cost + (cost * markup / 100).rounded(2); break;
-        case 2: total += (units * markup).rounded(2); break;
-        case 3: total += cost + (units * markup).rounded(2); break;
+        case 1:
+        case 2:
+        case 3: total += jobcost::markedUpAmount(flag, c.CostToDate, c.UnitsToDate, jobcost::phaseRate(p, type)); break;
         case 4:
         case 5: {
           if (!ledgerDone.insert({c.CostCode.clip(), flag}).second) break;

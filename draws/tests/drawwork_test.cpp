@@ -298,8 +298,8 @@ TEST_F(DrawBillingRules, ALineItemBillingHasALinePerPhaseWithFigures) {
   EXPECT_EQ(co.count("ARINVB", "\"Type\" = 1"), 1);
 }
 
+// A company that never set its cost-code length keeps the whole code, as the ledger does.
 TEST_F(DrawBillingRules, ACostCodesLedgerRowsCountOnceAcrossItsCostTypes) {
-  COSTCODELEN = 3;
   const Long phase = co.phase(1).RecordID;
   co.setPhase(1, [](JCPHASE_Rec& p) {
     p.LaborFlag = 5;
@@ -329,8 +329,13 @@ TEST_F(DrawBillingRules, ACostCodesLedgerRowsCountOnceAcrossItsCostTypes) {
     GLT.EmployeeID = 7;
     GLT.Description = "Framing";
   });
-  ASSERT_TRUE(calculateDraw(co.job(), CalculationMethod::Markup, 0, false));
-  EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(400));
+  for (const Byte length : {Byte(3), Byte(0)}) {
+    SCOPED_TRACE(static_cast<int>(length));
+    COSTCODELEN = length;
+    co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 0; });
+    ASSERT_TRUE(calculateDraw(co.job(), CalculationMethod::Markup, 0, false));
+    EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(400));
+  }
   COSTCODELEN = 0;
 }
 
