@@ -2,9 +2,12 @@
 #include "platform/suite/crvmisc/jobcostpricing.h"
 
 #include "platform/db/rows.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/pr/premp.h"
 
 namespace crv::jobcost {
 
