@@ -215,11 +215,11 @@ const FieldIO* blobIO() { return &BlobIO::io; }
 
 // The texts a contains search looks in: entries split by ",", fields of an entry joined by
 // "_" (a blank) or ";" (", "), "?" after a field for one left out when blank.
-void addSearchLines(TableDef& t, std::string_view spec) {
-  while (!spec.empty()) {
-    const auto comma = spec.find(',');
-    std::string_view entry = spec.substr(0, comma);
-    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+void addSearchLines(TableDef& t, std::string_view option) {
+  while (!option.empty()) {
+    const auto comma = option.find(',');
+    std::string_view entry = option.substr(0, comma);
+    option = comma == std::string_view::npos ? std::string_view{} : option.substr(comma + 1);
     std::vector<TableDef::SearchPart> line;
     std::string joint;
     while (!entry.empty()) {
