@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -21,6 +22,26 @@ constexpr int kShareWaitMs = 250;
 // keep their index pages, and memory stays bounded per connection.
 constexpr const char* kCache = "PRAGMA cache_size=-16384";
 constexpr const char* kSharerCache = "PRAGMA cache_size=-4096";
+
+// Waiting for another writer's lock. SQLite's own busy wait sleeps longer and longer, up to
+// 100 ms between tries; a process committing row after row holds the lock nearly all the time
+// and frees it only for moments, so a waiter trying ten times a second can miss every one of
+// them and give up while the other goes on. Trying about every millisecond takes the lock in
+// the first gap.
+struct LockWait {
+  int ms = kDefaultBusyMs;
+  std::chrono::steady_clock::time_point since;
+};
+
+int waitForLock(void* arg, int tries) {
+  auto* w = static_cast<LockWait*>(arg);
+  const auto now = std::chrono::steady_clock::now();
+  if (tries == 0) w->since = now;
+  const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(now - w->since).count();
+  if (waited >= static_cast<long long>(w->ms) * 1000) return 0;
+  sqlite3_sleep(1);
+  return 1;
+}
 
 bool onlyBlanks(const char* s) {
   for (; s && *s; ++s) {
@@ -83,7 +104,9 @@ class SqliteStatement final : public StatementImpl {
 
 class SqliteConnection final : public Connection {
  public:
-  explicit SqliteConnection(sqlite3* db) : Connection(Engine::SQLite), db_(db) {}
+  explicit SqliteConnection(sqlite3* db) : Connection(Engine::SQLite), db_(db) {
+    sqlite3_busy_handler(db_, waitForLock, &wait_);
+  }
   ~SqliteConnection() override {
     stopSharing();
     if (inTransaction_ || inSnapshot_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -95,7 +118,7 @@ class SqliteConnection final : public Connection {
 
   void setBusyTimeout(int milliseconds) override {
     busyMs_ = std::max(0, milliseconds);
-    sqlite3_busy_timeout(db_, busyMs_);
+    wait_.ms = busyMs_;
   }
 
   // Turns the database's last failure into our error; returns false.
@@ -120,6 +143,7 @@ class SqliteConnection final : public Connection {
 
   sqlite3* db_;
   int busyMs_ = kDefaultBusyMs;
+  LockWait wait_;
   // While this snapshot is shared: a second connection holding the database's write lock,
   // and the id the sharers begin with.
   sqlite3* gate_ = nullptr;
@@ -327,9 +351,9 @@ bool SqliteConnection::execText(std::string_view text) {
 
 bool SqliteConnection::beginTransaction(int waitSeconds, const std::vector<std::string>&) {
   // The write lock of the whole database: waiting for it is SQLite's busy handler.
-  sqlite3_busy_timeout(db_, waitSeconds > INT_MAX / 1000 ? INT_MAX : waitSeconds * 1000);
+  wait_.ms = waitSeconds > INT_MAX / 1000 ? INT_MAX : waitSeconds * 1000;
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  sqlite3_busy_timeout(db_, busyMs_);
+  wait_.ms = busyMs_;
   if (rc != SQLITE_OK) {
     failFromDb(rc, "BEGIN IMMEDIATE");
     if (lastError().kind == Error::Kind::Busy) {

@@ -770,8 +770,10 @@ TEST_P(EngineTest, DecimalsOrderAndCompareExactly) {
   EXPECT_EQ(wide.int64(0), 3);
 }
 
-TEST_P(EngineTest, LostServerIsReported) {
-  if (GetParam() == Engine::SQLite) GTEST_SKIP() << "an embedded database has no server to lose";
+// Only a database behind a server can be lost under a connection.
+class ServerEngineTest : public EngineTest {};
+
+TEST_P(ServerEngineTest, LostServerIsReported) {
   std::optional<std::int64_t> pid = db->queryInt("SELECT pg_backend_pid()");
   ASSERT_TRUE(pid.has_value());
   ASSERT_TRUE(admin_->execute("SELECT pg_terminate_backend(CAST(? AS integer))", {*pid}));
@@ -1087,6 +1089,7 @@ TEST_P(SnapshotTest, AConnectionClosedOrLostInsideTakesItAlong) {
 
 auto engineLabel = [](const ::testing::TestParamInfo<Engine>& info) { return engineName(info.param); };
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+INSTANTIATE_TEST_SUITE_P(Engines, ServerEngineTest, ::testing::Values(Engine::PostgreSQL), engineLabel);
 INSTANTIATE_TEST_SUITE_P(Engines, SnapshotTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 INSTANTIATE_TEST_SUITE_P(Engines, FoldedKeyTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 
