@@ -1,0 +1,63 @@
+#pragma once
+// Letter bodies are kept as RTF. This reads the part of RTF that letters use (paragraphs,
+// line breaks, bold, italic, underline, font and size, alignment, the colour table,
+// escaped characters) into styled paragraphs, and lays them out on report pages with the
+// report engine's own text measure, so the printed letter wraps as the renderer draws it.
+//
+// Anything else in the text (style sheets, pictures, document information, unknown control
+// words) is passed over: a letter made elsewhere prints its words even where its finer
+// formatting is lost.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/report/pagefile.h"
+
+namespace crv::cm::richtext {
+
+enum class Align : std::uint8_t { Left, Centre, Right, Justify };
+
+struct Run {
+  std::string text;  // UTF-8; "\n" is a line break inside the paragraph
+  report::Font font;
+  bool operator==(const Run&) const = default;
+};
+
+struct Paragraph {
+  Align align = Align::Left;
+  std::vector<Run> runs;
+  report::Font mark;  // the font at the paragraph's end: the height of an empty paragraph
+  bool operator==(const Paragraph&) const = default;
+};
+
+struct Document {
+  std::vector<Paragraph> paragraphs;
+  // The paragraphs' text, paragraphs ended by "\n": what a reader of the letter sees.
+  std::string plainText() const;
+};
+
+// The default face of a body that names none (the letter form's own default).
+inline constexpr std::string_view kDefaultFamily = "Calibri";
+inline constexpr double kDefaultSize = 11;
+
+// Text that does not begin with "{\rtf" is read as plain text, one paragraph per line.
+Document read(std::string_view rtf);
+
+// Soft line breaks become paragraph ends before a letter is saved: every "\line" control
+// word (and the one blank that delimits it) becomes "\par" and a line end. Longer control
+// words that only begin with "line" ("\linex", "\linebetcol") are left alone, and so is an
+// escaped backslash followed by "line".
+std::string lineBreaksToParagraphs(std::string_view rtf);
+
+// Where a letter prints: the page and its margins, in thousandths of an inch.
+struct PageFrame {
+  std::int32_t width = 8500, height = 11000;
+  std::int32_t top = 1000, left = 1000, right = 1000, bottom = 1000;
+};
+
+// The document laid out on as many pages as it needs. Margins that leave no room print
+// in a one-inch-wide strip from the left margin (or the page's edge) rather than nothing.
+std::vector<report::Page> layout(const Document& doc, const PageFrame& frame);
+
+}  // namespace crv::cm::richtext
