@@ -12,5 +12,7 @@ void UpdateCMGroup();      // the group form
 void BrowseCMGroup();      // the groups and their members
 void ExportContacts();     // writes the tagged contacts to an exchange file
 void ImportContacts();     // reads an exchange file and adds what is new
+void SetupEmail();         // the outgoing mail server
+void SendMessage();        // writes and sends an e-mail to a contact, a group or a list
 
 }  // namespace crv::cm
