@@ -266,8 +266,12 @@ void SendWindow::setUp() {
   switch (mode_) {
     case 'X': {
       // The customer list and form hand over the customer: its own fields merge.
+      // The customer is still in its buffer: its own contact name is used, commas and all,
+      // where the text handed over had to leave them out.
       const std::string list = ReportFilter.view().size() > 9 ? std::string(ReportFilter.view().substr(9, 200)) : "";
-      EmailTo = handedOverRecipient(list);
+      const std::string own = ARC.Email.clip();
+      EmailTo = !own.empty() && list.find("<" + own + ">") != std::string::npos ? mailboxText(ARC.Contact.view(), own)
+                                                                                : handedOverRecipient(list);
       ReportFilter = "";
       source_ = "ARCust";
       break;

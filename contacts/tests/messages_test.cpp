@@ -181,7 +181,8 @@ TEST_F(ContactMail, TheCustomerFormsAddressMergesTheCustomerEscapedInHtmlAndBadH
     ARC.Email = "ada@bell.com";
   });
   cm::SourceFile = "PREmp";  // left over from an earlier call: the customer's own fields merge
-  ReportFilter = "Email to Bell, Ada <ada@bell.com>";
+  // The customer form leaves the comma out of the name it hands over.
+  ReportFilter = "Email to Bell Ada <ada@bell.com>";
 
   Script s;
   s.expectWindow("Send an Email Message")
