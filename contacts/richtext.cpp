@@ -79,6 +79,8 @@ class Reader {
         continue;
       }
       if (c == '}') {
+        // Text after the last paragraph mark is a paragraph of its own.
+        if (stack_.size() == 1 && !current_.runs.empty()) endParagraph();
         closeGroup();
         if (stack_.empty()) break;
         continue;
@@ -93,7 +95,7 @@ class Reader {
         text(static_cast<unsigned char>(c));
       }
     }
-    if (!current_.runs.empty()) endParagraph();
+    if (!stack_.empty() && !current_.runs.empty()) endParagraph();
     return std::move(doc_);
   }
 

@@ -68,6 +68,10 @@ TEST(RichText, UnicodeEscapesAndPlainText) {
   ASSERT_EQ(doc.paragraphs.size(), 1u);
   EXPECT_EQ(doc.paragraphs[0].runs[0].text, "Ni\xC3\xB1o \xE2\x80\x94 ok");
 
+  // Text after the last paragraph mark, and a body whose closing brace is missing.
+  EXPECT_EQ(read(R"({\rtf1 one\par two})").plainText(), "one\ntwo\n");
+  EXPECT_EQ(read(R"({\rtf1 one\par two)").plainText(), "one\ntwo\n");
+
   Document plain = read("Hello\r\n\r\nWorld\r\n");
   EXPECT_EQ(plain.plainText(), "Hello\n\nWorld\n");
   EXPECT_EQ(plain.paragraphs[0].runs[0].font.family.str(), kDefaultFamily);
