@@ -13,7 +13,9 @@
 #include "platform/components/crypto/secrets.h"
 #include "platform/components/mail/settings.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/abc/exports.h"
 #include "platform/db/rows.h"
+#include "platform/suite/crvdata/cm/cmgroup.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
@@ -208,6 +210,47 @@ TEST_F(ContactMail, TheCustomerFormsAddressMergesTheCustomerEscapedInHtmlAndBadH
   EMAILLOG_Rec log;
   ASSERT_TRUE(db::first(log, &EMAILLOG_Rec::KEYRECORDID, [](EMAILLOG_Rec&) {}, [](const EMAILLOG_Rec&) { return true; }));
   EXPECT_TRUE(log.Text.blank()) << "HTML bodies are not logged";
+}
+
+TEST_F(ContactMail, TheGroupListsEmailSendsToTheHighlightedGroupsMembersByFilter) {
+  SmtpTestServer server;
+  useServer(server);
+  GLOGroupQue.FREE();
+  addContact("Oak Builders", "Ann Oak", "ann@oak.com");
+  addContact("Pine Builders", "Bo Pine", "bo@pine.com");
+  addContact("Elm Paving", "Cy Elm", "cy@elm.com");
+  GLOGroupQue.FREE();
+  TestCompany::add(CMGROUP, [] {
+    CMG.GroupName = "Builders";
+    CMG.Type = "F";
+    CMG.SourceFile = "CMMaster";
+    CMG.Filter = "{Company Name} contains 'Builders'";
+  });
+  cm::SendMode = "";
+  cm::SourceFile = "";
+  abc::StandInProcedure send(CRV_PROCEDURE_AS(cm::SendMessage, "SendMessage"));
+
+  Script s;
+  s.expectWindow("Communicate with Groups")
+      .press("?Email")
+      .expectWindow("Send an Email Message")
+      .expectRows("?RecipientList", 2)
+      .type("?EmailSubject", "Site meeting")
+      .type("?LOC:MessageText", "Hello {Contact Name} at {Company Name}")
+      .press("?Send")
+      .tick(4)
+      .run([&] { waitForMessages(server, 2); })
+      .expectMessage("Email(s) Sent Successfully", "Email Sending")
+      .closeWindow()
+      .expectWindow("Communicate with Groups")
+      .closeWindow();
+  runWithScript(s, [] { cm::BrowseCMGroup(); });
+
+  const std::vector<json> got = server.messages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NE(body(got[0]).find("Hello Ann Oak at Oak Builders"), std::string::npos) << body(got[0]);
+  EXPECT_NE(body(got[1]).find("Hello Bo Pine at Pine Builders"), std::string::npos) << body(got[1]);
+  EXPECT_EQ(company->count("EMAILLOG"), 2);
 }
 
 }  // namespace
