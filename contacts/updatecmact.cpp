@@ -6,6 +6,7 @@
 
 #include "contacts/contactdata.h"
 #include "contacts/contactprocedures.h"
+#include "contacts/messages.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -51,6 +52,7 @@ class ActivityForm {
     w.prompt("?NextContact:Prompt", "Date of Next Scheduled Contact").at(220, 34);
     w.entry("?NextContact", NextContact, "@d1b").at(310, 34, 60, 10);
     w.button("?PRINTENVELOPE", "Print Envelope/Label").at(8, 230, 90, 14);
+    w.button("?EMAIL", "&Email").at(102, 230, 45, 14).icon("mailsend.ico");
     w.button("?OK", "&OK").at(270, 230, 45, 14).def();
     w.button("?CANCEL", "&Cancel").at(320, 230, 45, 14);
   }
@@ -73,6 +75,22 @@ class ActivityForm {
       onAccepted("?PRINTENVELOPE", [] {
         ReportFilter = "CMMaster  " + std::to_string(CMM.RecordID);
         openProcedure("BROWSEENVELOPE");
+      });
+      // An e-mail to the contact; the activity's note tells what was sent.
+      onAccepted("?EMAIL", [] {
+        if (CMM.Email.blank()) {
+          MESSAGE("Cannot send Email without a valid Email address.", "Invalid Email Address", ICON::Asterisk);
+          return;
+        }
+        UPDATE();
+        SendMode = "C";
+        SourceFile = kContacts;
+        MessageSubject = "";
+        openProcedure("SendMessage");
+        std::string note = CMA.Body.clip();
+        note += (note.empty() ? "" : "\r\n") + std::string("Sent Email: ") + MessageSubject.clip();
+        CMA.Body = note;
+        DISPLAY();
       });
     }
 

@@ -15,6 +15,7 @@
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
+#include "platform/suite/crvdata/cm/cmact.h"
 #include "platform/suite/crvdata/cm/cmgroup.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -251,6 +252,40 @@ TEST_F(ContactMail, TheGroupListsEmailSendsToTheHighlightedGroupsMembersByFilter
   EXPECT_NE(body(got[0]).find("Hello Ann Oak at Oak Builders"), std::string::npos) << body(got[0]);
   EXPECT_NE(body(got[1]).find("Hello Bo Pine at Pine Builders"), std::string::npos) << body(got[1]);
   EXPECT_EQ(company->count("EMAILLOG"), 2);
+}
+
+TEST_F(ContactMail, TheActivityFormsEmailGoesToItsContactAndNotesTheSubject) {
+  SmtpTestServer server;
+  useServer(server);
+  GLOGroupQue.FREE();
+  addContact("Baker Glass", "Ann Baker", "ann@baker.com");
+  abc::StandInProcedure send(CRV_PROCEDURE_AS(cm::SendMessage, "SendMessage"));
+
+  Script s;
+  s.expectWindow("Contacts / Activities")
+      .press("?INSERT")
+      .expectWindow("Adding an Activity")
+      .type("?CMA:Heading", "Quote")
+      .press("?EMAIL")
+      .expectWindow("Send an Email Message")
+      .expectText("?EmailTo", "Ann Baker <ann@baker.com>")
+      .type("?EmailSubject", "Your quote")
+      .type("?LOC:MessageText", "Dear {Contact First Name}{Contact}")
+      .press("?Send")
+      .run([&] { waitForMessages(server, 1); })
+      .expectMessage("Email(s) Sent Successfully", "Email Sending")
+      .closeWindow()
+      .expectWindow("Adding an Activity")
+      .expectText("?CMA:Body", "Sent Email: Your quote")
+      .press("?OK")
+      .expectWindow("Contacts / Activities")
+      .press("?CLOSE");
+  runWithScript(s, [] { cm::BrowseCMMasterAct(); });
+
+  const std::vector<json> got = server.messages();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(body(got[0]).find("Dear {Contact First Name}Ann Baker"), std::string::npos) << body(got[0]);
+  EXPECT_EQ(company->count("EMAILLOG"), 1);
 }
 
 }  // namespace
