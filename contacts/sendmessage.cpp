@@ -26,7 +26,7 @@
 #include "platform/suite/crvdata/sys/emaillog.h"
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/userfile.h"
-#include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/emaillog.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ui.h"
 
@@ -393,31 +393,8 @@ void SendWindow::timer() {
 void SendWindow::messageSent() {
   const mail::MailRecord& m = mailer.current();
   mail::saveLastAddress(CLIP(m.toList), mailSettingsFile());
-  CLEAR(EML);
-  EML.UserID = USERID;
-  EML.FromAddress = CLIP(m.from);
-  EML.ToAddress = CLIP(m.toList);
-  EML.CCAddress = CLIP(m.ccList);
-  EML.Subject = CLIP(m.subject);
-  EML.DateSent = TODAY();
-  EML.TimeSent = CLOCK();
-  EML.Attachments = CLIP(m.attachmentList);
-  EML.Text = CLIP(m.messageText);
-  if (ADD(EMAILLOG) && !CLIP(m.attachmentList).empty()) {
-    const std::string path = m.attachmentList.substr(0, m.attachmentList.find('|'));
-    CLEAR(IMG);
-    IMG.Type = "EmailLog";
-    IMG.NumericID = EML.RecordID;
-    IMG.FileName = path;
-    IMG.Caption = "Email Attachment";
-    IMG.ImageType = attachmentKind(path);
-    const Date d = fileDate(path);
-    const Time t = fileTime(path);
-    IMG.FileDate = d != 0 ? d : TODAY();
-    IMG.FileTime = t != 0 ? t : CLOCK();
-    if (!ADD(IMAGES)) MESSAGE("Error Inserting Images");
-    STOREIMAGEFILE();
-  }
+  const std::string trouble = logSentEmail({m.from, m.toList, m.ccList, m.subject, m.attachmentList, m.messageText});
+  if (!trouble.empty()) MESSAGE(trouble, "Email Sending", ICON::Exclamation);
   if (mailer.pendingCount() == 1 && !sending_) {
     MESSAGE("Email(s) Sent Successfully", "Email Sending", ICON::Asterisk);
     Win["?PercentComplete"].hide();
