@@ -19,5 +19,6 @@ void SelectMessageType();  // whether a new template is a letter or an e-mail
 void UpdateCMLetter();     // the letter template form
 void UpdateCMEMail();      // the e-mail template form
 void SetMargins();         // the printed letter's margins
+void PrintFormLetter();    // a letter template printed for a contact or each member of a group
 
 }  // namespace crv::cm

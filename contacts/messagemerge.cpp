@@ -1,8 +1,10 @@
-// The merge fields of e-mail texts and the mail settings' working copy.
+// The merge fields of e-mail texts and letters, and the mail settings' working copy.
 #include <functional>
 #include <map>
 
 #include "contacts/messages.h"
+
+#include "contacts/contactdata.h"
 #include "platform/components/mail/settings.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
@@ -191,6 +193,59 @@ std::string mergeEmail(std::string_view text, std::string_view source, const std
   out.append(text.substr(copyFrom));
   while (!out.empty() && (out.back() == ' ')) out.pop_back();
   if (out.size() > kMergedLimit) out.resize(kMergedLimit);
+  return out;
+}
+
+namespace {
+
+// A value goes into RTF as text: its backslashes and braces escaped, so a name such as
+// "Smith {old}" neither opens a group nor ends the letter's own.
+std::string rtfText(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\' || c == '{' || c == '}') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string mergeLetter(std::string_view text, std::string_view source, const std::string& userName) {
+  std::string out;
+  std::size_t copyFrom = 0, searchFrom = 0;
+  while (true) {
+    const std::size_t open = text.find('{', searchFrom);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find('}', open);
+    if (close == std::string_view::npos) break;
+    // What is no field is passed over from just after its "{": a field inside it (the
+    // document's own group opens before the first field) is still found.
+    searchFrom = open + 1;
+    // The editor stores a typed brace escaped, so a field reads "\{Name\}": the name ends
+    // with the backslash of the closing brace, and a backslash comes just before the "{".
+    std::string_view name = text.substr(open + 1, std::min<std::size_t>(close - open - 1, 60));
+    if (open == 0 || text[open - 1] != '\\' || open - 1 < copyFrom || name.empty() || name.back() != '\\') continue;
+    name.remove_suffix(1);
+    std::string value;
+    bool known = mergeValue(source, name, userName, value);
+    if (!known && name == "Salutation" && CLIP(source) == kContacts) {
+      value = CMM.Salutation.clip();
+      known = true;
+    }
+    if (!known) continue;
+    searchFrom = close + 1;
+    out.append(text.substr(copyFrom, open - 1 - copyFrom));
+    if (value.empty()) {
+      // The field vanishes with the blanks before it: "Dear {First Name}," reads "Dear,".
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+    } else {
+      out += rtfText(value);
+    }
+    copyFrom = close + 1;
+  }
+  // The rest is copied whole: the letter's closing braces stay.
+  out.append(text.substr(copyFrom));
   return out;
 }
 

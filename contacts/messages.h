@@ -36,4 +36,10 @@ bool mergeValue(std::string_view source, std::string_view name, const std::strin
 // (HTML-escaped when `html`); unknown fields and blank values leave the field as written.
 std::string mergeEmail(std::string_view text, std::string_view source, const std::string& userName, bool html);
 
+// A letter's RTF with each known field, written "\{Name\}" as the editor stores a typed
+// brace, replaced by the value (escaped for RTF); a known field whose value is blank goes
+// with the blanks before it. Unknown fields, and fields partly formatted inside the braces,
+// stay as written. For contacts, letters also know "Salutation".
+std::string mergeLetter(std::string_view text, std::string_view source, const std::string& userName);
+
 }  // namespace crv::cm

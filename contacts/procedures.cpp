@@ -11,7 +11,7 @@ const abc::ProcedureTable contactProcedures{
     CRV_PROCEDURE(UpdateCMGroup),     CRV_PROCEDURE(BrowseCMGroup),  CRV_PROCEDURE(SelectEntity),
     CRV_PROCEDURE(ExportContacts),    CRV_PROCEDURE(SetupEmail),     CRV_PROCEDURE(SendMessage),
     CRV_PROCEDURE(BrowseCMLetter),    CRV_PROCEDURE(SelectMessageType), CRV_PROCEDURE(UpdateCMLetter),
-    CRV_PROCEDURE(UpdateCMEMail),     CRV_PROCEDURE(SetMargins),
+    CRV_PROCEDURE(UpdateCMEMail),     CRV_PROCEDURE(SetMargins),       CRV_PROCEDURE(PrintFormLetter),
 };
 
 }  // namespace

@@ -49,6 +49,7 @@ struct State {
   bool bold = false, italic = false, underline = false;
   int colourIndex = 0;
   Align align = Align::Left;
+  long indent = 0;  // twips
   int unicodeSkip = 1;
 };
 
@@ -216,6 +217,9 @@ class Reader {
       for (int i = 0; i < 4; ++i) text(' ');
     } else if (word == "pard") {
       s.align = Align::Left;
+      s.indent = 0;
+    } else if (word == "li") {
+      s.indent = std::clamp(n, 0L, 14400L);
     } else if (word == "plain") {
       s.fontIndex = -1, s.size = 12, s.bold = s.italic = s.underline = false, s.colourIndex = 0;
     } else if (word == "b") {
@@ -356,12 +360,14 @@ class Reader {
   void append(char c) {
     report::Font f = font();
     current_.align = st().align;
+    current_.indent = static_cast<std::int32_t>(st().indent * 1000 / 1440);
     if (current_.runs.empty() || !(current_.runs.back().font == f)) current_.runs.push_back(Run{{}, f});
     current_.runs.back().text += c;
   }
 
   void endParagraph() {
     current_.align = st().align;
+    current_.indent = static_cast<std::int32_t>(st().indent * 1000 / 1440);
     current_.mark = font();
     doc_.paragraphs.push_back(std::move(current_));
     current_ = Paragraph{};
@@ -469,13 +475,19 @@ struct Line {
 
 }  // namespace
 
+report::Rect textArea(const PageFrame& frame) {
+  const std::int32_t minWidth = 1000;
+  const std::int32_t left = std::clamp(frame.left, 0, std::max(0, frame.width - minWidth));
+  const std::int32_t avail = std::max(minWidth, frame.width - left - std::max(0, frame.right));
+  const std::int32_t top = std::clamp(frame.top, 0, std::max(0, frame.height - 500));
+  const std::int32_t bottomEdge = std::max(top + 500, frame.height - std::max(0, frame.bottom));
+  return report::Rect{left, top, avail, bottomEdge - top};
+}
+
 std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
   report::TextMeasure measure;
-  const std::int32_t minWidth = 1000;
-  std::int32_t left = std::clamp(frame.left, 0, std::max(0, frame.width - minWidth));
-  std::int32_t avail = std::max(minWidth, frame.width - left - std::max(0, frame.right));
-  std::int32_t top = std::clamp(frame.top, 0, std::max(0, frame.height - 500));
-  std::int32_t bottomEdge = std::max(top + 500, frame.height - std::max(0, frame.bottom));
+  const report::Rect area = textArea(frame);
+  const std::int32_t left = area.x, avail = area.w, top = area.y, bottomEdge = area.y + area.h;
 
   std::vector<report::Page> pages;
   pages.emplace_back();
@@ -491,7 +503,7 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
     y = top;
   };
 
-  auto placeLine = [&](const Line& line, const report::Font& markFont, Align align) {
+  auto placeLine = [&](const Line& line, const report::Font& markFont, Align align, std::int32_t indent) {
     std::int32_t height = 0, baseline = 0;
     if (line.empty()) {
       height = measure.lineHeight(markFont);
@@ -504,9 +516,9 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
     std::int32_t lineWidth = 0;
     for (std::size_t k = 0; k < line.pieces.size(); ++k)
       lineWidth += k + 1 == line.pieces.size() ? line.pieces[k].inkWidth : line.pieces[k].width;
-    std::int32_t x = left;
-    if (align == Align::Centre) x += std::max(0, (avail - lineWidth) / 2);
-    if (align == Align::Right) x += std::max(0, avail - lineWidth);
+    std::int32_t x = left + indent;
+    if (align == Align::Centre) x += std::max(0, (avail - indent - lineWidth) / 2);
+    if (align == Align::Right) x += std::max(0, avail - indent - lineWidth);
     // Pieces of one font next to each other print as one text.
     std::size_t k = 0;
     while (k < line.pieces.size()) {
@@ -531,11 +543,13 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
   };
 
   for (const Paragraph& para : doc.paragraphs) {
+    // An indent leaves at least an inch to write in.
+    const std::int32_t indent = std::clamp(para.indent, 0, std::max(0, avail - 1000));
     Line line;
     std::int32_t x = 0;
     bool placed = false;
     auto flush = [&] {
-      placeLine(line, para.mark, para.align);
+      placeLine(line, para.mark, para.align, indent);
       line = Line{};
       x = 0;
       placed = true;
@@ -558,7 +572,7 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
         piece.font = run.font;
         piece.inkWidth = wordEnd > i ? measure.width(run.font, std::string_view(t).substr(i, wordEnd - i)) : 0;
         piece.width = end > wordEnd ? measure.width(run.font, piece.text) : piece.inkWidth;
-        if (!line.empty() && x + piece.inkWidth > avail) flush();
+        if (!line.empty() && x + piece.inkWidth > avail - indent) flush();
         x += piece.width;
         line.pieces.push_back(std::move(piece));
         i = end;
@@ -567,6 +581,24 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
     if (!line.empty() || !placed) flush();
   }
   return pages;
+}
+
+std::optional<std::string> replaceAtCaret(std::string_view rtf, std::string_view insert) {
+  const std::size_t start = rtf.find(kCaretStart);
+  if (start == std::string_view::npos) return std::nullopt;
+  std::size_t end = rtf.find(kCaretEnd, start);
+  end = end == std::string_view::npos ? start + kCaretStart.size() : end + kCaretEnd.size();
+  std::string out(rtf.substr(0, start));
+  out += insert;
+  out += rtf.substr(end);
+  return withoutCaret(out);
+}
+
+std::string withoutCaret(std::string_view rtf) {
+  std::string out(rtf);
+  for (std::string_view mark : {kCaretStart, kCaretEnd})
+    for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at)) out.erase(at, mark.size());
+  return out;
 }
 
 }  // namespace crv::cm::richtext

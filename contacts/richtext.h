@@ -1,13 +1,14 @@
 #pragma once
 // Letter bodies are kept as RTF. This reads the part of RTF that letters use (paragraphs,
-// line breaks, bold, italic, underline, font and size, alignment, the colour table,
-// escaped characters) into styled paragraphs, and lays them out on report pages with the
-// report engine's own text measure, so the printed letter wraps as the renderer draws it.
+// line breaks, bold, italic, underline, font and size, alignment, left indents, the colour
+// table, escaped characters) into styled paragraphs, and lays them out on report pages with
+// the report engine's own text measure, so the printed letter wraps as the renderer draws it.
 //
 // Anything else in the text (style sheets, pictures, document information, unknown control
 // words) is passed over: a letter made elsewhere prints its words even where its finer
 // formatting is lost.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ struct Run {
 
 struct Paragraph {
   Align align = Align::Left;
+  std::int32_t indent = 0;  // left indent, thousandths of an inch
   std::vector<Run> runs;
   report::Font mark;  // the font at the paragraph's end: the height of an empty paragraph
   bool operator==(const Paragraph&) const = default;
@@ -50,14 +52,28 @@ Document read(std::string_view rtf);
 // escaped backslash followed by "line".
 std::string lineBreaksToParagraphs(std::string_view rtf);
 
+// The browser's letter editor hands its text over with the caret (or the selection) marked
+// by an empty bookmark "crvcaret", so a merge field picked from the list lands where the user
+// was writing. The bookmark is RTF every reader passes over; it is taken out before a save.
+inline constexpr std::string_view kCaretStart = "{\\*\\bkmkstart crvcaret}";
+inline constexpr std::string_view kCaretEnd = "{\\*\\bkmkend crvcaret}";
+// The text with the marked selection replaced by `insert` and the marks gone; nullopt when
+// the text carries no mark.
+std::optional<std::string> replaceAtCaret(std::string_view rtf, std::string_view insert);
+std::string withoutCaret(std::string_view rtf);
+
 // Where a letter prints: the page and its margins, in thousandths of an inch.
 struct PageFrame {
   std::int32_t width = 8500, height = 11000;
   std::int32_t top = 1000, left = 1000, right = 1000, bottom = 1000;
 };
 
-// The document laid out on as many pages as it needs. Margins that leave no room print
-// in a one-inch-wide strip from the left margin (or the page's edge) rather than nothing.
+// Where the text of a page goes: the page less the margins, in the same units. Margins
+// that leave no room give a one-inch-wide strip from the left margin (or the page's edge)
+// and at least half an inch of height, so a letter always prints.
+report::Rect textArea(const PageFrame& frame);
+
+// The document laid out on as many pages as it needs, inside textArea(frame).
 std::vector<report::Page> layout(const Document& doc, const PageFrame& frame);
 
 }  // namespace crv::cm::richtext
