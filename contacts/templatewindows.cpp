@@ -35,6 +35,7 @@ using crv::ar::Column;
 using crv::ar::ProcedureWindow;
 
 constexpr Long kButtonFace = static_cast<Long>(0x8000000F);
+constexpr const char* kEmptyLetter = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Calibri;}}\\f0\\fs22\\par}";
 
 // The merge list of the template forms: the fields of the kind last loaded.
 std::string mergeItems() {
@@ -43,14 +44,22 @@ std::string mergeItems() {
   return items.empty() ? std::string(" ") : items;
 }
 
-// "{Field}" added to the body where the user's text ends; in a letter's RTF the braces are
-// escaped and the field goes inside the document's group, where it prints.
+// "{Field}" added to the body where the user's caret is (the letter editor marks it), or else
+// where the text ends; in a letter's RTF the braces are escaped and the field goes inside the
+// document's group, where it prints.
 void addMergeField(Str<8000>& body, std::string_view name) {
   std::string text = body.clip();
   const std::string field = CLIP(name);
   const std::size_t lead = text.find_first_not_of(" \r\n");
   const std::size_t last = text.rfind('}');
-  if (lead != std::string::npos && text.compare(lead, 5, "{\\rtf") == 0 && last != std::string::npos) {
+  const bool rtf = lead != std::string::npos && text.compare(lead, 5, "{\\rtf") == 0;
+  if (rtf) {
+    if (auto placed = richtext::replaceAtCaret(text, "\\{" + field + "\\}")) {
+      body = *placed;
+      return;
+    }
+  }
+  if (rtf && last != std::string::npos) {
     text.insert(last, "\\{" + field + "\\}");
   } else {
     text += "{" + field + "}";
@@ -291,6 +300,8 @@ class TemplateForm {
         CML.BottomMargin = 1;
         CML.Type = "L";
         CML.SourceFile = "Contacts";
+        // An empty letter in the form's default face: the browser edits RTF as formatted text.
+        CML.Text = kEmptyLetter;
       }
       ProcedureWindow::PrimeFields();
     }
@@ -311,7 +322,7 @@ class TemplateForm {
       }
       if (p.letter_) {
         CML.Type = "L";
-        CML.Text = lineBreaksToParagraphsLimited(CML.Text.clip());
+        CML.Text = lineBreaksToParagraphsLimited(richtext::withoutCaret(CML.Text.clip()));
       } else {
         CML.Type = p.TypeHTML ? "H" : "E";
       }
