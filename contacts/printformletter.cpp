@@ -144,7 +144,9 @@ class FormLetter : public ar::ReportFrame {
         if (!t) continue;
         report::Control& c = control(used++);
         c.font = t->font;
-        c.at = {t->box.x - area.x, t->box.y - area.y, report::AutoSize, measure_.lineHeight(t->font)};
+        c.at = {t->box.x - area.x, t->box.y - area.y, t->background ? t->box.w : report::AutoSize,
+                measure_.lineHeight(t->font)};
+        c.background = t->background;
         c.hidden = false;
         Rpt.setText(c.id, t->text);
       }

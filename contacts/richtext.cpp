@@ -48,6 +48,7 @@ struct State {
   double size = 12;
   bool bold = false, italic = false, underline = false;
   int colourIndex = 0;
+  int highlightIndex = 0;  // the colour behind the text; 0 none
   Align align = Align::Left;
   long indent = 0;  // twips
   int unicodeSkip = 1;
@@ -222,6 +223,7 @@ class Reader {
       s.indent = std::clamp(n, 0L, 14400L);
     } else if (word == "plain") {
       s.fontIndex = -1, s.size = 12, s.bold = s.italic = s.underline = false, s.colourIndex = 0;
+      s.highlightIndex = 0;
     } else if (word == "b") {
       s.bold = n != 0;
     } else if (word == "i") {
@@ -236,6 +238,8 @@ class Reader {
       if (n > 0) s.size = static_cast<double>(n) / 2;
     } else if (word == "cf") {
       s.colourIndex = static_cast<int>(n);
+    } else if (word == "highlight" || word == "cb") {
+      s.highlightIndex = static_cast<int>(n);
     } else if (word == "ql") {
       s.align = Align::Left;
     } else if (word == "qc") {
@@ -361,7 +365,11 @@ class Reader {
     report::Font f = font();
     current_.align = st().align;
     current_.indent = static_cast<std::int32_t>(st().indent * 1000 / 1440);
-    if (current_.runs.empty() || !(current_.runs.back().font == f)) current_.runs.push_back(Run{{}, f});
+    const int h = st().highlightIndex;
+    std::optional<std::uint32_t> highlight;
+    if (h > 0 && static_cast<std::size_t>(h) < colours_.size()) highlight = colours_[static_cast<std::size_t>(h)];
+    if (current_.runs.empty() || !(current_.runs.back().font == f) || current_.runs.back().highlight != highlight)
+      current_.runs.push_back(Run{{}, f, highlight});
     current_.runs.back().text += c;
   }
 
@@ -399,7 +407,7 @@ Document readPlain(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     Paragraph p;
     p.mark = f;
-    if (!line.empty()) p.runs.push_back(Run{std::string(line), f});
+    if (!line.empty()) p.runs.push_back(Run{std::string(line), f, std::nullopt});
     doc.paragraphs.push_back(std::move(p));
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -462,6 +470,7 @@ std::string lineBreaksToParagraphs(std::string_view rtf) {
 namespace {
 
 struct Piece {
+  std::optional<std::uint32_t> highlight;
   std::string text;  // a word and the blanks after it
   report::Font font;
   std::int32_t width = 0;       // with the blanks
@@ -519,22 +528,30 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
     std::int32_t x = left + indent;
     if (align == Align::Centre) x += std::max(0, (avail - indent - lineWidth) / 2);
     if (align == Align::Right) x += std::max(0, avail - indent - lineWidth);
-    // Pieces of one font next to each other print as one text.
+    // Pieces of one font (and highlight) next to each other print as one text.
     std::size_t k = 0;
     while (k < line.pieces.size()) {
       const report::Font& f = line.pieces[k].font;
+      const std::optional<std::uint32_t> highlight = line.pieces[k].highlight;
       std::string text;
       std::int32_t width = 0;
       std::size_t m = k;
-      for (; m < line.pieces.size() && line.pieces[m].font == f; ++m) {
+      for (; m < line.pieces.size() && line.pieces[m].font == f && line.pieces[m].highlight == highlight; ++m) {
         text += line.pieces[m].text;
         width += line.pieces[m].width;
       }
       while (!text.empty() && text.back() == ' ') text.pop_back();
       if (!text.empty()) {
+        const std::int32_t inked = highlight ? measure.width(f, text) : 0;
         report::TextItem& item =
             pages.back().text(report::Rect{x, y + baseline - measure.ascent(f), 0, 0}, f, std::move(text));
         item.wrap = false;
+        if (highlight) {
+          // The colour fills the text's own box: as wide as its letters, a line high.
+          item.box.w = inked;
+          item.box.h = measure.lineHeight(f);
+          item.background = highlight;
+        }
       }
       x += width;
       k = m;
@@ -570,6 +587,7 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
         Piece piece;
         piece.text = t.substr(i, end - i);
         piece.font = run.font;
+        piece.highlight = run.highlight;
         piece.inkWidth = wordEnd > i ? measure.width(run.font, std::string_view(t).substr(i, wordEnd - i)) : 0;
         piece.width = end > wordEnd ? measure.width(run.font, piece.text) : piece.inkWidth;
         if (!line.empty() && x + piece.inkWidth > avail - indent) flush();

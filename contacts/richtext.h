@@ -1,7 +1,7 @@
 #pragma once
 // Letter bodies are kept as RTF. This reads the part of RTF that letters use (paragraphs,
 // line breaks, bold, italic, underline, font and size, alignment, left indents, the colour
-// table, escaped characters) into styled paragraphs, and lays them out on report pages with
+// table and highlighting, escaped characters) into styled paragraphs, and lays them out on report pages with
 // the report engine's own text measure, so the printed letter wraps as the renderer draws it.
 //
 // Anything else in the text (style sheets, pictures, document information, unknown control
@@ -22,6 +22,7 @@ enum class Align : std::uint8_t { Left, Centre, Right, Justify };
 struct Run {
   std::string text;  // UTF-8; "\n" is a line break inside the paragraph
   report::Font font;
+  std::optional<std::uint32_t> highlight{};  // the colour behind the text, when marked
   bool operator==(const Run&) const = default;
 };
 

@@ -175,5 +175,39 @@ TEST(RichText, LongLettersWrapWithinTheMarginsAndFlowOntoNewPages) {
   }
 }
 
+// What the browser's editor writes for an indented paragraph and highlighted words prints
+// indented and highlighted.
+TEST(RichText, IndentsAndHighlightsPrintAsTheEditorShowsThem) {
+  const Document doc =
+      read(R"({\rtf1{\colortbl ;\red255\green255\blue0;}\pard\li720 Indented\par\pard {\highlight1 Marked} plain\par})");
+  ASSERT_EQ(doc.paragraphs.size(), 2u);
+  EXPECT_EQ(doc.paragraphs[0].indent, 500);
+  EXPECT_EQ(doc.paragraphs[1].indent, 0);
+  ASSERT_EQ(doc.paragraphs[1].runs.size(), 2u);
+  EXPECT_EQ(doc.paragraphs[1].runs[0].highlight, std::optional<std::uint32_t>(0xFFFF00));
+  EXPECT_FALSE(doc.paragraphs[1].runs[1].highlight);
+
+  const std::vector<report::Page> pages = layout(doc, PageFrame{});
+  ASSERT_EQ(pages.size(), 1u);
+  int seen = 0;
+  for (const report::Item& item : pages[0].items) {
+    const auto& t = std::get<report::TextItem>(item);
+    if (t.text == "Indented") {
+      EXPECT_EQ(t.box.x, 1500);
+      EXPECT_FALSE(t.background);
+      ++seen;
+    } else if (t.text == "Marked") {
+      EXPECT_EQ(t.box.x, 1000);
+      EXPECT_EQ(t.background, std::optional<std::uint32_t>(0xFFFF00));
+      EXPECT_GT(t.box.w, 0);
+      ++seen;
+    } else if (t.text.find("plain") != std::string::npos) {
+      EXPECT_FALSE(t.background);
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, 3);
+}
+
 }  // namespace
 }  // namespace crv::cm::richtext

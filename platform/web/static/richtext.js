@@ -34,6 +34,12 @@ const SKIPPED = new Set(['stylesheet', 'info', 'pict', 'header', 'headerl', 'hea
   'generator', 'xmlnstbl', 'latentstyles', 'datastore', 'fldinst', 'filetbl', 'revtbl',
   'colorschememapping', 'footnote', 'bkmkstart', 'bkmkend', 'nonshppict', 'shp', 'template', 'userprops']);
 
+// A face, then what the printer's font matching falls back to when it is not installed.
+function cssFamily(face) {
+  const fallback = /times|roman|georgia|garamond|serif/i.test(face) ? 'serif' : /courier|mono|consol/i.test(face) ? 'monospace' : 'sans-serif';
+  return face.toLowerCase() === 'calibri' ? '"Calibri", Carlito, sans-serif' : `"${face}", ${fallback}`;
+}
+
 const hex = (n) => `#${n.toString(16).padStart(6, '0')}`;
 
 // ---- RTF to a page --------------------------------------------------------------------------
@@ -232,7 +238,7 @@ export function showText(page, text) {
     for (const r of p.runs) {
       const span = document.createElement('span');
       span.textContent = r.text;
-      span.style.fontFamily = `"${r.face}"`;
+      span.style.fontFamily = cssFamily(r.face);
       span.style.fontSize = `${r.size}pt`;
       if (r.bold) span.style.fontWeight = 'bold';
       if (r.italic) span.style.fontStyle = 'italic';
@@ -243,7 +249,7 @@ export function showText(page, text) {
     }
     if (!p.runs.length) {
       const mark = document.createElement('span');
-      mark.style.fontFamily = `"${DEFAULT_FACE}"`;
+      mark.style.fontFamily = cssFamily(DEFAULT_FACE);
       mark.style.fontSize = `${DEFAULT_SIZE}pt`;
       mark.append(document.createElement('br'));
       block.append(mark);
@@ -599,30 +605,30 @@ export class RichEditor {
     };
     this.bar.append(
       group(
-        button('New', '🗋', () => { showText(this.page, ''); this.changed(); }),
-        button('Open', '📂', () => this.fileInput.click()),
-        button('Save', '💾', () => this.saveFile()),
-        button('Print', '🖶', () => this.print()),
+        button('New', 'New', () => { showText(this.page, ''); this.changed(); }),
+        button('Open', 'Open', () => this.fileInput.click()),
+        button('Save', 'Save', () => this.saveFile()),
+        button('Print', 'Print', () => this.print()),
       ),
       group(
-        button('Find', '🔍', () => this.find()),
-        button('Find and Replace', '⇄', () => this.replace()),
+        button('Find', 'Find', () => this.find()),
+        button('Find and Replace', 'Replace', () => this.replace()),
       ),
       group(
-        button('Cut', '✂', () => this.exec('cut')),
-        button('Copy', '⎘', () => this.exec('copy')),
-        button('Paste', '📋', () => this.paste()),
+        button('Cut', 'Cut', () => this.exec('cut')),
+        button('Copy', 'Copy', () => this.exec('copy')),
+        button('Paste', 'Paste', () => this.paste()),
         button('Undo', '↶', () => this.exec('undo')),
         button('Redo', '↷', () => this.exec('redo')),
       ),
       group(
-        button('Tab stops', '⇥', () => this.exec('insertText', '\t')),
-        button('Paragraph indents', '⇤⇥', () => this.indent()),
+        button('Tab stops', 'Tab', () => this.exec('insertText', '\t')),
+        button('Paragraph indents', 'Indent', () => this.indent()),
       ),
       group(
-        button('Left Alignment', '⯇', () => this.align('left')),
+        button('Left Alignment', '⇤', () => this.align('left')),
         button('Center Alignment', '≡', () => this.align('center')),
-        button('Right Alignment', '⯈', () => this.align('right')),
+        button('Right Alignment', '⇥', () => this.align('right')),
         button('Justify Alignment', '☰', () => this.align('justify')),
       ),
       group(
@@ -630,7 +636,7 @@ export class RichEditor {
         (this.listStyle = choice('Bullets and numbering style', LIST_STYLES, (v) => list(v))),
       ),
       group(
-        choice('Font name', FACES.map((f) => [f, f]), (v) => this.styleRun((e) => { e.style.fontFamily = `"${v}"`; })),
+        choice('Font name', FACES.map((f) => [f, f]), (v) => this.styleRun((e) => { e.style.fontFamily = cssFamily(v); })),
         (this.sizeChoice = choice('Font size', SIZES.map((s) => [String(s), s]), (v) => this.setSize(Number(v)))),
         choice('Font charset', CHARSETS, () => this.restore()),
       ),
@@ -645,6 +651,7 @@ export class RichEditor {
       ),
     );
     this.sizeChoice.value = String(DEFAULT_SIZE);
+    this.bar.querySelector('[title="Highlight"]').value = '';
   }
 
   load(text) {
