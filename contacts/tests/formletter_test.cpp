@@ -127,6 +127,8 @@ TEST_F(FormLetters, ALetterSavedInItsWindowPrintsMergedFromTheActivityFormInItsM
   EXPECT_NE(text.find("Kind regards,"), std::string::npos) << text;
   EXPECT_NE(text.find("Anne Baker {Unknown Field}"), std::string::npos) << text;
   EXPECT_EQ(text.find("Salutation"), std::string::npos) << text;
+  // The company's name is set in bold, as the template has it.
+  EXPECT_NE(run("pdffonts '" + pdf + "'").find("Bold"), std::string::npos);
 
   // Half an inch from the left and top edges: 36 points.
   const std::string box = run("pdftotext -bbox '" + pdf + "' -");
