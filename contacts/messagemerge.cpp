@@ -237,8 +237,14 @@ std::string mergeLetter(std::string_view text, std::string_view source, const st
     searchFrom = close + 1;
     out.append(text.substr(copyFrom, open - 1 - copyFrom));
     if (value.empty()) {
-      // The field vanishes with the blanks before it: "Dear {First Name}," reads "Dear,".
+      // The field vanishes with the blanks before it: "Dear {First Name}," reads "Dear,";
+      // blanks that end a run of formatting just before the field go too.
       while (!out.empty() && out.back() == ' ') out.pop_back();
+      if (!out.empty() && out.back() == '}' && (out.size() < 2 || out[out.size() - 2] != '\\')) {
+        std::size_t from = out.size() - 1;
+        while (from > 0 && out[from - 1] == ' ') --from;
+        out.erase(from, out.size() - 1 - from);
+      }
     } else {
       out += rtfText(value);
     }

@@ -67,11 +67,17 @@ class FormLetters : public ::testing::Test {
   std::unique_ptr<TestCompany> company = std::make_unique<TestCompany>("formletters");
 };
 
-// The body as the letter editor saves it: a typed brace escaped, fields in braces.
+// The body as the browser's letter editor writes it: runs of formatting in groups, a typed
+// brace escaped, merge fields put in at the caret between the runs.
 constexpr const char* kBody =
-    R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs24 Dear \{Salutation\} \{Contact Last Name\}, \{Contact First Name\}:\par)"
-    R"(\pard We thank \b \{Company Name\}\b0  for its order.\line Kind regards,\par)"
-    R"(\pard \{User Name\} \{Unknown Field\}\par})";
+    R"({\rtf1\ansi\deff0{\fonttbl{\f0\fnil\fcharset0 Calibri;}{\f1\fnil\fcharset0 Arial;}}{\colortbl ;}\viewkind4\uc1\f0\fs22)"
+    "\r\n"
+    R"(\pard\ql {\f1\fs24 Dear }\{Salutation\}{\f1\fs24  }\{Contact Last Name\}{\f1\fs24 , }\{Contact First Name\}{\f1\fs24 :}\par)"
+    "\r\n"
+    R"(\pard\ql {\f1\fs24 We thank }{\f1\fs24\b \{Company Name\}}{\f1\fs24  for its order.}\line Kind regards,\par)"
+    "\r\n"
+    R"(\pard\ql \{User Name\}{\f1\fs24  \{Unknown Field\}}\par)"
+    "\r\n}";
 
 TEST_F(FormLetters, ALetterSavedInItsWindowPrintsMergedFromTheActivityFormInItsMargins) {
   addContact("Harbor {Roofing} & Co", "Jo", "");
@@ -200,6 +206,9 @@ TEST(LetterMerge, KnownFieldsAreReplacedEscapedAndBlankOnesVanishWithTheirBlanks
   const std::string merged = crv::cm::mergeLetter(
       R"({\rtf1 Dear \{Contact First Name\}, \{date\} {\b x}\{Company Name\}\{Web\}}})", "CMMaster", "Anne");
   EXPECT_EQ(merged, R"({\rtf1 Dear, \{date\} {\b x}A\\B \{C\}}})");
+  // As the editor writes it, the blank before a vanishing field ends a run of its own.
+  EXPECT_EQ(crv::cm::mergeLetter(R"({\rtf1 {\f0\fs22 Dear }\{Contact First Name\}{\f0\fs22 ,}})", "CMMaster", "Anne"),
+            R"({\rtf1 {\f0\fs22 Dear}{\f0\fs22 ,}})");
 }
 
 }  // namespace
