@@ -10,6 +10,7 @@
 
 #include "contacts/contactdata.h"
 #include "contacts/contactprocedures.h"
+#include "contacts/messages.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "platform/abc/abc.h"
@@ -109,6 +110,10 @@ class ExportWindow {
         if (!p.write()) return;
         // The message itself (recipients, text) is the e-mail window's.
         ReportFilter = "";
+        MessageSubject = "Contact Activity Exported from " + GNAME.clip();
+        MessageAttachments = p.Destination.clip();
+        SourceFile = kContacts;
+        SendMode = "E";
         openProcedure("SendMessage");
         SetResponse(RequestCompleted);
       });

@@ -7,6 +7,7 @@
 
 #include "contacts/contactdata.h"
 #include "contacts/contactprocedures.h"
+#include "contacts/messages.h"
 #include "frame/browselist.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
@@ -280,6 +281,7 @@ class GroupList {
     w.button("?INSERT:3", "&Insert").at(4, 210, 45, 14);
     w.button("?CHANGE:3", "&Change").at(54, 210, 45, 14);
     w.button("?DELETE:3", "&Delete").at(104, 210, 45, 14);
+    w.button("?Email", "&Email").at(154, 240, 45, 14).icon("mailsend.ico");
     w.button("?Close", "Close").at(386, 240, 45, 14);
   }
 
@@ -346,6 +348,15 @@ class GroupList {
       accesses({ARCUST, APVENDOR, PREMP, CMGRPMEM});
       helpTopic("html/CM_Groups.htm");
       onAccepted("?Close", [this] { SetResponse(RequestCompleted); });
+      // One merged message per member of the highlighted group.
+      onAccepted("?Email", [this] {
+        p.loadMembers();
+        if (CMG.GroupID == 0) return;
+        useEntityType(CMG.SourceFile.clip());
+        SourceFile = EntityType.clip();
+        SendMode = "G";
+        openProcedure("SendMessage");
+      });
     }
     Level SetUp() override {
       BrowseClass& b = p.BRW1;

@@ -9,7 +9,9 @@ const abc::ProcedureTable contactProcedures{
     CRV_PROCEDURE(BrowseCMMasterAct), CRV_PROCEDURE(BrowseCMMaster), CRV_PROCEDURE(UpdateCMMaster),
     CRV_PROCEDURE(UpdateCMAct),       CRV_PROCEDURE(SearchContact),  CRV_PROCEDURE(ImportContacts),
     CRV_PROCEDURE(UpdateCMGroup),     CRV_PROCEDURE(BrowseCMGroup),  CRV_PROCEDURE(SelectEntity),
-    CRV_PROCEDURE(ExportContacts),
+    CRV_PROCEDURE(ExportContacts),    CRV_PROCEDURE(SetupEmail),     CRV_PROCEDURE(SendMessage),
+    CRV_PROCEDURE(BrowseCMLetter),    CRV_PROCEDURE(SelectMessageType), CRV_PROCEDURE(UpdateCMLetter),
+    CRV_PROCEDURE(UpdateCMEMail),     CRV_PROCEDURE(SetMargins),       CRV_PROCEDURE(PrintFormLetter),
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "contacts/contactdata.h"
 #include "contacts/contactprocedures.h"
+#include "contacts/messages.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -14,6 +15,7 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/str.h"
 #include "platform/suite/crvdata/cm/cmact.h"
+#include "platform/suite/crvdata/cm/cmletter.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/openers.h"
@@ -26,6 +28,14 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 using crv::ar::ProcedureWindow;
+
+// What was sent from the form goes on a line of its own at the end of the activity's notes.
+void noteSent(const std::string& line) {
+  std::string note = CMA.Body.clip();
+  note += (note.empty() ? "" : "\r\n") + line;
+  CMA.Body = note;
+  DISPLAY();
+}
 
 class ActivityForm {
  public:
@@ -51,6 +61,8 @@ class ActivityForm {
     w.prompt("?NextContact:Prompt", "Date of Next Scheduled Contact").at(220, 34);
     w.entry("?NextContact", NextContact, "@d1b").at(310, 34, 60, 10);
     w.button("?PRINTENVELOPE", "Print Envelope/Label").at(8, 230, 90, 14);
+    w.button("?EMAIL", "&Email").at(102, 230, 45, 14).icon("mailsend.ico");
+    w.button("?LETTER", "&Letter").at(150, 230, 45, 14);
     w.button("?OK", "&OK").at(270, 230, 45, 14).def();
     w.button("?CANCEL", "&Cancel").at(320, 230, 45, 14);
   }
@@ -73,6 +85,49 @@ class ActivityForm {
       onAccepted("?PRINTENVELOPE", [] {
         ReportFilter = "CMMaster  " + std::to_string(CMM.RecordID);
         openProcedure("BROWSEENVELOPE");
+      });
+      // An e-mail to the contact; the activity's note tells what was sent.
+      onAccepted("?EMAIL", [] {
+        if (CMM.Email.blank()) {
+          MESSAGE("Cannot send Email without a valid Email address.", "Invalid Email Address", ICON::Asterisk);
+          return;
+        }
+        UPDATE();
+        SendMode = "C";
+        SourceFile = kContacts;
+        MessageSubject = "";
+        openProcedure("SendMessage");
+        noteSent("Sent Email: " + MessageSubject.clip());
+      });
+      // A form letter to the contact, picked from the contact letters; the note tells which.
+      onAccepted("?LETTER", [] {
+        UPDATE();
+        SType = "L";
+        SourceFile = "Contacts";
+        GLOBALREQUEST = SelectRecord;
+        GLOBALRESPONSE = RequestCancelled;
+        openProcedure("BrowseCMLetter");
+        GLOBALREQUEST = 0;
+        if (GLOBALRESPONSE != RequestCompleted) return;
+        const std::string title = CML.Title.clip();
+        DECIMALVARIABLE = Decimal(CML.LetterID);
+        // The run reads the contact into the shared buffer; the form's own copy, with what
+        // is not yet saved, comes back after it.
+        const CMMASTER_Rec contact = CMM;
+        GLOGroupQue.FREE();
+        GLOGroupQue.CLEAR();
+        GGQ.Company = CMM.Name;
+        GGQ.Name = CMM.Contact;
+        GGQ.Phone = CMM.Phone;
+        GGQ.Email = CMM.Email;
+        GGQ.EntityID = CMM.RecordID;
+        GGQ.EntityType = kContacts;
+        GLOGroupQue.ADD();
+        ReportFilter = "";
+        SourceFile = kContacts;  // the contact's fields, whatever an earlier call left here
+        openProcedure("PrintFormLetter");
+        CMM = contact;
+        noteSent("Sent Letter: " + title);
       });
     }
 

@@ -177,7 +177,7 @@ void startReportOutput(const Company& company) {
   setup.settingsFile = mail::emailSettingsFile(company.folder.settingsFolder().string());
   setup.cipher = companyMailCipher(company);
   setup.sender = {USR.Email.clip(), USR.FullName.clip()};
-  ar::setStatementMailCipher(setup.cipher);
+  mail::setEmailPasswordCipher(setup.cipher);
   mail::setPDFEmailerSetup(setup);
 }
 

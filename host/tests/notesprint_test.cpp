@@ -62,18 +62,19 @@ TEST(NotesPrint, FromTheCustomerFormThroughThePreviewToTheCustomersMailbox) {
     startReportOutput(company);
 
     // The program's cipher seals a saved SMTP password with the company key: never in the
-    // clear in the settings file, read back whole, and the statements use the same cipher.
+    // clear in the settings file, read back whole, and every window that
+    // keeps the mail settings (statements, contact e-mail) uses the same one.
     {
-      mail::SmtpSettings sealed = mail::loadEmailSettings(mailSettings, ar::statementMailCipher());
+      mail::SmtpSettings sealed = mail::loadEmailSettings(mailSettings, mail::emailPasswordCipher());
       sealed.authUser = "office";
       sealed.authPassword = mail::Secret("s3cret-smtp-pw");
-      ASSERT_TRUE(mail::saveEmailSettings(sealed, mailSettings, ar::statementMailCipher()).ok());
+      ASSERT_TRUE(mail::saveEmailSettings(sealed, mailSettings, mail::emailPasswordCipher()).ok());
       EXPECT_EQ(mail::testing::slurp(mailSettings).find("s3cret-smtp-pw"), std::string::npos);
-      const mail::SmtpSettings back = mail::loadEmailSettings(mailSettings, ar::statementMailCipher());
+      const mail::SmtpSettings back = mail::loadEmailSettings(mailSettings, mail::emailPasswordCipher());
       EXPECT_EQ(back.authPassword.reveal(), "s3cret-smtp-pw");
       sealed.authUser.clear();
       sealed.authPassword = mail::Secret();
-      ASSERT_TRUE(mail::saveEmailSettings(sealed, mailSettings, ar::statementMailCipher()).ok());
+      ASSERT_TRUE(mail::saveEmailSettings(sealed, mailSettings, mail::emailPasswordCipher()).ok());
     }
 
     std::string pdf;

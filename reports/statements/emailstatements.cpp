@@ -25,7 +25,7 @@
 #include "platform/suite/crvdata/sys/emaillog.h"
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/userfile.h"
-#include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/emaillog.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/list.h"
 #include "platform/ui/ui.h"
@@ -40,22 +40,6 @@ namespace {
 constexpr Long kButtonFace = static_cast<Long>(0x8000000F);
 
 std::string settingsFile() { return mail::emailSettingsFile(INIPATH.clip()); }
-
-// The kind of an attachment file, from the text after the last "." of its path.
-std::string attachmentKind(std::string_view path) {
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string_view::npos) return "Other";
-  const std::string ext = UPPER(path.substr(dot + 1)).substr(0, 10);
-  const std::string two = ext.substr(0, 2);
-  if (two == "PD") return "PDF";
-  if (two == "TI" || two == "BM" || two == "JP" || two == "GI") return "Bitmap";
-  if (two == "DO") return "DOC";
-  if (two == "PP") return "PPT";
-  if (two == "TX") return "TXT";
-  if (two == "XL") return "XL";
-  if (two == "HT") return "WebPage";
-  return "Other";
-}
 
 // The row's pages of the run.
 StatementPages pagesOf(const EmailQEntry& e) {
@@ -296,7 +280,7 @@ void EmailWindow::stripe() {
 
 void EmailWindow::loadSettings() {
   mail::MailStatus status;
-  loaded = mail::loadEmailSettings(settingsFile(), statementMailCipher(), &status);
+  loaded = mail::loadEmailSettings(settingsFile(), mail::emailPasswordCipher(), &status);
   passwordReadable = status.ok();
   EmailServer = loaded.server;
   EmailPort = static_cast<Long>(loaded.port);
@@ -310,7 +294,7 @@ void EmailWindow::saveSettings() {
   s.port = EmailPort > 0 ? static_cast<unsigned>(EmailPort) : 25u;
   s.authUser = EmailAuthUser.clip();
   s.authPassword = mail::Secret(EmailAuthPassword.clip());
-  if (mail::saveEmailSettings(s, settingsFile(), statementMailCipher()).ok()) return;
+  if (mail::saveEmailSettings(s, settingsFile(), mail::emailPasswordCipher()).ok()) return;
   // The password cannot be stored safely: the rest is kept, the stored password as it was.
   const std::string file = settingsFile();
   PUTINI(mail::kEmailSection, "Server", s.server, file);
@@ -449,40 +433,8 @@ void EmailWindow::messageSent() {
   const mail::MailRecord& m = mailer.current();
   ++sent;
   mail::saveLastAddress(m.toList, settingsFile());
-  CLEAR(EML);
-  EML.UserID = USERID;
-  EML.FromAddress = CLIP(m.from);
-  EML.ToAddress = CLIP(m.toList);
-  EML.CCAddress = CLIP(m.ccList);
-  EML.Subject = CLIP(m.subject);
-  EML.DateSent = TODAY();
-  EML.TimeSent = CLOCK();
-  EML.Attachments = CLIP(m.attachmentList);
-  EML.Text = CLIP(m.messageText);
-  const bool logged = ADD(EMAILLOG);
-  if (logged && !CLIP(m.attachmentList).empty()) {
-    const std::string list = m.attachmentList;
-    const std::string path = list.substr(0, list.find('|'));
-    CLEAR(IMG);
-    IMG.Type = "EmailLog";
-    IMG.NumericID = EML.RecordID;
-    IMG.FileName = path;
-    IMG.Caption = "Email Attachment";
-    IMG.ImageType = attachmentKind(path);
-    const Date d = fileDate(path);
-    const Time t = fileTime(path);
-    IMG.FileDate = d != 0 ? d : TODAY();
-    IMG.FileTime = t != 0 ? t : CLOCK();
-    if (!ADD(IMAGES)) {
-      ui::MESSAGE("Error Inserting Images", "", ui::ICON::None);
-    } else if (!STOREIMAGEFILE()) {
-      ui::MESSAGE("The attachment " + path + " could not be filed with the e-mail log.", "Email Sending",
-                  ui::ICON::Exclamation);
-    }
-  } else if (!logged) {
-    ui::MESSAGE("The e-mail to " + CLIP(m.toList) + " was sent but could not be logged.|" + ERROR(), "Email Sending",
-                ui::ICON::Exclamation);
-  }
+  const std::string trouble = logSentEmail({m.from, m.toList, m.ccList, m.subject, m.attachmentList, m.messageText});
+  if (!trouble.empty()) ui::MESSAGE(trouble, "Email Sending", ui::ICON::Exclamation);
   finishIfDone(mailer.pendingCount() - 1);
 }
 

@@ -31,13 +31,6 @@
 
 namespace crv::ar {
 
-namespace {
-mail::PasswordCipher gMailCipher;
-}
-
-void setStatementMailCipher(mail::PasswordCipher cipher) { gMailCipher = std::move(cipher); }
-const mail::PasswordCipher& statementMailCipher() { return gMailCipher; }
-
 std::string statementSubject(std::string_view subject, std::string_view companyName) {
   std::string s = CLIP(subject);
   const std::string up = UPPER(s);

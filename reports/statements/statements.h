@@ -113,10 +113,4 @@ enum class KeptPagesPdf { Made, NotKept, NotMade };
 KeptPagesPdf keptPagesToPdf(std::vector<StatementPages> ranges, const std::string& file, const std::string& title,
                             std::string* why = nullptr);
 
-// The cipher of the stored SMTP password ("AuthPassword" of "QYSetup.ini"), set once by the
-// program after sign-in. Without one a stored password is not read and a typed one never
-// stored.
-void setStatementMailCipher(mail::PasswordCipher cipher);
-const mail::PasswordCipher& statementMailCipher();
-
 }  // namespace crv::ar

@@ -27,6 +27,16 @@ bool flag(std::string_view key, std::string_view file) { return number(GETINI(kE
 
 }  // namespace
 
+namespace {
+PasswordCipher& companyCipher() {
+  static PasswordCipher cipher;
+  return cipher;
+}
+}  // namespace
+
+void setEmailPasswordCipher(PasswordCipher cipher) { companyCipher() = std::move(cipher); }
+const PasswordCipher& emailPasswordCipher() { return companyCipher(); }
+
 std::string emailSettingsFile(std::string_view settingsFolder) {
   std::string folder(trim(settingsFolder));
   while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();

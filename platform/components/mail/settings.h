@@ -28,6 +28,11 @@ struct PasswordCipher {
   std::function<std::optional<std::string>(std::string_view clear)> encipher;
 };
 
+// The cipher of the process's company (set once when the company opens, before any window
+// sends): every window that keeps the mail settings uses it. Empty until set.
+void setEmailPasswordCipher(PasswordCipher cipher);
+const PasswordCipher& emailPasswordCipher();
+
 // The settings file of a settings folder: folder + "/QYSetup.ini" (runtime paths accepted).
 std::string emailSettingsFile(std::string_view settingsFolder);
 

@@ -5,6 +5,7 @@
 import { sendAction, uploadFiles, nextSeq } from './transport.js';
 import * as d from './draw.js';
 import * as dialogs from './dialogs.js';
+import { RichEditor, isRtf } from './richtext.js';
 
 const { KEY, EVENT } = d;
 
@@ -1146,6 +1147,31 @@ class EntryCtl extends Ctl {
   }
 }
 
+// A text box that holds RTF (a letter's body): edited as formatted text with its toolbar, and
+// handed back as RTF.
+class RichTextCtl extends Ctl {
+  create() {
+    this.editor = new RichEditor(() => {
+      this.dirty = true;
+      userMoved();
+    });
+    this.focusEl = this.editor.page;
+    return this.editor.el;
+  }
+  value() {
+    this.sent = this.editor.rtf();
+    return this.sent;
+  }
+  draw(data) {
+    // The server's echo of what was sent is already on the page, caret and all.
+    if (!this.dirty && data.contents !== undefined && data.contents !== this.sent && data.contents !== this.shown) {
+      this.editor.load(data.contents);
+      this.shown = data.contents;
+    }
+    this.editor.setEnabled(!!data.enabled && !data.readOnly);
+  }
+}
+
 class DropListCtl extends Ctl {
   create() {
     const s = el('select');
@@ -1693,8 +1719,9 @@ function makeControl(win, data) {
       return new ImageCtl(win, data);
     case 'Progress':
       return new ProgressCtl(win, data);
-    case 'Entry':
     case 'Text':
+      return isRtf(data.contents) ? new RichTextCtl(win, data) : new EntryCtl(win, data);
+    case 'Entry':
     case 'Spin':
       return new EntryCtl(win, data);
     case 'DropList':

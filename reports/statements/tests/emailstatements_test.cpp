@@ -68,9 +68,9 @@ class StatementEmail : public ::testing::Test {
       return crypto::sealWithKey(*k, clear);
     };
     cipher.decipher = [k = key](std::string_view stored) { return crypto::openWithKey(*k, stored); };
-    ar::setStatementMailCipher(cipher);
+    mail::setEmailPasswordCipher(cipher);
   }
-  void TearDown() override { ar::setStatementMailCipher({}); }
+  void TearDown() override { mail::setEmailPasswordCipher({}); }
 
   void useServer(const SmtpTestServer& server) {
     const std::string ini = mail::emailSettingsFile(INIPATH.clip());
