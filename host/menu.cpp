@@ -17,7 +17,7 @@ constexpr std::array<MenuEntry, 40> kPlan{{
     {"&Customers", "Contact &Manager", "BrowseCMMaster"},
     {"&Customers", "Contact &Groups", "BrowseCMGroup"},
     {"&Customers", "&Letters", "BrowseCMLetter"},
-    {"&Customers", "Contact Lis&ting", "BrowseContactListing"},
+    {"&Customers", "Print Contact &Reports", "BrowseContactListing"},
     {"&Invoices", "Invoice &Batches", "BrowseARBatch"},
     {"&Invoices", "&Print Invoices", "LimitPrintInvoices"},
     {"&Invoices", "&Reprint Invoices", "LimitReprintInvoices"},
