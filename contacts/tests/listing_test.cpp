@@ -164,8 +164,14 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
   });
 
   makeAndPrint("Bees to Cobb", [](Script& s) {
+    // A name that is no contact opens the contact list; the contact chosen there is taken.
     s.press("?SelectContacts")
-        .type("?ARL:NameFrom", "Baker Homes")
+        .type("?ARL:NameFrom", "Bak")
+        .expectWindow("Contacts")
+        .pickRow("?BROWSE:1", "Baker Homes")
+        .press("?SELECT:2")
+        .expectWindow("Adding a Contact Listing  (New)")
+        .expectText("?ARL:NameFrom", "Baker Homes")
         .type("?ARL:NameTo", "Cobb Electric")
         .check("?ARL:TradeInvoices");
   });
@@ -298,6 +304,51 @@ TEST_F(ContactListing, ThirtyOneLabelsFillOneSheetAndStartAnotherAndANewFormatPr
   ASSERT_NE(page2, std::string::npos);
   EXPECT_NE(t.find("Contact 31", page2), std::string::npos);
   EXPECT_LT(t.find("Contact 30"), page2);
+}
+
+TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheForm) {
+  addContact("Granite & Co", [] {
+    CMM.Address1 = "77 Quarry Ln";
+    CMM.City = "Barre";
+    CMM.State = "VT";
+    CMM.Zip = "05641";
+    CMM.Phone = "555-0177";
+    CMM.Email = "orders@granite-and-company.example";
+    CMM.Contact = "Sam Stone";
+  });
+  std::remove(company.file(kLabels).c_str());
+  Script s;
+  s.expectWindow("Contact Listings")
+      .press("?Insert")
+      .expectWindow("Adding a Contact Listing  (New)")
+      .type("?ARL:ReportTitle", "Cards")
+      .press("?Labels")
+      .press("?LabelFormat")
+      .expectWindow("Select Contact Label Format")
+      .choose("?Stock", 4)
+      .press("?OK")
+      .press("?SavePrint")
+      .expectWindow("Changing a Contact Listing  (Cards)")
+      .expectText("?LabelFormat", "Select Label Format (5385)")
+      .press("?OK")
+      .expectWindow("Contact Listings")
+      .press("?Close");
+  runWithScript(s, [] { cm::BrowseContactListing(); });
+  const std::string t = text(kLabels);
+  ASSERT_FALSE(t.empty());
+  EXPECT_NE(t.find("Granite & Co"), std::string::npos) << t;
+  EXPECT_NE(t.find("Ph: 555-0177"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Fx:"), std::string::npos) << "no fax, no caption";
+  // "Email: " and the address share a line of 30 characters.
+  EXPECT_NE(t.find("Email: orders@granite-and-comp"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Email: orders@granite-and-compa"), std::string::npos) << t;
+  EXPECT_NE(t.find("Contact: Sam Stone"), std::string::npos) << t;
+  EXPECT_NE(t.find("Barre,VT 05641"), std::string::npos) << t;
+  ARLIMITS_Rec saved;
+  ASSERT_TRUE(db::first(saved, &ARLIMITS_Rec::KEYLIMITID, [](ARLIMITS_Rec&) {}, [](const ARLIMITS_Rec&) { return true; }));
+  EXPECT_EQ(saved.Report.clip(), "Contact List");
+  EXPECT_EQ(saved.ReportFormat.clip(), "L");
+  EXPECT_EQ(saved.LabelFormat.clip(), "5385");
 }
 
 }  // namespace
