@@ -306,6 +306,43 @@ TEST_F(ContactListing, ThirtyOneLabelsFillOneSheetAndStartAnotherAndANewFormatPr
   EXPECT_LT(t.find("Contact 30"), page2);
 }
 
+TEST_F(ContactListing, AnActivityInTheRangeSelectsTheContactAndItsWholeHistoryPrints) {
+  TestCompany::add(USERDEF, [] {
+    USD.File = "CMMaster";
+    USD.U1 = "Region";
+  });
+  const auto activity = [](Long contact, long date, const char* heading) {
+    TestCompany::add(CMACT, [&] {
+      CMA.CMMID = contact;
+      CMA.Date = date;
+      CMA.Heading = heading;
+      CMA.Type = "Call";
+      CMA.Body = "Talked it over";
+    });
+  };
+  const Long june = addContact("Harbor Glass", [] { CMM.UD1 = "North"; });
+  activity(june, DATE(5, 10, 2026), "Spring call");
+  activity(june, DATE(6, 12, 2026), "June visit");
+  const Long may = addContact("Inlet Tile");
+  activity(may, DATE(5, 1, 2026), "May call");
+
+  makeAndPrint("June activity", [](Script& s) {
+    s.check("?ARL:SelectedDates")
+        .choose("?ARL:CustomerList", "Activity Date")
+        .type("?ARL:DateFrom", "6/1/26")
+        .type("?ARL:DateTo", "6/30/26")
+        .check("?ARL:ProgressBillings")
+        .check("?ARL:TMBillings");
+  });
+  const std::string t = text(kListing);
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.find("Inlet Tile"), std::string::npos) << t;
+  EXPECT_TRUE(inOrder(places(t, {"Harbor Glass", "User Defined", "Region:", "North", "Activity Heading",
+                                 "Spring call", "June visit"})))
+      << t;
+  EXPECT_NE(t.find("Activity Date between 6/01/26 and 6/30/26"), std::string::npos) << t;
+}
+
 TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheForm) {
   addContact("Granite & Co", [] {
     CMM.Address1 = "77 Quarry Ln";
