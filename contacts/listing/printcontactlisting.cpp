@@ -108,14 +108,14 @@ class ContactListing : public ar::analysis::FormatReport {
     blank_ = r.addDetail("?BLANK", kLine);
 
     // ---- user-defined block: ten captions and values in three columns
-    userDefined_ = r.addDetail("?USERDEFINED", 4 * kLine + 300);
-    r.addBox(userDefined_, {100, 60, w - 200, 4 * kLine + 200});
+    userDefined_ = r.addDetail("?USERDEFINED", 4 * kLine + 420);
     r.addLabel(userDefined_, {200, 0, 1000, 150}, "User Defined").font = head;
+    r.addBox(userDefined_, {100, 160, w - 200, 4 * kLine + 200});
     for (int n = 1; n <= 10; ++n) {
       const int column = n <= 4 ? 0 : n <= 7 ? 1 : 2;
       const int row = n <= 4 ? n - 1 : n <= 7 ? n - 5 : n - 8;
       const int32_t x = 200 + column * (w - 400) / 3;
-      const int32_t y = 180 + row * kLine;
+      const int32_t y = 260 + row * kLine;
       text(userDefined_, x, 1100, [this, n] { return Value(captions_[static_cast<std::size_t>(n - 1)]); }, y);
       text(userDefined_, x + 1150, (w - 400) / 3 - 1200, [this, n] {
         return Value(listing::userDefined(c_, n).substr(0, 20));
