@@ -284,6 +284,30 @@ TEST_F(ContactListing, LabelsOfAGroupPrintOnTheChosenStockInMemberOrder) {
   EXPECT_TRUE(inOrder(places(t, {"Lee Alder", "1 Oak Ave", "Springfield,IL 62704"}))) << t;
 }
 
+TEST_F(ContactListing, AGroupOfCustomersPrintsTheContactsMadeFromThem) {
+  addContact("Harbor Roofing", [] {
+    CMM.Type = "C";
+    CMM.EntityID = 12;
+  });
+  // Contact 12 is someone else: a customer's id is not a contact's.
+  TestCompany::add(CMMASTER, [] {
+    CMM.RecordID = 12;
+    CMM.Name = "Quay Plumbing";
+    CMM.Type = "N";
+  });
+  TestCompany::add(CMGROUP, [] {
+    CMG.GroupName = "Roofers";
+    CMG.Type = "L";
+    CMG.SourceFile = "ARCust";
+  });
+  addMember(CMG.GroupID, 12);
+
+  makeAndPrint("Roofers", [](Script& s) { s.press("?GroupContacts").choose("?GroupName", "Roofers"); });
+  const std::string t = text(kListing);
+  EXPECT_NE(t.find("Harbor Roofing"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Quay Plumbing"), std::string::npos) << t;
+}
+
 TEST_F(ContactListing, ThirtyOneLabelsFillOneSheetAndStartAnotherAndANewFormatPrintsNoLabels) {
   for (int i = 1; i <= 31; ++i) {
     char name[32];
