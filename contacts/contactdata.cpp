@@ -659,10 +659,19 @@ const db::File* tableOf(const std::string& kind) {
 }  // namespace
 
 void BuildGroupQueue() {
-  const std::string stored = CMG.Filter.clip();
-  if (stored.empty()) return;
+  // Never the members of the group looked at before: the queue starts empty for every group.
   GLOGroupQue.FREE();
+  const std::string stored = CMG.Filter.clip();
   const std::string kind = EntityType.clip();
+  if (stored.empty()) {
+    // A group without a filter holds every row of its kind.
+    if (const db::File* table = tableOf(kind)) {
+      db::View all(*table);
+      bool ok = all.open();
+      while (ok && all.next()) addCurrent(kind);
+    }
+    return;
+  }
   const RewrittenFilter f = rewriteGroupFilter(stored);
   if (!f.problem.empty()) {
     MESSAGE("Illegal Expression in Filter:||" + stored + "||" + f.problem, "ERROR", ICON::Exclamation);

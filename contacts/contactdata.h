@@ -86,8 +86,8 @@ struct RewrittenFilter {
 };
 RewrittenFilter rewriteGroupFilter(std::string_view stored);
 // The members of the group in the CMGROUP buffer by its filter, into GLOGroupQue (EntityType
-// and FilterQ describe its kind). A filter that cannot be used, or a row the filter cannot
-// be evaluated for, adds nobody and is reported.
+// and FilterQ describe its kind); a blank filter takes every row of the kind. A filter that
+// cannot be used, or a row the filter cannot be evaluated for, adds nobody and is reported.
 void BuildGroupQueue();
 // The hand-picked members of the group in the CMGROUP buffer, into GLOGroupQue: each member
 // row read from its kind's table; a member whose record is gone is skipped.

@@ -1,6 +1,8 @@
 // The contact manager's procedure table: every procedure this folder exports.
 #include "contacts/contactprocedures.h"
+#include "contacts/listing/listing.h"
 #include "platform/abc/exports.h"
+#include "reports/formatregistry.h"
 
 namespace crv::cm {
 namespace {
@@ -12,7 +14,13 @@ const abc::ProcedureTable contactProcedures{
     CRV_PROCEDURE(ExportContacts),    CRV_PROCEDURE(SetupEmail),     CRV_PROCEDURE(SendMessage),
     CRV_PROCEDURE(BrowseCMLetter),    CRV_PROCEDURE(SelectMessageType), CRV_PROCEDURE(UpdateCMLetter),
     CRV_PROCEDURE(UpdateCMEMail),     CRV_PROCEDURE(SetMargins),       CRV_PROCEDURE(PrintFormLetter),
+    CRV_PROCEDURE(BrowseContactListing), CRV_PROCEDURE(UpdateContactListLimits), CRV_PROCEDURE(PrintContactListServer),
+    CRV_PROCEDURE(PrintContactListing),  CRV_PROCEDURE(CMAvery5160Alpha),        CRV_PROCEDURE(CMAvery5161Alpha),
+    CRV_PROCEDURE(CMAvery5366Alpha),     CRV_PROCEDURE(CMAvery5385Alpha),
 };
+
+const ar::FormatRegistration<ar::FormatFormConfig> listingForm{&crv::cm::contactListingForm};
+const ar::FormatRegistration<ar::FormatListConfig> listingList{&crv::cm::contactListingList};
 
 }  // namespace
 }  // namespace crv::cm

@@ -18,7 +18,7 @@ constexpr std::array<MenuEntry, 41> kPlan{{
     {"&Customers", "C&ontacts", "BrowseCMMaster"},
     {"&Customers", "Contact &Groups", "BrowseCMGroup"},
     {"&Customers", "&Letters", "BrowseCMLetter"},
-    {"&Customers", "Contact Lis&ting", "BrowseContactListing"},
+    {"&Customers", "Print Contact &Reports", "BrowseContactListing"},
     {"&Invoices", "Invoice &Batches", "BrowseARBatch"},
     {"&Invoices", "&Print Invoices", "LimitPrintInvoices"},
     {"&Invoices", "&Reprint Invoices", "LimitReprintInvoices"},

@@ -103,28 +103,6 @@ report::Id CustomerReport::listingPage(const ListingPage& p) {
 
 // ---- cells ----
 
-CellRow::CellRow(report::Report& r, std::string name, int across, int32_t cellWidth, int32_t height, int32_t x)
-    : r_(r), band_(r.addDetail(std::move(name), height, x, across * cellWidth)), across_(across),
-      cellWidth_(cellWidth) {}
-
-void CellRow::build(const std::function<void(report::Id band, int32_t x, int cell)>& add) {
-  for (int c = 0; c < across_; ++c) {
-    const report::Id group = r_.addGroup(band_, r_.band(band_).name + ":" + std::to_string(c + 1)).id;
-    groups_.push_back(group);
-    const report::Id before = r_.lastId();
-    add(band_, c * cellWidth_, c);
-    for (report::Id id = before + 1; id <= r_.lastId(); ++id)
-      if (r_.isControl(id)) r_.control(id).group = group;
-  }
-}
-
-void CellRow::show(int filled) {
-  for (int c = 0; c < across_; ++c) {
-    if (c < filled) r_.unhide(groups_[static_cast<std::size_t>(c)]);
-    else r_.hide(groups_[static_cast<std::size_t>(c)]);
-  }
-}
-
 std::vector<int> newspaperOrder(int count, int columns) {
   std::vector<int> order;
   if (count <= 0 || columns <= 0) return order;

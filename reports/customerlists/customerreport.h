@@ -12,29 +12,11 @@
 #include "platform/report/report.h"
 #include "reports/analysis/prefetch.h"
 #include "reports/customerlists/customerselection.h"
+#include "reports/labels/labelsheet.h"
 
 namespace crv::ar::customers {
 
-// A detail band of `across` cells side by side, `cellWidth` apart: each cell's controls are
-// grouped, so a row with fewer entries hides the rest.
-class CellRow {
- public:
-  CellRow(report::Report& r, std::string name, int across, int32_t cellWidth, int32_t height, int32_t x = 0);
-  // Adds the cell's controls through `add(band, cell x, cell number)` for every cell;
-  // whatever `add` adds joins that cell's group.
-  void build(const std::function<void(report::Id band, int32_t x, int cell)>& add);
-  report::Id band() const { return band_; }
-  int across() const { return across_; }
-  // Shows the first `filled` cells.
-  void show(int filled);
-
- private:
-  report::Report& r_;
-  report::Id band_;
-  int across_;
-  int32_t cellWidth_;
-  std::vector<report::Id> groups_;
-};
+using labels::CellRow;
 
 class CustomerReport : public analysis::WalkingReport<Customer> {
  public:

@@ -1,0 +1,416 @@
+// Contact listings and contact labels as a user prints them: a format made in the list
+// "Contact Listings" through its form, printed to PDF, and the PDF's text read back: which
+// contacts print, in which order, and what their lines show.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "contacts/listing/listing.h"
+#include "frame/reportrun.h"
+#include "platform/components/preview/reportrun.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/files.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/cm/cmact.h"
+#include "platform/suite/crvdata/cm/cmgroup.h"
+#include "platform/suite/crvdata/cm/cmgrpmem.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userdef.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/testing/company.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace cmlistingtest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+constexpr const char* kListing = "Contact Listing.pdf";
+constexpr const char* kLabels = "Contact Labels.pdf";
+
+Long addContact(const std::string& name, const std::function<void()>& more = {}) {
+  TestCompany::add(CMMASTER, [&] {
+    CMM.Name = name;
+    CMM.Type = "N";
+    if (more) more();
+  });
+  return CMM.RecordID;
+}
+
+Long addGroup(const std::string& name, const char* type, const std::string& filter = {}) {
+  TestCompany::add(CMGROUP, [&] {
+    CMG.GroupName = name;
+    CMG.Type = type;
+    CMG.SourceFile = "CMMaster";
+    CMG.Filter = filter;
+  });
+  return CMG.GroupID;
+}
+
+void addMember(Long group, Long contact) {
+  TestCompany::add(CMGRPMEM, [&] {
+    CMGM.GroupID = group;
+    CMGM.EntityID = contact;
+  });
+}
+
+class ContactListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = PATH();
+    setClockOverride(DATE(6, 15, 2026), 0);
+    ar::installModuleReportRun();
+    DATAPATH = company.dir();
+    SETPATH(company.dir());
+    USERID = "ABC";
+    TestCompany::add(USERFILE, [] {
+      USR.UserID = "ABC";
+      USR.FullName = "Anne Baker";
+    });
+    COMPANYNAME = "Harbor Ridge Contracting";
+    // Printed straight to the PDF, as the previewer's "Generate PDF File" would.
+    UNIVERSALREPORT = 1;
+    GLO.PRINTPREVIEW = 1;
+  }
+  void TearDown() override {
+    UNIVERSALREPORT = 0;
+    clearClockOverride();
+    SETPATH(home_);
+    preview::setReportRunServices({});
+  }
+
+  // A new format made in the list through its form (`fill` sets its limits), then printed
+  // from the list with "&Print".
+  void makeAndPrint(const std::string& title, const std::function<void(Script&)>& fill) {
+    std::remove(company.file(kListing).c_str());
+    std::remove(company.file(kLabels).c_str());
+    Script s;
+    s.expectWindow("Contact Listings")
+        .press("?Insert")
+        .expectWindow("Adding a Contact Listing  (New)")
+        .type("?ARL:ReportTitle", title);
+    fill(s);
+    s.press("?OK").expectWindow("Contact Listings").pickRow("?Browse:1", title)
+        .press("?Print")
+        .expectWindow("Contact Listings")
+        .press("?Close");
+    runWithScript(s, [] { cm::BrowseContactListing(); });
+  }
+
+  // The PDF's text as pdftotext reads it, runs of blanks read as one.
+  std::string text(const std::string& pdf) const {
+    const std::string txt = company.file("out.txt");
+    const std::string cmd = "pdftotext -layout '" + company.file(pdf) + "' '" + txt + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::string squeezed;
+    for (char ch : readFile(txt).value_or(""))
+      if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
+    return squeezed;
+  }
+  int pages(const std::string& pdf) const {
+    const std::string out = company.file("info.txt");
+    const std::string cmd = "pdfinfo '" + company.file(pdf) + "' > '" + out + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return 0;
+    const std::string info = readFile(out).value_or("");
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+  }
+
+  // Where each of `names` stands in `text` (npos when it is not there).
+  static std::vector<std::size_t> places(const std::string& text, const std::vector<std::string>& names) {
+    std::vector<std::size_t> out;
+    for (const std::string& n : names) out.push_back(text.find(n));
+    return out;
+  }
+  static bool inOrder(const std::vector<std::size_t>& at) {
+    for (std::size_t i = 0; i < at.size(); ++i)
+      if (at[i] == std::string::npos || (i > 0 && at[i] < at[i - 1])) return false;
+    return true;
+  }
+
+  TestCompany company{"contactlisting"};
+  std::string home_;
+};
+
+TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses) {
+  addContact("Cobb Electrical Services");
+  addContact("Bolt Supply", [] {
+    CMM.Contact = "Ray Bolt";
+    CMM.Address1 = "4 Mill St";
+    CMM.City = "Dover";
+    CMM.State = "DE";
+    CMM.Zip = "19901";
+    CMM.Fax = "555-0144";
+  });
+  addContact("Able Roofing");
+  addContact("Cobb Electric", [] {
+    CMM.Address1 = "9 Pine Rd";
+    CMM.Address2 = "Unit 2";
+    CMM.Web = "cobb.example";
+  });
+  addContact("Baker Homes", [] {
+    CMM.Contact = "Ann Baker";
+    CMM.Phone = "555-0101";
+    CMM.Email = "ann@baker.example";
+    CMM.NextContact = DATE(7, 1, 2026);
+  });
+
+  makeAndPrint("Bees to Cobb", [](Script& s) {
+    // A name that is no contact opens the contact list; the contact chosen there is taken.
+    s.press("?SelectContacts")
+        .type("?ARL:NameFrom", "Bak")
+        .expectWindow("Contacts")
+        .pickRow("?BROWSE:1", "Baker Homes")
+        .press("?SELECT:2")
+        .expectWindow("Adding a Contact Listing  (New)")
+        .expectText("?ARL:NameFrom", "Baker Homes")
+        .type("?ARL:NameTo", "Cobb Electric")
+        .check("?ARL:TradeInvoices");
+  });
+  const std::string t = text(kListing);
+  ASSERT_FALSE(t.empty());
+  EXPECT_NE(t.find("Contact Listing"), std::string::npos);
+  EXPECT_NE(t.find("Harbor Ridge Contracting"), std::string::npos);
+  EXPECT_TRUE(inOrder(places(t, {"Baker Homes", "Bolt Supply", "Cobb Electric"}))) << t;
+  EXPECT_EQ(t.find("Able Roofing"), std::string::npos);
+  EXPECT_EQ(t.find("Cobb Electrical Services"), std::string::npos);
+  EXPECT_NE(t.find("Baker Homes Ann Baker 555-0101 ann@baker.example 7/01/26"), std::string::npos) << t;
+  // The address block: the city line under the street, or under the second line when there is one.
+  EXPECT_TRUE(inOrder(places(t, {"4 Mill St", "Dover, DE 19901", "Fax: 555-0144"}))) << t;
+  EXPECT_TRUE(inOrder(places(t, {"9 Pine Rd", "Unit 2", "Web: cobb.example"}))) << t;
+  EXPECT_NE(t.find("Sales > Contact Manager > Print Contact Reports"), std::string::npos);
+  EXPECT_NE(t.find("Contacts from Baker Homes to Cobb Electric"), std::string::npos) << t;
+}
+
+TEST_F(ContactListing, AGroupByFilterADateConditionAndUserDefinedConditionsNarrowTheListing) {
+  TestCompany::add(USERDEF, [] {
+    USD.File = "CMMaster";
+    USD.U11 = "Tier";
+  });
+  addContact("Zenith Tile", [] {
+    CMM.City = "Dover";
+    CMM.UD11 = "gold";
+    CMM.NextContact = DATE(6, 20, 2026);
+  });
+  addContact("Acme Glass", [] {
+    CMM.City = "Dover";
+    CMM.UD11 = "GOLD  ";
+    CMM.NextContact = DATE(6, 16, 2026);
+  });
+  addContact("Dover Paving", [] {  // outside the date range
+    CMM.City = "Dover";
+    CMM.UD11 = "Gold";
+    CMM.NextContact = DATE(8, 1, 2026);
+  });
+  addContact("Elm Fencing", [] {  // not gold
+    CMM.City = "Dover";
+    CMM.UD11 = "Silver";
+    CMM.NextContact = DATE(6, 18, 2026);
+  });
+  addContact("Far Roofing", [] {  // not in the group
+    CMM.City = "Salem";
+    CMM.UD11 = "gold";
+    CMM.NextContact = DATE(6, 18, 2026);
+  });
+  addGroup("Dover", "F", "{City} = 'Dover'");
+
+  makeAndPrint("Gold in Dover", [](Script& s) {
+    s.press("?GroupContacts")
+        .choose("?GroupName", "Dover")
+        .check("?ARL:SelectedDates")
+        .choose("?ARL:CustomerList", "Next Contact Date")
+        .press("?FloatingRange")
+        .choose("?ToDirection", "Plus")
+        .type("?ARL:FPTo", "30")
+        .press("?ContactUD")
+        .expectWindow("User Defined Conditions")
+        .press("?Insert")
+        .expectWindow("UPDATELIMLISTUD")
+        .choose("?LL:NumericValue", "Tier")
+        .type("?LL:StringValue", "Gold")
+        .press("?OK")
+        .expectWindow("User Defined Conditions")
+        .press("?Close");
+  });
+  const std::string t = text(kListing);
+  ASSERT_FALSE(t.empty());
+  EXPECT_TRUE(inOrder(places(t, {"Acme Glass", "Zenith Tile"}))) << t;
+  for (const char* out : {"Dover Paving", "Elm Fencing", "Far Roofing"}) EXPECT_EQ(t.find(out), std::string::npos) << out;
+  EXPECT_NE(t.find("Group: Dover"), std::string::npos) << t;
+  EXPECT_NE(t.find("Next Contact Date in next 30 Days"), std::string::npos) << t;
+  EXPECT_NE(t.find("Customer User Defined: Tier = Gold"), std::string::npos) << t;
+}
+
+TEST_F(ContactListing, LabelsOfAGroupPrintOnTheChosenStockInMemberOrder) {
+  const Long a = addContact("Alder Homes", [] {
+    CMM.Contact = "Lee Alder";
+    CMM.Address1 = "1 Oak Ave";
+    CMM.City = "Springfield";
+    CMM.State = "IL";
+    CMM.Zip = "62704";
+  });
+  const Long b = addContact("Birch Builders");
+  const Long gone = addContact("Gone Ltd");
+  addContact("Cedar Works");
+  const Long g = addGroup("Picked", "L");
+  for (Long id : {b, a, gone}) addMember(g, id);
+  db::remove(&CMMASTER_Rec::KEYRECORDID, [gone](CMMASTER_Rec& k) { k.RecordID = gone; });
+
+  makeAndPrint("Picked labels", [](Script& s) {
+    s.press("?GroupContacts")
+        .choose("?GroupName", "Picked")
+        .press("?Labels")
+        .expect("?ARL:TradeInvoices", PROP::Disable, Value(1))
+        .press("?LabelFormat")
+        .expectWindow("Select Contact Label Format")
+        .choose("?Stock", 1)
+        .press("?OK")
+        .expectText("?LabelFormat", "Select Label Format (5160)");
+  });
+  const std::string t = text(kLabels);
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(pages(kLabels), 1);
+  // Members by their ids (the order of the member key); the removed one is passed over.
+  EXPECT_TRUE(inOrder(places(t, {"Alder Homes", "Birch Builders"}))) << t;
+  EXPECT_EQ(t.find("Cedar Works"), std::string::npos);
+  EXPECT_TRUE(inOrder(places(t, {"Lee Alder", "1 Oak Ave", "Springfield,IL 62704"}))) << t;
+}
+
+TEST_F(ContactListing, AGroupOfCustomersPrintsTheContactsMadeFromThem) {
+  addContact("Harbor Roofing", [] {
+    CMM.Type = "C";
+    CMM.EntityID = 12;
+  });
+  // Contact 12 is someone else: a customer's id is not a contact's.
+  TestCompany::add(CMMASTER, [] {
+    CMM.RecordID = 12;
+    CMM.Name = "Quay Plumbing";
+    CMM.Type = "N";
+  });
+  TestCompany::add(CMGROUP, [] {
+    CMG.GroupName = "Roofers";
+    CMG.Type = "L";
+    CMG.SourceFile = "ARCust";
+  });
+  addMember(CMG.GroupID, 12);
+
+  makeAndPrint("Roofers", [](Script& s) { s.press("?GroupContacts").choose("?GroupName", "Roofers"); });
+  const std::string t = text(kListing);
+  EXPECT_NE(t.find("Harbor Roofing"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Quay Plumbing"), std::string::npos) << t;
+}
+
+TEST_F(ContactListing, ThirtyOneLabelsFillOneSheetAndStartAnotherAndANewFormatPrintsNoLabels) {
+  for (int i = 1; i <= 31; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Contact %02d", i);
+    addContact(name);
+  }
+  // A new format switched to labels keeps the stock "4143", for which there are no contact
+  // labels: nothing prints and nothing is said.
+  makeAndPrint("No stock", [](Script& s) { s.press("?Labels"); });
+  EXPECT_FALSE(EXISTS(company.file(kLabels)));
+
+  makeAndPrint("All on 5160", [](Script& s) {
+    s.press("?Labels").press("?LabelFormat").expectWindow("Select Contact Label Format").choose("?Stock", 1).press("?OK");
+  });
+  EXPECT_EQ(pages(kLabels), 2);
+  const std::string t = text(kLabels);
+  const std::size_t page2 = t.find('\f');
+  ASSERT_NE(page2, std::string::npos);
+  EXPECT_NE(t.find("Contact 31", page2), std::string::npos);
+  EXPECT_LT(t.find("Contact 30"), page2);
+}
+
+TEST_F(ContactListing, AnActivityInTheRangeSelectsTheContactAndItsWholeHistoryPrints) {
+  TestCompany::add(USERDEF, [] {
+    USD.File = "CMMaster";
+    USD.U1 = "Region";
+  });
+  const auto activity = [](Long contact, long date, const char* heading) {
+    TestCompany::add(CMACT, [&] {
+      CMA.CMMID = contact;
+      CMA.Date = date;
+      CMA.Heading = heading;
+      CMA.Type = "Call";
+      CMA.Body = "Talked it over";
+    });
+  };
+  const Long june = addContact("Harbor Glass", [] { CMM.UD1 = "North"; });
+  activity(june, DATE(5, 10, 2026), "Spring call");
+  activity(june, DATE(6, 12, 2026), "June visit");
+  const Long may = addContact("Inlet Tile");
+  activity(may, DATE(5, 1, 2026), "May call");
+
+  makeAndPrint("June activity", [](Script& s) {
+    s.check("?ARL:SelectedDates")
+        .choose("?ARL:CustomerList", "Activity Date")
+        .type("?ARL:DateFrom", "6/1/26")
+        .type("?ARL:DateTo", "6/30/26")
+        .check("?ARL:ProgressBillings")
+        .check("?ARL:TMBillings");
+  });
+  const std::string t = text(kListing);
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.find("Inlet Tile"), std::string::npos) << t;
+  EXPECT_TRUE(inOrder(places(t, {"Harbor Glass", "User Defined", "Region:", "North", "Activity Heading",
+                                 "Spring call", "June visit"})))
+      << t;
+  EXPECT_NE(t.find("Activity Date between 6/01/26 and 6/30/26"), std::string::npos) << t;
+}
+
+TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheForm) {
+  addContact("Granite & Co", [] {
+    CMM.Address1 = "77 Quarry Ln";
+    CMM.City = "Barre";
+    CMM.State = "VT";
+    CMM.Zip = "05641";
+    CMM.Phone = "555-0177";
+    CMM.Email = "orders@granite-and-company.example";
+    CMM.Contact = "Sam Stone";
+  });
+  std::remove(company.file(kLabels).c_str());
+  Script s;
+  s.expectWindow("Contact Listings")
+      .press("?Insert")
+      .expectWindow("Adding a Contact Listing  (New)")
+      .type("?ARL:ReportTitle", "Cards")
+      .press("?Labels")
+      .press("?LabelFormat")
+      .expectWindow("Select Contact Label Format")
+      .choose("?Stock", 4)
+      .press("?OK")
+      .press("?SavePrint")
+      .expectWindow("Changing a Contact Listing  (Cards)")
+      .expectText("?LabelFormat", "Select Label Format (5385)")
+      .press("?OK")
+      .expectWindow("Contact Listings")
+      .press("?Close");
+  runWithScript(s, [] { cm::BrowseContactListing(); });
+  const std::string t = text(kLabels);
+  ASSERT_FALSE(t.empty());
+  EXPECT_NE(t.find("Granite & Co"), std::string::npos) << t;
+  EXPECT_NE(t.find("Ph: 555-0177"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Fx:"), std::string::npos) << "no fax, no caption";
+  // "Email: " and the address share a line of 30 characters.
+  EXPECT_NE(t.find("Email: orders@granite-and-comp"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Email: orders@granite-and-compa"), std::string::npos) << t;
+  EXPECT_NE(t.find("Contact: Sam Stone"), std::string::npos) << t;
+  EXPECT_NE(t.find("Barre,VT 05641"), std::string::npos) << t;
+  ARLIMITS_Rec saved;
+  ASSERT_TRUE(db::first(saved, &ARLIMITS_Rec::KEYLIMITID, [](ARLIMITS_Rec&) {}, [](const ARLIMITS_Rec&) { return true; }));
+  EXPECT_EQ(saved.Report.clip(), "Contact List");
+  EXPECT_EQ(saved.ReportFormat.clip(), "L");
+  EXPECT_EQ(saved.LabelFormat.clip(), "5385");
+}
+
+}  // namespace
+}  // namespace cmlistingtest
