@@ -75,6 +75,7 @@ TEST_F(BillingUndoRoad, ATimeBillingDeletedFromItsBatchLeavesTheTimeUnbilled) {
   const std::string before = state();
   Script s;
   s.expectWindow("Time Billing")
+      .check("?SelectDates", false)  // all the time, whatever an earlier run limited
       .pickRow("?Browse:1", "Lakeside Homes")
       .press("?Tag")
       .press("?NumberType:Radio2")
