@@ -693,20 +693,12 @@ class DrawApplication : public ar::ReportFrame {
     };
     const char* n = "@n-15_.2";
     const char* pct = layout_ == Layout::FillIn ? "@n-8_.2~%~" : "@n-8_~%~";
+    const int shift = changeOrderCols_ ? 2 : 0;  // the change-order columns' C and D
     if (changeOrderCols_ && kind == 'G') {
+      // The grand total fills them: the original contract and the net change by change orders.
       at(2, &P::OriginalContractSum, n);
       at(3, &P::NtChgChangeOrder, n);
-      at(4, &P::ContractSumToDate, n);
-      at(5, &P::TotPreviousApplys, n);
-      at(6, &P::TotalThisApply, n);
-      at(7, &P::TotCurrentStoredMaterial, n);
-      at(8, &P::TotCompStoreToDate, n);
-      at(9, &P::TotPerComplete, pct);
-      at(10, &P::TotBalanceToFinish, n);
-      at(11, &P::TotRetainage, n);
-      return;
     }
-    const int shift = changeOrderCols_ ? 2 : 0;  // the change-order columns' C and D
     struct S {
       Decimal P::*t, P::*c, P::*g;
     };
