@@ -8,6 +8,7 @@
 #include "billing/billingstate.h"
 #include "billing/billingwork.h"
 #include "frame/browselist.h"
+#include "frame/joblist.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -55,35 +56,46 @@ std::string defaultAgreements() {
 
 class UnitPriceJobList {
  public:
-  UnitPriceJobList() : View1(JCHEADER) {
-    List1.carries(JCH.BillingType).carries(JCH.Active).carries(JCH.Closed).carries(JCH.RecordID);
-    Window& w = QuickWindow;
+  UnitPriceJobList() {
+    Window& w = List.window();
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 360, 230).icon("Ar.ico").resizable();
     w.prompt("?JobLocator:Prompt", "Job ID").at(4, 6);
-    w.entry("?JobLocator", Locator, "@s20").at(40, 6, 80, 10);
-    w.list("?Browse:1").at(4, 20, 352, 160).imm().from(List1.source()).columns(List1.formats());
-    w.check("?UPBOnly", "Show Unit Price Billing Jobs Only", UPBOnly).at(4, 184);
-    w.check("?ShowInactive", "Show Inactive Jobs", ShowInactive).at(150, 184);
-    w.check("?ShowClosed", "Show Closed Jobs", ShowClosed).at(250, 184);
+    w.entry("?JobLocator", List.locator, "@s20").at(40, 6, 80, 10);
+    w.list("?Browse:1").at(4, 20, 352, 160).imm().from(List.list.source()).columns(List.list.formats());
+    w.check("?UPBOnly", "Show Unit Price Billing Jobs Only", List.typeOnly).at(4, 184);
+    w.check("?ShowInactive", "Show Inactive Jobs", List.showInactive).at(150, 184);
+    w.check("?ShowClosed", "Show Closed Jobs", List.showClosed).at(250, 184);
     w.button("?Change", "&Update Billing").at(4, 204, 60, 14).def();
     w.button("?Help", "&Help").at(260, 204, 45, 14);
     w.button("?Close", "&Close").at(310, 204, 45, 14);
   }
-  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+  void operator()() { List.run(); }
 
  private:
-  Byte UPBOnly = 1, ShowInactive = 0, ShowClosed = 0;
-  Str<20> Locator;
-  BrowseList List1{"?Browse:1",
-                   {
-                       Column(JCH.JobID, "Job ID", 50).pic("@s10").withColors(),
-                       Column(JCH.JobName, "Job Name", 150).pic("@s30").resize().withColors(),
-                   }};
-  db::View View1;
-  IncrementalLocatorClass Locator1;
-  Window QuickWindow{"P160$QUICKWINDOW", "Unit Price Billing Job Selection"};
+  ar::JobList List{
+      {.layout = "P160$QUICKWINDOW",
+       .caption = "Unit Price Billing Job Selection",
+       .procedure = "BrowseUPB",
+       .helpTopic = "html/AR_Unit_Price_Billing.htm",
+       .relates = {JCHEADER},
+       .typeOnlyName = "UPBOnly",
+       .billingType = "U",
+       .filter = "((UPBOnly=0 OR (UPBOnly=1 AND JCH:BillingType='U')) AND ((JCH:Active=1 AND JCH:Closed=0) OR "
+                 "(ShowInactive=1 AND JCH:Active=0 AND JCH:Closed=0) OR (ShowClosed=1 AND JCH:Closed=1)))",
+       .refusedText = "This job is not currently set up for Unit Price Billings.  |In order to use this feature you "
+                      "must first edit the |'Billing Phases' tab in the Job Setup program.",
+       .refusedCaption = "Not a Unit Price Billing Job!",
+       .colour = colourRow,
+       .beforeChange = {},
+       .handlers = {},
+       .change = [] { UpdateUPB(); }},
+      {
+          Column(JCH.JobID, "Job ID", 50).pic("@s10").withColors(),
+          Column(JCH.JobName, "Job Name", 150).pic("@s30").resize().withColors(),
+      }};
 
-  void colourRow(ar::ListRow& row) const {
+  // Red for a closed job, green for an inactive one, grey for a job of another billing type.
+  static void colourRow(ar::ListRow& row) {
     CellColors c;
     if (JCH.Closed == 1) c = {0x0000FF, COLOR::None, 0x8080FF, COLOR::None};
     else if (JCH.Active == 0) c = {0x008000, COLOR::None, 0x00FF00, COLOR::None};
@@ -91,76 +103,6 @@ class UnitPriceJobList {
     else return;
     for (CellColors& cell : row.colors) cell = c;
   }
-
-  struct BRW1Class : BrowseClass {
-    UnitPriceJobList& p;
-    explicit BRW1Class(UnitPriceJobList& proc) : p(proc) {}
-    void SetQueueRecord() override {
-      BrowseClass::SetQueueRecord();
-      p.colourRow(p.List1.queue().buffer());
-    }
-    void TakePageLoaded() override {
-      BrowseClass::TakePageLoaded();
-      p.List1.stripe();
-    }
-    Level Ask(Long request) override {
-      if (request == ChangeRecord) {
-        if (UpdateViewRecord() != Level::Benign) return Level::Notify;
-        if (JCH.BillingType.clip() != "U") {
-          BEEP(SOUND::SystemExclamation);
-          MESSAGE("This job is not currently set up for Unit Price Billings.  |In order to use this feature you must "
-                  "first edit the |'Billing Phases' tab in the Job Setup program.",
-                  "Not a Unit Price Billing Job!", ICON::Exclamation, BUTTON::OK);
-          return Level::Notify;
-        }
-      }
-      return BrowseClass::Ask(request);
-    }
-  } BRW1{*this};
-
-  struct ThisWindowClass : ProcedureWindow {
-    UnitPriceJobList& p;
-    explicit ThisWindowClass(UnitPriceJobList& proc) : ProcedureWindow(proc.QuickWindow, "BrowseUPB"), p(proc) {
-      relates({JCHEADER});
-      accesses({JCPHASE});
-      helpTopic("html/AR_Unit_Price_Billing.htm");
-      autoEntry({"?JobLocator"});
-    }
-    Level SetUp() override {
-      BrowseClass& b = p.BRW1;
-      b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(JCHEADER));
-      p.List1.bind(b);
-      b.AddSortOrder(JCH.KEYJOBID);
-      p.Locator1.Init("?JobLocator", p.Locator);
-      b.AddLocator(p.Locator1);
-      BIND("UPBOnly", p.UPBOnly);
-      BIND("ShowInactive", p.ShowInactive);
-      BIND("ShowClosed", p.ShowClosed);
-      b.SetFilter(
-          "((UPBOnly=0 OR (UPBOnly=1 AND JCH:BillingType='U')) AND ((JCH:Active=1 AND JCH:Closed=0) OR "
-          "(ShowInactive=1 AND JCH:Active=0 AND JCH:Closed=0) OR (ShowClosed=1 AND JCH:Closed=1)))");
-      b.AddResetField(p.UPBOnly);
-      b.AddResetField(p.ShowInactive);
-      b.AddResetField(p.ShowClosed);
-      b.ChangeControl = p.QuickWindow.feq("?Change");
-      b.AskProcedure = 1;
-      ownList(b, p.List1, &p.Locator1);
-      onAccepted("?JobLocator", [this] { SELECT("?Browse:1"); });
-      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
-      onAccepted("?Close", [this] {
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      });
-      return Level::Benign;
-    }
-    void Opened() override {
-      Resizer.SetStrategy("?Browse:1", Resize::FixLeft | Resize::FixTop | Resize::Grow);
-      SELECT("?Browse:1");
-    }
-    void CallProcedure(int number, Long) override {
-      if (number == 1) UpdateUPB();
-    }
-  } ThisWindow{*this};
 };
 
 // ---- the billing form --------------------------------------------------------------------------

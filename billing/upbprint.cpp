@@ -26,6 +26,7 @@
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userdef.h"
+#include "receipts/printing/companyblock.h"
 
 namespace crv::billing {
 
@@ -262,7 +263,19 @@ class Voucher : public ar::OnceReportFrame {
   Dec<5, 1> RetentionPercent;
   Str<10> RetentionPrompt;
   Str<500> Agreement;
-  report::Id Header = 0, Detail = 0, Footer = 0;
+  report::Id Header = 0, Detail = 0, Footer = 0, Logo = 0;
+  std::vector<report::Id> CompanyText;
+  static constexpr int32_t kLogoX = 270, kCompanyX = 1190;
+
+  // The company's logo by its placement code; without one the company lines start at the left.
+  void placeLetterhead(const SYSTEMS_Rec& sys) {
+    SYS = sys;
+    const std::string pdf = PDFFILENAME.clip();  // the logo is written out under that name
+    const bool logo = receipts::printing::placeLogo(Rpt, Logo, CompanyText);
+    PDFFILENAME = pdf;
+    if (logo) return;
+    for (report::Id t : CompanyText) Rpt.setPosition(t, 0, Rpt.rect(t).y);
+  }
 
   void layout() {
     Rpt.title = "PrintUPSubVoucher";
@@ -272,10 +285,13 @@ class Voucher : public ar::OnceReportFrame {
     Header = Rpt.addDetail("?VoucherHeader", 2400);
     Rpt.addLabel(Header, {6500, 0, 3800, 250}, "UNIT PRICE BILLING").font = report::Font{"Arial", 12, true};
     Rpt.addLabel(Header, {6500, 260, 3800, 250}, "SUBCONTRACT PAYMENT VOUCHER").font = report::Font{"Arial", 12, true};
-    Rpt.addString(Header, "?CompanyName", {0, 0, 4000, 200}, "@s60", bind(Company.Name));
-    Rpt.addString(Header, "?CompanyLine1", {0, 200, 4000, 180}, "@s60", bind(Company.Line1));
-    Rpt.addString(Header, "?CompanyLine2", {0, 380, 4000, 180}, "@s60", bind(Company.Line2));
-    Rpt.addString(Header, "?CompanyLine3", {0, 560, 4000, 180}, "@s60", bind(Company.Line3));
+    // The letterhead: the logo box, and the company's name and lines right of it (moved to the
+    // left edge when no logo prints).
+    Logo = Rpt.addImage(Header, "?Image1", {kLogoX, 0, 650, 850}, "").id;
+    CompanyText = {Rpt.addString(Header, "?CompanyName", {kCompanyX, 0, 4000, 200}, "@s60", bind(Company.Name)).id,
+                   Rpt.addString(Header, "?CompanyLine1", {kCompanyX, 200, 4000, 180}, "@s60", bind(Company.Line1)).id,
+                   Rpt.addString(Header, "?CompanyLine2", {kCompanyX, 380, 4000, 180}, "@s60", bind(Company.Line2)).id,
+                   Rpt.addString(Header, "?CompanyLine3", {kCompanyX, 560, 4000, 180}, "@s60", bind(Company.Line3)).id};
     Rpt.addLabel(Header, {6500, 600, 900, 180}, "Date:");
     Rpt.addString(Header, "?Today", {7400, 600, 1000, 180}, "@d1", bind(Today));
     Rpt.addLabel(Header, {6500, 780, 900, 180}, "Project:");
@@ -341,6 +357,7 @@ class Voucher : public ar::OnceReportFrame {
                 cityLine(sys.City.clip(), sys.State.clip(), sys.Zip.clip()));
     if (sys.Address1.blank() && !sys.Address2.blank()) Company.set(sys.CompanyName.clip(), sys.Address2.clip(), "",
                                                                   cityLine(sys.City.clip(), sys.State.clip(), sys.Zip.clip()));
+    placeLetterhead(sys);
     const JCHEADER_Rec job = jobOfReport();
     USERDEF_Rec labels;
     CLEAR(labels);

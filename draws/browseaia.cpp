@@ -3,6 +3,7 @@
 #include "draws/drawfigures.h"
 #include "draws/drawprocedures.h"
 #include "frame/browselist.h"
+#include "frame/joblist.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -32,16 +33,15 @@ using ar::ProcedureWindow;
 
 class DrawJobList {
  public:
-  DrawJobList() : View1(JCHEADER) {
-    List1.carries(JCH.BillingType).carries(JCH.Active).carries(JCH.Closed).carries(JCH.RecordID);
-    Window& w = QuickWindow;
+  DrawJobList() {
+    Window& w = List.window();
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 230).icon("Ar.ico").resizable();
     w.prompt("?JobLocator:Prompt", "Job ID").at(4, 6);
-    w.entry("?JobLocator", Locator, "@s20").at(40, 6, 80, 10);
-    w.check("?AIAOnly", "Show Draw Jobs Only", AIAOnly).at(140, 6);
-    w.check("?ShowInactive", "Show Inactive Jobs", ShowInactive).at(240, 6);
-    w.check("?ShowClosed", "Show Closed Jobs", ShowClosed).at(340, 6);
-    w.list("?Browse:1").at(4, 20, 512, 170).imm().from(List1.source()).columns(List1.formats());
+    w.entry("?JobLocator", List.locator, "@s20").at(40, 6, 80, 10);
+    w.check("?AIAOnly", "Show Draw Jobs Only", List.typeOnly).at(140, 6);
+    w.check("?ShowInactive", "Show Inactive Jobs", List.showInactive).at(240, 6);
+    w.check("?ShowClosed", "Show Closed Jobs", List.showClosed).at(340, 6);
+    w.list("?Browse:1").at(4, 20, 512, 170).imm().from(List.list.source()).columns(List.list.formats());
     w.button("?Change", "&Update Draw").at(4, 196, 60, 14).def();
     w.button("?DisplayHistory", "&Display Draw History").at(68, 196, 80, 14);
     w.button("?BlankForm", "Print &Blank Draw Form").at(152, 196, 80, 14);
@@ -50,54 +50,83 @@ class DrawJobList {
     w.button("?Help", "&Help").at(420, 196, 45, 14);
     w.button("?Close", "&Close").at(470, 196, 45, 14);
   }
-  void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
+  void operator()() { List.run(); }
 
  private:
-  Byte AIAOnly = 1, ShowInactive = 0, ShowClosed = 0;
   Str<33> DrawStatus;
   Long PercentBilled = 0;
-  Str<20> Locator;
 
-  BrowseList List1{"?Browse:1",
-                   {
-                       Column(JCH.JobID, "Job ID", 50).pic("@s10").withColors(),
-                       Column(JCH.JobName, "Job Name", 150).pic("@s50").resize().withColors(),
-                       Computed("Draw Status", 110,
-                                [this] {
-                                  std::string s;
-                                  (void)drawStatus(JCH, s);
-                                  DrawStatus = s;
-                                  return Value(s);
-                                })
-                           .named("DrawStatus")
-                           .withColors(),
-                       Column(JCH.CurrentContract, "Contract Amount", 70).pic("@n14.2b").right().withColors(),
-                       Column(JCH.Billed, "Billed to Date", 70).pic("@n14.2b").right().withColors(),
-                       Computed("% Billed", 40,
-                                [this] {
-                                  const Decimal contract = JCH.CurrentContract;
-                                  PercentBilled = contract.isZero()
-                                                      ? 0
-                                                      : static_cast<Long>(
-                                                            (Decimal(JCH.Billed) * 100 / contract).rounded(0).toInt64());
-                                  return Value(std::to_string(PercentBilled) + "%");
-                                })
-                           .named("LOC:PercentBilled")
-                           .right()
-                           .withColors(),
-                   }};
-  db::View View1;
-  IncrementalLocatorClass Locator1;
-  Window QuickWindow{"P1$QUICKWINDOW", "Contractor Draw Job Selection"};
+  ar::JobList List{
+      {.layout = "P1$QUICKWINDOW",
+       .caption = "Contractor Draw Job Selection",
+       .procedure = "BrowseAIA",
+       .helpTopic = "html/AR_AIA_Draw_Request.htm",
+       .relates = {JCHEADER, ARINVB, ARBATCH},
+       .typeOnlyName = "AIAOnly",
+       .billingType = "A",
+       .filter = "((AIAOnly=0 OR (AIAOnly=1 AND JCH:BillingType='A')) AND (ShowInactive OR (~ShowInactive AND "
+                 "JCH:Active=1)) AND (ShowClosed OR (~ShowClosed AND JCH:Closed=0)))",
+       .refusedText = "This job is not currently set up to generate |Draw Requests.  In order to use this feature "
+                      "|you must first edit the 'Billing Phases' tab in |the Job Setup program.",
+       .refusedCaption = "Not a Contractor Draw Job",
+       .colour = colourRow,
+       .beforeChange = [this] { alignShortNumbers(); },
+       .handlers = [this](ProcedureWindow& w) { handlers(w); },
+       .change = [] { UpdateAIA(); }},
+      {
+          Column(JCH.JobID, "Job ID", 50).pic("@s10").withColors(),
+          Column(JCH.JobName, "Job Name", 150).pic("@s50").resize().withColors(),
+          Computed("Draw Status", 110,
+                   [this] {
+                     std::string s;
+                     (void)drawStatus(JCH, s);
+                     DrawStatus = s;
+                     return Value(s);
+                   })
+              .named("DrawStatus")
+              .withColors(),
+          Column(JCH.CurrentContract, "Contract Amount", 70).pic("@n14.2b").right().withColors(),
+          Column(JCH.Billed, "Billed to Date", 70).pic("@n14.2b").right().withColors(),
+          Computed("% Billed", 40,
+                   [this] {
+                     const Decimal contract = JCH.CurrentContract;
+                     PercentBilled = contract.isZero() ? 0
+                                                       : static_cast<Long>(
+                                                             (Decimal(JCH.Billed) * 100 / contract).rounded(0).toInt64());
+                     return Value(std::to_string(PercentBilled) + "%");
+                   })
+              .named("LOC:PercentBilled")
+              .right()
+              .withColors(),
+      }};
 
   // Grey for a job of another billing type, red for a closed draw job, green for an inactive
   // one.
-  void colourRow(ar::ListRow& row) const {
+  static void colourRow(ar::ListRow& row) {
     CellColors c;
     if (JCH.BillingType.clip() != "A") c = {0x808080, COLOR::None, 0xC0C0C0, COLOR::None};
     else if (JCH.Closed == 1) c = {0x0000FF, COLOR::None, 0xC8C8FF, COLOR::None};
     else if (JCH.Active == 0) c = {0x008000, COLOR::None, 0x00FF00, COLOR::None};
     for (CellColors& cell : row.colors) cell = c;
+  }
+
+  // The list's own buttons, and the computed columns' values under their names.
+  void handlers(ProcedureWindow& w) {
+    BIND("DrawStatus", DrawStatus);
+    BIND("LOC:PercentBilled", PercentBilled);
+    w.onAccepted("?BlankForm", [this] { printBlankForm(); });
+    w.onAccepted("?Print", [&w] {
+      w.Update();
+      openProcedure("BrowsePhaseTotalLimits");
+      w.Reset();
+    });
+    w.onAccepted("?DisplayHistory", [this] {
+      if (List.browse().UpdateViewRecord() == Level::Benign) BrowseJCBillHd();
+    });
+    w.onAccepted("?Training", [] {
+      (void)PLAYTRAINING("ARAIA");
+      PRESSKEY(KEY::Tab);
+    });
   }
 
   // Every phase row keeps its short phase number in step with its number.
@@ -128,91 +157,6 @@ class DrawJobList {
     openProcedure(qty == 1 ? "PrintAIADraw" : "PrintAIADrawQty");
   }
 
-  struct BRW1Class : BrowseClass {
-    DrawJobList& p;
-    explicit BRW1Class(DrawJobList& proc) : p(proc) {}
-    void SetQueueRecord() override {
-      BrowseClass::SetQueueRecord();
-      p.colourRow(p.List1.queue().buffer());
-    }
-    void TakePageLoaded() override {
-      BrowseClass::TakePageLoaded();
-      p.List1.stripe();
-    }
-    Level Ask(Long request) override {
-      if (request == ChangeRecord) {
-        if (UpdateViewRecord() != Level::Benign) return Level::Notify;
-        if (JCH.BillingType.clip() != "A") {
-          BEEP(SOUND::SystemExclamation);
-          MESSAGE("This job is not currently set up to generate |Draw Requests.  In order to use this feature |you "
-                  "must first edit the 'Billing Phases' tab in |the Job Setup program.",
-                  "Not a Contractor Draw Job", ICON::Exclamation, BUTTON::OK);
-          return Level::Notify;
-        }
-        p.alignShortNumbers();
-      }
-      return BrowseClass::Ask(request);
-    }
-  } BRW1{*this};
-
-  struct ThisWindowClass : ProcedureWindow {
-    DrawJobList& p;
-    explicit ThisWindowClass(DrawJobList& proc) : ProcedureWindow(proc.QuickWindow, "BrowseAIA"), p(proc) {
-      relates({JCHEADER, ARINVB, ARBATCH});
-      accesses({JCPHASE});
-      helpTopic("html/AR_AIA_Draw_Request.htm");
-      autoEntry({"?JobLocator"});
-    }
-    Level SetUp() override {
-      BrowseClass& b = p.BRW1;
-      b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(JCHEADER));
-      p.List1.bind(b);
-      b.AddSortOrder(JCH.KEYJOBID);
-      p.Locator1.Init("?JobLocator", p.Locator);
-      b.AddLocator(p.Locator1);
-      BIND("AIAOnly", p.AIAOnly);
-      BIND("ShowInactive", p.ShowInactive);
-      BIND("ShowClosed", p.ShowClosed);
-      BIND("DrawStatus", p.DrawStatus);
-      BIND("LOC:PercentBilled", p.PercentBilled);
-      b.SetFilter(
-          "((AIAOnly=0 OR (AIAOnly=1 AND JCH:BillingType='A')) AND (ShowInactive OR (~ShowInactive AND "
-          "JCH:Active=1)) AND (ShowClosed OR (~ShowClosed AND JCH:Closed=0)))");
-      b.AddResetField(p.AIAOnly);
-      b.AddResetField(p.ShowInactive);
-      b.AddResetField(p.ShowClosed);
-      b.ChangeControl = p.QuickWindow.feq("?Change");
-      b.AskProcedure = 1;
-      ownList(b, p.List1, &p.Locator1);
-      onAccepted("?JobLocator", [this] { SELECT("?Browse:1"); });
-      onAccepted("?BlankForm", [this] { p.printBlankForm(); });
-      onAccepted("?Print", [this] {
-        Update();
-        openProcedure("BrowsePhaseTotalLimits");
-        Reset();
-      });
-      onAccepted("?DisplayHistory", [this] {
-        if (p.BRW1.UpdateViewRecord() == Level::Benign) BrowseJCBillHd();
-      });
-      onAccepted("?Training", [] {
-        (void)PLAYTRAINING("ARAIA");
-        PRESSKEY(KEY::Tab);
-      });
-      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
-      onAccepted("?Close", [this] {
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      });
-      return Level::Benign;
-    }
-    void Opened() override {
-      Resizer.SetStrategy("?Browse:1", Resize::FixLeft | Resize::FixTop | Resize::Grow);
-      SELECT("?Browse:1");
-    }
-    void CallProcedure(int number, Long) override {
-      if (number == 1) UpdateAIA();
-    }
-  } ThisWindow{*this};
 };
 
 }  // namespace

@@ -693,20 +693,12 @@ class DrawApplication : public ar::ReportFrame {
     };
     const char* n = "@n-15_.2";
     const char* pct = layout_ == Layout::FillIn ? "@n-8_.2~%~" : "@n-8_~%~";
+    const int shift = changeOrderCols_ ? 2 : 0;  // the change-order columns' C and D
     if (changeOrderCols_ && kind == 'G') {
+      // The grand total fills them: the original contract and the net change by change orders.
       at(2, &P::OriginalContractSum, n);
       at(3, &P::NtChgChangeOrder, n);
-      at(4, &P::ContractSumToDate, n);
-      at(5, &P::TotPreviousApplys, n);
-      at(6, &P::TotalThisApply, n);
-      at(7, &P::TotCurrentStoredMaterial, n);
-      at(8, &P::TotCompStoreToDate, n);
-      at(9, &P::TotPerComplete, pct);
-      at(10, &P::TotBalanceToFinish, n);
-      at(11, &P::TotRetainage, n);
-      return;
     }
-    const int shift = changeOrderCols_ ? 2 : 0;  // the change-order columns' C and D
     struct S {
       Decimal P::*t, P::*c, P::*g;
     };
@@ -1127,30 +1119,40 @@ class DrawApplication : public ar::ReportFrame {
     }
     sheet_.text(cellAt(1), L.PhaseNumber.clip());
     sheet_.text(cellAt(2), Q.Description.clip());
-    if (templateKind() == DrawTemplate::ChangeOrder) {
-      n(3, Q.OriginalContract);
-      n(5, Q.ChangeOrders);
-      n(6, Q.ContractAmount);
-      n(7, Q.PriorBilled);
-      n(8, Q.CurrentBilled);
-      n(9, Q.CurrentStoredMaterial);
-      n(10, L.BilledToDate);
-      if (!Decimal(L.CompletedPercent).isZero()) sheet_.text(cellAt(11), sheetPercent(L.CompletedPercent, "@n6~%~"));
-      n(12, L.BalanceToFinish);
-      n(13, L.Retainage);
-      return;
+    sheetFigures(std::to_string(sheet_.position().row),
+                 {Q.OriginalContract, Q.ChangeOrders, Q.ContractAmount, Q.PriorBilled, Q.CurrentBilled,
+                  Q.CurrentStoredMaterial, L.BilledToDate, L.CompletedPercent, L.BalanceToFinish, L.Retainage,
+                  L.PreviousBillings, L.AmountDue},
+                 templateKind() == DrawTemplate::ChangeOrder);
+  }
+
+  // The figures of a row of the standard sheet, or of the change-order sheet (which adds the
+  // original contract and the change orders before the contract and has no extra columns).
+  struct SheetFigures {
+    Decimal original, changes, contract, prev, cur, stored, toDate, percent, balance, retainage, prevBillings, due;
+  };
+  void sheetFigures(const std::string& row, const SheetFigures& f, bool changeOrderColumns) {
+    const auto at = [&](int c) { return spreadsheet::columnName(c) + row; };
+    const auto n = [&](int c, const Decimal& v) { sheet_.numberIf(at(c), v); };
+    int c = 5;  // the column of the previous billings
+    if (changeOrderColumns) {
+      n(3, f.original);
+      n(5, f.changes);
+      n(6, f.contract);
+      c = 7;
+    } else {
+      n(3, f.contract);
     }
-    n(3, Q.ContractAmount);
-    n(5, Q.PriorBilled);
-    n(6, Q.CurrentBilled);
-    n(7, Q.CurrentStoredMaterial);
-    n(8, L.BilledToDate);
-    if (!Decimal(L.CompletedPercent).isZero()) sheet_.text(cellAt(9), sheetPercent(L.CompletedPercent, "@n6~%~"));
-    n(10, L.BalanceToFinish);
-    n(11, L.Retainage);
-    if (extra_) {
-      n(12, L.PreviousBillings);
-      n(13, L.AmountDue);
+    n(c, f.prev);
+    n(c + 1, f.cur);
+    n(c + 2, f.stored);
+    n(c + 3, f.toDate);
+    if (!f.percent.isZero()) sheet_.text(at(c + 4), sheetPercent(f.percent, "@n6~%~"));
+    n(c + 5, f.balance);
+    n(c + 6, f.retainage);
+    if (extra_ && !changeOrderColumns) {
+      n(c + 7, f.prevBillings);
+      n(c + 8, f.due);
     }
   }
 
@@ -1220,32 +1222,11 @@ class DrawApplication : public ar::ReportFrame {
       }
       return;
     }
-    if (templateKind() == DrawTemplate::ChangeOrder && kind == 'G') {
-      const PrintFigures& f = PRINT;
-      n(3, f.OriginalContractSum);
-      n(5, f.NtChgChangeOrder);
-      n(6, f.ContractSumToDate);
-      n(7, f.TotPreviousApplys);
-      n(8, f.TotalThisApply);
-      n(9, f.TotCurrentStoredMaterial);
-      n(10, f.TotCompStoreToDate);
-      if (!f.TotPerComplete.isZero()) sheet_.text(at(11), sheetPercent(f.TotPerComplete, "@n6~%~"));
-      n(12, f.TotBalanceToFinish);
-      n(13, f.TotRetainage);
-      return;
-    }
-    n(3, r.contract);
-    n(5, r.prev);
-    n(6, r.cur);
-    n(7, r.stored);
-    n(8, r.toDate);
-    if (!r.percent.isZero()) sheet_.text(at(9), sheetPercent(r.percent, "@n6~%~"));
-    n(10, r.balance);
-    n(11, r.retainage);
-    if (extra_) {
-      n(12, r.prevBillings);
-      n(13, r.due);
-    }
+    const PrintFigures& f = PRINT;
+    sheetFigures(row,
+                 {f.OriginalContractSum, f.NtChgChangeOrder, r.contract, r.prev, r.cur, r.stored, r.toDate, r.percent,
+                  r.balance, r.retainage, r.prevBillings, r.due},
+                 templateKind() == DrawTemplate::ChangeOrder && kind == 'G');
   }
 
   void grandTotal() {

@@ -37,6 +37,7 @@
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inpurch.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/or/orashd.h"
@@ -367,59 +368,17 @@ bool releaseLineStock(Long invoice) {
   return true;
 }
 
-// Puts back what billed the invoice: ledger transactions of an automatic job billing,
-// payroll time of a time billing, the retention a final retention billing drew.
+// Puts back what billed the invoice, as its source asks.
 bool undoBillingSource() {
-  const Long id = ARIB.InvoiceID;
-  if (ARIB.AIADraw == 1) return undoDrawBilling(drawKeepCurrent);
-  if (ARIB.AutoBillPosition != 0 && ensureOpen(GLTRANS)) {
-    std::vector<Long> rows;
-    const Long from = ARIB.AutoBillPosition;
-    if (db::forEach(
-            &GLTRANS_Rec::KEYRECORDID, [&](GLTRANS_Rec& k) { k.RecordID = from; }, [](const GLTRANS_Rec&) { return true; },
-            [&](const GLTRANS_Rec& g) {
-              if (g.BillingInvoiceID == id && g.Billed == 2) rows.push_back(g.RecordID);
-            })
-            .failed())
-      return report(" Reading GLTrans"), false;
-    for (Long r : rows) {
-      CLEAR(GLT);
-      GLT.RecordID = r;
-      if (!GET(GLTRANS, GLT.KEYRECORDID)) continue;
-      GLT.BillingInvoiceID = 0;
-      GLT.Billed = 0;
-      GLT.BillingAmount = 0;
-      if (!PUT(GLTRANS)) return report(" Saving GLTrans"), false;
-    }
-  }
-  if (ARIB.TimeBillPosition != 0 && ensureOpen(PRDETAIL)) {
-    std::vector<Long> rows;
-    const Long from = ARIB.TimeBillPosition;
-    if (db::forEach(
-            &PRDETAIL_Rec::KEYDETAILID, [&](PRDETAIL_Rec& k) { k.DetailID = from; }, [](const PRDETAIL_Rec&) { return true; },
-            [&](const PRDETAIL_Rec& d) {
-              if (d.InvoiceID == id) rows.push_back(d.DetailID);
-            })
-            .failed())
-      return report(" Reading PRDetail"), false;
-    for (Long r : rows) {
-      CLEAR(PRDET);
-      PRDET.DetailID = r;
-      if (!GET(PRDETAIL, PRDET.KEYDETAILID)) continue;
-      PRDET.InvoiceID = 0;
-      PRDET.Billed = 0;
-      PRDET.BilledAmount = 0;
-      if (!PUT(PRDETAIL)) return report(" Saving PRDetail"), false;
-    }
-  }
-  // Unit-price, sales-order and final retention billings give back their own sources.
   switch (invoiceSourceOf(false)) {
+    case InvoiceSource::Draw: return undoDrawBilling(drawKeepCurrent);
+    case InvoiceSource::AutoBilling: return undoAutoBilling();
+    case InvoiceSource::TimeBilling: return undoTimeBilling();
     case InvoiceSource::UnitPrice: return undoUnitPriceBilling();
     case InvoiceSource::FinalRetention: return giveBackRetentionShares();
     case InvoiceSource::SalesOrder: return undoSalesOrderBilling();
-    default: break;
+    default: return true;
   }
-  return true;
 }
 
 // The activity line of the invoice in the buffer; false when its customer could not be read.
@@ -545,7 +504,8 @@ namespace {
 // that billed them.
 db::Transaction deleteTransaction() {
   return db::Transaction({ARINVB, ARDETB, ARINVC, ARRETRECB, NOTES, IMAGES, INITEM, INMASTER, INPURCH, GLTRANS,
-                          PRDETAIL, ARINV, USERLOG, JCPHASE, JCHEADER, JCBILLHD, APINVB, ORDETAIL, ORASHD, ORHEADER});
+                          JCCOST, PRDETAIL, ARINV, USERLOG, JCPHASE, JCHEADER, JCBILLHD, APINVB, ORDETAIL, ORASHD,
+                          ORHEADER});
 }
 
 }  // namespace

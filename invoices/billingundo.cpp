@@ -1,9 +1,11 @@
 #include "invoices/billingundo.h"
 
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ap/apinvb.h"
@@ -11,13 +13,16 @@
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arretrecb.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/or/orashd.h"
 #include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvdata/pr/prdetail.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -149,6 +154,61 @@ bool undoDrawBilling(bool keep) {
     JCBH.InvoiceID = 0;
     if (!PUT(JCBILLHD)) return failed(" Writing JCBillHd");
   }
+  return true;
+}
+
+bool undoAutoBilling() {
+  const Long invoice = ARIB.InvoiceID;
+  const std::string job = ARIB.JobID.clip();
+  // What the billing added to each cost code, as its transactions' billed amounts add up.
+  std::map<std::string, Decimal> byCost;
+  const db::Read marks = db::updateEach(
+      &GLTRANS_Rec::KEYJOBID, [&](GLTRANS_Rec& k) { k.JobID = job; },
+      [&](const GLTRANS_Rec& g) { return g.JobID.clip() == job; },
+      [&](GLTRANS_Rec& g) {
+        if (g.Billed != 2 || g.BillingInvoiceID != invoice) return false;
+        byCost[g.SubsidiaryCode.clip()] += Decimal(g.BillingAmount);
+        g.Billed = 0;
+        g.BillingInvoiceID = 0;
+        g.BillingAmount = 0;
+        return true;
+      });
+  if (marks.failed()) return failed(" Saving GLTrans");
+  for (const auto& [code, amount] : byCost) {
+    const std::string key = code;
+    const Decimal billed = amount;
+    const db::Read r = db::update(&JCCOST_Rec::KEYRECORDID, [&](JCCOST_Rec& k) { k.RecordID = key; },
+                                  [&](JCCOST_Rec& c) {
+                                    c.BilledToDate = Decimal(c.BilledToDate) - billed;
+                                    // The current billing is this one's until a later run starts
+                                    // the code's next; that one's figure stays.
+                                    const Decimal current = c.CurrentBilling;
+                                    if (current >= billed) c.CurrentBilling = current - billed;
+                                    return true;
+                                  });
+    if (r.failed()) return failed(" Saving JCCost");
+  }
+  return true;
+}
+
+bool undoTimeBilling() {
+  const Long invoice = ARIB.InvoiceID;
+  const Long customer = ARIB.CustomerID;
+  const db::Read r = db::updateEach(
+      &PRDETAIL_Rec::KEYCUSTOMERBILLED,
+      [&](PRDETAIL_Rec& k) {
+        k.CustomerID = customer;
+        k.Billed = 1;
+      },
+      [&](const PRDETAIL_Rec& d) { return d.CustomerID == customer && d.Billed == 1; },
+      [&](PRDETAIL_Rec& d) {
+        if (d.InvoiceID != invoice) return false;
+        d.Billed = 0;
+        d.BilledAmount = 0;
+        d.InvoiceID = 0;
+        return true;
+      });
+  if (r.failed()) return failed(" Saving PRDetail");
   return true;
 }
 

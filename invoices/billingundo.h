@@ -1,7 +1,8 @@
 #pragma once
-// Giving back what produced an unposted invoice when it is deleted from its batch: the draw
-// figures of a draw billing, the billed-to-date figures and subcontract invoices of a
-// unit-price billing, the billed quantities and status of the sales order it was converted
+// Giving back what produced an unposted invoice when it is deleted from its batch: the job-cost
+// transactions and cost-code billing figures of an automatic job billing, the timesheet lines
+// of a time billing, the draw figures of a draw billing, the billed-to-date figures and
+// subcontract invoices of a unit-price billing, the billed quantities and status of the sales order it was converted
 // from, and the retention a final retention billing drew. Each works on the invoice in the
 // ARINVB buffer, inside the caller's transaction, and answers false when a write failed (the
 // caller rolls the whole delete back).
@@ -29,6 +30,11 @@ bool askDrawBillingDelete(bool& keep);
 // that named the invoice are free again. A final retention draw billing gives back retainage
 // only.
 bool undoDrawBilling(bool keep);
+// Automatic job billing: the job's transactions it billed are unbilled again and what it added
+// to their cost codes' billing figures comes off.
+bool undoAutoBilling();
+// Time billing: the customer's timesheet lines it billed are unbilled again.
+bool undoTimeBilling();
 // Unit-price billing: the billed-to-date figures go back and its subcontract invoices go.
 bool undoUnitPriceBilling();
 // Sales order: the order lines' billed quantities and status, the bundles billed by the

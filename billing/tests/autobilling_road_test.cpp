@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "billing/billingprocedures.h"
+#include "billing/billingstate.h"
 #include "billing/tests/billing_company.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
@@ -286,6 +287,35 @@ TEST_F(AutoBillingRoad, AUserWithoutTheRightToCreateInvoicesBillsNothing) {
   runWithScript(s, [] { BrowseAutoJob(); });
   EXPECT_EQ(co.count("ARINVB"), 0);
   EXPECT_EQ(co.count("GLTRANS", "\"Billed\" <> 0"), 0);
+}
+
+// The billing preview: transactions dragged onto the billing list are priced by their phase's
+// method and leave the upper list; nothing is written.
+TEST_F(AutoBillingRoad, ThePreviewPricesTheTransactionsDroppedOnTheBillingListAndWritesNothing) {
+  billing::AutoJob.jobID = "J100";
+  Script s;
+  s.expectWindow("Caption")
+      .expectRows("?Transactions", 7)
+      .expectRows("?Billing", 0)
+      // The subcontract at cost plus 10 %.
+      .drag("?Transactions", 4, "?Billing")
+      .expectRows("?Transactions", 6)
+      .expectRows("?Billing", 1)
+      .pickRow("?Billing", "1,100.00")
+      // The pipe by the price list at the customer's level 0, read as 1: 10 at 12.50.
+      .drag("?Transactions", 4, "?Billing")
+      .expectRows("?Billing", 2)
+      .pickRow("?Billing", "125.00")
+      .pickRow("?Billing", "45.00")
+      // The site cleanup at quantity × 25.
+      .drag("?Transactions", 4, "?Billing")
+      .expectRows("?Transactions", 4)
+      .expectRows("?Billing", 3)
+      .pickRow("?Billing", "50.00")
+      .press("?Close");
+  runWithScript(s, [] { billing::JobBillingDetail(); });
+  EXPECT_EQ(co.count("GLTRANS", "\"Billed\" <> 0 OR \"BillingInvoiceID\" <> 0"), 0);
+  EXPECT_EQ(co.count("ARINVB"), 0);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 // posted by the invoice posting run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "billing/billingprocedures.h"
 #include "billing/tests/billing_company.h"
+#include "platform/abc/editpopup.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ap/apinvb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
@@ -139,6 +143,32 @@ TEST_F(UnitPrice, APeriodClosesWithAnInvoiceAndTheSubcontractorsPayableAndThePos
   const InvoicePostingResult r = postInvoiceBatches({1});
   ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
   EXPECT_EQ(co.count("ARINV", "\"JobID\" = 'U200' AND \"UnitPriceBilling\" = 1"), 1);
+}
+
+// The phase list goes out as the clerk sees it, headings first, every phase included.
+TEST_F(UnitPrice, ThePhaseListIsSentToTheClipboardAsShown) {
+  abc::SetClipboardText("");
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "U200")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .expectRows("?List", 2)
+      .press("?SendTo")
+      .expectWindow("Send List Contents To")
+      .expectText("?Title", "Unit Price Billing  (Bridge Deck)")
+      .choose("?Destination", "Clipboard")
+      .press("?OK")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?Cancel")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+  const std::string sent = abc::ClipboardText();
+  ASSERT_EQ(std::count(sent.begin(), sent.end(), '\n'), 3) << sent;
+  EXPECT_NE(sent.find("Concrete"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Rebar"), std::string::npos) << sent;
+  EXPECT_LT(sent.find("Concrete"), sent.find("Rebar")) << sent;
 }
 
 TEST_F(UnitPrice, ABillingOfNothingWritesNothing) {

@@ -1,10 +1,14 @@
 // The unit-price prints, run silently to their PDFs and read back as text: the statement of
 // work done to the customer, and the subcontract voucher whose amount due is this billing's
 // amount less its own retention.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "billing/billingprocedures.h"
@@ -14,6 +18,8 @@
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/ui/script.h"
 
 namespace {
@@ -75,6 +81,63 @@ TEST_F(UnitPricePrints, TheVoucherDueIsThisBillingLessItsOwnRetention) {
                            "1,500.00", "150.00", "1,350.00", "450.00", "900.00", "Amount Due This Estimate"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_EQ(text.find("Rebar"), std::string::npos);  // not the subcontractor's phase
+}
+
+// The voucher's letterhead follows the logo's placement code: the logo left of the company's
+// name and lines, "C" the lines close beside the logo, "N" the lines alone at the left edge,
+// "L" the logo alone, "B" neither; no logo stored prints the lines at the left edge.
+TEST_F(UnitPricePrints, TheVoucherLetterheadFollowsTheLogosPlacement) {
+  const std::string png = co.base().dir() + "/logo.png";
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 650, 850);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(surface, png.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+  const std::string pdf = co.base().dir() + "/ABC/Subcontract Payment Voucher.pdf";
+  // Where the company name starts on the page, in thousandths of an inch; -1 when it does not print.
+  const auto nameX = [&]() {
+    const std::string out = co.base().dir() + "/bbox.html";
+    if (std::system(("pdftotext -bbox '" + pdf + "' '" + out + "' 2>/dev/null").c_str()) != 0) return -2;
+    std::stringstream html;
+    html << std::ifstream(out).rdbuf();
+    const std::string text = html.str();
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>Test</word>"))) return -1;
+    return static_cast<int>(std::stod(m[1]) * 1000 / 72 + 0.5);
+  };
+  const auto images = [&]() {
+    const std::string out = co.base().dir() + "/images.txt";
+    if (std::system(("pdfimages -list '" + pdf + "' > '" + out + "' 2>/dev/null").c_str()) != 0) return -1;
+    std::ifstream in(out);
+    int lines = 0;
+    for (std::string l; std::getline(in, l);) ++lines;
+    return lines - 2;  // below the two heading lines
+  };
+  struct Case {
+    const char* code;  // nullptr: no logo stored
+    int images;
+    int nameX;  // the page's margin is 300; the lines stand at 1190 right of a logo at 270
+  };
+  for (const Case& c : {Case{nullptr, 0, 300}, Case{"", 1, 1490}, Case{"N", 0, 300}, Case{"C", 1, 1220},
+                        Case{"L", 1, -1}, Case{"B", 0, -1}}) {
+    SCOPED_TRACE(c.code ? std::string("code '") + c.code + "'" : std::string("no logo"));
+    co.exec("DELETE FROM \"IMAGES\"");
+    if (c.code) {
+      TestCompany::add(IMAGES, [&] {
+        IMG.Type = "ARInvoice";
+        IMG.FileName = png;
+        IMG.LayoutCode = c.code;
+        IMG.SizePercent = 100;
+      });
+      ASSERT_TRUE(STOREIMAGEFILE());
+    }
+    ASSERT_FALSE(print(billing::PrintUPSubVoucher, "Subcontract Payment Voucher.pdf").empty());
+    EXPECT_EQ(images(), c.images);
+    if (c.nameX < 0) EXPECT_EQ(nameX(), -1);
+    else EXPECT_NEAR(nameX(), c.nameX, 15);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the SQL shape of each table, the thread's connection and file states, rows in memory.
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,6 +138,10 @@ struct FileState {
   bool hasCurrent = false;
   std::int64_t rowId = 0, version = 0;
   int noCurrentError = Err::RecordNotFound;
+  // The row as this thread last read or wrote it (slot 0), for the row id and version named:
+  // PUT writes only the columns the buffer changed since. Image row id 0: none known.
+  RowPool image;
+  std::int64_t imageRowId = 0, imageVersion = 0;
 
   // The walk.
   int walkKey = -2;  // -2 none, -1 file order, else the key
@@ -183,8 +188,16 @@ struct SequenceBlock {
   std::int64_t size = 1;  // of the next block taken
 };
 
+// The UPDATE statements of one table that write some of its columns, by the columns' set.
+// Kept per thread (per connection, like the statement cache they feed) and few per table, so
+// odd one-off combinations of changed columns cannot crowd the statement cache.
+struct UpdateShapes {
+  std::map<std::vector<int>, std::string> sql;
+};
+
 struct ThreadDb {
   std::unique_ptr<Connection> conn;
+  std::unordered_map<const TableSql*, UpdateShapes> updateShapes;
   std::unordered_map<std::string, SequenceBlock> blocks;
   std::uint64_t settingGen = 0;
   std::string url;

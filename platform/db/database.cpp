@@ -481,6 +481,7 @@ FileState& stateOf(const TableDef& table, void* buffer) {
   s->def = &table;
   s->buffer = buffer;
   s->cache.def = &table;
+  s->image.def = &table;
   const BufferDef* b = findBuffer(table, buffer);
   s->name = b && !b->aliasName.empty() ? b->aliasName : table.name;
   FileState& out = *s;
@@ -712,6 +713,8 @@ namespace {
 void endOfTransaction(bool committed) {
   ThreadDb& t = threadDb();
   for (auto& [buffer, s] : t.files) {
+    // A rolled-back write leaves the row as it was before: what we wrote is no longer the row.
+    if (!committed && s->txnWrites.count(s->imageRowId)) s->imageRowId = 0;
     if (!committed && s->hasCurrent) {
       auto it = s->txnWrites.find(s->rowId);
       if (it != s->txnWrites.end()) {

@@ -50,6 +50,13 @@ void dropCache(FileState& s) {
   s.cachePos = 0;
 }
 
+// The buffer now holds the row as stored under this row id and version.
+void keepImage(FileState& s) {
+  s.def->copyRecord(s.image.slot(0), s.buffer);
+  s.imageRowId = s.rowId;
+  s.imageVersion = s.version;
+}
+
 void startWalk(FileState& s, int key, Anchor anchor) {
   s.walkKey = key;
   s.anchor = anchor;
@@ -206,6 +213,7 @@ bool walk(const File& f, bool forward) {
   s.version = s.cache.versions[i];
   s.hasCurrent = true;
   s.anchor = Anchor::Served;
+  keepImage(s);
   clearError();
   return true;
 }
@@ -231,6 +239,7 @@ bool readOne(FileState& s, Connection& c, const TableSql& t, const std::string& 
   s.rowId = rowId;
   s.version = version;
   s.hasCurrent = true;
+  keepImage(s);
   clearError();
   return true;
 }
@@ -553,6 +562,45 @@ std::int64_t POSITION(const File& file) {
 
 // ---- writes --------------------------------------------------------------------------------------
 
+namespace {
+
+// Tables whose rows are saved with this many different sets of changed columns write the
+// other sets whole: a handful of shapes per table covers its forms and runs.
+constexpr std::size_t kUpdateShapesPerTable = 24;
+
+// The columns of the buffer that differ from the row as it was read, in column order; none
+// when the row read is not known (read through a view, or its write rolled back) or when
+// nothing or everything changed: the row is then written whole, as it always was.
+std::vector<int> changedColumns(const FileState& s, const TableSql& t) {
+  std::vector<int> out;
+  if (s.imageRowId == 0 || s.imageRowId != s.rowId || s.imageVersion != s.version || s.image.records.empty())
+    return out;
+  const void* was = s.image.records[0];
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    const ColumnInfo& c = t.columns[i];
+    const FieldDef& f = s.def->fields[static_cast<std::size_t>(c.field)];
+    if (f.io->compare(f.element(s.buffer, c.element), f.element(was, c.element)) != 0) out.push_back(static_cast<int>(i));
+  }
+  if (out.size() == t.columns.size()) out.clear();
+  return out;
+}
+
+// "UPDATE t SET a = ?, b = ?, version = version + 1 WHERE rowid = ? AND version = ?" for these
+// columns; null when the table has used up its shapes.
+const std::string* partialUpdateSql(const TableSql& t, const Dialect& d, const std::vector<int>& cols) {
+  UpdateShapes& shapes = threadDb().updateShapes[&t];
+  auto it = shapes.sql.find(cols);
+  if (it != shapes.sql.end()) return &it->second;
+  if (shapes.sql.size() >= kUpdateShapesPerTable) return nullptr;
+  std::string sql = "UPDATE " + t.table + " SET ";
+  for (int i : cols) sql += d.quote(t.columns[static_cast<std::size_t>(i)].name) + " = ?, ";
+  sql += d.quote(kVersionColumn) + " = " + d.quote(kVersionColumn) + " + 1 WHERE " + d.quote(kRowIdColumn) +
+         " = ? AND " + d.quote(kVersionColumn) + " = ?";
+  return &shapes.sql.emplace(cols, std::move(sql)).first->second;
+}
+
+}  // namespace
+
 bool ADD(const File& file) {
   FileState& s = enter(file);
   if (!requireOpen(s) || !writesAllowed(s.name)) return false;
@@ -612,6 +660,7 @@ bool ADD(const File& file) {
   s.hasCurrent = true;
   s.rowId = rowId;
   s.version = 1;
+  keepImage(s);
   noteWrite(*s.def, 0);
   if (c->inTransaction()) s.txnWrites.emplace(rowId, 0);
   if (nf && s.primed != 0 && nf->io->getInt(ne) == s.primed) s.primed = 0;
@@ -631,12 +680,19 @@ bool PUT(const File& file) {
   Connection* c = liveConnection();
   if (!c) return false;
   const TableSql& t = sqlOf(s, *c);
+  const std::vector<int> cols = changedColumns(s, t);
+  const std::string* sql = cols.empty() ? &t.updateSql : partialUpdateSql(t, c->dialect(), cols);
   std::int64_t changed = 0;
   {
-    Statement st = c->prepare(t.updateSql);
+    Statement st = c->prepare(sql ? *sql : t.updateSql);
     if (!st) return failFromDb(*c, s.name, &t);
-    bindColumns(st, t, s.buffer);
-    const int n = static_cast<int>(t.columns.size());
+    int n = 0;
+    if (sql && !cols.empty()) {
+      for (int i : cols) st.bind(++n, fieldParam(t, t.columns[static_cast<std::size_t>(i)], s.buffer));
+    } else {
+      bindColumns(st, t, s.buffer);
+      n = static_cast<int>(t.columns.size());
+    }
     st.bind(n + 1, Param(s.rowId));
     st.bind(n + 2, Param(s.version));
     if (!st.run()) return failFromDb(*c, s.name, &t);
@@ -645,6 +701,7 @@ bool PUT(const File& file) {
   if (changed == 1) {
     if (c->inTransaction()) s.txnWrites.emplace(s.rowId, s.version);
     ++s.version;
+    keepImage(s);
     noteWrite(*s.def, s.rowId);
     clearError();
     return true;

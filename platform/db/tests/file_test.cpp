@@ -482,6 +482,78 @@ TEST_P(AccessTest, PutOfARowChangedByAnotherUserIsRefused) {
   EXPECT_EQ(ERRORCODE(), Err::RecordNotFound);
 }
 
+// PUT writes the columns the buffer changed since the row was read, so a column another
+// writer set without going through the row's version (a set-based run's SQL) stays as it
+// set it; the version is still checked and moved on every PUT.
+TEST_P(AccessTest, PutWritesOnlyTheColumnsItChanged) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  const auto id = addCustomer("original", "Oslo", 1, "10.00", "555");
+  auto rowIs = [&](const char* name, const char* city, const char* phone, std::int64_t version) {
+    return raw().queryInt("SELECT count(*) FROM \"KTCUST\" WHERE \"CustomerID\" = ? AND \"Name\" = ? AND "
+                          "\"City\" = ? AND \"Phone\" = ? AND crv_version = ?",
+                          {db::Param(std::int64_t{id}), db::Param(name), db::Param(city), db::Param(phone),
+                           db::Param(version)}) == 1;
+  };
+  KTC.CustomerID = id;
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  ASSERT_TRUE(raw().execute("UPDATE \"KTCUST\" SET \"City\" = 'Bergen' WHERE \"CustomerID\" = ?",
+                            {db::Param(std::int64_t{id})}));
+  KTC.Name = "mine";
+  ASSERT_TRUE(PUT(KTCUST)) << ERRORCODE();
+  EXPECT_TRUE(rowIs("mine", "Bergen", "555", 2));
+
+  // Written twice from one read: the second PUT compares with what the first wrote.
+  KTC.Phone = "777";
+  ASSERT_TRUE(PUT(KTCUST)) << ERRORCODE();
+  EXPECT_TRUE(rowIs("mine", "Bergen", "777", 3));
+
+  // Another user's PUT of a column this one leaves alone still refuses this one's write.
+  EXPECT_EQ(waitExit(spawn("change", url_, -1, id)), 0);
+  KTC.Phone = "888";
+  EXPECT_FALSE(PUT(KTCUST));
+  EXPECT_EQ(ERRORCODE(), Err::RecordChanged);
+  EXPECT_TRUE(rowIs("Changed by another user", "Bergen", "777", 4));
+
+  // Nothing changed: the row is written whole, as read, and its version moves.
+  ASSERT_TRUE(REGET(KTCUST));
+  EXPECT_EQ(KTC.City, "Bergen");
+  ASSERT_TRUE(raw().execute("UPDATE \"KTCUST\" SET \"City\" = 'Tromso' WHERE \"CustomerID\" = ?",
+                            {db::Param(std::int64_t{id})}));
+  ASSERT_TRUE(PUT(KTCUST)) << ERRORCODE();
+  EXPECT_TRUE(rowIs("Changed by another user", "Bergen", "777", 5));
+
+  // A rolled-back PUT left the row as it was: the next PUT writes everything that differs
+  // from that, not only what changed since the write that was undone.
+  ASSERT_TRUE(LOGOUT(2, KTCUST));
+  KTC.Name = "undone";
+  KTC.City = "Undone";
+  ASSERT_TRUE(PUT(KTCUST));
+  ASSERT_TRUE(ROLLBACK());
+  KTC.Phone = "999";
+  ASSERT_TRUE(PUT(KTCUST)) << ERRORCODE();
+  EXPECT_TRUE(rowIs("undone", "Undone", "999", 6));
+
+  // Many different sets of changed columns: each row read back is the buffer written.
+  for (int i = 1; i < 64; ++i) {
+    ASSERT_TRUE(REGET(KTCUST));
+    if (i & 1) KTC.Active = static_cast<Byte>(i);
+    if (i & 2) KTC.Balance = Decimal(i);
+    if (i & 4) KTC.Rate = i / 4.0;
+    if (i & 8) KTC.Note = "note " + std::to_string(i);
+    if (i & 16) KTC.Aging[1] = Decimal(i * 2);
+    if (i & 32) KTC.Opened = 80000 + i;
+    ASSERT_TRUE(PUT(KTCUST)) << i << " " << ERRORCODE();
+  }
+  ASSERT_TRUE(REGET(KTCUST));
+  EXPECT_EQ(KTC.Active, 63);
+  EXPECT_EQ(KTC.Balance, Decimal(63));
+  EXPECT_EQ(KTC.Rate, 63 / 4.0);
+  EXPECT_EQ(KTC.Note, "note 63");
+  EXPECT_EQ(KTC.Aging[1], Decimal(126));
+  EXPECT_EQ(KTC.Opened, 80063);
+  EXPECT_TRUE(rowIs("undone", "Undone", "999", 6 + 63));
+}
+
 TEST_P(AccessTest, ProcessesNumberingAtOnceNeverShareANumber) {
   ASSERT_TRUE(OPEN(KTCUST));
   addCustomer("first");
