@@ -13,6 +13,7 @@
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/cm/cmact.h"
+#include "platform/suite/crvdata/cm/cmgroup.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userdef.h"
@@ -180,6 +181,59 @@ TEST_F(ContactWindowsTest, TheFormKeepsCapitalisationPicksDatesAndEditsTheShared
   bool named = false;
   for (const cm::CatalogueRow& row : cm::FilterQ) named = named || (row.RealName.clip() == "CMM:UD1" && row.Name.clip() == "Region");
   EXPECT_TRUE(named);
+}
+
+TEST_F(ContactWindowsTest, TheGroupFilterIsBuiltFromItsListsAndKeypadAndTheMemberListsSort) {
+  const Long big = addContact("Smithfield Masonry", 0);
+  addContact("Delta Paving", 0);
+  addContact("Alder Glass", 0);
+  Script g;
+  g.expectWindow("Adding a Group  (New)")
+      .type("?CMG:GroupName", "Long names")
+      // The member lists by the header clicked: the id either way, then the name again.
+      .run([&] { EXPECT_EQ(topWindow()["?SourceList"].cellText(1, 2), "Alder Glass"); })
+      .clickHeader("?SourceList", 1)
+      .run([&] { EXPECT_EQ(topWindow()["?SourceList"].cellText(1, 2), "Smithfield Masonry"); })
+      .clickHeader("?SourceList", 1)
+      .run([&] { EXPECT_EQ(topWindow()["?SourceList"].cellText(1, 2), "Alder Glass"); })
+      .clickHeader("?SourceList", 2)
+      .clickHeader("?SourceList", 2)
+      .run([&] { EXPECT_EQ(topWindow()["?SourceList"].cellText(1, 2), "Smithfield Masonry"); })
+      // The filter from the builder alone.
+      .press("?CMG:Type:Radio2")
+      .doubleClick("?ConstantList", "Today")
+      .expectText("?LocalFilter", "Today()")
+      .pickRow("?ConstantList", "CurFP")
+      .expectText("?ConstantDescription", "Current Fiscal Period")
+      .expect("?FunctionDescription", PROP::Hide, 1)
+      .press("?ClearFilter")
+      .expectText("?LocalFilter", "")
+      .doubleClick("?FunctionList", "Len")
+      .doubleClick("?FieldList", "Company Name")
+      .press("?Key)")
+      .doubleClick("?FunctionList", "is greater than")
+      .press("?Key1")
+      .press("?Key5")
+      .doubleClick("?FunctionList", "and")
+      .expectText("?LocalFilter", "Len({Company Name})>15 AND")
+      .doubleClick("?FunctionList", "not")
+      .press("?Key(")
+      .doubleClick("?FieldList", "Company Name")
+      .doubleClick("?FunctionList", "is equal to")
+      .press("?Quote")
+      .expectText("?LocalFilter", "Len({Company Name})>15 AND NOT({Company Name}=\"")
+      .type("?LocalFilter", "Len({Company Name})>15 AND NOT({Company Name}=\"x\")")
+      .press("?OK");
+  GLOBALREQUEST = InsertRecord;
+  runWithScript(g, [] { cm::UpdateCMGroup(); });
+  ASSERT_TRUE(db::find(CMG, &CMGROUP_Rec::KEYGROUPID, [](CMGROUP_Rec& k) { k.GroupID = 1; }));
+  EXPECT_EQ(CMG.Type.clip(), "F");
+  EXPECT_EQ(CMG.Filter.clip(), "Len({Company Name})>15 AND NOT({Company Name}=\"x\")");
+  cm::useEntityType(CMG.SourceFile.clip());
+  cm::BuildGroupQueue();
+  ASSERT_EQ(GLOGroupQue.RECORDS(), 1);
+  GLOGroupQue.GET(1);
+  EXPECT_EQ(GGQ.EntityID, big);
 }
 
 }  // namespace
