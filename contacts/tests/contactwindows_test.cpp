@@ -183,6 +183,36 @@ TEST_F(ContactWindowsTest, TheFormKeepsCapitalisationPicksDatesAndEditsTheShared
   EXPECT_TRUE(named);
 }
 
+TEST_F(ContactWindowsTest, TheActivityFormKeepsItsCapitalisationAndPicksItsDates) {
+  const Long id = addContact("Birch Works", 0);
+  const Date picked = DATE(MONTH(TODAY()), 25, YEAR(TODAY()));
+  Script s;
+  s.expectWindow("Contacts / Activities")
+      .press("?INSERT")
+      .expectWindow("Adding an Activity")
+      .key("?CMA:Type", KEY::Ctrl + KEY::MouseLeft)
+      .expectPopup("\u2022 small text|   Capitalized Text|   ALL CAPS")
+      .answer("   ALL CAPS")
+      .type("?CMA:Type", "call")
+      .key("?NextContact", KEY::F2)
+      .expectWindow("Select a Date")
+      .press("?Day:25")
+      .expectWindow("Adding an Activity")
+      .press("?POPCALENDAR")
+      .expectWindow("Select a Date")
+      .press("?Day:25")
+      .expectWindow("Adding an Activity")
+      .press("?OK")
+      .expectWindow("Contacts / Activities")
+      .press("?CLOSE");
+  runWithScript(s, [] { cm::BrowseCMMasterAct(); });
+  EXPECT_EQ(GETCASE("000CMA:Type").clip(), "UPR");
+  EXPECT_EQ(company->count("CMACT", "\"Type\" = 'CALL' AND \"Date\" = " + std::to_string(picked)), 1);
+  EXPECT_EQ(company->count("CMMASTER", "\"NextContact\" = " + std::to_string(picked) + " AND \"RecordID\" = " +
+                                           std::to_string(id)),
+            1);
+}
+
 TEST_F(ContactWindowsTest, TheGroupFilterIsBuiltFromItsListsAndKeypadAndTheMemberListsSort) {
   const Long big = addContact("Smithfield Masonry", 0);
   addContact("Delta Paving", 0);
