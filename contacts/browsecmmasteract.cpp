@@ -8,6 +8,7 @@
 #include "contacts/contactprocedures.h"
 #include "frame/browselist.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
@@ -225,7 +226,9 @@ class ContactsWindow {
 
   BrowseList List1{"?BROWSE:1",
                    {
-                       Computed("", 10, [] { return Value(tagged(CMM.RecordID) ? "*" : ""); }),
+                       Computed("", 10, [] { return Value(tagged(CMM.RecordID) ? "*" : ""); })
+                           .withIcon([] { return std::string(tagged(CMM.RecordID) ? "~checkon.ico" : "~checkoff.ico"); })
+                           .withColors(),
                        Column(CMM.Name, "Company", 91).resize().withColors(),
                        Column(CMM.Contact, "Contact Name", 89).withColors(),
                    }};
@@ -259,13 +262,6 @@ class ContactsWindow {
     Level TakeNewSelection() override {
       const Level rv = BrowseClass::TakeNewSelection();
       if (Records() != 0) UpdateViewRecord();
-      // A click in the tag column tags the row, as "Tag" does.
-      const Control& list = p.Win["?BROWSE:1"];
-      if (Records() != 0 && KEYCODE() == KEY::MouseLeft && list.mouseDownZone() == LISTZONE::Field &&
-          list.mouseDownField() == 1 && list.mouseDownRow() != 0) {
-        toggleTag(CMM.RecordID);
-        ResetQueue(ResetMode::Current);
-      }
       p.showDetails();
       p.BRW2.ResetQueue(ResetMode::Top);
       return rv;
@@ -344,6 +340,7 @@ class ContactsWindow {
       Window& w = p.Win;
       p.fillUsers();
       w["?BROWSE:1"].alert(KEY::Space);
+      crv::ar::alertTagClicks(w["?BROWSE:1"]);
       BrowseClass& b = p.BRW1;
       b.Init("?BROWSE:1", p.List1.source(), p.View1, *this, Relate::get(CMMASTER));
       p.List1.bind(b);
@@ -376,6 +373,15 @@ class ContactsWindow {
       a.AskProcedure = 2;
       ownList(a, p.List2);
       return Level::Benign;
+    }
+
+    // A click in the tag column tags the row clicked, as "Tag" does, also the row already
+    // highlighted.
+    Level TakeEvent() override {
+      const crv::ar::TagClick click = crv::ar::takeTagClick(p.Win, p.Win["?BROWSE:1"]);
+      if (click == crv::ar::TagClick::Toggle) p.toggleHighlighted();
+      if (click != crv::ar::TagClick::None) return Level::Notify;
+      return ProcedureWindow::TakeEvent();
     }
 
     void CallProcedure(int number, Long) override {

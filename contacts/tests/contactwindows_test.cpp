@@ -106,6 +106,9 @@ TEST_F(ContactWindowsTest, NextContactColoursTagsUsersAndTheMap) {
       })
       .pickRow("?BROWSE:1", "B today")
       .run([&] { EXPECT_EQ(tags(), (std::vector<Long>{ids[1], ids[4]})); })
+      .pickRow("?BROWSE:1", "B today")  // a second click on the same row
+      .run([&] { EXPECT_EQ(tags(), std::vector<Long>{ids[4]}); })
+      .pickRow("?BROWSE:1", "B today")
       .key("?BROWSE:1", KEY::Space)
       .run([&] { EXPECT_EQ(tags(), std::vector<Long>{ids[4]}); })
       // The activities start with the signed-in user's; "All Users" shows everyone's.
