@@ -8,8 +8,10 @@
 #include "contacts/contactprocedures.h"
 #include "frame/browselist.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/locators.h"
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
@@ -20,6 +22,7 @@
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/openers.h"
 #include "platform/ui/ui.h"
 
 namespace crv::cm {
@@ -32,6 +35,15 @@ using crv::ar::BrowseList;
 using crv::ar::Column;
 using crv::ar::Computed;
 using crv::ar::ProcedureWindow;
+
+// The next contact's date: blue when past, red today, green within the coming six days (or
+// no date at all), black further ahead.
+Color nextContactColor(Date next, Date today) {
+  if (next != 0 && next < today) return COLOR::Blue;
+  if (next == today) return COLOR::Red;
+  if (next != 0 && next - today > 6) return COLOR::Black;
+  return COLOR::Green;
+}
 
 bool tagged(Long id) {
   for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
@@ -84,11 +96,16 @@ class ContactsWindow {
     w.string("?CMM:Phone", CMM.Phone, "@s14").at(206, 54, 70, 10);
     w.string("?CMM:Mobile", CMM.Mobile, "@s14").at(280, 54, 70, 10);
     w.string("?CMM:Email", CMM.Email, "@s50").at(206, 66, 240, 10);
-    w.string("?CMM:Contact", CMM.Contact, "@s40").at(206, 78, 240, 10);
-    w.string("?CMM:NextContact", CMM.NextContact, "@d1b").at(206, 90, 60, 10);
+    w.string("?CMM:Web", CMM.Web, "@s50").at(206, 78, 240, 10);
+    w.string("?CMM:Contact", CMM.Contact, "@s40").at(206, 90, 120, 10);
+    w.string("?CMM:FirstContact", CMM.FirstContact, "@d1b").at(330, 90, 36, 10);
+    w.string("?CMM:LastContact", CMM.LastContact, "@d1b").at(370, 90, 36, 10);
+    w.string("?CMM:NextContact", CMM.NextContact, "@d1b").at(410, 90, 36, 10);
+    w.button("?PRINTLABEL", "Print Envelope / Label").at(4, 202, 90, 14);
+    w.button("?MAPADDRESS", "").at(98, 202, 16, 14).icon("map.ico").tip("View Map of Address");
     w.list("?LIST").at(206, 104, 240, 110).imm().from(List2.source()).columns(List2.formats());
     w.prompt("?USERIDLIMIT:Prompt", "User").at(206, 218);
-    w.entry("?USERIDLIMIT", UserIDLimit, "@s3").at(230, 218, 30, 10);
+    w.dropList("?USERIDLIMIT", UserIDLimit).at(230, 218, 66, 10);
     w.button("?INSERT", "&Insert").at(300, 218, 45, 14);
     w.button("?CHANGE", "&Change").at(348, 218, 45, 14);
     w.button("?DELETE", "&Delete").at(396, 218, 45, 14);
@@ -105,7 +122,30 @@ class ContactsWindow {
   void showDetails() {
     CityLine = CMM.City.blank() ? CMM.State.str() + "  " + CMM.Zip.str()
                                 : CMM.City.clip() + ", " + CMM.State.str() + "  " + CMM.Zip.str();
+    Win["?CMM:NextContact"].fontColor(nextContactColor(CMM.NextContact, TODAY()));
     DISPLAY();
+  }
+
+  // "All Users" first, then every user in id order.
+  void fillUsers() {
+    std::string items = "All  All Users|#All";
+    db::forAll(&USERFILE_Rec::KEYUSERID, [&](const USERFILE_Rec& u) {
+      std::string name = u.FullName.clip().substr(0, 30);
+      std::erase(name, '|');
+      std::string id = u.UserID.clip();
+      std::erase(id, '|');
+      items += "|" + id + "  " + name + "|#" + id;
+      return true;
+    });
+    Win["?USERIDLIMIT"].from(items);
+  }
+
+  // The highlighted contact's tag on and off; only its row changes.
+  void toggleHighlighted() {
+    if (BRW1.Records() == 0 || BRW1.CurrentChoice() == 0) return;
+    BRW1.UpdateBuffer();
+    toggleTag(CMM.RecordID);
+    BRW1.ResetQueue(ResetMode::Current);
   }
 
   void refreshAll() {
@@ -186,7 +226,9 @@ class ContactsWindow {
 
   BrowseList List1{"?BROWSE:1",
                    {
-                       Computed("", 10, [] { return Value(tagged(CMM.RecordID) ? "*" : ""); }),
+                       Computed("", 10, [] { return Value(tagged(CMM.RecordID) ? "*" : ""); })
+                           .withIcon([] { return std::string(tagged(CMM.RecordID) ? "~checkon.ico" : "~checkoff.ico"); })
+                           .withColors(),
                        Column(CMM.Name, "Company", 91).resize().withColors(),
                        Column(CMM.Contact, "Contact Name", 89).withColors(),
                    }};
@@ -259,11 +301,22 @@ class ContactsWindow {
       onAccepted("?SEARCH", [this] { p.search(); });
       onAccepted("?TODAYONLY", [this] { p.refreshAll(); });
       onAccepted("?USERIDLIMIT", [this] { p.BRW2.ResetQueue(ResetMode::Top); });
-      onAccepted("?DASTAG", [this] {
-        if (p.BRW1.Records() == 0 || p.BRW1.CurrentChoice() == 0) return;
-        p.BRW1.UpdateBuffer();
-        toggleTag(CMM.RecordID);
-        p.BRW1.ResetQueue(ResetMode::Current);
+      onAccepted("?DASTAG", [this] { p.toggleHighlighted(); });
+      on(EVENT::AlertKey, "?BROWSE:1", [this] {
+        if (p.Win.event().key == KEY::Space) p.toggleHighlighted();
+      });
+      onAccepted("?PRINTLABEL", [this] {
+        ReportFilter = "CMMaster  " + std::to_string(CMM.RecordID);
+        Update();
+        openProcedure("BROWSEENVELOPE");
+        DISPLAY();
+      });
+      onAccepted("?MAPADDRESS", [this] {
+        if (!CMM.Address1.blank()) {
+          JOBFIELD = "Contact";
+          DISPLAYMAP();
+        }
+        SELECT("?INSERT");
       });
       onAccepted("?DASTAGALL", [this] { p.tagAll(); });
       onAccepted("?DASUNTAGALL", [this] {
@@ -285,6 +338,9 @@ class ContactsWindow {
       EntityType = kContacts;
       FillEntityFieldQueues();
       Window& w = p.Win;
+      p.fillUsers();
+      w["?BROWSE:1"].alert(KEY::Space);
+      crv::ar::alertTagClicks(w["?BROWSE:1"]);
       BrowseClass& b = p.BRW1;
       b.Init("?BROWSE:1", p.List1.source(), p.View1, *this, Relate::get(CMMASTER));
       p.List1.bind(b);
@@ -315,7 +371,17 @@ class ContactsWindow {
         a.DeleteControl = w.feq("?DELETE");
       }
       a.AskProcedure = 2;
+      ownList(a, p.List2);
       return Level::Benign;
+    }
+
+    // A click in the tag column tags the row clicked, as "Tag" does, also the row already
+    // highlighted.
+    Level TakeEvent() override {
+      const crv::ar::TagClick click = crv::ar::takeTagClick(p.Win, p.Win["?BROWSE:1"]);
+      if (click == crv::ar::TagClick::Toggle) p.toggleHighlighted();
+      if (click != crv::ar::TagClick::None) return Level::Notify;
+      return ProcedureWindow::TakeEvent();
     }
 
     void CallProcedure(int number, Long) override {

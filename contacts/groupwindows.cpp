@@ -11,6 +11,7 @@
 #include "frame/browselist.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/browse.h"
@@ -76,6 +77,44 @@ PersonRow personRow(const std::string& kind) {
   return r;
 }
 
+// A row of the filter builder's "Functions" and "Constants" lists, with the text it puts into
+// the filter.
+struct BuilderItem {
+  Str<20> Name;
+  Str<50> Description;
+  Str<20> Inserted;
+};
+
+constexpr const char* kFunctions[][3] = {
+    {"is greater than", ">", ">"},       {"is less than", "<", "<"},
+    {"is equal to", "=", "="},           {"contains", "contains", " contains "},
+    {"and", "and", " AND "},             {"or", "or", " OR "},
+    {"not", "not", "NOT"},               {"Left", "LEFT(field,characters)", "Left("},
+    {"Right", "RIGHT(field,characters)", "Right("}, {"Mid", "MID(field,start[,characters])", "Mid("},
+    {"Len", "Length - LEN(field)", "Len("}, {"Upper", "Upper Case - UPPER(field)", "Upper("},
+    {"Lower", "Lower Case - LOWER(field)", "Lower("}, {"List", "LIST(field,\"value\",\"value\",\"value\")", "List("},
+    {"Date", "DATE(mm,dd,yy)", "Date("},  {"Year", "YEAR(field)", "Year("},
+    {"Month", "MONTH(field)", "Month("},  {"Day", "DAY(field)", "Day("},
+    {"Abs", "Absolute Value - ABS(field)", "Abs("}, {"Round", "ROUND(field,places)", "Round("},
+    {"Int", "Integer of - INT(field)", "Int("},
+};
+constexpr const char* kConstants[][2] = {
+    {"Today", "Today's Date"},
+    {"CurFP", "Current Fiscal Period"},
+    {"Seg1", "GL Account Segment 1 Digits"},
+    {"Seg2", "GL Account Segment 2 Digits"},
+    {"Seg3", "GL Account Segment 3 Digits"},
+    {"DepSeg", "GL Account Department Segment"},
+    {"RetEarn", "Retained Earnings Account"},
+    {"CurEarn", "Current Earnings Account"},
+    {"MAcct", "Missing Accounts"},
+    {"JNL", "Job Number Length"},
+    {"CCL", "Cost Code Length"},
+    {"CCMethod", "Completed Cost Method"},
+};
+// The keypad: each button puts its own character into the filter.
+constexpr const char* kKeypad[] = {"7", "8", "9", "/", "4", "5", "6", "*", "-", "1", "2", "3", "0", ".", "+", "(", ")", ","};
+
 const db::File* tableOfKind(const std::string& kind) {
   if (kind == kContacts) return &CMMASTER;
   if (kind == kEmployees) return &PREMP;
@@ -88,28 +127,48 @@ class GroupForm {
  public:
   GroupForm() {
     Window& w = Win;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 280);
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 376);
     w.prompt("?CMG:GroupName:Prompt", "Group Name").at(8, 6);
     w.entry("?CMG:GroupName", CMG.GroupName, "@s40").at(70, 6, 160, 10);
-    w.option("?CMG:Type", "Method for Defining Group Members:", CMG.Type).at(8, 20, 200, 30);
-    w.radio("?CMG:Type:Radio1", "Select Group Members Manually", Value("L")).at(14, 30);
-    w.radio("?CMG:Type:Radio2", "Build a Filter", Value("F")).at(14, 40);
-    w.option("?CMG:SourceFile", "", CMG.SourceFile).at(220, 20, 190, 30);
-    w.radio("?CMG:SourceFile:Radio1", "Contacts", Value(kContacts)).at(226, 24);
-    w.radio("?CMG:SourceFile:Radio2", "Employees", Value(kEmployees)).at(300, 24);
-    w.radio("?CMG:SourceFile:Radio3", "Customers", Value(kCustomers)).at(226, 36);
-    w.radio("?CMG:SourceFile:Radio4", "Vendors", Value(kVendors)).at(300, 36);
+    w.within(w.option("?CMG:Type", "Method for Defining Group Members:", CMG.Type).at(8, 20, 200, 30), [&] {
+      w.radio("?CMG:Type:Radio1", "Select Group Members Manually", Value("L")).at(14, 30);
+      w.radio("?CMG:Type:Radio2", "Build a Filter", Value("F")).at(14, 40);
+    });
+    w.within(w.option("?CMG:SourceFile", "", CMG.SourceFile).at(220, 20, 190, 30), [&] {
+      w.radio("?CMG:SourceFile:Radio1", "Contacts", Value(kContacts)).at(226, 24);
+      w.radio("?CMG:SourceFile:Radio2", "Employees", Value(kEmployees)).at(300, 24);
+      w.radio("?CMG:SourceFile:Radio3", "Customers", Value(kCustomers)).at(226, 36);
+      w.radio("?CMG:SourceFile:Radio4", "Vendors", Value(kVendors)).at(300, 36);
+    });
     w.list("?SourceList").at(8, 58, 180, 150).from(Source.source()).columns(Source.formats());
     w.button("?AddMember", ">").at(194, 90, 20, 14);
     w.button("?RemoveMember", "<").at(194, 110, 20, 14);
     w.button("?AddAll", ">>").at(194, 130, 20, 14);
     w.button("?RemoveAll", "<<").at(194, 150, 20, 14);
     w.list("?MemberList").at(220, 58, 190, 150).from(Members.source()).columns(Members.formats());
-    w.prompt("?LocalFilter:Prompt", "Display only records where:").at(8, 214);
-    w.entry("?LocalFilter", LocalFilter, "@s255").at(8, 226, 402, 10);
-    w.button("?Notes", "Notes...").at(8, 256, 50, 14);
-    w.button("?OK", "OK").at(310, 256, 45, 14).def();
-    w.button("?Cancel", "Cancel").at(360, 256, 45, 14);
+    w.list("?FieldList").at(8, 214, 130, 90).from(Fields.source()).columns(Fields.formats());
+    w.list("?FunctionList").at(142, 214, 90, 90).from(Functions.source()).columns(Functions.formats());
+    w.list("?ConstantList").at(236, 214, 70, 90).from(Constants.source()).columns(Constants.formats());
+    w.string("?FunctionDescription", FunctionDescription, "@s50").at(8, 306, 298, 10);
+    w.string("?ConstantDescription", ConstantDescription, "@s50").at(8, 306, 298, 10).hide();
+    for (std::size_t i = 0; i < std::size(kKeypad); ++i) {
+      const int col = static_cast<int>(i % 4), row = static_cast<int>(i / 4);
+      w.button(std::string("?Key") + kKeypad[i], kKeypad[i]).at(312 + col * 24, 214 + row * 16, 20, 14);
+    }
+    w.button("?Quote", "\"").at(360, 278, 20, 14).tip("Quotes to signify string values");
+    w.button("?ClearFilter", "Clear Filter").at(312, 296, 68, 14).tip("Display ALL Records");
+    w["?Key/"].tip("Divided by");
+    w["?Key*"].tip("Multiplied by");
+    w["?Key."].tip("Decimal");
+    w["?Key+"].tip("Plus");
+    w["?Key("].tip("Left Parenthesis");
+    w["?Key)"].tip("Right Parenthesis");
+    w["?Key,"].tip("Comma");
+    w.prompt("?LocalFilter:Prompt", "Display only records where:").at(8, 320);
+    w.entry("?LocalFilter", LocalFilter, "@s255").at(8, 332, 402, 10);
+    w.button("?Notes", "Notes...").at(8, 356, 50, 14);
+    w.button("?OK", "OK").at(310, 356, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(360, 356, 45, 14);
   }
 
   void operator()() {
@@ -180,18 +239,80 @@ class GroupForm {
       from.DELETE();
     }
     sortList(to);
+    (&to == &MemberQ ? MemberSort : SourceSort).Reapply();
     DISPLAY("?SourceList");
     DISPLAY("?MemberList");
   }
 
+  // The catalogue of the group's kind into "Fields".
+  void loadFields() {
+    FieldQ.FREE();
+    for (const CatalogueRow& row : FilterQ) {
+      FieldQ.buffer() = row;
+      FieldQ.ADD();
+    }
+  }
+
+  void loadBuilder() {
+    for (const auto& f : kFunctions) {
+      FunctionQ.buffer() = {f[0], f[1], f[2]};
+      FunctionQ.ADD();
+    }
+    for (const auto& c : kConstants) {
+      const std::string name = c[0];
+      ConstantQ.buffer() = {name, c[1], name == "Today" ? std::string("Today()") : "{" + name + "}"};
+      ConstantQ.ADD();
+    }
+  }
+
+  // A piece of the filter at the end of the text the user has; the words that stand between
+  // blanks keep their trailing blank. Never beyond what the filter holds.
+  void insert(const std::string& piece) {
+    std::string text = LocalFilter.clip();
+    // The blank after AND, OR or contains stays until the user types over it.
+    if (InsertAt > text.size() && InsertAt <= text.size() + 1) text += ' ';
+    std::string add = piece;
+    while (!add.empty() && add.back() == ' ') add.pop_back();
+    if (piece == " AND " || piece == " OR " || piece == " contains ") add += ' ';
+    text += add;
+    if (text.size() > kFilterLimit - 1) text.resize(kFilterLimit - 1);
+    LocalFilter = text;
+    InsertAt = text.size();
+    DISPLAY("?LocalFilter");
+    SELECT("?LocalFilter");
+  }
+
+  void insertRow(Queue<BuilderItem>& q, const char* list) {
+    const int row = CHOICE(list);
+    if (row < 1 || row > q.RECORDS()) return;
+    q.GET(row);
+    insert(q.buffer().Inserted.str());
+  }
+
   Window Win{"P68$QUICKWINDOW", "Contact Group"};
+  Queue<CatalogueRow> FieldQ;
+  Queue<BuilderItem> FunctionQ, ConstantQ;
+  crv::ar::QueueList<CatalogueRow> Fields{FieldQ, {crv::ar::Column(&CatalogueRow::Name, "Fields", 120)}};
+  crv::ar::QueueList<BuilderItem> Functions{FunctionQ, {crv::ar::Column(&BuilderItem::Name, "Functions", 80)}};
+  crv::ar::QueueList<BuilderItem> Constants{ConstantQ, {crv::ar::Column(&BuilderItem::Name, "Constants", 60)}};
+  Str<50> FunctionDescription, ConstantDescription;
+  std::size_t InsertAt = 0;  // where the builder's next piece goes: the end of the filter
   Queue<PersonRow> SourceQ, MemberQ;
   crv::ar::QueueList<PersonRow> Source{SourceQ,
-                                       {crv::ar::Column(&PersonRow::ID, "ID", 30).right().pic("@n6"),
-                                        crv::ar::Column(&PersonRow::Name, "Name[+]", 140)}};
+                                       {crv::ar::Column(&PersonRow::ID, "ID", 30).right().pic("@n6").named("ID"),
+                                        crv::ar::Column(&PersonRow::Name, "Name", 140).named("Name")}};
   crv::ar::QueueList<PersonRow> Members{MemberQ,
-                                        {crv::ar::Column(&PersonRow::ID, "ID", 30).right().pic("@n6"),
-                                         crv::ar::Column(&PersonRow::Name, "Name[+]", 140)}};
+                                        {crv::ar::Column(&PersonRow::ID, "ID", 30).right().pic("@n6").named("ID"),
+                                         crv::ar::Column(&PersonRow::Name, "Name", 140).named("Name")}};
+  // Each member list sorts by the header clicked: the id, or the name by its sort key.
+  crv::ar::QueueSortHeader<PersonRow> SourceSort, MemberSort;
+  void setUpSort(crv::ar::QueueSortHeader<PersonRow>& sort, Queue<PersonRow>& q, const char* list) {
+    sort.by("ID", [](const PersonRow& a, const PersonRow& b) { return crv::ar::compareValues(a.ID, b.ID); });
+    sort.by("Name", [](const PersonRow& a, const PersonRow& b) { return crv::ar::compareText(a.SortField.view(), b.SortField.view()); });
+    sort.restore = [&q] { sortList(q); };
+    sort.after = [list] { DISPLAY(list); };
+    sort.Bind(q, list);
+  }
   Str<2000> LocalFilter;
   Long PrimedID = 0;
   std::string LoadedSource;  // the kind the lists hold
@@ -208,6 +329,49 @@ class GroupForm {
         if (CMG.SourceFile.clip() == p.LoadedSource) return;
         useEntityType(CMG.SourceFile.clip());
         p.loadLists();
+        p.SourceSort.Reapply();
+        p.MemberSort.Reapply();
+        p.loadFields();
+        DISPLAY();
+      });
+      for (const char* key : kKeypad) onAccepted(std::string("?Key") + key, [this, key] { p.insert(key); });
+      onAccepted("?Quote", [this] { p.insert("\""); });
+      onAccepted("?LocalFilter", [this] { p.InsertAt = p.LocalFilter.clip().size(); });
+      onAccepted("?ClearFilter", [this] {
+        p.LocalFilter = "";
+        p.InsertAt = 0;
+        DISPLAY("?LocalFilter");
+      });
+      // A double-click on a row of the three lists puts it into the filter.
+      onAccepted("?FieldList", [this] {
+        const int row = CHOICE("?FieldList");
+        if (KEYCODE() != KEY::MouseLeft2 || row < 1 || row > p.FieldQ.RECORDS()) return;
+        p.FieldQ.GET(row);
+        p.insert("{" + p.FieldQ.buffer().Name.clip() + "}");
+      });
+      onAccepted("?FunctionList", [this] {
+        if (KEYCODE() == KEY::MouseLeft2) p.insertRow(p.FunctionQ, "?FunctionList");
+      });
+      onAccepted("?ConstantList", [this] {
+        if (KEYCODE() == KEY::MouseLeft2) p.insertRow(p.ConstantQ, "?ConstantList");
+      });
+      // One description at a time: the function's or the constant's picked last.
+      onNewSelection("?FunctionList", [this] {
+        const int row = CHOICE("?FunctionList");
+        if (row < 1 || row > p.FunctionQ.RECORDS()) return;
+        p.FunctionQ.GET(row);
+        p.FunctionDescription = p.FunctionQ.buffer().Description;
+        p.Win["?FunctionDescription"].unhide();
+        p.Win["?ConstantDescription"].hide();
+        DISPLAY();
+      });
+      onNewSelection("?ConstantList", [this] {
+        const int row = CHOICE("?ConstantList");
+        if (row < 1 || row > p.ConstantQ.RECORDS()) return;
+        p.ConstantQ.GET(row);
+        p.ConstantDescription = p.ConstantQ.buffer().Description;
+        p.Win["?ConstantDescription"].unhide();
+        p.Win["?FunctionDescription"].hide();
         DISPLAY();
       });
       onAccepted("?AddMember", [this] { p.move(p.SourceQ, p.MemberQ, "?SourceList", false); });
@@ -232,8 +396,11 @@ class GroupForm {
       if (Request == InsertRecord) p.PrimedID = CMG.GroupID;
       ChangeMessage = "Changing a Group  (" + CMG.GroupName.clip() + ")";
       p.LocalFilter = CMG.Type == "F" ? CMG.Filter.str() : std::string();
+      p.InsertAt = p.LocalFilter.clip().size();
       useEntityType(CMG.SourceFile.clip());
       p.loadLists();
+      p.loadFields();
+      p.loadBuilder();
       return Level::Benign;
     }
 
@@ -241,6 +408,22 @@ class GroupForm {
       CMG.Type = "L";
       CMG.SourceFile = kContacts;
       ProcedureWindow::PrimeFields();
+    }
+
+    void Opened() override {
+      p.setUpSort(p.SourceSort, p.SourceQ, "?SourceList");
+      p.setUpSort(p.MemberSort, p.MemberQ, "?MemberList");
+    }
+
+    Level TakeEvent() override {
+      if (p.SourceSort.TakeEvents() || p.MemberSort.TakeEvents()) return Level::Notify;
+      return ProcedureWindow::TakeEvent();
+    }
+
+    Level Kill() override {
+      p.SourceSort.Kill();
+      p.MemberSort.Kill();
+      return ProcedureWindow::Kill();
     }
 
     Level TakeCompleted() override {

@@ -7,6 +7,7 @@
 #include "contacts/contactdata.h"
 #include "contacts/contactprocedures.h"
 #include "contacts/messages.h"
+#include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -27,6 +28,8 @@ namespace {
 
 using namespace crv::ui;
 using namespace crv::abc;
+using crv::ar::CaseChoices;
+using crv::ar::DateButtons;
 using crv::ar::ProcedureWindow;
 
 // What was sent from the form goes on a line of its own at the end of the activity's notes.
@@ -47,6 +50,7 @@ class ActivityForm {
     w.string("?CityLine", CityLine, "@s60").at(8, 30, 200, 10);
     w.prompt("?CMA:Date:Prompt", "Date").at(8, 48);
     w.entry("?CMA:Date", CMA.Date, "@d1").at(70, 48, 50, 10);
+    w.button("?POPCALENDAR", "...").at(121, 48, 8, 10).tip("Select a Date");
     w.prompt("?CMA:Time:Prompt", "Time").at(130, 48);
     w.entry("?CMA:Time", CMA.Time, "@t7").at(160, 48, 50, 10);
     w.prompt("?CMA:Heading:Prompt", "Description").at(8, 62);
@@ -55,11 +59,14 @@ class ActivityForm {
     w.entry("?CMA:Type", CMA.Type, "@s30").at(70, 76, 140, 10);
     w.entry("?CMA:Body", CMA.Body, "@s1000").at(8, 92, 364, 80);
     w.prompt("?FirstContact:Prompt", "Date of First Contact").at(220, 6);
-    w.entry("?FirstContact", FirstContact, "@d1b").at(310, 6, 60, 10);
+    w.entry("?FirstContact", FirstContact, "@d1b").at(310, 6, 56, 10);
+    w.button("?POPCALENDAR:2", "...").at(367, 6, 8, 10).tip("Select a Date");
     w.prompt("?LastContact:Prompt", "Date of Most Recent Activity").at(220, 20);
-    w.entry("?LastContact", LastContact, "@d1b").at(310, 20, 60, 10);
+    w.entry("?LastContact", LastContact, "@d1b").at(310, 20, 56, 10);
+    w.button("?POPCALENDAR:3", "...").at(367, 20, 8, 10).tip("Select a Date");
     w.prompt("?NextContact:Prompt", "Date of Next Scheduled Contact").at(220, 34);
-    w.entry("?NextContact", NextContact, "@d1b").at(310, 34, 60, 10);
+    w.entry("?NextContact", NextContact, "@d1b").at(310, 34, 56, 10);
+    w.button("?POPCALENDAR:4", "...").at(367, 34, 8, 10).tip("Select a Date");
     w.button("?PRINTENVELOPE", "Print Envelope/Label").at(8, 230, 90, 14);
     w.button("?EMAIL", "&Email").at(102, 230, 45, 14).icon("mailsend.ico");
     w.button("?LETTER", "&Letter").at(150, 230, 45, 14);
@@ -73,6 +80,11 @@ class ActivityForm {
   Window Win{"P38$QUICKWINDOW", "Activity"};
   Str<60> CityLine;
   Date FirstContact = 0, LastContact = 0, NextContact = 0;
+  CaseChoices Case{{CaseChoices::Field{"?CMA:Heading", "CMA:Heading"}, CaseChoices::Field{"?CMA:Type", "CMA:Type"}}};
+  DateButtons Dates{{{"?CMA:Date", "?POPCALENDAR", &CMA.Date},
+                     {"?FirstContact", "?POPCALENDAR:2", &FirstContact},
+                     {"?LastContact", "?POPCALENDAR:3", &LastContact},
+                     {"?NextContact", "?POPCALENDAR:4", &NextContact}}};
 
   struct ThisWindowClass : ProcedureWindow {
     ActivityForm& p;
@@ -82,6 +94,14 @@ class ActivityForm {
       helpTopic("html/CM_Activities.htm");
       autoEntry({"?CMA:Heading", "?CMA:Type"});
       fieldNavigation({"?OK"});
+      p.Dates.Attach(*this, p.Win);
+      // The capitalisation the user chose for the description and the type.
+      for (const char* field : {"?CMA:Heading", "?CMA:Type"}) {
+        on(EVENT::AlertKey, field, [this] {
+          const EventInfo& ev = p.Win.event();
+          if (ev.key == KEY::Ctrl + KEY::MouseLeft) p.Case.TakeClick(p.Win, ev.field);
+        });
+      }
       onAccepted("?PRINTENVELOPE", [] {
         ReportFilter = "CMMaster  " + std::to_string(CMM.RecordID);
         openProcedure("BROWSEENVELOPE");
@@ -129,6 +149,11 @@ class ActivityForm {
         CMM = contact;
         noteSent("Sent Letter: " + title);
       });
+    }
+
+    void Opened() override {
+      p.Case.Apply(p.Win);
+      p.Dates.Apply(p.Win);
     }
 
     Level SetUp() override {

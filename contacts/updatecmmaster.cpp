@@ -3,16 +3,19 @@
 // writes back the ones the user changed -- after the contact itself is saved, in the same
 // transaction, and only for a user who may change that record.
 #include <array>
+#include <vector>
 #include <string>
 
 #include "contacts/contactdata.h"
 #include "contacts/contactprocedures.h"
+#include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/editpopup.h"
 #include "platform/abc/relation.h"
 #include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
@@ -29,7 +32,13 @@ namespace {
 
 using namespace crv::ui;
 using namespace crv::abc;
+using crv::ar::CaseChoice;
+using crv::ar::CaseChoices;
+using crv::ar::DateButtons;
 using crv::ar::ProcedureWindow;
+using crv::ar::UserCaptions;
+using crv::ar::readUserCaptions;
+using crv::ar::writeUserCaptions;
 
 // The general information: editable for an own contact, and for a mirrored one once "Edit
 // Information" is ticked by a user who may change the mirrored record.
@@ -41,7 +50,7 @@ class ContactForm {
  public:
   ContactForm() {
     Window& w = Win;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 300).resizable();
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 640, 300).resizable();
     w.check("?EditInformation", "Edit Information", EditInformation).at(8, 4);
     w.prompt("?CMM:Name:Prompt", "Company").at(8, 20);
     w.entry("?CMM:Name", CMM.Name, "@s50").at(70, 20, 200, 10);
@@ -68,22 +77,30 @@ class ContactForm {
     w.entry("?CMM:ContactFirstName", CMM.ContactFirstName, "@s20").at(70, 150, 80, 10);
     w.entry("?CMM:ContactMiddleName", CMM.ContactMiddleName, "@s1").at(154, 150, 14, 10);
     w.entry("?CMM:ContactLastName", CMM.ContactLastName, "@s20").at(172, 150, 80, 10);
-    w.prompt("?CMM:FirstContact:Prompt", "First Contact").at(8, 168);
-    w.entry("?CMM:FirstContact", CMM.FirstContact, "@d1b").at(70, 168, 50, 10);
-    w.prompt("?CMM:LastContact:Prompt", "Last Contact").at(130, 168);
-    w.entry("?CMM:LastContact", CMM.LastContact, "@d1b").at(190, 168, 50, 10);
-    w.prompt("?CMM:NextContact:Prompt", "Next Contact").at(250, 168);
-    w.entry("?CMM:NextContact", CMM.NextContact, "@d1b").at(310, 168, 50, 10);
+    w.prompt("?CMM:FirstContact:Prompt", "Date of First Contact").at(8, 168);
+    w.entry("?CMM:FirstContact", CMM.FirstContact, "@d1b").at(130, 168, 50, 10);
+    w.button("?CalendarFirst", "...").at(182, 168, 12, 10).tip("Select a Date");
+    w.prompt("?CMM:LastContact:Prompt", "Date of Last Contact").at(8, 180);
+    w.entry("?CMM:LastContact", CMM.LastContact, "@d1b").at(130, 180, 50, 10);
+    w.button("?CalendarLast", "...").at(182, 180, 12, 10).tip("Select a Date");
+    w.prompt("?CMM:NextContact:Prompt", "Date of Next Scheduled Contact").at(8, 192);
+    w.entry("?CMM:NextContact", CMM.NextContact, "@d1b").at(130, 192, 50, 10);
+    w.button("?CalendarNext", "...").at(182, 192, 12, 10).tip("Select a Date");
     for (int n = 1; n <= 15; ++n) {
       const std::string id = "?CMM:UD" + std::to_string(n);
-      const int x = n <= 8 ? 8 : 212, y = 186 + ((n - 1) % 8) * 12;
-      w.string(id + ":Prompt", Captions[static_cast<std::size_t>(n - 1)], "@s20").at(x, y, 60, 10);
-      w.entry(id, *userField(n), "@s40").at(x + 64, y, 130, 10);
+      const int y = 20 + (n - 1) * 12;
+      Str<40>& caption = Captions[static_cast<std::size_t>(n - 1)];
+      w.string(id + ":Prompt", caption, "@s20").at(420, y, 76, 10);
+      w.entry("?USD:U" + std::to_string(n), caption, "@s20").at(420, y, 76, 10).hide();
+      w.entry(id, *userField(n), "@s40").at(500, y, 130, 10);
     }
+    w.check("?EditPrompts", "Edit Prompts", EditPrompts).at(420, 206);
+    w.button("?MAPADDRESS", "").at(280, 4, 16, 14).icon("map.ico").tip("View Map of Address");
     w.button("?Notes", "Notes...").at(280, 20, 60, 14);
     w.button("?PrintEnvelope", "Print Envelope/Label").at(280, 38, 90, 14);
-    w.button("?OK", "OK").at(310, 282, 45, 14).def();
-    w.button("?Cancel", "Cancel").at(360, 282, 45, 14);
+    w.button("?OK", "OK").at(490, 282, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(540, 282, 45, 14);
+    w.button("?Help", "Help").at(590, 282, 45, 14);
   }
 
   void operator()() {
@@ -101,17 +118,44 @@ class ContactForm {
     return static_cast<Str<40>*>(f.element(&CMM));
   }
 
-  void readCaptions() {
-    USERDEF_Rec row;
-    if (db::find(row, &USERDEF_Rec::KEYFILE, [](USERDEF_Rec& k) { k.File = kContacts; })) {
-      const db::TableDef& t = USERDEF_Rec::def();
-      for (int n = 1; n <= 15; ++n) {
-        const db::FieldDef& f = t.fields[static_cast<std::size_t>(t.fieldIndex("U" + std::to_string(n)))];
-        Captions[static_cast<std::size_t>(n - 1)] = f.io->getText(f.element(&row));
+  // The captions all contacts share; the first opening (not a view) gives a company
+  // without them the ten numbered ones.
+  void readCaptions(bool mayAdd) {
+    const db::Read r = readUserCaptions(kContacts, Captions);
+    if (r.failed()) MESSAGE(r.error + " Getting UserDef");
+    if (!r && !r.failed()) {
+      for (int n = 1; n <= 10; ++n) Captions[static_cast<std::size_t>(n - 1)] = "User Defined " + std::to_string(n);
+      if (mayAdd) {
+        const UserCaptions none{};
+        const db::Read added = writeUserCaptions(kContacts, Captions, none);
+        if (added.failed()) MESSAGE(added.error + " Inserting UserDef");
       }
-      return;
     }
-    for (int n = 1; n <= 10; ++n) Captions[static_cast<std::size_t>(n - 1)] = "User Defined " + std::to_string(n);
+    CaptionsAtOpen = Captions;
+  }
+
+  void showCaptions() {
+    for (int n = 1; n <= 15; ++n) {
+      Win["?CMM:UD" + std::to_string(n) + ":Prompt"].hide(EditPrompts != 0);
+      Win["?USD:U" + std::to_string(n)].hide(EditPrompts == 0);
+    }
+    DISPLAY();
+  }
+
+  // The catalogue of contact fields shows the first ten captions as their labels.
+  void captionsIntoCatalogue() {
+    for (int n = 1; n <= 10; ++n) {
+      const std::string field = "CMM:UD" + std::to_string(n);
+      for (CatalogueRow& row : FilterQ) {
+        if (UPPER(row.RealName.clip()) == UPPER(field)) row.Name = Captions[static_cast<std::size_t>(n - 1)].clip();
+      }
+    }
+  }
+
+  static std::vector<CaseChoices::Field> userCaseFields() {
+    std::vector<CaseChoices::Field> out;
+    for (int n = 1; n <= 15; ++n) out.push_back({"?CMM:UD" + std::to_string(n), "CMM:UD" + std::to_string(n)});
+    return out;
   }
 
   void showInformation() {
@@ -127,7 +171,22 @@ class ContactForm {
   bool MayWriteBack = false;
   CMMASTER_Rec Before;      // the contact as the form showed it first
   Long PrimedID = 0;
-  std::array<Str<40>, 15> Captions;
+  Byte EditPrompts = 0;
+  UserCaptions Captions, CaptionsAtOpen;
+  // The names and addresses capitalise each word unless the user chose otherwise; the
+  // user-defined values take text as typed.
+  CaseChoices CaseWords{{{"?CMM:Name", "CMM:Name"},
+                         {"?CMM:Address1", "CMM:Address1"},
+                         {"?CMM:Address2", "CMM:Address2"},
+                         {"?CMM:City", "CMM:City"},
+                         {"?CMM:ContactFirstName", "CMM:ContactFirstName"},
+                         {"?CMM:ContactMiddleName", "CMM:ContactMiddleNam"},
+                         {"?CMM:ContactLastName", "CMM:ContactLastName"}},
+                        CaseChoice::Capitalised};
+  CaseChoices CaseUser{userCaseFields()};
+  DateButtons Dates{{{"?CMM:FirstContact", "?CalendarFirst", &CMM.FirstContact},
+                     {"?CMM:LastContact", "?CalendarLast", &CMM.LastContact},
+                     {"?CMM:NextContact", "?CalendarNext", &CMM.NextContact}}};
 
   struct ThisWindowClass : ProcedureWindow {
     ContactForm& p;
@@ -136,6 +195,20 @@ class ContactForm {
       helpTopic("html/CM_Updating_Contacts.htm#cm_contacts_edit");
       fieldNavigation({"?OK"});
       onAccepted("?EditInformation", [this] { p.showInformation(); });
+      onAccepted("?EditPrompts", [this] {
+        if (AcceptingAll()) return;
+        p.showCaptions();
+        SELECT(p.EditPrompts ? "?USD:U1" : "?CMM:UD1");
+      });
+      onAccepted("?MAPADDRESS", [this] {
+        if (!CMM.Address1.blank()) {
+          JOBFIELD = "Contact";
+          DISPLAYMAP();
+        }
+        SELECT("?CMM:Address1");
+      });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
+      p.Dates.Attach(*this, p.Win);
       onAccepted("?Notes", [this] {
         JOBFIELD = kContacts;
         ReportFilter = std::string(Str<15>(std::to_string(CMM.RecordID)).str()) + "Notes for Contact: " + CMM.Name.str();
@@ -157,7 +230,7 @@ class ContactForm {
       ViewMessage = "View Record";
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
       if (Request == InsertRecord) p.PrimedID = CMM.RecordID;
-      p.readCaptions();
+      p.readCaptions(Request != ViewRecord);
       const char kind = CMM.Type.blank() ? ' ' : CMM.Type.str()[0];
       p.Own = kind != 'C' && kind != 'V' && kind != 'E';
       if (!p.Own) {
@@ -189,6 +262,10 @@ class ContactForm {
       p.EditInformation = p.Own ? 1 : 0;
       p.Win["?EditInformation"].hide(!p.Own && !p.MayWriteBack);
       p.showInformation();
+      p.CaseWords.Apply(p.Win);
+      p.CaseUser.Apply(p.Win);
+      p.Dates.Apply(p.Win);
+      p.showCaptions();
     }
 
     Level TakeCompleted() override {
@@ -199,17 +276,28 @@ class ContactForm {
 
     // After the contact's own write, in its transaction: the fields the user changed, into
     // the record the contact mirrors.
+    // The captions the user edited go with the same save.
     Level SaveCompanions(bool) override {
-      if (!p.MayWriteBack) return Level::Benign;
       std::string error;
-      if (writeBackMirrored(p.Before, CMM, error)) return Level::Benign;
-      MESSAGE(error);
-      return Level::Notify;
+      if (p.MayWriteBack && !writeBackMirrored(p.Before, CMM, error)) {
+        MESSAGE(error);
+        return Level::Notify;
+      }
+      if (const db::Read r = writeUserCaptions(kContacts, p.Captions, p.CaptionsAtOpen); r.failed()) {
+        MESSAGE(r.error + " Saving UserDef");
+        return Level::Notify;
+      }
+      p.CaptionsAtOpen = p.Captions;
+      p.captionsIntoCatalogue();
+      return Level::Benign;
     }
 
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.Win.event();
       if (ev.event == EVENT::AlertKey && ev.key == KEY::MouseRight && EditFieldPopup("") >= 0) return Level::Notify;
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Ctrl + KEY::MouseLeft &&
+          (p.CaseWords.TakeClick(p.Win, ev.field) || p.CaseUser.TakeClick(p.Win, ev.field)))
+        return Level::Notify;
       return ProcedureWindow::TakeFieldEvent();
     }
   } ThisWindow{*this};

@@ -5,11 +5,11 @@
 
 #include "frame/browselist.h"
 #include "frame/procedurewindow.h"
+#include "frame/searchlist.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
-#include "platform/db/search.h"
 #include "platform/db/view.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/str.h"
@@ -45,9 +45,9 @@ class SearchProcedure {
     const int height = OPENMAX == 1 && MAXHEIGHT > 0 ? static_cast<int>(MAXHEIGHT) : 220;
     w.at(0, 0, 400, height).resizable().center();
     w.prompt("?SearchText:Prompt", "Search Text").at(6, 8);
-    w.entry("?SearchText", SearchText, "@s20").at(52, 7, 90, 10);
+    w.entry("?SearchText", BRW1.Text, "@s20").at(52, 7, 90, 10);
     w.button("?Go", "Go").at(146, 6, 30, 12);
-    w.string("?Limited", Limited, "@s100").at(182, 8, 212, 10);
+    w.string("?Limited", BRW1.Limited, "@s100").at(182, 8, 212, 10);
     w.list("?List").at(6, 24, 388, height - 48).imm().from(List1.source()).columns(List1.formats());
     w.button("?OK", "OK").at(296, height - 20, 45, 14);
     w.button("?Cancel", "Cancel").at(346, height - 20, 45, 14);
@@ -70,30 +70,6 @@ class SearchProcedure {
         "ARC:CustomerID <> 0 AND ((SearchShowActive=1 AND ARC:Active=1) OR (SearchShowInactive=1 AND ARC:Active<>1))");
   }
 
-  // The customers whose name and address, as one line, hold the text in any case, in name
-  // order: the database answers from the customer table's search index (its declaration
-  // writes the line as addressText() does). Trailing blanks of the text do not count; leading
-  // ones do. A text too short for the index is looked for among the first customers only,
-  // and the window says so.
-  void search() {
-    View1.setContains(SearchText.clip());
-    BRW1.ResetQueue(ResetMode::Top);
-    Limited = View1.containsLimited() ? kLimitedText : "";
-    DISPLAY("?List");
-    DISPLAY("?Limited");
-  }
-
-  // Hands the highlighted customer back and closes; nothing highlighted hands back none.
-  void choose() {
-    if (chosen_) return;
-    chosen_ = true;
-    if (BRW1.CurrentChoice() != 0) {
-      BRW1.UpdateBuffer();
-      SearchCustomerID = ARC.CustomerID;
-    }
-    ThisWindow.SetResponse(RequestCompleted);
-  }
-
   BrowseList List1{"?List",
                    {
                        Column(ARC.CustomerID, "Customer ID", 48).right().pic("@n_6b").withColors(),
@@ -101,36 +77,14 @@ class SearchProcedure {
                        Computed("Address", 800, [] { return Value(addressText()); }).pic("@s200").withColors(),
                    }};
   db::View View1;
-  Str<20> SearchText;
-  Str<100> Limited;
-  static constexpr const char* kLimitedText = "Only the first 20,000 customers were searched: type 3 or more letters.";
-  static_assert(db::kContainsScanLimit == 20000 && db::kContainsIndexedLength == 3);
   Byte ShowActive = 0;
   Byte ShowInactive = 0;
-  bool chosen_ = false;
 
   Window Win{"P115$WINDOW", "Search the Customer File"};
-
-  struct BRW1Class : BrowseClass {
-    SearchProcedure& p;
-    explicit BRW1Class(SearchProcedure& proc) : p(proc) {}
-
-    void TakePageLoaded() override {
-      BrowseClass::TakePageLoaded();
-      p.List1.stripe();
-    }
-
-    // A double-click chooses; Enter on the list is the window's (the field navigation).
-    Level TakeEvent() override {
-      const EventInfo& ev = p.Win.event();
-      if (ev.event == EVENT::Accepted && ev.field == p.Win.feq("?List")) {
-        if (KEYCODE() != KEY::MouseLeft2) return Level::Benign;
-        p.choose();
-        return Level::Notify;
-      }
-      return BrowseClass::TakeEvent();
-    }
-  } BRW1{*this};
+  // The customers whose name and address, as one line, hold the text, in name order: the
+  // customer table's search index writes the line as addressText() does.
+  SearchList BRW1{List1, View1, {"?SearchText", "?Go", "?List", "?OK", "?Limited"}, "customers",
+                  [] { SearchCustomerID = ARC.CustomerID; }};
 
   struct ThisWindowClass : ProcedureWindow {
     SearchProcedure& p;
@@ -139,6 +93,7 @@ class SearchProcedure {
       autoEntry({"?SearchText"});
       spellWindow(115);
       fieldNavigation({"?OK"});
+      p.BRW1.Attach(*this);
     }
 
     Level SetUp() override {
@@ -151,29 +106,6 @@ class SearchProcedure {
       Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);
       Resizer.SetStrategy("?OK", Resize::FixRight | Resize::FixBottom | Resize::LockSize);
       Resizer.SetStrategy("?Cancel", Resize::FixRight | Resize::FixBottom | Resize::LockSize);
-    }
-
-    Level TakeAccepted() override {
-      const int f = ACCEPTED();
-      Window& w = p.Win;
-      if (f == w.feq("?SearchText")) {
-        POST(EVENT::Accepted, "?Go");
-      } else if (f == w.feq("?Go")) {
-        p.search();
-      } else if (f == w.feq("?OK")) {
-        p.choose();
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
-    }
-
-    Level TakeSelected() override {
-      // Tabbing onto OK is choosing, as pressing it is.
-      if (SELECTED() == p.Win.feq("?OK")) {
-        p.choose();
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeSelected();
     }
   } ThisWindow{*this};
 };

@@ -97,24 +97,7 @@ void CustomerForm::SetSalesOrderCaption() {
 // Inside the customer's save: false (the save is taken back) when the labels could not be
 // written.
 bool CustomerForm::WriteLabels() {
-  if (Labels == LabelsAtOpen) return true;
-  // Only the labels this user edited: another user's edits of the others stay.
-  auto edited = [this](USERDEF_Rec& row) {
-    for (int n = 1; n <= kUserFields; ++n) {
-      const std::size_t i = static_cast<std::size_t>(n - 1);
-      if (Labels[i] != LabelsAtOpen[i].view()) *userDefField(n, row) = Labels[i];
-    }
-    return true;
-  };
-  db::Read r = db::update(&USERDEF_Rec::KEYFILE, [](USERDEF_Rec& k) { k.File = "ARCust"; }, edited);
-  if (!r && !r.failed()) {
-    USERDEF_Rec row;
-    db::CLEAR(row);
-    row.File = "ARCust";
-    edited(row);
-    r = db::add(row);
-  }
-  if (r.failed()) {
+  if (writeUserCaptions("ARCust", Labels, LabelsAtOpen).failed()) {
     access(USERDEF).ReportError(" Saving UserDef");
     return false;
   }

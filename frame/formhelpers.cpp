@@ -1,9 +1,11 @@
 #include "frame/formhelpers.h"
 
+#include "frame/procedurewindow.h"
 #include "platform/abc/exports.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/suite/crvmisc/getcase.h"
 #include "platform/ui/ui.h"
 
@@ -148,6 +150,61 @@ CaseChoice CaseChoices::Current(std::string_view control) const {
     if (UPPER(s.field.control) == UPPER(control)) return s.current;
   }
   return blank_;
+}
+
+void DateButtons::Attach(ProcedureWindow& window, ui::Window& w) {
+  for (const Field& f : fields_) {
+    Date* date = f.date;
+    window.onAccepted(f.button, [this, &window, date] {
+      window.Update();
+      if (Calendar.Ask("Select a Date", *date) == RequestCompleted) *date = Calendar.SelectedDate;
+      window.Reset(true);
+    });
+    const std::string button = f.button;
+    window.on(EVENT::AlertKey, f.control, [&w, button] {
+      if (w.event().key == KEY::F2) w.post(EVENT::Accepted, w.feq(button));
+    });
+  }
+}
+
+void DateButtons::Apply(ui::Window& w) const {
+  for (const Field& f : fields_) w[f.control].alert(KEY::F2);
+}
+
+namespace {
+Str<40>& caption(USERDEF_Rec& row, std::size_t i) {
+  Str<40>* u[15] = {&row.U1, &row.U2,  &row.U3,  &row.U4,  &row.U5,  &row.U6,  &row.U7, &row.U8,
+                    &row.U9, &row.U10, &row.U11, &row.U12, &row.U13, &row.U14, &row.U15};
+  return *u[i];
+}
+}  // namespace
+
+db::Read readUserCaptions(std::string_view kind, UserCaptions& out) {
+  USERDEF_Rec row;
+  const std::string file(kind);
+  const db::Read r = db::find(row, &USERDEF_Rec::KEYFILE, [&](USERDEF_Rec& k) { k.File = file; });
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = r ? caption(row, i).str() : std::string();
+  return r;
+}
+
+db::Read writeUserCaptions(std::string_view kind, const UserCaptions& now, const UserCaptions& atOpen) {
+  if (now == atOpen) return {db::Read::Outcome::Found, 0, {}};
+  const std::string file(kind);
+  auto edited = [&](USERDEF_Rec& row) {
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (now[i] != atOpen[i].view()) caption(row, i) = now[i];
+    }
+    return true;
+  };
+  db::Read r = db::update(&USERDEF_Rec::KEYFILE, [&](USERDEF_Rec& k) { k.File = file; }, edited);
+  if (!r && !r.failed()) {
+    USERDEF_Rec row;
+    db::CLEAR(row);
+    row.File = file;
+    edited(row);
+    r = db::add(row);
+  }
+  return r;
 }
 
 }  // namespace crv::ar

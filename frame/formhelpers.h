@@ -23,19 +23,38 @@
 //   CaseChoices Case{{{"?ARC:CustomerName", "ARC:CustomerName"}, …}};   // the form's fields
 //   Case.Apply(w);                                // as the window opens: each stored choice
 //   if (Case.TakeClick(w, feq)) → handled         // on the alerted Ctrl + click
+//
+// Calendar buttons: a date field with a "..." button beside it. The button, and F2 in the
+// field, moves the window's values into their variables, shows "Select a Date" on the
+// field's date and puts the date chosen into the field.
+//
+//   DateButtons Dates{{{"?CMM:FirstContact", "?CalendarFirst", &CMM.FirstContact}, …}};
+//   Dates.Attach(ThisWindow, w);                  // in the window's constructor
+//   Dates.Apply(w);                               // as the window opens: F2 in the fields
+//
+// User-defined captions: the fifteen captions of a kind's user-defined fields are the
+// USERDEF row of the kind ("ARCust", "CMMaster"), shared by every record of the kind. A form
+// writes back only the captions its user edited, so another user's edits of the others stay.
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/abc/calendar.h"
 #include "platform/abc/window.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/datetime.h"
 
 namespace crv::ui {
 class Window;
 }
 
 namespace crv::ar {
+
+class ProcedureWindow;
 
 // A single address "local@domain" with nothing a mail header could trip over.
 bool isPlainEmailAddress(std::string_view address);
@@ -99,5 +118,30 @@ class CaseChoices {
   std::vector<State> fields_;
   CaseChoice blank_;
 };
+
+class DateButtons {
+ public:
+  struct Field {
+    std::string control;  // the date field ("?CMM:FirstContact")
+    std::string button;   // its "..." button
+    Date* date;           // what the field shows
+  };
+  explicit DateButtons(std::initializer_list<Field> fields) : fields_(fields) {}
+  // The buttons' and the fields' handlers on the window.
+  void Attach(ProcedureWindow& window, ui::Window& w);
+  // Alerts F2 in each field (its controls exist by now).
+  void Apply(ui::Window& w) const;
+
+ private:
+  std::vector<Field> fields_;
+  abc::CalendarClass Calendar;
+};
+
+using UserCaptions = std::array<Str<40>, 15>;
+// The kind's captions; blank ones (and no row, db::Read false) when it has none yet.
+db::Read readUserCaptions(std::string_view kind, UserCaptions& out);
+// The captions changed between `atOpen` and `now` into the kind's row (added when missing),
+// in the caller's transaction when there is one.
+db::Read writeUserCaptions(std::string_view kind, const UserCaptions& now, const UserCaptions& atOpen);
 
 }  // namespace crv::ar

@@ -518,6 +518,7 @@ struct EmailCase {
   const char* contact;
   const char* email;
   const char* filter;  // nullptr: refused
+  const char* shown = nullptr;  // the e-mail window's recipient, when not the one handed over
 };
 
 TEST_F(CustomerListTest, EmailGoesOnlyToAPlainAddress) {
@@ -529,7 +530,9 @@ TEST_F(CustomerListTest, EmailGoesOnlyToAPlainAddress) {
       {"Jane Doe", "jane@acme.com\r\nBcc: all@rivals.com", nullptr},
       {"Jane Doe", "jane@acme.com, all@rivals.com", nullptr},
       // A contact cannot add a recipient: what would make it one is dropped.
-      {"Bob <boss@rivals.com>,", "bob@acme.com", "Email to Bob boss@rivals.com <bob@acme.com>"},
+      // The e-mail window quotes the customer's own contact name whole: still one recipient.
+      {"Bob <boss@rivals.com>,", "bob@acme.com", "Email to Bob boss@rivals.com <bob@acme.com>",
+       "\"Bob <boss@rivals.com>,\" <bob@acme.com>"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     company.addCustomer(CustomerSpec("Case " + std::to_string(i + 1)).mail(cases[i].contact, cases[i].email));
@@ -540,14 +543,19 @@ TEST_F(CustomerListTest, EmailGoesOnlyToAPlainAddress) {
     Script s;
     s.expectWindow("Customer Entry").pickRow("?Browse:1", "Case " + std::to_string(i + 1)).press("?Email");
     if (c.filter) {
-      s.expectMessage(abc::kProcedureNotAvailable, "SendMessage", ICON::Information).answer(BUTTON::OK);
+      // The e-mail window opens on the recipient handed over.
+      s.expectWindow("Send an Email Message")
+          .expectText("?EmailTo", c.shown ? std::string(c.shown) : std::string(c.filter).substr(9))
+          .closeWindow();
     } else {
       s.expectMessage("Please enter a valid email address.", "Unable to Send Email", ICON::Information)
           .answer(BUTTON::OK);
     }
     s.press("?Close");
     runList(s, 0);
-    EXPECT_EQ(ReportFilter.clip(), c.filter ? c.filter : "");
+    if (!c.filter) {
+      EXPECT_EQ(ReportFilter.clip(), "");
+    }
   }
 }
 

@@ -918,14 +918,17 @@ TEST_F(CustomerFormTest, EmailGoesOnlyToOneValidAddress) {
     Script s;
     s.expectWindow("Changing a Customer  (Acme Ltd)").press("?SENDEMAIL");
     if (k.filter) {
-      s.expectMessage(abc::kProcedureNotAvailable, "SendMessage", ICON::Information).answer(BUTTON::OK);
+      // The e-mail window opens on the recipient handed over.
+      s.expectWindow("Send an Email Message").expectText("?EmailTo", std::string(k.filter).substr(9)).closeWindow();
     } else {
       s.expectMessage("Please enter a valid email address.", "Unable to Send Email", ICON::Information)
           .answer(BUTTON::OK);
     }
     s.press("?Cancel");
     run(s, ChangeRecord, id);
-    EXPECT_EQ(ReportFilter.clip(), k.filter ? k.filter : "untouched");
+    if (!k.filter) {
+      EXPECT_EQ(ReportFilter.clip(), "untouched");
+    }
   }
 }
 
