@@ -832,7 +832,9 @@ std::vector<Param> View::Impl::rowValues(const Walk& w, std::size_t row) const {
     }
     const TableSql& ts = sqlOf(oc.table);
     Param p = fieldParam(ts, ts.columns[static_cast<std::size_t>(oc.column)], pool.records[row], oc.folded);
-    if (p.type() == Param::Type::Text) p = Param(seekableText(p.asBytes()));
+    // Every row of a page comes here: its text is copied only when it holds the byte to lift.
+    if (p.type() == Param::Type::Text && p.asBytes().find('\xff') != std::string::npos)
+      p = Param(seekableText(p.asBytes()));
     out.push_back(std::move(p));
   }
   return out;

@@ -372,7 +372,7 @@ TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
   fill();
   struct Seen {
     std::string name, city, phone, note;
-    friend bool operator==(const Seen&, const Seen&) = default;
+    bool operator==(const Seen&) const = default;
   };
   auto seen = [] { return Seen{KTC.Name.clip(), KTC.City.clip(), KTC.Phone.clip(), KTC.Note.clip()}; };
   for (const char* filter : {"KTC:Active = 1 OR ShowActive = 0", "IsOdd(KTC:CustomerID) OR KTC:Active = 1"}) {
