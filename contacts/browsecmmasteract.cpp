@@ -186,7 +186,7 @@ class ContactsWindow {
 
   BrowseList List1{"?BROWSE:1",
                    {
-                       Computed("", 10, [] { return Value(tagged(CMM.RecordID) ? "*" : ""); }),
+                       Computed("", 10, [] { return Value(tagged(CMM.RecordID) ? "*" : ""); }).reads(CMM.RecordID),
                        Column(CMM.Name, "Company", 91).resize().withColors(),
                        Column(CMM.Contact, "Contact Name", 89).withColors(),
                    }};
@@ -200,6 +200,7 @@ class ContactsWindow {
                                   const std::string type = CMA.Type.clip(), heading = CMA.Heading.clip();
                                   return Value(!type.empty() && !heading.empty() ? type + " - " + heading : type + heading);
                                 })
+                           .reads(CMA.Type, CMA.Heading)
                            .withColors(),
                    }};
   db::View View1, View2;
