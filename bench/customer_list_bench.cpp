@@ -112,18 +112,22 @@ void BM_ListOpen(benchmark::State& state) {
   reportRaw(state, open, raw, n);
 }
 
-// Pages down from the top; each page must show new rows.
+// Pages down from the top; each page must show new rows. Besides the whole run next to the
+// raw SQL (the open and every page), page_ratio sets the pages alone next to the raw next
+// pages.
 void BM_ListPageDown(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
-  double open = 0, raw = 0, ours = 0;
+  double open = 0, raw = 0, ours = 0, rawPages = 0, ourPages = 0;
   std::vector<double> steps;
   int n = 0;
   for (auto _ : state) {
     std::vector<ui::UserAction> plan(pages, ui::UserAction::scroll(0, ui::EVENT::PageDown));
     std::shared_ptr<ListUser> user;
-    if (!runBoth(n, plan, user, raw, [pages](bench::CustomerPages& p) {
+    if (!runBoth(n, plan, user, raw, [pages, &rawPages](bench::CustomerPages& p) {
           p.first(gPageRows);
+          const Clock::time_point t0 = Clock::now();
           for (int i = 0; i < pages; ++i) p.next(gPageRows);
+          rawPages += ms(Clock::now() - t0);
         }))
       state.SkipWithError("unexpected message");
     const auto& rows = user->firstRows;
@@ -132,10 +136,12 @@ void BM_ListPageDown(benchmark::State& state) {
     state.SetIterationTime(total / 1000);
     open += ms(user->openTime);
     ours += ms(user->openTime) + total;
+    ourPages += total;
     ++n;
   }
   reportSteps(state, open, steps, n);
   reportRaw(state, ours, raw, n);  // the open and every page
+  if (rawPages > 0) state.counters["page_ratio"] = ourPages / rawPages;
 }
 
 // The last page, then back to the first.

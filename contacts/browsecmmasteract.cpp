@@ -227,6 +227,7 @@ class ContactsWindow {
   BrowseList List1{"?BROWSE:1",
                    {
                        Computed("", 10, [] { return Value(tagged(CMM.RecordID) ? "*" : ""); })
+                           .reads(CMM.RecordID)
                            .withIcon([] { return std::string(tagged(CMM.RecordID) ? "~checkon.ico" : "~checkoff.ico"); })
                            .withColors(),
                        Column(CMM.Name, "Company", 91).resize().withColors(),
@@ -242,6 +243,7 @@ class ContactsWindow {
                                   const std::string type = CMA.Type.clip(), heading = CMA.Heading.clip();
                                   return Value(!type.empty() && !heading.empty() ? type + " - " + heading : type + heading);
                                 })
+                           .reads(CMA.Type, CMA.Heading)
                            .withColors(),
                    }};
   db::View View1, View2;

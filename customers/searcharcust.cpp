@@ -74,7 +74,10 @@ class SearchProcedure {
                    {
                        Column(ARC.CustomerID, "Customer ID", 48).right().pic("@n_6b").withColors(),
                        Column(ARC.CustomerName, "Customer Name", 170).pic("@s60").withColors(),
-                       Computed("Address", 800, [] { return Value(addressText()); }).pic("@s200").withColors(),
+                       Computed("Address", 800, [] { return Value(addressText()); })
+                           .reads(ARC.Address, ARC.Address2, ARC.City, ARC.State, ARC.Zip)
+                           .pic("@s200")
+                           .withColors(),
                    }};
   db::View View1;
   Byte ShowActive = 0;

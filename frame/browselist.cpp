@@ -79,6 +79,17 @@ std::vector<ui::Column> BrowseList::formats() const {
 void BrowseList::bind(abc::BrowseClass& browse) {
   browse.AddCells([this](void* row) { load(*static_cast<ListRow*>(row)); },
                   [this](const void* row) { store(*static_cast<const ListRow*>(row)); });
+  std::vector<db::FieldName> shown;
+  const auto add = [&shown](const BoundRef& f) { shown.push_back(db::FieldName::at(f.address())); };
+  for (const ListColumn& c : columns_) {
+    // A computation that does not say what it reads may read any field.
+    if ((c.compute || c.iconOf || c.styleOf) && !c.readsNamed) return;
+    if (c.field) add(c.field);
+    for (const BoundRef& f : c.readFields) add(f);
+  }
+  for (const BoundRef& f : carried_) add(f);
+  for (const BoundRef& f : alsoRead_) add(f);
+  browse.ReadListedFields(std::move(shown));
 }
 
 void BrowseList::load(ListRow& row) const {

@@ -17,6 +17,12 @@
 // the field's default picture. A computed column is worked out from the record buffers as
 // each row loads. Cell colours and icons are kept per row (ListRow::colors, ::icons); a
 // column shows them when declared withColors() / withIcon().
+//
+// The list's view reads only the fields the list shows (and the highlighted row whole again
+// when a form or an action needs it) once every computed column, icon and style says which
+// fields it reads (.reads(ARI.Amount, ARI.Paid)); fields the procedure's own SetQueueRecord
+// reads are named on the list (List1.reads(JCH.Closed)). A column that does not say keeps the
+// list reading whole rows.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -50,6 +56,16 @@ class ListColumn {
   std::function<Value()> compute;           // from the record buffers, as a row loads
   std::function<std::string()> iconOf;      // an icon column's icon, as a row loads
   std::function<int()> styleOf;             // a styled column's cell style, as a row loads
+  std::vector<BoundRef> readFields;         // what compute, iconOf and styleOf read
+  bool readsNamed = false;
+
+  // The fields compute, iconOf and styleOf read from the record buffers.
+  template <Bindable... F>
+  ListColumn& reads(F&... fields) {
+    (readFields.push_back(BoundRef::of(fields)), ...);
+    readsNamed = true;
+    return *this;
+  }
 
   ListColumn& right(int off = 0) { format.right(off); return *this; }
   ListColumn& left(int off = 0) { format.left(off); return *this; }
@@ -106,6 +122,14 @@ class BrowseList {
     return *this;
   }
 
+  // Fields the procedure's own code reads for each row (its SetQueueRecord), so the list's
+  // view reads them with the columns.
+  template <Bindable... F>
+  BrowseList& reads(F&... fields) {
+    (alsoRead_.push_back(BoundRef::of(fields)), ...);
+    return *this;
+  }
+
   const std::string& list() const { return list_; }
   Queue<ListRow>& queue() { return queue_; }
   ui::QueueSource<ListRow>& source() { return source_; }
@@ -135,6 +159,7 @@ class BrowseList {
   std::string list_;
   std::vector<ListColumn> columns_;
   std::vector<BoundRef> carried_;
+  std::vector<BoundRef> alsoRead_;
   Queue<ListRow> queue_;
   ui::QueueSource<ListRow> source_{queue_};
 };

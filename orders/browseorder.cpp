@@ -107,8 +107,8 @@ class OrderList {
 
   BrowseList List1{"?Browse:1",
                    {
-                       Computed("", 12, [] { return Value(std::string()); }).withIcon([] { return fillIcon(ORH.Status); }),
-                       Computed("", 12, [] { return Value(std::string()); }).withIcon([] { return billIcon(ORH.Billed); }),
+                       Computed("", 12, [] { return Value(std::string()); }).withIcon([] { return fillIcon(ORH.Status); }).reads(ORH.Status),
+                       Computed("", 12, [] { return Value(std::string()); }).withIcon([] { return billIcon(ORH.Billed); }).reads(ORH.Billed),
                        Column(ORH.OrderNumber, "Order", 50).pic("@s20"),
                        Column(ORH.CustomerID, "Customer", 30).right().pic("@n_6b"),
                        Column(ORH.CustName, "", 100).pic("@s50").resize(),

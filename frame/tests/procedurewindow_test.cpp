@@ -52,7 +52,7 @@ class CustomerPicker {
                        Column(ARC.CustomerID, "ID", 26).right().pic("@n06"),
                        Column(ARC.CustomerName, "Customer Name", 100).resize().withColors(),
                        Column(ARC.Phone, "Phone", 50),
-                       Computed("Status", 40, [] { return Value(ARC.Active ? "Active" : "Inactive"); }),
+                       Computed("Status", 40, [] { return Value(ARC.Active ? "Active" : "Inactive"); }).reads(ARC.Active),
                    }};
   db::View View1{ARCUST};
   Str<20> Locator;
@@ -109,12 +109,14 @@ class ProcedureWindowTest : public ::testing::Test {
       const char* name;
       const char* phone;
       Byte active;
+      const char* address;
     };
-    for (const Seed& c : {Seed{"Baker Brothers", "5550103", 1}, Seed{"Acme Ltd", "5550301", 1},
-                          Seed{"Carver Masonry", "5550200", 0}}) {
+    for (const Seed& c : {Seed{"Baker Brothers", "5550103", 1, "1 Mill Lane"}, Seed{"Acme Ltd", "5550301", 1, "2 Quay"},
+                          Seed{"Carver Masonry", "5550200", 0, "3 Stone Row"}}) {
       db::CLEAR(ARCUST);
       ARC.CustomerName = c.name;
       ARC.Phone = c.phone;
+      ARC.Address = c.address;
       ARC.Active = c.active;
       ASSERT_TRUE(db::ADD(ARCUST)) << ERROR();
     }
@@ -172,6 +174,25 @@ TEST_F(ProcedureWindowTest, ADoubleClickOnARowSelectsItAndTheBuffersHoldTheWhole
   EXPECT_EQ(ARC.CustomerID, 3);
   EXPECT_EQ(ARC.CustomerName.clip(), "Carver Masonry");
   EXPECT_EQ(ARC.Active, 0) << "a carried field comes back with its row";
+  EXPECT_EQ(ARC.Address.clip(), "3 Stone Row") << "the chosen row is read whole";
+}
+
+TEST_F(ProcedureWindowTest, TheListReadsOnlyWhatItShows) {
+  Script s;
+  s.expectWindow("Pick a Customer")
+      .pickRow("?Browse:1", 2)
+      .run([] {
+        EXPECT_EQ(ARC.CustomerName.clip(), "Baker Brothers");
+        EXPECT_EQ(ARC.Address.clip(), "") << "a field no column shows is not read with the page";
+        EXPECT_EQ(db::POSITION(ARCUST), 0) << "a row read in part is nothing to write back";
+        EXPECT_FALSE(db::PUT(ARCUST));
+      })
+      .press("?Close");
+  runWithScript(s, [] {
+    GLOBALREQUEST = SelectRecord;
+    CustomerPicker pick;
+    EXPECT_EQ(pick(), RequestCancelled);
+  });
 }
 
 TEST_F(ProcedureWindowTest, ControlHandlersRunForTheirOwnControlAndEvent) {

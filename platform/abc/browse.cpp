@@ -112,6 +112,12 @@ void BrowseClass::addField(BoundRef file, BoundRef queueField) {
   fields_.push_back({file, static_cast<std::size_t>(at - base), queueField.ops()});
 }
 
+void BrowseClass::ReadListedFields(std::vector<db::FieldName> also) {
+  listedOnly_ = true;
+  listedAlso_.insert(listedAlso_.end(), also.begin(), also.end());
+  viewApplied_ = false;
+}
+
 void BrowseClass::AddCells(std::function<void(void*)> load, std::function<void(const void*)> store) {
   cells_.push_back({std::move(load), std::move(store)});
 }
@@ -291,6 +297,14 @@ bool BrowseClass::applyView() {
       view_->addRange(r.field, r.low, r.high);
     }
   }
+  if (listedOnly_) {
+    std::vector<db::FieldName> shown;
+    for (const FieldPair& p : fields_) shown.push_back(db::FieldName::at(p.file.address()));
+    for (const EditColumn& e : editColumns_) shown.push_back(db::FieldName::at(e.field.address()));
+    shown.insert(shown.end(), listedAlso_.begin(), listedAlso_.end());
+    // A name the view does not hold leaves the list reading whole rows.
+    if (!view_->setListFields(shown)) clearError();
+  }
   const std::string f = filterText();
   const bool filterOk = view_->setFilter(f);
   const bool report = f != appliedFilter_ || !ok;
@@ -435,11 +449,12 @@ void BrowseClass::dropBack() {
 }
 
 bool BrowseClass::fetchInto(int rows, bool forward, bool front, int keep, int& got) {
-  const db::File pf = primary_->Me().GetFile();
   int kept = 0;
+  // One round trip for the rows asked for, no more.
+  view_->setBatchSize(rows);
   got = view_->fetch(rows, forward, [&] {
     if (kept >= keep) return;
-    Entry e{view_->position(), db::POSITION(pf)};
+    Entry e{view_->position(), view_->rowId()};
     q_->CLEAR();
     SetQueueRecord();
     if (front) {
@@ -450,7 +465,7 @@ bool BrowseClass::fetchInto(int rows, bool forward, bool front, int keep, int& g
       rows_.push_back(std::move(e));
     }
     ++kept;
-  });
+  }, listRead());
   const int code = ERRORCODE();
   if (code != 0 && code != Err::RecordNotAvailable) {
     FileManager& m = primary_->Me();
@@ -649,9 +664,14 @@ void BrowseClass::updateThumb() {
 
 void BrowseClass::rereadCurrent() {
   const int r = CurrentChoice();
-  if (r > 0 && view_->openAt(rows_[static_cast<std::size_t>(r - 1)].pos, true)) view_->next();
+  view_->setBatchSize(1);
+  if (r > 0 && view_->openAt(rows_[static_cast<std::size_t>(r - 1)].pos, true)) view_->fetch(1, true, {}, listRead());
   clearError();
   if (r > 0) UpdateBuffer();
+}
+
+db::View::Fields BrowseClass::listRead() const {
+  return listedOnly_ ? db::View::Fields::Listed : db::View::Fields::All;
 }
 
 void BrowseClass::updateButtons() {
@@ -690,11 +710,12 @@ void BrowseClass::setLimits() {
   }
   Value low, high;
   bool any = false;
-  if (view_->open() && view_->next()) {
+  view_->setBatchSize(1);
+  if (view_->open() && view_->fetch(1, true, {}, listRead()) == 1) {
     low = firstOrderValue();
     any = true;
   }
-  if (any && view_->open() && view_->previous()) high = firstOrderValue();
+  if (any && view_->open() && view_->fetch(1, false, {}, listRead()) == 1) high = firstOrderValue();
   clearError();
   if (any) step->SetLimit(low, high);
   // The two reads left their rows in the buffers: the highlighted one goes back.
@@ -704,6 +725,7 @@ void BrowseClass::setLimits() {
 
 void BrowseClass::ResetFromView() {
   if (!TotalsPass || !view_) return;
+  view_->setBatchSize(500);
   if (view_->open()) {
     while (view_->next()) TakeRecord();
   }
@@ -897,6 +919,7 @@ Level BrowseClass::UpdateViewRecord() {
   const int r = CurrentChoice();
   if (r <= 0) return Level::Notify;
   const Entry& e = rows_[static_cast<std::size_t>(r - 1)];
+  view_->setBatchSize(1);
   if (view_->openAt(e.pos, true) && view_->next() && db::POSITION(primary_->Me().GetFile()) == e.rowId) {
     clearError();
     return Level::Benign;

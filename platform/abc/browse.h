@@ -93,6 +93,12 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   // one value per column): `load` fills the buffer's row from the record buffers after the
   // AddField pairs, `store` puts the row back into the record buffers (either may be empty).
   void AddCells(std::function<void(void* row)> load, std::function<void(const void* row)> store);
+  // The list reads only what it shows: the AddField pairs, `also` (fields its own code reads
+  // for each row: SetQueueRecord's colours, a declared list's columns) and its order's and
+  // ranges' fields; the rest of a row stays blank in the buffers until the highlighted row
+  // is read again whole (UpdateViewRecord) for a form, a selection or an edit. Declared
+  // lists (frame/browselist.h) ask for it when every column says what it reads.
+  void ReadListedFields(std::vector<db::FieldName> also = {});
   // Sort orders, numbered from 1 in the order added: a key of the primary table, or an order
   // text ("+UPPER(ARC:CustomerName),-ARC:Phone"). With a step object the thumb uses it;
   // otherwise the browse makes one that fits the first field.
@@ -284,6 +290,7 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   std::vector<Value> rangeValues() const;
   void noteResets();
   int pageSize() const;
+  db::View::Fields listRead() const;
 
   // Loading.
   bool fetchInto(int rows, bool forward, bool front, int keep, int& got);
@@ -325,6 +332,8 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
     std::function<void(const void*)> store;
   };
   std::vector<CellHooks> cells_;
+  bool listedOnly_ = false;
+  std::vector<db::FieldName> listedAlso_;
   std::vector<Sort> sorts_;
   int sort_ = 0;
   bool viewApplied_ = false;

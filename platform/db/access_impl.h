@@ -72,6 +72,8 @@ std::string selectColumns(const TableSql& t, const Dialect& d, std::string_view 
 // stored value does not fit its field.
 bool loadRow(const TableSql& t, const Statement& row, int first, void* record, std::int64_t* rowId,
              std::int64_t* version);
+// One column of a row (at `col`) into its field of a record; false when it does not fit.
+bool loadColumn(const TableSql& t, const ColumnInfo& c, const Statement& row, int col, void* record);
 // A field element's value as the parameter its column compares with (text clipped; folded
 // for a case-folded column).
 Param fieldParam(const TableSql& t, const ColumnInfo& c, const void* record, bool folded = false);

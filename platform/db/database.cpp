@@ -297,38 +297,36 @@ std::string blankSql(const ColumnInfo& c) {
   }
 }
 
+bool loadColumn(const TableSql& t, const ColumnInfo& c, const Statement& row, int col, void* record) {
+  const FieldDef& f = t.def->fields[static_cast<std::size_t>(c.field)];
+  void* e = f.element(record, c.element);
+  switch (c.type) {
+    case FieldType::String:
+    case FieldType::Memo: f.io->setText(e, row.text(col)); break;
+    case FieldType::Real:
+    case FieldType::SReal: f.io->setReal(e, row.real(col)); break;
+    case FieldType::Blob: {
+      auto b = row.blob(col);
+      f.io->setText(e, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+      break;
+    }
+    case FieldType::Decimal: {
+      std::optional<Int128> m = c.codec->read(row, col);
+      f.io->setDecimal(e, Decimal::fromScaled(m ? *m : 0, c.codec->scale()));
+      return m.has_value();
+    }
+    default: f.io->setInt(e, row.int64(col)); break;
+  }
+  return true;
+}
+
 bool loadRow(const TableSql& t, const Statement& row, int first, void* record, std::int64_t* rowId,
              std::int64_t* version) {
   if (rowId) *rowId = row.int64(first);
   if (version) *version = row.int64(first + 1);
   bool ok = true;
   int col = first + 2;
-  for (const ColumnInfo& c : t.columns) {
-    const FieldDef& f = t.def->fields[static_cast<std::size_t>(c.field)];
-    void* e = f.element(record, c.element);
-    switch (c.type) {
-      case FieldType::String:
-      case FieldType::Memo: f.io->setText(e, row.text(col)); break;
-      case FieldType::Real:
-      case FieldType::SReal: f.io->setReal(e, row.real(col)); break;
-      case FieldType::Blob: {
-        auto b = row.blob(col);
-        f.io->setText(e, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-        break;
-      }
-      case FieldType::Decimal: {
-        std::optional<Int128> m = c.codec->read(row, col);
-        if (!m) {
-          ok = false;
-          m = 0;
-        }
-        f.io->setDecimal(e, Decimal::fromScaled(*m, c.codec->scale()));
-        break;
-      }
-      default: f.io->setInt(e, row.int64(col)); break;
-    }
-    ++col;
-  }
+  for (const ColumnInfo& c : t.columns) ok = loadColumn(t, c, row, col++, record) && ok;
   return ok;
 }
 

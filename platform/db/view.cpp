@@ -66,6 +66,7 @@ struct Walk {
   std::uint64_t epoch = 0;
   std::vector<std::uint64_t> gens;
   int batch = 0;
+  bool listed = false;  // the pools hold a list's fields only
 };
 
 // The Windows-1252 letters the runtime's UPPER and LOWER fold beside ASCII, as SQL replace()
@@ -148,7 +149,11 @@ struct View::Impl {
   std::string containsText;
   bool containsLimited = false;
   int batch = 50;
+  std::vector<FieldLoc> listFields;
 
+  // Made at the first open of a shape (tables and engine).
+  std::size_t shapeTables = 0;
+  Engine shapeEngine = Engine::SQLite;
   // Made at open.
   bool isOpen = false;
   Engine engine = Engine::SQLite;
@@ -158,6 +163,11 @@ struct View::Impl {
   std::size_t userCols = 0;  // order entries before the row-id tie-breakers
   std::vector<int> firstCol;
   std::vector<const Node*> rowTerms;
+  // A list's fetch: its select list, each table's first column in it and the columns read.
+  bool canList = false;
+  std::string listedSql;
+  std::vector<int> listedFirstCol;
+  std::vector<std::vector<int>> listedCols;
   Walk walk;
   Stats stats;
 
@@ -221,11 +231,14 @@ struct View::Impl {
 
   // ---- building the SQL ----
   bool build(Connection& c);
+  void buildShape(const Dialect& d);
+  bool buildConditions(const Dialect& d);
   void buildOrder(const Dialect& d);
   std::vector<Param> rowValues(const Walk& w, std::size_t row) const;
+  void buildListed(const Dialect& d);
   bool fetch(Connection& c, Walk& w, bool forward, bool resume);
   void serve(Walk& w);
-  bool step(bool forward);
+  bool step(bool forward, bool listed);
 };
 
 // ---- the filter in SQL ---------------------------------------------------------------------------
@@ -664,6 +677,14 @@ bool View::Impl::build(Connection& c) {
   engine = c.engine();
   for (ViewTable& vt : tables)
     if (!ensureTable(c, *vt.def)) return false;
+  // The select list and the joins depend on the tables alone: made once for each shape.
+  if (shapeTables != tables.size() || shapeEngine != engine) buildShape(d);
+  return buildConditions(d);
+}
+
+void View::Impl::buildShape(const Dialect& d) {
+  shapeTables = tables.size();
+  shapeEngine = engine;
   selectSql.clear();
   fromSql.clear();
   firstCol.clear();
@@ -698,6 +719,9 @@ bool View::Impl::build(Connection& c) {
       fromSql += " AND (" + opt + ")";
     }
   }
+}
+
+bool View::Impl::buildConditions(const Dialect& d) {
   buildOrder(d);
 
   // Ranges and filter.
@@ -763,8 +787,38 @@ bool View::Impl::build(Connection& c) {
       if (std::optional<Tx> n = tr.necessary(*term)) addWhere(n->sql, std::move(n->params));
     }
   }
+  buildListed(d);
   clearError();
   return true;
+}
+
+void View::Impl::buildListed(const Dialect& d) {
+  // Parts judged per row may read any field: such a view reads whole rows.
+  canList = !listFields.empty() && rowTerms.empty();
+  listedSql.clear();
+  listedFirstCol.clear();
+  listedCols.assign(tables.size(), {});
+  if (!canList) return;
+  // The order's fields come too: the next page seeks from the last row's values.
+  auto want = [&](const FieldLoc& f) { listedCols[static_cast<std::size_t>(f.table)].push_back(columnIndex(f)); };
+  for (const FieldLoc& f : listFields) want(f);
+  for (const RangeSpec& r : ranges) want(r.field);
+  for (const ViewTable& vt : tables)
+    for (const FieldLoc& pf : vt.parentFields) want(pf);
+  for (const OrderCol& oc : cols)
+    if (oc.column >= 0) listedCols[static_cast<std::size_t>(oc.table)].push_back(oc.column);
+  int col = 0;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    std::vector<int>& read = listedCols[t];
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    const TableSql& ts = sqlOf(static_cast<int>(t));
+    const std::string& alias = tables[t].alias;
+    listedSql += (t ? ", " : "") + qualified(d, alias, kRowIdColumn) + ", " + qualified(d, alias, kVersionColumn);
+    for (int c : read) listedSql += ", " + qualified(d, alias, ts.columns[static_cast<std::size_t>(c)].name);
+    listedFirstCol.push_back(col);
+    col += 2 + static_cast<int>(read.size());
+  }
 }
 
 std::vector<Param> View::Impl::rowValues(const Walk& w, std::size_t row) const {
@@ -778,13 +832,18 @@ std::vector<Param> View::Impl::rowValues(const Walk& w, std::size_t row) const {
     }
     const TableSql& ts = sqlOf(oc.table);
     Param p = fieldParam(ts, ts.columns[static_cast<std::size_t>(oc.column)], pool.records[row], oc.folded);
-    if (p.type() == Param::Type::Text) p = Param(seekableText(p.asBytes()));
+    // Every row of a page comes here: its text is copied only when it holds the byte to lift.
+    if (p.type() == Param::Type::Text && p.asBytes().find('\xff') != std::string::npos)
+      p = Param(seekableText(p.asBytes()));
     out.push_back(std::move(p));
   }
   return out;
 }
 
 bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
+  const bool listed = w.listed;
+  const std::string& select = listed ? listedSql : selectSql;
+  const std::vector<int>& first = listed ? listedFirstCol : firstCol;
   if (w.pools.size() != tables.size()) {
     w.pools.clear();
     for (const ViewTable& vt : tables) w.pools.push_back(std::make_unique<RowPool>(vt.def));
@@ -811,7 +870,7 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
   }
   bool ok = true;
   for (;;) {
-    std::string sql = "SELECT " + selectSql + " FROM " + fromSql;
+    std::string sql = "SELECT " + select + " FROM " + fromSql;
     std::string cond = where;
     std::vector<Param> params = whereParams;
     const std::vector<Param>* values = &w.anchorValues;
@@ -851,12 +910,18 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       for (std::size_t t = 0; t < tables.size(); ++t) {
         RowPool& pool = *w.pools[t];
         void* rec = pool.slot(slot);
-        if (st.isNull(firstCol[t])) {
+        const TableSql& ts = sqlOf(static_cast<int>(t));
+        if (st.isNull(first[t])) {
           tables[t].def->clearRecord(rec);
           pool.rowIds[slot] = 0;
           pool.versions[slot] = 0;
+        } else if (listed) {
+          pool.rowIds[slot] = st.int64(first[t]);
+          pool.versions[slot] = st.int64(first[t] + 1);
+          int col = first[t] + 2;
+          for (int ci : listedCols[t]) loadColumn(ts, ts.columns[static_cast<std::size_t>(ci)], st, col++, rec);
         } else {
-          loadRow(sqlOf(static_cast<int>(t)), st, firstCol[t], rec, &pool.rowIds[slot], &pool.versions[slot]);
+          loadRow(ts, st, first[t], rec, &pool.rowIds[slot], &pool.versions[slot]);
         }
       }
       lastSlot = slot;
@@ -902,7 +967,9 @@ void View::Impl::serve(Walk& w) {
     FileState& s = stateOf(*vt.def, vt.buffer);
     if (pool.rowIds[i] != 0) {
       vt.def->copyRecord(vt.buffer, pool.records[i]);
-      s.hasCurrent = true;
+      // A list's row is not whole: it is no row to write back.
+      s.hasCurrent = !w.listed;
+      s.noCurrentError = Err::RecordNotFound;
       s.rowId = pool.rowIds[i];
       s.version = pool.versions[i];
     } else {
@@ -914,7 +981,7 @@ void View::Impl::serve(Walk& w) {
   w.anchor = Anchor::Served;
 }
 
-bool View::Impl::step(bool forward) {
+bool View::Impl::step(bool forward, bool listed) {
   followSetting();
   if (!isOpen) {
     setError(Err::FileNotOpen, {}, tables[0].def->name);
@@ -923,6 +990,7 @@ bool View::Impl::step(bool forward) {
   Connection* c = liveConnection();
   if (!c) return false;
   Walk& w = walk;
+  listed = listed && canList;
   bool fresh = w.epoch == threadDb().epoch;
   if (fresh && w.pos < w.count) {
     for (std::size_t t = 0; t < tables.size() && fresh; ++t) {
@@ -931,14 +999,16 @@ bool View::Impl::step(bool forward) {
       if (fresh) w.gens[t] = writeGen(*tables[t].def);
     }
   }
-  if (w.anchor == Anchor::Served && w.forward == forward && fresh && w.pos < w.count) {
+  // Rows read whole serve a list as well; a list's rows serve no whole read.
+  const bool fits = listed || !w.listed;
+  if (w.anchor == Anchor::Served && w.forward == forward && fresh && fits && w.pos < w.count) {
     serve(w);
     clearError();
     return true;
   }
   bool resume = false;
   if (w.anchor == Anchor::Served) {
-    if (w.forward == forward && fresh && w.pos >= w.count) {
+    if (w.forward == forward && fresh && fits && w.pos >= w.count) {
       if (w.last) {
         w.anchor = forward ? Anchor::PastEnd : Anchor::BeforeStart;
         w.count = w.pos = 0;
@@ -952,6 +1022,11 @@ bool View::Impl::step(bool forward) {
     }
   }
   if (!resume) w.batch = 0;
+  if (w.listed != listed) {
+    // The pools' records are whole or listed throughout: unread fields stay blank.
+    w.pools.clear();
+    w.listed = listed;
+  }
   if (!fetch(*c, w, forward, resume)) return false;
   if (w.count == 0) {
     w.anchor = forward ? Anchor::PastEnd : Anchor::BeforeStart;
@@ -1192,12 +1267,12 @@ void View::close() {
 
 bool View::isOpen() const { return impl_->isOpen; }
 
-bool View::next() { return impl_->step(true); }
-bool View::previous() { return impl_->step(false); }
+bool View::next() { return impl_->step(true, false); }
+bool View::previous() { return impl_->step(false, false); }
 
-int View::fetch(int rows, bool forward, const std::function<void()>& eachRow) {
+int View::fetch(int rows, bool forward, const std::function<void()>& eachRow, Fields fields) {
   int n = 0;
-  while (n < rows && impl_->step(forward)) {
+  while (n < rows && impl_->step(forward, fields == Fields::Listed)) {
     ++n;
     if (eachRow) eachRow();
   }
@@ -1209,6 +1284,28 @@ ViewPosition View::position() const {
   const Walk& w = impl_->walk;
   if (w.anchor != Anchor::Served || w.pos == 0) return {};
   return ViewPosition{impl_->rowValues(w, w.pos - 1)};
+}
+
+std::int64_t View::rowId() const {
+  const Walk& w = impl_->walk;
+  if (w.anchor != Anchor::Served || w.pos == 0 || w.pools.empty()) return 0;
+  return w.pools[0]->rowIds[w.pos - 1];
+}
+
+bool View::setListFields(const std::vector<FieldName>& fields) {
+  Impl& v = *impl_;
+  v.listFields.clear();
+  for (const FieldName& f : fields) {
+    FieldLoc loc = v.locate(f);
+    if (!loc) {
+      v.listFields.clear();
+      setError(Err::UnknownName, "A list field is not in the view: " + f.label(), v.tables[0].def->name);
+      return false;
+    }
+    v.listFields.push_back(loc);
+  }
+  clearError();
+  return true;
 }
 
 std::int64_t View::records() {

@@ -23,6 +23,11 @@
 // Every row fills this thread's buffers of every table in the view (a missing outer-joined
 // row leaves its buffer blank) and becomes each file's row read last, so PUT(ARCUST) after
 // NEXT of a view writes the row shown.
+//
+// A list pages through only what it shows: given its fields (setListFields), fetch(...,
+// Fields::Listed) reads those, the order's and the ranges' fields and each row's id, and
+// leaves the rest of the row blank. Such a row is not its file's row read last (a PUT would
+// write the blanks): a row to change or hand to a form is read again whole.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +55,12 @@ class FieldName {
     requires(!std::is_same_v<T, std::string> && !std::is_same_v<T, std::string_view> && !std::is_array_v<T> &&
              !std::is_pointer_v<T>)
   FieldName(const T& field) : address_(&field) {}
+  // The field at this address of a table's buffer (a bound field's address).
+  static FieldName at(const void* address) {
+    FieldName f("");
+    f.address_ = address;
+    return f;
+  }
 
   const void* address() const { return address_; }
   const std::string& label() const { return label_; }
@@ -121,6 +132,9 @@ class View {
   bool containsLimited() const;
   // Rows fetched per round trip (a list asks for its page size).
   void setBatchSize(int rows);
+  // The fields a list shows (of any of the view's tables), for fetches of Fields::Listed.
+  // False (ERRORCODE 801) when a name is not a field of the view; the list then reads whole rows.
+  bool setListFields(const std::vector<FieldName>& fields);
 
   // ---- reading ----
   // Opens at the start: next() reads the first row, previous() the last.
@@ -138,10 +152,15 @@ class View {
 
   bool next();      // 33 at the end
   bool previous();  // 33 at the start
+  // What a fetch reads of each row: all of it, or the list's fields (see above). A view
+  // without list fields, or whose filter has parts evaluated per row, reads whole rows.
+  enum class Fields : std::uint8_t { All, Listed };
   // Up to `rows` rows in one direction, each in the buffers while eachRow runs; the count read.
-  int fetch(int rows, bool forward, const std::function<void()>& eachRow);
+  int fetch(int rows, bool forward, const std::function<void()>& eachRow, Fields fields = Fields::All);
   // The row read last; empty before the first.
   ViewPosition position() const;
+  // The primary table's row id of the row read last (0 before the first), a listed row's too.
+  std::int64_t rowId() const;
   // The rows the view holds (its ranges and filter); walks them when the filter has parts
   // the database cannot answer. Buffers are left as they were.
   std::int64_t records();

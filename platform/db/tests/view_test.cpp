@@ -366,6 +366,65 @@ TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
 
 // The contains search: any case, in any search text (a field, or a line of fields), the user's wildcards and quotes taken
 // literally, kept in step with every write, and a short text searched within a bounded slice.
+// A list reads what it shows (and the order's fields, to page on); the rest of each row is
+// blank and nothing to write back until the row is read whole.
+TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
+  fill();
+  struct Seen {
+    std::string name, city, phone, note;
+    bool operator==(const Seen&) const = default;
+  };
+  auto seen = [] { return Seen{KTC.Name.clip(), KTC.City.clip(), KTC.Phone.clip(), KTC.Note.clip()}; };
+  for (const char* filter : {"KTC:Active = 1 OR ShowActive = 0", "IsOdd(KTC:CustomerID) OR KTC:Active = 1"}) {
+    SCOPED_TRACE(filter);
+    const bool perRow = std::string(filter).find("IsOdd") != std::string::npos;
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder("+UPPER(KTC:Name),+KTC:CustomerID"));
+    ASSERT_TRUE(v.setFilter(filter));
+    std::vector<Seen> whole;
+    ASSERT_TRUE(v.open());
+    while (v.next()) whole.push_back(seen());
+    ASSERT_GE(whole.size(), 5u);
+
+    ASSERT_TRUE(v.setListFields({KTC.CustomerID, "KTC:City"}));
+    std::vector<Seen> listed;
+    std::vector<std::int64_t> rowIds;
+    ASSERT_TRUE(v.open());
+    EXPECT_EQ(v.fetch(3, true, [&] {
+      listed.push_back(seen());
+      rowIds.push_back(v.rowId());
+    }, View::Fields::Listed), 3);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_EQ(listed[i].name, whole[i].name) << "the order's field comes with the row";
+      EXPECT_EQ(listed[i].city, whole[i].city);
+      EXPECT_NE(rowIds[i], 0);
+      // A filter judged per row may read any field: such a view reads whole rows.
+      if (perRow) EXPECT_EQ(listed[i], whole[i]);
+      else EXPECT_EQ(listed[i].phone + listed[i].note, "");
+    }
+    if (!perRow) {
+      // Nothing to write back: a PUT would write the blanks over the row.
+      EXPECT_EQ(POSITION(KTCUST), 0);
+      EXPECT_FALSE(PUT(KTCUST));
+    }
+    // The same row read whole, from its place, is the file's row read last.
+    const ViewPosition at = v.position();
+    ASSERT_TRUE(v.openAt(at, true));
+    ASSERT_TRUE(v.next());
+    EXPECT_EQ(seen(), whole[2]);
+    EXPECT_EQ(POSITION(KTCUST), rowIds.back());
+    EXPECT_EQ(v.rowId(), rowIds.back());
+    // Listed and whole reads take turns on one walk without mixing rows.
+    ASSERT_TRUE(v.openAt(at, true));
+    EXPECT_EQ(v.fetch(1, true, {}, View::Fields::Listed), 1);
+    ASSERT_TRUE(v.next());
+    EXPECT_EQ(seen(), whole[3]);
+    EXPECT_EQ(v.fetch(1, true, {}, View::Fields::Listed), 1);
+    EXPECT_EQ(KTC.Name.clip(), whole[4].name);
+  }
+  EXPECT_FALSE(View(KTCUST).setListFields({"KTC:NoSuchField"}));
+}
+
 TEST_P(ViewTest, ContainsSearchAnswersFromTheIndexAndFollowsEveryWrite) {
   fill();
   auto search = [&](std::string_view text) {
