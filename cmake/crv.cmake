@@ -92,7 +92,8 @@ function(crv_folder_tests folder)
   target_link_libraries(${folder}_tests PRIVATE crv_${folder} ${test_deps} GTest::gtest_main GTest::gmock ${ARGN})
   crv_link_procedures(${folder}_tests ${folder})
   crv_test_source_dir(${folder}_tests)
-  gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
+  # Listing a sanitized test program on a busy machine can take more than the default 5 s.
+  gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp"
                ENVIRONMENT_MODIFICATION "CRV_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
 endfunction()
