@@ -9,6 +9,7 @@
 #include "contacts/contactprocedures.h"
 #include "contacts/messages.h"
 #include "frame/browselist.h"
+#include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
@@ -24,6 +25,7 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cm/cmgroup.h"
 #include "platform/suite/crvdata/cm/cmgrpmem.h"
+#include "platform/suite/crvdata/cm/cmletter.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/pr/premp.h"
@@ -458,14 +460,20 @@ class GroupList {
  public:
   GroupList() : View1(CMGROUP) {
     Window& w = Win;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 440, 260).resizable();
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 560, 276).resizable();
     w.list("?BROWSE:1").at(4, 4, 180, 200).imm().from(List1.source()).columns(List1.formats());
-    w.list("?MemberList").at(190, 4, 246, 200).from(MemberList.source()).columns(MemberList.formats());
+    w.list("?MemberList").at(190, 4, 366, 180).from(MemberList.source()).columns(MemberList.formats());
+    w.string("?NUMBEROFRECORDS", NumberOfRecords, "@s15").at(190, 188, 80, 10);
+    w.string("?CMG:FILTER", CMG.Filter, "@s255").at(190, 200, 366, 10);
     w.button("?INSERT:3", "&Insert").at(4, 210, 45, 14);
     w.button("?CHANGE:3", "&Change").at(54, 210, 45, 14);
     w.button("?DELETE:3", "&Delete").at(104, 210, 45, 14);
-    w.button("?Email", "&Email").at(154, 240, 45, 14).icon("mailsend.ico");
-    w.button("?Close", "Close").at(386, 240, 45, 14);
+    w.button("?FORMLETTER", "&Print Form Letter").at(190, 236, 80, 14).icon("print.ico");
+    w["?FORMLETTER"].alert(KEY::MouseRight);
+    w.button("?ENVELOPES", "Print &Envelopes/Labels").at(274, 236, 96, 14);
+    w.button("?BROADCASTEMAIL", "&Broadcast Email").at(374, 236, 76, 14).icon("mailsend.ico");
+    w.button("?Close", "&Close").at(462, 256, 45, 14);
+    w.button("?HELP", "&Help").at(511, 256, 45, 14);
   }
 
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
@@ -482,7 +490,32 @@ class GroupList {
         LoadGroupMembers();
       }
     }
-    DISPLAY("?MemberList");
+    const int n = GLOGroupQue.RECORDS();
+    NumberOfRecords = n == 0 ? std::string() : std::to_string(n) + " Contacts";
+    DISPLAY();
+  }
+
+  // The letter goes to the members loaded at the last selection, merged from their records.
+  void printFormLetter() {
+    if (BRW1.Records() == 0 || BRW1.UpdateViewRecord() != Level::Benign) return;
+    ReportFilter = "";
+    SType = "L";
+    const std::string source = CMG.SourceFile.clip();
+    SourceFile = source == kContacts    ? "Contacts"
+                 : source == kEmployees ? "Employees"
+                 : source == kVendors   ? "Vendors"
+                 : source == kCustomers ? "Customers"
+                                        : SourceFile.clip();
+    GLOBALREQUEST = SelectRecord;
+    GLOBALRESPONSE = RequestCancelled;
+    openProcedure("BrowseCMLetter");
+    GLOBALREQUEST = 0;
+    SourceFile = source;
+    if (GLOBALRESPONSE == RequestCompleted) {
+      DECIMALVARIABLE = Decimal(CML.LetterID);
+      openProcedure("PrintFormLetter");
+    }
+    if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
   }
 
   void remove() {
@@ -498,8 +531,9 @@ class GroupList {
   crv::ar::BrowseList List1{"?BROWSE:1", {crv::ar::Column(CMG.GroupName, "Group Name", 160).withColors()}};
   crv::ar::QueueList<GroupMemberEntry> MemberList{
       GLOGroupQue,
-      {crv::ar::Column(&GroupMemberEntry::Company, "Company", 100), crv::ar::Column(&GroupMemberEntry::Name, "Name", 80),
-       crv::ar::Column(&GroupMemberEntry::Email, "Email", 100)}};
+      {crv::ar::Column(&GroupMemberEntry::Company, "Company", 99), crv::ar::Column(&GroupMemberEntry::Name, "Name", 69),
+       crv::ar::Column(&GroupMemberEntry::Phone, "Phone", 56), crv::ar::Column(&GroupMemberEntry::Email, "Email", 200)}};
+  Str<15> NumberOfRecords;
   db::View View1;
   Window Win{"P1$QUICKWINDOW", "Communicate with Groups"};
 
@@ -531,8 +565,19 @@ class GroupList {
       accesses({ARCUST, APVENDOR, PREMP, CMGRPMEM});
       helpTopic("html/CM_Groups.htm");
       onAccepted("?Close", [this] { SetResponse(RequestCompleted); });
+      onAccepted("?FORMLETTER", [this] { p.printFormLetter(); });
+      on(EVENT::AlertKey, "?FORMLETTER", [this] {
+        if (p.Win.event().key != KEY::MouseRight) return;
+        const int choice = POPUP(ar::kPrintMenu);
+        if (choice == ar::PrintDirect) GLO.PRINTPREVIEW = 0;
+        if (choice == ar::PrintPreview || choice == ar::PrintDirect) POST(EVENT::Accepted, "?FORMLETTER");
+      });
+      onAccepted("?ENVELOPES", [] {
+        ReportFilter = "CMGroup";
+        openProcedure("BROWSEENVELOPE");
+      });
       // One merged message per member of the highlighted group.
-      onAccepted("?Email", [this] {
+      onAccepted("?BROADCASTEMAIL", [this] {
         p.loadMembers();
         if (CMG.GroupID == 0) return;
         useEntityType(CMG.SourceFile.clip());

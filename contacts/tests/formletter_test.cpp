@@ -15,6 +15,8 @@
 #include "platform/db/rows.h"
 #include "platform/report/tests/shellrun.h"
 #include "platform/suite/crvdata/cm/cmact.h"
+#include "platform/suite/crvdata/cm/cmgroup.h"
+#include "platform/suite/crvdata/cm/cmgrpmem.h"
 #include "platform/suite/crvdata/cm/cmletter.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
@@ -198,6 +200,49 @@ TEST_F(FormLetters, AGroupPrintsOneLetterPerReadableMemberEachOnItsOwnPage) {
                         [&](const CMLETTER_Rec& r) { return r.LetterID == letterId; }));
   EXPECT_EQ(stored.Text.view().find("\\line"), std::string::npos);
   EXPECT_NE(stored.Text.view().find("Goodbye"), std::string::npos);
+}
+
+// From "Communicate with Groups": the members the highlighted group has, one letter each.
+TEST_F(FormLetters, TheGroupListPrintsTheLetterPickedForEachMemberOfItsGroup) {
+  TestCompany::add(CMLETTER, [] {
+    CML.Title = "Notice";
+    CML.Type = "L";
+    CML.SourceFile = "Contacts";
+    CML.Text = R"({\rtf1 Hello \{Company Name\}\par})";
+  });
+  const Long oak = addContact("Oak Builders", "Ann", "Oak");
+  addContact("Pine Builders", "Bo", "Pine");
+  const Long elm = addContact("Elm Paving", "Cy", "Elm");
+  TestCompany::add(CMGROUP, [] {
+    CMG.GroupName = "Paving and oak";
+    CMG.Type = "L";
+    CMG.SourceFile = "CMMaster";
+  });
+  const Long group = CMG.GroupID;
+  for (Long id : {oak, elm}) {
+    TestCompany::add(CMGRPMEM, [&] {
+      CMGM.GroupID = group;
+      CMGM.EntityID = id;
+    });
+  }
+
+  Script s;
+  s.expectWindow("Communicate with Groups")
+      .expectText("?NUMBEROFRECORDS", "2 Contacts")
+      .press("?FORMLETTER")
+      .expectWindow("Messages")
+      .pickRow("?BROWSE:1", "Notice")
+      .press("?SELECT:2")
+      .expectWindow("Communicate with Groups")
+      .closeWindow();
+  runWithScript(s, [] { cm::BrowseCMGroup(); });
+
+  const std::string pdf = company->file("Letter.pdf");
+  EXPECT_EQ(pdfPages(pdf), 2);
+  const std::string text = pdfText(pdf);
+  EXPECT_NE(text.find("Hello Oak Builders"), std::string::npos) << text;
+  EXPECT_NE(text.find("Hello Elm Paving"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Pine"), std::string::npos) << text;
 }
 
 TEST(LetterMerge, KnownFieldsAreReplacedEscapedAndBlankOnesVanishWithTheirBlanks) {

@@ -233,7 +233,7 @@ TEST_F(ContactMail, TheGroupListsEmailSendsToTheHighlightedGroupsMembersByFilter
 
   Script s;
   s.expectWindow("Communicate with Groups")
-      .press("?Email")
+      .press("?BROADCASTEMAIL")
       .expectWindow("Send an Email Message")
       .expectRows("?RecipientList", 2)
       .type("?EmailSubject", "Site meeting")
