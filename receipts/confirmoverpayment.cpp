@@ -15,7 +15,7 @@
 #include "platform/ui/ui.h"
 #include "receipts/updatearrecpt_apply.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -123,6 +123,48 @@ class OverpayWindow {
     OverpayWindow& p;
     explicit ThisWindowClass(OverpayWindow& proc) : ProcedureWindow(proc.QuickWindow, "ConfirmOverpayment"), p(proc) {
       accesses({GLBATCH});
+      onAccepted("?Option1", [this] { p.showGroups(); });
+      onAccepted("?LookupBatch", [this] { p.lookupBatch(); });
+      onAccepted("?GLBatchID", [this] {
+        if (AcceptingAll()) return;
+        p.describeBatch();
+        if (p.BatchEntry != 0 && GLB.Description.blank()) {
+          CLEAR(GLB);
+          GLB.BatchID = static_cast<UShort>(p.BatchEntry);
+          if (Access::get(GLBATCH).TryFetch(GLB.KEYBATCHID) != Level::Benign && !p.lookupBatch()) SELECT("?GLBatchID");
+        }
+      });
+      onAccepted("?TagUntag", [this] { p.toggle(CHOICE("?PaidList")); });
+      onAccepted("?Proceed", [this] { return proceed(); });
+      onAccepted("?Cancel", [this] {
+        SetResponse(RequestCancelled);
+        return Level::Notify;
+      });
+    }
+
+    // Proceed: the choice made, with what it needs (a ledger batch, a tagged invoice).
+    Level proceed() {
+      Update();
+      if (p.Choice == 1) {
+        if (p.BatchEntry == 0) {
+          SELECT("?GLBatchID");
+          return Level::Notify;
+        }
+        GLBatchID = p.BatchEntry;
+      } else if (p.Choice == 2) {
+        GLBatchID = 0;
+        IncreaseInvoiceID = p.tagged();
+        if (IncreaseInvoiceID == 0) {
+          MESSAGE("Please tag the invoice whose amount should be increased.", "No Invoice Tagged", ICON::Information);
+          return Level::Notify;
+        }
+      } else {
+        GLBatchID = 0;
+      }
+      OverpayType = p.Choice;
+      OverpayConfirmed = 1;
+      SetResponse(RequestCompleted);
+      return Level::Notify;
     }
 
     Level SetUp() override {
@@ -172,51 +214,6 @@ class OverpayWindow {
       p.describeBatch();
     }
 
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      if (f == w.feq("?Option1")) {
-        p.showGroups();
-      } else if (f == w.feq("?LookupBatch")) {
-        p.lookupBatch();
-      } else if (f == w.feq("?GLBatchID") && !AcceptingAll()) {
-        p.describeBatch();
-        if (p.BatchEntry != 0 && GLB.Description.blank()) {
-          CLEAR(GLB);
-          GLB.BatchID = static_cast<UShort>(p.BatchEntry);
-          if (Access::get(GLBATCH).TryFetch(GLB.KEYBATCHID) != Level::Benign && !p.lookupBatch()) SELECT("?GLBatchID");
-        }
-      } else if (f == w.feq("?TagUntag")) {
-        p.toggle(CHOICE("?PaidList"));
-      } else if (f == w.feq("?Proceed")) {
-        Update();
-        if (p.Choice == 1) {
-          if (p.BatchEntry == 0) {
-            SELECT("?GLBatchID");
-            return Level::Notify;
-          }
-          GLBatchID = p.BatchEntry;
-        } else if (p.Choice == 2) {
-          GLBatchID = 0;
-          IncreaseInvoiceID = p.tagged();
-          if (IncreaseInvoiceID == 0) {
-            MESSAGE("Please tag the invoice whose amount should be increased.", "No Invoice Tagged", ICON::Information);
-            return Level::Notify;
-          }
-        } else {
-          GLBatchID = 0;
-        }
-        OverpayType = p.Choice;
-        OverpayConfirmed = 1;
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      } else if (f == w.feq("?Cancel")) {
-        SetResponse(RequestCancelled);
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
-    }
-
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.field == p.QuickWindow.feq("?PaidList") && ev.event == EVENT::Accepted && ev.key == KEY::MouseLeft2) {
@@ -235,4 +232,4 @@ void ConfirmOverpayment() {
   w();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -25,7 +25,7 @@
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/reconcile.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -274,6 +274,25 @@ class ReconcileList {
     explicit ThisWindowClass(ReconcileList& proc) : ProcedureWindow(proc.QuickWindow, "ReconcileBrowse"), p(proc) {
       accesses({ARRCPT, ARINV, ARINVREC, ARCUST, SYSTEMS, USERFILE, GLBATCH});
       helpTopic("html/AR_Receipt_Entry.htm#ar_reconcile_posted_receipts_defined");
+      onAccepted("?RECONCILE", [this] { p.reconcile(); });
+      onAccepted("?UNRECONCILE", [this] {
+        if (const int at = p.highlighted()) {
+          p.clear(at);
+          DISPLAY();
+        } else {
+          p.none("clear");
+        }
+      });
+      onAccepted("?REFUND:2", [this] { p.refund(); });
+      onAccepted("?POST", [this] { p.post(); });
+      onAccepted("?SENDTO", [this] {
+        if (RECORDS(p.Rows)) SendListContents(p.QuickWindow["?BROWSE:1"], "Unreconciled Posted Receipts");
+      });
+      onAccepted("?HELP", [] { PRESSKEY(KEY::F1); });
+      onAccepted("?CLOSE", [this] {
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      });
     }
     void Opened() override {
       p.Sort.Bind(p.Rows, "?BROWSE:1");
@@ -286,28 +305,6 @@ class ReconcileList {
         return Level::Notify;
       }
       return ProcedureWindow::TakeEvent();
-    }
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      if (f == w.feq("?RECONCILE")) p.reconcile();
-      else if (f == w.feq("?UNRECONCILE")) {
-        if (const int at = p.highlighted()) {
-          p.clear(at);
-          DISPLAY();
-        } else {
-          p.none("clear");
-        }
-      } else if (f == w.feq("?REFUND:2")) p.refund();
-      else if (f == w.feq("?POST")) p.post();
-      else if (f == w.feq("?SENDTO")) {
-        if (RECORDS(p.Rows)) SendListContents(w["?BROWSE:1"], "Unreconciled Posted Receipts");
-      } else if (f == w.feq("?HELP")) PRESSKEY(KEY::F1);
-      else if (f == w.feq("?CLOSE")) {
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
     }
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
@@ -452,4 +449,4 @@ void ConfirmRefund() {
   q();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar
