@@ -265,7 +265,7 @@ test('knows the icon of every button and list row the procedures draw', async ()
     '~preview.ico', '~nophoto.gif', '~pdf.gif', '~worddoc.gif', '~xldoc.gif', '~ppdoc.gif', '~textfile.gif',
     '~web.gif', '~OtherFile.gif'];
   const unknown = await page.evaluate(async (all) => {
-    const d = await import('./draw.js');
+    const d = await import(new URL('draw.js', document.baseURI).href);
     return all.filter((n) => !d.icon(n));
   }, names);
   assert.deepEqual(unknown, []);
