@@ -4,6 +4,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -38,13 +39,6 @@ std::string amountText(const Decimal& d) { return CLIP(LEFT(FORMAT(d, "@n-19.2")
 class OverpayWindow {
  public:
   OverpayWindow() {
-    src.field(&PaidRow::Tag)
-        .icon([](const PaidRow& r) { return r.Tag == "*" ? std::string("~Checkon.ico") : std::string("~Checkoff.ico"); })
-        .field(&PaidRow::InvoiceNo)
-        .field(&PaidRow::JobID)
-        .field(&PaidRow::Original)
-        .field(&PaidRow::Received)
-        .field(&PaidRow::ToAdd);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 330, 240);
     w.string("?Question", Question, "@s250").at(8, 6, 314, 20);
@@ -63,9 +57,7 @@ class OverpayWindow {
     });
     w.within(w.group("?Group2", "").at(8, 74, 314, 136), [&] {
       w.prompt("?TagPrompt", "Tag the invoice whose amount should be increased:").at(12, 78);
-      w.list("?PaidList").at(12, 90, 300, 100).from(src).columns(
-          {Col("", 10).withIcon(), Col("Invoice #", 60), Col("Job ID", 45), Col("Original Amt", 55).right().pic("@n-19.2"),
-           Col("Amt Received", 55).right().pic("@n-19.2"), Col("Amt to Add", 55).right().pic("@n-19.2")});
+      w.list("?PaidList").at(12, 90, 300, 100).from(Paid.source()).columns(Paid.formats());
       w.button("?TagUntag", "Tag / Untag").at(12, 194, 55, 14);
     });
     w.button("?Proceed", "Proceed").at(220, 218, 45, 14).def();
@@ -111,7 +103,15 @@ class OverpayWindow {
   }
 
   Queue<PaidRow> Rows;
-  QueueSource<PaidRow> src{Rows};
+  QueueList<PaidRow> Paid{Rows,
+                          {
+                              ar::TagColumn(&PaidRow::Tag),
+                              ar::Column(&PaidRow::InvoiceNo, "Invoice #", 60),
+                              ar::Column(&PaidRow::JobID, "Job ID", 45),
+                              ar::Column(&PaidRow::Original, "Original Amt", 55).right().pic("@n-19.2"),
+                              ar::Column(&PaidRow::Received, "Amt Received", 55).right().pic("@n-19.2"),
+                              ar::Column(&PaidRow::ToAdd, "Amt to Add", 55).right().pic("@n-19.2"),
+                          }};
   Str<250> Question;
   Str<300> CheckText;
   Byte Choice = 0;

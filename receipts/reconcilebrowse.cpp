@@ -4,6 +4,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -59,22 +60,11 @@ bool mayPostReceipts() {
 class ReconcileList {
  public:
   ReconcileList() {
-    src.field(&Row::Tag).icon([](const Row& r) { return iconOf(r.Tag); }).colors(&Row::Shade);
-    src.field(&Row::ReceiptNumber).colors(&Row::Shade);
-    src.field(&Row::CustomerID).colors(&Row::Shade);
-    src.field(&Row::Name).colors(&Row::Shade);
-    src.field(&Row::JobID).colors(&Row::Shade);
-    src.field(&Row::ReceiptDate).colors(&Row::Shade);
-    src.field(&Row::Amount).colors(&Row::Shade);
+    Receipts.shade(&Row::Shade);
     setUpSort();
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 460, 250).icon("Ar.ico").resizable();
-    w.list("?BROWSE:1").at(4, 4, 452, 190).from(src).columns(
-        {Col("", 10).withIcon().withColors(), Col("Receipt #", 45).right().withColors().named("RQ:ReceiptNumber"),
-         Col("Cust ID", 35).right().withColors().named("RQ:CustomerID"),
-         Col("Name", 130).withColors().named("RQ:Name"), Col("Job ID", 45).withColors().named("RQ:JobID"),
-         Col("Receipt Date", 50).pic("@d01b").withColors().named("RQ:ReceiptDate"),
-         Col("Amount", 60).right().pic("@n-15.2").withColors().named("RQ:Amount")});
+    w.list("?BROWSE:1").at(4, 4, 452, 190).from(Receipts.source()).columns(Receipts.formats());
     w.button("?RECONCILE", "&Reconcile Selected Receipt").at(4, 200, 110, 14);
     w.button("?UNRECONCILE", "&Clear Tags on Selected Receipt").at(118, 200, 120, 14);
     w.button("?REFUND:2", "Re&fund Selected Receipt").at(242, 200, 100, 14);
@@ -265,7 +255,16 @@ class ReconcileList {
   }
 
   Queue<Row> Rows;
-  QueueSource<Row> src{Rows};
+  QueueList<Row> Receipts{Rows,
+                          {
+                              ar::Column(&Row::Tag, "", 10).icon([](const Row& r) { return iconOf(r.Tag); }),
+                              ar::Column(&Row::ReceiptNumber, "Receipt #", 45).right().named("RQ:ReceiptNumber"),
+                              ar::Column(&Row::CustomerID, "Cust ID", 35).right().named("RQ:CustomerID"),
+                              ar::Column(&Row::Name, "Name", 130).named("RQ:Name"),
+                              ar::Column(&Row::JobID, "Job ID", 45).named("RQ:JobID"),
+                              ar::Column(&Row::ReceiptDate, "Receipt Date", 50).pic("@d01b").named("RQ:ReceiptDate"),
+                              ar::Column(&Row::Amount, "Amount", 60).right().pic("@n-15.2").named("RQ:Amount"),
+                          }};
   ar::QueueSortHeader<Row> Sort;
   Window QuickWindow{"P105$QUICKWINDOW", "Reconcile Posted Receipts"};
 
