@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/abc/exports.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/strings.h"
 
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -15,7 +17,6 @@
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
-#include "platform/db/rows.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"

@@ -102,10 +102,12 @@ TEST_P(ControlAccountTest, AChargeToAControlAccountIsConfirmedFirst) {
       "\"RetentionReceivable\" = '1300', \"LaborCostsOnOpenJobs\" = '1410', \"MaterialCostsOnOpenJobs\" = '1420', "
       "\"SubcontractCostsOnOpenJobs\" = '1430', \"EquipmentCostsOnOpenJobs\" = '1440', "
       "\"GeneralCostsOnOpenJobs\" = '1450', \"BurdenCostsOnOpenJobs\" = '1460', \"JobIncomeOnOpenJobs\" = '2010'");
-  crv::TestCompany::add(GLMASTER, [&] {
-    GLM.Account = c.account;
-    GLM.Description = "Control";
-  });
+  if (co.company.count("GLMASTER", std::string("\"Account\" = '") + c.account + "'") == 0) {
+    crv::TestCompany::add(GLMASTER, [&] {
+      GLM.Account = c.account;
+      GLM.Description = "Control";
+    });
+  }
   GNAME = "Accounts Receivable";
   const std::string question =
       "You have entered an account number which is currently set up|as a Control Account for the Accounts "
@@ -139,6 +141,7 @@ TEST_P(ControlAccountTest, AChargeToAControlAccountIsConfirmedFirst) {
       .expectWindow("Receipts Entry")
       .press("?CLOSE");
   runHub(s);
+  GNAME = "";
   EXPECT_EQ(co.company.count("ARRCPTB", std::string("\"CreditAccount\" = '") + c.account + "'"), 1);
 }
 
