@@ -11,7 +11,7 @@
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/ui/ui.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 namespace {
 
@@ -136,4 +136,4 @@ void GetVoiceAuth() {
   w();
 }
 
-}  // namespace crv::cards
+}  // namespace crv::ar

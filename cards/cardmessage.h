@@ -8,9 +8,9 @@
 //
 // `GetVoiceAuth`: asks for the authorisation code the card issuer read out by telephone.
 // The caller blanks GLO.AUTHCODE first; OK leaves the code typed there, Cancel blanks it.
-namespace crv::cards {
+namespace crv::ar {
 
 void CardMessage();
 void GetVoiceAuth();
 
-}  // namespace crv::cards
+}  // namespace crv::ar

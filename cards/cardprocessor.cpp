@@ -7,7 +7,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/setupfile.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::string processorAmount(const Decimal& amount) {
   return a.toString(2);
 }
 
-}  // namespace crv::cards
+}  // namespace crv::ar

@@ -17,7 +17,7 @@
 
 #include "platform/runtime/decimal.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 inline constexpr std::string_view DefaultCreditHosts = "credit1.cardprocessor.local;credit2.cardprocessor.local";
 inline constexpr std::string_view DefaultGiftHosts = "gift1.cardprocessor.local;gift2.cardprocessor.local";
@@ -49,4 +49,4 @@ std::string processorFolder();
 // An amount as the processor takes it: two decimals, no separators ("1234.50").
 std::string processorAmount(const Decimal& amount);
 
-}  // namespace crv::cards
+}  // namespace crv::ar

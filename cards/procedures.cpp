@@ -10,7 +10,7 @@
 #include "cards/updatecsauthb.h"
 #include "platform/abc/exports.h"
 
-namespace crv::cards {
+namespace crv::ar {
 namespace {
 
 const abc::ProcedureTable cardProcedures{
@@ -22,15 +22,6 @@ const abc::ProcedureTable cardProcedures{
     CRV_PROCEDURE(ProcessCardTransaction2),
     CRV_PROCEDURE(ChargeItProNew),
     CRV_PROCEDURE(ProcessCardTransaction3),
-};
-
-}  // namespace
-}  // namespace crv::cards
-
-namespace crv::ar {
-namespace {
-
-const abc::ProcedureTable cardProcedures{
     CRV_PROCEDURE(UpdateCSAuthB),
     CRV_PROCEDURE(ChargeItProProcess),
     CRV_PROCEDURE(ChargeItProReadFile),

@@ -12,7 +12,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 namespace {
 
@@ -88,7 +88,7 @@ class BatchWindow {
     auto el = [&](std::string_view tag, std::string_view v) {
       std::string s(v);
       while (!s.empty() && s.back() == ' ') s.pop_back();
-      m += "\t\t<" + std::string(tag) + ">" + sim::xmlEscape(s) + "</" + std::string(tag) + ">\r\n";
+      m += "\t\t<" + std::string(tag) + ">" + cards::sim::xmlEscape(s) + "</" + std::string(tag) + ">\r\n";
     };
     el("MerchantID", merchantId());
     el("OperatorID", operatorId(50));
@@ -119,7 +119,7 @@ class BatchWindow {
   }
 
   void open() {
-    control = std::make_unique<DSIClientX>(processorFolder());
+    control = std::make_unique<cards::DSIClientX>(processorFolder());
     control->SetConnectTimeout(5);
     const std::string status = replyTag(control->ServerIPConfig(creditHosts(), 0), "CmdStatus");
     if (status != "Success") {
@@ -174,7 +174,7 @@ class BatchWindow {
   AmountFigure DebitPurchaseAmount{"DebitPurchaseAmount"};
   CountFigure DebitReturnCount{"DebitReturnCount"};
   AmountFigure DebitReturnAmount{"DebitReturnAmount"};
-  std::unique_ptr<DSIClientX> control;
+  std::unique_ptr<cards::DSIClientX> control;
   Window QuickWindow{"P414$WINDOW", "Credit Card Batch Summary"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -222,4 +222,4 @@ void ProcessCardBatch() {
   w();
 }
 
-}  // namespace crv::cards
+}  // namespace crv::ar

@@ -4,8 +4,8 @@
 // window opens; "Close Batch" is offered while the batch holds anything and sends the
 // summary back, figure for figure as the processor wrote it, in the close message. Writes
 // no table. Exported for the host's menu; takes no parameters.
-namespace crv::cards {
+namespace crv::ar {
 
 void ProcessCardBatch();
 
-}  // namespace crv::cards
+}  // namespace crv::ar

@@ -14,7 +14,7 @@
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/ui/ui.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 namespace {
 
@@ -126,7 +126,7 @@ class CardCall {
 
   void run() {
     override_ = false;
-    DSIClientX control(processorFolder());
+    cards::DSIClientX control(processorFolder());
     control.SetConnectTimeout(5);
     std::string status;
     if (kind_ != Kind::None) status = replyTag(control.ServerIPConfig(prepaid() ? giftHosts() : creditHosts(), 0), "CmdStatus");
@@ -328,4 +328,4 @@ void ProcessCardTransaction4() {
   runWorkWindow({"ProcessCardTransaction4", "P486$WINDOW"}, [] { CardCall{}(); });
 }
 
-}  // namespace crv::cards
+}  // namespace crv::ar

@@ -23,9 +23,9 @@
 // (the caller still needs them for the authorisation row and its last four digits).
 //
 // `ProcessCardTransaction4` is the same procedure under a second name and window.
-namespace crv::cards {
+namespace crv::ar {
 
 void ProcessCardTransaction();
 void ProcessCardTransaction4();
 
-}  // namespace crv::cards
+}  // namespace crv::ar

@@ -12,7 +12,7 @@
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/ui.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string setting(std::string_view key, std::string_view fallback) {
 }
 
 std::string attribute(std::string_view name, std::string_view value) {
-  return " " + std::string(name) + "=\"" + sim::xmlEscape(value) + "\"";
+  return " " + std::string(name) + "=\"" + cards::sim::xmlEscape(value) + "\"";
 }
 
 std::string setupXml() {
@@ -61,9 +61,9 @@ void runTransaction() {
     std::string k = ReportFilter.clip();
     return k;
   }();
-  EasyIntegrator control(processorFolder());
+  cards::EasyIntegrator control(processorFolder());
   const int setup = control.LoadSetup(setupXml());
-  if (setup != EasyIntegrator::Success) {
+  if (setup != cards::EasyIntegrator::Success) {
     MESSAGE("Communication was not successful. The network|may be down so try again later. (Error:" + std::to_string(setup) +
             ")");
     // Nothing was sent; no reference of an earlier call may read as this one's approval.
@@ -91,7 +91,7 @@ void runTransaction() {
     ReportFilter = "";
     return;
   }
-  if (answer == EasyIntegrator::Success) {
+  if (answer == cards::EasyIntegrator::Success) {
     GLO.AUTHCODE = control.ResultsFields.ApprovalNumberResult;
     GLO.AcqRefData = control.ResultsFields.UniqueTransId;
     GLO.CVVRESULT = control.ResultsFields.CVVResponseCode;
@@ -136,4 +136,4 @@ void ChargeItProNew() {
   w();
 }
 
-}  // namespace crv::cards
+}  // namespace crv::ar

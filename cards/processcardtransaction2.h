@@ -16,9 +16,9 @@
 //   "ChargeItPro Server ID"  the merchant's server id ("43871" when absent)
 //
 // `ChargeItProNew`: a window over the same control; nothing in the module opens it.
-namespace crv::cards {
+namespace crv::ar {
 
 void ProcessCardTransaction2();
 void ChargeItProNew();
 
-}  // namespace crv::cards
+}  // namespace crv::ar

@@ -13,7 +13,7 @@
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/ui.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 namespace {
 
@@ -31,7 +31,7 @@ int randomBetween(int low, int high) {
 }
 
 void runTest() {
-  PaymentPortal gateway(processorFolder());
+  cards::PaymentPortal gateway(processorFolder());
   gateway.SetConnectTimeout(5);
   gateway.set("set_transcenter_id", suiteSetting("Gateway Transcenter ID"));
   gateway.set("set_gateway_id", suiteSetting("Gateway ID"));
@@ -69,4 +69,4 @@ void runTest() {
 
 void ProcessCardTransaction3() { runWorkWindow({"ProcessCardTransaction3", "P470$WINDOW", 130, 31}, runTest); }
 
-}  // namespace crv::cards
+}  // namespace crv::ar

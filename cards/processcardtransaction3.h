@@ -9,8 +9,8 @@
 //   "Gateway Transcenter ID"   the account's transcenter id
 //   "Gateway ID"               the account's gateway id
 // Without them the gateway refuses the test and its answer says so.
-namespace crv::cards {
+namespace crv::ar {
 
 void ProcessCardTransaction3();
 
-}  // namespace crv::cards
+}  // namespace crv::ar

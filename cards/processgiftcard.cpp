@@ -57,7 +57,7 @@ struct KeypadWindow : ProcedureWindow {
 
   void SetAlerts() override {
     ProcedureWindow::SetAlerts();
-    cards::alertCardKeys(W);
+    alertCardKeys(W);
   }
 
   // A keypad button, OK (after `ok`) or Cancel: Level::Notify; anything else: Benign.
@@ -142,7 +142,7 @@ class GiftCardWindow {
     }
 
     Level TakeEvent() override {
-      if (cards::takeCardKeys(p.QuickWindow, "?OK", "?Cancel") == Level::Notify) return Level::Notify;
+      if (takeCardKeys(p.QuickWindow, "?OK", "?Cancel") == Level::Notify) return Level::Notify;
       return ProcedureWindow::TakeEvent();
     }
 
@@ -198,7 +198,7 @@ class CardAmountWindow {
         POST(EVENT::CloseWindow);
         return Level::Notify;
       }
-      if (cards::takeCardKeys(p.QuickWindow, "?OK", "?Cancel") == Level::Notify) return Level::Notify;
+      if (takeCardKeys(p.QuickWindow, "?OK", "?Cancel") == Level::Notify) return Level::Notify;
       return ProcedureWindow::TakeEvent();
     }
 

@@ -88,8 +88,8 @@ class CardPaymentForm {
     w.prompt("?MOD:LastName:Prompt", "Last Name").at(6, 46);
     w.entry("?MOD:LastName", CARDMOD.LastName, "@s20").at(60, 46, 90, 10);
     w.prompt("?Expiration:Prompt", "Expiration MM YY").at(6, 60);
-    w.entry("?MOD:ExpirationMonth", CARDMOD.ExpirationMonth, "@s2").at(60, 60, 16, 10);
-    w.entry("?MOD:ExpirationYear", CARDMOD.ExpirationYear, "@s2").at(80, 60, 16, 10);
+    w.entry("?MOD:ExpirationMonth", CARDMOD.ExpirationMonth, "@s2").at(60, 60, 16, 10).autoTab();
+    w.entry("?MOD:ExpirationYear", CARDMOD.ExpirationYear, "@s2").at(80, 60, 16, 10).autoTab();
     w.prompt("?MOD:SecurityCode:Prompt", "Security Code").at(6, 74);
     // The security code is a secret: masked on the screen, never kept.
     w.entry("?MOD:SecurityCode", CARDMOD.SecurityCode, "@s5").at(60, 74, 30, 10).password();
@@ -236,7 +236,7 @@ class CardPaymentForm {
     const bool partial = CARDMOD.CardTranCode == "NoNSFSale";
     filled_ = false;
     kept_ = false;
-    cards::keepApprovalNow = [&] {
+    keepApprovalNow = [&] {
       if (GLO.REFNO.blank()) return;
       const Decimal amount = DECIMALVARIABLE;
       fillApprovedRow(partial);
@@ -244,7 +244,7 @@ class CardPaymentForm {
       DECIMALVARIABLE = amount;  // the form's entries are read back by the save
     };
     if (!callProcedure("ProcessCardTransaction")) GLO.REFNO = "";
-    cards::keepApprovalNow = nullptr;
+    keepApprovalNow = nullptr;
     if (GLO.REFNO.blank()) {
       ReportFilter = kindOfTranType(CSAB.TranType.clip());
       GLO.CARDNUMBER = "";
@@ -382,13 +382,13 @@ class CardPaymentForm {
     void SetAlerts() override {
       ProcedureWindow::SetAlerts();
       Window& w = p.QuickWindow;
-      cards::alertCardKeys(w);
+      alertCardKeys(w);
       for (std::string_view id : kEntries) w[id].alert(KEY::MouseRight);
       w["?DECIMALVARIABLE"].alert(KEY::MouseRight);
     }
 
     Level TakeWindowEvent() override {
-      if (cards::takeCardKeys(p.QuickWindow, "?OK", "?CANCEL") == Level::Notify) return Level::Notify;
+      if (takeCardKeys(p.QuickWindow, "?OK", "?CANCEL") == Level::Notify) return Level::Notify;
       return ProcedureWindow::TakeWindowEvent();
     }
 
@@ -396,7 +396,7 @@ class CardPaymentForm {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.event == EVENT::AlertKey) {
         if (ev.key == KEY::MouseRight && EditFieldPopup("") >= 0) return Level::Notify;
-        if (cards::takeCardKeys(p.QuickWindow, "?OK", "?CANCEL") == Level::Notify) return Level::Notify;
+        if (takeCardKeys(p.QuickWindow, "?OK", "?CANCEL") == Level::Notify) return Level::Notify;
       }
       return ProcedureWindow::TakeFieldEvent();
     }

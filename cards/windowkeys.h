@@ -6,7 +6,7 @@
 #include "platform/abc/window.h"
 #include "platform/ui/ui.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 inline void alertCardKeys(ui::Window& w) {
   w.alert(ui::KEY::F10);
@@ -23,4 +23,4 @@ inline abc::Level takeCardKeys(ui::Window& w, std::string_view main, std::string
   return abc::Level::Notify;
 }
 
-}  // namespace crv::cards
+}  // namespace crv::ar

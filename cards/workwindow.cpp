@@ -6,7 +6,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
 
-namespace crv::cards {
+namespace crv::ar {
 
 namespace {
 
@@ -46,4 +46,4 @@ void runWorkWindow(const WorkWindowLayout& layout, const std::function<void()>& 
   w();
 }
 
-}  // namespace crv::cards
+}  // namespace crv::ar

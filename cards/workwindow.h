@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-namespace crv::cards {
+namespace crv::ar {
 
 struct WorkWindowLayout {
   std::string_view procedure;  // the name given to the error object
@@ -16,4 +16,4 @@ struct WorkWindowLayout {
 
 void runWorkWindow(const WorkWindowLayout& layout, const std::function<void()>& work);
 
-}  // namespace crv::cards
+}  // namespace crv::ar

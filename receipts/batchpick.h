@@ -6,7 +6,7 @@
 #include "platform/runtime/types.h"
 #include "platform/ui/ui.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 struct BatchPickRow {
   UShort BatchID = 0;
@@ -27,4 +27,4 @@ inline void batchPickStyles(ui::Control& list) {
   list.style(2, ui::CellStyle{"Segoe UI", 9, 700, {}});
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

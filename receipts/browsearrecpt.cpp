@@ -48,13 +48,19 @@
 #include "receipts/receiptcard.h"
 #include "receipts/selectrectype.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
 using namespace crv::ui;
 using namespace crv::abc;
 using ar::ProcedureWindow;
+
+// The company's settings: the first row, into `out` when there is one (left as it was when the
+// table is empty).
+db::Read readSettings(SYSTEMS_Rec& out) {
+  return db::first(out, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+}
 
 struct BatchRow {
   Str<1> TagStr;
@@ -521,8 +527,42 @@ class ReceiptsHub {
       MESSAGE("No receipts have been entered for Posting.", "No Receipts", ICON::Exclamation);
       return;
     }
-    ar::PostingGuard(ar::PostingRunName::Receipts, PostRun::ReceiptBatches, [&] { untagAll(); });
+    std::vector<UShort> batches;
+    for (const TagEntry& t : TAGQUE) batches.push_back(static_cast<UShort>(t.ID));
+    const Unposted before = unpostedIn(batches);
+    const bool posted = ar::PostingGuard(ar::PostingRunName::Receipts, PostRun::ReceiptBatches, [&] { untagAll(); });
     refresh();
+    if (!posted) return;
+    // What the run took: the receipts the tagged batches held before less what they hold now
+    // (a receipt still being entered elsewhere stays behind).
+    const Unposted after = unpostedIn(batches);
+    const long count = before.receipts - after.receipts;
+    const Decimal amount = before.amount - after.amount;
+    MESSAGE((count == 1 ? std::string("One receipt") : std::to_string(count) + " receipts") + " totalling " +
+                CLIP(LEFT(FORMAT(amount, "@n-15.2"))) + (count == 1 ? " was" : " were") + " posted from " +
+                (batches.size() == 1 ? "batch " + std::to_string(batches.front())
+                                     : std::to_string(batches.size()) + " batches") +
+                ".",
+            "Posting Complete", ICON::Information);
+  }
+
+  struct Unposted {
+    long receipts = 0;
+    Decimal amount;
+  };
+  static Unposted unpostedIn(const std::vector<UShort>& batches) {
+    Unposted u;
+    for (const UShort b : batches) {
+      const db::Read r = db::forEach(
+          &ARRCPTB_Rec::KEYBATCHID, [&](ARRCPTB_Rec& k) { k.BatchID = b; },
+          [&](const ARRCPTB_Rec& row) { return row.BatchID == b; },
+          [&](const ARRCPTB_Rec& row) {
+            ++u.receipts;
+            u.amount += Decimal(row.Amount);
+          });
+      if (r.failed()) MESSAGE(std::string(CLIP(r.error)) + " Getting ARRcptB");
+    }
+    return u;
   }
 
   void repairByHand() {
@@ -801,20 +841,25 @@ class ReceiptsHub {
       relates({ARBATCHR, ARRCPTB, ARINVREB, ARINV, ARCUST, IMAGES, NOTES});
       accesses({SYSTEMS, NETUSER, USERFILE, CSAUTHB, CSHEADBALIAS, CSDETB, ARRETREC, USERLOG});
       helpTopic("html/AR_Receipt_Entry.htm");
+      wireButtons();
     }
 
     Level SetUp() override {
       LastDepositRef = "";
       LastReceiptDate = TODAY();
+      // A company without settings yet starts from blank ones; settings that cannot be read
+      // are said, and the hub opens on blank ones all the same.
       CLEAR(SYS);
-      SET(SYS.KEYRECORDID);
-      if (Access::get(SYSTEMS).TryNext() != Level::Benign) CLEAR(SYS);
+      if (const db::Read settings = readSettings(SYS); settings.failed())
+        MESSAGE(std::string(CLIP(settings.error)) + " Accessing Systems");
       AutoDistribute = SYS.AutoDistribute;
       ar::fillCustomerNameList(true);
-      // Upkeep: duplicate retention rows, invoices held by receipts that are gone, register
-      // lines without a header.
+      // Upkeep: duplicate retention rows, invoices held by receipts that are gone, the settings
+      // read again, register lines without a header.
       p.removeDuplicateRetention();
       freeOrphanedInvoices();
+      if (const db::Read again = readSettings(SYS); again.failed())
+        MESSAGE("Systems Read Error" + std::to_string(again.code) + "||" + std::string(CLIP(again.error)));
       std::vector<std::int64_t> orphans;
       const db::Read lines = db::positions(orphans, &CSDETB_Rec::KEYHEADERID, [](CSDETB_Rec& k) { k.HeaderID = 0; },
                                            [](const CSDETB_Rec& d) { return d.HeaderID == 0; });
@@ -896,20 +941,16 @@ class ReceiptsHub {
       return ProcedureWindow::TakeNewSelection();
     }
 
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      auto is = [&](const char* id) { return f == w.feq(id); };
-      if (is("?INSERT:2")) {
-        p.insertReceipt();
-      } else if (is("?CHANGE:2")) {
-        p.changeReceipt();
-      } else if (is("?DELETE:2")) {
-        p.deleteReceipt();
-      } else if (is("?INSERT")) {
+    // The hub's buttons, each its own rule.
+    void wireButtons() {
+      onAccepted("?INSERT:2", [this] { p.insertReceipt(); });
+      onAccepted("?CHANGE:2", [this] { p.changeReceipt(); });
+      onAccepted("?DELETE:2", [this] { p.deleteReceipt(); });
+      onAccepted("?INSERT", [this] {
         Run(2, InsertRecord);
         p.refresh();
-      } else if (is("?CHANGE")) {
+      });
+      onAccepted("?CHANGE", [this] {
         FREE(OtherBatchIDs);
         const UShort keep = p.currentBatch();
         for (const BatchRow& r : p.Batches) {
@@ -919,11 +960,10 @@ class ReceiptsHub {
         }
         if (p.highlightedBatch()) Run(2, ChangeRecord);
         p.loadBatches(keep);
-      } else if (is("?DELETE")) {
-        p.deleteBatch();
-      } else if (is("?DASTAG")) {
-        p.tagHighlighted();
-      } else if (is("?DASTAGALL")) {
+      });
+      onAccepted("?DELETE", [this] { p.deleteBatch(); });
+      onAccepted("?DASTAG", [this] { p.tagHighlighted(); });
+      onAccepted("?DASTAGALL", [this] {
         FREE(TAGQUE);
         CLEAR(ARBR);
         SET(ARBR.KEYBATCHID);
@@ -936,9 +976,9 @@ class ReceiptsHub {
           }
         }
         p.refresh();
-      } else if (is("?DASUNTAGALL")) {
-        p.untagAll();
-      } else if (is("?DASREVTAG")) {
+      });
+      onAccepted("?DASUNTAGALL", [this] { p.untagAll(); });
+      onAccepted("?DASREVTAG", [this] {
         CLEAR(ARBR);
         SET(ARBR.KEYBATCHID);
         std::vector<UShort> all;
@@ -948,46 +988,44 @@ class ReceiptsHub {
           else tag(b);
         }
         p.refresh();
-      } else if (is("?DASSHOWTAG")) {
+      });
+      onAccepted("?DASSHOWTAG", [this] {
         p.ShowMode = (p.ShowMode + 1) % 3;
         const char* text = p.ShowMode == 1 ? "Showing Tagged" : p.ShowMode == 2 ? "Showing UnTagged" : "Show All";
-        w["?DASSHOWTAG"].text(text);
+        p.QuickWindow["?DASSHOWTAG"].text(text);
         p.refresh();
-      } else if (is("?POSTBUTTON")) {
-        p.post();
-      } else if (is("?PRINTDEPOSIT")) {
-        p.printDeposit();
-      } else if (is("?PROOFLISTBUTTON")) {
-        if (p.ensureTagged()) {
-          if (RECORDS(p.Receipts) == 0) {
-            BEEP(SOUND::SystemExclamation);
-            MESSAGE("No receipts have been entered for Proof Listing.", "No Receipts", ICON::Exclamation);
-          } else {
-            openProcedure("BrowseARReceiptProofLimits");
-          }
+      });
+      onAccepted("?POSTBUTTON", [this] { p.post(); });
+      onAccepted("?PRINTDEPOSIT", [this] { p.printDeposit(); });
+      onAccepted("?PROOFLISTBUTTON", [this] {
+        if (!p.ensureTagged()) return;
+        if (RECORDS(p.Receipts) == 0) {
+          BEEP(SOUND::SystemExclamation);
+          MESSAGE("No receipts have been entered for Proof Listing.", "No Receipts", ICON::Exclamation);
+        } else {
+          openProcedure("BrowseARReceiptProofLimits");
         }
-      } else if (is("?PRINT")) {
-        p.printReceipt();
-      } else if (is("?RECONCILE")) {
+      });
+      onAccepted("?PRINT", [this] { p.printReceipt(); });
+      onAccepted("?RECONCILE", [this] {
         openProcedure("ReconcileBrowse");
         p.refresh();
-      } else if (is("?UNRECONCILE")) {
+      });
+      onAccepted("?UNRECONCILE", [this] {
         openProcedure("Unreconcile");
         p.refresh();
-      } else if (is("?EXPORT")) {
-        openProcedure("ExportPostedReceipts");
-      } else if (is("?SENDTO")) {
-        p.sendTo();
-      } else if (is("?TRAINING")) {
+      });
+      onAccepted("?EXPORT", [] { openProcedure("ExportPostedReceipts"); });
+      onAccepted("?SENDTO", [this] { p.sendTo(); });
+      onAccepted("?TRAINING", [] {
         PLAYTRAINING("ARRecEnt");
         PRESSKEY(KEY::Tab);
-      } else if (is("?HELP")) {
-        PRESSKEY(KEY::F1);
-      } else if (is("?CLOSE")) {
+      });
+      onAccepted("?HELP", [] { PRESSKEY(KEY::F1); });
+      onAccepted("?CLOSE", [this] {
         SetResponse(RequestCompleted);
         return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
+      });
     }
 
     Level Kill() override {
@@ -1037,4 +1075,4 @@ void BrowseARRecpt() {
   hub();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

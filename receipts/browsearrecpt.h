@@ -7,7 +7,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 void BrowseARRecpt();
 
@@ -41,4 +41,4 @@ bool saveEnteredReceipt();
 // The reserved row of a receipt that was never saved goes.
 void dropReservedReceipt(Long receiptNumber);
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -6,7 +6,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 // "I" invoice receipt, "M" miscellaneous receipt, blank when the type choice was cancelled.
 inline Str<1> ReceiptType;
@@ -35,4 +35,4 @@ struct BatchIdRow {
 };
 inline Queue<BatchIdRow> OtherBatchIDs;
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

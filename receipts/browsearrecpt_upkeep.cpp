@@ -32,7 +32,7 @@
 #include "receipts/receiptcard.h"
 #include "receipts/updatearrecpt_apply.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -224,4 +224,4 @@ void dropReservedReceipt(Long receiptNumber) {
     db::remove(&ARRCPTB_Rec::KEYRECEIPTNUMBER, of);
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -39,7 +39,7 @@
 #include "receipts/postedrows.h"
 #include "receipts/voidingoptions.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 bool voidableInvoice(const ARINV_Rec& i) {
   return Decimal(i.AmountReconciled).isZero() && Decimal(i.RetentionReconciled).isZero() &&
@@ -552,6 +552,23 @@ class VoidList {
       accesses({ARINV, ARRCPT, ARCUST, USERFILE, NETUSER, SYSTEMS, CSAUTH, CSAUTHB, CSHEADBALIAS});
       helpTopic("html/AR_Invoice_Voiding.htm");
       autoEntry({"?LOCATOR:1", "?LOCATOR:2"});
+      // The invoice tab's controls end in ":1", the receipt tab's in ":2".
+      for (const int tab : {1, 2}) {
+        auto id = [tab](const char* name) { return std::string(name) + ":" + std::to_string(tab); };
+        onAccepted(id("?DASTAG"), [this, tab] { p.tagToggle(tab); });
+        onAccepted(id("?DASTAGALL"), [this, tab] { p.tagAll(tab); });
+        onAccepted(id("?DASUNTAGALL"), [this, tab] { p.untagAll(tab); });
+        onAccepted(id("?DASREVTAG"), [this, tab] { p.reverseTags(tab); });
+        onAccepted(id("?DASSHOWTAG"), [this, tab] { p.cycleShow(tab); });
+        onAccepted(id("?POST"), [this, tab] { p.post(tab); });
+        onAccepted(id("?SENDTO"), [this, tab] { p.sendTo(tab); });
+        onAccepted(id("?LOCATOR"), [this, tab] { p.locate(tab); });
+      }
+      onAccepted("?HELP", [] { PRESSKEY(KEY::F1); });
+      onAccepted("?CLOSE", [this] {
+        SetResponse(opened == SelectRecord ? RequestCancelled : RequestCompleted);
+        return Level::Notify;
+      });
     }
     Level SetUp() override {
       opened = Request;
@@ -602,29 +619,6 @@ class VoidList {
       }
       return ProcedureWindow::TakeNewSelection();
     }
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      for (int tab : {1, 2}) {
-        const std::string n = ":" + std::to_string(tab);
-        auto is = [&](const char* id) { return f == w.feq(std::string(id) + n); };
-        if (is("?DASTAG")) p.tagToggle(tab);
-        else if (is("?DASTAGALL")) p.tagAll(tab);
-        else if (is("?DASUNTAGALL")) p.untagAll(tab);
-        else if (is("?DASREVTAG")) p.reverseTags(tab);
-        else if (is("?DASSHOWTAG")) p.cycleShow(tab);
-        else if (is("?POST")) p.post(tab);
-        else if (is("?SENDTO")) p.sendTo(tab);
-        else if (is("?LOCATOR")) p.locate(tab);
-      }
-      if (f == w.feq("?HELP")) {
-        PRESSKEY(KEY::F1);
-      } else if (f == w.feq("?CLOSE")) {
-        SetResponse(opened == SelectRecord ? RequestCancelled : RequestCompleted);
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
-    }
     Level Kill() override {
       FREE(TAGQUE);
       p.releaseReturns();
@@ -643,4 +637,4 @@ void BrowseInvoiceVoid() {
   l();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

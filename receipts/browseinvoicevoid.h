@@ -6,7 +6,7 @@
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 void BrowseInvoiceVoid();
 
@@ -19,4 +19,4 @@ int repairVoidIds();
 // an amount other than 0.
 bool voidableInvoice(const ARINV_Rec& invoice);
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -4,6 +4,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -15,7 +16,7 @@
 #include "platform/ui/ui.h"
 #include "receipts/updatearrecpt_apply.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -38,13 +39,6 @@ std::string amountText(const Decimal& d) { return CLIP(LEFT(FORMAT(d, "@n-19.2")
 class OverpayWindow {
  public:
   OverpayWindow() {
-    src.field(&PaidRow::Tag)
-        .icon([](const PaidRow& r) { return r.Tag == "*" ? std::string("~Checkon.ico") : std::string("~Checkoff.ico"); })
-        .field(&PaidRow::InvoiceNo)
-        .field(&PaidRow::JobID)
-        .field(&PaidRow::Original)
-        .field(&PaidRow::Received)
-        .field(&PaidRow::ToAdd);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 330, 240);
     w.string("?Question", Question, "@s250").at(8, 6, 314, 20);
@@ -63,9 +57,7 @@ class OverpayWindow {
     });
     w.within(w.group("?Group2", "").at(8, 74, 314, 136), [&] {
       w.prompt("?TagPrompt", "Tag the invoice whose amount should be increased:").at(12, 78);
-      w.list("?PaidList").at(12, 90, 300, 100).from(src).columns(
-          {Col("", 10).withIcon(), Col("Invoice #", 60), Col("Job ID", 45), Col("Original Amt", 55).right().pic("@n-19.2"),
-           Col("Amt Received", 55).right().pic("@n-19.2"), Col("Amt to Add", 55).right().pic("@n-19.2")});
+      w.list("?PaidList").at(12, 90, 300, 100).from(Paid.source()).columns(Paid.formats());
       w.button("?TagUntag", "Tag / Untag").at(12, 194, 55, 14);
     });
     w.button("?Proceed", "Proceed").at(220, 218, 45, 14).def();
@@ -111,7 +103,15 @@ class OverpayWindow {
   }
 
   Queue<PaidRow> Rows;
-  QueueSource<PaidRow> src{Rows};
+  QueueList<PaidRow> Paid{Rows,
+                          {
+                              ar::TagColumn(&PaidRow::Tag),
+                              ar::Column(&PaidRow::InvoiceNo, "Invoice #", 60),
+                              ar::Column(&PaidRow::JobID, "Job ID", 45),
+                              ar::Column(&PaidRow::Original, "Original Amt", 55).right().pic("@n-19.2"),
+                              ar::Column(&PaidRow::Received, "Amt Received", 55).right().pic("@n-19.2"),
+                              ar::Column(&PaidRow::ToAdd, "Amt to Add", 55).right().pic("@n-19.2"),
+                          }};
   Str<250> Question;
   Str<300> CheckText;
   Byte Choice = 0;
@@ -123,6 +123,48 @@ class OverpayWindow {
     OverpayWindow& p;
     explicit ThisWindowClass(OverpayWindow& proc) : ProcedureWindow(proc.QuickWindow, "ConfirmOverpayment"), p(proc) {
       accesses({GLBATCH});
+      onAccepted("?Option1", [this] { p.showGroups(); });
+      onAccepted("?LookupBatch", [this] { p.lookupBatch(); });
+      onAccepted("?GLBatchID", [this] {
+        if (AcceptingAll()) return;
+        p.describeBatch();
+        if (p.BatchEntry != 0 && GLB.Description.blank()) {
+          CLEAR(GLB);
+          GLB.BatchID = static_cast<UShort>(p.BatchEntry);
+          if (Access::get(GLBATCH).TryFetch(GLB.KEYBATCHID) != Level::Benign && !p.lookupBatch()) SELECT("?GLBatchID");
+        }
+      });
+      onAccepted("?TagUntag", [this] { p.toggle(CHOICE("?PaidList")); });
+      onAccepted("?Proceed", [this] { return proceed(); });
+      onAccepted("?Cancel", [this] {
+        SetResponse(RequestCancelled);
+        return Level::Notify;
+      });
+    }
+
+    // Proceed: the choice made, with what it needs (a ledger batch, a tagged invoice).
+    Level proceed() {
+      Update();
+      if (p.Choice == 1) {
+        if (p.BatchEntry == 0) {
+          SELECT("?GLBatchID");
+          return Level::Notify;
+        }
+        GLBatchID = p.BatchEntry;
+      } else if (p.Choice == 2) {
+        GLBatchID = 0;
+        IncreaseInvoiceID = p.tagged();
+        if (IncreaseInvoiceID == 0) {
+          MESSAGE("Please tag the invoice whose amount should be increased.", "No Invoice Tagged", ICON::Information);
+          return Level::Notify;
+        }
+      } else {
+        GLBatchID = 0;
+      }
+      OverpayType = p.Choice;
+      OverpayConfirmed = 1;
+      SetResponse(RequestCompleted);
+      return Level::Notify;
     }
 
     Level SetUp() override {
@@ -172,51 +214,6 @@ class OverpayWindow {
       p.describeBatch();
     }
 
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      if (f == w.feq("?Option1")) {
-        p.showGroups();
-      } else if (f == w.feq("?LookupBatch")) {
-        p.lookupBatch();
-      } else if (f == w.feq("?GLBatchID") && !AcceptingAll()) {
-        p.describeBatch();
-        if (p.BatchEntry != 0 && GLB.Description.blank()) {
-          CLEAR(GLB);
-          GLB.BatchID = static_cast<UShort>(p.BatchEntry);
-          if (Access::get(GLBATCH).TryFetch(GLB.KEYBATCHID) != Level::Benign && !p.lookupBatch()) SELECT("?GLBatchID");
-        }
-      } else if (f == w.feq("?TagUntag")) {
-        p.toggle(CHOICE("?PaidList"));
-      } else if (f == w.feq("?Proceed")) {
-        Update();
-        if (p.Choice == 1) {
-          if (p.BatchEntry == 0) {
-            SELECT("?GLBatchID");
-            return Level::Notify;
-          }
-          GLBatchID = p.BatchEntry;
-        } else if (p.Choice == 2) {
-          GLBatchID = 0;
-          IncreaseInvoiceID = p.tagged();
-          if (IncreaseInvoiceID == 0) {
-            MESSAGE("Please tag the invoice whose amount should be increased.", "No Invoice Tagged", ICON::Information);
-            return Level::Notify;
-          }
-        } else {
-          GLBatchID = 0;
-        }
-        OverpayType = p.Choice;
-        OverpayConfirmed = 1;
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      } else if (f == w.feq("?Cancel")) {
-        SetResponse(RequestCancelled);
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
-    }
-
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
       if (ev.field == p.QuickWindow.feq("?PaidList") && ev.event == EVENT::Accepted && ev.key == KEY::MouseLeft2) {
@@ -235,4 +232,4 @@ void ConfirmOverpayment() {
   w();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -10,7 +10,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 inline Byte OverpayType = 0;
 inline Decimal OverpayAmount;
@@ -22,4 +22,4 @@ inline Byte OverpayConfirmed = 0;
 
 void ConfirmOverpayment();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

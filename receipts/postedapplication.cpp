@@ -15,7 +15,7 @@
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -261,4 +261,4 @@ bool PostedReceiptApplication::backOut() {
   return true;
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

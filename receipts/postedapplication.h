@@ -27,7 +27,7 @@
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 class PostedReceiptApplication {
  public:
@@ -78,4 +78,4 @@ class PostedReceiptApplication {
   std::vector<Long> order_;
 };
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -13,7 +13,7 @@
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/ui/ui.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 struct PostedInvoiceRow {
   Str<1> TagStr;
@@ -126,4 +126,4 @@ inline void sortPostedReceipts(ar::QueueSortHeader<PostedReceiptRow>& s, Queue<P
   s.after = [&q] { stripeRows(q); };
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -15,7 +15,7 @@
 #include "receipts/updatereceiptitem.h"
 #include "receipts/voidingoptions.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 namespace {
 
 const abc::ProcedureTable receiptEntryProcedures{
@@ -41,4 +41,4 @@ const abc::ProcedureTable receiptEntryProcedures{
 };
 
 }  // namespace
-}  // namespace crv::receipts
+}  // namespace crv::ar

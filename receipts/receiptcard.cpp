@@ -7,6 +7,7 @@
 #include "frame/cardrequest.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -23,18 +24,23 @@
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/dialogs.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
 using ar::CARDMOD;
-using posting::own;
-
-db::File cards() { return posting::openedFileOf<CSAUTHB_Rec>(); }
-db::File headers() { return posting::openedFileOf<CSHEADB_Rec>(); }
-
 using posting::key;
+
 std::string failure(const std::string& text) { return text + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())); }
+
+// The card row moves from its receipt to the queue of reversals the hub sends again.
+db::Read queueUnder(Long record, Long holder) {
+  return db::update(&CSAUTHB_Rec::KEYRECORDID, [&](CSAUTHB_Rec& k) { k.RecordID = record; }, [&](CSAUTHB_Rec& r) {
+    r.HeaderID = holder;
+    r.ReceiptID = 0;
+    return true;
+  });
+}
 
 }  // namespace
 
@@ -130,20 +136,13 @@ void reverseReceiptCard(Long receiptNumber) {
   }
   // Not approved: queued for the hub's retry. The row was the receipt's alone until now, so
   // nothing else can have sent it.
-  const db::File cf = cards();
-  if (db::Transaction t({headers(), cf}); t) {
+  if (db::Transaction t({CSHEADB, CSAUTHB}); t) {
     const Long holder = cardReversalHolder();
-    CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-    CLEAR(r);
-    r.RecordID = row.RecordID;
-    bool ok = holder != 0 && GET(cf, r.KEYRECORDID);
-    if (ok) {
-      r.HeaderID = holder;
-      r.ReceiptID = 0;
-      ok = PUT(cf);
-      if (!ok) ui::MESSAGE(failure("CSAuthB Write Error"));
+    if (holder != 0) {
+      const db::Read moved = queueUnder(row.RecordID, holder);
+      if (moved.failed()) ui::MESSAGE(failure("CSAuthB Write Error"));
+      if (moved) t.commit();
     }
-    if (ok) t.commit();
   } else {
     ui::MESSAGE(failure("CSAuthB Write Error"));
   }
@@ -152,26 +151,19 @@ void reverseReceiptCard(Long receiptNumber) {
 }
 
 Long queueReceiptCard(Long receiptNumber) {
-  CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-  const db::File cf = cards();
-  headers();
-  CLEAR(r, -1);
-  r.ReceiptID = receiptNumber;
-  const bool has = SET(r.KEYRECEIPTID, r.KEYRECEIPTID) && NEXT(cf) && r.ReceiptID == receiptNumber;
-  clearError();
-  if (!has || key(r.TranCode.str()) == "<VOICEAUTH>") return 0;
-  const CSAUTHB_Rec row = r;
+  CSAUTHB_Rec row;
+  const db::Read found = db::first(row, &CSAUTHB_Rec::KEYRECEIPTID, [&](CSAUTHB_Rec& k) { k.ReceiptID = receiptNumber; },
+                                   [&](const CSAUTHB_Rec& r) { return r.ReceiptID == receiptNumber; });
+  if (found.failed()) return -1;
+  if (!found || key(row.TranCode.str()) == "<VOICEAUTH>") return 0;
   const Long holder = cardReversalHolder();
   if (holder == 0) return -1;
-  CLEAR(r);
-  r.RecordID = row.RecordID;
-  if (!GET(cf, r.KEYRECORDID)) return -1;
-  r.HeaderID = holder;
-  r.ReceiptID = 0;
-  if (!PUT(cf)) {
+  const db::Read moved = queueUnder(row.RecordID, holder);
+  if (moved.failed()) {
     ui::MESSAGE(failure("CSAuthB Write Error"));
     return -1;
   }
+  if (!moved) return -1;
   return row.RecordID;
 }
 
@@ -180,4 +172,4 @@ void ResendQueuedCardWork() {
   resendQueuedCardWork();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

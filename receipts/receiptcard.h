@@ -12,7 +12,7 @@
 #include "platform/runtime/types.h"
 #include "frame/cardqueue.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 // The card authorisation of the receipt into the CSAUTHB buffer; false when it has none.
 bool receiptCardPayment(Long receiptNumber);
@@ -49,4 +49,4 @@ Long queueReceiptCard(Long receiptNumber);
 // owns are queued, then every queued reversal is claimed and sent.
 void ResendQueuedCardWork();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

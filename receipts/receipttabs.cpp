@@ -8,6 +8,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
@@ -22,7 +23,7 @@
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -42,6 +43,24 @@ bool noteTagged(Long id) {
 
 // Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
 using posting::key;
+
+// The notes of a receipt: owner kind and the receipt's number as text.
+auto ownerKey(const std::string& id) {
+  return [id](NOTES_Rec& k) {
+    k.FileName = kOwner;
+    k.EntityID = id;
+  };
+}
+auto ownedBy(const std::string& id) {
+  return [id](const NOTES_Rec& r) { return key(r.FileName.str()) == key(kOwner) && r.EntityID.clip() == id; };
+}
+// Each note of the receipt in turn; `each` answers false to stop.
+template <class Each>
+void forReceiptNotes(Long receipt, Each each) {
+  const std::string id = std::to_string(receipt);
+  const db::Read r = db::forEach(&NOTES_Rec::KEYENTITYID, ownerKey(id), ownedBy(id), each);
+  if (r.failed()) MESSAGE(std::string(CLIP(r.error)) + " Getting Notes");
+}
 
 }  // namespace
 
@@ -145,16 +164,10 @@ void ReceiptTabs::Follow() {
 void ReceiptTabs::Mark(Window& w) {
   const Long receipt = ARRB.ReceiptNumber;
   bool notes = false;
-  {
-    NOTES_Rec& n = posting::own<NOTES_Rec>();
-    const db::File f = posting::openedFileOf<NOTES_Rec>();
-    CLEAR(n, -1);
-    n.FileName = kOwner;
-    n.EntityID = std::to_string(receipt);
-    notes = SET(n.KEYENTITYID, n.KEYENTITYID) && NEXT(f) && key(n.FileName.str()) == key(kOwner) &&
-            n.EntityID.clip() == std::to_string(receipt);
-    clearError();
-  }
+  forReceiptNotes(receipt, [&](const NOTES_Rec&) {
+    notes = true;
+    return false;
+  });
   w["?AttachmentsTab"].fontStyle(Attachments.Any(receipt) ? FONT::Bold : FONT::Regular);
   w["?NotesTab"].fontStyle(notes ? FONT::Bold : FONT::Regular);
   w["?SendNotes"].disable(NotesBrowse.Records() == 0);
@@ -238,19 +251,11 @@ void ReceiptTabs::tagHighlighted(Window& w) {
 
 void ReceiptTabs::tagAll(Window&) {
   FREE(TAGQUE2);
-  NOTES_Rec& n = posting::own<NOTES_Rec>();
-  const db::File f = posting::openedFileOf<NOTES_Rec>();
-  const std::string id = std::to_string(ARRB.ReceiptNumber);
-  CLEAR(n, -1);
-  n.FileName = kOwner;
-  n.EntityID = id;
-  if (SET(n.KEYENTITYID, n.KEYENTITYID)) {
-    while (NEXT(f) && key(n.FileName.str()) == key(kOwner) && n.EntityID.clip() == id) {
-      TAG2.ID = n.RecordID;
-      ADD(TAGQUE2);
-    }
-  }
-  clearError();
+  forReceiptNotes(ARRB.ReceiptNumber, [&](const NOTES_Rec& n) {
+    TAG2.ID = n.RecordID;
+    ADD(TAGQUE2);
+    return true;
+  });
   NotesBrowse.ResetQueue(abc::ResetMode::Current);
 }
 
@@ -271,39 +276,37 @@ Level ReceiptTabs::Browse::TakeNewSelection() {
 }
 
 void removeReceiptAttachmentsAndNotes(Long number) {
-  IMAGES_Rec& img = posting::own<IMAGES_Rec>();
-  NOTES_Rec& n = posting::own<NOTES_Rec>();
-  const db::File imf = posting::openedFileOf<IMAGES_Rec>();
-  const db::File nf = posting::openedFileOf<NOTES_Rec>();
-  std::vector<std::int64_t> images, notes;
-  CLEAR(img, -1);
-  img.Type = kOwner;
-  img.NumericID = number;
-  posting::rowsFrom(img, img.KEYTYPENUMERICID,
-                    [&] { return key(img.Type.str()) == key(kOwner) && img.NumericID == number; }, images);
+  std::vector<IMAGES_Rec> images;
+  const db::Read attached = db::collect(
+      images, &IMAGES_Rec::KEYTYPENUMERICID,
+      [&](IMAGES_Rec& k) {
+        k.Type = kOwner;
+        k.NumericID = number;
+      },
+      [&](const IMAGES_Rec& r) { return key(r.Type.str()) == key(kOwner) && r.NumericID == number; });
+  if (attached.failed()) return MESSAGE(std::string(CLIP(attached.error)) + " Getting Images"), void();
+  std::vector<std::int64_t> notes;
   const std::string id = std::to_string(number);
-  CLEAR(n, -1);
-  n.FileName = kOwner;
-  n.EntityID = id;
-  posting::rowsFrom(n, n.KEYENTITYID, [&] { return key(n.FileName.str()) == key(kOwner) && n.EntityID.clip() == id; },
-                    notes);
+  const db::Read noted = db::positions(notes, &NOTES_Rec::KEYENTITYID, ownerKey(id), ownedBy(id));
+  if (noted.failed()) return MESSAGE(std::string(CLIP(noted.error)) + " Getting Notes"), void();
   if (images.empty() && notes.empty()) return;
-  db::Transaction t({imf, nf});
+  db::Transaction t({IMAGES, NOTES});
   if (!t) return;
   bool ok = true;
-  for (std::int64_t pos : images) {
-    if (!GET(imf, pos)) continue;
-    // IMAGES rows are handled through the record buffer the store reads.
+  for (const IMAGES_Rec& img : images) {
+    // The attachment's file goes with its row: the store reads the row from its buffer.
     deepAssign(IMG, img);
     REMOVEIMAGEFILE();
-    if (!DELETE(imf)) ok = (MESSAGE(std::string(CLIP(ERROR())) + " Deleting Images Record"), false);
+    const db::Read gone = db::remove(&IMAGES_Rec::KEYRECORDID, [&](IMAGES_Rec& k) { k.RecordID = img.RecordID; });
+    if (gone.failed()) ok = (MESSAGE(std::string(CLIP(gone.error)) + " Deleting Images Record"), false);
   }
   for (std::int64_t pos : notes) {
-    if (GET(nf, pos) && !DELETE(nf)) ok = (MESSAGE(std::string(CLIP(ERROR())) + " Deleting Notes"), false);
+    const db::Read gone = db::removeAt<NOTES_Rec>(pos);
+    if (gone.failed()) ok = (MESSAGE(std::string(CLIP(gone.error)) + " Deleting Notes"), false);
   }
   if (ok) t.commit();
   else t.rollback();
   SettleAttachmentFiles();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -24,7 +24,7 @@ namespace crv::ar {
 class ProcedureWindow;
 }
 
-namespace crv::receipts {
+namespace crv::ar {
 
 class ReceiptTabs {
  public:
@@ -84,4 +84,4 @@ class ReceiptTabs {
 // The attachments (their stored files) and notes of a receipt that was never saved.
 void removeReceiptAttachmentsAndNotes(Long receiptNumber);
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -21,7 +21,7 @@
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -336,4 +336,4 @@ bool postRefund(Long receipt, const Decimal& amount, Long glBatch, std::string& 
   return true;
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -15,7 +15,7 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 struct ReconcileRow {
   Long receiptNumber = 0;
@@ -74,4 +74,4 @@ bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileS
 // released with it. One transaction.
 bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const UnreconcileStep& step = {});
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -35,7 +35,7 @@
 #include "receipts/updatearrecpt_apply.h"
 #include "receipts/updatereceiptitem.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -534,6 +534,32 @@ class PostedReceiptForm {
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_receipt");
       autoEntry({"?ARR:ARAccount", "?INVOICELOCATOR"});
       fieldNavigation({"?OK"});
+      onAccepted("?Reconcile", [this] {
+        if (const int row = p.selectedRow()) {
+          p.reconcile(row);
+          p.afterChange();
+        }
+      });
+      onAccepted("?Unreconcile", [this] {
+        if (const int row = p.selectedRow()) {
+          p.unreconcile(row);
+          p.afterChange();
+        }
+      });
+      onAccepted("?ChangePayment", [this] { p.changePayment(); });
+      onAccepted("?ViewDetails", [this] { p.viewDetails(); });
+      onAccepted("?More", [this] { p.more(); });
+      onAccepted("?INVOICELOCATOR", [this] {
+        if (AcceptingAll()) return Level::Benign;
+        p.search();
+        return Level::Notify;
+      });
+      onAccepted("?ARR:ProgressBillingReceipt", [this] {
+        if (!AcceptingAll()) p.jobBillingChanged();
+      });
+      onAccepted("?Insert:2", [this] { p.insertAttachments(nullptr); });
+      onAccepted("?Delete:2", [this] { p.Attachments.DeleteHighlighted(p.QuickWindow, p.BRW2); });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
     }
 
     Level SetUp() override {
@@ -582,41 +608,6 @@ class PostedReceiptForm {
       w["?InvoiceList"].alert(KEY::MouseRight);
       w.dropId("~FILE");
       DISPLAY();
-    }
-
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      const bool all = AcceptingAll();
-      if (f == w.feq("?Reconcile")) {
-        if (const int row = p.selectedRow()) {
-          p.reconcile(row);
-          p.afterChange();
-        }
-      } else if (f == w.feq("?Unreconcile")) {
-        if (const int row = p.selectedRow()) {
-          p.unreconcile(row);
-          p.afterChange();
-        }
-      } else if (f == w.feq("?ChangePayment")) {
-        p.changePayment();
-      } else if (f == w.feq("?ViewDetails")) {
-        p.viewDetails();
-      } else if (f == w.feq("?More")) {
-        p.more();
-      } else if (f == w.feq("?INVOICELOCATOR") && !all) {
-        p.search();
-        return Level::Notify;
-      } else if (f == w.feq("?ARR:ProgressBillingReceipt") && !all) {
-        p.jobBillingChanged();
-      } else if (f == w.feq("?Insert:2")) {
-        p.insertAttachments(nullptr);
-      } else if (f == w.feq("?Delete:2")) {
-        p.Attachments.DeleteHighlighted(w, p.BRW2);
-      } else if (f == w.feq("?Help")) {
-        PRESSKEY(KEY::F1);
-      }
-      return ProcedureWindow::TakeAccepted();
     }
 
     Level TakeCompleted() override {
@@ -707,4 +698,4 @@ void ReconcileARRecpt() {
   form();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -13,8 +13,8 @@
 //
 // Everything the form works with (its invoice list, the amounts not yet reconciled, the
 // sort) is its own: two of these windows, or one beside a receipt-entry form, never share it.
-namespace crv::receipts {
+namespace crv::ar {
 
 void ReconcileARRecpt();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

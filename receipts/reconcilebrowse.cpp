@@ -4,6 +4,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -25,7 +26,7 @@
 #include "receipts/browsearrecpt_fields.h"
 #include "receipts/reconcile.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -59,22 +60,11 @@ bool mayPostReceipts() {
 class ReconcileList {
  public:
   ReconcileList() {
-    src.field(&Row::Tag).icon([](const Row& r) { return iconOf(r.Tag); }).colors(&Row::Shade);
-    src.field(&Row::ReceiptNumber).colors(&Row::Shade);
-    src.field(&Row::CustomerID).colors(&Row::Shade);
-    src.field(&Row::Name).colors(&Row::Shade);
-    src.field(&Row::JobID).colors(&Row::Shade);
-    src.field(&Row::ReceiptDate).colors(&Row::Shade);
-    src.field(&Row::Amount).colors(&Row::Shade);
+    Receipts.shade(&Row::Shade);
     setUpSort();
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 460, 250).icon("Ar.ico").resizable();
-    w.list("?BROWSE:1").at(4, 4, 452, 190).from(src).columns(
-        {Col("", 10).withIcon().withColors(), Col("Receipt #", 45).right().withColors().named("RQ:ReceiptNumber"),
-         Col("Cust ID", 35).right().withColors().named("RQ:CustomerID"),
-         Col("Name", 130).withColors().named("RQ:Name"), Col("Job ID", 45).withColors().named("RQ:JobID"),
-         Col("Receipt Date", 50).pic("@d01b").withColors().named("RQ:ReceiptDate"),
-         Col("Amount", 60).right().pic("@n-15.2").withColors().named("RQ:Amount")});
+    w.list("?BROWSE:1").at(4, 4, 452, 190).from(Receipts.source()).columns(Receipts.formats());
     w.button("?RECONCILE", "&Reconcile Selected Receipt").at(4, 200, 110, 14);
     w.button("?UNRECONCILE", "&Clear Tags on Selected Receipt").at(118, 200, 120, 14);
     w.button("?REFUND:2", "Re&fund Selected Receipt").at(242, 200, 100, 14);
@@ -265,7 +255,16 @@ class ReconcileList {
   }
 
   Queue<Row> Rows;
-  QueueSource<Row> src{Rows};
+  QueueList<Row> Receipts{Rows,
+                          {
+                              ar::Column(&Row::Tag, "", 10).icon([](const Row& r) { return iconOf(r.Tag); }),
+                              ar::Column(&Row::ReceiptNumber, "Receipt #", 45).right().named("RQ:ReceiptNumber"),
+                              ar::Column(&Row::CustomerID, "Cust ID", 35).right().named("RQ:CustomerID"),
+                              ar::Column(&Row::Name, "Name", 130).named("RQ:Name"),
+                              ar::Column(&Row::JobID, "Job ID", 45).named("RQ:JobID"),
+                              ar::Column(&Row::ReceiptDate, "Receipt Date", 50).pic("@d01b").named("RQ:ReceiptDate"),
+                              ar::Column(&Row::Amount, "Amount", 60).right().pic("@n-15.2").named("RQ:Amount"),
+                          }};
   ar::QueueSortHeader<Row> Sort;
   Window QuickWindow{"P105$QUICKWINDOW", "Reconcile Posted Receipts"};
 
@@ -274,6 +273,25 @@ class ReconcileList {
     explicit ThisWindowClass(ReconcileList& proc) : ProcedureWindow(proc.QuickWindow, "ReconcileBrowse"), p(proc) {
       accesses({ARRCPT, ARINV, ARINVREC, ARCUST, SYSTEMS, USERFILE, GLBATCH});
       helpTopic("html/AR_Receipt_Entry.htm#ar_reconcile_posted_receipts_defined");
+      onAccepted("?RECONCILE", [this] { p.reconcile(); });
+      onAccepted("?UNRECONCILE", [this] {
+        if (const int at = p.highlighted()) {
+          p.clear(at);
+          DISPLAY();
+        } else {
+          p.none("clear");
+        }
+      });
+      onAccepted("?REFUND:2", [this] { p.refund(); });
+      onAccepted("?POST", [this] { p.post(); });
+      onAccepted("?SENDTO", [this] {
+        if (RECORDS(p.Rows)) SendListContents(p.QuickWindow["?BROWSE:1"], "Unreconciled Posted Receipts");
+      });
+      onAccepted("?HELP", [] { PRESSKEY(KEY::F1); });
+      onAccepted("?CLOSE", [this] {
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      });
     }
     void Opened() override {
       p.Sort.Bind(p.Rows, "?BROWSE:1");
@@ -286,28 +304,6 @@ class ReconcileList {
         return Level::Notify;
       }
       return ProcedureWindow::TakeEvent();
-    }
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      if (f == w.feq("?RECONCILE")) p.reconcile();
-      else if (f == w.feq("?UNRECONCILE")) {
-        if (const int at = p.highlighted()) {
-          p.clear(at);
-          DISPLAY();
-        } else {
-          p.none("clear");
-        }
-      } else if (f == w.feq("?REFUND:2")) p.refund();
-      else if (f == w.feq("?POST")) p.post();
-      else if (f == w.feq("?SENDTO")) {
-        if (RECORDS(p.Rows)) SendListContents(w["?BROWSE:1"], "Unreconciled Posted Receipts");
-      } else if (f == w.feq("?HELP")) PRESSKEY(KEY::F1);
-      else if (f == w.feq("?CLOSE")) {
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
     }
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
@@ -452,4 +448,4 @@ void ConfirmRefund() {
   q();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

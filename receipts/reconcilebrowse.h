@@ -6,7 +6,7 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 // Set by "Cancel" of the posting question.
 inline Byte PostingCancelled = 0;
@@ -24,4 +24,4 @@ void ReconcileBrowse();
 void ConfirmReconcile();
 void ConfirmRefund();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -14,7 +14,7 @@
 #include "platform/ui/ui.h"
 #include "receipts/batchpick.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -121,4 +121,4 @@ void SelectGLBatch() {
   l();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -7,7 +7,7 @@
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt_fields.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -73,4 +73,4 @@ void SelectRecType() {
   w();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

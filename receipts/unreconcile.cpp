@@ -25,7 +25,7 @@
 #include "receipts/postedrows.h"
 #include "receipts/reconcile.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -226,6 +226,37 @@ class UnreconcileWindow {
     explicit ThisWindowClass(UnreconcileWindow& proc) : ProcedureWindow(proc.QuickWindow, "Unreconcile"), p(proc) {
       accesses({ARINV, ARRCPT, ARINVREC, ARCUST, USERFILE});
       helpTopic("html/AR_Receipt_Entry.htm#ar_receipts_unreconcile_receipts");
+      onAccepted("?CUSTFILTER", [this] { p.rangeChanged(); });
+      onAccepted("?FIRSTCUST", [this] { p.acceptCustomer(p.FirstCust, "?FIRSTCUST", AcceptingAll()); });
+      onAccepted("?LASTCUST", [this] { p.acceptCustomer(p.LastCust, "?LASTCUST", AcceptingAll()); });
+      for (const bool first : {true, false}) {
+        onAccepted(first ? "?CALLLOOKUP" : "?CALLLOOKUP:2", [this, first] {
+          UPDATE();
+          p.lookUp(first ? p.FirstCust : p.LastCust);
+          p.rangeChanged();
+        });
+      }
+      onAccepted("?DASTAG", [this] { p.toggle(true); });
+      onAccepted("?DASTAG:2", [this] { p.toggle(false); });
+      onAccepted("?DASUNTAGALL", [this] {
+        p.invoiceTags_.clear();
+        p.load();
+      });
+      onAccepted("?DASUNTAGALL:2", [this] {
+        p.receiptTags_.clear();
+        p.load();
+      });
+      onAccepted("?SENDTO", [this] {
+        if (RECORDS(p.Invoices))
+          SendListContents(p.QuickWindow["?BROWSE:1"], "Unreconcile Posted Receipts from Posted Invoices");
+      });
+      onAccepted("?UNRECONCILE", [this] { p.run(true); });
+      onAccepted("?UNRECONCILERECEIPTS", [this] { p.run(false); });
+      onAccepted("?HELP", [] { PRESSKEY(KEY::F1); });
+      onAccepted("?CLOSE", [this] {
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      });
     }
     void Opened() override {
       for (const char* list : {"?BROWSE:1", "?BROWSE:2"}) {
@@ -260,37 +291,6 @@ class UnreconcileWindow {
       }
       return ProcedureWindow::TakeEvent();
     }
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      auto is = [&](const char* id) { return f == w.feq(id); };
-      if (is("?CUSTFILTER")) p.rangeChanged();
-      else if (is("?FIRSTCUST")) p.acceptCustomer(p.FirstCust, "?FIRSTCUST", AcceptingAll());
-      else if (is("?LASTCUST")) p.acceptCustomer(p.LastCust, "?LASTCUST", AcceptingAll());
-      else if (is("?CALLLOOKUP") || is("?CALLLOOKUP:2")) {
-        UPDATE();
-        Long& v = is("?CALLLOOKUP") ? p.FirstCust : p.LastCust;
-        p.lookUp(v);
-        p.rangeChanged();
-      } else if (is("?DASTAG")) p.toggle(true);
-      else if (is("?DASTAG:2")) p.toggle(false);
-      else if (is("?DASUNTAGALL")) {
-        p.invoiceTags_.clear();
-        p.load();
-      } else if (is("?DASUNTAGALL:2")) {
-        p.receiptTags_.clear();
-        p.load();
-      } else if (is("?SENDTO")) {
-        if (RECORDS(p.Invoices)) SendListContents(w["?BROWSE:1"], "Unreconcile Posted Receipts from Posted Invoices");
-      } else if (is("?UNRECONCILE")) p.run(true);
-      else if (is("?UNRECONCILERECEIPTS")) p.run(false);
-      else if (is("?HELP")) PRESSKEY(KEY::F1);
-      else if (is("?CLOSE")) {
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
-    }
   } ThisWindow{*this};
 };
 
@@ -301,4 +301,4 @@ void Unreconcile() {
   w();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

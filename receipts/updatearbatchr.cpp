@@ -11,6 +11,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/components/crypto/secrets.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
@@ -24,7 +25,7 @@
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/ui.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -78,20 +79,17 @@ class BatchForm {
 
   // The receipts of the old number move to the new one; false when one could not.
   bool moveReceipts(UShort from, UShort to) {
-    static thread_local ARRCPTB_Rec r;
-    const db::File f(r);
-    if (!db::isOpen(f)) OPEN(f);
     std::vector<std::int64_t> rows;
-    CLEAR(r, -1);
-    r.BatchID = from;
-    if (SET(r.KEYBATCHID, r.KEYBATCHID)) {
-      while (NEXT(f) && r.BatchID == from) rows.push_back(POSITION(f));
-    }
-    clearError();
+    if (db::positions(rows, &ARRCPTB_Rec::KEYBATCHID, [&](ARRCPTB_Rec& k) { k.BatchID = from; },
+                      [&](const ARRCPTB_Rec& r) { return r.BatchID == from; })
+            .failed())
+      return false;
     for (std::int64_t pos : rows) {
-      if (!GET(f, pos)) return false;
-      r.BatchID = to;
-      if (!PUT(f)) return false;
+      if (!db::updateAt<ARRCPTB_Rec>(pos, [&](ARRCPTB_Rec& r) {
+            r.BatchID = to;
+            return true;
+          }))
+        return false;
     }
     return true;
   }
@@ -122,6 +120,45 @@ class BatchForm {
       accesses({ARRCPTB, GLMASTER, CONTROL, USERLOG});
       helpTopic("UpdateARBatchR");
       autoEntry({"?ARBR:UserID", "?ARBR:Description", "?ARBR:DefaultAccount"});
+      onAccepted("?LOC:Secure", [this] {
+        for (Byte i = 0; i < 3; ++i)
+          if (p.Secure.clip() == kSecure[i]) ARBR.Secure = i;
+      });
+      onAccepted("?ARBR:DefaultAccount", [this] {
+        if (AcceptingAll()) return Level::Benign;
+        return acceptLookupField(*this, Account) != Level::Benign ? Level::Notify : Level::Benign;
+      });
+      onAccepted("?LookupAccount", [this] {
+        ReportFilter = "Checking Accounts";
+        pressLookupButton(*this, Account);
+      });
+      onAccepted("?Override", [this] {
+        for (const char* id : {"?Password:Prompt", "?EnteredPassword", "?Go"}) p.QuickWindow[id].unhide();
+        SELECT("?EnteredPassword");
+      });
+      onAccepted("?Go", [this] { return overrideWithPassword(); });
+      onAccepted("?EnteredPassword", [this] { return overrideWithPassword(); });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
+    }
+
+    // The system password lets another user change a protected batch.
+    Level overrideWithPassword() {
+      if (AcceptingAll()) return Level::Benign;
+      Window& w = p.QuickWindow;
+      Update();
+      CLEAR(CTL);
+      SET(CTL.KEYRECORDID);
+      const bool read = Access::get(CONTROL).TryNext() == Level::Benign;
+      if (read && crypto::verifySystemPassword(CTL.PasswordHash.clip(), p.EnteredPassword.clip())) {
+        w["?Group"].disable(false);
+        w["?ARBR:BatchID"].disable(false);
+        for (const char* id : {"?Password:Prompt", "?EnteredPassword", "?Go", "?Override"}) w[id].hide();
+      } else {
+        MESSAGE("Please enter the correct System Password.", "Incorrect Password", ICON::Information);
+        SELECT("?EnteredPassword");
+      }
+      p.EnteredPassword = "";
+      return Level::Notify;
     }
 
     Level SetUp() override {
@@ -156,52 +193,15 @@ class BatchForm {
         w["?Override"].unhide();
       }
       if (Request == ChangeRecord) {
-        static thread_local ARRCPTB_Rec r;
-        const db::File f(r);
-        if (!db::isOpen(f)) OPEN(f);
-        CLEAR(r, -1);
-        r.BatchID = ARBR.BatchID;
-        const bool holds = SET(r.KEYBATCHID, r.KEYBATCHID) && NEXT(f) && r.BatchID == ARBR.BatchID;
-        clearError();
+        // A batch that holds receipts keeps its number.
+        const UShort batch = ARBR.BatchID;
+        ARRCPTB_Rec r;
+        const db::Read holds = db::first(r, &ARRCPTB_Rec::KEYBATCHID, [&](ARRCPTB_Rec& k) { k.BatchID = batch; },
+                                         [&](const ARRCPTB_Rec& row) { return row.BatchID == batch; });
         if (holds) w["?ARBR:BatchID"].disable();
       }
     }
 
-
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      if (f == w.feq("?LOC:Secure")) {
-        for (Byte i = 0; i < 3; ++i)
-          if (p.Secure.clip() == kSecure[i]) ARBR.Secure = i;
-      } else if (f == w.feq("?ARBR:DefaultAccount") && !AcceptingAll()) {
-        if (acceptLookupField(*this, Account) != Level::Benign) return Level::Notify;
-      } else if (f == w.feq("?LookupAccount")) {
-        ReportFilter = "Checking Accounts";
-        pressLookupButton(*this, Account);
-      } else if (f == w.feq("?Override")) {
-        for (const char* id : {"?Password:Prompt", "?EnteredPassword", "?Go"}) w[id].unhide();
-        SELECT("?EnteredPassword");
-      } else if ((f == w.feq("?Go") || f == w.feq("?EnteredPassword")) && !AcceptingAll()) {
-        Update();
-        CLEAR(CTL);
-        SET(CTL.KEYRECORDID);
-        const bool read = Access::get(CONTROL).TryNext() == Level::Benign;
-        if (read && crypto::verifySystemPassword(CTL.PasswordHash.clip(), p.EnteredPassword.clip())) {
-          w["?Group"].disable(false);
-          w["?ARBR:BatchID"].disable(false);
-          for (const char* id : {"?Password:Prompt", "?EnteredPassword", "?Go", "?Override"}) w[id].hide();
-        } else {
-          MESSAGE("Please enter the correct System Password.", "Incorrect Password", ICON::Information);
-          SELECT("?EnteredPassword");
-        }
-        p.EnteredPassword = "";
-        return Level::Notify;
-      } else if (f == w.feq("?Help")) {
-        PRESSKEY(KEY::F1);
-      }
-      return ProcedureWindow::TakeAccepted();
-    }
 
     // Batch 0 is no batch: the hub refuses to add receipts to it, so it is never stored.
     Level TakeCompleted() override {
@@ -246,4 +246,4 @@ void UpdateARBatchR() {
   form();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

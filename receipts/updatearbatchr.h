@@ -4,8 +4,8 @@
 // Change, Delete or View; the batch in the buffer but for Insert). Another user's protected
 // batch opens locked until the system password is given. A changed number takes the batch's
 // unposted receipts with it, in the same transaction as the batch's own save.
-namespace crv::receipts {
+namespace crv::ar {
 
 void UpdateARBatchR();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -9,6 +9,7 @@
 #include "frame/module.h"
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -40,7 +41,7 @@
 #include "receipts/receiptcard.h"
 #include "receipts/receipttabs.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -104,12 +105,6 @@ void fillWarning(Long customer) {
 class WarningWindow {
  public:
   WarningWindow() {
-    src.field(&WarningRow::WQInvoiceNo)
-        .field(&WarningRow::WQInvoiceDate)
-        .field(&WarningRow::WQDueDate)
-        .field(&WarningRow::WQDescription)
-        .field(&WarningRow::WQOpenAmount)
-        .field(&WarningRow::WQOpenRetention);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 210);
     w.button("?OK", "&OK").at(370, 6, 45, 14).def();
@@ -122,9 +117,7 @@ class WarningWindow {
              "associated with the money received.||If you wish to reconcile this receipt against an open invoice, "
              "close this window and insert an Invoice/Billing Receipt instead.")
         .at(30, 28, 330, 30);
-    w.list("?List").at(4, 62, 412, 120).from(src).columns(
-        {Col("Invoice #", 60), Col("Inv. Date", 45).pic("@d1b"), Col("Due Date", 45).pic("@d1b"), Col("Description", 140),
-         Col("Open Amount", 55).right().pic("@n-21.2b"), Col("Open Retention", 55).right().pic("@n-21.2b")});
+    w.list("?List").at(4, 62, 412, 120).from(Invoices.source()).columns(Invoices.formats());
     w.button("?ViewInvoice", "&View Invoice Details").at(4, 188, 80, 14);
   }
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
@@ -139,13 +132,26 @@ class WarningWindow {
     GLOBALREQUEST = ChangeRecord;
     openProcedure("OVVIEWARINV");
   }
-  QueueSource<WarningRow> src{OpenInvoiceWarningQueue};
+  QueueList<WarningRow> Invoices{OpenInvoiceWarningQueue,
+                                 {
+                                     ar::Column(&WarningRow::WQInvoiceNo, "Invoice #", 60),
+                                     ar::Column(&WarningRow::WQInvoiceDate, "Inv. Date", 45).pic("@d1b"),
+                                     ar::Column(&WarningRow::WQDueDate, "Due Date", 45).pic("@d1b"),
+                                     ar::Column(&WarningRow::WQDescription, "Description", 140),
+                                     ar::Column(&WarningRow::WQOpenAmount, "Open Amount", 55).right().pic("@n-21.2b"),
+                                     ar::Column(&WarningRow::WQOpenRetention, "Open Retention", 55).right().pic("@n-21.2b"),
+                                 }};
   Window QuickWindow{"P478$WINDOW", "Warning: Open Invoices Found"};
 
   struct ThisWindowClass : ProcedureWindow {
     WarningWindow& p;
     explicit ThisWindowClass(WarningWindow& proc) : ProcedureWindow(proc.QuickWindow, "UpdateARMiscReceiptWarning"), p(proc) {
       relates({ARINV});
+      onAccepted("?ViewInvoice", [this] { p.view(); });
+      onAccepted("?OK", [this] {
+        SetResponse(RequestCompleted);
+        return Level::Notify;
+      });
     }
     void Opened() override {
       if (RECORDS(OpenInvoiceWarningQueue)) p.QuickWindow["?List"].setSelected(1);
@@ -153,16 +159,6 @@ class WarningWindow {
     Level TakeWindowEvent() override {
       if (EVENT() == EVENT::OpenWindow) SELECT("?OK");
       return ProcedureWindow::TakeWindowEvent();
-    }
-    Level TakeAccepted() override {
-      const int f = ACCEPTED();
-      if (f == p.QuickWindow.feq("?ViewInvoice")) {
-        p.view();
-      } else if (f == p.QuickWindow.feq("?OK")) {
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
     }
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
@@ -366,6 +362,52 @@ class MiscForm {
     return c == CardClose::Go;
   }
 
+  // A credit straight to one of the company's control accounts by-passes the ledger that keeps
+  // that account in balance with the General Ledger: the clerk confirms it. The first account
+  // of the settings that matches names the category and the ledger.
+  bool chargeToControlAccountConfirmed() {
+    struct ControlAccount {
+      Str<12> SYSTEMS_Rec::*account;
+      int indent;
+      const char* category;
+      const char* ledger;
+    };
+    static const ControlAccount kControlAccounts[] = {
+        {&SYSTEMS_Rec::APAccount, 20, "Accounts Payable", "Accounts Payable Ledger"},
+        {&SYSTEMS_Rec::SubcontractsPayable, 19, "Subcontracts Payable", "Accounts Payable Ledger"},
+        {&SYSTEMS_Rec::RetentionPayable, 20, "Retention Payable", "Accounts Payable Ledger"},
+        {&SYSTEMS_Rec::ARAccount, 19, "Accounts Receivable", "Accounts Receivable Ledger"},
+        {&SYSTEMS_Rec::RetentionReceivable, 20, "Retention Receivable", "Accounts Receivable Ledger"},
+        {&SYSTEMS_Rec::LaborCostsOnOpenJobs, 17, "Labor Costs on Open Jobs", "Job Cost Ledger"},
+        {&SYSTEMS_Rec::MaterialCostsOnOpenJobs, 16, "Material Costs on Open Jobs", "Job Cost Ledger"},
+        {&SYSTEMS_Rec::SubcontractCostsOnOpenJobs, 15, "Subcontract Costs on Open Jobs", "Job Cost Ledger"},
+        {&SYSTEMS_Rec::EquipmentCostsOnOpenJobs, 16, "Equipment Costs on Open Jobs", "Job Cost Ledger"},
+        {&SYSTEMS_Rec::GeneralCostsOnOpenJobs, 16, "General Costs on Open Jobs", "Job Cost Ledger"},
+        {&SYSTEMS_Rec::BurdenCostsOnOpenJobs, 17, "Burden Costs on Open Jobs", "Job Cost Ledger"},
+        {&SYSTEMS_Rec::JobIncomeOnOpenJobs, 18, "Job Income on Open Jobs", "Job Cost Ledger"},
+    };
+    // The settings as they stand now, not as the form opened on them.
+    SYSTEMS_Rec sys;
+    if (db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; }).failed())
+      sys = Sys;
+    const std::string credit = key(ARRB.CreditAccount.str());
+    for (const ControlAccount& c : kControlAccounts) {
+      const std::string control = key((sys.*c.account).str());
+      if (control.empty() || control != credit) continue;
+      std::string category = std::string(static_cast<std::size_t>(c.indent), ' ') + c.category;
+      category.resize(60, ' ');
+      const std::string ledger = c.ledger;
+      BEEP(SOUND::SystemExclamation);
+      return MESSAGE("You have entered an account number which is currently set up|as a Control Account for the " +
+                         GNAME.clip() + "|" + " module & category shown below:||" + category + "|" +
+                         "|If you post directly to this account, by-passing the |" + ledger +
+                         ", you run the risk of losing |the balance between the General Ledger and the |" + ledger +
+                         "||Are you sure you wish to charge to this account?",
+                     "Confirm Charge to Control Account", ICON::Question, "&No|&Yes") == 2;
+    }
+    return true;
+  }
+
   // The checks of OK; false leaves the form open on the field named.
   bool checksPass() {
     if (ReceiptSource == "C" && ARRB.CustomerID == 0) return SELECT("?EnteredCustomer"), false;
@@ -373,18 +415,7 @@ class MiscForm {
     const std::string t = CreditType.clip();
     if (t == kGL) {
       if (ARRB.CreditAccount.blank()) return SELECT("?ARRB:CreditAccount"), false;
-      if (key(ARRB.CreditAccount.str()) == key(Sys.ARAccount.str())) {
-        BEEP(SOUND::SystemExclamation);
-        const std::string ledger = "Accounts Receivable Ledger";
-        if (MESSAGE("You have entered an account number which is currently set up|as a Control Account for the " +
-                        GNAME.clip() + "|" + " module & category shown below:||" + std::string(19, ' ') +
-                        "Accounts Receivable" + std::string(22, ' ') + "|" +
-                        "|If you post directly to this account, by-passing the |" + ledger +
-                        ", you run the risk of losing |the balance between the General Ledger and the |" + ledger +
-                        "||Are you sure you wish to charge to this account?",
-                    "Confirm Charge to Control Account", ICON::Question, "&No|&Yes") != 2)
-          return SELECT("?ARRB:CreditAccount"), false;
-      }
+      if (!chargeToControlAccountConfirmed()) return SELECT("?ARRB:CreditAccount"), false;
       ARRB.JobID = "";
       ARRB.CostCode = "";
     } else {
@@ -445,6 +476,7 @@ class MiscForm {
       accesses({JCHEADER, ARINV});
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_misc_receipt");
       autoEntry({"?ARRB:Description"});
+      wireFields();
     }
 
     Level SetUp() override {
@@ -515,9 +547,44 @@ class MiscForm {
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
-      const bool all = AcceptingAll();
       if (p.tabs.TakeAccepted(w, f, p.attachmentCaption(), p.notesTitle())) return Level::Notify;
-      if (f == w.feq("?ReceiptSource")) {
+      if (f == w.feq("?OK")) return ok();
+      if (f == w.feq("?Cancel")) {
+        SetResponse(RequestCancelled);
+        return Level::Notify;
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    // OK: the checks, the save, and in repeated insert a fresh receipt.
+    Level ok() {
+      Update();
+      LastDepositRef = ARRB.DepositRef;
+      LastReceiptDate = ARRB.ReceiptDate;
+      if (Request == ViewRecord) {
+        SetResponse(RequestCancelled);
+        return Level::Notify;
+      }
+      if (!p.checksPass()) return Level::Notify;
+      if (!saveEnteredReceipt()) return Level::Notify;
+      p.saved = true;
+      p.anySaved = true;
+      if (Request == InsertRecord && p.startNew()) {
+        p.tabs.Follow();
+        p.ReceiptSource = "C";
+        p.cardState();
+        p.showSource();
+        DISPLAY();
+        SELECT("?ReceiptSource");
+        return Level::Notify;
+      }
+      SetResponse(RequestCompleted);
+      return Level::Notify;
+    }
+
+    // Each field's and button's own rule. The accept-all pass of OK skips the look-ups.
+    void wireFields() {
+      onAccepted("?ReceiptSource", [this] {
         if (p.ReceiptSource == "N") {
           ARRB.CustomerID = 0;
           p.EnteredCustomer = "";
@@ -527,23 +594,29 @@ class MiscForm {
         }
         p.showSource();
         DISPLAY();
-      } else if (f == w.feq("?EnteredCustomer") && !all) {
-        p.enteredCustomer();
-      } else if (f == w.feq("?LookupCustomer")) {
+      });
+      onAccepted("?EnteredCustomer", [this] {
+        if (!AcceptingAll()) p.enteredCustomer();
+      });
+      onAccepted("?LocalCustomer", [this] {
+        if (!AcceptingAll()) p.pickedName();
+      });
+      onAccepted("?LookupCustomer", [this] {
         ARC.CustomerID = ARRB.CustomerID;
         if (Run(1, SelectRecord) == RequestCompleted) p.acceptCustomer(ARC.CustomerID);
-      } else if (f == w.feq("?ARRB:DepositRef")) {
-        LastDepositRef = ARRB.DepositRef;
-      } else if (f == w.feq("?ARRB:ReceiptDate")) {
-        LastReceiptDate = ARRB.ReceiptDate;
-      } else if (f == w.feq("?CreditType")) {
+      });
+      onAccepted("?ARRB:DepositRef", [] { LastDepositRef = ARRB.DepositRef; });
+      onAccepted("?ARRB:ReceiptDate", [] { LastReceiptDate = ARRB.ReceiptDate; });
+      onAccepted("?CreditType", [this] {
         if (p.CreditType.clip() == kGL) {
           ARRB.JobID = "";
-          if (!all) ARRB.CreditAccount = "";
+          if (!AcceptingAll()) ARRB.CreditAccount = "";
         }
         p.showCreditType();
         p.describe();
-      } else if (f == w.feq("?ARRB:JobID") && !all) {
+      });
+      onAccepted("?ARRB:JobID", [this] {
+        if (AcceptingAll()) return Level::Benign;
         CLEAR(JCH);
         JCH.JobID = ARRB.JobID;
         if (!ARRB.JobID.blank() && Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) != Level::Benign) {
@@ -553,7 +626,9 @@ class MiscForm {
         ARRB.CreditAccount = ARRB.JobID.blank() ? std::string() : JCH.IncomeControl.str();
         JOBFIELD = ARRB.JobID;
         p.describe();
-      } else if (f == w.feq("?LookupJob")) {
+        return Level::Benign;
+      });
+      onAccepted("?LookupJob", [this] {
         JCH.JobID = ARRB.JobID;
         if (Run(3, SelectRecord) == RequestCompleted) {
           ARRB.JobID = JCH.JobID;
@@ -561,73 +636,28 @@ class MiscForm {
           JOBFIELD = ARRB.JobID;
         }
         p.describe();
-      } else if ((f == w.feq("?ARRB:CreditAccount") || f == w.feq("?ARRB:GLAccount")) && !all) {
-        const bool credit = f == w.feq("?ARRB:CreditAccount");
-        auto& account = credit ? ARRB.CreditAccount : ARRB.GLAccount;
-        if (!account.blank()) {
-          CLEAR(GLM);
-          GLM.Account = account;
-          if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
-            if (Run(2, SelectRecord) != RequestCompleted)
-              return SELECT(credit ? "?ARRB:CreditAccount" : "?ARRB:GLAccount"), Level::Notify;
-            account = GLM.Account.str();
-          }
-        }
-        p.describe();
-      } else if (f == w.feq("?LookupChecking") || f == w.feq("?LookupCredit")) {
-        const bool credit = f == w.feq("?LookupCredit");
-        if (!credit) {
-          ReportFilter = "Checking Accounts";
-          JOBFIELD = ARRB.JobID;
-        }
-        GLM.Account = credit ? ARRB.CreditAccount : ARRB.GLAccount;
-        if (Run(2, SelectRecord) == RequestCompleted) {
-          if (credit) ARRB.CreditAccount = GLM.Account.str();
-          else ARRB.GLAccount = GLM.Account.str();
-        }
-        p.describe();
-      } else if (f == w.feq("?ARRB:CostCode") && !all && !ARRB.CostCode.blank()) {
+      });
+      onAccepted("?ARRB:CreditAccount", [this] { return account(true); });
+      onAccepted("?ARRB:GLAccount", [this] { return account(false); });
+      onAccepted("?LookupCredit", [this] { lookUpAccount(true); });
+      onAccepted("?LookupChecking", [this] { lookUpAccount(false); });
+      onAccepted("?ARRB:CostCode", [this] {
+        if (AcceptingAll() || ARRB.CostCode.blank()) return Level::Benign;
         if (!p.findCostCode()) {
           JOBFIELD = ARRB.JobID;
           if (Run(5, SelectRecord) != RequestCompleted) return SELECT("?ARRB:CostCode"), Level::Notify;
           ARRB.CostCode = JCC.CostCode;
         }
         p.describe();
-      } else if (f == w.feq("?LookupCostCode")) {
+        return Level::Benign;
+      });
+      onAccepted("?LookupCostCode", [this] {
         JOBFIELD = ARRB.JobID;
         if (Run(5, SelectRecord) == RequestCompleted) ARRB.CostCode = JCC.CostCode;
         p.describe();
-      } else if (f == w.feq("?OK")) {
-        Update();
-        LastDepositRef = ARRB.DepositRef;
-        LastReceiptDate = ARRB.ReceiptDate;
-        if (Request == ViewRecord) {
-          SetResponse(RequestCancelled);
-          return Level::Notify;
-        }
-        if (!p.checksPass()) return Level::Notify;
-        if (!saveEnteredReceipt()) return Level::Notify;
-        p.saved = true;
-        p.anySaved = true;
-        if (Request == InsertRecord && p.startNew()) {
-          p.tabs.Follow();
-          p.ReceiptSource = "C";
-          p.cardState();
-          p.showSource();
-          DISPLAY();
-          SELECT("?ReceiptSource");
-          return Level::Notify;
-        }
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      } else if (f == w.feq("?Cancel")) {
-        SetResponse(RequestCancelled);
-        return Level::Notify;
-      } else if (f == w.feq("?CreditCard")) {
-        p.cardButton();
-      } else if (f == w.feq("?LocalCustomer") && !all) {
-        p.pickedName();
-      } else if (f == w.feq("?Calendar")) {
+      });
+      onAccepted("?CreditCard", [this] { p.cardButton(); });
+      onAccepted("?Calendar", [this] {
         Update();
         CalendarClass cal;
         if (cal.Ask("Select a Date", ARRB.ReceiptDate) == RequestCompleted) {
@@ -635,10 +665,38 @@ class MiscForm {
           LastReceiptDate = ARRB.ReceiptDate;
           DISPLAY("?ARRB:ReceiptDate");
         }
-      } else if (f == w.feq("?Help")) {
-        PRESSKEY(KEY::F1);
+      });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
+    }
+
+    // A typed checking or credit account: one not on file opens the ledger's list.
+    Level account(bool credit) {
+      if (AcceptingAll()) return Level::Benign;
+      auto& account = credit ? ARRB.CreditAccount : ARRB.GLAccount;
+      if (!account.blank()) {
+        CLEAR(GLM);
+        GLM.Account = account;
+        if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
+          if (Run(2, SelectRecord) != RequestCompleted)
+            return SELECT(credit ? "?ARRB:CreditAccount" : "?ARRB:GLAccount"), Level::Notify;
+          account = GLM.Account.str();
+        }
       }
-      return ProcedureWindow::TakeAccepted();
+      p.describe();
+      return Level::Benign;
+    }
+
+    void lookUpAccount(bool credit) {
+      if (!credit) {
+        ReportFilter = "Checking Accounts";
+        JOBFIELD = ARRB.JobID;
+      }
+      GLM.Account = credit ? ARRB.CreditAccount : ARRB.GLAccount;
+      if (Run(2, SelectRecord) == RequestCompleted) {
+        if (credit) ARRB.CreditAccount = GLM.Account.str();
+        else ARRB.GLAccount = GLM.Account.str();
+      }
+      p.describe();
     }
 
     // The name list taking the focus while the entry holds what was typed and not taken:
@@ -709,4 +767,4 @@ void UpdateARMiscRecpt() {
   form();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

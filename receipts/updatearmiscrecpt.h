@@ -5,11 +5,11 @@
 // in the ARBATCHR buffer, the receipt in the ARRCPTB buffer but for an insert); a new
 // receipt's number is reserved by a row marked as being entered. It always repeats: after a
 // save it stays open on a fresh receipt.
-namespace crv::receipts {
+namespace crv::ar {
 
 void UpdateARMiscRecpt();
 
 // "Warning: Open Invoices Found": the rows of OpenInvoiceWarningQueue; only informs.
 void UpdateARMiscReceiptWarning();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -14,6 +14,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
@@ -41,7 +42,7 @@
 #include "receipts/updatearrecpt_apply.h"
 #include "receipts/updatereceiptitem.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -223,28 +224,25 @@ class ReceiptForm {
   // The customer's notes that ask to be shown on receipts, one message each, the note's text
   // broken into lines of about 50 characters at its blanks.
   void popUpNotes() {
-    static thread_local NOTES_Rec n;
-    const db::File f(n);
-    if (!db::isOpen(f)) OPEN(f);
-    CLEAR(n, -1);
-    n.CustomerID = ARRB.CustomerID;
+    const Long customer = ARRB.CustomerID;
     std::vector<std::string> texts;
-    if (SET(n.KEYCUSTOMERID, n.KEYCUSTOMERID)) {
-      while (NEXT(f) && n.CustomerID == ARRB.CustomerID) {
-        if (n.RemindType != 2 && n.RemindType != 3) continue;
-        std::string body = CLIP(n.Note.str());
-        for (std::size_t mark = 49; mark < body.size();) {
-          if (body[mark] == ' ') {
-            body[mark] = '|';
-            mark += 50;
-          } else {
-            ++mark;
+    const db::Read r = db::forEach(
+        &NOTES_Rec::KEYCUSTOMERID, [&](NOTES_Rec& k) { k.CustomerID = customer; },
+        [&](const NOTES_Rec& n) { return n.CustomerID == customer; },
+        [&](const NOTES_Rec& n) {
+          if (n.RemindType != 2 && n.RemindType != 3) return;
+          std::string body = CLIP(n.Note.str());
+          for (std::size_t mark = 49; mark < body.size();) {
+            if (body[mark] == ' ') {
+              body[mark] = '|';
+              mark += 50;
+            } else {
+              ++mark;
+            }
           }
-        }
-        texts.push_back(CLIP(n.Heading.str()) + "|" + body);
-      }
-    }
-    clearError();
+          texts.push_back(CLIP(n.Heading.str()) + "|" + body);
+        });
+    if (r.failed()) MESSAGE(std::string(CLIP(r.error)) + " Getting Notes");
     for (const std::string& t : texts) MESSAGE(t, "Important Customer Note", "~bell.ico");
   }
 
@@ -652,6 +650,7 @@ class ReceiptForm {
       relates({ARRCPTB, ARINV, ARINVREB, ARCUST, NOTES, IMAGES});
       accesses({GLMASTER, SYSTEMS, JCHEADER, ARBATCHR, GLBATCH, CSAUTHB});
       helpTopic("html/AR_Receipt_Entry.htm#ar_insert_or_change_a_receipt");
+      wireFields();
     }
 
     Level SetUp() override {
@@ -733,35 +732,82 @@ class ReceiptForm {
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;
       const int f = ACCEPTED();
-      const bool all = AcceptingAll();
-      if (p.tabs.TakeAccepted(w, f, p.attachmentCaption(), p.notesTitle())) {
+      if (p.tabs.TakeAccepted(w, f, p.attachmentCaption(), p.notesTitle())) return Level::Notify;
+      if (f == w.feq("?OK")) return ok();
+      if (f == w.feq("?Cancel")) {
+        SetResponse(RequestCancelled);
         return Level::Notify;
-      } else if (f == w.feq("?EnteredCustomer") && !all) {
+      }
+      return ProcedureWindow::TakeAccepted();
+    }
+
+    // OK: the checks, the save, and with the batch's repeated insert a fresh receipt.
+    Level ok() {
+      Update();
+      if (Request == ViewRecord) {
+        SetResponse(RequestCancelled);
+        return Level::Notify;
+      }
+      if (!p.checksPass()) return Level::Notify;
+      LastReceiptDate = ARRB.ReceiptDate;
+      if (!saveEnteredReceipt()) return Level::Notify;
+      p.saved = true;
+      p.anySaved = true;
+      if (Request == InsertRecord && ARBR.ReInsert == 1) {
+        if (p.startNew()) {
+          p.tabs.Follow();
+          p.cardState();
+          p.showFigures();
+          SELECT("?EnteredCustomer");
+          return Level::Notify;
+        }
+      }
+      SetResponse(RequestCompleted);
+      return Level::Notify;
+    }
+
+    // Each field's and button's own rule. The accept-all pass of OK skips the look-ups and
+    // distributions.
+    void wireFields() {
+      onAccepted("?EnteredCustomer", [this] {
+        if (AcceptingAll()) return;
         p.enteredCustomer();
-      } else if (f == w.feq("?LookupCustomer")) {
+      });
+      onAccepted("?LookupCustomer", [this] {
         ARC.CustomerID = ARRB.CustomerID;
         if (Run(1, SelectRecord) == RequestCompleted) p.acceptCustomer(ARC.CustomerID);
-      } else if (f == w.feq("?ARRB:DepositRef")) {
+      });
+      onAccepted("?ARRB:DepositRef", [this] {
         LastDepositRef = ARRB.DepositRef;
-      } else if (f == w.feq("?ARRB:ReceiptDate")) {
+      });
+      onAccepted("?ARRB:ReceiptDate", [this] {
         LastReceiptDate = ARRB.ReceiptDate;
-      } else if (f == w.feq("?ARRB:ARAccount") && !all) {
+      });
+      onAccepted("?ARRB:ARAccount", [this] {
+        if (AcceptingAll()) return Level::Benign;
         p.app.fillList();
         p.afterFill();
         p.showFigures();
         if (!p.account(ARRB.ARAccount, "Receivable Accounts", false)) return SELECT("?ARRB:ARAccount"), Level::Notify;
-      } else if (f == w.feq("?ARRB:ProgressBillingReceipt") && !all) {
+        return Level::Benign;
+      });
+      onAccepted("?ARRB:ProgressBillingReceipt", [this] {
+        if (AcceptingAll()) return;
         p.jobBillingFields();
         p.app.fillList();
         p.afterFill();
         p.showFigures();
-      } else if (f == w.feq("?ARRB:JobID") && !all) {
+      });
+      onAccepted("?ARRB:JobID", [this] {
+        if (AcceptingAll()) return Level::Benign;
         if (!p.jobByName()) {
           SELECT("?ARRB:JobID");
           return Level::Notify;
         }
         p.jobTaken();
-      } else if (f == w.feq("?LookupJob")) {
+        return Level::Benign;
+      });
+      onAccepted("?LookupJob", [this] {
         Update();
         JCH.JobID = ARRB.JobID;
         GLOBALREQUEST = SelectRecord;
@@ -770,17 +816,25 @@ class ReceiptForm {
           ARRB.JobID = JCH.JobID;
           p.jobTaken();
         }
-      } else if (f == w.feq("?LocalCustomer") && !all) {
+      });
+      onAccepted("?LocalCustomer", [this] {
+        if (AcceptingAll()) return;
         p.pickedName();
-      } else if (f == w.feq("?ARRB:GLAccount") && !all) {
+      });
+      onAccepted("?ARRB:GLAccount", [this] {
+        if (AcceptingAll()) return Level::Benign;
         if (!p.account(ARRB.GLAccount, "Checking Accounts", false)) return SELECT("?ARRB:GLAccount"), Level::Notify;
-      } else if (f == w.feq("?LookupChecking")) {
+        return Level::Benign;
+      });
+      onAccepted("?LookupChecking", [this] {
         Update();
         p.account(ARRB.GLAccount, "Checking Accounts", true);
-      } else if (f == w.feq("?LookupARAccount")) {
+      });
+      onAccepted("?LookupARAccount", [this] {
         Update();
         if (p.account(ARRB.ARAccount, "Receivable Accounts", true)) POST(EVENT::Accepted, "?ARRB:ARAccount");
-      } else if (f == w.feq("?Calendar")) {
+      });
+      onAccepted("?Calendar", [this] {
         Update();
         CalendarClass cal;
         if (cal.Ask("Select a Date", ARRB.ReceiptDate) == RequestCompleted) {
@@ -788,13 +842,19 @@ class ReceiptForm {
           LastReceiptDate = ARRB.ReceiptDate;
           DISPLAY("?ARRB:ReceiptDate");
         }
-      } else if (f == w.feq("?ARRB:Amount") && !all) {
+      });
+      onAccepted("?ARRB:Amount", [this] {
+        if (AcceptingAll()) return;
         if (AutoDistribute == 1) p.app.distributeAmount();
         p.showFigures();
-      } else if (f == w.feq("?ARRB:DiscountTaken") && !all) {
+      });
+      onAccepted("?ARRB:DiscountTaken", [this] {
+        if (AcceptingAll()) return;
         if (AutoDistribute == 1) p.app.distributeDiscount();
         p.showFigures();
-      } else if (f == w.feq("?ARRB:RetentionPaid") && !all) {
+      });
+      onAccepted("?ARRB:RetentionPaid", [this] {
+        if (AcceptingAll()) return;
         if (!p.retentionReset && Request == InsertRecord && AutoDistribute == 1) {
           for (int row = 1; row <= RECORDS(OpenInvoiceQueue); ++row) p.app.unreconcile(row);
           p.app.distributeAmount();
@@ -802,30 +862,40 @@ class ReceiptForm {
         }
         p.retentionReset = true;
         p.showFigures();
-      } else if (f == w.feq("?InvoiceLocator") && !all) {
+      });
+      onAccepted("?InvoiceLocator", [this] {
+        if (AcceptingAll()) return;
         p.searchInvoice();
-      } else if (f == w.feq("?Refresh")) {
+      });
+      onAccepted("?Refresh", [this] {
         Update();
         p.app.refreshAmounts();
         p.showFigures();
-      } else if (f == w.feq("?Reconcile")) {
+      });
+      onAccepted("?Reconcile", [this] {
         if (const int row = p.actionRow()) p.app.reconcile(row);
         p.showFigures();
-      } else if (f == w.feq("?Unreconcile")) {
+      });
+      onAccepted("?Unreconcile", [this] {
         if (const int row = p.actionRow()) p.app.unreconcile(row);
         p.showFigures();
-      } else if (f == w.feq("?ChangePayment")) {
+      });
+      onAccepted("?ChangePayment", [this] {
         p.changePayment();
-      } else if (f == w.feq("?CreditCard")) {
+      });
+      onAccepted("?CreditCard", [this] {
         p.cardButton();
-      } else if (f == w.feq("?More")) {
+      });
+      onAccepted("?More", [this] {
         p.moreAboutCustomer();
-      } else if (f == w.feq("?Envelope")) {
+      });
+      onAccepted("?Envelope", [this] {
         std::string owner = "ARCust";
         owner.resize(10, ' ');
         ReportFilter = owner + std::to_string(ARRB.CustomerID);
         openProcedure("BROWSEENVELOPE");
-      } else if (f == w.feq("?ViewDetails")) {
+      });
+      onAccepted("?ViewDetails", [this] {
         const int row = CHOICE("?InvoiceList");
         if (row >= 1 && row <= RECORDS(OpenInvoiceQueue)) {
           OpenInvoiceQueue.GET(row);
@@ -833,33 +903,7 @@ class ReceiptForm {
           ARI.InvoiceID = OpenInvoiceQueue.buffer().TQInvoiceID;
           if (Access::get(ARINV).TryFetch(ARI.KEYINVOICEID) == Level::Benign) openProcedure("OVVIEWARINV");
         }
-      } else if (f == w.feq("?OK")) {
-        Update();
-        if (Request == ViewRecord) {
-          SetResponse(RequestCancelled);
-          return Level::Notify;
-        }
-        if (!p.checksPass()) return Level::Notify;
-        LastReceiptDate = ARRB.ReceiptDate;
-        if (!saveEnteredReceipt()) return Level::Notify;
-        p.saved = true;
-        p.anySaved = true;
-        if (Request == InsertRecord && ARBR.ReInsert == 1) {
-          if (p.startNew()) {
-            p.tabs.Follow();
-            p.cardState();
-            p.showFigures();
-            SELECT("?EnteredCustomer");
-            return Level::Notify;
-          }
-        }
-        SetResponse(RequestCompleted);
-        return Level::Notify;
-      } else if (f == w.feq("?Cancel")) {
-        SetResponse(RequestCancelled);
-        return Level::Notify;
-      }
-      return ProcedureWindow::TakeAccepted();
+      });
     }
 
     // The name list taking the focus while the entry holds what was typed and not taken:
@@ -949,4 +993,4 @@ void UpdateARRecpt() {
   form();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

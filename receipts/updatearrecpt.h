@@ -7,8 +7,8 @@
 // A new receipt's number is reserved by a row at once (marked as being entered, so the
 // posting run leaves it alone and the hub's repair never frees its invoices); OK writes the
 // receipt over it, any other end removes it and gives back what the receipt applied.
-namespace crv::receipts {
+namespace crv::ar {
 
 void UpdateARRecpt();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

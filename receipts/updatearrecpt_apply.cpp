@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -15,20 +16,11 @@
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/ui/dialogs.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
-// Buffers of its own, so the form's buffers and the walks of its lists stay as they were.
-using posting::own;
-template <class Rec>
-db::File fileOf() {
-  return posting::openedFileOf<Rec>();
-}
-
-ARINV_Rec& inv() { return own<ARINV_Rec>(); }
 using posting::key;
-ARINVREB_Rec& link() { return own<ARINVREB_Rec>(); }
 
 void tell(const std::string& action) { ui::MESSAGE(std::string(clipView(ERROR())) + action); }
 
@@ -43,26 +35,35 @@ OpenFigures openWithPending(const ARINV_Rec& i) { return openFiguresOf(i, true);
 // Invoice ids of the customer in a key's order.
 std::vector<Long> invoicesOf(Long customer, bool byDate) {
   std::vector<Long> ids;
-  ARINV_Rec& i = inv();
-  const db::File f = fileOf<ARINV_Rec>();
-  CLEAR(i, -1);
-  i.CustomerID = customer;
-  if (byDate ? SET(i.KEYCUSTOMERDATE, i.KEYCUSTOMERDATE) : SET(i.KEYCUSTOMERID, i.KEYCUSTOMERID)) {
-    while (NEXT(f) && i.CustomerID == customer) ids.push_back(i.InvoiceID);
-  }
-  clearError();
+  auto fill = [&](ARINV_Rec& k) { k.CustomerID = customer; };
+  auto same = [&](const ARINV_Rec& i) { return i.CustomerID == customer; };
+  auto each = [&](const ARINV_Rec& i) { ids.push_back(i.InvoiceID); };
+  const db::Read r = byDate ? db::forEach(&ARINV_Rec::KEYCUSTOMERDATE, fill, same, each)
+                            : db::forEach(&ARINV_Rec::KEYCUSTOMERID, fill, same, each);
+  if (r.failed()) tell(" Reading ARInv Record");
   return ids;
 }
 
-// The receipt's link for the invoice, into the link buffer.
-bool findLink(Long receipt, Long invoiceId) {
-  ARINVREB_Rec& l = link();
-  CLEAR(l);
-  l.InvoiceID = invoiceId;
-  l.ReceiptNumber = receipt;
-  const bool found = GET(fileOf<ARINVREB_Rec>(), l.KEYINVOICERECEIPT);
-  if (!found) clearError();
-  return found;
+auto linkKey(Long receipt, Long invoiceId) {
+  return [=](ARINVREB_Rec& k) {
+    k.InvoiceID = invoiceId;
+    k.ReceiptNumber = receipt;
+  };
+}
+
+// The receipt's links, each row's position and invoice.
+void linksOf(Long receipt, std::vector<std::int64_t>& rows, std::vector<Long>* invoices) {
+  auto fill = [&](ARINVREB_Rec& k) { k.ReceiptNumber = receipt; };
+  auto same = [&](const ARINVREB_Rec& l) { return l.ReceiptNumber == receipt; };
+  db::Read r = db::positions(rows, &ARINVREB_Rec::KEYRECEIPTNUMBER, fill, same);
+  if (!r.failed() && invoices)
+    r = db::forEach(&ARINVREB_Rec::KEYRECEIPTNUMBER, fill, same, [&](const ARINVREB_Rec& l) { invoices->push_back(l.InvoiceID); });
+  if (r.failed()) tell(" Reading ARInvReB Record");
+}
+
+void removeLinks(const std::vector<std::int64_t>& rows) {
+  for (std::int64_t pos : rows)
+    if (db::removeAt<ARINVREB_Rec>(pos).failed()) tell(" Deleting ARInvReB Record");
 }
 
 std::string expiresText(const ARINV_Rec& i) {
@@ -113,17 +114,56 @@ bool applyItemEdit(OpenInvoiceRow& row, const ItemEdit& edit, bool retentionMode
 }
 
 bool ReceiptApplication::readInvoice(Long id) {
-  CLEAR(inv());
-  inv().InvoiceID = id;
-  if (GET(fileOf<ARINV_Rec>(), inv().KEYINVOICEID)) return true;
-  clearError();
+  const db::Read r = db::find(inv_, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; });
+  if (r.failed()) tell(" Reading ARInv Record");
+  return static_cast<bool>(r);
+}
+
+// What a receipt's application keeps on the invoice goes back onto the row as it stands.
+bool ReceiptApplication::writeInvoice(const char* failure) {
+  const ARINV_Rec& i = inv_;
+  const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = i.InvoiceID; }, [&](ARINV_Rec& row) {
+    row.ARAccount = i.ARAccount;
+    row.CurrentReceipt = i.CurrentReceipt;
+    row.PendingPayments = i.PendingPayments;
+    row.PendingDiscounts = i.PendingDiscounts;
+    row.PendingRetention = i.PendingRetention;
+    row.ReceivedThisReceipt = i.ReceivedThisReceipt;
+    row.ReceivedThisReceiptOld = i.ReceivedThisReceiptOld;
+    row.DiscRetThisReceipt = i.DiscRetThisReceipt;
+    row.DiscRetThisReceiptOld = i.DiscRetThisReceiptOld;
+    row.WriteOffThisReceipt = i.WriteOffThisReceipt;
+    return true;
+  });
+  if (r) return true;
+  tell(failure ? std::string(failure) : " Writing ARInv Record " + std::to_string(ERRORCODE()));
   return false;
 }
 
-bool ReceiptApplication::writeInvoice() {
-  if (PUT(fileOf<ARINV_Rec>())) return true;
-  tell(" Saving ARInv");
+bool ReceiptApplication::findLink(Long receipt, Long invoiceId) {
+  const db::Read r = db::find(link_, &ARINVREB_Rec::KEYINVOICERECEIPT, linkKey(receipt, invoiceId));
+  if (r.failed()) tell(" Reading ARInvReB Record");
+  return static_cast<bool>(r);
+}
+
+bool ReceiptApplication::saveLink(bool linked) {
+  const ARINVREB_Rec& l = link_;
+  const db::Read r = linked ? db::update(&ARINVREB_Rec::KEYINVOICERECEIPT, linkKey(l.ReceiptNumber, l.InvoiceID),
+                                         [&](ARINVREB_Rec& row) {
+                                           row.Amount = l.Amount;
+                                           row.Discount = l.Discount;
+                                           row.Retention = l.Retention;
+                                           return true;
+                                         })
+                            : db::add(link_);
+  if (r) return true;
+  tell(linked ? " Saving ARInvReB" : " Inserting ARInvReB");
   return false;
+}
+
+void ReceiptApplication::dropLink() {
+  if (db::remove(&ARINVREB_Rec::KEYINVOICERECEIPT, linkKey(link_.ReceiptNumber, link_.InvoiceID)).failed())
+    tell(" Deleting ARInvReB");
 }
 
 // ---- snapshot, candidates, list ----------------------------------------------------------------
@@ -136,10 +176,9 @@ void ReceiptApplication::setCustomer() {
 
 void ReceiptApplication::takeSnapshot() {
   snap_.clear();
-  SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-  CLEAR(s);
-  if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
-  clearError();
+  SYSTEMS_Rec s;
+  if (db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; }).failed())
+    tell(" Accessing Systems");
   if (r_.CustomerID == 0) return;
   for (Long id : invoicesOf(r_.CustomerID, false)) {
     if (!readInvoice(id)) continue;
@@ -264,7 +303,7 @@ void ReceiptApplication::postRow(const OpenInvoiceRow& q) {
     i.CurrentReceipt = 0;
     i.ReceivedThisReceiptOld = 0;
     i.DiscRetThisReceiptOld = 0;
-    if (linked && !DELETE(fileOf<ARINVREB_Rec>())) tell(" Deleting ARInvReB");
+    if (linked) dropLink();
     writeInvoice();
     return;
   }
@@ -285,8 +324,7 @@ void ReceiptApplication::postRow(const OpenInvoiceRow& q) {
     l.Discount = s;
     l.Retention = 0;
   }
-  if (linked ? !PUT(fileOf<ARINVREB_Rec>()) : !ADD(fileOf<ARINVREB_Rec>()))
-    tell(linked ? " Saving ARInvReB" : " Inserting ARInvReB");
+  saveLink(linked);
   i.PendingPayments += p - D(i.ReceivedThisReceiptOld);
   if (jobBilling()) i.PendingRetention += s - D(i.DiscRetThisReceiptOld);
   else i.PendingDiscounts += s - D(i.DiscRetThisReceiptOld);
@@ -559,21 +597,9 @@ void ReceiptApplication::openSaved() {
 void ReceiptApplication::releaseAll() {
   // The links first: they name every invoice the receipt applies to, whoever's customer.
   std::vector<Long> held;
-  ARINVREB_Rec& l = link();
-  const db::File lf = fileOf<ARINVREB_Rec>();
   std::vector<std::int64_t> rows;
-  CLEAR(l, -1);
-  l.ReceiptNumber = r_.ReceiptNumber;
-  if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
-    while (NEXT(lf) && l.ReceiptNumber == r_.ReceiptNumber) {
-      rows.push_back(POSITION(lf));
-      held.push_back(l.InvoiceID);
-    }
-  }
-  clearError();
-  for (std::int64_t pos : rows) {
-    if (GET(lf, pos) && !DELETE(lf)) tell(" Deleting ARInvReB Record");
-  }
+  linksOf(r_.ReceiptNumber, rows, &held);
+  removeLinks(rows);
   for (Long id : held) {
     if (!readInvoice(id) || inv().CurrentReceipt != r_.ReceiptNumber) continue;
     releaseInvoice(inv());
@@ -594,20 +620,11 @@ void ReceiptApplication::cancelNew() {
     else i.PendingDiscounts -= D(i.DiscRetThisReceipt);
     i.ReceivedThisReceipt = 0;
     i.DiscRetThisReceipt = 0;
-    if (!PUT(fileOf<ARINV_Rec>())) tell(" Writing ARInv Record " + std::to_string(ERRORCODE()));
+    writeInvoice(nullptr);
   }
-  ARINVREB_Rec& l = link();
-  const db::File lf = fileOf<ARINVREB_Rec>();
   std::vector<std::int64_t> rows;
-  CLEAR(l, -1);
-  l.ReceiptNumber = r_.ReceiptNumber;
-  if (SET(l.KEYRECEIPTNUMBER, l.KEYRECEIPTNUMBER)) {
-    while (NEXT(lf) && l.ReceiptNumber == r_.ReceiptNumber) rows.push_back(POSITION(lf));
-  }
-  clearError();
-  for (std::int64_t pos : rows) {
-    if (GET(lf, pos) && !DELETE(lf)) tell(" Deleting ARInvReB Record");
-  }
+  linksOf(r_.ReceiptNumber, rows, nullptr);
+  removeLinks(rows);
 }
 
 void ReceiptApplication::restore() {
@@ -640,9 +657,9 @@ void ReceiptApplication::restore() {
         link().Amount = s.pendingPayments + s.pendingRetention;
         link().Discount = s.pendingDiscounts;
         link().Retention = s.pendingRetention;
-        if (!PUT(fileOf<ARINVREB_Rec>())) tell(" Saving ARInvReB");
-      } else if (!DELETE(fileOf<ARINVREB_Rec>())) {
-        tell(" Deleting ARInvReB");
+        saveLink(true);
+      } else {
+        dropLink();
       }
     } else if (s.holder == me && pending) {
       ARINVREB_Rec& l = link();
@@ -654,9 +671,9 @@ void ReceiptApplication::restore() {
       l.Amount = s.pendingPayments + s.pendingRetention;
       l.Discount = s.pendingDiscounts;
       l.Retention = s.pendingRetention;
-      if (!ADD(fileOf<ARINVREB_Rec>())) tell(" Inserting ARInvReB");
+      saveLink(false);
     }
   }
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -17,9 +17,10 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvreb.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 struct OpenInvoiceRow {
   Byte TQStatus = 1;  // 1 nothing applied, 2 applied and still open, 3 applied and nothing open
@@ -121,15 +122,26 @@ class ReceiptApplication {
   void takeSnapshot();
   void collect();
   void fillRow(OpenInvoiceRow& q, const ARINV_Rec& inv) const;
+  // The invoice and the link worked on, read into buffers of the application's own so the
+  // form's buffers and its lists' walks stay as they were.
   bool readInvoice(Long id);
-  bool writeInvoice();
+  ARINV_Rec& inv() { return inv_; }
+  // Puts the application's fields of the invoice read back; `failure` is what a refused
+  // write says (null: " Writing ARInv Record " and the error code).
+  bool writeInvoice(const char* failure = " Saving ARInv");
+  bool findLink(Long receipt, Long invoiceId);
+  ARINVREB_Rec& link() { return link_; }
+  bool saveLink(bool linked);
+  void dropLink();
   void postRow(const OpenInvoiceRow& q);
   bool anythingApplied();
 
   ARRCPTB_Rec& r_;
+  ARINV_Rec inv_;
+  ARINVREB_Rec link_;
   ReceiptFigures f_;
   std::vector<Long> candidates_;
   std::vector<Snap> snap_;
 };
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -19,7 +19,7 @@
 #include "platform/ui/ui.h"
 #include "receipts/updatearrecpt_apply.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -232,4 +232,4 @@ void UpdateReceiptItem() {
   w();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

@@ -12,7 +12,7 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 inline Decimal AmountNotYetReconciled;
 inline Byte RetentionMode = 0;
@@ -22,4 +22,4 @@ inline Byte ReconcileStop = 0;
 
 void UpdateReceiptItem();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

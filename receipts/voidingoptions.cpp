@@ -16,7 +16,7 @@
 #include "platform/ui/ui.h"
 #include "receipts/batchpick.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 namespace {
 
@@ -94,6 +94,36 @@ class VoidingOptions {
     explicit ThisWindowClass(VoidingOptions& proc) : ProcedureWindow(proc.QuickWindow, proc.v_.procedure), p(proc) {
       accesses({proc.v_.receipts ? db::File(ARBATCHR) : db::File(ARBATCH)});
       autoEntry({"?GLTRANSDESC"});
+      onAccepted("?BATCHNUMBER", [this] {
+        if (AcceptingAll()) return;
+        if (VoidBatchNumber != 0 && !p.find(VoidBatchNumber)) {
+          if (!p.pick()) SELECT("?BATCHNUMBER");
+          p.find(VoidBatchNumber);
+        }
+        p.showDescription();
+      });
+      onAccepted("?LOOKUP", [this] {
+        UPDATE();
+        p.find(VoidBatchNumber);
+        if (p.pick()) p.find(VoidBatchNumber);
+        p.showDescription();
+      });
+      onAccepted("?COPY", [this] { p.showDescription(); });
+      onAccepted("?PROCEED", [this] {
+        // A copy needs a batch to go into: without one the void would post and the copy be lost.
+        UPDATE();
+        if (VoidCopyToBatch == 1 && !p.find(VoidBatchNumber)) {
+          MESSAGE(std::string("Please choose the batch that the unposted copy is to be placed in.|") +
+                      (p.v_.receipts ? "There is no receipt batch " : "There is no invoice batch ") +
+                      std::to_string(VoidBatchNumber) + ".",
+                  "No Batch", ICON::Exclamation);
+          SELECT("?BATCHNUMBER");
+          return;
+        }
+        VoidProceed = 1;
+        POST(EVENT::CloseWindow);
+      });
+      onAccepted("?CANCEL", [] { POST(EVENT::CloseWindow); });
     }
     Level SetUp() override {
       // The number starts at the first batch of the table as it is stored.
@@ -111,41 +141,6 @@ class VoidingOptions {
       p.QuickWindow["?BATCHNUMBER"].alert(KEY::F2);
       p.find(VoidBatchNumber);
       p.showDescription();
-    }
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      auto is = [&](const char* id) { return f == w.feq(id); };
-      if (is("?BATCHNUMBER") && !AcceptingAll()) {
-        if (VoidBatchNumber != 0 && !p.find(VoidBatchNumber)) {
-          if (!p.pick()) SELECT("?BATCHNUMBER");
-          p.find(VoidBatchNumber);
-        }
-        p.showDescription();
-      } else if (is("?LOOKUP")) {
-        UPDATE();
-        p.find(VoidBatchNumber);
-        if (p.pick()) p.find(VoidBatchNumber);
-        p.showDescription();
-      } else if (is("?COPY")) {
-        p.showDescription();
-      } else if (is("?PROCEED")) {
-        // A copy needs a batch to go into: without one the void would post and the copy be lost.
-        UPDATE();
-        if (VoidCopyToBatch == 1 && !p.find(VoidBatchNumber)) {
-          MESSAGE(std::string("Please choose the batch that the unposted copy is to be placed in.|") +
-                      (p.v_.receipts ? "There is no receipt batch " : "There is no invoice batch ") +
-                      std::to_string(VoidBatchNumber) + ".",
-                  "No Batch", ICON::Exclamation);
-          SELECT("?BATCHNUMBER");
-          return ProcedureWindow::TakeAccepted();
-        }
-        VoidProceed = 1;
-        POST(EVENT::CloseWindow);
-      } else if (is("?CANCEL")) {
-        POST(EVENT::CloseWindow);
-      }
-      return ProcedureWindow::TakeAccepted();
     }
     Level TakeFieldEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
@@ -286,4 +281,4 @@ void SelectRBatch() {
   l();
 }
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

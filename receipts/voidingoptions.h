@@ -11,7 +11,7 @@
 // ARBATCHR buffer.
 #include "platform/runtime/types.h"
 
-namespace crv::receipts {
+namespace crv::ar {
 
 // Set to 1 only by "Proceed"; the hand-off clears it before asking.
 inline Byte VoidProceed = 0;
@@ -24,4 +24,4 @@ void GetBatchNumber2();
 void GetReceiptBatchNumber();
 void SelectRBatch();
 
-}  // namespace crv::receipts
+}  // namespace crv::ar

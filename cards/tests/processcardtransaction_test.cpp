@@ -381,7 +381,7 @@ TEST(ReplyTagTest, ReadsTheFirstElementOfItsName) {
       {"<RefNo>123456789012345678901234567890123456789012345678901234567890</RefNo>",
        "12345678901234567890123456789012345678901234567890"},
   };
-  for (const Case& c : cases) EXPECT_EQ(cards::replyTag(c.reply, "RefNo"), c.value) << c.reply;
+  for (const Case& c : cases) EXPECT_EQ(ar::replyTag(c.reply, "RefNo"), c.value) << c.reply;
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ TEST_F(CardPaymentFormTest, AnApprovedKeyedCardLeavesItsRowWithTheCardEnciphered
       .expect("?DECIMALVARIABLE", PROP::Disable, 1)
       .type("?MOD:CardNumber", "4111111111111111")
       .type("?MOD:FirstName", "Jane")
+      // The expiry is typed in one run: month and year each move on after two characters
+      // (the browser does it; the web tests type it).
+      .expect("?MOD:ExpirationMonth", PROP::AutoTab, 1)
+      .expect("?MOD:ExpirationYear", PROP::AutoTab, 1)
       .type("?MOD:ExpirationMonth", "05")
       .type("?MOD:ExpirationYear", "27")
       .type("?MOD:SecurityCode", "123")

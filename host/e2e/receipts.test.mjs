@@ -43,8 +43,12 @@ test('the receipts hub shows the batches, opens a new receipt and posts the appl
   await form.waitFor({ state: 'detached' });
   assert.equal(await hub.getByText('5200').count() > 0, true);
 
-  // Posting the highlighted batch: its receipts leave it.
+  // Posting the highlighted batch: its receipts leave it, and the clerk is told what went.
   await ctl(hub, '?POSTBUTTON').click();
+  const done = page.getByRole('alertdialog');
+  await done.waitFor();
+  assert.match(await done.textContent(), /2 receipts totalling [\d,.]+ were posted from batch 1\./);
+  await done.getByRole('button', { name: 'OK' }).click();
   await hub.getByText('5200').first().waitFor({ state: 'detached' });
   await shot('receipts-03-posted');
   await ctl(hub, '?CLOSE').click();

@@ -166,7 +166,7 @@ enum class PROP : int {
   Color, FillColor, SelectedColor, SelectedFillColor,
   Xpos, Ypos, Width, Height, Pixels,
   // entry attributes
-  Upr, Cap, Password, Req, Imm, Skip, Default, Right, Center, Touched, ScreenText, MaxChars,
+  Upr, Cap, Password, Req, Imm, Skip, Default, Right, Center, Touched, ScreenText, MaxChars, AutoTab,
   // values
   TrueValue, FalseValue, Value, Choice, ChoiceFeq, Selected, From, Items, LineHeight,
   RangeLow, RangeHigh, Progress, Step, VScrollPos, MouseDownRow, MouseDownField, MouseDownZone,

@@ -144,6 +144,7 @@ json control(const Control& c) {
   flag(c.isReq(), "req");
   flag(c.isImm(), "imm");
   flag(c.isSkip(), "skip");
+  flag(c.isAutoTab(), "autoTab");
   flag(c.isDefault(), "default");
   flag(c.prop(PROP::Right).toBool(), "right");
   flag(c.prop(PROP::Center).toBool(), "center");

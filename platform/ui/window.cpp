@@ -452,6 +452,7 @@ CRV_UI_FLAG(password, password_, PROP::Password)
 CRV_UI_FLAG(req, req_, PROP::Req)
 CRV_UI_FLAG(imm, imm_, PROP::Imm)
 CRV_UI_FLAG(skip, skip_, PROP::Skip)
+CRV_UI_FLAG(autoTab, autoTab_, PROP::AutoTab)
 CRV_UI_FLAG(def, default_, PROP::Default)
 CRV_UI_FLAG(right, right_, PROP::Right)
 CRV_UI_FLAG(center, center_, PROP::Center)
@@ -694,6 +695,7 @@ Value Control::prop(PROP p) const {
     case PROP::Req: return Value(req_ ? 1 : 0);
     case PROP::Imm: return Value(imm_ ? 1 : 0);
     case PROP::Skip: return Value(skip_ ? 1 : 0);
+    case PROP::AutoTab: return Value(autoTab_ ? 1 : 0);
     case PROP::Default: return Value(default_ ? 1 : 0);
     case PROP::Right: return Value(right_ ? 1 : 0);
     case PROP::Center: return Value(center_ ? 1 : 0);
@@ -807,6 +809,7 @@ Control& Control::setProp(PROP p, const Value& v) {
     case PROP::Req: return req(v.toBool());
     case PROP::Imm: return imm(v.toBool());
     case PROP::Skip: return skip(v.toBool());
+    case PROP::AutoTab: return autoTab(v.toBool());
     case PROP::Default: return def(v.toBool());
     case PROP::Right: return right(v.toBool());
     case PROP::Center: return center(v.toBool());
@@ -1625,6 +1628,7 @@ std::string_view propName(PROP p) {
     case PROP::Req: return "Req";
     case PROP::Imm: return "Imm";
     case PROP::Skip: return "Skip";
+    case PROP::AutoTab: return "AutoTab";
     case PROP::Default: return "Default";
     case PROP::Right: return "Right";
     case PROP::Center: return "Center";

@@ -141,6 +141,9 @@ class Control {
   Control& req(bool on = true);
   Control& imm(bool on = true);
   Control& skip(bool on = true);
+  // Typing the last character the field holds moves the focus on, as Tab would (short
+  // fields typed in a run: a card's expiry month and year).
+  Control& autoTab(bool on = true);
   Control& def(bool on = true);  // the default button: Enter presses it
   Control& right(bool on = true);
   Control& center(bool on = true);
@@ -150,6 +153,7 @@ class Control {
   bool isReq() const { return req_; }
   bool isImm() const { return imm_; }
   bool isSkip() const { return skip_; }
+  bool isAutoTab() const { return autoTab_; }
   bool isDefault() const { return default_; }
 
   // ---- binding
@@ -258,7 +262,7 @@ class Control {
   std::string text_;
   int x_ = 0, y_ = 0, w_ = -1, h_ = -1;
   bool hide_ = false, disable_ = false, readOnly_ = false;
-  bool upr_ = false, cap_ = false, password_ = false, req_ = false, imm_ = false, skip_ = false;
+  bool upr_ = false, cap_ = false, password_ = false, req_ = false, imm_ = false, skip_ = false, autoTab_ = false;
   bool default_ = false, right_ = false, center_ = false;
   bool wizard_ = false, noSheet_ = false, stretch_ = false, centered_ = false, tiled_ = false;
   std::string tip_, msg_, icon_, picture_;

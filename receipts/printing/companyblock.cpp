@@ -15,7 +15,7 @@
 #include "receipts/printing/receiptprinting.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 namespace {
 
@@ -160,4 +160,4 @@ CardPayment cardPaymentOf(Long receipt) {
   return out;
 }
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

@@ -8,7 +8,7 @@
 #include "platform/report/report.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 // "City, ST  Zip", or "ST  Zip" without a city; `gap` between state and postal code.
 std::string cityLine(std::string_view city, std::string_view state, std::string_view zip,
@@ -36,9 +36,9 @@ std::string spokenName(std::string_view stored);
 bool placeLogo(report::Report& rpt, report::Id image, const std::vector<report::Id>& textControls,
                report::Id centreOver = 0);
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 // Where a print's PDF goes: the user's own folder of the data folder ("<data>/<user>/<name>"),
 // so two users never overwrite or e-mail each other's file.
@@ -58,4 +58,4 @@ struct CardPayment {
 };
 CardPayment cardPaymentOf(Long receipt);
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

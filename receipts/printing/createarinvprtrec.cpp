@@ -20,7 +20,7 @@
 #include "receipts/printing/companyblock.h"
 #include "receipts/printing/receiptprinting.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 namespace {
 
@@ -164,4 +164,4 @@ void CreateARInvPrtRec() {
   if (!t.commit()) failed(" Saving ARInvPrt");
 }
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

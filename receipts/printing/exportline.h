@@ -15,9 +15,9 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 std::string exportLine(Long customer, const Decimal& amount, std::string_view invoiceNo, Date date,
                        std::string_view checkNumber);
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

@@ -29,7 +29,7 @@
 #include "receipts/printing/exportline.h"
 #include "receipts/printing/receiptprinting.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 namespace {
 
@@ -302,4 +302,4 @@ void ExportPostedReceipts() {
   w();
 }
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 std::vector<MicrStroke> micrGlyph(char c) {
   // The digits keep E-13B's look: light upper strokes, heavy lower ones.
@@ -40,4 +40,4 @@ report::Id addMicrBand(report::Report& rpt, std::string name, int32_t x, int32_t
   return band;
 }
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

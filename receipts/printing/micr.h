@@ -13,7 +13,7 @@
 
 #include "platform/report/report.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 inline constexpr int32_t kMicrUnit = 13;    // thousandths of an inch
 inline constexpr int32_t kMicrPitch = 125;  // per character
@@ -30,4 +30,4 @@ std::vector<MicrStroke> micrGlyph(char c);
 // detail band: wherever the flow stands, the line keeps its place). Answers the band.
 report::Id addMicrBand(report::Report& rpt, std::string name, int32_t x, int32_t y, std::string_view text);
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

@@ -24,7 +24,7 @@
 #include "receipts/printing/companyblock.h"
 #include "receipts/printing/receiptprinting.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 namespace {
 
@@ -663,4 +663,4 @@ void PrintARReceiptsProof() {
   r.Run();
 }
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

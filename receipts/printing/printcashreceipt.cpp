@@ -16,7 +16,7 @@
 #include "receipts/printing/companyblock.h"
 #include "receipts/printing/receiptprinting.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 namespace {
 
@@ -184,4 +184,4 @@ void PrintCashReceipt() {
   r.Run();
 }
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

@@ -23,7 +23,7 @@
 #include "receipts/printing/micr.h"
 #include "receipts/printing/receiptprinting.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 namespace {
 
@@ -344,4 +344,4 @@ void PrintDepositTicket() {
   GLO.PRINTPREVIEW = previewBefore;
 }
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

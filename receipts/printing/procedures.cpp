@@ -2,7 +2,7 @@
 #include "platform/abc/exports.h"
 #include "receipts/printing/receiptprinting.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 namespace {
 
 const abc::ProcedureTable receiptPrintingProcedures{
@@ -17,4 +17,4 @@ const abc::ProcedureTable receiptPrintingProcedures{
 };
 
 }  // namespace
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

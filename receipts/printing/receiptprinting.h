@@ -13,7 +13,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 // The e-mail of the cash receipt, as its last run left it (process-wide, as the report
 // hand-off globals).
@@ -43,4 +43,4 @@ void PrintARReceiptsProof();
 void BrowseARReceiptProofLimits();
 void UpdateARReceiptProofLimits();
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

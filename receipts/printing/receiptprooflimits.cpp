@@ -10,7 +10,7 @@
 #include "reports/formatform.h"
 #include "reports/formatlist.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 
 namespace {
 
@@ -112,4 +112,4 @@ const ar::FormatListConfig& listConfig() {
 void BrowseARReceiptProofLimits() { ar::runFormatList(listConfig()); }
 void UpdateARReceiptProofLimits() { ar::runFormatForm(formConfig()); }
 
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/abc/exports.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/strings.h"
 
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -14,6 +16,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"
@@ -22,7 +25,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 using crvtest::invoiceRow;
 using crvtest::runHub;
 
@@ -179,6 +182,32 @@ TEST_F(ReceiptsHubTest, PostingAnEmptyBatchIsRefused) {
       .expectMessage("No receipts have been entered for Posting.", "No Receipts", ICON::Exclamation)
       .answer(BUTTON::OK)
       .press("?CLOSE");
+  runHub(s);
+}
+
+// Settings the database cannot give are said, twice (the opening's read and the upkeep's), and
+// the hub opens all the same; a company without a settings row yet opens without a word.
+TEST_F(ReceiptsHubTest, SettingsThatCannotBeReadAreSaidAndTheHubStillOpens) {
+  co.company.exec("DROP TABLE \"SYSTEMS\"");
+  SYSTEMS_Rec sys;
+  const db::Read failing =
+      db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  ASSERT_TRUE(failing.failed());
+  const std::string error = CLIP(failing.error);
+  Script s;
+  s.expectMessage(error + " Accessing Systems")
+      .answer(BUTTON::OK)
+      .expectMessage("Systems Read Error" + std::to_string(failing.code) + "||" + error)
+      .answer(BUTTON::OK)
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
+TEST_F(ReceiptsHubTest, ACompanyWithoutSettingsOpensWithoutAWord) {
+  co.company.exec("DELETE FROM \"SYSTEMS\"");
+  Script s;
+  s.expectWindow("Receipts Entry").press("?CLOSE");
   runHub(s);
 }
 

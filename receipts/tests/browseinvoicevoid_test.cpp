@@ -26,7 +26,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 
 // The invoice batch list belongs to invoice entry: a stand-in that notes the batch it was
 // asked to show.

@@ -92,7 +92,7 @@ void ReceiptCompany::newReceipt(Decimal amount, Long customer) {
 void runHub(ui::Script& s) {
   ui::runWithScript(s, [] {
     GLOBALREQUEST = 0;
-    receipts::BrowseARRecpt();
+    ar::BrowseARRecpt();
   });
 }
 

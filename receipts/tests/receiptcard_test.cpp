@@ -33,7 +33,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 using ar::CARDMOD;
 using crvtest::openNewInvoiceReceipt;
 using crvtest::runHub;
@@ -508,6 +508,8 @@ TEST_F(ReceiptCardRoadTest, AReceiptPaidByCardIsPostedWithItsCardAuthorisation) 
       .press("?OK")
       .expectWindow("Receipts Entry")
       .press("?POSTBUTTON")
+      .expectMessage("One receipt totalling 125.00 was posted from batch 5.", "Posting Complete", ICON::Information)
+      .answer(BUTTON::OK)
       .expectWindow("Receipts Entry")
       .expectRows("?BROWSE:1", 0)
       .press("?CLOSE");

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace crv;
-using namespace crv::receipts;
+using namespace crv::ar;
 using crvtest::invoiceRow;
 
 Long postedReceipt(Decimal amount, Decimal retention = 0, const std::function<void()>& more = {}) {
@@ -177,7 +177,7 @@ TEST_F(Reconcile, PostingMakesPendingReconciledByTheSettledRule) {
 namespace {
 
 using namespace crv;
-using namespace crv::receipts;
+using namespace crv::ar;
 
 class Refund : public ::testing::Test {
  protected:
@@ -232,7 +232,7 @@ TEST_F(Refund, TheReceiptAndItsCheckAreWrittenTogether) {
 namespace {
 
 using namespace crv;
-using namespace crv::receipts;
+using namespace crv::ar;
 using crvtest::invoiceRow;
 
 class Unreconcile : public ::testing::Test {

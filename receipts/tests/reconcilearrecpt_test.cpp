@@ -24,7 +24,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 using crvtest::invoiceRow;
 
 class PostedReceiptTest : public ::testing::Test {

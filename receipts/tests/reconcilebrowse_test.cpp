@@ -19,7 +19,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 using crvtest::invoiceRow;
 
 Long postedReceipt(Decimal amount) {

@@ -17,7 +17,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 using crvtest::invoiceRow;
 
 class UnreconcileWindowTest : public ::testing::Test {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 
 void runForm(Script& s, Long request, UShort batch) {
   runWithScript(s, [request, batch] {

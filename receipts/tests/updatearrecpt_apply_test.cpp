@@ -14,7 +14,7 @@
 namespace {
 
 using namespace crv;
-using namespace crv::receipts;
+using namespace crv::ar;
 
 struct Held {
   Decimal pendingPayments, pendingDiscounts, pendingRetention, writeOff;

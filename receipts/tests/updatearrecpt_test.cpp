@@ -28,7 +28,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 using crvtest::invoiceRow;
 using crvtest::openNewInvoiceReceipt;
 using crvtest::runHub;
@@ -96,6 +96,8 @@ TEST_F(ReceiptFormTest, AnInvoicePostedThenPaidByAReceiptThatIsPosted) {
       .expectWindow("Receipts Entry")
       .expectRows("?BROWSE:1", 1)
       .press("?POSTBUTTON")
+      .expectMessage("One receipt totalling 100.00 was posted from batch 5.", "Posting Complete", ICON::Information)
+      .answer(BUTTON::OK)
       .expectWindow("Receipts Entry")
       .expectRows("?BROWSE:1", 0)
       .press("?CLOSE");

@@ -20,7 +20,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 
 class VoidCardReturnRealTest : public ::testing::Test {
  protected:

@@ -25,7 +25,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts;
+using namespace crv::ar;
 using crv::ar::CARDMOD;
 
 struct CardCall {

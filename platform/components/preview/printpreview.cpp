@@ -152,7 +152,8 @@ Byte PRINTPREVIEW(const std::vector<std::string>& pages, report::Report& report,
   Byte answer = 0;
 
   Window w("PRINTPREVIEW", "Print Preview");
-  w.at(0, 0, 480, 320).resizable();
+  // Opened as large as the screen allows: a page is read here, not glanced at.
+  w.at(0, 0, 480, 320).resizable().maximized();
   w.button("?First", "|<").at(4, 4, 16, 14).tip("First page");
   w.button("?Prev", "<").at(22, 4, 16, 14).tip("Previous page");
   w.entry("?PageNo", pageNo, "@n_6").at(40, 6, 26, 10).right();

@@ -115,6 +115,7 @@ void Showcase() {
   Str<10> type = "O";
   Str<20> city = "LEEDS";
   Long copies = 2;
+  Str<2> expMonth, expYear;
   Str<200> notes = "Notes run over\nseveral lines.";
   Queue<Line> lines;
   QueueSource<Line> src(lines);
@@ -152,6 +153,9 @@ void Showcase() {
       w.combo("?City", city, "LEEDS|YORK|HULL").at(150, 82, 74, 12);
       w.prompt("?Copies:Prompt", "Co&pies:").at(120, 100);
       w.spin("?Copies", copies, "@n3", Value(1), Value(9)).at(150, 98, 30, 12);
+      w.prompt("?Expires:Prompt", "Expires:").at(10, 116);
+      w.entry("?ExpMonth", expMonth, "@s2").at(60, 116, 16, 10).autoTab();
+      w.entry("?ExpYear", expYear, "@s2").at(80, 116, 16, 10).autoTab();
     });
     w.within(w.tab("?Tab:Other", "&Other"), [&] {
       w.textBox("?Notes", notes).at(10, 22, 120, 40);

@@ -231,6 +231,46 @@ test('designs a form: a field picked from the catalogue is added to a band and s
   await w.waitFor({ state: 'detached' });
 });
 
+test('a full short field moves on by itself; a note on a full field goes when it is left', async () => {
+  const menu = win('Corvane Demo');
+  await ctl(menu, '?Showcase').click();
+  const w = win('Every Control');
+  await w.waitFor();
+  const focusedId = () => page.evaluate(() => document.activeElement?.closest('[data-id]')?.dataset.id);
+  // An expiry typed in one run: two characters of the month, then the year's.
+  await ctl(w, '?ExpMonth').click();
+  await page.keyboard.type('0529');
+  await page.waitForFunction(() => document.querySelector('[data-id="?ExpYear"]')?.value === '29');
+  assert.equal(await ctl(w, '?ExpMonth').inputValue(), '05');
+  // A field that is not marked keeps the focus when full, and says how much it holds.
+  await ctl(w, '?Name').fill('');
+  await ctl(w, '?Name').click();
+  await page.keyboard.type('x'.repeat(31));
+  assert.equal(await focusedId(), '?Name');
+  const note = w.locator('.field-note');
+  await note.waitFor();
+  assert.match(await note.textContent(), /at most 30 characters/);
+  await page.keyboard.press('Tab');
+  await note.waitFor({ state: 'detached' });
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
+test('knows the icon of every button and list row the procedures draw', async () => {
+  // The names the module's procedures give (buttons without a caption show only these).
+  const names = ['VSMOVEUP.ICO', 'VSMOVEDN.ICO', 'VSMOVEBG.ICO', 'VSMOVEND.ICO', 'Refresh.ico', 'zoom.ico', '~Full.ico',
+    '~Partial.ico', '~fullg.ico', '~partialg.ico', '~Checkon.ico', '~Checkoff.ico', '~INCheck.ico', '~dollar.ico',
+    '~bell.ico', 'bell_16.ico', 'sendto.ico', 'training.ico', 'map.ico', 'mailsend.ico', 'eml.ico', 'pdf.ico',
+    'export.ico', 'excel.ico', 'copy.ico', 'cc.ico', 'void.ico', 'Fave.ico', 'ar.ico', 'ap.ico', '~print.ico',
+    '~preview.ico', '~nophoto.gif', '~pdf.gif', '~worddoc.gif', '~xldoc.gif', '~ppdoc.gif', '~textfile.gif',
+    '~web.gif', '~OtherFile.gif'];
+  const unknown = await page.evaluate(async (all) => {
+    const d = await import(new URL('draw.js', document.baseURI).href);
+    return all.filter((n) => !d.icon(n));
+  }, names);
+  assert.deepEqual(unknown, []);
+});
+
 test('keeps its layout at 125% zoom, after a reload', async () => {
   // Browser zoom: fewer CSS pixels across, each drawn larger.
   const cdp = await browser.newCDPSession(page);

@@ -201,9 +201,25 @@ const ICONS = {
   web: { label: 'Web page', parts: [['circle', { cx: 8, cy: 8, r: 6.5, fill: '#dbeafe', stroke: '#2a6fdb' }], ['path', { d: 'M1.5 8 H14.5 M8 1.5 C5 5 5 11 8 14.5 C11 11 11 5 8 1.5', fill: 'none', stroke: '#2a6fdb' }]] },
   fave: { label: 'Favorite', parts: [['path', { d: 'M8 1 L10 6 H15 L11 9.5 L12.5 15 L8 11.8 L3.5 15 L5 9.5 L1 6 H6 Z', fill: '#f2c200', stroke: '#8a6d00' }]] },
   export: { label: 'Export', parts: [['rect', { x: 1, y: 4, width: 9, height: 11, fill: '#fff', stroke: '#456' }], ['path', { d: 'M6 9 H15 M12 6 L15 9 L12 12', fill: 'none', stroke: '#2e7d32', 'stroke-width': 2 }]] },
+  // Moving a row in its list: one up or down, or to the top or the bottom.
+  moveup: { label: 'Move up', parts: [['path', { d: 'M8 3 L14 11 H2 Z', fill: '#2a6fdb' }]] },
+  movedown: { label: 'Move down', parts: [['path', { d: 'M8 13 L14 5 H2 Z', fill: '#2a6fdb' }]] },
+  movetop: { label: 'Move to the top', parts: [['rect', { x: 2, y: 2, width: 12, height: 2, fill: '#2a6fdb' }], ['path', { d: 'M8 5 L14 13 H2 Z', fill: '#2a6fdb' }]] },
+  movebottom: { label: 'Move to the bottom', parts: [['rect', { x: 2, y: 12, width: 12, height: 2, fill: '#2a6fdb' }], ['path', { d: 'M8 11 L14 3 H2 Z', fill: '#2a6fdb' }]] },
+  refresh: { label: 'Refresh', parts: [['path', { d: 'M13 8 A5 5 0 1 1 11.5 4.5', fill: 'none', stroke: '#2e7d32', 'stroke-width': 2 }], ['path', { d: 'M9 1 L14 3.5 L10 7 Z', fill: '#2e7d32' }]] },
+  // How much of a row is settled: none (checkoff), part, all; the "g" pair in green.
+  partial: { label: 'Partly', parts: [['circle', { cx: 8, cy: 8, r: 6, fill: '#fff', stroke: '#2a6fdb', 'stroke-width': 1.5 }], ['path', { d: 'M8 2 A6 6 0 0 1 8 14 Z', fill: '#2a6fdb' }]] },
+  full: { label: 'Fully', parts: [['circle', { cx: 8, cy: 8, r: 6, fill: '#2a6fdb', stroke: '#2a6fdb', 'stroke-width': 1.5 }]] },
+  partialg: { label: 'Partly', parts: [['circle', { cx: 8, cy: 8, r: 6, fill: '#fff', stroke: '#2e7d32', 'stroke-width': 1.5 }], ['path', { d: 'M8 2 A6 6 0 0 1 8 14 Z', fill: '#2e7d32' }]] },
+  fullg: { label: 'Fully', parts: [['circle', { cx: 8, cy: 8, r: 6, fill: '#2e7d32', stroke: '#2e7d32', 'stroke-width': 1.5 }]] },
+  incheck: { label: 'In an instant check', parts: [['rect', { x: 2, y: 2, width: 12, height: 12, fill: '#fff', stroke: '#456' }], ['path', { d: 'M4 8 L7 11 L12 4', fill: 'none', stroke: '#b45309', 'stroke-width': 2 }]] },
+  dollar: { label: 'To be billed', parts: [circle('#2e7d32')], glyph: ['$'] },
+  excel: { label: 'Spreadsheet', parts: [['path', { d: 'M3 1 H10 L13 4 V15 H3 Z', fill: '#fff', stroke: '#2e7d32' }], ['path', { d: 'M5 7 H11 M5 10 H11 M5 13 H11 M8 5 V14', stroke: '#2e7d32' }]] },
+  card: { label: 'Card', parts: [['rect', { x: 1, y: 3, width: 14, height: 10, rx: 1.5, fill: '#2a6fdb' }], ['rect', { x: 1, y: 5, width: 14, height: 2, fill: '#123' }]] },
 };
 const ALIASES = { nophoto: 'picture', worddoc: 'document', xldoc: 'document', ppdoc: 'document', textfile: 'note',
-  otherfile: 'document', notes: 'note', reminder: 'bell', voided: 'void', ok: 'tick', check: 'tick', cancel: 'cross', close: 'cross', add: 'insert', remove: 'delete', search: 'find', lookup: 'find', printer: 'print', folder: 'open', disk: 'save', eml: 'email', mail: 'email' };
+  otherfile: 'document', notes: 'note', reminder: 'bell', voided: 'void', ok: 'tick', check: 'tick', cancel: 'cross', close: 'cross', add: 'insert', remove: 'delete', search: 'find', lookup: 'find', printer: 'print', folder: 'open', disk: 'save', eml: 'email', mail: 'email',
+  vsmoveup: 'moveup', vsmovedn: 'movedown', vsmovebg: 'movetop', vsmovend: 'movebottom', zoom: 'find', mailsend: 'email', cc: 'card' };
 
 // The icon for a name ("~Save", "Save.ico", "INSERT"), or null.
 export function icon(name, labelled = false) {

@@ -59,6 +59,10 @@ export function handle(m) {
       }
       windows.set(m.window, w);
       w.placed();
+      // A window the program opens maximised fills the desktop from the start (a print
+      // preview); one sent again stays as the user left it.
+      if (old?.restoreTo) w.keepMaximized(old.restoreTo);
+      else if (!old && w.props.maximized && w.props.resizable) w.toggleMaximized();
       refreshInert();
       if (m.refused) w.refused(m.refused, m.done);
       if (m.ready) w.ready();
@@ -446,6 +450,11 @@ class Win {
   sendSize(width, height) {
     this.commit();
     return this.act({ action: 'resize', width: Math.round(width / d.DX), height: Math.round(height / d.DY) });
+  }
+
+  keepMaximized(restoreTo) {
+    this.restoreTo = restoreTo;
+    this.maxButton?.setAttribute('aria-label', 'Restore');
   }
 
   toggleMaximized() {
@@ -914,14 +923,19 @@ class ButtonCtl extends Ctl {
   }
   draw(data) {
     this.el.replaceChildren();
-    const ic = d.icon(data.icon, !data.text);
+    // A button of an icon alone is named by its tip ("Move batch up one"), else by its icon.
+    const ic = d.icon(data.icon, !data.text && !data.tip);
     if (ic) this.el.append(ic);
     if (data.text) {
       const span = el('span', 'label');
       d.caption(span, data.text);
       this.el.append(span);
+      this.el.removeAttribute('aria-label');
+    } else if (data.tip) {
+      this.el.setAttribute('aria-label', data.tip);
+    } else if (!ic) {
+      this.el.setAttribute('aria-label', data.id || 'Button');
     }
-    if (!data.text && !ic) this.el.setAttribute('aria-label', data.id || 'Button');
     this.el.classList.toggle('default', hasFlag(data, 'default'));
   }
 }
@@ -1109,7 +1123,7 @@ class EntryCtl extends Ctl {
       const kept = input.value.length - Math.abs((input.selectionEnd ?? 0) - (input.selectionStart ?? 0));
       if (kept + adding > max) this.win.note(this, `This field holds at most ${max} characters.`, 'limit');
     });
-    input.addEventListener('input', () => {
+    input.addEventListener('input', (e) => {
       this.dirty = true;
       userMoved();
       if (this.win.noteFor === this && this.win.refusal) this.win.clearNote();
@@ -1118,6 +1132,18 @@ class EntryCtl extends Ctl {
         input.value = input.value.toUpperCase();
         if (at !== null) input.setSelectionRange(at, at);
       }
+      // A short field typed full moves on by itself, as Tab would (a card's expiry month, then
+      // its year): only for typing at its end, never for a paste or an edit in the middle.
+      const max = input.maxLength;
+      if (hasFlag(this.data, 'autoTab') && max > 0 && e.inputType === 'insertText' && input.value.length >= max
+        && input.selectionStart === input.value.length) {
+        this.win.tab(this, 1);
+      }
+    });
+    // A note on how much the field holds belongs to the field: it goes when the field is left,
+    // not over whatever lies below it.
+    input.addEventListener('blur', () => {
+      if (this.win.noteFor === this && !this.win.refusal) this.win.clearNote();
     });
     this.input = input;
     this.focusEl = input;

@@ -22,7 +22,7 @@ namespace printingtest {
 namespace {
 
 using namespace crv;
-using namespace crv::receipts::printing;
+using namespace crv::ar::receiptprint;
 
 class CashReceipt : public ::testing::Test {
  protected:

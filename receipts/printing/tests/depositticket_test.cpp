@@ -18,7 +18,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts::printing;
+using namespace crv::ar::receiptprint;
 
 class DepositTicket : public ::testing::Test {
  protected:

@@ -20,7 +20,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts::printing;
+using namespace crv::ar::receiptprint;
 
 TEST(ExportLine, EveryColumnStandsWhereTheLayoutPutsIt) {
   const std::string line = exportLine(42, dec("125.5"), "INV-2026-0031", DATE(3, 7, 2016), "1042");

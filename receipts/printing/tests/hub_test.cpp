@@ -35,7 +35,7 @@ TEST(ReceiptsHubPrints, TheCashReceiptAndTheDepositTicketPrintFromTheirButtons) 
       .press("?CLOSE");
   runWithScript(s, [] {
     GLOBALREQUEST = 0;
-    receipts::BrowseARRecpt();
+    ar::BrowseARRecpt();
   });
   UNIVERSALREPORT = 0;
 

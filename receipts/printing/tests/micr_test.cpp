@@ -10,7 +10,7 @@
 #include "platform/report/layout.h"
 #include "platform/report/pagefile.h"
 
-namespace crv::receipts::printing {
+namespace crv::ar::receiptprint {
 namespace {
 
 TEST(MicrLine, EveryCharacterOfTheLineStaysInsideItsCellOfTheGrid) {
@@ -65,4 +65,4 @@ TEST(MicrLine, ALinePrintsAsFilledShapesAtTheStandardPitchAndNoText) {
 }
 
 }  // namespace
-}  // namespace crv::receipts::printing
+}  // namespace crv::ar::receiptprint

@@ -20,7 +20,7 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-using namespace crv::receipts::printing;
+using namespace crv::ar::receiptprint;
 
 class ReceiptProof : public ::testing::Test {
  protected:

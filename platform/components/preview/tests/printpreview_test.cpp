@@ -76,6 +76,7 @@ TEST_F(Previewer, NavigatesPagesShowingOnlyTheCurrentPagePicture) {
   Picture one, two, three;
   Script s;
   s.expectWindow("Print Preview").expectText("?PageNo", "1").expectText("?PageCount", "of 3");
+  s.expect(PROP::Maximize, 1);  // opened to read a page, as large as the screen allows
   s.expect("?First", PROP::Disable, 1).expect("?Prev", PROP::Disable, 1);
   notePicture(s, one).press("?Next").expectText("?PageNo", "2");
   notePicture(s, two).type("?PageNo", "3").expect("?Next", PROP::Disable, 1).expect("?Last", PROP::Disable, 1);

@@ -113,7 +113,18 @@ namespace crv {
   F(PackSlipForm, STRING, 250)                \
   F(PhoneOnForms, BYTE)                       \
   F(DefaultAPAccount1, STRING, 12)            \
-  F(DefaultAPAccount2, STRING, 12)
+  F(DefaultAPAccount2, STRING, 12)            \
+  F(APAccount, STRING, 12)                    \
+  F(SubcontractsPayable, STRING, 12)          \
+  F(RetentionPayable, STRING, 12)             \
+  F(RetentionReceivable, STRING, 12)          \
+  F(LaborCostsOnOpenJobs, STRING, 12)         \
+  F(MaterialCostsOnOpenJobs, STRING, 12)      \
+  F(SubcontractCostsOnOpenJobs, STRING, 12)   \
+  F(EquipmentCostsOnOpenJobs, STRING, 12)     \
+  F(GeneralCostsOnOpenJobs, STRING, 12)       \
+  F(BurdenCostsOnOpenJobs, STRING, 12)        \
+  F(JobIncomeOnOpenJobs, STRING, 12)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)
