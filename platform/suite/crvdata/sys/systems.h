@@ -113,7 +113,15 @@ namespace crv {
   F(PackSlipForm, STRING, 250)                \
   F(PhoneOnForms, BYTE)                       \
   F(DefaultAPAccount1, STRING, 12)            \
-  F(DefaultAPAccount2, STRING, 12)
+  F(DefaultAPAccount2, STRING, 12)            \
+  F(JobLaborAccount, STRING, 12)              \
+  F(JobMaterialAccount, STRING, 12)           \
+  F(JobSubcontractAccount, STRING, 12)        \
+  F(JobEquipmentAccount, STRING, 12)          \
+  F(JobGeneralAccount, STRING, 12)            \
+  F(JobBurdenAccount, STRING, 12)             \
+  F(JobIncomeAccount, STRING, 12)             \
+  F(CertifiedJobDefault, BYTE)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)
