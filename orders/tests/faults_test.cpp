@@ -14,6 +14,8 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/or/orashd.h"
 #include "platform/suite/crvdata/or/ordetail.h"
@@ -202,15 +204,21 @@ TEST(OrderFaults, AnInvoiceFromAnOrderIsWrittenOnlyByItsSave) {
   convert(true);
   EXPECT_TRUE(ar::ORDMOD.InvoiceAdded);
   ARCUST_Rec buyer;
-  ASSERT_TRUE(db::first(buyer, &ARCUST_Rec::KEYCUSTOMERID, [](ARCUST_Rec&) {},
-                        [](const ARCUST_Rec& c) { return c.CustomerName.clip() == "Walk-in Buyer"; }));
+  ASSERT_FALSE(db::forAll(&ARCUST_Rec::KEYCUSTOMERID, [&](const ARCUST_Rec& c) {
+                 if (c.CustomerName.clip() == "Walk-in Buyer") buyer = c;
+               }).failed());
+  ASSERT_NE(buyer.CustomerID, 0) << "the walk-in buyer's customer was made";
   const std::string id = std::to_string(buyer.CustomerID);
   EXPECT_EQ(ORH.CustomerID, buyer.CustomerID);
   EXPECT_EQ(company.count("ARINVB", "\"InvoiceNo\" = '1001' AND \"CustomerID\" = " + id + " AND \"ORHID\" = " +
                                         std::to_string(order)),
             1);
   EXPECT_EQ(company.count("ARDETB"), 2);
-  EXPECT_EQ(company.count("ARDETB", "\"ItemID\" = 'WIDGET' AND \"Quantity\" = 3 AND \"ORDID\" <> 0"), 1);
+  Decimal widgets;
+  ASSERT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) {
+                 if (l.ItemID.clip() == "WIDGET" && l.ORDID != 0) widgets += Decimal(l.Quantity);
+               }).failed());
+  EXPECT_EQ(widgets, Decimal(3)) << "the shipped widgets, linked to their order line";
   EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1002"), 1);
   EXPECT_EQ(company.count("ORDETAIL", "\"QuantityBilled\" = 3 AND \"Status\" = 3"), 1);
   EXPECT_EQ(company.count("ORASHD", "\"InvoiceID\" IN (SELECT \"InvoiceID\" FROM \"ARINVB\")"), 1);
@@ -225,8 +233,11 @@ TEST(OrderFaults, AnInvoiceFromAnOrderIsWrittenOnlyByItsSave) {
       .press("?Close");
   runWithScript(post, [] { abc::openProcedure("BrowseARBatch"); });
   EXPECT_EQ(company.count("ARINVB"), 0);
-  EXPECT_EQ(company.count("ARINV", "\"InvoiceNo\" = '1001' AND \"CustomerID\" = " + id + " AND \"PreTaxAmount\" = 54"),
-            1);
+  ARINV_Rec posted;
+  ASSERT_TRUE(db::first(posted, &ARINV_Rec::KEYINVOICENO, [](ARINV_Rec& k) { k.InvoiceNo = "1001"; },
+                        [](const ARINV_Rec& i) { return i.InvoiceNo.clip() == "1001"; }));
+  EXPECT_EQ(posted.CustomerID, buyer.CustomerID);
+  EXPECT_EQ(Decimal(posted.PreTaxAmount), Decimal(54)) << "3 widgets at 10.00 and the kit at 24.00";
 }
 
 TEST(OrderFaults, NothingShippedMakesNoEmptyInvoice) {
