@@ -218,16 +218,17 @@ bool buildDocument(const typename W::Head& o) {
   return written(db::add(h), W::AddHead);
 }
 
-bool sampleOrder() {
-  const SYSTEMS_Rec s = companySettings();
-  (void)s;
+// The sample document of a kind (the designer's preview): the first customer, two item
+// lines and a text line, under the sample id.
+template <class W>
+bool sampleDocument() {
+  using PDet = typename W::PDet;
   ARCUST_Rec c;
   CLEAR(c);
   db::first(c, &ARCUST_Rec::KEYCUSTOMERID, [](ARCUST_Rec&) {}, [](const ARCUST_Rec&) { return true; });
-  ORPHEAD_Rec h;
+  typename W::PHead h;
   CLEAR(h);
-  h.OrderID = SampleId;
-  h.OrderNumber = "1234568790";
+  W::sample(h);
   h.CustomerID = c.CustomerID;
   h.CustName = c.CustomerName;
   h.CustAdd1 = c.Address;
@@ -251,21 +252,18 @@ bool sampleOrder() {
   h.ShipToLine1 = h.AddressLine1;
   h.ShipToLine2 = h.AddressLine2;
   h.ShipToLine3 = h.AddressLine3;
-  h.OrderDate = h.OrderRequiredDate = h.OrderReleaseDate = TODAY();
   h.Description = "Dummy Sales Order";
   h.ShipVia = "US Mail";
   h.FOB = "Origin";
   h.Terms = "30 Days";
-  h.SalesRep = "Pat Example";
   h.PurchaseOrder = "654321";
-  h.OrderSubtotal = Decimal(500);
+  W::subtotal(h) = Decimal(500);
   h.Taxable = 1;
   h.TaxPercent = 5;
   h.Tax = Decimal(25);
   h.Amount = Decimal(525);
-  h.PONumber = "22222222";
   h.UserID = USERID;
-  if (!written(db::add(h), " Inserting ORPHead")) return false;
+  if (!written(db::add(h), W::AddHead)) return false;
   struct S {
     const char* item;
     const char* desc;
@@ -275,107 +273,27 @@ bool sampleOrder() {
   };
   for (const S& x : {S{"Item 2", "Dummy Item Number 2", 6, 50, 300, sampleSequence(2)},
                      S{"Item 1", "Dummy Item Number 1", 2, 100, 200, sampleSequence(3)}}) {
-    ORPDET_Rec d;
+    PDet d;
     CLEAR(d);
-    d.OrderID = SampleId;
+    W::doc(d) = SampleId;
     d.ItemID = x.item;
     d.Date = TODAY();
     d.Description = x.desc;
-    d.Quantity = x.qty;
-    d.UnitPrice = x.price;
+    W::money(d, x.qty, x.price, Decimal(x.amount));
     d.UnitName = "Each";
-    d.Amount = Decimal(x.amount);
     d.Taxable = 1;
     d.SequenceNo = x.seq;
-    if (!addWorkLine<OrderWork>(d)) return false;
+    if (!addWorkLine<W>(d)) return false;
   }
-  ORPDET_Rec t;
+  PDet t;
   CLEAR(t);
-  t.OrderID = SampleId;
+  W::doc(t) = SampleId;
   t.TextFlag = 1;
   t.SequenceNo = sampleSequence(4);
   t.Text = kSampleText;
-  return addWorkLine<OrderWork>(t);
+  return addWorkLine<W>(t);
 }
 
-bool sampleQuote() {
-  ARCUST_Rec c;
-  CLEAR(c);
-  db::first(c, &ARCUST_Rec::KEYCUSTOMERID, [](ARCUST_Rec&) {}, [](const ARCUST_Rec&) { return true; });
-  ORQPHEAD_Rec h;
-  CLEAR(h);
-  h.QuoteID = SampleId;
-  h.QuoteNumber = "1234568790";
-  h.CustomerID = c.CustomerID;
-  h.CustName = c.CustomerName;
-  h.CustAdd1 = c.Address;
-  h.CustAdd2 = c.Address2;
-  h.CustCity = c.City.clip().substr(0, 20);
-  h.CustState = c.State;
-  h.CustZip = c.Zip;
-  h.AddressLine1 = c.Address;
-  h.AddressLine2 = c.Address2;
-  h.AddressLine3 = c.City.clip() + ", " + c.State.clip() + "  " + c.Zip.clip();
-  h.CustPhone = c.Phone;
-  h.CustFax = c.Fax;
-  h.CustEmail = c.Email;
-  h.ShipToSame = 1;
-  h.ShipToName = c.CustomerName;
-  h.ShipToAdd1 = c.Address;
-  h.ShipToAdd2 = c.Address2;
-  h.ShipToCity = c.City.clip().substr(0, 20);
-  h.ShipToState = c.State;
-  h.ShipToZip = c.Zip;
-  h.ShipToLine1 = h.AddressLine1;
-  h.ShipToLine2 = h.AddressLine2;
-  h.ShipToLine3 = h.AddressLine3;
-  h.QuoteDate = h.QuoteRequiredDate = h.QuoteExpirationDate = TODAY();
-  h.Description = "Dummy Sales Order";
-  h.ShipVia = "US Mail";
-  h.FOB = "Origin";
-  h.Terms = "30 Days";
-  h.SalesRep = "Lee Example";
-  h.PurchaseOrder = "654321";
-  h.QuoteSubtotal = Decimal(500);
-  h.Taxable = 1;
-  h.TaxPercent = 5;
-  h.Tax = Decimal(25);
-  h.Amount = Decimal(525);
-  h.UserID = USERID;
-  if (!written(db::add(h), " Inserting ORQPHead")) return false;
-  struct S {
-    const char* item;
-    const char* desc;
-    double qty, price;
-    int amount;
-    Long seq;
-  };
-  for (const S& x : {S{"Item 2", "Dummy Item Number 2", 6, 50, 300, sampleSequence(2)},
-                     S{"Item 1", "Dummy Item Number 1", 2, 100, 200, sampleSequence(3)}}) {
-    ORQPDET_Rec d;
-    CLEAR(d);
-    d.QuoteID = SampleId;
-    d.ItemID = x.item;
-    d.Date = TODAY();
-    d.Description = x.desc;
-    d.QuoteQuantity = x.qty;
-    d.QuoteUnitPrice = x.price;
-    d.UnitName = "Each";
-    d.QuoteAmount = Decimal(x.amount);
-    d.Taxable = 1;
-    d.SequenceNo = x.seq;
-    if (!addWorkLine<QuoteWork>(d)) return false;
-  }
-  ORQPDET_Rec t;
-  CLEAR(t);
-  t.QuoteID = SampleId;
-  t.TextFlag = 1;
-  t.SequenceNo = sampleSequence(4);
-  t.Text = kSampleText;
-  return addWorkLine<QuoteWork>(t);
-}
-
-// Raise the print count of every real document in the user's work headers by one.
 template <class W>
 int raisePrintCounts() {
   using PHead = typename W::PHead;
@@ -418,7 +336,7 @@ void CreateORPrint() {
   if (!removeUserRows(&ORPHEAD_Rec::KEYORDERID, &ORPDET_Rec::KEYORDERID, " Deleting ORPHead", " Deleting ORPDet")) return;
   bool ok = true;
   if (requested(SampleRequest)) {
-    ok = sampleOrder();
+    ok = sampleDocument<OrderWork>();
   } else if (!DECIMALVARIABLE.value().isZero()) {
     const Long id = static_cast<Long>(DECIMALVARIABLE.value().toInt64());
     ORHEADER_Rec o;
@@ -449,7 +367,7 @@ void CreateQuotePrint() {
     return;
   bool ok = true;
   if (requested(SampleRequest)) {
-    ok = sampleQuote();
+    ok = sampleDocument<QuoteWork>();
   } else if (!DECIMALVARIABLE.value().isZero()) {
     const Long id = static_cast<Long>(DECIMALVARIABLE.value().toInt64());
     ORQHEAD_Rec q;

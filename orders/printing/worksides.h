@@ -7,6 +7,7 @@
 
 #include "orders/printing/workfiles.h"
 #include "platform/db/file.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/or/orashd.h"
@@ -120,6 +121,14 @@ struct OrderWork {
   static std::string number(const PHead& h) { return h.OrderNumber.clip(); }
   static Dec<15, 2>& subtotal(PHead& h) { return h.OrderSubtotal; }
   static constexpr const char* HeadPrefix = "ORPH";
+  // What the sample order carries of its own.
+  static void sample(PHead& h) {
+    h.OrderID = SampleId;
+    h.OrderNumber = "1234568790";
+    h.OrderDate = h.OrderRequiredDate = h.OrderReleaseDate = TODAY();
+    h.SalesRep = "Pat Example";
+    h.PONumber = "22222222";
+  }
   static constexpr const char* SubtotalName = "OrderSubtotal";
   static constexpr auto LinesOfWork = &PDet::KEYORDERID;
   static Long id(const Head& h) { return h.OrderID; }
@@ -182,6 +191,13 @@ struct QuoteWork {
   static std::string number(const PHead& h) { return h.QuoteNumber.clip(); }
   static Dec<15, 2>& subtotal(PHead& h) { return h.QuoteSubtotal; }
   static constexpr const char* HeadPrefix = "ORQPH";
+  // What the sample quote carries of its own.
+  static void sample(PHead& h) {
+    h.QuoteID = SampleId;
+    h.QuoteNumber = "1234568790";
+    h.QuoteDate = h.QuoteRequiredDate = h.QuoteExpirationDate = TODAY();
+    h.SalesRep = "Lee Example";
+  }
   static constexpr const char* SubtotalName = "QuoteSubtotal";
   static constexpr auto LinesOfWork = &PDet::KEYQUOTEID;
   static Long id(const Head& h) { return h.QuoteID; }
