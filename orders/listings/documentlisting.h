@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "orders/listings/listingrun.h"
 #include "platform/db/rows.h"
@@ -36,6 +37,41 @@ class DocumentListing : public ListingReport {
       case 2: return Decimal(doc_.Shipping);
       case 3: return Decimal(doc_.Other);
       default: return Decimal(doc_.Amount);
+    }
+  }
+
+  // The captions of the summary's five amount columns, the last named `total`.
+  static void amountCaptions(std::vector<Caption>& captions, const char* total) {
+    captions.push_back({kSubtotal - 100, kAmtW + 100, "Item Subtotal", true});
+    captions.push_back({kTax, kAmtW - 150, "Tax", true});
+    captions.push_back({kShipping - 100, kAmtW - 50, "Shipping", true});
+    captions.push_back({kOther - 100, kAmtW - 50, "Other", true});
+    captions.push_back({kTotal - 100, kAmtW + 100, total, true});
+  }
+
+  // The detailed header's document fields: its number and id under `kind` ("Order",
+  // "Quote"), its three dates, description, shipping, terms and sales rep (each cut to `cut`).
+  template <class Number, class Id, class Date>
+  void documentFields(const std::string& kind, const std::array<const char*, 3>& dateCaps, Number number, Id id,
+                      Date date, std::size_t cut) {
+    report::Report& r = report();
+    const int32_t w = width();
+    r.addLabel(header_, {4200, 60, 800, 150}, kind + " #:");
+    text(header_, 4200, 900, [this, number] { return Value(number(doc_)); }, 220);
+    r.addLabel(header_, {4200, 370, 800, 150}, kind + " ID:");
+    text(header_, 4200, 900, [this, id] { return Value(std::to_string(id(doc_))); }, 520);
+    for (int i = 0; i < 3; ++i) {
+      r.addLabel(header_, {5200, 60 + i * 150, 800, 150}, dateCaps[static_cast<std::size_t>(i)]);
+      text(header_, 6000, 600, [this, date, i] { return Value(dateText(date(doc_, i))); }, 60 + i * 150);
+    }
+    r.addLabel(header_, {5200, 520, 800, 150}, "Description:");
+    text(header_, 6000, w - 6000, [this] { return Value(doc_.Description.clip().substr(0, 60)); }, 520);
+    const char* shipCaps[] = {"Ship Via:", "Terms:", "Sales Rep:"};
+    for (int i = 0; i < 3; ++i) {
+      r.addLabel(header_, {6700, 60 + i * 150, 700, 150}, shipCaps[i]);
+      text(header_, 7300, w - 7300, [this, i, cut] {
+        return Value((i == 0 ? doc_.ShipVia.clip() : i == 1 ? doc_.Terms.clip() : doc_.SalesRep.clip()).substr(0, cut));
+      }, 60 + i * 150);
     }
   }
 

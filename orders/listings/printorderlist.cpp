@@ -36,16 +36,13 @@ class OrderListing : public DocumentListing<ORHEADER_Rec, &ORHEADER_Rec::OrderSu
 
  private:
   void build() {
-    frame({{kId, 450, "Order ID"},
-           {kNumber, 800, "Order #"},
-           {kCustomer, 1700, "Customer"},
-           {kDate, 420, "Date"},
-           {kRep, 1100, "Sales Rep"},
-           {kSubtotal - 100, kAmtW + 100, "Item Subtotal", true},
-           {kTax, kAmtW - 150, "Tax", true},
-           {kShipping - 100, kAmtW - 50, "Shipping", true},
-           {kOther - 100, kAmtW - 50, "Other", true},
-           {kTotal - 100, kAmtW + 100, "Order Total", true}});
+    std::vector<Caption> captions{{kId, 450, "Order ID"},
+                                  {kNumber, 800, "Order #"},
+                                  {kCustomer, 1700, "Customer"},
+                                  {kDate, 420, "Date"},
+                                  {kRep, 1100, "Sales Rep"}};
+    amountCaptions(captions, "Order Total");
+    frame(captions);
     report::Report& r = report();
     const int32_t w = width();
 
@@ -59,26 +56,11 @@ class OrderListing : public DocumentListing<ORHEADER_Rec, &ORHEADER_Rec::OrderSu
 
     summaryTotalsBand();
     headerBand("?ORDERHEADER");
-    r.addLabel(header_, {4200, 60, 800, 150}, "Order #:");
-    text(header_, 4200, 900, [this] { return Value(doc_.OrderNumber.clip()); }, 220);
-    r.addLabel(header_, {4200, 370, 800, 150}, "Order ID:");
-    text(header_, 4200, 900, [this] { return Value(std::to_string(doc_.OrderID)); }, 520);
-    const char* dateCaps[] = {"Order Date:", "Date Required:", "Date Released:"};
-    for (int i = 0; i < 3; ++i) {
-      r.addLabel(header_, {5200, 60 + i * 150, 800, 150}, dateCaps[i]);
-      text(header_, 6000, 600, [this, i] {
-        return Value(dateText(i == 0 ? doc_.OrderDate : i == 1 ? doc_.OrderRequiredDate : doc_.OrderReleaseDate));
-      }, 60 + i * 150);
-    }
-    r.addLabel(header_, {5200, 520, 800, 150}, "Description:");
-    text(header_, 6000, w - 6000, [this] { return Value(doc_.Description.clip().substr(0, 60)); }, 520);
-    const char* shipCaps[] = {"Ship Via:", "Terms:", "Sales Rep:"};
-    for (int i = 0; i < 3; ++i) {
-      r.addLabel(header_, {6700, 60 + i * 150, 700, 150}, shipCaps[i]);
-      text(header_, 7300, w - 7300, [this, i] {
-        return Value(i == 0 ? doc_.ShipVia.clip() : i == 1 ? doc_.Terms.clip() : doc_.SalesRep.clip());
-      }, 60 + i * 150);
-    }
+    documentFields("Order", {"Order Date:", "Date Required:", "Date Released:"},
+                   [](const ORHEADER_Rec& o) { return o.OrderNumber.clip(); },
+                   [](const ORHEADER_Rec& o) { return o.OrderID; },
+                   [](const ORHEADER_Rec& o, int i) { return i == 0 ? o.OrderDate : i == 1 ? o.OrderRequiredDate : o.OrderReleaseDate; },
+                   std::string::npos);
     lineCaptions();
 
     textLine_ = r.addDetail("?TEXTLINE", 150);

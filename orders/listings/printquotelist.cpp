@@ -36,19 +36,15 @@ class QuoteListing : public DocumentListing<ORQHEAD_Rec, &ORQHEAD_Rec::QuoteSubt
 
  private:
   void build() {
-    frame({{kId, 400, "Quote ID"},
-           {kNumber, 800, "Quote #"},
-           {kCustomer, 1600, "Customer"},
-           {kDate, 420, "Date"},
-           {kExpires, 420, "Expires"},
-           {kRep, 750, "Sales Rep"},
-           {kSubtotal - 100, kAmtW + 100, "Item Subtotal", true},
-           {kTax, kAmtW - 150, "Tax", true},
-           {kShipping - 100, kAmtW - 50, "Shipping", true},
-           {kOther - 100, kAmtW - 50, "Other", true},
-           {kTotal - 100, kAmtW + 100, "Quote Total", true}});
+    std::vector<Caption> captions{{kId, 400, "Quote ID"},
+                                  {kNumber, 800, "Quote #"},
+                                  {kCustomer, 1600, "Customer"},
+                                  {kDate, 420, "Date"},
+                                  {kExpires, 420, "Expires"},
+                                  {kRep, 750, "Sales Rep"}};
+    amountCaptions(captions, "Quote Total");
+    frame(captions);
     report::Report& r = report();
-    const int32_t w = width();
 
     summary_ = r.addDetail("?SUMMARY", 160);
     text(summary_, kId, 400, [this] { return Value(std::to_string(doc_.QuoteID)); });
@@ -61,26 +57,11 @@ class QuoteListing : public DocumentListing<ORQHEAD_Rec, &ORQHEAD_Rec::QuoteSubt
 
     summaryTotalsBand();
     headerBand("?QUOTEHEADER");
-    r.addLabel(header_, {4200, 60, 800, 150}, "Quote #:");
-    text(header_, 4200, 900, [this] { return Value(doc_.QuoteNumber.clip()); }, 220);
-    r.addLabel(header_, {4200, 370, 800, 150}, "Quote ID:");
-    text(header_, 4200, 900, [this] { return Value(std::to_string(doc_.QuoteID)); }, 520);
-    const char* dateCaps[] = {"Date Entered:", "Date Required:", "Expiration Date:"};
-    for (int i = 0; i < 3; ++i) {
-      r.addLabel(header_, {5200, 60 + i * 150, 800, 150}, dateCaps[i]);
-      text(header_, 6000, 600, [this, i] {
-        return Value(dateText(i == 0 ? doc_.QuoteDate : i == 1 ? doc_.QuoteRequiredDate : doc_.QuoteExpirationDate));
-      }, 60 + i * 150);
-    }
-    r.addLabel(header_, {5200, 520, 800, 150}, "Description:");
-    text(header_, 6000, w - 6000, [this] { return Value(doc_.Description.clip().substr(0, 60)); }, 520);
-    const char* shipCaps[] = {"Ship Via:", "Terms:", "Sales Rep:"};
-    for (int i = 0; i < 3; ++i) {
-      r.addLabel(header_, {6700, 60 + i * 150, 700, 150}, shipCaps[i]);
-      text(header_, 7300, w - 7300, [this, i] {
-        return Value((i == 0 ? doc_.ShipVia.clip() : i == 1 ? doc_.Terms.clip() : doc_.SalesRep.clip()).substr(0, 20));
-      }, 60 + i * 150);
-    }
+    documentFields("Quote", {"Date Entered:", "Date Required:", "Expiration Date:"},
+                   [](const ORQHEAD_Rec& q) { return q.QuoteNumber.clip(); },
+                   [](const ORQHEAD_Rec& q) { return q.QuoteID; },
+                   [](const ORQHEAD_Rec& q, int i) { return i == 0 ? q.QuoteDate : i == 1 ? q.QuoteRequiredDate : q.QuoteExpirationDate; },
+                   20);
     lineCaptions();
     lineBand("?QUOTEDETAIL");
 
