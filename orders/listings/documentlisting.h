@@ -11,6 +11,7 @@
 
 #include "orders/listings/listingrun.h"
 #include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -38,6 +39,31 @@ class DocumentListing : public ListingReport {
       case 3: return Decimal(doc_.Other);
       default: return Decimal(doc_.Amount);
     }
+  }
+
+  // The run's start on the format row for `listing` ("Sales Order Listing") of documents of
+  // `kind` ("Order"): the menu path, the title and the customer, id, number and date limit
+  // texts. The caller adds its own limits, then calls limitsDone and openRanges.
+  ARLIMITS_Rec beginDocuments(const std::string& listing, const std::string& kind) {
+    ARLIMITS_Rec f = begin(listing + ".pdf", true);
+    std::vector<std::string>& p = params();
+    p.push_back("Sales > Sales Order > Reports > " + listing);
+    p.push_back("Report Title: " + f.ReportTitle.clip());
+    customerLimit(f);
+    if (f.SelectedRef == 1)
+      p.push_back(kind + " IDs from " + Decimal(f.RefFrom).toString(0) + " to " + Decimal(f.RefTo).toString(0));
+    if (f.ChangeOrders == 1) p.push_back(kind + " Numbers from " + f.NameFrom.clip() + " to " + f.NameTo.clip());
+    if (f.SelectedDates == 1)
+      p.push_back(f.DateFrom == f.DateTo ? kind + " Date: " + dateText(f.DateFrom)
+                                         : kind + " Dates between " + dateText(f.DateFrom) + " and " + dateText(f.DateTo));
+    return f;
+  }
+  // A range chosen without its end runs to the last customer, id, date or number.
+  static void openRanges(ARLIMITS_Rec& f) {
+    if (f.SelectedCustomers == 1 && f.CustomerTo == 0) f.CustomerTo = 99999999;
+    if (f.SelectedRef == 1 && Decimal(f.RefTo).isZero()) f.RefTo = Decimal(99999999);
+    if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
+    if (f.ChangeOrders == 1 && f.NameTo.blank()) f.NameTo = std::string(50, 'Z');
   }
 
   // The captions of the summary's five amount columns, the last named `total`.

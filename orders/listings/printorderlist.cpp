@@ -85,28 +85,15 @@ class OrderListing : public DocumentListing<ORHEADER_Rec, &ORHEADER_Rec::OrderSu
   }
 
   void body() override {
-    ARLIMITS_Rec f = begin("Sales Order Listing.pdf", true);
+    ARLIMITS_Rec f = beginDocuments("Sales Order Listing", "Order");
     std::vector<std::string>& p = params();
-    p.push_back("Sales > Sales Order > Reports > Sales Order Listing");
-    p.push_back("Report Title: " + f.ReportTitle.clip());
-    customerLimit(f);
-    if (f.SelectedRef == 1)
-      p.push_back("Order IDs from " + Decimal(f.RefFrom).toString(0) + " to " + Decimal(f.RefTo).toString(0));
-    if (f.ChangeOrders == 1) p.push_back("Order Numbers from " + f.NameFrom.clip() + " to " + f.NameTo.clip());
-    if (f.SelectedDates == 1)
-      p.push_back(f.DateFrom == f.DateTo ? "Order Date: " + dateText(f.DateFrom)
-                                         : "Order Dates between " + dateText(f.DateFrom) + " and " + dateText(f.DateTo));
     if (f.PayStatusOpen == 1) p.push_back("Includes Open Sales Orders");
     if (f.PayStatusReady == 1) p.push_back("Includes Partially Fulfilled Sales Orders");
     if (f.PayStatusPaid == 1) p.push_back("Includes Fulfilled Sales Orders");
     if (f.SortDetailByJob == 1) p.push_back("Includes Fulfillment Detail");
     for (const std::string& l : analysis::conditionLines(picks())) p.push_back(l);
     limitsDone();
-
-    if (f.SelectedCustomers == 1 && f.CustomerTo == 0) f.CustomerTo = 99999999;
-    if (f.SelectedRef == 1 && Decimal(f.RefTo).isZero()) f.RefTo = Decimal(99999999);
-    if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
-    if (f.ChangeOrders == 1 && f.NameTo.blank()) f.NameTo = std::string(50, 'Z');
+    openRanges(f);
 
     const bool detailed = f.ReportFormat.clip() != "S";
     withShipments_ = f.SortDetailByJob == 1;

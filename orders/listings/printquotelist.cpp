@@ -69,27 +69,14 @@ class QuoteListing : public DocumentListing<ORQHEAD_Rec, &ORQHEAD_Rec::QuoteSubt
   }
 
   void body() override {
-    ARLIMITS_Rec f = begin("Price Quote Listing.pdf", true);
+    ARLIMITS_Rec f = beginDocuments("Price Quote Listing", "Quote");
     std::vector<std::string>& p = params();
-    p.push_back("Sales > Sales Order > Reports > Price Quote Listing");
-    p.push_back("Report Title: " + f.ReportTitle.clip());
-    customerLimit(f);
-    if (f.SelectedRef == 1)
-      p.push_back("Quote IDs from " + Decimal(f.RefFrom).toString(0) + " to " + Decimal(f.RefTo).toString(0));
-    if (f.ChangeOrders == 1) p.push_back("Quote Numbers from " + f.NameFrom.clip() + " to " + f.NameTo.clip());
-    if (f.SelectedDates == 1)
-      p.push_back(f.DateFrom == f.DateTo ? "Quote Date: " + dateText(f.DateFrom)
-                                         : "Quote Dates between " + dateText(f.DateFrom) + " and " + dateText(f.DateTo));
     if (f.PayStatusOpen == 1) p.push_back("Includes Current Quotes");
     if (f.PayStatusReady == 1) p.push_back("Includes Expired Quotes");
     if (f.PayStatusPaid == 1) p.push_back("Includes Quotes Converted to Sales Orders");
     for (const std::string& l : analysis::conditionLines(picks())) p.push_back(l);
     limitsDone();
-
-    if (f.SelectedCustomers == 1 && f.CustomerTo == 0) f.CustomerTo = 99999999;
-    if (f.SelectedRef == 1 && Decimal(f.RefTo).isZero()) f.RefTo = Decimal(99999999);
-    if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
-    if (f.ChangeOrders == 1 && f.NameTo.blank()) f.NameTo = std::string(50, 'Z');
+    openRanges(f);
 
     const bool detailed = f.ReportFormat.clip() != "S";
     title_ = detailed ? "Detailed Quote Listing" : "Summary Quote Listing";
