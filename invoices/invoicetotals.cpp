@@ -26,6 +26,14 @@ double companyVatPercent() {
   return found ? static_cast<double>(sys.VATaxPercent) : 0;
 }
 
+void addLine(InvoiceLineSums& sums, const ARDETB_Rec& line) {
+  const Decimal amount = line.Amount;
+  ++sums.lines;
+  sums.subtotal += amount;
+  if (line.Taxable != 0) sums.taxable += amount;
+  if (line.FinanceCharge != 0) sums.financeCharge += amount;
+}
+
 }  // namespace
 
 InvoiceLineSums sumInvoiceLines(Long invoiceId) {
@@ -36,14 +44,14 @@ InvoiceLineSums sumInvoiceLines(Long invoiceId) {
   CLEAR(line, -1);
   line.InvoiceID = invoiceId;
   if (!SET(line.KEYINVOICEID, line.KEYINVOICEID)) return sums;
-  while (NEXT(walk) && line.InvoiceID == invoiceId) {
-    const Decimal amount = line.Amount;
-    ++sums.lines;
-    sums.subtotal += amount;
-    if (line.Taxable != 0) sums.taxable += amount;
-    if (line.FinanceCharge != 0) sums.financeCharge += amount;
-  }
+  while (NEXT(walk) && line.InvoiceID == invoiceId) addLine(sums, line);
   clearError();
+  return sums;
+}
+
+InvoiceLineSums sumInvoiceLines(const std::vector<ARDETB_Rec>& lines) {
+  InvoiceLineSums sums;
+  for (const ARDETB_Rec& l : lines) addLine(sums, l);
   return sums;
 }
 

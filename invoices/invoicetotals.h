@@ -6,8 +6,11 @@
 //
 // Money is summed in exact decimals; a rate (a percentage held as REAL) enters a product
 // only through Decimal::fromDouble and every amount is rounded to cents half away from zero.
+#include <vector>
+
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 
 namespace crv::ar {
@@ -22,6 +25,8 @@ struct InvoiceLineSums {
 // The lines of batch invoice `invoiceId` in ARDETB, read through a buffer of its own (the
 // caller's ARDETB buffer and walk stay as they were).
 InvoiceLineSums sumInvoiceLines(Long invoiceId);
+// The same sums over lines the caller holds (a new invoice whose lines are not written yet).
+InvoiceLineSums sumInvoiceLines(const std::vector<ARDETB_Rec>& lines);
 
 // `amount` × `ratePercent` / 100, in cents.
 Decimal percentOf(const Decimal& amount, double ratePercent);

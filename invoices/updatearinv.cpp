@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/browselist.h"
@@ -17,8 +18,10 @@
 #include "invoices/invoicemodule.h"
 #include "invoices/invoicetabs.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "invoices/invoicestate.h"
 #include "invoices/invoicetotals.h"
+#include "invoices/newinvoice.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/calendar.h"
@@ -133,8 +136,14 @@ void addHeld(std::vector<Held>& held, const LineSnapshot& lines, int sign) {
 
 class InvoiceForm {
  public:
-  InvoiceForm() : LineView(ARDETB) {
+  InvoiceForm() : LineView(ARDETB), Handed(std::exchange(handedInvoice, nullptr)) {
     LineRows.carries(ARDB.DetailID).carries(ARDB.TextFlag);
+    if (Handed) {
+      for (const ARDETB_Rec& l : Handed->lines) {
+        HeldLines.buffer() = l;
+        HeldLines.ADD();
+      }
+    }
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 330).icon("Ar.ico").resizable();
     Control& cust = w.group("?CustomerGroup", "Customer Information").at(4, 4, 200, 96);
@@ -446,7 +455,7 @@ class InvoiceForm {
 
   // ---- taxes and totals
   void recompute() {
-    const InvoiceLineSums sums = sumInvoiceLines(ARIB.InvoiceID);
+    const InvoiceLineSums sums = Handed ? sumInvoiceLines(Handed->lines) : sumInvoiceLines(ARIB.InvoiceID);
     Tabs.FollowSubtotal(Decimal(ARIB.PreTaxAmount), sums.subtotal);
     Taxable = sums.taxable;
     ARIB.PreTaxAmount = sums.subtotal;
@@ -489,6 +498,7 @@ class InvoiceForm {
   // ---- the order of the lines: the invoice keeps its set of sequence numbers, only their
   // assignment to its lines changes (how: 1 up, 2 top, 3 down, 4 bottom)
   void moveLine(int how) {
+    if (Handed) return;
     if (BRW1.Records() == 0 || BRW1.CurrentChoice() == 0 || BRW1.UpdateViewRecord() != Level::Benign) return;
     const Long moving = ARDB.DetailID;
     LineSnapshot lines = readLines(ARIB.InvoiceID);
@@ -538,6 +548,10 @@ class InvoiceForm {
     if (Access::get(ARDETB).TryFetch(ARDB.KEYDETAILID) == Level::Benign) BRW1.ResetQueue(ResetMode::Buffer);
     else BRW1.ResetQueue(ResetMode::Current);
   }
+
+  // ---- the lines a caller handed over, held until the save writes them
+  bool anyLines() const { return Handed ? !Handed->lines.empty() : hasLines(ARIB.InvoiceID); }
+  Level writeHandedLines(LineSnapshot& written);
 
   // ---- saving
   // The questions that may still refuse the save come first; nothing is written before the
@@ -706,7 +720,7 @@ class InvoiceForm {
   // Bold captions for the tabs that hold something.
   void tabMarks() {
     Window& w = QuickWindow;
-    w["?Tab:1"].fontStyle(hasLines(ARIB.InvoiceID) ? FONT::Bold : FONT::Regular);
+    w["?Tab:1"].fontStyle(anyLines() ? FONT::Bold : FONT::Regular);
     w["?Tab:2"].fontStyle(Decimal(ARIB.Retention).isZero() && Decimal(ARIB.Discount).isZero() ? FONT::Regular
                                                                                                : FONT::Bold);
     Tabs.Marks(w, "?Tab:4", "?Tab:5", "?Tab:6");
@@ -721,7 +735,7 @@ class InvoiceForm {
 
   // The wizard's step 3 starts the first line of an invoice that has none.
   void wizardEntered(int step) {
-    if (step == 3 && !hasLines(ARIB.InvoiceID) && ThisWindow.Request != ViewRecord)
+    if (step == 3 && !anyLines() && ThisWindow.Request != ViewRecord)
       QuickWindow.post(EVENT::Accepted, QuickWindow.feq("?LineInsert"));
     if (ARIB.ORHID != 0 && !CustomerFreed) QuickWindow["?CustomerGroup"].disable();
   }
@@ -880,6 +894,19 @@ class InvoiceForm {
                           Computed("Tax", 16, [] { return Value(ARDB.Taxable ? "T" : ""); }),
                       }};
   db::View LineView;
+  // A new invoice handed over with its lines: they show from memory and are not edited here.
+  NewInvoice* Handed;
+  Queue<ARDETB_Rec> HeldLines;
+  QueueList<ARDETB_Rec> HeldRows{HeldLines,
+                                 {
+                                     Column(&ARDETB_Rec::ItemID, "Item", 50).resize(),
+                                     Column(&ARDETB_Rec::Description, "Description", 120).pic("@s40").resize(),
+                                     Column(&ARDETB_Rec::Quantity, "Quantity", 40).right().pic("@n-12.2b"),
+                                     Column(&ARDETB_Rec::UnitPrice, "Unit Price", 44).right().pic("@n-14.4b"),
+                                     Column(&ARDETB_Rec::Amount, "Amount", 50).right().pic("@n-15.2b"),
+                                     Computed<ARDETB_Rec>("Tax", 16,
+                                                          [](const ARDETB_Rec& l) { return Value(l.Taxable ? "T" : ""); }),
+                                 }};
 
   Str<10> EnteredCustomer;
   Str<50> LocalCustomerName;
@@ -1048,10 +1075,20 @@ class InvoiceForm {
       InsertMessage = "Adding a Trade Invoice" + batch;
       ChangeMessage = "Changing a Trade Invoice" + batch;
       ViewMessage = "Viewing a Trade Invoice" + batch;
-      if (Request != ViewRecord && ARB.ReInsert == 1) InsertAction = InsertMode::Batch;
+      if (Request != ViewRecord && ARB.ReInsert == 1 && !p.Handed) InsertAction = InsertMode::Batch;
+      if (p.Handed) {
+        for (const db::File* f : p.Handed->tables) AddCompanionFile(*f);
+        if (Request != InsertRecord) p.Handed = nullptr;
+      }
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
       p.Snapshot.invoice = ARIB.InvoiceID;
       if (Request != InsertRecord) p.Snapshot.lines = readLines(ARIB.InvoiceID);
+      if (p.Handed) {
+        // The held lines are the list; nothing of the table's lines is shown or entered.
+        p.QuickWindow["?Browse:1"].from(p.HeldRows.source());
+        p.Tabs.SetUp(*this, Request, {11, 12, 13});
+        return Level::Benign;
+      }
       BrowseClass& b = p.BRW1;
       b.Init("?Browse:1", p.LineRows.source(), p.LineView, *this, Relate::get(ARDETB));
       p.LineRows.bind(b);
@@ -1109,6 +1146,20 @@ class InvoiceForm {
         ARIB.ARAccount = !ARB.ARAccount.blank() ? ARB.ARAccount.clip() : SYS.DefaultARAccount.clip();
       }
       ProcedureWindow::PrimeFields();
+      if (p.Handed) {
+        // The caller's header, under the id and the number this form took for it.
+        const Long id = ARIB.InvoiceID;
+        const std::string number = ARIB.InvoiceNo.clip();
+        ARIB = p.Handed->header;
+        ARIB.InvoiceID = id;
+        ARIB.InvoiceNo = number;
+        if (p.readCustomer(ARIB.CustomerID)) {
+          p.EnteredCustomer = std::to_string(ARC.CustomerID);
+          p.LocalCustomerName = ARC.CustomerName;
+        } else {
+          p.LocalCustomerName = p.Handed->customerToMake;
+        }
+      }
       p.Snapshot.invoice = ARIB.InvoiceID;
       p.CardSaved = false;
       if (p.QuickWindow.isOpen()) p.Card.NewInvoice(p.QuickWindow);
@@ -1151,6 +1202,12 @@ class InvoiceForm {
       }
       p.openTabs();
       if (Request == ViewRecord) w["?FinanceCharge"].disable();
+      if (p.Handed) {
+        if (p.readCustomer(ARIB.CustomerID)) p.showCustomer();
+        for (const char* id : {"?LineInsert", "?LineChange", "?LineDelete", "?LineUp", "?LineTop", "?LineDown",
+                               "?LineBottom", "?FinanceCharge"})
+          w[id].disable();
+      }
     }
 
     Level TakeAccepted() override {
@@ -1353,6 +1410,10 @@ class InvoiceForm {
         if (request == InsertRecord && InsertAction == InsertMode::Batch) p.Wizard.Go(1);
         if (request == InsertRecord || changed) logInvoiceActivity(text);
       }
+      if (p.Handed && Response == RequestCompleted) {
+        p.Handed->saved = true;
+        p.Handed->invoiceId = ARIB.InvoiceID;
+      }
       if (!p.Notice.empty()) {
         MESSAGE(p.Notice, "Invoice Number Change", ICON::Information);
         p.Notice.clear();
@@ -1411,7 +1472,7 @@ class InvoiceForm {
 
 bool InvoiceForm::checksPass() {
   Window& w = QuickWindow;
-  if (ARIB.CustomerID == 0) {
+  if (ARIB.CustomerID == 0 && !(Handed && !Handed->customerToMake.empty())) {
     Wizard.Go(1);
     // An invoice from a sales order opens with its customer fixed; one whose order names no
     // customer on file would otherwise never be saved.
@@ -1462,7 +1523,7 @@ bool InvoiceForm::checksPass() {
       }
     }
   }
-  if (readLines(ARIB.InvoiceID).empty()) {
+  if (!anyLines()) {
     MESSAGE("This invoice cannot be saved without any line items.", "No Line Items Entered", ICON::Exclamation);
     Wizard.Go(3);
     return false;
@@ -1529,6 +1590,8 @@ bool InvoiceForm::checksPass() {
 // the relieving lines hold (what changed since the form opened), the next invoice number.
 Level InvoiceForm::saveWithInvoice() {
   const Long id = ARIB.InvoiceID;
+  LineSnapshot written;
+  if (Handed && writeHandedLines(written) != Level::Benign) return Level::Notify;
   if (!ARIB.JobID.blank() && ARIB.AIADraw == 0) {
     JCH.JobID = ARIB.JobID;
     if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) {
@@ -1546,7 +1609,7 @@ Level InvoiceForm::saveWithInvoice() {
     }
   }
   std::vector<Held> held;
-  addHeld(held, readLines(id), +1);
+  addHeld(held, Handed ? written : readLines(id), +1);
   addHeld(held, Snapshot.lines, -1);
   for (const Held& h : held) {
     if (h.quantity.isZero()) continue;
@@ -1588,6 +1651,25 @@ Level InvoiceForm::saveWithInvoice() {
   }
   Snapshot.lines = readLines(id);
   Tabs.Saved();
+  return Level::Benign;
+}
+
+// The handed lines in their order after every line of the file (all lines share one range of
+// sequence numbers), then what the caller writes with them; the header again when the caller
+// gave it its customer.
+Level InvoiceForm::writeHandedLines(LineSnapshot& written) {
+  const Long first = placeLineAfter(-1);
+  for (ARDETB_Rec l : Handed->lines) {
+    l.InvoiceID = ARIB.InvoiceID;
+    l.DetailID = 0;
+    l.SequenceNo = first + static_cast<Long>(written.size());
+    const db::Read r = db::add(l);
+    if (r.failed()) return MESSAGE(r.error + " Inserting ARDetB"), Level::Notify;
+    written.push_back(l);
+  }
+  const Long customer = ARIB.CustomerID;
+  if (Handed->writeWith && !Handed->writeWith(ARIB, written)) return Level::Notify;
+  if (ARIB.CustomerID != customer && !PUT(ARINVB)) return MESSAGE(ERROR() + " Saving ARInvB"), Level::Notify;
   return Level::Benign;
 }
 

@@ -3,6 +3,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "invoices/newinvoice.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"
@@ -11,7 +12,6 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
-#include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -65,13 +65,29 @@ class Conversion {
     QuickWindow["?BatchID"].from(items);
   }
 
-  // Serial-numbered units sold on the order line move to the invoice line; answers the text
-  // line that names them.
-  bool moveSerials(Long orderLine, Long invoiceLine, const std::string& item, std::string& text, std::string& error) {
+  // The serial numbers of the units sold on the order line, as the text line that names them
+  // (empty when the item is not serial-numbered or no unit is linked).
+  static std::string serialText(Long orderLine, const std::string& item) {
     INMASTER_Rec m;
-    if (!db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; }) || !m.Serialized) return true;
+    if (!db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; }) || !m.Serialized) return {};
     std::string serials;
     int count = 0;
+    db::forEach(
+        &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = item; },
+        [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
+        [&](const INPURCH_Rec& u) {
+          if (u.Status.clip() != "S" || u.SaleLink != orderLine) return;
+          INSERIAL_Rec s;
+          if (!db::find(s, &INSERIAL_Rec::KEYSERIALID, [&](INSERIAL_Rec& k) { k.SerialID = u.SerialID; })) return;
+          serials += (serials.empty() ? "" : "  ") + s.SerialNumber.clip();
+          ++count;
+        });
+    if (!count) return {};
+    return ((count > 1 ? "Serial Numbers: " : "Serial Number: ") + serials).substr(0, 1000);
+  }
+
+  // The units sold on the order line move to the invoice line.
+  static bool moveSerials(Long orderLine, Long invoiceLine, const std::string& item) {
     const db::Read r = db::updateEach(
         &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = item; },
         [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
@@ -79,21 +95,38 @@ class Conversion {
           if (u.Status.clip() != "S" || u.SaleLink != orderLine) return false;
           u.Status = "I";
           u.SaleLink = invoiceLine;
-          INSERIAL_Rec s;
-          if (db::find(s, &INSERIAL_Rec::KEYSERIALID, [&](INSERIAL_Rec& k) { k.SerialID = u.SerialID; })) {
-            serials += (serials.empty() ? "" : "  ") + s.SerialNumber.clip();
-            ++count;
-          }
           return true;
         });
-    if (r.failed()) return (error = r.error + " Saving INPurch", false);
-    if (count) text = (count > 1 ? "Serial Numbers: " : "Serial Number: ") + serials;
-    return true;
+    if (r.failed()) MESSAGE(r.error + " Saving INPurch");
+    return !r.failed();
   }
 
-  // The invoice written, shown in the invoice form, and kept with the order's billing only
-  // when the form is saved: all of it is one transaction, so a cancel leaves no number
-  // taken, no customer added and no bundle marked.
+  // An invoice line from an order line (or a bundle's component), followed by the text line
+  // naming its serial numbers.
+  static void addLine(std::vector<ARDETB_Rec>& to, ARDETB_Rec d, const ORDETAIL_Rec& from) {
+    d.ItemID = from.ItemID;
+    d.Description = from.Description;
+    d.UnitName = from.UnitName;
+    d.ORDID = from.DetailID;
+    if (!from.TextFlag && !from.LocationID.blank()) {
+      d.RelieveInventory = 1;
+      d.LocationID = from.LocationID;
+      d.BinID = from.BinID;
+    }
+    to.push_back(d);
+    if (from.TextFlag) return;
+    const std::string serials = serialText(from.DetailID, from.ItemID.clip());
+    if (serials.empty()) return;
+    ARDETB_Rec t;
+    t.TextFlag = 1;
+    t.Text = serials;
+    to.push_back(t);
+  }
+
+  // The invoice is worked out here and handed to the invoice form with its lines in memory;
+  // the form's save writes it together with the customer of a walk-in buyer and the order's
+  // billing, in one transaction, so nothing is held open while the clerk edits it and a
+  // cancel leaves no invoice number used, no customer added and no bundle marked.
   Level proceed() {
     ThisWindow.Update();
     if (ORDMOD.BatchID == 0) return SELECT("?BatchID"), Level::Notify;
@@ -141,15 +174,11 @@ class Conversion {
       return Level::Notify;
     }
 
-    db::Transaction t({INPURCH, ORASHD, ORDETAIL, ORHEADER, ARINVB, ARDETB, ARCUST, SYSTEMS});
-    std::string error;
-    auto fail = [&](const std::string& e) {
-      t.rollback();
-      MESSAGE(e.empty() ? std::string(ERROR()) : e);
-      return Level::Notify;
-    };
-    if (!t) return fail(std::string(ERROR()) + " Adding ARInvB");
+    SYSTEMS_Rec settings;
+    db::first(settings, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+    // A walk-in buyer is billed to a customer on file or to one made from the order.
     ARCUST_Rec customer;
+    bool makeCustomer = false;
     if (ORH.CustomerID == 0) {
       DECIMALVARIABLE = 0;
       openProcedure("PickCustomer");
@@ -158,129 +187,81 @@ class Conversion {
       if (picked != 0) {
         db::find(customer, &ARCUST_Rec::KEYCUSTOMERID, [picked](ARCUST_Rec& k) { k.CustomerID = picked; });
       } else {
-        SYSTEMS_Rec s;
-        db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
-        customer = customerFrom(ORH, s);
-        customer.TaxRate = s.SalesTaxRate;
-        const db::Read r = db::add(customer);
-        if (r.failed()) return fail(r.error + " Inserting ARCust");
+        customer = customerFrom(ORH, settings);
+        customer.TaxRate = settings.SalesTaxRate;
+        makeCustomer = true;
       }
-      ORH.CustomerID = customer.CustomerID;
-      ORH.CustName = customer.CustomerName;
     } else {
       const Long id = ORH.CustomerID;
       db::find(customer, &ARCUST_Rec::KEYCUSTOMERID, [id](ARCUST_Rec& k) { k.CustomerID = id; });
     }
-    (*MOD.CustomerNames).FREE();
-    MOD.CustomerNames->buffer().CustomerName = customer.CustomerName;
-    MOD.CustomerNames->buffer().CustomerID = customer.CustomerID;
-    MOD.CustomerNames->ADD();
 
-    // The header.
-    SYSTEMS_Rec settings;
-    db::Read r = db::updateEach(
-        &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; },
-        [&](SYSTEMS_Rec& s) {
-          settings = s;
-          if (!s.AutoNumberARInvoices) return false;
-          s.NextARInvoice = s.NextARInvoice + 1;
-          return true;
-        });
-    if (r.failed()) return fail(r.error + " Saving Systems");
-    CLEAR(ARIB);
-    if (Access::get(ARINVB).PrimeAutoInc() != Level::Benign) return fail(" Autoincrementing ARInvB");
-    if (settings.AutoNumberARInvoices) ARIB.InvoiceNo = std::to_string(settings.NextARInvoice);
-    ARIB.BatchNo = std::to_string(ORDMOD.BatchID);
-    ARIB.CustomerID = ORH.CustomerID;
+    NewInvoice handed;
+    ARINVB_Rec& h = handed.header;
+    h.BatchNo = std::to_string(ORDMOD.BatchID);
+    h.CustomerID = customer.CustomerID;
     if (ORH.ShipToSame) {
-      ARIB.ShipToType = "Customer";
-      ARIB.ShipToCustomer = ARIB.CustomerID;
-      ARIB.ShipToName = ORH.CustName;
-      ARIB.ShipToAddress1 = ORH.CustAdd1;
-      ARIB.ShipToAddress2 = ORH.CustAdd2;
-      ARIB.ShipToCity = ORH.CustCity;
-      ARIB.ShipToState = ORH.CustState;
-      ARIB.ShipToZip = ORH.CustZip;
+      h.ShipToType = "Customer";
+      h.ShipToCustomer = h.CustomerID;
+      h.ShipToName = ORH.CustName;
+      h.ShipToAddress1 = ORH.CustAdd1;
+      h.ShipToAddress2 = ORH.CustAdd2;
+      h.ShipToCity = ORH.CustCity;
+      h.ShipToState = ORH.CustState;
+      h.ShipToZip = ORH.CustZip;
     } else {
-      ARIB.ShipToType = "Other";
-      ARIB.ShipToName = ORH.ShipToName;
-      ARIB.ShipToAddress1 = ORH.ShipToAdd1;
-      ARIB.ShipToAddress2 = ORH.ShipToAdd2;
-      ARIB.ShipToCity = ORH.ShipToCity;
-      ARIB.ShipToState = ORH.ShipToState;
-      ARIB.ShipToZip = ORH.ShipToZip;
+      h.ShipToType = "Other";
+      h.ShipToName = ORH.ShipToName;
+      h.ShipToAddress1 = ORH.ShipToAdd1;
+      h.ShipToAddress2 = ORH.ShipToAdd2;
+      h.ShipToCity = ORH.ShipToCity;
+      h.ShipToState = ORH.ShipToState;
+      h.ShipToZip = ORH.ShipToZip;
     }
-    ARIB.WorkOrder = ORH.OrderNumber.clip().substr(0, 15);
-    ARIB.PurchaseOrderID = ORH.PurchaseOrder.clip().substr(0, 15);
-    ARIB.Terms = ORH.Terms;
-    ARIB.EnterDate = TODAY();
-    ARIB.Type = 0;
-    ARIB.InvoiceDate = InvoiceDate;
-    ARIB.DueDate = InvoiceDate + 30;
+    h.WorkOrder = ORH.OrderNumber.clip().substr(0, 15);
+    h.PurchaseOrderID = ORH.PurchaseOrder.clip().substr(0, 15);
+    h.Terms = ORH.Terms;
+    h.EnterDate = TODAY();
+    h.Type = 0;
+    h.InvoiceDate = InvoiceDate;
+    h.DueDate = InvoiceDate + 30;
     if (customer.DueType.clip() == "N") {
-      ARIB.DueDate = InvoiceDate + static_cast<Long>(Decimal(customer.DueDays).toInt64());
+      h.DueDate = InvoiceDate + static_cast<Long>(Decimal(customer.DueDays).toInt64());
     } else if (customer.DueType.clip() == "D" && !Decimal(customer.DueDays).isZero()) {
-      ARIB.DueDate = DATE(MONTH(InvoiceDate) + 1, static_cast<int>(Decimal(customer.DueDays).toInt64()), YEAR(InvoiceDate));
+      h.DueDate = DATE(MONTH(InvoiceDate) + 1, static_cast<int>(Decimal(customer.DueDays).toInt64()), YEAR(InvoiceDate));
     }
-    ARIB.SalesRep = ORH.SalesRep;
-    ARIB.IncomeAccount = settings.DefaultIncomeAccount;
-    ARIB.ARAccount = settings.DefaultARAccount;
-    ARIB.Memo = settings.DefaultInvoiceMemo;
-    ARIB.TaxCode = ORH.TaxCode;
-    ARIB.Freight = Decimal(ORH.Shipping);
-    ARIB.MiscCharge = Decimal(ORH.Other);
-    ARIB.ShipVia = ORH.ShipVia;
-    ARIB.FOB = static_cast<Byte>(ORH.FOB.clip().empty() ? 'O' : ORH.FOB.clip()[0]);
-    ARIB.Description = ORH.Description.clip().substr(0, 60);
-    ARIB.ORHID = order;
+    h.SalesRep = ORH.SalesRep;
+    h.IncomeAccount = settings.DefaultIncomeAccount;
+    h.ARAccount = settings.DefaultARAccount;
+    h.CheckingAccount = settings.DefaultCashAccount;
+    h.Memo = settings.DefaultInvoiceMemo;
+    h.TaxCode = ORH.TaxCode;
+    h.Freight = Decimal(ORH.Shipping);
+    h.MiscCharge = Decimal(ORH.Other);
+    h.ShipVia = ORH.ShipVia;
+    h.FOB = static_cast<Byte>(ORH.FOB.clip().empty() ? 'O' : ORH.FOB.clip()[0]);
+    h.Description = ORH.Description.clip().substr(0, 60);
+    h.ORHID = order;
+    if (makeCustomer) handed.customerToMake = customer.CustomerName.clip();
 
     std::vector<Taken> taken;
     for (const ORDETAIL_Rec& l : lines) {
       ARDETB_Rec d;
-      d.ItemID = l.ItemID;
-      d.Description = l.Description;
-      d.UnitName = l.UnitName;
       d.UnitPrice = Decimal(l.UnitPrice);
       d.Taxable = l.Taxable;
       d.TextFlag = l.TextFlag;
       d.Text = l.Text;
-      d.IncomeAccount = ARIB.IncomeAccount;
-      d.ORDID = l.DetailID;
+      d.IncomeAccount = h.IncomeAccount;
       if (!l.TextFlag) {
         const Decimal q = Decimal::fromDouble(l.QuantityShipped - l.QuantityBilled, 4);
         d.Quantity = q;
         d.Amount = (q * Decimal(l.UnitPrice)).rounded(2);
-        if (!l.LocationID.blank()) {
-          d.RelieveInventory = 1;
-          d.LocationID = l.LocationID;
-          d.BinID = l.BinID;
-        }
         taken.push_back({l.DetailID, l.QuantityShipped});
       }
-      ARDETB_Rec probe = d;
-      probe.InvoiceID = ARIB.InvoiceID;
-      r = db::add(probe);
-      if (r.failed()) return fail(r.error + " Adding ARDetB");
-      std::string serialText;
-      if (!l.TextFlag && !moveSerials(l.DetailID, probe.DetailID, l.ItemID.clip(), serialText, error)) return fail(error);
-      if (!serialText.empty()) {
-        ARDETB_Rec s;
-        s.InvoiceID = ARIB.InvoiceID;
-        s.TextFlag = 1;
-        s.Text = serialText.substr(0, 1000);
-        r = db::add(s);
-        if (r.failed()) return fail(r.error + " Inserting ARDetB");
-      }
+      addLine(handed.lines, d, l);
     }
     for (const ORASHD_Rec& b : bundles) {
-      const Long id = b.AssemblyID;
-      r = db::update(&ORASHD_Rec::KEYASSEMBLYID, [id](ORASHD_Rec& k) { k.AssemblyID = id; }, [](ORASHD_Rec& x) {
-        x.InvoiceID = 999999;
-        return true;
-      });
-      if (r.failed()) return fail(r.error + " Saving ORAsHd");
       ARDETB_Rec head;
-      head.InvoiceID = ARIB.InvoiceID;
       head.ItemID = b.ItemID;
       head.Description = b.Description;
       head.Quantity = Decimal(b.Quantity);
@@ -288,109 +269,109 @@ class Conversion {
       head.UnitPrice = Decimal(b.UnitPrice);
       head.Amount = Decimal(b.Amount);
       head.Taxable = b.Taxable;
-      head.IncomeAccount = ARIB.IncomeAccount;
-      r = db::add(head);
-      if (r.failed()) return fail(r.error + " Adding ARDetB");
-      std::vector<ORDETAIL_Rec> parts;
+      head.IncomeAccount = h.IncomeAccount;
+      handed.lines.push_back(head);
+      const Long id = b.AssemblyID;
       db::forEach(
           &ORDETAIL_Rec::KEYASSEMBLYID, [id](ORDETAIL_Rec& k) { k.AssemblyID = id; },
-          [id](const ORDETAIL_Rec& l) { return l.AssemblyID == id; }, [&](const ORDETAIL_Rec& l) { parts.push_back(l); });
-      for (const ORDETAIL_Rec& c : parts) {
-        ARDETB_Rec d;
-        d.InvoiceID = ARIB.InvoiceID;
-        d.ItemID = c.ItemID;
-        d.Description = c.Description;
-        d.UnitName = c.UnitName;
-        d.Quantity = Decimal::fromDouble(c.ExtQuantity, 4);
-        if (!c.LocationID.blank()) {
-          d.RelieveInventory = 1;
-          d.LocationID = c.LocationID;
-          d.BinID = c.BinID;
-        }
-        d.SuppressPrint = b.PrintDetail ? 0 : 1;
-        d.ORDID = c.DetailID;
-        r = db::add(d);
-        if (r.failed()) return fail(r.error + " Adding ARDetB");
-        std::string serialText;
-        if (!moveSerials(c.DetailID, d.DetailID, c.ItemID.clip(), serialText, error)) return fail(error);
-        if (!serialText.empty()) {
-          ARDETB_Rec s;
-          s.InvoiceID = ARIB.InvoiceID;
-          s.TextFlag = 1;
-          s.Text = serialText.substr(0, 1000);
-          r = db::add(s);
-          if (r.failed()) return fail(r.error + " Inserting ARDetB");
-        }
-      }
+          [id](const ORDETAIL_Rec& l) { return l.AssemblyID == id; },
+          [&](const ORDETAIL_Rec& c) {
+            ARDETB_Rec d;
+            d.Quantity = Decimal::fromDouble(c.ExtQuantity, 4);
+            d.SuppressPrint = b.PrintDetail ? 0 : 1;
+            addLine(handed.lines, d, c);
+          });
     }
-    if (Access::get(ARINVB).Insert() != Level::Benign) return fail(std::string(ERROR()) + " Adding ARInvB");
-    const Long invoice = ARIB.InvoiceID;
-    CLEAR(ARIB);
-    ARIB.InvoiceID = invoice;
-    if (!GET(ARINVB, ARIB.KEYINVOICEID)) return fail(std::string(ERROR()) + " Adding ARInvB");
 
-    GLOBALREQUEST = ChangeRecord;
+    handed.tables = {&INPURCH, &ORASHD, &ORDETAIL, &ORHEADER, &ARCUST};
+    Byte billed = 0;
+    handed.writeWith = [&](ARINVB_Rec& invoice, const std::vector<ARDETB_Rec>& written) {
+      auto fail = [](const std::string& e) { return MESSAGE(e), false; };
+      if (makeCustomer) {
+        const db::Read r = db::add(customer);
+        if (r.failed()) return fail(r.error + " Inserting ARCust");
+        invoice.CustomerID = customer.CustomerID;
+        if (ORH.ShipToSame) invoice.ShipToCustomer = customer.CustomerID;
+      }
+      for (const ARDETB_Rec& l : written)
+        if (!l.TextFlag && l.ORDID != 0 && !moveSerials(l.ORDID, l.DetailID, l.ItemID.clip())) return false;
+      for (const Taken& x : taken) {
+        const db::Read r =
+            db::update(&ORDETAIL_Rec::KEYDETAILID, [&](ORDETAIL_Rec& k) { k.DetailID = x.id; }, [&](ORDETAIL_Rec& l) {
+              l.QuantityBilled = x.shipped;
+              if (reached(l.ExtQuantity, l.QuantityBilled)) l.Status = 3;
+              return true;
+            });
+        if (r.failed()) return fail(r.error + " Saving ORDetail");
+      }
+      const Long invoiceId = invoice.InvoiceID;
+      for (const ORASHD_Rec& b : bundles) {
+        const Long id = b.AssemblyID;
+        db::Read r = db::update(&ORASHD_Rec::KEYASSEMBLYID, [id](ORASHD_Rec& k) { k.AssemblyID = id; },
+                                [invoiceId](ORASHD_Rec& x) {
+                                  x.InvoiceID = invoiceId;
+                                  return true;
+                                });
+        if (r.failed()) return fail(r.error + " Saving ORAsHd");
+        r = db::updateEach(
+            &ORDETAIL_Rec::KEYASSEMBLYID, [id](ORDETAIL_Rec& k) { k.AssemblyID = id; },
+            [id](const ORDETAIL_Rec& l) { return l.AssemblyID == id; },
+            [](ORDETAIL_Rec& l) {
+              if (l.TextFlag) return false;
+              l.QuantityBilled = l.ExtQuantity;
+              return true;
+            });
+        if (r.failed()) return fail(r.error + " Saving ORDetail");
+      }
+      bool allLines = true, someLine = false, allBundles = true, someBundle = false;
+      db::forEach(
+          &ORDETAIL_Rec::KEYORDERID, [order](ORDETAIL_Rec& k) { k.OrderID = order; },
+          [order](const ORDETAIL_Rec& l) { return l.OrderID == order; },
+          [&](const ORDETAIL_Rec& l) {
+            if (l.TextFlag) return;
+            if (l.Status < 3) allLines = false;
+            else someLine = true;
+          });
+      db::forEach(
+          &ORASHD_Rec::KEYORDERID, [order](ORASHD_Rec& k) { k.OrderID = order; },
+          [order](const ORASHD_Rec& b) { return b.OrderID == order; },
+          [&](const ORASHD_Rec& b) {
+            if (b.InvoiceID == 0) allBundles = false;
+            else someBundle = true;
+          });
+      billed = allLines && allBundles ? 2 : (someLine || someBundle) ? 1 : 0;
+      const db::Read r =
+          db::update(&ORHEADER_Rec::KEYORDERID, [order](ORHEADER_Rec& k) { k.OrderID = order; }, [&](ORHEADER_Rec& o) {
+            o.Billed = billed;
+            o.CustomerID = customer.CustomerID;
+            o.CustName = customer.CustomerName;
+            return true;
+          });
+      if (r.failed()) return fail(r.error + " Saving ORHeader");
+      return true;
+    };
+
+    CLEAR(ARB);
+    ARB.BatchID = static_cast<UShort>(ORDMOD.BatchID);
+    if (Access::get(ARBATCH).TryFetch(ARB.KEYBATCHID) != Level::Benign) CLEAR(ARB);
+    const ORHEADER_Rec header = ORH;
+    handedInvoice = &handed;
+    GLOBALREQUEST = InsertRecord;
     openProcedure("UpdateARInv");
-    if (GLOBALRESPONSE != RequestCompleted || db::transactionDoomed()) {
-      t.rollback();
+    handedInvoice = nullptr;
+    ORH = header;
+    if (!handed.saved) {
       ORDMOD.InvoiceAdded = false;
       ThisWindow.SetResponse(RequestCancelled);
       return Level::Notify;
     }
-
-    // The billing follows the saved invoice.
-    for (const Taken& x : taken) {
-      r = db::update(&ORDETAIL_Rec::KEYDETAILID, [&](ORDETAIL_Rec& k) { k.DetailID = x.id; }, [&](ORDETAIL_Rec& l) {
-        l.QuantityBilled = x.shipped;
-        if (reached(l.ExtQuantity, l.QuantityBilled)) l.Status = 3;
-        return true;
-      });
-      if (r.failed()) return fail(r.error + " Saving ORDetail");
-    }
-    for (const ORASHD_Rec& b : bundles) {
-      const Long id = b.AssemblyID;
-      r = db::update(&ORASHD_Rec::KEYASSEMBLYID, [id](ORASHD_Rec& k) { k.AssemblyID = id; }, [invoice](ORASHD_Rec& x) {
-        x.InvoiceID = invoice;
-        return true;
-      });
-      if (r.failed()) return fail(r.error + " Saving ORAsHd");
-      r = db::updateEach(
-          &ORDETAIL_Rec::KEYASSEMBLYID, [id](ORDETAIL_Rec& k) { k.AssemblyID = id; },
-          [id](const ORDETAIL_Rec& l) { return l.AssemblyID == id; },
-          [](ORDETAIL_Rec& l) {
-            if (l.TextFlag) return false;
-            l.QuantityBilled = l.ExtQuantity;
-            return true;
-          });
-      if (r.failed()) return fail(r.error + " Saving ORDetail");
-    }
-    bool allLines = true, someLine = false, allBundles = true, someBundle = false;
-    db::forEach(
-        &ORDETAIL_Rec::KEYORDERID, [order](ORDETAIL_Rec& k) { k.OrderID = order; },
-        [order](const ORDETAIL_Rec& l) { return l.OrderID == order; },
-        [&](const ORDETAIL_Rec& l) {
-          if (l.TextFlag) return;
-          if (l.Status < 3) allLines = false;
-          else someLine = true;
-        });
-    db::forEach(
-        &ORASHD_Rec::KEYORDERID, [order](ORASHD_Rec& k) { k.OrderID = order; },
-        [order](const ORASHD_Rec& b) { return b.OrderID == order; },
-        [&](const ORASHD_Rec& b) {
-          if (b.InvoiceID == 0) allBundles = false;
-          else someBundle = true;
-        });
-    const Byte billed = allLines && allBundles ? 2 : (someLine || someBundle) ? 1 : 0;
-    const ORHEADER_Rec header = ORH;
-    r = db::update(&ORHEADER_Rec::KEYORDERID, [order](ORHEADER_Rec& k) { k.OrderID = order; }, [&](ORHEADER_Rec& h) {
-      h.Billed = billed;
-      h.CustomerID = header.CustomerID;
-      h.CustName = header.CustName;
-      return true;
-    });
-    if (r.failed()) return fail(r.error + " Saving ORHeader");
-    if (!t.commit()) return fail(std::string(ERROR()) + " Saving ORHeader");
     ORH.Billed = billed;
+    ORH.CustomerID = customer.CustomerID;
+    ORH.CustName = customer.CustomerName;
+    (*MOD.CustomerNames).FREE();
+    MOD.CustomerNames->buffer().CustomerName = customer.CustomerName;
+    MOD.CustomerNames->buffer().CustomerID = customer.CustomerID;
+    MOD.CustomerNames->ADD();
     ORDMOD.InvoiceAdded = true;
     ThisWindow.SetResponse(RequestCompleted);
     return Level::Notify;

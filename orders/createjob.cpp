@@ -30,6 +30,24 @@ std::string padded(const std::string& s, std::size_t width) {
   return out;
 }
 
+// The account a budget line of cost type `type` (L, M, S, E, G, B) posts to: the cost code's
+// own for that type, else the company's account of costs of that type on open jobs.
+std::string costAccount(const JCCODE_Rec& code, const SYSTEMS_Rec& company, const std::string& type) {
+  struct Pair {
+    const char* type;
+    std::string own, company;
+  };
+  const Pair pairs[] = {{"L", code.LaborAccount.clip(), company.LaborCostsOnOpenJobs.clip()},
+                        {"M", code.MaterialAccount.clip(), company.MaterialCostsOnOpenJobs.clip()},
+                        {"S", code.SubcontractAccount.clip(), company.SubcontractCostsOnOpenJobs.clip()},
+                        {"E", code.EquipmentAccount.clip(), company.EquipmentCostsOnOpenJobs.clip()},
+                        {"G", code.GeneralAccount.clip(), company.GeneralCostsOnOpenJobs.clip()},
+                        {"B", code.BurdenAccount.clip(), company.BurdenCostsOnOpenJobs.clip()}};
+  for (const Pair& p : pairs)
+    if (type == p.type) return p.own.empty() ? p.company : p.own;
+  return {};
+}
+
 class JobWindow {
  public:
   JobWindow() {
@@ -96,9 +114,11 @@ class JobWindow {
     if (!t) return fail(std::string(ERROR()));
     // The id shown when the window opened is the company's next one: it advances now, when
     // the job takes it. An id typed over it leaves the counter alone.
+    SYSTEMS_Rec company;
     db::Read r = db::updateEach(
         &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; },
         [&](SYSTEMS_Rec& s) {
+          company = s;
           if (s.JobNumberStep == 0 || s.NextJobID.clip() != id) return false;
           const std::string next = nextJobId(id, s.JobNumberStep, JOBIDLEN ? JOBIDLEN : 10);
           stopped = next.empty();
@@ -118,7 +138,10 @@ class JobWindow {
         c.CostCode = q.QCOSTCODE;
         c.CostType = q.QCOSTTYPE;
         c.SubsidiaryCode = q.QGROUPCODE;
-        if (known) c.Description = code.Description;
+        if (known) {
+          c.Description = code.Description;
+          c.GLAccount = costAccount(code, company, q.QCOSTTYPE.clip());
+        }
         c.EstimatedCost = BudgetOption == 2 ? Decimal(q.QBUDGETAMOUNT) : Decimal(0);
         r = db::add(c);
         if (r.failed()) return fail(r.error + " Inserting JCCost");
@@ -135,6 +158,8 @@ class JobWindow {
     j.CompletionStatus = "E";
     j.PayrollNumber = 1;
     j.CreationDate = TODAY();
+    j.IncomeControl = company.JobIncomeOnOpenJobs;
+    j.CertifiedJob = company.CertifiedJobDefault;
     r = db::add(j);
     if (r.failed()) return fail(r.error + " Inserting JCHeader");
     if (!t.commit()) return fail(std::string(ERROR()) + " Inserting JCHeader");

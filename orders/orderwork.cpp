@@ -52,6 +52,25 @@ bool quoteRows(Long quote, std::vector<ORQDET_Rec>& lines, std::vector<ORQASHD_R
               .failed();
 }
 
+// The terms and money a quote hands on under the same names, to the order made from it or to
+// its duplicate.
+template <class To>
+void copyTerms(To& to, const ORQHEAD_Rec& from) {
+  to.ShipVia = from.ShipVia;
+  to.FOB = from.FOB;
+  to.Terms = from.Terms;
+  to.SalesRep = from.SalesRep;
+  to.PurchaseOrder = from.PurchaseOrder;
+  to.Taxable = from.Taxable;
+  to.TaxPercent = from.TaxPercent;
+  to.TaxCode = from.TaxCode;
+  to.Tax = Decimal(from.Tax);
+  to.Shipping = Decimal(from.Shipping);
+  to.Other = Decimal(from.Other);
+  to.Amount = Decimal(from.Amount);
+  to.Notes = from.Notes;
+}
+
 ORDETAIL_Rec fromQuoteLine(const ORQDET_Rec& q) {
   ORDETAIL_Rec l;
   l.Type = q.Type;
@@ -97,20 +116,8 @@ bool copyQuoteToOrder(std::string& error) {
   ORH.OrderRequiredDate = q.QuoteRequiredDate;
   ORH.Description = q.Description;
   ORH.Probability = q.Probability;
-  ORH.ShipVia = q.ShipVia;
-  ORH.FOB = q.FOB;
-  ORH.Terms = q.Terms;
-  ORH.SalesRep = q.SalesRep;
-  ORH.PurchaseOrder = q.PurchaseOrder;
+  copyTerms(ORH, q);
   ORH.OrderSubtotal = Decimal(q.QuoteSubtotal);
-  ORH.Taxable = q.Taxable;
-  ORH.TaxPercent = q.TaxPercent;
-  ORH.TaxCode = q.TaxCode;
-  ORH.Tax = Decimal(q.Tax);
-  ORH.Shipping = Decimal(q.Shipping);
-  ORH.Other = Decimal(q.Other);
-  ORH.Amount = Decimal(q.Amount);
-  ORH.Notes = q.Notes;
   const Long quote = q.QuoteID;
   const Long order = ORH.OrderID;
   std::vector<ORQDET_Rec> lines;
@@ -514,20 +521,8 @@ bool copyDuplicateQuote(std::string& error) {
   const ORQHEAD_Rec& d = ORDMOD.DuplicateHeader;
   ORQH.Type = d.Type;
   ORQH.Description = d.Description.clip().substr(0, 60);
-  ORQH.ShipVia = d.ShipVia;
-  ORQH.FOB = d.FOB;
-  ORQH.Terms = d.Terms;
-  ORQH.SalesRep = d.SalesRep;
-  ORQH.PurchaseOrder = d.PurchaseOrder;
+  copyTerms(ORQH, d);
   ORQH.QuoteSubtotal = Decimal(d.QuoteSubtotal);
-  ORQH.Taxable = d.Taxable;
-  ORQH.TaxPercent = d.TaxPercent;
-  ORQH.TaxCode = d.TaxCode;
-  ORQH.Tax = Decimal(d.Tax);
-  ORQH.Shipping = Decimal(d.Shipping);
-  ORQH.Other = Decimal(d.Other);
-  ORQH.Amount = Decimal(d.Amount);
-  ORQH.Notes = d.Notes;
   const Long from = d.QuoteID;
   const Long to = ORQH.QuoteID;
   std::vector<ORQDET_Rec> lines;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/listings/documentlisting.h"
 #include "orders/listings/listings.h"
 #include "orders/listings/listingrun.h"
 #include "platform/db/rows.h"
@@ -24,97 +25,48 @@ namespace {
 using namespace listings;
 using analysis::tabs;
 
-constexpr const char* kAmount = "@n-19_.2";
-constexpr const char* kPrice = "@n-19_.2b";
+constexpr int32_t kId = 0, kNumber = 500, kCustomer = 1350, kDate = 3100, kRep = 3550;
 
-constexpr int32_t kId = 0, kNumber = 500, kCustomer = 1350, kDate = 3100, kRep = 3550, kSubtotal = 4700,
-                  kTax = 5300, kShipping = 5800, kOther = 6300, kTotal = 6800, kAmtW = 650;
-
-class OrderListing : public ListingReport {
+class OrderListing : public DocumentListing<ORHEADER_Rec, &ORHEADER_Rec::OrderSubtotal> {
  public:
-  explicit OrderListing(report::Report& r) : ListingReport("PrintOrderList", r, "P43$PROGRESSWINDOW") {
+  explicit OrderListing(report::Report& r) : DocumentListing("PrintOrderList", r, "P43$PROGRESSWINDOW", 4) {
     countedTable = &ORHEADER;
     build();
   }
 
  private:
   void build() {
-    frame({{kId, 450, "Order ID"},
-           {kNumber, 800, "Order #"},
-           {kCustomer, 1700, "Customer"},
-           {kDate, 420, "Date"},
-           {kRep, 1100, "Sales Rep"},
-           {kSubtotal - 100, kAmtW + 100, "Item Subtotal", true},
-           {kTax, kAmtW - 150, "Tax", true},
-           {kShipping - 100, kAmtW - 50, "Shipping", true},
-           {kOther - 100, kAmtW - 50, "Other", true},
-           {kTotal - 100, kAmtW + 100, "Order Total", true}});
+    std::vector<Caption> captions{{kId, 450, "Order ID"},
+                                  {kNumber, 800, "Order #"},
+                                  {kCustomer, 1700, "Customer"},
+                                  {kDate, 420, "Date"},
+                                  {kRep, 1100, "Sales Rep"}};
+    amountCaptions(captions, "Order Total");
+    frame(captions);
     report::Report& r = report();
     const int32_t w = width();
 
     summary_ = r.addDetail("?SUMMARY", 160);
-    text(summary_, kId, 450, [this] { return Value(std::to_string(o_.OrderID)); });
-    text(summary_, kNumber, 800, [this] { return Value(o_.OrderNumber.clip()); });
+    text(summary_, kId, 450, [this] { return Value(std::to_string(doc_.OrderID)); });
+    text(summary_, kNumber, 800, [this] { return Value(doc_.OrderNumber.clip()); });
     text(summary_, kCustomer, 1700, [this] { return Value(bill_[0]); });
-    text(summary_, kDate, 420, [this] { return Value(dateText(o_.OrderDate)); });
-    text(summary_, kRep, 1100, [this] { return Value(o_.SalesRep.clip()); });
-    amount(summary_, kSubtotal - 100, kAmtW, kAmount, [this] { return Value(orderAmount(0)); });
-    amount(summary_, kTax - 150, kAmtW - 100, kAmount, [this] { return Value(orderAmount(1)); });
-    amount(summary_, kShipping - 100, kAmtW - 50, kAmount, [this] { return Value(orderAmount(2)); });
-    amount(summary_, kOther - 100, kAmtW - 50, kAmount, [this] { return Value(orderAmount(3)); });
-    amount(summary_, kTotal - 100, kAmtW + 100, kAmount, [this] { return Value(orderAmount(4)); });
+    text(summary_, kDate, 420, [this] { return Value(dateText(doc_.OrderDate)); });
+    text(summary_, kRep, 1100, [this] { return Value(doc_.SalesRep.clip()); });
+    summaryAmounts(summary_);
 
-    summaryTotals_ = r.addDetail("?SUMMARYTOTALS", 220);
-    r.addLine(summaryTotals_, kSubtotal - 100, 20, w, 20);
-    amount(summaryTotals_, kSubtotal - 100, kAmtW, kAmount, [this] { return Value(totals_[0]); }, 50);
-    amount(summaryTotals_, kTax - 150, kAmtW - 100, kAmount, [this] { return Value(totals_[1]); }, 50);
-    amount(summaryTotals_, kShipping - 100, kAmtW - 50, kAmount, [this] { return Value(totals_[2]); }, 50);
-    amount(summaryTotals_, kOther - 100, kAmtW - 50, kAmount, [this] { return Value(totals_[3]); }, 50);
-    amount(summaryTotals_, kTotal - 100, kAmtW + 100, kAmount, [this] { return Value(totals_[4]); }, 50);
-
-    header_ = r.addDetail("?ORDERHEADER", 1050);
-    r.addLine(header_, 0, 20, w, 20);
-    r.addLabel(header_, {0, 60, 1000, 150}, "Bill To").font.bold = true;
-    r.addLabel(header_, {2100, 60, 1000, 150}, "Ship To").font.bold = true;
-    for (int i = 0; i < 4; ++i) {
-      text(header_, 0, 2000, [this, i] { return Value(bill_[static_cast<std::size_t>(i)]); }, 220 + i * 150);
-      text(header_, 2100, 2000, [this, i] { return Value(ship_[static_cast<std::size_t>(i)]); }, 220 + i * 150);
-    }
-    r.addLabel(header_, {4200, 60, 800, 150}, "Order #:");
-    text(header_, 4200, 900, [this] { return Value(o_.OrderNumber.clip()); }, 220);
-    r.addLabel(header_, {4200, 370, 800, 150}, "Order ID:");
-    text(header_, 4200, 900, [this] { return Value(std::to_string(o_.OrderID)); }, 520);
-    const char* dateCaps[] = {"Order Date:", "Date Required:", "Date Released:"};
-    for (int i = 0; i < 3; ++i) {
-      r.addLabel(header_, {5200, 60 + i * 150, 800, 150}, dateCaps[i]);
-      text(header_, 6000, 600, [this, i] {
-        return Value(dateText(i == 0 ? o_.OrderDate : i == 1 ? o_.OrderRequiredDate : o_.OrderReleaseDate));
-      }, 60 + i * 150);
-    }
-    r.addLabel(header_, {5200, 520, 800, 150}, "Description:");
-    text(header_, 6000, w - 6000, [this] { return Value(o_.Description.clip().substr(0, 60)); }, 520);
-    const char* shipCaps[] = {"Ship Via:", "Terms:", "Sales Rep:"};
-    for (int i = 0; i < 3; ++i) {
-      r.addLabel(header_, {6700, 60 + i * 150, 700, 150}, shipCaps[i]);
-      text(header_, 7300, w - 7300, [this, i] {
-        return Value(i == 0 ? o_.ShipVia.clip() : i == 1 ? o_.Terms.clip() : o_.SalesRep.clip());
-      }, 60 + i * 150);
-    }
-    r.addLabel(header_, {0, 880, 1000, 150}, "Item ID").font.bold = true;
-    r.addLabel(header_, {1000, 880, 1000, 150}, "Description").font.bold = true;
-    r.addLabel(header_, {5000, 880, 600, 150}, "Quantity").align = report::HAlign::Right;
-    r.addLabel(header_, {5800, 880, 600, 150}, "Unit Price").align = report::HAlign::Right;
-    r.addLabel(header_, {w - 700, 880, 700, 150}, "Price").align = report::HAlign::Right;
+    summaryTotalsBand();
+    headerBand("?ORDERHEADER");
+    documentFields("Order", {"Order Date:", "Date Required:", "Date Released:"},
+                   [](const ORHEADER_Rec& o) { return o.OrderNumber.clip(); },
+                   [](const ORHEADER_Rec& o) { return o.OrderID; },
+                   [](const ORHEADER_Rec& o, int i) { return i == 0 ? o.OrderDate : i == 1 ? o.OrderRequiredDate : o.OrderReleaseDate; },
+                   std::string::npos);
+    lineCaptions();
 
     textLine_ = r.addDetail("?TEXTLINE", 150);
     text(textLine_, 1000, w - 1000, [this] { return Value(line_.description); });
 
-    detail_ = r.addDetail("?ORDERDETAIL", 150);
-    text(detail_, 0, 950, [this] { return Value(line_.item); });
-    text(detail_, 1000, 3900, [this] { return Value(line_.description); });
-    amount(detail_, 5000, 600, kAmount, [this] { return Value(line_.quantity); });
-    amount(detail_, 5800, 600, kPrice, [this] { return Value(line_.price); });
-    amount(detail_, w - 700, 700, kPrice, [this] { return Value(line_.amount); });
+    lineBand("?ORDERDETAIL");
 
     fulfillment_ = r.addDetail("?FULFILLMENT", 150);
     text(fulfillment_, 1000, 800, [this] { return Value(shipPrompt_); });
@@ -129,49 +81,19 @@ class OrderListing : public ListingReport {
     r.addLabel(fulfillmentTotal_, {3500, 0, 700, 150}, "Backordered:");
     amount(fulfillmentTotal_, 4200, 600, kAmount, [this] { return Value(backordered_); });
 
-    totalsBand_ = r.addDetail("?ORDERTOTALS", 900);
-    r.addLine(totalsBand_, 5800, 20, w, 20);
-    const char* totalCaps[] = {"Subtotal:", "Tax:", "Shipping:", "Other:", "Total:"};
-    for (int i = 0; i < 5; ++i) {
-      r.addLabel(totalsBand_, {5800, 60 + i * 160, 600, 150}, totalCaps[i]);
-      amount(totalsBand_, w - 700, 700, kAmount, [this, i] { return Value(orderAmount(i)); }, 60 + i * 160);
-    }
-    amount(totalsBand_, 6200, 600, "@n8.3~%~b", [this] { return Value(o_.TaxPercent); }, 220);
-  }
-
-  Decimal orderAmount(int i) const {
-    switch (i) {
-      case 0: return Decimal(o_.OrderSubtotal);
-      case 1: return Decimal(o_.Tax);
-      case 2: return Decimal(o_.Shipping);
-      case 3: return Decimal(o_.Other);
-      default: return Decimal(o_.Amount);
-    }
+    totalsBand("?ORDERTOTALS");
   }
 
   void body() override {
-    ARLIMITS_Rec f = begin("Sales Order Listing.pdf", true);
+    ARLIMITS_Rec f = beginDocuments("Sales Order Listing", "Order");
     std::vector<std::string>& p = params();
-    p.push_back("Sales > Sales Order > Reports > Sales Order Listing");
-    p.push_back("Report Title: " + f.ReportTitle.clip());
-    customerLimit(f);
-    if (f.SelectedRef == 1)
-      p.push_back("Order IDs from " + Decimal(f.RefFrom).toString(0) + " to " + Decimal(f.RefTo).toString(0));
-    if (f.ChangeOrders == 1) p.push_back("Order Numbers from " + f.NameFrom.clip() + " to " + f.NameTo.clip());
-    if (f.SelectedDates == 1)
-      p.push_back(f.DateFrom == f.DateTo ? "Order Date: " + dateText(f.DateFrom)
-                                         : "Order Dates between " + dateText(f.DateFrom) + " and " + dateText(f.DateTo));
     if (f.PayStatusOpen == 1) p.push_back("Includes Open Sales Orders");
     if (f.PayStatusReady == 1) p.push_back("Includes Partially Fulfilled Sales Orders");
     if (f.PayStatusPaid == 1) p.push_back("Includes Fulfilled Sales Orders");
     if (f.SortDetailByJob == 1) p.push_back("Includes Fulfillment Detail");
     for (const std::string& l : analysis::conditionLines(picks())) p.push_back(l);
     limitsDone();
-
-    if (f.SelectedCustomers == 1 && f.CustomerTo == 0) f.CustomerTo = 99999999;
-    if (f.SelectedRef == 1 && Decimal(f.RefTo).isZero()) f.RefTo = Decimal(99999999);
-    if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
-    if (f.ChangeOrders == 1 && f.NameTo.blank()) f.NameTo = std::string(50, 'Z');
+    openRanges(f);
 
     const bool detailed = f.ReportFormat.clip() != "S";
     withShipments_ = f.SortDetailByJob == 1;
@@ -194,37 +116,22 @@ class OrderListing : public ListingReport {
           (f.PayStatusPaid == 0 && o.Status == 3))
         return;
       if (!customers.passes(o.CustomerID)) return;
-      o_ = o;
-      bill_ = billTo(o.CustomerID, o.CustName.clip(), o.CustAdd1.clip(), o.CustAdd2.clip(), o.CustCity.clip(),
-                     o.CustState.clip(), o.CustZip.clip());
-      ship_ = shipTo(o.ShipToSame != 0, o.ShipToName.clip(), o.ShipToAdd1.clip(), o.ShipToAdd2.clip(),
-                     o.ShipToCity.clip(), o.ShipToState.clip(), o.ShipToZip.clip());
+      take(o);
       if (detailed) {
         printDetailed();
       } else {
         print(summary_, tabs({std::to_string(o.OrderID), o.OrderNumber.clip(), bill_[0], dateText(o.OrderDate),
-                              o.SalesRep.clip(), money(orderAmount(0)), money(orderAmount(1)), money(orderAmount(2)),
-                              money(orderAmount(3)), money(orderAmount(4))}));
-        for (std::size_t i = 0; i < 5; ++i) totals_[i] = totals_[i] + orderAmount(static_cast<int>(i));
+                              o.SalesRep.clip(), money(amountOf(0)), money(amountOf(1)), money(amountOf(2)),
+                              money(amountOf(3)), money(amountOf(4))}));
+        addToTotals();
       }
     };
-    if (f.PrintOrder.clip() == "N") {
-      const Long from = f.SelectedCustomers == 1 ? f.CustomerFrom : 0;
-      const Long to = f.CustomerTo;
-      const bool ranged = f.SelectedCustomers == 1;
-      db::forEach(
-          &ORHEADER_Rec::KEYCUSTOMERID, [from](ORHEADER_Rec& k) { k.CustomerID = from; },
-          [ranged, to](const ORHEADER_Rec& o) { return !ranged || o.CustomerID <= to; }, each);
-    } else {
-      db::forAll(&ORHEADER_Rec::KEYCUSTOMERNAME, each);
-    }
-    if (!detailed)
-      print(summaryTotals_, "\t\t\t\t\t" + money(totals_[0]) + "\t" + money(totals_[1]) + "\t" + money(totals_[2]) +
-                                "\t" + money(totals_[3]) + "\t" + money(totals_[4]));
+    walk(f, each);
+    if (!detailed) printSummaryTotals(5);
   }
 
   void printDetailed() {
-    const ORHEADER_Rec& o = o_;
+    const ORHEADER_Rec& o = doc_;
     print(header_, tabs({"Bill To:", "", "Ship To:", "", "Order #:", "Order Date:", dateText(o.OrderDate),
                          "Ship Via:", o.ShipVia.clip()}));
     analysis::exportLine(tabs({bill_[0], "", ship_[0], "", o.OrderNumber.clip(), "Date Required:",
@@ -265,13 +172,7 @@ class OrderListing : public ListingReport {
                 shipments(l);
               });
         });
-    const char* caps[] = {"Subtotal:", "", "Shipping:", "Other:", "Total:"};
-    for (int i = 0; i < 5; ++i) {
-      const std::string cap = i == 1 ? "Tax: " + analysis::columnText(Value(o.TaxPercent), "@n8.3~%~") : caps[i];
-      const std::string line = std::string(8, '\t') + cap + "\t" + money(orderAmount(i));
-      if (i == 0) print(totalsBand_, line);
-      else analysis::exportLine(line);
-    }
+    printDocumentTotals(8);
   }
 
   void shipments(const ORDETAIL_Rec& l) {
@@ -296,25 +197,11 @@ class OrderListing : public ListingReport {
           tabs({"", "", "", "", "", "", "Total Shipped:", money(shipped_), "Backordered:", money(backordered_)}));
   }
 
-  void printLine(const std::string& item, const std::string& description, const Decimal& quantity,
-                 const Decimal& price, const Decimal& amount) {
-    line_ = {item, description, quantity, price, amount};
-    print(detail_, tabs({"", "", "", "", item, description, "", money(quantity), money(price), money(amount)}));
-  }
-
-  struct Line {
-    std::string item, description;
-    Decimal quantity, price, amount;
-  } line_;
-  ORHEADER_Rec o_;
-  Address bill_, ship_;
-  std::array<Decimal, 5> totals_{};
   bool withShipments_ = false;
   std::string shipPrompt_;
   long shipDate_ = 0;
   Decimal shipQuantity_, shipped_, backordered_;
-  report::Id summary_ = 0, summaryTotals_ = 0, header_ = 0, textLine_ = 0, detail_ = 0, fulfillment_ = 0,
-             fulfillmentTotal_ = 0, totalsBand_ = 0;
+  report::Id summary_ = 0, textLine_ = 0, fulfillment_ = 0, fulfillmentTotal_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/listings/documentlisting.h"
 #include "orders/listings/listings.h"
 #include "orders/listings/listingrun.h"
 #include "orders/orderdata.h"
@@ -23,140 +24,59 @@ namespace {
 using namespace listings;
 using analysis::tabs;
 
-constexpr const char* kAmount = "@n-19_.2";
-constexpr const char* kPrice = "@n-19_.2b";
-
 // The columns of the summary line and the page header's captions.
-constexpr int32_t kId = 0, kNumber = 450, kCustomer = 1300, kDate = 3000, kExpires = 3450, kRep = 3900,
-                  kSubtotal = 4700, kTax = 5300, kShipping = 5800, kOther = 6300, kTotal = 6800, kAmtW = 650;
+constexpr int32_t kId = 0, kNumber = 450, kCustomer = 1300, kDate = 3000, kExpires = 3450, kRep = 3900;
 
-class QuoteListing : public ListingReport {
+class QuoteListing : public DocumentListing<ORQHEAD_Rec, &ORQHEAD_Rec::QuoteSubtotal> {
  public:
-  explicit QuoteListing(report::Report& r) : ListingReport("PrintQuoteList", r, "P73$PROGRESSWINDOW") {
+  explicit QuoteListing(report::Report& r) : DocumentListing("PrintQuoteList", r, "P73$PROGRESSWINDOW", 5) {
     countedTable = &ORQHEAD;
     build();
   }
 
  private:
   void build() {
-    frame({{kId, 400, "Quote ID"},
-           {kNumber, 800, "Quote #"},
-           {kCustomer, 1600, "Customer"},
-           {kDate, 420, "Date"},
-           {kExpires, 420, "Expires"},
-           {kRep, 750, "Sales Rep"},
-           {kSubtotal - 100, kAmtW + 100, "Item Subtotal", true},
-           {kTax, kAmtW - 150, "Tax", true},
-           {kShipping - 100, kAmtW - 50, "Shipping", true},
-           {kOther - 100, kAmtW - 50, "Other", true},
-           {kTotal - 100, kAmtW + 100, "Quote Total", true}});
+    std::vector<Caption> captions{{kId, 400, "Quote ID"},
+                                  {kNumber, 800, "Quote #"},
+                                  {kCustomer, 1600, "Customer"},
+                                  {kDate, 420, "Date"},
+                                  {kExpires, 420, "Expires"},
+                                  {kRep, 750, "Sales Rep"}};
+    amountCaptions(captions, "Quote Total");
+    frame(captions);
     report::Report& r = report();
-    const int32_t w = width();
 
     summary_ = r.addDetail("?SUMMARY", 160);
-    text(summary_, kId, 400, [this] { return Value(std::to_string(q_.QuoteID)); });
-    text(summary_, kNumber, 800, [this] { return Value(q_.QuoteNumber.clip()); });
+    text(summary_, kId, 400, [this] { return Value(std::to_string(doc_.QuoteID)); });
+    text(summary_, kNumber, 800, [this] { return Value(doc_.QuoteNumber.clip()); });
     text(summary_, kCustomer, 1650, [this] { return Value(bill_[0]); });
-    text(summary_, kDate, 420, [this] { return Value(dateText(q_.QuoteDate)); });
-    text(summary_, kExpires, 420, [this] { return Value(dateText(q_.QuoteExpirationDate)); });
-    text(summary_, kRep, 780, [this] { return Value(q_.SalesRep.clip()); });
-    amount(summary_, kSubtotal - 100, kAmtW, kAmount, [this] { return Value(Decimal(q_.QuoteSubtotal)); });
-    amount(summary_, kTax - 150, kAmtW - 100, kAmount, [this] { return Value(Decimal(q_.Tax)); });
-    amount(summary_, kShipping - 100, kAmtW - 50, kAmount, [this] { return Value(Decimal(q_.Shipping)); });
-    amount(summary_, kOther - 100, kAmtW - 50, kAmount, [this] { return Value(Decimal(q_.Other)); });
-    amount(summary_, kTotal - 100, kAmtW + 100, kAmount, [this] { return Value(Decimal(q_.Amount)); });
+    text(summary_, kDate, 420, [this] { return Value(dateText(doc_.QuoteDate)); });
+    text(summary_, kExpires, 420, [this] { return Value(dateText(doc_.QuoteExpirationDate)); });
+    text(summary_, kRep, 780, [this] { return Value(doc_.SalesRep.clip()); });
+    summaryAmounts(summary_);
 
-    summaryTotals_ = r.addDetail("?SUMMARYTOTALS", 220);
-    r.addLine(summaryTotals_, kSubtotal - 100, 20, w, 20);
-    amount(summaryTotals_, kSubtotal - 100, kAmtW, kAmount, [this] { return Value(totals_[0]); }, 50);
-    amount(summaryTotals_, kTax - 150, kAmtW - 100, kAmount, [this] { return Value(totals_[1]); }, 50);
-    amount(summaryTotals_, kShipping - 100, kAmtW - 50, kAmount, [this] { return Value(totals_[2]); }, 50);
-    amount(summaryTotals_, kOther - 100, kAmtW - 50, kAmount, [this] { return Value(totals_[3]); }, 50);
-    amount(summaryTotals_, kTotal - 100, kAmtW + 100, kAmount, [this] { return Value(totals_[4]); }, 50);
+    summaryTotalsBand();
+    headerBand("?QUOTEHEADER");
+    documentFields("Quote", {"Date Entered:", "Date Required:", "Expiration Date:"},
+                   [](const ORQHEAD_Rec& q) { return q.QuoteNumber.clip(); },
+                   [](const ORQHEAD_Rec& q) { return q.QuoteID; },
+                   [](const ORQHEAD_Rec& q, int i) { return i == 0 ? q.QuoteDate : i == 1 ? q.QuoteRequiredDate : q.QuoteExpirationDate; },
+                   20);
+    lineCaptions();
+    lineBand("?QUOTEDETAIL");
 
-    header_ = r.addDetail("?QUOTEHEADER", 1050);
-    r.addLine(header_, 0, 20, w, 20);
-    r.addLabel(header_, {0, 60, 1000, 150}, "Bill To").font.bold = true;
-    r.addLabel(header_, {2100, 60, 1000, 150}, "Ship To").font.bold = true;
-    for (int i = 0; i < 4; ++i) {
-      text(header_, 0, 2000, [this, i] { return Value(bill_[static_cast<std::size_t>(i)]); }, 220 + i * 150);
-      text(header_, 2100, 2000, [this, i] { return Value(ship_[static_cast<std::size_t>(i)]); }, 220 + i * 150);
-    }
-    r.addLabel(header_, {4200, 60, 800, 150}, "Quote #:");
-    text(header_, 4200, 900, [this] { return Value(q_.QuoteNumber.clip()); }, 220);
-    r.addLabel(header_, {4200, 370, 800, 150}, "Quote ID:");
-    text(header_, 4200, 900, [this] { return Value(std::to_string(q_.QuoteID)); }, 520);
-    const char* dateCaps[] = {"Date Entered:", "Date Required:", "Expiration Date:"};
-    for (int i = 0; i < 3; ++i) {
-      r.addLabel(header_, {5200, 60 + i * 150, 800, 150}, dateCaps[i]);
-      text(header_, 6000, 600, [this, i] {
-        return Value(dateText(i == 0 ? q_.QuoteDate : i == 1 ? q_.QuoteRequiredDate : q_.QuoteExpirationDate));
-      }, 60 + i * 150);
-    }
-    r.addLabel(header_, {5200, 520, 800, 150}, "Description:");
-    text(header_, 6000, w - 6000, [this] { return Value(q_.Description.clip().substr(0, 60)); }, 520);
-    const char* shipCaps[] = {"Ship Via:", "Terms:", "Sales Rep:"};
-    for (int i = 0; i < 3; ++i) {
-      r.addLabel(header_, {6700, 60 + i * 150, 700, 150}, shipCaps[i]);
-      text(header_, 7300, w - 7300, [this, i] {
-        return Value((i == 0 ? q_.ShipVia.clip() : i == 1 ? q_.Terms.clip() : q_.SalesRep.clip()).substr(0, 20));
-      }, 60 + i * 150);
-    }
-    const std::pair<int32_t, const char*> lineCaps[] = {{0, "Item ID"}, {1000, "Description"}};
-    for (const auto& c : lineCaps) r.addLabel(header_, {c.first, 880, 1000, 150}, c.second).font.bold = true;
-    r.addLabel(header_, {5000, 880, 600, 150}, "Quantity").align = report::HAlign::Right;
-    r.addLabel(header_, {5800, 880, 600, 150}, "Unit Price").align = report::HAlign::Right;
-    r.addLabel(header_, {w - 700, 880, 700, 150}, "Price").align = report::HAlign::Right;
-
-    detail_ = r.addDetail("?QUOTEDETAIL", 150);
-    text(detail_, 0, 950, [this] { return Value(line_.item); });
-    text(detail_, 1000, 3900, [this] { return Value(line_.description); });
-    amount(detail_, 5000, 600, kAmount, [this] { return Value(line_.quantity); });
-    amount(detail_, 5800, 600, kPrice, [this] { return Value(line_.price); });
-    amount(detail_, w - 700, 700, kPrice, [this] { return Value(line_.amount); });
-
-    totalsBand_ = r.addDetail("?QUOTETOTALS", 900);
-    r.addLine(totalsBand_, 5800, 20, w, 20);
-    const char* totalCaps[] = {"Subtotal:", "Tax:", "Shipping:", "Other:", "Total:"};
-    for (int i = 0; i < 5; ++i) {
-      r.addLabel(totalsBand_, {5800, 60 + i * 160, 600, 150}, totalCaps[i]);
-      amount(totalsBand_, w - 700, 700, kAmount, [this, i] { return Value(quoteAmount(i)); }, 60 + i * 160);
-    }
-    amount(totalsBand_, 6200, 600, "@n8.3~%~b", [this] { return Value(q_.TaxPercent); }, 220);
-  }
-
-  Decimal quoteAmount(int i) const {
-    switch (i) {
-      case 0: return Decimal(q_.QuoteSubtotal);
-      case 1: return Decimal(q_.Tax);
-      case 2: return Decimal(q_.Shipping);
-      case 3: return Decimal(q_.Other);
-      default: return Decimal(q_.Amount);
-    }
+    totalsBand("?QUOTETOTALS");
   }
 
   void body() override {
-    ARLIMITS_Rec f = begin("Price Quote Listing.pdf", true);
+    ARLIMITS_Rec f = beginDocuments("Price Quote Listing", "Quote");
     std::vector<std::string>& p = params();
-    p.push_back("Sales > Sales Order > Reports > Price Quote Listing");
-    p.push_back("Report Title: " + f.ReportTitle.clip());
-    customerLimit(f);
-    if (f.SelectedRef == 1)
-      p.push_back("Quote IDs from " + Decimal(f.RefFrom).toString(0) + " to " + Decimal(f.RefTo).toString(0));
-    if (f.ChangeOrders == 1) p.push_back("Quote Numbers from " + f.NameFrom.clip() + " to " + f.NameTo.clip());
-    if (f.SelectedDates == 1)
-      p.push_back(f.DateFrom == f.DateTo ? "Quote Date: " + dateText(f.DateFrom)
-                                         : "Quote Dates between " + dateText(f.DateFrom) + " and " + dateText(f.DateTo));
     if (f.PayStatusOpen == 1) p.push_back("Includes Current Quotes");
     if (f.PayStatusReady == 1) p.push_back("Includes Expired Quotes");
     if (f.PayStatusPaid == 1) p.push_back("Includes Quotes Converted to Sales Orders");
     for (const std::string& l : analysis::conditionLines(picks())) p.push_back(l);
     limitsDone();
-
-    if (f.SelectedCustomers == 1 && f.CustomerTo == 0) f.CustomerTo = 99999999;
-    if (f.SelectedRef == 1 && Decimal(f.RefTo).isZero()) f.RefTo = Decimal(99999999);
-    if (f.SelectedDates == 1 && f.DateTo == 0) f.DateTo = TODAY() + 1000;
-    if (f.ChangeOrders == 1 && f.NameTo.blank()) f.NameTo = std::string(50, 'Z');
+    openRanges(f);
 
     const bool detailed = f.ReportFormat.clip() != "S";
     title_ = detailed ? "Detailed Quote Listing" : "Summary Quote Listing";
@@ -188,38 +108,23 @@ class QuoteListing : public ListingReport {
           break;
       }
       if (!customers.passes(q.CustomerID)) return;
-      q_ = q;
-      bill_ = billTo(q.CustomerID, q.CustName.clip(), q.CustAdd1.clip(), q.CustAdd2.clip(), q.CustCity.clip(),
-                     q.CustState.clip(), q.CustZip.clip());
-      ship_ = shipTo(q.ShipToSame != 0, q.ShipToName.clip(), q.ShipToAdd1.clip(), q.ShipToAdd2.clip(),
-                     q.ShipToCity.clip(), q.ShipToState.clip(), q.ShipToZip.clip());
+      take(q);
       if (detailed) {
         printDetailed();
       } else {
         print(summary_, tabs({std::to_string(q.QuoteID), q.QuoteNumber.clip(), bill_[0], dateText(q.QuoteDate),
-                              dateText(q.QuoteExpirationDate), q.SalesRep.clip(), money(quoteAmount(0)),
-                              money(quoteAmount(1)), money(quoteAmount(2)), money(quoteAmount(3)),
-                              money(quoteAmount(4))}));
-        for (int i = 0; i < 5; ++i) totals_[static_cast<std::size_t>(i)] = totals_[static_cast<std::size_t>(i)] + quoteAmount(i);
+                              dateText(q.QuoteExpirationDate), q.SalesRep.clip(), money(amountOf(0)),
+                              money(amountOf(1)), money(amountOf(2)), money(amountOf(3)),
+                              money(amountOf(4))}));
+        addToTotals();
       }
     };
-    if (f.PrintOrder.clip() == "N") {
-      const Long from = f.SelectedCustomers == 1 ? f.CustomerFrom : 0;
-      const Long to = f.CustomerTo;
-      const bool ranged = f.SelectedCustomers == 1;
-      db::forEach(
-          &ORQHEAD_Rec::KEYCUSTOMERID, [from](ORQHEAD_Rec& k) { k.CustomerID = from; },
-          [ranged, to](const ORQHEAD_Rec& q) { return !ranged || q.CustomerID <= to; }, each);
-    } else {
-      db::forAll(&ORQHEAD_Rec::KEYCUSTOMERNAME, each);
-    }
-    if (!detailed)
-      print(summaryTotals_, "\t\t\t\t\t\t" + money(totals_[0]) + "\t" + money(totals_[1]) + "\t" + money(totals_[2]) +
-                                "\t" + money(totals_[3]) + "\t" + money(totals_[4]));
+    walk(f, each);
+    if (!detailed) printSummaryTotals(6);
   }
 
   void printDetailed() {
-    const ORQHEAD_Rec& q = q_;
+    const ORQHEAD_Rec& q = doc_;
     print(header_, tabs({"Bill To:", "", "Ship To:", "", "", "Quote #:", "Date Entered:", dateText(q.QuoteDate),
                          "Ship Via:", q.ShipVia.clip()}));
     analysis::exportLine(tabs({bill_[0], "", ship_[0], "", "", q.QuoteNumber.clip(), "Date Required:",
@@ -253,29 +158,10 @@ class QuoteListing : public ListingReport {
                           Decimal::fromDouble(l.QuoteQuantity, 2), Decimal(0), Decimal(0));
               });
         });
-    const char* caps[] = {"Subtotal:", "", "Shipping:", "Other:", "Total:"};
-    for (int i = 0; i < 5; ++i) {
-      const std::string cap = i == 1 ? "Tax: " + analysis::columnText(Value(q.TaxPercent), "@n8.3~%~") : caps[i];
-      const std::string line = std::string(9, '\t') + cap + "\t" + money(quoteAmount(i));
-      if (i == 0) print(totalsBand_, line);
-      else analysis::exportLine(line);
-    }
+    printDocumentTotals(9);
   }
 
-  void printLine(const std::string& item, const std::string& description, const Decimal& quantity,
-                 const Decimal& price, const Decimal& amount) {
-    line_ = {item, description, quantity, price, amount};
-    print(detail_, tabs({"", "", "", "", "", item, description, "", money(quantity), money(price), money(amount)}));
-  }
-
-  struct Line {
-    std::string item, description;
-    Decimal quantity, price, amount;
-  } line_;
-  ORQHEAD_Rec q_;
-  Address bill_, ship_;
-  std::array<Decimal, 5> totals_{};
-  report::Id summary_ = 0, summaryTotals_ = 0, header_ = 0, detail_ = 0, totalsBand_ = 0;
+  report::Id summary_ = 0;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "orders/printing/formlayout.h"
 #include "orders/printing/printprocs.h"
 #include "orders/printing/workfiles.h"
+#include "orders/printing/worksides.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -40,6 +41,34 @@ void recipientOf(Long customer, Document& d) {
 }
 
 std::string title(const SYSTEMS_Rec& s) { return s.SalesOrderName.blank() ? "Sales Order" : s.SalesOrderName.clip(); }
+
+// The bill-to and ship-to lines of the standard form's header (the first address line of the
+// order stands 10 further right).
+template <class W>
+void addresses(Draw& d, Id h, int line1x) {
+  auto& b = W::headBuffer();
+  const std::string p = std::string(W::HeadPrefix) + ":";
+  d.field(h, p + "CustName", 1250, 2583, 2188, "@s50", report::bind(b.CustName));
+  d.field(h, p + "AddressLine1", line1x, 2771, 2604, "@s35", report::bind(b.AddressLine1));
+  d.field(h, p + "AddressLine2", 1250, 2958, 2604, "@s35", report::bind(b.AddressLine2));
+  d.field(h, p + "AddressLine3", 1250, 3135, 2604, "@s35", report::bind(b.AddressLine3));
+  d.field(h, p + "ShipToName", 4760, 2583, 3500, "@s50", report::bind(b.ShipToName));
+  d.field(h, p + "ShipToLine1", 4760, 2771, 3500, "@s50", report::bind(b.ShipToLine1));
+  d.field(h, p + "ShipToLine2", 4760, 2958, 3500, "@s50", report::bind(b.ShipToLine2));
+  d.field(h, p + "ShipToLine3", 4760, 3135, 3500, "@s50", report::bind(b.ShipToLine3));
+}
+
+// The totals on the standard form's last page.
+template <class W>
+void totalFields(Draw& d, Id band) {
+  auto& b = W::headBuffer();
+  const std::string p = std::string(W::HeadPrefix) + ":";
+  d.field(band, p + W::SubtotalName, 6625, 219, 1200, "@n-19.2", report::bind(W::subtotal(b)), HAlign::Right);
+  d.field(band, p + "Tax", 6625, 385, 1200, "@n-19.2", report::bind(b.Tax), HAlign::Right);
+  d.field(band, p + "Shipping", 6625, 552, 1200, "@n-19.2", report::bind(b.Shipping), HAlign::Right);
+  d.field(band, p + "Other", 6625, 708, 1200, "@n-19.2", report::bind(b.Other), HAlign::Right);
+  d.field(band, p + "Amount", 6625, 1031, 1200, "@n-19.2", report::bind(b.Amount), HAlign::Right);
+}
 
 // ---- the standard sales order and price quote --------------------------------------------
 
@@ -74,14 +103,7 @@ struct StandardForm {
       d.text(f, 125, 2500, "FOR:");
       d.text(f, 3938, 2354, "SHIP");
       d.text(f, 3938, 2500, "TO:");
-      d.field(h, "ORQPH:CustName", 1250, 2583, 2188, "@s50", report::bind(ORQPH.CustName));
-      d.field(h, "ORQPH:AddressLine1", 1250, 2771, 2604, "@s35", report::bind(ORQPH.AddressLine1));
-      d.field(h, "ORQPH:AddressLine2", 1250, 2958, 2604, "@s35", report::bind(ORQPH.AddressLine2));
-      d.field(h, "ORQPH:AddressLine3", 1250, 3135, 2604, "@s35", report::bind(ORQPH.AddressLine3));
-      d.field(h, "ORQPH:ShipToName", 4760, 2583, 3500, "@s50", report::bind(ORQPH.ShipToName));
-      d.field(h, "ORQPH:ShipToLine1", 4760, 2771, 3500, "@s50", report::bind(ORQPH.ShipToLine1));
-      d.field(h, "ORQPH:ShipToLine2", 4760, 2958, 3500, "@s50", report::bind(ORQPH.ShipToLine2));
-      d.field(h, "ORQPH:ShipToLine3", 4760, 3135, 3500, "@s50", report::bind(ORQPH.ShipToLine3));
+      addresses<QuoteWork>(d, h, 1250);
       d.field(h, "ORQPH:CustomerID", 229, 3990, 700, "@n_8", report::bind(ORQPH.CustomerID), HAlign::Right);
       d.field(h, "ORQPH:PurchaseOrder", 1375, 3990, 1177, "@s50", report::bind(ORQPH.PurchaseOrder));
       d.field(h, "ORQPH:SalesRep", 2625, 3990, 1417, "@s50", report::bind(ORQPH.SalesRep));
@@ -108,14 +130,7 @@ struct StandardForm {
       d.field(h, "ORPH:Description", 5083, 2208, 3000, "@s60", report::bind(ORPH.Description));
       d.text(f, 125, 2375, "BILL TO");
       d.text(f, 3792, 2375, "SHIP TO");
-      d.field(h, "ORPH:CustName", 1250, 2583, 2188, "@s50", report::bind(ORPH.CustName));
-      d.field(h, "ORPH:AddressLine1", 1260, 2771, 2604, "@s35", report::bind(ORPH.AddressLine1));
-      d.field(h, "ORPH:AddressLine2", 1250, 2958, 2604, "@s35", report::bind(ORPH.AddressLine2));
-      d.field(h, "ORPH:AddressLine3", 1250, 3135, 2604, "@s35", report::bind(ORPH.AddressLine3));
-      d.field(h, "ORPH:ShipToName", 4760, 2583, 3500, "@s50", report::bind(ORPH.ShipToName));
-      d.field(h, "ORPH:ShipToLine1", 4760, 2771, 3500, "@s50", report::bind(ORPH.ShipToLine1));
-      d.field(h, "ORPH:ShipToLine2", 4760, 2958, 3500, "@s50", report::bind(ORPH.ShipToLine2));
-      d.field(h, "ORPH:ShipToLine3", 4760, 3135, 3500, "@s50", report::bind(ORPH.ShipToLine3));
+      addresses<OrderWork>(d, h, 1260);
       d.field(h, "ORPH:CustomerID", 292, 3990, 700, "@n_8", report::bind(ORPH.CustomerID), HAlign::Right);
       d.field(h, "ORPH:SalesRep", 1375, 3990, 1375, "@s50", report::bind(ORPH.SalesRep));
       d.field(h, "ORPH:PurchaseOrder", 2875, 3990, 813, "@s20", report::bind(ORPH.PurchaseOrder));
@@ -150,7 +165,8 @@ struct StandardForm {
     foot = rpt.addFixedDetail("INVOICEFTR", Rect{0, 8750, 8500, 1500});
     rpt.band(foot).pageAfter = true;
     rpt.band(foot).pageAfterNumber = 1;
-    const report::Id totalBand = foot;
+    if (quote) totalFields<QuoteWork>(d, foot);
+    else totalFields<OrderWork>(d, foot);
     if (quote) {
       d.field(det, "ORQPD:QuoteQuantity", 0, 0, 900, "@n19.2b", report::bind(ORQPD.QuoteQuantity), HAlign::Right);
       d.field(det, "ORQPD:ItemID", 1354, 0, 1125, "@s15", report::bind(ORQPD.ItemID));
@@ -158,11 +174,6 @@ struct StandardForm {
       d.field(det, "ORQPD:QuoteUnitPrice", 5344, 0, 1250, "@n19.4b", report::bind(ORQPD.QuoteUnitPrice), HAlign::Right);
       d.field(det, "ORQPD:QuoteAmount", 6625, 0, 1200, "@n-19.2b", report::bind(ORQPD.QuoteAmount), HAlign::Right);
       d.wrap(text, "ORQPD:Text", 1354, 10, 4292, report::bind(ORQPD.Text));
-      d.field(totalBand, "ORQPH:QuoteSubtotal", 6625, 219, 1200, "@n-19.2", report::bind(ORQPH.QuoteSubtotal), HAlign::Right);
-      d.field(totalBand, "ORQPH:Tax", 6625, 385, 1200, "@n-19.2", report::bind(ORQPH.Tax), HAlign::Right);
-      d.field(totalBand, "ORQPH:Shipping", 6625, 552, 1200, "@n-19.2", report::bind(ORQPH.Shipping), HAlign::Right);
-      d.field(totalBand, "ORQPH:Other", 6625, 708, 1200, "@n-19.2", report::bind(ORQPH.Other), HAlign::Right);
-      d.field(totalBand, "ORQPH:Amount", 6625, 1031, 1200, "@n-19.2", report::bind(ORQPH.Amount), HAlign::Right);
     } else {
       d.field(det, "ORPD:Quantity", 0, 0, 900, "@n-19.2b", report::bind(ORPD.Quantity), HAlign::Right);
       d.field(det, "ORPD:ItemID", 1333, 0, 1156, "@s15", report::bind(ORPD.ItemID));
@@ -171,34 +182,61 @@ struct StandardForm {
       d.field(det, "ORPD:UnitPrice", 5531, 0, 1000, "@n19.5b", report::bind(ORPD.UnitPrice), HAlign::Right);
       d.field(det, "ORPD:Amount", 6625, 0, 1200, "@n-19.2b", report::bind(ORPD.Amount), HAlign::Right);
       d.wrap(text, "ORPD:Text", 1333, 10, 4469, report::bind(ORPD.Text));
-      d.field(totalBand, "ORPH:OrderSubtotal", 6625, 219, 1200, "@n-19.2", report::bind(ORPH.OrderSubtotal), HAlign::Right);
-      d.field(totalBand, "ORPH:Tax", 6625, 385, 1200, "@n-19.2", report::bind(ORPH.Tax), HAlign::Right);
-      d.field(totalBand, "ORPH:Shipping", 6625, 552, 1200, "@n-19.2", report::bind(ORPH.Shipping), HAlign::Right);
-      d.field(totalBand, "ORPH:Other", 6625, 708, 1200, "@n-19.2", report::bind(ORPH.Other), HAlign::Right);
-      d.field(totalBand, "ORPH:Amount", 6625, 1031, 1200, "@n-19.2", report::bind(ORPH.Amount), HAlign::Right);
     }
   }
 };
 
-// The user's work rows of orders, each with its lines, in the header's key order.
-template <class F>
-void forUserOrders(F each) {
+// The user's work rows of one kind of document, each with its lines, in the header's key order.
+template <class W, class F>
+void forUserDocuments(F each) {
+  using PHead = typename W::PHead;
+  using PDet = typename W::PDet;
   const std::string user = USERID.clip();
-  std::vector<ORPHEAD_Rec> heads;
-  db::collect(heads, &ORPHEAD_Rec::KEYORDERID, [&](ORPHEAD_Rec& k) { k.UserID = user; },
-              [&](const ORPHEAD_Rec& r) { return r.UserID.clip() == user; });
-  for (const ORPHEAD_Rec& h : heads) {
-    std::vector<ORPDET_Rec> lines;
-    const Long id = h.OrderID;
-    db::collect(lines, &ORPDET_Rec::KEYORDERID, [&](ORPDET_Rec& k) { k.UserID = user, k.OrderID = id; },
-                [&](const ORPDET_Rec& r) { return r.UserID.clip() == user && r.OrderID == id; });
+  std::vector<PHead> heads;
+  db::collect(heads, W::WorkOfDoc, [&](PHead& k) { k.UserID = user; },
+              [&](const PHead& r) { return r.UserID.clip() == user; });
+  for (const PHead& h : heads) {
+    std::vector<PDet> lines;
+    const Long id = W::id(h);
+    db::collect(lines, W::LinesOfWork, [&](PDet& k) { k.UserID = user, W::doc(k) = id; },
+                [&](const PDet& r) { return r.UserID.clip() == user && W::doc(r) == id; });
     each(h, lines);
   }
 }
 
-class OrderRun : public DocumentRun {
+// A run of documents of one kind: each document's lines, then its totals, on pages of its own.
+template <class W>
+class DocumentsRun : public DocumentRun {
  public:
-  OrderRun() : DocumentRun("PrintOrder", form.rpt) {}
+  using PHead = typename W::PHead;
+  using PDet = typename W::PDet;
+  DocumentsRun(const char* procedure, report::Report& rpt) : DocumentRun(procedure, rpt) {}
+
+ protected:
+  // `prepare` runs for each document once its header is in the buffer.
+  template <class Form, class Prepare>
+  void printAll(Form& form, Prepare prepare) {
+    forUserDocuments<W>([&](const PHead& h, const std::vector<PDet>& lines) {
+      W::headBuffer() = h;
+      prepare(h);
+      Document doc;
+      doc.customer = h.CustomerID;
+      doc.number = W::number(h);
+      recipientOf(h.CustomerID, doc);
+      Begin(doc);
+      for (const PDet& l : lines) {
+        W::lineBuffer() = l;
+        Print(l.TextFlag ? form.text : form.det);
+      }
+      Print(form.foot);
+      End();
+    });
+  }
+};
+
+class OrderRun : public DocumentsRun<OrderWork> {
+ public:
+  OrderRun() : DocumentsRun("PrintOrder", form.rpt) {}
   StandardForm form{false};
 
   void PrintDocuments() override {
@@ -208,26 +246,13 @@ class OrderRun : public DocumentRun {
     form.logo(s);
     PDFFILENAME = DATAPATH.clip() + "\\Sales Order.pdf";
     CreateORPrint();
-    forUserOrders([&](const ORPHEAD_Rec& h, const std::vector<ORPDET_Rec>& lines) {
-      ORPH = h;
-      Document doc;
-      doc.customer = h.CustomerID;
-      doc.number = h.OrderNumber.clip();
-      recipientOf(h.CustomerID, doc);
-      Begin(doc);
-      for (const ORPDET_Rec& l : lines) {
-        ORPD = l;
-        Print(l.TextFlag ? form.text : form.det);
-      }
-      Print(form.foot);
-      End();
-    });
+    printAll(form, [](const ORPHEAD_Rec&) {});
   }
 };
 
-class QuoteRun : public DocumentRun {
+class QuoteRun : public DocumentsRun<QuoteWork> {
  public:
-  QuoteRun() : DocumentRun("PrintQuote", form.rpt) {}
+  QuoteRun() : DocumentsRun("PrintQuote", form.rpt) {}
   StandardForm form{true};
 
   void PrintDocuments() override {
@@ -236,28 +261,7 @@ class QuoteRun : public DocumentRun {
     form.logo(s);
     PDFFILENAME = DATAPATH.clip() + "\\Sales Quote.pdf";
     CreateQuotePrint();
-    const std::string user = USERID.clip();
-    std::vector<ORQPHEAD_Rec> heads;
-    db::collect(heads, &ORQPHEAD_Rec::KEYQUOTEID, [&](ORQPHEAD_Rec& k) { k.UserID = user; },
-                [&](const ORQPHEAD_Rec& r) { return r.UserID.clip() == user; });
-    for (const ORQPHEAD_Rec& h : heads) {
-      ORQPH = h;
-      std::vector<ORQPDET_Rec> lines;
-      const Long id = h.QuoteID;
-      db::collect(lines, &ORQPDET_Rec::KEYQUOTEID, [&](ORQPDET_Rec& k) { k.UserID = user, k.QuoteID = id; },
-                  [&](const ORQPDET_Rec& r) { return r.UserID.clip() == user && r.QuoteID == id; });
-      Document doc;
-      doc.customer = h.CustomerID;
-      doc.number = h.QuoteNumber.clip();
-      recipientOf(h.CustomerID, doc);
-      Begin(doc);
-      for (const ORQPDET_Rec& l : lines) {
-        ORQPD = l;
-        Print(l.TextFlag ? form.text : form.det);
-      }
-      Print(form.foot);
-      End();
-    }
+    printAll(form, [](const ORQPHEAD_Rec&) {});
   }
 };
 
@@ -385,17 +389,16 @@ struct WorkOrderForm {
   }
 };
 
-class WorkOrderRun : public DocumentRun {
+class WorkOrderRun : public DocumentsRun<OrderWork> {
  public:
-  WorkOrderRun() : DocumentRun("PrintOrderVessmont", form.rpt) {}
+  WorkOrderRun() : DocumentsRun("PrintOrderVessmont", form.rpt) {}
   WorkOrderForm form;
 
   void PrintDocuments() override {
     form.finePrint = kFinePrint;
     PDFFILENAME = DATAPATH.clip() + "\\Sales Order.pdf";
     CreateORPrint();
-    forUserOrders([&](const ORPHEAD_Rec& h, const std::vector<ORPDET_Rec>& lines) {
-      ORPH = h;
+    printAll(form, [&](const ORPHEAD_Rec& h) {
       ARCUST_Rec c;
       CLEAR(c);
       const Long id = h.CustomerID;
@@ -404,17 +407,6 @@ class WorkOrderRun : public DocumentRun {
       form.email = c.Email;
       form.phone = c.Phone;
       form.fax = c.Fax;
-      Document doc;
-      doc.customer = h.CustomerID;
-      doc.number = h.OrderNumber.clip();
-      recipientOf(h.CustomerID, doc);
-      Begin(doc);
-      for (const ORPDET_Rec& l : lines) {
-        ORPD = l;
-        Print(l.TextFlag ? form.text : form.det);
-      }
-      Print(form.foot);
-      End();
     });
   }
 };

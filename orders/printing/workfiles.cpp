@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/printing/worksides.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
@@ -144,161 +145,90 @@ const char* kSampleText =
     "This is a sample text line. The quick brown fox jumps over the lazy dog. Four score and seven years ago. We the "
     "people of the United States. I have a dream.";
 
-// ---- orders ---------------------------------------------------------------------------------
+// ---- the documents ------------------------------------------------------------------------
+// Orders and quotes share one build; what differs is said by their kinds (worksides.h).
 
-bool addOrderLine(ORPDET_Rec d) {
+template <class W>
+bool addWorkLine(typename W::PDet d) {
   d.UserID = USERID;
-  return written(db::add(d), " Inserting ORPDet");
+  return written(db::add(d), W::AddLine);
 }
 
-bool buildOrder(const ORHEADER_Rec& o) {
-  ORPHEAD_Rec h;
+// One document into the work files: its header, its lines, and each bundle as a line at the
+// place of its first component, followed by the components when it prints its detail.
+template <class W>
+bool buildDocument(const typename W::Head& o) {
+  using Line = typename W::Line;
+  using Bundle = typename W::Bundle;
+  using PDet = typename W::PDet;
+  typename W::PHead h;
   CLEAR(h);
-  h.OrderID = o.OrderID;
-  h.OrderNumber = o.OrderNumber;
-  h.CustomerID = o.CustomerID;
-  h.CustName = o.CustName;
-  h.CustAdd1 = o.CustAdd1;
-  h.CustAdd2 = o.CustAdd2;
-  h.CustCity = o.CustCity;
-  h.CustState = o.CustState;
-  h.CustZip = o.CustZip;
-  const Lines3 bill = addressLines(o.CustAdd1.clip(), o.CustAdd2.clip(), cityLine(o.CustCity.clip(), o.CustState.clip(), o.CustZip.clip()));
-  h.AddressLine1 = bill.l1;
-  h.AddressLine2 = bill.l2;
-  h.AddressLine3 = bill.l3;
-  h.CustPhone = o.CustPhone;
-  h.CustFax = o.CustFax;
-  h.CustEmail = o.CustEmail;
-  h.ShipToSame = o.ShipToSame;
-  h.ShipToAdd1 = o.ShipToAdd1;
-  h.ShipToAdd2 = o.ShipToAdd2;
-  h.ShipToCity = o.ShipToCity;
-  h.ShipToState = o.ShipToState;
-  h.ShipToZip = o.ShipToZip;
-  if (o.ShipToSame == 1) {
-    h.ShipToName = o.CustName;
-    h.ShipToLine1 = bill.l1;
-    h.ShipToLine2 = bill.l2;
-    h.ShipToLine3 = bill.l3;
-  } else {
-    const Lines3 ship = addressLines(o.ShipToAdd1.clip(), o.ShipToAdd2.clip(),
-                                     cityLine(o.ShipToCity.clip(), o.ShipToState.clip(), o.ShipToZip.clip()));
-    h.ShipToName = o.ShipToName;
-    h.ShipToLine1 = ship.l1;
-    h.ShipToLine2 = ship.l2;
-    h.ShipToLine3 = ship.l3;
-  }
-  h.ShipToContact = o.ShipToContact;
-  h.ShipToPhone = o.ShipToPhone.clip().substr(0, 14);
-  h.Type = o.Type;
-  h.Status = o.Status;
-  h.Billed = o.Billed;
-  h.OrderDate = o.OrderDate;
-  h.OrderRequiredDate = o.OrderRequiredDate;
-  h.OrderReleaseDate = o.OrderReleaseDate;
-  h.Description = o.Description;
-  h.Probability = o.Probability;
-  h.ShipVia = o.ShipVia;
-  h.FOB = o.FOB == "O" ? "Origin" : "Destination";
-  h.Terms = o.Terms;
-  h.SalesRep = o.SalesRep;
-  h.PurchaseOrder = o.PurchaseOrder;
-  h.OrderSubtotal = o.OrderSubtotal;
-  h.Taxable = o.Taxable;
-  h.TaxPercent = o.TaxPercent;
-  h.TaxCode = o.TaxCode;
-  h.Tax = o.Tax;
-  h.Shipping = o.Shipping;
-  h.Other = o.Other;
-  h.Amount = o.Amount;
-  h.PONumber = o.PONumber;
-  h.UserID = USERID;
-  h.Notes = o.Notes;
+  copyHeader(h, o);
+  W::own(h, o);
 
-  const Long id = o.OrderID;
-  std::vector<ORDETAIL_Rec> lines;
-  if (!written(db::collect(lines, &ORDETAIL_Rec::KEYORDERID, [id](ORDETAIL_Rec& k) { k.OrderID = id; },
-                           [id](const ORDETAIL_Rec& r) { return r.OrderID == id; }),
-               " Reading ORDetail"))
+  const Long id = W::id(o);
+  std::vector<Line> lines;
+  if (!written(db::collect(lines, W::LinesOfDoc, [id](Line& k) { W::doc(k) = id; },
+                           [id](const Line& r) { return W::doc(r) == id; }),
+               W::ReadLines))
     return false;
-  auto lineOf = [](const ORDETAIL_Rec& d) {
-    ORPDET_Rec p;
+  auto lineOf = [](const Line& d) {
+    PDet p;
     CLEAR(p);
-    p.DetailID = d.DetailID;
-    p.OrderID = d.OrderID;
-    p.Type = d.Type;
-    p.ItemID = d.ItemID;
-    p.Date = d.Date;
-    p.Description = d.Description;
-    p.Quantity = d.Quantity;
-    p.UnitPrice = Decimal(d.UnitPrice).toDouble();
-    p.UnitName = d.UnitName;
-    p.Amount = d.Amount;
-    p.Discount = d.Discount;
-    p.Taxable = d.Taxable;
-    p.LocationID = d.LocationID;
-    p.BinID = d.BinID;
-    p.Status = d.Status;
-    p.Backorder = d.Backorder;
-    p.SerialID = d.SerialID;
-    p.RelieveInventory = d.RelieveInventory;
-    p.SequenceNo = d.SequenceNo;
-    p.TextFlag = d.TextFlag;
-    p.Text = d.Text;
+    copyLine(p, d);
+    W::own(p, d);
     return p;
   };
-  for (const ORDETAIL_Rec& d : lines)
-    if (!addOrderLine(lineOf(d))) return false;
-  std::vector<ORASHD_Rec> bundles;
-  if (!written(db::collect(bundles, &ORASHD_Rec::KEYORDERID, [id](ORASHD_Rec& k) { k.OrderID = id; },
-                           [id](const ORASHD_Rec& r) { return r.OrderID == id; }),
-               " Reading ORAsHd"))
+  for (const Line& d : lines)
+    if (!addWorkLine<W>(lineOf(d))) return false;
+  std::vector<Bundle> bundles;
+  if (!written(db::collect(bundles, W::BundlesOfDoc, [id](Bundle& k) { W::doc(k) = id; },
+                           [id](const Bundle& r) { return W::doc(r) == id; }),
+               W::ReadBundles))
     return false;
-  for (const ORASHD_Rec& b : bundles) {
-    std::vector<ORDETAIL_Rec> parts;
+  for (const Bundle& b : bundles) {
+    std::vector<Line> parts;
     const Long a = b.AssemblyID;
-    if (!written(db::collect(parts, &ORDETAIL_Rec::KEYASSEMBLYID, [a](ORDETAIL_Rec& k) { k.AssemblyID = a; },
-                             [a](const ORDETAIL_Rec& r) { return r.AssemblyID == a; }),
-                 " Reading ORDetail"))
+    if (!written(db::collect(parts, &Line::KEYASSEMBLYID, [a](Line& k) { k.AssemblyID = a; },
+                             [a](const Line& r) { return r.AssemblyID == a; }),
+                 W::ReadLines))
       return false;
     Long first = 2000000000;
-    for (const ORDETAIL_Rec& p : parts) first = std::min(first, p.SequenceNo);
-    ORPDET_Rec bl;
+    for (const Line& p : parts) first = std::min(first, p.SequenceNo);
+    PDet bl;
     CLEAR(bl);
-    bl.OrderID = b.OrderID;
+    W::doc(bl) = W::doc(b);
     bl.ItemID = b.ItemID;
     bl.Description = b.Description;
-    bl.Quantity = Decimal(b.Quantity).toDouble();
-    bl.UnitPrice = Decimal(b.UnitPrice).toDouble();
-    bl.Amount = b.Amount;
+    W::money(bl, Decimal(b.Quantity).toDouble(), Decimal(b.UnitPrice).toDouble(), Decimal(b.Amount));
     bl.LocationID = b.LocationID;
     bl.BinID = b.BinID;
     bl.SequenceNo = first;
-    if (!addOrderLine(bl)) return false;
+    if (!addWorkLine<W>(bl)) return false;
     if (b.PrintDetail != 1) continue;
-    for (const ORDETAIL_Rec& p : parts) {
-      ORPDET_Rec c = lineOf(p);
-      c.OrderID = b.OrderID;
+    for (const Line& p : parts) {
+      PDet c = lineOf(p);
+      W::doc(c) = W::doc(b);
       c.Description = ("   " + p.Description.clip()).substr(0, 60);
-      c.UnitPrice = 0;
-      c.Amount = Decimal(0);
-      if (!addOrderLine(c)) return false;
+      W::money(c, W::quantityOf(c), 0, Decimal(0));
+      W::component(c);
+      if (!addWorkLine<W>(c)) return false;
     }
   }
-  return written(db::add(h), " Inserting ORPHead");
+  return written(db::add(h), W::AddHead);
 }
 
-bool sampleOrder() {
-  const SYSTEMS_Rec s = companySettings();
-  (void)s;
+// The sample document of a kind (the designer's preview): the first customer, two item
+// lines and a text line, under the sample id.
+template <class W>
+bool sampleDocument() {
+  using PDet = typename W::PDet;
   ARCUST_Rec c;
   CLEAR(c);
   db::first(c, &ARCUST_Rec::KEYCUSTOMERID, [](ARCUST_Rec&) {}, [](const ARCUST_Rec&) { return true; });
-  ORPHEAD_Rec h;
+  typename W::PHead h;
   CLEAR(h);
-  h.OrderID = SampleId;
-  h.OrderNumber = "1234568790";
+  W::sample(h);
   h.CustomerID = c.CustomerID;
   h.CustName = c.CustomerName;
   h.CustAdd1 = c.Address;
@@ -322,21 +252,18 @@ bool sampleOrder() {
   h.ShipToLine1 = h.AddressLine1;
   h.ShipToLine2 = h.AddressLine2;
   h.ShipToLine3 = h.AddressLine3;
-  h.OrderDate = h.OrderRequiredDate = h.OrderReleaseDate = TODAY();
   h.Description = "Dummy Sales Order";
   h.ShipVia = "US Mail";
   h.FOB = "Origin";
   h.Terms = "30 Days";
-  h.SalesRep = "Pat Example";
   h.PurchaseOrder = "654321";
-  h.OrderSubtotal = Decimal(500);
+  W::subtotal(h) = Decimal(500);
   h.Taxable = 1;
   h.TaxPercent = 5;
   h.Tax = Decimal(25);
   h.Amount = Decimal(525);
-  h.PONumber = "22222222";
   h.UserID = USERID;
-  if (!written(db::add(h), " Inserting ORPHead")) return false;
+  if (!written(db::add(h), W::AddHead)) return false;
   struct S {
     const char* item;
     const char* desc;
@@ -346,245 +273,53 @@ bool sampleOrder() {
   };
   for (const S& x : {S{"Item 2", "Dummy Item Number 2", 6, 50, 300, sampleSequence(2)},
                      S{"Item 1", "Dummy Item Number 1", 2, 100, 200, sampleSequence(3)}}) {
-    ORPDET_Rec d;
+    PDet d;
     CLEAR(d);
-    d.OrderID = SampleId;
+    W::doc(d) = SampleId;
     d.ItemID = x.item;
     d.Date = TODAY();
     d.Description = x.desc;
-    d.Quantity = x.qty;
-    d.UnitPrice = x.price;
+    W::money(d, x.qty, x.price, Decimal(x.amount));
     d.UnitName = "Each";
-    d.Amount = Decimal(x.amount);
     d.Taxable = 1;
     d.SequenceNo = x.seq;
-    if (!addOrderLine(d)) return false;
+    if (!addWorkLine<W>(d)) return false;
   }
-  ORPDET_Rec t;
+  PDet t;
   CLEAR(t);
-  t.OrderID = SampleId;
+  W::doc(t) = SampleId;
   t.TextFlag = 1;
   t.SequenceNo = sampleSequence(4);
   t.Text = kSampleText;
-  return addOrderLine(t);
+  return addWorkLine<W>(t);
 }
 
-// ---- quotes ---------------------------------------------------------------------------------
-
-bool addQuoteLine(ORQPDET_Rec d) {
-  d.UserID = USERID;
-  return written(db::add(d), " Inserting ORQPDet");
-}
-
-bool buildQuote(const ORQHEAD_Rec& q) {
-  ORQPHEAD_Rec h;
-  CLEAR(h);
-  h.QuoteID = q.QuoteID;
-  h.QuoteNumber = q.QuoteNumber;
-  h.CustomerID = q.CustomerID;
-  h.CustName = q.CustName;
-  h.CustAdd1 = q.CustAdd1;
-  h.CustAdd2 = q.CustAdd2;
-  h.CustCity = q.CustCity;
-  h.CustState = q.CustState;
-  h.CustZip = q.CustZip;
-  const Lines3 bill = addressLines(q.CustAdd1.clip(), q.CustAdd2.clip(), cityLine(q.CustCity.clip(), q.CustState.clip(), q.CustZip.clip()));
-  h.AddressLine1 = bill.l1;
-  h.AddressLine2 = bill.l2;
-  h.AddressLine3 = bill.l3;
-  h.CustPhone = q.CustPhone;
-  h.CustFax = q.CustFax;
-  h.CustEmail = q.CustEmail;
-  h.ShipToSame = q.ShipToSame;
-  h.ShipToAdd1 = q.ShipToAdd1;
-  h.ShipToAdd2 = q.ShipToAdd2;
-  h.ShipToCity = q.ShipToCity;
-  h.ShipToState = q.ShipToState;
-  h.ShipToZip = q.ShipToZip;
-  if (q.ShipToSame == 1) {
-    h.ShipToName = q.CustName;
-    h.ShipToLine1 = bill.l1;
-    h.ShipToLine2 = bill.l2;
-    h.ShipToLine3 = bill.l3;
-  } else {
-    const Lines3 ship = addressLines(q.ShipToAdd1.clip(), q.ShipToAdd2.clip(),
-                                     cityLine(q.ShipToCity.clip(), q.ShipToState.clip(), q.ShipToZip.clip()));
-    h.ShipToName = q.ShipToName;
-    h.ShipToLine1 = ship.l1;
-    h.ShipToLine2 = ship.l2;
-    h.ShipToLine3 = ship.l3;
-  }
-  h.Type = q.Type;
-  h.Status = q.Status;
-  h.QuoteDate = q.QuoteDate;
-  h.QuoteRequiredDate = q.QuoteRequiredDate;
-  h.QuoteExpirationDate = q.QuoteExpirationDate;
-  h.Description = q.Description;
-  h.Probability = q.Probability;
-  h.ShipVia = q.ShipVia;
-  h.FOB = q.FOB == "O" ? "Origin" : "Destination";
-  h.Terms = q.Terms;
-  h.SalesRep = q.SalesRep;
-  h.PurchaseOrder = q.PurchaseOrder;
-  h.QuoteSubtotal = q.QuoteSubtotal;
-  h.Taxable = q.Taxable;
-  h.TaxPercent = q.TaxPercent;
-  h.TaxCode = q.TaxCode;
-  h.Tax = q.Tax;
-  h.Shipping = q.Shipping;
-  h.Other = q.Other;
-  h.Amount = q.Amount;
-  h.UserID = USERID;
-  h.Notes = q.Notes;
-
-  const Long id = q.QuoteID;
-  std::vector<ORQDET_Rec> lines;
-  if (!written(db::collect(lines, &ORQDET_Rec::KEYQUOTEID, [id](ORQDET_Rec& k) { k.QuoteID = id; },
-                           [id](const ORQDET_Rec& r) { return r.QuoteID == id; }),
-               " Reading ORQDet"))
-    return false;
-  auto lineOf = [](const ORQDET_Rec& d) {
-    ORQPDET_Rec p;
-    CLEAR(p);
-    p.DetailID = d.DetailID;
-    p.QuoteID = d.QuoteID;
-    p.Type = d.Type;
-    p.ItemID = d.ItemID;
-    p.Date = d.Date;
-    p.Description = d.Description;
-    p.QuoteQuantity = d.QuoteQuantity;
-    p.QuoteUnitPrice = Decimal(d.QuoteUnitPrice).toDouble();
-    p.QuoteAmount = d.QuoteAmount;
-    p.UnitName = d.UnitName;
-    p.Discount = d.Discount;
-    p.Taxable = d.Taxable;
-    p.LocationID = d.LocationID;
-    p.BinID = d.BinID;
-    p.Status = d.Status;
-    p.SequenceNo = d.SequenceNo;
-    p.TextFlag = d.TextFlag;
-    p.Text = d.Text;
-    return p;
-  };
-  for (const ORQDET_Rec& d : lines)
-    if (!addQuoteLine(lineOf(d))) return false;
-  std::vector<ORQASHD_Rec> bundles;
-  if (!written(db::collect(bundles, &ORQASHD_Rec::KEYQUOTEID, [id](ORQASHD_Rec& k) { k.QuoteID = id; },
-                           [id](const ORQASHD_Rec& r) { return r.QuoteID == id; }),
-               " Reading ORQAsHd"))
-    return false;
-  for (const ORQASHD_Rec& b : bundles) {
-    std::vector<ORQDET_Rec> parts;
-    const Long a = b.AssemblyID;
-    if (!written(db::collect(parts, &ORQDET_Rec::KEYASSEMBLYID, [a](ORQDET_Rec& k) { k.AssemblyID = a; },
-                             [a](const ORQDET_Rec& r) { return r.AssemblyID == a; }),
-                 " Reading ORQDet"))
-      return false;
-    Long first = 2000000000;
-    for (const ORQDET_Rec& p : parts) first = std::min(first, p.SequenceNo);
-    ORQPDET_Rec bl;
-    CLEAR(bl);
-    bl.QuoteID = b.QuoteID;
-    bl.ItemID = b.ItemID;
-    bl.Description = b.Description;
-    bl.QuoteQuantity = Decimal(b.Quantity).toDouble();
-    bl.QuoteUnitPrice = Decimal(b.UnitPrice).toDouble();
-    bl.QuoteAmount = b.Amount;
-    bl.LocationID = b.LocationID;
-    bl.BinID = b.BinID;
-    bl.SequenceNo = first;
-    if (!addQuoteLine(bl)) return false;
-    if (b.PrintDetail != 1) continue;
-    for (const ORQDET_Rec& p : parts) {
-      ORQPDET_Rec c = lineOf(p);
-      c.QuoteID = b.QuoteID;
-      c.Description = ("   " + p.Description.clip()).substr(0, 60);
-      c.QuoteUnitPrice = 0;
-      c.QuoteAmount = Decimal(0);
-      c.UnitName = "";
-      c.Discount = Decimal(0);
-      c.Taxable = 0;
-      if (!addQuoteLine(c)) return false;
+template <class W>
+int raisePrintCounts() {
+  using PHead = typename W::PHead;
+  using Head = typename W::Head;
+  std::vector<Long> ids;
+  const std::string user = USERID.clip();
+  db::forEach(
+      W::WorkOfDoc, [&](PHead& k) { k.UserID = user; }, [&](const PHead& r) { return r.UserID.clip() == user; },
+      [&](const PHead& r) {
+        if (W::id(r) != SampleId) ids.push_back(W::id(r));
+      });
+  db::Transaction t({W::headFile()});
+  int n = 0;
+  for (Long id : ids) {
+    const db::Read r = db::update(W::HeadOfDoc, [id](Head& k) { W::doc(k) = id; }, [](Head& h) {
+      UShort& count = W::printCount(h);
+      if (count < 65535) count = static_cast<UShort>(count + 1);
+      return true;
+    });
+    if (r.failed()) {
+      ui::MESSAGE(r.error + W::SaveHead);
+      return 0;
     }
+    if (r) ++n;
   }
-  return written(db::add(h), " Inserting ORQPHead");
-}
-
-bool sampleQuote() {
-  ARCUST_Rec c;
-  CLEAR(c);
-  db::first(c, &ARCUST_Rec::KEYCUSTOMERID, [](ARCUST_Rec&) {}, [](const ARCUST_Rec&) { return true; });
-  ORQPHEAD_Rec h;
-  CLEAR(h);
-  h.QuoteID = SampleId;
-  h.QuoteNumber = "1234568790";
-  h.CustomerID = c.CustomerID;
-  h.CustName = c.CustomerName;
-  h.CustAdd1 = c.Address;
-  h.CustAdd2 = c.Address2;
-  h.CustCity = c.City.clip().substr(0, 20);
-  h.CustState = c.State;
-  h.CustZip = c.Zip;
-  h.AddressLine1 = c.Address;
-  h.AddressLine2 = c.Address2;
-  h.AddressLine3 = c.City.clip() + ", " + c.State.clip() + "  " + c.Zip.clip();
-  h.CustPhone = c.Phone;
-  h.CustFax = c.Fax;
-  h.CustEmail = c.Email;
-  h.ShipToSame = 1;
-  h.ShipToName = c.CustomerName;
-  h.ShipToAdd1 = c.Address;
-  h.ShipToAdd2 = c.Address2;
-  h.ShipToCity = c.City.clip().substr(0, 20);
-  h.ShipToState = c.State;
-  h.ShipToZip = c.Zip;
-  h.ShipToLine1 = h.AddressLine1;
-  h.ShipToLine2 = h.AddressLine2;
-  h.ShipToLine3 = h.AddressLine3;
-  h.QuoteDate = h.QuoteRequiredDate = h.QuoteExpirationDate = TODAY();
-  h.Description = "Dummy Sales Order";
-  h.ShipVia = "US Mail";
-  h.FOB = "Origin";
-  h.Terms = "30 Days";
-  h.SalesRep = "Lee Example";
-  h.PurchaseOrder = "654321";
-  h.QuoteSubtotal = Decimal(500);
-  h.Taxable = 1;
-  h.TaxPercent = 5;
-  h.Tax = Decimal(25);
-  h.Amount = Decimal(525);
-  h.UserID = USERID;
-  if (!written(db::add(h), " Inserting ORQPHead")) return false;
-  struct S {
-    const char* item;
-    const char* desc;
-    double qty, price;
-    int amount;
-    Long seq;
-  };
-  for (const S& x : {S{"Item 2", "Dummy Item Number 2", 6, 50, 300, sampleSequence(2)},
-                     S{"Item 1", "Dummy Item Number 1", 2, 100, 200, sampleSequence(3)}}) {
-    ORQPDET_Rec d;
-    CLEAR(d);
-    d.QuoteID = SampleId;
-    d.ItemID = x.item;
-    d.Date = TODAY();
-    d.Description = x.desc;
-    d.QuoteQuantity = x.qty;
-    d.QuoteUnitPrice = x.price;
-    d.UnitName = "Each";
-    d.QuoteAmount = Decimal(x.amount);
-    d.Taxable = 1;
-    d.SequenceNo = x.seq;
-    if (!addQuoteLine(d)) return false;
-  }
-  ORQPDET_Rec t;
-  CLEAR(t);
-  t.QuoteID = SampleId;
-  t.TextFlag = 1;
-  t.SequenceNo = sampleSequence(4);
-  t.Text = kSampleText;
-  return addQuoteLine(t);
+  return t.commit() ? n : 0;
 }
 
 bool requested(Long value) { return DECIMALVARIABLE.value() == Decimal(static_cast<std::int64_t>(value)); }
@@ -601,11 +336,11 @@ void CreateORPrint() {
   if (!removeUserRows(&ORPHEAD_Rec::KEYORDERID, &ORPDET_Rec::KEYORDERID, " Deleting ORPHead", " Deleting ORPDet")) return;
   bool ok = true;
   if (requested(SampleRequest)) {
-    ok = sampleOrder();
+    ok = sampleDocument<OrderWork>();
   } else if (!DECIMALVARIABLE.value().isZero()) {
     const Long id = static_cast<Long>(DECIMALVARIABLE.value().toInt64());
     ORHEADER_Rec o;
-    if (db::find(o, &ORHEADER_Rec::KEYORDERID, [id](ORHEADER_Rec& k) { k.OrderID = id; })) ok = buildOrder(o);
+    if (db::find(o, &ORHEADER_Rec::KEYORDERID, [id](ORHEADER_Rec& k) { k.OrderID = id; })) ok = buildDocument<OrderWork>(o);
   } else {
     const ARLIMITS_Rec l = limitsOfReportFilter();
     std::vector<ORHEADER_Rec> orders;
@@ -615,7 +350,7 @@ void CreateORPrint() {
     ok = written(r, " Reading ORHeader");
     for (const ORHEADER_Rec& o : orders) {
       if (!ok) break;
-      ok = buildOrder(o);
+      ok = buildDocument<OrderWork>(o);
     }
   }
   if (ok && !t.commit()) ui::MESSAGE(ERROR() + std::string(" Saving ORPHead"));
@@ -632,63 +367,17 @@ void CreateQuotePrint() {
     return;
   bool ok = true;
   if (requested(SampleRequest)) {
-    ok = sampleQuote();
+    ok = sampleDocument<QuoteWork>();
   } else if (!DECIMALVARIABLE.value().isZero()) {
     const Long id = static_cast<Long>(DECIMALVARIABLE.value().toInt64());
     ORQHEAD_Rec q;
-    if (db::find(q, &ORQHEAD_Rec::KEYQUOTEID, [id](ORQHEAD_Rec& k) { k.QuoteID = id; })) ok = buildQuote(q);
+    if (db::find(q, &ORQHEAD_Rec::KEYQUOTEID, [id](ORQHEAD_Rec& k) { k.QuoteID = id; })) ok = buildDocument<QuoteWork>(q);
   }
   if (ok && !t.commit()) ui::MESSAGE(ERROR() + std::string(" Saving ORQPHead"));
 }
 
-int raiseOrderPrintCounts() {
-  std::vector<Long> ids;
-  const std::string user = USERID.clip();
-  db::forEach(
-      &ORPHEAD_Rec::KEYORDERID, [&](ORPHEAD_Rec& k) { k.UserID = user; },
-      [&](const ORPHEAD_Rec& r) { return r.UserID.clip() == user; },
-      [&](const ORPHEAD_Rec& r) {
-        if (r.OrderID != SampleId) ids.push_back(r.OrderID);
-      });
-  db::Transaction t({ORHEADER});
-  int n = 0;
-  for (Long id : ids) {
-    const db::Read r = db::update(&ORHEADER_Rec::KEYORDERID, [id](ORHEADER_Rec& k) { k.OrderID = id; }, [](ORHEADER_Rec& o) {
-      if (o.OrderPrintCount < 65535) o.OrderPrintCount = static_cast<UShort>(o.OrderPrintCount + 1);
-      return true;
-    });
-    if (r.failed()) {
-      ui::MESSAGE(r.error + " Saving ORHeader");
-      return 0;
-    }
-    if (r) ++n;
-  }
-  return t.commit() ? n : 0;
-}
+int raiseOrderPrintCounts() { return raisePrintCounts<OrderWork>(); }
 
-int raiseQuotePrintCounts() {
-  std::vector<Long> ids;
-  const std::string user = USERID.clip();
-  db::forEach(
-      &ORQPHEAD_Rec::KEYQUOTEID, [&](ORQPHEAD_Rec& k) { k.UserID = user; },
-      [&](const ORQPHEAD_Rec& r) { return r.UserID.clip() == user; },
-      [&](const ORQPHEAD_Rec& r) {
-        if (r.QuoteID != SampleId) ids.push_back(r.QuoteID);
-      });
-  db::Transaction t({ORQHEAD});
-  int n = 0;
-  for (Long id : ids) {
-    const db::Read r = db::update(&ORQHEAD_Rec::KEYQUOTEID, [id](ORQHEAD_Rec& k) { k.QuoteID = id; }, [](ORQHEAD_Rec& q) {
-      if (q.QuotePrintCount < 65535) q.QuotePrintCount = static_cast<UShort>(q.QuotePrintCount + 1);
-      return true;
-    });
-    if (r.failed()) {
-      ui::MESSAGE(r.error + " Saving ORQHead");
-      return 0;
-    }
-    if (r) ++n;
-  }
-  return t.commit() ? n : 0;
-}
+int raiseQuotePrintCounts() { return raisePrintCounts<QuoteWork>(); }
 
 }  // namespace crv::ar

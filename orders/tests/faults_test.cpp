@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/tests/order_company.h"
 #include "platform/abc/opendocument.h"
+#include "platform/abc/exports.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/or/orashd.h"
 #include "platform/suite/crvdata/or/ordetail.h"
@@ -97,6 +102,33 @@ TEST(OrderFaults, TheLastJobNumberStopsNumberingAndSaysSo) {
   EXPECT_EQ(company.count("SYSTEMS", "\"NextJobID\" = ''"), 1);
 }
 
+// Each budget line carries the account of its cost type: the cost code's own, else the
+// company's account of that type on open jobs; the job takes the company's job income account.
+TEST(OrderFaults, BudgetLinesCarryTheAccountOfTheirCostType) {
+  OrderCompany company;
+  company.exec("UPDATE \"JCCODE\" SET \"MaterialAccount\" = '5210' WHERE \"CostCode\" = '00100'");
+  ar::ORDMOD.JobCostQueue.clear();
+  for (const char* type : {"M", "L", "E"}) {
+    ar::JobCostEntry e;
+    e.QCOSTCODE = "00100";
+    e.QCOSTTYPE = type;
+    e.QBUDGETAMOUNT = 10;
+    ar::ORDMOD.JobCostQueue.push_back(e);
+  }
+  ar::ORDMOD.JobNameText = "Budgeted job";
+  Script s;
+  s.expectWindow("Create a New Job")
+      .press("?Proceed")
+      .expectMessage("Job number J0099 has successfully|been created.", "Job Created")
+      .answer("OK");
+  runWithScript(s, [] { ar::CreateJob(); });
+  ar::ORDMOD.JobCostQueue.clear();
+  EXPECT_EQ(company.count("JCCOST", "\"CostType\" = 'M' AND \"GLAccount\" = '5210'"), 1) << "the cost code's own";
+  EXPECT_EQ(company.count("JCCOST", "\"CostType\" = 'L' AND \"GLAccount\" = '5100'"), 1) << "the company's";
+  EXPECT_EQ(company.count("JCCOST", "\"CostType\" = 'E' AND \"GLAccount\" = ''"), 1) << "none of either";
+  EXPECT_EQ(company.count("JCHEADER", "\"JobID\" = 'J0099' AND \"IncomeControl\" = '4100'"), 1);
+}
+
 TEST(OrderFaults, OpeningTheJobWindowReservesNothingInTheSettings) {
   OrderCompany company;
   Script s;
@@ -106,34 +138,106 @@ TEST(OrderFaults, OpeningTheJobWindowReservesNothingInTheSettings) {
   EXPECT_EQ(company.count("JCHEADER"), 0);
 }
 
-TEST(OrderFaults, ACancelledInvoiceLeavesNoNumberNoCustomerAndNoBundleMarked) {
-  OrderCompany company;
-  const Long order = addOrder(0, 3, true);
+// Another user, on a connection of their own, adds a customer: possible only while no
+// transaction of ours holds the tables.
+void anotherSessionAddsACustomer() {
+  std::thread other([] {
+    ARCUST_Rec c;
+    c.CustomerName = "Other Session Buyer";
+    c.Active = 1;
+    EXPECT_FALSE(db::add(c).failed()) << "another session could not write while the invoice form was open";
+    db::closeConnection();
+  });
+  other.join();
+}
+
+void readOrder(Long order) {
   CLEAR(ORH);
   ORH.OrderID = order;
   OPEN(ORHEADER);
   ASSERT_TRUE(GET(ORHEADER, ORH.KEYORDERID));
   CLOSE(ORHEADER);
-  Script s;
-  s.expectWindow("Converting a Sales Order to an Invoice")
-      .choose("?BatchID", "10  Order billing")
-      .press("?Proceed")
-      .expectWindow("Customer Does Not Exist")
-      .press("?OK")
-      .expectWindow("P745$QUICKWINDOW")
-      .expectText("?ARIB:InvoiceNo", "1001")
-      .press("?Cancel");
-  runWithScript(s, [] {
-    ar::ORDMOD.InvoiceAdded = false;
-    ar::ConvertToInvoice();
-  });
+}
+
+// A walk-in buyer's order converted: the invoice form opens with the lines in memory and no
+// transaction held; a cancel writes nothing. Converted again and saved, the invoice, its lines,
+// the order's billing and the buyer's customer are written together, and the posting run posts it.
+TEST(OrderFaults, AnInvoiceFromAnOrderIsWrittenOnlyByItsSave) {
+  OrderCompany company;
+  const Long order = addOrder(0, 3, true);
+  readOrder(order);
+  auto convert = [&](bool save) {
+    Script s;
+    s.expectWindow("Converting a Sales Order to an Invoice")
+        .choose("?BatchID", "10  Order billing")
+        .press("?Proceed")
+        .expectWindow("Customer Does Not Exist")
+        .press("?OK")
+        .expectWindow("P745$QUICKWINDOW")
+        .expectText("?ARIB:InvoiceNo", "1001")
+        .expectText("?LOCALCUSTOMERNAME", "Walk-in Buyer")
+        .expectRows("?Browse:1", 2)
+        .expectRow("?Browse:1", 1, {"WIDGET", "Steel widget", "3.00", "10.0000", "30.00", ""})
+        .expectRow("?Browse:1", 2, {"KIT", "Widget kit", "1.00", "24.0000", "24.00", ""})
+        .run([&] {
+          EXPECT_EQ(company.count("ARINVB"), 0) << "nothing is written while the clerk edits";
+          anotherSessionAddsACustomer();
+        })
+        .press(save ? "?OK" : "?Cancel");
+    runWithScript(s, [] {
+      ar::ORDMOD.InvoiceAdded = false;
+      ar::ConvertToInvoice();
+    });
+  };
+
+  convert(false);
   EXPECT_FALSE(ar::ORDMOD.InvoiceAdded);
   EXPECT_EQ(company.count("ARINVB"), 0);
   EXPECT_EQ(company.count("ARDETB"), 0);
   EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1) << "no invoice number used";
-  EXPECT_EQ(company.count("ARCUST"), 2) << "no customer added for the walk-in buyer";
-  EXPECT_EQ(company.count("ORASHD", "\"InvoiceID\" = 0"), 1) << "no bundle left marked 999999";
-  EXPECT_EQ(company.count("ORDETAIL", "\"QuantityBilled\" = 0"), 1);
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Walk-in Buyer'"), 0) << "no customer for the walk-in buyer";
+  EXPECT_EQ(company.count("ARCUST", "\"CustomerName\" = 'Other Session Buyer'"), 1);
+  EXPECT_EQ(company.count("ORASHD", "\"InvoiceID\" = 0"), 1) << "no bundle left marked";
+  EXPECT_EQ(company.count("ORDETAIL", "\"QuantityBilled\" = 0 AND \"Status\" = 2"), 1);
+  EXPECT_EQ(company.count("ORHEADER", "\"CustomerID\" = 0 AND \"Billed\" = 0"), 1) << "the order is as it was";
+
+  convert(true);
+  EXPECT_TRUE(ar::ORDMOD.InvoiceAdded);
+  ARCUST_Rec buyer;
+  ASSERT_FALSE(db::forAll(&ARCUST_Rec::KEYCUSTOMERID, [&](const ARCUST_Rec& c) {
+                 if (c.CustomerName.clip() == "Walk-in Buyer") buyer = c;
+               }).failed());
+  ASSERT_NE(buyer.CustomerID, 0) << "the walk-in buyer's customer was made";
+  const std::string id = std::to_string(buyer.CustomerID);
+  EXPECT_EQ(ORH.CustomerID, buyer.CustomerID);
+  EXPECT_EQ(company.count("ARINVB", "\"InvoiceNo\" = '1001' AND \"CustomerID\" = " + id + " AND \"ORHID\" = " +
+                                        std::to_string(order)),
+            1);
+  EXPECT_EQ(company.count("ARDETB"), 2);
+  Decimal widgets;
+  ASSERT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) {
+                 if (l.ItemID.clip() == "WIDGET" && l.ORDID != 0) widgets += Decimal(l.Quantity);
+               }).failed());
+  EXPECT_EQ(widgets, Decimal(3)) << "the shipped widgets, linked to their order line";
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1002"), 1);
+  EXPECT_EQ(company.count("ORDETAIL", "\"QuantityBilled\" = 3 AND \"Status\" = 3"), 1);
+  EXPECT_EQ(company.count("ORASHD", "\"InvoiceID\" IN (SELECT \"InvoiceID\" FROM \"ARINVB\")"), 1);
+  EXPECT_EQ(company.count("ORHEADER", "\"CustomerID\" = " + id + " AND \"Billed\" = 2"), 1);
+
+  Script post;
+  post.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "Order billing")
+      .expectRows("?Browse:2", 1)
+      .press("?Post")
+      .expectRows("?Browse:2", 0)
+      .press("?Close");
+  runWithScript(post, [] { abc::openProcedure("BrowseARBatch"); });
+  EXPECT_EQ(company.count("ARINVB"), 0);
+  ARINV_Rec posted;
+  ASSERT_TRUE(db::first(posted, &ARINV_Rec::KEYINVOICENO, [](ARINV_Rec& k) { k.InvoiceNo = "1001"; },
+                        [](const ARINV_Rec& i) { return i.InvoiceNo.clip() == "1001"; }));
+  EXPECT_EQ(posted.CustomerID, buyer.CustomerID);
+  EXPECT_EQ(Decimal(posted.PreTaxAmount), Decimal(54)) << "3 widgets at 10.00 and the kit at 24.00";
 }
 
 TEST(OrderFaults, NothingShippedMakesNoEmptyInvoice) {

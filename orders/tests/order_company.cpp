@@ -95,6 +95,9 @@ OrderCompany::OrderCompany(const std::string& url) : TestCompany("orders"), url_
     SYS.JobNumberStep = 1;
     SYS.DefaultTaxable = 1;
     SYS.CostingMethod = "F";
+    SYS.LaborCostsOnOpenJobs = "5100";
+    SYS.MaterialCostsOnOpenJobs = "5200";
+    SYS.JobIncomeOnOpenJobs = "4100";
   });
   for (const char* a : {"1000", "1200", "1300", "2200", "4000"}) {
     add(GLMASTER, [a] {

@@ -183,7 +183,9 @@ void walkTheRoad(const OrderCompany& company) {
   JCHEADER_Rec job;
   ASSERT_TRUE(db::find(job, &JCHEADER_Rec::KEYJOBID, [](JCHEADER_Rec& k) { k.JobID = "J0099"; }));
   EXPECT_EQ(Decimal(job.CurrentContract), Decimal(30));
-  EXPECT_EQ(company.count("JCCOST", "\"JobID\" = 'J0099' AND \"CostCode\" = '00100' AND \"CostType\" = 'M'"), 1);
+  EXPECT_EQ(company.count("JCCOST", "\"JobID\" = 'J0099' AND \"CostCode\" = '00100' AND \"CostType\" = 'M' AND "
+                                    "\"GLAccount\" = '5200'"),
+            1);
   EXPECT_EQ(company.count("SYSTEMS", "\"NextJobID\" = 'J0100' AND \"NextARInvoice\" = 1002"), 1);
   // Stock left the area: 2 widgets shipped on the line, 2 in the kit; 1 bracket in the kit.
   EXPECT_EQ(quantityOut("WIDGET"), Decimal(4));

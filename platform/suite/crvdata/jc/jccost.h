@@ -23,7 +23,8 @@ namespace crv {
   F(SubcontractVendor, LONG)        \
   F(RetentionPercent, DECIMAL, 5, 2) \
   F(CurrentBilling, DECIMAL, 15, 2) \
-  F(BilledToDate, DECIMAL, 15, 2)
+  F(BilledToDate, DECIMAL, 15, 2)   \
+  F(GLAccount, STRING, 12)
 #define JCCOST_KEYS(K)                                      \
   K(KEYRECORDID, "+RecordID", "primary nocase")             \
   K(KEYJOBID, "+JobID,+CostCode,+CostType", "")             \

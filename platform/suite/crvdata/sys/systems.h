@@ -124,7 +124,8 @@ namespace crv {
   F(EquipmentCostsOnOpenJobs, STRING, 12)     \
   F(GeneralCostsOnOpenJobs, STRING, 12)       \
   F(BurdenCostsOnOpenJobs, STRING, 12)        \
-  F(JobIncomeOnOpenJobs, STRING, 12)
+  F(JobIncomeOnOpenJobs, STRING, 12)          \
+  F(CertifiedJobDefault, BYTE)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)
