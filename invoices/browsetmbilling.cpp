@@ -14,6 +14,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -25,6 +26,7 @@
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -90,59 +92,50 @@ class TMBillingList {
     Managers.buffer().Name = "All";
     Managers.buffer().EmployeeID = 0;
     Managers.ADD();
-    PRE.FullName = "";
-    PRE.EmployeeID = 0;
-    if (SET(PRE.KEYEMPLOYEENAME, PRE.KEYEMPLOYEENAME)) {
-      while (NEXT(PREMP)) {
-        if (!PRE.ProjectManager) continue;
-        Managers.buffer().Name = PRE.FullName;
-        Managers.buffer().EmployeeID = PRE.EmployeeID;
-        Managers.ADD();
-      }
-    }
-    clearError();
+    const db::Read r = db::forAll(&PREMP_Rec::KEYEMPLOYEENAME, [&](const PREMP_Rec& e) {
+      if (!e.ProjectManager) return;
+      Managers.buffer().Name = e.FullName;
+      Managers.buffer().EmployeeID = e.EmployeeID;
+      Managers.ADD();
+    });
+    if (r.failed()) MESSAGE(r.error + " Reading PREmp");
     ManagerName = "All";
     Manager = 0;
   }
   void buildBatches() {
     Batches.FREE();
-    if (SET(ARBATCH)) {
-      while (NEXT(ARBATCH)) {
-        Batches.buffer().Description = ARB.Description;
-        Batches.buffer().BatchID = ARB.BatchID;
-        Batches.ADD();
-      }
-    }
-    clearError();
+    const db::Read r = db::forAll(&ARBATCH_Rec::KEYBATCHID, [&](const ARBATCH_Rec& b) {
+      Batches.buffer().Description = b.Description;
+      Batches.buffer().BatchID = b.BatchID;
+      Batches.ADD();
+    });
+    if (r.failed()) MESSAGE(r.error + " Reading ARBatch");
   }
+  // A failed read is said and answers no: the job is left out rather than listed unsure.
   bool managesJob(const std::string& job) {
-    JCM.JobID = job;
-    JCM.EmployeeID = static_cast<UShort>(Manager);
-    if (!SET(JCM.KEYJOBEMPLOYEE, JCM.KEYJOBEMPLOYEE)) return false;
+    const UShort manager = static_cast<UShort>(Manager);
     bool found = false;
-    while (NEXT(JCMANAGER) && JCM.JobID.clip() == job && JCM.EmployeeID == Manager) {
-      if (JCM.Role.clip().substr(0, 15) == std::string("Project Manager").substr(0, 15)) {
-        found = true;
-        break;
-      }
-    }
-    clearError();
+    const db::Read r = db::forEach(
+        &JCMANAGER_Rec::KEYJOBEMPLOYEE,
+        [&](JCMANAGER_Rec& k) {
+          k.JobID = job;
+          k.EmployeeID = manager;
+        },
+        [&](const JCMANAGER_Rec& m) { return m.JobID.clip() == job && m.EmployeeID == Manager; },
+        [&](const JCMANAGER_Rec& m) {
+          found = m.Role.clip().substr(0, 15) == std::string("Project Manager").substr(0, 15);
+          return !found;
+        });
+    if (r.failed()) MESSAGE(r.error + " Reading JCManager");
     return found;
   }
   void buildJobs() {
     remember();
     Jobs.FREE();
-    // Read through a buffer of this list's own, in record order.
-    static thread_local JCHEADER_Rec row;
-    const db::File f(row);
     std::vector<JCHEADER_Rec> jobs;
-    if (OPEN(f)) {
-      if (SET(f)) {
-        while (NEXT(f)) jobs.push_back(row);
-      }
-      clearError();
-      CLOSE(f);
-    }
+    const db::Read read = db::collect(jobs, &JCHEADER_Rec::KEYRECORDID, [](JCHEADER_Rec&) {},
+                                      [](const JCHEADER_Rec&) { return true; });
+    if (read.failed()) MESSAGE(read.error + " Reading JCHeader");
     for (const JCHEADER_Rec& j : jobs) {
       if (TMOnly && j.BillingType != "T") continue;
       if (UnbilledOnly && Decimal(j.Billed).sign() > 0) continue;
@@ -154,13 +147,12 @@ class TMBillingList {
       r.JobName = j.JobName;
       r.JobDate = j.BeginConstDate;
       Decimal cost;
-      JCC.JobID = j.JobID;
-      JCC.CostCode = "";
-      JCC.CostType = "";
-      if (SET(JCC.KEYJOBID, JCC.KEYJOBID)) {
-        while (NEXT(JCCOST) && JCC.JobID.clip() == j.JobID.clip()) cost += JCC.CostToDate;
-      }
-      clearError();
+      const std::string job = j.JobID.clip();
+      const db::Read costs = db::forEach(
+          &JCCOST_Rec::KEYJOBID, [&](JCCOST_Rec& k) { k.JobID = job; },
+          [&](const JCCOST_Rec& c) { return c.JobID.clip() == job; },
+          [&](const JCCOST_Rec& c) { cost += c.CostToDate; });
+      if (costs.failed()) MESSAGE(costs.error + " Reading JCCost");
       r.CostToDate = cost;
       r.Contract = j.CurrentContract;
       r.Billed = j.Billed;
@@ -266,9 +258,8 @@ class TMBillingList {
       p.buildManagers();
       p.buildJobs();
       // The batch used here last, else the first batch there is.
-      SET(SYS.KEYRECORDID);
-      if (!NEXT(SYSTEMS)) CLEAR(SYS);
-      clearError();
+      const db::Read settings = readCompanySettings();
+      if (settings.failed()) MESSAGE(settings.error + " Reading Systems");
       ARB.BatchID = SYS.TMBillingBatchID;
       if (SYS.TMBillingBatchID != 0 && Access::get(ARBATCH).TryFetch(ARB.KEYBATCHID) == Level::Benign) {
         p.Batch = ARB.BatchID;
@@ -348,12 +339,17 @@ class TMBillingList {
     }
     Level Kill() override {
       if (p.Batch != 0) {
-        SET(SYS.KEYRECORDID);
-        if (NEXT(SYSTEMS) && SYS.TMBillingBatchID != p.Batch) {
-          SYS.TMBillingBatchID = p.Batch;
-          if (!PUT(SYSTEMS)) MESSAGE(ERROR() + " Saving Systems");
+        db::Read r = readCompanySettings();
+        if (r && SYS.TMBillingBatchID != p.Batch) {
+          const Long id = SYS.RecordID;
+          r = db::update(&SYSTEMS_Rec::KEYRECORDID, [id](SYSTEMS_Rec& k) { k.RecordID = id; },
+                         [&](SYSTEMS_Rec& s) {
+                           s.TMBillingBatchID = p.Batch;
+                           return true;
+                         });
+          if (r) SYS.TMBillingBatchID = p.Batch;
         }
-        clearError();
+        if (r.failed()) MESSAGE(r.error + " Saving Systems");
       }
       INVMOD.TMBillingJobID = "";
       return ProcedureWindow::Kill();

@@ -22,6 +22,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
@@ -44,6 +45,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/sys/userlog.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/ui.h"
 
@@ -292,14 +294,14 @@ class BillingForm {
   }
   void popUpNotes() {
     std::vector<std::pair<std::string, std::string>> notes;
-    NOTE.CustomerID = ARIB.CustomerID;
-    NOTE.RecordID = 0;
-    if (SET(NOTE.KEYCUSTOMERID, NOTE.KEYCUSTOMERID)) {
-      while (NEXT(NOTES) && NOTE.CustomerID == ARIB.CustomerID) {
-        if (NOTE.RemindType == 1 || NOTE.RemindType == 3) notes.emplace_back(NOTE.Heading.clip(), NOTE.Note.clip());
-      }
-    }
-    clearError();
+    const Long customer = ARIB.CustomerID;
+    const db::Read r = db::forEach(
+        &NOTES_Rec::KEYCUSTOMERID, [customer](NOTES_Rec& k) { k.CustomerID = customer; },
+        [customer](const NOTES_Rec& n) { return n.CustomerID == customer; },
+        [&](const NOTES_Rec& n) {
+          if (n.RemindType == 1 || n.RemindType == 3) notes.emplace_back(n.Heading.clip(), n.Note.clip());
+        });
+    if (r.failed()) MESSAGE(r.error + " Reading Notes");
     for (const auto& [heading, note] : notes)
       MESSAGE(heading + "|" + wrapNote(note), "Important Customer Note", "~bell.ico");
   }
@@ -308,28 +310,31 @@ class BillingForm {
   void fillCommissions() {
     Commissions.FREE();
     Decimal total;
-    static thread_local ARINVC_Rec c;
-    static thread_local PREMP_Rec e;
-    const db::File cf(c), ef(e);
-    const bool co = OPEN(cf), eo = OPEN(ef);
-    c.InvoiceID = ARIB.InvoiceID;
-    c.CommissionID = 0;
-    if (co && SET(c.KEYINVOICEID, c.KEYINVOICEID)) {
-      while (NEXT(cf) && c.InvoiceID == ARIB.InvoiceID) {
-        if (c.InvoicePosted != 0) continue;
-        CommissionRow& r = Commissions.buffer();
-        e.EmployeeID = static_cast<UShort>(c.EmployeeID);
-        const bool known = eo && GET(ef, e.KEYEMPLOYEEID);
-        r.Employee = "(" + std::to_string(c.EmployeeID) + ") " + (known ? e.FullName.clip() : std::string());
-        r.Amount = c.CommissionAmount;
-        r.CommissionID = c.CommissionID;
-        Commissions.ADD();
-        total += c.CommissionAmount;
-      }
-    }
-    clearError();
-    if (eo) CLOSE(ef);
-    if (co) CLOSE(cf);
+    const Long invoice = ARIB.InvoiceID;
+    db::Read failed;
+    const db::Read walked = db::forEach(
+        &ARINVC_Rec::KEYINVOICEID, [invoice](ARINVC_Rec& k) { k.InvoiceID = invoice; },
+        [invoice](const ARINVC_Rec& c) { return c.InvoiceID == invoice; },
+        [&](const ARINVC_Rec& c) {
+          if (c.InvoicePosted != 0) return true;
+          PREMP_Rec e;
+          const UShort employee = static_cast<UShort>(c.EmployeeID);
+          const db::Read known =
+              db::find(e, &PREMP_Rec::KEYEMPLOYEEID, [employee](PREMP_Rec& k) { k.EmployeeID = employee; });
+          if (known.failed()) {
+            failed = known;
+            return false;
+          }
+          CommissionRow& r = Commissions.buffer();
+          r.Employee = "(" + std::to_string(c.EmployeeID) + ") " + (known ? e.FullName.clip() : std::string());
+          r.Amount = c.CommissionAmount;
+          r.CommissionID = c.CommissionID;
+          Commissions.ADD();
+          total += c.CommissionAmount;
+          return true;
+        });
+    if (walked.failed()) MESSAGE(walked.error + " Reading ARInvC");
+    else if (failed.failed()) MESSAGE(failed.error + " Reading PREmp");
     TotalCommission = total;
     W()["?Tab:Commission"].fontStyle(Commissions.RECORDS() > 0 ? FONT::Bold : FONT::Regular);
     DISPLAY();
@@ -346,21 +351,23 @@ class BillingForm {
     if (retentionBilling()) ARIB.Amount = Decimal(FinalRetentionBilled);
     const Long id = ARIB.InvoiceID;
     const ARINVB_Rec onScreen = ARIB;
-    static thread_local ARINVB_Rec row;
-    const db::File f(row);
-    if (!db::isOpen(f)) OPEN(f);
-    CLEAR(row);
-    row.InvoiceID = id;
-    const bool saved = GET(f, row.KEYINVOICEID);
-    clearError();
+    auto byId = [id](ARINVB_Rec& k) { k.InvoiceID = id; };
+    const db::Read known = db::exists(&ARINVB_Rec::KEYINVOICEID, byId);
+    if (known.failed()) {
+      MESSAGE(known.error + " Reading ARInvB");
+      return;
+    }
+    const bool saved = static_cast<bool>(known);
     bool written = false;
     if (saved) {
       written = Access::get(ARINVB).TryUpdate() == Level::Benign;
+      if (!written) MESSAGE(ERROR() + " Saving ARInvB");
     } else {
-      row = onScreen;
-      written = ADD(f);
+      ARINVB_Rec row = onScreen;
+      const db::Read added = db::add(row);
+      written = static_cast<bool>(added);
+      if (!written) MESSAGE(added.error + " Saving ARInvB");
     }
-    if (!written) MESSAGE(ERROR() + " Saving ARInvB");
     INVMOD.AssignInvoiceNumber = "N";
     DECIMALVARIABLE = Decimal(id) + Decimal::fromText("0.9");
     openProcedure("ARInvoiceServer");
@@ -370,10 +377,8 @@ class BillingForm {
       if (Access::get(ARINVB).TryFetch(ARIB.KEYINVOICEID) != Level::Benign) MESSAGE(ERROR() + " Getting ARInvB");
     } else {
       if (written) {
-        CLEAR(row);
-        row.InvoiceID = id;
-        if (GET(f, row.KEYINVOICEID)) DELETE(f);
-        clearError();
+        const db::Read gone = db::remove(&ARINVB_Rec::KEYINVOICEID, byId);
+        if (gone.failed()) MESSAGE(gone.error + " Deleting ARInvB");
       }
       ARIB = onScreen;
     }
@@ -483,9 +488,8 @@ class BillingForm {
       return Level::Benign;
     }
     static void readSettings() {
-      SET(SYS.KEYRECORDID);
-      if (!NEXT(SYSTEMS)) CLEAR(SYS);
-      clearError();
+      const db::Read r = readCompanySettings();
+      if (r.failed()) MESSAGE(r.error + " Reading Systems");
     }
 
     void Ask() override {
