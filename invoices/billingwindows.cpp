@@ -8,6 +8,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "invoices/billingmath.h"
 #include "invoices/invoicedata.h"
 #include "invoices/invoicemodule.h"
@@ -258,21 +259,16 @@ class TaxWindow {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 200, 120);
     w.string("?Intro", "The following taxes have been added to the invoice:").at(6, 4, 190, 10);
-    w.list("?List").at(6, 20, 188, 72).from(Source).columns({
-        Col("Type", 80).pic("@s20"),
-        Col("Rate", 40).right().pic("@n10.2~%~b"),
-        Col("Amount", 60).right().pic("@n-15.2"),
-    });
+    w.list("?List").at(6, 20, 188, 72).from(Taxes.source()).columns(Taxes.formats());
     w.button("?OK", "OK").at(150, 98, 45, 14).def();
   }
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
-  QueueSource<TaxBreakdownEntry> Source = [] {
-    QueueSource<TaxBreakdownEntry> src(*INVMOD.TaxBreakdown);
-    src.field(&TaxBreakdownEntry::Type).field(&TaxBreakdownEntry::Rate).field(&TaxBreakdownEntry::Amount);
-    return src;
-  }();
+  QueueList<TaxBreakdownEntry> Taxes{*INVMOD.TaxBreakdown,
+                                     {ar::Column(&TaxBreakdownEntry::Type, "Type", 80).pic("@s20"),
+                                      ar::Column(&TaxBreakdownEntry::Rate, "Rate", 40).right().pic("@n10.2~%~b"),
+                                      ar::Column(&TaxBreakdownEntry::Amount, "Amount", 60).right().pic("@n-15.2")}};
   Window QuickWindow{"P940$WINDOW", "Tax Breakdown"};
   struct ThisWindowClass : ProcedureWindow {
     TaxWindow& p;

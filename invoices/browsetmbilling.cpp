@@ -7,6 +7,7 @@
 #include "frame/module.h"
 #include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "invoices/billingmath.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/abc.h"
@@ -69,15 +70,7 @@ class TMBillingList {
     w.check("?UnbilledOnly", "Show Unbilled Jobs Only", UnbilledOnly).at(180, 18);
     w.check("?TMOnly", "Show T&&M Billing Jobs Only", TMOnly).at(290, 18);
     w.entry("?Locator", Locator, "@s20").at(4, 32, 100, 10);
-    w.list("?Jobs").at(4, 46, 492, height - 80).from(JobSource).columns({
-        Col("Job ID", 50).pic("@s10"),
-        Col("Job Name", 120).pic("@s50"),
-        Col("Job Date", 40).pic("@d1b"),
-        Col("Cost to Date", 65).right().pic("@n-21.2"),
-        Col("Contract", 65).right().pic("@n-21.2"),
-        Col("Billed to Date", 65).right().pic("@n-21.2"),
-        Col("% Billed", 35).right().pic("@n7~%~"),
-    });
+    w.list("?Jobs").at(4, 46, 492, height - 80).from(JobList.source()).columns(JobList.formats());
     w.button("?InsertTM", "&Insert a T&&M Billing for Highlighted Job").at(4, height - 30, 150, 14);
     w.button("?Help", "Help").at(400, height - 30, 45, 14);
     w.button("?Close", "Close").at(450, height - 30, 45, 14);
@@ -209,17 +202,14 @@ class TMBillingList {
   }
 
   Queue<JobRow> Jobs;
-  QueueSource<JobRow> JobSource = [this] {
-    QueueSource<JobRow> src(Jobs);
-    src.field(&JobRow::JobID)
-        .field(&JobRow::JobName)
-        .field(&JobRow::JobDate)
-        .field(&JobRow::CostToDate)
-        .field(&JobRow::Contract)
-        .field(&JobRow::Billed)
-        .field(&JobRow::PercentBilled);
-    return src;
-  }();
+  QueueList<JobRow> JobList{Jobs,
+                            {ar::Column(&JobRow::JobID, "Job ID", 50).pic("@s10"),
+                             ar::Column(&JobRow::JobName, "Job Name", 120).pic("@s50"),
+                             ar::Column(&JobRow::JobDate, "Job Date", 40).pic("@d1b"),
+                             ar::Column(&JobRow::CostToDate, "Cost to Date", 65).right().pic("@n-21.2"),
+                             ar::Column(&JobRow::Contract, "Contract", 65).right().pic("@n-21.2"),
+                             ar::Column(&JobRow::Billed, "Billed to Date", 65).right().pic("@n-21.2"),
+                             ar::Column(&JobRow::PercentBilled, "% Billed", 35).right().pic("@n7~%~")}};
   Queue<ManagerEntry> Managers;
   QueueSource<ManagerEntry> ManagerSource = [this] {
     QueueSource<ManagerEntry> src(Managers);

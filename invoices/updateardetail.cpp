@@ -123,11 +123,7 @@ class BundleWindow {
              "You have selected a Bundled Item. If you proceed, the system will create one invoice line item for "
              "each of the bundle components listed below.")
         .at(8, 4, 284, 20);
-    w.list("?List").at(8, 26, 284, 80).from(Source).columns({
-        Col("Item ID", 60).pic("@s15"),
-        Col("Description", 133).pic("@s50"),
-        Col("Quantity", 60).right().pic("@n-15.2"),
-    });
+    w.list("?List").at(8, 26, 284, 80).from(Components.source()).columns(Components.formats());
     w.string("?CountPrompt", CountPrompt, "@s80").at(8, 110, 200, 10);
     w.entry("?Count", INVMOD.BundleCount, "@n-15.2b").at(210, 110, 60, 10).right();
     w.string("?Question", "Would you like to create these line items now?").at(8, 128, 284, 10);
@@ -137,13 +133,11 @@ class BundleWindow {
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
-  QueueSource<BundleComponentEntry> Source = [] {
-    QueueSource<BundleComponentEntry> src(*INVMOD.BundleComponents);
-    src.field(&BundleComponentEntry::ItemID)
-        .field(&BundleComponentEntry::Description)
-        .field(&BundleComponentEntry::Quantity);
-    return src;
-  }();
+  QueueList<BundleComponentEntry> Components{
+      *INVMOD.BundleComponents,
+      {ar::Column(&BundleComponentEntry::ItemID, "Item ID", 60).pic("@s15"),
+       ar::Column(&BundleComponentEntry::Description, "Description", 133).pic("@s50"),
+       ar::Column(&BundleComponentEntry::Quantity, "Quantity", 60).right().pic("@n-15.2")}};
   Str<80> CountPrompt;
   Window QuickWindow{"P928$WINDOW", "Insert All Component Items?"};
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "invoices/invoicemodule.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/window.h"
@@ -101,14 +102,11 @@ class LineForm {
   Level writeHolds(bool inserted);
 
   Queue<SerialUnit> SerialUnits;
-  ui::QueueSource<SerialUnit> SerialSource = [this] {
-    ui::QueueSource<SerialUnit> src(SerialUnits);
-    src.field(&SerialUnit::Mark).icon([](const SerialUnit& e) {
-      return std::string(e.Icon == 2 ? "~Checkon.ico" : "~Checkoff.ico");
-    });
-    src.field(&SerialUnit::Serial);
-    return src;
-  }();
+  QueueList<SerialUnit> SerialList{SerialUnits,
+                                   {ar::Column(&SerialUnit::Mark, "", 10).center().icon([](const SerialUnit& e) {
+                                      return std::string(e.Icon == 2 ? "~Checkon.ico" : "~Checkoff.ico");
+                                    }),
+                                    ar::Column(&SerialUnit::Serial, "Serial Number", 80)}};
   Byte ManualCostOfGoodsSold = 0;
   Str<30> AccountDesc;
   Str<15> LastItemID;

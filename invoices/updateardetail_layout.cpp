@@ -66,10 +66,7 @@ LineForm::LineForm() {
       w.prompt("?Area:Prompt", "Area").at(12, 172);
       w.entry("?ARDB:BinID", ARDB.BinID, "@s10").at(52, 172, 50, 10).upr();
       w.button("?LookupArea", "...").at(104, 172, 12, 10);
-      w.list("?SerialList").at(250, 156, 100, 48).from(SerialSource).columns({
-          Col("", 10).center().withIcon(),
-          Col("Serial Number", 80),
-      });
+      w.list("?SerialList").at(250, 156, 100, 48).from(SerialList.source()).columns(SerialList.formats());
       w.button("?TagSerial", "Tag / Untag").at(190, 190, 55, 12);
     });
     w.check("?ManualCOGS", "Specify Cost of Goods Sold:", ManualCostOfGoodsSold).at(8, 212);
