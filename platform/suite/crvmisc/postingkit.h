@@ -18,8 +18,8 @@
 
 namespace crv::posting {
 
-// Receipt entry's buffers of their own, until it reads through platform/db/rows.h too; the
-// posting runs do not use these.
+// Buffers of their own for receipt entry and the card queue (frame/cardqueue.cpp), until they
+// read through platform/db/rows.h too; the posting runs do not use these.
 template <class Rec>
 Rec& own() {
   static thread_local Rec r;
