@@ -77,10 +77,10 @@ class BatchClaim {
   // user holds it.
   std::string take() {
     const std::string name = "Invoice batch " + std::to_string(batch_);
-    posting::openedFileOf<ARBATCH_Rec>();  // the shared rule reads the batch on that buffer
-    std::string refusal = posting::batchRefusal<ARBATCH_Rec>(batch_, name);
+    ARBATCH_Rec batch;
+    std::string refusal = posting::batchRefusal(batch_, name, batch);
     if (!refusal.empty()) return refusal;
-    if (!posting::own<ARBATCH_Rec>().InUseBy.blank()) return {};
+    if (!batch.InUseBy.blank()) return {};
     db::Read r = db::update(&ARBATCH_Rec::KEYBATCHID, [&](ARBATCH_Rec& k) { k.BatchID = static_cast<UShort>(batch_); },
                             [](ARBATCH_Rec& b) {
                               if (!b.InUseBy.blank()) return false;

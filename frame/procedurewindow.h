@@ -105,6 +105,12 @@ class ProcedureWindow : public abc::WindowManager {
   using Handler = std::function<abc::Level()>;
   template <class F>
   void onAccepted(std::string_view control, F f) { on(ui::EVENT::Accepted, control, handler(std::move(f))); }
+  // An accepted control's rule for what the user entered there: look-ups, fills, layout
+  // changes. The accept-all pass of OK (AcceptingAll) leaves it out, so OK only checks.
+  template <class F>
+  void onEntered(std::string_view control, F f) {
+    on(ui::EVENT::Accepted, control, [this, h = handler(std::move(f))] { return AcceptingAll() ? abc::Level::Benign : h(); });
+  }
   template <class F>
   void onSelected(std::string_view control, F f) { on(ui::EVENT::Selected, control, handler(std::move(f))); }
   template <class F>

@@ -13,6 +13,8 @@
 #include "invoice_print/printfields.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
+#include "frame/warnings.h"
+#include "platform/db/rows.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/runtime/errors.h"
@@ -30,6 +32,7 @@
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/suite/crvmisc/reportexport.h"
 
 namespace crv::ar::invprint {
@@ -132,24 +135,21 @@ void FillRecipients(ULong customerId) {
     e.IEQAddress = address;
     InvoiceEmailQueue.ADD();
   };
-  FileManager& customers = Access::get(ARCUST);
-  if (customers.UseFile() == Level::Benign) {
-    db::CLEAR(ARC);
-    ARC.CustomerID = static_cast<Long>(customerId);
-    if (customers.TryFetch(ARC.KEYCUSTOMERID) == Level::Benign && !ARC.Email.clip().empty())
-      add(ARC.Contact.clip().empty() ? ARC.CustomerName.clip() : ARC.Contact.clip(), ARC.Email.clip());
-  }
-  FileManager& contacts = Access::get(CONTACT);
-  if (contacts.UseFile() == Level::Benign) {
-    db::CLEAR(CON);
-    CON.CustomerID = static_cast<Long>(customerId);
-    db::SET(CON.KEYCUSTOMERID, CON.KEYCUSTOMERID);
-    while (contacts.TryNext() == Level::Benign && CON.CustomerID == static_cast<Long>(customerId)) {
-      if (CON.Email.clip().empty()) continue;
-      add(std::string(CON.FirstName.clip()) + " " + std::string(CON.LastName.clip()), CON.Email.clip());
-    }
-  }
-  clearError();
+  const Long customer = static_cast<Long>(customerId);
+  db::CLEAR(ARC);
+  ARC.CustomerID = customer;
+  db::Read r = db::find(ARC, &ARCUST_Rec::KEYCUSTOMERID, [customer](ARCUST_Rec& k) { k.CustomerID = customer; });
+  if (r.failed()) WarnFileErrorText(35, "ARCust");
+  else if (r && !ARC.Email.clip().empty())
+    add(ARC.Contact.clip().empty() ? ARC.CustomerName.clip() : ARC.Contact.clip(), ARC.Email.clip());
+  r = db::forEach(
+      &CONTACT_Rec::KEYCUSTOMERID, [customer](CONTACT_Rec& k) { k.CustomerID = customer; },
+      [customer](const CONTACT_Rec& c) { return c.CustomerID == customer; },
+      [&](const CONTACT_Rec& c) {
+        if (!c.Email.clip().empty())
+          add(std::string(c.FirstName.clip()) + " " + std::string(c.LastName.clip()), c.Email.clip());
+      });
+  if (r.failed()) WarnFileErrorText(35, "Contact");
   if (InvoiceEmailQueue.RECORDS() == 0) add("add recipient here ...", "");
 }
 
@@ -170,16 +170,14 @@ bool InvoiceFormatRun::OpenView() {
   FileManager& rows = Access::get(ARINVPRT);
   if (rows.UseFile() != Level::Benign) return false;
   userRows_ = 0;
-  db::CLEAR(ARIP);
-  ARIP.UserID = USERID;
-  db::SET(ARIP.KEYUSER, ARIP.KEYUSER);
-  while (rows.TryNext() == Level::Benign && ARIP.UserID == USERID) ++userRows_;
+  const db::Read counted = db::forEach(
+      &ARINVPRT_Rec::KEYUSER, [](ARINVPRT_Rec& k) { k.UserID = USERID; },
+      [](const ARINVPRT_Rec& r) { return r.UserID == USERID; }, [&](const ARINVPRT_Rec&) { ++userRows_; });
+  if (counted.failed()) return false;
   recordsToProcess = static_cast<std::int64_t>(userRows_);
   db::CLEAR(ARIP);
   ARIP.UserID = USERID;
-  db::SET(ARIP.KEYUSER, ARIP.KEYUSER);
-  clearError();
-  return true;
+  return db::SET(ARIP.KEYUSER, ARIP.KEYUSER);
 }
 
 bool InvoiceFormatRun::ReadNext() {
@@ -192,12 +190,7 @@ bool InvoiceFormatRun::ReadNext() {
 }
 
 void InvoiceFormatRun::OpenReport() {
-  FileManager& sys = Access::get(SYSTEMS);
-  if (sys.UseFile() == Level::Benign) {
-    db::SET(SYS.KEYRECORDID);
-    if (sys.TryNext() != Level::Benign) db::CLEAR(SYS);
-  }
-  clearError();
+  if (readCompanySettings().failed()) WarnFileErrorText(35, "Systems");
   PRINTMOD.PagesNumbered = 0;
   FREE(RXQUEUE);
   EXPORTME = 0;
@@ -213,22 +206,26 @@ void InvoiceFormatRun::FirstEvent() {
 void InvoiceFormatRun::PlaceLogo() {
   const report::Id logo = rpt.find("IMAGE1");
   if (logo == 0) return;
-  FileManager& images = Access::get(IMAGES);
-  if (images.UseFile() != Level::Benign) return;
+  const bool universal = SYS.UniversalLogo != 0;
+  auto same = [universal](const IMAGES_Rec& i) {
+    return UPPER(i.Type.clip()) == (universal ? "UNIVERSALLOGO" : "ARINVOICE") &&
+           (universal ? i.NumericID == 1 : i.StringID == SYS.InvoiceFormat);
+  };
   db::CLEAR(IMG);
-  if (SYS.UniversalLogo != 0) {
-    IMG.Type = "UniversalLogo";
-    IMG.NumericID = 1;
-    db::SET(IMG.KEYTYPENUMERICID, IMG.KEYTYPENUMERICID);
-  } else {
-    IMG.Type = "ARInvoice";
-    IMG.StringID = SYS.InvoiceFormat;
-    db::SET(IMG.KEYTYPESTRINGID, IMG.KEYTYPESTRINGID);
-  }
-  const bool found = images.TryNext() == Level::Benign &&
-                     UPPER(IMG.Type.clip()) == (SYS.UniversalLogo != 0 ? "UNIVERSALLOGO" : "ARINVOICE") &&
-                     (SYS.UniversalLogo != 0 ? IMG.NumericID == 1 : IMG.StringID == SYS.InvoiceFormat);
-  clearError();
+  const db::Read found =
+      universal ? db::first(IMG, &IMAGES_Rec::KEYTYPENUMERICID,
+                            [](IMAGES_Rec& k) {
+                              k.Type = "UniversalLogo";
+                              k.NumericID = 1;
+                            },
+                            same)
+                : db::first(IMG, &IMAGES_Rec::KEYTYPESTRINGID,
+                            [](IMAGES_Rec& k) {
+                              k.Type = "ARInvoice";
+                              k.StringID = SYS.InvoiceFormat;
+                            },
+                            same);
+  if (found.failed()) WarnFileErrorText(35, "Images");
   if (!found || IMG.FileName.clip().empty()) return;
   const LogoLayout layout = logoLayoutOf(IMG.LayoutCode.clip());
   // "L" the logo alone, "B" neither: the company block does not print.
@@ -326,52 +323,43 @@ void InvoiceFormatRun::SetPicture(std::string_view control, std::string picture)
 }
 
 void InvoiceFormatRun::ReadCustomer() {
-  FileManager& m = Access::get(ARCUST);
+  const Long customer = ARIP.CustomerID;
   db::CLEAR(ARC);
-  ARC.CustomerID = ARIP.CustomerID;
-  if (m.UseFile() != Level::Benign || m.TryFetch(ARC.KEYCUSTOMERID) != Level::Benign) {
-    db::CLEAR(ARC);
-    ARC.CustomerID = ARIP.CustomerID;
-  }
-  clearError();
+  ARC.CustomerID = customer;
+  const db::Read r = db::find(ARC, &ARCUST_Rec::KEYCUSTOMERID, [customer](ARCUST_Rec& k) { k.CustomerID = customer; });
+  if (r.failed()) WarnFileErrorText(35, "ARCust");
 }
 
 void InvoiceFormatRun::ReadJob() {
-  FileManager& m = Access::get(JCHEADER);
   db::CLEAR(JCH);
   JCH.JobID = ARIP.JobID;
-  if (ARIP.JobID.clip().empty() || m.UseFile() != Level::Benign || m.TryFetch(JCH.KEYJOBID) != Level::Benign) {
-    db::CLEAR(JCH);
-    JCH.JobID = ARIP.JobID;
-  }
-  clearError();
+  if (ARIP.JobID.clip().empty()) return;
+  const db::Read r = db::find(JCH, &JCHEADER_Rec::KEYJOBID, [](JCHEADER_Rec& k) { k.JobID = ARIP.JobID; });
+  if (r.failed()) WarnFileErrorText(35, "JCHeader");
 }
 
 void InvoiceFormatRun::ReadProjectManager(bool first) {
   v.ProjectManager = "";
   if (ARIP.JobID.clip().empty()) return;
-  FileManager& managers = Access::get(JCMANAGER);
-  if (managers.UseFile() != Level::Benign) return;
-  db::CLEAR(JCM);
-  JCM.JobID = ARIP.JobID;
-  db::SET(JCM.KEYJOBID, JCM.KEYJOBID);
   bool found = false;
   UShort employee = 0;
-  while (managers.TryNext() == Level::Benign && JCM.JobID == ARIP.JobID) {
-    // A job lists its superintendents, estimators and others here too.
-    if (JCM.Role.clip() != "Project Manager") continue;
-    employee = JCM.EmployeeID;
-    found = true;
-    if (first) break;
-  }
-  clearError();
+  const db::Read walked = db::forEach(
+      &JCMANAGER_Rec::KEYJOBID, [](JCMANAGER_Rec& k) { k.JobID = ARIP.JobID; },
+      [](const JCMANAGER_Rec& m) { return m.JobID == ARIP.JobID; },
+      [&](const JCMANAGER_Rec& m) {
+        // A job lists its superintendents, estimators and others here too.
+        if (m.Role.clip() != "Project Manager") return true;
+        employee = m.EmployeeID;
+        found = true;
+        return !first;
+      });
+  if (walked.failed()) WarnFileErrorText(35, "JCManager");
   if (!found) return;
-  FileManager& people = Access::get(PREMP);
   db::CLEAR(PRE);
   PRE.EmployeeID = employee;
-  if (people.UseFile() == Level::Benign && people.TryFetch(PRE.KEYEMPLOYEEID) == Level::Benign)
-    v.ProjectManager = PRE.FullName.clip();
-  clearError();
+  const db::Read r = db::find(PRE, &PREMP_Rec::KEYEMPLOYEEID, [employee](PREMP_Rec& k) { k.EmployeeID = employee; });
+  if (r) v.ProjectManager = PRE.FullName.clip();
+  else if (r.failed()) WarnFileErrorText(35, "PREmp");
 }
 
 bool InvoiceFormatRun::FindNote(std::initializer_list<std::string_view> noteControls) {
@@ -426,21 +414,20 @@ void InvoiceFormatRun::NumberPages() {
   PRINTMOD.PagesNumbered = static_cast<Byte>(page().pageCount());
 }
 
-bool InvoiceFormatRun::firstLine() {
-  FileManager& m = Access::get(ARDETPRT);
-  if (m.UseFile() != Level::Benign) return false;
-  db::CLEAR(ARDP);
-  ARDP.UserID = USERID;
-  ARDP.InvoiceID = ARIP.InvoiceID;
-  db::SET(ARDP.KEYUSERINV, ARDP.KEYUSERINV);
-  return nextLine();
-}
-
-bool InvoiceFormatRun::nextLine() {
-  const bool ok = Access::get(ARDETPRT).TryNext() == Level::Benign && ARDP.UserID == USERID &&
-                  ARDP.InvoiceID == ARIP.InvoiceID;
-  if (!ok) clearError();
-  return ok;
+void InvoiceFormatRun::forEachLine(const std::function<void()>& each) {
+  const Long invoice = ARIP.InvoiceID;
+  const db::Read r = db::forEach(
+      &ARDETPRT_Rec::KEYUSERINV,
+      [invoice](ARDETPRT_Rec& k) {
+        k.UserID = USERID;
+        k.InvoiceID = invoice;
+      },
+      [invoice](const ARDETPRT_Rec& l) { return l.UserID == USERID && l.InvoiceID == invoice; },
+      [&](const ARDETPRT_Rec& l) {
+        ARDP = l;
+        each();
+      });
+  if (r.failed()) WarnFileErrorText(35, "ARDetPrt");
 }
 
 std::string InvoiceFormatRun::exportValue(std::string_view name, char kind) {

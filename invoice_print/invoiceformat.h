@@ -15,7 +15,9 @@
 //     ART13006C() : InvoiceFormatRun(traits, layout) {}
 //     void PrintInvoice() override { … PrintBand("INVOICEDET"); … }
 //   };
+#include <functional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -123,9 +125,7 @@ class InvoiceFormatRun : public ReportFrame {
   // The invoice's lines in order: each in ARDP, `each` called per line.
   template <class F>
   void ForEachLine(F each) {
-    if (!firstLine()) return;
-    do each();
-    while (nextLine());
+    forEachLine(std::function<void()>(std::move(each)));
   }
   // Tax, discount texts, tax-exempt switch and total of a trade invoice.
   void TradeValues(std::string_view taxControl, std::string_view taxCodeControl);
@@ -153,8 +153,7 @@ class InvoiceFormatRun : public ReportFrame {
   bool ReadNext() override;
   void TakeRecord() override;
   void OpenReport() override;
-  bool firstLine();
-  bool nextLine();
+  void forEachLine(const std::function<void()>& each);
   std::string exportValue(std::string_view name, char kind);
 
   std::vector<Printed> printed_;

@@ -8,6 +8,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "invoices/billingmath.h"
 #include "invoices/invoicedata.h"
 #include "invoices/invoicemodule.h"
@@ -185,6 +186,35 @@ class CommissionForm {
       accesses({PREMP});
       helpTopic("UpdateARInvC");
       fieldNavigation({"?OK"});
+      // The amount follows the base and the rate; a typed amount gives the rate back.
+      for (const char* field : {"?ARIC:Commissionable", "?ARIC:CommissionPercent"}) {
+        onEntered(field, [] {
+          ARIC.CommissionAmount = billing::commissionAmount(ARIC.Commissionable, ARIC.CommissionPercent);
+          DISPLAY();
+        });
+      }
+      onEntered("?ARIC:CommissionAmount", [] {
+        Decimal base = ARIC.Commissionable, pct = ARIC.CommissionPercent;
+        billing::fromCommission(ARIC.CommissionAmount, base, pct);
+        ARIC.Commissionable = base;
+        ARIC.CommissionPercent = pct;
+        DISPLAY();
+      });
+      onEntered("?Employee", [this] { employeeChosen(); });
+      onEntered("?ShowAllEmp", [this] { p.fillEmployees(); });
+      onEntered("?Help", [] { PRESSKEY(KEY::F1); });
+    }
+    // The employee picked from the list brings the commission rate kept for the employee.
+    void employeeChosen() {
+      const int row = CHOICE("?Employee");
+      if (row <= 0 || row > p.Employees.RECORDS()) return;
+      ARIC.EmployeeID = p.Employees.entry(row).EmployeeID;
+      PRE.EmployeeID = static_cast<UShort>(ARIC.EmployeeID);
+      if (Access::get(PREMP).TryFetch(PRE.KEYEMPLOYEEID) == Level::Benign && PRE.CommissionRate != 0) {
+        ARIC.CommissionPercent = Decimal::fromDouble(PRE.CommissionRate, 4);
+        ARIC.CommissionAmount = billing::commissionAmount(ARIC.Commissionable, ARIC.CommissionPercent);
+      }
+      DISPLAY();
     }
     Level SetUp() override {
       AddUpdateFile(Relate::get(ARINVC));
@@ -215,38 +245,6 @@ class CommissionForm {
       }
       p.fillEmployees();
     }
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      if (!AcceptingAll()) {
-        if (f == w.feq("?ARIC:Commissionable") || f == w.feq("?ARIC:CommissionPercent")) {
-          ARIC.CommissionAmount = billing::commissionAmount(ARIC.Commissionable, ARIC.CommissionPercent);
-          DISPLAY();
-        } else if (f == w.feq("?ARIC:CommissionAmount")) {
-          Decimal base = ARIC.Commissionable, pct = ARIC.CommissionPercent;
-          billing::fromCommission(ARIC.CommissionAmount, base, pct);
-          ARIC.Commissionable = base;
-          ARIC.CommissionPercent = pct;
-          DISPLAY();
-        } else if (f == w.feq("?Employee")) {
-          const int row = CHOICE("?Employee");
-          if (row > 0 && row <= p.Employees.RECORDS()) {
-            ARIC.EmployeeID = p.Employees.entry(row).EmployeeID;
-            PRE.EmployeeID = static_cast<UShort>(ARIC.EmployeeID);
-            if (Access::get(PREMP).TryFetch(PRE.KEYEMPLOYEEID) == Level::Benign && PRE.CommissionRate != 0) {
-              ARIC.CommissionPercent = Decimal::fromDouble(PRE.CommissionRate, 4);
-              ARIC.CommissionAmount = billing::commissionAmount(ARIC.Commissionable, ARIC.CommissionPercent);
-            }
-            DISPLAY();
-          }
-        } else if (f == w.feq("?ShowAllEmp")) {
-          p.fillEmployees();
-        } else if (f == w.feq("?Help")) {
-          PRESSKEY(KEY::F1);
-        }
-      }
-      return ProcedureWindow::TakeAccepted();
-    }
   } ThisWindow{*this};
 };
 
@@ -258,21 +256,16 @@ class TaxWindow {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 200, 120);
     w.string("?Intro", "The following taxes have been added to the invoice:").at(6, 4, 190, 10);
-    w.list("?List").at(6, 20, 188, 72).from(Source).columns({
-        Col("Type", 80).pic("@s20"),
-        Col("Rate", 40).right().pic("@n10.2~%~b"),
-        Col("Amount", 60).right().pic("@n-15.2"),
-    });
+    w.list("?List").at(6, 20, 188, 72).from(Taxes.source()).columns(Taxes.formats());
     w.button("?OK", "OK").at(150, 98, 45, 14).def();
   }
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
-  QueueSource<TaxBreakdownEntry> Source = [] {
-    QueueSource<TaxBreakdownEntry> src(*INVMOD.TaxBreakdown);
-    src.field(&TaxBreakdownEntry::Type).field(&TaxBreakdownEntry::Rate).field(&TaxBreakdownEntry::Amount);
-    return src;
-  }();
+  QueueList<TaxBreakdownEntry> Taxes{*INVMOD.TaxBreakdown,
+                                     {ar::Column(&TaxBreakdownEntry::Type, "Type", 80).pic("@s20"),
+                                      ar::Column(&TaxBreakdownEntry::Rate, "Rate", 40).right().pic("@n10.2~%~b"),
+                                      ar::Column(&TaxBreakdownEntry::Amount, "Amount", 60).right().pic("@n-15.2")}};
   Window QuickWindow{"P940$WINDOW", "Tax Breakdown"};
   struct ThisWindowClass : ProcedureWindow {
     TaxWindow& p;
@@ -387,6 +380,43 @@ class DateChangeWindow {
     explicit ThisWindowClass(DateChangeWindow& proc) : ProcedureWindow(proc.QuickWindow, "DateChangeLimits"), p(proc) {
       relates({ARBATCH, ARINVB, ARCUST});
       fieldNavigation({"?OK"});
+      wireEntry();
+    }
+    // An empty date takes today's (the last one the first's) when entered; the switches lay
+    // the window out again; a customer typed must be on file or be picked.
+    void wireEntry() {
+      DateChangeChoices& c = Choices;
+      onSelected("?LastCust", [&c] { CHANGE("?LastCust", Value(static_cast<long long>(c.FirstCust))); });
+      onSelected("?FirstDate", [&c] {
+        if (c.FirstDate.value <= 0) CHANGE("?FirstDate", Value(static_cast<long long>(TODAY().value)));
+      });
+      onSelected("?NewDate", [&c] {
+        if (c.NewDate.value <= 0) CHANGE("?NewDate", Value(static_cast<long long>(TODAY().value)));
+      });
+      onSelected("?LastDate", [&c] {
+        if (c.LastDate.value <= 0) CHANGE("?LastDate", Value(static_cast<long long>(c.FirstDate.value)));
+      });
+      for (const char* sw : {"?SelCust", "?SelDate", "?ChangeType"}) onEntered(sw, [this] { p.layout(); });
+      for (auto [field, entry] : {std::pair{"?FirstCust", &c.FirstCust}, std::pair{"?LastCust", &c.LastCust}}) {
+        onEntered(field, [this, field = field, entry = entry] {
+          if (*entry == 0) return Level::Benign;
+          ARC.CustomerID = static_cast<Long>(*entry);
+          if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) == Level::Benign || chooseCustomer(*entry))
+            return Level::Benign;
+          SELECT(field);
+          return Level::Notify;
+        });
+      }
+      onEntered("?LookupFirstCust", [this, &c] { chooseCustomer(c.FirstCust); });
+      onEntered("?LookupLastCust", [this, &c] { chooseCustomer(c.LastCust); });
+      for (auto [button, date] : {std::pair{"?CalFirstDate", &c.FirstDate}, std::pair{"?CalLastDate", &c.LastDate},
+                                  std::pair{"?CalNewDate", &c.NewDate}}) {
+        onEntered(button, [date = date] {
+          CalendarClass cal;
+          if (cal.Ask("Select a Date", *date) == RequestCompleted) *date = cal.SelectedDate;
+          DISPLAY();
+        });
+      }
     }
     void Opened() override { p.layout(); }
     bool chooseCustomer(ULong& entry) {
@@ -396,24 +426,8 @@ class DateChangeWindow {
       DISPLAY();
       return true;
     }
-    Level TakeSelected() override {
-      Window& w = p.QuickWindow;
-      DateChangeChoices& c = Choices;
-      const int f = SELECTED();
-      if (f == w.feq("?LastCust")) {
-        CHANGE("?LastCust", Value(static_cast<long long>(c.FirstCust)));
-      } else if (f == w.feq("?FirstDate") && c.FirstDate.value <= 0) {
-        CHANGE("?FirstDate", Value(static_cast<long long>(TODAY().value)));
-      } else if (f == w.feq("?NewDate") && c.NewDate.value <= 0) {
-        CHANGE("?NewDate", Value(static_cast<long long>(TODAY().value)));
-      } else if (f == w.feq("?LastDate") && c.LastDate.value <= 0) {
-        CHANGE("?LastDate", Value(static_cast<long long>(c.FirstDate.value)));
-      }
-      return ProcedureWindow::TakeSelected();
-    }
     Level TakeAccepted() override {
       Window& w = p.QuickWindow;
-      DateChangeChoices& c = Choices;
       const int f = ACCEPTED();
       if (f == w.feq("?OK")) {
         Update();
@@ -422,28 +436,6 @@ class DateChangeWindow {
       if (f == w.feq("?Cancel")) {
         SetResponse(RequestCancelled);
         return Level::Notify;
-      }
-      if (AcceptingAll()) return ProcedureWindow::TakeAccepted();
-      if (f == w.feq("?SelCust") || f == w.feq("?SelDate") || f == w.feq("?ChangeType")) {
-        p.layout();
-      } else if (f == w.feq("?FirstCust") || f == w.feq("?LastCust")) {
-        ULong& entry = f == w.feq("?FirstCust") ? c.FirstCust : c.LastCust;
-        if (entry != 0) {
-          ARC.CustomerID = static_cast<Long>(entry);
-          if (Access::get(ARCUST).TryFetch(ARC.KEYCUSTOMERID) != Level::Benign && !chooseCustomer(entry)) {
-            SELECT(f);
-            return Level::Notify;
-          }
-        }
-      } else if (f == w.feq("?LookupFirstCust")) {
-        chooseCustomer(c.FirstCust);
-      } else if (f == w.feq("?LookupLastCust")) {
-        chooseCustomer(c.LastCust);
-      } else if (f == w.feq("?CalFirstDate") || f == w.feq("?CalLastDate") || f == w.feq("?CalNewDate")) {
-        Date& d = f == w.feq("?CalFirstDate") ? c.FirstDate : f == w.feq("?CalLastDate") ? c.LastDate : c.NewDate;
-        CalendarClass cal;
-        if (cal.Ask("Select a Date", d) == RequestCompleted) d = cal.SelectedDate;
-        DISPLAY();
       }
       return ProcedureWindow::TakeAccepted();
     }

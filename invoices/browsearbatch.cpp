@@ -2,6 +2,8 @@
 #include "invoices/browsearbatch.h"
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "frame/browselist.h"
@@ -634,6 +636,91 @@ class BatchList {
                USERLOG, ARINVB, NOTES});
       accesses({ARINV, ARDETAIL, CSHEADB, CSDETB, INITEM, INMASTER, INPURCH, JCHEADER});
       helpTopic("html/AR_Invoices.htm");
+      wireCommands();
+    }
+
+    // The list's commands, each its own rule.
+    void wireCommands() {
+      onAccepted("?Tag", [this] { p.tag(); });
+      onAccepted("?TagAll", [this] {
+        Update();
+        tagAllBatches(p.listedBatches());
+        p.BRW1.ResetQueue(ResetMode::Current);
+      });
+      onAccepted("?UntagAll", [this] {
+        Update();
+        p.untagAll();
+      });
+      onAccepted("?Post", [this] { p.post(); });
+      // The commands on the tagged batches: each opens its procedure and shows the list afresh.
+      onAccepted("?ChangeDates", [this] {
+        if (!p.tagForCommand()) return;
+        openProcedure("DateChangeLimits");
+        p.refreshAll();
+      });
+      onAccepted("?ProofList", [this] {
+        if (!p.tagForCommand()) return;
+        openProcedure("BrowseARProofLimits");
+        Reset(true);
+      });
+      onAccepted("?PrintTagged", [this] {
+        if (!p.tagForCommand()) return;
+        openProcedure("LimitPrintInvoices");
+        if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+        p.refreshAll();
+      });
+      onAccepted("?Print", [this] {
+        if (!p.loadInvoice()) return;
+        DECIMALVARIABLE = Decimal(ARIB.InvoiceID) + Decimal::fromText("0.9");
+        openProcedure("ARInvoiceServer");
+        if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
+      });
+      onAccepted("?Import", [this] {
+        if (!p.fetchBatch(p.highlightedBatch())) return;
+        openProcedure("ImportARInv");
+        p.refreshAll();
+      });
+      onAccepted("?Export", [this] {
+        if (p.BRW2.Records() == 0) {
+          MESSAGE("The selected batch is empty, no export is possible.", "Empty Batch", ICON::Exclamation);
+        } else if (p.fetchBatch(p.highlightedBatch())) {
+          Update();
+          openProcedure("ExportARInv");
+          Reset(true);
+        }
+      });
+      onAccepted("?EditByRef", [this] {
+        Update();
+        openProcedure("EditByRef");
+        p.refreshAll();
+      });
+      onAccepted("?FinanceCharges", [this] {
+        createFinanceChargesIn(p.highlightedBatch(), true);
+        p.refreshAll();
+      });
+      onAccepted("?SendTo", [this] { p.sendTo(); });
+      // Up, down, to the top, to the bottom.
+      for (auto [button, how] : {std::pair{"?MoveUp", 1}, std::pair{"?MoveDown", 2}, std::pair{"?MoveTop", 3},
+                                 std::pair{"?MoveBottom", 4}}) {
+        onAccepted(button, [this, how = how] {
+          const Long batch = p.highlightedBatch();
+          if (batch && moveBatch(batch, how) && p.fetchBatch(batch)) p.BRW1.ResetFromFile();
+        });
+      }
+      for (auto [button, copy, all] : {std::tuple{"?Copy", true, false}, std::tuple{"?CopyAll", true, true},
+                                       std::tuple{"?Move", false, false}, std::tuple{"?MoveAll", false, true}}) {
+        onAccepted(button, [this, copy = copy, all = all] { p.copyOrMove(copy ? "Copy" : "Move", all); });
+      }
+      onAccepted("?Paste", [this] { p.paste(); });
+      onAccepted("?Training", [] {
+        const int choice = MESSAGE("Would you like to play the training video for |Trade Invoice entry or Progress "
+                                   "Billing entry?",
+                                   "Select Training Video", ICON::Question, "&Trade|&Progress|&Cancel");
+        if (choice == 1) PLAYTRAINING("ARTIEnt");
+        if (choice == 2) PLAYTRAINING("ARPBEnt");
+      });
+      onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
+      onAccepted("?Close", [this] { SetResponse(OriginalRequest == SelectRecord ? RequestCancelled : RequestCompleted); });
     }
 
     Level SetUp() override {
@@ -737,90 +824,6 @@ class BatchList {
       FREE(TAGQUE);
       return rv;
     }
-
-    Level TakeAccepted() override {
-      Window& w = p.QuickWindow;
-      const int f = ACCEPTED();
-      if (f == w.feq("?Tag")) {
-        p.tag();
-      } else if (f == w.feq("?TagAll")) {
-        ThisWindow().Update();
-        tagAllBatches(p.listedBatches());
-        p.BRW1.ResetQueue(ResetMode::Current);
-      } else if (f == w.feq("?UntagAll")) {
-        ThisWindow().Update();
-        p.untagAll();
-      } else if (f == w.feq("?Post")) {
-        p.post();
-      } else if (f == w.feq("?ChangeDates")) {
-        if (p.tagForCommand()) {
-          openProcedure("DateChangeLimits");
-          p.refreshAll();
-        }
-      } else if (f == w.feq("?ProofList")) {
-        if (p.tagForCommand()) {
-          openProcedure("BrowseARProofLimits");
-          Reset(true);
-        }
-      } else if (f == w.feq("?PrintTagged")) {
-        if (p.tagForCommand()) {
-          openProcedure("LimitPrintInvoices");
-          if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
-          p.refreshAll();
-        }
-      } else if (f == w.feq("?Print")) {
-        if (p.loadInvoice()) {
-          DECIMALVARIABLE = Decimal(ARIB.InvoiceID) + Decimal::fromText("0.9");
-          openProcedure("ARInvoiceServer");
-          if (GLO.PRINTPREVIEW == 0) GLO.PRINTPREVIEW = 1;
-        }
-      } else if (f == w.feq("?Import")) {
-        if (p.fetchBatch(p.highlightedBatch())) {
-          openProcedure("ImportARInv");
-          p.refreshAll();
-        }
-      } else if (f == w.feq("?Export")) {
-        if (p.BRW2.Records() == 0) {
-          MESSAGE("The selected batch is empty, no export is possible.", "Empty Batch", ICON::Exclamation);
-        } else if (p.fetchBatch(p.highlightedBatch())) {
-          Update();
-          openProcedure("ExportARInv");
-          Reset(true);
-        }
-      } else if (f == w.feq("?EditByRef")) {
-        Update();
-        openProcedure("EditByRef");
-        p.refreshAll();
-      } else if (f == w.feq("?FinanceCharges")) {
-        createFinanceChargesIn(p.highlightedBatch(), true);
-        p.refreshAll();
-      } else if (f == w.feq("?SendTo")) {
-        p.sendTo();
-      } else if (f == w.feq("?MoveUp") || f == w.feq("?MoveTop") || f == w.feq("?MoveDown") ||
-                 f == w.feq("?MoveBottom")) {
-        const int how = f == w.feq("?MoveUp") ? 1 : f == w.feq("?MoveDown") ? 2 : f == w.feq("?MoveTop") ? 3 : 4;
-        const Long batch = p.highlightedBatch();
-        if (batch && moveBatch(batch, how) && p.fetchBatch(batch)) p.BRW1.ResetFromFile();
-      } else if (f == w.feq("?Copy") || f == w.feq("?CopyAll") || f == w.feq("?Move") || f == w.feq("?MoveAll")) {
-        const bool copy = f == w.feq("?Copy") || f == w.feq("?CopyAll");
-        p.copyOrMove(copy ? "Copy" : "Move", f == w.feq("?CopyAll") || f == w.feq("?MoveAll"));
-      } else if (f == w.feq("?Paste")) {
-        p.paste();
-      } else if (f == w.feq("?Training")) {
-        const int choice = MESSAGE("Would you like to play the training video for |Trade Invoice entry or Progress "
-                                   "Billing entry?",
-                                   "Select Training Video", ICON::Question, "&Trade|&Progress|&Cancel");
-        if (choice == 1) PLAYTRAINING("ARTIEnt");
-        if (choice == 2) PLAYTRAINING("ARPBEnt");
-      } else if (f == w.feq("?Help")) {
-        PRESSKEY(KEY::F1);
-      } else if (f == w.feq("?Close")) {
-        SetResponse(OriginalRequest == SelectRecord ? RequestCancelled : RequestCompleted);
-      }
-      return ProcedureWindow::TakeAccepted();
-    }
-
-    ThisWindowClass& ThisWindow() { return *this; }
 
     void CallProcedure(int number, Long) override {
       if (number == 1) {

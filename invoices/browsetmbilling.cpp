@@ -7,6 +7,7 @@
 #include "frame/module.h"
 #include "invoices/invoicemodule.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "invoices/billingmath.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/abc.h"
@@ -14,6 +15,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -25,6 +27,7 @@
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -67,15 +70,7 @@ class TMBillingList {
     w.check("?UnbilledOnly", "Show Unbilled Jobs Only", UnbilledOnly).at(180, 18);
     w.check("?TMOnly", "Show T&&M Billing Jobs Only", TMOnly).at(290, 18);
     w.entry("?Locator", Locator, "@s20").at(4, 32, 100, 10);
-    w.list("?Jobs").at(4, 46, 492, height - 80).from(JobSource).columns({
-        Col("Job ID", 50).pic("@s10"),
-        Col("Job Name", 120).pic("@s50"),
-        Col("Job Date", 40).pic("@d1b"),
-        Col("Cost to Date", 65).right().pic("@n-21.2"),
-        Col("Contract", 65).right().pic("@n-21.2"),
-        Col("Billed to Date", 65).right().pic("@n-21.2"),
-        Col("% Billed", 35).right().pic("@n7~%~"),
-    });
+    w.list("?Jobs").at(4, 46, 492, height - 80).from(JobList.source()).columns(JobList.formats());
     w.button("?InsertTM", "&Insert a T&&M Billing for Highlighted Job").at(4, height - 30, 150, 14);
     w.button("?Help", "Help").at(400, height - 30, 45, 14);
     w.button("?Close", "Close").at(450, height - 30, 45, 14);
@@ -90,59 +85,50 @@ class TMBillingList {
     Managers.buffer().Name = "All";
     Managers.buffer().EmployeeID = 0;
     Managers.ADD();
-    PRE.FullName = "";
-    PRE.EmployeeID = 0;
-    if (SET(PRE.KEYEMPLOYEENAME, PRE.KEYEMPLOYEENAME)) {
-      while (NEXT(PREMP)) {
-        if (!PRE.ProjectManager) continue;
-        Managers.buffer().Name = PRE.FullName;
-        Managers.buffer().EmployeeID = PRE.EmployeeID;
-        Managers.ADD();
-      }
-    }
-    clearError();
+    const db::Read r = db::forAll(&PREMP_Rec::KEYEMPLOYEENAME, [&](const PREMP_Rec& e) {
+      if (!e.ProjectManager) return;
+      Managers.buffer().Name = e.FullName;
+      Managers.buffer().EmployeeID = e.EmployeeID;
+      Managers.ADD();
+    });
+    if (r.failed()) MESSAGE(r.error + " Reading PREmp");
     ManagerName = "All";
     Manager = 0;
   }
   void buildBatches() {
     Batches.FREE();
-    if (SET(ARBATCH)) {
-      while (NEXT(ARBATCH)) {
-        Batches.buffer().Description = ARB.Description;
-        Batches.buffer().BatchID = ARB.BatchID;
-        Batches.ADD();
-      }
-    }
-    clearError();
+    const db::Read r = db::forAll(&ARBATCH_Rec::KEYBATCHID, [&](const ARBATCH_Rec& b) {
+      Batches.buffer().Description = b.Description;
+      Batches.buffer().BatchID = b.BatchID;
+      Batches.ADD();
+    });
+    if (r.failed()) MESSAGE(r.error + " Reading ARBatch");
   }
+  // A failed read is said and answers no: the job is left out rather than listed unsure.
   bool managesJob(const std::string& job) {
-    JCM.JobID = job;
-    JCM.EmployeeID = static_cast<UShort>(Manager);
-    if (!SET(JCM.KEYJOBEMPLOYEE, JCM.KEYJOBEMPLOYEE)) return false;
+    const UShort manager = static_cast<UShort>(Manager);
     bool found = false;
-    while (NEXT(JCMANAGER) && JCM.JobID.clip() == job && JCM.EmployeeID == Manager) {
-      if (JCM.Role.clip().substr(0, 15) == std::string("Project Manager").substr(0, 15)) {
-        found = true;
-        break;
-      }
-    }
-    clearError();
+    const db::Read r = db::forEach(
+        &JCMANAGER_Rec::KEYJOBEMPLOYEE,
+        [&](JCMANAGER_Rec& k) {
+          k.JobID = job;
+          k.EmployeeID = manager;
+        },
+        [&](const JCMANAGER_Rec& m) { return m.JobID.clip() == job && m.EmployeeID == Manager; },
+        [&](const JCMANAGER_Rec& m) {
+          found = m.Role.clip().substr(0, 15) == std::string("Project Manager").substr(0, 15);
+          return !found;
+        });
+    if (r.failed()) MESSAGE(r.error + " Reading JCManager");
     return found;
   }
   void buildJobs() {
     remember();
     Jobs.FREE();
-    // Read through a buffer of this list's own, in record order.
-    static thread_local JCHEADER_Rec row;
-    const db::File f(row);
     std::vector<JCHEADER_Rec> jobs;
-    if (OPEN(f)) {
-      if (SET(f)) {
-        while (NEXT(f)) jobs.push_back(row);
-      }
-      clearError();
-      CLOSE(f);
-    }
+    const db::Read read = db::collect(jobs, &JCHEADER_Rec::KEYRECORDID, [](JCHEADER_Rec&) {},
+                                      [](const JCHEADER_Rec&) { return true; });
+    if (read.failed()) MESSAGE(read.error + " Reading JCHeader");
     for (const JCHEADER_Rec& j : jobs) {
       if (TMOnly && j.BillingType != "T") continue;
       if (UnbilledOnly && Decimal(j.Billed).sign() > 0) continue;
@@ -154,13 +140,12 @@ class TMBillingList {
       r.JobName = j.JobName;
       r.JobDate = j.BeginConstDate;
       Decimal cost;
-      JCC.JobID = j.JobID;
-      JCC.CostCode = "";
-      JCC.CostType = "";
-      if (SET(JCC.KEYJOBID, JCC.KEYJOBID)) {
-        while (NEXT(JCCOST) && JCC.JobID.clip() == j.JobID.clip()) cost += JCC.CostToDate;
-      }
-      clearError();
+      const std::string job = j.JobID.clip();
+      const db::Read costs = db::forEach(
+          &JCCOST_Rec::KEYJOBID, [&](JCCOST_Rec& k) { k.JobID = job; },
+          [&](const JCCOST_Rec& c) { return c.JobID.clip() == job; },
+          [&](const JCCOST_Rec& c) { cost += c.CostToDate; });
+      if (costs.failed()) MESSAGE(costs.error + " Reading JCCost");
       r.CostToDate = cost;
       r.Contract = j.CurrentContract;
       r.Billed = j.Billed;
@@ -217,17 +202,14 @@ class TMBillingList {
   }
 
   Queue<JobRow> Jobs;
-  QueueSource<JobRow> JobSource = [this] {
-    QueueSource<JobRow> src(Jobs);
-    src.field(&JobRow::JobID)
-        .field(&JobRow::JobName)
-        .field(&JobRow::JobDate)
-        .field(&JobRow::CostToDate)
-        .field(&JobRow::Contract)
-        .field(&JobRow::Billed)
-        .field(&JobRow::PercentBilled);
-    return src;
-  }();
+  QueueList<JobRow> JobList{Jobs,
+                            {ar::Column(&JobRow::JobID, "Job ID", 50).pic("@s10"),
+                             ar::Column(&JobRow::JobName, "Job Name", 120).pic("@s50"),
+                             ar::Column(&JobRow::JobDate, "Job Date", 40).pic("@d1b"),
+                             ar::Column(&JobRow::CostToDate, "Cost to Date", 65).right().pic("@n-21.2"),
+                             ar::Column(&JobRow::Contract, "Contract", 65).right().pic("@n-21.2"),
+                             ar::Column(&JobRow::Billed, "Billed to Date", 65).right().pic("@n-21.2"),
+                             ar::Column(&JobRow::PercentBilled, "% Billed", 35).right().pic("@n7~%~")}};
   Queue<ManagerEntry> Managers;
   QueueSource<ManagerEntry> ManagerSource = [this] {
     QueueSource<ManagerEntry> src(Managers);
@@ -266,9 +248,8 @@ class TMBillingList {
       p.buildManagers();
       p.buildJobs();
       // The batch used here last, else the first batch there is.
-      SET(SYS.KEYRECORDID);
-      if (!NEXT(SYSTEMS)) CLEAR(SYS);
-      clearError();
+      const db::Read settings = readCompanySettings();
+      if (settings.failed()) MESSAGE(settings.error + " Reading Systems");
       ARB.BatchID = SYS.TMBillingBatchID;
       if (SYS.TMBillingBatchID != 0 && Access::get(ARBATCH).TryFetch(ARB.KEYBATCHID) == Level::Benign) {
         p.Batch = ARB.BatchID;
@@ -348,12 +329,17 @@ class TMBillingList {
     }
     Level Kill() override {
       if (p.Batch != 0) {
-        SET(SYS.KEYRECORDID);
-        if (NEXT(SYSTEMS) && SYS.TMBillingBatchID != p.Batch) {
-          SYS.TMBillingBatchID = p.Batch;
-          if (!PUT(SYSTEMS)) MESSAGE(ERROR() + " Saving Systems");
+        db::Read r = readCompanySettings();
+        if (r && SYS.TMBillingBatchID != p.Batch) {
+          const Long id = SYS.RecordID;
+          r = db::update(&SYSTEMS_Rec::KEYRECORDID, [id](SYSTEMS_Rec& k) { k.RecordID = id; },
+                         [&](SYSTEMS_Rec& s) {
+                           s.TMBillingBatchID = p.Batch;
+                           return true;
+                         });
+          if (r) SYS.TMBillingBatchID = p.Batch;
         }
-        clearError();
+        if (r.failed()) MESSAGE(r.error + " Saving Systems");
       }
       INVMOD.TMBillingJobID = "";
       return ProcedureWindow::Kill();

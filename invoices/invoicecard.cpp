@@ -8,6 +8,7 @@
 #include "platform/abc/exports.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
@@ -18,6 +19,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/cardkeys.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -95,17 +97,18 @@ bool sendCardRequest(bool quiet) {
 }
 
 bool readInvoiceCard(Long invoice) {
-  if (invoice == 0 || !ensureOpen(CSAUTHB)) return false;
-  CLEAR(CSAB, -1);
-  CSAB.InvoiceID = invoice;
-  SET(CSAB.KEYINVOICEID, CSAB.KEYINVOICEID);
-  const bool found = NEXT(CSAUTHB) && CSAB.InvoiceID == invoice;
-  clearError();
-  if (!found) {
+  if (invoice == 0) return false;
+  CSAUTHB_Rec first;
+  db::Read r = db::first(first, &CSAUTHB_Rec::KEYINVOICEID, [invoice](CSAUTHB_Rec& k) { k.InvoiceID = invoice; },
+                         [invoice](const CSAUTHB_Rec& a) { return a.InvoiceID == invoice; });
+  // The row current on the form's buffer, for a void to delete.
+  if (r) r = db::fetch(CSAB, &CSAUTHB_Rec::KEYRECORDID, [&](CSAUTHB_Rec& k) { k.RecordID = first.RecordID; });
+  if (r.failed()) MESSAGE(r.error + " Reading CSAuthB");
+  if (!r) {
     CLEAR(CSAB);
     CSAB.InvoiceID = invoice;
   }
-  return found;
+  return static_cast<bool>(r);
 }
 
 std::string newCardReference(Long invoice) {
@@ -134,10 +137,9 @@ CardReversal sendCardReversal(bool quiet) {
   CARDMOD.CardTranCode = Decimal(row.Amount) < Decimal(0) ? "VoidReturn" : "VoidSale";
   const bool approved = sendCardRequest(quiet);
   wipeCardRequest();
-  CLEAR(CSAB);
-  CSAB.RecordID = row.RecordID;
-  if (!ensureOpen(CSAUTHB) || !GET(CSAUTHB, CSAB.KEYRECORDID)) {
-    clearError();
+  const db::Read still = db::fetch(CSAB, &CSAUTHB_Rec::KEYRECORDID, [&](CSAUTHB_Rec& k) { k.RecordID = row.RecordID; });
+  if (!still) {
+    if (still.failed()) MESSAGE(still.error + " Reading CSAuthB");
     return CardReversal::Gone;
   }
   return approved ? CardReversal::Approved : CardReversal::NotApproved;
@@ -145,12 +147,16 @@ CardReversal sendCardReversal(bool quiet) {
 
 bool queueCardForRetry(Long record) {
   if (!ensureOpen(CSHEADBALIAS) || !ensureOpen(CSAUTHB)) return false;
-  CLEAR(CSHA, -1);
-  CSHA.BatchID = CardRetryBatch;
-  SET(CSHA.KEYBATCHID, CSHA.KEYBATCHID);
   Long header = 0;
-  if (NEXT(CSHEADBALIAS) && CSHA.BatchID == CardRetryBatch) header = CSHA.RecordID;
-  clearError();
+  CSHEADB_Rec retry;
+  const db::Read held =
+      db::first(retry, &CSHEADB_Rec::KEYBATCHID, [](CSHEADB_Rec& k) { k.BatchID = CardRetryBatch; },
+                [](const CSHEADB_Rec& h) { return h.BatchID == CardRetryBatch; });
+  if (held.failed()) {
+    MESSAGE(held.error + " Reading CSHeadB");
+    return false;
+  }
+  if (held) header = retry.RecordID;
   if (header == 0) {
     CLEAR(CSHA);
     CSHA.BatchID = CardRetryBatch;
@@ -162,10 +168,9 @@ bool queueCardForRetry(Long record) {
     }
     header = CSHA.RecordID;
   }
-  CLEAR(CSAB);
-  CSAB.RecordID = record;
-  if (!GET(CSAUTHB, CSAB.KEYRECORDID)) {
-    clearError();
+  const db::Read r = db::fetch(CSAB, &CSAUTHB_Rec::KEYRECORDID, [record](CSAUTHB_Rec& k) { k.RecordID = record; });
+  if (!r) {
+    if (r.failed()) MESSAGE(r.error + " Reading CSAuthB");
     return false;
   }
   CSAB.HeaderID = header;
@@ -183,14 +188,14 @@ int reverseCardAuthorisation() {
     // Never sent: nothing to reverse. Its sale goes back to its register's batch.
     const Long header = CSAB.HeaderID;
     if (!DELETE(CSAUTHB)) MESSAGE(failure("CSAuthB Delete Error"));
-    if (header != 0 && ensureOpen(CSHEADB)) {
-      CLEAR(CSHB);
-      CSHB.RecordID = header;
-      if (GET(CSHEADB, CSHB.KEYRECORDID) && CSHB.BatchID > CardRetryBatch) {
-        CSHB.BatchID = CSHB.BatchID - CardRetryBatch;
-        if (!PUT(CSHEADB)) MESSAGE(failure("CSHeadB Write Error"));
-      }
-      clearError();
+    if (header != 0) {
+      const db::Read r = db::update(&CSHEADB_Rec::KEYRECORDID, [header](CSHEADB_Rec& k) { k.RecordID = header; },
+                                    [](CSHEADB_Rec& h) {
+                                      if (h.BatchID <= CardRetryBatch) return false;
+                                      h.BatchID = h.BatchID - CardRetryBatch;
+                                      return true;
+                                    });
+      if (r.failed() && r.code != 0) MESSAGE("CSHeadB Write Error" + std::to_string(r.code) + "||" + r.error);
     }
     return 0;
   }
@@ -249,11 +254,9 @@ void InvoiceCardButton::Pressed(Window& w, Long request, const Decimal& net, con
     return;
   }
   Byte processor = 1;
-  if (ensureOpen(SYSTEMS)) {
-    SET(SYSTEMS);
-    if (NEXT(SYSTEMS)) processor = SYS.CreditCardSystem;
-    clearError();
-  }
+  const db::Read settings = readCompanySettings();
+  if (settings) processor = SYS.CreditCardSystem;
+  else if (settings.failed()) MESSAGE(settings.error + " Reading Systems");
   const Long customer = ARIB.CustomerID;
   const std::string reference = newCardReference(ARIB.InvoiceID);
   CLEAR(CSAB);

@@ -3,6 +3,7 @@
 #include "frame/notetags.h"
 #include "frame/procedurewindow.h"
 
+#include <functional>
 #include <string>
 
 #include "platform/abc/abc.h"
@@ -11,6 +12,7 @@
 #include "platform/abc/relation.h"
 #include "platform/abc/window.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
@@ -27,92 +29,91 @@
 
 namespace crv::ar {
 
-using abc::FileManager;
 using abc::Level;
 using namespace crv::ui;
 
 namespace {
 
-FileManager& access(const db::File& f) { return Access::get(f); }
-
-
 std::string ownerText() { return std::to_string(ARIB.InvoiceID); }
 
-// A row of the invoice's notes exists (own buffer: the list keeps its row in NOTE).
+// Walks the invoice's notes on an own buffer (the list keeps its row in NOTE).
+db::Read forEachNote(Long invoice, const std::function<bool(const NOTES_Rec&)>& each) {
+  const std::string id = std::to_string(invoice);
+  return db::forEach(
+      &NOTES_Rec::KEYENTITYID,
+      [&](NOTES_Rec& k) {
+        k.FileName = std::string(kInvoiceOwnerKind);
+        k.EntityID = id;
+      },
+      [&](const NOTES_Rec& n) { return n.FileName.clip() == kInvoiceOwnerKind && n.EntityID.clip() == id; }, each);
+}
+
 bool anyNote(Long invoice) {
-  static thread_local NOTES_Rec n;
-  const db::File f(n);
-  if (!db::isOpen(f) && !OPEN(f)) return false;
-  CLEAR(n, -1);
-  n.FileName = std::string(kInvoiceOwnerKind);
-  n.EntityID = std::to_string(invoice);
-  SET(n.KEYENTITYID, n.KEYENTITYID);
-  const bool any = NEXT(f) && n.FileName.clip() == kInvoiceOwnerKind && n.EntityID.clip() == std::to_string(invoice);
-  clearError();
-  return any;
+  const db::Read r = forEachNote(invoice, [](const NOTES_Rec&) { return false; });
+  if (r.failed()) MESSAGE(r.error + " Reading Notes");
+  return static_cast<bool>(r);
+}
+
+// Walks the invoice's commissions on an own buffer.
+db::Read forEachCommission(Long invoice, const std::function<bool(const ARINVC_Rec&)>& each) {
+  return db::forEach(
+      &ARINVC_Rec::KEYINVOICEID, [invoice](ARINVC_Rec& k) { k.InvoiceID = invoice; },
+      [invoice](const ARINVC_Rec& c) { return c.InvoiceID == invoice; }, each);
 }
 
 }  // namespace
 
 std::string commissionEmployeeText(Long employee) {
-  static thread_local PREMP_Rec e;
-  const db::File f(e);
-  std::string name = "Not Found";
-  if (db::isOpen(f) || OPEN(f)) {
-    CLEAR(e);
-    e.EmployeeID = employee;
-    if (GET(f, e.KEYEMPLOYEEID)) name = e.FullName.clip();
-    clearError();
-  }
-  return "(" + std::to_string(employee) + ") " + name;
+  PREMP_Rec e;
+  const db::Read r = db::find(e, &PREMP_Rec::KEYEMPLOYEEID, [employee](PREMP_Rec& k) { k.EmployeeID = employee; });
+  if (r.failed()) MESSAGE(r.error + " Reading PREmp");
+  return "(" + std::to_string(employee) + ") " + (r ? e.FullName.clip() : std::string("Not Found"));
 }
 
 Decimal unpostedCommissionTotal(Long invoice) {
-  static thread_local ARINVC_Rec c;
-  const db::File f(c);
   Decimal total(0);
-  if (!db::isOpen(f) && !OPEN(f)) return total;
-  CLEAR(c, -1);
-  c.InvoiceID = invoice;
-  SET(c.KEYINVOICEID, c.KEYINVOICEID);
-  while (NEXT(f) && c.InvoiceID == invoice)
+  const db::Read r = forEachCommission(invoice, [&](const ARINVC_Rec& c) {
     if (c.InvoicePosted == 0) total += Decimal(c.CommissionAmount);
-  clearError();
+    return true;
+  });
+  if (r.failed()) MESSAGE(r.error + " Reading ARInvC");
   return total;
 }
 
 bool followSubtotal(const Decimal& oldSubtotal, const Decimal& newSubtotal, std::vector<CommissionRewrite>* rewritten) {
   if (oldSubtotal != Decimal(ARIB.CommissionableAmount) || oldSubtotal == newSubtotal) return false;
   ARIB.CommissionableAmount = newSubtotal;
-  static thread_local ARINVC_Rec c;
-  const db::File f(c);
-  if (!db::isOpen(f) && !OPEN(f)) return false;
-  const Long invoice = ARIB.InvoiceID;
   std::vector<Long> unposted;
-  CLEAR(c, -1);
-  c.InvoiceID = invoice;
-  SET(c.KEYINVOICEID, c.KEYINVOICEID);
-  while (NEXT(f) && c.InvoiceID == invoice)
+  const db::Read walked = forEachCommission(ARIB.InvoiceID, [&](const ARINVC_Rec& c) {
     if (c.InvoicePosted != 1) unposted.push_back(c.CommissionID);
-  clearError();
+    return true;
+  });
+  if (walked.failed()) {
+    MESSAGE(walked.error + " Reading ARInvC");
+    return false;
+  }
   if (unposted.empty()) return false;
   if (MESSAGE("The commissionable amount has been changed, |do you wish for the system to automatically |adjust "
               "commission amounts?",
               "Confirm Commission Adjustment", ICON::Question, "&Yes|&No") != 1)
     return false;
   for (Long id : unposted) {
-    CLEAR(c);
-    c.CommissionID = id;
-    if (!GET(f, c.KEYCOMMISSIONID)) continue;
-    CommissionRewrite r{id, Decimal(c.Commissionable), Decimal(c.CommissionAmount), Decimal(0), Decimal(0)};
-    c.Commissionable = Decimal(ARIB.CommissionableAmount);
-    c.CommissionAmount = (Decimal(c.Commissionable) * Decimal(c.CommissionPercent) / Decimal(100)).rounded(2);
-    r.newBase = Decimal(c.Commissionable);
-    r.newAmount = Decimal(c.CommissionAmount);
-    if (!PUT(f)) MESSAGE(ERROR() + " Saving ARInvC");
-    else if (rewritten) rewritten->push_back(r);
+    CommissionRewrite r{id, Decimal(0), Decimal(0), Decimal(0), Decimal(0)};
+    const db::Read put = db::update(&ARINVC_Rec::KEYCOMMISSIONID, [id](ARINVC_Rec& k) { k.CommissionID = id; },
+                                    [&](ARINVC_Rec& c) {
+                                      r.oldBase = Decimal(c.Commissionable);
+                                      r.oldAmount = Decimal(c.CommissionAmount);
+                                      c.Commissionable = Decimal(ARIB.CommissionableAmount);
+                                      c.CommissionAmount = (Decimal(c.Commissionable) * Decimal(c.CommissionPercent) /
+                                                            Decimal(100))
+                                                               .rounded(2);
+                                      r.newBase = Decimal(c.Commissionable);
+                                      r.newAmount = Decimal(c.CommissionAmount);
+                                      return true;
+                                    });
+    if (put.failed()) MESSAGE(put.error + " Saving ARInvC");
+    else if (put && rewritten) rewritten->push_back(r);
   }
-  clearError();
   return true;
 }
 
@@ -283,20 +284,20 @@ void InvoiceTabs::FollowSubtotal(const Decimal& oldSubtotal, const Decimal& newS
 
 void InvoiceTabs::UndoRewrites() {
   if (rewritten_.empty()) return;
-  static thread_local ARINVC_Rec c;
-  const db::File f(c);
-  if (!db::isOpen(f) && !OPEN(f)) return;
   // The latest first, so a row rewritten twice ends as it was before the first.
   for (auto r = rewritten_.rbegin(); r != rewritten_.rend(); ++r) {
-    CLEAR(c);
-    c.CommissionID = r->id;
-    if (!GET(f, c.KEYCOMMISSIONID)) continue;
-    if (Decimal(c.Commissionable) != r->newBase || Decimal(c.CommissionAmount) != r->newAmount) continue;
-    c.Commissionable = r->oldBase;
-    c.CommissionAmount = r->oldAmount;
-    if (!PUT(f)) MESSAGE(ERROR() + " Saving ARInvC");
+    const db::Read put = db::update(&ARINVC_Rec::KEYCOMMISSIONID, [&](ARINVC_Rec& k) { k.CommissionID = r->id; },
+                                    [&](ARINVC_Rec& c) {
+                                      // Changed since by someone else: theirs stands.
+                                      if (Decimal(c.Commissionable) != r->newBase ||
+                                          Decimal(c.CommissionAmount) != r->newAmount)
+                                        return false;
+                                      c.Commissionable = r->oldBase;
+                                      c.CommissionAmount = r->oldAmount;
+                                      return true;
+                                    });
+    if (put.failed() && put.code != 0) MESSAGE(put.error + " Saving ARInvC");
   }
-  clearError();
   rewritten_.clear();
 }
 
@@ -360,19 +361,11 @@ void InvoiceTabs::tagHighlighted(Window& w) {
 }
 
 void InvoiceTabs::tagAll() {
-  FileManager& m = access(NOTES);
-  const NOTES_Rec kept = NOTE;
-  if (m.UseFile() == Level::Benign) {
-    const std::string id = ownerText();
-    db::CLEAR(NOTE);
-    NOTE.FileName = std::string(kInvoiceOwnerKind);
-    NOTE.EntityID = id;
-    db::SET(NOTE.KEYENTITYID, NOTE.KEYENTITYID);
-    while (m.TryNext() == Level::Benign && NOTE.FileName.clip() == kInvoiceOwnerKind && NOTE.EntityID.clip() == id)
-      tagNote(NOTE.RecordID);
-    clearError();
-  }
-  NOTE = kept;
+  const db::Read r = forEachNote(ARIB.InvoiceID, [](const NOTES_Rec& n) {
+    tagNote(n.RecordID);
+    return true;
+  });
+  if (r.failed()) MESSAGE(r.error + " Reading Notes");
   BRWN.ResetQueue(abc::ResetMode::Current);
 }
 
@@ -401,16 +394,12 @@ void InvoiceTabs::Marks(Window& w, std::string_view commissionTab, std::string_v
     if (!tab.empty() && w.find(tab)) w[tab].fontStyle(bold ? FONT::Bold : FONT::Regular);
   };
   if (!commissionTab.empty()) {
-    static thread_local ARINVC_Rec c;
-    const db::File f(c);
     bool any = false;
-    if (db::isOpen(f) || OPEN(f)) {
-      CLEAR(c, -1);
-      c.InvoiceID = id;
-      SET(c.KEYINVOICEID, c.KEYINVOICEID);
-      while (!any && NEXT(f) && c.InvoiceID == id) any = c.InvoicePosted == 0;
-      clearError();
-    }
+    const db::Read r = forEachCommission(id, [&](const ARINVC_Rec& c) {
+      any = c.InvoicePosted == 0;
+      return !any;
+    });
+    if (r.failed()) MESSAGE(r.error + " Reading ARInvC");
     mark(commissionTab, any);
   }
   mark(attachmentsTab, Attachments.Any(id));

@@ -1,6 +1,7 @@
 #include "invoices/invoicetotals.h"
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
@@ -8,22 +9,17 @@
 #include "platform/suite/crvdata/ar/artitem.h"
 #include "platform/suite/crvdata/pr/prstate.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/companysettings.h"
 
 namespace crv::ar {
 
 namespace {
 
-// Opens a buffer of our own on first use; answers whether it is open.
-bool ready(const db::File& f) { return db::isOpen(f) || OPEN(f); }
-
-double companyVatPercent() {
-  static thread_local SYSTEMS_Rec sys;
-  const db::File f(sys);
-  if (!ready(f)) return 0;
-  SET(f);
-  const bool found = NEXT(f);
-  clearError();
-  return found ? static_cast<double>(sys.VATaxPercent) : 0;
+double companyVatPercent(bool& failed) {
+  SYSTEMS_Rec sys;
+  const db::Read r = readCompanySettings(sys);
+  failed = failed || r.failed();
+  return r ? static_cast<double>(sys.VATaxPercent) : 0;
 }
 
 void addLine(InvoiceLineSums& sums, const ARDETB_Rec& line) {
@@ -38,14 +34,11 @@ void addLine(InvoiceLineSums& sums, const ARDETB_Rec& line) {
 
 InvoiceLineSums sumInvoiceLines(Long invoiceId) {
   InvoiceLineSums sums;
-  static thread_local ARDETB_Rec line;
-  const db::File walk(line);
-  if (!ready(walk)) return sums;
-  CLEAR(line, -1);
-  line.InvoiceID = invoiceId;
-  if (!SET(line.KEYINVOICEID, line.KEYINVOICEID)) return sums;
-  while (NEXT(walk) && line.InvoiceID == invoiceId) addLine(sums, line);
-  clearError();
+  const db::Read r = db::forEach(
+      &ARDETB_Rec::KEYINVOICEID, [invoiceId](ARDETB_Rec& k) { k.InvoiceID = invoiceId; },
+      [invoiceId](const ARDETB_Rec& line) { return line.InvoiceID == invoiceId; },
+      [&](const ARDETB_Rec& line) { addLine(sums, line); });
+  sums.readFailed = r.failed();
   return sums;
 }
 
@@ -88,50 +81,42 @@ InvoiceTax computeInvoiceTax(ARINVB_Rec& invoice, const Decimal& taxable, double
   invoice.VATaxPercent = 0;
 
   if (!invoice.TaxCode.blank()) {
-    static thread_local ARTCODE_Rec code;
-    const db::File codes(code);
-    bool found = false;
-    if (ready(codes)) {
-      CLEAR(code);
-      code.TaxCode = invoice.TaxCode;
-      found = GET(codes, code.KEYTAXCODE);
-      clearError();
-    }
-    if (!found) {
+    ARTCODE_Rec code;
+    const db::Read found = db::find(code, &ARTCODE_Rec::KEYTAXCODE, [&](ARTCODE_Rec& k) { k.TaxCode = invoice.TaxCode; });
+    if (found.failed()) {
+      // The code is kept: it may well exist.
+      out.readFailed = true;
+    } else if (!found) {
       invoice.TaxCode = "";
       out.codeUnknown = true;
     } else {
       out.underCode = true;
       const bool vat = code.VATax != 0;
       if (vat && !taxable.isZero()) {
-        const double pct = companyVatPercent();
+        const double pct = companyVatPercent(out.readFailed);
         invoice.VATaxPercent = pct;
         invoice.VATaxAmount = percentOf(taxable, pct);
       }
-      static thread_local PRSTATE_Rec state;
-      const db::File states(state);
-      if (!code.StateID.blank() && ready(states)) {
-        CLEAR(state);
-        state.StateID = code.StateID;
-        if (GET(states, state.KEYSTATEID)) {
+      if (!code.StateID.blank()) {
+        PRSTATE_Rec state;
+        const db::Read r = db::find(state, &PRSTATE_Rec::KEYSTATEID, [&](PRSTATE_Rec& k) { k.StateID = code.StateID; });
+        out.readFailed = out.readFailed || r.failed();
+        if (r) {
           const std::string st = code.StateID.clip();
           Decimal base = taxable;
           if (vat && (st == "QC" || st == "PE")) base += Decimal(invoice.VATaxAmount);
           invoice.TaxRate1 = static_cast<double>(state.SalesTaxRate);
           invoice.Tax1 = percentOf(base, state.SalesTaxRate);
         }
-        clearError();
       }
-      static thread_local ARTITEM_Rec local;
-      const db::File locals(local);
-      if (ready(locals)) {
+      {
         const auto rateOfLocal = [&](const auto& id, bool& ok) -> double {
           ok = false;
           if (id.blank()) return 0;
-          CLEAR(local);
-          local.LocalID = id;
-          ok = GET(locals, local.KEYLOCALID);
-          clearError();
+          ARTITEM_Rec local;
+          const db::Read r = db::find(local, &ARTITEM_Rec::KEYLOCALID, [&](ARTITEM_Rec& k) { k.LocalID = id; });
+          out.readFailed = out.readFailed || r.failed();
+          ok = static_cast<bool>(r);
           return ok ? static_cast<double>(local.Rate) : 0;
         };
         bool ok = false;

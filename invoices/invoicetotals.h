@@ -20,6 +20,7 @@ struct InvoiceLineSums {
   Decimal taxable;    // the amounts of the lines marked taxable
   Decimal financeCharge;  // the amounts of the finance-charge lines
   Long lines = 0;
+  bool readFailed = false;  // the lines could not all be read (the error state says why)
 };
 
 // The lines of batch invoice `invoiceId` in ARDETB, read through a buffer of its own (the
@@ -42,6 +43,7 @@ struct InvoiceTax {
   double totalRate = 0;   // what the form shows beside the tax
   bool underCode = false; // a known tax code set the taxes
   bool codeUnknown = false;  // the invoice named a code that is not in ARTCODE (now blanked)
+  bool readFailed = false;   // a tax table could not be read: the code is kept (the error state says why)
 };
 
 // Taxes the invoice in `invoice` on `taxable`:

@@ -31,6 +31,7 @@
 #include <deque>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/db/file.h"
@@ -201,6 +202,13 @@ Read collect(std::vector<Rec>& out, K Rec::*key, Fill fill, While same) {
   });
 }
 
+// The same rows, each with its position (see POSITION), for a caller that writes them
+// afterwards (`updateAt`, `removeAt`): the walk is over before the first row changes.
+template <class Rec, class K, class Fill, class While>
+Read collect(std::vector<std::pair<Rec, std::int64_t>>& out, K Rec::*key, Fill fill, While same) {
+  return forEach(key, fill, same, [&](const Rec& r) { out.emplace_back(r, POSITION(File(const_cast<Rec&>(r)))); });
+}
+
 // The positions of the rows `forEach` would hand on (see POSITION), for a caller that then
 // changes or deletes them one by one with `updateAt` / `removeAt`: a walk whose rows are
 // written as it goes could meet a row again once its key changed.
@@ -330,6 +338,27 @@ Read removeAt(std::int64_t position) {
   if (!DELETE(row.file())) return detail::failedRead();
   keep.restore();
   return Read{Read::Outcome::Found, 0, {}};
+}
+
+// The row of `key` whose parts `fill` sets, read into the procedure's own buffer `buffer`
+// (opened when it is not yet) and left current on its file, so a PUT or DELETE of the buffer
+// follows. None: the buffer holds the cleared key only.
+template <class Rec, class K, class Fill>
+Read fetch(Rec& buffer, K Rec::*key, Fill fill) {
+  detail::ErrorKeeper keep;
+  const File f(buffer);
+  if (!isOpen(f) && !OPEN(f)) return detail::failedRead();
+  CLEAR(buffer);
+  fill(buffer);
+  if (GET(f, buffer.*key)) {
+    keep.restore();
+    return Read{Read::Outcome::Found, 0, {}};
+  }
+  if (detail::noRow(ERRORCODE())) {
+    keep.restore();
+    return Read{};
+  }
+  return detail::failedRead();
 }
 
 }  // namespace crv::db

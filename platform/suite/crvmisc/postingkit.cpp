@@ -6,13 +6,9 @@ namespace crv::posting {
 
 bool loadPeriods(std::vector<Period>& out) {
   out.clear();
-  GLFISCAL_Rec& f = own<GLFISCAL_Rec>();
-  const db::File ff = fileOf<GLFISCAL_Rec>();
-  SET(f.KEYFISCALPERIOD);
-  while (NEXT(ff)) out.push_back({f.FiscalPeriod, f.PeriodLabel.clip(), f.StartDate, f.EndDate, key(f.Status.str())});
-  const bool ok = ERRORCODE() == Err::RecordNotAvailable;
-  if (ok) clearError();
-  return ok;
+  return !db::forAll(&GLFISCAL_Rec::KEYFISCALPERIOD, [&](const GLFISCAL_Rec& f) {
+            out.push_back({f.FiscalPeriod, f.PeriodLabel.clip(), f.StartDate, f.EndDate, key(f.Status.str())});
+          }).failed();
 }
 
 void addReason(std::vector<std::string>& reasons, std::string reason) {

@@ -1,13 +1,14 @@
 #pragma once
-// What the posting runs and the receipt entry workers share: buffers of their own (so the
-// caller's buffers and the walks of its open lists stay as they were), the positions of a
-// key's rows, the fiscal periods, and a ledger entry summed by account.
+// What the posting runs and the receipt entry workers share: the tables a run reserves, the
+// batch a run may take, the fiscal periods, and a ledger entry summed by account. Rows are
+// read and written through platform/db/rows.h.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/errors.h"
@@ -17,25 +18,19 @@
 
 namespace crv::posting {
 
-// This thread's own buffer of a table.
+// Buffers of their own for receipt entry and the card queue (frame/cardqueue.cpp), until they
+// read through platform/db/rows.h too; the posting runs do not use these.
 template <class Rec>
 Rec& own() {
   static thread_local Rec r;
   return r;
 }
 template <class Rec>
-db::File fileOf() {
-  return db::File(own<Rec>());
-}
-// The same, opened when it is not yet.
-template <class Rec>
 db::File openedFileOf() {
   const db::File f(own<Rec>());
   if (!db::isOpen(f)) OPEN(f);
   return f;
 }
-
-// Positions of the rows a walk of `k` finds from the buffer's values on while `same()` holds.
 template <class Rec, class Same>
 bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& out) {
   const db::File f(r);
@@ -45,21 +40,34 @@ bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& ou
   return true;
 }
 
+// A table as a run names it for its transaction: the file of the first own buffer rows.h
+// reads it on, opened.
+template <class Rec>
+db::File table() {
+  return db::OwnRow<Rec>().file();
+}
+
+// `what` followed by the runtime's error text, as a reason.
+std::string withError(const std::string& what);
+
 // An account, code, reference or user id as compared everywhere in receivables: without its
 // surrounding blanks, upper case.
 inline std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }
 
 // Why batch `id` of a batch table (ARBATCH, ARBATCHR) cannot take this user's work: not on
-// file (`name` + `missing`) or held by another user; "" when it can, the batch then in the
-// buffer own<BatchRec>(). `name` is how the messages call it ("Receipt batch 12").
+// file (`name` + `missing`), unreadable, or held by another user; "" when it can, the batch
+// then in `batch`. `name` is how the messages call it ("Receipt batch 12").
 template <class BatchRec>
-std::string batchRefusal(Long id, const std::string& name, std::string_view missing = " is not on file.") {
-  BatchRec& b = own<BatchRec>();
-  CLEAR(b);
-  b.BatchID = static_cast<UShort>(id);
-  if (id <= 0 || id > 65535 || !GET(fileOf<BatchRec>(), b.KEYBATCHID)) return name + std::string(missing);
-  if (!b.InUseBy.blank() && key(b.InUseBy.str()) != key(USERID.str()))
-    return name + " is in use by user " + b.InUseBy.clip() + ".";
+std::string batchRefusal(Long id, const std::string& name, BatchRec& batch,
+                         std::string_view missing = " is not on file.") {
+  CLEAR(batch);
+  if (id <= 0 || id > 65535) return name + std::string(missing);
+  const db::Read r =
+      db::find(batch, &BatchRec::KEYBATCHID, [id](BatchRec& k) { k.BatchID = static_cast<UShort>(id); });
+  if (r.failed()) return withError(name + " could not be read");
+  if (!r) return name + std::string(missing);
+  if (!batch.InUseBy.blank() && key(batch.InUseBy.str()) != key(USERID.str()))
+    return name + " is in use by user " + batch.InUseBy.clip() + ".";
   return {};
 }
 
@@ -77,8 +85,6 @@ const Period* periodOf(const std::vector<Period>& periods, Date d);
 
 // The reasons a run refuses, one a line; after 40 the list ends with "... and more.".
 void addReason(std::vector<std::string>& reasons, std::string reason);
-// `what` followed by the runtime's error text, as a reason.
-std::string withError(const std::string& what);
 // Opens each file that is not open yet; false, with the reason, when one cannot be.
 bool openAll(const std::vector<db::File>& files, std::vector<std::string>& reasons);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
@@ -20,6 +21,7 @@
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/postingkit.h"
 
@@ -54,12 +56,8 @@ class PostingRun {
   // The company's settings (defaults for a company without any) and, when asked, its fiscal
   // periods.
   void loadSettings(bool withPeriods = true) {
-    SYSTEMS_Rec& s = own<SYSTEMS_Rec>();
-    CLEAR(s);
-    if (!SET(s.KEYRECORDID) || !NEXT(fileOf<SYSTEMS_Rec>())) CLEAR(s);
-    sys_ = s;
+    if (ar::readCompanySettings(sys_).failed()) failed("The company's settings could not be read");
     if (withPeriods && !loadPeriods(periods_)) failed("The fiscal periods could not be read");
-    clearError();
   }
 
   // After the checks: true when the run may write; otherwise the transaction is rolled back.
@@ -72,6 +70,8 @@ class PostingRun {
   // Writes the balances of the customers the run touched and commits. Should anything fail,
   // all of the run is rolled back and the result keeps only its reasons (false).
   bool commit(bool ok, const char* what = "The posting could not be committed") {
+    // A read that failed on the way gave its reason: nothing of the run is kept then.
+    if (!result_.reasons.empty()) ok = false;
     if (ok) {
       for (Long c : touched_) {
         if (!refreshCustomerBalance(c)) {
@@ -135,8 +135,7 @@ class PostingRun {
     std::string description;
   };
   bool writeLedgerEntry(const Ledger& ledger, const LedgerEntry& e, const std::string& name, Long& rows) {
-    GLTRANS_Rec& g = own<GLTRANS_Rec>();
-    const db::File gf = fileOf<GLTRANS_Rec>();
+    GLTRANS_Rec g;
     const Period* period = periodOf(e.date);
     Long lineNo = 0;
     for (const LedgerLine& line : ledger.lines()) {
@@ -154,7 +153,7 @@ class PostingRun {
       g.Description = e.description.substr(0, 60);
       g.DebitCredit = line.amount > Decimal(0) ? "D" : "C";
       g.Amount = line.amount.abs();
-      if (!ADD(gf)) return failed("The ledger entry of " + name + " could not be written");
+      if (!db::add(g)) return failed("The ledger entry of " + name + " could not be written");
       ++rows;
     }
     return true;
@@ -165,10 +164,10 @@ class PostingRun {
     const std::string k = key(account);
     if (k.empty()) return false;
     if (auto it = accounts_.find(k); it != accounts_.end()) return it->second;
-    GLMASTER_Rec& m = own<GLMASTER_Rec>();
-    CLEAR(m);
-    m.Account = account;
-    return accounts_[k] = GET(fileOf<GLMASTER_Rec>(), m.KEYACCOUNT);
+    const db::Read r = db::exists(&GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& m) { m.Account = account; });
+    // Unreadable: the run is refused for that, not for an account it could not look at.
+    if (r.failed()) return !failed("The ledger accounts could not be read");
+    return accounts_[k] = static_cast<bool>(r);
   }
 
   Result result_;

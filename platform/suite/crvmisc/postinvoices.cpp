@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
@@ -47,13 +48,11 @@ namespace crv {
 namespace {
 
 using posting::batchRefusal;
-using posting::fileOf;
 using posting::key;
 using posting::Ledger;
 using posting::LedgerLine;
-using posting::own;
 using posting::Period;
-using posting::rowsFrom;
+using posting::table;
 
 const char* const kBatchOwner = "ARInvB";
 const char* const kPostedOwner = "ARInv";
@@ -127,47 +126,57 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
 
   // ---- set-up -----------------------------------------------------------------------------
   std::vector<db::File> files() const {
-    return {fileOf<ARBATCH_Rec>(),  fileOf<ARINVB_Rec>(),   fileOf<ARDETB_Rec>(),  fileOf<ARINV_Rec>(),
-            fileOf<ARDETAIL_Rec>(), fileOf<ARINVC_Rec>(),   fileOf<NOTES_Rec>(),   fileOf<IMAGES_Rec>(),
-            fileOf<CSAUTHB_Rec>(),  fileOf<CSAUTH_Rec>(),   fileOf<ARRETRECB_Rec>(), fileOf<ARRETREC_Rec>(),
-            fileOf<JCHEADER_Rec>(), fileOf<INITEM_Rec>(),   fileOf<INMASTER_Rec>(), fileOf<INPURCH_Rec>(),
-            fileOf<ARRCPT_Rec>(),   fileOf<ARINVREC_Rec>(), fileOf<ARCUST_Rec>(),  fileOf<GLTRANS_Rec>(),
-            fileOf<GLMASTER_Rec>(), fileOf<GLFISCAL_Rec>(), fileOf<SYSTEMS_Rec>()};
+    return {table<ARBATCH_Rec>(),  table<ARINVB_Rec>(),   table<ARDETB_Rec>(),  table<ARINV_Rec>(),
+            table<ARDETAIL_Rec>(), table<ARINVC_Rec>(),   table<NOTES_Rec>(),   table<IMAGES_Rec>(),
+            table<CSAUTHB_Rec>(),  table<CSAUTH_Rec>(),   table<ARRETRECB_Rec>(), table<ARRETREC_Rec>(),
+            table<JCHEADER_Rec>(), table<INITEM_Rec>(),   table<INMASTER_Rec>(), table<INPURCH_Rec>(),
+            table<ARRCPT_Rec>(),   table<ARINVREC_Rec>(), table<ARCUST_Rec>(),  table<GLTRANS_Rec>(),
+            table<GLMASTER_Rec>(), table<GLFISCAL_Rec>(), table<SYSTEMS_Rec>()};
   }
 
   // ---- look-ups, each answered once per run --------------------------------------------------
+  // A look-up that could not be read gives its reason and answers as found, so the run is
+  // refused for the failure and not also for a missing row; the failure is not kept.
 
   // The customer's own A/R account, or nothing when the customer is not on file.
   std::optional<std::string> customer(Long id) {
     if (auto it = customers_.find(id); it != customers_.end()) return it->second;
-    ARCUST_Rec& c = own<ARCUST_Rec>();
-    CLEAR(c);
-    c.CustomerID = id;
+    ARCUST_Rec c;
+    const db::Read r = db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [id](ARCUST_Rec& k) { k.CustomerID = id; });
+    if (r.failed()) {
+      failed("Customer " + std::to_string(id) + " could not be read");
+      return std::string();
+    }
     std::optional<std::string> found;
-    if (GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID)) found = c.ARAccount.clip();
+    if (r) found = c.ARAccount.clip();
     return customers_[id] = found;
   }
 
   bool jobKnown(const std::string& job) {
     const std::string k = key(job);
     if (auto it = jobs_.find(k); it != jobs_.end()) return it->second;
-    JCHEADER_Rec& j = own<JCHEADER_Rec>();
-    CLEAR(j);
-    j.JobID = job;
-    return jobs_[k] = GET(fileOf<JCHEADER_Rec>(), j.KEYJOBID);
+    const db::Read r = db::exists(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& j) { j.JobID = job; });
+    if (r.failed()) return !failed("Job " + job + " could not be read");
+    return jobs_[k] = static_cast<bool>(r);
   }
 
   const Item& item(const std::string& id) {
     const std::string k = key(id);
     if (auto it = items_.find(k); it != items_.end()) return it->second;
-    INMASTER_Rec& m = own<INMASTER_Rec>();
-    CLEAR(m);
-    m.ItemID = id;
+    static const Item unread;
     Item i;
-    if (!k.empty() && GET(fileOf<INMASTER_Rec>(), m.KEYITEMID)) {
-      i.known = true;
-      i.nonStock = m.NonStock != 0;
-      i.serialised = m.Serialized != 0 && m.SerialExempt == 0 && m.NonStock == 0;
+    if (!k.empty()) {
+      INMASTER_Rec m;
+      const db::Read r = db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& f) { f.ItemID = id; });
+      if (r.failed()) {
+        failed("Item " + id + " could not be read");
+        return unread;
+      }
+      if (r) {
+        i.known = true;
+        i.nonStock = m.NonStock != 0;
+        i.serialised = m.Serialized != 0 && m.SerialExempt == 0 && m.NonStock == 0;
+      }
     }
     return items_[k] = i;
   }
@@ -206,43 +215,30 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   }
 
   // Serial units held for an unposted line: positions of the INPURCH rows.
-  std::vector<std::int64_t> heldUnits(const std::string& itemId, Long detailId) {
-    std::vector<std::int64_t> units, out;
-    INPURCH_Rec& u = own<INPURCH_Rec>();
-    const db::File uf = fileOf<INPURCH_Rec>();
-    CLEAR(u, -1);
-    u.ItemID = itemId;
-    if (!rowsFrom(u, u.KEYITEMID, [&] { return key(u.ItemID.str()) == key(itemId); }, units)) return out;
-    for (std::int64_t pos : units) {
-      if (GET(uf, pos) && u.HoldKind == "I" && u.HoldID == detailId && Decimal(u.HoldQuantity) > Decimal(0))
-        out.push_back(pos);
-    }
-    return out;
+  db::Read heldUnits(const std::string& itemId, Long detailId, std::vector<std::int64_t>& out) {
+    const std::string wanted = key(itemId);
+    return db::forEach(
+        &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = itemId; },
+        [&](const INPURCH_Rec& u) { return key(u.ItemID.str()) == wanted; },
+        [&](const INPURCH_Rec& u) {
+          if (u.HoldKind == "I" && u.HoldID == detailId && Decimal(u.HoldQuantity) > Decimal(0))
+            out.push_back(POSITION(db::File(const_cast<INPURCH_Rec&>(u))));
+        });
   }
 
   // ---- the checks -------------------------------------------------------------------------------
   void checkBatch(Long id) {
-    if (std::string why = batchRefusal<ARBATCH_Rec>(id, "Invoice batch " + std::to_string(id)); !why.empty()) {
+    ARBATCH_Rec batch;
+    if (std::string why = batchRefusal(id, "Invoice batch " + std::to_string(id), batch); !why.empty()) {
       refuse(std::move(why));
       return;
     }
-    const ARBATCH_Rec batch = own<ARBATCH_Rec>();
-    ARINVB_Rec& inv = own<ARINVB_Rec>();
-    const db::File invf = fileOf<ARINVB_Rec>();
-    CLEAR(inv, -1);
-    inv.BatchNo = std::to_string(batch.BatchID);
-    if (!SET(inv.KEYBATCHNO, inv.KEYBATCHNO)) {
-      failed("The invoices of batch " + std::to_string(id) + " could not be read");
-      return;
-    }
-    const std::string batchNo = inv.BatchNo.clip();
-    while (NEXT(invf)) {
-      if (inv.BatchNo.clip() != batchNo) break;
-      const ARINVB_Rec copy = inv;
-      checkInvoice(copy, batch);
-    }
-    if (ERRORCODE() != 0 && ERRORCODE() != Err::RecordNotAvailable) failed("The invoices of batch " + std::to_string(id) + " could not be read");
-    clearError();
+    const std::string batchNo = std::to_string(batch.BatchID);
+    const db::Read r = db::forEach(
+        &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batchNo; },
+        [&](const ARINVB_Rec& inv) { return inv.BatchNo.clip() == batchNo; },
+        [&](const ARINVB_Rec& inv) { checkInvoice(inv, batch); });
+    if (r.failed()) failed("The invoices of batch " + std::to_string(id) + " could not be read");
   }
 
   void checkInvoice(const ARINVB_Rec& inv, const ARBATCH_Rec& batch) {
@@ -284,48 +280,41 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   }
 
   bool hasCardAuthorisation(Long invoiceId) {
-    CSAUTHB_Rec& a = own<CSAUTHB_Rec>();
-    CLEAR(a, -1);
-    a.InvoiceID = invoiceId;
-    const bool found = SET(a.KEYINVOICEID, a.KEYINVOICEID) && NEXT(fileOf<CSAUTHB_Rec>()) && a.InvoiceID == invoiceId;
-    clearError();
-    return found;
+    const db::Read r = db::forEach(
+        &CSAUTHB_Rec::KEYINVOICEID, [invoiceId](CSAUTHB_Rec& k) { k.InvoiceID = invoiceId; },
+        [invoiceId](const CSAUTHB_Rec& a) { return a.InvoiceID == invoiceId; }, [](const CSAUTHB_Rec&) { return false; });
+    if (r.failed()) return !failed("The card authorisations could not be read");
+    return static_cast<bool>(r);
   }
 
   void checkRetention(const ARINVB_Rec& inv, const std::string& name) {
-    ARRETRECB_Rec& r = own<ARRETRECB_Rec>();
-    const db::File rf = fileOf<ARRETRECB_Rec>();
-    CLEAR(r, -1);
-    r.InvoiceID = inv.InvoiceID;
+    const Long invoice = inv.InvoiceID;
     std::vector<Long> applied;
-    if (SET(r.KEYINVOICEID, r.KEYINVOICEID)) {
-      while (NEXT(rf) && r.InvoiceID == inv.InvoiceID) applied.push_back(r.AppliedInvoiceID);
+    const db::Read r = db::forEach(
+        &ARRETRECB_Rec::KEYINVOICEID, [invoice](ARRETRECB_Rec& k) { k.InvoiceID = invoice; },
+        [invoice](const ARRETRECB_Rec& a) { return a.InvoiceID == invoice; },
+        [&](const ARRETRECB_Rec& a) { applied.push_back(a.AppliedInvoiceID); });
+    if (r.failed()) {
+      failed("The retention billed by " + name + " could not be read");
+      return;
     }
-    clearError();
-    ARINV_Rec& p = own<ARINV_Rec>();
     for (Long id : applied) {
-      CLEAR(p);
-      p.InvoiceID = id;
-      if (!GET(fileOf<ARINV_Rec>(), p.KEYINVOICEID))
+      const db::Read posted = db::exists(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; });
+      if (posted.failed()) failed("Invoice #" + std::to_string(id) + " could not be read");
+      else if (!posted)
         refuse(name + ": the invoice whose retention it bills (#" + std::to_string(id) + ") is not posted.");
     }
   }
 
   void checkLines(const ARINVB_Rec& inv, const std::string& name, bool repeating) {
-    ARDETB_Rec& l = own<ARDETB_Rec>();
-    const db::File lf = fileOf<ARDETB_Rec>();
-    CLEAR(l, -1);
-    l.InvoiceID = inv.InvoiceID;
+    const Long invoice = inv.InvoiceID;
     Long lines = 0;
-    if (!SET(l.KEYINVOICEID, l.KEYINVOICEID)) {
-      failed("The lines of " + name + " could not be read");
-      return;
-    }
     bool noIncome = false;
     Decimal linesTotal;
-    while (NEXT(lf) && l.InvoiceID == inv.InvoiceID) {
+    const db::Read walked = db::forEach(
+        &ARDETB_Rec::KEYINVOICEID, [invoice](ARDETB_Rec& k) { k.InvoiceID = invoice; },
+        [invoice](const ARDETB_Rec& l) { return l.InvoiceID == invoice; }, [&](const ARDETB_Rec& line) {
       ++lines;
-      const ARDETB_Rec line = l;
       linesTotal += Decimal(line.Amount);
       if (!Decimal(line.Amount).isZero() && lineIncomeOf(line, inv).empty()) noIncome = true;
       if (line.RelieveInventory && !line.ItemID.blank()) {
@@ -334,7 +323,12 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
           if (repeating) {
             refuse(name + ": serialised item " + line.ItemID.clip() + " cannot post from a repeating batch.");
           } else {
-            const std::size_t held = heldUnits(line.ItemID.str(), line.DetailID).size();
+            std::vector<std::int64_t> units;
+            if (heldUnits(line.ItemID.str(), line.DetailID, units).failed()) {
+              failed("The serial units of item " + line.ItemID.clip() + " could not be read");
+              return;
+            }
+            const std::size_t held = units.size();
             if (Decimal(static_cast<long long>(held)) != Decimal(line.Quantity)) {
               refuse(name + ": the line of serialised item " + line.ItemID.clip() + " needs " +
                      quantityText(line.Quantity) + " serial units and holds " +
@@ -343,8 +337,11 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
           }
         }
       }
+    });
+    if (walked.failed()) {
+      failed("The lines of " + name + " could not be read");
+      return;
     }
-    clearError();
     if (lines == 0 && !isContractBilling(inv.Type)) refuse(name + " has no lines.");
     // What the lines do not credit falls to the invoice's own income account.
     const bool needsOwn = !(Decimal(inv.Freight) + Decimal(inv.MiscCharge)).isZero() ||
@@ -358,12 +355,17 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   void write() {
     // The posted rows go in several to a statement; side files nobody uses are not searched
     // for each invoice.
-    invoicesOut_ = std::make_unique<db::BulkWriter>(fileOf<ARINV_Rec>(), 50);
-    linesOut_ = std::make_unique<db::BulkWriter>(fileOf<ARDETAIL_Rec>());
-    anyCommissions_ = RECORDS(fileOf<ARINVC_Rec>()) != 0;
-    anyNotes_ = RECORDS(fileOf<NOTES_Rec>()) != 0;
-    anyAttachments_ = RECORDS(fileOf<IMAGES_Rec>()) != 0;
-    anyCards_ = RECORDS(fileOf<CSAUTHB_Rec>()) != 0;
+    // The writers take their rows from buffers of their own, held for the whole write.
+    db::OwnRow<ARINV_Rec> invoiceOut;
+    db::OwnRow<ARDETAIL_Rec> lineOut;
+    invoiceRow_ = &*invoiceOut;
+    lineRow_ = &*lineOut;
+    invoicesOut_ = std::make_unique<db::BulkWriter>(invoiceOut.file(), 50);
+    linesOut_ = std::make_unique<db::BulkWriter>(lineOut.file());
+    anyCommissions_ = RECORDS(table<ARINVC_Rec>()) != 0;
+    anyNotes_ = RECORDS(table<NOTES_Rec>()) != 0;
+    anyAttachments_ = RECORDS(table<IMAGES_Rec>()) != 0;
+    anyCards_ = RECORDS(table<CSAUTHB_Rec>()) != 0;
     bool ok = true;
     for (Long id : batches_) {
       if (!(ok = postBatch(static_cast<UShort>(id)))) break;
@@ -376,33 +378,27 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   }
 
   bool postBatch(UShort id) {
-    ARBATCH_Rec& b = own<ARBATCH_Rec>();
-    const db::File bf = fileOf<ARBATCH_Rec>();
-    CLEAR(b);
-    b.BatchID = id;
-    if (!GET(bf, b.KEYBATCHID)) return failed("Invoice batch " + std::to_string(id) + " could not be read"), false;
-    const ARBATCH_Rec batch = b;
-    ARINVB_Rec& inv = own<ARINVB_Rec>();
-    const db::File invf = fileOf<ARINVB_Rec>();
-    CLEAR(inv, -1);
-    inv.BatchNo = std::to_string(id);
-    const std::string batchNo = inv.BatchNo.clip();
-    if (!SET(inv.KEYBATCHNO, inv.KEYBATCHNO)) return failed("The invoices of batch " + batchNo + " could not be read"), false;
-    while (NEXT(invf)) {
-      if (inv.BatchNo.clip() != batchNo) break;
-      const ARINVB_Rec copy = inv;
-      if (!postInvoice(copy, batch)) return false;
-      // The invoice is still the row read last of the run's ARINVB buffer.
-      if (!batch.Repeating && !DELETE(invf))
-        return failed(invoiceName(copy, id) + " could not be removed from its batch"), false;
+    const std::string batchNo = std::to_string(id);
+    ARBATCH_Rec batch;
+    if (!db::find(batch, &ARBATCH_Rec::KEYBATCHID, [id](ARBATCH_Rec& k) { k.BatchID = id; }))
+      return failed("Invoice batch " + batchNo + " could not be read");
+    // The batch is read whole before its rows leave it.
+    std::vector<std::pair<ARINVB_Rec, std::int64_t>> invoices;
+    if (db::collect(invoices, &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batchNo; },
+                    [&](const ARINVB_Rec& inv) { return inv.BatchNo.clip() == batchNo; })
+            .failed())
+      return failed("The invoices of batch " + batchNo + " could not be read");
+    for (const auto& [inv, at] : invoices) {
+      if (!postInvoice(inv, batch)) return false;
+      if (!batch.Repeating && !db::removeAt<ARINVB_Rec>(at))
+        return failed(invoiceName(inv, id) + " could not be removed from its batch");
     }
-    if (ERRORCODE() != 0 && ERRORCODE() != Err::RecordNotAvailable) return failed("The invoices of batch " + batchNo + " could not be read"), false;
-    clearError();
-    CLEAR(b);
-    b.BatchID = id;
-    if (!GET(bf, b.KEYBATCHID)) return failed("Invoice batch " + batchNo + " could not be read"), false;
-    b.DateLastPosting = TODAY();
-    if (!PUT(bf)) return failed("Invoice batch " + batchNo + " could not be written"), false;
+    const db::Read r = db::update(&ARBATCH_Rec::KEYBATCHID, [id](ARBATCH_Rec& k) { k.BatchID = id; },
+                                  [](ARBATCH_Rec& b) {
+                                    b.DateLastPosting = TODAY();
+                                    return true;
+                                  });
+    if (!r) return failed("Invoice batch " + batchNo + (r.failed() ? " could not be written" : " could not be read"));
     return true;
   }
 
@@ -439,8 +435,8 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     out.DiscRetThisReceiptOld = 0;
     out.WriteOffThisReceipt = 0;
     if (repeating) {
-      CLEAR(own<ARINV_Rec>());
-      const auto n = db::primeAutoInc(fileOf<ARINV_Rec>());
+      CLEAR(*invoiceRow_);
+      const auto n = db::primeAutoInc(db::File(*invoiceRow_));
       if (!n) return failed(name + " could not be numbered"), false;
       out.InvoiceID = static_cast<Long>(*n);
     }
@@ -475,7 +471,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       ledger_.add(out.ARAccount.clip(), -amount);
     }
 
-    own<ARINV_Rec>() = out;
+    *invoiceRow_ = out;
     if (!invoicesOut_->add()) return failed(name + " could not be posted"), false;
     if (!writeLedger(out, name)) return false;
     touched_.insert(inv.CustomerID);
@@ -485,15 +481,15 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
 
   bool postLines(const ARINVB_Rec& inv, Long postedId, bool repeating, const std::string& name) {
     creditedByLines_ = Decimal(0);
-    ARDETB_Rec& l = own<ARDETB_Rec>();
-    const db::File lf = fileOf<ARDETB_Rec>();
-    ARDETAIL_Rec& d = own<ARDETAIL_Rec>();
-    const db::File df = fileOf<ARDETAIL_Rec>();
-    CLEAR(l, -1);
-    l.InvoiceID = inv.InvoiceID;
-    if (!SET(l.KEYINVOICEID, l.KEYINVOICEID)) return failed("The lines of " + name + " could not be read"), false;
-    while (NEXT(lf) && l.InvoiceID == inv.InvoiceID) {
-      const ARDETB_Rec line = l;
+    ARDETAIL_Rec& d = *lineRow_;
+    const db::File df(d);
+    const Long invoice = inv.InvoiceID;
+    std::vector<std::pair<ARDETB_Rec, std::int64_t>> lines;
+    if (db::collect(lines, &ARDETB_Rec::KEYINVOICEID, [invoice](ARDETB_Rec& k) { k.InvoiceID = invoice; },
+                    [invoice](const ARDETB_Rec& l) { return l.InvoiceID == invoice; })
+            .failed())
+      return failed("The lines of " + name + " could not be read");
+    for (const auto& [line, at] : lines) {
       CLEAR(d);
       lineCopy_(&d, &line);
       d.InvoiceID = postedId;
@@ -510,12 +506,9 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       }
       if (line.RelieveInventory && !line.ItemID.blank() && !relieve(line, postedLine, repeating))
         return failed("The stock of a line of " + name + " could not be relieved"), false;
-      if (!repeating && !DELETE(lf)) return failed("A line of " + name + " could not be removed"), false;
+      if (!repeating && !db::removeAt<ARDETB_Rec>(at)) return failed("A line of " + name + " could not be removed");
       ++result_.lines;
     }
-    if (ERRORCODE() != 0 && ERRORCODE() != Err::RecordNotAvailable)
-      return failed("The lines of " + name + " could not be read"), false;
-    clearError();
     return true;
   }
 
@@ -525,87 +518,86 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     const Item& it = item(line.ItemID.str());
     if (!it.known || it.nonStock) return true;
     const Decimal q = line.Quantity;
-    INITEM_Rec& s = own<INITEM_Rec>();
-    const db::File sf = fileOf<INITEM_Rec>();
-    CLEAR(s);
-    s.ItemID = line.ItemID;
-    s.LocationID = line.LocationID;
-    s.BinID = line.BinID;
-    if (GET(sf, s.KEYITEMLOCBIN)) {
-      s.QuantityOnHand -= q;
-      if (!repeating) s.QuantityCommitted -= q;
-      if (!PUT(sf)) return false;
-    }
-    INMASTER_Rec& m = own<INMASTER_Rec>();
-    const db::File mf = fileOf<INMASTER_Rec>();
-    CLEAR(m);
-    m.ItemID = line.ItemID;
-    if (GET(mf, m.KEYITEMID)) {
-      m.QuantityOnHand -= q;
-      if (!repeating) m.QuantityCommitted -= q;
-      if (!PUT(mf)) return false;
-    }
-    clearError();
+    // A shelf or item no longer on file has nothing to relieve.
+    const db::Read shelf = db::update(&INITEM_Rec::KEYITEMLOCBIN,
+                                      [&](INITEM_Rec& k) {
+                                        k.ItemID = line.ItemID;
+                                        k.LocationID = line.LocationID;
+                                        k.BinID = line.BinID;
+                                      },
+                                      [&](INITEM_Rec& s) {
+                                        s.QuantityOnHand -= q;
+                                        if (!repeating) s.QuantityCommitted -= q;
+                                        return true;
+                                      });
+    if (shelf.failed()) return false;
+    const db::Read master = db::update(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = line.ItemID; },
+                                       [&](INMASTER_Rec& m) {
+                                         m.QuantityOnHand -= q;
+                                         if (!repeating) m.QuantityCommitted -= q;
+                                         return true;
+                                       });
+    if (master.failed()) return false;
     if (!it.serialised) return true;
-    INPURCH_Rec& u = own<INPURCH_Rec>();
-    const db::File uf = fileOf<INPURCH_Rec>();
-    for (std::int64_t pos : heldUnits(line.ItemID.str(), line.DetailID)) {
-      if (!GET(uf, pos)) return false;
-      u.HoldQuantity = 0;
-      u.HoldKind = "";
-      u.HoldID = 0;
-      u.QuantitySold = 1;
-      u.QuantityUsed = 1;
-      u.Status = "I";
-      u.SaleLink = postedLine;
-      if (!PUT(uf)) return false;
+    std::vector<std::int64_t> units;
+    if (heldUnits(line.ItemID.str(), line.DetailID, units).failed()) return false;
+    for (std::int64_t pos : units) {
+      const db::Read sold = db::updateAt<INPURCH_Rec>(pos, [&](INPURCH_Rec& u) {
+        u.HoldQuantity = 0;
+        u.HoldKind = "";
+        u.HoldID = 0;
+        u.QuantitySold = 1;
+        u.QuantityUsed = 1;
+        u.Status = "I";
+        u.SaleLink = postedLine;
+        return true;
+      });
+      if (!sold) return false;
     }
     return true;
   }
 
   bool moveCommissions(Long batchId, Long postedId, bool repeating) {
-    ARINVC_Rec& c = own<ARINVC_Rec>();
-    const db::File cf = fileOf<ARINVC_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(c, -1);
-    c.InvoiceID = batchId;
-    if (!rowsFrom(c, c.KEYINVOICEID, [&] { return c.InvoiceID == batchId; }, rows)) return false;
-    for (std::int64_t p : rows) {
-      if (!GET(cf, p)) return false;
-      if (repeating) {
-        c.CommissionID = 0;
-        c.InvoiceID = postedId;
-        c.InvoicePosted = 1;
-        if (!ADD(cf)) return false;
-      } else {
-        c.InvoicePosted = 1;
-        if (!PUT(cf)) return false;
-      }
+    auto fill = [batchId](ARINVC_Rec& k) { k.InvoiceID = batchId; };
+    auto same = [batchId](const ARINVC_Rec& c) { return c.InvoiceID == batchId; };
+    if (!repeating) {
+      return !db::updateEach(&ARINVC_Rec::KEYINVOICEID, fill, same, [](ARINVC_Rec& c) {
+                c.InvoicePosted = 1;
+                return true;
+              }).failed();
+    }
+    // A repeating batch keeps its rows and posts copies of them.
+    std::vector<ARINVC_Rec> rows;
+    if (db::collect(rows, &ARINVC_Rec::KEYINVOICEID, fill, same).failed()) return false;
+    for (ARINVC_Rec& c : rows) {
+      c.CommissionID = 0;
+      c.InvoiceID = postedId;
+      c.InvoicePosted = 1;
+      if (!db::add(c)) return false;
     }
     return true;
   }
 
   bool moveNotes(Long batchId, Long postedId, bool repeating) {
-    NOTES_Rec& n = own<NOTES_Rec>();
-    const db::File nf = fileOf<NOTES_Rec>();
-    const std::string id = std::to_string(batchId);
-    std::vector<std::int64_t> rows;
-    CLEAR(n, -1);
-    n.FileName = kBatchOwner;
-    n.EntityID = id;
-    if (!rowsFrom(n, n.KEYENTITYID, [&] { return key(n.FileName.str()) == key(kBatchOwner) && n.EntityID.clip() == id; },
-                  rows))
-      return false;
-    for (std::int64_t p : rows) {
-      if (!GET(nf, p)) return false;
+    const std::string id = std::to_string(batchId), posted = std::to_string(postedId);
+    auto fill = [&](NOTES_Rec& k) {
+      k.FileName = kBatchOwner;
+      k.EntityID = id;
+    };
+    auto same = [&](const NOTES_Rec& n) { return key(n.FileName.str()) == key(kBatchOwner) && n.EntityID.clip() == id; };
+    auto moved = [&](NOTES_Rec& n) {
       n.FileName = kPostedOwner;
-      n.EntityID = std::to_string(postedId);
-      if (repeating) {
-        n.RecordID = 0;
-        if (!ADD(nf)) return false;
-      } else if (!PUT(nf)) {
-        return false;
-      }
+      n.EntityID = posted;
+      return true;
+    };
+    if (!repeating) return !db::updateEach(&NOTES_Rec::KEYENTITYID, fill, same, moved).failed();
+    // A repeating batch keeps its notes and posts copies of them.
+    std::vector<NOTES_Rec> rows;
+    if (db::collect(rows, &NOTES_Rec::KEYENTITYID, fill, same).failed()) return false;
+    for (NOTES_Rec& n : rows) {
+      moved(n);
+      n.RecordID = 0;
+      if (!db::add(n)) return false;
     }
     return true;
   }
@@ -613,95 +605,82 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   // The stored files stay where they are (they are kept by the attachment's own id); only
   // the owner changes.
   bool moveAttachments(Long batchId, Long postedId) {
-    IMAGES_Rec& i = own<IMAGES_Rec>();
-    const db::File f = fileOf<IMAGES_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(i, -1);
-    i.Type = kBatchOwner;
-    i.NumericID = batchId;
-    if (!rowsFrom(i, i.KEYTYPENUMERICID, [&] { return key(i.Type.str()) == key(kBatchOwner) && i.NumericID == batchId; },
-                  rows))
-      return false;
-    for (std::int64_t p : rows) {
-      if (!GET(f, p)) return false;
-      i.Type = kPostedOwner;
-      i.NumericID = postedId;
-      if (!PUT(f)) return false;
-    }
-    return true;
+    return !db::updateEach(
+                &IMAGES_Rec::KEYTYPENUMERICID,
+                [&](IMAGES_Rec& k) {
+                  k.Type = kBatchOwner;
+                  k.NumericID = batchId;
+                },
+                [&](const IMAGES_Rec& i) { return key(i.Type.str()) == key(kBatchOwner) && i.NumericID == batchId; },
+                [&](IMAGES_Rec& i) {
+                  i.Type = kPostedOwner;
+                  i.NumericID = postedId;
+                  return true;
+                })
+                .failed();
   }
 
   bool moveCardAuthorisations(Long batchId, Long postedId, Long receipt) {
-    CSAUTHB_Rec& a = own<CSAUTHB_Rec>();
-    const db::File af = fileOf<CSAUTHB_Rec>();
-    CSAUTH_Rec& p = own<CSAUTH_Rec>();
-    const db::File pf = fileOf<CSAUTH_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(a, -1);
-    a.InvoiceID = batchId;
-    if (!rowsFrom(a, a.KEYINVOICEID, [&] { return a.InvoiceID == batchId; }, rows)) return false;
-    for (std::int64_t pos : rows) {
-      if (!GET(af, pos)) return false;
-      CLEAR(p);
+    std::vector<std::pair<CSAUTHB_Rec, std::int64_t>> rows;
+    if (db::collect(rows, &CSAUTHB_Rec::KEYINVOICEID, [batchId](CSAUTHB_Rec& k) { k.InvoiceID = batchId; },
+                    [batchId](const CSAUTHB_Rec& a) { return a.InvoiceID == batchId; })
+            .failed())
+      return false;
+    for (const auto& [a, at] : rows) {
+      CSAUTH_Rec p;
       db::deepAssign(p, a);
       p.RecordID = 0;
       p.InvoiceID = postedId;
       if (receipt) p.PostedReceiptID = receipt;
-      if (!ADD(pf) || !DELETE(af)) return false;
+      if (!db::add(p) || !db::removeAt<CSAUTHB_Rec>(at)) return false;
     }
     return true;
   }
 
   bool postRetention(Long batchId, Long postedId) {
-    ARRETRECB_Rec& r = own<ARRETRECB_Rec>();
-    const db::File rf = fileOf<ARRETRECB_Rec>();
-    ARRETREC_Rec& p = own<ARRETREC_Rec>();
-    const db::File pf = fileOf<ARRETREC_Rec>();
-    ARINV_Rec& applied = own<ARINV_Rec>();
-    const db::File af = fileOf<ARINV_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(r, -1);
-    r.InvoiceID = batchId;
-    if (!rowsFrom(r, r.KEYINVOICEID, [&] { return r.InvoiceID == batchId; }, rows)) return false;
-    for (std::int64_t pos : rows) {
-      if (!GET(rf, pos)) return false;
-      CLEAR(p);
+    std::vector<std::pair<ARRETRECB_Rec, std::int64_t>> rows;
+    if (db::collect(rows, &ARRETRECB_Rec::KEYINVOICEID, [batchId](ARRETRECB_Rec& k) { k.InvoiceID = batchId; },
+                    [batchId](const ARRETRECB_Rec& r) { return r.InvoiceID == batchId; })
+            .failed())
+      return false;
+    for (const auto& [r, at] : rows) {
+      ARRETREC_Rec p;
       db::deepAssign(p, r);
       p.RecordID = 0;
       p.InvoiceID = postedId;
       const Decimal amount = r.Amount;
-      if (!ADD(pf) || !DELETE(rf)) return false;
-      CLEAR(applied);
-      applied.InvoiceID = p.AppliedInvoiceID;
-      if (!GET(af, applied.KEYINVOICEID)) return false;
-      applied.RetentionBillingsApplied += amount;
-      applied.RetentionToBePosted = 0;
-      applied.PayStatusFlag = payStatusOf(applied);
-      touched_.insert(applied.CustomerID);
-      ledger_.add(arOr(applied.ARAccount.clip()), -amount);
-      creditedByRetention_ += amount;
-      if (!PUT(af)) return false;
+      if (!db::add(p) || !db::removeAt<ARRETRECB_Rec>(at)) return false;
+      const Long appliedId = p.AppliedInvoiceID;
+      const db::Read billed = db::update(&ARINV_Rec::KEYINVOICEID, [appliedId](ARINV_Rec& k) { k.InvoiceID = appliedId; },
+                                         [&](ARINV_Rec& applied) {
+                                           applied.RetentionBillingsApplied += amount;
+                                           applied.RetentionToBePosted = 0;
+                                           applied.PayStatusFlag = payStatusOf(applied);
+                                           touched_.insert(applied.CustomerID);
+                                           ledger_.add(arOr(applied.ARAccount.clip()), -amount);
+                                           creditedByRetention_ += amount;
+                                           return true;
+                                         });
+      if (!billed) return false;
     }
     return true;
   }
 
   bool postJob(const ARINVB_Rec& inv, const Decimal& amount) {
     if (inv.JobID.blank() || inv.Type < 1 || inv.Type > 3) return true;
-    JCHEADER_Rec& j = own<JCHEADER_Rec>();
-    const db::File jf = fileOf<JCHEADER_Rec>();
-    CLEAR(j);
-    j.JobID = inv.JobID;
-    if (!GET(jf, j.KEYJOBID)) return false;
-    switch (inv.Type) {
-      case 1: j.Billed += j.IncludeTaxInBilledToDate ? amount : amount - taxes(inv); break;
-      case 2:
-        j.Billed += amount;
-        j.Retained += Decimal(inv.Retention);
-        break;
-      case 3: j.RetentionReconciled += amount; break;
-      default: break;
-    }
-    return PUT(jf);
+    return static_cast<bool>(db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = inv.JobID; },
+                                        [&](JCHEADER_Rec& j) {
+                                          switch (inv.Type) {
+                                            case 1: j.Billed += j.IncludeTaxInBilledToDate ? amount : amount - taxes(inv); break;
+                                            case 2:
+                                              j.Billed += amount;
+                                              j.Retained += Decimal(inv.Retention);
+                                              break;
+                                            case 3: j.RetentionReconciled += amount; break;
+                                            default: break;
+                                          }
+                                          return true;
+                                        }));
   }
 
   // A posted receipt for the whole invoice, linked to it; the invoice comes out paid.
@@ -709,8 +688,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     const Decimal amount = inv.Amount;
     const Decimal retention = inv.Retention;
     const Date paid = inv.PaidDate ? inv.PaidDate : inv.InvoiceDate;
-    ARRCPT_Rec& r = own<ARRCPT_Rec>();
-    CLEAR(r);
+    ARRCPT_Rec r;
     r.CustomerID = inv.CustomerID;
     r.JobID = inv.JobID;
     r.ReceiptDate = paid;
@@ -725,10 +703,9 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     r.Posted = 1;
     r.FPPosted = period ? period->number : Short(0);
     r.FPPostedLabel = period ? period->label : std::string();
-    if (!ADD(fileOf<ARRCPT_Rec>())) return false;
+    if (!db::add(r)) return false;
     receipt = r.ReceiptNumber;
-    ARINVREC_Rec& l = own<ARINVREC_Rec>();
-    CLEAR(l);
+    ARINVREC_Rec l;
     l.ReceiptNumber = receipt;
     l.InvoiceID = out.InvoiceID;
     l.CustomerID = inv.CustomerID;
@@ -738,7 +715,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     l.OrigAmountReceived = amount - retention;
     l.OrigRetentionReceived = retention;
     l.FiscalPeriod = period ? period->number : Short(0);
-    if (!ADD(fileOf<ARINVREC_Rec>())) return false;
+    if (!db::add(l)) return false;
     out.AmountReconciled = amount;
     out.RetentionReconciled = retention;
     out.PaidDate = paid;
@@ -749,13 +726,11 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   }
 
   bool writeLedger(const ARINV_Rec& inv, const std::string& name) {
-    GLTRANS_Rec& g = own<GLTRANS_Rec>();
-    const db::File gf = fileOf<GLTRANS_Rec>();
     Long lineNo = 0;
     const std::string description = ("A/R Invoice " + inv.InvoiceNo.clip()).substr(0, 60);
     for (const LedgerLine& l : ledger_.lines()) {
       if (l.amount.isZero()) continue;
-      CLEAR(g);
+      GLTRANS_Rec g;
       g.FiscalPeriod = Decimal(static_cast<long>(inv.FPPosted));
       g.FiscalPeriodLabel = inv.FPPostedLabel;
       g.JournalID = "AR";
@@ -771,7 +746,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       g.DebitCredit = l.amount > Decimal(0) ? "D" : "C";
       g.Amount = l.amount.abs();
       g.BillingInvoiceID = inv.InvoiceID;
-      if (!ADD(gf)) return failed("The ledger entry of " + name + " could not be written"), false;
+      if (!db::add(g)) return failed("The ledger entry of " + name + " could not be written");
       ++result_.ledgerRows;
     }
     return true;
@@ -783,6 +758,8 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   Ledger ledger_;
   Decimal creditedByLines_, creditedByRetention_;
   std::unique_ptr<db::BulkWriter> invoicesOut_, linesOut_;
+  ARINV_Rec* invoiceRow_ = nullptr;     // the row invoicesOut_ takes
+  ARDETAIL_Rec* lineRow_ = nullptr;     // the row linesOut_ takes
   const FieldCopy invoiceCopy_{ARINV_Rec::def(), ARINVB_Rec::def()};
   const FieldCopy lineCopy_{ARDETAIL_Rec::def(), ARDETB_Rec::def()};
   bool anyCommissions_ = true, anyNotes_ = true, anyAttachments_ = true, anyCards_ = true;

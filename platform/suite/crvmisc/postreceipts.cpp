@@ -43,12 +43,10 @@ namespace crv {
 namespace {
 
 using posting::batchRefusal;
-using posting::fileOf;
+using posting::table;
 using posting::key;
 using posting::Ledger;
-using posting::own;
 using posting::Period;
-using posting::rowsFrom;
 
 const char* const kEntryOwner = "ARRcptB";
 const char* const kPostedOwner = "ARRcpt";
@@ -65,37 +63,40 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
   }
 
   std::vector<db::File> files() const {
-    return {fileOf<ARBATCHR_Rec>(), fileOf<ARRCPTB_Rec>(), fileOf<ARINVREB_Rec>(), fileOf<ARRCPT_Rec>(),
-            fileOf<ARINVREC_Rec>(), fileOf<ARINV_Rec>(),   fileOf<ARCUST_Rec>(),   fileOf<JCHEADER_Rec>(),
-            fileOf<CSAUTHB_Rec>(),  fileOf<CSAUTH_Rec>(),  fileOf<NOTES_Rec>(),    fileOf<IMAGES_Rec>(),
-            fileOf<GLTRANS_Rec>(),  fileOf<GLMASTER_Rec>(), fileOf<GLFISCAL_Rec>(), fileOf<GLBATCH_Rec>(),
-            fileOf<GLTRANSGROUP_Rec>(), fileOf<GLTRANSB_Rec>(), fileOf<SYSTEMS_Rec>()};
+    return {table<ARBATCHR_Rec>(), table<ARRCPTB_Rec>(), table<ARINVREB_Rec>(), table<ARRCPT_Rec>(),
+            table<ARINVREC_Rec>(), table<ARINV_Rec>(),   table<ARCUST_Rec>(),   table<JCHEADER_Rec>(),
+            table<CSAUTHB_Rec>(),  table<CSAUTH_Rec>(),  table<NOTES_Rec>(),    table<IMAGES_Rec>(),
+            table<GLTRANS_Rec>(),  table<GLMASTER_Rec>(), table<GLFISCAL_Rec>(), table<GLBATCH_Rec>(),
+            table<GLTRANSGROUP_Rec>(), table<GLTRANSB_Rec>(), table<SYSTEMS_Rec>()};
   }
 
+  // A look-up that could not be read gives its reason and answers as found, so the run is
+  // refused for the failure and not also for a missing row.
   bool customerKnown(Long id) {
     if (auto it = customers_.find(id); it != customers_.end()) return it->second;
-    ARCUST_Rec& c = own<ARCUST_Rec>();
-    CLEAR(c);
-    c.CustomerID = id;
-    return customers_[id] = GET(fileOf<ARCUST_Rec>(), c.KEYCUSTOMERID);
+    const db::Read r = db::exists(&ARCUST_Rec::KEYCUSTOMERID, [id](ARCUST_Rec& k) { k.CustomerID = id; });
+    if (r.failed()) return !failed("Customer " + std::to_string(id) + " could not be read");
+    return customers_[id] = static_cast<bool>(r);
   }
   // The job's income control account, or nothing when the job is not on file.
   std::optional<std::string> job(const std::string& id) {
     const std::string k = key(id);
     if (auto it = jobs_.find(k); it != jobs_.end()) return it->second;
-    JCHEADER_Rec& j = own<JCHEADER_Rec>();
-    CLEAR(j);
-    j.JobID = id;
+    JCHEADER_Rec j;
+    const db::Read r = db::find(j, &JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& f) { f.JobID = id; });
+    if (r.failed()) {
+      failed("Job " + id + " could not be read");
+      return std::string();
+    }
     std::optional<std::string> found;
-    if (GET(fileOf<JCHEADER_Rec>(), j.KEYJOBID)) found = j.IncomeControl.clip();
+    if (r) found = j.IncomeControl.clip();
     return jobs_[k] = found;
   }
   bool glBatchKnown(Long id) {
     if (id <= 0 || id > 65535) return false;
-    GLBATCH_Rec& b = own<GLBATCH_Rec>();
-    CLEAR(b);
-    b.BatchID = static_cast<UShort>(id);
-    return GET(fileOf<GLBATCH_Rec>(), b.KEYBATCHID);
+    const db::Read r = db::exists(&GLBATCH_Rec::KEYBATCHID, [id](GLBATCH_Rec& k) { k.BatchID = static_cast<UShort>(id); });
+    if (r.failed()) return !failed("Ledger batch " + std::to_string(id) + " could not be read");
+    return static_cast<bool>(r);
   }
 
 
@@ -119,7 +120,8 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
 
   // ---- the checks ----------------------------------------------------------------------------
   void checkBatch(Long id) {
-    if (std::string why = batchRefusal<ARBATCHR_Rec>(id, "Receipt batch " + std::to_string(id)); !why.empty()) {
+    ARBATCHR_Rec batch;
+    if (std::string why = batchRefusal(id, "Receipt batch " + std::to_string(id), batch); !why.empty()) {
       refuse(std::move(why));
       return;
     }
@@ -201,10 +203,13 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     }
     if (misc && !links_.empty()) refuse(name + " is a miscellaneous receipt but is applied to invoices.");
     for (const ARINVREB_Rec& l : links_) {
-      ARINV_Rec& inv = own<ARINV_Rec>();
-      CLEAR(inv);
-      inv.InvoiceID = l.InvoiceID;
-      if (!GET(fileOf<ARINV_Rec>(), inv.KEYINVOICEID)) {
+      ARINV_Rec inv;
+      const db::Read found = db::find(inv, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = l.InvoiceID; });
+      if (found.failed()) {
+        failed(name + ": invoice #" + std::to_string(l.InvoiceID) + " could not be read");
+        continue;
+      }
+      if (!found) {
         refuse(name + ": the invoice it pays (#" + std::to_string(l.InvoiceID) + ") is not posted.");
         continue;
       }
@@ -227,13 +232,20 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
   // and the batch is not walked while its rows leave it.
   void write() {
     writing_ = true;
-    anyCards_ = RECORDS(fileOf<CSAUTHB_Rec>()) != 0;
-    anyNotes_ = RECORDS(fileOf<NOTES_Rec>()) != 0;
-    anyAttachments_ = RECORDS(fileOf<IMAGES_Rec>()) != 0;
-    db::BulkWriter receipts(fileOf<ARRCPT_Rec>()), links(fileOf<ARINVREC_Rec>()), ledger(fileOf<GLTRANS_Rec>());
+    anyCards_ = RECORDS(table<CSAUTHB_Rec>()) != 0;
+    anyNotes_ = RECORDS(table<NOTES_Rec>()) != 0;
+    anyAttachments_ = RECORDS(table<IMAGES_Rec>()) != 0;
+    // The writers take their rows from buffers of their own, held for the whole write.
+    db::OwnRow<ARRCPT_Rec> receiptOut;
+    db::OwnRow<ARINVREC_Rec> linkOut;
+    db::OwnRow<GLTRANS_Rec> ledgerOut;
+    db::BulkWriter receipts(receiptOut.file()), links(linkOut.file()), ledger(ledgerOut.file());
     receipts_ = &receipts;
     links_out_ = &links;
     ledger_out_ = &ledger;
+    receiptRow_ = &*receiptOut;
+    linkRow_ = &*linkOut;
+    ledgerRow_ = &*ledgerOut;
     bool ok = true;
     for (Long id : batches_) {
       const db::Read read = forEachReceipt(id, [&](const ARRCPTB_Rec& r, std::int64_t pos) { return ok = postReceipt(r, pos); });
@@ -244,18 +256,19 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     if (ok && !links.finish()) ok = failed("The posted applications could not be written");
     if (ok && !ledger.finish()) ok = failed("The ledger entries of the receipts could not be written");
     if (ok) ok = writeJobs();
-    if (ok && !db::removePositions(fileOf<ARINVREB_Rec>(), postedLinks_))
+    if (ok && !db::removePositions(table<ARINVREB_Rec>(), postedLinks_))
       ok = failed("The posted applications could not be removed from their batches");
-    if (ok && !db::removePositions(fileOf<ARRCPTB_Rec>(), postedReceipts_))
+    if (ok && !db::removePositions(table<ARRCPTB_Rec>(), postedReceipts_))
       ok = failed("The posted receipts could not be removed from their batches");
     if (ok) {
       for (Long id : batches_) {
-        ARBATCHR_Rec& b = own<ARBATCHR_Rec>();
-        CLEAR(b);
-        b.BatchID = static_cast<UShort>(id);
-        if (!GET(fileOf<ARBATCHR_Rec>(), b.KEYBATCHID)) continue;
-        b.DateLastPosting = TODAY();
-        if (!PUT(fileOf<ARBATCHR_Rec>())) {
+        const db::Read r =
+            db::update(&ARBATCHR_Rec::KEYBATCHID, [id](ARBATCHR_Rec& k) { k.BatchID = static_cast<UShort>(id); },
+                       [](ARBATCHR_Rec& b) {
+                         b.DateLastPosting = TODAY();
+                         return true;
+                       });
+        if (r.failed()) {
           ok = failed("Receipt batch " + std::to_string(id) + " could not be written");
           break;
         }
@@ -273,7 +286,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     const Decimal refund = Decimal(r.RefundAmount) > Decimal(0) ? Decimal(r.RefundAmount) : Decimal(0);
     ledger_.add(cashAccountOf(r), amount);
 
-    ARRCPT_Rec& out = own<ARRCPT_Rec>();
+    ARRCPT_Rec& out = *receiptRow_;
     CLEAR(out);
     deepAssign(out, r);
     out.ReceiptNumber = r.ReceiptNumber;
@@ -312,32 +325,38 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
 
   bool postLinks(const ARRCPTB_Rec& r, Short fp, Decimal& applied, const std::string& name) {
     if (linksOf(r.ReceiptNumber, links_, &postedLinks_).failed()) return failed("The applications of " + name + " could not be read");
-    ARINV_Rec& inv = own<ARINV_Rec>();
-    const db::File invf = fileOf<ARINV_Rec>();
     for (const ARINVREB_Rec& link : links_) {
-      CLEAR(inv);
-      inv.InvoiceID = link.InvoiceID;
-      if (!GET(invf, inv.KEYINVOICEID)) return failed(name + ": invoice #" + std::to_string(link.InvoiceID) + " could not be read");
-      const Decimal adjust = inv.WriteOffThisReceipt;
-      const Decimal writeOff = adjust > Decimal(0) ? adjust : Decimal(0);
-      const Decimal increase = adjust < Decimal(0) ? -adjust : Decimal(0);
-      const std::string ar = invoiceArOf(inv, r);
-      const std::string income = invoiceIncomeOf(inv);
+      Decimal writeOff, increase;
+      std::string ar, income, invoiceNo;
+      const db::Read written = db::update(
+          &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = link.InvoiceID; },
+          [&](ARINV_Rec& inv) {
+            const Decimal adjust = inv.WriteOffThisReceipt;
+            writeOff = adjust > Decimal(0) ? adjust : Decimal(0);
+            increase = adjust < Decimal(0) ? -adjust : Decimal(0);
+            ar = invoiceArOf(inv, r);
+            income = invoiceIncomeOf(inv);
+            invoiceNo = inv.InvoiceNo.clip();
 
-      applyPendingToReconciled(inv);
-      // An overpayment added to the invoice is received with it; a write-off counts as taken.
-      inv.Amount += increase;
-      inv.AmountReconciled += increase;
-      inv.DiscountReconciled += writeOff;
-      inv.WriteOffThisReceipt = 0;
-      inv.RetentionToBePosted = 0;
-      inv.PaidDate = r.ReceiptDate;
-      inv.CheckNo = r.CheckNumber.clip().substr(0, 10);
-      inv.PayStatusFlag = payStatusOf(inv);
-      if (!PUT(invf)) return failed(name + ": invoice " + inv.InvoiceNo.clip() + " could not be written");
-      touched_.insert(inv.CustomerID);
+            applyPendingToReconciled(inv);
+            // An overpayment added to the invoice is received with it; a write-off counts as taken.
+            inv.Amount += increase;
+            inv.AmountReconciled += increase;
+            inv.DiscountReconciled += writeOff;
+            inv.WriteOffThisReceipt = 0;
+            inv.RetentionToBePosted = 0;
+            inv.PaidDate = r.ReceiptDate;
+            inv.CheckNo = r.CheckNumber.clip().substr(0, 10);
+            inv.PayStatusFlag = payStatusOf(inv);
+            touched_.insert(inv.CustomerID);
+            return true;
+          });
+      if (!written) {
+        if (invoiceNo.empty()) return failed(name + ": invoice #" + std::to_string(link.InvoiceID) + " could not be read");
+        return failed(name + ": invoice " + invoiceNo + " could not be written");
+      }
 
-      ARINVREC_Rec& posted = own<ARINVREC_Rec>();
+      ARINVREC_Rec& posted = *linkRow_;
       CLEAR(posted);
       posted.ReceiptNumber = r.ReceiptNumber;
       posted.InvoiceID = link.InvoiceID;
@@ -350,7 +369,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       posted.OrigDiscountTaken = posted.DiscountTaken;
       posted.OrigRetentionReceived = posted.RetentionReceived;
       posted.FiscalPeriod = fp;
-      if (!links_out_->add()) return failed(name + ": its application to invoice " + inv.InvoiceNo.clip() + " could not be posted");
+      if (!links_out_->add()) return failed(name + ": its application to invoice " + invoiceNo + " could not be posted");
       ++result_.links;
 
       const Decimal cash = Decimal(link.Amount) + increase;
@@ -372,75 +391,69 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     it->second.second += amount;
   }
   bool writeJobs() {
-    JCHEADER_Rec& j = own<JCHEADER_Rec>();
-    const db::File jf = fileOf<JCHEADER_Rec>();
     for (const auto& [k, job] : received_) {
-      CLEAR(j);
-      j.JobID = job.first;
-      if (!GET(jf, j.KEYJOBID) ) return failed("Job " + job.first + " could not be read for what it received");
-      j.Received += job.second;
-      if (!PUT(jf)) return failed("Job " + job.first + " could not be written");
+      bool read = false;
+      const db::Read r = db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& f) { f.JobID = job.first; },
+                                    [&](JCHEADER_Rec& j) {
+                                      read = true;
+                                      j.Received += job.second;
+                                      return true;
+                                    });
+      if (!r) return failed("Job " + job.first + (read ? " could not be written" : " could not be read for what it received"));
     }
     return true;
   }
 
   bool moveCardAuthorisations(Long receipt) {
-    CSAUTHB_Rec& a = own<CSAUTHB_Rec>();
-    const db::File af = fileOf<CSAUTHB_Rec>();
-    CSAUTH_Rec& p = own<CSAUTH_Rec>();
-    const db::File pf = fileOf<CSAUTH_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(a, -1);
-    a.ReceiptID = receipt;
-    if (!rowsFrom(a, a.KEYRECEIPTID, [&] { return a.ReceiptID == receipt; }, rows)) return false;
-    for (std::int64_t pos : rows) {
-      if (!GET(af, pos)) return false;
-      CLEAR(p);
+    std::vector<CSAUTHB_Rec> cards;
+    if (db::collect(cards, &CSAUTHB_Rec::KEYRECEIPTID, [receipt](CSAUTHB_Rec& k) { k.ReceiptID = receipt; },
+                    [receipt](const CSAUTHB_Rec& a) { return a.ReceiptID == receipt; })
+            .failed())
+      return false;
+    for (const CSAUTHB_Rec& a : cards) {
+      CSAUTH_Rec p;
       deepAssign(p, a);
       p.RecordID = 0;
       p.PostedReceiptID = receipt;
-      if (!ADD(pf) || !DELETE(af)) return false;
+      if (!db::add(p) || !db::remove(&CSAUTHB_Rec::KEYRECORDID, [&](CSAUTHB_Rec& k) { k.RecordID = a.RecordID; }))
+        return false;
     }
     return true;
   }
 
   bool moveNotes(Long receipt) {
-    NOTES_Rec& n = own<NOTES_Rec>();
-    const db::File nf = fileOf<NOTES_Rec>();
     const std::string id = std::to_string(receipt);
-    std::vector<std::int64_t> rows;
-    CLEAR(n, -1);
-    n.FileName = kEntryOwner;
-    n.EntityID = id;
-    if (!rowsFrom(n, n.KEYENTITYID, [&] { return key(n.FileName.str()) == key(kEntryOwner) && n.EntityID.clip() == id; }, rows))
-      return false;
-    for (std::int64_t pos : rows) {
-      if (!GET(nf, pos)) return false;
-      n.FileName = kPostedOwner;
-      if (!PUT(nf)) return false;
-    }
-    return true;
+    return !db::updateEach(
+                &NOTES_Rec::KEYENTITYID,
+                [&](NOTES_Rec& k) {
+                  k.FileName = kEntryOwner;
+                  k.EntityID = id;
+                },
+                [&](const NOTES_Rec& n) { return key(n.FileName.str()) == key(kEntryOwner) && n.EntityID.clip() == id; },
+                [](NOTES_Rec& n) {
+                  n.FileName = kPostedOwner;
+                  return true;
+                })
+                .failed();
   }
 
   bool moveAttachments(Long receipt) {
-    IMAGES_Rec& i = own<IMAGES_Rec>();
-    const db::File f = fileOf<IMAGES_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(i, -1);
-    i.Type = kEntryOwner;
-    i.NumericID = receipt;
-    if (!rowsFrom(i, i.KEYTYPENUMERICID, [&] { return key(i.Type.str()) == key(kEntryOwner) && i.NumericID == receipt; }, rows))
-      return false;
-    for (std::int64_t pos : rows) {
-      if (!GET(f, pos)) return false;
-      i.Type = kPostedOwner;
-      if (!PUT(f)) return false;
-    }
-    return true;
+    return !db::updateEach(
+                &IMAGES_Rec::KEYTYPENUMERICID,
+                [&](IMAGES_Rec& k) {
+                  k.Type = kEntryOwner;
+                  k.NumericID = receipt;
+                },
+                [&](const IMAGES_Rec& i) { return key(i.Type.str()) == key(kEntryOwner) && i.NumericID == receipt; },
+                [](IMAGES_Rec& i) {
+                  i.Type = kPostedOwner;
+                  return true;
+                })
+                .failed();
   }
 
   bool writeLedger(const ARRCPTB_Rec& r, const Period* period, const std::string& name) {
-    GLTRANS_Rec& g = own<GLTRANS_Rec>();
+    GLTRANS_Rec& g = *ledgerRow_;
     Long lineNo = 0;
     const std::string who = r.CustomerID ? std::to_string(r.CustomerID) : r.MiscSource.clip();
     const std::string description = ("A/R Receipt " + std::to_string(r.ReceiptNumber) + " " + r.CheckNumber.clip()).substr(0, 60);
@@ -476,6 +489,10 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
   db::BulkWriter* receipts_ = nullptr;
   db::BulkWriter* links_out_ = nullptr;
   db::BulkWriter* ledger_out_ = nullptr;
+  // The rows the writers above take.
+  ARRCPT_Rec* receiptRow_ = nullptr;
+  ARINVREC_Rec* linkRow_ = nullptr;
+  GLTRANS_Rec* ledgerRow_ = nullptr;
   std::map<Long, bool> customers_;
   std::map<std::string, std::optional<std::string>> jobs_;
   Ledger ledger_;

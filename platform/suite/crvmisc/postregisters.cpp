@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/errors.h"
@@ -36,11 +37,9 @@ namespace crv {
 namespace {
 
 using posting::batchRefusal;
-using posting::fileOf;
 using posting::key;
 using posting::Ledger;
-using posting::own;
-using posting::rowsFrom;
+using posting::table;
 
 // A row of a register as the run sees it.
 bool isDrawerEntry(const CSHEADB_Rec& h) { return !h.DrawerParty.blank(); }
@@ -67,10 +66,10 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
   };
 
   std::vector<db::File> files() const {
-    return {fileOf<CSBATCH_Rec>(),  fileOf<CSHEADB_Rec>(),  fileOf<CSDETB_Rec>(),   fileOf<CSAUTHB_Rec>(),
-            fileOf<CSHEADER_Rec>(), fileOf<CSDETAIL_Rec>(), fileOf<CSAUTH_Rec>(),   fileOf<INMASTER_Rec>(),
-            fileOf<INITEM_Rec>(),   fileOf<GLTRANS_Rec>(),  fileOf<GLMASTER_Rec>(), fileOf<GLFISCAL_Rec>(),
-            fileOf<SYSTEMS_Rec>()};
+    return {table<CSBATCH_Rec>(),  table<CSHEADB_Rec>(),  table<CSDETB_Rec>(),   table<CSAUTHB_Rec>(),
+            table<CSHEADER_Rec>(), table<CSDETAIL_Rec>(), table<CSAUTH_Rec>(),   table<INMASTER_Rec>(),
+            table<INITEM_Rec>(),   table<GLTRANS_Rec>(),  table<GLMASTER_Rec>(), table<GLFISCAL_Rec>(),
+            table<SYSTEMS_Rec>()};
   }
 
   static std::string rowName(const CSHEADB_Rec& h) {
@@ -84,10 +83,13 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     if (!item.empty()) {
       const std::string k = key(item);
       if (auto it = income_.find(k); it != income_.end()) return it->second;
-      INMASTER_Rec& m = own<INMASTER_Rec>();
-      CLEAR(m);
-      m.ItemID = item;
-      std::string a = GET(fileOf<INMASTER_Rec>(), m.KEYITEMID) ? m.IncomeAccount.clip() : std::string();
+      INMASTER_Rec m;
+      const db::Read r = db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& f) { f.ItemID = item; });
+      if (r.failed()) {
+        failed("Item " + item + " could not be read");
+        return sys_.DefaultIncomeAccount.clip();
+      }
+      std::string a = r ? m.IncomeAccount.clip() : std::string();
       if (a.empty()) a = sys_.DefaultIncomeAccount.clip();
       return income_[k] = a;
     }
@@ -99,30 +101,19 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     else if (!accountKnown(account)) refuse(name + ": the " + what + " " + account + " is not in the ledger.");
   }
 
-  // Walks `k` of the buffer `r` from the values set in it while `same()` holds, handing each
-  // row to `each`; false when the table could not be read.
-  template <class Rec, class Same, class Each>
-  static bool walk(Rec& r, const db::Key& k, Same same, Each each) {
-    if (!SET(k, k)) return false;
-    const db::File f(r);
-    while (NEXT(f) && same()) each();
-    const bool ok = ERRORCODE() == 0 || ERRORCODE() == Err::RecordNotAvailable;
-    clearError();
-    return ok;
-  }
-
   // The planned rows' lines, in one walk over the range of their record ids.
   bool readLines(std::size_t from) {
     if (from == plan_.size()) return true;
     std::map<Long, std::size_t> at;
     for (std::size_t i = from; i < plan_.size(); ++i) at[plan_[i].head.RecordID] = i;
-    const Long last = at.rbegin()->first;
-    CSDETB_Rec& d = own<CSDETB_Rec>();
-    CLEAR(d, -1);
-    d.HeaderID = at.begin()->first;
-    return walk(d, d.KEYHEADERID, [&] { return d.HeaderID <= last; }, [&] {
-      if (auto it = at.find(d.HeaderID); it != at.end()) plan_[it->second].lines.push_back(d);
-    });
+    const Long first = at.begin()->first, last = at.rbegin()->first;
+    return !db::forEach(
+                &CSDETB_Rec::KEYHEADERID, [first](CSDETB_Rec& k) { k.HeaderID = first; },
+                [last](const CSDETB_Rec& d) { return d.HeaderID <= last; },
+                [&](const CSDETB_Rec& d) {
+                  if (auto it = at.find(d.HeaderID); it != at.end()) plan_[it->second].lines.push_back(d);
+                })
+                .failed();
   }
 
   // ---- the checks ----------------------------------------------------------------------------
@@ -132,22 +123,24 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
       refuse(registerName + " is not a register.");
       return;
     }
-    if (std::string why = batchRefusal<CSBATCH_Rec>(id, registerName); !why.empty()) {
+    CSBATCH_Rec batch;
+    if (std::string why = batchRefusal(id, registerName, batch); !why.empty()) {
       refuse(std::move(why));
       return;
     }
     const std::size_t from = plan_.size();
-    CSHEADB_Rec& h = own<CSHEADB_Rec>();
-    CLEAR(h, -1);
-    h.BatchID = static_cast<ULong>(id);
-    const bool read = walk(h, h.KEYBATCHID, [&] { return static_cast<Long>(h.BatchID) == id; }, [&] {
-      if (h.Suspended || (!isDrawerEntry(h) && !isCompletedSale(h))) {
-        ++result_.skipped;
-        return;
-      }
-      plan_.push_back({h, {}});
-      planned_.insert(h.RecordID);
-    });
+    const bool read = !db::forEach(
+                           &CSHEADB_Rec::KEYBATCHID, [id](CSHEADB_Rec& k) { k.BatchID = static_cast<ULong>(id); },
+                           [id](const CSHEADB_Rec& h) { return static_cast<Long>(h.BatchID) == id; },
+                           [&](const CSHEADB_Rec& h) {
+                             if (h.Suspended || (!isDrawerEntry(h) && !isCompletedSale(h))) {
+                               ++result_.skipped;
+                               return;
+                             }
+                             plan_.push_back({h, {}});
+                             planned_.insert(h.RecordID);
+                           })
+                           .failed();
     if (!read) {
       failed("The sales of " + registerName + " could not be read");
       return;
@@ -189,30 +182,32 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
   void write() {
     // The history rows go in several to a statement; the card table is walked only when it
     // holds any rows at all.
-    db::BulkWriter heads(fileOf<CSHEADER_Rec>(), 50), lines(fileOf<CSDETAIL_Rec>());
-    anyCards_ = RECORDS(fileOf<CSAUTHB_Rec>()) != 0;
+    db::OwnRow<CSHEADER_Rec> headOut;
+    db::OwnRow<CSDETAIL_Rec> lineOut;
+    db::BulkWriter heads(headOut.file(), 50), lines(lineOut.file());
+    anyCards_ = RECORDS(table<CSAUTHB_Rec>()) != 0;
     bool ok = true;
     for (const Planned& p : plan_) {
-      if (!(ok = postRow(p, heads, lines))) break;
+      if (!(ok = postRow(p, heads, *headOut, lines, *lineOut))) break;
     }
     if (ok && !(heads.finish() && lines.finish())) ok = failed("The posted sales could not be written");
     ok = ok && removePosted() && relieveStock();
     for (Long id : batches_) {
       if (!ok) break;
-      CSBATCH_Rec& b = own<CSBATCH_Rec>();
-      CLEAR(b);
-      b.BatchID = static_cast<UShort>(id);
-      if (!GET(fileOf<CSBATCH_Rec>(), b.KEYBATCHID)) continue;
-      b.DateLastPosting = TODAY();
-      if (!PUT(fileOf<CSBATCH_Rec>())) ok = failed("Register " + std::to_string(id) + " could not be written");
+      const db::Read r = db::update(&CSBATCH_Rec::KEYBATCHID, [id](CSBATCH_Rec& k) { k.BatchID = static_cast<UShort>(id); },
+                                    [](CSBATCH_Rec& b) {
+                                      b.DateLastPosting = TODAY();
+                                      return true;
+                                    });
+      if (r.failed()) ok = failed("Register " + std::to_string(id) + " could not be written");
     }
     commit(ok);
   }
 
-  bool postRow(const Planned& p, db::BulkWriter& heads, db::BulkWriter& lines) {
+  // `out` and `d` are the buffers `heads` and `lines` take their rows from.
+  bool postRow(const Planned& p, db::BulkWriter& heads, CSHEADER_Rec& out, db::BulkWriter& lines, CSDETAIL_Rec& d) {
     const CSHEADB_Rec& h = p.head;
     const std::string name = rowName(h);
-    CSHEADER_Rec& out = own<CSHEADER_Rec>();
     CLEAR(out);
     deepAssign(out, h);
     out.RecordID = h.RecordID;
@@ -227,7 +222,6 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
       ++result_.drawerEntries;
     } else {
       for (const CSDETB_Rec& line : p.lines) {
-        CSDETAIL_Rec& d = own<CSDETAIL_Rec>();
         CLEAR(d);
         deepAssign(d, line);
         d.DetailID = line.DetailID;
@@ -259,68 +253,73 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
 
   // The sold quantities leave the shelves: they were committed when the sales were saved.
   bool relieveStock() {
+    // An item or shelf no longer on file is passed over.
     for (const auto& [k, s] : items_) {
-      INMASTER_Rec& m = own<INMASTER_Rec>();
-      CLEAR(m);
-      m.ItemID = s.line.ItemID;
-      if (!GET(fileOf<INMASTER_Rec>(), m.KEYITEMID)) continue;  // an item no longer on file
-      m.QuantityOnHand = Decimal(m.QuantityOnHand) - s.quantity;
-      m.QuantityCommitted = Decimal(m.QuantityCommitted) - s.quantity;
-      if (!PUT(fileOf<INMASTER_Rec>())) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
+      const db::Read r = db::update(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& f) { f.ItemID = s.line.ItemID; },
+                                    [&](INMASTER_Rec& m) {
+                                      m.QuantityOnHand = Decimal(m.QuantityOnHand) - s.quantity;
+                                      m.QuantityCommitted = Decimal(m.QuantityCommitted) - s.quantity;
+                                      return true;
+                                    });
+      if (r.failed()) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
     }
     for (const auto& [k, s] : bins_) {
-      INITEM_Rec& i = own<INITEM_Rec>();
-      CLEAR(i);
-      i.ItemID = s.line.ItemID;
-      i.LocationID = s.line.LocationID;
-      i.BinID = s.line.BinID;
-      if (!GET(fileOf<INITEM_Rec>(), i.KEYITEMLOCBIN)) continue;
-      i.QuantityOnHand = Decimal(i.QuantityOnHand) - s.quantity;
-      i.QuantityCommitted = Decimal(i.QuantityCommitted) - s.quantity;
-      if (!PUT(fileOf<INITEM_Rec>())) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
+      const db::Read r = db::update(&INITEM_Rec::KEYITEMLOCBIN,
+                                    [&](INITEM_Rec& f) {
+                                      f.ItemID = s.line.ItemID;
+                                      f.LocationID = s.line.LocationID;
+                                      f.BinID = s.line.BinID;
+                                    },
+                                    [&](INITEM_Rec& i) {
+                                      i.QuantityOnHand = Decimal(i.QuantityOnHand) - s.quantity;
+                                      i.QuantityCommitted = Decimal(i.QuantityCommitted) - s.quantity;
+                                      return true;
+                                    });
+      if (r.failed()) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
     }
-    clearError();
     return true;
   }
 
   // The posted rows and their lines leave the registers: one walk of each table.
   bool removePosted() {
     if (planned_.empty()) return true;
-    bool ok = true;
     for (Long id : batches_) {
-      CSHEADB_Rec& h = own<CSHEADB_Rec>();
-      CLEAR(h, -1);
-      h.BatchID = static_cast<ULong>(id);
-      const bool walked = walk(h, h.KEYBATCHID, [&] { return ok && static_cast<Long>(h.BatchID) == id; }, [&] {
-        if (planned_.count(h.RecordID) && !DELETE(fileOf<CSHEADB_Rec>())) ok = false;
-      });
-      if (!walked || !ok) return failed("The posted sales of register " + std::to_string(id) + " could not be removed");
+      std::vector<std::int64_t> rows;
+      db::Read r = db::forEach(
+          &CSHEADB_Rec::KEYBATCHID, [id](CSHEADB_Rec& k) { k.BatchID = static_cast<ULong>(id); },
+          [id](const CSHEADB_Rec& h) { return static_cast<Long>(h.BatchID) == id; },
+          [&](const CSHEADB_Rec& h) {
+            if (planned_.count(h.RecordID)) rows.push_back(POSITION(db::File(const_cast<CSHEADB_Rec&>(h))));
+          });
+      for (std::size_t i = 0; i < rows.size() && !r.failed(); ++i) r = db::removeAt<CSHEADB_Rec>(rows[i]);
+      if (r.failed()) return failed("The posted sales of register " + std::to_string(id) + " could not be removed");
     }
-    const Long last = *planned_.rbegin();
-    CSDETB_Rec& d = own<CSDETB_Rec>();
-    CLEAR(d, -1);
-    d.HeaderID = *planned_.begin();
-    const bool walked = walk(d, d.KEYHEADERID, [&] { return ok && d.HeaderID <= last; }, [&] {
-      if (planned_.count(d.HeaderID) && !DELETE(fileOf<CSDETB_Rec>())) ok = false;
-    });
-    if (!walked || !ok) return failed("The lines of the posted sales could not be removed");
+    const Long first = *planned_.begin(), last = *planned_.rbegin();
+    std::vector<std::int64_t> rows;
+    db::Read r = db::forEach(
+        &CSDETB_Rec::KEYHEADERID, [first](CSDETB_Rec& k) { k.HeaderID = first; },
+        [last](const CSDETB_Rec& d) { return d.HeaderID <= last; },
+        [&](const CSDETB_Rec& d) {
+          if (planned_.count(d.HeaderID)) rows.push_back(POSITION(db::File(const_cast<CSDETB_Rec&>(d))));
+        });
+    for (std::size_t i = 0; i < rows.size() && !r.failed(); ++i) r = db::removeAt<CSDETB_Rec>(rows[i]);
+    if (r.failed()) return failed("The lines of the posted sales could not be removed");
     return true;
   }
 
+  // The sale's card payments move to the posted table.
   bool postCards(Long header) {
-    CSAUTHB_Rec& a = own<CSAUTHB_Rec>();
-    const db::File af = fileOf<CSAUTHB_Rec>();
-    CSAUTH_Rec& p = own<CSAUTH_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(a, -1);
-    a.HeaderID = header;
-    if (!rowsFrom(a, a.KEYHEADERID, [&] { return a.HeaderID == header; }, rows)) return false;
-    for (std::int64_t pos : rows) {
-      if (!GET(af, pos)) return false;
-      CLEAR(p);
+    std::vector<CSAUTHB_Rec> cards;
+    if (db::collect(cards, &CSAUTHB_Rec::KEYHEADERID, [header](CSAUTHB_Rec& k) { k.HeaderID = header; },
+                    [header](const CSAUTHB_Rec& a) { return a.HeaderID == header; })
+            .failed())
+      return false;
+    for (const CSAUTHB_Rec& a : cards) {
+      CSAUTH_Rec p;
       deepAssign(p, a);
       p.RecordID = 0;
-      if (!ADD(fileOf<CSAUTH_Rec>()) || !DELETE(af)) return false;
+      if (!db::add(p) || !db::remove(&CSAUTHB_Rec::KEYRECORDID, [&](CSAUTHB_Rec& k) { k.RecordID = a.RecordID; }))
+        return false;
     }
     return true;
   }

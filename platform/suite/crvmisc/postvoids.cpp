@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
@@ -35,11 +36,19 @@ namespace crv {
 namespace {
 
 using posting::batchRefusal;
-using posting::fileOf;
 using posting::key;
-using posting::own;
 using posting::Period;
-using posting::rowsFrom;
+using posting::table;
+
+// The row of `key` that `fill` names, changed by `change`; a row gone since (purged) is left
+// alone. False when it could not be read or written.
+template <class Rec, class K, class Fill, class Change>
+bool updateIfThere(K Rec::*k, Fill fill, Change change) {
+  return !db::update(k, fill, [&](Rec& r) {
+            change(r);
+            return true;
+          }).failed();
+}
 
 
 std::string clipped(std::string s, std::size_t n) {
@@ -65,7 +74,6 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
     }
     if (!reserve(fs)) return false;
     if (!posting::loadPeriods(periods_)) failed("The fiscal periods could not be read");
-    clearError();
     if (!periods_.empty()) {
       const Period* p = posting::periodOf(periods_, day_);
       const std::string when(clipView(FORMAT(static_cast<long>(day_), "@d2")));
@@ -86,24 +94,20 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
   // The ledger rows of one journal entry, reversed on the void day under the new entry's
   // number. False when they could not be read or written; `found` says whether there were any.
   bool reverseLedger(const char* journal, Long from, Long to, Long customer, bool& found) {
-    GLTRANS_Rec& g = own<GLTRANS_Rec>();
-    const db::File gf = fileOf<GLTRANS_Rec>();
     const std::string who = std::to_string(customer);
-    std::vector<std::int64_t> rows;
-    CLEAR(g, -1);
-    g.SubsidiaryCode = who;
-    if (!rowsFrom(g, g.KEYSUBSIDIARYCODE, [&] { return g.SubsidiaryCode.clip() == who; }, rows)) return false;
     std::vector<GLTRANS_Rec> original;
-    for (std::int64_t pos : rows) {
-      if (!GET(gf, pos)) return false;
-      if (key(g.JournalID.str()) == journal && g.JournalNo == from) original.push_back(g);
-    }
+    const db::Read read = db::forEach(
+        &GLTRANS_Rec::KEYSUBSIDIARYCODE, [&](GLTRANS_Rec& k) { k.SubsidiaryCode = who; },
+        [&](const GLTRANS_Rec& g) { return g.SubsidiaryCode.clip() == who; },
+        [&](const GLTRANS_Rec& g) {
+          if (key(g.JournalID.str()) == journal && g.JournalNo == from) original.push_back(g);
+        });
+    if (read.failed()) return false;
     std::sort(original.begin(), original.end(), [](const GLTRANS_Rec& a, const GLTRANS_Rec& b) { return a.LineNo < b.LineNo; });
     found = !original.empty();
     Long line = 0;
     for (const GLTRANS_Rec& o : original) {
-      CLEAR(g);
-      g = o;
+      GLTRANS_Rec g = o;
       g.RecordID = 0;
       g.JournalNo = to;
       g.LineNo = ++line;
@@ -113,7 +117,7 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
       g.DebitCredit = key(o.DebitCredit.str()) == "D" ? "C" : "D";
       g.Description = clipped(description(), 60);
       if (key(journal) == "AR") g.BillingInvoiceID = to;
-      if (!ADD(gf)) return false;
+      if (!db::add(g)) return false;
       ++result_.ledgerRows;
     }
     return true;
@@ -122,11 +126,10 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
   // A ledger pair written when the original left no entry to reverse.
   bool writePair(const char* journal, Long no, Long customer, const std::string& job, const std::string& debit,
                  const std::string& credit, const Decimal& amount) {
-    GLTRANS_Rec& g = own<GLTRANS_Rec>();
     Long line = 0;
     for (const auto& [account, side] : {std::pair{debit, "D"}, std::pair{credit, "C"}}) {
       if (amount.isZero() || account.empty()) continue;
-      CLEAR(g);
+      GLTRANS_Rec g;
       g.FiscalPeriod = Decimal(static_cast<long>(period_.number));
       g.FiscalPeriodLabel = period_.label;
       g.JournalID = journal;
@@ -141,7 +144,7 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
       g.DebitCredit = amount > Decimal(0) ? side : (std::string_view(side) == "D" ? "C" : "D");
       g.Amount = amount.abs();
       if (key(journal) == "AR") g.BillingInvoiceID = no;
-      if (!ADD(fileOf<GLTRANS_Rec>())) return false;
+      if (!db::add(g)) return false;
       ++result_.ledgerRows;
     }
     return true;
@@ -166,10 +169,10 @@ class InvoiceVoidRun : public VoidRun {
   using VoidRun::VoidRun;
 
   VoidPostingResult go() {
-    const std::vector<db::File> fs = {fileOf<ARINV_Rec>(),    fileOf<ARDETAIL_Rec>(), fileOf<ARRCPT_Rec>(),
-                                      fileOf<ARINVREC_Rec>(), fileOf<ARINVB_Rec>(),   fileOf<ARDETB_Rec>(),
-                                      fileOf<ARBATCH_Rec>(),  fileOf<ARCUST_Rec>(),   fileOf<JCHEADER_Rec>(),
-                                      fileOf<GLTRANS_Rec>(),  fileOf<GLFISCAL_Rec>(), fileOf<SYSTEMS_Rec>()};
+    const std::vector<db::File> fs = {table<ARINV_Rec>(),    table<ARDETAIL_Rec>(), table<ARRCPT_Rec>(),
+                                      table<ARINVREC_Rec>(), table<ARINVB_Rec>(),   table<ARDETB_Rec>(),
+                                      table<ARBATCH_Rec>(),  table<ARCUST_Rec>(),   table<JCHEADER_Rec>(),
+                                      table<GLTRANS_Rec>(),  table<GLFISCAL_Rec>(), table<SYSTEMS_Rec>()};
     if (!begin(fs, "No invoice is tagged for voiding.")) return result_;
     loadSettings(false);
     checkBatch();
@@ -190,25 +193,27 @@ class InvoiceVoidRun : public VoidRun {
 
   void checkBatch() {
     if (copyBatch_ == 0) return;
-    std::string why = batchRefusal<ARBATCH_Rec>(copyBatch_, "Invoice batch " + std::to_string(copyBatch_),
-                                              ", which is to receive the copies, is not on file.");
+    ARBATCH_Rec batch;
+    std::string why = batchRefusal(copyBatch_, "Invoice batch " + std::to_string(copyBatch_), batch,
+                                   ", which is to receive the copies, is not on file.");
     if (!why.empty()) refuse(std::move(why));
-    clearError();
   }
 
-  bool read(Long id) {
-    ARINV_Rec& i = own<ARINV_Rec>();
-    CLEAR(i);
-    i.InvoiceID = id;
-    return GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID);
+  db::Read read(Long id, ARINV_Rec& i) {
+    return db::find(i, &ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; });
   }
 
   void check(Long id) {
-    if (!read(id)) {
+    ARINV_Rec i;
+    const db::Read r = read(id, i);
+    if (r.failed()) {
+      failed("Invoice #" + std::to_string(id) + " could not be read");
+      return;
+    }
+    if (!r) {
       refuse("Invoice #" + std::to_string(id) + " is not on file.");
       return;
     }
-    const ARINV_Rec& i = own<ARINV_Rec>();
     const std::string name = "Invoice " + i.InvoiceNo.clip() + " (#" + std::to_string(id) + ")";
     if (!i.Posted) refuse(name + " is not posted.");
     if (i.Voided) refuse(name + " is voided already.");
@@ -233,14 +238,13 @@ class InvoiceVoidRun : public VoidRun {
   std::string arOf(const ARINV_Rec& i) const { return arOr(i.ARAccount.clip()); }
 
   bool voidInvoice(Long id) {
-    if (!read(id)) return failed("Invoice #" + std::to_string(id) + " could not be read");
-    const ARINV_Rec original = own<ARINV_Rec>();
+    ARINV_Rec original;
+    if (!read(id, original)) return failed("Invoice #" + std::to_string(id) + " could not be read");
     current_ = original.InvoiceNo.clip();
     const std::string name = "Invoice " + current_;
 
     // The reversing invoice.
-    ARINV_Rec& r = own<ARINV_Rec>();
-    r = original;
+    ARINV_Rec r = original;
     r.InvoiceID = 0;
     const std::string no = original.InvoiceNo.clip();
     if (no.size() + 2 <= 15) r.InvoiceNo = no + "-V";
@@ -260,22 +264,24 @@ class InvoiceVoidRun : public VoidRun {
     r.PaidDate = day_;
     r.CheckNo = "VOID";
     r.PayStatusFlag = payStatusOf(r);
-    if (!ADD(fileOf<ARINV_Rec>())) return failed(name + ": its reversing invoice could not be written");
+    if (!db::add(r)) return failed(name + ": its reversing invoice could not be written");
     const ARINV_Rec reversing = r;
     result_.reversing.push_back(reversing.InvoiceID);
 
     if (!copyLines(original.InvoiceID, reversing.InvoiceID, true)) return failed(name + ": its lines could not be reversed");
 
     // The original, settled by the void.
-    if (!read(id)) return failed(name + " could not be read");
-    ARINV_Rec& o = own<ARINV_Rec>();
-    o.AmountReconciled = o.Amount;
-    o.RetentionReconciled = o.Retention;
-    o.Voided = 1;
-    o.PaidDate = day_;
-    o.CheckNo = "VOID";
-    o.PayStatusFlag = payStatusOf(o);
-    if (!PUT(fileOf<ARINV_Rec>())) return failed(name + " could not be written");
+    const db::Read settled = db::update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
+                                        [&](ARINV_Rec& o) {
+                                          o.AmountReconciled = o.Amount;
+                                          o.RetentionReconciled = o.Retention;
+                                          o.Voided = 1;
+                                          o.PaidDate = day_;
+                                          o.CheckNo = "VOID";
+                                          o.PayStatusFlag = payStatusOf(o);
+                                          return true;
+                                        });
+    if (!settled) return failed(name + " could not be written");
 
     if (!settle(original, reversing)) return failed(name + ": its settlement could not be written");
     if (!unbill(original)) return failed(name + ": its job could not be updated");
@@ -295,32 +301,25 @@ class InvoiceVoidRun : public VoidRun {
 
   // The lines of `from` under `to`: negated for the reversing invoice.
   bool copyLines(Long from, Long to, bool negate) {
-    ARDETAIL_Rec& d = own<ARDETAIL_Rec>();
-    const db::File df = fileOf<ARDETAIL_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(d, -1);
-    d.InvoiceID = from;
-    if (!rowsFrom(d, d.KEYINVOICEID, [&] { return d.InvoiceID == from; }, rows)) return false;
     std::vector<ARDETAIL_Rec> lines;
-    for (std::int64_t pos : rows) {
-      if (!GET(df, pos)) return false;
-      lines.push_back(d);
-    }
+    if (db::collect(lines, &ARDETAIL_Rec::KEYINVOICEID, [from](ARDETAIL_Rec& k) { k.InvoiceID = from; },
+                    [from](const ARDETAIL_Rec& d) { return d.InvoiceID == from; })
+            .failed())
+      return false;
     for (const ARDETAIL_Rec& line : lines) {
       if (negate) {
-        d = line;
+        ARDETAIL_Rec d = line;
         d.DetailID = 0;
         d.InvoiceID = to;
         for (auto* f : {&d.Amount, &d.TaxAmount, &d.CostOfGoodsSold}) *f = -Decimal(*f);
         d.Quantity = -Decimal(line.Quantity);
-        if (!ADD(df)) return false;
+        if (!db::add(d)) return false;
       } else {
-        ARDETB_Rec& b = own<ARDETB_Rec>();
-        CLEAR(b);
+        ARDETB_Rec b;
         db::deepAssign(b, line);
         b.DetailID = 0;
         b.InvoiceID = to;
-        if (!ADD(fileOf<ARDETB_Rec>())) return false;
+        if (!db::add(b)) return false;
       }
     }
     return true;
@@ -329,8 +328,7 @@ class InvoiceVoidRun : public VoidRun {
   // A receipt of 0.00 on the void day whose links settle the original and the reversing
   // invoice against each other.
   bool settle(const ARINV_Rec& original, const ARINV_Rec& reversing) {
-    ARRCPT_Rec& s = own<ARRCPT_Rec>();
-    CLEAR(s);
+    ARRCPT_Rec s;
     s.CustomerID = original.CustomerID;
     s.JobID = original.JobID;
     s.ReceiptDate = day_;
@@ -341,14 +339,17 @@ class InvoiceVoidRun : public VoidRun {
     s.FPPostedLabel = period_.label;
     s.ARAccount = original.ARAccount;
     s.Description = clipped("Void of invoice " + original.InvoiceNo.clip() + (reason_.empty() ? "" : ": " + reason_), 50);
-    if (!ADD(fileOf<ARRCPT_Rec>())) return false;
-    // It is a voiding document itself: never listed for voiding or reconciling.
-    s.VoidID = s.ReceiptNumber;
-    if (!PUT(fileOf<ARRCPT_Rec>())) return false;
+    if (!db::add(s)) return false;
     const Long receipt = s.ReceiptNumber;
+    // It is a voiding document itself: never listed for voiding or reconciling.
+    if (!db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [receipt](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; },
+                    [receipt](ARRCPT_Rec& r) {
+                      r.VoidID = receipt;
+                      return true;
+                    }))
+      return false;
     for (const ARINV_Rec* inv : {&original, &reversing}) {
-      ARINVREC_Rec& l = own<ARINVREC_Rec>();
-      CLEAR(l);
+      ARINVREC_Rec l;
       l.ReceiptNumber = receipt;
       l.InvoiceID = inv->InvoiceID;
       l.CustomerID = inv->CustomerID;
@@ -358,7 +359,7 @@ class InvoiceVoidRun : public VoidRun {
       l.OrigAmountReceived = l.AmountReceived;
       l.OrigRetentionReceived = l.RetentionReceived;
       l.FiscalPeriod = period_.number;
-      if (!ADD(fileOf<ARINVREC_Rec>())) return false;
+      if (!db::add(l)) return false;
     }
     return true;
   }
@@ -366,32 +367,26 @@ class InvoiceVoidRun : public VoidRun {
   // What posting the invoice added to its job, taken back.
   bool unbill(const ARINV_Rec& inv) {
     if (inv.JobID.blank() || inv.Type < 1 || inv.Type > 2) return true;
-    JCHEADER_Rec& j = own<JCHEADER_Rec>();
-    const db::File jf = fileOf<JCHEADER_Rec>();
-    CLEAR(j);
-    j.JobID = inv.JobID;
-    if (!GET(jf, j.KEYJOBID)) {
-      clearError();
-      return true;  // a job removed since leaves nothing to take back
-    }
-    const Decimal amount = inv.Amount;
-    if (inv.Type == 1) j.Billed -= j.IncludeTaxInBilledToDate ? amount : amount - taxes(inv);
-    else {
-      j.Billed -= amount;
-      j.Retained -= Decimal(inv.Retention);
-    }
-    return PUT(jf);
+    // A job removed since leaves nothing to take back.
+    return updateIfThere(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = inv.JobID; },
+                         [&](JCHEADER_Rec& j) {
+                           const Decimal amount = inv.Amount;
+                           if (inv.Type == 1) j.Billed -= j.IncludeTaxInBilledToDate ? amount : amount - taxes(inv);
+                           else {
+                             j.Billed -= amount;
+                             j.Retained -= Decimal(inv.Retention);
+                           }
+                         });
   }
 
   bool copyToBatch(const ARINV_Rec& original) {
-    ARINVB_Rec& b = own<ARINVB_Rec>();
-    CLEAR(b);
+    ARINVB_Rec b;
     db::deepAssign(b, original);
     b.InvoiceID = 0;
     b.BatchNo = std::to_string(copyBatch_);
     b.PaidDate = 0;
     b.CheckNo = "";
-    if (!ADD(fileOf<ARINVB_Rec>())) return false;
+    if (!db::add(b)) return false;
     const Long copy = b.InvoiceID;
     result_.copies.push_back(copy);
     return copyLines(original.InvoiceID, copy, false);
@@ -407,9 +402,9 @@ class ReceiptVoidRun : public VoidRun {
   using VoidRun::VoidRun;
 
   VoidPostingResult go() {
-    const std::vector<db::File> fs = {fileOf<ARRCPT_Rec>(),  fileOf<ARINVREC_Rec>(), fileOf<ARINV_Rec>(),
-                                      fileOf<ARRCPTB_Rec>(), fileOf<ARBATCHR_Rec>(), fileOf<ARCUST_Rec>(),
-                                      fileOf<JCHEADER_Rec>(), fileOf<GLTRANS_Rec>(), fileOf<GLFISCAL_Rec>()};
+    const std::vector<db::File> fs = {table<ARRCPT_Rec>(),  table<ARINVREC_Rec>(), table<ARINV_Rec>(),
+                                      table<ARRCPTB_Rec>(), table<ARBATCHR_Rec>(), table<ARCUST_Rec>(),
+                                      table<JCHEADER_Rec>(), table<GLTRANS_Rec>(), table<GLFISCAL_Rec>()};
     if (!begin(fs, "No receipt is tagged for voiding.")) return result_;
     checkBatch();
     for (Long n : ids_) check(n);
@@ -428,39 +423,34 @@ class ReceiptVoidRun : public VoidRun {
 
   void checkBatch() {
     if (copyBatch_ == 0) return;
-    std::string why = batchRefusal<ARBATCHR_Rec>(copyBatch_, "Receipt batch " + std::to_string(copyBatch_),
-                                              ", which is to receive the copies, is not on file.");
+    ARBATCHR_Rec batch;
+    std::string why = batchRefusal(copyBatch_, "Receipt batch " + std::to_string(copyBatch_), batch,
+                                   ", which is to receive the copies, is not on file.");
     if (!why.empty()) refuse(std::move(why));
-    clearError();
   }
 
-  bool read(Long n) {
-    ARRCPT_Rec& r = own<ARRCPT_Rec>();
-    CLEAR(r);
-    r.ReceiptNumber = n;
-    return GET(fileOf<ARRCPT_Rec>(), r.KEYRECEIPTNUMBER);
+  db::Read read(Long n, ARRCPT_Rec& r) {
+    return db::find(r, &ARRCPT_Rec::KEYRECEIPTNUMBER, [n](ARRCPT_Rec& k) { k.ReceiptNumber = n; });
   }
 
-  // The links of a receipt, read into memory (the writes move the buffer).
+  // The links of a receipt, read into memory.
   bool linksOf(Long n, std::vector<ARINVREC_Rec>& out) {
-    ARINVREC_Rec& l = own<ARINVREC_Rec>();
-    std::vector<std::int64_t> rows;
-    CLEAR(l, -1);
-    l.ReceiptNumber = n;
-    if (!rowsFrom(l, l.KEYRECEIPTNUMBER, [&] { return l.ReceiptNumber == n; }, rows)) return false;
-    for (std::int64_t pos : rows) {
-      if (!GET(fileOf<ARINVREC_Rec>(), pos)) return false;
-      out.push_back(l);
-    }
-    return true;
+    return !db::collect(out, &ARINVREC_Rec::KEYRECEIPTNUMBER, [n](ARINVREC_Rec& k) { k.ReceiptNumber = n; },
+                        [n](const ARINVREC_Rec& l) { return l.ReceiptNumber == n; })
+                .failed();
   }
 
   void check(Long n) {
-    if (!read(n)) {
+    ARRCPT_Rec r;
+    const db::Read found = read(n, r);
+    if (found.failed()) {
+      failed("Receipt #" + std::to_string(n) + " could not be read");
+      return;
+    }
+    if (!found) {
       refuse("Receipt #" + std::to_string(n) + " is not on file.");
       return;
     }
-    const ARRCPT_Rec r = own<ARRCPT_Rec>();
     const std::string name = "Receipt #" + std::to_string(n);
     if (!r.Posted) refuse(name + " is not posted.");
     if (r.VoidID != 0) refuse(name + " is voided already.");
@@ -471,23 +461,21 @@ class ReceiptVoidRun : public VoidRun {
       return;
     }
     for (const ARINVREC_Rec& l : links) {
-      ARINV_Rec& i = own<ARINV_Rec>();
-      CLEAR(i);
-      i.InvoiceID = l.InvoiceID;
-      if (GET(fileOf<ARINV_Rec>(), i.KEYINVOICEID) && i.CurrentReceipt == n)
+      ARINV_Rec i;
+      const db::Read inv = db::find(i, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = l.InvoiceID; });
+      if (inv.failed()) failed("Invoice #" + std::to_string(l.InvoiceID) + " could not be read");
+      else if (inv && i.CurrentReceipt == n)
         refuse(name + " is being reconciled with invoice " + i.InvoiceNo.clip() + ".");
-      clearError();
     }
   }
 
   bool voidReceipt(Long n) {
     current_ = n;
     const std::string name = "Receipt #" + std::to_string(n);
-    if (!read(n)) return failed(name + " could not be read");
-    const ARRCPT_Rec original = own<ARRCPT_Rec>();
+    ARRCPT_Rec original;
+    if (!read(n, original)) return failed(name + " could not be read");
 
-    ARRCPT_Rec& r = own<ARRCPT_Rec>();
-    r = original;
+    ARRCPT_Rec r = original;
     r.ReceiptNumber = 0;
     r.ReceiptDate = day_;
     r.FPPosted = period_.number;
@@ -500,26 +488,28 @@ class ReceiptVoidRun : public VoidRun {
     r.StatementPrinted = 0;
     r.Description = clipped(reason_.empty() ? "Void of receipt " + std::to_string(n) : reason_, 50);
     r.VoidID = n;
-    if (!ADD(fileOf<ARRCPT_Rec>())) return failed(name + ": its reversing receipt could not be written");
+    if (!db::add(r)) return failed(name + ": its reversing receipt could not be written");
     const Long reversing = r.ReceiptNumber;
     result_.reversing.push_back(reversing);
 
-    if (!read(n)) return failed(name + " could not be read");
-    own<ARRCPT_Rec>().VoidID = reversing;
-    if (!PUT(fileOf<ARRCPT_Rec>())) return failed(name + " could not be written");
+    if (!db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [n](ARRCPT_Rec& k) { k.ReceiptNumber = n; },
+                    [reversing](ARRCPT_Rec& o) {
+                      o.VoidID = reversing;
+                      return true;
+                    }))
+      return failed(name + " could not be written");
 
     std::vector<ARINVREC_Rec> links;
     if (!linksOf(n, links)) return failed("The applications of " + name + " could not be read");
     for (const ARINVREC_Rec& link : links) {
-      ARINVREC_Rec& l = own<ARINVREC_Rec>();
-      l = link;
+      ARINVREC_Rec l = link;
       l.RecordID = 0;
       l.ReceiptNumber = reversing;
       for (auto* f : {&l.AmountReceived, &l.DiscountTaken, &l.RetentionReceived, &l.OrigAmountReceived,
                       &l.OrigDiscountTaken, &l.OrigRetentionReceived})
         *f = -Decimal(*f);
       l.FiscalPeriod = period_.number;
-      if (!ADD(fileOf<ARINVREC_Rec>())) return failed(name + ": an application could not be reversed");
+      if (!db::add(l)) return failed(name + ": an application could not be reversed");
       if (!reopen(link)) return failed(name + ": invoice #" + std::to_string(link.InvoiceID) + " could not be written");
       if (!link.JobID.blank() && !addReceived(link.JobID.str(), -Decimal(link.AmountReceived)))
         return failed(name + ": its job could not be updated");
@@ -545,49 +535,35 @@ class ReceiptVoidRun : public VoidRun {
   // What the application reconciled on the invoice, taken off by the same convention the
   // receipt posting put it on by; the pay status follows the one settled rule.
   bool reopen(const ARINVREC_Rec& link) {
-    ARINV_Rec& i = own<ARINV_Rec>();
-    const db::File f = fileOf<ARINV_Rec>();
-    CLEAR(i);
-    i.InvoiceID = link.InvoiceID;
-    if (!GET(f, i.KEYINVOICEID)) {
-      clearError();
-      return true;  // an invoice purged since
-    }
-    i.AmountReconciled -= Decimal(link.AmountReceived) + Decimal(link.RetentionReceived);
-    i.RetentionReconciled -= Decimal(link.RetentionReceived);
-    i.DiscountReconciled -= Decimal(link.DiscountTaken);
-    i.PayStatusFlag = payStatusOf(i);
-    if (!invoicePaid(i)) {
-      i.PaidDate = 0;
-      i.CheckNo = "";
-    }
-    touched_.insert(i.CustomerID);
-    return PUT(f);
+    // An invoice purged since is passed over.
+    return updateIfThere(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = link.InvoiceID; },
+                         [&](ARINV_Rec& i) {
+                           i.AmountReconciled -= Decimal(link.AmountReceived) + Decimal(link.RetentionReceived);
+                           i.RetentionReconciled -= Decimal(link.RetentionReceived);
+                           i.DiscountReconciled -= Decimal(link.DiscountTaken);
+                           i.PayStatusFlag = payStatusOf(i);
+                           if (!invoicePaid(i)) {
+                             i.PaidDate = 0;
+                             i.CheckNo = "";
+                           }
+                           touched_.insert(i.CustomerID);
+                         });
   }
 
   bool addReceived(const std::string& jobId, const Decimal& amount) {
-    JCHEADER_Rec& j = own<JCHEADER_Rec>();
-    const db::File jf = fileOf<JCHEADER_Rec>();
-    CLEAR(j);
-    j.JobID = jobId;
-    if (!GET(jf, j.KEYJOBID)) {
-      clearError();
-      return true;
-    }
-    j.Received += amount;
-    return PUT(jf);
+    return updateIfThere(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = jobId; },
+                         [&](JCHEADER_Rec& j) { j.Received += amount; });
   }
 
   bool copyToBatch(const ARRCPT_Rec& original) {
-    ARRCPTB_Rec& b = own<ARRCPTB_Rec>();
-    CLEAR(b);
+    ARRCPTB_Rec b;
     db::deepAssign(b, original);
     b.ReceiptNumber = 0;
     b.BatchID = static_cast<UShort>(copyBatch_);
     b.RefundAmount = 0;
     b.RefundBatchID = 0;
     b.EnteredBy = USERID.clip();
-    if (!ADD(fileOf<ARRCPTB_Rec>())) return false;
+    if (!db::add(b)) return false;
     result_.copies.push_back(b.ReceiptNumber);
     return true;
   }
