@@ -4,6 +4,24 @@
 #include "invoices/updatearbill.h"
 
 #include "invoices/updatearbill_form.h"
+#include "platform/suite/crvdata/ap/apvendor.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvc.h"
+#include "platform/suite/crvdata/ar/arretrec.h"
+#include "platform/suite/crvdata/ar/arretrecb.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvdata/sys/userlog.h"
 
 namespace crv::ar {
 

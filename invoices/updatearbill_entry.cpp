@@ -2,6 +2,14 @@
 // from each other, the retention to bill, the customer and job look-ups, the commissions and
 // the print of the billing. Each control's rule is its own handler (wireEntry).
 #include "invoices/updatearbill_form.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvc.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::ar::billform {
 

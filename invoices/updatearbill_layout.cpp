@@ -1,5 +1,9 @@
 // The billing form's window and the layouts it takes (progress or retention billing, pre-paid).
 #include "invoices/updatearbill_form.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 namespace crv::ar::billform {
 

@@ -1,6 +1,13 @@
 // The billing form's OK: its checks, the invoice number taken inside the save, and what is
 // written with the billing in its transaction (the retention lines, the activity line).
 #include "invoices/updatearbill_form.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userlog.h"
 
 namespace crv::ar::billform {
 

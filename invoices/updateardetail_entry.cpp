@@ -19,6 +19,8 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
@@ -28,9 +30,11 @@
 #include "platform/suite/crvdata/in/inloc.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/in/inpurch.h"
 #include "platform/suite/crvdata/in/inserial.h"
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/sys/notes.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/editors.h"
 
 namespace crv::ar::lineform {

@@ -6,7 +6,10 @@
 
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::ar::lineform {
 

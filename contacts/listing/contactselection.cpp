@@ -5,10 +5,12 @@
 
 #include "contacts/contactdata.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/cm/cmact.h"
 #include "platform/suite/crvdata/cm/cmgroup.h"
 #include "platform/suite/crvdata/cm/cmgrpmem.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 
 namespace crv::cm::listing {
