@@ -271,7 +271,7 @@ class Voucher : public ar::OnceReportFrame {
   void placeLetterhead(const SYSTEMS_Rec& sys) {
     SYS = sys;
     const std::string pdf = PDFFILENAME.clip();  // the logo is written out under that name
-    const bool logo = receipts::printing::placeLogo(Rpt, Logo, CompanyText);
+    const bool logo = crv::ar::receiptprint::placeLogo(Rpt, Logo, CompanyText);
     PDFFILENAME = pdf;
     if (logo) return;
     for (report::Id t : CompanyText) Rpt.setPosition(t, 0, Rpt.rect(t).y);
