@@ -8,6 +8,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
+#include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/netuser.h"
@@ -142,6 +143,18 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
   }
   setOwnText("");
   return posted;
+}
+
+std::string postedWord(std::string_view what, long count, const Decimal& amount, const std::vector<Long>& batches) {
+  const std::string one(what);
+  return (count == 1 ? "One " + one : std::to_string(count) + " " + one + "s") + " totalling " +
+         CLIP(LEFT(FORMAT(amount, "@n-15.2"))) + (count == 1 ? " was" : " were") + " posted from " +
+         (batches.size() == 1 ? "batch " + std::to_string(batches.front()) : std::to_string(batches.size()) + " batches") +
+         ".";
+}
+
+void tellPosted(std::string_view what, long count, const Decimal& amount, const std::vector<Long>& batches) {
+  ui::MESSAGE(postedWord(what, count, amount, batches), "Posting Complete", ui::ICON::Information);
 }
 
 }  // namespace crv::ar

@@ -20,8 +20,11 @@
 // - the posting text is cleared again, whether the run posted or not.
 // Answers true when the run posted.
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 
 namespace crv::ar {
@@ -46,5 +49,11 @@ struct PostingSteps {
   std::function<void()> afterPosting;
 };
 bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& steps);
+
+// The word a batch run ends with, "Posting Complete": "One receipt totalling 100.00 was posted
+// from batch 5.", "3 invoices totalling 1,070.00 were posted from 2 batches."; `what` is the
+// singular ("receipt", "invoice").
+std::string postedWord(std::string_view what, long count, const Decimal& amount, const std::vector<Long>& batches);
+void tellPosted(std::string_view what, long count, const Decimal& amount, const std::vector<Long>& batches);
 
 }  // namespace crv::ar

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frame/postingguard.h"
 #include "platform/db/file.h"
@@ -209,6 +210,34 @@ bool rollForwardRepeatingBatches() {
   return true;
 }
 
+namespace {
+
+struct Unposted {
+  long invoices = 0;
+  Decimal amount;
+  Unposted& operator+=(const Unposted& o) {
+    invoices += o.invoices;
+    amount += o.amount;
+    return *this;
+  }
+};
+
+Unposted invoicesIn(Long batchId) {
+  Unposted u;
+  const std::string batch = std::to_string(batchId);
+  const db::Read r = db::forEach(
+      &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batch; },
+      [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == batch; },
+      [&](const ARINVB_Rec& i) {
+        ++u.invoices;
+        u.amount += Decimal(i.Amount);
+      });
+  if (r.failed()) MESSAGE(r.error + " Reading ARInvB");
+  return u;
+}
+
+}  // namespace
+
 bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& afterPosting) {
   USERFILE_Rec user;
   // A user whose row cannot be read has no right to post.
@@ -246,10 +275,31 @@ bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& aft
             "Draw Billing Cannot Be Posted", ICON::Exclamation);
     return false;
   }
-  return PostingGuard(PostingRunName::Invoices, PostRun::InvoiceBatches, [&] {
+  // What the run takes: a batch's invoices less those it leaves behind (one still being
+  // entered elsewhere); a repeating batch keeps its invoices and posts them all.
+  std::vector<Long> batches;
+  std::vector<bool> repeating;
+  for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+    GET(TAGQUE, i);
+    batches.push_back(TAG.ID);
+    repeating.push_back(fetchBatch(TAG.ID) && ARB.Repeating != 0);
+  }
+  const auto unposted = [&](bool all) {
+    Unposted u;
+    for (std::size_t i = 0; i < batches.size(); ++i)
+      if (all || !repeating[i]) u += invoicesIn(batches[i]);
+    return u;
+  };
+  const Unposted before = unposted(true);
+  const bool posted = PostingGuard(PostingRunName::Invoices, PostRun::InvoiceBatches, [&] {
     rollForwardRepeatingBatches();
     if (afterPosting) afterPosting();
   });
+  if (posted) {
+    const Unposted left = unposted(false);
+    tellPosted("invoice", before.invoices - left.invoices, before.amount - left.amount, batches);
+  }
+  return posted;
 }
 
 }  // namespace crv::ar

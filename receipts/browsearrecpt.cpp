@@ -527,8 +527,8 @@ class ReceiptsHub {
       MESSAGE("No receipts have been entered for Posting.", "No Receipts", ICON::Exclamation);
       return;
     }
-    std::vector<UShort> batches;
-    for (const TagEntry& t : TAGQUE) batches.push_back(static_cast<UShort>(t.ID));
+    std::vector<Long> batches;
+    for (const TagEntry& t : TAGQUE) batches.push_back(t.ID);
     const Unposted before = unpostedIn(batches);
     const bool posted = ar::PostingGuard(ar::PostingRunName::Receipts, PostRun::ReceiptBatches, [&] { untagAll(); });
     refresh();
@@ -536,23 +536,16 @@ class ReceiptsHub {
     // What the run took: the receipts the tagged batches held before less what they hold now
     // (a receipt still being entered elsewhere stays behind).
     const Unposted after = unpostedIn(batches);
-    const long count = before.receipts - after.receipts;
-    const Decimal amount = before.amount - after.amount;
-    MESSAGE((count == 1 ? std::string("One receipt") : std::to_string(count) + " receipts") + " totalling " +
-                CLIP(LEFT(FORMAT(amount, "@n-15.2"))) + (count == 1 ? " was" : " were") + " posted from " +
-                (batches.size() == 1 ? "batch " + std::to_string(batches.front())
-                                     : std::to_string(batches.size()) + " batches") +
-                ".",
-            "Posting Complete", ICON::Information);
+    ar::tellPosted("receipt", before.receipts - after.receipts, before.amount - after.amount, batches);
   }
 
   struct Unposted {
     long receipts = 0;
     Decimal amount;
   };
-  static Unposted unpostedIn(const std::vector<UShort>& batches) {
+  static Unposted unpostedIn(const std::vector<Long>& batches) {
     Unposted u;
-    for (const UShort b : batches) {
+    for (const Long b : batches) {
       const db::Read r = db::forEach(
           &ARRCPTB_Rec::KEYBATCHID, [&](ARRCPTB_Rec& k) { k.BatchID = b; },
           [&](const ARRCPTB_Rec& row) { return row.BatchID == b; },

@@ -118,14 +118,17 @@ test('a new customer, a batch, an invoice saved and numbered, the batch posted',
   await form.waitFor({ state: 'detached' });
   await ctl(list, '?Browse:2').getByText(number).first().waitFor();
 
-  // Posting the highlighted batch.
+  // Posting the highlighted batch: the clerk is told what went.
   await ctl(list, '?Post').click();
   await settled();
   const box = page.getByRole('alertdialog');
-  if (await box.count()) {
+  await box.waitFor();
+  const said = await box.textContent();
+  if (!/One invoice totalling [\d,.]+ was posted from batch \d+\./.test(said)) {
     await shot('posting-message');
-    assert.fail(`posting said: ${await box.textContent()}`);
+    assert.fail(`posting said: ${said}`);
   }
+  await box.getByRole('button', { name: 'OK' }).click();
   await ctl(list, '?Browse:2').getByText(number).waitFor({ state: 'detached' });
   await ctl(list, '?Close').click();
   await list.waitFor({ state: 'detached' });

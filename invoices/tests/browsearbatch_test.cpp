@@ -101,6 +101,8 @@ TEST_F(BatchListTest, PostingTheHighlightedBatchPostsItsInvoicesAndClearsTheTags
       .pickRow("?Browse:1", 1)
       .expectRows("?Browse:2", 1)
       .press("?Post")
+      .expectMessage("One invoice totalling 250.00 was posted from batch 5.", "Posting Complete")
+      .answer(BUTTON::OK)
       .expectRows("?Browse:2", 0)
       .press("?Close");
   runList(s);

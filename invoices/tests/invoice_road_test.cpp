@@ -84,6 +84,8 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
         if (NEXT(f)) savedId = row.InvoiceID;
       })
       .press("?Post")
+      .expectMessage("One invoice totalling 1,179.00 was posted from batch 10.", "Posting Complete")
+      .answer(BUTTON::OK)
       .expectRows("?Browse:2", 0)
       .press("?Close");
   runWithScript(s, [] { ar::BrowseARBatch(); });

@@ -406,6 +406,8 @@ TEST_F(InvoiceCardTest, ACardPaidInvoiceIsSavedListedAndPostedWithItsAuthorisati
       .pickRow("?Browse:2", 1)
       .expectText("?PayDescription", "* Prepaid by Credit Card XXXX1111")
       .press("?Post")
+      .expectMessage("One invoice totalling 200.00 was posted from batch 4.", "Posting Complete")
+      .answer(BUTTON::OK)
       .expectRows("?Browse:2", 0)
       .press("?Close");
   runWithScript(list, [] {

@@ -229,6 +229,8 @@ TEST(OrderFaults, AnInvoiceFromAnOrderIsWrittenOnlyByItsSave) {
       .pickRow("?Browse:1", "Order billing")
       .expectRows("?Browse:2", 1)
       .press("?Post")
+      .expectMessage("One invoice totalling 54.00 was posted from batch 10.", "Posting Complete")
+      .answer(BUTTON::OK)
       .expectRows("?Browse:2", 0)
       .press("?Close");
   runWithScript(post, [] { abc::openProcedure("BrowseARBatch"); });

@@ -199,6 +199,8 @@ void walkTheRoad(const OrderCompany& company) {
         .pickRow("?Browse:1", "Order billing")
         .expectRows("?Browse:2", 1)
         .press("?Post")
+        .expectMessage("One invoice totalling 45.28 was posted from batch 10.", "Posting Complete")
+        .answer(BUTTON::OK)
         .expectRows("?Browse:2", 0)
         .press("?Close");
     runWithScript(s, [] { abc::openProcedure("BrowseARBatch"); });
