@@ -84,10 +84,13 @@ int childMain(std::string_view part) {
     // Numbers rows as fast as it can, beside another process doing the same.
     const File& file = k % 2 == 0 ? KTINV : KTINVB;
     if (!OPEN(KTCUST) || !OPEN(file)) return failed();
+    // What is tested is the numbering, not how long a loaded machine's disk may stall a
+    // writer: the waits for the other's lock are longer than a user's.
+    if (Connection* c = connection()) c->setBusyTimeout(60000);
     awaitRelease();
     // One writes row by row, the other in transactions of ten rows (numbers taken in blocks).
     for (int i = 0; i < 150; ++i) {
-      if (k == 1 && i % 10 == 0 && !LOGOUT(10, KTCUST, file)) return failed();
+      if (k == 1 && i % 10 == 0 && !LOGOUT(60, KTCUST, file)) return failed();
       CLEAR(KTC);
       KTC.Name = "n" + std::to_string(k) + "-" + std::to_string(i);
       if (!ADD(KTCUST)) return failed();
