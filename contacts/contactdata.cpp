@@ -463,12 +463,31 @@ void FillEntityFieldQueues() {
     MergeQ.push_back({labels[static_cast<std::size_t>(n - 1)], prefix + ":UD" + std::to_string(n)});
 }
 
+namespace {
+struct KindWord {
+  const char* kind;
+  const char* word;
+};
+constexpr KindWord kKindWords[] = {
+    {kContacts, "Contacts"}, {kEmployees, "Employees"}, {kVendors, "Vendors"}, {kCustomers, "Customers"}};
+}  // namespace
+
+std::string sourceWordOf(std::string_view entityType) {
+  const std::string kind = clipped(entityType);
+  for (const KindWord& k : kKindWords)
+    if (kind == k.kind) return k.word;
+  return kind;
+}
+
+std::string entityTypeOf(std::string_view sourceWord) {
+  const std::string word = clipped(sourceWord);
+  for (const KindWord& k : kKindWords)
+    if (word == k.word) return k.kind;
+  return word;
+}
+
 void useEntityType(std::string_view entityType) {
-  std::string kind(clipped(entityType));
-  if (kind == "Contacts") kind = kContacts;
-  else if (kind == "Employees") kind = kEmployees;
-  else if (kind == "Vendors") kind = kVendors;
-  else if (kind == "Customers") kind = kCustomers;
+  const std::string kind = entityTypeOf(entityType);
   EntityType = kind;
   if (FilterQ.empty() || FilterQ.front().RealName.str().substr(0, 3) != kind.substr(0, 3)) FillEntityFieldQueues();
 }

@@ -28,6 +28,10 @@ inline constexpr const char* kContacts = "CMMaster";
 inline constexpr const char* kEmployees = "PREmp";
 inline constexpr const char* kCustomers = "ARCust";
 inline constexpr const char* kVendors = "APVendor";
+// The templates' source word of a kind ("Contacts" for "CMMaster", …), and back; anything
+// else is answered unchanged.
+std::string sourceWordOf(std::string_view entityType);
+std::string entityTypeOf(std::string_view sourceWord);
 
 // ---- the contact person's name ----------------------------------------------------------
 // First, middle initial with a full stop, last; leading blanks removed, cut to 40.

@@ -501,11 +501,8 @@ class GroupList {
     ReportFilter = "";
     SType = "L";
     const std::string source = CMG.SourceFile.clip();
-    SourceFile = source == kContacts    ? "Contacts"
-                 : source == kEmployees ? "Employees"
-                 : source == kVendors   ? "Vendors"
-                 : source == kCustomers ? "Customers"
-                                        : SourceFile.clip();
+    // Another source file leaves the word as it was.
+    if (const std::string word = sourceWordOf(source); word != source) SourceFile = word;
     GLOBALREQUEST = SelectRecord;
     GLOBALRESPONSE = RequestCancelled;
     openProcedure("BrowseCMLetter");
