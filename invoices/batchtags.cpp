@@ -222,8 +222,9 @@ struct Unposted {
   }
 };
 
-Unposted invoicesIn(Long batchId) {
-  Unposted u;
+// The batch's invoices, counted and summed; with `draws`, its draw billings are counted too.
+// A failed read is said and answers false.
+bool invoicesIn(Long batchId, Unposted& u, int* draws = nullptr) {
   const std::string batch = std::to_string(batchId);
   const db::Read r = db::forEach(
       &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batch; },
@@ -231,9 +232,11 @@ Unposted invoicesIn(Long batchId) {
       [&](const ARINVB_Rec& i) {
         ++u.invoices;
         u.amount += Decimal(i.Amount);
+        if (draws && i.AIADraw == 1) ++*draws;
       });
-  if (r.failed()) MESSAGE(r.error + " Reading ARInvB");
-  return u;
+  if (!r.failed()) return true;
+  MESSAGE(r.error + " Reading ARInvB");
+  return false;
 }
 
 }  // namespace
@@ -250,23 +253,21 @@ bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& aft
   }
   if (!tagHighlightedWhenNone(highlighted)) return false;
 
+  // One read of each tagged batch's invoices: what the run is to take, and the draw billings
+  // a repeating batch may not hold. A batch's invoices less those it leaves behind (one still
+  // being entered elsewhere) are what went; a repeating batch keeps its invoices and posts
+  // them all.
+  std::vector<Long> batches;
+  std::vector<bool> repeating;
+  Unposted before;
   int draws = 0;
-  if (ensureOpen(ARINVB)) {
-    for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
-      GET(TAGQUE, i);
-      if (!fetchBatch(TAG.ID) || ARB.Repeating == 0) continue;
-      const std::string batch = std::to_string(ARB.BatchID);
-      const db::Read walked = db::forEach(
-          &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = batch; },
-          [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == batch; },
-          [&](const ARINVB_Rec& i) {
-            if (i.AIADraw == 1) ++draws;
-          });
-      if (walked.failed()) {
-        MESSAGE(ERROR() + " Reading ARInvB");
-        return false;
-      }
-    }
+  for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+    GET(TAGQUE, i);
+    batches.push_back(TAG.ID);
+    repeating.push_back(fetchBatch(TAG.ID) && ARB.Repeating != 0);
+    Unposted in;
+    if (!invoicesIn(TAG.ID, in, repeating.back() ? &draws : nullptr)) return false;
+    before += in;
   }
   if (draws != 0) {
     MESSAGE("You are attempting to post a repeating batch |that contains a Draw Billing. This billing |cannot be "
@@ -275,28 +276,16 @@ bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& aft
             "Draw Billing Cannot Be Posted", ICON::Exclamation);
     return false;
   }
-  // What the run takes: a batch's invoices less those it leaves behind (one still being
-  // entered elsewhere); a repeating batch keeps its invoices and posts them all.
-  std::vector<Long> batches;
-  std::vector<bool> repeating;
-  for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
-    GET(TAGQUE, i);
-    batches.push_back(TAG.ID);
-    repeating.push_back(fetchBatch(TAG.ID) && ARB.Repeating != 0);
-  }
-  const auto unposted = [&](bool all) {
-    Unposted u;
-    for (std::size_t i = 0; i < batches.size(); ++i)
-      if (all || !repeating[i]) u += invoicesIn(batches[i]);
-    return u;
-  };
-  const Unposted before = unposted(true);
   const bool posted = PostingGuard(PostingRunName::Invoices, PostRun::InvoiceBatches, [&] {
     rollForwardRepeatingBatches();
     if (afterPosting) afterPosting();
   });
   if (posted) {
-    const Unposted left = unposted(false);
+    Unposted left;
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+      Unposted in;
+      if (!repeating[i] && invoicesIn(batches[i], in)) left += in;
+    }
     tellPosted("invoice", before.invoices - left.invoices, before.amount - left.amount, batches);
   }
   return posted;

@@ -159,6 +159,29 @@ TEST_F(BatchTags, RepeatingBatchesMoveTheirDatesByDaysOrMonths) {
   EXPECT_EQ(ARIB.DiscountExpires, DATE(3, 10, 2026));
 }
 
+// A draw billing cannot be posted from a repeating batch: the hand-off says so and posts
+// nothing, the batch's other invoices included.
+TEST_F(BatchTags, ARepeatingBatchHoldingADrawBillingIsNotPosted) {
+  TestCompany::add(ARBATCH, [] {
+    ARB.BatchID = 7;
+    ARB.SortID = 7;
+    ARB.Repeating = 1;
+  });
+  EntryCompany::addInvoice(7, 1, 50);
+  const Long draw = EntryCompany::addInvoice(7, 2, 60);
+  company.exec("UPDATE \"ARINVB\" SET \"AIADraw\" = 1 WHERE \"InvoiceID\" = " + std::to_string(draw));
+  highlight(7);
+  Script s;
+  s.expectMessage("You are attempting to post a repeating batch |that contains a Draw Billing. This billing |cannot be "
+                  "posted as part of a repeating batch.  |Please move the Draw billing to a different |batch before "
+                  "proceeding with the posting.",
+                  "Draw Billing Cannot Be Posted", ICON::Exclamation)
+      .answer(BUTTON::OK);
+  runWithScript(s, [] { EXPECT_FALSE(postTaggedInvoiceBatches(7, {})); });
+  EXPECT_EQ(company.count("ARINV"), 0);
+  EXPECT_EQ(company.count("ARINVB"), 2);
+}
+
 // The roll-forward of a posted repeating batch moves every invoice of it or none: one that
 // cannot be written leaves the others where they were too.
 TEST_F(BatchTags, ARepeatingBatchThatCannotBeWrittenWholeStaysWhereItWas) {
