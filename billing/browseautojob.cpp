@@ -22,6 +22,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvmisc/jobcostpricing.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/ui.h"
 
@@ -129,10 +130,7 @@ class AutoJobList {
                        Column(JCH.Billed, "Billed", 60).pic("@n14.2b").right().withColors(),
                        Computed("% Billed", 40,
                                 [this] {
-                                  const Decimal contract = JCH.CurrentContract;
-                                  PercentBilled = contract.isZero() ? 0
-                                                                    : static_cast<Long>(
-                                                                          (Decimal(JCH.Billed) * 100 / contract).rounded(0).toInt64());
+                                  PercentBilled = jobcost::percentBilled(JCH.Billed, JCH.CurrentContract);
                                   return Value(PercentBilled == 0 ? std::string() : std::to_string(PercentBilled) + "%");
                                 })
                            .named("LOC:PercentBilled")

@@ -17,6 +17,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvmisc/jobcostpricing.h"
 #include "platform/suite/crvmisc/openers.h"
 #include "platform/ui/ui.h"
 
@@ -89,10 +90,7 @@ class DrawJobList {
           Column(JCH.Billed, "Billed to Date", 70).pic("@n14.2b").right().withColors(),
           Computed("% Billed", 40,
                    [this] {
-                     const Decimal contract = JCH.CurrentContract;
-                     PercentBilled = contract.isZero() ? 0
-                                                       : static_cast<Long>(
-                                                             (Decimal(JCH.Billed) * 100 / contract).rounded(0).toInt64());
+                     PercentBilled = jobcost::percentBilled(JCH.Billed, JCH.CurrentContract);
                      return Value(std::to_string(PercentBilled) + "%");
                    })
               .named("LOC:PercentBilled")

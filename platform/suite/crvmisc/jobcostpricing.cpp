@@ -140,4 +140,8 @@ Decimal chargeRate(const PREMP_Rec& e, const std::string& description) {
   return regular;
 }
 
+Long percentBilled(const Decimal& billed, const Decimal& contract) {
+  return contract.isZero() ? 0 : static_cast<Long>((billed * 100 / contract).rounded(0).toInt64());
+}
+
 }  // namespace crv::jobcost

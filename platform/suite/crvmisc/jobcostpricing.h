@@ -55,4 +55,7 @@ std::optional<Decimal> itemPrice(const std::string& item, Byte level);
 // next lower rate the employee has; 0 when the employee has none.
 Decimal chargeRate(const PREMP_Rec& employee, const std::string& description);
 
+// How much of its contract a job has billed, in whole percent; 0 without a contract sum.
+Long percentBilled(const Decimal& billed, const Decimal& contract);
+
 }  // namespace crv::jobcost
