@@ -61,7 +61,7 @@ class UnitPriceJobList {
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 360, 230).icon("Ar.ico").resizable();
     w.prompt("?JobLocator:Prompt", "Job ID").at(4, 6);
     w.entry("?JobLocator", List.locator, "@s20").at(40, 6, 80, 10);
-    w.list("?Browse:1").at(4, 20, 352, 160).imm().from(List.list.source()).columns(List.list.formats());
+    w.list(List.list.list()).at(4, 20, 352, 160).imm().from(List.list.source()).columns(List.list.formats());
     w.check("?UPBOnly", "Show Unit Price Billing Jobs Only", List.typeOnly).at(4, 184);
     w.check("?ShowInactive", "Show Inactive Jobs", List.showInactive).at(150, 184);
     w.check("?ShowClosed", "Show Closed Jobs", List.showClosed).at(250, 184);

@@ -42,7 +42,7 @@ class DrawJobList {
     w.check("?AIAOnly", "Show Draw Jobs Only", List.typeOnly).at(140, 6);
     w.check("?ShowInactive", "Show Inactive Jobs", List.showInactive).at(240, 6);
     w.check("?ShowClosed", "Show Closed Jobs", List.showClosed).at(340, 6);
-    w.list("?Browse:1").at(4, 20, 512, 170).imm().from(List.list.source()).columns(List.list.formats());
+    w.list(List.list.list()).at(4, 20, 512, 170).imm().from(List.list.source()).columns(List.list.formats());
     w.button("?Change", "&Update Draw").at(4, 196, 60, 14).def();
     w.button("?DisplayHistory", "&Display Draw History").at(68, 196, 80, 14);
     w.button("?BlankForm", "Print &Blank Draw Form").at(152, 196, 80, 14);

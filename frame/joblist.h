@@ -8,7 +8,8 @@
 //
 //   JobList list({.layout = "P160$QUICKWINDOW", .caption = "…", .procedure = "BrowseUPB", …},
 //                {Column(JCH.JobID, "Job ID", 50).pic("@s10").withColors(), …});
-//   Window& w = list.window();  // laid out by the caller, on list.typeOnly, list.locator …
+//   Window& w = list.window();  // laid out by the caller, on list.typeOnly, list.locator and
+//                               // a list control named list.list.list()
 //   list.run();
 #include <functional>
 #include <initializer_list>
@@ -101,7 +102,7 @@ class JobList {
       using namespace crv::ui;
       using namespace crv::abc;
       BrowseClass& b = p.browse_;
-      b.Init("?Browse:1", p.list.source(), p.view_, *this, Relate::get(JCHEADER));
+      b.Init(p.list.list(), p.list.source(), p.view_, *this, Relate::get(JCHEADER));
       p.list.bind(b);
       b.AddSortOrder(JCH.KEYJOBID);
       p.locator_.Init("?JobLocator", p.locator);
@@ -116,7 +117,7 @@ class JobList {
       b.ChangeControl = p.window_.feq("?Change");
       b.AskProcedure = 1;
       ownList(b, p.list, &p.locator_);
-      onAccepted("?JobLocator", [] { SELECT("?Browse:1"); });
+      onAccepted("?JobLocator", [this] { SELECT(p.list.list()); });
       if (p.spec_.handlers) p.spec_.handlers(*this);
       onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
       onAccepted("?Close", [this] {
@@ -128,8 +129,8 @@ class JobList {
     void Opened() override {
       using namespace crv::ui;
       using namespace crv::abc;
-      Resizer.SetStrategy("?Browse:1", Resize::FixLeft | Resize::FixTop | Resize::Grow);
-      SELECT("?Browse:1");
+      Resizer.SetStrategy(p.list.list(), Resize::FixLeft | Resize::FixTop | Resize::Grow);
+      SELECT(p.list.list());
     }
     void CallProcedure(int number, Long) override {
       if (number == 1 && p.spec_.change) p.spec_.change();
