@@ -13,7 +13,7 @@
 // prepared SQL statements in one transaction ("raw_ms"): reads the documents, their lines and
 // ledger rows by their keys, writes the reversing documents, lines, settlements, applications
 // and ledger rows, marks the originals, reopens the paid invoices and sets the balances of the
-// customers touched from their open invoices. "ratio" is ours / raw.
+// customers touched from their open invoices. The rows the run wrote are counted (not timed). "ratio" is ours / raw.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -247,19 +247,31 @@ std::int64_t rawRead(const std::string& sql, std::initializer_list<Param> params
   return rows;
 }
 
+// The customers of the voided invoices (the first gVoids) or receipts (paying the rest).
+std::vector<std::int64_t> customersOf(bool invoices) {
+  std::vector<bool> seen(kCustomers + 1);
+  std::vector<std::int64_t> out;
+  for (std::int64_t i = 0; i < gVoids; ++i) {
+    const Long c = customerOf(invoices ? i : gVoids + i);
+    if (!seen[static_cast<std::size_t>(c)]) out.push_back(c);
+    seen[static_cast<std::size_t>(c)] = true;
+  }
+  return out;
+}
+
 // The ledger rows of the customers, read by the customer key.
-void rawReadLedger() {
+void rawReadLedger(const std::vector<std::int64_t>& customers) {
   const std::string sql = "SELECT * FROM " + q("GLTRANS") + " WHERE " + q("SubsidiaryCode") + " = ?";
-  for (std::int64_t c = 1; c <= kCustomers; ++c) rawRead(sql, {Param(std::to_string(c))});
+  for (std::int64_t c : customers) rawRead(sql, {Param(std::to_string(c))});
 }
 
 // Each customer's balance from its open invoices.
-void rawBalances() {
+void rawBalances(const std::vector<std::int64_t>& customers) {
   const std::string balance = "UPDATE " + q("ARCUST") + " SET " + q("CurrentBalance") + " = (SELECT COALESCE(SUM(" +
                               q("Amount") + " - " + q("AmountReconciled") + " - " + q("DiscountReconciled") + "), 0) FROM " +
                               q("ARINV") + " WHERE " + q("ARINV") + "." + q("CustomerID") + " = ? AND " + q("Voided") +
                               " = 0 AND " + q("PayStatusFlag") + " <> 'P') WHERE " + q("CustomerID") + " = ?";
-  for (std::int64_t c = 1; c <= kCustomers; ++c) rawExec(balance, {Param(c), Param(c)});
+  for (std::int64_t c : customers) rawExec(balance, {Param(c), Param(c)});
 }
 
 GLTRANS_Rec reversed(GLTRANS_Rec g, Long& glId, Long journalNo, const std::string& description) {
@@ -274,6 +286,7 @@ GLTRANS_Rec reversed(GLTRANS_Rec g, Long& glId, Long journalNo, const std::strin
 }
 
 void rawVoidInvoices() {
+  const std::vector<std::int64_t> customers = customersOf(true);
   Connection* c = connection();
   const Param last(gVoids);
   RawTable ri = rawTable(ARINV_Rec::def()), rd = rawTable(ARDETAIL_Rec::def()), rr = rawTable(ARRCPT_Rec::def()),
@@ -285,7 +298,7 @@ void rawVoidInvoices() {
   if (!c->begin(30, {"ARINV", "ARDETAIL", "ARRCPT", "ARINVREC", "GLTRANS", "ARCUST"})) die("raw begin");
   rawRead("SELECT * FROM " + q("ARINV") + " WHERE " + q("InvoiceID") + " BETWEEN 1 AND ?", {last});
   rawRead("SELECT * FROM " + q("ARDETAIL") + " WHERE " + q("InvoiceID") + " BETWEEN 1 AND ?", {last});
-  rawReadLedger();
+  rawReadLedger(customers);
   Long invoiceId = static_cast<Long>(2 * gVoids), detailId = static_cast<Long>(4 * gVoids),
        receipt = static_cast<Long>(gVoids), linkId = static_cast<Long>(gVoids), glId = static_cast<Long>(6 * gVoids);
   for (std::int64_t i = 0; i < gVoids; ++i) {
@@ -346,11 +359,12 @@ void rawVoidInvoices() {
       rawInsert(gl, &g);
     }
   }
-  rawBalances();
+  rawBalances(customers);
   if (!c->commit()) die("raw commit");
 }
 
 void rawVoidReceipts() {
+  const std::vector<std::int64_t> customers = customersOf(false);
   Connection* c = connection();
   const Param last(gVoids);
   RawTable rr = rawTable(ARRCPT_Rec::def()), rl = rawTable(ARINVREC_Rec::def()), gl = rawTable(GLTRANS_Rec::def());
@@ -362,7 +376,7 @@ void rawVoidReceipts() {
   rawRead("SELECT * FROM " + q("ARRCPT") + " WHERE " + q("ReceiptNumber") + " BETWEEN 1 AND ?", {last});
   rawRead("SELECT * FROM " + q("ARINVREC") + " WHERE " + q("ReceiptNumber") + " BETWEEN 1 AND ?", {last});
   rawRead("SELECT * FROM " + q("ARINV") + " WHERE " + q("InvoiceID") + " > ?", {last});
-  rawReadLedger();
+  rawReadLedger(customers);
   Long receipt = static_cast<Long>(gVoids), linkId = static_cast<Long>(gVoids), glId = static_cast<Long>(6 * gVoids);
   for (std::int64_t k = 0; k < gVoids; ++k) {
     const ARRCPT_Rec original = receiptOf(k);
@@ -390,7 +404,7 @@ void rawVoidReceipts() {
       rawInsert(gl, &g);
     }
   }
-  rawBalances();
+  rawBalances(customers);
   if (!c->commit()) die("raw commit");
 }
 
@@ -424,6 +438,14 @@ void BM_Void(benchmark::State& state, What what, std::string pgUrl) {
     const double mine = since(t0);
     if (!r.posted || r.voided != gVoids) {
       state.SkipWithError(r.reasons.empty() ? "not voided" : r.reasons.front().c_str());
+      break;
+    }
+    // What the run wrote, counted (not timed): the rows the raw side writes too.
+    const std::int64_t n0 = gVoids;
+    const bool invoices = what == What::Invoices;
+    if (RECORDS(ARINV) != (invoices ? 3 : 2) * n0 || RECORDS(ARDETAIL) != (invoices ? 6 : 4) * n0 ||
+        RECORDS(ARRCPT) != 2 * n0 || RECORDS(ARINVREC) != (invoices ? 3 : 2) * n0 || RECORDS(GLTRANS) != 8 * n0) {
+      state.SkipWithError("the rows written do not match the documents voided");
       break;
     }
     ours += mine;
