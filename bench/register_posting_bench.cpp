@@ -1,7 +1,7 @@
 // Posting a cash register's batch of sales through the posting run, next to raw SQL writing
 // the same rows.
 //
-//   register_posting_bench [--benchmark_filter=...]
+//   register_posting_bench [--benchmark_filter=...] [--benchmark_repetitions=N]
 //   CRV_BENCH_SALES     sales in the register (default 1000)
 //   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its tables are emptied)
 //
@@ -244,17 +244,24 @@ void rawPost(const Register& reg) {
   if (!c->commit()) die("raw commit");
 }
 
-// A company of its own for each run on SQLite; on PostgreSQL the one database, emptied.
+// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
+// one database, emptied.
 void useCompany(const std::string& pgUrl, const std::string& name) {
   closeConnection();
-  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/" + name + ".db" : pgUrl);
+  if (pgUrl.empty()) {
+    for (const auto& e : std::filesystem::directory_iterator(gFolder)) std::filesystem::remove(e.path());
+    setDatabase("sqlite:" + gFolder + "/" + name + ".db");
+  } else {
+    setDatabase(pgUrl);
+  }
 }
 
 void BM_PostRegister(benchmark::State& state, std::string pgUrl) {
   double ours = 0, raw = 0;
   int n = 0;
+  static int rounds = 0;  // names stay new across repetitions
   for (auto _ : state) {
-    const std::string round = std::to_string(n);
+    const std::string round = std::to_string(rounds++);
     useCompany(pgUrl, "ours-" + round);
     setUpCompany();
     auto t0 = Clock::now();

@@ -27,6 +27,29 @@
 
 namespace crv::posting {
 
+// Rows a run adds, many to a statement, from a buffer of their own held while the writer
+// lives; after add() the buffer holds the row as written, its number included. Nothing is
+// sent for the last rows until finish().
+template <class Rec>
+class RowsOut {
+ public:
+  explicit RowsOut(int rowsPerStatement = 100) : writer_(row_.file(), rowsPerStatement) {}
+  // False when the rows could not be written (the error state says why).
+  bool add(const Rec& r) {
+    *row_ = r;
+    return writer_.add();
+  }
+  // Adds the row made in the buffer itself.
+  bool add() { return writer_.add(); }
+  // The buffer the rows are taken from: the last row added, or one being made.
+  Rec& row() { return *row_; }
+  bool finish() { return writer_.finish(); }
+
+ private:
+  db::OwnRow<Rec> row_;
+  db::BulkWriter writer_;
+};
+
 // Result: the run's answer, with at least `std::vector<std::string> reasons`.
 template <class Result>
 class PostingRun {
@@ -125,8 +148,8 @@ class PostingRun {
     return {};
   }
 
-  // One ledger entry written as GLTRANS rows, a row per account of `ledger` (debits positive),
-  // numbered from 1; `rows` counts them. False, with the reason given, when one fails.
+  // One ledger entry written as GLTRANS rows to `out`, a row per account of `ledger` (debits
+  // positive), numbered from 1; `rows` counts them. False, with the reason given, when one fails.
   struct LedgerEntry {
     std::string journal;
     Long number = 0;
@@ -134,7 +157,8 @@ class PostingRun {
     std::string subsidiary, code;  // the customer ("C", its id) or blank
     std::string description;
   };
-  bool writeLedgerEntry(const Ledger& ledger, const LedgerEntry& e, const std::string& name, Long& rows) {
+  bool writeLedgerEntry(const Ledger& ledger, const LedgerEntry& e, const std::string& name, RowsOut<GLTRANS_Rec>& out,
+                        Long& rows) {
     GLTRANS_Rec g;
     const Period* period = periodOf(e.date);
     Long lineNo = 0;
@@ -153,7 +177,7 @@ class PostingRun {
       g.Description = e.description.substr(0, 60);
       g.DebitCredit = line.amount > Decimal(0) ? "D" : "C";
       g.Amount = line.amount.abs();
-      if (!db::add(g)) return failed("The ledger entry of " + name + " could not be written");
+      if (!out.add(g)) return failed("The ledger entry of " + name + " could not be written");
       ++rows;
     }
     return true;

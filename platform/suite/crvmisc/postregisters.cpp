@@ -182,15 +182,16 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
   void write() {
     // The history rows go in several to a statement; the card table is walked only when it
     // holds any rows at all.
-    db::OwnRow<CSHEADER_Rec> headOut;
-    db::OwnRow<CSDETAIL_Rec> lineOut;
-    db::BulkWriter heads(headOut.file(), 50), lines(lineOut.file());
+    posting::RowsOut<CSHEADER_Rec> heads(50);
+    posting::RowsOut<CSDETAIL_Rec> lines;
+    posting::RowsOut<GLTRANS_Rec> ledger;
     anyCards_ = RECORDS(table<CSAUTHB_Rec>()) != 0;
     bool ok = true;
     for (const Planned& p : plan_) {
-      if (!(ok = postRow(p, heads, *headOut, lines, *lineOut))) break;
+      if (!(ok = postRow(p, heads, lines, ledger))) break;
     }
     if (ok && !(heads.finish() && lines.finish())) ok = failed("The posted sales could not be written");
+    if (ok && !ledger.finish()) ok = failed("The ledger entries of the sales could not be written");
     ok = ok && removePosted() && relieveStock();
     for (Long id : batches_) {
       if (!ok) break;
@@ -204,10 +205,11 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     commit(ok);
   }
 
-  // `out` and `d` are the buffers `heads` and `lines` take their rows from.
-  bool postRow(const Planned& p, db::BulkWriter& heads, CSHEADER_Rec& out, db::BulkWriter& lines, CSDETAIL_Rec& d) {
+  bool postRow(const Planned& p, posting::RowsOut<CSHEADER_Rec>& heads, posting::RowsOut<CSDETAIL_Rec>& lines,
+               posting::RowsOut<GLTRANS_Rec>& ledgerOut) {
     const CSHEADB_Rec& h = p.head;
     const std::string name = rowName(h);
+    CSHEADER_Rec& out = heads.row();
     CLEAR(out);
     deepAssign(out, h);
     out.RecordID = h.RecordID;
@@ -222,6 +224,7 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
       ++result_.drawerEntries;
     } else {
       for (const CSDETB_Rec& line : p.lines) {
+        CSDETAIL_Rec& d = lines.row();
         CLEAR(d);
         deepAssign(d, line);
         d.DetailID = line.DetailID;
@@ -239,7 +242,7 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     const std::string description = isDrawerEntry(h) ? h.BillToLine1.clip() : "Cash Sale " + h.InvoiceNo.clip();
     return writeLedgerEntry(
         ledger, {"CS", h.RecordID, h.Date, customer ? "C" : "", customer ? std::to_string(h.CustomerID) : "", description}, name,
-        result_.ledgerRows);
+        ledgerOut, result_.ledgerRows);
   }
 
   // The sold quantity is summed per item and per shelf, and written once each at the end.
@@ -280,30 +283,31 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     return true;
   }
 
-  // The posted rows and their lines leave the registers: one walk of each table.
+  // The posted rows and their lines leave the registers: one walk of each table, and the rows
+  // deleted many to a statement.
   bool removePosted() {
     if (planned_.empty()) return true;
     for (Long id : batches_) {
       std::vector<std::int64_t> rows;
-      db::Read r = db::forEach(
+      const db::Read r = db::forEach(
           &CSHEADB_Rec::KEYBATCHID, [id](CSHEADB_Rec& k) { k.BatchID = static_cast<ULong>(id); },
           [id](const CSHEADB_Rec& h) { return static_cast<Long>(h.BatchID) == id; },
           [&](const CSHEADB_Rec& h) {
             if (planned_.count(h.RecordID)) rows.push_back(POSITION(db::File(const_cast<CSHEADB_Rec&>(h))));
           });
-      for (std::size_t i = 0; i < rows.size() && !r.failed(); ++i) r = db::removeAt<CSHEADB_Rec>(rows[i]);
-      if (r.failed()) return failed("The posted sales of register " + std::to_string(id) + " could not be removed");
+      if (r.failed() || !db::removePositions(table<CSHEADB_Rec>(), rows))
+        return failed("The posted sales of register " + std::to_string(id) + " could not be removed");
     }
     const Long first = *planned_.begin(), last = *planned_.rbegin();
     std::vector<std::int64_t> rows;
-    db::Read r = db::forEach(
+    const db::Read r = db::forEach(
         &CSDETB_Rec::KEYHEADERID, [first](CSDETB_Rec& k) { k.HeaderID = first; },
         [last](const CSDETB_Rec& d) { return d.HeaderID <= last; },
         [&](const CSDETB_Rec& d) {
           if (planned_.count(d.HeaderID)) rows.push_back(POSITION(db::File(const_cast<CSDETB_Rec&>(d))));
         });
-    for (std::size_t i = 0; i < rows.size() && !r.failed(); ++i) r = db::removeAt<CSDETB_Rec>(rows[i]);
-    if (r.failed()) return failed("The lines of the posted sales could not be removed");
+    if (r.failed() || !db::removePositions(table<CSDETB_Rec>(), rows))
+      return failed("The lines of the posted sales could not be removed");
     return true;
   }
 

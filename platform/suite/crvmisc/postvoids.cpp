@@ -1,8 +1,9 @@
 #include "platform/suite/crvmisc/postvoids.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
-#include <span>
 #include <utility>
 
 #include "platform/db/file.h"
@@ -38,30 +39,49 @@ namespace {
 using posting::batchRefusal;
 using posting::key;
 using posting::Period;
+using posting::RowsOut;
 using posting::table;
-
-// The row of `key` that `fill` names, changed by `change`; a row gone since (purged) is left
-// alone. False when it could not be read or written.
-template <class Rec, class K, class Fill, class Change>
-bool updateIfThere(K Rec::*k, Fill fill, Change change) {
-  return !db::update(k, fill, [&](Rec& r) {
-            change(r);
-            return true;
-          }).failed();
-}
-
 
 std::string clipped(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
   return s;
 }
 
+// The rows whose `field` (the leading part of `k`) is one of `ids` (sorted, no repeats), each
+// handed to `each`. Ids close together are read in one walk of their range; ids spread thin
+// over a large table are read one by one.
+template <class Rec, class K, class F, class Each>
+db::Read forIds(K Rec::*k, F Rec::*field, const std::vector<Long>& ids, Each each) {
+  if (ids.empty()) return {};
+  const Long first = ids.front(), last = ids.back();
+  const auto wanted = [&](const Rec& r) { return std::binary_search(ids.begin(), ids.end(), static_cast<Long>(r.*field)); };
+  if (static_cast<std::int64_t>(last) - first < 4 * static_cast<std::int64_t>(ids.size()) + 64) {
+    return db::forEach(
+        k, [&](Rec& r) { r.*field = first; }, [&](const Rec& r) { return static_cast<Long>(r.*field) <= last; },
+        [&](const Rec& r) {
+          if (wanted(r)) each(r);
+        });
+  }
+  db::Read all;
+  for (Long id : ids) {
+    const db::Read one = db::forEach(
+        k, [&](Rec& r) { r.*field = id; }, [&](const Rec& r) { return static_cast<Long>(r.*field) == id; }, each);
+    if (one.failed()) return one;
+    if (one) all = one;
+  }
+  return all;
+}
+
 // What both runs share: the transaction, the reasons, the period of the void day, the
 // reversed ledger entries and the customers whose balances follow.
+//
+// Both runs read what they void in walks of key ranges, check all of it, and then write the
+// new rows many to a statement, one update a changed row, and each job once.
 class VoidRun : protected posting::PostingRun<VoidPostingResult> {
  public:
   VoidRun(std::vector<Long> ids, std::string reason, Long copyBatch, Date day)
       : ids_(std::move(ids)), reason_(std::string(clipView(reason))), copyBatch_(copyBatch), day_(day) {}
+  virtual ~VoidRun() = default;
 
  protected:
   // Opens and reserves the files, loads the period of the void day; false when refused.
@@ -85,28 +105,40 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
     return true;
   }
 
-  // Commits the writes (or undoes all of them) and fills the result.
+  // Writes what is still held back, commits (or undoes all of it) and fills the result.
   VoidPostingResult finish(bool ok) {
+    if (ok && !ledgerOut_.finish()) ok = failed("The reversed ledger entries could not be written");
+    if (ok) ok = writeJobs();
     commit(ok, "The void could not be committed");
     return result_;
   }
 
-  // The ledger rows of one journal entry, reversed on the void day under the new entry's
-  // number. False when they could not be read or written; `found` says whether there were any.
-  bool reverseLedger(const char* journal, Long from, Long to, Long customer, bool& found) {
-    const std::string who = std::to_string(customer);
-    std::vector<GLTRANS_Rec> original;
-    const db::Read read = db::forEach(
-        &GLTRANS_Rec::KEYSUBSIDIARYCODE, [&](GLTRANS_Rec& k) { k.SubsidiaryCode = who; },
-        [&](const GLTRANS_Rec& g) { return g.SubsidiaryCode.clip() == who; },
-        [&](const GLTRANS_Rec& g) {
-          if (key(g.JournalID.str()) == journal && g.JournalNo == from) original.push_back(g);
-        });
-    if (read.failed()) return false;
-    std::sort(original.begin(), original.end(), [](const GLTRANS_Rec& a, const GLTRANS_Rec& b) { return a.LineNo < b.LineNo; });
-    found = !original.empty();
+  // The ledger rows of the journal's entries `numbers` (by entry), each customer's rows read in
+  // one walk. False when they could not be read.
+  bool readLedger(const char* journal, const std::map<Long, std::set<Long>>& numbersByCustomer) {
+    for (const auto& [customer, numbers] : numbersByCustomer) {
+      const std::string who = std::to_string(customer);
+      const db::Read read = db::forEach(
+          &GLTRANS_Rec::KEYSUBSIDIARYCODE, [&](GLTRANS_Rec& k) { k.SubsidiaryCode = who; },
+          [&](const GLTRANS_Rec& g) { return g.SubsidiaryCode.clip() == who; },
+          [&](const GLTRANS_Rec& g) {
+            if (numbers.count(g.JournalNo) && key(g.JournalID.str()) == journal) ledger_[g.JournalNo].push_back(g);
+          });
+      if (read.failed()) return false;
+    }
+    for (auto& [number, rows] : ledger_)
+      std::stable_sort(rows.begin(), rows.end(), [](const GLTRANS_Rec& a, const GLTRANS_Rec& b) { return a.LineNo < b.LineNo; });
+    return true;
+  }
+
+  // The entry `from` read by readLedger, reversed on the void day under the number `to`.
+  // False when it could not be written; `found` says whether there were any rows.
+  bool reverseLedger(const char* journal, Long from, Long to, const std::string& description, bool& found) {
+    const auto it = ledger_.find(from);
+    found = it != ledger_.end();
+    if (!found) return true;
     Long line = 0;
-    for (const GLTRANS_Rec& o : original) {
+    for (const GLTRANS_Rec& o : it->second) {
       GLTRANS_Rec g = o;
       g.RecordID = 0;
       g.JournalNo = to;
@@ -115,9 +147,9 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
       g.FiscalPeriod = Decimal(static_cast<long>(period_.number));
       g.FiscalPeriodLabel = period_.label;
       g.DebitCredit = key(o.DebitCredit.str()) == "D" ? "C" : "D";
-      g.Description = clipped(description(), 60);
+      g.Description = clipped(description, 60);
       if (key(journal) == "AR") g.BillingInvoiceID = to;
-      if (!db::add(g)) return false;
+      if (!ledgerOut_.add(g)) return false;
       ++result_.ledgerRows;
     }
     return true;
@@ -125,7 +157,7 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
 
   // A ledger pair written when the original left no entry to reverse.
   bool writePair(const char* journal, Long no, Long customer, const std::string& job, const std::string& debit,
-                 const std::string& credit, const Decimal& amount) {
+                 const std::string& credit, const Decimal& amount, const std::string& description) {
     Long line = 0;
     for (const auto& [account, side] : {std::pair{debit, "D"}, std::pair{credit, "C"}}) {
       if (amount.isZero() || account.empty()) continue;
@@ -140,17 +172,34 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
       g.SubsidiaryID = "C";
       g.SubsidiaryCode = std::to_string(customer);
       g.JobID = job;
-      g.Description = clipped(description(), 60);
+      g.Description = clipped(description, 60);
       g.DebitCredit = amount > Decimal(0) ? side : (std::string_view(side) == "D" ? "C" : "D");
       g.Amount = amount.abs();
       if (key(journal) == "AR") g.BillingInvoiceID = no;
-      if (!db::add(g)) return false;
+      if (!ledgerOut_.add(g)) return false;
       ++result_.ledgerRows;
     }
     return true;
   }
 
-  virtual std::string description() const = 0;
+  // A change to a job, summed over the run and written once a job. A job removed since leaves
+  // nothing to take back.
+  using JobChange = std::function<void(JCHEADER_Rec&)>;
+  void changeJob(const std::string& jobId, JobChange change) {
+    auto it = jobs_.try_emplace(key(jobId), jobId, std::vector<JobChange>{}).first;
+    it->second.second.push_back(std::move(change));
+  }
+  bool writeJobs() {
+    for (const auto& [k, job] : jobs_) {
+      const db::Read r = db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& f) { f.JobID = job.first; },
+                                    [&](JCHEADER_Rec& j) {
+                                      for (const JobChange& change : job.second) change(j);
+                                      return true;
+                                    });
+      if (r.failed()) return failed("Job " + job.first + " could not be updated");
+    }
+    return true;
+  }
 
   std::vector<Long> ids_;
   std::string reason_;
@@ -158,8 +207,10 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
   Date day_ = 0;
   Period period_;
 
- public:
-  virtual ~VoidRun() = default;
+ private:
+  std::map<Long, std::vector<GLTRANS_Rec>> ledger_;  // the entries to reverse, by number
+  RowsOut<GLTRANS_Rec> ledgerOut_;
+  std::map<std::string, std::pair<std::string, std::vector<JobChange>>> jobs_;  // by job key: its id, the changes
 };
 
 // ---- invoice voids ------------------------------------------------------------------------
@@ -176,20 +227,19 @@ class InvoiceVoidRun : public VoidRun {
     if (!begin(fs, "No invoice is tagged for voiding.")) return result_;
     loadSettings(false);
     checkBatch();
-    for (Long id : ids_) check(id);
+    if (forIds(&ARINV_Rec::KEYINVOICEID, &ARINV_Rec::InvoiceID, ids_, [&](const ARINV_Rec& i) { invoices_.emplace(i.InvoiceID, i); })
+            .failed())
+      failed("The invoices could not be read");
+    else
+      for (Long id : ids_) check(id);
     if (!passed()) return result_;
-    bool ok = true;
-    for (Long id : ids_) {
-      if (!(ok = voidInvoice(id))) break;
-    }
-    return finish(ok);
+    return finish(read() && write());
   }
 
  private:
-  std::string description() const override {
-    return reason_.empty() ? "Void of A/R Invoice " + current_ : reason_;
+  std::string description(const ARINV_Rec& i) const {
+    return reason_.empty() ? "Void of A/R Invoice " + i.InvoiceNo.clip() : reason_;
   }
-
 
   void checkBatch() {
     if (copyBatch_ == 0) return;
@@ -199,21 +249,13 @@ class InvoiceVoidRun : public VoidRun {
     if (!why.empty()) refuse(std::move(why));
   }
 
-  db::Read read(Long id, ARINV_Rec& i) {
-    return db::find(i, &ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; });
-  }
-
   void check(Long id) {
-    ARINV_Rec i;
-    const db::Read r = read(id, i);
-    if (r.failed()) {
-      failed("Invoice #" + std::to_string(id) + " could not be read");
-      return;
-    }
-    if (!r) {
+    const auto found = invoices_.find(id);
+    if (found == invoices_.end()) {
       refuse("Invoice #" + std::to_string(id) + " is not on file.");
       return;
     }
+    const ARINV_Rec& i = found->second;
     const std::string name = "Invoice " + i.InvoiceNo.clip() + " (#" + std::to_string(id) + ")";
     if (!i.Posted) refuse(name + " is not posted.");
     if (i.Voided) refuse(name + " is voided already.");
@@ -237,11 +279,32 @@ class InvoiceVoidRun : public VoidRun {
 
   std::string arOf(const ARINV_Rec& i) const { return arOr(i.ARAccount.clip()); }
 
-  bool voidInvoice(Long id) {
-    ARINV_Rec original;
-    if (!read(id, original)) return failed("Invoice #" + std::to_string(id) + " could not be read");
-    current_ = original.InvoiceNo.clip();
-    const std::string name = "Invoice " + current_;
+  // The lines and ledger entries of the invoices, read before anything is written.
+  bool read() {
+    if (forIds(&ARDETAIL_Rec::KEYINVOICEID, &ARDETAIL_Rec::InvoiceID, ids_,
+               [&](const ARDETAIL_Rec& d) { lines_[d.InvoiceID].push_back(d); })
+            .failed())
+      return failed("The lines of the invoices could not be read");
+    std::map<Long, std::set<Long>> byCustomer;
+    for (const auto& [id, i] : invoices_) byCustomer[i.CustomerID].insert(id);
+    if (!readLedger("AR", byCustomer)) return failed("The ledger entries of the invoices could not be read");
+    return true;
+  }
+
+  bool write() {
+    for (Long id : ids_) {
+      if (!voidInvoice(invoices_.at(id))) return false;
+    }
+    if (!invoiceOut_.finish() || !lineOut_.finish()) return failed("The reversing invoices could not be written");
+    if (!settlementOut_.finish() || !linkOut_.finish()) return failed("The settlements of the invoices could not be written");
+    if (!copyOut_.finish() || !copyLineOut_.finish()) return failed("The copies could not be placed in the batch");
+    return true;
+  }
+
+  bool voidInvoice(const ARINV_Rec& original) {
+    const Long id = original.InvoiceID;
+    const std::string name = "Invoice " + original.InvoiceNo.clip();
+    const std::string why = description(original);
 
     // The reversing invoice.
     ARINV_Rec r = original;
@@ -264,11 +327,11 @@ class InvoiceVoidRun : public VoidRun {
     r.PaidDate = day_;
     r.CheckNo = "VOID";
     r.PayStatusFlag = payStatusOf(r);
-    if (!db::add(r)) return failed(name + ": its reversing invoice could not be written");
-    const ARINV_Rec reversing = r;
+    if (!invoiceOut_.add(r)) return failed(name + ": its reversing invoice could not be written");
+    const ARINV_Rec reversing = invoiceOut_.row();
     result_.reversing.push_back(reversing.InvoiceID);
 
-    if (!copyLines(original.InvoiceID, reversing.InvoiceID, true)) return failed(name + ": its lines could not be reversed");
+    if (!reverseLines(id, reversing.InvoiceID)) return failed(name + ": its lines could not be reversed");
 
     // The original, settled by the void.
     const db::Read settled = db::update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
@@ -284,13 +347,13 @@ class InvoiceVoidRun : public VoidRun {
     if (!settled) return failed(name + " could not be written");
 
     if (!settle(original, reversing)) return failed(name + ": its settlement could not be written");
-    if (!unbill(original)) return failed(name + ": its job could not be updated");
+    unbill(original);
 
     bool found = false;
-    if (!reverseLedger("AR", original.InvoiceID, reversing.InvoiceID, original.CustomerID, found))
+    if (!reverseLedger("AR", id, reversing.InvoiceID, why, found))
       return failed(name + ": its ledger entry could not be reversed");
     if (!found && !writePair("AR", reversing.InvoiceID, original.CustomerID, original.JobID.clip(), incomeOf(original),
-                             arOf(original), original.Amount))
+                             arOf(original), original.Amount, why))
       return failed(name + ": its ledger entry could not be written");
 
     if (copyBatch_ != 0 && !copyToBatch(original)) return failed(name + ": its copy could not be placed in the batch");
@@ -299,28 +362,21 @@ class InvoiceVoidRun : public VoidRun {
     return true;
   }
 
-  // The lines of `from` under `to`: negated for the reversing invoice.
-  bool copyLines(Long from, Long to, bool negate) {
-    std::vector<ARDETAIL_Rec> lines;
-    if (db::collect(lines, &ARDETAIL_Rec::KEYINVOICEID, [from](ARDETAIL_Rec& k) { k.InvoiceID = from; },
-                    [from](const ARDETAIL_Rec& d) { return d.InvoiceID == from; })
-            .failed())
-      return false;
-    for (const ARDETAIL_Rec& line : lines) {
-      if (negate) {
-        ARDETAIL_Rec d = line;
-        d.DetailID = 0;
-        d.InvoiceID = to;
-        for (auto* f : {&d.Amount, &d.TaxAmount, &d.CostOfGoodsSold}) *f = -Decimal(*f);
-        d.Quantity = -Decimal(line.Quantity);
-        if (!db::add(d)) return false;
-      } else {
-        ARDETB_Rec b;
-        db::deepAssign(b, line);
-        b.DetailID = 0;
-        b.InvoiceID = to;
-        if (!db::add(b)) return false;
-      }
+  const std::vector<ARDETAIL_Rec>& linesOf(Long invoice) const {
+    static const std::vector<ARDETAIL_Rec> none;
+    const auto it = lines_.find(invoice);
+    return it == lines_.end() ? none : it->second;
+  }
+
+  // The lines of `from`, negated, under the reversing invoice `to`.
+  bool reverseLines(Long from, Long to) {
+    for (const ARDETAIL_Rec& line : linesOf(from)) {
+      ARDETAIL_Rec d = line;
+      d.DetailID = 0;
+      d.InvoiceID = to;
+      for (auto* f : {&d.Amount, &d.TaxAmount, &d.CostOfGoodsSold}) *f = -Decimal(*f);
+      d.Quantity = -Decimal(line.Quantity);
+      if (!lineOut_.add(d)) return false;
     }
     return true;
   }
@@ -328,7 +384,11 @@ class InvoiceVoidRun : public VoidRun {
   // A receipt of 0.00 on the void day whose links settle the original and the reversing
   // invoice against each other.
   bool settle(const ARINV_Rec& original, const ARINV_Rec& reversing) {
-    ARRCPT_Rec s;
+    ARRCPT_Rec& s = settlementOut_.row();
+    CLEAR(s);
+    // It is a voiding document itself, never listed for voiding or reconciling: its void id
+    // is its own number, so it takes the number first.
+    if (!primeAutoInc(db::File(s))) return false;
     s.CustomerID = original.CustomerID;
     s.JobID = original.JobID;
     s.ReceiptDate = day_;
@@ -339,15 +399,9 @@ class InvoiceVoidRun : public VoidRun {
     s.FPPostedLabel = period_.label;
     s.ARAccount = original.ARAccount;
     s.Description = clipped("Void of invoice " + original.InvoiceNo.clip() + (reason_.empty() ? "" : ": " + reason_), 50);
-    if (!db::add(s)) return false;
+    s.VoidID = s.ReceiptNumber;
     const Long receipt = s.ReceiptNumber;
-    // It is a voiding document itself: never listed for voiding or reconciling.
-    if (!db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [receipt](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; },
-                    [receipt](ARRCPT_Rec& r) {
-                      r.VoidID = receipt;
-                      return true;
-                    }))
-      return false;
+    if (!settlementOut_.add()) return false;
     for (const ARINV_Rec* inv : {&original, &reversing}) {
       ARINVREC_Rec l;
       l.ReceiptNumber = receipt;
@@ -359,24 +413,23 @@ class InvoiceVoidRun : public VoidRun {
       l.OrigAmountReceived = l.AmountReceived;
       l.OrigRetentionReceived = l.RetentionReceived;
       l.FiscalPeriod = period_.number;
-      if (!db::add(l)) return false;
+      if (!linkOut_.add(l)) return false;
     }
     return true;
   }
 
   // What posting the invoice added to its job, taken back.
-  bool unbill(const ARINV_Rec& inv) {
-    if (inv.JobID.blank() || inv.Type < 1 || inv.Type > 2) return true;
-    // A job removed since leaves nothing to take back.
-    return updateIfThere(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = inv.JobID; },
-                         [&](JCHEADER_Rec& j) {
-                           const Decimal amount = inv.Amount;
-                           if (inv.Type == 1) j.Billed -= j.IncludeTaxInBilledToDate ? amount : amount - taxes(inv);
-                           else {
-                             j.Billed -= amount;
-                             j.Retained -= Decimal(inv.Retention);
-                           }
-                         });
+  void unbill(const ARINV_Rec& inv) {
+    if (inv.JobID.blank() || inv.Type < 1 || inv.Type > 2) return;
+    const Decimal amount = inv.Amount, tax = taxes(inv), retention = inv.Retention;
+    const bool progress = inv.Type == 2;
+    changeJob(inv.JobID.str(), [=](JCHEADER_Rec& j) {
+      if (!progress) j.Billed -= j.IncludeTaxInBilledToDate ? amount : amount - tax;
+      else {
+        j.Billed -= amount;
+        j.Retained -= retention;
+      }
+    });
   }
 
   bool copyToBatch(const ARINV_Rec& original) {
@@ -386,13 +439,27 @@ class InvoiceVoidRun : public VoidRun {
     b.BatchNo = std::to_string(copyBatch_);
     b.PaidDate = 0;
     b.CheckNo = "";
-    if (!db::add(b)) return false;
-    const Long copy = b.InvoiceID;
+    if (!copyOut_.add(b)) return false;
+    const Long copy = copyOut_.row().InvoiceID;
     result_.copies.push_back(copy);
-    return copyLines(original.InvoiceID, copy, false);
+    for (const ARDETAIL_Rec& line : linesOf(original.InvoiceID)) {
+      ARDETB_Rec d;
+      db::deepAssign(d, line);
+      d.DetailID = 0;
+      d.InvoiceID = copy;
+      if (!copyLineOut_.add(d)) return false;
+    }
+    return true;
   }
 
-  std::string current_;
+  std::map<Long, ARINV_Rec> invoices_;
+  std::map<Long, std::vector<ARDETAIL_Rec>> lines_;
+  RowsOut<ARINV_Rec> invoiceOut_;
+  RowsOut<ARDETAIL_Rec> lineOut_;
+  RowsOut<ARRCPT_Rec> settlementOut_;
+  RowsOut<ARINVREC_Rec> linkOut_;
+  RowsOut<ARINVB_Rec> copyOut_;
+  RowsOut<ARDETB_Rec> copyLineOut_;
 };
 
 // ---- receipt voids ------------------------------------------------------------------------
@@ -407,19 +474,14 @@ class ReceiptVoidRun : public VoidRun {
                                       table<JCHEADER_Rec>(), table<GLTRANS_Rec>(), table<GLFISCAL_Rec>()};
     if (!begin(fs, "No receipt is tagged for voiding.")) return result_;
     checkBatch();
-    for (Long n : ids_) check(n);
+    if (read())
+      for (Long n : ids_) check(n);
     if (!passed()) return result_;
-    bool ok = true;
-    for (Long n : ids_) {
-      if (!(ok = voidReceipt(n))) break;
-    }
-    return finish(ok);
+    return finish(readLedger() && write());
   }
 
  private:
-  std::string description() const override {
-    return reason_.empty() ? "Void of A/R Receipt " + std::to_string(current_) : reason_;
-  }
+  std::string description(Long n) const { return reason_.empty() ? "Void of A/R Receipt " + std::to_string(n) : reason_; }
 
   void checkBatch() {
     if (copyBatch_ == 0) return;
@@ -429,51 +491,71 @@ class ReceiptVoidRun : public VoidRun {
     if (!why.empty()) refuse(std::move(why));
   }
 
-  db::Read read(Long n, ARRCPT_Rec& r) {
-    return db::find(r, &ARRCPT_Rec::KEYRECEIPTNUMBER, [n](ARRCPT_Rec& k) { k.ReceiptNumber = n; });
+  // The receipts, their applications and the invoices these pay.
+  bool read() {
+    if (forIds(&ARRCPT_Rec::KEYRECEIPTNUMBER, &ARRCPT_Rec::ReceiptNumber, ids_,
+               [&](const ARRCPT_Rec& r) { receipts_.emplace(r.ReceiptNumber, r); })
+            .failed())
+      return failed("The receipts could not be read");
+    if (forIds(&ARINVREC_Rec::KEYRECEIPTNUMBER, &ARINVREC_Rec::ReceiptNumber, ids_,
+               [&](const ARINVREC_Rec& l) { links_[l.ReceiptNumber].push_back(l); })
+            .failed())
+      return failed("The applications of the receipts could not be read");
+    std::vector<Long> paid;
+    for (const auto& [n, links] : links_)
+      for (const ARINVREC_Rec& l : links) paid.push_back(l.InvoiceID);
+    std::sort(paid.begin(), paid.end());
+    paid.erase(std::unique(paid.begin(), paid.end()), paid.end());
+    if (forIds(&ARINV_Rec::KEYINVOICEID, &ARINV_Rec::InvoiceID, paid, [&](const ARINV_Rec& i) { invoices_.emplace(i.InvoiceID, i); })
+            .failed())
+      return failed("The invoices the receipts pay could not be read");
+    return true;
   }
 
-  // The links of a receipt, read into memory.
-  bool linksOf(Long n, std::vector<ARINVREC_Rec>& out) {
-    return !db::collect(out, &ARINVREC_Rec::KEYRECEIPTNUMBER, [n](ARINVREC_Rec& k) { k.ReceiptNumber = n; },
-                        [n](const ARINVREC_Rec& l) { return l.ReceiptNumber == n; })
-                .failed();
+  const std::vector<ARINVREC_Rec>& linksOf(Long n) const {
+    static const std::vector<ARINVREC_Rec> none;
+    const auto it = links_.find(n);
+    return it == links_.end() ? none : it->second;
   }
 
   void check(Long n) {
-    ARRCPT_Rec r;
-    const db::Read found = read(n, r);
-    if (found.failed()) {
-      failed("Receipt #" + std::to_string(n) + " could not be read");
-      return;
-    }
-    if (!found) {
+    const auto found = receipts_.find(n);
+    if (found == receipts_.end()) {
       refuse("Receipt #" + std::to_string(n) + " is not on file.");
       return;
     }
+    const ARRCPT_Rec& r = found->second;
     const std::string name = "Receipt #" + std::to_string(n);
     if (!r.Posted) refuse(name + " is not posted.");
     if (r.VoidID != 0) refuse(name + " is voided already.");
     if (!Decimal(r.RefundAmount).isZero()) refuse(name + " was partly refunded by check; void the check first.");
-    std::vector<ARINVREC_Rec> links;
-    if (!linksOf(n, links)) {
-      failed("The applications of " + name + " could not be read");
-      return;
-    }
-    for (const ARINVREC_Rec& l : links) {
-      ARINV_Rec i;
-      const db::Read inv = db::find(i, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = l.InvoiceID; });
-      if (inv.failed()) failed("Invoice #" + std::to_string(l.InvoiceID) + " could not be read");
-      else if (inv && i.CurrentReceipt == n)
-        refuse(name + " is being reconciled with invoice " + i.InvoiceNo.clip() + ".");
+    for (const ARINVREC_Rec& l : linksOf(n)) {
+      const auto i = invoices_.find(l.InvoiceID);
+      if (i != invoices_.end() && i->second.CurrentReceipt == n)
+        refuse(name + " is being reconciled with invoice " + i->second.InvoiceNo.clip() + ".");
     }
   }
 
-  bool voidReceipt(Long n) {
-    current_ = n;
+  bool readLedger() {
+    std::map<Long, std::set<Long>> byCustomer;
+    for (const auto& [n, r] : receipts_) byCustomer[r.CustomerID].insert(n);
+    if (!VoidRun::readLedger("CR", byCustomer)) return failed("The ledger entries of the receipts could not be read");
+    return true;
+  }
+
+  bool write() {
+    for (Long n : ids_) {
+      if (!voidReceipt(receipts_.at(n))) return false;
+    }
+    if (!receiptOut_.finish()) return failed("The reversing receipts could not be written");
+    if (!linkOut_.finish()) return failed("The reversed applications could not be written");
+    if (!copyOut_.finish()) return failed("The copies could not be placed in the batch");
+    return reopenInvoices();
+  }
+
+  bool voidReceipt(const ARRCPT_Rec& original) {
+    const Long n = original.ReceiptNumber;
     const std::string name = "Receipt #" + std::to_string(n);
-    ARRCPT_Rec original;
-    if (!read(n, original)) return failed(name + " could not be read");
 
     ARRCPT_Rec r = original;
     r.ReceiptNumber = 0;
@@ -488,8 +570,8 @@ class ReceiptVoidRun : public VoidRun {
     r.StatementPrinted = 0;
     r.Description = clipped(reason_.empty() ? "Void of receipt " + std::to_string(n) : reason_, 50);
     r.VoidID = n;
-    if (!db::add(r)) return failed(name + ": its reversing receipt could not be written");
-    const Long reversing = r.ReceiptNumber;
+    if (!receiptOut_.add(r)) return failed(name + ": its reversing receipt could not be written");
+    const Long reversing = receiptOut_.row().ReceiptNumber;
     result_.reversing.push_back(reversing);
 
     if (!db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [n](ARRCPT_Rec& k) { k.ReceiptNumber = n; },
@@ -499,9 +581,7 @@ class ReceiptVoidRun : public VoidRun {
                     }))
       return failed(name + " could not be written");
 
-    std::vector<ARINVREC_Rec> links;
-    if (!linksOf(n, links)) return failed("The applications of " + name + " could not be read");
-    for (const ARINVREC_Rec& link : links) {
+    for (const ARINVREC_Rec& link : linksOf(n)) {
       ARINVREC_Rec l = link;
       l.RecordID = 0;
       l.ReceiptNumber = reversing;
@@ -509,21 +589,22 @@ class ReceiptVoidRun : public VoidRun {
                       &l.OrigDiscountTaken, &l.OrigRetentionReceived})
         *f = -Decimal(*f);
       l.FiscalPeriod = period_.number;
-      if (!db::add(l)) return failed(name + ": an application could not be reversed");
-      if (!reopen(link)) return failed(name + ": invoice #" + std::to_string(link.InvoiceID) + " could not be written");
-      if (!link.JobID.blank() && !addReceived(link.JobID.str(), -Decimal(link.AmountReceived)))
-        return failed(name + ": its job could not be updated");
+      if (!linkOut_.add(l)) return failed(name + ": an application could not be reversed");
+      Taken& t = taken_[link.InvoiceID];
+      t.amount += Decimal(link.AmountReceived);
+      t.retention += Decimal(link.RetentionReceived);
+      t.discount += Decimal(link.DiscountTaken);
+      if (!link.JobID.blank()) addReceived(link.JobID.str(), -Decimal(link.AmountReceived));
     }
-    if (original.MiscReceipt && !original.JobID.blank() && !addReceived(original.JobID.str(), -Decimal(original.Amount)))
-      return failed(name + ": its job could not be updated");
+    if (original.MiscReceipt && !original.JobID.blank()) addReceived(original.JobID.str(), -Decimal(original.Amount));
 
     bool found = false;
-    if (!reverseLedger("CR", n, reversing, original.CustomerID, found))
+    if (!reverseLedger("CR", n, reversing, description(n), found))
       return failed(name + ": its ledger entry could not be reversed");
     if (!found) {
       const std::string credit = original.MiscReceipt ? original.CreditAccount.clip() : original.ARAccount.clip();
       if (!writePair("CR", reversing, original.CustomerID, original.JobID.clip(), credit, original.GLAccount.clip(),
-                     original.Amount))
+                     original.Amount, description(n)))
         return failed(name + ": its ledger entry could not be written");
     }
     if (copyBatch_ != 0 && !copyToBatch(original)) return failed(name + ": its copy could not be placed in the batch");
@@ -532,27 +613,31 @@ class ReceiptVoidRun : public VoidRun {
     return true;
   }
 
-  // What the application reconciled on the invoice, taken off by the same convention the
-  // receipt posting put it on by; the pay status follows the one settled rule.
-  bool reopen(const ARINVREC_Rec& link) {
-    // An invoice purged since is passed over.
-    return updateIfThere(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = link.InvoiceID; },
-                         [&](ARINV_Rec& i) {
-                           i.AmountReconciled -= Decimal(link.AmountReceived) + Decimal(link.RetentionReceived);
-                           i.RetentionReconciled -= Decimal(link.RetentionReceived);
-                           i.DiscountReconciled -= Decimal(link.DiscountTaken);
-                           i.PayStatusFlag = payStatusOf(i);
-                           if (!invoicePaid(i)) {
-                             i.PaidDate = 0;
-                             i.CheckNo = "";
-                           }
-                           touched_.insert(i.CustomerID);
-                         });
+  // What the applications reconciled on each invoice, taken off by the same convention the
+  // receipt posting put it on by; the pay status follows the one settled rule. An invoice
+  // purged since is passed over.
+  bool reopenInvoices() {
+    for (const auto& [id, t] : taken_) {
+      const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
+                                    [&](ARINV_Rec& i) {
+                                      i.AmountReconciled -= t.amount + t.retention;
+                                      i.RetentionReconciled -= t.retention;
+                                      i.DiscountReconciled -= t.discount;
+                                      i.PayStatusFlag = payStatusOf(i);
+                                      if (!invoicePaid(i)) {
+                                        i.PaidDate = 0;
+                                        i.CheckNo = "";
+                                      }
+                                      touched_.insert(i.CustomerID);
+                                      return true;
+                                    });
+      if (r.failed()) return failed("Invoice #" + std::to_string(id) + " could not be written");
+    }
+    return true;
   }
 
-  bool addReceived(const std::string& jobId, const Decimal& amount) {
-    return updateIfThere(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = jobId; },
-                         [&](JCHEADER_Rec& j) { j.Received += amount; });
+  void addReceived(const std::string& jobId, const Decimal& amount) {
+    changeJob(jobId, [amount](JCHEADER_Rec& j) { j.Received += amount; });
   }
 
   bool copyToBatch(const ARRCPT_Rec& original) {
@@ -563,12 +648,23 @@ class ReceiptVoidRun : public VoidRun {
     b.RefundAmount = 0;
     b.RefundBatchID = 0;
     b.EnteredBy = USERID.clip();
-    if (!db::add(b)) return false;
-    result_.copies.push_back(b.ReceiptNumber);
+    if (!copyOut_.add(b)) return false;
+    result_.copies.push_back(copyOut_.row().ReceiptNumber);
     return true;
   }
 
-  Long current_ = 0;
+  // What the voided applications had reconciled on an invoice.
+  struct Taken {
+    Decimal amount, retention, discount;
+  };
+
+  std::map<Long, ARRCPT_Rec> receipts_;
+  std::map<Long, std::vector<ARINVREC_Rec>> links_;  // by receipt
+  std::map<Long, ARINV_Rec> invoices_;               // the invoices they pay
+  std::map<Long, Taken> taken_;                      // by invoice
+  RowsOut<ARRCPT_Rec> receiptOut_;
+  RowsOut<ARINVREC_Rec> linkOut_;
+  RowsOut<ARRCPTB_Rec> copyOut_;
 };
 
 void tellRefusal(const VoidPostingResult& r, const char* what) {
