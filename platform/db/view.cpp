@@ -405,6 +405,7 @@ class Translator {
         std::optional<Tx> a = truth(tr(n.args[0]));
         if (!a) return std::nullopt;
         a->sql = "(NOT " + a->sql + ")";
+        if (a->constant) a->constant = !*a->constant;
         return a;
       }
       default: return std::nullopt;

@@ -131,6 +131,9 @@ TEST_P(ViewTest, FiltersGiveTheRuntimesAnswers) {
       {"KTC:Opened >= StartDate", true},
       {"KTC:City = Wanted", true},
       {"(ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active=0)", true},
+      {"KTC:Active = 0 OR NOT (ShowInactive=1 AND KTC:Active=1)", true},
+      {"NOT (ShowInactive=1 AND KTC:Active=1) AND KTC:City = 'Oslo'", true},
+      {"(ShowActive=1 OR KTC:Active=0) AND NOT (ShowActive=1 OR KTC:Balance < 0)", true},
       {"KTC:City = 1", false},  // a text field against a number: numeric only when it holds one
       {"KTC:Rate > 0.5", false},
       {"KTC:CustomerID / 2 = 2", false},
