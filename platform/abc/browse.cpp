@@ -289,6 +289,7 @@ bool BrowseClass::applyView() {
   Sort* s = current();
   if (!s) return false;
   viewApplied_ = true;
+  firstFieldKnown_ = false;
   bool ok = (s->byKey && s->appended.empty() && !s->replaced) ? view_->setOrder(s->key) : view_->setOrder(OrderText());
   view_->clearRanges();
   for (const RangeSpec& r : s->ranges) {
@@ -399,6 +400,7 @@ void BrowseClass::ReplaceSort(std::string_view order, LocatorClass* locator) {
   locatorText_.clear();
   s->madeStep.reset();
   orderMoved_ = true;
+  firstFieldKnown_ = false;
   SetSort(sort_, true);
 }
 
@@ -410,6 +412,7 @@ bool BrowseClass::RestoreSort() {
   s->locator = s->ownLocator;
   s->madeStep.reset();
   orderMoved_ = true;
+  firstFieldKnown_ = false;
   return true;
 }
 
@@ -693,8 +696,17 @@ void BrowseClass::updateButtons() {
   }
 }
 
+// Asked on every page for the thumb: the field is looked up once for each order applied.
+const db::FieldRef& BrowseClass::firstOrderField() const {
+  if (!firstFieldKnown_) {
+    firstField_ = db::findField(termLabel(firstTerm(OrderText())));
+    firstFieldKnown_ = true;
+  }
+  return firstField_;
+}
+
 Value BrowseClass::firstOrderValue() const {
-  db::FieldRef f = db::findField(termLabel(firstTerm(OrderText())));
+  const db::FieldRef& f = firstOrderField();
   if (!f) return Value();
   return detail::readField(*f.field, f.record, f.element);
 }
@@ -706,7 +718,7 @@ void BrowseClass::setLimits() {
   StepClass* step = s->step;
   if (!step) {
     if (!s->madeStep) {
-      db::FieldRef f = db::findField(termLabel(firstTerm(OrderText())));
+      const db::FieldRef& f = firstOrderField();
       if (!f) return;
       switch (f.field->type) {
         case db::FieldType::String:
