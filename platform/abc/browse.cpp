@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -288,6 +289,7 @@ bool BrowseClass::applyView() {
   Sort* s = current();
   if (!s) return false;
   viewApplied_ = true;
+  firstFieldKnown_ = false;
   bool ok = (s->byKey && s->appended.empty() && !s->replaced) ? view_->setOrder(s->key) : view_->setOrder(OrderText());
   view_->clearRanges();
   for (const RangeSpec& r : s->ranges) {
@@ -398,6 +400,7 @@ void BrowseClass::ReplaceSort(std::string_view order, LocatorClass* locator) {
   locatorText_.clear();
   s->madeStep.reset();
   orderMoved_ = true;
+  firstFieldKnown_ = false;
   SetSort(sort_, true);
 }
 
@@ -409,6 +412,7 @@ bool BrowseClass::RestoreSort() {
   s->locator = s->ownLocator;
   s->madeStep.reset();
   orderMoved_ = true;
+  firstFieldKnown_ = false;
   return true;
 }
 
@@ -533,7 +537,12 @@ void BrowseClass::loadFromValues(bool fromBuffer, std::int64_t wantRow, std::spa
     return;
   }
   int f = 0;
-  if (!fetchInto(n + 1, true, false, n, f)) {
+  // The same query tells whether rows lie above: a jump whose row goes on the first line
+  // needs none of them.
+  view_->askOtherSide(true);
+  const bool fetched = fetchInto(n + 1, true, false, n, f);
+  view_->askOtherSide(false);
+  if (!fetched) {
     finishLoad(0);
     return;
   }
@@ -550,10 +559,15 @@ void BrowseClass::loadFromValues(bool fromBuffer, std::int64_t wantRow, std::spa
     if (rows_[i].rowId == wantRow) at = static_cast<int>(i);
   }
   const int wantAbove = std::max({std::clamp(line, 1, n) - 1 - at, n - fk, 0});
-  const Entry first = rows_.front();
+  const std::optional<bool> rowsAbove = view_->otherSide();
   int a = 0;
   above_ = false;
-  if (view_->openAt(first.pos, false) && fetchInto(wantAbove + 1, false, true, wantAbove, a)) above_ = a > wantAbove;
+  if (wantAbove == 0 && rowsAbove) {
+    above_ = *rowsAbove;
+  } else {
+    const Entry first = rows_.front();
+    if (view_->openAt(first.pos, false) && fetchInto(wantAbove + 1, false, true, wantAbove, a)) above_ = a > wantAbove;
+  }
   while (Records() > n) {
     dropBack();
     more = true;
@@ -682,8 +696,17 @@ void BrowseClass::updateButtons() {
   }
 }
 
+// Asked on every page for the thumb: the field is looked up once for each order applied.
+const db::FieldRef& BrowseClass::firstOrderField() const {
+  if (!firstFieldKnown_) {
+    firstField_ = db::findField(termLabel(firstTerm(OrderText())));
+    firstFieldKnown_ = true;
+  }
+  return firstField_;
+}
+
 Value BrowseClass::firstOrderValue() const {
-  db::FieldRef f = db::findField(termLabel(firstTerm(OrderText())));
+  const db::FieldRef& f = firstOrderField();
   if (!f) return Value();
   return detail::readField(*f.field, f.record, f.element);
 }
@@ -695,7 +718,7 @@ void BrowseClass::setLimits() {
   StepClass* step = s->step;
   if (!step) {
     if (!s->madeStep) {
-      db::FieldRef f = db::findField(termLabel(firstTerm(OrderText())));
+      const db::FieldRef& f = firstOrderField();
       if (!f) return;
       switch (f.field->type) {
         case db::FieldType::String:
@@ -792,39 +815,33 @@ void BrowseClass::scrollPage(bool down) {
   if (Records() == 0) return;
   const int n = pageSize();
   const int line = std::max(1, CurrentChoice());
+  if (down ? !below_ : !above_) {
+    finishLoad(down ? Records() : 1);
+    return;
+  }
+  // The next page replaces this one whole, so the rows are read straight into an empty
+  // queue; only at the end of the list does the page fill up with rows from before it.
+  const Entry edge = down ? rows_.back() : rows_.front();
+  if (!view_->openAt(edge.pos, false)) {
+    clearError();
+    ResetQueue(ResetMode::Current);
+    return;
+  }
+  clearPage();
   int got = 0;
-  if (down) {
-    if (!below_) {
-      finishLoad(Records());
-      return;
-    }
-    if (!view_->openAt(rows_.back().pos, false)) {
-      clearError();
-      ResetQueue(ResetMode::Current);
-      return;
-    }
-    if (!fetchInto(n + 1, true, false, n, got)) return;
-    below_ = got > n;
-    while (Records() > n) {
-      dropFront();
-      above_ = true;
-    }
-  } else {
-    if (!above_) {
-      finishLoad(1);
-      return;
-    }
-    if (!view_->openAt(rows_.front().pos, false)) {
-      clearError();
-      ResetQueue(ResetMode::Current);
-      return;
-    }
-    if (!fetchInto(n + 1, false, true, n, got)) return;
-    above_ = got > n;
-    while (Records() > n) {
-      dropBack();
-      below_ = true;
-    }
+  if (!fetchInto(n + 1, down, !down, n, got)) return;
+  bool& ahead = down ? below_ : above_;
+  bool& behind = down ? above_ : below_;
+  ahead = got > n;
+  behind = true;
+  if (got < n) {
+    const int more = n - got;
+    int back = 0;
+    const bool opened =
+        got > 0 ? view_->openAt((down ? rows_.front() : rows_.back()).pos, false) : view_->openAt(edge.pos, true);
+    behind = false;
+    if (opened && fetchInto(more + 1, !down, down, more, back)) behind = back > more;
+    clearError();
   }
   finishLoad(std::min(line, Records()));
 }

@@ -311,6 +311,7 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   void updateButtons();
   void setLimits();
   Value firstOrderValue() const;
+  const db::FieldRef& firstOrderField() const;
   void resetFromAsk(Long request, Long response);
   void takeLocatorChar(int ch);
 
@@ -342,6 +343,9 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   std::string locatorText_;  // bound for a filter locator
   std::string locatorName_;
   std::string appliedFilter_;
+  // The field the order's first term names, found again once the order is applied anew.
+  mutable db::FieldRef firstField_;
+  mutable bool firstFieldKnown_ = false;
   std::vector<ResetField> resets_;
   std::vector<Value> lastRanges_;
   std::vector<Entry> rows_;

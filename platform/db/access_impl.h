@@ -140,9 +140,13 @@ struct FileState {
   bool hasCurrent = false;
   std::int64_t rowId = 0, version = 0;
   int noCurrentError = Err::RecordNotFound;
-  // The row as this thread last read or wrote it (slot 0), for the row id and version named:
-  // PUT writes only the columns the buffer changed since. Image row id 0: none known.
+  // The row as this thread last read or wrote it, for the row id and version named: PUT
+  // writes only the columns the buffer changed since. Image row id 0: none known. A row a
+  // walk served is still in the walk's batch (imageAt, a record of `cache`): it is copied
+  // into slot 0 only when the next batch is about to overwrite it, so a walk that never
+  // writes pays no copy a row.
   RowPool image;
+  const void* imageAt = nullptr;  // null: slot 0 of `image`
   std::int64_t imageRowId = 0, imageVersion = 0;
 
   // The walk.

@@ -53,8 +53,24 @@ void dropCache(FileState& s) {
 // The buffer now holds the row as stored under this row id and version.
 void keepImage(FileState& s) {
   s.def->copyRecord(s.image.slot(0), s.buffer);
+  s.imageAt = nullptr;
   s.imageRowId = s.rowId;
   s.imageVersion = s.version;
+}
+
+// The same for a row served from the walk's batch, which stays there as read until the next
+// batch is fetched.
+void keepImageAt(FileState& s, const void* batchRecord) {
+  s.imageAt = batchRecord;
+  s.imageRowId = s.rowId;
+  s.imageVersion = s.version;
+}
+
+// The walk's batch is about to be overwritten: an image still in it moves to its own record.
+void takeImageOutOfBatch(FileState& s) {
+  if (!s.imageAt) return;
+  s.def->copyRecord(s.image.slot(0), s.imageAt);
+  s.imageAt = nullptr;
 }
 
 void startWalk(FileState& s, int key, Anchor anchor) {
@@ -141,6 +157,7 @@ bool fetch(FileState& s, Connection& c, const TableSql& t, bool forward, bool& a
   st.bind(static_cast<int>(params.size()) + 1, Param(limit));
   std::size_t n = 0;
   bool ok = true;
+  takeImageOutOfBatch(s);
   for (;;) {
     Step r = st.step();
     if (r == Step::Done) break;
@@ -213,7 +230,7 @@ bool walk(const File& f, bool forward) {
   s.version = s.cache.versions[i];
   s.hasCurrent = true;
   s.anchor = Anchor::Served;
-  keepImage(s);
+  keepImageAt(s, s.cache.records[i]);
   clearError();
   return true;
 }
@@ -573,9 +590,9 @@ constexpr std::size_t kUpdateShapesPerTable = 24;
 // nothing or everything changed: the row is then written whole, as it always was.
 std::vector<int> changedColumns(const FileState& s, const TableSql& t) {
   std::vector<int> out;
-  if (s.imageRowId == 0 || s.imageRowId != s.rowId || s.imageVersion != s.version || s.image.records.empty())
-    return out;
-  const void* was = s.image.records[0];
+  if (s.imageRowId == 0 || s.imageRowId != s.rowId || s.imageVersion != s.version) return out;
+  if (!s.imageAt && s.image.records.empty()) return out;
+  const void* was = s.imageAt ? s.imageAt : s.image.records[0];
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
     const ColumnInfo& c = t.columns[i];
     const FieldDef& f = s.def->fields[static_cast<std::size_t>(c.field)];

@@ -67,6 +67,7 @@ struct Walk {
   std::vector<std::uint64_t> gens;
   int batch = 0;
   bool listed = false;  // the pools hold a list's fields only
+  std::uint64_t poolsGen = 0;  // the view's shape their records were read for
 };
 
 // The Windows-1252 letters the runtime's UPPER and LOWER fold beside ASCII, as SQL replace()
@@ -150,6 +151,8 @@ struct View::Impl {
   bool containsLimited = false;
   int batch = 50;
   std::vector<FieldLoc> listFields;
+  bool askOther = false;
+  std::optional<bool> otherSide;  // what the open's first batch learnt (askOther)
 
   // Made at the first open of a shape (tables and engine).
   std::size_t shapeTables = 0;
@@ -170,6 +173,21 @@ struct View::Impl {
   std::vector<std::vector<int>> listedCols;
   Walk walk;
   Stats stats;
+
+  // The conditions of the last build hold while nothing they were made of moved: the shape
+  // (every setter moves `gen`), the engine, the ranges' values and the values of the filter's
+  // constant parts (its bound variables), each taken again at open. A list opening at each
+  // page then sends the same SQL without translating its filter again.
+  std::uint64_t gen = 1, builtGen = 0;
+  Engine builtEngine = Engine::SQLite;
+  struct Constant {
+    const Node* node;
+    Value value;
+    bool failed;
+  };
+  std::vector<Constant> constants;  // as the translation saw them
+  std::vector<Value> rangeValues;   // low and high of each range, as the last build read them
+  bool conditionsHold() const;
 
   // ---- shape helpers ----
   FieldLoc locate(const void* address) const {
@@ -255,6 +273,7 @@ struct Tx {
   const ColumnInfo* column = nullptr;  // Dec: the column's codec
   const Node* node = nullptr;          // a bare field (LEN of it)
   FieldLoc field;
+  std::optional<bool> constant;        // Bool: a condition that holds or fails for every row
 };
 
 class Translator {
@@ -265,7 +284,9 @@ class Translator {
     if (isConstant(n)) {
       clearError();
       Value value = evaluate(n);
-      if (ERRORCODE() != 0) {
+      const bool failed = ERRORCODE() != 0;
+      v_.constants.push_back({&n, value, failed});
+      if (failed) {
         clearError();
         return std::nullopt;
       }
@@ -321,6 +342,7 @@ class Translator {
       case Kind::Const:
         out.sql = "(? = 1)";
         out.params.emplace_back(t->value.toBool() ? 1 : 0);
+        out.constant = t->value.toBool();
         return out;
     }
     return std::nullopt;
@@ -383,6 +405,7 @@ class Translator {
         std::optional<Tx> a = truth(tr(n.args[0]));
         if (!a) return std::nullopt;
         a->sql = "(NOT " + a->sql + ")";
+        if (a->constant) a->constant = !*a->constant;
         return a;
       }
       default: return std::nullopt;
@@ -397,7 +420,14 @@ class Translator {
         if (!a) return std::nullopt;
         std::optional<Tx> b = truth(tr(n.args[1]));
         if (!b) return std::nullopt;
-        return join(std::move(*a), std::move(*b), n.op == Op::And ? " AND " : " OR ");
+        // A side that holds or fails for every row (a check box's variable) is settled here, so
+        // the database judges only what depends on the row: "ShowActive=1 AND ARC:Active=1"
+        // goes as "Active = 1" while the box is ticked. The conditions are made again when
+        // such a variable changes.
+        const bool isAnd = n.op == Op::And;
+        if (a->constant) return *a->constant == isAnd ? b : a;
+        if (b->constant) return *b->constant == isAnd ? a : b;
+        return join(std::move(*a), std::move(*b), isAnd ? " AND " : " OR ");
       }
       case Op::Eq:
       case Op::Ne:
@@ -635,6 +665,39 @@ void andTerms(const Node& n, std::vector<const Node*>& out) {
 
 // ---- building ---------------------------------------------------------------------------------------
 
+namespace {
+// The same value to the translation: same kind, width and contents.
+bool sameValue(const Value& a, const Value& b) {
+  if (a.kind() != b.kind() || a.width() != b.width()) return false;
+  switch (a.kind()) {
+    case Value::Kind::Empty: return true;
+    case Value::Kind::Text: return a.text() == b.text();
+    case Value::Kind::Real: return a.toDouble() == b.toDouble();
+    default: return a.toDecimal() == b.toDecimal() && a.toString() == b.toString();
+  }
+}
+}  // namespace
+
+bool View::Impl::conditionsHold() const {
+  if (builtGen != gen || builtEngine != engine) return false;
+  std::size_t i = 0;
+  for (const RangeSpec& r : ranges) {
+    if (i + 2 > rangeValues.size() || !sameValue(r.low.get(), rangeValues[i]) ||
+        !sameValue(r.high.get(), rangeValues[i + 1]))
+      return false;
+    i += 2;
+  }
+  if (i != rangeValues.size()) return false;
+  for (const Constant& k : constants) {
+    clearError();
+    const Value now = evaluate(*k.node);
+    const bool failed = ERRORCODE() != 0;
+    clearError();
+    if (failed != k.failed || (!failed && !sameValue(now, k.value))) return false;
+  }
+  return true;
+}
+
 void View::Impl::buildOrder(const Dialect& d) {
   cols.clear();
   const TableSql& pt = sqlOf(0);
@@ -679,7 +742,21 @@ bool View::Impl::build(Connection& c) {
     if (!ensureTable(c, *vt.def)) return false;
   // The select list and the joins depend on the tables alone: made once for each shape.
   if (shapeTables != tables.size() || shapeEngine != engine) buildShape(d);
-  return buildConditions(d);
+  if (conditionsHold()) {
+    clearError();
+    return true;
+  }
+  builtGen = 0;
+  constants.clear();
+  rangeValues.clear();
+  for (const RangeSpec& r : ranges) {
+    rangeValues.push_back(r.low.get());
+    rangeValues.push_back(r.high.get());
+  }
+  if (!buildConditions(d)) return false;
+  builtGen = gen;
+  builtEngine = engine;
+  return true;
 }
 
 void View::Impl::buildShape(const Dialect& d) {
@@ -778,7 +855,7 @@ bool View::Impl::buildConditions(const Dialect& d) {
     Translator tr(*this, d);
     for (const Node* term : terms) {
       if (std::optional<Tx> t = tr.truth(tr.tr(*term))) {
-        addWhere(t->sql, std::move(t->params));
+        if (!t->constant || !*t->constant) addWhere(t->sql, std::move(t->params));
         ++stats.sqlTerms;
         continue;
       }
@@ -847,9 +924,11 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
   if (w.pools.size() != tables.size()) {
     w.pools.clear();
     for (const ViewTable& vt : tables) w.pools.push_back(std::make_unique<RowPool>(vt.def));
+    w.poolsGen = gen;
   }
   w.count = w.pos = 0;
   w.forward = forward;
+  const bool firstBatch = !resume;
   std::vector<std::string> exprs;
   std::vector<bool> desc;
   for (const OrderCol& oc : cols) {
@@ -879,6 +958,25 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
                                 : anchorSeek(w.anchor, forward, exprs.size(), w.anchorValues.size());
     if (resume) values = &w.continueValues;
     if (a.nothing) return true;
+    // Whether rows lie before where the walk starts, asked in the same query: the rows the
+    // seek leaves out, as one lookup of the order's index.
+    const bool asking = askOther && firstBatch && !resume && a.seek && rowTerms.empty();
+    if (asking) {
+      SeekFrom other = SeekFrom::Before;
+      switch (a.from) {
+        case SeekFrom::After: other = SeekFrom::AtOrBefore; break;
+        case SeekFrom::AtOrAfter: other = SeekFrom::Before; break;
+        case SeekFrom::Before: other = SeekFrom::AtOrAfter; break;
+        case SeekFrom::AtOrBefore: other = SeekFrom::After; break;
+      }
+      SeekCondition oc = seekOver(exprs, desc, other, a.count);
+      sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + fromSql + " WHERE " +
+            (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + fromSql;
+      // The select list's parameters come first.
+      std::vector<Param> inner = whereParams;
+      for (int i : oc.params) inner.push_back((*values)[static_cast<std::size_t>(i)]);
+      params.insert(params.begin(), inner.begin(), inner.end());
+    }
     if (a.seek) {
       SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
       cond += (cond.empty() ? "" : " AND ") + sc.sql;
@@ -906,6 +1004,7 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       }
       ++rows;
       ++stats.rowsFetched;
+      if (asking && rows == 1) otherSide = st.int64(st.columnCount() - 1) != 0;
       const std::size_t slot = w.count;
       for (std::size_t t = 0; t < tables.size(); ++t) {
         RowPool& pool = *w.pools[t];
@@ -1068,6 +1167,7 @@ View& View::join(const File& table, const Key& key, std::vector<FieldName> paren
     vt.parentFields.push_back(loc);
   }
   v.tables.push_back(std::move(vt));
+  ++v.gen;
   clearError();
   return *this;
 }
@@ -1081,6 +1181,7 @@ bool View::setOrder(const Key& key) {
   v.orderKey = key.index;
   v.order.clear();
   v.orderSet = true;
+  ++v.gen;
   clearError();
   return true;
 }
@@ -1125,6 +1226,7 @@ bool View::setOrder(std::string_view text) {
   v.order = std::move(items);
   v.orderKey = -1;
   v.orderSet = true;
+  ++v.gen;
   clearError();
   return true;
 }
@@ -1138,6 +1240,7 @@ void View::addRange(FieldName field, Bound low, Bound high) {
     return;
   }
   v.ranges.push_back({f, std::move(low), std::move(high), false});
+  ++v.gen;
   clearError();
 }
 
@@ -1151,10 +1254,14 @@ void View::addRange(FieldName field, Bound equal) {
   }
   Bound high = equal;
   v.ranges.push_back({f, std::move(equal), std::move(high), true});
+  ++v.gen;
   clearError();
 }
 
-void View::clearRanges() { impl_->ranges.clear(); }
+void View::clearRanges() {
+  impl_->ranges.clear();
+  ++impl_->gen;
+}
 
 void installFieldResolver() {
   thread_local bool installed = false;
@@ -1172,6 +1279,7 @@ bool View::setFilter(std::string_view text) {
   v.filterText = std::string(text);
   v.filter = Expression();
   v.filterError = 0;
+  ++v.gen;
   std::string_view trimmed = clipView(text);
   while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
   if (trimmed.empty()) {
@@ -1203,9 +1311,17 @@ bool openWith(View::Impl& v, Anchor anchor, std::vector<Param> values) {
   }
   Connection* c = liveConnection();
   if (!c || !v.build(*c)) return false;
+  // The records of the last walk's batches serve the next one while the view's shape holds.
+  std::vector<std::unique_ptr<RowPool>> pools;
+  const bool listed = v.walk.listed;
+  if (v.walk.poolsGen == v.gen) pools = std::move(v.walk.pools);
   v.walk = Walk{};
+  v.walk.pools = std::move(pools);
+  v.walk.listed = listed;
+  v.walk.poolsGen = v.gen;
   v.walk.anchor = anchor;
   v.walk.anchorValues = std::move(values);
+  v.otherSide.reset();
   v.isOpen = true;
   clearError();
   return true;
@@ -1280,6 +1396,10 @@ int View::fetch(int rows, bool forward, const std::function<void()>& eachRow, Fi
   return n;
 }
 
+void View::askOtherSide(bool ask) { impl_->askOther = ask; }
+
+std::optional<bool> View::otherSide() const { return impl_->otherSide; }
+
 ViewPosition View::position() const {
   const Walk& w = impl_->walk;
   if (w.anchor != Anchor::Served || w.pos == 0) return {};
@@ -1295,6 +1415,7 @@ std::int64_t View::rowId() const {
 bool View::setListFields(const std::vector<FieldName>& fields) {
   Impl& v = *impl_;
   v.listFields.clear();
+  ++v.gen;
   for (const FieldName& f : fields) {
     FieldLoc loc = v.locate(f);
     if (!loc) {
@@ -1359,6 +1480,7 @@ const std::string& View::whereSql() const { return impl_->where; }
 
 void View::setContains(std::string_view text) {
   impl_->containsText = std::string(searchText(text));
+  ++impl_->gen;
 }
 
 const std::string& View::contains() const { return impl_->containsText; }

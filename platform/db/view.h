@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -157,6 +158,13 @@ class View {
   enum class Fields : std::uint8_t { All, Listed };
   // Up to `rows` rows in one direction, each in the buffers while eachRow runs; the count read.
   int fetch(int rows, bool forward, const std::function<void()>& eachRow, Fields fields = Fields::All);
+  // With `ask`, the first batch read after an open at values or at a row also tells, in the
+  // same query, whether rows lie on the other side of where the walk starts (those a list
+  // shows above a locator's row), so a list need not look there itself. Not with a filter
+  // that has parts evaluated per row.
+  void askOtherSide(bool ask);
+  // What the last open's first batch learnt of that; nothing when it did not ask or could not.
+  std::optional<bool> otherSide() const;
   // The row read last; empty before the first.
   ViewPosition position() const;
   // The primary table's row id of the row read last (0 before the first), a listed row's too.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/abc/tests/customer_procs.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arshipto.h"
@@ -63,12 +64,25 @@ TEST_F(BrowseList, LoadsOnePageAndPagesThroughTheOrder) {
       .scroll(kList, EVENT::PageDown)
       .expectRow(kList, 1, cells(all[11]))
       .expectRow(kList, 10, cells(all[20]))
+      // At the end the page fills up with the rows before the last ones, on the same line.
+      .scroll(kList, EVENT::PageDown)
+      .expectRows(kList, 10)
+      .expectRow(kList, 1, cells(all[19]))
+      .expectRow(kList, 10, cells(all[28]))
+      .expectSelected(kList, 10)
+      .expect(kList, PROP::VScrollPos, 100)
       .key(kList, KEY::End)
       .expectRow(kList, 10, cells(all[28]))
       .expectSelected(kList, 10)
       .expect(kList, PROP::VScrollPos, 100)
       .scroll(kList, EVENT::PageUp)
       .expectRow(kList, 1, cells(all[9]))
+      // And at the top with the rows after the first ones.
+      .scroll(kList, EVENT::PageUp)
+      .expectRows(kList, 10)
+      .expectRow(kList, 1, cells(all[0]))
+      .expectRow(kList, 10, cells(all[9]))
+      .expect(kList, PROP::VScrollPos, 0)
       .key(kList, KEY::Home)
       .expectRow(kList, 1, cells(all[0]))
       .expectSelected(kList, 1)
@@ -119,6 +133,14 @@ TEST_F(BrowseList, AHeaderSortReplacesTheOrderAndRestoringItGivesTheListItsOwnBa
 
 TEST_F(BrowseList, IncrementalLocatorIgnoresCaseAndShowsItsText) {
   const auto all = listed();
+  // The first row at or after a text in the list's order (names, case ignored).
+  const auto firstFrom = [&all](const std::string& text) {
+    std::size_t i = 0;
+    while (i < all.size() && UPPER(all[i].name) < text) ++i;
+    return i;
+  };
+  ASSERT_GT(firstFrom("C"), 0u);
+  ASSERT_LT(firstFrom("C") + 10, all.size());
   FilterLocatorClass filter;
   filter.Init("?Locator");
   Script s;
@@ -141,6 +163,20 @@ TEST_F(BrowseList, IncrementalLocatorIgnoresCaseAndShowsItsText) {
       .expectText("?Locator", "SMITHF")
       .expectSelected(kList, 3)
       .expectRow(kList, 3, cells(all[21]))
+      .key(kList, KEY::Home)
+      .expectText("?Locator", "")
+      // A jump whose row goes on the first line: the list knows whether rows lie above it.
+      .key(kList, 'C')
+      .expectSelected(kList, 1)
+      .expectRow(kList, 1, cells(all[firstFrom("C")]))
+      .run([] {
+        EXPECT_TRUE(BrowseCustomersProc::Open->BRW1.ItemsAbove());
+        EXPECT_TRUE(BrowseCustomersProc::Open->BRW1.ItemsBelow());
+      })
+      .key(kList, KEY::Home)
+      .key(kList, '0')
+      .expectRow(kList, 1, cells(all[0]))
+      .run([] { EXPECT_FALSE(BrowseCustomersProc::Open->BRW1.ItemsAbove()); })
       .key(kList, KEY::Home)
       .expectText("?Locator", "")
       // A filter locator narrows the rows to the names that begin with the text.

@@ -554,6 +554,44 @@ TEST_P(AccessTest, PutWritesOnlyTheColumnsItChanged) {
   EXPECT_TRUE(rowIs("undone", "Undone", "999", 6 + 63));
 }
 
+// A keyed walk's row is kept as read for PUT while the walk reads on batch by batch: each
+// PUT writes only what it changed, so a column plain SQL set on the row meanwhile stays.
+TEST_P(AccessTest, PutInAKeyedWalkWritesOnlyTheColumnsItChanged) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  for (int i = 0; i < 60; ++i) addCustomer("w" + std::to_string(100 + i), "Oslo", 1, "1.00", "");
+  ASSERT_TRUE(COMMIT());
+  ASSERT_TRUE(SET(KTC.KEYID));
+  int n = 0;
+  while (NEXT(KTCUST)) {
+    if (++n % 7 != 0) continue;
+    ASSERT_TRUE(raw().execute("UPDATE \"KTCUST\" SET \"City\" = 'Bergen' WHERE \"CustomerID\" = ?",
+                              {db::Param(std::int64_t{KTC.CustomerID})}));
+    KTC.Note = "walked";
+    ASSERT_TRUE(PUT(KTCUST)) << n << " " << ERRORCODE();
+    // Written twice from one read, and the version checked each time.
+    KTC.Rate = 1.5;
+    ASSERT_TRUE(PUT(KTCUST)) << n << " " << ERRORCODE();
+  }
+  EXPECT_EQ(n, 60);
+  EXPECT_EQ(raw().queryInt("SELECT count(*) FROM \"KTCUST\" WHERE \"City\" = 'Bergen' AND \"Note\" = 'walked' AND "
+                           "\"Rate\" = 1.5 AND crv_version = 3"),
+            8);
+  EXPECT_EQ(raw().queryInt("SELECT count(*) FROM \"KTCUST\" WHERE \"City\" = 'Oslo' AND \"Note\" = '' AND "
+                           "crv_version = 1"),
+            52);
+
+  // Backwards over the same rows: another user's write between the read and the PUT is
+  // still refused.
+  ASSERT_TRUE(SET(KTC.KEYID));
+  ASSERT_TRUE(PREVIOUS(KTCUST));
+  const auto last = KTC.CustomerID;
+  EXPECT_EQ(waitExit(spawn("change", url_, -1, last)), 0);
+  KTC.Note = "mine";
+  EXPECT_FALSE(PUT(KTCUST));
+  EXPECT_EQ(ERRORCODE(), Err::RecordChanged);
+}
+
 TEST_P(AccessTest, ProcessesNumberingAtOnceNeverShareANumber) {
   ASSERT_TRUE(OPEN(KTCUST));
   addCustomer("first");

@@ -1,6 +1,7 @@
 // Views on both engines: orders, joins, ranges, filters in SQL and per row (and that both
 // give the runtime's answers), pages both ways, counts.
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "platform/db/tests/access_fixture.h"
@@ -130,6 +131,9 @@ TEST_P(ViewTest, FiltersGiveTheRuntimesAnswers) {
       {"KTC:Opened >= StartDate", true},
       {"KTC:City = Wanted", true},
       {"(ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active=0)", true},
+      {"KTC:Active = 0 OR NOT (ShowInactive=1 AND KTC:Active=1)", true},
+      {"NOT (ShowInactive=1 AND KTC:Active=1) AND KTC:City = 'Oslo'", true},
+      {"(ShowActive=1 OR KTC:Active=0) AND NOT (ShowActive=1 OR KTC:Balance < 0)", true},
       {"KTC:City = 1", false},  // a text field against a number: numeric only when it holds one
       {"KTC:Rate > 0.5", false},
       {"KTC:CustomerID / 2 = 2", false},
@@ -156,12 +160,24 @@ TEST_P(ViewTest, TranslatedFiltersNeverEvaluateRowsAndReadVariablesAtOpen) {
   ASSERT_TRUE(v.open());
   EXPECT_EQ(ids(v).size(), 6u);
   EXPECT_EQ(v.stats().rowEvaluations, 0);
+  // The variables' parts are settled before the statement goes: only the row's field is
+  // left for the database to judge.
+  EXPECT_EQ(v.whereSql().find("?"), v.whereSql().rfind("?")) << v.whereSql();
   showActive = 0;
   showInactive = 1;
   ASSERT_TRUE(v.open());
   EXPECT_EQ(ids(v).size(), 3u);
   EXPECT_EQ(v.records(), 3);
   EXPECT_EQ(v.stats().rowEvaluations, 0);
+  showInactive = 0;
+  ASSERT_TRUE(v.open());
+  EXPECT_TRUE(ids(v).empty());
+  showActive = 1;
+  showInactive = 1;
+  ASSERT_TRUE(v.open());
+  EXPECT_EQ(ids(v).size(), 9u);
+  ASSERT_TRUE(v.open());
+  EXPECT_EQ(ids(v).size(), 9u) << "opened again as it stands";
 
   // A variable's value is a parameter, never part of the statement's text.
   wanted = "Zed'Quote";
@@ -344,6 +360,37 @@ TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
     ASSERT_TRUE(v.next());
     const auto at = std::lower_bound(order.begin(), order.end(), "n" + target.substr(1, 3));
     EXPECT_EQ(KTC.Name.clip(), *at);
+    // The same jump asking whether rows lie before it: the one query answers, unless a
+    // part of the filter is judged per row.
+    const bool perRow = std::string(filter).find("IsOdd") != std::string::npos;
+    v.askOtherSide(true);
+    const std::int64_t queries = v.stats().queries;
+    ASSERT_TRUE(v.openAt(jump));
+    ASSERT_TRUE(v.next());
+    EXPECT_EQ(KTC.Name.clip(), *at);
+    if (perRow) {
+      EXPECT_FALSE(v.otherSide().has_value());
+    } else {
+      EXPECT_EQ(v.otherSide(), std::optional<bool>(true));
+      EXPECT_EQ(v.stats().queries, queries + 1);
+    }
+    const Value beforeAll[] = {Value("A")};
+    ASSERT_TRUE(v.openAt(beforeAll));
+    ASSERT_TRUE(v.next());
+    EXPECT_EQ(KTC.Name.clip(), order.front());
+    if (!perRow) {
+      EXPECT_EQ(v.otherSide(), std::optional<bool>(false));
+    }
+    ASSERT_TRUE(v.openAt(startOfSecond));
+    ASSERT_TRUE(v.previous());
+    EXPECT_EQ(KTC.Name.clip(), order[19]);
+    if (!perRow) {
+      EXPECT_EQ(v.otherSide(), std::optional<bool>(true)) << "the rows after, going back";
+    }
+    v.askOtherSide(false);
+    ASSERT_TRUE(v.openAt(jump));
+    ASSERT_TRUE(v.next());
+    EXPECT_FALSE(v.otherSide().has_value());
     CLEAR(KTC);
     KTC.Name = target;
     ASSERT_TRUE(v.openAtBuffer());
