@@ -39,6 +39,12 @@ namespace crv::ar {
 
 namespace invoiceform {
 
+bool companySettings() {
+  const db::Read r = readCompanySettings();
+  if (r.failed()) MESSAGE(r.error + " Reading Systems");
+  return static_cast<bool>(r);
+}
+
 InvoiceForm::InvoiceForm() : LineView(ARDETB), Handed(std::exchange(handedInvoice, nullptr)) {
   LineRows.carries(ARDB.DetailID).carries(ARDB.TextFlag);
   if (Handed) {
@@ -133,9 +139,7 @@ void InvoiceForm::ThisWindowClass::PrimeFields() {
   p.NetInvoiceAmount = 0;
   p.TotalTax = 0;
   p.TotalTaxRate = 0;
-  SET(SYSTEMS);
-  const bool sys = NEXT(SYSTEMS);
-  clearError();
+  const bool sys = companySettings();
   if (sys) ARIB.Memo = SYS.DefaultInvoiceMemo;
   if (!INVMOD.TMBillingJobID.blank()) {
     if (INVMOD.TMBillingStage != 0) {

@@ -386,9 +386,7 @@ void InvoiceForm::ThisWindowClass::wireEntry() {
   onEntered("?ARIB:Prepaid", [this] {
     if (ARIB.Prepaid) {
       if (ARIB.PaidDate == 0) ARIB.PaidDate = ARIB.InvoiceDate;
-      SET(SYSTEMS);
-      if (NEXT(SYSTEMS)) ARIB.CheckingAccount = SYS.DefaultCashAccount;
-      clearError();
+      if (companySettings()) ARIB.CheckingAccount = SYS.DefaultCashAccount;
     } else {
       ARIB.PaidDate = 0;
     }

@@ -32,6 +32,7 @@
 #include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar::invoiceform {
@@ -51,6 +52,9 @@ LineSnapshot readLines(Long invoice);
 // The invoice has a line (one key read, not the whole invoice).
 bool hasLines(Long invoice);
 bool sameLines(const LineSnapshot& a, const LineSnapshot& b);
+// The company's settings into SYS; false when there are none. A failed read is said, and
+// leaves them blank.
+bool companySettings();
 
 class InvoiceForm {
  public:

@@ -270,10 +270,8 @@ void InvoiceForm::ThisWindowClass::Opened() {
     if (Decimal(ARIB.Retention) > Decimal(0)) p.DiscountOrRetention = "R";
   }
   if (ARIB.JobID.blank()) w["?Retention"].disable();
-  SET(SYSTEMS);
-  const bool haveSystems = NEXT(SYSTEMS);
+  const bool haveSystems = companySettings();
   if (haveSystems && SYS.CreditCardSystem == 0) w["?Card"].disable();
-  clearError();
   // What the line form reads of this invoice for as long as it is open.
   INVMOD.IncomeAcctOnJobs = haveSystems ? SYS.ShowIncomeAcctOnJobLines : Byte(0);
   INVMOD.SerialTextChoice = 1;

@@ -112,9 +112,7 @@ bool InvoiceForm::checksPass() {
     SELECT("?EnteredCustomer");
     return false;
   }
-  SET(SYSTEMS);
-  NEXT(SYSTEMS);
-  clearError();
+  companySettings();
   if (!ARIB.Prepaid) {
     GLM.Account = ARIB.ARAccount;
     if (Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) != Level::Benign) {
