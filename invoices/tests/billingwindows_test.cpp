@@ -144,6 +144,7 @@ TEST_F(BillingWindowsTest, DateChangeMovesTheTaggedBatchesAndRefusesAMissingDate
         .choose("?ChangeType", "Change to a specific date")
         .expect("?NewDate", PROP::Visible, 1)
         .expect("?Days", PROP::Visible, 0)
+        .type("?NewDate", "")  // the window keeps the choices of its last opening
         .press("?OK")
         .expectMessage("Please enter the date the invoice dates are to be changed to.", "Invoice Date Change",
                        ICON::Exclamation)

@@ -2,6 +2,7 @@
 
 #include "frame/module.h"
 #include "invoices/invoicemodule.h"
+#include "invoices/tests/fresh_session.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -23,6 +24,7 @@ namespace entrytest {
 using namespace crv;
 
 EntryCompany::EntryCompany() : TestCompany("invoices") {
+  invoicetests::freshSession(dir());
   registerMiscServices();
   COMPANYID = "C1";
   (*ar::MOD.CustomerNames).FREE();
@@ -93,11 +95,10 @@ EntryCompany::EntryCompany() : TestCompany("invoices") {
 }
 
 EntryCompany::~EntryCompany() {
-  FREE(TAGQUE);
+  invoicetests::freshSession("");
   POSTTYPE = 0;
   DECIMALVARIABLE = 0;
   (*ar::MOD.CustomerNames).FREE();
-  ar::INVMOD.InvoiceType = 0;
 }
 
 void EntryCompany::signOn(const std::string& user, const std::string& first, const std::string& last) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "invoices/tests/fresh_session.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -27,12 +28,15 @@ void addRow(const db::File& file, const std::function<void()>& fill) { TestCompa
 }  // namespace
 
 Company::Company() {
+  invoicetests::freshSession(base_.dir());
   addRow(USERFILE, [] {
     USR.UserID = "ABC";
     USR.FullName = "Anne Baker";
   });
   addRow(SYSTEMS, [] { SYS.CompanyName = "Test Contractors"; });
 }
+
+Company::~Company() { invoicetests::freshSession(""); }
 
 void Company::setNumbering(ULong next, bool autoNumber, bool checkDuplicates) {
   exec("UPDATE \"SYSTEMS\" SET \"NextARInvoice\" = " + std::to_string(next) + ", \"AutoNumberARInvoices\" = " +

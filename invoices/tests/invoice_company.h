@@ -22,6 +22,7 @@ using crv::ULong;
 class Company {
  public:
   Company();
+  ~Company();
 
   // Settings.
   void setNumbering(ULong next, bool autoNumber, bool checkDuplicates = false);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/abc/data_internal.h"
+#include "platform/db/opening.h"
 #include "platform/runtime/errors.h"
 #include "platform/ui/dialogs.h"
 
@@ -170,10 +171,23 @@ Level FileManager::failWrite(int msg, int duplicateMsg) {
 
 // ---- opening -------------------------------------------------------------------------------------
 
+namespace {
+
+// The opening each of this thread's managers made (db::openingOf), kept beside the managers:
+// a file closed behind its manager's back (the connection closed) and opened again by another
+// is not the manager's to close.
+std::uint64_t& ownOpening(const FileManager* m) {
+  thread_local std::unordered_map<const FileManager*, std::uint64_t> openings;
+  return openings[m];
+}
+
+}  // namespace
+
 Level FileManager::TryOpen() {
   if (openCount_ == 0 && !db::isOpen(file_)) {
     if (!db::OPEN(file_)) return Level::Notify;
     ownOpen_ = true;
+    ownOpening(this) = db::openingOf(file_);
   }
   ++openCount_;
   return Level::Benign;
@@ -188,7 +202,7 @@ Level FileManager::Close() {
   if (openCount_ > 0) --openCount_;
   if (openCount_ == 0 && ownOpen_) {
     ownOpen_ = false;
-    if (db::isOpen(file_)) db::CLOSE(file_);
+    if (db::openingOf(file_) == ownOpening(this)) db::CLOSE(file_);
   }
   return Level::Benign;
 }
@@ -197,6 +211,7 @@ Level FileManager::UseFile() {
   if (db::isOpen(file_)) return Level::Benign;
   if (!db::OPEN(file_)) return fail(Msg::FileOpenError);
   ownOpen_ = true;
+  ownOpening(this) = db::openingOf(file_);
   return Level::Benign;
 }
 

@@ -135,6 +135,7 @@ struct FileState {
   std::string name;  // "ARCUST", "ARINVALIAS"
   const char* declared = nullptr;
   bool open = false;
+  std::uint64_t opening = 0;  // openingOf: this opening's number, 0 while closed
 
   // The row read last.
   bool hasCurrent = false;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/opening.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
 
@@ -412,6 +413,8 @@ bool OPEN(const File& file, int) {
     if (!ensureTable(*c, *s.def)) return false;
   }
   s.open = true;
+  static thread_local std::uint64_t openings = 0;
+  s.opening = ++openings;
   startWalk(s, -2, Anchor::Ends);
   s.hasCurrent = false;
   s.noCurrentError = Err::RecordNotFound;
@@ -426,6 +429,7 @@ bool CLOSE(const File& file) {
   if (!requireOpen(s)) return false;
   if (s.line) lineClose(s);
   s.open = false;
+  s.opening = 0;
   startWalk(s, -2, Anchor::Ends);
   s.hasCurrent = false;
   clearError();
@@ -435,6 +439,12 @@ bool CLOSE(const File& file) {
 bool isOpen(const File& file) {
   followSetting();
   return stateOf(file).open;
+}
+
+std::uint64_t openingOf(const File& file) {
+  followSetting();
+  const FileState& s = stateOf(file);
+  return s.open ? s.opening : 0;
 }
 
 bool CREATE(const File& file) {

@@ -48,6 +48,18 @@ TEST_F(Managers, OpenIsCountedAndOperationsOpenOnDemand) {
   EXPECT_FALSE(m.Opened());
 }
 
+TEST_F(Managers, AFileClosedBehindTheManagerIsNotClosedForItsNextOpener) {
+  FileManager& m = Access::ARCUST;
+  ARC.CustomerID = 2;
+  ASSERT_EQ(m.TryFetch(ARC.KEYCUSTOMERID), Level::Benign) << "opened on demand";
+  crv::db::closeConnection();  // the company closed, every file with it
+  ASSERT_TRUE(OPEN(ARCUST)) << "another opener";
+  ASSERT_EQ(m.Open(), Level::Benign);
+  m.Close();
+  EXPECT_TRUE(m.Opened()) << "the other opener's file stays open";
+  CLOSE(ARCUST);
+}
+
 TEST_F(Managers, FailuresAreReportedThroughTheErrorObjectUnlessTried) {
   Script s;
   s.expectMessage(
