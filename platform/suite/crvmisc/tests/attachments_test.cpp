@@ -265,9 +265,15 @@ TEST_F(AttachmentStore, AttachingKilledAtAnyMomentLeavesNoStrayRowOrFile) {
   const std::string picked = pickedFile("scan.bin", std::string(std::size_t{1} << 20, 's'));
   db::closeConnection();  // each child opens its own
   for (int round = 0; round < 8; ++round) {
+    // The child tells of each attach it finished, so the kill lands at a moment measured in
+    // its own progress (after 0-3 attaches, then a little later each round), not in time a
+    // loaded machine can stretch until no attach ever finishes.
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(told[0]);
       // What the attachment forms do for each file the user picked.
       bool ok = OPEN(IMAGES);
       for (int i = 0; ok && i < 20; ++i) {
@@ -277,10 +283,16 @@ TEST_F(AttachmentStore, AttachingKilledAtAnyMomentLeavesNoStrayRowOrFile) {
         IMG.Caption = "scan";
         IMG.FileName = picked;
         ok = db::primeAutoInc(IMAGES).has_value() && PlaceAttachmentFile() && ADD(IMAGES) && STOREIMAGEFILE();
+        if (ok) (void)!::write(told[1], "+", 1);
       }
       ::_exit(ok ? 0 : 1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(60 + 137 * round));
+    ::close(told[1]);
+    char c;
+    for (int finished = 0; finished < round % 4 && ::read(told[0], &c, 1) == 1; ++finished) {
+    }
+    ::close(told[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(7 * round));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }
