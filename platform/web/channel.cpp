@@ -33,6 +33,31 @@ std::string encodeFrame(const nlohmann::json& message) {
   return encodeFrameText(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+namespace {
+constexpr std::string_view kIdlePrefix = "{\"idle\":";
+}
+
+std::string idleText(long long seq) {
+  std::string out(kIdlePrefix);
+  out += std::to_string(seq);
+  out += '}';
+  return out;
+}
+
+std::optional<long long> idleSeq(std::string_view json_text) {
+  if (json_text.size() < kIdlePrefix.size() + 2 || json_text.substr(0, kIdlePrefix.size()) != kIdlePrefix ||
+      json_text.back() != '}')
+    return std::nullopt;
+  long long n = 0;
+  const std::string_view digits = json_text.substr(kIdlePrefix.size(), json_text.size() - kIdlePrefix.size() - 1);
+  if (digits.empty() || digits.size() > 18) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
 void FrameReader::append(const char* data, std::size_t n) {
   // Drop what has been consumed once it is the larger part, so a long-lived channel does
   // not keep every byte it ever read.
@@ -81,9 +106,13 @@ SessionChannel::~SessionChannel() {
 }
 
 bool SessionChannel::send(const nlohmann::json& message) {
+  return sendText(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool SessionChannel::sendText(std::string_view json_text) {
   std::string frame;
   try {
-    frame = encodeFrame(message);
+    frame = encodeFrameText(json_text);
   } catch (const FrameError&) {
     return false;  // too long to send; the channel itself is still sound
   }
