@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,17 +111,31 @@ bool SessionChannel::send(const nlohmann::json& message) {
 }
 
 bool SessionChannel::sendText(std::string_view json_text) {
-  std::string frame;
-  try {
-    frame = encodeFrameText(json_text);
-  } catch (const FrameError&) {
-    return false;  // too long to send; the channel itself is still sound
-  }
+  if (json_text.empty() || json_text.size() > kMaxFrameBytes) return false;  // the channel itself is still sound
+  // The header and the text leave together, without copying the text into a frame first.
+  std::string header;
+  putLength(header, json_text.size());
+  iovec parts[2] = {{header.data(), header.size()}, {const_cast<char*>(json_text.data()), json_text.size()}};
   std::lock_guard lock(send_mutex_);
   if (closed_) return false;
   std::size_t done = 0;
-  while (done < frame.size()) {
-    ssize_t n = ::send(fd_, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+  const std::size_t total = header.size() + json_text.size();
+  while (done < total) {
+    iovec* part = parts;
+    int count = 2;
+    if (done >= header.size()) {
+      part = &parts[1];
+      count = 1;
+      part->iov_base = const_cast<char*>(json_text.data()) + (done - header.size());
+      part->iov_len = json_text.size() - (done - header.size());
+    } else {
+      parts[0].iov_base = header.data() + done;
+      parts[0].iov_len = header.size() - done;
+    }
+    msghdr msg{};
+    msg.msg_iov = part;
+    msg.msg_iovlen = static_cast<decltype(msg.msg_iovlen)>(count);
+    ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       closed_ = true;

@@ -125,6 +125,9 @@ std::vector<std::string> printers() {
   return out;
 }
 
+// A value's compact text; text that is not valid UTF-8 is replaced, as the channel does.
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 }  // namespace
 
 // ---- the session shared by every thread's driver ----------------------------------------
@@ -417,7 +420,7 @@ struct Flusher {
     win.shown.clear();
     for (auto& c : form["controls"]) {
       image(win, c);
-      win.shown[c.value("feq", 0)] = c.dump();
+      win.shown[c.value("feq", 0)] = jsonText(c);
     }
     json msg = {{"type", "open"}, {"window", win.id}, {"thread", THREAD()}, {"form", std::move(form)}};
     if (ready) msg["ready"] = true;
@@ -440,30 +443,50 @@ struct Flusher {
         continue;
       }
       json changes = crv::ui::wire::changes(*w, w->takeChanges(), true);
-      if (changes.contains("controls")) {
-        json kept = json::array();
-        for (auto& c : changes["controls"]) {
+      // Each changed control's text is made once: to tell it from what the browser has, and
+      // as it then stands in the message.
+      std::string controls;
+      if (auto it = changes.find("controls"); it != changes.end()) {
+        for (auto& c : *it) {
           image(wn, c);
-          std::string text = c.dump();
+          std::string text = jsonText(c);
           auto& shown = wn.shown[c.value("feq", 0)];
           if (shown != text) {
+            controls += controls.empty() ? '[' : ',';
+            controls += text;
             shown = std::move(text);
-            kept.push_back(std::move(c));
           }
         }
-        if (kept.empty())
-          changes.erase("controls");
-        else
-          changes["controls"] = std::move(kept);
+        changes.erase(it);
       }
       if (changes.contains("destroyed"))
         for (const auto& feq : changes["destroyed"]) wn.shown.erase(feq.get<int>());
-      if (changes.empty() && !(ready && st.acted) && wn.refusal.is_null()) continue;
-      json msg = {{"type", "update"}, {"window", wn.id}, {"changes", std::move(changes)}};
-      if (ready) msg["ready"] = true;
-      if (st.done) msg["done"] = st.done;
-      if (!wn.refusal.is_null()) msg["refused"] = std::exchange(wn.refusal, nullptr);
-      s.send(msg);
+      if (changes.empty() && controls.empty() && !(ready && st.acted) && wn.refusal.is_null()) continue;
+      std::string msg = R"({"type":"update","window":)";
+      msg += std::to_string(wn.id);
+      msg += R"(,"changes":{)";
+      if (!controls.empty()) {
+        msg += R"("controls":)";
+        msg += controls;
+        msg += ']';
+      }
+      if (!changes.empty()) {
+        const std::string rest = jsonText(changes);
+        if (!controls.empty()) msg += ',';
+        msg.append(rest, 1, rest.size() - 2);
+      }
+      msg += '}';
+      if (ready) msg += R"(,"ready":true)";
+      if (st.done) {
+        msg += R"(,"done":)";
+        msg += std::to_string(st.done);
+      }
+      if (!wn.refusal.is_null()) {
+        msg += R"(,"refused":)";
+        msg += jsonText(std::exchange(wn.refusal, nullptr));
+      }
+      msg += '}';
+      s.sendText(msg);
     }
     if (top) st.acted = false;
     s.offerDownloads();
