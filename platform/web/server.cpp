@@ -276,7 +276,8 @@ struct Session {
   std::string end_reason;
   bool removed = false;      // out of the table: the cookie no longer works
 
-  // The relay thread's own.
+  // The relay thread's own, but for fd: request threads write actions to it under m, and it
+  // is closed under m.
   int fd = -1;
   FrameReader reader;
   bool eof = false;
@@ -1012,13 +1013,18 @@ struct WebServer::Impl {
         fail(res, 503, "The session is busy. Try again.");
         return;
       }
+      const bool queued = !s->to_worker.empty();
       s->to_worker += frame;
       s->last_activity = now();
+      // Nothing waits before it: it goes to the worker from here, not through the relay.
+      if (!queued) sendToWorker(*s);
       if (seq >= 0) {
         ++s->answering;
-        lock.unlock();
-        wake();
-        lock.lock();
+        if (!s->to_worker.empty()) {
+          lock.unlock();
+          wake();
+          lock.lock();
+        }
         after = acknowledge(*s, after);
         s->cv.wait_for(lock, cfg.action_wait,
                        [&] { return s->worker_done >= seq || s->worker_gone || s->removed || stopping; });
@@ -1033,6 +1039,19 @@ struct WebServer::Impl {
     }
     wake();
     answer(res, 202, json::object());
+  }
+
+  // Under the session's lock: as much of to_worker as its channel takes now.
+  static void sendToWorker(Session& s) {
+    while (!s.to_worker.empty() && s.fd >= 0) {
+      ssize_t n = ::send(s.fd, s.to_worker.data(), s.to_worker.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) s.to_worker.clear();  // the worker is gone
+        return;
+      }
+      s.to_worker.erase(0, static_cast<std::size_t>(n));
+    }
   }
 
   void events(const httplib::Request& req, httplib::Response& res) {
@@ -1416,15 +1435,7 @@ struct WebServer::Impl {
 
   void writeWorker(Session& s) {
     std::lock_guard lock(s.m);
-    while (!s.to_worker.empty()) {
-      ssize_t n = ::send(s.fd, s.to_worker.data(), s.to_worker.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) s.to_worker.clear();  // the worker is gone
-        return;
-      }
-      s.to_worker.erase(0, static_cast<std::size_t>(n));
-    }
+    sendToWorker(s);
   }
 
   void finishSessions() {
@@ -1434,8 +1445,10 @@ struct WebServer::Impl {
         ++it;
         continue;
       }
-      if (s.fd >= 0) {
-        ::close(s.fd);
+      {
+        // Under the lock: a request thread may be writing an action to it.
+        std::lock_guard lock(s.m);
+        if (s.fd >= 0) ::close(s.fd);
         s.fd = -1;
       }
       removeSessionFolder(s);
