@@ -166,7 +166,10 @@ class Browser {
     auto r = cli_.Post("/api/action?after=" + std::to_string(seq_), headers(), numbered.dump(), "application/json");
     if (!r) return false;
     answered_ = r->status == 200;
-    if (answered_) take(json::parse(r->body), [](const json&) { return false; });
+    if (answered_) {
+      json body = json::parse(r->body);
+      take(body, [](const json&) { return false; });
+    }
     return r->status == 200 || r->status == 202;
   }
 
