@@ -14,7 +14,9 @@
 //   CRV_BENCH_CORVANE_BEFORE  another build of it (an earlier commit), measured alongside
 //
 // Counters: ours_ms (through the server, JSON included), raw_ms (the page's own SQL on a
-// connection of this process) and ratio; a page down should cost at most 3 times its query.
+// connection of this process; for a page down, that plus one bare kept-alive HTTP round trip
+// on loopback, page_ms and trip_ms apart) and ratio; a page down should cost at most twice
+// its query and round trip.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -34,6 +36,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/customer_pages.h"
@@ -154,29 +157,43 @@ class Browser {
   }
   void logout() { cli_.Post("/api/logout", headers(), "{}", "application/json"); }
 
+  // Sends an action as the page does: numbered, with the events it has. A server that
+  // answers with the action's outcome hands its messages back here (taken as a poll's);
+  // one that answers 202 leaves them to the poll.
   bool act(const json& a) {
-    auto r = cli_.Post("/api/action", headers(), a.dump(), "application/json");
-    return r && r->status == 202;
+    json numbered = a;
+    numbered["seq"] = ++actionSeq_;
+    auto r = cli_.Post("/api/action?after=" + std::to_string(seq_), headers(), numbered.dump(), "application/json");
+    if (!r) return false;
+    answered_ = r->status == 200;
+    if (answered_) {
+      json body = json::parse(r->body);
+      take(body, [](const json&) { return false; });
+    }
+    return r->status == 200 || r->status == 202;
   }
 
   // Polls until a message satisfies `done`; nullopt when the session ended or time ran out.
+  // A message the last action's answer brought counts first.
   template <class F>
   std::optional<json> until(F&& done) {
+    for (json& m : answer_)
+      if (done(m)) {
+        json hit = std::move(m);
+        answer_.clear();
+        return hit;
+      }
+    answer_.clear();
     for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
       auto r = cli_.Get("/api/events?after=" + std::to_string(seq_), headers());
       if (!r || r->status != 200) return std::nullopt;
       json body = json::parse(r->body);
-      seq_ = body["seq"];
-      std::optional<json> hit;
-      for (json& m : body["messages"]) {
-        notice(m);
-        if (!hit && done(m)) hit = std::move(m);
-      }
-      if (hit) return hit;
+      if (auto hit = take(body, done)) return hit;
       if (body.contains("ended")) return std::nullopt;
     }
     return std::nullopt;
   }
+
 
   // Opens the customer list; false when it did not show a page.
   bool openList() {
@@ -207,6 +224,26 @@ class Browser {
     if (token && !csrf_.empty()) h.emplace("X-CSRF-Token", csrf_);
     return h;
   }
+  // The messages of a poll's or an action's answer that are new here, in order; the first
+  // that satisfies `done` is answered (an action's are all kept for until()).
+  template <class F>
+  std::optional<json> take(json& body, F&& done) {
+    json& messages = body["messages"];
+    const std::uint64_t last = body["seq"];
+    const std::uint64_t first = last + 1 - messages.size();
+    std::optional<json> hit;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      if (first + i <= seq_) continue;
+      json& m = messages[i];
+      notice(m);
+      if (answered_) answer_.push_back(m);
+      if (!hit && done(m)) hit = std::move(m);
+    }
+    answered_ = false;
+    seq_ = std::max(seq_, last);
+    return hit;
+  }
+
   void notice(const json& m) {
     const std::string type = m.value("type", "");
     const json* controls = nullptr;
@@ -237,8 +274,48 @@ class Browser {
   httplib::Client cli_;
   std::string cookie_, csrf_;
   std::uint64_t seq_ = 0;
+  long long actionSeq_ = 0;
+  bool answered_ = false;
+  std::vector<json> answer_;  // what the last action's answer brought, not yet looked at
   int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0;
   json rows_ = json::array();
+};
+
+// A bare HTTP round trip on loopback: a server of this process that answers a small POST
+// with a small JSON body, over one kept-alive connection, set up as the program's is (no
+// Nagle delay). What any page down through a server must pay besides its query.
+class BareRoundTrip {
+ public:
+  BareRoundTrip() {
+    server_.set_tcp_nodelay(true);
+    server_.Post("/ping", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{\"seq\":1,\"messages\":[]}", "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);
+    once();  // the connection is made before anything is timed
+  }
+  ~BareRoundTrip() {
+    client_.reset();
+    server_.stop();
+    thread_.join();
+  }
+  BareRoundTrip(const BareRoundTrip&) = delete;
+  BareRoundTrip& operator=(const BareRoundTrip&) = delete;
+  bool once() {
+    auto r = client_->Post("/ping", R"({"window":2,"action":"key","control":3,"key":34,"seq":1})", "application/json");
+    return r && r->status == 200;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::unique_ptr<httplib::Client> client_;
 };
 
 // The raw SQL of the same pages, on a connection of this process.
@@ -358,9 +435,13 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
   if (n) report(state, ours, raw, n);
 }
 
+// A page down through the server (one request: the action's answer brings the page) next to
+// what it cannot do without: the page's raw SQL and one bare kept-alive round trip on
+// loopback. raw_ms is their sum (page_ms and trip_ms apart); ratio is ours over it.
 void BM_ListPageDown(benchmark::State& state, Target* t) {
   Browser* b = only(t);
-  double ours = 0, raw = 0;
+  BareRoundTrip trip;
+  double ours = 0, raw = 0, page = 0, trips = 0;
   int n = 0;
   for (auto _ : state) {
     if (!b || !b->openList()) {
@@ -371,11 +452,17 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
     t->raw->pages().first(rows);
     double mine = 0;
     for (int p = 0; p < kPages; ++p) {
-      const bool rawFirst = (n * kPages + p) % 2 == 1;
+      const bool rawFirst = (n + p) % 2 == 1;
       auto timeRaw = [&] {
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
         t->raw->pages().next(rows);
-        raw += ms(Clock::now() - t0);
+        const double q = ms(Clock::now() - t0);
+        t0 = Clock::now();
+        if (!trip.once()) state.SkipWithError("the bare round trip failed");
+        const double r = ms(Clock::now() - t0);
+        page += q;
+        trips += r;
+        raw += q + r;
       };
       if (rawFirst) timeRaw();
       const json before = b->rows().empty() ? json() : b->rows()[0];
@@ -394,7 +481,11 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
     state.SetIterationTime(mine / 1000);
     b->closeList();
   }
-  if (n) report(state, ours, raw, n);
+  if (n) {
+    report(state, ours, raw, n);
+    state.counters["page_ms"] = page / n;
+    state.counters["trip_ms"] = trips / n;
+  }
 }
 
 // Typing a name into the list's locator, a letter at a time; every fifth letter the

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,31 @@ std::string encodeFrameText(std::string_view json_text) {
 
 std::string encodeFrame(const nlohmann::json& message) {
   return encodeFrameText(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+namespace {
+constexpr std::string_view kIdlePrefix = "{\"idle\":";
+}
+
+std::string idleText(long long seq) {
+  std::string out(kIdlePrefix);
+  out += std::to_string(seq);
+  out += '}';
+  return out;
+}
+
+std::optional<long long> idleSeq(std::string_view json_text) {
+  if (json_text.size() < kIdlePrefix.size() + 2 || json_text.substr(0, kIdlePrefix.size()) != kIdlePrefix ||
+      json_text.back() != '}')
+    return std::nullopt;
+  long long n = 0;
+  const std::string_view digits = json_text.substr(kIdlePrefix.size(), json_text.size() - kIdlePrefix.size() - 1);
+  if (digits.empty() || digits.size() > 18) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
 }
 
 void FrameReader::append(const char* data, std::size_t n) {
@@ -81,17 +107,35 @@ SessionChannel::~SessionChannel() {
 }
 
 bool SessionChannel::send(const nlohmann::json& message) {
-  std::string frame;
-  try {
-    frame = encodeFrame(message);
-  } catch (const FrameError&) {
-    return false;  // too long to send; the channel itself is still sound
-  }
+  return sendText(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool SessionChannel::sendText(std::string_view json_text) {
+  if (json_text.empty() || json_text.size() > kMaxFrameBytes) return false;  // the channel itself is still sound
+  // The header and the text leave together, without copying the text into a frame first.
+  std::string header;
+  putLength(header, json_text.size());
+  iovec parts[2] = {{header.data(), header.size()}, {const_cast<char*>(json_text.data()), json_text.size()}};
   std::lock_guard lock(send_mutex_);
   if (closed_) return false;
   std::size_t done = 0;
-  while (done < frame.size()) {
-    ssize_t n = ::send(fd_, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+  const std::size_t total = header.size() + json_text.size();
+  while (done < total) {
+    iovec* part = parts;
+    int count = 2;
+    if (done >= header.size()) {
+      part = &parts[1];
+      count = 1;
+      part->iov_base = const_cast<char*>(json_text.data()) + (done - header.size());
+      part->iov_len = json_text.size() - (done - header.size());
+    } else {
+      parts[0].iov_base = header.data() + done;
+      parts[0].iov_len = header.size() - done;
+    }
+    msghdr msg{};
+    msg.msg_iov = part;
+    msg.msg_iovlen = static_cast<decltype(msg.msg_iovlen)>(count);
+    ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       closed_ = true;

@@ -34,6 +34,14 @@ std::string encodeFrame(const nlohmann::json& message);
 // it is empty or too long.
 std::string encodeFrameText(std::string_view json_text);
 
+// A worker tells the server it has carried out the browser's actions up to number `seq`
+// (their "seq") and waits for the browser again: every message it sent for them is already
+// on the channel before this one. The server takes this message for itself and never hands
+// it to the browser; it lets the server answer an action with the action's own outcome.
+std::string idleText(long long seq);
+// The number an idle message carries; nullopt for any other message.
+std::optional<long long> idleSeq(std::string_view json_text);
+
 // Collects bytes from a stream and hands back whole frames.
 class FrameReader {
  public:
@@ -63,6 +71,8 @@ class SessionChannel {
   // Sends one message; blocks while the server is not taking messages (it stops reading
   // when the browser falls far behind). False once the channel is closed.
   bool send(const nlohmann::json& message);
+  // The same for JSON text that is already known to be valid.
+  bool sendText(std::string_view json_text);
   // The next message from the browser, waiting at most `timeout` (negative: no limit).
   // nullopt on time-out or when the channel is closed; closed() tells them apart.
   std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout);

@@ -264,6 +264,9 @@ struct Session {
   std::deque<Event> outbox;
   std::size_t outbox_bytes = 0;
   std::uint64_t last_seq = 0;
+  std::uint64_t handed = 0;      // messages up to this one went out in an action's answer
+  int answering = 0;             // actions waiting for their outcome
+  long long worker_done = 0;     // the worker has carried out the browser's actions up to this "seq"
   std::string to_worker;
   Clock::time_point last_activity;
   Clock::time_point last_poll;             // when the page last asked for events
@@ -273,7 +276,8 @@ struct Session {
   std::string end_reason;
   bool removed = false;      // out of the table: the cookie no longer works
 
-  // The relay thread's own.
+  // The relay thread's own, but for fd: request threads write actions to it under m, and it
+  // is closed under m.
   int fd = -1;
   FrameReader reader;
   bool eof = false;
@@ -922,6 +926,60 @@ struct WebServer::Impl {
     answer(res, 200, json{{"user", s->user.name}, {"csrf", s->csrf}});
   }
 
+  // The "after" of an events poll or an answered action: the browser has every message up
+  // to it. False (with the answer written) when it is malformed.
+  static bool afterParam(const httplib::Request& req, httplib::Response& res, std::uint64_t& after) {
+    after = 0;
+    if (!req.has_param("after")) return true;
+    const std::string a = req.get_param_value("after");
+    if (a.empty() || a.size() > 19 || a.find_first_not_of("0123456789") != std::string::npos) {
+      fail(res, 400, "Bad 'after'.");
+      return false;
+    }
+    after = std::stoull(a);
+    return true;
+  }
+
+  // Under the session's lock: the messages up to `after` are acknowledged and forgotten.
+  // Answers `after`, capped at the last message there is.
+  std::uint64_t acknowledge(Session& s, std::uint64_t after) {
+    if (after > s.last_seq) after = s.last_seq;
+    bool freed = false;
+    while (!s.outbox.empty() && s.outbox.front().seq <= after) {
+      s.outbox_bytes -= s.outbox.front().text.size();
+      s.outbox.pop_front();
+      freed = true;
+    }
+    if (freed) wake();  // the relay may have paused reading this worker
+    return after;
+  }
+
+  // Under the session's lock: the answer {"seq":S,"messages":[…]} with every message kept,
+  // written straight into the reply's body; each message's text is the worker's own.
+  static void writeMessages(Session& s, std::uint64_t after, httplib::Response& res) {
+    std::string& body = res.body;
+    body.clear();
+    std::size_t size = 40 + s.outbox_bytes + s.outbox.size();
+    body.reserve(size);
+    body += "{\"seq\":";
+    body += std::to_string(s.outbox.empty() ? after : s.outbox.back().seq);
+    body += ",\"messages\":[";
+    bool first = true;
+    for (const Event& e : s.outbox) {
+      if (!first) body += ',';
+      body += e.text;
+      first = false;
+    }
+    body += ']';
+    res.status = 200;
+    res.set_header("Content-Type", "application/json; charset=utf-8");
+  }
+
+  // POST /api/action hands the action to the worker. With ?after=N (the events the page
+  // has) and a numbered action ("seq"), the answer waits until the worker has carried the
+  // action out, at most action_wait, and carries what the worker sent meanwhile as an
+  // events poll would, so a user's move costs one request; the page's poll is not woken for
+  // those messages. Without them: 202 {} at once, and everything comes by the poll.
   void action(const httplib::Request& req, httplib::Response& res) {
     auto s = session(req, res, true);
     if (!s) return;
@@ -929,13 +987,24 @@ struct WebServer::Impl {
       fail(res, 413, "The request is too large.");
       return;
     }
-    if (!json::accept(req.body)) {
+    std::uint64_t after = 0;
+    if (!afterParam(req, res, after)) return;
+    long long seq = -1;
+    if (req.has_param("after")) {
+      json parsed = json::parse(req.body, nullptr, false);
+      if (parsed.is_discarded()) {
+        fail(res, 400, "An action is one JSON value.");
+        return;
+      }
+      if (parsed.is_object() && parsed.contains("seq") && parsed["seq"].is_number_integer())
+        seq = parsed["seq"].get<long long>();
+    } else if (!json::accept(req.body)) {
       fail(res, 400, "An action is one JSON value.");
       return;
     }
     std::string frame = encodeFrameText(req.body);
     {
-      std::lock_guard lock(s->m);
+      std::unique_lock lock(s->m);
       if (s->worker_gone) {
         answer(res, 410, json{{"error", "The session has ended."}, {"ended", s->end_reason}});
         return;
@@ -944,38 +1013,61 @@ struct WebServer::Impl {
         fail(res, 503, "The session is busy. Try again.");
         return;
       }
+      const bool queued = !s->to_worker.empty();
       s->to_worker += frame;
       s->last_activity = now();
+      // Nothing waits before it: it goes to the worker from here, not through the relay.
+      if (!queued) sendToWorker(*s);
+      if (seq >= 0) {
+        ++s->answering;
+        if (!s->to_worker.empty()) {
+          lock.unlock();
+          wake();
+          lock.lock();
+        }
+        after = acknowledge(*s, after);
+        s->cv.wait_for(lock, cfg.action_wait,
+                       [&] { return s->worker_done >= seq || s->worker_gone || s->removed || stopping; });
+        --s->answering;
+        writeMessages(*s, after, res);
+        res.body += '}';
+        s->handed = std::max(s->handed, s->last_seq);
+        lock.unlock();
+        s->cv.notify_all();  // a poll held back meanwhile looks again
+        return;
+      }
     }
     wake();
     answer(res, 202, json::object());
+  }
+
+  // Under the session's lock: as much of to_worker as its channel takes now.
+  static void sendToWorker(Session& s) {
+    while (!s.to_worker.empty() && s.fd >= 0) {
+      ssize_t n = ::send(s.fd, s.to_worker.data(), s.to_worker.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) s.to_worker.clear();  // the worker is gone
+        return;
+      }
+      s.to_worker.erase(0, static_cast<std::size_t>(n));
+    }
   }
 
   void events(const httplib::Request& req, httplib::Response& res) {
     auto s = session(req, res, true);
     if (!s) return;
     std::uint64_t after = 0;
-    if (req.has_param("after")) {
-      const std::string a = req.get_param_value("after");
-      if (a.empty() || a.size() > 19 || a.find_first_not_of("0123456789") != std::string::npos) {
-        fail(res, 400, "Bad 'after'.");
-        return;
-      }
-      after = std::stoull(a);
-    }
+    if (!afterParam(req, res, after)) return;
     std::unique_lock lock(s->m);
     ++s->polls;
     s->last_poll = now();
-    if (after > s->last_seq) after = s->last_seq;
-    bool freed = false;
-    while (!s->outbox.empty() && s->outbox.front().seq <= after) {
-      s->outbox_bytes -= s->outbox.front().text.size();
-      s->outbox.pop_front();
-      freed = true;
-    }
-    if (freed) wake();  // the relay may have paused reading this worker
-    s->cv.wait_for(lock, cfg.poll_timeout,
-                   [&] { return !s->outbox.empty() || s->worker_gone || s->removed || stopping; });
+    after = acknowledge(*s, after);
+    // Messages an action's answer carries (or is waiting for) do not end the poll.
+    s->cv.wait_for(lock, cfg.poll_timeout, [&] {
+      return (s->answering == 0 && s->last_seq > std::max(after, s->handed)) || s->worker_gone || s->removed ||
+             stopping;
+    });
     --s->polls;
     s->last_poll = now();
     if (s->removed && !s->worker_gone) {
@@ -983,23 +1075,12 @@ struct WebServer::Impl {
       signedOut(res);
       return;
     }
-    std::string body = "{\"seq\":";
-    body += std::to_string(s->outbox.empty() ? after : s->outbox.back().seq);
-    body += ",\"messages\":[";
-    bool first = true;
-    for (const Event& e : s->outbox) {
-      if (!first) body += ',';
-      body += e.text;
-      first = false;
-    }
-    body += ']';
+    writeMessages(*s, after, res);
     const bool ended = s->worker_gone;
-    if (ended) body += ",\"ended\":" + json(s->end_reason).dump();
-    body += '}';
+    if (ended) res.body += ",\"ended\":" + json(s->end_reason).dump();
+    res.body += '}';
     lock.unlock();
     if (ended) endSession(s, "delivered");
-    res.status = 200;
-    res.set_content(body, "application/json; charset=utf-8");
   }
 
   void staticFile(const httplib::Request& req, httplib::Response& res) {
@@ -1330,6 +1411,10 @@ struct WebServer::Impl {
         {
           std::lock_guard lock(s.m);
           for (auto& t : texts) {
+            if (auto done = idleSeq(t)) {
+              s.worker_done = std::max(s.worker_done, *done);
+              continue;
+            }
             s.outbox_bytes += t.size();
             s.outbox.push_back(Event{++s.last_seq, std::move(t)});
           }
@@ -1350,15 +1435,7 @@ struct WebServer::Impl {
 
   void writeWorker(Session& s) {
     std::lock_guard lock(s.m);
-    while (!s.to_worker.empty()) {
-      ssize_t n = ::send(s.fd, s.to_worker.data(), s.to_worker.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) s.to_worker.clear();  // the worker is gone
-        return;
-      }
-      s.to_worker.erase(0, static_cast<std::size_t>(n));
-    }
+    sendToWorker(s);
   }
 
   void finishSessions() {
@@ -1368,8 +1445,10 @@ struct WebServer::Impl {
         ++it;
         continue;
       }
-      if (s.fd >= 0) {
-        ::close(s.fd);
+      {
+        // Under the lock: a request thread may be writing an action to it.
+        std::lock_guard lock(s.m);
+        if (s.fd >= 0) ::close(s.fd);
         s.fd = -1;
       }
       removeSessionFolder(s);

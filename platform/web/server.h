@@ -11,6 +11,11 @@
 //   POST /api/action   any JSON value → 202 {}: handed to the worker as one message;
 //                      410 once the worker has ended; 503 while the worker is not
 //                      taking messages.
+//   POST /api/action?after=N  the same for an action numbered by its "seq", answered
+//                      200 {"seq":S,"messages":[…]} as a poll is, once the worker has
+//                      carried it out (it says so on the channel, see idleText) or after
+//                      action_wait: the messages it sent meanwhile come in the answer and do
+//                      not end a waiting poll. Passing after=N acknowledges 1…N.
 //   GET  /api/events?after=N  long poll → 200 {"seq":S,"messages":[…]} holding the
 //                      worker's messages numbered N+1…S (the first poll passes 0);
 //                      waits up to the poll time-out for the first one. Passing
@@ -81,6 +86,9 @@ struct WebConfig {
   std::filesystem::path tls_private_key;
   std::chrono::seconds idle_timeout = std::chrono::hours(8);
   std::chrono::milliseconds poll_timeout{25000};
+  // How long an answered action (POST /api/action?after=N) waits for the worker to carry it
+  // out; what comes later goes by the poll.
+  std::chrono::milliseconds action_wait{2000};
   // How long a browser's connection may stay idle before it is closed (each open one holds
   // a thread of the pool, see max_threads).
   std::chrono::seconds keep_alive_timeout{60};

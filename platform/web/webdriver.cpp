@@ -125,6 +125,9 @@ std::vector<std::string> printers() {
   return out;
 }
 
+// A value's compact text; text that is not valid UTF-8 is replaced, as the channel does.
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 }  // namespace
 
 // ---- the session shared by every thread's driver ----------------------------------------
@@ -154,9 +157,14 @@ struct WebDriver::State {
   json pendingDialog;
   bool acted = false;
   long long done = 0;  // the browser's "seq" of the last action carried out
+  long long seen = 0;    // the "seq" of the last message taken off the inbox, whatever it was
+  long long idled = 0;   // the "seq" the server was last told this thread is done with
 
   void took(const json& item) {
     if (item.contains("seq") && item["seq"].is_number_integer()) done = std::max(done, item["seq"].get<long long>());
+  }
+  void saw(const json& item) {
+    if (item.contains("seq") && item["seq"].is_number_integer()) seen = std::max(seen, item["seq"].get<long long>());
   }
 };
 
@@ -192,13 +200,8 @@ class WebSession {
     if (reader_.joinable()) reader_.join();
   }
 
-  bool send(const json& message) {
-    if (ch_.send(message)) return true;
-    std::lock_guard lock(m);
-    closed = true;
-    cv.notify_all();
-    return false;
-  }
+  bool send(const json& message) { return sent(ch_.send(message)); }
+  bool sendText(std::string_view text) { return sent(ch_.sendText(text)); }
 
   const fs::path& folder() const { return opt_.session_folder; }
   const WebDriverOptions& options() const { return opt_; }
@@ -280,6 +283,14 @@ class WebSession {
     std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> offered;
   };
 
+  bool sent(bool ok) {
+    if (ok) return true;
+    std::lock_guard lock(m);
+    closed = true;
+    cv.notify_all();
+    return false;
+  }
+
   void readLoop() {
     while (!quit_) {
       auto message = ch_.receive(std::chrono::milliseconds(200));
@@ -298,22 +309,34 @@ class WebSession {
 
   void dispatch(const json& msg) {
     if (!msg.is_object()) return;
+    if (!handOut(msg) && msg.contains("seq") && msg["seq"].is_number_integer())
+      sendText(idleText(msg["seq"].get<long long>()));  // nobody takes it: it is done with here
+  }
+
+  // Gives the message to the thread it is for; false when no thread takes it.
+  bool handOut(const json& msg) {
     std::lock_guard lock(m);
     if (flag(msg, "resync")) {
-      for (auto* d : drivers) d->inbox.push_back(json{{"resync", true}});
+      if (drivers.empty()) return false;
+      json resync = {{"resync", true}};
+      if (msg.contains("seq")) resync["seq"] = msg["seq"];
+      for (auto* d : drivers) d->inbox.push_back(resync);
     } else if (flag(msg, "close")) {
       // Sign-out, or the page has gone: every window closes as the program's Exit closes it.
       ending = true;
     } else if (msg.contains("dialog") && msg["dialog"].is_number_integer()) {
       auto it = dialogs.find(msg["dialog"].get<int>());
-      if (it != dialogs.end()) it->second->inbox.push_back(msg);
+      if (it == dialogs.end()) return false;
+      it->second->inbox.push_back(msg);
     } else if (msg.contains("window") && msg["window"].is_number_integer()) {
       auto it = windows.find(msg["window"].get<int>());
-      if (it != windows.end()) it->second->inbox.push_back(msg);
+      if (it == windows.end()) return false;
+      it->second->inbox.push_back(msg);
     } else {
-      return;
+      return false;
     }
     cv.notify_all();
+    return true;
   }
 
   SessionChannel& ch_;
@@ -397,7 +420,7 @@ struct Flusher {
     win.shown.clear();
     for (auto& c : form["controls"]) {
       image(win, c);
-      win.shown[c.value("feq", 0)] = c.dump();
+      win.shown[c.value("feq", 0)] = jsonText(c);
     }
     json msg = {{"type", "open"}, {"window", win.id}, {"thread", THREAD()}, {"form", std::move(form)}};
     if (ready) msg["ready"] = true;
@@ -420,33 +443,61 @@ struct Flusher {
         continue;
       }
       json changes = crv::ui::wire::changes(*w, w->takeChanges(), true);
-      if (changes.contains("controls")) {
-        json kept = json::array();
-        for (auto& c : changes["controls"]) {
+      // Each changed control's text is made once: to tell it from what the browser has, and
+      // as it then stands in the message.
+      std::string controls;
+      if (auto it = changes.find("controls"); it != changes.end()) {
+        for (auto& c : *it) {
           image(wn, c);
-          std::string text = c.dump();
+          std::string text = jsonText(c);
           auto& shown = wn.shown[c.value("feq", 0)];
           if (shown != text) {
+            controls += controls.empty() ? '[' : ',';
+            controls += text;
             shown = std::move(text);
-            kept.push_back(std::move(c));
           }
         }
-        if (kept.empty())
-          changes.erase("controls");
-        else
-          changes["controls"] = std::move(kept);
+        changes.erase(it);
       }
       if (changes.contains("destroyed"))
         for (const auto& feq : changes["destroyed"]) wn.shown.erase(feq.get<int>());
-      if (changes.empty() && !(ready && st.acted) && wn.refusal.is_null()) continue;
-      json msg = {{"type", "update"}, {"window", wn.id}, {"changes", std::move(changes)}};
-      if (ready) msg["ready"] = true;
-      if (st.done) msg["done"] = st.done;
-      if (!wn.refusal.is_null()) msg["refused"] = std::exchange(wn.refusal, nullptr);
-      s.send(msg);
+      if (changes.empty() && controls.empty() && !(ready && st.acted) && wn.refusal.is_null()) continue;
+      std::string msg = R"({"type":"update","window":)";
+      msg += std::to_string(wn.id);
+      msg += R"(,"changes":{)";
+      if (!controls.empty()) {
+        msg += R"("controls":)";
+        msg += controls;
+        msg += ']';
+      }
+      if (!changes.empty()) {
+        const std::string rest = jsonText(changes);
+        if (!controls.empty()) msg += ',';
+        msg.append(rest, 1, rest.size() - 2);
+      }
+      msg += '}';
+      if (ready) msg += R"(,"ready":true)";
+      if (st.done) {
+        msg += R"(,"done":)";
+        msg += std::to_string(st.done);
+      }
+      if (!wn.refusal.is_null()) {
+        msg += R"(,"refused":)";
+        msg += jsonText(std::exchange(wn.refusal, nullptr));
+      }
+      msg += '}';
+      s.sendText(msg);
     }
     if (top) st.acted = false;
     s.offerDownloads();
+  }
+
+  // The thread waits for the browser again: the server hears which of the browser's
+  // messages it has carried out, so it can answer them.
+  void idle() {
+    if (st.seen <= st.idled) return;
+    st.idled = st.seen;
+    s.sendText(idleText(st.seen));
   }
 
   int topId() {
@@ -476,6 +527,7 @@ struct Flusher {
     st.pendingDialog = request;
     s.send(request);
     for (;;) {
+      idle();
       std::unique_lock lock(s.m);
       s.cv.wait(lock, [&] { return s.closed || s.halting || !st.inbox.empty(); });
       if (s.closed || s.halting) {
@@ -485,6 +537,7 @@ struct Flusher {
       }
       json item = std::move(st.inbox.front());
       st.inbox.pop_front();
+      st.saw(item);
       if (item.contains("dialog") && item["dialog"] == id) {
         st.took(item);
         s.dialogs.erase(id);
@@ -522,6 +575,7 @@ UserAction WebDriver::nextAction(Window& top) {
   f.flush(&top);
   for (;;) {
     auto& wn = f.win(top);
+    f.idle();
     std::unique_lock lock(s.m);
     const auto period = std::chrono::milliseconds(top.timer() > 0 ? top.timer() * 10 : 0);
     const auto due = wn.lastTick + period;
@@ -552,6 +606,7 @@ UserAction WebDriver::nextAction(Window& top) {
     json item = std::move(st_->inbox.front());
     st_->inbox.pop_front();
     lock.unlock();
+    st_->saw(item);
     if (flag(item, "resync")) {
       f.resync(&top);
       continue;

@@ -4,8 +4,6 @@ import { api, session, sendAction, onBusy, whenSignedOut } from './transport.js'
 import * as ui from './ui.js';
 
 const state = {
-  seq: 0,
-  generation: 0, // bumps on every sign-in/out so an old poll loop stops
   haltText: '',
 };
 
@@ -17,7 +15,7 @@ function setStatus(text) {
 
 function showSignIn(message = '') {
   session.csrf = null;
-  state.generation += 1;
+  session.generation += 1; // an old poll loop stops, an old action's answer is dropped
   ui.reset();
   $('who').hidden = true;
   $('desktop').hidden = true;
@@ -35,27 +33,45 @@ function showSession(user) {
   $('sign-in').hidden = true;
   $('desktop').hidden = false;
   ui.reset();
-  state.seq = 0;
-  pollEvents(++state.generation);
+  session.received = 0;
+  pollEvents(++session.generation);
   // A reloaded page has lost what was on the screen: the worker sends it all again.
   sendAction({ resync: true });
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The worker's messages in an answer, each shown once and in order: the poll's answer and
+// an action's may both carry some (the messages are numbered up to "seq").
+function take(data) {
+  const first = data.seq - data.messages.length + 1;
+  data.messages.forEach((message, i) => {
+    if (first + i <= session.received) return;
+    session.received = first + i;
+    if (message?.type === 'halt') state.haltText = message.text || '';
+    try {
+      ui.handle(message);
+    } catch (e) {
+      console.error('cannot show', message, e);
+    }
+  });
+  session.received = Math.max(session.received, data.seq);
+}
+session.take = take;
+
 async function pollEvents(generation) {
   let failures = 0;
-  while (generation === state.generation) {
+  while (generation === session.generation) {
     let answer;
     try {
-      answer = await api('GET', `/api/events?after=${state.seq}`);
+      answer = await api('GET', `/api/events?after=${session.received}`);
     } catch {
       failures += 1;
       setStatus('The server cannot be reached; retrying…');
       await sleep(Math.min(1000 * failures, 10000));
       continue;
     }
-    if (generation !== state.generation) return;
+    if (generation !== session.generation) return;
     failures = 0;
     if (answer.status === 401) {
       showSignIn('Your session has ended. Please sign in again.');
@@ -67,15 +83,7 @@ async function pollEvents(generation) {
       continue;
     }
     setStatus('');
-    state.seq = answer.data.seq;
-    for (const message of answer.data.messages) {
-      if (message?.type === 'halt') state.haltText = message.text || '';
-      try {
-        ui.handle(message);
-      } catch (e) {
-        console.error('cannot show', message, e);
-      }
-    }
+    take(answer.data);
     if (answer.data.ended) {
       const ended = answer.data.ended;
       showSignIn(ended === 'signed out' ? 'You have signed out.'

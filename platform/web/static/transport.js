@@ -3,6 +3,12 @@
 
 export const session = {
   csrf: null,
+  // The last of the worker's messages this page has (the events' "seq"), and a number that
+  // changes with every sign-in and sign-out, so an answer from before is not taken.
+  received: 0,
+  generation: 0,
+  // Takes an answer {"seq":S,"messages":[…]} from the poll or from an action.
+  take: () => {},
 };
 
 export async function api(method, path, body) {
@@ -49,8 +55,9 @@ function busyChanged() {
   for (const fn of busyListeners) fn(pending > 0);
 }
 
-// Sends one action; actions leave in the order they were made. Resolves to true when the
-// server took it.
+// Sends one action; actions leave in the order they were made. The server answers once
+// the program has carried it out, with what it sent meanwhile (the poll does not bring
+// those again). Resolves to true when the server took it.
 export function sendAction(action) {
   pending += 1;
   busyChanged();
@@ -58,9 +65,11 @@ export function sendAction(action) {
   const numbered = { ...action, seq };
   chain = chain.then(async () => {
     try {
-      const answer = await api('POST', '/api/action', numbered);
+      const generation = session.generation;
+      const answer = await api('POST', `/api/action?after=${session.received}`, numbered);
       if (answer.status === 401) onSignedOut('Your session has ended. Please sign in again.');
-      return answer.status === 202;
+      if (answer.status === 200 && answer.data && generation === session.generation) session.take(answer.data);
+      return answer.status === 200 || answer.status === 202;
     } catch {
       return false;
     } finally {

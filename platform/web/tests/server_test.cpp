@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -50,6 +51,15 @@ int echoSession(SessionChannel& channel, const UserInfo& user) {
       return 0;
     }
     channel.send(json{{"echo", *m}, {"user", user.name}, {"pid", ::getpid()}});
+    // A numbered action is carried out: an action "slow" for N ms only after that, and one
+    // "silent" never (its answer waits its time out).
+    if (m->is_object() && m->contains("seq") && !m->value("silent", false)) {
+      if (int slow = m->value("slow", 0); slow > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(slow));
+        channel.send(json{{"late", *m}});
+      }
+      channel.sendText(idleText(m->value("seq", 0LL)));
+    }
   }
   return 0;
 }
@@ -716,6 +726,57 @@ TEST_F(WebServerTest, EachSessionTalksOnlyToItsOwnWorker) {
     }
   }
   EXPECT_EQ(server->stats().workers, 2u);
+}
+
+// A numbered action sent with the events the page has is answered with what the worker did
+// for it, and the page's poll does not bring those messages again; an action the worker
+// never reports done is answered after action_wait with what there is.
+TEST_F(WebServerTest, AnActionIsAnsweredWithItsOutcome) {
+  config.action_wait = 500ms;
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  auto answered = [&](const json& action) {
+    auto r = alice->cli.Post("/api/action?after=" + std::to_string(alice->seq), alice->headers(), action.dump(),
+                             "application/json");
+    EXPECT_TRUE(r && r->status == 200);
+    json body = r ? json::parse(r->body, nullptr, false) : json();
+    if (body.is_object() && body.contains("seq")) alice->seq = body["seq"];
+    return body;
+  };
+
+  // A poll is waiting meanwhile, as the page's always is: it is not ended by the answer's
+  // messages, only by its time out (bringing them again then, for a page that lost the
+  // answer).
+  std::uint64_t polled_from = alice->seq;
+  auto poll = std::async(std::launch::async, [&] {
+    Browser other(base_url());
+    other.cookie = alice->cookie;
+    other.csrf = alice->csrf;
+    other.seq = polled_from;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = other.poll();
+    return std::make_pair(std::move(r), std::chrono::steady_clock::now() - t0);
+  });
+  json body = answered(json{{"window", 1}, {"seq", 7}, {"slow", 150}});
+  ASSERT_TRUE(body.is_object());
+  ASSERT_EQ(body["messages"].size(), 2u) << body.dump();
+  EXPECT_EQ(body["messages"][0]["echo"]["seq"], 7);
+  EXPECT_EQ(body["messages"][1]["late"]["seq"], 7);
+  EXPECT_THAT(body.dump(), Not(HasSubstr("idle")));
+  auto [polled, waited] = poll.get();
+  ASSERT_TRUE(polled && polled->status == 200);
+  EXPECT_GE(waited, config.poll_timeout - 100ms) << "the answer's messages ended the poll";
+
+  body = answered(json{{"window", 1}, {"seq", 8}, {"silent", true}});
+  ASSERT_EQ(body["messages"].size(), 1u);
+  EXPECT_EQ(body["messages"][0]["echo"]["seq"], 8);
+
+  // Without the events it has, the action is only taken, as before.
+  auto taken = alice->act(json{{"window", 1}, {"seq", 9}});
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->status, 202);
+  EXPECT_EQ(alice->next()["echo"]["seq"], 9);
 }
 
 // A page's actions and polls go over the connection the browser keeps: the server never

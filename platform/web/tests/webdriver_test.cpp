@@ -191,6 +191,51 @@ TEST_F(DriverTest, AWindowOpensTakesTypedTextAndAButtonPressAndAsksByNumber) {
   EXPECT_EQ(name, "ANN LEE");
 }
 
+// The server hears when a numbered action has been carried out and the driver waits again:
+// after the action's update, when a question it asks waits for its answer, and at once for
+// an action no window takes.
+TEST_F(DriverTest, ANumberedActionIsReportedDoneOnceCarriedOut) {
+  int answer = 0;
+  std::string name;
+  start([&] { greeting(answer, name); });
+  json open = browser->next("open");
+  const int w = open["window"];
+  const int entry = feqOf(open, "?Name"), ok = feqOf(open, "?OK");
+  // What came before the next report that the driver is done, and the report's number.
+  auto untilDone = [&] {
+    const std::size_t from = browser->seen.size();
+    json done = browser->next("");
+    return std::make_pair(std::vector<json>(browser->seen.begin() + static_cast<long>(from), browser->seen.end() - 1),
+                          done.value("idle", -1LL));
+  };
+
+  browser->act(w, {{"action", "type"}, {"control", entry}, {"text", "ann"}, {"key", KEY::Tab}, {"seq", 5}});
+  auto [before, done] = untilDone();
+  EXPECT_EQ(done, 5);
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0]["type"], "update");
+  EXPECT_EQ(before[0]["done"], 5);
+  EXPECT_TRUE(before[0].value("ready", false));
+  EXPECT_EQ(changed(before[0], entry)["contents"], "ANN");
+
+  browser->act(w, {{"action", "press"}, {"control", ok}, {"seq", 6}});
+  std::tie(before, done) = untilDone();
+  EXPECT_EQ(done, 6);
+  ASSERT_FALSE(before.empty());
+  const json box = before.back();
+  EXPECT_EQ(box["type"], "message");
+
+  browser->act(w + 100, {{"action", "press"}, {"control", ok}, {"seq", 7}});
+  std::tie(before, done) = untilDone();
+  EXPECT_EQ(done, 7);
+  EXPECT_TRUE(before.empty());
+
+  browser->send({{"dialog", box["dialog"]}, {"answer", 2}, {"seq", 8}});
+  EXPECT_EQ(browser->next("close")["window"], w);
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(name, "ANN");
+}
+
 // Flags of the wrong type ({"resync":1}, {"close":"yes"}, {"cancel":[]}) are no flags: the
 // driver's reader goes on, where it used to end the worker.
 TEST_F(DriverTest, FlagsThatAreNotTrueOrFalseAreNoFlags) {
