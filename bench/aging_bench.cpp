@@ -27,14 +27,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/company_generator.h"
+#include "bench/peak_memory.h"
+#include "bench/silent_driver.h"
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
@@ -76,44 +78,13 @@ std::string gFolder;
 std::string gPgUrl;
 constexpr Date kToday = 80000;  // the generator's fixed day
 
-long statusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string k;
-  long value = 0;
-  while (status >> k) {
-    if (k == key) {
-      status >> value;
-      return value;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
-// Processor time of this thread so far.
+// Processor time of this process so far, every thread's: the reports read on threads of
+// their own.
 double cpuMs() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
-// Resets the kernel's peak resident size of this process to its present size.
-void resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-class Ticker : public ui::UiDriver {
- public:
-  ui::UserAction nextAction(ui::Window&) override { return ui::UserAction::simple(ui::UserAction::Kind::Timer); }
-  int message(const ui::MessageRequest& box) override {
-    std::fprintf(stderr, "unexpected message: %s\n", box.text.c_str());
-    return 1;
-  }
-  int popup(const ui::PopupRequest&) override { return 0; }
-  std::optional<std::string> fileDialog(const ui::FileRequest&) override { return std::nullopt; }
-  std::optional<ui::Color> colorDialog(std::string_view, ui::Color) override { return std::nullopt; }
-  std::optional<ui::FontChoice> fontDialog(std::string_view, const ui::FontChoice&) override { return std::nullopt; }
-  std::optional<std::string> printerDialog(std::string_view, std::string_view) override { return std::nullopt; }
-};
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "%s: %d %s\n", what.c_str(), ERRORCODE(), ERROR().c_str());
@@ -146,18 +117,23 @@ std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
   return out;
 }
 
-// Runs `report` silently into its page files, once per iteration, and its raw query after
-// it: the counters ours_ms, raw_ms, ratio and peak_mb.
+// Runs `report` silently into its page files, once per iteration, and its raw query before
+// or after it: the counters ours_ms, raw_ms, ratio and peak_mb.
 template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
   double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, peak = 0;
   int n = 0;
+  // The side that runs first meets a colder cache, so they take turns. The benchmarks run
+  // one iteration each, so the turn is kept per report, size and engine across calls: under
+  // --benchmark_repetitions every other repetition runs the raw query first.
+  static std::map<std::tuple<void (*)(), std::int64_t, int>, int> turns;
+  int& turn = turns[{report, state.range(0), static_cast<int>(db::connection()->engine())}];
   const std::size_t partsBefore = analysis::partsWalked();
   for (auto _ : state) {
-    ui::setDriver(std::make_shared<Ticker>());
+    ui::setDriver(std::make_shared<bench::SilentDriver>());
     UNIVERSALREPORT = 1;
     ReportFilter = std::to_string(format);
-    // The side that runs first meets a colder cache; they take turns.
+    const bool rawFirst = turn++ % 2 == 1;
     const auto runRaw = [&] {
       const Clock::time_point t = Clock::now();
       const double cpu = cpuMs();
@@ -165,17 +141,17 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
       rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
       rawCpu += cpuMs() - cpu;
     };
-    if (n % 2 == 1) runRaw();
-    const long before = statusKb("VmRSS:");
-    resetPeak();
+    if (rawFirst) runRaw();
+    const long before = bench::statusKb("VmRSS:");
+    bench::resetPeak();
     const Clock::time_point t = Clock::now();
     const double cpu = cpuMs();
     report();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     oursCpu += cpuMs() - cpu;
-    const long hwm = statusKb("VmHWM:");
+    const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
-    if (n % 2 == 0) runRaw();
+    if (!rawFirst) runRaw();
     state.SetIterationTime(ms / 1000);
     oursMs += ms;
     peak = std::max(peak, static_cast<double>(hwm - before) / 1024.0);

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +30,8 @@
 #include <vector>
 
 #include "bench/company_generator.h"
+#include "bench/peak_memory.h"
+#include "bench/silent_driver.h"
 #include "bench/timing.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
@@ -56,38 +57,6 @@ std::string gFolder;
 std::string gPgUrl;
 std::size_t gPages = 0;  // pages handed to the output by the last run
 
-long statusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string k;
-  long value = 0;
-  while (status >> k) {
-    if (k == key) {
-      status >> value;
-      return value;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
-void resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-// Stands in for the user: lets the progress window tick.
-class Ticker : public ui::UiDriver {
- public:
-  ui::UserAction nextAction(ui::Window&) override { return ui::UserAction::simple(ui::UserAction::Kind::Timer); }
-  int message(const ui::MessageRequest& box) override {
-    std::fprintf(stderr, "unexpected message: %s\n", box.text.c_str());
-    return 1;
-  }
-  int popup(const ui::PopupRequest&) override { return 0; }
-  std::optional<std::string> fileDialog(const ui::FileRequest&) override { return std::nullopt; }
-  std::optional<ui::Color> colorDialog(std::string_view, ui::Color) override { return std::nullopt; }
-  std::optional<ui::FontChoice> fontDialog(std::string_view, const ui::FontChoice&) override { return std::nullopt; }
-  std::optional<std::string> printerDialog(std::string_view, std::string_view) override { return std::nullopt; }
-};
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "%s: %d %s\n", what.c_str(), ERRORCODE(), ERROR().c_str());
@@ -154,16 +123,16 @@ void runListing(benchmark::State& state, bool pg) {
   std::size_t pages = 0;
   int n = 0;
   for (auto _ : state) {
-    ui::setDriver(std::make_shared<Ticker>());
+    ui::setDriver(std::make_shared<bench::SilentDriver>());
     UNIVERSALREPORT = 1;
     ReportFilter = std::to_string(format);
     gPages = 0;
-    const long before = statusKb("VmRSS:");
-    resetPeak();
+    const long before = bench::statusKb("VmRSS:");
+    bench::resetPeak();
     Clock::time_point t = Clock::now();
     ar::PrintARCustName();
     const double ms = bench::ms(Clock::now() - t);
-    const long hwm = statusKb("VmHWM:");
+    const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
     t = Clock::now();
     if (rawRead() != customers) {

@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "bench/company_generator.h"
+#include "bench/peak_memory.h"
 #include "bench/silent_driver.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
@@ -41,22 +41,6 @@ namespace {
 
 std::int64_t gCustomers = 200000;
 std::string gFolder;
-
-long residentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
-
-using Ticker = bench::SilentDriver;
 
 // A customer list: one line per customer, the first `limit` customers by name.
 struct CustomerListing : preview::ReportRunFrame {
@@ -81,7 +65,7 @@ struct CustomerListing : preview::ReportRunFrame {
   void TakeRecord() override {
     Print(line);
     if (++taken % 1000 == 0) {
-      const long rss = residentKb();
+      const long rss = bench::statusKb("VmRSS:");
       if (taken == 1000) rssAt1000 = rss;
       if (rss > rssMax) rssMax = rss;
     }
@@ -94,7 +78,7 @@ void BM_ReportRun(benchmark::State& state) {
   long growth = 0;
   int pages = 0, n = 0;
   for (auto _ : state) {
-    auto ticker = std::make_shared<Ticker>();
+    auto ticker = std::make_shared<bench::SilentDriver>();
     ui::setDriver(ticker);
     db::View view(ARCUST);
     view.setOrder(ARC.KEYCUSTOMERNAME);

@@ -27,12 +27,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/company_generator.h"
+#include "bench/peak_memory.h"
 #include "bench/silent_driver.h"
 #include "frame/reportrun.h"
 #include "platform/db/engine.h"
@@ -55,29 +55,10 @@ namespace {
 std::int64_t gCustomers = 10000;
 std::string gFolder;
 
-long statusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string k;
-  long value = 0;
-  while (status >> k) {
-    if (k == key) {
-      status >> value;
-      return value;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
 double heapInUseMb() {
   const struct mallinfo2 m = mallinfo2();
   return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
-void resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-using Ticker = bench::SilentDriver;
 
 Long addFormat(std::int64_t lastCustomer) {
   CLEAR(ARL);
@@ -102,22 +83,22 @@ void BM_StatementRun(benchmark::State& state) {
   double runKept = 0;
   int queueRows = 0;
   for (auto _ : state) {
-    auto ticker = std::make_shared<Ticker>();
+    auto ticker = std::make_shared<bench::SilentDriver>();
     ui::setDriver(ticker);
     ReportFilter = std::to_string(format);
     DECIMALVARIABLE = 0;
     UNIVERSALREPORT = 1;
-    resetPeak();
-    runStart = statusKb("VmRSS:");
+    bench::resetPeak();
+    runStart = bench::statusKb("VmRSS:");
     const double heapBefore = heapInUseMb();
     Clock::time_point start = Clock::now();
     ar::PrintARStatement();
     runS = std::chrono::duration<double>(Clock::now() - start).count();
-    runPeak = statusKb("VmHWM:");
+    runPeak = bench::statusKb("VmHWM:");
     runKept = heapInUseMb() - heapBefore;
     queueRows = ar::EmailQ.RECORDS();
-    resetPeak();
-    splitStart = statusKb("VmRSS:");
+    bench::resetPeak();
+    splitStart = bench::statusKb("VmRSS:");
     pages = 0;
     for (int i = 1; i <= ar::EmailQ.RECORDS(); ++i) {
       ar::EmailQ.GET(i);
@@ -130,7 +111,7 @@ void BM_StatementRun(benchmark::State& state) {
     std::string why;
     const bool split = ar::SplitStatements(unsplit, why);
     splitS = std::chrono::duration<double>(Clock::now() - start).count();
-    splitPeak = statusKb("VmHWM:");
+    splitPeak = bench::statusKb("VmHWM:");
     files = 0;
     for (int i = 1; i <= ar::EmailQ.RECORDS(); ++i) {
       ar::EmailQ.GET(i);
