@@ -49,6 +49,9 @@
 #include <thread>
 #include <vector>
 
+// httplib brings in <arpa/nameser_compat.h>, whose ADD macro would rename the table layer's.
+#undef ADD
+
 #include "bench/customer_pages.h"
 #include "host/company.h"
 #include "platform/db/engine.h"
@@ -162,8 +165,10 @@ class Browser {
                        "application/json");
     };
     auto r = signIn();
-    for (auto end = Clock::now() + std::chrono::seconds(120); r && r->status == 429 && Clock::now() < end; r = signIn())
+    // A refused sign-in closes its connection; the next one opens another.
+    for (auto end = Clock::now() + std::chrono::seconds(120); (!r || r->status == 429) && Clock::now() < end; r = signIn())
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    status_ = r ? r->status : -1;
     if (!r || r->status != 200) return false;
     const std::string set = r->get_header_value("Set-Cookie");
     const std::string name = "crv_session=";
@@ -222,6 +227,7 @@ class Browser {
   // The list's rows as last shown.
   const json& rows() const { return rows_; }
   int pageRows() const { return pageRows_; }
+  int status() const { return status_; }  // of the last sign-in
 
  private:
   httplib::Headers headers(bool token = true) const {
@@ -260,7 +266,7 @@ class Browser {
   httplib::Client cli_;
   std::string cookie_, csrf_;
   std::uint64_t seq_ = 0;
-  int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0;
+  int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0, status_ = 0;
   json rows_ = json::array();
 };
 
@@ -467,11 +473,7 @@ int envInt(const char* name, int fallback) {
   return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-std::string sessionUser(int i) {
-  char id[8];
-  std::snprintf(id, sizeof id, "S%02d", i);
-  return id;
-}
+std::string sessionUser(int i) { return (i < 10 ? "S0" : "S") + std::to_string(i % 100); }
 
 // Users S01, S02, ... with ADM's rights and password, added to the company where missing.
 bool ensureUsers(const fs::path& dir, int count) {
@@ -552,7 +554,7 @@ void crowdUser(const std::string& url, const std::string& user, int pages, int t
   while (!go) std::this_thread::yield();
   [&] {
     if (!b.login(user)) {
-      out.why = "sign-in";
+      out.why = "sign-in (" + std::to_string(b.status()) + ")";
       return;
     }
     auto t0 = Clock::now();
