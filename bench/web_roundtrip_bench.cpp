@@ -12,11 +12,20 @@
 //   CRV_BENCH_CUSTOMERS       customers of the company made here (default 1000000)
 //   CRV_BENCH_CORVANE         the program (default: the one this build made)
 //   CRV_BENCH_CORVANE_BEFORE  another build of it (an earlier commit), measured alongside
+//   CRV_BENCH_SESSIONS        sessions signing in together in the many-users case (default 50)
+//   CRV_BENCH_SESSION_PAGES   page downs each of them makes (default 20)
+//   CRV_BENCH_THINK_MS        a user's mean pause between two page downs (default 300)
 //
 // Counters: ours_ms (through the server, JSON included), raw_ms (the page's own SQL on a
 // connection of this process; for a page down, that plus one bare kept-alive HTTP round trip
 // on loopback, page_ms and trip_ms apart) and ratio; a page down should cost at most twice
 // its query and round trip.
+// The many-users case (Sessions/...) signs one user in alone, then the others together; each
+// opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
+// and p99_ms, the first list open of the sessions that started together (open_p50_ms,
+// open_max_ms), and the proportional memory (PSS) of the server and its workers: total_mb
+// with every session open, and mb_per_session beyond the first. ours_ms is the page downs'
+// mean, raw_ms the raw page's, ratio the two's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -26,6 +35,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +46,20 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+// httplib brings in <arpa/nameser_compat.h>, whose ADD macro would rename the table layer's.
+#undef ADD
+
 #include "bench/customer_pages.h"
 #include "host/company.h"
 #include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 extern char** environ;
 
@@ -117,6 +135,7 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   const std::string& url() const { return url_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -141,9 +160,17 @@ class Browser {
     cli_.set_read_timeout(60, 0);
   }
 
-  bool login() {
-    auto r = cli_.Post("/api/login", headers(false), json{{"user", "ADM"}, {"password", gPassword}}.dump(),
+  bool login(const std::string& user = "ADM") {
+    // Sign-ins checked at once are few; the others are asked to come back, as the page does.
+    auto signIn = [&] {
+      return cli_.Post("/api/login", headers(false), json{{"user", user}, {"password", gPassword}}.dump(),
                        "application/json");
+    };
+    auto r = signIn();
+    // A refused sign-in closes its connection; the next one opens another.
+    for (auto end = Clock::now() + std::chrono::seconds(120); (!r || r->status == 429) && Clock::now() < end; r = signIn())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    status_ = r ? r->status : -1;
     if (!r || r->status != 200) return false;
     const std::string set = r->get_header_value("Set-Cookie");
     const std::string name = "crv_session=";
@@ -216,6 +243,7 @@ class Browser {
   // The list's rows as last shown.
   const json& rows() const { return rows_; }
   int pageRows() const { return pageRows_; }
+  int status() const { return status_; }  // of the last sign-in
 
  private:
   httplib::Headers headers(bool token = true) const {
@@ -277,7 +305,7 @@ class Browser {
   long long actionSeq_ = 0;
   bool answered_ = false;
   std::vector<json> answer_;  // what the last action's answer brought, not yet looked at
-  int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0;
+  int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0, status_ = 0;
   json rows_ = json::array();
 };
 
@@ -528,6 +556,198 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
   if (n) report(state, ours, raw, n);
 }
 
+// ---- many users at once ---------------------------------------------------------------------
+
+int envInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+std::string sessionUser(int i) { return (i < 10 ? "S0" : "S") + std::to_string(i % 100); }
+
+// Users S01, S02, ... with ADM's rights and password, added to the company where missing.
+bool ensureUsers(const fs::path& dir, int count) {
+  try {
+    host::Company company = host::loadCompany(dir);
+    host::connectCompany(company);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", dir.c_str(), e.what());
+    return false;
+  }
+  bool ok = db::OPEN(USERFILE);
+  if (ok) {
+    db::CLEAR(USR);
+    USR.UserID = "ADM";
+    ok = db::GET(USERFILE, USR.KEYUSERID);
+    const USERFILE_Rec admin = USR;
+    for (int i = 1; ok && i <= count; ++i) {
+      USR = admin;
+      USR.UserID = sessionUser(i);
+      if (db::GET(USERFILE, USR.KEYUSERID)) continue;
+      USR = admin;
+      USR.RecordID = 0;
+      USR.UserID = sessionUser(i);
+      USR.FullName = "Bench User " + std::to_string(i);
+      ok = db::ADD(USERFILE);
+    }
+    db::CLOSE(USERFILE);
+  }
+  if (!ok) std::fprintf(stderr, "the benchmark's users cannot be added: %s\n", ERROR().c_str());
+  db::closeConnection();
+  return ok;
+}
+
+// The proportional set size, in MB, of a process and every process under it.
+double treePssMb(pid_t root) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string stat;
+    std::getline(f, stat);
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+      children[parent].push_back(std::stoi(name));
+  }
+  double kb = 0;
+  std::vector<pid_t> todo{root};
+  while (!todo.empty()) {
+    const pid_t p = todo.back();
+    todo.pop_back();
+    std::ifstream f("/proc/" + std::to_string(p) + "/smaps_rollup");
+    for (std::string line; std::getline(f, line);)
+      if (line.rfind("Pss:", 0) == 0) kb += std::atof(line.c_str() + 4);
+    for (pid_t c : children[p]) todo.push_back(c);
+  }
+  return kb / 1024;
+}
+
+struct UserRun {
+  bool ok = false;
+  std::string why;
+  double open = 0;
+  std::vector<double> pages;
+};
+
+// One user of the crowd: signs in when told, opens the customer list and pages down with
+// pauses, then stays signed in until the memory has been measured.
+void crowdUser(const std::string& url, const std::string& user, int pages, int thinkMs, unsigned seed,
+               std::atomic<bool>& go, std::atomic<int>& done, std::atomic<bool>& measured, UserRun& out) {
+  Browser b(url);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> pause(thinkMs / 2, thinkMs * 3 / 2);
+  while (!go) std::this_thread::yield();
+  [&] {
+    if (!b.login(user)) {
+      out.why = "sign-in (" + std::to_string(b.status()) + ")";
+      return;
+    }
+    auto t0 = Clock::now();
+    if (!b.openList() || b.rows().empty()) {
+      out.why = "list open";
+      return;
+    }
+    out.open = ms(Clock::now() - t0);
+    for (int p = 0; p < pages; ++p) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
+      const json before = b.rows()[0];
+      t0 = Clock::now();
+      const bool moved = b.key(kPgDn);
+      out.pages.push_back(ms(Clock::now() - t0));
+      if (!moved || b.rows().empty() || b.rows()[0] == before) {
+        out.why = "page down";
+        return;
+      }
+    }
+    out.ok = true;
+  }();
+  ++done;
+  while (!measured) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  b.closeList();
+  b.logout();
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(at, v.size() - 1)];
+}
+
+void BM_Sessions(benchmark::State& state, Target* t) {
+  const int users = envInt("CRV_BENCH_SESSIONS", 50);
+  const int pages = envInt("CRV_BENCH_SESSION_PAGES", 20);
+  const int thinkMs = envInt("CRV_BENCH_THINK_MS", 300);
+  Browser* first = only(t);
+  if (!first) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  for (auto _ : state) {
+    // The first session alone: the list open and paged, the server's memory with one user.
+    if (!first->openList()) {
+      state.SkipWithError("the list did not open");
+      break;
+    }
+    const int rows = first->pageRows() > 0 ? first->pageRows() : 20;
+    for (int p = 0; p < 3; ++p) first->key(kPgDn);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double alone = treePssMb(t->server->pid());
+    double raw = 0;
+    t->raw->pages().first(rows);
+    for (int p = 0; p < pages; ++p) {
+      const auto t0 = Clock::now();
+      t->raw->pages().next(rows);
+      raw += ms(Clock::now() - t0);
+    }
+    raw /= pages;
+
+    std::atomic<bool> go{false}, measured{false};
+    std::atomic<int> done{0};
+    std::vector<UserRun> runs(static_cast<std::size_t>(users));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < users; ++i)
+      threads.emplace_back(crowdUser, t->server->url(), sessionUser(i + 1), pages, thinkMs, 17u * i + 1, std::ref(go),
+                           std::ref(done), std::ref(measured), std::ref(runs[static_cast<std::size_t>(i)]));
+    go = true;
+    while (done < users) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double all = treePssMb(t->server->pid());
+    measured = true;
+    for (std::thread& th : threads) th.join();
+    first->closeList();
+
+    std::vector<double> opens, downs;
+    std::string failed;
+    for (const UserRun& r : runs) {
+      if (!r.ok && failed.empty()) failed = r.why;
+      if (r.open > 0) opens.push_back(r.open);
+      downs.insert(downs.end(), r.pages.begin(), r.pages.end());
+    }
+    if (!failed.empty()) {
+      state.SkipWithError(("a session failed: " + failed).c_str());
+      break;
+    }
+    double sum = 0;
+    for (double d : downs) sum += d;
+    const double mean = downs.empty() ? 0 : sum / static_cast<double>(downs.size());
+    state.SetIterationTime(percentile(downs, 0.99) / 1000);
+    state.counters["p50_ms"] = percentile(downs, 0.5);
+    state.counters["p99_ms"] = percentile(downs, 0.99);
+    state.counters["open_p50_ms"] = percentile(opens, 0.5);
+    state.counters["open_max_ms"] = percentile(opens, 1.0);
+    state.counters["total_mb"] = all;
+    state.counters["mb_per_session"] = (all - alone) / users;
+    state.counters["ours_ms"] = mean;
+    state.counters["raw_ms"] = raw;
+    state.counters["ratio"] = raw > 0 ? mean / raw : 0;
+  }
+}
+
 // A company made here: `corvane init`, then make_company.
 fs::path makeCompany(const std::string& program, const fs::path& folder, long long customers) {
   const fs::path dir = folder / "company";
@@ -573,12 +793,14 @@ int main(int argc, char** argv) {
   }
   if (const char* c = std::getenv("CRV_BENCH_PG_COMPANY")) companies.emplace_back("postgresql", c);
 
+  const int users = envInt("CRV_BENCH_SESSIONS", 50);
   std::vector<std::unique_ptr<Target>>& targets = gTargets;
   std::vector<std::string> names;
   for (const auto& [engine, dir] : companies) {
     std::string database;
     try {
       database = host::loadCompany(dir).database;
+      if (!ensureUsers(dir, users)) return 1;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", dir.c_str(), e.what());
       return 1;
@@ -602,6 +824,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < targets.size(); ++i)
     benchmark::RegisterBenchmark(("ListLocator" + names[i]).c_str(), BM_ListLocator, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    benchmark::RegisterBenchmark(("Sessions" + names[i]).c_str(), BM_Sessions, targets[i].get())
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

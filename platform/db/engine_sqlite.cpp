@@ -22,6 +22,12 @@ constexpr int kShareWaitMs = 250;
 // keep their index pages, and memory stays bounded per connection.
 constexpr const char* kCache = "PRAGMA cache_size=-16384";
 constexpr const char* kSharerCache = "PRAGMA cache_size=-4096";
+// The file is read through a shared mapping (as far as SQLite's build allows): a page read
+// is the system's cached copy, which every session's process and connection share, and the
+// page cache above keeps only what is being written or still lies in the write-ahead log.
+// Without it each connection keeps its own copy of every page it read, up to the cache's
+// size, and fifty sessions paging one list hold fifty copies of its index.
+constexpr const char* kMapping = "PRAGMA mmap_size=2147418112";
 
 // Waiting for another writer's lock. SQLite's own busy wait sleeps longer and longer, up to
 // 100 ms between tries; a process committing row after row holds the lock nearly all the time
@@ -554,8 +560,8 @@ std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) 
   sqlite3_finalize(st);
   if (mode != "wal" && mode != "memory") return failOpen(db, "WAL mode is not available (" + std::string(sqlite3_errmsg(db)) + ")");
   char* msg = nullptr;
-  if (sqlite3_exec(db, (std::string("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; ") + kCache).c_str(), nullptr,
-                   nullptr, &msg) != SQLITE_OK) {
+  if (sqlite3_exec(db, (std::string("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; ") + kCache + "; " + kMapping).c_str(),
+                   nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string why = msg ? msg : "settings refused";
     sqlite3_free(msg);
     return failOpen(db, why);

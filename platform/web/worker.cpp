@@ -1,6 +1,7 @@
 #include "platform/web/worker.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -33,10 +34,23 @@ void resetSignals() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+// A session's memory is counted once per signed-in user, so its allocator keeps little
+// besides what the session holds. Its threads mostly take turns (one window works while the
+// others wait for their user), so two arenas serve them without waiting on each other; every
+// further arena would keep its own free memory and top of heap. A large block (a report's
+// page, a long reply) goes back to the system when freed: glibc otherwise raises the size it
+// maps separately after each such block and from then on keeps blocks of that size in the heap.
+void allocateForOneSession() {
+  ::mallopt(M_ARENA_MAX, 2);
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  ::mallopt(M_TRIM_THRESHOLD, 512 * 1024);
+}
+
 [[noreturn]] void workerMain(int channel_fd, const UserInfo& user, const WorkerLauncher::Options& options,
                              pid_t launcher) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != launcher) ::_exit(1);  // the launcher died before the line above
+  allocateForOneSession();
   resetSignals();
   sigset_t none;
   sigemptyset(&none);

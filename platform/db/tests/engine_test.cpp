@@ -939,6 +939,7 @@ TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
   EXPECT_EQ(count("seq"), 20);
   if (GetParam() == Engine::SQLite) {
     EXPECT_EQ(third->queryInt("PRAGMA cache_size"), -16384) << "and their own after it";
+    EXPECT_GT(third->queryInt("PRAGMA mmap_size").value_or(0), 0) << "pages are read through the shared mapping";
   }
 }
 
