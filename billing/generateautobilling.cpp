@@ -332,13 +332,12 @@ class CustomerChoice {
       Customers.buffer().CustomerID = c.CustomerID;
       Customers.ADD();
     });
-    Source.field(&CustomerEntry::Text);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 260, 100).icon("Ar.ico");
     w.string("?Text1", "A customer has not been assigned to job").at(8, 8, 150, 10);
     w.string("?JobID", JCH.JobID, "s10").at(160, 8, 60, 10);
     w.string("?Text2", "Please select a customer for this automatic job billing.").at(8, 22, 240, 10);
-    w.combo("?Customer", Choice).at(8, 38, 240, 10).from(Source);
+    w.combo("?Customer", Choice).at(8, 38, 240, 10).from(CustomerDrop.source());
     w.string("?CustomerName", CustomerName, "s35").at(8, 54, 200, 10);
     w.button("?Proceed", "&Proceed").at(100, 78, 45, 14).def();
     w.button("?Skip", "&Skip this Job").at(150, 78, 60, 14);
@@ -348,7 +347,7 @@ class CustomerChoice {
 
  private:
   Queue<CustomerEntry> Customers;
-  QueueSource<CustomerEntry> Source{Customers};
+  ar::QueueDrop<CustomerEntry> CustomerDrop{Customers, &CustomerEntry::Text};
   Str<60> Choice;
   Str<35> CustomerName;
   Window QuickWindow{"P142$WINDOW", "Select a Customer"};

@@ -30,16 +30,31 @@ namespace crv {
 namespace {
 
 using ar::CARDMOD;
-using posting::own;
 
+// The queue's tables as its transactions name them.
+db::File cards() { return posting::table<CSAUTHB_Rec>(); }
+db::File headers() { return posting::table<CSHEADB_Rec>(); }
+db::File lines() { return posting::table<CSDETB_Rec>(); }
 
-db::File cards() { return posting::openedFileOf<CSAUTHB_Rec>(); }
-db::File headers() { return posting::openedFileOf<CSHEADB_Rec>(); }
-db::File lines() { return posting::openedFileOf<CSDETB_Rec>(); }
+// Keys and ranges of the queue's rows (card rows and headers are numbered by RecordID, the
+// rows under a header by HeaderID).
+auto recordIs(Long id) {
+  return [id](auto& k) { k.RecordID = id; };
+}
+auto headerIs(Long id) {
+  return [id](auto& k) { k.HeaderID = id; };
+}
+auto underHeader(Long id) {
+  return [id](const auto& r) { return r.HeaderID == id; };
+}
 
 // Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
 using posting::key;
 std::string failure(const std::string& text) { return text + std::to_string(ERRORCODE()) + "||" + std::string(CLIP(ERROR())); }
+// A read of the queue that failed is said; what it was for stays queued.
+void tellUnread(const db::Read& r, const char* table) { ui::MESSAGE(std::string(CLIP(r.error)) + " Getting " + table); }
+// A write that failed (a change given up on is no failure).
+bool writeFailed(const db::Read& r) { return r.failed() && r.code != 0; }
 
 // The card request of a reversal (or voice authorisation) of a stored row; the kind by its
 // card type.
@@ -69,109 +84,95 @@ void requestFor(const CSAUTHB_Rec& r, const char* tranCode) {
   CARDMOD.CardTranCode = tranCode;
 }
 
-bool findCardRow(Long recordId) {
-  CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-  CLEAR(r);
-  r.RecordID = recordId;
-  const bool found = GET(cards(), r.KEYRECORDID);
-  clearError();
-  return found;
+// The card row of `recordId` into `row`; a read that failed is said.
+bool findCardRow(Long recordId, CSAUTHB_Rec& row) {
+  const db::Read r = db::find(row, &CSAUTHB_Rec::KEYRECORDID, recordIs(recordId));
+  if (r.failed()) tellUnread(r, "CSAuthB");
+  return static_cast<bool>(r);
 }
 
 // ---- claims on queue headers -------------------------------------------------------------------
 
 long long stamp(Date d, Time t) { return static_cast<long long>(d) * 8640000LL + static_cast<long long>(t); }
 
+// A claim made at `since` that its program has left behind (or one dated ahead of the clock).
+bool claimLapsed(long long since) {
+  const long long age = stamp(TODAY(), CLOCK()) - since;
+  return age < 0 || age > kCardClaimMinutes * 6000LL;
+}
+
 // Claims a header of the reversal queue for this user when it is still there and nobody else
 // holds a live claim on it.
 bool claimHeader(Long recordId) {
-  CSHEADB_Rec& h = own<CSHEADB_Rec>();
-  const db::File hf = headers();
-  db::Transaction t({hf});
+  db::Transaction t({headers()});
   if (!t) return false;
-  CLEAR(h);
-  h.RecordID = recordId;
-  bool mine = GET(hf, h.KEYRECORDID) && h.BatchID == kCardReversalBatch;
-  if (mine && !h.TransitUserID.blank() && key(h.TransitUserID.str()) != key(USERID.str())) {
-    const long long age = stamp(TODAY(), CLOCK()) - stamp(h.Date, h.Time);
-    mine = age < 0 || age > kCardClaimMinutes * 6000LL;
-  }
-  if (mine) {
+  const db::Read claimed = db::update(&CSHEADB_Rec::KEYRECORDID, recordIs(recordId), [](CSHEADB_Rec& h) {
+    if (h.BatchID != kCardReversalBatch) return false;
+    if (!h.TransitUserID.blank() && key(h.TransitUserID.str()) != key(USERID.str()) && !claimLapsed(stamp(h.Date, h.Time)))
+      return false;
     h.TransitUserID = USERID.str();
     h.Date = TODAY();
     h.Time = CLOCK();
-    mine = PUT(hf);
-  }
-  return mine && t.commit();
+    return true;
+  });
+  if (writeFailed(claimed)) ui::MESSAGE(failure("CSHeadB Write Error"));
+  return claimed && t.commit();
 }
 
-// Rows still under the header.
-bool headerHoldsRows(Long recordId) {
-  CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-  cards();
-  lines();
-  CLEAR(r, -1);
-  r.HeaderID = recordId;
-  bool any = SET(r.KEYHEADERID, r.KEYHEADERID) && NEXT(cards()) && r.HeaderID == recordId;
-  if (!any) {
-    CSDETB_Rec& l = own<CSDETB_Rec>();
-    CLEAR(l, -1);
-    l.HeaderID = recordId;
-    any = SET(l.KEYHEADERID, l.KEYHEADERID) && NEXT(lines()) && l.HeaderID == recordId;
-  }
-  clearError();
-  return any;
+// Rows still under the header (Found), none, or a read that failed.
+db::Read headerHoldsRows(Long recordId) {
+  CSAUTHB_Rec card;
+  const db::Read cardRows = db::first(card, &CSAUTHB_Rec::KEYHEADERID, headerIs(recordId), underHeader(recordId));
+  if (cardRows || cardRows.failed()) return cardRows;
+  CSDETB_Rec line;
+  return db::first(line, &CSDETB_Rec::KEYHEADERID, headerIs(recordId), underHeader(recordId));
 }
 
 // Ends this user's claim: a reversal header whose rows are all gone goes (rows added while it
 // was claimed keep it), any other keeps its place with the claim lifted.
 void releaseHeader(Long recordId, bool dropWhenEmpty) {
-  CSHEADB_Rec& h = own<CSHEADB_Rec>();
-  const db::File hf = headers();
-  db::Transaction t({hf, cards(), lines()});
+  db::Transaction t({headers(), cards(), lines()});
   if (!t) return;
-  CLEAR(h);
-  h.RecordID = recordId;
-  if (GET(hf, h.KEYRECORDID) && key(h.TransitUserID.str()) == key(USERID.str())) {
-    if (dropWhenEmpty && !headerHoldsRows(recordId)) {
-      if (!DELETE(hf)) ui::MESSAGE(failure("CSHeadB Record Deletion01 Error"));
-    } else {
-      h.TransitUserID = "";
-      PUT(hf);
-    }
+  CSHEADB_Rec h;
+  const db::Read found = db::find(h, &CSHEADB_Rec::KEYRECORDID, recordIs(recordId));
+  if (found.failed()) return tellUnread(found, "CSHeadB");
+  if (!found || key(h.TransitUserID.str()) != key(USERID.str())) return;
+  const db::Read holds = dropWhenEmpty ? headerHoldsRows(recordId) : db::Read{db::Read::Outcome::Found, 0, {}};
+  if (holds.failed()) return tellUnread(holds, "CSAuthB");
+  if (!holds) {
+    if (db::remove(&CSHEADB_Rec::KEYRECORDID, recordIs(recordId)).failed())
+      return ui::MESSAGE(failure("CSHeadB Record Deletion01 Error")), void();
+  } else if (db::update(&CSHEADB_Rec::KEYRECORDID, recordIs(recordId), [](CSHEADB_Rec& held) {
+               held.TransitUserID = "";
+               return true;
+             }).failed()) {
+    return ui::MESSAGE(failure("CSHeadB Write Error")), void();
   }
   t.commit();
 }
 
-std::vector<std::int64_t> rowsOf(Long headerId) {
-  std::vector<std::int64_t> out;
-  CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-  cards();
-  CLEAR(r, -1);
-  r.HeaderID = headerId;
-  posting::rowsFrom(r, r.KEYHEADERID, [&] { return r.HeaderID == headerId; }, out);
-  return out;
+// The card rows under a header, as they stand.
+db::Read cardRowsOf(Long headerId, std::vector<CSAUTHB_Rec>& out) {
+  return db::collect(out, &CSAUTHB_Rec::KEYHEADERID, headerIs(headerId), underHeader(headerId));
 }
 
-// A row sent while its header is claimed goes when approved.
-void dropSent(std::int64_t pos, Long headerId, const char* what) {
-  const db::File f = cards();
-  if (GET(f, pos) && own<CSAUTHB_Rec>().HeaderID == headerId && !DELETE(f)) ui::MESSAGE(failure(what));
-  clearError();
+// A row sent while its header is claimed goes when approved, unless it has changed meanwhile
+// (`still` says whether it is the row that was sent).
+template <class Rec, class K, class Fill, class Still>
+void dropSent(K Rec::*byKey, Fill fill, Still still, const char* what) {
+  Rec row;
+  const db::Read found = db::find(row, byKey, fill);
+  if (found.failed() || (found && still(row) && db::remove(byKey, fill).failed())) ui::MESSAGE(failure(what));
 }
 
-// The queued reversals of one claimed header; true when every one was approved.
-bool resendHeader(Long headerId) {
+// The queued gift-card reversals of one claimed header (issues, reloads and refunds of a
+// register sale); true when every one was approved.
+bool resendGiftLines(Long headerId) {
+  std::vector<CSDETB_Rec> giftLines;
+  const db::Read read = db::collect(giftLines, &CSDETB_Rec::KEYHEADERID, headerIs(headerId), underHeader(headerId));
+  if (read.failed()) return tellUnread(read, "CSDetB"), false;
   bool allSent = true;
-  // Gift-card issues, reloads and refunds of a register sale.
-  CSDETB_Rec& l = own<CSDETB_Rec>();
-  std::vector<std::int64_t> giftLines;
-  lines();
-  CLEAR(l, -1);
-  l.HeaderID = headerId;
-  posting::rowsFrom(l, l.KEYHEADERID, [&] { return l.HeaderID == headerId; }, giftLines);
-  for (std::int64_t pos : giftLines) {
-    if (!GET(lines(), pos) || l.HeaderID != headerId) continue;
+  for (const CSDETB_Rec& l : giftLines) {
     const std::string item = key(l.ItemID.str());
     if (item != "**GCRELOAD**" && item != "**GCISSUE**" && item != "**GCREFUND**") continue;
     const std::string text = l.Text.str();
@@ -185,20 +186,30 @@ bool resendHeader(Long headerId) {
     CARDMOD.CardTranCode = item == "**GCRELOAD**" ? "VoidReload" : item == "**GCISSUE**" ? "VoidIssue" : "VoidSale";
     const Decimal amount = l.Amount;
     if (sendCardRequest(true, true)) {
-      if (GET(lines(), pos) && Decimal(l.Amount) == amount && !DELETE(lines()))
-        ui::MESSAGE(failure("CSDetB Record Deletion02 Error"));
-      clearError();
+      const Long detail = l.DetailID;
+      dropSent(&CSDETB_Rec::KEYDETAILID, [detail](CSDETB_Rec& k) { k.DetailID = detail; },
+               [amount](const CSDETB_Rec& now) { return Decimal(now.Amount) == amount; }, "CSDetB Record Deletion02 Error");
     } else {
       allSent = false;
     }
   }
-  CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-  for (std::int64_t pos : rowsOf(headerId)) {
-    if (!GET(cards(), pos) || r.HeaderID != headerId) continue;
-    const CSAUTHB_Rec row = r;
+  return allSent;
+}
+
+// The queued reversals of one claimed header; true when every one was approved.
+bool resendHeader(Long headerId) {
+  bool allSent = resendGiftLines(headerId);
+  std::vector<CSAUTHB_Rec> rows;
+  const db::Read read = cardRowsOf(headerId, rows);
+  if (read.failed()) return tellUnread(read, "CSAuthB"), false;
+  for (const CSAUTHB_Rec& queued : rows) {
+    CSAUTHB_Rec row;
+    if (!findCardRow(queued.RecordID, row) || row.HeaderID != headerId) continue;
     requestFor(row, "VoidSale");
-    if (sendCardRequest(true, true)) dropSent(pos, headerId, "CSAuthB Record Deletion Error");
-    else allSent = false;
+    if (sendCardRequest(true, true))
+      dropSent(&CSAUTHB_Rec::KEYRECORDID, recordIs(row.RecordID), underHeader(headerId), "CSAuthB Record Deletion Error");
+    else
+      allSent = false;
   }
   return allSent;
 }
@@ -209,44 +220,49 @@ bool resendHeader(Long headerId) {
 std::string claimText() {
   return "SENDING " + CLIP(USERID.str()) + " " + std::to_string(stamp(TODAY(), CLOCK()));
 }
-bool claimVoiceAuth(std::int64_t pos, Long headerId) {
-  CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-  const db::File cf = cards();
-  db::Transaction t({cf});
+// Claims the voice authorisation `recordId` still under `headerId`; the row as claimed in
+// `claimed`.
+bool claimVoiceAuth(Long recordId, Long headerId, CSAUTHB_Rec& claimed) {
+  db::Transaction t({cards()});
   if (!t) return false;
-  bool mine = GET(cf, pos) && r.HeaderID == headerId && key(r.TranCode.str()) == "<VOICEAUTH>";
-  const std::string memo = CLIP(r.Memo.str());
-  if (mine && !memo.empty()) {
-    const std::size_t at = memo.rfind(' ');
-    const long long since = memo.rfind("SENDING ", 0) == 0 && at != std::string::npos ? std::atoll(memo.c_str() + at + 1) : 0;
-    const long long age = stamp(TODAY(), CLOCK()) - since;
-    mine = age < 0 || age > kCardClaimMinutes * 6000LL;
-  }
-  if (mine) {
+  const db::Read written = db::update(&CSAUTHB_Rec::KEYRECORDID, recordIs(recordId), [&](CSAUTHB_Rec& r) {
+    if (r.HeaderID != headerId || key(r.TranCode.str()) != "<VOICEAUTH>") return false;
+    const std::string memo = CLIP(r.Memo.str());
+    if (!memo.empty()) {
+      const std::size_t at = memo.rfind(' ');
+      const long long since = memo.rfind("SENDING ", 0) == 0 && at != std::string::npos ? std::atoll(memo.c_str() + at + 1) : 0;
+      if (!claimLapsed(since)) return false;
+    }
     r.Memo = claimText();
-    mine = PUT(cf);
-  }
-  return mine && t.commit();
+    claimed = r;
+    return true;
+  });
+  if (writeFailed(written)) ui::MESSAGE(failure("CSAuthB Write Error"));
+  return written && t.commit();
 }
 
 // The stored voice authorisations of a register sale; true when none is left unsent.
 bool sendVoiceAuths(Long headerId) {
+  std::vector<CSAUTHB_Rec> rows;
+  const db::Read read = cardRowsOf(headerId, rows);
+  if (read.failed()) return tellUnread(read, "CSAuthB"), false;
   bool allSent = true;
-  CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-  for (std::int64_t pos : rowsOf(headerId)) {
-    if (!GET(cards(), pos) || r.HeaderID != headerId || key(r.TranCode.str()) != "<VOICEAUTH>") continue;
-    if (!claimVoiceAuth(pos, headerId)) {
+  for (const CSAUTHB_Rec& queued : rows) {
+    if (key(queued.TranCode.str()) != "<VOICEAUTH>") continue;
+    CSAUTHB_Rec row;
+    if (!claimVoiceAuth(queued.RecordID, headerId, row)) {
       allSent = false;
       continue;
     }
-    const CSAUTHB_Rec row = r;
     requestFor(row, "VoiceAuth");
     ReportFilter = "Credit Card";
     const CardExpiry exp = decipherCardExpiry(row.Date, row.Time, row.ExpDate.str());
     CARDMOD.CardExpYear = exp.year;
     CARDMOD.CardExpMonth = exp.month;
     const bool approved = sendCardRequest(false);
-    if (GET(cards(), pos) && r.HeaderID == headerId) {
+    if (!approved) allSent = false;
+    const db::Read answered = db::update(&CSAUTHB_Rec::KEYRECORDID, recordIs(row.RecordID), [&](CSAUTHB_Rec& r) {
+      if (r.HeaderID != headerId) return false;
       if (approved) {
         r.TranCode = "VoiceAuth";
         r.RefNo = GLO.REFNO.str();
@@ -257,11 +273,10 @@ bool sendVoiceAuths(Long headerId) {
         r.Memo = GLO.MEMO.str();
       } else {
         r.Memo = "";
-        allSent = false;
       }
-      if (!PUT(cards())) ui::MESSAGE(failure("CSAuthB Write Error"));
-    }
-    clearError();
+      return true;
+    });
+    if (writeFailed(answered)) ui::MESSAGE(failure("CSAuthB Write Error"));
   }
   return allSent;
 }
@@ -269,33 +284,35 @@ bool sendVoiceAuths(Long headerId) {
 // A register sale's header goes back to its register once it holds no stored voice
 // authorisation (checked again as it moves).
 void returnVoiceAuthHeader(Long headerId) {
-  CSHEADB_Rec& h = own<CSHEADB_Rec>();
-  const db::File hf = headers();
-  db::Transaction t({hf, cards()});
+  db::Transaction t({headers(), cards()});
   if (!t) return;
   bool pending = false;
-  CSAUTHB_Rec& r = own<CSAUTHB_Rec>();
-  for (std::int64_t pos : rowsOf(headerId))
-    if (GET(cards(), pos) && key(r.TranCode.str()) == "<VOICEAUTH>") pending = true;
-  CLEAR(h);
-  h.RecordID = headerId;
-  if (!pending && GET(hf, h.KEYRECORDID) && h.BatchID >= kCardVoiceAuthBatch) {
+  const db::Read read = db::forEach(&CSAUTHB_Rec::KEYHEADERID, headerIs(headerId), underHeader(headerId), [&](const CSAUTHB_Rec& r) {
+    pending = key(r.TranCode.str()) == "<VOICEAUTH>";
+    return !pending;
+  });
+  if (read.failed()) return tellUnread(read, "CSAuthB");
+  if (pending) return;
+  const db::Read moved = db::update(&CSHEADB_Rec::KEYRECORDID, recordIs(headerId), [](CSHEADB_Rec& h) {
+    if (h.BatchID < kCardVoiceAuthBatch) return false;
     h.BatchID = h.BatchID - 100;
-    if (!PUT(hf)) return ui::MESSAGE(failure("CSHeadB Record Deletion02 Error")), void();
-  }
+    return true;
+  });
+  if (writeFailed(moved)) return ui::MESSAGE(failure("CSHeadB Record Deletion02 Error")), void();
   t.commit();
 }
 
+// The headers of queue `batch` (and of the batches above it).
 std::vector<Long> headersFrom(UShort batch, bool orAbove) {
   std::vector<Long> out;
-  CSHEADB_Rec& h = own<CSHEADB_Rec>();
-  const db::File hf = headers();
-  CLEAR(h, -1);
-  h.BatchID = batch;
-  if (SET(h.KEYBATCHID, h.KEYBATCHID)) {
-    while (NEXT(hf) && (orAbove ? h.BatchID >= batch : h.BatchID == batch)) out.push_back(h.RecordID);
+  const db::Read read = db::forEach(
+      &CSHEADB_Rec::KEYBATCHID, [batch](CSHEADB_Rec& k) { k.BatchID = batch; },
+      [&](const CSHEADB_Rec& h) { return orAbove ? h.BatchID >= batch : h.BatchID == batch; },
+      [&](const CSHEADB_Rec& h) { out.push_back(h.RecordID); });
+  if (read.failed()) {
+    tellUnread(read, "CSHeadB");
+    out.clear();
   }
-  clearError();
   return out;
 }
 
@@ -341,40 +358,31 @@ bool sendCardReversal(const CSAUTHB_Rec& r, bool quiet) {
 // The first header of the reversal queue, made when there is none; its record id, 0 when it
 // could not be made (reported). Inside the caller's transaction.
 Long cardReversalHolder() {
-  CSHEADB_Rec& h = own<CSHEADB_Rec>();
-  const db::File hf = headers();
-  CLEAR(h, -1);
-  h.BatchID = kCardReversalBatch;
-  if (SET(h.KEYBATCHID, h.KEYBATCHID) && NEXT(hf) && h.BatchID == kCardReversalBatch) {
-    clearError();
-    return h.RecordID;
-  }
-  clearError();
-  CLEAR(h);
-  if (!db::primeAutoInc(hf)) {
-    ui::MESSAGE("PrimeAutoInc() Error on CSHeadBAlias");
-    return 0;
-  }
-  h.BatchID = kCardReversalBatch;
-  h.Date = TODAY();
-  h.Time = CLOCK();
-  if (!ADD(hf)) {
+  CSHEADB_Rec h;
+  const db::Read found = db::first(h, &CSHEADB_Rec::KEYBATCHID, [](CSHEADB_Rec& k) { k.BatchID = kCardReversalBatch; },
+                                   [](const CSHEADB_Rec& r) { return r.BatchID == kCardReversalBatch; });
+  if (found) return h.RecordID;
+  if (found.failed()) return tellUnread(found, "CSHeadB"), 0;
+  CSHEADB_Rec holder;
+  holder.BatchID = kCardReversalBatch;
+  holder.Date = TODAY();
+  holder.Time = CLOCK();
+  if (db::add(holder).failed()) {
     ui::MESSAGE("Insert() Error on CSHeadBAlias");
     return 0;
   }
-  return h.RecordID;
+  return holder.RecordID;
 }
 
 bool sendQueuedCardReversal(Long cardRecordId) {
-  if (!findCardRow(cardRecordId)) return false;
-  const Long holder = own<CSAUTHB_Rec>().HeaderID;
+  CSAUTHB_Rec row;
+  if (!findCardRow(cardRecordId, row)) return false;
+  const Long holder = row.HeaderID;
   if (!claimHeader(holder)) return false;
   bool approved = false;
-  if (findCardRow(cardRecordId) && own<CSAUTHB_Rec>().HeaderID == holder) {
-    const CSAUTHB_Rec row = own<CSAUTHB_Rec>();
+  if (findCardRow(cardRecordId, row) && row.HeaderID == holder) {
     approved = sendCardReversal(row, false);
-    if (approved && findCardRow(cardRecordId) && !DELETE(cards())) ui::MESSAGE(failure("CSAuthB Delete Error"));
-    clearError();
+    if (approved) dropSent(&CSAUTHB_Rec::KEYRECORDID, recordIs(cardRecordId), underHeader(holder), "CSAuthB Delete Error");
   }
   releaseHeader(holder, true);
   return approved;
@@ -408,13 +416,13 @@ int queueUnownedCardApprovals() {
   std::vector<CSAUTHB_Rec> rows;
   const db::Read read = db::collect(rows, &CSAUTHB_Rec::KEYHEADERID, [](CSAUTHB_Rec& k) { k.HeaderID = 0; },
                                     [](const CSAUTHB_Rec& r) { return r.HeaderID == 0; });
-  if (read.failed()) return ui::MESSAGE(std::string(CLIP(read.error)) + " Getting CSAuthB"), -1;
+  if (read.failed()) return tellUnread(read, "CSAuthB"), -1;
   std::vector<Long> unowned;
   for (const CSAUTHB_Rec& r : rows) {
     if (r.ReceiptID == 0 || r.InvoiceID != 0 || r.PostedReceiptID != 0) continue;
     if (key(r.TranCode.str()) == "<VOICEAUTH>") continue;
     const db::Read owner = receiptOwns(r.ReceiptID);
-    if (owner.failed()) return ui::MESSAGE(std::string(CLIP(owner.error)) + " Getting ARRcptB"), -1;
+    if (owner.failed()) return tellUnread(owner, "ARRcptB"), -1;
     if (!owner) unowned.push_back(r.RecordID);
   }
   if (unowned.empty()) return 0;
@@ -436,7 +444,7 @@ int queueUnownedCardApprovals() {
                                         r.ReceiptID = 0;
                                         return true;
                                       });
-    if (moved.failed() && moved.code != 0) return ui::MESSAGE(failure("CSAuthB Write Error")), -1;
+    if (writeFailed(moved)) return ui::MESSAGE(failure("CSAuthB Write Error")), -1;
     if (moved) ++queued;
   }
   if (!t.commit()) return ui::MESSAGE(failure("CSAuthB Write Error")), -1;

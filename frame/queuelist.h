@@ -93,6 +93,15 @@ QueueColumn<Rec> Column(M Rec::*member, std::string header, int width) {
   });
 }
 
+// A column showing a member of a part of the row, for a row that wraps another
+// (`struct Item { OpenInvoiceRow r; Byte Even; }`: Column(&Item::r, &OpenInvoiceRow::TQJobID, "Job ID", 45)).
+template <class Rec, class Part, class M>
+QueueColumn<Rec> Column(Part Rec::*part, M Part::*member, std::string header, int width) {
+  return QueueColumn<Rec>(ui::Col(std::move(header), width), [part, member](const Rec& r, ui::Cell& c) {
+    c.value = BindTraits<std::remove_cv_t<M>>::read(static_cast<const void*>(&((r.*part).*member)), false);
+  });
+}
+
 // A column worked out from the row: Computed<Row>("Open", 60, [](const Row& r) { return Value(…); }).
 template <class Rec, class F>
   requires std::is_invocable_r_v<Value, F&, const Rec&>
@@ -117,16 +126,21 @@ class QueueList {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       source_.cell([this, i](const Rec& r, ui::Cell& c) {
         columns_[i].fill(r, c);
-        if (shade_) c.colors = r.*shade_;
+        if (shade_) c.colors = shade_(r);
       });
     }
   }
   QueueList(const QueueList&) = delete;
   QueueList& operator=(const QueueList&) = delete;
 
-  // Every cell of a row takes the row's own colours (a tag list shaded by row).
+  // Every cell of a row takes the row's own colours (a tag list shaded by row), or colours
+  // worked out from the row.
   QueueList& shade(ui::CellColors Rec::*member) {
-    shade_ = member;
+    shade_ = [member](const Rec& r) { return r.*member; };
+    return *this;
+  }
+  QueueList& shade(std::function<ui::CellColors(const Rec&)> colorsOf) {
+    shade_ = std::move(colorsOf);
     return *this;
   }
 
@@ -147,8 +161,26 @@ class QueueList {
  private:
   Queue<Rec>& queue_;
   std::vector<QueueColumn<Rec>> columns_;
-  ui::CellColors Rec::*shade_ = nullptr;
+  std::function<ui::CellColors(const Rec&)> shade_;
   ui::QueueSource<Rec> source_;
+};
+
+// The entries of a drop list or combo fed from a queue: the member of the row each entry
+// shows, named once (a drop list shows one column, without header or width):
+//
+//   Queue<EmployeeEntry> Employees;
+//   QueueDrop<EmployeeEntry> EmployeeDrop{Employees, &EmployeeEntry::FullName};
+//   w.dropList("?Employee", EmployeeName).at(…).from(EmployeeDrop.source());
+template <class Rec>
+class QueueDrop {
+ public:
+  template <class M>
+  QueueDrop(Queue<Rec>& queue, M Rec::*shown) : list_(queue, {Column(shown, std::string(), 0)}) {}
+
+  ui::QueueSource<Rec>& source() { return list_.source(); }
+
+ private:
+  QueueList<Rec> list_;
 };
 
 }  // namespace crv::ar

@@ -51,16 +51,6 @@ inline int compareText(std::string_view a, std::string_view b) {
 //   Toggle    a data row's tag column was clicked on `list`: toggle the highlighted row;
 //   None      not a tag-list click.
 enum class TagClick { None, Consumed, Toggle };
-// A tagged list's columns: the tag column with its check icons, then `fields` in order, every
-// cell shaded by the row's own colours.
-template <class Rec, std::size_t N, class... M>
-void shadedTagColumns(ui::QueueSource<Rec>& src, Str<N> Rec::*tag, ui::CellColors Rec::*shade, M Rec::*... fields) {
-  src.field(tag)
-      .icon([tag](const Rec& r) { return (r.*tag).clip() == "*" ? std::string("~Checkon.ico") : std::string("~Checkoff.ico"); })
-      .colors(shade);
-  (src.field(fields).colors(shade), ...);
-}
-
 inline void alertTagClicks(ui::Control& list) { list.alert(ui::KEY::MouseLeft); }
 inline TagClick takeTagClick(ui::Window& w, ui::Control& list) {
   const ui::EventInfo& ev = w.event();

@@ -130,7 +130,7 @@ class CommissionForm {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 240, 110);
     w.prompt("?Employee:Prompt", "Employee").at(8, 8);
-    w.dropList("?Employee", EmployeeName).at(90, 8, 140, 10).from(EmployeeSource);
+    w.dropList("?Employee", EmployeeName).at(90, 8, 140, 10).from(EmployeeDrop.source());
     w.prompt("?Commissionable:Prompt", "Commissionable Amount").at(8, 24);
     w.entry("?ARIC:Commissionable", ARIC.Commissionable, "@n-15.2b").at(90, 24, 70, 10).right();
     w.check("?ShowAllEmp", "(Show All)", ShowAllEmp).at(170, 24);
@@ -169,11 +169,7 @@ class CommissionForm {
     DISPLAY();
   }
   Queue<EmployeeEntry> Employees;
-  QueueSource<EmployeeEntry> EmployeeSource = [this] {
-    QueueSource<EmployeeEntry> src(Employees);
-    src.field(&EmployeeEntry::FullName);
-    return src;
-  }();
+  QueueDrop<EmployeeEntry> EmployeeDrop{Employees, &EmployeeEntry::FullName};
   Str<50> EmployeeName;
   Byte ShowAllEmp = 0;
   static inline thread_local FieldHistory<ARINVC_Rec> History;

@@ -62,9 +62,9 @@ class TMBillingList {
     const int height = OPENMAX == 1 && MAXHEIGHT > 0 ? static_cast<int>(MAXHEIGHT) : 260;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 500, height).resizable();
     w.prompt("?PM:Prompt", "Project Manager:").at(4, 4);
-    w.dropList("?PM", ManagerName).at(64, 4, 120, 10).from(ManagerSource);
+    w.dropList("?PM", ManagerName).at(64, 4, 120, 10).from(ManagerDrop.source());
     w.prompt("?Batch:Prompt", "A/R Invoice Batch").at(200, 4);
-    w.dropList("?Batch", BatchName).at(270, 4, 120, 10).from(BatchSource);
+    w.dropList("?Batch", BatchName).at(270, 4, 120, 10).from(BatchDrop.source());
     w.check("?ShowClosed", "Show Closed Jobs", ShowClosed).at(4, 18);
     w.check("?ShowInactive", "Show Inactive Jobs", ShowInactive).at(90, 18);
     w.check("?UnbilledOnly", "Show Unbilled Jobs Only", UnbilledOnly).at(180, 18);
@@ -211,17 +211,9 @@ class TMBillingList {
                              ar::Column(&JobRow::Billed, "Billed to Date", 65).right().pic("@n-21.2"),
                              ar::Column(&JobRow::PercentBilled, "% Billed", 35).right().pic("@n7~%~")}};
   Queue<ManagerEntry> Managers;
-  QueueSource<ManagerEntry> ManagerSource = [this] {
-    QueueSource<ManagerEntry> src(Managers);
-    src.field(&ManagerEntry::Name);
-    return src;
-  }();
+  QueueDrop<ManagerEntry> ManagerDrop{Managers, &ManagerEntry::Name};
   Queue<BatchEntry> Batches;
-  QueueSource<BatchEntry> BatchSource = [this] {
-    QueueSource<BatchEntry> src(Batches);
-    src.field(&BatchEntry::Description);
-    return src;
-  }();
+  QueueDrop<BatchEntry> BatchDrop{Batches, &BatchEntry::Description};
   Str<50> ManagerName;
   Str<25> BatchName;
   Long Manager = 0;

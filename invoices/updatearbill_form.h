@@ -199,11 +199,7 @@ class BillingForm {
       Commissions,
       {ar::Column(&CommissionRow::Employee, "Employee", 200),
        ar::Column(&CommissionRow::Amount, "Commission Amount", 80).right().pic("@n-15.2")}};
-  QueueSource<CustomerNameEntry> NameSource = [] {
-    QueueSource<CustomerNameEntry> src(*MOD.CustomerNames);
-    src.field(&CustomerNameEntry::CustomerName);
-    return src;
-  }();
+  QueueDrop<CustomerNameEntry> NameDrop{*MOD.CustomerNames, &CustomerNameEntry::CustomerName};
   static inline thread_local FieldHistory<ARINVB_Rec> History;
 
   Window QuickWindow{"P835$QUICKWINDOW", "Progress Billing"};

@@ -15,7 +15,7 @@ void BillingForm::build() {
     w.prompt("?EnteredCustomer:Prompt", "Customer").at(10, 16);
     w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(50, 16, 50, 10).upr();
     w.button("?LookupCustomer", "...").at(102, 16, 12, 10);
-    w.dropList("?LocalCustomerName", LocalCustomerName).at(118, 16, 110, 10).from(NameSource);
+    w.dropList("?LocalCustomerName", LocalCustomerName).at(118, 16, 110, 10).from(NameDrop.source());
     w.string("?Mark1", "*").at(44, 16);
     w.button("?More", "&More...").at(10, 30, 40, 12);
     w.prompt("?Terms:Prompt", "Terms").at(60, 31);

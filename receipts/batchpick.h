@@ -1,7 +1,6 @@
 #pragma once
 // The rows of a list to pick a batch from (a ledger batch, a receipt batch): the batch, its
 // description and how many entries it holds; a batch that holds any shows in bold.
-#include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 #include "platform/ui/ui.h"
@@ -14,12 +13,11 @@ struct BatchPickRow {
   Long BatchQuantity = 0;
 };
 
-// The three columns over the rows, each cell plain or bold by the row.
-inline void batchPickColumns(ui::QueueSource<BatchPickRow>& src) {
+// The style of every cell of a row (a column's `.style(batchPickWeight)`): plain, or bold when
+// the batch holds entries; the two styles are set on the list by batchPickStyles.
+inline int batchPickWeight(const BatchPickRow& r) {
   constexpr int kPlain = 1, kBold = 2;
-  const auto style = [](const BatchPickRow& r) { return r.BatchQuantity > 0 ? kBold : kPlain; };
-  src.field(&BatchPickRow::BatchID).style(style).field(&BatchPickRow::Description).style(style)
-      .field(&BatchPickRow::BatchQuantity).style(style);
+  return r.BatchQuantity > 0 ? kBold : kPlain;
 }
 // The two cell styles on the list, once its window is open.
 inline void batchPickStyles(ui::Control& list) {

@@ -10,6 +10,7 @@
 #include "frame/postingguard.h"
 #include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -108,25 +109,10 @@ void tag(UShort batch) {
 class ReceiptsHub {
  public:
   ReceiptsHub() {
-    batchSrc.field(&BatchRow::TagStr)
-        .icon([](const BatchRow& r) { return r.TagStr == "*" ? std::string("~checkon.ico") : std::string("~checkoff.ico"); })
-        .field(&BatchRow::BatchID)
-        .style([](const BatchRow& r) { return r.Receipts ? kBold : kPlain; })
-        .field(&BatchRow::Description)
-        .style([](const BatchRow& r) { return r.Receipts ? kBold : kPlain; });
-    receiptSrc.field(&ReceiptRow::ReceiptNumber)
-        .field(&ReceiptRow::CustomerID)
-        .field(&ReceiptRow::Name)
-        .field(&ReceiptRow::InvoiceNo)
-        .field(&ReceiptRow::ReceiptDate)
-        .field(&ReceiptRow::CheckNumber)
-        .field(&ReceiptRow::JobID)
-        .field(&ReceiptRow::Amount);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 600, 300).icon("Ar.ico").resizable();
     w.within(w.group("?GROUP2", "Batch Information").at(4, 4, 180, 290), [&] {
-      w.list("?LIST").at(8, 14, 172, 170).from(batchSrc).columns(
-          {Col("", 10).withIcon(), Col("Batch", 30).right().withStyle(), Col("Description", 110).withStyle()})
+      w.list("?LIST").at(8, 14, 172, 170).from(BatchList.source()).columns(BatchList.formats())
           .dropId(ar::kRowDragId);
       w.button("?INSERT", "&Insert").at(8, 188, 50, 14);
       w.button("?CHANGE", "&Change").at(62, 188, 50, 14);
@@ -141,9 +127,7 @@ class ReceiptsHub {
       w.button("?POSTBUTTON", "&Post Tagged Receipts").at(8, 274, 170, 14);
     });
     w.within(w.group("?RECEIPTGROUP", "Unposted Receipts in Highlighted Batch").at(190, 4, 406, 230), [&] {
-      w.list("?BROWSE:1").at(194, 14, 398, 170).from(receiptSrc).columns(
-          {Col("Ref", 30).right(), Col("ID", 30).right(), Col("Name", 100), Col("Invoice #", 50),
-           Col("Date", 45).pic("@d1"), Col("Check #", 50), Col("Job ID", 40), Col("Amount", 55).right().pic("@n-15.2")})
+      w.list("?BROWSE:1").at(194, 14, 398, 170).from(ReceiptList.source()).columns(ReceiptList.formats())
           .dragId(ar::kRowDragId);
       w.button("?SENDTO", "Send List Contents To...").at(194, 186, 90, 12);
       w.string("?TOTALAMOUNT", Total, "@n-15.2").at(520, 186, 60, 10);
@@ -818,8 +802,27 @@ class ReceiptsHub {
 
   Queue<BatchRow> Batches;
   Queue<ReceiptRow> Receipts;
-  QueueSource<BatchRow> batchSrc{Batches};
-  QueueSource<ReceiptRow> receiptSrc{Receipts};
+  // A batch with receipts in it shows in bold.
+  static int weightOf(const BatchRow& r) { return r.Receipts ? kBold : kPlain; }
+  QueueList<BatchRow> BatchList{Batches,
+                                {
+                                    ar::Column(&BatchRow::TagStr, "", 10).icon([](const BatchRow& r) {
+                                      return r.TagStr == "*" ? std::string("~checkon.ico") : std::string("~checkoff.ico");
+                                    }),
+                                    ar::Column(&BatchRow::BatchID, "Batch", 30).right().style(weightOf),
+                                    ar::Column(&BatchRow::Description, "Description", 110).style(weightOf),
+                                }};
+  QueueList<ReceiptRow> ReceiptList{Receipts,
+                                    {
+                                        ar::Column(&ReceiptRow::ReceiptNumber, "Ref", 30).right(),
+                                        ar::Column(&ReceiptRow::CustomerID, "ID", 30).right(),
+                                        ar::Column(&ReceiptRow::Name, "Name", 100),
+                                        ar::Column(&ReceiptRow::InvoiceNo, "Invoice #", 50),
+                                        ar::Column(&ReceiptRow::ReceiptDate, "Date", 45).pic("@d1"),
+                                        ar::Column(&ReceiptRow::CheckNumber, "Check #", 50),
+                                        ar::Column(&ReceiptRow::JobID, "Job ID", 40),
+                                        ar::Column(&ReceiptRow::Amount, "Amount", 55).right().pic("@n-15.2"),
+                                    }};
   Dec<15, 2> Total;
   int ShowMode = 0;
   std::vector<Long> MoveList;

@@ -10,6 +10,7 @@
 #include "frame/cardrequest.h"
 #include "frame/postingguard.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -122,12 +123,8 @@ constexpr int kOdd = 1, kEven = 2;
 class VoidList {
  public:
   VoidList() {
-    ar::shadedTagColumns(invoiceSrc, &InvoiceRow::TagStr, &InvoiceRow::Shade, &InvoiceRow::CustomerID, &InvoiceRow::Name,
-                     &InvoiceRow::InvoiceNo, &InvoiceRow::InvoiceDate, &InvoiceRow::InvoiceID, &InvoiceRow::Amount,
-                     &InvoiceRow::JobID);
-    ar::shadedTagColumns(receiptSrc, &ReceiptRow::TagStr, &ReceiptRow::Shade, &ReceiptRow::CustomerID, &ReceiptRow::Name,
-                     &ReceiptRow::ReceiptDate, &ReceiptRow::ReceiptNumber, &ReceiptRow::Amount, &ReceiptRow::DepositRef,
-                     &ReceiptRow::JobID);
+    InvoiceList.shade(&InvoiceRow::Shade);
+    ReceiptList.shade(&ReceiptRow::Shade);
     sortPostedInvoices(Sort1, Invoices);
     sortPostedReceipts(Sort2, Receipts);
     Window& w = QuickWindow;
@@ -143,14 +140,7 @@ class VoidList {
             .at(10, 42, 496, 10);
         w.prompt("?LOCATOR:1:PROMPT", "Cust ID").at(10, 56);
         w.entry("?LOCATOR:1", Locator1, "@s20").at(44, 56, 80, 10);
-        w.list("?BROWSE:1").at(10, 70, 496, 160).from(invoiceSrc).columns(
-            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n6").resize().withColors().named("ARI:CustomerID"),
-             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
-             Col("Invoice #", 50).pic("@s10").resize().withColors().named("ARI:InvoiceNo"),
-             Col("Invoice Date", 45).pic("@d01b").resize().withColors().named("ARI:InvoiceDate"),
-             Col("Ref #", 45).right().pic("@n10").resize().withColors().named("ARI:InvoiceID"),
-             Col("Amount", 60).right().pic("@n-19.2").resize().withColors().named("ARI:Amount"),
-             Col("Job ID", 45).resize().withColors().named("ARI:JobID")});
+        w.list("?BROWSE:1").at(10, 70, 496, 160).from(InvoiceList.source()).columns(InvoiceList.formats());
         w.button("?DASTAG:1", "&Tag / Untag").at(10, 236, 50, 14);
         w.button("?DASTAGALL:1", "tag All").at(62, 236, 40, 14);
         w.button("?DASUNTAGALL:1", "&Untag all").at(104, 236, 44, 14);
@@ -169,14 +159,7 @@ class VoidList {
             .at(10, 42, 496, 10);
         w.prompt("?LOCATOR:2:PROMPT", "Cust ID").at(10, 56);
         w.entry("?LOCATOR:2", Locator2, "@s20").at(44, 56, 80, 10);
-        w.list("?BROWSE:2").at(10, 70, 496, 160).from(receiptSrc).columns(
-            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n6").resize().withColors().named("ARR:CustomerID"),
-             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
-             Col("Date", 45).pic("@d01b").resize().withColors().named("ARR:ReceiptDate"),
-             Col("Ref #", 55).right().pic("@n13").resize().withColors().named("ARR:ReceiptNumber"),
-             Col("Amount", 60).right().pic("@n-19.2").resize().withColors().named("ARR:Amount"),
-             Col("Deposit Ref", 45).pic("@s8").resize().withColors().named("ARR:DepositRef"),
-             Col("Job ID", 45).resize().withColors().named("ARR:JobID")});
+        w.list("?BROWSE:2").at(10, 70, 496, 160).from(ReceiptList.source()).columns(ReceiptList.formats());
         w.button("?DASTAG:2", "&Tag / Untag").at(10, 236, 50, 14);
         w.button("?DASTAGALL:2", "tag &All").at(62, 236, 40, 14);
         w.button("?DASUNTAGALL:2", "&Untag all").at(104, 236, 44, 14);
@@ -538,8 +521,28 @@ class VoidList {
   std::set<Long> returned_;  // receipts whose card return this window made
   Queue<InvoiceRow> Invoices;
   Queue<ReceiptRow> Receipts;
-  QueueSource<InvoiceRow> invoiceSrc{Invoices};
-  QueueSource<ReceiptRow> receiptSrc{Receipts};
+  QueueList<InvoiceRow> InvoiceList{Invoices,
+                                    {
+                                        ar::TagColumn(&InvoiceRow::TagStr),
+                                        ar::Column(&InvoiceRow::CustomerID, "Cust ID", 30).right().pic("@n6").resize().named("ARI:CustomerID"),
+                                        ar::Column(&InvoiceRow::Name, "Name", 110).resize().named("ARC:CustomerName"),
+                                        ar::Column(&InvoiceRow::InvoiceNo, "Invoice #", 50).pic("@s10").resize().named("ARI:InvoiceNo"),
+                                        ar::Column(&InvoiceRow::InvoiceDate, "Invoice Date", 45).pic("@d01b").resize().named("ARI:InvoiceDate"),
+                                        ar::Column(&InvoiceRow::InvoiceID, "Ref #", 45).right().pic("@n10").resize().named("ARI:InvoiceID"),
+                                        ar::Column(&InvoiceRow::Amount, "Amount", 60).right().pic("@n-19.2").resize().named("ARI:Amount"),
+                                        ar::Column(&InvoiceRow::JobID, "Job ID", 45).resize().named("ARI:JobID"),
+                                    }};
+  QueueList<ReceiptRow> ReceiptList{Receipts,
+                                    {
+                                        ar::TagColumn(&ReceiptRow::TagStr),
+                                        ar::Column(&ReceiptRow::CustomerID, "Cust ID", 30).right().pic("@n6").resize().named("ARR:CustomerID"),
+                                        ar::Column(&ReceiptRow::Name, "Name", 110).resize().named("ARC:CustomerName"),
+                                        ar::Column(&ReceiptRow::ReceiptDate, "Date", 45).pic("@d01b").resize().named("ARR:ReceiptDate"),
+                                        ar::Column(&ReceiptRow::ReceiptNumber, "Ref #", 55).right().pic("@n13").resize().named("ARR:ReceiptNumber"),
+                                        ar::Column(&ReceiptRow::Amount, "Amount", 60).right().pic("@n-19.2").resize().named("ARR:Amount"),
+                                        ar::Column(&ReceiptRow::DepositRef, "Deposit Ref", 45).pic("@s8").resize().named("ARR:DepositRef"),
+                                        ar::Column(&ReceiptRow::JobID, "Job ID", 45).resize().named("ARR:JobID"),
+                                    }};
   Str<20> Locator1, Locator2;
   int Mode1 = 0, Mode2 = 0;
   ar::QueueSortHeader<InvoiceRow> Sort1;

@@ -8,6 +8,7 @@
 #include "frame/browselist.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
@@ -78,27 +79,7 @@ Byte statusOf(const OpenInvoiceRow& q) {
 class PostedReceiptForm {
  public:
   PostedReceiptForm() : app(ARR) {
-    auto val = [](auto member) {
-      return [member](const Item& it, Cell& c) {
-        c.value = BindTraits<std::remove_cvref_t<decltype(it.r.*member)>>::read(static_cast<const void*>(&(it.r.*member)), false);
-      };
-    };
-    auto shade = [this](const Item& it) { return rowColors(it); };
-    src.cell([](const Item&, Cell& c) { c.value = Value(std::string()); })
-        .icon([](const Item& it) {
-          return it.r.TQStatus == 3 ? std::string("~Full.ico") : it.r.TQStatus == 2 ? "~Partial.ico" : "~Checkoff.ico";
-        })
-        .colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQInvoiceNo)).colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQJobID)).colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQDueDate)).colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQOriginalAmt)).colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQRemainingAmount)).colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQDiscountAmt)).colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQDiscountExpires)).colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQReceivedAmt)).colors(shade);
-    src.cell(val(&OpenInvoiceRow::TQDiscRetReceived)).colors(shade);
-
+    InvoiceList.shade([this](const Item& it) { return rowColors(it); });
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 540, 350).icon("Ar.ico").resizable();
     w.within(w.group("?CustomerGroup", "Customer Information").at(4, 2, 532, 24), [&] {
@@ -133,15 +114,8 @@ class PostedReceiptForm {
       w.within(w.tab("?Tab:1", "Reconciliation Information"), [&] {
         w.list("?InvoiceList")
             .at(8, 96, 524, 150)
-            .from(src)
-            .columns({Col("", 12).withIcon().withColors(), Col("Invoice #", 50).withColors(),
-                      Col("Job ID", 45).withColors(), Col("Due Date", 45).pic("@d1b").withColors(),
-                      Col("Original", 55).right().pic("@n-19.2").inGroup(1).withColors(),
-                      Col("Remaining", 55).right().pic("@n-19.2").inGroup(1).withColors(),
-                      Col("Amount", 50).right().pic("@n-19.2").inGroup(2).withColors(),
-                      Col("Expires", 40).inGroup(2).withColors(),
-                      Col("Received", 55).right().pic("@n-19.2").inGroup(3).withColors(),
-                      Col("Disc Taken", 50).right().pic("@n-19.2").inGroup(3).withColors()});
+            .from(InvoiceList.source())
+            .columns(InvoiceList.formats());
         w.prompt("?InvoiceLocator:Prompt", "Invoice Number Search").at(8, 250);
         w.entry("?INVOICELOCATOR", InvoiceLocator, "@s20").at(90, 250, 70, 10);
         w.button("?ChangePayment", "Manually &Change Payment Data").at(170, 248, 118, 14);
@@ -485,7 +459,23 @@ class PostedReceiptForm {
   PostedReceiptApplication app;
   std::vector<Long> OpenInvoiceIds;
   Queue<Item> Items;
-  QueueSource<Item> src{Items};
+  // The first column shows how far the invoice is paid by its icon alone.
+  QueueList<Item> InvoiceList{
+      Items,
+      {
+          ar::Computed<Item>("", 12, [](const Item&) { return Value(std::string()); }).icon([](const Item& it) {
+            return it.r.TQStatus == 3 ? std::string("~Full.ico") : it.r.TQStatus == 2 ? "~Partial.ico" : "~Checkoff.ico";
+          }),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQInvoiceNo, "Invoice #", 50),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQJobID, "Job ID", 45),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQDueDate, "Due Date", 45).pic("@d1b"),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQOriginalAmt, "Original", 55).right().pic("@n-19.2").inGroup(1),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQRemainingAmount, "Remaining", 55).right().pic("@n-19.2").inGroup(1),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQDiscountAmt, "Amount", 50).right().pic("@n-19.2").inGroup(2),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQDiscountExpires, "Expires", 40).inGroup(2),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQReceivedAmt, "Received", 55).right().pic("@n-19.2").inGroup(3),
+          ar::Column(&Item::r, &OpenInvoiceRow::TQDiscRetReceived, "Disc Taken", 50).right().pic("@n-19.2").inGroup(3),
+      }};
   Decimal SavedAmount, SavedRetention, SavedDiscount;
   bool ApplicationsKept = false;
   bool WorkingAmounts = false;

@@ -4,6 +4,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/runtime/queue.h"
@@ -27,11 +28,9 @@ using BatchRow = BatchPickRow;
 class BatchList {
  public:
   BatchList() {
-    batchPickColumns(src);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 240, 180);
-    w.list("?Browse:1").at(4, 4, 232, 150).from(src).columns(
-        {Col("Batch", 30).right().withStyle(), Col("Description", 130).withStyle(), Col("Transactions", 50).right().withStyle()});
+    w.list("?Browse:1").at(4, 4, 232, 150).from(List.source()).columns(List.formats());
     w.button("?Select", "&Select").at(140, 160, 45, 14);
     w.button("?Close", "Close").at(190, 160, 45, 14);
   }
@@ -59,7 +58,12 @@ class BatchList {
   }
 
   Queue<BatchRow> Rows;
-  QueueSource<BatchRow> src{Rows};
+  QueueList<BatchRow> List{Rows,
+                           {
+                               ar::Column(&BatchRow::BatchID, "Batch", 30).right().style(batchPickWeight),
+                               ar::Column(&BatchRow::Description, "Description", 130).style(batchPickWeight),
+                               ar::Column(&BatchRow::BatchQuantity, "Transactions", 50).right().style(batchPickWeight),
+                           }};
   Window QuickWindow{"P350$QUICKWINDOW", "Select a GLTransaction Batch"};
 
   struct ThisWindowClass : ProcedureWindow {

@@ -8,6 +8,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
@@ -39,12 +40,8 @@ using ReceiptRow = PostedReceiptRow;
 class UnreconcileWindow {
  public:
   UnreconcileWindow() {
-    ar::shadedTagColumns(invoiceSrc, &InvoiceRow::TagStr, &InvoiceRow::Shade, &InvoiceRow::CustomerID, &InvoiceRow::Name,
-                     &InvoiceRow::InvoiceNo, &InvoiceRow::InvoiceDate, &InvoiceRow::Amount, &InvoiceRow::JobID,
-                     &InvoiceRow::InvoiceID);
-    ar::shadedTagColumns(receiptSrc, &ReceiptRow::TagStr, &ReceiptRow::Shade, &ReceiptRow::CustomerID, &ReceiptRow::Name,
-                     &ReceiptRow::DepositRef, &ReceiptRow::ReceiptDate, &ReceiptRow::Amount, &ReceiptRow::JobID,
-                     &ReceiptRow::ReceiptNumber);
+    InvoiceList.shade(&InvoiceRow::Shade);
+    ReceiptList.shade(&ReceiptRow::Shade);
     sortPostedInvoices(Sort1, Invoices);
     sortPostedReceipts(Sort2, Receipts);
     Window& w = QuickWindow;
@@ -58,28 +55,14 @@ class UnreconcileWindow {
     w.button("?CALLLOOKUP:2", "...").at(252, 5, 12, 12);
     w.within(w.sheet("?SHEET1").at(4, 20, 472, 234), [&] {
       w.within(w.tab("?TAB1", "Invoices"), [&] {
-        w.list("?BROWSE:1").at(8, 36, 464, 180).from(invoiceSrc).columns(
-            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n5").resize().withColors().named("ARI:CustomerID"),
-             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
-             Col("Invoice No.", 50).pic("@s10").resize().withColors().named("ARI:InvoiceNo"),
-             Col("Date", 45).pic("@d01b").resize().withColors().named("ARI:InvoiceDate"),
-             Col("Amount", 60).right().pic("@n-15.2").resize().withColors().named("ARI:Amount"),
-             Col("Job ID", 45).resize().withColors().named("ARI:JobID"),
-             Col("Reference", 40).right().pic("@n7").resize().withColors().named("ARI:InvoiceID")});
+        w.list("?BROWSE:1").at(8, 36, 464, 180).from(InvoiceList.source()).columns(InvoiceList.formats());
         w.button("?DASTAG", "&Tag").at(8, 222, 40, 14);
         w.button("?DASUNTAGALL", "&Untag all").at(52, 222, 45, 14);
         w.button("?SENDTO", "").at(102, 222, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
         w.button("?UNRECONCILE", "Unreconcile Tagged Invoices").at(300, 222, 110, 14);
       });
       w.within(w.tab("?TAB2", "Receipts"), [&] {
-        w.list("?BROWSE:2").at(8, 36, 464, 180).from(receiptSrc).columns(
-            {Col("", 10).withIcon().withColors(), Col("Cust ID", 30).right().pic("@n5").resize().withColors().named("ARR:CustomerID"),
-             Col("Name", 110).resize().withColors().named("ARC:CustomerName"),
-             Col("Deposit Ref", 45).pic("@s8").resize().withColors().named("ARR:DepositRef"),
-             Col("Date", 45).pic("@d01b").resize().withColors().named("ARR:ReceiptDate"),
-             Col("Amount", 60).right().pic("@n-15.2").resize().withColors().named("ARR:Amount"),
-             Col("Job ID", 45).resize().withColors().named("ARR:JobID"),
-             Col("Reference", 50).right().pic("@n13").resize().withColors().named("ARR:ReceiptNumber")});
+        w.list("?BROWSE:2").at(8, 36, 464, 180).from(ReceiptList.source()).columns(ReceiptList.formats());
         w.button("?DASTAG:2", "&Tag").at(8, 222, 40, 14);
         w.button("?DASUNTAGALL:2", "&Untag all").at(52, 222, 45, 14);
         w.button("?UNRECONCILERECEIPTS", "Unreconcile Tagged Receipts").at(300, 222, 110, 14);
@@ -215,8 +198,28 @@ class UnreconcileWindow {
   Long FirstCust = 0, LastCust = 0;
   Queue<InvoiceRow> Invoices;
   Queue<ReceiptRow> Receipts;
-  QueueSource<InvoiceRow> invoiceSrc{Invoices};
-  QueueSource<ReceiptRow> receiptSrc{Receipts};
+  QueueList<InvoiceRow> InvoiceList{Invoices,
+                                    {
+                                        ar::TagColumn(&InvoiceRow::TagStr),
+                                        ar::Column(&InvoiceRow::CustomerID, "Cust ID", 30).right().pic("@n5").resize().named("ARI:CustomerID"),
+                                        ar::Column(&InvoiceRow::Name, "Name", 110).resize().named("ARC:CustomerName"),
+                                        ar::Column(&InvoiceRow::InvoiceNo, "Invoice No.", 50).pic("@s10").resize().named("ARI:InvoiceNo"),
+                                        ar::Column(&InvoiceRow::InvoiceDate, "Date", 45).pic("@d01b").resize().named("ARI:InvoiceDate"),
+                                        ar::Column(&InvoiceRow::Amount, "Amount", 60).right().pic("@n-15.2").resize().named("ARI:Amount"),
+                                        ar::Column(&InvoiceRow::JobID, "Job ID", 45).resize().named("ARI:JobID"),
+                                        ar::Column(&InvoiceRow::InvoiceID, "Reference", 40).right().pic("@n7").resize().named("ARI:InvoiceID"),
+                                    }};
+  QueueList<ReceiptRow> ReceiptList{Receipts,
+                                    {
+                                        ar::TagColumn(&ReceiptRow::TagStr),
+                                        ar::Column(&ReceiptRow::CustomerID, "Cust ID", 30).right().pic("@n5").resize().named("ARR:CustomerID"),
+                                        ar::Column(&ReceiptRow::Name, "Name", 110).resize().named("ARC:CustomerName"),
+                                        ar::Column(&ReceiptRow::DepositRef, "Deposit Ref", 45).pic("@s8").resize().named("ARR:DepositRef"),
+                                        ar::Column(&ReceiptRow::ReceiptDate, "Date", 45).pic("@d01b").resize().named("ARR:ReceiptDate"),
+                                        ar::Column(&ReceiptRow::Amount, "Amount", 60).right().pic("@n-15.2").resize().named("ARR:Amount"),
+                                        ar::Column(&ReceiptRow::JobID, "Job ID", 45).resize().named("ARR:JobID"),
+                                        ar::Column(&ReceiptRow::ReceiptNumber, "Reference", 50).right().pic("@n13").resize().named("ARR:ReceiptNumber"),
+                                    }};
   ar::QueueSortHeader<InvoiceRow> Sort1;
   ar::QueueSortHeader<ReceiptRow> Sort2;
   Window QuickWindow{"P67$QUICKWINDOW", "Unreconcile Posted Receipts from Posted Invoices"};

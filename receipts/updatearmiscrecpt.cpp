@@ -188,7 +188,7 @@ class MiscForm {
     w.prompt("?Customer:Prompt", "Customer #").at(8, 28);
     w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(70, 28, 50, 10);
     w.button("?LookupCustomer", "...").at(122, 28, 12, 10);
-    w.dropList("?LocalCustomer", CustomerName).at(138, 28, 180, 10).from(NameSource);
+    w.dropList("?LocalCustomer", CustomerName).at(138, 28, 180, 10).from(NameDrop.source());
     w.prompt("?ARRB:MiscSource:Prompt", "Misc Source").at(8, 42);
     w.entry("?ARRB:MiscSource", ARRB.MiscSource, "@s35").at(70, 42, 150, 10);
     w.within(w.sheet("?ReceiptSheet").at(4, 52, 322, 156), [&] {
@@ -449,11 +449,7 @@ class MiscForm {
     return "Notes for Miscellaneous Receipt from Customer " + (ARRB.CustomerID ? CLIP(CustomerName.str()) : std::string());
   }
 
-  QueueSource<CustomerNameEntry> NameSource = [] {
-    QueueSource<CustomerNameEntry> names(*MOD.CustomerNames);
-    names.field(&CustomerNameEntry::CustomerName);
-    return names;
-  }();
+  QueueDrop<CustomerNameEntry> NameDrop{*MOD.CustomerNames, &CustomerNameEntry::CustomerName};
   ReceiptTabs tabs{false, 6, 7};
   CaseChoices Case{{CaseChoices::Field{"?ARRB:DepositRef", "ARRB:DepositRef"},
                     CaseChoices::Field{"?ARRB:MiscSource", "ARRB:MiscSource"}}};

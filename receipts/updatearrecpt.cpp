@@ -9,6 +9,7 @@
 #include "frame/module.h"
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -67,25 +68,12 @@ using posting::key;
 class ReceiptForm {
  public:
   ReceiptForm() : app(ARRB) {
-    src.field(&OpenInvoiceRow::TQInvoiceNo)
-        .colors([this](const OpenInvoiceRow& q) { return rowColors(q); })
-        .icon([](const OpenInvoiceRow& q) {
-          return q.TQStatus == 3 ? std::string("~Full.ico") : q.TQStatus == 2 ? "~Partial.ico" : "~Checkoff.ico";
-        })
-        .field(&OpenInvoiceRow::TQJobID)
-        .field(&OpenInvoiceRow::TQDueDate)
-        .field(&OpenInvoiceRow::TQOriginalAmt)
-        .field(&OpenInvoiceRow::TQRemainingAmount)
-        .field(&OpenInvoiceRow::TQDiscountAmt)
-        .field(&OpenInvoiceRow::TQDiscountExpires)
-        .field(&OpenInvoiceRow::TQReceivedAmt)
-        .field(&OpenInvoiceRow::TQDiscRetReceived);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 520, 330).icon("Ar.ico");
     w.prompt("?Customer:Prompt", "Customer #").at(8, 8);
     w.entry("?EnteredCustomer", EnteredCustomer, "@s10").at(60, 8, 50, 10);
     w.button("?LookupCustomer", "...").at(112, 8, 12, 10);
-    w.dropList("?LocalCustomer", CustomerName).at(128, 8, 200, 10).from(NameSource);
+    w.dropList("?LocalCustomer", CustomerName).at(128, 8, 200, 10).from(NameDrop.source());
     w.button("?More", "More...").at(332, 7, 36, 12);
     w.button("?Envelope", "Print Envelope/Label").at(372, 7, 80, 12);
     w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 22);
@@ -120,11 +108,8 @@ class ReceiptForm {
       w.within(w.tab("?InvoicesTab", "Open Invoices"), [&] {
         w.list("?InvoiceList")
             .at(8, 106, 504, 136)
-            .from(src)
-            .columns({Col("Invoice #", 50).withIcon().withColors(), Col("Job ID", 45), Col("Due Date", 45).pic("@d1"),
-                      Col("Original", 55).right().pic("@n-19.2"), Col("Remaining", 55).right().pic("@n-19.2"),
-                      Col("Amount", 50).right().pic("@n-19.2"), Col("Expires", 40), Col("Received", 55).right().pic("@n-19.2"),
-                      Col("Disc Taken", 50).right().pic("@n-19.2")});
+            .from(InvoiceList.source())
+            .columns(InvoiceList.formats());
         w.string("?FilterDescription", FilterDescription, "@s200").at(8, 246, 500, 10);
       });
       tabs.addAttachmentsTab(w, 8, 106, 504, 152);
@@ -620,12 +605,25 @@ class ReceiptForm {
   }
 
   ReceiptApplication app;
-  QueueSource<OpenInvoiceRow> src{OpenInvoiceQueue};
-  QueueSource<CustomerNameEntry> NameSource = [] {
-    QueueSource<CustomerNameEntry> names(*MOD.CustomerNames);
-    names.field(&CustomerNameEntry::CustomerName);
-    return names;
-  }();
+  // The invoice number's cell shows how far the invoice is paid, by its icon and colours.
+  QueueList<OpenInvoiceRow> InvoiceList{
+      OpenInvoiceQueue,
+      {
+          ar::Column(&OpenInvoiceRow::TQInvoiceNo, "Invoice #", 50)
+              .colors([this](const OpenInvoiceRow& q) { return rowColors(q); })
+              .icon([](const OpenInvoiceRow& q) {
+                return q.TQStatus == 3 ? std::string("~Full.ico") : q.TQStatus == 2 ? "~Partial.ico" : "~Checkoff.ico";
+              }),
+          ar::Column(&OpenInvoiceRow::TQJobID, "Job ID", 45),
+          ar::Column(&OpenInvoiceRow::TQDueDate, "Due Date", 45).pic("@d1"),
+          ar::Column(&OpenInvoiceRow::TQOriginalAmt, "Original", 55).right().pic("@n-19.2"),
+          ar::Column(&OpenInvoiceRow::TQRemainingAmount, "Remaining", 55).right().pic("@n-19.2"),
+          ar::Column(&OpenInvoiceRow::TQDiscountAmt, "Amount", 50).right().pic("@n-19.2"),
+          ar::Column(&OpenInvoiceRow::TQDiscountExpires, "Expires", 40),
+          ar::Column(&OpenInvoiceRow::TQReceivedAmt, "Received", 55).right().pic("@n-19.2"),
+          ar::Column(&OpenInvoiceRow::TQDiscRetReceived, "Disc Taken", 50).right().pic("@n-19.2"),
+      }};
+  QueueDrop<CustomerNameEntry> NameDrop{*MOD.CustomerNames, &CustomerNameEntry::CustomerName};
   CaseChoices Case{{CaseChoices::Field{"?ARRB:DepositRef", "ARRB:DepositRef"}}};
   ReceiptTabs tabs{true, 5, 6};
   Long acceptedCustomer = 0;  // the customer whose invoices the receipt may hold

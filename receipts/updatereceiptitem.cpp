@@ -4,6 +4,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
@@ -79,11 +80,7 @@ class ItemWindow {
       w.string("?JobDesc", JobDesc, "@s40").at(94, 118, 190, 10);
     });
     w.prompt("?DetailList:Prompt", "Line Item Detail").at(8, 134);
-    w.list("?DetailList").at(8, 144, 284, 30).from(DetailSource).columns({
-        Col("Description", 164),
-        Col("Quantity", 50).right().pic("@n-19.2"),
-        Col("Amount", 60).right().pic("@n-19.2"),
-    });
+    w.list("?DetailList").at(8, 144, 284, 30).from(DetailList.source()).columns(DetailList.formats());
     w.prompt("?Amount:Prompt", "Amount to Reconcile").at(8, 176);
     w.entry("?TQReceivedAmt", Received, "@n-19.2").at(100, 176, 70, 10);
     w.prompt("?DiscRet:Prompt", "Discount Taken").at(8, 190);
@@ -133,11 +130,12 @@ class ItemWindow {
   }
 
   Queue<DetailRow> Details;
-  QueueSource<DetailRow> DetailSource = [this] {
-    QueueSource<DetailRow> src(Details);
-    src.field(&DetailRow::Description).field(&DetailRow::Quantity).field(&DetailRow::Amount);
-    return src;
-  }();
+  QueueList<DetailRow> DetailList{Details,
+                                  {
+                                      ar::Column(&DetailRow::Description, "Description", 164),
+                                      ar::Column(&DetailRow::Quantity, "Quantity", 50).right().pic("@n-19.2"),
+                                      ar::Column(&DetailRow::Amount, "Amount", 60).right().pic("@n-19.2"),
+                                  }};
 
   OpenInvoiceRow& row;
   Dec<15, 2> Received, DiscRet, AmountReconciled, Remaining, ReconciledRetention, OpenRetention;

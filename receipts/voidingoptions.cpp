@@ -4,6 +4,7 @@
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -158,12 +159,9 @@ using BatchRow = BatchPickRow;
 class ReceiptBatchPick {
  public:
   ReceiptBatchPick() {
-    batchPickColumns(src);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 260, 190);
-    w.list("?Browse:1").at(4, 4, 252, 150).from(src).columns(
-        {Col("Batch ID", 34).right().withStyle(), Col("Description", 130).withStyle(),
-         Col("Receipts", 50).right().pic("@n13").withStyle()});
+    w.list("?Browse:1").at(4, 4, 252, 150).from(List.source()).columns(List.formats());
     w.button("?Select", "&Select").at(4, 160, 40, 14);
     w.button("?Insert", "&Insert").at(48, 160, 40, 14);
     w.button("?Change", "&Change").at(92, 160, 40, 14);
@@ -215,7 +213,12 @@ class ReceiptBatchPick {
   }
 
   Queue<BatchRow> Rows;
-  QueueSource<BatchRow> src{Rows};
+  QueueList<BatchRow> List{Rows,
+                           {
+                               ar::Column(&BatchRow::BatchID, "Batch ID", 34).right().style(batchPickWeight),
+                               ar::Column(&BatchRow::Description, "Description", 130).style(batchPickWeight),
+                               ar::Column(&BatchRow::BatchQuantity, "Receipts", 50).right().pic("@n13").style(batchPickWeight),
+                           }};
   Window QuickWindow{"P421$QUICKWINDOW", "Select a Receipt Batch"};
 
   struct ThisWindowClass : ProcedureWindow {

@@ -16,6 +16,7 @@ namespace {
 using namespace crv;
 using crv::ar::Column;
 using crv::ar::Computed;
+using crv::ar::QueueDrop;
 using crv::ar::QueueList;
 using crv::ar::TagColumn;
 
@@ -64,6 +65,57 @@ TEST(QueueListTest, ColumnsDeclaredOnceGiveFormatsAndCells) {
   EXPECT_EQ(out.cells[2].tip, "of Alpha");
   EXPECT_EQ(Decimal(out.cells[3].value.toDecimal()), Decimal::fromText("60.25"));
   EXPECT_EQ(out.cells[3].colors.fg, 1);
+}
+
+// A row wrapping another: its columns read the inner row, and every cell takes colours
+// worked out from the whole row.
+struct Item {
+  Row r;
+  Byte Even = 0;
+};
+
+TEST(QueueListTest, WrappedRowsShowTheInnerRowShadedByTheWholeRow) {
+  Queue<Item> items;
+  QueueList<Item> list{items,
+                       {
+                           Column(&Item::r, &Row::Name, "Name", 110),
+                           Column(&Item::r, &Row::Amount, "Amount", 60).right().pic("@n-15.2"),
+                       }};
+  list.shade([](const Item& it) { return it.Even ? ui::CellColors{5, 6, 7, 8} : ui::CellColors{}; });
+  for (const char* name : {"Alpha", "Beta"}) {
+    items.buffer().r.Name = name;
+    items.buffer().r.Amount = Decimal::fromText("12.5");
+    items.buffer().Even = items.RECORDS() % 2 == 1 ? 1 : 0;
+    items.ADD();
+  }
+
+  const std::vector<ui::Column> f = list.formats();
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[1].picture, "@n-15.2");
+  for (const ui::Column& c : f) EXPECT_TRUE(c.colors) << c.header;
+
+  ui::Row first, second;
+  list.source().row(1, first);
+  list.source().row(2, second);
+  EXPECT_EQ(CLIP(first.cells[0].value.toString()), "Alpha");
+  EXPECT_EQ(Decimal(first.cells[1].value.toDecimal()), Decimal::fromText("12.5"));
+  EXPECT_TRUE(first.cells[1].colors == ui::CellColors{});
+  EXPECT_EQ(CLIP(second.cells[0].value.toString()), "Beta");
+  EXPECT_EQ(second.cells[0].colors.fg, 5);
+}
+
+TEST(QueueListTest, DropListShowsTheNamedMember) {
+  Queue<Row> rows;
+  QueueDrop<Row> drop{rows, &Row::Name};
+  for (const char* name : {"Alpha", "Beta"}) {
+    rows.buffer().Name = name;
+    rows.ADD();
+  }
+  ASSERT_EQ(drop.source().count(), 2);
+  ui::Row out;
+  drop.source().row(2, out);
+  ASSERT_EQ(out.cells.size(), 1u);
+  EXPECT_EQ(CLIP(out.cells[0].value.toString()), "Beta");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/calendar.h"
@@ -90,8 +91,7 @@ void untag(Long receipt) {
 class ExportWindow {
  public:
   ExportWindow() {
-    ar::shadedTagColumns(Src, &ReceiptRow::TagStr, &ReceiptRow::Shade, &ReceiptRow::ReceiptDate, &ReceiptRow::CustomerID,
-                         &ReceiptRow::Name, &ReceiptRow::Amount);
+    ReceiptList.shade(&ReceiptRow::Shade);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 400, 250);
     w.check("?SelectedDates", "Select Date Range", SelectedDates).at(8, 8);
@@ -101,10 +101,7 @@ class ExportWindow {
     w.prompt("?DateTo:Prompt", "To").at(184, 8);
     w.entry("?DateTo", DateTo, "@d1b").at(198, 8, 50, 10);
     w.button("?PopCalendar:2", "...").at(250, 8, 12, 10);
-    w.list("?List").at(8, 26, 384, 170).imm().from(Src).columns(
-        {Col("", 10).withIcon().withColors(), Col("Date", 45).pic("@d1b").withColors(),
-         Col("Cust ID", 34).right().pic("@n6").resize().withColors(), Col("Name", 180).resize().withColors(),
-         Col("Amount", 70).right().pic("@n-19.2").withColors()});
+    w.list("?List").at(8, 26, 384, 170).imm().from(ReceiptList.source()).columns(ReceiptList.formats());
     w.button("?DASTAG", "&Tag / Untag").at(8, 202, 60, 14);
     w.button("?DASUNTAGALL", "&Untag All").at(72, 202, 50, 14);
     w.button("?DASTAGALL", "Tag &All").at(126, 202, 50, 14);
@@ -118,7 +115,14 @@ class ExportWindow {
  private:
   Window QuickWindow{"P393$WINDOW", "Export Posted Receipt Information"};
   Queue<ReceiptRow> Rows;
-  QueueSource<ReceiptRow> Src{Rows};
+  QueueList<ReceiptRow> ReceiptList{Rows,
+                             {
+                                 ar::TagColumn(&ReceiptRow::TagStr),
+                                 ar::Column(&ReceiptRow::ReceiptDate, "Date", 45).pic("@d1b"),
+                                 ar::Column(&ReceiptRow::CustomerID, "Cust ID", 34).right().pic("@n6").resize(),
+                                 ar::Column(&ReceiptRow::Name, "Name", 180).resize(),
+                                 ar::Column(&ReceiptRow::Amount, "Amount", 70).right().pic("@n-19.2"),
+                             }};
   Byte SelectedDates = 0;
   Date DateFrom, DateTo;
   int ShowMode = 0;

@@ -2,7 +2,6 @@
 // What the posting runs and the receipt entry workers share: the tables a run reserves, the
 // batch a run may take, the fiscal periods, and a ledger entry summed by account. Rows are
 // read and written through platform/db/rows.h.
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,30 +17,8 @@
 
 namespace crv::posting {
 
-// Buffers of their own for receipt entry and the card queue (frame/cardqueue.cpp), until they
-// read through platform/db/rows.h too; the posting runs do not use these.
-template <class Rec>
-Rec& own() {
-  static thread_local Rec r;
-  return r;
-}
-template <class Rec>
-db::File openedFileOf() {
-  const db::File f(own<Rec>());
-  if (!db::isOpen(f)) OPEN(f);
-  return f;
-}
-template <class Rec, class Same>
-bool rowsFrom(Rec& r, const db::Key& k, Same same, std::vector<std::int64_t>& out) {
-  const db::File f(r);
-  if (!SET(k, k)) return false;
-  while (NEXT(f) && same()) out.push_back(POSITION(f));
-  clearError();
-  return true;
-}
-
-// A table as a run names it for its transaction: the file of the first own buffer rows.h
-// reads it on, opened.
+// A table as a run (or the card queue) names it for its transaction: the file of the first own
+// buffer rows.h reads it on, opened.
 template <class Rec>
 db::File table() {
   return db::OwnRow<Rec>().file();
