@@ -141,11 +141,7 @@ class InvoiceForm {
   CalendarClass Calendar;
   Str<20> ShipToChoice;
   bool CustomerFreed = false;  // the save asked for the customer of an order's invoice
-  QueueSource<CustomerNameEntry> NameSource = [] {
-    QueueSource<CustomerNameEntry> src(*MOD.CustomerNames);
-    src.field(&CustomerNameEntry::CustomerName);
-    return src;
-  }();
+  QueueDrop<CustomerNameEntry> NameDrop{*MOD.CustomerNames, &CustomerNameEntry::CustomerName};
 
   BrowseList LineRows{"?Browse:1",
                       {

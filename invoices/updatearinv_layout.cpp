@@ -25,7 +25,7 @@ void InvoiceForm::build() {
     w.entry("?ARIB:CustomerID", ARIB.CustomerID, "@n_6b").at(146, 16, 10, 10).hide().tip("Customer ID Number");
     w.button("?LookupCustomer", "...").at(158, 16, 12, 10);
     // A combo: an invoice from a sales order shows the order's name, which is on no list.
-    w.combo("?LOCALCUSTOMERNAME", LocalCustomerName).at(8, 30, 190, 10).from(NameSource);
+    w.combo("?LOCALCUSTOMERNAME", LocalCustomerName).at(8, 30, 190, 10).from(NameDrop.source());
     w.button("?More", "&More...").at(172, 16, 28, 10);
     w.prompt("?ARIB:Terms:Prompt", "Terms").at(8, 44);
     w.entry("?ARIB:Terms", ARIB.Terms, "@s20").at(50, 44, 90, 10).tip("Terms Description");
