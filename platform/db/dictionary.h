@@ -432,7 +432,8 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
 #define CRV_KEY_TEXT(name, parts, flags) keys.push_back({#name, parts, flags});
 
 // The record type TABLE_Rec with its keys and fields, the thread's buffer PREFIX and the
-// table's file object TABLE (in FILES).
+// table's file object TABLE (in FILES). The buffer and the file object are defined where the
+// table is (CRV_DEFINE_TABLE), so an object file that uses the table carries neither.
 #define CRV_DECLARE_TABLE(TABLE, PREFIX)                                                   \
   struct TABLE##_Rec {                                                                     \
     using crvSelf = TABLE##_Rec;                                                           \
@@ -444,7 +445,7 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
   extern thread_local TABLE##_Rec PREFIX;                                                  \
   inline void* crv_buffer_##PREFIX() { return &PREFIX; }                                   \
   namespace FILES {                                                                        \
-  inline thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE}; \
+  extern thread_local ::crv::db::File TABLE;                                               \
   }                                                                                        \
   using namespace FILES;
 
@@ -462,6 +463,9 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
 
 #define CRV_DEFINE_TABLE(TABLE, PREFIX, LABEL, OPTIONS)                                        \
   thread_local TABLE##_Rec PREFIX;                                                             \
+  namespace FILES {                                                                            \
+  thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE};         \
+  }                                                                                            \
   const ::crv::db::TableDef& TABLE##_Rec::def() {                                              \
     static const ::crv::db::TableDef* table = [] {                                             \
       using Rec = TABLE##_Rec;                                                                 \
