@@ -45,6 +45,9 @@ function(crv_pch_target name)
 endfunction()
 
 if(CRV_PCH AND NOT CRV_FUZZ)
+  # The standard headers read _REENTRANT, which -pthread defines: many targets get it from the
+  # libraries they use, so every target compiles with it and one header serves them all.
+  add_compile_options(-pthread)
   crv_pch_target(crv_pch_library ${CRV_PCH_LIBRARY_HEADERS})
   crv_pch_target(crv_pch_tests ${CRV_PCH_TEST_HEADERS})
   target_link_libraries(crv_pch_tests PRIVATE GTest::gtest)
