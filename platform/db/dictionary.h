@@ -451,7 +451,7 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
   extern thread_local TABLE##_Rec PREFIX;                                                  \
   inline void* crv_buffer_##PREFIX() { return &PREFIX; }                                   \
   namespace FILES {                                                                        \
-  extern thread_local ::crv::db::File TABLE;                                               \
+  extern thread_local constinit ::crv::db::File TABLE;                                     \
   }                                                                                        \
   using namespace FILES;
 
@@ -474,7 +474,7 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
   TABLE##_Rec::~TABLE##_Rec() = default;                                                       \
   thread_local TABLE##_Rec PREFIX;                                                             \
   namespace FILES {                                                                            \
-  thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE};         \
+  constinit thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE}; \
   }                                                                                            \
   const ::crv::db::TableDef& TABLE##_Rec::def() {                                              \
     static const ::crv::db::TableDef* table = [] {                                             \
