@@ -51,6 +51,7 @@ struct CardModGroup {
   // platform/suite/crvmisc/cardkeys.h); blank outside the register.
   Str<16> RegisterCardRef;
 };
-inline CardModGroup CARDMOD;
+// Defined in module.cpp, which empties it at load and unload.
+extern CardModGroup CARDMOD;
 
 }  // namespace crv::ar

@@ -21,6 +21,10 @@ abc::FuzzyClass ModuleFuzzy;
 abc::ErrorClass ModuleErrors;
 abc::INIClass ModuleINIFile;
 
+// The module fields; load and unload empty them.
+ModGroup MOD;
+CardModGroup CARDMOD;
+
 namespace {
 
 constexpr std::array<std::string_view, 172> kModuleTables = {

@@ -11,6 +11,9 @@
 #include "platform/ui/dialogs.h"
 
 namespace crv::abc {
+
+Str<255> AssociatedDocumentPath;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -16,7 +16,8 @@ struct AnyFontGroup {
   Long FontCharset = -1;
   Byte Disable = 0;
 };
-// Process-wide, like the other globals: one signed-in user per process.
-inline AnyFontGroup AnyFont;
+// Process-wide, like the other globals: one signed-in user per process. Defined in
+// globals.cpp.
+extern AnyFontGroup AnyFont;
 
 }  // namespace crv
