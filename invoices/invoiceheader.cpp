@@ -18,6 +18,7 @@
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/ui.h"
 
@@ -236,6 +237,13 @@ bool keepDuplicateInvoiceNumber(std::string_view number, Long self, std::size_t 
     }
   }
   return true;
+}
+
+void pickInvoiceMemo() {
+  ReportFilter = "ARInv";
+  GLOBALREQUEST = SelectRecord;
+  openProcedure("BROWSETEXT");
+  if (GLOBALRESPONSE == RequestCompleted) ARIB.Memo = NOTE.Note.clip().substr(0, 250);
 }
 
 }  // namespace crv::ar

@@ -50,6 +50,11 @@ bool shipToFromJob(std::string_view job);
 bool shipToFromVendor(Long vendor);
 bool shipToFromCustomer(Long customer);
 
+// The invoice's memo chosen from the standard texts filed for invoices (BROWSETEXT): the text
+// chosen, cut to the memo's 250 characters, goes into ARIB.Memo; nothing changes when the
+// list is left without a choice.
+void pickInvoiceMemo();
+
 // A wizard over a form's groups: each step enables its own controls only, with its group's
 // caption bold; "< &Back" and "&Next >>" move, the last step's OK reads "&Finish". The user's
 // choice is kept in the suite setup file under `setting`.

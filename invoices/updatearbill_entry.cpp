@@ -526,10 +526,7 @@ void BillingForm::ThisWindowClass::wireEntry() {
   }
   onEntered("?LookupMemo", [this] {
     Update();
-    ReportFilter = "ARInv";
-    GLOBALREQUEST = SelectRecord;
-    openProcedure("BROWSETEXT");
-    if (GLOBALRESPONSE == RequestCompleted) ARIB.Memo = NOTE.Note.clip().substr(0, 250);
+    pickInvoiceMemo();
     DISPLAY("?ARIB:Memo");
   });
 

@@ -546,10 +546,7 @@ void InvoiceForm::ThisWindowClass::wireTabs() {
   });
   onEntered("?LookupMemo", [this] {
     Update();
-    ReportFilter = "ARInv";
-    GLOBALREQUEST = SelectRecord;
-    openProcedure("BROWSETEXT");
-    if (GLOBALRESPONSE == RequestCompleted) ARIB.Memo = NOTE.Note.clip().substr(0, 250);
+    pickInvoiceMemo();
     DISPLAY("?ARIB:Memo");
   });
 
