@@ -24,42 +24,6 @@
 
 set(CRV_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/platform)
 
-# Precompiled headers. Almost all of a translation unit's lines are the standard library (and,
-# in a test, GoogleTest); each is parsed once per build into one header that every library and
-# every test program of the same flags reuses. Only headers of the system are in them: a header
-# of our own there would make every object depend on it. With ccache, CMakeLists.txt sets the
-# sloppiness a precompiled header needs.
-option(CRV_PCH "Precompile the standard library and GoogleTest headers" ON)
-set(CRV_PCH_LIBRARY_HEADERS
-  <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <deque> <functional>
-  <limits> <map> <memory> <mutex> <numeric> <optional> <span> <stdexcept> <string>
-  <string_view> <tuple> <unordered_map> <utility> <variant> <vector>)
-set(CRV_PCH_TEST_HEADERS ${CRV_PCH_LIBRARY_HEADERS}
-  <filesystem> <fstream> <set> <sstream> <thread> <gtest/gtest.h>)
-
-function(crv_pch_target name)
-  set(anchor ${CMAKE_BINARY_DIR}/${name}.cpp)
-  file(CONFIGURE OUTPUT ${anchor} CONTENT "// The precompiled header's own unit: nothing of its own.\n")
-  add_library(${name} STATIC EXCLUDE_FROM_ALL ${anchor})
-  target_precompile_headers(${name} PRIVATE ${ARGN})
-endfunction()
-
-if(CRV_PCH AND NOT CRV_FUZZ)
-  # The standard headers read _REENTRANT, which -pthread defines: many targets get it from the
-  # libraries they use, so every target compiles with it and one header serves them all.
-  add_compile_options(-pthread)
-  crv_pch_target(crv_pch_library ${CRV_PCH_LIBRARY_HEADERS})
-  crv_pch_target(crv_pch_tests ${CRV_PCH_TEST_HEADERS})
-  target_link_libraries(crv_pch_tests PRIVATE GTest::gtest)
-endif()
-
-# Gives a target the precompiled header of its kind (library or tests).
-function(crv_use_pch target kind)
-  if(TARGET crv_pch_${kind})
-    target_precompile_headers(${target} REUSE_FROM crv_pch_${kind})
-  endif()
-endfunction()
-
 # Whether every file is there (`out` TRUE); a missing one stops a CRV_STRICT build and is
 # otherwise noted as `what` left out.
 function(crv_files_written what out)
@@ -91,7 +55,6 @@ function(crv_component folder comp)
   if(C_SOURCES)
     add_library(${target} STATIC ${C_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    crv_use_pch(${target} library)
     target_link_libraries(${target} PUBLIC ${C_DEPS} ${C_LIBS})
   else()
     add_library(${target} INTERFACE)
@@ -105,7 +68,6 @@ function(crv_component folder comp)
       list(APPEND abs ${CMAKE_CURRENT_SOURCE_DIR}/${t})
     endforeach()
     add_executable(${folder}_${comp}_tests EXCLUDE_FROM_ALL ${abs})
-    crv_use_pch(${folder}_${comp}_tests tests)
     target_link_libraries(${folder}_${comp}_tests PRIVATE ${target} ${C_TEST_DEPS} GTest::gtest_main GTest::gmock)
     crv_link_procedures(${folder}_${comp}_tests ${folder})
     crv_test_source_dir(${folder}_${comp}_tests)
@@ -127,7 +89,6 @@ function(crv_folder_tests folder)
   endif()
   get_property(test_deps GLOBAL PROPERTY CRV_${folder}_TEST_DEPS)
   add_executable(${folder}_tests ${tests})
-  crv_use_pch(${folder}_tests tests)
   target_link_libraries(${folder}_tests PRIVATE crv_${folder} ${test_deps} GTest::gtest_main GTest::gmock ${ARGN})
   crv_link_procedures(${folder}_tests ${folder})
   crv_test_source_dir(${folder}_tests)
@@ -157,7 +118,6 @@ function(crv_procedures folder)
   set(lib crv_${folder}_procedure_table)
   add_library(${lib} STATIC ${P_SOURCES})
   target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
-  crv_use_pch(${lib} library)
   target_link_libraries(${lib} PUBLIC crv_abc_exports ${P_DEPS})
   add_library(crv_${folder}_procedures INTERFACE)
   target_link_libraries(crv_${folder}_procedures INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")

@@ -51,7 +51,6 @@ struct CardModGroup {
   // platform/suite/crvmisc/cardkeys.h); blank outside the register.
   Str<16> RegisterCardRef;
 };
-// Defined in module.cpp, which empties it at load and unload.
-extern CardModGroup CARDMOD;
+inline CardModGroup CARDMOD;
 
 }  // namespace crv::ar

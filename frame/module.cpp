@@ -21,10 +21,6 @@ abc::FuzzyClass ModuleFuzzy;
 abc::ErrorClass ModuleErrors;
 abc::INIClass ModuleINIFile;
 
-// The module fields; load and unload empty them.
-ModGroup MOD;
-CardModGroup CARDMOD;
-
 namespace {
 
 constexpr std::array<std::string_view, 172> kModuleTables = {

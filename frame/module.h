@@ -109,8 +109,7 @@ struct ModGroup {
   // customer-number table; the customer-number form shows it while it is not blank.
   Str<50> CustomerName;
 };
-// Defined in module.cpp, so an object file that includes this header carries none of it.
-extern ModGroup MOD;
+inline ModGroup MOD;
 
 void CRVAR_INIT(abc::ErrorClass* errors, abc::INIClass* ini);
 void CRVAR_KILL();

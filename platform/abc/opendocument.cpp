@@ -11,9 +11,6 @@
 #include "platform/ui/dialogs.h"
 
 namespace crv::abc {
-
-Str<255> AssociatedDocumentPath;
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -20,8 +20,8 @@ class Window;
 
 namespace crv::abc {
 
-// The path text callers fill before they call OpenWithAssociatedProgram (opendocument.cpp).
-extern Str<255> AssociatedDocumentPath;
+// The path text callers fill before they call OpenWithAssociatedProgram.
+inline Str<255> AssociatedDocumentPath;
 
 // Hands a document to the user: a local file by its absolute path, or a web address.
 // Answers like the desktop's open action: above 32 when it was handed over, else a failure

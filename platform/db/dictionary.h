@@ -432,26 +432,19 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
 #define CRV_KEY_TEXT(name, parts, flags) keys.push_back({#name, parts, flags});
 
 // The record type TABLE_Rec with its keys and fields, the thread's buffer PREFIX and the
-// table's file object TABLE (in FILES). The buffer, the file object and the record's
-// construction, copy and destruction are defined where the table is (CRV_DEFINE_TABLE): a
-// record's copy is a few hundred kilobytes of code under the sanitizers, which every object
-// file that copies a record would otherwise compile again.
+// table's file object TABLE (in FILES).
 #define CRV_DECLARE_TABLE(TABLE, PREFIX)                                                   \
   struct TABLE##_Rec {                                                                     \
     using crvSelf = TABLE##_Rec;                                                           \
     static const ::crv::db::TableDef& def();                                               \
     static constexpr const char* crvKeyNames[] = {TABLE##_KEYS(CRV_KEY_NAME) nullptr};     \
-    TABLE##_Rec();                                                                         \
-    TABLE##_Rec(const TABLE##_Rec&);                                                       \
-    TABLE##_Rec& operator=(const TABLE##_Rec&);                                            \
-    ~TABLE##_Rec();                                                                        \
     TABLE##_KEYS(CRV_KEY_MEMBER)                                                           \
     TABLE##_FIELDS(CRV_FIELD_MEMBER, CRV_FIELD_ARRAY_MEMBER)                               \
   };                                                                                       \
   extern thread_local TABLE##_Rec PREFIX;                                                  \
   inline void* crv_buffer_##PREFIX() { return &PREFIX; }                                   \
   namespace FILES {                                                                        \
-  extern thread_local constinit ::crv::db::File TABLE;                                     \
+  inline thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE}; \
   }                                                                                        \
   using namespace FILES;
 
@@ -468,14 +461,7 @@ void copyRecord(void* to, const void* from) { *static_cast<Rec*>(to) = *static_c
   using namespace FILES;
 
 #define CRV_DEFINE_TABLE(TABLE, PREFIX, LABEL, OPTIONS)                                        \
-  TABLE##_Rec::TABLE##_Rec() = default;                                                        \
-  TABLE##_Rec::TABLE##_Rec(const TABLE##_Rec&) = default;                                      \
-  TABLE##_Rec& TABLE##_Rec::operator=(const TABLE##_Rec&) = default;                           \
-  TABLE##_Rec::~TABLE##_Rec() = default;                                                       \
   thread_local TABLE##_Rec PREFIX;                                                             \
-  namespace FILES {                                                                            \
-  constinit thread_local ::crv::db::File TABLE{&TABLE##_Rec::def, &crv_buffer_##PREFIX, #TABLE}; \
-  }                                                                                            \
   const ::crv::db::TableDef& TABLE##_Rec::def() {                                              \
     static const ::crv::db::TableDef* table = [] {                                             \
       using Rec = TABLE##_Rec;                                                                 \

@@ -16,8 +16,7 @@ struct AnyFontGroup {
   Long FontCharset = -1;
   Byte Disable = 0;
 };
-// Process-wide, like the other globals: one signed-in user per process. Defined in
-// globals.cpp.
-extern AnyFontGroup AnyFont;
+// Process-wide, like the other globals: one signed-in user per process.
+inline AnyFontGroup AnyFont;
 
 }  // namespace crv

@@ -36,17 +36,17 @@ inline thread_local Long VCRREQUEST = 0;
 
 // A record id, an amount or a mode for the called procedure. Posted invoices are named by
 // a whole number, an unposted one by its id plus 0.9, hence two places.
-extern Dec<11, 2> DECIMALVARIABLE;
+inline Dec<11, 2> DECIMALVARIABLE;
 // A report format id, a filter expression, a card kind, an owner id or an address list.
-extern Str<1000> ReportFilter;
+inline Str<1000> ReportFilter;
 // The owner table's name handed to the note, attachment, text and limit-list procedures.
-extern Str<10> JOBFIELD;
+inline Str<10> JOBFIELD;
 // A report-format id that narrows a format list to one row; also a customer or vendor id.
 inline ULong GlobalReportLimit = 0;
 // The posting run to start; 99 on return means it posted.
 inline Byte POSTTYPE = 0;
 // The reason of a void, read by the posting run.
-extern Str<30> GLTRANSDESC;
+inline Str<30> GLTRANSDESC;
 // 99999 while a card payment is taken from invoice or receipt entry.
 inline Long TEST = 0;
 
@@ -55,14 +55,12 @@ struct TagEntry {
   Long ID = 0;
 };
 // Each global queue's type is instantiated once, in globals.cpp: a queue's virtual members
-// would otherwise be compiled again into every object file that includes this header. The
-// variables themselves are defined there too, so no object file that includes this header
-// carries their storage or their start-up code.
+// would otherwise be compiled again into every object file that includes this header.
 extern template class Queue<TagEntry>;
-extern Queue<TagEntry> TAGQUE;
-extern TagEntry& TAG;
-extern Queue<TagEntry> TAGQUE2;
-extern TagEntry& TAG2;
+inline Queue<TagEntry> TAGQUE;
+inline TagEntry& TAG = TAGQUE.buffer();
+inline Queue<TagEntry> TAGQUE2;
+inline TagEntry& TAG2 = TAGQUE2.buffer();
 
 // Lines of text: paths to attach, report export lines (tab-separated cells), look-up
 // choices. One line of up to 2000 characters per entry.
@@ -70,8 +68,8 @@ struct RxEntry {
   Str<2000> Line;
 };
 extern template class Queue<RxEntry>;
-extern Queue<RxEntry> RXQUEUE;
-extern RxEntry& RXQ;
+inline Queue<RxEntry> RXQUEUE;
+inline RxEntry& RXQ = RXQUEUE.buffer();
 
 // The members of one contact group. Each text column carries the list's four colours:
 // normal text, normal background, selected text, selected background.
@@ -88,20 +86,20 @@ struct GroupMemberEntry {
   Str<8> EntityType;
 };
 extern template class Queue<GroupMemberEntry>;
-extern Queue<GroupMemberEntry> GLOGroupQue;
-extern GroupMemberEntry& GGQ;
+inline Queue<GroupMemberEntry> GLOGroupQue;
+inline GroupMemberEntry& GGQ = GLOGroupQue.buffer();
 
 // ---- where the company lives and who is working -----------------------------------------
 
-extern Str<255> INIPATH;
-extern Str<255> DATAPATH;
-extern Str<255> CONTROLPATH;
-extern Str<3> USERID;
-extern Str<5> COMPANYID;
-extern Str<40> COMPANYNAME;
+inline Str<255> INIPATH;
+inline Str<255> DATAPATH;
+inline Str<255> CONTROLPATH;
+inline Str<3> USERID;
+inline Str<5> COMPANYID;
+inline Str<40> COMPANYNAME;
 // The product name shown in messages.
-extern Str<30> GNAME;
-extern Str<255> HELPNAME;
+inline Str<30> GNAME;
+inline Str<255> HELPNAME;
 
 // Company-wide numbers the data library keeps for the procedures.
 inline Short CURRENTFISCALPERIOD = 0;
@@ -116,11 +114,11 @@ inline Long MAXHEIGHT = 0;
 
 // ---- report hand-off -----------------------------------------------------------------------
 
-extern Str<260> PDFFILENAME;
+inline Str<260> PDFFILENAME;
 inline Byte EMAILME = 0;
 inline Byte EXPORTME = 0;
 inline Byte UNIVERSALREPORT = 0;   // 1: the report runs silently into its PDF file
-extern Str<100> REPORTFOOTERMESSAGE;
+inline Str<100> REPORTFOOTERMESSAGE;
 
 // The mail message handed to the PDF e-mailer.
 struct MmGroup {
@@ -128,7 +126,7 @@ struct MmGroup {
   Str<255> TOADDRESS;
   Str<100> TONAME;
 };
-extern MmGroup MM;
+inline MmGroup MM;
 
 // ---- the GLO: group ------------------------------------------------------------------------
 
@@ -165,7 +163,7 @@ struct GloGroup {
   Str<255> TEMPPATH;
   Str<20> SERIAL;
 };
-extern GloGroup GLO;
+inline GloGroup GLO;
 
-extern Str<40> FULLNAME;  // the label stock chooser's text: "CL"/"OL" + stock in, stock out
+inline Str<40> FULLNAME;  // the label stock chooser's text: "CL"/"OL" + stock in, stock out
 }  // namespace crv
