@@ -3,6 +3,7 @@
 // way its column stores it, and a statement with parameters, on the current connection.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -67,6 +68,19 @@ inline void rawExec(const std::string& sql, std::initializer_list<crv::db::Param
   Statement st = connection()->prepare(sql);
   st.bind(params);
   if (!st.run()) die("raw: " + connection()->lastError().text);
+}
+
+// A round's company: on SQLite a new file in `folder`, which holds only that round's (the
+// last round's files go, so a long run does not fill the disk); on PostgreSQL the server's
+// database, which the round's set-up empties.
+inline void useCompany(const std::string& folder, const std::string& pgUrl, const std::string& name) {
+  crv::db::closeConnection();
+  if (pgUrl.empty()) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
+    crv::db::setDatabase("sqlite:" + folder + "/" + name + ".db");
+  } else {
+    crv::db::setDatabase(pgUrl);
+  }
 }
 
 }  // namespace crvbench

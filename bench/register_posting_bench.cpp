@@ -246,15 +246,7 @@ void rawPost(const Register& reg) {
 
 // A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
 // one database, emptied.
-void useCompany(const std::string& pgUrl, const std::string& name) {
-  closeConnection();
-  if (pgUrl.empty()) {
-    for (const auto& e : std::filesystem::directory_iterator(gFolder)) std::filesystem::remove(e.path());
-    setDatabase("sqlite:" + gFolder + "/" + name + ".db");
-  } else {
-    setDatabase(pgUrl);
-  }
-}
+void useCompany(const std::string& pgUrl, const std::string& name) { crvbench::useCompany(gFolder, pgUrl, name); }
 
 void BM_PostRegister(benchmark::State& state, std::string pgUrl) {
   double ours = 0, raw = 0;
