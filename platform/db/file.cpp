@@ -151,11 +151,10 @@ bool fetch(FileState& s, Connection& c, const TableSql& t, bool forward, bool& a
   const int limit = s.batch == 0 ? kFirstBatch : std::min(s.batch * 4, kMaxBatch);
   s.batch = limit;
   const std::string sql = "SELECT " + t.selectList + " FROM " + t.table + (where.empty() ? "" : " WHERE " + where) +
-                          " ORDER BY " + orderSql(exprs, desc, !forward) + " LIMIT ?";
+                          " ORDER BY " + orderSql(exprs, desc, !forward) + " LIMIT " + std::to_string(limit);
   Statement st = c.prepare(sql);
   if (!st) return failFromDb(c, s.name, &t);
   st.bind(std::span<const Param>(params));
-  st.bind(static_cast<int>(params.size()) + 1, Param(limit));
   std::size_t n = 0;
   bool ok = true;
   takeImageOutOfBatch(s);

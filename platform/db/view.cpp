@@ -984,8 +984,10 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
     }
     const int limit = w.batch == 0 ? batch : std::min(w.batch * 2, std::max(batch, 400));
     w.batch = limit;
-    sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT ?";
-    params.emplace_back(limit);
+    // The limit is written into the text, not bound: with a bound limit PostgreSQL costs
+    // the statement's generic plan for a tenth of the table and so plans every run afresh,
+    // which cost as much as the run itself on a page of 50 rows.
+    sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT " + std::to_string(limit);
     Statement st = c.prepare(sql);
     if (!st) {
       ok = failFromDb(c, tables[0].file.declaredName() ? tables[0].file.declaredName() : tables[0].def->name);
