@@ -77,25 +77,16 @@ class PgStatement final : public StatementImpl {
     for (std::string& v : values_) v.clear();
   }
 
-  int columnCount() const override { return result_ ? PQnfields(result_.get()) : 0; }
+  int columnCount() const override { return result_ ? columns_ : 0; }
   std::string_view columnName(int c) const override { return PQfname(result_.get(), c); }
   Param::Type columnType(int c) const override {
     if (!onRow() || PQgetisnull(result_.get(), row_, c)) return Param::Type::Null;
-    switch (PQftype(result_.get(), c)) {
-      case kBoolOid:
-      case kInt2Oid:
-      case kInt4Oid:
-      case kInt8Oid:
-      case kOidOid: return Param::Type::Int;
-      case kFloat4Oid:
-      case kFloat8Oid: return Param::Type::Real;
-      case kByteaOid: return Param::Type::Blob;
-      default: return Param::Type::Text;
-    }
+    return types_[static_cast<std::size_t>(c)];
   }
   std::int64_t int64(int c) const override {
+    if (!onRow()) return 0;
     std::string_view t = text(c);
-    if (PQftype(result_.get(), c) == kBoolOid) return t == "t" ? 1 : 0;
+    if (oids_[static_cast<std::size_t>(c)] == kBoolOid) return t == "t" ? 1 : 0;
     std::int64_t v = 0;
     std::from_chars(t.data(), t.data() + t.size(), v);
     return v;
@@ -115,7 +106,7 @@ class PgStatement final : public StatementImpl {
   std::int64_t changes() const override { return changes_; }
 
  private:
-  bool onRow() const { return result_ && row_ >= 0 && row_ < PQntuples(result_.get()); }
+  bool onRow() const { return result_ && row_ >= 0 && row_ < rows_; }
   // A cursor of a snapshot that has ended: the server has closed it already.
   bool cursorGone() const;
   // Runs the statement; `r` gets its (first) result. False on failure, reported.
@@ -123,13 +114,9 @@ class PgStatement final : public StatementImpl {
   // The next batch of the cursor into result_; false on failure, reported.
   bool fetch();
   void closeCursor();
-  // Takes r as the rows to read, from the first.
-  void take(Result r) {
-    result_ = std::move(r);
-    row_ = -1;
-    blobs_.assign(static_cast<std::size_t>(PQnfields(result_.get())), {});
-    blobRow_.assign(blobs_.size(), -1);
-  }
+  // Takes r as the rows to read, from the first. Its shape is noted once here: every value
+  // read asks for it, and a page of rows reads thousands of values.
+  void take(Result r);
 
   PgConnection* conn_;
   std::string name_;
@@ -138,6 +125,10 @@ class PgStatement final : public StatementImpl {
   std::vector<char> isSet_;
   std::vector<int> formats_;
   Result result_;
+  int rows_ = 0;     // of result_
+  int columns_ = 0;  // of result_
+  std::vector<Oid> oids_;            // result_'s column types
+  std::vector<Param::Type> types_;   // what each column reads as, when not NULL
   bool executed_ = false;
   int row_ = -1;
   std::int64_t changes_ = 0;
@@ -257,13 +248,13 @@ Step PgStatement::step() {
     }
   }
   if (!result_) return Step::Done;
-  if (++row_ < PQntuples(result_.get())) return Step::Row;
+  if (++row_ < rows_) return Step::Row;
   if (!cursorMore_) {
     closeCursor();
     return Step::Done;
   }
   if (!fetch()) return Step::Failed;
-  return ++row_ < PQntuples(result_.get()) ? Step::Row : Step::Done;
+  return ++row_ < rows_ ? Step::Row : Step::Done;
 }
 
 bool PgStatement::execute(const std::vector<const char*>& values, const std::vector<int>& lengths, Result& r) {
@@ -343,10 +334,11 @@ bool PgStatement::cursorGone() const {
 }
 
 std::span<const unsigned char> PgStatement::blob(int c) const {
+  if (!onRow()) return {};
   std::string_view t = text(c);
   const auto* raw = reinterpret_cast<const unsigned char*>(t.data());
-  if (PQftype(result_.get(), c) != kByteaOid) return {raw, t.size()};
   auto i = static_cast<std::size_t>(c);
+  if (oids_[i] != kByteaOid) return {raw, t.size()};
   if (blobRow_[i] != row_) {
     // bytea_output is hex on our connections: "\x" then two hex digits a byte.
     std::string& out = blobs_[i];
@@ -361,6 +353,34 @@ std::span<const unsigned char> PgStatement::blob(int c) const {
     blobRow_[i] = row_;
   }
   return {reinterpret_cast<const unsigned char*>(blobs_[i].data()), blobs_[i].size()};
+}
+
+void PgStatement::take(Result r) {
+  result_ = std::move(r);
+  row_ = -1;
+  rows_ = PQntuples(result_.get());
+  columns_ = PQnfields(result_.get());
+  oids_.resize(static_cast<std::size_t>(columns_));
+  types_.resize(oids_.size());
+  for (int c = 0; c < columns_; ++c) {
+    const Oid oid = PQftype(result_.get(), c);
+    Param::Type type = Param::Type::Text;
+    switch (oid) {
+      case kBoolOid:
+      case kInt2Oid:
+      case kInt4Oid:
+      case kInt8Oid:
+      case kOidOid: type = Param::Type::Int; break;
+      case kFloat4Oid:
+      case kFloat8Oid: type = Param::Type::Real; break;
+      case kByteaOid: type = Param::Type::Blob; break;
+      default: break;
+    }
+    oids_[static_cast<std::size_t>(c)] = oid;
+    types_[static_cast<std::size_t>(c)] = type;
+  }
+  blobs_.assign(oids_.size(), {});
+  blobRow_.assign(oids_.size(), -1);
 }
 
 template <class Send>
