@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/db/tests/access_fixture.h"
+#include "platform/db/transaction.h"
 #include "platform/db/view.h"
 
 namespace kt {
@@ -533,6 +534,41 @@ TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ViewTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+
+// What the server does with a view's queries, on the engine that plans them per connection.
+using ServerPlanTest = ViewTest;
+
+// A list's locator jumps again and again with one statement; the server settles on one plan
+// for it rather than planning every jump afresh, which on a table of some size cost as much
+// as the jump itself.
+TEST_P(ServerPlanTest, RepeatedJumpsKeepOnePlan) {
+  {
+    Transaction t({KTCUST}, 5);
+    for (int i = 0; i < 3000; ++i) {
+      CLEAR(KTC);
+      KTC.Name = "Customer " + std::to_string(100000 + i * 7919 % 3000);
+      ASSERT_TRUE(ADD(KTCUST)) << ERROR();
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+  v.setBatchSize(20);
+  for (int i = 0; i < 12; ++i) {
+    const Value at[] = {Value("customer " + std::to_string(100000 + i * 250))};
+    ASSERT_TRUE(v.openAt(at));
+    EXPECT_EQ(v.fetch(20, true, {}), 20);
+    EXPECT_EQ(KTC.Name.clip(), "Customer " + std::to_string(100000 + i * 250 + 19));
+  }
+  // The view's statements, this query aside (its own text matches too).
+  const std::optional<std::int64_t> generic = db::connection()->queryInt(
+      "SELECT coalesce(sum(generic_plans), -1) FROM pg_prepared_statements WHERE statement LIKE '%KTCUST\" \"t0\"%' "
+      "AND statement NOT LIKE '%pg_prepared_statements%'");
+  ASSERT_TRUE(generic.has_value()) << db::connection()->lastError().detail;
+  EXPECT_GT(*generic, 0) << "every jump was planned afresh";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerPlanTest, ::testing::Values(Engine::PostgreSQL), engineLabel);
 
 }  // namespace
 }  // namespace kt
