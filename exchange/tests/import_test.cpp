@@ -5,7 +5,6 @@
 
 #include "exchange/importformat.h"
 #include "exchange/tests/exchange_company.h"
-#include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -19,14 +18,6 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-
-void runImport(Script& s) {
-  runWithScript(s, [] {
-    CLEAR(ARB);
-    ARB.BatchID = 1;
-    abc::openProcedure("ImportARInv");
-  });
-}
 
 // A source of the test's own, reading `file`.
 void addSource(const std::string& title, int fileType, const std::string& layout, const std::string& file) {
