@@ -171,38 +171,5 @@ TEST_F(ImportTest, TheBuiltInSourceCannotBeDeletedAndGetsItsLayoutBack) {
   EXPECT_EQ(row.Layout.clip(), exchange::kExportedLayout);
 }
 
-TEST_F(ImportTest, AFieldLengthOver99IsRefused) {
-  Script s;
-  s.expectWindow("Import AR Invoices").press("?Insert")
-      .expectWindow("Adding an AR Invoice Import Source  (New)")
-      .type("?JCL:ReportTitle", "Fixed")
-      .choose("?JCL:PrintOrder", "Fixed Position")
-      .press("?HInsert")
-      .expectWindow("Changing an Import Item")
-      .choose("?Contents", "Customer ID")
-      .type("?Length", "120")
-      .press("?OK")
-      .expectMessage("The field length cannot be more than 99.", "Field Length", ICON::Exclamation)
-      .answer(BUTTON::OK)
-      .type("?Length", "6")
-      .press("?OK")
-      .expectWindow("Adding an AR Invoice Import Source  (New)")
-      .expectRow("?HeaderList", 1, {"1", "Customer ID", "6", "1"})
-      .press("?OK")
-      .expectWindow("Import AR Invoices")
-      .press("?Close");
-  runImport(s);
-  JCLIMITS_Rec row;
-  bool found = false;
-  db::forAll(&JCLIMITS_Rec::KEYLIMITID, [&](const JCLIMITS_Rec& r) {
-    if (r.ReportTitle.clip() == "Fixed") {
-      row = r;
-      found = true;
-    }
-  });
-  ASSERT_TRUE(found);
-  EXPECT_EQ(row.Layout.clip(), "C06###");
-}
-
 }  // namespace
 }  // namespace exchangetest

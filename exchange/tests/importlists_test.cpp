@@ -7,6 +7,7 @@
 
 #include "exchange/importformat.h"
 #include "exchange/tests/exchange_company.h"
+#include "platform/db/rows.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jclimits.h"
 #include "platform/ui/script.h"
@@ -61,6 +62,8 @@ TEST_F(ImportListsTest, SourcesShowByTitleEverySecondOneShadedHoweverOftenTheLis
   runImport(s);
 }
 
+// A length over 99 is refused; the items entered show their number, length and start
+// position, and follow a move; the layout is saved in the order shown.
 TEST_F(ImportListsTest, ItemsShowTheirNumberLengthAndStartAndFollowAMove) {
   const std::vector<Color> striped{COLOR::None,    COLOR::None,    COLOR::None,    COLOR::None,
                                    COLOR::BtnFace, COLOR::BtnFace, COLOR::BtnFace, COLOR::BtnFace};
@@ -72,6 +75,10 @@ TEST_F(ImportListsTest, ItemsShowTheirNumberLengthAndStartAndFollowAMove) {
       .press("?HInsert")
       .expectWindow("Changing an Import Item")
       .choose("?Contents", "Customer ID")
+      .type("?Length", "120")
+      .press("?OK")
+      .expectMessage("The field length cannot be more than 99.", "Field Length", ICON::Exclamation)
+      .answer(BUTTON::OK)
       .type("?Length", "6")
       .press("?OK")
       .expectWindow("Adding an AR Invoice Import Source  (New)")
@@ -99,6 +106,16 @@ TEST_F(ImportListsTest, ItemsShowTheirNumberLengthAndStartAndFollowAMove) {
       .expectWindow("Import AR Invoices")
       .press("?Close");
   runImport(s);
+  JCLIMITS_Rec row;
+  bool found = false;
+  db::forAll(&JCLIMITS_Rec::KEYLIMITID, [&](const JCLIMITS_Rec& r) {
+    if (r.ReportTitle.clip() == "Fixed") {
+      row = r;
+      found = true;
+    }
+  });
+  ASSERT_TRUE(found);
+  EXPECT_EQ(row.Layout.clip(), "#10C06###");
 }
 
 TEST_F(ImportListsTest, CustomerNumbersShowTheCodeTheNumberAndTheCustomersName) {
