@@ -51,12 +51,12 @@ void addHeld(std::vector<Held>& held, const LineSnapshot& lines, int sign) {
 }
 
 // The lines take the job's income account.
-Level lineAccountsFromJob(LineSnapshot& lines) {
+Level lineAccountsFromJob(const LineSnapshot& lines) {
   JCHEADER_Rec job;
   const db::Read found = db::find(job, &JCHEADER_Rec::KEYJOBID, [](JCHEADER_Rec& k) { k.JobID = ARIB.JobID; });
   if (found.failed()) return MESSAGE(found.error + " Reading JCHeader"), Level::Notify;
   if (!found) return Level::Benign;
-  for (ARDETB_Rec& l : lines) {
+  for (const ARDETB_Rec& l : lines) {
     if (l.GLAccount.clip() == job.IncomeControl.clip()) continue;
     const db::Read r = db::update(&ARDETB_Rec::KEYDETAILID, [&l](ARDETB_Rec& k) { k.DetailID = l.DetailID; },
                                   [&job](ARDETB_Rec& row) {
@@ -64,7 +64,6 @@ Level lineAccountsFromJob(LineSnapshot& lines) {
                                     return true;
                                   });
     if (r.failed()) return MESSAGE(r.error + " Saving ARDetB"), Level::Notify;
-    l.GLAccount = job.IncomeControl;
   }
   return Level::Benign;
 }
