@@ -272,6 +272,21 @@ TEST_F(InvoiceFormTest, TheSaveCommitsTheStockItsLinesTakeOrNoneOfIt) {
   EXPECT_EQ(company.count("ARDETB", "\"InvoiceID\" = " + std::to_string(invoice.InvoiceID)), 1);
 }
 
+// An invoice for a job books its lines to the job's income account when it is saved.
+TEST_F(InvoiceFormTest, TheLinesOfAJobsInvoiceTakeTheJobsIncomeAccount) {
+  company.exec("UPDATE \"JCHEADER\" SET \"CustomerID\" = 1, \"Active\" = 1, \"IncomeControl\" = '4100' WHERE \"JobID\" = 'J100'");
+  LineStandIns::queue() = {{"", "Labour", 100, false}};
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "1")
+      .type("?ARIB:JobID", "J100")
+      .press("?LineInsert")
+      .press("?OK");
+  EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
+  EXPECT_EQ(company.count("ARDETB", "\"GLAccount\" = '4100'"), 1);
+  EXPECT_EQ(company.count("ARDETB"), 1);
+}
+
 TEST_F(InvoiceFormTest, CancellingAChangeTakesTheLinesBackAsTheyWere) {
   const Long id = EntryCompany::addInvoice(4, 1, 300, "500");
   LineStandIns::queue() = {{"", "Added then cancelled", 99, false}};
