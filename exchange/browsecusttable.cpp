@@ -4,6 +4,7 @@
 #include "exchange/procedures.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
@@ -49,13 +50,10 @@ struct CodeRow {
 class CodeList {
  public:
   CodeList() {
-    src.field(&CodeRow::Code).colors(&CodeRow::Shade).field(&CodeRow::Number).colors(&CodeRow::Shade)
-        .field(&CodeRow::Name).colors(&CodeRow::Shade);
+    List.shade(&CodeRow::Shade);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 320, 200).resizable();
-    w.list("?Browse:1").at(4, 4, 312, 170).from(src).columns(
-        {Col("External", 110).resize().withColors(), Col("Number", 40).right().pic("@n5").inGroup(1).withColors(),
-         Col("Name", 150).resize().inGroup(1).withColors()});
+    w.list("?Browse:1").at(4, 4, 312, 170).from(List.source()).columns(List.formats());
     w["?Browse:1"].groupHeader(1, "Corvane");
     w.button("?Insert", "&Insert").at(98, 180, 52, 14);
     w.button("?Change", "&Change").at(154, 180, 52, 14);
@@ -89,10 +87,7 @@ class CodeList {
 
   void edit(Long request) {
     Long keep = 0;
-    if (request == InsertRecord) {
-      CLEAR(PRTX);
-      PRTX.PRLimitID = JCL.LimitID;
-    } else {
+    if (request != InsertRecord) {
       const int row = CHOICE("?Browse:1");
       if (row < 1 || row > RECORDS(Rows)) return;
       keep = Rows.entry(row).RecordID;
@@ -106,7 +101,12 @@ class CodeList {
   }
 
   Queue<CodeRow> Rows;
-  QueueSource<CodeRow> src{Rows};
+  ar::QueueList<CodeRow> List{Rows,
+                          {
+                              ar::Column(&CodeRow::Code, "External", 110).resize(),
+                              ar::Column(&CodeRow::Number, "Number", 40).right().pic("@n5").inGroup(1),
+                              ar::Column(&CodeRow::Name, "Name", 150).resize().inGroup(1),
+                          }};
   Window QuickWindow{"BROWSECUSTTABLE$QUICKWINDOW", "Customer Numbers"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -227,6 +227,11 @@ class CodeForm {
       CLEAR(ARC);
       if (p.Number) db::find(ARC, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = p.Number; });
       return Level::Benign;
+    }
+    // A new row belongs to the source the table was opened for (the JCLIMITS buffer).
+    void PrimeFields() override {
+      ProcedureWindow::PrimeFields();
+      PRTX.PRLimitID = JCL.LimitID;
     }
     void Opened() override {
       p.QuickWindow["?PRTX:ImportCode"].disable(!MOD.CustomerName.blank());

@@ -9,6 +9,7 @@
 #include "exchange/procedures.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
@@ -38,6 +39,7 @@ thread_local Byte ProceedAnswer = 0;
 struct SourceRow {
   Long LimitID = 0;
   Str<40> Title;
+  CellColors Shade;
 };
 
 // One preview column: caption, width, alignment and what it shows of a header entry.
@@ -135,7 +137,7 @@ class ImportWindow {
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 280).resizable();
     Control& group = w.group("?SourceGroup", "Source").at(4, 2, 412, 92);
     w.within(group, [&] {
-      w.list("?Sources").at(10, 12, 340, 76).from(sourceSrc).columns({Col("Source", 160).withColors()});
+      w.list("?Sources").at(10, 12, 340, 76).from(SourceList.source()).columns(SourceList.formats());
       w.button("?Insert", "&Insert").at(356, 12, 54, 14);
       w.button("?Change", "&Change").at(356, 30, 54, 14);
       w.button("?Delete", "&Delete").at(356, 48, 54, 14);
@@ -145,11 +147,7 @@ class ImportWindow {
     w.button("?Import", "&Import").at(248, 258, 52, 14).disable();
     w.button("?Close", "&Close").at(304, 258, 52, 14);
     w.button("?Help", "&Help").at(360, 258, 52, 14);
-    sourceSrc.field(&SourceRow::Title).colors([this](const SourceRow&) {
-      CellColors c;
-      if (++shade_ % 2 == 0) c.bg = COLOR::BtnFace;
-      return c;
-    });
+    SourceList.shade(&SourceRow::Shade);
   }
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
@@ -160,14 +158,15 @@ class ImportWindow {
     db::forEach(&JCLIMITS_Rec::KEYREPORT, [](JCLIMITS_Rec& k) { k.Report = std::string(kImportReport); },
                 [](const JCLIMITS_Rec& r) { return UPPER(r.Report.clip()) == UPPER(kImportReport); },
                 [&](const JCLIMITS_Rec& r) {
+                  Sources.buffer() = SourceRow{};
                   Sources.buffer().LimitID = r.LimitID;
                   Sources.buffer().Title = r.ReportTitle;
+                  if (RECORDS(Sources) % 2 == 1) Sources.buffer().Shade.bg = COLOR::BtnFace;
                   Sources.ADD();
                 });
     int at = RECORDS(Sources) ? 1 : 0;
     for (int i = 1; i <= RECORDS(Sources); ++i)
       if (Sources.entry(i).LimitID == keep) at = i;
-    shade_ = 0;
     QuickWindow["?Sources"].setSelected(at);
   }
 
@@ -270,10 +269,9 @@ class ImportWindow {
   }
 
   Queue<SourceRow> Sources;
-  QueueSource<SourceRow> sourceSrc{Sources};
+  ar::QueueList<SourceRow> SourceList{Sources, {ar::Column(&SourceRow::Title, "Source", 160)}};
   PreviewSource preview;
   std::unique_ptr<ImportRun> run;
-  mutable int shade_ = 0;
   Window QuickWindow{"IMPORTARINV$QUICKWINDOW", "Import AR Invoices"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -334,19 +332,18 @@ class ErrorWindow {
  public:
   ErrorWindow() {
     for (const ImportError& e : ErrorList) {
+      Rows.buffer() = ErrorRow{};
       Rows.buffer().Line = e.line;
       Rows.buffer().Text = e.text;
-      Rows.buffer().Shade = CellColors{};
       if (RECORDS(Rows) % 2 == 1) Rows.buffer().Shade.bg = COLOR::BtnFace;
       Rows.ADD();
     }
-    src.field(&ErrorRow::Line).colors(&ErrorRow::Shade).field(&ErrorRow::Text).colors(&ErrorRow::Shade);
+    List.shade(&ErrorRow::Shade);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 300, 220);
     w.prompt("?Intro", "Some errors were encountered while reading the import file.  The errors are listed below:")
         .at(6, 4, 288, 20);
-    w.list("?Errors").at(6, 26, 288, 130).from(src).columns(
-        {Col("Record #", 40).right().withColors(), Col("Error Description", 200).withColors()});
+    w.list("?Errors").at(6, 26, 288, 130).from(List.source()).columns(List.formats());
     w.prompt("?Question", "Do you wish to proceed with the import, or cancel and fix the problems in the import file?")
         .at(6, 160, 288, 20);
     w.button("?Proceed", "&Proceed").at(180, 200, 52, 14);
@@ -356,7 +353,11 @@ class ErrorWindow {
 
  private:
   Queue<ErrorRow> Rows;
-  QueueSource<ErrorRow> src{Rows};
+  ar::QueueList<ErrorRow> List{Rows,
+                               {
+                                   ar::Column(&ErrorRow::Line, "Record #", 40).right(),
+                                   ar::Column(&ErrorRow::Text, "Error Description", 200),
+                               }};
   Window QuickWindow{"BROWSEERRQUE$QUICKWINDOW", "Errors Were Encountered"};
 
   struct ThisWindowClass : ProcedureWindow {

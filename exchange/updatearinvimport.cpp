@@ -8,6 +8,7 @@
 #include "exchange/procedures.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
@@ -117,6 +118,17 @@ void renumber(Queue<ItemRow>& q) {
   }
 }
 
+// The header file's and the detail file's items show alike.
+ar::QueueList<ItemRow> itemList(Queue<ItemRow>& items) {
+  return ar::QueueList<ItemRow>{items,
+                               {
+                                   ar::Column(&ItemRow::FieldNo, "Field #", 30).right(),
+                                   ar::Column(&ItemRow::Contents, "Field Contents", 90),
+                                   ar::Column(&ItemRow::Length, "Length", 30).right(),
+                                   ar::Column(&ItemRow::Start, "Start Position", 50).right(),
+                               }};
+}
+
 // ---- the item windows ----------------------------------------------------------------------------
 
 class ItemWindow {
@@ -202,10 +214,8 @@ class ItemWindow {
 class SourceForm {
  public:
   SourceForm() {
-    headerSrc.field(&ItemRow::FieldNo).colors(&ItemRow::Shade).field(&ItemRow::Contents).colors(&ItemRow::Shade)
-        .field(&ItemRow::Length).colors(&ItemRow::Shade).field(&ItemRow::Start).colors(&ItemRow::Shade);
-    detailSrc.field(&ItemRow::FieldNo).colors(&ItemRow::Shade).field(&ItemRow::Contents).colors(&ItemRow::Shade)
-        .field(&ItemRow::Length).colors(&ItemRow::Shade).field(&ItemRow::Start).colors(&ItemRow::Shade);
+    HeaderList.shade(&ItemRow::Shade);
+    DetailList.shade(&ItemRow::Shade);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 330, 300).resizable();
     w.prompt("?TitlePrompt", "Source Name").at(6, 6);
@@ -234,7 +244,7 @@ class SourceForm {
         w.entry("?JCL:NameFrom", JCL.NameFrom, "@s200").at(80, 112, 200, 10);
         w.button("?HLookup", "...").at(284, 112, 14, 10);
         w.check("?JCL:TypeB", "File has header row", JCL.TypeB).at(80, 126);
-        w.list("?HeaderList").at(10, 140, 240, 108).from(headerSrc).columns(itemColumns());
+        w.list("?HeaderList").at(10, 140, 240, 108).from(HeaderList.source()).columns(HeaderList.formats());
         w.button("?HInsert", "&Insert").at(256, 140, 60, 14);
         w.button("?HChange", "&Change").at(256, 158, 60, 14);
         w.button("?HDelete", "&Delete").at(256, 176, 60, 14);
@@ -245,7 +255,7 @@ class SourceForm {
         w.entry("?JCL:NameTo", JCL.NameTo, "@s200").at(80, 112, 200, 10);
         w.button("?DLookup", "...").at(284, 112, 14, 10);
         w.check("?JCL:TypeL", "File has header row", JCL.TypeL).at(80, 126);
-        w.list("?DetailList").at(10, 140, 240, 108).from(detailSrc).columns(itemColumns());
+        w.list("?DetailList").at(10, 140, 240, 108).from(DetailList.source()).columns(DetailList.formats());
         w.button("?DInsert", "&Insert").at(256, 140, 60, 14);
         w.button("?DChange", "&Change").at(256, 158, 60, 14);
         w.button("?DDelete", "&Delete").at(256, 176, 60, 14);
@@ -262,10 +272,6 @@ class SourceForm {
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
-  static std::vector<Column> itemColumns() {
-    return {Col("Field #", 30).right().withColors(), Col("Field Contents", 90).withColors(),
-            Col("Length", 30).right().withColors(), Col("Start Position", 50).right().withColors()};
-  }
   bool fixed() const { return JCL.PrintOrder.clip() == "F"; }
   bool detailTab() const { return CHOICE("?Sheet") == 2; }
   Queue<ItemRow>& current() { return detailTab() ? DetailItems : HeaderItems; }
@@ -381,7 +387,7 @@ class SourceForm {
   }
 
   Queue<ItemRow> HeaderItems, DetailItems;
-  QueueSource<ItemRow> headerSrc{HeaderItems}, detailSrc{DetailItems};
+  ar::QueueList<ItemRow> HeaderList = itemList(HeaderItems), DetailList = itemList(DetailItems);
   bool builtIn = false;
   Window QuickWindow{"UPDATEARINVIMPORT$QUICKWINDOW", "AR Invoice Import Source"};
 

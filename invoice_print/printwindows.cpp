@@ -1,5 +1,6 @@
 #include "invoice_print/printwindows.h"
 
+#include "frame/queuelist.h"
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/printfields.h"
@@ -60,6 +61,16 @@ void storeNextInvoiceNumber() {
 
 // ---- e-mail recipients --------------------------------------------------------------------------
 
+namespace {
+
+// A cell's colours as the queue keeps them (-1: the list's own).
+CellColors colorsOf(Long fg, Long bg, Long selFg, Long selBg) {
+  return CellColors{static_cast<Color>(fg), static_cast<Color>(bg), static_cast<Color>(selFg),
+                    static_cast<Color>(selBg)};
+}
+
+}  // namespace
+
 void ARInvoiceEmailSelect() {
   GLOBALREQUEST = 0;
   GLOBALRESPONSE = RequestCancelled;
@@ -73,18 +84,23 @@ void ARInvoiceEmailSelect() {
     q.buffer() = e;
     q.PUT();
   }
-  QueueSource<InvoiceEmailEntry> src(q);
-  src.cell([](const InvoiceEmailEntry&, Cell& c) { c.value = Value(""); })
-      .icon([](const InvoiceEmailEntry& e) { return std::string(e.IEQTagIcon == 2 ? "~Checkon.ico" : "~Checkoff.ico"); })
-      .field(&InvoiceEmailEntry::IEQName)
-      .field(&InvoiceEmailEntry::IEQAddress);
+  using Entry = InvoiceEmailEntry;
+  QueueList<Entry> list{
+      q,
+      {
+          Computed<Entry>("", 12, [](const Entry&) { return Value(""); })
+              .icon([](const Entry& e) { return std::string(e.IEQTagIcon == 2 ? "~Checkon.ico" : "~Checkoff.ico"); })
+              .colors([](const Entry& e) { return colorsOf(e.IEQTag_NFG, e.IEQTag_NBG, e.IEQTag_SFG, e.IEQTag_SBG); }),
+          Column(&Entry::IEQName, "Name", 78).pic("@s50").colors([](const Entry& e) {
+            return colorsOf(e.IEQName_NFG, e.IEQName_NBG, e.IEQName_SFG, e.IEQName_SBG);
+          }),
+          Column(&Entry::IEQAddress, "Email", 200).pic("@s50").colors([](const Entry& e) {
+            return colorsOf(e.IEQAddress_NFG, e.IEQAddress_NBG, e.IEQAddress_SFG, e.IEQAddress_SBG);
+          }),
+      }};
   Window w("P991$WINDOW", "Select Email Recipient(s)");
   w.at(0, 0, 300, 150);
-  w.list("?LIST1").at(4, 4, 292, 120).from(src).columns({
-      Col("", 12).withIcon(),
-      Col("Name", 78).pic("@s50"),
-      Col("Email", 200).pic("@s50"),
-  });
+  w.list("?LIST1").at(4, 4, 292, 120).from(list.source()).columns(list.formats());
   w.button("?PROCEED", "Proceed").at(250, 130, 45, 14);
   w["?LIST1"].alert(KEY::Space);
   w.open();

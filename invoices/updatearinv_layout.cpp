@@ -5,6 +5,7 @@
 
 #include "invoices/invoicetotals.h"
 #include "invoices/updatearinv_form.h"
+#include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
@@ -226,10 +227,10 @@ void InvoiceForm::openedFromOrder() {
   if (ARIB.ORHID == 0) return;
   QuickWindow["?CustomerGroup"].disable();
   if (ARIB.CustomerID != 0) return;
-  CLEAR(ORH);
-  ORH.OrderID = ARIB.ORHID;
-  if (Access::get(ORHEADER).TryFetch(ORH.KEYORDERID) == Level::Benign) LocalCustomerName = ORH.CustName.clip();
-  clearError();
+  ORHEADER_Rec order;
+  const db::Read r = db::find(order, &ORHEADER_Rec::KEYORDERID, [](ORHEADER_Rec& k) { k.OrderID = ARIB.ORHID; });
+  if (r.failed()) MESSAGE(r.error + " Reading ORHeader");
+  else if (r) LocalCustomerName = order.CustName.clip();
 }
 
 // Bold captions for the tabs that hold something.

@@ -147,10 +147,8 @@ Level InvoiceForm::LineBrowse::Ask(Long request) {
 // The number of the highlighted line; -1 when the invoice has no lines yet. A line left
 // behind without an id goes first.
 Long InvoiceForm::LineBrowse::highlightedSequence() {
-  CLEAR(ARDB);
-  ARDB.DetailID = 0;
-  if (GET(ARDETB, ARDB.KEYDETAILID)) DELETE(ARDETB);
-  clearError();
+  const db::Read r = db::remove(&ARDETB_Rec::KEYDETAILID, [](ARDETB_Rec& k) { k.DetailID = 0; });
+  if (r.failed()) MESSAGE(r.error + " Deleting ARDetB");
   if (Records() == 0 || CurrentChoice() == 0 || UpdateViewRecord() != Level::Benign) return -1;
   return ARDB.SequenceNo;
 }

@@ -10,6 +10,7 @@
 #include "invoices/invoicestate.h"
 #include "invoices/updatearinv_form.h"
 #include "platform/abc/exports.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
@@ -47,6 +48,48 @@ void addHeld(std::vector<Held>& held, const LineSnapshot& lines, int sign) {
     }
     if (!found) held.push_back({l.ItemID.clip(), l.LocationID.clip(), l.BinID.clip(), q});
   }
+}
+
+// The lines take the job's income account.
+Level lineAccountsFromJob(const LineSnapshot& lines) {
+  JCHEADER_Rec job;
+  const db::Read found = db::find(job, &JCHEADER_Rec::KEYJOBID, [](JCHEADER_Rec& k) { k.JobID = ARIB.JobID; });
+  if (found.failed()) return MESSAGE(found.error + " Reading JCHeader"), Level::Notify;
+  if (!found) return Level::Benign;
+  for (const ARDETB_Rec& l : lines) {
+    if (l.GLAccount.clip() == job.IncomeControl.clip()) continue;
+    const db::Read r = db::update(&ARDETB_Rec::KEYDETAILID, [&l](ARDETB_Rec& k) { k.DetailID = l.DetailID; },
+                                  [&job](ARDETB_Rec& row) {
+                                    row.GLAccount = job.IncomeControl;
+                                    return true;
+                                  });
+    if (r.failed()) return MESSAGE(r.error + " Saving ARDetB"), Level::Notify;
+  }
+  return Level::Benign;
+}
+
+// What the relieving lines hold more (or less) is committed on the item's location and area
+// and on the item; an item or area the inventory does not know holds nothing.
+Level commitStock(const Held& h) {
+  const db::Read area = db::update(
+      &INITEM_Rec::KEYITEMLOCBIN,
+      [&h](INITEM_Rec& k) {
+        k.ItemID = h.item;
+        k.LocationID = h.location;
+        k.BinID = h.bin;
+      },
+      [&h](INITEM_Rec& row) {
+        row.QuantityCommitted = Decimal(row.QuantityCommitted) + h.quantity;
+        return true;
+      });
+  if (area.failed()) return MESSAGE(area.error + " Saving INItem"), Level::Notify;
+  const db::Read item = db::update(&INMASTER_Rec::KEYITEMID, [&h](INMASTER_Rec& k) { k.ItemID = h.item; },
+                                   [&h](INMASTER_Rec& row) {
+                                     row.QuantityCommitted = Decimal(row.QuantityCommitted) + h.quantity;
+                                     return true;
+                                   });
+  if (item.failed()) return MESSAGE(item.error + " Saving INMaster"), Level::Notify;
+  return Level::Benign;
 }
 
 }  // namespace
@@ -219,43 +262,14 @@ Level InvoiceForm::saveWithInvoice() {
   const Long id = ARIB.InvoiceID;
   LineSnapshot written;
   if (Handed && writeHandedLines(written) != Level::Benign) return Level::Notify;
-  if (!ARIB.JobID.blank() && ARIB.AIADraw == 0) {
-    JCH.JobID = ARIB.JobID;
-    if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) {
-      for (const ARDETB_Rec& l : readLines(id)) {
-        if (l.GLAccount.clip() == JCH.IncomeControl.clip()) continue;
-        CLEAR(ARDB);
-        ARDB.DetailID = l.DetailID;
-        if (!GET(ARDETB, ARDB.KEYDETAILID)) continue;
-        ARDB.GLAccount = JCH.IncomeControl;
-        if (!PUT(ARDETB)) {
-          MESSAGE(ERROR() + " Saving ARDetB");
-          return Level::Notify;
-        }
-      }
-    }
-  }
+  LineSnapshot lines;
+  if (const db::Read r = readLines(id, lines); r.failed()) return MESSAGE(r.error + " Reading ARDetB"), Level::Notify;
+  if (!ARIB.JobID.blank() && ARIB.AIADraw == 0 && lineAccountsFromJob(lines) != Level::Benign) return Level::Notify;
   std::vector<Held> held;
-  addHeld(held, Handed ? written : readLines(id), +1);
+  addHeld(held, Handed ? written : lines, +1);
   addHeld(held, Snapshot.lines, -1);
-  for (const Held& h : held) {
-    if (h.quantity.isZero()) continue;
-    CLEAR(INI);
-    INI.ItemID = h.item;
-    INI.LocationID = h.location;
-    INI.BinID = h.bin;
-    if (GET(INITEM, INI.KEYITEMLOCBIN)) {
-      INI.QuantityCommitted = Decimal(INI.QuantityCommitted) + h.quantity;
-      if (!PUT(INITEM)) return MESSAGE(ERROR() + " Saving INItem"), Level::Notify;
-    }
-    CLEAR(INM);
-    INM.ItemID = h.item;
-    if (GET(INMASTER, INM.KEYITEMID)) {
-      INM.QuantityCommitted = Decimal(INM.QuantityCommitted) + h.quantity;
-      if (!PUT(INMASTER)) return MESSAGE(ERROR() + " Saving INMaster"), Level::Notify;
-    }
-  }
-  clearError();
+  for (const Held& h : held)
+    if (!h.quantity.isZero() && commitStock(h) != Level::Benign) return Level::Notify;
   if (ThisWindow.Request == InsertRecord) {
     // A number the counter gives in place of the one asked about (another user took that one
     // meanwhile) and that is already on an invoice sends the save back: the clerk is asked

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "exchange/importformat.h"
+#include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -19,6 +20,14 @@
 namespace exchangetest {
 
 using namespace crv;
+
+void runImport(ui::Script& s) {
+  ui::runWithScript(s, [] {
+    CLEAR(ARB);
+    ARB.BatchID = 1;
+    abc::openProcedure("ImportARInv");
+  });
+}
 
 void addFixture() {
   TestCompany::add(USERFILE, [] {

@@ -10,6 +10,7 @@
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/testing/company.h"
+#include "platform/ui/script.h"
 
 namespace exchangetest {
 
@@ -28,6 +29,9 @@ class Company {
  private:
   crv::TestCompany company_{"exchange"};
 };
+
+// The import window over batch 1 as the user drives it in `s`.
+void runImport(crv::ui::Script& s);
 
 // The company's fixed rows (customers 42 and 43, accounts, batches, settings), made in the
 // current company.

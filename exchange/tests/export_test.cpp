@@ -124,11 +124,7 @@ TEST(ExportImport, ABatchExportedAndImportedIntoAnotherCompanyGivesTheSameInvoic
       .expectFileDialog("Select An Import File").answer(path)
       .expectRows("?PreviewList", 2)
       .press("?Import");
-  runWithScript(s, [] {
-    CLEAR(ARB);
-    ARB.BatchID = 1;
-    abc::openProcedure("ImportARInv");
-  });
+  runImport(s);
   REMOVE(path);
 
   const Snapshot after = snapshot(1);

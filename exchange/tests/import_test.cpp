@@ -5,7 +5,6 @@
 
 #include "exchange/importformat.h"
 #include "exchange/tests/exchange_company.h"
-#include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -19,14 +18,6 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
-
-void runImport(Script& s) {
-  runWithScript(s, [] {
-    CLEAR(ARB);
-    ARB.BatchID = 1;
-    abc::openProcedure("ImportARInv");
-  });
-}
 
 // A source of the test's own, reading `file`.
 void addSource(const std::string& title, int fileType, const std::string& layout, const std::string& file) {
@@ -178,39 +169,6 @@ TEST_F(ImportTest, TheBuiltInSourceCannotBeDeletedAndGetsItsLayoutBack) {
   JCLIMITS_Rec row;
   ASSERT_TRUE(db::find(row, &JCLIMITS_Rec::KEYLIMITID, [](JCLIMITS_Rec& k) { k.LimitID = 1; }));
   EXPECT_EQ(row.Layout.clip(), exchange::kExportedLayout);
-}
-
-TEST_F(ImportTest, AFieldLengthOver99IsRefused) {
-  Script s;
-  s.expectWindow("Import AR Invoices").press("?Insert")
-      .expectWindow("Adding an AR Invoice Import Source  (New)")
-      .type("?JCL:ReportTitle", "Fixed")
-      .choose("?JCL:PrintOrder", "Fixed Position")
-      .press("?HInsert")
-      .expectWindow("Changing an Import Item")
-      .choose("?Contents", "Customer ID")
-      .type("?Length", "120")
-      .press("?OK")
-      .expectMessage("The field length cannot be more than 99.", "Field Length", ICON::Exclamation)
-      .answer(BUTTON::OK)
-      .type("?Length", "6")
-      .press("?OK")
-      .expectWindow("Adding an AR Invoice Import Source  (New)")
-      .expectRow("?HeaderList", 1, {"1", "Customer ID", "6", "1"})
-      .press("?OK")
-      .expectWindow("Import AR Invoices")
-      .press("?Close");
-  runImport(s);
-  JCLIMITS_Rec row;
-  bool found = false;
-  db::forAll(&JCLIMITS_Rec::KEYLIMITID, [&](const JCLIMITS_Rec& r) {
-    if (r.ReportTitle.clip() == "Fixed") {
-      row = r;
-      found = true;
-    }
-  });
-  ASSERT_TRUE(found);
-  EXPECT_EQ(row.Layout.clip(), "C06###");
 }
 
 }  // namespace

@@ -166,6 +166,41 @@ TEST(EmailSelectTest, TheSpaceBarTicksAndMovesDown) {
   EXPECT_EQ(InvoiceEmailQueue.entry(2).IEQTagIcon, 2);
 }
 
+// Each recipient shows its tick, name and address; every second row is shaded, and a tick
+// follows the space bar.
+TEST(EmailSelectTest, TheListShowsTicksNamesAndAddressesOnShadedRows) {
+  fill({{"Ann", 1}, {"Bob", 0}, {"Cy", 0}});
+  EMAILME = 1;
+  auto icon = [](int row) { return ui::topWindow()["?LIST1"].row(row).cells[0].icon; };
+  ui::Script s;
+  s.expectWindow("Select Email Recipient(s)")
+      .run([] {
+        const ui::Control& list = ui::topWindow()["?LIST1"];
+        ASSERT_EQ(list.columnCount(), 3);
+        EXPECT_EQ(list.column(2).header, "Name");
+        EXPECT_EQ(list.column(3).header, "Email");
+      })
+      .expectRows("?LIST1", 3)
+      .expectRow("?LIST1", 1, {"", "Ann", "Ann@example.com"})
+      .expectRow("?LIST1", 3, {"", "Cy", "Cy@example.com"})
+      .run([&] {
+        EXPECT_EQ(icon(1), "~Checkon.ico");
+        EXPECT_EQ(icon(2), "~Checkoff.ico");
+        for (int cell = 0; cell < 3; ++cell) {
+          EXPECT_EQ(ui::topWindow()["?LIST1"].row(1).cells[cell].colors.bg, ui::COLOR::None);
+          EXPECT_EQ(ui::topWindow()["?LIST1"].row(2).cells[cell].colors.bg, ui::COLOR::BtnFace);
+          EXPECT_EQ(ui::topWindow()["?LIST1"].row(3).cells[cell].colors.bg, ui::COLOR::None);
+        }
+      })
+      .key("?LIST1", ui::KEY::Space)
+      .key("?LIST1", ui::KEY::Space)
+      .run([&] { EXPECT_EQ(icon(2), "~Checkon.ico"); })
+      .press("?PROCEED");
+  ui::runWithScript(s, [] { ARInvoiceEmailSelect(); });
+  ASSERT_EQ(InvoiceEmailQueue.RECORDS(), 1);
+  EXPECT_EQ(InvoiceEmailQueue.entry(1).IEQName, "Bob");
+}
+
 TEST(EmailSelectTest, ProceedKeepsTheTickedRecipientsOrConfirmsNone) {
   fill({{"Ann", 0}, {"Bob", 0}, {"Cy", 1}});
   EMAILME = 1;

@@ -29,6 +29,11 @@ void addLine() {
   ARDB.Amount = l.amount;
   ARDB.Taxable = l.taxable ? 1 : 0;
   ARDB.GLAccount = "4000";
+  if (l.relieve) {
+    ARDB.RelieveInventory = 1;
+    ARDB.LocationID = "MAIN";
+    ARDB.BinID = "A1";
+  }
   ARDB.SequenceNo = ar::INVMOD.NextSequenceNo;
   GLOBALRESPONSE = ADD(ARDETB) ? RequestCompleted : RequestCancelled;
   if (auto sold = LineStandIns::serials().find(l.description); sold != LineStandIns::serials().end())

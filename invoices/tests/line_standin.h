@@ -15,6 +15,7 @@ struct LineToAdd {
   std::string description;
   int amount = 0;
   bool taxable = true;
+  bool relieve = false;  // takes the item from stock (location MAIN, area A1)
 };
 
 class LineStandIns {

@@ -17,9 +17,11 @@
 #include "invoices/updatearinv.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
@@ -427,6 +429,25 @@ TEST_F(InvoiceTabsTest, AnInvoiceFromASalesOrderShowsTheOrdersCustomerFixedUntil
       .press("?OK");
   EXPECT_EQ(run(s, ChangeRecord, id), RequestCompleted);
   EXPECT_EQ(company.count("ARINVB", "\"CustomerID\" = 2 AND \"ORHID\" = 55"), 1);
+}
+
+// An order the database cannot read is said; the form opens all the same, without its name.
+TEST_F(InvoiceTabsTest, AnOrderThatCannotBeReadIsSaidAndTheFormStillOpens) {
+  const Long id = EntryCompany::addInvoice(4, 0, 100, "S-2");
+  company.exec("UPDATE \"ARINVB\" SET \"ORHID\" = 55 WHERE \"InvoiceID\" = " + std::to_string(id));
+  ORHEADER_Rec order;
+  ASSERT_FALSE(db::find(order, &ORHEADER_Rec::KEYORDERID, [](ORHEADER_Rec& k) { k.OrderID = 55; }));
+  company.exec("DROP TABLE \"ORHEADER\"");
+  const db::Read failing = db::find(order, &ORHEADER_Rec::KEYORDERID, [](ORHEADER_Rec& k) { k.OrderID = 55; });
+  ASSERT_TRUE(failing.failed());
+  Script s;
+  s.expectMessage(CLIP(failing.error) + " Reading ORHeader")
+      .answer(BUTTON::OK)
+      .expectWindow(kChanging)
+      .expectText("?LOCALCUSTOMERNAME", "")
+      .expect("?CustomerGroup", PROP::Disable, 1)
+      .press("?Cancel");
+  EXPECT_EQ(run(s, ChangeRecord, id), RequestCancelled);
 }
 
 TEST_F(InvoiceTabsTest, TheInsertKeyAddsToTheListOfTheTabOnView) {

@@ -11,11 +11,15 @@
 #include "invoices/tests/line_standin.h"
 #include "invoices/tests/trade_form.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/in/initem.h"
+#include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -209,6 +213,78 @@ TEST_F(InvoiceFormTest, SoldSerialNumbersGoOnATextLineWhenTheClerkSaysSo) {
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
   EXPECT_EQ(texts, std::vector<std::string>{"Serial Numbers: H1001  H1002"});
   EXPECT_EQ(ar::INVMOD.SerialNumbersText.clip(), "");
+}
+
+// The stock a relieving line takes is committed with the save, on the item's area and on the
+// item. An item the database cannot read is said, and the save keeps nothing of its stock.
+TEST_F(InvoiceFormTest, TheSaveCommitsTheStockItsLinesTakeOrNoneOfIt) {
+  EntryCompany::add(INMASTER, [] {
+    INM.ItemID = "PUMP";
+    INM.Description = "Pump";
+  });
+  EntryCompany::add(INITEM, [] {
+    INI.ItemID = "PUMP";
+    INI.LocationID = "MAIN";
+    INI.BinID = "A1";
+  });
+  auto committedInArea = [] {
+    INITEM_Rec area;
+    const db::Read r = db::find(area, &INITEM_Rec::KEYITEMLOCBIN, [](INITEM_Rec& k) {
+      k.ItemID = "PUMP";
+      k.LocationID = "MAIN";
+      k.BinID = "A1";
+    });
+    return r ? Decimal(area.QuantityCommitted).toString(0) : std::string("no row");
+  };
+  auto committedOfItem = [] {
+    INMASTER_Rec item;
+    const db::Read r = db::find(item, &INMASTER_Rec::KEYITEMID, [](INMASTER_Rec& k) { k.ItemID = "PUMP"; });
+    return r ? Decimal(item.QuantityCommitted).toString(0) : std::string("no row");
+  };
+  LineStandIns::queue() = {{"PUMP", "Pump", 300, false, true}};
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "2")
+      .press("?LineInsert")
+      .press("?OK");
+  EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
+  EXPECT_EQ(committedInArea(), "1");
+  EXPECT_EQ(committedOfItem(), "1");
+  ARINVB_Rec invoice;
+  ASSERT_TRUE(db::first(invoice, &ARINVB_Rec::KEYINVOICEID, [](ARINVB_Rec&) {}, [](const ARINVB_Rec&) { return true; }));
+
+  company.exec("DROP TABLE \"INMASTER\"");
+  INMASTER_Rec item;
+  const db::Read failing = db::find(item, &INMASTER_Rec::KEYITEMID, [](INMASTER_Rec& k) { k.ItemID = "PUMP"; });
+  ASSERT_TRUE(failing.failed());
+  LineStandIns::queue() = {{"PUMP", "Another pump", 300, false, true}};
+  Script change;
+  change.expectWindow("Changing a Trade Invoice in Batch (4) Weekly")
+      .press("?LineInsert")
+      .expectRows("?Browse:1", 2)
+      .press("?OK")
+      .expectMessage(CLIP(failing.error) + " Saving INMaster")
+      .answer(BUTTON::OK)
+      .expectWindow("Changing a Trade Invoice in Batch (4) Weekly")
+      .press("?Cancel");
+  EXPECT_EQ(run(change, ChangeRecord, invoice.InvoiceID), RequestCancelled);
+  EXPECT_EQ(committedInArea(), "1");
+  EXPECT_EQ(company.count("ARDETB", "\"InvoiceID\" = " + std::to_string(invoice.InvoiceID)), 1);
+}
+
+// An invoice for a job books its lines to the job's income account when it is saved.
+TEST_F(InvoiceFormTest, TheLinesOfAJobsInvoiceTakeTheJobsIncomeAccount) {
+  company.exec("UPDATE \"JCHEADER\" SET \"CustomerID\" = 1, \"Active\" = 1, \"IncomeControl\" = '4100' WHERE \"JobID\" = 'J100'");
+  LineStandIns::queue() = {{"", "Labour", 100, false}};
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "1")
+      .type("?ARIB:JobID", "J100")
+      .press("?LineInsert")
+      .press("?OK");
+  EXPECT_EQ(run(s, InsertRecord), RequestCompleted);
+  EXPECT_EQ(company.count("ARDETB", "\"GLAccount\" = '4100'"), 1);
+  EXPECT_EQ(company.count("ARDETB"), 1);
 }
 
 TEST_F(InvoiceFormTest, CancellingAChangeTakesTheLinesBackAsTheyWere) {

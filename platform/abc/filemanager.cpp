@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -171,23 +172,17 @@ Level FileManager::failWrite(int msg, int duplicateMsg) {
 
 // ---- opening -------------------------------------------------------------------------------------
 
-namespace {
+void FileManager::noteOpening() { ownOpening_ = {std::this_thread::get_id(), db::openingOf(file_)}; }
 
-// The opening each of this thread's managers made (db::openingOf), kept beside the managers:
-// a file closed behind its manager's back (the connection closed) and opened again by another
-// is not the manager's to close.
-std::uint64_t& ownOpening(const FileManager* m) {
-  thread_local std::unordered_map<const FileManager*, std::uint64_t> openings;
-  return openings[m];
+bool FileManager::isOwnOpening() const {
+  return ownOpening_.thread == std::this_thread::get_id() && db::openingOf(file_) == ownOpening_.number;
 }
-
-}  // namespace
 
 Level FileManager::TryOpen() {
   if (openCount_ == 0 && !db::isOpen(file_)) {
     if (!db::OPEN(file_)) return Level::Notify;
     ownOpen_ = true;
-    ownOpening(this) = db::openingOf(file_);
+    noteOpening();
   }
   ++openCount_;
   return Level::Benign;
@@ -202,7 +197,7 @@ Level FileManager::Close() {
   if (openCount_ > 0) --openCount_;
   if (openCount_ == 0 && ownOpen_) {
     ownOpen_ = false;
-    if (db::openingOf(file_) == ownOpening(this)) db::CLOSE(file_);
+    if (isOwnOpening()) db::CLOSE(file_);
   }
   return Level::Benign;
 }
@@ -211,7 +206,7 @@ Level FileManager::UseFile() {
   if (db::isOpen(file_)) return Level::Benign;
   if (!db::OPEN(file_)) return fail(Msg::FileOpenError);
   ownOpen_ = true;
-  ownOpening(this) = db::openingOf(file_);
+  noteOpening();
   return Level::Benign;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/abc/errors.h"
 #include "platform/abc/window.h"
@@ -142,10 +143,21 @@ class FileManager : public UpdateTarget {
   void hold(std::shared_ptr<void> reading);
   // BeginSave over these tables (this one among them).
   Level beginSave(std::vector<db::File> files);
+  // Notes the opening of the file just made; whether the file is still in that opening.
+  void noteOpening();
+  bool isOwnOpening() const;
 
   db::File file_;
   int openCount_ = 0;
   bool ownOpen_ = false;  // the manager opened the file (and closes it)
+  // The opening it made (db::openingOf) and the thread it made it on, opening numbers being
+  // counted per thread: a file closed behind the manager's back (the connection closed) and
+  // opened again by another is not the manager's to close, nor is another thread's opening.
+  struct Opening {
+    std::thread::id thread;
+    std::uint64_t number = 0;
+  };
+  Opening ownOpening_;
   bool keepPrimed_ = false;
   int pendingMsg_ = 0;
   int pendingCode_ = 0;
