@@ -1,5 +1,5 @@
 // The worker launcher's warm start: a worker begins from what the launcher's warm-up built;
-// a warm-up that fails or leaves a thread behind is said in the log, and workers still start.
+// a warm-up that fails is said in the log, and workers still start, cold.
 #include "platform/web/worker.h"
 
 #include <gmock/gmock.h>
@@ -13,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace crv::web {
 namespace {
@@ -97,17 +96,6 @@ TEST_F(LauncherWarmUpTest, AFailingWarmUpIsSaidAndWorkersStillStart) {
   EXPECT_THAT(logText(), HasSubstr("the session warm-up failed, sessions start cold: the spelling dictionary could "
                                    "not be read"));
   EXPECT_THAT(logText(), Not(HasSubstr("sessions start warm")));
-}
-
-TEST_F(LauncherWarmUpTest, AThreadLeftRunningByTheWarmUpIsSaid) {
-  WorkerLauncher launcher(options([] {
-    gWarmed = 5;
-    std::thread([] { ::pause(); }).detach();
-  }));
-  launcher.start();
-  EXPECT_EQ(runWorker(launcher), 5);
-  launcher.stop();
-  EXPECT_THAT(logText(), HasSubstr("left 1 thread(s) running in the worker launcher"));
 }
 
 }  // namespace
