@@ -72,10 +72,11 @@ void warmUp(const WorkerLauncher::Options& options) {
     return;
   }
   // A fork copies only the thread that calls it: a lock another thread holds at that moment
-  // stays held in the worker for ever.
+  // stays held in the worker for ever, and a thread that does not block SIGCHLD takes the
+  // workers' ends the launcher waits for.
   if (const std::size_t threads = threadCount(); threads > 1)
     say(options.log, "the session warm-up left " + std::to_string(threads - 1) +
-                         " thread(s) running in the worker launcher; a worker may hang on a lock one of them held");
+                         " thread(s) running in the worker launcher; its workers may hang or their ends go unseen");
   // What the warm-up built and let go of returns to the system, so the workers' first
   // allocations do not copy the launcher's half-empty pages.
   ::malloc_trim(0);
