@@ -7,6 +7,7 @@
 #include <set>
 
 #include "frame/queuelist.h"
+#include "frame/spelldictionary.h"
 #include "platform/components/spell/spellcheck.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
@@ -48,6 +49,21 @@ bool checkable(const ui::Control& c) {
   if (c.isPassword() || c.isReadOnly() || !c.enabled()) return false;
   const char kind = c.picture().empty() ? 0 : parsePicture(c.picture()).kind;
   return kind == 0 || kind == 's';
+}
+
+// The company's own dictionaries, looked in before the system's.
+std::string dictionaryFolder() { return CLIP(CONTROLPATH.view()) + "\\ASpell\\"; }
+
+std::string spellLanguage(std::string_view language) {
+  const std::string lang = CLIP(SUB(language, 1, 5));
+  return lang.empty() ? "en_US" : lang;
+}
+
+spell::SpellSettings dictionarySettings(const std::string& language) {
+  spell::SpellSettings s;
+  s.language = language;
+  if (!CLIP(CONTROLPATH.view()).empty()) s.dictionaryFolders.push_back(dictionaryFolder());
+  return s;
 }
 
 struct SuggestionEntry {
@@ -225,6 +241,11 @@ bool SpellingCompleteMessage() {
   return false;
 }
 
+bool loadSpellDictionary(std::string_view language) {
+  // The dictionary stays loaded for the process once a checker has opened it.
+  return spell::SpellChecker(dictionarySettings(spellLanguage(language))).open();
+}
+
 SpellChecker::SpellChecker() = default;
 
 SpellChecker::~SpellChecker() { Kill(); }
@@ -235,12 +256,11 @@ bool SpellChecker::Init(ui::Window& window, Long windowNumber, std::string_view 
   settings_.exePath = JSPELL_GETEXEPATH();
   settings_.exePath2 = settings_.exePath;
   settings_.windowNumber = windowNumber;
-  const std::string dictionaries = CLIP(CONTROLPATH.view()) + "\\ASpell\\";
+  const std::string dictionaries = dictionaryFolder();
   settings_.dictionaryFolders = {dictionaries, dictionaries, dictionaries};
   settings_.errorCaption = "J-Spell Error";
   settings_.moduleName = "crvar.DLL";
-  const std::string lang = CLIP(SUB(language, 1, 5));
-  settings_.language = lang.empty() ? "en_US" : lang;
+  settings_.language = spellLanguage(language);
   settings_.options = {true, true, true, false, false, false, false};
 
   std::string iniFile;
@@ -256,9 +276,7 @@ bool SpellChecker::Init(ui::Window& window, Long windowNumber, std::string_view 
     settings_.userDictionary = absolute ? userWords : inFolder(settings_.exePath, userWords);
   }
 
-  spell::SpellSettings s;
-  s.language = settings_.language;
-  if (!CLIP(CONTROLPATH.view()).empty()) s.dictionaryFolders.push_back(dictionaries);
+  spell::SpellSettings s = dictionarySettings(settings_.language);
   s.userDictionary = settings_.userDictionary;
   checker_ = std::make_unique<spell::SpellChecker>(s);
   ready_ = checker_->open();

@@ -11,6 +11,7 @@
 
 #include "frame/module.h"
 #include "frame/reportrun.h"
+#include "frame/spelldictionary.h"
 #include "host/menu.h"
 #include "host/procedures.h"
 #include "platform/abc/errors.h"
@@ -21,6 +22,7 @@
 #include "platform/components/mail/settings.h"
 #include "platform/db/connections.h"
 #include "platform/db/file.h"
+#include "platform/report/fonts.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/globals.h"
@@ -83,18 +85,35 @@ fs::path findStaticFolder(const fs::path& given) {
   throw HostError("The front end (platform/web/static) was not found; give its folder with --static DIR.");
 }
 
-void setSessionGlobals(const Company& company, const std::string& userId) {
+void setCompanyGlobals(const Company& company) {
   const CompanyFolder& f = company.folder;
   DATAPATH = f.root.string();
   INIPATH = f.settingsFolder().string();
   CONTROLPATH = f.controlFolder().string();
-  USERID = userId;
   COMPANYID = company.companyId;
   COMPANYNAME = company.companyName;
   GNAME = kProductName;
   db::setDatabase(company.database);
   db::setDataFolder(f.root.string());
+}
+
+void setSessionGlobals(const Company& company, const std::string& userId) {
+  setCompanyGlobals(company);
+  USERID = userId;
   db::setScratchOwner(userId);
+}
+
+void warmSessions(const Company& company) {
+  setCompanyGlobals(company);
+  std::vector<std::string> failed;
+  // Every window loads the module's (the checker's default language) when it opens; it is
+  // the largest thing a session reads.
+  if (!ar::loadSpellDictionary("")) failed.emplace_back("the spelling dictionary");
+  if (!report::prepareFonts()) failed.emplace_back("the font configuration");
+  if (failed.empty()) return;
+  std::string what = failed.front();
+  for (std::size_t i = 1; i < failed.size(); ++i) what += " and " + failed[i];
+  throw HostError(what + " could not be read");
 }
 
 bool loadUserRecord() {
@@ -294,6 +313,7 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   config.run_session = [company, commandLine](web::SessionChannel& channel, const web::UserInfo& user) {
     return runCompanySession(channel, user, company, commandLine);
   };
+  config.warm_up = [company] { warmSessions(company); };
   config.log = [](const std::string& line) { logLine(line); };
 
   // SIGINT and SIGTERM are taken by sigwait below; every thread the server starts inherits

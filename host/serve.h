@@ -46,9 +46,18 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
 int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, const Company& company,
                       const std::vector<std::string>& commandLine);
 
-// Sets the process's company and user globals (DATAPATH, INIPATH, CONTROLPATH, USERID,
-// COMPANYID, COMPANYNAME, GNAME, ...) and points the table layer at the company for the user.
+// Sets the process's company globals (DATAPATH, INIPATH, CONTROLPATH, COMPANYID,
+// COMPANYNAME, GNAME, ...) and points the table layer at the company.
+void setCompanyGlobals(const Company& company);
+// The company's globals, then the user's (USERID, the owner of scratch tables).
 void setSessionGlobals(const Company& company, const std::string& userId);
+
+// What every session of the company would otherwise build for itself the same way, built
+// once in the worker launcher before it forks any worker (see web::WarmUp): the company's
+// globals, the spelling dictionary, the font configuration. Opens no connection, starts no
+// thread and holds nothing of a user. Throws HostError naming what could not be built; what
+// was built stays.
+void warmSessions(const Company& company);
 
 // Puts the signed-in user's USERFILE row in this thread's buffer (forms read rights there);
 // false when it cannot be read, and the buffer is then cleared (no rights).

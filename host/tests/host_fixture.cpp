@@ -111,13 +111,13 @@ fs::path writePasswordFile(const fs::path& folder, const std::string& password) 
   return p;
 }
 
-Server::Server(const fs::path& company, const std::vector<std::string>& extra) {
+Server::Server(const fs::path& company, const std::vector<std::string>& extra, bool withLog) {
   int out[2];
   if (::pipe(out)) throw std::runtime_error("pipe failed");
   const int devnull = ::open("/dev/null", O_RDONLY);
   std::vector<std::string> args{"serve", company.string(), "--port", "0"};
   args.insert(args.end(), extra.begin(), extra.end());
-  pid_ = spawn(args, devnull, out[1], 2);
+  pid_ = spawn(args, devnull, out[1], withLog ? out[1] : 2);
   ::close(devnull);
   ::close(out[1]);
   out_ = out[0];

@@ -35,10 +35,11 @@ RunResult runCorvane(const std::vector<std::string>& args, const std::string& in
 // A password file (mode 0600) holding `password` and a line break.
 fs::path writePasswordFile(const fs::path& folder, const std::string& password);
 
-// `corvane serve DIR --port 0`, running until stop() or destruction.
+// `corvane serve DIR --port 0`, running until stop() or destruction. With `withLog`, the
+// program's log (its standard error) joins output().
 class Server {
  public:
-  explicit Server(const fs::path& company, const std::vector<std::string>& extra = {});
+  explicit Server(const fs::path& company, const std::vector<std::string>& extra = {}, bool withLog = false);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

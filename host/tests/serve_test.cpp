@@ -12,8 +12,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "host/company.h"
 #include "host/menu.h"
 #include "host/tests/host_fixture.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 namespace crv::host {
 namespace {
@@ -169,6 +172,50 @@ TEST(ServeTest, StartsCleanAndAnswersOnlyItsOwnNames) {
   }
   EXPECT_EQ(server.stop(), 0);
   EXPECT_EQ(testing::runCorvane({"serve", dir.string(), "--idle-minutes", "0"}).exitCode, 2);
+}
+
+// Workers are forked from a launcher that has built what every session shares before the
+// first sign-in; a session started so opens the customer list on the company's own rows.
+TEST(ServeTest, ASessionFromTheWarmedLauncherListsTheCompanysCustomers) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--demo", "--password-file", pw.string()}).exitCode, 0);
+  std::vector<std::pair<std::string, std::string>> customers;  // id and name, in name order
+  {
+    Company company = loadCompany(dir);
+    connectCompany(company);
+    ASSERT_FALSE(db::forAll(&ARCUST_Rec::KEYCUSTOMERNAME, [&](const ARCUST_Rec& c) {
+                   customers.emplace_back(std::to_string(c.CustomerID), c.CustomerName.clip());
+                 }).failed());
+    db::closeConnection();
+  }
+  ASSERT_GE(customers.size(), 3u);
+
+  testing::Server server(dir, {}, /*withLog=*/true);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+  Browser b(server.url());
+  ASSERT_EQ(b.login("ADM", kPassword), 200);
+  const auto menu = b.until([](const json& m) { return m.value("type", "") == "open"; });
+  ASSERT_FALSE(menu.empty()) << "no menu; session " << b.ended;
+  const json open{{"window", menu.back()["window"]}, {"action", "press"}, {"control", "?Open:BrowseARCust"}};
+  ASSERT_EQ(b.act(open), 202);
+  json rows;
+  b.until([&](const json& m) {
+    if (m.value("type", "") != "open" || !m.contains("form")) return false;
+    const json* list = controlById(m["form"], "?Browse:1");
+    if (list && list->contains("list")) rows = (*list)["list"]["rows"];
+    return list != nullptr;
+  });
+  ASSERT_TRUE(rows.is_array()) << "the customer list did not open; session " << b.ended;
+  ASSERT_FALSE(rows.empty());
+  for (std::size_t i = 0; i < rows.size() && i < customers.size(); ++i) {
+    EXPECT_EQ(rows[i]["cells"][0]["text"], customers[i].first) << "row " << i;
+    EXPECT_EQ(rows[i]["cells"][1]["text"], customers[i].second) << "row " << i;
+  }
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_THAT(server.output(), HasSubstr("sessions start warm"));
+  EXPECT_THAT(server.output(), ::testing::Not(HasSubstr("warm-up failed")));
 }
 
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {

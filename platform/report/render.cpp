@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pangocairo.h>
 #include <png.h>
@@ -20,6 +21,8 @@
 #include <memory>
 #include <numbers>
 #include <unordered_map>
+
+#include "platform/report/fonts.h"
 
 namespace crv::report {
 namespace {
@@ -774,6 +777,8 @@ std::string mapFontFamily(std::string_view family) {
   if (f == "dejavu serif") return "DejaVu Serif";
   return "DejaVu Sans";
 }
+
+bool prepareFonts() { return FcInit() == FcTrue; }
 
 // ---- TextMeasure ----
 

@@ -1525,7 +1525,7 @@ void WebServer::start() {
 
   // First, while there is one thread.
   d.launcher = std::make_unique<WorkerLauncher>(
-      WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log});
+      WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log, d.cfg.warm_up});
   d.launcher->start();
   // After the fork: the lock is this process's alone, so it goes the moment the server dies.
   d.removeStaleFolders();

@@ -121,6 +121,7 @@ struct WebConfig {
   SignInLimits sign_in;
   Authenticator authenticate;
   SessionRunner run_session;  // runs in the session's worker process
+  WarmUp warm_up;             // optional; runs once in the worker launcher (see worker.h)
   LogSink log;                // one line per call, from several threads; default: standard error
   // Tests move time forward here; default std::chrono::steady_clock::now.
   std::function<std::chrono::steady_clock::time_point()> clock;

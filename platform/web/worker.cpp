@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <system_error>
 
@@ -35,15 +36,52 @@ void resetSignals() {
 }
 
 // A session's memory is counted once per signed-in user, so its allocator keeps little
-// besides what the session holds. Its threads mostly take turns (one window works while the
-// others wait for their user), so two arenas serve them without waiting on each other; every
-// further arena would keep its own free memory and top of heap. A large block (a report's
-// page, a long reply) goes back to the system when freed: glibc otherwise raises the size it
-// maps separately after each such block and from then on keeps blocks of that size in the heap.
+// besides what the session holds. Its threads take turns (one window works while the others
+// wait for their user, the channel's reader only between two actions), so they share the
+// heap the worker inherited from the launcher: a second arena would keep free memory and a
+// top of heap of its own for each session. A large block (a report's page, a long reply)
+// goes back to the system when freed: glibc otherwise raises the size it maps separately
+// after each such block and from then on keeps blocks of that size in the heap.
 void allocateForOneSession() {
-  ::mallopt(M_ARENA_MAX, 2);
+  ::mallopt(M_ARENA_MAX, 1);
   ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   ::mallopt(M_TRIM_THRESHOLD, 512 * 1024);
+}
+
+// The threads of this process.
+std::size_t threadCount() {
+  std::error_code ec;
+  std::size_t n = 0;
+  const std::filesystem::directory_iterator end;
+  for (std::filesystem::directory_iterator it("/proc/self/task", ec); !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
+// Runs the host's warm-up in the launcher. What it builds every worker inherits; what it
+// fails to build each session builds for itself, as it would without a warm-up.
+void warmUp(const WorkerLauncher::Options& options) {
+  if (!options.warm_up) return;
+  const auto began = Clock::now();
+  try {
+    options.warm_up();
+  } catch (const std::exception& e) {
+    say(options.log, std::string("the session warm-up failed, sessions start cold: ") + e.what());
+    return;
+  } catch (...) {
+    say(options.log, "the session warm-up failed, sessions start cold");
+    return;
+  }
+  // A fork copies only the thread that calls it: a lock another thread holds at that moment
+  // stays held in the worker for ever, and a thread that does not block SIGCHLD takes the
+  // workers' ends the launcher waits for.
+  if (const std::size_t threads = threadCount(); threads > 1)
+    say(options.log, "the session warm-up left " + std::to_string(threads - 1) +
+                         " thread(s) running in the worker launcher; its workers may hang or their ends go unseen");
+  // What the warm-up built and let go of returns to the system, so the workers' first
+  // allocations do not copy the launcher's half-empty pages.
+  ::malloc_trim(0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+  say(options.log, "sessions start warm (prepared in " + std::to_string(took) + " ms)");
 }
 
 [[noreturn]] void workerMain(int channel_fd, const UserInfo& user, const WorkerLauncher::Options& options,
@@ -87,6 +125,7 @@ class Launcher {
     // Its own process group: a Ctrl-C at the server's terminal is the server's to handle.
     ::setpgid(0, 0);
     resetSignals();
+    warmUp(options_);
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, SIGCHLD);

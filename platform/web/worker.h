@@ -11,6 +11,13 @@
 // server. Workers are forked before any session exists, so no worker's memory holds
 // another session's cookie or token.
 //
+// Warm start: before it forks any worker the launcher runs the host's warm-up once, so what
+// every session would otherwise build for itself (parsed settings, the program's tables and
+// caches, fonts) is built once and every worker starts from the launcher's pages, shared
+// copy on write. The warm-up runs in the launcher's only thread and must leave no thread,
+// no open connection and no held lock behind, and nothing that belongs to one user. A
+// warm-up that fails is said in the log and the sessions start cold.
+//
 // Control messages are JSON texts, one per datagram on a SOCK_SEQPACKET socket pair:
 //   server → launcher  {"op":"spawn","id":N,"user":{"name":…,"details":…}} with the
 //                      worker's end of its channel attached (SCM_RIGHTS)
@@ -38,6 +45,9 @@ struct UserInfo {
   nlohmann::json details = nlohmann::json::object();
 };
 
+// Builds, in the launcher, what every session shares; throws when it cannot (the sessions
+// then start cold).
+using WarmUp = std::function<void()>;
 // Runs a signed-in user's session inside its worker process; the return value becomes
 // the process's exit status (0: the user closed the session; anything else: failed).
 using SessionRunner = std::function<int(SessionChannel&, const UserInfo&)>;
@@ -61,6 +71,7 @@ class WorkerLauncher {
     std::filesystem::path workdir;  // a worker's current directory; empty: unchanged
     std::chrono::milliseconds kill_grace{5000};
     LogSink log;
+    WarmUp warm_up;  // optional
   };
   enum class SendResult { Sent, Busy, Failed, Gone };
 
