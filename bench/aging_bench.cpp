@@ -327,7 +327,9 @@ void runAsOf(benchmark::State& state, bool pg) {
 
 // The history's grand gross and received by raw SQL: posted invoices (a final retention
 // billing has no gross) with the applications of posted receipts, and posted receipts
-// (negative) with their applications and refunds.
+// (negative) with their applications and refunds. Its joins have the same indexes as the
+// report's: on SQLite the planner reads the applications' receipts (posted?) through the
+// covering receipt key by itself, where the report names it.
 std::array<Decimal, 2> rawHistoryTotals() {
   db::Connection* c = db::connection();
   const std::string sql =

@@ -57,11 +57,13 @@ AgingDays companyAgingDays() {
   return d;
 }
 
-std::string receiptText(const std::string& check, const std::string& ref, Long number) {
-  return !check.empty() ? "Rcpt. Ck# " + check : !ref.empty() ? "Rcpt. Ref# " + ref : "Receipt " + std::to_string(number);
+std::string receiptText(std::string_view check, std::string_view ref, Long number) {
+  return !check.empty() ? std::string("Rcpt. Ck# ").append(check)
+         : !ref.empty() ? std::string("Rcpt. Ref# ").append(ref)
+                        : "Receipt " + std::to_string(number);
 }
 
-std::string salesRepInitials(const std::string& name) {
+std::string salesRepInitials(std::string_view name) {
   const std::string clipped = CLIP(name);
   if (clipped.empty()) return {};
   if (clipped.size() < 4) return clipped;

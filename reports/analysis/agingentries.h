@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <string_view>
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
@@ -52,10 +53,10 @@ AgingDays companyAgingDays();
 
 // How a receipt is named in the reports' lines: by its check, else its deposit reference,
 // else its number.
-std::string receiptText(const std::string& check, const std::string& ref, Long number);
+std::string receiptText(std::string_view check, std::string_view ref, Long number);
 
 // Initials of a sales representative's name (at most three characters).
-std::string salesRepInitials(const std::string& name);
+std::string salesRepInitials(std::string_view name);
 
 struct AgingSelection {
   ARLIMITS_Rec format;         // with the open ends filled (the report's own copy)

@@ -40,10 +40,12 @@ std::int64_t unpaidInvoices() {
 
 namespace {
 
-std::string rtrim(std::string_view s) {
+std::string_view trimmedEnd(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
+  return s;
 }
+
+std::string rtrim(std::string_view s) { return std::string(trimmedEnd(s)); }
 
 }  // namespace
 
@@ -160,7 +162,9 @@ std::string fiscalLabel(long period) {
   return st.step() == db::Step::Row ? rtrim(st.text(0)) : std::string();
 }
 
-std::string Row::text(int c) const { return rtrim(st.text(c)); }
+std::string_view Row::view(int c) const { return trimmedEnd(st.text(c)); }
+
+std::string Row::text(int c) const { return std::string(view(c)); }
 
 Decimal Row::money(int c) const {
   const db::DecimalCodec codec(engine, 15, 2);

@@ -92,6 +92,8 @@ struct Row {
   const db::Statement& st;
   db::Engine engine;
   std::string text(int c) const;
+  // The same without a copy: valid until the statement moves on or reads another column.
+  std::string_view view(int c) const;
   std::int64_t num(int c) const { return st.int64(c); }
   Decimal money(int c) const;
 };

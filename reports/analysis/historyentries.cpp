@@ -1,9 +1,12 @@
 #include "reports/analysis/historyentries.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/readthrough.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -86,6 +89,8 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
                            : std::string();
   };
 
+  // Every application looks its receipt up for whether it is posted and its check: the
+  // receipt key that covers those two makes that one index seek, not a seek and a row read.
   Sql iq;
   iq.text =
       "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"FPPosted\","
@@ -99,7 +104,8 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       " END, COALESCE(r.\"ReceiptNumber\", 0)"
       " FROM \"ARINV\" i" + customerJoin("i") +
       " LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
-      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
+      " LEFT JOIN \"ARRCPT\" p" + db::readThroughKey(*c, ARRCPT.table(), "KEYRECEIPTPOSTED") +
+      " ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
   iq.where("i.\"Posted\" = 1");
   const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
   for (int t = 0; t < 4; ++t)
@@ -161,6 +167,9 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
   const bool jobsChosen = f.SelectedJobs == 1 || f.SelectedJobs == 2;
 
   HistoryCustomer cur;
+  // `each` may take the lines away: the next customer's start with room for as many as the
+  // last one had, rather than growing (and moving every line) from nothing.
+  std::size_t room = 0;
   while (cust.has) {
     const Row cr{*cust.st, engine};
     cur.customerId = static_cast<Long>(cr.num(0));
@@ -168,35 +177,39 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
     cur.phone = cr.text(2);
     cur.fax = cr.text(3);
     cur.lines.clear();
+    cur.lines.reserve(room);
     if (!customerColumns) {
       while (inv.has && inv.st->int64(0) < cur.customerId) inv.next();
       while (rec.has && rec.st->int64(0) < cur.customerId) rec.next();
     }
     while (inv.has && inv.st->int64(0) == cur.customerId) {
       const Row r{*inv.st, engine};
-      if (accountInRange(f, r.text(16))) {
+      // Texts are read as views of the row and copied once, into the line.
+      if (accountInRange(f, r.view(16))) {
         HistoryLine l;
         l.recordNo = static_cast<Long>(r.num(1));
-        const std::string no = r.text(2);
-        l.text = no.empty() ? "Invoice" : "Inv. " + no;
+        const std::string_view no = r.view(2);
+        l.text = no.empty() ? std::string("Invoice") : std::string("Inv. ").append(no);
         l.date = static_cast<Long>(r.num(3));
         l.dueDate = static_cast<Long>(r.num(4));
-        l.period = r.text(6).empty() ? std::to_string(r.num(5)) : r.text(6);
-        l.jobId = r.text(7);
-        l.salesRep = salesRepInitials(r.text(8));
+        const std::string_view label = r.view(6);
+        l.period = label.empty() ? std::to_string(r.num(5)) : std::string(label);
+        l.jobId = r.view(7);
+        l.salesRep = salesRepInitials(r.view(8));
         const int type = static_cast<int>(r.num(9));
         const Decimal amount = r.money(10), discount = r.money(11), retention = r.money(12),
                       discRec = r.money(13), retBilled = r.money(14);
-        l.check = r.text(15);
+        l.check = r.view(15);
         Decimal received = r.money(17), discSum = r.money(18);
-        std::string firstCheck = r.text(19);
         std::int64_t firstReceipt = r.num(20);
+        std::string firstCheck(r.view(19));
         while (inv.nextLink()) {
           received += r.money(17);
           discSum += r.money(18);
           const std::int64_t receipt = r.num(20);
-          if (!r.text(19).empty() && (firstCheck.empty() || receipt < firstReceipt)) {
-            firstCheck = r.text(19);
+          const std::string_view check = r.view(19);
+          if (!check.empty() && (firstCheck.empty() || receipt < firstReceipt)) {
+            firstCheck = check;
             firstReceipt = receipt;
           }
         }
@@ -232,10 +245,11 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       l.receipt = true;
       l.recordNo = static_cast<Long>(r.num(1));
       l.date = static_cast<Long>(r.num(2));
-      l.period = r.text(4).empty() ? std::to_string(r.num(3)) : r.text(4);
-      l.jobId = r.text(5);
-      l.check = r.text(6);
-      l.text = receiptText(r.text(6), r.text(7), l.recordNo);
+      const std::string_view label = r.view(4);
+      l.period = label.empty() ? std::to_string(r.num(3)) : std::string(label);
+      l.jobId = r.view(5);
+      l.check = r.view(6);
+      l.text = receiptText(l.check, r.view(7), l.recordNo);
       const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10), refund = r.money(11);
       l.type = r.num(13) == 1 ? "PR" : misc ? "MR" : "TR";
       std::int64_t links = r.num(14), counted = r.num(15);
@@ -267,6 +281,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       }
       rec.next();
     }
+    room = cur.lines.size();
     each(cur);
     cust.next();
   }

@@ -39,6 +39,9 @@ using namespace analysis;
 constexpr const char* kAmount = "@n-19.2B";
 std::string num(long v) { return std::to_string(v); }
 std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
+// An amount's column text: the picture leaves a zero blank, and most lines have a zero or
+// two (nothing received yet, nothing remaining), so those are not formatted at all.
+std::string amountText(const Decimal& v) { return v.isZero() ? std::string() : columnText(v, kAmount); }
 
 struct Totals {
   Decimal gross, discRetn, received, remaining, balance;
@@ -62,10 +65,10 @@ struct LineTexts {
   explicit LineTexts(const HistoryLine& l)
       : date(dateText(l.date)),
         due(dateText(l.dueDate)),
-        gross(columnText(l.gross, kAmount)),
-        discRetn(columnText(l.discRetn, kAmount)),
-        received(columnText(l.received, kAmount)),
-        remaining(columnText(l.remaining, kAmount)),
+        gross(amountText(l.gross)),
+        discRetn(amountText(l.discRetn)),
+        received(amountText(l.received)),
+        remaining(amountText(l.remaining)),
         ref(num(l.recordNo)) {}
   LineTexts() = default;
 };
@@ -74,10 +77,10 @@ struct LineTexts {
 struct TotalTexts {
   std::string gross, discRetn, received, remaining;
   explicit TotalTexts(const Totals& t)
-      : gross(columnText(t.gross, kAmount)),
-        discRetn(columnText(t.discRetn, kAmount)),
-        received(columnText(t.received, kAmount)),
-        remaining(columnText(t.remaining, kAmount)) {}
+      : gross(amountText(t.gross)),
+        discRetn(amountText(t.discRetn)),
+        received(amountText(t.received)),
+        remaining(amountText(t.remaining)) {}
   TotalTexts() = default;
 };
 

@@ -74,7 +74,7 @@ bool DocumentCursor::open(db::Connection& c, const Sql& q, int idColumn) {
   return true;
 }
 
-bool accountInRange(const ARLIMITS_Rec& f, const std::string& account) {
+bool accountInRange(const ARLIMITS_Rec& f, std::string_view account) {
   if (f.SelectedRef != 1) return true;
   const Decimal a = Decimal::fromText(CLIP(LEFT(account)));
   return !(a < Decimal(f.RefFrom)) && !(Decimal(f.RefTo) < a);

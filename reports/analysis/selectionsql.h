@@ -5,6 +5,7 @@
 #include <optional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,7 +91,7 @@ struct DocumentCursor {
 
 // The receivables account of a document (its text taken as a number) within the format's
 // account range, when the format has one.
-bool accountInRange(const ARLIMITS_Rec& f, const std::string& account);
+bool accountInRange(const ARLIMITS_Rec& f, std::string_view account);
 
 // The customer limits on the joined customer `c` and the document's customer id (`doc`):
 // range or list, balance-forward or open-item, user-defined conditions -- and, when given,

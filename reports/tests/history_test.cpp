@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/db/readthrough.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -138,16 +141,29 @@ TEST_F(History, APaidInvoiceShowsTheCheckOfItsFirstPostedReceiptWhateverTheOrder
   link(later, own, "0.00");
   link(first, own, "70.00");
 
-  auto got = lines(historyFormat());
   struct Case {
     const char* line;
     const char* check;
     const char* received;
   } cases[] = {{"Inv. P", "300", "90.00"}, {"Inv. OWN", "9999", "70.00"}};
-  for (const Case& c : cases) {
-    ASSERT_EQ(got.count(c.line), 1u) << c.line;
-    EXPECT_EQ(got[c.line].check, c.check) << c.line;
-    EXPECT_EQ(got[c.line].received.toString(2), c.received) << c.line;
+  const Long format = historyFormat();
+  // The same from a company whose receipts do not have the key yet that covers what the
+  // applications look up (made when the table is next brought up to date).
+  for (const bool keyThere : {true, false}) {
+    SCOPED_TRACE(keyThere ? "with the receipt key" : "without it");
+    if (!keyThere) {
+      ASSERT_TRUE(db::connection()->exec("DROP INDEX \"ARRCPT_KEYRECEIPTPOSTED\""));
+    }
+    // SQLite is told to read the receipts through the key while it is there, and only then.
+    if (db::connection()->engine() == db::Engine::SQLite) {
+      EXPECT_EQ(db::readThroughKey(*db::connection(), ARRCPT.table(), "KEYRECEIPTPOSTED").empty(), !keyThere);
+    }
+    auto got = lines(format);
+    for (const Case& c : cases) {
+      ASSERT_EQ(got.count(c.line), 1u) << c.line;
+      EXPECT_EQ(got[c.line].check, c.check) << c.line;
+      EXPECT_EQ(got[c.line].received.toString(2), c.received) << c.line;
+    }
   }
 }
 

@@ -29,12 +29,15 @@ namespace crv {
   F(RefundAmount, DECIMAL, 15, 2)  \
   F(RefundBatch, LONG)             \
   F(VoidID, LONG)
+// KEYRECEIPTPOSTED holds what an application looks up of its receipt (posted? which check?),
+// so reports joining the applications read that from the index alone.
 #define ARRCPT_KEYS(K)                                              \
   K(KEYRECEIPTNUMBER, "+ReceiptNumber", "primary autoinc")          \
   K(KEYCUSTOMERID, "+CustomerID,+ReceiptNumber", "")                \
   K(KEYCUSTOMERDATE, "+CustomerID,+ReceiptDate,+ReceiptNumber", "") \
   K(KEYJOBID, "+JobID,+ReceiptNumber", "")                          \
-  K(KEYFPPOSTED, "+FPPosted,+ReceiptNumber", "")
+  K(KEYFPPOSTED, "+FPPosted,+ReceiptNumber", "")                    \
+  K(KEYRECEIPTPOSTED, "+ReceiptNumber,+Posted,+CheckNumber", "")
 CRV_DECLARE_TABLE(ARRCPT, ARR)
 
 }  // namespace crv
