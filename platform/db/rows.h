@@ -294,6 +294,71 @@ Read updateAt(std::int64_t position, Change change) {
   return Read{Read::Outcome::Found, 0, {}};
 }
 
+// `update` and `updateAt` for many rows of a run, the writes sent many to a statement (see
+// BulkUpdater) on a buffer of its own held while it lives. Each row keeps the changed-record
+// check against the version it was read at; a row changed again before it was sent is read
+// as it was queued. A write that fails -- a row another user changed or deleted since it
+// was read, a refused value -- fails the update() that sent it or finish(), with the rows
+// before it written: use inside the caller's transaction, which then rolls back.
+//
+//   db::Updates<ARINV_Rec> invoices;
+//   for (...) if (!invoices.update(&ARINV_Rec::KEYINVOICEID, fill, change)) return fail(...);
+//   if (!invoices.finish()) return fail(ERROR());
+template <class Rec>
+class Updates {
+ public:
+  explicit Updates(int rowsPerStatement = 200) : writer_(row_.file(), rowsPerStatement) {}
+
+  // The row of `key` that `fill` names, given to `change` (answering false to give up) and
+  // queued. Found: queued; None: no such row; Failed: a read or a write failed
+  // (or `change` gave up: code 0).
+  template <class K, class Fill, class Change>
+  Read update(K Rec::*key, Fill fill, Change change) {
+    detail::ErrorKeeper keep;
+    Rec& r = *row_;
+    CLEAR(r);
+    fill(r);
+    if (!GET(row_.file(), r.*key)) {
+      if (!detail::noRow(ERRORCODE())) return detail::failedRead();
+      keep.restore();
+      return Read{};
+    }
+    return changeRead(keep, change);
+  }
+
+  // The same for the row at `position` (None: the row is gone).
+  template <class Change>
+  Read updateAt(std::int64_t position, Change change) {
+    detail::ErrorKeeper keep;
+    if (!GET(row_.file(), position)) {
+      if (!detail::noRow(ERRORCODE())) return detail::failedRead();
+      keep.restore();
+      return Read{};
+    }
+    return changeRead(keep, change);
+  }
+
+  // Sends what is queued; false, with the error state, when a write failed.
+  bool finish() { return writer_.finish(); }
+
+ private:
+  template <class Change>
+  Read changeRead(const detail::ErrorKeeper& keep, Change change) {
+    Rec& r = *row_;
+    if (const void* q = writer_.queued(POSITION(row_.file()))) r = *static_cast<const Rec*>(q);
+    if (!change(r)) {
+      keep.restore();
+      return Read{Read::Outcome::Failed, 0, {}};
+    }
+    if (!writer_.put()) return detail::failedRead();
+    keep.restore();
+    return Read{Read::Outcome::Found, 0, {}};
+  }
+
+  OwnRow<Rec> row_;
+  BulkUpdater writer_;
+};
+
 // Adds `row` through an own buffer (its autoinc key numbered as ADD does); the id it got is
 // copied back into `row`.
 template <class Rec>
