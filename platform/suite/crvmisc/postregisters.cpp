@@ -263,27 +263,27 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     db::Updates<INMASTER_Rec> items;
     for (const auto& [k, s] : items_) {
       const db::Read r = items.update(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& f) { f.ItemID = s.line.ItemID; },
-                                    [&](INMASTER_Rec& m) {
-                                      m.QuantityOnHand = Decimal(m.QuantityOnHand) - s.quantity;
-                                      m.QuantityCommitted = Decimal(m.QuantityCommitted) - s.quantity;
-                                      return true;
-                                    });
+                                      [&](INMASTER_Rec& m) {
+                                        m.QuantityOnHand = Decimal(m.QuantityOnHand) - s.quantity;
+                                        m.QuantityCommitted = Decimal(m.QuantityCommitted) - s.quantity;
+                                        return true;
+                                      });
       if (r.failed()) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
     }
     if (!items.finish()) return failed("The stock of the items sold could not be written");
     db::Updates<INITEM_Rec> shelves;
     for (const auto& [k, s] : bins_) {
       const db::Read r = shelves.update(&INITEM_Rec::KEYITEMLOCBIN,
-                                    [&](INITEM_Rec& f) {
-                                      f.ItemID = s.line.ItemID;
-                                      f.LocationID = s.line.LocationID;
-                                      f.BinID = s.line.BinID;
-                                    },
-                                    [&](INITEM_Rec& i) {
-                                      i.QuantityOnHand = Decimal(i.QuantityOnHand) - s.quantity;
-                                      i.QuantityCommitted = Decimal(i.QuantityCommitted) - s.quantity;
-                                      return true;
-                                    });
+                                        [&](INITEM_Rec& f) {
+                                          f.ItemID = s.line.ItemID;
+                                          f.LocationID = s.line.LocationID;
+                                          f.BinID = s.line.BinID;
+                                        },
+                                        [&](INITEM_Rec& i) {
+                                          i.QuantityOnHand = Decimal(i.QuantityOnHand) - s.quantity;
+                                          i.QuantityCommitted = Decimal(i.QuantityCommitted) - s.quantity;
+                                          return true;
+                                        });
       if (r.failed()) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
     }
     return shelves.finish() || failed("The stock of the shelves sold from could not be written");

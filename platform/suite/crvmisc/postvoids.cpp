@@ -624,18 +624,18 @@ class ReceiptVoidRun : public VoidRun {
     db::Updates<ARINV_Rec> invoices;
     for (const auto& [id, t] : taken_) {
       const db::Read r = invoices.update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
-                                    [&](ARINV_Rec& i) {
-                                      i.AmountReconciled -= t.amount + t.retention;
-                                      i.RetentionReconciled -= t.retention;
-                                      i.DiscountReconciled -= t.discount;
-                                      i.PayStatusFlag = payStatusOf(i);
-                                      if (!invoicePaid(i)) {
-                                        i.PaidDate = 0;
-                                        i.CheckNo = "";
-                                      }
-                                      touched_.insert(i.CustomerID);
-                                      return true;
-                                    });
+                                       [&](ARINV_Rec& i) {
+                                         i.AmountReconciled -= t.amount + t.retention;
+                                         i.RetentionReconciled -= t.retention;
+                                         i.DiscountReconciled -= t.discount;
+                                         i.PayStatusFlag = payStatusOf(i);
+                                         if (!invoicePaid(i)) {
+                                           i.PaidDate = 0;
+                                           i.CheckNo = "";
+                                         }
+                                         touched_.insert(i.CustomerID);
+                                         return true;
+                                       });
       if (r.failed()) return failed("Invoice #" + std::to_string(id) + " could not be written");
     }
     return invoices.finish() || failed("The invoices the receipts paid could not be written");

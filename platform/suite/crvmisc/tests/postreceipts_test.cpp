@@ -1,9 +1,7 @@
 #include "platform/suite/crvmisc/postreceipts.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/tests/company.h"
 #include "platform/suite/crvmisc/tests/invoice_fixture.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -345,16 +344,9 @@ void invoiceChangedUnderTheRun(const std::string& url) {
 TEST(ReceiptPostingChangedUnderTheRun, StopsAndWritesNothing) { invoiceChangedUnderTheRun({}); }
 
 TEST(ReceiptPostingPostgres, StopsAndWritesNothingWhenChangedUnderTheRun) {
-  const char* base = std::getenv("CRV_PG_URL");
-  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run through ctest, which starts the server";
-  const std::string schema = "receipts_" + std::to_string(::getpid());
-  db::Error err;
-  auto admin = db::Connection::open(base, &err);
-  ASSERT_TRUE(admin) << err.text;
-  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
-  const std::string b = base;
-  invoiceChangedUnderTheRun(b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema);
-  admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema) + " CASCADE");
+  crvtest::PgSchema server("receipts");
+  ASSERT_FALSE(server.url().empty()) << server.why();
+  invoiceChangedUnderTheRun(server.url());
 }
 
 TEST(ReceiptPostingRefusals, RefusesWhatCannotPostAndWritesNothing) {
