@@ -185,13 +185,12 @@ void BM_AutoBilling(benchmark::State& state, std::string pgUrl) {
   settings.numbering = 1;
   std::vector<billing::JobToBill> list;
   billing::AutoBillingResult r;
-  bench::pairedRounds(state, {.setUp =
-                                  [&](const std::string& name) {
-                                    crvbench::useCompany(gFolder, pgUrl, name);
-                                    setUpCompany();
-                                    list = allJobs();
-                                    before = peakMb();
-                                  },
+  bench::pairedRounds(state, {.setUp = crvbench::freshCompany(gFolder, pgUrl,
+                                                              [&] {
+                                                                setUpCompany();
+                                                                list = allJobs();
+                                                                before = peakMb();
+                                                              }),
                               .ours = [&] { r = billing::runAutoBilling(list, settings, billing::AutoBillingLimits{}); },
                               .check = [&]() -> std::string {
                                 rss = std::max(rss, peakMb() - before);

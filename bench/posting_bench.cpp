@@ -234,12 +234,11 @@ void useCompany(const std::string& pgUrl, const std::string& name) { crvbench::u
 void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
   double rss = 0, before = 0;
   InvoicePostingResult r;
-  bench::pairedRounds(state, {.setUp =
-                                  [&](const std::string& name) {
-                                    useCompany(pgUrl, name);
-                                    setUpCompany();
-                                    before = peakMb();
-                                  },
+  bench::pairedRounds(state, {.setUp = crvbench::freshCompany(gFolder, pgUrl,
+                                                              [&] {
+                                                                setUpCompany();
+                                                                before = peakMb();
+                                                              }),
                               .ours = [&] { r = postInvoiceBatches({1}); },
                               .check = [&]() -> std::string {
                                 rss = std::max(rss, peakMb() - before);

@@ -220,11 +220,7 @@ void rawPost() {
 // one database, emptied.
 void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
   ReceiptPostingResult r;
-  bench::pairedRounds(state, {.setUp =
-                                  [&](const std::string& name) {
-                                    crvbench::useCompany(gFolder, pgUrl, name);
-                                    setUpCompany();
-                                  },
+  bench::pairedRounds(state, {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
                               .ours = [&] { r = postReceiptBatches({5}); },
                               .check = [&]() -> std::string {
                                 if (r.posted && r.receipts == gReceipts) return {};

@@ -248,11 +248,7 @@ void BM_PostRegister(benchmark::State& state, std::string pgUrl) {
   RegisterPostingResult r;
   Register reg;
   bench::pairedRounds(
-      state, {.setUp =
-                  [&](const std::string& name) {
-                    crvbench::useCompany(gFolder, pgUrl, name);
-                    setUpCompany();
-                  },
+      state, {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
               .ours = [&] { r = postRegisters({kRegister}); },
               .check = [&]() -> std::string {
                 if (!r.posted || r.sales != gSales) return r.reasons.empty() ? "not posted" : r.reasons.front();

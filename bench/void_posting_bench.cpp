@@ -416,11 +416,7 @@ void BM_Void(benchmark::State& state, What what, std::string pgUrl) {
   const bool invoices = what == What::Invoices;
   VoidPostingResult r;
   bench::pairedRounds(
-      state, {.setUp =
-                  [&](const std::string& name) {
-                    crvbench::useCompany(gFolder, pgUrl, name);
-                    setUpCompany();
-                  },
+      state, {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
               .ours =
                   [&] {
                     r = invoices ? postInvoiceVoids(ids(), "Billed twice", 0, kVoidDay)
