@@ -253,8 +253,11 @@ void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
 // The batch's invoice list: the first page by batch, then the next pages.
 void BM_BatchListPages(benchmark::State& state, std::string pgUrl) {
   // Called again while the library settles the iterations: the company is made once.
+  // The list's company stays from one call to the next (useCompany would clear the folder).
   static std::map<std::string, bool> made;
-  useCompany(pgUrl, "list");
+  if (!made[pgUrl]) useCompany(pgUrl, "list");
+  closeConnection();
+  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/list.db" : pgUrl);
   if (!made[pgUrl]) setUpCompany();
   made[pgUrl] = true;
   for (auto _ : state) {
