@@ -46,8 +46,6 @@
 
 using namespace crv;
 using namespace crv::db;
-using bench::Clock;
-using bench::since;
 using crvbench::die;
 using crvbench::rawExec;
 using crvbench::rawInsert;
@@ -178,42 +176,29 @@ void rawBill() {
   if (!c->commit()) die("raw commit");
 }
 
-void useCompany(const std::string& pgUrl, const std::string& name) {
-  closeConnection();
-  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/" + name + ".db" : pgUrl);
-}
-
+// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
+// one database, emptied.
 void BM_AutoBilling(benchmark::State& state, std::string pgUrl) {
-  double ours = 0, raw = 0, rss = 0;
-  int n = 0;
-  for (auto _ : state) {
-    const std::string round = std::to_string(n);
-    useCompany(pgUrl, "ours-" + round);
-    setUpCompany();
-    billing::AutoBillingSettings settings;
-    settings.batch = 1;
-    settings.numbering = 1;
-    const auto list = allJobs();
-    const double before = peakMb();
-    auto t0 = Clock::now();
-    const billing::AutoBillingResult r = billing::runAutoBilling(list, settings, billing::AutoBillingLimits{});
-    const double mine = since(t0);
-    rss = std::max(rss, peakMb() - before);
-    if (r.stop != billing::Stop::None || static_cast<std::int64_t>(r.created.size()) != jobs()) {
-      state.SkipWithError(r.failure.empty() ? "not every job billed" : r.failure.c_str());
-      break;
-    }
-    ours += mine;
-    useCompany(pgUrl, "raw-" + round);
-    setUpCompany();
-    auto t1 = Clock::now();
-    rawBill();
-    raw += since(t1);
-    state.SetIterationTime(mine);
-    ++n;
-  }
-  if (n == 0) return;
-  bench::reportRaw(state, ours * 1000, raw * 1000, n);
+  double rss = 0, before = 0;
+  billing::AutoBillingSettings settings;
+  settings.batch = 1;
+  settings.numbering = 1;
+  std::vector<billing::JobToBill> list;
+  billing::AutoBillingResult r;
+  bench::pairedRounds(state, {.setUp = crvbench::freshCompany(gFolder, pgUrl,
+                                                              [&] {
+                                                                setUpCompany();
+                                                                list = allJobs();
+                                                                before = peakMb();
+                                                              }),
+                              .ours = [&] { r = billing::runAutoBilling(list, settings, billing::AutoBillingLimits{}); },
+                              .check = [&]() -> std::string {
+                                rss = std::max(rss, peakMb() - before);
+                                if (r.stop == billing::Stop::None && static_cast<std::int64_t>(r.created.size()) == jobs())
+                                  return {};
+                                return r.failure.empty() ? "not every job billed" : r.failure;
+                              },
+                              .raw = rawBill});
   state.counters["rss_mb"] = rss;
   state.counters["transactions"] = static_cast<double>(gTransactions);
 }

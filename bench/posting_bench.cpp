@@ -227,40 +227,25 @@ void rawPost() {
   if (!c->commit()) die("raw commit");
 }
 
-// A company of its own for each run on SQLite; on PostgreSQL the one database, emptied.
-void useCompany(const std::string& pgUrl, const std::string& name) {
-  closeConnection();
-  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/" + name + ".db" : pgUrl);
-}
+// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
+// one database, emptied.
+void useCompany(const std::string& pgUrl, const std::string& name) { crvbench::useCompany(gFolder, pgUrl, name); }
 
 void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
-  double ours = 0, raw = 0, rss = 0;
-  int n = 0;
-  static int rounds = 0;  // names stay new across repetitions
-  for (auto _ : state) {
-    const std::string round = std::to_string(rounds++);
-    useCompany(pgUrl, "ours-" + round);
-    setUpCompany();
-    const double before = peakMb();
-    auto t0 = Clock::now();
-    const InvoicePostingResult r = postInvoiceBatches({1});
-    const double mine = since(t0);
-    rss = std::max(rss, peakMb() - before);
-    if (!r.posted || r.invoices != gInvoices) {
-      state.SkipWithError(r.reasons.empty() ? "not posted" : r.reasons.front().c_str());
-      break;
-    }
-    ours += mine;
-    useCompany(pgUrl, "raw-" + round);
-    setUpCompany();
-    auto t1 = Clock::now();
-    rawPost();
-    raw += since(t1);
-    state.SetIterationTime(mine);
-    ++n;
-  }
-  if (n == 0) return;
-  bench::reportRaw(state, ours * 1000, raw * 1000, n);
+  double rss = 0, before = 0;
+  InvoicePostingResult r;
+  bench::pairedRounds(state, {.setUp = crvbench::freshCompany(gFolder, pgUrl,
+                                                              [&] {
+                                                                setUpCompany();
+                                                                before = peakMb();
+                                                              }),
+                              .ours = [&] { r = postInvoiceBatches({1}); },
+                              .check = [&]() -> std::string {
+                                rss = std::max(rss, peakMb() - before);
+                                if (r.posted && r.invoices == gInvoices) return {};
+                                return r.reasons.empty() ? "not posted" : r.reasons.front();
+                              },
+                              .raw = rawPost});
   state.counters["rss_mb"] = rss;
   state.counters["invoices"] = static_cast<double>(gInvoices);
 }
@@ -268,8 +253,11 @@ void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
 // The batch's invoice list: the first page by batch, then the next pages.
 void BM_BatchListPages(benchmark::State& state, std::string pgUrl) {
   // Called again while the library settles the iterations: the company is made once.
+  // The list's company stays from one call to the next (useCompany would clear the folder).
   static std::map<std::string, bool> made;
-  useCompany(pgUrl, "list");
+  if (!made[pgUrl]) useCompany(pgUrl, "list");
+  closeConnection();
+  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/list.db" : pgUrl);
   if (!made[pgUrl]) setUpCompany();
   made[pgUrl] = true;
   for (auto _ : state) {

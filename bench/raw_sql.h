@@ -83,4 +83,14 @@ inline void useCompany(const std::string& folder, const std::string& pgUrl, cons
   }
 }
 
+// A round's set-up for bench::pairedRounds: the fresh company `name` (see useCompany), made
+// ready by `setUp`.
+template <class SetUp>
+auto freshCompany(const std::string& folder, const std::string& pgUrl, SetUp setUp) {
+  return [folder, pgUrl, setUp](const std::string& name) {
+    useCompany(folder, pgUrl, name);
+    setUp();
+  };
+}
+
 }  // namespace crvbench

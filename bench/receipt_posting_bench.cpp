@@ -47,8 +47,6 @@
 
 using namespace crv;
 using namespace crv::db;
-using bench::Clock;
-using bench::since;
 using crvbench::die;
 using crvbench::RawTable;
 using crvbench::rawExec;
@@ -220,34 +218,15 @@ void rawPost() {
 
 // A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
 // one database, emptied.
-void useCompany(const std::string& pgUrl, const std::string& name) { crvbench::useCompany(gFolder, pgUrl, name); }
-
 void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
-  double ours = 0, raw = 0;
-  int n = 0;
-  static int rounds = 0;  // names stay new across repetitions
-  for (auto _ : state) {
-    const std::string round = std::to_string(rounds++);
-    useCompany(pgUrl, "ours-" + round);
-    setUpCompany();
-    auto t0 = Clock::now();
-    const ReceiptPostingResult r = postReceiptBatches({5});
-    const double mine = since(t0);
-    if (!r.posted || r.receipts != gReceipts) {
-      state.SkipWithError(r.reasons.empty() ? "not posted" : r.reasons.front().c_str());
-      break;
-    }
-    ours += mine;
-    useCompany(pgUrl, "raw-" + round);
-    setUpCompany();
-    auto t1 = Clock::now();
-    rawPost();
-    raw += since(t1);
-    state.SetIterationTime(mine);
-    ++n;
-  }
-  if (n == 0) return;
-  bench::reportRaw(state, ours * 1000, raw * 1000, n);
+  ReceiptPostingResult r;
+  bench::pairedRounds(state, {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
+                              .ours = [&] { r = postReceiptBatches({5}); },
+                              .check = [&]() -> std::string {
+                                if (r.posted && r.receipts == gReceipts) return {};
+                                return r.reasons.empty() ? "not posted" : r.reasons.front();
+                              },
+                              .raw = rawPost});
   state.counters["receipts"] = static_cast<double>(gReceipts);
 }
 

@@ -54,8 +54,6 @@
 
 using namespace crv;
 using namespace crv::db;
-using bench::Clock;
-using bench::since;
 using crvbench::die;
 using crvbench::RawTable;
 using crvbench::rawExec;
@@ -246,40 +244,22 @@ void rawPost(const Register& reg) {
 
 // A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
 // one database, emptied.
-void useCompany(const std::string& pgUrl, const std::string& name) { crvbench::useCompany(gFolder, pgUrl, name); }
-
 void BM_PostRegister(benchmark::State& state, std::string pgUrl) {
-  double ours = 0, raw = 0;
-  int n = 0;
-  static int rounds = 0;  // names stay new across repetitions
-  for (auto _ : state) {
-    const std::string round = std::to_string(rounds++);
-    useCompany(pgUrl, "ours-" + round);
-    setUpCompany();
-    auto t0 = Clock::now();
-    const RegisterPostingResult r = postRegisters({kRegister});
-    const double mine = since(t0);
-    if (!r.posted || r.sales != gSales) {
-      state.SkipWithError(r.reasons.empty() ? "not posted" : r.reasons.front().c_str());
-      break;
-    }
-    // What the run wrote, checked (not timed): the history whole, the registers empty.
-    if (RECORDS(CSHEADER) != gSales || RECORDS(CSDETAIL) != 2 * gSales || RECORDS(CSHEADB) != 0 || RECORDS(CSDETB) != 0) {
-      state.SkipWithError("the posted rows do not match the sales");
-      break;
-    }
-    ours += mine;
-    useCompany(pgUrl, "raw-" + round);
-    setUpCompany();
-    const Register reg = readRegister();
-    auto t1 = Clock::now();
-    rawPost(reg);
-    raw += since(t1);
-    state.SetIterationTime(mine);
-    ++n;
-  }
-  if (n == 0) return;
-  bench::reportRaw(state, ours * 1000, raw * 1000, n);
+  RegisterPostingResult r;
+  Register reg;
+  bench::pairedRounds(
+      state, {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
+              .ours = [&] { r = postRegisters({kRegister}); },
+              .check = [&]() -> std::string {
+                if (!r.posted || r.sales != gSales) return r.reasons.empty() ? "not posted" : r.reasons.front();
+                // The history whole, the registers empty.
+                if (RECORDS(CSHEADER) != gSales || RECORDS(CSDETAIL) != 2 * gSales || RECORDS(CSHEADB) != 0 ||
+                    RECORDS(CSDETB) != 0)
+                  return "the posted rows do not match the sales";
+                return {};
+              },
+              .beforeRaw = [&] { reg = readRegister(); },
+              .raw = [&] { rawPost(reg); }});
   state.counters["sales"] = static_cast<double>(gSales);
 }
 

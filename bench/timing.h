@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace crv::bench {
@@ -33,6 +35,62 @@ inline void reportRaw(benchmark::State& state, double oursTotal, double rawTotal
   state.counters["ours_ms"] = oursTotal / iterations;
   state.counters["raw_ms"] = rawTotal / iterations;
   state.counters["ratio"] = rawTotal > 0 ? oursTotal / rawTotal : 0;
+}
+
+// A round of a "ours next to raw SQL" benchmark: each side starts on a fresh company.
+struct PairedRound {
+  // Makes the fresh company called `name` ready for a side (not timed).
+  std::function<void(const std::string& name)> setUp;
+  // Our run (timed), and what it did checked (not timed): "" when right, else what is wrong.
+  std::function<void()> ours;
+  std::function<std::string()> check;
+  // The raw SQL of the same work (timed), with what it reads first (not timed), if anything.
+  std::function<void()> beforeRaw;
+  std::function<void()> raw;
+};
+
+// The rounds of the benchmark: ours and raw each on a fresh company ("ours-N", "raw-N", N new
+// across repetitions), taking turns at going first so neither always meets the warmer machine.
+// Reports ours_ms, raw_ms and ratio; the iteration time is ours.
+inline void pairedRounds(benchmark::State& state, const PairedRound& round) {
+  static int rounds = 0;
+  double oursTotal = 0, rawTotal = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const std::string number = std::to_string(rounds++);
+    double mine = 0, theirs = 0;
+    std::string wrong;
+    const auto runOurs = [&] {
+      round.setUp("ours-" + number);
+      const Clock::time_point t0 = Clock::now();
+      round.ours();
+      mine = since(t0);
+      wrong = round.check ? round.check() : std::string();
+    };
+    const auto runRaw = [&] {
+      round.setUp("raw-" + number);
+      if (round.beforeRaw) round.beforeRaw();
+      const Clock::time_point t0 = Clock::now();
+      round.raw();
+      theirs = since(t0);
+    };
+    if (n % 2 == 0) {
+      runOurs();
+      if (wrong.empty()) runRaw();
+    } else {
+      runRaw();
+      runOurs();
+    }
+    if (!wrong.empty()) {
+      state.SkipWithError(wrong.c_str());
+      break;
+    }
+    oursTotal += mine;
+    rawTotal += theirs;
+    state.SetIterationTime(mine);
+    ++n;
+  }
+  reportRaw(state, oursTotal * 1000, rawTotal * 1000, n);
 }
 
 }  // namespace crv::bench

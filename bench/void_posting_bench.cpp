@@ -51,8 +51,6 @@
 
 using namespace crv;
 using namespace crv::db;
-using bench::Clock;
-using bench::since;
 using crvbench::die;
 using crvbench::RawTable;
 using crvbench::rawExec;
@@ -410,48 +408,31 @@ void rawVoidReceipts() {
 
 // ---- the rounds ---------------------------------------------------------------------------------
 
-// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
-// one database, emptied.
-void useCompany(const std::string& pgUrl, const std::string& name) { crvbench::useCompany(gFolder, pgUrl, name); }
-
 enum class What { Invoices, Receipts };
 
+// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
+// one database, emptied.
 void BM_Void(benchmark::State& state, What what, std::string pgUrl) {
-  double ours = 0, raw = 0;
-  int n = 0;
-  static int rounds = 0;  // names stay new across repetitions
-  for (auto _ : state) {
-    const std::string round = std::to_string(rounds++);
-    useCompany(pgUrl, "ours-" + round);
-    setUpCompany();
-    auto t0 = Clock::now();
-    const VoidPostingResult r = what == What::Invoices ? postInvoiceVoids(ids(), "Billed twice", 0, kVoidDay)
-                                                       : postReceiptVoids(ids(), "Bounced check", 0, kVoidDay);
-    const double mine = since(t0);
-    if (!r.posted || r.voided != gVoids) {
-      state.SkipWithError(r.reasons.empty() ? "not voided" : r.reasons.front().c_str());
-      break;
-    }
-    // What the run wrote, counted (not timed): the rows the raw side writes too.
-    const std::int64_t n0 = gVoids;
-    const bool invoices = what == What::Invoices;
-    if (RECORDS(ARINV) != (invoices ? 3 : 2) * n0 || RECORDS(ARDETAIL) != (invoices ? 6 : 4) * n0 ||
-        RECORDS(ARRCPT) != 2 * n0 || RECORDS(ARINVREC) != (invoices ? 3 : 2) * n0 || RECORDS(GLTRANS) != 8 * n0) {
-      state.SkipWithError("the rows written do not match the documents voided");
-      break;
-    }
-    ours += mine;
-    useCompany(pgUrl, "raw-" + round);
-    setUpCompany();
-    auto t1 = Clock::now();
-    if (what == What::Invoices) rawVoidInvoices();
-    else rawVoidReceipts();
-    raw += since(t1);
-    state.SetIterationTime(mine);
-    ++n;
-  }
-  if (n == 0) return;
-  bench::reportRaw(state, ours * 1000, raw * 1000, n);
+  const bool invoices = what == What::Invoices;
+  VoidPostingResult r;
+  bench::pairedRounds(
+      state, {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
+              .ours =
+                  [&] {
+                    r = invoices ? postInvoiceVoids(ids(), "Billed twice", 0, kVoidDay)
+                                 : postReceiptVoids(ids(), "Bounced check", 0, kVoidDay);
+                  },
+              .check = [&]() -> std::string {
+                if (!r.posted || r.voided != gVoids) return r.reasons.empty() ? "not voided" : r.reasons.front();
+                // The rows the raw side writes too.
+                const std::int64_t n0 = gVoids;
+                if (RECORDS(ARINV) != (invoices ? 3 : 2) * n0 || RECORDS(ARDETAIL) != (invoices ? 6 : 4) * n0 ||
+                    RECORDS(ARRCPT) != 2 * n0 || RECORDS(ARINVREC) != (invoices ? 3 : 2) * n0 ||
+                    RECORDS(GLTRANS) != 8 * n0)
+                  return "the rows written do not match the documents voided";
+                return {};
+              },
+              .raw = [&] { invoices ? rawVoidInvoices() : rawVoidReceipts(); }});
   state.counters["documents"] = static_cast<double>(gVoids);
 }
 

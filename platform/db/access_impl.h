@@ -77,6 +77,8 @@ bool loadColumn(const TableSql& t, const ColumnInfo& c, const Statement& row, in
 // A field element's value as the parameter its column compares with (text clipped; folded
 // for a case-folded column).
 Param fieldParam(const TableSql& t, const ColumnInfo& c, const void* record, bool folded = false);
+// The column's type in the engine's DDL ("INTEGER", "NUMERIC(11,2)", "TEXT COLLATE \"C\"").
+std::string columnType(const Dialect& d, const ColumnInfo& c);
 // The blank value of a column as SQL text (for COALESCE of outer-joined columns).
 std::string blankSql(const ColumnInfo& c);
 // A seek over any ordered expressions (see Dialect::seek); `count` leading ones.

@@ -92,24 +92,6 @@ SchemaMemo& schemaMemo() {
   return m;
 }
 
-std::string columnType(const Dialect& d, const ColumnInfo& c) {
-  switch (c.type) {
-    case FieldType::Byte: return d.integerType(8, true);
-    case FieldType::Short: return d.integerType(16);
-    case FieldType::UShort: return d.integerType(16, true);
-    case FieldType::Long: return d.integerType(32);
-    case FieldType::ULong: return d.integerType(32, true);
-    case FieldType::Date: return d.dateType();
-    case FieldType::Time: return d.timeType();
-    case FieldType::Real:
-    case FieldType::SReal: return d.realType();
-    case FieldType::String:
-    case FieldType::Memo: return d.textType();
-    case FieldType::Decimal: return c.codec->typeName();
-    case FieldType::Blob: return d.blobType();
-  }
-  return d.textType();
-}
 
 std::string columnDefinition(const Dialect& d, const ColumnInfo& c) {
   std::string def = d.quote(c.name) + " " + columnType(d, c);
@@ -262,6 +244,25 @@ bool makeSchema(Connection& c, const TableDef& def) {
 }
 
 }  // namespace
+
+std::string columnType(const Dialect& d, const ColumnInfo& c) {
+  switch (c.type) {
+    case FieldType::Byte: return d.integerType(8, true);
+    case FieldType::Short: return d.integerType(16);
+    case FieldType::UShort: return d.integerType(16, true);
+    case FieldType::Long: return d.integerType(32);
+    case FieldType::ULong: return d.integerType(32, true);
+    case FieldType::Date: return d.dateType();
+    case FieldType::Time: return d.timeType();
+    case FieldType::Real:
+    case FieldType::SReal: return d.realType();
+    case FieldType::String:
+    case FieldType::Memo: return d.textType();
+    case FieldType::Decimal: return c.codec->typeName();
+    case FieldType::Blob: return d.blobType();
+  }
+  return d.textType();
+}
 
 // ---- shapes and values ----------------------------------------------------------------------
 

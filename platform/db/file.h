@@ -185,6 +185,35 @@ class BulkWriter {
   Pending* pending_;
 };
 
+// Changes many rows at once, several to a statement, each with PUT's check: put() takes the
+// row read last on the file, as the buffer now holds it, and a statement writes it only if
+// the row is still as it was read (its version). Should one of a statement's rows have been
+// changed or deleted by another user since, the outcome is 89 and finish() (or the put()
+// that sent the statement) fails: the caller's transaction must then roll back, since the
+// statements before it were written. A row put again before it was sent is written once,
+// as last put; queued(position) shows it, so a caller that reads the row again continues
+// from what it queued. Nothing is sent for the last rows until finish().
+class BulkUpdater {
+ public:
+  explicit BulkUpdater(const File& file, int rowsPerStatement = 200);
+  ~BulkUpdater();
+  BulkUpdater(const BulkUpdater&) = delete;
+  BulkUpdater& operator=(const BulkUpdater&) = delete;
+  bool put();
+  bool finish();
+  // The record put for the row at `position` and not sent yet, or null.
+  const void* queued(std::int64_t position) const;
+  std::int64_t rows() const { return rows_; }
+
+ private:
+  bool flush();
+  File file_;
+  int perStatement_;
+  std::int64_t rows_ = 0;
+  struct Pending;
+  Pending* pending_;
+};
+
 // Deletes the rows at these positions (see POSITION) of the file, many to a statement: a
 // run that deletes what it has just posted. False, nothing said about which rows went, when
 // one is gone already (RecordNotFound) or the database refuses; use inside a transaction.

@@ -87,6 +87,13 @@ OwnBuffers<Rec>& ownBuffers() {
 
 inline Read failedRead() { return Read{Read::Outcome::Failed, ERRORCODE(), ERROR()}; }
 
+inline Read readOutcome(bool found, const ErrorKeeper& keep) {
+  if (found) return Read{Read::Outcome::Found, 0, {}};
+  if (!noRow(ERRORCODE())) return failedRead();
+  keep.restore();
+  return Read{};
+}
+
 }  // namespace detail
 
 // An own buffer of the table for the length of a scope, opened; nested leases get buffers of
@@ -110,6 +117,24 @@ class OwnRow {
   detail::OwnBuffers<Rec>& b_;
   Rec* rec_;
 };
+
+namespace detail {
+
+// The row of `key` that `fill` names, or the row at `position`, read into an own buffer for
+// a change: Found; None (the caller's error state put back); Failed.
+template <class Rec, class K, class Fill>
+Read readForChange(OwnRow<Rec>& row, K Rec::*key, Fill fill, const ErrorKeeper& keep) {
+  Rec& r = *row;
+  CLEAR(r);
+  fill(r);
+  return readOutcome(GET(row.file(), r.*key), keep);
+}
+template <class Rec>
+Read readForChange(OwnRow<Rec>& row, std::int64_t position, const ErrorKeeper& keep) {
+  return readOutcome(GET(row.file(), position), keep);
+}
+
+}  // namespace detail
 
 // The row of `key` whose parts `fill` sets (GET: every part counts), copied into `out`. `out`
 // may be a procedure's buffer: its contents change, not its file's state (a PUT of it still
@@ -225,14 +250,8 @@ template <class Rec, class K, class Fill, class Change>
 Read update(K Rec::*key, Fill fill, Change change) {
   detail::ErrorKeeper keep;
   OwnRow<Rec> row;
+  if (Read read = detail::readForChange(row, key, fill, keep); !read) return read;
   Rec& r = *row;
-  CLEAR(r);
-  fill(r);
-  if (!GET(row.file(), r.*key)) {
-    if (!detail::noRow(ERRORCODE())) return detail::failedRead();
-    keep.restore();
-    return Read{};
-  }
   if (!change(r)) {
     keep.restore();
     return Read{Read::Outcome::Failed, 0, {}};
@@ -280,11 +299,7 @@ template <class Rec, class Change>
 Read updateAt(std::int64_t position, Change change) {
   detail::ErrorKeeper keep;
   OwnRow<Rec> row;
-  if (!GET(row.file(), position)) {
-    if (!detail::noRow(ERRORCODE())) return detail::failedRead();
-    keep.restore();
-    return Read{};
-  }
+  if (Read read = detail::readForChange(row, position, keep); !read) return read;
   if (!change(*row)) {
     keep.restore();
     return Read{Read::Outcome::Failed, 0, {}};
@@ -293,6 +308,60 @@ Read updateAt(std::int64_t position, Change change) {
   keep.restore();
   return Read{Read::Outcome::Found, 0, {}};
 }
+
+// `update` and `updateAt` for many rows of a run, the writes sent many to a statement (see
+// BulkUpdater) on a buffer of its own held while it lives. Each row keeps the changed-record
+// check against the version it was read at; a row changed again before it was sent is read
+// as it was queued. A write that fails -- a row another user changed or deleted since it
+// was read, a refused value -- fails the update() that sent it or finish(), with the rows
+// before it written: use inside the caller's transaction, which then rolls back.
+//
+//   db::Updates<ARINV_Rec> invoices;
+//   for (...) if (!invoices.update(&ARINV_Rec::KEYINVOICEID, fill, change)) return fail(...);
+//   if (!invoices.finish()) return fail(ERROR());
+template <class Rec>
+class Updates {
+ public:
+  explicit Updates(int rowsPerStatement = 200) : writer_(row_.file(), rowsPerStatement) {}
+
+  // The row of `key` that `fill` names, given to `change` (answering false to give up) and
+  // queued. Found: queued; None: no such row; Failed: a read or a write failed
+  // (or `change` gave up: code 0).
+  template <class K, class Fill, class Change>
+  Read update(K Rec::*key, Fill fill, Change change) {
+    detail::ErrorKeeper keep;
+    if (Read read = detail::readForChange(row_, key, fill, keep); !read) return read;
+    return changeRead(keep, change);
+  }
+
+  // The same for the row at `position` (None: the row is gone).
+  template <class Change>
+  Read updateAt(std::int64_t position, Change change) {
+    detail::ErrorKeeper keep;
+    if (Read read = detail::readForChange(row_, position, keep); !read) return read;
+    return changeRead(keep, change);
+  }
+
+  // Sends what is queued; false, with the error state, when a write failed.
+  bool finish() { return writer_.finish(); }
+
+ private:
+  template <class Change>
+  Read changeRead(const detail::ErrorKeeper& keep, Change change) {
+    Rec& r = *row_;
+    if (const void* q = writer_.queued(POSITION(row_.file()))) r = *static_cast<const Rec*>(q);
+    if (!change(r)) {
+      keep.restore();
+      return Read{Read::Outcome::Failed, 0, {}};
+    }
+    if (!writer_.put()) return detail::failedRead();
+    keep.restore();
+    return Read{Read::Outcome::Found, 0, {}};
+  }
+
+  OwnRow<Rec> row_;
+  BulkUpdater writer_;
+};
 
 // Adds `row` through an own buffer (its autoinc key numbered as ADD does); the id it got is
 // copied back into `row`.
@@ -312,14 +381,7 @@ template <class Rec, class K, class Fill>
 Read remove(K Rec::*key, Fill fill) {
   detail::ErrorKeeper keep;
   OwnRow<Rec> row;
-  Rec& r = *row;
-  CLEAR(r);
-  fill(r);
-  if (!GET(row.file(), r.*key)) {
-    if (!detail::noRow(ERRORCODE())) return detail::failedRead();
-    keep.restore();
-    return Read{};
-  }
+  if (Read read = detail::readForChange(row, key, fill, keep); !read) return read;
   if (!DELETE(row.file())) return detail::failedRead();
   keep.restore();
   return Read{Read::Outcome::Found, 0, {}};
@@ -330,11 +392,7 @@ template <class Rec>
 Read removeAt(std::int64_t position) {
   detail::ErrorKeeper keep;
   OwnRow<Rec> row;
-  if (!GET(row.file(), position)) {
-    if (!detail::noRow(ERRORCODE())) return detail::failedRead();
-    keep.restore();
-    return Read{};
-  }
+  if (Read read = detail::readForChange(row, position, keep); !read) return read;
   if (!DELETE(row.file())) return detail::failedRead();
   keep.restore();
   return Read{Read::Outcome::Found, 0, {}};

@@ -207,6 +207,106 @@ TEST_P(RowsTest, AFailingDatabaseIsAFailureNotAMissingRow) {
   EXPECT_TRUE(db::forAll(&KTCUST_Rec::KEYID, [](const KTCUST_Rec&) {}).failed());
 }
 
+TEST_P(RowsTest, UpdatesSentManyToAStatementWriteEachRowsOwnChange) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  std::vector<std::int32_t> ids;
+  for (int i = 0; i < 10; ++i) ids.push_back(addCustomer("C" + std::to_string(i), "Ayr"));
+  const auto byId = [](std::int32_t id) { return [id](KTCUST_Rec& k) { k.CustomerID = id; }; };
+  // Read by the procedure before the run: the run's write is another user's change to it.
+  CLEAR(KTC);
+  KTC.CustomerID = ids[4];
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  {
+    db::Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    db::Updates<KTCUST_Rec> updates(3);  // four statements, the last one short
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      // Rows change different columns, of every kind a table holds.
+      EXPECT_TRUE(updates.update(&KTCUST_Rec::KEYID, byId(ids[i]), [&](KTCUST_Rec& c) {
+        c.Balance = Decimal::fromText(std::to_string(i) + ".25");
+        if (i % 2) c.Aging[1] = Decimal(static_cast<long>(i));
+        if (i % 3 == 0) c.Rate = 0.5 * static_cast<double>(i);
+        if (i == 7) c.Name = "Zed";
+        if (i == 8) c.Note = "it's \"quoted\"";
+        if (i == 9) c.Opened = DATE(2, 3, 2026);
+        return true;
+      }));
+    }
+    // A row changed again: once after its statement was sent, once while still queued.
+    for (std::int32_t id : {ids[0], ids[9]}) {
+      EXPECT_TRUE(updates.update(&KTCUST_Rec::KEYID, byId(id), [](KTCUST_Rec& c) {
+        c.Balance = Decimal(c.Balance) + Decimal(100);
+        return true;
+      }));
+    }
+    EXPECT_FALSE(updates.update(&KTCUST_Rec::KEYID, byId(999), [](KTCUST_Rec&) { return true; }).failed());
+    ASSERT_TRUE(updates.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    KTCUST_Rec c;
+    ASSERT_TRUE(db::find(c, &KTCUST_Rec::KEYID, byId(ids[i])));
+    const Decimal extra = (i == 0 || i == 9) ? Decimal(100) : Decimal(0);
+    EXPECT_EQ(Decimal(c.Balance), Decimal::fromText(std::to_string(i) + ".25") + extra) << i;
+    EXPECT_EQ(Decimal(c.Aging[1]), i % 2 ? Decimal(static_cast<long>(i)) : Decimal(0)) << i;
+    EXPECT_EQ(c.Rate, i % 3 == 0 ? 0.5 * static_cast<double>(i) : 0.0) << i;
+    EXPECT_EQ(c.City.clip(), "Ayr");
+  }
+  std::vector<std::string> names;
+  db::forAll(&KTCUST_Rec::KEYNAME, [&](const KTCUST_Rec& c) { names.push_back(c.Name.clip()); });
+  EXPECT_EQ(names.back(), "Zed") << "the key's folded text follows the name";
+  KTCUST_Rec noted;
+  ASSERT_TRUE(db::find(noted, &KTCUST_Rec::KEYID, byId(ids[8])));
+  EXPECT_EQ(noted.Note.clip(), "it's \"quoted\"");
+  ASSERT_TRUE(db::find(noted, &KTCUST_Rec::KEYID, byId(ids[9])));
+  EXPECT_EQ(noted.Opened, DATE(2, 3, 2026));
+  // The procedure's row was changed under it: its own write is refused, not written over.
+  KTC.City = "Perth";
+  EXPECT_FALSE(PUT(KTCUST));
+  EXPECT_EQ(ERRORCODE(), Err::RecordChanged);
+}
+
+TEST_P(RowsTest, UpdatesStopAtARowChangedOrDeletedSinceItWasReadAndTheTransactionKeepsNothing) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  std::vector<std::int32_t> ids;
+  for (int i = 0; i < 8; ++i) ids.push_back(addCustomer("C" + std::to_string(i), "Ayr"));
+  const auto byId = [](std::int32_t id) { return [id](KTCUST_Rec& k) { k.CustomerID = id; }; };
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "changed");
+    {
+      db::Transaction t({KTCUST});
+      ASSERT_TRUE(t);
+      db::Updates<KTCUST_Rec> updates(3);
+      const auto pay = [](KTCUST_Rec& c) {
+        c.Balance = Decimal(c.Balance) + Decimal(5);
+        return true;
+      };
+      for (std::size_t i = 0; i < 5; ++i) ASSERT_TRUE(updates.update(&KTCUST_Rec::KEYID, byId(ids[i]), pay));
+      // The fifth row, read and queued, is changed (or deleted) by someone else before it is sent.
+      CLEAR(KTC);
+      KTC.CustomerID = ids[4];
+      ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+      if (deleted) {
+        ASSERT_TRUE(DELETE(KTCUST));
+      } else {
+        KTC.City = "Perth";
+        ASSERT_TRUE(PUT(KTCUST));
+      }
+      const db::Read sent = updates.update(&KTCUST_Rec::KEYID, byId(ids[5]), pay);
+      EXPECT_TRUE(sent.failed());
+      EXPECT_EQ(sent.code, Err::RecordChanged);
+      EXPECT_FALSE(updates.finish());
+      // Leaving without commit: the first statement's rows go back too.
+    }
+    for (std::int32_t id : ids) {
+      KTCUST_Rec c;
+      ASSERT_TRUE(db::find(c, &KTCUST_Rec::KEYID, byId(id)));
+      EXPECT_EQ(Decimal(c.Balance), Decimal(0));
+      EXPECT_EQ(c.City.clip(), "Ayr");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RowsTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 
 }  // namespace

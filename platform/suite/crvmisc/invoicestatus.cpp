@@ -73,10 +73,14 @@ bool customerBalance(Long customerId, CustomerBalance& out) {
   return !r.failed();
 }
 
-bool refreshCustomerBalance(Long customerId) {
+namespace {
+
+// `write` is db::update or the update of a run's queue.
+template <class Write>
+bool refreshBalance(Long customerId, Write write) {
   CustomerBalance b;
   if (!customerBalance(customerId, b)) return false;
-  const db::Read r = db::update(
+  const db::Read r = write(
       &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customerId; },
       [&](ARCUST_Rec& c) {
         c.CurrentBalance = b.balance;
@@ -85,6 +89,16 @@ bool refreshCustomerBalance(Long customerId) {
       });
   if (!r && !r.failed()) setError(Err::RecordNotFound, "The customer is not on file", "ARCUST");
   return bool(r);
+}
+
+}  // namespace
+
+bool refreshCustomerBalance(Long customerId) {
+  return refreshBalance(customerId, [](auto key, auto fill, auto change) { return db::update(key, fill, change); });
+}
+
+bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances) {
+  return refreshBalance(customerId, [&](auto key, auto fill, auto change) { return balances.update(key, fill, change); });
 }
 
 }  // namespace crv

@@ -12,8 +12,10 @@
 // taken covers the amount outside retention, and the retention received plus the retention
 // billed covers the retention. Retention is held aside as its own figure: cash never pays
 // retention by spilling over from the rest, nor the reverse.
+#include "platform/db/rows.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 
 namespace crv {
@@ -71,5 +73,8 @@ bool customerBalance(Long customerId, CustomerBalance& out);
 // invoices (inside the caller's transaction when one is open), through buffers of its own.
 // False when the customer is missing or a read or write failed.
 bool refreshCustomerBalance(Long customerId);
+// The same with the write queued on `balances`, which sends many customers to a statement
+// (a run's; finish() it inside the run's transaction).
+bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances);
 
 }  // namespace crv

@@ -18,6 +18,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/types.h"
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -96,12 +97,14 @@ class PostingRun {
     // A read that failed on the way gave its reason: nothing of the run is kept then.
     if (!result_.reasons.empty()) ok = false;
     if (ok) {
+      db::Updates<ARCUST_Rec> balances;
       for (Long c : touched_) {
-        if (!refreshCustomerBalance(c)) {
+        if (!refreshCustomerBalance(c, balances)) {
           ok = failed("The balance of customer " + std::to_string(c) + " could not be written");
           break;
         }
       }
+      if (ok && !balances.finish()) ok = failed("The balances of the customers could not be written");
     }
     if (ok && !(transaction_ && transaction_->commit())) ok = failed(what);
     transaction_.reset();

@@ -240,6 +240,10 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     db::OwnRow<ARINVREC_Rec> linkOut;
     db::OwnRow<GLTRANS_Rec> ledgerOut;
     db::BulkWriter receipts(receiptOut.file()), links(linkOut.file()), ledger(ledgerOut.file());
+    // The invoices paid are changed many to a statement as well, each still only if it is as
+    // it was read.
+    db::Updates<ARINV_Rec> invoices;
+    invoices_ = &invoices;
     receipts_ = &receipts;
     links_out_ = &links;
     ledger_out_ = &ledger;
@@ -255,24 +259,27 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     if (ok && !receipts.finish()) ok = failed("The posted receipts could not be written");
     if (ok && !links.finish()) ok = failed("The posted applications could not be written");
     if (ok && !ledger.finish()) ok = failed("The ledger entries of the receipts could not be written");
+    if (ok && !invoices.finish()) ok = failed("The invoices the receipts pay could not be written");
     if (ok) ok = writeJobs();
     if (ok && !db::removePositions(table<ARINVREB_Rec>(), postedLinks_))
       ok = failed("The posted applications could not be removed from their batches");
     if (ok && !db::removePositions(table<ARRCPTB_Rec>(), postedReceipts_))
       ok = failed("The posted receipts could not be removed from their batches");
     if (ok) {
+      db::Updates<ARBATCHR_Rec> batches;
       for (Long id : batches_) {
         const db::Read r =
-            db::update(&ARBATCHR_Rec::KEYBATCHID, [id](ARBATCHR_Rec& k) { k.BatchID = static_cast<UShort>(id); },
-                       [](ARBATCHR_Rec& b) {
-                         b.DateLastPosting = TODAY();
-                         return true;
-                       });
+            batches.update(&ARBATCHR_Rec::KEYBATCHID, [id](ARBATCHR_Rec& k) { k.BatchID = static_cast<UShort>(id); },
+                           [](ARBATCHR_Rec& b) {
+                             b.DateLastPosting = TODAY();
+                             return true;
+                           });
         if (r.failed()) {
           ok = failed("Receipt batch " + std::to_string(id) + " could not be written");
           break;
         }
       }
+      if (ok && !batches.finish()) ok = failed("The receipt batches could not be written");
     }
     commit(ok);
   }
@@ -328,7 +335,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     for (const ARINVREB_Rec& link : links_) {
       Decimal writeOff, increase;
       std::string ar, income, invoiceNo;
-      const db::Read written = db::update(
+      const db::Read written = invoices_->update(
           &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = link.InvoiceID; },
           [&](ARINV_Rec& inv) {
             const Decimal adjust = inv.WriteOffThisReceipt;
@@ -391,17 +398,18 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     it->second.second += amount;
   }
   bool writeJobs() {
+    db::Updates<JCHEADER_Rec> jobs;
     for (const auto& [k, job] : received_) {
       bool read = false;
-      const db::Read r = db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& f) { f.JobID = job.first; },
-                                    [&](JCHEADER_Rec& j) {
-                                      read = true;
-                                      j.Received += job.second;
-                                      return true;
-                                    });
+      const db::Read r = jobs.update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& f) { f.JobID = job.first; },
+                                     [&](JCHEADER_Rec& j) {
+                                       read = true;
+                                       j.Received += job.second;
+                                       return true;
+                                     });
       if (!r) return failed("Job " + job.first + (read ? " could not be written" : " could not be read for what it received"));
     }
-    return true;
+    return jobs.finish() || failed("The jobs the receipts pay could not be written");
   }
 
   bool moveCardAuthorisations(Long receipt) {
@@ -486,6 +494,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
   std::vector<ARINVREB_Rec> links_;
   std::vector<std::int64_t> postedReceipts_, postedLinks_;
   std::map<std::string, std::pair<std::string, Decimal>> received_;  // by job key: its id, the sum
+  db::Updates<ARINV_Rec>* invoices_ = nullptr;
   db::BulkWriter* receipts_ = nullptr;
   db::BulkWriter* links_out_ = nullptr;
   db::BulkWriter* ledger_out_ = nullptr;

@@ -193,15 +193,18 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     if (ok && !(heads.finish() && lines.finish())) ok = failed("The posted sales could not be written");
     if (ok && !ledger.finish()) ok = failed("The ledger entries of the sales could not be written");
     ok = ok && removePosted() && relieveStock();
+    db::Updates<CSBATCH_Rec> registers;
     for (Long id : batches_) {
       if (!ok) break;
-      const db::Read r = db::update(&CSBATCH_Rec::KEYBATCHID, [id](CSBATCH_Rec& k) { k.BatchID = static_cast<UShort>(id); },
-                                    [](CSBATCH_Rec& b) {
-                                      b.DateLastPosting = TODAY();
-                                      return true;
-                                    });
+      const db::Read r =
+          registers.update(&CSBATCH_Rec::KEYBATCHID, [id](CSBATCH_Rec& k) { k.BatchID = static_cast<UShort>(id); },
+                           [](CSBATCH_Rec& b) {
+                             b.DateLastPosting = TODAY();
+                             return true;
+                           });
       if (r.failed()) ok = failed("Register " + std::to_string(id) + " could not be written");
     }
+    if (ok && !registers.finish()) ok = failed("The registers could not be written");
     commit(ok);
   }
 
@@ -257,30 +260,33 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
   // The sold quantities leave the shelves: they were committed when the sales were saved.
   bool relieveStock() {
     // An item or shelf no longer on file is passed over.
+    db::Updates<INMASTER_Rec> items;
     for (const auto& [k, s] : items_) {
-      const db::Read r = db::update(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& f) { f.ItemID = s.line.ItemID; },
-                                    [&](INMASTER_Rec& m) {
-                                      m.QuantityOnHand = Decimal(m.QuantityOnHand) - s.quantity;
-                                      m.QuantityCommitted = Decimal(m.QuantityCommitted) - s.quantity;
-                                      return true;
-                                    });
+      const db::Read r = items.update(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& f) { f.ItemID = s.line.ItemID; },
+                                      [&](INMASTER_Rec& m) {
+                                        m.QuantityOnHand = Decimal(m.QuantityOnHand) - s.quantity;
+                                        m.QuantityCommitted = Decimal(m.QuantityCommitted) - s.quantity;
+                                        return true;
+                                      });
       if (r.failed()) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
     }
+    if (!items.finish()) return failed("The stock of the items sold could not be written");
+    db::Updates<INITEM_Rec> shelves;
     for (const auto& [k, s] : bins_) {
-      const db::Read r = db::update(&INITEM_Rec::KEYITEMLOCBIN,
-                                    [&](INITEM_Rec& f) {
-                                      f.ItemID = s.line.ItemID;
-                                      f.LocationID = s.line.LocationID;
-                                      f.BinID = s.line.BinID;
-                                    },
-                                    [&](INITEM_Rec& i) {
-                                      i.QuantityOnHand = Decimal(i.QuantityOnHand) - s.quantity;
-                                      i.QuantityCommitted = Decimal(i.QuantityCommitted) - s.quantity;
-                                      return true;
-                                    });
+      const db::Read r = shelves.update(&INITEM_Rec::KEYITEMLOCBIN,
+                                        [&](INITEM_Rec& f) {
+                                          f.ItemID = s.line.ItemID;
+                                          f.LocationID = s.line.LocationID;
+                                          f.BinID = s.line.BinID;
+                                        },
+                                        [&](INITEM_Rec& i) {
+                                          i.QuantityOnHand = Decimal(i.QuantityOnHand) - s.quantity;
+                                          i.QuantityCommitted = Decimal(i.QuantityCommitted) - s.quantity;
+                                          return true;
+                                        });
       if (r.failed()) return failed("The stock of item " + s.line.ItemID.clip() + " could not be written");
     }
-    return true;
+    return shelves.finish() || failed("The stock of the shelves sold from could not be written");
   }
 
   // The posted rows and their lines leave the registers: one walk of each table, and the rows

@@ -76,7 +76,7 @@ db::Read forIds(K Rec::*k, F Rec::*field, const std::vector<Long>& ids, Each eac
 // reversed ledger entries and the customers whose balances follow.
 //
 // Both runs read what they void in walks of key ranges, check all of it, and then write the
-// new rows many to a statement, one update a changed row, and each job once.
+// new rows and the changed ones many to a statement, and each job once.
 class VoidRun : protected posting::PostingRun<VoidPostingResult> {
  public:
   VoidRun(std::vector<Long> ids, std::string reason, Long copyBatch, Date day)
@@ -190,15 +190,16 @@ class VoidRun : protected posting::PostingRun<VoidPostingResult> {
     it->second.second.push_back(std::move(change));
   }
   bool writeJobs() {
+    db::Updates<JCHEADER_Rec> jobs;
     for (const auto& [k, job] : jobs_) {
-      const db::Read r = db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& f) { f.JobID = job.first; },
-                                    [&](JCHEADER_Rec& j) {
-                                      for (const JobChange& change : job.second) change(j);
-                                      return true;
-                                    });
+      const db::Read r = jobs.update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& f) { f.JobID = job.first; },
+                                     [&](JCHEADER_Rec& j) {
+                                       for (const JobChange& change : job.second) change(j);
+                                       return true;
+                                     });
       if (r.failed()) return failed("Job " + job.first + " could not be updated");
     }
-    return true;
+    return jobs.finish() || failed("The jobs could not be updated");
   }
 
   std::vector<Long> ids_;
@@ -296,6 +297,7 @@ class InvoiceVoidRun : public VoidRun {
       if (!voidInvoice(invoices_.at(id))) return false;
     }
     if (!invoiceOut_.finish() || !lineOut_.finish()) return failed("The reversing invoices could not be written");
+    if (!originalOut_.finish()) return failed("The voided invoices could not be written");
     if (!settlementOut_.finish() || !linkOut_.finish()) return failed("The settlements of the invoices could not be written");
     if (!copyOut_.finish() || !copyLineOut_.finish()) return failed("The copies could not be placed in the batch");
     return true;
@@ -334,16 +336,16 @@ class InvoiceVoidRun : public VoidRun {
     if (!reverseLines(id, reversing.InvoiceID)) return failed(name + ": its lines could not be reversed");
 
     // The original, settled by the void.
-    const db::Read settled = db::update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
-                                        [&](ARINV_Rec& o) {
-                                          o.AmountReconciled = o.Amount;
-                                          o.RetentionReconciled = o.Retention;
-                                          o.Voided = 1;
-                                          o.PaidDate = day_;
-                                          o.CheckNo = "VOID";
-                                          o.PayStatusFlag = payStatusOf(o);
-                                          return true;
-                                        });
+    const db::Read settled = originalOut_.update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
+                                                 [&](ARINV_Rec& o) {
+                                                   o.AmountReconciled = o.Amount;
+                                                   o.RetentionReconciled = o.Retention;
+                                                   o.Voided = 1;
+                                                   o.PaidDate = day_;
+                                                   o.CheckNo = "VOID";
+                                                   o.PayStatusFlag = payStatusOf(o);
+                                                   return true;
+                                                 });
     if (!settled) return failed(name + " could not be written");
 
     if (!settle(original, reversing)) return failed(name + ": its settlement could not be written");
@@ -455,6 +457,7 @@ class InvoiceVoidRun : public VoidRun {
   std::map<Long, ARINV_Rec> invoices_;
   std::map<Long, std::vector<ARDETAIL_Rec>> lines_;
   RowsOut<ARINV_Rec> invoiceOut_;
+  db::Updates<ARINV_Rec> originalOut_;  // the originals, settled
   RowsOut<ARDETAIL_Rec> lineOut_;
   RowsOut<ARRCPT_Rec> settlementOut_;
   RowsOut<ARINVREC_Rec> linkOut_;
@@ -548,6 +551,7 @@ class ReceiptVoidRun : public VoidRun {
       if (!voidReceipt(receipts_.at(n))) return false;
     }
     if (!receiptOut_.finish()) return failed("The reversing receipts could not be written");
+    if (!originalOut_.finish()) return failed("The voided receipts could not be written");
     if (!linkOut_.finish()) return failed("The reversed applications could not be written");
     if (!copyOut_.finish()) return failed("The copies could not be placed in the batch");
     return reopenInvoices();
@@ -574,11 +578,11 @@ class ReceiptVoidRun : public VoidRun {
     const Long reversing = receiptOut_.row().ReceiptNumber;
     result_.reversing.push_back(reversing);
 
-    if (!db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [n](ARRCPT_Rec& k) { k.ReceiptNumber = n; },
-                    [reversing](ARRCPT_Rec& o) {
-                      o.VoidID = reversing;
-                      return true;
-                    }))
+    if (!originalOut_.update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [n](ARRCPT_Rec& k) { k.ReceiptNumber = n; },
+                             [reversing](ARRCPT_Rec& o) {
+                               o.VoidID = reversing;
+                               return true;
+                             }))
       return failed(name + " could not be written");
 
     for (const ARINVREC_Rec& link : linksOf(n)) {
@@ -617,23 +621,24 @@ class ReceiptVoidRun : public VoidRun {
   // receipt posting put it on by; the pay status follows the one settled rule. An invoice
   // purged since is passed over.
   bool reopenInvoices() {
+    db::Updates<ARINV_Rec> invoices;
     for (const auto& [id, t] : taken_) {
-      const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
-                                    [&](ARINV_Rec& i) {
-                                      i.AmountReconciled -= t.amount + t.retention;
-                                      i.RetentionReconciled -= t.retention;
-                                      i.DiscountReconciled -= t.discount;
-                                      i.PayStatusFlag = payStatusOf(i);
-                                      if (!invoicePaid(i)) {
-                                        i.PaidDate = 0;
-                                        i.CheckNo = "";
-                                      }
-                                      touched_.insert(i.CustomerID);
-                                      return true;
-                                    });
+      const db::Read r = invoices.update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
+                                       [&](ARINV_Rec& i) {
+                                         i.AmountReconciled -= t.amount + t.retention;
+                                         i.RetentionReconciled -= t.retention;
+                                         i.DiscountReconciled -= t.discount;
+                                         i.PayStatusFlag = payStatusOf(i);
+                                         if (!invoicePaid(i)) {
+                                           i.PaidDate = 0;
+                                           i.CheckNo = "";
+                                         }
+                                         touched_.insert(i.CustomerID);
+                                         return true;
+                                       });
       if (r.failed()) return failed("Invoice #" + std::to_string(id) + " could not be written");
     }
-    return true;
+    return invoices.finish() || failed("The invoices the receipts paid could not be written");
   }
 
   void addReceived(const std::string& jobId, const Decimal& amount) {
@@ -663,6 +668,7 @@ class ReceiptVoidRun : public VoidRun {
   std::map<Long, ARINV_Rec> invoices_;               // the invoices they pay
   std::map<Long, Taken> taken_;                      // by invoice
   RowsOut<ARRCPT_Rec> receiptOut_;
+  db::Updates<ARRCPT_Rec> originalOut_;  // the originals, marked voided
   RowsOut<ARINVREC_Rec> linkOut_;
   RowsOut<ARRCPTB_Rec> copyOut_;
 };

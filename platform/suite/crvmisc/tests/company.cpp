@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/db/engine.h"
@@ -48,6 +50,31 @@ std::int64_t TempCompany::count(const std::string& table) const {
   auto n = c->queryInt("SELECT count(*) FROM " + c->dialect().quote(table));
   EXPECT_TRUE(n.has_value()) << c->lastError().detail;
   return n.value_or(-1);
+}
+
+PgSchema::PgSchema(const std::string& prefix) : name_(prefix + "_" + std::to_string(::getpid())) {
+  const char* base = std::getenv("CRV_PG_URL");
+  if (!base || !*base) {
+    why_ = "CRV_PG_URL is not set: run through ctest, which starts the server";
+    return;
+  }
+  crv::db::Error err;
+  admin_ = crv::db::Connection::open(base, &err);
+  if (!admin_) {
+    why_ = err.text;
+    return;
+  }
+  if (!admin_->exec("CREATE SCHEMA " + admin_->dialect().quote(name_))) {
+    why_ = admin_->lastError().text;
+    admin_.reset();
+    return;
+  }
+  const std::string b = base;
+  url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
+}
+
+PgSchema::~PgSchema() {
+  if (admin_) admin_->exec("DROP SCHEMA IF EXISTS " + admin_->dialect().quote(name_) + " CASCADE");
 }
 
 }  // namespace crvtest

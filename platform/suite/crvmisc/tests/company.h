@@ -2,7 +2,12 @@
 // A fresh company for the suite services' tests: a SQLite database in a temporary folder
 // that is also the data and settings folder, and a signed-in user.
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace crv::db {
+class Connection;
+}
 
 namespace crvtest {
 
@@ -25,6 +30,23 @@ class TempCompany {
  private:
   std::string dir_;
   std::string url_;
+};
+
+// A PostgreSQL schema of this process's own on the server the tests start (CRV_PG_URL), for
+// a company on the server; dropped, with all it holds, at the end of the scope. url() is
+// empty when there is no server to use or the schema could not be made (why() says).
+class PgSchema {
+ public:
+  explicit PgSchema(const std::string& prefix);
+  ~PgSchema();
+  PgSchema(const PgSchema&) = delete;
+  PgSchema& operator=(const PgSchema&) = delete;
+  const std::string& url() const { return url_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::unique_ptr<crv::db::Connection> admin_;
+  std::string name_, url_, why_;
 };
 
 }  // namespace crvtest

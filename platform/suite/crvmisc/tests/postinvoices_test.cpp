@@ -30,6 +30,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/tests/company.h"
 #include "platform/suite/crvmisc/tests/invoice_fixture.h"
 #include "platform/ui/script.h"
 
@@ -520,17 +521,10 @@ using crvtest::InvoiceCompany;
 // The run on the PostgreSQL server the tests start (a schema of its own): it posts, and a
 // failure half-way leaves the server's tables as they were.
 TEST(InvoicePostingPostgres, PostsAndUndoesOnTheServer) {
-  const char* base = std::getenv("CRV_PG_URL");
-  // ctest starts the server for this case and names it; without it the case has not run.
-  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run through ctest, which starts the server";
-  const std::string schema = "post_" + std::to_string(::getpid());
-  db::Error err;
-  auto admin = db::Connection::open(base, &err);
-  ASSERT_TRUE(admin) << err.text;
-  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
-  const std::string b = base;
+  crvtest::PgSchema server("post");
+  ASSERT_FALSE(server.url().empty()) << server.why();
   {
-    InvoiceCompany co(b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema);
+    InvoiceCompany co(server.url());
     co.addBatch(1);
     co.addBatch(2);
     const Long id = co.addInvoice(1);
@@ -556,7 +550,6 @@ TEST(InvoicePostingPostgres, PostsAndUndoesOnTheServer) {
     EXPECT_EQ(co.count("GLTRANS"), 4);
     EXPECT_FALSE(db::inTransaction());
   }
-  admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema) + " CASCADE");
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/db/engine.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/tests/company.h"
 #include "platform/suite/crvmisc/tests/invoice_fixture.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -46,7 +48,8 @@ bool readInvoice(Long id) {
 // A company with one posted invoice of 110.00 (customer 1) and a receipt batch.
 class ReceiptCompany : public InvoiceCompany {
  public:
-  ReceiptCompany() {
+  // On the database `url` ("" = a SQLite file of its own).
+  explicit ReceiptCompany(const std::string& url = {}) : InvoiceCompany(url) {
     for (const db::File& f : {db::File(ARBATCHR), db::File(ARRCPTB), db::File(ARINVREB), db::File(ARRCPT), db::File(ARINVREC),
                               db::File(CSAUTH), db::File(GLBATCH), db::File(GLTRANSGROUP), db::File(GLTRANSB)})
       EXPECT_TRUE(OPEN(f)) << ERROR();
@@ -292,6 +295,60 @@ TEST_F(ReceiptPosting, AReceiptStillBeingEnteredStaysInItsBatch) {
 }
 
 // Each case spoils a good batch one way; the run must refuse it, name why, and write nothing.
+// Another user's change to the invoice between the run's read of it and its write (made here
+// by a trigger on the posted applications, which the run writes first): the run stops with
+// the reason and leaves every table as it was; once nothing interferes it posts.
+void invoiceChangedUnderTheRun(const std::string& url) {
+  ReceiptCompany co(url);
+  const Long r = co.receipt(108, 2);
+  co.applyReceipt(r, co.invoice, 108, 2);
+  const std::int64_t ledgerRows = co.count("GLTRANS");
+  db::Connection& c = *db::connection();
+  const bool pg = c.engine() == db::Engine::PostgreSQL;
+  const std::string bump = R"(UPDATE "ARINV" SET "Memo" = 'changed elsewhere', "crv_version" = "crv_version" + 1)"
+                           R"( WHERE "InvoiceID" = NEW."InvoiceID";)";
+  ASSERT_TRUE(c.exec(pg ? "CREATE FUNCTION bump() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " + bump +
+                              " RETURN NEW; END $$; CREATE TRIGGER bump AFTER INSERT ON \"ARINVREC\" FOR EACH ROW "
+                              "EXECUTE FUNCTION bump();"
+                        : "CREATE TRIGGER bump AFTER INSERT ON \"ARINVREC\" BEGIN " + bump + " END;"))
+      << c.lastError().text;
+
+  ReceiptPostingResult res = postReceiptBatches({5});
+  EXPECT_FALSE(res.posted);
+  EXPECT_NE(joined(res.reasons).find("changed or deleted by another user"), std::string::npos) << joined(res.reasons);
+  EXPECT_FALSE(db::inTransaction());
+  EXPECT_EQ(co.count("ARRCPTB"), 1);
+  EXPECT_EQ(co.count("ARINVREB"), 1);
+  EXPECT_EQ(co.count("ARRCPT"), 0);
+  EXPECT_EQ(co.count("ARINVREC"), 0);
+  EXPECT_EQ(co.count("GLTRANS"), ledgerRows);
+  ASSERT_TRUE(readInvoice(co.invoice));
+  EXPECT_EQ(Decimal(ARI.AmountReconciled), Decimal(0));
+  EXPECT_EQ(Decimal(ARI.PendingPayments), Decimal(108));
+  EXPECT_EQ(ARI.CurrentReceipt, r);
+  EXPECT_TRUE(ARI.Memo.blank());
+  CLEAR(ARBR);
+  ARBR.BatchID = 5;
+  ASSERT_TRUE(GET(ARBATCHR, ARBR.KEYBATCHID));
+  EXPECT_EQ(ARBR.DateLastPosting, 0);
+
+  ASSERT_TRUE(c.exec(pg ? "DROP TRIGGER bump ON \"ARINVREC\"" : "DROP TRIGGER bump"));
+  res = postReceiptBatches({5});
+  ASSERT_TRUE(res.posted) << joined(res.reasons);
+  ASSERT_TRUE(readInvoice(co.invoice));
+  EXPECT_EQ(Decimal(ARI.AmountReconciled), Decimal(108));
+  EXPECT_EQ(ARI.PayStatusFlag.clip(), "P");
+  EXPECT_EQ(co.count("ARRCPTB"), 0);
+}
+
+TEST(ReceiptPostingChangedUnderTheRun, StopsAndWritesNothing) { invoiceChangedUnderTheRun({}); }
+
+TEST(ReceiptPostingPostgres, StopsAndWritesNothingWhenChangedUnderTheRun) {
+  crvtest::PgSchema server("receipts");
+  ASSERT_FALSE(server.url().empty()) << server.why();
+  invoiceChangedUnderTheRun(server.url());
+}
+
 TEST(ReceiptPostingRefusals, RefusesWhatCannotPostAndWritesNothing) {
   struct Case {
     const char* name;

@@ -13,6 +13,7 @@
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/crvmisc/tests/company.h"
 #include "platform/suite/crvmisc/tests/invoice_fixture.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -324,16 +325,10 @@ TEST_F(VoidPosting, ThePostingRunReadsTagsReasonAndCopyBatch) {
 
 // Both runs on the PostgreSQL server the tests start (a schema of their own).
 TEST(VoidPostingPostgres, VoidsOnTheServer) {
-  const char* base = std::getenv("CRV_PG_URL");
-  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run through ctest, which starts the server";
-  const std::string schema = "voids_" + std::to_string(::getpid());
-  db::Error err;
-  auto admin = db::Connection::open(base, &err);
-  ASSERT_TRUE(admin) << err.text;
-  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
-  const std::string b = base;
+  crvtest::PgSchema server("voids");
+  ASSERT_FALSE(server.url().empty()) << server.why();
   {
-    VoidCompany co(b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema);
+    VoidCompany co(server.url());
     const Long receipt = co.postedReceipt(50);
     VoidPostingResult r = postReceiptVoids({receipt}, "Bounced", 0, kVoidDay);
     ASSERT_TRUE(r.posted) << joined(r.reasons);
@@ -346,7 +341,6 @@ TEST(VoidPostingPostgres, VoidsOnTheServer) {
     EXPECT_EQ(balanceOf(1), Decimal(0));
     EXPECT_FALSE(db::inTransaction());
   }
-  admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema) + " CASCADE");
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// Many rows changed by one statement: UPDATE ... FROM (VALUES ...) keyed on each row's id and
+// the version it was read at, so a row another user changed since is not written over. Both
+// engines take the form (SQLite since 3.33); the VALUES rows name their columns column1,
+// column2 ... on both.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "platform/db/access_impl.h"
+#include "platform/runtime/errors.h"
+
+namespace crv::db {
+
+namespace {
+
+// Both engines bound the parameters of one statement (SQLite 32766, PostgreSQL 65535).
+constexpr std::size_t kMaxParams = 30000;
+
+// PostgreSQL gives a parameter of a VALUES list the type text unless told: the first row
+// casts each value to its column's type (text columns need none), the rows after follow it.
+std::string valueMark(const Dialect& d, const ColumnInfo* c, bool firstRow) {
+  if (!firstRow || d.engine() != Engine::PostgreSQL) return "?";
+  if (!c) return "CAST(? AS " + d.integerType(64) + ")";
+  if (c->type == FieldType::String || c->type == FieldType::Memo) return "?";
+  return "CAST(? AS " + columnType(d, *c) + ")";
+}
+
+std::string updateFromValuesSql(const TableSql& t, const Dialect& d, const std::vector<int>& cols, std::size_t rows) {
+  std::string sql = "UPDATE " + t.table + " SET ";
+  int n = 3;  // column1: the row id, column2: its version
+  for (int i : cols) sql += d.quote(t.columns[static_cast<std::size_t>(i)].name) + " = v.column" + std::to_string(n++) + ", ";
+  const std::string version = t.table + "." + d.quote(kVersionColumn);
+  sql += d.quote(kVersionColumn) + " = " + version + " + 1 FROM (VALUES ";
+  for (std::size_t r = 0; r < rows; ++r) {
+    sql += r ? ", (" : "(";
+    sql += valueMark(d, nullptr, r == 0) + ", " + valueMark(d, nullptr, r == 0);
+    for (int i : cols) sql += ", " + valueMark(d, &t.columns[static_cast<std::size_t>(i)], r == 0);
+    sql += ")";
+  }
+  sql += ") AS v WHERE " + t.table + "." + d.quote(kRowIdColumn) + " = v.column1 AND " + version + " = v.column2";
+  return sql;
+}
+
+}  // namespace
+
+struct BulkUpdater::Pending {
+  explicit Pending(const TableDef* def) : rows(def), images(def) {}
+  RowPool rows;    // as put
+  RowPool images;  // as read (rowIds: 0 when not known: the row is written whole)
+  std::size_t count = 0;
+  std::unordered_map<std::int64_t, std::size_t> at;  // row id -> its place
+  std::map<std::pair<std::vector<int>, std::size_t>, std::string> sql;
+  // A failed write, given again by every later call: the rows queued after it are never sent.
+  int failCode = 0;
+  std::string failText;
+  bool failed(std::string_view file) const {
+    if (failCode) setError(failCode, failText, file);
+    return failCode != 0;
+  }
+  bool fail(bool ok) {
+    if (!ok) {
+      failCode = ERRORCODE();
+      failText = ERROR();
+    }
+    return ok;
+  }
+};
+
+BulkUpdater::BulkUpdater(const File& file, int rowsPerStatement)
+    : file_(file), perStatement_(std::clamp(rowsPerStatement, 1, 1000)), pending_(new Pending(&file.table())) {}
+
+BulkUpdater::~BulkUpdater() { delete pending_; }
+
+bool BulkUpdater::put() {
+  followSetting();
+  FileState& s = stateOf(file_);
+  if (!s.open) {
+    setError(Err::FileNotOpen, {}, s.name);
+    return false;
+  }
+  if (s.def->isLineFile()) {
+    setError(Err::NotSupported, "A text-line file has no keys and its lines are not changed in place", s.name);
+    return false;
+  }
+  if (!writesAllowed(s.name) || pending_->failed(s.name)) return false;
+  if (!s.hasCurrent) {
+    setError(s.noCurrentError, {}, s.name);
+    return false;
+  }
+  Pending& p = *pending_;
+  if (auto it = p.at.find(s.rowId); it != p.at.end()) {
+    // Put again before it was sent: the row as it was read first stays the one checked.
+    s.def->copyRecord(p.rows.slot(it->second), s.buffer);
+    clearError();
+    return true;
+  }
+  const std::size_t i = p.count++;
+  s.def->copyRecord(p.rows.slot(i), s.buffer);
+  p.rows.rowIds[i] = s.rowId;
+  p.rows.versions[i] = s.version;
+  const bool imageKnown = s.imageRowId != 0 && s.imageRowId == s.rowId && s.imageVersion == s.version &&
+                          (s.imageAt || !s.image.records.empty());
+  p.images.slot(i);
+  p.images.rowIds[i] = imageKnown ? s.rowId : 0;
+  if (imageKnown) s.def->copyRecord(p.images.records[i], s.imageAt ? s.imageAt : s.image.records[0]);
+  p.at.emplace(s.rowId, i);
+  ++rows_;
+  if (p.count >= static_cast<std::size_t>(perStatement_)) return p.fail(flush());
+  clearError();
+  return true;
+}
+
+const void* BulkUpdater::queued(std::int64_t position) const {
+  auto it = pending_->at.find(position);
+  return it == pending_->at.end() ? nullptr : pending_->rows.records[it->second];
+}
+
+bool BulkUpdater::flush() {
+  Pending& p = *pending_;
+  if (p.count == 0) return true;
+  followSetting();
+  FileState& s = stateOf(file_);
+  Connection* c = liveConnection();
+  if (!c) return false;
+  if (!s.sql || s.sql->engine != c->engine()) s.sql = &tableSql(*s.def, c->engine());
+  const TableSql& t = *s.sql;
+  const std::size_t n = p.count;
+  p.count = 0;
+  p.at.clear();
+
+  // The columns any of the rows changed; a row whose read is not known changes them all.
+  std::vector<bool> changed(t.columns.size(), false);
+  for (std::size_t r = 0; r < n; ++r) {
+    const void* now = p.rows.records[r];
+    const void* was = p.images.rowIds[r] ? p.images.records[r] : nullptr;
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+      if (changed[i]) continue;
+      const ColumnInfo& col = t.columns[i];
+      const FieldDef& f = s.def->fields[static_cast<std::size_t>(col.field)];
+      if (!was || f.io->compare(f.element(now, col.element), f.element(was, col.element)) != 0) changed[i] = true;
+    }
+  }
+  std::vector<int> cols;
+  for (std::size_t i = 0; i < changed.size(); ++i)
+    if (changed[i]) cols.push_back(static_cast<int>(i));
+
+  const std::size_t perStatement =
+      std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(perStatement_), kMaxParams / (2 + cols.size())));
+  std::vector<Param> params;
+  for (std::size_t from = 0; from < n; from += perStatement) {
+    const std::size_t rows = std::min(perStatement, n - from);
+    std::string& sql = p.sql[{cols, rows}];
+    if (sql.empty()) sql = updateFromValuesSql(t, c->dialect(), cols, rows);
+    params.clear();
+    params.reserve(rows * (2 + cols.size()));
+    for (std::size_t r = from; r < from + rows; ++r) {
+      params.emplace_back(p.rows.rowIds[r]);
+      params.emplace_back(p.rows.versions[r]);
+      for (int i : cols) params.push_back(fieldParam(t, t.columns[static_cast<std::size_t>(i)], p.rows.records[r]));
+    }
+    std::int64_t written = 0;
+    {
+      Statement st = c->prepare(sql);
+      if (!st || !st.bind(std::span<const Param>(params)).run()) return failFromDb(*c, s.name, &t);
+      written = st.changes();
+    }
+    noteWrite(*s.def, 0);
+    for (std::size_t r = from; r < from + rows; ++r) {
+      const std::int64_t id = p.rows.rowIds[r];
+      if (c->inTransaction()) s.txnWrites.emplace(id, p.rows.versions[r]);
+      // The file's row read last may be one of these: it is a version further now, and what
+      // it holds is no longer known to be the row as stored.
+      if (s.hasCurrent && s.rowId == id && s.version == p.rows.versions[r]) {
+        ++s.version;
+        s.imageRowId = 0;
+      }
+    }
+    if (written != static_cast<std::int64_t>(rows)) {
+      setError(Err::RecordChanged, "A row was changed or deleted by another user since it was read", s.name);
+      return false;
+    }
+  }
+  clearError();
+  return true;
+}
+
+bool BulkUpdater::finish() {
+  if (pending_->failed(stateOf(file_).name) || !pending_->fail(flush())) return false;
+  clearError();
+  return true;
+}
+
+}  // namespace crv::db
