@@ -77,6 +77,9 @@ class SessionChannel {
   // nullopt on time-out or when the channel is closed; closed() tells them apart.
   std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout);
   std::optional<nlohmann::json> receive() { return receive(std::chrono::milliseconds(-1)); }
+  // The same, but also giving up as soon as `wake_fd` is readable (it is not read here), so a
+  // thread waiting for the browser can be called away for something else.
+  std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout, int wake_fd);
   // True once the server has gone or the channel broke (including a bad frame).
   bool closed() const { return closed_.load(); }
   // The socket, for a driver that waits on it together with other things; readable
