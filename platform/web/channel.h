@@ -42,6 +42,10 @@ std::string idleText(long long seq);
 // The number an idle message carries; nullopt for any other message.
 std::optional<long long> idleSeq(std::string_view json_text);
 
+// Whether text is one JSON value, exactly as nlohmann::json::accept() says, in a fraction of
+// its time.
+bool isJsonText(std::string_view text);
+
 // Collects bytes from a stream and hands back whole frames.
 class FrameReader {
  public:
