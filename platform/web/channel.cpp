@@ -323,28 +323,25 @@ bool SessionChannel::send(const nlohmann::json& message) {
   return sendText(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-bool SessionChannel::sendText(std::string_view json_text) {
-  if (json_text.empty() || json_text.size() > kMaxFrameBytes) return false;  // the channel itself is still sound
-  // The header and the text leave together, without copying the text into a frame first.
-  std::string header;
-  putLength(header, json_text.size());
-  iovec parts[2] = {{header.data(), header.size()}, {const_cast<char*>(json_text.data()), json_text.size()}};
+bool SessionChannel::sendText(std::string_view json_text) { return sendTexts(json_text, {}); }
+
+bool SessionChannel::sendTexts(std::string_view first, std::string_view second) {
+  for (std::string_view text : {first, second})
+    if (text.size() > kMaxFrameBytes) return false;  // the channel itself is still sound
+  if (first.empty()) return false;
+  // Headers and texts leave together, without copying the texts into frames first.
+  std::string headers;
+  putLength(headers, first.size());
+  putLength(headers, second.size());
+  iovec parts[4] = {{headers.data(), kFrameHeaderBytes},
+                    {const_cast<char*>(first.data()), first.size()},
+                    {headers.data() + kFrameHeaderBytes, kFrameHeaderBytes},
+                    {const_cast<char*>(second.data()), second.size()}};
+  int count = second.empty() ? 2 : 4;
+  iovec* part = parts;
   std::lock_guard lock(send_mutex_);
   if (closed_) return false;
-  std::size_t done = 0;
-  const std::size_t total = header.size() + json_text.size();
-  while (done < total) {
-    iovec* part = parts;
-    int count = 2;
-    if (done >= header.size()) {
-      part = &parts[1];
-      count = 1;
-      part->iov_base = const_cast<char*>(json_text.data()) + (done - header.size());
-      part->iov_len = json_text.size() - (done - header.size());
-    } else {
-      parts[0].iov_base = header.data() + done;
-      parts[0].iov_len = header.size() - done;
-    }
+  while (count > 0) {
     msghdr msg{};
     msg.msg_iov = part;
     msg.msg_iovlen = static_cast<decltype(msg.msg_iovlen)>(count);
@@ -354,7 +351,13 @@ bool SessionChannel::sendText(std::string_view json_text) {
       closed_ = true;
       return false;
     }
-    done += static_cast<std::size_t>(n);
+    // What went: whole parts dropped, a part sent in half moved on.
+    auto sent = static_cast<std::size_t>(n);
+    for (; count > 0 && sent >= part->iov_len; --count, ++part) sent -= part->iov_len;
+    if (count > 0) {
+      part->iov_base = static_cast<char*>(part->iov_base) + sent;
+      part->iov_len -= sent;
+    }
   }
   return true;
 }

@@ -77,6 +77,9 @@ class SessionChannel {
   bool send(const nlohmann::json& message);
   // The same for JSON text that is already known to be valid.
   bool sendText(std::string_view json_text);
+  // Two such messages in one write, so the server wakes once for both; `second` may be
+  // empty (then only `first` goes).
+  bool sendTexts(std::string_view first, std::string_view second);
   // The next message from the browser, waiting at most `timeout` (negative: no limit).
   // nullopt on time-out or when the channel is closed; closed() tells them apart.
   std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout);

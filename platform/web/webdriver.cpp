@@ -196,8 +196,28 @@ class WebSession {
     }
   }
 
-  bool send(const json& message) { return sent(ch_.send(message)); }
-  bool sendText(std::string_view text) { return sent(ch_.sendText(text)); }
+  bool send(const json& message) { return sendText(jsonText(message)); }
+  // Sends text, after the message held back if there is one, in the same write.
+  bool sendText(std::string_view text) {
+    std::lock_guard lock(heldMutex_);
+    const bool ok = held_.empty() ? ch_.sendText(text) : ch_.sendTexts(held_, text);
+    held_.clear();
+    return sent(ok);
+  }
+  // Holds text back until the next message of any thread, which goes in the same write: a
+  // window's update and the idle message after it reach the server together, and it wakes
+  // once for both.
+  void hold(std::string text) {
+    std::lock_guard lock(heldMutex_);
+    if (!held_.empty()) sent(ch_.sendText(held_));
+    held_ = std::move(text);
+  }
+  // Sends what is held back, if anything: nothing follows it now.
+  void release() {
+    std::lock_guard lock(heldMutex_);
+    if (!held_.empty()) sent(ch_.sendText(held_));
+    held_.clear();
+  }
 
   const fs::path& folder() const { return opt_.session_folder; }
   const WebDriverOptions& options() const { return opt_; }
@@ -391,6 +411,8 @@ class WebSession {
   const WebDriver::State* reader_ = nullptr;
   const WebDriver::State* next_ = nullptr;
   int wakeFd_ = -1;  // calls the reading thread away from the channel
+  std::mutex heldMutex_;
+  std::string held_;  // guarded by heldMutex_: see hold()
 
   void kick() {
     std::uint64_t one = 1;
@@ -538,7 +560,10 @@ struct Flusher {
         msg += jsonText(std::exchange(wn.refusal, nullptr));
       }
       msg += '}';
-      s.sendText(msg);
+      if (ready)
+        s.hold(std::move(msg));  // the idle message follows at once
+      else
+        s.sendText(msg);
     }
     if (top) st.acted = false;
     s.offerDownloads();
@@ -547,7 +572,10 @@ struct Flusher {
   // The thread waits for the browser again: the server hears which of the browser's
   // messages it has carried out, so it can answer them.
   void idle() {
-    if (st.seen <= st.idled) return;
+    if (st.seen <= st.idled) {
+      s.release();
+      return;
+    }
     st.idled = st.seen;
     s.sendText(idleText(st.seen));
   }
