@@ -42,6 +42,10 @@ std::string idleText(long long seq);
 // The number an idle message carries; nullopt for any other message.
 std::optional<long long> idleSeq(std::string_view json_text);
 
+// Whether text is one JSON value, exactly as nlohmann::json::accept() says, in a fraction of
+// its time.
+bool isJsonText(std::string_view text);
+
 // Collects bytes from a stream and hands back whole frames.
 class FrameReader {
  public:
@@ -73,10 +77,16 @@ class SessionChannel {
   bool send(const nlohmann::json& message);
   // The same for JSON text that is already known to be valid.
   bool sendText(std::string_view json_text);
+  // Two such messages in one write, so the server wakes once for both; `second` may be
+  // empty (then only `first` goes).
+  bool sendTexts(std::string_view first, std::string_view second);
   // The next message from the browser, waiting at most `timeout` (negative: no limit).
   // nullopt on time-out or when the channel is closed; closed() tells them apart.
   std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout);
   std::optional<nlohmann::json> receive() { return receive(std::chrono::milliseconds(-1)); }
+  // The same, but also giving up as soon as `wake_fd` is readable (it is not read here), so a
+  // thread waiting for the browser can be called away for something else.
+  std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout, int wake_fd);
   // True once the server has gone or the channel broke (including a bad frame).
   bool closed() const { return closed_.load(); }
   // The socket, for a driver that waits on it together with other things; readable

@@ -276,15 +276,41 @@ struct Session {
   std::string end_reason;
   bool removed = false;      // out of the table: the cookie no longer works
 
-  // The relay thread's own, but for fd: request threads write actions to it under m, and it
-  // is closed under m.
+  // Request threads write actions to fd under m, and it is closed under m. It is read by
+  // whoever holds the read turn: the relay, or the thread of an answered action waiting for
+  // the worker, which reads the answer itself rather than being woken for it by the relay.
   int fd = -1;
-  FrameReader reader;
+  bool reading = false;   // guarded by m: someone holds the read turn
+  enum class ReadEnd { None, Closed, Broken };
+  ReadEnd read_end = ReadEnd::None;  // guarded by m: the channel ended under the read turn
+  FrameReader reader;     // the read turn's
+  // Wakes an answered action waiting on fd when the session is taken away or the server
+  // stops (what the condition variable does for other waits).
+  int wait_fd = -1;
+
+  // The relay thread's own.
   bool eof = false;
   bool exited = false;
   bool exit_clean = false;
   std::optional<Clock::time_point> eof_at;  // real time
   bool kill_sent = false;
+
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (wait_fd >= 0) ::close(wait_fd);
+  }
+  // Under m: an answered action waiting on fd looks again.
+  void wakeWaiter() const {
+    if (wait_fd < 0) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wait_fd, &one, sizeof one);
+  }
+  // What the worker has sent, taken by the holder of the read turn without waiting; at most
+  // `rounds` reads. Its messages join the outbox (an idle message only moves worker_done),
+  // and whoever waits for them is told. False once the channel has ended (read_end says how).
+  bool take(int rounds, const std::function<void(const std::string&)>& log);
 };
 
 struct ControlItem {
@@ -293,6 +319,51 @@ struct ControlItem {
   UserInfo user;
   int worker_fd = -1;
 };
+
+bool Session::take(int rounds, const std::function<void(const std::string&)>& log) {
+  char buf[65536];
+  for (int round = 0; round < rounds; ++round) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      n = 0;  // a broken socket is the end
+    }
+    if (n == 0) {
+      std::lock_guard lock(m);
+      read_end = ReadEnd::Closed;
+      return false;
+    }
+    reader.append(buf, static_cast<std::size_t>(n));
+    std::vector<std::string> texts;
+    bool broken = false;
+    try {
+      while (auto text = reader.nextText()) texts.push_back(std::move(*text));
+    } catch (const FrameError& e) {
+      log("session " + std::to_string(id) + ": bad message from its worker (" + e.what() + ")");
+      ::shutdown(fd, SHUT_RDWR);
+      broken = true;
+    }
+    bool full;
+    {
+      std::lock_guard lock(m);
+      for (auto& t : texts) {
+        if (auto done = idleSeq(t)) {
+          worker_done = std::max(worker_done, *done);
+          continue;
+        }
+        outbox_bytes += t.size();
+        outbox.push_back(Event{++last_seq, std::move(t)});
+      }
+      if (broken) read_end = ReadEnd::Broken;
+      full = outbox_bytes >= kOutboxMaxBytes || outbox.size() >= kOutboxMaxMessages;
+    }
+    if (!texts.empty()) cv.notify_all();
+    if (broken) return false;
+    if (full) return true;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -473,6 +544,7 @@ struct WebServer::Impl {
       s->removed = true;
       if (s->end_reason.empty()) s->end_reason = reason;
       kill = !s->worker_gone;
+      s->wakeWaiter();
     }
     s->cv.notify_all();
     if (reason != "delivered")
@@ -592,8 +664,10 @@ struct WebServer::Impl {
     ::fcntl(sv[1], F_SETFL, ::fcntl(sv[1], F_GETFL) & ~O_NONBLOCK);
 
     auto s = std::make_shared<Session>();
-    s->folder = makeSessionFolder();
+    s->wait_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (s->wait_fd >= 0) s->folder = makeSessionFolder();
     if (s->folder.empty()) {
+      if (s->wait_fd < 0) log(std::string("cannot make a session's wake-up: ") + std::strerror(errno));
       ::close(sv[0]);
       ::close(sv[1]);
       fail(res, 503, "The server cannot start sessions now.");
@@ -1026,8 +1100,7 @@ struct WebServer::Impl {
           lock.lock();
         }
         after = acknowledge(*s, after);
-        s->cv.wait_for(lock, cfg.action_wait,
-                       [&] { return s->worker_done >= seq || s->worker_gone || s->removed || stopping; });
+        awaitWorker(*s, lock, seq);
         --s->answering;
         writeMessages(*s, after, res);
         res.body += '}';
@@ -1039,6 +1112,53 @@ struct WebServer::Impl {
     }
     wake();
     answer(res, 202, json::object());
+  }
+
+  static bool outboxFull(const Session& s) {
+    return s.outbox_bytes >= kOutboxMaxBytes || s.outbox.size() >= kOutboxMaxMessages;
+  }
+
+  // Under the session's lock (held again on return): waits until the worker has carried out
+  // the action numbered `seq`, at most action_wait. While nobody else reads the worker's
+  // channel this thread reads it itself, so the answer wakes it straight from the socket
+  // rather than through the relay; the relay leaves the channel alone meanwhile.
+  void awaitWorker(Session& s, std::unique_lock<std::mutex>& lock, long long seq) {
+    const auto until = Clock::now() + cfg.action_wait;
+    auto done = [&] { return s.worker_done >= seq || s.worker_gone || s.removed || stopping; };
+    auto mayRead = [&] {
+      return !s.reading && s.read_end == Session::ReadEnd::None && s.fd >= 0 && !outboxFull(s);
+    };
+    bool took = false;
+    while (!done()) {
+      if (!mayRead()) {
+        if (!s.cv.wait_until(lock, until, [&] { return done() || mayRead(); })) break;
+        continue;
+      }
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) break;
+      s.reading = true;
+      lock.unlock();
+      if (!took) wake();  // the relay stops watching the channel
+      took = true;
+      pollfd fds[2] = {{s.fd, POLLIN, 0}, {s.wait_fd, POLLIN, 0}};
+      const int r = ::poll(fds, 2, static_cast<int>(left));
+      // One read: the answer and its idle message mostly come in it whole.
+      if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) s.take(1, cfg.log);
+      if (r > 0 && fds[1].revents) {
+        std::uint64_t n;
+        [[maybe_unused]] auto got = ::read(s.wait_fd, &n, sizeof n);
+      }
+      lock.lock();
+      s.reading = false;
+    }
+    if (took) {
+      // The relay watches the channel again (and hears if it ended meanwhile); another
+      // answered action waiting for the turn takes it.
+      lock.unlock();
+      wake();
+      s.cv.notify_all();
+      lock.lock();
+    }
   }
 
   // Under the session's lock: as much of to_worker as its channel takes now.
@@ -1257,12 +1377,23 @@ struct WebServer::Impl {
       for (auto& [id, s] : relayed) {
         if (s->fd < 0 || s->eof) continue;  // an ended channel would report POLLHUP for ever
         short ev = 0;
+        Session::ReadEnd end;
+        bool lent = false;
         {
           std::lock_guard lock(s->m);
-          if (!s->eof && s->outbox_bytes < kOutboxMaxBytes && s->outbox.size() < kOutboxMaxMessages) ev |= POLLIN;
+          end = s->read_end;
+          lent = s->reading && s->to_worker.empty();
+          // Not while an answered action reads it.
+          if (!s->reading && end == Session::ReadEnd::None && !outboxFull(*s)) ev |= POLLIN;
           if (!s->to_worker.empty()) ev |= POLLOUT;
         }
-        fds.push_back({s->fd, ev, 0});
+        if (end != Session::ReadEnd::None) {
+          readEnded(*s, end);
+          continue;
+        }
+        // A channel an answered action reads is left out altogether: the end of it would
+        // report a hang-up here over and over until that thread has seen it.
+        fds.push_back({lent ? -1 : s->fd, ev, 0});
         owners.push_back(s.get());
       }
       int r = ::poll(fds.data(), fds.size(), 1000);
@@ -1382,48 +1513,28 @@ struct WebServer::Impl {
   }
 
   void readWorker(Session& s) {
-    char buf[65536];
-    for (int round = 0; round < 16; ++round) {
-      ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-        n = 0;  // treat a broken socket as the end
-      }
-      if (n == 0) {
-        workerClosed(s);
-        return;
-      }
-      s.reader.append(buf, static_cast<std::size_t>(n));
-      std::vector<std::string> texts;
-      try {
-        while (auto text = s.reader.nextText()) texts.push_back(std::move(*text));
-      } catch (const FrameError& e) {
-        log("session " + std::to_string(s.id) + ": bad message from its worker (" + e.what() + ")");
-        ::shutdown(s.fd, SHUT_RDWR);
-        workerClosed(s);
-        if (!s.exited && !s.kill_sent) {
-          pending_control.push_back(ControlItem{ControlItem::Kind::Kill, s.id, {}, -1});
-          s.kill_sent = true;
-        }
-      }
-      if (!texts.empty()) {
-        {
-          std::lock_guard lock(s.m);
-          for (auto& t : texts) {
-            if (auto done = idleSeq(t)) {
-              s.worker_done = std::max(s.worker_done, *done);
-              continue;
-            }
-            s.outbox_bytes += t.size();
-            s.outbox.push_back(Event{++s.last_seq, std::move(t)});
-          }
-        }
-        s.cv.notify_all();
-      }
-      if (s.eof) return;
+    {
       std::lock_guard lock(s.m);
-      if (s.outbox_bytes >= kOutboxMaxBytes || s.outbox.size() >= kOutboxMaxMessages) return;
+      if (s.reading || s.read_end != Session::ReadEnd::None) return;
+      s.reading = true;
+    }
+    const bool open = s.take(16, cfg.log);
+    Session::ReadEnd end;
+    {
+      std::lock_guard lock(s.m);
+      s.reading = false;
+      end = s.read_end;
+    }
+    s.cv.notify_all();  // an answered action may be waiting for the turn
+    if (!open) readEnded(s, end);
+  }
+
+  // The worker's channel ended under the read turn: closed, or broken by a bad message.
+  void readEnded(Session& s, Session::ReadEnd end) {
+    workerClosed(s);
+    if (end == Session::ReadEnd::Broken && !s.exited && !s.kill_sent) {
+      pending_control.push_back(ControlItem{ControlItem::Kind::Kill, s.id, {}, -1});
+      s.kill_sent = true;
     }
   }
 
@@ -1579,6 +1690,7 @@ void WebServer::stop() {
     for (auto& [key, s] : d.table) {
       std::lock_guard slock(s->m);
       s->cv.notify_all();
+      s->wakeWaiter();
     }
   }
   d.http->stop();

@@ -3,6 +3,8 @@
 
 #include <sodium.h>
 #include <stdio.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +13,7 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/runtime/threads.h"
@@ -183,25 +185,39 @@ class WebSession {
     }
     std::error_code ec;
     for (const char* sub : {"upload", "download", "image"}) fs::create_directories(opt_.session_folder / sub, ec);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) throw std::runtime_error("a session cannot wait for its browser (eventfd failed)");
   }
   ~WebSession() {
-    stop();
+    ::close(wakeFd_);
     if (ownFolder_) {
       std::error_code ec;
       fs::remove_all(opt_.session_folder, ec);
     }
   }
 
-  void start() {
-    reader_ = std::thread([this] { readLoop(); });
+  bool send(const json& message) { return sendText(jsonText(message)); }
+  // Sends text, after the message held back if there is one, in the same write.
+  bool sendText(std::string_view text) {
+    std::lock_guard lock(heldMutex_);
+    const bool ok = held_.empty() ? ch_.sendText(text) : ch_.sendTexts(held_, text);
+    held_.clear();
+    return sent(ok);
   }
-  void stop() {
-    quit_ = true;
-    if (reader_.joinable()) reader_.join();
+  // Holds text back until the next message of any thread, which goes in the same write: a
+  // window's update and the idle message after it reach the server together, and it wakes
+  // once for both.
+  void hold(std::string text) {
+    std::lock_guard lock(heldMutex_);
+    if (!held_.empty()) sent(ch_.sendText(held_));
+    held_ = std::move(text);
   }
-
-  bool send(const json& message) { return sent(ch_.send(message)); }
-  bool sendText(std::string_view text) { return sent(ch_.sendText(text)); }
+  // Sends what is held back, if anything: nothing follows it now.
+  void release() {
+    std::lock_guard lock(heldMutex_);
+    if (!held_.empty()) sent(ch_.sendText(held_));
+    held_.clear();
+  }
 
   const fs::path& folder() const { return opt_.session_folder; }
   const WebDriverOptions& options() const { return opt_; }
@@ -265,6 +281,71 @@ class WebSession {
     for (const auto& o : offers) send(o);
   }
 
+  // Under m: waits until ready() holds for the thread whose driver state is `me`, or until
+  // `until` when given. There is no reader thread: while no other thread does, the waiting
+  // thread itself reads the browser's messages off the channel and hands each to the thread
+  // it is for, so an action wakes its window's thread straight from the channel. The thread
+  // that began waiting last takes the reading over, as the user's next action is most
+  // likely for the window they just used.
+  template <class Ready>
+  void await(std::unique_lock<std::mutex>& lock, const WebDriver::State* me, Ready ready,
+             const Clock::time_point* until) {
+    auto sleep = [&] {
+      if (until)
+        cv.wait_until(lock, *until);
+      else
+        cv.wait(lock);
+    };
+    bool asked = false;  // once, as it begins to wait: a thread woken meanwhile does not ask again
+    while (!ready()) {
+      if (until && Clock::now() >= *until) break;
+      if (closed) {
+        sleep();
+        continue;
+      }
+      if (reader_ && reader_ != me) {
+        if (!asked) {
+          asked = true;
+          next_ = me;
+          kick();  // the reader steps back for this thread
+        }
+        sleep();
+        continue;
+      }
+      if (next_ && next_ != me) {
+        sleep();
+        continue;
+      }
+      next_ = nullptr;
+      reader_ = me;
+      lock.unlock();
+      long long left = -1;
+      if (until) left = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count());
+      auto message = ch_.receive(std::chrono::milliseconds(left), wakeFd_);
+      if (message) {
+        dispatch(*message);
+      } else {
+        std::uint64_t n;
+        [[maybe_unused]] auto got = ::read(wakeFd_, &n, sizeof n);
+      }
+      lock.lock();
+      reader_ = nullptr;
+      if (!message && ch_.closed()) closed = true;
+      cv.notify_all();  // the thread a message was for, or one that takes the reading over
+    }
+    if (next_ == me) {
+      // It was to read next but no longer waits: another waiting thread reads instead.
+      next_ = nullptr;
+      cv.notify_all();
+    }
+  }
+
+  // Under m: a waiting thread looks again, also the one reading the channel.
+  void notify() {
+    cv.notify_all();
+    if (reader_) kick();
+  }
+
   // ---- guarded by m
   std::mutex m;
   std::condition_variable cv;
@@ -287,24 +368,8 @@ class WebSession {
     if (ok) return true;
     std::lock_guard lock(m);
     closed = true;
-    cv.notify_all();
+    notify();
     return false;
-  }
-
-  void readLoop() {
-    while (!quit_) {
-      auto message = ch_.receive(std::chrono::milliseconds(200));
-      if (!message) {
-        if (ch_.closed()) {
-          std::lock_guard lock(m);
-          closed = true;
-          cv.notify_all();
-          return;
-        }
-        continue;
-      }
-      dispatch(*message);
-    }
   }
 
   void dispatch(const json& msg) {
@@ -342,8 +407,17 @@ class WebSession {
   SessionChannel& ch_;
   WebDriverOptions opt_;
   bool ownFolder_ = false;
-  std::atomic<bool> quit_{false};
-  std::thread reader_;
+  // Guarded by m: the thread reading the channel, and the one to read it next.
+  const WebDriver::State* reader_ = nullptr;
+  const WebDriver::State* next_ = nullptr;
+  int wakeFd_ = -1;  // calls the reading thread away from the channel
+  std::mutex heldMutex_;
+  std::string held_;  // guarded by heldMutex_: see hold()
+
+  void kick() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+  }
   std::mutex downloadsMutex_;
   std::vector<Download> downloads_;
 };
@@ -486,7 +560,10 @@ struct Flusher {
         msg += jsonText(std::exchange(wn.refusal, nullptr));
       }
       msg += '}';
-      s.sendText(msg);
+      if (ready)
+        s.hold(std::move(msg));  // the idle message follows at once
+      else
+        s.sendText(msg);
     }
     if (top) st.acted = false;
     s.offerDownloads();
@@ -495,7 +572,10 @@ struct Flusher {
   // The thread waits for the browser again: the server hears which of the browser's
   // messages it has carried out, so it can answer them.
   void idle() {
-    if (st.seen <= st.idled) return;
+    if (st.seen <= st.idled) {
+      s.release();
+      return;
+    }
     st.idled = st.seen;
     s.sendText(idleText(st.seen));
   }
@@ -529,7 +609,7 @@ struct Flusher {
     for (;;) {
       idle();
       std::unique_lock lock(s.m);
-      s.cv.wait(lock, [&] { return s.closed || s.halting || !st.inbox.empty(); });
+      s.await(lock, &st, [&] { return s.closed || s.halting || !st.inbox.empty(); }, nullptr);
       if (s.closed || s.halting) {
         s.dialogs.erase(id);
         st.pendingDialog = nullptr;
@@ -580,10 +660,7 @@ UserAction WebDriver::nextAction(Window& top) {
     const auto period = std::chrono::milliseconds(top.timer() > 0 ? top.timer() * 10 : 0);
     const auto due = wn.lastTick + period;
     auto ready = [&] { return s.closed || s.halting || s.ending || st_->woken || !st_->inbox.empty(); };
-    if (period.count() > 0)
-      s.cv.wait_until(lock, due, ready);
-    else
-      s.cv.wait(lock, ready);
+    s.await(lock, st_.get(), ready, period.count() > 0 ? &due : nullptr);
     if (s.closed || s.halting) throw Halted{0, {}};
     if (s.ending) {
       // The program has ended: each window still open here is asked to close once; one
@@ -754,7 +831,7 @@ void WebDriver::halt(int code, std::string_view text) {
   session_->send({{"type", "halt"}, {"code", code}, {"text", text}});
   std::lock_guard lock(session_->m);
   session_->halting = true;
-  session_->cv.notify_all();
+  session_->notify();
 }
 
 void WebDriver::opened(Window& w) {
@@ -820,7 +897,7 @@ bool WebDriver::showDocument(const std::string& document) {
 void WebDriver::wake() {
   std::lock_guard lock(session_->m);
   st_->woken = true;
-  session_->cv.notify_all();
+  session_->notify();
 }
 
 std::shared_ptr<crv::ui::UiDriver> WebDriver::forNewThread() { return std::make_shared<WebDriver>(session_); }
@@ -831,7 +908,6 @@ int runUiSession(SessionChannel& channel, std::function<void()> program) {
 
 int runUiSession(SessionChannel& channel, std::function<void()> program, WebDriverOptions options) {
   auto session = std::make_shared<WebSession>(channel, std::move(options));
-  session->start();
   auto driver = std::make_shared<WebDriver>(session);
   auto previous = crv::ui::currentDriver();
   crv::ui::setDriver(driver);
@@ -845,7 +921,7 @@ int runUiSession(SessionChannel& channel, std::function<void()> program, WebDriv
   {
     std::lock_guard lock(session->m);
     session->ending = true;
-    session->cv.notify_all();
+    session->notify();
   }
   try {
     crv::ui::joinStartedThreads();
@@ -854,7 +930,6 @@ int runUiSession(SessionChannel& channel, std::function<void()> program, WebDriv
   }
   crv::ui::setDriver(previous);
   driver.reset();
-  session->stop();
   if (failure) std::rethrow_exception(failure);
   return 0;
 }

@@ -59,6 +59,45 @@ TEST(FrameReader, RefusesBrokenFrames) {
   }
 }
 
+// The server's own check of a frame says what the JSON library says, on texts at every edge
+// and on many near misses made from them.
+TEST(FrameReader, ChecksJsonExactlyAsTheLibraryDoes) {
+  const std::vector<std::string> texts = {
+      json{{"type", "update"}, {"window", 4}, {"rows", {{{"key", 17}, {"cells", {"C\xc3\xa9", "-1.5", nullptr, true}}}}}}.dump(),
+      R"({"a":[1,2,{"b":"\ud83d\ude00 \u00e9\/\b\f\n\r\t\"\\"}],"c":-0.0e+5,"d":{}, "e":[ ]})",
+      "[1e400]", "[-1e400]", "[1e-400]", "[123456789012345678901234567890]", "[1" + std::string(400, '0') + "]",
+      "[9223372036854775807, 18446744073709551616, -9223372036854775809]",
+      "\xEF\xBB\xBF{}", "\xEF\xBB{}", " [ true , false , null ] ", "\"\"", "0", "-0", "-", "01", "1.", ".5", "1e", "1e+",
+      "[-01]", "{\"a\" : 1 , }", "[1,]", "[,1]", "{,}", "{\"a\"}", "{\"a\":}", "{1:2}", "[\"\\ud800\"]", "[\"\\udc00\"]",
+      "[\"\\ud800\\u0041\"]", "[\"\\ud800\\udbff\"]", "[\"\\x\"]", "[\"\\u12\"]", "[\"\\u12G4\"]", "tru", "nul", "falsey",
+      "[\"a\x01\"]", "[\"a\x7f\"]", "\"\xc2\x80\"", "\"\xc1\xbf\"", "\"\xe0\x9f\x80\"", "\"\xed\xa0\x80\"", "\"\xef\xbf\xbf\"",
+      "\"\xf0\x8f\xbf\xbf\"", "\"\xf4\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"", "\"\xe2\x82\"", "[1]]",
+      "[[[[]]]]", "{\"a\":{\"b\":[{}]}}", "1 2", "", " ", std::string("[0,\0]", 5), "[true false]", "{\"a\":1\"b\":2}",
+  };
+  for (const std::string& t : texts) EXPECT_EQ(isJsonText(t), json::accept(t)) << t;
+  const std::string alphabet("{}[]\",:\\u09afAFeE+-. \t\n\rtrlsn\x80\xBF\xC2\xE0\xED\xF0\xF4\xFF\x01");
+  std::uint32_t seed = 12345;
+  auto random = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = texts[random() % texts.size()];
+    for (int m = 1 + random() % 3; m > 0; --m) {
+      const std::size_t at = t.empty() ? 0 : random() % (t.size() + 1);
+      const char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0:
+          if (at < t.size()) t[at] = c;
+          break;
+        case 1:
+          t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), c);
+          break;
+        default:
+          if (at < t.size()) t.erase(at, 1);
+      }
+    }
+    ASSERT_EQ(isJsonText(t), json::accept(t)) << t;
+  }
+}
+
 TEST(FrameReader, EncodingReplacesBadUtf8InsteadOfFailing) {
   std::string frame = encodeFrame(json{{"name", std::string("bad \xff byte")}});
   FrameReader reader;

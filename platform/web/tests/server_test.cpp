@@ -779,6 +779,57 @@ TEST_F(WebServerTest, AnActionIsAnsweredWithItsOutcome) {
   EXPECT_EQ(alice->next()["echo"]["seq"], 9);
 }
 
+// An answered action waiting for its worker ends with what there is as soon as the wait
+// has no point: the session was taken away (here: it expired) while its worker runs on, or
+// the worker died. Neither waits for action_wait.
+TEST_F(WebServerTest, AnAnsweredActionEndsWhenItsSessionOrWorkerEnds) {
+  config.action_wait = 10min;
+  config.kill_grace = 10min;
+  config.idle_timeout = 1h;
+  start();
+  auto carol = signedIn("carol", "singer");  // her worker outlives her session here
+  auto alice = signedIn("alice", "wonderland");
+  const json hello = carol->next();
+  ASSERT_EQ(hello["hello"], "carol");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+
+  struct Case {
+    Browser* who;
+    json action;
+  };
+  // Alice's first: the time moved on for Carol's expires every session.
+  for (const Case& c : {Case{alice.get(), json{{"window", 1}, {"seq", 3}, {"silent", true}}},
+                        Case{carol.get(), json{{"window", 1}, {"seq", 4}, {"silent", true}}}}) {
+    const std::string path = "/api/action?after=" + std::to_string(c.who->seq);
+    auto answer = std::async(std::launch::async, [&] {
+      return c.who->cli.Post(path, c.who->headers(), c.action.dump(), "application/json");
+    });
+    // The worker has the action once its echo is out (a poll brings it at its time-out).
+    Browser watcher(base_url());
+    watcher.cookie = c.who->cookie;
+    watcher.csrf = c.who->csrf;
+    watcher.seq = c.who->seq;
+    ASSERT_EQ(watcher.next()["echo"]["seq"], c.action["seq"]);
+    if (c.who == carol.get()) {
+      offset += 2 * 3600;
+      EXPECT_EQ(watcher.poll()->status, 401);
+    } else {
+      ASSERT_EQ(watcher.act(json{{"crash", true}})->status, 202);
+    }
+    auto r = answer.get();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    const json body = json::parse(r->body);
+    ASSERT_FALSE(body["messages"].empty());
+    EXPECT_EQ(body["messages"][0]["echo"]["seq"], c.action["seq"]);
+    if (c.who == alice.get()) {
+      watcher.messages(10);
+      EXPECT_EQ(watcher.ended, "failed");
+    }
+  }
+  ::kill(hello["pid"].get<pid_t>(), SIGKILL);  // rather than wait out the grace
+}
+
 // A page's actions and polls go over the connection the browser keeps: the server never
 // closes it after so many requests, which would cost every few actions a new connection.
 TEST_F(WebServerTest, AKeptConnectionServesEveryRequest) {

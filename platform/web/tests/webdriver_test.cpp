@@ -15,6 +15,7 @@
 
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
+#include "platform/runtime/threads.h"
 #include "platform/ui/ui.h"
 #include "platform/web/server.h"
 
@@ -496,6 +497,54 @@ TEST_F(DriverTest, WindowsOnSeveralThreadsEachGetTheirOwnActions) {
   browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?Quit")}});
   EXPECT_EQ(finish(), 0);
   EXPECT_EQ(childCloses, 1);
+}
+
+// A thread waiting for the browser may be the one reading the channel for everybody; an
+// event another thread posts to it still wakes it, and the actions for the other thread's
+// window still reach that thread.
+TEST_F(DriverTest, AnEventPostedFromAnotherThreadWakesAWindowWaitingForTheBrowser) {
+  std::atomic<int> pings{0};
+  int posted = 0;
+  start([&] {
+    const int menuThread = THREAD();
+    Window menu("MENU", "Menu");
+    menu.button("?Open", "Open").at(4, 4, 40, 14);
+    menu.open();
+    while (menu.accept()) {
+      if (EVENT() == EVENT::User) {
+        ++posted;
+        break;
+      }
+      if (EVENT() != EVENT::Accepted) continue;
+      START([&pings, menuThread] {
+        Window child("CHILD", "Child");
+        child.button("?Ping", "Ping").at(4, 4, 40, 14);
+        child.button("?Tell", "Tell").at(50, 4, 40, 14);
+        child.open();
+        while (child.accept()) {
+          if (EVENT() != EVENT::Accepted) continue;
+          if (ACCEPTED() == child.feq("?Ping")) ++pings;
+          if (ACCEPTED() == child.feq("?Tell")) POST(EVENT::User, 0, menuThread);
+        }
+      });
+    }
+  });
+  json menu = browser->next("open");
+  const int m = menu["window"];
+  browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?Open")}, {"seq", 1}});
+  json child;
+  do child = browser->next("open");
+  while (!child.empty() && child["window"] == m);
+  const int c = child["window"];
+  for (int i = 0; i < 3; ++i) {
+    browser->act(c, {{"action", "press"}, {"control", feqOf(child, "?Ping")}, {"seq", 2 + i}});
+    browser->ready(c);
+  }
+  EXPECT_EQ(pings, 3);
+  browser->act(c, {{"action", "press"}, {"control", feqOf(child, "?Tell")}, {"seq", 5}});
+  // The menu's loop ends on the posted event; the program's end then closes the child.
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(posted, 1);
 }
 
 TEST_F(DriverTest, TimersTickOnTheDriversOwnClockAndHaltEndsTheSession) {
