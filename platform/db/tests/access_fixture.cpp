@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -46,7 +47,11 @@ void awaitRelease() {
   }
 }
 
-int failed() { return ERRORCODE() ? ERRORCODE() % 256 : 99; }
+// A child that fails says why, for the parent's test log.
+int failed() {
+  std::fprintf(stderr, "child failed: %d %s\n", ERRORCODE(), ERROR().c_str());
+  return ERRORCODE() ? ERRORCODE() % 256 : 99;
+}
 
 int childMain(std::string_view part) {
   setDatabase(std::getenv("CRV_ACCESS_TEST_URL"));
@@ -83,10 +88,11 @@ int childMain(std::string_view part) {
   if (part == "number") {
     // Numbers rows as fast as it can, beside another process doing the same.
     const File& file = k % 2 == 0 ? KTINV : KTINVB;
-    if (!OPEN(KTCUST) || !OPEN(file)) return failed();
     // What is tested is the numbering, not how long a loaded machine's disk may stall a
-    // writer: the waits for the other's lock are longer than a user's.
+    // writer: the waits for the other's lock are longer than a user's, from the first one
+    // (the other may already be writing row after row while this one makes its tables).
     if (Connection* c = connection()) c->setBusyTimeout(60000);
+    if (!OPEN(KTCUST) || !OPEN(file)) return failed();
     awaitRelease();
     // One writes row by row, the other in transactions of ten rows (numbers taken in blocks).
     for (int i = 0; i < 150; ++i) {
