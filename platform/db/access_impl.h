@@ -242,6 +242,16 @@ bool failFromDb(const Connection& c, std::string_view file, const TableSql* t = 
 // Refused while a failed LOGOUT stands: 48.
 bool writesAllowed(std::string_view file);
 
+// A file's state on this thread, the setting followed first.
+FileState& enter(const File& f);
+// The file's SQL on this connection's engine.
+const TableSql& sqlOf(FileState& s, const Connection& c);
+// The file is open (else 37); it is a table, not a text-line file (else refused).
+bool requireOpen(FileState& s);
+bool notForLines(FileState& s);
+// Parameters of one statement, kept under both engines' bounds (SQLite 32766, PostgreSQL 65535).
+inline constexpr std::size_t kMaxStatementParams = 30000;
+
 // Text-line files (textfile.cpp).
 bool lineOpen(FileState& s);
 bool lineCreate(FileState& s);

@@ -13,9 +13,6 @@ namespace crv::db {
 
 namespace {
 
-// Both engines bound the parameters of one statement (SQLite 32766, PostgreSQL 65535).
-constexpr std::size_t kMaxParams = 30000;
-
 // PostgreSQL gives a parameter of a VALUES list the type text unless told: the first row
 // casts each value to its column's type (text columns need none), the rows after follow it.
 std::string valueMark(const Dialect& d, const ColumnInfo* c, bool firstRow) {
@@ -72,17 +69,8 @@ BulkUpdater::BulkUpdater(const File& file, int rowsPerStatement)
 BulkUpdater::~BulkUpdater() { delete pending_; }
 
 bool BulkUpdater::put() {
-  followSetting();
-  FileState& s = stateOf(file_);
-  if (!s.open) {
-    setError(Err::FileNotOpen, {}, s.name);
-    return false;
-  }
-  if (s.def->isLineFile()) {
-    setError(Err::NotSupported, "A text-line file has no keys and its lines are not changed in place", s.name);
-    return false;
-  }
-  if (!writesAllowed(s.name) || pending_->failed(s.name)) return false;
+  FileState& s = enter(file_);
+  if (!requireOpen(s) || !notForLines(s) || !writesAllowed(s.name) || pending_->failed(s.name)) return false;
   if (!s.hasCurrent) {
     setError(s.noCurrentError, {}, s.name);
     return false;
@@ -118,12 +106,10 @@ const void* BulkUpdater::queued(std::int64_t position) const {
 bool BulkUpdater::flush() {
   Pending& p = *pending_;
   if (p.count == 0) return true;
-  followSetting();
-  FileState& s = stateOf(file_);
+  FileState& s = enter(file_);
   Connection* c = liveConnection();
   if (!c) return false;
-  if (!s.sql || s.sql->engine != c->engine()) s.sql = &tableSql(*s.def, c->engine());
-  const TableSql& t = *s.sql;
+  const TableSql& t = sqlOf(s, *c);
   const std::size_t n = p.count;
   p.count = 0;
   p.at.clear();
@@ -145,7 +131,7 @@ bool BulkUpdater::flush() {
     if (changed[i]) cols.push_back(static_cast<int>(i));
 
   const std::size_t perStatement =
-      std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(perStatement_), kMaxParams / (2 + cols.size())));
+      std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(perStatement_), kMaxStatementParams / (2 + cols.size())));
   std::vector<Param> params;
   for (std::size_t from = 0; from < n; from += perStatement) {
     const std::size_t rows = std::min(perStatement, n - from);
@@ -185,7 +171,7 @@ bool BulkUpdater::flush() {
 }
 
 bool BulkUpdater::finish() {
-  if (pending_->failed(stateOf(file_).name) || !pending_->fail(flush())) return false;
+  if (pending_->failed(enter(file_).name) || !pending_->fail(flush())) return false;
   clearError();
   return true;
 }

@@ -11,22 +11,9 @@
 
 namespace crv::db {
 
-namespace {
-
-// A walk's first batch is small (most walks stop after a few rows: a range of one customer's
-// invoices), the following ones grow, so a long walk costs few round trips.
-constexpr int kFirstBatch = 16;
-constexpr int kMaxBatch = 256;
-
 FileState& enter(const File& f) {
   followSetting();
   return stateOf(f);
-}
-
-FileState& enter(const Key& k) {
-  followSetting();
-  const TableDef& def = k.table();
-  return stateOf(def, k.buffer ? k.buffer : def.threadBuffer());
 }
 
 const TableSql& sqlOf(FileState& s, const Connection& c) {
@@ -44,6 +31,19 @@ bool notForLines(FileState& s) {
   if (!s.def->isLineFile()) return true;
   setError(Err::NotSupported, "A text-line file has no keys and its lines are not changed in place", s.name);
   return false;
+}
+
+namespace {
+
+// A walk's first batch is small (most walks stop after a few rows: a range of one customer's
+// invoices), the following ones grow, so a long walk costs few round trips.
+constexpr int kFirstBatch = 16;
+constexpr int kMaxBatch = 256;
+
+FileState& enter(const Key& k) {
+  followSetting();
+  const TableDef& def = k.table();
+  return stateOf(def, k.buffer ? k.buffer : def.threadBuffer());
 }
 
 void dropCache(FileState& s) {
@@ -919,10 +919,9 @@ struct BulkWriter::Pending {
 
 BulkWriter::BulkWriter(const File& file, int rowsPerStatement)
     : file_(file), perStatement_(std::clamp(rowsPerStatement, 1, 1000)), pending_(new Pending) {
-  // Both engines bound the parameters of one statement (SQLite 32766).
   std::size_t columns = 0;
   for (const FieldDef& f : file.table().fields) columns += static_cast<std::size_t>(f.dim);
-  perStatement_ = std::min<int>(perStatement_, static_cast<int>(30000 / std::max<std::size_t>(columns, 1)));
+  perStatement_ = std::min<int>(perStatement_, static_cast<int>(kMaxStatementParams / std::max<std::size_t>(columns, 1)));
   perStatement_ = std::max(perStatement_, 1);
 }
 
