@@ -263,6 +263,9 @@ struct Session {
   // Guarded by m.
   std::deque<Event> outbox;
   std::size_t outbox_bytes = 0;
+  // Under m: the outbox holds as much as a browser is let fall behind; the worker's channel
+  // is not read until the browser takes some.
+  bool outboxFull() const { return outbox_bytes >= kOutboxMaxBytes || outbox.size() >= kOutboxMaxMessages; }
   std::uint64_t last_seq = 0;
   std::uint64_t handed = 0;      // messages up to this one went out in an action's answer
   int answering = 0;             // actions waiting for their outcome
@@ -356,7 +359,7 @@ bool Session::take(int rounds, const std::function<void(const std::string&)>& lo
         outbox.push_back(Event{++last_seq, std::move(t)});
       }
       if (broken) read_end = ReadEnd::Broken;
-      full = outbox_bytes >= kOutboxMaxBytes || outbox.size() >= kOutboxMaxMessages;
+      full = outboxFull();
     }
     if (!texts.empty()) cv.notify_all();
     if (broken) return false;
@@ -1114,10 +1117,6 @@ struct WebServer::Impl {
     answer(res, 202, json::object());
   }
 
-  static bool outboxFull(const Session& s) {
-    return s.outbox_bytes >= kOutboxMaxBytes || s.outbox.size() >= kOutboxMaxMessages;
-  }
-
   // Under the session's lock (held again on return): waits until the worker has carried out
   // the action numbered `seq`, at most action_wait. While nobody else reads the worker's
   // channel this thread reads it itself, so the answer wakes it straight from the socket
@@ -1126,7 +1125,7 @@ struct WebServer::Impl {
     const auto until = Clock::now() + cfg.action_wait;
     auto done = [&] { return s.worker_done >= seq || s.worker_gone || s.removed || stopping; };
     auto mayRead = [&] {
-      return !s.reading && s.read_end == Session::ReadEnd::None && s.fd >= 0 && !outboxFull(s);
+      return !s.reading && s.read_end == Session::ReadEnd::None && s.fd >= 0 && !s.outboxFull();
     };
     bool took = false;
     while (!done()) {
@@ -1384,7 +1383,7 @@ struct WebServer::Impl {
           end = s->read_end;
           lent = s->reading && s->to_worker.empty();
           // Not while an answered action reads it.
-          if (!s->reading && end == Session::ReadEnd::None && !outboxFull(*s)) ev |= POLLIN;
+          if (!s->reading && end == Session::ReadEnd::None && !s->outboxFull()) ev |= POLLIN;
           if (!s->to_worker.empty()) ev |= POLLOUT;
         }
         if (end != Session::ReadEnd::None) {
