@@ -161,15 +161,19 @@ class Browser {
   }
 
   bool login(const std::string& user = "ADM") {
-    // Sign-ins checked at once are few; the others are asked to come back, as the page does.
+    // Sign-ins checked at once are few; the others are asked to come back, and do so when the
+    // answer says (Retry-After), as a user told "try again in a moment" would: not at once
+    // and over again, which would load the server with sign-ins no user makes.
     auto signIn = [&] {
       return cli_.Post("/api/login", headers(false), json{{"user", user}, {"password", gPassword}}.dump(),
                        "application/json");
     };
     auto r = signIn();
     // A refused sign-in closes its connection; the next one opens another.
-    for (auto end = Clock::now() + std::chrono::seconds(120); (!r || r->status == 429) && Clock::now() < end; r = signIn())
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (auto end = Clock::now() + std::chrono::seconds(120); (!r || r->status == 429) && Clock::now() < end; r = signIn()) {
+      const int after = r ? std::atoi(r->get_header_value("Retry-After").c_str()) : 0;
+      std::this_thread::sleep_for(after > 0 ? std::chrono::milliseconds(1000 * after) : std::chrono::milliseconds(20));
+    }
     status_ = r ? r->status : -1;
     if (!r || r->status != 200) return false;
     const std::string set = r->get_header_value("Set-Cookie");
@@ -190,6 +194,7 @@ class Browser {
   bool act(const json& a) {
     json numbered = a;
     numbered["seq"] = ++actionSeq_;
+    ++requests_;
     auto r = cli_.Post("/api/action?after=" + std::to_string(seq_), headers(), numbered.dump(), "application/json");
     if (!r) return false;
     answered_ = r->status == 200;
@@ -212,6 +217,7 @@ class Browser {
       }
     answer_.clear();
     for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+      ++requests_;
       auto r = cli_.Get("/api/events?after=" + std::to_string(seq_), headers());
       if (!r || r->status != 200) return std::nullopt;
       json body = json::parse(r->body);
@@ -244,6 +250,7 @@ class Browser {
   const json& rows() const { return rows_; }
   int pageRows() const { return pageRows_; }
   int status() const { return status_; }  // of the last sign-in
+  long long requests() const { return requests_; }  // actions sent and polls made
 
  private:
   httplib::Headers headers(bool token = true) const {
@@ -306,6 +313,7 @@ class Browser {
   bool answered_ = false;
   std::vector<json> answer_;  // what the last action's answer brought, not yet looked at
   int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0, status_ = 0;
+  long long requests_ = 0;
   json rows_ = json::array();
 };
 
@@ -627,39 +635,57 @@ double treePssMb(pid_t root) {
   return kb / 1024;
 }
 
+// One step of a user's run on the crowd's clock (ms since they were let go), for the trace.
+struct Step {
+  char kind;      // 's' sign-in, 'o' list open, 'p' page down
+  double at;      // began
+  double took;
+  long long requests;  // HTTP requests it took
+};
+
 struct UserRun {
   bool ok = false;
   std::string why;
   double open = 0;
   std::vector<double> pages;
+  std::vector<Step> steps;
 };
 
 // One user of the crowd: signs in when told, opens the customer list and pages down with
 // pauses, then stays signed in until the memory has been measured.
 void crowdUser(const std::string& url, const std::string& user, int pages, int thinkMs, unsigned seed,
-               std::atomic<bool>& go, std::atomic<int>& done, std::atomic<bool>& measured, UserRun& out) {
+               std::atomic<bool>& go, const Clock::time_point& start, std::atomic<int>& done,
+               std::atomic<bool>& measured, UserRun& out) {
   Browser b(url);
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> pause(thinkMs / 2, thinkMs * 3 / 2);
   while (!go) std::this_thread::yield();
+  // Times one step of the user's and notes it; its duration.
+  auto step = [&](char kind, auto&& what, bool& ok) {
+    const long long before = b.requests();
+    const auto t0 = Clock::now();
+    ok = what();
+    const auto t1 = Clock::now();
+    out.steps.push_back(Step{kind, ms(t0 - start), ms(t1 - t0), b.requests() - before});
+    return ms(t1 - t0);
+  };
   [&] {
-    if (!b.login(user)) {
+    bool ok = false;
+    step('s', [&] { return b.login(user); }, ok);
+    if (!ok) {
       out.why = "sign-in (" + std::to_string(b.status()) + ")";
       return;
     }
-    auto t0 = Clock::now();
-    if (!b.openList() || b.rows().empty()) {
+    out.open = step('o', [&] { return b.openList() && !b.rows().empty(); }, ok);
+    if (!ok) {
       out.why = "list open";
       return;
     }
-    out.open = ms(Clock::now() - t0);
     for (int p = 0; p < pages; ++p) {
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
       const json before = b.rows()[0];
-      t0 = Clock::now();
-      const bool moved = b.key(kPgDn);
-      out.pages.push_back(ms(Clock::now() - t0));
-      if (!moved || b.rows().empty() || b.rows()[0] == before) {
+      out.pages.push_back(step('p', [&] { return b.key(kPgDn); }, ok));
+      if (!ok || b.rows().empty() || b.rows()[0] == before) {
         out.why = "page down";
         return;
       }
@@ -670,6 +696,25 @@ void crowdUser(const std::string& url, const std::string& user, int pages, int t
   while (!measured) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   b.closeList();
   b.logout();
+}
+
+// CRV_BENCH_SESSION_TRACE names a file that gets every step of the crowd, one a line
+// ("at_ms user kind took_ms requests"), in the order they began: what a slow page down
+// met on its way can be read beside it.
+void writeTrace(const std::vector<UserRun>& runs) {
+  const char* path = std::getenv("CRV_BENCH_SESSION_TRACE");
+  if (!path || !*path) return;
+  std::vector<std::pair<Step, std::size_t>> all;
+  for (std::size_t u = 0; u < runs.size(); ++u)
+    for (const Step& st : runs[u].steps) all.emplace_back(st, u + 1);
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first.at < b.first.at; });
+  std::ofstream f(path, std::ios::app);
+  f << "# at_ms user kind took_ms requests\n";
+  char line[128];
+  for (const auto& [st, u] : all) {
+    std::snprintf(line, sizeof line, "%.3f %zu %c %.3f %lld\n", st.at, u, st.kind, st.took, st.requests);
+    f << line;
+  }
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -709,17 +754,20 @@ void BM_Sessions(benchmark::State& state, Target* t) {
 
     std::atomic<bool> go{false}, measured{false};
     std::atomic<int> done{0};
+    Clock::time_point start;
     std::vector<UserRun> runs(static_cast<std::size_t>(users));
     std::vector<std::thread> threads;
     for (int i = 0; i < users; ++i)
       threads.emplace_back(crowdUser, t->server->url(), sessionUser(i + 1), pages, thinkMs, 17u * i + 1, std::ref(go),
-                           std::ref(done), std::ref(measured), std::ref(runs[static_cast<std::size_t>(i)]));
+                           std::cref(start), std::ref(done), std::ref(measured), std::ref(runs[static_cast<std::size_t>(i)]));
+    start = Clock::now();
     go = true;
     while (done < users) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double all = treePssMb(t->server->pid());
     measured = true;
     for (std::thread& th : threads) th.join();
     first->closeList();
+    writeTrace(runs);
 
     std::vector<double> opens, downs;
     std::string failed;

@@ -11,7 +11,9 @@
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -244,6 +247,91 @@ class GrowingPool : public httplib::TaskQueue {
   bool shutdown_ = false;
 };
 
+// Password checks run on threads of their own, at a lower priority than the rest of the
+// server and the sessions' workers: a check keeps a core and tens of MiB busy for a good part
+// of a second, and fifty users signing in together would otherwise slow every page of the
+// sessions already working for as long as the sign-ins last. Only `threads` checks run at
+// once (each may take tens of MiB); the others wait their turn. The threads start with the
+// first check and stay until stop().
+class PasswordChecks {
+ public:
+  // How much lower than the server's own a check's priority is (a nice value).
+  static constexpr int kLowerPriority = 10;
+
+  PasswordChecks(std::size_t threads, Authenticator check)
+      : max_(std::max<std::size_t>(1, threads)), check_(std::move(check)) {}
+  ~PasswordChecks() { stop(); }
+  PasswordChecks(const PasswordChecks&) = delete;
+  PasswordChecks& operator=(const PasswordChecks&) = delete;
+
+  // The authenticator's answer for one sign-in, once a check thread has taken it; what it
+  // throws is thrown here. Throws std::runtime_error once stopped.
+  std::optional<UserInfo> check(const std::string& user, const std::string& password) {
+    Job job{&user, &password, {}};
+    std::future<std::optional<UserInfo>> answer = job.done.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) throw std::runtime_error("the server is stopping");
+      jobs_.push_back(&job);
+      if (jobs_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+    }
+    cv_.notify_one();
+    return answer.get();
+  }
+
+  // Lets the checks under way finish and ends the threads; a check asked for later fails.
+  void stop() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      threads.swap(threads_);
+    }
+    cv_.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+
+ private:
+  struct Job {
+    const std::string* user;
+    const std::string* password;
+    std::promise<std::optional<UserInfo>> done;
+  };
+
+  void work() {
+    // Per thread on Linux: the server's other threads keep their priority.
+    const auto self = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, nice + kLowerPriority));
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      cv_.wait(lock, [&] { return stopped_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;  // stopped
+      Job* job = jobs_.front();
+      jobs_.pop_front();
+      lock.unlock();
+      try {
+        job->done.set_value(check_(*job->user, *job->password));
+      } catch (...) {
+        job->done.set_exception(std::current_exception());
+      }
+      lock.lock();
+    }
+  }
+
+  const std::size_t max_;
+  const Authenticator check_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Job*> jobs_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopped_ = false;
+};
+
 struct Event {
   std::uint64_t seq;
   std::string text;  // the worker's JSON, already checked
@@ -407,7 +495,7 @@ struct WebServer::Impl {
   std::deque<ControlItem> pending_control;
 
   explicit Impl(WebConfig c)
-      : cfg(std::move(c)), throttle(cfg.sign_in) {}
+      : cfg(std::move(c)), throttle(cfg.sign_in), checks(cfg.max_password_checks, cfg.authenticate) {}
 
   Clock::time_point now() const { return cfg.clock ? cfg.clock() : Clock::now(); }
   void log(const std::string& text) const {
@@ -419,28 +507,7 @@ struct WebServer::Impl {
     [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
   }
 
-  // Password checks take much memory each: only max_password_checks run at once.
-  std::mutex check_mutex;
-  std::condition_variable check_cv;
-  std::size_t checks_running = 0;
-  struct PasswordCheckTurn {
-    explicit PasswordCheckTurn(Impl& d) : d(d) {
-      std::unique_lock lock(d.check_mutex);
-      const std::size_t limit = std::max<std::size_t>(1, d.cfg.max_password_checks);
-      d.check_cv.wait(lock, [&] { return d.checks_running < limit; });
-      ++d.checks_running;
-    }
-    ~PasswordCheckTurn() {
-      {
-        std::lock_guard lock(d.check_mutex);
-        --d.checks_running;
-      }
-      d.check_cv.notify_one();
-    }
-    PasswordCheckTurn(const PasswordCheckTurn&) = delete;
-    PasswordCheckTurn& operator=(const PasswordCheckTurn&) = delete;
-    Impl& d;
-  };
+  PasswordChecks checks;
 
   // ---------------------------------------------------------------- answers
   static void answer(httplib::Response& res, int status, const json& body) {
@@ -601,8 +668,7 @@ struct WebServer::Impl {
     }
     std::optional<UserInfo> info;
     try {
-      PasswordCheckTurn turn(*this);
-      info = cfg.authenticate(user, password);
+      info = checks.check(user, password);
     } catch (const std::exception& e) {
       wipe(password);
       throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
@@ -1694,6 +1760,7 @@ void WebServer::stop() {
   }
   d.http->stop();
   if (d.listen_thread.joinable()) d.listen_thread.join();
+  d.checks.stop();
   d.relay_quit = true;
   d.wake();
   if (d.relay_thread.joinable()) d.relay_thread.join();

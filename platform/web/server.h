@@ -73,8 +73,8 @@
 
 namespace crv::web {
 
-// Checks a user's password; called on the server's threads, so it must be safe to call
-// from several at once. nullopt: wrong user name or password.
+// Checks a user's password; called on the server's password-check threads, so it must be
+// safe to call from several at once. nullopt: wrong user name or password.
 using Authenticator = std::function<std::optional<UserInfo>(const std::string& user, const std::string& password)>;
 
 struct WebConfig {
@@ -103,6 +103,8 @@ struct WebConfig {
   // A user's sessions at once; one more sign-in of that user ends their oldest session.
   std::size_t max_sessions_per_user = 4;
   // Password checks running at once (each may take tens of MiB); the rest wait their turn.
+  // They run on threads of their own at a lower priority, so the sessions already working
+  // keep their pace while many users sign in.
   std::size_t max_password_checks = 2;
   // Names the Host header may carry besides the listening address (a proxy's or a DNS
   // name of this machine); see knownHost in server.cpp.

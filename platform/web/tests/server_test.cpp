@@ -11,11 +11,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -626,6 +630,31 @@ TEST_F(WebServerTest, TwoSignInsOfOneUserAtOnceAreToldWhatHappened) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(refused, 0);
   EXPECT_EQ(most, 2);
+}
+
+// A check takes a core for a good part of a second: fifty users signing in at once must not
+// slow the sessions already at work, so checks run at a lower priority than the server.
+TEST_F(WebServerTest, PasswordsAreCheckedAtALowerPriorityThanTheServer) {
+  std::atomic<int> checkedAt{-100};
+  config.authenticate = [&](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    checkedAt = errno == 0 ? nice : -100;
+    if (password != "right") return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  start();
+  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+  auto alice = browser();
+  auto r = alice->login("alice", "right");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(checkedAt, std::min(19, own + 10));
+  // A wrong password is checked there too, and still refused.
+  r = browser()->login("bob", "wrong");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401);
+  EXPECT_EQ(checkedAt, std::min(19, own + 10));
 }
 
 TEST_F(WebServerTest, UploadsHaveAQuotaPerSessionAndLeaveDiskSpace) {
