@@ -251,15 +251,15 @@ class GrowingPool : public httplib::TaskQueue {
 // server and the sessions' workers: a check keeps a core and tens of MiB busy for a good part
 // of a second, and fifty users signing in together would otherwise slow every page of the
 // sessions already working for as long as the sign-ins last. Only `threads` checks run at
-// once (each may take tens of MiB); the others wait their turn. The threads start with the
-// first check and stay until stop().
+// once (each may take tens of MiB); the others wait their turn. A thread starts with a check
+// and ends once no check has come for `idle_end`, as the request threads do.
 class PasswordChecks {
  public:
   // How much lower than the server's own a check's priority is (a nice value).
   static constexpr int kLowerPriority = 10;
 
-  PasswordChecks(std::size_t threads, Authenticator check)
-      : max_(std::max<std::size_t>(1, threads)), check_(std::move(check)) {}
+  PasswordChecks(std::size_t threads, std::chrono::milliseconds idle_end, Authenticator check)
+      : max_(std::max<std::size_t>(1, threads)), idleEnd_(idle_end), check_(std::move(check)) {}
   ~PasswordChecks() { stop(); }
   PasswordChecks(const PasswordChecks&) = delete;
   PasswordChecks& operator=(const PasswordChecks&) = delete;
@@ -272,8 +272,13 @@ class PasswordChecks {
     {
       std::lock_guard lock(mutex_);
       if (stopped_) throw std::runtime_error("the server is stopping");
+      joinRetired();
       jobs_.push_back(&job);
-      if (jobs_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+      if (jobs_.size() > idle_ && threads_.size() < max_) {
+        std::thread t([this] { work(); });
+        const std::thread::id id = t.get_id();
+        threads_.emplace(id, std::move(t));
+      }
     }
     cv_.notify_one();
     return answer.get();
@@ -281,14 +286,15 @@ class PasswordChecks {
 
   // Lets the checks under way finish and ends the threads; a check asked for later fails.
   void stop() {
-    std::vector<std::thread> threads;
+    std::map<std::thread::id, std::thread> threads;
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
       threads.swap(threads_);
+      joinRetired();
     }
     cv_.notify_all();
-    for (std::thread& t : threads) t.join();
+    for (auto& [id, t] : threads) t.join();
   }
 
  private:
@@ -307,9 +313,16 @@ class PasswordChecks {
     std::unique_lock lock(mutex_);
     for (;;) {
       ++idle_;
-      cv_.wait(lock, [&] { return stopped_ || !jobs_.empty(); });
+      const bool woken = cv_.wait_for(lock, idleEnd_, [&] { return stopped_ || !jobs_.empty(); });
       --idle_;
-      if (jobs_.empty()) return;  // stopped
+      if (!woken || jobs_.empty()) {
+        // Idle for long enough (the next check starts a thread again), or stopped.
+        if (auto it = threads_.find(std::this_thread::get_id()); it != threads_.end()) {
+          retired_.push_back(std::move(it->second));
+          threads_.erase(it);
+        }
+        return;
+      }
       Job* job = jobs_.front();
       jobs_.pop_front();
       lock.unlock();
@@ -321,13 +334,20 @@ class PasswordChecks {
       lock.lock();
     }
   }
+  // Under the lock: threads that ended are joined.
+  void joinRetired() {
+    for (std::thread& t : retired_) t.join();
+    retired_.clear();
+  }
 
   const std::size_t max_;
+  const std::chrono::milliseconds idleEnd_;
   const Authenticator check_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Job*> jobs_;
-  std::vector<std::thread> threads_;
+  std::map<std::thread::id, std::thread> threads_;
+  std::vector<std::thread> retired_;
   std::size_t idle_ = 0;
   bool stopped_ = false;
 };
@@ -495,7 +515,7 @@ struct WebServer::Impl {
   std::deque<ControlItem> pending_control;
 
   explicit Impl(WebConfig c)
-      : cfg(std::move(c)), throttle(cfg.sign_in), checks(cfg.max_password_checks, cfg.authenticate) {}
+      : cfg(std::move(c)), throttle(cfg.sign_in), checks(cfg.max_password_checks, cfg.idle_thread_end, cfg.authenticate) {}
 
   Clock::time_point now() const { return cfg.clock ? cfg.clock() : Clock::now(); }
   void log(const std::string& text) const {
