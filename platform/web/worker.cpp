@@ -88,6 +88,11 @@ void warmUp(const WorkerLauncher::Options& options) {
                              pid_t launcher) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != launcher) ::_exit(1);  // the launcher died before the line above
+  // A session of its own (it needs no terminal): where the system shares the processor
+  // between sessions rather than between processes, each user's worker gets its own share,
+  // as a database server's connection processes do, instead of all of them and the server
+  // sharing one while others keep the machine busy.
+  ::setsid();
   allocateForOneSession();
   resetSignals();
   sigset_t none;

@@ -98,5 +98,17 @@ TEST_F(LauncherWarmUpTest, AFailingWarmUpIsSaidAndWorkersStillStart) {
   EXPECT_THAT(logText(), Not(HasSubstr("sessions start warm")));
 }
 
+// Where the processor is shared out by session, a worker has a share of its own rather than
+// one share for the server and every worker together.
+TEST_F(LauncherWarmUpTest, EachWorkerIsASessionOfItsOwn) {
+  WorkerLauncher::Options o = options(nullptr);
+  o.runner = [](SessionChannel&, const UserInfo&) { return ::getsid(0) == ::getpid() ? 5 : 6; };
+  WorkerLauncher launcher(std::move(o));
+  launcher.start();
+  EXPECT_EQ(runWorker(launcher), 5);
+  EXPECT_EQ(runWorker(launcher), 5);
+  launcher.stop();
+}
+
 }  // namespace
 }  // namespace crv::web
