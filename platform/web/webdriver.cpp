@@ -449,6 +449,12 @@ struct Flusher {
   }
 
   // An image control's file goes to the browser as a copy in the session's image area.
+  void image(WebDriver::State::Win& win, const crv::ui::Control& c, std::string& text) {
+    if (c.kind() != crv::ui::CtlKind::Image) return;
+    json control = json::parse(text);
+    image(win, control);
+    text = jsonText(control);
+  }
   void image(WebDriver::State::Win& win, json& control) {
     if (control.value("kind", "") != "Image") return;
     const int feq = control.value("feq", 0);
@@ -490,20 +496,34 @@ struct Flusher {
 
   void sendWhole(const Window& w, WebDriver::State::Win& win, bool ready) {
     const_cast<Window&>(w).takeChanges();  // the whole window says it all
-    json form = crv::ui::wire::window(w);
     win.shown.clear();
-    for (auto& c : form["controls"]) {
-      image(win, c);
-      win.shown[c.value("feq", 0)] = jsonText(c);
+    const std::string form = crv::ui::wire::windowText(w, [&](const crv::ui::Control& c, std::string& text) {
+      image(win, c, text);
+      win.shown[c.feq()] = text;
+    });
+    // Members by name, as everything else the driver sends.
+    std::string msg = "{";
+    if (st.done) {
+      msg += R"("done":)";
+      msg += std::to_string(st.done);
+      msg += ',';
     }
-    json msg = {{"type", "open"}, {"window", win.id}, {"thread", THREAD()}, {"form", std::move(form)}};
-    if (ready) msg["ready"] = true;
-    if (st.done) msg["done"] = st.done;
-    if (!win.refusal.is_null()) msg["refused"] = std::exchange(win.refusal, nullptr);
+    msg += R"("form":)";
+    msg += form;
+    if (ready) msg += R"(,"ready":true)";
+    if (!win.refusal.is_null()) {
+      msg += R"(,"refused":)";
+      msg += jsonText(std::exchange(win.refusal, nullptr));
+    }
+    msg += R"(,"thread":)";
+    msg += std::to_string(THREAD());
+    msg += R"(,"type":"open","window":)";
+    msg += std::to_string(win.id);
+    msg += '}';
     if (win.lastTick == Clock::time_point{}) win.lastTick = Clock::now();
     win.sent = true;
     win.full = false;
-    s.send(msg);
+    s.sendText(msg);
   }
 
   // What changed in each of this thread's windows goes to the browser; `top` (when given)
@@ -516,38 +536,28 @@ struct Flusher {
         sendWhole(*w, wn, ready);
         continue;
       }
-      json changes = crv::ui::wire::changes(*w, w->takeChanges(), true);
-      // Each changed control's text is made once: to tell it from what the browser has, and
-      // as it then stands in the message.
-      std::string controls;
-      if (auto it = changes.find("controls"); it != changes.end()) {
-        for (auto& c : *it) {
-          image(wn, c);
-          std::string text = jsonText(c);
-          auto& shown = wn.shown[c.value("feq", 0)];
-          if (shown != text) {
-            controls += controls.empty() ? '[' : ',';
-            controls += text;
-            shown = std::move(text);
-          }
-        }
-        changes.erase(it);
-      }
-      if (changes.contains("destroyed"))
-        for (const auto& feq : changes["destroyed"]) wn.shown.erase(feq.get<int>());
-      if (changes.empty() && controls.empty() && !(ready && st.acted) && wn.refusal.is_null()) continue;
+      crv::ui::wire::ChangedControls changed = crv::ui::wire::changedControls(*w, w->takeChanges(), true);
+      // Only controls that differ from what the browser has go, their text written once.
       std::string msg = R"({"type":"update","window":)";
       msg += std::to_string(wn.id);
       msg += R"(,"changes":{)";
-      if (!controls.empty()) {
-        msg += R"("controls":)";
-        msg += controls;
-        msg += ']';
+      bool controls = false;
+      for (auto& [feq, text] : changed.controls) {
+        if (const crv::ui::Control* c = w->find(feq)) image(wn, *c, text);
+        auto& shown = wn.shown[feq];
+        if (shown != text) {
+          msg += controls ? "," : R"("controls":[)";
+          msg += text;
+          controls = true;
+          shown.swap(text);
+        }
       }
-      if (!changes.empty()) {
-        const std::string rest = jsonText(changes);
-        if (!controls.empty()) msg += ',';
-        msg.append(rest, 1, rest.size() - 2);
+      if (controls) msg += ']';
+      for (int feq : changed.destroyed) wn.shown.erase(feq);
+      if (changed.rest.empty() && !controls && !(ready && st.acted) && wn.refusal.is_null()) continue;
+      if (!changed.rest.empty()) {
+        if (controls) msg += ',';
+        msg += changed.rest;
       }
       msg += '}';
       if (ready) msg += R"(,"ready":true)";
