@@ -372,14 +372,16 @@ class WebSession {
     return false;
   }
 
-  void dispatch(const json& msg) {
+  // The reading thread wakes every waiting thread once it has handed the message out.
+  void dispatch(json& msg) {
     if (!msg.is_object()) return;
     if (!handOut(msg) && msg.contains("seq") && msg["seq"].is_number_integer())
       sendText(idleText(msg["seq"].get<long long>()));  // nobody takes it: it is done with here
   }
 
-  // Gives the message to the thread it is for; false when no thread takes it.
-  bool handOut(const json& msg) {
+  // Gives the message to the thread it is for (moved into its inbox); false when no thread
+  // takes it, the message left as it was.
+  bool handOut(json& msg) {
     std::lock_guard lock(m);
     if (flag(msg, "resync")) {
       if (drivers.empty()) return false;
@@ -392,15 +394,14 @@ class WebSession {
     } else if (msg.contains("dialog") && msg["dialog"].is_number_integer()) {
       auto it = dialogs.find(msg["dialog"].get<int>());
       if (it == dialogs.end()) return false;
-      it->second->inbox.push_back(msg);
+      it->second->inbox.push_back(std::move(msg));
     } else if (msg.contains("window") && msg["window"].is_number_integer()) {
       auto it = windows.find(msg["window"].get<int>());
       if (it == windows.end()) return false;
-      it->second->inbox.push_back(msg);
+      it->second->inbox.push_back(std::move(msg));
     } else {
       return false;
     }
-    cv.notify_all();
     return true;
   }
 
