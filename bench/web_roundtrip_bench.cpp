@@ -19,7 +19,8 @@
 // Counters: ours_ms (through the server, JSON included), raw_ms (the page's own SQL on a
 // connection of this process; for a page down, that plus one bare kept-alive HTTP round trip
 // on loopback, page_ms and trip_ms apart) and ratio; a page down should cost at most twice
-// its query and round trip.
+// its query and round trip. A page down also says the CPU it took in the server process and
+// in the session's worker (server_cpu_ms, worker_cpu_ms).
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
 // and p99_ms, the first list open of the sessions that started together (open_p50_ms,
@@ -421,6 +422,57 @@ Browser* only(Target* t) {
   return t->session();
 }
 
+// A process and every process under it, the process first.
+std::vector<pid_t> processTree(pid_t root) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string stat;
+    std::getline(f, stat);
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+      children[parent].push_back(std::stoi(name));
+  }
+  std::vector<pid_t> out, todo{root};
+  while (!todo.empty()) {
+    const pid_t p = todo.back();
+    todo.pop_back();
+    out.push_back(p);
+    for (pid_t c : children[p]) todo.push_back(c);
+  }
+  return out;
+}
+
+// The CPU time, in ms, the threads of a process have had so far (threads that ended are not
+// counted, so take both readings while the threads measured live).
+double processCpuMs(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream f(t.path() / "schedstat");
+    double onCpu = 0;
+    if (f >> onCpu) ns += onCpu;
+  }
+  return ns / 1e6;
+}
+
+// Where the server's side spends CPU: the server process itself, and the processes under it
+// (the launcher, idle, and the session's worker).
+struct ServerCpu {
+  double server = 0, workers = 0;
+};
+ServerCpu serverCpu(pid_t server) {
+  ServerCpu out;
+  for (pid_t p : processTree(server)) (p == server ? out.server : out.workers) += processCpuMs(p);
+  return out;
+}
+
 void report(benchmark::State& state, double ours, double raw, int n) {
   state.counters["ours_ms"] = ours / n;
   state.counters["raw_ms"] = raw / n;
@@ -474,10 +526,12 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
 // A page down through the server (one request: the action's answer brings the page) next to
 // what it cannot do without: the page's raw SQL and one bare kept-alive round trip on
 // loopback. raw_ms is their sum (page_ms and trip_ms apart); ratio is ours over it.
+// server_cpu_ms and worker_cpu_ms: the CPU a page down takes in the server process and in
+// the session's worker (its window thread, reading the channel, building and sending the page).
 void BM_ListPageDown(benchmark::State& state, Target* t) {
   Browser* b = only(t);
   BareRoundTrip trip;
-  double ours = 0, raw = 0, page = 0, trips = 0;
+  double ours = 0, raw = 0, page = 0, trips = 0, serverMs = 0, workerMs = 0;
   int n = 0;
   for (auto _ : state) {
     if (!b || !b->openList()) {
@@ -486,6 +540,7 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
     }
     const int rows = b->pageRows() > 0 ? b->pageRows() : 20;
     t->raw->pages().first(rows);
+    const ServerCpu cpu0 = serverCpu(t->server->pid());
     double mine = 0;
     for (int p = 0; p < kPages; ++p) {
       const bool rawFirst = (n + p) % 2 == 1;
@@ -512,6 +567,9 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
       }
       mine += one;
     }
+    const ServerCpu cpu1 = serverCpu(t->server->pid());
+    serverMs += cpu1.server - cpu0.server;
+    workerMs += cpu1.workers - cpu0.workers;
     ours += mine;
     n += kPages;
     state.SetIterationTime(mine / 1000);
@@ -521,6 +579,8 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
     report(state, ours, raw, n);
     state.counters["page_ms"] = page / n;
     state.counters["trip_ms"] = trips / n;
+    state.counters["server_cpu_ms"] = serverMs / n;
+    state.counters["worker_cpu_ms"] = workerMs / n;
   }
 }
 
@@ -607,30 +667,11 @@ bool ensureUsers(const fs::path& dir, int count) {
 
 // The proportional set size, in MB, of a process and every process under it.
 double treePssMb(pid_t root) {
-  std::map<pid_t, std::vector<pid_t>> children;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/proc", ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream f(e.path() / "stat");
-    std::string stat;
-    std::getline(f, stat);
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int parent = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2)
-      children[parent].push_back(std::stoi(name));
-  }
   double kb = 0;
-  std::vector<pid_t> todo{root};
-  while (!todo.empty()) {
-    const pid_t p = todo.back();
-    todo.pop_back();
+  for (pid_t p : processTree(root)) {
     std::ifstream f("/proc/" + std::to_string(p) + "/smaps_rollup");
     for (std::string line; std::getline(f, line);)
       if (line.rfind("Pss:", 0) == 0) kb += std::atof(line.c_str() + 4);
-    for (pid_t c : children[p]) todo.push_back(c);
   }
   return kb / 1024;
 }

@@ -1,7 +1,13 @@
 // JSON of the window model for the web front end.
+//
+// The model is written as text straight away, members in the order a parsed-and-dumped
+// object would have them (by name), so what goes to the browser after each action costs one
+// pass over the controls and no tree. The tree forms parse that text.
 #include "platform/ui/json.h"
 
 #include <algorithm>
+#include <cassert>
+#include <charconv>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -12,10 +18,108 @@ using nlohmann::json;
 
 namespace {
 
-json colorsOf(const CellColors& c) { return json::array({c.fg, c.bg, c.selFg, c.selBg}); }
+// ---- writing JSON text ------------------------------------------------------------------
 
-json fontOf(const Font& f) {
-  return {{"name", f.name}, {"size", f.size}, {"color", f.color}, {"style", f.style}, {"charset", f.charset}};
+// A string as a JSON text: plain printable ASCII is copied as it stands; anything else is
+// left to the JSON library, so escapes and the replacement of bytes that are not UTF-8 are
+// exactly the channel's.
+void appendString(std::string& out, std::string_view s) {
+  const bool plain = std::all_of(s.begin(), s.end(), [](char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    return u >= 0x20 && u < 0x80 && u != '"' && u != '\\';
+  });
+  if (plain) {
+    out += '"';
+    out += s;
+    out += '"';
+    return;
+  }
+  out += json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void appendInt(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void appendValue(std::string& out, const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Empty: out += "null"; return;
+    case Value::Kind::Integer: appendInt(out, v.integer()); return;
+    case Value::Kind::Real: out += json(v.real()).dump(); return;
+    default: appendString(out, v.toString()); return;
+  }
+}
+
+// An object being written: members are named in order (checked where asserts are on).
+class Obj {
+ public:
+  explicit Obj(std::string& out) : out_(out) { out_ += '{'; }
+  ~Obj() { out_ += '}'; }
+  Obj(const Obj&) = delete;
+  Obj& operator=(const Obj&) = delete;
+
+  // The member's name; its value is written next, into out().
+  std::string& key(std::string_view name) {
+    assert(last_.empty() || last_ < name);
+    last_ = name;
+    out_ += first_ ? "\"" : ",\"";
+    first_ = false;
+    out_ += name;
+    out_ += "\":";
+    return out_;
+  }
+  void str(std::string_view name, std::string_view v) { appendString(key(name), v); }
+  void num(std::string_view name, long long v) { appendInt(key(name), v); }
+  void flag(std::string_view name, bool v) { key(name) += v ? "true" : "false"; }
+  void value(std::string_view name, const Value& v) { appendValue(key(name), v); }
+  std::string& out() { return out_; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+  std::string_view last_;
+};
+
+// Items of an array, each preceded by the comma it needs.
+class Arr {
+ public:
+  explicit Arr(std::string& out) : out_(out) { out_ += '['; }
+  ~Arr() { out_ += ']'; }
+  Arr(const Arr&) = delete;
+  Arr& operator=(const Arr&) = delete;
+  std::string& next() {
+    if (!first_) out_ += ',';
+    first_ = false;
+    return out_;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+void appendColors(std::string& out, const CellColors& c) {
+  Arr a(out);
+  appendInt(a.next(), c.fg);
+  appendInt(a.next(), c.bg);
+  appendInt(a.next(), c.selFg);
+  appendInt(a.next(), c.selBg);
+}
+
+void appendFont(std::string& out, const Font& f) {
+  Obj o(out);
+  o.num("charset", f.charset);
+  o.num("color", f.color);
+  o.str("name", f.name);
+  o.num("size", f.size);
+  o.num("style", f.style);
+}
+
+void appendStrings(std::string& out, const std::vector<std::string>& items) {
+  Arr a(out);
+  for (const std::string& s : items) appendString(a.next(), s);
 }
 
 std::string_view alignName(Align a) {
@@ -26,15 +130,6 @@ std::string_view alignName(Align a) {
     case Align::Decimal: return "decimal";
   }
   return "left";
-}
-
-json valueOf(const Value& v) {
-  switch (v.kind()) {
-    case Value::Kind::Empty: return nullptr;
-    case Value::Kind::Integer: return v.integer();
-    case Value::Kind::Real: return v.real();
-    default: return v.toString();
-  }
 }
 
 bool holdsText(CtlKind k) {
@@ -52,205 +147,270 @@ bool holdsText(CtlKind k) {
   }
 }
 
-json listOf(const Control& c) {
-  json cols = json::array();
-  for (int i = 1; i <= c.columnCount(); ++i) {
-    const Column& col = c.column(i);
-    cols.push_back({{"header", col.header},
-                    {"width", col.width},
-                    {"align", alignName(col.align)},
-                    {"headerAlign", alignName(col.headerAlign)},
-                    {"offset", col.offset},
-                    {"resizable", col.resizable},
-                    {"icon", col.icon},
-                    {"group", col.group},
-                    {"font", fontOf(col.font)},
-                    {"groupHeader", c.groupHeader(col.group)}});
+// ---- the model ----------------------------------------------------------------------------
+
+// Row pos (1..rowCount()) of a list into `row`, whose cells keep their room from one row to
+// the next.
+void rowInto(const Control& list, int pos, Row& row) {
+  if (const ListSource* source = list.source()) {
+    source->row(pos, row);
+    return;
   }
-  json l = {{"columns", cols},
-            {"lineHeight", c.lineHeight()},
-            {"visibleRows", c.visibleRows()},
-            {"count", c.rowCount()},
-            {"selected", c.selected()},
-            {"top", c.topRow()},
-            {"imm", c.isImm()},
-            {"moreAbove", c.source() ? c.source()->moreAbove() : false},
-            {"moreBelow", c.source() ? c.source()->moreBelow() : false},
-            {"scroll", c.prop(PROP::VScrollPos).toInt()}};
-  json styles = json::object();
-  for (int n = 0; n <= 255; ++n) {
-    if (const CellStyle* s = c.style(n)) {
-      styles[std::to_string(n)] = {{"fontName", s->fontName}, {"fontSize", s->fontSize}, {"fontStyle", s->fontStyle}, {"colors", colorsOf(s->colors)}};
+  row.cells.resize(1);
+  row.cells[0] = Cell{};
+  row.cells[0].value = Value(list.items()[static_cast<std::size_t>(pos - 1)].text);
+}
+
+void appendRows(std::string& out, const Control& list, int first, int count) {
+  Arr a(out);
+  const int n = list.rowCount();
+  const int columns = list.columnCount();
+  Row row;
+  for (int r = std::max(1, first); r <= n && r < first + count; ++r) {
+    rowInto(list, r, row);
+    Obj o(a.next());
+    {
+      Arr cells(o.key("cells"));
+      const int cols = columns ? columns : static_cast<int>(row.cells.size());
+      for (int col = 1; col <= cols; ++col) {
+        Obj cell(cells.next());
+        int idx = col;
+        if (columns >= col && list.column(col).cell > 0) idx = list.column(col).cell;
+        const Cell* c = idx >= 1 && idx <= static_cast<int>(row.cells.size()) ? &row.cells[static_cast<std::size_t>(idx - 1)]
+                                                                                : nullptr;
+        if (c && !(c->colors == CellColors{})) appendColors(cell.key("colors"), c->colors);
+        if (c && !c->icon.empty()) cell.str("icon", c->icon);
+        if (c && c->style) cell.num("style", c->style);
+        cell.str("text", list.cellText(row, col));
+        if (c && !c->tip.empty()) cell.str("tip", c->tip);
+      }
+    }
+    o.num("row", r);
+  }
+}
+
+void appendList(std::string& out, const Control& c) {
+  Obj l(out);
+  {
+    Arr cols(l.key("columns"));
+    for (int i = 1; i <= c.columnCount(); ++i) {
+      const Column& col = c.column(i);
+      Obj o(cols.next());
+      o.str("align", alignName(col.align));
+      appendFont(o.key("font"), col.font);
+      o.num("group", col.group);
+      o.str("groupHeader", c.groupHeader(col.group));
+      o.str("header", col.header);
+      o.str("headerAlign", alignName(col.headerAlign));
+      o.flag("icon", col.icon);
+      o.num("offset", col.offset);
+      o.flag("resizable", col.resizable);
+      o.num("width", col.width);
     }
   }
-  l["styles"] = styles;
-  l["rows"] = rows(c, c.topRow(), c.visibleRows());
-  return l;
+  l.num("count", c.rowCount());
+  l.flag("imm", c.isImm());
+  l.num("lineHeight", c.lineHeight());
+  l.flag("moreAbove", c.source() ? c.source()->moreAbove() : false);
+  l.flag("moreBelow", c.source() ? c.source()->moreBelow() : false);
+  appendRows(l.key("rows"), c, c.topRow(), c.visibleRows());
+  l.num("scroll", c.prop(PROP::VScrollPos).toInt());
+  l.num("selected", c.selected());
+  {
+    // Named by number as text, so in the order of those texts ("10" before "2").
+    std::vector<std::pair<std::string, const CellStyle*>> styles;
+    for (int n = 0; n <= 255; ++n)
+      if (const CellStyle* s = c.style(n)) styles.emplace_back(std::to_string(n), s);
+    std::sort(styles.begin(), styles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string& o = l.key("styles");
+    o += '{';
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+      if (i) o += ',';
+      appendString(o, styles[i].first);
+      o += ':';
+      const CellStyle& s = *styles[i].second;
+      Obj st(o);
+      appendColors(st.key("colors"), s.colors);
+      st.str("fontName", s.fontName);
+      st.num("fontSize", s.fontSize);
+      st.num("fontStyle", s.fontStyle);
+    }
+    o += '}';
+  }
+  l.num("top", c.topRow());
+  l.num("visibleRows", c.visibleRows());
+}
+
+void appendRange(std::string& out, const Control& c) {
+  Arr a(out);
+  appendValue(a.next(), c.prop(PROP::RangeLow));
+  appendValue(a.next(), c.prop(PROP::RangeHigh));
+}
+
+void appendWindowProps(Obj& j, const Window& w, const std::function<void(Obj&)>& controlsAndFocus) {
+  j.flag("acceptsFiles", std::any_of(w.dropIds().begin(), w.dropIds().end(),
+                                     [](const std::string& s) { return s == "~FILE" || s == "~file"; }));
+  {
+    Arr at(j.key("at"));
+    appendInt(at.next(), w.x());
+    appendInt(at.next(), w.y());
+    appendInt(at.next(), w.width());
+    appendInt(at.next(), w.height());
+  }
+  j.num("cancel", w.cancelControl());
+  j.str("caption", w.caption());
+  j.flag("centered", w.isCentered());
+  j.num("color", w.color());
+  if (controlsAndFocus) controlsAndFocus(j);
+  appendFont(j.key("font"), w.font());
+  j.str("icon", w.icon());
+  j.flag("iconized", w.isIconized());
+  j.str("layout", w.layoutId());
+  j.flag("maximized", w.isMaximized());
+  j.flag("mdi", w.isMdi());
+  j.flag("modal", w.isModal());
+  j.flag("resizable", w.isResizable());
+  {
+    Arr status(j.key("status"));
+    for (int i = 1; i <= w.statusSections(); ++i) {
+      Obj s(status.next());
+      s.str("text", w.statusText(i));
+      s.num("width", w.statusWidths()[static_cast<std::size_t>(i - 1)]);
+    }
+  }
+  j.flag("system", w.hasSystem());
+  j.num("timer", w.timer());
 }
 
 }  // namespace
 
+void appendControl(std::string& out, const Control& c) {
+  Obj j(out);
+  {
+    Arr at(j.key("at"));
+    appendInt(at.next(), c.x());
+    appendInt(at.next(), c.y());
+    appendInt(at.next(), c.width());
+    appendInt(at.next(), c.height());
+  }
+  const CtlKind kind = c.kind();
+  const bool choice = kind == CtlKind::Check || kind == CtlKind::Option || kind == CtlKind::Sheet ||
+                      kind == CtlKind::DropList || kind == CtlKind::Combo || kind == CtlKind::DropCombo;
+  if (choice) j.num("choice", c.choice());
+  appendColors(j.key("colors"), c.colors());
+  const bool text = holdsText(kind);
+  if (text) {
+    // A password's characters never leave the server: the front end shows a blank field.
+    // A string with no variable shows its own text, as the runtime draws it.
+    if (kind == CtlKind::String && !c.used())
+      j.str("contents", c.prop(PROP::Text).toString());
+    else
+      j.str("contents", c.isPassword() ? std::string() : c.contents());
+  }
+  j.flag("disable", c.disabled());
+  if (!c.dragIds().empty()) appendStrings(j.key("dragIds"), c.dragIds());
+  if (!c.dropIds().empty()) appendStrings(j.key("dropIds"), c.dropIds());
+  j.flag("enabled", c.enabled());
+  j.num("feq", c.feq());
+  {
+    Arr flags(j.key("flags"));
+    auto flag = [&](bool on, const char* name) {
+      if (on) appendString(flags.next(), name);
+    };
+    flag(c.isUpr(), "upr");
+    flag(c.isCap(), "cap");
+    flag(c.isPassword(), "password");
+    flag(c.isReq(), "req");
+    flag(c.isImm(), "imm");
+    flag(c.isSkip(), "skip");
+    flag(c.isAutoTab(), "autoTab");
+    flag(c.isDefault(), "default");
+    flag(c.prop(PROP::Right).toBool(), "right");
+    flag(c.prop(PROP::Center).toBool(), "center");
+    flag(c.isWizard(), "wizard");
+    flag(c.prop(PROP::NoSheet).toBool(), "noSheet");
+    flag(c.prop(PROP::Stretch).toBool(), "stretch");
+    flag(c.prop(PROP::Centered).toBool(), "centered");
+    flag(c.prop(PROP::Tiled).toBool(), "tiled");
+  }
+  appendFont(j.key("font"), c.effectiveFont());
+  j.flag("hide", c.hidden());
+  if (!c.icon().empty()) j.str("icon", c.icon());
+  j.str("id", c.id());
+  if (kind == CtlKind::DropList || kind == CtlKind::Combo || kind == CtlKind::DropCombo)
+    appendRows(j.key("items"), c, 1, c.rowCount());
+  j.str("kind", kindName(kind));
+  if (kind == CtlKind::List) appendList(j.key("list"), c);
+  if (text) j.num("maxChars", c.prop(PROP::MaxChars).toInt());
+  if (!c.msg().empty()) j.str("msg", c.msg());
+  j.num("parent", c.parent() ? c.parent()->feq() : 0);
+  if (!c.picture().empty()) j.str("picture", c.picture());
+  if (kind == CtlKind::Progress) j.num("progress", c.prop(PROP::Progress).toInt());
+  if (kind == CtlKind::Progress || kind == CtlKind::Spin) appendRange(j.key("range"), c);
+  j.flag("readOnly", c.isReadOnly());
+  j.str("text", c.text());
+  if (!c.tip().empty()) j.str("tip", c.tip());
+  j.num("type", static_cast<int>(kind));
+  if (kind == CtlKind::Radio) j.value("value", c.radioValue());
+  j.flag("visible", c.visible());
+}
+
+std::string controlText(const Control& c) {
+  std::string out;
+  appendControl(out, c);
+  return out;
+}
+
 json rows(const Control& list, int first, int count) {
-  json out = json::array();
-  const int n = list.rowCount();
-  for (int r = std::max(1, first); r <= n && r < first + count; ++r) {
-    const Row row = list.row(r);
-    json cells = json::array();
-    const int cols = list.columnCount() ? list.columnCount() : static_cast<int>(row.cells.size());
-    for (int col = 1; col <= cols; ++col) {
-      json cell = {{"text", list.cellText(row, col)}};
-      int idx = col;
-      if (list.columnCount() >= col && list.column(col).cell > 0) idx = list.column(col).cell;
-      if (idx >= 1 && idx <= static_cast<int>(row.cells.size())) {
-        const Cell& c = row.cells[static_cast<std::size_t>(idx - 1)];
-        if (!c.icon.empty()) cell["icon"] = c.icon;
-        if (!(c.colors == CellColors{})) cell["colors"] = colorsOf(c.colors);
-        if (c.style) cell["style"] = c.style;
-        if (!c.tip.empty()) cell["tip"] = c.tip;
+  std::string text;
+  appendRows(text, list, first, count);
+  return json::parse(text);
+}
+
+json control(const Control& c) { return json::parse(controlText(c)); }
+
+std::string windowText(const Window& w, const std::function<void(const Control&, std::string&)>& each) {
+  std::string out;
+  {
+    Obj j(out);
+    appendWindowProps(j, w, [&](Obj& o) {
+      {
+        Arr controls(o.key("controls"));
+        std::string text;
+        for (const Control* c : w.controls()) {
+          text.clear();
+          appendControl(text, *c);
+          if (each) each(*c, text);
+          controls.next() += text;
+        }
       }
-      cells.push_back(std::move(cell));
-    }
-    out.push_back({{"row", r}, {"cells", std::move(cells)}});
+      o.num("focus", w.focus());
+    });
   }
   return out;
 }
 
-json control(const Control& c) {
-  json j = {{"feq", c.feq()},
-            {"id", c.id()},
-            {"kind", kindName(c.kind())},
-            {"type", static_cast<int>(c.kind())},
-            {"parent", c.parent() ? c.parent()->feq() : 0},
-            {"text", c.text()},
-            {"at", json::array({c.x(), c.y(), c.width(), c.height()})},
-            {"hide", c.hidden()},
-            {"disable", c.disabled()},
-            {"visible", c.visible()},
-            {"enabled", c.enabled()},
-            {"readOnly", c.isReadOnly()},
-            {"font", fontOf(c.effectiveFont())},
-            {"colors", colorsOf(c.colors())}};
-  if (!c.tip().empty()) j["tip"] = c.tip();
-  if (!c.msg().empty()) j["msg"] = c.msg();
-  if (!c.icon().empty()) j["icon"] = c.icon();
-  if (!c.picture().empty()) j["picture"] = c.picture();
-  json flags = json::array();
-  auto flag = [&](bool on, const char* name) {
-    if (on) flags.push_back(name);
-  };
-  flag(c.isUpr(), "upr");
-  flag(c.isCap(), "cap");
-  flag(c.isPassword(), "password");
-  flag(c.isReq(), "req");
-  flag(c.isImm(), "imm");
-  flag(c.isSkip(), "skip");
-  flag(c.isAutoTab(), "autoTab");
-  flag(c.isDefault(), "default");
-  flag(c.prop(PROP::Right).toBool(), "right");
-  flag(c.prop(PROP::Center).toBool(), "center");
-  flag(c.isWizard(), "wizard");
-  flag(c.prop(PROP::NoSheet).toBool(), "noSheet");
-  flag(c.prop(PROP::Stretch).toBool(), "stretch");
-  flag(c.prop(PROP::Centered).toBool(), "centered");
-  flag(c.prop(PROP::Tiled).toBool(), "tiled");
-  j["flags"] = flags;
-  if (holdsText(c.kind())) {
-    // A password's characters never leave the server: the front end shows a blank field.
-    // A string with no variable shows its own text, as the runtime draws it.
-    if (c.kind() == CtlKind::String && !c.used())
-      j["contents"] = c.prop(PROP::Text).toString();
-    else
-      j["contents"] = c.isPassword() ? std::string() : c.contents();
-    j["maxChars"] = c.prop(PROP::MaxChars).toInt();
-  }
-  switch (c.kind()) {
-    case CtlKind::Check:
-    case CtlKind::Option:
-    case CtlKind::Sheet:
-      j["choice"] = c.choice();
-      break;
-    case CtlKind::Radio:
-      j["value"] = valueOf(c.radioValue());
-      break;
-    case CtlKind::DropList:
-    case CtlKind::Combo:
-    case CtlKind::DropCombo:
-      j["choice"] = c.choice();
-      j["items"] = rows(c, 1, c.rowCount());
-      break;
-    case CtlKind::List:
-      j["list"] = listOf(c);
-      break;
-    case CtlKind::Progress:
-      j["range"] = json::array({valueOf(c.prop(PROP::RangeLow)), valueOf(c.prop(PROP::RangeHigh))});
-      j["progress"] = c.prop(PROP::Progress).toInt();
-      break;
-    case CtlKind::Spin:
-      j["range"] = json::array({valueOf(c.prop(PROP::RangeLow)), valueOf(c.prop(PROP::RangeHigh))});
-      break;
-    default:
-      break;
-  }
-  if (!c.dragIds().empty()) j["dragIds"] = c.dragIds();
-  if (!c.dropIds().empty()) j["dropIds"] = c.dropIds();
-  return j;
-}
+json window(const Window& w) { return json::parse(windowText(w)); }
 
-namespace {
-json windowProps(const Window& w) {
-  json status = json::array();
-  for (int i = 1; i <= w.statusSections(); ++i) {
-    status.push_back({{"width", w.statusWidths()[static_cast<std::size_t>(i - 1)]}, {"text", w.statusText(i)}});
-  }
-  return {{"layout", w.layoutId()},
-          {"caption", w.caption()},
-          {"icon", w.icon()},
-          {"at", json::array({w.x(), w.y(), w.width(), w.height()})},
-          {"font", fontOf(w.font())},
-          {"color", w.color()},
-          {"modal", w.isModal()},
-          {"mdi", w.isMdi()},
-          {"resizable", w.isResizable()},
-          {"maximized", w.isMaximized()},
-          {"iconized", w.isIconized()},
-          {"system", w.hasSystem()},
-          {"centered", w.isCentered()},
-          {"timer", w.timer()},
-          {"cancel", w.cancelControl()},
-          {"status", status},
-          {"acceptsFiles", std::any_of(w.dropIds().begin(), w.dropIds().end(), [](const std::string& s) { return s == "~FILE" || s == "~file"; })}};
-}
-}  // namespace
-
-json window(const Window& w) {
-  json j = windowProps(w);
-  json controls = json::array();
-  for (const Control* c : w.controls()) controls.push_back(control(*c));
-  j["controls"] = std::move(controls);
-  j["focus"] = w.focus();
-  return j;
-}
-
-json changes(const Window& w, const std::vector<Change>& list, bool allLists) {
-  json j = json::object();
+ChangedControls changedControls(const Window& w, const std::vector<Change>& list, bool allLists) {
+  ChangedControls out;
   std::set<int> done;
-  json controls = json::array();
-  json destroyed = json::array();
   bool windowChanged = false, focusChanged = false;
+  const auto add = [&](const Control& c) { out.controls.emplace_back(c.feq(), controlText(c)); };
   for (const Change& c : list) {
     switch (c.what) {
       case Change::What::Window: windowChanged = true; break;
       case Change::What::Focus: focusChanged = true; break;
-      case Change::What::Destroyed: destroyed.push_back(c.feq); break;
+      case Change::What::Destroyed: out.destroyed.push_back(c.feq); break;
       default:
         if (done.insert(c.feq).second) {
           if (const Control* ctl = w.find(c.feq)) {
-            controls.push_back(control(*ctl));
+            add(*ctl);
             // A container's children change with it (shown, hidden, enabled).
             if (c.prop == PROP::Hide || c.prop == PROP::Disable || c.what == Change::What::Choice) {
               for (const Control* other : w.controls()) {
                 for (const Control* p = other->parent(); p; p = p->parent()) {
-                  if (p == ctl && done.insert(other->feq()).second) controls.push_back(control(*other));
+                  if (p == ctl && done.insert(other->feq()).second) add(*other);
                 }
               }
             }
@@ -262,13 +422,37 @@ json changes(const Window& w, const std::vector<Change>& list, bool allLists) {
   if (allLists) {
     // A list's rows live in its queue, which changes without telling the window.
     for (const Control* c : w.controls()) {
-      if ((c->kind() == CtlKind::List) && c->visible() && done.insert(c->feq()).second) controls.push_back(control(*c));
+      if ((c->kind() == CtlKind::List) && c->visible() && done.insert(c->feq()).second) add(*c);
     }
   }
-  if (windowChanged) j["window"] = windowProps(w);
-  if (!controls.empty()) j["controls"] = std::move(controls);
-  if (!destroyed.empty()) j["destroyed"] = std::move(destroyed);
-  if (focusChanged) j["focus"] = w.focus();
+  // Members by name: "controls" (the caller's), "destroyed", "focus", "window".
+  const auto member = [&](std::string_view name) -> std::string& {
+    if (!out.rest.empty()) out.rest += ',';
+    out.rest += '"';
+    out.rest += name;
+    out.rest += "\":";
+    return out.rest;
+  };
+  if (!out.destroyed.empty()) {
+    Arr a(member("destroyed"));
+    for (int feq : out.destroyed) appendInt(a.next(), feq);
+  }
+  if (focusChanged) appendInt(member("focus"), w.focus());
+  if (windowChanged) {
+    Obj j(member("window"));
+    appendWindowProps(j, w, {});
+  }
+  return out;
+}
+
+json changes(const Window& w, const std::vector<Change>& list, bool allLists) {
+  const ChangedControls changed = changedControls(w, list, allLists);
+  json j = json::parse("{" + changed.rest + "}");
+  if (!changed.controls.empty()) {
+    json controls = json::array();
+    for (const auto& [feq, text] : changed.controls) controls.push_back(json::parse(text));
+    j["controls"] = std::move(controls);
+  }
   return j;
 }
 

@@ -4,7 +4,10 @@
 //
 // Colours are the model's numbers (0xBBGGRR, -1 default, negative: system colour index in
 // the low byte). Positions are dialog units. Password entries never carry their contents.
+#include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,6 +20,12 @@ namespace crv::ui::wire {
 // The window and every control (lists with their visible page of rows).
 nlohmann::json window(const Window& w);
 nlohmann::json control(const Control& c);
+// The same as compact text (members by name, text that is not UTF-8 replaced), written
+// without building the tree: what the web driver sends. `each` sees every control's text
+// before it goes into the window's, and may add to it.
+std::string windowText(const Window& w, const std::function<void(const Control&, std::string&)>& each = {});
+std::string controlText(const Control& c);
+void appendControl(std::string& out, const Control& c);
 // Rows first .. first+count-1 of a list or drop list, as shown: [{"row":n,"cells":[{"text",
 // "icon","colors":[fg,bg,selFg,selBg],"style"}…]}…].
 nlohmann::json rows(const Control& list, int first, int count);
@@ -25,6 +34,14 @@ nlohmann::json rows(const Control& list, int first, int count);
 // "focus":feq}. With allLists every visible list is included too, since a list's rows
 // change in its queue without the window hearing of it.
 nlohmann::json changes(const Window& w, const std::vector<Change>& changes, bool allLists = false);
+// The same with each control's text apart, in order, for a sender that tells each from what
+// the browser already has.
+struct ChangedControls {
+  std::vector<std::pair<int, std::string>> controls;  // feq, controlText
+  std::vector<int> destroyed;
+  std::string rest;  // the other members of changes() as text, without the braces; "" if none
+};
+ChangedControls changedControls(const Window& w, const std::vector<Change>& changes, bool allLists = false);
 nlohmann::json message(const MessageRequest& box);
 nlohmann::json popup(const PopupRequest& menu);
 nlohmann::json fileDialog(const FileRequest& request);

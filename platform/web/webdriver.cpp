@@ -372,14 +372,16 @@ class WebSession {
     return false;
   }
 
-  void dispatch(const json& msg) {
+  // The reading thread wakes every waiting thread once it has handed the message out.
+  void dispatch(json& msg) {
     if (!msg.is_object()) return;
     if (!handOut(msg) && msg.contains("seq") && msg["seq"].is_number_integer())
       sendText(idleText(msg["seq"].get<long long>()));  // nobody takes it: it is done with here
   }
 
-  // Gives the message to the thread it is for; false when no thread takes it.
-  bool handOut(const json& msg) {
+  // Gives the message to the thread it is for (moved into its inbox); false when no thread
+  // takes it, the message left as it was.
+  bool handOut(json& msg) {
     std::lock_guard lock(m);
     if (flag(msg, "resync")) {
       if (drivers.empty()) return false;
@@ -392,15 +394,14 @@ class WebSession {
     } else if (msg.contains("dialog") && msg["dialog"].is_number_integer()) {
       auto it = dialogs.find(msg["dialog"].get<int>());
       if (it == dialogs.end()) return false;
-      it->second->inbox.push_back(msg);
+      it->second->inbox.push_back(std::move(msg));
     } else if (msg.contains("window") && msg["window"].is_number_integer()) {
       auto it = windows.find(msg["window"].get<int>());
       if (it == windows.end()) return false;
-      it->second->inbox.push_back(msg);
+      it->second->inbox.push_back(std::move(msg));
     } else {
       return false;
     }
-    cv.notify_all();
     return true;
   }
 
@@ -449,6 +450,12 @@ struct Flusher {
   }
 
   // An image control's file goes to the browser as a copy in the session's image area.
+  void image(WebDriver::State::Win& win, const crv::ui::Control& c, std::string& text) {
+    if (c.kind() != crv::ui::CtlKind::Image) return;
+    json control = json::parse(text);
+    image(win, control);
+    text = jsonText(control);
+  }
   void image(WebDriver::State::Win& win, json& control) {
     if (control.value("kind", "") != "Image") return;
     const int feq = control.value("feq", 0);
@@ -490,20 +497,34 @@ struct Flusher {
 
   void sendWhole(const Window& w, WebDriver::State::Win& win, bool ready) {
     const_cast<Window&>(w).takeChanges();  // the whole window says it all
-    json form = crv::ui::wire::window(w);
     win.shown.clear();
-    for (auto& c : form["controls"]) {
-      image(win, c);
-      win.shown[c.value("feq", 0)] = jsonText(c);
+    const std::string form = crv::ui::wire::windowText(w, [&](const crv::ui::Control& c, std::string& text) {
+      image(win, c, text);
+      win.shown[c.feq()] = text;
+    });
+    // Members by name, as everything else the driver sends.
+    std::string msg = "{";
+    if (st.done) {
+      msg += R"("done":)";
+      msg += std::to_string(st.done);
+      msg += ',';
     }
-    json msg = {{"type", "open"}, {"window", win.id}, {"thread", THREAD()}, {"form", std::move(form)}};
-    if (ready) msg["ready"] = true;
-    if (st.done) msg["done"] = st.done;
-    if (!win.refusal.is_null()) msg["refused"] = std::exchange(win.refusal, nullptr);
+    msg += R"("form":)";
+    msg += form;
+    if (ready) msg += R"(,"ready":true)";
+    if (!win.refusal.is_null()) {
+      msg += R"(,"refused":)";
+      msg += jsonText(std::exchange(win.refusal, nullptr));
+    }
+    msg += R"(,"thread":)";
+    msg += std::to_string(THREAD());
+    msg += R"(,"type":"open","window":)";
+    msg += std::to_string(win.id);
+    msg += '}';
     if (win.lastTick == Clock::time_point{}) win.lastTick = Clock::now();
     win.sent = true;
     win.full = false;
-    s.send(msg);
+    s.sendText(msg);
   }
 
   // What changed in each of this thread's windows goes to the browser; `top` (when given)
@@ -516,38 +537,28 @@ struct Flusher {
         sendWhole(*w, wn, ready);
         continue;
       }
-      json changes = crv::ui::wire::changes(*w, w->takeChanges(), true);
-      // Each changed control's text is made once: to tell it from what the browser has, and
-      // as it then stands in the message.
-      std::string controls;
-      if (auto it = changes.find("controls"); it != changes.end()) {
-        for (auto& c : *it) {
-          image(wn, c);
-          std::string text = jsonText(c);
-          auto& shown = wn.shown[c.value("feq", 0)];
-          if (shown != text) {
-            controls += controls.empty() ? '[' : ',';
-            controls += text;
-            shown = std::move(text);
-          }
-        }
-        changes.erase(it);
-      }
-      if (changes.contains("destroyed"))
-        for (const auto& feq : changes["destroyed"]) wn.shown.erase(feq.get<int>());
-      if (changes.empty() && controls.empty() && !(ready && st.acted) && wn.refusal.is_null()) continue;
+      crv::ui::wire::ChangedControls changed = crv::ui::wire::changedControls(*w, w->takeChanges(), true);
+      // Only controls that differ from what the browser has go, their text written once.
       std::string msg = R"({"type":"update","window":)";
       msg += std::to_string(wn.id);
       msg += R"(,"changes":{)";
-      if (!controls.empty()) {
-        msg += R"("controls":)";
-        msg += controls;
-        msg += ']';
+      bool controls = false;
+      for (auto& [feq, text] : changed.controls) {
+        if (const crv::ui::Control* c = w->find(feq)) image(wn, *c, text);
+        auto& shown = wn.shown[feq];
+        if (shown != text) {
+          msg += controls ? "," : R"("controls":[)";
+          msg += text;
+          controls = true;
+          shown.swap(text);
+        }
       }
-      if (!changes.empty()) {
-        const std::string rest = jsonText(changes);
-        if (!controls.empty()) msg += ',';
-        msg.append(rest, 1, rest.size() - 2);
+      if (controls) msg += ']';
+      for (int feq : changed.destroyed) wn.shown.erase(feq);
+      if (changed.rest.empty() && !controls && !(ready && st.acted) && wn.refusal.is_null()) continue;
+      if (!changed.rest.empty()) {
+        if (controls) msg += ',';
+        msg += changed.rest;
       }
       msg += '}';
       if (ready) msg += R"(,"ready":true)";

@@ -93,6 +93,38 @@ TEST(Json, ChangesCarryTheChangedControlsAndWhatTheyContain) {
   EXPECT_EQ(j["destroyed"], json::array({9}));
 }
 
+TEST(Json, TheTextSentIsTheTreeWithItsMembersInOrderAndAnyTextMadeSafe) {
+  Queue<Row2> q;
+  const std::vector<std::string> names = {"O\"Brien \\ Sons", "Tab\there", std::string("Caf\xe9 bad"), "Zoë Ltd"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    q.buffer().id = static_cast<Long>(i + 1);
+    q.buffer().name = names[i];
+    ADD(q);
+  }
+  QueueSource<Row2> src(q);
+  src.field(&Row2::id).field(&Row2::name);
+  Window w("P9$TEXT", "Text \"quoted\"");
+  w.list("?Browse:1").at(4, 20, 200, 60).from(src).columns({Col("ID", 26).right().pic("@n_6"), Col("Name", 122)});
+  w["?Browse:1"].style(10, CellStyle{"Arial", 9, 0, {}}).style(2, CellStyle{"Arial", 8, 1, {}});
+  w.display();
+
+  const std::string text = wire::controlText(w["?Browse:1"]);
+  const json list = json::parse(text);
+  // What the channel would send of the same tree: members by name, text that is not
+  // UTF-8 replaced.
+  EXPECT_EQ(text, list.dump(-1, ' ', false, json::error_handler_t::replace));
+  const json& rows = list["list"]["rows"];
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0]["cells"][0]["text"], "1");
+  EXPECT_EQ(rows[0]["cells"][1]["text"], "O\"Brien \\ Sons");
+  EXPECT_EQ(rows[1]["cells"][1]["text"], "Tab\there");
+  EXPECT_EQ(rows[2]["cells"][1]["text"], "Caf\xef\xbf\xbd bad");
+  EXPECT_EQ(rows[3]["cells"][1]["text"], "Zoë Ltd");
+  EXPECT_EQ(list["list"]["styles"]["10"]["fontSize"], 9);
+  EXPECT_EQ(list["list"]["styles"]["2"]["fontStyle"], 1);
+  EXPECT_EQ(wire::window(w)["caption"], "Text \"quoted\"");
+}
+
 TEST(Json, ActionsFromTheFrontEnd) {
   Str<10> a;
   Window w("P9$ACT", "Actions");
