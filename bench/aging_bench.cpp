@@ -126,7 +126,7 @@ std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
 // or after it: the counters ours_ms, raw_ms, ratio and peak_mb.
 template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
-  double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, peak = 0;
+  double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, removalCpu = 0, peak = 0;
   int n = 0;
   // The side that runs first meets a colder cache, so they take turns. The benchmarks run
   // one iteration each, so the turn is kept per report, size and engine across calls: under
@@ -155,7 +155,9 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     // The page files go on a thread of their own once the report has returned: their
     // removal is the report's work, not the raw query's that may run next.
+    const double returned = cpuMs();
     report::finishPageFileRemovals();
+    removalCpu += cpuMs() - returned;
     oursCpu += cpuMs() - cpu;
     const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
@@ -173,6 +175,9 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   // (on PostgreSQL the server's share is not in it).
   state.counters["ours_cpu_ms"] = oursCpu / n;
   state.counters["raw_cpu_ms"] = rawCpu / n;
+  // Of ours: the processor time spent after the report returned, waiting for the removal of
+  // its page files (what the removal took beyond that ran while the report did).
+  state.counters["removal_cpu_ms"] = removalCpu / n;
   // The parts the walks were split into (none: the walk ran whole, e.g. a writer held the
   // database when it began).
   state.counters["parts"] = static_cast<double>(analysis::partsWalked() - partsBefore) / n;
