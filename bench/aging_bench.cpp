@@ -12,11 +12,14 @@
 // invoices of the same shape. Each company is generated once per SQLite file (kept in a
 // temporary folder for the program's run), not timed.
 //
-// Counters: ours_ms (the report, silent, into its page files), raw_ms (one SQL query that
-// sums the open amounts of the same documents into the same five age columns), ratio (ours /
+// Counters: ours_ms (the report, silent, into its page files), raw_ms (aging and as-of: one
+// SQL query that sums the open amounts of the same documents into the same five age columns;
+// history: the lines the report lists, read by raw SQL in the report's order, see
+// rawHistoryLines, with raw_totals_ms the two grand totals alone by aggregate SQL), ratio (ours /
 // raw), peak_mb (the peak resident memory of the process during the report, measured from
 // a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (this process's
-// processor time for each) and entries (documents listed).
+// processor time for each; ours counts the removal of its page files, done after it
+// returns) and entries (documents listed).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +45,7 @@
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/report/pagefile.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -121,7 +126,7 @@ std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
 // or after it: the counters ours_ms, raw_ms, ratio and peak_mb.
 template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
-  double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, peak = 0;
+  double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, removalCpu = 0, peak = 0;
   int n = 0;
   // The side that runs first meets a colder cache, so they take turns. The benchmarks run
   // one iteration each, so the turn is kept per report, size and engine across calls: under
@@ -148,6 +153,11 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     const double cpu = cpuMs();
     report();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    // The page files go on a thread of their own once the report has returned: their
+    // removal is the report's work, not the raw query's that may run next.
+    const double returned = cpuMs();
+    report::finishPageFileRemovals();
+    removalCpu += cpuMs() - returned;
     oursCpu += cpuMs() - cpu;
     const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
@@ -165,6 +175,9 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   // (on PostgreSQL the server's share is not in it).
   state.counters["ours_cpu_ms"] = oursCpu / n;
   state.counters["raw_cpu_ms"] = rawCpu / n;
+  // Of ours: the processor time spent after the report returned, waiting for the removal of
+  // its page files (what the removal took beyond that ran while the report did).
+  state.counters["removal_cpu_ms"] = removalCpu / n;
   // The parts the walks were split into (none: the walk ran whole, e.g. a writer held the
   // database when it began).
   state.counters["parts"] = static_cast<double>(analysis::partsWalked() - partsBefore) / n;
@@ -352,6 +365,110 @@ std::array<Decimal, 2> rawHistoryTotals() {
   return out;
 }
 
+// The history by raw SQL, doing what the report reads: every posted invoice with the
+// applications of posted receipts, every posted receipt with its applications, each in the
+// report's order (customer, then date or receipt number), one streamed join each (the
+// report's own shape: SQLite walks the keys, no sort), every column the report shows read
+// from every row and each document's applications added up as they come. What it answers is
+// the grand gross and received of those lines, checked against rawHistoryTotals.
+std::array<Decimal, 2> rawHistoryLines() {
+  db::Connection* c = db::connection();
+  const db::DecimalCodec codec(c->engine(), 15, 2);
+  auto money = [&](const db::Statement& st, int col) {
+    const auto m = codec.read(st, col);
+    return m ? *m : db::Int128(0);
+  };
+  db::Int128 gross = 0, received = 0;
+  std::size_t textBytes = 0;  // the texts are read, as the report reads them
+  // One state for both queries, as the report reads; on PostgreSQL the rows then come as
+  // the queries run.
+  db::ReadSnapshot snapshot(c);
+  const std::string inv =
+      "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"FPPosted\","
+      " i.\"FPPostedLabel\", i.\"JobID\", i.\"SalesRep\", i.\"Type\", i.\"Amount\", i.\"Discount\", i.\"Retention\","
+      " i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\", i.\"CheckNo\", i.\"ARAccount\", i.\"PayStatusFlag\","
+      " r.\"AmountReceived\", r.\"DiscountTaken\", r.\"ReceiptNumber\", p.\"CheckNumber\""
+      " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
+      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\" AND p.\"Posted\" = 1"
+      " WHERE i.\"Posted\" = 1 ORDER BY i.\"CustomerID\", i.\"InvoiceDate\", i.\"InvoiceID\"";
+  const std::string rec =
+      "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"ReceiptDate\", p.\"FPPosted\", p.\"FPPostedLabel\", p.\"JobID\","
+      " p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", p.\"RefundAmount\","
+      " p.\"RefundBatch\", p.\"MiscReceipt\", p.\"ProgressBillingReceipt\", r.\"AmountReceived\", r.\"DiscountTaken\""
+      " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
+      " WHERE p.\"Posted\" = 1 AND (p.\"MiscReceipt\" = 0 OR p.\"ProgressBillingReceipt\" = 1)"
+      " ORDER BY p.\"CustomerID\", p.\"ReceiptNumber\"";
+  // Reads a row's columns: numbers (money through the engine's codec) and texts.
+  auto readRow = [&](const db::Statement& st, std::initializer_list<int> texts, std::initializer_list<int> numbers) {
+    for (int k : texts) textBytes += st.text(k).size();
+    std::int64_t sum = 0;
+    for (int k : numbers) sum += st.int64(k);
+    benchmark::DoNotOptimize(sum);
+  };
+  {
+    db::Statement st = c->prepare(inv);
+    st.streamRows();
+    std::int64_t doc = -1;
+    db::Int128 amount = 0, docReceived = 0;
+    bool finalRetention = false;
+    auto close = [&] {
+      if (doc < 0) return;
+      gross += finalRetention ? db::Int128(0) : amount;
+      received += docReceived;
+    };
+    if (!st.forEach([&](const db::Statement& s) {
+          const std::int64_t id = s.int64(0);
+          if (id != doc) {
+            close();
+            doc = id;
+            readRow(s, {2, 6, 7, 8, 15, 16, 17}, {1, 3, 4, 5});
+            finalRetention = s.int64(9) == 3;
+            amount = money(s, 10);
+            benchmark::DoNotOptimize(money(s, 11) + money(s, 12) + money(s, 13) + money(s, 14));
+            docReceived = 0;
+          }
+          if (!s.isNull(20) && !s.isNull(21)) {  // a posted receipt's application
+            docReceived += money(s, 18);
+            benchmark::DoNotOptimize(money(s, 19) + s.int64(20));
+            textBytes += s.text(21).size();
+          }
+        }))
+      die("raw history invoices");
+    close();
+  }
+  {
+    db::Statement st = c->prepare(rec);
+    st.streamRows();
+    std::int64_t doc = -1;
+    db::Int128 amount = 0, refund = 0, linkReceived = 0, linkDiscount = 0;
+    bool misc = false;
+    auto close = [&] {
+      if (doc < 0) return;
+      gross -= amount + (misc ? db::Int128(0) : linkDiscount);
+      received -= (misc ? amount : linkReceived) + refund;
+    };
+    if (!st.forEach([&](const db::Statement& s) {
+          const std::int64_t id = s.int64(0);
+          if (id != doc) {
+            close();
+            doc = id;
+            readRow(s, {4, 5, 6, 7}, {1, 2, 3, 14});
+            amount = money(s, 8);
+            benchmark::DoNotOptimize(money(s, 9) + money(s, 10));
+            refund = s.int64(12) != 0 ? money(s, 11) : 0;
+            misc = s.int64(13) == 1;
+            linkReceived = linkDiscount = 0;
+          }
+          linkReceived += money(s, 15);
+          linkDiscount += money(s, 16);
+        }))
+      die("raw history receipts");
+    close();
+  }
+  benchmark::DoNotOptimize(textBytes);
+  return {Decimal::fromScaled(gross, 2), Decimal::fromScaled(received, 2)};
+}
+
 Long historyFormat() {
   if (!OPEN(ARLIMITS)) die("open formats");
   CLEAR(ARL);
@@ -391,16 +508,22 @@ void runHistory(benchmark::State& state, bool pg) {
     });
   }
   const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
+  const Clock::time_point t = Clock::now();
   const auto raw = rawHistoryTotals();
-  if (ours[0] != raw[0] || ours[1] != raw[1]) {
-    std::fprintf(stderr, "history: report %s %s, raw %s %s\n", ours[0].toString(2).c_str(), ours[1].toString(2).c_str(),
+  const double totalsMs = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  const auto listed = rawHistoryLines();
+  if (ours[0] != raw[0] || ours[1] != raw[1] || listed[0] != raw[0] || listed[1] != raw[1]) {
+    std::fprintf(stderr, "history: report %s %s, raw lines %s %s, raw totals %s %s\n", ours[0].toString(2).c_str(),
+                 ours[1].toString(2).c_str(), listed[0].toString(2).c_str(), listed[1].toString(2).c_str(),
                  raw[0].toString(2).c_str(), raw[1].toString(2).c_str());
     state.SkipWithError("the history totals differ from the raw query's");
     return;
   }
-  timeReport(state, format, &ar::PrintARHistory, [&] { return rawHistoryTotals(); });
+  timeReport(state, format, &ar::PrintARHistory, [&] { return rawHistoryLines(); });
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["entries_ms"] = queryMs;  // the lines alone, without printing
+  // The two totals alone by aggregate SQL (the raw side before it listed the lines).
+  state.counters["raw_totals_ms"] = totalsMs;
 }
 
 // The report's own totals, from its entries (not timed; checks that both sides agree).

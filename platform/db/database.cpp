@@ -8,7 +8,6 @@
 
 #include "platform/db/access_impl.h"
 #include "platform/db/connections.h"
-#include "platform/db/readthrough.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
@@ -653,16 +652,6 @@ bool ensureSchema() {
     if (!ensureTable(*c, *t)) return false;
   clearError();
   return true;
-}
-
-std::string readThroughKey(Connection& c, const TableDef& table, std::string_view key) {
-  if (c.engine() != Engine::SQLite) return {};
-  const int k = table.keyIndex(key);
-  if (k < 0) return {};
-  const std::string& name = tableSql(table, c.engine()).keys[static_cast<std::size_t>(k)].indexName;
-  const std::optional<std::int64_t> there =
-      c.queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", {Param(name)});
-  return there.value_or(0) > 0 ? " INDEXED BY " + c.dialect().quote(name) : std::string();
 }
 
 void noteWrite(const TableDef& table, std::int64_t rowId) {

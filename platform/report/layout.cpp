@@ -213,7 +213,8 @@ class ReportRun::PageWriter {
       std::string why;
       bool good = false;
       try {
-        good = writePageBytes(encodePage(job.page), job.path, &why);
+        encodePageInto(job.page, bytes_);
+        good = writePageBytes(bytes_, job.path, &why);
       } catch (const std::exception& e) {
         why = "cannot write " + job.path + ": " + e.what();
         ::unlink(job.path.c_str());
@@ -227,6 +228,7 @@ class ReportRun::PageWriter {
     }
   }
 
+  std::string bytes_;  // the page being written, encoded: one buffer for the run's pages
   std::mutex m_;
   std::condition_variable wake_;  // a page came, or the writer is to stop
   std::condition_variable room_;  // the queue has room

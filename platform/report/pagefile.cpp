@@ -225,11 +225,14 @@ int fontIndex(Writer& w, std::vector<const Font*>& fonts, const Font& f, int& la
   return last = static_cast<int>(fonts.size() - 1);
 }
 
+// encodeUnsealedPage into `out`, its room kept.
+void encodeUnsealedPageInto(const Page& page, std::string& out);
+
 }  // namespace
 
 std::string encodePage(const Page& page) {
-  std::string bytes = encodeUnsealedPage(page);
-  sealPage(bytes);
+  std::string bytes;
+  encodePageInto(page, bytes);
   return bytes;
 }
 
@@ -239,7 +242,22 @@ void sealPage(std::string& bytes) {
 }
 
 std::string encodeUnsealedPage(const Page& page) {
+  std::string bytes;
+  encodeUnsealedPageInto(page, bytes);
+  return bytes;
+}
+
+void encodePageInto(const Page& page, std::string& out) {
+  encodeUnsealedPageInto(page, out);
+  sealPage(out);
+}
+
+namespace {
+
+void encodeUnsealedPageInto(const Page& page, std::string& out) {
   Writer w;
+  w.out.swap(out);  // its room is kept: a long run's pages are encoded into one buffer
+  w.out.clear();
   w.out.reserve(64 + page.items.size() * 32);
   w.out.append(Magic, sizeof Magic);
   w.byte(PageFileVersion);
@@ -302,8 +320,10 @@ std::string encodeUnsealedPage(const Page& page) {
       w.pen(c->pen);
     }
   }
-  return std::move(w.out);
+  out.swap(w.out);
 }
+
+}  // namespace
 
 bool decodePage(std::string_view bytes, Page& out, std::string* error) {
   auto refuse = [&](const std::string& why) {

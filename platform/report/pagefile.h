@@ -166,6 +166,9 @@ std::string encodePage(const Page& page);
 // without it, then the checksum appended (encodePage's bytes exactly).
 std::string encodeUnsealedPage(const Page& page);
 void sealPage(std::string& bytes);
+// The same into `out`, whose contents are replaced and whose room is kept: a writer of many
+// pages encodes them all into one buffer.
+void encodePageInto(const Page& page, std::string& out);
 bool decodePage(std::string_view bytes, Page& out, std::string* error = nullptr);
 
 // The file is written whole (an existing file is replaced); false with a reason when the

@@ -6,7 +6,6 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
-#include "platform/db/readthrough.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -89,8 +88,10 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
                            : std::string();
   };
 
-  // Every application looks its receipt up for whether it is posted and its check: the
-  // receipt key that covers those two makes that one index seek, not a seek and a row read.
+  // Every application looks its receipt up for whether it is posted and its check. Asking
+  // for a posted receipt in the join itself (an unposted one then joins as none, which every
+  // column below already reads as nothing received) lets either engine's planner answer it
+  // from the receipt key that covers both, one index seek and no row read, by itself.
   Sql iq;
   iq.text =
       "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"FPPosted\","
@@ -104,8 +105,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
       " END, COALESCE(r.\"ReceiptNumber\", 0)"
       " FROM \"ARINV\" i" + customerJoin("i") +
       " LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
-      " LEFT JOIN \"ARRCPT\" p" + db::readThroughKey(*c, ARRCPT.table(), "KEYRECEIPTPOSTED") +
-      " ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"";
+      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\" AND p.\"Posted\" = 1";
   iq.where("i.\"Posted\" = 1");
   const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
   for (int t = 0; t < 4; ++t)

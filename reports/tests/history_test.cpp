@@ -8,7 +8,6 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
-#include "platform/db/readthrough.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -153,10 +152,6 @@ TEST_F(History, APaidInvoiceShowsTheCheckOfItsFirstPostedReceiptWhateverTheOrder
     SCOPED_TRACE(keyThere ? "with the receipt key" : "without it");
     if (!keyThere) {
       ASSERT_TRUE(db::connection()->exec("DROP INDEX \"ARRCPT_KEYRECEIPTPOSTED\""));
-    }
-    // SQLite is told to read the receipts through the key while it is there, and only then.
-    if (db::connection()->engine() == db::Engine::SQLite) {
-      EXPECT_EQ(db::readThroughKey(*db::connection(), ARRCPT.table(), "KEYRECEIPTPOSTED").empty(), !keyThere);
     }
     auto got = lines(format);
     for (const Case& c : cases) {

@@ -128,6 +128,26 @@ TEST_F(PageFileTest, SealingLaterGivesTheSameBytes) {
   EXPECT_EQ(back, p);
 }
 
+// One buffer serves page after page: each comes out as its own encoding, a short page after
+// a long one included, with nothing of the page before left over.
+TEST_F(PageFileTest, PagesEncodedIntoOneBufferAreEachTheirOwnBytes) {
+  Page big = everyKind();
+  for (int i = 0; i < 200; ++i) big.text({10, 150 * i, 900, 150}, Font{}, "line " + std::to_string(i));
+  Page small;
+  small.orientation = Orientation::Landscape;
+  small.width = 11000;
+  small.height = 8500;
+  small.text({0, 0, 100, 100}, Font{}, "last");
+  std::string buffer = "left over";
+  for (const Page* p : {&big, &small, &big}) {
+    encodePageInto(*p, buffer);
+    EXPECT_EQ(buffer, encodePage(*p));
+    Page back;
+    ASSERT_TRUE(decodePage(buffer, back));
+    EXPECT_EQ(back, *p);
+  }
+}
+
 TEST_F(PageFileTest, RefusesFilesItCannotRead) {
   std::string good = encodePage(everyKind());
   std::string newer = good.substr(0, good.size() - 4);
