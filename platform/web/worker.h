@@ -8,9 +8,10 @@
 // reports their start and end. It ends its workers (SIGTERM, then SIGKILL after a grace
 // period) when asked, when the server closes the control socket, and when the server
 // dies; a worker dies with the launcher (PR_SET_PDEATHSIG), so no worker outlives the
-// server. Each worker is a session of its own (setsid), so where the processor is shared out
-// by session each user's worker has its share, whatever else the machine runs. Workers are forked before any session exists, so no worker's memory holds
-// another session's cookie or token.
+// server. Each worker is a session of its own (setsid), so where the processor is shared
+// out by session each user's worker has its share, whatever else the machine runs. Workers
+// are forked before any session exists, so no worker's memory holds another session's
+// cookie or token.
 //
 // Warm start: before it forks any worker the launcher runs the host's warm-up once, so what
 // every session would otherwise build for itself (parsed settings, the program's tables and
