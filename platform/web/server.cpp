@@ -156,24 +156,16 @@ std::string contentTypeFor(const fs::path& p) {
 
 // cpp-httplib runs each connection on a task-queue thread for the connection's life.
 // Its own pool is fixed in size; this one starts empty and grows to a limit, so a few
-// waiting long polls never starve everyone else. Threads once started stay until
-// shutdown.
+// waiting long polls never starve everyone else, and threads beyond `kept` end once idle
+// for `idleEnd`. The password checks run on one of their own.
 class GrowingPool : public httplib::TaskQueue {
  public:
-  GrowingPool(std::size_t max, std::size_t kept, std::chrono::milliseconds idleEnd)
-      : max_(max < 2 ? 2 : max), kept_(kept), idleEnd_(idleEnd) {}
-  void enqueue(std::function<void()> fn) override {
-    std::lock_guard lock(mutex_);
-    reapRetired();
-    jobs_.push_back(std::move(fn));
-    if (jobs_.size() > idle_ && threads_.size() < max_) {
-      std::thread t([this] { work(); });
-      const std::thread::id id = t.get_id();
-      threads_.emplace(id, std::move(t));
-    } else {
-      cond_.notify_one();
-    }
-  }
+  // `onStart` (when given) runs first on each thread the pool starts.
+  GrowingPool(std::size_t max, std::size_t kept, std::chrono::milliseconds idleEnd, std::function<void()> onStart = {})
+      : max_(std::max<std::size_t>(1, max)), kept_(kept), idleEnd_(idleEnd), onStart_(std::move(onStart)) {}
+  void enqueue(std::function<void()> fn) override { add(std::move(fn), false); }
+  // As enqueue, but false (and `fn` not kept) once the pool is shut down.
+  bool submit(std::function<void()> fn) { return add(std::move(fn), true); }
   void shutdown() override {
     std::map<std::thread::id, std::thread> all;
     {
@@ -196,6 +188,24 @@ class GrowingPool : public httplib::TaskQueue {
   }
 
  private:
+  bool add(std::function<void()> fn, bool refuseAfterShutdown) {
+    std::lock_guard lock(mutex_);
+    if (refuseAfterShutdown && shutdown_) return false;
+    reapRetired();
+    jobs_.push_back(std::move(fn));
+    if (jobs_.size() > idle_ && threads_.size() < max_) {
+      std::thread t([this] {
+        if (onStart_) onStart_();
+        work();
+      });
+      const std::thread::id id = t.get_id();
+      threads_.emplace(id, std::move(t));
+    } else {
+      cond_.notify_one();
+    }
+    return true;
+  }
+
   // A burst of sessions (fifty sign-ins, each with its long poll) grows the pool; once the
   // burst is over the threads it no longer needs end, and the memory their allocator arenas
   // kept goes back to the system, so the server's memory returns near its idle figure.
@@ -238,6 +248,7 @@ class GrowingPool : public httplib::TaskQueue {
   std::size_t max_;
   std::size_t kept_;
   std::chrono::milliseconds idleEnd_;
+  std::function<void()> onStart_;
   std::mutex mutex_;
   std::condition_variable cond_;
   std::deque<std::function<void()>> jobs_;
@@ -251,15 +262,15 @@ class GrowingPool : public httplib::TaskQueue {
 // server and the sessions' workers: a check keeps a core and tens of MiB busy for a good part
 // of a second, and fifty users signing in together would otherwise slow every page of the
 // sessions already working for as long as the sign-ins last. Only `threads` checks run at
-// once (each may take tens of MiB); the others wait their turn. A thread starts with a check
-// and ends once no check has come for `idle_end`, as the request threads do.
+// once (each may take tens of MiB); the others wait their turn. The threads come and go as
+// the request threads do.
 class PasswordChecks {
  public:
   // How much lower than the server's own a check's priority is (a nice value).
   static constexpr int kLowerPriority = 10;
 
   PasswordChecks(std::size_t threads, std::chrono::milliseconds idle_end, Authenticator check)
-      : max_(std::max<std::size_t>(1, threads)), idleEnd_(idle_end), check_(std::move(check)) {}
+      : check_(std::move(check)), pool_(std::max<std::size_t>(1, threads), 0, idle_end, lowerPriority) {}
   ~PasswordChecks() { stop(); }
   PasswordChecks(const PasswordChecks&) = delete;
   PasswordChecks& operator=(const PasswordChecks&) = delete;
@@ -267,89 +278,35 @@ class PasswordChecks {
   // The authenticator's answer for one sign-in, once a check thread has taken it; what it
   // throws is thrown here. Throws std::runtime_error once stopped.
   std::optional<UserInfo> check(const std::string& user, const std::string& password) {
-    Job job{&user, &password, {}};
-    std::future<std::optional<UserInfo>> answer = job.done.get_future();
-    {
-      std::lock_guard lock(mutex_);
-      if (stopped_) throw std::runtime_error("the server is stopping");
-      joinRetired();
-      jobs_.push_back(&job);
-      if (jobs_.size() > idle_ && threads_.size() < max_) {
-        std::thread t([this] { work(); });
-        const std::thread::id id = t.get_id();
-        threads_.emplace(id, std::move(t));
-      }
-    }
-    cv_.notify_one();
+    // The job keeps the promise until it is done with it, whenever this thread wakes.
+    auto done = std::make_shared<std::promise<std::optional<UserInfo>>>();
+    std::future<std::optional<UserInfo>> answer = done->get_future();
+    if (!pool_.submit([this, done, &user, &password] {
+          try {
+            done->set_value(check_(user, password));
+          } catch (...) {
+            done->set_exception(std::current_exception());
+          }
+        }))
+      throw std::runtime_error("the server is stopping");
     return answer.get();
   }
 
-  // Lets the checks under way finish and ends the threads; a check asked for later fails.
-  void stop() {
-    std::map<std::thread::id, std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-      threads.swap(threads_);
-      joinRetired();
-    }
-    cv_.notify_all();
-    for (auto& [id, t] : threads) t.join();
-  }
+  // Lets the checks under way or waiting finish and ends the threads; a check asked for
+  // later fails.
+  void stop() { pool_.shutdown(); }
 
  private:
-  struct Job {
-    const std::string* user;
-    const std::string* password;
-    std::promise<std::optional<UserInfo>> done;
-  };
-
-  void work() {
-    // Per thread on Linux: the server's other threads keep their priority.
+  // Per thread on Linux: the server's other threads keep their priority.
+  static void lowerPriority() {
     const auto self = static_cast<id_t>(::syscall(SYS_gettid));
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, self);
     if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, nice + kLowerPriority));
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ++idle_;
-      const bool woken = cv_.wait_for(lock, idleEnd_, [&] { return stopped_ || !jobs_.empty(); });
-      --idle_;
-      if (!woken || jobs_.empty()) {
-        // Idle for long enough (the next check starts a thread again), or stopped.
-        if (auto it = threads_.find(std::this_thread::get_id()); it != threads_.end()) {
-          retired_.push_back(std::move(it->second));
-          threads_.erase(it);
-        }
-        return;
-      }
-      Job* job = jobs_.front();
-      jobs_.pop_front();
-      lock.unlock();
-      try {
-        job->done.set_value(check_(*job->user, *job->password));
-      } catch (...) {
-        job->done.set_exception(std::current_exception());
-      }
-      lock.lock();
-    }
-  }
-  // Under the lock: threads that ended are joined.
-  void joinRetired() {
-    for (std::thread& t : retired_) t.join();
-    retired_.clear();
   }
 
-  const std::size_t max_;
-  const std::chrono::milliseconds idleEnd_;
   const Authenticator check_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<Job*> jobs_;
-  std::map<std::thread::id, std::thread> threads_;
-  std::vector<std::thread> retired_;
-  std::size_t idle_ = 0;
-  bool stopped_ = false;
+  GrowingPool pool_;
 };
 
 struct Event {
@@ -1436,7 +1393,7 @@ struct WebServer::Impl {
       fail(res, 500, "The request failed.");
     });
     s.new_task_queue = [max = cfg.max_threads, kept = cfg.kept_threads, idle = cfg.idle_thread_end] {
-      return new GrowingPool(max, kept, idle);
+      return new GrowingPool(std::max<std::size_t>(2, max), kept, idle);
     };
     // Replies go out at once: with Nagle's algorithm on, the last small segment of a reply
     // waits for the browser's delayed acknowledgement, some 40 ms on most requests. A
