@@ -16,7 +16,9 @@
 //   CRV_BENCH_SESSION_PAGES   page downs each of them makes (default 20)
 //   CRV_BENCH_THINK_MS        a user's mean pause between two page downs (default 300)
 //
-// Counters: ours_ms (through the server, JSON included), raw_ms (the page's own SQL on a
+// Counters: ours_ms (through the server: each request from sent to its reply read, the
+// server's JSON included; this client's own decoding of the replies, which a browser does its
+// own way, is client_ms apart), raw_ms (the page's own SQL on a
 // connection of this process; for a page down, that plus one bare kept-alive HTTP round trip
 // on loopback, page_ms and trip_ms apart) and ratio; a page down should cost at most twice
 // its query and round trip. A page down also says the CPU it took in the server process and
@@ -196,7 +198,10 @@ class Browser {
     json numbered = a;
     numbered["seq"] = ++actionSeq_;
     ++requests_;
-    auto r = cli_.Post("/api/action?after=" + std::to_string(seq_), headers(), numbered.dump(), "application/json");
+    const std::string body = numbered.dump();
+    const auto sent = Clock::now();
+    auto r = cli_.Post("/api/action?after=" + std::to_string(seq_), headers(), body, "application/json");
+    httpMs_ += ms(Clock::now() - sent);
     if (!r) return false;
     answered_ = r->status == 200;
     if (answered_) {
@@ -219,7 +224,9 @@ class Browser {
     answer_.clear();
     for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
       ++requests_;
+      const auto sent = Clock::now();
       auto r = cli_.Get("/api/events?after=" + std::to_string(seq_), headers());
+      httpMs_ += ms(Clock::now() - sent);
       if (!r || r->status != 200) return std::nullopt;
       json body = json::parse(r->body);
       if (auto hit = take(body, done)) return hit;
@@ -245,6 +252,20 @@ class Browser {
   }
   bool key(int code) {
     return act({{"window", list_}, {"action", "key"}, {"control", browseFeq_}, {"key", code}}) && waitReady();
+  }
+
+  // Runs a step of the user's (an action and the polls until the window shows it) and times
+  // the server apart -- each request from sent to its reply read -- from this client's own
+  // decoding of the replies, which a browser does its own way.
+  template <class F>
+  bool timed(F&& step, double& server, double& client) {
+    const double before = httpMs_;
+    const auto t0 = Clock::now();
+    const bool ok = step();
+    const double all = ms(Clock::now() - t0);
+    server = httpMs_ - before;
+    client = all - server;
+    return ok;
   }
 
   // The list's rows as last shown.
@@ -315,6 +336,7 @@ class Browser {
   std::vector<json> answer_;  // what the last action's answer brought, not yet looked at
   int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0, status_ = 0;
   long long requests_ = 0;
+  double httpMs_ = 0;  // spent in requests, from each sent to its reply read
   json rows_ = json::array();
 };
 
@@ -473,7 +495,8 @@ ServerCpu serverCpu(pid_t server) {
   return out;
 }
 
-void report(benchmark::State& state, double ours, double raw, int n) {
+void report(benchmark::State& state, double ours, double raw, int n, double client = -1) {
+  if (client >= 0) state.counters["client_ms"] = client / n;
   state.counters["ours_ms"] = ours / n;
   state.counters["raw_ms"] = raw / n;
   state.counters["ratio"] = raw > 0 ? ours / raw : 0;
@@ -493,7 +516,7 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
     state.SkipWithError("the list did not open");
     return;
   }
-  double ours = 0, raw = 0;
+  double ours = 0, raw = 0, client = 0;
   int n = 0;
   for (auto _ : state) {
     const bool rawFirst = n % 2 == 1;
@@ -503,9 +526,9 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
       raw += ms(Clock::now() - t0);
     };
     if (rawFirst) timeRaw();
-    const auto t0 = Clock::now();
-    const bool opened = b->openList();
-    const double mine = ms(Clock::now() - t0);
+    double mine = 0, decoding = 0;
+    const bool opened = b->timed([&] { return b->openList(); }, mine, decoding);
+    client += decoding;
     if (!rawFirst) timeRaw();
     if (!opened || b->rows().empty()) {
       state.SkipWithError("the list did not open with rows");
@@ -520,7 +543,7 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
       break;
     }
   }
-  if (n) report(state, ours, raw, n);
+  if (n) report(state, ours, raw, n, client);
 }
 
 // A page down through the server (one request: the action's answer brings the page) next to
@@ -531,7 +554,7 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
 void BM_ListPageDown(benchmark::State& state, Target* t) {
   Browser* b = only(t);
   BareRoundTrip trip;
-  double ours = 0, raw = 0, page = 0, trips = 0, serverMs = 0, workerMs = 0;
+  double ours = 0, raw = 0, page = 0, trips = 0, serverMs = 0, workerMs = 0, client = 0;
   int n = 0;
   for (auto _ : state) {
     if (!b || !b->openList()) {
@@ -557,9 +580,9 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
       };
       if (rawFirst) timeRaw();
       const json before = b->rows().empty() ? json() : b->rows()[0];
-      const auto t0 = Clock::now();
-      const bool moved = b->key(kPgDn);
-      const double one = ms(Clock::now() - t0);
+      double one = 0, decoding = 0;
+      const bool moved = b->timed([&] { return b->key(kPgDn); }, one, decoding);
+      client += decoding;
       if (!rawFirst) timeRaw();
       if (!moved || b->rows().empty() || b->rows()[0] == before) {
         state.SkipWithError("paging did not move the list");
@@ -576,7 +599,7 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
     b->closeList();
   }
   if (n) {
-    report(state, ours, raw, n);
+    report(state, ours, raw, n, client);
     state.counters["page_ms"] = page / n;
     state.counters["trip_ms"] = trips / n;
     state.counters["server_cpu_ms"] = serverMs / n;
@@ -594,7 +617,7 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
   }
   const int rows = b->pageRows() > 0 ? b->pageRows() : 20;
   const std::string name = "MAPLE";
-  double ours = 0, raw = 0;
+  double ours = 0, raw = 0, client = 0;
   int n = 0;
   for (auto _ : state) {
     const std::size_t at = static_cast<std::size_t>(n) % name.size();
@@ -608,9 +631,9 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
       raw += ms(Clock::now() - t0);
     };
     if (rawFirst) timeRaw();
-    const auto t0 = Clock::now();
-    const bool moved = b->key(name[at]);
-    const double mine = ms(Clock::now() - t0);
+    double mine = 0, decoding = 0;
+    const bool moved = b->timed([&] { return b->key(name[at]); }, mine, decoding);
+    client += decoding;
     if (!rawFirst) timeRaw();
     if (!moved) {
       state.SkipWithError("the locator did not answer");
@@ -621,7 +644,7 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
     ++n;
   }
   b->closeList();
-  if (n) report(state, ours, raw, n);
+  if (n) report(state, ours, raw, n, client);
 }
 
 // ---- many users at once ---------------------------------------------------------------------

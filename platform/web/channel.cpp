@@ -362,6 +362,36 @@ bool SessionChannel::sendTexts(std::string_view first, std::string_view second) 
   return true;
 }
 
+std::optional<nlohmann::json> SessionChannel::receiveNow(bool read) {
+  std::lock_guard lock(receive_mutex_);
+  char buf[65536];
+  for (;;) {
+    if (auto message = buffered()) return message;
+    if (closed_ || !read) return std::nullopt;
+    read = false;
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) read = true;
+      else if (errno != EAGAIN && errno != EWOULDBLOCK) closed_ = true;
+      continue;
+    }
+    if (n == 0) {
+      closed_ = true;
+      return std::nullopt;
+    }
+    reader_.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+std::optional<nlohmann::json> SessionChannel::buffered() {
+  try {
+    return reader_.next();
+  } catch (const FrameError&) {
+    if (!closed_.exchange(true)) ::shutdown(fd_, SHUT_RDWR);
+    return std::nullopt;
+  }
+}
+
 std::optional<nlohmann::json> SessionChannel::receive(std::chrono::milliseconds timeout) {
   return receive(timeout, -1);
 }
@@ -373,12 +403,7 @@ std::optional<nlohmann::json> SessionChannel::receive(std::chrono::milliseconds 
   const auto deadline = Clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
   char buf[65536];
   for (;;) {
-    try {
-      if (auto message = reader_.next()) return message;
-    } catch (const FrameError&) {
-      if (!closed_.exchange(true)) ::shutdown(fd_, SHUT_RDWR);
-      return std::nullopt;
-    }
+    if (auto message = buffered()) return message;
     if (closed_) return std::nullopt;
     int wait_ms = -1;
     if (!forever) {

@@ -87,6 +87,10 @@ class SessionChannel {
   // The same, but also giving up as soon as `wake_fd` is readable (it is not read here), so a
   // thread waiting for the browser can be called away for something else.
   std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout, int wake_fd);
+  // The next message if it has already come, without waiting: a whole one already read,
+  // else (when `read`) what the socket holds now, read once. nullopt when none has come yet
+  // (or only part of one) or the channel is closed; closed() tells them apart.
+  std::optional<nlohmann::json> receiveNow(bool read = true);
   // True once the server has gone or the channel broke (including a bad frame).
   bool closed() const { return closed_.load(); }
   // The socket, for a driver that waits on it together with other things; readable
@@ -94,6 +98,9 @@ class SessionChannel {
   int fd() const { return fd_; }
 
  private:
+  // Under receive_mutex_: the next whole message already read; a bad frame closes the channel.
+  std::optional<nlohmann::json> buffered();
+
   int fd_;
   std::atomic<bool> closed_{false};
   std::mutex send_mutex_;

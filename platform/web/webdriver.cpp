@@ -3,12 +3,13 @@
 
 #include <sodium.h>
 #include <stdio.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -135,6 +136,35 @@ std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json
 // ---- the session shared by every thread's driver ----------------------------------------
 
 struct WebDriver::State {
+  explicit State(int channel) {
+    watch = ::epoll_create1(EPOLL_CLOEXEC);
+    wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = wake;
+    if (watch < 0 || wake < 0 || ::epoll_ctl(watch, EPOLL_CTL_ADD, wake, &e) != 0 || !watchChannel(channel)) {
+      close();
+      throw std::runtime_error("a session cannot wait for its browser (epoll failed)");
+    }
+  }
+  ~State() { close(); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  // The thread's own watch on the session's channel and on its wake-up (see WebSession::await).
+  int watch = -1;
+  int wake = -1;
+  // The thread looks again (it need not be waiting).
+  void poke() const {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake, &one, sizeof one);
+  }
+  // To the back of the line of threads the channel wakes.
+  void stepBack(int channel) {
+    ::epoll_ctl(watch, EPOLL_CTL_DEL, channel, nullptr);
+    if (!watchChannel(channel)) watchChannel(channel);
+  }
+
   // Guarded by the session's mutex.
   std::deque<json> inbox;
   bool woken = false;
@@ -168,6 +198,18 @@ struct WebDriver::State {
   void saw(const json& item) {
     if (item.contains("seq") && item["seq"].is_number_integer()) seen = std::max(seen, item["seq"].get<long long>());
   }
+
+ private:
+  bool watchChannel(int channel) {
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLEXCLUSIVE;
+    e.data.fd = channel;
+    return ::epoll_ctl(watch, EPOLL_CTL_ADD, channel, &e) == 0;
+  }
+  void close() {
+    if (watch >= 0) ::close(watch);
+    if (wake >= 0) ::close(wake);
+  }
 };
 
 class WebSession {
@@ -185,11 +227,8 @@ class WebSession {
     }
     std::error_code ec;
     for (const char* sub : {"upload", "download", "image"}) fs::create_directories(opt_.session_folder / sub, ec);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) throw std::runtime_error("a session cannot wait for its browser (eventfd failed)");
   }
   ~WebSession() {
-    ::close(wakeFd_);
     if (ownFolder_) {
       std::error_code ec;
       fs::remove_all(opt_.session_folder, ec);
@@ -219,6 +258,7 @@ class WebSession {
     held_.clear();
   }
 
+  int channel() const { return ch_.fd(); }
   const fs::path& folder() const { return opt_.session_folder; }
   const WebDriverOptions& options() const { return opt_; }
 
@@ -282,73 +322,51 @@ class WebSession {
   }
 
   // Under m: waits until ready() holds for the thread whose driver state is `me`, or until
-  // `until` when given. There is no reader thread: while no other thread does, the waiting
-  // thread itself reads the browser's messages off the channel and hands each to the thread
-  // it is for, so an action wakes its window's thread straight from the channel. The thread
-  // that began waiting last takes the reading over, as the user's next action is most
-  // likely for the window they just used.
+  // `until` when given. There is no reader thread: a waiting thread itself reads the
+  // browser's messages off the channel and hands each to the thread it is for, so an action
+  // wakes its window's thread straight from the channel. Each thread waits on the channel
+  // through a watch of its own that the kernel wakes alone (EPOLLEXCLUSIVE), the first in
+  // line that is waiting at that moment: a thread busy with its window is not waiting, so
+  // the next message wakes another, and nothing has to be handed over as a thread starts or
+  // ends its work. A thread that read messages only for others steps to the back of the
+  // line, so the thread the user works with is the one the next action wakes.
   template <class Ready>
-  void await(std::unique_lock<std::mutex>& lock, const WebDriver::State* me, Ready ready,
-             const Clock::time_point* until) {
-    auto sleep = [&] {
-      if (until)
-        cv.wait_until(lock, *until);
-      else
-        cv.wait(lock);
-    };
-    bool asked = false;  // once, as it begins to wait: a thread woken meanwhile does not ask again
+  void await(std::unique_lock<std::mutex>& lock, WebDriver::State* me, Ready ready, const Clock::time_point* until) {
     while (!ready()) {
-      if (until && Clock::now() >= *until) break;
-      if (closed) {
-        sleep();
-        continue;
+      int wait_ms = -1;
+      if (until) {
+        const auto now = Clock::now();
+        if (now >= *until) break;
+        wait_ms = static_cast<int>(
+            std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(*until - now).count(), 1 << 30));
       }
-      if (reader_ && reader_ != me) {
-        if (!asked) {
-          asked = true;
-          next_ = me;
-          kick();  // the reader steps back for this thread
-        }
-        sleep();
-        continue;
-      }
-      if (next_ && next_ != me) {
-        sleep();
-        continue;
-      }
-      next_ = nullptr;
-      reader_ = me;
+      const bool listen = !closed;
       lock.unlock();
-      long long left = -1;
-      if (until) left = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count());
-      auto message = ch_.receive(std::chrono::milliseconds(left), wakeFd_);
-      if (message) {
-        dispatch(*message);
+      bool channel = false, poked = false;
+      if (listen) {
+        epoll_event ev[2];
+        const int n = ::epoll_wait(me->watch, ev, 2, wait_ms);
+        for (int i = 0; i < n; ++i) (ev[i].data.fd == me->wake ? poked : channel) = true;
       } else {
-        std::uint64_t n;
-        [[maybe_unused]] auto got = ::read(wakeFd_, &n, sizeof n);
+        pollfd p{me->wake, POLLIN, 0};  // a closed channel would be readable for ever
+        poked = ::poll(&p, 1, wait_ms) > 0;
       }
+      if (poked) {
+        std::uint64_t count;
+        [[maybe_unused]] auto got = ::read(me->wake, &count, sizeof count);
+      }
+      if (channel) pump(me);
       lock.lock();
-      reader_ = nullptr;
-      if (!message && ch_.closed()) closed = true;
-      cv.notify_all();  // the thread a message was for, or one that takes the reading over
-    }
-    if (next_ == me) {
-      // It was to read next but no longer waits: another waiting thread reads instead.
-      next_ = nullptr;
-      cv.notify_all();
     }
   }
 
-  // Under m: a waiting thread looks again, also the one reading the channel.
+  // Under m: every waiting thread looks again.
   void notify() {
-    cv.notify_all();
-    if (reader_) kick();
+    for (WebDriver::State* d : drivers) d->poke();
   }
 
   // ---- guarded by m
   std::mutex m;
-  std::condition_variable cv;
   std::set<WebDriver::State*> drivers;
   std::map<int, WebDriver::State*> windows;  // window id → its thread's driver
   std::map<int, WebDriver::State*> dialogs;  // dialog id → the driver waiting for it
@@ -372,35 +390,64 @@ class WebSession {
     return false;
   }
 
-  // The reading thread wakes every waiting thread once it has handed the message out.
-  void dispatch(json& msg) {
-    if (!msg.is_object()) return;
-    if (!handOut(msg) && msg.contains("seq") && msg["seq"].is_number_integer())
-      sendText(idleText(msg["seq"].get<long long>()));  // nobody takes it: it is done with here
+  // Takes every message that has come off the channel, in order, and hands each to the
+  // thread it is for. Reading and handing out go together under readMutex_, so two threads
+  // woken one after the other cannot hand messages out of order.
+  void pump(WebDriver::State* me) {
+    std::lock_guard reading(readMutex_);
+    bool mine = false, others = false;
+    // One read of the socket: what comes after it wakes a waiting thread again.
+    for (bool read = true; auto msg = ch_.receiveNow(read); read = false) {
+      if (!msg->is_object()) continue;
+      WebDriver::State* to = nullptr;
+      if (handOut(*msg, me, to)) {
+        (to == me ? mine : others) = true;
+      } else if (msg->contains("seq") && (*msg)["seq"].is_number_integer()) {
+        sendText(idleText((*msg)["seq"].get<long long>()));  // nobody takes it: it is done with here
+      }
+    }
+    if (ch_.closed()) {
+      std::lock_guard lock(m);
+      closed = true;
+      notify();
+    } else if (others && !mine) {
+      me->stepBack(ch_.fd());
+    }
   }
 
-  // Gives the message to the thread it is for (moved into its inbox); false when no thread
-  // takes it, the message left as it was.
-  bool handOut(json& msg) {
+  // Gives the message to the thread it is for (moved into its inbox) and wakes that thread
+  // unless it is `me`; `to` says which, null when every thread was given it. False when no
+  // thread takes it, the message left as it was.
+  bool handOut(json& msg, WebDriver::State* me, WebDriver::State*& to) {
     std::lock_guard lock(m);
+    to = nullptr;
     if (flag(msg, "resync")) {
       if (drivers.empty()) return false;
       json resync = {{"resync", true}};
       if (msg.contains("seq")) resync["seq"] = msg["seq"];
       for (auto* d : drivers) d->inbox.push_back(resync);
+      notify();
     } else if (flag(msg, "close")) {
       // Sign-out, or the page has gone: every window closes as the program's Exit closes it.
       ending = true;
-    } else if (msg.contains("dialog") && msg["dialog"].is_number_integer()) {
-      auto it = dialogs.find(msg["dialog"].get<int>());
-      if (it == dialogs.end()) return false;
-      it->second->inbox.push_back(std::move(msg));
-    } else if (msg.contains("window") && msg["window"].is_number_integer()) {
-      auto it = windows.find(msg["window"].get<int>());
-      if (it == windows.end()) return false;
-      it->second->inbox.push_back(std::move(msg));
+      notify();
     } else {
-      return false;
+      std::map<int, WebDriver::State*>* ids = nullptr;
+      const char* key = nullptr;
+      if (msg.contains("dialog") && msg["dialog"].is_number_integer()) {
+        ids = &dialogs;
+        key = "dialog";
+      } else if (msg.contains("window") && msg["window"].is_number_integer()) {
+        ids = &windows;
+        key = "window";
+      } else {
+        return false;
+      }
+      auto it = ids->find(msg[key].get<int>());
+      if (it == ids->end()) return false;
+      to = it->second;
+      to->inbox.push_back(std::move(msg));
+      if (to != me) to->poke();
     }
     return true;
   }
@@ -408,17 +455,10 @@ class WebSession {
   SessionChannel& ch_;
   WebDriverOptions opt_;
   bool ownFolder_ = false;
-  // Guarded by m: the thread reading the channel, and the one to read it next.
-  const WebDriver::State* reader_ = nullptr;
-  const WebDriver::State* next_ = nullptr;
-  int wakeFd_ = -1;  // calls the reading thread away from the channel
+  std::mutex readMutex_;  // see pump()
   std::mutex heldMutex_;
   std::string held_;  // guarded by heldMutex_: see hold()
 
-  void kick() {
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
-  }
   std::mutex downloadsMutex_;
   std::vector<Download> downloads_;
 };
@@ -646,7 +686,8 @@ struct Flusher {
 
 }  // namespace
 
-WebDriver::WebDriver(std::shared_ptr<WebSession> session) : session_(std::move(session)), st_(std::make_unique<State>()) {
+WebDriver::WebDriver(std::shared_ptr<WebSession> session)
+    : session_(std::move(session)), st_(std::make_unique<State>(session_->channel())) {
   std::lock_guard lock(session_->m);
   session_->drivers.insert(st_.get());
 }
@@ -908,7 +949,7 @@ bool WebDriver::showDocument(const std::string& document) {
 void WebDriver::wake() {
   std::lock_guard lock(session_->m);
   st_->woken = true;
-  session_->notify();
+  st_->poke();
 }
 
 std::shared_ptr<crv::ui::UiDriver> WebDriver::forNewThread() { return std::make_shared<WebDriver>(session_); }

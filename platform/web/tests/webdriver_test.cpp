@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -545,6 +546,89 @@ TEST_F(DriverTest, AnEventPostedFromAnotherThreadWakesAWindowWaitingForTheBrowse
   // The menu's loop ends on the posted event; the program's end then closes the child.
   EXPECT_EQ(finish(), 0);
   EXPECT_EQ(posted, 1);
+}
+
+// While one window's thread is busy with its work, nobody waits on its behalf: the browser's
+// messages for other windows are still read and carried out at once; and a burst of actions
+// sent without waiting reaches each window in the order sent, whichever thread read them.
+TEST_F(DriverTest, AWindowBusyWithItsWorkHoldsUpNoOtherWindow) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> working{false};
+  std::vector<int> childOrder, menuOrder;  // each written by its own window's thread
+  start([&] {
+    Window menu("MENU", "Menu");
+    menu.button("?Open", "Open").at(4, 4, 40, 14);
+    menu.button("?Quit", "Quit").at(50, 4, 40, 14);
+    for (int i = 0; i < 3; ++i) menu.button("?M" + std::to_string(i), "M").at(4 + 20 * i, 30, 16, 14);
+    menu.open();
+    while (menu.accept()) {
+      if (EVENT() != EVENT::Accepted) continue;
+      if (ACCEPTED() == menu.feq("?Quit")) break;
+      if (ACCEPTED() != menu.feq("?Open")) {
+        menuOrder.push_back(ACCEPTED());
+        continue;
+      }
+      START([&] {
+        Window child("CHILD", "Child");
+        child.button("?Work", "Work").at(4, 4, 40, 14);
+        for (int i = 0; i < 3; ++i) child.button("?C" + std::to_string(i), "C").at(4 + 20 * i, 30, 16, 14);
+        child.open();
+        while (child.accept()) {
+          if (EVENT() != EVENT::Accepted) continue;
+          if (ACCEPTED() == child.feq("?Work")) {
+            working = true;
+            released.wait();
+            working = false;
+          } else {
+            childOrder.push_back(ACCEPTED());
+          }
+        }
+      });
+    }
+  });
+  json menu = browser->next("open");
+  const int m = menu["window"];
+  int seq = 0;
+  browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?Open")}, {"seq", ++seq}});
+  json child;
+  do child = browser->next("open");
+  while (!child.empty() && child["window"] == m);
+  const int c = child["window"];
+
+  browser->act(c, {{"action", "press"}, {"control", feqOf(child, "?Work")}, {"seq", ++seq}});
+  for (auto until = std::chrono::steady_clock::now() + 20s; !working && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(working);
+  for (int i = 0; i < 3; ++i) {
+    browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?M" + std::to_string(i))}, {"seq", ++seq}});
+    browser->ready(m);
+  }
+  EXPECT_TRUE(working) << "the menu's actions waited for the child's work";
+  release.set_value();
+  browser->ready(c);
+
+  // A burst, the two windows' actions interleaved, sent before any is carried out.
+  std::vector<int> wantChild, wantMenu;
+  for (int i = 0; i < 3; ++i) wantMenu.push_back(feqOf(menu, "?M" + std::to_string(i)));
+  for (int round = 0; round < 4; ++round)
+    for (int i : {2, 0, 1}) {
+      const int fc = feqOf(child, "?C" + std::to_string(i)), fm = feqOf(menu, "?M" + std::to_string(i));
+      browser->act(c, {{"action", "press"}, {"control", fc}, {"seq", ++seq}});
+      browser->act(m, {{"action", "press"}, {"control", fm}, {"seq", ++seq}});
+      wantChild.push_back(fc);
+      wantMenu.push_back(fm);
+    }
+  for (bool menuDone = false, childDone = false; !menuDone || !childDone;) {
+    json u = browser->next("update");
+    if (u.empty()) break;
+    childDone = childDone || (u["window"] == c && u.value("done", 0) >= seq - 1);
+    menuDone = menuDone || (u["window"] == m && u.value("done", 0) >= seq);
+  }
+  browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?Quit")}, {"seq", ++seq}});
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(childOrder, wantChild);
+  EXPECT_EQ(menuOrder, wantMenu);
 }
 
 TEST_F(DriverTest, TimersTickOnTheDriversOwnClockAndHaltEndsTheSession) {
