@@ -3,7 +3,7 @@
 //
 // A session's worker runs its program under runUiSession(). Every thread of the program
 // that opens windows (the first, and each one START begins) has its own WebDriver; they
-// share the session's channel. One reader thread takes the browser's messages off the
+// share the session's channel. A thread waiting for the browser takes its messages off the
 // channel and hands each to the thread it is for: an action to the thread whose window it
 // names, a dialog's answer to the thread that asked. The accept loop of a thread blocks in
 // nextAction() until its top window's next action comes (or its timer is due: timers run
