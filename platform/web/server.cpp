@@ -357,11 +357,12 @@ struct Session {
   // Wakes an answered action waiting on fd when the session is taken away or the server
   // stops (what the condition variable does for other waits).
   int wait_fd = -1;
-  // Guarded by m: the relay has the session, and what it is told of fd (EPOLLIN, EPOLLOUT;
-  // none is no registration at all, as an ended channel reports a hang-up whatever it is
-  // asked). Kept in step with the session by whichever thread changes what the relay must
-  // act on, so the relay is woken only when there is something to do.
+  // Guarded by m: the relay has the session; fd is in its epoll set, and for what (EPOLLIN,
+  // EPOLLOUT; a hang-up is reported whatever is asked). Kept in step with the session by
+  // whichever thread changes what the relay must act on, so the relay is woken only when
+  // there is something to do.
   bool watched = false;
+  bool registered = false;
   std::uint32_t interest = 0;
 
   // The relay thread's own.
@@ -495,24 +496,29 @@ struct WebServer::Impl {
 
   // Under the session's lock: the relay is told of the worker's channel what it must act on
   // now, and nothing else. Reading while nobody holds the read turn, the channel has not
-  // ended and the browser is not too far behind; writing while actions wait to go out. The
-  // set is level-triggered, so bytes that came while the turn was lent wake the relay as soon
-  // as it is given back.
+  // ended and the browser is not too far behind (a hang-up still, so a worker that ended is
+  // heard); writing while actions wait to go out. A channel that ended, or that an answered
+  // action reads with nothing to write, is left out altogether, as its hang-up would be
+  // reported over and over. The set is level-triggered, so bytes that came while the turn
+  // was lent wake the relay as soon as it is given back.
   void watch(Session& s) {
+    const bool want_registered = s.watched && s.fd >= 0 && s.read_end == Session::ReadEnd::None &&
+                                 !(s.reading && s.to_worker.empty());
     std::uint32_t want = 0;
-    if (s.watched && s.fd >= 0 && s.read_end == Session::ReadEnd::None) {
+    if (want_registered) {
       if (!s.reading && !s.outboxFull()) want |= EPOLLIN;
       if (!s.to_worker.empty()) want |= EPOLLOUT;
     }
-    if (want == s.interest) return;
+    if (want_registered == s.registered && want == s.interest) return;
     epoll_event ev{};
     ev.events = want;
     ev.data.ptr = &s;
-    const int op = want == 0 ? EPOLL_CTL_DEL : s.interest == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    const int op = !want_registered ? EPOLL_CTL_DEL : s.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
     if (::epoll_ctl(relay_fd, op, s.fd, &ev) != 0 && op != EPOLL_CTL_DEL) {
       log("session " + std::to_string(s.id) + ": the relay cannot watch its worker: " + std::strerror(errno));
       return;
     }
+    s.registered = want_registered;
     s.interest = want;
   }
 
