@@ -358,9 +358,9 @@ struct Session {
   // stops (what the condition variable does for other waits).
   int wait_fd = -1;
   // Guarded by m: the relay has the session; fd is in its epoll set, and for what (EPOLLIN,
-  // EPOLLOUT; a hang-up is reported whatever is asked). Kept in step with the session by
-  // whichever thread changes what the relay must act on, so the relay is woken only when
-  // there is something to do.
+  // EPOLLOUT, or EPOLLET alone; a hang-up is reported whatever is asked). Kept in step with
+  // the session by whichever thread changes what the relay must act on, so the relay is
+  // woken only when there is something to do.
   bool watched = false;
   bool registered = false;
   std::uint32_t interest = 0;
@@ -497,15 +497,18 @@ struct WebServer::Impl {
   // Under the session's lock: the relay is told of the worker's channel what it must act on
   // now, and nothing else. Reading while nobody holds the read turn, the channel has not
   // ended and the browser is not too far behind (a hang-up still, so a worker that ended is
-  // heard); writing while actions wait to go out. A channel that ended, or that an answered
-  // action reads with nothing to write, is left out altogether, as its hang-up would be
-  // reported over and over. The set is level-triggered, so bytes that came while the turn
-  // was lent wake the relay as soon as it is given back.
+  // heard); writing while actions wait to go out. While an answered action reads it with
+  // nothing to write, a hang-up is told once (edge-triggered), not over and over until that
+  // thread has seen it; the entry stays, as taking it out and putting it back costs each
+  // action more. A channel that ended is left out altogether. Otherwise the set is
+  // level-triggered, so bytes that came while the turn was lent wake the relay as soon as it
+  // is given back.
   void watch(Session& s) {
-    const bool want_registered = s.watched && s.fd >= 0 && s.read_end == Session::ReadEnd::None &&
-                                 !(s.reading && s.to_worker.empty());
+    const bool want_registered = s.watched && s.fd >= 0 && s.read_end == Session::ReadEnd::None;
     std::uint32_t want = 0;
-    if (want_registered) {
+    if (want_registered && s.reading && s.to_worker.empty()) {
+      want = EPOLLET;
+    } else if (want_registered) {
       if (!s.reading && !s.outboxFull()) want |= EPOLLIN;
       if (!s.to_worker.empty()) want |= EPOLLOUT;
     }
