@@ -31,6 +31,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -119,6 +120,57 @@ constexpr std::size_t kFolderNameBytes = 8;
 std::string randomFolderName() { return randomToken().substr(0, kFolderNameBytes * 2); }
 
 bool isFolderName(const std::string& s) { return isHexOfLength(s, kFolderNameBytes * 2); }
+
+// An action's number: its top-level "seq" when that is an integer (the last one, should it
+// be given twice), else -1; nullopt when the text is not one JSON value. The action goes to
+// the worker as it came, so it is only read through here, with no document built.
+std::optional<long long> actionSeq(const std::string& text) {
+  struct Finder final : nlohmann::json_sax<json> {
+    int depth = 0;
+    bool at_seq = false;  // the next value is the top level's "seq"
+    long long seq = -1;
+    bool other() {
+      if (at_seq) seq = -1;
+      at_seq = false;
+      return true;
+    }
+    bool integer(long long v) {
+      if (at_seq) seq = v;
+      at_seq = false;
+      return true;
+    }
+    bool null() override { return other(); }
+    bool boolean(bool) override { return other(); }
+    bool number_integer(number_integer_t v) override { return integer(v); }
+    bool number_unsigned(number_unsigned_t v) override { return integer(static_cast<long long>(v)); }
+    bool number_float(number_float_t, const string_t&) override { return other(); }
+    bool string(string_t&) override { return other(); }
+    bool binary(binary_t&) override { return other(); }
+    bool start_object(std::size_t) override {
+      ++depth;
+      return other();
+    }
+    bool key(string_t& k) override {
+      at_seq = depth == 1 && k == "seq";
+      return true;
+    }
+    bool end_object() override {
+      --depth;
+      return true;
+    }
+    bool start_array(std::size_t) override {
+      ++depth;
+      return other();
+    }
+    bool end_array() override {
+      --depth;
+      return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  } finder;
+  if (!json::sax_parse(text, &finder)) return std::nullopt;
+  return finder.seq;
+}
 
 // Text from a request made safe for one log line.
 std::string forLog(const std::string& s) {
@@ -562,20 +614,22 @@ struct WebServer::Impl {
     fail(res, 401, "Not signed in.");
   }
 
+  // Every request of a session asks this first, so it reads the header where it lies.
   static std::optional<std::string> cookieId(const httplib::Request& req) {
-    const std::string prefix = std::string(kCookieName) + "=";
-    for (std::size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
-      std::istringstream parts(req.get_header_value("Cookie", i));
-      std::string part;
-      while (std::getline(parts, part, ';')) {
-        std::size_t b = part.find_first_not_of(' ');
-        if (b == std::string::npos) continue;
-        part.erase(0, b);
-        if (part.compare(0, prefix.size(), prefix) == 0) {
-          std::string v = part.substr(prefix.size());
-          while (!v.empty() && v.back() == ' ') v.pop_back();
-          if (isHexToken(v)) return v;
-        }
+    const std::string_view name = kCookieName;
+    const auto [from, to] = req.headers.equal_range("Cookie");
+    for (auto it = from; it != to; ++it) {
+      std::string_view rest = it->second;
+      while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        std::string_view part = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        if (part.size() <= name.size() || part.substr(0, name.size()) != name || part[name.size()] != '=') continue;
+        part.remove_prefix(name.size() + 1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        std::string v(part);
+        if (isHexToken(v)) return v;
       }
     }
     return std::nullopt;
@@ -1150,19 +1204,12 @@ struct WebServer::Impl {
     }
     std::uint64_t after = 0;
     if (!afterParam(req, res, after)) return;
-    long long seq = -1;
-    if (req.has_param("after")) {
-      json parsed = json::parse(req.body, nullptr, false);
-      if (parsed.is_discarded()) {
-        fail(res, 400, "An action is one JSON value.");
-        return;
-      }
-      if (parsed.is_object() && parsed.contains("seq") && parsed["seq"].is_number_integer())
-        seq = parsed["seq"].get<long long>();
-    } else if (!json::accept(req.body)) {
+    auto numbered = actionSeq(req.body);
+    if (!numbered) {
       fail(res, 400, "An action is one JSON value.");
       return;
     }
+    const long long seq = req.has_param("after") ? *numbered : -1;
     std::string frame = encodeFrameText(req.body);
     {
       std::unique_lock lock(s->m);

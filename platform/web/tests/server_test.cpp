@@ -812,6 +812,38 @@ TEST_F(WebServerTest, AnActionIsAnsweredWithItsOutcome) {
   EXPECT_EQ(alice->next()["echo"]["seq"], 9);
 }
 
+// Only an action's own top-level "seq" makes it answered; a body that is not one JSON value
+// is refused, numbered or not.
+TEST_F(WebServerTest, AnActionIsNumberedByItsOwnSeqAlone) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  struct Case {
+    std::string body;
+    bool with_after;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {R"({"window":1,"seq":3})", true, 200},
+      {R"({"window":1,"inner":{"seq":4}})", true, 202},
+      {R"([{"seq":5}])", true, 202},
+      {R"({"seq":6})", false, 202},
+      {R"({"seq":7)", true, 400},
+      {R"({"seq":8} {})", true, 400},
+      {R"({"seq":9)", false, 400},
+      {"", true, 400},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.with_after ? "/api/action?after=" + std::to_string(alice->seq) : "/api/action";
+    auto r = alice->cli.Post(path, alice->headers(), c.body, "application/json");
+    ASSERT_TRUE(r) << c.body;
+    EXPECT_EQ(r->status, c.status) << c.body;
+    if (r->status == 200) {
+      EXPECT_EQ(json::parse(r->body)["messages"][0]["echo"]["seq"], 3);
+    }
+  }
+}
+
 // An answered action waiting for its worker ends with what there is as soon as the wait
 // has no point: the session was taken away (here: it expired) while its worker runs on, or
 // the worker died. Neither waits for action_wait.
