@@ -812,6 +812,31 @@ TEST_F(WebServerTest, AnActionIsAnsweredWithItsOutcome) {
   EXPECT_EQ(alice->next()["echo"]["seq"], 9);
 }
 
+// The session's cookie is found among the others a browser sends, in one Cookie header or
+// several; only its exact name and a whole id count.
+TEST_F(WebServerTest, TheSessionCookieIsFoundAmongOthers) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  const std::string id = alice->cookie;
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{{"Cookie", "theme=dark; crv_session=" + id + " ; lang=en"}}, 200},
+      {{{"Cookie", "theme=dark"}, {"Cookie", "crv_session=" + id}}, 200},
+      {{{"Cookie", "xcrv_session=" + id}}, 401},
+      {{{"Cookie", "crv_session2=" + id}}, 401},
+      {{{"Cookie", "crv_session=" + id.substr(1)}}, 401},
+      {{{"Cookie", "crv_session"}}, 401},
+  };
+  for (const Case& c : cases) {
+    auto r = alice->cli.Get("/api/session", c.headers);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << c.headers.begin()->second;
+  }
+}
+
 // Only an action's own top-level "seq" makes it answered; a body that is not one JSON value
 // is refused, numbered or not.
 TEST_F(WebServerTest, AnActionIsNumberedByItsOwnSeqAlone) {
