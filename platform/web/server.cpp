@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <arpa/inet.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
@@ -30,7 +31,9 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace crv::web {
@@ -117,6 +120,57 @@ constexpr std::size_t kFolderNameBytes = 8;
 std::string randomFolderName() { return randomToken().substr(0, kFolderNameBytes * 2); }
 
 bool isFolderName(const std::string& s) { return isHexOfLength(s, kFolderNameBytes * 2); }
+
+// An action's number: its top-level "seq" when that is an integer (the last one, should it
+// be given twice), else -1; nullopt when the text is not one JSON value. The action goes to
+// the worker as it came, so it is only read through here, with no document built.
+std::optional<long long> actionSeq(const std::string& text) {
+  struct Finder final : nlohmann::json_sax<json> {
+    int depth = 0;
+    bool at_seq = false;  // the next value is the top level's "seq"
+    long long seq = -1;
+    bool other() {
+      if (at_seq) seq = -1;
+      at_seq = false;
+      return true;
+    }
+    bool integer(long long v) {
+      if (at_seq) seq = v;
+      at_seq = false;
+      return true;
+    }
+    bool null() override { return other(); }
+    bool boolean(bool) override { return other(); }
+    bool number_integer(number_integer_t v) override { return integer(v); }
+    bool number_unsigned(number_unsigned_t v) override { return integer(static_cast<long long>(v)); }
+    bool number_float(number_float_t, const string_t&) override { return other(); }
+    bool string(string_t&) override { return other(); }
+    bool binary(binary_t&) override { return other(); }
+    bool start_object(std::size_t) override {
+      ++depth;
+      return other();
+    }
+    bool key(string_t& k) override {
+      at_seq = depth == 1 && k == "seq";
+      return true;
+    }
+    bool end_object() override {
+      --depth;
+      return true;
+    }
+    bool start_array(std::size_t) override {
+      ++depth;
+      return other();
+    }
+    bool end_array() override {
+      --depth;
+      return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  } finder;
+  if (!json::sax_parse(text, &finder)) return std::nullopt;
+  return finder.seq;
+}
 
 // Text from a request made safe for one log line.
 std::string forLog(const std::string& s) {
@@ -355,6 +409,13 @@ struct Session {
   // Wakes an answered action waiting on fd when the session is taken away or the server
   // stops (what the condition variable does for other waits).
   int wait_fd = -1;
+  // Guarded by m: the relay has the session; fd is in its epoll set, and for what (EPOLLIN,
+  // EPOLLOUT, or EPOLLET alone; a hang-up is reported whatever is asked). Kept in step with
+  // the session by whichever thread changes what the relay must act on, so the relay is
+  // woken only when there is something to do.
+  bool watched = false;
+  bool registered = false;
+  std::uint32_t interest = 0;
 
   // The relay thread's own.
   bool eof = false;
@@ -448,6 +509,7 @@ struct WebServer::Impl {
   std::thread listen_thread;
   std::thread relay_thread;
   int wake_fd = -1;
+  int relay_fd = -1;  // the relay's epoll set
   int bound_port = 0;
 
   std::atomic<bool> started{false};
@@ -482,6 +544,37 @@ struct WebServer::Impl {
     if (wake_fd < 0) return;
     std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
+  }
+
+  // Under the session's lock: the relay is told of the worker's channel what it must act on
+  // now, and nothing else. Reading while nobody holds the read turn, the channel has not
+  // ended and the browser is not too far behind (a hang-up still, so a worker that ended is
+  // heard); writing while actions wait to go out. While an answered action reads it with
+  // nothing to write, a hang-up is told once (edge-triggered), not over and over until that
+  // thread has seen it; the entry stays, as taking it out and putting it back costs each
+  // action more. A channel that ended is left out altogether. Otherwise the set is
+  // level-triggered, so bytes that came while the turn was lent wake the relay as soon as it
+  // is given back.
+  void watch(Session& s) {
+    const bool want_registered = s.watched && s.fd >= 0 && s.read_end == Session::ReadEnd::None;
+    std::uint32_t want = 0;
+    if (want_registered && s.reading && s.to_worker.empty()) {
+      want = EPOLLET;
+    } else if (want_registered) {
+      if (!s.reading && !s.outboxFull()) want |= EPOLLIN;
+      if (!s.to_worker.empty()) want |= EPOLLOUT;
+    }
+    if (want_registered == s.registered && want == s.interest) return;
+    epoll_event ev{};
+    ev.events = want;
+    ev.data.ptr = &s;
+    const int op = !want_registered ? EPOLL_CTL_DEL : s.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+    if (::epoll_ctl(relay_fd, op, s.fd, &ev) != 0 && op != EPOLL_CTL_DEL) {
+      log("session " + std::to_string(s.id) + ": the relay cannot watch its worker: " + std::strerror(errno));
+      return;
+    }
+    s.registered = want_registered;
+    s.interest = want;
   }
 
   PasswordChecks checks;
@@ -521,20 +614,22 @@ struct WebServer::Impl {
     fail(res, 401, "Not signed in.");
   }
 
+  // Every request of a session asks this first, so it reads the header where it lies.
   static std::optional<std::string> cookieId(const httplib::Request& req) {
-    const std::string prefix = std::string(kCookieName) + "=";
-    for (std::size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
-      std::istringstream parts(req.get_header_value("Cookie", i));
-      std::string part;
-      while (std::getline(parts, part, ';')) {
-        std::size_t b = part.find_first_not_of(' ');
-        if (b == std::string::npos) continue;
-        part.erase(0, b);
-        if (part.compare(0, prefix.size(), prefix) == 0) {
-          std::string v = part.substr(prefix.size());
-          while (!v.empty() && v.back() == ' ') v.pop_back();
-          if (isHexToken(v)) return v;
-        }
+    const std::string_view name = kCookieName;
+    const auto [from, to] = req.headers.equal_range("Cookie");
+    for (auto it = from; it != to; ++it) {
+      std::string_view rest = it->second;
+      while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        std::string_view part = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        if (part.size() <= name.size() || part.substr(0, name.size()) != name || part[name.size()] != '=') continue;
+        part.remove_prefix(name.size() + 1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        std::string v(part);
+        if (isHexToken(v)) return v;
       }
     }
     return std::nullopt;
@@ -1035,9 +1130,9 @@ struct WebServer::Impl {
       s->closing = now();
       s->end_reason = reason;
       s->to_worker += encodeFrameText(R"({"close":true})");
+      watch(*s);
     }
     log("session " + std::to_string(s->id) + " of " + forLog(s->user.name) + " closing: " + reason);
-    wake();
   }
 
   void sessionInfo(const httplib::Request& req, httplib::Response& res) {
@@ -1070,7 +1165,7 @@ struct WebServer::Impl {
       s.outbox.pop_front();
       freed = true;
     }
-    if (freed) wake();  // the relay may have paused reading this worker
+    if (freed) watch(s);  // the relay may have paused reading this worker
     return after;
   }
 
@@ -1109,19 +1204,12 @@ struct WebServer::Impl {
     }
     std::uint64_t after = 0;
     if (!afterParam(req, res, after)) return;
-    long long seq = -1;
-    if (req.has_param("after")) {
-      json parsed = json::parse(req.body, nullptr, false);
-      if (parsed.is_discarded()) {
-        fail(res, 400, "An action is one JSON value.");
-        return;
-      }
-      if (parsed.is_object() && parsed.contains("seq") && parsed["seq"].is_number_integer())
-        seq = parsed["seq"].get<long long>();
-    } else if (!json::accept(req.body)) {
+    auto numbered = actionSeq(req.body);
+    if (!numbered) {
       fail(res, 400, "An action is one JSON value.");
       return;
     }
+    const long long seq = req.has_param("after") ? *numbered : -1;
     std::string frame = encodeFrameText(req.body);
     {
       std::unique_lock lock(s->m);
@@ -1136,15 +1224,12 @@ struct WebServer::Impl {
       const bool queued = !s->to_worker.empty();
       s->to_worker += frame;
       s->last_activity = now();
-      // Nothing waits before it: it goes to the worker from here, not through the relay.
+      // Nothing waits before it: it goes to the worker from here, not through the relay,
+      // which is told only of what the channel would not take.
       if (!queued) sendToWorker(*s);
+      watch(*s);
       if (seq >= 0) {
         ++s->answering;
-        if (!s->to_worker.empty()) {
-          lock.unlock();
-          wake();
-          lock.lock();
-        }
         after = acknowledge(*s, after);
         awaitWorker(*s, lock, seq);
         --s->answering;
@@ -1152,18 +1237,20 @@ struct WebServer::Impl {
         res.body += '}';
         s->handed = std::max(s->handed, s->last_seq);
         lock.unlock();
-        s->cv.notify_all();  // a poll held back meanwhile looks again
+        // A poll held back meanwhile looks again; another answered action waiting for the
+        // read turn takes it.
+        s->cv.notify_all();
         return;
       }
     }
-    wake();
     answer(res, 202, json::object());
   }
 
   // Under the session's lock (held again on return): waits until the worker has carried out
   // the action numbered `seq`, at most action_wait. While nobody else reads the worker's
   // channel this thread reads it itself, so the answer wakes it straight from the socket
-  // rather than through the relay; the relay leaves the channel alone meanwhile.
+  // rather than through the relay; the relay is not told of the channel's reads meanwhile,
+  // and nobody is woken to take the turn or to give it back.
   void awaitWorker(Session& s, std::unique_lock<std::mutex>& lock, long long seq) {
     const auto until = Clock::now() + cfg.action_wait;
     auto done = [&] { return s.worker_done >= seq || s.worker_gone || s.removed || stopping; };
@@ -1173,14 +1260,15 @@ struct WebServer::Impl {
     bool took = false;
     while (!done()) {
       if (!mayRead()) {
+        watch(s);  // what came meanwhile is the relay's while this thread waits
         if (!s.cv.wait_until(lock, until, [&] { return done() || mayRead(); })) break;
         continue;
       }
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
       if (left <= 0) break;
       s.reading = true;
+      watch(s);
       lock.unlock();
-      if (!took) wake();  // the relay stops watching the channel
       took = true;
       pollfd fds[2] = {{s.fd, POLLIN, 0}, {s.wait_fd, POLLIN, 0}};
       const int r = ::poll(fds, 2, static_cast<int>(left));
@@ -1194,12 +1282,10 @@ struct WebServer::Impl {
       s.reading = false;
     }
     if (took) {
-      // The relay watches the channel again (and hears if it ended meanwhile); another
-      // answered action waiting for the turn takes it.
-      lock.unlock();
-      wake();
-      s.cv.notify_all();
-      lock.lock();
+      // The turn goes back: the relay reads what comes next, and is woken to hear of a
+      // channel that ended meanwhile, as it is no longer told of it.
+      watch(s);
+      if (s.read_end != Session::ReadEnd::None) wake();
     }
   }
 
@@ -1405,56 +1491,51 @@ struct WebServer::Impl {
   }
 
   // ---------------------------------------------------------------- relay thread
+  // The relay waits on one epoll set: its own wake-up (new sessions, control items, a channel
+  // that ended under an answered action's turn, the stop), the launcher's socket, and each
+  // worker's channel for what the session needs of it now (see watch). Request threads keep
+  // the channels' entries in step, so an answered action neither wakes it nor makes it look
+  // at every session.
   void relayLoop() {
     auto last_sweep = Clock::now();
-    std::vector<pollfd> fds;
-    std::vector<Session*> owners;
+    std::uint32_t launcher_interest = EPOLLIN;
+    epoll_event events[64];
     while (!relay_quit) {
       takeQueued();
-      fds.clear();
-      owners.clear();
-      fds.push_back({wake_fd, POLLIN, 0});
-      fds.push_back({launcher_gone ? -1 : launcher->fd(),
-                     static_cast<short>(POLLIN | (pending_control.empty() ? 0 : POLLOUT)), 0});
-      for (auto& [id, s] : relayed) {
-        if (s->fd < 0 || s->eof) continue;  // an ended channel would report POLLHUP for ever
-        short ev = 0;
-        Session::ReadEnd end;
-        bool lent = false;
-        {
-          std::lock_guard lock(s->m);
-          end = s->read_end;
-          lent = s->reading && s->to_worker.empty();
-          // Not while an answered action reads it.
-          if (!s->reading && end == Session::ReadEnd::None && !s->outboxFull()) ev |= POLLIN;
-          if (!s->to_worker.empty()) ev |= POLLOUT;
-        }
-        if (end != Session::ReadEnd::None) {
-          readEnded(*s, end);
-          continue;
-        }
-        // A channel an answered action reads is left out altogether: the end of it would
-        // report a hang-up here over and over until that thread has seen it.
-        fds.push_back({lent ? -1 : s->fd, ev, 0});
-        owners.push_back(s.get());
+      const std::uint32_t launcher_want =
+          launcher_gone ? 0 : EPOLLIN | (pending_control.empty() ? 0u : std::uint32_t{EPOLLOUT});
+      if (launcher_want != launcher_interest) {
+        epoll_event ev{};
+        ev.events = launcher_want;
+        ev.data.ptr = launcher.get();
+        ::epoll_ctl(relay_fd, launcher_want == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD, launcher->fd(), &ev);
+        launcher_interest = launcher_want;
       }
-      int r = ::poll(fds.data(), fds.size(), 1000);
+      const auto to_sweep = std::chrono::ceil<std::chrono::milliseconds>(last_sweep + std::chrono::seconds(1) -
+                                                                         Clock::now()).count();
+      const int r = ::epoll_wait(relay_fd, events, std::size(events), static_cast<int>(std::clamp<long long>(to_sweep, 0, 1000)));
       if (r < 0 && errno != EINTR) {
-        log(std::string("relay: poll failed: ") + std::strerror(errno));
+        log(std::string("relay: epoll_wait failed: ") + std::strerror(errno));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      if (r > 0) {
-        if (fds[0].revents) {
+      bool woken = false;
+      for (int i = 0; i < r; ++i) {
+        const std::uint32_t ev = events[i].events;
+        void* const who = events[i].data.ptr;
+        if (who == this) {
           std::uint64_t n;
           [[maybe_unused]] auto got = ::read(wake_fd, &n, sizeof n);
-        }
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) readReports();
-        for (std::size_t i = 0; i < owners.size(); ++i) {
-          const short rev = fds[i + 2].revents;
-          if (rev & (POLLIN | POLLHUP | POLLERR)) readWorker(*owners[i]);
-          if (rev & POLLOUT) writeWorker(*owners[i]);
+          woken = true;
+        } else if (who == launcher.get()) {
+          if (ev & (EPOLLIN | EPOLLHUP | EPOLLERR)) readReports();
+        } else {
+          // The session is the relay's as long as it is registered: it leaves only below.
+          Session& s = *static_cast<Session*>(who);
+          if (ev & (EPOLLIN | EPOLLHUP | EPOLLERR)) readWorker(s);
+          if (ev & (EPOLLOUT | EPOLLHUP | EPOLLERR)) writeWorker(s);
         }
       }
+      if (woken) hearEnded();
       flushControl();
       auto real = Clock::now();
       for (auto& [id, s] : relayed)
@@ -1471,9 +1552,28 @@ struct WebServer::Impl {
     }
   }
 
+  // Channels that ended while an answered action held their read turn: the relay is no
+  // longer told of them, so it looks when woken, and at each sweep.
+  void hearEnded() {
+    for (auto& [id, s] : relayed) {
+      if (s->eof) continue;
+      Session::ReadEnd end;
+      {
+        std::lock_guard lock(s->m);
+        end = s->reading ? Session::ReadEnd::None : s->read_end;
+      }
+      if (end != Session::ReadEnd::None) readEnded(*s, end);
+    }
+  }
+
   void takeQueued() {
     std::lock_guard lock(queue_mutex);
-    for (auto& s : incoming) relayed[s->id] = s;
+    for (auto& s : incoming) {
+      relayed[s->id] = s;
+      std::lock_guard slock(s->m);
+      s->watched = true;
+      watch(*s);
+    }
     incoming.clear();
     while (!control.empty()) {
       pending_control.push_back(std::move(control.front()));
@@ -1556,8 +1656,10 @@ struct WebServer::Impl {
 
   void readWorker(Session& s) {
     {
+      // Reported before an answered action took the turn (or before the end was seen):
+      // nothing to do here now.
       std::lock_guard lock(s.m);
-      if (s.reading || s.read_end != Session::ReadEnd::None) return;
+      if (s.reading || s.read_end != Session::ReadEnd::None || s.fd < 0) return;
       s.reading = true;
     }
     const bool open = s.take(16, cfg.log);
@@ -1566,6 +1668,7 @@ struct WebServer::Impl {
       std::lock_guard lock(s.m);
       s.reading = false;
       end = s.read_end;
+      watch(s);  // the outbox may be full now, or the channel ended
     }
     s.cv.notify_all();  // an answered action may be waiting for the turn
     if (!open) readEnded(s, end);
@@ -1589,6 +1692,7 @@ struct WebServer::Impl {
   void writeWorker(Session& s) {
     std::lock_guard lock(s.m);
     sendToWorker(s);
+    watch(s);
   }
 
   void finishSessions() {
@@ -1601,6 +1705,8 @@ struct WebServer::Impl {
       {
         // Under the lock: a request thread may be writing an action to it.
         std::lock_guard lock(s.m);
+        s.watched = false;
+        watch(s);
         if (s.fd >= 0) ::close(s.fd);
         s.fd = -1;
       }
@@ -1639,6 +1745,7 @@ struct WebServer::Impl {
     for (auto& s : idle) endSession(s, "expired");
     for (auto& s : gone) closeInOrder(s, "its page has gone");
     for (auto& s : stuck) endSession(s, "did not close in time");
+    hearEnded();
     takeQueued();
     flushControl();
   }
@@ -1708,10 +1815,19 @@ void WebServer::start() {
     throw std::runtime_error("cannot listen on " + d.cfg.address + ":" + std::to_string(d.cfg.port));
   }
   d.wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (d.wake_fd < 0) {
+  d.relay_fd = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event woken{}, reports{};
+  woken.events = reports.events = EPOLLIN;
+  woken.data.ptr = &d;
+  reports.data.ptr = d.launcher.get();
+  if (d.wake_fd < 0 || d.relay_fd < 0 || ::epoll_ctl(d.relay_fd, EPOLL_CTL_ADD, d.wake_fd, &woken) != 0 ||
+      ::epoll_ctl(d.relay_fd, EPOLL_CTL_ADD, d.launcher->fd(), &reports) != 0) {
+    const std::string why = std::strerror(errno);
+    for (int* fd : {&d.wake_fd, &d.relay_fd})
+      if (*fd >= 0) ::close(std::exchange(*fd, -1));
     d.launcher->stop();
     d.removeInstanceFolder();
-    throw std::runtime_error("eventfd failed");
+    throw std::runtime_error("the relay cannot start: " + why);
   }
   d.started = true;
   d.relay_thread = std::thread([&d] { d.relayLoop(); });
@@ -1763,6 +1879,8 @@ void WebServer::stop() {
   d.live_workers = 0;
   ::close(d.wake_fd);
   d.wake_fd = -1;
+  ::close(d.relay_fd);
+  d.relay_fd = -1;
   d.log("stopped");
   d.stopped = true;
   guard.unlock();

@@ -40,7 +40,9 @@ using namespace std::chrono_literals;
 
 // What every worker in these tests runs: it greets, echoes each action back as an
 // event, ends cleanly on {"quit":true} (and on the server's {"close":true}, as a program
-// closes its windows) and dies on {"crash":true}. Carol's worker ignores SIGTERM and the
+// closes its windows) and dies on {"crash":true}. A numbered action with "then": N is
+// followed, once carried out (and "pause" ms later), by N messages more, as a window goes on
+// drawing. Carol's worker ignores SIGTERM and the
 // request to close, so ending it takes the launcher's SIGKILL.
 int echoSession(SessionChannel& channel, const UserInfo& user) {
   if (user.details.value("stubborn", false)) ::signal(SIGTERM, SIG_IGN);
@@ -63,6 +65,8 @@ int echoSession(SessionChannel& channel, const UserInfo& user) {
         channel.send(json{{"late", *m}});
       }
       channel.sendText(idleText(m->value("seq", 0LL)));
+      if (int pause = m->value("pause", 0); pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+      for (int i = 0, n = m->value("then", 0); i < n; ++i) channel.send(json{{"then", i}, {"of", m->at("seq")}});
     }
   }
   return 0;
@@ -808,6 +812,63 @@ TEST_F(WebServerTest, AnActionIsAnsweredWithItsOutcome) {
   EXPECT_EQ(alice->next()["echo"]["seq"], 9);
 }
 
+// The session's cookie is found among the others a browser sends, in one Cookie header or
+// several; only its exact name and a whole id count.
+TEST_F(WebServerTest, TheSessionCookieIsFoundAmongOthers) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  const std::string id = alice->cookie;
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{{"Cookie", "theme=dark; crv_session=" + id + " ; lang=en"}}, 200},
+      {{{"Cookie", "theme=dark"}, {"Cookie", "crv_session=" + id}}, 200},
+      {{{"Cookie", "xcrv_session=" + id}}, 401},
+      {{{"Cookie", "crv_session2=" + id}}, 401},
+      {{{"Cookie", "crv_session=" + id.substr(1)}}, 401},
+      {{{"Cookie", "crv_session"}}, 401},
+  };
+  for (const Case& c : cases) {
+    auto r = alice->cli.Get("/api/session", c.headers);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << c.headers.begin()->second;
+  }
+}
+
+// Only an action's own top-level "seq" makes it answered; a body that is not one JSON value
+// is refused, numbered or not.
+TEST_F(WebServerTest, AnActionIsNumberedByItsOwnSeqAlone) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  struct Case {
+    std::string body;
+    bool with_after;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {R"({"window":1,"seq":3})", true, 200},
+      {R"({"window":1,"inner":{"seq":4}})", true, 202},
+      {R"([{"seq":5}])", true, 202},
+      {R"({"seq":6})", false, 202},
+      {R"({"seq":7)", true, 400},
+      {R"({"seq":8} {})", true, 400},
+      {R"({"seq":9)", false, 400},
+      {"", true, 400},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.with_after ? "/api/action?after=" + std::to_string(alice->seq) : "/api/action";
+    auto r = alice->cli.Post(path, alice->headers(), c.body, "application/json");
+    ASSERT_TRUE(r) << c.body;
+    EXPECT_EQ(r->status, c.status) << c.body;
+    if (r->status == 200) {
+      EXPECT_EQ(json::parse(r->body)["messages"][0]["echo"]["seq"], 3);
+    }
+  }
+}
+
 // An answered action waiting for its worker ends with what there is as soon as the wait
 // has no point: the session was taken away (here: it expired) while its worker runs on, or
 // the worker died. Neither waits for action_wait.
@@ -857,6 +918,75 @@ TEST_F(WebServerTest, AnAnsweredActionEndsWhenItsSessionOrWorkerEnds) {
     }
   }
   ::kill(hello["pid"].get<pid_t>(), SIGKILL);  // rather than wait out the grace
+}
+
+// An answered action's thread reads the worker's channel while it waits and hands it back to
+// the relay once the action is done: what the worker sends just after, while the channel is
+// handed over, reaches the page once and in order, by the next answer or by the poll; and a
+// worker that ends while an answered action waits on its channel is heard.
+TEST_F(WebServerTest, WhatAWorkerSendsAroundAnAnsweredActionReachesThePage) {
+  config.action_wait = 10min;
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  auto answered = [&](const json& action) {
+    return alice->cli.Post("/api/action?after=" + std::to_string(alice->seq), alice->headers(), action.dump(),
+                           "application/json");
+  };
+  constexpr int kActions = 30, kThen = 40;
+  std::vector<json> got;
+  for (int seq = 1; seq <= kActions; ++seq) {
+    auto r = answered(json{{"seq", seq}, {"then", kThen}});
+    ASSERT_TRUE(r && r->status == 200) << seq;
+    const json body = json::parse(r->body);
+    alice->seq = body["seq"];
+    for (const json& m : body["messages"]) got.push_back(m);
+  }
+  for (const json& m : alice->messages(kActions * (1 + kThen) - got.size())) got.push_back(m);
+  ASSERT_EQ(got.size(), std::size_t{kActions * (1 + kThen)});
+  for (int seq = 1; seq <= kActions; ++seq) {
+    const std::size_t at = static_cast<std::size_t>((seq - 1) * (1 + kThen));
+    EXPECT_EQ(got[at]["echo"]["seq"], seq);
+    for (int i = 0; i < kThen; ++i) {
+      EXPECT_EQ(got[at + 1 + static_cast<std::size_t>(i)]["then"], i) << seq;
+      EXPECT_EQ(got[at + 1 + static_cast<std::size_t>(i)]["of"], seq) << seq;
+    }
+  }
+
+  // What comes after the answer, with nothing acknowledged since, is the relay's to read as
+  // soon as the channel is handed back: the page's poll, held while the action was answered,
+  // ends with it.
+  Browser watcher(base_url());
+  watcher.cookie = alice->cookie;
+  watcher.csrf = alice->csrf;
+  watcher.seq = alice->seq;
+  auto held = std::async(std::launch::async, [&] { return watcher.messages(1); });
+  auto r = answered(json{{"seq", 50}, {"then", 3}, {"pause", 100}});
+  ASSERT_TRUE(r && r->status == 200);
+  std::vector<json> after_answer = json::parse(r->body)["messages"];
+  for (const json& m : held.get()) after_answer.push_back(m);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(std::any_of(after_answer.begin(), after_answer.end(), [&](const json& m) {
+      return m.value("then", -1) == i && m.value("of", 0) == 50;
+    })) << i;
+  alice->seq = watcher.seq;
+
+  // The worker closes by itself while an answered action waits on its channel.
+  auto waiting = std::async(std::launch::async, [&] { return answered(json{{"seq", 99}, {"silent", true}}); });
+  watcher.seq = alice->seq;
+  ASSERT_EQ(watcher.next()["echo"]["seq"], 99);
+  ASSERT_EQ(watcher.act(json{{"quit", true}})->status, 202);
+  r = waiting.get();
+  ASSERT_TRUE(r && r->status == 200);
+  const json body = json::parse(r->body);
+  ASSERT_FALSE(body["messages"].empty());
+  EXPECT_EQ(body["messages"][0]["echo"]["seq"], 99);
+  alice->seq = body["seq"];
+  auto last = alice->messages(10);
+  EXPECT_EQ(alice->ended, "closed");
+  EXPECT_TRUE(std::any_of(body["messages"].begin(), body["messages"].end(), [](const json& m) { return m.contains("bye"); }) ||
+              std::any_of(last.begin(), last.end(), [](const json& m) { return m.contains("bye"); }));
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 0; }));
 }
 
 // A page's actions and polls go over the connection the browser keeps: the server never
