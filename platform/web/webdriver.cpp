@@ -401,7 +401,7 @@ class WebSession {
       if (!msg->is_object()) continue;
       WebDriver::State* to = nullptr;
       if (handOut(*msg, me, to)) {
-        (to == me ? mine : others) = true;
+        (to == me || to == nullptr ? mine : others) = true;  // null: every thread's
       } else if (msg->contains("seq") && (*msg)["seq"].is_number_integer()) {
         sendText(idleText((*msg)["seq"].get<long long>()));  // nobody takes it: it is done with here
       }
