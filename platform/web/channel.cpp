@@ -393,10 +393,6 @@ std::optional<nlohmann::json> SessionChannel::buffered() {
 }
 
 std::optional<nlohmann::json> SessionChannel::receive(std::chrono::milliseconds timeout) {
-  return receive(timeout, -1);
-}
-
-std::optional<nlohmann::json> SessionChannel::receive(std::chrono::milliseconds timeout, int wake_fd) {
   using Clock = std::chrono::steady_clock;
   std::lock_guard lock(receive_mutex_);
   const bool forever = timeout.count() < 0;
@@ -411,15 +407,14 @@ std::optional<nlohmann::json> SessionChannel::receive(std::chrono::milliseconds 
       if (left < 0) left = 0;
       wait_ms = static_cast<int>(std::min<long long>(left, 1 << 30));
     }
-    pollfd pfd[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    int r = ::poll(pfd, wake_fd >= 0 ? 2 : 1, wait_ms);
+    pollfd pfd{fd_, POLLIN, 0};
+    int r = ::poll(&pfd, 1, wait_ms);
     if (r < 0) {
       if (errno == EINTR) continue;
       closed_ = true;
       return std::nullopt;
     }
-    // Timed out or called away; a partly read frame stays buffered.
-    if (r == 0 || (pfd[1].revents && !pfd[0].revents)) return std::nullopt;
+    if (r == 0) return std::nullopt;  // timed out; a partly read frame stays buffered
     ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;

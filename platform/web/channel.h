@@ -84,9 +84,6 @@ class SessionChannel {
   // nullopt on time-out or when the channel is closed; closed() tells them apart.
   std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout);
   std::optional<nlohmann::json> receive() { return receive(std::chrono::milliseconds(-1)); }
-  // The same, but also giving up as soon as `wake_fd` is readable (it is not read here), so a
-  // thread waiting for the browser can be called away for something else.
-  std::optional<nlohmann::json> receive(std::chrono::milliseconds timeout, int wake_fd);
   // The next message if it has already come, without waiting: a whole one already read,
   // else (when `read`) what the socket holds now, read once. nullopt when none has come yet
   // (or only part of one) or the channel is closed; closed() tells them apart.

@@ -150,6 +150,26 @@ TEST_F(ChannelTest, ReceiveWaitsForTheWholeFrameAndKeepsAPartOneAcrossTimeOuts) 
   EXPECT_EQ(channel->receive(5s), json(7));
 }
 
+// A thread woken for the channel takes what has come and never waits: one read of the
+// socket, then only whole frames already read.
+TEST_F(ChannelTest, ReceiveNowTakesWhatHasComeWithoutWaiting) {
+  EXPECT_FALSE(channel->receiveNow());
+  EXPECT_FALSE(channel->closed());
+  const std::string third = encodeFrame(json("three"));
+  write(encodeFrame(json(1)) + encodeFrame(json{{"two", 2}}) + third.substr(0, 5));
+  EXPECT_EQ(channel->receiveNow(), json(1));
+  EXPECT_EQ(channel->receiveNow(false), (json{{"two", 2}}));
+  write(third.substr(5));
+  EXPECT_FALSE(channel->receiveNow(false)) << "the rest is on the socket, not read";
+  EXPECT_EQ(channel->receiveNow(), json("three"));
+  write(encodeFrame(json("last")));
+  ::close(peer);
+  peer = -1;
+  EXPECT_EQ(channel->receiveNow(), json("last"));
+  EXPECT_FALSE(channel->receiveNow());
+  EXPECT_TRUE(channel->closed());
+}
+
 TEST_F(ChannelTest, PeerClosingClosesTheChannelAfterWhatItSent) {
   write(encodeFrame(json("last")));
   ::close(peer);
