@@ -25,7 +25,7 @@
 // in the session's worker (server_cpu_ms, worker_cpu_ms).
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
-// and p99_ms, the first list open of the sessions that started together (open_p50_ms,
+// and p99_ms (from the key to the page decoded here, as a user waits for it), the first list open of the sessions that started together (open_p50_ms,
 // open_max_ms), and the proportional memory (PSS) of the server and its workers: total_mb
 // with every session open, and mb_per_session beyond the first. ours_ms is the page downs'
 // mean, raw_ms the raw page's, ratio the two's.
