@@ -960,15 +960,22 @@ TEST_F(WebServerTest, WhatAWorkerSendsAroundAnAnsweredActionReachesThePage) {
   watcher.cookie = alice->cookie;
   watcher.csrf = alice->csrf;
   watcher.seq = alice->seq;
-  auto held = std::async(std::launch::async, [&] { return watcher.messages(1); });
+  auto thenOf50 = [](const std::vector<json>& got, int i) {
+    return std::any_of(got.begin(), got.end(), [&](const json& m) { return m.value("then", -1) == i && m.value("of", 0) == 50; });
+  };
+  // The three come one write each: a poll may end with the first alone.
+  auto held = std::async(std::launch::async, [&] {
+    std::vector<json> got;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         !thenOf50(got, 2) && std::chrono::steady_clock::now() < until;)
+      for (json& m : watcher.messages(1)) got.push_back(std::move(m));
+    return got;
+  });
   auto r = answered(json{{"seq", 50}, {"then", 3}, {"pause", 100}});
   ASSERT_TRUE(r && r->status == 200);
   std::vector<json> after_answer = json::parse(r->body)["messages"];
   for (const json& m : held.get()) after_answer.push_back(m);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(std::any_of(after_answer.begin(), after_answer.end(), [&](const json& m) {
-      return m.value("then", -1) == i && m.value("of", 0) == 50;
-    })) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(thenOf50(after_answer, i)) << i;
   alice->seq = watcher.seq;
 
   // The worker closes by itself while an answered action waits on its channel.
