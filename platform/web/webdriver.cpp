@@ -162,7 +162,12 @@ struct WebDriver::State {
   // To the back of the line of threads the channel wakes.
   void stepBack(int channel) {
     ::epoll_ctl(watch, EPOLL_CTL_DEL, channel, nullptr);
-    if (!watchChannel(channel)) watchChannel(channel);
+    watching = watchChannel(channel);
+  }
+  // Whether the watch holds the channel, putting it back if stepping back could not.
+  bool watches(int channel) {
+    if (!watching) watching = watchChannel(channel);
+    return watching;
   }
 
   // Guarded by the session's mutex.
@@ -206,6 +211,7 @@ struct WebDriver::State {
     e.data.fd = channel;
     return ::epoll_ctl(watch, EPOLL_CTL_ADD, channel, &e) == 0;
   }
+  bool watching = true;
   void close() {
     if (watch >= 0) ::close(watch);
     if (wake >= 0) ::close(wake);
@@ -343,13 +349,18 @@ class WebSession {
       const bool listen = !closed;
       lock.unlock();
       bool channel = false, poked = false;
-      if (listen) {
+      if (listen && me->watches(ch_.fd())) {
         epoll_event ev[2];
         const int n = ::epoll_wait(me->watch, ev, 2, wait_ms);
         for (int i = 0; i < n; ++i) (ev[i].data.fd == me->wake ? poked : channel) = true;
       } else {
-        pollfd p{me->wake, POLLIN, 0};  // a closed channel would be readable for ever
-        poked = ::poll(&p, 1, wait_ms) > 0;
+        // A closed channel would be readable for ever; one the watch could not take back is
+        // watched here, woken with every other thread waiting on it.
+        pollfd p[2] = {{me->wake, POLLIN, 0}, {listen ? ch_.fd() : -1, POLLIN, 0}};
+        if (::poll(p, 2, wait_ms) > 0) {
+          poked = p[0].revents != 0;
+          channel = p[1].revents != 0;
+        }
       }
       if (poked) {
         std::uint64_t count;
