@@ -364,9 +364,18 @@ bool SessionChannel::sendTexts(std::string_view first, std::string_view second) 
 
 std::optional<nlohmann::json> SessionChannel::receiveNow(bool read) {
   std::lock_guard lock(receive_mutex_);
+  return takeNow(read);
+}
+
+std::optional<nlohmann::json> SessionChannel::takeNow(bool read) {
   char buf[65536];
   for (;;) {
-    if (auto message = buffered()) return message;
+    try {
+      if (auto message = reader_.next()) return message;
+    } catch (const FrameError&) {
+      if (!closed_.exchange(true)) ::shutdown(fd_, SHUT_RDWR);
+      return std::nullopt;
+    }
     if (closed_ || !read) return std::nullopt;
     read = false;
     const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
@@ -383,23 +392,13 @@ std::optional<nlohmann::json> SessionChannel::receiveNow(bool read) {
   }
 }
 
-std::optional<nlohmann::json> SessionChannel::buffered() {
-  try {
-    return reader_.next();
-  } catch (const FrameError&) {
-    if (!closed_.exchange(true)) ::shutdown(fd_, SHUT_RDWR);
-    return std::nullopt;
-  }
-}
-
 std::optional<nlohmann::json> SessionChannel::receive(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   std::lock_guard lock(receive_mutex_);
   const bool forever = timeout.count() < 0;
   const auto deadline = Clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
-  char buf[65536];
   for (;;) {
-    if (auto message = buffered()) return message;
+    if (auto message = takeNow(true)) return message;
     if (closed_) return std::nullopt;
     int wait_ms = -1;
     if (!forever) {
@@ -408,24 +407,12 @@ std::optional<nlohmann::json> SessionChannel::receive(std::chrono::milliseconds 
       wait_ms = static_cast<int>(std::min<long long>(left, 1 << 30));
     }
     pollfd pfd{fd_, POLLIN, 0};
-    int r = ::poll(&pfd, 1, wait_ms);
-    if (r < 0) {
-      if (errno == EINTR) continue;
+    const int r = ::poll(&pfd, 1, wait_ms);
+    if (r < 0 && errno != EINTR) {
       closed_ = true;
       return std::nullopt;
     }
     if (r == 0) return std::nullopt;  // timed out; a partly read frame stays buffered
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      closed_ = true;
-      return std::nullopt;
-    }
-    if (n == 0) {
-      closed_ = true;
-      return std::nullopt;
-    }
-    reader_.append(buf, static_cast<std::size_t>(n));
   }
 }
 

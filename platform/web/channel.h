@@ -95,8 +95,8 @@ class SessionChannel {
   int fd() const { return fd_; }
 
  private:
-  // Under receive_mutex_: the next whole message already read; a bad frame closes the channel.
-  std::optional<nlohmann::json> buffered();
+  // Under receive_mutex_: receiveNow's work; a bad frame closes the channel.
+  std::optional<nlohmann::json> takeNow(bool read);
 
   int fd_;
   std::atomic<bool> closed_{false};
