@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -75,18 +77,31 @@ void aWindow() {
   }
 }
 
+// The browser's side reads everything the worker sends, all the time, on a thread of its own:
+// a harness that stopped reading while it wrote would fill both directions of the socket pair
+// and leave both sides waiting in their sends.
 struct Session {
   ~Session() { stop(); }
   int browser = -1;
   std::thread worker;
+  std::thread reader;
   fs::path folder;
   std::unique_ptr<web::SessionChannel> channel;
+  std::mutex m;
+  std::condition_variable cv;
+  std::uint64_t waits = 0;  // how often the worker said it is waiting for input again
+  bool ended = false;
 
   void start() {
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) std::abort();
     browser = sv[1];
     channel = std::make_unique<web::SessionChannel>(sv[1]);
+    {
+      std::lock_guard lock(m);
+      waits = 0;
+      ended = false;
+    }
     char tmpl[] = "/tmp/crv-protocol-fuzz-XXXXXX";
     folder = ::mkdtemp(tmpl);
     web::WebDriverOptions options;
@@ -101,27 +116,44 @@ struct Session {
       } catch (...) {
       }
     });
+    reader = std::thread([this] {
+      for (;;) {
+        auto msg = channel->receive(100ms);
+        std::lock_guard lock(m);
+        if (!msg) {
+          if (channel->closed()) {
+            ended = true;
+            cv.notify_all();
+            return;
+          }
+          continue;
+        }
+        if (msg->value("type", "") == "open" || msg->value("ready", false)) {
+          ++waits;
+          cv.notify_all();
+        }
+      }
+    });
   }
   void stop() {
     if (browser < 0) return;
     ::shutdown(browser, SHUT_RDWR);
     browser = -1;
     if (worker.joinable()) worker.join();
+    if (reader.joinable()) reader.join();
     channel.reset();
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
-  // Everything the worker has sent until `until` says it is waiting again, at most `wait`.
-  bool drain(std::chrono::milliseconds wait) {
-    for (auto end = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < end;) {
-      auto m = channel->receive(10ms);
-      if (!m) {
-        if (channel->closed()) return false;
-        continue;
-      }
-      if (m->value("type", "") == "open" || m->value("ready", false)) return true;
-    }
-    return !channel->closed();
+  std::uint64_t waitsSoFar() {
+    std::lock_guard lock(m);
+    return waits;
+  }
+  // Until the worker has said it is waiting again since `seen` of those, at most `wait`.
+  bool settle(std::uint64_t seen, std::chrono::milliseconds wait) {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, wait, [&] { return ended || waits > seen; });
+    return !ended;
   }
 };
 
@@ -129,7 +161,7 @@ Session& session() {
   static Session s;
   if (s.browser < 0) {
     s.start();
-    s.drain(5s);
+    s.settle(0, 5s);
     // The session ends before the statics its window made go, as a worker's ends before it
     // exits (registered once those statics are made).
     static const bool stopsAtExit = std::atexit([] { session().stop(); }) == 0;
@@ -153,11 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     alive = s.channel->send(m);
   }
   // The whole state again: an answer proves the driver took everything before it.
-  if (alive) alive = s.channel->send(json{{"resync", true}}) && s.drain(2s);
+  if (alive) {
+    const std::uint64_t seen = s.waitsSoFar();
+    alive = s.channel->send(json{{"resync", true}}) && s.settle(seen, 2s);
+  }
   if (!alive) {
     s.stop();
     s.start();
-    s.drain(5s);
+    s.settle(0, 5s);
   }
   return 0;
 }

@@ -717,20 +717,22 @@ struct WebServer::Impl {
     }
     const std::string& address = req.remote_addr;
     auto t = now();
-    bool busy = false;
-    auto wait = throttle.begin(user, address, t, &busy);
-    if (wait > Clock::duration::zero()) {
+    const auto admission = throttle.admit(user, address, t);
+    if (admission.refusal != SignInThrottle::Refusal::None) {
       wipe(password);
-      auto secs = std::chrono::ceil<std::chrono::seconds>(wait).count();
+      auto secs = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(admission.wait).count());
       res.set_header("Retry-After", std::to_string(secs));
-      if (busy) {
-        // Not a guess: the same name (a second tab, a double click) is being checked now.
-        log("sign-in for " + forLog(user) + " from " + address + " asked to wait: another sign-in of that name is being checked");
-        answer(res, 429,
-               json{{"error", "Another sign-in of this user is being checked. Try again in a moment."},
-                    {"retry_after", secs}, {"busy", true}});
-        return;
-      }
+      // A sign-in only told to wait for others' checks has done nothing wrong: say so.
+      const auto busy = [&](const std::string& why, const std::string& error) {
+        log("sign-in for " + forLog(user) + " from " + address + " asked to wait: " + why);
+        answer(res, 429, json{{"error", error}, {"retry_after", secs}, {"busy", true}});
+      };
+      if (admission.refusal == SignInThrottle::Refusal::UserBusy)  // a second tab, a double click
+        return busy("another sign-in of that name is being checked",
+                    "Another sign-in of this user is being checked. Try again in a moment.");
+      if (admission.refusal == SignInThrottle::Refusal::AddressBusy)
+        return busy("the server is busy with sign-ins from that address",
+                    "The server is busy with other sign-ins. Try again in a moment.");
       log("sign-in for " + forLog(user) + " from " + address + " held back " + std::to_string(secs) +
           " s after wrong passwords");
       answer(res, 429,

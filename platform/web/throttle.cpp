@@ -62,24 +62,78 @@ std::string SignInThrottle::pairKey(const std::string& name, const std::string& 
   return name + '\n' + address;
 }
 
-SignInThrottle::Clock::duration SignInThrottle::begin(const std::string& user, const std::string& address,
-                                                      Clock::time_point now, bool* busy) {
-  const std::string name = foldCase(user);
+std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::string& name, const std::string& address,
+                                                               Clock::time_point now) {
   const std::string pair = pairKey(name, address);
-  std::lock_guard lock(mutex_);
   const Clock::duration slowed =
       std::max({waitFor(users_, name, limits_.free_user_failures, now, limits_.max_user_delay),
                 waitFor(pairs_, pair, limits_.free_user_failures, now, limits_.max_delay),
                 waitFor(addresses_, address, limits_.free_address_failures, now, limits_.max_delay)});
-  const bool full = running(users_, name) >= limits_.checks_per_user ||
-                    running(addresses_, address) >= limits_.checks_per_address;
-  if (busy) *busy = slowed == Clock::duration::zero() && full;
-  if (slowed > Clock::duration::zero()) return full ? std::max<Clock::duration>(slowed, kBusyWait) : slowed;
-  if (full) return kBusyWait;
+  if (slowed > Clock::duration::zero()) return Admission{Refusal::Slowed, slowed};
+  if (running(users_, name) >= limits_.checks_per_user) return Admission{Refusal::UserBusy, kBusyWait};
+  if (running(addresses_, address) >= limits_.checks_per_address) return std::nullopt;
+  return Admission{};
+}
+
+void SignInThrottle::take(const std::string& name, const std::string& address, Clock::time_point now) {
   ++at(users_, name, now).checking;
   ++at(addresses_, address, now).checking;
-  ++at(pairs_, pair, now).checking;
-  return Clock::duration::zero();
+  ++at(pairs_, pairKey(name, address), now).checking;
+}
+
+SignInThrottle::Clock::duration SignInThrottle::begin(const std::string& user, const std::string& address,
+                                                      Clock::time_point now, bool* busy) {
+  const std::string name = foldCase(user);
+  std::lock_guard lock(mutex_);
+  auto answer = tryNow(name, address, now);
+  if (answer && answer->refusal == Refusal::None && queues_.count(address)) answer.reset();
+  if (busy) *busy = !answer || answer->refusal == Refusal::UserBusy;
+  if (!answer) return kBusyWait;
+  if (answer->refusal == Refusal::None) take(name, address, now);
+  return answer->wait;
+}
+
+SignInThrottle::Admission SignInThrottle::admit(const std::string& user, const std::string& address,
+                                                Clock::time_point now) {
+  const std::string name = foldCase(user);
+  std::unique_lock lock(mutex_);
+  auto answer = tryNow(name, address, now);
+  if (answer && answer->refusal != Refusal::None) return *answer;
+  if (answer && !queues_.count(address)) {
+    take(name, address, now);
+    return *answer;
+  }
+  // Only the address's checks, or sign-ins that came first, stand in the way: wait in line.
+  auto& line = queues_[address];
+  if (line.size() >= limits_.max_waiting_per_address || limits_.address_queue_wait <= Clock::duration::zero()) {
+    if (line.empty()) queues_.erase(address);
+    return Admission{Refusal::AddressBusy, kBusyWait};
+  }
+  const std::uint64_t ticket = next_ticket_++;
+  line.push_back(ticket);
+  const auto deadline = std::chrono::steady_clock::now() + limits_.address_queue_wait;
+  Admission result{Refusal::AddressBusy, kBusyWait};
+  for (;;) {
+    if (line.front() == ticket) {
+      auto again = tryNow(name, address, now);
+      if (again) {
+        result = *again;
+        break;
+      }
+    }
+    if (turn_.wait_until(lock, deadline) == std::cv_status::timeout && std::chrono::steady_clock::now() >= deadline) {
+      if (line.front() == ticket) {
+        if (auto again = tryNow(name, address, now)) result = *again;
+      }
+      break;
+    }
+  }
+  line.erase(std::find(line.begin(), line.end(), ticket));
+  if (line.empty()) queues_.erase(address);
+  if (result.refusal == Refusal::None) take(name, address, now);
+  // The next in line (or one that gave up) may now go.
+  turn_.notify_all();
+  return result;
 }
 
 void SignInThrottle::finish(const std::string& user, const std::string& address, Outcome outcome,
@@ -106,6 +160,13 @@ void SignInThrottle::finish(const std::string& user, const std::string& address,
   tidy(users_, name);
   tidy(addresses_, address);
   tidy(pairs_, pair);
+  turn_.notify_all();
+}
+
+std::size_t SignInThrottle::waiting(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  auto it = queues_.find(address);
+  return it == queues_.end() ? 0 : it->second.size();
 }
 
 void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {

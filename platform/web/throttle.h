@@ -6,10 +6,18 @@
 // and a guesser gains nothing by opening more connections. For the same reason only one
 // check per user name (and a few per address) may run at once: otherwise a burst of
 // parallel guesses would all be checked before the first failure counted.
+//
+// An office signs in from one address: when its checks are all taken, a further sign-in
+// that has given no cause to be slowed waits for its turn, first come first served and for
+// a bounded time, rather than being sent away to try its luck again.
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace crv::web {
@@ -27,17 +35,39 @@ struct SignInLimits {
   std::chrono::seconds max_user_delay{60};
   std::chrono::seconds forget_after{3600};  // a record with no failure for this long is dropped
   std::size_t max_records = 100000;         // per kind; the oldest go first beyond this
+  // How long a sign-in may wait for its turn among its address's checks, and how many may
+  // wait at once per address (each holds a request thread meanwhile).
+  std::chrono::milliseconds address_queue_wait{15000};
+  std::size_t max_waiting_per_address = 32;
 };
 
 class SignInThrottle {
  public:
   using Clock = std::chrono::steady_clock;
   enum class Outcome { Succeeded, Failed, Unknown };
+  // Why an attempt was not admitted.
+  enum class Refusal {
+    None,         // admitted
+    Slowed,       // wrong passwords for the name or from the address
+    UserBusy,     // a sign-in of the same name is being checked
+    AddressBusy,  // the address's checks are taken and its queue is full or timed out
+  };
+  struct Admission {
+    Refusal refusal = Refusal::None;
+    Clock::duration wait{};  // for a refusal: when to try again
+  };
 
   explicit SignInThrottle(SignInLimits limits = {});
 
-  // Admits a sign-in attempt (zero) or says how long it must wait first. Every admitted
-  // attempt is closed with finish(). User names are compared without regard to ASCII
+  // Admits a sign-in attempt, waiting for a turn among its address's checks as the limits
+  // allow (holding the calling thread), or refuses it with the reason. `now` dates what the
+  // attempt records; the wait itself runs on the steady clock. Every admitted attempt is
+  // closed with finish().
+  Admission admit(const std::string& user, const std::string& address, Clock::time_point now);
+
+  // Admits a sign-in attempt (zero) or says how long it must wait first, never waiting
+  // itself (nor passing sign-ins that wait their turn). Every admitted attempt is closed
+  // with finish(). User names are compared without regard to ASCII
   // case. `busy`, when given, tells whether the wait is only for checks still running
   // (no wrong password is the cause).
   Clock::duration begin(const std::string& user, const std::string& address, Clock::time_point now,
@@ -47,6 +77,8 @@ class SignInThrottle {
   // wash out guesses at others. Unknown (the check itself failed) counts for neither.
   void finish(const std::string& user, const std::string& address, Outcome outcome, Clock::time_point now);
   void forgetOld(Clock::time_point now);
+  // Sign-ins waiting for their turn from the address.
+  std::size_t waiting(const std::string& address);
 
   // The delay that follows the given number of failures when `free` of them are free.
   static Clock::duration delayAfter(int failures, int free, const SignInLimits& limits);
@@ -65,9 +97,17 @@ class SignInThrottle {
   static int running(const Records& records, const std::string& key);
   static std::string pairKey(const std::string& name, const std::string& address);
   void sweepOld(Records& records, Clock::time_point now);
+  // Under mutex_: the attempt's answer when nothing needs waiting for (slowed, the name
+  // busy, or admitted); nullopt when only the address's checks (or those waiting before
+  // it) stand in its way.
+  std::optional<Admission> tryNow(const std::string& name, const std::string& address, Clock::time_point now);
+  void take(const std::string& name, const std::string& address, Clock::time_point now);
 
   SignInLimits limits_;
   std::mutex mutex_;
+  std::condition_variable turn_;
+  std::uint64_t next_ticket_ = 0;
+  std::map<std::string, std::deque<std::uint64_t>> queues_;  // by address, first come first
   Records users_;
   Records addresses_;
   Records pairs_;  // a user name from one address

@@ -636,6 +636,32 @@ TEST_F(WebServerTest, TwoSignInsOfOneUserAtOnceAreToldWhatHappened) {
   EXPECT_EQ(most, 2);
 }
 
+// Thirty clerks of one office (one address) signing in at once: more than the address may
+// have checked side by side, so the rest wait their turn; every one of them gets in.
+TEST_F(WebServerTest, AnOfficeSigningInAtOnceAllGetIn) {
+  config.max_password_checks = 2;
+  config.authenticate = [](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    std::this_thread::sleep_for(30ms);
+    if (password != "right") return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  start();
+  std::vector<std::thread> clerks;
+  std::mutex m;
+  std::vector<std::string> refused;
+  for (int i = 0; i < 30; ++i)
+    clerks.emplace_back([&, i] {
+      auto r = browser()->login("clerk" + std::to_string(i), "right");
+      if (!r || r->status != 200) {
+        std::lock_guard lock(m);
+        refused.push_back(r ? std::to_string(r->status) + " " + r->body : "no answer");
+      }
+    });
+  for (auto& c : clerks) c.join();
+  EXPECT_THAT(refused, ::testing::IsEmpty());
+  EXPECT_THAT(loggedText(), Not(HasSubstr("being checked")));
+}
+
 // A check takes a core for a good part of a second: fifty users signing in at once must not
 // slow the sessions already at work, so checks run at a lower priority than the server.
 TEST_F(WebServerTest, PasswordsAreCheckedAtALowerPriorityThanTheServer) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace crv::web {
 namespace {
 
@@ -112,6 +118,77 @@ TEST_F(ThrottleTest, ForgetsOldFailures) {
   throttle.forgetOld(now);
   fail("alice", "10.0.0.1", 1);  // counting starts again
   EXPECT_EQ(throttle.begin("alice", "10.0.0.1", now), 0s);
+}
+
+// An office behind one address: more sign-ins at once than the address may check side by
+// side all get in, each in its turn, none sent away.
+TEST(SignInQueue, EverySignInFromABusyAddressGetsItsTurn) {
+  SignInLimits limits;
+  limits.checks_per_address = 8;
+  SignInThrottle throttle(limits);
+  std::atomic<int> running{0}, most{0}, admitted{0};
+  std::vector<std::thread> clerks;
+  for (int i = 0; i < 30; ++i)
+    clerks.emplace_back([&, i] {
+      const std::string user = "clerk" + std::to_string(i);
+      const auto t = Clock::now();
+      auto a = throttle.admit(user, "10.1.1.1", t);
+      if (a.refusal != SignInThrottle::Refusal::None) return;
+      ++admitted;
+      const int now = ++running;
+      for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+      }
+      std::this_thread::sleep_for(20ms);
+      --running;
+      throttle.finish(user, "10.1.1.1", Outcome::Succeeded, t);
+    });
+  for (auto& c : clerks) c.join();
+  EXPECT_EQ(admitted, 30);
+  EXPECT_LE(most, 8);
+  EXPECT_EQ(throttle.waiting("10.1.1.1"), 0u);
+}
+
+TEST(SignInQueue, WaitingSignInsGoInTheOrderTheyCameAndBusyIsSaidForWhatIsBusy) {
+  SignInLimits limits;
+  limits.checks_per_address = 1;
+  limits.max_waiting_per_address = 3;
+  SignInThrottle throttle(limits);
+  const auto t = Clock::now();
+  ASSERT_EQ(throttle.admit("first", "10.2.2.2", t).refusal, SignInThrottle::Refusal::None);
+  // The same name again is told that name is being checked, and does not queue.
+  EXPECT_EQ(throttle.admit("FIRST", "10.9.9.9", t).refusal, SignInThrottle::Refusal::UserBusy);
+
+  std::mutex m;
+  std::vector<std::string> order;
+  std::vector<std::thread> line;
+  for (const char* user : {"b", "c", "d"}) {
+    const std::size_t before = throttle.waiting("10.2.2.2");
+    line.emplace_back([&, user] {
+      if (throttle.admit(user, "10.2.2.2", t).refusal != SignInThrottle::Refusal::None) return;
+      {
+        std::lock_guard lock(m);
+        order.push_back(user);
+      }
+      throttle.finish(user, "10.2.2.2", Outcome::Succeeded, t);
+    });
+    while (throttle.waiting("10.2.2.2") == before) std::this_thread::yield();
+  }
+  // The line is full: one more is told the server is busy, at once.
+  EXPECT_EQ(throttle.admit("e", "10.2.2.2", t).refusal, SignInThrottle::Refusal::AddressBusy);
+  // Nor may a sign-in that is not waiting pass those that are.
+  EXPECT_GT(throttle.begin("f", "10.2.2.2", t), 0s);
+  throttle.finish("first", "10.2.2.2", Outcome::Succeeded, t);
+  for (auto& l : line) l.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "d"}));
+
+  // A wait has its end: past it the sign-in is told the server is busy.
+  limits.address_queue_wait = 50ms;
+  SignInThrottle brief(limits);
+  ASSERT_EQ(brief.admit("x", "10.3.3.3", t).refusal, SignInThrottle::Refusal::None);
+  const auto a = brief.admit("y", "10.3.3.3", t);
+  EXPECT_EQ(a.refusal, SignInThrottle::Refusal::AddressBusy);
+  EXPECT_GT(a.wait, 0s);
+  EXPECT_EQ(brief.waiting("10.3.3.3"), 0u);
 }
 
 }  // namespace
