@@ -5,6 +5,7 @@
 // field padded to N. The text is kept as assigned so that copying a field costs no padding.
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -86,7 +87,16 @@ class Str {
   void assign(std::string_view s) {
     // N characters take at least N bytes, so a text of at most N bytes always fits.
     if (s.size() > N) s = utf8Prefix(s, N);
-    text_.assign(s.data(), s.size());
+    // A text taken from this field itself goes through a copy of its own. Any other is
+    // copied straight into the buffer sized for it: the library's assign, inlined into the
+    // many one-letter assignments, makes GCC see overlapping copies that cannot happen.
+    const std::less_equal<const char*> atOrBefore;
+    if (atOrBefore(text_.data(), s.data()) && atOrBefore(s.data(), text_.data() + text_.size())) {
+      text_ = std::string(s);
+      return;
+    }
+    text_.resize(s.size());
+    if (!s.empty()) std::char_traits<char>::copy(text_.data(), s.data(), s.size());
   }
   void assign(std::string&& s) {
     if (s.size() > N) s.resize(utf8Prefix(s, N).size());

@@ -53,7 +53,8 @@ void dateConditions(Sql& q, const HistorySelection& sel) {
 
 void discountRetention(const Decimal& d, const Decimal& r, Decimal& value, std::string& flag) {
   const bool hd = !d.isZero(), hr = !r.isZero();
-  flag = hd && hr ? "B" : hd ? "D" : hr ? "R" : "";
+  const char mark = hd && hr ? 'B' : hd ? 'D' : hr ? 'R' : '\0';
+  flag = mark ? std::string(1, mark) : std::string();
   value = hd && hr ? d + r : hd ? d : hr ? r : Decimal(0);
 }
 
