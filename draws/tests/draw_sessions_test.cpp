@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "draws/drawprocedures.h"
 #include "draws/drawwork.h"
@@ -31,21 +32,12 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 using namespace crv::draws;
+using drawtest::kBillingDone;
 using drawtest::kCreateInvoice;
+using drawtest::kFinishNoBilling;
+using drawtest::kNoBilling;
+using drawtest::kPostingDone;
 
-constexpr const char* kNoBilling =
-    "This process will 'Post' the application, moving the figures from|the 'Completed This App' column to the "
-    "'Completed Previous App'|column.  Are you sure you wish to post the application WITHOUT|CREATING AN AR BILLING "
-    "at this time?";
-constexpr const char* kFinishNoBilling =
-    "The draw has been posted WITHOUT creating a billing record in|an accounts receivable invoice batch.|Do you wish "
-    "to finish or undo this process?";
-constexpr const char* kBillingDone =
-    "The billing has been completed successfully and the draw figures|have been moved from the Current column to the "
-    "Prior column.";
-constexpr const char* kPostingDone =
-    "The draw posting has been completed successfully and the draw figures|have been moved from the Current column "
-    "to the Prior column.";
 
 std::string finishBilling(const char* amount) {
   return std::string("A billing for ") + amount +
@@ -77,6 +69,21 @@ void anotherUserSavesAnInvoice(const char* number) {
     db::closeConnection();
   });
   other.join();
+}
+
+// The draw billings waiting in the batches, read as the batch list reads them.
+std::vector<ARINVB_Rec> drawBillings() {
+  std::vector<ARINVB_Rec> all, draws;
+  EXPECT_FALSE(db::collect(all, &ARINVB_Rec::KEYINVOICEID, [](ARINVB_Rec&) {}, [](const ARINVB_Rec&) { return true; })
+                   .failed());
+  for (const ARINVB_Rec& i : all)
+    if (i.AIADraw == 1) draws.push_back(i);
+  return draws;
+}
+// The one draw billing there is, of `amount` with `retention` held.
+bool oneDrawBilling(const Decimal& amount, const Decimal& retention) {
+  const std::vector<ARINVB_Rec> d = drawBillings();
+  return d.size() == 1 && Decimal(d[0].Amount) == amount && Decimal(d[0].Retention) == retention;
 }
 
 void openForm(Script& s) { s.expectWindow("Contractor Draw Job Selection").pickRow("?Browse:1", "J1").press("?Change"); }
@@ -120,7 +127,10 @@ TEST_F(DrawSessions, AnotherUserSavesAtOnceWhileTheBillingAsksFinishOrUndo) {
     closeForm(s);
     runWithScript(s, [] { BrowseAIA(); });
     EXPECT_EQ(co.count("ARINVB", "\"InvoiceNo\" LIKE 'B-%'"), finish ? 2 : 1) << "the other user's invoices";
-    EXPECT_EQ(co.count("ARINVB", "\"AIADraw\" = 1 AND \"Amount\" = 400"), finish ? 1 : 0);
+    EXPECT_EQ(drawBillings().size(), finish ? 1u : 0u);
+    if (finish) {
+      EXPECT_TRUE(oneDrawBilling(400, 0));
+    }
     EXPECT_EQ(co.job().AppNo.clip(), finish ? "3" : "2");
     EXPECT_EQ(Decimal(co.phase(1).PriorBilled), Decimal(finish ? 400 : 0));
   }
@@ -191,7 +201,7 @@ void DrawSessions::postWhileAPostingRunBillsTheJob(bool billing) {
   const auto postingRunMeanwhile = [&] {
     std::thread other([&] {
       TestCompany::add(ARINVB, [] {
-        ARIB.BatchNo = "2";
+        ARIB.BatchNo = "1";
         ARIB.CustomerID = 1;
         ARIB.JobID = "J1";
         ARIB.InvoiceNo = "T-300";
@@ -202,8 +212,19 @@ void DrawSessions::postWhileAPostingRunBillsTheJob(bool billing) {
         ARIB.Amount = 300;
         ARIB.PreTaxAmount = 300;
         ARIB.Retention = 15;
+        ARIB.Type = 2;  // a progress billing: billed and retained on the job
       });
-      const InvoicePostingResult r = postInvoiceBatches({2});
+      const Long invoice = ARIB.InvoiceID;
+      TestCompany::add(ARDETB, [&] {
+        ARDB.InvoiceID = invoice;
+        ARDB.SequenceNo = 1;
+        ARDB.Description = "Extra excavation";
+        ARDB.IncomeAccount = "4000";
+        ARDB.Quantity = 1;
+        ARDB.UnitPrice = 300;
+        ARDB.Amount = 300;
+      });
+      const InvoicePostingResult r = postInvoiceBatches({1});
       EXPECT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
       db::closeConnection();
     });
@@ -312,7 +333,7 @@ TEST(DrawSessionKilled, ASessionKilledDuringTheBillingLeavesItWholeOrUntouchedAn
     const bool billed = company.count("ARINVB", "\"AIADraw\" = 1") == 1;
     const JCPHASE_Rec p = company.phase(1);
     if (billed) {
-      EXPECT_EQ(company.count("ARINVB", "\"AIADraw\" = 1 AND \"Amount\" = 400 AND \"Retention\" = 20"), 1);
+      EXPECT_TRUE(oneDrawBilling(400, 20));
       EXPECT_EQ(company.job().AppNo.clip(), "3");
       EXPECT_EQ(Decimal(p.PriorBilled), Decimal(400));
       EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(0));
@@ -339,7 +360,7 @@ TEST(DrawSessionKilled, ASessionKilledDuringTheBillingLeavesItWholeOrUntouchedAn
         generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
     EXPECT_EQ(again.stop, billed ? BillingResult::Stop::Exists : BillingResult::Stop::None) << again.failure;
     EXPECT_EQ(company.count("ARINVB", "\"AIADraw\" = 1"), 1);
-    EXPECT_EQ(company.count("ARINVB", "\"AIADraw\" = 1 AND \"Amount\" = 400"), 1);
+    EXPECT_TRUE(oneDrawBilling(400, 20)) << "billed once";
     EXPECT_EQ(Decimal(company.phase(1).PriorBilled), Decimal(400)) << "the work is billed once";
     EXPECT_EQ(Decimal(company.phase(1).PriorRetainage), Decimal(20));
     db::closeConnection();

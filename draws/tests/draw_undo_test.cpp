@@ -30,11 +30,9 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 using namespace crv::draws;
+using drawtest::kBillingDone;
 using drawtest::kCreateInvoice;
 
-constexpr const char* kBillingDone =
-    "The billing has been completed successfully and the draw figures|have been moved from the Current column to the "
-    "Prior column.";
 constexpr const char* kBothAtOnce =
     "Corvane has found that you are attempting to release|retention and generate a new billing at the same time.|"
     "Corvane is not able to process both at the same time.|If you proceed, Corvane will generate the new billing|at "
@@ -193,7 +191,11 @@ TEST_F(DrawUndo, DeletingARunOfNewWorkLeavesTheWaitingReleaseAlone) {
   bill(s, "$400.00", true);
   closeForm(s);
   runWithScript(s, [] { BrowseAIA(); });
-  ASSERT_EQ(co.count("ARINVB", "\"InvoiceNo\" = 'Draw-002' AND \"Amount\" = 400 AND \"Retention\" = 20"), 1);
+  ARINVB_Rec billing;
+  ASSERT_TRUE(db::first(billing, &ARINVB_Rec::KEYINVOICEID, [](ARINVB_Rec&) {}, [](const ARINVB_Rec&) { return true; }));
+  EXPECT_EQ(billing.InvoiceNo.clip(), "Draw-002");
+  EXPECT_EQ(Decimal(billing.Amount), Decimal(400));
+  EXPECT_EQ(Decimal(billing.Retention), Decimal(20));
   EXPECT_EQ(phaseFigures(2), "2000.00 100.00 1900.00 | 0.00 -100.00 0.00 | 0.00") << "the release waits";
   EXPECT_EQ(phaseFigures(1), "400.00 20.00 380.00 | 0.00 0.00 0.00 | 20.00");
 
