@@ -76,10 +76,10 @@ void logCreated(const JCHEADER_Rec& job, const BillingResult& r, Long customer) 
   (void)db::add(line);
 }
 
-}  // namespace
-
-BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
-                              const std::function<bool(const Decimal&, const std::string&)>& finish) {
+// The run itself: `keep` commits it; otherwise it is worked out in full and rolled back, so the
+// user can be told what it makes with no transaction open. `asked` is the trial the user
+// answered: the run kept must come to the same.
+BillingResult billingRun(JCHEADER_Rec& job, const BillingRequest& req, bool keep, const BillingResult* asked) {
   Run run{job, req, {}, {}, {}, {}};
   BillingResult& result = run.result;
   const JCHEADER_Rec before = job;
@@ -192,6 +192,12 @@ BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
   Long sequence = 0;
   for (JCPHASE_Rec& p : phases) {
     const Decimal current = p.CurrentBilled, ret = p.CurrentRetainage, contract = p.ContractAmount;
+    // Retainage held, or billed back by a release run; retainage billed back during a run of
+    // new work stays on the phase for a release of its own.
+    const bool moveRetainage = sameSign(ret, contract) || (!ret.isZero() && pureRelease);
+    // The amount due as the figures stand now (whatever the last command left stored), less
+    // a release that waits.
+    p.CurrentAmountDue = amountDue(p) + (moveRetainage ? Decimal(0) : ret);
     const Decimal stored = billStored ? Decimal(p.CurrentStoredMaterial) : Decimal(0);
     if (lineItems && result.invoiceID != 0 && (!current.isZero() || !ret.isZero() || !stored.isZero())) {
       ARDETB_Rec line;
@@ -227,10 +233,14 @@ BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
     p.CurrentBilled = 0;
     p.CurrentQuantity = 0;
     p.CurrentAmountDue = 0;
-    if (sameSign(ret, contract) || (!ret.isZero() && pureRelease)) {
+    if (moveRetainage) {
       p.PriorRetainage = Decimal(p.PriorRetainage) + ret;
       p.LastRetainage = ret;
       p.CurrentRetainage = 0;
+    } else {
+      // Retainage billed back waits for a billing of its own: this run moved none of it, and
+      // an undo of this run must not take an earlier run's figure back out of the phase.
+      p.LastRetainage = 0;
     }
     if (const db::Read r = db::update(&JCPHASE_Rec::KEYRECORDID, [&](JCPHASE_Rec& k) { k.RecordID = p.RecordID; },
                                       [&](JCPHASE_Rec& row) {
@@ -304,8 +314,15 @@ BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
       return undo(), run.fail(r, " Saving JCBillHd");
   }
 
-  if (finish && !finish(result.amount, std::to_string(req.batchID))) {
+  if (!keep) {
     undo();
+    return result;
+  }
+  if (asked && (result.amount != asked->amount || (result.invoiceID == 0) != (asked->invoiceID == 0))) {
+    undo();
+    result.stop = BillingResult::Stop::Failed;
+    result.failure = "The draw of job " + id + " was changed by another user while the billing waited for your "
+                     "answer; nothing was written. Please look at the draw and try again.";
     return result;
   }
   if (!t.commit()) {
@@ -317,6 +334,19 @@ BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
   result.kept = true;
   logCreated(job, result, customer);
   return result;
+}
+
+}  // namespace
+
+BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
+                              const std::function<bool(const Decimal&, const std::string&)>& finish) {
+  if (!finish) return billingRun(job, req, true, nullptr);
+  // Tried first and rolled back: the question is asked with nothing held, then the run is
+  // written whole in a transaction of its own.
+  const BillingResult trial = billingRun(job, req, false, nullptr);
+  if (trial.stop != BillingResult::Stop::None) return trial;
+  if (!finish(trial.amount, std::to_string(req.batchID))) return trial;
+  return billingRun(job, req, true, &trial);
 }
 
 }  // namespace crv::draws

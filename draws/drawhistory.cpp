@@ -347,6 +347,8 @@ Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryU
     for (int i = 1; i <= RECORDS(PhaseQueue) && !have; ++i) have = PhaseQueue.entry(i).RecordID == static_cast<ULong>(p.RecordID);
     if (have) continue;
     PhaseQueue.buffer() = lineOf(p, coColumns);
+    // Due as the figures stand, whatever was last stored with them.
+    PhaseQueue.buffer().AmountDue = amountDue(p);
     PhaseQueue.ADD();
     if (record) {
       JCBILLDET_Rec d = detailOf(p, head.BillingID);
@@ -443,10 +445,41 @@ void reprintFigures(const JCBILLHD_Rec& head) {
     recorded.PriorQuantity = Decimal(d.QuantityToDate) - Decimal(d.CurrentQuantity);
     recorded.PriorRetainage = Decimal(d.RetainageToDate) - Decimal(d.CurrentRetainage);
     recorded.PriorStoredMaterial = Decimal(d.StoredToDate) - Decimal(d.CurrentStoredMaterial);
-    PhaseQueue.buffer() = lineOf(recorded, coColumns);
+    PhaseLine line = lineOf(recorded, coColumns);
+    // Previous billings and the amount due as the application recorded them, never the
+    // phase's figures of today.
+    line.PreviousBillings = Decimal(d.BilledToDate) - Decimal(d.RetainageToDate);
+    line.AmountDue = d.CurrentBilled;
+    PhaseQueue.buffer() = line;
     PhaseQueue.ADD();
   }
   sumPrintFigures(job);
+  // Completed and stored to date, retainage and the change orders are the application's
+  // recorded totals; the percent complete is worked out over the original schedule and the
+  // change orders' sizes as the lines recorded them.
+  Decimal scheduleDone, scheduleSum, changeSize;
+  double changeDone = 0;
+  bool anyChangeOrder = false;
+  for (int i = 1; i <= RECORDS(PhaseQueue); ++i) {
+    const PhaseLine& l = PhaseQueue.entry(i);
+    const Decimal done = Decimal(l.PriorBilled) + Decimal(l.CurrentBilled) + Decimal(l.CurrentStoredMaterial);
+    if (l.CO == 2) {
+      anyChangeOrder = true;
+      changeSize += Decimal(l.ContractAmount).abs();
+      changeDone += done.abs().toDouble();
+    } else if (l.TextFlag == 0) {
+      scheduleDone += done;
+      scheduleSum += l.ContractAmount;
+    }
+  }
+  auto percent = [](double part, double whole) {
+    return whole == 0 ? Decimal(0) : Decimal::fromDouble(part / whole * 100, 2);
+  };
+  if (anyChangeOrder) f.CoPerComplete = percent(changeDone, changeSize.toDouble());
+  f.TotPerComplete = percent(scheduleDone.toDouble() + changeDone, (scheduleSum + changeSize).toDouble());
+  f.NtChgChangeOrder = head.NetChangeByChangeOrders;
+  f.TotCompStoreToDate = head.TotalCompletedAndStoredToDate;
+  f.TotRetainage = head.TotalRetAmt;
   // The cover figures as the application recorded them.
   f.OriginalContractSum = head.OriginalContractSum;
   f.PreviousCertificates = head.LessPreviousCertificates;

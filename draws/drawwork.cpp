@@ -48,7 +48,12 @@ Outcome changePhases(const std::string& job, Change change) {
   std::vector<JCPHASE_Rec> phases;
   if (const db::Read r = jobPhases(job, phases); r.failed()) return failed(r, " Reading JCPhase");
   for (JCPHASE_Rec& p : phases) {
-    if (!change(p)) continue;
+    const bool changed = change(p);
+    // What each line is due follows every change of the figures, so the list shows it and a
+    // posting never moves a stale amount into the prior amount due.
+    const Decimal due = amountDue(p);
+    if (!changed && due == Decimal(p.CurrentAmountDue)) continue;
+    p.CurrentAmountDue = due;
     if (const db::Read r = savePhase(p); !r) return failed(r, " Saving JCPhase");
   }
   return committed(t);
@@ -59,12 +64,7 @@ Decimal money(double v) { return Decimal::fromDouble(v, 2); }
 }  // namespace
 
 Outcome refreshAmountsDue(const std::string& job) {
-  return changePhases(job, [](JCPHASE_Rec& p) {
-    const Decimal due = amountDue(p);
-    if (due == Decimal(p.CurrentAmountDue)) return false;
-    p.CurrentAmountDue = due;
-    return true;
-  });
+  return changePhases(job, [](JCPHASE_Rec&) { return false; });
 }
 
 Outcome addChangeOrders(const JCHEADER_Rec& jobRec, int& added) {
@@ -116,6 +116,7 @@ Outcome addChangeOrders(const JCHEADER_Rec& jobRec, int& added) {
       return failed(r, " Saving JCCOH");
     ++added;
   }
+  if (Outcome o = refreshAmountsDue(job); !o) return o;
   return committed(t);
 }
 
@@ -224,52 +225,79 @@ db::Read markHistory(Long billingID, Long invoiceID, bool billed) {
 
 }  // namespace
 
-// The next application: number, the two dates; written with the changed-record check.
+// What another user's posting changed while the draw waited is never written back: the job is
+// read afresh inside the caller's transaction and only the application's own columns change.
+// A job whose application number moved meanwhile (posted by another user) is refused.
 db::Read advanceJob(JCHEADER_Rec& job, Date applicationDate, Long customer) {
   const std::string id = job.JobID.clip();
-  const std::string next = std::to_string(appNumber(job) + 1);
-  const Date last = job.LastAppDate;
+  const long app = appNumber(job);
+  const std::string next = std::to_string(app + 1);
+  bool moved = false;
+  Date previous = 0;
   const db::Read r = db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = id; },
                                 [&](JCHEADER_Rec& j) {
-                                  j = job;
+                                  if (appNumber(j) != app) {
+                                    moved = true;
+                                    return false;
+                                  }
+                                  previous = j.LastAppDate;
                                   j.AppNo = next;
-                                  j.PrevAppDate = last;
+                                  j.PrevAppDate = previous;
                                   j.LastAppDate = applicationDate;
                                   if (customer != 0) j.CustomerID = customer;
                                   return true;
                                 });
+  if (moved) {
+    return db::Read{db::Read::Outcome::Failed, Err::RecordChanged,
+                    "Application " + std::to_string(app) + " of job " + id + " was posted by another user meanwhile."};
+  }
   if (r) {
     job.AppNo = next;
-    job.PrevAppDate = last;
+    job.PrevAppDate = previous;
     job.LastAppDate = applicationDate;
     if (customer != 0) job.CustomerID = customer;
   }
   return r;
 }
 
+namespace {
+
+// The phases holding stored material, for the user to choose what moves (StoredMaterialsQueue).
+db::Read offerStoredMaterial(const std::string& job) {
+  FREE(StoredMaterialsQueue);
+  return db::forEach(&JCPHASE_Rec::KEYJOBID, [&](JCPHASE_Rec& k) { k.JobID = job; },
+                     [&](const JCPHASE_Rec& p) { return p.JobID.clip() == job; },
+                     [&](const JCPHASE_Rec& p) {
+                       if (Decimal(p.CurrentStoredMaterial).isZero()) return;
+                       StoredMaterialRow& row = StoredMaterialsQueue.buffer();
+                       row = {};
+                       row.SMQMark = 2;
+                       row.SMQIcon = 3;
+                       row.SMQDescription = p.Description.clip();
+                       row.SMQAvailable = p.CurrentStoredMaterial;
+                       row.SMQSelected = p.CurrentStoredMaterial;
+                       row.SMQPhaseRecordID = p.RecordID;
+                       StoredMaterialsQueue.ADD();
+                     });
+}
+
+}  // namespace
+
+// The user chooses the stored material and answers before anything is written; the posting is
+// then one transaction that holds nobody up, checking again what the choice was made from.
 Outcome postWithoutBilling(JCHEADER_Rec& job, Date applicationDate, Long billingID, const PostingAnswers& ask,
                            bool& kept) {
   kept = false;
   const JCHEADER_Rec before = job;
   const std::string id = job.JobID.clip();
+  if (const db::Read r = offerStoredMaterial(id); r.failed()) return failed(r, " Reading JCPhase");
+  if (RECORDS(StoredMaterialsQueue) > 0 && ask.pickStored) ask.pickStored();
+  if (ask.finish && !ask.finish()) return Outcome{};
+
   db::Transaction t({JCPHASE, JCBILLHD, JCHEADER});
   if (!t) return Outcome{false, "Unable to Logout Files"};
   std::vector<JCPHASE_Rec> phases;
   if (const db::Read r = jobPhases(id, phases); r.failed()) return failed(r, " Reading JCPhase");
-  FREE(StoredMaterialsQueue);
-  for (const JCPHASE_Rec& p : phases) {
-    if (Decimal(p.CurrentStoredMaterial).isZero()) continue;
-    StoredMaterialRow& row = StoredMaterialsQueue.buffer();
-    row = {};
-    row.SMQMark = 2;
-    row.SMQIcon = 3;
-    row.SMQDescription = p.Description.clip();
-    row.SMQAvailable = p.CurrentStoredMaterial;
-    row.SMQSelected = p.CurrentStoredMaterial;
-    row.SMQPhaseRecordID = p.RecordID;
-    StoredMaterialsQueue.ADD();
-  }
-  if (RECORDS(StoredMaterialsQueue) > 0 && ask.pickStored) ask.pickStored();
   Long history = 0;
   if (const db::Read r = historyRow(job, billingID, history); r.failed()) return failed(r, " Reading JCBillHd");
   if (history != 0) {
@@ -280,11 +308,20 @@ Outcome postWithoutBilling(JCHEADER_Rec& job, Date applicationDate, Long billing
     return failed(r, " Write JCHeader Record (1)");
   }
   for (JCPHASE_Rec& p : phases) {
+    // The amount due as the figures stand now, whatever the last command left stored.
+    p.CurrentAmountDue = amountDue(p);
     const Decimal current = p.CurrentBilled;
     p.PriorBilled = Decimal(p.PriorBilled) + current;
     for (int i = 1; i <= RECORDS(StoredMaterialsQueue); ++i) {
       const StoredMaterialRow& row = StoredMaterialsQueue.entry(i);
       if (row.SMQPhaseRecordID != p.RecordID) continue;
+      // The choice was made from the stored amount as it was then: another user's change since
+      // makes it a choice about something else.
+      if (Decimal(row.SMQAvailable) != Decimal(p.CurrentStoredMaterial)) {
+        job = before;
+        return Outcome{false, "The stored material of " + p.Description.clip() +
+                                  " was changed by another user meanwhile; nothing was posted."};
+      }
       // What the window let through is checked again: the stored amount never goes below 0
       // nor above what was stored.
       const Decimal moved = transferAllowed(row) ? Decimal(row.SMQSelected) : Decimal(0);
@@ -309,11 +346,6 @@ Outcome postWithoutBilling(JCHEADER_Rec& job, Date applicationDate, Long billing
       job = before;
       return failed(r, " Writing JCPhase (1)");
     }
-  }
-  if (ask.finish && !ask.finish()) {
-    t.rollback();
-    job = before;
-    return Outcome{};
   }
   if (Outcome o = committed(t); !o) {
     job = before;

@@ -61,9 +61,9 @@ enum class HistoryUse { Print, Post };
 Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryUse use, Long& billingID);
 
 // The posting without an invoice. `pickStored` lets the user choose the stored material to
-// move (StoredMaterialsQueue) while the transaction holds the rows; `finish` answers whether
-// the posting is kept. `job` is the form's record: it follows the table, so after an undo it is
-// as it was.
+// move (StoredMaterialsQueue) and `finish` answers whether the posting is to be kept, both
+// before the transaction begins: nobody's save waits on the user. `job` is the form's record:
+// it follows the table, so after an undo it is as it was.
 struct PostingAnswers {
   std::function<void()> pickStored;
   std::function<bool()> finish;
@@ -95,12 +95,15 @@ struct BillingResult {
   Decimal amount;               // its amount
   std::string customerName;
 };
-// `finish(amount, batch)` is asked with the rows written; answering false rolls back.
+// `finish(amount, batch)` is asked with no transaction open: the run is tried and rolled back,
+// the user answers, and the run is written again in one transaction that must come to the same
+// amount (another user's change meanwhile fails it). Answering false writes nothing.
 BillingResult generateBilling(JCHEADER_Rec& job, const BillingRequest& req,
                               const std::function<bool(const Decimal&, const std::string&)>& finish);
 
-// The job moved on to its next application (number and the two dates; the customer when not 0),
-// written with the changed-record check; the record follows when written.
+// The job moved on to its next application (number and the two dates; the customer when not 0):
+// only those columns of the row as the table holds it, refused when the table's application
+// number is no longer the record's; the record follows when written.
 db::Read advanceJob(JCHEADER_Rec& job, Date applicationDate, Long customer);
 
 // The invoice number of a draw billing under "Draw Number:".

@@ -221,6 +221,8 @@ Outcome calculateDraw(const JCHEADER_Rec& job, CalculationMethod how, Long line,
                                   });
     if (!r) return Outcome{false, (r.error.empty() ? ERROR() : r.error) + " Saving JCPhase"};
   }
+  // Every line's amount due as the new figures say.
+  if (Outcome o = refreshAmountsDue(id); !o) return o;
   if (!t.commit()) return Outcome{false, ERROR() + " Committing"};
   return Outcome{};
 }

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "draws/drawfigures.h"
@@ -590,54 +592,52 @@ class DrawApplication : public ar::ReportFrame {
       const bool zeros = DRAW.PrintZeros == 1;
       const char* amt = zeros ? "@n-15_.2" : "@n-15_.2B";
       const char* units = zeros ? "@n-15_.2" : "@n-15_.2b";
-      const auto m = [&](int32_t x, int32_t w, const char* p, Source s) { money(Detail, x, 0, w, p, std::move(s)); };
-      m(2150, 700, amt, Source::of(Q.ContractUnits));
-      m(2870, 600, "@n-15_.2B", Source::of(Q.ContractUnitPrice));
-      str(Detail, 3480, 0, 300, "@s6", Source::of(Q.ContractUnitName));
-      m(3790, 900, amt, Source::of(Q.ContractAmount));
-      m(4710, 400, units, Source::of(Q.PriorUnits));
-      m(5110, 500, amt, Source::of(Q.PriorBilled));
-      m(5630, 400, units, Source::of(Q.CurrentUnits));
-      m(6030, 500, amt, Source::of(Q.CurrentBilled));
-      m(6550, 900, amt, Source::of(Q.CurrentStoredMaterial));
-      m(7470, 450, amt, Source::of(L.UnitsToDate));
-      m(7920, 650, amt, Source::of(L.BilledToDate));
-      m(8590, 500, "@n-8_~%~b", Source::of(L.CompletedPercent));
-      m(9110, 900, amt, Source::of(L.BalanceToFinish));
+      // The quantity line splits each work column into units and amount.
+      struct Field {
+        int32_t x, w;
+        const char* picture;
+        Source source;
+        bool right = true;
+      };
+      const Field fields[] = {
+          {2150, 700, amt, Source::of(Q.ContractUnits)},
+          {2870, 600, "@n-15_.2B", Source::of(Q.ContractUnitPrice)},
+          {3480, 300, "@s6", Source::of(Q.ContractUnitName), false},
+          {3790, 900, amt, Source::of(Q.ContractAmount)},
+          {4710, 400, units, Source::of(Q.PriorUnits)},
+          {5110, 500, amt, Source::of(Q.PriorBilled)},
+          {5630, 400, units, Source::of(Q.CurrentUnits)},
+          {6030, 500, amt, Source::of(Q.CurrentBilled)},
+          {6550, 900, amt, Source::of(Q.CurrentStoredMaterial)},
+          {7470, 450, amt, Source::of(L.UnitsToDate)},
+          {7920, 650, amt, Source::of(L.BilledToDate)},
+          {8590, 500, "@n-8_~%~b", Source::of(L.CompletedPercent)},
+          {9110, 900, amt, Source::of(L.BalanceToFinish)},
+      };
+      for (const Field& f : fields) {
+        if (f.right) money(Detail, f.x, 0, f.w, f.picture, f.source);
+        else str(Detail, f.x, 0, f.w, f.picture, f.source);
+      }
     } else {
-      lineColumns(Detail, false, [this](int i) -> Source {
-        switch (i) {
-          case 2: return Source::of(Q.ContractAmount);
-          case 3: return Source::of(Q.PriorBilled);
-          case 4: return Source::of(Q.CurrentBilled);
-          case 5: return Source::of(Q.CurrentStoredMaterial);
-          case 6: return Source::of(L.BilledToDate);
-          case 7: return Source::of(L.CompletedPercent);
-          case 8: return Source::of(L.BalanceToFinish);
-          case 9: return Source::of(L.Retainage);
-          case 10: return Source::of(L.PreviousBillings);
-          default: return Source::of(L.AmountDue);
-        }
-      });
+      // Columns C to K of the line, in the order of columns().
+      const Source values[] = {Source::of(Q.ContractAmount), Source::of(Q.PriorBilled),
+                               Source::of(Q.CurrentBilled),  Source::of(Q.CurrentStoredMaterial),
+                               Source::of(L.BilledToDate),   Source::of(L.CompletedPercent),
+                               Source::of(L.BalanceToFinish), Source::of(L.Retainage),
+                               Source::of(L.PreviousBillings), Source::of(L.AmountDue)};
+      lineColumns(Detail, false, [&](int i) { return values[i - 2]; });
     }
     if (changeOrderCols_) {
       DetailCO = Rpt.addDetail("CONTINUATIONDETAILCO", 180);
       str(DetailCO, 156, 0, 400, "@s6", Source::of(L.PhaseNumber));
       str(DetailCO, 594, 0, 1300, "@s30", Source::of(Q.Description));
-      lineColumns(DetailCO, false, [this](int i) -> Source {
-        switch (i) {
-          case 2: return Source::of(Q.OriginalContract);
-          case 3: return Source::of(Q.ChangeOrders);
-          case 4: return Source::of(Q.ContractAmount);
-          case 5: return Source::of(Q.PriorBilled);
-          case 6: return Source::of(Q.CurrentBilled);
-          case 7: return Source::of(Q.CurrentStoredMaterial);
-          case 8: return Source::of(L.BilledToDate);
-          case 9: return Source::of(L.CompletedPercent);
-          case 10: return Source::of(L.BalanceToFinish);
-          default: return Source::of(L.Retainage);
-        }
-      });
+      // Columns C to L of the change-order line.
+      const Source values[] = {Source::of(Q.OriginalContract), Source::of(Q.ChangeOrders),
+                               Source::of(Q.ContractAmount),   Source::of(Q.PriorBilled),
+                               Source::of(Q.CurrentBilled),    Source::of(Q.CurrentStoredMaterial),
+                               Source::of(L.BilledToDate),     Source::of(L.CompletedPercent),
+                               Source::of(L.BalanceToFinish),  Source::of(L.Retainage)};
+      lineColumns(DetailCO, false, [&](int i) { return values[i - 2]; });
     }
     TextDetail = Rpt.addDetail("TEXTDETAIL", 180);
     Rpt.addText(TextDetail, "", {594, 0, changeOrderCols_ ? 1167 : 1500, 170}, Source::of(LongText));
@@ -920,83 +920,71 @@ class DrawApplication : public ar::ReportFrame {
     sheet_.text("H6", PRINT.JobNumberName);
   }
 
+  // Where a cover sheet puts what it shows: the standard workbook's cover and the standard
+  // form's, each written once by coverCells().
+  struct CoverText {
+    const char* cell;
+    std::string (*value)();
+  };
+  struct CoverFigure {
+    const char* cell;
+    Decimal PrintFigures::*figure;
+  };
+  struct CoverLayout {
+    const char* contractFor;                    // before the building's description in A12
+    std::vector<CoverText> always;              // written as they are
+    std::vector<CoverText> whenGiven;           // written when not blank (the dates)
+    std::vector<std::pair<const char*, const char*>> adviserCaptions;
+    const char *owner, *architect, *contractor;  // the distribution marks
+    const char *other1, *other1Text, *other2, *other2Text;
+    std::vector<CoverFigure> figures;
+  };
+
+  static std::string appNo() { return JCH.AppNo.clip(); }
+  static std::string jobNo() { return JCH.ArchitectJobNo.clip(); }
+  static std::string applicationDate() { return sheetDate(DRAW.ApplicationDate); }
+  static std::string endDate() { return sheetDate(JCH.AIAEndDate); }
+  static std::string contractDate() { return sheetDate(JCH.ArchitectContractDate); }
+  static std::string state() { return JCH.AIAState.clip(); }
+  static std::string county() { return JCH.AIACounty.clip(); }
+
+  static const CoverLayout& coverLayout(bool fillIn) {
+    using P = PrintFigures;
+    static const CoverLayout standard{
+        "Contract For: ",
+        {{"M5", appNo}, {"R5", jobNo}, {"P20", companyName}, {"O22", state}, {"O23", county}},
+        {{"M3", applicationDate}, {"Q3", endDate}, {"S3", contractDate}},
+        {{"E7", "Via Construction Manager:"},
+         {"E10", "Via Architect:"},
+         {"L29", "Construction Manger and Architect Certification"}},
+        "O7", "O9", "O11", "S7", "T7", "S9", "T9",
+        {{"H16", &P::OriginalContractSum}, {"H17", &P::NtChgChangeOrder}, {"H18", &P::ContractSumToDate},
+         {"H19", &P::TotCompStoreToDate}, {"C21", &P::PercentOfCompletedWork}, {"G21", &P::RetainageA},
+         {"C22", &P::PercentOfStoredMateial}, {"G22", &P::RetainageB}, {"G23", &P::TotRetainage},
+         {"H24", &P::TotEarnLessRetain}, {"H25", &P::PreviousCertificates}, {"H26", &P::CurrentPayment},
+         {"H27", &P::BalanceToFinishPlusRetainage}, {"E30", &P::PrevAdd}, {"H30", &P::PrevDed},
+         {"E31", &P::CurrentAdd}, {"H31", &P::CurrentDed}, {"E32", &P::TotalAdd}, {"H32", &P::TotalDed},
+         {"E33", &P::NtChgChangeOrder}}};
+    static const CoverLayout form{
+        "CONTRACT: ",
+        {{"M2", appNo}, {"M7", jobNo}, {"L18", companyName}, {"L19", state}, {"L21", county}},
+        {{"M3", applicationDate}, {"M5", endDate}, {"M9", contractDate}},
+        {{"E7", "VIA CONSTRUCTION MANAGER:"}, {"E10", "VIA ARCHITECT:"}, {"K28", "CERTIFICATE FOR PAYMENT"}},
+        "N3", "N5", "N7", "N9", "O9", "N11", "O11",
+        {{"H16", &P::OriginalContractSum}, {"H17", &P::NtChgChangeOrder}, {"H18", &P::ContractSumToDate},
+         {"H19", &P::TotCompStoreToDate}, {"C22", &P::PercentOfCompletedWork}, {"G22", &P::RetainageA},
+         {"C24", &P::PercentOfStoredMateial}, {"G24", &P::RetainageB}, {"G27", &P::TotRetainage},
+         {"H28", &P::TotEarnLessRetain}, {"H30", &P::PreviousCertificates}, {"H32", &P::CurrentPayment},
+         {"G34", &P::BalanceToFinishPlusRetainage}, {"E37", &P::PrevAdd}, {"H37", &P::PrevDed},
+         {"E39", &P::CurrentAdd}, {"H39", &P::CurrentDed}, {"E40", &P::TotalAdd}, {"H40", &P::TotalDed},
+         {"E41", &P::NtChgChangeOrder}}};
+    return fillIn ? form : standard;
+  }
+
   void coverSheet(int version) {
     if (!sheet_.open()) return;
-    const PrintFigures& f = PRINT;
-    const bool adviser = version == 1;
     sheet_.select(1);
-    const auto n = [&](const char* cell, const Decimal& v) { sheet_.number(cell, v); };
-    if (layout_ == Layout::FillIn) {
-      fillInCover(adviser);
-    } else {
-      sheet_.text("B3", ARC.CustomerName.clip());
-      sheet_.text("B4", f.OwnerOne);
-      sheet_.text("B5", f.OwnerTwo);
-      sheet_.text("B6", f.OwnerThree);
-      sheet_.text("B8", companyName());
-      sheet_.text("B9", f.FromOne);
-      sheet_.text("B10", f.FromTwo);
-      sheet_.text("B11", f.FromThree);
-      if (!JCH.BuildingDescription.clip().empty())
-        sheet_.text("A12", "Contract For: " + JCH.BuildingDescription.clip());
-      sheet_.text("F3", JCH.JobName.clip());
-      sheet_.text("F4", f.ProjectOne);
-      sheet_.text("F5", f.ProjectTwo);
-      sheet_.text("F6", f.ProjectThree);
-      if (adviser) {
-        sheet_.text("F8", JCH.GeneralContractorName.clip());
-        sheet_.text("E7", "Via Construction Manager:");
-        sheet_.text("E10", "Via Architect:");
-        sheet_.text("L29", "Construction Manger and Architect Certification");
-        sheet_.text("F11", JCH.ArchitectName.clip());
-      } else {
-        sheet_.text("F8", JCH.ArchitectName.clip());
-        sheet_.text("F9", f.ViaOne);
-        sheet_.text("F10", f.ViaTwo);
-        sheet_.text("F11", f.ViaThree);
-      }
-      sheet_.text("M5", JCH.AppNo.clip());
-      sheet_.textIf("M3", sheetDate(DRAW.ApplicationDate));
-      sheet_.textIf("Q3", sheetDate(JCH.AIAEndDate));
-      sheet_.text("R5", JCH.ArchitectJobNo.clip());
-      sheet_.textIf("S3", sheetDate(JCH.ArchitectContractDate));
-      if (JCH.DistOwner) sheet_.text("O7", "X");
-      if (JCH.DistArchitect) sheet_.text("O9", "X");
-      if (JCH.DistContractor) sheet_.text("O11", "X");
-      if (JCH.DistOther1) {
-        sheet_.text("S7", "X");
-        sheet_.text("T7", JCH.DistOther1Desc.clip());
-        sheet_.box("S7");
-      }
-      if (JCH.DistOther2) {
-        sheet_.text("S9", "X");
-        sheet_.text("T9", JCH.DistOther2Desc.clip());
-        sheet_.box("S9");
-      }
-      n("H16", f.OriginalContractSum);
-      n("H17", f.NtChgChangeOrder);
-      n("H18", f.ContractSumToDate);
-      n("H19", f.TotCompStoreToDate);
-      n("C21", f.PercentOfCompletedWork);
-      n("G21", f.RetainageA);
-      n("C22", f.PercentOfStoredMateial);
-      n("G22", f.RetainageB);
-      n("G23", f.TotRetainage);
-      n("H24", f.TotEarnLessRetain);
-      n("H25", f.PreviousCertificates);
-      n("H26", f.CurrentPayment);
-      n("H27", f.BalanceToFinishPlusRetainage);
-      n("E30", f.PrevAdd);
-      n("H30", f.PrevDed);
-      n("E31", f.CurrentAdd);
-      n("H31", f.CurrentDed);
-      n("E32", f.TotalAdd);
-      n("H32", f.TotalDed);
-      n("E33", f.NtChgChangeOrder);
-      sheet_.text("P20", companyName());
-      sheet_.text("O22", JCH.AIAState.clip());
-      sheet_.text("O23", JCH.AIACounty.clip());
-    }
+    coverCells(coverLayout(layout_ == Layout::FillIn), version == 1);
     for (int s = 2; s <= std::max(sheet_.lastTemplateSheet(), sheet_.excel().WorksheetCount()); ++s) {
       sheet_.select(s);
       headingWriter()();
@@ -1006,26 +994,18 @@ class DrawApplication : public ar::ReportFrame {
     sheet_.excel().SelectCells("A1");
   }
 
-  void fillInCover(bool adviser) {
+  void coverCells(const CoverLayout& c, bool adviser) {
     const PrintFigures& f = PRINT;
-    const auto n = [&](const char* cell, const Decimal& v) { sheet_.number(cell, v); };
-    sheet_.text("B3", ARC.CustomerName.clip());
-    sheet_.text("B4", f.OwnerOne);
-    sheet_.text("B5", f.OwnerTwo);
-    sheet_.text("B6", f.OwnerThree);
-    sheet_.text("B8", companyName());
-    sheet_.text("B9", f.FromOne);
-    sheet_.text("B10", f.FromTwo);
-    sheet_.text("B11", f.FromThree);
-    if (!JCH.BuildingDescription.clip().empty()) sheet_.text("A12", "CONTRACT: " + JCH.BuildingDescription.clip());
-    sheet_.text("F3", JCH.JobName.clip());
-    sheet_.text("F4", f.ProjectOne);
-    sheet_.text("F5", f.ProjectTwo);
-    sheet_.text("F6", f.ProjectThree);
+    // The owner, the contractor and the project, where both covers have them.
+    const std::pair<const char*, std::string> blocks[] = {
+        {"B3", ARC.CustomerName.clip()}, {"B4", f.OwnerOne},   {"B5", f.OwnerTwo},      {"B6", f.OwnerThree},
+        {"B8", companyName()},           {"B9", f.FromOne},    {"B10", f.FromTwo},      {"B11", f.FromThree},
+        {"F3", JCH.JobName.clip()},      {"F4", f.ProjectOne}, {"F5", f.ProjectTwo},    {"F6", f.ProjectThree}};
+    for (const auto& [cell, value] : blocks) sheet_.text(cell, value);
+    if (!JCH.BuildingDescription.clip().empty())
+      sheet_.text("A12", c.contractFor + JCH.BuildingDescription.clip());
     if (adviser) {
-      sheet_.text("E7", "VIA CONSTRUCTION MANAGER:");
-      sheet_.text("E10", "VIA ARCHITECT:");
-      sheet_.text("K28", "CERTIFICATE FOR PAYMENT");
+      for (const auto& [cell, caption] : c.adviserCaptions) sheet_.text(cell, caption);
       sheet_.text("F8", JCH.GeneralContractorName.clip());
       sheet_.text("F11", JCH.ArchitectName.clip());
     } else {
@@ -1034,146 +1014,134 @@ class DrawApplication : public ar::ReportFrame {
       sheet_.text("F10", f.ViaTwo);
       sheet_.text("F11", f.ViaThree);
     }
-    sheet_.text("M2", JCH.AppNo.clip());
-    sheet_.textIf("M3", sheetDate(DRAW.ApplicationDate));
-    sheet_.textIf("M5", sheetDate(JCH.AIAEndDate));
-    sheet_.text("M7", JCH.ArchitectJobNo.clip());
-    sheet_.textIf("M9", sheetDate(JCH.ArchitectContractDate));
-    if (JCH.DistOwner) sheet_.text("N3", "X");
-    if (JCH.DistArchitect) sheet_.text("N5", "X");
-    if (JCH.DistContractor) sheet_.text("N7", "X");
-    if (JCH.DistOther1) {
-      sheet_.text("N9", "X");
-      sheet_.text("O9", JCH.DistOther1Desc.clip());
-      sheet_.box("N9");
+    for (const CoverText& t : c.always) sheet_.text(t.cell, t.value());
+    for (const CoverText& t : c.whenGiven) sheet_.textIf(t.cell, t.value());
+    if (JCH.DistOwner) sheet_.text(c.owner, "X");
+    if (JCH.DistArchitect) sheet_.text(c.architect, "X");
+    if (JCH.DistContractor) sheet_.text(c.contractor, "X");
+    const std::tuple<Byte, const char*, const char*, std::string> others[] = {
+        {JCH.DistOther1, c.other1, c.other1Text, JCH.DistOther1Desc.clip()},
+        {JCH.DistOther2, c.other2, c.other2Text, JCH.DistOther2Desc.clip()}};
+    for (const auto& [on, mark, text, value] : others) {
+      if (!on) continue;
+      sheet_.text(mark, "X");
+      sheet_.text(text, value);
+      sheet_.box(mark);
     }
-    if (JCH.DistOther2) {
-      sheet_.text("N11", "X");
-      sheet_.text("O11", JCH.DistOther2Desc.clip());
-      sheet_.box("N11");
-    }
-    n("H16", f.OriginalContractSum);
-    n("H17", f.NtChgChangeOrder);
-    n("H18", f.ContractSumToDate);
-    n("H19", f.TotCompStoreToDate);
-    n("C22", f.PercentOfCompletedWork);
-    n("G22", f.RetainageA);
-    n("C24", f.PercentOfStoredMateial);
-    n("G24", f.RetainageB);
-    n("G27", f.TotRetainage);
-    n("H28", f.TotEarnLessRetain);
-    n("H30", f.PreviousCertificates);
-    n("H32", f.CurrentPayment);
-    n("G34", f.BalanceToFinishPlusRetainage);
-    n("E37", f.PrevAdd);
-    n("H37", f.PrevDed);
-    n("E39", f.CurrentAdd);
-    n("H39", f.CurrentDed);
-    n("E40", f.TotalAdd);
-    n("H40", f.TotalDed);
-    n("E41", f.NtChgChangeOrder);
-    sheet_.text("L18", companyName());
-    sheet_.text("L19", JCH.AIAState.clip());
-    sheet_.text("L21", JCH.AIACounty.clip());
+    for (const CoverFigure& n : c.figures) sheet_.number(n.cell, f.*n.figure);
   }
 
   std::string cellAt(int column) const { return spreadsheet::columnName(column) + std::to_string(sheet_.position().row); }
 
+  // A row of the continuation sheet, a line's or a total's, and the columns each layout puts
+  // its figures in: one table per layout, written by writeRow for the lines and the totals
+  // alike (a figure a row does not have is 0, and a 0 is left out).
+  struct SheetRow {
+    Decimal units, original, changes, contract, prevUnits, prev, curUnits, cur, stored, unitsToDate, toDate, percent,
+        balance, retainage, prevBillings, due;
+    std::string unitString;
+  };
+  struct SheetColumn {
+    int column;
+    Decimal SheetRow::*figure = nullptr;
+    const char* percent = nullptr;  // a percentage, written as text in this picture
+    bool extraOnly = false;         // the two extra columns
+    std::string SheetRow::*text = nullptr;
+  };
+  const std::vector<SheetColumn>& sheetColumns(bool changeOrderColumns) const {
+    using R = SheetRow;
+    static const std::vector<SheetColumn> quantity{
+        {3, &R::units},      {4, nullptr, nullptr, false, &R::unitString},
+        {5, &R::contract},   {6, &R::prevUnits},
+        {7, &R::prev},       {8, &R::curUnits},
+        {9, &R::cur},        {10, &R::stored},
+        {11, &R::unitsToDate}, {12, &R::toDate},
+        {13, &R::percent, "@n5~%~"}, {14, &R::balance}};
+    static const std::vector<SheetColumn> form{
+        {3, &R::contract},  {4, &R::prev},    {5, &R::cur},      {6, &R::stored},
+        {7, &R::toDate},    {8, &R::percent, "@n7.2~%~"},       {9, &R::balance},
+        {10, &R::retainage}, {11, &R::prevBillings, nullptr, true}, {12, &R::due, nullptr, true}};
+    static const std::vector<SheetColumn> changeOrders{
+        {3, &R::original}, {5, &R::changes}, {6, &R::contract}, {7, &R::prev},   {8, &R::cur},
+        {9, &R::stored},   {10, &R::toDate}, {11, &R::percent, "@n6~%~"},        {12, &R::balance},
+        {13, &R::retainage}};
+    static const std::vector<SheetColumn> standard{
+        {3, &R::contract}, {5, &R::prev},    {6, &R::cur},      {7, &R::stored},
+        {8, &R::toDate},   {9, &R::percent, "@n6~%~"},         {10, &R::balance},
+        {11, &R::retainage}, {12, &R::prevBillings, nullptr, true}, {13, &R::due, nullptr, true}};
+    if (layout_ == Layout::Quantity) return quantity;
+    if (layout_ == Layout::FillIn) return form;
+    return changeOrderColumns ? changeOrders : standard;
+  }
+  void writeRow(const std::string& row, const SheetRow& r, bool changeOrderColumns) {
+    for (const SheetColumn& c : sheetColumns(changeOrderColumns)) {
+      if (c.extraOnly && !extra_) continue;
+      const std::string cell = spreadsheet::columnName(c.column) + row;
+      if (c.text) sheet_.textIf(cell, r.*c.text);
+      else if (!c.percent) sheet_.numberIf(cell, r.*c.figure);
+      else if (!(r.*c.figure).isZero()) sheet_.text(cell, sheetPercent(r.*c.figure, c.percent));
+    }
+  }
+
+  SheetRow lineFigures() const {
+    SheetRow r;
+    r.units = Q.ContractUnits;
+    r.unitString = Q.ContractUnitString.clip();
+    r.original = Q.OriginalContract;
+    r.changes = Q.ChangeOrders;
+    r.contract = Q.ContractAmount;
+    r.prevUnits = Q.PriorUnits;
+    r.prev = Q.PriorBilled;
+    r.curUnits = Q.CurrentUnits;
+    r.cur = Q.CurrentBilled;
+    r.stored = Q.CurrentStoredMaterial;
+    r.unitsToDate = L.UnitsToDate;
+    r.toDate = L.BilledToDate;
+    r.percent = L.CompletedPercent;
+    r.balance = L.BalanceToFinish;
+    r.retainage = L.Retainage;
+    r.prevBillings = L.PreviousBillings;
+    r.due = L.AmountDue;
+    return r;
+  }
+
   void lineRow() {
     sheet_.advance(headingWriter());
     if (!sheet_.open()) return;
-    const auto n = [&](int c, const Decimal& v) { sheet_.numberIf(cellAt(c), v); };
-    if (layout_ == Layout::Quantity) {
-      sheet_.text(cellAt(1), L.PhaseNumber.clip());
-      sheet_.text(cellAt(2), Q.Description.clip());
-      n(3, Q.ContractUnits);
-      sheet_.textIf(cellAt(4), Q.ContractUnitString.clip());
-      n(5, Q.ContractAmount);
-      n(6, Q.PriorUnits);
-      n(7, Q.PriorBilled);
-      n(8, Q.CurrentUnits);
-      n(9, Q.CurrentBilled);
-      n(10, Q.CurrentStoredMaterial);
-      n(11, L.UnitsToDate);
-      n(12, L.BilledToDate);
-      if (!Decimal(L.CompletedPercent).isZero()) sheet_.text(cellAt(13), sheetPercent(L.CompletedPercent, "@n5~%~"));
-      n(14, L.BalanceToFinish);
-      return;
-    }
-    if (layout_ == Layout::FillIn) {
-      sheet_.text(cellAt(1), L.PhaseNumber.clip());
-      sheet_.text(cellAt(2), Q.Description.clip());
-      n(3, Q.ContractAmount);
-      n(4, Q.PriorBilled);
-      n(5, Q.CurrentBilled);
-      n(6, Q.CurrentStoredMaterial);
-      n(7, L.BilledToDate);
-      if (!Decimal(L.CompletedPercent).isZero()) sheet_.text(cellAt(8), sheetPercent(L.CompletedPercent, "@n7.2~%~"));
-      n(9, L.BalanceToFinish);
-      n(10, L.Retainage);
-      if (extra_) {
-        n(11, L.PreviousBillings);
-        n(12, L.AmountDue);
-      }
-      return;
-    }
     sheet_.text(cellAt(1), L.PhaseNumber.clip());
     sheet_.text(cellAt(2), Q.Description.clip());
-    sheetFigures(std::to_string(sheet_.position().row),
-                 {Q.OriginalContract, Q.ChangeOrders, Q.ContractAmount, Q.PriorBilled, Q.CurrentBilled,
-                  Q.CurrentStoredMaterial, L.BilledToDate, L.CompletedPercent, L.BalanceToFinish, L.Retainage,
-                  L.PreviousBillings, L.AmountDue},
-                 templateKind() == DrawTemplate::ChangeOrder);
+    writeRow(std::to_string(sheet_.position().row), lineFigures(), templateKind() == DrawTemplate::ChangeOrder);
   }
 
-  // The figures of a row of the standard sheet, or of the change-order sheet (which adds the
-  // original contract and the change orders before the contract and has no extra columns).
-  struct SheetFigures {
-    Decimal original, changes, contract, prev, cur, stored, toDate, percent, balance, retainage, prevBillings, due;
-  };
-  void sheetFigures(const std::string& row, const SheetFigures& f, bool changeOrderColumns) {
-    const auto at = [&](int c) { return spreadsheet::columnName(c) + row; };
-    const auto n = [&](int c, const Decimal& v) { sheet_.numberIf(at(c), v); };
-    int c = 5;  // the column of the previous billings
-    if (changeOrderColumns) {
-      n(3, f.original);
-      n(5, f.changes);
-      n(6, f.contract);
-      c = 7;
-    } else {
-      n(3, f.contract);
-    }
-    n(c, f.prev);
-    n(c + 1, f.cur);
-    n(c + 2, f.stored);
-    n(c + 3, f.toDate);
-    if (!f.percent.isZero()) sheet_.text(at(c + 4), sheetPercent(f.percent, "@n6~%~"));
-    n(c + 5, f.balance);
-    n(c + 6, f.retainage);
-    if (extra_ && !changeOrderColumns) {
-      n(c + 7, f.prevBillings);
-      n(c + 8, f.due);
-    }
-  }
-
-  // The figures of a totals row: in the columns of a line, with its percent as text.
-  struct RowFigures {
-    Decimal contract, prevUnits, prev, curUnits, cur, stored, unitsToDate, toDate, percent, balance, retainage,
-        prevBillings, due;
-  };
-  RowFigures rowFigures(char kind) const {
+  // The figures of a totals row: 'T' the original schedule, 'C' the change orders, 'G' the
+  // grand total, in the columns of a line.
+  SheetRow totalFigures(char kind) const {
+    using P = PrintFigures;
+    struct Kinds {
+      Decimal P::*t, P::*c, P::*g;
+      Decimal SheetRow::*to;
+    };
+    static const Kinds kinds[] = {
+        {&P::CtContractSum, &P::NtChgChangeOrder, &P::ContractSumToDate, &SheetRow::contract},
+        {&P::CtPreviousQty, &P::CoPreviousQty, &P::TotPreviousQty, &SheetRow::prevUnits},
+        {&P::CtPreviousApplys, &P::CoPreviousApplys, &P::TotPreviousApplys, &SheetRow::prev},
+        {&P::CtCurrentQty, &P::CoCurrentQty, &P::TotCurrentQty, &SheetRow::curUnits},
+        {&P::CtThisApply, &P::CoThisApply, &P::TotalThisApply, &SheetRow::cur},
+        {&P::CtCurrentStoredMaterial, &P::CoCurrentStoredMaterial, &P::TotCurrentStoredMaterial, &SheetRow::stored},
+        {&P::CtUnitsToDate, &P::CoUnitsToDate, &P::TotUnitsToDate, &SheetRow::unitsToDate},
+        {&P::CtCompStoredToDate, &P::CoCompStoreToDate, &P::TotCompStoreToDate, &SheetRow::toDate},
+        {&P::CtPerComplete, &P::CoPerComplete, &P::TotPerComplete, &SheetRow::percent},
+        {&P::CtBalanceToFinish, &P::CoBalanceToFinish, &P::TotBalanceToFinish, &SheetRow::balance},
+        {&P::CtRetainage, &P::CoRetainage, &P::TotRetainage, &SheetRow::retainage},
+        {&P::CtPreviousBillings, &P::CoPreviousBillings, &P::TotPreviousBillings, &SheetRow::prevBillings},
+        {&P::CtAmountDue, &P::CoAmountDue, &P::TotAmountDue, &SheetRow::due},
+    };
     const PrintFigures& f = PRINT;
-    if (kind == 'T')
-      return {f.CtContractSum,    f.CtPreviousQty,      f.CtPreviousApplys,   f.CtCurrentQty, f.CtThisApply,
-              f.CtCurrentStoredMaterial, f.CtUnitsToDate, f.CtCompStoredToDate, f.CtPerComplete,
-              f.CtBalanceToFinish, f.CtRetainage,       f.CtPreviousBillings, f.CtAmountDue};
-    if (kind == 'C')
-      return {f.NtChgChangeOrder, f.CoPreviousQty,      f.CoPreviousApplys,   f.CoCurrentQty, f.CoThisApply,
-              f.CoCurrentStoredMaterial, f.CoUnitsToDate, f.CoCompStoreToDate, f.CoPerComplete,
-              f.CoBalanceToFinish, f.CoRetainage,       f.CoPreviousBillings, f.CoAmountDue};
-    return {f.ContractSumToDate, f.TotPreviousQty,      f.TotPreviousApplys,   f.TotCurrentQty, f.TotalThisApply,
-            f.TotCurrentStoredMaterial, f.TotUnitsToDate, f.TotCompStoreToDate, f.TotPerComplete,
-            f.TotBalanceToFinish, f.TotRetainage,       f.TotPreviousBillings, f.TotAmountDue};
+    SheetRow r;
+    for (const Kinds& k : kinds) r.*k.to = f.*(kind == 'T' ? k.t : kind == 'C' ? k.c : k.g);
+    r.original = f.OriginalContractSum;
+    r.changes = f.NtChgChangeOrder;
+    return r;
   }
 
   void totalsRow(char kind) {
@@ -1189,44 +1157,10 @@ class DrawApplication : public ar::ReportFrame {
   }
 
   void writeTotals(char kind, const std::string& row) {
-    const RowFigures r = rowFigures(kind);
-    const auto at = [&](int c) { return spreadsheet::columnName(c) + row; };
-    const auto n = [&](int c, const Decimal& v) { sheet_.numberIf(at(c), v); };
     const char* caption = kind == 'T' ? "    Contract Total" : kind == 'C' ? "    Change Orders Total" : "Grand Total";
-    sheet_.text(at(2), caption);
-    if (layout_ == Layout::Quantity) {
-      n(5, r.contract);
-      n(6, r.prevUnits);
-      n(7, r.prev);
-      n(8, r.curUnits);
-      n(9, r.cur);
-      n(10, r.stored);
-      n(11, r.unitsToDate);
-      n(12, r.toDate);
-      if (!r.percent.isZero()) sheet_.text(at(13), sheetPercent(r.percent, "@n5~%~"));
-      n(14, r.balance);
-      return;
-    }
-    if (layout_ == Layout::FillIn) {
-      n(3, r.contract);
-      n(4, r.prev);
-      n(5, r.cur);
-      n(6, r.stored);
-      n(7, r.toDate);
-      if (!r.percent.isZero()) sheet_.text(at(8), sheetPercent(r.percent, "@n7.2~%~"));
-      n(9, r.balance);
-      n(10, r.retainage);
-      if (extra_) {
-        n(11, r.prevBillings);
-        n(12, r.due);
-      }
-      return;
-    }
-    const PrintFigures& f = PRINT;
-    sheetFigures(row,
-                 {f.OriginalContractSum, f.NtChgChangeOrder, r.contract, r.prev, r.cur, r.stored, r.toDate, r.percent,
-                  r.balance, r.retainage, r.prevBillings, r.due},
-                 templateKind() == DrawTemplate::ChangeOrder && kind == 'G');
+    sheet_.text(spreadsheet::columnName(2) + row, caption);
+    // Only the grand total fills the change-order template's own columns.
+    writeRow(row, totalFigures(kind), templateKind() == DrawTemplate::ChangeOrder && kind == 'G');
   }
 
   void grandTotal() {

@@ -11,7 +11,7 @@ namespace crv::host {
 
 namespace {
 
-constexpr std::array<MenuEntry, 41> kPlan{{
+constexpr std::array<MenuEntry, 42> kPlan{{
     {"&Customers", "&Customers", "BrowseARCust"},
     {"&Customers", "Customer &Listings", "BrowseARCustomerListLimits"},
     {"&Customers", "Contact &Manager", "BrowseCMMasterAct"},
@@ -41,7 +41,9 @@ constexpr std::array<MenuEntry, 41> kPlan{{
     {"&Billing", "&Time Billing", "BrowseTMBilling"},
     {"&Billing", "Bill &Payroll Time", "GenerateTimeBilling"},
     {"&Billing", "&Unit-Price Billing", "BrowseUPB"},
-    {"&Billing", "&Job Billing", "BrowseJCBillHd"},
+    // The draw history of a job opens from its row in Draw Requests, never without a job.
+    {"&Billing", "Draw &Standard Form", "PrintAIADrawFillIn"},
+    {"&Billing", "Draw &Continuation Designer", "PrintAIAContinuationFM"},
     {"&Orders", "Sales &Orders", "BrowseOrder"},
     {"&Orders", "Price &Quotes", "BrowseQuote"},
     {"&Orders", "Order &Listing", "BrowseOrderListLimits"},

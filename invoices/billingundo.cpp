@@ -99,35 +99,33 @@ bool undoDrawBilling(bool keep) {
   const std::string job = ARIB.JobID.clip();
   const Long invoice = ARIB.InvoiceID;
   if (!ensureOpen(JCPHASE)) return false;
-  const bool retention = ARIB.Type == 3;
+  // A retention release (the "Draw-Ret" invoice) posted its application as any draw billing
+  // does: the figures it moved, the application number and the history row all go back, and
+  // the retention it took from the posted invoices besides.
+  const bool release = ARIB.Type == 3;
   for (Long id : phasesOf(job)) {
     if (!readPhase(id)) continue;
-    if (retention) {
-      JCP.PriorRetainage = dec(JCP.PriorRetainage) - dec(JCP.LastRetainage);
-      if (!keep) JCP.CurrentRetainage = JCP.LastRetainage;
-      JCP.LastRetainage = 0;
-    } else {
-      JCP.PriorBilled = dec(JCP.PriorBilled) - dec(JCP.LastBilled);
-      JCP.PriorStoredMaterial = dec(JCP.PriorStoredMaterial) - dec(JCP.LastStoredTransfer);
-      JCP.PriorRetainage = dec(JCP.PriorRetainage) - dec(JCP.LastRetainage);
-      JCP.PriorQuantity = dec(JCP.PriorQuantity) - dec(JCP.LastQuantity);
-      JCP.PriorAmountDue = dec(JCP.PriorAmountDue) - dec(JCP.LastAmountDue);
-      if (!keep) {
-        JCP.CurrentBilled = dec(JCP.LastBilled) - dec(JCP.LastStoredTransfer);
-        JCP.CurrentStoredMaterial = dec(JCP.CurrentStoredMaterial) + dec(JCP.LastStoredTransfer);
-        JCP.CurrentRetainage = JCP.LastRetainage;
-        JCP.CurrentQuantity = JCP.LastQuantity;
-        JCP.CurrentAmountDue = JCP.LastAmountDue;
-      }
-      JCP.LastBilled = 0;
-      JCP.LastStoredTransfer = 0;
-      JCP.LastRetainage = 0;
-      JCP.LastQuantity = 0;
-      JCP.LastAmountDue = 0;
+    JCP.PriorBilled = dec(JCP.PriorBilled) - dec(JCP.LastBilled);
+    JCP.PriorStoredMaterial = dec(JCP.PriorStoredMaterial) - dec(JCP.LastStoredTransfer);
+    JCP.PriorRetainage = dec(JCP.PriorRetainage) - dec(JCP.LastRetainage);
+    JCP.PriorQuantity = dec(JCP.PriorQuantity) - dec(JCP.LastQuantity);
+    JCP.PriorAmountDue = dec(JCP.PriorAmountDue) - dec(JCP.LastAmountDue);
+    if (!keep) {
+      JCP.CurrentBilled = dec(JCP.LastBilled) - dec(JCP.LastStoredTransfer);
+      JCP.CurrentStoredMaterial = dec(JCP.CurrentStoredMaterial) + dec(JCP.LastStoredTransfer);
+      // Retainage billed back that the billing left for a release of its own stays where it is.
+      JCP.CurrentRetainage = dec(JCP.CurrentRetainage) + dec(JCP.LastRetainage);
+      JCP.CurrentQuantity = JCP.LastQuantity;
+      JCP.CurrentAmountDue = JCP.LastAmountDue;
     }
+    JCP.LastBilled = 0;
+    JCP.LastStoredTransfer = 0;
+    JCP.LastRetainage = 0;
+    JCP.LastQuantity = 0;
+    JCP.LastAmountDue = 0;
     if (!PUT(JCPHASE)) return failed(" Writing JCPhase (1)");
   }
-  if (retention) return giveBackRetentionShares();
+  if (release && !giveBackRetentionShares()) return false;
 
   if (!ensureOpen(JCHEADER) || !ensureOpen(JCBILLHD)) return false;
   CLEAR(JCH);

@@ -13,4 +13,18 @@ inline constexpr const char* kCreateInvoice =
     "|column to the 'Previous Application' column.  In |conjuction with this posting, Corvane can create an "
     "|Invoice in an Accounts Receivable invoice batch.  |Do you wish to create this Accounts Receivable billing?";
 
+inline constexpr const char* kNoBilling =
+    "This process will 'Post' the application, moving the figures from|the 'Completed This App' column to the "
+    "'Completed Previous App'|column.  Are you sure you wish to post the application WITHOUT|CREATING AN AR BILLING "
+    "at this time?";
+inline constexpr const char* kFinishNoBilling =
+    "The draw has been posted WITHOUT creating a billing record in|an accounts receivable invoice batch.|Do you wish "
+    "to finish or undo this process?";
+inline constexpr const char* kBillingDone =
+    "The billing has been completed successfully and the draw figures|have been moved from the Current column to the "
+    "Prior column.";
+inline constexpr const char* kPostingDone =
+    "The draw posting has been completed successfully and the draw figures|have been moved from the Current column "
+    "to the Prior column.";
+
 }  // namespace drawtest

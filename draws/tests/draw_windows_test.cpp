@@ -30,14 +30,8 @@ using namespace crv::ui;
 using namespace crv::draws;
 using drawtest::kAddChangeOrders;
 using drawtest::kCreateInvoice;
-
-constexpr const char* kNoBilling =
-    "This process will 'Post' the application, moving the figures from|the 'Completed This App' column to the "
-    "'Completed Previous App'|column.  Are you sure you wish to post the application WITHOUT|CREATING AN AR BILLING "
-    "at this time?";
-constexpr const char* kFinishNoBilling =
-    "The draw has been posted WITHOUT creating a billing record in|an accounts receivable invoice batch.|Do you wish "
-    "to finish or undo this process?";
+using drawtest::kFinishNoBilling;
+using drawtest::kNoBilling;
 
 class DrawWindows : public ::testing::Test {
  protected:

@@ -123,6 +123,19 @@ class DrawPrinting : public ::testing::Test {
     return pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
   }
 
+  // The standard form layout of J1's application as the draw request form prepares it.
+  std::string printStandardForm() {
+    JCH = co.job();
+    Long billing = 0;
+    EXPECT_TRUE(draws::buildDrawFigures(JCH, DATE(3, 31, 2026), draws::HistoryUse::Print, billing));
+    draws::DRAW.BlankForm = 0;
+    UNIVERSALREPORT = 1;
+    Script s;
+    runWithScript(s, [] { draws::PrintAIADrawFillIn(); });
+    UNIVERSALREPORT = 0;
+    return pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  }
+
   std::string workbookPath() const { return co.dir() + "/temp/Job J1 Draw 2.xlsx"; }
 };
 
@@ -444,15 +457,7 @@ TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverLast) {
     j.AIAExtraColumns = 1;
     j.DistOwner = 1;
   });
-  JCH = co.job();
-  Long billing = 0;
-  ASSERT_TRUE(draws::buildDrawFigures(JCH, DATE(3, 31, 2026), draws::HistoryUse::Print, billing));
-  draws::DRAW.BlankForm = 0;
-  UNIVERSALREPORT = 1;
-  Script s;
-  runWithScript(s, [] { draws::PrintAIADrawFillIn(); });
-  UNIVERSALREPORT = 0;
-  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  const std::string text = printStandardForm();
   const std::size_t grid = text.find("CONTINUATION SHEET"), cover = text.find("Page 1 of");
   ASSERT_NE(grid, std::string::npos) << text;
   ASSERT_NE(cover, std::string::npos) << text;
@@ -584,6 +589,89 @@ TEST_F(DrawPrinting, TheBlankFormPrintsAnEmptyApplicationAndAnEmptyWorkbook) {
   EXPECT_EQ(cellText(wb, 1, "B3"), "<empty>");
   EXPECT_EQ(cellText(wb, 2, "B11"), "<empty>");
   EXPECT_EQ(wb.activeSheet(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Everything a printed application puts out, as text: the PDF's text and every cell of the
+// workbook with its borders, sheet by sheet.
+std::string outputOf(const std::string& pdf, const std::string& workbook) {
+  std::string out = "=== pdf\n" + pdf + "\n";
+  Workbook wb;
+  if (!wb.load(workbook)) return out + "=== no workbook\n";
+  for (int s = 1; s <= wb.sheetCount(); ++s) {
+    out += "=== sheet " + std::to_string(s) + " " + wb.sheetName(s) + "\n";
+    for (int row = 1; row <= wb.usedRows(s); ++row) {
+      for (char col = 'A'; col <= 'Z'; ++col) {
+        const std::string ref = std::string(1, col) + std::to_string(row);
+        const auto c = wb.cell(s, ref);
+        const spreadsheet::CellBorders b = wb.borders(s, ref);
+        if (!c && b.left.empty() && b.top.empty() && b.bottom.empty() && b.right.empty()) continue;
+        out += ref + (c ? (c->text ? " t:" : " n:") + c->value : std::string(" -")) + " [" + b.left + "," + b.top +
+               "," + b.bottom + "," + b.right + "]\n";
+      }
+    }
+  }
+  return out;
+}
+
+
+// Every layout of the application, printed and put in a workbook, reads exactly as recorded in
+// draws/tests/golden: the layouts are data, and a change to how they are written must not change
+// a character of what they print. CRV_WRITE_DRAW_GOLDEN=1 records them afresh.
+TEST_F(DrawPrinting, EveryLayoutPrintsExactlyAsRecorded) {
+  schedule(30);
+  struct Variant {
+    const char* name;
+    Byte coverVersion, extraColumns, changeOrderColumns;
+    bool standardForm;  // the standard form layout (its own procedure)
+    Byte printZeros;
+  };
+  const Variant variants[] = {
+      {"standard", 0, 0, 0, false, 0},        {"standard-extra-adviser", 1, 1, 0, false, 1},
+      {"changeorders", 0, 1, 1, false, 0},    {"quantity-adviser", 1, 2, 0, false, 0},
+      {"preprinted", 3, 1, 0, false, 0},      {"standardform-extra", 0, 1, 0, true, 0},
+      {"standardform-adviser", 1, 0, 0, true, 1},
+  };
+  const char* write = std::getenv("CRV_WRITE_DRAW_GOLDEN");
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    co.setJob([&](JCHEADER_Rec& j) {
+      j.AIAPrintArchitect = v.coverVersion;
+      j.AIAExtraColumns = v.extraColumns;
+      j.AIAChangeOrderColumns = v.changeOrderColumns;
+      j.GeneralContractorName = "Bay Construction Managers";
+      j.ArchitectJobNo = "LA-77";
+      j.DistOwner = 1;
+      j.DistOther1 = 1;
+      j.DistOther1Desc = "Lender";
+    });
+    draws::DRAW.PrintZeros = v.printZeros;
+    std::remove(mapPath(DATAPATH.clip() + "/Draw Application.pdf").c_str());
+    fs::remove(workbookPath());
+    const std::string pdf = v.standardForm ? printStandardForm() : printedPdf();
+    ASSERT_FALSE(pdf.empty());
+    const std::string got = outputOf(pdf, workbookPath());
+    const std::string golden = std::string(CRV_TEST_SOURCE_DIR) + "/draws/tests/golden/" + v.name + ".txt";
+    if (write && std::string(write) == "1") {
+      fs::create_directories(fs::path(golden).parent_path());
+      std::FILE* f = std::fopen(golden.c_str(), "wb");
+      ASSERT_TRUE(f);
+      std::fwrite(got.data(), 1, got.size(), f);
+      std::fclose(f);
+      continue;
+    }
+    std::FILE* f = std::fopen(golden.c_str(), "rb");
+    ASSERT_TRUE(f) << "no recorded output at " << golden;
+    std::string want;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) want.append(buf, n);
+    std::fclose(f);
+    EXPECT_EQ(got, want);
+  }
+  draws::DRAW.PrintZeros = 0;
 }
 
 }  // namespace

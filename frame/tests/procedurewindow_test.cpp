@@ -15,7 +15,9 @@
 #include "platform/abc/locators.h"
 #include "platform/abc/relation.h"
 #include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/db/view.h"
+#include "platform/runtime/threads.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/register.h"
@@ -223,6 +225,54 @@ TEST_F(ProcedureWindowTest, TheUsersWindowFontIsAppliedUnlessSwitchedOff) {
       EXPECT_EQ(font, "Liberation Serif");
     }
   }
+}
+
+// A question or a window while this thread holds a write transaction keeps every other user's
+// save out until the person answers. The test and debug builds stop right there with what
+// waited and what was held, so any test that reaches such a place shows it; a release build
+// asks as it is told.
+TEST_F(ProcedureWindowTest, AQuestionOrAWindowInsideAWriteTransactionStopsTheTestBuild) {
+  auto askInside = [] {
+    Script s;
+    s.expectMessage("Keep the change?").answer(BUTTON::Yes);
+    runWithScript(s, [] {
+      db::Transaction t({ARCUST});
+      (void)MESSAGE("Keep the change?", "Confirm", ICON::Question, BUTTON::Yes + BUTTON::No);
+      (void)t.commit();
+    });
+  };
+  auto windowInside = [] {
+    Script s;
+    s.expectWindow("Pick a Customer").press("?Close");
+    runWithScript(s, [] {
+      db::Transaction t({ARCUST});
+      CustomerPicker()();
+      (void)t.commit();
+    });
+  };
+  if constexpr (CRV_CHECK_HELD) {
+    EXPECT_DEATH(askInside(), "message box .Keep the change.. waits for the user while this thread holds a write "
+                              "transaction over ARCUST");
+    EXPECT_DEATH(windowInside(), "window .* \\(Pick a Customer\\) waits for the user while this thread holds a "
+                                 "write transaction over ARCUST");
+  } else {
+    askInside();
+    windowInside();
+  }
+
+  // Asked before the transaction begins or after it ends, nothing stops.
+  Script s;
+  s.expectMessage("Keep the change?").answer(BUTTON::Yes).expectWindow("Pick a Customer").press("?Close");
+  runWithScript(s, [] {
+    const bool keep = MESSAGE("Keep the change?", "Confirm", ICON::Question, BUTTON::Yes + BUTTON::No) == BUTTON::Yes;
+    {
+      db::Transaction t({ARCUST});
+      if (keep) {
+        EXPECT_TRUE(t.commit());
+      }
+    }
+    CustomerPicker()();
+  });
 }
 
 }  // namespace

@@ -6,11 +6,19 @@ namespace crv {
 namespace {
 std::atomic<int> lastThread{0};
 thread_local int thisThread = 0;
+std::atomic<HeldForWork> heldQuestion{nullptr};
 }  // namespace
 
 int THREAD() {
   if (thisThread == 0) thisThread = lastThread.fetch_add(1, std::memory_order_relaxed) + 1;
   return thisThread;
+}
+
+void setHeldForWork(HeldForWork ask) { heldQuestion.store(ask, std::memory_order_relaxed); }
+
+std::string heldForWork() {
+  const HeldForWork ask = heldQuestion.load(std::memory_order_relaxed);
+  return ask ? ask() : std::string();
 }
 
 }  // namespace crv

@@ -19,6 +19,8 @@
 // function that uses it); a process-wide reference bound once would point at the first
 // thread's object for every thread.
 
+#include <string>
+
 namespace crv {
 
 // The number of the calling thread: 1 for the first thread that asks, then 2, 3 … in the
@@ -26,4 +28,21 @@ namespace crv {
 // before it starts any other, so the main thread is 1.
 int THREAD();
 
+// What the calling thread holds that no person may be kept waiting on: an open write
+// transaction keeps every other user's save out until it ends, so it must never span a
+// question or a window. The layer that can hold such a thing installs the question (once it
+// has held one); the window layer asks it before it waits for the user and, in the test and
+// debug builds, stops the program with the account (CRV_CHECK_HELD below). Empty: nothing.
+using HeldForWork = std::string (*)();
+void setHeldForWork(HeldForWork ask);
+std::string heldForWork();
+
 }  // namespace crv
+
+// On in the debug and test builds (no NDEBUG), off in a release build: there a held write
+// shows only as another user's refused save.
+#ifndef NDEBUG
+#define CRV_CHECK_HELD 1
+#else
+#define CRV_CHECK_HELD 0
+#endif

@@ -3,6 +3,8 @@
 // thread's top window.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <future>
@@ -17,6 +19,10 @@
 #include "platform/ui/internal.h"
 #include "platform/ui/waithook.h"
 #include "platform/ui/window.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace crv::ui {
 
@@ -1016,6 +1022,7 @@ struct WindowRun {
       }
       w.actionKey_ = 0;
       Step a = make(K::Action);
+      checkNothingHeld([&] { return "window \"" + w.layout_ + "\" (" + w.caption_ + ")"; });
       if (auto hook = gWaitHook.load()) hook();
       a.action = driver().nextAction(w);
       // What other threads posted while the user was deciding comes first.
@@ -1112,6 +1119,19 @@ void Window::pressKey(int key) {
 // ---- drivers -----------------------------------------------------------------------------
 
 void setWaitHook(void (*hook)()) { gWaitHook.store(hook); }
+
+void stopHeldWhileAsking(const std::string& asking, const std::string& held) {
+  std::fprintf(stderr,
+               "\n*** %s waits for the user while this thread holds %s.\n"
+               "*** Nobody else can save until it is answered. Ask before the transaction begins or after it "
+               "ends, never inside it.\n",
+               asking.c_str(), held.c_str());
+#ifdef __SANITIZE_ADDRESS__
+  __sanitizer_print_stack_trace();
+#endif
+  std::fflush(stderr);
+  std::abort();
+}
 
 void setDriver(std::shared_ptr<UiDriver> d) { tls().driver = std::move(d); }
 std::shared_ptr<UiDriver> currentDriver() { return tls().driver; }

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/ui/internal.h"
+
 namespace crv::ui {
 
 namespace {
@@ -22,6 +24,7 @@ std::vector<std::string> splitBar(std::string_view s) {
 }
 
 int ask(const MessageRequest& box) {
+  checkNothingHeld([&] { return "message box \"" + box.text + "\""; });
   const int n = static_cast<int>(box.buttons.size());
   const int chosen = driver().message(box);
   // A driver answering out of range gets the default: never a button the box did not offer.
@@ -123,6 +126,7 @@ int MESSAGE(std::string_view text, std::string_view caption, std::string_view ic
 
 int POPUP(std::string_view menu) {
   const PopupRequest req = PopupRequest::parse(menu);
+  checkNothingHeld([&] { return "popup menu \"" + std::string(menu) + "\""; });
   const int chosen = driver().popup(req);
   for (const auto& it : req.items) {
     if (it.number == chosen && chosen != 0) return it.greyed ? 0 : chosen;
@@ -138,6 +142,7 @@ bool FILEDIALOG(std::string_view title, std::string& file, std::string_view filt
   req.current = file;
   req.filter = std::string(filter);
   req.flags = flags;
+  checkNothingHeld([&] { return "file dialog \"" + req.title + "\""; });
   auto answer = driver().fileDialog(req);
   if (!answer || answer->empty()) return false;
   file = *answer;
@@ -145,6 +150,7 @@ bool FILEDIALOG(std::string_view title, std::string& file, std::string_view filt
 }
 
 bool COLORDIALOG(std::string_view title, Color& color) {
+  checkNothingHeld([&] { return "colour dialog \"" + std::string(title) + "\""; });
   auto answer = driver().colorDialog(title, color);
   if (!answer) return false;
   color = *answer;
@@ -152,6 +158,7 @@ bool COLORDIALOG(std::string_view title, Color& color) {
 }
 
 bool FONTDIALOG(std::string_view title, FontChoice& font) {
+  checkNothingHeld([&] { return "font dialog \"" + std::string(title) + "\""; });
   auto answer = driver().fontDialog(title, font);
   if (!answer) return false;
   font = *answer;
@@ -159,6 +166,7 @@ bool FONTDIALOG(std::string_view title, FontChoice& font) {
 }
 
 bool PRINTERDIALOG(std::string_view title) {
+  checkNothingHeld([&] { return "printer dialog \"" + std::string(title) + "\""; });
   auto answer = driver().printerDialog(title, printerName());
   if (!answer) return false;
   setPrinterName(*answer);
