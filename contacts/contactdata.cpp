@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "frame/userfiles.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
@@ -846,8 +844,8 @@ std::string activityLine(const CMACT_Rec& a) {
          quoted(a.Heading.str()) + "," + quoted(a.Body.str()) + "," + plain(a.Type.str());
 }
 
-bool WriteContactFile(const std::vector<Long>& ids, const std::string& path, std::string& error) {
-  std::string text;
+bool contactFileText(const std::vector<Long>& ids, std::string& text, std::string& error) {
+  text.clear();
   for (Long id : ids) {
     CMMASTER_Rec c;
     const db::Read r = db::find(c, &CMMASTER_Rec::KEYRECORDID, [&](CMMASTER_Rec& k) { k.RecordID = id; });
@@ -865,36 +863,12 @@ bool WriteContactFile(const std::vector<Long>& ids, const std::string& path, std
       return false;
     }
   }
-  // Written whole beside the destination and moved over it, so a failed write never leaves
-  // half a file where the user looks for one.
-  const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      error = "The file " + path + " could not be written";
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "The file " + path + " could not be written";
-    std::remove(temp.c_str());
-    return false;
-  }
   return true;
 }
 
 bool ReadContactFile(const std::string& path, ExchangeFile& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "The file " + path + " could not be read";
-    return false;
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  const std::string text = buf.str();
+  std::string text;
+  if (!ar::readBounded(path, kMaxContactFileBytes, text, error)) return false;
   out = ExchangeFile{};
   std::int64_t counter = 0;
   std::size_t at = 0;

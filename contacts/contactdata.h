@@ -4,6 +4,7 @@
 // catalogue of each kind of people, group members (by filter or by hand) and the contact
 // exchange file. The windows of contacts/ use these; nothing here opens a window except the
 // messages a routine shows for its own failures.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,11 +113,13 @@ struct ExchangeFile {
   std::vector<ExchangeContact> contacts;
   std::vector<ExchangeLine> lines;  // every line in file order (contacts show their name)
 };
-// Writes the contacts (by record id, in the order given) and their activities to `path` as
-// whole lines; false with `error` when the file could not be written. Ids of contacts that
-// are gone are skipped.
-bool WriteContactFile(const std::vector<Long>& ids, const std::string& path, std::string& error);
-// Reads a file; false with `error` when it cannot be read.
+// The file's text for the contacts (by record id, in the order given) and their activities;
+// false with `error` when they could not be read. Ids of contacts that are gone are skipped.
+bool contactFileText(const std::vector<Long>& ids, std::string& text, std::string& error);
+// The largest exchange file read: far beyond any contact list.
+inline constexpr std::size_t kMaxContactFileBytes = std::size_t{64} << 20;
+// Reads a file (an upload) of at most kMaxContactFileBytes, its size checked before it is
+// read; false with `error` when it cannot be read.
 bool ReadContactFile(const std::string& path, ExchangeFile& out, std::string& error);
 // Adds the file's contacts that are not there by name, and each contact's activities it
 // lacks (by date and time), in one transaction; false with `error` (nothing added) on a

@@ -1,11 +1,7 @@
 // "Export Activity" and "Import Contacts & Activities": the contact exchange file written for
 // the tagged contacts, and read back into a company.
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "contacts/contactdata.h"
@@ -13,6 +9,7 @@
 #include "contacts/messages.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "frame/userfiles.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/runtime/datetime.h"
@@ -25,8 +22,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ui.h"
 
-extern char** environ;
-
 namespace crv::cm {
 
 namespace {
@@ -34,20 +29,6 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 using crv::ar::ProcedureWindow;
-
-// Shows the written file in the text viewer the installation names (CRV_TEXT_VIEWER), started
-// with the path as its one argument -- never through a shell -- and not waited for.
-void showFile(const std::string& path) {
-  const char* viewer = std::getenv("CRV_TEXT_VIEWER");
-  if (!viewer || !*viewer) return;
-  std::vector<char*> argv{const_cast<char*>(viewer), const_cast<char*>(path.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, viewer, nullptr, nullptr, argv.data(), environ) != 0) {
-    MESSAGE(std::string("The viewer ") + viewer + " could not be started.");
-    return;
-  }
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-}
 
 class ExportWindow {
  public:
@@ -68,24 +49,31 @@ class ExportWindow {
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
-  // Writes the file; a failure is shown and the window stays for another try.
-  bool write() {
+  // Writes the file into the user's own folder; a failure is shown and the window stays for
+  // another try. Answers the file written.
+  std::optional<std::string> write() {
     if (Destination.blank()) {
       SELECT("?LOC:Destination");
-      return false;
+      return std::nullopt;
+    }
+    const ar::UserFile file = ar::userFile(Destination.clip());
+    if (!file) {
+      ar::refuseFileName(file);
+      SELECT("?LOC:Destination");
+      return std::nullopt;
     }
     std::vector<Long> ids;
     for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
       TAGQUE.GET(i);
       ids.push_back(TAG.ID);
     }
-    std::string error;
-    if (!WriteContactFile(ids, Destination.clip(), error)) {
+    std::string text, error;
+    if (!contactFileText(ids, text, error) || !ar::writeUserFile(file, text, error)) {
       MESSAGE(error + "||Nothing was exported.", "Export Failed", ICON::Exclamation);
-      return false;
+      return std::nullopt;
     }
     MESSAGE("Export Process Complete");
-    return true;
+    return file.path;
   }
 
   Window Win{"P270$WINDOW", "Export Activity"};
@@ -98,20 +86,25 @@ class ExportWindow {
       accesses({CMMASTER});
       autoEntry({"?LOC:Destination"});
       onAccepted("?FileLookup", [this] {
-        FILEDIALOG("Select a Filename", p.Destination, "Text Files|*.txt|All Files|*.*");
+        UPDATE();
+        std::string name = p.Destination.clip();
+        if (ar::chooseSaveName("Select a Filename", name, "Text Files|*.txt|All Files|*.*")) p.Destination = name;
         DISPLAY("?LOC:Destination");
       });
+      // The saved file goes to the user's browser: nothing is started on the server.
       onAccepted("?Save", [this] {
-        if (!p.write()) return;
-        showFile(p.Destination.clip());
+        const auto written = p.write();
+        if (!written) return;
+        ar::handToBrowser(*written);
         SetResponse(RequestCompleted);
       });
       onAccepted("?Email", [this] {
-        if (!p.write()) return;
+        const auto written = p.write();
+        if (!written) return;
         // The message itself (recipients, text) is the e-mail window's.
         ReportFilter = "";
         MessageSubject = "Contact Activity Exported from " + GNAME.clip();
-        MessageAttachments = p.Destination.clip();
+        MessageAttachments = *written;
         SourceFile = kContacts;
         SendMode = "E";
         openProcedure("SendMessage");
@@ -120,7 +113,7 @@ class ExportWindow {
     }
     Level SetUp() override {
       CancelControl = p.Win.feq("?Cancel");
-      p.Destination = DATAPATH.clip().empty() ? std::string("activity.txt") : DATAPATH.clip() + "/activity.txt";
+      p.Destination = "activity.txt";
       return Level::Benign;
     }
   } ThisWindow{*this};
@@ -153,6 +146,8 @@ class ImportWindow {
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
+  // The file comes in through the browser's upload; it is read only when it is a plain file
+  // within the size limit.
   void select() {
     std::string path;
     if (!FILEDIALOG("Select a file to Import", path, "Text Files|*.txt|All Files|*.*")) return;

@@ -1,6 +1,7 @@
 // "Customer Numbers": the customer-number table of one import source, and the form of one row.
 #include <string>
 
+#include "exchange/importrun.h"
 #include "exchange/procedures.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
@@ -228,10 +229,16 @@ class CodeForm {
       if (p.Number) db::find(ARC, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = p.Number; });
       return Level::Benign;
     }
-    // A new row belongs to the source the table was opened for (the JCLIMITS buffer).
+    // A new row belongs to the source the table was opened for (the JCLIMITS buffer), or is
+    // the one an import prepared: its code and source.
     void PrimeFields() override {
       ProcedureWindow::PrimeFields();
       PRTX.PRLimitID = JCL.LimitID;
+      if (PreparedCode.ready) {
+        PRTX.PRLimitID = PreparedCode.limitId;
+        PRTX.ImportCode = PreparedCode.code;
+        PRTX.Type = "0";
+      }
     }
     void Opened() override {
       p.QuickWindow["?PRTX:ImportCode"].disable(!MOD.CustomerName.blank());

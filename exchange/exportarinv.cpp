@@ -1,13 +1,16 @@
 // "Accounts Receivable Invoice Export": the batch in the ARBATCH buffer written to a file the
-// user names, for the built-in import source to read back.
+// user names, for the built-in import source to read back. The file is kept in the user's own
+// folder of the company and handed to the browser: shown when "Preview" is ticked, else
+// downloaded.
 #include <string>
 
+#include "exchange/batchchoice.h"
 #include "exchange/invoiceexport.h"
 #include "exchange/procedures.h"
 #include "frame/procedurewindow.h"
+#include "frame/userfiles.h"
 #include "platform/abc/abc.h"
-#include "platform/abc/opendocument.h"
-#include "platform/runtime/files.h"
+#include "platform/runtime/codepage.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
@@ -40,11 +43,9 @@ class ExportWindow {
  private:
   void chooseFile() {
     UPDATE();
-    CurrentFolderSaver keep;
-    std::string file = FileName.clip();
-    if (FILEDIALOG("Indicate an Export Filename", file, "Text Files|*.txt|All Files|*.*",
-                   FILEDLG::Save | FILEDLG::KeepDir | FILEDLG::LongName)) {
-      FileName = file;
+    std::string name = FileName.clip();
+    if (ar::chooseSaveName("Indicate an Export Filename", name, "Text Files|*.txt|All Files|*.*")) {
+      FileName = name;
       DISPLAY("?FileName");
     }
   }
@@ -55,11 +56,20 @@ class ExportWindow {
       SELECT("?FileName");
       return;
     }
+    const ar::UserFile file = ar::userFile(FileName.clip());
+    if (!file) {
+      ar::refuseFileName(file);
+      SELECT("?FileName");
+      return;
+    }
     const ExportedBatch batch = exportBatch(ARB.BatchID);
-    if (!batch.failure.empty()) MESSAGE(batch.failure + " Adding Export");
+    if (!batch.failure.empty()) {
+      MESSAGE(batch.failure + "||Nothing was exported.", "Export Failed", ICON::Exclamation);
+      return;
+    }
     std::string failure;
-    if (!writeExportFile(FileName.clip(), batch.text, failure)) {
-      MESSAGE(failure + " Creating File");
+    if (!ar::writeUserFile(file, utf8ToCp1252(batch.text), failure)) {
+      MESSAGE(failure + "||Nothing was exported.", "Export Failed", ICON::Exclamation);
       return;
     }
     if (batch.skipped == 1)
@@ -69,8 +79,9 @@ class ExportWindow {
       MESSAGE("The export program skipped " + std::to_string(batch.skipped) +
                   " invoices that were marked as pre-paid.",
               "Invoices Skipped", ICON::Information);
-    if (PreviewFile) OpenWithAssociatedProgram(&QuickWindow, LONGPATH(mapPath(FileName.clip())));
-    else MESSAGE("Export Process Complete");
+    // Either way the file reaches the browser; the message only when it is not previewed.
+    ar::handToBrowser(file.path);
+    if (!PreviewFile) MESSAGE("Export Process Complete");
   }
 
   Str<255> FileName;
@@ -107,6 +118,7 @@ class ExportWindow {
 }  // namespace
 
 void ExportARInv() {
+  if (!batchForRun()) return;
   ExportWindow w;
   w();
 }

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "exchange/batchchoice.h"
 #include "exchange/importrun.h"
 #include "exchange/importsources.h"
 #include "exchange/procedures.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "frame/userfiles.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
@@ -215,23 +217,24 @@ class ImportWindow {
 
   void previewFile() {
     if (!loadHighlighted()) return;
-    if (!EXISTS(mapPath(JCL.NameFrom.clip()))) {
+    // The file is a name in the user's own folder; an upload puts another one there.
+    const ar::UserFile file = ar::userFile(JCL.NameFrom.clip());
+    if (!file && !JCL.NameFrom.blank()) ar::refuseFileName(file);
+    if (!file || !EXISTS(file.path)) {
       if (MESSAGE("The selected import file, " + JCL.NameFrom.clip() + " does not exist.|" +
                       "Do you wish to select a different file?",
                   "Select New Filename", ICON::Question, "&Yes|&No") != 1)
         return;
-      std::string file = JCL.NameFrom.clip();
-      if (!FILEDIALOG("Select An Import File", file, "Text Files|*.txt|All Files|*.*",
-                      FILEDLG::KeepDir | FILEDLG::LongName))
-        return;
+      const auto taken = ar::uploadToUserFolder("Select An Import File", "Text Files|*.txt|All Files|*.*", kMaxImportFileBytes);
+      if (!taken) return;
       const Long id = JCL.LimitID;
       db::Read r = db::update(&JCLIMITS_Rec::KEYLIMITID, [&](JCLIMITS_Rec& k) { k.LimitID = id; },
                               [&](JCLIMITS_Rec& s) {
-                                s.NameFrom = file;
+                                s.NameFrom = *taken;
                                 return true;
                               });
       if (r.failed()) MESSAGE(r.error + " Saving JCLimits");
-      JCL.NameFrom = file;
+      JCL.NameFrom = *taken;
     }
     buildColumns();
     run = std::make_unique<ImportRun>(sourceOf(JCL), ARB.BatchID);
@@ -378,7 +381,8 @@ class ErrorWindow {
       if (ErrorsBlock) p.QuickWindow["?Proceed"].disable();
     }
     Level TakeWindowEvent() override {
-      if (p.QuickWindow.event().event == EVENT::CloseWindow) ProceedAnswer = 0;
+      // Closed any other way than by Proceed (which closes it too) is a Cancel.
+      if (p.QuickWindow.event().event == EVENT::CloseWindow && Response != RequestCompleted) ProceedAnswer = 0;
       return ProcedureWindow::TakeWindowEvent();
     }
   } ThisWindow{*this};
@@ -477,6 +481,7 @@ std::string_view builtInLayout(std::string_view title) {
 }
 
 void ImportARInv() {
+  if (!batchForRun()) return;
   ImportWindow w;
   w();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/module.h"
+#include "frame/userfiles.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/files.h"
@@ -29,9 +30,6 @@ using abc::openProcedure;
 using ar::MOD;
 
 namespace {
-
-// The largest file a run reads: far beyond any batch, small enough to hold whole.
-constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 
 std::string upperClip(std::string_view s) { return UPPER(clipView(s)); }
 
@@ -101,18 +99,17 @@ void ImportRun::discard() {
   byInvoiceId_.clear();
 }
 
-bool ImportRun::readFile(const std::string& path, bool, std::string& bytes) {
-  const std::string mapped = mapPath(path);
-  std::optional<std::string> all = crv::readFile(mapped);
-  if (!all) {
-    failure_ = "The import file " + path + " cannot be read.";
+bool ImportRun::readFile(const std::string& name, bool, std::string& bytes) {
+  const ar::UserFile file = ar::userFile(name);
+  if (!file) {
+    failure_ = file.refusal;
     return false;
   }
-  if (all->size() > kMaxFileBytes) {
-    failure_ = "The import file " + path + " is too large to import.";
+  std::string why;
+  if (!ar::readBounded(file.path, kMaxImportFileBytes, bytes, why)) {
+    failure_ = why;
     return false;
   }
-  bytes = std::move(*all);
   return true;
 }
 
@@ -135,6 +132,9 @@ bool ImportRun::preview() {
   SYSTEMS_Rec sys;
   db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
   defaultIncome_ = sys.DefaultIncomeAccount.clip();
+  // A job made here takes the jobs' own default income account, as a job made anywhere does.
+  jobIncome_ = sys.JobIncomeOnOpenJobs.blank() ? defaultIncome_ : sys.JobIncomeOnOpenJobs.clip();
+  certifiedDefault_ = sys.CertifiedJobDefault;
 
   if (source_.duplicates != 0) {
     postedNumbers_.clear();
@@ -154,7 +154,8 @@ bool ImportRun::preview() {
   bytes.shrink_to_fit();
   readLines(file, true);
   if (source_.fileType == FileType::TwoFiles) {
-    if (source_.detailFile.empty() || !EXISTS(mapPath(source_.detailFile))) {
+    const ar::UserFile detail = ar::userFile(source_.detailFile);
+    if (source_.detailFile.empty() || (detail && !EXISTS(detail.path))) {
       fail(0, "The detail file " + source_.detailFile + " does not exist");
     } else {
       if (!readFile(source_.detailFile, source_.detailTitleRow, bytes)) return false;
@@ -318,14 +319,12 @@ bool ImportRun::resolveCustomer(HeaderRecord& rec, Long& id, bool& skipped) {
       fail(rec.line, notFound, false);
       return false;
     }
-    CLEAR(PRTX);
-    PRTX.PRLimitID = source_.limitId;
-    PRTX.ImportCode = rec.customer;
-    PRTX.Type = "0";
+    PreparedCode = PreparedCodeRow{true, rec.customer, source_.limitId};
     MOD.CustomerName = rec.customerName;
     ARC.CustomerName = "";
     GLOBALREQUEST = InsertRecord;
     openProcedure("UpdateCustTable");
+    PreparedCode = PreparedCodeRow{};
     MOD.CustomerName = "";
     Long number = 0;
     if (GLOBALRESPONSE != RequestCompleted || !customerNumber(PRTX.Type.clip(), number) ||
@@ -384,10 +383,13 @@ bool ImportRun::createJob(const HeaderRecord& rec, Long customerId) {
   j.JobID = rec.jobId;
   j.JobName = ReportFilter.clip();
   j.CustomerID = customerId;
-  j.IncomeControl = defaultIncome_;
+  j.IncomeControl = jobIncome_;
   j.Active = 1;
+  j.PrintBonding = 1;
   j.AIA = 0;
   j.Type = "E";
+  j.CompletionStatus = "E";
+  j.CertifiedJob = certifiedDefault_;
   j.CreationDate = TODAY();
   db::Read r = db::add(j);
   if (r.failed()) {

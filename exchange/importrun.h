@@ -15,6 +15,7 @@
 //
 // Questions go through the message boxes and windows of the user's driver: "Add New
 // Customer?", the customer-number form, `AskNewJob`, "Import Duplicate Invoice?".
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,7 +30,12 @@
 
 namespace crv::exchange {
 
-// What a run needs of a source row.
+// The largest import file: far beyond any batch, small enough to hold whole. Checked before a
+// byte of the file is read.
+inline constexpr std::size_t kMaxImportFileBytes = std::size_t{512} << 20;
+
+// What a run needs of a source row. The file names are names in the user's own folder of the
+// company.
 struct ImportSource {
   Long limitId = 0;
   std::string title;
@@ -43,6 +49,15 @@ struct ImportSource {
   Layout layout;
 };
 ImportSource sourceOf(const JCLIMITS_Rec& row);
+
+// The customer-number row the run prepares when the user adds a code to the table ("Add Customer
+// to Table?"): the form's insert starts from its code and source instead of a blank row.
+struct PreparedCodeRow {
+  bool ready = false;
+  std::string code;
+  Long limitId = 0;
+};
+inline thread_local PreparedCodeRow PreparedCode;
 
 struct ImportError {
   int line = 0;
@@ -137,6 +152,8 @@ class ImportRun {
   int lastHeaderLine_ = 0;
   bool mayAddCustomers_ = false, mayAddJobs_ = false;
   std::string defaultIncome_;
+  std::string jobIncome_;        // the income account of a job the run creates
+  Byte certifiedDefault_ = 0;
   friend class ImportWriter;
 };
 

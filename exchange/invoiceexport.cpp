@@ -1,12 +1,7 @@
 #include "exchange/invoiceexport.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "exchange/importformat.h"
 #include "platform/db/rows.h"
-#include "platform/runtime/codepage.h"
-#include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 
@@ -70,14 +65,6 @@ ExportedBatch exportBatch(Long batchId) {
     }
   }
   return out;
-}
-
-bool writeExportFile(const std::string& path, const std::string& text, std::string& failure) {
-  if (!writeFileAtomic(mapPath(path), utf8ToCp1252(text))) {
-    failure = std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace crv::exchange

@@ -21,8 +21,4 @@ struct ExportedBatch {
 };
 ExportedBatch exportBatch(Long batchId);
 
-// Writes the export to `path` in Windows-1252, replacing a file of that name whole; false with
-// the reason when it cannot.
-bool writeExportFile(const std::string& path, const std::string& text, std::string& failure);
-
 }  // namespace crv::exchange

@@ -4,11 +4,13 @@
 #include <string_view>
 
 #include "exchange/importformat.h"
+#include "exchange/importrun.h"
 #include "exchange/importsources.h"
 #include "exchange/procedures.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "frame/userfiles.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
@@ -375,15 +377,28 @@ class SourceForm {
     QuickWindow[list].setSelected(to);
   }
 
+  // The file comes in through the browser's upload and is kept in the user's folder by name.
   void chooseFile(const char* entry) {
     UPDATE();
-    CurrentFolderSaver keep;
     Str<200>& name = std::string_view(entry) == "?JCL:NameFrom" ? JCL.NameFrom : JCL.NameTo;
-    std::string file = name.clip();
-    if (FILEDIALOG("Select a Filename", file, "Text Files|*.txt|All Files|*.*", FILEDLG::KeepDir | FILEDLG::LongName)) {
-      name = file;
+    if (const auto taken = ar::uploadToUserFolder("Select a Filename", "Text Files|*.txt|All Files|*.*", kMaxImportFileBytes)) {
+      name = *taken;
       DISPLAY(entry);
     }
+  }
+
+  // A typed file name names a file of the user's folder; blank is left for later.
+  bool fileNamesAllowed() {
+    for (const char* entry : {"?JCL:NameFrom", "?JCL:NameTo"}) {
+      const Str<200>& name = std::string_view(entry) == "?JCL:NameFrom" ? JCL.NameFrom : JCL.NameTo;
+      if (name.blank()) continue;
+      const ar::UserFile f = ar::userFile(name.clip());
+      if (f) continue;
+      ar::refuseFileName(f);
+      SELECT(entry);
+      return false;
+    }
+    return true;
   }
 
   Queue<ItemRow> HeaderItems, DetailItems;
@@ -487,7 +502,7 @@ class SourceForm {
         SELECT("?JCL:ReportTitle");
         return Level::Notify;
       }
-      if (Request != DeleteRecord && !p.writeLayout()) return Level::Notify;
+      if (Request != DeleteRecord && (!p.fileNamesAllowed() || !p.writeLayout())) return Level::Notify;
       return ProcedureWindow::TakeCompleted();
     }
   } ThisWindow{*this};

@@ -12,6 +12,8 @@
 
 #include "contacts/contactdata.h"
 #include "contacts/contactprocedures.h"
+#include "frame/userfiles.h"
+#include "platform/abc/opendocument.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
@@ -260,18 +262,77 @@ TEST_F(ContactsTest, AnExportThatCannotBeWrittenSaysSo) {
   TAGQUE.FREE();
   TAG.ID = id;
   TAGQUE.ADD();
-  const std::string bad = company->file("no-such-folder/activity.txt");
   Script e;
   e.expectWindow("Export Activity")
-      .type("?LOC:Destination", bad)
+      .type("?LOC:Destination", "no-such-folder/activity.txt")
       .press("?Save")
-      .expectMessage("The file " + bad + " could not be written||Nothing was exported.", "Export Failed")
+      .expectMessage("The file no-such-folder/activity.txt cannot be written.||Nothing was exported.", "Export Failed")
       .answer(BUTTON::OK)
       .expectWindow("Export Activity")
       .press("?Cancel");
   runWithScript(e, [] { cm::ExportContacts(); });
   TAGQUE.FREE();
-  EXPECT_FALSE(std::filesystem::exists(bad));
+  EXPECT_FALSE(std::filesystem::exists(ar::userFolder() + "/no-such-folder"));
+}
+
+// The destination is a name in the user's own folder: a name above it, a full path, a device
+// and a link out of it are refused and nothing outside changes; the file written goes to the
+// browser, and no program is started on the server.
+TEST_F(ContactsTest, TheExportWritesOnlyIntoTheUsersFolderAndHandsTheFileToTheBrowser) {
+  const Long id = addContact("Iron Gate Co", "");
+  TAGQUE.FREE();
+  TAG.ID = id;
+  TAGQUE.ADD();
+  const std::string folder = ar::userFolder();
+  const std::string outside = company->file("outside.txt");
+  std::ofstream(outside) << "keep";
+  std::ofstream(company->file("x.txt")) << "keep";
+  std::filesystem::create_symlink(outside, folder + "/link.txt");
+  std::filesystem::create_symlink("/dev/zero", folder + "/zero");
+  abc::ClearOfferedDocuments();
+  Script e;
+  e.expectWindow("Export Activity").expectText("?LOC:Destination", "activity.txt");
+  for (const std::string& name : {std::string("../x.txt"), outside, std::string("/dev/zero"), std::string("link.txt"),
+                                  std::string("zero")})
+    e.type("?LOC:Destination", name)
+        .press("?Save")
+        .expectMessage(ar::userFile(name).refusal, "File Name Refused", ICON::Exclamation)
+        .answer(BUTTON::OK)
+        .expectFocus("?LOC:Destination");
+  // "..." is a save dialog: only the name it gives is kept.
+  e.press("?FileLookup")
+      .expectFileDialog("Select a Filename")
+      .answer("/etc/iron.txt")
+      .expectText("?LOC:Destination", "iron.txt")
+      .press("?Save")
+      .expectMessage("Export Process Complete")
+      .answer(BUTTON::OK);
+  runWithScript(e, [] { cm::ExportContacts(); });
+  TAGQUE.FREE();
+  auto text = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(text(outside), "keep");
+  EXPECT_EQ(text(company->file("x.txt")), "keep");
+  EXPECT_FALSE(std::filesystem::exists("/etc/iron.txt"));
+  EXPECT_EQ(text(folder + "/iron.txt"), cm::contactLine(contact(id)) + "\r\n");
+  EXPECT_EQ(abc::OfferedDocuments(), std::vector<std::string>{std::filesystem::canonical(folder + "/iron.txt").string()});
+}
+
+// An upload that is no plain file (a device) is never read.
+TEST_F(ContactsTest, TheImportReadsNoDevice) {
+  Script i;
+  i.expectWindow("Import Contacts & Activities")
+      .press("?FileLookup")
+      .expectFileDialog("Select a file to Import")
+      .answer("/dev/zero")
+      .expectMessage("The file zero cannot be read: it is not a plain file.", "Import", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .expectRows("?List1", 0)
+      .press("?Close");
+  runWithScript(i, [] { cm::ImportContacts(); });
+  EXPECT_EQ(company->count("CMMASTER"), 0);
 }
 
 TEST(GroupFilterRewrite, GivesTheExpressionLanguageItsOwnForms) {
@@ -372,12 +433,14 @@ TEST_F(ContactsTest, GroupsByFilterAndByHandAndTheirMembersTravelToAnEmptyCompan
   }
   Script e;
   e.expectWindow("Export Activity")
-      .type("?LOC:Destination", path)
+      .type("?LOC:Destination", "smiths.txt")
       .press("?Save")
       .expectMessage("Export Process Complete")
       .answer(BUTTON::OK);
   runWithScript(e, [] { cm::ExportContacts(); });
   TAGQUE.FREE();
+  // What the browser downloaded is the user's upload into the other company.
+  std::filesystem::copy_file(ar::userFolder() + "/smiths.txt", path);
   CMACT_Rec activity;
   ASSERT_TRUE(db::first(activity, &CMACT_Rec::KEYCMMID, [&](CMACT_Rec& k) { k.CMMID = smith; },
                         [&](const CMACT_Rec& a) { return a.CMMID == smith; }));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "exchange/importformat.h"
+#include "frame/userfiles.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -27,6 +28,23 @@ void runImport(ui::Script& s) {
     ARB.BatchID = 1;
     abc::openProcedure("ImportARInv");
   });
+}
+
+Long addSource(const std::string& title, int fileType, const std::string& layout, const std::string& file,
+               int duplicates, const std::string& detailFile, bool codeTable) {
+  TestCompany::add(JCLIMITS, [&] {
+    JCL.Report = std::string(exchange::kImportReport);
+    JCL.ReportTitle = title;
+    JCL.Skip = static_cast<Byte>(fileType);
+    JCL.PrintOrder = "C";
+    JCL.JobTo = "MM/DD/YYYY";
+    JCL.NameFrom = file;
+    JCL.NameTo = detailFile;
+    JCL.APJournal = static_cast<Byte>(duplicates);
+    JCL.SelectedJobs = codeTable ? 1 : 0;
+    JCL.Layout = layout;
+  });
+  return JCL.LimitID;
 }
 
 void addFixture() {
@@ -76,6 +94,11 @@ std::string Company::writeFile(const std::string& name, const std::string& bytes
   const std::string path = company_.file(name);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
+}
+
+std::string Company::keepFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(ar::userFolder() + "/" + name, std::ios::binary) << bytes;
+  return name;
 }
 
 std::vector<ARINVB_Rec> Company::invoices(Long batch) {

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exchange/tests/exchange_company.h"
+#include "frame/userfiles.h"
+#include "platform/abc/opendocument.h"
 #include "platform/abc/exports.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -87,13 +92,14 @@ void addInvoices() {
 TEST(ExportImport, ABatchExportedAndImportedIntoAnotherCompanyGivesTheSameInvoices) {
   const std::string path = ::testing::TempDir() + "/exchange_export_" + std::to_string(::getpid()) + ".txt";
   Snapshot before;
+  std::optional<std::string> bytes;
   {
     Company a;
     addInvoices();
     before = snapshot(1);
     Script s;
     s.expectWindow("Accounts Receivable Invoice Export")
-        .type("?FileName", path)
+        .type("?FileName", "batch1.txt")
         .check("?PreviewFile", false)
         .press("?Proceed")
         .expectMessage("The export program skipped 1 invoice that was marked as pre-paid.", "Invoice Skipped",
@@ -102,14 +108,19 @@ TEST(ExportImport, ABatchExportedAndImportedIntoAnotherCompanyGivesTheSameInvoic
         .expectMessage("Export Process Complete")
         .answer(BUTTON::OK)
         .press("?Cancel");
+    abc::ClearOfferedDocuments();
     runWithScript(s, [] {
       CLEAR(ARB);
       ARB.BatchID = 1;
       abc::openProcedure("ExportARInv");
     });
+    // Kept in the user's folder and handed to the browser, which downloads it.
+    const std::string kept = ar::userFolder() + "/batch1.txt";
+    bytes = readFile(kept);
+    ASSERT_EQ(abc::OfferedDocuments(), std::vector<std::string>{std::filesystem::canonical(kept).string()});
   }
-  const std::optional<std::string> bytes = readFile(path);
   ASSERT_TRUE(bytes);
+  std::ofstream(path, std::ios::binary) << *bytes;  // the user's upload into the other company
   EXPECT_NE(bytes->find("\"Retention, \"\"final\"\" billing\""), std::string::npos);
   EXPECT_NE(bytes->find("First line, with a comma\xB3\xB3Second \"\"line\"\""), std::string::npos);
   EXPECT_NE(bytes->find(",R,"), std::string::npos);

@@ -19,19 +19,6 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 
-// A source of the test's own, reading `file`.
-void addSource(const std::string& title, int fileType, const std::string& layout, const std::string& file) {
-  TestCompany::add(JCLIMITS, [&] {
-    JCL.Report = std::string(exchange::kImportReport);
-    JCL.ReportTitle = title;
-    JCL.Skip = static_cast<Byte>(fileType);
-    JCL.PrintOrder = "C";
-    JCL.JobTo = "MM/DD/YYYY";
-    JCL.NameFrom = file;
-    JCL.Layout = layout;
-  });
-}
-
 class ImportTest : public ::testing::Test {
  protected:
   Company company;
@@ -39,7 +26,7 @@ class ImportTest : public ::testing::Test {
 
 TEST_F(ImportTest, OneRecordFileSpreadsTheTaxOverTheLinesOfOneInvoice) {
   addSource("Records", 2, "C00#00a00X00###",
-            company.writeFile("records.txt", "42,T1,50.00,10.00\r\n42,T1,30.00,0\r\n42,T1,20.00,0\r\n"));
+            Company::keepFile("records.txt", "42,T1,50.00,10.00\r\n42,T1,30.00,0\r\n42,T1,20.00,0\r\n"));
   Script s;
   s.expectWindow("Import AR Invoices").pickRow("?Sources", "Records").press("?Preview").expectRows("?PreviewList", 3)
       .press("?Import");
@@ -126,7 +113,7 @@ TEST_F(ImportTest, ABatchHeldByAnotherUserTakesNothing) {
     b.InUseBy = "XYZ";
     return true;
   });
-  addSource("Records", 2, "C00#00a00X00###", company.writeFile("one.txt", "42,T9,10.00,0\r\n"));
+  addSource("Records", 2, "C00#00a00X00###", Company::keepFile("one.txt", "42,T9,10.00,0\r\n"));
   Script s;
   s.expectWindow("Import AR Invoices").pickRow("?Sources", "Records").press("?Preview").press("?Import")
       .expectMessage("Invoice batch 1 is in use by user XYZ.|Nothing was imported.", "Import", ICON::Exclamation)
@@ -143,7 +130,7 @@ TEST_F(ImportTest, NeverMergesIntoAnotherUsersBatch) {
     ARIB.InvoiceNo = "M1";
     ARIB.Amount = Decimal(5);
   });
-  addSource("Records", 2, "C00#00a00X00###", company.writeFile("m.txt", "42,M1,10.00,0\r\n"));
+  addSource("Records", 2, "C00#00a00X00###", Company::keepFile("m.txt", "42,M1,10.00,0\r\n"));
   Script s;
   s.expectWindow("Import AR Invoices").pickRow("?Sources", "Records").press("?Preview").press("?Import");
   runImport(s);

@@ -79,7 +79,7 @@ ARLIMITS_Rec limitsOfReportFilter() {
   ARLIMITS_Rec l;
   CLEAR(l);
   const std::string id = ReportFilter.clip();
-  if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) return l;
+  if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return l;
   const Long limitId = static_cast<Long>(std::stoll(id));
   if (!db::find(l, &ARLIMITS_Rec::KEYLIMITID, [limitId](ARLIMITS_Rec& k) { k.LimitID = limitId; })) CLEAR(l);
   return l;
