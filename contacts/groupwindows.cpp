@@ -2,6 +2,8 @@
 // customers, vendors or employees) and "Communicate with Groups", which lists the groups and
 // the members each has at this moment.
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "contacts/contactprocedures.h"
 #include "contacts/messages.h"
 #include "frame/browselist.h"
+#include "frame/caretinsertion.h"
 #include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
@@ -167,7 +170,8 @@ class GroupForm {
     w["?Key)"].tip("Right Parenthesis");
     w["?Key,"].tip("Comma");
     w.prompt("?LocalFilter:Prompt", "Display only records where:").at(8, 320);
-    w.entry("?LocalFilter", LocalFilter, "@s255").at(8, 332, 402, 10);
+    // The whole text the user gives, so an over-long filter is refused at OK rather than cut.
+    w.entry("?LocalFilter", LocalFilter, "@s2000").at(8, 332, 402, 10);
     w.button("?Notes", "Notes...").at(8, 356, 50, 14);
     w.button("?OK", "OK").at(310, 356, 45, 14).def();
     w.button("?Cancel", "Cancel").at(360, 356, 45, 14);
@@ -267,21 +271,54 @@ class GroupForm {
     }
   }
 
-  // A piece of the filter at the end of the text the user has; the words that stand between
-  // blanks keep their trailing blank. Never beyond what the filter holds.
+  // A piece of the filter where the user's caret is in the filter text, over the selection
+  // when there is one (after the piece put in last when the window layer has no word of the
+  // caret); the words that stand between blanks keep their trailing blank. Never beyond what
+  // the filter holds.
   void insert(const std::string& piece) {
     std::string text = LocalFilter.clip();
     // The blank after AND, OR or contains stays until the user types over it.
-    if (InsertAt > text.size() && InsertAt <= text.size() + 1) text += ' ';
+    if (InsertAt > text.size()) text.resize(std::min<std::size_t>(InsertAt, text.size() + 1), ' ');
+    const ar::TextRange at = Caret.Where(Win, text.size(), InsertAt);
+    const std::size_t from = at.from, to = at.to;
     std::string add = piece;
     while (!add.empty() && add.back() == ' ') add.pop_back();
     if (piece == " AND " || piece == " OR " || piece == " contains ") add += ' ';
-    text += add;
+    text = text.substr(0, from) + add + text.substr(to);
     if (text.size() > kFilterLimit - 1) text.resize(kFilterLimit - 1);
     LocalFilter = text;
-    InsertAt = text.size();
+    InsertAt = std::min(from + add.size(), text.size());
     DISPLAY("?LocalFilter");
     SELECT("?LocalFilter");
+  }
+
+  // A filter the members could not be found by is said at OK, as the group list would say it
+  // each time it opened: too long to keep, or a text the filter language does not take.
+  bool filterUsable() {
+    const std::string text = LocalFilter.clip();
+    if (text.size() > CMG.Filter.capacity) {
+      MESSAGE("The filter is longer than " + std::to_string(CMG.Filter.capacity) +
+                  " characters.|Shorten it before the group is saved.",
+              "Filter", ICON::Exclamation);
+      SELECT("?LocalFilter");
+      return false;
+    }
+    if (text.empty()) return true;
+    const RewrittenFilter f = rewriteGroupFilter(text);
+    std::string problem = f.problem;
+    if (problem.empty()) {
+      if (const db::File* table = tableOfKind(CMG.SourceFile.clip())) {
+        PUSHBIND();
+        BIND("CurrentFiscalPeriod", CURRENTFISCALPERIOD);
+        db::View v(*table);
+        if (!v.setFilter(f.text)) problem = "PROBLEM: The filter is not an expression the program can read.";
+        POPBIND();
+      }
+    }
+    if (problem.empty()) return true;
+    MESSAGE("Illegal Expression in Filter:||" + text + "||" + CLIP(problem), "ERROR", ICON::Exclamation);
+    SELECT("?LocalFilter");
+    return false;
   }
 
   void insertRow(Queue<BuilderItem>& q, const char* list) {
@@ -298,7 +335,8 @@ class GroupForm {
   crv::ar::QueueList<BuilderItem> Functions{FunctionQ, {crv::ar::Column(&BuilderItem::Name, "Functions", 80)}};
   crv::ar::QueueList<BuilderItem> Constants{ConstantQ, {crv::ar::Column(&BuilderItem::Name, "Constants", 60)}};
   Str<50> FunctionDescription, ConstantDescription;
-  std::size_t InsertAt = 0;  // where the builder's next piece goes: the end of the filter
+  std::size_t InsertAt = 0;  // where the builder's next piece goes without news of the caret
+  ar::CaretInsertion Caret{"?LocalFilter"};
   Queue<PersonRow> SourceQ, MemberQ;
   crv::ar::QueueList<PersonRow> Source{SourceQ,
                                        {crv::ar::Column(&PersonRow::ID, "ID", 30).right().pic("@n6").named("ID"),
@@ -430,6 +468,7 @@ class GroupForm {
 
     Level TakeCompleted() override {
       Update();
+      if (CMG.Type == "F" && !p.filterUsable()) return Level::Notify;
       CMG.Filter = CMG.Type == "F" ? p.LocalFilter.clip() : std::string();
       return ProcedureWindow::TakeCompleted();
     }
@@ -490,6 +529,15 @@ class GroupList {
         LoadGroupMembers();
       }
     }
+    // By company, each second row shaded.
+    GLOGroupQue.SORT(&GroupMemberEntry::Company);
+    for (int i = 1; i <= GLOGroupQue.RECORDS(); ++i) {
+      GLOGroupQue.GET(i);
+      const Long bg = i % 2 == 0 ? static_cast<Long>(COLOR::BtnFace) : static_cast<Long>(COLOR::None);
+      for (std::array<Long, 4>* c : {&GGQ.CompanyColors, &GGQ.NameColors, &GGQ.PhoneColors, &GGQ.EmailColors})
+        *c = {static_cast<Long>(COLOR::None), bg, static_cast<Long>(COLOR::None), static_cast<Long>(COLOR::None)};
+      GLOGroupQue.PUT();
+    }
     const int n = GLOGroupQue.RECORDS();
     NumberOfRecords = n == 0 ? std::string() : std::to_string(n) + " Contacts";
     DISPLAY();
@@ -528,8 +576,18 @@ class GroupList {
   crv::ar::BrowseList List1{"?BROWSE:1", {crv::ar::Column(CMG.GroupName, "Group Name", 160).withColors()}};
   crv::ar::QueueList<GroupMemberEntry> MemberList{
       GLOGroupQue,
-      {crv::ar::Column(&GroupMemberEntry::Company, "Company", 99), crv::ar::Column(&GroupMemberEntry::Name, "Name", 69),
-       crv::ar::Column(&GroupMemberEntry::Phone, "Phone", 56), crv::ar::Column(&GroupMemberEntry::Email, "Email", 200)}};
+      {crv::ar::Column(&GroupMemberEntry::Company, "Company", 99).colors(shown(&GroupMemberEntry::CompanyColors)),
+       crv::ar::Column(&GroupMemberEntry::Name, "Name", 69).colors(shown(&GroupMemberEntry::NameColors)),
+       crv::ar::Column(&GroupMemberEntry::Phone, "Phone", 56).colors(shown(&GroupMemberEntry::PhoneColors)),
+       crv::ar::Column(&GroupMemberEntry::Email, "Email", 200).colors(shown(&GroupMemberEntry::EmailColors))}};
+  // A member column's four colours as the list shows them.
+  static std::function<ui::CellColors(const GroupMemberEntry&)> shown(std::array<Long, 4> GroupMemberEntry::*colors) {
+    return [colors](const GroupMemberEntry& r) {
+      const std::array<Long, 4>& c = r.*colors;
+      return ui::CellColors{static_cast<Color>(c[0]), static_cast<Color>(c[1]), static_cast<Color>(c[2]),
+                            static_cast<Color>(c[3])};
+    };
+  }
   Str<15> NumberOfRecords;
   db::View View1;
   Window Win{"P1$QUICKWINDOW", "Communicate with Groups"};
@@ -551,6 +609,7 @@ class GroupList {
     }
     void TakePageLoaded() override {
       BrowseClass::TakePageLoaded();
+      p.List1.stripe();
       p.loadMembers();
     }
   } BRW1{*this};

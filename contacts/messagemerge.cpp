@@ -5,6 +5,7 @@
 #include "contacts/messages.h"
 
 #include "contacts/contactdata.h"
+#include "frame/formhelpers.h"
 #include "platform/components/mail/settings.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
@@ -137,6 +138,21 @@ const FieldMap& fieldsOf(std::string_view source) {
   return none;
 }
 
+// The merge list offers the user-defined fields under the kind's captions ("User Defined 1"
+// until someone names them): such a name is the field "USD:U1" … of the same number. Empty
+// when no caption of the kind reads `name`.
+std::string userFieldNamed(const std::string& kind, std::string_view name) {
+  if (kind.empty() || CLIP(name).empty()) return {};
+  ar::UserCaptions captions;
+  const db::Read r = ar::readUserCaptions(kind, captions);
+  if (r.failed()) return {};
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    const std::string caption = r ? captions[i].clip() : "User Defined " + std::to_string(i + 1);
+    if (caption == name) return "USD:U" + std::to_string(i + 1);
+  }
+  return {};
+}
+
 std::string htmlEscape(std::string_view s) {
   std::string out;
   for (char c : s) {
@@ -163,8 +179,10 @@ bool mergeValue(std::string_view source, std::string_view name, const std::strin
     value = userName;
     return true;
   }
-  const FieldMap& fields = fieldsOf(CLIP(source));
+  const std::string kind = CLIP(source);
+  const FieldMap& fields = fieldsOf(kind);
   auto found = fields.find(name);
+  if (found == fields.end()) found = fields.find(userFieldNamed(kind, name));
   if (found == fields.end()) return false;
   value = found->second();
   return true;

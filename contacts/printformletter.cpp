@@ -17,6 +17,7 @@
 #include "contacts/messages.h"
 #include "contacts/richtext.h"
 #include "frame/reportrun.h"
+#include "frame/useroutput.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/report/render.h"
@@ -93,7 +94,7 @@ class FormLetter : public ar::ReportFrame {
 
   void TakeRecord() override {
     if (Decimal(CML.LetterID) != Decimal(DECIMALVARIABLE)) return;
-    PDFFILENAME = CLIP(DATAPATH.clip()) + "/Letter.pdf";
+    PDFFILENAME = ar::userOutputFile("Letter.pdf");
     EMAILME = 0;
     if (CML.Text.view().find("\\line") != std::string_view::npos) {
       // The stored template is mended too; should the write fail, this run still prints

@@ -3,18 +3,30 @@
 // fields are filled from each addressee's own record just before the message goes; the
 // text in the window keeps its fields. Every message the server accepts is logged, with its
 // first attachment filed beside the log row.
-#include <regex>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "contacts/contactprocedures.h"
+#include "contacts/fromcheck.h"
 #include "contacts/messages.h"
+#include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "frame/useroutput.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
+#include "platform/abc/opendocument.h"
+#include "platform/components/mail/message.h"
 #include "platform/components/mail/netemail.h"
 #include "platform/components/mail/settings.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
@@ -71,16 +83,6 @@ bool readMember(std::string_view kind, Long id) {
   return false;
 }
 
-// The From text's address: inside the angle brackets when there are any.
-std::string fromAddress(const std::string& from) {
-  std::string address = from;
-  if (from.find('>') != std::string::npos) {
-    const std::size_t lt = from.find('<');
-    address = lt == std::string::npos ? from.substr(0, from.size() - 1) : from.substr(lt + 1, from.size() - lt - 2);
-  }
-  return CLIP(address.substr(0, 100));
-}
-
 // "Name <address>" as an address list takes it: a name holding a comma or another
 // character that would split or end it is quoted, never stripped.
 std::string mailboxText(std::string_view name, std::string_view address) {
@@ -103,10 +105,13 @@ std::string handedOverRecipient(std::string_view text) {
   return mailboxText(text.substr(0, lt), text.substr(lt + 1, gt - lt - 1));
 }
 
-bool plausibleFrom(const std::string& address) {
-  static const std::regex pattern("^[-A-Z0-9._]+@([-A-Z0-9._]+.)+[A-Z][A-Z][A-Z]?[A-Z]?$");
-  return std::regex_match(UPPER(address), pattern);
-}
+// A file may go with a message when the browser uploaded it through the window's "..."
+// dialog, when the caller handed it over (the contact export's file), or when its name is a
+// name within the user's own folder of the company. A name that climbs out of that folder,
+// an absolute path, a link that leads out, or anything that is not a plain file is refused:
+// the server's own files never leave through a message. The size is known before anything
+// is read.
+constexpr std::uintmax_t kMaxAttachmentBytes = std::uintmax_t{25} << 20;
 
 class SendWindow;
 
@@ -168,6 +173,9 @@ class SendWindow {
   void timer();
   void pickMessage();
   void showPreviewButton() { Win["?Preview"].hide(TypeHTML == 0); }
+  void chooseAttachments();
+  void preview();
+  bool resolveAttachments(std::string& resolved);
   bool closing();
 
   Str<255> EmailFrom;
@@ -175,6 +183,11 @@ class SendWindow {
   Str<1024> EmailCC;
   Str<252> EmailSubject;
   Str<8192> EmailFileList;
+  std::set<std::string> handedFiles_;  // chosen in the dialog or handed over by the caller
+  std::string attachments_;            // the files of the messages being sent
+  std::string previewFile_;
+  ar::CaseChoices Case{{ar::CaseChoices::Field{"?EmailSubject", "EmailSubject"},
+                        ar::CaseChoices::Field{"?EmailFrom", "EmailFrom"}}};
   Str<10000> MessageText;
   Byte TypeHTML = 0;
   Byte RequestReceipt = 0;
@@ -206,6 +219,14 @@ class SendWindow {
       onAccepted("?Send", [this] { p.send(); });
       onAccepted("?TypeHTML", [this] { p.showPreviewButton(); });
       onAccepted("?PickMessage", [this] { p.pickMessage(); });
+      onAccepted("?Attach", [this] { p.chooseAttachments(); });
+      onAccepted("?Preview", [this] { p.preview(); });
+      for (const char* field : {"?EmailFrom", "?EmailSubject"}) {
+        on(EVENT::AlertKey, field, [this] {
+          const EventInfo& ev = p.Win.event();
+          if (ev.key == KEY::Ctrl + KEY::MouseLeft) p.Case.TakeClick(p.Win, ev.field);
+        });
+      }
       onAccepted("?SetupServer", [] { openProcedure("SetupEmail"); });
       onAccepted("?Close", [this] {
         UPDATE();
@@ -219,7 +240,10 @@ class SendWindow {
       p.setUp();
       return Level::Benign;
     }
-    void Opened() override { p.Win.timer(20); }
+    void Opened() override {
+      p.Case.Apply(p.Win);
+      p.Win.timer(20);
+    }
     Level TakeEvent() override {
       p.mailer.TakeEvent();
       if (EVENT() == EVENT::Timer) p.timer();
@@ -234,6 +258,7 @@ class SendWindow {
     }
     Level Kill() override {
       p.mailer.Kill();
+      if (!p.previewFile_.empty()) REMOVE(p.previewFile_);
       return ProcedureWindow::Kill();
     }
   } ThisWindow{*this};
@@ -283,6 +308,7 @@ void SendWindow::setUp() {
       EmailTo = "";
       EmailSubject = MessageSubject.clip();
       EmailFileList = MessageAttachments.clip();
+      for (const std::string& f : mail::splitAttachmentList(EmailFileList.view())) handedFiles_.insert(f);
       break;
     default:
       Win["?EmailTo"].hide();
@@ -336,6 +362,7 @@ bool SendWindow::checkFrom() {
 void SendWindow::send() {
   UPDATE();
   if (!checkFrom()) return;
+  if (!resolveAttachments(attachments_)) return;
   if (mode_ == 'G' || mode_ == ' ') {
     if (sending_) return;
     step_ = Recipients.RECORDS() > 0 ? 100.0 / Recipients.RECORDS() : 0;
@@ -348,6 +375,81 @@ void SendWindow::send() {
     return;
   }
   sendOne(EmailTo.clip(), true);
+}
+
+// The message as its first addressee would read it, handed to the user to open in a browser.
+void SendWindow::preview() {
+  UPDATE();
+  if (mode_ == 'G' || mode_ == ' ') {
+    if (Recipients.RECORDS() > 0) {
+      Recipients.GET(1);
+      readMember(source_, Recipients.buffer().ID);
+    }
+  }
+  previewFile_ = ar::userOutputFile("preview.htm");
+  if (!writeFileAtomic(previewFile_, mergeEmail(MessageText.clip(), source_, userName_, TypeHTML != 0))) {
+    MESSAGE("The preview could not be made: " + ERROR(), "Preview", ICON::Exclamation);
+    return;
+  }
+  abc::OpenWithAssociatedProgram(&Win, previewFile_);
+}
+
+// The dialog's files, uploaded from the user's computer, replace the list.
+void SendWindow::chooseAttachments() {
+  UPDATE();
+  std::string answer;
+  if (!FILEDIALOG("Choose File to Attach", answer,
+                  "All Files|*.*|Images (*.jpg; *.gif; *.png)|*.jpg;*.gif;*.png|Text (*.txt)|*.txt|Zip (*.zip)|*.zip",
+                  FILEDLG::Multi | FILEDLG::LongName | FILEDLG::KeepDir))
+    return;
+  std::vector<std::string> files = mail::splitAttachmentList(answer);
+  if (files.size() > 1) {
+    // "folder|name|name": each name in the folder.
+    const std::string folder = files.front();
+    files.erase(files.begin());
+    for (std::string& f : files) f = folder + "/" + f;
+  }
+  std::string list;
+  for (const std::string& f : files) {
+    handedFiles_.insert(f);
+    list += (list.empty() ? "" : "|") + f;
+  }
+  if (list.size() > decltype(EmailFileList)::capacity) {
+    MESSAGE("Too many files were chosen to attach to one message.", "Attach", ICON::Exclamation);
+    return;
+  }
+  EmailFileList = list;
+  DISPLAY("?EmailFileList");
+}
+
+// The attachment list as the message takes it: each entry the file it stands for, checked
+// before the message is handed over. False (the user told why) when one cannot go.
+bool SendWindow::resolveAttachments(std::string& resolved) {
+  resolved.clear();
+  std::uintmax_t total = 0;
+  for (const std::string& entry : mail::splitAttachmentList(EmailFileList.view())) {
+    std::optional<std::string> path;
+    if (handedFiles_.count(entry)) path = entry;
+    else path = pathInside(ar::userOutputFolder(), entry);
+    struct stat st {};
+    const bool plain = path && ::stat(mapPath(*path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!plain) {
+      MESSAGE("\"" + entry + "\" cannot be attached.|Choose the file with the \"...\" button, or name a file in "
+              "your own folder of the company.",
+              "Attach", ICON::Exclamation);
+      SELECT("?EmailFileList");
+      return false;
+    }
+    total += static_cast<std::uintmax_t>(st.st_size);
+    if (total > kMaxAttachmentBytes) {
+      MESSAGE("The files to attach come to more than 25 MB, more than a message can carry.", "Attach",
+              ICON::Exclamation);
+      SELECT("?EmailFileList");
+      return false;
+    }
+    resolved += (resolved.empty() ? "" : "|") + *path;
+  }
+  return true;
 }
 
 // One message with the buffers as they stand.
@@ -363,7 +465,7 @@ void SendWindow::sendOne(const std::string& to, bool withReceipt) {
   mailer.ccList = EmailCC.clip();
   mailer.bccList.clear();
   mailer.subject = EmailSubject.clip();
-  mailer.attachmentList = EmailFileList.clip();
+  mailer.attachmentList = attachments_;
   if (mailer.SetRequiredMessageSize(0, merged.size(), htmlBody.size()) != 0) return;
   mailer.messageText = merged;
   mailer.messageHtml = htmlBody;

@@ -71,21 +71,37 @@ class ServerWindow {
     s.ssl = method == kSsl;
     s.tls = method == kTls;
     const std::string file = mailSettingsFile();
-    if (!mail::saveEmailSettings(s, file, mail::emailPasswordCipher()).ok()) {
+    const bool sealable = s.authPassword.empty() || sealable_();
+    bool stored = false;
+    if (sealable) {
+      stored = mail::saveEmailSettings(s, file, mail::emailPasswordCipher()).ok();
+    } else {
       // No company key to encipher the password with: the password is never written in the
       // clear, so it is kept for this session only and the rest is stored.
-      PUTINI(mail::kEmailSection, "Server", s.server, file);
-      PUTINI(mail::kEmailSection, "Port", std::to_string(s.port), file);
-      PUTINI(mail::kEmailSection, "AuthUser", s.authUser, file);
-      PUTINI(mail::kEmailSection, "SSL", s.ssl ? "1" : "0", file);
-      PUTINI(mail::kEmailSection, "TLS", s.tls ? "1" : "0", file);
-      if (!s.authPassword.empty())
-        MESSAGE("The password cannot be stored because no company key is set up.|It is used until the program "
-                "closes.",
-                "Server Information", ICON::Exclamation);
+      stored = PUTINI(mail::kEmailSection, "Server", s.server, file) &&
+               PUTINI(mail::kEmailSection, "Port", std::to_string(s.port), file) &&
+               PUTINI(mail::kEmailSection, "AuthUser", s.authUser, file) &&
+               PUTINI(mail::kEmailSection, "SSL", s.ssl ? "1" : "0", file) &&
+               PUTINI(mail::kEmailSection, "TLS", s.tls ? "1" : "0", file);
     }
+    if (!stored) {
+      // The window stays open with what was typed: the user can try again or close it.
+      MESSAGE("The mail server settings could not be saved.|The settings in use have not changed.",
+              "Server Information", ICON::Exclamation);
+      return;
+    }
+    if (!sealable)
+      MESSAGE("The password cannot be stored because no company key is set up.|It is used until the program "
+              "closes.",
+              "Server Information", ICON::Exclamation);
     EmailSettings = s;
     ThisWindow.SetResponse(RequestCompleted);
+  }
+
+  // Whether the company key can encipher a password.
+  static bool sealable_() {
+    const mail::PasswordCipher& c = mail::emailPasswordCipher();
+    return c.encipher && c.encipher("-").has_value();
   }
 
   Str<80> Server;

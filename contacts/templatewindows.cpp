@@ -1,6 +1,8 @@
 // Message templates: the list "Messages" (maintenance, and the picker of the e-mail window,
 // the activity form and the group list), the chooser of a new template's kind, the e-mail
 // template form, the letter template form and its margins.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "contacts/contactdata.h"
@@ -8,13 +10,19 @@
 #include "contacts/messages.h"
 #include "contacts/richtext.h"
 #include "frame/browselist.h"
+#include "frame/caretinsertion.h"
+#include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
+#include "frame/useroutput.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/locators.h"
+#include "platform/abc/opendocument.h"
 #include "platform/abc/relation.h"
 #include "platform/db/view.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/cm/cmgroup.h"
@@ -22,6 +30,7 @@
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userdef.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
 
 namespace crv::cm {
@@ -44,10 +53,11 @@ std::string mergeItems() {
   return items.empty() ? std::string(" ") : items;
 }
 
-// "{Field}" added to the body where the user's caret is (the letter editor marks it), or else
-// where the text ends; in a letter's RTF the braces are escaped and the field goes inside the
-// document's group, where it prints.
-void addMergeField(Str<8000>& body, std::string_view name) {
+// "{Field}" added to the body where the user's caret is (the letter editor marks it in the
+// RTF; the window layer reports it for a plain text), over the selection when there is one,
+// or else where the text ends; in a letter's RTF the braces are escaped and the field goes
+// inside the document's group, where it prints.
+void addMergeField(Str<8000>& body, std::string_view name, const ui::Window& w, ar::CaretInsertion& caret) {
   std::string text = body.clip();
   const std::string field = CLIP(name);
   const std::size_t lead = text.find_first_not_of(" \r\n");
@@ -61,6 +71,9 @@ void addMergeField(Str<8000>& body, std::string_view name) {
   }
   if (rtf && last != std::string::npos) {
     text.insert(last, "\\{" + field + "\\}");
+  } else if (!rtf) {
+    const ar::TextRange at = caret.Where(w, text.size(), text.size());
+    text = text.substr(0, at.from) + "{" + field + "}" + text.substr(at.to);
   } else {
     text += "{" + field + "}";
   }
@@ -250,14 +263,30 @@ class TemplateForm {
   void pickMergeField() {
     if (ThisWindow.AcceptingAll()) return;
     UPDATE();
-    if (!MergeChoice.blank()) addMergeField(CML.Text, MergeChoice.view());
+    if (!MergeChoice.blank()) addMergeField(CML.Text, MergeChoice.view(), Win, Caret);
     MergeChoice = "";
     DISPLAY();
+  }
+
+  // The HTML body with what can be merged without an addressee ("Date", "User Name"), the
+  // other fields as written, handed to the user to open in a browser.
+  void preview() {
+    UPDATE();
+    previewFile_ = ar::userOutputFile("preview.htm");
+    const std::string merged = mergeEmail(CML.Text.clip(), "", currentUserName(), true);
+    if (!writeFileAtomic(previewFile_, merged)) {
+      MESSAGE("The preview could not be made: " + ERROR(), "Preview", ICON::Exclamation);
+      return;
+    }
+    abc::OpenWithAssociatedProgram(&Win, previewFile_);
   }
 
   bool letter_;
   Byte TypeHTML = 0;
   Str<30> MergeChoice;
+  std::string previewFile_;
+  ar::CaretInsertion Caret{"?CML:Text"};
+  ar::CaseChoices Case{{ar::CaseChoices::Field{"?CML:Title", "CML:Title"}}};
   Window Win;
 
   struct ThisWindowClass : ProcedureWindow {
@@ -265,6 +294,7 @@ class TemplateForm {
     explicit ThisWindowClass(TemplateForm& proc)
         : ProcedureWindow(proc.Win, proc.letter_ ? "UpdateCMLetter" : "UpdateCMEMail"), p(proc) {
       relates({CMLETTER, CMMASTER});
+      accesses({USERFILE});  // the "User Name" of the preview
       helpTopic(p.letter_ ? "html/CM_Messages.htm#cm_messages_letters" : "UpdateLetter");
       autoEntry({"?CML:Title"});
       fieldNavigation({"?OK", "?CML:Text"});
@@ -278,7 +308,12 @@ class TemplateForm {
         });
       } else {
         onAccepted("?TypeHTML", [this] { p.Win["?Preview"].hide(p.TypeHTML == 0); });
+        onAccepted("?Preview", [this] { p.preview(); });
       }
+      on(EVENT::AlertKey, "?CML:Title", [this] {
+        const EventInfo& ev = p.Win.event();
+        if (ev.key == KEY::Ctrl + KEY::MouseLeft) p.Case.TakeClick(p.Win, ev.field);
+      });
       onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
     }
     Level SetUp() override {
@@ -305,7 +340,12 @@ class TemplateForm {
       }
       ProcedureWindow::PrimeFields();
     }
+    Level Kill() override {
+      if (!p.previewFile_.empty()) REMOVE(p.previewFile_);
+      return ProcedureWindow::Kill();
+    }
     void Opened() override {
+      p.Case.Apply(p.Win);
       if (!p.letter_) p.Win["?Preview"].hide(p.TypeHTML == 0);
       // The e-mail form shows the fields last loaded; the letter form its own kind's.
       if (p.letter_) {
@@ -349,15 +389,35 @@ class MarginsWindow {
       w.entry(ids[i], *fields[i], "@n-6.2b").at(60, 12 + 20 * i, 40, 10);
       w.prompt(std::string(ids[i]) + ":Inches", "inches").at(104, 12 + 20 * i);
     }
-    w.box("?Page").at(145, 10, 85, 110);
+    // The page at ten window units an inch, and the margins as light grey lines inside it.
+    w.box("?Page").at(kPageX, kPageY, kPageWidth, kPageHeight);
+    for (const char* id : {"?TopLine", "?BottomLine", "?LeftLine", "?RightLine"}) w.line(id).colors(COLOR::Silver);
     w.button("?OK", "&OK").at(60, 100, 45, 14).def();
+    drawSketch();
   }
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
+  static constexpr int kPageX = 145, kPageY = 10, kPageWidth = 85, kPageHeight = 110;
+
+  // Each line where its margin puts it: a margin of 0 on the page's edge, one of 2 inches
+  // twenty units inside it. A margin outside the page leaves its line on the edge it passed.
+  void drawSketch() {
+    auto units = [](const Dec<5, 2>& inches) { return static_cast<int>(std::lround(Decimal(inches).toDouble() * 10)); };
+    auto within = [](int v, int lo, int hi) { return std::clamp(v, lo, hi); };
+    const int right = kPageX + kPageWidth, bottom = kPageY + kPageHeight;
+    Win["?TopLine"].at(kPageX, within(kPageY + units(CML.TopMargin), kPageY, bottom), kPageWidth, 0);
+    Win["?BottomLine"].at(kPageX, within(bottom - units(CML.BottomMargin), kPageY, bottom), kPageWidth, 0);
+    Win["?LeftLine"].at(within(kPageX + units(CML.LeftMargin), kPageX, right), kPageY, 0, kPageHeight);
+    Win["?RightLine"].at(within(right - units(CML.RightMargin), kPageX, right), kPageY, 0, kPageHeight);
+  }
+
   Window Win{"SetMargins$WINDOW", "Set Margins for Printed Letter"};
   struct ThisWindowClass : ProcedureWindow {
-    explicit ThisWindowClass(MarginsWindow& p) : ProcedureWindow(p.Win, "SetMargins") {
+    MarginsWindow& p;
+    explicit ThisWindowClass(MarginsWindow& proc) : ProcedureWindow(proc.Win, "SetMargins"), p(proc) {
+      for (const char* id : {"?CML:TopMargin", "?CML:LeftMargin", "?CML:RightMargin", "?CML:BottomMargin"})
+        onAccepted(id, [this] { p.drawSketch(); });
       onAccepted("?OK", [this] {
         UPDATE();
         SetResponse(RequestCompleted);

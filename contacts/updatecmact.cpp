@@ -32,11 +32,9 @@ using crv::ar::CaseChoices;
 using crv::ar::DateButtons;
 using crv::ar::ProcedureWindow;
 
-// What was sent from the form goes on a line of its own at the end of the activity's notes.
+// What was sent from the form follows the activity's notes directly, as far as they hold.
 void noteSent(const std::string& line) {
-  std::string note = CMA.Body.clip();
-  note += (note.empty() ? "" : "\r\n") + line;
-  CMA.Body = note;
+  CMA.Body = CMA.Body.clip() + line;
   DISPLAY();
 }
 
@@ -44,34 +42,46 @@ class ActivityForm {
  public:
   ActivityForm() {
     Window& w = Win;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 380, 250);
-    w.string("?CMM:Name", CMM.Name, "@s50").at(8, 6, 200, 10);
-    w.string("?CMM:Contact", CMM.Contact, "@s40").at(8, 18, 200, 10);
-    w.string("?CityLine", CityLine, "@s60").at(8, 30, 200, 10);
-    w.prompt("?CMA:Date:Prompt", "Date").at(8, 48);
-    w.entry("?CMA:Date", CMA.Date, "@d1").at(70, 48, 50, 10);
-    w.button("?POPCALENDAR", "...").at(121, 48, 8, 10).tip("Select a Date");
-    w.prompt("?CMA:Time:Prompt", "Time").at(130, 48);
-    w.entry("?CMA:Time", CMA.Time, "@t7").at(160, 48, 50, 10);
-    w.prompt("?CMA:Heading:Prompt", "Description").at(8, 62);
-    w.entry("?CMA:Heading", CMA.Heading, "@s30").at(70, 62, 140, 10);
-    w.prompt("?CMA:Type:Prompt", "Type").at(8, 76);
-    w.entry("?CMA:Type", CMA.Type, "@s30").at(70, 76, 140, 10);
-    w.entry("?CMA:Body", CMA.Body, "@s1000").at(8, 92, 364, 80);
-    w.prompt("?FirstContact:Prompt", "Date of First Contact").at(220, 6);
-    w.entry("?FirstContact", FirstContact, "@d1b").at(310, 6, 56, 10);
-    w.button("?POPCALENDAR:2", "...").at(367, 6, 8, 10).tip("Select a Date");
-    w.prompt("?LastContact:Prompt", "Date of Most Recent Activity").at(220, 20);
-    w.entry("?LastContact", LastContact, "@d1b").at(310, 20, 56, 10);
-    w.button("?POPCALENDAR:3", "...").at(367, 20, 8, 10).tip("Select a Date");
-    w.prompt("?NextContact:Prompt", "Date of Next Scheduled Contact").at(220, 34);
-    w.entry("?NextContact", NextContact, "@d1b").at(310, 34, 56, 10);
-    w.button("?POPCALENDAR:4", "...").at(367, 34, 8, 10).tip("Select a Date");
-    w.button("?PRINTENVELOPE", "Print Envelope/Label").at(8, 230, 90, 14);
-    w.button("?EMAIL", "&Email").at(102, 230, 45, 14).icon("mailsend.ico");
-    w.button("?LETTER", "&Letter").at(150, 230, 45, 14);
-    w.button("?OK", "&OK").at(270, 230, 45, 14).def();
-    w.button("?CANCEL", "&Cancel").at(320, 230, 45, 14);
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 380, 290);
+    w.within(w.group("?ContactInformation", "Contact Information").at(4, 2, 210, 100), [&] {
+      w.string("?CMM:Name", CMM.Name, "@s50").at(8, 12, 200, 10).fontStyle(FONT::Bold);
+      w.string("?CMM:Contact", CMM.Contact, "@s40").at(8, 22, 200, 10).fontStyle(FONT::Bold);
+      w.string("?CMM:Address1", CMM.Address1, "@s50").at(8, 32, 200, 10);
+      w.string("?CMM:Address2", CMM.Address2, "@s50").at(8, 42, 200, 10);
+      w.string("?CityLine", CityLine, "@s60").at(8, 52, 200, 10);
+      w.string("?CMM:Phone", CMM.Phone, "@s20").at(8, 64, 200, 10);
+      w.string("?CMM:Fax", CMM.Fax, "@s20").at(8, 74, 200, 10);
+      w.string("?CMM:Email", CMM.Email, "@s60").at(8, 86, 200, 10);
+    });
+    w.prompt("?CMA:Date:Prompt", "Date").at(8, 108);
+    w.entry("?CMA:Date", CMA.Date, "@d1").at(70, 108, 50, 10);
+    w.button("?POPCALENDAR", "...").at(121, 108, 8, 10).tip("Select a Date");
+    w.prompt("?CMA:Time:Prompt", "Time").at(130, 108);
+    w.entry("?CMA:Time", CMA.Time, "@t7").at(160, 108, 50, 10);
+    w.prompt("?CMA:Heading:Prompt", "Description").at(8, 122);
+    w.entry("?CMA:Heading", CMA.Heading, "@s30").at(70, 122, 140, 10);
+    w.prompt("?CMA:Type:Prompt", "Type").at(8, 136);
+    w.entry("?CMA:Type", CMA.Type, "@s30").at(70, 136, 140, 10);
+    w.within(w.group("?ActivityNotes", "Activity Notes").at(4, 150, 372, 112), [&] {
+      w.entry("?CMA:Body", CMA.Body, "@s1000").at(8, 160, 364, 98);
+    });
+    w.within(w.group("?ImportantDates", "Important Dates").at(218, 2, 158, 52), [&] {
+      w.prompt("?FirstContact:Prompt", "Date of First Contact").at(222, 12);
+      w.entry("?FirstContact", FirstContact, "@d1b").at(308, 12, 56, 10);
+      w.button("?POPCALENDAR:2", "...").at(365, 12, 8, 10).tip("Select a Date");
+      w.prompt("?LastContact:Prompt", "Date of Most Recent Activity").at(222, 26);
+      w.entry("?LastContact", LastContact, "@d1b").at(308, 26, 56, 10);
+      w.button("?POPCALENDAR:3", "...").at(365, 26, 8, 10).tip("Select a Date");
+      w.prompt("?NextContact:Prompt", "Date of Next Scheduled Contact").at(222, 40);
+      w.entry("?NextContact", NextContact, "@d1b").at(308, 40, 56, 10);
+      w.button("?POPCALENDAR:4", "...").at(365, 40, 8, 10).tip("Select a Date");
+    });
+    w.button("?PRINTENVELOPE", "Print Envelope/Label").at(8, 270, 80, 14);
+    w.button("?LETTER", "Send a &Letter").at(92, 270, 60, 14);
+    w.button("?EMAIL", "Send an &Email").at(156, 270, 60, 14).icon("mailsend.ico");
+    w.button("?OK", "&OK").at(230, 270, 45, 14).def();
+    w.button("?CANCEL", "&Cancel").at(280, 270, 45, 14);
+    w.button("?HELP", "&Help").at(330, 270, 45, 14);
   }
 
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
@@ -102,6 +112,7 @@ class ActivityForm {
           if (ev.key == KEY::Ctrl + KEY::MouseLeft) p.Case.TakeClick(p.Win, ev.field);
         });
       }
+      onAccepted("?HELP", [] { PRESSKEY(KEY::F1); });
       onAccepted("?PRINTENVELOPE", [] {
         ReportFilter = "CMMaster  " + std::to_string(CMM.RecordID);
         openProcedure("BROWSEENVELOPE");

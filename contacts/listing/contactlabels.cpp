@@ -8,6 +8,7 @@
 
 #include "contacts/listing/contactselection.h"
 #include "contacts/listing/listing.h"
+#include "frame/useroutput.h"
 #include "platform/report/report.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
@@ -107,7 +108,7 @@ class ContactLabels : public ar::analysis::FormatReport {
 void runLabels(std::string_view procedure) {
   report::Report rpt;
   ContactLabels run(stock(procedure), rpt);
-  run.RunFormat("Contact Labels.pdf", false);
+  run.RunFormat(ar::userOutputName("Contact Labels.pdf"), false);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "contacts/listing/listing.h"
 #include "frame/formhelpers.h"
 #include "frame/reportrun.h"
+#include "frame/useroutput.h"
 #include "platform/abc/abc.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/str.h"
@@ -267,12 +268,12 @@ void UpdateContactListLimits() { ar::runFormatForm(*ar::findFormatForm(contactLi
 
 void PrintContactListServer() {
   if (ARL.ReportFormat != "L") {
-    PDFFILENAME = DATAPATH.clip() + "/Contact Listing.pdf";
+    PDFFILENAME = ar::userOutputFile("Contact Listing.pdf");
     EMAILME = 0;
     PrintContactListing();
     return;
   }
-  PDFFILENAME = DATAPATH.clip() + "/Contact Labels.pdf";
+  PDFFILENAME = ar::userOutputFile("Contact Labels.pdf");
   EMAILME = 0;
   ar::PDFRequestFlag = 0;
   // Any other stock (the new format's "4143" among them) has no contact labels: nothing prints.

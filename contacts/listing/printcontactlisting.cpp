@@ -8,6 +8,7 @@
 
 #include "contacts/listing/contactselection.h"
 #include "contacts/listing/listing.h"
+#include "frame/useroutput.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
@@ -148,7 +149,7 @@ class ContactListing : public ar::analysis::FormatReport {
   }
 
   void body() override {
-    PDFFILENAME = DATAPATH.clip() + "/Contact Listing.pdf";
+    PDFFILENAME = ar::userOutputFile("Contact Listing.pdf");
     EMAILME = 0;
     ar::PDFRequestFlag = 0;
     runDate_ = TODAY().value;
@@ -265,7 +266,7 @@ class ContactListing : public ar::analysis::FormatReport {
 void PrintContactListing() {
   report::Report rpt;
   ContactListing run(rpt);
-  run.RunFormat("Contact Listing.pdf", false);
+  run.RunFormat(ar::userOutputName("Contact Listing.pdf"), false);
 }
 
 }  // namespace crv::cm

@@ -419,7 +419,7 @@ TEST_F(ContactsTest, GroupsByFilterAndByHandAndTheirMembersTravelToAnEmptyCompan
       })
       .press("?Close");
   runWithScript(b, [] { cm::BrowseCMGroup(); });
-  EXPECT_EQ(filtered, (std::vector<Long>{smith, other}));
+  EXPECT_EQ(filtered, (std::vector<Long>{other, smith})) << "listed by company";
   EXPECT_EQ(picked, (std::vector<Long>{none}));
 
   // The filter group's members exported ...

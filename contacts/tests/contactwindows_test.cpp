@@ -9,11 +9,14 @@
 
 #include "contacts/contactdata.h"
 #include "contacts/contactprocedures.h"
+#include "platform/abc/editpopup.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/opendocument.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/cm/cmact.h"
 #include "platform/suite/crvdata/cm/cmgroup.h"
+#include "platform/suite/crvdata/cm/cmgrpmem.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userdef.h"
@@ -267,6 +270,140 @@ TEST_F(ContactWindowsTest, TheGroupFilterIsBuiltFromItsListsAndKeypadAndTheMembe
   ASSERT_EQ(GLOGroupQue.RECORDS(), 1);
   GLOGroupQue.GET(1);
   EXPECT_EQ(GGQ.EntityID, big);
+}
+
+TEST_F(ContactWindowsTest, TheActivityFormShowsTheContactAndNotesWhatWasSentRightAfterItsText) {
+  TestCompany::add(CMMASTER, [] {
+    CMM.Name = "Bolt Supply";
+    CMM.Type = "N";
+    CMM.Contact = "Ray Bolt";
+    CMM.Address1 = "4 Mill St";
+    CMM.Address2 = "Unit 2";
+    CMM.City = "Dover";
+    CMM.State = "DE";
+    CMM.Zip = "19901";
+    CMM.Phone = "555-0101";
+    CMM.Fax = "555-0144";
+    CMM.Email = "ray@bolt.example";
+  });
+  abc::StandInProcedure send(CRV_PROCEDURE_AS(cm::SendMessage, "SendMessage"));
+  Script s;
+  s.expectWindow("Contacts / Activities")
+      .press("?INSERT")
+      .expectWindow("Adding an Activity")
+      .expect("?LETTER", PROP::Text, "Send a &Letter")
+      .expect("?EMAIL", PROP::Text, "Send an &Email")
+      .expect("?ContactInformation", PROP::Text, "Contact Information")
+      .expectText("?CMM:Name", "Bolt Supply")
+      .expectText("?CMM:Contact", "Ray Bolt")
+      .expectText("?CMM:Address1", "4 Mill St")
+      .expectText("?CMM:Address2", "Unit 2")
+      .expectText("?CityLine", "Dover, DE  19901")
+      .expectText("?CMM:Phone", "555-0101")
+      .expectText("?CMM:Fax", "555-0144")
+      .expectText("?CMM:Email", "ray@bolt.example")
+      .type("?CMA:Body", "Called about the order.")
+      .press("?EMAIL")
+      .expectWindow("Send an Email Message")
+      .type("?EmailSubject", "Order 12")
+      .closeWindow()
+      .expectWindow("Adding an Activity")
+      .expectText("?CMA:Body", "Called about the order.Sent Email: Order 12")
+      .press("?EMAIL")
+      .expectWindow("Send an Email Message")
+      .type("?EmailSubject", "Order 13")
+      .closeWindow()
+      .expectWindow("Adding an Activity")
+      .expectText("?CMA:Body", "Called about the order.Sent Email: Order 12Sent Email: Order 13")
+      .press("?OK")
+      .expectWindow("Contacts / Activities")
+      .press("?CLOSE");
+  runWithScript(s, [] { cm::BrowseCMMasterAct(); });
+  EXPECT_EQ(company->count("CMACT", "\"Body\" = 'Called about the order.Sent Email: Order 12Sent Email: Order 13'"), 1);
+}
+
+// The front end's report of the caret (and the selection) in the filter text.
+void caretInFilter(int start, int end = 0) {
+  abc::SetFieldEditState({topWindow().feq("?LocalFilter"), start, end, false, 0, 0});
+}
+
+TEST_F(ContactWindowsTest, TheFilterBuilderPutsPiecesAtTheCaretAndABadOrOverLongFilterIsRefusedAtOk) {
+  addContact("Smithfield Masonry", 0);
+  addContact("Delta Paving", 0);
+  Script g;
+  g.expectWindow("Adding a Group  (New)")
+      .type("?CMG:GroupName", "Masons")
+      .press("?CMG:Type:Radio2")
+      .type("?LocalFilter", "({Company Name}='x')")
+      .run([] { caretInFilter(1); })
+      .doubleClick("?FunctionList", "not")
+      .expectText("?LocalFilter", "NOT({Company Name}='x')")
+      // The next piece follows the last one while the caret is not reported again.
+      .press("?Key(")
+      .expectText("?LocalFilter", "NOT(({Company Name}='x')")
+      .run([] { caretInFilter(5); })
+      .press("?Key)")
+      .expectText("?LocalFilter", "NOT()({Company Name}='x')")
+      .type("?LocalFilter", "NOT({Company Name}='x')")
+      // The x selected: the field takes its place.
+      .run([] { caretInFilter(21, 21); })
+      .doubleClick("?FieldList", "Company Name")
+      .expectText("?LocalFilter", "NOT({Company Name}='{Company Name}')")
+      .type("?LocalFilter", "{Company Name} contains 'Masonry' AND (")
+      .press("?OK")
+      .expectMessage("Illegal Expression in Filter:||{Company Name} contains 'Masonry' AND (||PROBLEM: Missing Parenthesis",
+                     "ERROR")
+      .expectFocus("?LocalFilter")
+      .type("?LocalFilter", "{Company Name} = 'a' " + std::string(100000, 'x'))
+      .press("?OK")
+      .expectMessage("The filter is longer than 500 characters.|Shorten it before the group is saved.", "Filter")
+      .type("?LocalFilter", "{Company Name} < 'Smitz' AND")
+      .press("?OK")
+      .expectMessage("Illegal Expression in Filter:||{Company Name} < 'Smitz' AND||PROBLEM: The filter is not an "
+                     "expression the program can read.",
+                     "ERROR")
+      .type("?LocalFilter", "{Company Name} contains 'Masonry'")
+      .press("?OK");
+  GLOBALREQUEST = InsertRecord;
+  runWithScript(g, [] { cm::UpdateCMGroup(); });
+  ASSERT_EQ(company->count("CMGROUP"), 1);
+  ASSERT_TRUE(db::find(CMG, &CMGROUP_Rec::KEYGROUPID, [](CMGROUP_Rec& k) { k.GroupID = 1; }));
+  EXPECT_EQ(CMG.Filter.clip(), "{Company Name} contains 'Masonry'");
+}
+
+TEST_F(ContactWindowsTest, TheGroupsMembersAreListedByCompanyEverySecondRowShaded) {
+  const Long zeta = addContact("Zeta Roofing", 0);
+  const Long alder = addContact("Alder Glass", 0);
+  const Long mid = addContact("Midway Paving", 0);
+  TestCompany::add(CMGROUP, [] {
+    CMG.GroupName = "Suppliers";
+    CMG.Type = "L";
+    CMG.SourceFile = "CMMaster";
+  });
+  const Long group = CMG.GroupID;
+  for (Long id : {zeta, alder, mid}) {
+    TestCompany::add(CMGRPMEM, [&] {
+      CMGM.GroupID = group;
+      CMGM.EntityID = id;
+    });
+  }
+  Script s;
+  s.expectWindow("Communicate with Groups")
+      .pickRow("?BROWSE:1", "Suppliers")
+      .expectRows("?MemberList", 3)
+      .expectRow("?MemberList", 1, {"Alder Glass"})
+      .expectRow("?MemberList", 2, {"Midway Paving"})
+      .expectRow("?MemberList", 3, {"Zeta Roofing"})
+      .run([] {
+        for (int row = 1; row <= 3; ++row) {
+          GLOGroupQue.GET(row);
+          const Long bg = row % 2 == 0 ? static_cast<Long>(COLOR::BtnFace) : static_cast<Long>(COLOR::None);
+          for (const auto* c : {&GGQ.CompanyColors, &GGQ.NameColors, &GGQ.PhoneColors, &GGQ.EmailColors})
+            EXPECT_EQ((*c)[1], bg) << row;
+        }
+      })
+      .closeWindow();
+  runWithScript(s, [] { cm::BrowseCMGroup(); });
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(FormLetters, ALetterSavedInItsWindowPrintsMergedFromTheActivityFormInItsM
       .press("?CLOSE");
   runWithScript(s, [] { cm::BrowseCMMasterAct(); });
 
-  const std::string pdf = company->file("Letter.pdf");
+  const std::string pdf = company->file("ABC/Letter.pdf");
   ASSERT_EQ(pdfPages(pdf), 1);
   const std::string text = pdfText(pdf);
   // The salutation merged; the blank last name went with the blank before it.
@@ -186,7 +186,7 @@ TEST_F(FormLetters, AGroupPrintsOneLetterPerReadableMemberEachOnItsOwnPage) {
   Script run;
   runWithScript(run, [] { cm::PrintFormLetter(); });
 
-  const std::string pdf = company->file("Letter.pdf");
+  const std::string pdf = company->file("ABC/Letter.pdf");
   EXPECT_EQ(pdfPages(pdf), 2);
   const std::string text = pdfText(pdf);
   const std::size_t oak = text.find("Hello Oak Builders"), elm = text.find("Hello Elm Paving");
@@ -237,7 +237,7 @@ TEST_F(FormLetters, TheGroupListPrintsTheLetterPickedForEachMemberOfItsGroup) {
       .closeWindow();
   runWithScript(s, [] { cm::BrowseCMGroup(); });
 
-  const std::string pdf = company->file("Letter.pdf");
+  const std::string pdf = company->file("ABC/Letter.pdf");
   EXPECT_EQ(pdfPages(pdf), 2);
   const std::string text = pdfText(pdf);
   EXPECT_NE(text.find("Hello Oak Builders"), std::string::npos) << text;

@@ -33,8 +33,8 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 
-constexpr const char* kListing = "Contact Listing.pdf";
-constexpr const char* kLabels = "Contact Labels.pdf";
+constexpr const char* kListing = "ABC/Contact Listing.pdf";  // each user prints into a folder of their own
+constexpr const char* kLabels = "ABC/Contact Labels.pdf";
 
 Long addContact(const std::string& name, const std::function<void()>& more = {}) {
   TestCompany::add(CMMASTER, [&] {
@@ -188,6 +188,22 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
   EXPECT_TRUE(inOrder(places(t, {"9 Pine Rd", "Unit 2", "Web: cobb.example"}))) << t;
   EXPECT_NE(t.find("Sales > Contact Manager > Print Contact Reports"), std::string::npos);
   EXPECT_NE(t.find("Contacts from Baker Homes to Cobb Electric"), std::string::npos) << t;
+
+  // A second clerk printing the same format gets a file of their own: the first clerk's is
+  // left as it was, and nothing is written to the shared data folder.
+  const std::string first = readFile(company.file(kListing)).value_or("");
+  ASSERT_FALSE(first.empty());
+  USERID = "DEF";
+  Script again;
+  again.expectWindow("Contact Listings")
+      .pickRow("?Browse:1", "Bees to Cobb")
+      .press("?Print")
+      .expectWindow("Contact Listings")
+      .press("?Close");
+  runWithScript(again, [] { cm::BrowseContactListing(); });
+  EXPECT_NE(text("DEF/Contact Listing.pdf").find("Baker Homes"), std::string::npos);
+  EXPECT_EQ(readFile(company.file(kListing)).value_or(""), first);
+  EXPECT_FALSE(EXISTS(company.file("Contact Listing.pdf")));
 }
 
 TEST_F(ContactListing, AGroupByFilterADateConditionAndUserDefinedConditionsNarrowTheListing) {

@@ -3,26 +3,35 @@
 // each message merged with its own addressee, and logged once.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "contacts/contactprocedures.h"
+#include "contacts/fromcheck.h"
 #include "contacts/messages.h"
 #include "platform/components/crypto/keys.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/components/mail/settings.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/abc/exports.h"
+#include "platform/abc/opendocument.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/cm/cmact.h"
 #include "platform/suite/crvdata/cm/cmgroup.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/emaillog.h"
+#include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/getcase.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 
@@ -87,6 +96,15 @@ class ContactMail : public ::testing::Test {
     GGQ.EntityType = "CMMaster";
     GLOGroupQue.ADD();
     return CMM.RecordID;
+  }
+
+  // The window as the activity form opens it: one message to the contact in the buffer.
+  static void toContactInBuffer() {
+    cm::SendMode = "C";
+    cm::SourceFile = "CMMaster";
+    ReportFilter = "";
+    CMM.Contact = "Ann Baker";
+    CMM.Email = "ann@baker.com";
   }
 
   std::unique_ptr<TestCompany> company = std::make_unique<TestCompany>("contactmail");
@@ -286,6 +304,169 @@ TEST_F(ContactMail, TheActivityFormsEmailGoesToItsContactAndNotesTheSubject) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_NE(body(got[0]).find("Dear {Contact First Name}Ann Baker"), std::string::npos) << body(got[0]);
   EXPECT_EQ(company->count("EMAILLOG"), 1);
+}
+
+TEST(FromCheck, TheAddressIsReadOutOfTheFromTextAndItsFormCheckedInOnePass) {
+  struct Case {
+    const char* from;
+    bool plausible;
+  };
+  const Case cases[] = {
+      {"Anne Baker <anne@northwind.com>", true},
+      {"anne@northwind.com", true},
+      {"ANNE@NORTHWIND.COM", true},
+      {"anne.b_x-y@mail.northwind.co.uk", true},
+      {"Smith, Jo <jo@harbor.com>", true},  // the comma is refused on its own
+      {"anne+news@northwind.com", false},   // "+" before "@"
+      {"anne@northwind.c0m", false},        // ends in a digit
+      {"anne@a.b", false},                  // fewer than four characters after "@"
+      {"anne@@northwind.com", false},
+      {"@northwind.com", false},
+      {"Anne <>", false},
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cm::plausibleFrom(cm::fromAddress(c.from)), c.plausible) << c.from;
+  EXPECT_EQ(cm::fromAddress("Anne Baker <anne@northwind.com>"), "anne@northwind.com");
+  EXPECT_EQ(cm::fromAddress("anne@northwind.com  "), "anne@northwind.com");
+  EXPECT_EQ(cm::fromAddress(std::string(150, 'a')).size(), 100u);
+}
+
+TEST_F(ContactMail, ALongMistypedFromIsAnsweredAtOnceAndNothingIsSent) {
+  SmtpTestServer server;
+  useServer(server);
+  toContactInBuffer();
+  // The shape that makes a backtracking check try every way of cutting the address apart.
+  const std::string from = "Anne <" + std::string(45, 'a') + "@" + std::string(45, 'a') + "!>";
+  Script s;
+  s.expectWindow("Send an Email Message")
+      .type("?EmailFrom", from)
+      .type("?EmailSubject", "Quote")
+      .press("?Send")
+      .expectMessage("The 'From:' value must contain a valid email address.", "Invalid FROM Address")
+      .expectFocus("?EmailFrom")
+      .closeWindow();
+  runWithScript(s, [] { cm::SendMessage(); });
+  EXPECT_TRUE(server.messages().empty());
+  EXPECT_EQ(company->count("EMAILLOG"), 0);
+}
+
+TEST_F(ContactMail, AttachmentsComeFromTheDialogOrTheUsersOwnFolderAndNothingElseOfTheServerGoes) {
+  SmtpTestServer server;
+  useServer(server);
+  toContactInBuffer();
+  const std::string own = company->dir() + "/ABC";
+  ASSERT_TRUE(makeFolders(own));
+  ASSERT_TRUE(writeFileAtomic(own + "/quote.txt", "Quote for the roof"));
+  std::filesystem::create_symlink("/etc/hosts", own + "/hosts");
+  ASSERT_EQ(::mkfifo((own + "/pipe").c_str(), 0600), 0);
+  ASSERT_TRUE(writeFileAtomic(company->dir() + "/Other.ini", "[secret]"));
+  // What the browser uploaded through the dialog lands outside the user's folder.
+  const std::string uploaded = company->dir() + "/upload/scan.txt";
+  ASSERT_TRUE(makeFolders(company->dir() + "/upload"));
+  ASSERT_TRUE(writeFileAtomic(uploaded, "Scanned drawing"));
+
+  auto refused = [](const std::string& name) {
+    return "\"" + name + "\" cannot be attached.|Choose the file with the \"...\" button, or name a file in your own "
+           "folder of the company.";
+  };
+  Script s;
+  s.expectWindow("Send an Email Message").type("?EmailSubject", "Your quote").type("?LOC:MessageText", "Attached.");
+  for (const std::string hostile : {"/dev/zero", "../Other.ini", "../../../../etc/passwd", "/etc/hosts", "hosts", "pipe",
+                                    "sub/../../Other.ini", "missing.txt"}) {
+    s.type("?EmailFileList", hostile).press("?Send").expectMessage(refused(hostile), "Attach").expectFocus("?EmailFileList");
+  }
+  s.type("?EmailFileList", "quote.txt")
+      .press("?Send")
+      .run([&] { waitForMessages(server, 1); })
+      .expectMessage("Email(s) Sent Successfully", "Email Sending")
+      .press("?Attach")
+      .expectFileDialog("Choose File to Attach")
+      .answer(uploaded)
+      .expectText("?EmailFileList", uploaded)
+      .press("?Send")
+      .run([&] { waitForMessages(server, 2); })
+      .expectMessage("Email(s) Sent Successfully", "Email Sending")
+      .closeWindow();
+  runWithScript(s, [] { cm::SendMessage(); });
+
+  const std::vector<json> got = server.messages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NE(body(got[0]).find("Quote for the roof"), std::string::npos);
+  EXPECT_NE(body(got[1]).find("Scanned drawing"), std::string::npos);
+  for (const json& m : got) EXPECT_EQ(body(m).find("[secret]"), std::string::npos);
+  EXPECT_EQ(company->count("EMAILLOG"), 2);
+}
+
+TEST_F(ContactMail, PreviewShowsTheMergedMessageAndFromAndSubjectKeepTheirCase) {
+  toContactInBuffer();
+  CMM.Name = "Baker <Glass>";
+  abc::ClearOfferedDocuments();
+  const std::string preview = company->dir() + "/ABC/preview.htm";
+  Script s;
+  s.expectWindow("Send an Email Message")
+      .check("?TypeHTML")
+      .type("?LOC:MessageText", "<p>Dear {Contact}, of {Company Name}</p>")
+      .press("?Preview")
+      .run([&] {
+        ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
+        EXPECT_EQ(abc::OfferedDocuments()[0], std::filesystem::weakly_canonical(preview).string());
+        EXPECT_EQ(readFile(preview).value_or(""), "<p>Dear Ann Baker, of Baker &lt;Glass&gt;</p>");
+      })
+      .expectText("?LOC:MessageText", "<p>Dear {Contact}, of {Company Name}</p>")
+      .key("?EmailSubject", KEY::Ctrl + KEY::MouseLeft)
+      .expectPopup("\u2022 small text|   Capitalized Text|   ALL CAPS")
+      .answer("   ALL CAPS")
+      .type("?EmailSubject", "your quote")
+      .expectText("?EmailSubject", "YOUR QUOTE")
+      .key("?EmailFrom", KEY::Ctrl + KEY::MouseLeft)
+      .expectPopup("\u2022 small text|   Capitalized Text|   ALL CAPS")
+      .answer("   Capitalized Text")
+      .closeWindow();
+  runWithScript(s, [] { cm::SendMessage(); });
+  EXPECT_FALSE(EXISTS(preview)) << "the preview goes with the window";
+  EXPECT_EQ(GETCASE("000EmailSubject").clip(), "UPR");
+  EXPECT_EQ(GETCASE("000EmailFrom").clip(), "CAP");
+
+  // The next window opens with the choices made.
+  Script again;
+  again.expectWindow("Send an Email Message")
+      .type("?EmailSubject", "second")
+      .expectText("?EmailSubject", "SECOND")
+      .closeWindow();
+  runWithScript(again, [] { cm::SendMessage(); });
+}
+
+TEST_F(ContactMail, UserDefinedFieldsMergeUnderTheCaptionsTheMergeListOffers) {
+  CMM.UD1 = "Roofing";
+  CMM.UD2 = "North";
+  // No captions named yet: the list offers "User Defined 1" ….
+  EXPECT_EQ(cm::mergeEmail("{User Defined 1}/{User Defined 2}/{USD:U1}", "CMMaster", "Anne", false), "Roofing/North/Roofing");
+  TestCompany::add(USERDEF, [] {
+    USD.File = "CMMaster";
+    USD.U1 = "Trade";
+  });
+  EXPECT_EQ(cm::mergeEmail("{Trade} in {User Defined 1}", "CMMaster", "Anne", false), "Roofing in {User Defined 1}");
+  EXPECT_EQ(cm::mergeLetter("{\\rtf1 Dear \\{Trade\\} \\{City\\}}", "CMMaster", "Anne"), "{\\rtf1 Dear Roofing}");
+  // Another kind's captions are its own.
+  EXPECT_EQ(cm::mergeEmail("{Trade}", "ARCust", "Anne", false), "{Trade}");
+}
+
+TEST_F(ContactMail, AFailedSaveOfTheServerSettingsIsSaidAndTheSettingsInUseStay) {
+  cm::EmailSettings = {};
+  cm::EmailSettings.server = "smtp.before.com";
+  // The settings file cannot be written: a folder stands in its place.
+  ASSERT_TRUE(makeFolders(ini()));
+  Script s;
+  s.expectWindow("Server Information")
+      .type("?MOD:EmailServer", "smtp.after.com")
+      .press("?OK")
+      .expectMessage("The mail server settings could not be saved.|The settings in use have not changed.",
+                     "Server Information")
+      .expectWindow("Server Information")
+      .closeWindow();
+  runWithScript(s, [] { cm::SetupEmail(); });
+  EXPECT_NE(cm::EmailSettings.server, "smtp.after.com");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/abc/fieldcaret.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/dialogs.h"
@@ -87,6 +88,10 @@ FieldEditState FieldEditStateOf(int control) {
   FieldEditState s;
   s.control = control;
   return s;
+}
+
+bool FieldEditStateReported(int control) {
+  return reported.window && reported.window == ui::topWindowOrNull() && reported.state.control == control;
 }
 
 std::string EditFieldMenu(bool selected, bool clipboardHasText, bool readOnly, bool password, std::string_view extraItems) {

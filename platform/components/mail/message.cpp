@@ -1,9 +1,15 @@
 #include "platform/components/mail/message.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #include "platform/runtime/files.h"
@@ -616,6 +622,44 @@ MailStatus checkMessage(const Message& m) {
   return {};
 }
 
+namespace {
+
+// An attachment is a plain file of at most this size; anything else fails the message.
+constexpr std::uintmax_t kMaxAttachmentBytes = std::uintmax_t{64} << 20;
+
+// An attachment's bytes: a plain file only (never a device, a pipe or a folder, which could
+// be read without end), its size known and within the limit before anything is read, and
+// never more than that read should it grow meanwhile.
+std::optional<std::string> readAttachment(const std::string& path) {
+  const std::string p = mapPath(path);
+  if (p.empty()) return std::nullopt;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= kMaxAttachmentBytes) {
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = n < 0;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    if (!failed) out = std::move(bytes);
+  }
+  ::close(fd);
+  return out;
+}
+
+}  // namespace
+
 BuiltMessage buildMessage(const Message& m, std::time_t now) {
   BuiltMessage out;
   out.status = checkMessage(m);
@@ -624,7 +668,7 @@ BuiltMessage buildMessage(const Message& m, std::time_t now) {
   std::vector<Part> attachments;
   for (const auto& a : m.attachments) {
     const std::string path(trim(a.path));
-    const auto bytes = readFile(path);
+    const auto bytes = readAttachment(path);
     if (!bytes) {
       out.status = {MailError::Attachment, "The attachment \"" + path + "\" cannot be read."};
       return out;

@@ -1,7 +1,11 @@
 #include "platform/components/mail/message.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace crv::mail {
@@ -202,6 +206,29 @@ TEST(MailMessage, WireFormKeepsLineLimits) {
   std::istringstream all(built.bytes);
   while (std::getline(all, line)) EXPECT_LE(line.size(), 999u);
   EXPECT_NE(built.bytes.find("Content-Transfer-Encoding: quoted-printable"), std::string::npos);
+}
+
+// A device, a pipe or a folder could be read without end: only plain files are attached,
+// their size known before anything is read.
+TEST(MailMessage, AttachesOnlyPlainFilesOfBoundedSize) {
+  const std::string dir = ::testing::TempDir() + "/mail_attach_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir + "/note.txt") << "plain";
+  }
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), dir + "/pipe", dir}) {
+    Message m = goodMessage();
+    m.attachments = {{path, "", ""}};
+    const BuiltMessage built = buildMessage(m);
+    EXPECT_EQ(built.status.code, MailError::Attachment) << path;
+    EXPECT_TRUE(built.bytes.empty()) << path;
+  }
+  Message m = goodMessage();
+  m.attachments = {{dir + "/note.txt", "", ""}};
+  const BuiltMessage built = buildMessage(m);
+  EXPECT_TRUE(built.status.ok()) << built.status.text;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
