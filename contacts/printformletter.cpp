@@ -17,7 +17,7 @@
 #include "contacts/messages.h"
 #include "contacts/richtext.h"
 #include "frame/reportrun.h"
-#include "frame/useroutput.h"
+#include "frame/userfiles.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/report/render.h"

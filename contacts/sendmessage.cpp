@@ -17,7 +17,7 @@
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
-#include "frame/useroutput.h"
+#include "frame/userfiles.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/opendocument.h"
@@ -430,7 +430,7 @@ bool SendWindow::resolveAttachments(std::string& resolved) {
   for (const std::string& entry : mail::splitAttachmentList(EmailFileList.view())) {
     std::optional<std::string> path;
     if (handedFiles_.count(entry)) path = entry;
-    else path = pathInside(ar::userOutputFolder(), entry);
+    else if (const ar::UserFile typed = ar::userFile(entry); !typed.path.empty()) path = typed.path;
     struct stat st {};
     const bool plain = path && ::stat(mapPath(*path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (!plain) {

@@ -13,7 +13,7 @@
 #include "frame/caretinsertion.h"
 #include "frame/formhelpers.h"
 #include "frame/procedurewindow.h"
-#include "frame/useroutput.h"
+#include "frame/userfiles.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"

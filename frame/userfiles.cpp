@@ -76,6 +76,16 @@ std::string userFolder() {
   return folder;
 }
 
+std::string userOutputFile(std::string_view name) {
+  const std::string folder = userFolder();
+  return (folder.empty() ? tempFolder() : folder) + "/" + safeFileName(name);
+}
+
+std::string userOutputName(std::string_view name) {
+  userFolder();
+  return safeFileName(USERID.blank() ? std::string("user") : USERID.clip()) + "/" + safeFileName(name);
+}
+
 UserFile userFile(std::string_view typed) {
   UserFile f;
   f.name = trimmed(typed);

@@ -26,6 +26,13 @@ namespace crv::ar {
 // be made or is not a plain folder.
 std::string userFolder();
 
+// Where one user's prints and messages leave their files, so two clerks printing or e-mailing
+// at once never write over, or send, each other's file: <user folder>/<name>, the name made
+// safe as a file name.
+std::string userOutputFile(std::string_view name);
+// The same file named from the data folder: "<user>/<name>" (the folder made).
+std::string userOutputName(std::string_view name);
+
 // A name the user typed, taken as a file of their folder.
 struct UserFile {
   std::string name;     // as typed, without the blanks around it

@@ -10,7 +10,7 @@
 #include "contacts/listing/listing.h"
 #include "frame/formhelpers.h"
 #include "frame/reportrun.h"
-#include "frame/useroutput.h"
+#include "frame/userfiles.h"
 #include "platform/abc/abc.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/str.h"

@@ -8,7 +8,7 @@
 
 #include "contacts/listing/contactselection.h"
 #include "contacts/listing/listing.h"
-#include "frame/useroutput.h"
+#include "frame/userfiles.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
