@@ -13,6 +13,7 @@
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
+#include "platform/abc/relationupkeep.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
@@ -144,6 +145,8 @@ class OrderList {
       helpTopic("html/SO_Sales_Orders.htm");
     }
     Level SetUp() override {
+      // Lines a session that ended mid-entry left under a new order's number go first.
+      abc::ClearOrphans(ORHEADER);
       p.IB = GETINI(kSection, "Orders", "0", p.iniFile()) == "1" ? 1 : 0;
       BrowseClass& b = p.BRW1;
       b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(ORHEADER));

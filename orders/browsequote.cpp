@@ -12,6 +12,7 @@
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
+#include "platform/abc/relationupkeep.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
@@ -179,6 +180,8 @@ class QuoteList {
       helpTopic("html/SO_Price_Quotes.htm");
     }
     Level SetUp() override {
+      // Lines a session that ended mid-entry left under a new quote's number go first.
+      abc::ClearOrphans(ORQHEAD);
       BrowseClass& b = p.BRW1;
       b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(ORQHEAD));
       p.List1.bind(b);

@@ -38,6 +38,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/editors.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/ui.h"
 
 namespace crv::ar {
@@ -430,7 +431,18 @@ class DocumentForm {
       ViewMessage = "View Record";
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
       onAccepted("?EnteredCustomer", [this] {
-        if (!AcceptingAll()) p.enteredCustomer();
+        if (AcceptingAll()) return Level::Benign;
+        const std::string why = customerEntryRefusal(p.EnteredCustomer.clip());
+        if (!why.empty()) {
+          // Refused as a number out of range is: a beep, the reason under the field, the
+          // focus back on it.
+          BEEP();
+          driver().entryRefused(p.QuickWindow, p.QuickWindow.feq("?EnteredCustomer"), why);
+          SELECT("?EnteredCustomer");
+          return Level::Notify;
+        }
+        p.enteredCustomer();
+        return Level::Benign;
       });
       onAccepted("?LookupCustomer", [this] {
         Update();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/db/rows.h"
@@ -405,12 +406,39 @@ bool taxCodeRate(const std::string& code, Real& rate) {
 
 namespace crv::ar {
 
+namespace {
+
+// An entry whose first ten characters are digits (or blanks) is a customer number: its
+// leading digits, or nothing when they name a number no customer id holds.
+bool numberEntry(std::string_view entry, std::optional<Long>& number) {
+  const std::string_view head = entry.substr(0, std::min<std::size_t>(entry.size(), 10));
+  if (entry.empty() || head.find_first_not_of("0123456789 ") != std::string_view::npos) return false;
+  const std::size_t from = entry.find_first_not_of(' ');
+  if (from == std::string_view::npos) return false;
+  std::size_t to = from;
+  while (to < entry.size() && std::isdigit(static_cast<unsigned char>(entry[to]))) ++to;
+  std::int64_t v = 0;
+  number.reset();
+  for (std::size_t i = from; i < to; ++i) {
+    v = v * 10 + (entry[i] - '0');
+    if (v > std::numeric_limits<Long>::max()) return true;
+  }
+  number = static_cast<Long>(v);
+  return true;
+}
+
+}  // namespace
+
+std::string customerEntryRefusal(std::string_view entry) {
+  std::optional<Long> number;
+  if (!numberEntry(entry, number) || number) return {};
+  return "\"" + std::string(entry) + "\" is too large for this field: enter a value up to " +
+         std::to_string(std::numeric_limits<Long>::max()) + ".";
+}
+
 Long customerFromEntry(const std::string& entry) {
-  std::string head = entry.substr(0, std::min<std::size_t>(entry.size(), 10));
-  bool digits = !entry.empty();
-  for (char c : head)
-    if (!std::isdigit(static_cast<unsigned char>(c)) && c != ' ') digits = false;
-  if (digits) return static_cast<Long>(std::stol(entry));
+  std::optional<Long> number;
+  if (numberEntry(entry, number)) return number ? *number : 65532;
   std::string want = entry;
   while (!want.empty() && want.back() == ' ') want.pop_back();
   if (want.empty()) return 0;

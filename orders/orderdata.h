@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/file.h"
@@ -216,4 +217,7 @@ namespace crv::ar {
 // whose name begins with it (any case); 65532 (no customer) when none does, so the caller's
 // check opens the customer list.
 Long customerFromEntry(const std::string& entry);
+// Why the customer entry refuses what was typed: a number above every customer number
+// ("" when it is taken).
+std::string customerEntryRefusal(std::string_view entry);
 }  // namespace crv::ar

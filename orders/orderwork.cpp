@@ -261,6 +261,7 @@ bool orderMayConvert(bool fromList) {
 
 }  // namespace crv::ar
 
+#include "platform/abc/relationupkeep.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/in/inbin.h"
 #include "platform/suite/crvdata/in/initem.h"
@@ -301,6 +302,56 @@ bool relieveStock(const std::string& item, const std::string& location, const st
   if (!t.commit()) return (error = std::string(ERROR()) + " Saving INItem", false);
   return true;
 }
+
+bool undoLineWork(const ORDETAIL_Rec& line, std::string& error) {
+  const Long id = line.DetailID;
+  const std::string item = line.ItemID.clip();
+  if (id == 0 || item.empty()) return true;
+  db::Transaction t({INMASTER, INITEM, INPURCH});
+  if (!t) return (error = std::string(ERROR()) + " Saving INMaster", false);
+  if (line.RelieveInventory) {
+    Decimal shipped;
+    const db::Read r = db::forEach(
+        &ORSHIP_Rec::KEYDETAILID, [id](ORSHIP_Rec& k) { k.DetailID = id; },
+        [id](const ORSHIP_Rec& s) { return s.DetailID == id; },
+        [&](const ORSHIP_Rec& s) { shipped += Decimal::fromDouble(s.QuantityShipped, 4); });
+    if (r.failed()) return (error = r.error + " Reading ORShip", false);
+    if (!shipped.isZero() &&
+        !relieveStock(item, line.LocationID.clip(), line.BinID.clip(), -shipped.toDouble(), false, error))
+      return false;
+  }
+  // A unit sold to the line is unsold again, as untagging it in a shipment leaves it.
+  const db::Read r = db::updateEach(
+      &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = item; },
+      [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
+      [id](INPURCH_Rec& u) {
+        if (u.Status.clip() != "S" || u.SaleLink != id) return false;
+        u.QuantitySold = 0;
+        u.Status = "";
+        u.SaleLink = 0;
+        return true;
+      });
+  if (r.failed()) return (error = r.error + " Saving INPurch", false);
+  if (!t.commit()) return (error = std::string(ERROR()) + " Saving INPurch", false);
+  return true;
+}
+
+void registerOrderDeleteSteps() {
+  const auto step = [](const void* record) {
+    std::string error;
+    if (undoLineWork(*static_cast<const ORDETAIL_Rec*>(record), error)) return true;
+    setError(ERRORCODE() ? ERRORCODE() : Err::InvalidRecord, error, "ORDETAIL");
+    return false;
+  };
+  abc::SetRelationDeleteStep("ORHEADER", "ORDETAIL", step);
+  abc::SetRelationDeleteStep("ORASHD", "ORDETAIL", step);
+}
+
+namespace {
+// Wherever the order family runs, a line deleted with its order or bundle gives back what it
+// did to stock.
+[[maybe_unused]] const bool lineDeleteSteps = (registerOrderDeleteSteps(), true);
+}  // namespace
 
 FillResult fillOrderLine(Long detailId, std::string& error) {
   ORDETAIL_Rec l;

@@ -39,6 +39,15 @@ FillResult fillOrderLine(Long detailId, std::string& error);
 // The line's totals from its shipments: shipped, backordered, fill status.
 void lineTotalsFromShipments(ORDETAIL_Rec& line);
 
+// What an order line did to stock, undone as the line goes with its order or bundle: the
+// stock its shipments relieved comes back (by the line's relieve flag, as a deleted shipment
+// gives it back) and the serial units sold to it are free again. Joins the caller's
+// transaction; false (error set) when a write failed.
+bool undoLineWork(const ORDETAIL_Rec& line, std::string& error);
+// Makes that the delete step of every line the relations delete with an order or a bundle
+// (done once as the program starts).
+void registerOrderDeleteSteps();
+
 // The bundles' fill status from their components, written; for the fulfilment list.
 Byte bundleFillStatus(Long bundle);
 

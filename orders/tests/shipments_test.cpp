@@ -231,3 +231,62 @@ TEST_F(SerialShipment, AnotherAreaOffersItsUnitsAndAnUnknownAreaOpensTheList) {
 
 }  // namespace
 }  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// Deleting an order from the order list takes its line, the line's shipment, the stock the
+// shipment relieved and the serial units sold to the line along, in one go.
+TEST_F(SerialShipment, DeletingAnOrderUndoesItsShipmentsAndFreesItsUnits) {
+  openOrder();
+  CLEAR(ORD);
+  ORD.DetailID = line;
+  OPEN(ORDETAIL);
+  ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
+  Script ship;
+  ship.expectWindow("Line Item Fulfillment")
+      .press("?Insert")
+      .expectWindow("Adding a Shipment")
+      .type("?ORS:QuantityShipped", "2")
+      .doubleClick("?SerialList", 1)
+      .doubleClick("?SerialList", 2)
+      .press("?OK")
+      .expectWindow("Line Item Fulfillment")
+      .press("?OK");
+  runWithScript(ship, [] {
+    GLOBALREQUEST = ChangeRecord;
+    ar::FulfillOrderDetail();
+  });
+  CLOSE(ORDETAIL);
+  ASSERT_EQ(company.count("ORSHIP"), 1);
+  ASSERT_EQ(company.count("INMASTER", "\"ItemID\" = 'METER' AND \"QuantityOut\" <> 0"), 1);
+  ASSERT_EQ(unitOf("SN-100").SaleLink, line);
+
+  Script s;
+  s.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 1)
+      .press("?Delete")
+      .expectMessage("Are you sure you want to delete the highlighted record?", "Confirm Delete")
+      .answer(BUTTON::Yes)
+      .expectWindow("Sales Orders")
+      .expectRows("?Browse:1", 0)
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseOrder(); });
+  EXPECT_EQ(company.count("ORHEADER"), 0);
+  EXPECT_EQ(company.count("ORDETAIL"), 0);
+  EXPECT_EQ(company.count("ORSHIP"), 0);
+  EXPECT_EQ(company.count("INMASTER", "\"ItemID\" = 'METER' AND \"QuantityOut\" = 0"), 1);
+  for (const char* serial : {"SN-100", "SN-200"}) {
+    const INPURCH_Rec u = unitOf(serial);
+    EXPECT_EQ(u.Status.clip(), "") << serial;
+    EXPECT_EQ(u.SaleLink, 0) << serial;
+    EXPECT_EQ(Decimal(u.QuantitySold), Decimal(0)) << serial;
+  }
+  EXPECT_EQ(unitOf("SN-400").SaleLink, 77) << "a unit sold on an invoice stays sold";
+}
+
+}  // namespace
+}  // namespace ordertest

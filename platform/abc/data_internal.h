@@ -3,8 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/abc/errors.h"
 #include "platform/db/dictionary.h"
 #include "platform/runtime/value.h"
+
+namespace crv::abc {
+class FileManager;
+}  // namespace crv::abc
 
 namespace crv::abc::detail {
 
@@ -19,5 +24,11 @@ bool writeField(const db::FieldDef& f, void* record, const Value& v, int element
 
 // Every field of two records equal (text ignoring trailing blanks).
 bool recordsEqual(const db::TableDef& table, const void* a, const void* b);
+
+// The number a new record primed, held in this session's name when rows may gather under it
+// before the record is written (relation.cpp; Level::Notify, reported, when it cannot be); let
+// go once the record is added.
+Level holdPrimed(FileManager& m);
+void releasePrimed(FileManager& m);
 
 }  // namespace crv::abc::detail

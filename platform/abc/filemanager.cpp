@@ -354,7 +354,8 @@ Level FileManager::PrimeNew() {
   keepPrimed_ = false;
   heldPosition_ = 0;
   held_.reset();
-  return PrimeRecord(keep) == Level::Benign ? Level::Benign : Level::Notify;
+  if (PrimeRecord(keep) != Level::Benign) return Level::Notify;
+  return detail::holdPrimed(*this);
 }
 
 void FileManager::CancelNew() { CancelAutoInc(); }
@@ -364,6 +365,7 @@ Level FileManager::InsertNew() {
     failWrite(Msg::InsertError, Msg::DuplicateKey);
     return Level::Notify;
   }
+  detail::releasePrimed(*this);
   hold(CopyRecord());
   return Level::Benign;
 }

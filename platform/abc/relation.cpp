@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "platform/abc/data_internal.h"
+#include "platform/abc/relationupkeep.h"
+#include "platform/db/heldnumbers.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 
@@ -59,6 +61,47 @@ std::mutex relMutex;
 std::vector<RelationDef>& relationTable() {
   static std::vector<RelationDef> table = builtIns();
   return table;
+}
+
+struct DeleteStep {
+  std::string parent, child;
+  std::function<bool(const void*)> step;
+};
+std::vector<DeleteStep>& deleteSteps() {
+  static std::vector<DeleteStep> steps;
+  return steps;
+}
+std::function<bool(const void*)> deleteStepOf(std::string_view parent, std::string_view child) {
+  std::lock_guard lock(relMutex);
+  for (const DeleteStep& d : deleteSteps())
+    if (sameName(d.parent, parent) && sameName(d.child, child)) return d.step;
+  return {};
+}
+
+struct Holders {
+  std::function<std::string()> holder;
+  std::function<bool(std::string_view)> gone;
+};
+Holders& holders() {
+  static Holders h;
+  return h;
+}
+std::string holderName() {
+  std::function<std::string()> f;
+  {
+    std::lock_guard lock(relMutex);
+    f = holders().holder;
+  }
+  return f ? f() : std::string();
+}
+bool holderGone(std::string_view holder) {
+  if (holder.empty()) return false;
+  std::function<bool(std::string_view)> f;
+  {
+    std::lock_guard lock(relMutex);
+    f = holders().gone;
+  }
+  return f && f(holder);
 }
 
 // A relation resolved against the dictionary.
@@ -178,6 +221,8 @@ class BufferGuard {
 
 using AfterList = std::vector<std::function<void()>>;
 
+Level cascadeRows(const Resolved& r, const void* link, AfterList& after);
+
 // Deletes the row read last of `file` (its values in `stored`) and what hangs off it, by the
 // relations' rules. The transaction is the caller's. Without `ownRow` only what hangs off a
 // row that was never written goes: the rows entered for a new record its user gave up.
@@ -202,30 +247,73 @@ Level deleteTree(FileManager& m, const db::File& file, const void* stored, After
     if (pos == 0 || !db::GET(file, pos) || !db::DELETE(file)) return failOn(m, Msg::DeleteError);
   }
   for (std::size_t i = 0; i < rels.size(); ++i) {
-    const Resolved& r = rels[i];
-    if (r.def.onDelete != RIRule::Cascade && r.def.onDelete != RIRule::Clear) continue;
-    BufferGuard guard(*r.child, r.child->threadBuffer());
-    const db::File cf = childFile(r);
-    FileManager& cm = Access::get(cf);
-    std::vector<std::int64_t> rows;
-    if (!childRows(r, links[i].get(), rows)) return failOn(cm, Msg::DeleteError);
-    for (std::int64_t p : rows) {
-      if (!db::GET(cf, p)) return failOn(cm, Msg::DeleteError);
-      if (r.def.onDelete == RIRule::Cascade) {
-        std::shared_ptr<void> copy = cm.CopyRecord();
-        if (const Level rv = deleteTree(cm, cf, copy.get(), after); rv != Level::Benign) return rv;
-        if (r.def.afterDelete) after.push_back([fn = r.def.afterDelete, copy] { fn(copy.get()); });
-      } else {
-        for (std::size_t l = 0; l < r.childFields.size(); ++l) {
-          if (r.parentFields[l] < 0) continue;
-          const db::FieldDef& f = r.child->fields[static_cast<std::size_t>(r.childFields[l])];
-          f.io->clear(f.element(cf.buffer()), db::ClearMode::Blank);
-        }
-        if (!db::PUT(cf)) return failOn(cm, Msg::UpdateError);
+    if (const Level rv = cascadeRows(rels[i], links[i].get(), after); rv != Level::Benign) return rv;
+  }
+  return Level::Benign;
+}
+
+// The child rows of one relation under the link record go (or lose their link) by its rule,
+// each with what hangs off it. The transaction is the caller's.
+Level cascadeRows(const Resolved& r, const void* link, AfterList& after) {
+  if (r.def.onDelete != RIRule::Cascade && r.def.onDelete != RIRule::Clear) return Level::Benign;
+  BufferGuard guard(*r.child, r.child->threadBuffer());
+  const db::File cf = childFile(r);
+  FileManager& cm = Access::get(cf);
+  std::vector<std::int64_t> rows;
+  if (!childRows(r, link, rows)) return failOn(cm, Msg::DeleteError);
+  const std::function<bool(const void*)> step =
+      r.def.onDelete == RIRule::Cascade ? deleteStepOf(r.def.parent, r.def.child) : nullptr;
+  for (std::int64_t p : rows) {
+    if (!db::GET(cf, p)) return failOn(cm, Msg::DeleteError);
+    if (r.def.onDelete == RIRule::Cascade) {
+      std::shared_ptr<void> copy = cm.CopyRecord();
+      if (step) {
+        if (!step(copy.get())) return failOn(cm, Msg::DeleteError);
+        // The step may have walked the child's own table: the row is read again to go.
+        if (!db::GET(cf, p)) return failOn(cm, Msg::DeleteError);
       }
+      if (const Level rv = deleteTree(cm, cf, copy.get(), after); rv != Level::Benign) return rv;
+      if (r.def.afterDelete) after.push_back([fn = r.def.afterDelete, copy] { fn(copy.get()); });
+    } else {
+      for (std::size_t l = 0; l < r.childFields.size(); ++l) {
+        if (r.parentFields[l] < 0) continue;
+        const db::FieldDef& f = r.child->fields[static_cast<std::size_t>(r.childFields[l])];
+        f.io->clear(f.element(cf.buffer()), db::ClearMode::Blank);
+      }
+      if (!db::PUT(cf)) return failOn(cm, Msg::UpdateError);
     }
   }
   return Level::Benign;
+}
+
+// Whether rows that no rule of the table's relations removes stand under the record.
+bool rowsNoRuleRemoves(const db::TableDef& table, const void* record, bool& left) {
+  left = false;
+  for (const Resolved& r : resolvedOf(table)) {
+    if (r.def.onDelete == RIRule::Cascade || r.def.onDelete == RIRule::Clear) continue;
+    BufferGuard guard(*r.child, r.child->threadBuffer());
+    std::shared_ptr<void> link = linkRecord(r, table, record);
+    std::vector<std::int64_t> rows;
+    if (!childRows(r, link.get(), rows, 1)) return false;
+    if (!rows.empty()) left = true;
+  }
+  return true;
+}
+
+// Whether the table has relations whose rows a new record may gather before it is written.
+bool hasChildren(const db::TableDef& table) {
+  for (const Resolved& r : resolvedOf(table))
+    if (r.def.onDelete == RIRule::Cascade || r.def.onDelete == RIRule::Clear) return true;
+  return false;
+}
+
+// The autoinc number the buffer holds (0: none, or a number within leading key parts,
+// which is no number of its own).
+std::int64_t ownNumber(const db::TableDef& table, const void* buffer) {
+  const db::KeyDef* ak = table.autoincKey();
+  if (!ak || ak->parts.size() != 1) return 0;
+  const db::FieldDef& f = table.fields[static_cast<std::size_t>(ak->parts.back().field)];
+  return f.io->getInt(f.element(buffer));
 }
 
 // Runs body inside a transaction over the files (or inside the caller's, when one is open):
@@ -234,7 +322,13 @@ Level transaction(FileManager& m, int seconds, const std::vector<db::File>& file
                   const std::function<Level()>& body) {
   const bool own = !db::inTransaction();
   if (own && !db::LOGOUT(seconds, std::span<const db::File>(files.data(), files.size()))) return failOn(m, failMsg);
-  const Level rv = body();
+  Level rv = Level::Benign;
+  try {
+    rv = body();
+  } catch (...) {
+    if (own) db::ROLLBACK();
+    throw;
+  }
   if (!own) return rv;
   if (rv != Level::Benign) {
     const int code = ERRORCODE();
@@ -288,6 +382,97 @@ std::vector<RelationDef> RelationsOf(std::string_view parentTable) {
   return out;
 }
 
+void SetRelationDeleteStep(std::string_view parent, std::string_view child,
+                           std::function<bool(const void* childRecord)> step) {
+  std::lock_guard lock(relMutex);
+  for (DeleteStep& d : deleteSteps()) {
+    if (sameName(d.parent, parent) && sameName(d.child, child)) {
+      d.step = std::move(step);
+      return;
+    }
+  }
+  deleteSteps().push_back({std::string(parent), std::string(child), std::move(step)});
+}
+
+void SetNumberHolders(std::function<std::string()> holder, std::function<bool(std::string_view)> gone) {
+  std::lock_guard lock(relMutex);
+  holders() = {std::move(holder), std::move(gone)};
+}
+
+int ClearOrphans(const db::File& parent) {
+  FileManager& m = Access::get(parent);
+  if (m.UseFile() != Level::Benign) return -1;
+  std::vector<db::File> files;
+  std::vector<const db::TableDef*> seen;
+  collectFiles(parent.table(), parent.buffer(), files, seen);
+  for (const db::File& f : files) {
+    if (Access::get(f).UseFile() != Level::Benign) return -1;
+  }
+  int cleared = 0;
+  AfterList after;
+  // Looked at first without a transaction: most starts find nothing, and then lock nothing.
+  bool work = false;
+  const auto scan = [&](bool act) {
+    // Parents before their children: a bundle of a gone order goes with the order's rows,
+    // and the components of a bundle never written are found as the bundle's own.
+    for (const db::TableDef* table : seen) {
+      const db::File tf = detail::fileOf(*table, table->threadBuffer());
+      FileManager& tm = Access::get(tf);
+      const std::vector<Resolved> rels = resolvedOf(*table);
+      if (rels.empty()) continue;
+      const std::optional<std::vector<db::HeldNumber>> held = db::heldNumbers(tf);
+      if (!held) return failOn(tm, Msg::DeleteError);
+      std::vector<std::int64_t> live, goneHeld;
+      for (const db::HeldNumber& h : *held) (holderGone(h.holder) ? goneHeld : live).push_back(h.id);
+      if (!goneHeld.empty()) work = true;
+      std::vector<std::int64_t> done;
+      for (const Resolved& r : rels) {
+        if (r.def.onDelete != RIRule::Cascade && r.def.onDelete != RIRule::Clear) continue;
+        int linkAt = -1;
+        std::vector<std::pair<std::string, std::string>> constants;
+        for (std::size_t l = 0; l < r.def.links.size(); ++l) {
+          if (r.parentFields[l] < 0) {
+            constants.emplace_back(r.def.links[l].childField, r.def.links[l].constant);
+          } else if (linkAt < 0) {
+            linkAt = static_cast<int>(l);
+          } else {
+            linkAt = -2;  // a link of several fields names no one number
+          }
+        }
+        if (linkAt < 0) continue;
+        const std::size_t at = static_cast<std::size_t>(linkAt);
+        const db::FieldDef& pf = table->fields[static_cast<std::size_t>(r.parentFields[at])];
+        if (pf.isText()) continue;
+        const std::optional<std::vector<std::int64_t>> orphans = db::orphanLinks(
+            *r.child, r.def.links[at].childField, *table, pf.name, constants);
+        if (!orphans) return failOn(tm, Msg::DeleteError);
+        for (std::int64_t id : *orphans) {
+          if (std::find(live.begin(), live.end(), id) != live.end()) continue;
+          work = true;
+          if (!act) break;
+          std::shared_ptr<void> owner(table->newRecord(), table->deleteRecord);
+          pf.io->setInt(pf.element(owner.get()), id);
+          std::shared_ptr<void> link = linkRecord(r, *table, owner.get());
+          if (const Level c = cascadeRows(r, link.get(), after); c != Level::Benign) return c;
+          if (std::find(done.begin(), done.end(), id) == done.end()) done.push_back(id);
+        }
+      }
+      if (!act) continue;
+      cleared += static_cast<int>(done.size());
+      for (std::int64_t id : goneHeld) {
+        if (!db::releaseNumber(tf, id)) return failOn(tm, Msg::DeleteError);
+      }
+    }
+    return Level::Benign;
+  };
+  if (scan(false) != Level::Benign) return -1;
+  if (!work) return 0;
+  const Level rv = transaction(m, 10, files, Msg::DeleteError, [&] { return scan(true); });
+  if (rv != Level::Benign) return -1;
+  for (auto& fn : after) fn();
+  return cleared;
+}
+
 // ---- RelationManager --------------------------------------------------------------------------------
 
 RelationManager::RelationManager(const db::File& file) : me_(&Access::get(file)) {}
@@ -328,29 +513,78 @@ Level RelationManager::Delete(bool ask) {
   return rv;
 }
 
+namespace {
+// The numbers new records of this thread hold, by their table's file manager.
+thread_local std::unordered_map<const FileManager*, std::int64_t> heldNumbers;
+}  // namespace
+
+namespace detail {
+
+Level holdPrimed(FileManager& m) {
+  heldNumbers.erase(&m);
+  const std::int64_t id = ownNumber(m.Table(), m.Buffer());
+  if (id == 0 || !hasChildren(m.Table())) return Level::Benign;
+  // Rows entered under the number before the record is written are this session's work in
+  // progress, not rows left behind, for as long as the session lives.
+  if (!db::holdNumber(m.GetFile(), id, holderName())) {
+    m.SetError(Msg::AutoIncError);
+    m.CancelNew();
+    return m.Throw();
+  }
+  heldNumbers[&m] = id;
+  return Level::Benign;
+}
+
+void releasePrimed(FileManager& m) {
+  const auto it = heldNumbers.find(&m);
+  if (it == heldNumbers.end()) return;
+  // The record stands: what hangs off its number is its own now. In the save's transaction
+  // when there is one; a mark left over is only forgotten later.
+  if (ownNumber(m.Table(), m.Buffer()) == it->second && db::releaseNumber(m.GetFile(), it->second))
+    heldNumbers.erase(it);
+  clearError();
+}
+
+}  // namespace detail
+
 void RelationManager::CancelNew() {
-  // Rows entered for the new record while it was on screen (a ship-to, a phone number) carry
-  // its reserved number; the number goes back for the next record, so they go too.
+  // Rows entered for the new record while it was on screen (a ship-to, a phone number, an
+  // order's lines) carry its reserved number: they go, and only then may the number go back
+  // for the next record, in the same transaction. A number something may still stand under
+  // is never given out again.
   FileManager& m = *me_;
   const db::TableDef& table = m.Table();
   const db::KeyDef* ak = table.autoincKey();
-  if (ak && m.Opened()) {
-    const db::FieldDef& f = table.fields[static_cast<std::size_t>(ak->parts.back().field)];
-    if (f.io->getInt(f.element(m.Buffer())) != 0) {
-      std::vector<db::File> files;
-      std::vector<const db::TableDef*> seen;
-      collectFiles(table, m.Buffer(), files, seen);
-      std::shared_ptr<void> mine = m.CopyRecord();
-      AfterList after;
-      const Level rv = transaction(m, LogoutSeconds, files, Msg::DeleteError,
-                                   [&] { return deleteTree(m, m.GetFile(), mine.get(), after, false); });
-      m.RestoreRecord(mine.get());
-      if (rv == Level::Benign) {
-        for (auto& fn : after) fn();
-      }
-    }
+  std::int64_t held = 0;
+  if (const auto it = heldNumbers.find(&m); it != heldNumbers.end()) {
+    held = it->second;
+    heldNumbers.erase(it);
   }
-  m.CancelNew();
+  if (!ak || !m.Opened()) return m.CancelNew();
+  const db::FieldDef& f = table.fields[static_cast<std::size_t>(ak->parts.back().field)];
+  const std::int64_t id = f.io->getInt(f.element(m.Buffer()));
+  if (id == 0) return m.CancelNew();
+  std::vector<db::File> files;
+  std::vector<const db::TableDef*> seen;
+  collectFiles(table, m.Buffer(), files, seen);
+  std::shared_ptr<void> mine = m.CopyRecord();
+  AfterList after;
+  const Level rv = transaction(m, LogoutSeconds, files, Msg::DeleteError, [&] {
+    if (const Level d = deleteTree(m, m.GetFile(), mine.get(), after, false); d != Level::Benign) return d;
+    bool left = false;
+    if (!rowsNoRuleRemoves(table, mine.get(), left)) return failOn(m, Msg::DeleteError);
+    if (held == id && !db::releaseNumber(m.GetFile(), id)) return failOn(m, Msg::DeleteError);
+    if (!left) db::cancelAutoInc(m.GetFile());
+    return Level::Benign;
+  });
+  m.RestoreRecord(mine.get());
+  // Given back in a transaction that did not commit is not given back: the number stays
+  // taken, as it does when rows stay under it.
+  db::forgetAutoInc(m.GetFile());
+  if (f.io->getInt(f.element(m.Buffer())) == id) f.io->setInt(f.element(m.Buffer()), 0);
+  if (rv == Level::Benign) {
+    for (auto& fn : after) fn();
+  }
 }
 
 Level RelationManager::DeleteCurrent() {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <exception>
+#include <string>
 
 #include "platform/ui/dialogs.h"
 
@@ -40,6 +43,27 @@ bool blank(const Value& v) {
     return t.find_first_not_of(' ') == std::string_view::npos;
   }
   return !v.toBool();
+}
+
+// The loop hands each event to the window through this: an exception (other than the
+// session's own ending, which is none of std::exception's) ends that action with a message to
+// the user and a line in the log, and the window goes on.
+Level takeAction(WindowManager& w) {
+  try {
+    return w.TakeEvent();
+  } catch (const std::exception& e) {
+    // An action that failed in a way nobody foresaw ends that action, not the user's
+    // session: the window stays as it was and goes on taking input.
+    const std::string procedure = errorsInUse().GetProcedureName();
+    std::fprintf(stderr, "corvane: %s: an action failed: %s\n", procedure.empty() ? "window" : procedure.c_str(),
+                 e.what());
+    std::fflush(stderr);
+    ui::MESSAGE("This action could not be completed because of an unexpected error, and was stopped."
+                "|Nothing more was done. You can go on working in this window."
+                "||(" + std::string(e.what()) + ")",
+                "Action Stopped", ui::ICON::Exclamation);
+    return Level::Notify;
+  }
 }
 
 }  // namespace
@@ -119,9 +143,10 @@ void WindowManager::Ask() {
   if (CancelControl) Win->cancelControl(CancelControl);
   Reset(true);
   while (Win->accept()) {
-    if (TakeEvent() == Level::Fatal) Win->stop();
+    if (takeAction(*this) == Level::Fatal) Win->stop();
   }
 }
+
 
 Level WindowManager::Kill() {
   if (killed_) return Level::Notify;
@@ -269,8 +294,16 @@ UpdateTarget::UpdateResult WindowManager::writeWithCompanions(bool inserting, bo
   if (target_->BeginSave(companions_) != Level::Benign) return R::Refused;
   ErrorClass& e = errors();
   e.HoldMessages();
-  R r = write();
-  if (r == R::Saved && SaveCompanions(inserting) != Level::Benign) r = R::Refused;
+  R r = R::Refused;
+  try {
+    r = write();
+    if (r == R::Saved && SaveCompanions(inserting) != Level::Benign) r = R::Refused;
+  } catch (...) {
+    // Nothing of a save that threw is kept, and its transaction waits on no one.
+    target_->EndSave(false);
+    e.ReleaseMessages();
+    throw;
+  }
   const Level ended = target_->EndSave(r == R::Saved);
   if (r == R::Saved && ended != Level::Benign) r = R::Refused;
   e.ReleaseMessages();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/heldnumbers.h"
 #include "platform/db/opening.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
@@ -906,6 +907,148 @@ bool cancelAutoInc(const File& file) {
   }
   clearError();
   return true;
+}
+
+void forgetAutoInc(const File& file) {
+  FileState& s = enter(file);
+  const KeyDef* ak = s.def->autoincKey();
+  if (!ak || s.primed == 0) return;
+  const FieldDef& f = s.def->fields[static_cast<std::size_t>(ak->parts.back().field)];
+  if (f.io->getInt(f.element(s.buffer)) == s.primed) f.io->setInt(f.element(s.buffer), 0);
+  s.primed = 0;
+}
+
+// ---- numbers held while rows are written under them -------------------------------------------------
+
+namespace {
+
+// The table of held numbers is made on first use, once per process and database.
+bool ensureHeldTable(Connection& c) {
+  static std::mutex mutex;
+  static std::set<std::string> made;
+  const std::string url = threadDb().url;
+  {
+    std::lock_guard lock(mutex);
+    if (made.count(url)) return true;
+  }
+  const Dialect& d = c.dialect();
+  if (!c.exec("CREATE TABLE IF NOT EXISTS crv_held (" + d.quote("name") + " " + d.textType() + " NOT NULL, " +
+              d.quote("id") + " " + d.integerType(64) + " NOT NULL, " + d.quote("holder") + " " + d.textType() +
+              " NOT NULL, PRIMARY KEY (" + d.quote("name") + ", " + d.quote("id") + "))")) {
+    // Two PostgreSQL sessions making it at once: the loser sees the winner's table.
+    const std::string& detail = c.lastError().detail;
+    if (detail.find("42P07") == std::string::npos && detail.find("23505") == std::string::npos) return false;
+  }
+  std::lock_guard lock(mutex);
+  made.insert(url);
+  return true;
+}
+
+Connection* heldConnection(const TableDef& def) {
+  Connection* c = liveConnection();
+  if (!c) return nullptr;
+  if (!ensureHeldTable(*c)) {
+    failFromDb(*c, def.name);
+    return nullptr;
+  }
+  return c;
+}
+
+}  // namespace
+
+bool holdNumber(const File& file, std::int64_t id, std::string_view holder) {
+  const TableDef& def = file.table();
+  Connection* c = heldConnection(def);
+  if (!c) return false;
+  const Dialect& d = c->dialect();
+  if (!c->execute("INSERT INTO crv_held (" + d.quote("name") + ", " + d.quote("id") + ", " + d.quote("holder") +
+                      ") VALUES (?, ?, ?) ON CONFLICT (" + d.quote("name") + ", " + d.quote("id") +
+                      ") DO UPDATE SET " + d.quote("holder") + " = excluded." + d.quote("holder"),
+                  {Param(def.name), Param(id), Param(holder)}))
+    return failFromDb(*c, def.name);
+  clearError();
+  return true;
+}
+
+bool releaseNumber(const File& file, std::int64_t id) {
+  const TableDef& def = file.table();
+  Connection* c = heldConnection(def);
+  if (!c) return false;
+  const Dialect& d = c->dialect();
+  if (!c->execute("DELETE FROM crv_held WHERE " + d.quote("name") + " = ? AND " + d.quote("id") + " = ?",
+                  {Param(def.name), Param(id)}))
+    return failFromDb(*c, def.name);
+  clearError();
+  return true;
+}
+
+std::optional<std::vector<HeldNumber>> heldNumbers(const File& file) {
+  const TableDef& def = file.table();
+  Connection* c = heldConnection(def);
+  if (!c) return std::nullopt;
+  const Dialect& d = c->dialect();
+  Statement st = c->prepare("SELECT " + d.quote("id") + ", " + d.quote("holder") + " FROM crv_held WHERE " +
+                            d.quote("name") + " = ?");
+  if (!st) {
+    failFromDb(*c, def.name);
+    return std::nullopt;
+  }
+  st.bind({Param(def.name)});
+  std::vector<HeldNumber> out;
+  Step step;
+  while ((step = st.step()) == Step::Row) out.push_back({st.int64(0), std::string(st.text(1))});
+  if (step != Step::Done) {
+    failFromDb(*c, def.name);
+    return std::nullopt;
+  }
+  clearError();
+  return out;
+}
+
+std::optional<std::vector<std::int64_t>> orphanLinks(const TableDef& child, std::string_view childField,
+                                                     const TableDef& parent, std::string_view parentField,
+                                                     const std::vector<std::pair<std::string, std::string>>& constants) {
+  const int cf = child.fieldIndex(childField);
+  const int pf = parent.fieldIndex(parentField);
+  if (cf < 0 || pf < 0) {
+    setError(Err::NotSupported, "No such linking field", child.name);
+    return std::nullopt;
+  }
+  Connection* c = liveConnection();
+  if (!c) return std::nullopt;
+  if (!ensureTable(*c, child) || !ensureTable(*c, parent)) return std::nullopt;
+  const Dialect& d = c->dialect();
+  const TableSql& ct = tableSql(child, c->engine());
+  const TableSql& pt = tableSql(parent, c->engine());
+  const std::string link = qualified(d, "c", ct.column(cf).name);
+  std::string sql = "SELECT DISTINCT " + link + " FROM " + ct.table + " c WHERE " + link + " <> 0";
+  std::vector<Param> params;
+  for (const auto& [field, value] : constants) {
+    const int k = child.fieldIndex(field);
+    if (k < 0) {
+      setError(Err::NotSupported, "No such linking field", child.name);
+      return std::nullopt;
+    }
+    sql += " AND " + qualified(d, "c", ct.column(k).name) + " = ?";
+    params.emplace_back(value);
+  }
+  sql += " AND NOT EXISTS (SELECT 1 FROM " + pt.table + " p WHERE " + qualified(d, "p", pt.column(pf).name) + " = " +
+         link + ")";
+  Statement st = c->prepare(sql);
+  if (!st) {
+    failFromDb(*c, child.name, &ct);
+    return std::nullopt;
+  }
+  st.bind(std::span<const Param>(params));
+  std::vector<std::int64_t> out;
+  Step step;
+  while ((step = st.step()) == Step::Row) out.push_back(st.int64(0));
+  if (step != Step::Done) {
+    failFromDb(*c, child.name, &ct);
+    return std::nullopt;
+  }
+  clearError();
+  return out;
 }
 
 // ---- bulk loading ------------------------------------------------------------------------------------
