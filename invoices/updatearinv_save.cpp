@@ -3,6 +3,7 @@
 // number, the lines a caller handed over), then the activity line and the word to the caller.
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "invoices/invoicedata.h"
@@ -51,10 +52,17 @@ void addHeld(std::vector<Held>& held, const LineSnapshot& lines, int sign) {
 }
 
 // The lines take the job's income account.
+// Why the save was refused, told once its transaction has ended: nobody else waits on it.
+thread_local std::string saveRefusal;
+Level refuseSave(std::string text) {
+  saveRefusal = std::move(text);
+  return Level::Notify;
+}
+
 Level lineAccountsFromJob(const LineSnapshot& lines) {
   JCHEADER_Rec job;
   const db::Read found = db::find(job, &JCHEADER_Rec::KEYJOBID, [](JCHEADER_Rec& k) { k.JobID = ARIB.JobID; });
-  if (found.failed()) return MESSAGE(found.error + " Reading JCHeader"), Level::Notify;
+  if (found.failed()) return refuseSave(found.error + " Reading JCHeader");
   if (!found) return Level::Benign;
   for (const ARDETB_Rec& l : lines) {
     if (l.GLAccount.clip() == job.IncomeControl.clip()) continue;
@@ -63,7 +71,7 @@ Level lineAccountsFromJob(const LineSnapshot& lines) {
                                     row.GLAccount = job.IncomeControl;
                                     return true;
                                   });
-    if (r.failed()) return MESSAGE(r.error + " Saving ARDetB"), Level::Notify;
+    if (r.failed()) return refuseSave(r.error + " Saving ARDetB");
   }
   return Level::Benign;
 }
@@ -82,13 +90,13 @@ Level commitStock(const Held& h) {
         row.QuantityCommitted = Decimal(row.QuantityCommitted) + h.quantity;
         return true;
       });
-  if (area.failed()) return MESSAGE(area.error + " Saving INItem"), Level::Notify;
+  if (area.failed()) return refuseSave(area.error + " Saving INItem");
   const db::Read item = db::update(&INMASTER_Rec::KEYITEMID, [&h](INMASTER_Rec& k) { k.ItemID = h.item; },
                                    [&h](INMASTER_Rec& row) {
                                      row.QuantityCommitted = Decimal(row.QuantityCommitted) + h.quantity;
                                      return true;
                                    });
-  if (item.failed()) return MESSAGE(item.error + " Saving INMaster"), Level::Notify;
+  if (item.failed()) return refuseSave(item.error + " Saving INMaster");
   return Level::Benign;
 }
 
@@ -124,7 +132,9 @@ Level InvoiceForm::ThisWindowClass::TakeCompleted() {
   const Long request = Request;
   const bool changed = RecordChanged() && RequiredFieldsFilled();
   const std::string text = p.logText(request == InsertRecord);
+  saveRefusal.clear();
   const Level rv = ProcedureWindow::TakeCompleted();
+  if (!saveRefusal.empty()) MESSAGE(std::exchange(saveRefusal, std::string()));
   if (Response == RequestCompleted || (request == InsertRecord && InsertAction == InsertMode::Batch && !Dead)) {
     if (request == InsertRecord) invoiceEntry::reloadBatches = 1;
     // The next invoice of a batch entered one after another starts at the wizard's first step.
@@ -263,7 +273,7 @@ Level InvoiceForm::saveWithInvoice() {
   LineSnapshot written;
   if (Handed && writeHandedLines(written) != Level::Benign) return Level::Notify;
   LineSnapshot lines;
-  if (const db::Read r = readLines(id, lines); r.failed()) return MESSAGE(r.error + " Reading ARDetB"), Level::Notify;
+  if (const db::Read r = readLines(id, lines); r.failed()) return refuseSave(r.error + " Reading ARDetB");
   if (!ARIB.JobID.blank() && ARIB.AIADraw == 0 && lineAccountsFromJob(lines) != Level::Benign) return Level::Notify;
   std::vector<Held> held;
   addHeld(held, Handed ? written : lines, +1);
@@ -277,17 +287,15 @@ Level InvoiceForm::saveWithInvoice() {
     const std::string asked = ARIB.InvoiceNo.clip();
     const InvoiceNumberAtSave t =
         takeInvoiceNumberAtSave(asked, AssignedNumber, SYS.CheckDuplicateInvoiceNo != 0, ARIB.InvoiceID);
-    if (!t.taken.ok) return MESSAGE(ERROR() + " Saving Systems"), Level::Notify;
+    if (!t.taken.ok) return refuseSave(ERROR() + " Saving Systems");
     if (t.taken.changed) {
       Notice = invoiceNumberChangeText(asked, t.taken.number);
       ARIB.InvoiceNo = t.taken.number;
       if (t.duplicate) {
         AssignedNumber = static_cast<ULong>(std::stoull(t.taken.number));
-        MESSAGE(Notice, "Invoice Number Change", ICON::Information);
-        Notice.clear();
-        return Level::Notify;
+        return Level::Notify;  // the notice is told once the save's transaction has ended
       }
-      if (!PUT(ARINVB)) return MESSAGE(ERROR() + " Saving ARInvB"), Level::Notify;
+      if (!PUT(ARINVB)) return refuseSave(ERROR() + " Saving ARInvB");
     }
   }
   Snapshot.lines = readLines(id);
@@ -305,12 +313,12 @@ Level InvoiceForm::writeHandedLines(LineSnapshot& written) {
     l.DetailID = 0;
     l.SequenceNo = first + static_cast<Long>(written.size());
     const db::Read r = db::add(l);
-    if (r.failed()) return MESSAGE(r.error + " Inserting ARDetB"), Level::Notify;
+    if (r.failed()) return refuseSave(r.error + " Inserting ARDetB");
     written.push_back(l);
   }
   const Long customer = ARIB.CustomerID;
   if (Handed->writeWith && !Handed->writeWith(ARIB, written)) return Level::Notify;
-  if (ARIB.CustomerID != customer && !PUT(ARINVB)) return MESSAGE(ERROR() + " Saving ARInvB"), Level::Notify;
+  if (ARIB.CustomerID != customer && !PUT(ARINVB)) return refuseSave(ERROR() + " Saving ARInvB");
   return Level::Benign;
 }
 

@@ -322,27 +322,39 @@ Level transaction(FileManager& m, int seconds, const std::vector<db::File>& file
                   const std::function<Level()>& body) {
   const bool own = !db::inTransaction();
   if (own && !db::LOGOUT(seconds, std::span<const db::File>(files.data(), files.size()))) return failOn(m, failMsg);
+  // What the work has to say (a row still referenced, a write refused) is said once the
+  // transaction has ended, so no other user waits while this one reads it.
+  ErrorClass& errors = m.Errors();
+  if (own) errors.HoldMessages();
+  struct Released {
+    ErrorClass& errors;
+    bool own;
+    ~Released() {
+      if (own) errors.ReleaseMessages();
+    }
+  };
   Level rv = Level::Benign;
-  try {
-    rv = body();
-  } catch (...) {
-    if (own) db::ROLLBACK();
-    throw;
-  }
-  if (!own) return rv;
-  if (rv != Level::Benign) {
-    const int code = ERRORCODE();
-    const std::string text = ERROR();
+  {
+    Released released{errors, own};
+    try {
+      rv = body();
+    } catch (...) {
+      if (own) db::ROLLBACK();
+      throw;
+    }
+    if (!own) return rv;
+    if (rv != Level::Benign) {
+      const int code = ERRORCODE();
+      const std::string text = ERROR();
+      db::ROLLBACK();
+      if (code) setError(code, text);
+      return rv;
+    }
+    if (db::COMMIT()) return Level::Benign;
     db::ROLLBACK();
-    if (code) setError(code, text);
-    return rv;
   }
-  if (!db::COMMIT()) {
-    m.SetError(failMsg);
-    db::ROLLBACK();
-    return m.Throw();
-  }
-  return Level::Benign;
+  m.SetError(failMsg);
+  return m.Throw();
 }
 
 }  // namespace

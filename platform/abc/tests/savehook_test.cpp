@@ -62,6 +62,13 @@ class NoteTakingForm {
       crv::Relate::get(ARCUST).Close();
       return rv;
     }
+    bool noteRefused = false;
+    Level TakeCompleted() override {
+      noteRefused = false;
+      const Level rv = WindowManager::TakeCompleted();
+      if (noteRefused) MESSAGE("The note cannot be kept.", "Note", ICON::Exclamation);
+      return rv;
+    }
     Level SaveCompanions(bool inserted) override {
       ++Companion.calls;
       Companion.lastInserted = inserted;
@@ -71,7 +78,7 @@ class NoteTakingForm {
       NOTE.Note = ARC.CustomerName.clip();
       if (crv::Access::get(NOTES).Insert() != Level::Benign) return Level::Notify;
       if (Companion.refuse) {
-        MESSAGE("The note cannot be kept.", "Note", ICON::Exclamation);
+        noteRefused = true;  // said once the save's transaction has ended
         return Level::Notify;
       }
       return WindowManager::SaveCompanions(inserted);
