@@ -81,7 +81,8 @@ class RelationManager : public UpdateTarget {
   std::string TargetName() const override { return me_->TargetName(); }
   Level PrimeNew() override { return me_->PrimeNew(); }
   // Gives up the new record: what was entered under its reserved number goes, by the
-  // relations' delete rules, and the number goes back.
+  // relations' delete rules, in one transaction; the number goes back only when nothing
+  // still stands under it (see relationupkeep.h).
   void CancelNew() override;
   Level InsertNew() override { return me_->InsertNew(); }
   Level HoldCurrent() override { return me_->HoldCurrent(); }

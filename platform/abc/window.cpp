@@ -147,7 +147,6 @@ void WindowManager::Ask() {
   }
 }
 
-
 Level WindowManager::Kill() {
   if (killed_) return Level::Notify;
   killed_ = true;
