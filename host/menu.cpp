@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/abc/exports.h"
+#include "platform/components/designer/runtimereport.h"
 #include "platform/ui/ui.h"
 
 namespace crv::host {
@@ -43,7 +44,7 @@ constexpr std::array<MenuEntry, 42> kPlan{{
     {"&Billing", "&Unit-Price Billing", "BrowseUPB"},
     // The draw history of a job opens from its row in Draw Requests, never without a job.
     {"&Billing", "Draw &Standard Form", "PrintAIADrawFillIn"},
-    {"&Billing", "Draw &Continuation Designer", "PrintAIAContinuationFM"},
+    {"&Billing", "Draw &Continuation Designer", "PrintAIAContinuationFM", true},
     {"&Orders", "Sales &Orders", "BrowseOrder"},
     {"&Orders", "Price &Quotes", "BrowseQuote"},
     {"&Orders", "Order &Listing", "BrowseOrderListLimits"},
@@ -148,10 +149,10 @@ void ReceivablesMenu(const MenuOptions& options) {
   w.button("?Exit", "E&xit").at(width - kGap - 50, height - 20, 50, 14);
 
   // Which procedure each button and menu item opens.
-  std::map<int, std::string> opens;
+  std::map<int, const MenuEntry*> opens;
   for (const MenuEntry& e : entries) {
-    opens[w.feq("?Open:" + std::string(e.procedure))] = std::string(e.procedure);
-    opens[w.feq("?Menu:" + std::string(e.procedure))] = std::string(e.procedure);
+    opens[w.feq("?Open:" + std::string(e.procedure))] = &e;
+    opens[w.feq("?Menu:" + std::string(e.procedure))] = &e;
   }
 
   w.open();
@@ -161,10 +162,15 @@ void ReceivablesMenu(const MenuOptions& options) {
     if (f == w.feq("?Exit") || f == w.feq("?Menu:Exit")) break;
     const auto it = opens.find(f);
     if (it == opens.end()) continue;
-    const std::string procedure = it->second;
+    const std::string procedure(it->second->procedure);
+    const bool designs = it->second->designs;
     const std::function<void()> setup = options.threadSetup;
-    START([procedure, setup] {
+    START([procedure, designs, setup] {
       if (setup) setup();
+      if (designs) {
+        designer::FRB::REPORTFILENAME = "";
+        designer::FRB::REPORTEDITACTION = 1;
+      }
       abc::openProcedure(procedure);
     });
   }

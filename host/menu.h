@@ -15,6 +15,9 @@ struct MenuEntry {
   std::string_view group;      // the menu and the box the entry sits in
   std::string_view caption;    // with its access key
   std::string_view procedure;  // the export table's name for it
+  // The entry opens the report designer on a new form instead of printing one: a designer
+  // print run from the menu has no form named and nothing to print.
+  bool designs = false;
 };
 
 // Every entry the menu can show, in order.

@@ -52,7 +52,16 @@ test('each procedure the menu offers opens a window, which closes again', async 
   for (const id of ids) {
     const count = await page.locator('section.win').count();
     await menu.locator(`[data-id="${id}"]`).click();
-    await page.waitForFunction((n) => document.querySelectorAll('section.win').length > n, count);
+    // A report the menu runs without a job prepared answers with a message instead.
+    await page.waitForFunction((n) => document.querySelectorAll('section.win').length > n
+      || document.querySelector('[role="alertdialog"]'), count);
+    const said = page.getByRole('alertdialog');
+    if (await said.count()) {
+      assert.match(await said.textContent(), /Nothing to Print/, id);
+      await said.getByRole('button').first().click();
+      await said.waitFor({ state: 'detached' });
+      continue;
+    }
     // The customer list shows the sample company's customers.
     if (id === '?Open:BrowseARCust') await page.locator('section.win').last().getByText('Abbott Street Builders').first().waitFor();
     // A window's caption is shown as it is: its "&" is no access key.
