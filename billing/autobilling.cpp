@@ -49,6 +49,9 @@ class JobRun {
   // Bills one job; the billing it created, if any.
   std::optional<CreatedBilling> bill(const JCHEADER_Rec& job, Long customerId) {
     const std::string jobId = job.JobID.clip();
+    // A cost-code length that cannot read the job's billing codes would bill nothing and say
+    // only that there was nothing to bill.
+    if (auto misfit = billingCodeMisfit(jobId)) throw Failed{*misfit};
     check(db::updateEach(&JCCOST_Rec::KEYJOBID, [&](JCCOST_Rec& k) { k.JobID = jobId; },
                          [&](const JCCOST_Rec& c) { return c.JobID.clip() == jobId; },
                          [](JCCOST_Rec& c) {

@@ -137,9 +137,13 @@ struct UnitPriceResult {
 };
 // True when a phase with current figures names a subcontractor (the AP batch is then needed).
 bool unitPriceNeedsPayables(const std::string& jobId);
-UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPriceRequest& req);
-// The move to prior without an invoice: phases with current figures only.
-bool moveUnitPriceToPrior(const std::string& jobId, std::string& failure);
+// `progress` hears after each phase.
+UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPriceRequest& req,
+                                         const std::function<void()>& progress = {});
+// The move to prior without an invoice: phases with current figures only. Refused (`Exists`)
+// while an unposted unit-price billing of the job waits in a batch: its delete puts back the
+// figures it moved, which a later move would overwrite.
+UnitPriceResult moveUnitPriceToPrior(const std::string& jobId);
 // A phase's current amount from its current quantity.
 Decimal currentAmount(const Decimal& quantity, const Decimal& unitPrice);
 

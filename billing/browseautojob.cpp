@@ -72,12 +72,14 @@ class AutoJobList {
     List1.carries(JCH.Closed).carries(JCH.BillingType).carries(JCH.RecordID);
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 420, 300).icon("Ar.ico").resizable();
-    w.string("?Text1", "    This procedure will create a Time && Materials Billing for each job tagged in the box below.")
-        .at(4, 4, 412, 10);
-    w.string("?Text2", "    Billing amounts are based on costs posted to the job within the date and fiscal period "
-                       "limits defined below.  These costs are marked up according to user-defined billing formulas for "
-                       "the job.  These formulas are set up in Job Costing.")
-        .at(4, 16, 412, 20);
+    // A text shows as one line: the longer one is broken into lines that fit the window.
+    w.string("?Text1", "    This procedure will create a Time & Materials Billing for each job tagged in the box below.")
+        .at(4, 2, 412, 9);
+    w.string("?Text2", "    Billing amounts are based on costs posted to the job within the date and fiscal period limits")
+        .at(4, 11, 412, 9);
+    w.string("?Text3", "defined below.  These costs are marked up according to user-defined billing formulas for the job.")
+        .at(4, 20, 412, 9);
+    w.string("?Text4", "These formulas are set up in Job Costing.").at(4, 29, 412, 9);
     w.list("?Browse:1").at(4, 40, 412, 130).imm().from(List1.source()).columns(List1.formats());
     w.button("?Tag", "&Tag").at(4, 174, 40, 14);
     w.button("?TagAll", "Tag &All").at(48, 174, 40, 14);

@@ -341,8 +341,20 @@ class UnitPriceForm {
     } else if (MESSAGE("The process of posting these figures to the 'Prior Billings' |column is not reversible.  Are "
                        "you sure you wish to post the |billing at this time?",
                        "Confirm Posting", ICON::Question, "&Yes|&No") == 1) {
-      std::string failure;
-      if (!moveUnitPriceToPrior(job(), failure)) MESSAGE(failure, "", ICON::None, BUTTON::OK);
+      const UnitPriceResult r = moveUnitPriceToPrior(job());
+      if (r.stop == Stop::Exists) {
+        BEEP(SOUND::SystemExclamation);
+        MESSAGE("An unposted Unit Price Billing already exists for this job |in Invoice Batch # " + r.existingBatch +
+                    ".||In order to move the current figures to the 'Prior Billings' |column you must first either post "
+                    "or delete the above |mentioned billing from batch " + r.existingBatch + ".",
+                "Unit Price Billing Already Exists", ICON::Exclamation, BUTTON::OK);
+      } else if (r.stop == Stop::Busy) {
+        MESSAGE(GNAME.clip() + " cannot access the necessary files to move these figures.  Most likely another user is "
+                               "performing a posting process at this time.  Please try again later.",
+                "Cannot Access Files", ICON::Exclamation, BUTTON::OK);
+      } else if (r.stop == Stop::Failed) {
+        MESSAGE(r.failure, "", ICON::None, BUTTON::OK);
+      }
     }
     refresh();
   }

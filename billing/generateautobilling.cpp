@@ -76,7 +76,7 @@ class AutoBillingWindow {
   AutoBillingWindow() {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 340, 250).icon("Ar.ico");
-    w.string("?Text1", "     Corvane will now generate an A/R Time && Materials Billing for each tagged job.").at(8, 4, 324, 10);
+    w.string("?Text1", "     Corvane will now generate an A/R Time & Materials Billing for each tagged job.").at(8, 4, 324, 10);
     w.string("?Text2", "     The billing(s) can be proof listed and posted using the normal Accounts Receivable options.")
         .at(8, 16, 324, 10);
     w.group("?LineOptions", "Invoice Line Item Options").at(8, 30, 324, 110);
@@ -223,6 +223,14 @@ class AutoBillingWindow {
       return false;
     }
     if (!mayCreateARInvoices()) return refuseCreating("Accounts Receivable invoices"), false;
+    for (const Long rid : AutoJob.tags) {
+      JCHEADER_Rec job;
+      if (!db::find(job, &JCHEADER_Rec::KEYRECORDID, [&](JCHEADER_Rec& k) { k.RecordID = rid; }) || job.Closed == 1) continue;
+      if (const auto misfit = billingCodeMisfit(job.JobID.clip())) {
+        MESSAGE(*misfit + "||No billing has been created.", "Cost Code Length", ICON::Exclamation, BUTTON::OK);
+        return false;
+      }
+    }
     const UnassignedCodes loose = unassignedCodes(AutoJob.tags);
     if (!loose.codes.empty()) {
       std::string text = "Corvane has discovered that the following cost codes |have not been assigned to a billing phase:||";

@@ -93,14 +93,15 @@ Decimal priceTransaction(const GLTRANS_Rec& t, const JCPHASE_Rec& phase, const s
         amount = cost;
         if (const PREMP_Rec* e = rows.employee(t.EmployeeID)) {
           const Decimal chosen = jobcost::chargeRate(*e, t.Description.clip());
-          if (!chosen.isZero()) amount = Decimal(t.Quantity) * chosen;
+          // A reversal takes back what its time billed: the signed quantity, as the cost is.
+          if (!chosen.isZero()) amount = qty * chosen;
         }
       } else if (type == 3) {
         flags.equipment = true;
         amount = cost;
         const std::string d = t.Description.clip();
         if (d.rfind("Use Log (", 0) == 0)
-          if (const EQHEADER_Rec* e = rows.equipment(equipmentOf(d))) amount = Decimal(t.Quantity) * Decimal(e->ChargeRate);
+          if (const EQHEADER_Rec* e = rows.equipment(equipmentOf(d))) amount = qty * Decimal(e->ChargeRate);
       }
       break;
     default: break;

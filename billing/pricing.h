@@ -23,6 +23,7 @@ namespace crv::billing {
 // The phase's methods and rates, the ledger's subsidiary codes and the signs of its rows are the
 // rules every job-cost billing shares.
 using jobcost::anyMethod;
+using jobcost::billingCodeMisfit;
 using jobcost::costCodeLength;
 using jobcost::costTypeIndex;
 using jobcost::highestMethod;

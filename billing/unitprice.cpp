@@ -1,5 +1,6 @@
 // Unit-price billing's writes: the current figures of a job's phases moved to prior, with or
 // without an invoice, and the subcontract payables invoices of the billed quantities.
+#include <functional>
 #include <optional>
 
 #include "billing/common.h"
@@ -48,6 +49,21 @@ std::vector<JCPHASE_Rec> phasesOf(const std::string& jobId) {
   return phases;
 }
 
+// The batch of an unposted unit-price billing of the job, whichever customer it was made for;
+// empty when there is none.
+std::string unpostedUnitPriceBatch(const std::string& jobId) {
+  std::string batch;
+  const db::Read r = db::forEach(&ARINVB_Rec::KEYJOBID, [&](ARINVB_Rec& k) { k.JobID = jobId; },
+                                 [&](const ARINVB_Rec& i) { return i.JobID.clip() == jobId; },
+                                 [&](const ARINVB_Rec& i) {
+                                   if (i.UnitPriceBilling != 1) return true;
+                                   batch = i.BatchNo.clip();
+                                   return false;
+                                 });
+  if (r.failed()) throw Failed{failureText(r, " Reading ARInvB")};
+  return batch;
+}
+
 // Current figures to prior, remembered as the last billed figures for an undo.
 db::Read moveToPrior(const JCPHASE_Rec& phase) {
   const Long id = phase.RecordID;
@@ -78,27 +94,38 @@ bool unitPriceNeedsPayables(const std::string& jobId) {
   return false;
 }
 
-bool moveUnitPriceToPrior(const std::string& jobId, std::string& failure) {
-  db::Transaction t({JCPHASE});
+UnitPriceResult moveUnitPriceToPrior(const std::string& jobId) {
+  UnitPriceResult result;
+  db::Transaction t({ARINVB, JCPHASE});
   if (!t) {
-    failure = ERROR();
-    return false;
+    result.stop = Stop::Busy;
+    result.failure = ERROR();
+    return result;
   }
   try {
+    // The move overwrites the last billed figures an unposted billing's delete puts back.
+    result.existingBatch = unpostedUnitPriceBatch(jobId);
+    if (!result.existingBatch.empty()) {
+      result.stop = Stop::Exists;
+      return result;
+    }
     for (const JCPHASE_Rec& p : phasesOf(jobId))
       if (hasCurrent(p)) written(moveToPrior(p), " Writing JCPhase (1)");
   } catch (const Failed& f) {
-    failure = f.text;
-    return false;
+    t.rollback();
+    result.stop = Stop::Failed;
+    result.failure = f.text;
+    return result;
   }
   if (!t.commit()) {
-    failure = ERROR() + " Writing JCPhase (1)";
-    return false;
+    result.stop = Stop::Failed;
+    result.failure = ERROR() + " Writing JCPhase (1)";
   }
-  return true;
+  return result;
 }
 
-UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPriceRequest& req) {
+UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPriceRequest& req,
+                                         const std::function<void()>& progress) {
   UnitPriceResult result;
   const std::string jobId = job.JobID.clip();
   db::Transaction t({ARINVB, ARDETB, APINVB, JCPHASE, SYSTEMS});
@@ -108,15 +135,7 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
     return result;
   }
   try {
-    // An unposted unit-price billing of this job, whichever customer it was made for.
-    const db::Read dup = db::forEach(&ARINVB_Rec::KEYJOBID, [&](ARINVB_Rec& k) { k.JobID = jobId; },
-                                     [&](const ARINVB_Rec& i) { return i.JobID.clip() == jobId; },
-                                     [&](const ARINVB_Rec& i) {
-                                       if (i.UnitPriceBilling != 1) return true;
-                                       result.existingBatch = i.BatchNo.clip();
-                                       return false;
-                                     });
-    if (dup.failed()) throw Failed{failureText(dup, " Reading ARInvB")};
+    result.existingBatch = unpostedUnitPriceBatch(jobId);
     if (!result.existingBatch.empty()) {
       result.stop = Stop::Exists;
       return result;
@@ -236,6 +255,7 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
         }
       }
       written(moveToPrior(p), " Writing JCPhase (1)");
+      if (progress) progress();
     }
   } catch (const Failed& f) {
     t.rollback();

@@ -263,7 +263,7 @@ class CardReceipt : public ReportFrame {
     if (!NEXT(SYSTEMS)) CLEAR(SYSTEMS);
 
     // The entry: a swiped card leaves its track for the call and its brand on the row.
-    EntryText = (!CARDMOD.CardSwipe.blank() || !CSAB.CardType.blank()) ? "Swiped" : "Hand";
+    EntryText = CARDMOD.CardSwipe.blank() ? cardEntryText(CSAB.CardType.str()) : "Swiped";
     CardText = CSAB.CardNumber.blank() ? std::string()
                                        : maskedCardNumber(decipherCardNumber(CSAB.Date, CSAB.Time, CSAB.CardNumber.clip()));
     const std::string type = CSAB.TranType.clip();

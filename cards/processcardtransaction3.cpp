@@ -49,8 +49,8 @@ void runTest() {
   gateway.set("operation_type", "auth");
   gateway.set("total", "1.00");
   gateway.set("order_id", CARDMOD.CardInvoiceNo.clip() + "-" + digits);
-  // The sale's amount is the last total set.
-  gateway.set("total", Decimal(GLO.CardAmount).toString(2));
+  // The sale's amount is the last total set: the card request's amount, as its caller left it.
+  gateway.set("total", Decimal(DECIMALVARIABLE).toString(2));
   gateway.set("shipping_street", Street);
   gateway.set("name_on_card", NameOnCard);
   gateway.set("billing_zip", BillingZip);

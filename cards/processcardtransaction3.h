@@ -1,8 +1,8 @@
 #pragma once
 // `ProcessCardTransaction3`: one test authorisation through the payment gateway with the
 // company's test account, for the amount of the current sale, its answer shown as it comes.
-// No parameters. In: CARDMOD.CardInvoiceNo (the sale's number) and GLO.CardAmount (the
-// sale's credit card amount). Nothing is recorded: no card result and no table is written.
+// No parameters. In: CARDMOD.CardInvoiceNo (the sale's number) and DECIMALVARIABLE, the card
+// request's amount (the sale's credit card amount). Nothing is recorded: no card result and no table is written.
 //
 // Settings (section "Quillon Corvane" of the settings folder's "QYSetup.ini"), the test
 // account being the merchant's own, never built in:

@@ -220,6 +220,10 @@ class CardPaymentForm {
     CSAB.Memo = GLO.MEMO;
     CSAB.AcqRefData = GLO.AcqRefData;
     CSAB.InvoiceNo = CARDMOD.CardInvoiceNo;
+    // The row's card type is the reader's brand, and so tells a swiped card from a keyed one
+    // for as long as the row is kept (the swipe itself is wiped after the call); a keyed card
+    // keeps none, whatever kind the processor named.
+    if (!swiped_) CSAB.CardType = "";
     stampRow(GLO.CARDNUMBER.clip());
   }
 
@@ -236,6 +240,7 @@ class CardPaymentForm {
     const bool partial = CARDMOD.CardTranCode == "NoNSFSale";
     filled_ = false;
     kept_ = false;
+    swiped_ = !CARDMOD.CardSwipe.blank();
     keepApprovalNow = [&] {
       if (GLO.REFNO.blank()) return;
       const Decimal amount = DECIMALVARIABLE;
@@ -282,17 +287,17 @@ class CardPaymentForm {
     ThisWindow.PostCompleted();
   }
 
-  // The sale now waits in its register's hold batch until the authorisation is sent. Only
-  // a payment of a register sale holds a sale: one taken from invoice or receipt entry
-  // leaves whatever the sales buffer holds alone.
+  // The sale will wait in its register's hold batch until the authorisation is sent. The
+  // sale is the one on the sale window, in the sales buffer: the window writes it when the
+  // sale is finished (a cancelled tender takes the hold back off), so the row is never
+  // written from here, where the buffer may stand on another stored sale. Only a payment of
+  // a register sale holds a sale: one taken from invoice or receipt entry leaves whatever
+  // the sales buffer holds alone.
   void holdSaleForVoiceAuthorisation() {
     if (LinkHeader == 0 || LinkInvoice != 0 || LinkReceipt != 0 || LinkPostedReceipt != 0) return;
     if (CSHB.RecordID != LinkHeader) return;
-    if (db::POSITION(CSHEADB) == 0) (void)db::GET(CSHEADB, CSHB.KEYRECORDID);
     if (CSHB.BatchID >= 100) return;
     CSHB.BatchID = CSHB.BatchID + 100;
-    if (Access::get(CSHEADB).TryUpdate() != Level::Benign)
-      MESSAGE("CSHeadB Write Error " + std::to_string(ERRORCODE()) + "||" + ERROR());
   }
 
   // Where the payment stands within the form.
@@ -301,6 +306,7 @@ class CardPaymentForm {
   Long LinkHeader = 0, LinkInvoice = 0, LinkReceipt = 0, LinkPostedReceipt = 0;
   bool filled_ = false;  // the approved row is filled
   bool kept_ = false;    // and saved at the approval
+  bool swiped_ = false;  // the card was read from its stripe
 
   Window QuickWindow{"P329$CURRENTWINDOW", "Form CSAuth"};
 

@@ -12,6 +12,7 @@
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "frame/userfiles.h"
+#include "frame/userrights.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
@@ -22,6 +23,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jclimits.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
 
 namespace crv::exchange {
@@ -481,6 +483,7 @@ std::string_view builtInLayout(std::string_view title) {
 }
 
 void ImportARInv() {
+  if (!ar::userMay(&USERFILE_Rec::CreateARInvoices, "import |Accounts Receivable Invoices")) return;
   if (!batchForRun()) return;
   ImportWindow w;
   w();

@@ -62,6 +62,8 @@ void requestFor(const CSAUTHB_Rec& r, const char* tranCode) {
   GLO.CARDNUMBER = CLIP(decipherCardNumber(r.Date, r.Time, r.CardNumber.str()));
   GLO.REFNO = r.RefNo.str();
   GLO.AUTHCODE = r.AuthCode.str();
+  // The processor's own reference of the transaction: what the second processor voids.
+  GLO.AcqRefData = r.AcqRefData.str();
   CARDMOD.CardInvoiceNo = r.InvoiceNo.str();
   CARDMOD.CardSwipe = "";
   CARDMOD.CardExpMonth = "";
@@ -181,6 +183,7 @@ bool resendGiftLines(Long headerId) {
     GLO.REFNO = part(16, 16);
     GLO.AUTHCODE = part(32, 16);
     CARDMOD.CardInvoiceNo = part(48, 16);
+    GLO.AcqRefData = CLIP(part(80, 40));
     DECIMALVARIABLE = Decimal(l.Amount);
     ReportFilter = "Gift Card";
     CARDMOD.CardTranCode = item == "**GCRELOAD**" ? "VoidReload" : item == "**GCISSUE**" ? "VoidIssue" : "VoidSale";
@@ -336,6 +339,9 @@ bool sendCardRequest(bool quiet, bool retry) {
       CARDMOD.CardAutoRetry = 0;
       break;
     case 2:
+      // The second processor voids by its own reference of the transaction, stored with the
+      // row; without one nothing is sent, so nothing else can be voided in its place.
+      if (CLIP(GLO.AcqRefData.str()).empty()) break;
       ReportFilter = "GenericVoid";
       ran = abc::callProcedure("ProcessCardTransaction2");
       break;
@@ -346,7 +352,14 @@ bool sendCardRequest(bool quiet, bool retry) {
   GLO.CARDNUMBER = "";
   CARDMOD.CardExpMonth = "";
   CARDMOD.CardExpYear = "";
-  if (!approved) GLO.REFNO = "";
+  if (!approved) {
+    // No result of an earlier call may read as this one's.
+    GLO.REFNO = "";
+    GLO.AUTHCODE = "";
+    GLO.AcqRefData = "";
+    GLO.AVSRESULT = "";
+    GLO.CVVRESULT = "";
+  }
   return approved;
 }
 

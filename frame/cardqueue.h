@@ -24,8 +24,10 @@ int cardSystem();
 
 // Sends the card request filled in through the company's processor; true when approved.
 // `quiet`: the first processor's reversal, decline and error messages stay away (the second
-// shows its own); `retry`: it is a queued reversal sent again. Clear card data never outlives
-// the call.
+// shows its own); `retry`: it is a queued reversal sent again. Through the second processor
+// the request is always a void of the transaction GLO.AcqRefData names (the reference stored
+// with the row); a request without one is not sent. Clear card data never outlives the call,
+// and a call not approved leaves no result fields behind.
 bool sendCardRequest(bool quiet, bool retry = false);
 
 inline constexpr UShort kCardReversalBatch = 100;

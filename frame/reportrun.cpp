@@ -51,6 +51,7 @@ void moduleOutput(preview::ReportRunFrame& run, const std::vector<std::string>& 
   r.ownExport = o.ownExport;
   r.pdf.orientation = run.report().orientation();
   r.pdf.askToView = o.askToView;
+  r.pdf.askToEmail = o.askToEmail;
   if (o.ownEmail) {
     r.pdf.emailAddress = o.emailAddress;
     r.pdf.emailName = o.emailName;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/company.h"
+#include "host/users.h"
 #include "platform/db/file.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/errors.h"
@@ -32,6 +33,8 @@
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/gl/glbank.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
@@ -39,6 +42,7 @@
 #include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccode.h"
+#include "platform/suite/crvdata/jc/jccoh.h"
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
@@ -93,7 +97,7 @@ struct TaxItem {
   const char* description;
   const char* rate;  // percent
 };
-constexpr std::array<TaxItem, 9> kTaxItems{{
+constexpr std::array<TaxItem, DemoCounts::taxItems> kTaxItems{{
     {"WA", "Washington State", "6.5"},
     {"TACOMA", "City of Tacoma", "3.8"},
     {"GIGHBR", "City of Gig Harbor", "2.4"},
@@ -103,6 +107,7 @@ constexpr std::array<TaxItem, 9> kTaxItems{{
     {"OLYMPA", "City of Olympia", "3.3"},
     {"SEATTL", "City of Seattle", "3.85"},
     {"PIERCE", "Pierce County (unincorporated)", "1.5"},
+    {"KITSAP", "Kitsap County (unincorporated)", "2.7"},
 }};
 
 struct TaxCode {
@@ -110,8 +115,9 @@ struct TaxCode {
   const char* description;
   const char* local;  // a local tax item; "" for none
   bool exempt;
+  bool companyRate = false;  // the company-wide rate stands for the state's share
 };
-constexpr std::array<TaxCode, 9> kTaxCodes{{
+constexpr std::array<TaxCode, DemoCounts::taxCodes> kTaxCodes{{
     {"TACOMA", "Tacoma", "TACOMA", false},
     {"GIGHARBOR", "Gig Harbor", "GIGHBR", false},
     {"LAKEWOOD", "Lakewood", "LAKEWD", false},
@@ -121,6 +127,7 @@ constexpr std::array<TaxCode, 9> kTaxCodes{{
     {"SEATTLE", "Seattle", "SEATTL", false},
     {"PIERCE", "Pierce County", "PIERCE", false},
     {"EXEMPT", "Exempt (resale/agricultural)", "", true},
+    {"KITSAP", "Kitsap County (state rate incl.)", "KITSAP", false, true},
 }};
 
 Decimal taxItemRate(std::string_view id) {
@@ -131,13 +138,18 @@ Decimal taxItemRate(std::string_view id) {
 
 Decimal taxCodeRate(std::string_view code) {
   for (const TaxCode& t : kTaxCodes)
-    if (code == t.code) return t.exempt ? Decimal() : taxItemRate("WA") + taxItemRate(t.local);
+    if (code == t.code)
+      return t.exempt        ? Decimal()
+             : t.companyRate ? Decimal::fromText(kDemoCompanyTaxRate) + taxItemRate(t.local)
+                             : taxItemRate("WA") + taxItemRate(t.local);
   return Decimal();
 }
 
 const TaxCode& taxCodeOf(std::string_view code) {
   for (const TaxCode& t : kTaxCodes)
     if (code == t.code) return t;
+  for (const TaxCode& t : kTaxCodes)
+    if (t.exempt) return t;
   return kTaxCodes.back();
 }
 
@@ -261,6 +273,7 @@ constexpr std::array<Job, DemoCounts::jobs> kJobs{{
     {"25-106", "Lakewood Auto Service Bay Addition", 15, "318900.00", 3, 120, false},
     {"25-107", "Westgate Storefront Renovations", 32, "128600.00", 0, 100, false},
     {"23-098", "Jansen Residence Addition", 13, "84250.00", 3, 300, true},
+    {"25-108", "Pacific Crest 9th Floor Tenant Improvement", 20, "187700.00", 0, 75, false},
 }};
 
 constexpr std::array<std::array<const char*, 2>, DemoCounts::costCodes> kCostCodes{{
@@ -454,7 +467,10 @@ void writeReference(Date asOf) {
     ART.TaxCode = t.code;
     ART.Description = t.description;
     ART.StateID = "WA";
-    if (!t.exempt) {
+    if (t.companyRate) {
+      ART.VATax = 1;
+      ART.Local1 = t.local;
+    } else if (!t.exempt) {
       ART.Local1 = "WA";
       ART.Local2 = t.local;
     }
@@ -1045,14 +1061,22 @@ void writeJobCost(Date asOf) {
                               {"15-400", 'S', "Plumbing subcontract", "LS"},
                               {"06-100", 'M', "Rough Carpentry material", "EA"},
                               {"01-100", 'G', "General Conditions", "EA"}};
-  const auto code14 = [](const char* code, char type) {
-    std::string c(code);
-    c.resize(10, ' ');
-    return c + type + "   ";
-  };
   const auto padded = [](std::string s, std::size_t n) {
     s.resize(n, ' ');
     return s;
+  };
+  // A job's cost code as the job-cost tables keep it: the code in the company's cost-code
+  // length, its cost type and a blank group code; the ledger's subsidiary code pads the code
+  // to ten before the type. Both follow the company setting, so every key built from the
+  // setting finds the rows.
+  SET(SYS.KEYRECORDID);
+  must(NEXT(SYSTEMS), "company settings");
+  const std::size_t digits = SYS.CostCodeDigits;
+  for (const auto& c : kCostCodes)
+    if (std::string_view(c[0]).size() != digits) throw HostError("The sample's cost codes do not fit the cost-code length.");
+  const auto code14 = [&](const char* code, char type) { return padded(code, digits) + type + "   "; };
+  const auto subsidiary = [&](const std::string& job, const char* code, char type) {
+    return padded(job, 10) + padded(code, 10) + type + "   ";
   };
   const std::string tm = kJobs[4].id, up = kJobs[6].id;
   for (const auto& [id, type] : {std::pair{tm, "B"}, std::pair{up, "U"}}) {
@@ -1091,7 +1115,7 @@ void writeJobCost(Date asOf) {
     JCB.JCPRecordID = c.type == 'M' || c.type == 'G' ? material : labor;
     must(ADD(JCBILLCODE), "billing codes");
     CLEAR(JCC);
-    JCC.RecordID = padded(tm, 10) + code14(c.code, c.type);
+    JCC.RecordID = subsidiary(tm, c.code, c.type);
     JCC.JobID = tm;
     JCC.CostCode = code14(c.code, c.type);
     JCC.CostType = std::string(1, c.type);
@@ -1111,7 +1135,7 @@ void writeJobCost(Date asOf) {
   constexpr Cost kCosts[] = {{0, "P/R", "8", "388.00", "RH Framing kitchen walls", 1, 12},
                              {0, "P/R", "2", "145.50", "OT Framing kitchen walls", 1, 12},
                              {0, "P/R", "6", "274.50", "RH Cabinet blocking", 4, 9},
-                             {1, "E/C", "1", "600.00", "Use Log (EQ-EXCAV) trenching for drain", 4, 8},
+                             {1, "E/C", "1", "600.00", "Use Log (EX-01) trenching for drain", 4, 8},
                              {2, "A/P", "0", "2450.00", "Rough-in plumbing", 0, 7},
                              {3, "INV", "40", "164.00", "Item: LUMBER-2X4, studs", 0, 6},
                              {4, "G/J", "1", "380.00", "Dumpster haul", 0, 5}};
@@ -1122,7 +1146,7 @@ void writeJobCost(Date asOf) {
     GLT.JournalID = k.journal;
     GLT.TransDate = asOf - k.daysAgo;
     GLT.SubsidiaryID = "J";
-    GLT.SubsidiaryCode = padded(tm, 10) + code14(c.code, c.type);
+    GLT.SubsidiaryCode = subsidiary(tm, c.code, c.type);
     GLT.JobID = tm;
     GLT.CostCode = c.code;
     GLT.CostType = std::string(1, c.type);
@@ -1168,7 +1192,7 @@ void writeJobCost(Date asOf) {
     must(ADD(JCPHASE), "billing phases");
     if (*ph.code && sub) {
       CLEAR(JCC);
-      JCC.RecordID = padded(up, 10) + code14(ph.code, 'S');
+      JCC.RecordID = subsidiary(up, ph.code, 'S');
       JCC.JobID = up;
       JCC.CostCode = code14(ph.code, 'S');
       JCC.CostType = "S";
@@ -1195,6 +1219,125 @@ void writeJobCost(Date asOf) {
   }
 }
 
+
+// What the office needs beside the books: a job billed by draw applications with its first
+// application under way, the register's batch and the card processor, the bank behind the
+// deposit tickets, the company-wide rates, the customer-specific invoice format and a second
+// user who sells and bills but cannot post.
+void writeOffice(Date asOf, const std::string& clerkPasswordHash) {
+  // The draw job: the first application entered, not yet posted. Work and stored materials
+  // carry the job's retainage; a change order is approved and waits to be added to the draw.
+  const Job& dj = kJobs.back();
+  if (dj.id != kDemoDrawJob) throw HostError("The sample's draw job is not its last job.");
+  struct DrawPhase {
+    const char* description;
+    const char* contract;
+    const char* completed;  // this application
+    const char* stored;     // materials stored on site, not yet in the work
+  };
+  constexpr std::array<DrawPhase, DemoCounts::drawPhases> kDrawPhases{{
+      {"General conditions", "18400.00", "6440.00", "0"},
+      {"Demolition", "12600.00", "12600.00", "0"},
+      {"Framing and drywall", "46800.00", "14040.00", "3850.00"},
+      {"Electrical", "38250.00", "7650.00", "0"},
+      {"HVAC", "41900.00", "4190.00", "12480.00"},
+      {"Finishes and flooring", "29750.00", "0", "0"},
+  }};
+  const Decimal retainageRate(10);
+  Decimal contract;
+  UShort n = 0;
+  for (const DrawPhase& d : kDrawPhases) {
+    ++n;
+    CLEAR(JCP);
+    JCP.JobID = dj.id;
+    JCP.PhaseNumber = n;
+    JCP.ShortPhaseNumber = n;
+    JCP.SortID = n;
+    JCP.Description = d.description;
+    JCP.OriginalContractAmount = money(d.contract);
+    JCP.ContractAmount = money(d.contract);
+    JCP.AIARetainage = retainageRate.toDouble();
+    JCP.IncomeAccount = "4000";
+    JCP.CurrentBilled = money(d.completed);
+    JCP.CurrentStoredMaterial = money(d.stored);
+    JCP.CurrentRetainage = ((money(d.completed) + money(d.stored)) * retainageRate / Decimal(100)).rounded(2);
+    JCP.CurrentAmountDue = Decimal(JCP.CurrentBilled) + Decimal(JCP.CurrentStoredMaterial) - Decimal(JCP.CurrentRetainage);
+    must(ADD(JCPHASE), "draw phases");
+    contract += money(d.contract);
+  }
+  if (contract != money(dj.contract)) throw HostError("The sample's draw phases do not add up to the contract.");
+  CLEAR(JCH);
+  JCH.JobID = dj.id;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.BillingType = "A";
+  JCH.DefaultAIARetainage = retainageRate.toDouble();
+  JCH.AppNo = "1";
+  JCH.AIAEndDate = DATE(MONTH(asOf) + 1, 0, YEAR(asOf));
+  JCH.ArchitectName = "Dalton & Reyes Architects";
+  JCH.ArchitectAddress = "1120 Broadway Plaza";
+  JCH.ArchitectCity = "Tacoma";
+  JCH.ArchitectState = "WA";
+  JCH.ArchitectZip = "98402";
+  JCH.ArchitectPhone = "(253) 555-0177";
+  JCH.ArchitectContact = "Miguel Reyes";
+  JCH.ArchitectJobNo = "DR-2511";
+  JCH.ArchitectContractDate = asOf - 90;
+  JCH.DistOwner = 1;
+  JCH.DistArchitect = 1;
+  JCH.DistContractor = 1;
+  must(PUT(JCHEADER), "jobs");
+  CLEAR(crv::JCCOH);
+  crv::JCCOH.JobID = dj.id;
+  crv::JCCOH.ChangeOrderID = "CO-01";
+  crv::JCCOH.Status = "Approved";
+  crv::JCCOH.Description = "Card-reader access at the suite entry";
+  crv::JCCOH.ApprovedAmt = money("4860.00");
+  crv::JCCOH.OriginationDate = asOf - 20;
+  crv::JCCOH.ApprovedDate = asOf - 9;
+  must(ADD(FILES::JCCOH), "change orders");
+
+  // The bank behind the operating account: its numbers print on the deposit ticket's MICR line.
+  CLEAR(GLBK);
+  GLBK.Account = "1010";
+  GLBK.BankName = "Commencement Bay Savings Bank";
+  GLBK.Address1 = "950 Pacific Ave";
+  GLBK.City = "Tacoma";
+  GLBK.State = "WA";
+  GLBK.Zip = "98402";
+  GLBK.RoutingNumber = "325081005";
+  GLBK.BankAccountNumber = "7730118452";
+  must(ADD(GLBANK), "bank accounts");
+
+  // The yard's cash register.
+  CLEAR(CSB);
+  CSB.BatchID = 1;
+  CSB.Description = "Yard counter";
+  CSB.FloatAmount = money("150.00");
+  must(ADD(CSBATCH), "register batches");
+
+  SET(SYS.KEYRECORDID);
+  must(NEXT(SYSTEMS), "company settings");
+  SYS.SalesTaxRate = Decimal::fromText(kDemoSalesTaxRate).toDouble();
+  SYS.VATaxPercent = Decimal::fromText(kDemoCompanyTaxRate).toDouble();
+  SYS.SalesTaxAccount = "2200";
+  SYS.CreditCardSystem = 1;
+  SYS.MERCHANTNO = std::string(kDemoMerchantNumber);
+  SYS.InvoiceFormat = "Custom";
+  must(PUT(SYSTEMS), "company settings");
+
+  // The sales clerk.
+  CLEAR(USR);
+  USR.UserID = std::string(kDemoClerk);
+  USR.FirstName = kEmployees[2].first;
+  USR.LastName = kEmployees[2].last;
+  USR.FullName = std::string(kEmployees[2].first) + " " + kEmployees[2].last;
+  USR.Email = lowered(std::string(1, kEmployees[2].first[0]) + kEmployees[2].last) + "@harborridge.example.com";
+  USR.PasswordHash = clerkPasswordHash;
+  USR.EmployeeID = 3;
+  giveRights(USR, {"customers", "customer-tabs", "jobs", "all-jobs", "attachments", "print", "invoice-entry",
+                   "print-orders", "invoice-orders", "fulfil-orders", "commission"});
+  must(ADD(USERFILE), "users");
+}
 }  // namespace
 
 const std::vector<db::File>& demoTables() {
@@ -1202,17 +1345,19 @@ const std::vector<db::File>& demoTables() {
                                            ARZIPTAX, GLMASTER, GLFISCAL, PREMP,   APVENDOR, EQHEADER, JCCODE,
                                            JCHEADER, INMASTER, INPRICE, ARBATCH, ARINVB,   ARDETB,   ARBATCHR,
                                            ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC, NOTES,
-                                           JCPHASE, JCBILLCODE, JCCOST, GLTRANS, PRDETAIL, APBATCH};
+                                           JCPHASE, JCBILLCODE, JCCOST, GLTRANS, PRDETAIL, APBATCH, FILES::JCCOH,
+                                           GLBANK,  CSBATCH};
   return files;
 }
 
-void writeDemoCompany(Date asOf) {
+void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   if (asOf == 0) asOf = TODAY();
   writeReference(asOf);
   writeCustomers(asOf);
   writeJobs(asOf);
   writeDocuments(asOf);
   writeJobCost(asOf);
+  writeOffice(asOf, clerkPasswordHash);
 }
 
 }  // namespace crv::host

@@ -4,6 +4,7 @@
 // fiscal periods, batches of invoices and receipts waiting to be posted, and a history of
 // posted invoices, some paid. The same `asOf` date always gives the same rows (dates are
 // counted back from it), so tests and demonstrations can rely on them.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,11 +25,11 @@ struct DemoCounts {
   static constexpr int phones = 54;
   static constexpr int shipTos = 6;
   static constexpr int notes = 16;  // two for every fifth customer
-  static constexpr int jobs = 8;
+  static constexpr int jobs = 9;  // the last bills by draw applications
   static constexpr int costCodes = 10;
   static constexpr int items = 13;
-  static constexpr int taxItems = 9;
-  static constexpr int taxCodes = 9;
+  static constexpr int taxItems = 10;
+  static constexpr int taxCodes = 10;  // one adds the company-wide rate
   static constexpr int zipTaxes = 12;
   static constexpr int accounts = 18;
   static constexpr int fiscalPeriods = 24;
@@ -45,14 +46,35 @@ struct DemoCounts {
   static constexpr int postedReceiptLinks = 14;
   // The first invoice number of the sample; SYSTEMS' next number follows the last one used.
   static constexpr int firstInvoiceNo = 1001;
+  static constexpr int users = 2;            // the administrator and a sales clerk who cannot post
+  static constexpr int drawPhases = 6;
+  static constexpr int changeOrders = 1;     // approved, not yet in the draw
+  static constexpr int registerBatches = 1;  // the cash register's
+  static constexpr int bankAccounts = 1;
 };
+
+// The sample's job billed by draw applications, its change order, and the job billed from its
+// job-cost transactions by the automatic billing.
+inline constexpr std::string_view kDemoDrawJob = "25-108";
+inline constexpr std::string_view kDemoAutoBillingJob = "24-105";
+// The sales clerk: sells, quotes and bills, but posts nothing.
+inline constexpr std::string_view kDemoClerk = "KL";
+// The customer-specific invoice pair the sample prints with the format code "Custom".
+inline constexpr std::string_view kDemoCustomInvoicePair = "Pellam";
+// The register's rate (the Tacoma yard's combined rate) and the company-wide rate a tax code
+// may add (the state's share).
+inline constexpr std::string_view kDemoSalesTaxRate = "10.3";
+inline constexpr std::string_view kDemoCompanyTaxRate = "6.5";
+inline constexpr std::string_view kDemoMerchantNumber = "4430219907";
+inline constexpr std::string_view kDemoMerchantUser = "HARBOR1";
 
 // The tables the sample writes (SYSTEMS among them, whose next invoice number it moves).
 const std::vector<db::File>& demoTables();
 
 // Writes the sample into the company database the table layer is set to: the caller has
 // opened demoTables(), started one transaction over them (the sample is all or nothing) and
-// written the SYSTEMS row; every other table is empty. Throws HostError.
-void writeDemoCompany(Date asOf);
+// written the SYSTEMS row; every other table is empty. The sales clerk's password hash is the
+// administrator's: whoever made the sample chose it. Throws HostError.
+void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash);
 
 }  // namespace crv::host

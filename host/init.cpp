@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/demo.h"
+#include "host/users.h"
 #include "platform/components/crypto/keys.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
@@ -47,25 +48,37 @@ void makeFolder(const fs::path& p, fs::perms perms) {
 }
 
 // The defaults of the settings files the module reads.
-void writeSettingsFiles(const Company& c, const std::string& storedDatabase) {
+void writeSettingsFiles(const Company& c, const std::string& storedDatabase, bool demo) {
   const CompanyFolder& f = c.folder;
+  // The sample prints its invoices with a customer-specific pair (format code "Custom") and
+  // names the card processors' accounts, so every window of the sample has what it needs.
+  std::vector<std::pair<std::string, std::string>> sampleKeys;
+  if (demo)
+    sampleKeys = {{"CustomInvoiceFormat", std::string(kDemoCustomInvoicePair)},
+                  {"ChargeItPro Server", "cip.cardprocessor.local"},
+                  {"ChargeItPro Server ID", "43871"},
+                  {"Gateway Transcenter ID", "HRC-TC-0425"},
+                  {"Gateway ID", "HRC-GW-7310"}};
+  std::vector<std::pair<std::string, std::string>> suiteKeys{
+      {"AIAPrintZeros", "0"},
+      {"ARCustomerEntryWizard", "0"},
+      {"ARTradeInvEntryWizard", "0"},
+      {"ARBillingEntryWizard", "0"},
+      {"AttachmentCaption", "F"},
+      {"CashDrawer", "None"},
+      {"ReceiptPrinter", ""},
+      {"ReceiptPrinterPaper", "Letter"},
+      // The suite's card cipher finds the company's key through this setting.
+      {"CardKeyFile", c.cardKeyFile.string()}};
+  suiteKeys.insert(suiteKeys.end(), sampleKeys.begin(), sampleKeys.end());
   writeIni(f.settingsFolder() / "QYSetup.ini",
-           {{"Quillon Corvane",
-             {{"AIAPrintZeros", "0"},
-              {"ARCustomerEntryWizard", "0"},
-              {"ARTradeInvEntryWizard", "0"},
-              {"ARBillingEntryWizard", "0"},
-              {"AttachmentCaption", "F"},
-              {"CashDrawer", "None"},
-              {"ReceiptPrinter", ""},
-              {"ReceiptPrinterPaper", "Letter"},
-              // The suite's card cipher finds the company's key through this setting.
-              {"CardKeyFile", c.cardKeyFile.string()}}},
+           {{"Quillon Corvane", suiteKeys},
             {"Email", {{"Server", ""}, {"Port", "25"}, {"AuthUser", ""}, {"SSL", "0"}, {"TLS", "0"}, {"LastAddress", ""}}}});
   writeIni(f.settingsFolder() / "Corvane.ini",
            {{"Quillon Corvane", {{"ARCustomers", "11"}, {"Orders", "0"}, {"Quotes", "11"}}}});
   writeIni(f.controlFolder() / "NetNotify.ini", {{c.companyId, {{"Posting Alert", "0"}}}});
-  writeIni(f.root / "TempValues.tps", {{"Quillon Corvane", {{"Merchant User Name", ""}}}});
+  writeIni(f.root / "TempValues.tps",
+           {{"Quillon Corvane", {{"Merchant User Name", demo ? std::string(kDemoMerchantUser) : std::string()}}}});
   // The report shell's texts; the three a report passes itself are left to the report.
   writeIni(f.root / "CPCSRPTS.INI",
            {{"DISPLAY STRINGS 2.0",
@@ -222,25 +235,10 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     USR.PasswordHash = passwordHash;
     // The sample company's office mailbox: reports e-mailed from the sample go out from it.
     if (o.demo) USR.Email = std::string(kDemoOfficeEmail);
-    USR.CustomerAccess = 1;
-    USR.Commission = 1;
-    USR.CustomerTabs = "1111111111";
-    USR.VendorAccess = 1;
-    USR.EmployeeAccess = 1;
-    USR.JobAccess = 1;
-    USR.AttachmentAccess = 1;
-    USR.PrintAccess = 1;
-    USR.PostARInvoices = 1;
-    USR.PostARReceipts = 1;
-    USR.PrintSalesOrders = 1;
-    USR.CreateInvoicesFromOrders = 1;
-    USR.FulfilOrders = 1;
-    USR.CreatePurchaseOrders = 1;
-    USR.CreateARInvoices = 1;
-    USR.CreateAPInvoices = 1;
+    grantEveryRight(USR);
     USR.BackupBeforePosting = 0;
     must(ADD(USERFILE), "administrator");
-    if (o.demo) writeDemoCompany(o.asOf);
+    if (o.demo) writeDemoCompany(o.asOf, passwordHash);
     must(t.commit(), "saving the company");
   } catch (...) {
     t.rollback();
@@ -328,7 +326,7 @@ InitResult initCompany(const InitOptions& o, std::string_view password) {
     InitOptions opts = o;
     opts.adminUser = *admin;
     writeCompanyRows(opts, c.companyName, hash);
-    writeSettingsFiles(c, stored);
+    writeSettingsFiles(c, stored, o.demo);
     db::closeConnection();
   } catch (const HostError&) {
     undo();

@@ -4,6 +4,7 @@
 //                    [--db URL] [--as-of YYYY-MM-DD] [--key-folder DIR] [--key-in-folder]
 //   corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]
 //                 [--host NAME]... [--idle-minutes N] [--key-in-folder]
+//   corvane user list|add|set|rights ...
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -21,6 +22,10 @@
 #include "host/init.h"
 #include "host/password.h"
 #include "host/serve.h"
+#include "host/users.h"
+#include "platform/components/crypto/keys.h"
+#include "platform/components/crypto/secrets.h"
+#include "platform/db/file.h"
 
 namespace {
 
@@ -37,6 +42,15 @@ constexpr const char* kUsage =
     "                [--host NAME]... [--idle-minutes N] [--key-in-folder]\n"
     "      serves the company in DIR (default: the current folder) to web browsers,\n"
     "      on http://127.0.0.1:8460/ unless told otherwise\n"
+    "  corvane user list [DIR] [--db URL]\n"
+    "  corvane user add [DIR] ID --name TEXT [--email ADDRESS] [--employee N] [--rights LIST]\n"
+    "                   [--password-file FILE | --password-stdin]\n"
+    "  corvane user set [DIR] ID [--name TEXT] [--email ADDRESS] [--employee N] [--rights LIST]\n"
+    "                   [--grant LIST] [--revoke LIST] [--password | --password-file FILE | --password-stdin]\n"
+    "      the company's users (DIR: the current folder unless given); LIST is rights by name,\n"
+    "      separated by commas, or all or none (`corvane user rights` names them); add asks\n"
+    "      for the new user's password on the terminal unless a file or standard input gives\n"
+    "      it, set changes the password only when asked to\n"
     "\n"
     "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
     "             company's own SQLite file; its password belongs in ~/.pgpass\n"
@@ -158,6 +172,92 @@ int runInit(int argc, char** argv) {
   return 0;
 }
 
+std::vector<std::string> rightList(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (!name.empty()) out.push_back(name);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+int runUser(int argc, char** argv) {
+  if (argc < 3) throw UsageError("user takes list, add, set or rights");
+  const std::string what = argv[2];
+  if (what == "rights") {
+    for (const UserRight& r : userRights()) std::cout << r.name << "  " << r.meaning << "\n";
+    return 0;
+  }
+  if (what != "list" && what != "add" && what != "set") throw UsageError("user takes list, add, set or rights");
+  const bool list = what == "list";
+  const Args a = list ? parse(argc, argv, 3, {"--db"}, {})
+                      : parse(argc, argv, 3,
+                              {"--db", "--name", "--email", "--employee", "--rights", "--grant", "--revoke",
+                               "--password-file"},
+                              {"--password", "--password-stdin"});
+  const std::size_t ids = list ? 0 : 1;
+  if (a.positional.size() != ids && a.positional.size() != ids + 1)
+    throw UsageError(list ? "user list takes at most one folder" : "user " + what + " takes a folder and a user id");
+  const fs::path folder = a.positional.size() > ids ? fs::path(a.positional[0]) : fs::path(".");
+
+  UserChange c;
+  if (!list) {
+    c.userId = a.positional.back();
+    if (!normaliseUserId(c.userId)) throw UsageError("a user id has 1 to 3 characters");
+    c.fullName = option(a, "--name");
+    c.email = option(a, "--email");
+    if (auto v = option(a, "--employee")) {
+      char* end = nullptr;
+      const long n = std::strtol(v->c_str(), &end, 10);
+      if (v->empty() || *end || n < 0 || n > 65535) throw UsageError("--employee takes a number from 0 to 65535");
+      c.employeeId = static_cast<int>(n);
+    }
+    if (auto v = option(a, "--rights")) c.rights = rightList(*v);
+    if (auto v = option(a, "--grant")) c.grant = rightList(*v);
+    if (auto v = option(a, "--revoke")) c.revoke = rightList(*v);
+    if (what == "add" && (!c.grant.empty() || !c.revoke.empty()))
+      throw UsageError("a new user's rights are given with --rights");
+    checkRightNames(c);
+    if (what == "add" && !c.fullName) throw UsageError("user add needs the user's name (--name)");
+  }
+  Company company = loadCompany(folder, option(a, "--db"));
+  connectCompany(company);
+  if (list) {
+    for (const std::string& line : listUsers()) std::cout << line << "\n";
+    std::cout.flush();
+    return 0;
+  }
+
+  const auto file = option(a, "--password-file");
+  const bool fromStdin = flag(a, "--password-stdin");
+  const bool ask = what == "add" || flag(a, "--password");
+  if (static_cast<int>(file.has_value()) + static_cast<int>(fromStdin) + static_cast<int>(flag(a, "--password")) > 1)
+    throw UsageError("give the password one way: --password, --password-file or --password-stdin");
+  if (file || fromStdin || ask) {
+    const std::string id = *normaliseUserId(c.userId);
+    Secret password = file ? passwordFromFile(*file) : fromStdin ? passwordFromStdin() : passwordFromTerminal(id);
+    try {
+      c.passwordHash = crv::crypto::hashPassword(password.view());
+    } catch (const crv::crypto::CryptoError& e) {
+      throw HostError(std::string("The password cannot be hashed: ") + e.what());
+    }
+  }
+  if (what == "add") addUser(c);
+  else setUser(c);
+  crv::db::closeConnection();
+  std::string id = *normaliseUserId(c.userId);
+  for (char& ch : id) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::cout << (what == "add" ? "Added the user " : "Changed the user ") << id << " of \""
+            << company.companyName << "\"." << (c.passwordHash ? " The password was set." : "") << std::endl;
+  return 0;
+}
+
 int runServe(int argc, char** argv) {
   const Args a =
       parse(argc, argv, 2, {"--port", "--listen", "--db", "--static", "--host", "--idle-minutes"}, {"--key-in-folder"});
@@ -205,6 +305,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "init") return runInit(argc, argv);
     if (command == "serve") return runServe(argc, argv);
+    if (command == "user") return runUser(argc, argv);
     throw UsageError("unknown command " + command);
   } catch (const UsageError& e) {
     std::cerr << "corvane: " << e.what() << "\n\n" << kUsage;

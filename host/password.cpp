@@ -104,7 +104,7 @@ Secret passwordFromTerminal(std::string_view user) {
   Secret first = ask("Password for " + std::string(user) + ": ");
   Secret second = ask("Password again: ");
   ::close(fd);
-  if (first.view() != second.view()) throw HostError("The two passwords differ; nothing was made.");
+  if (first.view() != second.view()) throw HostError("The two passwords differ; nothing was changed.");
   checkLength(first.size());
   return first;
 }

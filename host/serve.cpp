@@ -101,6 +101,26 @@ void setSessionGlobals(const Company& company, const std::string& userId) {
   setCompanyGlobals(company);
   USERID = userId;
   db::setScratchOwner(userId);
+  // Company-wide numbers the procedures read.
+  if (OPEN(SYSTEMS)) {
+    SET(SYS.KEYRECORDID);
+    if (NEXT(SYSTEMS)) {
+      COMPANYNAME = SYS.CompanyName.clip();
+      JOBIDLEN = SYS.JobNumberDigits;
+      COSTCODELEN = SYS.CostCodeDigits;
+    }
+    CLOSE(SYSTEMS);
+  }
+  if (OPEN(GLFISCAL)) {
+    const Date today = TODAY();
+    SET(GLF.KEYFISCALPERIOD);
+    while (NEXT(GLFISCAL))
+      if (GLF.StartDate <= today && today <= GLF.EndDate) {
+        CURRENTFISCALPERIOD = GLF.FiscalPeriod;
+        break;
+      }
+    CLOSE(GLFISCAL);
+  }
 }
 
 void warmSessions(const Company& company) {
@@ -214,27 +234,6 @@ int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, c
   } catch (const crypto::CryptoError& e) {
     // Card features refuse to work without the key; everything else goes on.
     logLine(std::string("corvane: the card-data key is not loaded: ") + e.what());
-  }
-
-  // Company-wide numbers the procedures read.
-  if (OPEN(SYSTEMS)) {
-    SET(SYS.KEYRECORDID);
-    if (NEXT(SYSTEMS)) {
-      COMPANYNAME = SYS.CompanyName.clip();
-      JOBIDLEN = SYS.JobNumberDigits;
-      COSTCODELEN = SYS.CostCodeDigits;
-    }
-    CLOSE(SYSTEMS);
-  }
-  if (OPEN(GLFISCAL)) {
-    const Date today = TODAY();
-    SET(GLF.KEYFISCALPERIOD);
-    while (NEXT(GLFISCAL))
-      if (GLF.StartDate <= today && today <= GLF.EndDate) {
-        CURRENTFISCALPERIOD = GLF.FiscalPeriod;
-        break;
-      }
-    CLOSE(GLFISCAL);
   }
 
   ar::ModuleLibrary library(commandLine);

@@ -49,7 +49,9 @@ int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, c
 // Sets the process's company globals (DATAPATH, INIPATH, CONTROLPATH, COMPANYID,
 // COMPANYNAME, GNAME, ...) and points the table layer at the company.
 void setCompanyGlobals(const Company& company);
-// The company's globals, then the user's (USERID, the owner of scratch tables).
+// The company's globals, then the user's (USERID, the owner of scratch tables), and the
+// numbers every procedure reads from the company (its name, the job and cost-code lengths,
+// the current fiscal period).
 void setSessionGlobals(const Company& company, const std::string& userId);
 
 // What every session of the company would otherwise build for itself the same way, built

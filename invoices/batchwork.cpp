@@ -717,6 +717,7 @@ bool reverseGiftLine(const std::string& item) {
   GLO.REFNO = CLIP(part(text, 17, 16));
   GLO.AUTHCODE = CLIP(part(text, 33, 16));
   CARDMOD.CardInvoiceNo = CLIP(part(text, 49, 16));
+  GLO.AcqRefData = CLIP(part(text, 81, 40));
   CARDMOD.CardExpMonth = "";
   CARDMOD.CardExpYear = "";
   DECIMALVARIABLE = CSDB.Amount;
@@ -870,6 +871,13 @@ void sendTelephoneAuthorisations(const std::string& claim) {
 // Card reversals that failed earlier and telephone authorisations not yet sent, finished
 // when a batch list opens. Rows not approved stay for a later opening.
 void batchListLeftoverCardWork() {
+  // The second processor voids a transaction by its own reference, stored with each queued
+  // row: the shared queue sends exactly that (and never through the first processor).
+  if (cardSystem() == 2) {
+    queueUnownedCardApprovals();
+    resendQueuedCardWork();
+    return;
+  }
   if (!findProcedure("ProcessCardTransaction") || !ensureOpen(CSAUTHB) || !ensureOpen(CSHEADB) ||
       !ensureOpen(CSDETB))
     return;

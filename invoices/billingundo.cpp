@@ -218,8 +218,9 @@ bool undoUnitPriceBilling() {
     if (!readPhase(id)) continue;
     JCP.PriorBilled = dec(JCP.PriorBilled) - dec(JCP.LastBilled);
     JCP.PriorQuantity = dec(JCP.PriorQuantity) - dec(JCP.LastQuantity);
-    JCP.CurrentBilled = JCP.LastBilled;
-    JCP.CurrentQuantity = JCP.LastQuantity;
+    // Quantities entered for the next period since the billing stay; the billed ones join them.
+    JCP.CurrentBilled = dec(JCP.CurrentBilled) + dec(JCP.LastBilled);
+    JCP.CurrentQuantity = dec(JCP.CurrentQuantity) + dec(JCP.LastQuantity);
     JCP.LastBilled = 0;
     JCP.LastQuantity = 0;
     if (!PUT(JCPHASE)) return failed(" Writing JCPhase (1)");

@@ -71,6 +71,7 @@ void loadCardRequest(const CSAUTHB_Rec& row, bool withExpiry) {
   }
   GLO.REFNO = row.RefNo;
   GLO.AUTHCODE = row.AuthCode;
+  GLO.AcqRefData = row.AcqRefData;
   CARDMOD.CardInvoiceNo = row.InvoiceNo;
   CARDMOD.CardSwipe = "";
   DECIMALVARIABLE = row.Amount;

@@ -34,8 +34,11 @@ struct NewInvoice {
   std::vector<const db::File*> tables;
   // Inside the save's transaction, after the header and the lines (`written`, with their ids)
   // are written: the caller's rows. It may set the invoice's customer (the form writes the
-  // header again). False refuses the save: everything goes back (the caller said why).
+  // header again). False refuses the save: everything goes back, and the form, once the
+  // transaction has ended, shows `refusal` (with `refusalCaption`) when writeWith set it.
+  // writeWith asks the user nothing: other users wait on its tables.
   std::function<bool(ARINVB_Rec& invoice, const std::vector<ARDETB_Rec>& written)> writeWith;
+  std::string refusal, refusalCaption;
   // After the form closed: the invoice was saved, and its id.
   bool saved = false;
   Long invoiceId = 0;

@@ -145,6 +145,12 @@ Level InvoiceForm::ThisWindowClass::TakeCompleted() {
     p.Handed->saved = true;
     p.Handed->invoiceId = ARIB.InvoiceID;
   }
+  // Why the handing procedure refused the save, told now that its transaction has ended.
+  if (p.Handed && !p.Handed->refusal.empty()) {
+    MESSAGE(p.Handed->refusal, p.Handed->refusalCaption, ICON::Exclamation);
+    p.Handed->refusal.clear();
+    p.Handed->refusalCaption.clear();
+  }
   if (!p.Notice.empty()) {
     MESSAGE(p.Notice, "Invoice Number Change", ICON::Information);
     p.Notice.clear();
@@ -256,7 +262,8 @@ bool InvoiceForm::checksPass() {
   if (SYS.CheckDuplicateInvoiceNo && !ARIB.InvoiceNo.blank() &&
       !keepDuplicateInvoiceNumber(ARIB.InvoiceNo.clip(), ARIB.InvoiceID, 32))
     return false;
-  if (SYS.AskForMissingJob && ARIB.JobID.blank() &&
+  // An invoice a sales order's conversion handed over bills the order, not a job.
+  if (SYS.AskForMissingJob && !Handed && ARIB.JobID.blank() &&
       MESSAGE("Do you want to enter a Job ID?", "Missing Job ID", ICON::Question, "&Yes|&No") == 1) {
     SELECT("?ARIB:JobID");
     return false;

@@ -58,7 +58,8 @@ class OrderList {
     w.button("?CreatePOs", "Create POs").at(303, 196, 45, 14);
     w.button("?CreateJob", "Create Job").at(352, 196, 45, 14);
     w.button("?Shipping", "Shipping").at(4, 216, 45, 14);
-    w.button("?PrintOrders", "Print Orders").at(190, 216, 55, 14);
+    // Wide enough for the company's own word for an order ("Print Sales Orders").
+    w.button("?PrintOrders", "Print Orders").at(150, 216, 95, 14);
     w.button("?PrintPickTickets", "Print Pick Tickets").at(249, 216, 65, 14);
     w.button("?PrintPackSlip", "Print Pack Slip").at(318, 216, 55, 14);
     SendTo.layout(448, 3);

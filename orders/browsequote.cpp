@@ -17,6 +17,7 @@
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/or/orqashd.h"
@@ -145,6 +146,7 @@ class QuoteList {
                    }};
   db::View View1;
   Str<20> Locator;
+  std::string iniFile() const { return INIPATH.clip() + "\\Corvane.ini"; }
   Byte ShowExpired = 1;
   Byte ShowConverted = 1;
   Window QuickWindow{"P1$QUICKWINDOW", "Price Quotes"};
@@ -182,6 +184,10 @@ class QuoteList {
     Level SetUp() override {
       // Lines a session that ended mid-entry left under a new quote's number go first.
       abc::ClearOrphans(ORQHEAD);
+      // The two check boxes as this workstation left them (blank: both checked).
+      const std::string shown = GETINI("Quillon Corvane", "Quotes", "", p.iniFile());
+      p.ShowExpired = shown.empty() || shown[0] != '0' ? 1 : 0;
+      p.ShowConverted = shown.size() < 2 || shown[1] != '0' ? 1 : 0;
       BrowseClass& b = p.BRW1;
       b.Init("?Browse:1", p.List1.source(), p.View1, *this, Relate::get(ORQHEAD));
       p.List1.bind(b);
@@ -224,6 +230,11 @@ class QuoteList {
     }
     void Opened() override {
       if (OriginalRequest != SelectRecord) p.QuickWindow["?Select"].hide();
+    }
+    Level Kill() override {
+      PUTINI("Quillon Corvane", "Quotes", std::string(p.ShowExpired ? "1" : "0") + (p.ShowConverted ? "1" : "0"),
+             p.iniFile());
+      return ProcedureWindow::Kill();
     }
     void SetAlerts() override {
       ProcedureWindow::SetAlerts();

@@ -16,6 +16,7 @@
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
@@ -86,8 +87,8 @@ class Conversion {
     return ((count > 1 ? "Serial Numbers: " : "Serial Number: ") + serials).substr(0, 1000);
   }
 
-  // The units sold on the order line move to the invoice line.
-  static bool moveSerials(Long orderLine, Long invoiceLine, const std::string& item) {
+  // The units sold on the order line move to the invoice line; the failure's text, or empty.
+  static std::string moveSerials(Long orderLine, Long invoiceLine, const std::string& item) {
     const db::Read r = db::updateEach(
         &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = item; },
         [&](const INPURCH_Rec& u) { return u.ItemID.clip() == item; },
@@ -97,15 +98,47 @@ class Conversion {
           u.SaleLink = invoiceLine;
           return true;
         });
-    if (r.failed()) MESSAGE(r.error + " Saving INPurch");
-    return !r.failed();
+    return r.failed() ? r.error + " Saving INPurch" : std::string();
+  }
+
+  // The freight and miscellaneous charges the order's invoices (posted or not, `except` left
+  // out) already carry: a later partial conversion charges only what is left of them.
+  struct Charged {
+    Decimal freight, misc;
+    bool operator==(const Charged&) const = default;
+  };
+  static Charged chargedSoFar(Long order, Long customer, Long except) {
+    Charged c;
+    if (customer == 0) return c;  // a walk-in buyer's first invoice makes the customer
+    db::forEach(
+        &ARINVB_Rec::KEYCUSTOMERID, [customer](ARINVB_Rec& k) { k.CustomerID = customer; },
+        [customer](const ARINVB_Rec& i) { return i.CustomerID == customer; },
+        [&](const ARINVB_Rec& i) {
+          if (i.ORHID != order || i.InvoiceID == except) return;
+          c.freight += Decimal(i.Freight);
+          c.misc += Decimal(i.MiscCharge);
+        });
+    db::forEach(
+        &ARINV_Rec::KEYCUSTOMERID, [customer](ARINV_Rec& k) { k.CustomerID = customer; },
+        [customer](const ARINV_Rec& i) { return i.CustomerID == customer; },
+        [&](const ARINV_Rec& i) {
+          if (i.ORHID != order) return;
+          c.freight += Decimal(i.Freight);
+          c.misc += Decimal(i.MiscCharge);
+        });
+    return c;
+  }
+  static Decimal leftOf(const Decimal& whole, const Decimal& charged) {
+    const Decimal left = whole - charged;
+    return left > Decimal(0) ? left : Decimal(0);
   }
 
   // An invoice line from an order line (or a bundle's component), followed by the text line
   // naming its serial numbers.
   static void addLine(std::vector<ARDETB_Rec>& to, ARDETB_Rec d, const ORDETAIL_Rec& from) {
     d.ItemID = from.ItemID;
-    d.Description = from.Description;
+    // A text line shows its text in the invoice's line list, as the invoice's own text lines do.
+    d.Description = from.TextFlag ? from.Text.clip().substr(0, 150) : from.Description.clip();
     d.UnitName = from.UnitName;
     d.ORDID = from.DetailID;
     if (!from.TextFlag && !from.LocationID.blank()) {
@@ -120,6 +153,7 @@ class Conversion {
     ARDETB_Rec t;
     t.TextFlag = 1;
     t.Text = serials;
+    t.Description = serials.substr(0, 150);
     to.push_back(t);
   }
 
@@ -134,7 +168,7 @@ class Conversion {
     const Long order = ORH.OrderID;
     struct Taken {
       Long id;
-      double shipped;
+      double shipped, billed;  // as read here: the save bills shipped − billed
     };
     std::vector<ORDETAIL_Rec> lines;
     db::forEach(
@@ -236,8 +270,10 @@ class Conversion {
     h.CheckingAccount = settings.DefaultCashAccount;
     h.Memo = settings.DefaultInvoiceMemo;
     h.TaxCode = ORH.TaxCode;
-    h.Freight = Decimal(ORH.Shipping);
-    h.MiscCharge = Decimal(ORH.Other);
+    // An order billed in parts charges its freight and miscellaneous charges once.
+    const Charged charged = chargedSoFar(order, customer.CustomerID, 0);
+    h.Freight = leftOf(Decimal(ORH.Shipping), charged.freight);
+    h.MiscCharge = leftOf(Decimal(ORH.Other), charged.misc);
     h.ShipVia = ORH.ShipVia;
     h.FOB = static_cast<Byte>(ORH.FOB.clip().empty() ? 'O' : ORH.FOB.clip()[0]);
     h.Description = ORH.Description.clip().substr(0, 60);
@@ -256,7 +292,7 @@ class Conversion {
         const Decimal q = Decimal::fromDouble(l.QuantityShipped - l.QuantityBilled, 4);
         d.Quantity = q;
         d.Amount = (q * Decimal(l.UnitPrice)).rounded(2);
-        taken.push_back({l.DetailID, l.QuantityShipped});
+        taken.push_back({l.DetailID, l.QuantityShipped, l.QuantityBilled});
       }
       addLine(handed.lines, d, l);
     }
@@ -285,8 +321,21 @@ class Conversion {
 
     handed.tables = {&INPURCH, &ORASHD, &ORDETAIL, &ORHEADER, &ARCUST};
     Byte billed = 0;
+    // Nothing here asks the user: the save's transaction is open. A refusal is told once it ended.
     handed.writeWith = [&](ARINVB_Rec& invoice, const std::vector<ARDETB_Rec>& written) {
-      auto fail = [](const std::string& e) { return MESSAGE(e), false; };
+      auto fail = [&](const std::string& e) {
+        handed.refusal = e;
+        return false;
+      };
+      // Another user's conversion of the same order, saved since this one read it, billed what
+      // this one would bill again: the save is refused and the clerk converts anew.
+      bool takenMeanwhile = false;
+      const auto refuseTaken = [&] {
+        handed.refusalCaption = "Sales Order Changed";
+        return fail("Another user has billed part of this Sales Order since this invoice was prepared.||Nothing has "
+                    "been saved.  Please cancel this invoice and create it again from the Sales Order.");
+      };
+      if (chargedSoFar(order, customer.CustomerID, invoice.InvoiceID) != charged) return refuseTaken();
       if (makeCustomer) {
         const db::Read r = db::add(customer);
         if (r.failed()) return fail(r.error + " Inserting ARCust");
@@ -294,24 +343,35 @@ class Conversion {
         if (ORH.ShipToSame) invoice.ShipToCustomer = customer.CustomerID;
       }
       for (const ARDETB_Rec& l : written)
-        if (!l.TextFlag && l.ORDID != 0 && !moveSerials(l.ORDID, l.DetailID, l.ItemID.clip())) return false;
+        if (!l.TextFlag && l.ORDID != 0)
+          if (const std::string e = moveSerials(l.ORDID, l.DetailID, l.ItemID.clip()); !e.empty()) return fail(e);
       for (const Taken& x : taken) {
         const db::Read r =
             db::update(&ORDETAIL_Rec::KEYDETAILID, [&](ORDETAIL_Rec& k) { k.DetailID = x.id; }, [&](ORDETAIL_Rec& l) {
+              if (l.QuantityBilled != x.billed || l.Status == 3) {
+                takenMeanwhile = true;
+                return false;
+              }
               l.QuantityBilled = x.shipped;
               if (reached(l.ExtQuantity, l.QuantityBilled)) l.Status = 3;
               return true;
             });
+        if (takenMeanwhile) return refuseTaken();
         if (r.failed()) return fail(r.error + " Saving ORDetail");
       }
       const Long invoiceId = invoice.InvoiceID;
       for (const ORASHD_Rec& b : bundles) {
         const Long id = b.AssemblyID;
         db::Read r = db::update(&ORASHD_Rec::KEYASSEMBLYID, [id](ORASHD_Rec& k) { k.AssemblyID = id; },
-                                [invoiceId](ORASHD_Rec& x) {
+                                [&](ORASHD_Rec& x) {
+                                  if (x.InvoiceID != 0) {
+                                    takenMeanwhile = true;
+                                    return false;
+                                  }
                                   x.InvoiceID = invoiceId;
                                   return true;
                                 });
+        if (takenMeanwhile) return refuseTaken();
         if (r.failed()) return fail(r.error + " Saving ORAsHd");
         r = db::updateEach(
             &ORDETAIL_Rec::KEYASSEMBLYID, [id](ORDETAIL_Rec& k) { k.AssemblyID = id; },
@@ -348,6 +408,7 @@ class Conversion {
             return true;
           });
       if (r.failed()) return fail(r.error + " Saving ORHeader");
+      if (conversionSavedHook) conversionSavedHook();
       return true;
     };
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/formhelpers.h"
@@ -115,7 +116,7 @@ class DocumentForm {
  public:
   DocumentForm() {
     Window& w = QuickWindow;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 460, 330).icon("so.ico");
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 460, 342).icon("so.ico");
     w.prompt("?EnteredCustomer:Prompt", "Customer").at(8, 8);
     w.entry("?EnteredCustomer", EnteredCustomer, "@s20").at(60, 8, 70, 10).alert(KEY::F2);
     w.button("?LookupCustomer", "...").at(132, 8, 12, 10);
@@ -135,6 +136,8 @@ class DocumentForm {
     w.button("?ShipTo", "Ship to...").at(8, 96, 45, 11);
     w.string("?ShipTo1", ShipTo[0], "@s50").at(60, 96, 160, 9);
     w.string("?ShipTo2", ShipTo[1], "@s50").at(60, 105, 160, 9);
+    w.string("?ShipTo3", ShipTo[2], "@s50").at(60, 114, 160, 9);
+    w.string("?ShipTo4", ShipTo[3], "@s50").at(60, 123, 160, 9);
     w.prompt(hid(T::NumberField, ":Prompt"), T::NumberCaption).at(240, 8);
     w.entry(hid(T::NumberField), T::number(T::head()), "@s20").at(300, 8, 80, 10).upr();
     w.prompt(hid("PurchaseOrder:Prompt"), "Customer PO").at(240, 22);
@@ -158,31 +161,31 @@ class DocumentForm {
     w.entry(hid("SalesRep"), T::head().SalesRep, "@s50").at(300, 120, 100, 10);
     w.check(hid("Taxable"), "Taxable", T::head().Taxable).at(410, 120);
     if constexpr (T::Order) {
-      w.button("?Fulfillment", "Fulfillment").at(8, 120, 50, 12);
-      w.button("?CreateInvoice", "Create Invoice").at(60, 120, 50, 12);
-      w.button("?PickTicket", "Pick Ticket").at(112, 120, 50, 12);
+      w.button("?Fulfillment", "Fulfillment").at(8, 132, 50, 12);
+      w.button("?CreateInvoice", "Create Invoice").at(60, 132, 50, 12);
+      w.button("?PickTicket", "Pick Ticket").at(112, 132, 50, 12);
     } else {
       w.button("?CreateOrder", "Create Order").at(8, 108, 50, 12).hide();
     }
-    w.button("?Notes", "Notes").at(112, 120, 40, 12);
-    Lines.layout(w, 8, 136, 444, 100);
-    w.prompt(hid(T::SubtotalField, ":Prompt"), "Subtotal").at(300, 256);
-    w.string(hid(T::SubtotalField), T::subtotal(T::head()), "@n-19.2").at(360, 256, 70, 10).right();
-    w.prompt(hid("TaxCode:Prompt"), "Tax Code").at(8, 256);
-    w.entry(hid("TaxCode"), T::head().TaxCode, "@s10").at(60, 256, 50, 10).upr().alert(KEY::F2);
-    w.button("?LookupTaxCode", "...").at(112, 256, 12, 10);
-    w.prompt(hid("TaxPercent:Prompt"), "Tax").at(8, 270);
-    w.entry(hid("TaxPercent"), T::head().TaxPercent, "@n8.3~%~b").at(60, 270, 50, 10).right();
-    w.entry(hid("Tax"), T::head().Tax, "@n-19.2b").at(360, 270, 70, 10).right();
-    w.prompt(hid("Shipping:Prompt"), "Freight Charge").at(300, 284);
-    w.entry(hid("Shipping"), T::head().Shipping, "@n-19.2b").at(360, 284, 70, 10).right();
-    w.prompt(hid("Other:Prompt"), "Misc. Charges").at(300, 298);
-    w.entry(hid("Other"), T::head().Other, "@n-19.2b").at(360, 298, 70, 10).right();
-    w.prompt(hid("Amount:Prompt"), "Total").at(300, 312);
-    w.string(hid("Amount"), T::head().Amount, "@n-19.2").at(360, 312, 70, 10).right();
-    w.button("?Print", "Print").at(8, 312, 40, 14);
-    w.button("?OK", "OK").at(160, 312, 40, 14).def();
-    w.button("?Cancel", "Cancel").at(204, 312, 40, 14);
+    w.button("?Notes", "Notes").at(112, 132, 40, 12);
+    Lines.layout(w, 8, 148, 444, 100);
+    w.prompt(hid(T::SubtotalField, ":Prompt"), "Subtotal").at(300, 268);
+    w.string(hid(T::SubtotalField), T::subtotal(T::head()), "@n-19.2").at(360, 268, 70, 10).right();
+    w.prompt(hid("TaxCode:Prompt"), "Tax Code").at(8, 268);
+    w.entry(hid("TaxCode"), T::head().TaxCode, "@s10").at(60, 268, 50, 10).upr().alert(KEY::F2);
+    w.button("?LookupTaxCode", "...").at(112, 268, 12, 10);
+    w.prompt(hid("TaxPercent:Prompt"), "Tax").at(8, 282);
+    w.entry(hid("TaxPercent"), T::head().TaxPercent, "@n8.3~%~b").at(60, 282, 50, 10).right();
+    w.entry(hid("Tax"), T::head().Tax, "@n-19.2b").at(360, 282, 70, 10).right();
+    w.prompt(hid("Shipping:Prompt"), "Freight Charge").at(300, 296);
+    w.entry(hid("Shipping"), T::head().Shipping, "@n-19.2b").at(360, 296, 70, 10).right();
+    w.prompt(hid("Other:Prompt"), "Misc. Charges").at(300, 310);
+    w.entry(hid("Other"), T::head().Other, "@n-19.2b").at(360, 310, 70, 10).right();
+    w.prompt(hid("Amount:Prompt"), "Total").at(300, 324);
+    w.string(hid("Amount"), T::head().Amount, "@n-19.2").at(360, 324, 70, 10).right();
+    w.button("?Print", "Print").at(8, 324, 40, 14);
+    w.button("?OK", "OK").at(160, 324, 40, 14).def();
+    w.button("?Cancel", "Cancel").at(204, 324, 40, 14);
   }
 
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
@@ -193,16 +196,43 @@ class DocumentForm {
   }
   void totals() {
     T::subtotal(T::head()) = Lines.Totals.Subtotal;
-    T::head().Tax = (Lines.Totals.Taxable * Decimal::fromDouble(T::head().TaxPercent, 6) / Decimal(100)).rounded(2);
+    const Decimal taxable = Lines.Totals.Taxable;
+    const double percent = T::head().TaxPercent;
+    const Decimal computed = (taxable * Decimal::fromDouble(percent, 6) / Decimal(100)).rounded(2);
+    // A stored tax other than its rate gives was typed, and is kept as a typed one is.
+    if (!TotalsDone) {
+      TotalsDone = true;
+      if (Decimal(T::head().Tax) != computed) keepTypedTax(taxable);
+    }
+    // A typed tax amount stands until what it was typed against (the taxable amount, the
+    // rate) changes.
+    if (!TaxTyped || taxable != TypedTaxable || percent != TypedPercent) {
+      TaxTyped = false;
+      T::head().Tax = computed;
+    }
     T::head().Amount = Decimal(T::subtotal(T::head())) + Decimal(T::head().Tax) + Decimal(T::head().Shipping) + Decimal(T::head().Other);
     DISPLAY();
+  }
+  void keepTypedTax(const Decimal& taxable) {
+    TaxTyped = true;
+    TypedTaxable = taxable;
+    TypedPercent = T::head().TaxPercent;
+  }
+  // A tax amount typed sets the rate it comes to (when something is taxable) and stands.
+  void taxTyped() {
+    const Decimal taxable = Lines.Totals.Taxable;
+    if (!taxable.isZero()) T::head().TaxPercent = (Decimal(T::head().Tax) * Decimal(100) / taxable).toDouble();
+    keepTypedTax(taxable);
+    totals();
   }
   void fill(Long line = 0, Long bundle = 0) {
     Lines.fill(T::docId(), line, bundle);
     totals();
   }
-  bool orderMaySave(Long request) {
-    if (ORH.CustomerID != 0) {
+  // OK's checks of an order or a quote: an order's customer credit, a document made out to no
+  // one, one without lines, and a number another user took meanwhile.
+  bool mayBeSaved(Long request) {
+    if (T::Order && ORH.CustomerID != 0) {
       ARCUST_Rec c;
       const Long id = ORH.CustomerID;
       if (db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [id](ARCUST_Rec& k) { k.CustomerID = id; }) &&
@@ -221,42 +251,60 @@ class DocumentForm {
         if (!text.empty() && MESSAGE(text, "Credit Limit Exceeded", ICON::Question, "&Yes|&No") != 1) return false;
       }
     }
-    if (ORH.CustomerID == 0 && ORH.CustName.blank()) {
+    if (T::head().CustomerID == 0 && T::head().CustName.blank()) {
       SELECT("?EnteredCustomer");
       return false;
     }
+    const char* kind = T::Order ? "Sales Order" : "Quote";
     if (Lines.Rows.RECORDS() == 0 &&
-        MESSAGE("No line items have been entered.|Do you wish to save anyway?", "Save Sales Order?",
+        MESSAGE("No line items have been entered.|Do you wish to save anyway?", T::Order ? "Save Sales Order?" : "Save Quote?",
                 ICON::Information, "&No|&Yes") != 2)
       return false;
-    if (request != InsertRecord || AssignedNumber.blank() || ORH.OrderNumber.clip() != AssignedNumber.clip())
+    if (request != InsertRecord || AssignedNumber.blank() || T::number(T::head()).clip() != AssignedNumber.clip())
       return true;
     SYSTEMS_Rec sys;
     db::first(sys, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
-    const std::string next = std::to_string(sys.NextOrderNumber);
-    if (sys.AutoNumberOrders && next != AssignedNumber.clip()) {
-      MESSAGE("The automatically assigned Sales Order number will be changed from " + AssignedNumber.clip() + " to " +
-                  next + ".",
-              "Sales Order Number Change", ICON::Information);
-      ORH.OrderNumber = next;
+    const std::string next = std::to_string(T::nextNumber(static_cast<const SYSTEMS_Rec&>(sys)));
+    if (T::autoNumber(sys) && next != AssignedNumber.clip()) {
+      MESSAGE(std::string("The automatically assigned ") + kind + " number will be changed from " + AssignedNumber.clip() +
+                  " to " + next + ".",
+              std::string(kind) + " Number Change", ICON::Information);
+      T::number(T::head()) = next;
       AssignedNumber = next;
       DISPLAY();
     }
     return true;
   }
   void taxRoutine() {
-    if (T::head().TaxCode.blank()) return;
-    Real rate = 0;
-    if (taxCodeRate(T::head().TaxCode.clip(), rate)) T::head().TaxPercent = rate;
-    else T::head().TaxCode = "";
+    if (!T::head().TaxCode.blank()) {
+      Real rate = 0;
+      if (taxCodeRate(T::head().TaxCode.clip(), rate)) T::head().TaxPercent = rate;
+      else T::head().TaxCode = "";
+    }
+    taxEntry();
   }
+  // The rate of a tax code is the code's; without one it is typed.
+  void taxEntry() { QuickWindow[hid("TaxPercent")].disable(!T::head().TaxCode.blank()); }
+  // The four ship-to lines: name, two address lines, city, state and postal code, blank lines
+  // closed up from the bottom.
   void buildShipTo() {
-    ShipTo[0] = T::head().ShipToName;
     std::string city = T::head().ShipToCity.clip();
-    city += city.empty() ? T::head().ShipToState.clip() : ", " + T::head().ShipToState.clip();
-    ShipTo[1] = T::head().ShipToAdd1.blank() ? city + "  " + T::head().ShipToZip.clip()
-                                        : T::head().ShipToAdd1.clip() + "  " + city + "  " + T::head().ShipToZip.clip();
-    for (const char* id : {"?ShipTo", "?ShipTo1", "?ShipTo2"}) {
+    if (!city.empty()) city += ", ";
+    std::string last = city + T::head().ShipToState.clip() + "  " + T::head().ShipToZip.clip();
+    last.erase(0, last.find_first_not_of(' ') == std::string::npos ? last.size() : last.find_first_not_of(' '));
+    std::string lines[4] = {T::head().ShipToName.clip(), T::head().ShipToAdd1.clip(), T::head().ShipToAdd2.clip(), last};
+    const auto blank = [](const std::string& l) { return l.find_first_not_of(' ') == std::string::npos; };
+    if (blank(lines[2])) lines[2] = std::exchange(lines[3], std::string());
+    if (blank(lines[1])) {
+      lines[1] = std::exchange(lines[2], std::move(lines[3]));
+      lines[3].clear();
+    }
+    if (blank(lines[0])) {
+      lines[0] = std::exchange(lines[1], std::move(lines[2]));
+      lines[2] = std::exchange(lines[3], std::string());
+    }
+    for (int i = 0; i < 4; ++i) ShipTo[i] = lines[i];
+    for (const char* id : {"?ShipTo", "?ShipTo1", "?ShipTo2", "?ShipTo3", "?ShipTo4"}) {
       if (T::head().ShipToSame) QuickWindow[id].hide();
       else QuickWindow[id].unhide();
     }
@@ -292,6 +340,8 @@ class DocumentForm {
     }
     if (T::head().TaxCode.blank()) T::head().TaxPercent = c.TaxRate;
     taxRoutine();
+    // A customer who brings a rate (its own or its tax code's) is taxed.
+    if (T::head().TaxPercent != 0) T::head().Taxable = 1;
     totals();
   }
   void enteredCustomer() {
@@ -410,8 +460,11 @@ class DocumentForm {
   CaseChoices CaseDescription{caseFields({"Description"}), CaseChoice::Capitalised};
   CalendarClass Calendar;
   Str<20> EnteredCustomer;
-  Str<50> ShipTo[2];
+  Str<60> ShipTo[4];
   Str<20> AssignedNumber;
+  bool TotalsDone = false, TaxTyped = false;
+  Decimal TypedTaxable;
+  double TypedPercent = 0;
   DocLines<typename T::Side> Lines;
   Window QuickWindow{"P22$QUICKWINDOW", "Update the T::head()ead File"};
 
@@ -429,6 +482,16 @@ class DocumentForm {
       InsertMessage = T::Adding;
       ChangeMessage = T::Changing;
       ViewMessage = "View Record";
+      // The company's own word for an order, when it has one.
+      if constexpr (T::Order) {
+        SYSTEMS_Rec s;
+        db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+        if (const std::string term = s.SalesOrderName.clip(); !term.empty()) {
+          InsertMessage = "Adding a " + term;
+          ChangeMessage = "Changing a " + term;
+          ViewMessage = "Viewing a " + term;
+        }
+      }
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
       onAccepted("?EnteredCustomer", [this] {
         if (AcceptingAll()) return Level::Benign;
@@ -532,6 +595,14 @@ class DocumentForm {
           if (orderMayConvert(false)) {
             ORDMOD.InvoiceAdded = false;
             openProcedure("ConvertToInvoice");
+            // The conversion wrote the order's billing status (and a walk-in buyer's customer)
+            // to the stored row and to the buffer: the row as stored is now the form's, so OK
+            // does not take that write for another user's.
+            if (ORDMOD.InvoiceAdded && OriginalRequest == ChangeRecord) {
+              const ORHEADER_Rec mine = ORH;
+              Relate::get(T::headFile()).RefreshCurrent();
+              ORH = mine;
+            }
             if (ORDMOD.InvoiceAdded)
               MESSAGE("The invoice has been successfully added to batch " + std::to_string(ORDMOD.BatchID) +
                           ".|The invoice can now be processed by selecting Invoices from |the Accounts Receivable menu.",
@@ -559,6 +630,9 @@ class DocumentForm {
       });
       for (const std::string& id : {hid("TaxPercent"), hid("Shipping"), hid("Other")})
         onAccepted(id, [this] { p.totals(); });
+      onAccepted(hid("Tax"), [this] {
+        if (!AcceptingAll()) p.taxTyped();
+      });
       onAccepted("?Insert", [this] { p.insertLine(); });
       onAccepted("?Change", [this] { p.changeLine(); });
       onAccepted("?Delete", [this] {
@@ -629,6 +703,7 @@ class DocumentForm {
       if (!read || !(T::Order ? u.PrintSalesOrders : u.PrintAccess)) p.QuickWindow["?Print"].disable();
       p.EnteredCustomer = T::head().CustomerID ? std::to_string(T::head().CustomerID) : "";
       p.buildShipTo();
+      p.taxEntry();
       p.fill();
       // A click on a bundle's "+" or "-" opens or closes it.
       alertTagClicks(p.QuickWindow["?Browse:1"]);
@@ -678,14 +753,11 @@ class DocumentForm {
       }
       return rv;
     }
-    // OK of an order: the customer's credit, an order without lines, and a number another
-    // order took meanwhile, before the framework's pass over the fields.
+    // OK's checks come before the framework's pass over the fields.
     Level TakeAccepted() override {
-      if constexpr (T::Order) {
-        if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll() && OriginalRequest != DeleteRecord) {
-          Update();
-          if (!p.orderMaySave(OriginalRequest)) return Level::Notify;
-        }
+      if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll() && OriginalRequest != DeleteRecord) {
+        Update();
+        if (!p.mayBeSaved(OriginalRequest)) return Level::Notify;
       }
       return ProcedureWindow::TakeAccepted();
     }

@@ -14,6 +14,8 @@
 #include "platform/suite/crvdata/ar/artitem.h"
 #include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/pr/prstate.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/companysettings.h"
 
 namespace crv::ar {
 
@@ -391,6 +393,11 @@ bool taxCodeRate(const std::string& code, Real& rate) {
   ARTCODE_Rec t;
   if (!db::find(t, &ARTCODE_Rec::KEYTAXCODE, [&](ARTCODE_Rec& k) { k.TaxCode = code; })) return false;
   rate = 0;
+  // A code that carries the company-wide rate adds it, as the invoice's tax does.
+  if (t.VATax != 0) {
+    SYSTEMS_Rec sys;
+    if (readCompanySettings(sys)) rate += static_cast<double>(sys.VATaxPercent);
+  }
   PRSTATE_Rec st;
   if (!t.StateID.blank() && db::find(st, &PRSTATE_Rec::KEYSTATEID, [&](PRSTATE_Rec& k) { k.StateID = t.StateID; }))
     rate += st.SalesTaxRate;

@@ -88,6 +88,10 @@ struct OrderModule {
 };
 inline OrderModule ORDMOD;
 
+// Called, when set, at the end of a conversion's save, inside its transaction with everything
+// written: the point where a test stops the session to prove the save is whole or nothing.
+inline std::function<void()> conversionSavedHook;
+
 // ---- the two sides
 
 struct OrderSide {

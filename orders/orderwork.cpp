@@ -541,18 +541,19 @@ void createJobFrom(Long doc, Long customer, const std::string& description) {
         e.QGROUPCODE = cc.size() > len + 1 ? cc.substr(len + 1, 3) : "";
         const Decimal qty = Decimal::fromDouble(Side::quantity(l), 4);
         const Decimal amount = Side::amount(l);
+        // Each line is estimated at its own item's cost: lines of different items may share a
+        // cost code.
+        const Decimal unit = unitCostOf(l.ItemID.clip(), method);
+        const Decimal estimate = unit.isZero() ? amount : (qty * unit).rounded(2);
         for (JobCostEntry& x : ORDMOD.JobCostQueue) {
           if (x.QCOSTCODE == e.QCOSTCODE && x.QCOSTTYPE == e.QCOSTTYPE && x.QGROUPCODE == e.QGROUPCODE) {
-            // A cost code met again keeps the unit cost of its first line.
-            const Decimal unit = Decimal(x.QUNITCOST);
-            x.QBUDGETAMOUNT = Decimal(x.QBUDGETAMOUNT) + (unit.isZero() ? amount : (qty * unit).rounded(2));
+            x.QBUDGETAMOUNT = Decimal(x.QBUDGETAMOUNT) + estimate;
             x.QPRICE = Decimal(x.QPRICE) + amount;
             return;
           }
         }
-        const Decimal unit = unitCostOf(l.ItemID.clip(), method);
         e.QUNITCOST = unit;
-        e.QBUDGETAMOUNT = unit.isZero() ? amount : (qty * unit).rounded(2);
+        e.QBUDGETAMOUNT = estimate;
         e.QPRICE = amount;
         ORDMOD.JobCostQueue.push_back(e);
       });

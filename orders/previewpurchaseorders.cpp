@@ -5,6 +5,7 @@
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "frame/userrights.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "platform/abc/abc.h"
@@ -163,6 +164,7 @@ class POPreview {
   // The tagged vendors' purchase orders, numbered from the company's counter, all in one
   // transaction; a vendor written is not offered again, so a second press writes nothing twice.
   void create() {
+    if (!userMay(&USERFILE_Rec::CreatePurchaseOrders, "create |Purchase Orders")) return;
     int tagged = 0;
     for (int i = 1; i <= Proposal.RECORDS(); ++i)
       if (Proposal.entry(i).Kind.clip() == "H" && Proposal.entry(i).Tag && !Proposal.entry(i).Created) ++tagged;

@@ -10,6 +10,7 @@
 #include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "frame/userrights.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
@@ -22,6 +23,7 @@
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/netuser.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/ui.h"
 #include "pos/drawerwork.h"
@@ -146,7 +148,7 @@ class RegisterList {
       db::forEach(
           &CSHEADB_Rec::KEYBATCHID, [id](CSHEADB_Rec& k) { k.BatchID = id; }, [id](const CSHEADB_Rec& h) { return h.BatchID == id; },
           [&](const CSHEADB_Rec& h) {
-            if (h.Suspended) return;
+            if (h.Suspended || isOpenSale(h)) return;
             SaleRow& s = SaleRows.buffer();
             s.RecordID = h.RecordID;
             s.When = h.Date;
@@ -241,6 +243,7 @@ class RegisterList {
   }
 
   void post() {
+    if (!ar::userMay(&USERFILE_Rec::PostARInvoices, "post |Cash Registers")) return;
     if (TAGQUE.RECORDS() == 0) {
       BEEP(SOUND::SystemExclamation);
       MESSAGE("You have not tagged any registers for Posting.", "No Tagged Registers", ICON::Exclamation);

@@ -222,12 +222,36 @@ class DrawerWindow {
                 remove ? "Confirm Removal of Cash" : "Confirm Addition of Cash", ICON::Question, "&Yes|&No") != 1)
       return;
     const Decimal moved = remove ? -Decimal(DrawerMod.Amount) : Decimal(DrawerMod.Amount);
-    const db::Read r = db::update(&CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = CSB.BatchID; }, [&](CSBATCH_Rec& b) {
-      b.FloatAmount = Decimal(b.FloatAmount) + moved;
-      return true;
-    });
-    // A register not saved yet (a new one in its form) takes the float with the form's save.
-    if (r.failed()) MESSAGE(std::string(CLIP(ERROR())) + " Saving CSBatch");
+    if (!DrawerMod.RegisterGiven) {
+      // Opened on its own (not from a register form or a sale), the window writes the drawer
+      // entry itself, with the float: the cash moved is listed, proved and posted with the
+      // register's sales, and the float never moves without it.
+      std::string failure;
+      {
+        db::Transaction t({CSBATCH, CSHEADB});
+        const db::Read r = !t ? db::Read{} : db::update(&CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = CSB.BatchID; },
+                                                        [&](CSBATCH_Rec& b) {
+                                                          b.FloatAmount = Decimal(b.FloatAmount) + moved;
+                                                          return true;
+                                                        });
+        if (!r) failure = " Saving CSBatch";
+        else if (!addDrawerEntry(CSB.BatchID, !remove)) failure = " Inserting CSHeadB";
+        else if (!t.commit()) failure = " Saving CSBatch";
+        if (!failure.empty()) failure = std::string(CLIP(ERROR())) + failure;
+      }
+      if (!failure.empty()) {
+        DrawerEntryWritten = false;
+        MESSAGE(failure + "||No cash has been moved.", "Cash Not Moved", ICON::Exclamation);
+        return;
+      }
+    } else {
+      const db::Read r = db::update(&CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = CSB.BatchID; }, [&](CSBATCH_Rec& b) {
+        b.FloatAmount = Decimal(b.FloatAmount) + moved;
+        return true;
+      });
+      // A register not saved yet (a new one in its form) takes the float with the form's save.
+      if (r.failed()) MESSAGE(std::string(CLIP(ERROR())) + " Saving CSBatch");
+    }
     CSB.FloatAmount = Decimal(CSB.FloatAmount) + moved;
     DrawerMod.Confirmed = 1;
     POST(EVENT::CloseWindow);
@@ -245,7 +269,7 @@ class DrawerWindow {
   struct ThisWindowClass : ProcedureWindow {
     DrawerWindow& p;
     explicit ThisWindowClass(DrawerWindow& proc) : ProcedureWindow(proc.QuickWindow, "AdjustDrawerFloat"), p(proc) {
-      relates({CSBATCH, CSDENOM, USERFILE, GLMASTER, SYSTEMS});
+      relates({CSBATCH, CSHEADB, CSDENOM, USERFILE, GLMASTER, SYSTEMS});
       // The password is never remembered; the confirming user and the account are.
       autoEntry({"?MOD:ConfirmedBy", "?MOD:DestinationAccount"});
       for (int i = 1; i <= kSlots; ++i) onAccepted("?Quantity" + std::to_string(i), [this] { p.countAmount(); });

@@ -1,6 +1,7 @@
 #include "pos/drawerwork.h"
 
 #include "platform/abc/exports.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/globals.h"
@@ -33,6 +34,23 @@ void fillDrawerEntry(CSHEADB_Rec& h, bool payIn, const std::string& text) {
   h.TransitUserID = DrawerMod.ConfirmedBy;
   h.DrawerParty = DrawerMod.Destination;
   h.DrawerAccount = DrawerMod.DestinationAccount;
+}
+
+bool addDrawerEntry(UShort registerId, bool payIn) {
+  const bool other = DrawerMod.Destination.clip() == "Other";
+  const std::string text =
+      payIn ? (other ? "Cash Added to Drawer from Account " + DrawerMod.DestinationAccount.str()
+                     : "Cash Added to Drawer from " + DrawerMod.Destination.str())
+            : (other ? "Cash Removed from Drawer, sent to Account " + DrawerMod.DestinationAccount.str()
+                     : "Cash Removed from Drawer, sent to " + DrawerMod.Destination.str());
+  CSHEADB_Rec h;
+  CLEAR(h);
+  h.BatchID = registerId;
+  fillDrawerEntry(h, payIn, text);
+  h.RecordID = 0;
+  if (!db::add(h)) return false;
+  DrawerEntryWritten = true;
+  return true;
 }
 
 bool drawerConfigured() {

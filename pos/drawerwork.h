@@ -31,6 +31,10 @@ bool adjustDrawer(char type);
 // The row in `h` (its record id and register kept) becomes the drawer entry of the last
 // confirmed movement, described by `text` (cut to 40 characters).
 void fillDrawerEntry(CSHEADB_Rec& h, bool payIn, const std::string& text);
+// The drawer entry of the last confirmed movement outside a sale, on register `registerId`
+// ("Cash Added to Drawer from …", "Cash Removed from Drawer, sent to …"), added as a new row;
+// joins the caller's transaction. False when the row could not be written.
+bool addDrawerEntry(UShort registerId, bool payIn);
 // The station has a drawer set up ("CashDrawer" other than "None").
 bool drawerConfigured();
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/cardqueue.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
@@ -19,6 +20,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
+#include "pos/cardwork.h"
 #include "pos/salework.h"
 
 namespace crv::pos {
@@ -105,9 +107,12 @@ class RegisterChoice {
 
     Level SetUp() override {
       removeStrayLines();
-      // Queued reversals and held voice authorisations: the same queue the receipts hub
-      // works off, claimed row by row.
-      callProcedure("ResendQueuedCardWork");
+      // Sales that sessions now gone left on their windows give up their rows; what was
+      // charged or loaded joins the queue, which is then sent: the same road as receipts.
+      clearAbandonedSales();
+      // Queued reversals and held voice authorisations, claimed row by row.
+      queueUnownedCardApprovals();
+      resendQueuedCardWork();
       return Level::Benign;
     }
 

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/cardrequest.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "frame/receiptprinter.h"
@@ -191,7 +190,6 @@ class RegisterReceipt : public ar::OnceReportFrame {
 
   // One block per card payment of the sale; credit cards also get the signature line.
   void cardBlocks(std::string_view band) {
-    EntryText = ar::CARDMOD.CardSwipe.blank() ? "Hand" : "Swiped";
     const Long id = CSHB.RecordID;
     std::vector<CSAUTHB_Rec> rows;
     db::collect(rows, &CSAUTHB_Rec::KEYHEADERID, [id](CSAUTHB_Rec& k) { k.HeaderID = id; },
@@ -204,6 +202,7 @@ class RegisterReceipt : public ar::OnceReportFrame {
       std::string number = decipherCardNumber(a.Date, a.Time, a.CardNumber.str());
       CardText = cardText(CLIP(number), decipherCardExpiry(a.Date, a.Time, a.ExpDate.str()));
       wipeCardText(number);
+      EntryText = cardEntryText(a.CardType.str());
       Amount = Decimal(a.Amount);
       RefNo = a.RefNo;
       AuthCode = a.AuthCode;
@@ -290,6 +289,7 @@ void PrintCashRegisterReceipt() {
   GLOBALREQUEST = 0;
   const std::string printerBefore = printerName();
   const Byte previewBefore = static_cast<Byte>(GLO.PRINTPREVIEW);
+  const Byte zoomBefore = static_cast<Byte>(GLO.PREVIEWZOOM);
   {
     const bool wasOpen[] = {db::isOpen(CSAUTHB), db::isOpen(CSDETB), db::isOpen(SYSTEMS), db::isOpen(NOTES)};
     const db::File* files[] = {&CSAUTHB, &CSDETB, &SYSTEMS, &NOTES};
@@ -302,12 +302,16 @@ void PrintCashRegisterReceipt() {
     r.report().copies = ReceiptCopies < 1 ? 1 : ReceiptCopies;
     if (!ar::ReceiptPrinterName.blank()) setPrinterName(ar::ReceiptPrinterName.clip());
     GLO.PRINTPREVIEW = ReceiptPreview ? 1 : 0;
+    // The receipt is previewed whole across: at a fixed zoom its right edge fell outside the
+    // preview.
+    GLO.PREVIEWZOOM = 1;
     r.Run();
     for (int i = 3; i >= 0; --i)
       if (!wasOpen[i]) CLOSE(*files[i]);
   }
   setPrinterName(printerBefore);
   GLO.PRINTPREVIEW = previewBefore;
+  GLO.PREVIEWZOOM = zoomBefore;
 }
 
 void DisplayReceipt() {

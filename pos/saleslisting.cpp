@@ -67,6 +67,8 @@ class SalesListing : public ar::OnceReportFrame {
   std::function<bool(Long, CSHEADB_Rec&, std::vector<CSDETB_Rec>&)> read;
   std::function<bool(const CSDETB_Rec&)> linePrints = [](const CSDETB_Rec&) { return true; };
   std::function<void(Long)> listed = [](Long) {};
+  // Registers the listing prints even when none of its rows is theirs (their totals then 0).
+  std::function<std::vector<Long>()> registersAsked = [] { return std::vector<Long>{}; };
   std::vector<std::string> limits;  // the footer's parameter lines
 
   SalesListing(const char* procedure, const char* title, const char* progress, const db::File* counted, bool showFloat)
@@ -205,9 +207,10 @@ class SalesListing : public ar::OnceReportFrame {
     for (std::size_t i = 0; i < 12; ++i) Limit[i] = i < limits.size() ? limits[i].substr(0, 50) : std::string();
     std::vector<Entry> rows = entries();
     std::sort(rows.begin(), rows.end());
-    std::vector<Long> registers;
-    for (const Entry& e : rows)
-      if (registers.empty() || registers.back() != e.registerId) registers.push_back(e.registerId);
+    std::vector<Long> registers = registersAsked();
+    for (const Entry& e : rows) registers.push_back(e.registerId);
+    std::sort(registers.begin(), registers.end());
+    registers.erase(std::unique(registers.begin(), registers.end()), registers.end());
     const bool several = registers.size() > 1;
     for (Long reg : registers) {
       if (!db::find(CSB, &CSBATCH_Rec::KEYBATCHID, [reg](CSBATCH_Rec& k) { k.BatchID = static_cast<UShort>(reg); })) {
@@ -367,8 +370,17 @@ void PrintCSProofList() {
         db::forEach(
             &CSHEADB_Rec::KEYBATCHID, [id](CSHEADB_Rec& k) { k.BatchID = id; }, [id](const CSHEADB_Rec& h) { return h.BatchID == id; },
             [&](const CSHEADB_Rec& h) {
-              if (!h.Suspended) out.push_back({static_cast<Long>(id), h.RecordID});
+              if (!h.Suspended && !isOpenSale(h)) out.push_back({static_cast<Long>(id), h.RecordID});
             });
+      }
+      return out;
+    };
+    // A tagged register prints with its totals and float even when it holds no rows.
+    r.registersAsked = [] {
+      std::vector<Long> out;
+      for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
+        GET(TAGQUE, i);
+        out.push_back(static_cast<Long>(TAG.ID));
       }
       return out;
     };

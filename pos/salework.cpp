@@ -50,9 +50,7 @@ bool allDigits(const std::string& s) {
 
 }  // namespace
 
-bool isGiftLine(const std::string& itemId) {
-  return itemId == kGiftIssue || itemId == kGiftReload || itemId == kGiftRefund;
-}
+bool isGiftLine(const std::string& itemId) { return isGiftCardItem(itemId); }
 
 void primeSale(CSHEADB_Rec& sale, UShort registerId) {
   sale.BatchID = registerId;
@@ -198,7 +196,11 @@ bool CommitSaleStock(Long saleId, int sign) {
 }
 
 void releaseSerialUnits(const std::string& itemId, Long detailId) {
-  const db::Read r = db::updateEach(
+  if (!freeSerialUnits(itemId, detailId)) ui::MESSAGE(failure(" Saving INPurch"));
+}
+
+bool freeSerialUnits(const std::string& itemId, Long detailId) {
+  return !db::updateEach(
       &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = itemId; },
       [&](const INPURCH_Rec& u) { return key(u.ItemID.str()) == key(itemId); },
       [&](INPURCH_Rec& u) {
@@ -207,8 +209,8 @@ void releaseSerialUnits(const std::string& itemId, Long detailId) {
         u.SaleLink = 0;
         u.Status = "";
         return true;
-      });
-  if (r.failed()) ui::MESSAGE(failure(" Saving INPurch"));
+      })
+              .failed();
 }
 
 bool findItem(const std::string& entered) {
@@ -240,7 +242,8 @@ Decimal itemPrice(const std::string& itemId, Long customerId) {
         k.Level = level;
       }))
     return Decimal(0);
-  return Decimal(p.Price).rounded(2);
+  // The price as the price list keeps it: only the line's amount is rounded to cents.
+  return Decimal(p.Price);
 }
 
 void setRegisterCardRef() {

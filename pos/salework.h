@@ -18,6 +18,7 @@
 #include "platform/suite/crvdata/cs/csdetb.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvmisc/giftlinekeys.h"
 
 namespace crv::pos {
 
@@ -34,15 +35,18 @@ inline Str<100> PendingLineNote;
 inline Str<1000> SerialNumberText;
 
 // Marker item ids of gift-card lines.
-inline constexpr const char* kGiftIssue = "**GCIssue**";
-inline constexpr const char* kGiftReload = "**GCReload**";
-inline constexpr const char* kGiftRefund = "**GCRefund**";
+inline constexpr const char* kGiftIssue = kGiftIssueItem;
+inline constexpr const char* kGiftReload = kGiftReloadItem;
+inline constexpr const char* kGiftRefund = kGiftRefundItem;
 bool isGiftLine(const std::string& itemId);
 
 // The rows of the sales table told apart one way, everywhere: a drawer entry has its party
 // set; a completed sale has its number; anything else of a register is a sale being rung up.
 inline bool isDrawerEntry(const CSHEADB_Rec& h) { return !h.DrawerParty.blank(); }
 inline bool isCompletedSale(const CSHEADB_Rec& h) { return !isDrawerEntry(h) && !h.InvoiceNo.blank() && !h.Suspended; }
+// A sale still on a sale window (stored as the window opened, marked with its session): no
+// list, total or posting counts it until it is saved.
+inline bool isOpenSale(const CSHEADB_Rec& h) { return !h.EnteredBy.blank(); }
 
 // A new sale on the register, as the sale window opens it: a cash sale dated today, showing
 // the next cash-sale number.
@@ -74,6 +78,8 @@ bool CommitSaleStock(Long saleId, int sign);
 
 // The serial units of the item sold on the line go back to stock (not sold on any line).
 void releaseSerialUnits(const std::string& itemId, Long detailId);
+// The same inside the caller's transaction, saying nothing: false when a write failed.
+bool freeSerialUnits(const std::string& itemId, Long detailId);
 
 // An item found by what the cashier scanned or typed: a number first as a UPC, then as an
 // item id. True with the item in the INMASTER buffer.

@@ -154,7 +154,9 @@ class TenderWindow {
     ReportFilter = kind;
     CARDMOD.CardTranCode = kind == "Gift Card" ? "NoNSFSale" : "Sale";
     DECIMALVARIABLE = dueNow();
-    if (Decimal(DECIMALVARIABLE) <= Decimal(0)) return;
+    // Money due back (a return) goes back to the card: the card form takes a negative
+    // amount as its refund limit and the processor sends it as a return.
+    if (Decimal(DECIMALVARIABLE).isZero()) return;
     // The card form opened from the register: never the receivables' compact form.
     TEST = 0;
     CLEAR(CSAB);
@@ -164,36 +166,46 @@ class TenderWindow {
     refillCards();
   }
 
-  // The second processor, asked directly.
+  // The second processor, asked directly. It takes no debit transaction, so a debit card
+  // is refused rather than counted as paid; every payment it approves is recorded as a card
+  // row of the sale (with the processor's transaction reference), so a cancel, a void and
+  // the reversal queue can take it back.
   void payDirect(const Tender& t) {
+    const std::string kind = t.text;
+    if (kind == "Debit Card") {
+      MESSAGE("This card processor does not take debit cards.|Take the card as a credit card instead.", "Debit Card",
+              ICON::Exclamation);
+      return;
+    }
     DECIMALVARIABLE = dueNow();
     callProcedure("GetCardAmount");
     if (Decimal(DECIMALVARIABLE).isZero()) return;
-    const std::string kind = t.text;
     ReportFilter = kind;
-    if (kind == "Credit Card") CARDMOD.CardTranCode = "Sale";
+    CARDMOD.CardTranCode = kind == "Credit Card" ? "Sale" : "NoNSFSale";
     GLO.REFNO = "";
     callProcedure("ProcessCardTransaction2");
     const Decimal amount = DECIMALVARIABLE;
-    if (kind == "Credit Card" && !GLO.REFNO.blank()) {
-      CSAUTHB_Rec a;
-      CLEAR(a);
-      a.HeaderID = CSHB.RecordID;
-      a.TranType = "Credit";
-      a.Amount = amount;
-      a.TranCode = CARDMOD.CardTranCode;
-      a.RefNo = GLO.REFNO;
-      a.AuthCode = GLO.AUTHCODE;
-      a.Memo = GLO.MEMO.clip().substr(0, 40);
-      a.AcqRefData = GLO.AcqRefData.clip().substr(0, 40);
-      a.Date = TODAY();
-      a.Time = CLOCK();
-      a.ExpDate = encipherCardExpiry(a.Date, a.Time, CARDMOD.CardExpYear.clip(), CARDMOD.CardExpMonth.clip());
-      a.CardNumber = encipherCardNumber(a.Date, a.Time, GLO.CARDNUMBER.clip());
-      a.InvoiceNo = CARDMOD.CardInvoiceNo;
-      if (!db::add(a)) MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSAuthB");
+    if (GLO.REFNO.blank() || amount.isZero()) {
+      GLO.CARDNUMBER = "";
+      return;
     }
+    CSAUTHB_Rec a;
+    CLEAR(a);
+    a.HeaderID = CSHB.RecordID;
+    a.TranType = kind == "Credit Card" ? "Credit" : "PrePaid";
+    a.Amount = amount;
+    a.TranCode = CARDMOD.CardTranCode;
+    a.RefNo = GLO.REFNO;
+    a.AuthCode = GLO.AUTHCODE;
+    a.Memo = GLO.MEMO.clip().substr(0, 40);
+    a.AcqRefData = GLO.AcqRefData.clip().substr(0, 40);
+    a.Date = TODAY();
+    a.Time = CLOCK();
+    a.ExpDate = encipherCardExpiry(a.Date, a.Time, CARDMOD.CardExpYear.clip(), CARDMOD.CardExpMonth.clip());
+    a.CardNumber = encipherCardNumber(a.Date, a.Time, GLO.CARDNUMBER.clip());
+    a.InvoiceNo = CARDMOD.CardInvoiceNo;
     GLO.CARDNUMBER = "";
+    if (!db::add(a)) MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSAuthB");
     CSHB.*(t.amount) = Decimal(CSHB.*(t.amount)) + amount;
     recompute();
   }
@@ -261,17 +273,11 @@ class TenderWindow {
     int failed = 0;
     for (const CSAUTHB_Rec& r : rows) {
       if (r.TranCode.clip() == "<VoiceAuth>") {
-        // Never sent: nothing to reverse; the sale is back in its register.
+        // Never sent: nothing to reverse. The hold on the sale was only taken in the sale
+        // window's copy (written when the sale is saved), and comes off there.
         if (db::remove(&CSAUTHB_Rec::KEYRECORDID, [&](CSAUTHB_Rec& k) { k.RecordID = r.RecordID; }).failed())
           MESSAGE("CSAuthB Delete Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
-        if (CSHB.BatchID > 100) {
-          CSHB.BatchID = CSHB.BatchID - 100;
-          if (db::update(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; }, [](CSHEADB_Rec& h) {
-                h.BatchID = CSHB.BatchID;
-                return true;
-              }).failed())
-            MESSAGE("CSHeadB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
-        }
+        if (CSHB.BatchID > 100) CSHB.BatchID = CSHB.BatchID - 100;
         continue;
       }
       if (reverseCardPayment(r, false)) {
@@ -280,16 +286,19 @@ class TenderWindow {
         continue;
       }
       ++failed;
-      db::Transaction t({CSHEADB, CSAUTHB});
-      const Long holder = t ? reversalHolder() : 0;
-      if (holder != 0 && db::update(&CSAUTHB_Rec::KEYRECORDID, [&](CSAUTHB_Rec& k) { k.RecordID = r.RecordID; },
-                                    [holder](CSAUTHB_Rec& a) {
-                                      a.HeaderID = holder;
-                                      return true;
-                                    }))
-        t.commit();
-      else
-        MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      bool queued = false;
+      {
+        db::Transaction t({CSHEADB, CSAUTHB});
+        const Long holder = t ? reversalHolder() : 0;
+        queued = holder != 0 &&
+                 db::update(&CSAUTHB_Rec::KEYRECORDID, [&](CSAUTHB_Rec& k) { k.RecordID = r.RecordID; },
+                            [holder](CSAUTHB_Rec& a) {
+                              a.HeaderID = holder;
+                              return true;
+                            }) &&
+                 t.commit();
+      }
+      if (!queued) MESSAGE("CSAuthB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
     }
     tellFailedReversals(failed);
     return true;
@@ -326,7 +335,8 @@ class TenderWindow {
       onAccepted("?FINISH", [this] { p.finish(); });
       onAccepted("?PREVIEW", [this] { p.preview(); });
       onAccepted("?CANCEL", [] { POST(EVENT::CloseWindow); });
-      onAccepted("?TESTFIRSTPAY", [] {
+      onAccepted("?TESTFIRSTPAY", [this] {
+        Update();
         CARDMOD.CardInvoiceNo = CSHB.InvoiceNo.clip().substr(0, 16);
         DECIMALVARIABLE = Decimal(CSHB.CreditCardAmount);
         callProcedure("ProcessCardTransaction3");

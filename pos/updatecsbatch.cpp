@@ -60,20 +60,8 @@ class RegisterForm {
   void moveCash(bool add) {
     ThisWindow.Update();
     if (!adjustDrawer(add ? 'A' : 'R')) return;
-    const bool other = DrawerMod.Destination.clip() == "Other";
-    const std::string text =
-        add ? (other ? "Cash Added to Drawer from Account " + DrawerMod.DestinationAccount.str()
-                     : "Cash Added to Drawer from " + DrawerMod.Destination.str())
-            : (other ? "Cash Removed from Drawer, sent to Account " + DrawerMod.DestinationAccount.str()
-                     : "Cash Removed from Drawer, sent to " + DrawerMod.Destination.str());
-    CSHEADB_Rec h;
-    CLEAR(h);
-    h.BatchID = CSB.BatchID;
-    fillDrawerEntry(h, add, text);
-    h.RecordID = 0;
-    if (!db::add(h)) MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSHeadB");
+    if (!addDrawerEntry(CSB.BatchID, add)) MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSHeadB");
     DISPLAY("?CSB:FloatAmount");
-    DrawerEntryWritten = true;
   }
 
   Window QuickWindow{"P116$QUICKWINDOW", "Register"};
@@ -112,6 +100,12 @@ class RegisterForm {
     Level TakeCompleted() override {
       if (Request != DeleteRecord && Request != ViewRecord) {
         Update();
+        // Register 0 is no register: a blank id could be saved but never posted.
+        if (CSB.BatchID == 0) {
+          MESSAGE("Please enter a Register ID from 1 to 99.", "Invalid Register ID", ICON::Asterisk);
+          SELECT("?CSB:BatchID");
+          return Level::Notify;
+        }
         if (CSB.BatchID > 99) {
           MESSAGE("Please select a Register ID lower than 100.", "Invalid Register ID", ICON::Asterisk);
           SELECT("?CSB:BatchID");

@@ -1,7 +1,9 @@
 #include "pos/updatecsdetail.h"
 
 #include <string>
+#include <vector>
 
+#include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -111,6 +113,8 @@ class LineForm {
   }
 
   Dec<15, 2> OnHand;
+  ar::CaseChoices Case{std::vector<ar::CaseChoices::Field>{ar::CaseChoices::Field{"?CSDB:Description", "CSDB:Description"}}};
+  static inline thread_local FieldHistory<CSDETB_Rec> History;
   Window QuickWindow{"P2$QUICKWINDOW", "Sale Line"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -128,10 +132,15 @@ class LineForm {
 
     Level SetUp() override {
       AddUpdateFile(Relate::get(CSDETB));
+      AddHistoryFile(CSDB, History);
+      for (const char* id : {"?CSDB:TextFlag", "?CSDB:Text", "?CSDB:Description", "?CSDB:ItemID", "?CSDB:UPC", "?CSDB:Taxable",
+                             "?CSDB:Quantity", "?CSDB:UnitPrice", "?CSDB:Discount"})
+        AddHistoryField(id);
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?Cancel");
-      InsertMessage = "Adding a Sale Line";
-      ChangeMessage = "Changing a Sale Line";
+      InsertMessage = "Adding a Sale";
+      ChangeMessage = "Changing a Sale";
+      ViewMessage = "View Record";
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
       return Level::Benign;
     }
@@ -161,7 +170,18 @@ class LineForm {
       else if (Request == InsertRecord && CSDB.ItemID.blank()) SELECT("?CSDB:Description");
       else if (Request == InsertRecord) SELECT("?CSDB:UnitPrice");
       else SELECT("?CSDB:Quantity");
-      w["?CSDB:Description"].enable();
+      p.Case.Apply(w);
+      // The item's own fields are the item's: only a line typed by hand (no item) takes them.
+      const bool byHand = Request != ViewRecord && CSDB.ItemID.blank();
+      w["?CSDB:Description"].disable(!byHand);
+      w["?CSDB:ItemID"].disable(!byHand);
+    }
+
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field))
+        return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
     }
 
     Level TakeCompleted() override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/cardrequest.h"
+#include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
@@ -34,6 +35,7 @@
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/sessionmarks.h"
 #include "platform/ui/ui.h"
 #include "pos/cardwork.h"
 #include "pos/drawerwork.h"
@@ -46,6 +48,7 @@ namespace {
 using namespace crv::ui;
 using namespace crv::abc;
 using ar::CARDMOD;
+using ar::CaseChoices;
 using ar::ProcedureWindow;
 using ar::QueueList;
 
@@ -401,18 +404,18 @@ class SaleWindow {
 
   // A gift-card line whose reversal failed leaves the sale for the reversal queue.
   void queueLine(Long detailId) {
-    db::Transaction t({CSHEADB, CSDETB});
-    const Long holder = t ? reversalHolder() : 0;
-    if (holder == 0) return;
-    const db::Read r = db::update(&CSDETB_Rec::KEYDETAILID, [&](CSDETB_Rec& k) { k.DetailID = detailId; }, [&](CSDETB_Rec& d) {
-      d.HeaderID = holder;
-      return true;
-    });
-    if (!r) {
-      MESSAGE("CSDetB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
-      return;
+    bool queued = false;
+    {
+      db::Transaction t({CSHEADB, CSDETB});
+      const Long holder = t ? reversalHolder() : 0;
+      queued = holder != 0 && db::update(&CSDETB_Rec::KEYDETAILID, [&](CSDETB_Rec& k) { k.DetailID = detailId; },
+                                         [&](CSDETB_Rec& d) {
+                                           d.HeaderID = holder;
+                                           return true;
+                                         }) &&
+               t.commit();
     }
-    t.commit();
+    if (!queued) MESSAGE("CSDetB Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
   }
 
   static void releaseSerials(const CSDETB_Rec& line) {
@@ -516,40 +519,31 @@ class SaleWindow {
     ThisWindow.PostCompleted();
   }
 
-  // Closing with lines: the lines go (gift cards reversed first); a reversal that fails
-  // sends the whole sale to the reversal queue and the window stays. True when it may close.
+  // Closing without saving: the sale goes with its rows. Its gift cards are reversed first;
+  // what the processor will not reverse (and any card payment still under the sale) moves
+  // to the reversal queue for the register's next start, so the window always closes.
+  // False when the cashier keeps the sale.
   bool cancelSale() {
-    if (!hasLines()) return true;
-    if (MESSAGE("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel", ICON::Question,
-                "&Yes|&No") != 1)
+    if (hasLines() && MESSAGE("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel",
+                              ICON::Question, "&Yes|&No") != 1)
       return false;
     std::vector<CSDETB_Rec> lines;
     const Long id = CSHB.RecordID;
     db::collect(lines, &CSDETB_Rec::KEYHEADERID, [id](CSDETB_Rec& k) { k.HeaderID = id; },
                 [id](const CSDETB_Rec& d) { return d.HeaderID == id; });
-    int failed = 0;
     for (const CSDETB_Rec& line : lines) {
-      if (isGiftLine(line.ItemID.clip())) {
-        if (!reverseGiftLine(line, true)) {
-          ++failed;
-          continue;
-        }
-      } else {
-        releaseSerials(line);
-      }
+      if (!isGiftLine(line.ItemID.clip()) || !reverseGiftLine(line, true)) continue;
       if (db::remove(&CSDETB_Rec::KEYDETAILID, [&](CSDETB_Rec& k) { k.DetailID = line.DetailID; }).failed())
         MESSAGE(std::string(CLIP(ERROR())) + " Deleting CSDetB");
     }
-    tellFailedReversals(failed);
-    if (failed == 0) return true;
-    // The kept lines wait with their sale in the reversal queue.
-    const db::Read moved = db::update(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; }, [](CSHEADB_Rec& h) {
-      h.BatchID = kReversalBatch;
-      return true;
-    });
-    if (!moved) MESSAGE("CSHeadBAlias Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
-    loadLines(0);
-    return false;
+    int queued = 0;
+    if (!giveUpSale(id, GiveUp::Cancelled, queued)) {
+      MESSAGE(std::string(CLIP(ERROR())) + " Deleting CSDetB");
+      loadLines(0);
+      return false;
+    }
+    tellFailedReversals(queued);
+    return true;
   }
 
   // ---- drawer menu ---------------------------------------------------------------------------
@@ -646,6 +640,12 @@ class SaleWindow {
   Byte CustomerType = 0;
   Str<20> EnteredCustomer;
   Str<30> EnteredCode;
+  CaseChoices Case{{"?CSHB:BILLTOLINE1", "CSHB:BillToLine1"},
+                   {"?CSHB:BILLTOLINE2", "CSHB:BillToLine2"},
+                   {"?CSHB:BILLTOLINE3", "CSHB:BillToLine3"},
+                   {"?CSHB:BILLTOLINE4", "CSHB:BillToLine4"},
+                   {"?CSHB:INVOICENO", "CSHB:InvoiceNo"}};
+  static inline thread_local FieldHistory<CSHEADB_Rec> History;
   Window QuickWindow{"P1$QUICKWINDOW", "Cash Register Sale"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -653,7 +653,8 @@ class SaleWindow {
     explicit ThisWindowClass(SaleWindow& proc) : ProcedureWindow(proc.QuickWindow, "UpdateCSHeader"), p(proc) {
       relates({CSHEADB, CSDETB, CSAUTHB, ARCUST, INMASTER, INITEM, SYSTEMS, CSBATCH, IMAGES});
       helpTopic("html/POS_Cash_Register.htm#CashRegisterWindow");
-      autoEntry({"?CSHB:BILLTOLINE1", "?CSHB:BILLTOLINE2", "?CSHB:BILLTOLINE3", "?CSHB:BILLTOLINE4", "?ENTEREDCUSTOMER"});
+      autoEntry({"?CSHB:BILLTOLINE1", "?CSHB:BILLTOLINE2", "?CSHB:BILLTOLINE3", "?CSHB:BILLTOLINE4", "?ENTEREDCUSTOMER",
+                 "?ENTEREDCODE", "?CSHB:INVOICENO"});
       onAccepted("?CUSTOMERTYPE", [this] {
         if (!AcceptingAll()) p.takeCustomerType();
       });
@@ -696,6 +697,10 @@ class SaleWindow {
 
     Level SetUp() override {
       AddUpdateFile(Relate::get(CSHEADB));
+      AddHistoryFile(CSHB, History);
+      for (const char* id : {"?CSHB:CUSTOMERID", "?CSHB:BILLTOLINE1", "?CSHB:BILLTOLINE2", "?CSHB:BILLTOLINE3", "?CSHB:BILLTOLINE4",
+                             "?CSHB:INVOICENO", "?CSHB:DATE", "?CSHB:SUBTOTAL", "?CSHB:TAX", "?CSHB:TOTAL"})
+        AddHistoryField(id);
       AddCompanionFile(INMASTER);
       AddCompanionFile(INITEM);
       AddCompanionFile(CSBATCH);
@@ -708,19 +713,54 @@ class SaleWindow {
       CLEAR(CSB);
       CSB.BatchID = CurrentRegister;
       if (Access::get(CSBATCH).TryFetch(CSB.KEYBATCHID) == Level::Benign) setRegisterCardRef();
-      if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      std::string number;
+      const bool stored = Request == InsertRecord;
+      if (stored) {
+        if (!storeNewSale(number)) return Level::Notify;
+        Request = ChangeRecord;
+        ActionMessage = InsertMessage;
+      }
+      if (PrimeUpdate() != Level::Benign) {
+        int queued = 0;
+        if (stored) giveUpSale(CSHB.RecordID, GiveUp::Cancelled, queued);
+        return Level::Notify;
+      }
+      // The next number is shown while the sale is rung up; Total takes it for good.
+      if (stored) CSHB.InvoiceNo = number;
       return Level::Benign;
     }
 
-    void PrimeFields() override {
-      primeSale(CSHB, CurrentRegister);
+    // A new sale is stored as the window opens, marked as this session's until it is saved,
+    // so every line, gift card and card payment taken for it belongs to a stored sale: a
+    // cancel removes them with it, and the register's next start gives up what a session
+    // that ended (a closed page, a sign-out, a killed worker) left behind.
+    bool storeNewSale(std::string& number) {
+      CSHEADB_Rec sale;
+      CLEAR(sale);
+      primeSale(sale, CurrentRegister);
+      number = sale.InvoiceNo.clip();
+      sale.InvoiceNo = "";
+      const std::string mark = sessionMark();
+      sale.EnteredBy = mark.empty() ? CLIP(USERID.str()) + "#" : mark;
+      if (!db::add(sale)) {
+        MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSHeadB");
+        return false;
+      }
+      CSHB = sale;
       p.CustomerType = 0;
       p.EnteredCustomer = "";
-      ProcedureWindow::PrimeFields();
+      return true;
+    }
+
+    // A sale saved (suspended, totalled, turned into a drawer entry) is no longer open.
+    Level TakeCompleted() override {
+      if (Request != ViewRecord) CSHB.EnteredBy = "";
+      return ProcedureWindow::TakeCompleted();
     }
 
     void Opened() override {
       Window& w = p.QuickWindow;
+      p.Case.Apply(w);
       w["?ENTEREDCUSTOMER"].hide(p.CustomerType == 0);
       w["?CALLLOOKUP"].hide(p.CustomerType == 0);
       if (Request == ViewRecord) {
@@ -754,6 +794,13 @@ class SaleWindow {
       return ProcedureWindow::TakeEvent();
     }
 
+    Level TakeFieldEvent() override {
+      const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && ev.key == KEY::Ctrl + KEY::MouseLeft && p.Case.TakeClick(p.QuickWindow, ev.field))
+        return Level::Notify;
+      return ProcedureWindow::TakeFieldEvent();
+    }
+
     Level TakeCloseEvent() override {
       if (Request != ViewRecord && Response != RequestCompleted && !p.cancelSale()) return Level::Notify;
       return ProcedureWindow::TakeCloseEvent();
@@ -784,6 +831,9 @@ class SaleWindow {
 void UpdateCSHeader() {
   SaleWindow w;
   w();
+  // The reference is the open register's: a card taken elsewhere afterwards (a receivables
+  // payment in the same session) must not send it.
+  CARDMOD.RegisterCardRef = "";
 }
 
 }  // namespace crv::pos

@@ -179,7 +179,7 @@ class MiscForm {
  public:
   MiscForm() {
     Window& w = QuickWindow;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 330, 230).icon("Ar.ico");
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 330, 242).icon("Ar.ico");
     Control& source = w.option("?ReceiptSource", "Receipt Source", ReceiptSource).at(8, 4, 200, 20);
     w.within(source, [&] {
       w.radio("?ReceiptSource:Customer", "Existing Customer", "C").at(12, 12);
@@ -191,44 +191,44 @@ class MiscForm {
     w.dropList("?LocalCustomer", CustomerName).at(138, 28, 180, 10).from(NameDrop.source());
     w.prompt("?ARRB:MiscSource:Prompt", "Misc Source").at(8, 42);
     w.entry("?ARRB:MiscSource", ARRB.MiscSource, "@s35").at(70, 42, 150, 10);
-    w.within(w.sheet("?ReceiptSheet").at(4, 52, 322, 156), [&] {
+    w.within(w.sheet("?ReceiptSheet").at(4, 52, 322, 168), [&] {
       w.within(w.tab("?InformationTab", "Receipt Information"), [&] {
-      w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 60);
-      w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2b").at(70, 60, 70, 10);
-      w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 74);
-      w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(70, 74, 70, 10);
-      w.prompt("?ARRB:GLAccount:Prompt", "Checking Acct.").at(8, 88);
-      w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(70, 88, 60, 10);
-      w.button("?LookupChecking", "...").at(132, 88, 12, 10);
-      w.string("?LOC:CheckingDesc", CheckingDesc, "@s30").at(148, 88, 150, 10);
-      w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 102);
-      w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 102, 60, 10);
-      w.button("?Calendar", "...").at(132, 102, 12, 10);
-      w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 116);
-      w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 116, 70, 10);
-      w.button("?CreditCard", "Ca&rd").at(144, 115, 36, 12);
-      w.prompt("?CreditType:Prompt", "Credit Type").at(8, 130);
-      w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 130, 80, 10);
-      w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 144);
-      w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(70, 144, 60, 10).upr();
-      w.button("?LookupJob", "...").at(132, 144, 12, 10);
-      w.prompt("?ARRB:CreditAccount:Prompt", "Credit Account").at(8, 158);
-      w.entry("?ARRB:CreditAccount", ARRB.CreditAccount, "@s12").at(70, 158, 60, 10);
-      w.button("?LookupCredit", "...").at(132, 158, 12, 10);
-      w.string("?LOC:CreditDesc", CreditDesc, "@s30").at(148, 151, 150, 10);
-      w.prompt("?ARRB:CostCode:Prompt", "Cost Code").at(8, 172);
-      w.entry("?ARRB:CostCode", ARRB.CostCode, "@s14").at(70, 172, 60, 10);
-      w.button("?LookupCostCode", "...").at(132, 172, 12, 10);
-      w.string("?LOC:CodeDesc", CodeDesc, "@s30").at(148, 172, 150, 10);
-      w.prompt("?ARRB:Description:Prompt", "Description").at(8, 186);
-      w.entry("?ARRB:Description", ARRB.Description, "@s50").at(70, 186, 220, 10);
+      w.prompt("?ARRB:Amount:Prompt", "Amount Received").at(8, 70);
+      w.entry("?ARRB:Amount", ARRB.Amount, "@n-19.2b").at(70, 70, 70, 10);
+      w.prompt("?ARRB:DepositRef:Prompt", "Deposit Ref.").at(8, 84);
+      w.entry("?ARRB:DepositRef", ARRB.DepositRef, "@s15").at(70, 84, 70, 10);
+      w.prompt("?ARRB:GLAccount:Prompt", "Checking Acct.").at(8, 98);
+      w.entry("?ARRB:GLAccount", ARRB.GLAccount, "@s12").at(70, 98, 60, 10);
+      w.button("?LookupChecking", "...").at(132, 98, 12, 10);
+      w.string("?LOC:CheckingDesc", CheckingDesc, "@s30").at(148, 98, 150, 10);
+      w.prompt("?ARRB:ReceiptDate:Prompt", "Receipt Date").at(8, 112);
+      w.entry("?ARRB:ReceiptDate", ARRB.ReceiptDate, "@d1b").at(70, 112, 60, 10);
+      w.button("?Calendar", "...").at(132, 112, 12, 10);
+      w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 126);
+      w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 126, 70, 10);
+      w.button("?CreditCard", "Ca&rd").at(144, 125, 36, 12);
+      w.prompt("?CreditType:Prompt", "Credit Type").at(8, 140);
+      w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 140, 80, 10);
+      w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 154);
+      w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(70, 154, 60, 10).upr();
+      w.button("?LookupJob", "...").at(132, 154, 12, 10);
+      w.prompt("?ARRB:CreditAccount:Prompt", "Credit Account").at(8, 168);
+      w.entry("?ARRB:CreditAccount", ARRB.CreditAccount, "@s12").at(70, 168, 60, 10);
+      w.button("?LookupCredit", "...").at(132, 168, 12, 10);
+      w.string("?LOC:CreditDesc", CreditDesc, "@s30").at(148, 168, 150, 10);
+      w.prompt("?ARRB:CostCode:Prompt", "Cost Code").at(8, 182);
+      w.entry("?ARRB:CostCode", ARRB.CostCode, "@s14").at(70, 182, 60, 10);
+      w.button("?LookupCostCode", "...").at(132, 182, 12, 10);
+      w.string("?LOC:CodeDesc", CodeDesc, "@s30").at(148, 182, 150, 10);
+      w.prompt("?ARRB:Description:Prompt", "Description").at(8, 196);
+      w.entry("?ARRB:Description", ARRB.Description, "@s50").at(70, 196, 220, 10);
       });
-      tabs.addAttachmentsTab(w, 8, 68, 314, 136);
-      tabs.addNotesTab(w, 8, 68, 314, 136);
+      tabs.addAttachmentsTab(w, 8, 70, 314, 144);
+      tabs.addNotesTab(w, 8, 70, 314, 144);
     });
-    w.button("?OK", "OK").at(180, 210, 45, 14).def();
-    w.button("?Cancel", "Cancel").at(230, 210, 45, 14);
-    w.button("?Help", "Help").at(280, 210, 45, 14);
+    w.button("?OK", "OK").at(180, 224, 45, 14).def();
+    w.button("?Cancel", "Cancel").at(230, 224, 45, 14);
+    w.button("?Help", "Help").at(280, 224, 45, 14);
   }
 
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }

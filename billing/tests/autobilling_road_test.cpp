@@ -46,6 +46,8 @@ class AutoBillingRoad : public ::testing::Test {
 TEST_F(AutoBillingRoad, TimeAndMaterialsOfAJobAreBilledByEachMethodAndThePostingRunPostsTheInvoice) {
   Script s;
   toRunWindow(s)
+      // An ampersand in a text is shown as it stands.
+      .expectText("?Text1", "     Corvane will now generate an A/R Time & Materials Billing for each tagged job.")
       .press("?Numbering:Radio2")
       .press("?Proceed")
       .expectMessage("A billing for $2,485.00 was created for Job (J100) Harbor Office.", "Billing Created")
@@ -287,6 +289,63 @@ TEST_F(AutoBillingRoad, AUserWithoutTheRightToCreateInvoicesBillsNothing) {
   runWithScript(s, [] { BrowseAutoJob(); });
   EXPECT_EQ(co.count("ARINVB"), 0);
   EXPECT_EQ(co.count("GLTRANS", "\"Billed\" <> 0"), 0);
+}
+
+// A company whose cost-code length cannot read its billing codes is told so and bills
+// nothing, instead of hearing there was nothing to bill; one whose length reads them bills.
+TEST_F(AutoBillingRoad, ACostCodeLengthThatCannotReadTheBillingCodesIsRefusedWithItsReason) {
+  for (const Byte length : {Byte(4), Byte(6)}) {
+    SCOPED_TRACE(static_cast<int>(length));
+    COSTCODELEN = length;  // the fixture keeps "0100" padded to 10 before the cost type
+    const std::string n = std::to_string(length);
+    Script s;
+    toRunWindow(s)
+        .press("?Proceed")
+        .expectMessage("The cost code \"0100      L\" of job J100 does not fit the cost code length of " + n +
+                           " characters set for the company: its cost type must follow the first " + n +
+                           " characters. Its costs cannot be matched to its billing phases until the company's cost code "
+                           "length and the job's cost codes agree.||No billing has been created.",
+                       "Cost Code Length")
+        .answer(BUTTON::OK)
+        .press("?Cancel")
+        .expectWindow("Auto Billing Job Selection")
+        .press("?Close");
+    runWithScript(s, [] { BrowseAutoJob(); });
+    EXPECT_EQ(co.count("ARINVB"), 0);
+    EXPECT_EQ(co.count("GLTRANS", "\"Billed\" <> 0"), 0);
+  }
+  // The length the codes were stored with reads them.
+  COSTCODELEN = 10;
+  Script s;
+  toRunWindow(s)
+      .press("?Proceed")
+      .expectMessage("A billing for $2,485.00 was created for Job (J100) Harbor Office.", "Billing Created")
+      .answer(BUTTON::OK)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close")
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseAutoJob(); });
+  COSTCODELEN = 0;
+  EXPECT_EQ(co.count("ARINVB"), 1);
+}
+
+// A reversal of time billed at a charge rate takes its billing back: 2 of Maria Lopez's 8 hours
+// reversed at 60.00 leave 360.00 of the 480.00.
+TEST_F(AutoBillingRoad, AReversedTimeRowAtAChargeRateTakesItsBillingBack) {
+  billtest::Company::addTransaction("J100", "0100", 'L', "P/R", 2, 80, "RH Framing reversed", 7, {}, true);
+  Script s;
+  toRunWindow(s)
+      .press("?Proceed")
+      .expectMessage("A billing for $2,365.00 was created for Job (J100) Harbor Office.", "Billing Created")
+      .answer(BUTTON::OK)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close")
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseAutoJob(); });
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"Description\" = 'Labor and equipment'"), Decimal(2090));
+  EXPECT_EQ(co.sum("GLTRANS", "BillingAmount", "\"Description\" = 'RH Framing reversed'"), Decimal(-120));
 }
 
 // The billing preview: transactions dragged onto the billing list are priced by their phase's

@@ -59,8 +59,10 @@ TEST_F(Pricing, EachMethodPricesItsTransaction) {
       {"0100", 'L', "P/R", 2, 120, "OT and PT", 7, "", false, 1, "180.00"},            // OT wins over PT
       {"0100", 'L', "P/R", 2, 120, "PT Framing", 7, "", false, 1, "180.00"},           // no premium: overtime
       {"0100", 'L', "P/R", 2, 120, "Framing", 8, "", false, 1, "120.00"},              // no rates: at cost
-      {"0100", 'L', "P/R", 2, 120, "Framing", 7, "", true, 1, "120.00"},               // credit: stored hours
+      {"0100", 'L', "P/R", 2, 120, "Framing", 7, "", true, 1, "-120.00"},              // a reversal takes back
+      {"0100", 'L', "P/R", 2, 120, "Framing", 8, "", true, 1, "-120.00"},              // ... at cost too
       {"0200", 'E', "E/C", 3, 300, "Use Log (EX1) dig", 7, "", false, 1, "450.00"},    // equipment charge rate
+      {"0200", 'E', "E/C", 3, 300, "Use Log (EX1) dig", 7, "", true, 1, "-450.00"},    // equipment reversal
       {"0200", 'E', "E/C", 3, 300, "Use Log (NONE) dig", 7, "", false, 1, "300.00"},   // unknown: cost
       {"0300", 'S', "A/P", 0, 1000, "Roof", 0, "", false, 1, "1100.00"},                // cost plus 10 %
       {"0300", 'S', "A/P", 0, 1000, "Roof", 0, "", true, 1, "-1100.00"},                // credit negated

@@ -10,12 +10,15 @@
 #include "billing/billingprocedures.h"
 #include "billing/tests/billing_company.h"
 #include "platform/abc/editpopup.h"
+#include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ap/apinvb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvmisc/invoicerelations.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/ui/script.h"
 
@@ -266,6 +269,99 @@ TEST_F(UnitPrice, TheMoveWithoutAnInvoiceMovesOnlyPhasesWithCurrentFigures) {
   EXPECT_EQ(Decimal(phase(1).LastBilled), Decimal(500));
   EXPECT_EQ(Decimal(phase(2).LastBilled), Decimal(9));
   EXPECT_EQ(co.count("ARINVB"), 0);
+}
+
+// The period closed with an invoice, the next period's quantity entered: the move without an
+// invoice is refused while the billing waits in its batch (the billing's delete puts back what it
+// moved), and deleting the billing from the batch list gives the phases its figures back beside
+// the new quantity and drops its subcontract invoice.
+TEST_F(UnitPrice, AnUnpostedBillingBlocksTheMoveAndItsDeleteGivesTheFiguresBack) {
+  registerInvoiceRelations();  // as the program starts: an invoice deleted takes its lines
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "U200")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .pickRow("?List", 1)
+      .press("?Change")
+      .expectWindow("Changing a Billing Phase  (Concrete)")
+      .type("?JCP:CurrentQuantity", "20.5")
+      .press("?OK")
+      .expectWindow("Changing a Billing Phase  (Rebar)")
+      .type("?JCP:CurrentQuantity", "101")
+      .press("?OK")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?Generate")
+      .expectMessage(kCreate, "Create A/R Invoice?")
+      .answer(1)
+      .expectWindow("Create A/R and A/P Invoices")
+      .press("?LookupAPBatch")
+      .expectWindow("Select an Invoice Batch")
+      .pickRow("?Browse:1", "Subcontracts")
+      .press("?Select")
+      .expectWindow("Create A/R and A/P Invoices")
+      .press("?Proceed")
+      .expectMessage(kConfirm, "Confirm Invoice Creation")
+      .answer(1)
+      .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 1.  Also, an invoice has been created "
+                     "in AP Invoice|Batch #1.",
+                     "Process Complete")
+      .answer(BUTTON::OK)
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      // The next period's concrete.
+      .pickRow("?List", 1)
+      .press("?Change")
+      .expectWindow("Changing a Billing Phase  (Concrete)")
+      .type("?JCP:CurrentQuantity", "4")
+      .press("?OK")
+      .expectWindow("Changing a Billing Phase  (Rebar)")
+      .press("?Cancel")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .expectText("?TotalCurrentBilled", "200.00")
+      .press("?Generate")
+      .expectMessage(kCreate, "Create A/R Invoice?")
+      .answer(2)
+      .expectMessage("The process of posting these figures to the 'Prior Billings' |column is not reversible.  Are you "
+                     "sure you wish to post the |billing at this time?",
+                     "Confirm Posting")
+      .answer(1)
+      .expectBeep()
+      .expectMessage("An unposted Unit Price Billing already exists for this job |in Invoice Batch # 1.||In order to move "
+                     "the current figures to the 'Prior Billings' |column you must first either post or delete the "
+                     "above |mentioned billing from batch 1.",
+                     "Unit Price Billing Already Exists")
+      .answer(BUTTON::OK)
+      .expectText("?TotalCurrentBilled", "200.00")
+      .expectText("?TotalPriorBilled", "1,277.50")
+      .press("?OK")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close")
+      // The billing deleted from its batch.
+      .expectWindow("Accounts Receivable Invoices")
+      .expectRows("?Browse:2", 1)
+      .press("?Delete")
+      .expectMessage(
+          "This will delete the highlighted Unit Price Billing|It Will also delete any associated unposted Accounts "
+          "|Payable Subcontract Invoices and restore the billed-|to-date figures for this job to their settings prior "
+          "|to generating this billing.||Are you sure you want to delete the highlighted record?",
+          "Confirm Unit Price Billing Delete")
+      .answer("&Yes")
+      .expectRows("?Browse:2", 0)
+      .press("?Close");
+  runWithScript(s, [] {
+    BrowseUPB();
+    DECIMALVARIABLE = 1;
+    abc::openProcedure("BrowseARBatch");
+  });
+  EXPECT_EQ(co.count("ARINVB"), 0);
+  EXPECT_EQ(co.count("APINVB"), 0);
+  const auto figures = [](const JCPHASE_Rec& p) {
+    return Decimal(p.PriorQuantity).toString(2) + " " + Decimal(p.PriorBilled).toString(2) + " " +
+           Decimal(p.CurrentQuantity).toString(2) + " " + Decimal(p.CurrentBilled).toString(2) + " " +
+           Decimal(p.LastQuantity).toString(2) + " " + Decimal(p.LastBilled).toString(2);
+  };
+  EXPECT_EQ(figures(phase(1)), "0.00 0.00 24.50 1225.00 0.00 0.00");
+  EXPECT_EQ(figures(phase(2)), "0.00 0.00 101.00 252.50 0.00 0.00");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(SecondProcessorCallTest, GatewayTestSaleSendsTheSaleAmountUnderTheSaleNum
   int n = 0;
   for (const Case& c : cases) {
     ar::CARDMOD.CardInvoiceNo = "S100  ";
-    GLO.CardAmount = Decimal::fromText(c.amount);
+    DECIMALVARIABLE = Decimal::fromText(c.amount);
     const std::string ref = std::to_string(1001 + n++);
     Script s;
     s.expectMessage("Finished . . . DoCCPayment")
@@ -142,7 +142,7 @@ TEST_F(SecondProcessorCallTest, GatewayTestSaleSendsTheSaleAmountUnderTheSaleNum
 }
 
 TEST_F(SecondProcessorCallTest, GatewayWithoutTheTestAccountSaysSo) {
-  GLO.CardAmount = Decimal::fromText("5.00");
+  DECIMALVARIABLE = Decimal::fromText("5.00");
   Script s;
   s.expectMessage("Finished . . . DoCCPayment")
       .answer(BUTTON::OK)

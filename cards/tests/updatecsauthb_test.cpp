@@ -332,11 +332,19 @@ TEST_F(CardPaymentFormTest, AVoiceAuthorisationHoldsTheSaleOnceAndAdvancesTheReg
   });
   for (ULong startBatch : {7u, 107u}) {
     SCOPED_TRACE(startBatch);
-    TestCompany::add(CSHEADB, [startBatch] {
-      CSHB.BatchID = startBatch;
-      CSHB.InvoiceNo = "CS-1";
+    // As the sale window holds a sale in tender: its row stored when the window opened (open,
+    // unnumbered), the sale as rung up in the buffer, not written until the sale is saved.
+    TestCompany::add(CSHEADB, [] {
+      CSHB.BatchID = 7;
+      CSHB.EnteredBy = "ABC#00000000000000a1";
     });
     const Long sale = CSHB.RecordID;
+    CLEAR(CSHB);
+    CSHB.RecordID = sale;
+    CSHB.BatchID = startBatch;
+    CSHB.InvoiceNo = "CS-1";
+    CSHB.Total = 75;
+    CSHB.EnteredBy = "ABC#00000000000000a1";
     OPEN(CSBATCH);
     CSB.BatchID = 7;
     ASSERT_TRUE(GET(CSBATCH, CSB.KEYBATCHID));
@@ -366,8 +374,11 @@ TEST_F(CardPaymentFormTest, AVoiceAuthorisationHoldsTheSaleOnceAndAdvancesTheReg
     EXPECT_TRUE(CSAB.AcqRefData.blank());
     EXPECT_EQ(CSAB.HeaderID, sale);
     EXPECT_EQ(decipherCardNumber(CSAB.Date, CSAB.Time, CSAB.CardNumber.clip()), "4111111111111111");
-    EXPECT_EQ(card.company.count("CSHEADB", "\"RecordID\" = " + std::to_string(sale) + " AND \"BatchID\" = 107"), 1)
-        << "moved to the register's hold batch once";
+    EXPECT_EQ(CSHB.BatchID, 107u) << "the sale goes to the register's hold batch once, as the window will save it";
+    EXPECT_EQ(CSHB.RecordID, sale);
+    EXPECT_EQ(CSHB.InvoiceNo.clip(), "CS-1");
+    EXPECT_EQ(card.company.count("CSHEADB", "\"RecordID\" = " + std::to_string(sale) + " AND \"BatchID\" = 7 AND \"InvoiceNo\" = ''"), 1)
+        << "the stored row is the sale window's to write";
     EXPECT_EQ(card.company.count("CSBATCH", "\"CardSequence\" = " + std::to_string(sequence + 1)), 1);
   }
 }

@@ -53,6 +53,7 @@ void addFixture() {
     USR.FullName = "Anne Baker";
     USR.CustomerAccess = 1;
     USR.JobAccess = 1;
+    USR.CreateARInvoices = 1;  // importing invoices is entering them
   });
   TestCompany::add(SYSTEMS, [] {
     SYS.DefaultIncomeAccount = "4000";

@@ -37,7 +37,10 @@ bool MakeReportPDF(PDFReportClass& pdf, const std::vector<std::string>& pages, S
   const bool made = pdf.Generate(pages, 1, 0, 0) == 1;
   pdf.Kill();
 
-  if (made && emailMe == 1 && hooks.pdfEmailer)
+  bool email = emailMe == 1;
+  if (made && request.askToEmail && request.askForFile)
+    email = hooks.askYesNo && hooks.askYesNo("Do you want to EMAIL this PDF?", "Email Report PDF?", true);
+  if (made && email && hooks.pdfEmailer)
     hooks.pdfEmailer(2, target, request.emailAddress, request.emailName, request.emailSubject, request.emailText);
   return made;
 }

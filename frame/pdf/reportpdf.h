@@ -22,6 +22,9 @@ struct ReportPDFRequest {
   bool askForFile = true;
   // The e-mail of the report (the e-mailer's recipient, subject and message text).
   std::string emailAddress, emailName, emailSubject, emailText;
+  // A report that asks, once its PDF is written, whether to e-mail it (whatever the
+  // previewer's e-mail button left), and e-mails it on Yes.
+  bool askToEmail = false;
 };
 
 // After the previewer: with emailMe set the PDF is wanted (no dialog; it goes to
@@ -30,7 +33,8 @@ struct ReportPDFRequest {
 // asked "Do you wish to view the PDF file when it is created?". With pdfRequest set and
 // pages to convert the PDF is made with `pdf`, after removing any older file of that name
 // so a failed run never leaves a stale PDF behind. Only a PDF that was written is
-// e-mailed. Answers true when the PDF was written.
+// e-mailed (with askToEmail, only when the user says so). Answers true when the PDF was
+// written.
 bool MakeReportPDF(PDFReportClass& pdf, const std::vector<std::string>& pages, Str<260>& pdfFileName,
                    Byte& pdfRequest, Byte emailMe, const ReportPDFRequest& request);
 

@@ -38,13 +38,20 @@
 #include "platform/suite/crvdata/ar/arziptax.h"
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/cm/phone.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
+#include "platform/suite/crvdata/gl/glbank.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccode.h"
+#include "platform/suite/crvdata/jc/jccoh.h"
+#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/register.h"
 #include "platform/suite/crvdata/sys/control.h"
@@ -473,6 +480,109 @@ TEST_F(DemoCompanyTest, BatchesHoldTheirDocumentsAndTheNextNumberFollowsTheLastU
     EXPECT_EQ(ARRB.CustomerID, ARI.CustomerID);
   }
   EXPECT_EQ(links, DemoCounts::batchReceiptLinks);
+}
+
+// What the windows beyond the books need: job-cost codes in the company's cost-code length (so
+// the keys the billing builds from the setting find them), the draw job, the register, the
+// bank's numbers, the company-wide rates, the card processor, the customer-specific invoice
+// format and a second user who may not post.
+TEST_F(DemoCompanyTest, TheOfficeHasWhatEveryWindowNeeds) {
+  use({SYSTEMS, USERFILE, JCHEADER, JCPHASE, FILES::JCCOH, GLBANK, CSBATCH, ARTCODE, JCCODE, JCBILLCODE, JCCOST, GLTRANS});
+  SET(SYS.KEYRECORDID);
+  ASSERT_TRUE(NEXT(SYSTEMS));
+  const std::size_t digits = SYS.CostCodeDigits;
+  ASSERT_EQ(digits, 6u);
+  EXPECT_DOUBLE_EQ(SYS.SalesTaxRate, 10.3);
+  EXPECT_DOUBLE_EQ(SYS.VATaxPercent, 6.5);
+  EXPECT_EQ(SYS.CreditCardSystem, 1);
+  EXPECT_EQ(SYS.MERCHANTNO.clip(), kDemoMerchantNumber);
+  EXPECT_EQ(SYS.InvoiceFormat.clip(), "Custom");
+  const std::string settings = (company_.folder.settingsFolder() / "QYSetup.ini").string();
+  EXPECT_EQ(GETINI("Quillon Corvane", "CustomInvoiceFormat", "", settings), kDemoCustomInvoicePair);
+  EXPECT_FALSE(GETINI("Quillon Corvane", "Gateway ID", "", settings).empty());
+  EXPECT_EQ(GETINI("Quillon Corvane", "Merchant User Name", "", (company_.folder.root / "TempValues.tps").string()),
+            kDemoMerchantUser);
+
+  // Every billing code is a cost code of the company in the setting's length, then its type.
+  std::set<std::string> codes, billingCodes;
+  SET(JCD.KEYCOSTCODE);
+  while (NEXT(JCCODE)) codes.insert(JCD.CostCode.clip());
+  SET(JCB.KEYJOBCODE);
+  while (NEXT(JCBILLCODE)) {
+    const std::string c = JCB.CostCode.clip();
+    ASSERT_GT(c.size(), digits) << c;
+    EXPECT_EQ(codes.count(c.substr(0, digits)), 1u) << c;
+    EXPECT_NE(std::string("LMSEGB").find(c[digits]), std::string::npos) << c;
+    billingCodes.insert(JCB.JobID.clip() + "|" + c);
+  }
+  // Each unbilled cost of the automatic billing's job is found by the key built from the setting.
+  int costs = 0;
+  SET(GLT.KEYRECORDID);
+  while (NEXT(GLTRANS)) {
+    if (GLT.JobID.clip() != kDemoAutoBillingJob) continue;
+    ++costs;
+    const std::string group = GLT.CodeTypeGroup.clip();
+    EXPECT_EQ(billingCodes.count(GLT.JobID.clip() + "|" + group), 1u) << group;
+    std::string job = GLT.JobID.clip(), code = group.substr(0, digits), type = group.substr(digits);
+    job.resize(10, ' ');
+    code.resize(10, ' ');
+    type.resize(4, ' ');
+    const auto rtrim = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+    EXPECT_EQ(rtrim(GLT.SubsidiaryCode.str().substr(0, 24)), rtrim(job + code + type)) << group;
+  }
+  EXPECT_EQ(costs, 7);
+
+  // The draw job: its phases make up its contract, each holds its retainage, one has stored
+  // materials, and an approved change order waits for the draw.
+  JCH.JobID = std::string(kDemoDrawJob);
+  ASSERT_TRUE(GET(JCHEADER, JCH.KEYJOBID));
+  EXPECT_EQ(JCH.BillingType.clip(), "A");
+  Decimal contract, stored;
+  int phases = 0;
+  JCP.JobID = std::string(kDemoDrawJob);
+  JCP.SortID = 0;
+  JCP.RecordID = 0;
+  SET(JCP.KEYJOBID, JCP.KEYJOBID);
+  while (NEXT(JCPHASE) && JCP.JobID.clip() == kDemoDrawJob) {
+    ++phases;
+    contract += JCP.ContractAmount;
+    stored += JCP.CurrentStoredMaterial;
+    const Decimal work = Decimal(JCP.CurrentBilled) + Decimal(JCP.CurrentStoredMaterial);
+    EXPECT_EQ(Decimal(JCP.CurrentRetainage), (work * Decimal::fromDouble(JCP.AIARetainage, 2) / Decimal(100)).rounded(2));
+    EXPECT_EQ(Decimal(JCP.CurrentAmountDue), work - Decimal(JCP.CurrentRetainage));
+  }
+  EXPECT_EQ(phases, DemoCounts::drawPhases);
+  EXPECT_EQ(contract, Decimal(JCH.CurrentContract));
+  EXPECT_GT(stored, Decimal());
+  EXPECT_EQ(RECORDS(FILES::JCCOH), DemoCounts::changeOrders);
+
+  // The deposit ticket's MICR line: a routing number that passes the banks' check digit.
+  EXPECT_EQ(RECORDS(GLBANK), DemoCounts::bankAccounts);
+  GLBK.Account = "1010";
+  ASSERT_TRUE(GET(GLBANK, GLBK.KEYACCOUNT));
+  const std::string routing = GLBK.RoutingNumber.clip();
+  ASSERT_EQ(routing.size(), 9u);
+  int sum = 0;
+  for (int i = 0; i < 9; ++i) sum += (routing[static_cast<std::size_t>(i)] - '0') * (i % 3 == 0 ? 3 : i % 3 == 1 ? 7 : 1);
+  EXPECT_EQ(sum % 10, 0) << routing;
+  EXPECT_FALSE(GLBK.BankAccountNumber.blank());
+  EXPECT_EQ(RECORDS(CSBATCH), DemoCounts::registerBatches);
+
+  ART.TaxCode = "KITSAP";
+  ASSERT_TRUE(GET(ARTCODE, ART.KEYTAXCODE));
+  EXPECT_EQ(ART.VATax, 1);
+  EXPECT_DOUBLE_EQ(ART.TaxRate, 9.2);
+
+  // The clerk signs in with the password the sample was made with, and may not post.
+  EXPECT_EQ(RECORDS(USERFILE), DemoCounts::users);
+  USR.UserID = std::string(kDemoClerk);
+  ASSERT_TRUE(GET(USERFILE, USR.KEYUSERID));
+  EXPECT_TRUE(crypto::verifyPassword(USR.PasswordHash.clip(), kPassword));
+  EXPECT_EQ(USR.PostARInvoices, 0);
+  EXPECT_EQ(USR.PostARReceipts, 0);
+  EXPECT_EQ(USR.CreatePurchaseOrders, 0);
+  EXPECT_EQ(USR.CreateARInvoices, 1);
+  EXPECT_EQ(USR.CustomerAccess, 1);
 }
 
 TEST_F(DemoCompanyTest, TheSameDateGivesTheSameCompany) {

@@ -218,6 +218,37 @@ TEST(ServeTest, ASessionFromTheWarmedLauncherListsTheCompanysCustomers) {
   EXPECT_THAT(server.output(), ::testing::Not(HasSubstr("warm-up failed")));
 }
 
+// Two companies on one port would let a browser land in the wrong one: the second server is
+// refused at start-up, and the first keeps serving its own company.
+TEST(ServeTest, ASecondServerOnAPortInUseIsRefusedAtStartUp) {
+  testing::TempFolder tmp;
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path first = tmp.path() / "first", second = tmp.path() / "second";
+  ASSERT_EQ(testing::runCorvane({"init", first.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
+                .exitCode,
+            0);
+  ASSERT_EQ(testing::runCorvane({"init", second.string(), "--name", "Ebb Street Homes", "--password-file", pw.string()})
+                .exitCode,
+            0);
+  testing::Server server(first);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+  std::string port = server.url().substr(server.url().rfind(':') + 1);
+  port.erase(port.find('/'));
+
+  for (const char* address : {"127.0.0.1", "0.0.0.0"}) {
+    const auto r = testing::runCorvane({"serve", second.string(), "--port", port, "--listen", address});
+    EXPECT_EQ(r.exitCode, 1) << address << ": " << r.out;
+    EXPECT_THAT(r.err, HasSubstr("is in use")) << address;
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Open "))) << address;
+  }
+  Browser b(server.url());
+  ASSERT_EQ(b.login("ADM", kPassword), 200);
+  const auto opened = b.until([](const json& m) { return m.value("type", "") == "open"; });
+  ASSERT_FALSE(opened.empty()) << "no window opened; session " << b.ended;
+  EXPECT_EQ(opened.back()["form"]["caption"], std::string(kMenuCaption) + " - Tideline Builders");
+  EXPECT_EQ(server.stop(), 0);
+}
+
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {
   testing::TempFolder tmp;
   const auto r = testing::runCorvane({"serve", tmp.path().string(), "--port", "0"});

@@ -1,6 +1,7 @@
 // Faults mended in the order family, each shown through the windows that would have made it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/or/orashd.h"
 #include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orheader.h"
@@ -127,6 +129,45 @@ TEST(OrderFaults, BudgetLinesCarryTheAccountOfTheirCostType) {
   EXPECT_EQ(company.count("JCCOST", "\"CostType\" = 'L' AND \"GLAccount\" = '5100'"), 1) << "the company's";
   EXPECT_EQ(company.count("JCCOST", "\"CostType\" = 'E' AND \"GLAccount\" = ''"), 1) << "none of either";
   EXPECT_EQ(company.count("JCHEADER", "\"JobID\" = 'J0099' AND \"IncomeControl\" = '4100'"), 1);
+}
+
+// Two items under one cost code are each estimated at their own cost: 10 widgets at 2.00 and
+// a bracket at 100.00 budget 120.00, not the widgets' cost for both.
+TEST(OrderFaults, ACostCodesBudgetTakesEachLinesOwnItemCost) {
+  OrderCompany company;
+  company.exec("UPDATE \"SYSTEMS\" SET \"CostingMethod\" = 'S'");
+  for (const auto& [item, cost] : {std::pair{"WIDGET", 2}, std::pair{"BRACKET", 100}})
+    ASSERT_TRUE(db::update(&INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; }, [&](INMASTER_Rec& m) {
+      m.UnitCost = cost;
+      return true;
+    }));
+  const Long order = addOrder(1, 0, false);
+  company.exec("UPDATE \"ORDETAIL\" SET \"CostCode\" = '00100M', \"Quantity\" = 10, \"ExtQuantity\" = 10 WHERE "
+               "\"OrderID\" = " + std::to_string(order));
+  TestCompany::add(ORDETAIL, [&] {
+    ORD.OrderID = order;
+    ORD.ItemID = "BRACKET";
+    ORD.Description = "Bracket";
+    ORD.Quantity = 1;
+    ORD.ExtQuantity = 1;
+    ORD.UnitPrice = 150;
+    ORD.Amount = 150;
+    ORD.CostCode = "00100M";
+    ORD.SequenceNo = 2;
+  });
+  Script s;
+  s.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 1)
+      .press("?CreateJob")
+      .expectWindow("Create a New Job")
+      .press("?Proceed")
+      .expectMessage("Job number J0099 has successfully|been created.", "Job Created")
+      .answer("OK")
+      .expectWindow("Sales Orders")
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseOrder(); });
+  EXPECT_EQ(company.count("JCCOST", "\"JobID\" = 'J0099' AND \"CostCode\" = '00100' AND \"CostType\" = 'M'"), 1);
+  EXPECT_EQ(company.count("JCCOST", "\"JobID\" = 'J0099' AND \"EstimatedCost\" = 12000"), 1);
 }
 
 TEST(OrderFaults, OpeningTheJobWindowReservesNothingInTheSettings) {
@@ -240,6 +281,126 @@ TEST(OrderFaults, AnInvoiceFromAnOrderIsWrittenOnlyByItsSave) {
                         [](const ARINV_Rec& i) { return i.InvoiceNo.clip() == "1001"; }));
   EXPECT_EQ(posted.CustomerID, buyer.CustomerID);
   EXPECT_EQ(Decimal(posted.PreTaxAmount), Decimal(54)) << "3 widgets at 10.00 and the kit at 24.00";
+}
+
+// Converts the order in the buffer and saves the invoice the form opens with; `meanwhile` runs
+// while the form is open, `refused` expects the save to be refused (the form then cancelled).
+void convertAndSave(const std::function<void()>& meanwhile = {}, bool refused = false) {
+  Script s;
+  s.expectWindow("Converting a Sales Order to an Invoice")
+      .choose("?BatchID", "10  Order billing")
+      .press("?Proceed")
+      .expectWindow("P745$QUICKWINDOW")
+      .run([&] {
+        if (meanwhile) meanwhile();
+      })
+      .press("?OK");
+  if (refused)
+    // The other clerk's invoice took the number this one showed.
+    s.expectMessage("The automatically assigned Invoice Number will be changed |from 1001 to 1002.", "Invoice Number Change")
+        .answer(BUTTON::OK)
+        .expectMessage("Another user has billed part of this Sales Order since this invoice was prepared.||Nothing has "
+                    "been saved.  Please cancel this invoice and create it again from the Sales Order.",
+                    "Sales Order Changed")
+        .answer(BUTTON::OK)
+        .press("?Cancel");
+  runWithScript(s, [] {
+    ar::ORDMOD.InvoiceAdded = false;
+    ar::ConvertToInvoice();
+  });
+}
+
+// An order billed in two partial conversions charges its freight and miscellaneous charges on
+// the first invoice only.
+TEST(OrderFaults, AnOrderBilledInPartsChargesItsFreightOnce) {
+  OrderCompany company;
+  const Long order = addOrder(1, 1, false);
+  company.exec("UPDATE \"ORHEADER\" SET \"Shipping\" = 1500, \"Other\" = 500 WHERE \"OrderID\" = " +
+               std::to_string(order));
+  readOrder(order);
+  convertAndSave();
+  ASSERT_TRUE(ar::ORDMOD.InvoiceAdded);
+  EXPECT_EQ(company.count("ARINVB", "\"Freight\" = 1500 AND \"MiscCharge\" = 500"), 1);
+  // The other two widgets shipped later are billed on their own.
+  company.exec("UPDATE \"ORDETAIL\" SET \"QuantityShipped\" = 3, \"Status\" = 2 WHERE \"OrderID\" = " +
+               std::to_string(order));
+  readOrder(order);
+  convertAndSave();
+  ASSERT_TRUE(ar::ORDMOD.InvoiceAdded);
+  EXPECT_EQ(company.count("ARINVB"), 2);
+  EXPECT_EQ(company.count("ARINVB", "\"Freight\" = 0 AND \"MiscCharge\" = 0"), 1);
+  EXPECT_EQ(company.count("ORHEADER", "\"Billed\" = 2"), 1);
+}
+
+// Two clerks convert the same order: the second save finds the shipped quantities billed by
+// the first and is refused whole, so nothing is billed twice.
+TEST(OrderFaults, ASecondConversionOfTheSameShipmentIsRefusedInsideItsSave) {
+  OrderCompany company;
+  const Long order = addOrder(1, 3, false);
+  readOrder(order);
+  convertAndSave(
+      [&] {
+        // The other clerk's conversion, opened on the same order, saves first.
+        std::thread other([&] {
+          Script first;
+          first.expectWindow("Converting a Sales Order to an Invoice")
+              .choose("?BatchID", "10  Order billing")
+              .press("?Proceed")
+              .expectWindow("P745$QUICKWINDOW")
+              .press("?OK");
+          readOrder(order);
+          runWithScript(first, [] {
+            ar::ORDMOD.InvoiceAdded = false;
+            ar::ConvertToInvoice();
+          });
+          db::closeConnection();
+        });
+        other.join();
+      },
+      true);
+  EXPECT_FALSE(ar::ORDMOD.InvoiceAdded);
+  EXPECT_EQ(company.count("ARINVB"), 1) << "the other clerk's invoice only";
+  EXPECT_EQ(company.count("ARDETB"), 1);
+  EXPECT_EQ(company.count("ORDETAIL", "\"QuantityBilled\" = 3 AND \"Status\" = 3"), 1);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1002"), 1) << "one invoice number used";
+}
+
+// A conversion whose session is killed — while the clerk has its invoice open, and again inside
+// the invoice's save — leaves no invoice and the order unbilled; converted again, the order is
+// billed once.
+TEST(OrderFaults, AConversionKilledMidwayLeavesNothingAndBillsOnceAfter) {
+  OrderCompany company;
+  const Long order = addOrder(1, 3, false);
+  for (const bool inSave : {false, true}) {
+    SCOPED_TRACE(inSave ? "killed in the save" : "killed with the invoice open");
+    ASSERT_TRUE(killedInside([&](const std::function<void()>& stop) {
+      readOrder(order);
+      Script s;
+      s.expectWindow("Converting a Sales Order to an Invoice")
+          .choose("?BatchID", "10  Order billing")
+          .press("?Proceed")
+          .expectWindow("P745$QUICKWINDOW");
+      if (inSave) {
+        // Inside the save's transaction, once the invoice, its lines and the order lines are written.
+        ar::conversionSavedHook = stop;
+        s.press("?OK");
+      } else {
+        s.run(stop);
+      }
+      runWithScript(s, [] { ar::ConvertToInvoice(); });
+    }));
+    EXPECT_EQ(company.count("ARINVB"), 0);
+    EXPECT_EQ(company.count("ARDETB"), 0);
+    EXPECT_EQ(company.count("ORDETAIL", "\"QuantityBilled\" = 0 AND \"Status\" = 2"), 1);
+    EXPECT_EQ(company.count("ORHEADER", "\"Billed\" = 0"), 1);
+    EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1);
+  }
+  readOrder(order);
+  convertAndSave();
+  EXPECT_TRUE(ar::ORDMOD.InvoiceAdded);
+  EXPECT_EQ(company.count("ARINVB"), 1);
+  EXPECT_EQ(company.count("ORDETAIL", "\"QuantityBilled\" = 3 AND \"Status\" = 3"), 1);
+  EXPECT_EQ(company.count("ORHEADER", "\"Billed\" = 2"), 1);
 }
 
 TEST(OrderFaults, NothingShippedMakesNoEmptyInvoice) {

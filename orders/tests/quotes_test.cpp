@@ -11,7 +11,9 @@
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/or/orheader.h"
 #include "platform/suite/crvdata/or/orqashd.h"
 #include "platform/suite/crvdata/or/orqdet.h"
 #include "platform/suite/crvdata/or/orqhead.h"
@@ -140,6 +142,17 @@ TEST(Quotes, TheListClassifiesCurrentExpiredAndConverted) {
       .expectRow("?Browse:1", 1, {"Q-CUR"})
       .press("?Close");
   runWithScript(s, [] { ar::BrowseQuote(); });
+  // The workstation keeps the two boxes: the list opens again as it was left.
+  const std::string ini = INIPATH.clip() + "\\Corvane.ini";
+  EXPECT_EQ(GETINI("Quillon Corvane", "Quotes", "", ini), "00");
+  Script again;
+  again.expectWindow("Price Quotes")
+      .expectRows("?Browse:1", 1)
+      .check("?ShowExpired")
+      .expectRows("?Browse:1", 2)
+      .press("?Close");
+  runWithScript(again, [] { ar::BrowseQuote(); });
+  EXPECT_EQ(GETINI("Quillon Corvane", "Quotes", "", ini), "10");
 }
 
 // "Send List Contents To..." sends what the quote list shows; its menu offers it too, and
@@ -189,6 +202,69 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
+
+// The order form takes the company's own word for an order, and shows the four ship-to lines
+// with a blank one closed up.
+TEST(Orders, TheFormIsTitledByTheCompanysTermAndShowsFourShipToLines) {
+  OrderCompany company;
+  company.exec("UPDATE \"SYSTEMS\" SET \"SalesOrderName\" = 'Work Order'");
+  TestCompany::add(ORHEADER, [] {
+    ORH.OrderNumber = "5100";
+    ORH.CustomerID = 1;
+    ORH.CustName = "Abbott Street Builders";
+    ORH.Type = 1;
+    ORH.Status = 1;
+    ORH.ShipToSame = 0;
+    ORH.ShipToName = "Site office";
+    ORH.ShipToAdd1 = "";
+    ORH.ShipToAdd2 = "Gate 4";
+    ORH.ShipToCity = "Denver";
+    ORH.ShipToState = "CO";
+    ORH.ShipToZip = "80202";
+  });
+  Script s;
+  s.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 1)
+      .press("?Change")
+      .expectWindow("Changing a Work Order")
+      .expectText("?ShipTo1", "Site office")
+      .expectText("?ShipTo2", "Gate 4")
+      .expectText("?ShipTo3", "Denver, CO  80202")
+      .expectText("?ShipTo4", "")
+      .press("?Cancel")
+      .expectWindow("Sales Orders")
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseOrder(); });
+}
+
+// The customer's tax code brings its rate with the company's rate it includes, makes the order
+// taxable and locks the rate; a tax amount typed stands through the later totals.
+TEST(Orders, TheTaxCodesRateIncludesTheCompanyRateAndATypedTaxStands) {
+  OrderCompany company;
+  company.exec("UPDATE \"SYSTEMS\" SET \"VATaxPercent\" = 5, \"DefaultTaxable\" = 0");
+  company.exec("UPDATE \"ARTCODE\" SET \"VATax\" = 1 WHERE \"TaxCode\" = 'CO'");
+  Script s;
+  s.expectWindow("Adding a Sales Order")
+      .type("?EnteredCustomer", "1")
+      .expectText("?ORH:TaxCode", "CO")
+      .expectText("?ORH:TaxPercent", "7.900%")
+      .expect("?ORH:TaxPercent", PROP::Disable, Value(1))
+      .type("?ORH:Tax", "3.00")
+      .type("?ORH:Shipping", "10.00")
+      .expectText("?ORH:Tax", "3.00")
+      .expectText("?ORH:Amount", "13.00")
+      .press("?OK")
+      .expectMessage("No line items have been entered.|Do you wish to save anyway?", "Save Sales Order?")
+      .answer("&Yes");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    DECIMALVARIABLE = 0;
+    ar::UpdateOrder();
+  });
+  EXPECT_EQ(company.count("ORHEADER", "\"Taxable\" = 1 AND \"Tax\" = 300 AND \"Amount\" = 1300 AND "
+                                      "ABS(\"TaxPercent\" - 7.9) < 0.0001"),
+            1);
+}
 
 TEST(Orders, OKAsksAboutCreditAndEmptyOrdersAndTakesTheNumberStillFree) {
   OrderCompany company;
@@ -247,6 +323,11 @@ TEST(Quotes, DuplicateCopiesTheLinesAndBundlesIntoANewQuote) {
       .expectText("?ORQH:CustName", "")
       .expectRows("?Browse:1", 5)
       .expectText("?ORQH:QuoteSubtotal", "54.00")
+      // A quote made out to no one is not saved: the copy is given its customer first.
+      .press("?OK")
+      .expectWindow("Adding a Price Quote")
+      .expectFocus("?EnteredCustomer")
+      .type("?EnteredCustomer", "2")
       .press("?OK")
       .expectWindow("Price Quotes")
       .expectRows("?Browse:1", 2)
@@ -254,7 +335,38 @@ TEST(Quotes, DuplicateCopiesTheLinesAndBundlesIntoANewQuote) {
   runWithScript(s, [] { ar::BrowseQuote(); });
   EXPECT_EQ(company.count("ORQDET"), 8);
   EXPECT_EQ(company.count("ORQASHD"), 2);
-  EXPECT_EQ(company.count("ORQHEAD", "\"QuoteNumber\" = '7002' AND \"CustomerID\" = 0"), 1);
+  EXPECT_EQ(company.count("ORQHEAD", "\"QuoteNumber\" = '7002' AND \"CustomerID\" = 2"), 1);
+}
+
+// OK on a quote: made out to no one it is not saved; without lines it asks first; a number
+// another user's quote took meanwhile is replaced, and said so.
+TEST(Quotes, OKRefusesAQuoteForNoOneAsksAboutAnEmptyOneAndTakesTheNumberStillFree) {
+  OrderCompany company;
+  Script s;
+  s.expectWindow("Adding a Price Quote")
+      .expectText("?ORQH:QuoteNumber", "7001")
+      .run([&] { company.exec("UPDATE \"SYSTEMS\" SET \"NextQuoteNumber\" = 7002"); })
+      .press("?OK")
+      .expectWindow("Adding a Price Quote")
+      .expectFocus("?EnteredCustomer")
+      .type("?EnteredCustomer", "1")
+      .press("?OK")
+      .expectMessage("No line items have been entered.|Do you wish to save anyway?", "Save Quote?")
+      .answer("&No")
+      .expectWindow("Adding a Price Quote")
+      .press("?OK")
+      .expectMessage("No line items have been entered.|Do you wish to save anyway?", "Save Quote?")
+      .answer("&Yes")
+      .expectMessage("The automatically assigned Quote number will be changed from 7001 to 7002.", "Quote Number Change")
+      .answer("OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateQuote();
+  });
+  EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);
+  EXPECT_EQ(company.count("ORQHEAD"), 1);
+  EXPECT_EQ(company.count("ORQHEAD", "\"QuoteNumber\" = '7002' AND \"CustomerID\" = 1"), 1);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextQuoteNumber\" = 7003"), 1);
 }
 
 }  // namespace

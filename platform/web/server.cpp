@@ -1809,12 +1809,25 @@ void WebServer::start() {
     d.http = std::make_unique<httplib::Server>();
   }
   d.routes();
+  // Reuse of the address only: a port kept by a closed connection may be taken again at once,
+  // but a port another server listens on is refused, so two servers never share one port
+  // and a browser never lands in another company.
+  d.http->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  errno = 0;
   d.bound_port = d.cfg.port == 0 ? d.http->bind_to_any_port(d.cfg.address)
                                  : (d.http->bind_to_port(d.cfg.address, d.cfg.port) ? d.cfg.port : -1);
   if (d.bound_port <= 0) {
+    const int why = errno;
     d.launcher->stop();
     d.removeInstanceFolder();
-    throw std::runtime_error("cannot listen on " + d.cfg.address + ":" + std::to_string(d.cfg.port));
+    const std::string where = d.cfg.address + ":" + std::to_string(d.cfg.port);
+    if (why == EADDRINUSE)
+      throw std::runtime_error("the port " + std::to_string(d.cfg.port) + " (" + where +
+                               ") is in use: another program, perhaps another server, listens on it");
+    throw std::runtime_error("cannot listen on " + where + (why ? std::string(": ") + std::strerror(why) : std::string()));
   }
   d.wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   d.relay_fd = ::epoll_create1(EPOLL_CLOEXEC);

@@ -13,6 +13,7 @@
 #include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvmisc/postregisters.h"
 #include "platform/ui/script.h"
@@ -179,7 +180,7 @@ TEST_F(CardsRoad, VoidingASalePaidByGiftCardPutsTheValueBackOnTheCard) {
       .press("?SELECT")
       .expectWindow("Adding a Cash Register Sale")
       .type("?ENTEREDCODE", "WIRE", KEY::Enter)
-      .expectWindow("Adding a Sale Line")
+      .expectWindow("Adding a Sale")
       .type("?CSDB:UnitPrice", "4.00")
       .press("?OK")
       .expectWindow("Adding a Cash Register Sale")
@@ -249,6 +250,48 @@ TEST_F(CardsRoad, AReturnRungUpAsANegativeQuantityRefundsCashAndPutsTheStockBack
   EXPECT_EQ(Decimal(m.QuantityOnHand), Decimal(52)) << "the returned bolts are back on the shelf";
   EXPECT_EQ(Decimal(m.QuantityCommitted), Decimal(0));
   EXPECT_EQ(co.count("GLTRANS", "\"Account\" = '1000' AND \"DebitCredit\" = 'C'"), 1) << "the cash refunded leaves the drawer";
+}
+
+// The ledger the posting writes: each tender to the account the company names for it, a gift
+// card sold to what the company owes its holders; cash where the company names none.
+TEST_F(CardsRoad, PostingPutsEachTenderAndTheGiftCardSoldOnItsOwnAccount) {
+  for (const char* a : {"1100", "2300"})
+    TestCompany::add(GLMASTER, [a] { GLM.Account = a; });
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"BankAccount\" = '1100', \"RefundsPayable\" = '2300'");
+  issueFiveDollarCard();  // sold for 5.00 cash
+  Script s;
+  boltToTender(s)  // 10.80: 5.00 from the gift card, the rest by credit card
+      .press("?GIFTCARD")
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", kGift)
+      .press("?OK")
+      .expectMessage("APPROVED for Partial Payment||Authorization for $5.00|transaction was approved.||Gift Card - 1234|Card "
+                     "Balance:  0|Outstanding Amount Due: $5.80",
+                     "Approved Status")
+      .answer(BUTTON::OK)
+      .expectWindow("Sale Total")
+      .key(KEY::F5)
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", kVisa)
+      .type("?MOD:ExpirationMonth", "12")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK")
+      .expectWindow("Sale Total")
+      .press("?FINISH")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  const RegisterPostingResult r = postRegisters({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+  EXPECT_EQ(co.ledger("1000"), Decimal(5)) << "only the cash the gift card was sold for";
+  EXPECT_EQ(co.ledger("1100"), Decimal::fromText("5.80")) << "the credit card to the bank";
+  EXPECT_EQ(co.ledger("2300"), Decimal(0)) << "owed 5.00 for the card sold, then paid with it";
+  EXPECT_EQ(co.ledger("4000"), Decimal(-10)) << "the bolt, not the gift card, is income";
+  EXPECT_EQ(co.ledger("2200"), Decimal::fromText("-0.80"));
+  EXPECT_EQ(co.count("GLTRANS", "\"Account\" = '2300' AND \"DebitCredit\" = 'C'"), 1) << "the card sold";
+  EXPECT_EQ(co.count("GLTRANS", "\"Account\" = '2300' AND \"DebitCredit\" = 'D'"), 1) << "the card redeemed";
 }
 
 }  // namespace

@@ -223,6 +223,7 @@ TEST_P(DrawerConfirmation, OnlyAnotherUsersRightPasswordMovesTheCash) {
   const bool confirmed = std::string(c.message).empty();
   EXPECT_EQ(pos::DrawerMod.Confirmed, confirmed ? 1 : 0);
   EXPECT_EQ(Decimal(b.FloatAmount), confirmed ? Decimal(60) : Decimal(100));
+  EXPECT_EQ(co.count("CSHEADB"), confirmed ? 1 : 0) << "the float never moves without its drawer entry";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,6 +303,11 @@ TEST_F(Office, RecallOfAnEmptyListAnswersNothing) {
 TEST_F(Office, TheRegisterFormRefusesIdsFrom100AndAddCashWritesAConfirmedDrawerEntry) {
   Script s;
   s.expectWindow("Adding a Register")
+      .type("?CSB:Description", "Patio")
+      .press("?OK")
+      .expectMessage("Please enter a Register ID from 1 to 99.", "Invalid Register ID")
+      .answer(BUTTON::OK)
+      .expectFocus("?CSB:BatchID")
       .type("?CSB:BatchID", "100")
       .type("?CSB:Description", "Patio")
       .press("?OK")
@@ -332,6 +338,53 @@ TEST_F(Office, TheRegisterFormRefusesIdsFrom100AndAddCashWritesAConfirmedDrawerE
   EXPECT_EQ(Decimal(h.Total), Decimal::fromText("10.75"));
   EXPECT_EQ(h.BillToLine1.clip(), "Cash Added to Drawer from Transit");
   EXPECT_TRUE(pos::isDrawerEntry(h));
+}
+
+TEST_F(Office, AdjustDrawerFloatOnItsOwnWritesTheDrawerEntryThatIsListedProvedAndPosted) {
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"TransitAccount\" = '1010'");
+  CLEAR(CSB);
+  pos::DrawerMod.AdjustType = 'R';
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?Select")
+      .expectWindow("Removing Cash from Cash Drawer")
+      .type("?MOD:Amount", "40.00")
+      .type("?MOD:ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
+      .press("?OK")
+      .expectMessage("Are you sure you want to remove $40.00|from the cash drawer?", "Confirm Removal of Cash")
+      .answer(1);
+  runWithScript(s, [] { pos::AdjustDrawerFloat(); });
+  CSBATCH_Rec b;
+  db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
+  EXPECT_EQ(Decimal(b.FloatAmount), Decimal(60));
+  ASSERT_EQ(co.count("CSHEADB"), 1);
+  CSHEADB_Rec h;
+  db::first(h, &CSHEADB_Rec::KEYRECORDID, [](CSHEADB_Rec&) {}, [](const CSHEADB_Rec&) { return true; });
+  EXPECT_TRUE(pos::isDrawerEntry(h));
+  EXPECT_EQ(h.BatchID, 3u);
+  EXPECT_EQ(Decimal(h.Total), Decimal(-40));
+  EXPECT_EQ(h.BillToLine1.clip(), "Cash Removed from Drawer, sent to Transi") << "cut to the field's 40 characters";
+  EXPECT_EQ(h.TransitUserID.clip(), "MGR");
+
+  registerRegisterPosting();
+  Script list;
+  list.expectWindow("Cash Register Transactions")
+      .expectRows("?Browse:2", 1)
+      .expectText("?Total", "-40.00")
+      .press("?Tag")
+      .key("?ProofList", KEY::MouseRight)
+      .expectPopup()
+      .answer(2)
+      .expectWindow("Cash Register Transactions")
+      .press("?Post")
+      .expectRows("?Browse:2", 0)
+      .press("?Close");
+  runWithScript(list, [] { pos::BrowseCSBatch(); });
+  EXPECT_TRUE(co.printed.has("-40.00")) << co.printed.text();
+  EXPECT_EQ(co.count("CSHEADER"), 1);
+  EXPECT_EQ(co.ledger("1000"), Decimal(-40)) << "the cash left the drawer";
+  EXPECT_EQ(co.ledger("1010"), Decimal(40)) << "for the transit account";
 }
 
 }  // namespace

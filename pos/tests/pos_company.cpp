@@ -13,12 +13,14 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/desencryption.h"
+#include "platform/suite/crvmisc/salerelations.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/dialogs.h"
 #include "pos/salework.h"
@@ -46,6 +48,7 @@ void blankRequest() {
 }  // namespace
 
 PosCompany::PosCompany() {
+  registerSaleRelations();
   forgetCardKey();
   crypto::createKeyFile(company.file("Company.key"));
   GLO.SERIAL = "SER01";
@@ -118,6 +121,7 @@ PosCompany::PosCompany() {
   s.output = [this](preview::ReportRunFrame& run, const std::vector<std::string>& pages) {
     ++printed.runs;
     printed.copies = run.report().copies;
+    printed.zoom = run.output.previewZoom;
     for (const std::string& file : pages) {
       report::Page p;
       std::string text;
@@ -148,6 +152,15 @@ Decimal PosCompany::committed(const std::string& item) const {
   INMASTER_Rec m;
   if (!db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& k) { k.ItemID = item; })) return Decimal(-1);
   return Decimal(m.QuantityCommitted);
+}
+
+Decimal PosCompany::ledger(const std::string& account) const {
+  Decimal sum;
+  db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& t) {
+    if (t.Account.clip() != account) return;
+    sum += t.DebitCredit.clip() == "D" ? Decimal(t.Amount) : -Decimal(t.Amount);
+  });
+  return sum;
 }
 
 }  // namespace postest

@@ -19,6 +19,7 @@ namespace postest {
 struct Printed {
   int runs = 0;
   int copies = 0;
+  int zoom = 0;  // the preview's zoom of the last run: 1 page width
   std::vector<std::string> pages;
   std::string text() const {
     std::string all;
@@ -37,6 +38,8 @@ class PosCompany {
 
   void setting(std::string_view key, std::string_view value) const;
   crv::Decimal committed(const std::string& item) const;
+  // What the ledger holds on an account: debits less credits.
+  crv::Decimal ledger(const std::string& account) const;
   std::int64_t count(std::string_view table, std::string_view where = {}) const { return company.count(table, where); }
 
   crv::TestCompany company{"pos"};

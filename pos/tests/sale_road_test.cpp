@@ -6,6 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "frame/cardrequest.h"
+#include "platform/components/cards/cardsim.h"
+#include "platform/components/cards/paymentportal.h"
 #include "platform/components/drawer/drawer.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
@@ -14,13 +17,18 @@
 #include "platform/components/crypto/secrets.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/cs/csdetail.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/in/inpurch.h"
+#include "platform/suite/crvdata/in/inserial.h"
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/getcase.h"
 #include "platform/suite/crvmisc/postregisters.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
@@ -394,7 +402,7 @@ TEST_F(SaleRoad, TheHighlightedLineShowsItsItemsPictureFromTheStore) {
       .expectWindow("Adding a Cash Register Sale")
       .expect("?IMAGE1", PROP::Visible, 0)
       .type("?ENTEREDCODE", "WIRE", KEY::Enter)
-      .expectWindow("Adding a Sale Line")
+      .expectWindow("Adding a Sale")
       .type("?CSDB:UnitPrice", "4.00")
       .press("?OK")
       .expectWindow("Adding a Cash Register Sale")
@@ -421,6 +429,42 @@ TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
   s.expectWindow("Select a Cash Register").press("?CLOSE");
   run(s);
   EXPECT_EQ(co.count("CSDETB"), 0);
+}
+
+TEST_F(SaleRoad, TestFirstPaySendsTheSalesCreditCardAmountUnderItsNumber) {
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"CreditCardSystem\" = 0");
+  co.setting("Gateway Transcenter ID", "7342");
+  co.setting("Gateway ID", "test-gateway-id");
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .type("?CSHB:CREDITCARDAMOUNT", "10.80")
+      .press("?TESTFIRSTPAY")
+      .expectMessage("Finished . . . DoCCPayment")
+      .answer(BUTTON::OK)
+      .expectMessage("Finished . . . get_auth_response")
+      .answer(BUTTON::OK)
+      .expectMessage("XMLResponse=<?xml version=\"1.0\"?><RESPONSE><FIELDS><FIELD KEY=\"status\">1</FIELD><FIELD "
+                     "KEY=\"auth_code\">" +
+                     cards::sim::authorisationFor("1001") +
+                     "</FIELD><FIELD KEY=\"total\">10.80</FIELD><FIELD KEY=\"error\"></FIELD></FIELDS></RESPONSE>")
+      .answer(BUTTON::OK)
+      .expectMessage("Done . . . ")
+      .answer(BUTTON::OK)
+      .expectWindow("Sale Total")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  const auto j = cards::sim::journal(cards::PaymentPortal::state(co.company.dir()));
+  ASSERT_EQ(j.size(), 1U);
+  EXPECT_EQ(j[0].cents, 1080);
+  EXPECT_EQ(j[0].invoiceNo.substr(0, 5), "1001-");
+  EXPECT_EQ(co.count("CSAUTHB"), 0) << "a test sale records nothing";
 }
 
 }  // namespace

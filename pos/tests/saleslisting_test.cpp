@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -96,6 +97,39 @@ TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
   EXPECT_NE(block.find("Cash Sales:\n20.00"), std::string::npos) << block;
   EXPECT_NE(block.find("Cash In/Out:\n30.00"), std::string::npos) << block;
   EXPECT_EQ(co.count("CSHEADB"), 3) << "the proof list writes nothing";
+}
+
+TEST_F(Listings, ATaggedRegisterWithoutRowsPrintsItsTotalsAndFloatAndCountsTowardsTheGrandTotals) {
+  TestCompany::add(CSBATCH, [] {
+    CSB.BatchID = 5;
+    CSB.Description = "Empty patio till";
+    CSB.FloatAmount = 75;
+  });
+  struct Case {
+    std::vector<Long> tagged;
+    bool grand;
+  } cases[] = {{{5, 3}, true}, {{5}, false}};
+  for (const Case& c : cases) {
+    co.printed = Printed{};
+    FREE(TAGQUE);
+    for (Long r : c.tagged) {
+      TAG.ID = r;
+      ADD(TAGQUE);
+    }
+    GLO.PRINTPREVIEW = 0;
+    Script s;
+    runWithScript(s, [] { pos::PrintCSProofList(); });
+    GLO.PRINTPREVIEW = 1;
+    const std::string text = co.printed.text();
+    ASSERT_EQ(co.printed.runs, 1) << c.tagged.size();
+    const std::size_t at = text.find("Empty patio till");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t totals = text.find("Totals for Register", at);
+    ASSERT_NE(totals, std::string::npos) << text;
+    EXPECT_NE(text.find("Current Float:\n75.00", totals), std::string::npos) << text;
+    EXPECT_EQ(co.printed.has("Grand Totals"), c.grand) << text;
+    EXPECT_EQ(co.printed.has("Front counter"), c.tagged.size() == 2);
+  }
 }
 
 TEST_F(Listings, TheHistoryListingListsPostedSalesInsideItsLimitsAndMarksThem) {

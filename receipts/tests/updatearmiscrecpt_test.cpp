@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/ui/layoutcheck.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/browsearrecpt.h"
@@ -49,6 +52,33 @@ TEST_F(MiscReceiptTest, AReceiptFromACustomerWithOpenInvoicesWarnsAndSavesToALed
   runHub(s);
   EXPECT_EQ(co.company.count("ARRCPTB"), 1);
   EXPECT_EQ(co.company.count("ARRCPTB", "\"MiscReceipt\" = 1 AND \"CreditAccount\" = '4000' AND \"EnteredBy\" = ''"), 1);
+}
+
+TEST_F(MiscReceiptTest, TheFormsFieldsSitBelowItsTabStripAndCrossNothing) {
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?MiscReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .run([] {
+        Window& w = topWindow();
+        // The tab strip takes the top of the sheet: a field drawn there sits on the tabs.
+        const int below = w["?ReceiptSheet"].y() + 16;
+        for (const char* id : {"?ARRB:Amount:Prompt", "?ARRB:Amount", "?ARRB:DepositRef", "?LOC:CreditDesc"})
+          EXPECT_GE(w[id].y(), below) << id;
+        EXPECT_EQ(w["?LOC:CreditDesc"].y(), w["?ARRB:CreditAccount"].y()) << "the description on its account's row";
+        std::string crossed;
+        for (const std::string& c : overlappingControls(w)) crossed += " " + c + ";";
+        EXPECT_TRUE(crossed.empty()) << crossed;
+        const Control& sheet = w["?ReceiptSheet"];
+        EXPECT_LE(w["?ARRB:Description"].y() + w["?ARRB:Description"].height(), sheet.y() + sheet.height());
+        EXPECT_GE(w["?OK"].y(), sheet.y() + sheet.height());
+      })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
 }
 
 TEST_F(MiscReceiptTest, TheSameDepositReferenceToAnotherCheckingAccountIsRefused) {

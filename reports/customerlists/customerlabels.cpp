@@ -26,6 +26,7 @@ struct Stock {
   const char* procedure;
   const char* layout;  // the layout id; its progress window is the same name's
   labels::Stock sheet;
+  bool asksToEmail = false;  // asks whether to e-mail the PDF once it is written
 };
 
 constexpr std::size_t f(Field x) { return static_cast<std::size_t>(x); }
@@ -66,7 +67,8 @@ const Stock& stock(std::string_view procedure) {
          {f(Field::Fax), 2021, 167, 1771, kLine, "@s22", true, HAlign::Right}},
         kFields}},
       {"ARAvery4143", "P543$",
-       {0, {0, 0, 8104, 11000}, 4000, 1000, 0, 0, fourLines(50, 3771, 155, {50, 210, 370, 530}, "@s50"), kFields}},
+       {0, {0, 0, 8104, 11000}, 4000, 1000, 0, 0, fourLines(50, 3771, 155, {50, 210, 370, 530}, "@s50"), kFields},
+       true},
       {"ARAvery4144", "P448$",
        {0, {0, 0, 7604, 11000}, 2500, 1000, 0, 0, fourLines(50, 2396, 155, {50, 210, 370, 530}, "@s50"), kFields}},
       {"ARAvery4145", "P524$",
@@ -97,6 +99,7 @@ class LabelReport : public CustomerReport {
   LabelReport(const Stock& s, report::Report& r)
       : CustomerReport(s.procedure, r, std::string(s.layout) + "PROGRESSWINDOW"), sheet_(r, s.sheet) {
     r.title = s.procedure;
+    output.askToEmail = s.asksToEmail;
   }
 
  private:

@@ -88,13 +88,15 @@ bool walkCustomers(const CustomerFormat& f, const std::function<void(Customer&&)
   db::Statement st = c->prepare(q.text);
   if (!st) return false;
   st.streamRows().bind(q.params);
-  const std::string nameTo = r.NameTo.clip();
+  // Names are read in case-folded order, so their end is compared folded too: a name in
+  // lower case sorts among its upper-case neighbours and must not end the range early.
+  const std::string nameTo = UPPER(r.NameTo.clip());
   for (;;) {
     const db::Step s = st.step();
     if (s == db::Step::Failed) return false;
     if (s != db::Step::Row) return true;
-    // The name range ends at the first name above its end, compared as stored.
-    if (range && !byNumber && rtrim(st.text(1)) > nameTo) return true;
+    // The name range ends at the first name above its end.
+    if (range && !byNumber && UPPER(rtrim(st.text(1))) > nameTo) return true;
     if (withUd && !passesConditions(f.picks, [&](int n) { return st.text(kFirstUd + n - 1); })) continue;
     Customer k;
     k.id = static_cast<Long>(st.int64(0));

@@ -54,7 +54,7 @@ std::string printerProblem() {
   return "The printer \"" + chosen + "\" is not available. Choose another printer.";
 }
 
-void printInBrowser(const std::vector<std::string>& pages, const report::Report& report) {
+bool printInBrowser(const std::vector<std::string>& pages, const report::Report& report) {
   std::error_code ec;
   const fs::path dir = fs::temp_directory_path(ec) / ("crv-print-" + std::to_string(::getpid()) + "-" + std::to_string(pages.size()) +
                                                        "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&pages)));
@@ -64,10 +64,11 @@ void printInBrowser(const std::vector<std::string>& pages, const report::Report&
   for (char c : title) name += (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-') ? c : '_';
   const fs::path pdf = dir / (name + ".pdf");
   std::string why;
-  if (!report::pagesToPdf(pages, pdf.string(), report::PdfInfo{title, {}, {}, {}, {}}, &why) || !driver().showDocument(pdf.string())) {
-    MESSAGE("The pages could not be sent to this browser." + (why.empty() ? std::string() : "|" + why), "Print", ICON::Exclamation);
-  }
+  const bool sent = report::pagesToPdf(pages, pdf.string(), report::PdfInfo{title, {}, {}, {}, {}}, &why) && driver().showDocument(pdf.string());
   fs::remove_all(dir, ec);
+  if (!sent)
+    MESSAGE("The pages could not be sent to this browser." + (why.empty() ? std::string() : "|" + why), "Print", ICON::Exclamation);
+  return sent;
 }
 
 // Shows one page at a time: only the current page's picture exists on disk.
@@ -261,6 +262,9 @@ void HANDLECOPIES(std::vector<std::string>& pages, int copies, bool collate) {
 }
 
 bool FlushPreview(const std::vector<std::string>& pages, const report::Report& report) {
+  // Printing straight to "this browser" takes the previewer's road: the pages as a PDF the
+  // browser opens for its own print dialog.
+  if (printerName() == kBrowserPrinter) return printInBrowser(pages, report);
   report::PrintRequest request;
   request.printer = printerName();
   request.copies = 1;

@@ -72,7 +72,8 @@ Byte SUPPORTED(int printerProperty);
 void HANDLECOPIES(std::vector<std::string>& pages, int copies, bool collate = true);
 
 // Sends the page list (copies already in it) to the printer chosen last (PRINTERDIALOG;
-// none chosen: the default), one copy, as a job named after the report. A failure is shown
+// none chosen: the default), one copy, as a job named after the report; to "this browser"
+// (kBrowserPrinter) as a PDF the browser opens for its own print dialog. A failure is shown
 // to the user ("Print", exclamation icon). Answers whether the pages were handed over.
 bool FlushPreview(const std::vector<std::string>& pages, const report::Report& report);
 

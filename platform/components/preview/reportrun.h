@@ -68,6 +68,7 @@ struct ReportRunOutputOptions {
   std::string exportCaption, exportIcon;
   bool ownExport = false;
   bool askToView = true;    // a PDF the user asked for: "Do you wish to view the PDF file…"
+  bool askToEmail = false;  // a PDF written: "Do you want to EMAIL this PDF?" (e-mailed on Yes)
   std::string pdfFile;      // where a PDF goes (the save dialog starts there); blank: as left
   std::string emailAddress, emailName, emailSubject, emailText;  // blank: the hand-off globals
   // The four e-mail texts above are the report's own, blank ones included: a receipt whose

@@ -39,6 +39,12 @@ bool cardKeyUsable();
 // "  XXXX" and the last four characters of a clear card number: all a person is shown.
 std::string maskedCardNumber(std::string_view clear);
 
+// How a stored card payment was entered, as receipts print it: "Swiped" when its card type
+// holds the brand the reader gave (`cardType`: CSAB:CardType), "Hand" when it was keyed.
+inline std::string cardEntryText(std::string_view cardType) {
+  return cardType.find_first_not_of(' ') == std::string_view::npos ? "Hand" : "Swiped";
+}
+
 // A register's card reference: `sequence` + 1 in 10 characters, right-aligned, then the
 // register number in 2 digits with a leading zero (register 7, sequence 41: "        4207").
 std::string registerCardReference(unsigned long sequence, unsigned batchId);

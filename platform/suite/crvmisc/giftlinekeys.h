@@ -13,6 +13,15 @@
 
 namespace crv {
 
+// The item ids that mark a sale line as a gift card issued, reloaded or refunded (its amount
+// is what the card holds for its holder, not a sale of goods).
+inline constexpr const char* kGiftIssueItem = "**GCIssue**";
+inline constexpr const char* kGiftReloadItem = "**GCReload**";
+inline constexpr const char* kGiftRefundItem = "**GCRefund**";
+inline bool isGiftCardItem(std::string_view itemId) {
+  return itemId == kGiftIssueItem || itemId == kGiftReloadItem || itemId == kGiftRefundItem;
+}
+
 // The record's opening stamp: date and time, 16 characters.
 std::string giftLineStamp(Date d, Time t);
 // The card number as the record keeps it (16 characters) under `stamp`.

@@ -6,6 +6,8 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
+#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/pr/premp.h"
 
@@ -106,6 +108,51 @@ std::string subsidiaryCode(const std::string& jobId, const std::string& costCode
   while (!head.empty() && (head.back() == ' ' || head.back() == '\0')) head.pop_back();
   head.resize(10, ' ');
   return job + head + code.substr(len, 4);
+}
+
+namespace {
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// The stored code cannot be read with the length: its ledger key, when the job cost row keeps
+// one, must be the key the length builds; without it the code's shape must fit.
+bool misfits(const std::string& jobId, const std::string& code, const std::string& ledgerKey) {
+  if (!ledgerKey.empty()) return trimmed(subsidiaryCode(jobId, code)) != ledgerKey;
+  const auto len = static_cast<std::size_t>(costCodeLength());
+  if (code.size() <= len) return false;
+  const char type = code[len];
+  if (type == ' ') return code.find_first_not_of(' ', len) != std::string::npos;
+  return costTypeIndex(type) < 0;
+}
+
+}  // namespace
+
+std::optional<std::string> billingCodeMisfit(const std::string& jobId) {
+  std::optional<std::string> found;
+  (void)db::forEach(&JCBILLCODE_Rec::KEYJOBCODE, [&](JCBILLCODE_Rec& k) { k.JobID = jobId; },
+                    [&](const JCBILLCODE_Rec& b) { return !found && b.JobID.clip() == jobId; },
+                    [&](const JCBILLCODE_Rec& b) {
+                      const std::string code = b.CostCode.clip();
+                      std::string ledgerKey;
+                      JCCOST_Rec c;
+                      if (db::first(c, &JCCOST_Rec::KEYJOBID,
+                                    [&](JCCOST_Rec& k) {
+                                      k.JobID = jobId;
+                                      k.CostCode = code;
+                                    },
+                                    [&](const JCCOST_Rec& r) { return r.JobID.clip() == jobId && r.CostCode.clip() == code; }))
+                        ledgerKey = trimmed(c.RecordID.clip());
+                      if (!misfits(jobId, code, ledgerKey)) return;
+                      const std::string len = std::to_string(costCodeLength());
+                      found = "The cost code \"" + code + "\" of job " + jobId + " does not fit the cost code length of " + len +
+                              " characters set for the company: its cost type must follow the first " + len +
+                              " characters. Its costs cannot be matched to its billing phases until the company's cost code "
+                              "length and the job's cost codes agree.";
+                    });
+  return found;
 }
 
 Decimal signedCost(const GLTRANS_Rec& t) {

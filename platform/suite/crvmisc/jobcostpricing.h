@@ -42,6 +42,13 @@ int costCodeLength();
 // a job's rows of that cost code under.
 std::string subsidiaryCode(const std::string& jobId, const std::string& costCode);
 
+// Why the company's cost-code length cannot read a job's billing codes, or nothing when it reads
+// every one. A code whose job cost row keeps its ledger rows under another key than the one the
+// length builds, or whose cost type does not sit right after the first `costCodeLength()`
+// characters, would match no ledger row: whatever bills or measures job cost by billing code
+// refuses with this text rather than finding nothing to bill.
+std::optional<std::string> billingCodeMisfit(const std::string& jobId);
+
 // The signed cost and quantity of a ledger row: negated for a credit.
 Decimal signedCost(const GLTRANS_Rec& t);
 Decimal signedQuantity(const GLTRANS_Rec& t);

@@ -10,6 +10,7 @@
 #include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/crvmisc/postregisters.h"
 #include "platform/suite/crvmisc/postvoids.h"
+#include "platform/suite/crvmisc/salerelations.h"
 #include "platform/suite/crvmisc/sessionmarks.h"
 #include "platform/suite/libs/autoentry.h"
 
@@ -22,6 +23,7 @@ void registerMiscServices() {
   // deletes attachments.
   registerInvoiceRelations();
   registerOrderRelations();
+  registerSaleRelations();
   registerAttachmentHooks();
   // Numbers of new records that rows gather under are held in this session's name.
   abc::SetNumberHolders(sessionMark, [](std::string_view mark) { return sessionGone(mark); });

@@ -26,7 +26,9 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
+#include "platform/suite/crvdata/in/inpurch.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/giftlinekeys.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/postingkit.h"
 #include "platform/suite/crvmisc/postingrun.h"
@@ -68,8 +70,8 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
   std::vector<db::File> files() const {
     return {table<CSBATCH_Rec>(),  table<CSHEADB_Rec>(),  table<CSDETB_Rec>(),   table<CSAUTHB_Rec>(),
             table<CSHEADER_Rec>(), table<CSDETAIL_Rec>(), table<CSAUTH_Rec>(),   table<INMASTER_Rec>(),
-            table<INITEM_Rec>(),   table<GLTRANS_Rec>(),  table<GLMASTER_Rec>(), table<GLFISCAL_Rec>(),
-            table<SYSTEMS_Rec>()};
+            table<INITEM_Rec>(),   table<INPURCH_Rec>(),  table<GLTRANS_Rec>(),  table<GLMASTER_Rec>(),
+            table<GLFISCAL_Rec>(), table<SYSTEMS_Rec>()};
   }
 
   static std::string rowName(const CSHEADB_Rec& h) {
@@ -78,22 +80,39 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
   }
 
   std::string cash() const { return cashOr({}); }
+  // The company's settings have no account of their own for card tenders or gift cards: card
+  // money is settled into the bank account (as card receipts post), and what gift cards hold
+  // is owed to their holders, as refunds payable are. Cash only where those are not named.
+  std::string cardAccount() const { return cashOr(sys_.BankAccount.clip()); }
+  std::string giftLiability() const { return sys_.RefundsPayable.clip(); }
+  std::string giftTenderAccount() const { return cashOr(giftLiability()); }
+  // The account a line's amount is credited to: a gift card sold is owed to its holder.
+  std::string creditOfLine(const CSDETB_Rec& line) {
+    const std::string item = line.ItemID.clip();
+    if (isGiftCardItem(item) && !giftLiability().empty()) return giftLiability();
+    return incomeOfItem(item);
+  }
   std::string taxAccount() const { return sys_.SalesTaxAccount.clip(); }
+  // What the run needs of an item: its income account and whether it is sold by serial unit.
+  struct ItemFacts {
+    std::string income;
+    bool serialised = false;
+  };
+  const ItemFacts& factsOf(const std::string& item) {
+    const std::string k = key(item);
+    if (auto it = items_facts_.find(k); it != items_facts_.end()) return it->second;
+    INMASTER_Rec m;
+    const db::Read r = db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& f) { f.ItemID = item; });
+    if (r.failed()) failed("Item " + item + " could not be read");
+    ItemFacts facts;
+    facts.income = r ? m.IncomeAccount.clip() : std::string();
+    if (facts.income.empty()) facts.income = sys_.DefaultIncomeAccount.clip();
+    facts.serialised = r && m.Serialized;
+    return items_facts_[k] = facts;
+  }
   std::string incomeOfItem(const std::string& item) {
-    if (!item.empty()) {
-      const std::string k = key(item);
-      if (auto it = income_.find(k); it != income_.end()) return it->second;
-      INMASTER_Rec m;
-      const db::Read r = db::find(m, &INMASTER_Rec::KEYITEMID, [&](INMASTER_Rec& f) { f.ItemID = item; });
-      if (r.failed()) {
-        failed("Item " + item + " could not be read");
-        return sys_.DefaultIncomeAccount.clip();
-      }
-      std::string a = r ? m.IncomeAccount.clip() : std::string();
-      if (a.empty()) a = sys_.DefaultIncomeAccount.clip();
-      return income_[k] = a;
-    }
-    return sys_.DefaultIncomeAccount.clip();
+    if (item.empty()) return sys_.DefaultIncomeAccount.clip();
+    return factsOf(item).income;
   }
 
   void needAccount(const std::string& account, const std::string& what, const std::string& name) {
@@ -168,11 +187,14 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     if (tendered != due)
       refuse(name + ": its tender (" + tendered.toString() + ") does not match its total (" + due.toString() + ").");
     if (!Decimal(h.Tax).isZero()) needAccount(taxAccount(), "sales tax account", name);
+    if (!(Decimal(h.CreditCardAmount) + Decimal(h.DebitCardAmount)).isZero()) needAccount(cardAccount(), "card account", name);
+    if (!Decimal(h.GiftCardAmount).isZero()) needAccount(giftTenderAccount(), "gift card account", name);
     Decimal sum;
     for (const CSDETB_Rec& d : p.lines) {
       if (d.TextFlag) continue;
       sum += Decimal(d.Amount);
-      if (!Decimal(d.Amount).isZero()) needAccount(incomeOfItem(d.ItemID.clip()), "income account", name);
+      if (!Decimal(d.Amount).isZero())
+        needAccount(creditOfLine(d), isGiftCardItem(d.ItemID.clip()) ? "gift card account" : "income account", name);
     }
     if (sum + Decimal(h.Tax) + Decimal(h.ExtraDue) != due)
       refuse(name + ": its lines (" + sum.toString() + ") and tax do not make its total.");
@@ -192,7 +214,7 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     }
     if (ok && !(heads.finish() && lines.finish())) ok = failed("The posted sales could not be written");
     if (ok && !ledger.finish()) ok = failed("The ledger entries of the sales could not be written");
-    ok = ok && removePosted() && relieveStock();
+    ok = ok && removePosted() && relieveStock() && relieveSerialUnits();
     db::Updates<CSBATCH_Rec> registers;
     for (Long id : batches_) {
       if (!ok) break;
@@ -232,12 +254,16 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
         deepAssign(d, line);
         d.DetailID = line.DetailID;
         if (!lines.add()) return failed(name + ": its lines could not be posted");
-        if (!line.TextFlag) ledger.add(incomeOfItem(line.ItemID.clip()), -Decimal(line.Amount));
+        if (!line.TextFlag) ledger.add(creditOfLine(line), -Decimal(line.Amount));
         if (line.StockLine) takeOffShelf(line);
         ++result_.lines;
       }
       if (anyCards_ && !postCards(h.RecordID)) return failed(name + ": its card payments could not be posted");
-      ledger.add(cash(), total + Decimal(h.ExtraDue));
+      // Each tender to its own account; what stays in the drawer (cash less change, checks,
+      // other tender) to cash. Together they are the total, as the checks made sure.
+      ledger.add(cash(), Decimal(h.CashTendered) - Decimal(h.Change) + Decimal(h.CheckAmount) + Decimal(h.OtherTendered));
+      ledger.add(cardAccount(), Decimal(h.CreditCardAmount) + Decimal(h.DebitCardAmount));
+      ledger.add(giftTenderAccount(), Decimal(h.GiftCardAmount));
       ledger.add(taxAccount(), -Decimal(h.Tax));
       ++result_.sales;
     }
@@ -255,6 +281,34 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     items_.try_emplace(item, Shelf{line, Decimal(0)}).first->second.quantity += qty;
     const std::string shelf = item + '\t' + key(line.LocationID.str()) + '\t' + key(line.BinID.str());
     bins_.try_emplace(shelf, Shelf{line, Decimal(0)}).first->second.quantity += qty;
+    if (!line.ItemID.blank() && factsOf(line.ItemID.clip()).serialised) serialLines_[item].insert(line.DetailID);
+  }
+
+  // The serial units the posted lines sold leave stock as every sale relieves a unit: sold,
+  // relieved, and kept linked to the line (the posted line keeps the line's id).
+  bool relieveSerialUnits() {
+    for (const auto& sold : serialLines_) {
+      const std::string& item = sold.first;
+      const std::set<Long>& lines = sold.second;
+      std::vector<std::int64_t> at;
+      const db::Read r = db::forEach(
+          &INPURCH_Rec::KEYITEMID, [&](INPURCH_Rec& k) { k.ItemID = item; },
+          [&](const INPURCH_Rec& u) { return key(u.ItemID.str()) == item; },
+          [&](const INPURCH_Rec& u) {
+            if (u.SerialID != 0 && u.Status.clip() == "C" && lines.count(u.SaleLink) && Decimal(u.QuantityUsed).isZero())
+              at.push_back(POSITION(db::File(const_cast<INPURCH_Rec&>(u))));
+          });
+      if (r.failed()) return failed("The serial units of item " + item + " could not be read");
+      for (std::int64_t pos : at) {
+        if (!db::updateAt<INPURCH_Rec>(pos, [](INPURCH_Rec& u) {
+              u.QuantitySold = 1;
+              u.QuantityUsed = 1;
+              return true;
+            }))
+          return failed("The serial units of item " + item + " could not be written");
+      }
+    }
+    return true;
   }
 
   // The sold quantities leave the shelves: they were committed when the sales were saved.
@@ -336,7 +390,8 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
 
   std::vector<Planned> plan_;
   std::set<Long> planned_;
-  std::map<std::string, std::string> income_;
+  std::map<std::string, ItemFacts> items_facts_;
+  std::map<std::string, std::set<Long>> serialLines_;  // item (keyed) -> lines of it sold by unit
   std::map<std::string, Shelf> items_, bins_;
   bool anyCards_ = false;
 };

@@ -11,13 +11,17 @@
 // - a completed sale (it has its sale number) becomes a CSHEADER row with its lines as
 //   CSDETAIL rows and its card payments as CSAUTH rows, under the same record and line ids;
 //   each stock line takes its quantity off the item's quantity on hand and committed
-//   quantity, and off those of its location and bin;
+//   quantity, and off those of its location and bin; the serial units sold on it are relieved
+//   (sold and relieved quantity 1, still linked to the line);
 // - a drawer entry (cash added or removed: its drawer party is set) becomes a CSHEADER row;
 // - the ledger, one balanced entry a row (journal "CS", the sale or entry's record id):
-//   a sale debits the cash account with what was tendered less the change, and credits each
-//   line's income account (the item's, else the company's default income account) and the
-//   sales tax account with the tax; a drawer entry debits (cash added) or credits (cash
-//   removed) the cash account against the entry's own account;
+//   a sale debits each tender to its account: cash less change, checks and other tender to
+//   the cash account, credit and debit cards to the bank account, gift cards redeemed to
+//   refunds payable (each falling back to the cash account when the company names none); it
+//   credits each line's income account (the item's, else the company's default income
+//   account), a gift card sold to refunds payable (what the card holds is owed to its holder;
+//   income when none is named), and the sales tax account with the tax; a drawer entry debits
+//   (cash added) or credits (cash removed) the cash account against the entry's own account;
 // - the register's last posting date; the unposted rows are deleted.
 //
 // Left in the register: suspended sales, and sales still being rung up (no sale number yet).

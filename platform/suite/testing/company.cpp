@@ -1,7 +1,9 @@
 #include "platform/suite/testing/company.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -133,6 +135,31 @@ std::int64_t TestCompany::count(std::string_view table, std::string_view where) 
   auto n = c->queryInt(sql);
   if (!n) throw std::runtime_error(sql + ": " + c->lastError().detail);
   return *n;
+}
+
+bool killedInside(const std::function<void(const std::function<void()>& stop)>& work) {
+  db::closeConnection();
+  int ready[2];
+  if (::pipe(ready) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::close(ready[0]);
+    work([&] {
+      const char at = 'R';
+      (void)!::write(ready[1], &at, 1);
+      for (;;) ::pause();
+    });
+    ::_exit(3);  // it never got where it was to die
+  }
+  ::close(ready[1]);
+  char at = 0;
+  const bool reached = ::read(ready[0], &at, 1) == 1;
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 }  // namespace crv

@@ -50,4 +50,10 @@ class TestCompany {
   std::string url_;
 };
 
+// Runs `work` in a forked process and kills it with SIGKILL where `work` calls the stop it is
+// handed (the process waits there); the caller's connections are closed first, so the child
+// opens its own. True when the child got there and died of the kill: what it had written is
+// then for the caller to look at.
+bool killedInside(const std::function<void(const std::function<void()>& stop)>& work);
+
 }  // namespace crv

@@ -719,6 +719,27 @@ TEST_F(WebServerTest, UploadsNeverFillTheDisk) {
   EXPECT_EQ(r->status, 507);
 }
 
+// Two servers on one port would split one address between two companies: the second is
+// refused at start, on the same address and on every address, and the first goes on serving.
+TEST_F(WebServerTest, APortAnotherServerListensOnIsRefused) {
+  start();
+  for (const char* address : {"127.0.0.1", "0.0.0.0"}) {
+    WebConfig second = config;
+    second.address = address;
+    second.port = server->port();
+    second.session_files = root / "second";
+    WebServer other(second);
+    try {
+      other.start();
+      ADD_FAILURE() << "a second server listens on " << address << ":" << second.port;
+    } catch (const std::exception& e) {
+      EXPECT_THAT(e.what(), HasSubstr("is in use")) << address;
+    }
+  }
+  auto b = signedIn("alice", "wonderland");
+  EXPECT_TRUE(b);
+}
+
 TEST_F(WebServerTest, AKilledServersSessionFilesAreRemovedAtTheNextStart) {
   config.session_files = root / "sessions";
   int ready[2];

@@ -11,6 +11,7 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/ui/script.h"
 #include "reports/customerlists/customerlists.h"
 #include "reports/customerlists/tests/customerlist_company.h"
 
@@ -180,6 +181,32 @@ TEST_F(Labels, The5385LabelShowsItsPrefixedLines) {
   const Word* email = find(all, "Email:");
   ASSERT_TRUE(contact && email);
   EXPECT_NEAR(contact->y - email->y, (1073 - 906) * kPt, 0.5) << "no website: the contact closes up";
+}
+
+// The 4143 stock asks whether to e-mail the PDF it wrote; the others do not.
+TEST_F(Labels, The4143StockAsksWhetherToEmailItsPdf) {
+  addNumbered(3);
+  const Long f = addFormat([] {
+    ARL.ReportFormat = "M";
+    ARL.SelectedCustomers = 1;
+    ARL.CustomerFrom = 1;
+    ARL.CustomerTo = 3;
+  });
+  for (const bool asks : {true, false}) {
+    SCOPED_TRACE(asks ? "4143" : "4144");
+    UNIVERSALREPORT = 0;
+    ReportFilter = std::to_string(f);
+    const std::string chosen = company.file(asks ? "Labels 4143.pdf" : "Labels 4144.pdf");
+    ui::Script s;
+    s.expectWindow("Print Preview").press("?PDF");
+    s.expectFileDialog("PDF File Name and Location").answer(chosen);
+    s.expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?", ui::ICON::Question)
+        .answer(ui::BUTTON::No);
+    if (asks)
+      s.expectMessage("Do you want to EMAIL this PDF?", "Email Report PDF?", ui::ICON::Question).answer(ui::BUTTON::No);
+    ui::runWithScript(s, asks ? ARAvery4143 : ARAvery4144);
+    EXPECT_EQ(pages(asks ? "Labels 4143.pdf" : "Labels 4144.pdf"), 1);
+  }
 }
 
 }  // namespace

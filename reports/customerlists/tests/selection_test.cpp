@@ -51,6 +51,23 @@ TEST_F(Selection, ANameRangeEndsAtTheFirstNameAboveItsEnd) {
   EXPECT_TRUE(has(t, "Customers from Baker to Brown"));
 }
 
+// Names are read in folded order: a name in lower case among them does not end the range early.
+TEST_F(Selection, ANameRangeIgnoresCaseAtItsEndAsAtItsStart) {
+  addCustomer(1, "Adams");
+  addCustomer(2, "baker & sons");
+  addCustomer(3, "Brown");
+  addCustomer(4, "carter");
+  addCustomer(5, "Dunn");
+  const std::string t = listing(addFormat([] {
+    ARL.PrintOrder = "N";
+    ARL.SelectedCustomers = 1;
+    ARL.NameFrom = "a";
+    ARL.NameTo = "CARTER";
+  }));
+  for (const char* name : {"Adams", "baker & sons", "Brown", "carter"}) EXPECT_TRUE(has(t, name)) << name << "\n" << t;
+  EXPECT_FALSE(has(t, "Dunn"));
+}
+
 TEST_F(Selection, ANumberRangeWithToZeroHasNoUpperEnd) {
   addCustomer(50, "Fifty Builders");
   addCustomer(100, "Hundred Roofing");

@@ -215,6 +215,16 @@ TEST_F(Previewer, FlushPreviewShowsWhyPrintingFailed) {
   runWithScript(s, [&] { EXPECT_FALSE(FlushPreview(firstThree(), rpt)); });
 }
 
+TEST_F(Previewer, PrintingStraightToThisBrowserTakesThePreviewersRoadNotAPrintQueue) {
+  setPrinterName(kBrowserPrinter);
+  Script s;
+  // The script's driver shows no documents: the browser road's own refusal comes, never a
+  // print queue's "not a valid printer name".
+  s.expectMessage("The pages could not be sent to this browser.", "Print", ICON::Exclamation);
+  runWithScript(s, [&] { EXPECT_FALSE(FlushPreview(firstThree(), rpt)); });
+  setPrinterName("");
+}
+
 TEST_F(Previewer, PageOfPagesIsFilledPerDocument) {
   const std::vector<std::string> first{pages[0], pages[1]};
   const std::vector<std::string> second{pages[2], pages[3], pages[4]};

@@ -4,6 +4,8 @@
 
 namespace crv {
 
+// EnteredBy: the mark of the session still ringing the sale up (sessionmarks.h); blank once
+// the sale is saved (suspended, completed, a drawer entry).
 #define CSHEADB_FIELDS(F, FA)         \
   F(RecordID, LONG)                   \
   F(BatchID, ULONG)                   \
@@ -33,7 +35,8 @@ namespace crv {
   F(Change, DECIMAL, 15, 2)           \
   F(DrawerAccount, STRING, 12)        \
   F(DrawerParty, STRING, 15)          \
-  F(TransitUserID, STRING, 3)
+  F(TransitUserID, STRING, 3)        \
+  F(EnteredBy, STRING, 20)
 #define CSHEADB_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc") \
   K(KEYBATCHID, "+BatchID,+RecordID", "")

@@ -1,0 +1,26 @@
+#include "frame/userrights.h"
+
+#include <string>
+
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/ui/ui.h"
+
+namespace crv::ar {
+
+bool userHolds(Byte USERFILE_Rec::*right) {
+  USERFILE_Rec u;
+  if (!db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; })) return false;
+  return u.*right != 0;
+}
+
+bool userMay(Byte USERFILE_Rec::*right, std::string_view what) {
+  if (userHolds(right)) return true;
+  using namespace crv::ui;
+  BEEP(SOUND::SystemExclamation);
+  MESSAGE("This user is not allowed to " + std::string(what) + ".", "Access Denied", ICON::Exclamation);
+  return false;
+}
+
+}  // namespace crv::ar

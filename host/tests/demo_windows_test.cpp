@@ -1,0 +1,196 @@
+// The sample company as a new user tries it, through the windows: the kitchen renovation's
+// job costs billed by the automatic billing and posted, the draw job's application open on its
+// figures, the register and the card processor ready, and the sales clerk refused where
+// posting or invoice entry is needed while the administrator goes on.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "frame/module.h"
+#include "host/demo.h"
+#include "host/init.h"
+#include "host/procedures.h"
+#include "host/serve.h"
+#include "host/tests/host_fixture.h"
+#include "platform/abc/errors.h"
+#include "platform/abc/exports.h"
+#include "platform/abc/ini.h"
+#include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/crvmisc/setupfile.h"
+#include "platform/ui/script.h"
+#include "platform/ui/ui.h"
+
+namespace crv::host {
+namespace {
+
+using namespace crv::ui;
+using testing::TempFolder;
+
+constexpr const char* kPassword = "a-long-enough-password";
+constexpr const char* kAddChangeOrders =
+    "Corvane will now retrieve information from the change order file.|This process will change the appearance of "
+    "the continuation sheet|by adding new change orders.||If this draw request has been submitted for approval, but "
+    "no A/R|Billing has been created, this process should be postponed until|after the billing.||Do you wish to add "
+    "change orders now?";
+
+// One sample company for the suite; each test signs in as a user of it, as a session does.
+class DemoWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tmp_ = new TempFolder;
+    InitOptions o;
+    o.folder = tmp_->path() / "company";
+    o.demo = true;
+    o.asOf = DATE(6, 30, 2025);
+    o.keyFolder = tmp_->path() / "keys";
+    initCompany(o, kPassword);
+  }
+  static void TearDownTestSuite() {
+    delete tmp_;
+    tmp_ = nullptr;
+  }
+
+  void signIn(std::string_view user) {
+    company_ = loadCompany(tmp_->path() / "company");
+    connectCompany(company_);
+    setClockOverride(DATE(6, 30, 2025), 0);
+    setSessionGlobals(company_, std::string(user));
+    library_ = std::make_unique<ar::ModuleLibrary>(std::vector<std::string>{});
+    startModuleServices();
+    errors_.Init();
+    ini_.Init((company_.folder.settingsFolder() / "Corvane.ini").string());
+    ar::CRVAR_INIT(&errors_, &ini_);
+    ASSERT_TRUE(loadUserRecord());
+  }
+  void TearDown() override {
+    if (library_) {
+      ar::CRVAR_KILL();
+      library_.reset();
+    }
+    clearClockOverride();
+    db::closeConnection();
+  }
+
+  static TempFolder* tmp_;
+  Company company_;
+  std::unique_ptr<ar::ModuleLibrary> library_;
+  abc::ErrorClass errors_;
+  abc::INIClass ini_;
+};
+TempFolder* DemoWindows::tmp_ = nullptr;
+
+// The job's seven unbilled costs, priced by its two phases' methods (labor and equipment at
+// their charge rates, the subcontract at cost plus 12 %, material plus 15 %, general
+// conditions at cost plus a unit rate), become one invoice of the batch; the posting run posts it.
+TEST_F(DemoWindows, TheKitchenRenovationsJobCostsAreBilledAutomaticallyAndPosted) {
+  signIn("ADM");
+  ASSERT_EQ(COSTCODELEN, 6);
+  const std::string job(kDemoAutoBillingJob);
+  const auto unbilled = [&] {
+    int n = 0;
+    EXPECT_FALSE(db::forEach(&GLTRANS_Rec::KEYRECORDID, [](GLTRANS_Rec&) {}, [](const GLTRANS_Rec&) { return true; },
+                             [&](const GLTRANS_Rec& t) { n += t.JobID.clip() == job && t.Billed == 0; })
+                     .failed());
+    return n;
+  };
+  ASSERT_EQ(unbilled(), 7);
+
+  Script s;
+  s.expectWindow("Auto Billing Job Selection")
+      .pickRow("?Browse:1", job)
+      .press("?Tag")
+      .press("?Proceed")
+      .expectWindow("Create Automatic Job Billings")
+      .type("?Batch", "1")
+      .press("?Proceed")
+      .expectMessage("A billing for $4,980.60 was created for Job (24-105) Madrona Kitchen Renovation.", "Billing Created")
+      .answer(BUTTON::OK)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close")
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseAutoJob"); });
+  EXPECT_EQ(unbilled(), 0);
+
+  ARINVB_Rec billing;
+  ASSERT_TRUE(db::first(billing, &ARINVB_Rec::KEYINVOICEID, [](ARINVB_Rec&) {},
+                        [&](const ARINVB_Rec& i) { return i.JobID.clip() == job && i.Type == 1; }));
+  EXPECT_EQ(Decimal(billing.PreTaxAmount), Decimal::fromText("4980.60"));
+
+  const InvoicePostingResult r = postInvoiceBatches({1});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
+  ARINV_Rec posted;
+  EXPECT_TRUE(db::first(posted, &ARINV_Rec::KEYINVOICEID, [](ARINV_Rec&) {},
+                        [&](const ARINV_Rec& i) { return i.JobID.clip() == job && i.Type == 1; }));
+  EXPECT_EQ(Decimal(posted.PreTaxAmount), Decimal::fromText("4980.60"));
+}
+
+// The draw job opens on its first application: six phases with their contract amounts,
+// work and stored materials, and the approved change order goes into the draw as a line.
+TEST_F(DemoWindows, TheDrawJobOpensOnItsApplicationAndTakesItsChangeOrder) {
+  signIn("ADM");
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .pickRow("?Browse:1", std::string(kDemoDrawJob))
+      .press("?Change")
+      .expectWindow("Contractor Draw Request  (Pacific Crest 9th Floor Tenant Improvement)")
+      .expectRows("?List", DemoCounts::drawPhases)
+      .press("?ChangeOrders")
+      .expectMessage(kAddChangeOrders, "Add Change Orders to Current Draw?", ICON::Question)
+      .answer(1)
+      .expectRows("?List", DemoCounts::drawPhases + DemoCounts::changeOrders)
+      .press("?Cancel")
+      .expectWindow("Contractor Draw Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseAIA"); });
+}
+
+// The register's list opens on the yard's register; posting it needs the right to post
+// invoices: the clerk is refused, the administrator is only asked to tag one.
+TEST_F(DemoWindows, OnlyAUserWhoMayPostInvoicesPostsTheRegister) {
+  for (const auto& [user, text, caption] :
+       {std::tuple{"KL", "This user is not allowed to post |Cash Registers.", "Access Denied"},
+        std::tuple{"ADM", "You have not tagged any registers for Posting.", "No Tagged Registers"}}) {
+    signIn(user);
+    Script s;
+    s.expectWindow("Cash Register Transactions")
+        .expectRows("?Browse:1", 1)
+        .press("?Post")
+        .expectMessage(text, caption)
+        .answer(BUTTON::OK)
+        .press("?Close");
+    runWithScript(s, [] { ar::callProcedure("BrowseCSBatch"); });
+    TearDown();
+  }
+}
+
+// Importing invoices is invoice entry, and purchase orders are made only by a user who may:
+// the clerk has neither right and the windows say so before anything is read or written.
+TEST_F(DemoWindows, TheClerkWithoutTheRightsNeitherImportsInvoicesNorCreatesPurchaseOrders) {
+  signIn("KL");
+  Script imp;
+  imp.expectMessage("This user is not allowed to import |Accounts Receivable Invoices.", "Access Denied")
+      .answer(BUTTON::OK);
+  runWithScript(imp, [] { ar::callProcedure("ImportARInv"); });
+
+  Script po;
+  po.expectWindow("Previewing Purchase Order Creation")
+      .press("?Create")
+      .expectMessage("This user is not allowed to create |Purchase Orders.", "Access Denied")
+      .answer(BUTTON::OK)
+      .press("?Cancel");
+  runWithScript(po, [] { ar::callProcedure("PreviewPurchaseOrders"); });
+}
+
+}  // namespace
+}  // namespace crv::host

@@ -1,0 +1,144 @@
+// `corvane user` through the real program: a user added with a password from standard input
+// signs in, holds exactly the rights given, loses and regains them with set, and what the
+// command refuses leaves the user file as it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "host/company.h"
+#include "host/tests/host_fixture.h"
+#include "host/users.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+
+namespace crv::host {
+namespace {
+
+using testing::RunResult;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr const char* kAdminPassword = "Harbor-Ridge-2025!";
+constexpr const char* kClerkPassword = "Counter-Clerk-0417";
+
+// The user's row as the procedures read it.
+USERFILE_Rec userRow(const fs::path& folder, const std::string& id) {
+  Company c = loadCompany(folder);
+  connectCompany(c);
+  USERFILE_Rec u;
+  EXPECT_TRUE(OPEN(USERFILE)) << ERROR();
+  CLEAR(USR);
+  USR.UserID = id;
+  const bool found = GET(USERFILE, USR.KEYUSERID);
+  u = USR;
+  CLOSE(USERFILE);
+  db::closeConnection();
+  if (!found) ADD_FAILURE() << "no user " << id;
+  return u;
+}
+
+int signIn(const std::string& url, const std::string& user, const std::string& password) {
+  httplib::Client cli(url.substr(0, url.size() - 1));
+  cli.set_read_timeout(30, 0);
+  const auto r = cli.Post("/api/login", nlohmann::json{{"user", user}, {"password", password}}.dump(), "application/json");
+  return r ? r->status : -1;
+}
+
+TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kAdminPassword);
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
+                .exitCode,
+            0);
+
+  // The administrator init made holds every right the command knows.
+  EXPECT_EQ(rightsOf(userRow(dir, "ADM")).size(), userRights().size());
+
+  RunResult r = testing::runCorvane({"user", "add", dir.string(), "clk", "--name", "Rosa Delgado", "--email",
+                                     "rosa@tideline.example.com", "--rights", "customers, print,invoice-entry",
+                                     "--password-stdin"},
+                                    std::string(kClerkPassword) + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Added the user CLK"));
+  EXPECT_THAT(r.out + r.err, ::testing::Not(HasSubstr(kClerkPassword)));
+  USERFILE_Rec clerk = userRow(dir, "CLK");
+  EXPECT_EQ(clerk.FirstName.clip(), "Rosa");
+  EXPECT_EQ(clerk.LastName.clip(), "Delgado");
+  EXPECT_EQ(clerk.Email.clip(), "rosa@tideline.example.com");
+  EXPECT_THAT(rightsOf(clerk), ElementsAre("customers", "all-jobs", "print", "invoice-entry"));
+  EXPECT_EQ(clerk.PostARInvoices, 0);
+  EXPECT_EQ(clerk.CreateARInvoices, 1);
+  EXPECT_NE(clerk.PasswordHash.clip(), kClerkPassword);
+  EXPECT_FALSE(clerk.PasswordHash.clip().empty());
+  EXPECT_THAT(testing::filesContaining(dir, kClerkPassword), ::testing::IsEmpty());
+
+  // Set changes only what it is given: the password stays unless asked for.
+  r = testing::runCorvane(
+      {"user", "set", dir.string(), "CLK", "--grant", "post-receipts,customer-tabs", "--revoke", "print"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const USERFILE_Rec changed = userRow(dir, "CLK");
+  EXPECT_THAT(rightsOf(changed),
+              ElementsAre("customers", "customer-tabs", "all-jobs", "post-receipts", "invoice-entry"));
+  EXPECT_EQ(changed.PasswordHash.clip(), clerk.PasswordHash.clip());
+  EXPECT_EQ(changed.FullName.clip(), "Rosa Delgado");
+
+  struct Refused {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    const char* says;
+  };
+  const std::vector<Refused> refused{
+      {"an id taken", {"user", "add", dir.string(), "clk", "--name", "Other", "--password-stdin"},
+       "another-password\n", "already exists"},
+      {"an unknown right", {"user", "set", dir.string(), "CLK", "--grant", "post-everything"}, "", "no right"},
+      {"no such user", {"user", "set", dir.string(), "ZZ", "--grant", "print"}, "", "There is no user ZZ"},
+      {"a password too short", {"user", "add", dir.string(), "NEW", "--name", "New Clerk", "--password-stdin"},
+       "short\n", "at least"},
+      {"an id too long", {"user", "add", dir.string(), "ROSA", "--name", "Rosa", "--password-stdin"},
+       "long-enough-pw\n", "1 to 3 characters"},
+      {"a password on the command line", {"user", "set", dir.string(), "CLK", "--password", "secret-word"}, "",
+       "takes a folder and a user id"},
+  };
+  for (const Refused& x : refused) {
+    const RunResult rr = testing::runCorvane(x.args, x.input);
+    EXPECT_NE(rr.exitCode, 0) << x.what;
+    EXPECT_THAT(rr.err, HasSubstr(x.says)) << x.what;
+  }
+  EXPECT_THAT(rightsOf(userRow(dir, "CLK")),
+              ElementsAre("customers", "customer-tabs", "all-jobs", "post-receipts", "invoice-entry"));
+
+  r = testing::runCorvane({"user", "list", dir.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("ADM Administrator"));
+  EXPECT_THAT(r.out, HasSubstr("CLK Rosa Delgado <rosa@tideline.example.com>"));
+  EXPECT_THAT(r.out, HasSubstr("rights: customers, customer-tabs, all-jobs, post-receipts, invoice-entry"));
+
+  // The new password signs in at the server; a new one given by set replaces it.
+  {
+    testing::Server server(dir);
+    ASSERT_FALSE(server.url().empty()) << server.output();
+    EXPECT_EQ(signIn(server.url(), "CLK", kClerkPassword), 200);
+    EXPECT_EQ(server.stop(), 0);
+  }
+  r = testing::runCorvane({"user", "set", dir.string(), "CLK", "--rights", "none", "--password-stdin"},
+                          "Second-Clerk-Pass\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("The password was set."));
+  EXPECT_THAT(rightsOf(userRow(dir, "CLK")), ::testing::IsEmpty());
+  testing::Server server(dir);
+  ASSERT_FALSE(server.url().empty()) << server.output();
+  EXPECT_EQ(signIn(server.url(), "CLK", kClerkPassword), 401);
+  EXPECT_EQ(signIn(server.url(), "CLK", "Second-Clerk-Pass"), 200);
+  EXPECT_EQ(server.stop(), 0);
+}
+
+}  // namespace
+}  // namespace crv::host

@@ -1,0 +1,224 @@
+#include "host/users.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include "host/company.h"
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/sys/userfile.h"
+
+namespace crv::host {
+
+namespace {
+
+// How a right is held in the row: most are a byte; the customer form's tabs are ten flags and
+// the job list's reach is "0" (the user's own managed jobs only) or anything else (all jobs).
+struct RightField {
+  UserRight right;
+  std::function<bool(const USERFILE_Rec&)> held;
+  std::function<void(USERFILE_Rec&, bool)> set;
+};
+
+RightField byteRight(std::string_view name, std::string_view meaning, Byte USERFILE_Rec::*field) {
+  return {{name, meaning},
+          [field](const USERFILE_Rec& u) { return u.*field != 0; },
+          [field](USERFILE_Rec& u, bool on) { u.*field = on ? 1 : 0; }};
+}
+
+const std::vector<RightField>& rightFields() {
+  static const std::vector<RightField> fields{
+      byteRight("customers", "change customers (without it the customer file is read-only)",
+                &USERFILE_Rec::CustomerAccess),
+      {{"customer-tabs", "see every tab of the customer form"},
+       [](const USERFILE_Rec& u) { return u.CustomerTabs.clip().find('1') != std::string::npos; },
+       [](USERFILE_Rec& u, bool on) { u.CustomerTabs = on ? "1111111111" : "0000000000"; }},
+      byteRight("vendors", "the vendor look-ups", &USERFILE_Rec::VendorAccess),
+      byteRight("employees", "the employee look-ups", &USERFILE_Rec::EmployeeAccess),
+      byteRight("jobs", "the job look-ups", &USERFILE_Rec::JobAccess),
+      {{"all-jobs", "every job, not only the jobs of the user's employee as project manager"},
+       [](const USERFILE_Rec& u) { return u.JobSetting.clip() != "0"; },
+       [](USERFILE_Rec& u, bool on) { u.JobSetting = on ? "1" : "0"; }},
+      byteRight("attachments", "attachments of customers and documents", &USERFILE_Rec::AttachmentAccess),
+      byteRight("print", "print and e-mail reports", &USERFILE_Rec::PrintAccess),
+      byteRight("post-invoices", "post invoice batches, cash-register batches and invoice voids",
+                &USERFILE_Rec::PostARInvoices),
+      byteRight("post-receipts", "post receipt batches, reconcile deposits and void receipts",
+                &USERFILE_Rec::PostARReceipts),
+      byteRight("invoice-entry", "create receivables invoices (billing runs, imports, conversions)",
+                &USERFILE_Rec::CreateARInvoices),
+      byteRight("payables-invoices", "create payables invoices (subcontract billings)",
+                &USERFILE_Rec::CreateAPInvoices),
+      byteRight("print-orders", "print sales orders", &USERFILE_Rec::PrintSalesOrders),
+      byteRight("invoice-orders", "create invoices from orders", &USERFILE_Rec::CreateInvoicesFromOrders),
+      byteRight("fulfil-orders", "fulfil and ship orders", &USERFILE_Rec::FulfilOrders),
+      byteRight("purchase-orders", "create purchase orders from orders", &USERFILE_Rec::CreatePurchaseOrders),
+      byteRight("commission", "see and enter commission", &USERFILE_Rec::Commission),
+  };
+  return fields;
+}
+
+const RightField* findRight(std::string_view name) {
+  for (const RightField& f : rightFields())
+    if (f.right.name == name) return &f;
+  return nullptr;
+}
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void checkName(std::string_view name) {
+  const std::string n = lowered(name);
+  if (n == "all" || n == "none") return;
+  if (!findRight(n)) {
+    std::string known;
+    for (const UserRight& r : userRights()) known += (known.empty() ? "" : ", ") + std::string(r.name);
+    throw HostError("There is no right \"" + std::string(name) + "\"; the rights are: " + known + " (or all, none).");
+  }
+}
+
+void setRights(USERFILE_Rec& u, const std::vector<std::string>& names, bool on) {
+  for (const std::string& name : names) {
+    const std::string n = lowered(name);
+    if (n == "all" || n == "none") {
+      for (const RightField& f : rightFields()) f.set(u, n == "all" ? on : !on);
+      continue;
+    }
+    findRight(n)->set(u, on);
+  }
+}
+
+void must(bool ok, const std::string& what) {
+  if (!ok) throw HostError(what + ": " + ERROR());
+}
+
+// The table open for one command, closed on every way out.
+struct OpenUsers {
+  OpenUsers() { must(OPEN(USERFILE), "The users cannot be read"); }
+  ~OpenUsers() { CLOSE(USERFILE); }
+  OpenUsers(const OpenUsers&) = delete;
+  OpenUsers& operator=(const OpenUsers&) = delete;
+};
+
+// Ids are kept in capitals, as the administrator's is; signing in ignores case.
+std::string normalisedId(const std::string& text) {
+  const auto id = normaliseUserId(text);
+  if (!id) throw HostError("A user id has 1 to 3 characters.");
+  std::string upper = *id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+bool fetch(const std::string& id) {
+  CLEAR(USR);
+  USR.UserID = id;
+  if (GET(USERFILE, USR.KEYUSERID)) return true;
+  if (ERRORCODE() != Err::RecordNotFound) must(false, "The user " + id + " cannot be read");
+  return false;
+}
+
+void apply(const UserChange& c) {
+  if (c.fullName) {
+    const std::string& name = *c.fullName;
+    if (name.empty()) throw HostError("A user's name cannot be blank.");
+    USR.FullName = name;
+    const std::size_t space = name.find(' ');
+    USR.FirstName = name.substr(0, space);
+    USR.LastName = space == std::string::npos ? std::string() : name.substr(space + 1);
+  }
+  if (c.email) USR.Email = *c.email;
+  if (c.employeeId) {
+    if (*c.employeeId < 0 || *c.employeeId > 65535) throw HostError("An employee number runs from 0 to 65535.");
+    USR.EmployeeID = static_cast<UShort>(*c.employeeId);
+  }
+  if (c.rights) setRights(USR, *c.rights, true);
+  setRights(USR, c.grant, true);
+  setRights(USR, c.revoke, false);
+  if (c.passwordHash) USR.PasswordHash = *c.passwordHash;
+}
+
+}  // namespace
+
+const std::vector<UserRight>& userRights() {
+  static const std::vector<UserRight> rights = [] {
+    std::vector<UserRight> out;
+    for (const RightField& f : rightFields()) out.push_back(f.right);
+    return out;
+  }();
+  return rights;
+}
+
+void grantEveryRight(USERFILE_Rec& user) {
+  for (const RightField& f : rightFields()) f.set(user, true);
+}
+
+void giveRights(USERFILE_Rec& user, const std::vector<std::string>& names) {
+  for (const std::string& n : names) checkName(n);
+  setRights(user, {"none"}, true);
+  setRights(user, names, true);
+}
+
+std::vector<std::string> rightsOf(const USERFILE_Rec& user) {
+  std::vector<std::string> out;
+  for (const RightField& f : rightFields())
+    if (f.held(user)) out.emplace_back(f.right.name);
+  return out;
+}
+
+void checkRightNames(const UserChange& change) {
+  if (change.rights)
+    for (const std::string& n : *change.rights) checkName(n);
+  for (const std::string& n : change.grant) checkName(n);
+  for (const std::string& n : change.revoke) checkName(n);
+}
+
+void addUser(const UserChange& change) {
+  checkRightNames(change);
+  const std::string id = normalisedId(change.userId);
+  if (!change.fullName) throw HostError("A new user needs a name (--name).");
+  if (!change.passwordHash) throw HostError("A new user needs a password.");
+  OpenUsers users;
+  if (fetch(id)) throw HostError("The user " + USR.UserID.clip() + " already exists; change it with `corvane user set`.");
+  CLEAR(USR);
+  USR.UserID = id;
+  // A new user starts with no right but the job list's usual reach; the command gives the rest.
+  setRights(USR, {"none"}, true);
+  USR.JobSetting = "1";
+  apply(change);
+  must(ADD(USERFILE), "The user " + id + " cannot be added");
+}
+
+void setUser(const UserChange& change) {
+  checkRightNames(change);
+  const std::string id = normalisedId(change.userId);
+  OpenUsers users;
+  if (!fetch(id)) throw HostError("There is no user " + id + "; add one with `corvane user add`.");
+  apply(change);
+  must(PUT(USERFILE), "The user " + id + " cannot be saved");
+}
+
+std::vector<std::string> listUsers() {
+  OpenUsers users;
+  std::vector<std::string> lines;
+  SET(USR.KEYUSERID);
+  while (NEXT(USERFILE)) {
+    std::string line = USR.UserID.clip();
+    line.resize(4, ' ');
+    line += USR.FullName.clip();
+    if (!USR.Email.clip().empty()) line += " <" + USR.Email.clip() + ">";
+    if (USR.PasswordHash.clip().empty()) line += "  (no password: cannot sign in)";
+    std::string rights;
+    for (const std::string& r : rightsOf(USR)) rights += (rights.empty() ? "" : ", ") + r;
+    line += "\n    rights: " + (rights.empty() ? std::string("none") : rights);
+    lines.push_back(line);
+  }
+  if (ERRORCODE() != Err::NoError && ERRORCODE() != Err::RecordNotAvailable)
+    must(false, "The users cannot be read");
+  return lines;
+}
+
+}  // namespace crv::host
