@@ -15,6 +15,7 @@
 #include "host/procedures.h"
 #include "host/serve.h"
 #include "host/tests/host_fixture.h"
+#include "host/users.h"
 #include "platform/abc/errors.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/ini.h"
@@ -122,17 +123,20 @@ TEST_F(DemoWindows, TheKitchenRenovationsJobCostsAreBilledAutomaticallyAndPosted
   runWithScript(s, [] { ar::callProcedure("BrowseAutoJob"); });
   EXPECT_EQ(unbilled(), 0);
 
-  ARINVB_Rec billing;
-  ASSERT_TRUE(db::first(billing, &ARINVB_Rec::KEYINVOICEID, [](ARINVB_Rec&) {},
-                        [&](const ARINVB_Rec& i) { return i.JobID.clip() == job && i.Type == 1; }));
-  EXPECT_EQ(Decimal(billing.PreTaxAmount), Decimal::fromText("4980.60"));
+  // The job's billing among the sample's other invoices.
+  std::vector<Decimal> billed;
+  ASSERT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
+                 if (i.JobID.clip() == job && i.Type == 1) billed.push_back(Decimal(i.PreTaxAmount));
+               }).failed());
+  EXPECT_EQ(billed, std::vector<Decimal>{Decimal::fromText("4980.60")});
 
   const InvoicePostingResult r = postInvoiceBatches({1});
   ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
-  ARINV_Rec posted;
-  EXPECT_TRUE(db::first(posted, &ARINV_Rec::KEYINVOICEID, [](ARINV_Rec&) {},
-                        [&](const ARINV_Rec& i) { return i.JobID.clip() == job && i.Type == 1; }));
-  EXPECT_EQ(Decimal(posted.PreTaxAmount), Decimal::fromText("4980.60"));
+  std::vector<Decimal> posted;
+  ASSERT_FALSE(db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) {
+                 if (i.JobID.clip() == job && i.Type == 1) posted.push_back(Decimal(i.PreTaxAmount));
+               }).failed());
+  EXPECT_EQ(posted, std::vector<Decimal>{Decimal::fromText("4980.60")});
 }
 
 // The draw job opens on its first application: six phases with their contract amounts,
@@ -175,9 +179,14 @@ TEST_F(DemoWindows, OnlyAUserWhoMayPostInvoicesPostsTheRegister) {
 }
 
 // Importing invoices is invoice entry, and purchase orders are made only by a user who may:
-// the clerk has neither right and the windows say so before anything is read or written.
+// the clerk, once invoice entry is taken from her, has neither right, and the windows say so
+// before anything is read or written.
 TEST_F(DemoWindows, TheClerkWithoutTheRightsNeitherImportsInvoicesNorCreatesPurchaseOrders) {
   signIn("KL");
+  UserChange noEntry;
+  noEntry.userId = "KL";
+  noEntry.revoke = {"invoice-entry"};
+  setUser(noEntry);
   Script imp;
   imp.expectMessage("This user is not allowed to import |Accounts Receivable Invoices.", "Access Denied")
       .answer(BUTTON::OK);

@@ -160,6 +160,7 @@ TEST(OrderFaults, ACostCodesBudgetTakesEachLinesOwnItemCost) {
       .pickRow("?Browse:1", 1)
       .press("?CreateJob")
       .expectWindow("Create a New Job")
+      .type("?JCH:JobName", "Budgeted job")
       .press("?Proceed")
       .expectMessage("Job number J0099 has successfully|been created.", "Job Created")
       .answer("OK")

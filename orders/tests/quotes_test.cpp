@@ -223,7 +223,7 @@ TEST(Orders, TheFormIsTitledByTheCompanysTermAndShowsFourShipToLines) {
     ORH.ShipToZip = "80202";
   });
   Script s;
-  s.expectWindow("Sales Orders")
+  s.expectWindow("Work Orders")
       .pickRow("?Browse:1", 1)
       .press("?Change")
       .expectWindow("Changing a Work Order")
@@ -232,7 +232,7 @@ TEST(Orders, TheFormIsTitledByTheCompanysTermAndShowsFourShipToLines) {
       .expectText("?ShipTo3", "Denver, CO  80202")
       .expectText("?ShipTo4", "")
       .press("?Cancel")
-      .expectWindow("Sales Orders")
+      .expectWindow("Work Orders")
       .press("?Close");
   runWithScript(s, [] { ar::BrowseOrder(); });
 }

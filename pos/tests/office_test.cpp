@@ -81,6 +81,7 @@ class Office : public ::testing::Test {
       USR.UserID = "ABC";
       USR.FullName = "Al Clerk";
       USR.PasswordHash = crypto::hashPassword("Till-7");
+      USR.PostARInvoices = 1;  // posting a register asks for it
     });
     COMPANYID = "CO1";
     CONTROLPATH = co.company.dir();
