@@ -32,25 +32,16 @@ class AutoBillingRoad : public ::testing::Test {
   billtest::Company co;
 
   // The list, the job tagged, the run window open with its first-use settings.
-  static Script& toRunWindow(Script& s) {
-    return s.expectWindow("Auto Billing Job Selection")
+  // The first opening of the run window in a company offers the first batch; a later one
+  // starts without a batch, and the clerk names it.
+  static Script& toRunWindow(Script& s, bool first = true) {
+    s.expectWindow("Auto Billing Job Selection")
         .expectRows("?Browse:1", 1)
         .pickRow("?Browse:1", "J100")
         .press("?Tag")
         .press("?Proceed")
-        .expectWindow("Create Automatic Job Billings")
-        .expectText("?Batch", "1");
-  }
-  // A later opening of the run window starts without a batch: the clerk names it.
-  static Script& toRunWindowAgain(Script& s) {
-    return s.expectWindow("Auto Billing Job Selection")
-        .expectRows("?Browse:1", 1)
-        .pickRow("?Browse:1", "J100")
-        .press("?Tag")
-        .press("?Proceed")
-        .expectWindow("Create Automatic Job Billings")
-        .expectText("?Batch", "")
-        .type("?Batch", "1");
+        .expectWindow("Create Automatic Job Billings");
+    return first ? s.expectText("?Batch", "1") : s.expectText("?Batch", "").type("?Batch", "1");
   }
 };
 
@@ -310,7 +301,7 @@ TEST_F(AutoBillingRoad, ACostCodeLengthThatCannotReadTheBillingCodesIsRefusedWit
     COSTCODELEN = length;  // the fixture keeps "0100" padded to 10 before the cost type
     const std::string n = std::to_string(length);
     Script s;
-    (length == 4 ? toRunWindow(s) : toRunWindowAgain(s))
+    toRunWindow(s, length == 4)
         .press("?Proceed")
         .expectMessage("The cost code \"0100      L\" of job J100 does not fit the cost code length of " + n +
                            " characters set for the company: its cost type must follow the first " + n +
@@ -328,7 +319,7 @@ TEST_F(AutoBillingRoad, ACostCodeLengthThatCannotReadTheBillingCodesIsRefusedWit
   // The length the codes were stored with reads them.
   COSTCODELEN = 10;
   Script s;
-  toRunWindowAgain(s)
+  toRunWindow(s, false)
       .press("?Proceed")
       .expectMessage("A billing for $2,485.00 was created for Job (J100) Harbor Office.", "Billing Created")
       .answer(BUTTON::OK)
