@@ -38,6 +38,9 @@
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/in/inbin.h"
+#include "platform/suite/crvdata/in/initem.h"
+#include "platform/suite/crvdata/in/inloc.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
@@ -46,6 +49,11 @@
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/or/ordetail.h"
+#include "platform/suite/crvdata/or/orheader.h"
+#include "platform/suite/crvdata/or/orqdet.h"
+#include "platform/suite/crvdata/or/orqhead.h"
+#include "platform/suite/crvdata/or/orship.h"
 #include "platform/suite/crvdata/pr/prdetail.h"
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/sys/notes.h"
@@ -70,6 +78,10 @@ std::string webName(std::string_view name) {
     if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+
+constexpr int kStockOnHand = 250;  // of each stock item, in the yard
+
+const char* salesRep(int customerNo) { return customerNo % 2 ? "Rafael Ortiz" : "Karen Liu"; }
 
 // The ids the customers were given, by their number in the sample (1-based).
 std::array<Long, DemoCounts::customers + 1> gCustomerId{};
@@ -577,7 +589,7 @@ void writeReference(Date asOf) {
     INM.Taxable = it.taxable ? 1 : 0;
     INM.NonStock = *it.type == 'I' ? 0 : 1;
     INM.UnitCost = money(it.cost);
-    INM.QuantityOnHand = *it.type == 'I' ? Decimal(250) : Decimal();
+    INM.QuantityOnHand = *it.type == 'I' ? Decimal(kStockOnHand) : Decimal();
     must(ADD(INMASTER), "items");
     for (int level = 1; level <= 2; ++level) {
       CLEAR(INP);
@@ -633,7 +645,7 @@ void writeCustomers(Date asOf) {
     ARC.MailingList = 1;
     ARC.ARAccount = "1200";
     ARC.IncomeAccount = "4000";
-    ARC.SalesRep = no % 2 ? "Rafael Ortiz" : "Karen Liu";
+    ARC.SalesRep = salesRep(no);
     if (no == 22) {
       ARC.NonTaxPermit = "RS-4471902";
       ARC.NonTaxPermitExpires = asOf + 365;
@@ -1338,6 +1350,201 @@ void writeOffice(Date asOf, const std::string& clerkPasswordHash) {
                    "print-orders", "invoice-orders", "fulfil-orders", "commission"});
   must(ADD(USERFILE), "users");
 }
+// Sales documents: a quote still current, one expired and one converted into the order made
+// from it, an order waiting to be filled and one partly shipped with the rest on backorder.
+struct SalesLine {
+  int item;
+  int quantity;
+  int shipped;
+};
+struct SalesDocument {
+  const char* number;
+  int customer;
+  int daysAgo;
+  const char* description;
+  std::array<SalesLine, 2> lines;
+};
+constexpr std::array<SalesDocument, DemoCounts::quotes> kQuotes{{
+    {"Q-2501", 3, 6, "Garage slab and framing package", {{{0, 12, 0}, {2, 180, 0}}}},
+    {"Q-2502", 11, 70, "Basement finish materials", {{{4, 60, 0}, {5, 14, 0}}}},
+    {"Q-2503", 14, 20, "Deck rebuild lumber", {{{2, 140, 0}, {3, 24, 0}}}},
+}};
+constexpr std::array<SalesDocument, DemoCounts::orders> kOrders{{
+    {"5001", 5, 4, "Shop wall framing", {{{2, 220, 0}, {3, 30, 0}}}},
+    {"5002", 7, 12, "Footings, phase 1", {{{0, 10, 6}, {1, 40, 40}}}},
+    {"5003", 14, 15, "Deck rebuild lumber", {{{2, 140, 0}, {3, 24, 0}}}},  // from quote Q-2503
+}};
+constexpr int kConvertedQuote = 2;  // Q-2503 became order 5003
+constexpr const char* kYard = "YARD";
+constexpr const char* kYardBin = "MAIN";
+
+// The money of a document's lines at the customer's tax rate.
+struct SalesTotals {
+  Decimal subtotal, tax, total;
+};
+SalesTotals salesTotals(const SalesDocument& d, const Decimal& rate) {
+  SalesTotals t;
+  Decimal taxable;
+  for (const SalesLine& l : d.lines) {
+    const Item& it = kItems[static_cast<std::size_t>(l.item)];
+    const Decimal amount = (money(it.price) * Decimal(l.quantity)).rounded(2);
+    t.subtotal += amount;
+    if (it.taxable) taxable += amount;
+  }
+  t.tax = (taxable * rate / Decimal(100)).rounded(2);
+  t.total = t.subtotal + t.tax;
+  return t;
+}
+
+// What a quote and an order say alike: the customer, the description and the money at the
+// customer's tax rate.
+template <class Header>
+SalesTotals fillSalesHeader(Header& h, const SalesDocument& d) {
+  const Customer& c = kCustomers[static_cast<std::size_t>(d.customer - 1)];
+  const City& city = kCities[static_cast<std::size_t>(c.city)];
+  const Decimal rate = taxCodeRate(city.taxCode);
+  const SalesTotals t = salesTotals(d, rate);
+  h.CustomerID = customerId(d.customer);
+  h.CustName = c.name;
+  h.CustAdd1 = c.street;
+  h.CustCity = city.name;
+  h.CustState = "WA";
+  h.CustZip = city.zip;
+  h.Description = d.description;
+  h.Type = 1;
+  h.ShipToSame = 1;
+  h.SalesRep = salesRep(d.customer);
+  h.Terms = "Net 30";
+  h.Taxable = 1;
+  h.TaxCode = city.taxCode;
+  h.TaxPercent = rate.toDouble();
+  h.Tax = t.tax;
+  h.Amount = t.total;
+  return t;
+}
+
+// What a quote line and an order line say alike: the item, its unit and where it is kept.
+template <class Line>
+const Item& fillSalesLine(Line& line, const SalesLine& l, int sequence, Date date) {
+  const Item& it = kItems[static_cast<std::size_t>(l.item)];
+  line.SequenceNo = sequence;
+  line.ItemID = it.id;
+  line.Description = it.description;
+  line.UnitName = it.unit;
+  line.Taxable = it.taxable ? 1 : 0;
+  line.Date = date;
+  line.LocationID = *it.type == 'I' ? kYard : "";
+  line.BinID = *it.type == 'I' ? kYardBin : "";
+  return it;
+}
+
+void writeSalesDocuments(Date asOf) {
+  // The yard the stock items are kept and shipped from.
+  CLEAR(INL);
+  INL.LocationID = kYard;
+  INL.Description = "Tacoma yard";
+  must(ADD(INLOC), "locations");
+  CLEAR(INBN);
+  INBN.LocationID = kYard;
+  INBN.BinID = kYardBin;
+  INBN.Description = "Main rack";
+  must(ADD(INBIN), "areas");
+  for (const Item& it : kItems) {
+    if (*it.type != 'I') continue;
+    CLEAR(INI);
+    INI.ItemID = it.id;
+    INI.LocationID = kYard;
+    INI.BinID = kYardBin;
+    INI.QuantityIn = Decimal(kStockOnHand);
+    INI.QuantityOnHand = Decimal(kStockOnHand);
+    must(ADD(INITEM), "item stock");
+  }
+
+  for (std::size_t q = 0; q < kQuotes.size(); ++q) {
+    const SalesDocument& d = kQuotes[q];
+    CLEAR(ORQH);
+    const SalesTotals t = fillSalesHeader(ORQH, d);
+    ORQH.QuoteNumber = d.number;
+    ORQH.QuoteDate = asOf - d.daysAgo;
+    ORQH.QuoteExpirationDate = asOf - d.daysAgo + 30;  // the second has lapsed
+    ORQH.Status = static_cast<Byte>(static_cast<int>(q) == kConvertedQuote ? 2 : 1);
+    ORQH.QuoteSubtotal = t.subtotal;
+    must(ADD(ORQHEAD), "quotes");
+    int seq = 0;
+    for (const SalesLine& l : d.lines) {
+      CLEAR(ORQD);
+      const Item& it = fillSalesLine(ORQD, l, ++seq, asOf - d.daysAgo);
+      ORQD.QuoteID = ORQH.QuoteID;
+      ORQD.QuoteQuantity = l.quantity;
+      ORQD.QuoteUnitPrice = money(it.price);
+      ORQD.QuoteAmount = (money(it.price) * Decimal(l.quantity)).rounded(2);
+      must(ADD(ORQDET), "quote lines");
+    }
+  }
+
+  for (const SalesDocument& d : kOrders) {
+    bool started = false, filled = true;
+    for (const SalesLine& l : d.lines) {
+      started = started || l.shipped > 0;
+      filled = filled && l.shipped == l.quantity;
+    }
+    CLEAR(ORH);
+    const SalesTotals t = fillSalesHeader(ORH, d);
+    ORH.OrderNumber = d.number;
+    ORH.OrderDate = asOf - d.daysAgo;
+    ORH.OrderRequiredDate = asOf + 10;
+    ORH.Status = static_cast<Byte>(filled ? 3 : started ? 2 : 1);
+    ORH.OrderSubtotal = t.subtotal;
+    must(ADD(ORHEADER), "orders");
+    const Long order = ORH.OrderID;
+    int seq = 0;
+    for (const SalesLine& l : d.lines) {
+      CLEAR(ORD);
+      const Item& it = fillSalesLine(ORD, l, ++seq, asOf - d.daysAgo);
+      ORD.OrderID = order;
+      ORD.Quantity = l.quantity;
+      ORD.ExtQuantity = l.quantity;
+      ORD.UnitPrice = money(it.price);
+      ORD.Amount = (money(it.price) * Decimal(l.quantity)).rounded(2);
+      ORD.RelieveInventory = *it.type == 'I' ? 1 : 0;
+      ORD.QuantityShipped = l.shipped;
+      ORD.QuantityBackordered = l.shipped > 0 ? l.quantity - l.shipped : 0;
+      ORD.Backorder = ORD.QuantityBackordered > 0 ? 1 : 0;
+      ORD.Status = static_cast<Byte>(l.shipped == 0 ? 0 : l.shipped == l.quantity ? 2 : 1);
+      must(ADD(ORDETAIL), "order lines");
+      if (l.shipped == 0) continue;
+      // What went out left the yard's stock.
+      CLEAR(ORS);
+      ORS.DetailID = ORD.DetailID;
+      ORS.OrderID = order;
+      ORS.QuantityShipped = l.shipped;
+      ORS.Date = asOf - d.daysAgo + 3;
+      ORS.LocationID = ORD.LocationID;
+      ORS.BinID = ORD.BinID;
+      ORS.RelieveInventory = ORD.RelieveInventory;
+      ORS.UserID = "ADM";
+      must(ADD(ORSHIP), "shipments");
+      if (ORD.RelieveInventory == 0) continue;
+      CLEAR(INM);
+      INM.ItemID = it.id;
+      must(GET(INMASTER, INM.KEYITEMID), "items");
+      INM.QuantityOut = Decimal(INM.QuantityOut) + Decimal(l.shipped);
+      must(PUT(INMASTER), "items");
+      CLEAR(INI);
+      INI.ItemID = it.id;
+      INI.LocationID = kYard;
+      INI.BinID = kYardBin;
+      must(GET(INITEM, INI.KEYITEMLOCBIN), "item stock");
+      INI.QuantityOut = Decimal(INI.QuantityOut) + Decimal(l.shipped);
+      must(PUT(INITEM), "item stock");
+    }
+  }
+  SET(SYS.KEYRECORDID);
+  must(NEXT(SYSTEMS), "company settings");
+  SYS.NextOrderNumber = 5004;
+  SYS.NextQuoteNumber = 2504;
+  must(PUT(SYSTEMS), "company settings");
+}
 }  // namespace
 
 const std::vector<db::File>& demoTables() {
@@ -1346,7 +1553,7 @@ const std::vector<db::File>& demoTables() {
                                            JCHEADER, INMASTER, INPRICE, ARBATCH, ARINVB,   ARDETB,   ARBATCHR,
                                            ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC, NOTES,
                                            JCPHASE, JCBILLCODE, JCCOST, GLTRANS, PRDETAIL, APBATCH, FILES::JCCOH,
-                                           GLBANK,  CSBATCH};
+                                           GLBANK,  CSBATCH, INLOC,   INBIN,    INITEM,   ORQHEAD,  ORQDET,   ORHEADER, ORDETAIL, ORSHIP};
   return files;
 }
 
@@ -1358,6 +1565,7 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   writeDocuments(asOf);
   writeJobCost(asOf);
   writeOffice(asOf, clerkPasswordHash);
+  writeSalesDocuments(asOf);
 }
 
 }  // namespace crv::host

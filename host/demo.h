@@ -51,6 +51,8 @@ struct DemoCounts {
   static constexpr int changeOrders = 1;     // approved, not yet in the draw
   static constexpr int registerBatches = 1;  // the cash register's
   static constexpr int bankAccounts = 1;
+  static constexpr int quotes = 3;  // current, expired, converted
+  static constexpr int orders = 3;  // waiting, partly shipped, made from the converted quote
 };
 
 // The sample's job billed by draw applications, its change order, and the job billed from its

@@ -201,5 +201,26 @@ TEST_F(DemoWindows, TheClerkWithoutTheRightsNeitherImportsInvoicesNorCreatesPurc
   runWithScript(po, [] { ar::callProcedure("PreviewPurchaseOrders"); });
 }
 
+// The sample's sales documents: the quote list holds a current, a lapsed and a converted
+// quote, and the order list holds the waiting, the partly shipped and the
+// converted quote's orders.
+TEST_F(DemoWindows, TheQuotesAndOrdersAreThereToWorkOn) {
+  signIn("ADM");
+  Script q;
+  q.expectWindow("Price Quotes")
+      .expectRows("?Browse:1", DemoCounts::quotes)
+      .check("?ShowExpired", false)
+      .check("?ShowConverted", false)
+      .expectRows("?Browse:1", 1)
+      .expectRow("?Browse:1", 1, {"Q-2501"})
+      .press("?Close");
+  runWithScript(q, [] { ar::callProcedure("BrowseQuote"); });
+  Script o;
+  o.expectWindow("Sales Orders")
+      .expectRows("?Browse:1", DemoCounts::orders)
+      .press("?Close");
+  runWithScript(o, [] { ar::callProcedure("BrowseOrder"); });
+}
+
 }  // namespace
 }  // namespace crv::host
