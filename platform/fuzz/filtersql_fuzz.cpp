@@ -119,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!setUpOnce()) __builtin_trap();
   if (size > 2000) return 0;  // a filter field holds far less; the parser has its own target
   const std::string_view filter(reinterpret_cast<const char*>(data), size);
+  // Blanks alone are no filter: every row.
+  if (filter.find_first_not_of(' ') == std::string_view::npos) return 0;
   const Expression e = parseExpression(filter);
   db::View v(FZROW);
   if (!v.setOrder(FZR.KEYID)) __builtin_trap();
