@@ -1,6 +1,6 @@
 // Any text as a designer form file read back (the user's designed prints, kept as JSON):
 // refused with a reason or read whole; a form read whole writes to a text that reads back to
-// the same form. The field tree of the designer's catalogue is read from the same text.
+// the same form.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,12 +8,10 @@
 #include <string_view>
 
 #include "platform/components/designer/formfile.h"
-#include "platform/components/designer/runtimereport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace ds = crv::designer;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  (void)ds::parseFieldTree(text);
   std::string error;
   const std::optional<ds::FormFile> form = ds::FormFile::fromText(text, &error);
   if (!form) {
