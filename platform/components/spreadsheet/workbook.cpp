@@ -251,20 +251,22 @@ bool Workbook::load(const std::string& path, std::string* error) {
       return fail(path + " is too large for a workbook");
     }
     total += st.size;
+    // The entry's name lives in the archive: taken before the archive is closed.
+    const std::string name = st.name ? st.name : "";
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
     if (!f) {
       zip_close(za);
-      return fail("cannot read " + std::string(st.name));
+      return fail("cannot read " + name);
     }
     std::string data(static_cast<std::size_t>(st.size), '\0');
     const zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), st.size);
     zip_fclose(f);
     if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
       zip_close(za);
-      return fail("cannot read " + std::string(st.name));
+      return fail("cannot read " + name);
     }
-    order.emplace_back(st.name);
-    entries[st.name] = std::move(data);
+    order.emplace_back(name);
+    entries[name] = std::move(data);
   }
   zip_discard(za);
 
