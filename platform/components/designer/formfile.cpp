@@ -64,7 +64,8 @@ FormObject objectFromJson(const json& j) {
   for (std::size_t i = 0; i < kAlignNames.size(); ++i) {
     if (kAlignNames[i] == align) o.align = static_cast<report::HAlign>(i);
   }
-  o.penWidth = get<int32_t>(j, "pen", 10);
+  // Only boxes and lines have a pen (and only theirs is written back).
+  if (o.kind == ObjectKind::Box || o.kind == ObjectKind::Line) o.penWidth = get<int32_t>(j, "pen", 10);
   return o;
 }
 
