@@ -21,5 +21,8 @@ function(crv_fuzz_target name)
     add_executable(${name}_replay ${F_SOURCES} ${CRV_FUZZ_REPLAY_MAIN})
     target_link_libraries(${name}_replay PRIVATE ${F_DEPS})
     add_test(NAME ${name}_corpus COMMAND ${name}_replay ${corpus})
+    # As the other tests: fontconfig's caches, kept for the life of the process, are no leak.
+    set_tests_properties(${name}_corpus PROPERTIES
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
   endif()
 endfunction()

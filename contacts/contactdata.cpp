@@ -768,6 +768,7 @@ std::vector<std::string> readRecord(const std::string& text, std::size_t& at) {
   std::vector<std::string> fields;
   std::string field;
   bool inQuotes = false, wasQuoted = false;
+  bool blank = true;  // the field holds blanks only (kept as it grows, never rescanned)
   while (at < text.size()) {
     const char ch = text[at++];
     if (inQuotes) {
@@ -783,18 +784,20 @@ std::vector<std::string> readRecord(const std::string& text, std::size_t& at) {
       }
       continue;
     }
-    if (ch == '"' && !wasQuoted && clipped(field).empty()) {
+    if (ch == '"' && !wasQuoted && blank) {
       field.clear();
       inQuotes = wasQuoted = true;
     } else if (ch == ',') {
       fields.push_back(field);
       field.clear();
       wasQuoted = false;
+      blank = true;
     } else if (ch == '\n' || ch == '\r') {
       if (ch == '\r' && at < text.size() && text[at] == '\n') ++at;
       break;
     } else if (!wasQuoted) {
       field += ch;
+      if (ch != ' ') blank = false;
     }
   }
   fields.push_back(field);
@@ -870,6 +873,17 @@ bool ReadContactFile(const std::string& path, ExchangeFile& out, std::string& er
   std::string text;
   if (!ar::readBounded(path, kMaxContactFileBytes, text, error)) return false;
   out = ExchangeFile{};
+  // Each line is held as a whole contact or activity: the lines are counted before any is
+  // held, so a file of millions of short lines is refused rather than filling memory.
+  std::size_t records = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::vector<std::string> f = readRecord(text, at);
+    if (!(f.size() == 1 && clipped(f[0]).empty())) ++records;
+  }
+  if (records > kMaxContactFileLines) {
+    error = "The file holds more than 100,000 contacts and activities. Import it in parts.";
+    return false;
+  }
   std::int64_t counter = 0;
   std::size_t at = 0;
   while (at < text.size()) {

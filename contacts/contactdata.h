@@ -118,8 +118,10 @@ struct ExchangeFile {
 bool contactFileText(const std::vector<Long>& ids, std::string& text, std::string& error);
 // The largest exchange file read: far beyond any contact list.
 inline constexpr std::size_t kMaxContactFileBytes = std::size_t{64} << 20;
+// The most contact and activity lines a file may hold (each is held whole while it is read).
+inline constexpr std::size_t kMaxContactFileLines = 100000;
 // Reads a file (an upload) of at most kMaxContactFileBytes, its size checked before it is
-// read; false with `error` when it cannot be read.
+// read, and of at most kMaxContactFileLines lines; false with `error` when it cannot be read.
 bool ReadContactFile(const std::string& path, ExchangeFile& out, std::string& error);
 // Adds the file's contacts that are not there by name, and each contact's activities it
 // lacks (by date and time), in one transaction; false with `error` (nothing added) on a

@@ -5,6 +5,7 @@
 #include "contacts/messages.h"
 
 #include "contacts/contactdata.h"
+#include "contacts/mergetext.h"
 #include "frame/formhelpers.h"
 #include "platform/components/mail/settings.h"
 #include "platform/db/file.h"
@@ -153,21 +154,6 @@ std::string userFieldNamed(const std::string& kind, std::string_view name) {
   return {};
 }
 
-std::string htmlEscape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool mergeValue(std::string_view source, std::string_view name, const std::string& userName, std::string& value) {
@@ -189,88 +175,20 @@ bool mergeValue(std::string_view source, std::string_view name, const std::strin
 }
 
 std::string mergeEmail(std::string_view text, std::string_view source, const std::string& userName, bool html) {
-  constexpr std::size_t kMergedLimit = 16384;
-  std::string out;
-  std::size_t copyFrom = 0;
-  while (true) {
-    std::size_t open = text.find('{', copyFrom);
-    if (open == std::string_view::npos) break;
-    std::size_t close = text.find('}', open);
-    if (close == std::string_view::npos) break;
-    std::string name(text.substr(open + 1, std::min<std::size_t>(close - open - 1, 60)));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    std::string value;
-    out.append(text.substr(copyFrom, open - copyFrom));
-    if (mergeValue(source, name, userName, value) && !value.empty()) {
-      out += html ? htmlEscape(value) : value;
-    } else {
-      out.append(text.substr(open, close - open + 1));
-    }
-    copyFrom = close + 1;
-  }
-  out.append(text.substr(copyFrom));
-  while (!out.empty() && (out.back() == ' ')) out.pop_back();
-  if (out.size() > kMergedLimit) out.resize(kMergedLimit);
-  return out;
+  return mergeEmailText(
+      text, [&](std::string_view name, std::string& value) { return mergeValue(source, name, userName, value); },
+      html);
 }
-
-namespace {
-
-// A value goes into RTF as text: its backslashes and braces escaped, so a name such as
-// "Smith {old}" neither opens a group nor ends the letter's own.
-std::string rtfText(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\' || c == '{' || c == '}') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string mergeLetter(std::string_view text, std::string_view source, const std::string& userName) {
-  std::string out;
-  std::size_t copyFrom = 0, searchFrom = 0;
-  while (true) {
-    const std::size_t open = text.find('{', searchFrom);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = text.find('}', open);
-    if (close == std::string_view::npos) break;
-    // What is no field is passed over from just after its "{": a field inside it (the
-    // document's own group opens before the first field) is still found.
-    searchFrom = open + 1;
-    // The editor stores a typed brace escaped, so a field reads "\{Name\}": the name ends
-    // with the backslash of the closing brace, and a backslash comes just before the "{".
-    std::string_view name = text.substr(open + 1, std::min<std::size_t>(close - open - 1, 60));
-    if (open == 0 || text[open - 1] != '\\' || open - 1 < copyFrom || name.empty() || name.back() != '\\') continue;
-    name.remove_suffix(1);
-    std::string value;
-    bool known = mergeValue(source, name, userName, value);
-    if (!known && name == "Salutation" && CLIP(source) == kContacts) {
+  return mergeLetterText(text, [&](std::string_view name, std::string& value) {
+    if (mergeValue(source, name, userName, value)) return true;
+    if (name == "Salutation" && CLIP(source) == kContacts) {
       value = CMM.Salutation.clip();
-      known = true;
+      return true;
     }
-    if (!known) continue;
-    searchFrom = close + 1;
-    out.append(text.substr(copyFrom, open - 1 - copyFrom));
-    if (value.empty()) {
-      // The field vanishes with the blanks before it: "Dear {First Name}," reads "Dear,";
-      // blanks that end a run of formatting just before the field go too.
-      while (!out.empty() && out.back() == ' ') out.pop_back();
-      if (!out.empty() && out.back() == '}' && (out.size() < 2 || out[out.size() - 2] != '\\')) {
-        std::size_t from = out.size() - 1;
-        while (from > 0 && out[from - 1] == ' ') --from;
-        out.erase(from, out.size() - 1 - from);
-      }
-    } else {
-      out += rtfText(value);
-    }
-    copyFrom = close + 1;
-  }
-  // The rest is copied whole: the letter's closing braces stay.
-  out.append(text.substr(copyFrom));
-  return out;
+    return false;
+  });
 }
 
 }  // namespace crv::cm

@@ -3,16 +3,30 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/report/render.h"
 
 namespace crv::cm::richtext {
 namespace {
 
+// Groups nested deeper than this share the state of the deepest one kept: no letter nests
+// so deep, and a text of nothing but "{" then costs no more memory than its length allows.
+constexpr std::size_t kMaxGroupDepth = 256;
+
+// A word is measured in pieces of at most this many bytes (and so are long runs of blanks):
+// the text measure's work grows faster than the text it is given, so a word of a megabyte
+// measured whole would take minutes.
+constexpr std::size_t kMeasureBytes = 64;
+
 void appendUtf8(std::string& out, std::uint32_t cp) {
+  // What is not a character (a surrogate, a number past the last plane) prints as the
+  // replacement character rather than as bytes that are not UTF-8.
+  if ((cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) cp = 0xFFFD;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -28,6 +42,32 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// The length of the well-formed UTF-8 character at `at` (no overlong form, no surrogate,
+// nothing past U+10FFFF); 0 when the bytes there are not one.
+std::size_t utf8Length(std::string_view s, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };
+  const unsigned char c = byte(0);
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + len > s.size() || byte(1) < lo || byte(1) > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  return len;
 }
 
 // Letters written on Windows carry their accented characters as code page 1252 bytes.
@@ -76,11 +116,20 @@ class Reader {
     while (pos_ < text_.size()) {
       char c = text_[pos_++];
       if (c == '{') {
-        stack_.push_back(stack_.back());
+        if (stack_.size() < kMaxGroupDepth) {
+          stack_.push_back(stack_.back());
+        } else {
+          ++unkeptGroups_;
+        }
         groupStart_ = true;
         continue;
       }
       if (c == '}') {
+        if (unkeptGroups_ > 0) {
+          --unkeptGroups_;
+          groupStart_ = false;
+          continue;
+        }
         // Text after the last paragraph mark is a paragraph of its own.
         if (stack_.size() == 1 && !current_.runs.empty()) endParagraph();
         closeGroup();
@@ -235,7 +284,8 @@ class Reader {
     } else if (word == "f") {
       s.fontIndex = static_cast<int>(n);
     } else if (word == "fs") {
-      if (n > 0) s.size = static_cast<double>(n) / 2;
+      // No face is drawn larger than 1638 points (what letter editors offer at most).
+      if (n > 0) s.size = static_cast<double>(std::min(n, 3276L)) / 2;
     } else if (word == "cf") {
       s.colourIndex = static_cast<int>(n);
     } else if (word == "highlight" || word == "cb") {
@@ -345,12 +395,9 @@ class Reader {
     // Bytes above 127 typed straight into the text are taken as UTF-8 when they form it
     // and as code page 1252 otherwise.
     if (c >= 0x80) {
-      std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-      std::size_t start = pos_ - 1;
-      bool utf8 = len > 0 && start + len <= text_.size();
-      for (std::size_t k = 1; utf8 && k < len; ++k)
-        utf8 = (static_cast<unsigned char>(text_[start + k]) & 0xC0) == 0x80;
-      if (utf8) {
+      const std::size_t start = pos_ - 1;
+      const std::size_t len = utf8Length(text_, start);
+      if (len > 0) {
         for (std::size_t k = 0; k < len; ++k) append(text_[start + k]);
         pos_ = start + len;
       } else {
@@ -385,6 +432,7 @@ class Reader {
   std::size_t pos_ = 0;
   bool groupStart_ = false;
   std::vector<State> stack_;
+  std::size_t unkeptGroups_ = 0;  // groups opened past kMaxGroupDepth, not yet closed
   std::map<int, std::string> fonts_;
   int tableFont_ = 0;
   std::string fontName_;
@@ -571,9 +619,20 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
       x = 0;
       placed = true;
     };
+    const std::int32_t room = avail - indent;
+    auto place = [&](const Run& run, std::string_view text, std::int32_t ink, std::int32_t width) {
+      Piece piece;
+      piece.text = std::string(text);
+      piece.font = run.font;
+      piece.highlight = run.highlight;
+      piece.inkWidth = ink;
+      piece.width = width;
+      x += width;
+      line.pieces.push_back(std::move(piece));
+    };
     for (const Run& run : para.runs) {
       std::size_t i = 0;
-      const std::string& t = run.text;
+      const std::string_view t = run.text;
       while (i < t.size()) {
         if (t[i] == '\n') {
           flush();
@@ -584,15 +643,83 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
         while (wordEnd < t.size() && t[wordEnd] != ' ' && t[wordEnd] != '\n') ++wordEnd;
         std::size_t end = wordEnd;
         while (end < t.size() && t[end] == ' ') ++end;
-        Piece piece;
-        piece.text = t.substr(i, end - i);
-        piece.font = run.font;
-        piece.highlight = run.highlight;
-        piece.inkWidth = wordEnd > i ? measure.width(run.font, std::string_view(t).substr(i, wordEnd - i)) : 0;
-        piece.width = end > wordEnd ? measure.width(run.font, piece.text) : piece.inkWidth;
-        if (!line.empty() && x + piece.inkWidth > avail - indent) flush();
-        x += piece.width;
-        line.pieces.push_back(std::move(piece));
+        // A blank run too long to measure at once: its first blanks go with the word, the
+        // rest as pieces of blanks alone (they never start a line, and a line's last blanks
+        // do not print).
+        const std::size_t blanksEnd = std::min(end, wordEnd + kMeasureBytes);
+        if (wordEnd - i <= kMeasureBytes) {
+          const std::string_view word = t.substr(i, wordEnd - i);
+          const std::int32_t ink = word.empty() ? 0 : measure.width(run.font, word);
+          const std::int32_t width =
+              blanksEnd > wordEnd ? measure.width(run.font, t.substr(i, blanksEnd - i)) : ink;
+          if (!line.empty() && x + ink > room) flush();
+          place(run, t.substr(i, blanksEnd - i), ink, width);
+        } else {
+          // A word too long to measure at once is measured in pieces. It starts a line of
+          // its own when it fits one; one wider than the line is broken where the line is
+          // full, as a letter editor breaks it.
+          std::vector<std::pair<std::string_view, std::int32_t>> parts;
+          std::int32_t whole = 0;
+          for (std::size_t k = i; k < wordEnd;) {
+            std::size_t stop = std::min(wordEnd, k + kMeasureBytes);
+            while (stop < wordEnd && stop > k + 1 && (static_cast<unsigned char>(t[stop]) & 0xC0) == 0x80) --stop;
+            const std::string_view part = t.substr(k, stop - k);
+            parts.emplace_back(part, measure.width(run.font, part));
+            whole = whole > std::numeric_limits<std::int32_t>::max() - parts.back().second
+                        ? std::numeric_limits<std::int32_t>::max()
+                        : whole + parts.back().second;
+            k = stop;
+          }
+          if (!line.empty() && x + whole > room && whole <= room) flush();
+          for (auto [part, width] : parts) {
+            while (x + width > room) {
+              // The longest head of the part that still fits the line (by halves: each
+              // try is one short measure), the rest on the next line.
+              std::size_t fits = 0, lo = 1, hi = part.size();
+              std::int32_t fitsWidth = 0;
+              while (lo <= hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                std::size_t cut = mid;
+                while (cut > 0 && cut < part.size() && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80) --cut;
+                if (cut == 0) {
+                  lo = mid + 1;
+                  continue;
+                }
+                const std::int32_t w = measure.width(run.font, part.substr(0, cut));
+                if (x + w <= room) {
+                  fits = cut, fitsWidth = w;
+                  lo = mid + 1;
+                } else {
+                  hi = mid - 1;
+                }
+              }
+              if (fits == 0) {
+                if (!line.empty()) {
+                  flush();
+                  continue;
+                }
+                // Not one character fits an empty line: it has the line to itself.
+                fits = std::max<std::size_t>(1, utf8Length(part, 0));
+                fits = std::min(fits, part.size());
+                fitsWidth = measure.width(run.font, part.substr(0, fits));
+              }
+              if (fits == part.size()) break;
+              place(run, part.substr(0, fits), fitsWidth, fitsWidth);
+              part.remove_prefix(fits);
+              width = measure.width(run.font, part);
+              flush();
+            }
+            place(run, part, width, width);
+          }
+          if (blanksEnd > wordEnd) {
+            const std::string_view blanks = t.substr(wordEnd, blanksEnd - wordEnd);
+            place(run, blanks, 0, measure.width(run.font, blanks));
+          }
+        }
+        for (std::size_t k = blanksEnd; k < end; k += kMeasureBytes) {
+          const std::string_view blanks = t.substr(k, std::min(kMeasureBytes, end - k));
+          place(run, blanks, 0, measure.width(run.font, blanks));
+        }
         i = end;
       }
     }

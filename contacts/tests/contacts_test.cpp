@@ -335,6 +335,26 @@ TEST_F(ContactsTest, TheImportReadsNoDevice) {
   EXPECT_EQ(company->count("CMMASTER"), 0);
 }
 
+// An exchange file of more lines than any contact list is refused before its lines are held;
+// a line of a field followed by a long run of quotes reads at once, as the quotes it holds.
+TEST_F(ContactsTest, TheImportRefusesMoreLinesThanAnyListAndReadsQuotesInOnePass) {
+  const std::string path = company->file("many.txt");
+  std::string many;
+  for (std::size_t i = 0; i <= cm::kMaxContactFileLines; ++i) many += "A\r\n";
+  std::ofstream(path, std::ios::binary) << many;
+  cm::ExchangeFile file;
+  std::string error;
+  EXPECT_FALSE(cm::ReadContactFile(path, file, error));
+  EXPECT_EQ(error, "The file holds more than 100,000 contacts and activities. Import it in parts.");
+  EXPECT_TRUE(file.lines.empty());
+
+  const std::string quotes = company->file("quotes.txt");
+  std::ofstream(quotes, std::ios::binary) << "C,   x" + std::string(200000, '"') + ",Springfield\r\n";
+  ASSERT_TRUE(cm::ReadContactFile(quotes, file, error)) << error;
+  ASSERT_EQ(file.contacts.size(), 1u);
+  EXPECT_EQ(file.contacts[0].contact.Address1.clip(), "Springfield");
+}
+
 TEST(GroupFilterRewrite, GivesTheExpressionLanguageItsOwnForms) {
   cm::FilterQ = {{"Company Name", "CMM:Name"}, {"City", "CMM:City"}};
   struct Case {

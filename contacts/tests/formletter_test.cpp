@@ -256,5 +256,17 @@ TEST(LetterMerge, KnownFieldsAreReplacedEscapedAndBlankOnesVanishWithTheirBlanks
             R"({\rtf1 {\f0\fs22 Dear}{\f0\fs22 ,}})");
 }
 
+// A brace after an escaped backslash opens a group, not a field: a value never takes the
+// letter's braces. A letter of many opening braces and one closing brace is merged in one pass.
+TEST(LetterMerge, AnEscapedBackslashBeforeABraceIsNoField) {
+  crv::CMM = crv::CMMASTER_Rec{};
+  crv::CMM.Name = "Oak";
+  EXPECT_EQ(crv::cm::mergeLetter(R"({\rtf1 a\\{\{Company Name\}} b\\\{Company Name\}})", "CMMaster", "Anne"),
+            R"({\rtf1 a\\{Oak} b\\Oak})");
+  EXPECT_EQ(crv::cm::mergeLetter(R"({\rtf1 x\\{Company Name\}})", "CMMaster", "Anne"), R"({\rtf1 x\\{Company Name\}})");
+  const std::string braces = std::string(200000, '{') + "}";
+  EXPECT_EQ(crv::cm::mergeLetter(braces, "CMMaster", "Anne"), braces);
+}
+
 }  // namespace
 }  // namespace cmformlettertest

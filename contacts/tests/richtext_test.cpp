@@ -175,6 +175,83 @@ TEST(RichText, LongLettersWrapWithinTheMarginsAndFlowOntoNewPages) {
   }
 }
 
+// A word longer than a line (a pasted megabyte without a blank) is broken where each line is
+// full and prints whole, in order, inside the margins; so does one wider than the line in a
+// paragraph of ordinary words, and a long run of blanks between words leaves them printed.
+TEST(RichText, AWordLongerThanTheLineIsBrokenAtTheMargin) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string printed;  // the text of the lines, joined
+  };
+  std::string huge;
+  for (std::size_t i = 0; huge.size() < (1u << 20); ++i) huge += static_cast<char>('a' + i % 26);
+  std::string accented;
+  for (int i = 0; i < 400; ++i) accented += "\\u233?";
+  std::string accentedText;
+  for (int i = 0; i < 400; ++i) accentedText += "\xC3\xA9";
+  const Case cases[] = {
+      {"a megabyte word", "{\\rtf1 " + huge + "}", huge},
+      {"a long word between short ones", "{\\rtf1 Start " + huge.substr(0, 3000) + " end.}",
+       "Start " + huge.substr(0, 3000) + " end."},
+      {"accented letters are not cut", "{\\rtf1 " + accented + "}", accentedText},
+      {"blanks wider than a line", "{\\rtf1 left" + std::string(5000, ' ') + "right}", "leftright"},
+  };
+  report::TextMeasure measure;
+  for (const Case& c : cases) {
+    const Document doc = read(c.body);
+    const std::vector<report::Page> pages = layout(doc, PageFrame{});
+    // The blanks where a line breaks do not print.
+    const auto words = [](std::string s) {
+      std::erase(s, ' ');
+      return s;
+    };
+    std::string printed;
+    std::int32_t lastY = -1;
+    std::size_t lastPage = 0, lines = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      for (const report::Item& item : pages[p].items) {
+        const auto& t = std::get<report::TextItem>(item);
+        EXPECT_TRUE(p > lastPage || t.box.y > lastY) << c.what << ": lines in order";
+        lastPage = p, lastY = t.box.y, ++lines;
+        EXPECT_GE(t.box.x, 1000) << c.what;
+        // Within the margin: each line holds at most what fills it (the measure of a line's
+        // pieces may differ from the whole by a unit or two of rounding).
+        EXPECT_LE(t.box.x + measure.width(t.font, t.text), 7500 + 3) << c.what << ": " << t.text;
+        EXPECT_LE(t.text.size(), 400u) << c.what;
+        printed += t.text;
+      }
+    }
+    EXPECT_EQ(words(printed), words(c.printed)) << c.what;
+    EXPECT_GT(lines, c.printed.size() / 200) << c.what << ": broken into lines";
+  }
+}
+
+// Groups nested a million deep read as any group does: the words inside and after them print,
+// and the styles of the groups kept still end where their groups end.
+TEST(RichText, DeeplyNestedGroupsReadTheirWords) {
+  const std::size_t depth = 1'000'000;
+  const std::string body = "{\\rtf1 {\\b bold}" + std::string(depth, '{') + "deep" + std::string(depth, '}') +
+                           " after {\\i slanted} plain}";
+  const Document doc = read(body);
+  ASSERT_EQ(doc.paragraphs.size(), 1u);
+  EXPECT_EQ(doc.plainText(), "bolddeep after slanted plain\n");
+  const auto& runs = doc.paragraphs[0].runs;
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_TRUE(runs[0].font.bold);
+  EXPECT_FALSE(runs[1].font.bold);
+  EXPECT_TRUE(runs[2].font.italic);
+  EXPECT_FALSE(runs[3].font.italic);
+  EXPECT_EQ(layout(doc, PageFrame{}).size(), 1u);
+}
+
+// Characters that are not characters (a surrogate, a number past the last plane, bytes that
+// are not UTF-8 in the text) read as characters that print, never as broken UTF-8.
+TEST(RichText, NonCharactersReadAsReplacementOrCodePage) {
+  const Document doc = read("{\\rtf1 a\\u55357?b\\u99999999?c\xED\xA0\x80" "d\xC0\xAF" "e}");
+  EXPECT_EQ(doc.plainText(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xC3\xAD\xC2\xA0\xE2\x82\xAC" "d\xC3\x80\xC2\xAF" "e\n");
+}
+
 // What the browser's editor writes for an indented paragraph and highlighted words prints
 // indented and highlighted.
 TEST(RichText, IndentsAndHighlightsPrintAsTheEditorShowsThem) {

@@ -290,6 +290,9 @@ class Translator {
         clearError();
         return std::nullopt;
       }
+      // A text with a NUL byte in it compares in the runtime as the bytes it holds; the
+      // database's text functions and collations end it at the NUL, so the rows decide.
+      if (value.isText() && value.text().find('\0') != std::string_view::npos) return std::nullopt;
       Tx t;
       t.kind = Kind::Const;
       t.value = std::move(value);

@@ -28,13 +28,24 @@
 namespace crv::report {
 
 namespace {
-// Never freed: fonts hold their family's address. A run uses a handful of families.
+// Never freed: fonts hold their family's address. A run uses a handful of families, but the
+// names come from outside too (letters, forms and page files name any font): past a bound on
+// their number and length a new name is the default family, so the kept names stay bounded
+// however many texts name new ones.
+constexpr std::size_t kMaxFamilies = 4096, kMaxFamilyBytes = 255;
+
 const std::string* keptFamily(std::string_view name) {
   static std::mutex m;
   static auto* kept = new std::unordered_map<std::string_view, std::unique_ptr<const std::string>>;
   std::lock_guard lock(m);
   auto it = kept->find(name);
   if (it != kept->end()) return it->second.get();
+  if (name != "Arial" && (name.size() > kMaxFamilyBytes || kept->size() >= kMaxFamilies)) {
+    // Both bounds leave room for the default itself.
+    it = kept->find("Arial");
+    if (it != kept->end()) return it->second.get();
+    name = "Arial";
+  }
   auto owned = std::make_unique<const std::string>(name);
   const std::string* p = owned.get();
   kept->emplace(std::string_view(*p), std::move(owned));

@@ -22,6 +22,15 @@ T get(const json& j, const char* key, T fallback) {
   return it->get<T>();
 }
 
+// At most n bytes of the text, never ending inside a character: the form is written back as
+// JSON, whose writer refuses broken UTF-8.
+std::string cut(std::string s, std::size_t n) {
+  if (s.size() <= n) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  s.resize(n);
+  return s;
+}
+
 json objectToJson(const FormObject& o) {
   json j;
   j["kind"] = std::string(objectKindName(o.kind));
@@ -55,7 +64,8 @@ FormObject objectFromJson(const json& j) {
   for (std::size_t i = 0; i < kAlignNames.size(); ++i) {
     if (kAlignNames[i] == align) o.align = static_cast<report::HAlign>(i);
   }
-  o.penWidth = get<int32_t>(j, "pen", 10);
+  // Only boxes and lines have a pen (and only theirs is written back).
+  if (o.kind == ObjectKind::Box || o.kind == ObjectKind::Line) o.penWidth = get<int32_t>(j, "pen", 10);
   return o;
 }
 
@@ -126,10 +136,10 @@ std::optional<FormFile> FormFile::fromText(std::string_view text, std::string* e
       return std::nullopt;
     }
     FormFile f;
-    f.reportType = get<std::string>(j, "reportType", "").substr(0, 32);
-    f.reportName = get<std::string>(j, "reportName", "").substr(0, 64);
-    f.filter = get<std::string>(j, "filter", "").substr(0, 1024);
-    f.order = get<std::string>(j, "order", "").substr(0, 1024);
+    f.reportType = cut(get<std::string>(j, "reportType", ""), 32);
+    f.reportName = cut(get<std::string>(j, "reportName", ""), 64);
+    f.filter = cut(get<std::string>(j, "filter", ""), 1024);
+    f.order = cut(get<std::string>(j, "order", ""), 1024);
     f.copies = std::clamp(get<int>(j, "copies", 1), 1, 99);
     f.paper = get<int>(j, "paper", 1);
     f.landscape = get<bool>(j, "landscape", false);

@@ -104,7 +104,10 @@ struct Conversation {
 
   void serverLine(std::string_view line) {
     emit("< ", line);
-    replyLines.emplace_back(line);
+    // A reply line is at most 512 bytes, and what the user reads of a reply is a few of its
+    // lines: a server that sends endless continuation lines is kept to those.
+    constexpr std::size_t kReplyLinesKept = 32, kReplyLineBytes = 512;
+    if (replyLines.size() < kReplyLinesKept) replyLines.emplace_back(line.substr(0, kReplyLineBytes));
     const bool final = line.size() < 4 || line[3] == ' ';
     if (!final) return;
     std::string joined;

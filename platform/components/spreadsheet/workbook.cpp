@@ -239,23 +239,34 @@ bool Workbook::load(const std::string& path, std::string* error) {
   std::map<std::string, std::string> entries;
   std::vector<std::string> order;
   const zip_int64_t n = zip_get_num_entries(za, 0);
+  // A part's size is what the zip says it is: a file that claims more than any workbook holds
+  // is refused before room is made for it.
+  constexpr zip_uint64_t kMaxWorkbookBytes = zip_uint64_t{256} << 20;
+  zip_uint64_t total = 0;
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;
     if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+    if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxWorkbookBytes - total) {
+      zip_close(za);
+      return fail(path + " is too large for a workbook");
+    }
+    total += st.size;
+    // The entry's name lives in the archive: taken before the archive is closed.
+    const std::string name = st.name ? st.name : "";
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
     if (!f) {
       zip_close(za);
-      return fail("cannot read " + std::string(st.name));
+      return fail("cannot read " + name);
     }
     std::string data(static_cast<std::size_t>(st.size), '\0');
     const zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), st.size);
     zip_fclose(f);
     if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
       zip_close(za);
-      return fail("cannot read " + std::string(st.name));
+      return fail("cannot read " + name);
     }
-    order.emplace_back(st.name);
-    entries[st.name] = std::move(data);
+    order.emplace_back(name);
+    entries[name] = std::move(data);
   }
   zip_discard(za);
 
@@ -284,6 +295,10 @@ bool Workbook::load(const std::string& path, std::string* error) {
     sh->name = s.attribute("name").value();
     sh->relId = s.attribute("r:id").value();
     sh->part = targets[sh->relId];
+    // Each sheet is written back to its own part: two sheets (or a sheet and the workbook's
+    // own parts) in one place would overwrite each other's changes when saved.
+    if (std::find(used.begin(), used.end(), sh->part) != used.end() || sh->part == "xl/sharedStrings.xml")
+      return fail(path + ": sheet " + sh->name + " shares its part with another");
     if (!parse(sh->doc, sh->part)) return fail(path + ": sheet " + sh->name + " cannot be read");
     used.push_back(sh->part);
     p.sheets.push_back(std::move(sh));

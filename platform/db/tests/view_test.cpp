@@ -153,6 +153,21 @@ TEST_P(ViewTest, FiltersGiveTheRuntimesAnswers) {
   }
 }
 
+// A text with a NUL byte in it (a filter sent by hand can hold one) compares as the runtime
+// compares it, not as the database's text functions cut it at the NUL.
+TEST_P(ViewTest, ATextWithANulByteGivesTheRuntimesAnswer) {
+  fill();
+  using namespace std::string_literals;
+  for (const std::string& filter : {"KTC:Name < 'Smith\0z'"s, "KTC:Name <> 'Smith\0'"s, "INLIST(KTC:City, 'x\0', '1')"s}) {
+    SCOPED_TRACE(filter);
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYID));
+    ASSERT_TRUE(v.setFilter(filter)) << ERROR();
+    ASSERT_TRUE(v.open()) << ERROR();
+    EXPECT_EQ(ids(v), byTheRuntime(filter)) << v.whereSql();
+  }
+}
+
 TEST_P(ViewTest, TranslatedFiltersNeverEvaluateRowsAndReadVariablesAtOpen) {
   fill();
   View v(KTCUST);

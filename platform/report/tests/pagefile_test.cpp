@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include <unistd.h>
 
@@ -66,6 +67,23 @@ class PageFileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
+
+// Family names come from letters, forms and page files: a name longer than any font's, or a
+// new name once thousands are kept, is the default family, while names kept before stay
+// themselves. Run in a child process: the kept names are the process's own.
+TEST(FontFamilies, NamesFromOutsideAreKeptWithinBounds) {
+  EXPECT_EXIT(
+      {
+        const FontFamily courier("Courier New");
+        bool ok = FontFamily(std::string(300, 'x')).str() == "Arial";
+        for (int i = 0; i < 10000; ++i) (void)FontFamily("Family " + std::to_string(i));
+        ok = ok && FontFamily("A family never seen before").str() == "Arial";
+        ok = ok && FontFamily("Family 7").str() == "Family 7" && FontFamily("Courier New") == courier;
+        ok = ok && FontFamily("Family 9999").str() == "Arial";
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(PageFileTest, EveryItemKindSurvivesAFileRoundTrip) {
   Page p = everyKind();

@@ -172,6 +172,20 @@ TEST_F(DesignerTest, FormFilesAndNames) {
   EXPECT_EQ(NLS("NoRecordsFound", "Message", "x", "No records found!"), "No records found!");
 }
 
+// A form file whose names run past their limits is read with them cut between characters,
+// so the form writes back as it reads (a cut inside a character could not be written).
+TEST_F(DesignerTest, LongNamesAreCutBetweenCharacters) {
+  std::string euros;
+  for (int i = 0; i < 30; ++i) euros += "\xE2\x82\xAC";
+  std::string why;
+  const auto f = FormFile::fromText(R"({"form": "crv-report-form", "reportName": ")" + euros + R"(", "bands": []})", &why);
+  ASSERT_TRUE(f) << why;
+  EXPECT_EQ(f->reportName, euros.substr(0, 63));
+  const auto back = FormFile::fromText(f->toText(), &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(*back, *f);
+}
+
 TEST_F(DesignerTest, TheDesignerWindowEditsAndSavesTheForm) {
   const std::string form = dir + "/edit.frm";
   ASSERT_TRUE(sampleForm().save(form));

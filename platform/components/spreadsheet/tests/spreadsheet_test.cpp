@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <utility>
 #include <filesystem>
 #include <string>
 
@@ -126,6 +131,48 @@ TEST_F(Spreadsheet, AFailedSaveAnswersNoFileName) {
   ASSERT_TRUE(x.OpenWorkbook(file("t.xlsx")));
   EXPECT_FALSE(x.SaveAs(file("no such folder/Job")));
   EXPECT_EQ(x.GetFileName(), "");
+}
+
+// Workbooks made to harm the reader: one whose parts claim nearly 4 GB unpacked is refused
+// before room is made for them, and one whose two sheets are one part (a change to one would
+// be lost under the other's when saved) is refused; both say why.
+TEST_F(Spreadsheet, WorkbooksThatClaimTooMuchOrShareASheetAreRefused) {
+  Workbook t = Workbook::create({"One", "Two"});
+  t.setText(1, "A1", "kept");
+  ASSERT_TRUE(t.save(file("t.xlsx")));
+  std::string bytes;
+  {
+    std::ifstream in(file("t.xlsx"), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const auto rewrite = [&](const std::string& name, std::string b) {
+    std::ofstream(file(name), std::ios::binary) << b;
+    return file(name);
+  };
+
+  // The uncompressed size of every entry, in the local headers and the central directory.
+  std::string huge = bytes;
+  for (const auto& [sig, at] : {std::pair<std::string_view, std::size_t>{"PK\x03\x04", 22}, {"PK\x01\x02", 24}})
+    for (std::size_t i = huge.find(sig); i != std::string::npos; i = huge.find(sig, i + 4))
+      huge.replace(i + at, 4, std::string("\x00\x00\x00\xF0", 4));
+  Workbook w;
+  std::string error;
+  EXPECT_FALSE(w.load(rewrite("huge.xlsx", huge), &error));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+
+  // A copy whose relations point both sheets at the first sheet's part.
+  Workbook read;
+  ASSERT_TRUE(read.load(file("t.xlsx"), &error)) << error;
+  EXPECT_EQ(read.sheetCount(), 2);
+  const std::string shared = file("shared.xlsx");
+  {
+    std::string cmd = "cd '" + dir.string() + "' && mkdir -p x && cd x && unzip -qo ../t.xlsx && sed -i "
+                      "'s#worksheets/sheet2.xml#worksheets/sheet1.xml#' xl/_rels/workbook.xml.rels && zip -qr ../shared.xlsx .";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  Workbook two;
+  EXPECT_FALSE(two.load(shared, &error));
+  EXPECT_NE(error.find("shares its part"), std::string::npos) << error;
 }
 
 }  // namespace
