@@ -1,18 +1,23 @@
-// The customer search's "contains" over a large company: the first page of a search for a
-// text few customers hold, in name order, as the search window asks the database for it (a
-// view over the customer table with its contains search), next to the same page written by
-// hand in SQL over the same index ("raw_ms").
+// The customer search's "contains" over a large company: the first page of a search, in name
+// order, as the search window asks the database for it (a view over the customer table with
+// its contains search), next to the same page written by hand in SQL over the same index
+// ("raw_ms"). One case per kind of text: a rare one, one every customer holds, a short one
+// whose customers sit together in the name order ("oak"), a longer one whose customers sit
+// together ("maple roofing"), and one spread evenly through the order ("steel").
 //
 //   contains_search_bench [--benchmark_filter=...]
 //   CRV_BENCH_URL    the company database (default: a SQLite file in a temporary folder); a
 //                    database that already holds customers is used as it is
 //   CRV_BENCH_ROWS   customers to generate (default 10000; the goal is set at 1000000)
 //
-// Goal: the first page at 1,000,000 customers in at most 50 ms on both engines. scan_ms is
-// the same page found without the index (LIKE over every customer, once), for comparison.
+// Goal: the first page at 1,000,000 customers in at most 50 ms on both engines, whatever the
+// text. scan_ms is the same page found without the text index (the text matched in every
+// row, in a form no index answers), once, for comparison; matches, the customers that hold
+// the text.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +42,20 @@ namespace {
 std::int64_t gRows = 10000;
 std::string gFolder;
 constexpr int kPage = 50;
-constexpr int kRare = 7;                       // customers that hold the text
-const char* const kText = "zebrawood";         // in their address, any case
-const char* const kStored = "12 Old ZebraWood Lane";
+constexpr int kRare = 7;                       // customers that hold the rare text
+const char* const kStored = "12 Old ZebraWood Lane";  // in their address, any case
+
+struct SearchCase {
+  const char* name;
+  const char* text;
+};
+const SearchCase kCases[] = {
+    {"Rare", "zebrawood"},          // a handful of customers
+    {"Everyone", "main st"},        // every customer's address
+    {"ShortClustered", "oak"},      // a name's first word: together in the order, late in it
+    {"Clustered", "maple roofing"}, // the first two words of some names
+    {"Spread", "steel"},            // a name's second word: all through the order
+};
 
 // The customers that hold the rare text, spread through the name order.
 bool addRareCustomers() {
@@ -70,6 +86,19 @@ std::string lineSql(const Dialect& d) {
          " || " + opt("State") + " || ' ' || " + q("Zip") + ")";
 }
 
+// The text in the line, in a form no index of either engine answers (the texts here are
+// ASCII, so lower() folds them as the search does).
+std::string scanCondition(const Dialect& d) {
+  return std::string(d.engine() == Engine::SQLite ? "instr(" : "strpos(") + "lower(" + lineSql(d) + "), lower(?)) > 0";
+}
+
+// The number of customers whose line holds the text, counted without the index.
+std::int64_t countMatches(const Dialect& d, const std::string& text) {
+  Statement st = connection()->prepare("SELECT count(*) FROM " + d.quote("ARCUST") + " WHERE " + scanCondition(d));
+  st.bind({Param(text)});
+  return st.step() == Step::Row ? st.int64(0) : -1;
+}
+
 int readRows(const std::string& sql, const std::vector<Param>& params) {
   Statement st = connection()->prepare(sql);
   if (!st) {
@@ -87,9 +116,10 @@ int readRows(const std::string& sql, const std::vector<Param>& params) {
   return rows;
 }
 
-void BM_ContainsFirstPage(benchmark::State& state) {
+void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
   const Dialect d(connection()->engine());
   const bool sqlite = d.engine() == Engine::SQLite;
+  const std::string text = k->text;
   const std::string order = " ORDER BY " + d.quote("crv_ci_CustomerName") + ", " + d.quote("CustomerID") + ", " +
                             d.quote("crv_rowid") + " LIMIT " + std::to_string(kPage);
   const std::string raw =
@@ -97,22 +127,28 @@ void BM_ContainsFirstPage(benchmark::State& state) {
       (sqlite ? d.quote("crv_rowid") + " IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)"
               : lineSql(d) + " ILIKE ?") +
       order;
-  const Param rawParam = sqlite ? Param("\"" + std::string(kText) + "\"") : Param("%" + std::string(kText) + "%");
+  const Param rawParam = sqlite ? Param("\"" + text + "\"") : Param("%" + text + "%");
+  const std::int64_t matches = countMatches(d, text);
+  const int expect = static_cast<int>(std::min<std::int64_t>(matches, kPage));
 
-  View v(ARCUST);
-  v.setOrder(ARC.KEYCUSTOMERNAME);
-  v.setBatchSize(kPage);
-  v.setContains(kText);
   double ours = 0, rawMs = 0;
   int n = 0;
   for (auto _ : state) {
     int mine = 0, theirs = 0;
+    double one = 0;
     auto runOurs = [&] {
+      // A view made afresh, as a search for a new text has it: what the open learns of the
+      // text is timed too.
       const auto t = bench::Clock::now();
+      View v(ARCUST);
+      v.setOrder(ARC.KEYCUSTOMERNAME);
+      v.setBatchSize(kPage);
+      v.setContains(text);
       if (!v.open()) state.SkipWithError(("the view did not open: " + ERROR()).c_str());
       mine = v.fetch(kPage, true, [] {});
       v.close();
-      ours += bench::ms(bench::Clock::now() - t);
+      one = bench::ms(bench::Clock::now() - t);
+      ours += one;
     };
     auto runRaw = [&] {
       const auto t = bench::Clock::now();
@@ -126,20 +162,20 @@ void BM_ContainsFirstPage(benchmark::State& state) {
       runRaw();
       runOurs();
     }
-    if (mine != kRare || theirs != kRare) state.SkipWithError("the search did not find the rare customers");
-    state.SetIterationTime((ours + rawMs) / 1000.0 / (n + 1) / 2);
+    if (mine != expect || theirs != expect) state.SkipWithError("the search did not find the page of customers");
+    state.SetIterationTime(one / 1000.0);
     ++n;
   }
   bench::reportRaw(state, ours, rawMs, n);
 
   // The same page without the index, once.
   const auto t = bench::Clock::now();
-  const int scanned = readRows("SELECT " + columns(d) + " FROM " + d.quote("ARCUST") + " WHERE " + lineSql(d) +
-                                   (sqlite ? " LIKE ?" : " ILIKE ?") + order,
-                               {Param("%" + std::string(kText) + "%")});
+  const int scanned =
+      readRows("SELECT " + columns(d) + " FROM " + d.quote("ARCUST") + " WHERE " + scanCondition(d) + order, {Param(text)});
   state.counters["scan_ms"] = bench::ms(bench::Clock::now() - t);
   state.counters["rows"] = static_cast<double>(gRows);
-  if (scanned != kRare) state.SkipWithError("the scan did not find the rare customers");
+  state.counters["matches"] = static_cast<double>(matches);
+  if (scanned != expect) state.SkipWithError("the scan did not find the page of customers");
 }
 
 }  // namespace
@@ -172,10 +208,11 @@ int main(int argc, char** argv) {
   if (connection()->engine() == Engine::SQLite) connection()->exec("ANALYZE");
   else connection()->exec("ANALYZE \"ARCUST\"");
 
-  benchmark::RegisterBenchmark("ContainsFirstPage", BM_ContainsFirstPage)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(20);
+  for (const SearchCase& k : kCases)
+    benchmark::RegisterBenchmark((std::string("ContainsFirstPage/") + k.name).c_str(), BM_ContainsFirstPage, &k)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

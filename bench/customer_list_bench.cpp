@@ -167,7 +167,8 @@ void BM_ListEnds(benchmark::State& state) {
   reportRaw(state, ours, raw, n);  // the two moves
 }
 
-// Typing a name into the list: each character moves it to the first customer from there.
+// Typing a name into the list: each character moves it to the first customer from there. The
+// raw side reads what the list must show of each jump (CustomerPages::locate).
 void BM_ListLocator(benchmark::State& state) {
   double open = 0, raw = 0, ours = 0;
   std::vector<double> steps;
@@ -178,7 +179,7 @@ void BM_ListLocator(benchmark::State& state) {
     for (char c : name) plan.push_back(ui::UserAction::keyOn(0, c));
     std::shared_ptr<ListUser> user;
     if (!runBoth(n, plan, user, raw, [&name](bench::CustomerPages& p) {
-          for (std::size_t i = 1; i <= name.size(); ++i) p.from(name.substr(0, i), gPageRows);
+          for (std::size_t i = 1; i <= name.size(); ++i) p.locate(name.substr(0, i), gPageRows);
         }))
       state.SkipWithError("unexpected message");
     const double total = user->stepTotal(steps);

@@ -20,6 +20,25 @@ int CustomerPages::from(const std::string& name, int rows) {
   return page(" AND \"crv_ci_CustomerName\" >= ?", false, {db::foldCase(name)}, rows);
 }
 
+int CustomerPages::locate(const std::string& name, int rows) {
+  const std::string columns =
+      "\"crv_rowid\", \"crv_version\", \"crv_ci_CustomerName\", \"CustomerID\", \"CustomerName\", \"Address\", "
+      "\"Contact\", \"ExternalID\", \"Phone\", \"Email\", \"Active\"";
+  db::Statement st = conn_.prepare(
+      "SELECT " + columns +
+      ", CASE WHEN EXISTS (SELECT 1 FROM \"ARCUST\" WHERE \"Active\" = 1 AND \"crv_ci_CustomerName\" < ?) "
+      "THEN 1 ELSE 0 END FROM \"ARCUST\" WHERE \"Active\" = 1 AND \"crv_ci_CustomerName\" >= ? ORDER BY "
+      "\"crv_ci_CustomerName\", \"CustomerID\", \"crv_rowid\" LIMIT " + std::to_string(rows + 1));
+  if (!st) {
+    std::fprintf(stderr, "raw SQL: %s\n", conn_.lastError().detail.c_str());
+    std::abort();
+  }
+  const std::string folded = db::foldCase(name);
+  st.bind(1, folded);
+  st.bind(2, folded);
+  return read(st);
+}
+
 int CustomerPages::page(const std::string& where, bool backwards, std::vector<std::string> text, int rows) {
   const char* dir = backwards ? " DESC" : "";
   db::Statement st = conn_.prepare(
@@ -41,6 +60,10 @@ int CustomerPages::page(const std::string& where, bool backwards, std::vector<st
     }
   }
   st.bind(index, rows);
+  return read(st);
+}
+
+int CustomerPages::read(db::Statement& st) {
   int read = 0;
   while (st.step() == db::Step::Row) {
     for (int c = 0; c < st.columnCount(); ++c) sink_ += static_cast<std::int64_t>(st.text(c).size());

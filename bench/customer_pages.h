@@ -8,6 +8,7 @@
 
 namespace crv::db {
 class Connection;
+class Statement;
 }
 
 namespace crv::bench {
@@ -20,9 +21,13 @@ class CustomerPages {
   int next(int rows);                              // the page after the last row read
   int last(int rows);                              // the bottom of the list
   int from(const std::string& name, int rows);     // the first page from a name on (a locator)
+  // What a list must know to show a locator's jump: the page from the name on, a row more
+  // (whether rows lie below) and whether rows lie above it, in one query.
+  int locate(const std::string& name, int rows);
 
  private:
   int page(const std::string& where, bool backwards, std::vector<std::string> text, int rows);
+  int read(db::Statement& st);
   db::Connection& conn_;
   std::string name_, id_ = "0", rowId_ = "0";  // the last row read, in the list's order
   std::int64_t sink_ = 0;

@@ -6,10 +6,12 @@
 //   invoice_batch_bench [--benchmark_filter=...]
 //   CRV_BENCH_INVOICES    invoices in the batch (default 10000)
 //
-// The list must open and move a page in a few milliseconds: the counters give the open and
-// the mean and worst page times in milliseconds, and ours_ms, raw_ms and ratio set the
-// list's time next to the raw SQL of the same work (the batch's total and its pages), taking
-// turns at going first.
+// The list must open and move a page in a few milliseconds, as fast deep in the batch as at
+// its top: the counters give the open and the mean and worst page times in milliseconds, and
+// ours_ms, raw_ms and ratio set the list's time next to the raw SQL of the same work (the
+// batch's total and its pages), taking turns at going first; page_ratio sets the pages alone
+// next to the raw pages. BatchListFromEnd pages up from the end of the batch, the deepest
+// positions there are.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,7 +62,7 @@ bool runList(std::vector<ui::UserAction> plan, std::shared_ptr<ListUser>& user) 
 
 // The same work as plain SQL: the batch's total, then `pages` pages of its invoices with
 // their customers' names by keyset.
-double timeRaw(int pages) {
+double timeRaw(int pages, double& pagesMs) {
   db::Connection* c = db::connection();
   const db::Dialect& d = c->dialect();
   const Clock::time_point t0 = Clock::now();
@@ -78,24 +80,83 @@ double timeRaw(int pages) {
       " = ? AND i." + d.quote("InvoiceID") + " > ? ORDER BY i." + d.quote("BatchNo") + ", i." + d.quote("InvoiceID") +
       " LIMIT " + std::to_string(gPageRows + 1));
   std::int64_t after = 0;
+  Clock::time_point t1 = t0;
   for (int p = 0; p <= pages; ++p) {
+    if (p == 1) t1 = Clock::now();
     page.bind({db::Param(std::to_string(kBatch)), db::Param(after)});
     while (page.step() == db::Step::Row) after = std::stoll(std::string(page.text(0)));
   }
+  if (pages > 0) pagesMs += ms(Clock::now() - t1);
   return ms(Clock::now() - t0);
+}
+
+// The same from the end of the batch: its last page, then `pages` pages up, each from the
+// first row shown.
+double timeRawFromEnd(int pages, double& pagesMs) {
+  db::Connection* c = db::connection();
+  const db::Dialect& d = c->dialect();
+  const Clock::time_point t0 = Clock::now();
+  auto pageSql = [&](bool seek) {
+    return "SELECT i.*, c." + d.quote("CustomerName") + " FROM " + d.quote("ARINVB") + " i LEFT JOIN " +
+           d.quote("ARCUST") + " c ON c." + d.quote("CustomerID") + " = i." + d.quote("CustomerID") + " WHERE i." +
+           d.quote("BatchNo") + " = ?" + (seek ? " AND i." + d.quote("InvoiceID") + " < ?" : std::string()) +
+           " ORDER BY i." + d.quote("BatchNo") + " DESC, i." + d.quote("InvoiceID") + " DESC LIMIT " +
+           std::to_string(gPageRows + 1);
+  };
+  db::Statement last = c->prepare(pageSql(false));
+  last.bind({db::Param(std::to_string(kBatch))});
+  std::int64_t before = 0;
+  while (last.step() == db::Step::Row) before = std::stoll(std::string(last.text(0)));
+  const Clock::time_point t1 = Clock::now();
+  db::Statement up = c->prepare(pageSql(true));
+  for (int p = 0; p < pages; ++p) {
+    up.bind({db::Param(std::to_string(kBatch)), db::Param(before)});
+    while (up.step() == db::Step::Row) before = std::stoll(std::string(up.text(0)));
+  }
+  pagesMs += ms(Clock::now() - t1);
+  return ms(Clock::now() - t0);
+}
+
+// Deep in the batch: the list goes to its end, then pages up `pages` times. Each page must
+// cost what a page near the top costs (step_ms next to BatchListPageDown's).
+void BM_BatchListFromEnd(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  double open = 0, raw = 0, ours = 0, rawPages = 0, ourPages = 0;
+  std::vector<double> steps;
+  int n = 0;
+  for (auto _ : state) {
+    std::vector<ui::UserAction> plan{ui::UserAction::scroll(0, ui::EVENT::ScrollBottom)};
+    plan.insert(plan.end(), pages, ui::UserAction::scroll(0, ui::EVENT::PageUp));
+    if (n % 2 == 1) raw += timeRawFromEnd(pages, rawPages);
+    std::shared_ptr<ListUser> user;
+    const bool ok = runList(std::move(plan), user);
+    if (n % 2 == 0) raw += timeRawFromEnd(pages, rawPages);
+    for (std::size_t i = 1; i < user->stepTimes.size(); ++i) ourPages += ms(user->stepTimes[i]);
+    if (!ok || user->firstRows.size() < 2) state.SkipWithError("the list did not open with invoices");
+    if (user->firstRows[1] == user->firstRows.back()) state.SkipWithError("paging did not move");
+    const double total = user->stepTotal(steps);
+    state.SetIterationTime(total / 1000);
+    open += ms(user->openTime);
+    ours += total;
+    ++n;
+  }
+  bench::reportSteps(state, open, steps, n);
+  bench::reportRaw(state, ours, raw, n);  // the moves, the open left out
+  if (rawPages > 0) state.counters["page_ratio"] = ourPages / rawPages;  // the pages up alone
 }
 
 // Opens the list and pages the invoices down `pages` times (0: the open alone).
 void BM_BatchList(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
-  double open = 0, raw = 0, ours = 0;
+  double open = 0, raw = 0, ours = 0, rawPages = 0, ourPages = 0;
   std::vector<double> steps;
   int n = 0;
   for (auto _ : state) {
-    if (n % 2 == 1) raw += timeRaw(pages);
+    if (n % 2 == 1) raw += timeRaw(pages, rawPages);
     std::shared_ptr<ListUser> user;
     const bool ok = runList(std::vector<ui::UserAction>(pages, ui::UserAction::scroll(0, ui::EVENT::PageDown)), user);
-    if (n % 2 == 0) raw += timeRaw(pages);
+    if (n % 2 == 0) raw += timeRaw(pages, rawPages);
+    for (Clock::duration d : user->stepTimes) ourPages += ms(d);
     if (!ok || user->firstRows.empty()) state.SkipWithError("the list did not open with invoices");
     if (pages > 0 && user->firstRows.front() == user->firstRows.back()) state.SkipWithError("paging did not move");
     const double total = ms(user->openTime) + user->stepTotal(steps);
@@ -106,6 +167,7 @@ void BM_BatchList(benchmark::State& state) {
   }
   bench::reportSteps(state, open, steps, n);
   bench::reportRaw(state, ours, raw, n);
+  if (rawPages > 0) state.counters["page_ratio"] = ourPages / rawPages;  // the pages alone
 }
 
 bool makeCompany() {
@@ -170,6 +232,7 @@ int main(int argc, char** argv) {
   std::printf("a batch of %lld invoices\n", static_cast<long long>(gInvoices));
   benchmark::RegisterBenchmark("BatchListOpen", BM_BatchList)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BatchListPageDown", BM_BatchList)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BatchListFromEnd", BM_BatchListFromEnd)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -18,9 +18,10 @@
 //
 // Counters: ours_ms (through the server: each request from sent to its reply read, the
 // server's JSON included; this client's own decoding of the replies, which a browser does its
-// own way, is client_ms apart), raw_ms (the page's own SQL on a
-// connection of this process; for a page down, that plus one bare kept-alive HTTP round trip
-// on loopback, page_ms and trip_ms apart) and ratio; a page down should cost at most twice
+// own way, is client_ms apart), raw_ms (the page's own SQL on a connection of this process
+// -- for a locator's jump, what the list must show of it -- plus one bare kept-alive HTTP
+// round trip on loopback, which every answer through a server pays; for a page down,
+// page_ms and trip_ms apart) and ratio; a page down should cost at most twice
 // its query and round trip. A page down also says the CPU it took in the server process and
 // in the session's worker (server_cpu_ms, worker_cpu_ms).
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
@@ -516,6 +517,7 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
     state.SkipWithError("the list did not open");
     return;
   }
+  BareRoundTrip trip;
   double ours = 0, raw = 0, client = 0;
   int n = 0;
   for (auto _ : state) {
@@ -523,6 +525,7 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
     auto timeRaw = [&] {
       const auto t0 = Clock::now();
       if (t->raw->pages().first(b->pageRows() > 0 ? b->pageRows() : 20) <= 0) state.SkipWithError("raw: no rows");
+      if (!trip.once()) state.SkipWithError("the bare round trip failed");
       raw += ms(Clock::now() - t0);
     };
     if (rawFirst) timeRaw();
@@ -617,6 +620,7 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
   }
   const int rows = b->pageRows() > 0 ? b->pageRows() : 20;
   const std::string name = "MAPLE";
+  BareRoundTrip trip;
   double ours = 0, raw = 0, client = 0;
   int n = 0;
   for (auto _ : state) {
@@ -627,7 +631,8 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
     const bool rawFirst = n % 2 == 1;
     auto timeRaw = [&] {
       const auto t0 = Clock::now();
-      t->raw->pages().from(name.substr(0, at + 1), rows);
+      t->raw->pages().locate(name.substr(0, at + 1), rows);
+      if (!trip.once()) state.SkipWithError("the bare round trip failed");
       raw += ms(Clock::now() - t0);
     };
     if (rawFirst) timeRaw();

@@ -98,7 +98,19 @@ struct ContainsSql {
   std::vector<Param> params;
   bool limited = false;
 };
-ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text);
+// How a view takes the rows of an indexed text: from the text index, then sorted into the
+// view's order (few rows hold it), or by walking the view's order and testing each row there
+// (many do, and a page of them comes soon).
+enum class ContainsWay : std::uint8_t { FromIndex, Walk };
+ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text,
+                              ContainsWay way = ContainsWay::FromIndex);
+// The rows whose search fields contain an indexed `text`, counted from the index and no
+// further than `cap`; nothing when the database failed (its error is the connection's).
+std::optional<std::int64_t> containsMatches(Connection& c, const TableSql& t, std::string_view text, std::int64_t cap);
+// Fewer rows than this holding a text are taken from the index and sorted; more, by the walk.
+// PostgreSQL reads each row the index names to check it, SQLite does not: so both its count
+// and its sort cost more a row.
+inline std::int64_t containsFewRows(Engine e) { return e == Engine::SQLite ? 40000 : 15000; }
 
 // ---- the thread's state -------------------------------------------------------------------------
 

@@ -164,11 +164,33 @@ bool makeSearchIndex(Connection& c, const TableSql& t) {
   return c.engine() == Engine::SQLite ? makeSqliteSearch(c, t) : makePostgresSearch(c, t);
 }
 
-ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text) {
+std::optional<std::int64_t> containsMatches(Connection& c, const TableSql& t, std::string_view text, std::int64_t cap) {
+  const Dialect& d = c.dialect();
+  const ContainsSql cs = containsCondition(d, t, "", text);
+  std::string inner;
+  if (d.engine() == Engine::SQLite) {
+    const std::string fts = d.quote(searchTable(*t.def));
+    inner = "SELECT 1 FROM " + fts + " WHERE " + fts + " MATCH ?";
+  } else {
+    inner = "SELECT 1 FROM " + t.table + " WHERE " + cs.sql;
+  }
+  Statement st = c.prepare("SELECT count(*) FROM (" + inner + " LIMIT " + std::to_string(cap) + ") s");
+  if (!st) return std::nullopt;
+  st.bind(std::span<const Param>(cs.params));
+  if (st.step() != Step::Row) return std::nullopt;
+  return st.int64(0);
+}
+
+ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text,
+                              ContainsWay way) {
   ContainsSql out;
   text = searchText(text);
   const std::string rowid = qualified(d, alias, kRowIdColumn);
-  if (containsIndexed(text) && d.engine() == Engine::SQLite) {
+  // Walking, SQLite tests each row with LIKE, which folds the case of ASCII letters only (a
+  // question to the index costs a millisecond a row): a text with other letters is always
+  // taken from the index, where every letter's case is folded.
+  const bool asciiText = std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
+  if (containsIndexed(text) && d.engine() == Engine::SQLite && (way == ContainsWay::FromIndex || !asciiText)) {
     std::string phrase = "\"";
     for (char ch : text) phrase += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     phrase += "\"";
@@ -180,9 +202,14 @@ ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_v
   const char* like = d.engine() == Engine::SQLite ? " LIKE ? ESCAPE '\\'" : " ILIKE ? ESCAPE '\\'";
   const std::string pattern = likeAnywhere(text);
   const std::string row = containsIndexed(text) && !alias.empty() ? d.quote(alias) + "." : "";
+  // Walking, PostgreSQL is given the text in a form its index does not answer, so it cannot
+  // choose to gather every row that holds it before the first page.
+  const bool walk = way == ContainsWay::Walk && containsIndexed(text) && d.engine() == Engine::PostgreSQL;
   std::string any;
   for (const auto& line : t.def->searchLines) {
-    any += (any.empty() ? "" : " OR ") + lineSql(d, t, line, row) + like;
+    std::string expr = lineSql(d, t, line, row);
+    if (walk) expr = "(" + expr + " || '')";
+    any += (any.empty() ? "" : " OR ") + expr + like;
     out.params.emplace_back(pattern);
   }
   if (containsIndexed(text)) {

@@ -9,6 +9,10 @@
 //   v.setContains(SearchText.clip());   // "" for no search
 //   v.open();
 //
+// A text few rows hold is taken from the index and sorted into the view's order; a text many
+// rows hold (counted from the index when the view is built) comes by walking the order and
+// testing each row, which finds a page of them soon.
+//
 // The text is always a bound parameter, and its own LIKE wildcards (%, _) are taken
 // literally. A text of fewer than kContainsIndexedLength characters cannot use the index: it
 // is matched within the first kContainsScanLimit rows of the table in entry order only

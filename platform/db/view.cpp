@@ -162,6 +162,10 @@ struct View::Impl {
   Engine engine = Engine::SQLite;
   std::string selectSql, fromSql, where;
   std::vector<Param> whereParams;
+  // The FROM the queries send: fromSql, or with the primary table narrowed first to the rows a
+  // search takes from its index (with their parameters, which come before the WHERE's).
+  std::string queryFrom;
+  std::vector<Param> fromParams;
   std::vector<OrderCol> cols;
   std::size_t userCols = 0;  // order entries before the row-id tie-breakers
   std::vector<int> firstCol;
@@ -173,6 +177,7 @@ struct View::Impl {
   std::vector<std::vector<int>> listedCols;
   Walk walk;
   Stats stats;
+  std::string lastQuery;  // the SELECT sent last
 
   // The conditions of the last build hold while nothing they were made of moved: the shape
   // (every setter moves `gen`), the engine, the ranges' values and the values of the filter's
@@ -247,10 +252,18 @@ struct View::Impl {
     return p;
   }
 
+  // True when a range holds the order's column to one value.
+  bool heldByRange(const OrderCol& oc) const {
+    if (oc.column < 0) return false;
+    for (const RangeSpec& r : ranges)
+      if (r.equal && r.field.table == oc.table && columnIndex(r.field) == oc.column) return true;
+    return false;
+  }
+
   // ---- building the SQL ----
   bool build(Connection& c);
   void buildShape(const Dialect& d);
-  bool buildConditions(const Dialect& d);
+  bool buildConditions(Connection& c);
   void buildOrder(const Dialect& d);
   std::vector<Param> rowValues(const Walk& w, std::size_t row) const;
   void buildListed(const Dialect& d);
@@ -734,8 +747,16 @@ void View::Impl::buildOrder(const Dialect& d) {
   }
   userCols = cols.size();
   if (!unique) cols.push_back({qualified(d, tables[0].alias, kRowIdColumn), false, 0, -1, false});
-  for (std::size_t t = 1; t < tables.size(); ++t)
+  // A joined table adds its row id only where its join can give a parent row more than one
+  // row. Joined by a whole unique key it gives at most one, and its id in the order would only
+  // cost: the seek's row value then holds an expression no index has, so the database uses
+  // the leading equalities alone and re-reads the rows before the position at each page.
+  for (std::size_t t = 1; t < tables.size(); ++t) {
+    const ViewTable& vt = tables[t];
+    const KeyDef& kd = vt.def->keys[static_cast<std::size_t>(vt.key)];
+    if (kd.unique && vt.parentFields.size() >= kd.parts.size()) continue;
     cols.push_back({columnSql(d, static_cast<int>(t), kRowIdColumn, "0"), false, static_cast<int>(t), -1, false});
+  }
 }
 
 bool View::Impl::build(Connection& c) {
@@ -756,7 +777,7 @@ bool View::Impl::build(Connection& c) {
     rangeValues.push_back(r.low.get());
     rangeValues.push_back(r.high.get());
   }
-  if (!buildConditions(d)) return false;
+  if (!buildConditions(c)) return false;
   builtGen = gen;
   builtEngine = engine;
   return true;
@@ -801,8 +822,11 @@ void View::Impl::buildShape(const Dialect& d) {
   }
 }
 
-bool View::Impl::buildConditions(const Dialect& d) {
+bool View::Impl::buildConditions(Connection& c) {
+  const Dialect& d = c.dialect();
   buildOrder(d);
+  queryFrom = fromSql;
+  fromParams.clear();
 
   // Ranges and filter.
   where.clear();
@@ -846,8 +870,27 @@ bool View::Impl::buildConditions(const Dialect& d) {
       setError(Err::DriverError, "The table " + pt.def->name + " declares no fields to search", pt.def->name);
       return false;
     }
-    ContainsSql cs = containsCondition(d, pt, tables[0].alias, containsText);
-    addWhere(cs.sql, std::move(cs.params));
+    // A page of a text many rows hold comes soonest by walking the order; a text few rows hold
+    // (or many, but together late in the order) by taking its rows from the index and sorting
+    // them. How many is counted from the index, up to where the walk is the better way.
+    ContainsWay way = ContainsWay::FromIndex;
+    if (containsIndexed(containsText)) {
+      const std::int64_t few = containsFewRows(d.engine());
+      const std::optional<std::int64_t> held = containsMatches(c, pt, containsText, few);
+      if (!held) return failFromDb(c, pt.def->name);
+      if (*held >= few) way = ContainsWay::Walk;
+    }
+    ContainsSql cs = containsCondition(d, pt, tables[0].alias, containsText, way);
+    if (way == ContainsWay::FromIndex && containsIndexed(containsText) && d.engine() == Engine::PostgreSQL) {
+      // The server would walk the order when it guesses the text common; the rows taken from
+      // the index first leave it the sort alone.
+      const std::string primary = pt.table + " " + d.quote(tables[0].alias);
+      queryFrom = "(SELECT * FROM " + primary + " WHERE " + cs.sql + " OFFSET 0) " + d.quote(tables[0].alias) +
+                  fromSql.substr(primary.size());
+      fromParams = std::move(cs.params);
+    } else {
+      addWhere(cs.sql, std::move(cs.params));
+    }
     containsLimited = cs.limited;
   }
   rowTerms.clear();
@@ -952,9 +995,10 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
   }
   bool ok = true;
   for (;;) {
-    std::string sql = "SELECT " + select + " FROM " + fromSql;
+    std::string sql = "SELECT " + select + " FROM " + queryFrom;
     std::string cond = where;
-    std::vector<Param> params = whereParams;
+    std::vector<Param> params = fromParams;
+    params.insert(params.end(), whereParams.begin(), whereParams.end());
     const std::vector<Param>* values = &w.anchorValues;
     // A walk that goes on past its last batch reads on from just after that batch's last row.
     const AnchorSeek a = resume ? anchorSeek(Anchor::Row, forward, exprs.size(), 0)
@@ -973,14 +1017,35 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
         case SeekFrom::AtOrBefore: other = SeekFrom::After; break;
       }
       SeekCondition oc = seekOver(exprs, desc, other, a.count);
-      sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + fromSql + " WHERE " +
-            (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + fromSql;
+      sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + queryFrom + " WHERE " +
+            (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + queryFrom;
       // The select list's parameters come first.
-      std::vector<Param> inner = whereParams;
+      std::vector<Param> inner = fromParams;
+      inner.insert(inner.end(), whereParams.begin(), whereParams.end());
       for (int i : oc.params) inner.push_back((*values)[static_cast<std::size_t>(i)]);
       params.insert(params.begin(), inner.begin(), inner.end());
     }
     if (a.seek) {
+      // Where the seek goes on past the primary table's columns into a one-to-many join's row
+      // id, the primary table's part of it goes first on its own, so the index of the order
+      // starts the walk at the position rather than at the start of the range.
+      // Likewise the leading columns a range holds to one value are left out of that part: the
+      // database then takes the equality and the rest of the position both from the index.
+      std::size_t lead = 0;
+      while (lead < a.count && lead < cols.size() && cols[lead].table == 0) ++lead;
+      std::size_t fixed = 0;
+      while (fixed < lead && heldByRange(cols[fixed])) ++fixed;
+      if (fixed < lead && (fixed > 0 || lead < a.count)) {
+        const bool fwd = a.from == SeekFrom::After || a.from == SeekFrom::AtOrAfter;
+        const std::vector<std::string> partExprs(exprs.begin() + static_cast<std::ptrdiff_t>(fixed),
+                                                 exprs.begin() + static_cast<std::ptrdiff_t>(lead));
+        const std::vector<bool> partDesc(desc.begin() + static_cast<std::ptrdiff_t>(fixed),
+                                         desc.begin() + static_cast<std::ptrdiff_t>(lead));
+        SeekCondition pc =
+            seekOver(partExprs, partDesc, fwd ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore, lead - fixed);
+        cond += (cond.empty() ? "" : " AND ") + pc.sql;
+        for (int i : pc.params) params.push_back((*values)[fixed + static_cast<std::size_t>(i)]);
+      }
       SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
       cond += (cond.empty() ? "" : " AND ") + sc.sql;
       for (int i : sc.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
@@ -991,6 +1056,7 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
     // the statement's generic plan for a tenth of the table and so plans every run afresh,
     // which cost as much as the run itself on a page of 50 rows.
     sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT " + std::to_string(limit);
+    lastQuery = sql;
     Statement st = c.prepare(sql);
     if (!st) {
       ok = failFromDb(c, tables[0].file.declaredName() ? tables[0].file.declaredName() : tables[0].def->name);
@@ -1445,12 +1511,14 @@ std::int64_t View::records() {
   if (!c) return 0;
   if (!v.isOpen && !v.build(*c)) return 0;
   if (v.rowTerms.empty()) {
-    Statement st = c->prepare("SELECT count(*) FROM " + v.fromSql + (v.where.empty() ? "" : " WHERE " + v.where));
+    Statement st = c->prepare("SELECT count(*) FROM " + v.queryFrom + (v.where.empty() ? "" : " WHERE " + v.where));
     if (!st) {
       failFromDb(*c, v.tables[0].def->name);
       return 0;
     }
-    st.bind(std::span<const Param>(v.whereParams));
+    std::vector<Param> params = v.fromParams;
+    params.insert(params.end(), v.whereParams.begin(), v.whereParams.end());
+    st.bind(std::span<const Param>(params));
     ++v.stats.queries;
     if (st.step() != Step::Row) {
       failFromDb(*c, v.tables[0].def->name);
@@ -1482,6 +1550,7 @@ std::int64_t View::records() {
 
 const View::Stats& View::stats() const { return impl_->stats; }
 const std::string& View::whereSql() const { return impl_->where; }
+const std::string& View::querySql() const { return impl_->lastQuery; }
 
 void View::setContains(std::string_view text) {
   impl_->containsText = std::string(searchText(text));

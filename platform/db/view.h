@@ -185,6 +185,8 @@ class View {
   const Stats& stats() const;
   // The WHERE the last open sent (diagnostics and tests).
   const std::string& whereSql() const;
+  // The whole SELECT sent last, its parameters unbound (diagnostics and tests: its plan).
+  const std::string& querySql() const;
 
  public:
   struct Impl;  // view.cpp

@@ -1,9 +1,11 @@
 // Views on both engines: orders, joins, ranges, filters in SQL and per row (and that both
 // give the runtime's answers), pages both ways, counts.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 
+#include "platform/db/access_impl.h"
 #include "platform/db/tests/access_fixture.h"
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
@@ -324,6 +326,94 @@ TEST_P(ViewTest, JoinsAndRanges) {
   EXPECT_EQ(ids(ranged), (std::vector<int>{3, 4}));
 }
 
+// A joined view deep in its rows: each page goes on from where the last stopped by the
+// order's index, whatever the joins. A join by a whole unique key (an invoice's customer)
+// adds nothing to the order; a one-to-many join (a customer's invoices) keeps its rows apart
+// by their ids. Page by page, both give the rows one walk gives, forward and back.
+TEST_P(ViewTest, JoinedViewsPageOnFromTheirPositionByTheOrdersIndex) {
+  {
+    Transaction t({KTCUST, KTINV}, 5);
+    for (int c = 0; c < 40; ++c) {
+      CLEAR(KTC);
+      KTC.Name = "Customer " + std::to_string(100 + c);
+      ASSERT_TRUE(ADD(KTCUST)) << ERROR();
+    }
+    for (int i = 0; i < 300; ++i) {
+      CLEAR(KTI);
+      // Half of them one customer's; some name no customer on file.
+      KTI.CustomerID = i % 2 == 0 ? 5 : 1 + (i * 7) % 45;
+      KTI.Amount = Decimal(static_cast<long long>(i));
+      ASSERT_TRUE(ADD(KTINV)) << ERROR();
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  if (GetParam() == Engine::SQLite) {
+    ASSERT_TRUE(raw().exec("ANALYZE"));
+  }
+
+  View invoices(KTINV);
+  ASSERT_TRUE(invoices.setOrder(KTI.KEYCUSTOMER));
+  invoices.join(KTCUST, KTC.KEYID, {KTI.CustomerID});
+  invoices.addRange(KTI.CustomerID, Bound(5));
+  View customers(KTCUST);
+  ASSERT_TRUE(customers.setOrder(KTC.KEYID));
+  customers.join(KTINV, KTI.KEYCUSTOMER, {KTC.CustomerID});
+  struct Case {
+    const char* what;
+    View& view;
+    std::function<std::pair<int, int>()> row;
+  };
+  const Case cases[] = {
+      {"invoices with their customers", invoices, [] { return std::pair<int, int>(KTI.InvoiceID, KTC.CustomerID); }},
+      {"customers with their invoices", customers, [] { return std::pair<int, int>(KTC.CustomerID, KTI.InvoiceID); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    View& v = k.view;
+    std::vector<std::pair<int, int>> walked;
+    ASSERT_TRUE(v.open()) << ERROR();
+    while (v.next()) walked.push_back(k.row());
+    ASSERT_GT(walked.size(), 100u);
+    // Page by page, each page opened at the last row of the one before, as a list does.
+    std::vector<std::pair<int, int>> paged;
+    ASSERT_TRUE(v.open());
+    ViewPosition at, middle;
+    for (;;) {
+      if (at.valid()) {
+        ASSERT_TRUE(v.openAt(at)) << ERROR();
+      }
+      const int got = v.fetch(17, true, [&] {
+        paged.push_back(k.row());
+        at = v.position();
+      });
+      if (got == 0) break;
+      if (!middle.valid() && paged.size() > walked.size() / 2) middle = at;
+    }
+    EXPECT_EQ(paged, walked);
+    // And back up from the end.
+    std::vector<std::pair<int, int>> back;
+    ASSERT_TRUE(v.openAt(at, true)) << ERROR();
+    while (v.previous()) back.push_back(k.row());
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, walked);
+
+    if (GetParam() != Engine::SQLite) continue;
+    // The plan of a page deep in the view: the primary table is searched by the order's index
+    // from the position, not read from the start of its range and sorted.
+    ASSERT_TRUE(v.openAt(middle));
+    ASSERT_EQ(v.fetch(17, true, {}), 17);
+    Statement plan = raw().prepare("EXPLAIN QUERY PLAN " + v.querySql());
+    ASSERT_TRUE(plan) << raw().lastError().detail << "\n" << v.querySql();
+    std::string steps;
+    while (plan.step() == Step::Row) steps += std::string(plan.text(3)) + "\n";
+    const std::size_t t0 = steps.find("SEARCH t0 USING INDEX");
+    ASSERT_NE(t0, std::string::npos) << steps;
+    EXPECT_NE(steps.substr(t0, steps.find('\n', t0) - t0).find('>'), std::string::npos)
+        << "the walk does not start at the position\n" << steps;
+    EXPECT_EQ(steps.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << steps;
+  }
+}
+
 TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
   ASSERT_TRUE(LOGOUT(5, KTCUST));
   for (int i = 0; i < 250; ++i) {
@@ -472,13 +562,13 @@ TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
     }
     // The same row read whole, from its place, is the file's row read last.
     const ViewPosition at = v.position();
-    ASSERT_TRUE(v.openAt(at, true));
+    ASSERT_TRUE(v.openAt(at, true)) << ERROR();
     ASSERT_TRUE(v.next());
     EXPECT_EQ(seen(), whole[2]);
     EXPECT_EQ(POSITION(KTCUST), rowIds.back());
     EXPECT_EQ(v.rowId(), rowIds.back());
     // Listed and whole reads take turns on one walk without mixing rows.
-    ASSERT_TRUE(v.openAt(at, true));
+    ASSERT_TRUE(v.openAt(at, true)) << ERROR();
     EXPECT_EQ(v.fetch(1, true, {}, View::Fields::Listed), 1);
     ASSERT_TRUE(v.next());
     EXPECT_EQ(seen(), whole[3]);
@@ -539,6 +629,37 @@ TEST_P(ViewTest, ContainsSearchAnswersFromTheIndexAndFollowsEveryWrite) {
   v.setContains("Zed");
   ASSERT_TRUE(v.open()) << ERROR();
   EXPECT_FALSE(v.containsLimited());
+}
+
+// A search takes a text few rows hold from the index and walks the order for one many rows
+// hold; both ways find the same rows, whatever the text (letters of any case, the LIKE
+// wildcards, quotes, letters beyond ASCII).
+TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
+  fill();
+  addCustomer("ÉCOLE du Nord", "Québec");
+  addCustomer("Blacksmith_50% Inc", "Oslo");
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  auto rows = [&](std::string_view text, ContainsWay way) {
+    ContainsSql cs = containsCondition(raw().dialect(), t, "t0", text, way);
+    Statement st = raw().prepare("SELECT \"crv_rowid\" FROM " + t.table + " \"t0\" WHERE " + cs.sql +
+                                 " ORDER BY \"crv_rowid\"");
+    EXPECT_TRUE(st) << raw().lastError().detail;
+    std::vector<std::int64_t> out;
+    if (!st) return out;
+    st.bind(std::span<const Param>(cs.params));
+    while (st.step() == Step::Row) out.push_back(st.int64(0));
+    return out;
+  };
+  for (const char* text : {"MITH", "osl", "slo 555-", "d'Q", "\"ZED", "%it%", "h_50%", "t_e", "école", "COLE d",
+                           "ébec", "' OR 1=1 --"}) {
+    SCOPED_TRACE(text);
+    const std::vector<std::int64_t> fromIndex = rows(text, ContainsWay::FromIndex);
+    EXPECT_EQ(rows(text, ContainsWay::Walk), fromIndex);
+    const std::optional<std::int64_t> counted = containsMatches(raw(), t, text, 1000);
+    ASSERT_TRUE(counted) << raw().lastError().detail;
+    EXPECT_EQ(*counted, static_cast<std::int64_t>(fromIndex.size()));
+    EXPECT_EQ(containsMatches(raw(), t, text, 1).value_or(-1), fromIndex.empty() ? 0 : 1);  // no further than asked
+  }
 }
 
 TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
