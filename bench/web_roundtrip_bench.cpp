@@ -24,6 +24,8 @@
 // page_ms and trip_ms apart) and ratio; a page down should cost at most twice
 // its query and round trip. A page down also says the CPU it took in the server process and
 // in the session's worker (server_cpu_ms, worker_cpu_ms).
+// A sign-in (SignIn/...) is timed from the page's load to the menu shown, next to the
+// password check alone and a bare round trip (see BM_SignIn).
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
 // and p99_ms (from the key to the page decoded here, as a user waits for it), the first list open of the sessions that started together (open_p50_ms,
@@ -46,12 +48,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +64,7 @@
 
 #include "bench/customer_pages.h"
 #include "host/company.h"
+#include "platform/components/crypto/secrets.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
@@ -154,6 +159,19 @@ const json* findControl(const json& controls, const std::string& id) {
   return nullptr;
 }
 
+// What the text names after each of `openers`, up to `close`.
+std::vector<std::string> linksOf(const std::string& text, std::initializer_list<std::string_view> openers, char close) {
+  std::vector<std::string> out;
+  for (std::string_view opener : openers)
+    for (std::size_t at = text.find(opener); at != std::string::npos; at = text.find(opener, at)) {
+      at += opener.size();
+      const std::size_t end = text.find(close, at);
+      if (end == std::string::npos) break;
+      out.push_back(text.substr(at, end - at));
+    }
+  return out;
+}
+
 // A signed-in browser: one kept-alive connection, actions and long polls taking turns on it
 // (the browser uses two; one keeps what is measured to the requests that make the page).
 class Browser {
@@ -164,7 +182,7 @@ class Browser {
     cli_.set_read_timeout(60, 0);
   }
 
-  bool login(const std::string& user = "ADM") {
+  bool signIn(const std::string& user) {
     // Sign-ins checked at once are few; the others are asked to come back, and do so when the
     // answer says (Retry-After), as a user told "try again in a moment" would: not at once
     // and over again, which would load the server with sign-ins no user makes.
@@ -185,10 +203,39 @@ class Browser {
     if (set.rfind(name, 0) != 0) return false;
     cookie_ = set.substr(name.size(), set.find(';') - name.size());
     csrf_ = json::parse(r->body)["csrf"];
+    return true;
+  }
+  bool login(const std::string& user = "ADM") { return signIn(user) && awaitMenu(); }
+  // After the sign-in's answer: the events until the menu's window comes.
+  bool awaitMenu() {
     auto menu = until([](const json& m) { return m.value("type", "") == "open"; });
     if (!menu) return false;
     menu_ = (*menu)["window"].get<int>();
     return true;
+  }
+  // The front end as a browser loads it before anyone signs in: the page, what it links
+  // (styles, scripts, icon) and every module the scripts import, then the question whether
+  // a session is already open. False when any of them is missing.
+  bool loadPage() {
+    std::vector<std::string> todo{"/"}, seen{"/"};
+    while (!todo.empty()) {
+      const std::string path = todo.front();
+      todo.erase(todo.begin());
+      auto r = cli_.Get(path);
+      if (!r || r->status != 200) return false;
+      const bool html = path == "/";
+      if (!html && !path.ends_with(".js")) continue;
+      for (const std::string& ref : html ? linksOf(r->body, {"href=\"", "src=\""}, '"')
+                                         : linksOf(r->body, {"from './", "import './", "import('./"}, '\'')) {
+        const std::string next = "/" + ref;
+        if (ref.empty() || ref.find(':') != std::string::npos) continue;  // another site's, or a data address
+        if (std::find(seen.begin(), seen.end(), next) != seen.end()) continue;
+        seen.push_back(next);
+        todo.push_back(next);
+      }
+    }
+    auto r = cli_.Get("/api/session");
+    return r && (r->status == 401 || r->status == 200);
   }
   void logout() { cli_.Post("/api/logout", headers(), "{}", "application/json"); }
 
@@ -652,14 +699,78 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
   if (n) report(state, ours, raw, n, client);
 }
 
-// ---- many users at once ---------------------------------------------------------------------
-
 int envInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
 std::string sessionUser(int i) { return (i < 10 ? "S0" : "S") + std::to_string(i % 100); }
+
+// ---- signing in -----------------------------------------------------------------------------
+
+// A user signing in, from the page's load to the menu shown: a fresh browser loads the front
+// end (page_ms), signs in (login_ms: the password check and the session's start) and waits
+// for the menu (menu_ms: the worker's start and the menu's first paint), then signs out
+// (not timed). raw_ms: what a sign-in cannot do without, the password check alone in this
+// process (check_ms) and one bare round trip (trip_ms); the check is deliberately slow, the
+// rest should not wait on it.
+void BM_SignIn(benchmark::State& state, Target* t) {
+  if (!only(t)) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  const std::string hash = crypto::hashPassword(gPassword);
+  BareRoundTrip trip;
+  double ours = 0, raw = 0, page = 0, login = 0, menu = 0, checks = 0, trips = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const bool rawFirst = n % 2 == 1;
+    auto timeRaw = [&] {
+      auto t0 = Clock::now();
+      if (!crypto::verifyPassword(hash, gPassword)) state.SkipWithError("raw: the password was not taken");
+      const double c = ms(Clock::now() - t0);
+      t0 = Clock::now();
+      if (!trip.once()) state.SkipWithError("the bare round trip failed");
+      const double r = ms(Clock::now() - t0);
+      checks += c;
+      trips += r;
+      raw += c + r;
+    };
+    if (rawFirst) timeRaw();
+    Browser b(t->server->url());
+    const auto t0 = Clock::now();
+    const bool loaded = b.loadPage();
+    const auto t1 = Clock::now();
+    const bool signedIn = loaded && b.signIn(sessionUser(1));
+    const auto t2 = Clock::now();
+    const bool shown = signedIn && b.awaitMenu();
+    const auto t3 = Clock::now();
+    if (!rawFirst) timeRaw();
+    if (!shown) {
+      state.SkipWithError(!loaded ? "the page did not load" : !signedIn ? "the sign-in was refused" : "no menu came");
+      break;
+    }
+    const double mine = ms(t3 - t0);
+    page += ms(t1 - t0);
+    login += ms(t2 - t1);
+    menu += ms(t3 - t2);
+    ours += mine;
+    state.SetIterationTime(mine / 1000);
+    ++n;
+    b.logout();
+    b.until([](const json&) { return false; });  // until the session has ended
+  }
+  if (n) {
+    report(state, ours, raw, n);
+    state.counters["page_ms"] = page / n;
+    state.counters["login_ms"] = login / n;
+    state.counters["menu_ms"] = menu / n;
+    state.counters["check_ms"] = checks / n;
+    state.counters["trip_ms"] = trips / n;
+  }
+}
+
+// ---- many users at once ---------------------------------------------------------------------
 
 // Users S01, S02, ... with ADM's rights and password, added to the company where missing.
 bool ensureUsers(const fs::path& dir, int count) {
@@ -941,6 +1052,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < targets.size(); ++i)
     benchmark::RegisterBenchmark(("ListLocator" + names[i]).c_str(), BM_ListLocator, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    benchmark::RegisterBenchmark(("SignIn" + names[i]).c_str(), BM_SignIn, targets[i].get())
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
   for (std::size_t i = 0; i < targets.size(); ++i)
     benchmark::RegisterBenchmark(("Sessions" + names[i]).c_str(), BM_Sessions, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -312,19 +312,25 @@ class GrowingPool : public httplib::TaskQueue {
   bool shutdown_ = false;
 };
 
-// Password checks run on threads of their own, at a lower priority than the rest of the
-// server and the sessions' workers: a check keeps a core and tens of MiB busy for a good part
-// of a second, and fifty users signing in together would otherwise slow every page of the
-// sessions already working for as long as the sign-ins last. Only `threads` checks run at
-// once (each may take tens of MiB); the others wait their turn. The threads come and go as
-// the request threads do.
+// Password checks run on threads of their own. A check keeps a core and tens of MiB busy for
+// a good part of a second: fifty users signing in together would slow every page of the
+// sessions already working for as long as the sign-ins last, so while other checks are under
+// way or waiting, a check runs at a lower priority than the rest of the server and the
+// sessions' workers. A sign-in that finds no other being checked runs at the server's own
+// priority: alone it slows nobody, and on a busy machine a lowered check would wait for the
+// processor for many times its own length. Only `threads` checks run at once (each may take
+// tens of MiB); the others wait their turn, first come first served. The threads come and go
+// as the request threads do.
 class PasswordChecks {
  public:
   // How much lower than the server's own a check's priority is (a nice value).
   static constexpr int kLowerPriority = 10;
 
   PasswordChecks(std::size_t threads, std::chrono::milliseconds idle_end, Authenticator check)
-      : check_(std::move(check)), pool_(std::max<std::size_t>(1, threads), 0, idle_end, lowerPriority) {}
+      : check_(std::move(check)),
+        alone_(1, 0, idle_end),
+        crowd_(threads > 1 ? threads - 1 : 1, 0, idle_end, lowerPriority),
+        shared_(threads > 1) {}
   ~PasswordChecks() { stop(); }
   PasswordChecks(const PasswordChecks&) = delete;
   PasswordChecks& operator=(const PasswordChecks&) = delete;
@@ -335,20 +341,37 @@ class PasswordChecks {
     // The job keeps the promise until it is done with it, whenever this thread wakes.
     auto done = std::make_shared<std::promise<std::optional<UserInfo>>>();
     std::future<std::optional<UserInfo>> answer = done->get_future();
-    if (!pool_.submit([this, done, &user, &password] {
-          try {
-            done->set_value(check_(user, password));
-          } catch (...) {
-            done->set_exception(std::current_exception());
-          }
-        }))
+    auto job = [this, done, &user, &password] {
+      std::optional<UserInfo> who;
+      std::exception_ptr failed;
+      try {
+        who = check_(user, password);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      // Counted out before it is answered: the next sign-in of the same user finds it done.
+      --under_way_;
+      if (failed)
+        done->set_exception(failed);
+      else
+        done->set_value(std::move(who));
+    };
+    // The first of a crowd is checked alone at the server's priority, the rest take turns
+    // below it; with a single check at a time every check takes the one turn.
+    const bool alone = under_way_++ == 0 || !shared_;
+    if (!(alone ? alone_ : crowd_).submit(std::move(job))) {
+      --under_way_;
       throw std::runtime_error("the server is stopping");
+    }
     return answer.get();
   }
 
   // Lets the checks under way or waiting finish and ends the threads; a check asked for
   // later fails.
-  void stop() { pool_.shutdown(); }
+  void stop() {
+    alone_.shutdown();
+    crowd_.shutdown();
+  }
 
  private:
   // Per thread on Linux: the server's other threads keep their priority.
@@ -360,7 +383,10 @@ class PasswordChecks {
   }
 
   const Authenticator check_;
-  GrowingPool pool_;
+  std::atomic<int> under_way_{0};  // checks asked for and not yet answered
+  GrowingPool alone_;              // at the server's priority, one check
+  GrowingPool crowd_;              // lowered, the other threads - 1 (at least one)
+  const bool shared_;              // more than one check may run at once
 };
 
 struct Event {

@@ -103,8 +103,9 @@ struct WebConfig {
   // A user's sessions at once; one more sign-in of that user ends their oldest session.
   std::size_t max_sessions_per_user = 4;
   // Password checks running at once (each may take tens of MiB); the rest wait their turn.
-  // They run on threads of their own at a lower priority, so the sessions already working
-  // keep their pace while many users sign in.
+  // They run on threads of their own; while several users sign in, all but the first are
+  // checked at a lower priority, so the sessions already working keep their pace, and a user
+  // signing in alone is not kept waiting for the processor by a busy machine.
   std::size_t max_password_checks = 2;
   // Names the Host header may carry besides the listening address (a proxy's or a DNS
   // name of this machine); see knownHost in server.cpp.

@@ -27,7 +27,8 @@ function showSignIn(message = '') {
   $('user').focus();
 }
 
-function showSession(user) {
+// `reloaded`: the session was open before this page (a reload, another tab).
+function showSession(user, reloaded) {
   $('user-name').textContent = user;
   $('who').hidden = false;
   $('sign-in').hidden = true;
@@ -35,8 +36,10 @@ function showSession(user) {
   ui.reset();
   session.received = 0;
   pollEvents(++session.generation);
-  // A reloaded page has lost what was on the screen: the worker sends it all again.
-  sendAction({ resync: true });
+  // A reloaded page has lost what was on the screen: the worker sends it all again. A new
+  // session's first windows come by the poll as they open; asking for them again would hold
+  // the menu back until the worker had drawn it twice.
+  if (reloaded) sendAction({ resync: true });
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -109,7 +112,7 @@ async function signIn(event) {
   $('password').value = '';
   if (answer.status === 200) {
     session.csrf = answer.data.csrf;
-    showSession(answer.data.user);
+    showSession(answer.data.user, false);
     return;
   }
   $('sign-in-error').textContent = answer.data?.error ?? `Sign-in failed (${answer.status}).`;
@@ -144,7 +147,7 @@ async function start() {
     const answer = await api('GET', '/api/session');
     if (answer.status === 200) {
       session.csrf = answer.data.csrf;
-      showSession(answer.data.user);
+      showSession(answer.data.user, true);
       return;
     }
   } catch {

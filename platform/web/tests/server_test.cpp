@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -663,28 +664,67 @@ TEST_F(WebServerTest, AnOfficeSigningInAtOnceAllGetIn) {
 }
 
 // A check takes a core for a good part of a second: fifty users signing in at once must not
-// slow the sessions already at work, so checks run at a lower priority than the server.
-TEST_F(WebServerTest, PasswordsAreCheckedAtALowerPriorityThanTheServer) {
-  std::atomic<int> checkedAt{-100};
+// slow the sessions already at work, so while others are being checked a check runs at a
+// lower priority than the server. A user signing in alone is checked at the server's own
+// priority: on a busy machine a lowered check would wait for the processor for seconds.
+TEST_F(WebServerTest, PasswordsOfACrowdAreCheckedAtALowerPriorityThanTheServer) {
+  constexpr int kCrowd = 4;
+  std::mutex m;
+  std::condition_variable cv;
+  std::map<std::string, int> checkedAt;
+  bool gather = false;  // checks wait until the whole crowd is being checked
+  int entered = 0;
+  config.max_password_checks = kCrowd + 1;
   config.authenticate = [&](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
-    checkedAt = errno == 0 ? nice : -100;
+    {
+      std::unique_lock lock(m);
+      checkedAt[user] = errno == 0 ? nice : -100;
+      ++entered;
+      cv.notify_all();
+      if (gather) cv.wait_for(lock, 20s, [&] { return entered >= kCrowd; });
+    }
     if (password != "right") return std::nullopt;
     return UserInfo{user, json::object()};
   };
   start();
   const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
-  auto alice = browser();
-  auto r = alice->login("alice", "right");
+  const int lowered = std::min(19, own + 10);
+  auto r = browser()->login("alice", "right");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(checkedAt, std::min(19, own + 10));
-  // A wrong password is checked there too, and still refused.
+  EXPECT_EQ(checkedAt["alice"], own);
+  // A wrong password alone is checked there too, and still refused.
   r = browser()->login("bob", "wrong");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 401);
-  EXPECT_EQ(checkedAt, std::min(19, own + 10));
+  EXPECT_EQ(checkedAt["bob"], own);
+
+  // A crowd: the first of them is checked at the server's priority, every other one lower.
+  {
+    std::lock_guard lock(m);
+    checkedAt.clear();
+    entered = 0;
+    gather = true;
+  }
+  std::vector<std::thread> crowd;
+  std::vector<int> statuses(kCrowd, 0);
+  for (int i = 0; i < kCrowd; ++i)
+    crowd.emplace_back([&, i] {
+      auto a = browser()->login("clerk" + std::to_string(i), i == 0 ? "wrong" : "right");
+      statuses[static_cast<std::size_t>(i)] = a ? a->status : -1;
+    });
+  for (auto& c : crowd) c.join();
+  EXPECT_EQ(statuses, (std::vector<int>{401, 200, 200, 200}));
+  ASSERT_EQ(checkedAt.size(), static_cast<std::size_t>(kCrowd));
+  int atOwn = 0, atLowered = 0;
+  for (const auto& [user, nice] : checkedAt) {
+    atOwn += nice == own;
+    atLowered += nice == lowered;
+  }
+  EXPECT_EQ(atOwn, 1);
+  EXPECT_EQ(atLowered, kCrowd - 1);
 }
 
 TEST_F(WebServerTest, UploadsHaveAQuotaPerSessionAndLeaveDiskSpace) {
