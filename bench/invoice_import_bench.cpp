@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/timing.h"
+#include "frame/userfiles.h"
 #include "exchange/importformat.h"
 #include "exchange/importrun.h"
 #include "platform/db/file.h"
@@ -104,7 +105,7 @@ exchange::ImportSource source() {
   s.fileType = exchange::FileType::OneFile;
   s.format = exchange::Format::Comma;
   s.dateFormat = "MM/DD/YYYY";
-  s.headerFile = gFile;
+  s.headerFile = "import.txt";  // a file of the user's own folder, as the window names it
   s.layout = exchange::parseLayout(exchange::kExportedLayout);
   return s;
 }
@@ -119,7 +120,7 @@ double importOnce(std::string& wrong) {
   const auto t0 = bench::Clock::now();
   exchange::ImportRun run(source(), 1);
   if (!run.preview() || run.blocked()) {
-    wrong = "the import file did not read cleanly";
+    wrong = "the import file did not read cleanly: " + run.failure();
     return -1;
   }
   const exchange::WriteResult w = run.write();
@@ -197,7 +198,8 @@ int main(int argc, char** argv) {
   db::setDatabase("sqlite:" + folder + "/company.db");
   db::setDataFolder(folder);
   USERID = "BEN";
-  gFile = folder + "/import.txt";
+  DATAPATH = folder;
+  gFile = ar::userFolder() + "/import.txt";
   addFixture();
   writeFile();
   benchmark::Initialize(&argc, argv);
