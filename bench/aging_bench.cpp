@@ -12,6 +12,10 @@
 // invoices of the same shape. Each company is generated once per SQLite file (kept in a
 // temporary folder for the program's run), not timed.
 //
+// BM_AgingMemory runs the aging on a tenth of the large company and on the large one and
+// reports the peak memory of each (peak_mb_small, peak_mb_large) and its growth an invoice
+// (kb_per_invoice).
+//
 // Counters: ours_ms (the report, silent, into its page files), raw_ms (aging and as-of: one
 // SQL query that sums the open amounts of the same documents into the same five age columns;
 // history: the lines the report lists, read by raw SQL in the report's order, see
@@ -567,7 +571,41 @@ void runAging(benchmark::State& state, bool pg) {
   state.counters["entries_ms"] = queryMs;  // the entries alone, without printing
 }
 
+// The aging's peak memory at two sizes, the first tenth of the second and the second
+// (the large company, CRV_BENCH_INVOICES): peak_mb_small, peak_mb_large and their growth,
+// kb_per_invoice -- 0 when the report streams, whatever the company's size.
+void runAgingMemory(benchmark::State& state, bool pg) {
+  const std::int64_t large = gInvoices, small = std::max<std::int64_t>(1000, gInvoices / 10);
+  double peak[2] = {0, 0};
+  for (auto _ : state) {
+    int side = 0;
+    for (const std::int64_t invoices : {small, large}) {
+      const Long format = useCompany(invoices, pg);
+      ui::setDriver(std::make_shared<bench::SilentDriver>());
+      UNIVERSALREPORT = 1;
+      ReportFilter = std::to_string(format);
+      const long before = bench::statusKb("VmRSS:");
+      bench::resetPeak();
+      const Clock::time_point t = Clock::now();
+      ar::PrintARAging();
+      if (side == 1) state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t).count());
+      report::finishPageFileRemovals();
+      const long hwm = bench::statusKb("VmHWM:");
+      ui::setDriver(nullptr);
+      peak[side] = std::max(peak[side], static_cast<double>(hwm - before) / 1024.0);
+      ++side;
+    }
+  }
+  state.counters["invoices_small"] = static_cast<double>(small);
+  state.counters["invoices_large"] = static_cast<double>(large);
+  state.counters["peak_mb_small"] = peak[0];
+  state.counters["peak_mb_large"] = peak[1];
+  state.counters["kb_per_invoice"] = large > small ? (peak[1] - peak[0]) * 1024.0 / static_cast<double>(large - small) : 0;
+}
+
 void BM_AgingSQLite(benchmark::State& state) { runAging(state, false); }
+void BM_AgingMemorySQLite(benchmark::State& state) { runAgingMemory(state, false); }
+void BM_AgingMemoryPostgreSQL(benchmark::State& state) { runAgingMemory(state, true); }
 void BM_AsOfSQLite(benchmark::State& state) { runAsOf(state, false); }
 void BM_HistorySQLite(benchmark::State& state) { runHistory(state, false); }
 void BM_AsOfPostgreSQL(benchmark::State& state) { runAsOf(state, true); }
@@ -613,6 +651,11 @@ int main(int argc, char** argv) {
   for (std::int64_t n : sizes)
     for (auto [name, fn] : bodies)
       benchmark::RegisterBenchmark(name, fn)->Arg(n)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_AgingMemorySQLite", &BM_AgingMemorySQLite)
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  if (!gPgUrl.empty())
+    benchmark::RegisterBenchmark("BM_AgingMemoryPostgreSQL", &BM_AgingMemoryPostgreSQL)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

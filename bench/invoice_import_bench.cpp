@@ -5,8 +5,9 @@
 //   CRV_BENCH_IMPORT_LINES   invoice lines in the file (default 100000), ten to an invoice
 //
 // Counters: ours_ms (read, check and write), raw_ms (the rows the import wrote, inserted again
-// by bulk statements in one transaction) and ratio, ours over raw. The import is meant to stay
-// within three times the raw inserts.
+// by bulk statements in one transaction) and ratio, ours over raw; the iteration time is ours
+// alone. The two take turns at going first, across --benchmark_repetitions too. The import is
+// meant to stay within three times the raw inserts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "bench/timing.h"
+#include "frame/userfiles.h"
 #include "exchange/importformat.h"
 #include "exchange/importrun.h"
 #include "platform/db/file.h"
@@ -103,58 +105,87 @@ exchange::ImportSource source() {
   s.fileType = exchange::FileType::OneFile;
   s.format = exchange::Format::Comma;
   s.dateFormat = "MM/DD/YYYY";
-  s.headerFile = gFile;
+  s.headerFile = "import.txt";  // a file of the user's own folder, as the window names it
   s.layout = exchange::parseLayout(exchange::kExportedLayout);
   return s;
 }
 
+// The rows the import writes, kept from one import (not timed) for the raw side.
+std::vector<ARINVB_Rec> gInvoiceRows;
+std::vector<ARDETB_Rec> gLineRows;
+
+// One import into the empty batch: its milliseconds, or -1 (with the reason) when it failed.
+double importOnce(std::string& wrong) {
+  emptyBatch();
+  const auto t0 = bench::Clock::now();
+  exchange::ImportRun run(source(), 1);
+  if (!run.preview() || run.blocked()) {
+    wrong = "the import file did not read cleanly: " + run.failure();
+    return -1;
+  }
+  const exchange::WriteResult w = run.write();
+  const double ms = bench::ms(bench::Clock::now() - t0);
+  if (!w.written || w.lines != gLines) {
+    wrong = "the import did not write: " + w.failure;
+    return -1;
+  }
+  if (gInvoiceRows.empty()) {
+    db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& r) { gInvoiceRows.push_back(r); });
+    db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& r) { gLineRows.push_back(r); });
+  }
+  return ms;
+}
+
+// The same rows as raw bulk inserts in one transaction, into the empty batch.
+double rawOnce() {
+  emptyBatch();
+  const auto t1 = bench::Clock::now();
+  {
+    db::Transaction t({ARINVB, ARDETB});
+    db::BulkWriter wi(ARINVB, 50), wl(ARDETB);
+    for (const ARINVB_Rec& r : gInvoiceRows) {
+      ARIB = r;
+      wi.add();
+    }
+    for (const ARDETB_Rec& r : gLineRows) {
+      ARDB = r;
+      wl.add();
+    }
+    wi.finish();
+    wl.finish();
+    t.commit();
+  }
+  return bench::ms(bench::Clock::now() - t1);
+}
+
+// Ours and raw take turns at going first, across repetitions too; the iteration time is ours.
 void BM_InvoiceImport(benchmark::State& state) {
+  static int turn = 0;
   double ours = 0, raw = 0;
   int n = 0;
   for (auto _ : state) {
-    emptyBatch();
-    const auto t0 = bench::Clock::now();
-    exchange::ImportRun run(source(), 1);
-    if (!run.preview() || run.blocked()) {
-      state.SkipWithError("the import file did not read cleanly");
+    const bool rawFirst = turn++ % 2 == 1;
+    std::string wrong;
+    // The raw side inserts what an import wrote: one import first (not timed) when none has run.
+    if (rawFirst && gInvoiceRows.empty() && importOnce(wrong) < 0) {
+      state.SkipWithError(wrong.c_str());
       return;
     }
-    const exchange::WriteResult w = run.write();
-    const double oursMs = bench::ms(bench::Clock::now() - t0);
-    if (!w.written || w.lines != gLines) {
-      state.SkipWithError(("the import did not write: " + w.failure).c_str());
+    double rawMs = rawFirst ? rawOnce() : 0;
+    const double oursMs = importOnce(wrong);
+    if (oursMs < 0) {
+      state.SkipWithError(wrong.c_str());
       return;
     }
-    // The same rows again, as raw bulk inserts in one transaction.
-    std::vector<ARINVB_Rec> invoices;
-    std::vector<ARDETB_Rec> lines;
-    db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& r) { invoices.push_back(r); });
-    db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& r) { lines.push_back(r); });
-    emptyBatch();
-    const auto t1 = bench::Clock::now();
-    {
-      db::Transaction t({ARINVB, ARDETB});
-      db::BulkWriter wi(ARINVB, 50), wl(ARDETB);
-      for (const ARINVB_Rec& r : invoices) {
-        ARIB = r;
-        wi.add();
-      }
-      for (const ARDETB_Rec& r : lines) {
-        ARDB = r;
-        wl.add();
-      }
-      wi.finish();
-      wl.finish();
-      t.commit();
-    }
-    const double rawMs = bench::ms(bench::Clock::now() - t1);
+    if (!rawFirst) rawMs = rawOnce();
+    state.SetIterationTime(oursMs / 1000);
     ours += oursMs;
     raw += rawMs;
     ++n;
   }
   bench::reportRaw(state, ours, raw, n);
 }
-BENCHMARK(BM_InvoiceImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InvoiceImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -167,7 +198,8 @@ int main(int argc, char** argv) {
   db::setDatabase("sqlite:" + folder + "/company.db");
   db::setDataFolder(folder);
   USERID = "BEN";
-  gFile = folder + "/import.txt";
+  DATAPATH = folder;
+  gFile = ar::userFolder() + "/import.txt";
   addFixture();
   writeFile();
   benchmark::Initialize(&argc, argv);

@@ -51,12 +51,15 @@ struct PairedRound {
 
 // The rounds of the benchmark: ours and raw each on a fresh company ("ours-N", "raw-N", N new
 // across repetitions), taking turns at going first so neither always meets the warmer machine.
-// Reports ours_ms, raw_ms and ratio; the iteration time is ours.
+// The turn is kept across calls: a benchmark of one iteration, run under
+// --benchmark_repetitions, runs raw first every other repetition. Reports ours_ms, raw_ms and
+// ratio; the iteration time is ours.
 inline void pairedRounds(benchmark::State& state, const PairedRound& round) {
   static int rounds = 0;
   double oursTotal = 0, rawTotal = 0;
   int n = 0;
   for (auto _ : state) {
+    const bool oursFirst = rounds % 2 == 0;
     const std::string number = std::to_string(rounds++);
     double mine = 0, theirs = 0;
     std::string wrong;
@@ -74,7 +77,7 @@ inline void pairedRounds(benchmark::State& state, const PairedRound& round) {
       round.raw();
       theirs = since(t0);
     };
-    if (n % 2 == 0) {
+    if (oursFirst) {
       runOurs();
       if (wrong.empty()) runRaw();
     } else {

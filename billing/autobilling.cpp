@@ -1,15 +1,18 @@
 // The automatic billing run: every tagged job's unbilled job-cost transactions priced by its
 // billing phases into one unposted T&M invoice, all jobs in one transaction.
 //
-// A job's transactions are read once, by one range read of the job, and grouped by cost code in
-// memory; its marks, cost-code figures and lines are written after the job is priced. Nothing
-// is written for a job whose billing comes to 0.
+// A job's transactions are read once, by one range read of the job that reads only the fields
+// the billing looks at, and grouped by cost code in memory; its marks, cost-code figures and
+// lines are written after the job is priced, the marks a few fields of many rows to a
+// statement, each row only as it was read. Nothing is written for a job whose billing comes to 0.
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "billing/common.h"
 #include "billing/pricing.h"
+#include "platform/db/narrow.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -39,6 +42,26 @@ struct Mark {
   Decimal amount;
   bool clearAmount = false;
 };
+
+// What the run reads of a job's transactions: all the pricing, the line wording and the
+// marks look at.
+const db::FieldSet<GLTRANS_Rec>& transactionFields() {
+  static const db::FieldSet<GLTRANS_Rec> f(
+      &GLTRANS_Rec::RecordID, &GLTRANS_Rec::FiscalPeriod, &GLTRANS_Rec::JournalID, &GLTRANS_Rec::TransDate,
+      &GLTRANS_Rec::SubsidiaryID, &GLTRANS_Rec::SubsidiaryCode, &GLTRANS_Rec::JobID, &GLTRANS_Rec::CostCode,
+      &GLTRANS_Rec::CostType, &GLTRANS_Rec::Quantity, &GLTRANS_Rec::Description, &GLTRANS_Rec::DebitCredit,
+      &GLTRANS_Rec::Amount, &GLTRANS_Rec::Billed, &GLTRANS_Rec::VendorID, &GLTRANS_Rec::EmployeeID,
+      &GLTRANS_Rec::APInvoiceID, &GLTRANS_Rec::APDetailID, &GLTRANS_Rec::ItemID, &GLTRANS_Rec::BillingAmount,
+      &GLTRANS_Rec::BillingInvoiceID);
+  return f;
+}
+
+// The billed mark: its state, the billing it belongs to and what it billed.
+const db::FieldSet<GLTRANS_Rec>& markFields() {
+  static const db::FieldSet<GLTRANS_Rec> f(&GLTRANS_Rec::Billed, &GLTRANS_Rec::BillingInvoiceID,
+                                           &GLTRANS_Rec::BillingAmount);
+  return f;
+}
 
 class JobRun {
  public:
@@ -101,13 +124,13 @@ class JobRun {
     // The job's transactions, read once, by cost code.
     std::map<std::string, std::vector<GLTRANS_Rec>> byCode;
     positions_.clear();
-    check(db::forEach(&GLTRANS_Rec::KEYJOBID, [&](GLTRANS_Rec& k) { k.JobID = jobId; },
-                      [&](const GLTRANS_Rec& g) { return g.JobID.clip() == jobId; },
-                      [&](const GLTRANS_Rec& g) {
-                        byCode[g.SubsidiaryCode.clip()].push_back(g);
-                        // Where the row lies, so its mark is written without another search.
-                        positions_[g.RecordID] = POSITION(db::File(const_cast<GLTRANS_Rec&>(g)));
-                      }),
+    check(db::forEachNarrow(transactionFields(), &GLTRANS_Rec::KEYJOBID, 1, [&](GLTRANS_Rec& k) { k.JobID = jobId; },
+                            [&](const GLTRANS_Rec& g, const db::RowAt& at) {
+                              byCode[g.SubsidiaryCode.clip()].push_back(g);
+                              // Where the row lies and as which version, so its mark is written
+                              // without reading it again.
+                              positions_[g.RecordID] = at;
+                            }),
           " Reading GLTrans");
 
     std::vector<JCPHASE_Rec> phases;
@@ -275,7 +298,7 @@ class JobRun {
   std::map<Long, Mark> staleLinks_;
   std::map<std::string, Decimal> costBilled_;
   std::map<Long, bool> unposted_;
-  std::map<Long, std::int64_t> positions_;
+  std::unordered_map<Long, db::RowAt> positions_;
 
   ARDETB_Rec& newLine() {
     lines_.emplace_back();
@@ -308,20 +331,21 @@ class JobRun {
     return true;
   }
 
-  // Every mark the job's billing set, written where its row lies (found by the job's one read).
+  // Every mark the job's billing set, written where its row lies (found by the job's one read)
+  // and only as that read found it. A mark that leaves the billing keeps the amount it billed.
   void writeMarks(const std::string&) {
+    db::FieldWrites<GLTRANS_Rec> writes(markFields());
+    GLTRANS_Rec g;
+    CLEAR(g);
     for (const auto& [id, m] : marks_) {
       const auto at = positions_.find(id);
       if (at == positions_.end()) continue;
-      const Mark mark = m;
-      const db::Read r = db::updateAt<GLTRANS_Rec>(at->second, [&](GLTRANS_Rec& g) {
-        g.Billed = mark.billed;
-        g.BillingInvoiceID = mark.invoice;
-        if (mark.billed == 2) g.BillingAmount = mark.amount;
-        return true;
-      });
-      if (!r) throw Failed{failureText(r, " Saving GLTrans Record")};
+      g.Billed = m.billed;
+      g.BillingInvoiceID = m.invoice;
+      g.BillingAmount = m.amount;
+      if (!writes.put(at->second, g)) throw Failed{ERROR() + " Saving GLTrans Record"};
     }
+    if (!writes.finish()) throw Failed{ERROR() + " Saving GLTrans Record"};
   }
 };
 

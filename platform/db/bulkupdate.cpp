@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/narrow.h"
 #include "platform/runtime/errors.h"
 
 namespace crv::db {
@@ -36,6 +37,33 @@ std::string updateFromValuesSql(const TableSql& t, const Dialect& d, const std::
   }
   sql += ") AS v WHERE " + t.table + "." + d.quote(kRowIdColumn) + " = v.column1 AND " + version + " = v.column2";
   return sql;
+}
+
+// Sends rows from..from+rows of `pool` (each with its row id and the version it was read at)
+// with the values of `cols`, by `sql` (updateFromValuesSql of that many rows), and notes the
+// writes. The rows written, or -1 when the statement failed (the error state says why).
+std::int64_t sendRows(Connection& c, const TableSql& t, FileState& s, const std::string& sql, const RowPool& pool,
+                      std::size_t from, std::size_t rows, const std::vector<int>& cols, std::vector<Param>& params) {
+  params.clear();
+  params.reserve(rows * (2 + cols.size()));
+  for (std::size_t r = from; r < from + rows; ++r) {
+    params.emplace_back(pool.rowIds[r]);
+    params.emplace_back(pool.versions[r]);
+    for (int i : cols) params.push_back(fieldParam(t, t.columns[static_cast<std::size_t>(i)], pool.records[r]));
+  }
+  std::int64_t written = 0;
+  {
+    Statement st = c.prepare(sql);
+    if (!st || !st.bind(std::span<const Param>(params)).run()) {
+      failFromDb(c, s.name, &t);
+      return -1;
+    }
+    written = st.changes();
+  }
+  noteWrite(*s.def, 0);
+  if (c.inTransaction())
+    for (std::size_t r = from; r < from + rows; ++r) s.txnWrites.emplace(pool.rowIds[r], pool.versions[r]);
+  return written;
 }
 
 }  // namespace
@@ -137,23 +165,10 @@ bool BulkUpdater::flush() {
     const std::size_t rows = std::min(perStatement, n - from);
     std::string& sql = p.sql[{cols, rows}];
     if (sql.empty()) sql = updateFromValuesSql(t, c->dialect(), cols, rows);
-    params.clear();
-    params.reserve(rows * (2 + cols.size()));
-    for (std::size_t r = from; r < from + rows; ++r) {
-      params.emplace_back(p.rows.rowIds[r]);
-      params.emplace_back(p.rows.versions[r]);
-      for (int i : cols) params.push_back(fieldParam(t, t.columns[static_cast<std::size_t>(i)], p.rows.records[r]));
-    }
-    std::int64_t written = 0;
-    {
-      Statement st = c->prepare(sql);
-      if (!st || !st.bind(std::span<const Param>(params)).run()) return failFromDb(*c, s.name, &t);
-      written = st.changes();
-    }
-    noteWrite(*s.def, 0);
+    const std::int64_t written = sendRows(*c, t, s, sql, p.rows, from, rows, cols, params);
+    if (written < 0) return false;
     for (std::size_t r = from; r < from + rows; ++r) {
       const std::int64_t id = p.rows.rowIds[r];
-      if (c->inTransaction()) s.txnWrites.emplace(id, p.rows.versions[r]);
       // The file's row read last may be one of these: it is a version further now, and what
       // it holds is no longer known to be the row as stored.
       if (s.hasCurrent && s.rowId == id && s.version == p.rows.versions[r]) {
@@ -175,5 +190,103 @@ bool BulkUpdater::finish() {
   clearError();
   return true;
 }
+
+// ---- named fields of rows known by position and version ------------------------------------
+
+namespace detail {
+
+struct FieldWriter::Pending {
+  explicit Pending(const TableDef* def) : rows(def) {}
+  RowPool rows;
+  std::vector<int> fields;
+  std::size_t perStatement = 256;
+  std::size_t count = 0;
+  std::unordered_map<std::int64_t, std::size_t> at;  // row id -> its place
+  std::map<std::size_t, std::string> sql;            // by rows
+  int failCode = 0;
+  std::string failText;
+};
+
+FieldWriter::FieldWriter(const File& file, std::vector<int> fields, int rowsPerStatement)
+    : file_(file), pending_(new Pending(&file.table())) {
+  pending_->fields = std::move(fields);
+  pending_->perStatement = static_cast<std::size_t>(std::clamp(rowsPerStatement, 1, 1000));
+}
+
+FieldWriter::~FieldWriter() { delete pending_; }
+
+bool FieldWriter::put(const RowAt& at, const void* record) {
+  FileState& s = enter(file_);
+  Pending& p = *pending_;
+  if (p.failCode) {
+    setError(p.failCode, p.failText, s.name);
+    return false;
+  }
+  if (!requireOpen(s) || !notForLines(s) || !writesAllowed(s.name)) return false;
+  if (auto it = p.at.find(at.position); it != p.at.end()) {
+    s.def->copyRecord(p.rows.slot(it->second), record);
+    clearError();
+    return true;
+  }
+  const std::size_t i = p.count++;
+  s.def->copyRecord(p.rows.slot(i), record);
+  p.rows.rowIds[i] = at.position;
+  p.rows.versions[i] = at.version;
+  p.at.emplace(at.position, i);
+  if (p.count >= p.perStatement && !flush()) return false;
+  clearError();
+  return true;
+}
+
+bool FieldWriter::flush() {
+  Pending& p = *pending_;
+  if (p.count == 0) return true;
+  FileState& s = enter(file_);
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  const std::size_t n = p.count;
+  p.count = 0;
+  p.at.clear();
+  std::vector<int> cols;
+  for (int f : p.fields) {
+    const FieldDef& fd = s.def->fields[static_cast<std::size_t>(f)];
+    for (int e = 0; e < fd.dim; ++e)
+      cols.push_back(t.firstColumn[static_cast<std::size_t>(f)] + e);
+  }
+  const std::size_t most =
+      std::max<std::size_t>(1, std::min(p.perStatement, kMaxStatementParams / (2 + cols.size())));
+  std::vector<Param> params;
+  for (std::size_t from = 0; from < n;) {
+    // Statements of a few sizes only (the largest power of two that fits), so a run whose
+    // batches end anywhere does not fill the statement cache with one shape per length.
+    std::size_t rows = 1;
+    while (rows * 2 <= std::min(most, n - from)) rows *= 2;
+    std::string& sql = p.sql[rows];
+    if (sql.empty()) sql = updateFromValuesSql(t, c->dialect(), cols, rows);
+    const std::int64_t written = sendRows(*c, t, s, sql, p.rows, from, rows, cols, params);
+    if (written != static_cast<std::int64_t>(rows)) {
+      if (written >= 0)
+        setError(Err::RecordChanged, "A row was changed or deleted by another user since it was read", s.name);
+      p.failCode = ERRORCODE();
+      p.failText = ERROR();
+      return false;
+    }
+    from += rows;
+  }
+  return true;
+}
+
+bool FieldWriter::finish() {
+  if (pending_->failCode) {
+    setError(pending_->failCode, pending_->failText, enter(file_).name);
+    return false;
+  }
+  if (!flush()) return false;
+  clearError();
+  return true;
+}
+
+}  // namespace detail
 
 }  // namespace crv::db

@@ -1,11 +1,14 @@
 // The runtime's file operations over the engines: walks of a key in batches (keyset seeks,
 // never OFFSET), reads by key and position, writes with the row-version check, numbering.
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "platform/db/access_impl.h"
 #include "platform/db/heldnumbers.h"
+#include "platform/db/narrow.h"
 #include "platform/db/opening.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
@@ -1176,5 +1179,65 @@ bool removePositions(const File& file, std::span<const std::int64_t> positions) 
   clearError();
   return true;
 }
+
+// ---- narrow walks ---------------------------------------------------------------------------------
+
+namespace detail {
+
+int fieldAtOffset(const TableDef& table, std::size_t offset) {
+  for (std::size_t i = 0; i < table.fields.size(); ++i)
+    if (table.fields[i].offset == offset) return static_cast<int>(i);
+  return -1;
+}
+
+bool walkFields(const File& file, int key, std::size_t parts, std::span<const int> fields,
+                const std::function<bool(const RowAt&)>& each) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !notForLines(s)) return false;
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  const Dialect& d = c->dialect();
+  parts = std::min(parts, t.keys[static_cast<std::size_t>(key)].partColumn.size());
+  std::vector<Param> params;
+  const std::string where = equalParts(t, d, key, s.buffer, params, parts);
+  // The statement's text is made once per table, key and fields on this thread.
+  static thread_local std::map<std::tuple<const TableSql*, int, std::size_t, std::vector<int>>, std::string> texts;
+  std::string& sql = texts[{&t, key, parts, std::vector<int>(fields.begin(), fields.end())}];
+  std::vector<const ColumnInfo*> cols;
+  for (int f : fields) {
+    const FieldDef& fd = s.def->fields[static_cast<std::size_t>(f)];
+    for (int e = 0; e < fd.dim; ++e) cols.push_back(&t.column(f, e));
+  }
+  if (sql.empty()) {
+    std::vector<std::string> exprs;
+    std::vector<bool> desc;
+    std::string optWhere;
+    walkOrder(t, d, key, exprs, desc, optWhere);
+    sql = "SELECT " + d.quote(kRowIdColumn) + ", " + d.quote(kVersionColumn);
+    for (const ColumnInfo* col : cols) sql += ", " + d.quote(col->name);
+    sql += " FROM " + t.table + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + orderSql(exprs, desc, false);
+  }
+  s.def->clearRecord(s.buffer);
+  Statement st = c->prepare(sql);
+  if (!st) return failFromDb(*c, s.name, &t);
+  st.bind(std::span<const Param>(params));
+  for (;;) {
+    const Step r = st.step();
+    if (r == Step::Done) break;
+    if (r == Step::Failed) return failFromDb(*c, s.name, &t);
+    bool ok = true;
+    for (std::size_t i = 0; i < cols.size(); ++i) ok = loadColumn(t, *cols[i], st, static_cast<int>(i) + 2, s.buffer) && ok;
+    if (!ok) {
+      setError(Err::DriverError, "A stored value does not fit its field", s.name);
+      return false;
+    }
+    if (!each(RowAt{st.int64(0), st.int64(1)})) break;
+  }
+  clearError();
+  return true;
+}
+
+}  // namespace detail
 
 }  // namespace crv::db

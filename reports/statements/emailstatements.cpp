@@ -128,13 +128,14 @@ bool SplitStatements(std::vector<int>& unsplit, std::string& why) {
     return false;
   }
   std::unordered_set<ULong> written;
+  StatementCutter cut;
   for (int i = 1; i <= EmailQ.RECORDS(); ++i) {
     EmailQ.GET(i);
     if (EQ.EQOK == 0) continue;
     const std::string file = customerStatementFile(EQ.EQCUSTID);
     EQ.EQPDFFILENAME = file;
     bool ok = written.count(EQ.EQCUSTID) != 0;
-    if (!ok && keptPagesToPdf({pagesOf(EQ)}, file, "Customer Statement") == KeptPagesPdf::Made) {
+    if (!ok && cut.make(pagesOf(EQ), file, "Customer Statement") == KeptPagesPdf::Made) {
       written.insert(EQ.EQCUSTID);
       ok = true;
     }

@@ -144,6 +144,41 @@ KeptPagesPdf keptPagesToPdf(std::vector<StatementPages> ranges, const std::strin
   return KeptPagesPdf::NotMade;
 }
 
+struct StatementCutter::Whole {
+  pdf::PdfDocument doc;
+  long pages = 0;
+};
+
+StatementCutter::StatementCutter() {
+  auto whole = std::make_unique<Whole>();
+  // The run's file holds its kept pages when it has as many: the last kept page is there and
+  // none after it.
+  if (!whole->doc.open(combinedStatementFile())) return;
+  whole->pages = whole->doc.pageCount();
+  if (whole->pages < 1 || !EXISTS(keptStatementPage(whole->pages)) || EXISTS(keptStatementPage(whole->pages + 1)))
+    return;
+  whole_ = std::move(whole);
+}
+
+StatementCutter::~StatementCutter() = default;
+
+KeptPagesPdf StatementCutter::make(const StatementPages& pages, const std::string& file, const std::string& title,
+                                   std::string* why) {
+  if (!whole_) return keptPagesToPdf({pages}, file, title, why);
+  REMOVE(file);
+  if (pages.from < 1 || pages.to < pages.from || pages.to > whole_->pages) return KeptPagesPdf::NotKept;
+  pdf::PdfDocument one;
+  one.create();
+  const int count = static_cast<int>(pages.to - pages.from + 1);
+  if (one.appendPages(whole_->doc, static_cast<int>(pages.from), static_cast<int>(pages.to)) && one.pageCount() == count &&
+      one.setInfo(pdf::InfoKey::Title, title) && one.setInfo(pdf::InfoKey::Author, COMPANYNAME.clip()) &&
+      one.write(file, pdf::PdfDocument::Sync::Scratch))
+    return KeptPagesPdf::Made;
+  if (why) *why = one.errorText().empty() ? file + " does not hold the pages it was made of" : one.errorText();
+  REMOVE(file);
+  return KeptPagesPdf::NotMade;
+}
+
 namespace statement {
 
 AgingDays agingDaysFromSettings() {

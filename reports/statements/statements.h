@@ -6,6 +6,7 @@
 // The hand-off values below are process-wide, as the callers (the statement format form
 // and list, the customer form) set and read them around a call.
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,5 +113,26 @@ enum class KeptPagesPdf { Made, NotKept, NotMade };
 // length of the run.
 KeptPagesPdf keptPagesToPdf(std::vector<StatementPages> ranges, const std::string& file, const std::string& title,
                             std::string* why = nullptr);
+
+// Each customer's file of the last run, one after another: its pages copied out of the run's
+// statement file as they were written there (read once for all of them), not drawn again.
+// When that file is gone or does not hold the run's kept pages, each file is made of the
+// kept pages instead (keptPagesToPdf). The files are scratch copies, made again at every
+// e-mailing: they are not waited for on the disk.
+class StatementCutter {
+ public:
+  StatementCutter();
+  ~StatementCutter();
+  StatementCutter(const StatementCutter&) = delete;
+  StatementCutter& operator=(const StatementCutter&) = delete;
+  // As keptPagesToPdf for the one range: Made (checked to hold that many pages), NotKept,
+  // NotMade (with the reason); `file` is left only when made.
+  KeptPagesPdf make(const StatementPages& pages, const std::string& file, const std::string& title,
+                    std::string* why = nullptr);
+
+ private:
+  struct Whole;
+  std::unique_ptr<Whole> whole_;
+};
 
 }  // namespace crv::ar

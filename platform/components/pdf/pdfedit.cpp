@@ -192,7 +192,12 @@ bool PdfDocument::insertPages(const PdfDocument& source, int before, int from, i
   if (!d.need()) return false;
   if (!s.qpdf) return d.fail(PdfError::NoDocument, "the document to copy from is not open");
   try {
-    std::vector<QPDFPageObjectHelper> srcPages = s.pages();
+    // The source's own page list, not a helper made for each of its pages: copying a few
+    // pages of a long document costs the pages copied. A document copying its own pages
+    // works on a copy of the list, which the copying changes.
+    std::vector<QPDFObjectHandle> ownList;
+    if (&s == &d) ownList = s.qpdf->getAllPages();
+    const std::vector<QPDFObjectHandle>& srcPages = &s == &d ? ownList : s.qpdf->getAllPages();
     int srcCount = static_cast<int>(srcPages.size());
     int last = to == -1 ? srcCount : to;
     if (from < 1 || last < from || last > srcCount)
@@ -205,7 +210,7 @@ bool PdfDocument::insertPages(const PdfDocument& source, int before, int from, i
       return d.fail(PdfError::Range, "page " + std::to_string(before) + " is not in the document");
     bool append = before == -1 || before == count + 1;
     for (int i = from; i <= last; ++i) {
-      QPDFPageObjectHelper page = srcPages[static_cast<size_t>(i - 1)];
+      QPDFPageObjectHelper page(srcPages[static_cast<size_t>(i - 1)]);
       if (append)
         target.addPage(page, false);
       else
@@ -338,7 +343,7 @@ bool PdfDocument::setPageMode(PageMode mode) {
   return true;
 }
 
-bool PdfDocument::write(const std::string& path) {
+bool PdfDocument::write(const std::string& path, Sync sync) {
   Impl& d = *impl_;
   if (!d.need()) return false;
   if (path.empty()) return d.fail(PdfError::Write, "no PDF file name");
@@ -363,7 +368,8 @@ bool PdfDocument::write(const std::string& path) {
   } catch (const std::exception& e) {
     why = e.what();
   }
-  if (why.empty() && (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)) why = std::strerror(errno);
+  if (why.empty() && (std::fflush(f) != 0 || (sync == Sync::Durable && ::fsync(::fileno(f)) != 0)))
+    why = std::strerror(errno);
   if (std::fclose(f) != 0 && why.empty()) why = std::strerror(errno);
   if (why.empty() && std::rename(temp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
   if (!why.empty()) {

@@ -89,8 +89,12 @@ class PdfDocument {
 
   // Writes the document under a temporary name beside the target, then renames it into
   // place: the target is either the old file or the whole new one, never half written.
-  // Writing over the file the document was read from is allowed.
-  bool write(const std::string& path);
+  // Writing over the file the document was read from is allowed. Durable: the file is on the
+  // disk before it takes its name. Scratch: renamed without that wait -- for a file made
+  // again whenever it is needed (a copy of pages kept elsewhere), which a crash may leave
+  // empty but never half of another.
+  enum class Sync { Durable, Scratch };
+  bool write(const std::string& path, Sync sync = Sync::Durable);
 
  private:
   struct Impl;

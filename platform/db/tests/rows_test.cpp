@@ -2,6 +2,7 @@
 // kept, what is rolled back, and that a procedure's buffers, walks and error state survive.
 #include <vector>
 
+#include "platform/db/narrow.h"
 #include "platform/db/rows.h"
 #include "platform/db/tests/access_fixture.h"
 #include "platform/db/transaction.h"
@@ -305,6 +306,74 @@ TEST_P(RowsTest, UpdatesStopAtARowChangedOrDeletedSinceItWasReadAndTheTransactio
       EXPECT_EQ(c.City.clip(), "Ayr");
     }
   }
+}
+
+TEST_P(RowsTest, ANarrowWalkReadsItsFieldsAndItsWritesKeepEveryOtherUsersChange) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  std::vector<std::int32_t> ids;
+  for (int i = 0; i < 7; ++i)
+    ids.push_back(addCustomer("C" + std::to_string(i), i < 5 ? "Ayr" : "Troon", 1, i == 2 ? "9.50" : "1.25",
+                              "P" + std::to_string(i)));
+  addCustomer("Zed", "Ayrshire");
+  const db::FieldSet<KTCUST_Rec> read(&KTCUST_Rec::CustomerID, &KTCUST_Rec::Balance, &KTCUST_Rec::Aging);
+  struct Seen {
+    std::int32_t id;
+    Decimal balance;
+    std::string name, phone;
+    db::RowAt at;
+  };
+  std::vector<Seen> seen;
+  ASSERT_TRUE(db::forEachNarrow(read, &KTCUST_Rec::KEYCITY, 1, [](KTCUST_Rec& k) { k.City = "Ayr"; },
+                                [&](const KTCUST_Rec& c, const db::RowAt& at) {
+                                  seen.push_back({c.CustomerID, Decimal(c.Balance), c.Name.clip(), c.Phone.clip(), at});
+                                }));
+  // The city's rows only, in the key's order (balance descending), the fields not asked blank.
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].id, ids[2]);
+  EXPECT_EQ(seen[0].balance, Decimal::fromText("9.50"));
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.name, "");
+    EXPECT_EQ(s.phone, "");
+    EXPECT_NE(s.at.position, 0);
+  }
+  EXPECT_FALSE(db::forEachNarrow(read, &KTCUST_Rec::KEYCITY, 1, [](KTCUST_Rec& k) { k.City = "Oban"; },
+                                 [](const KTCUST_Rec&, const db::RowAt&) {}));
+
+  const db::FieldSet<KTCUST_Rec> written(&KTCUST_Rec::Active, &KTCUST_Rec::Aging);
+  KTCUST_Rec values;
+  CLEAR(values);
+  values.Aging[1] = Decimal::fromText("3.75");
+  {
+    db::Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    db::FieldWrites<KTCUST_Rec> writes(written, 2);  // statements of two rows and of one
+    for (const Seen& s : seen) ASSERT_TRUE(writes.put(s.at, values)) << ERROR();
+    ASSERT_TRUE(writes.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  for (const Seen& s : seen) {
+    KTCUST_Rec c;
+    ASSERT_TRUE(db::find(c, &KTCUST_Rec::KEYID, [&](KTCUST_Rec& k) { k.CustomerID = s.id; }));
+    EXPECT_EQ(c.Active, 0);
+    EXPECT_EQ(Decimal(c.Aging[1]), Decimal::fromText("3.75"));
+    EXPECT_EQ(Decimal(c.Balance), s.balance) << "a field not written keeps its value";
+    EXPECT_EQ(c.City.clip(), "Ayr");
+  }
+
+  // Written again from the versions first read: every row has moved on since, so the write is
+  // refused and the transaction keeps nothing.
+  values.Active = 1;
+  {
+    db::Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    db::FieldWrites<KTCUST_Rec> writes(written);
+    for (const Seen& s : seen) ASSERT_TRUE(writes.put(s.at, values));
+    EXPECT_FALSE(writes.finish());
+    EXPECT_EQ(ERRORCODE(), Err::RecordChanged);
+  }
+  std::int64_t active = 0;
+  db::forAll(&KTCUST_Rec::KEYID, [&](const KTCUST_Rec& c) { active += c.Active; });
+  EXPECT_EQ(active, 3) << "only the rows never written are active";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RowsTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);

@@ -149,6 +149,46 @@ TEST_F(StatementEmail, EachTaggedRecipientGetsItsCustomersOwnPagesAndEveryMessag
   EXPECT_EQ(GETINI("Email", "LastAddress", "", ini), "billing@acme.com");
 }
 
+// Each customer's file is cut out of the run's statement file; with that file gone it is made
+// of the run's kept pages instead, the same pages either way. A range past the run's pages
+// makes no file.
+TEST_F(StatementEmail, EachCustomersFileHoldsItsOwnPagesCutFromTheRunOrMadeOfTheKeptPages) {
+  Script s;
+  startRun(s)
+      .expectRows("?LIST1", 4)
+      .run([&] {
+        for (const bool whole : {true, false}) {
+          SCOPED_TRACE(whole ? "cut from the run's file" : "made of the kept pages");
+          if (!whole) REMOVE(ar::combinedStatementFile());
+          for (int i = 1; i <= ar::EmailQ.RECORDS(); ++i) {
+            ar::EmailQ.GET(i);
+            ar::EQ.EQOK = 1;
+            ar::EmailQ.PUT();
+          }
+          std::vector<int> unsplit;
+          std::string why;
+          ASSERT_TRUE(ar::SplitStatements(unsplit, why)) << why;
+          EXPECT_TRUE(unsplit.empty());
+          ar::EmailQ.GET(1);
+          const std::string northside = ar::EQ.EQPDFFILENAME.clip();
+          EXPECT_EQ(pdfPages(northside), 1);
+          EXPECT_NE(pdfText(northside).find("Northside Builders"), std::string::npos);
+          EXPECT_EQ(pdfText(northside).find("Acme"), std::string::npos) << "only the customer's own pages";
+          ar::EmailQ.GET(3);
+          const std::string acme = ar::EQ.EQPDFFILENAME.clip();
+          EXPECT_NE(pdfText(acme).find("Acme"), std::string::npos);
+          EXPECT_EQ(pdfText(acme).find("Northside"), std::string::npos);
+        }
+        ar::StatementCutter cut;
+        const std::string past = ar::statementFolder() + "/past.pdf";
+        EXPECT_EQ(cut.make({2, 99}, past, "Customer Statement"), ar::KeptPagesPdf::NotKept);
+        EXPECT_FALSE(EXISTS(past));
+      })
+      .closeWindow();
+  runWithScript(s, [] { ar::PrintARStatementServer(); });
+  UNIVERSALREPORT = 0;
+}
+
 TEST_F(StatementEmail, ARefusedRecipientIsToldAsAFailureAndNotLogged) {
   SmtpTestServer server(mail::testing::ServerOptions::rejecting());
   useServer(server);
