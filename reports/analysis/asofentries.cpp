@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/selectionsql.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/runtime/strings.h"
@@ -14,8 +16,6 @@
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/gl/gltgrpp.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::analysis {
 

@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "frame/formats/selectionsql.h"
 #include "platform/db/engine.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/limlist.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::customers {
 

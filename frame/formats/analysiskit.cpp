@@ -1,4 +1,4 @@
-#include "reports/analysis/analysiskit.h"
+#include "frame/formats/analysiskit.h"
 
 #include <optional>
 
