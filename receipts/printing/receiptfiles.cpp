@@ -12,7 +12,8 @@ namespace crv::ar::receiptprint {
 std::string userPdfFile(std::string_view name) {
   std::string folder = CLIP(DATAPATH.view());
   if (folder.empty()) folder = tempFolder();
-  folder += "/" + safeFileName(USERID.blank() ? std::string("user") : USERID.clip());
+  folder += '/';
+  folder += safeFileName(USERID.blank() ? std::string("user") : USERID.clip());
   makeFolders(folder);
   return folder + "/" + std::string(name);
 }

@@ -182,7 +182,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
         if (!retention.isZero()) {
           l.retention = retention - V;
           l.column = l.retention;
-          l.flag = discount.isZero() ? "R" : "B";
+          l.flag = discount.isZero() ? 'R' : 'B';
         }
         put(l);
         if (printable(l)) cur.lines.push_back(std::move(l));
@@ -214,7 +214,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
         if (!retPaid.isZero()) {
           l.retention = V - retPaid;
           l.column = l.retention;
-          l.flag = "R";
+          l.flag = 'R';
         }
         l.open = Decimal(0) - ((amount - retPaid) - (R - V));
         put(l);

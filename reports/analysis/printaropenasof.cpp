@@ -313,7 +313,10 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
 
   std::string subtotalExport(const std::string& lead) const {
     std::string s = lead + "\t\t\t\t\t" + amountText(cust_.disc) + "\t";
-    for (const Decimal& a : cust_.age) s += "\t" + amountText(a);
+    for (const Decimal& a : cust_.age) {
+      s += '\t';
+      s += amountText(a);
+    }
     return s;
   }
 

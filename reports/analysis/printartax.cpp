@@ -188,12 +188,18 @@ class TaxReport : public FormatReport {
   std::string invoiceLine(int taxes) const {
     std::string s = tabs({"(" + num(inv_.customerId) + ") " + inv_.customerName, inv_.invoiceNo, dateText(inv_.date),
                           exportAmount(inv_.amount), exportAmount(inv_.nonTaxable), exportAmount(inv_.taxable)});
-    for (int n = 0; n < taxes; ++n) s += "\t" + exportAmount(inv_.tax[static_cast<std::size_t>(n)]);
+    for (int n = 0; n < taxes; ++n) {
+      s += '\t';
+      s += exportAmount(inv_.tax[static_cast<std::size_t>(n)]);
+    }
     return s;
   }
   std::string totalsLine(const std::string& caption, const TaxTotals& t, int taxes) const {
     std::string s = tabs({"", caption, "", exportAmount(t.amount), exportAmount(t.nonTaxable), exportAmount(t.taxable)});
-    for (int n = 0; n < taxes; ++n) s += "\t" + exportAmount(t.tax[static_cast<std::size_t>(n)]);
+    for (int n = 0; n < taxes; ++n) {
+      s += '\t';
+      s += exportAmount(t.tax[static_cast<std::size_t>(n)]);
+    }
     return s;
   }
   void add(TaxTotals& t) const {
