@@ -50,14 +50,14 @@ std::string describe(const GLTRANS_Rec& g) {
     PREMP_Rec e;
     const Long id = g.EmployeeID;
     if (db::find(e, &PREMP_Rec::KEYEMPLOYEEID, [&](PREMP_Rec& k) { k.EmployeeID = static_cast<UShort>(id); }))
-      text = "(" + std::to_string(id) + ") " + e.LastName.clip() + ", " + e.FirstName.clip() + " -";
+      text = '(' + std::to_string(id) + ") " + e.LastName.clip() + ", " + e.FirstName.clip() + " -";
     text += " " + own;
   } else {
     if (g.VendorID != 0) {
       APVENDOR_Rec v;
       const Long id = g.VendorID;
       if (db::find(v, &APVENDOR_Rec::KEYVENDORID, [&](APVENDOR_Rec& k) { k.VendorID = id; }))
-        text = "(" + std::to_string(id) + ") " + first(v.VendorName.clip(), 10) + " - ";
+        text = '(' + std::to_string(id) + ") " + first(v.VendorName.clip(), 10) + " - ";
     }
     text += " " + own;
   }

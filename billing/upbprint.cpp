@@ -12,6 +12,7 @@
 
 #include "billing/billingprocedures.h"
 #include "billing/billingstate.h"
+#include "frame/companyblock.h"
 #include "frame/reportrun.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
@@ -26,7 +27,6 @@
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userdef.h"
-#include "receipts/printing/companyblock.h"
 
 namespace crv::billing {
 

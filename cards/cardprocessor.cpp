@@ -14,7 +14,8 @@ namespace {
 std::string inDataFolder(std::string_view name) {
   std::string f = mapPath(DATAPATH.clip());
   if (!f.empty() && f.back() != '/') f += '/';
-  return f + std::string(name);
+  f += name;
+  return f;
 }
 
 // Character entities of a reply value read back; an unknown one stays as it is.
@@ -43,7 +44,7 @@ std::string unescaped(std::string_view v) {
 }  // namespace
 
 std::string replyTag(std::string_view reply, std::string_view tag) {
-  const std::string open = "<" + std::string(tag) + ">";
+  const std::string open = '<' + std::string(tag) + '>';
   const std::string close = "</" + std::string(tag) + ">";
   const std::size_t a = reply.find(open);
   const std::size_t b = reply.find(close);

@@ -89,7 +89,7 @@ class TStreamMessage {
   // Values are escaped: a reference or invoice number holding markup characters stays one
   // value and cannot add elements to the message.
   void element(int tabs, std::string_view tag, std::string_view value) {
-    line(tabs, "<" + std::string(tag) + ">" + cards::sim::xmlEscape(value) + "</" + std::string(tag) + ">");
+    line(tabs, '<' + std::string(tag) + '>' + cards::sim::xmlEscape(value) + "</" + std::string(tag) + ">");
   }
   ~TStreamMessage() { cards::sim::wipe(text); }
   std::string text;

@@ -29,7 +29,7 @@ std::string setting(std::string_view key, std::string_view fallback) {
 }
 
 std::string attribute(std::string_view name, std::string_view value) {
-  return " " + std::string(name) + "=\"" + cards::sim::xmlEscape(value) + "\"";
+  return ' ' + std::string(name) + "=\"" + cards::sim::xmlEscape(value) + '"';
 }
 
 std::string setupXml() {

@@ -417,7 +417,7 @@ std::vector<std::string> userLabels(const std::string& kind) {
   std::vector<std::string> out;
   const db::TableDef& t = USERDEF_Rec::def();
   for (int n = 1; n <= 15; ++n) {
-    const db::FieldDef& f = t.fields[static_cast<std::size_t>(t.fieldIndex("U" + std::to_string(n)))];
+    const db::FieldDef& f = t.fields[static_cast<std::size_t>(t.fieldIndex('U' + std::to_string(n)))];
     if (!r) f.io->setText(f.element(&row), "User Defined " + std::to_string(n));
     out.push_back(f.io->getText(f.element(&row)));
   }
@@ -834,7 +834,10 @@ std::string contactLine(const CMMASTER_Rec& c) {
   for (const char* f : {"Phone", "Fax", "Email", "Web"}) line += "," + quoted(contactText(c, f));
   for (Date d : {c.FirstContact, c.LastActivity, c.LastContact, c.NextContact}) line += "," + std::to_string(d);
   for (const char* f : kNameTexts) line += "," + quoted(contactText(c, f));
-  for (int n = 1; n <= 10; ++n) line += "," + quoted(contactText(c, "UD" + std::to_string(n)));
+  for (int n = 1; n <= 10; ++n) {
+    line += ',';
+    line += quoted(contactText(c, "UD" + std::to_string(n)));
+  }
   // Beyond the thirty fields of the layout: what a contact holds besides, so a contact read
   // back is the contact written.
   line += "," + quoted(c.Mobile.str());

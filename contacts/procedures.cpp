@@ -1,8 +1,8 @@
 // The contact manager's procedure table: every procedure this folder exports.
 #include "contacts/contactprocedures.h"
 #include "contacts/listing/listing.h"
+#include "frame/formats/formatregistry.h"
 #include "platform/abc/exports.h"
-#include "reports/formatregistry.h"
 
 namespace crv::cm {
 namespace {

@@ -49,7 +49,10 @@ constexpr const char* kEmptyLetter = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil 
 // The merge list of the template forms: the fields of the kind last loaded.
 std::string mergeItems() {
   std::string items;
-  for (const CatalogueRow& r : MergeQ) items += (items.empty() ? "" : "|") + r.Name.clip();
+  for (const CatalogueRow& r : MergeQ) {
+    if (!items.empty()) items += '|';
+    items += r.Name.clip();
+  }
   return items.empty() ? std::string(" ") : items;
 }
 

@@ -29,10 +29,16 @@ using namespace crv::abc;
 // they are there, the zip after one blank; no longer than the list's column holds.
 std::string addressText() {
   std::string text = ARC.Address.clip();
-  if (!ARC.Address2.blank()) text += ", " + ARC.Address2.clip();
-  if (!ARC.City.blank()) text += ", " + ARC.City.clip();
-  if (!ARC.State.blank()) text += ", " + ARC.State.clip();
-  text += " " + ARC.Zip.clip();
+  const auto add = [&text](const auto& part) {
+    if (part.blank()) return;
+    text += ", ";
+    text += part.clip();
+  };
+  add(ARC.Address2);
+  add(ARC.City);
+  add(ARC.State);
+  text += ' ';
+  text += ARC.Zip.clip();
   return Str<200>(text).clip();
 }
 

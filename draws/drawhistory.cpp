@@ -39,7 +39,7 @@ PhaseLine lineOf(const JCPHASE_Rec& p, bool coColumns) {
   const Decimal qty = p.EstimatedQuantity;
   if (!qty.isZero()) {
     l.ContractUnitPrice = Decimal(p.ContractAmount) / qty;
-    l.ContractUnitName = "/" + p.UnitName.clip();
+    l.ContractUnitName = '/' + p.UnitName.clip();
     std::string price = FORMAT(Decimal(l.ContractUnitPrice), "n-15.2");
     price.erase(0, price.find_first_not_of(' '));
     l.ContractUnitString = clipped(price) + l.ContractUnitName.clip();

@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "draws/drawprocedures.h"
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
-#include "reports/formatlist.h"
 
 namespace crv::draws {
 

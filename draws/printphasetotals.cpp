@@ -7,6 +7,7 @@
 #include <string>
 
 #include "draws/drawprocedures.h"
+#include "frame/formats/formatreport.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
 #include "platform/runtime/picture.h"
@@ -18,7 +19,6 @@
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
-#include "reports/analysis/formatreport.h"
 
 namespace crv::draws {
 

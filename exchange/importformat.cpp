@@ -433,7 +433,7 @@ std::string quoted(std::string_view text) {
 std::string exportDate(Date d) {
   if (d == 0) return {};
   const Ymd p = ymdOf(d);
-  auto two = [](int n) { return n < 10 ? " " + std::to_string(n) : std::to_string(n); };
+  auto two = [](int n) { return n < 10 ? ' ' + std::to_string(n) : std::to_string(n); };
   return two(p.month) + "/" + two(p.day) + "/" + std::to_string(p.year);
 }
 

@@ -23,7 +23,11 @@ void describeField(const void* address, std::string& name, std::string& picture)
     for (const db::FieldDef& f : t->fields) {
       if (off < f.offset || off >= f.offset + f.elementSize * static_cast<std::size_t>(f.dim)) continue;
       name = f.label;
-      if (f.dim > 1) name += "[" + std::to_string((off - f.offset) / f.elementSize + 1) + "]";
+      if (f.dim > 1) {
+        name += '[';
+        name += std::to_string((off - f.offset) / f.elementSize + 1);
+        name += ']';
+      }
       picture = f.defaultPicture();
       return;
     }

@@ -65,8 +65,11 @@ std::string posterName(const NETUSER_Rec& row) {
   if (!u) return row.UserID.clip();
   std::string name = u->FirstName.clip();
   const std::string last = u->LastName.str();
-  if (const std::size_t at = last.find_first_not_of(' '); at != std::string::npos)
-    name += (name.empty() ? "" : " ") + last.substr(at, 1) + ".";
+  if (const std::size_t at = last.find_first_not_of(' '); at != std::string::npos) {
+    if (!name.empty()) name += ' ';
+    name += last[at];
+    name += '.';
+  }
   if (name.empty()) name = u->FullName.clip();
   if (name.empty()) name = row.UserID.clip();
   return name;

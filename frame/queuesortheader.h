@@ -85,8 +85,9 @@ class QueueSortHeader : public SortHeaderClass {
   void Reapply() {
     std::string order;
     for (const SortKey& k : SortList()) {
-      if (!order.empty()) order += ",";
-      order += (k.signedColumn < 0 ? "-" : "+") + ColumnField(k.column);
+      if (!order.empty()) order += ',';
+      order += k.signedColumn < 0 ? '-' : '+';
+      order += ColumnField(k.column);
     }
     if (order.empty()) {
       if (after) after();

@@ -57,7 +57,7 @@ struct Trade : InvoiceFormatRun {
       std::string t;
       if (!none)
         t = d.job == JobTitleStyle::JobColon ? "Job " + ARIP.JobID.clip() + ": " + JCH.JobName.clip()
-                                             : "(" + ARIP.JobID.clip() + ") " + JCH.JobName.clip();
+                                             : '(' + ARIP.JobID.clip() + ") " + JCH.JobName.clip();
       v.JobTitle = t.substr(0, static_cast<std::size_t>(d.jobTitleWidth));
       v.JobNumberPrompt = none ? "" : "Job:";
     }

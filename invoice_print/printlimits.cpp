@@ -140,7 +140,7 @@ class PrintLimitsWindow {
 class ReprintWindow {
  public:
   ReprintWindow() {
-    CustomerName = "(" + std::to_string(ARC.CustomerID) + ") " + ARC.CustomerName.clip();
+    CustomerName = '(' + std::to_string(ARC.CustomerID) + ") " + ARC.CustomerName.clip();
     Customer = ARC.CustomerID;
     PRINTMOD.SelectedDates = 0;
     PRINTMOD.SelectedInvoices = 0;

@@ -67,7 +67,7 @@ std::string commissionEmployeeText(Long employee) {
   PREMP_Rec e;
   const db::Read r = db::find(e, &PREMP_Rec::KEYEMPLOYEEID, [employee](PREMP_Rec& k) { k.EmployeeID = employee; });
   if (r.failed()) MESSAGE(r.error + " Reading PREmp");
-  return "(" + std::to_string(employee) + ") " + (r ? e.FullName.clip() : std::string("Not Found"));
+  return '(' + std::to_string(employee) + ") " + (r ? e.FullName.clip() : std::string("Not Found"));
 }
 
 Decimal unpostedCommissionTotal(Long invoice) {

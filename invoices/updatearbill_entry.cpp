@@ -242,7 +242,7 @@ void BillingForm::fillCommissions() {
           return false;
         }
         CommissionRow& r = Commissions.buffer();
-        r.Employee = "(" + std::to_string(c.EmployeeID) + ") " + (known ? e.FullName.clip() : std::string());
+        r.Employee = '(' + std::to_string(c.EmployeeID) + ") " + (known ? e.FullName.clip() : std::string());
         r.Amount = c.CommissionAmount;
         r.CommissionID = c.CommissionID;
         Commissions.ADD();

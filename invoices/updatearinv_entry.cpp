@@ -352,7 +352,7 @@ void InvoiceForm::ThisWindowClass::wireEntry() {
   onAccepted("?More", [this] {
     if (p.readCustomer(ARIB.CustomerID))
       MESSAGE(ARC.CustomerName.clip() + "|" + ARC.Address.clip() +
-                  (ARC.Address2.blank() ? "" : "|" + ARC.Address2.clip()) + "|" + ARC.City.clip() + ", " +
+                  (ARC.Address2.blank() ? std::string() : '|' + ARC.Address2.clip()) + "|" + ARC.City.clip() + ", " +
                   ARC.State.clip() + "  " + ARC.Zip.clip() + "||Phone: " + ARC.Phone.clip() + "|Fax: " +
                   ARC.Fax.clip(),
               "Additional Customer Information");

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "frame/newinvoice.h"
 #include "frame/procedurewindow.h"
-#include "invoices/newinvoice.h"
 #include "orders/orderdata.h"
 #include "orders/orderprocs.h"
 #include "orders/orderwork.h"

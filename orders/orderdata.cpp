@@ -439,7 +439,7 @@ bool numberEntry(std::string_view entry, std::optional<Long>& number) {
 std::string customerEntryRefusal(std::string_view entry) {
   std::optional<Long> number;
   if (!numberEntry(entry, number) || number) return {};
-  return "\"" + std::string(entry) + "\" is too large for this field: enter a value up to " +
+  return '"' + std::string(entry) + "\" is too large for this field: enter a value up to " +
          std::to_string(std::numeric_limits<Long>::max()) + ".";
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -10,8 +12,6 @@
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
-#include "reports/formatlist.h"
 
 namespace crv::pos {
 

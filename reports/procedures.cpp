@@ -1,18 +1,18 @@
 // The report folder's procedure table: every procedure this folder exports.
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
+#include "frame/formats/formatregistry.h"
 #include "platform/abc/exports.h"
 #include "reports/analysis/fillpaystatusflag.h"
 #include "reports/analysis/printaraging.h"
-#include "reports/analysis/printariproof.h"
 #include "reports/analysis/printarhistory.h"
+#include "reports/analysis/printariproof.h"
 #include "reports/analysis/printarjobstatus.h"
 #include "reports/analysis/printaropenasof.h"
 #include "reports/analysis/printartax.h"
 #include "reports/analysis/taxformats.h"
-#include "reports/formatform.h"
-#include "reports/formatkinds.h"
-#include "reports/formatlist.h"
-#include "reports/formatregistry.h"
 #include "reports/designer/designerprint.h"
+#include "reports/formatkinds.h"
 #include "reports/statements/statements.h"
 
 namespace crv::ar {

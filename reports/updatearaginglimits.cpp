@@ -4,6 +4,8 @@
 // readability bars.
 #include <string>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
@@ -15,9 +17,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
 #include "reports/formatkinds.h"
-#include "reports/formatlist.h"
 
 namespace crv::ar {
 

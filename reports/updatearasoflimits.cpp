@@ -2,6 +2,8 @@
 // of, customers and their kind, the data types, jobs, sort and format, accounts, bars.
 #include <string>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
@@ -12,9 +14,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
 #include "reports/formatkinds.h"
-#include "reports/formatlist.h"
 
 namespace crv::ar {
 

@@ -3,6 +3,8 @@
 // and the label stock.
 #include <string>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/runtime/str.h"
@@ -10,9 +12,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/pickers.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
 #include "reports/formatkinds.h"
-#include "reports/formatlist.h"
 
 namespace crv::ar {
 

@@ -1,11 +1,11 @@
 // The job status report's format form: jobs first, then customers, the data types, the
 // "Report as of" date and the job inclusions, orientation and readability bars.
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
 #include "reports/formatkinds.h"
-#include "reports/formatlist.h"
 
 namespace crv::ar {
 

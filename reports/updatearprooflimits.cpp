@@ -2,13 +2,13 @@
 // than shown and hidden), free reference numbers, print order, invoice type, orientation.
 #include <string_view>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/runtime/decimal.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
 #include "reports/formatkinds.h"
-#include "reports/formatlist.h"
 
 namespace crv::ar {
 

@@ -3,6 +3,8 @@
 // save it warns about customers whose statements are switched off.
 #include <string>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -16,9 +18,7 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
 #include "reports/formatkinds.h"
-#include "reports/formatlist.h"
 
 namespace crv::ar {
 

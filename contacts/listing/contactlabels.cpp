@@ -8,13 +8,13 @@
 
 #include "contacts/listing/contactselection.h"
 #include "contacts/listing/listing.h"
+#include "frame/formats/formatreport.h"
+#include "frame/labelsheet.h"
 #include "frame/userfiles.h"
 #include "platform/report/report.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
-#include "reports/analysis/formatreport.h"
-#include "reports/labels/labelsheet.h"
 
 namespace crv::cm {
 

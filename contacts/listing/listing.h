@@ -3,8 +3,8 @@
 // "Contact List" of saved format (an ARLIMITS row) with its list and form on the module's
 // shared format list and form, the dispatcher that sends a format to the listing or to its
 // label stock, the listing and the four label stocks.
-#include "reports/formatform.h"
-#include "reports/formatlist.h"
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 
 namespace crv::cm {
 

@@ -8,6 +8,7 @@
 
 #include "contacts/listing/contactselection.h"
 #include "contacts/listing/listing.h"
+#include "frame/formats/formatreport.h"
 #include "frame/userfiles.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
@@ -19,7 +20,6 @@
 #include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userdef.h"
-#include "reports/analysis/formatreport.h"
 
 namespace crv::cm {
 

@@ -47,7 +47,7 @@ void closeUp(Address& a) {
 std::string dateText(long date) { return date == 0 ? std::string() : FORMAT(date, "@d1"); }
 std::string money(const Decimal& v) { return analysis::exportAmount(v); }
 std::string customerText(Long id, const std::string& name) {
-  return id != 0 ? "(" + std::to_string(id) + ") " + name : name;
+  return id != 0 ? '(' + std::to_string(id) + ") " + name : name;
 }
 
 Address billTo(Long customer, const std::string& name, const std::string& add1, const std::string& add2,
@@ -143,7 +143,10 @@ void ListingReport::customerLimit(const ARLIMITS_Rec& f) {
     params_.push_back("Customers from " + std::to_string(f.CustomerFrom) + " to " + std::to_string(f.CustomerTo));
   if (f.SelectedCustomers == 2) {
     std::string line = "Customers:";
-    for (Long id : picks_.customers) line += " " + std::to_string(id);
+    for (Long id : picks_.customers) {
+      line += ' ';
+      line += std::to_string(id);
+    }
     params_.push_back(analysis::shortenListLine(line));
   }
 }

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/formatreport.h"
 #include "platform/report/report.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/formatreport.h"
 
 namespace crv::ar::listings {
 

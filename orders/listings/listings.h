@@ -2,8 +2,8 @@
 // The listings of sales orders, price quotes and backordered lines: each a kind of saved
 // report format (an ARLIMITS row) with its form and its list on the module's shared format
 // form and list, and its report run on the format handed over in ReportFilter.
-#include "reports/formatform.h"
-#include "reports/formatlist.h"
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 
 namespace crv::ar {
 

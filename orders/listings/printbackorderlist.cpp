@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "orders/listings/listings.h"
+#include "frame/formats/selectionsql.h"
 #include "orders/listings/listingrun.h"
+#include "orders/listings/listings.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/picture.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -15,7 +16,6 @@
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/or/ordetail.h"
 #include "platform/suite/crvdata/or/orheader.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
 

@@ -1,8 +1,8 @@
 // The listings folder's procedure table, and its three kinds of format on the shared format
 // form and list.
+#include "frame/formats/formatregistry.h"
 #include "orders/listings/listings.h"
 #include "platform/abc/exports.h"
-#include "reports/formatregistry.h"
 
 namespace crv::ar {
 namespace {

@@ -148,7 +148,10 @@ std::string FieldDef::defaultPicture() const {
       // Digits, a sign, grouping commas and the point.
       int ints = size - places;
       int width = size + 1 + (ints > 3 ? (ints - 1) / 3 : 0) + (places > 0 ? 1 : 0);
-      return "@n-" + std::to_string(width) + (places > 0 ? "." + std::to_string(places) : "");
+      std::string picture = "@n-";
+      picture += std::to_string(width);
+      if (places > 0) picture += '.' + std::to_string(places);
+      return picture;
     }
     case FieldType::Date: return "@d1";
     case FieldType::Time: return "@t1";

@@ -106,7 +106,10 @@ std::string linePath(const FileState& s) {
   if (s.lineName.empty()) {
     // A scratch file of the data folder is the user's own.
     std::string owner = scratchOwner();
-    if (!owner.empty()) folder += "/" + safeFileName(owner);
+    if (!owner.empty()) {
+      folder += '/';
+      folder += safeFileName(owner);
+    }
   }
   std::optional<std::string> inside = pathInside(folder, mapped);
   return inside ? *inside : std::string();

@@ -240,7 +240,7 @@ std::string mapPath(std::string_view path) {
   }
   // Blank-padded fields hold paths too; Windows never sees trailing blanks of a path either.
   while (!out.empty() && out.back() == ' ') out.pop_back();
-  if (hadDrive && out.empty()) out = ".";  // "C:" alone is that drive's current folder
+  if (hadDrive && out.empty()) out = '.';  // "C:" alone is that drive's current folder
   return out;
 }
 
@@ -412,7 +412,7 @@ std::string uniqueTempName(std::string_view prefix, std::string_view extension) 
   std::string stem = prefix.empty() ? std::string("tmp") : safeFileName(prefix);
   cutUtf8(stem, 100);
   while (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
-  std::string ext = extension.empty() ? std::string() : "." + safeFileName(extension);
+  std::string ext = extension.empty() ? std::string() : '.' + safeFileName(extension);
   cutUtf8(ext, 32);
   const std::string folder = tempFolder();
   for (;;) {
@@ -468,7 +468,7 @@ std::string safeFileName(std::string_view text) {
     if (c != '.') break;
     c = '_';
   }
-  if (out.empty()) out = "_";
+  if (out.empty()) out = '_';
   if (out.size() > kMaxFileNameBytes) {
     // Keep a short extension so the file still opens with the right program.
     std::string ext;
@@ -480,7 +480,7 @@ std::string safeFileName(std::string_view text) {
     }
     cutUtf8(out, kMaxFileNameBytes - ext.size());
     trimBlanks(out);
-    if (out.empty()) out = "_";
+    if (out.empty()) out = '_';
     out += ext;
   }
   return out;
@@ -506,7 +506,7 @@ std::optional<std::string> pathInside(std::string_view folder, std::string_view 
   if (rel.empty()) return std::nullopt;  // the folder itself is not a name inside it
 
   std::string base = mapPath(folder);
-  if (base.empty()) base = ".";
+  if (base.empty()) base = '.';
   std::string result = base.back() == '/' ? base + rel : base + "/" + rel;
 
   // Lexically inside is not enough when a link inside the folder points elsewhere, and a
@@ -527,7 +527,8 @@ std::optional<std::string> pathInside(std::string_view folder, std::string_view 
   for (std::size_t from = 0; from <= rel.size();) {
     auto to = rel.find('/', from);
     if (to == std::string::npos) to = rel.size();
-    walked += (walked.back() == '/' ? "" : "/") + rel.substr(from, to - from);
+    if (walked.back() != '/') walked += '/';
+    walked += rel.substr(from, to - from);
     from = to + 1;
     struct stat st {};
     if (::lstat(walked.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {

@@ -334,7 +334,7 @@ bool PUTINI(std::string_view section, std::string_view key, std::string_view val
         if (last.eol.empty()) last.eol = doc.eol;
         if (!trim(last.text).empty()) insertLine(doc, doc.lines.size(), "");
       }
-      insertLine(doc, doc.lines.size(), "[" + std::string(sec) + "]");
+      insertLine(doc, doc.lines.size(), '[' + std::string(sec) + ']');
       insertLine(doc, doc.lines.size(), std::string(k) + "=" + written);
       return;
     }

@@ -418,7 +418,7 @@ Picture parseNumberPicture(std::string_view s) {
   for (;;) {
     const char c = at(i);
     if (!sawCurrency && c == '$') {
-      p.currency = "$";
+      p.currency = '$';
       sawCurrency = true;
       ++i;
     } else if (!sawCurrency && c == '~') {

@@ -843,7 +843,7 @@ Control& Control::setProp(PROP p, const Value& v) {
       }
       if (kind_ == CtlKind::Check) {
         choice_ = v.toBool() ? 1 : 0;
-        contents_ = choice_ ? "1" : "0";
+        contents_ = choice_ ? '1' : '0';
         changedWhat(Change::What::Choice);
         return *this;
       }

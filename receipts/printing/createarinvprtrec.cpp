@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/companyblock.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
@@ -17,7 +18,6 @@
 #include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/dialogs.h"
-#include "receipts/printing/companyblock.h"
 #include "receipts/printing/receiptprinting.h"
 
 namespace crv::ar::receiptprint {

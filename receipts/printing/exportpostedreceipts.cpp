@@ -48,7 +48,7 @@ std::string exportLine(Long customer, const Decimal& amount, std::string_view in
                        std::string_view checkNumber) {
   std::string line = field(std::to_string(customer), 6);
   std::string money = FORMAT(amount.abs(), "@n010.2");
-  if (amount.sign() < 0) money = "-" + money.substr(1);
+  if (amount.sign() < 0) money = '-' + money.substr(1);
   line += field(money, 10);
   line += field(invoiceNo, 10);
   line += field(FORMAT(date, "@d01"), 8);

@@ -21,7 +21,7 @@
 #include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/globals.h"
-#include "receipts/printing/companyblock.h"
+#include "receipts/printing/receiptfiles.h"
 #include "receipts/printing/receiptprinting.h"
 
 namespace crv::ar::receiptprint {

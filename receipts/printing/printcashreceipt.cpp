@@ -2,6 +2,7 @@
 // the company heading, who paid, how, how much and for which job.
 #include <string>
 
+#include "frame/companyblock.h"
 #include "frame/reportrun.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
@@ -13,7 +14,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/editors.h"
-#include "receipts/printing/companyblock.h"
+#include "receipts/printing/receiptfiles.h"
 #include "receipts/printing/receiptprinting.h"
 
 namespace crv::ar::receiptprint {

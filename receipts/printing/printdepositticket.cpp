@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/companyblock.h"
 #include "frame/procedurewindow.h"
 #include "frame/reportrun.h"
 #include "platform/abc/abc.h"
@@ -19,8 +20,8 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
-#include "receipts/printing/companyblock.h"
 #include "receipts/printing/micr.h"
+#include "receipts/printing/receiptfiles.h"
 #include "receipts/printing/receiptprinting.h"
 
 namespace crv::ar::receiptprint {

@@ -22,11 +22,6 @@ inline Str<50> ReceiptMailName;
 inline Str<70> ReceiptMailSubject;
 inline Str<600> ReceiptMailText;
 
-// The company block the receipt prints fill (process-wide).
-inline Str<50> CoName;
-inline Str<60> CoLine1, CoLine2, CoLine3, CoLine4, CoLine5;
-inline Str<50> CoLine6, CoLine7;
-
 // What the cash count of the deposit ticket works on (process-wide).
 inline Dec<15, 2> CashAmount;
 inline Dec<15, 2> Currency;

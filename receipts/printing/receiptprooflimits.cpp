@@ -2,13 +2,13 @@
 // shared format list and form.
 #include <string_view>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/runtime/decimal.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/ui/ui.h"
 #include "receipts/printing/receiptprinting.h"
-#include "reports/formatform.h"
-#include "reports/formatlist.h"
 
 namespace crv::ar::receiptprint {
 

@@ -6,10 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/selectionsql.h"
 #include "frame/warnings.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -22,10 +25,6 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcmanager.h"
 #include "platform/suite/crvdata/sys/systems.h"
-#include "platform/runtime/datetime.h"
-#include "platform/runtime/errors.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::analysis {
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/selectionsql.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/runtime/strings.h"
@@ -14,8 +16,6 @@
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/gl/gltgrpp.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::analysis {
 
@@ -182,7 +182,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
         if (!retention.isZero()) {
           l.retention = retention - V;
           l.column = l.retention;
-          l.flag = discount.isZero() ? "R" : "B";
+          l.flag = discount.isZero() ? 'R' : 'B';
         }
         put(l);
         if (printable(l)) cur.lines.push_back(std::move(l));
@@ -214,7 +214,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
         if (!retPaid.isZero()) {
           l.retention = V - retPaid;
           l.column = l.retention;
-          l.flag = "R";
+          l.flag = 'R';
         }
         l.open = Decimal(0) - ((amount - retPaid) - (R - V));
         put(l);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/selectionsql.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/runtime/strings.h"
@@ -16,8 +18,6 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcmanager.h"
 #include "reports/analysis/agingentries.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::analysis {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "frame/formats/selectionsql.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::analysis {
 

@@ -39,13 +39,13 @@
 #include <utility>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/formatreport.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/formatreport.h"
 
 namespace crv::ar::analysis {
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/formatreport.h"
 #include "frame/warnings.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
@@ -29,8 +31,6 @@
 #include "platform/suite/crvdata/jc/jcmanager.h"
 #include "platform/suite/crvdata/keepcall.h"
 #include "reports/analysis/agingentries.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/formatreport.h"
 #include "reports/analysis/prefetch.h"
 
 namespace crv::ar {

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/formatreport.h"
+#include "frame/formats/selectionsql.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
@@ -24,11 +27,8 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcmanager.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/formatreport.h"
 #include "reports/analysis/historyentries.h"
 #include "reports/analysis/prefetch.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
 

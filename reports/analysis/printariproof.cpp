@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/formatreport.h"
+#include "frame/formats/selectionsql.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -25,9 +28,6 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvmisc/desencryption.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/formatreport.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
 

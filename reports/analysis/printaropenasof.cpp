@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/formatreport.h"
 #include "frame/warnings.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -28,11 +30,9 @@
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/gltgrpp.h"
-#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "reports/analysis/agingentries.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/formatreport.h"
 #include "reports/analysis/asofentries.h"
 #include "reports/analysis/prefetch.h"
 
@@ -313,7 +313,10 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
 
   std::string subtotalExport(const std::string& lead) const {
     std::string s = lead + "\t\t\t\t\t" + amountText(cust_.disc) + "\t";
-    for (const Decimal& a : cust_.age) s += "\t" + amountText(a);
+    for (const Decimal& a : cust_.age) {
+      s += '\t';
+      s += amountText(a);
+    }
     return s;
   }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
+#include "frame/formats/formatreport.h"
+#include "frame/formats/selectionsql.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -24,9 +27,6 @@
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/pr/prstate.h"
-#include "reports/analysis/analysiskit.h"
-#include "reports/analysis/formatreport.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar {
 
@@ -188,12 +188,18 @@ class TaxReport : public FormatReport {
   std::string invoiceLine(int taxes) const {
     std::string s = tabs({"(" + num(inv_.customerId) + ") " + inv_.customerName, inv_.invoiceNo, dateText(inv_.date),
                           exportAmount(inv_.amount), exportAmount(inv_.nonTaxable), exportAmount(inv_.taxable)});
-    for (int n = 0; n < taxes; ++n) s += "\t" + exportAmount(inv_.tax[static_cast<std::size_t>(n)]);
+    for (int n = 0; n < taxes; ++n) {
+      s += '\t';
+      s += exportAmount(inv_.tax[static_cast<std::size_t>(n)]);
+    }
     return s;
   }
   std::string totalsLine(const std::string& caption, const TaxTotals& t, int taxes) const {
     std::string s = tabs({"", caption, "", exportAmount(t.amount), exportAmount(t.nonTaxable), exportAmount(t.taxable)});
-    for (int n = 0; n < taxes; ++n) s += "\t" + exportAmount(t.tax[static_cast<std::size_t>(n)]);
+    for (int n = 0; n < taxes; ++n) {
+      s += '\t';
+      s += exportAmount(t.tax[static_cast<std::size_t>(n)]);
+    }
     return s;
   }
   void add(TaxTotals& t) const {

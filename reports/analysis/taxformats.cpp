@@ -2,6 +2,8 @@
 // list and form.
 #include "reports/analysis/taxformats.h"
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
 #include "platform/abc/abc.h"
 #include "platform/suite/crvdata/ar/ardetail.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -10,8 +12,6 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"
-#include "reports/formatform.h"
-#include "reports/formatlist.h"
 
 namespace crv::ar {
 

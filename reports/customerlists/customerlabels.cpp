@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/labelsheet.h"
 #include "platform/suite/crvdata/globals.h"
 #include "reports/customerlists/customerlists.h"
 #include "reports/customerlists/customerreport.h"
-#include "reports/labels/labelsheet.h"
 
 namespace crv::ar {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "frame/formats/analysiskit.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/globals.h"
-#include "reports/analysis/analysiskit.h"
 
 namespace crv::ar::customers {
 

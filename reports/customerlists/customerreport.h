@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/labelsheet.h"
 #include "platform/report/report.h"
 #include "reports/analysis/prefetch.h"
 #include "reports/customerlists/customerselection.h"
-#include "reports/labels/labelsheet.h"
 
 namespace crv::ar::customers {
 

@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "frame/formats/selectionsql.h"
 #include "platform/db/engine.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/limlist.h"
-#include "reports/analysis/selectionsql.h"
 
 namespace crv::ar::customers {
 
@@ -128,7 +128,10 @@ std::vector<std::string> parameterLines(const CustomerFormat& f, const std::vect
                                  : "Customers from " + r.NameFrom.clip() + " to " + r.NameTo.clip());
   } else if (r.SelectedCustomers == 2) {
     std::string line = "Customers:";
-    for (Long id : f.picks.customers) line += " " + CLIP(LEFT(FORMAT(static_cast<long>(id), "@n_7")));
+    for (Long id : f.picks.customers) {
+      line += ' ';
+      line += CLIP(LEFT(FORMAT(static_cast<long>(id), "@n_7")));
+    }
     lines.push_back(analysis::shortenListLine(line));
   }
   lines.insert(lines.end(), extra.begin(), extra.end());

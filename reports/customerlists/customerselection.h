@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
-#include "reports/analysis/analysiskit.h"
 
 namespace crv::ar::customers {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
 #include "platform/runtime/queue.h"
 #include "platform/suite/crvdata/globals.h"
-#include "reports/analysis/analysiskit.h"
 #include "reports/customerlists/customerlists.h"
 #include "reports/customerlists/customerreport.h"
 

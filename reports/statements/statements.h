@@ -16,7 +16,6 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
-#include "reports/reportformat.h"  // EmailStatementsFlag: set by the statement format, read by the run
 
 namespace crv::ar {
 
@@ -24,6 +23,9 @@ namespace crv::ar {
 inline Date StatementPrintDate = 0;    // 0: the user cancelled the date
 inline Str<70> StatementEmailSubject;  // built from the company settings by the run
 inline Str<200> StatementEmailBody;
+// Whether the statements are e-mailed after a statement run: set from the statement
+// format's "Send via Email" (ARL:TradeInvoices) just before the run, which reads it.
+inline Byte EmailStatementsFlag = 0;
 
 // Heading values the statement work file leaves for the designer's form.
 inline Str<50> CompanyName;

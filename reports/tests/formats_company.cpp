@@ -8,6 +8,7 @@
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "reports/statements/statements.h"
 
 namespace fmttest {
 

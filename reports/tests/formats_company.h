@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatlist.h"
+#include "frame/formats/reportformat.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
-#include "reports/formatform.h"
-#include "reports/formatlist.h"
-#include "reports/reportformat.h"
+#include "reports/formatkinds.h"
 
 namespace fmttest {
 

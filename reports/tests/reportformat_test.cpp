@@ -1,6 +1,6 @@
 // The rules of saved report formats: each kind's defaults, the aging-period texts, owner and
 // lock, copies, favourites, the zero-id repair and the item lists of a format.
-#include "reports/reportformat.h"
+#include "frame/formats/reportformat.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
+#include "reports/statements/statements.h"
 #include "reports/tests/formats_company.h"
 
 namespace crv::ar {

@@ -12,7 +12,7 @@
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/printfields.h"
 #include "invoice_print/tests/print_company.h"
-#include "invoices/browsearbatch.h"
+#include "platform/abc/exports.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/runtime/ini.h"
@@ -128,7 +128,8 @@ TEST(CustomPrint, TheBatchListPrintsATaggedBatchInTheCustomFormats) {
       .press("?Close");
   ui::runWithScript(s, [] {
     GLOBALREQUEST = 0;
-    BrowseARBatch();
+    // The batch list belongs to the invoice folder: opened by name, as the menu does.
+    EXPECT_TRUE(abc::callProcedure("BrowseARBatch"));
   });
   const auto printed = company.pdfs();
   ASSERT_EQ(printed.size(), 2u);

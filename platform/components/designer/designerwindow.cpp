@@ -65,7 +65,7 @@ int CRuntimeReport::EditPage() {
   } else {
     folder = ReportSearchPath;
   }
-  if (folder.empty()) folder = ".";
+  if (folder.empty()) folder = '.';
   fileName = name;
   Long copies = Copies;
   Str<12> bandKind;

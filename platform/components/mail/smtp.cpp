@@ -72,7 +72,7 @@ bool urlHost(std::string_view server, std::string& out) {
       const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
       if (!hex && c != ':' && c != '.') return false;
     }
-    out = "[" + std::string(inner) + "]";
+    out = '[' + std::string(inner) + ']';
     return true;
   }
   if (server.front() == '[') return false;

@@ -42,7 +42,7 @@ bool looksNumeric(std::string_view s) {
 // A spreadsheet reads a cell starting with one of these as a formula.
 std::string spreadsheetSafe(std::string cell) {
   if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@') && !looksNumeric(cell))
-    cell.insert(0, "'");
+    cell.insert(cell.begin(), '\'');
   return cell;
 }
 

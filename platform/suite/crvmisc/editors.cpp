@@ -51,7 +51,10 @@ std::string currencyPicture(std::string_view base) {
     size = p.size;
     places = p.places;
   }
-  return "@n-$" + std::to_string(size) + (places > 0 ? "." + std::to_string(places) : std::string());
+  std::string picture = "@n-$";
+  picture += std::to_string(size);
+  if (places > 0) picture += '.' + std::to_string(places);
+  return picture;
 }
 
 std::string amountText(const Decimal& amount) {
@@ -75,7 +78,7 @@ std::string EDITPHONENUM(std::string_view phone) {
   const auto digits = digitsOnly(typed, " ()-./");
   if (!digits) return typed;
   const std::string& d = *digits;
-  if (d.size() == 10) return "(" + d.substr(0, 3) + ") " + d.substr(3, 3) + "-" + d.substr(6);
+  if (d.size() == 10) return '(' + d.substr(0, 3) + ") " + d.substr(3, 3) + "-" + d.substr(6);
   if (d.size() == 7) return d.substr(0, 3) + "-" + d.substr(3);
   return typed;
 }

@@ -109,7 +109,7 @@ void OVVIEWARINV() {
   miscview::KeepBuffer<ARDETAIL_Rec> keepLines(ARD);
   const ARINV_Rec inv = ARI;
 
-  Str<60> customer = "(" + std::to_string(inv.CustomerID) + ") " + miscview::customerName(inv.CustomerID);
+  Str<60> customer = '(' + std::to_string(inv.CustomerID) + ") " + miscview::customerName(inv.CustomerID);
   Str<20> kind = invoiceKind(inv.Type);
   Str<10> status = inv.PayStatusFlag.clip() == "P" ? "Paid" : "Open";
   Dec<15, 2> tax = inv.Tax1.value() + inv.Tax2.value() + inv.Tax3.value() + inv.Tax4.value() + inv.Tax5.value();

@@ -51,7 +51,7 @@ void OVVIEWARRCPT() {
   const ARRCPT_Rec rcpt = ARR;
   Str<60> customer = rcpt.MiscReceipt && rcpt.CustomerID == 0
                          ? rcpt.MiscSource.clip()
-                         : "(" + std::to_string(rcpt.CustomerID) + ") " + miscview::customerName(rcpt.CustomerID);
+                         : '(' + std::to_string(rcpt.CustomerID) + ") " + miscview::customerName(rcpt.CustomerID);
   Str<30> kind = rcpt.MiscReceipt ? "Miscellaneous Receipt" : "Receipt on Account";
   Dec<15, 2> total = rcpt.Amount.value() + rcpt.DiscountTaken.value();
 

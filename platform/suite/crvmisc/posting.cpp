@@ -53,7 +53,11 @@ void tell(std::string_view text, std::string_view caption, std::string_view icon
 
 // ---- the backup -------------------------------------------------------------------------
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string twoDigits(int n) {
+  std::string digits = std::to_string(n);
+  if (n < 10) digits.insert(digits.begin(), '0');
+  return digits;
+}
 
 // The SQLite file a connection setting names; empty for another engine.
 std::string sqliteFile(const std::string& url, bool& postgres) {

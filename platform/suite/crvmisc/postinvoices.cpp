@@ -120,8 +120,12 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
   // ---- reasons ----------------------------------------------------------------------------
   static std::string invoiceName(const ARINVB_Rec& inv, UShort batch) {
     const std::string no = inv.InvoiceNo.clip();
-    return "Invoice " + (no.empty() ? "#" + std::to_string(inv.InvoiceID) : no) + " (batch " + std::to_string(batch) +
-           ")";
+    std::string name = "Invoice ";
+    name += no.empty() ? '#' + std::to_string(inv.InvoiceID) : no;
+    name += " (batch ";
+    name += std::to_string(batch);
+    name += ')';
+    return name;
   }
 
   // ---- set-up -----------------------------------------------------------------------------

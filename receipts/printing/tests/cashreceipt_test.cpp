@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/companyblock.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/db/rows.h"

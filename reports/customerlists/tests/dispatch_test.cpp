@@ -13,7 +13,7 @@
 #include "platform/ui/script.h"
 #include "reports/customerlists/customerlists.h"
 #include "reports/customerlists/tests/customerlist_company.h"
-#include "reports/formatlist.h"
+#include "reports/formatkinds.h"
 
 namespace crv::ar::customers {
 namespace {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include "frame/formats/analysiskit.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/sys/userdef.h"
-#include "reports/analysis/analysiskit.h"
 #include "reports/customerlists/customerlists.h"
 #include "reports/customerlists/customerreport.h"
 #include "reports/customerlists/customerselection.h"

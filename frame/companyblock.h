@@ -1,14 +1,21 @@
 #pragma once
-// The address blocks of the receipt prints: the company heading, the customer's bill-to
-// lines and the company logo.
+// The address blocks the module's prints share (the receipts, the unit-price billing): the
+// company heading, the customer's bill-to lines and the company logo.
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/report/report.h"
+#include "platform/runtime/str.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 
 namespace crv::ar::receiptprint {
+
+// The company block fillCompanyBlock fills (process-wide).
+inline Str<50> CoName;
+inline Str<60> CoLine1, CoLine2, CoLine3, CoLine4, CoLine5;
+inline Str<50> CoLine6, CoLine7;
 
 // "City, ST  Zip", or "ST  Zip" without a city; `gap` between state and postal code.
 std::string cityLine(std::string_view city, std::string_view state, std::string_view zip,
@@ -35,27 +42,5 @@ std::string spokenName(std::string_view stored);
 // logo over that control. Answers whether a logo is shown.
 bool placeLogo(report::Report& rpt, report::Id image, const std::vector<report::Id>& textControls,
                report::Id centreOver = 0);
-
-}  // namespace crv::ar::receiptprint
-
-namespace crv::ar::receiptprint {
-
-// Where a print's PDF goes: the user's own folder of the data folder ("<data>/<user>/<name>"),
-// so two users never overwrite or e-mail each other's file.
-std::string userPdfFile(std::string_view name);
-
-// The payment line of a receipt from its check number: "CARD" (any case) looks up the
-// receipt's card payment (`card` answers the line from the deciphered number, or "" when
-// there is none), "CASH" (any case) is cash, anything else a check.
-bool isCard(std::string_view check);
-bool isCash(std::string_view check);
-
-// The card payment of a receipt (CSAUTHB by receipt id): the last four digits of the
-// deciphered number and the authorisation code; found false when there is none.
-struct CardPayment {
-  bool found = false;
-  std::string lastFour, authCode;
-};
-CardPayment cardPaymentOf(Long receipt);
 
 }  // namespace crv::ar::receiptprint

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "frame/formats/analysiskit.h"
 #include "platform/db/engine.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
-#include "reports/analysis/analysiskit.h"
 
 namespace crv::ar::analysis {
 

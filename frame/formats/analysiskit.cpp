@@ -1,4 +1,4 @@
-#include "reports/analysis/analysiskit.h"
+#include "frame/formats/analysiskit.h"
 
 #include <optional>
 
@@ -118,7 +118,12 @@ std::vector<std::string> conditionLines(const FormatPicks& picks) {
   };
   for (const auto& k : picks.conditions) {
     std::string line = k.job ? "Job User Defined:" : "Customer User Defined:";
-    if (k.field >= 1 && k.field <= 15) line += " " + caption(k.job, k.field) + " = " + k.value;
+    if (k.field >= 1 && k.field <= 15) {
+      line += ' ';
+      line += caption(k.job, k.field);
+      line += " = ";
+      line += k.value;
+    }
     lines.push_back(line.substr(0, 100));
   }
   return lines;
@@ -131,7 +136,10 @@ std::vector<std::string> rangeLimitLines(const ARLIMITS_Rec& f, const FormatPick
     out.push_back("Customers from " + num(f.CustomerFrom) + " to " + num(f.CustomerTo));
   } else if (f.SelectedCustomers == 2) {
     std::string line = "Customers:";
-    for (Long id : picks.customers) line += " " + CLIP(LEFT(FORMAT(static_cast<long>(id), "@n_7")));
+    for (Long id : picks.customers) {
+      line += ' ';
+      line += CLIP(LEFT(FORMAT(static_cast<long>(id), "@n_7")));
+    }
     out.push_back(shortenListLine(line));
   }
   if (f.SelectedJobs == 1) {
@@ -229,7 +237,7 @@ std::vector<CommissionLine> InvoiceCommissions::of(Long invoiceId) {
     const Row r{s, engine};
     CommissionLine l;
     if (out.empty()) l.label = "Commissions:";
-    l.employee = "(" + std::to_string(r.num(0)) + ") " + r.text(1);
+    l.employee = '(' + std::to_string(r.num(0)) + ") " + r.text(1);
     const Decimal released = r.money(3), selected = r.money(4);
     if (r.num(2) != 0) {
       l.amount = released;

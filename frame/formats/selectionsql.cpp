@@ -1,4 +1,4 @@
-#include "reports/analysis/selectionsql.h"
+#include "frame/formats/selectionsql.h"
 
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arlimits.h"

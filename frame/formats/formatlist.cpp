@@ -1,11 +1,12 @@
 #include "frame/printmenu.h"
-#include "reports/formatlist.h"
+#include "frame/formats/formatlist.h"
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "frame/browselist.h"
+#include "frame/formats/formatregistry.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -20,7 +21,6 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
-#include "reports/formatregistry.h"
 
 namespace crv::ar {
 
@@ -271,20 +271,6 @@ void runFormatList(const FormatListConfig& config) {
   list();
 }
 
-const FormatListConfig& formatListConfig(FormatKindId id) {
-  const FormatKind& kind = formatKind(id);
-  const FormatListConfig* c = FormatRegistry<FormatListConfig>::find(kind.report);
-  if (!c) throw std::logic_error("no format list registered for " + std::string(kind.report));
-  return *c;
-}
-
 const FormatListConfig* findFormatList(std::string_view report) { return FormatRegistry<FormatListConfig>::find(report); }
-
-void BrowseARAsOfLimits() { runFormatList(formatListConfig(FormatKindId::AsOf)); }
-void BrowseARJobStatLimits() { runFormatList(formatListConfig(FormatKindId::JobStatus)); }
-void BrowseARStatementLimits() { runFormatList(formatListConfig(FormatKindId::Statement)); }
-void BrowseARCustomerListLimits() { runFormatList(formatListConfig(FormatKindId::CustomerList)); }
-void BrowseARAgingLimits() { runFormatList(formatListConfig(FormatKindId::Aging)); }
-void BrowseARProofLimits() { runFormatList(formatListConfig(FormatKindId::Proof)); }
 
 }  // namespace crv::ar

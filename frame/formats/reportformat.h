@@ -8,7 +8,8 @@
 // The customers and jobs of a "List" choice and the user-defined-field filters are LIMLIST
 // rows owned by "ARLimits" and the format's id.
 //
-//   const FormatKind& k = formatKind(FormatKindId::Aging);
+//   const FormatKind& k = formatKind(FormatKindId::Aging);          // a kind (the receivables
+//                                                                    // six: reports/formatkinds.h)
 //   if (deleteRefusedByLock(ARL, USERID.view())) …                  // "Report Cannot Be Deleted"
 //   ARL.ReportTitle = copyTitle(ARL.ReportTitle.view());             // "Copy of " + first 32
 //   primeFormatDefaults(k, USERID.view());                           // a new row, Load Defaults
@@ -16,7 +17,7 @@
 //
 // Other subsystems that keep formats in ARLIMITS describe their kind with their own
 // FormatKind (report text, list and form names, report, favourites text, defaults) and use
-// the same rules; reports/formatlist.h and reports/formatform.h are the list and the form.
+// the same rules; frame/formats/formatlist.h and frame/formats/formatform.h are the list and the form.
 #include <array>
 #include <functional>
 #include <string>
@@ -31,10 +32,6 @@ namespace crv::ar {
 inline constexpr Long kDefaultBarColor = 14155735;
 // The owner kind of a format's LIMLIST rows and of its favourite rows.
 inline constexpr std::string_view kLimitsOwner = "ARLimits";
-
-// Whether the statements are e-mailed after a statement run: set from the statement
-// format's "Send via Email" (ARL:TradeInvoices) just before the run, which reads it.
-inline Byte EmailStatementsFlag = 0;
 
 // The six kinds of receivables formats; Other for the kinds other reports define.
 enum class FormatKindId : std::uint8_t { AsOf, JobStatus, Statement, CustomerList, Aging, Proof, Other };
@@ -59,10 +56,6 @@ struct FormatKind {
   // Hand-offs the kind's report reads besides the id, set just before it runs.
   std::function<void()> beforeRun = {};
 };
-
-const FormatKind& formatKind(FormatKindId id);
-// The kind whose report text this is (trailing blanks ignored); null for none of the six.
-const FormatKind* formatKindOf(std::string_view reportText);
 
 // ---- owner and lock
 
@@ -102,7 +95,7 @@ bool giveFormatAnId();
 std::string formatFilter(ULong id);
 // Runs the format in the ARLIMITS buffer: ReportFilter := its id, the kind's report, then
 // GLO.PRINTPREVIEW back to 1 when the report left it 0. The kind's beforeRun comes first
-// (the statement kind: EmailStatementsFlag from the row, DECIMALVARIABLE 0 for every
+// (the statement kind: whether to e-mail from the row, DECIMALVARIABLE 0 for every
 // customer the format selects).
 // False when the kind names no report for the row (nothing runs).
 bool runFormatReport(const FormatKind& kind);

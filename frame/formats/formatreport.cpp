@@ -1,4 +1,4 @@
-#include "reports/analysis/formatreport.h"
+#include "frame/formats/formatreport.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "reports/formatform.h"
+#include "frame/formats/formatform.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/formats/formatregistry.h"
 #include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
@@ -35,8 +36,6 @@
 #include "platform/suite/crvmisc/pickers.h"
 #include "platform/suite/lookups/lookups.h"
 #include "platform/ui/ui.h"
-#include "reports/formatkinds.h"
-#include "reports/formatregistry.h"
 
 namespace crv::ar {
 
@@ -697,13 +696,6 @@ bool pickDate(std::string_view control, Date& date) {
   date = calendar.SelectedDate;
   DISPLAY(control);
   return true;
-}
-
-const FormatFormConfig& formatFormConfig(FormatKindId id) {
-  const FormatKind& kind = formatKind(id);
-  const FormatFormConfig* c = FormatRegistry<FormatFormConfig>::find(kind.report);
-  if (!c) throw std::logic_error("no format form registered for " + std::string(kind.report));
-  return *c;
 }
 
 const FormatFormConfig* findFormatForm(std::string_view report) { return FormatRegistry<FormatFormConfig>::find(report); }

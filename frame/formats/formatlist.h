@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "reports/reportformat.h"
+#include "frame/formats/reportformat.h"
 
 namespace crv::ar {
 
@@ -50,19 +50,8 @@ struct FormatListConfig {
 // list). The configuration must outlive the call.
 void runFormatList(const FormatListConfig& config);
 
-// The registered list of the kind whose report text this is (reports/formatregistry.h);
+// The registered list of the kind whose report text this is (frame/formats/formatregistry.h);
 // null when none registered.
 const FormatListConfig* findFormatList(std::string_view report);
-// The list of a receivables kind, for a caller that runs one with changes; a kind without a
-// registered list is a fault of the program: std::logic_error.
-const FormatListConfig& formatListConfig(FormatKindId id);
-
-// The six lists of the receivables formats.
-void BrowseARAsOfLimits();
-void BrowseARJobStatLimits();
-void BrowseARStatementLimits();
-void BrowseARCustomerListLimits();
-void BrowseARAgingLimits();
-void BrowseARProofLimits();
 
 }  // namespace crv::ar

@@ -1,4 +1,4 @@
-#include "reports/labels/labelsheet.h"
+#include "frame/labelsheet.h"
 
 #include <algorithm>
 

@@ -45,13 +45,13 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/formats/reportformat.h"
 #include "platform/abc/window.h"
 #include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/ui/window.h"
-#include "reports/reportformat.h"
 
 namespace crv::ar {
 
@@ -139,13 +139,9 @@ class FormatForm {
 
 void runFormatForm(const FormatFormConfig& config);
 
-// The registered form of the kind whose report text this is (reports/formatregistry.h: each
+// The registered form of the kind whose report text this is (frame/formats/formatregistry.h: each
 // kind registers its form from its folder's procedure table); null when none registered.
 const FormatFormConfig* findFormatForm(std::string_view report);
-// The form of a receivables kind, for a caller that runs one with changes (another report
-// behind Save and Print, a window of its own). A kind without a registered form is a fault
-// of the program: std::logic_error.
-const FormatFormConfig& formatFormConfig(FormatKindId id);
 
 // The first and the last fiscal period of GLFISCAL in the table's own order (0 and 0 when
 // it is empty): the range of a fiscal-period spin box.
@@ -157,13 +153,5 @@ bool readCustomerByName(std::string_view name);
 // A "..." date button: the calendar "Select a Date" on the field's date; a chosen date
 // replaces it and is shown. True when one was chosen.
 bool pickDate(std::string_view control, Date& date);
-
-// The six forms of the receivables formats.
-void UpdateARAsOfLimits();
-void UpdateARJobStatLimits();
-void UpdateARStatementLimits();
-void UpdateARCustomerListLimits();
-void UpdateARAgingLimits();
-void UpdateARProofLimits();
 
 }  // namespace crv::ar
