@@ -3,7 +3,6 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 #include <sodium.h>
-#include <malloc.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <arpa/inet.h>
@@ -35,6 +34,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/web/heap.h"
 
 namespace crv::web {
 
@@ -275,7 +276,7 @@ class GrowingPool : public httplib::TaskQueue {
           if (threads_.size() <= kept_) continue;
           retire();
           lock.unlock();
-          ::malloc_trim(0);
+          trimHeap();
           return;
         }
         if (jobs_.empty()) return;
@@ -1649,7 +1650,7 @@ struct WebServer::Impl {
     --live_workers;
     // What the session's buffers and relay held is free now: handed back to the system
     // rather than kept by the allocator for a session that may never come.
-    ::malloc_trim(0);
+    trimHeap();
   }
 
   void readReports() {

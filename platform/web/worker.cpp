@@ -1,7 +1,6 @@
 #include "platform/web/worker.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,6 +15,8 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+
+#include "platform/web/heap.h"
 
 namespace crv::web {
 
@@ -79,7 +80,7 @@ void warmUp(const WorkerLauncher::Options& options) {
                          " thread(s) running in the worker launcher; its workers may hang or their ends go unseen");
   // What the warm-up built and let go of returns to the system, so the workers' first
   // allocations do not copy the launcher's half-empty pages.
-  ::malloc_trim(0);
+  trimHeap();
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
   say(options.log, "sessions start warm (prepared in " + std::to_string(took) + " ms)");
 }
