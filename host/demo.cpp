@@ -438,6 +438,9 @@ struct InvoiceTotals {
   Decimal pretax, taxable, tax, amount;
 };
 
+// A line's amount: the item's list price times the quantity, to the cent.
+Decimal lineAmount(const Item& it, int quantity) { return (money(it.price) * Decimal(quantity)).rounded(2); }
+
 // The lines of one invoice at the customer's tax rate: the buffer of the line table is filled
 // by `put` for each line.
 template <class PutLine>
@@ -447,7 +450,7 @@ InvoiceTotals priceLines(const std::array<Line, 3>& lines, const Decimal& taxRat
   for (const Line& l : lines) {
     if (l.item < 0) continue;
     const Item& it = kItems[static_cast<std::size_t>(l.item)];
-    const Decimal amount = (money(it.price) * Decimal(l.quantity)).rounded(2);
+    const Decimal amount = lineAmount(it, l.quantity);
     const Decimal tax = it.taxable ? (amount * taxRate / Decimal(100)).rounded(2) : Decimal();
     put(it, l.quantity, amount, tax, ++seq);
     t.pretax += amount;
@@ -602,12 +605,18 @@ void writeReference(Date asOf) {
   }
 }
 
+// A customer's tax code: its city's, but customer 22 buys for resale and is exempt.
+std::string customerTaxCode(int no) {
+  const Customer& c = kCustomers[static_cast<std::size_t>(no - 1)];
+  return no == 22 ? "EXEMPT" : kCities[static_cast<std::size_t>(c.city)].taxCode;
+}
+
 void writeCustomers(Date asOf) {
   int secondContact = 0;
   for (int no = 1; no <= DemoCounts::customers; ++no) {
     const Customer& c = kCustomers[static_cast<std::size_t>(no - 1)];
     const City& city = kCities[static_cast<std::size_t>(c.city)];
-    const std::string taxCode = no == 22 ? "EXEMPT" : city.taxCode;
+    const std::string taxCode = customerTaxCode(no);
     char phone[24];
     std::snprintf(phone, sizeof phone, "(253) 555-01%02d", no);
     const std::string email = lowered(c.first) + "." + lowered(c.last) + "@" + c.domain + ".example.com";
@@ -772,8 +781,7 @@ void writeDocuments(Date asOf) {
   // Posted invoices, oldest number first, with the receipts that paid them.
   int receiptCount = 0;
   for (const Invoice& inv : kPosted) {
-    const Customer& c = kCustomers[static_cast<std::size_t>(inv.customer - 1)];
-    const std::string taxCode = inv.customer == 22 ? "EXEMPT" : kCities[static_cast<std::size_t>(c.city)].taxCode;
+    const std::string taxCode = customerTaxCode(inv.customer);
     const Decimal rate = taxCodeRate(taxCode);
     const Date date = asOf - inv.daysAgo;
     const Period fp = cal.of(date);
@@ -905,8 +913,7 @@ void writeDocuments(Date asOf) {
     must(ADD(ARBATCH), "invoice batches");
   }
   for (const BatchInvoice& inv : kBatchInvoices) {
-    const Customer& c = kCustomers[static_cast<std::size_t>(inv.customer - 1)];
-    const std::string taxCode = inv.customer == 22 ? "EXEMPT" : kCities[static_cast<std::size_t>(c.city)].taxCode;
+    const std::string taxCode = customerTaxCode(inv.customer);
     const Decimal rate = taxCodeRate(taxCode);
     const Date date = asOf - inv.daysAgo;
     CLEAR(ARIB);
@@ -1387,7 +1394,7 @@ SalesTotals salesTotals(const SalesDocument& d, const Decimal& rate) {
   Decimal taxable;
   for (const SalesLine& l : d.lines) {
     const Item& it = kItems[static_cast<std::size_t>(l.item)];
-    const Decimal amount = (money(it.price) * Decimal(l.quantity)).rounded(2);
+    const Decimal amount = lineAmount(it, l.quantity);
     t.subtotal += amount;
     if (it.taxable) taxable += amount;
   }
@@ -1402,7 +1409,8 @@ template <class Header>
 SalesTotals fillSalesHeader(Header& h, const SalesDocument& d) {
   const Customer& c = kCustomers[static_cast<std::size_t>(d.customer - 1)];
   const City& city = kCities[static_cast<std::size_t>(c.city)];
-  const Decimal rate = taxCodeRate(city.taxCode);
+  const std::string taxCode = customerTaxCode(d.customer);
+  const Decimal rate = taxCodeRate(taxCode);
   const SalesTotals t = salesTotals(d, rate);
   h.CustomerID = customerId(d.customer);
   h.CustName = c.name;
@@ -1416,7 +1424,7 @@ SalesTotals fillSalesHeader(Header& h, const SalesDocument& d) {
   h.SalesRep = salesRep(d.customer);
   h.Terms = "Net 30";
   h.Taxable = 1;
-  h.TaxCode = city.taxCode;
+  h.TaxCode = taxCode;
   h.TaxPercent = rate.toDouble();
   h.Tax = t.tax;
   h.Amount = t.total;
@@ -1477,7 +1485,7 @@ void writeSalesDocuments(Date asOf) {
       ORQD.QuoteID = ORQH.QuoteID;
       ORQD.QuoteQuantity = l.quantity;
       ORQD.QuoteUnitPrice = money(it.price);
-      ORQD.QuoteAmount = (money(it.price) * Decimal(l.quantity)).rounded(2);
+      ORQD.QuoteAmount = lineAmount(it, l.quantity);
       must(ADD(ORQDET), "quote lines");
     }
   }
@@ -1505,7 +1513,7 @@ void writeSalesDocuments(Date asOf) {
       ORD.Quantity = l.quantity;
       ORD.ExtQuantity = l.quantity;
       ORD.UnitPrice = money(it.price);
-      ORD.Amount = (money(it.price) * Decimal(l.quantity)).rounded(2);
+      ORD.Amount = lineAmount(it, l.quantity);
       ORD.RelieveInventory = *it.type == 'I' ? 1 : 0;
       ORD.QuantityShipped = l.shipped;
       ORD.QuantityBackordered = l.shipped > 0 ? l.quantity - l.shipped : 0;
