@@ -66,14 +66,34 @@ std::int64_t sendRows(Connection& c, const TableSql& t, FileState& s, const std:
   return written;
 }
 
+// The rows a writer holds back until its next statement: how many, and where each row id sits.
+struct Queue {
+  std::size_t count = 0;
+  std::unordered_map<std::int64_t, std::size_t> at;  // row id -> its place
+};
+
+// The step every flush starts with: the queued rows of `f` taken off the queue and handed to
+// `send` with the file, its connection and the table's SQL, as send(file, connection, sql,
+// rows). Nothing queued sends nothing; without a connection the rows stay queued (false).
+template <class Send>
+bool sendQueued(const File& f, Queue& q, Send send) {
+  if (q.count == 0) return true;
+  FileState& s = enter(f);
+  Connection* c = liveConnection();
+  if (!c) return false;
+  const TableSql& t = sqlOf(s, *c);
+  const std::size_t n = q.count;
+  q.count = 0;
+  q.at.clear();
+  return send(s, *c, t, n);
+}
+
 }  // namespace
 
-struct BulkUpdater::Pending {
+struct BulkUpdater::Pending : Queue {
   explicit Pending(const TableDef* def) : rows(def), images(def) {}
   RowPool rows;    // as put
   RowPool images;  // as read (rowIds: 0 when not known: the row is written whole)
-  std::size_t count = 0;
-  std::unordered_map<std::int64_t, std::size_t> at;  // row id -> its place
   std::map<std::pair<std::vector<int>, std::size_t>, std::string> sql;
   // A failed write, given again by every later call: the rows queued after it are never sent.
   int failCode = 0;
@@ -133,56 +153,49 @@ const void* BulkUpdater::queued(std::int64_t position) const {
 
 bool BulkUpdater::flush() {
   Pending& p = *pending_;
-  if (p.count == 0) return true;
-  FileState& s = enter(file_);
-  Connection* c = liveConnection();
-  if (!c) return false;
-  const TableSql& t = sqlOf(s, *c);
-  const std::size_t n = p.count;
-  p.count = 0;
-  p.at.clear();
-
-  // The columns any of the rows changed; a row whose read is not known changes them all.
-  std::vector<bool> changed(t.columns.size(), false);
-  for (std::size_t r = 0; r < n; ++r) {
-    const void* now = p.rows.records[r];
-    const void* was = p.images.rowIds[r] ? p.images.records[r] : nullptr;
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-      if (changed[i]) continue;
-      const ColumnInfo& col = t.columns[i];
-      const FieldDef& f = s.def->fields[static_cast<std::size_t>(col.field)];
-      if (!was || f.io->compare(f.element(now, col.element), f.element(was, col.element)) != 0) changed[i] = true;
-    }
-  }
-  std::vector<int> cols;
-  for (std::size_t i = 0; i < changed.size(); ++i)
-    if (changed[i]) cols.push_back(static_cast<int>(i));
-
-  const std::size_t perStatement =
-      std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(perStatement_), kMaxStatementParams / (2 + cols.size())));
-  std::vector<Param> params;
-  for (std::size_t from = 0; from < n; from += perStatement) {
-    const std::size_t rows = std::min(perStatement, n - from);
-    std::string& sql = p.sql[{cols, rows}];
-    if (sql.empty()) sql = updateFromValuesSql(t, c->dialect(), cols, rows);
-    const std::int64_t written = sendRows(*c, t, s, sql, p.rows, from, rows, cols, params);
-    if (written < 0) return false;
-    for (std::size_t r = from; r < from + rows; ++r) {
-      const std::int64_t id = p.rows.rowIds[r];
-      // The file's row read last may be one of these: it is a version further now, and what
-      // it holds is no longer known to be the row as stored.
-      if (s.hasCurrent && s.rowId == id && s.version == p.rows.versions[r]) {
-        ++s.version;
-        s.imageRowId = 0;
+  return sendQueued(file_, p, [&](FileState& s, Connection& c, const TableSql& t, std::size_t n) {
+    // The columns any of the rows changed; a row whose read is not known changes them all.
+    std::vector<bool> changed(t.columns.size(), false);
+    for (std::size_t r = 0; r < n; ++r) {
+      const void* now = p.rows.records[r];
+      const void* was = p.images.rowIds[r] ? p.images.records[r] : nullptr;
+      for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        if (changed[i]) continue;
+        const ColumnInfo& col = t.columns[i];
+        const FieldDef& f = s.def->fields[static_cast<std::size_t>(col.field)];
+        if (!was || f.io->compare(f.element(now, col.element), f.element(was, col.element)) != 0) changed[i] = true;
       }
     }
-    if (written != static_cast<std::int64_t>(rows)) {
-      setError(Err::RecordChanged, "A row was changed or deleted by another user since it was read", s.name);
-      return false;
+    std::vector<int> cols;
+    for (std::size_t i = 0; i < changed.size(); ++i)
+      if (changed[i]) cols.push_back(static_cast<int>(i));
+
+    const std::size_t perStatement =
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(perStatement_), kMaxStatementParams / (2 + cols.size())));
+    std::vector<Param> params;
+    for (std::size_t from = 0; from < n; from += perStatement) {
+      const std::size_t rows = std::min(perStatement, n - from);
+      std::string& sql = p.sql[{cols, rows}];
+      if (sql.empty()) sql = updateFromValuesSql(t, c.dialect(), cols, rows);
+      const std::int64_t written = sendRows(c, t, s, sql, p.rows, from, rows, cols, params);
+      if (written < 0) return false;
+      for (std::size_t r = from; r < from + rows; ++r) {
+        const std::int64_t id = p.rows.rowIds[r];
+        // The file's row read last may be one of these: it is a version further now, and what
+        // it holds is no longer known to be the row as stored.
+        if (s.hasCurrent && s.rowId == id && s.version == p.rows.versions[r]) {
+          ++s.version;
+          s.imageRowId = 0;
+        }
+      }
+      if (written != static_cast<std::int64_t>(rows)) {
+        setError(Err::RecordChanged, "A row was changed or deleted by another user since it was read", s.name);
+        return false;
+      }
     }
-  }
-  clearError();
-  return true;
+    clearError();
+    return true;
+  });
 }
 
 bool BulkUpdater::finish() {
@@ -195,13 +208,11 @@ bool BulkUpdater::finish() {
 
 namespace detail {
 
-struct FieldWriter::Pending {
+struct FieldWriter::Pending : Queue {
   explicit Pending(const TableDef* def) : rows(def) {}
   RowPool rows;
   std::vector<int> fields;
   std::size_t perStatement = 256;
-  std::size_t count = 0;
-  std::unordered_map<std::int64_t, std::size_t> at;  // row id -> its place
   std::map<std::size_t, std::string> sql;            // by rows
   int failCode = 0;
   std::string failText;
@@ -240,41 +251,35 @@ bool FieldWriter::put(const RowAt& at, const void* record) {
 
 bool FieldWriter::flush() {
   Pending& p = *pending_;
-  if (p.count == 0) return true;
-  FileState& s = enter(file_);
-  Connection* c = liveConnection();
-  if (!c) return false;
-  const TableSql& t = sqlOf(s, *c);
-  const std::size_t n = p.count;
-  p.count = 0;
-  p.at.clear();
-  std::vector<int> cols;
-  for (int f : p.fields) {
-    const FieldDef& fd = s.def->fields[static_cast<std::size_t>(f)];
-    for (int e = 0; e < fd.dim; ++e)
-      cols.push_back(t.firstColumn[static_cast<std::size_t>(f)] + e);
-  }
-  const std::size_t most =
-      std::max<std::size_t>(1, std::min(p.perStatement, kMaxStatementParams / (2 + cols.size())));
-  std::vector<Param> params;
-  for (std::size_t from = 0; from < n;) {
-    // Statements of a few sizes only (the largest power of two that fits), so a run whose
-    // batches end anywhere does not fill the statement cache with one shape per length.
-    std::size_t rows = 1;
-    while (rows * 2 <= std::min(most, n - from)) rows *= 2;
-    std::string& sql = p.sql[rows];
-    if (sql.empty()) sql = updateFromValuesSql(t, c->dialect(), cols, rows);
-    const std::int64_t written = sendRows(*c, t, s, sql, p.rows, from, rows, cols, params);
-    if (written != static_cast<std::int64_t>(rows)) {
-      if (written >= 0)
-        setError(Err::RecordChanged, "A row was changed or deleted by another user since it was read", s.name);
-      p.failCode = ERRORCODE();
-      p.failText = ERROR();
-      return false;
+  return sendQueued(file_, p, [&](FileState& s, Connection& c, const TableSql& t, std::size_t n) {
+    std::vector<int> cols;
+    for (int f : p.fields) {
+      const FieldDef& fd = s.def->fields[static_cast<std::size_t>(f)];
+      for (int e = 0; e < fd.dim; ++e)
+        cols.push_back(t.firstColumn[static_cast<std::size_t>(f)] + e);
     }
-    from += rows;
-  }
-  return true;
+    const std::size_t most =
+        std::max<std::size_t>(1, std::min(p.perStatement, kMaxStatementParams / (2 + cols.size())));
+    std::vector<Param> params;
+    for (std::size_t from = 0; from < n;) {
+      // Statements of a few sizes only (the largest power of two that fits), so a run whose
+      // batches end anywhere does not fill the statement cache with one shape per length.
+      std::size_t rows = 1;
+      while (rows * 2 <= std::min(most, n - from)) rows *= 2;
+      std::string& sql = p.sql[rows];
+      if (sql.empty()) sql = updateFromValuesSql(t, c.dialect(), cols, rows);
+      const std::int64_t written = sendRows(c, t, s, sql, p.rows, from, rows, cols, params);
+      if (written != static_cast<std::int64_t>(rows)) {
+        if (written >= 0)
+          setError(Err::RecordChanged, "A row was changed or deleted by another user since it was read", s.name);
+        p.failCode = ERRORCODE();
+        p.failText = ERROR();
+        return false;
+      }
+      from += rows;
+    }
+    return true;
+  });
 }
 
 bool FieldWriter::finish() {
