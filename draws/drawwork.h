@@ -16,6 +16,7 @@ namespace crv::draws {
 struct Outcome {
   bool ok = true;
   std::string failure;
+  std::string caption{};  // a refusal's own box caption; empty for the database's failure
   explicit operator bool() const { return ok; }
 };
 
@@ -45,7 +46,9 @@ Outcome deferChangeOrder(Long phaseRecordID);
 
 // The completed amounts from job cost: by percent of completion, cost to date or marked-up
 // cost to date; one line (`line` its record id) or every line of the job (`line` 0). Without
-// `override` a line keeps a figure the calculation does not raise.
+// `override` a line keeps a figure the calculation does not raise. Marked-up lines priced from
+// the ledger (methods 4 and 5) are refused, with the reason under "Cost Code Length", when the
+// company's cost-code length cannot read the job's billing codes.
 enum class CalculationMethod { Percent, Actual, Markup };
 Outcome calculateDraw(const JCHEADER_Rec& job, CalculationMethod how, Long line, bool override);
 

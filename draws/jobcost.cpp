@@ -1,4 +1,5 @@
 // The completed amounts of a draw worked out from job cost.
+#include <optional>
 #include <set>
 #include <string>
 
@@ -61,8 +62,18 @@ struct Calculation {
     }
   }
 
-  // The ledger's job-cost rows of a cost code.
+  // Why the company's cost-code length cannot read the job's billing codes; asked once, by
+  // the first line that prices from the ledger.
+  struct Misfit {
+    std::string text;
+  };
+  mutable std::optional<std::optional<std::string>> misfit{};
+
+  // The ledger's job-cost rows of a cost code. A length that cannot read the job's codes
+  // would find none and price the line at nothing: the calculation is refused instead.
   std::vector<GLTRANS_Rec> ledgerRows(const std::string& costCode) const {
+    if (!misfit) misfit = jobcost::billingCodeMisfit(job.JobID.clip());
+    if (*misfit) throw Misfit{**misfit};
     std::string key = jobcost::subsidiaryCode(job.JobID.clip(), costCode);
     const std::string sub = key;
     while (!key.empty() && key.back() == ' ') key.pop_back();
@@ -213,7 +224,11 @@ Outcome calculateDraw(const JCHEADER_Rec& job, CalculationMethod how, Long line,
   if (const db::Read r = jobPhases(id, phases); r.failed()) return Outcome{false, r.error + " Reading JCPhase"};
   for (JCPHASE_Rec& p : phases) {
     if (line != 0 && p.RecordID != line) continue;
-    if (!calc.calculate(p)) continue;
+    try {
+      if (!calc.calculate(p)) continue;
+    } catch (const Calculation::Misfit& m) {
+      return Outcome{false, m.text + "||No amounts have been calculated.", "Cost Code Length"};
+    }
     const db::Read r = db::update(&JCPHASE_Rec::KEYRECORDID, [&](JCPHASE_Rec& k) { k.RecordID = p.RecordID; },
                                   [&](JCPHASE_Rec& row) {
                                     row = p;

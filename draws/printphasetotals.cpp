@@ -4,6 +4,7 @@
 // costs stood at a cutoff date; job totals and grand totals. Billing against cost, phase by
 // phase.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "draws/drawprocedures.h"
@@ -19,6 +20,8 @@
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvmisc/jobcostpricing.h"
+#include "platform/ui/dialogs.h"
 
 namespace crv::draws {
 
@@ -57,6 +60,36 @@ std::string percentText(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-8.1~%
 void exportLine(const std::string& line) {
   RXQ.Line = line;
   ADD(RXQUEUE);
+}
+
+// The draw jobs a format reports on, in job order.
+template <class Each>
+void forEachJob(const ARLIMITS_Rec& f, Each each) {
+  const std::string from = f.SelectedJobs ? f.JobFrom.clip() : std::string();
+  const std::string to = f.JobTo.clip();
+  (void)db::forEach(
+      &JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = from; },
+      [&](const JCHEADER_Rec& j) { return !f.SelectedJobs || j.JobID.clip() <= to; },
+      [&](const JCHEADER_Rec& j) {
+        if (f.ProgressBillings == 0 && j.Active == 0 && j.Closed == 0) return true;
+        if (f.InvoiceReceipts == 0 && j.Closed == 1) return true;
+        if (j.BillingType.clip() != "A") return true;
+        each(j);
+        return true;
+      });
+}
+
+// Why the format cannot be reported as asked, or nothing. Costs cut off at a date are read
+// from the ledger under the key the company's cost-code length builds: a length that cannot
+// read a job's billing codes would take nothing off, and the report would show the costs of
+// today as those of the cutoff date.
+std::optional<std::string> formatMisfit(const ARLIMITS_Rec& f) {
+  std::optional<std::string> found;
+  if (!f.SelectedDates) return found;
+  forEachJob(f, [&](const JCHEADER_Rec& j) {
+    if (!found) found = jobcost::billingCodeMisfit(j.JobID.clip());
+  });
+  return found;
 }
 
 class PhaseTotals : public ar::analysis::FormatReport {
@@ -168,7 +201,8 @@ class PhaseTotals : public ar::analysis::FormatReport {
           Decimal cost = c.CostToDate;
           if (ARL.SelectedDates) {
             // What was posted after the cutoff date is taken off again.
-            const std::string code = c.SubsidiaryCode.clip();
+            std::string code = jobcost::subsidiaryCode(b.JobID.clip(), b.CostCode.clip());
+            while (!code.empty() && code.back() == ' ') code.pop_back();
             (void)db::forEach(
                 &GLTRANS_Rec::KEYSUBSIDIARYCODE, [&](GLTRANS_Rec& k) { k.SubsidiaryCode = code; },
                 [&](const GLTRANS_Rec& t) { return t.SubsidiaryCode.clip() == code; },
@@ -202,20 +236,11 @@ class PhaseTotals : public ar::analysis::FormatReport {
     limits();
     Grand = Figures{};
     int jobs = 0;
-    const std::string from = ARL.SelectedJobs ? ARL.JobFrom.clip() : std::string();
-    const std::string to = ARL.JobTo.clip();
-    (void)db::forEach(
-        &JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = from; },
-        [&](const JCHEADER_Rec& j) { return !ARL.SelectedJobs || j.JobID.clip() <= to; },
-        [&](const JCHEADER_Rec& j) {
-          if (ARL.ProgressBillings == 0 && j.Active == 0 && j.Closed == 0) return true;
-          if (ARL.InvoiceReceipts == 0 && j.Closed == 1) return true;
-          if (j.BillingType.clip() != "A") return true;
-          ++jobs;
-          J = j;
-          oneJob();
-          return true;
-        });
+    forEachJob(ARL, [&](const JCHEADER_Rec& j) {
+      ++jobs;
+      J = j;
+      oneJob();
+    });
     if (jobs >= 2) {
       Grand.takePercent();
       // The grand total takes the shade the next line would, without moving the count.
@@ -278,6 +303,18 @@ class PhaseTotals : public ar::analysis::FormatReport {
 }  // namespace
 
 void PrintPhaseTotals() {
+  ARLIMITS_Rec format;
+  const Long id = ar::analysis::reportFilterId();
+  if (db::find(format, &ARLIMITS_Rec::KEYLIMITID, [&](ARLIMITS_Rec& k) { k.LimitID = id; })) {
+    if (const auto misfit = formatMisfit(format)) {
+      GLOBALREQUEST = 0;
+      GLOBALRESPONSE = 0;
+      if (!UNIVERSALREPORT)
+        ui::MESSAGE(*misfit + "||The report has not been printed.", "Cost Code Length", ui::ICON::Exclamation,
+                    ui::BUTTON::OK);
+      return;
+    }
+  }
   PhaseTotals r;
   r.run();
 }

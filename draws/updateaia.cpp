@@ -257,7 +257,7 @@ class DrawForm {
   const std::string job() const { return JCH.JobID.clip(); }
 
   void showFailure(const Outcome& o) {
-    if (!o.ok) MESSAGE(o.failure, "", ICON::None, BUTTON::OK);
+    if (!o.ok) MESSAGE(o.failure, o.caption, o.caption.empty() ? ICON::None : ICON::Exclamation, BUTTON::OK);
   }
 
   // The list again from the table, and the totals over every phase of the job.

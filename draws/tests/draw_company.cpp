@@ -14,7 +14,9 @@
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
+#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -37,7 +39,9 @@ Company::Company(const std::string& url) : url_(url) {
     SYS.DefaultIncomeAccount = "4000";
     SYS.SalesTaxAccount = "2200";
     SYS.NextARInvoice = 5001;
+    SYS.CostCodeDigits = 3;
   });
+  COSTCODELEN = 3;
   if (!OPEN(GLMASTER) || !OPEN(GLFISCAL)) throw std::runtime_error("ledger");
   if (const char* failed = testing_ledger::addLedgerYear({"1000", "1200", "2200", "4000", "4100"}, 2026))
     throw std::runtime_error(failed);
@@ -91,7 +95,34 @@ Company::Company(const std::string& url) : url_(url) {
   });
 }
 
-Company::~Company() { clearClockOverride(); }
+Company::~Company() {
+  COSTCODELEN = 0;
+  clearClockOverride();
+}
+
+std::string Company::addCostCode(Long phaseRecord, std::string_view code, char type, const Decimal& costToDate,
+                                 std::string_view job) const {
+  const auto padded = [](std::string_view s, std::size_t n) {
+    std::string out(s);
+    out.resize(n, ' ');
+    return out;
+  };
+  const std::string full = std::string(code) + type;
+  TestCompany::add(JCBILLCODE, [&] {
+    JCB.JCPRecordID = phaseRecord;
+    JCB.JobID = std::string(job);
+    JCB.CostCode = full;
+  });
+  std::string ledgerKey = padded(job, 10) + padded(code, 10) + type;
+  TestCompany::add(JCCOST, [&] {
+    JCC.RecordID = ledgerKey;
+    JCC.JobID = std::string(job);
+    JCC.CostCode = full;
+    JCC.CostType = std::string(1, type);
+    JCC.CostToDate = costToDate;
+  });
+  return ledgerKey;
+}
 
 std::string pdfText(const std::string& pdf) {
   const std::string txt = pdf + ".txt";

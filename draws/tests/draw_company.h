@@ -2,7 +2,8 @@
 // A company for the draw tests (crv::TestCompany): the ledger of 2026 with today pinned to
 // 15 March 2026, customer 1 on 30-day terms, invoice batch 1, and draw job "J1" with two phases
 // (1,000.00 at 5 % retainage, nothing billed; 2,000.00 billed in full by application 1 with
-// 100.00 retained) and an approved change order of 500.00 not yet in the draw.
+// 100.00 retained) and an approved change order of 500.00 not yet in the draw. Cost codes are
+// 3 characters long (the company setting and COSTCODELEN).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,11 @@ class Company {
   // A posted invoice of the job holding `retention`.
   Long addPostedRetention(const Decimal& retention, std::string_view job = "J1") const;
   void addJob(std::string_view id, std::string_view name, char billingType = 'A') const;
+  // A cost code billed through the phase `phaseRecord`, kept as the sample company keeps it:
+  // the code in the company's cost-code length followed by its cost type, its job cost row
+  // numbered by the key the ledger carries its transactions under. Answers that key.
+  std::string addCostCode(Long phaseRecord, std::string_view code, char type, const Decimal& costToDate = {},
+                          std::string_view job = "J1") const;
 
   std::int64_t count(std::string_view table, std::string_view where = {}) const;
   const std::string& dir() const { return base_.dir(); }

@@ -15,9 +15,7 @@
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
-#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvmisc/setupfile.h"
@@ -220,20 +218,7 @@ TEST_F(DrawWindows, ThePhaseFormRefusesStoredMaterialBelowNothingOrBeyondTheWork
 
 TEST_F(DrawWindows, CostToDateCalculatesEveryLineThatHasCostBehindIt) {
   const Long phase = co.phase(1).RecordID;
-  TestCompany::add(JCBILLCODE, [&] {
-    JCB.JCPRecordID = phase;
-    JCB.JobID = "J1";
-    JCB.CostCode = "100";
-  });
-  for (const char* type : {"L", "M"}) {
-    TestCompany::add(JCCOST, [&] {
-      JCC.RecordID = std::string("J1-100-") + type;
-      JCC.JobID = "J1";
-      JCC.CostCode = "100";
-      JCC.CostType = type;
-      JCC.CostToDate = 300;
-    });
-  }
+  for (const char type : {'L', 'M'}) (void)co.addCostCode(phase, "100", type, 300);
   Script s;
   openForm(s);
   s.expectWindow("Contractor Draw Request  (Harbor Office)")
@@ -249,6 +234,37 @@ TEST_F(DrawWindows, CostToDateCalculatesEveryLineThatHasCostBehindIt) {
   EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(600));
   EXPECT_EQ(Decimal(p.CurrentRetainage), Decimal(30));
   EXPECT_EQ(Decimal(co.phase(2).CurrentBilled), Decimal(0));  // no cost behind it: left alone
+}
+
+// Lines priced from the ledger cannot be calculated when the company's cost-code length does
+// not read the job's cost codes: the form says why and leaves the figures as they were.
+TEST_F(DrawWindows, AMarkedUpCalculationTheCostCodeLengthCannotReadIsRefusedWithItsReason) {
+  const Long phase = co.phase(1).RecordID;
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.LaborFlag = 5;
+    p.CurrentBilled = 50;
+  });
+  (void)co.addCostCode(phase, "100", 'L', 300);
+  COSTCODELEN = 6;
+  Script s;
+  openForm(s);
+  s.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?WorkCompleted")
+      .expectWindow("Automatic Calculation of Draw Amounts")
+      .choose("?PercentOrAmount", "Marked-up Cost to Date (Actual costs plus mark-ups)")
+      .choose("?CalculateAll", "Calculate for all line items")
+      .check("?OverwriteCost")
+      .press("?Proceed")
+      .expectMessage("The cost code \"100L\" of job J1 does not fit the cost code length of 6 characters set for the "
+                     "company: its cost type must follow the first 6 characters. Its costs cannot be matched to its "
+                     "billing phases until the company's cost code length and the job's cost codes agree.||No amounts "
+                     "have been calculated.",
+                     "Cost Code Length", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .expectText("?TotalCurrentBilled", "50.00");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(50));
 }
 
 TEST_F(DrawWindows, BillingRetainageWhileADrawIsInProgressIsRefused) {

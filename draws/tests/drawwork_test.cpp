@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "draws/drawprint.h"
 #include "draws/tests/draw_company.h"
@@ -18,9 +19,7 @@
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
-#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
@@ -298,45 +297,57 @@ TEST_F(DrawBillingRules, ALineItemBillingHasALinePerPhaseWithFigures) {
   EXPECT_EQ(co.count("ARINVB", "\"Type\" = 1"), 1);
 }
 
-// A company that never set its cost-code length keeps the whole code, as the ledger does.
-TEST_F(DrawBillingRules, ACostCodesLedgerRowsCountOnceAcrossItsCostTypes) {
+// Labor priced at the employee's rate from the ledger rows the cost code's key finds; a
+// company whose cost-code length cannot read the job's codes is refused with the reason and
+// the line keeps its figure, instead of being priced at nothing.
+TEST_F(DrawBillingRules, LedgerPricedLinesReadTheKeyTheCostCodeLengthBuildsOrAreRefused) {
   const Long phase = co.phase(1).RecordID;
   co.setPhase(1, [](JCPHASE_Rec& p) {
     p.LaborFlag = 5;
     p.MaterialFlag = 5;
   });
-  TestCompany::add(JCBILLCODE, [&] {
-    JCB.JCPRecordID = phase;
-    JCB.JobID = "J1";
-    JCB.CostCode = "100";
-  });
-  for (const char* type : {"L", "M"}) {
-    TestCompany::add(JCCOST, [&] {
-      JCC.RecordID = std::string("J1-100-") + type;
-      JCC.JobID = "J1";
-      JCC.CostCode = "100";
-      JCC.CostType = type;
-    });
-  }
+  const std::string labor = co.addCostCode(phase, "100", 'L');
+  (void)co.addCostCode(phase, "100", 'M');
   TestCompany::add(PREMP, [] {
     PRE.EmployeeID = 7;
     PRE.RegularRate = 40;
   });
-  TestCompany::add(GLTRANS, [] {
-    GLT.SubsidiaryCode = "J1        100";
+  TestCompany::add(GLTRANS, [&] {
+    GLT.SubsidiaryCode = labor;
     GLT.Quantity = 10;
     GLT.DebitCredit = "D";
     GLT.EmployeeID = 7;
     GLT.Description = "Framing";
   });
-  for (const Byte length : {Byte(3), Byte(0)}) {
-    SCOPED_TRACE(static_cast<int>(length));
-    COSTCODELEN = length;
-    co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 0; });
-    ASSERT_TRUE(calculateDraw(co.job(), CalculationMethod::Markup, 0, false));
-    EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(400));
+  struct Case {
+    Byte length;
+    const char* refusal;  // nullptr: priced
+  };
+  const Case cases[] = {
+      {3, nullptr},
+      {0, "The cost code \"100L\" of job J1 does not fit the cost code length of 10 characters"},
+      {4, "The cost code \"100L\" of job J1 does not fit the cost code length of 4 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.length));
+    COSTCODELEN = c.length;
+    co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 7; });
+    const Outcome o = calculateDraw(co.job(), CalculationMethod::Markup, 0, true);
+    if (!c.refusal) {
+      ASSERT_TRUE(o) << o.failure;
+      EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(400));
+      continue;
+    }
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.caption, "Cost Code Length");
+    EXPECT_EQ(o.failure.rfind(c.refusal, 0), 0u) << o.failure;
+    EXPECT_NE(o.failure.find("||No amounts have been calculated."), std::string::npos) << o.failure;
+    EXPECT_EQ(Decimal(co.phase(1).CurrentBilled), Decimal(7)) << "nothing calculated";
   }
-  COSTCODELEN = 0;
+  // Cost to date reads no ledger: the length does not matter to it.
+  COSTCODELEN = 4;
+  EXPECT_TRUE(calculateDraw(co.job(), CalculationMethod::Actual, 0, true));
+  COSTCODELEN = 3;
 }
 
 }  // namespace

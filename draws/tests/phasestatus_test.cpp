@@ -3,8 +3,10 @@
 // and its PDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,6 @@
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/jc/jcbillcode.h"
-#include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 
@@ -38,29 +38,15 @@ class PhaseStatus : public ::testing::Test {
     co.addJob("J2", "Quay Warehouse");
     // Phase 1 of J1 is charged material and labor; some labor was posted after the cutoff.
     const Long phase1 = co.phase(1).RecordID;
-    cost("J1100M", "100", "M", 400, "SUB-100");
-    cost("J1200L", "200", "L", 250, "SUB-200");
-    for (const char* code : {"100", "200"})
-      TestCompany::add(JCBILLCODE, [&] {
-        JCB.JCPRecordID = phase1;
-        JCB.JobID = "J1";
-        JCB.CostCode = code;
-      });
-    ledger("SUB-200", DATE(3, 5, 2026), "D", 100);
-    ledger("SUB-200", DATE(3, 12, 2026), "D", 50);
+    (void)co.addCostCode(phase1, "100", 'M', 400);
+    const std::string labor = co.addCostCode(phase1, "200", 'L', 250);
+    ledger(labor, DATE(3, 5, 2026), "D", 100);
+    ledger(labor, DATE(3, 12, 2026), "D", 50);
+    // A row of the ledger without a subsidiary code, after the cutoff: no job's cost.
+    ledger("", DATE(3, 12, 2026), "D", 30);
   }
   void TearDown() override { preview::setReportRunServices({}); }
-  static void cost(const char* id, const char* code, const char* type, int amount, const char* sub) {
-    TestCompany::add(JCCOST, [&] {
-      JCC.RecordID = id;
-      JCC.JobID = "J1";
-      JCC.CostCode = code;
-      JCC.CostType = type;
-      JCC.CostToDate = amount;
-      JCC.SubsidiaryCode = sub;
-    });
-  }
-  static void ledger(const char* sub, Date d, const char* dc, int amount) {
+  static void ledger(const std::string& sub, Date d, const char* dc, int amount) {
     TestCompany::add(GLTRANS, [&] {
       GLT.SubsidiaryCode = sub;
       GLT.TransDate = d;
@@ -153,6 +139,52 @@ TEST_F(PhaseStatus, TwoJobsInRangeGiveGrandTotalsEvenWhenOnlyOnePrints) {
   EXPECT_EQ(lines.back(), "\tGrand Totals\t1,000.00\t0.00\t0.0%\t400.00\t250.00\t0.00\t0.00\t650.00");
   // Phase 2 has no cost and phases without costs are left out.
   for (const auto& l : lines) EXPECT_EQ(l.find("Foundations"), std::string::npos) << l;
+}
+
+// Costs cut off at a date are read from the ledger by the key the company's cost-code length
+// builds: a length that cannot read a job's codes is said, and nothing is printed, rather than
+// today's costs shown as the cutoff date's. Without a cutoff the ledger is not read and the
+// report prints.
+TEST_F(PhaseStatus, ACutoffTheCostCodeLengthCannotReadIsRefusedWithItsReason) {
+  COSTCODELEN = 6;
+  for (const Byte cutoff : {Byte(1), Byte(0)}) {
+    SCOPED_TRACE(static_cast<int>(cutoff));
+    co.exec("DELETE FROM \"ARLIMITS\"");
+    TestCompany::add(ARLIMITS, [&] {
+      ARL.Report = "Phase Status Report";
+      ARL.ReportTitle = "Harbor costs";
+      ARL.SortDetailByJob = 1;
+      ARL.SelectedDates = cutoff;
+      ARL.DateTo = DATE(3, 10, 2026);
+    });
+    const std::string pdf = mapPath(DATAPATH.clip() + "/Phase Status Report.pdf");
+    std::remove(pdf.c_str());
+    FREE(RXQUEUE);
+    Script s;
+    s.expectWindow("Draw Phase Status Report").expectRows("?Browse:1", 1).press("?Print");
+    if (cutoff)
+      s.expectMessage("The cost code \"100M\" of job J1 does not fit the cost code length of 6 characters set for the "
+                      "company: its cost type must follow the first 6 characters. Its costs cannot be matched to its "
+                      "billing phases until the company's cost code length and the job's cost codes agree.||The "
+                      "report has not been printed.",
+                      "Cost Code Length", ICON::Exclamation)
+          .answer(BUTTON::OK);
+    s.expectWindow("Draw Phase Status Report").press("?Close");
+    UNIVERSALREPORT = cutoff ? 0 : 1;
+    runWithScript(s, [] { draws::BrowsePhaseTotalLimits(); });
+    UNIVERSALREPORT = 0;
+    if (cutoff) {
+      EXPECT_EQ(RECORDS(RXQUEUE), 0);
+      EXPECT_FALSE(std::filesystem::exists(pdf));
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(pdf));
+      const std::vector<std::string> lines = exportLines();
+      EXPECT_NE(std::find(lines.begin(), lines.end(),
+                          "1\tSite work\t1,000.00\t0.00\t0.0%\t400.00\t250.00\t0.00\t0.00\t650.00"),
+                lines.end());
+    }
+  }
+  COSTCODELEN = 3;
 }
 
 }  // namespace
