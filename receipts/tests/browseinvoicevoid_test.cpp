@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/postingrun.h"
 #include "platform/suite/crvmisc/postvoids.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
@@ -343,6 +346,84 @@ TEST_F(VoidListTest, TheBackupComesBeforeTheOptionsOnlyForReceiptVoids) {
       .press("?CLOSE");
   runVoidList(s);
   EXPECT_EQ(co.company.count("ARRCPT", "\"VoidID\" <> 0"), 0);
+}
+
+// A session killed during a void — with its options on the screen, or inside the run with
+// everything written but not committed — leaves nothing of it: nothing voided, no reversing
+// document, settlement, ledger row or copy. Voided again through the list, each document is
+// voided once and the list has nothing left to void.
+TEST_F(VoidListTest, AVoidKilledMidwayLeavesNothingAndVoidsOnceAfter) {
+  const Long invoice = co.invoice(100);
+  const Long receipt = postedReceipt(40, 0);
+  rights(1, 1);
+  TestCompany::add(ARBATCH, [] {
+    ARB.BatchID = 3;
+    ARB.Description = "Rebills";
+  });
+  registerVoidPosting();
+  const char* const tables[] = {"ARINV", "ARINVB", "ARDETB", "ARRCPT", "ARRCPTB", "ARINVREC", "GLTRANS"};
+  const auto counts = [&] {
+    std::vector<std::int64_t> n;
+    for (const char* t : tables) n.push_back(co.company.count(t));
+    return n;
+  };
+  const std::string invoiceVoided = "\"InvoiceID\" = " + std::to_string(invoice) + " AND \"Voided\" <> 0";
+  const std::string receiptVoided = "\"ReceiptNumber\" = " + std::to_string(receipt) + " AND \"VoidID\" <> 0";
+  struct Kind {
+    const char* name;
+    int sheet;
+  };
+  for (const Kind kind : {Kind{"invoice", 1}, Kind{"receipt", 2}}) {
+    const std::string n = std::to_string(kind.sheet);
+    const std::vector<std::int64_t> before = counts();
+    VoidCopyToBatch = 0;
+    // Up to the options: the reason typed and, for an invoice, a copy into batch 3.
+    const auto toOptions = [&](Script& s) -> Script& {
+      s.expectWindow("Automatic Invoice/Receipt Voiding").choose("?SHEET", kind.sheet);
+      s.press("?DASTAGALL:" + n).press("?POST:" + n).expectWindow("Voiding Options").type("?GLTRANSDESC", "Wrong job");
+      if (kind.sheet == 1) s.check("?COPY").expectText("?BATCHNUMBER", "3");
+      return s;
+    };
+    for (const bool inRun : {false, true}) {
+      SCOPED_TRACE(std::string(kind.name) + (inRun ? " void killed in its run" : " void killed at its options"));
+      ASSERT_TRUE(killedInside([&](const std::function<void()>& stop) {
+        Script s;
+        toOptions(s);
+        if (inRun) {
+          posting::runWrittenHook = stop;
+          s.press("?PROCEED");
+        } else {
+          s.run(stop);
+        }
+        runVoidList(s);
+      }));
+      EXPECT_EQ(counts(), before);
+      EXPECT_EQ(co.company.count("ARINV", invoiceVoided), kind.sheet == 1 ? 0 : 1);
+      EXPECT_EQ(co.company.count("ARRCPT", receiptVoided), 0);
+    }
+    Script s;
+    toOptions(s).press("?PROCEED").expectWindow("Automatic Invoice/Receipt Voiding").expectRows("?BROWSE:" + n, 0);
+    s.press("?CLOSE");
+    runVoidList(s);
+    EXPECT_EQ(postingText(), "");
+    if (kind.sheet == 1) {
+      EXPECT_EQ(co.company.count("ARINV", invoiceVoided), 1);
+      EXPECT_EQ(co.company.count("ARINV", "\"Voided\" = 1"), 2) << "the invoice and its one reversal";
+      EXPECT_EQ(co.company.count("ARINVB", "\"BatchNo\" = '3'"), 1) << "one copy";
+    } else {
+      EXPECT_EQ(co.company.count("ARRCPT", receiptVoided), 1);
+      EXPECT_EQ(co.company.count("ARRCPT", "\"VoidID\" = " + std::to_string(receipt)), 1) << "one reversal";
+    }
+    const std::vector<std::int64_t> voided = counts();
+    // Nothing is left to void: the list offers no document of the kind.
+    Script again;
+    again.expectWindow("Automatic Invoice/Receipt Voiding")
+        .choose("?SHEET", kind.sheet)
+        .expectRows("?BROWSE:" + n, 0)
+        .press("?CLOSE");
+    runVoidList(again);
+    EXPECT_EQ(counts(), voided);
+  }
 }
 
 TEST_F(VoidListTest, TheLocatorFindsACustomerAndAnEmptyListCannotBeSent) {

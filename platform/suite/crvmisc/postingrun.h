@@ -3,6 +3,7 @@
 // transaction that checks and then writes, so what the checks passed is what is written and no
 // other user's change slips in between; any refusal rolls everything back and the run answers
 // with its reasons, one a line.
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,6 +28,11 @@
 #include "platform/suite/crvmisc/postingkit.h"
 
 namespace crv::posting {
+
+// Called, when set, inside a posting run's transaction once all of the run is written, just
+// before it commits: the point where a test stops the session to prove the run is whole or
+// nothing.
+inline std::function<void()> runWrittenHook;
 
 // Rows a run adds, many to a statement, from a buffer of their own held while the writer
 // lives; after add() the buffer holds the row as written, its number included. Nothing is
@@ -106,6 +112,7 @@ class PostingRun {
       }
       if (ok && !balances.finish()) ok = failed("The balances of the customers could not be written");
     }
+    if (ok && runWrittenHook) runWrittenHook();
     if (ok && !(transaction_ && transaction_->commit())) ok = failed(what);
     transaction_.reset();
     if (!ok) {
