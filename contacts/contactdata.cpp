@@ -108,21 +108,6 @@ std::vector<Pair> mirrorPairs(char kind) {
   }
 }
 
-const db::FieldDef& contactField(const std::string& name) {
-  const db::TableDef& t = CMMASTER_Rec::def();
-  return t.fields[static_cast<std::size_t>(t.fieldIndex(name))];
-}
-
-std::string contactText(const CMMASTER_Rec& c, const std::string& name) {
-  const db::FieldDef& f = contactField(name);
-  return f.io->getText(f.element(&c));
-}
-
-void setContactText(CMMASTER_Rec& c, const std::string& name, std::string_view v) {
-  const db::FieldDef& f = contactField(name);
-  f.io->setText(f.element(&c), v);
-}
-
 }  // namespace
 
 bool readMirrored(const CMMASTER_Rec& c) {
@@ -141,7 +126,7 @@ void copyFromMirrored(CMMASTER_Rec& c, bool fillContactPerson) {
   const char kind = kindOf(c);
   for (const Pair& p : mirrorPairs(kind)) {
     if (p.contact == "Contact") continue;
-    setContactText(c, p.contact, db::findField(p.record).field->io->getText(db::findField(p.record).address()));
+    setContactFieldText(c, p.contact, db::findField(p.record).field->io->getText(db::findField(p.record).address()));
   }
   if (kind == 'E') {
     c.Name = PRE.FullName;
@@ -176,14 +161,14 @@ bool writeBackMirrored(const CMMASTER_Rec& before, const CMMASTER_Rec& after, st
                              ? !(before.ContactFirstName == after.ContactFirstName &&
                                  before.ContactMiddleName == after.ContactMiddleName &&
                                  before.ContactLastName == after.ContactLastName)
-                             : contactText(before, p.contact) != contactText(after, p.contact);
+                             : contactFieldText(before, p.contact) != contactFieldText(after, p.contact);
     if (differs) changed.push_back(p);
   }
   if (changed.empty()) return true;
   auto apply = [&](void* record, const db::TableDef& t) {
     for (const Pair& p : changed) {
       const db::FieldDef& f = t.fields[static_cast<std::size_t>(t.fieldIndex(p.record.substr(4)))];
-      f.io->setText(f.element(record), contactText(after, p.contact));  // cut to the field's width
+      f.io->setText(f.element(record), contactFieldText(after, p.contact));  // cut to the field's width
     }
     return true;
   };
@@ -748,108 +733,6 @@ void LoadGroupMembers() {
 
 // ---- the contact exchange file ----------------------------------------------------------------
 
-namespace {
-
-// A text field: quoted, its quotes doubled; commas and line breaks stand inside the quotes.
-std::string quoted(std::string_view v) {
-  std::string out = "\"";
-  for (char ch : clipped(v)) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-  return out + "\"";
-}
-
-// A plain field: as it stands, unless it holds what would end it; then quoted.
-std::string plain(std::string_view v) {
-  if (v.find_first_of(",\"\r\n") != std::string_view::npos) return quoted(v);
-  return std::string(v);
-}
-
-// The fields of one record of the file, from `at`; `at` moves past the record's line end.
-std::vector<std::string> readRecord(const std::string& text, std::size_t& at) {
-  std::vector<std::string> fields;
-  std::string field;
-  bool inQuotes = false, wasQuoted = false;
-  bool blank = true;  // the field holds blanks only (kept as it grows, never rescanned)
-  while (at < text.size()) {
-    const char ch = text[at++];
-    if (inQuotes) {
-      if (ch == '"') {
-        if (at < text.size() && text[at] == '"') {
-          field += '"';
-          ++at;
-        } else {
-          inQuotes = false;
-        }
-      } else {
-        field += ch;
-      }
-      continue;
-    }
-    if (ch == '"' && !wasQuoted && blank) {
-      field.clear();
-      inQuotes = wasQuoted = true;
-    } else if (ch == ',') {
-      fields.push_back(field);
-      field.clear();
-      wasQuoted = false;
-      blank = true;
-    } else if (ch == '\n' || ch == '\r') {
-      if (ch == '\r' && at < text.size() && text[at] == '\n') ++at;
-      break;
-    } else if (!wasQuoted) {
-      field += ch;
-      if (ch != ' ') blank = false;
-    }
-  }
-  fields.push_back(field);
-  return fields;
-}
-
-std::int64_t number(const std::string& v) {
-  try {
-    return std::stoll(v);
-  } catch (...) {
-    return 0;
-  }
-}
-
-// An activity date: a day number, or month/day/year.
-Date activityDate(const std::string& v) {
-  const auto s1 = v.find('/');
-  if (s1 == std::string::npos) return static_cast<Date>(number(v));
-  const auto s2 = v.find('/', s1 + 1);
-  if (s2 == std::string::npos) return 0;
-  return DATE(static_cast<int>(number(v.substr(0, s1))), static_cast<int>(number(v.substr(s1 + 1, s2 - s1 - 1))),
-              static_cast<int>(number(v.substr(s2 + 1))));
-}
-
-const char* const kContactTexts[] = {"Name", "Address1", "Address2", "City"};
-const char* const kNameTexts[] = {"Contact", "ContactFirstName", "ContactMiddleName", "ContactLastName", "Salutation"};
-
-}  // namespace
-
-std::string contactLine(const CMMASTER_Rec& c) {
-  std::string line = "C";
-  for (const char* f : kContactTexts) line += "," + quoted(contactText(c, f));
-  line += "," + plain(c.State.str()) + "," + plain(c.Zip.clip());
-  for (const char* f : {"Phone", "Fax", "Email", "Web"}) line += "," + quoted(contactText(c, f));
-  for (Date d : {c.FirstContact, c.LastActivity, c.LastContact, c.NextContact}) line += "," + std::to_string(d);
-  for (const char* f : kNameTexts) line += "," + quoted(contactText(c, f));
-  for (int n = 1; n <= 10; ++n) {
-    line += ',';
-    line += quoted(contactText(c, "UD" + std::to_string(n)));
-  }
-  // Beyond the thirty fields of the layout: what a contact holds besides, so a contact read
-  // back is the contact written.
-  line += "," + quoted(c.Mobile.str());
-  for (int n = 11; n <= 15; ++n) line += "," + quoted(contactText(c, "UD" + std::to_string(n)));
-  return line;
-}
-
-std::string activityLine(const CMACT_Rec& a) {
-  return "A," + std::to_string(a.Date) + "," + std::to_string(a.Time) + "," + plain(a.UserID.str()) + "," +
-         quoted(a.Heading.str()) + "," + quoted(a.Body.str()) + "," + plain(a.Type.str());
-}
-
 bool contactFileText(const std::vector<Long>& ids, std::string& text, std::string& error) {
   text.clear();
   for (Long id : ids) {
@@ -873,63 +756,10 @@ bool contactFileText(const std::vector<Long>& ids, std::string& text, std::strin
 }
 
 bool ReadContactFile(const std::string& path, ExchangeFile& out, std::string& error) {
+  out = ExchangeFile{};
   std::string text;
   if (!ar::readBounded(path, kMaxContactFileBytes, text, error)) return false;
-  out = ExchangeFile{};
-  // Each line is held as a whole contact or activity: the lines are counted before any is
-  // held, so a file of millions of short lines is refused rather than filling memory.
-  std::size_t records = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::vector<std::string> f = readRecord(text, at);
-    if (!(f.size() == 1 && clipped(f[0]).empty())) ++records;
-  }
-  if (records > kMaxContactFileLines) {
-    error = "The file holds more than 100,000 contacts and activities. Import it in parts.";
-    return false;
-  }
-  std::int64_t counter = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::vector<std::string> f = readRecord(text, at);
-    if (f.size() == 1 && clipped(f[0]).empty()) continue;
-    f.resize(std::max<std::size_t>(f.size(), 40));
-    std::string kind = upper(f[0].substr(0, 2));
-    if (kind.find('C') != std::string::npos) {
-      ExchangeContact c;
-      c.line = ++counter;
-      CMMASTER_Rec& r = c.contact;
-      std::size_t i = 1;
-      for (const char* name : kContactTexts) setContactText(r, name, f[i++]);
-      r.State = f[i++];
-      r.Zip = f[i++];
-      for (const char* name : {"Phone", "Fax", "Email", "Web"}) setContactText(r, name, f[i++]);
-      r.FirstContact = static_cast<Date>(number(f[i++]));
-      r.LastActivity = static_cast<Date>(number(f[i++]));
-      r.LastContact = static_cast<Date>(number(f[i++]));
-      r.NextContact = static_cast<Date>(number(f[i++]));
-      for (const char* name : kNameTexts) setContactText(r, name, f[i++]);
-      for (int n = 1; n <= 10; ++n) setContactText(r, "UD" + std::to_string(n), f[i++]);
-      r.Mobile = f[i++];
-      for (int n = 11; n <= 15; ++n) setContactText(r, "UD" + std::to_string(n), f[i++]);
-      out.contacts.push_back(c);
-      ExchangeLine l;
-      l.kind = 'C';
-      l.contactLine = c.line;
-      out.lines.push_back(l);
-    } else {
-      ExchangeLine l;
-      l.kind = 'A';
-      l.contactLine = counter;
-      l.activity.Date = activityDate(f[1]);
-      l.activity.Time = static_cast<Time>(number(f[2]));
-      l.activity.UserID = f[3];
-      l.activity.Heading = f[4];
-      l.activity.Body = f[5];
-      l.activity.Type = f[6];
-      out.lines.push_back(l);
-    }
-  }
-  return true;
+  return readContactFileText(text, out, error);
 }
 
 bool importContactFile(const ExchangeFile& file, int& newContacts, int& newActivities, std::string& error) {

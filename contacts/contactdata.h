@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/contactfile.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
@@ -99,27 +100,10 @@ void BuildGroupQueue();
 void LoadGroupMembers();
 
 // ---- the contact exchange file -----------------------------------------------------------
-// One contact line of a file, with the activity lines that follow it.
-struct ExchangeContact {
-  std::int64_t line = 0;      // the contact line's number among the file's contact lines
-  CMMASTER_Rec contact;       // the fields the file carries
-};
-struct ExchangeLine {
-  char kind = 'C';            // 'C' contact, 'A' activity
-  std::int64_t contactLine = 0;  // an activity's contact (its ExchangeContact::line); 0: none
-  CMACT_Rec activity;
-};
-struct ExchangeFile {
-  std::vector<ExchangeContact> contacts;
-  std::vector<ExchangeLine> lines;  // every line in file order (contacts show their name)
-};
+// The file's lines are written and read in contactfile.h.
 // The file's text for the contacts (by record id, in the order given) and their activities;
 // false with `error` when they could not be read. Ids of contacts that are gone are skipped.
 bool contactFileText(const std::vector<Long>& ids, std::string& text, std::string& error);
-// The largest exchange file read: far beyond any contact list.
-inline constexpr std::size_t kMaxContactFileBytes = std::size_t{64} << 20;
-// The most contact and activity lines a file may hold (each is held whole while it is read).
-inline constexpr std::size_t kMaxContactFileLines = 100000;
 // Reads a file (an upload) of at most kMaxContactFileBytes, its size checked before it is
 // read, and of at most kMaxContactFileLines lines; false with `error` when it cannot be read.
 bool ReadContactFile(const std::string& path, ExchangeFile& out, std::string& error);
@@ -127,9 +111,5 @@ bool ReadContactFile(const std::string& path, ExchangeFile& out, std::string& er
 // lacks (by date and time), in one transaction; false with `error` (nothing added) on a
 // failure.
 bool importContactFile(const ExchangeFile& file, int& newContacts, int& newActivities, std::string& error);
-// The text of a contact or activity line, and one line back into its fields (both exact
-// for every value a field can hold).
-std::string contactLine(const CMMASTER_Rec& c);
-std::string activityLine(const CMACT_Rec& a);
 
 }  // namespace crv::cm

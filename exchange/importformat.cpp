@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/runtime/codepage.h"
+#include "platform/runtime/str.h"
 
 namespace crv::exchange {
 
@@ -71,36 +72,47 @@ Format formatOf(std::string_view printOrder) {
 
 // ---- lines ---------------------------------------------------------------------------------------
 
-ImportLines splitLines(std::string_view bytes, bool skipTitle) {
-  ImportLines out;
-  int number = 0;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view raw = bytes.substr(at, end - at);
-    at = next;
-    ++number;
+bool LineSplitter::next(ImportLine& line, LineProblem& problem) {
+  problem = {};
+  while (at_ < bytes_.size()) {
+    std::size_t end = bytes_.find('\n', at_);
+    const std::size_t next = end == std::string_view::npos ? bytes_.size() : end + 1;
+    if (end == std::string_view::npos) end = bytes_.size();
+    std::string_view raw = bytes_.substr(at_, end - at_);
+    at_ = next;
+    ++number_;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    if (number == 1 && skipTitle) continue;
+    if (number_ == 1 && skipTitle_) continue;
     if (raw.size() > kMaxLineBytes) {
-      out.problems.push_back({number, "Line too long (" + std::to_string(raw.size()) + " characters)"});
-      continue;
+      problem = {number_, "Line too long (" + std::to_string(raw.size()) + " characters)"};
+      return true;
     }
     if (isBlank(raw)) continue;
-    std::string line;
-    line.reserve(raw.size());
+    std::string text;
+    text.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
       if (static_cast<unsigned char>(raw[i]) == 0xB3 && i + 1 < raw.size() &&
           static_cast<unsigned char>(raw[i + 1]) == 0xB3) {
-        line += "\r\n";
+        text += "\r\n";
         ++i;
       } else {
-        line += raw[i];
+        text += raw[i];
       }
     }
-    out.lines.push_back({number, cp1252ToUtf8(line)});
+    line = {number_, cp1252ToUtf8(text)};
+    return true;
+  }
+  return false;
+}
+
+ImportLines splitLines(std::string_view bytes, bool skipTitle) {
+  ImportLines out;
+  LineSplitter lines(bytes, skipTitle);
+  ImportLine line;
+  LineProblem problem;
+  while (lines.next(line, problem)) {
+    if (problem.line != 0) out.problems.push_back(std::move(problem));
+    else out.lines.push_back(std::move(line));
   }
   return out;
 }
@@ -158,9 +170,12 @@ std::vector<std::string> cutLine(std::string_view line, const std::vector<Layout
       continue;
     }
     if (format == Format::Fixed) {
+      // Columns are characters of the file (one byte each in its code page), not bytes of the
+      // line once it is UTF-8: an accented letter must not shift the fields after it.
       const std::size_t len = static_cast<std::size_t>(std::max(item.length, 0));
-      out.push_back(stripQuotes(line.substr(pos, len)));
-      pos += len;
+      const std::string_view field = utf8Prefix(line.substr(pos), len);
+      out.push_back(stripQuotes(field));
+      pos += field.size();
       continue;
     }
     const char sep = format == Format::Comma ? ',' : '\t';

@@ -16,6 +16,7 @@
 //
 // Every reading is bounded: a line longer than kMaxLineBytes is reported, never cut silently;
 // a layout holds at most 166 groups; numbers that do not fit their field are reported.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -77,6 +78,20 @@ struct ImportLines {
 };
 // The file's bytes (Windows-1252, lines ended by CR LF or LF) cut into lines.
 ImportLines splitLines(std::string_view bytes, bool skipTitle);
+// The same, one line at a time, so a file is never held twice: each call answers the next line
+// to read or the next line that cannot be read (`problem` set, `line` untouched); false at
+// the end. The bytes must stay as they are while lines are taken.
+class LineSplitter {
+ public:
+  LineSplitter(std::string_view bytes, bool skipTitle) : bytes_(bytes), skipTitle_(skipTitle) {}
+  bool next(ImportLine& line, LineProblem& problem);
+
+ private:
+  std::string_view bytes_;
+  bool skipTitle_;
+  std::size_t at_ = 0;
+  int number_ = 0;
+};
 
 // The texts of the fields of `items` in a line, in item order (a field past the end of the
 // line is empty). A quoted field loses its quotes, and a doubled quote inside it stands for

@@ -120,9 +120,6 @@ bool ImportRun::preview() {
   byInvoiceId_.clear();
   skippedIds_.clear();
   failure_.clear();
-  nextInvoiceId_ = 1;
-  lastHeaderId_ = 0;
-  lastHeaderLine_ = 0;
 
   USERFILE_Rec user;
   db::Read u = db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; });
@@ -147,58 +144,45 @@ bool ImportRun::preview() {
     }
   }
 
+  // One reader for both parts: in a file of header and detail lines the reader numbers the
+  // invoices that carry no id.
+  ImportFileReader reader(source_.layout, source_.format, source_.fileType, source_.dateFormat);
   std::string bytes;
   if (!readFile(source_.headerFile, source_.headerTitleRow, bytes)) return false;
-  ImportLines file = splitLines(bytes, source_.headerTitleRow);
+  if (!readPart(reader, bytes, source_.headerTitleRow, ImportPart::Header)) return false;
   bytes.clear();
   bytes.shrink_to_fit();
-  readLines(file, true);
   if (source_.fileType == FileType::TwoFiles) {
     const ar::UserFile detail = ar::userFile(source_.detailFile);
     if (source_.detailFile.empty() || (detail && !EXISTS(detail.path))) {
       fail(0, "The detail file " + source_.detailFile + " does not exist");
     } else {
       if (!readFile(source_.detailFile, source_.detailTitleRow, bytes)) return false;
-      readLines(splitLines(bytes, source_.detailTitleRow), false);
+      if (!readPart(reader, bytes, source_.detailTitleRow, ImportPart::Detail)) return false;
     }
   }
   return true;
 }
 
-void ImportRun::readLines(const ImportLines& file, bool headerFile) {
-  const std::size_t start = errors_.size();
-  for (const LineProblem& p : file.problems) fail(p.line, p.text);
-  for (const ImportLine& line : file.lines) {
-    if (!headerFile || (source_.fileType == FileType::OneFile && !isHeaderLine(line.text))) readDetailLine(line);
-    else readHeaderLine(line);
+// Each record is checked as it is read, so the questions come in the file's order and the
+// refusals stand in the error list by line.
+bool ImportRun::readPart(ImportFileReader& reader, const std::string& bytes, bool titleRow, ImportPart part) {
+  if (!reader.start(bytes, titleRow, part)) {
+    failure_ = reader.refusal();
+    return false;
   }
-  // The lines that could not be read at all take their places among the others.
-  std::stable_sort(errors_.begin() + static_cast<std::ptrdiff_t>(start), errors_.end(),
-                   [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
+  ImportRecord rec;
+  while (reader.next(rec)) {
+    switch (rec.kind) {
+      case ImportRecord::Kind::Refused: fail(rec.line, std::move(rec.refusal)); break;
+      case ImportRecord::Kind::Header: checkHeader(std::move(rec.header)); break;
+      case ImportRecord::Kind::Detail: checkDetail(std::move(rec.detail)); break;
+    }
+  }
+  return true;
 }
 
 // ---- header records -------------------------------------------------------------------------------
-
-void ImportRun::readHeaderLine(const ImportLine& line) {
-  std::string quote;
-  std::vector<std::string> fields = cutLine(line.text, source_.layout.header, source_.format, &quote);
-  HeaderRecord rec;
-  rec.line = line.number;
-  std::vector<std::string> problems;
-  if (!quote.empty()) problems.push_back(quote);
-  readHeader(fields, source_.layout.header, source_.fileType, source_.dateFormat, rec, problems);
-  if (source_.fileType == FileType::OneFile && !rec.hasInvoiceId) {
-    rec.invoiceId = nextInvoiceId_++;
-    rec.hasInvoiceId = true;
-  }
-  lastHeaderId_ = rec.invoiceId;
-  lastHeaderLine_ = line.number;
-  if (!problems.empty()) {
-    fail(line.number, problems.front());
-    return;
-  }
-  checkHeader(std::move(rec));
-}
 
 const ImportRun::Customer* ImportRun::customer(Long id) {
   auto it = customers_.find(id);
@@ -505,26 +489,7 @@ void ImportRun::checkHeader(HeaderRecord rec) {
 
 // ---- detail records --------------------------------------------------------------------------------
 
-void ImportRun::readDetailLine(const ImportLine& line) {
-  std::string quote;
-  std::vector<std::string> fields = cutLine(line.text, source_.layout.detail, source_.format, &quote);
-  DetailRecord rec;
-  rec.line = line.number;
-  std::vector<std::string> problems;
-  if (!quote.empty()) problems.push_back(quote);
-  readDetail(fields, source_.layout.detail, source_.fileType, rec, problems);
-  if (source_.fileType == FileType::OneFile && !rec.hasInvoiceId) {
-    rec.invoiceId = lastHeaderId_;
-    rec.hasInvoiceId = lastHeaderLine_ != 0;
-  }
-  if (!problems.empty()) {
-    fail(line.number, problems.front());
-    return;
-  }
-  checkDetail(std::move(rec), lastHeaderLine_);
-}
-
-void ImportRun::checkDetail(DetailRecord rec, int) {
+void ImportRun::checkDetail(DetailRecord rec) {
   const std::string noInvoice = "Detail with no Invoice: " + std::to_string(rec.invoiceId);
   if (skippedIds_.count(rec.invoiceId)) {
     // The lines of an invoice the user chose to skip go with it.

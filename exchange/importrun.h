@@ -23,16 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "exchange/importfile.h"
 #include "exchange/importformat.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/jc/jclimits.h"
 
 namespace crv::exchange {
-
-// The largest import file: far beyond any batch, small enough to hold whole. Checked before a
-// byte of the file is read.
-inline constexpr std::size_t kMaxImportFileBytes = std::size_t{512} << 20;
 
 // What a run needs of a source row. The file names are names in the user's own folder of the
 // company.
@@ -116,11 +113,9 @@ class ImportRun {
  private:
   struct Customer;
   bool readFile(const std::string& path, bool titleRow, std::string& bytes);
-  void readLines(const ImportLines& file, bool headerFile);
-  void readHeaderLine(const ImportLine& line);
-  void readDetailLine(const ImportLine& line);
+  bool readPart(ImportFileReader& reader, const std::string& bytes, bool titleRow, ImportPart part);
   void checkHeader(HeaderRecord rec);
-  void checkDetail(DetailRecord rec, int lastHeaderLine);
+  void checkDetail(DetailRecord rec);
   void fail(int line, std::string text, bool blocking = true) { errors_.push_back({line, std::move(text), blocking}); }
   const Customer* customer(Long id);
   bool accountExists(const std::string& account);
@@ -147,9 +142,6 @@ class ImportRun {
   };
   std::map<std::string, Job> jobs_;
   std::string failure_;
-  std::uint32_t nextInvoiceId_ = 1;
-  std::uint32_t lastHeaderId_ = 0;
-  int lastHeaderLine_ = 0;
   bool mayAddCustomers_ = false, mayAddJobs_ = false;
   std::string defaultIncome_;
   std::string jobIncome_;        // the income account of a job the run creates

@@ -52,6 +52,19 @@ TEST(ImportLines, TabFixedAndPastTheEnd) {
   EXPECT_EQ(g[2], "3");
 }
 
+TEST(ImportLines, FixedColumnsCountTheFilesCharactersNotTheirUtf8Bytes) {
+  // Each of these is one byte, one column, in the file: the fields after them stay in place.
+  const ImportLines l = splitLines("Caf\xe9 N1\x80" "5\r\n\x90\x90\x90\x90\x90N2\xe2" "1\r\n", false);
+  ASSERT_EQ(l.lines.size(), 2u);
+  const auto f = cutLine(l.lines[0].text, items("M05#02a02"), Format::Fixed);
+  EXPECT_EQ(f[0], "Caf\u00e9 ");
+  EXPECT_EQ(f[1], "N1");
+  EXPECT_EQ(f[2], "\u20ac" "5");
+  const auto g = cutLine(l.lines[1].text, items("M05#02a02"), Format::Fixed);
+  EXPECT_EQ(g[1], "N2");
+  EXPECT_EQ(g[2], "\u00e2" "1");
+}
+
 TEST(ImportLines, AnUnclosedQuoteIsReported) {
   std::string problem;
   cutLine("\"abc,def", items("N00N00"), Format::Comma, &problem);
