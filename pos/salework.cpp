@@ -72,6 +72,7 @@ CSDETB_Rec itemLine(Long saleId, const INMASTER_Rec& item, double quantity, cons
   d.Quantity = quantity;
   d.UnitPrice = price.toDouble();
   d.Amount = (Decimal::fromDouble(quantity, 4) * price).rounded(2);
+  d.Text = item.Note.clip();
   if (!item.NonStock) {
     d.StockLine = 1;
     d.LocationID = item.DefaultLocation;

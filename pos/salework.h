@@ -52,7 +52,8 @@ inline bool isOpenSale(const CSHEADB_Rec& h) { return !h.EnteredBy.blank(); }
 // the next cash-sale number.
 void primeSale(CSHEADB_Rec& sale, UShort registerId);
 // The line a scanned or typed item becomes: `quantity` of `item` at `price`, its description,
-// unit and tax flag, and for a stock item its default location and bin.
+// unit, tax flag and note, and for a stock item its default location and bin. (The note also
+// follows the line as a text line of its own, which is what the receipt prints.)
 CSDETB_Rec itemLine(Long saleId, const INMASTER_Rec& item, double quantity, const Decimal& price);
 // The sale closed for tender: dated and timed now, sold by the user, numbered `number`.
 void stampSale(CSHEADB_Rec& sale, const std::string& number);

@@ -1,5 +1,6 @@
 #include "pos/totalsale.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "pos/cardwork.h"
 #include "pos/salework.h"
+#include "pos/stripereader.h"
 
 namespace crv::pos {
 
@@ -304,6 +306,52 @@ class TenderWindow {
     return true;
   }
 
+  // ---- the stripe reader ---------------------------------------------------------------------
+  // A card swiped through a reader that types: its keystrokes are the reader's until the swipe
+  // ends, then the card's button is pressed with the stripe waiting for the card form.
+  void startSwipe(int track) {
+    Reader.start(track);
+    for (int k : StripeReader::keys()) QuickWindow.alert(k);
+  }
+  void stopReading() {
+    Reader.stop();
+    for (int k : StripeReader::keys()) QuickWindow.unalert(k);
+    alertOwnKeys();
+  }
+  // The window's keys: the tenders and finishing, the keypad's digits and Backspace, and the
+  // start of a swipe.
+  void alertOwnKeys() {
+    Window& w = QuickWindow;
+    for (int k : {KEY::F3, KEY::F4, KEY::F5, KEY::F6, KEY::F8, KEY::F9, KEY::F10, KEY::Backspace}) w.alert(k);
+    for (int k = '0'; k <= '9'; ++k) w.alert(k);
+    for (int k : StripeReader::startKeys()) w.alert(k);
+    w.alert(KEY::Shift);
+  }
+  void endSwipe() {
+    const int track = Reader.track();
+    stopReading();
+    CARDMOD.CardSwipeKind = static_cast<Byte>(track);
+    CARDMOD.CardNumber = Reader.text();
+    CARDMOD.FirstName = "";
+    CARDMOD.LastName = "";
+    CARDMOD.ExpirationMonth = "";
+    CARDMOD.ExpirationYear = "";
+    CARDMOD.SecurityCode = "";
+    POST(EVENT::Accepted, track == 2 ? "?GIFTCARD" : "?CREDITCARD");
+  }
+  // A keystroke while the reader reads: true when it was the reader's. Any other key ends the swipe where it stands (the stripe was not read whole) and does
+  // what it always does.
+  bool takeSwipeKey(int key) {
+    if (!Reader.reading()) return false;
+    const std::vector<int> keys = StripeReader::keys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+      stopReading();
+      return false;
+    }
+    if (!Reader.take(key)) endSwipe();
+    return true;
+  }
+
   bool takeKeypad(int f) {
     if (!Current) return false;
     if (!ar::takeKeypadButton(QuickWindow, f, CSHB.*(Current->amount), Current->field)) return false;
@@ -314,6 +362,8 @@ class TenderWindow {
   Long Copies = 1;
   const Tender* Current = nullptr;
   bool Finished = false;
+  StripeReader Reader;
+  bool ShiftAlone = false;  // a Shift pressed on its own, for the key after it
   Window QuickWindow{"P44$WINDOW", "Sale Total"};
 
   struct ThisWindowClass : ProcedureWindow {
@@ -365,13 +415,25 @@ class TenderWindow {
 
     void SetAlerts() override {
       ProcedureWindow::SetAlerts();
-      Window& w = p.QuickWindow;
-      for (int k : {KEY::F3, KEY::F4, KEY::F5, KEY::F6, KEY::F8, KEY::F9, KEY::F10, KEY::Backspace}) w.alert(k);
-      for (int k = '0'; k <= '9'; ++k) w.alert(k);
+      p.alertOwnKeys();
     }
 
     Level TakeEvent() override {
       const EventInfo& ev = p.QuickWindow.event();
+      if (ev.event == EVENT::AlertKey && p.takeSwipeKey(ev.key)) return Level::Notify;
+      if (ev.event == EVENT::AlertKey && cardSystem() == 1) {
+        // A reader that sends its Shift as a key of its own shifts the "%" that follows.
+        if (ev.key == KEY::Shift) {
+          p.ShiftAlone = true;
+          return Level::Notify;
+        }
+        const int key = p.ShiftAlone ? ev.key | KEY::Shift : ev.key;
+        p.ShiftAlone = false;
+        if (const int track = StripeReader::trackStartedBy(key)) {
+          p.startSwipe(track);
+          return Level::Notify;
+        }
+      }
       if (ev.event == EVENT::AlertKey) {
         const char* button = nullptr;
         switch (ev.key) {
@@ -398,6 +460,11 @@ class TenderWindow {
     }
 
     Level TakeAccepted() override {
+      // In a browser the reader's closing Enter lands on the button that has the focus.
+      if (p.Reader.reading()) {
+        p.endSwipe();
+        return Level::Notify;
+      }
       if (p.takeKeypad(ACCEPTED())) return Level::Notify;
       return ProcedureWindow::TakeAccepted();
     }

@@ -7,7 +7,10 @@
 // what the processor will not reverse waits in the reversal queue.
 //
 // Keys: F3 cash, F4 check, F5 credit card, F6 gift card, F8 preview, F9 cancel, F10 finish;
-// with the focus off the amount fields, the digit keys and Backspace work the keypad.
+// with the focus off the amount fields, the digit keys and Backspace work the keypad. With
+// the first card processor, a card swiped through a reader that types ("%" track one, ";"
+// track two) is read to its Enter and presses Credit Card or Gift Card with the stripe waiting
+// for the card form.
 namespace crv::pos {
 
 void TotalSale();

@@ -84,7 +84,7 @@ class LineForm {
   }
 
   // The line as saved: its amount, its stock, nothing but its text when it is a text line.
-  void settle() {
+  void settle(bool inserting) {
     CSDB.Amount = (Decimal::fromDouble(CSDB.Quantity, 4) * Decimal::fromDouble(CSDB.UnitPrice, 6) - Decimal(CSDB.Discount)).rounded(2);
     CSDB.StockLine = 0;
     CSDB.LocationID = "";
@@ -105,6 +105,9 @@ class LineForm {
       CSDB.Text = text;
       return;
     }
+    // A new line of an item with a note hands the note back: the sale window adds it as a
+    // text line of its own once the form has closed.
+    if (item && inserting && !INM.Note.blank()) PendingLineNote = INM.Note.clip();
     if (CSDB.StockLine && item && INM.Serialized) {
       SerialNumberText = "";
       callProcedure("GetSerialNumbers");
@@ -187,7 +190,7 @@ class LineForm {
     Level TakeCompleted() override {
       if (Request == InsertRecord || Request == ChangeRecord) {
         Update();
-        p.settle();
+        p.settle(Request == InsertRecord);
       }
       return ProcedureWindow::TakeCompleted();
     }

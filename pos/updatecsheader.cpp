@@ -266,8 +266,7 @@ class SaleWindow {
         lookUpItem(quantity);
       } else if (choice == 2) {
         PendingItemID = "";
-        ThisWindow.Run(2, InsertRecord);
-        loadLines(0);
+        insertByForm();
       }
     }
     SELECT("?ENTEREDCODE");
@@ -284,8 +283,7 @@ class SaleWindow {
     if (price.isZero()) {
       // The price must be keyed: the line form takes the item.
       PendingItemID = INM.ItemID;
-      ThisWindow.Run(2, InsertRecord);
-      loadLines(0);
+      insertByForm();
       return;
     }
     CSDETB_Rec d = itemLine(CSHB.RecordID, INM, quantity, price);
@@ -304,7 +302,31 @@ class SaleWindow {
         return true;
       });
     }
-    loadLines(id);
+    const std::string note = INM.Note.clip();
+    const Long noteLine = note.empty() ? 0 : addNoteLine(note);
+    loadLines(noteLine ? noteLine : id);
+  }
+
+  // The line form for a new line; the note of its item comes back and follows the line.
+  void insertByForm() {
+    const bool saved = ThisWindow.Run(2, InsertRecord) == RequestCompleted;
+    const std::string note = saved ? PendingLineNote.clip() : std::string();
+    PendingLineNote = "";
+    loadLines(note.empty() ? 0 : addNoteLine(note));
+  }
+
+  // An item's note, as a text line of the sale; its id (0 when it could not be written).
+  Long addNoteLine(const std::string& note) {
+    CSDETB_Rec t;
+    CLEAR(t);
+    t.HeaderID = CSHB.RecordID;
+    t.TextFlag = 1;
+    t.Text = note;
+    if (!db::add(t)) {
+      MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSDetB");
+      return 0;
+    }
+    return t.DetailID;
   }
 
   // ---- customer ------------------------------------------------------------------------------
@@ -671,8 +693,7 @@ class SaleWindow {
       onAccepted("?LOOKUPENTEREDCODE", [this] { p.lookUpItem(1); });
       onAccepted("?INSERT", [this] {
         PendingItemID = "";
-        Run(2, InsertRecord);
-        p.loadLines(0);
+        p.insertByForm();
       });
       onAccepted("?CHANGE", [this] { p.changeLine(); });
       onNewSelection("?LIST", [this] { p.showItemPicture(); });

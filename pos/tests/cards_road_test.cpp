@@ -1,10 +1,12 @@
 // Cards at the register, through the simulated first processor: a gift card issued from the
 // sale window's gift-card menu, a gift card that holds less than the sale paying what it holds,
 // and the void of a completed sale paid by card or by gift card, whose reversal reaches the
-// processor. Also a return rung up with a negative quantity, through to the posted stock.
+// processor. Also a return rung up with a negative quantity, through to the posted stock, and
+// cards swiped through a reader that types into the tender window.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/components/cards/dsiclientx.h"
@@ -30,6 +32,40 @@ using namespace crv::ui;
 constexpr const char* kGift = "6050110000001234";
 constexpr const char* kVisa = "4111111111111111";
 
+// The keystrokes a card reader types for a stripe on a US keyboard: a shifted character with
+// Shift held, or (`ownShift`) after a Shift pressed on its own, as some readers send it.
+Script& swipe(Script& s, std::string_view stripe, bool ownShift = false) {
+  constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
+  for (const char c : stripe) {
+    int key = 0;
+    bool shift = false;
+    if (c >= 'A' && c <= 'Z') {
+      key = c;
+      shift = true;
+    } else if (c >= '0' && c <= '9') {
+      key = c;
+    } else if (const std::size_t at = kShiftedDigits.find(c); at != std::string_view::npos) {
+      key = '0' + static_cast<int>(at);
+      shift = true;
+    } else {
+      switch (c) {
+        case ' ': key = KEY::Space; break;
+        case ';': key = 0xBA; break;
+        case '=': key = 0xBB; break;
+        case '/': key = 0xBF; break;
+        case '?':
+          key = 0xBF;
+          shift = true;
+          break;
+        default: ADD_FAILURE() << "no key for " << c;
+      }
+    }
+    if (shift && ownShift) s.key(KEY::Shift);
+    s.key(shift && !ownShift ? KEY::Shift | key : key);
+  }
+  return s.key(KEY::Enter);
+}
+
 class CardsRoad : public ::testing::Test {
  protected:
   static void run(Script& s) { runWithScript(s, [] { pos::PointOfSale(); }); }
@@ -46,6 +82,19 @@ class CardsRoad : public ::testing::Test {
         .expectWindow("Adding a Cash Register Sale")
         .type("?ENTEREDCODE", "BOLT", KEY::Enter)
         .key(KEY::F6)
+        .expectWindow("Sale Total");
+  }
+
+  // The rest of the sale paid by a credit card keyed into the card form.
+  static Script& payByKeyedCard(Script& s) {
+    return s.key(KEY::F5)
+        .expectWindow("Adding a Payment")
+        .type("?MOD:CardNumber", kVisa)
+        .type("?MOD:ExpirationMonth", "12")
+        .type("?MOD:ExpirationYear", "29")
+        .press("?OK")
+        .expectWindow("Credit Card Approval")
+        .press("?OK")
         .expectWindow("Sale Total");
   }
 
@@ -269,16 +318,8 @@ TEST_F(CardsRoad, PostingPutsEachTenderAndTheGiftCardSoldOnItsOwnAccount) {
                      "Balance:  0|Outstanding Amount Due: $5.80",
                      "Approved Status")
       .answer(BUTTON::OK)
-      .expectWindow("Sale Total")
-      .key(KEY::F5)
-      .expectWindow("Adding a Payment")
-      .type("?MOD:CardNumber", kVisa)
-      .type("?MOD:ExpirationMonth", "12")
-      .type("?MOD:ExpirationYear", "29")
-      .press("?OK")
-      .expectWindow("Credit Card Approval")
-      .press("?OK")
-      .expectWindow("Sale Total")
+      .expectWindow("Sale Total");
+  payByKeyedCard(s)
       .press("?FINISH")
       .expectWindow("Select a Cash Register")
       .press("?CLOSE");
@@ -292,6 +333,95 @@ TEST_F(CardsRoad, PostingPutsEachTenderAndTheGiftCardSoldOnItsOwnAccount) {
   EXPECT_EQ(co.ledger("2200"), Decimal::fromText("-0.80"));
   EXPECT_EQ(co.count("GLTRANS", "\"Account\" = '2300' AND \"DebitCredit\" = 'C'"), 1) << "the card sold";
   EXPECT_EQ(co.count("GLTRANS", "\"Account\" = '2300' AND \"DebitCredit\" = 'D'"), 1) << "the card redeemed";
+}
+
+// Bank cards swiped in the tender window: the reader's track one presses Credit Card, and the
+// card form opens with the number, the holder and the expiry read from the stripe, locked as a
+// swipe; the payment is recorded as swiped and the receipt says so. A reader that holds Shift
+// and one that sends it as a key of its own read alike.
+TEST_F(CardsRoad, ABankCardSwipedInTheTenderWindowFillsTheCardFormAndPrintsAsSwiped) {
+  Script s;
+  for (const bool ownShift : {false, true}) {
+    boltToTender(s);
+    swipe(s, "%B4111111111111111^DOE/JOHN Q^27121010000000000000?;4111111111111111=27121010000000000000?", ownShift)
+        .expectWindow("Adding a Payment")
+        .expectText("?DECIMALVARIABLE", "10.80")
+        .expectText("?MOD:CardNumber", kVisa)
+        .expectText("?MOD:LastName", "DOE")
+        .expectText("?MOD:FirstName", "JOHN Q")
+        .expectText("?MOD:ExpirationMonth", "12")
+        .expectText("?MOD:ExpirationYear", "27")
+        .expect("?MOD:CardNumber", PROP::Enabled, 0)
+        .press("?OK")
+        .expectWindow("Credit Card Approval")
+        .press("?OK")
+        .expectWindow("Sale Total")
+        .expectText("?CSHB:CREDITCARDAMOUNT:Copy", "10.80")
+        .press("?FINISH")
+        .expectWindow("Select a Cash Register");
+  }
+  s.press("?CLOSE");
+  run(s);
+  ASSERT_EQ(co.count("CSAUTHB"), 2);
+  EXPECT_EQ(co.count("CSAUTHB", "\"CardType\" = 'VISA' AND \"TranType\" = 'Credit'"), 2);
+  const auto j = journal();
+  ASSERT_EQ(j.size(), 2u);
+  for (const auto& e : j) {
+    EXPECT_EQ(e.kind, "credit");
+    EXPECT_EQ(e.lastFour, "1111");
+    EXPECT_EQ(e.cents, 1080);
+  }
+  ASSERT_EQ(co.printed.runs, 2);
+  EXPECT_TRUE(co.printed.has("Swiped")) << co.printed.text();
+  EXPECT_FALSE(co.printed.has("Hand")) << "a swiped card is not keyed by hand";
+}
+
+// A keyed card prints as keyed; a gift card swiped (track two) presses Gift Card and pays.
+TEST_F(CardsRoad, AGiftCardSwipedInTheTenderWindowPaysAndAKeyedCardPrintsAsKeyed) {
+  issueFiveDollarCard();
+  co.printed = {};
+  Script s;
+  boltToTender(s);
+  swipe(s, std::string(";") + kGift + "=49121010000000000?", true)
+      .expectWindow("Adding a Payment")
+      .expectText("?MOD:CardNumber", kGift)
+      .press("?OK")
+      .expectMessage("APPROVED for Partial Payment||Authorization for $5.00|transaction was approved.||Gift Card - 1234|Card "
+                     "Balance:  0|Outstanding Amount Due: $5.80",
+                     "Approved Status")
+      .answer(BUTTON::OK)
+      .expectWindow("Sale Total")
+      .expectText("?CSHB:GIFTCARDAMOUNT:Copy", "5.00");
+  payByKeyedCard(s)
+      .press("?FINISH")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(giftCents(), 0);
+  EXPECT_EQ(co.count("CSAUTHB", "\"TranType\" = 'PrePaid' AND \"CardType\" = 'PrePaid'"), 1);
+  EXPECT_EQ(co.count("CSAUTHB", "\"TranType\" = 'Credit' AND \"CardType\" = ''"), 1);
+  ASSERT_EQ(co.printed.runs, 1);
+  EXPECT_TRUE(co.printed.has("Swiped")) << "the gift card\n" << co.printed.text();
+  EXPECT_TRUE(co.printed.has("Hand")) << "the credit card";
+}
+
+// A stray ";" that is no swipe: a key outside the stripe (F9 here) ends the reading, and the
+// window's keys work again.
+TEST_F(CardsRoad, AKeyOutsideAStripeEndsTheSwipeAndTheWindowsKeysWorkAgain) {
+  Script s;
+  boltToTender(s)
+      .key(0xBA)
+      .key('4')
+      .key(KEY::F3)
+      .expectFocus("?CSHB:CASHTENDERED")
+      .press("?CASH")
+      .expectText("?CSHB:CASHTENDERED", "10.80")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.count("CSAUTHB"), 0);
+  EXPECT_TRUE(journal().empty());
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "frame/cardrequest.h"
 #include "platform/components/cards/cardsim.h"
+#include "platform/components/cards/dsiclientx.h"
 #include "platform/components/cards/paymentportal.h"
 #include "platform/components/drawer/drawer.h"
+#include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
@@ -465,6 +468,236 @@ TEST_F(SaleRoad, TestFirstPaySendsTheSalesCreditCardAmountUnderItsNumber) {
   EXPECT_EQ(j[0].cents, 1080);
   EXPECT_EQ(j[0].invoiceNo.substr(0, 5), "1001-");
   EXPECT_EQ(co.count("CSAUTHB"), 0) << "a test sale records nothing";
+}
+
+CSDETB_Rec lineOf(const char* item) {
+  CSDETB_Rec d;
+  db::first(d, &CSDETB_Rec::KEYDETAILID, [](CSDETB_Rec&) {}, [&](const CSDETB_Rec& r) { return r.ItemID.clip() == item; });
+  return d;
+}
+
+// An item's note follows its line as a text line of the sale, whether the item was scanned
+// or priced in the line form; a line form given up adds no note, and the receipt prints it.
+TEST_F(SaleRoad, AnItemsNoteFollowsItsLineWhetherScannedOrPricedInTheLineForm) {
+  co.company.exec("UPDATE \"INMASTER\" SET \"Note\" = 'Torque to 30 ft-lb' WHERE \"ItemID\" = 'BOLT'");
+  co.company.exec("UPDATE \"INMASTER\" SET \"Note\" = 'Cut to length at the counter' WHERE \"ItemID\" = 'WIRE'");
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .expectRows("?LIST", 2)
+      .expect("?LIST", PROP::Selected, 2)
+      .type("?ENTEREDCODE", "WIRE", KEY::Enter)
+      .expectWindow("Adding a Sale")
+      .press("?Cancel")
+      .expectWindow("Adding a Cash Register Sale")
+      .expectRows("?LIST", 2)
+      .type("?ENTEREDCODE", "WIRE", KEY::Enter)
+      .expectWindow("Adding a Sale")
+      .type("?CSDB:UnitPrice", "4.00")
+      .press("?OK")
+      .expectWindow("Adding a Cash Register Sale")
+      .expectRows("?LIST", 4)
+      .expect("?LIST", PROP::Selected, 4)
+      .expectText("?CSHB:SUBTOTAL", "14.00")
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  std::vector<CSDETB_Rec> lines;
+  db::collect(lines, &CSDETB_Rec::KEYDETAILID, [](CSDETB_Rec&) {}, [](const CSDETB_Rec&) { return true; });
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].ItemID.clip(), "BOLT");
+  EXPECT_EQ(lines[1].TextFlag, 1);
+  EXPECT_EQ(lines[1].Text.clip(), "Torque to 30 ft-lb");
+  EXPECT_EQ(lines[2].ItemID.clip(), "WIRE");
+  EXPECT_EQ(lines[3].TextFlag, 1);
+  EXPECT_EQ(lines[3].Text.clip(), "Cut to length at the counter");
+  EXPECT_EQ(Decimal(lines[3].Amount), Decimal(0));
+  EXPECT_TRUE(co.printed.has("Torque to 30 ft-lb")) << co.printed.text();
+  EXPECT_TRUE(co.printed.has("Cut to length at the counter"));
+}
+
+// A price of fractions of a cent: the line is rounded, not the price, whether scanned with a
+// quantity or changed to that quantity in the line form.
+TEST_F(SaleRoad, AHundredAtAnEighthOfADollarChargesTwelveFifty) {
+  TestCompany::add(INMASTER, [] {
+    INM.ItemID = "WASHER";
+    INM.Description = "Flat washer";
+    INM.NonStock = 1;
+  });
+  TestCompany::add(INPRICE, [] {
+    INP.ItemID = "WASHER";
+    INP.Level = 1;
+    INP.Price = Decimal::fromText("0.125");
+  });
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "100*WASHER", KEY::Enter)
+      .expectText("?CSHB:SUBTOTAL", "12.50")
+      .type("?ENTEREDCODE", "WASHER", KEY::Enter)
+      .expectText("?CSHB:SUBTOTAL", "12.63")
+      .pickRow("?LIST", 2)
+      .press("?CHANGE")
+      .expectWindow("Changing a Sale")
+      .type("?CSDB:Quantity", "100")
+      .expectText("?CSDB:Amount", "12.50")
+      .press("?OK")
+      .expectWindow("Adding a Cash Register Sale")
+      .expectText("?CSHB:SUBTOTAL", "25.00")
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .expectText("?CSHB:TOTAL", "25.00")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  std::vector<CSDETB_Rec> lines;
+  db::collect(lines, &CSDETB_Rec::KEYDETAILID, [](CSDETB_Rec&) {}, [](const CSDETB_Rec&) { return true; });
+  ASSERT_EQ(lines.size(), 2u);
+  for (const CSDETB_Rec& d : lines) EXPECT_EQ(Decimal(d.Amount), Decimal::fromText("12.50"));
+  EXPECT_EQ(Decimal(onlySale().Total), Decimal(25));
+}
+
+// A serial-numbered unit sold at the register: tagged on the line as it is rung up, and
+// relieved from stock when the register is posted; the units not sold stay in stock.
+TEST_F(SaleRoad, APostedRegisterRelievesTheSerialUnitsItsSalesSold) {
+  TestCompany::add(INMASTER, [] {
+    INM.ItemID = "PUMP";
+    INM.Description = "Sump pump";
+    INM.Serialized = 1;
+    INM.DefaultLocation = "MAIN";
+    INM.DefaultBin = "A1";
+    INM.QuantityOnHand = 2;
+  });
+  TestCompany::add(INITEM, [] {
+    INI.ItemID = "PUMP";
+    INI.LocationID = "MAIN";
+    INI.BinID = "A1";
+    INI.QuantityOnHand = 2;
+  });
+  TestCompany::add(INPRICE, [] {
+    INP.ItemID = "PUMP";
+    INP.Level = 1;
+    INP.Price = 250;
+  });
+  for (const char* number : {"SN-100", "SN-200"}) {
+    TestCompany::add(INSERIAL, [&] {
+      INS.ItemID = "PUMP";
+      INS.SerialNumber = number;
+    });
+    const Long serial = INS.SerialID;
+    TestCompany::add(INPURCH, [&] {
+      INPU.ItemID = "PUMP";
+      INPU.SerialID = serial;
+      INPU.LocationID = "MAIN";
+      INPU.BinID = "A1";
+      INPU.QuantityPurchased = 1;
+    });
+  }
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "PUMP", KEY::Enter)
+      .expectWindow("Select Serial Number(s)")
+      .pickRow("?List", 2)
+      .press("?Tag")
+      .press("?OK")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .press("?CASH")
+      .key(KEY::F10)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  const Long line = lineOf("PUMP").DetailID;
+  EXPECT_EQ(lineOf("PUMP").Text.clip(), "Serial #: SN-200");
+  EXPECT_TRUE(co.printed.has("SN-200")) << co.printed.text();
+  EXPECT_EQ(co.count("INPURCH", "\"Status\" = 'C' AND \"SaleLink\" = " + std::to_string(line)), 1) << "tagged as it was sold";
+
+  const RegisterPostingResult r = postRegisters({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+  std::vector<INPURCH_Rec> units;
+  db::collect(units, &INPURCH_Rec::KEYITEMID, [](INPURCH_Rec& k) { k.ItemID = "PUMP"; },
+              [](const INPURCH_Rec& u) { return u.ItemID.clip() == "PUMP"; });
+  ASSERT_EQ(units.size(), 2u);
+  for (const INPURCH_Rec& u : units) {
+    const bool sold = u.SaleLink == line;
+    SCOPED_TRACE(sold ? "the unit sold" : "the unit not sold");
+    EXPECT_EQ(Decimal(u.QuantitySold), Decimal(sold ? 1 : 0));
+    EXPECT_EQ(Decimal(u.QuantityUsed), Decimal(sold ? 1 : 0)) << "relieved from stock";
+    EXPECT_EQ(u.Status.clip(), sold ? "C" : "");
+  }
+  INMASTER_Rec m;
+  db::find(m, &INMASTER_Rec::KEYITEMID, [](INMASTER_Rec& k) { k.ItemID = "PUMP"; });
+  EXPECT_EQ(Decimal(m.QuantityOnHand), Decimal(1));
+}
+
+// The register's card reference numbers the register's own card payments only: a card taken
+// for a receivables payment later in the same session goes under that payment's own number.
+TEST_F(SaleRoad, ACardPaymentAfterTheRegisterClosesGoesUnderItsOwnNumber) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
+      .key(KEY::F6)
+      .expectWindow("Sale Total")
+      .key(KEY::F5)
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "12")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK")
+      .expectWindow("Sale Total")
+      .press("?FINISH")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+  const RegisterPostingResult r = postRegisters({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
+
+  // A customer's payment on account, by card, as the receipt form takes it.
+  Script pay;
+  pay.expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", "4111111111111111")
+      .type("?MOD:ExpirationMonth", "12")
+      .type("?MOD:ExpirationYear", "29")
+      .press("?OK")
+      .expectWindow("Credit Card Approval")
+      .press("?OK");
+  runWithScript(pay, [] {
+    ReportFilter = "Credit Card";
+    DECIMALVARIABLE = Decimal(25);
+    ar::CARDMOD.CardTranCode = "Sale";
+    ar::CARDMOD.CardInvoiceNo = "R-5001";
+    ar::CARDMOD.CardAmountLimit = 0;
+    TEST = 99999;
+    CLEAR(CSAB);
+    CSAB.ReceiptID = 12;
+    GLOBALREQUEST = InsertRecord;
+    ASSERT_TRUE(abc::callProcedure("UpdateCSAuthB"));
+  });
+  const auto j = cards::journal(co.company.dir());
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_NE(j[0].invoiceNo.find("103"), std::string::npos) << "the register's sale goes under the register's reference: "
+                                                           << j[0].invoiceNo;
+  EXPECT_EQ(j[1].invoiceNo, "R-5001") << "the payment on account goes under its own number";
+  CSAUTHB_Rec a;
+  db::first(a, &CSAUTHB_Rec::KEYRECEIPTID, [](CSAUTHB_Rec& k) { k.ReceiptID = 12; },
+            [](const CSAUTHB_Rec& x) { return x.ReceiptID == 12; });
+  EXPECT_EQ(a.InvoiceNo.clip(), "R-5001");
 }
 
 }  // namespace

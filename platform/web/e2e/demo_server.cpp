@@ -180,6 +180,8 @@ void Showcase() {
   w.statusText(1, "Ready");
   w.alert(KEY::F2);
   w.alert(KEY::Ctrl + KEY::Apostrophe);
+  w.alert(0xBA);             // ";"
+  w.alert(KEY::Shift + '5');  // "%"
 
   w.open();
   while (w.accept()) {

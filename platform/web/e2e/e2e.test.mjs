@@ -131,6 +131,15 @@ test('draws every kind of control, and answers a message box by its button', asy
   await ctl(w, '?Lines').click();
   await page.keyboard.press('F2');
   await w.locator('.win-status', { hasText: 'Key F2' }).waitFor();
+  // Characters typed on a button reach the window (a card reader's ";" and "%" start a stripe);
+  // the space bar still presses the button.
+  await ctl(w, '?Odd').focus();
+  await page.keyboard.press(';');
+  await w.locator('.win-status', { hasText: 'Key Key186' }).waitFor();
+  await page.keyboard.press('Shift+Digit5');
+  await w.locator('.win-status', { hasText: 'Key Shift+5' }).waitFor();
+  await page.keyboard.press(' ');
+  await w.locator('.win-status', { hasText: 'Accepted ?Odd' }).waitFor();
   await shot('04-other-tab');
 
   await ctl(w, '?Close').click();

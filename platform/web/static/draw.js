@@ -32,11 +32,25 @@ export function keyCode(e) {
   const f = /^F([1-9]|1[0-2])$/.exec(e.key);
   if (f) return KEY.F1 + Number(f[1]) - 1;
   if (e.code === 'Quote') return KEY.Apostrophe;
+  // The other punctuation keys by their place on a US keyboard, as a card reader types them.
+  const punctuation = {
+    Semicolon: 0xba, Equal: 0xbb, Comma: 0xbc, Minus: 0xbd, Period: 0xbe, Slash: 0xbf, Backquote: 0xc0,
+    BracketLeft: 0xdb, Backslash: 0xdc, BracketRight: 0xdd,
+  };
+  if (punctuation[e.code] !== undefined) return punctuation[e.code];
+  const pad = /^Numpad([0-9])$/.exec(e.code);
+  if (pad) return 0x60 + Number(pad[1]);
   const letter = /^Key([A-Z])$/.exec(e.code);
   if (letter) return letter[1].charCodeAt(0);
   const digit = /^Digit([0-9])$/.exec(e.code);
   if (digit) return digit[1].charCodeAt(0);
   return 0;
+}
+
+// A key that types a character: a letter, a digit (keypad too), punctuation or the space bar.
+export function typesCharacter(code) {
+  return code === KEY.Space || (code >= 0x30 && code <= 0x39) || (code >= 0x41 && code <= 0x5a)
+    || (code >= 0x60 && code <= 0x69) || (code >= 0xba && code <= 0xc0) || (code >= 0xdb && code <= 0xde);
 }
 
 const SYSTEM = {

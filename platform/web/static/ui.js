@@ -268,6 +268,15 @@ function onKey(e) {
     return;
   }
   if (!ctl) return;
+  if (ctl.kind === 'Button' && !e.ctrlKey && !e.altKey && !e.metaKey && d.typesCharacter(code)) {
+    // A button takes no text: what is typed on it goes to the window, which may have asked for
+    // the key (a card reader typing its stripe); the space bar still presses the button there,
+    // and, as a click, sends what is typed first unless the button is the window's Cancel.
+    e.preventDefault();
+    if (code === KEY.Space && ctl.data.feq !== w.props.cancel) w.commit();
+    w.act({ action: 'key', control: feq, key: code | mods });
+    return;
+  }
   if (ctl.kind === 'List') {
     const nav = [KEY.Up, KEY.Down, KEY.PgUp, KEY.PgDn, KEY.Home, KEY.End, KEY.Delete, KEY.Space, KEY.Backspace];
     const printable = (code >= 0x41 && code <= 0x5a) || (code >= 0x30 && code <= 0x39);

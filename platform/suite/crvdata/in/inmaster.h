@@ -22,7 +22,8 @@ namespace crv {
   F(QuantityOnHand, DECIMAL, 15, 4)    \
   F(QuantityCommitted, DECIMAL, 15, 4) \
   F(QuantityOut, DECIMAL, 15, 4)       \
-  F(Weight, DECIMAL, 15, 3)
+  F(Weight, DECIMAL, 15, 3)            \
+  F(Note, STRING, 100)
 #define INMASTER_KEYS(K)                    \
   K(KEYITEMID, "+ItemID", "primary nocase") \
   K(KEYUPC, "+UPC,+ItemID", "")
