@@ -1,5 +1,5 @@
 // Message templates in the real program: an e-mail template and a letter template made in
-// the browser. The letter's body is written in the rich-text editor (bold words, a merge
+// the browser. The e-mail's merge fields go in at the caret; the letter's body is written in the rich-text editor (bold words, a merge
 // field put where the caret is), saved as RTF, and shows the same when opened again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -49,11 +49,31 @@ test('an e-mail template and a letter template are made, and the letter opens as
   const list = win('Messages');
   await list.waitFor();
 
-  // The e-mail template: a plain text box.
+  // The e-mail template: a plain text box. A merge field goes where the user left the caret,
+  // or over what they selected, counted in characters ("é" is two bytes on the server).
   const email = await newTemplate(list, '?Email', 'Adding an Email Message');
   await typeTitle(email, 'Spring visit');
-  await ctl(email, '?CML:Text').click();
-  await page.keyboard.type('Hello {Contact}, we will call in May.');
+  await ctl(email, '?CML:SourceFile').selectOption('Contacts');
+  await settled();
+  const text = ctl(email, '?CML:Text');
+  await text.click();
+  await page.keyboard.type('Hello , the café opens in May.');
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 6; i += 1) await page.keyboard.press('ArrowRight');
+  await ctl(email, '?MergeField').selectOption('Contact');
+  await settled();
+  assert.equal(await text.inputValue(), 'Hello {Contact}, the café opens in May.');
+  await text.click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowLeft');
+  for (let i = 0; i < 3; i += 1) await page.keyboard.press('Shift+ArrowLeft');
+  await ctl(email, '?MergeField').selectOption('Date');
+  await settled();
+  assert.equal(await text.inputValue(), 'Hello {Contact}, the café opens in {Date}.');
+  // Picked again without the caret placed anew: the field follows the text.
+  await ctl(email, '?MergeField').selectOption('User Name');
+  await settled();
+  assert.equal(await text.inputValue(), 'Hello {Contact}, the café opens in {Date}.{User Name}');
   await ctl(email, '?OK').click();
   await email.waitFor({ state: 'detached' });
   await list.getByText('Spring visit').first().waitFor();
