@@ -1,5 +1,6 @@
 // Message templates in the real program: an e-mail template and a letter template made in
-// the browser. The e-mail's merge fields go in at the caret; the letter's body is written in the rich-text editor (bold words, a merge
+// the browser, and a contact group's filter. The e-mail's merge fields and the filter's pieces
+// go in at the caret; the letter's body is written in the rich-text editor (bold words, a merge
 // field put where the caret is), saved as RTF, and shows the same when opened again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -126,5 +127,42 @@ test('an e-mail template and a letter template are made, and the letter opens as
   await ctl(again, '?Cancel').click();
   await again.waitFor({ state: 'detached' });
   await ctl(list, '?CLOSE').click();
+  await list.waitFor({ state: 'detached' });
+});
+
+test("a group's filter takes the builder's pieces where the caret is", async () => {
+  await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseCMGroup').click();
+  const list = win('Communicate with Groups');
+  await list.waitFor();
+  await ctl(list, '?INSERT:3').click();
+  const form = win('Adding a Group');
+  await form.waitFor();
+  await settled();
+  await ctl(form, '?CMG:Type:Radio2').click();
+  await settled();
+  const filter = ctl(form, '?LocalFilter');
+  await filter.click();
+  await page.keyboard.type("{Company Name}='x'");
+  await page.keyboard.press('Home');
+  await ctl(form, '?Key(').click();
+  await settled();
+  assert.equal(await filter.inputValue(), "({Company Name}='x'");
+  await filter.click();
+  await page.keyboard.press('End');
+  await ctl(form, '?Key)').click();
+  await settled();
+  assert.equal(await filter.inputValue(), "({Company Name}='x')");
+  // The x selected: the piece takes its place.
+  await filter.click();
+  await page.keyboard.press('End');
+  for (let i = 0; i < 2; i += 1) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Shift+ArrowLeft');
+  await ctl(form, '?Key9').click();
+  await settled();
+  assert.equal(await filter.inputValue(), "({Company Name}='9')");
+  await shot('group-filter-builder');
+  await ctl(form, '?Cancel').click();
+  await form.waitFor({ state: 'detached' });
+  await ctl(list, '?Close').click();
   await list.waitFor({ state: 'detached' });
 });

@@ -643,7 +643,9 @@ class Win {
     const c = this.ctlOf(e.target);
     // A field the server takes the focus from keeps its unsent text for later.
     if (c?.dirty && !programmatic && !(c.el.contains(e.relatedTarget))) this.commitCtl(c, 0);
-    if (c && !c.el.contains(e.relatedTarget)) this.reportCaret(c);
+    // Left by the user's click (a Tab or the program moves on without a word: the caret is
+    // told with the window's next action, if the user acts there at all).
+    if (c && !programmatic && !c.el.contains(e.relatedTarget)) this.reportCaret(c);
   }
 
   // Where the user left the caret in a text box, once after they placed it: the server keeps
