@@ -279,7 +279,7 @@ class GroupForm {
     std::string text = LocalFilter.clip();
     // The blank after AND, OR or contains stays until the user types over it.
     if (InsertAt > text.size()) text.resize(std::min<std::size_t>(InsertAt, text.size() + 1), ' ');
-    const ar::TextRange at = Caret.Where(Win, text.size(), InsertAt);
+    const ar::TextRange at = Caret.Where(Win, text, InsertAt);
     const std::size_t from = at.from, to = at.to;
     std::string add = piece;
     while (!add.empty() && add.back() == ' ') add.pop_back();

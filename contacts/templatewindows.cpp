@@ -75,7 +75,7 @@ void addMergeField(Str<8000>& body, std::string_view name, const ui::Window& w, 
   if (rtf && last != std::string::npos) {
     text.insert(last, "\\{" + field + "\\}");
   } else if (!rtf) {
-    const ar::TextRange at = caret.Where(w, text.size(), text.size());
+    const ar::TextRange at = caret.Where(w, text, text.size());
     text = text.substr(0, at.from) + "{" + field + "}" + text.substr(at.to);
   } else {
     text += "{" + field + "}";

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/caretinsertion.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/getcase.h"
+#include "platform/ui/caret.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -17,6 +19,47 @@ namespace {
 using namespace crv;
 using namespace crv::ar;
 using namespace crv::ui;
+
+// A piece goes where the caret was reported, counted in characters over the UTF-8 text (an
+// accent before the caret would otherwise split a character); a report acted on once is no
+// news, and the same place reported again is.
+TEST(CaretInsertion, PiecesGoAtTheReportedCharacterOrOverTheSelectionElseWhereTheFormSays) {
+  Str<40> text;
+  Window w("P9$CARET", "Caret");
+  w.at(0, 0, 200, 100);
+  w.entry("?Text", text, "@s40").at(4, 4, 150, 10);
+  CaretInsertion caret{"?Text"};
+  const std::string t = "Caf\u00e9 au lait";  // "é" is two bytes
+  struct Case {
+    int selStart, selEnd;  // 0: no report before the call
+    std::size_t from, to;
+  };
+  const Case cases[] = {
+      {0, 0, 3, 3},                    // nothing reported: the form's own place
+      {6, 0, 6, 6},                    // after "Café "
+      {0, 0, 3, 3},                    // the same report is no news
+      {6, 0, 6, 6},                    // the same place reported again is
+      {4, 5, 3, 6},                    // "é " selected
+      {1, 4, 0, 5},                    // "Café" selected
+      {40, 50, t.size(), t.size()},    // beyond the text: its end
+  };
+  Script s;
+  s.expectWindow("Caret")
+      .run([&] {
+        for (const Case& c : cases) {
+          if (c.selStart) reportCaret(w, w.feq("?Text"), c.selStart, c.selEnd);
+          const TextRange at = caret.Where(w, t, 3);
+          EXPECT_EQ(at.from, c.from) << c.selStart << "," << c.selEnd;
+          EXPECT_EQ(at.to, c.to) << c.selStart << "," << c.selEnd;
+        }
+      })
+      .closeWindow();
+  runWithScript(s, [&] {
+    w.open();
+    while (w.accept()) {
+    }
+  });
+}
 
 TEST(EmailRecipient, NamesCannotAddRecipientsAndBadAddressesSendNothing) {
   struct Case {

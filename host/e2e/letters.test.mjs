@@ -1,5 +1,6 @@
 // Message templates in the real program: an e-mail template and a letter template made in
-// the browser. The letter's body is written in the rich-text editor (bold words, a merge
+// the browser, and a contact group's filter. The e-mail's merge fields and the filter's pieces
+// go in at the caret; the letter's body is written in the rich-text editor (bold words, a merge
 // field put where the caret is), saved as RTF, and shows the same when opened again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -49,11 +50,31 @@ test('an e-mail template and a letter template are made, and the letter opens as
   const list = win('Messages');
   await list.waitFor();
 
-  // The e-mail template: a plain text box.
+  // The e-mail template: a plain text box. A merge field goes where the user left the caret,
+  // or over what they selected, counted in characters ("é" is two bytes on the server).
   const email = await newTemplate(list, '?Email', 'Adding an Email Message');
   await typeTitle(email, 'Spring visit');
-  await ctl(email, '?CML:Text').click();
-  await page.keyboard.type('Hello {Contact}, we will call in May.');
+  await ctl(email, '?CML:SourceFile').selectOption('Contacts');
+  await settled();
+  const text = ctl(email, '?CML:Text');
+  await text.click();
+  await page.keyboard.type('Hello , the café opens in May.');
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 6; i += 1) await page.keyboard.press('ArrowRight');
+  await ctl(email, '?MergeField').selectOption('Contact');
+  await settled();
+  assert.equal(await text.inputValue(), 'Hello {Contact}, the café opens in May.');
+  await text.click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowLeft');
+  for (let i = 0; i < 3; i += 1) await page.keyboard.press('Shift+ArrowLeft');
+  await ctl(email, '?MergeField').selectOption('Date');
+  await settled();
+  assert.equal(await text.inputValue(), 'Hello {Contact}, the café opens in {Date}.');
+  // Picked again without the caret placed anew: the field follows the text.
+  await ctl(email, '?MergeField').selectOption('User Name');
+  await settled();
+  assert.equal(await text.inputValue(), 'Hello {Contact}, the café opens in {Date}.{User Name}');
   await ctl(email, '?OK').click();
   await email.waitFor({ state: 'detached' });
   await list.getByText('Spring visit').first().waitFor();
@@ -106,5 +127,42 @@ test('an e-mail template and a letter template are made, and the letter opens as
   await ctl(again, '?Cancel').click();
   await again.waitFor({ state: 'detached' });
   await ctl(list, '?CLOSE').click();
+  await list.waitFor({ state: 'detached' });
+});
+
+test("a group's filter takes the builder's pieces where the caret is", async () => {
+  await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseCMGroup').click();
+  const list = win('Communicate with Groups');
+  await list.waitFor();
+  await ctl(list, '?INSERT:3').click();
+  const form = win('Adding a Group');
+  await form.waitFor();
+  await settled();
+  await ctl(form, '?CMG:Type:Radio2').click();
+  await settled();
+  const filter = ctl(form, '?LocalFilter');
+  await filter.click();
+  await page.keyboard.type("{Company Name}='x'");
+  await page.keyboard.press('Home');
+  await ctl(form, '?Key(').click();
+  await settled();
+  assert.equal(await filter.inputValue(), "({Company Name}='x'");
+  await filter.click();
+  await page.keyboard.press('End');
+  await ctl(form, '?Key)').click();
+  await settled();
+  assert.equal(await filter.inputValue(), "({Company Name}='x')");
+  // The x selected: the piece takes its place.
+  await filter.click();
+  await page.keyboard.press('End');
+  for (let i = 0; i < 2; i += 1) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Shift+ArrowLeft');
+  await ctl(form, '?Key9').click();
+  await settled();
+  assert.equal(await filter.inputValue(), "({Company Name}='9')");
+  await shot('group-filter-builder');
+  await ctl(form, '?Cancel').click();
+  await form.waitFor({ state: 'detached' });
+  await ctl(list, '?Close').click();
   await list.waitFor({ state: 'detached' });
 });

@@ -6,6 +6,7 @@
 #include "platform/abc/fieldcaret.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/caret.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
 
@@ -24,12 +25,16 @@ Clipboard& clipboard() {
   return c;
 }
 
-// The last report for this thread, tied to the window it was made for.
-struct Reported {
+// Where the mouse was at the last report of this thread, tied to the window and field it was
+// made for; the caret and selection are kept by the window layer, field by field.
+struct Mouse {
   const ui::Window* window = nullptr;
-  FieldEditState state;
+  int control = 0;
+  bool known = false;
+  int x = 0;
+  int y = 0;
 };
-thread_local Reported reported;
+thread_local Mouse mouse;
 
 bool offersMenu(ui::CtlKind k) {
   return k == ui::CtlKind::Entry || k == ui::CtlKind::Text || k == ui::CtlKind::Spin || k == ui::CtlKind::Combo ||
@@ -44,13 +49,7 @@ void changeField(ui::Window& w, const ui::Control& c, const std::string& text) {
   w.change(c.feq(), Value(plain ? text : DEFORMAT(text, c.picture())));
 }
 
-void moveCaret(const ui::Window& w, int control, int caret) {
-  FieldEditState s = FieldEditStateOf(control);
-  s.selStart = caret;
-  s.selEnd = 0;
-  reported.window = &w;
-  reported.state = s;
-}
+void moveCaret(const ui::Window& w, int control, int caret) { ui::reportCaret(w, control, caret, 0); }
 
 }  // namespace
 
@@ -79,19 +78,32 @@ void SetClipboardListener(std::function<void(const std::string&)> listener) {
 }
 
 void SetFieldEditState(const FieldEditState& state) {
-  reported.window = ui::topWindowOrNull();
-  reported.state = state;
+  const ui::Window* w = ui::topWindowOrNull();
+  mouse = {w, state.control, state.mouseKnown, state.mouseX, state.mouseY};
+  if (w) ui::reportCaret(*w, state.control, state.selStart, state.selEnd);
 }
 
 FieldEditState FieldEditStateOf(int control) {
-  if (reported.window && reported.window == ui::topWindowOrNull() && reported.state.control == control) return reported.state;
   FieldEditState s;
   s.control = control;
+  const ui::Window* w = ui::topWindowOrNull();
+  if (!w) return s;
+  const ui::Caret caret = ui::caretOf(*w, control);
+  if (caret.report != 0) {
+    s.selStart = caret.selStart;
+    s.selEnd = caret.selEnd;
+  }
+  if (mouse.window == w && mouse.control == control && mouse.known) {
+    s.mouseKnown = true;
+    s.mouseX = mouse.x;
+    s.mouseY = mouse.y;
+  }
   return s;
 }
 
 bool FieldEditStateReported(int control) {
-  return reported.window && reported.window == ui::topWindowOrNull() && reported.state.control == control;
+  const ui::Window* w = ui::topWindowOrNull();
+  return w && ui::caretOf(*w, control).report != 0;
 }
 
 std::string EditFieldMenu(bool selected, bool clipboardHasText, bool readOnly, bool password, std::string_view extraItems) {

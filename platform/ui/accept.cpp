@@ -12,10 +12,12 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/strings.h"
 #include "platform/runtime/threads.h"
+#include "platform/ui/caret.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/waithook.h"
 #include "platform/ui/window.h"
@@ -45,6 +47,9 @@ struct ThreadUi {
   std::deque<std::string> history;
   std::mutex inboxMutex;
   std::deque<Posted> inbox;
+  // The front end's caret reports, by window and control; a window's go when it closes.
+  std::map<std::pair<const Window*, int>, Caret> carets;
+  unsigned long caretReports = 0;
 
   ThreadUi();
   ~ThreadUi();
@@ -1034,6 +1039,12 @@ struct WindowRun {
 
 // ---- Window: running --------------------------------------------------------------------
 
+namespace {
+void forgetCarets(ThreadUi& t, const Window* w) {
+  std::erase_if(t.carets, [w](const auto& entry) { return entry.first.first == w; });
+}
+}  // namespace
+
 void Window::open() {
   ThreadUi& t = tls();
   if (!t.driver) throw std::logic_error("window " + layout_ + " opened on a thread without a UI driver");
@@ -1044,6 +1055,7 @@ void Window::open() {
   ev_ = EventInfo{};
   steps_ = std::make_unique<std::deque<Step>>();
   changes_.clear();
+  forgetCarets(t, this);
   display();
   t.stack.push_back(this);
   t.driver->opened(*this);
@@ -1057,6 +1069,7 @@ void Window::close() {
   done_ = true;
   steps_.reset();
   changes_.clear();
+  forgetCarets(t, this);
   if (t.driver) t.driver->closed(*this);
 }
 
@@ -1139,6 +1152,24 @@ UiDriver& driver() {
   auto& d = tls().driver;
   if (!d) throw std::logic_error("this thread has no UI driver");
   return *d;
+}
+
+// ---- the caret ------------------------------------------------------------------------------
+
+void reportCaret(const Window& w, int feq, int selStart, int selEnd) {
+  const Control* c = w.isOpen() ? w.find(feq) : nullptr;
+  if (!c || !(c->is(CtlKind::Entry) || c->is(CtlKind::Text) || c->is(CtlKind::Spin) || c->is(CtlKind::Combo) ||
+              c->is(CtlKind::DropCombo))) {
+    return;
+  }
+  ThreadUi& t = tls();
+  t.carets[{&w, feq}] = Caret{std::max(selStart, 1), std::max(selEnd, 0), ++t.caretReports};
+}
+
+Caret caretOf(const Window& w, int feq) {
+  const ThreadUi& t = tls();
+  const auto it = t.carets.find({&w, feq});
+  return it == t.carets.end() ? Caret{} : it->second;
 }
 
 // ---- the runtime's operations --------------------------------------------------------------

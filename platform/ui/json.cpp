@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/caret.h"
+
 namespace crv::ui::wire {
 
 using nlohmann::json;
@@ -529,6 +531,20 @@ UserAction action(const json& j, const Window& w) {
     }
   }
   return a;
+}
+
+bool caretReport(const json& j, const Window& w) {
+  if (!j.is_object() || !j.contains("action") || j["action"] != "caret") return false;
+  const json* control = j.contains("control") ? &j["control"] : nullptr;
+  const json* caret = j.contains("caret") ? &j["caret"] : nullptr;
+  if (!control || !control->is_number_integer() || !caret || !caret->is_array() || caret->size() != 2) return true;
+  const json& start = (*caret)[0];
+  const json& end = (*caret)[1];
+  if (!start.is_number_integer() || !end.is_number_integer()) return true;
+  static constexpr long long kMost = 1 << 30;
+  const auto clamp = [](const json& v, long long lo) { return static_cast<int>(std::clamp(v.get<long long>(), lo, kMost)); };
+  reportCaret(w, control->get<int>(), clamp(start, 1), clamp(end, 0));
+  return true;
 }
 
 }  // namespace crv::ui::wire

@@ -51,4 +51,10 @@ nlohmann::json fileDialog(const FileRequest& request);
 // "height"}. Controls named by id are resolved in w; anything unreadable is Kind::None.
 UserAction action(const nlohmann::json& j, const Window& w);
 
+// The front end's word of where the user left the caret in a field of w:
+// {"action":"caret","control":12,"caret":[selStart,selEnd]} (positions as reportCaret takes
+// them, platform/ui/caret.h). It is stored; the window sees no action. True when j is such a
+// report, also one naming no field of w (nothing is stored then).
+bool caretReport(const nlohmann::json& j, const Window& w);
+
 }  // namespace crv::ui::wire

@@ -753,6 +753,7 @@ UserAction WebDriver::nextAction(Window& top) {
     }
     st_->took(item);
     if (!item.contains("window") || item["window"] != wn.id) continue;  // stale: a dialog's, a lower window's
+    if (crv::ui::wire::caretReport(item, top)) continue;                // kept for the field; nothing to redraw
     UserAction a = crv::ui::wire::action(item, top);
     if (a.kind == UserAction::Kind::None) {
       // Nothing the window can do: the browser gets the window as it really is.

@@ -32,6 +32,10 @@
 // Browser → worker:
 //   {"window":W,"action":"type","control":12,"text":"…","key":9,"seq":S}   (wire::action's form;
 //        "seq" numbers the browser's messages in the order sent)
+//   {"window":W,"action":"caret","control":12,"caret":[A,B],"seq":S}   where the user left the
+//        caret in an entry or text box (A 1-based, B the selection's last character or 0), sent
+//        when the field is left or before an action elsewhere in the window; kept for the
+//        field (platform/ui/caret.h), no action follows
 //   {"dialog":D,"answer":N} | {"dialog":D,"cancel":true}
 //   {"dialog":D,"files":["F/N",…]} | {"dialog":D,"folder":"F"} | {"dialog":D,"newFolder":true}
 //   {"dialog":D,"name":"report.pdf"}        a save dialog's file name

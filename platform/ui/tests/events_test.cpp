@@ -9,6 +9,7 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/threads.h"
+#include "platform/ui/caret.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -452,6 +453,43 @@ TEST(Threads, StartedProceduresKeepTheirOwnStateAndPostBack) {
     w.open();
   });
   EXPECT_THROW(joinStartedThreads(), std::logic_error);
+}
+
+// The front end's word of the caret is kept for an entry of the open window, each report
+// news even at the same place, and goes with the window.
+TEST(Events, ACaretReportIsKeptForAnEntryOfTheOpenWindowAndGoesWithIt) {
+  Str<10> code;
+  Window w("P9$CARET", "Caret");
+  w.at(0, 0, 200, 100);
+  w.entry("?Code", code, "@s10").at(4, 4, 50, 10);
+  w.button("?OK", "&OK").at(100, 80, 40, 14);
+  const int entry = w.feq("?Code"), button = w.feq("?OK");
+  reportCaret(w, entry, 2, 0);
+  EXPECT_EQ(caretOf(w, entry).report, 0u) << "a window not open keeps none";
+  Script s;
+  s.expectWindow("Caret")
+      .run([&] {
+        reportCaret(w, entry, 3, 5);
+        const Caret first = caretOf(w, entry);
+        EXPECT_EQ(first.selStart, 3);
+        EXPECT_EQ(first.selEnd, 5);
+        EXPECT_NE(first.report, 0u);
+        reportCaret(w, entry, 3, 5);
+        EXPECT_GT(caretOf(w, entry).report, first.report);
+        reportCaret(w, entry, -4, -1);
+        EXPECT_EQ(caretOf(w, entry).selStart, 1);
+        EXPECT_EQ(caretOf(w, entry).selEnd, 0);
+        reportCaret(w, button, 1, 0);
+        EXPECT_EQ(caretOf(w, button).report, 0u) << "a button has no caret";
+      })
+      .closeWindow();
+  runWithScript(s, [&] {
+    w.open();
+    while (w.accept()) {
+    }
+    w.close();
+  });
+  EXPECT_EQ(caretOf(w, entry).report, 0u) << "the window's reports go when it closes";
 }
 
 }  // namespace

@@ -652,6 +652,18 @@ class Win {
     const c = this.ctlOf(e.target);
     // A field the server takes the focus from keeps its unsent text for later.
     if (c?.dirty && !programmatic && !(c.el.contains(e.relatedTarget))) this.commitCtl(c, 0);
+    // Left by the user's click (a Tab or the program moves on without a word: the caret is
+    // told with the window's next action, if the user acts there at all).
+    if (c && !programmatic && !c.el.contains(e.relatedTarget)) this.reportCaret(c);
+  }
+
+  // Where the user left the caret in a text box, once after they placed it: the server keeps
+  // it for the field, and a piece the program puts into the text goes there.
+  reportCaret(c) {
+    if (!c.caretMoved) return;
+    c.caretMoved = false;
+    const caret = c.caret();
+    if (caret) this.act({ action: 'caret', control: c.data.feq, caret });
   }
 
   // A text edit not yet sent goes to the model (completed by key, or left open).
@@ -666,6 +678,7 @@ class Win {
     const focused = this.ctlOf(document.activeElement);
     if (focused?.dirty) this.commitCtl(focused, 0);
     for (const c of this.ctls.values()) if (c.dirty) this.commitCtl(c, 0);
+    for (const c of this.ctls.values()) this.reportCaret(c);
   }
 
   complete(ctl, key) {
@@ -1154,6 +1167,13 @@ class EntryCtl extends Ctl {
     input.addEventListener('blur', () => {
       if (this.win.noteFor === this && !this.win.refusal) this.win.clearNote();
     });
+    // The caret as the user leaves it goes to the server (Win.reportCaret), so what the window
+    // puts into the text lands there; not where the box puts it when the server's text
+    // replaces its own, nor a Tab's arrival.
+    const moved = (e) => {
+      if (!['Tab', 'Shift', 'Control', 'Alt', 'Meta'].includes(e.key)) this.caretMoved = true;
+    };
+    for (const type of ['mouseup', 'keyup', 'input']) input.addEventListener(type, moved);
     this.input = input;
     this.focusEl = input;
     return box;
@@ -1161,11 +1181,35 @@ class EntryCtl extends Ctl {
   value() {
     return this.input.value;
   }
+  // The caret and selection as the server counts its text: [caret, last character selected
+  // or 0], from 1, in characters rather than the browser's UTF-16 units, over the server's
+  // copy of the text, whose "\r\n" the box shows as "\n"; null when the box has none.
+  caret() {
+    const { value, selectionStart, selectionEnd } = this.input;
+    if (selectionStart === null || selectionEnd === null) return null;
+    const server = this.serverText?.replace(/\r\n?/g, '\n') === value ? this.serverText : value;
+    const chars = (upTo) => {
+      let n = 0;
+      for (let i = 0, at = 0; i < upTo && i < value.length; n += 1) {
+        const units = value.codePointAt(i) > 0xffff ? 2 : 1;
+        i += units;
+        const crlf = server[at] === '\r' && server[at + 1] === '\n';
+        if (crlf) n += 1;
+        at += crlf ? 2 : units;
+      }
+      return n;
+    };
+    const start = chars(selectionStart);
+    return [start + 1, selectionEnd > selectionStart ? chars(selectionEnd) : 0];
+  }
   draw(data) {
     // What the user has typed and not yet sent stays, wherever the focus is.
     const editing = this.dirty;
     if (!editing && data.contents !== undefined) {
+      const before = this.input.value;
       this.input.value = data.contents;
+      if (this.input.value !== before) this.caretMoved = false;
+      this.serverText = data.contents;
       this.dirty = false;
     }
     this.input.readOnly = !!data.readOnly;

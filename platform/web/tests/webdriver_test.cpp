@@ -17,6 +17,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/threads.h"
+#include "platform/ui/caret.h"
 #include "platform/ui/ui.h"
 #include "platform/web/server.h"
 
@@ -67,6 +68,12 @@ class Browser {
     send(action);
   }
   void close() { ::shutdown(ch_.fd(), SHUT_RDWR); }
+  // What came before the next report that the driver is done, and the report's number.
+  std::pair<std::vector<json>, long long> untilDone() {
+    const std::size_t from = seen.size();
+    json done = next("");
+    return {std::vector<json>(seen.begin() + static_cast<long>(from), seen.end() - 1), done.value("idle", -1LL)};
+  }
 
   std::vector<json> seen;
 
@@ -203,16 +210,9 @@ TEST_F(DriverTest, ANumberedActionIsReportedDoneOnceCarriedOut) {
   json open = browser->next("open");
   const int w = open["window"];
   const int entry = feqOf(open, "?Name"), ok = feqOf(open, "?OK");
-  // What came before the next report that the driver is done, and the report's number.
-  auto untilDone = [&] {
-    const std::size_t from = browser->seen.size();
-    json done = browser->next("");
-    return std::make_pair(std::vector<json>(browser->seen.begin() + static_cast<long>(from), browser->seen.end() - 1),
-                          done.value("idle", -1LL));
-  };
 
   browser->act(w, {{"action", "type"}, {"control", entry}, {"text", "ann"}, {"key", KEY::Tab}, {"seq", 5}});
-  auto [before, done] = untilDone();
+  auto [before, done] = browser->untilDone();
   EXPECT_EQ(done, 5);
   ASSERT_EQ(before.size(), 1u);
   EXPECT_EQ(before[0]["type"], "update");
@@ -221,14 +221,14 @@ TEST_F(DriverTest, ANumberedActionIsReportedDoneOnceCarriedOut) {
   EXPECT_EQ(changed(before[0], entry)["contents"], "ANN");
 
   browser->act(w, {{"action", "press"}, {"control", ok}, {"seq", 6}});
-  std::tie(before, done) = untilDone();
+  std::tie(before, done) = browser->untilDone();
   EXPECT_EQ(done, 6);
   ASSERT_FALSE(before.empty());
   const json box = before.back();
   EXPECT_EQ(box["type"], "message");
 
   browser->act(w + 100, {{"action", "press"}, {"control", ok}, {"seq", 7}});
-  std::tie(before, done) = untilDone();
+  std::tie(before, done) = browser->untilDone();
   EXPECT_EQ(done, 7);
   EXPECT_TRUE(before.empty());
 
@@ -236,6 +236,55 @@ TEST_F(DriverTest, ANumberedActionIsReportedDoneOnceCarriedOut) {
   EXPECT_EQ(browser->next("close")["window"], w);
   EXPECT_EQ(finish(), 0);
   EXPECT_EQ(name, "ANN");
+}
+
+// Where the user left the caret comes as a report of its own: kept for the field, answered
+// as done with nothing redrawn, and there for the program at its next action. A report that
+// cannot be read, or names no field with a caret, keeps nothing.
+TEST_F(DriverTest, TheCaretReportedForAFieldIsKeptForItAndRedrawsNothing) {
+  std::vector<Caret> carets;
+  start([&] {
+    Str<20> name;
+    Window w("CARET", "Caret");
+    w.at(0, 0, 200, 100);
+    w.entry("?Name", name, "@s20").at(4, 4, 80, 10);
+    w.button("?Put", "&Put").at(4, 30, 40, 14);
+    w.open();
+    while (w.accept()) {
+      if (EVENT() != EVENT::Accepted || ACCEPTED() != w.feq("?Put")) continue;
+      carets.push_back(caretOf(w, w.feq("?Name")));
+      if (carets.size() == 2) break;
+    }
+  });
+  json open = browser->next("open");
+  const int w = open["window"];
+  const int entry = feqOf(open, "?Name"), put = feqOf(open, "?Put");
+  browser->act(w, {{"action", "type"}, {"control", entry}, {"text", "abcdef"}, {"key", 0}, {"seq", 5}});
+  EXPECT_EQ(browser->untilDone().second, 5);
+  long long seq = 6;
+  for (const json& report : {json{{"caret", {3, 4}}}, json{{"caret", "x"}}, json{{"caret", {1}}}, json{{"caret", {1.5, 0}}},
+                             json{{"control", put}, {"caret", {2, 0}}}, json{{"control", "?Name"}, {"caret", {2, 0}}}}) {
+    json a = {{"action", "caret"}, {"control", entry}, {"seq", seq}};
+    a.update(report);
+    browser->act(w, a);
+    const auto [between, done] = browser->untilDone();
+    EXPECT_EQ(done, seq) << a.dump();
+    EXPECT_TRUE(between.empty()) << "nothing is redrawn for " << a.dump();
+    ++seq;
+  }
+  browser->act(w, {{"action", "press"}, {"control", put}});
+  browser->ready(w);
+  browser->act(w, {{"action", "caret"}, {"control", entry}, {"caret", {3, 4}}});
+  browser->act(w, {{"action", "press"}, {"control", put}});
+  EXPECT_EQ(browser->next("close")["window"], w);
+  EXPECT_EQ(finish(), 0);
+  ASSERT_EQ(carets.size(), 2u);
+  EXPECT_EQ(carets[0].selStart, 3);
+  EXPECT_EQ(carets[0].selEnd, 4);
+  EXPECT_NE(carets[0].report, 0u);
+  // The same place reported again is news: the user put the caret there once more.
+  EXPECT_EQ(carets[1].selStart, 3);
+  EXPECT_GT(carets[1].report, carets[0].report);
 }
 
 // Flags of the wrong type ({"resync":1}, {"close":"yes"}, {"cancel":[]}) are no flags: the
