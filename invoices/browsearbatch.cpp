@@ -509,9 +509,10 @@ class BatchList {
                              Column(ARC.CustomerName, "Name", 73).pic("@s20").resize().withColors(),
                              Column(ARIB.InvoiceNo, "Invoice #", 37).resize().withColors(),
                              Column(ARIB.Description, "Description", 48).resize().withColors(),
-                             Computed("Type", 23, [] { return Value(typeFlag(ARIB.Type)); }).resize().withColors(),
+                             Computed("Type", 23, [] { return Value(typeFlag(ARIB.Type)); }).reads(ARIB.Type).resize().withColors(),
                              Column(ARIB.InvoiceDate, "Date", 37).right().pic("@d1b").resize().withColors(),
                              Computed("Status", 26, [] { return Value(ARIB.Prepaid == 1 ? "Paid*" : "Open"); })
+                                 .reads(ARIB.Prepaid)
                                  .resize()
                                  .withColors(),
                              Column(ARIB.JobID, "Job ID", 36).resize().withColors(),

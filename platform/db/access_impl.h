@@ -107,10 +107,16 @@ ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_v
 // The rows whose search fields contain an indexed `text`, counted from the index and no
 // further than `cap`; nothing when the database failed (its error is the connection's).
 std::optional<std::int64_t> containsMatches(Connection& c, const TableSql& t, std::string_view text, std::int64_t cap);
-// Fewer rows than this holding a text are taken from the index and sorted; more, by the walk.
-// PostgreSQL reads each row the index names to check it, SQLite does not: so both its count
-// and its sort cost more a row.
-inline std::int64_t containsFewRows(Engine e) { return e == Engine::SQLite ? 40000 : 15000; }
+// SQLite: the row ids of those rows, taken from the index in one read and no more than `cap`
+// of them, so a view that finds them few keeps them rather than asking the index again.
+std::optional<std::vector<std::int64_t>> containsRowIds(Connection& c, const TableSql& t, std::string_view text,
+                                                        std::int64_t cap);
+// The rows of these ids (SQLite).
+ContainsSql rowIdsCondition(const Dialect& d, std::string_view alias, const std::vector<std::int64_t>& ids);
+// Fewer rows than this holding a text are taken from the index and sorted; more, by the walk
+// where the first rows of the order show it finds a page soon. PostgreSQL reads each row the
+// index names to check it, SQLite does not: so both its count and its sort cost more a row.
+inline std::int64_t containsFewRows(Engine e) { return e == Engine::SQLite ? 10000 : 15000; }
 
 // ---- the thread's state -------------------------------------------------------------------------
 

@@ -181,6 +181,39 @@ std::optional<std::int64_t> containsMatches(Connection& c, const TableSql& t, st
   return st.int64(0);
 }
 
+std::optional<std::vector<std::int64_t>> containsRowIds(Connection& c, const TableSql& t, std::string_view text,
+                                                        std::int64_t cap) {
+  const Dialect& d = c.dialect();
+  const ContainsSql cs = containsCondition(d, t, "", text);
+  const std::string fts = d.quote(searchTable(*t.def));
+  Statement st =
+      c.prepare("SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ? LIMIT " + std::to_string(cap));
+  if (!st) return std::nullopt;
+  st.bind(std::span<const Param>(cs.params));
+  std::vector<std::int64_t> ids;
+  for (;;) {
+    const Step r = st.step();
+    if (r == Step::Done) break;
+    if (r != Step::Row) return std::nullopt;
+    ids.push_back(st.int64(0));
+  }
+  return ids;
+}
+
+ContainsSql rowIdsCondition(const Dialect& d, std::string_view alias, const std::vector<std::int64_t>& ids) {
+  // One text parameter however many ids: the statement stays the same for every search.
+  std::string list = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) list += ',';
+    list += std::to_string(ids[i]);
+  }
+  list += ']';
+  ContainsSql out;
+  out.sql = qualified(d, alias, kRowIdColumn) + " IN (SELECT value FROM json_each(?))";
+  out.params.emplace_back(std::move(list));
+  return out;
+}
+
 ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text,
                               ContainsWay way) {
   ContainsSql out;

@@ -11,7 +11,8 @@
 //
 // A text few rows hold is taken from the index and sorted into the view's order; a text many
 // rows hold (counted from the index when the view is built) comes by walking the order and
-// testing each row, which finds a page of them soon.
+// testing each row, which finds a page of them soon -- where the first rows of the order show
+// it does; where they sit together late in the order, they are taken from the index too.
 //
 // The text is always a bound parameter, and its own LIKE wildcards (%, _) are taken
 // literally. A text of fewer than kContainsIndexedLength characters cannot use the index: it

@@ -149,6 +149,7 @@ struct View::Impl {
   int filterError = 0;
   std::string containsText;
   bool containsLimited = false;
+  bool containsIdsKept = false;  // the last build holds the search's rows as a list of ids
   int batch = 50;
   std::vector<FieldLoc> listFields;
   bool askOther = false;
@@ -264,6 +265,7 @@ struct View::Impl {
   bool build(Connection& c);
   void buildShape(const Dialect& d);
   bool buildConditions(Connection& c);
+  std::optional<bool> walkFindsPageSoon(Connection& c, const TableSql& pt) const;
   void buildOrder(const Dialect& d);
   std::vector<Param> rowValues(const Walk& w, std::size_t row) const;
   void buildListed(const Dialect& d);
@@ -695,7 +697,7 @@ bool sameValue(const Value& a, const Value& b) {
 }  // namespace
 
 bool View::Impl::conditionsHold() const {
-  if (builtGen != gen || builtEngine != engine) return false;
+  if (builtGen != gen || builtEngine != engine || containsIdsKept) return false;
   std::size_t i = 0;
   for (const RangeSpec& r : ranges) {
     if (i + 2 > rangeValues.size() || !sameValue(r.low.get(), rangeValues[i]) ||
@@ -822,6 +824,9 @@ void View::Impl::buildShape(const Dialect& d) {
   }
 }
 
+// The most row ids of a search a view keeps rather than asking the index again.
+constexpr std::size_t kKeptIds = 5000;
+
 bool View::Impl::buildConditions(Connection& c) {
   const Dialect& d = c.dialect();
   buildOrder(d);
@@ -864,6 +869,7 @@ bool View::Impl::buildConditions(Connection& c) {
     }
   }
   containsLimited = false;
+  containsIdsKept = false;
   if (!containsText.empty()) {
     const TableSql& pt = sqlOf(0);
     if (pt.def->searchLines.empty()) {
@@ -874,13 +880,35 @@ bool View::Impl::buildConditions(Connection& c) {
     // (or many, but together late in the order) by taking its rows from the index and sorting
     // them. How many is counted from the index, up to where the walk is the better way.
     ContainsWay way = ContainsWay::FromIndex;
+    std::optional<std::vector<std::int64_t>> ids;
     if (containsIndexed(containsText)) {
       const std::int64_t few = containsFewRows(d.engine());
-      const std::optional<std::int64_t> held = containsMatches(c, pt, containsText, few);
-      if (!held) return failFromDb(c, pt.def->name);
-      if (*held >= few) way = ContainsWay::Walk;
+      if (d.engine() == Engine::SQLite) {
+        // The ids counted are the rows: the index is read once.
+        ids = containsRowIds(c, pt, containsText, few);
+        if (!ids) return failFromDb(c, pt.def->name);
+        if (static_cast<std::int64_t>(ids->size()) >= few) {
+          way = ContainsWay::Walk;
+          ids.reset();
+        }
+      } else {
+        const std::optional<std::int64_t> held = containsMatches(c, pt, containsText, few);
+        if (!held) return failFromDb(c, pt.def->name);
+        if (*held >= few) way = ContainsWay::Walk;
+      }
     }
-    ContainsSql cs = containsCondition(d, pt, tables[0].alias, containsText, way);
+    if (way == ContainsWay::Walk) {
+      const std::optional<bool> soon = walkFindsPageSoon(c, pt);
+      if (!soon) return failFromDb(c, pt.def->name);
+      if (!*soon) way = ContainsWay::FromIndex;
+    }
+    // Passing many ids costs more than a second read of the index for a short text; a long
+    // text's phrase is what costs, and its rows are few.
+    if (ids && ids->size() > kKeptIds) ids.reset();
+    // Ids kept are what the index held at this open: the next open asks it again.
+    containsIdsKept = ids.has_value();
+    ContainsSql cs = ids ? rowIdsCondition(d, tables[0].alias, *ids)
+                         : containsCondition(d, pt, tables[0].alias, containsText, way);
     if (way == ContainsWay::FromIndex && containsIndexed(containsText) && d.engine() == Engine::PostgreSQL) {
       // The server would walk the order when it guesses the text common; the rows taken from
       // the index first leave it the sort alone.
@@ -913,6 +941,33 @@ bool View::Impl::buildConditions(Connection& c) {
   buildListed(d);
   clearError();
   return true;
+}
+
+// Many rows hold the text, but the walk finds a page soon only where they come early in the
+// order: a common word that sits late in a name order ("Oak ...") would be tested against
+// every name before it. The first rows of the order are looked at; where fewer than a page of
+// them hold the text, its rows are taken from the index and sorted after all.
+std::optional<bool> View::Impl::walkFindsPageSoon(Connection& c, const TableSql& pt) const {
+  constexpr int kProbeRows = 4000;
+  const Dialect& d = c.dialect();
+  const std::string& alias = tables[0].alias;
+  ContainsSql cs = containsCondition(d, pt, alias, containsText, ContainsWay::Walk);
+  std::string order;
+  for (std::size_t i = 0; i < cols.size(); ++i)
+    order += (i ? ", " : "") + cols[i].expr + (cols[i].descending ? " DESC" : " ASC");
+  const std::string rowid = qualified(d, alias, kRowIdColumn);
+  const std::string sql = "SELECT count(*) FROM (SELECT 1 FROM (SELECT " + rowid + " AS " + d.quote("crv_probe") +
+                          " FROM " + fromSql + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + order +
+                          " LIMIT " + std::to_string(kProbeRows) + ") s JOIN " + pt.table + " " + d.quote(alias) +
+                          " ON " + rowid + " = s." + d.quote("crv_probe") + " WHERE " + cs.sql + " LIMIT " +
+                          std::to_string(batch) + ") f";
+  Statement st = c.prepare(sql);
+  if (!st) return std::nullopt;
+  std::vector<Param> params = whereParams;
+  params.insert(params.end(), cs.params.begin(), cs.params.end());
+  st.bind(std::span<const Param>(params));
+  if (st.step() != Step::Row) return std::nullopt;
+  return st.int64(0) >= batch;
 }
 
 void View::Impl::buildListed(const Dialect& d) {

@@ -1,6 +1,7 @@
 // Views on both engines: orders, joins, ranges, filters in SQL and per row (and that both
 // give the runtime's answers), pages both ways, counts.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -616,6 +617,23 @@ TEST_P(ViewTest, ContainsSearchAnswersFromTheIndexAndFollowsEveryWrite) {
   EXPECT_EQ(search("h_50%"), (std::vector<int>{10}));
   EXPECT_EQ(search("linso"), (std::vector<int>{6}));
 
+  // A list keeps its view and opens it again at each page: the rows the index gave at one open
+  // are not those of the next after a write.
+  View kept(KTCUST);
+  ASSERT_TRUE(kept.setOrder(KTC.KEYID));
+  kept.setContains("mith");
+  ASSERT_TRUE(kept.open()) << ERROR();
+  EXPECT_EQ(ids(kept), (std::vector<int>{1, 10}));
+  KTC.CustomerID = 1;
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  KTC.Name = "Jones";
+  ASSERT_TRUE(PUT(KTCUST));
+  CLEAR(KTC);
+  KTC.Name = "Goldsmith";
+  ASSERT_TRUE(ADD(KTCUST));
+  ASSERT_TRUE(kept.open()) << ERROR();
+  EXPECT_EQ(ids(kept), (std::vector<int>{10, 11}));
+
   // Fewer characters than the index needs: LIKE over the first rows, said to be limited.
   View v(KTCUST);
   ASSERT_TRUE(v.setOrder(KTC.KEYID));
@@ -659,6 +677,79 @@ TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
     ASSERT_TRUE(counted) << raw().lastError().detail;
     EXPECT_EQ(*counted, static_cast<std::int64_t>(fromIndex.size()));
     EXPECT_EQ(containsMatches(raw(), t, text, 1).value_or(-1), fromIndex.empty() ? 0 : 1);  // no further than asked
+    if (GetParam() == Engine::SQLite) {
+      // The ids a view keeps are the same rows, and the condition made of them finds them.
+      std::optional<std::vector<std::int64_t>> kept = containsRowIds(raw(), t, text, 1000);
+      ASSERT_TRUE(kept) << raw().lastError().detail;
+      std::sort(kept->begin(), kept->end());
+      EXPECT_EQ(*kept, fromIndex);
+      const ContainsSql byIds = rowIdsCondition(raw().dialect(), "t0", *kept);
+      Statement st = raw().prepare("SELECT \"crv_rowid\" FROM " + t.table + " \"t0\" WHERE " + byIds.sql +
+                                   " ORDER BY \"crv_rowid\"");
+      ASSERT_TRUE(st) << raw().lastError().detail;
+      st.bind(std::span<const Param>(byIds.params));
+      std::vector<std::int64_t> found;
+      while (st.step() == Step::Row) found.push_back(st.int64(0));
+      EXPECT_EQ(found, fromIndex);
+      EXPECT_EQ(containsRowIds(raw(), t, text, 1).value_or(std::vector<std::int64_t>{0, 0}).size(),
+                fromIndex.empty() ? 0u : 1u);
+    }
+  }
+}
+
+// A text too many rows hold to sort them all: where they come early in the order the view
+// walks it, where they sit together late in it the view takes them from the index; either way
+// the first page is the right one, and so is the page after it.
+TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrder) {
+  const int many = static_cast<int>(containsFewRows(GetParam())) + 50;
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 200);
+    for (int i = 0; i < many; ++i) {
+      // Every third name, spread through the order, holds "comm"; the "Zoak" ones, all at
+      // its end, hold "oak".
+      CLEAR(KTC);
+      char name[32];
+      std::snprintf(name, sizeof name, "A%06d %s", i, i % 3 == 0 ? "Common" : "Plain");
+      KTC.Name = name;
+      ASSERT_TRUE(bulk.add()) << ERROR();
+      CLEAR(KTC);
+      std::snprintf(name, sizeof name, "Zoak %06d", i);
+      KTC.Name = name;
+      ASSERT_TRUE(bulk.add()) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  auto names = [&](View& v, int rows) {
+    std::vector<std::string> out;
+    while (static_cast<int>(out.size()) < rows && v.next()) out.push_back(KTC.Name.clip());
+    return out;
+  };
+  for (const char* text : {"comm", "oak"}) {
+    SCOPED_TRACE(text);
+    const bool early = std::string(text) == "comm";
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(20);
+    v.setContains(text);
+    ASSERT_TRUE(v.open()) << ERROR();
+    const std::vector<std::string> first = names(v, 20);
+    ASSERT_EQ(first.size(), 20u);
+    char want[32];
+    for (int i = 0; i < 20; ++i) {
+      if (early) std::snprintf(want, sizeof want, "A%06d Common", 3 * i);
+      else std::snprintf(want, sizeof want, "Zoak %06d", i);
+      EXPECT_EQ(first[static_cast<std::size_t>(i)], want);
+    }
+    const ViewPosition last = v.position();
+    ASSERT_TRUE(v.openAt(last)) << ERROR();
+    const std::vector<std::string> second = names(v, 1);
+    ASSERT_EQ(second.size(), 1u);
+    if (early) std::snprintf(want, sizeof want, "A%06d Common", 60);
+    else std::snprintf(want, sizeof want, "Zoak %06d", 20);
+    EXPECT_EQ(second[0], want);
   }
 }
 
