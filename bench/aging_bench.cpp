@@ -14,7 +14,9 @@
 //
 // BM_AgingMemory runs the aging on a tenth of the large company and on the large one and
 // reports the peak memory of each (peak_mb_small, peak_mb_large) and its growth an invoice
-// (kb_per_invoice).
+// (kb_per_invoice), and the peaks of its two parts, sampled: the process's own allocations
+// (anon_mb_small, anon_mb_large) and the database's file pages it maps (file_mb_small,
+// file_mb_large).
 //
 // Counters: ours_ms (the report, silent, into its page files), raw_ms (aging and as-of: one
 // SQL query that sums the open amounts of the same documents into the same five age columns;
@@ -576,7 +578,7 @@ void runAging(benchmark::State& state, bool pg) {
 // kb_per_invoice -- 0 when the report streams, whatever the company's size.
 void runAgingMemory(benchmark::State& state, bool pg) {
   const std::int64_t large = gInvoices, small = std::max<std::int64_t>(1000, gInvoices / 10);
-  double peak[2] = {0, 0};
+  double peak[2] = {0, 0}, anon[2] = {0, 0}, file[2] = {0, 0};
   for (auto _ : state) {
     int side = 0;
     for (const std::int64_t invoices : {small, large}) {
@@ -585,14 +587,19 @@ void runAgingMemory(benchmark::State& state, bool pg) {
       UNIVERSALREPORT = 1;
       ReportFilter = std::to_string(format);
       const long before = bench::statusKb("VmRSS:");
+      const long anonBefore = bench::statusKb("RssAnon:"), fileBefore = bench::statusKb("RssFile:");
       bench::resetPeak();
       const Clock::time_point t = Clock::now();
+      bench::RssSampler sampler;
       ar::PrintARAging();
+      sampler.stop();
       if (side == 1) state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t).count());
       report::finishPageFileRemovals();
       const long hwm = bench::statusKb("VmHWM:");
       ui::setDriver(nullptr);
       peak[side] = std::max(peak[side], static_cast<double>(hwm - before) / 1024.0);
+      anon[side] = std::max(anon[side], static_cast<double>(sampler.peakAnonKb() - anonBefore) / 1024.0);
+      file[side] = std::max(file[side], static_cast<double>(sampler.peakFileKb() - fileBefore) / 1024.0);
       ++side;
     }
   }
@@ -601,6 +608,10 @@ void runAgingMemory(benchmark::State& state, bool pg) {
   state.counters["peak_mb_small"] = peak[0];
   state.counters["peak_mb_large"] = peak[1];
   state.counters["kb_per_invoice"] = large > small ? (peak[1] - peak[0]) * 1024.0 / static_cast<double>(large - small) : 0;
+  state.counters["anon_mb_small"] = anon[0];
+  state.counters["anon_mb_large"] = anon[1];
+  state.counters["file_mb_small"] = file[0];
+  state.counters["file_mb_large"] = file[1];
 }
 
 void BM_AgingSQLite(benchmark::State& state) { runAging(state, false); }

@@ -1,8 +1,12 @@
 #pragma once
 // The resident memory of the benchmark's process, from the kernel's own count: a report
 // that streams keeps its peak flat however many rows it reads.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace crv::bench {
 
@@ -27,5 +31,40 @@ inline void resetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
 }
+
+// The peaks of the two kinds of resident memory while it lives, sampled every few
+// milliseconds: the process's own (RssAnon: what it allocated) and the file pages it maps
+// (RssFile: a database read through a mapping is the system's cached copy of the file,
+// shared with every process that maps it and dropped first when memory is short).
+class RssSampler {
+ public:
+  RssSampler() : anon_(statusKb("RssAnon:")), file_(statusKb("RssFile:")), thread_([this] { run(); }) {}
+  ~RssSampler() { stop(); }
+  RssSampler(const RssSampler&) = delete;
+  RssSampler& operator=(const RssSampler&) = delete;
+  void stop() {
+    if (!thread_.joinable()) return;
+    done_ = true;
+    thread_.join();
+    sample();
+  }
+  long peakAnonKb() const { return anon_; }
+  long peakFileKb() const { return file_; }
+
+ private:
+  void sample() {
+    anon_ = std::max(anon_.load(), statusKb("RssAnon:"));
+    file_ = std::max(file_.load(), statusKb("RssFile:"));
+  }
+  void run() {
+    while (!done_) {
+      sample();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  std::atomic<long> anon_, file_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 }  // namespace crv::bench

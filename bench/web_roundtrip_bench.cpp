@@ -28,7 +28,9 @@
 // password check alone and a bare round trip (see BM_SignIn).
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
-// and p99_ms (from the key to the page decoded here, as a user waits for it), the first list open of the sessions that started together (open_p50_ms,
+// and p99_ms (from the key to the page decoded here, as a user waits for it), apart the page downs
+// begun once every sign-in had ended (settled_pages, settled_p99_ms; signins_ms is how long the
+// sign-ins took), the first list open of the sessions that started together (open_p50_ms,
 // open_max_ms), and the proportional memory (PSS) of the server and its workers: total_mb
 // with every session open, and mb_per_session beyond the first. ours_ms is the page downs'
 // mean, raw_ms the raw page's, ratio the two's.
@@ -949,12 +951,20 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     first->closeList();
     writeTrace(runs);
 
-    std::vector<double> opens, downs;
+    std::vector<double> opens, downs, settled;
     std::string failed;
+    // The page downs made once every sign-in was over, apart: the others compete with the
+    // sign-ins' password checks and sessions starting.
+    double signedIn = 0;
+    for (const UserRun& r : runs)
+      for (const Step& st : r.steps)
+        if (st.kind == 's') signedIn = std::max(signedIn, st.at + st.took);
     for (const UserRun& r : runs) {
       if (!r.ok && failed.empty()) failed = r.why;
       if (r.open > 0) opens.push_back(r.open);
       downs.insert(downs.end(), r.pages.begin(), r.pages.end());
+      for (const Step& st : r.steps)
+        if (st.kind == 'p' && st.at >= signedIn) settled.push_back(st.took);
     }
     if (!failed.empty()) {
       state.SkipWithError(("a session failed: " + failed).c_str());
@@ -966,6 +976,9 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     state.SetIterationTime(percentile(downs, 0.99) / 1000);
     state.counters["p50_ms"] = percentile(downs, 0.5);
     state.counters["p99_ms"] = percentile(downs, 0.99);
+    state.counters["signins_ms"] = signedIn;
+    state.counters["settled_pages"] = static_cast<double>(settled.size());
+    state.counters["settled_p99_ms"] = percentile(settled, 0.99);
     state.counters["open_p50_ms"] = percentile(opens, 0.5);
     state.counters["open_max_ms"] = percentile(opens, 1.0);
     state.counters["total_mb"] = all;

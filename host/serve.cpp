@@ -97,11 +97,10 @@ void setCompanyGlobals(const Company& company) {
   db::setDataFolder(f.root.string());
 }
 
-void setSessionGlobals(const Company& company, const std::string& userId) {
-  setCompanyGlobals(company);
-  USERID = userId;
-  db::setScratchOwner(userId);
-  // Company-wide numbers the procedures read.
+namespace {
+
+// Company-wide numbers the procedures read.
+void readCompanyNumbers() {
   if (OPEN(SYSTEMS)) {
     SET(SYS.KEYRECORDID);
     if (NEXT(SYSTEMS)) {
@@ -121,6 +120,15 @@ void setSessionGlobals(const Company& company, const std::string& userId) {
       }
     CLOSE(GLFISCAL);
   }
+}
+
+}  // namespace
+
+void setSessionGlobals(const Company& company, const std::string& userId) {
+  setCompanyGlobals(company);
+  USERID = userId;
+  db::setScratchOwner(userId);
+  readCompanyNumbers();
 }
 
 void warmSessions(const Company& company) {
@@ -220,53 +228,76 @@ void startReportOutput(const Company& company) {
   mail::setPDFEmailerSetup(setup);
 }
 
-int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, const Company& company,
-                      const std::vector<std::string>& commandLine) {
-  setSessionGlobals(company, user.name);
-  const fs::path session = web::sessionFolder(user);
-  if (!session.empty()) {
-    std::error_code ec;
-    fs::create_directories(session / "temp", ec);
-    if (!ec) GLO.TEMPPATH = (session / "temp").string();
-  }
+namespace {
+
+// What a worker builds for its session before the user is known; let go of in the reverse
+// order of building, the module last, as when the session ends.
+struct PreparedSession {
+  explicit PreparedSession(const std::vector<std::string>& commandLine) : library(commandLine) {}
+  ar::ModuleLibrary library;
+  abc::ErrorClass errors;
+  abc::INIClass ini;
+};
+
+}  // namespace
+
+web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine) {
+  setCompanyGlobals(company);
+  readCompanyNumbers();
   try {
     crypto::loadCardKey(company.cardKeyFile.string());
   } catch (const crypto::CryptoError& e) {
     // Card features refuse to work without the key; everything else goes on.
     logLine(std::string("corvane: the card-data key is not loaded: ") + e.what());
   }
+  auto prepared = std::make_shared<PreparedSession>(commandLine);
+  prepared->errors.Init();
+  prepared->ini.Init((company.folder.settingsFolder() / "Corvane.ini").string());
 
-  ar::ModuleLibrary library(commandLine);
-  startModuleServices();
-  abc::ErrorClass errors;
-  errors.Init();
-  abc::INIClass ini;
-  ini.Init((company.folder.settingsFolder() / "Corvane.ini").string());
+  return [prepared, company](web::SessionChannel& channel, const web::UserInfo& user) mutable {
+    USERID = user.name;
+    db::setScratchOwner(user.name);
+    const fs::path session = web::sessionFolder(user);
+    if (!session.empty()) {
+      std::error_code ec;
+      fs::create_directories(session / "temp", ec);
+      if (!ec) GLO.TEMPPATH = (session / "temp").string();
+    }
+    // Settles what another session left half done in the attachment store: a signed-in
+    // user's work, so not done for a sign-in still being checked.
+    startModuleServices();
 
-  MenuOptions menu;
-  menu.companyName = COMPANYNAME.clip();
-  menu.userName = user.details.value("full_name", std::string());
-  if (menu.userName.empty()) menu.userName = user.name;
-  menu.threadSetup = [] { loadUserRecord(); };
+    MenuOptions menu;
+    menu.companyName = COMPANYNAME.clip();
+    menu.userName = user.details.value("full_name", std::string());
+    if (menu.userName.empty()) menu.userName = user.name;
+    menu.threadSetup = [] { loadUserRecord(); };
 
-  // A window waiting for its user lends the database connection to the session's other
-  // windows: one connection serves the session unless two of its threads work at once.
-  ui::setWaitHook(&db::releaseConnection);
-  web::WebDriverOptions options;
-  options.session_folder = session;
-  const int rc = web::runUiSession(
-      channel,
-      [&] {
-        ar::CRVAR_INIT(&errors, &ini);
-        if (!loadUserRecord()) logLine("corvane: the user's record could not be read: " + ERROR());
-        startReportOutput(company);
-        ReceivablesMenu(menu);
-      },
-      options);
-  ar::CRVAR_KILL();
-  crypto::unloadCardKey();
-  db::closeConnection();
-  return rc;
+    // A window waiting for its user lends the database connection to the session's other
+    // windows: one connection serves the session unless two of its threads work at once.
+    ui::setWaitHook(&db::releaseConnection);
+    web::WebDriverOptions options;
+    options.session_folder = session;
+    const int rc = web::runUiSession(
+        channel,
+        [&] {
+          ar::CRVAR_INIT(&prepared->errors, &prepared->ini);
+          if (!loadUserRecord()) logLine("corvane: the user's record could not be read: " + ERROR());
+          startReportOutput(company);
+          ReceivablesMenu(menu);
+        },
+        options);
+    ar::CRVAR_KILL();
+    crypto::unloadCardKey();
+    db::closeConnection();
+    prepared.reset();
+    return rc;
+  };
+}
+
+int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, const Company& company,
+                      const std::vector<std::string>& commandLine) {
+  return prepareCompanySession(company, commandLine)(channel, user);
 }
 
 int serveCompany(const ServeOptions& o, std::ostream& out) {
@@ -312,6 +343,7 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   config.run_session = [company, commandLine](web::SessionChannel& channel, const web::UserInfo& user) {
     return runCompanySession(channel, user, company, commandLine);
   };
+  config.prepare_session = [company, commandLine] { return prepareCompanySession(company, commandLine); };
   config.warm_up = [company] { warmSessions(company); };
   config.log = [](const std::string& line) { logLine(line); };
 

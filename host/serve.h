@@ -45,6 +45,10 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
 // menu shown until the user closes it or signs out, the module ended.
 int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, const Company& company,
                       const std::vector<std::string>& commandLine);
+// The same in two steps: what no user decides (the company's globals and numbers, the
+// card-data key, the module loaded), done while the password is checked, and the session
+// to run once the user is known. Reads only; nothing of the returned session has run yet.
+web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine);
 
 // Sets the process's company globals (DATAPATH, INIPATH, CONTROLPATH, COMPANYID,
 // COMPANYNAME, GNAME, ...) and points the table layer at the company.

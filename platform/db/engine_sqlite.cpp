@@ -28,6 +28,11 @@ constexpr const char* kSharerCache = "PRAGMA cache_size=-4096";
 // Without it each connection keeps its own copy of every page it read, up to the cache's
 // size, and fifty sessions paging one list hold fifty copies of its index.
 constexpr const char* kMapping = "PRAGMA mmap_size=2147418112";
+// A read snapshot is a report's one pass over the company. Through the mapping every page it
+// passed would stay in the process's resident memory until the connection closes, so a
+// report's memory would grow with the company's size; it reads through the page cache
+// instead, which holds a bounded number of pages.
+constexpr const char* kNoMapping = "PRAGMA mmap_size=0";
 
 // Waiting for another writer's lock. SQLite's own busy wait sleeps longer and longer, up to
 // 100 ms between tries; a process committing row after row holds the lock nearly all the time
@@ -387,6 +392,7 @@ bool SqliteConnection::beginSnapshot(std::string_view shared) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       return false;
     }
+    sqlite3_exec(db_, kNoMapping, nullptr, nullptr, nullptr);
     return true;
   };
   if (shared.empty()) {
@@ -413,6 +419,7 @@ bool SqliteConnection::beginSnapshot(std::string_view shared) {
     sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, kCache, nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, kMapping, nullptr, nullptr, nullptr);
     sharer_ = false;
     return false;
   }
@@ -485,6 +492,7 @@ bool SqliteConnection::endSnapshot() {
     }
   }
   sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, kMapping, nullptr, nullptr, nullptr);
   return ok;
 }
 

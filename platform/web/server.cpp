@@ -25,12 +25,14 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -337,15 +339,19 @@ class PasswordChecks {
   PasswordChecks& operator=(const PasswordChecks&) = delete;
 
   // The authenticator's answer for one sign-in, once a check thread has taken it; what it
-  // throws is thrown here. Throws std::runtime_error once stopped.
-  std::optional<UserInfo> check(const std::string& user, const std::string& password) {
+  // throws is thrown here. Throws std::runtime_error once stopped. `starting`, when given,
+  // runs on the check's thread just before the check itself (not while it waits its turn)
+  // and must not throw.
+  std::optional<UserInfo> check(const std::string& user, const std::string& password,
+                                const std::function<void()>& starting = {}) {
     // The job keeps the promise until it is done with it, whenever this thread wakes.
     auto done = std::make_shared<std::promise<std::optional<UserInfo>>>();
     std::future<std::optional<UserInfo>> answer = done->get_future();
-    auto job = [this, done, &user, &password] {
+    auto job = [this, done, &user, &password, &starting] {
       std::optional<UserInfo> who;
       std::exception_ptr failed;
       try {
+        if (starting) starting();
         who = check_(user, password);
       } catch (...) {
         failed = std::current_exception();
@@ -401,6 +407,9 @@ struct Session {
   std::string csrf;
   UserInfo user;
   std::string address;
+  // Guarded by m: the worker was handed its user (until then it was started ahead of a
+  // sign-in whose password was still being checked).
+  bool signed_in = false;
   std::size_t uploaded = 0;  // bytes this session has uploaded; guarded by m
   fs::path folder;  // this session's files (upload/, download/, image/); guarded by m once shared
 
@@ -469,10 +478,10 @@ struct Session {
   bool take(int rounds, const std::function<void(const std::string&)>& log);
 };
 
+// Every worker is started ahead of its user, who is written first on its channel.
 struct ControlItem {
   enum class Kind { Spawn, Kill } kind;
   std::uint64_t id = 0;
-  UserInfo user;
   int worker_fd = -1;
 };
 
@@ -538,6 +547,7 @@ struct WebServer::Impl {
   int wake_fd = -1;
   int relay_fd = -1;  // the relay's epoll set
   int bound_port = 0;
+  int listen_socket = -1;  // the library's, once bound
 
   std::atomic<bool> started{false};
   std::atomic<bool> stopping{false};
@@ -720,7 +730,7 @@ struct WebServer::Impl {
       log("session " + std::to_string(s->id) + " of " + forLog(s->user.name) + " ended: " + reason);
     if (kill) {
       std::lock_guard lock(queue_mutex);
-      control.push_back(ControlItem{ControlItem::Kind::Kill, s->id, {}, -1});
+      control.push_back(ControlItem{ControlItem::Kind::Kill, s->id, -1});
     }
     wake();
   }
@@ -767,17 +777,25 @@ struct WebServer::Impl {
                   {"retry_after", secs}});
       return;
     }
+    // The session's worker starts as the password check begins, so the two overlap: the
+    // worker is handed its user only once the password was right, and is ended at once when
+    // it was not (it has run nothing for anybody meanwhile). Started only as a check begins,
+    // not while sign-ins wait their turn, so guessers hold no more workers than checks run.
+    std::shared_ptr<Session> s;
+    const std::function<void()> startAhead = [&] { s = startWorker(true); };
     std::optional<UserInfo> info;
     try {
-      info = checks.check(user, password);
+      info = checks.check(user, password, startAhead);
     } catch (const std::exception& e) {
       wipe(password);
+      dropWorker(s);
       throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
       log("sign-in for " + forLog(user) + " from " + address + " could not be checked: " + e.what());
       fail(res, 500, "The sign-in could not be checked.");
       return;
     } catch (...) {
       wipe(password);
+      dropWorker(s);
       throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
       log("sign-in for " + forLog(user) + " from " + address + " could not be checked");
       fail(res, 500, "The sign-in could not be checked.");
@@ -786,6 +804,7 @@ struct WebServer::Impl {
     wipe(password);
     throttle.finish(user, address, info ? SignInThrottle::Outcome::Succeeded : SignInThrottle::Outcome::Failed, t);
     if (!info) {
+      dropWorker(s);
       log("sign-in failed for " + forLog(user) + " from " + address + ": wrong user name or password");
       fail(res, 401, "Wrong user name or password.");
       return;
@@ -805,6 +824,7 @@ struct WebServer::Impl {
     }
 
     if (launcher_gone || stopping) {
+      dropWorker(s);
       fail(res, 503, "The server cannot start sessions now.");
       return;
     }
@@ -812,62 +832,108 @@ struct WebServer::Impl {
       // A session signed out (or closing for another reason) gives its place up at once: its
       // program may take a while to close, and the next user should not wait for it. The
       // processes still closing have a ceiling of their own, so signing in and out in a loop
-      // cannot start workers without end.
+      // cannot start workers without end. This sign-in's own worker is not counted.
       std::lock_guard lock(table_mutex);
       std::size_t open = 0;
       for (auto& [key, other] : table) {
         std::lock_guard slock(other->m);
         if (!other->closing && !other->worker_gone && !other->removed) ++open;
       }
-      if (open >= cfg.max_sessions || live_workers.load() >= cfg.max_sessions + cfg.max_sessions / 2 + 1) {
+      const std::size_t workers = live_workers.load();
+      if (open >= cfg.max_sessions || workers - (s && workers > 0 ? 1 : 0) >= workerCeiling()) {
+        dropWorker(s);
         fail(res, 503, "Too many sessions are open. Try again later.");
         return;
       }
     }
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sv) != 0) {
-      log(std::string("cannot make a session channel: ") + std::strerror(errno));
+    if (!s) s = startWorker(false);  // none could be started ahead
+    const fs::path folder = s ? makeSessionFolder() : fs::path();
+    if (folder.empty()) {
+      dropWorker(s);
       fail(res, 503, "The server cannot start sessions now.");
       return;
     }
-    // The worker's end blocks; the relay's end does not.
-    ::fcntl(sv[1], F_SETFL, ::fcntl(sv[1], F_GETFL) & ~O_NONBLOCK);
-
-    auto s = std::make_shared<Session>();
-    s->wait_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (s->wait_fd >= 0) s->folder = makeSessionFolder();
-    if (s->folder.empty()) {
-      if (s->wait_fd < 0) log(std::string("cannot make a session's wake-up: ") + std::strerror(errno));
-      ::close(sv[0]);
-      ::close(sv[1]);
-      fail(res, 503, "The server cannot start sessions now.");
-      return;
-    }
-    s->id = next_id++;
     const std::string id = randomToken();
-    s->key = tableKey(id);
-    s->csrf = randomToken();
-    s->user = *info;
-    if (!s->user.details.is_object()) s->user.details = json::object();
-    s->user.details["session_folder"] = s->folder.string();
-    s->address = address;
-    s->fd = sv[0];
-    s->last_activity = t;
-    s->last_poll = t;
+    UserInfo who = *info;
+    if (!who.details.is_object()) who.details = json::object();
+    who.details["session_folder"] = folder.string();
+    {
+      // Not in the table yet, so no action can come before it: the worker reads its user
+      // first.
+      std::lock_guard lock(s->m);
+      s->key = tableKey(id);
+      s->csrf = randomToken();
+      s->user = std::move(who);
+      s->folder = folder;
+      s->address = address;
+      s->last_activity = now();
+      s->last_poll = s->last_activity;
+      s->signed_in = true;
+      s->to_worker.insert(0, userFrame(s->user));
+      sendToWorker(*s);
+      watch(*s);
+    }
     {
       std::lock_guard lock(table_mutex);
       table[s->key] = s;
     }
-    ++live_workers;
-    {
-      std::lock_guard lock(queue_mutex);
-      incoming.push_back(s);
-      control.push_back(ControlItem{ControlItem::Kind::Spawn, s->id, s->user, sv[1]});
-    }
-    wake();
     log("user " + forLog(info->name) + " signed in from " + address + " (session " + std::to_string(s->id) + ")");
     res.set_header("Set-Cookie", cookie(id, false));
     answer(res, 200, json{{"user", info->name}, {"csrf", s->csrf}});
+  }
+
+  // Worker processes, closing ones included, never pass this many.
+  std::size_t workerCeiling() const { return cfg.max_sessions + cfg.max_sessions / 2 + 1; }
+
+  // A worker for a sign-in, started before its user is known: a session the relay serves but
+  // nobody can reach until login() hands it its user and puts it in the table. nullptr when
+  // none can be started (said in the log) or, `ahead`, while the workers are at their ceiling.
+  std::shared_ptr<Session> startWorker(bool ahead) {
+    if (launcher_gone || stopping || (ahead && live_workers.load() >= workerCeiling())) return nullptr;
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sv) != 0) {
+      log(std::string("cannot make a session channel: ") + std::strerror(errno));
+      return nullptr;
+    }
+    // The worker's end blocks; the relay's end does not.
+    ::fcntl(sv[1], F_SETFL, ::fcntl(sv[1], F_GETFL) & ~O_NONBLOCK);
+    std::shared_ptr<Session> s;
+    try {
+      s = std::make_shared<Session>();
+      s->wait_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (s->wait_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+      s->id = next_id++;
+      s->fd = sv[0];
+      std::lock_guard lock(queue_mutex);
+      incoming.push_back(s);
+      control.push_back(ControlItem{ControlItem::Kind::Spawn, s->id, sv[1]});
+    } catch (const std::exception& e) {
+      log(std::string("cannot make a session's wake-up: ") + e.what());
+      ::close(sv[0]);
+      ::close(sv[1]);
+      return nullptr;
+    }
+    ++live_workers;
+    wake();
+    return s;
+  }
+
+  // Ends a worker that was never handed a user: its channel closes (it ends on reading that)
+  // and it is killed as well, in case it has not come so far yet.
+  void dropWorker(const std::shared_ptr<Session>& s) {
+    if (!s) return;
+    {
+      std::lock_guard lock(s->m);
+      if (s->signed_in) return;
+      s->removed = true;
+      s->end_reason = "not signed in";
+      if (s->fd >= 0) ::shutdown(s->fd, SHUT_RDWR);
+    }
+    {
+      std::lock_guard lock(queue_mutex);
+      control.push_back(ControlItem{ControlItem::Kind::Kill, s->id, -1});
+    }
+    wake();
   }
 
   // A fresh folder for a session's files, private to this user of the machine; empty
@@ -1570,7 +1636,7 @@ struct WebServer::Impl {
       for (auto& [id, s] : relayed)
         if (s->eof && !s->exited && !s->kill_sent && s->eof_at && real - *s->eof_at >= cfg.kill_grace) {
           // It closed its channel but has not ended: make sure it does.
-          pending_control.push_back(ControlItem{ControlItem::Kind::Kill, s->id, {}, -1});
+          pending_control.push_back(ControlItem{ControlItem::Kind::Kill, s->id, -1});
           s->kill_sent = true;
         }
       finishSessions();
@@ -1623,7 +1689,7 @@ struct WebServer::Impl {
       }
       WorkerLauncher::SendResult sent = launcher_gone ? WorkerLauncher::SendResult::Gone
                                         : item.kind == ControlItem::Kind::Spawn
-                                            ? launcher->sendSpawn(item.id, item.user, item.worker_fd)
+                                            ? launcher->sendSpawnAhead(item.id, item.worker_fd)
                                             : launcher->sendKill(item.id);
       if (sent == WorkerLauncher::SendResult::Busy) return;
       if (item.worker_fd >= 0) ::close(item.worker_fd);  // the launcher has its own copy now, or none
@@ -1662,17 +1728,22 @@ struct WebServer::Impl {
         return;
       }
       if (!r) return;
-      auto it = relayed.find(r->id);
-      const std::string who = it == relayed.end() ? "session " + std::to_string(r->id)
-                                                  : "session " + std::to_string(r->id) + " of " +
-                                                        forLog(it->second->user.name);
       if (r->kind == WorkerReport::Kind::Started) continue;
+      auto it = relayed.find(r->id);
+      std::string who = "session " + std::to_string(r->id);
+      bool signed_in = false;
+      if (it != relayed.end()) {
+        std::lock_guard lock(it->second->m);
+        signed_in = it->second->signed_in;
+        if (signed_in) who += " of " + forLog(it->second->user.name);
+      }
       // A worker the server itself had ended (sign-out, expiry, shutdown) dying of the
       // signal that ended it is no fault of its own.
       const bool asked = it != relayed.end() && it->second->kill_sent && r->error.empty() &&
                          (r->signal == SIGTERM || r->signal == SIGKILL);
       if (asked) {
-        log(who + ": worker ended as asked");
+        // A worker started ahead of a wrong password is ended as a matter of course.
+        if (signed_in) log(who + ": worker ended as asked");
       } else if (!r->clean()) {
         std::string how = !r->error.empty() ? r->error
                           : r->signal        ? "signal " + std::to_string(r->signal)
@@ -1707,7 +1778,7 @@ struct WebServer::Impl {
   void readEnded(Session& s, Session::ReadEnd end) {
     workerClosed(s);
     if (end == Session::ReadEnd::Broken && !s.exited && !s.kill_sent) {
-      pending_control.push_back(ControlItem{ControlItem::Kind::Kill, s.id, {}, -1});
+      pending_control.push_back(ControlItem{ControlItem::Kind::Kill, s.id, -1});
       s.kill_sent = true;
     }
   }
@@ -1814,7 +1885,8 @@ void WebServer::start() {
 
   // First, while there is one thread.
   d.launcher = std::make_unique<WorkerLauncher>(
-      WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log, d.cfg.warm_up});
+      WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log, d.cfg.warm_up,
+                              d.cfg.prepare_session});
   d.launcher->start();
   // After the fork: the lock is this process's alone, so it goes the moment the server dies.
   d.removeStaleFolders();
@@ -1839,9 +1911,10 @@ void WebServer::start() {
   // Reuse of the address only: a port kept by a closed connection may be taken again at once,
   // but a port another server listens on is refused, so two servers never share one port
   // and a browser never lands in another company.
-  d.http->set_socket_options([](socket_t sock) {
+  d.http->set_socket_options([&d](socket_t sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    d.listen_socket = sock;
   });
   errno = 0;
   d.bound_port = d.cfg.port == 0 ? d.http->bind_to_any_port(d.cfg.address)
@@ -1856,6 +1929,10 @@ void WebServer::start() {
                                ") is in use: another program, perhaps another server, listens on it");
     throw std::runtime_error("cannot listen on " + where + (why ? std::string(": ") + std::strerror(why) : std::string()));
   }
+  // The library listens with room for five connections not yet taken: an office signing in
+  // together opens more than that at once, and past the room the system drops or resets
+  // them. Listening again only widens the room.
+  if (d.listen_socket >= 0) ::listen(d.listen_socket, SOMAXCONN);
   d.wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   d.relay_fd = ::epoll_create1(EPOLL_CLOEXEC);
   epoll_event woken{}, reports{};

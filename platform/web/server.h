@@ -124,6 +124,9 @@ struct WebConfig {
   SignInLimits sign_in;
   Authenticator authenticate;
   SessionRunner run_session;  // runs in the session's worker process
+  // Optional: runs in a session's worker while the password is still being checked, before
+  // the user is known (see worker.h); what it returns runs the session instead of run_session.
+  SessionPreparer prepare_session;
   WarmUp warm_up;             // optional; runs once in the worker launcher (see worker.h)
   LogSink log;                // one line per call, from several threads; default: standard error
   // Tests move time forward here; default std::chrono::steady_clock::now.

@@ -85,7 +85,21 @@ void warmUp(const WorkerLauncher::Options& options) {
   say(options.log, "sessions start warm (prepared in " + std::to_string(took) + " ms)");
 }
 
-[[noreturn]] void workerMain(int channel_fd, const UserInfo& user, const WorkerLauncher::Options& options,
+// Who signed in, as the server wrote it first on the channel of a worker started ahead;
+// nullopt when the channel closed (or broke) before it.
+std::optional<UserInfo> awaitUser(SessionChannel& channel) {
+  const std::optional<nlohmann::json> m = channel.receive();
+  if (!m || !m->is_object() || !m->contains("user") || !(*m)["user"].is_object()) return std::nullopt;
+  const nlohmann::json& u = (*m)["user"];
+  if (!u.contains("name") || !u["name"].is_string()) return std::nullopt;
+  UserInfo user;
+  user.name = u["name"].get<std::string>();
+  if (u.contains("details")) user.details = u["details"];
+  return user;
+}
+
+// `ahead`: the user comes on the channel, after the preparation.
+[[noreturn]] void workerMain(int channel_fd, UserInfo user, bool ahead, const WorkerLauncher::Options& options,
                              pid_t launcher) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != launcher) ::_exit(1);  // the launcher died before the line above
@@ -108,7 +122,15 @@ void warmUp(const WorkerLauncher::Options& options) {
   {
     SessionChannel channel(channel_fd);
     try {
-      code = options.runner(channel, user);
+      SessionRunner runner;
+      if (ahead) {
+        if (options.prepare) runner = options.prepare();
+        std::optional<UserInfo> who = awaitUser(channel);
+        // Not signed in (or the server has gone): nothing ran for anybody, nothing to say.
+        if (!who) ::_exit(0);
+        user = std::move(*who);
+      }
+      code = runner ? runner(channel, user) : options.runner(channel, user);
     } catch (const std::exception& e) {
       say(options.log, "session worker for " + user.name + " failed: " + e.what());
     } catch (...) {
@@ -264,7 +286,8 @@ class Launcher {
       return;
     }
     UserInfo user;
-    const nlohmann::json& u = m.contains("user") ? m["user"] : nlohmann::json::object();
+    const bool ahead = !m.contains("user");
+    const nlohmann::json& u = ahead ? nlohmann::json::object() : m["user"];
     if (u.is_object()) {
       user.name = u.value("name", "");
       if (u.contains("details")) user.details = u["details"];
@@ -275,7 +298,7 @@ class Launcher {
     if (pid == 0) {
       ::close(ctl_);
       ::close(sfd_);
-      workerMain(channel_fd, user, options_, self);
+      workerMain(channel_fd, std::move(user), ahead, options_, self);
     }
     ::close(channel_fd);
     if (pid < 0) {
@@ -354,6 +377,14 @@ WorkerLauncher::SendResult WorkerLauncher::sendSpawn(std::uint64_t id, const Use
   std::string text = m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text.size() > kControlMax) return SendResult::Failed;
   return sendControl(text, worker_fd);
+}
+
+WorkerLauncher::SendResult WorkerLauncher::sendSpawnAhead(std::uint64_t id, int worker_fd) {
+  return sendControl(nlohmann::json{{"op", "spawn"}, {"id", id}}.dump(), worker_fd);
+}
+
+std::string userFrame(const UserInfo& user) {
+  return encodeFrame(nlohmann::json{{"user", {{"name", user.name}, {"details", user.details}}}});
 }
 
 WorkerLauncher::SendResult WorkerLauncher::sendKill(std::uint64_t id) {

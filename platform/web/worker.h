@@ -20,9 +20,17 @@
 // no open connection and no held lock behind, and nothing that belongs to one user. A
 // warm-up that fails is said in the log and the sessions start cold.
 //
+// Started ahead: a worker may be started before its user is known, while the password is
+// being checked, so that the check and the worker's start overlap. Such a worker runs its
+// preparation (Options::prepare, nothing of any user's) and then waits on its channel for
+// the first message, which only the server writes and only once the password was right:
+// userFrame() of who signed in. A channel that closes first (a wrong password) ends the worker
+// at once, having run nothing for anybody.
+//
 // Control messages are JSON texts, one per datagram on a SOCK_SEQPACKET socket pair:
 //   server → launcher  {"op":"spawn","id":N,"user":{"name":…,"details":…}} with the
-//                      worker's end of its channel attached (SCM_RIGHTS)
+//                      worker's end of its channel attached (SCM_RIGHTS); without "user",
+//                      the worker is started ahead and waits for its user on the channel
 //                      {"op":"kill","id":N}
 //   launcher → server  {"op":"started","id":N,"pid":P}
 //                      {"op":"exited","id":N,"code":C} | {…,"signal":S} | {…,"error":"…"}
@@ -53,6 +61,10 @@ using WarmUp = std::function<void()>;
 // Runs a signed-in user's session inside its worker process; the return value becomes
 // the process's exit status (0: the user closed the session; anything else: failed).
 using SessionRunner = std::function<int(SessionChannel&, const UserInfo&)>;
+// Runs in a worker started ahead before its user is known: what every session builds for
+// itself and no user decides. What it returns runs the session once the user is known
+// (empty: Options::runner does). Whatever it holds belongs to this worker alone.
+using SessionPreparer = std::function<SessionRunner()>;
 using LogSink = std::function<void(const std::string&)>;
 
 struct WorkerReport {
@@ -66,6 +78,9 @@ struct WorkerReport {
   bool clean() const { return kind == Kind::Exited && signal == 0 && error.empty() && exit_code == 0; }
 };
 
+// The first message on a worker's channel when it was started ahead: who signed in.
+std::string userFrame(const UserInfo& user);
+
 class WorkerLauncher {
  public:
   struct Options {
@@ -74,6 +89,7 @@ class WorkerLauncher {
     std::chrono::milliseconds kill_grace{5000};
     LogSink log;
     WarmUp warm_up;  // optional
+    SessionPreparer prepare;  // optional; workers started ahead only
   };
   enum class SendResult { Sent, Busy, Failed, Gone };
 
@@ -91,6 +107,8 @@ class WorkerLauncher {
   // Busy: the socket is full, try again when it is writable. Failed: this message cannot
   // be sent (too large). Gone: the launcher has ended.
   SendResult sendSpawn(std::uint64_t id, const UserInfo& user, int worker_fd);
+  // A worker started ahead of its sign-in: it waits for userFrame() on its channel.
+  SendResult sendSpawnAhead(std::uint64_t id, int worker_fd);
   SendResult sendKill(std::uint64_t id);
   // The next waiting report; nullopt when none waits. `gone` turns true when the
   // launcher has ended.

@@ -920,6 +920,9 @@ TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
     ASSERT_TRUE(joined.active()) << third->lastError().detail;
     if (GetParam() == Engine::SQLite) {
       EXPECT_EQ(third->queryInt("PRAGMA cache_size"), -4096) << "the readers of one state keep smaller caches";
+      // A report's pass would otherwise keep every page it read mapped in its process.
+      EXPECT_EQ(third->queryInt("PRAGMA mmap_size"), 0) << "a snapshot reads through its bounded cache";
+      EXPECT_EQ(db->queryInt("PRAGMA mmap_size"), 0) << "the sharer's too";
     }
     first.stopSharing();
     ASSERT_TRUE(other->execute("DELETE FROM seq WHERE id > 20")) << other->lastError().detail;
@@ -940,6 +943,7 @@ TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
   if (GetParam() == Engine::SQLite) {
     EXPECT_EQ(third->queryInt("PRAGMA cache_size"), -16384) << "and their own after it";
     EXPECT_GT(third->queryInt("PRAGMA mmap_size").value_or(0), 0) << "pages are read through the shared mapping";
+    EXPECT_GT(db->queryInt("PRAGMA mmap_size").value_or(0), 0) << "once the snapshot has ended";
   }
 }
 

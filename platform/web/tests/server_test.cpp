@@ -27,6 +27,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -383,7 +384,57 @@ TEST_F(WebServerTest, WrongPasswordsAreRefusedAndLoggedWithoutThePassword) {
   EXPECT_THAT(all, HasSubstr("'alice' from 127.0.0.1"));
   EXPECT_THAT(all, HasSubstr("'nobody' from 127.0.0.1"));
   EXPECT_THAT(all, Not(HasSubstr("guess-")));
-  EXPECT_EQ(server->stats().workers, 0u);
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 0; })) << "the workers started meanwhile end";
+  EXPECT_EQ(server->stats().sessions, 0u);
+}
+
+// A session's worker starts while its password is being checked, so the user does not wait
+// for the two one after the other; it is handed the user only once the password was right,
+// and a wrong password's worker ends at once, having served nobody.
+TEST_F(WebServerTest, TheWorkerStartsDuringThePasswordCheckAndServesOnlyARightOne) {
+  const fs::path marks = root / "marks";
+  fs::create_directories(marks);
+  const auto count = [marks](const std::string& prefix) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(marks)) n += e.path().filename().string().rfind(prefix, 0) == 0;
+    return n;
+  };
+  config.prepare_session = [marks]() -> SessionRunner {
+    std::ofstream(marks / ("prepared-" + std::to_string(::getpid())));
+    return [marks](SessionChannel& channel, const UserInfo& user) {
+      std::ofstream(marks / ("ran-" + user.name));
+      return echoSession(channel, user);
+    };
+  };
+  auto checks = std::make_shared<std::atomic<int>>(0);
+  auto overlapped = std::make_shared<std::atomic<int>>(0);
+  config.authenticate = [plain = config.authenticate, checks, overlapped, count](const std::string& user,
+                                                                                  const std::string& password) {
+    // The check lasts until this sign-in's worker has prepared (or 20 s).
+    const int mine = ++*checks;
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(5ms))
+      if (count("prepared-") >= mine) {
+        ++*overlapped;
+        break;
+      }
+    return plain(user, password);
+  };
+  start();
+  auto b = browser();
+  auto wrong = b->login("alice", "not-her-password");
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 401);
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 0; })) << "the wrong password's worker ends";
+  EXPECT_EQ(count("ran-"), 0) << "nothing ran for anybody";
+
+  auto alice = signedIn("alice", "wonderland");
+  EXPECT_EQ(alice->next()["hello"], "alice");
+  EXPECT_EQ(count("ran-alice"), 1);
+  EXPECT_EQ(server->stats().sessions, 1u);
+  EXPECT_EQ(overlapped->load(), 2) << "each check saw its worker start meanwhile";
+  EXPECT_THAT(loggedText(), Not(HasSubstr("abnormally")));
+  EXPECT_THAT(loggedText(), Not(HasSubstr("ended as asked")));
 }
 
 TEST_F(WebServerTest, RepeatedWrongPasswordsSlowThatUserButNotOthers) {
@@ -655,7 +706,7 @@ TEST_F(WebServerTest, AnOfficeSigningInAtOnceAllGetIn) {
       auto r = browser()->login("clerk" + std::to_string(i), "right");
       if (!r || r->status != 200) {
         std::lock_guard lock(m);
-        refused.push_back(r ? std::to_string(r->status) + " " + r->body : "no answer");
+        refused.push_back(r ? std::to_string(r->status) + " " + r->body : "no answer: " + httplib::to_string(r.error()));
       }
     });
   for (auto& c : clerks) c.join();

@@ -1,5 +1,6 @@
 // The worker launcher's warm start: a worker begins from what the launcher's warm-up built;
-// a warm-up that fails is said in the log, and workers still start, cold.
+// a warm-up that fails is said in the log, and workers still start, cold. A worker started
+// ahead of its sign-in serves only the user the server hands it.
 #include "platform/web/worker.h"
 
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -108,6 +110,83 @@ TEST_F(LauncherWarmUpTest, EachWorkerIsASessionOfItsOwn) {
   EXPECT_EQ(runWorker(launcher), 5);
   EXPECT_EQ(runWorker(launcher), 5);
   launcher.stop();
+}
+
+// A worker started ahead of its sign-in prepares what no user decides, then waits on its
+// channel: it runs the session only for the user the server writes there first, and ends at
+// once, having run nothing, when the channel closes before that (a wrong password) or
+// anything else comes first.
+TEST_F(LauncherWarmUpTest, AWorkerStartedAheadServesOnlyTheUserWrittenOnItsChannel) {
+  const fs::path ran = log_.string() + ".ran";
+  WorkerLauncher::Options o = options(nullptr);
+  o.runner = [ran](SessionChannel&, const UserInfo&) {
+    std::ofstream(ran) << "the runner without the preparation";
+    return 1;
+  };
+  o.prepare = [ran]() -> SessionRunner {
+    const pid_t prepared = ::getpid();
+    return [ran, prepared](SessionChannel& channel, const UserInfo& user) {
+      std::ofstream(ran) << user.name;
+      if (::getpid() != prepared) return 2;
+      channel.send(nlohmann::json{{"hello", user.name}, {"rights", user.details.value("rights", "")}});
+      return channel.receive().has_value() ? 3 : 4;
+    };
+  };
+  WorkerLauncher launcher(std::move(o));
+  launcher.start();
+  struct Case {
+    const char* what;
+    std::string first;  // written on the channel before it is closed; empty: nothing
+    int code;           // the worker's exit status
+    bool runs;
+  };
+  const Case cases[] = {
+      {"signed in", userFrame(UserInfo{"ADM", nlohmann::json{{"rights", "all"}}}), 4, true},
+      {"a wrong password: the channel closes first", "", 0, false},
+      {"an action before any user", encodeFrame(nlohmann::json{{"key", "F2"}}), 0, false},
+      {"a user without a name", encodeFrame(nlohmann::json{{"user", {{"details", nlohmann::json::object()}}}}), 0,
+       false},
+  };
+  std::uint64_t id = 10;
+  for (const Case& c : cases) {
+    fs::remove(ran);
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    ASSERT_EQ(launcher.sendSpawnAhead(++id, sv[1]), WorkerLauncher::SendResult::Sent) << c.what;
+    ::close(sv[1]);
+    if (!c.first.empty()) {
+      ASSERT_EQ(::send(sv[0], c.first.data(), c.first.size(), MSG_NOSIGNAL), ssize_t(c.first.size())) << c.what;
+    }
+    if (c.runs) {
+      // The session answers its user, then ends when the channel closes.
+      FrameReader reader;
+      std::optional<nlohmann::json> hello;
+      for (char buf[256]; !hello;) {
+        const ssize_t n = ::recv(sv[0], buf, sizeof buf, 0);
+        ASSERT_GT(n, 0) << c.what;
+        reader.append(buf, static_cast<std::size_t>(n));
+        hello = reader.next();
+      }
+      EXPECT_EQ(*hello, (nlohmann::json{{"hello", "ADM"}, {"rights", "all"}}));
+    }
+    ::close(sv[0]);
+    int code = -1;
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+      pollfd p{launcher.fd(), POLLIN, 0};
+      ::poll(&p, 1, 200);
+      bool gone = false;
+      const auto report = launcher.readReport(gone);
+      ASSERT_FALSE(gone) << c.what;
+      if (report && report->kind == WorkerReport::Kind::Exited && report->id == id) {
+        code = report->error.empty() && report->signal == 0 ? report->exit_code : -1;
+        break;
+      }
+    }
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(fs::exists(ran), c.runs) << c.what;
+  }
+  launcher.stop();
+  fs::remove(ran);
 }
 
 }  // namespace
