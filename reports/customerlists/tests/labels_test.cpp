@@ -103,7 +103,7 @@ TEST_F(Labels, EachStockFillsItsSheetAtItsPitch) {
         EXPECT_NEAR(w2->x - w1->x, s.pitchX * kPt, 0.5);
       }
     }
-    char below[8];
+    char below[16];
     std::snprintf(below, sizeof below, "%04d", s.across + 1);
     const Word* w3 = find(first, below);
     ASSERT_TRUE(w3);
