@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "frame/userfiles.h"
 #include "platform/db/file.h"
@@ -773,6 +776,12 @@ bool importContactFile(const ExchangeFile& file, int& newContacts, int& newActiv
     error = r.error + what;
     return false;
   };
+  // Each contact's activity lines, in file order, gathered in one pass over the file: a
+  // contact then meets only its own lines, never the whole file again.
+  std::unordered_map<std::int64_t, std::vector<const CMACT_Rec*>> activitiesOf;
+  for (const ExchangeLine& l : file.lines)
+    if (l.kind == 'A') activitiesOf[l.contactLine].push_back(&l.activity);
+  static const std::vector<const CMACT_Rec*> kNone;
   for (const ExchangeContact& ec : file.contacts) {
     CMMASTER_Rec c;
     // By name, in the letter case of the company order.
@@ -788,19 +797,20 @@ bool importContactFile(const ExchangeFile& file, int& newContacts, int& newActiv
       ++newContacts;
     }
     const Long id = c.RecordID;
-    for (const ExchangeLine& l : file.lines) {
-      if (l.kind != 'A' || l.contactLine != ec.line) continue;
+    const auto own = activitiesOf.find(ec.line);
+    for (const CMACT_Rec* line : own == activitiesOf.end() ? kNone : own->second) {
+      const CMACT_Rec& from = *line;
       bool same = false;
       const db::Read there = db::forEach(&CMACT_Rec::KEYCMMID, [&](CMACT_Rec& k) {
             k.CMMID = id;
-            k.Date = l.activity.Date;
-            k.Time = l.activity.Time;
+            k.Date = from.Date;
+            k.Time = from.Time;
           },
-          [&](const CMACT_Rec& a) { return a.CMMID == id && a.Date == l.activity.Date && a.Time == l.activity.Time; },
+          [&](const CMACT_Rec& a) { return a.CMMID == id && a.Date == from.Date && a.Time == from.Time; },
           [&](const CMACT_Rec&) { same = true; });
       if (there.failed()) return failed(there, " Reading CMAct");
       if (same) continue;
-      CMACT_Rec a = l.activity;
+      CMACT_Rec a = from;
       a.RecordID = 0;
       a.CMMID = id;
       const db::Read added = db::add(a);

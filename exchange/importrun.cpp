@@ -1,12 +1,14 @@
 #include "exchange/importrun.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "frame/module.h"
 #include "frame/userfiles.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -90,7 +92,34 @@ ImportRun::ImportRun(ImportSource source, Long batchId) : source_(std::move(sour
 ImportRun::~ImportRun() = default;
 
 bool ImportRun::blocked() const {
-  return std::any_of(errors_.begin(), errors_.end(), [](const ImportError& e) { return e.blocking; });
+  return unlistedBlocking_ ||
+         std::any_of(errors_.begin(), errors_.end(), [](const ImportError& e) { return e.blocking; });
+}
+
+// An error of the file itself (line 0) is always listed; a line's only while the list has room.
+void ImportRun::fail(int line, std::string text, bool blocking) {
+  if (line == 0) {
+    errors_.push_back({line, std::move(text), blocking});
+    return;
+  }
+  const std::pair<ImportPart, int> at{readingPart_, line};
+  const bool sameLine = at == lastFailed_;
+  lastFailed_ = at;
+  if (errors_.size() < kMaxListedErrors) {
+    errors_.push_back({line, std::move(text), blocking});
+    return;
+  }
+  if (!sameLine) ++unlistedLines_;
+  unlistedBlocking_ = unlistedBlocking_ || blocking;
+}
+
+// The closing entry of a list that could not hold every refused line.
+void ImportRun::closeErrorList() {
+  if (unlistedLines_ == 0) return;
+  std::string count = FORMAT(static_cast<long>(unlistedLines_), "@n20");
+  count.erase(0, count.find_first_not_of(' '));
+  errors_.push_back({0, "\u2026 and " + count + (unlistedLines_ == 1 ? " more line was refused." : " more lines were refused."),
+                     unlistedBlocking_});
 }
 
 void ImportRun::discard() {
@@ -117,6 +146,9 @@ bool ImportRun::preview() {
   headers_.clear();
   details_.clear();
   errors_.clear();
+  unlistedLines_ = 0;
+  unlistedBlocking_ = false;
+  lastFailed_ = {ImportPart::Header, 0};
   byInvoiceId_.clear();
   skippedIds_.clear();
   failure_.clear();
@@ -161,6 +193,7 @@ bool ImportRun::preview() {
       if (!readPart(reader, bytes, source_.detailTitleRow, ImportPart::Detail)) return false;
     }
   }
+  closeErrorList();
   return true;
 }
 
@@ -171,6 +204,7 @@ bool ImportRun::readPart(ImportFileReader& reader, const std::string& bytes, boo
     failure_ = reader.refusal();
     return false;
   }
+  readingPart_ = part;
   ImportRecord rec;
   while (reader.next(rec)) {
     switch (rec.kind) {

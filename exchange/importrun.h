@@ -6,7 +6,9 @@
 //   run.preview();                 // reads, checks, asks the user about missing customers and jobs
 //   if (run.errors().empty() || !run.blocked()) run.write();
 //
-// The error list holds every line that was refused, in reading order. An error of the file
+// The error list holds the lines that were refused, in reading order: the first
+// kMaxListedErrors of them, then one closing entry telling how many more lines were refused (a
+// file of millions of bad lines lists no more than a person reads). An error of the file
 // itself (a line too long, a date that names no day, a number too large, an account or job that
 // is not on file ...) blocks the whole import: nothing is written until the file is mended. A
 // record the user chose to skip (answering No to a new customer or job, or a duplicate number
@@ -21,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/importfile.h"
@@ -55,6 +58,9 @@ struct PreparedCodeRow {
   Long limitId = 0;
 };
 inline thread_local PreparedCodeRow PreparedCode;
+
+// The most entries about lines the error list holds; the lines refused beyond them are counted.
+inline constexpr std::size_t kMaxListedErrors = 1000;
 
 struct ImportError {
   int line = 0;
@@ -116,7 +122,8 @@ class ImportRun {
   bool readPart(ImportFileReader& reader, const std::string& bytes, bool titleRow, ImportPart part);
   void checkHeader(HeaderRecord rec);
   void checkDetail(DetailRecord rec);
-  void fail(int line, std::string text, bool blocking = true) { errors_.push_back({line, std::move(text), blocking}); }
+  void fail(int line, std::string text, bool blocking = true);
+  void closeErrorList();
   const Customer* customer(Long id);
   bool accountExists(const std::string& account);
   bool jobExists(const std::string& job, std::string* incomeAccount = nullptr, Long* customer = nullptr);
@@ -130,6 +137,13 @@ class ImportRun {
   std::vector<HeaderEntry> headers_;
   std::vector<DetailEntry> details_;
   std::vector<ImportError> errors_;
+  // The lines refused beyond the listed ones: how many, whether any of them blocks, and the
+  // last line an error was met on (its part and number), so a line refused for two reasons
+  // counts once.
+  std::int64_t unlistedLines_ = 0;
+  bool unlistedBlocking_ = false;
+  ImportPart readingPart_ = ImportPart::Header;
+  std::pair<ImportPart, int> lastFailed_{ImportPart::Header, 0};
   std::map<std::uint32_t, std::size_t> byInvoiceId_;   // accepted header entries by the file's id
   std::set<std::uint32_t> skippedIds_;                  // invoices the user chose to skip
   std::set<std::string> postedNumbers_;

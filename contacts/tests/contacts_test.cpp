@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -353,6 +355,75 @@ TEST_F(ContactsTest, TheImportRefusesMoreLinesThanAnyListAndReadsQuotesInOnePass
   ASSERT_TRUE(cm::ReadContactFile(quotes, file, error)) << error;
   ASSERT_EQ(file.contacts.size(), 1u);
   EXPECT_EQ(file.contacts[0].contact.Address1.clip(), "Springfield");
+}
+
+// A file of thousands of contacts, each followed by its activities, is imported as the window
+// shows it: every contact meets its own activity lines only. A contact already there (and one
+// met twice in the file, in another letter case) takes the activities it lacks, by date and
+// time; nothing else is added twice.
+TEST_F(ContactsTest, AFileOfManyContactsImportsEachWithItsOwnActivities) {
+  constexpr int kContacts = 700;
+  auto name = [](int n) {
+    std::string digits = std::to_string(n);
+    return "Firm " + std::string(5 - digits.size(), '0') + digits;
+  };
+  auto activity = [](Date date, Time time, const std::string& heading) {
+    CMACT_Rec a;
+    a.Date = date;
+    a.Time = time;
+    a.UserID = "AB";
+    a.Heading = heading;
+    a.Type = "Call";
+    return a;
+  };
+  // Firm 00007 is there already with its first activity.
+  const Long seven = addContact(name(7), "Sal Ortiz");
+  TestCompany::add(CMACT, [&] {
+    CMA = activity(80000, 100, "Kept");
+    CMA.CMMID = seven;
+  });
+
+  std::string text;
+  std::vector<std::string> expected{name(7) + "|Kept"};
+  for (int n = 1; n <= kContacts; ++n) {
+    CMMASTER_Rec c;
+    c.Name = name(n);
+    c.Contact = "Person " + std::to_string(n);
+    text += cm::contactLine(c) + "\r\n";
+    text += cm::activityLine(activity(80000, 100, "First " + std::to_string(n))) + "\r\n";
+    text += cm::activityLine(activity(80000, 100, "Again " + std::to_string(n))) + "\r\n";  // there by now
+    if (n != 7) expected.push_back(name(n) + "|First " + std::to_string(n));
+  }
+  // Firm 00003 again: its first activity is there by now; its third is new.
+  CMMASTER_Rec again;
+  again.Name = "FIRM 00003";
+  text += cm::contactLine(again) + "\r\n";
+  text += cm::activityLine(activity(80000, 100, "First again")) + "\r\n";
+  text += cm::activityLine(activity(80002, 300, "Third 3")) + "\r\n";
+  expected.push_back(name(3) + "|Third 3");
+  const std::string path = company->file("many-contacts.txt");
+  std::ofstream(path, std::ios::binary) << text;
+
+  Script i;
+  i.expectWindow("Import Contacts & Activities")
+      .press("?FileLookup")
+      .expectFileDialog("Select a file to Import")
+      .answer(path)
+      .expectRows("?List1", kContacts * 3 + 3)
+      .press("?Import")
+      .expectMessage(GNAME.clip() + " imported the following records:|     New Contacts: " +
+                     std::to_string(kContacts - 1) + "|     New Activities: " + std::to_string(kContacts))
+      .answer(BUTTON::OK);
+  runWithScript(i, [] { cm::ImportContacts(); });
+
+  EXPECT_EQ(company->count("CMMASTER"), kContacts);
+  std::map<Long, std::string> names;
+  db::forAll(&CMMASTER_Rec::KEYRECORDID, [&](const CMMASTER_Rec& c) { names[c.RecordID] = c.Name.clip(); });
+  std::vector<std::string> imported;
+  db::forAll(&CMACT_Rec::KEYCMMID, [&](const CMACT_Rec& a) { imported.push_back(names[a.CMMID] + "|" + a.Heading.clip()); });
+  std::sort(imported.begin(), imported.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(imported, expected);
 }
 
 TEST(GroupFilterRewrite, GivesTheExpressionLanguageItsOwnForms) {

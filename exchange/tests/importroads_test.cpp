@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/importformat.h"
+#include "exchange/importrun.h"
 #include "exchange/tests/exchange_company.h"
 #include "frame/userfiles.h"
 #include "platform/abc/exports.h"
@@ -280,6 +281,66 @@ TEST_F(ImportRoads, DuplicateNumbersAreSkippedAlwaysOrOnTheUsersAnswer) {
           .expectRow("?Errors", 1, {std::string(c.source) == "Skip" ? "1" : "3", "Duplicate Inv #D1 to Cust 42 Skipped"})
           .press("?Proceed");
     s.press("?Import");
+    runImport(s);
+    const auto inv = Company::invoices(1);
+    ASSERT_EQ(inv.size(), c.imported.size());
+    for (std::size_t i = 0; i < inv.size(); ++i) EXPECT_EQ(Decimal(inv[i].Amount), c.imported[i]);
+  }
+}
+
+// A file of thousands of bad lines lists the first thousand and tells how many more were
+// refused, in the same list; what the list leaves out still stops the import when it would
+// have, and what is imported is what it would have been.
+TEST_F(ImportRoads, TheErrorListHoldsTheFirstThousandLinesAndCountsTheRest) {
+  TestCompany::add(ARINV, [] {
+    ARI.CustomerID = 42;
+    ARI.InvoiceNo = "D1";
+    ARI.Amount = Decimal(3);
+  });
+  auto times = [](int n, const std::string& line) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += line;
+    return out;
+  };
+  const std::string skipped = "Duplicate Inv #D1 to Cust 42 Skipped";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string first;    // the first entry's text (on line 2)
+    std::string closing;  // the entry after the thousandth
+    bool blocks;
+    std::vector<Decimal> imported;
+  };
+  const Case cases[] = {
+      {"skipped duplicates", "42,N1,20.00\r\n" + times(1200, "42,D1,10.00\r\n") + "42,N2,30.00\r\n", skipped,
+       "\u2026 and 200 more lines were refused.", false, {Decimal(20), Decimal(30)}},
+      {"short bad lines", "42,G1,5.00\r\n" + times(3345, "42,B,99999999999999999999\r\n"), "Line Amount too large: 99999999999999999999",
+       "\u2026 and 2,345 more lines were refused.", true, {}},
+      {"one bad line past the list", "42,G1,5.00\r\n" + times(1000, "42,D1,10.00\r\n") + "42,B,99999999999999999999\r\n", skipped,
+       "\u2026 and 1 more line was refused.", true, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    company.db().exec("DELETE FROM \"ARDETB\"");
+    company.db().exec("DELETE FROM \"ARINVB\"");
+    const std::string title = "Many " + std::to_string(++n);
+    addSource(title, 2, "C00#00a00", Company::keepFile("many" + std::to_string(n) + ".txt", c.bytes), 1);
+    Script s;
+    s.expectWindow("Import AR Invoices")
+        .pickRow("?Sources", title)
+        .press("?Preview")
+        .expectBeep(SOUND::SystemExclamation)
+        .expectWindow("Errors Were Encountered")
+        .expectRows("?Errors", static_cast<int>(exchange::kMaxListedErrors) + 1)
+        .expectRow("?Errors", 1, {"2", c.first})
+        .expectRow("?Errors", static_cast<int>(exchange::kMaxListedErrors) + 1, {"0", c.closing})
+        .expect("?Proceed", PROP::Disable, c.blocks ? 1 : 0);
+    if (c.blocks) {
+      s.press("?Cancel").expectWindow("Import AR Invoices").expectRows("?PreviewList", 0).press("?Close");
+    } else {
+      s.press("?Proceed").expectRows("?PreviewList", 2).press("?Import");
+    }
     runImport(s);
     const auto inv = Company::invoices(1);
     ASSERT_EQ(inv.size(), c.imported.size());
