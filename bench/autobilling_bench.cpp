@@ -198,6 +198,7 @@ void BM_AutoBilling(benchmark::State& state, std::string pgUrl) {
                                   return {};
                                 return r.failure.empty() ? "not every job billed" : r.failure;
                               },
+                              .beforeRaw = nullptr,
                               .raw = rawBill});
   state.counters["rss_mb"] = rss;
   state.counters["transactions"] = static_cast<double>(gTransactions);

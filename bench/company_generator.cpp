@@ -63,7 +63,7 @@ std::string customerName(std::int64_t i, std::uint64_t seed) {
          std::to_string(r % 100000);
 }
 
-std::string jobId(std::int64_t i) { return "B" + std::to_string(100000 + i); }
+std::string jobId(std::int64_t i) { return 'B' + std::to_string(100000 + i); }
 
 namespace {
 
@@ -216,7 +216,7 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
         CLEAR(ARI);
         ARI.InvoiceID = static_cast<Long>(++invoiceId);
         ARI.CustomerID = static_cast<Long>(c);
-        ARI.InvoiceNo = "I" + std::to_string(100000 + invoiceId);
+        ARI.InvoiceNo = 'I' + std::to_string(100000 + invoiceId);
         ARI.InvoiceDate = today - static_cast<std::int32_t>(r % 720);
         ARI.DueDate = ARI.InvoiceDate + 30;
         ARI.Terms = "Net 30";
@@ -225,8 +225,8 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
         ARI.Description = "Work at site " + std::to_string(r % 1000);
         if (shape.spreadReceipts) {
           ARI.FPPosted = static_cast<Short>(1 + (r >> 10) % 24);
-          ARI.FPPostedLabel = std::to_string(1 + (r >> 10) % 12) + "/" + std::to_string(24 + (r >> 10) % 24 / 12);
-          ARI.JobID = (r >> 14) % 3 == 0 ? "J" + std::to_string(1000 + c % 400) : "";
+          ARI.FPPostedLabel = std::to_string(1 + (r >> 10) % 12) + '/' + std::to_string(24 + (r >> 10) % 24 / 12);
+          ARI.JobID = (r >> 14) % 3 == 0 ? 'J' + std::to_string(1000 + c % 400) : "";
           ARI.Type = static_cast<Byte>((r >> 18) % 10 == 0 ? 2 : 0);
         }
         Decimal total;

@@ -82,7 +82,7 @@ std::string columns(const Dialect& d) {
 std::string lineSql(const Dialect& d) {
   auto q = [&](const char* c) { return d.quote(c); };
   auto opt = [&](const char* c) { return "CASE WHEN " + q(c) + " <> '' THEN ', ' || " + q(c) + " ELSE '' END"; };
-  return "(" + q("CustomerName") + " || ' ' || " + q("Address") + " || " + opt("Address2") + " || " + opt("City") +
+  return '(' + q("CustomerName") + " || ' ' || " + q("Address") + " || " + opt("Address2") + " || " + opt("City") +
          " || " + opt("State") + " || ' ' || " + q("Zip") + ")";
 }
 

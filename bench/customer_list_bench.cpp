@@ -272,7 +272,7 @@ bool addCheckInvoices() {
       ARI.InvoiceID = ++id;
       ARI.CustomerID = customer;
       ARI.PayStatusFlag = customer == kOpenFirst && i == 0 ? "O" : "P";
-      ARI.InvoiceNo = "B" + std::to_string(id);
+      ARI.InvoiceNo = 'B' + std::to_string(id);
       if (!writer.add()) return false;
     }
   }

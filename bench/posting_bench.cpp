@@ -245,6 +245,7 @@ void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
                                 if (r.posted && r.invoices == gInvoices) return {};
                                 return r.reasons.empty() ? "not posted" : r.reasons.front();
                               },
+                              .beforeRaw = nullptr,
                               .raw = rawPost});
   state.counters["rss_mb"] = rss;
   state.counters["invoices"] = static_cast<double>(gInvoices);

@@ -226,6 +226,7 @@ void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
                                 if (r.posted && r.receipts == gReceipts) return {};
                                 return r.reasons.empty() ? "not posted" : r.reasons.front();
                               },
+                              .beforeRaw = nullptr,
                               .raw = rawPost});
   state.counters["receipts"] = static_cast<double>(gReceipts);
 }

@@ -432,6 +432,7 @@ void BM_Void(benchmark::State& state, What what, std::string pgUrl) {
                   return "the rows written do not match the documents voided";
                 return {};
               },
+              .beforeRaw = nullptr,
               .raw = [&] { invoices ? rawVoidInvoices() : rawVoidReceipts(); }});
   state.counters["documents"] = static_cast<double>(gVoids);
 }

@@ -114,19 +114,21 @@ void setContactFieldText(CMMASTER_Rec& c, const std::string& name, std::string_v
 
 std::string contactLine(const CMMASTER_Rec& c) {
   std::string line = "C";
-  for (const char* f : kContactTexts) line += "," + quoted(contactFieldText(c, f));
-  line += "," + plain(c.State.str()) + "," + plain(c.Zip.clip());
-  for (const char* f : {"Phone", "Fax", "Email", "Web"}) line += "," + quoted(contactFieldText(c, f));
-  for (Date d : {c.FirstContact, c.LastActivity, c.LastContact, c.NextContact}) line += "," + std::to_string(d);
-  for (const char* f : kNameTexts) line += "," + quoted(contactFieldText(c, f));
-  for (int n = 1; n <= 10; ++n) {
+  const auto field = [&line](const std::string& text) {
     line += ',';
-    line += quoted(contactFieldText(c, "UD" + std::to_string(n)));
-  }
+    line += text;
+  };
+  for (const char* f : kContactTexts) field(quoted(contactFieldText(c, f)));
+  field(plain(c.State.str()));
+  field(plain(c.Zip.clip()));
+  for (const char* f : {"Phone", "Fax", "Email", "Web"}) field(quoted(contactFieldText(c, f)));
+  for (Date d : {c.FirstContact, c.LastActivity, c.LastContact, c.NextContact}) field(std::to_string(d));
+  for (const char* f : kNameTexts) field(quoted(contactFieldText(c, f)));
+  for (int n = 1; n <= 10; ++n) field(quoted(contactFieldText(c, "UD" + std::to_string(n))));
   // Beyond the thirty fields of the layout: what a contact holds besides, so a contact read
   // back is the contact written.
-  line += "," + quoted(c.Mobile.str());
-  for (int n = 11; n <= 15; ++n) line += "," + quoted(contactFieldText(c, "UD" + std::to_string(n)));
+  field(quoted(c.Mobile.str()));
+  for (int n = 11; n <= 15; ++n) field(quoted(contactFieldText(c, "UD" + std::to_string(n))));
   return line;
 }
 

@@ -69,7 +69,8 @@ void StripeReader::start(int track) {
   spaces_ = 0;
   // Track two keeps its sentinel from the start; track one gets its "%" back with its first
   // character, so a swipe that brings nothing leaves the card number blank.
-  text_ = track == 2 ? ";" : "";
+  text_.clear();
+  if (track == 2) text_ = ';';
 }
 
 bool StripeReader::take(int key) {
@@ -88,7 +89,7 @@ bool StripeReader::take(int key) {
     if (c == ' ') {
       ++spaces_;
     } else if (c != 0) {
-      if (track_ == 1 && text_.empty()) text_ = "%";
+      if (track_ == 1 && text_.empty()) text_ = '%';
       text_.append(static_cast<std::size_t>(spaces_), ' ');
       spaces_ = 0;
       text_ += c;

@@ -605,7 +605,8 @@ std::string outputOf(const std::string& pdf, const std::string& workbook) {
     out += "=== sheet " + std::to_string(s) + " " + wb.sheetName(s) + "\n";
     for (int row = 1; row <= wb.usedRows(s); ++row) {
       for (char col = 'A'; col <= 'Z'; ++col) {
-        const std::string ref = std::string(1, col) + std::to_string(row);
+        std::string ref(1, col);
+        ref += std::to_string(row);
         const auto c = wb.cell(s, ref);
         const spreadsheet::CellBorders b = wb.borders(s, ref);
         if (!c && b.left.empty() && b.top.empty() && b.bottom.empty() && b.right.empty()) continue;

@@ -177,7 +177,7 @@ TEST(AnyFontClass, WideGroupedListKeepsItsGroupsAndFontsEveryColumn) {
   Window w{"WIDEFONT", "Wide Font"};
   w.at(10, 20, 300, 200);
   std::vector<Column> cols;
-  for (int n = 1; n <= AnyFontClass::MaxListColumns; ++n) cols.push_back(Col("C" + std::to_string(n), 10 + n % 7));
+  for (int n = 1; n <= AnyFontClass::MaxListColumns; ++n) cols.push_back(Col('C' + std::to_string(n), 10 + n % 7));
   cols[0].inGroup(1);
   cols[1].inGroup(1);
   cols[2].inGroup(2);

@@ -118,7 +118,7 @@ TEST_F(LimitsTest, ReprintHandsTheCustomerOverAndNeverRenumbers) {
   ARC.CustomerName = "Acme";
   ui::Script s;
   s.expectWindow("Select Invoices to Reprint")
-      .expectText("?LOC:CustomerName", "(" + std::to_string(cust) + ") Acme")
+      .expectText("?LOC:CustomerName", '(' + std::to_string(cust) + ") Acme")
       .check("?SelectedInvoices", true)
       .type("?InvoiceFrom", "100")
       .type("?InvoiceTo", "200")

@@ -38,7 +38,7 @@ std::string order(const EntryCompany&) {
   std::string out;
   OPEN(ARBATCH);
   SET(ARB.KEYSORTID);
-  while (NEXT(ARBATCH)) out += std::to_string(ARB.BatchID) + ":" + std::to_string(ARB.SortID) + " ";
+  while (NEXT(ARBATCH)) out += std::to_string(ARB.BatchID) + ':' + std::to_string(ARB.SortID) + " ";
   return out;
 }
 
@@ -48,7 +48,7 @@ class BatchWork : public ::testing::Test {
 };
 
 TEST_F(BatchWork, MovesKeepTheSetOfOrderValues) {
-  for (UShort b : {1, 2, 3, 4, 5}) EntryCompany::addBatch(b, "B" + std::to_string(b));
+  for (UShort b : {1, 2, 3, 4, 5}) EntryCompany::addBatch(b, 'B' + std::to_string(b));
   EXPECT_TRUE(ar::moveBatch(3, 3));  // to the top
   EXPECT_EQ(order(company), "3:1 1:2 2:3 4:4 5:5 ");
   EXPECT_TRUE(ar::moveBatch(1, 4));  // to the bottom

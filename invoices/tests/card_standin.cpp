@@ -52,7 +52,7 @@ void writeRow(Long invoice, const std::string& type, const std::string& code, co
   CSAB.TranType = type;
   CSAB.TranCode = code;
   CSAB.Amount = amount;
-  CSAB.RefNo = "P" + std::to_string(invoice) + "X";
+  CSAB.RefNo = 'P' + std::to_string(invoice) + "X";
   CSAB.AuthCode = "A77";
   CSAB.InvoiceNo = reference;
   CSAB.Date = TODAY();

@@ -51,7 +51,7 @@ EntryCompany::EntryCompany() : TestCompany("invoices") {
   for (int m = 1; m <= 12; ++m) {
     add(GLFISCAL, [m, year] {
       GLF.FiscalPeriod = static_cast<Short>(m);
-      GLF.PeriodLabel = "P" + std::to_string(m);
+      GLF.PeriodLabel = 'P' + std::to_string(m);
       GLF.StartDate = DATE(m, 1, year);
       GLF.EndDate = DATE(m + 1, 0, year);
     });

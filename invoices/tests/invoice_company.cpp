@@ -99,7 +99,7 @@ Long Company::addPosted(Long customer, const Decimal& amount, Date due, char sta
     if (status == 'P') ARI.AmountReconciled = amount;
     ARI.DueDate = due;
     ARI.InvoiceDate = due - 30;
-    ARI.InvoiceNo = "P" + std::to_string(due.value);
+    ARI.InvoiceNo = 'P' + std::to_string(due.value);
   });
   return ARI.InvoiceID;
 }
@@ -123,7 +123,7 @@ Long Company::addRetained(Long customer, std::string_view job, const Decimal& re
     ARI.Type = type;
     ARI.Amount = retention * Decimal(10);
     ARI.Retention = retention;
-    ARI.InvoiceNo = "R" + retention.toString(0);
+    ARI.InvoiceNo = 'R' + retention.toString(0);
     ARI.InvoiceDate = DATE(3, 1, 2026);
     ARI.Description = "Progress billing";
   });

@@ -120,7 +120,7 @@ TEST_F(InvoiceCardTest, AChargeLocksTheAmountsAndPrintsTheReceiptAVoidReversesAn
   EXPECT_EQ(sent[0].number, "4111111111111111") << "the stored number is deciphered for the processor";
   EXPECT_EQ(sent[0].expYear, "26");
   EXPECT_EQ(sent[0].expMonth, "07");
-  EXPECT_EQ(sent[0].reference, "P" + std::to_string(invoice) + "X");
+  EXPECT_EQ(sent[0].reference, 'P' + std::to_string(invoice) + "X");
   EXPECT_EQ(sent[0].authCode, "A77");
   EXPECT_EQ(sent[0].invoiceRef, std::to_string(invoice) + "-1");
   EXPECT_EQ(sent[0].amount, d("200"));

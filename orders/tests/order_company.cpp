@@ -110,7 +110,7 @@ OrderCompany::OrderCompany(const std::string& url) : TestCompany("orders"), url_
   for (int m = 1; m <= 12; ++m) {
     add(GLFISCAL, [m, year] {
       GLF.FiscalPeriod = static_cast<Short>(m);
-      GLF.PeriodLabel = "P" + std::to_string(m);
+      GLF.PeriodLabel = 'P' + std::to_string(m);
       GLF.StartDate = DATE(m, 1, year);
       GLF.EndDate = DATE(m + 1, 0, year);
     });
@@ -236,7 +236,7 @@ PostgresSchema::PostgresSchema(std::string_view prefix) {
     why_ = err.text;
     return;
   }
-  const std::string schema = std::string(prefix) + "_" + std::to_string(::getpid());
+  const std::string schema = std::string(prefix) + '_' + std::to_string(::getpid());
   if (!admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema))) {
     why_ = admin->lastError().detail;
     return;

@@ -67,7 +67,7 @@ class AnalysisCompany : public ::testing::Test {
   Long addInvoice(Long customer, Date due, const std::string& amount, const std::function<void()>& more = {}) {
     TestCompany::add(ARINV, [&] {
       ARI.CustomerID = customer;
-      ARI.InvoiceNo = "I" + std::to_string(++invoiceNo_);
+      ARI.InvoiceNo = 'I' + std::to_string(++invoiceNo_);
       ARI.InvoiceDate = due - 30;
       ARI.DueDate = due;
       ARI.Amount = Decimal::fromText(amount);
@@ -84,7 +84,7 @@ class AnalysisCompany : public ::testing::Test {
       ARR.CustomerID = customer;
       ARR.ReceiptDate = date;
       ARR.Amount = Decimal::fromText(amount);
-      ARR.CheckNumber = "C" + std::to_string(++checkNo_);
+      ARR.CheckNumber = 'C' + std::to_string(++checkNo_);
       ARR.Posted = 1;
       ARR.FPPosted = 12;
       if (more) more();

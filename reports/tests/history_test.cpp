@@ -166,7 +166,7 @@ TEST_F(History, DueDatePeriodsBuiltFromTheCompanysAgingDaysLimitInvoices) {
   addCustomer(1, "Acme Builders");
   // Days past due of each invoice; the period texts as the format form builds them from
   // aging days 45/90/135/180.
-  for (int d : {0, 1, 45, 46, 90, 181}) addInvoice(1, today - d, "1.00", [&] { ARI.InvoiceNo = "D" + std::to_string(d); });
+  for (int d : {0, 1, 45, 46, 90, 181}) addInvoice(1, today - d, "1.00", [&] { ARI.InvoiceNo = 'D' + std::to_string(d); });
   struct Case {
     const char* period;
     std::vector<std::string> listed;
@@ -218,8 +218,8 @@ TEST_F(History, DocumentsOfCustomersNotOnFileAreLeftOutInEitherOrder) {
   addCustomer(2, "Zenith Roofing");
   addCustomer(4, "Acme Builders");
   for (Long id : {1, 2, 3, 4, 5}) {
-    addInvoice(id, today - 10, "100.00", [id] { ARI.InvoiceNo = "C" + std::to_string(id); });
-    addReceipt(id, today - 5, "40.00", [id] { ARR.CheckNumber = "K" + std::to_string(id); });
+    addInvoice(id, today - 10, "100.00", [id] { ARI.InvoiceNo = 'C' + std::to_string(id); });
+    addReceipt(id, today - 5, "40.00", [id] { ARR.CheckNumber = 'K' + std::to_string(id); });
   }
   for (const char* order : {"I", "N"}) {
     SCOPED_TRACE(order);

@@ -155,7 +155,7 @@ TEST_F(Generate, PagesKeepTheirOwnSizesOrTakeThePapersSize) {
   std::vector<std::string> pages;
   const std::vector<std::pair<int32_t, int32_t>> sizes = {{8500, 11000}, {11000, 8500}, {5500, 8500}};
   for (size_t i = 0; i < sizes.size(); ++i) {
-    pages.push_back(dir / ("p" + std::to_string(i) + ".wmf"));
+    pages.push_back(dir / ('p' + std::to_string(i) + ".wmf"));
     ASSERT_TRUE(crv::report::writePageFile(reportPage("Sized " + std::to_string(i + 1), sizes[i].first,
                                                       sizes[i].second),
                                            pages.back()));

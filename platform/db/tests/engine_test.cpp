@@ -86,7 +86,7 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
     if (GetParam() == Engine::PostgreSQL) {
       const char* base = std::getenv("CRV_PG_URL");
       if (!base || !*base) GTEST_SKIP() << "CRV_PG_URL is not set: PostgreSQL cases skipped";
-      schema_ = "crv_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+      schema_ = "crv_test_" + std::to_string(getpid()) + '_' + std::to_string(++serial);
       Error err;
       admin_ = Connection::open(base, &err);
       ASSERT_TRUE(admin_) << err.text;
@@ -291,7 +291,7 @@ TEST_P(EngineTest, StreamedRowsComeInBatchesWhileTheConnectionWorksOn) {
   makeLog();
   exec("CREATE TABLE seq (id " + d().integerType(64) + " PRIMARY KEY, note " + d().textType() + ")");
   for (int i = 1; i <= 25; ++i)
-    ASSERT_TRUE(db->execute("INSERT INTO seq (id, note) VALUES (?, ?)", {i, "n" + std::to_string(i)}));
+    ASSERT_TRUE(db->execute("INSERT INTO seq (id, note) VALUES (?, ?)", {i, 'n' + std::to_string(i)}));
   auto openCursors = [&] {
     return GetParam() == Engine::PostgreSQL ? db->queryInt("SELECT count(*) FROM pg_cursors WHERE is_holdable").value_or(-1) : 0;
   };
@@ -305,7 +305,7 @@ TEST_P(EngineTest, StreamedRowsComeInBatchesWhileTheConnectionWorksOn) {
   for (int round = 0; round < 30; ++round) {
     if (up.step() == Step::Row) {
       ups.push_back(up.int64(0));
-      EXPECT_EQ(up.text(1), "n" + std::to_string(up.int64(0)));
+      EXPECT_EQ(up.text(1), 'n' + std::to_string(up.int64(0)));
     }
     if (down.step() == Step::Row) downs.push_back(down.int64(0));
     if (round == 5) {
@@ -451,7 +451,7 @@ TEST_P(EngineTest, UpsertInsertsThenUpdatesAndReturns) {
   for (int v : {1, 2}) {
     Statement st = db->prepare(sql);
     ASSERT_TRUE(st) << db->lastError().detail;
-    st.bind({"key", v, "n" + std::to_string(v)});
+    st.bind({"key", v, 'n' + std::to_string(v)});
     ASSERT_EQ(st.step(), Step::Row) << db->lastError().detail;
     EXPECT_EQ(st.int64(0), v);
   }
@@ -796,7 +796,7 @@ class SnapshotTest : public EngineTest {
     makeLog();
     exec("CREATE TABLE seq (id " + d().integerType(64) + " PRIMARY KEY, note " + d().textType() + ")");
     for (int i = 1; i <= 25; ++i)
-      ASSERT_TRUE(db->execute("INSERT INTO seq (id, note) VALUES (?, ?)", {i, "n" + std::to_string(i)}));
+      ASSERT_TRUE(db->execute("INSERT INTO seq (id, note) VALUES (?, ?)", {i, 'n' + std::to_string(i)}));
     other = openAnother();
     ASSERT_TRUE(other);
   }

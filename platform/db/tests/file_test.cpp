@@ -559,7 +559,7 @@ TEST_P(AccessTest, PutWritesOnlyTheColumnsItChanged) {
 TEST_P(AccessTest, PutInAKeyedWalkWritesOnlyTheColumnsItChanged) {
   ASSERT_TRUE(OPEN(KTCUST));
   ASSERT_TRUE(LOGOUT(5, KTCUST));
-  for (int i = 0; i < 60; ++i) addCustomer("w" + std::to_string(100 + i), "Oslo", 1, "1.00", "");
+  for (int i = 0; i < 60; ++i) addCustomer('w' + std::to_string(100 + i), "Oslo", 1, "1.00", "");
   ASSERT_TRUE(COMMIT());
   ASSERT_TRUE(SET(KTC.KEYID));
   int n = 0;

@@ -105,7 +105,7 @@ TEST_P(RowsTest, OwnBufferReadsLeaveTheProceduresStateAlone) {
         [&](const KTINV_Rec& i) { return i.CustomerID == c.CustomerID; }, [&](const KTINV_Rec&) { ++invoices; });
     int everyone = 0;
     db::forAll(&KTCUST_Rec::KEYID, [&](const KTCUST_Rec&) { ++everyone; });
-    seen.push_back(c.Name.clip() + ":" + std::to_string(invoices) + "/" + std::to_string(everyone));
+    seen.push_back(c.Name.clip() + ':' + std::to_string(invoices) + '/' + std::to_string(everyone));
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"Alpha:2/2", "Beta:1/2"}));
 
@@ -180,7 +180,7 @@ TEST_P(RowsTest, RowsChangedOrDeletedByPositionAreEachMetOnce) {
   ASSERT_EQ(rows.size(), 4u);
   for (std::int64_t pos : rows) {
     EXPECT_TRUE(db::updateAt<KTCUST_Rec>(pos, [](KTCUST_Rec& c) {
-      c.Name = "Z" + c.Name.clip();
+      c.Name = 'Z' + c.Name.clip();
       return true;
     }));
   }
@@ -211,7 +211,7 @@ TEST_P(RowsTest, AFailingDatabaseIsAFailureNotAMissingRow) {
 TEST_P(RowsTest, UpdatesSentManyToAStatementWriteEachRowsOwnChange) {
   ASSERT_TRUE(OPEN(KTCUST));
   std::vector<std::int32_t> ids;
-  for (int i = 0; i < 10; ++i) ids.push_back(addCustomer("C" + std::to_string(i), "Ayr"));
+  for (int i = 0; i < 10; ++i) ids.push_back(addCustomer('C' + std::to_string(i), "Ayr"));
   const auto byId = [](std::int32_t id) { return [id](KTCUST_Rec& k) { k.CustomerID = id; }; };
   // Read by the procedure before the run: the run's write is another user's change to it.
   CLEAR(KTC);
@@ -270,7 +270,7 @@ TEST_P(RowsTest, UpdatesSentManyToAStatementWriteEachRowsOwnChange) {
 TEST_P(RowsTest, UpdatesStopAtARowChangedOrDeletedSinceItWasReadAndTheTransactionKeepsNothing) {
   ASSERT_TRUE(OPEN(KTCUST));
   std::vector<std::int32_t> ids;
-  for (int i = 0; i < 8; ++i) ids.push_back(addCustomer("C" + std::to_string(i), "Ayr"));
+  for (int i = 0; i < 8; ++i) ids.push_back(addCustomer('C' + std::to_string(i), "Ayr"));
   const auto byId = [](std::int32_t id) { return [id](KTCUST_Rec& k) { k.CustomerID = id; }; };
   for (const bool deleted : {false, true}) {
     SCOPED_TRACE(deleted ? "deleted" : "changed");
@@ -312,8 +312,8 @@ TEST_P(RowsTest, ANarrowWalkReadsItsFieldsAndItsWritesKeepEveryOtherUsersChange)
   ASSERT_TRUE(OPEN(KTCUST));
   std::vector<std::int32_t> ids;
   for (int i = 0; i < 7; ++i)
-    ids.push_back(addCustomer("C" + std::to_string(i), i < 5 ? "Ayr" : "Troon", 1, i == 2 ? "9.50" : "1.25",
-                              "P" + std::to_string(i)));
+    ids.push_back(addCustomer('C' + std::to_string(i), i < 5 ? "Ayr" : "Troon", 1, i == 2 ? "9.50" : "1.25",
+                              'P' + std::to_string(i)));
   addCustomer("Zed", "Ayrshire");
   const db::FieldSet<KTCUST_Rec> read(&KTCUST_Rec::CustomerID, &KTCUST_Rec::Balance, &KTCUST_Rec::Aging);
   struct Seen {

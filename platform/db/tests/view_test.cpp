@@ -462,10 +462,10 @@ TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
 
     // A locator's jump: the first row at or after the value in the order, case aside.
     const std::string target = order[33];
-    const Value jump[] = {Value("N" + target.substr(1, 3))};
+    const Value jump[] = {Value('N' + target.substr(1, 3))};
     ASSERT_TRUE(v.openAt(jump));
     ASSERT_TRUE(v.next());
-    const auto at = std::lower_bound(order.begin(), order.end(), "n" + target.substr(1, 3));
+    const auto at = std::lower_bound(order.begin(), order.end(), 'n' + target.substr(1, 3));
     EXPECT_EQ(KTC.Name.clip(), *at);
     // The same jump asking whether rows lie before it: the one query answers, unless a
     // part of the filter is judged per row.

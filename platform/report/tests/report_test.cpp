@@ -761,7 +761,7 @@ TEST(ReportLayout, ALostPageFailsEveryCallAfterItAndTheRunNeverSucceeds) {
   fs::create_directories(dir);
   Invoices inv;
   ReportRun run(inv.r);
-  run.setPageNamer([&](int seq) { return (dir / ("p" + std::to_string(seq) + ".page")).string(); });
+  run.setPageNamer([&](int seq) { return (dir / ('p' + std::to_string(seq) + ".page")).string(); });
   for (int i = 0; i < 15; ++i) {
     ++inv.line;
     ASSERT_TRUE(run.PRINT(inv.det));
@@ -856,7 +856,7 @@ TEST(ReportLayout, RemovingAFinishedRunsPagesNeverTakesANewPageUnderAnOldName) {
   page.text(Rect{0, 0, 1000, 200}, Font{}, "old");
   std::vector<std::string> old;
   for (int i = 1; i <= 300; ++i) {
-    old.push_back((dir / "run" / ("p" + std::to_string(i) + ".page")).string());
+    old.push_back((dir / "run" / ('p' + std::to_string(i) + ".page")).string());
     ASSERT_TRUE(writePageFile(page, old.back()));
   }
   // The next run writes some of the same names while the old ones are being removed.
@@ -887,7 +887,7 @@ TEST(ReportLayout, AnEndedOrCancelledRunLeavesNoFileOfThePagesStillWaiting) {
   fs::create_directories(dir);
   Invoices inv;
   auto intoDir = [&](ReportRun& run) {
-    run.setPageNamer([&](int seq) { return (dir / ("p" + std::to_string(seq) + ".page")).string(); });
+    run.setPageNamer([&](int seq) { return (dir / ('p' + std::to_string(seq) + ".page")).string(); });
   };
   {
     ReportRun run(inv.r);

@@ -21,7 +21,7 @@ inline const char* addLedgerYear(std::initializer_list<const char*> accounts, in
   for (int m = 1; m <= 12; ++m) {
     CLEAR(GLF);
     GLF.FiscalPeriod = static_cast<Short>(m);
-    GLF.PeriodLabel = "P" + std::to_string(m);
+    GLF.PeriodLabel = 'P' + std::to_string(m);
     GLF.StartDate = DATE(m, 1, year);
     GLF.EndDate = DATE(m + 1, 0, year);
     GLF.Status = m == lockedMonth ? "L" : "";

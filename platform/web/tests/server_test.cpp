@@ -318,7 +318,7 @@ TEST_F(WebServerTest, RoundsOfFiftySessionsLeaveTheServerAsIdleAsBefore) {
   const std::size_t idle = threadCount();
   for (int round = 0; round < 3; ++round) {
     std::vector<std::unique_ptr<Browser>> users;
-    for (int i = 0; i < 50; ++i) users.push_back(signedIn("u" + std::to_string(i), "pw"));
+    for (int i = 0; i < 50; ++i) users.push_back(signedIn('u' + std::to_string(i), "pw"));
     for (auto& b : users) {
       ASSERT_EQ(b->act({{"work", round}})->status, 202);
       EXPECT_FALSE(b->messages(2).empty());

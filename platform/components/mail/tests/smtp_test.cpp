@@ -126,7 +126,7 @@ TEST(SmtpSend, RefusesBadInputBeforeConnecting) {
          m.attachments = {{"/nonexistent/x.pdf", "", ""}};
        },
        MailError::Attachment},
-      {"no server", [](Message&, SmtpSettings& s) { s.server = " "; }, MailError::Settings},
+      {"no server", [](Message&, SmtpSettings& s) { s.server = ' '; }, MailError::Settings},
       {"server with a path", [](Message&, SmtpSettings& s) { s.server = "evil.example.com/x?y"; }, MailError::Settings},
       {"port out of range", [](Message&, SmtpSettings& s) { s.port = 70000; }, MailError::Settings},
       {"password in the clear",

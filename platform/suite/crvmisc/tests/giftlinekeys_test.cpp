@@ -37,7 +37,7 @@ TEST_F(GiftLineKeysTest, TheNumberReadsBackUnderItsOwnStampOnly) {
   record.replace(16, 6, "REF123");
   EXPECT_EQ(giftLineCardNumber(record), "6050110000001234");
 
-  record.replace(15, 1, "1");  // another second: another key
+  record[15] = '1';  // another second: another key
   EXPECT_NE(giftLineCardNumber(record), "6050110000001234");
 }
 
