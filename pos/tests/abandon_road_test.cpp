@@ -33,7 +33,6 @@ using namespace crv;
 using namespace crv::ui;
 
 constexpr const char* kGift = "6050110000001234";
-constexpr const char* kVisa = "4111111111111111";
 constexpr const char* kNotReversed = "A card transaction was not successful and|will be processed automatically at a later time.";
 
 class AbandonRoad : public ::testing::Test {
@@ -72,23 +71,6 @@ class AbandonRoad : public ::testing::Test {
     ASSERT_TRUE(reached) << "the session never reached the point where its page closes";
   }
 
-  // The register opened, `code` rung up and the tender window in front.
-  static Script& toTender(Script& s, const char* code = "BOLT") {
-    return s.expectWindow("Select a Cash Register")
-        .press("?SELECT")
-        .expectWindow("Adding a Cash Register Sale")
-        .type("?ENTEREDCODE", code, KEY::Enter)
-        .key(KEY::F6)
-        .expectWindow("Sale Total");
-  }
-  // The card form of tender, a Visa card keyed in.
-  static Script& keyVisa(Script& s) {
-    return s.key(KEY::F5)
-        .expectWindow("Adding a Payment")
-        .type("?MOD:CardNumber", kVisa)
-        .type("?MOD:ExpirationMonth", "12")
-        .type("?MOD:ExpirationYear", "29");
-  }
   // Exit on the sale window with lines, confirmed.
   static Script& cancelSale(Script& s) {
     return s.press("?EXIT")

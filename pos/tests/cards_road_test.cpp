@@ -30,7 +30,6 @@ using namespace crv;
 using namespace crv::ui;
 
 constexpr const char* kGift = "6050110000001234";
-constexpr const char* kVisa = "4111111111111111";
 
 // The keystrokes a card reader types for a stripe on a US keyboard: a shifted character with
 // Shift held, or (`ownShift`) after a Shift pressed on its own, as some readers send it.
@@ -74,29 +73,6 @@ class CardsRoad : public ::testing::Test {
   CardsRoad() { crypto::loadCardKey(co.company.file("Company.key")); }
   std::int64_t giftCents() const { return cards::giftBalance(co.company.dir(), kGift); }
   std::vector<cards::sim::JournalEntry> journal() const { return cards::journal(co.company.dir()); }
-
-  // The register opened and one BOLT (10.80 with tax) rung up, the tender window in front.
-  static Script& boltToTender(Script& s) {
-    return s.expectWindow("Select a Cash Register")
-        .press("?SELECT")
-        .expectWindow("Adding a Cash Register Sale")
-        .type("?ENTEREDCODE", "BOLT", KEY::Enter)
-        .key(KEY::F6)
-        .expectWindow("Sale Total");
-  }
-
-  // The rest of the sale paid by a credit card keyed into the card form.
-  static Script& payByKeyedCard(Script& s) {
-    return s.key(KEY::F5)
-        .expectWindow("Adding a Payment")
-        .type("?MOD:CardNumber", kVisa)
-        .type("?MOD:ExpirationMonth", "12")
-        .type("?MOD:ExpirationYear", "29")
-        .press("?OK")
-        .expectWindow("Credit Card Approval")
-        .press("?OK")
-        .expectWindow("Sale Total");
-  }
 
   // A gift card issued for $5.00 from the gift-card menu of a sale paid in cash.
   void issueFiveDollarCard() {
@@ -146,7 +122,7 @@ TEST_F(CardsRoad, AGiftCardIssuedFromTheSaleWindowIsALineOfTheSaleAndHoldsItsVal
 TEST_F(CardsRoad, AGiftCardHoldingLessThanTheSalePaysWhatItHoldsAndCashPaysTheRest) {
   issueFiveDollarCard();
   Script s;
-  boltToTender(s)
+  toTender(s)
       .press("?GIFTCARD")
       .expectWindow("Adding a Payment")
       .expectText("?DECIMALVARIABLE", "10.80")
@@ -180,7 +156,7 @@ TEST_F(CardsRoad, AGiftCardHoldingLessThanTheSalePaysWhatItHoldsAndCashPaysTheRe
 
 TEST_F(CardsRoad, VoidingASalePaidByCreditCardReversesThePaymentAtTheProcessor) {
   Script s;
-  boltToTender(s)
+  toTender(s)
       .key(KEY::F5)
       .expectWindow("Adding a Payment")
       .type("?MOD:CardNumber", kVisa)
@@ -309,7 +285,7 @@ TEST_F(CardsRoad, PostingPutsEachTenderAndTheGiftCardSoldOnItsOwnAccount) {
   co.company.exec("UPDATE \"SYSTEMS\" SET \"BankAccount\" = '1100', \"RefundsPayable\" = '2300'");
   issueFiveDollarCard();  // sold for 5.00 cash
   Script s;
-  boltToTender(s)  // 10.80: 5.00 from the gift card, the rest by credit card
+  toTender(s)  // 10.80: 5.00 from the gift card, the rest by credit card
       .press("?GIFTCARD")
       .expectWindow("Adding a Payment")
       .type("?MOD:CardNumber", kGift)
@@ -342,7 +318,7 @@ TEST_F(CardsRoad, PostingPutsEachTenderAndTheGiftCardSoldOnItsOwnAccount) {
 TEST_F(CardsRoad, ABankCardSwipedInTheTenderWindowFillsTheCardFormAndPrintsAsSwiped) {
   Script s;
   for (const bool ownShift : {false, true}) {
-    boltToTender(s);
+    toTender(s);
     swipe(s, "%B4111111111111111^DOE/JOHN Q^27121010000000000000?;4111111111111111=27121010000000000000?", ownShift)
         .expectWindow("Adding a Payment")
         .expectText("?DECIMALVARIABLE", "10.80")
@@ -381,7 +357,7 @@ TEST_F(CardsRoad, AGiftCardSwipedInTheTenderWindowPaysAndAKeyedCardPrintsAsKeyed
   issueFiveDollarCard();
   co.printed = {};
   Script s;
-  boltToTender(s);
+  toTender(s);
   swipe(s, std::string(";") + kGift + "=49121010000000000?", true)
       .expectWindow("Adding a Payment")
       .expectText("?MOD:CardNumber", kGift)
@@ -409,7 +385,7 @@ TEST_F(CardsRoad, AGiftCardSwipedInTheTenderWindowPaysAndAKeyedCardPrintsAsKeyed
 // window's keys work again.
 TEST_F(CardsRoad, AKeyOutsideAStripeEndsTheSwipeAndTheWindowsKeysWorkAgain) {
   Script s;
-  boltToTender(s)
+  toTender(s)
       .key(0xBA)
       .key('4')
       .key(KEY::F3)

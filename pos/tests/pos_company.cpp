@@ -163,4 +163,25 @@ Decimal PosCompany::ledger(const std::string& account) const {
   return sum;
 }
 
+ui::Script& toTender(ui::Script& s, const char* code) {
+  return s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .type("?ENTEREDCODE", code, ui::KEY::Enter)
+      .key(ui::KEY::F6)
+      .expectWindow("Sale Total");
+}
+
+ui::Script& keyVisa(ui::Script& s) {
+  return s.key(ui::KEY::F5)
+      .expectWindow("Adding a Payment")
+      .type("?MOD:CardNumber", kVisa)
+      .type("?MOD:ExpirationMonth", "12")
+      .type("?MOD:ExpirationYear", "29");
+}
+
+ui::Script& payByKeyedCard(ui::Script& s) {
+  return keyVisa(s).press("?OK").expectWindow("Credit Card Approval").press("?OK").expectWindow("Sale Total");
+}
+
 }  // namespace postest

@@ -13,6 +13,7 @@
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/testing/company.h"
+#include "platform/ui/script.h"
 
 namespace postest {
 
@@ -48,5 +49,16 @@ class PosCompany {
  private:
   crv::preview::ReportRunServices saved_;
 };
+
+// The card the simulated processor approves when keyed in.
+inline constexpr const char* kVisa = "4111111111111111";
+
+// The roads of a sale through the windows, as a cashier takes them.
+// The register opened, `code` rung up and the tender window in front.
+crv::ui::Script& toTender(crv::ui::Script& s, const char* code = "BOLT");
+// The card form of tender with the Visa keyed in, not yet sent.
+crv::ui::Script& keyVisa(crv::ui::Script& s);
+// The rest of the sale paid by the Visa keyed in and approved, the tender window in front.
+crv::ui::Script& payByKeyedCard(crv::ui::Script& s);
 
 }  // namespace postest

@@ -439,12 +439,7 @@ TEST_F(SaleRoad, TestFirstPaySendsTheSalesCreditCardAmountUnderItsNumber) {
   co.setting("Gateway Transcenter ID", "7342");
   co.setting("Gateway ID", "test-gateway-id");
   Script s;
-  s.expectWindow("Select a Cash Register")
-      .press("?SELECT")
-      .expectWindow("Adding a Cash Register Sale")
-      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
-      .key(KEY::F6)
-      .expectWindow("Sale Total")
+  toTender(s)
       .type("?CSHB:CREDITCARDAMOUNT", "10.80")
       .press("?TESTFIRSTPAY")
       .expectMessage("Finished . . . DoCCPayment")
@@ -646,21 +641,7 @@ TEST_F(SaleRoad, APostedRegisterRelievesTheSerialUnitsItsSalesSold) {
 // for a receivables payment later in the same session goes under that payment's own number.
 TEST_F(SaleRoad, ACardPaymentAfterTheRegisterClosesGoesUnderItsOwnNumber) {
   Script s;
-  s.expectWindow("Select a Cash Register")
-      .press("?SELECT")
-      .expectWindow("Adding a Cash Register Sale")
-      .type("?ENTEREDCODE", "BOLT", KEY::Enter)
-      .key(KEY::F6)
-      .expectWindow("Sale Total")
-      .key(KEY::F5)
-      .expectWindow("Adding a Payment")
-      .type("?MOD:CardNumber", "4111111111111111")
-      .type("?MOD:ExpirationMonth", "12")
-      .type("?MOD:ExpirationYear", "29")
-      .press("?OK")
-      .expectWindow("Credit Card Approval")
-      .press("?OK")
-      .expectWindow("Sale Total")
+  payByKeyedCard(toTender(s))
       .press("?FINISH")
       .expectWindow("Select a Cash Register")
       .press("?CLOSE");
