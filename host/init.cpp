@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "host/demo.h"
+#include "host/password.h"
 #include "host/users.h"
 #include "platform/components/crypto/keys.h"
-#include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
@@ -310,12 +310,7 @@ InitResult initCompany(const InitOptions& o, std::string_view password) {
 
     // The hash is made before anything is written, so a failure here leaves no user
     // without a password.
-    std::string hash;
-    try {
-      hash = crypto::hashPassword(password);
-    } catch (const crypto::CryptoError& e) {
-      throw HostError(std::string("The password cannot be hashed: ") + e.what());
-    }
+    const std::string hash = passwordHash(password);
 
     registerDataTables();
     db::setDatabase(c.database);

@@ -24,7 +24,6 @@
 #include "host/serve.h"
 #include "host/users.h"
 #include "platform/components/crypto/keys.h"
-#include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
 
 namespace {
@@ -242,11 +241,7 @@ int runUser(int argc, char** argv) {
   if (file || fromStdin || ask) {
     const std::string id = *normaliseUserId(c.userId);
     Secret password = file ? passwordFromFile(*file) : fromStdin ? passwordFromStdin() : passwordFromTerminal(id);
-    try {
-      c.passwordHash = crv::crypto::hashPassword(password.view());
-    } catch (const crv::crypto::CryptoError& e) {
-      throw HostError(std::string("The password cannot be hashed: ") + e.what());
-    }
+    c.passwordHash = passwordHash(password.view());
   }
   if (what == "add") addUser(c);
   else setUser(c);

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "host/company.h"
+#include "platform/components/crypto/secrets.h"
 
 namespace crv::host {
 
@@ -107,6 +108,14 @@ Secret passwordFromTerminal(std::string_view user) {
   if (first.view() != second.view()) throw HostError("The two passwords differ; nothing was changed.");
   checkLength(first.size());
   return first;
+}
+
+std::string passwordHash(std::string_view password) {
+  try {
+    return crypto::hashPassword(password);
+  } catch (const crypto::CryptoError& e) {
+    throw HostError(std::string("The password cannot be hashed: ") + e.what());
+  }
 }
 
 Secret generatePassword() {

@@ -39,6 +39,9 @@ Secret passwordFromStdin();
 // there is no terminal or the two entries differ.
 Secret passwordFromTerminal(std::string_view user);
 
+// The password's stored form; throws HostError when it cannot be made.
+std::string passwordHash(std::string_view password);
+
 // A new random password for a demo company (20 characters of letters and digits).
 Secret generatePassword();
 
