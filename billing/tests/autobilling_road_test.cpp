@@ -3,6 +3,9 @@
 // of the batch, the batch opened — and the invoice posted by the invoice posting run.
 #include <gtest/gtest.h>
 
+#include <string>
+
+
 #include "billing/billingprocedures.h"
 #include "billing/billingstate.h"
 #include "billing/tests/billing_company.h"
@@ -43,6 +46,16 @@ class AutoBillingRoad : public ::testing::Test {
         .expectWindow("Create Automatic Job Billings");
     return first ? s.expectText("?Batch", "1") : s.expectText("?Batch", "").type("?Batch", "1");
   }
+  // Proceed's billing of `amount` acknowledged, and the invoice batch and the job list closed.
+  static void billedAndClosed(Script& s, const std::string& amount) {
+    s.expectMessage("A billing for $" + amount + " was created for Job (J100) Harbor Office.", "Billing Created")
+        .answer(BUTTON::OK)
+        .expectWindow("Accounts Receivable Invoices")
+        .press("?Close")
+        .expectWindow("Auto Billing Job Selection")
+        .press("?Close");
+    runWithScript(s, [] { BrowseAutoJob(); });
+  }
 };
 
 TEST_F(AutoBillingRoad, TimeAndMaterialsOfAJobAreBilledByEachMethodAndThePostingRunPostsTheInvoice) {
@@ -51,14 +64,8 @@ TEST_F(AutoBillingRoad, TimeAndMaterialsOfAJobAreBilledByEachMethodAndThePosting
       // An ampersand in a text is shown as it stands.
       .expectText("?Text1", "     Corvane will now generate an A/R Time & Materials Billing for each tagged job.")
       .press("?Numbering:Radio2")
-      .press("?Proceed")
-      .expectMessage("A billing for $2,485.00 was created for Job (J100) Harbor Office.", "Billing Created")
-      .answer(BUTTON::OK)
-      .expectWindow("Accounts Receivable Invoices")
-      .press("?Close")
-      .expectWindow("Auto Billing Job Selection")
-      .press("?Close");
-  runWithScript(s, [] { BrowseAutoJob(); });
+      .press("?Proceed");
+  billedAndClosed(s, "2,485.00");
 
   const ARINVB_Rec inv = onlyInvoice();
   EXPECT_EQ(inv.Type, 1);
@@ -139,14 +146,8 @@ TEST_F(AutoBillingRoad, TheLimitsKeepLaterCostsForALaterBilling) {
       .press("?Tag")
       .press("?Proceed")
       .expectWindow("Create Automatic Job Billings")
-      .press("?Proceed")
-      .expectMessage("A billing for $2,485.00 was created for Job (J100) Harbor Office.", "Billing Created")
-      .answer(BUTTON::OK)
-      .expectWindow("Accounts Receivable Invoices")
-      .press("?Close")
-      .expectWindow("Auto Billing Job Selection")
-      .press("?Close");
-  runWithScript(s, [] { BrowseAutoJob(); });
+      .press("?Proceed");
+  billedAndClosed(s, "2,485.00");
   EXPECT_EQ(co.count("ARDETB", "\"TextFlag\" = 1 AND \"Description\" = 'Billing for costs incurred through 03/10/26'"), 1);
   EXPECT_EQ(co.transaction(late).Billed, 0);
 }
@@ -232,14 +233,8 @@ TEST_F(AutoBillingRoad, AJobWithoutACustomerIsBilledToTheOneChosenOrEndsTheRun) 
       .expectWindow("Select a Customer")
       .choose("?Customer", "00002  Lakeside Homes")
       .expectText("?CustomerName", "Lakeside Homes")
-      .press("?Proceed")
-      .expectMessage("A billing for $2,485.00 was created for Job (J100) Harbor Office.", "Billing Created")
-      .answer(BUTTON::OK)
-      .expectWindow("Accounts Receivable Invoices")
-      .press("?Close")
-      .expectWindow("Auto Billing Job Selection")
-      .press("?Close");
-  runWithScript(s, [] { BrowseAutoJob(); });
+      .press("?Proceed");
+  billedAndClosed(s, "2,485.00");
   EXPECT_EQ(co.count("ARINVB", "\"CustomerID\" = 2 AND \"JobID\" = 'J100'"), 1);
 }
 
@@ -264,15 +259,9 @@ TEST_F(AutoBillingRoad, TransactionsMarkedBilledByHandAreLeftOutOfTheRun) {
       .press("?Tag")
       .press("?Proceed")
       .expectWindow("Create Automatic Job Billings")
-      .press("?Proceed")
-      // The 8 hours of regular framing (480.00) were marked billed.
-      .expectMessage("A billing for $2,005.00 was created for Job (J100) Harbor Office.", "Billing Created")
-      .answer(BUTTON::OK)
-      .expectWindow("Accounts Receivable Invoices")
-      .press("?Close")
-      .expectWindow("Auto Billing Job Selection")
-      .press("?Close");
-  runWithScript(s, [] { BrowseAutoJob(); });
+      .press("?Proceed");
+  // The 8 hours of regular framing (480.00) were marked billed.
+  billedAndClosed(s, "2,005.00");
   EXPECT_EQ(co.count("GLTRANS", "\"Billed\" = 1"), 1);
   EXPECT_EQ(co.count("GLTRANS", "\"Billed\" = 2"), 6);
 }
@@ -320,14 +309,8 @@ TEST_F(AutoBillingRoad, ACostCodeLengthThatCannotReadTheBillingCodesIsRefusedWit
   COSTCODELEN = 10;
   Script s;
   toRunWindow(s, false)
-      .press("?Proceed")
-      .expectMessage("A billing for $2,485.00 was created for Job (J100) Harbor Office.", "Billing Created")
-      .answer(BUTTON::OK)
-      .expectWindow("Accounts Receivable Invoices")
-      .press("?Close")
-      .expectWindow("Auto Billing Job Selection")
-      .press("?Close");
-  runWithScript(s, [] { BrowseAutoJob(); });
+      .press("?Proceed");
+  billedAndClosed(s, "2,485.00");
   COSTCODELEN = 0;
   EXPECT_EQ(co.count("ARINVB"), 1);
 }
@@ -338,14 +321,8 @@ TEST_F(AutoBillingRoad, AReversedTimeRowAtAChargeRateTakesItsBillingBack) {
   billtest::Company::addTransaction("J100", "0100", 'L', "P/R", 2, 80, "RH Framing reversed", 7, {}, true);
   Script s;
   toRunWindow(s)
-      .press("?Proceed")
-      .expectMessage("A billing for $2,365.00 was created for Job (J100) Harbor Office.", "Billing Created")
-      .answer(BUTTON::OK)
-      .expectWindow("Accounts Receivable Invoices")
-      .press("?Close")
-      .expectWindow("Auto Billing Job Selection")
-      .press("?Close");
-  runWithScript(s, [] { BrowseAutoJob(); });
+      .press("?Proceed");
+  billedAndClosed(s, "2,365.00");
   EXPECT_EQ(co.sum("ARDETB", "Amount", "\"Description\" = 'Labor and equipment'"), Decimal(2090));
   EXPECT_EQ(co.sum("GLTRANS", "BillingAmount", "\"Description\" = 'RH Framing reversed'"), Decimal(-120));
 }
