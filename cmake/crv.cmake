@@ -68,6 +68,7 @@ function(crv_component folder comp)
       list(APPEND abs ${CMAKE_CURRENT_SOURCE_DIR}/${t})
     endforeach()
     add_executable(${folder}_${comp}_tests EXCLUDE_FROM_ALL ${abs})
+    set_target_properties(${folder}_${comp}_tests PROPERTIES UNITY_BUILD OFF)
     target_compile_options(${folder}_${comp}_tests PRIVATE ${CRV_TEST_COMPILE_OPTIONS})
     target_link_libraries(${folder}_${comp}_tests PRIVATE ${target} ${C_TEST_DEPS} GTest::gtest_main GTest::gmock)
     crv_link_procedures(${folder}_${comp}_tests ${folder})
@@ -75,6 +76,13 @@ function(crv_component folder comp)
     set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TESTS ${abs})
     set_property(GLOBAL APPEND PROPERTY CRV_${folder}_TEST_DEPS ${C_TEST_DEPS})
   endif()
+endfunction()
+
+# Files the unity build (the ci preset) compiles on their own: they give a name private to the
+# file to something another file of the same library or test program names too, or define a
+# macro the files after them must not see. Call in the folder that lists them.
+function(crv_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # Tests find their helper files (the SMTP test server, the front end) in the source tree.

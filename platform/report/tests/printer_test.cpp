@@ -10,10 +10,8 @@
 
 #include "platform/report/layout.h"
 #include "platform/report/report.h"
+#include "platform/report/tests/fontconfigleaks.h"
 #include "platform/runtime/files.h"
-
-// fontconfig keeps its pattern caches until the process ends; they are not ours to free.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace crv::report {
 namespace {

@@ -17,10 +17,8 @@
 #include <unistd.h>
 
 #include "platform/report/tests/decodedpng.h"
+#include "platform/report/tests/fontconfigleaks.h"
 #include "platform/report/tests/shellrun.h"
-
-// fontconfig keeps its pattern caches until the process ends; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace crv::report {
 namespace {

@@ -17,14 +17,11 @@
 
 #include "platform/report/layout.h"
 #include "platform/report/render.h"
+#include "platform/report/tests/fontconfigleaks.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/str.h"
-
-// fontconfig keeps its pattern caches until the process ends; they are not ours to free.
-// Weak: the renderer's tests, linked into the same program, give the same list.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace crv::report {
 namespace {
