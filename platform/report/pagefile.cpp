@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -472,7 +473,9 @@ namespace {
 // The removals of finished runs' page files, one at a time on a thread of its own. Every
 // path waiting is counted in `waiting`; a page file written again takes its path out, so a
 // new page under an old name is never lost to the old run's removal. A removal is done
-// under the lock, so a writer that claims the path being removed waits for it to finish.
+// under the lock, so a writer that claims the path being removed waits for it to finish. A
+// finished run's folder goes last, when empty; a page written into it meanwhile keeps it, and a
+// page whose folder went just before it is written makes it again.
 class Remover {
  public:
   ~Remover() {
@@ -495,8 +498,11 @@ class Remover {
       ++waiting_[p];
       jobs_.push_back(Job{std::move(p), false});
     }
-    if (!folder.empty()) jobs_.push_back(Job{std::move(folder), true});
-    count_.store(waiting_.size(), std::memory_order_release);
+    if (!folder.empty()) {
+      jobs_.push_back(Job{std::move(folder), true});
+      ++folders_;
+    }
+    count_.store(waiting_.size() + folders_, std::memory_order_release);
     if (!thread_.joinable() && !stopping_) {
       try {
         thread_ = std::thread([this] { loop(); });
@@ -510,12 +516,28 @@ class Remover {
     wake_.notify_one();
   }
 
-  // The path is about to be written: a removal still waiting for it is dropped.
+  // The path is about to be written: a removal still waiting for it is dropped, and so is the
+  // removal of its folder.
   void claim(const std::string& path) {
     if (count_.load(std::memory_order_acquire) == 0) return;
     std::lock_guard lock(m_);
     waiting_.erase(path);
-    count_.store(waiting_.size(), std::memory_order_release);
+    const std::string folder = folderOf(path);
+    for (Job& job : jobs_) {
+      if (job.folder && job.path == folder) job.path.clear();
+    }
+    count_.store(waiting_.size() + folders_, std::memory_order_release);
+  }
+
+  // The folder of a page about to be written is gone: made again, and true, when it was one of
+  // the last folders removed here (the page's run began before the old run's removal ended).
+  bool remake(const std::string& path) {
+    const std::string folder = folderOf(path);
+    std::lock_guard lock(m_);
+    auto at = std::find(removed_.begin(), removed_.end(), folder);
+    if (folder.empty() || at == removed_.end()) return false;
+    removed_.erase(at);
+    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
   }
 
   void finish() {
@@ -540,13 +562,18 @@ class Remover {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     if (job.folder) {
-      ::rmdir(job.path.c_str());
+      --folders_;
+      count_.store(waiting_.size() + folders_, std::memory_order_release);
+      if (!job.path.empty() && ::rmdir(job.path.c_str()) == 0) {
+        removed_.push_back(std::move(job.path));
+        if (removed_.size() > kRemovedKept) removed_.pop_front();
+      }
       return true;
     }
     auto at = waiting_.find(job.path);
     if (at == waiting_.end()) return true;  // written again since: not ours to remove
     if (--at->second == 0) waiting_.erase(at);
-    count_.store(waiting_.size(), std::memory_order_release);
+    count_.store(waiting_.size() + folders_, std::memory_order_release);
     ::unlink(job.path.c_str());
     return true;
   }
@@ -577,8 +604,16 @@ class Remover {
   std::mutex m_;
   std::condition_variable wake_, idle_;
   std::deque<Job> jobs_;
+  static std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  }
+
+  static constexpr std::size_t kRemovedKept = 64;
   std::unordered_map<std::string, int> waiting_;
-  std::atomic<std::size_t> count_{0};
+  std::size_t folders_ = 0;                // folder removals still to do
+  std::deque<std::string> removed_;        // the last folders removed
+  std::atomic<std::size_t> count_{0};      // waiting paths and folder removals
   bool busy_ = false;
   bool stopping_ = false;
   std::thread thread_;
@@ -605,7 +640,10 @@ bool writePageBytes(std::string_view bytes, const std::string& path, std::string
   remover().claim(path);
   // Straight to the descriptor in one write: a long report writes thousands of pages, and a
   // stream's buffer (allocated, filled, flushed in pieces) only added copies and calls.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT && remover().remake(path)) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
   if (fd < 0) {
     if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;

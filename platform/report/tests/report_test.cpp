@@ -876,6 +876,9 @@ TEST(ReportLayout, RemovingAFinishedRunsPagesNeverTakesANewPageUnderAnOldName) {
   removePageFilesLater(rest, (dir / "run").string());
   finishPageFileRemovals();
   EXPECT_FALSE(fs::exists(dir / "run"));
+  // A run that began before that removal ended still writes its pages there.
+  ASSERT_TRUE(writePageFile(page, old[0]));
+  EXPECT_TRUE(findText(texts(readPage(old[0])), "new"));
   fs::remove_all(dir);
 }
 
