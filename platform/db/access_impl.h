@@ -113,10 +113,14 @@ std::optional<std::vector<std::int64_t>> containsRowIds(Connection& c, const Tab
                                                         std::int64_t cap);
 // The rows of these ids (SQLite).
 ContainsSql rowIdsCondition(const Dialect& d, std::string_view alias, const std::vector<std::int64_t>& ids);
+// SQLite: the row ids of an indexed `text` as a subquery whose one column is `column`, to
+// join a view's primary table to.
+ContainsSql containsRowIdSource(const Dialect& d, const TableSql& t, std::string_view text, std::string_view column);
 // Fewer rows than this holding a text are taken from the index and sorted; more, by the walk
-// where the first rows of the order show it finds a page soon. PostgreSQL reads each row the
-// index names to check it, SQLite does not: so both its count and its sort cost more a row.
-inline std::int64_t containsFewRows(Engine e) { return e == Engine::SQLite ? 10000 : 15000; }
+// where the first rows of the order show it finds a page soon, and from the index too where
+// they do not. PostgreSQL reads each row the index names to check it, SQLite does not: so
+// counting costs it more a row, and it stops sooner.
+inline std::int64_t containsFewRows(Engine e) { return e == Engine::SQLite ? 10000 : 2000; }
 
 // ---- the thread's state -------------------------------------------------------------------------
 

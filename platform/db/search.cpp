@@ -145,6 +145,13 @@ std::string likeAnywhere(std::string_view text) {
   return out + "%";
 }
 
+// The text as an FTS5 phrase: its rows are those whose texts hold it as it stands.
+std::string ftsPhrase(std::string_view text) {
+  std::string phrase = "\"";
+  for (char ch : text) phrase += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return phrase + "\"";
+}
+
 }  // namespace
 
 std::size_t searchLength(std::string_view text) {
@@ -200,6 +207,14 @@ std::optional<std::vector<std::int64_t>> containsRowIds(Connection& c, const Tab
   return ids;
 }
 
+ContainsSql containsRowIdSource(const Dialect& d, const TableSql& t, std::string_view text, std::string_view column) {
+  const std::string fts = d.quote(searchTable(*t.def));
+  ContainsSql out;
+  out.sql = "SELECT rowid AS " + d.quote(column) + " FROM " + fts + " WHERE " + fts + " MATCH ?";
+  out.params.emplace_back(ftsPhrase(searchText(text)));
+  return out;
+}
+
 ContainsSql rowIdsCondition(const Dialect& d, std::string_view alias, const std::vector<std::int64_t>& ids) {
   // One text parameter however many ids: the statement stays the same for every search.
   std::string list = "[";
@@ -224,25 +239,24 @@ ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_v
   // taken from the index, where every letter's case is folded.
   const bool asciiText = std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
   if (containsIndexed(text) && d.engine() == Engine::SQLite && (way == ContainsWay::FromIndex || !asciiText)) {
-    std::string phrase = "\"";
-    for (char ch : text) phrase += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    phrase += "\"";
     const std::string fts = d.quote(searchTable(*t.def));
     out.sql = rowid + " IN (SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ?)";
-    out.params.emplace_back(std::move(phrase));
+    out.params.emplace_back(ftsPhrase(text));
     return out;
   }
   const char* like = d.engine() == Engine::SQLite ? " LIKE ? ESCAPE '\\'" : " ILIKE ? ESCAPE '\\'";
   const std::string pattern = likeAnywhere(text);
   const std::string row = containsIndexed(text) && !alias.empty() ? d.quote(alias) + "." : "";
   // Walking, PostgreSQL is given the text in a form its index does not answer, so it cannot
-  // choose to gather every row that holds it before the first page.
+  // choose to gather every row that holds it before the first page; and the pattern comes as
+  // a value known only when the statement runs, so it cannot judge a long text rare from its
+  // length and read and sort the whole table for it instead of walking the order.
   const bool walk = way == ContainsWay::Walk && containsIndexed(text) && d.engine() == Engine::PostgreSQL;
   std::string any;
   for (const auto& line : t.def->searchLines) {
     std::string expr = lineSql(d, t, line, row);
     if (walk) expr = "(" + expr + " || '')";
-    any += (any.empty() ? "" : " OR ") + expr + like;
+    any += (any.empty() ? "" : " OR ") + expr + (walk ? " ILIKE (SELECT CAST(? AS text)) ESCAPE '\\'" : like);
     out.params.emplace_back(pattern);
   }
   if (containsIndexed(text)) {

@@ -907,12 +907,22 @@ bool View::Impl::buildConditions(Connection& c) {
     if (ids && ids->size() > kKeptIds) ids.reset();
     // Ids kept are what the index held at this open: the next open asks it again.
     containsIdsKept = ids.has_value();
+    const bool sorted = way == ContainsWay::FromIndex && containsIndexed(containsText);
+    const std::string primary = pt.table + " " + d.quote(tables[0].alias);
     ContainsSql cs = ids ? rowIdsCondition(d, tables[0].alias, *ids)
                          : containsCondition(d, pt, tables[0].alias, containsText, way);
-    if (way == ContainsWay::FromIndex && containsIndexed(containsText) && d.engine() == Engine::PostgreSQL) {
+    if (sorted && !ids && d.engine() == Engine::SQLite) {
+      // Each id the index gives reads its row once; as a condition, the ids would first be
+      // gathered into a temporary index and each row looked up through it, which cost a fifth
+      // of the page for a text thousands of rows hold.
+      ContainsSql src = containsRowIdSource(d, pt, containsText, "crv_match");
+      queryFrom = "(" + src.sql + ") " + d.quote("crv_m") + " CROSS JOIN " + primary + " ON " +
+                  qualified(d, tables[0].alias, kRowIdColumn) + " = " + d.quote("crv_m") + "." +
+                  d.quote("crv_match") + fromSql.substr(primary.size());
+      fromParams = std::move(src.params);
+    } else if (sorted && d.engine() == Engine::PostgreSQL) {
       // The server would walk the order when it guesses the text common; the rows taken from
       // the index first leave it the sort alone.
-      const std::string primary = pt.table + " " + d.quote(tables[0].alias);
       queryFrom = "(SELECT * FROM " + primary + " WHERE " + cs.sql + " OFFSET 0) " + d.quote(tables[0].alias) +
                   fromSql.substr(primary.size());
       fromParams = std::move(cs.params);
@@ -948,7 +958,9 @@ bool View::Impl::buildConditions(Connection& c) {
 // every name before it. The first rows of the order are looked at; where fewer than a page of
 // them hold the text, its rows are taken from the index and sorted after all.
 std::optional<bool> View::Impl::walkFindsPageSoon(Connection& c, const TableSql& pt) const {
-  constexpr int kProbeRows = 4000;
+  // Looking at them costs about what sorting the few rows taken from the index would, so a
+  // text the walk would not serve soon costs little more for the look.
+  constexpr int kProbeRows = 1000;
   const Dialect& d = c.dialect();
   const std::string& alias = tables[0].alias;
   ContainsSql cs = containsCondition(d, pt, alias, containsText, ContainsWay::Walk);

@@ -698,26 +698,40 @@ TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
 }
 
 // A text too many rows hold to sort them all: where they come early in the order the view
-// walks it, where they sit together late in it the view takes them from the index; either way
-// the first page is the right one, and so is the page after it.
+// walks it, where they do not (together late in it, spread through its middle, a few early and
+// the rest late, or too thinly early) the view takes them from the index; either way the first
+// page is the right one, and so is the page after it.
 TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrder) {
   const int many = static_cast<int>(containsFewRows(GetParam())) + 50;
+  // Early in the order: every third holds "comm", every hundredth "sparse", the first ten "mixed".
+  auto early = [](int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "A%06d %s%s%s", i, i % 3 == 0 ? "Common" : "Plain", i % 100 == 0 ? " Sparse" : "",
+                  i < 10 ? " Mixed" : "");
+    return std::string(name);
+  };
+  // In the middle, spread over twenty first letters: "steel" (and "comm" again).
+  auto middle = [](int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%c%06d Steel Common", 'B' + i % 20, i);
+    return std::string(name);
+  };
+  // All at the end: "oak", "sparse" and "mixed".
+  auto late = [](int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Zoak %06d Sparse Mixed", i);
+    return std::string(name);
+  };
   {
     Transaction t({KTCUST});
     ASSERT_TRUE(t);
     BulkWriter bulk(KTCUST, 200);
     for (int i = 0; i < many; ++i) {
-      // Every third name, spread through the order, holds "comm"; the "Zoak" ones, all at
-      // its end, hold "oak".
-      CLEAR(KTC);
-      char name[32];
-      std::snprintf(name, sizeof name, "A%06d %s", i, i % 3 == 0 ? "Common" : "Plain");
-      KTC.Name = name;
-      ASSERT_TRUE(bulk.add()) << ERROR();
-      CLEAR(KTC);
-      std::snprintf(name, sizeof name, "Zoak %06d", i);
-      KTC.Name = name;
-      ASSERT_TRUE(bulk.add()) << ERROR();
+      for (const std::string& name : {early(i), middle(i), late(i)}) {
+        CLEAR(KTC);
+        KTC.Name = name;
+        ASSERT_TRUE(bulk.add()) << ERROR();
+      }
     }
     ASSERT_TRUE(bulk.finish()) << ERROR();
     ASSERT_TRUE(t.commit());
@@ -727,29 +741,32 @@ TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrd
     while (static_cast<int>(out.size()) < rows && v.next()) out.push_back(KTC.Name.clip());
     return out;
   };
-  for (const char* text : {"comm", "oak"}) {
-    SCOPED_TRACE(text);
-    const bool early = std::string(text) == "comm";
+  struct Case {
+    const char* text;
+    std::function<std::string(int)> row;  // the order's n-th row holding the text
+  };
+  const Case cases[] = {
+      {"comm", [&](int n) { return early(3 * n); }},
+      {"oak", [&](int n) { return late(n); }},
+      {"steel", [&](int n) { return middle(20 * n); }},
+      {"mixed", [&](int n) { return n < 10 ? early(n) : late(n - 10); }},
+      {"sparse", [&](int n) { return early(100 * n); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
     View v(KTCUST);
     ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
     v.setBatchSize(20);
-    v.setContains(text);
+    v.setContains(k.text);
     ASSERT_TRUE(v.open()) << ERROR();
     const std::vector<std::string> first = names(v, 20);
     ASSERT_EQ(first.size(), 20u);
-    char want[32];
-    for (int i = 0; i < 20; ++i) {
-      if (early) std::snprintf(want, sizeof want, "A%06d Common", 3 * i);
-      else std::snprintf(want, sizeof want, "Zoak %06d", i);
-      EXPECT_EQ(first[static_cast<std::size_t>(i)], want);
-    }
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(first[static_cast<std::size_t>(i)], k.row(i));
     const ViewPosition last = v.position();
     ASSERT_TRUE(v.openAt(last)) << ERROR();
     const std::vector<std::string> second = names(v, 1);
     ASSERT_EQ(second.size(), 1u);
-    if (early) std::snprintf(want, sizeof want, "A%06d Common", 60);
-    else std::snprintf(want, sizeof want, "Zoak %06d", 20);
-    EXPECT_EQ(second[0], want);
+    EXPECT_EQ(second[0], k.row(20));
   }
 }
 
