@@ -29,13 +29,18 @@ db::Connection* openedConnection(std::initializer_list<db::File> tables) {
   return db::connection();
 }
 
-std::int64_t unpaidInvoices() {
-  db::Connection* c = openedConnection({ARINV});
+std::int64_t countOnce(db::Connection* c, std::string_view sql) {
   if (!c) return 0;
+  // Within a transaction already (or a snapshot) the count reads as that does.
+  db::ReadSnapshot pass(c);
+  return c->queryInt(sql).value_or(0);
+}
+
+std::int64_t unpaidInvoices() {
   // Two ranges of the key rather than "<>", which no engine reads through an index.
-  return c->queryInt("SELECT (SELECT count(*) FROM \"ARINV\" WHERE \"PayStatusFlag\" < 'P') + "
-                     "(SELECT count(*) FROM \"ARINV\" WHERE \"PayStatusFlag\" > 'P')")
-      .value_or(0);
+  return countOnce(openedConnection({ARINV}),
+                   "SELECT (SELECT count(*) FROM \"ARINV\" WHERE \"PayStatusFlag\" < 'P') + "
+                   "(SELECT count(*) FROM \"ARINV\" WHERE \"PayStatusFlag\" > 'P')");
 }
 
 namespace {

@@ -80,6 +80,11 @@ class InvoiceCommissions {
 // The posted invoices not marked paid: the aging walk's invoices, counted over the
 // pay-status key so that only the open ones are read however many are paid.
 std::int64_t unpaidInvoices();
+// The one number a query answers (0 when it fails), read as a report's one pass: inside a
+// read snapshot, so a count before a walk (a progress bar's 100 % mark) reads through the
+// connection's bounded page cache and leaves none of the company's pages mapped into the
+// process (which a larger company would make larger), whatever its size.
+std::int64_t countOnce(db::Connection* c, std::string_view sql);
 
 // ---- reading a query ----
 // This thread's connection, with the tables a query names made sure to exist; null when one

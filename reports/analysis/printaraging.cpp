@@ -345,8 +345,8 @@ class AgingReport : public WalkingReport<AgingItem> {
     documents_ = 0;
     if (invoices)
       documents_ = unpaidInvoices();
-    else if (db::Connection* c = openedConnection({ARRCPT}))
-      documents_ = c->queryInt("SELECT count(*) FROM \"ARRCPT\"").value_or(0);
+    else
+      documents_ = countOnce(openedConnection({ARRCPT}), "SELECT count(*) FROM \"ARRCPT\"");
     clearError();
   }
 

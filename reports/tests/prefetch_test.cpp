@@ -124,6 +124,17 @@ TEST_F(ReportWalks, TheAgingThermometerCountsTheUnpaidInvoicesOnly) {
   for (const char* flag : {"O", "P", "P", "P", "", "B"})
     addInvoice(1, today - 5, "10.00", [&] { ARI.PayStatusFlag = flag; });
   EXPECT_EQ(analysis::unpaidInvoices(), 3);
+  // The count is a pass of its own: the report's thread writes again straight after it.
+  addInvoice(1, today - 5, "10.00");
+  EXPECT_EQ(analysis::unpaidInvoices(), 4);
+  // Inside a transaction it counts what the transaction sees, its own invoice too, and
+  // leaves the transaction open to go on.
+  ASSERT_TRUE(db::connection()->begin(5));
+  addInvoice(1, today - 5, "10.00");
+  EXPECT_EQ(analysis::unpaidInvoices(), 5);
+  addInvoice(1, today - 5, "10.00");
+  EXPECT_TRUE(db::connection()->commit());
+  EXPECT_EQ(analysis::unpaidInvoices(), 6);
 }
 
 TEST_F(ReportWalks, AWalkHasItsOwnThreadOnlyWhereASecondConnectionSeesTheReportsData) {
