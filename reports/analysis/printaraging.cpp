@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -308,7 +310,7 @@ class AgingReport : public WalkingReport<AgingItem> {
     r_ = 0;
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST},
-        [sel, detail = format_ == "D"](const Give& give) {
+        [sel, detail = format_ == "D", counted = counted_, invoices = countedKind_ == "Invoice"](const Give& give) {
           // Walked in parts, the last entry of the whole is known at the end: one is held back.
           std::optional<AgingItem> held;
           const bool ok = walkInChunks<AgingItem>(
@@ -324,6 +326,13 @@ class AgingReport : public WalkingReport<AgingItem> {
               [&](AgingItem&& item) {
                 if (held) give(std::move(*held));
                 held = std::move(item);
+              },
+              // The thermometer's mark, counted in the walk's own state before its first entry.
+              [&counted, invoices] {
+                counted->store(invoices ? unpaidInvoices()
+                                        : countOnce(openedConnection({ARRCPT}), "SELECT count(*) FROM \"ARRCPT\""));
+                clearError();
+                return true;
               });
           if (held) {
             held->last = true;
@@ -338,16 +347,13 @@ class AgingReport : public WalkingReport<AgingItem> {
 
   // The thermometer's 100 % mark: the open invoices, which the walk lists nearly all of (a
   // count over the pay-status key that reads only the open ones, however many are paid);
-  // the receipts when the format reads no invoices.
+  // the receipts when the format reads no invoices. Counted by the walk, in its own pass
+  // over the company, and taken at the first entry.
   void progressMark(const ARLIMITS_Rec& f) {
     const bool invoices = f.TradeInvoices || f.TMBillings || f.ProgressBillings || f.SelectedInvoices;
     countedKind_ = invoices ? "Invoice" : "Receipt";
     documents_ = 0;
-    if (invoices)
-      documents_ = unpaidInvoices();
-    else
-      documents_ = countOnce(openedConnection({ARRCPT}), "SELECT count(*) FROM \"ARRCPT\"");
-    clearError();
+    counted_->store(0);
   }
 
   void limitTexts(const ARLIMITS_Rec& f, std::uint16_t restriction) {
@@ -389,7 +395,10 @@ class AgingReport : public WalkingReport<AgingItem> {
     const bool last = item.last;
     ++r_;
     const bool first = r_ == 1;
-    if (first) RestartProgress(documents_, "Generating Report");
+    if (first) {
+      documents_ = counted_->load();
+      RestartProgress(documents_, "Generating Report");
+    }
     const bool custDiffers = first || e.customerId != prevCustomer_;
     const bool jobDiffers = first ? !e.jobId.empty() : e.jobId != prevJob_;
     e_ = &e;
@@ -640,6 +649,7 @@ class AgingReport : public WalkingReport<AgingItem> {
   bool newPage_ = false;
   long r_ = 0;
   std::int64_t documents_ = 0;
+  std::shared_ptr<std::atomic<std::int64_t>> counted_ = std::make_shared<std::atomic<std::int64_t>>(0);
   std::string countedKind_;
   Long prevCustomer_ = 0;
   std::string prevJob_, prevType_;
