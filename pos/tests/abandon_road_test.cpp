@@ -203,10 +203,8 @@ TEST_F(AbandonRoad, AVoiceAuthorisedSaleAfterACompletedOneLeavesBothIntact) {
       .type("?GLO:AuthCode", "PHONE9")
       .press("?OK")
       .expectWindow("Sale Total")
-      .expectText("?Remaining", "0.00")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectText("?Remaining", "0.00");
+  finishAndClose(s);
   run(s);
   EXPECT_TRUE(journal().empty()) << "a voice authorisation is sent later";
   std::vector<CSHEADB_Rec> sales;
@@ -247,10 +245,8 @@ TEST_F(AbandonRoad, AReturnIsRefundedToACard) {
       .answer(BUTTON::OK)
       .expectWindow("Sale Total")
       .expectText("?CSHB:CREDITCARDAMOUNT:Copy", "-10.80")
-      .expectText("?Remaining", "0.00")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectText("?Remaining", "0.00");
+  finishAndClose(s);
   run(s);
   const auto j = journal();
   ASSERT_EQ(j.size(), 1u);

@@ -95,11 +95,8 @@ class CardsRoad : public ::testing::Test {
         .expectText("?CSHB:TOTAL", "5.00")
         .key(KEY::F9)
         .key(KEY::F6)
-        .expectWindow("Sale Total")
-        .press("?CASH")
-        .key(KEY::F10)
-        .expectWindow("Select a Cash Register")
-        .press("?CLOSE");
+        .expectWindow("Sale Total");
+    payCashAndClose(s);
     run(s);
   }
 
@@ -136,10 +133,8 @@ TEST_F(CardsRoad, AGiftCardHoldingLessThanTheSalePaysWhatItHoldsAndCashPaysTheRe
       .expectText("?CSHB:GIFTCARDAMOUNT:Copy", "5.00")
       .expectText("?Remaining", "5.80")
       .press("?CASH")
-      .expectText("?CSHB:CASHTENDERED", "5.80")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectText("?CSHB:CASHTENDERED", "5.80");
+  finishAndClose(s);
   run(s);
   EXPECT_EQ(giftCents(), 0);
   ASSERT_EQ(co.count("CSAUTHB"), 1);
@@ -256,10 +251,8 @@ TEST_F(CardsRoad, AReturnRungUpAsANegativeQuantityRefundsCashAndPutsTheStockBack
       .key(KEY::F6)
       .expectWindow("Sale Total")
       .press("?CASH")
-      .type("?CSHB:CASHTENDERED", "-21.60")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .type("?CSHB:CASHTENDERED", "-21.60");
+  finishAndClose(s);
   run(s);
   ASSERT_EQ(co.count("CSHEADB"), 1);
   CSHEADB_Rec h;
@@ -391,10 +384,8 @@ TEST_F(CardsRoad, AKeyOutsideAStripeEndsTheSwipeAndTheWindowsKeysWorkAgain) {
       .key(KEY::F3)
       .expectFocus("?CSHB:CASHTENDERED")
       .press("?CASH")
-      .expectText("?CSHB:CASHTENDERED", "10.80")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectText("?CSHB:CASHTENDERED", "10.80");
+  finishAndClose(s);
   run(s);
   EXPECT_EQ(co.count("CSAUTHB"), 0);
   EXPECT_TRUE(journal().empty());

@@ -184,4 +184,10 @@ ui::Script& payByKeyedCard(ui::Script& s) {
   return keyVisa(s).press("?OK").expectWindow("Credit Card Approval").press("?OK").expectWindow("Sale Total");
 }
 
+ui::Script& finishAndClose(ui::Script& s) {
+  return s.key(ui::KEY::F10).expectWindow("Select a Cash Register").press("?CLOSE");
+}
+
+ui::Script& payCashAndClose(ui::Script& s) { return finishAndClose(s.press("?CASH")); }
+
 }  // namespace postest

@@ -60,5 +60,9 @@ crv::ui::Script& toTender(crv::ui::Script& s, const char* code = "BOLT");
 crv::ui::Script& keyVisa(crv::ui::Script& s);
 // The rest of the sale paid by the Visa keyed in and approved, the tender window in front.
 crv::ui::Script& payByKeyedCard(crv::ui::Script& s);
+// From the tender window: the sale finished (F10) and the register closed.
+crv::ui::Script& finishAndClose(crv::ui::Script& s);
+// From the tender window: the rest paid in cash, the sale finished and the register closed.
+crv::ui::Script& payCashAndClose(crv::ui::Script& s);
 
 }  // namespace postest

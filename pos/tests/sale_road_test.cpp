@@ -191,11 +191,8 @@ TEST_F(SaleRoad, ASuspendedSaleIsRecalledWithItsStockGivenBackAndCommittedAgainW
       .expectText("?CSHB:TOTAL", "32.40")
       .run([this] { EXPECT_EQ(co.committed("BOLT"), Decimal(0)); })
       .key(KEY::F6)
-      .expectWindow("Sale Total")
-      .press("?CASH")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectWindow("Sale Total");
+  payCashAndClose(s);
   run(s);
   ASSERT_EQ(co.count("CSHEADB"), 1) << "the suspended row went with the recall";
   EXPECT_EQ(onlySale().Suspended, 0);
@@ -319,11 +316,8 @@ TEST_F(SaleRoad, OnLetterPaperTheReceiptPrintsTheSoldToBlockAndTheLineColumns) {
       .expectText("?CSHB:BILLTOLINE1", "Acme Builders")
       .type("?ENTEREDCODE", "2*BOLT", KEY::Enter)
       .key(KEY::F6)
-      .expectWindow("Sale Total")
-      .press("?CASH")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectWindow("Sale Total");
+  payCashAndClose(s);
   run(s);
   ASSERT_EQ(co.printed.runs, 1);
   for (const char* wanted : {"Harbor Ridge Hardware", "Salesperson:", "ABC", "Sale #:", "1001", "Sold To:", "Acme Builders",
@@ -356,11 +350,8 @@ TEST_F(SaleRoad, PostingOneRegisterTakesAllItsSalesOffTheShelfOnceAndLeavesTheOt
       .expectWindow("Adding a Cash Register Sale")
       .type("?ENTEREDCODE", "4*BOLT", KEY::Enter)
       .key(KEY::F6)
-      .expectWindow("Sale Total")
-      .press("?CASH")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectWindow("Sale Total");
+  payCashAndClose(s);
   run(s);
   ASSERT_EQ(co.count("CSHEADB"), 3);
   EXPECT_EQ(co.committed("BOLT"), Decimal(7));
@@ -453,16 +444,21 @@ TEST_F(SaleRoad, TestFirstPaySendsTheSalesCreditCardAmountUnderItsNumber) {
       .answer(BUTTON::OK)
       .expectMessage("Done . . . ")
       .answer(BUTTON::OK)
-      .expectWindow("Sale Total")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectWindow("Sale Total");
+  finishAndClose(s);
   run(s);
   const auto j = cards::sim::journal(cards::PaymentPortal::state(co.company.dir()));
   ASSERT_EQ(j.size(), 1U);
   EXPECT_EQ(j[0].cents, 1080);
   EXPECT_EQ(j[0].invoiceNo.substr(0, 5), "1001-");
   EXPECT_EQ(co.count("CSAUTHB"), 0) << "a test sale records nothing";
+}
+
+// The sale's lines, in the order they were rung up.
+std::vector<CSDETB_Rec> saleLines() {
+  std::vector<CSDETB_Rec> lines;
+  db::collect(lines, &CSDETB_Rec::KEYDETAILID, [](CSDETB_Rec&) {}, [](const CSDETB_Rec&) { return true; });
+  return lines;
 }
 
 CSDETB_Rec lineOf(const char* item) {
@@ -497,14 +493,10 @@ TEST_F(SaleRoad, AnItemsNoteFollowsItsLineWhetherScannedOrPricedInTheLineForm) {
       .expect("?LIST", PROP::Selected, 4)
       .expectText("?CSHB:SUBTOTAL", "14.00")
       .key(KEY::F6)
-      .expectWindow("Sale Total")
-      .press("?CASH")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectWindow("Sale Total");
+  payCashAndClose(s);
   run(s);
-  std::vector<CSDETB_Rec> lines;
-  db::collect(lines, &CSDETB_Rec::KEYDETAILID, [](CSDETB_Rec&) {}, [](const CSDETB_Rec&) { return true; });
+  const std::vector<CSDETB_Rec> lines = saleLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].ItemID.clip(), "BOLT");
   EXPECT_EQ(lines[1].TextFlag, 1);
@@ -548,14 +540,10 @@ TEST_F(SaleRoad, AHundredAtAnEighthOfADollarChargesTwelveFifty) {
       .expectText("?CSHB:SUBTOTAL", "25.00")
       .key(KEY::F6)
       .expectWindow("Sale Total")
-      .expectText("?CSHB:TOTAL", "25.00")
-      .press("?CASH")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectText("?CSHB:TOTAL", "25.00");
+  payCashAndClose(s);
   run(s);
-  std::vector<CSDETB_Rec> lines;
-  db::collect(lines, &CSDETB_Rec::KEYDETAILID, [](CSDETB_Rec&) {}, [](const CSDETB_Rec&) { return true; });
+  const std::vector<CSDETB_Rec> lines = saleLines();
   ASSERT_EQ(lines.size(), 2u);
   for (const CSDETB_Rec& d : lines) EXPECT_EQ(Decimal(d.Amount), Decimal::fromText("12.50"));
   EXPECT_EQ(Decimal(onlySale().Total), Decimal(25));
@@ -608,11 +596,8 @@ TEST_F(SaleRoad, APostedRegisterRelievesTheSerialUnitsItsSalesSold) {
       .press("?OK")
       .expectWindow("Adding a Cash Register Sale")
       .key(KEY::F6)
-      .expectWindow("Sale Total")
-      .press("?CASH")
-      .key(KEY::F10)
-      .expectWindow("Select a Cash Register")
-      .press("?CLOSE");
+      .expectWindow("Sale Total");
+  payCashAndClose(s);
   run(s);
   const Long line = lineOf("PUMP").DetailID;
   EXPECT_EQ(lineOf("PUMP").Text.clip(), "Serial #: SN-200");
