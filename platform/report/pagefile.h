@@ -30,6 +30,12 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// A point, in the same units and from the same origin as a Rect's corner.
+struct Point {
+  int32_t x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+
 // A font's family name. Each name is kept once for the life of the process, so a font
 // (copied into every text a report prints) is copied without copying its name, and two
 // families compare by address.

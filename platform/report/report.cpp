@@ -394,6 +394,20 @@ Control& Report::addEllipse(Id band, Rect at, Pen pen, std::optional<uint32_t> f
   return c;
 }
 
+Control& Report::addHRule(Id band, Point start, int32_t length, Pen pen) {
+  return addLine(band, start, Point{start.x + length, start.y}, pen);
+}
+
+Control& Report::addVRule(Id band, Point start, int32_t length, Pen pen) {
+  return addLine(band, start, Point{start.x, start.y + length}, pen);
+}
+
+Control& Report::addLine(Id band, Point from, Point to, Pen pen) {
+  Control& c = addControl(band, ControlKind::Line, {}, Rect{from.x, from.y, to.x - from.x, to.y - from.y});
+  c.pen = pen;
+  return c;
+}
+
 Control& Report::addLine(Id band, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pen pen) {
   Control& c = addControl(band, ControlKind::Line, {}, Rect{x1, y1, x2 - x1, y2 - y1});
   c.pen = pen;

@@ -238,6 +238,14 @@ class Report {
   Control& addText(Id band, std::string name, Rect at, Source source, bool resize = true);
   Control& addBox(Id band, Rect at, Pen pen = {}, std::optional<uint32_t> fill = std::nullopt, int32_t radius = 0);
   Control& addEllipse(Id band, Rect at, Pen pen = {}, std::optional<uint32_t> fill = std::nullopt);
+  // Rules. A horizontal rule is given by its left end and its length to the right, a
+  // vertical one by its top end and its length down; a line between two points is for the
+  // rare stroke a layout draws slanted on purpose.
+  Control& addHRule(Id band, Point start, int32_t length, Pen pen = {});
+  Control& addVRule(Id band, Point start, int32_t length, Pen pen = {});
+  Control& addLine(Id band, Point from, Point to, Pen pen = {});
+  // Being retired: two end points as four bare numbers, which callers have read as a width
+  // and a height. Use the rules above.
   Control& addLine(Id band, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pen pen = {});
   Control& addImage(Id band, std::string name, Rect at, std::string file, ImageFit fit = ImageFit::Stretch);
   Control& addCheck(Id band, std::string name, Rect at, std::string caption, Source source);
