@@ -33,16 +33,17 @@ class Value {
   enum class Kind : std::uint8_t { Empty, Integer, Decimal, Real, Text };
 
   Value() = default;
+  // The variant is built in place, never default-built and then replaced: g++ 12 cannot see
+  // that replacing the empty alternative destroys no text, and warns at every call.
   template <std::integral T>
-  Value(T v) {
-    if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(long long)) {
-      if (v > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-        data_.template emplace<crv::Decimal>(static_cast<unsigned long long>(v));
-        return;
-      }
-    }
-    data_.template emplace<long long>(static_cast<long long>(v));
-  }
+    requires(!(std::is_unsigned_v<T> && sizeof(T) >= sizeof(long long)))
+  Value(T v) : data_(std::in_place_type<long long>, static_cast<long long>(v)) {}
+  template <std::integral T>
+    requires(std::is_unsigned_v<T> && sizeof(T) >= sizeof(long long))
+  Value(T v)
+      : data_(v > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                  ? Data(std::in_place_type<crv::Decimal>, static_cast<unsigned long long>(v))
+                  : Data(std::in_place_type<long long>, static_cast<long long>(v))) {}
   Value(const crv::Decimal& d) : data_(std::in_place_type<crv::Decimal>, d) {}
   template <int P, int S>
   Value(const Dec<P, S>& d) : data_(std::in_place_type<crv::Decimal>, d.value()) {}
@@ -93,7 +94,8 @@ class Value {
   bool toBool() const;
 
  private:
-  std::variant<std::monostate, long long, crv::Decimal, double, std::string, std::string_view> data_;
+  using Data = std::variant<std::monostate, long long, crv::Decimal, double, std::string, std::string_view>;
+  Data data_;
   std::uint32_t width_ = 0;
 };
 
