@@ -14,6 +14,7 @@
 #include "billing/billingstate.h"
 #include "frame/companyblock.h"
 #include "frame/reportrun.h"
+#include "frame/userfiles.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
@@ -36,12 +37,7 @@ using report::bind;
 
 // A print's PDF in the user's own folder of the data folder, never another user's file.
 std::string ownPdf(const std::string& name) {
-  std::string folder = DATAPATH.clip();
-  std::string user = USERID.blank() ? std::string("user") : USERID.clip();
-  std::erase_if(user, [](char c) { return c == '/' || c == '\\' || c == '.'; });
-  folder += "/" + user;
-  makeFolders(folder);
-  return folder + "/" + name;
+  return ar::userOutputFile(name);
 }
 
 std::string cityLine(const std::string& city, const std::string& state, const std::string& zip) {

@@ -22,6 +22,7 @@
 #include "draws/drawsheet.h"
 #include "frame/pdf/displaystrings.h"
 #include "frame/reportrun.h"
+#include "frame/userfiles.h"
 #include "platform/db/rows.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
@@ -726,7 +727,7 @@ class DrawApplication : public ar::ReportFrame {
   // ---- the run
 
   void setUp() {
-    PDFFILENAME = DATAPATH.clip() + "\\Draw Application.pdf";
+    PDFFILENAME = ar::userOutputFile("Draw Application.pdf");
     EMAILME = 0;
     ar::PDFRequestFlag = 0;
     EXPORTME = 0;
@@ -1180,7 +1181,7 @@ class DrawApplication : public ar::ReportFrame {
   // ---- the blank form
 
   void blankForm() {
-    PDFFILENAME = DATAPATH.clip() + "\\Blank Draw Form.pdf";
+    PDFFILENAME = ar::userOutputFile("Blank Draw Form.pdf");
     EMAILME = 0;
     ar::PDFRequestFlag = 0;
     for (Id c : {Cover, Cover2}) {

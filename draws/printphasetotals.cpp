@@ -9,6 +9,7 @@
 
 #include "draws/drawprocedures.h"
 #include "frame/formats/formatreport.h"
+#include "frame/userfiles.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
 #include "platform/runtime/picture.h"
@@ -222,7 +223,7 @@ class PhaseTotals : public ar::analysis::FormatReport {
   }
 
   void body() override {
-    PDFFILENAME = DATAPATH.clip() + "\\Phase Status Report.pdf";
+    PDFFILENAME = ar::userOutputFile("Phase Status Report.pdf");
     EMAILME = 0;
     EXPORTME = 0;
     if (ARL.Orientation.clip() == "L") Rpt.turnLandscape();

@@ -76,14 +76,29 @@ std::string userFolder() {
   return folder;
 }
 
+namespace {
+
+// A document named after its customer or company ends its stem in the name's own full stop
+// ("… Inc." + ".pdf"); the stem's trailing dots and blanks go before the extension.
+std::string outputName(std::string_view name) {
+  std::string safe = safeFileName(name);
+  const auto dot = safe.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return safe;
+  std::string stem = safe.substr(0, dot);
+  while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.pop_back();
+  return stem.empty() ? safe : stem + safe.substr(dot);
+}
+
+}  // namespace
+
 std::string userOutputFile(std::string_view name) {
   const std::string folder = userFolder();
-  return (folder.empty() ? tempFolder() : folder) + "/" + safeFileName(name);
+  return (folder.empty() ? tempFolder() : folder) + "/" + outputName(name);
 }
 
 std::string userOutputName(std::string_view name) {
   userFolder();
-  return safeFileName(USERID.blank() ? std::string("user") : USERID.clip()) + "/" + safeFileName(name);
+  return safeFileName(USERID.blank() ? std::string("user") : USERID.clip()) + "/" + outputName(name);
 }
 
 UserFile userFile(std::string_view typed) {

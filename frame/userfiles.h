@@ -30,6 +30,8 @@ std::string userFolder();
 // at once never write over, or send, each other's file: <user folder>/<name>, the name made
 // safe as a file name.
 std::string userOutputFile(std::string_view name);
+// A name's stem never ends in dots or blanks there, so a document named after "Harbor Ridge,
+// Inc." is "… Inc.pdf", not "… Inc..pdf".
 // The same file named from the data folder: "<user>/<name>" (the folder made).
 std::string userOutputName(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include "invoice_print/formatregistry.h"
 
+#include "frame/userfiles.h"
 #include <map>
 #include <mutex>
 
@@ -37,12 +38,7 @@ std::string upper(std::string_view s) {
 
 }  // namespace
 
-std::string userInvoiceFile(std::string_view name) {
-  const std::string user = safeFileName(USERID.clip().empty() ? std::string("user") : USERID.clip());
-  const std::string folder = std::string(CLIP(DATAPATH.view())) + "/" + user;
-  makeFolders(mapPath(folder));
-  return folder + "/" + safeFileName(name);
-}
+std::string userInvoiceFile(std::string_view name) { return userOutputFile(name); }
 
 InvoiceFormatProc formatProcedure(std::function<void()> procedure) {
   return [procedure = std::move(procedure)](const InvoicePrintRequest&) {

@@ -8,6 +8,7 @@
 #include "frame/pdf/outputhooks.h"
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/reportpdf.h"
+#include "frame/userfiles.h"
 #include "invoice_print/formatregistry.h"
 #include "invoice_print/notepicture.h"
 #include "invoice_print/printfields.h"
@@ -119,9 +120,7 @@ report::Source resolveValue(std::string_view name, void* values) {
   return fieldSource(name);
 }
 
-std::string DataFile(std::string_view name) {
-  return std::string(CLIP(DATAPATH.str())) + "/" + safeFileName(name);
-}
+std::string DataFile(std::string_view name) { return userOutputFile(name); }
 
 void FillRecipients(ULong customerId) {
   FREE(InvoiceEmailQueue);

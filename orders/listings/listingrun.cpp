@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "frame/userfiles.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
@@ -126,7 +127,7 @@ void ListingReport::hideCaptions() {
 }
 
 ARLIMITS_Rec ListingReport::begin(const std::string& pdfFile, bool orientation) {
-  PDFFILENAME = DATAPATH.clip() + "/" + pdfFile;
+  PDFFILENAME = userOutputFile(pdfFile);
   EMAILME = 0;
   PDFRequestFlag = 0;
   runDate_ = TODAY().value;

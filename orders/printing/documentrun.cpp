@@ -5,6 +5,7 @@
 #include "frame/pdf/outputhooks.h"
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/reportpdf.h"
+#include "frame/userfiles.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/runtime/files.h"
@@ -14,7 +15,7 @@
 
 namespace crv::ar::orderprint {
 
-std::string dataFile(const std::string& name) { return std::string(CLIP(DATAPATH.str())) + "/" + safeFileName(name); }
+std::string dataFile(const std::string& name) { return userOutputFile(name); }
 
 DocumentRun::DocumentRun(std::string procedure, report::Report& rpt) : OnceReportFrame(std::move(procedure), rpt) {}
 

@@ -244,7 +244,7 @@ class OrderRun : public DocumentsRun<OrderWork> {
     form.bigTitle = UPPER(title(s));
     form.head.fill(s, COMPANYNAME.clip(), true);
     form.logo(s);
-    PDFFILENAME = DATAPATH.clip() + "\\Sales Order.pdf";
+    PDFFILENAME = dataFile("Sales Order.pdf");
     CreateORPrint();
     printAll(form, [](const ORPHEAD_Rec&) {});
   }
@@ -259,7 +259,7 @@ class QuoteRun : public DocumentsRun<QuoteWork> {
     const SYSTEMS_Rec s = companySettings();
     form.head.fill(s, COMPANYNAME.clip(), true);
     form.logo(s);
-    PDFFILENAME = DATAPATH.clip() + "\\Sales Quote.pdf";
+    PDFFILENAME = dataFile("Sales Quote.pdf");
     CreateQuotePrint();
     printAll(form, [](const ORQPHEAD_Rec&) {});
   }
@@ -396,7 +396,7 @@ class WorkOrderRun : public DocumentsRun<OrderWork> {
 
   void PrintDocuments() override {
     form.finePrint = kFinePrint;
-    PDFFILENAME = DATAPATH.clip() + "\\Sales Order.pdf";
+    PDFFILENAME = dataFile("Sales Order.pdf");
     CreateORPrint();
     printAll(form, [&](const ORPHEAD_Rec& h) {
       ARCUST_Rec c;
@@ -426,7 +426,7 @@ void PrintOrder() {
 
 void PrintOrderVessmont() {
   WorkOrderRun r;
-  r.pdfOfOne = [](const Document&) { return dataFile("Sales Order.pdf"); };
+  r.pdfOfOne = [](const Document& d) { return dataFile("Sales Order " + d.number + " from " + COMPANYNAME.clip() + ".pdf"); };
   r.pdfOfMany = "Sales Order.pdf";
   r.emailSubject = title(companySettings()) + " from " + COMPANYNAME.clip();
   r.counted = [] { raiseOrderPrintCounts(); };

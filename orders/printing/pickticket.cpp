@@ -242,7 +242,7 @@ class TicketRun : public DocumentRun {
     const SYSTEMS_Rec s = companySettings();
     form.head.fill(s, COMPANYNAME.clip(), false);
     form.head.placeLogo(form.rpt, form.header, 490, 885, s, "SalesOrder");
-    PDFFILENAME = DATAPATH.clip() + (pick_ ? "\\Pick Ticket.pdf" : "\\Packing Slip.pdf");
+    PDFFILENAME = dataFile(pick_ ? "Pick Ticket.pdf" : "Packing Slip.pdf");
     std::vector<ORHEADER_Rec> orders;
     if (DECIMALVARIABLE.value() > Decimal(0)) {
       const Long id = static_cast<Long>(DECIMALVARIABLE.value().toInt64());

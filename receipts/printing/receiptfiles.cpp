@@ -1,5 +1,7 @@
 #include "receipts/printing/receiptfiles.h"
 
+#include "frame/userfiles.h"
+
 #include "platform/db/rows.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
@@ -10,12 +12,7 @@
 namespace crv::ar::receiptprint {
 
 std::string userPdfFile(std::string_view name) {
-  std::string folder = CLIP(DATAPATH.view());
-  if (folder.empty()) folder = tempFolder();
-  folder += '/';
-  folder += safeFileName(USERID.blank() ? std::string("user") : USERID.clip());
-  makeFolders(folder);
-  return folder + "/" + std::string(name);
+  return userOutputFile(name);
 }
 
 bool isCard(std::string_view check) { return UPPER(CLIP(check)) == "CARD"; }

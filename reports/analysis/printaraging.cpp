@@ -12,6 +12,7 @@
 
 #include "frame/formats/analysiskit.h"
 #include "frame/formats/formatreport.h"
+#include "frame/userfiles.h"
 #include "frame/warnings.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
@@ -254,7 +255,7 @@ class AgingReport : public WalkingReport<AgingItem> {
   // ---- the run ----
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/Aging Report.pdf";
+    PDFFILENAME = userOutputFile("Aging Report.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     ResetBars();

@@ -12,6 +12,7 @@
 #include "frame/formats/analysiskit.h"
 #include "frame/formats/formatreport.h"
 #include "frame/formats/selectionsql.h"
+#include "frame/userfiles.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
@@ -230,7 +231,7 @@ class HistoryReport : public WalkingReport<HistoryItem> {
 
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/History Report.pdf";
+    PDFFILENAME = userOutputFile("History Report.pdf");
     EMAILME = 0;
     runDate_ = TODAY().value;
     runTime_ = CLOCK().value;

@@ -11,6 +11,7 @@
 #include "frame/formats/analysiskit.h"
 #include "frame/formats/formatreport.h"
 #include "frame/formats/selectionsql.h"
+#include "frame/userfiles.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -314,7 +315,7 @@ class ProofReport : public FormatReport {
 
   // ---- the run ----
   void body() override {
-    PDFFILENAME = DATAPATH.clip() + "/Invoice Proof List.pdf";
+    PDFFILENAME = userOutputFile("Invoice Proof List.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     runDate_ = TODAY().value;

@@ -11,6 +11,7 @@
 #include "frame/formats/analysiskit.h"
 #include "frame/formats/formatreport.h"
 #include "frame/formats/selectionsql.h"
+#include "frame/userfiles.h"
 #include "frame/warnings.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -148,7 +149,7 @@ class JobStatusReport : public FormatReport {
 
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/AR Job Status Report.pdf";
+    PDFFILENAME = userOutputFile("AR Job Status Report.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     ResetBars();

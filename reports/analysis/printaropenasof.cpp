@@ -11,6 +11,7 @@
 
 #include "frame/formats/analysiskit.h"
 #include "frame/formats/formatreport.h"
+#include "frame/userfiles.h"
 #include "frame/warnings.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -180,7 +181,7 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
 
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/Aging Report.pdf";
+    PDFFILENAME = userOutputFile("Aging Report.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     ResetBars();

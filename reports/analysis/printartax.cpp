@@ -11,6 +11,7 @@
 #include "frame/formats/analysiskit.h"
 #include "frame/formats/formatreport.h"
 #include "frame/formats/selectionsql.h"
+#include "frame/userfiles.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
@@ -252,7 +253,7 @@ class TaxReport : public FormatReport {
 
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/Sales Tax Summary Report.pdf";
+    PDFFILENAME = userOutputFile("Sales Tax Summary Report.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     runDate_ = TODAY().value;
