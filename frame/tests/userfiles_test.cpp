@@ -168,7 +168,7 @@ TEST_F(UserFiles, OutputFilesAreTheUsersOwnAndNamedWithOneDot) {
   EXPECT_EQ(mine, ar::userFolder() + "/Invoice 1029 from Harbor Ridge Contracting, Inc.pdf");
   EXPECT_EQ(ar::userOutputName("Price Quote Q-7 from Coast Co. .pdf"), "ABC/Price Quote Q-7 from Coast Co.pdf");
   EXPECT_EQ(fs::path(ar::userOutputFile("Aging Report.pdf")).filename(), "Aging Report.pdf");
-  EXPECT_EQ(fs::path(ar::userOutputFile("..pdf")).filename(), "_pdf");
+  EXPECT_EQ(fs::path(ar::userOutputFile("..pdf")).filename(), "__pdf");
   USERID = "KL";
   EXPECT_NE(ar::userOutputFile("Invoice.pdf"), ar::userOutputFile("../ABC/Invoice.pdf"));
   EXPECT_EQ(fs::path(ar::userOutputFile("Invoice.pdf")).parent_path(), fs::path(root_ + "/company/KL"));
