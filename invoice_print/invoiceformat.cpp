@@ -124,7 +124,15 @@ std::string DataFile(std::string_view name) { return userOutputFile(name); }
 
 void FillRecipients(ULong customerId) {
   FREE(InvoiceEmailQueue);
-  auto add = [](std::string_view name, std::string_view address) {
+  // A customer's own address is often also one of its contacts' addresses: the person is
+  // listed once, under the first name found.
+  std::vector<std::string> listed;
+  auto add = [&listed](std::string_view name, std::string_view address) {
+    const std::string key = UPPER(CLIP(address));
+    if (!key.empty()) {
+      if (std::find(listed.begin(), listed.end(), key) != listed.end()) return;
+      listed.push_back(key);
+    }
     InvoiceEmailEntry& e = InvoiceEmailQueue.buffer();
     e = {};
     const bool first = InvoiceEmailQueue.RECORDS() == 0;

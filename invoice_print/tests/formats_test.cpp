@@ -13,6 +13,7 @@
 
 #include "frame/pdf/outputhooks.h"
 #include "frame/reportrun.h"
+#include "frame/userfiles.h"
 #include "invoice_print/formats.h"
 #include "invoice_print/printfields.h"
 #include "platform/abc/exports.h"
@@ -615,14 +616,19 @@ TEST_F(InvoiceEmail, ABatchOverTwoCustomersMailsEachCustomerOnlyItsOwnInvoices) 
   EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
   EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Birch Homes", "office@birch.example"})}));
   EXPECT_EQ(msgs[0]["headers"]["subject"], "Your invoice");
-  EXPECT_TRUE(std::filesystem::exists(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf"));
-  EXPECT_TRUE(std::filesystem::exists(company_.dir() + "/Invoice INV-2 from Harbor Ridge.pdf"));
-  EXPECT_EQ(pdfText(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf").find("INV-2"), std::string::npos);
+  // Each PDF is the user's own, never a file of the company's shared folder.
+  const std::string mine = userFolder();
+  EXPECT_TRUE(std::filesystem::exists(mine + "/Invoice INV-1 from Harbor Ridge.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(mine + "/Invoice INV-2 from Harbor Ridge.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf"));
+  EXPECT_EQ(pdfText(mine + "/Invoice INV-1 from Harbor Ridge.pdf").find("INV-2"), std::string::npos);
 }
 
 TEST_F(InvoiceEmail, OneInvoiceLetsTheUserChooseAmongTheCustomersRecipients) {
   TestCompany::add(CONTACT, [] { CON.CustomerID = 7; CON.FirstName = "Dana"; CON.LastName = "Reed"; CON.Email = "dana@acme.example"; });
   TestCompany::add(CONTACT, [] { CON.CustomerID = 7; CON.FirstName = "Lee"; CON.LastName = "Moss"; CON.Email = ""; });
+  // The customer's own address kept again as a contact's is one recipient, not two.
+  TestCompany::add(CONTACT, [] { CON.CustomerID = 7; CON.FirstName = "Accounts"; CON.LastName = "Payable"; CON.Email = "AP@acme.example "; });
   addTrade("INV-1", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
   DECIMALVARIABLE = Decimal::fromText("12.9");
   Script s;
