@@ -33,6 +33,21 @@ test('an aging format is saved through its form, listed and copied', async () =>
   await page.keyboard.type('Month End Aging');
   await page.keyboard.press('Tab');
   await settled();
+  // A Ctrl+click on the title opens its case menu; the choice made there is ticked next time.
+  await ctl(form, '?ARL:ReportTitle').click({ modifiers: ['Control'] });
+  const menu = page.getByRole('menu');
+  await menu.waitFor();
+  assert.deepEqual((await menu.getByRole('menuitem').allTextContents()).map((t) => t.replace(/^[•\s]+/, '')),
+    ['small text', 'Capitalized Text', 'ALL CAPS']);
+  await menu.getByRole('menuitem', { name: /ALL CAPS/ }).click();
+  await menu.waitFor({ state: 'detached' });
+  await settled();
+  await ctl(form, '?ARL:ReportTitle').click({ modifiers: ['Control'] });
+  await menu.waitFor();
+  assert.match(await menu.getByRole('menuitem', { name: /ALL CAPS/ }).textContent(), /^•/);
+  await page.keyboard.press('Escape');
+  await menu.waitFor({ state: 'detached' });
+  await settled();
   // History fixes the detail sort: its choices are no longer usable.
   await form.getByText('History', { exact: true }).click();
   await settled();

@@ -1174,6 +1174,14 @@ class EntryCtl extends Ctl {
       if (!['Tab', 'Shift', 'Control', 'Alt', 'Meta'].includes(e.key)) this.caretMoved = true;
     };
     for (const type of ['mouseup', 'keyup', 'input']) input.addEventListener(type, moved);
+    // A click with Ctrl held is a key the window may listen for (the case menu of a name or a
+    // title): what is typed goes first, then the click, as Ctrl+MouseLeft (with Shift if held).
+    input.addEventListener('click', (e) => {
+      if (!e.ctrlKey || e.altKey || e.metaKey) return;
+      e.preventDefault();
+      this.win.commit();
+      this.win.act({ action: 'key', control: this.data.feq, key: KEY.MouseLeft | KEY.Ctrl | (e.shiftKey ? KEY.Shift : 0) });
+    });
     this.input = input;
     this.focusEl = input;
     return box;
