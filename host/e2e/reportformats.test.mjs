@@ -45,7 +45,7 @@ test('an aging format is saved through its form, listed and copied', async () =>
   await ctl(form, '?ARL:ReportTitle').click({ modifiers: ['Control'] });
   await menu.waitFor();
   assert.match(await menu.getByRole('menuitem', { name: /ALL CAPS/ }).textContent(), /^•/);
-  await page.keyboard.press('Escape');
+  await menu.getByRole('menuitem', { name: /ALL CAPS/ }).click();
   await menu.waitFor({ state: 'detached' });
   await settled();
   // History fixes the detail sort: its choices are no longer usable.
