@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/formats/formatform.h"
+#include "frame/formats/formatregistry.h"
+#include "frame/formats/reportformat.h"
 #include "host/company.h"
 #include "host/users.h"
 #include "platform/db/file.h"
@@ -24,12 +27,18 @@
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arinvreb.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/ar/arshipto.h"
 #include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/ar/artitem.h"
 #include "platform/suite/crvdata/ar/arziptax.h"
+#include "platform/suite/crvdata/cm/cmact.h"
+#include "platform/suite/crvdata/cm/cmgroup.h"
+#include "platform/suite/crvdata/cm/cmgrpmem.h"
+#include "platform/suite/crvdata/cm/cmletter.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
@@ -1565,6 +1574,191 @@ const std::vector<db::File>& demoTables() {
   return files;
 }
 
+// ---- contacts and saved formats ------------------------------------------------------------------
+
+// The contact manager's people: customers' contacts as "Create Contacts from Customers" makes
+// them, prospects of the sales staff's own, their calls and meetings, a group chosen by a
+// filter and one picked by hand, an e-mail template and a letter with merge fields.
+void writeContactManager(Date asOf) {
+  struct Prospect {
+    const char* name;
+    const char* first;
+    const char* last;
+    const char* street;
+    int city;
+    const char* phone;
+    const char* email;
+  };
+  constexpr std::array<Prospect, 4> kProspects{{
+      {"Northwest Kitchen & Bath", "Irene", "Castillo", "2215 S 38th St", 0, "(253) 555-0188",
+       "irene@nwkitchenbath.example.com"},
+      {"Point Defiance Rowing Club", "Walt", "Sorensen", "5912 N Waterfront Dr", 1, "(253) 555-0191",
+       "walt.sorensen@pdrowing.example.com"},
+      {"Summit View Church", "Esther", "Mbeki", "7704 Pacific Ave", 3, "(253) 555-0194",
+       "office@summitview.example.com"},
+      {"Oakridge Senior Living", "Paul", "Whitaker", "11020 Gravelly Lake Dr", 10, "(253) 555-0197",
+       "pwhitaker@oakridgesl.example.com"},
+  }};
+  std::vector<Long> contactIds;
+  auto addContact = [&](const char* type, Long entity, const std::string& name, const std::string& first,
+                        const std::string& last, const std::string& street, const City& city,
+                        const std::string& phone, const std::string& email, const std::string& web, Date first_) {
+    CLEAR(CMM);
+    CMM.Type = type;
+    CMM.EntityID = entity;
+    CMM.Name = name;
+    CMM.ContactFirstName = first;
+    CMM.ContactLastName = last;
+    CMM.Contact = first + " " + last;
+    CMM.Address1 = street;
+    CMM.City = city.name;
+    CMM.State = "WA";
+    CMM.Zip = city.zip;
+    CMM.Phone = phone;
+    CMM.Email = email;
+    CMM.Web = web;
+    CMM.FirstContact = first_;
+    must(ADD(CMMASTER), "contacts");
+    contactIds.push_back(CMM.RecordID);
+  };
+  // Customers 1 to 8 as the contact manager mirrors them.
+  for (int no = 1; no <= 8; ++no) {
+    const Customer& c = kCustomers[static_cast<std::size_t>(no - 1)];
+    char phone[24];
+    std::snprintf(phone, sizeof phone, "(253) 555-01%02d", no);
+    addContact("C", customerId(no), c.name, c.first, c.last, c.street, kCities[static_cast<std::size_t>(c.city)],
+               phone, lowered(c.first) + "." + lowered(c.last) + "@" + c.domain + ".example.com",
+               std::string("www.") + c.domain + ".example.com", asOf - 400 + no * 20);
+  }
+  const std::size_t firstProspect = contactIds.size();
+  for (const Prospect& p : kProspects)
+    addContact("N", 0, p.name, p.first, p.last, p.street, kCities[static_cast<std::size_t>(p.city)], p.phone,
+               p.email, "", asOf - 60);
+
+  // Activities: what the sales staff did, newest last; a contact's last and next contact dates
+  // follow them.
+  struct Activity {
+    std::size_t contact;  // index into contactIds
+    int daysAgo;
+    const char* user;
+    const char* type;
+    const char* heading;
+    const char* body;
+  };
+  const std::array<Activity, 8> kActivities{{
+      {0, 45, "KL", "Phone Call", "Deck repair estimate", "Asked for a price on the rear deck repair before the fall."},
+      {0, 12, "KL", "Meeting", "Walked the deck with Dana", "Measured 14 x 20. Quote to follow this week."},
+      {2, 30, "ADM", "E-mail", "Suite 300 reception remodel", "Sent the schedule for the after-hours work."},
+      {4, 20, "KL", "Phone Call", "Dock lighting", "Wants the dock lighting replaced in the spring."},
+      {firstProspect, 9, "KL", "Meeting", "Showroom visit", "Looking for an installer for two showrooms."},
+      {firstProspect + 1, 6, "KL", "Phone Call", "Boathouse roof", "Roof leaks over bay 3; asked for a site visit."},
+      {firstProspect + 2, 3, "ADM", "Letter", "Parking lot resurfacing", "Mailed our brochure and references."},
+      {firstProspect + 3, 1, "KL", "Phone Call", "Common room flooring", "Board meets next month; call back after."},
+  }};
+  for (const Activity& a : kActivities) {
+    const Long contact = contactIds[a.contact];
+    CLEAR(CMA);
+    CMA.CMMID = contact;
+    CMA.Date = asOf - a.daysAgo;
+    CMA.Time = TIME(10, 30, 0, 0);
+    CMA.UserID = a.user;
+    CMA.Type = a.type;
+    CMA.Heading = a.heading;
+    CMA.Body = a.body;
+    must(ADD(CMACT), "contact activities");
+    CLEAR(CMM);
+    CMM.RecordID = contact;
+    must(GET(CMMASTER, CMM.KEYRECORDID), "contacts");
+    CMM.LastContact = asOf - a.daysAgo;
+    CMM.LastActivity = asOf - a.daysAgo;
+    CMM.NextContact = asOf - a.daysAgo + 30;
+    must(PUT(CMMASTER), "contacts");
+  }
+
+  // A group chosen by its filter, and one whose members were picked by hand.
+  CLEAR(CMG);
+  CMG.GroupName = "Tacoma Contacts";
+  CMG.Type = "F";
+  CMG.SourceFile = "CMMaster";
+  CMG.Filter = "{City} contains 'Tacoma'";
+  must(ADD(CMGROUP), "contact groups");
+  CLEAR(CMG);
+  CMG.GroupName = "Spring Prospects";
+  CMG.Type = "L";
+  CMG.SourceFile = "CMMaster";
+  must(ADD(CMGROUP), "contact groups");
+  const Long handPicked = CMG.GroupID;
+  for (std::size_t i = firstProspect; i < contactIds.size(); ++i) {
+    CLEAR(CMGM);
+    CMGM.GroupID = handPicked;
+    CMGM.EntityID = contactIds[i];
+    must(ADD(CMGRPMEM), "contact group members");
+  }
+
+  // An e-mail template and a letter, each with merge fields of the contact file.
+  CLEAR(CML);
+  CML.Title = "Spring Maintenance Reminder";
+  CML.Type = "E";
+  CML.SourceFile = "Contacts";
+  CML.Text =
+      "Dear {Contact First Name},\r\n\r\nSpring is a good time to look over {Company Name}'s roofs, decks and "
+      "drainage before the summer work season. Harbor Ridge Contracting has openings in April and May.\r\n\r\n"
+      "Reply to this message or call (253) 555-0100 to set a date.\r\n\r\nKaren Liu\r\nHarbor Ridge Contracting";
+  must(ADD(CMLETTER), "e-mail templates");
+  CLEAR(CML);
+  CML.Title = "Thank You for Your Inquiry";
+  CML.Type = "L";
+  CML.SourceFile = "Contacts";
+  CML.TopMargin = 1;
+  CML.LeftMargin = 1;
+  CML.RightMargin = 1;
+  CML.BottomMargin = 1;
+  CML.Text =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Calibri;}}\\f0\\fs22 \\{Contact Name\\}\\par \\{Company Name\\}\\par "
+      "\\{Address 1\\}\\par \\{City\\}, \\{State\\}  \\{Zip\\}\\par\\par Dear \\{Contact First Name\\},\\par\\par "
+      "Thank you for calling Harbor Ridge Contracting. We would be glad to visit and give you a written estimate at "
+      "no charge. Our references and proof of insurance are enclosed.\\par\\par Sincerely,\\par\\par Karen Liu\\par "
+      "Harbor Ridge Contracting\\par}";
+  must(ADD(CMLETTER), "letters");
+}
+
+// One saved format of each kind a clerk uses, as the kind's form primes a new one: the
+// aging and the history, the statement, the customer list, the proofs, the as-of, the job
+// status, the tax report and the listings of orders, quotes, backorders and contacts.
+void writeSavedFormats() {
+  struct Saved {
+    const char* kind;  // the kind's report text
+    const char* title;
+    const char* reportType;  // the aging kind's report ("A" aging, "H" history); empty: the kind's own
+  };
+  constexpr std::array<Saved, DemoCounts::savedFormats> kSaved{{
+      {"Posted Invoice Analysis", "Month End Aging", "A"},
+      {"Posted Invoice Analysis", "Customer History", "H"},
+      {"Statement", "Monthly Statements", ""},
+      {"Customer List", "Active Customers", ""},
+      {"Invoice Proof Listing", "Batch Proof", ""},
+      {"Receipt Proof Listing", "Deposit Proof", ""},
+      {"As Of Invoice Analysis", "Open Invoices at Period End", ""},
+      {"Job Status Report", "Jobs in Progress", ""},
+      {"Tax Report", "Quarterly Sales Tax", ""},
+      {"Order Listing", "Open Orders", ""},
+      {"Quote Listing", "Current Quotes", ""},
+      {"Backorder Listing", "Backorders to Fill", ""},
+      {"Contact List", "Contact Phone List", ""},
+      {"POS History Listing", "Register Sales This Month", ""},
+      {"Phase Status Report", "Draw Jobs by Phase", ""},
+  }};
+  for (const Saved& s : kSaved) {
+    const ar::FormatFormConfig* form = ar::FormatRegistry<ar::FormatFormConfig>::find(s.kind);
+    if (!form || !form->kind) throw HostError(std::string("The sample's saved formats name no kind \"") + s.kind + "\".");
+    CLEAR(ARL);
+    ar::primeFormatDefaults(*form->kind, "");
+    ARL.ReportTitle = s.title;
+    if (*s.reportType) ARL.ReportType = s.reportType;
+    must(ADD(ARLIMITS), "saved report formats");
+  }
+}
+
 void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   if (asOf == 0) asOf = TODAY();
   writeReference(asOf);
@@ -1574,6 +1768,8 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   writeJobCost(asOf);
   writeOffice(asOf, clerkPasswordHash);
   writeSalesDocuments(asOf);
+  writeContactManager(asOf);
+  writeSavedFormats();
 }
 
 }  // namespace crv::host

@@ -53,6 +53,11 @@ struct DemoCounts {
   static constexpr int bankAccounts = 1;
   static constexpr int quotes = 3;  // current, expired, converted
   static constexpr int orders = 3;  // waiting, partly shipped, made from the converted quote
+  static constexpr int contactManagerContacts = 12;  // eight customers' and four prospects
+  static constexpr int contactActivities = 8;
+  static constexpr int contactGroups = 2;  // one by filter, one picked by hand
+  static constexpr int messageTemplates = 2;  // an e-mail template and a letter
+  static constexpr int savedFormats = 15;  // one of each kind a clerk uses
 };
 
 // The sample's job billed by draw applications, its change order, and the job billed from its

@@ -222,5 +222,26 @@ TEST_F(DemoWindows, TheQuotesAndOrdersAreThereToWorkOn) {
   runWithScript(o, [] { ar::callProcedure("BrowseOrder"); });
 }
 
+// The contact manager and the saved formats open on the sample's own: its contacts and their
+// activities, the e-mail template and the letter, and a saved aging format ready to print.
+TEST_F(DemoWindows, TheContactsMessagesAndSavedFormatsAreThereToWorkOn) {
+  signIn("ADM");
+  Script c;
+  c.expectWindow("Contacts / Activities")
+      .expectRows("?BROWSE:1", DemoCounts::contactManagerContacts)
+      .press("?Close");
+  runWithScript(c, [] { ar::callProcedure("BrowseCMMasterAct"); });
+  Script m;
+  m.expectWindow("Messages")
+      .expectRows("?BROWSE:1", DemoCounts::messageTemplates)
+      .press("?Close");
+  runWithScript(m, [] { ar::callProcedure("BrowseCMLetter"); });
+  Script a;
+  a.expectWindow("History Reports")
+      .expectRows("?Browse:1", 2)
+      .press("?Close");
+  runWithScript(a, [] { ar::callProcedure("BrowseARAgingLimits"); });
+}
+
 }  // namespace
 }  // namespace crv::host

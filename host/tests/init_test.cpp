@@ -30,12 +30,17 @@
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arinvreb.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/ar/arshipto.h"
 #include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/ar/artitem.h"
 #include "platform/suite/crvdata/ar/arziptax.h"
+#include "platform/suite/crvdata/cm/cmact.h"
+#include "platform/suite/crvdata/cm/cmgroup.h"
+#include "platform/suite/crvdata/cm/cmletter.h"
+#include "platform/suite/crvdata/cm/cmmaster.h"
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
@@ -353,6 +358,8 @@ TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
       {EQHEADER, C::equipment},   {ARBATCH, C::invoiceBatches}, {ARINVB, C::batchInvoices},
       {ARBATCHR, C::receiptBatches}, {ARRCPTB, C::batchReceipts}, {ARINVREB, C::batchReceiptLinks},
       {ARINV, C::postedInvoices}, {ARRCPT, C::postedReceipts},  {ARINVREC, C::postedReceiptLinks},
+      {CMMASTER, C::contactManagerContacts}, {CMACT, C::contactActivities}, {CMGROUP, C::contactGroups},
+      {CMLETTER, C::messageTemplates}, {ARLIMITS, C::savedFormats},
   };
   for (const auto& [file, count] : expected) {
     ASSERT_TRUE(OPEN(file)) << file.table().name;
