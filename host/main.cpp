@@ -22,6 +22,7 @@
 #include "host/init.h"
 #include "host/password.h"
 #include "host/serve.h"
+#include "host/settings.h"
 #include "host/users.h"
 #include "platform/components/crypto/keys.h"
 #include "platform/db/file.h"
@@ -50,6 +51,15 @@ constexpr const char* kUsage =
     "      separated by commas, or all or none (`corvane user rights` names them); add asks\n"
     "      for the new user's password on the terminal unless a file or standard input gives\n"
     "      it, set changes the password only when asked to\n"
+    "  corvane company show [DIR] [--db URL]\n"
+    "  corvane company set [DIR] [--invoice-format CODE] [--order-format CODE] [--order-form FILE]\n"
+    "                      [--quote-format CODE] [--quote-form FILE] [--pick-format CODE]\n"
+    "                      [--pick-form FILE] [--pack-format CODE] [--pack-form FILE]\n"
+    "                      [--card-processor 0|1|2]\n"
+    "      the company's print forms and card processor: an invoice format code (13006,\n"
+    "      13006PF, 13405, 9040, 9050, 13006C, \"Blank Page\", ZazaDivov, Custom); an order\n"
+    "      format \"\" (the standard form), Vessmont (the work order) or ZazaDivov (a designed\n"
+    "      form, named by its --…-form file); the card processor 0 (none), 1 or 2\n"
     "\n"
     "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
     "             company's own SQLite file; its password belongs in ~/.pgpass\n"
@@ -253,6 +263,42 @@ int runUser(int argc, char** argv) {
   return 0;
 }
 
+int runCompanySettings(int argc, char** argv) {
+  if (argc < 3) throw UsageError("company takes show or set");
+  const std::string what = argv[2];
+  if (what != "show" && what != "set") throw UsageError("company takes show or set");
+  const Args a = parse(argc, argv, 3,
+                       {"--db", "--invoice-format", "--order-format", "--order-form", "--quote-format", "--quote-form",
+                        "--pick-format", "--pick-form", "--pack-format", "--pack-form", "--card-processor"},
+                       {});
+  if (a.positional.size() > 1) throw UsageError("company " + what + " takes at most one folder");
+  const fs::path folder = a.positional.empty() ? fs::path(".") : fs::path(a.positional[0]);
+  CompanySettingsChange c;
+  c.invoiceFormat = option(a, "--invoice-format");
+  c.orderFormat = option(a, "--order-format");
+  c.orderForm = option(a, "--order-form");
+  c.quoteFormat = option(a, "--quote-format");
+  c.quoteForm = option(a, "--quote-form");
+  c.pickFormat = option(a, "--pick-format");
+  c.pickForm = option(a, "--pick-form");
+  c.packFormat = option(a, "--pack-format");
+  c.packForm = option(a, "--pack-form");
+  if (auto v = option(a, "--card-processor")) {
+    if (*v != "0" && *v != "1" && *v != "2") throw UsageError("--card-processor takes 0, 1 or 2");
+    c.cardProcessor = std::stoi(*v);
+  }
+  if (what == "show" && a.options.size() != (option(a, "--db") ? 1u : 0u))
+    throw UsageError("company show takes only a folder and --db");
+  checkCompanySettings(c);
+  Company company = loadCompany(folder, option(a, "--db"));
+  connectCompany(company);
+  if (what == "set") changeCompanySettings(c);
+  for (const std::string& line : companySettingsLines()) std::cout << line << "\n";
+  std::cout.flush();
+  crv::db::closeConnection();
+  return 0;
+}
+
 int runServe(int argc, char** argv) {
   const Args a =
       parse(argc, argv, 2, {"--port", "--listen", "--db", "--static", "--host", "--idle-minutes"}, {"--key-in-folder"});
@@ -301,6 +347,7 @@ int main(int argc, char** argv) {
     if (command == "init") return runInit(argc, argv);
     if (command == "serve") return runServe(argc, argv);
     if (command == "user") return runUser(argc, argv);
+    if (command == "company") return runCompanySettings(argc, argv);
     throw UsageError("unknown command " + command);
   } catch (const UsageError& e) {
     std::cerr << "corvane: " << e.what() << "\n\n" << kUsage;

@@ -1,0 +1,106 @@
+#include "host/settings.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "host/company.h"
+#include "platform/db/file.h"
+#include "platform/runtime/str.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/sys/systems.h"
+
+namespace crv::host {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kInvoiceFormats{"13006", "13006PF", "13405",    "9040",  "9050",
+                                                          "13006C", "Blank Page", "ZazaDivov", "Custom"};
+// A blank code prints the module's own form; "Vessmont" is the customer-specific work order.
+constexpr std::array<std::string_view, 3> kOrderFormats{"", "Vessmont", "ZazaDivov"};
+constexpr std::array<std::string_view, 2> kOtherFormats{"", "ZazaDivov"};
+constexpr std::string_view kDesigned = "ZazaDivov";
+
+template <std::size_t N>
+void checkCode(const std::optional<std::string>& code, const std::array<std::string_view, N>& known,
+               std::string_view what) {
+  if (!code || std::find(known.begin(), known.end(), *code) != known.end()) return;
+  std::string list;
+  for (std::string_view k : known) list += (list.empty() ? "" : ", ") + (k.empty() ? std::string("\"\" (the standard form)") : std::string(k));
+  throw HostError("There is no " + std::string(what) + " \"" + *code + "\"; it is one of " + list + ".");
+}
+
+// A designed form is named by its file; with the format "ZazaDivov" and no form, nothing prints.
+void checkForm(const std::optional<std::string>& format, const Str<250>& storedForm,
+               const std::optional<std::string>& form, std::string_view what) {
+  const std::string f = form ? *form : storedForm.clip();
+  if (format && *format == kDesigned && f.empty())
+    throw HostError("The " + std::string(what) + " format \"ZazaDivov\" prints a designed form: name it with --" +
+                    std::string(what) + "-form.");
+  if (form && form->size() > 250) throw HostError("A form's file name has at most 250 characters.");
+}
+
+struct OpenSystems {
+  OpenSystems() {
+    if (!db::OPEN(SYSTEMS)) throw HostError("The company settings cannot be read: " + ERROR());
+    db::SET(SYS.KEYRECORDID);
+    if (!db::NEXT(SYSTEMS)) {
+      db::CLOSE(SYSTEMS);
+      throw HostError("The company database holds no company settings (SYSTEMS row).");
+    }
+  }
+  ~OpenSystems() { db::CLOSE(SYSTEMS); }
+  OpenSystems(const OpenSystems&) = delete;
+  OpenSystems& operator=(const OpenSystems&) = delete;
+};
+
+std::string shown(std::string_view format, std::string_view form) {
+  std::string s = format.empty() ? std::string("standard") : std::string(format);
+  if (!form.empty()) s += " (form " + std::string(form) + ")";
+  return s;
+}
+
+}  // namespace
+
+void checkCompanySettings(const CompanySettingsChange& c) {
+  checkCode(c.invoiceFormat, kInvoiceFormats, "invoice format");
+  checkCode(c.orderFormat, kOrderFormats, "order format");
+  checkCode(c.quoteFormat, kOtherFormats, "quote format");
+  checkCode(c.pickFormat, kOtherFormats, "pick ticket format");
+  checkCode(c.packFormat, kOtherFormats, "packing slip format");
+  if (c.cardProcessor && (*c.cardProcessor < 0 || *c.cardProcessor > 2))
+    throw HostError("The card processor is 0 (none), 1 (the first) or 2 (the second).");
+}
+
+std::vector<std::string> companySettingsLines() {
+  OpenSystems s;
+  const int cards = SYS.CreditCardSystem;
+  return {"invoice format: " + SYS.InvoiceFormat.clip(),
+          "order format: " + shown(SYS.SalesOrderFormat.clip(), SYS.SalesOrderForm.clip()),
+          "quote format: " + shown(SYS.QuoteFormat.clip(), SYS.QuoteForm.clip()),
+          "pick ticket format: " + shown(SYS.PickTicketFormat.clip(), SYS.PickTicketForm.clip()),
+          "packing slip format: " + shown(SYS.PackSlipFormat.clip(), SYS.PackSlipForm.clip()),
+          "card processor: " + std::string(cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)")};
+}
+
+void changeCompanySettings(const CompanySettingsChange& c) {
+  checkCompanySettings(c);
+  OpenSystems s;
+  checkForm(c.orderFormat, SYS.SalesOrderForm, c.orderForm, "order");
+  checkForm(c.quoteFormat, SYS.QuoteForm, c.quoteForm, "quote");
+  checkForm(c.pickFormat, SYS.PickTicketForm, c.pickForm, "pick");
+  checkForm(c.packFormat, SYS.PackSlipForm, c.packForm, "pack");
+  if (c.invoiceFormat) SYS.InvoiceFormat = *c.invoiceFormat;
+  if (c.orderFormat) SYS.SalesOrderFormat = *c.orderFormat;
+  if (c.orderForm) SYS.SalesOrderForm = *c.orderForm;
+  if (c.quoteFormat) SYS.QuoteFormat = *c.quoteFormat;
+  if (c.quoteForm) SYS.QuoteForm = *c.quoteForm;
+  if (c.pickFormat) SYS.PickTicketFormat = *c.pickFormat;
+  if (c.pickForm) SYS.PickTicketForm = *c.pickForm;
+  if (c.packFormat) SYS.PackSlipFormat = *c.packFormat;
+  if (c.packForm) SYS.PackSlipForm = *c.packForm;
+  if (c.cardProcessor) SYS.CreditCardSystem = static_cast<Byte>(*c.cardProcessor);
+  if (!db::PUT(SYSTEMS)) throw HostError("The company settings cannot be saved: " + ERROR());
+}
+
+}  // namespace crv::host
