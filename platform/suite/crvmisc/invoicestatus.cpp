@@ -1,6 +1,7 @@
 #include "platform/suite/crvmisc/invoicestatus.h"
 
 #include "platform/db/file.h"
+#include "platform/db/narrow.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -59,18 +60,32 @@ void applyPendingToReconciled(ARINV_Rec& i) {
 
 bool customerBalance(Long customerId, CustomerBalance& out) {
   out = CustomerBalance{};
-  const db::Read r = db::forEach(
-      &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customerId; },
-      [&](const ARINV_Rec& i) { return i.CustomerID == customerId; },
-      [&](const ARINV_Rec& i) {
-        if (i.Voided) return;
-        const InvoiceSettlement s = settlementOf(i);
-        if (s.paid()) return;
-        ++out.openInvoices;
-        out.balance = out.balance + s.balance();
-        if (i.Type == 4) out.financeCharge = out.financeCharge + s.balance();
-      });
-  return !r.failed();
+  // Every posting that changes what an invoice has received sets its pay status by the rule
+  // (payStatusOf), so the invoices marked paid hold nothing: only the others are read, and only
+  // the fields the rule reads, so a customer's years of paid invoices cost a posting nothing.
+  static const db::FieldSet<ARINV_Rec> fields(&ARINV_Rec::Voided, &ARINV_Rec::Type, &ARINV_Rec::Amount,
+                                              &ARINV_Rec::Retention, &ARINV_Rec::AmountReconciled,
+                                              &ARINV_Rec::RetentionReconciled, &ARINV_Rec::DiscountReconciled,
+                                              &ARINV_Rec::RetentionBillingsApplied);
+  auto add = [&](const ARINV_Rec& i, const db::RowAt&) {
+    if (i.Voided) return;
+    const InvoiceSettlement s = settlementOf(i);
+    if (s.paid()) return;
+    ++out.openInvoices;
+    out.balance = out.balance + s.balance();
+    if (i.Type == 4) out.financeCharge = out.financeCharge + s.balance();
+  };
+  // The open mark, and a blank one (an invoice no posting has marked yet).
+  for (const char* status : {"O", ""}) {
+    const db::Read r = db::forEachNarrow(fields, &ARINV_Rec::KEYCUSTOMEROPEN, 2,
+                                         [&](ARINV_Rec& k) {
+                                           k.CustomerID = customerId;
+                                           k.PayStatusFlag = status;
+                                         },
+                                         add);
+    if (r.failed()) return false;
+  }
+  return true;
 }
 
 namespace {

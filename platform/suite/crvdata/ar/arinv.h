@@ -102,7 +102,8 @@ namespace crv {
   F(SalesRep, STRING, 50)                     \
   F(Voided, BYTE)
 // KEYINVOICEPERIOD covers what the as-of analysis reads of the invoice a receipt's link
-// names (its posting period), from the index alone.
+// names (its posting period), from the index alone. KEYCUSTOMEROPEN finds a customer's
+// invoices not marked paid without passing over its paid history.
 #define ARINV_KEYS(K)                                           \
   K(KEYINVOICEID, "+InvoiceID", "primary autoinc")              \
   K(KEYCUSTOMERID, "+CustomerID,+InvoiceID", "")                \
@@ -113,7 +114,8 @@ namespace crv {
   K(KEYPAYSTATUSFLAG, "+PayStatusFlag,+InvoiceID", "")          \
   K(KEYFPPOSTED, "+FPPosted,+InvoiceID", "")                    \
   K(KEYTAXCODE, "+TaxCode,+InvoiceID", "nocase")                \
-  K(KEYINVOICEPERIOD, "+InvoiceID,+FPPosted", "")
+  K(KEYINVOICEPERIOD, "+InvoiceID,+FPPosted", "")               \
+  K(KEYCUSTOMEROPEN, "+CustomerID,+PayStatusFlag,+InvoiceID", "")
 CRV_DECLARE_TABLE(ARINV, ARI)
 CRV_DECLARE_ALIAS(ARINV, ARI1, ARINVALIAS)
 

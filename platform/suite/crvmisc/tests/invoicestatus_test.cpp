@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/file.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvmisc/tests/company.h"
+
 namespace {
 
 using namespace crv;
@@ -94,6 +98,45 @@ TEST(InvoiceStatus, PendingAmountsBecomeReconciledAndTheInvoiceIsFree) {
                           Decimal(inv.ReceivedThisReceipt), Decimal(inv.DiscRetThisReceipt),
                           Decimal(inv.ReceivedThisReceiptOld), Decimal(inv.DiscRetThisReceiptOld)})
     EXPECT_TRUE(d.isZero());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace crv;
+
+void addInvoice(Long customer, const char* amount, const char* received, const char* status, Byte voided = 0,
+                Byte type = 1) {
+  CLEAR(ARI);
+  ARI.CustomerID = customer;
+  ARI.Type = type;
+  ARI.Amount = Decimal::fromText(amount);
+  ARI.AmountReconciled = Decimal::fromText(received);
+  ARI.PayStatusFlag = status;
+  ARI.Voided = voided;
+  ASSERT_TRUE(ADD(ARINV)) << ERROR();
+}
+
+// A customer's balance is what its invoices still hold: open ones, marked open or not yet
+// marked, finance charges apart; paid, voided and other customers' invoices add nothing, and
+// however long the paid history, only the open invoices are counted.
+TEST(CustomerBalance, SumsWhatTheOpenInvoicesStillHold) {
+  crvtest::TempCompany company;
+  ASSERT_TRUE(OPEN(ARINV)) << ERROR();
+  for (int i = 0; i < 200; ++i) addInvoice(7, "50.00", "50.00", "P");
+  addInvoice(7, "100.00", "40.00", "O");
+  addInvoice(7, "25.50", "0", "");           // not marked yet: still counted
+  addInvoice(7, "12.00", "0", "O", 0, 4);    // a finance charge
+  addInvoice(7, "80.00", "0", "O", 1);       // voided
+  addInvoice(7, "30.00", "30.00", "O");      // paid, its mark not yet changed
+  addInvoice(8, "999.00", "0", "O");         // another customer's
+  CLOSE(ARINV);
+  CustomerBalance b;
+  ASSERT_TRUE(customerBalance(7, b)) << ERROR();
+  EXPECT_EQ(b.openInvoices, 3);
+  EXPECT_EQ(b.balance, Decimal::fromText("97.50"));
+  EXPECT_EQ(b.financeCharge, Decimal::fromText("12.00"));
 }
 
 }  // namespace
