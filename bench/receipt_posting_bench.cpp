@@ -2,6 +2,8 @@
 //
 //   receipt_posting_bench [--benchmark_filter=...]
 //   CRV_BENCH_RECEIPTS  receipts in the batch (default 10000), each paying one posted invoice
+//   CRV_BENCH_PAID_HISTORY  paid invoices each customer already has (default 0): the posting's
+//                       cost should not grow with them
 //   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its AR tables are emptied)
 //
 // Each round sets up a fresh company (not timed): posted open invoices, one receipt batch with
@@ -57,6 +59,7 @@ namespace {
 
 constexpr std::int64_t kCustomers = 1000;
 std::int64_t gReceipts = 10000;
+std::int64_t gPaidHistory = 0;
 std::string gFolder;
 
 
@@ -131,6 +134,23 @@ void setUpCompany() {
     ARIRB.Amount = amount;
     if (!links.add()) die("link");
   }
+  // Years of invoices the customers paid long ago, settled and marked so.
+  Long next = static_cast<Long>(gReceipts);
+  for (std::int64_t c = 1; c <= kCustomers; ++c)
+    for (std::int64_t k = 0; k < gPaidHistory; ++k) {
+      const Decimal amount = amountOf(k + c);
+      CLEAR(ARI);
+      ARI.InvoiceID = ++next;
+      ARI.CustomerID = static_cast<Long>(c);
+      ARI.InvoiceNo = std::to_string(500000 + next);
+      ARI.InvoiceDate = DATE(1, 1, 2020) + static_cast<Long>(k);
+      ARI.Amount = amount;
+      ARI.AmountReconciled = amount;
+      ARI.Posted = 1;
+      ARI.PayStatusFlag = "P";
+      ARI.ARAccount = "1200";
+      if (!invoices.add()) die("paid invoice");
+    }
   if (!customers.finish() || !invoices.finish() || !receipts.finish() || !links.finish() || !t.commit()) die("rows");
 }
 
@@ -229,12 +249,14 @@ void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
                               .beforeRaw = nullptr,
                               .raw = rawPost});
   state.counters["receipts"] = static_cast<double>(gReceipts);
+  state.counters["paid_history"] = static_cast<double>(gPaidHistory);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* c = std::getenv("CRV_BENCH_RECEIPTS")) gReceipts = std::max<std::int64_t>(1, std::atoll(c));
+  if (const char* c = std::getenv("CRV_BENCH_PAID_HISTORY")) gPaidHistory = std::max<std::int64_t>(0, std::atoll(c));
   char tmpl[] = "/tmp/crv-receipt-bench-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   gFolder = tmpl;
