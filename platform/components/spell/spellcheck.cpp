@@ -74,11 +74,14 @@ std::map<std::string, std::shared_ptr<Dictionary>>& dictionaries() {
   return loaded;
 }
 
+std::size_t loads = 0;  // under dictionariesMutex
+
 std::shared_ptr<Dictionary> loadDictionary(const std::string& aff, const std::string& dic) {
   std::lock_guard lock(dictionariesMutex);
   auto& loaded = dictionaries();
   auto it = loaded.find(aff);
   if (it != loaded.end()) return it->second;
+  ++loads;
   auto d = std::make_shared<Dictionary>();
   d->hunspell = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
   const std::string& enc = d->hunspell->get_dict_encoding();
@@ -160,6 +163,11 @@ struct Char {
 };
 
 }  // namespace
+
+std::size_t dictionariesLoaded() {
+  std::lock_guard lock(dictionariesMutex);
+  return loads;
+}
 
 struct SpellChecker::Impl {
   SpellSettings settings;

@@ -41,6 +41,10 @@ struct Misspelling {
   bool operator==(const Misspelling&) const = default;
 };
 
+// How many dictionaries this process has loaded: each language's dictionary is loaded once and
+// shared by every checker (every window) after it, so a window opens without loading one.
+std::size_t dictionariesLoaded();
+
 class SpellChecker {
  public:
   SpellChecker();

@@ -48,6 +48,20 @@ TEST(SpellChecker, ChecksAndSuggestsWithTheEnglishDictionary) {
   EXPECT_THAT(checker.suggest("teh"), Contains("the"));
 }
 
+// Each window has a checker of its own; the dictionary behind them is loaded once.
+TEST(SpellChecker, CheckersOpenedOneAfterAnotherShareOneLoadedDictionary) {
+  SpellChecker first(SpellSettings{"en_US", {}, {}});
+  ASSERT_TRUE(first.open()) << first.errorText();
+  const std::size_t loaded = dictionariesLoaded();
+  EXPECT_GE(loaded, 1u);
+  for (int window = 0; window < 11; ++window) {
+    SpellChecker again(SpellSettings{"en_US", {}, {}});
+    ASSERT_TRUE(again.open()) << again.errorText();
+    EXPECT_FALSE(again.check("invoise"));
+  }
+  EXPECT_EQ(dictionariesLoaded(), loaded);
+}
+
 TEST(SpellChecker, CheckTextFindsMisspeltWordsByCharacterPosition) {
   SpellChecker checker;
   struct Case {
