@@ -27,6 +27,7 @@
 
 #include "bench/list_user.h"
 #include "bench/timing.h"
+#include "frame/spelldictionary.h"
 #include "invoices/browsearbatch.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -229,6 +230,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "making the company failed: %s\n", ERROR().c_str());
     return 1;
   }
+  // The server loads the spelling dictionary before any session starts; so does this process,
+  // so a window's opening is measured as a user meets it.
+  if (!ar::loadSpellDictionary("")) std::fprintf(stderr, "no spelling dictionary: windows open without one\n");
   std::printf("a batch of %lld invoices\n", static_cast<long long>(gInvoices));
   benchmark::RegisterBenchmark("BatchListOpen", BM_BatchList)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BatchListPageDown", BM_BatchList)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond);
