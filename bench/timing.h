@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,15 +52,17 @@ struct PairedRound {
 
 // The rounds of the benchmark: ours and raw each on a fresh company ("ours-N", "raw-N", N new
 // across repetitions), taking turns at going first so neither always meets the warmer machine.
-// The turn is kept across calls: a benchmark of one iteration, run under
-// --benchmark_repetitions, runs raw first every other repetition. Reports ours_ms, raw_ms and
-// ratio; the iteration time is ours.
+// The turn is kept across calls, for each case on its own: a benchmark of one iteration, run
+// under --benchmark_repetitions, runs raw first every other repetition, whatever other cases
+// of the program ran between. Reports ours_ms, raw_ms and ratio; the iteration time is ours.
 inline void pairedRounds(benchmark::State& state, const PairedRound& round) {
-  static int rounds = 0;
+  static int rounds = 0;  // numbers the rounds' companies, across cases
+  static std::map<std::string, int> turns;
+  int& turn = turns[state.name()];
   double oursTotal = 0, rawTotal = 0;
   int n = 0;
   for (auto _ : state) {
-    const bool oursFirst = rounds % 2 == 0;
+    const bool oursFirst = turn++ % 2 == 0;
     const std::string number = std::to_string(rounds++);
     double mine = 0, theirs = 0;
     std::string wrong;
