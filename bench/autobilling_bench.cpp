@@ -199,7 +199,8 @@ void BM_AutoBilling(benchmark::State& state, std::string pgUrl) {
                                 return r.failure.empty() ? "not every job billed" : r.failure;
                               },
                               .beforeRaw = nullptr,
-                              .raw = rawBill});
+                              .raw = rawBill},
+                      pgUrl);
   state.counters["rss_mb"] = rss;
   state.counters["transactions"] = static_cast<double>(gTransactions);
 }

@@ -246,7 +246,8 @@ void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
                                 return r.reasons.empty() ? "not posted" : r.reasons.front();
                               },
                               .beforeRaw = nullptr,
-                              .raw = rawPost});
+                              .raw = rawPost},
+                      pgUrl);
   state.counters["rss_mb"] = rss;
   state.counters["invoices"] = static_cast<double>(gInvoices);
 }

@@ -247,7 +247,8 @@ void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
                                 return r.reasons.empty() ? "not posted" : r.reasons.front();
                               },
                               .beforeRaw = nullptr,
-                              .raw = rawPost});
+                              .raw = rawPost},
+                      pgUrl);
   state.counters["receipts"] = static_cast<double>(gReceipts);
   state.counters["paid_history"] = static_cast<double>(gPaidHistory);
 }

@@ -259,7 +259,8 @@ void BM_PostRegister(benchmark::State& state, std::string pgUrl) {
                 return {};
               },
               .beforeRaw = [&] { reg = readRegister(); },
-              .raw = [&] { rawPost(reg); }});
+              .raw = [&] { rawPost(reg); }},
+                      pgUrl);
   state.counters["sales"] = static_cast<double>(gSales);
 }
 

@@ -55,10 +55,11 @@ struct PairedRound {
 // The turn is kept across calls, for each case on its own: a benchmark of one iteration, run
 // under --benchmark_repetitions, runs raw first every other repetition, whatever other cases
 // of the program ran between. Reports ours_ms, raw_ms and ratio; the iteration time is ours.
-inline void pairedRounds(benchmark::State& state, const PairedRound& round) {
+// `kase` names the case among the program's (its database, its kind of work).
+inline void pairedRounds(benchmark::State& state, const PairedRound& round, const std::string& kase) {
   static int rounds = 0;  // numbers the rounds' companies, across cases
   static std::map<std::string, int> turns;
-  int& turn = turns[state.name()];
+  int& turn = turns[kase];
   double oursTotal = 0, rawTotal = 0;
   int n = 0;
   for (auto _ : state) {

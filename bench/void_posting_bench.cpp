@@ -433,7 +433,8 @@ void BM_Void(benchmark::State& state, What what, std::string pgUrl) {
                 return {};
               },
               .beforeRaw = nullptr,
-              .raw = [&] { invoices ? rawVoidInvoices() : rawVoidReceipts(); }});
+              .raw = [&] { invoices ? rawVoidInvoices() : rawVoidReceipts(); }},
+                      (invoices ? "invoices " : "receipts ") + pgUrl);
   state.counters["documents"] = static_cast<double>(gVoids);
 }
 
