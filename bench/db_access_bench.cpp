@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/company_generator.h"
+#include "bench/raw_sql.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/transaction.h"
@@ -39,18 +40,7 @@ std::string gFolder;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// The columns of a row read the way a program reading them by hand would.
-void readAll(const Statement& st, std::int64_t& sink) {
-  const int n = st.columnCount();
-  for (int c = 0; c < n; ++c) {
-    switch (st.type(c)) {
-      case Param::Type::Int: sink += st.int64(c); break;
-      case Param::Type::Real: sink += static_cast<std::int64_t>(st.real(c)); break;
-      case Param::Type::Text: sink += static_cast<std::int64_t>(st.text(c).size()); break;
-      default: break;
-    }
-  }
-}
+using crvbench::readAll;
 
 const std::string& arcustColumns() {
   static const std::string cols = [] {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/list_user.h"
+#include "bench/raw_sql.h"
 #include "bench/timing.h"
 #include "frame/spelldictionary.h"
 #include "invoices/browsearbatch.h"
@@ -80,14 +81,18 @@ double timeRaw(int pages, double& pagesMs) {
       " c ON c." + d.quote("CustomerID") + " = i." + d.quote("CustomerID") + " WHERE i." + d.quote("BatchNo") +
       " = ? AND i." + d.quote("InvoiceID") + " > ? ORDER BY i." + d.quote("BatchNo") + ", i." + d.quote("InvoiceID") +
       " LIMIT " + std::to_string(gPageRows + 1));
-  std::int64_t after = 0;
+  std::int64_t after = 0, sink = 0;
   Clock::time_point t1 = t0;
   for (int p = 0; p <= pages; ++p) {
     if (p == 1) t1 = Clock::now();
     page.bind({db::Param(std::to_string(kBatch)), db::Param(after)});
-    while (page.step() == db::Step::Row) after = std::stoll(std::string(page.text(0)));
+    while (page.step() == db::Step::Row) {
+      after = page.int64(0);
+      crvbench::readAll(page, sink);
+    }
   }
   if (pages > 0) pagesMs += ms(Clock::now() - t1);
+  benchmark::DoNotOptimize(sink);
   return ms(Clock::now() - t0);
 }
 
@@ -107,14 +112,22 @@ double timeRawFromEnd(int pages, double& pagesMs) {
   db::Statement last = c->prepare(pageSql(false));
   last.bind({db::Param(std::to_string(kBatch))});
   std::int64_t before = 0;
-  while (last.step() == db::Step::Row) before = std::stoll(std::string(last.text(0)));
+  std::int64_t sink = 0;
+  while (last.step() == db::Step::Row) {
+    before = last.int64(0);
+    crvbench::readAll(last, sink);
+  }
   const Clock::time_point t1 = Clock::now();
   db::Statement up = c->prepare(pageSql(true));
   for (int p = 0; p < pages; ++p) {
     up.bind({db::Param(std::to_string(kBatch)), db::Param(before)});
-    while (up.step() == db::Step::Row) before = std::stoll(std::string(up.text(0)));
+    while (up.step() == db::Step::Row) {
+      before = up.int64(0);
+      crvbench::readAll(up, sink);
+    }
   }
   pagesMs += ms(Clock::now() - t1);
+  benchmark::DoNotOptimize(sink);
   return ms(Clock::now() - t0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Plain SQL for the benchmarks' "raw" side: an insert of every field of a record, bound the
 // way its column stores it, and a statement with parameters, on the current connection.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +62,20 @@ inline void rawInsert(RawTable& t, const void* record) {
   Statement st = connection()->prepare(t.insert);
   st.bind(std::span<const Param>(t.row));
   if (!st.run()) die("raw insert " + t.def->name + ": " + connection()->lastError().text);
+}
+
+// The columns of a row read the way a program reading them by hand would: each in the type it
+// is stored in.
+inline void readAll(const crv::db::Statement& st, std::int64_t& sink) {
+  const int n = st.columnCount();
+  for (int c = 0; c < n; ++c) {
+    switch (st.type(c)) {
+      case crv::db::Param::Type::Int: sink += st.int64(c); break;
+      case crv::db::Param::Type::Real: sink += static_cast<std::int64_t>(st.real(c)); break;
+      case crv::db::Param::Type::Text: sink += static_cast<std::int64_t>(st.text(c).size()); break;
+      default: break;
+    }
+  }
 }
 
 inline void rawExec(const std::string& sql, std::initializer_list<crv::db::Param> params) {
