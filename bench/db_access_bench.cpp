@@ -243,59 +243,71 @@ void BM_Insert100k(benchmark::State& state) {
     const std::string mineDb = gFolder + "/insert-ours-" + std::to_string(n) + ".db";
     const std::string rawDb = gFolder + "/insert-raw-" + std::to_string(n) + ".db";
     const bool sqlite = saved.rfind("postgres", 0) != 0;
-    if (sqlite) setDatabase("sqlite:" + mineDb);
-    OPEN(ARCUST);
-    auto t0 = Clock::now();
-    {
-      Transaction t({ARCUST}, 10);
+    double mine = 0;
+    // Ours and raw take turns at going first, so neither always meets the warmer machine.
+    const auto runOurs = [&] {
+      if (sqlite) setDatabase("sqlite:" + mineDb);
+      OPEN(ARCUST);
+      auto t0 = Clock::now();
+      {
+        Transaction t({ARCUST}, 10);
+        for (int i = 0; i < 100000; ++i) {
+          CLEAR(ARC);
+          ARC.CustomerName = "Customer " + std::to_string(i);
+          ARC.City = "Springfield";
+          ARC.Active = 1;
+          ARC.CurrentBalance = Decimal::fromScaled(i, 2);
+          if (!ADD(ARCUST)) state.SkipWithError(ERROR().c_str());
+        }
+        t.commit();
+      }
+      mine = since(t0);
+      CLOSE(ARCUST);
+    };
+    const auto runRaw = [&] {
+      // The same rows through one prepared INSERT, numbered by the program.
+      if (sqlite) setDatabase("sqlite:" + rawDb);
+      OPEN(ARCUST);
+      Connection* c = connection();
+      const TableDef& def = ARCUST_Rec::def();
+      const Dialect& d = c->dialect();
+      std::string cols, marks;
+      for (const FieldDef& f : def.fields) {
+        cols += (cols.empty() ? "" : ", ") + d.quote(f.name);
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      const std::string insert = "INSERT INTO \"ARCUST\" (" + cols + ") VALUES (" + marks + ")";
+      std::int64_t base = c->queryInt("SELECT COALESCE(MAX(\"CustomerID\"), 0) FROM \"ARCUST\"").value_or(0);
+      auto t1 = Clock::now();
+      c->begin(10, {"ARCUST"});
+      std::vector<Param> row(def.fields.size(), Param(""));
       for (int i = 0; i < 100000; ++i) {
-        CLEAR(ARC);
-        ARC.CustomerName = "Customer " + std::to_string(i);
-        ARC.City = "Springfield";
-        ARC.Active = 1;
-        ARC.CurrentBalance = Decimal::fromScaled(i, 2);
-        if (!ADD(ARCUST)) state.SkipWithError(ERROR().c_str());
+        for (std::size_t f = 0; f < def.fields.size(); ++f) {
+          const FieldType t = def.fields[f].type;
+          row[f] = (t == FieldType::String || t == FieldType::Memo) ? Param("") : Param(0);
+        }
+        row[0] = Param(base + i + 1);
+        row[static_cast<std::size_t>(def.fieldIndex("CustomerName"))] = Param("Customer " + std::to_string(i));
+        row[static_cast<std::size_t>(def.fieldIndex("City"))] = Param("Springfield");
+        row[static_cast<std::size_t>(def.fieldIndex("Active"))] = Param(1);
+        row[static_cast<std::size_t>(def.fieldIndex("CurrentBalance"))] =
+            *d.decimal(15, 2).param(i, 2);
+        Statement st = c->prepare(insert);
+        st.bind(std::span<const Param>(row));
+        if (!st.run()) state.SkipWithError(c->lastError().text.c_str());
       }
-      t.commit();
+      c->commit();
+      rawTime += since(t1);
+      CLOSE(ARCUST);
+    };
+    if (n % 2 == 0) {
+      runOurs();
+      runRaw();
+    } else {
+      runRaw();
+      runOurs();
     }
-    const double mine = since(t0);
     ours += mine;
-    CLOSE(ARCUST);
-
-    // The same rows through one prepared INSERT, numbered by the program.
-    if (sqlite) setDatabase("sqlite:" + rawDb);
-    OPEN(ARCUST);
-    Connection* c = connection();
-    const TableDef& def = ARCUST_Rec::def();
-    const Dialect& d = c->dialect();
-    std::string cols, marks;
-    for (const FieldDef& f : def.fields) {
-      cols += (cols.empty() ? "" : ", ") + d.quote(f.name);
-      marks += marks.empty() ? "?" : ", ?";
-    }
-    const std::string insert = "INSERT INTO \"ARCUST\" (" + cols + ") VALUES (" + marks + ")";
-    std::int64_t base = c->queryInt("SELECT COALESCE(MAX(\"CustomerID\"), 0) FROM \"ARCUST\"").value_or(0);
-    auto t1 = Clock::now();
-    c->begin(10, {"ARCUST"});
-    std::vector<Param> row(def.fields.size(), Param(""));
-    for (int i = 0; i < 100000; ++i) {
-      for (std::size_t f = 0; f < def.fields.size(); ++f) {
-        const FieldType t = def.fields[f].type;
-        row[f] = (t == FieldType::String || t == FieldType::Memo) ? Param("") : Param(0);
-      }
-      row[0] = Param(base + i + 1);
-      row[static_cast<std::size_t>(def.fieldIndex("CustomerName"))] = Param("Customer " + std::to_string(i));
-      row[static_cast<std::size_t>(def.fieldIndex("City"))] = Param("Springfield");
-      row[static_cast<std::size_t>(def.fieldIndex("Active"))] = Param(1);
-      row[static_cast<std::size_t>(def.fieldIndex("CurrentBalance"))] =
-          *d.decimal(15, 2).param(i, 2);
-      Statement st = c->prepare(insert);
-      st.bind(std::span<const Param>(row));
-      if (!st.run()) state.SkipWithError(c->lastError().text.c_str());
-    }
-    c->commit();
-    rawTime += since(t1);
-    CLOSE(ARCUST);
     if (!sqlite) {
       // One database on a server: the two runs' rows go again before the next round.
       connection()->execute("DELETE FROM \"ARCUST\" WHERE \"CustomerID\" > ?", {static_cast<std::int64_t>(gCustomers)});
