@@ -47,11 +47,15 @@
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/in/inasmbly.h"
 #include "platform/suite/crvdata/in/inbin.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inloc.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/in/inpurch.h"
+#include "platform/suite/crvdata/in/inserial.h"
+#include "platform/suite/crvdata/in/invendor.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
@@ -274,6 +278,8 @@ constexpr std::array<Item, DemoCounts::items> kItems{{
     {"EQ-EXCAV", "Mini excavator with operator", "DAY", "S", "850.00", "0", true, "4300"},
     {"DUMP-20", "20 yard dumpster, haul and dispose", "EA", "N", "465.00", "380.00", true, "4200"},
     {"PERMIT", "Building permit fee (pass-through)", "EA", "N", "350.00", "350.00", false, "4900"},
+    {"GEN-7500", "Portable generator, 7500 W", "EA", "I", "1295.00", "940.00", true, "4200"},
+    {"KIT-DECK", "Deck repair kit (lumber, plywood, labor)", "EA", "B", "389.00", "0", true, "4200"},
 }};
 
 struct Job {
@@ -1562,16 +1568,94 @@ void writeSalesDocuments(Date asOf) {
   SYS.NextQuoteNumber = 2504;
   must(PUT(SYSTEMS), "company settings");
 }
-}  // namespace
+// ---- items for the order and counter roads --------------------------------------------------------
 
-const std::vector<db::File>& demoTables() {
-  static const std::vector<db::File> files{SYSTEMS, ARCUST,   CONTACT,  PHONE,    ARSHIPTO, ARTITEM, ARTCODE,
-                                           ARZIPTAX, GLMASTER, GLFISCAL, PREMP,   APVENDOR, EQHEADER, JCCODE,
-                                           JCHEADER, INMASTER, INPRICE, ARBATCH, ARINVB,   ARDETB,   ARBATCHR,
-                                           ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC, NOTES,
-                                           JCPHASE, JCBILLCODE, JCCOST, GLTRANS, PRDETAIL, APBATCH, FILES::JCCOH,
-                                           GLBANK,  CSBATCH, INLOC,   INBIN,    INITEM,   ORQHEAD,  ORQDET,   ORHEADER, ORDETAIL, ORSHIP};
-  return files;
+// What the bundle, serial and purchase-order roads need beyond plain stock: the deck kit's
+// components, the generator's serial-numbered units in the yard, a vendor for each stock item
+// (so Create Purchase Orders has something to propose), and a UPC and a note to look up.
+void writeItemExtras(Date asOf) {
+  const struct {
+    const char* part;
+    int quantity;
+  } kKit[] = {{"LUMBER-2X4", 12}, {"PLY-34", 2}, {"LAB-CARP", 4}};
+  for (const auto& k : kKit) {
+    CLEAR(INA);
+    INA.ItemID = "KIT-DECK";
+    INA.PartID = k.part;
+    INA.Quantity = Decimal(k.quantity);
+    must(ADD(INASMBLY), "bundle components");
+  }
+
+  constexpr const char* kSerials[] = {"GX7500-24A118", "GX7500-24A131", "GX7500-24B007", "GX7500-24B042"};
+  const Decimal units(static_cast<long long>(std::size(kSerials)));
+  CLEAR(INM);
+  INM.ItemID = "GEN-7500";
+  must(GET(INMASTER, INM.KEYITEMID), "items");
+  INM.Serialized = 1;
+  INM.QuantityOnHand = units;
+  INM.UPC = Decimal::fromText("781234500751");
+  INM.Note = "Serial number on the frame plate; register the warranty at the sale.";
+  must(PUT(INMASTER), "items");
+  CLEAR(INI);
+  INI.ItemID = "GEN-7500";
+  INI.LocationID = kYard;
+  INI.BinID = kYardBin;
+  must(GET(INITEM, INI.KEYITEMLOCBIN), "item stock");
+  INI.QuantityIn = units;
+  INI.QuantityOnHand = units;
+  must(PUT(INITEM), "item stock");
+  for (const char* number : kSerials) {
+    CLEAR(INS);
+    INS.ItemID = "GEN-7500";
+    INS.SerialNumber = number;
+    must(ADD(INSERIAL), "serial numbers");
+    const Long serial = INS.SerialID;
+    CLEAR(INPU);
+    INPU.ItemID = "GEN-7500";
+    INPU.PurchaseDate = asOf - 45;
+    INPU.SerialID = serial;
+    INPU.LocationID = kYard;
+    INPU.BinID = kYardBin;
+    INPU.QuantityPurchased = 1;
+    INPU.UnitCost = money("940.00");
+    must(ADD(INPURCH), "serial-numbered units");
+  }
+  CLEAR(INM);
+  INM.ItemID = "LUMBER-2X4";
+  must(GET(INMASTER, INM.KEYITEMID), "items");
+  INM.UPC = Decimal::fromText("781234500218");
+  INM.Note = "Sold by the stick; bundles of 294 on request.";
+  must(PUT(INMASTER), "items");
+
+  std::map<std::string, Long> vendorId;
+  SET(APV.KEYVENDORID);
+  while (NEXT(APVENDOR)) vendorId[APV.VendorName.clip()] = APV.VendorID;
+  const struct {
+    const char* item;
+    const char* vendor;
+    const char* vendorItem;
+    const char* cost;
+  } kSupply[] = {
+      {"CONC-3000", "Tacoma Ready-Mix", "RM-3000", "128.00"},
+      {"REBAR-4", "Northwest Rebar & Steel", "NWR-4-20", "9.80"},
+      {"LUMBER-2X4", "Sound Lumber Supply", "SL-248KD", "4.10"},
+      {"PLY-34", "Sound Lumber Supply", "SL-PLY34CDX", "38.50"},
+      {"DRYWALL-12", "Harbor Drywall Co.", "HD-1248", "11.20"},
+      {"PAINT-INT", "Sound Lumber Supply", "SL-LTX-EGG", "26.00"},
+      {"GEN-7500", "Puget Electric Wholesale", "PEW-GX7500", "940.00"},
+  };
+  for (const auto& v : kSupply) {
+    const auto id = vendorId.find(v.vendor);
+    if (id == vendorId.end()) throw HostError(std::string("The sample has no vendor \"") + v.vendor + "\".");
+    CLEAR(INV);
+    INV.ItemID = v.item;
+    INV.VendorID = id->second;
+    INV.Priority = 1;
+    INV.VendorItemID = v.vendorItem;
+    INV.VendorUnit = "EA";
+    INV.VendorCost = money(v.cost);
+    must(ADD(INVENDOR), "item vendors");
+  }
 }
 
 // ---- contacts and saved formats ------------------------------------------------------------------
@@ -1759,6 +1843,20 @@ void writeSavedFormats() {
   }
 }
 
+}  // namespace
+
+const std::vector<db::File>& demoTables() {
+  static const std::vector<db::File> files{SYSTEMS, ARCUST,   CONTACT,  PHONE,    ARSHIPTO, ARTITEM, ARTCODE,
+                                           ARZIPTAX, GLMASTER, GLFISCAL, PREMP,   APVENDOR, EQHEADER, JCCODE,
+                                           JCHEADER, INMASTER, INPRICE, ARBATCH, ARINVB,   ARDETB,   ARBATCHR,
+                                           ARRCPTB, ARINVREB, ARINV,    ARDETAIL, ARRCPT,   ARINVREC, NOTES,
+                                           JCPHASE, JCBILLCODE, JCCOST, GLTRANS, PRDETAIL, APBATCH, FILES::JCCOH,
+                                           GLBANK,  CSBATCH, INLOC,   INBIN,    INITEM,   ORQHEAD,  ORQDET,   ORHEADER, ORDETAIL, ORSHIP,
+                                           INASMBLY, INSERIAL, INPURCH, INVENDOR, CMMASTER, CMACT, CMGROUP, CMGRPMEM,
+                                           CMLETTER, ARLIMITS};
+  return files;
+}
+
 void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   if (asOf == 0) asOf = TODAY();
   writeReference(asOf);
@@ -1768,6 +1866,7 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   writeJobCost(asOf);
   writeOffice(asOf, clerkPasswordHash);
   writeSalesDocuments(asOf);
+  writeItemExtras(asOf);
   writeContactManager(asOf);
   writeSavedFormats();
 }

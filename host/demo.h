@@ -27,7 +27,7 @@ struct DemoCounts {
   static constexpr int notes = 16;  // two for every fifth customer
   static constexpr int jobs = 9;  // the last bills by draw applications
   static constexpr int costCodes = 10;
-  static constexpr int items = 13;
+  static constexpr int items = 15;  // a serial-numbered generator and a bundle among them
   static constexpr int taxItems = 10;
   static constexpr int taxCodes = 10;  // one adds the company-wide rate
   static constexpr int zipTaxes = 12;
@@ -53,6 +53,9 @@ struct DemoCounts {
   static constexpr int bankAccounts = 1;
   static constexpr int quotes = 3;  // current, expired, converted
   static constexpr int orders = 3;  // waiting, partly shipped, made from the converted quote
+  static constexpr int bundleComponents = 3;
+  static constexpr int serialUnits = 4;
+  static constexpr int itemVendors = 7;
   static constexpr int contactManagerContacts = 12;  // eight customers' and four prospects
   static constexpr int contactActivities = 8;
   static constexpr int contactGroups = 2;  // one by filter, one picked by hand

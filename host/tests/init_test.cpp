@@ -49,8 +49,12 @@
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/in/inasmbly.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
+#include "platform/suite/crvdata/in/inpurch.h"
+#include "platform/suite/crvdata/in/inserial.h"
+#include "platform/suite/crvdata/in/invendor.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
@@ -359,7 +363,8 @@ TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
       {ARBATCHR, C::receiptBatches}, {ARRCPTB, C::batchReceipts}, {ARINVREB, C::batchReceiptLinks},
       {ARINV, C::postedInvoices}, {ARRCPT, C::postedReceipts},  {ARINVREC, C::postedReceiptLinks},
       {CMMASTER, C::contactManagerContacts}, {CMACT, C::contactActivities}, {CMGROUP, C::contactGroups},
-      {CMLETTER, C::messageTemplates}, {ARLIMITS, C::savedFormats},
+      {CMLETTER, C::messageTemplates}, {ARLIMITS, C::savedFormats}, {INASMBLY, C::bundleComponents},
+      {INSERIAL, C::serialUnits}, {INPURCH, C::serialUnits}, {INVENDOR, C::itemVendors},
   };
   for (const auto& [file, count] : expected) {
     ASSERT_TRUE(OPEN(file)) << file.table().name;
