@@ -68,10 +68,10 @@ TEST(CompanyCommand, SetsThePrintFormsAndTheCardProcessorTheWindowsRead) {
 
   // A designed form with its file is taken, and shown.
   const auto designed = testing::runCorvane(
-      {"company", "set", dir.string(), "--quote-format", "ZazaDivov", "--quote-form", "Quote.cvf"});
+      {"company", "set", dir.string(), "--quote-format", "ZazaDivov", "--quote-form", "Quote.frm"});
   ASSERT_EQ(designed.exitCode, 0) << designed.err;
   EXPECT_THAT(testing::runCorvane({"company", "show", dir.string()}).out,
-              HasSubstr("quote format: ZazaDivov (form Quote.cvf)"));
+              HasSubstr("quote format: ZazaDivov (form Quote.frm)"));
 }
 
 }  // namespace
