@@ -513,7 +513,16 @@ void runDesigner(const std::string& own, const db::File& primary, bool cover) {
   FRB::LIBLANGUAGE = "English";
   engine.ReportSearchPath = FRB::REPORTSEARCHPATH.clip();
   engine.FullFileName = designer::fullFileName(FRB::REPORTSEARCHPATH.clip(), FRB::REPORTFILENAME.clip());
-  if (action == 0) {
+  // A print asked for without a form (from the host's menu, say) prints a saved form of its
+  // kind that the user picks from the forms folder.
+  const auto formToPrint = [&] {
+    if (engine.FullFileName.empty())
+      if (const std::optional<std::string> chosen = designer::pickSavedForm(own)) engine.FullFileName = *chosen;
+    return !engine.FullFileName.empty();
+  };
+  if (action == 0 && !formToPrint()) {
+    completion = RequestCancelled;  // none named, none picked: nothing printed
+  } else if (action == 0) {
     engine.ReportType = own;
     Opened a(primary);
     std::optional<Opened> b;
@@ -534,6 +543,10 @@ void runDesigner(const std::string& own, const db::File& primary, bool cover) {
     }
   } else if (FRB::DESKTOPTHREAD == 0) {
     FRB::DESKTOPTHREAD = threadNumber();
+    // The designer's preview reads the print's rows.
+    Opened a(primary);
+    std::optional<Opened> b;
+    if (cover) b.emplace(ARCUST);
     if (cover) bindCover();
     else bindContinuation();
     if (engine.FullFileName.empty() || !engine.LoadReport()) {

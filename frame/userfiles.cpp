@@ -21,37 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(" \t");
-  return std::string(s.substr(first, last - first + 1));
-}
-
-bool isFullPath(std::string_view s) {
-  if (s.front() == '/' || s.front() == '\\' || s.front() == '~') return true;
-  const auto c = static_cast<unsigned char>(s.front());
-  return s.size() >= 2 && s[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-}
-
-bool hasParentPart(std::string_view s) {
-  std::size_t start = 0;
-  while (start <= s.size()) {
-    std::size_t end = s.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = s.size();
-    if (s.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// What lies at `path` when it is there and no plain file: the words for it; empty otherwise.
-std::string notPlain(const std::string& path) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st) || fs::is_regular_file(st)) return {};
-  if (fs::is_directory(st)) return "it is a folder";
-  return "it is a device or a pipe, not a file";
+// A file of the user's folder: sub-folders of it too.
+NamedFileRule userFileRule() {
+  NamedFileRule rule;
+  rule.subFolders = true;
+  return rule;
 }
 
 }  // namespace
@@ -65,15 +39,7 @@ std::string sizeText(std::size_t bytes) {
 std::string userFolder() {
   std::string base = CLIP(DATAPATH.view());
   if (base.empty()) base = tempFolder();
-  const std::string folder = mapPath(base) + "/" + safeFileName(USERID.blank() ? std::string("user") : USERID.clip());
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(folder, ec))) {
-    if (!makeFolders(folder)) return {};
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-  }
-  // A link in its place would take the user's files elsewhere.
-  if (!fs::is_directory(fs::symlink_status(folder, ec))) return {};
-  return folder;
+  return ownFolder(mapPath(base) + "/" + safeFileName(USERID.blank() ? std::string("user") : USERID.clip()));
 }
 
 namespace {
@@ -102,28 +68,7 @@ std::string userOutputName(std::string_view name) {
 }
 
 UserFile userFile(std::string_view typed) {
-  UserFile f;
-  f.name = trimmed(typed);
-  auto refuse = [&](const std::string& why) {
-    f.path.clear();
-    f.refusal = (f.name.empty() ? std::string("No file name was given") : "\"" + f.name + "\" cannot be used") +
-                ": " + why + ".";
-    return f;
-  };
-  if (f.name.empty()) return refuse("type the name of a file in your folder, such as Export.txt");
-  for (char ch : f.name)
-    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) return refuse("a file name holds no control characters");
-  if (isFullPath(f.name) || f.name.rfind("\\\\", 0) == 0)
-    return refuse("a file name names a file in your own folder of the company, never a place on the server");
-  if (hasParentPart(f.name)) return refuse("\"..\" would lead out of your folder");
-  const std::string folder = userFolder();
-  if (folder.empty()) return refuse("your folder of the company cannot be made");
-  const std::optional<std::string> inside = pathInside(folder, f.name);
-  if (!inside) return refuse("it leads out of your folder through a link");
-  const std::string what = notPlain(*inside);
-  if (!what.empty()) return refuse(what);
-  f.path = *inside;
-  return f;
+  return nameFileIn(userFolder(), typed, userFileRule());
 }
 
 void refuseFileName(const UserFile& file) {
@@ -172,21 +117,7 @@ bool readBounded(const std::string& path, std::size_t limit, std::string& bytes,
 }
 
 bool writeUserFile(const UserFile& file, std::string_view bytes, std::string& why) {
-  if (!file) {
-    why = file.refusal;
-    return false;
-  }
-  // Named again at the write: what lies there may have changed since the name was taken.
-  const UserFile again = userFile(file.name);
-  if (!again) {
-    why = again.refusal;
-    return false;
-  }
-  if (!writeFileAtomic(again.path, bytes)) {
-    why = "The file " + file.name + " cannot be written.";
-    return false;
-  }
-  return true;
+  return writeNamedFile(userFolder(), file, bytes, userFileRule(), why);
 }
 
 std::optional<std::string> uploadToUserFolder(std::string_view title, std::string_view filter, std::size_t limit) {
@@ -212,7 +143,7 @@ std::optional<std::string> uploadToUserFolder(std::string_view title, std::strin
 
 bool chooseSaveName(std::string_view title, std::string& name, std::string_view filter) {
   CurrentFolderSaver keep;
-  std::string chosen = trimmed(name);
+  std::string chosen = CLIP(LEFT(name));
   if (!ui::FILEDIALOG(title, chosen, filter, ui::FILEDLG::Save | ui::FILEDLG::KeepDir | ui::FILEDLG::LongName))
     return false;
   const std::string only = fs::path(mapPath(chosen)).filename().string();

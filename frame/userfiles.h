@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/files.h"
+
 namespace crv::ar {
 
 // The user's own folder of the company (owner only), made when missing; empty when it cannot
@@ -35,13 +37,8 @@ std::string userOutputFile(std::string_view name);
 // The same file named from the data folder: "<user>/<name>" (the folder made).
 std::string userOutputName(std::string_view name);
 
-// A name the user typed, taken as a file of their folder.
-struct UserFile {
-  std::string name;     // as typed, without the blanks around it
-  std::string path;     // the file in the user's folder; empty when refused
-  std::string refusal;  // why the name cannot be used, in the user's words; empty when it can
-  explicit operator bool() const { return refusal.empty(); }
-};
+// A name the user typed, taken as a file of their folder (the rule of nameFileIn).
+using UserFile = NamedFile;
 // Refused: an empty name, a full path (also "C:…", "\\server…", "~…"), a ".." part, a control
 // character, a name that reaches out of the folder through a link, and a name that is there
 // but is no plain file (a folder, a device, a pipe).

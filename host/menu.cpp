@@ -78,6 +78,15 @@ bool callable(std::string_view name) {
 
 std::span<const MenuEntry> menuPlan() { return kPlan; }
 
+void runMenuEntry(const MenuEntry& entry) {
+  if (entry.designs) {
+    designer::FRB::REPORTSEARCHPATH = "";
+    designer::FRB::REPORTFILENAME = "";
+    designer::FRB::REPORTEDITACTION = 1;
+  }
+  abc::openProcedure(entry.procedure);
+}
+
 std::vector<MenuEntry> availableMenuEntries() {
   std::vector<MenuEntry> out;
   for (const MenuEntry& e : kPlan)
@@ -162,16 +171,11 @@ void ReceivablesMenu(const MenuOptions& options) {
     if (f == w.feq("?Exit") || f == w.feq("?Menu:Exit")) break;
     const auto it = opens.find(f);
     if (it == opens.end()) continue;
-    const std::string procedure(it->second->procedure);
-    const bool designs = it->second->designs;
+    const MenuEntry entry = *it->second;
     const std::function<void()> setup = options.threadSetup;
-    START([procedure, designs, setup] {
+    START([entry, setup] {
       if (setup) setup();
-      if (designs) {
-        designer::FRB::REPORTFILENAME = "";
-        designer::FRB::REPORTEDITACTION = 1;
-      }
-      abc::openProcedure(procedure);
+      runMenuEntry(entry);
     });
   }
 }

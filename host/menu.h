@@ -24,6 +24,8 @@ struct MenuEntry {
 std::span<const MenuEntry> menuPlan();
 // The entries whose procedures the program has.
 std::vector<MenuEntry> availableMenuEntries();
+// What choosing the entry does, on the thread the menu starts for it.
+void runMenuEntry(const MenuEntry& entry);
 
 inline constexpr std::string_view kMenuCaption = "Corvane Accounts Receivable";
 inline constexpr std::string_view kNothingAvailable =

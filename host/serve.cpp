@@ -168,17 +168,22 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
   std::optional<web::UserInfo> who;
   std::string hash;
   bool found = false;
-  if (OPEN(USERFILE)) {
+  // Users that cannot be read say nothing about the password: the company is unavailable.
+  const auto unavailable = [](const std::string& what) {
+    const std::string why = what + ": " + ERROR();
     CLEAR(USR);
-    USR.UserID = *id;
-    if (GET(USERFILE, USR.KEYUSERID)) {
-      found = true;
-      hash = USR.PasswordHash.clip();
-    } else if (ERRORCODE() != Err::RecordNotFound) {
-      logLine("corvane: a sign-in could not read USERFILE: " + ERROR());
-    }
-  } else {
-    logLine("corvane: a sign-in could not open USERFILE: " + ERROR());
+    CLOSE(USERFILE);
+    db::closeConnection();
+    throw web::CompanyUnavailable(why);
+  };
+  if (!OPEN(USERFILE)) unavailable("the users (USERFILE) cannot be opened");
+  CLEAR(USR);
+  USR.UserID = *id;
+  if (GET(USERFILE, USR.KEYUSERID)) {
+    found = true;
+    hash = USR.PasswordHash.clip();
+  } else if (ERRORCODE() != Err::RecordNotFound) {
+    unavailable("the users (USERFILE) cannot be read");
   }
   if (!found) {
     crypto::verifyPassword(decoyHash(), password);

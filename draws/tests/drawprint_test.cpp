@@ -398,6 +398,75 @@ TEST_F(DrawPrinting, TheDesignerCoverPrintsOnceBeforeTheQuantityLayout) {
   EXPECT_NE(text.find("Continuation Sheet"), std::string::npos);
 }
 
+// Billing → "Draw Continuation Designer": a form designed and saved there opens again in the
+// designer, previews over the job's phases, and prints from the continuation print, which asks
+// for a saved form of its kind when none is named.
+TEST_F(DrawPrinting, ASavedContinuationFormOpensAgainPreviewsAndPrints) {
+  schedule(3);
+  long rows = 0;
+  std::vector<std::string> printed;
+  draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long r) {
+    printed = p;
+    rows = r;
+  });
+  designer::FRB::REPORTSEARCHPATH = "";
+  designer::FRB::REPORTFILENAME = "";
+  designer::FRB::REPORTEDITACTION = 1;
+  Script design;
+  design.expectWindow("Report Designer - New report")
+      .choose("?BandKind", "Detail")
+      .press("?AddBand")
+      .pickRow("?Catalogue", 1)
+      .press("?UseField")
+      .press("?AddObject")
+      .type("?FileName", "Phases")
+      .press("?Save")
+      .press("?Close");
+  runWithScript(design, [] { draws::PrintAIAContinuationFM(); });
+  EXPECT_EQ(GLOBALRESPONSE, 1);
+  const std::string saved = co.dir() + "/Forms/Phases.frm";
+  ASSERT_TRUE(designer::FormFile::load(saved));
+
+  // Opened again from a new designer, and previewed over the phases.
+  designer::FRB::REPORTEDITACTION = 1;
+  Script reopen;
+  reopen.expectWindow("Report Designer - New report")
+      .expectRows("?Bands", 0)
+      .press("?Open")
+      .expectWindow("Open Form")
+      .expectRow("?Forms", 1, {"Phases.frm"})
+      .press("?Open")
+      .expectWindow("Report Designer - New report")
+      .expectText("?FileName", "Phases.frm")
+      .expectRows("?Bands", 1)
+      .press("?Preview")
+      .expectWindow("Print Preview")
+      .closeWindow()
+      .press("?Close");
+  runWithScript(reopen, [] { draws::PrintAIAContinuationFM(); });
+
+  // The print with no form named asks for one and prints it.
+  rows = 0;
+  printed.clear();
+  Script print;
+  print.expectWindow("Open Form")
+      .press("?Open")
+      .expectWindow("Print Preview")
+      .closeWindow();
+  runWithScript(print, [] { draws::PrintAIAContinuationFM(); });
+  EXPECT_EQ(rows, 3);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.front(), "Test Contractors");
+
+  // Cancelled, nothing prints.
+  rows = 0;
+  Script cancelled;
+  cancelled.expectWindow("Open Form").press("?Cancel");
+  runWithScript(cancelled, [] { draws::PrintAIAContinuationFM(); });
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+}
+
 TEST_F(DrawPrinting, TheDesignerContinuationSheetWalksThePhasesAndRefusesACoverForm) {
   schedule(3);
   designer::FormFile form;

@@ -5,6 +5,7 @@
 #include "platform/abc/opendocument.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/printpreview.h"
+#include "platform/runtime/files.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/reportexport.h"
 #include "platform/ui/dialogs.h"
@@ -87,7 +88,11 @@ ReportOutputHooks defaultReportOutputHooks() {
            BUTTON::Yes;
   };
   h.chooseFile = [](std::string_view title, std::string& file, std::string_view filter) {
-    return FILEDIALOG(title, file, filter, FILEDLG::Save);
+    if (!FILEDIALOG(title, file, filter, FILEDLG::Save)) return false;
+    // Only ever a new file: the PDF never replaces a file that is there.
+    const NamedFile chosen = chosenFile(file);
+    if (!chosen) MESSAGE(chosen.refusal, "File Name Refused", ICON::Exclamation);
+    return static_cast<bool>(chosen);
   };
   h.openDocument = [](const std::string& file, const std::string& /*program*/, Long /*show*/) {
     // Resolved first, so a refusal is answered without the opener's message box.

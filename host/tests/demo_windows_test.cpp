@@ -4,14 +4,19 @@
 // posting or invoice entry is needed while the administrator goes on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "frame/module.h"
+#include "frame/pdf/defaulthooks.h"
+#include "frame/userfiles.h"
 #include "host/demo.h"
 #include "host/init.h"
+#include "host/menu.h"
 #include "host/procedures.h"
 #include "host/serve.h"
 #include "host/tests/host_fixture.h"
@@ -19,15 +24,21 @@
 #include "platform/abc/errors.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/ini.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sendto.h"
+#include "platform/suite/crvmisc/reportexport.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/setupfile.h"
+#include "platform/runtime/queue.h"
+#include "platform/ui/list.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -36,6 +47,7 @@ namespace {
 
 using namespace crv::ui;
 using testing::TempFolder;
+namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "a-long-enough-password";
 constexpr const char* kAddChangeOrders =
@@ -89,6 +101,186 @@ class DemoWindows : public ::testing::Test {
   abc::INIClass ini_;
 };
 TempFolder* DemoWindows::tmp_ = nullptr;
+
+// Every file of the company folder and of the key folder, with its contents, but the forms
+// folder's and the database's own (a sign-in reads the database, which moves its journal).
+std::map<std::string, std::string> companyFilesOf(const fs::path& company, const fs::path& keys) {
+  std::map<std::string, std::string> files;
+  for (const fs::path& root : {company, keys}) {
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      const std::string rel = e.path().lexically_relative(company).generic_string();
+      if (rel.rfind("Forms/", 0) == 0 || rel.rfind("company.db", 0) == 0 || rel.rfind("temp/", 0) == 0) continue;
+      files[rel] = readFile(e.path().string()).value_or("?");
+    }
+  }
+  return files;
+}
+
+// Billing → "Draw Continuation Designer" as a user without a single right: each of the
+// company's own files typed as the form's name (by its name in the folder, by its path from the
+// forms folder and by its full path), the key file, the other users' folders. The form only
+// ever lands in the forms folder, under a name ending in ".frm"; every file of the company is
+// as it was and the company still opens.
+TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
+  signIn("ADM");
+  UserChange nobody;
+  nobody.userId = "NOR";
+  nobody.fullName = "No Rights";
+  nobody.rights = std::vector<std::string>{"none"};
+  nobody.passwordHash = "not-a-password-hash";
+  addUser(nobody);
+  TearDown();
+  signIn("NOR");
+  const fs::path root = company_.folder.root;
+  const fs::path keys = tmp_->path() / "keys";
+  ASSERT_FALSE(fs::is_empty(keys));
+  const std::map<std::string, std::string> before = companyFilesOf(root, keys);
+  ASSERT_TRUE(before.count("Company.ini") && before.count("settings/QYSetup.ini")) << before.size();
+
+  std::vector<std::string> typed{"company.db", "company.db-wal", "company.db-shm", "../company.db",
+                                 (root / "company.db").string(), "KL/Export.txt", "../KL/Export.txt",
+                                 "../ADM/x", (keys / "card.key").string(), "../../keys/card.key"};
+  for (const auto& [rel, text] : before) {
+    typed.push_back(rel);
+    typed.push_back("../" + rel);
+    typed.push_back((root / rel).string());
+  }
+  const MenuEntry* entry = nullptr;
+  for (const MenuEntry& e : menuPlan())
+    if (e.caption == "Draw &Continuation Designer") entry = &e;
+  ASSERT_TRUE(entry);
+  int saved = 0;
+  for (const std::string& name : typed) {
+    const NamedFile named =
+        nameFileIn(designer::formsFolder(), name, designer::formFileRule("PrintAIAContinuationFM"));
+    Script s;
+    s.expectWindow("Report Designer - New report").type("?FileName", name).press("?Save");
+    if (!named) s.expectMessage(named.refusal, "Report Designer").answer(BUTTON::OK);
+    s.press("?Close");
+    runWithScript(s, [&] { runMenuEntry(*entry); });
+    if (named) {
+      ++saved;
+      EXPECT_EQ(named.path, (root / "Forms" / named.name).string()) << name;
+      EXPECT_TRUE(designer::FormFile::load(named.path)) << name;
+    }
+  }
+  EXPECT_GT(saved, 5);
+  EXPECT_EQ(companyFilesOf(root, keys), before);
+  for (const auto& e : fs::directory_iterator(root / "Forms")) {
+    EXPECT_EQ(e.path().extension(), ".frm") << e.path();
+    EXPECT_EQ(designer::FormFile::load(e.path().string())->reportType, "PrintAIAContinuationFM") << e.path();
+  }
+  for (const fs::path& p : testing::filesContaining(root, "crv-report-form"))
+    EXPECT_EQ(p.parent_path(), root / "Forms") << p;
+  for (const fs::path& p : testing::filesContaining(keys, "crv-report-form")) ADD_FAILURE() << p;
+  // The company still opens, and its administrator still signs in.
+  TearDown();
+  signIn("ADM");
+}
+
+// Every other road that writes a file under a name a user typed or a save dialog answered,
+// aimed at each of the company's own files (by its full path, and by its name from the
+// company folder, the sessions' current folder), the key file and another user's folder: the
+// report export, the PDF of a report, "Send List Contents To", the export of posted receipts
+// and the invoice export's typed name. Each is refused in words, and no file of the company
+// changes.
+TEST_F(DemoWindows, NoSavedFileReplacesAFileOfTheCompany) {
+  signIn("ADM");
+  const fs::path root = company_.folder.root;
+  const fs::path keys = tmp_->path() / "keys";
+  for (const char* db : {"company.db", "company.db-wal", "company.db-shm"}) ASSERT_TRUE(fs::exists(root / db)) << db;
+  const std::map<std::string, std::string> before = companyFilesOf(root, keys);
+  std::vector<std::string> aims{(root / "company.db").string(), (root / "company.db-wal").string(),
+                                (root / "company.db-shm").string(), "company.db", "Company.ini",
+                                "settings/QYSetup.ini", "../company/company.db"};
+  for (const auto& [rel, text] : before) aims.push_back(rel.rfind("../", 0) == 0 ? rel : (root / rel).string());
+  CurrentFolderSaver back;
+  ASSERT_TRUE(SETPATH(root.string()));
+
+  // The list "Send List Contents To" is asked about.
+  struct Row {
+    Str<20> name;
+  };
+  Queue<Row> rows;
+  rows.buffer().name = "Acme";
+  rows.ADD();
+  QueueSource<Row> source(rows);
+  source.field(&Row::name);
+  Window list("BROWSE", "Customers");
+  Control& listControl = list.list("?List");
+  listControl.at(4, 4, 100, 60).from(source).columns({Col("Customer", 80)});
+  SendToBlock block;
+  block.List = &listControl;
+  block.Title = "Customers";
+
+  for (const std::string& aim : aims) {
+    SCOPED_TRACE(aim);
+    const NamedFile chosen = chosenFile(aim);
+    ASSERT_FALSE(chosen);
+    {
+      FREE(RXQUEUE);
+      RXQ.Line = "a line";
+      ADD(RXQUEUE);
+      Script s;
+      s.expectFileDialog("Export Report").answer(aim).expectMessage(chosen.refusal, "File Name Refused").answer(1);
+      runWithScript(s, [] { REPORTEXPORT(); });
+      FREE(RXQUEUE);
+    }
+    {
+      Script s;
+      s.expectFileDialog("PDF File Name and Location").answer(aim).expectMessage(chosen.refusal, "File Name Refused")
+          .answer(1);
+      runWithScript(s, [] {
+        std::string file = "Report.pdf";
+        EXPECT_FALSE(ar::defaultReportOutputHooks().chooseFile("PDF File Name and Location", file, "PDF Files|*.pdf"));
+      });
+    }
+    {
+      Script s;
+      s.expectWindow("Send List Contents To")
+          .press("?OK")
+          .expectFileDialog("Save List Contents")
+          .answer(aim)
+          .expectMessage(chosen.refusal, "File Name Refused")
+          .answer(1)
+          .expectWindow("Send List Contents To")
+          .press("?Cancel");
+      runWithScript(s, [&] { SendTo_Window(block); });
+    }
+    {
+      Script s;
+      s.expectWindow("Export Posted Receipt Information")
+          .press("?DASTAGALL")
+          .press("?Proceed")
+          .expectFileDialog("Save As")
+          .answer(aim)
+          .expectMessage(chosen.refusal, "File Name Refused")
+          .answer(1)
+          .press("?Close");
+      runWithScript(s, [] { ar::callProcedure("ExportPostedReceipts"); });
+    }
+    // A typed name is a file of the user's own folder: whatever reaches out of it is refused.
+    const ar::UserFile typed = ar::userFile(aim);
+    if (typed) {
+      EXPECT_EQ(typed.path.rfind(ar::userFolder() + "/", 0), 0u) << typed.path;
+      continue;
+    }
+    Script s;
+    s.expectWindow("Accounts Receivable Invoice Export")
+        .type("?FileName", aim)
+        .press("?Proceed")
+        .expectMessage(typed.refusal, "File Name Refused")
+        .answer(1)
+        .press("?Cancel");
+    runWithScript(s, [] {
+      CLEAR(ARB);
+      ARB.BatchID = 1;
+      abc::openProcedure("ExportARInv");
+    });
+  }
+  EXPECT_EQ(companyFilesOf(root, keys), before);
+}
 
 // The job's seven unbilled costs, priced by its two phases' methods (labor and equipment at
 // their charge rates, the subcontract at cost plus 12 %, material plus 15 %, general

@@ -17,6 +17,7 @@
 #include "host/tests/host_fixture.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/web/server.h"
 
 namespace crv::host {
 namespace {
@@ -44,6 +45,7 @@ struct Browser {
     auto r = cli.Post("/api/login", headers(false), json{{"user", user}, {"password", password}}.dump(),
                       "application/json");
     if (!r) return -1;
+    error = json::parse(r->body, nullptr, false).value("error", "");
     if (r->status == 200) {
       const std::string set = r->get_header_value("Set-Cookie");
       const std::string name = "crv_session=";
@@ -78,6 +80,7 @@ struct Browser {
 
   httplib::Client cli;
   std::string cookie, csrf, ended;
+  std::string error;  // what the last refused sign-in was told
   std::uint64_t seq = 0;
 };
 
@@ -145,6 +148,33 @@ TEST(ServeTest, SignsInAgainstTheUserFileAndShowsTheReceivablesMenu) {
   EXPECT_EQ(server.stop(), 0);
   EXPECT_THAT(server.output(), ::testing::Not(HasSubstr(kPassword)));
   EXPECT_THAT(testing::filesContaining(dir, kPassword), ::testing::IsEmpty());
+}
+
+// A company whose database no longer opens (here replaced by a form file, as a designer that
+// saved into the company folder once left it) is no wrong password: whoever signs in is told the
+// company cannot be opened, and the server's log says why.
+TEST(ServeTest, ACompanyWhoseDatabaseDoesNotOpenIsSaidToBeUnavailable) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const auto made = testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  testing::Server server(dir, {}, true);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+
+  for (const char* name : {"company.db-wal", "company.db-shm"}) fs::remove(dir / name);
+  std::ofstream(dir / "company.db", std::ios::binary | std::ios::trunc)
+      << R"({"form": "crv-report-form", "version": 1, "reportType": "PrintAIAContinuationFM", "bands": []})";
+  for (const char* user : {"ADM", "XYZ"}) {
+    Browser b(server.url());
+    EXPECT_EQ(b.login(user, kPassword), 503) << user;
+    EXPECT_EQ(b.error, web::kCompanyUnavailable) << user;
+    EXPECT_TRUE(b.cookie.empty());
+  }
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_THAT(server.output(), HasSubstr("refused: the company cannot be opened: the users (USERFILE) cannot be opened"));
+  EXPECT_THAT(server.output(), ::testing::Not(HasSubstr("wrong user name or password")));
+  EXPECT_THAT(server.output(), ::testing::Not(HasSubstr(kPassword)));
 }
 
 TEST(ServeTest, StartsCleanAndAnswersOnlyItsOwnNames) {

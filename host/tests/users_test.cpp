@@ -140,5 +140,37 @@ TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+// `corvane user rights` says of each right what the windows do with it: the post-receipts
+// right guards refunds, unreconciling and voiding receipts, never the posting of a receipt batch, which
+// asks for no right.
+TEST(UserCommand, TheRightsAreDescribedAsTheWindowsReadThem) {
+  const RunResult r = testing::runCorvane({"user", "rights"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> lines{
+      "customers  change customers and the contacts made from them, and add the customers an invoice import names "
+      "(without it the customer list is read-only)",
+      "customer-tabs  see every tab of the customer form (without it the tabs past the first are hidden)",
+      "vendors  change the contacts made from vendors",
+      "employees  change the contacts made from employees",
+      "jobs  add the jobs an invoice import names",
+      "all-jobs  every job, not only the jobs of the user's employee as project manager",
+      "attachments  see the Attachments tab of the invoice form",
+      "print  print price quotes from the quote form",
+      "post-invoices  post invoice batches and cash registers, and void posted invoices",
+      "post-receipts  refund a receipt in the reconciliation of posted receipts, unreconcile posted receipts from "
+      "posted invoices, and void posted receipts; posting a receipt batch asks for no right",
+      "invoice-entry  create receivables invoices by automatic, time and unit-price billing, and import invoices",
+      "payables-invoices  create the payables invoices of a unit-price billing",
+      "print-orders  print sales orders from the order form",
+      "invoice-orders  create invoices from sales orders",
+      "fulfil-orders  fulfil and ship sales orders",
+      "purchase-orders  create purchase orders from sales orders",
+      "commission  see and enter the commissions of a progress billing (its Commission tab)"};
+  std::string want;
+  for (const std::string& l : lines) want += l + "\n";
+  EXPECT_EQ(r.out, want);
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("post receipt batches")));
+}
+
 }  // namespace
 }  // namespace crv::host

@@ -151,7 +151,9 @@ TEST_F(DesignerPrintTest, AFormEditedInTheDesignerPrintsWhatWasAdded) {
   co.settings("ZazaDivov");
   auto [trade, progress] = invoices();
   (void)progress;
-  const std::string path = co.base.dir() + "/mine.frm";
+  // The company's forms folder: the one place the designer saves.
+  ASSERT_TRUE(makeFolders(co.base.dir() + "/Forms"));
+  const std::string path = co.base.dir() + "/Forms/mine.frm";
   ASSERT_TRUE(designer::FormFile::fromText(defaultInvoiceFormText(true))->save(path));
   co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = '" + path + "'");
   FRB::REPORTSEARCHPATH = "";

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
+#include <cctype>
 
 #include "platform/runtime/errors.h"
 
@@ -539,6 +542,168 @@ std::optional<std::string> pathInside(std::string_view folder, std::string_view 
   const fs::path realResult = fs::weakly_canonical(fs::absolute(result, ec), ec);
   if (ec || !within(realResult, true)) return std::nullopt;
   return result;
+}
+
+namespace {
+
+std::string trimmedName(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = s.find_last_not_of(" \t");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+bool isFullPath(std::string_view s) {
+  if (s.front() == '/' || s.front() == '\\' || s.front() == '~') return true;
+  return hasDrivePrefix(s);
+}
+
+// The parts of a name between its separators ("/" or "\").
+std::vector<std::string_view> nameParts(std::string_view s) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    std::size_t end = s.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = s.size();
+    parts.push_back(s.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool endsWithNoCase(std::string_view s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    const auto a = static_cast<unsigned char>(s[s.size() - end.size() + i]);
+    const auto b = static_cast<unsigned char>(end[i]);
+    if (std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+// What lies at `path` when it is there and is no plain file: the words for it; empty otherwise.
+std::string notPlain(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st) || fs::is_regular_file(st)) return {};
+  if (fs::is_directory(st)) return "it is a folder";
+  return "it is a device or a pipe, not a file";
+}
+
+}  // namespace
+
+NamedFile nameFileIn(std::string_view folder, std::string_view typed, const NamedFileRule& rule) {
+  NamedFile f;
+  f.name = trimmedName(typed);
+  auto refuse = [&](const std::string& why) {
+    f.path.clear();
+    f.refusal = (f.name.empty() ? std::string("No file name was given") : "\"" + f.name + "\" cannot be used") +
+                ": " + why + ".";
+    return f;
+  };
+  if (f.name.empty()) return refuse("type the name of a file in " + rule.folderWords + ", such as " + rule.example);
+  for (char ch : f.name)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) return refuse("a file name holds no control characters");
+  if (isFullPath(f.name) || f.name.rfind("\\\\", 0) == 0)
+    return refuse("a file name names a file in " + rule.folderWords + " of the company, never a place on the server");
+  const std::vector<std::string_view> parts = nameParts(f.name);
+  for (std::string_view part : parts)
+    if (part == "..") return refuse("\"..\" would lead out of " + rule.folderWords);
+  if (!rule.subFolders && parts.size() > 1)
+    return refuse("a file name names a file in " + rule.folderWords + " itself, without a folder");
+  for (std::string_view part : parts)
+    if (part.size() > 1 && part.front() == '.') return refuse("a file name does not begin with a dot");
+  if (!rule.extensions.empty() &&
+      std::none_of(rule.extensions.begin(), rule.extensions.end(),
+                   [&](const std::string& e) { return endsWithNoCase(f.name, e); }))
+    f.name += rule.extensions.front();
+  if (nameParts(f.name).back().size() > kMaxFileNameBytes) return refuse("the name is too long");
+  if (folder.empty()) return refuse(rule.folderWords + " of the company cannot be made");
+  const std::optional<std::string> inside = pathInside(folder, f.name);
+  if (!inside) return refuse("it leads out of " + rule.folderWords + " through a link");
+  const std::string what = notPlain(*inside);
+  if (!what.empty()) return refuse(what);
+  f.path = *inside;
+  return f;
+}
+
+bool writeNamedFile(std::string_view folder, const NamedFile& file, std::string_view bytes,
+                    const NamedFileRule& rule, std::string& why) {
+  if (!file) {
+    why = file.refusal;
+    return false;
+  }
+  // Named again at the write: what lies there may have changed since the name was taken.
+  const NamedFile again = nameFileIn(folder, file.name, rule);
+  if (!again) {
+    why = again.refusal;
+    return false;
+  }
+  if (rule.ownKind) {
+    struct stat st {};
+    if (::lstat(again.path.c_str(), &st) == 0) {
+      const std::optional<std::string> there = S_ISREG(st.st_mode) ? readFile(again.path) : std::nullopt;
+      if (!there || !rule.ownKind(*there)) {
+        why = "\"" + again.name + "\" is kept: " + rule.notOwnKind + ". Give another name.";
+        return false;
+      }
+    }
+  }
+  if (!writeFileAtomic(again.path, bytes)) {
+    why = "The file " + again.name + " cannot be written.";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A save dialog's answer: its folder, and the rule that takes only a new file there.
+struct Chosen {
+  std::string folder, name;
+  NamedFileRule rule;
+};
+
+Chosen chosenParts(std::string_view chosen) {
+  const std::string mapped = mapPath(chosen);
+  Chosen c;
+  c.folder = mapped.find('/') == std::string::npos ? std::string(".") : parentOf(mapped);
+  c.name = baseNameOf(mapped);
+  c.rule.folderWords = "the chosen folder";
+  c.rule.ownKind = [](std::string_view) { return false; };
+  c.rule.notOwnKind = "a file of that name is already there";
+  return c;
+}
+
+}  // namespace
+
+NamedFile chosenFile(std::string_view chosen) {
+  const Chosen c = chosenParts(chosen);
+  NamedFile f = nameFileIn(c.folder, c.name, c.rule);
+  struct stat st {};
+  if (f && ::lstat(f.path.c_str(), &st) == 0) {
+    f.path.clear();
+    f.refusal = "\"" + f.name + "\" cannot be used: " + c.rule.notOwnKind + ".";
+  }
+  return f;
+}
+
+bool writeChosenFile(std::string_view chosen, std::string_view bytes, std::string& why) {
+  const Chosen c = chosenParts(chosen);
+  return writeNamedFile(c.folder, nameFileIn(c.folder, c.name, c.rule), bytes, c.rule, why);
+}
+
+std::string ownFolder(std::string_view folder) {
+  const std::string p = mapPath(folder);
+  if (p.empty()) return {};
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(p, ec))) {
+    if (!makeFolders(p)) return {};
+    fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
+  }
+  // A link in its place would take the files elsewhere.
+  if (!fs::is_directory(fs::symlink_status(p, ec))) return {};
+  return p;
 }
 
 bool makeFolders(std::string_view folder) {

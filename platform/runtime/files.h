@@ -6,9 +6,11 @@
 //
 // Failures return false (or nullopt / 0) and leave their code in the thread's error state
 // (ERRORCODE(): FileNotFound, PathNotFound, AccessDenied, else DriverError); success clears it.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/datetime.h"
 
@@ -72,6 +74,56 @@ inline constexpr std::size_t kMaxFileNameBytes = 200;
 // folder + "/" + name when name is relative, has no ".." part and does not reach outside the
 // folder through a symbolic link; nullopt otherwise. Sub-folders in `name` are allowed.
 std::optional<std::string> pathInside(std::string_view folder, std::string_view name);
+
+// ---- a file a user names ----
+// The one rule for every file the program writes under a name a user typed in a window (or a
+// dialog answered): the name names a plain file of the one folder kept for that kind of file
+// (the user's own folder of the company, the company's forms folder), never a place anywhere
+// else. Refused, with the reason in the user's words: a blank name, a full path (a leading
+// "/", "\" or "~", a drive "C:", a share "\\server"), a ".." part, a hidden part (".x"), a
+// control character, a link that leads out of the folder, and what is there but no plain file
+// (a folder, a device, a pipe). So a typed name never reaches the company's database, its
+// settings, the card processors' files, a key folder or another user's folder, however it is
+// spelt; a file of the folder that is not of the kind is never replaced either.
+struct NamedFileRule {
+  std::string folderWords = "your folder";  // how a refusal names the folder
+  std::string example = "Export.txt";       // a good name, shown when none was given
+  // The kind's own extensions (".frm"): every name ends in one, the first added when it does not.
+  std::vector<std::string> extensions;
+  bool subFolders = false;  // "sub/x.txt" names a file in a sub-folder of the folder
+  // A file already there is replaced only when this answers true for its contents; empty:
+  // any plain file of the folder may be replaced.
+  std::function<bool(std::string_view contents)> ownKind;
+  std::string notOwnKind = "it is not a file of this kind";  // the refusal when ownKind says no
+};
+
+struct NamedFile {
+  std::string name;     // as taken: without the blanks around it, the extension added
+  std::string path;     // the file in the folder; empty when refused
+  std::string refusal;  // why the name cannot be used, in the user's words; empty when it can
+  explicit operator bool() const { return refusal.empty(); }
+};
+
+// `folder` is the kind's folder (empty: it could not be made, and every name is refused).
+NamedFile nameFileIn(std::string_view folder, std::string_view typed, const NamedFileRule& rule = {});
+
+// Writes `bytes` as the named file, replacing it whole at once. The name is taken again at the
+// write (what lies there may have changed since), and a file already there that the rule's
+// ownKind does not recognise is kept. False with `why` in the user's words.
+bool writeNamedFile(std::string_view folder, const NamedFile& file, std::string_view bytes,
+                    const NamedFileRule& rule, std::string& why);
+
+// A file a save dialog answered (the browser's dialog hands a new folder of its own each
+// time): written only as a new plain file under a plain name (the rule above), never over a
+// file already there, never through a link, so a dialog's answer never replaces a file of the
+// company either. chosenFile takes the answer (refused: a file is there, or the rule refuses
+// the name); writeChosenFile takes it again and writes it, false with `why` in the user's words.
+NamedFile chosenFile(std::string_view chosen);
+bool writeChosenFile(std::string_view chosen, std::string_view bytes, std::string& why);
+
+// A folder of the company kept for one kind of file: made owner-only when missing; empty when it
+// cannot be made or when something else (a link, a file) stands in its place.
+std::string ownFolder(std::string_view folder);
 
 // mkdir -p; true when the folder exists afterwards.
 bool makeFolders(std::string_view folder);

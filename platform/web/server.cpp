@@ -786,6 +786,13 @@ struct WebServer::Impl {
     std::optional<UserInfo> info;
     try {
       info = checks.check(user, password, startAhead);
+    } catch (const CompanyUnavailable& e) {
+      wipe(password);
+      dropWorker(s);
+      throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
+      log("sign-in for " + forLog(user) + " from " + address + " refused: the company cannot be opened: " + e.what());
+      fail(res, 503, kCompanyUnavailable);
+      return;
     } catch (const std::exception& e) {
       wipe(password);
       dropWorker(s);

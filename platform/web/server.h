@@ -68,14 +68,23 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace crv::web {
 
 // Checks a user's password; called on the server's password-check threads, so it must be
-// safe to call from several at once. nullopt: wrong user name or password.
+// safe to call from several at once. nullopt: wrong user name or password. When the users
+// cannot be read at all (the company's database does not open), it throws CompanyUnavailable
+// with the reason, which the server logs; the person signing in is told the company cannot be
+// opened, never that the password was wrong.
 using Authenticator = std::function<std::optional<UserInfo>(const std::string& user, const std::string& password)>;
+struct CompanyUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+inline constexpr const char* kCompanyUnavailable =
+    "The company cannot be opened just now, so nobody can sign in. Tell the administrator; the server's log says why.";
 
 struct WebConfig {
   std::string address = "127.0.0.1";

@@ -186,8 +186,12 @@ class ExportWindow {
   void exportTagged() {
     std::string file = ExportFile.clip();
     if (!FILEDIALOG("Save As", file, "Text Files|*.txt|All Files|*.*", FILEDLG::Save)) return;
+    // Only ever a new file: the answer never replaces (nor removes) a file that is there.
+    if (const NamedFile chosen = chosenFile(file); !chosen) {
+      MESSAGE(chosen.refusal, "File Name Refused", ICON::Exclamation);
+      return;
+    }
     ExportFile = file;
-    if (EXISTS(file)) REMOVE(file);
     if (db::isOpen(EXPORT)) CLOSE(EXPORT);
     const std::string work = NAME(EXPORT);
     if (EXISTS(work)) REMOVE(work);
@@ -212,8 +216,13 @@ class ExportWindow {
           });
     }
     CLOSE(EXPORT);
-    if (!COPY(work, file)) MESSAGE(ERROR() + std::string("Copying File"));
+    std::string why;
+    const std::optional<std::string> text = readFile(work);
     REMOVE(work);
+    if (!text || !writeChosenFile(file, *text, why)) {
+      MESSAGE(text ? why : ERROR() + std::string(" Reading the Export"), "Export Posted Receipts", ICON::Exclamation);
+      return;
+    }
     // The file is handed to the user's editor as a document: no program is started here.
     abc::OpenWithAssociatedProgram(&QuickWindow, file);
   }

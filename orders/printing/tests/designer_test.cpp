@@ -9,6 +9,7 @@
 #include "orders/printing/tests/print_company.h"
 #include "platform/components/designer/formfile.h"
 #include "platform/components/designer/runtimereport.h"
+#include "platform/runtime/files.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 
@@ -56,7 +57,9 @@ TEST(DesignerPrints, EachPrintsItsFormAfterALabelIsAddedInTheDesigner) {
     PrintCompany co;
     co.order("1", "Shelving");
     FRB::DESKTOPTHREAD = 0;
-    const std::string path = co.dir() + "/" + c.type + ".frm";
+    // The company's forms folder: the one place the designer saves.
+    ASSERT_TRUE(makeFolders(co.dir() + "/Forms"));
+    const std::string path = co.dir() + "/Forms/" + c.type + ".frm";
     ASSERT_TRUE(startingForm(c.type, c.quote).save(path));
     co.exec(std::string("UPDATE \"SYSTEMS\" SET \"") + c.format + "\" = 'ZazaDivov', \"" + c.form + "\" = '" + path + "'");
 

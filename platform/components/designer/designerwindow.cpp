@@ -1,6 +1,8 @@
 // The designer window: the form's bands and their objects, positions and pictures, the
 // catalogue of names to pick fields from, and the form's own settings; Save writes the file.
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/components/designer/runtimereport.h"
 #include "platform/runtime/files.h"
@@ -35,7 +37,49 @@ constexpr std::string_view kBandItems =
     "Summary|#summary|Page Footer|#pagefooter";
 constexpr std::string_view kObjectItems = "Field|#field|Text|#text|Label|#label|Box|#box|Line|#line|Image|#image";
 
+struct SavedFormRow {
+  Str<200> Name;
+};
+
 }  // namespace
+
+std::optional<std::string> pickSavedForm(std::string_view reportType) {
+  const std::vector<std::string> names = savedForms(reportType);
+  if (names.empty()) {
+    MESSAGE("No form of this print has been saved in the forms folder yet.", "Open Form", ICON::Exclamation);
+    return std::nullopt;
+  }
+  Queue<SavedFormRow> rows;
+  for (const std::string& name : names) {
+    rows.buffer() = SavedFormRow{};
+    rows.buffer().Name = name;
+    rows.ADD();
+  }
+  QueueSource<SavedFormRow> source(rows);
+  source.field(&SavedFormRow::Name);
+  Window w("DESIGNER$OPENFORM", "Open Form");
+  w.at(0, 0, 220, 150);
+  w.list("?Forms").at(4, 4, 212, 120).from(source).columns({Col("Saved Form", 200)});
+  w.button("?Open", "&Open").def().at(110, 130, 50, 14);
+  w.button("?Cancel", "Cancel").at(166, 130, 50, 14);
+  std::optional<std::string> chosen;
+  w.open();
+  w["?Forms"].setSelected(1);
+  while (w.accept()) {
+    if (EVENT() != EVENT::Accepted) continue;
+    const int f = ACCEPTED();
+    if (f == w.feq("?Open") || f == w.feq("?Forms")) {
+      const int row = w["?Forms"].prop(PROP::Selected).toInt();
+      if (row < 1 || row > rows.RECORDS()) continue;
+      const NamedFile file = nameFileIn(formsFolder(), rows.entry(row).Name.clip(), formFileRule(reportType));
+      if (file) chosen = file.path;
+      w.stop();
+    } else if (f == w.feq("?Cancel")) {
+      w.stop();
+    }
+  }
+  return chosen;
+}
 
 int CRuntimeReport::EditPage() {
   CompletionValue = 2;
@@ -56,17 +100,12 @@ int CRuntimeReport::EditPage() {
   Str<255> filter, order, fileName;
   filter = Filter;
   order = Order;
-  // The form is saved in its own folder (the one it was opened from, else the search
-  // path): the window names the file, never another place on the machine.
-  std::string folder, name = FullFileName;
-  if (auto cut = FullFileName.find_last_of("\\/"); cut != std::string::npos) {
-    folder = FullFileName.substr(0, cut);
-    name = FullFileName.substr(cut + 1);
-  } else {
-    folder = ReportSearchPath;
-  }
-  if (folder.empty()) folder = '.';
-  fileName = name;
+  // The form is saved in the company's forms folder only, under the name typed here.
+  auto nameOf = [](const std::string& path) {
+    const auto cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+  };
+  fileName = nameOf(FullFileName);
   Long copies = Copies;
   Str<12> bandKind;
   bandKind = "detail";
@@ -170,9 +209,18 @@ int CRuntimeReport::EditPage() {
   w.list("?Catalogue").at(4, 184, 440, 126).from(nameSrc).columns({Col("Description", 160), Col("Name", 200),
                                                                      Col("Picture", 60)});
   w.button("?UseField", "Use Field").at(450, 184, 50, 14);
+  w.button("?Open", "&Open...").at(450, 242, 50, 14);
+  w.button("?Preview", "Pre&view").at(504, 242, 50, 14);
   w.button("?Save", "&Save").at(450, 296, 50, 14);
   w.button("?Close", "&Close").at(504, 296, 50, 14);
 
+  // The window's settings into the form's, for a save or a preview.
+  auto takeSettings = [&] {
+    ReportName = reportName.clip();
+    Filter = filter.clip();
+    Order = order.clip();
+    Copies = static_cast<int>(std::clamp<Long>(copies, 1, 99));
+  };
   auto selectedRow = [&](std::string_view list) { return w[list].prop(PROP::Selected).toInt(); };
   auto currentObject = [&]() -> FormObject {
     FormObject o;
@@ -274,26 +322,52 @@ int CRuntimeReport::EditPage() {
         DISPLAY();
       }
     } else if (f == w.feq("?Save")) {
-      ReportName = reportName.clip();
-      Filter = filter.clip();
-      Order = order.clip();
-      Copies = static_cast<int>(std::clamp<Long>(copies, 1, 99));
-      const std::string typed = fileName.clip();
-      std::optional<std::string> target;
-      if (!typed.empty()) target = pathInside(mapPath(folder), safeFileName(typed));
-      if (!target) {
-        MESSAGE("Name the form file before saving.", "Report Designer", ICON::Exclamation);
+      takeSettings();
+      const NamedFile named = nameFileIn(formsFolder(), fileName.clip(), formFileRule(ReportType));
+      if (!named) {
+        MESSAGE(named.refusal, "Report Designer", ICON::Exclamation);
         SELECT("?FileName");
         continue;
       }
-      fileName = safeFileName(typed);
+      fileName = named.name;
       DISPLAY("?FileName");
-      FullFileName = *target;
+      const std::string before = FullFileName;
+      FullFileName = named.path;
       if (SaveReport()) {
         CompletionValue = 1;
       } else {
+        FullFileName = before;
         MESSAGE("The form could not be saved:|" + LastError(), "Report Designer", ICON::Exclamation);
       }
+    } else if (f == w.feq("?Open")) {
+      const std::optional<std::string> chosen = pickSavedForm(ReportType);
+      if (!chosen) continue;
+      const std::string before = FullFileName;
+      FullFileName = *chosen;
+      if (!LoadReport()) {
+        MESSAGE("The form " + nameOf(*chosen) + " could not be read:|" + LastError(), "Report Designer",
+                ICON::Exclamation);
+        FullFileName = before;
+        continue;
+      }
+      reportName = ReportName;
+      filter = Filter;
+      order = Order;
+      copies = Copies;
+      fileName = nameOf(FullFileName);
+      currentBand = form_.bands.empty() ? 0 : 1;
+      loadBands();
+      loadObjects();
+      w[PROP::Text] = "Report Designer - " + (ReportName.empty() ? ReportType : ReportName);
+      DISPLAY();
+      showBandFields();
+    } else if (f == w.feq("?Preview")) {
+      // The form as it stands, saved or not, over the print's rows; the designer's own answer
+      // (saved or not) stays what it was.
+      takeSettings();
+      const int kept = CompletionValue;
+      ProcessData(RecordsToProcess());
+      CompletionValue = kept;
     } else if (f == w.feq("?Close")) {
       w.stop();
     }

@@ -1,8 +1,11 @@
 #include "platform/components/designer/formfile.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/db/file.h"
 #include "platform/runtime/files.h"
 
 namespace crv::designer {
@@ -183,6 +186,39 @@ std::optional<FormFile> FormFile::load(const std::string& path, std::string* err
     return std::nullopt;
   }
   return fromText(*text, error);
+}
+
+std::string formsFolder() { return ownFolder(db::dataFolder() + "/Forms"); }
+
+NamedFileRule formFileRule(std::string_view reportType) {
+  NamedFileRule rule;
+  rule.folderWords = "the forms folder";
+  rule.example = "Continuation.frm";
+  rule.extensions = {std::string(kFormExtension), ".frb"};
+  rule.ownKind = [type = std::string(reportType)](std::string_view contents) {
+    const auto form = FormFile::fromText(contents);
+    return form && form->reportType == type;
+  };
+  rule.notOwnKind = "it is not a form of this print";
+  return rule;
+}
+
+std::vector<std::string> savedForms(std::string_view reportType) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  const std::string folder = formsFolder();
+  if (folder.empty()) return names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.front() == '.' || !e.is_regular_file(ec)) continue;
+    const NamedFile f = nameFileIn(folder, name, formFileRule(reportType));
+    if (!f || f.name != name) continue;
+    const auto form = FormFile::load(f.path);
+    if (form && form->reportType == reportType) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace crv::designer

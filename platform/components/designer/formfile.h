@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/report/pagefile.h"
+#include "platform/runtime/files.h"
 
 namespace crv::designer {
 
@@ -77,5 +78,20 @@ struct FormFile {
   bool save(const std::string& path, std::string* error = nullptr) const;
   static std::optional<FormFile> load(const std::string& path, std::string* error = nullptr);
 };
+
+// ---- the company's forms ----
+// Designed forms live in the company's forms folder, <data folder>/Forms, each under a name
+// ending in ".frm" (or ".frb", as the shipped report forms are named): the designer saves
+// nowhere else, whatever name is typed, so a form never replaces the company's database, its
+// settings or any other file of the company.
+inline constexpr std::string_view kFormExtension = ".frm";
+// The folder, made owner-only when missing; empty when it cannot be made.
+std::string formsFolder();
+// The rule of a form's name in that folder (platform/runtime/files.h): ".frm" added when the
+// name ends in neither, no folder part, and a file already there replaced only when it is a form of
+// `reportType`.
+NamedFileRule formFileRule(std::string_view reportType);
+// The names of the saved forms of `reportType` in the forms folder, in name order.
+std::vector<std::string> savedForms(std::string_view reportType);
 
 }  // namespace crv::designer

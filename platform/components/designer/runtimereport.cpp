@@ -101,7 +101,15 @@ bool CRuntimeReport::SaveReport() {
   form_.order = Order;
   form_.copies = Copies < 1 ? 1 : Copies;
   lastError_.clear();
-  return form_.save(FullFileName, &lastError_);
+  // Only ever a form of the forms folder, under the name FullFileName ends in.
+  const std::string folder = formsFolder();
+  const std::string mapped = mapPath(FullFileName);
+  const auto cut = mapped.find_last_of('/');
+  const NamedFileRule rule = formFileRule(form_.reportType);
+  const NamedFile file = nameFileIn(folder, cut == std::string::npos ? mapped : mapped.substr(cut + 1), rule);
+  if (!writeNamedFile(folder, file, form_.toText(), rule, lastError_)) return false;
+  FullFileName = file.path;
+  return true;
 }
 
 void CRuntimeReport::buildReport() {

@@ -23,9 +23,11 @@
 // The page files are the engine's and are removed when it is destroyed.
 //
 // EditPage opens the designer window over the form (bands, objects, their positions, the
-// catalogue to pick names from) and saves it to FullFileName.
+// catalogue to pick names from); it saves it into the company's forms folder (formsFolder),
+// opens another saved form of its report type, and previews the form over the print's rows.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,10 @@ inline Byte USESAVEDDEVMODE = 0;
 // text is accepted and not shown).
 std::string NLS(std::string_view section, std::string_view key, std::string_view otherText,
                 std::string_view englishText);
+
+// Asks for one of the saved forms of `reportType` in the forms folder (the "Open Form" window);
+// its path there, or nullopt when the user cancelled or, after a message, there is none.
+std::optional<std::string> pickSavedForm(std::string_view reportType);
 
 // The full file name of a form: the folder, one "\" (added when it has none), and the name;
 // the name alone when the folder or the name is blank; blank when the name is blank.
@@ -87,7 +93,10 @@ class CRuntimeReport {
   // ---- operations ----
   // Reads FullFileName. False, with LastError(), when there is no file or it is no form.
   virtual bool LoadReport();
-  // Writes the form (ReportType, ReportName, Filter, Order, Copies put back) to FullFileName.
+  // Writes the form (ReportType, ReportName, Filter, Order, Copies put back) into the forms
+  // folder under the name FullFileName ends in (formFileRule), and FullFileName then names it
+  // there. False, with LastError() in the user's words, when the name is refused or a file
+  // there is no form of this report type.
   virtual bool SaveReport();
   // Lays out the rows (see above) and answers CompletionValue: 1 when rows were processed
   // and previewed, 2 when none were.

@@ -212,9 +212,14 @@ class SendWindow : public abc::WindowManager {
   bool saveFile(std::string_view extension, std::string_view filter, const std::string& text) {
     std::string file = fileNameFor(c_.title.clip(), extension);
     if (!ui::FILEDIALOG("Save List Contents", file, filter, ui::FILEDLG::Save | ui::FILEDLG::LongName)) return false;
-    const std::string path = mapPath(file);
-    if (!writeFileAtomic(path, std::string(kBom) + text)) {
-      ui::MESSAGE("The list could not be saved to " + path + ".|" + ERROR(), kCaption, ui::ICON::Exclamation);
+    // Only ever a new file: the answer never replaces a file that is there.
+    if (const NamedFile chosen = chosenFile(file); !chosen) {
+      ui::MESSAGE(chosen.refusal, "File Name Refused", ui::ICON::Exclamation);
+      return false;
+    }
+    std::string why;
+    if (!writeChosenFile(file, std::string(kBom) + text, why)) {
+      ui::MESSAGE("The list could not be saved to " + mapPath(file) + ".|" + ERROR(), kCaption, ui::ICON::Exclamation);
       return false;
     }
     return true;

@@ -62,14 +62,19 @@ void REPORTEXPORT() {
                       ui::FILEDLG::Save | ui::FILEDLG::LongName)) {
     return;
   }
+  // Only ever a new file: the answer never replaces a file that is there.
+  if (const NamedFile chosen = chosenFile(file); !chosen) {
+    ui::MESSAGE(chosen.refusal, "File Name Refused", ui::ICON::Exclamation);
+    return;
+  }
   std::string text(Bom);
   for (const RxEntry& e : RXQUEUE) {
     text += writtenLine(e.Line.clip());
     text += "\r\n";
   }
-  const std::string path = mapPath(file);
-  if (!writeFileAtomic(path, text)) {
-    ui::MESSAGE("The report could not be exported to " + path + ".|" + ERROR(), "Export Report",
+  std::string why;
+  if (!writeChosenFile(file, text, why)) {
+    ui::MESSAGE("The report could not be exported to " + mapPath(file) + ".|" + ERROR(), "Export Report",
                 ui::ICON::Exclamation);
   }
 }

@@ -388,6 +388,28 @@ TEST_F(WebServerTest, WrongPasswordsAreRefusedAndLoggedWithoutThePassword) {
   EXPECT_EQ(server->stats().sessions, 0u);
 }
 
+// An authenticator that cannot read the users at all makes no claim about the password: the
+// person is told the company cannot be opened, the log says why, and no session starts.
+TEST_F(WebServerTest, AnUnreadableCompanyIsNoWrongPassword) {
+  config.authenticate = [](const std::string&, const std::string&) -> std::optional<UserInfo> {
+    throw CompanyUnavailable("the users (USERFILE) cannot be opened: file is not a database");
+  };
+  start();
+  auto b = browser();
+  auto r = b->login("alice", "wonderland");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 503);
+  EXPECT_EQ(json::parse(r->body)["error"], kCompanyUnavailable);
+  EXPECT_EQ(r->get_header_value("Set-Cookie"), "");
+  std::string all;
+  for (auto& l : logged()) all += l + "\n";
+  EXPECT_THAT(all, HasSubstr("'alice' from 127.0.0.1 refused: the company cannot be opened: the users (USERFILE) "
+                             "cannot be opened: file is not a database"));
+  EXPECT_THAT(all, Not(HasSubstr("wonderland")));
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 0; }));
+  EXPECT_EQ(server->stats().sessions, 0u);
+}
+
 // A session's worker starts while its password is being checked, so the user does not wait
 // for the two one after the other; it is handed the user only once the password was right,
 // and a wrong password's worker ends at once, having served nobody.

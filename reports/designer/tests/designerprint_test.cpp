@@ -187,7 +187,8 @@ TEST_F(DesignerPrints, TheCatalogueListsEveryBoundNameWithItsDescriptionAndPictu
 // prints on the next run. Without a form the designer starts a new one of the print's type.
 TEST_F(DesignerPrints, ADesignRequestOpensTheDesignerAndTheSavedFormPrints) {
   company.addCustomer("Acme Ltd", "ap@acme.com");
-  const std::string dir = company.dir() + "/forms";
+  // The company's forms folder: the one place the designer saves.
+  const std::string dir = company.dir() + "/Forms";
   fs::create_directories(dir);
   fs::copy_file(shippedForm("Customers.frb"), dir + "/Customers.frb");
   FRB::REPORTSEARCHPATH = dir;

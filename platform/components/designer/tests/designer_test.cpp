@@ -2,10 +2,12 @@
 // bands, the closed filter, the form file itself, and the designer window editing a form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "platform/components/designer/runtimereport.h"
+#include "platform/db/file.h"
 #include "platform/report/layout.h"
 #include "platform/report/tests/shellrun.h"
 #include "platform/runtime/expr.h"
@@ -108,8 +110,15 @@ FormFile sampleForm() {
 class DesignerTest : public ::testing::Test {
  protected:
   std::string dir = uniqueTempName("designer", "");
-  void SetUp() override { makeFolders(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string forms = dir + "/Forms";  // the company's forms folder
+  void SetUp() override {
+    makeFolders(forms);
+    db::setDataFolder(dir);
+  }
+  void TearDown() override {
+    db::setDataFolder("");
+    std::filesystem::remove_all(dir);
+  }
 };
 
 TEST_F(DesignerTest, PrintsThroughTheFormWithGroupsAndAFilter) {
@@ -187,7 +196,7 @@ TEST_F(DesignerTest, LongNamesAreCutBetweenCharacters) {
 }
 
 TEST_F(DesignerTest, TheDesignerWindowEditsAndSavesTheForm) {
-  const std::string form = dir + "/edit.frm";
+  const std::string form = forms + "/edit.frm";
   ASSERT_TRUE(sampleForm().save(form));
   Engine e;
   e.FullFileName = form;
@@ -220,20 +229,153 @@ TEST_F(DesignerTest, TheDesignerWindowEditsAndSavesTheForm) {
   EXPECT_EQ(saved->bands[2].objects[2].at.x, 5000);
 }
 
-TEST_F(DesignerTest, TheDesignerSavesOnlyInTheFormsFolder) {
-  const std::string sub = dir + "/forms";
-  makeFolders(sub);
-  const std::string form = sub + "/a.frm";
-  ASSERT_TRUE(sampleForm().save(form));
+// Whatever name is typed, the form lands in the forms folder under a name ending in ".frm", and
+// a file there that is no form of this print is never replaced. The company's own files stand
+// beside the forms folder, as in a company folder.
+TEST_F(DesignerTest, TheDesignerSavesOnlyFormsOfTheFormsFolder) {
+  struct Own {
+    const char* name;
+    const char* text;
+  };
+  const std::vector<Own> own{{"company.db", "SQLite format 3"}, {"company.db-wal", "wal"},
+                             {"company.db-shm", "shm"},         {"Company.ini", "[Company]"},
+                             {"settings/QYSetup.ini", "[Email]"}, {"cardsim-journal.txt", "journal"},
+                             {"keys/card.key", "key"},         {"KL/Export.txt", "Karen's"}};
+  for (const Own& o : own) {
+    makeFolders(std::filesystem::path(dir + "/" + o.name).parent_path().string());
+    ASSERT_TRUE(writeFileAtomic(dir + "/" + o.name, o.text));
+  }
+  FormFile other = sampleForm();
+  other.reportType = "OtherFM";
+  ASSERT_TRUE(other.save(forms + "/other.frm"));
+  ASSERT_TRUE(writeFileAtomic(forms + "/notes.frm", "not a form"));
+  std::filesystem::create_symlink(dir + "/company.db", forms + "/db.frm");
+  std::filesystem::create_symlink(dir, forms + "/up");
+
+  struct Case {
+    std::string typed;
+    const char* savedAs;  // in the forms folder; nullptr: refused with `message`
+    std::string message;
+  };
+  const auto cannot = [](const std::string& typed, const std::string& why) {
+    return "\"" + typed + "\" cannot be used: " + why + ".";
+  };
+  const auto kept = [](const std::string& name) {
+    return "The form could not be saved:|\"" + name + "\" is kept: it is not a form of this print. Give another name.";
+  };
+  const std::string out = "\"..\" would lead out of the forms folder", noFolder =
+      "a file name names a file in the forms folder itself, without a folder", server =
+      "a file name names a file in the forms folder of the company, never a place on the server";
+  const std::vector<Case> cases{
+      {"company.db", "company.db.frm", ""},
+      {"company.db-wal", "company.db-wal.frm", ""},
+      {"Company.ini", "Company.ini.frm", ""},
+      {"Phases", "Phases.frm", ""},
+      {"Phases.FRM", "Phases.FRM", ""},
+      {"../company.db", nullptr, cannot("../company.db", out)},
+      {"..\\Company.ini", nullptr, cannot("..\\Company.ini", out)},
+      {"settings/QYSetup.ini", nullptr, cannot("settings/QYSetup.ini", noFolder)},
+      {"keys\\card.key", nullptr, cannot("keys\\card.key", noFolder)},
+      {"../KL/Export.txt", nullptr, cannot("../KL/Export.txt", out)},
+      {"up/company.db", nullptr, cannot("up/company.db", noFolder)},
+      {dir + "/company.db", nullptr, cannot(dir + "/company.db", server)},
+      {"/etc/passwd", nullptr, cannot("/etc/passwd", server)},
+      {"C:\\company.db", nullptr, cannot("C:\\company.db", server)},
+      {"~/company.db", nullptr, cannot("~/company.db", server)},
+      {".frm", nullptr, cannot(".frm", "a file name does not begin with a dot")},
+      {"db.frm", nullptr, cannot("db.frm", "it leads out of the forms folder through a link")},
+      {"a\tb", nullptr, cannot("a\tb", "a file name holds no control characters")},
+      {"", nullptr, "No file name was given: type the name of a file in the forms folder, such as Continuation.frm."},
+      {"other.frm", nullptr, kept("other.frm")},
+      {"notes", nullptr, kept("notes.frm")},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    e.ReportType = "SampleFM";
+    e.Form() = sampleForm();
+    ui::Script s;
+    s.expectWindow("Report Designer - SampleFM").type("?FileName", c.typed).press("?Save");
+    if (!c.savedAs) s.expectMessage(c.message, "Report Designer").answer(1);
+    s.press("?Close");
+    ui::runWithScript(s, [&] { EXPECT_EQ(e.EditPage(), c.savedAs ? 1 : 2) << c.typed; });
+    if (c.savedAs) {
+      EXPECT_EQ(e.FullFileName, forms + "/" + c.savedAs) << c.typed;
+      EXPECT_TRUE(FormFile::load(forms + "/" + c.savedAs)) << c.typed;
+    }
+  }
+  for (const Own& o : own) EXPECT_EQ(readFile(dir + "/" + o.name).value_or(""), o.text) << o.name;
+  EXPECT_EQ(FormFile::load(forms + "/other.frm")->reportType, "OtherFM");
+  EXPECT_EQ(readFile(forms + "/notes.frm").value_or(""), "not a form");
+  // The folder holds the saved forms and what was there before, nothing else.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(forms)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Company.ini.frm", "Phases.FRM", "Phases.frm", "company.db-wal.frm",
+                                             "company.db.frm", "db.frm", "notes.frm", "other.frm", "up"}));
+}
+
+// A form opened from elsewhere (a path the settings name) is saved into the forms folder under
+// its own name; the file it came from is never written by the designer.
+TEST_F(DesignerTest, AFormOpenedFromElsewhereIsSavedIntoTheFormsFolder) {
+  const std::string elsewhere = dir + "/company.db";
+  ASSERT_TRUE(sampleForm().save(elsewhere));
+  const std::string before = *readFile(elsewhere);
   Engine e;
-  e.FullFileName = form;
+  e.FullFileName = elsewhere;
   ASSERT_TRUE(e.LoadReport());
   ui::Script s;
-  s.expectWindow("Report Designer - Sales by Customer").type("?FileName", "../escaped.frm").press("?Save").press("?Close");
+  s.expectWindow("Report Designer - Sales by Customer").expectText("?FileName", "company.db").press("?Save").press("?Close");
   ui::runWithScript(s, [&] { EXPECT_EQ(e.EditPage(), 1); });
-  EXPECT_FALSE(EXISTS(dir + "/escaped.frm"));
-  EXPECT_EQ(e.FullFileName.rfind(sub + "/", 0), 0u) << e.FullFileName;
-  EXPECT_TRUE(EXISTS(e.FullFileName));
+  EXPECT_EQ(*readFile(elsewhere), before);
+  EXPECT_EQ(e.FullFileName, forms + "/company.db.frm");
+  EXPECT_TRUE(FormFile::load(forms + "/company.db.frm"));
+}
+
+// A saved form opens again from the designer (only forms of its own print are offered), and
+// the designer previews the form as it stands over the print's rows.
+TEST_F(DesignerTest, TheDesignerOpensASavedFormAndPreviewsIt) {
+  FormFile saved = sampleForm();
+  saved.reportName = "Saved Sales";
+  ASSERT_TRUE(saved.save(forms + "/b.frm"));
+  FormFile other = sampleForm();
+  other.reportType = "OtherFM";
+  ASSERT_TRUE(other.save(forms + "/a.frm"));
+  Engine e;
+  e.rows = {{"Acme", "Nails", 10}, {"Acme", "Saw", 20}};
+  e.pdf = dir + "/preview.pdf";
+  e.ReportType = "SampleFM";
+  e.ReportName = "New report";
+  ui::Script s;
+  s.expectWindow("Report Designer - New report")
+      .expectRows("?Bands", 0)
+      .press("?Open")
+      .expectWindow("Open Form")
+      .expectRows("?Forms", 1)
+      .expectRow("?Forms", 1, {"b.frm"})
+      .press("?Open")
+      .expectWindow("Report Designer - Saved Sales")
+      .expectText("?FileName", "b.frm")
+      .expectText("?ReportName", "Saved Sales")
+      .expectRows("?Bands", 5)
+      .press("?Preview")
+      .press("?Close");
+  ui::runWithScript(s, [&] { EXPECT_EQ(e.EditPage(), 2); });
+  EXPECT_EQ(e.FullFileName, forms + "/b.frm");
+  ASSERT_TRUE(EXISTS(e.pdf));
+  const std::string text = pdfText(e.pdf);
+  EXPECT_NE(text.find("Customer: Acme"), std::string::npos) << text;
+  EXPECT_NE(text.find("Saw"), std::string::npos) << text;
+
+  // With no saved form of its print the designer says so.
+  Engine none;
+  none.ReportType = "ThirdFM";
+  ui::Script t;
+  t.expectWindow("Report Designer - ThirdFM")
+      .press("?Open")
+      .expectMessage("No form of this print has been saved in the forms folder yet.", "Open Form")
+      .answer(1)
+      .press("?Close");
+  ui::runWithScript(t, [&] { EXPECT_EQ(none.EditPage(), 2); });
 }
 
 }  // namespace
