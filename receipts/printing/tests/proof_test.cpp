@@ -182,6 +182,22 @@ TEST_F(ReceiptProof, EachFigureStandsInItsColumnAndTheRulesRunUnderTheirCaptions
   }
 }
 
+// Turned to landscape the columns spread with the page: still nothing clipped, overlapping
+// or off the wider page.
+TEST_F(ReceiptProof, InLandscapeTheColumnsSpreadAndStayOnThePage) {
+  const Long r = co.receipt(5, 42, "300.00", "1042", [] { ARRB.DepositRef = "DEP-1"; });
+  link(r, invoice(42, "INV-100", "250.00"), "200.00", "5.00");
+  co.receipt(5, 0, "15.00", "", [] {
+    ARRB.MiscReceipt = 1;
+    ARRB.JobID = "25-108";
+  });
+  tag({5});
+  ASSERT_FALSE(run(format([] { ARL.Orientation = "L"; })).empty());
+  ASSERT_EQ(co.pages.size(), 1u);
+  EXPECT_EQ(co.pages[0].width, 11000);
+  for (const std::string& fault : pageFaults(co.pages[0])) ADD_FAILURE() << fault;
+}
+
 // Nothing tagged: no page of zero totals for a batch "0", but the run's word that there is
 // nothing to print.
 TEST_F(ReceiptProof, WithNothingTaggedThereIsNothingToPrint) {
