@@ -387,6 +387,20 @@ TEST_F(ContactListing, LabelsOfAGroupPrintOnTheChosenStockInMemberOrder) {
   EXPECT_TRUE(inOrder(places(t, {"Alder Homes", "Birch Builders"}))) << t;
   EXPECT_EQ(t.find("Cedar Works"), std::string::npos);
   EXPECT_TRUE(inOrder(places(t, {"Lee Alder", "1 Oak Ave", "Springfield,IL 62704"}))) << t;
+  // Each line of a label is as high as its font's line, so no descender is cut, and stands
+  // clear of the line under it.
+  report::TextMeasure measure;
+  ASSERT_EQ(printed.size(), 1u);
+  std::vector<report::TextItem> lines;
+  for (const report::Item& item : printed[0].items)
+    if (const auto* l = std::get_if<report::TextItem>(&item); l && !l->text.empty()) {
+      EXPECT_GE(l->box.h, measure.lineHeight(l->font)) << l->text;
+      for (const report::TextItem& o : lines)
+        EXPECT_FALSE(o.box.x < l->box.x + l->box.w && l->box.x < o.box.x + o.box.w && o.box.y < l->box.y + l->box.h &&
+                     l->box.y < o.box.y + o.box.h)
+            << o.text << " over " << l->text;
+      lines.push_back(*l);
+    }
 }
 
 TEST_F(ContactListing, AGroupOfCustomersPrintsTheContactsMadeFromThem) {
