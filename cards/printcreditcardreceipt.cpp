@@ -191,7 +191,7 @@ class CardReceipt : public ReportFrame {
       Rpt.addString(c, "?Address" + std::to_string(i + 1), {800, 0, 2000, 180}, "@s40", bind(Addr.line[i]));
     }
     const report::Id l = Rpt.addDetail("?LINESTAR", 100);
-    Rpt.addLine(l, 0, 50, 2800, 50);
+    Rpt.addHRule(l, {0, 50}, 2800);
     const report::Id pb = Rpt.addDetail("?PROGRESSBILLINGSTAR", 400);
     Rpt.addText(pb, "?Description", {0, 0, 2800, 360}, bind(Description));
     const report::Id dt = Rpt.addDetail("?DETAILTEXTSTAR", 200);
@@ -210,7 +210,7 @@ class CardReceipt : public ReportFrame {
     const report::Id sg = Rpt.addDetail("?SIGNATURESTAR", 1000);
     Rpt.addText(sg, "?Agreement", {0, 0, 2800, 400}, Source::text(std::string(kAgreement)));
     Rpt.addLabel(sg, {0, 800, 800, 180}, "Signature");
-    Rpt.addLine(sg, 800, 950, 2800, 950);
+    Rpt.addHRule(sg, {800, 950}, 2000);
     const report::Id m = Rpt.addDetail("?DETAILMESSAGESTAR", 300);
     Rpt.addText(m, "?NOTE:Note", {0, 50, 2800, 200}, bind(NOTE.Note));
   }

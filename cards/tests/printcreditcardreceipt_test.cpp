@@ -38,6 +38,8 @@ using namespace crv::ui;
 struct Printed {
   int runs = 0;
   std::vector<std::string> pages;
+  std::vector<report::TextItem> texts;  // of every page
+  std::vector<report::LineItem> rules;
   int copies = 0;
   std::string printer;
   std::string text() const {
@@ -63,8 +65,13 @@ class CardReceiptTest : public ::testing::Test {
         report::Page p;
         std::string text;
         if (report::readPageFile(file, p))
-          for (const report::Item& item : p.items)
-            if (const auto* t = std::get_if<report::TextItem>(&item)) text += t->text + "\n";
+          for (const report::Item& item : p.items) {
+            if (const auto* t = std::get_if<report::TextItem>(&item)) {
+              text += t->text + "\n";
+              printed.texts.push_back(*t);
+            }
+            if (const auto* l = std::get_if<report::LineItem>(&item)) printed.rules.push_back(*l);
+          }
         printed.pages.push_back(text);
       }
     };
@@ -218,6 +225,21 @@ TEST_F(CardReceiptTest, RollPaperSignsForCreditCardsOnly) {
     EXPECT_TRUE(printed.has(std::string(c.entry) + "\n"));
     EXPECT_TRUE(printed.has("XXXX9876"));
     EXPECT_EQ(printed.has("Signature"), c.signature);
+    // The rule under the customer runs level across the roll; the line to sign on runs level
+    // from the end of "Signature" to the roll's edge.
+    ASSERT_EQ(printed.rules.size(), c.signature ? 2u : 1u);
+    for (const report::LineItem& l : printed.rules) EXPECT_EQ(l.y1, l.y2) << "a slanted rule";
+    EXPECT_EQ(printed.rules[0].x2 - printed.rules[0].x1, 2800);
+    if (c.signature) {
+      const report::LineItem& sign = printed.rules[1];
+      for (const report::TextItem& t : printed.texts)
+        if (t.text == "Signature") {
+          EXPECT_GE(sign.x1, t.box.x + t.box.w);
+          EXPECT_GT(sign.y1, t.box.y);
+          EXPECT_LE(sign.y1, t.box.y + t.box.h);
+        }
+      EXPECT_EQ(sign.x2, printed.rules[0].x2);
+    }
   }
 }
 

@@ -2,8 +2,11 @@
 // contact person, phone, e-mail and the three contact dates) and, as the format asks, each
 // contact's address, user-defined fields and activity history; the format's limits in the
 // page footer.
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "contacts/listing/contactselection.h"
@@ -33,10 +36,13 @@ std::string clipped(std::string s) {
   return s;
 }
 
-// The columns of the contact line.
-constexpr int32_t kName = 0, kContact = 2000, kPhone = 3700, kEmail = 4650, kFirst = 6500, kLast = 7100, kNext = 7700,
-                  kDateW = 580;
+// The columns of the contact line, each box ending before the next begins; the three dates
+// end at the right margin (the detail area is 8000 wide).
+constexpr int32_t kName = 0, kContact = 2000, kPhone = 3700, kEmail = 4650, kDateW = 540, kFirst = 6360,
+                  kLast = kFirst + kDateW + 20, kNext = kLast + kDateW + 20, kGap = 50;
 constexpr int32_t kLine = 150;
+// Report titles in 12 points bold: the box is as high as the font's line, descenders and all.
+constexpr int32_t kTitleHigh = 200;
 
 class ContactListing : public ar::analysis::FormatReport {
  public:
@@ -66,31 +72,42 @@ class ContactListing : public ar::analysis::FormatReport {
     big.bold = true;
     text(h, w - 1800, 1800, [this] { return Value(FORMAT(runTime_, "@T3") + "  " + FORMAT(runDate_, "@D1")); })
         .align = report::HAlign::Right;
-    text(h, 0, 5000, [] { return Value(std::string("Contact Listing")); }).font = big;
-    text(h, 0, 5000, [] { return Value(COMPANYNAME.clip()); }, 220).font = big;
+    for (report::Control* title : {&text(h, 0, 5000, [] { return Value(std::string("Contact Listing")); }),
+                                   &text(h, 0, 5000, [] { return Value(COMPANYNAME.clip()); }, 220)}) {
+      title->font = big;
+      title->at.h = kTitleHigh;
+    }
     report::Font head = f;
     head.bold = true;
-    r.addLabel(h, {kFirst, 560, 3 * 600, 150}, "Contact Dates").font = head;
-    const std::pair<int32_t, const char*> heads[] = {{kName, "Company"}, {kContact, "Contact"}, {kPhone, "Phone"},
-                                                     {kEmail, "Email"},  {kFirst, "First"},    {kLast, "Last"},
-                                                     {kNext, "Next"}};
-    for (const auto& [x, caption] : heads) r.addLabel(h, {x, 740, 900, 150}, caption).font = head;
+    r.addLabel(h, {kFirst, 560, kNext + kDateW - kFirst, 150}, "Contact Dates").font = head;
+    // Each heading as wide as its column.
+    const std::tuple<int32_t, int32_t, const char*> heads[] = {
+        {kName, kContact - kGap - kName, "Company"}, {kContact, kPhone - kGap - kContact, "Contact"},
+        {kPhone, kEmail - kGap - kPhone, "Phone"},   {kEmail, kFirst - kGap - kEmail, "Email"},
+        {kFirst, kDateW, "First"},                   {kLast, kDateW, "Last"},
+        {kNext, kDateW, "Next"}};
+    for (const auto& [x, width, caption] : heads) r.addLabel(h, {x, 740, width, 150}, caption).font = head;
     report::Pen thin;
     thin.width = 10;
     report::Pen thick;
     thick.width = 15;
-    headRuleThin_ = r.addLine(h, 0, 920, w, 920, thin).id;
-    headRuleThick_ = r.addLine(h, 0, 920, w, 920, thick).id;
+    headRuleThin_ = r.addHRule(h, {0, 920}, w, thin).id;
+    headRuleThick_ = r.addHRule(h, {0, 920}, w, thick).id;
 
     // ---- the contact line, plain and (with any option) bold and higher
     for (int bold = 0; bold < 2; ++bold) {
       const report::Id b = r.addDetail(bold ? "?CONTACTBOLD" : "?CONTACT", bold ? 200 : kLine + 10);
       (bold ? contactBold_ : contact_) = b;
       std::vector<report::Control*> cs;
-      cs.push_back(&lent(b, kName, kContact - kName - 50, [this] { return c_.Name.view(); }));
-      cs.push_back(&lent(b, kContact, kPhone - kContact - 50, [this] { return c_.Contact.view(); }));
-      cs.push_back(&text(b, kPhone, kEmail - kPhone - 50, [this] { return Value(c_.Phone.clip().substr(0, 14)); }));
-      cs.push_back(&text(b, kEmail, kFirst - kEmail - 50, [this] { return Value(c_.Email.clip().substr(0, 50)); }));
+      // A name, contact or address longer than its column wraps onto a second line (the
+      // line grows) rather than losing its end.
+      cs.push_back(&wrapped(b, kName, kContact - kGap - kName, [this] { return c_.Name.view(); }));
+      cs.push_back(&wrapped(b, kContact, kPhone - kGap - kContact, [this] { return c_.Contact.view(); }));
+      cs.push_back(&text(b, kPhone, kEmail - kGap - kPhone, [this] { return Value(c_.Phone.clip().substr(0, 14)); }));
+      cs.push_back(&wrapped(b, kEmail, kFirst - kGap - kEmail, [this] {
+        const std::string_view e = c_.Email.view();
+        return e.substr(0, std::min<std::size_t>(e.size(), 50));
+      }));
       cs.push_back(&text(b, kFirst, kDateW, [this] { return Value(dateText(c_.FirstContact)); }));
       cs.push_back(&text(b, kLast, kDateW, [this] { return Value(dateText(c_.LastContact)); }));
       cs.push_back(&text(b, kNext, kDateW, [this] { return Value(dateText(c_.NextContact)); }));
@@ -125,10 +142,12 @@ class ContactListing : public ar::analysis::FormatReport {
 
     // ---- activities
     activityHead_ = r.addDetail("?ACTIVITYHEAD", kLine + 60);
-    const std::pair<int32_t, const char*> activityHeads[] = {
-        {200, "Activity Heading"}, {2200, "Type"}, {4200, "Date"}, {4800, "Time"}, {5400, "Notes"}};
-    for (const auto& [x, caption] : activityHeads) r.addLabel(activityHead_, {x, 0, 1500, 150}, caption).font = head;
-    r.addLine(activityHead_, 200, kLine + 20, w, kLine + 20);
+    const std::tuple<int32_t, int32_t, const char*> activityHeads[] = {
+        {200, 1950, "Activity Heading"}, {2200, 1950, "Type"}, {4200, 550, "Date"}, {4800, 550, "Time"},
+        {5400, w - 5400, "Notes"}};
+    for (const auto& [x, width, caption] : activityHeads)
+      r.addLabel(activityHead_, {x, 0, width, 150}, caption).font = head;
+    r.addHRule(activityHead_, {200, kLine + 20}, w - 200);
     activity_ = r.addDetail("?ACTIVITY", kLine + 10);
     lent(activity_, 200, 1950, [this] { return a_.Heading.view(); });
     lent(activity_, 2200, 1950, [this] { return a_.Type.view(); });
@@ -138,11 +157,11 @@ class ContactListing : public ar::analysis::FormatReport {
               report::Source::view([this]() -> std::string_view { return a_.Body.view(); }));
 
     rule_ = r.addDetail("?RULE", 60);
-    r.addLine(rule_, 0, 30, w, 30, thick);
+    r.addHRule(rule_, {0, 30}, w, thick);
 
     // ---- page footer: the limits, the page number and the footer message
     const report::Id foot = r.setFooter({m, r.pageHeight() - m - 750, w, 750});
-    limitColumns(foot, w, params_, 140);
+    limitColumns(foot, w, params_, kLine);
     r.addLabel(foot, {w - 900, 600, 350, 130}, "Page:");
     r.addPageNumber(foot, {w - 550, 600, 550, 130}, "@N4");
     text(foot, 0, w - 1000, [] { return Value(REPORTFOOTERMESSAGE.clip()); }, 600);
@@ -248,6 +267,11 @@ class ContactListing : public ar::analysis::FormatReport {
       p.push_back(line);
     }
     for (std::string& l : p) l = l.substr(0, 50);
+  }
+
+  // A text that wraps within its column and grows its band.
+  report::Control& wrapped(report::Id band, int32_t x, int32_t w, std::function<std::string_view()> f) {
+    return report().addText(band, "", {x, 0, w, kLine}, lentText(std::move(f)));
   }
 
   int32_t width_ = 0;

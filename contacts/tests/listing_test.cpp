@@ -7,12 +7,17 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "contacts/listing/listing.h"
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/rows.h"
+#include "platform/report/pagefile.h"
+#include "platform/report/render.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -76,6 +81,18 @@ class ContactListing : public ::testing::Test {
       USR.FullName = "Anne Baker";
     });
     COMPANYNAME = "Harbor Ridge Contracting";
+    // Each run's pages are read as they are handed to the output, before the PDF is made.
+    preview::ReportRunServices services = preview::reportRunServices();
+    services.output = [this, output = services.output](preview::ReportRunFrame& run,
+                                                       const std::vector<std::string>& files) {
+      printed.clear();
+      for (const std::string& file : files) {
+        report::Page p;
+        if (report::readPageFile(file, p)) printed.push_back(std::move(p));
+      }
+      if (output) output(run, files);
+    };
+    preview::setReportRunServices(services);
     // Printed straight to the PDF, as the previewer's "Generate PDF File" would.
     UNIVERSALREPORT = 1;
     GLO.PRINTPREVIEW = 1;
@@ -136,7 +153,17 @@ class ContactListing : public ::testing::Test {
     return true;
   }
 
+  // The text items of the last run's pages that hold exactly `text`.
+  std::vector<report::TextItem> texts(std::string_view text) const {
+    std::vector<report::TextItem> out;
+    for (const report::Page& page : printed)
+      for (const report::Item& item : page.items)
+        if (const auto* t = std::get_if<report::TextItem>(&item); t && t->text == text) out.push_back(*t);
+    return out;
+  }
+
   TestCompany company{"contactlisting"};
+  std::vector<report::Page> printed;  // the last run's pages
   std::string home_;
 };
 
@@ -204,6 +231,68 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
   EXPECT_NE(text("DEF/Contact Listing.pdf").find("Baker Homes"), std::string::npos);
   EXPECT_EQ(readFile(company.file(kListing)).value_or(""), first);
   EXPECT_FALSE(EXISTS(company.file("Contact Listing.pdf")));
+}
+
+// The page as it prints: the heads each over its own column and the dates inside the right
+// margin, the titles as high as their font, a name longer than its column printed whole on
+// two lines, every rule level.
+TEST_F(ContactListing, HeadsTitlesAndLongNamesPrintWholeWithinThePage) {
+  const std::string name = "Commencement Bay Mechanical and Sheet Metal Works";
+  const std::string email = "accounts.payable.department@commencementbaymechanical.example";
+  addContact(name, [&] {
+    CMM.Contact = "Margaret Okonkwo-Vandermeer, Project Coordinator";
+    CMM.Phone = "(253) 555-0188";
+    CMM.Email = email;
+    CMM.FirstContact = DATE(1, 12, 2026);
+    CMM.LastContact = DATE(5, 28, 2026);
+    CMM.NextContact = DATE(12, 30, 2026);
+    CMM.Address1 = "2201 Marine View Dr";
+  });
+  makeAndPrint("Everyone", [](Script& s) { s.check("?ARL:TradeInvoices"); });
+  ASSERT_EQ(printed.size(), 1u);
+  const report::Page& page = printed[0];
+  report::TextMeasure measure;
+  std::vector<report::TextItem> all;
+  for (const report::Item& item : page.items) {
+    if (const auto* t = std::get_if<report::TextItem>(&item); t && !t->text.empty()) {
+      all.push_back(*t);
+      EXPECT_LE(t->box.x + t->box.w, page.width) << t->text << " runs off the page";
+      EXPECT_GE(t->box.h, measure.lineHeight(t->font)) << t->text << " loses its descenders";
+      if (!t->wrap) {
+        EXPECT_LE(measure.width(t->font, t->text), t->box.w) << t->text << " is clipped";
+      }
+    }
+    if (const auto* l = std::get_if<report::LineItem>(&item)) {
+      EXPECT_EQ(l->y1, l->y2) << "a slanted rule";
+    }
+  }
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t j = i + 1; j < all.size(); ++j) {
+      const report::Rect &a = all[i].box, &b = all[j].box;
+      EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+          << all[i].text << " over " << all[j].text;
+    }
+  for (const char* title : {"Contact Listing", "Harbor Ridge Contracting"}) EXPECT_EQ(texts(title).size(), 1u) << title;
+  // The long name and the e-mail's first 50 characters print whole, wrapped within their columns.
+  for (const std::string& whole : {name, email.substr(0, 50)}) {
+    const auto t = texts(whole);
+    ASSERT_EQ(t.size(), 1u) << whole;
+    EXPECT_TRUE(t[0].wrap);
+    EXPECT_GT(t[0].box.h, measure.lineHeight(t[0].font)) << whole << " on one line, clipped";
+  }
+  // Each date under its own head (a date prints as its picture has it, " 1/12/26").
+  const std::pair<const char*, const char*> dated[] = {{"First", "1/12/26"}, {"Last", "5/28/26"}, {"Next", "12/30/26"}};
+  for (const auto& [head, date] : dated) {
+    const auto h = texts(head);
+    ASSERT_EQ(h.size(), 1u) << head;
+    int found = 0;
+    for (const report::TextItem& t : all)
+      if (t.text.find(date) != std::string::npos) {
+        ++found;
+        EXPECT_EQ(h[0].box.x, t.box.x) << head;
+      }
+    EXPECT_EQ(found, 1) << date;
+  }
 }
 
 TEST_F(ContactListing, AGroupByFilterADateConditionAndUserDefinedConditionsNarrowTheListing) {
@@ -298,6 +387,20 @@ TEST_F(ContactListing, LabelsOfAGroupPrintOnTheChosenStockInMemberOrder) {
   EXPECT_TRUE(inOrder(places(t, {"Alder Homes", "Birch Builders"}))) << t;
   EXPECT_EQ(t.find("Cedar Works"), std::string::npos);
   EXPECT_TRUE(inOrder(places(t, {"Lee Alder", "1 Oak Ave", "Springfield,IL 62704"}))) << t;
+  // Each line of a label is as high as its font's line, so no descender is cut, and stands
+  // clear of the line under it.
+  report::TextMeasure measure;
+  ASSERT_EQ(printed.size(), 1u);
+  std::vector<report::TextItem> lines;
+  for (const report::Item& item : printed[0].items)
+    if (const auto* l = std::get_if<report::TextItem>(&item); l && !l->text.empty()) {
+      EXPECT_GE(l->box.h, measure.lineHeight(l->font)) << l->text;
+      for (const report::TextItem& o : lines)
+        EXPECT_FALSE(o.box.x < l->box.x + l->box.w && l->box.x < o.box.x + o.box.w && o.box.y < l->box.y + l->box.h &&
+                     l->box.y < o.box.y + o.box.h)
+            << o.text << " over " << l->text;
+      lines.push_back(*l);
+    }
 }
 
 TEST_F(ContactListing, AGroupOfCustomersPrintsTheContactsMadeFromThem) {

@@ -108,172 +108,191 @@ class ReceiptsProof : public ar::OnceReportFrame {
   report::Id Invoice[4] = {}, TotalOn[3] = {}, TotalAfter3 = 0, Misc = 0, Space = 0, BatchHeader = 0, BatchTotals = 0,
              PageBreak = 0, GrandTotals = 0, ErrHeader = 0, ErrDetail = 0;
 
-  report::Control& str(report::Id band, int32_t x, int32_t y, int32_t w, const std::string& picture, report::Source s,
+  // A column of the listing: its left edge and width, in thousandths of an inch from the
+  // left margin. Each box ends before the next begins, so no figure runs into its neighbour;
+  // amounts are right-aligned in theirs.
+  struct Column {
+    int32_t x, w;
+    int32_t right() const { return x + w; }
+  };
+  // The customer and receipt columns; the labels "Received:", "Discount:", "Unreconciled:"
+  // stand right-aligned between the date and the receipt's amounts.
+  static constexpr Column kName{0, 1650}, kRef{1708, 800}, kDate{2531, 470}, kLabel{3010, 563}, kAmount{3590, 639};
+  static constexpr Column kMethod{kRef.x, kLabel.x - 10 - kRef.x};
+  // The reconciliation columns: the invoice, its job, then the three amounts and the D/R flag.
+  static constexpr Column kInvoice{4333, 660}, kJob{5010, 450}, kReceived{5470, 580}, kDiscRet{6060, 540},
+      kRemaining{6610, 540}, kFlag{7170, 150};
+  static constexpr int32_t kWidth = 7750, kRow = 170, kHigh = 150;
+
+  report::Control& str(report::Id band, Column c, int32_t y, const std::string& picture, report::Source s,
                        bool right = false) {
-    report::Control& c = Rpt.addString(band, "", {x, y, w, 150}, picture, std::move(s));
-    if (right) c.align = report::HAlign::Right;
-    return c;
+    report::Control& ctl = Rpt.addString(band, "", {c.x, y, c.w, kHigh}, picture, std::move(s));
+    if (right) ctl.align = report::HAlign::Right;
+    return ctl;
   }
   template <class T>
-  report::Control& val(report::Id band, int32_t x, int32_t y, int32_t w, const std::string& picture, T& v,
-                       bool right = false) {
-    return str(band, x, y, w, picture, report::bind(v), right);
+  report::Control& val(report::Id band, Column c, int32_t y, const std::string& picture, T& v, bool right = false) {
+    return str(band, c, y, picture, report::bind(v), right);
   }
-  void lbl(report::Id band, int32_t x, int32_t y, int32_t w, std::string text, bool right = false) {
-    report::Control& c = Rpt.addLabel(band, {x, y, w, 150}, std::move(text));
-    if (right) c.align = report::HAlign::Right;
+  void lbl(report::Id band, Column c, int32_t y, std::string text, bool right = false) {
+    report::Control& ctl = Rpt.addLabel(band, {c.x, y, c.w, kHigh}, std::move(text));
+    if (right) ctl.align = report::HAlign::Right;
   }
+  // The rule over a receipt's totals: across the three amount columns.
+  void totalsRule(report::Id band, int32_t y) { Rpt.addHRule(band, {kReceived.x, y}, kRemaining.right() - kReceived.x); }
 
   // The invoice columns of a line band.
   void invoiceColumns(report::Id b) {
-    val(b, 4333, 0, 650, "@s10", I.InvoiceNo);
-    val(b, 5010, 0, 500, "@s10", I.JobID);
-    val(b, 4900, 0, 950, "@n-19.2", AmountReceived, true);
-    val(b, 5600, 0, 900, "@n-19.2b", DiscRetn, true);
-    val(b, 6300, 0, 550, "@n-19.2", Remaining, true);
-    val(b, 6885, 0, 150, "@s1", DR);
+    val(b, kInvoice, 0, "@s10", I.InvoiceNo);
+    val(b, kJob, 0, "@s10", I.JobID);
+    val(b, kReceived, 0, "@n-19.2", AmountReceived, true);
+    val(b, kDiscRet, 0, "@n-19.2b", DiscRetn, true);
+    val(b, kRemaining, 0, "@n-19.2", Remaining, true);
+    val(b, kFlag, 0, "@s1", DR);
   }
   void totalsColumns(report::Id b, int32_t y) {
-    lbl(b, 4333, y, 600, "Totals:");
-    val(b, 4900, y, 950, "@n-19.2", TotalReceived, true);
-    val(b, 5600, y, 900, "@n-19.2b", TotalDescRet, true);
-    val(b, 6300, y, 550, "@n-19.2", TotalRemaining, true);
+    lbl(b, kInvoice, y, "Totals:");
+    val(b, kReceived, y, "@n-19.2", TotalReceived, true);
+    val(b, kDiscRet, y, "@n-19.2b", TotalDescRet, true);
+    val(b, kRemaining, y, "@n-19.2", TotalRemaining, true);
   }
   void row1(report::Id b, int32_t y) {
-    val(b, 0, y, 1650, "@s50", CustomerName);
-    val(b, 1708, y, 800, "@s15", R.DepositRef);
-    val(b, 2531, y, 700, "@d1", R.ReceiptDate);
-    lbl(b, 2063, y, 1100, "Received:", true);
-    val(b, 3208, y, 1000, "@n-19.2", R.Amount, true);
+    val(b, kName, y, "@s50", CustomerName);
+    val(b, kRef, y, "@s15", R.DepositRef);
+    val(b, kDate, y, "@d1", R.ReceiptDate);
+    lbl(b, kLabel, y, "Received:", true);
+    val(b, kAmount, y, "@n-19.2", R.Amount, true);
   }
   void row2(report::Id b, int32_t y) {
-    val(b, 0, y, 1650, "@s14", C.Phone);
-    val(b, 1708, y, 800, "@n_11", R.ReceiptNumber);
-    val(b, 2531, y, 700, "@s12", R.GLAccount);
-    str(b, 2063, y, 1100, "@s10", report::bind(RcptDiscRetStrg), true);
-    val(b, 3208, y, 1000, "@n-19.2", RcptDiscRet, true);
+    val(b, kName, y, "@s14", C.Phone);
+    val(b, kRef, y, "@n_11", R.ReceiptNumber);
+    val(b, kDate, y, "@s12", R.GLAccount);
+    str(b, kLabel, y, "@s10", report::bind(RcptDiscRetStrg), true);
+    val(b, kAmount, y, "@n-19.2", RcptDiscRet, true);
   }
   void row3(report::Id b, int32_t y) {
-    val(b, 1708, y, 1800, "@s50", ReceivedByString);
-    lbl(b, 2063, y, 1100, "Unreconciled:", true);
-    val(b, 3208, y, 1000, "@n-19.2", Unreconciled, true);
+    val(b, kMethod, y, "@s50", ReceivedByString);
+    lbl(b, kLabel, y, "Unreconciled:", true);
+    val(b, kAmount, y, "@n-19.2", Unreconciled, true);
   }
   void batchTotalsBand(report::Id b, bool grand) {
-    Rpt.addLine(b, 0, 0, 7750, 0);
+    Rpt.addHRule(b, {0, 0}, kWidth);
     Totals& t = grand ? Grand : Batch;
-    if (grand) lbl(b, 0, 50, 1600, "Grand Totals:");
+    if (grand) lbl(b, {0, 1600}, 50, "Grand Totals:");
     else {
-      lbl(b, 0, 50, 1200, "Totals for Batch");
-      val(b, 1200, 50, 500, "@n6", BatchNumber);
+      lbl(b, {0, 1100}, 50, "Totals for Batch");
+      val(b, {1100, 500}, 50, "@n6", BatchNumber);
     }
-    lbl(b, 1708, 50, 1400, "Amount Received:", true);
-    val(b, 3208, 50, 1000, "@n-19.2", t.amount, true);
-    val(b, 4900, 50, 950, "@n-19.2", t.received, true);
-    val(b, 5600, 50, 900, "@n-19.2b", t.disc, true);
-    val(b, 6300, 50, 550, "@n-19.2", t.remaining, true);
-    lbl(b, 1708, 220, 1400, "Retentions and Discounts:", true);
-    val(b, 3208, 220, 1000, "@n-19.2", t.discRet, true);
-    lbl(b, 1708, 390, 1400, "Unreconciled:", true);
-    val(b, 3208, 390, 1000, "@n-19.2", t.unrec, true);
+    const Column caption{kRef.x, kLabel.right() - kRef.x};
+    lbl(b, caption, 50, "Amount Received:", true);
+    val(b, kAmount, 50, "@n-19.2", t.amount, true);
+    val(b, kReceived, 50, "@n-19.2", t.received, true);
+    val(b, kDiscRet, 50, "@n-19.2b", t.disc, true);
+    val(b, kRemaining, 50, "@n-19.2", t.remaining, true);
+    lbl(b, caption, 50 + kRow, "Retentions and Discounts:", true);
+    val(b, kAmount, 50 + kRow, "@n-19.2", t.discRet, true);
+    lbl(b, caption, 50 + 2 * kRow, "Unreconciled:", true);
+    val(b, kAmount, 50 + 2 * kRow, "@n-19.2", t.unrec, true);
   }
 
   void layout() {
     Rpt.title = "PrintARReceiptsProof";
     Rpt.defaultFont = report::Font{"Arial Narrow", 8};
-    const report::Id h = Rpt.setHeader({500, 500, 7750, 1000});
-    str(h, 0, 0, 4000, "@s40", report::bind(COMPANYNAME)).font.bold = true;
-    str(h, 6000, 0, 800, "@d1", report::Source::function([] { return Value(static_cast<long long>(TODAY())); }));
-    str(h, 6900, 0, 850, "@t3", report::Source::function([] { return Value(static_cast<long long>(CLOCK())); }));
+    const report::Id h = Rpt.setHeader({500, 500, kWidth, 1100});
+    str(h, {0, 4000}, 0, "@s40", report::bind(COMPANYNAME)).font.bold = true;
+    str(h, {6000, 800}, 0, "@d1", report::Source::function([] { return Value(static_cast<long long>(TODAY())); }));
+    str(h, {6900, 850}, 0, "@t3", report::Source::function([] { return Value(static_cast<long long>(CLOCK())); }));
     Rpt.addLabel(h, {0, 180, 4000, 220}, "Receipts Proof Listing").font = report::Font{"Arial Narrow", 12, true};
-    lbl(h, 0, 450, 1570, "Customer Information");
-    lbl(h, 1687, 450, 2500, "Receipt Information");
-    lbl(h, 4333, 450, 3400, "Reconciliation Information");
-    Rpt.addLine(h, 0, 600, 1570, 0);
-    Rpt.addLine(h, 1687, 600, 2542, 0);
-    Rpt.addLine(h, 4333, 600, 3438, 0);
-    lbl(h, 0, 620, 800, "Name");
-    lbl(h, 1708, 620, 800, "Deposit Ref");
-    lbl(h, 2531, 620, 700, "Date");
-    lbl(h, 5010, 620, 500, "Account/");
-    lbl(h, 5600, 620, 900, "(D)iscount", true);
-    lbl(h, 0, 770, 800, "Phone");
-    lbl(h, 1708, 770, 800, "Receipt #");
-    lbl(h, 2531, 770, 700, "Checking Account");
-    lbl(h, 3208, 770, 1000, "Amounts", true);
-    lbl(h, 4333, 770, 650, "Invoice #");
-    lbl(h, 5010, 770, 500, "Job #");
-    lbl(h, 4900, 770, 950, "Received", true);
-    lbl(h, 5600, 770, 900, "(R)etention", true);
-    lbl(h, 6300, 770, 550, "Remaining", true);
-    lbl(h, 1708, 920, 800, "Pmt Method");
-    Rpt.setDetailArea({500, 1600, 7750, 8000});
-    const report::Id f = Rpt.setFooter({500, 9625, 7750, 900});
-    for (int i = 0; i < 4; ++i) val(f, 0, i * 160, 4000, "@s100", Limit[i]);
-    lbl(f, 6000, 0, 500, "Page:");
-    Rpt.addPageNumber(f, {6500, 0, 500, 150});
-    val(f, 0, 700, 7750, "@s100", REPORTFOOTERMESSAGE);
+    // The three column groups, each captioned and ruled across its columns.
+    const Column groups[] = {{0, 1570}, {1687, 2542}, {kInvoice.x, kWidth - kInvoice.x}};
+    const char* captions[] = {"Customer Information", "Receipt Information", "Reconciliation Information"};
+    for (int i = 0; i < 3; ++i) {
+      lbl(h, groups[i], 450, captions[i]);
+      Rpt.addHRule(h, {groups[i].x, 600}, groups[i].w);
+    }
+    lbl(h, kName, 620, "Name");
+    lbl(h, kRef, 620, "Deposit Ref");
+    lbl(h, kDate, 620, "Date");
+    lbl(h, kJob, 620, "Account/");
+    lbl(h, kDiscRet, 620, "(D)iscount", true);
+    lbl(h, kName, 770, "Phone");
+    lbl(h, kRef, 770, "Receipt #");
+    lbl(h, {kDate.x, kLabel.right() - kDate.x}, 770, "Checking Account");
+    lbl(h, kAmount, 770, "Amounts", true);
+    lbl(h, kInvoice, 770, "Invoice #");
+    lbl(h, kJob, 770, "Job #");
+    lbl(h, kReceived, 770, "Received", true);
+    lbl(h, kDiscRet, 770, "(R)etention", true);
+    lbl(h, kRemaining, 770, "Remaining", true);
+    lbl(h, kMethod, 920, "Pmt Method");
+    Rpt.setDetailArea({500, 1600, kWidth, 8000});
+    const report::Id f = Rpt.setFooter({500, 9625, kWidth, 900});
+    for (int i = 0; i < 4; ++i) val(f, {0, 4000}, i * 160, "@s100", Limit[i]);
+    lbl(f, {6000, 500}, 0, "Page:");
+    Rpt.addPageNumber(f, {6500, 0, 500, kHigh});
+    val(f, {0, kWidth}, 700, "@s100", REPORTFOOTERMESSAGE);
 
     for (int i = 0; i < 4; ++i) {
-      Invoice[i] = Rpt.addDetail("?Invoice" + std::to_string(i + 1), 170);
+      Invoice[i] = Rpt.addDetail("?Invoice" + std::to_string(i + 1), kRow);
       invoiceColumns(Invoice[i]);
     }
     row1(Invoice[0], 0);
     row2(Invoice[1], 0);
     row3(Invoice[2], 0);
-    TotalOn[0] = Rpt.addDetail("?TotalOn1", 520);
-    val(TotalOn[0], 0, 0, 1200, "@s30", C.CustomerName);
-    val(TotalOn[0], 1250, 0, 400, "@n_5", C.CustomerID);
-    val(TotalOn[0], 1708, 0, 800, "@s15", R.DepositRef);
-    val(TotalOn[0], 2531, 0, 700, "@d1", R.ReceiptDate);
-    lbl(TotalOn[0], 2063, 0, 1100, "Received:", true);
-    val(TotalOn[0], 3208, 0, 1000, "@n-19.2", R.Amount, true);
-    Rpt.addLine(TotalOn[0], 4900, 160, 1950, 0);
-    row2(TotalOn[0], 170);
-    totalsColumns(TotalOn[0], 170);
-    row3(TotalOn[0], 340);
-    TotalOn[1] = Rpt.addDetail("?TotalOn2", 350);
-    Rpt.addLine(TotalOn[1], 4900, 0, 1950, 0);
+    TotalOn[0] = Rpt.addDetail("?TotalOn1", 3 * kRow + 10);
+    val(TotalOn[0], {0, 1200}, 0, "@s30", C.CustomerName);
+    val(TotalOn[0], {1250, 400}, 0, "@n_5", C.CustomerID);
+    val(TotalOn[0], kRef, 0, "@s15", R.DepositRef);
+    val(TotalOn[0], kDate, 0, "@d1", R.ReceiptDate);
+    lbl(TotalOn[0], kLabel, 0, "Received:", true);
+    val(TotalOn[0], kAmount, 0, "@n-19.2", R.Amount, true);
+    totalsRule(TotalOn[0], kRow - 10);
+    row2(TotalOn[0], kRow);
+    totalsColumns(TotalOn[0], kRow);
+    row3(TotalOn[0], 2 * kRow);
+    TotalOn[1] = Rpt.addDetail("?TotalOn2", 2 * kRow + 10);
+    totalsRule(TotalOn[1], 0);
     row2(TotalOn[1], 10);
     totalsColumns(TotalOn[1], 10);
-    row3(TotalOn[1], 180);
-    TotalOn[2] = Rpt.addDetail("?TotalOn3", 180);
-    Rpt.addLine(TotalOn[2], 4900, 0, 1950, 0);
+    row3(TotalOn[1], 10 + kRow);
+    TotalOn[2] = Rpt.addDetail("?TotalOn3", kRow + 10);
+    totalsRule(TotalOn[2], 0);
     row3(TotalOn[2], 10);
     totalsColumns(TotalOn[2], 10);
-    TotalAfter3 = Rpt.addDetail("?TotalAfter3", 180);
-    Rpt.addLine(TotalAfter3, 4900, 0, 1950, 0);
+    TotalAfter3 = Rpt.addDetail("?TotalAfter3", kRow + 10);
+    totalsRule(TotalAfter3, 0);
     totalsColumns(TotalAfter3, 10);
-    Misc = Rpt.addDetail("?MiscReceipt", 680);
+    Misc = Rpt.addDetail("?MiscReceipt", 4 * kRow);
     row1(Misc, 0);
-    lbl(Misc, 4333, 0, 600, "Account:");
-    val(Misc, 5010, 0, 600, "@s10", MiscAccount);
-    lbl(Misc, 4333, 170, 1000, "Amount Received:");
-    val(Misc, 4900, 170, 950, "@n-19.2", R.Amount, true);
-    row2(Misc, 170);
-    row3(Misc, 340);
-    lbl(Misc, 0, 510, 900, "Description:");
-    val(Misc, 900, 510, 5000, "@s50", R.Description);
-    Space = Rpt.addDetail("?Space", 170);
+    lbl(Misc, kInvoice, 0, "Account:");
+    val(Misc, kJob, 0, "@s10", MiscAccount);
+    lbl(Misc, {kInvoice.x, kReceived.x - 10 - kInvoice.x}, kRow, "Amount Received:");
+    val(Misc, kReceived, kRow, "@n-19.2", R.Amount, true);
+    row2(Misc, kRow);
+    row3(Misc, 2 * kRow);
+    lbl(Misc, {0, 900}, 3 * kRow, "Description:");
+    val(Misc, {900, 5000}, 3 * kRow, "@s50", R.Description);
+    Space = Rpt.addDetail("?Space", kRow);
     BatchHeader = Rpt.addDetail("?BatchHeader", 250);
-    val(BatchHeader, 0, 0, 500, "@n6", B.BatchID).font.underline = true;
-    val(BatchHeader, 550, 0, 3000, "@s25", B.Description).font.underline = true;
-    BatchTotals = Rpt.addDetail("?BatchTotals", 600);
+    val(BatchHeader, {0, 500}, 0, "@n6", B.BatchID).font.underline = true;
+    val(BatchHeader, {550, 3000}, 0, "@s25", B.Description).font.underline = true;
+    BatchTotals = Rpt.addDetail("?BatchTotals", 50 + 3 * kRow + 20);
     batchTotalsBand(BatchTotals, false);
     PageBreak = Rpt.addDetail("?PageBreak", 0);
     Rpt.setPageAfter(PageBreak, true);
-    GrandTotals = Rpt.addDetail("?GrandTotals", 600);
+    GrandTotals = Rpt.addDetail("?GrandTotals", 50 + 3 * kRow + 20);
     batchTotalsBand(GrandTotals, true);
     ErrHeader = Rpt.addDetail("?ErrHeader", 450);
-    lbl(ErrHeader, 0, 0, 7750,
+    lbl(ErrHeader, {0, kWidth}, 0,
         "*The following input errors were encountered during receipts proof.  Please reenter the following receipts.");
-    lbl(ErrHeader, 0, 220, 700, "Line No");
-    lbl(ErrHeader, 800, 220, 900, "Receipt #");
-    lbl(ErrHeader, 1800, 220, 2000, "Reason");
-    Rpt.addLine(ErrHeader, 0, 400, 7750, 0);
-    ErrDetail = Rpt.addDetail("?ErrDetail", 170);
-    val(ErrDetail, 0, 0, 700, "@n6", ErrNumber);
-    val(ErrDetail, 800, 0, 900, "@n13", ErrReceipt);
-    val(ErrDetail, 1800, 0, 5900, "@s100", ErrReason);
+    lbl(ErrHeader, {0, 700}, 220, "Line No");
+    lbl(ErrHeader, {800, 900}, 220, "Receipt #");
+    lbl(ErrHeader, {1800, 2000}, 220, "Reason");
+    Rpt.addHRule(ErrHeader, {0, 400}, kWidth);
+    ErrDetail = Rpt.addDetail("?ErrDetail", kRow);
+    val(ErrDetail, {0, 700}, 0, "@n6", ErrNumber);
+    val(ErrDetail, {800, 900}, 0, "@n13", ErrReceipt);
+    val(ErrDetail, {1800, 5900}, 0, "@s100", ErrReason);
   }
 
   // ---- the format's limits --------------------------------------------------------------
@@ -618,6 +637,9 @@ class ReceiptsProof : public ar::OnceReportFrame {
         return order == "C" ? UPPER(a.name) < UPPER(b.name) : a.sequence < b.sequence;
       });
 
+    // Nothing tagged, or nothing the format takes: no page at all, so the run says there is
+    // nothing to print rather than handing out a page of zero totals for a batch "0".
+    if (list.empty()) return;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (i == 0) {
         readBatch(list[i].batch);

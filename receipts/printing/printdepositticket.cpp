@@ -70,25 +70,41 @@ class DepositTicket : public ar::OnceReportFrame {
     return c;
   }
 
+  // The ticket's upright layout, in thousandths of an inch. The bank's block, then its MICR
+  // line under it (where a teller's reader expects it, clear of the city line), then the
+  // detail heads; the detail lines start right under the heads.
+  static constexpr int32_t kLeft = 500, kTop = 500, kWidth = 7500;
+  static constexpr int32_t kBankY = 1500, kBankLine = 180;
+  static constexpr int32_t kMicrY = kBankY + 200 + 3 * kBankLine + 100;  // from the header's top
+  static constexpr int32_t kDetailY = 2800, kRuleY = kDetailY + 270, kHeadsY = kRuleY + 60;
+  static constexpr int32_t kHeaderHeight = kHeadsY + 230;
+  // The columns of a deposit line, shared by the heads and the line.
+  struct Column {
+    int32_t x, w;
+  };
+  static constexpr Column kType{0, 950}, kDate{1000, 900}, kCheck{2000, 1400}, kSource{3500, 2650},
+      kAmount{6200, 1300};
+
   void layout() {
     Rpt.title = "PrintDepositTicket";
     Rpt.defaultFont = report::Font{"Arial", 10};
-    const report::Id h = Rpt.setHeader({500, 500, 7500, 4300});
+    const report::Id h = Rpt.setHeader({kLeft, kTop, kWidth, kHeaderHeight});
     Prompts = Rpt.addGroup(h, "?PromptGroup").id;
     Title = label(h, {0, 0, 2500, 300}, "DEPOSIT TICKET").id;
     Rpt.control(Title).font = report::Font{"Arial", 14, true};
     Image = Rpt.addImage(h, "?Image1", {0, 350, 1500, 850}, "").id;
-    CompanyText.push_back(Rpt.addString(h, "?CoName", {1000, 350, 3800, 200}, "@s50", bind(CoName)).id);
+    CompanyText.push_back(Rpt.addString(h, "?CoName", {1000, 350, 3700, 200}, "@s50", bind(CoName)).id);
     Str<60>* lines[] = {&CoLine1, &CoLine2, &CoLine3, &CoLine4, &CoLine5};
     for (int i = 0; i < 5; ++i)
       CompanyText.push_back(
-          Rpt.addString(h, "?CoLine" + std::to_string(i + 1), {1000, 560 + i * 180, 3800, 170}, "@s50", bind(*lines[i])).id);
+          Rpt.addString(h, "?CoLine" + std::to_string(i + 1), {1000, 560 + i * 180, 3700, 170}, "@s50", bind(*lines[i])).id);
     label(h, {5000, 400, 600, 200}, "DATE:");
     Rpt.addString(h, "?DepositDate", {5700, 400, 1500, 200}, "@d1", bind(DepositDate));
-    Rpt.addString(h, "?GLBK:BankName", {0, 1500, 3800, 200}, "@s40", bind(BankName));
+    Rpt.addString(h, "?GLBK:BankName", {0, kBankY, 4700, 200}, "@s40", bind(BankName));
     Str<50>* bank[] = {&BankAddress1, &BankAddress2, &BankAddress3};
     for (int i = 0; i < 3; ++i)
-      Rpt.addString(h, "?BankAddress" + std::to_string(i + 1), {0, 1700 + i * 180, 3800, 170}, "@s50", bind(*bank[i]));
+      Rpt.addString(h, "?BankAddress" + std::to_string(i + 1), {0, kBankY + 200 + i * kBankLine, 4700, 170}, "@s50",
+                    bind(*bank[i]));
     const char* captions[] = {"CASH:", "CHECKS:", "OTHER:", "TOTAL ITEMS:", "TOTAL DEPOSIT:"};
     for (int i = 0; i < 5; ++i) label(h, {4800, 900 + i * 220, 1300, 200}, captions[i]);
     Dec<15, 2>* totals[] = {&TotalCash, &TotalChecks, &TotalOther};
@@ -99,26 +115,28 @@ class DepositTicket : public ar::OnceReportFrame {
     Rpt.addString(h, "?TotalItems", {6100, 1560, 1400, 200}, "@n13", bind(TotalItems)).align = report::HAlign::Right;
     Rpt.addString(h, "?TotalDeposit", {6100, 1780, 1400, 200}, "@n-21.2", bind(TotalDeposit)).align =
         report::HAlign::Right;
-    label(h, {0, 3000, 2500, 220}, "DEPOSIT DETAIL").font.bold = true;
-    label(h, {4800, 3000, 600, 200}, "DATE");
-    Rpt.addString(h, "?DepositDate:2", {5500, 3000, 1500, 200}, "@d1", bind(DepositDate));
-    Rpt.addLine(h, 0, 3300, 7500, 0);
-    label(h, {0, 3400, 1000, 200}, "TYPE");
-    label(h, {2000, 3400, 1000, 200}, "CHECK #");
-    label(h, {3500, 3400, 1500, 200}, "SOURCE");
-    label(h, {6300, 3400, 1200, 200}, "AMOUNT").align = report::HAlign::Right;
-    Rpt.setDetailArea({500, 4900, 7500, 5400});
+    label(h, {0, kDetailY, 2500, 220}, "DEPOSIT DETAIL").font.bold = true;
+    label(h, {4800, kDetailY, 600, 200}, "DATE");
+    Rpt.addString(h, "?DepositDate:2", {5500, kDetailY, 1500, 200}, "@d1", bind(DepositDate));
+    Rpt.addHRule(h, {0, kRuleY}, kWidth);
+    label(h, {kType.x, kHeadsY, kType.w, 200}, "TYPE");
+    label(h, {kDate.x, kHeadsY, kDate.w, 200}, "DATE");
+    label(h, {kCheck.x, kHeadsY, kCheck.w, 200}, "CHECK #");
+    label(h, {kSource.x, kHeadsY, kSource.w, 200}, "SOURCE");
+    label(h, {kAmount.x, kHeadsY, kAmount.w, 200}, "AMOUNT").align = report::HAlign::Right;
+    const int32_t footerY = 10300, detailY = kTop + kHeaderHeight + 50;
+    Rpt.setDetailArea({kLeft, detailY, kWidth, footerY - detailY});
     LineItem = Rpt.addDetail("?LineItem", 200);
-    Rpt.addString(LineItem, "?PQType", {0, 0, 1000, 180}, "@s20", bind(Cur.Type));
-    Rpt.addString(LineItem, "?PQDate", {1000, 0, 900, 180}, "@d1b", bind(Cur.When));
-    Rpt.addString(LineItem, "?PQCheckNo", {2000, 0, 1400, 180}, "@s20", bind(Cur.CheckNo));
-    Rpt.addString(LineItem, "?PQSource", {3500, 0, 2700, 180}, "@s40", bind(Cur.Source));
-    Rpt.addString(LineItem, "?PQAmount", {6200, 0, 1300, 180}, "@n-21.2", bind(Cur.Amount)).align =
+    Rpt.addString(LineItem, "?PQType", {kType.x, 0, kType.w, 180}, "@s20", bind(Cur.Type));
+    Rpt.addString(LineItem, "?PQDate", {kDate.x, 0, kDate.w, 180}, "@d1b", bind(Cur.When));
+    Rpt.addString(LineItem, "?PQCheckNo", {kCheck.x, 0, kCheck.w, 180}, "@s20", bind(Cur.CheckNo));
+    Rpt.addString(LineItem, "?PQSource", {kSource.x, 0, kSource.w, 180}, "@s40", bind(Cur.Source));
+    Rpt.addString(LineItem, "?PQAmount", {kAmount.x, 0, kAmount.w, 180}, "@n-21.2", bind(Cur.Amount)).align =
         report::HAlign::Right;
     PageBreak = Rpt.addDetail("?PageBreak", 0);
     Rpt.setPageAfter(PageBreak, true);
-    const report::Id f = Rpt.setFooter({500, 10300, 7500, 300});
-    Rpt.addString(f, "?REPORTFOOTERMESSAGE", {0, 0, 7500, 200}, "@s100", bind(REPORTFOOTERMESSAGE));
+    const report::Id f = Rpt.setFooter({kLeft, footerY, kWidth, 300});
+    Rpt.addString(f, "?REPORTFOOTERMESSAGE", {0, 0, kWidth, 200}, "@s100", bind(REPORTFOOTERMESSAGE));
   }
 
   void companyAndLogo() {
@@ -252,7 +270,7 @@ class DepositTicket : public ar::OnceReportFrame {
       if (i > 0 && !Print(PageBreak)) return;
       bankOf(account);
       const std::string micr = micrLineOf(account);
-      if (!micr.empty() && !Print(addMicrBand(Rpt, "?MICRLine" + std::to_string(i + 1), 0, 2500, micr))) return;
+      if (!micr.empty() && !Print(addMicrBand(Rpt, "?MICRLine" + std::to_string(i + 1), 0, kTop + kMicrY, micr))) return;
       for (const DepositLine& l : Lines) {
         if (l.Account.clip() != account) continue;
         Cur = l;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
+#include "platform/report/pagefile.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/gl/glbank.h"
 #include "platform/suite/crvdata/globals.h"
@@ -89,6 +91,59 @@ TEST_F(DepositTicket, ChecksCashAndACardOfOneAccountMakeOnePageWithTheRightTotal
   EXPECT_EQ(text.find("011000138"), std::string::npos);
   EXPECT_EQ(text.find("4455667"), std::string::npos);
   EXPECT_GE(pathRectangles(), 40u) << "the transit, digit and on-us strokes";
+}
+
+// The page as the bank's teller reads it: the MICR line clear of the bank's address, a head
+// over every column of the lines (the date's too), the lines right under their heads, the
+// rule across the ticket, and no text clipped, cut short or printed over another.
+TEST_F(DepositTicket, ThePageShowsEveryColumnUnderItsHeadAndTheMicrLineClearOfTheBank) {
+  co.receipt(5, 42, "100.00", "1042");
+  co.receipt(5, 7, "250.50", "2001");
+  tagBatches({5});
+  Script s;
+  s.expectMessage("Print on blank paper or pre-printed form?", "Select Printing Type").answer(1);
+  ASSERT_FALSE(run(s).empty());
+  ASSERT_EQ(co.pages.size(), 1u);
+  const report::Page& page = co.pages[0];
+  for (const std::string& fault : pageFaults(page)) ADD_FAILURE() << fault;
+
+  const auto city = textsOf(page, "Portland, ME    04101");
+  ASSERT_EQ(city.size(), 1u);
+  int strokes = 0;
+  for (const report::Item& item : page.items)
+    if (const auto* b = std::get_if<report::BoxItem>(&item); b && b->fill) {
+      ++strokes;
+      EXPECT_GE(b->box.y, city[0].box.y + city[0].box.h) << "a MICR stroke over the bank's city line";
+    }
+  EXPECT_GE(strokes, 40);
+
+  // The date column has its head, straight over the line's date.
+  bool dateHead = false;
+  std::string dates;
+  for (const report::TextItem& head : textsOf(page, "DATE"))
+    for (const report::Item& item : page.items)
+      if (const auto* date = std::get_if<report::TextItem>(&item); date && date->text.find("3/07/26") != std::string::npos) {
+        dates += date->text + " at " + std::to_string(date->box.x) + "; ";
+        dateHead = dateHead || (head.box.x == date->box.x && date->box.y > head.box.y);
+      }
+  EXPECT_TRUE(dateHead) << "no head over the date column: " << dates;
+  // The first line follows its heads, not an inch below them.
+  const auto heads = textsOf(page, "TYPE");
+  const auto first = textsOf(page, "Check");
+  ASSERT_EQ(heads.size(), 1u);
+  ASSERT_FALSE(first.empty());
+  EXPECT_GT(first[0].box.y, heads[0].box.y);
+  EXPECT_LE(first[0].box.y - (heads[0].box.y + heads[0].box.h), 150);
+  // The rule under "DEPOSIT DETAIL" runs across the ticket, level.
+  int rules = 0;
+  for (const report::Item& item : page.items)
+    if (const auto* l = std::get_if<report::LineItem>(&item)) {
+      ++rules;
+      EXPECT_EQ(l->y1, l->y2);
+      EXPECT_EQ(l->x2 - l->x1, 7500);
+      EXPECT_LT(l->y1, heads[0].box.y);
+    }
+  EXPECT_EQ(rules, 1);
 }
 
 TEST_F(DepositTicket, ACancelledCashCountPrintsNothing) {

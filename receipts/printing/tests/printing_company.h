@@ -4,7 +4,9 @@
 // receipt forms leave them.
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/report/pagefile.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/files.h"
@@ -30,6 +32,9 @@ class PrintingCompany {
   // The text of a PDF (pdftotext -layout, runs of blanks squeezed).
   std::string pdfText(const std::string& pdf) const;
 
+  // The pages of the last report run, as its page files hold them.
+  std::vector<crv::report::Page> pages;
+
  private:
   std::string home_ = crv::PATH();
 };
@@ -39,4 +44,12 @@ class PrintingCompany {
 namespace printingtest {
 // An amount written as text ("125.50").
 inline crv::Decimal dec(std::string_view text) { return *crv::Decimal::parse(text); }
+
+// What is wrong with a page as a reader would see it, one line each: a rule neither
+// horizontal nor vertical, a text wider than its box (clipped) or a box lower than its font's
+// line (descenders lost), two text boxes over one another, anything outside the page.
+std::vector<std::string> pageFaults(const crv::report::Page& page);
+
+// The text items of a page that hold exactly `text`.
+std::vector<crv::report::TextItem> textsOf(const crv::report::Page& page, std::string_view text);
 }  // namespace printingtest

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "platform/db/rows.h"
+#include "platform/report/pagefile.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvreb.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -113,6 +116,101 @@ TEST_F(ReceiptProof, AReceiptShowsItsInvoicesTotalsAndWhatIsLeftUnreconciled) {
   (void)misc;
 }
 
+// The listing's page as the cashier reads it: every figure in its own column (the labels
+// clear of the date), the group rules level and each under its caption, a receipt's totals
+// rule over its totals, nothing clipped, cut short or printed over another.
+TEST_F(ReceiptProof, EachFigureStandsInItsColumnAndTheRulesRunUnderTheirCaptions) {
+  const Long r = co.receipt(5, 42, "300.00", "1042", [] { ARRB.DepositRef = "DEP-1"; });
+  link(r, invoice(42, "INV-100", "250.00"), "200.00", "5.00");
+  co.receipt(5, 7, "12345.67", "2001");  // applied to nothing: the totals under its first row
+  const Long three = co.receipt(5, 42, "90.00", "3003");
+  for (const char* no : {"INV-7", "INV-8", "INV-9"}) link(three, invoice(42, no, "30.00"), "30.00");
+  co.receipt(5, 0, "15.00", "", [] {
+    ARRB.MiscReceipt = 1;
+    ARRB.CreditAccount = "4100";
+    ARRB.Description = "Scrap steel from the dock office demolition";
+  });
+  tag({5});
+  const std::string text = run(format([] { ARL.PrintOrder = "E"; }));
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(co.pages.size(), 1u);
+  const report::Page& page = co.pages[0];
+  for (const std::string& fault : pageFaults(page)) ADD_FAILURE() << fault;
+
+  // "Received:" stands right of the receipt's date, not over it.
+  const auto received = textsOf(page, "Received:");
+  ASSERT_EQ(received.size(), 4u);
+  for (const report::TextItem& r : received)
+    for (const report::TextItem& d : textsOf(page, "3/07/26"))
+      if (d.box.y == r.box.y) {
+        EXPECT_GE(r.box.x, d.box.x + d.box.w) << "\"Received:\" over the date";
+      }
+
+  std::vector<report::LineItem> rules;
+  for (const report::Item& item : page.items)
+    if (const auto* l = std::get_if<report::LineItem>(&item)) {
+      EXPECT_EQ(l->y1, l->y2) << "a slanted rule";
+      EXPECT_LT(l->x1, l->x2) << "a rule drawn backwards";
+      rules.push_back(*l);
+    }
+  // Each group caption has its rule right under it, starting where it starts.
+  for (const char* caption : {"Customer Information", "Receipt Information", "Reconciliation Information"}) {
+    const auto c = textsOf(page, caption);
+    ASSERT_EQ(c.size(), 1u) << caption;
+    bool under = false;
+    for (const report::LineItem& l : rules)
+      under = under || (l.x1 == c[0].box.x && l.y1 >= c[0].box.y + c[0].box.h && l.y1 - c[0].box.y < 300);
+    EXPECT_TRUE(under) << caption;
+  }
+  // Every "Totals:" row has a rule just above it over all three of its figures.
+  const auto totals = textsOf(page, "Totals:");
+  ASSERT_EQ(totals.size(), 3u);
+  for (const report::TextItem& t : totals) {
+    std::vector<report::TextItem> figures;
+    for (const report::Item& item : page.items)
+      if (const auto* f = std::get_if<report::TextItem>(&item);
+          f && f->box.y == t.box.y && f->box.x > t.box.x && !f->text.empty())
+        figures.push_back(*f);
+    ASSERT_GE(figures.size(), 2u) << "at " << t.box.y;
+    bool over = false;
+    for (const report::LineItem& l : rules) {
+      bool spans = l.y1 <= t.box.y && t.box.y - l.y1 <= 20;
+      for (const report::TextItem& f : figures) spans = spans && l.x1 <= f.box.x && l.x2 >= f.box.x + f.box.w;
+      over = over || spans;
+    }
+    EXPECT_TRUE(over) << "no rule over the totals at " << t.box.y;
+  }
+}
+
+// Turned to landscape the columns spread with the page: still nothing clipped, overlapping
+// or off the wider page.
+TEST_F(ReceiptProof, InLandscapeTheColumnsSpreadAndStayOnThePage) {
+  const Long r = co.receipt(5, 42, "300.00", "1042", [] { ARRB.DepositRef = "DEP-1"; });
+  link(r, invoice(42, "INV-100", "250.00"), "200.00", "5.00");
+  co.receipt(5, 0, "15.00", "", [] {
+    ARRB.MiscReceipt = 1;
+    ARRB.JobID = "25-108";
+  });
+  tag({5});
+  ASSERT_FALSE(run(format([] { ARL.Orientation = "L"; })).empty());
+  ASSERT_EQ(co.pages.size(), 1u);
+  EXPECT_EQ(co.pages[0].width, 11000);
+  for (const std::string& fault : pageFaults(co.pages[0])) ADD_FAILURE() << fault;
+}
+
+// Nothing tagged: no page of zero totals for a batch "0", but the run's word that there is
+// nothing to print.
+TEST_F(ReceiptProof, WithNothingTaggedThereIsNothingToPrint) {
+  co.receipt(5, 42, "10.00", "1");
+  tag({});
+  ReportFilter = std::to_string(format());
+  GLO.PRINTPREVIEW = 1;
+  Script s;
+  s.expectMessage("Your Limits have excluded the one record!", "Nothing to Print...").answer(1);
+  runWithScript(s, [] { PrintARReceiptsProof(); });
+  EXPECT_TRUE(co.pages.empty());
+}
+
 TEST_F(ReceiptProof, TwoBatchesEndWithGrandTotalsAndMixedDiscountAndRetentionIsAnError) {
   const Long a = co.receipt(5, 42, "100.00", "1");
   link(a, invoice(42, "INV-1", "100.00"), "50.00", "1.00");
@@ -125,6 +223,9 @@ TEST_F(ReceiptProof, TwoBatchesEndWithGrandTotalsAndMixedDiscountAndRetentionIsA
   EXPECT_NE(text.find("A receipt may either take a discount or receive retention, but not both."), std::string::npos);
   EXPECT_NE(text.find("Credit Card"), std::string::npos) << "\"card\" in any case";
   EXPECT_NE(text.find('\f'), text.size() - 1) << "the second batch starts a new page";
+  ASSERT_EQ(co.pages.size(), 2u);
+  for (const report::Page& page : co.pages)
+    for (const std::string& fault : pageFaults(page)) ADD_FAILURE() << fault;
 }
 
 TEST_F(ReceiptProof, TheFormatsLimitsPickTheReceipts) {
