@@ -112,7 +112,7 @@ void ListingReport::frame(const std::vector<Caption>& captions) {
     if (captions[i].right) l.align = report::HAlign::Right;
     captions_.push_back(l.id);
   }
-  if (!captions.empty()) captions_.push_back(r.addLine(h, 0, 750, w, 750).id);
+  if (!captions.empty()) captions_.push_back(r.addHRule(h, {0, 750}, w).id);
 
   const report::Id foot = r.setFooter({m, r.pageHeight() - m - 750, w, 750});
   limitColumns(foot, w, params_, 140);

@@ -16,6 +16,15 @@ namespace crv::ar::orderprint {
 
 std::string dataFile(const std::string& name) { return std::string(CLIP(DATAPATH.str())) + "/" + safeFileName(name); }
 
+namespace {
+PagesWatch& pagesWatch() {
+  static thread_local PagesWatch w;
+  return w;
+}
+}  // namespace
+
+void watchDocumentPages(PagesWatch watch) { pagesWatch() = std::move(watch); }
+
 DocumentRun::DocumentRun(std::string procedure, report::Report& rpt) : OnceReportFrame(std::move(procedure), rpt) {}
 
 void DocumentRun::Begin(Document d) {
@@ -47,6 +56,7 @@ bool writePdf(const std::vector<std::string>& pages, Str<260>& file, report::Ori
 }  // namespace
 
 void DocumentRun::Finish(const std::vector<std::string>& pages) {
+  if (pagesWatch()) pagesWatch()(procedureName(), pages);
   if (docs_.size() == 1 && pdfOfOne) PDFFILENAME = pdfOfOne(docs_.front());
   else if (docs_.size() > 1) PDFFILENAME = dataFile(pdfOfMany);
   Byte pdfRequest = 0, emailMe = 0;

@@ -133,8 +133,7 @@ struct TicketForm {
       d.field(h, "ORH:SalesRep", 2550, 3990, 1500, "@s50", report::bind(ORH.SalesRep));
       d.field(h, "ORH:Terms", 4150, 3990, 1300, "@s20", report::bind(ORH.Terms));
       d.field(h, "ORH:ShipVia", 5550, 3990, 1100, "@s20", report::bind(ORH.ShipVia));
-      d.text(h, 6800, 3990, "Page:", 10, false);
-      d.pageOf(h, 6950, 3990);
+      d.pageOf(h, Rect{6750, 3990, 1385, report::AutoSize}, HAlign::Centre);
       const char* c[6] = {"ITEM NUMBER", "DESCRIPTION", "WEIGHT", "UNIT", "LOCATION / AREA", "QUANTITY"};
       const int cx[7] = {146, 1300, 3750, 4400, 5000, 6100, 7885};
       for (int i = 0; i < 6; ++i) d.text(f, cx[i], 4130, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
@@ -164,8 +163,7 @@ struct TicketForm {
       d.field(h, "ORH:OrderDate", 2250, 4490, 1300, "@d1b", report::bind(ORH.OrderDate));
       d.field(h, "ORH:Terms", 4250, 4490, 1300, "@s20", report::bind(ORH.Terms));
       d.field(h, "ORH:OrderNumber", 5850, 4490, 1800, "@s20", report::bind(ORH.OrderNumber));
-      d.text(h, 6800, 250, "Page:", 10, false);
-      d.pageOf(h, 6950, 250);
+      d.pageOf(h, Rect{5135, 250, 3000, report::AutoSize}, HAlign::Right, "Page ");
       const char* c[7] = {"Required", "Shipped", "Backordered", "UNIT", "ITEM NUMBER", "DESCRIPTION", "SERIAL NUMBER"};
       const int cx[8] = {146, 900, 1650, 2450, 2950, 4000, 6200, 7885};
       for (int i = 0; i < 7; ++i) d.text(f, cx[i], 4700, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
@@ -185,11 +183,11 @@ struct TicketForm {
       d.field(det, "ORD:UnitName", 4450, 0, 500, "@s8", report::bind(v.unit), HAlign::Left, 9);
       d.field(det, "LocationArea", 5000, 0, 1100, "@s20", report::bind(v.locationArea), HAlign::Left, 9);
       d.field(det, "QuantityNeeded", 6100, 0, 550, "@n-12.2", report::bind(v.quantityNeeded), HAlign::Right, 9);
-      d.hline(det, 6750, 120, 450);
-      d.hline(det, 7300, 120, 450);
+      d.hrule(det, {6750, 120}, 450);
+      d.hrule(det, {7300, 120}, 450);
       d.wrap(text, "ORD:Text", 1300, 0, 4917, report::bind(v.text), 9);
       asmHeader = rpt.addDetail("AssemblyHeader", 400);
-      d.box(asmHeader, 135, 0, 7750, 380);
+      d.box(asmHeader, {135, 0, 7750, 380});
       d.text(asmHeader, 200, 20, "BUNDLES TO BE ASSEMBLED");
       d.text(asmHeader, 200, 200, "ID / DESCRIPTION");
       d.text(asmHeader, 3100, 200, "QTY");
@@ -206,13 +204,13 @@ struct TicketForm {
       weightPrompt = d.text(foot, 5000, 0, "Total Weight:", 10).id;
       d.field(foot, "LOC:TotalWeight", 6400, 0, 1000, "@n-12.2b", report::bind(v.totalWeight), HAlign::Right);
       d.text(foot, 200, 0, "Filled by:", 10);
-      d.hline(foot, 1100, 200, 2000);
+      d.hrule(foot, {1100, 200}, 2000);
       d.text(foot, 3300, 0, "Date:", 10);
-      d.hline(foot, 3800, 200, 1000);
+      d.hrule(foot, {3800, 200}, 1000);
     } else {
-      d.field(det, "ORD:Quantity", 146, 0, 700, "@n-12.4b", report::bind(v.required), HAlign::Right, 9);
-      d.field(det, "QuantityShipped", 900, 0, 700, "@n-12.4b", report::bind(v.shipped), HAlign::Right, 9);
-      d.field(det, "QuantityBackordered", 1650, 0, 750, "@n-12.4b", report::bind(v.backordered), HAlign::Right, 9);
+      d.field(det, "ORD:Quantity", 146, 0, 700, "@n-12.2b", report::bind(v.required), HAlign::Right, 9);
+      d.field(det, "QuantityShipped", 900, 0, 700, "@n-12.2b", report::bind(v.shipped), HAlign::Right, 9);
+      d.field(det, "QuantityBackordered", 1650, 0, 750, "@n-12.2b", report::bind(v.backordered), HAlign::Right, 9);
       d.field(det, "ORD:UnitName", 2450, 0, 500, "@s8", report::bind(v.unit), HAlign::Left, 9);
       d.field(det, "ORD:ItemID", 2950, 0, 1050, "@s15", report::bind(v.itemId), HAlign::Left, 9);
       d.wrap(det, "ORD:Description", 4000, 0, 2146, report::bind(v.description), 9);
@@ -403,6 +401,8 @@ void raiseTicketCounts(const std::vector<Long>& orders, bool pick) {
       return true;
     });
     if (r.failed()) {
+      // Nothing counted, and no user waits on the orders while this one reads why.
+      t.rollback();
       ui::MESSAGE(r.error + " Saving ORHeader");
       return;
     }

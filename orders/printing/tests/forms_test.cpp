@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "orders/orderprocs.h"
+#include "orders/printing/documentrun.h"
 #include "orders/printing/printchoice.h"
 #include "orders/printing/tests/print_company.h"
+#include "orders/tests/page_check.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/images.h"
@@ -40,6 +43,12 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   const Long order = co.order("1", "Warehouse shelving");
   ASSERT_GT(order, 0);
   const std::string dir = co.dir();
+  // Every page as the customer sees it: rules level or plumb, each text within its box and
+  // the page, no text over another.
+  ordertest::PageCheck check;
+  ar::orderprint::watchDocumentPages([&](const std::string& name, const std::vector<std::string>& pages) {
+    check.take(name, pages);
+  });
 
   // The sales order.
   {
@@ -152,6 +161,12 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   msgs = co.server.messages();
   ASSERT_EQ(msgs.size(), 5u);
   for (const auto& m : msgs) EXPECT_EQ(m["to"], json::array({json::array({"Ann Abbott", "buyer@abbott.example"})}));
+
+  ar::orderprint::watchDocumentPages({});
+  EXPECT_EQ(check.pages().size(), 5u);
+  std::string faults;
+  for (const std::string& f : check.faults()) faults += f + "\n";
+  EXPECT_EQ(faults, "");
 }
 
 // A preview closed without printing, a PDF or an e-mail counts nothing.
