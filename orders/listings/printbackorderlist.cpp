@@ -46,7 +46,7 @@ class BackorderListing : public ListingReport {
            {3700, 1000, "Item ID"},
            {4750, 1500, "Item Description"},
            {6300, 500, "Unit Name"},
-           {6800, 900, "Quantity Backordered", true}});
+           {6800, 1200, "Quantity Backordered", true}});
     report::Report& r = report();
     const int32_t w = width();
 

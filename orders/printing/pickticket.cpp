@@ -2,6 +2,7 @@
 // per order, each on pages of its own numbered "n of m" for that order.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orders/printing/documentrun.h"
@@ -107,7 +108,7 @@ struct TicketForm {
     rpt.setFooter(Rect{0, 9000, 8500, 2021});
     const Id f = rpt.setForm(Rect{250, 250, 8000, 10500});
     head.draw(d, h, 1250, 917);
-    d.text(f, 4500, 302, pick ? "PICK TICKET" : "PACKING SLIP", 36, true, 3500, HAlign::Centre);
+    d.text(f, 4300, 302, pick ? "PICK TICKET" : "PACKING SLIP", 36, true, 3700, HAlign::Centre);
     d.field(f, "REPORTFOOTERMESSAGE", 146, 8458, 2594, "@s100", report::bind(REPORTFOOTERMESSAGE), HAlign::Left, 6);
     if (pick) {
       d.text(f, 4458, 1031, "ORDER DATE:", 8, true, 1333, HAlign::Right);
@@ -155,22 +156,31 @@ struct TicketForm {
         d.text(f, x[i], 3531, r1[i], 8, true, x[i + 1] - x[i], HAlign::Centre);
         d.text(f, x[i], 4031, r2[i], 8, true, x[i + 1] - x[i], HAlign::Centre);
       }
-      d.field(h, "TodaysDate", 400, 3990, 1300, "@d1b", report::bind(v.todaysDate));
-      d.field(h, "ORH:ShipVia", 2250, 3990, 1600, "@s20", report::bind(ORH.ShipVia));
-      d.field(h, "FOB", 4250, 3990, 1300, "@s12", report::bind(v.fob));
-      d.field(h, "ORH:SalesRep", 5850, 3990, 2000, "@s50", report::bind(ORH.SalesRep));
-      d.field(h, "ORH:PurchaseOrder", 400, 4490, 1500, "@s20", report::bind(ORH.PurchaseOrder));
-      d.field(h, "ORH:OrderDate", 2250, 4490, 1300, "@d1b", report::bind(ORH.OrderDate));
-      d.field(h, "ORH:Terms", 4250, 4490, 1300, "@s20", report::bind(ORH.Terms));
-      d.field(h, "ORH:OrderNumber", 5850, 4490, 1800, "@s20", report::bind(ORH.OrderNumber));
+      // Each value centred under its caption (the header stands at the page's corner, the
+      // form's captions 250 in from it).
+      const int vx[5] = {396, 2250, 4250, 5850, 8135};
+      const auto under = [&](int col, int y, const char* name, const char* picture, report::Source s) {
+        d.field(h, name, vx[col], y, vx[col + 1] - vx[col], picture, std::move(s), HAlign::Centre);
+      };
+      under(0, 3990, "TodaysDate", "@d1b", report::bind(v.todaysDate));
+      under(1, 3990, "ORH:ShipVia", "@s20", report::bind(ORH.ShipVia));
+      under(2, 3990, "FOB", "@s12", report::bind(v.fob));
+      under(3, 3990, "ORH:SalesRep", "@s50", report::bind(ORH.SalesRep));
+      under(0, 4490, "ORH:PurchaseOrder", "@s20", report::bind(ORH.PurchaseOrder));
+      under(1, 4490, "ORH:OrderDate", "@d1b", report::bind(ORH.OrderDate));
+      under(2, 4490, "ORH:Terms", "@s20", report::bind(ORH.Terms));
+      under(3, 4490, "ORH:OrderNumber", "@s20", report::bind(ORH.OrderNumber));
       d.pageOf(h, Rect{5135, 250, 3000, report::AutoSize}, HAlign::Right, "Page ");
       const char* c[7] = {"Required", "Shipped", "Backordered", "UNIT", "ITEM NUMBER", "DESCRIPTION", "SERIAL NUMBER"};
       const int cx[8] = {146, 900, 1650, 2450, 2950, 4000, 6200, 7885};
       for (int i = 0; i < 7; ++i) d.text(f, cx[i], 4700, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
+      // The rows' frame.
+      d.box(f, {135, 4650, 7750, 3850}, 5);
     }
-    det = rpt.addDetail("INVOICEDET", 130);
-    text = rpt.addDetail("INVOICETEXTDET", 130);
-    space = rpt.addDetail("SPACE", 130);
+    // Rows of 9 points stand a line of that font apart.
+    det = rpt.addDetail("INVOICEDET", 160);
+    text = rpt.addDetail("INVOICETEXTDET", 160);
+    space = rpt.addDetail("SPACE", 160);
     foot = rpt.addFixedDetail("INVOICEFTR", Rect{0, 8750, 8500, 250});
     rpt.band(foot).pageAfter = true;
     falseFoot = rpt.addFixedDetail("FALSEFTR", Rect{0, 9000, 8500, 250});
@@ -195,7 +205,7 @@ struct TicketForm {
       d.text(asmHeader, 4000, 200, "ID / DESCRIPTION");
       d.text(asmHeader, 6000, 200, "FROM LOC / AREA");
       d.text(asmHeader, 7300, 200, "QTY");
-      asmDetail = rpt.addDetail("AssemblyDetail", 130);
+      asmDetail = rpt.addDetail("AssemblyDetail", 160);
       d.field(asmDetail, "ORA:Description", 200, 0, 2800, "@s60", report::bind(v.bundleDescription), HAlign::Left, 9);
       d.field(asmDetail, "ORA:Quantity", 3000, 0, 600, "@n-12.2b", report::bind(v.bundleQty), HAlign::Right, 9);
       d.field(asmDetail, "ORD:Description", 4000, 0, 2000, "@s60", report::bind(v.description), HAlign::Left, 9);
@@ -208,14 +218,16 @@ struct TicketForm {
       d.text(foot, 3300, 0, "Date:", 10);
       d.hrule(foot, {3800, 200}, 1000);
     } else {
-      d.field(det, "ORD:Quantity", 146, 0, 700, "@n-12.2b", report::bind(v.required), HAlign::Right, 9);
-      d.field(det, "QuantityShipped", 900, 0, 700, "@n-12.2b", report::bind(v.shipped), HAlign::Right, 9);
-      d.field(det, "QuantityBackordered", 1650, 0, 750, "@n-12.2b", report::bind(v.backordered), HAlign::Right, 9);
-      d.field(det, "ORD:UnitName", 2450, 0, 500, "@s8", report::bind(v.unit), HAlign::Left, 9);
-      d.field(det, "ORD:ItemID", 2950, 0, 1050, "@s15", report::bind(v.itemId), HAlign::Left, 9);
-      d.wrap(det, "ORD:Description", 4000, 0, 2146, report::bind(v.description), 9);
-      d.field(det, "SerialNo", 6200, 0, 1680, "@s30", report::bind(v.serialNo), HAlign::Left, 9);
-      d.wrap(text, "ORD:Text", 2950, 0, 4292, report::bind(v.text), 9);
+      // Each figure and text under its caption (the rows stand at the page's corner, the
+      // captions 250 in from it).
+      d.field(det, "ORD:Quantity", 396, 0, 700, "@n-12.2b", report::bind(v.required), HAlign::Right, 9);
+      d.field(det, "QuantityShipped", 1150, 0, 700, "@n-12.2b", report::bind(v.shipped), HAlign::Right, 9);
+      d.field(det, "QuantityBackordered", 1900, 0, 750, "@n-12.2b", report::bind(v.backordered), HAlign::Right, 9);
+      d.field(det, "ORD:UnitName", 2750, 0, 450, "@s8", report::bind(v.unit), HAlign::Left, 9);
+      d.field(det, "ORD:ItemID", 3250, 0, 1000, "@s15", report::bind(v.itemId), HAlign::Left, 9);
+      d.wrap(det, "ORD:Description", 4300, 0, 2100, report::bind(v.description), 9);
+      d.field(det, "SerialNo", 6450, 0, 1650, "@s30", report::bind(v.serialNo), HAlign::Left, 9);
+      d.wrap(text, "ORD:Text", 3250, 0, 4292, report::bind(v.text), 9);
       d.text(foot, 3500, 0, "Thank You", 12);
     }
   }

@@ -374,31 +374,31 @@ TEST(Quotes, CreateOrderFromTheFormKeepsTheQuoteEditOnlyWithTheOrder) {
         .type("?ORQH:Description", "Front office fit-out")
         .press("?CreateOrder")
         .expectWindow("Adding a Sales Order")
-        .expectText("?ORH:Description", "Front office fit-out");
+        .expectText("?ORH:Description", "Front Office Fit-Out");
   };
   {
     Script s;
     editAndCreate(s)
         .press("?Cancel")
         .expectWindow("Changing a Price Quote")
-        .expectText("?ORQH:Description", "Front office fit-out")
+        .expectText("?ORQH:Description", "Front Office Fit-Out")
         .run([&] {
-          EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Back office fit-out' AND \"Status\" = 0"), 1)
+          EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Back Office Fit-Out' AND \"Status\" = 0"), 1)
               << "the quote is not written while the order is given up";
         })
         .press("?Cancel")
         .expectWindow("Price Quotes")
         .press("?Close");
     runWithScript(s, [] { ar::BrowseQuote(); });
-    EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Back office fit-out' AND \"Status\" = 0"), 1);
+    EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Back Office Fit-Out' AND \"Status\" = 0"), 1);
     EXPECT_EQ(company.count("ORHEADER"), 0);
     EXPECT_EQ(company.count("ORDETAIL"), 0);
   }
   Script s;
   editAndCreate(s).press("?OK").expectWindow("Price Quotes").press("?Close");
   runWithScript(s, [] { ar::BrowseQuote(); });
-  EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Front office fit-out' AND \"Status\" = 2"), 1);
-  EXPECT_EQ(company.count("ORHEADER", "\"Description\" = 'Front office fit-out'"), 1);
+  EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Front Office Fit-Out' AND \"Status\" = 2"), 1);
+  EXPECT_EQ(company.count("ORHEADER", "\"Description\" = 'Front Office Fit-Out'"), 1);
   EXPECT_EQ(company.count("ORDETAIL"), 4);
 }
 
