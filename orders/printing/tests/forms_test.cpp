@@ -73,6 +73,8 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
                            "Steel widget", "Deliver to the rear door", "Widget kit", "Corner bracket", "SUBTOTAL:",
                            "Harbor Ridge Contracting", "12 Harbor Way", "Phone: 303-555-0100", "1 of 1"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  // A price prints as the quote prints it: four decimals unless the document has a fifth.
+  EXPECT_TRUE(has(text, "10.0000") && !has(text, "10.00000")) << text;
   EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
   auto msgs = co.server.messages();
   ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
@@ -137,8 +139,10 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
     fromOrderList(s);
   }
   text = co.pdfText(dir + "/Packing Slip 5001 from Harbor Ridge Contracting.pdf");
-  for (const char* want : {"PACKING SLIP", "Thank You", "Steel widget", "Abbott Street Builders", "Same", "Origin"})
+  for (const char* want : {"PACKING SLIP", "Thank You", "Steel widget", "Abbott Street Builders", "Same", "Origin",
+                           "Page 1 of 1", "3.00"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  EXPECT_FALSE(has(text, "3.0000")) << "quantities print with two decimals, as on the order and the pick ticket";
   EXPECT_EQ(co.orderCount(order, "PackSlipCount"), 1);
 
   // The quote, from the quote list.
