@@ -1,6 +1,7 @@
 #include "invoices/updatearbatch.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/formhelpers.h"
@@ -72,7 +73,7 @@ class BatchForm {
     w.prompt("?ARB:DateLastPosting:Prompt", "Date of Last Posting").at(8, 174);
     w.entry("?ARB:DateLastPosting", ARB.DateLastPosting, "@d1b").at(90, 174, 50, 10);
     w.prompt("?Password:Prompt", "Enter System Password:").at(8, 188).hide();
-    w.entry("?Password", Password, "@s20").at(90, 188, 80, 10).password().hide();
+    w.entry("?Password", Password, "@s256").at(90, 188, 80, 10).password().hide();
     w.button("?Go", "Go").at(174, 188, 20, 10).hide();
     w.button("?Override", "Override Security Setting").at(8, 198, 90, 12).hide();
     w.button("?OK", "OK").at(100, 198, 45, 14).def();
@@ -113,7 +114,8 @@ class BatchForm {
     return found && crypto::verifyPassword(control.PasswordHash.clip(), UPPER(Password.clip()));
   }
 
-  Str<20> Password;
+  // As long as a password may be.
+  Str<256> Password;
   UShort OriginalBatch = 0;
   std::string OriginalText;
   CaseChoices Case{std::vector<CaseChoices::Field>{CaseChoices::Field{"?ARB:Description", "ARB:Description"}}};
@@ -222,12 +224,31 @@ class BatchForm {
         if (inserted) text = "Added invoice batch (";
         else if (changed) text = "Changed invoice batch (";
         if (!text.empty() && !logInvoiceActivity(text + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip())) {
-          MESSAGE(ERROR() + " Inserting UserLog");
+          // Told once the save's transaction has ended: nobody waits on the batches meanwhile.
+          Refusal = ERROR() + " Inserting UserLog";
           return Level::Notify;
         }
       }
       return ProcedureWindow::SaveCompanions(inserted);
     }
+
+    // Batch 0 is no batch: the batch list refuses to enter invoices into it, so it is never
+    // stored.
+    Level TakeCompleted() override {
+      if (Request != DeleteRecord && Request != ViewRecord) {
+        Update();
+        if (ARB.BatchID == 0) {
+          MESSAGE("Please enter a Batch ID other than 0.", "Batch ID", ICON::Exclamation);
+          SELECT("?ARB:BatchID");
+          return Level::Notify;
+        }
+      }
+      Refusal.clear();
+      const Level rv = ProcedureWindow::TakeCompleted();
+      if (!Refusal.empty()) MESSAGE(std::exchange(Refusal, std::string()));
+      return rv;
+    }
+    std::string Refusal;
 
     void CallProcedure(int number, Long) override {
       if (number == 1) openProcedure("BROWSEGLMASTER");

@@ -94,6 +94,8 @@ class OrderList {
       d.DateAdded = TODAY();
       const db::Read r = db::add(d);
       if (r.failed()) {
+        // Nothing of the list is kept, and no user waits on it while this one reads why.
+        t.rollback();
         MESSAGE(r.error + " Inserting DropList");
         return;
       }

@@ -51,6 +51,7 @@ bool convertQuoteToOrder() {
     db::Transaction t({ARCUST, ORQHEAD});
     const db::Read r = db::add(c);
     if (r.failed()) {
+      t.rollback();
       MESSAGE(r.error + " Inserting ARCust");
       return false;
     }
@@ -62,6 +63,7 @@ bool convertQuoteToOrder() {
       return true;
     });
     if (!u || !t.commit()) {
+      t.rollback();
       MESSAGE((u.failed() ? u.error : std::string(ERROR())) + " Saving ORQHead");
       return false;
     }
@@ -71,13 +73,8 @@ bool convertQuoteToOrder() {
   const ORQHEAD_Rec quote = ORQH;
   openProcedure("UpdateOrder");
   DECIMALVARIABLE = 0;
+  // The order's save wrote the quote, converted, with the order.
   if (GLOBALRESPONSE != RequestCompleted) return false;
-  const Long q = quote.QuoteID;
-  const db::Read u = db::update(&ORQHEAD_Rec::KEYQUOTEID, [q](ORQHEAD_Rec& k) { k.QuoteID = q; }, [](ORQHEAD_Rec& h) {
-    h.Status = 2;
-    return true;
-  });
-  if (u.failed()) MESSAGE(u.error + " Saving ORQHead");
   ORQH = quote;
   ORQH.Status = 2;
   return true;

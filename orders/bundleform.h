@@ -151,6 +151,8 @@ class BundleForm {
           ok = !r.failed();
         }
         if (!ok || !t.commit()) {
+          // Given up before anyone is told: no user waits on the lines' table meanwhile.
+          t.rollback();
           MESSAGE(std::string(ERROR()) + " Saving " + T::LineTable);
           return;
         }
@@ -254,6 +256,7 @@ class BundleForm {
       l.SequenceNo = nextSequence<typename T::Side>();
       const db::Read r = db::add(l);
       if (r.failed()) {
+        t.rollback();
         MESSAGE(r.error + std::string(" Inserting ") + T::LineTable);
         return Level::Notify;
       }
@@ -338,7 +341,10 @@ class BundleForm {
               T::amount(l) = (Decimal(T::price(l)) * Decimal::fromDouble(T::quantity(l), 6) * q).rounded(2);
               return true;
             });
-        if (r.failed() || !t.commit()) MESSAGE(r.error + std::string(" Saving ") + T::LineTable);
+        if (r.failed() || !t.commit()) {
+          t.rollback();
+          MESSAGE((r.failed() ? r.error : std::string(ERROR())) + std::string(" Saving ") + T::LineTable);
+        }
         p.load();
       }
       T::bundle().Amount = (Decimal(T::bundle().Quantity) * Decimal(T::bundle().UnitPrice)).rounded(2);

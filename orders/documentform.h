@@ -199,14 +199,15 @@ class DocumentForm {
     const Decimal taxable = Lines.Totals.Taxable;
     const double percent = T::head().TaxPercent;
     const Decimal computed = (taxable * Decimal::fromDouble(percent, 6) / Decimal(100)).rounded(2);
-    // A stored tax other than its rate gives was typed, and is kept as a typed one is.
+    // A stored tax other than its rate gives was typed, and is kept as a typed one is; under a
+    // tax code the tax is always the code's rate of the taxable amount.
     if (!TotalsDone) {
       TotalsDone = true;
-      if (Decimal(T::head().Tax) != computed) keepTypedTax(taxable);
+      if (Decimal(T::head().Tax) != computed && T::head().TaxCode.blank()) keepTypedTax(taxable);
     }
     // A typed tax amount stands until what it was typed against (the taxable amount, the
-    // rate) changes.
-    if (!TaxTyped || taxable != TypedTaxable || percent != TypedPercent) {
+    // rate, the absence of a tax code) changes.
+    if (!TaxTyped || !T::head().TaxCode.blank() || taxable != TypedTaxable || percent != TypedPercent) {
       TaxTyped = false;
       T::head().Tax = computed;
     }
@@ -220,6 +221,8 @@ class DocumentForm {
   }
   // A tax amount typed sets the rate it comes to (when something is taxable) and stands.
   void taxTyped() {
+    // A tax code's rate and amount are the code's: nothing typed overrides them.
+    if (!T::head().TaxCode.blank()) return totals();
     const Decimal taxable = Lines.Totals.Taxable;
     if (!taxable.isZero()) T::head().TaxPercent = (Decimal(T::head().Tax) * Decimal(100) / taxable).toDouble();
     keepTypedTax(taxable);
@@ -283,8 +286,10 @@ class DocumentForm {
     }
     taxEntry();
   }
-  // The rate of a tax code is the code's; without one it is typed.
-  void taxEntry() { QuickWindow[hid("TaxPercent")].disable(!T::head().TaxCode.blank()); }
+  // The rate and the tax amount of a tax code are the code's; without one either is typed.
+  void taxEntry() {
+    for (const char* f : {"TaxPercent", "Tax"}) QuickWindow[hid(f)].disable(!T::head().TaxCode.blank());
+  }
   // The four ship-to lines: name, two address lines, city, state and postal code, blank lines
   // closed up from the bottom.
   void buildShipTo() {
@@ -463,6 +468,9 @@ class DocumentForm {
   Str<60> ShipTo[4];
   Str<20> AssignedNumber;
   bool TotalsDone = false, TaxTyped = false;
+  // The quote an order is made from, as the quote's form or list handed it over.
+  ORQHEAD_Rec SourceQuote;
+  bool FromQuote = false;
   Decimal TypedTaxable;
   double TypedPercent = 0;
   DocLines<typename T::Side> Lines;
@@ -477,6 +485,7 @@ class DocumentForm {
     Level SetUp() override {
       AddUpdateFile(Relate::get(T::headFile()));
       AddCompanionFile(SYSTEMS);
+      if constexpr (T::Order) AddCompanionFile(ORQHEAD);
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?Cancel");
       InsertMessage = T::Adding;
@@ -611,10 +620,18 @@ class DocumentForm {
           p.fill();
         });
       } else {
+        // The quote as on screen goes to the order form, which writes it (converted) with the
+        // new order in one transaction: an order given up leaves the quote as stored.
         onAccepted("?CreateOrder", [this] {
           Update();
-          if (Relate::get(T::headFile()).Update() != Level::Benign) return;
-          if (convertQuoteToOrder()) SetResponse(RequestCompleted);
+          const bool made = convertQuoteToOrder();
+          if (made) return SetResponse(RequestCompleted);
+          // A customer made for the quote was written to the stored quote meanwhile: that row
+          // is now the form's, with what the user typed kept on screen.
+          const ORQHEAD_Rec mine = ORQH;
+          Relate::get(T::headFile()).RefreshCurrent();
+          ORQH = mine;
+          DISPLAY();
         });
       }
       // A print shows the header as on screen: it is written first, and read again after,
@@ -646,7 +663,7 @@ class DocumentForm {
       return Level::Benign;
     }
     void print(bool pickTicket) {
-      if (SaveAndStay() != Level::Benign) return;
+      if (SaveAndStay() != Level::Benign) return tellRefusal();
       const Long id = T::docId();
       if constexpr (T::Order) {
         if (pickTicket) orderprint::pickTicketButton(id, false);
@@ -680,6 +697,8 @@ class DocumentForm {
       if constexpr (T::Order) {
         // An order made from the quote in the ORQHEAD buffer.
         if (OriginalRequest == InsertRecord && !Decimal(DECIMALVARIABLE).isZero()) {
+          p.SourceQuote = ORQH;
+          p.FromQuote = true;
           std::string error;
           if (!copyQuoteToOrder(error)) MESSAGE(error);
         }
@@ -766,10 +785,13 @@ class DocumentForm {
       if constexpr (T::Order) {
         if (OriginalRequest != ViewRecord) ORH.Status = orderFillStatus(ORH.OrderID);
       }
-      return ProcedureWindow::TakeCompleted();
+      const Level rv = ProcedureWindow::TakeCompleted();
+      tellRefusal();
+      return rv;
     }
     // The document number is taken from the company's counter in the save's own transaction.
     Level SaveCompanions(bool inserted) override {
+      if (inserted && p.FromQuote && saveSourceQuote() != Level::Benign) return Level::Notify;
       if (!inserted || T::number(T::head()).clip() != p.AssignedNumber.clip() || p.AssignedNumber.blank())
         return Level::Benign;
       const db::Read r = db::updateEach(
@@ -781,12 +803,38 @@ class DocumentForm {
             return true;
           });
       if (r.failed()) {
-        MESSAGE(r.error + " Saving Systems");
+        // Told once the save's transaction has ended: no user waits on the company's
+        // settings while this one reads it.
+        Refusal = r.error + " Saving Systems";
         return Level::Notify;
       }
       if (Relate::get(T::headFile()).Update() != Level::Benign) return Level::Notify;
       return Level::Benign;
     }
+    // An order made from a quote: the quote, as it was handed over, is written converted in
+    // the order's own transaction.
+    Level saveSourceQuote() {
+      if constexpr (T::Order) {
+        const ORQHEAD_Rec quote = p.SourceQuote;
+        const Long id = quote.QuoteID;
+        const db::Read r = db::update(&ORQHEAD_Rec::KEYQUOTEID, [id](ORQHEAD_Rec& k) { k.QuoteID = id; },
+                                      [&quote](ORQHEAD_Rec& h) {
+                                        h = quote;
+                                        h.Status = 2;
+                                        return true;
+                                      });
+        if (r.failed()) {
+          Refusal = r.error + " Saving ORQHead";
+          return Level::Notify;
+        }
+      }
+      return Level::Benign;
+    }
+    // Why the save was refused, once its transaction has ended.
+    void tellRefusal() {
+      if (!Refusal.empty()) MESSAGE(std::exchange(Refusal, std::string()));
+    }
+    std::string Refusal;
   } ThisWindow{*this};
 };
 

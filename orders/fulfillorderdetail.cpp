@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
@@ -313,21 +314,24 @@ class ShipmentForm {
     }
     // Stock follows the line's relieve flag, at the line's location and area, in the
     // shipment's own transaction: a delete gives back what the shipment had taken.
+    // Why it was refused is told once the transaction has ended: no user waits on the stock
+    // tables while this one reads it.
     Level SaveCompanions(bool) override {
       if (!ORD.RelieveInventory) return Level::Benign;
-      std::string error;
-      if (p.Serialised && p.movesStock() && !p.markSerials(error)) {
-        MESSAGE(error);
-        return Level::Notify;
-      }
+      if (p.Serialised && p.movesStock() && !p.markSerials(Refusal)) return Level::Notify;
       const double delta = ORS.QuantityShipped - p.OldQuantity;
       if (delta == 0) return Level::Benign;
-      if (!relieveStock(ORD.ItemID.clip(), ORD.LocationID.clip(), ORD.BinID.clip(), delta, false, error)) {
-        MESSAGE(error);
+      if (!relieveStock(ORD.ItemID.clip(), ORD.LocationID.clip(), ORD.BinID.clip(), delta, false, Refusal))
         return Level::Notify;
-      }
       return Level::Benign;
     }
+    Level TakeCompleted() override {
+      Refusal.clear();
+      const Level rv = ProcedureWindow::TakeCompleted();
+      if (!Refusal.empty()) MESSAGE(std::exchange(Refusal, std::string()));
+      return rv;
+    }
+    std::string Refusal;
   } ThisWindow{*this};
 };
 
@@ -419,7 +423,10 @@ class LineFulfilment {
       if (r.failed()) error = r.error + " Deleting ORShip", ok = false;
     }
     if (ok && !t.commit()) error = std::string(ERROR()) + " Deleting ORShip", ok = false;
-    if (!ok) MESSAGE(error.empty() ? std::string(ERROR()) : error);
+    if (!ok) {
+      t.rollback();
+      MESSAGE(error.empty() ? std::string(ERROR()) : error);
+    }
     load();
   }
 

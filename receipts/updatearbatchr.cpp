@@ -1,6 +1,7 @@
 #include "receipts/updatearbatchr.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/formhelpers.h"
@@ -64,7 +65,7 @@ class BatchForm {
     });
     w.button("?Override", "Override Security Setting").at(4, 130, 90, 14).hide();
     w.prompt("?Password:Prompt", "Enter System Password:").at(4, 112).hide();
-    w.entry("?EnteredPassword", EnteredPassword, "@s20").at(90, 112, 80, 10).password().hide();
+    w.entry("?EnteredPassword", EnteredPassword, "@s256").at(90, 112, 80, 10).password().hide();
     w.button("?Go", "Go").at(174, 112, 20, 10).hide();
     w.button("?Cancel", "Cancel").at(150, 130, 45, 14);
     w.button("?Help", "Help").at(200, 130, 45, 14);
@@ -107,7 +108,8 @@ class BatchForm {
   }
 
   Str<30> Secure;
-  Str<20> EnteredPassword;
+  // As long as a password may be.
+  Str<256> EnteredPassword;
   UShort OpenedNumber = 0;
 
   static inline thread_local FieldHistory<ARBATCHR_Rec> History;
@@ -213,15 +215,20 @@ class BatchForm {
           return Level::Notify;
         }
       }
-      return ProcedureWindow::TakeCompleted();
+      Refusal.clear();
+      const Level rv = ProcedureWindow::TakeCompleted();
+      if (!Refusal.empty()) MESSAGE(std::exchange(Refusal, std::string()));
+      return rv;
     }
+    std::string Refusal;
 
     // The receipts follow a new number only when the batch row itself was saved under it,
     // in the same transaction; a number another batch has refuses the save and moves nothing.
     Level SaveCompanions(bool inserted) override {
       if (!inserted && p.OpenedNumber != 0 && ARBR.BatchID != p.OpenedNumber &&
           !p.moveReceipts(p.OpenedNumber, ARBR.BatchID)) {
-        MESSAGE(std::string(CLIP(ERROR())) + " Saving ARRcptB");
+        // Told once the save's transaction has ended: nobody waits on the receipts meanwhile.
+        Refusal = std::string(CLIP(ERROR())) + " Saving ARRcptB";
         return Level::Notify;
       }
       if ((inserted || (RecordChanged() && RequiredFieldsFilled())) && !p.writeActivity(inserted)) return Level::Notify;

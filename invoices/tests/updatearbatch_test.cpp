@@ -65,6 +65,41 @@ TEST_F(BatchFormTest, TheActivityLineIsSavedWithTheBatch) {
             1);
 }
 
+// A blank Batch ID would store batch 0, into which the batch list lets no invoice be entered.
+TEST_F(BatchFormTest, ABlankBatchIdIsRefusedAndNothingIsStored) {
+  Script s;
+  s.expectWindow("Adding an AR Invoice Batch")
+      .type("?ARB:Description", "No number")
+      .press("?OK")
+      .expectMessage("Please enter a Batch ID other than 0.", "Batch ID")
+      .answer(BUTTON::OK)
+      .expectFocus("?ARB:BatchID")
+      .type("?ARB:BatchID", "14")
+      .press("?OK");
+  EXPECT_EQ(runForm(s, InsertRecord), RequestCompleted);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 0"), 0);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 14 AND \"Description\" = 'No number'"), 1);
+}
+
+// A system password longer than the old 20-character entry unlocks another user's batch: the
+// entry keeps all of what is typed, up to the longest password there may be.
+TEST_F(BatchFormTest, ALongSystemPasswordUnlocksTheBatch) {
+  const std::string longPassword = "Correct Horse Battery Staple, Forty-Two Characters!";
+  EntryCompany::addBatch(1, "Theirs", "PAT", 1);
+  TestCompany::add(CONTROL, [&] { CTL.PasswordHash = crypto::hashSystemPassword(longPassword); });
+  Script s;
+  s.expectWindow("Changing an AR Invoice Batch")
+      .expect("?Settings", PROP::Disable, 1)
+      .press("?Override")
+      .type("?Password", longPassword.substr(0, 20))
+      .expectMessage("Please enter the correct System Password.", "Incorrect Password", ICON::Information)
+      .answer(BUTTON::OK)
+      .type("?Password", longPassword)
+      .expect("?Settings", PROP::Disable, 0)
+      .press("?Cancel");
+  EXPECT_EQ(runForm(s, ChangeRecord, 1), RequestCancelled);
+}
+
 TEST_F(BatchFormTest, ANewNumberTakesTheInvoicesOnlyWithTheBatchsOwnSave) {
   EntryCompany::addBatch(1, "Old number", "PAT", 1);
   EntryCompany::addBatch(2, "Taken");

@@ -114,7 +114,7 @@ class DocumentListing : public ListingReport {
   void summaryTotalsBand() {
     report::Report& r = report();
     summaryTotals_ = r.addDetail("?SUMMARYTOTALS", 220);
-    r.addLine(summaryTotals_, kSubtotal - 100, 20, width(), 20);
+    r.addHRule(summaryTotals_, {kSubtotal - 100, 20}, width() - (kSubtotal - 100));
     amount(summaryTotals_, kSubtotal - 100, kAmtW, kAmount, [this] { return Value(totals_[0]); }, 50);
     amount(summaryTotals_, kTax - 150, kAmtW - 100, kAmount, [this] { return Value(totals_[1]); }, 50);
     amount(summaryTotals_, kShipping - 100, kAmtW - 50, kAmount, [this] { return Value(totals_[2]); }, 50);
@@ -126,7 +126,7 @@ class DocumentListing : public ListingReport {
   void headerBand(const char* name) {
     report::Report& r = report();
     header_ = r.addDetail(name, 1050);
-    r.addLine(header_, 0, 20, width(), 20);
+    r.addHRule(header_, {0, 20}, width());
     r.addLabel(header_, {0, 60, 1000, 150}, "Bill To").font.bold = true;
     r.addLabel(header_, {2100, 60, 1000, 150}, "Ship To").font.bold = true;
     for (int i = 0; i < 4; ++i) {
@@ -160,7 +160,7 @@ class DocumentListing : public ListingReport {
     report::Report& r = report();
     const int32_t w = width();
     totalsBand_ = r.addDetail(name, 900);
-    r.addLine(totalsBand_, 5800, 20, w, 20);
+    r.addHRule(totalsBand_, {5800, 20}, w - 5800);
     const char* totalCaps[] = {"Subtotal:", "Tax:", "Shipping:", "Other:", "Total:"};
     for (int i = 0; i < 5; ++i) {
       r.addLabel(totalsBand_, {5800, 60 + i * 160, 600, 150}, totalCaps[i]);

@@ -104,8 +104,13 @@ void ListingReport::frame(const std::vector<Caption>& captions) {
   text(h, 0, 1400, [this] {
     return Value(FORMAT(runDate_, "@D1") + "  " + FORMAT(runTime_, "@T3"));
   });
-  text(h, 1500, 4000, [this] { return Value(title_); }).font = big;
-  text(h, 1500, 4000, [] { return Value(COMPANYNAME.clip()); }, 240).font = big;
+  // The title and the company's name are of 11 points: their boxes are as high as that font
+  // with its descenders.
+  for (report::Control* c : {&text(h, 1500, 4000, [this] { return Value(title_); }),
+                             &text(h, 1500, 4000, [] { return Value(COMPANYNAME.clip()); }, 240)}) {
+    c->font = big;
+    c->at.h = 200;
+  }
   captionTexts_.clear();
   for (const Caption& c : captions) captionTexts_.push_back(c.text);
   for (std::size_t i = 0; i < captions.size(); ++i) {
@@ -113,7 +118,7 @@ void ListingReport::frame(const std::vector<Caption>& captions) {
     if (captions[i].right) l.align = report::HAlign::Right;
     captions_.push_back(l.id);
   }
-  if (!captions.empty()) captions_.push_back(r.addLine(h, 0, 750, w, 750).id);
+  if (!captions.empty()) captions_.push_back(r.addHRule(h, {0, 750}, w).id);
 
   const report::Id foot = r.setFooter({m, r.pageHeight() - m - 750, w, 750});
   limitColumns(foot, w, params_, 140);

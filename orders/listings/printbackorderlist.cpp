@@ -46,7 +46,7 @@ class BackorderListing : public ListingReport {
            {3700, 1000, "Item ID"},
            {4750, 1500, "Item Description"},
            {6300, 500, "Unit Name"},
-           {6800, 900, "Quantity Backordered", true}});
+           {6800, 1200, "Quantity Backordered", true}});
     report::Report& r = report();
     const int32_t w = width();
 
@@ -60,7 +60,7 @@ class BackorderListing : public ListingReport {
 
     totals_ = r.addDetail("?TOTALS", 250);
     text(totals_, 3700, 2500, [this] { return Value(totalTitle_.substr(0, 50)); }, 60);
-    r.addLine(totals_, 6900, 30, w, 30);
+    r.addHRule(totals_, {6900, 30}, w - 6900);
     amount(totals_, 6800, w - 6800, kQuantity, [this] { return Value(totalQuantity_); }, 60);
   }
 

@@ -17,6 +17,15 @@ namespace crv::ar::orderprint {
 
 std::string dataFile(const std::string& name) { return userOutputFile(name); }
 
+namespace {
+PagesWatch& pagesWatch() {
+  static thread_local PagesWatch w;
+  return w;
+}
+}  // namespace
+
+void watchDocumentPages(PagesWatch watch) { pagesWatch() = std::move(watch); }
+
 DocumentRun::DocumentRun(std::string procedure, report::Report& rpt) : OnceReportFrame(std::move(procedure), rpt) {}
 
 void DocumentRun::Begin(Document d) {
@@ -48,6 +57,7 @@ bool writePdf(const std::vector<std::string>& pages, Str<260>& file, report::Ori
 }  // namespace
 
 void DocumentRun::Finish(const std::vector<std::string>& pages) {
+  if (pagesWatch()) pagesWatch()(procedureName(), pages);
   if (docs_.size() == 1 && pdfOfOne) PDFFILENAME = pdfOfOne(docs_.front());
   else if (docs_.size() > 1) PDFFILENAME = dataFile(pdfOfMany);
   Byte pdfRequest = 0, emailMe = 0;

@@ -35,6 +35,11 @@ struct Document {
 // "<data folder>/<name>", the name made safe as a file name.
 std::string dataFile(const std::string& name);
 
+// Told the finished page files of every document run of this thread as they go out (a check
+// of the pages' layout reads them here); empty: nobody is told.
+using PagesWatch = std::function<void(const std::string& procedure, const std::vector<std::string>& pages)>;
+void watchDocumentPages(PagesWatch watch);
+
 class DocumentRun : public OnceReportFrame {
  public:
   DocumentRun(std::string procedure, report::Report& rpt);

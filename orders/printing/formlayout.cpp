@@ -35,16 +35,16 @@ report::Control& Draw::wrap(Id band, std::string name, int x, int y, int w, repo
   return c;
 }
 
-void Draw::box(Id band, int x, int y, int w, int h, int pen) { r.addBox(band, Rect{x, y, w, h}, report::Pen{pen}); }
-void Draw::vline(Id band, int x, int y, int h, int pen) { r.addLine(band, x, y, x, y + h, report::Pen{pen}); }
-void Draw::hline(Id band, int x, int y, int w, int pen) { r.addLine(band, x, y, x + w, y, report::Pen{pen}); }
+void Draw::box(Id band, Rect at, int pen) { r.addBox(band, at, report::Pen{pen}); }
+void Draw::vrule(Id band, report::Point top, int length, int pen) { r.addVRule(band, top, length, report::Pen{pen}); }
+void Draw::hrule(Id band, report::Point left, int length, int pen) { r.addHRule(band, left, length, report::Pen{pen}); }
 
-void Draw::pageOf(Id band, int x, int y) {
-  report::Control& n = r.addPageNumber(band, Rect{x, y, 208, AutoSize});
-  n.align = report::HAlign::Right;
-  text(band, x + 260, y, "of", 10, false);
-  report::Control& m = r.addLabel(band, Rect{x + 333, y, 333, AutoSize}, std::string(report::PagesPlaceholder));
-  m.align = report::HAlign::Right;
+void Draw::pageOf(Id band, Rect at, report::HAlign a, const std::string& prefix) {
+  const std::string t = prefix + std::string(report::PagePlaceholder) + " of " + std::string(report::PagesPlaceholder);
+  report::Control& c = r.addLabel(band, at, t);
+  c.font.size = 10;
+  c.font.bold = false;
+  c.align = a;
 }
 
 void Letterhead::fill(const SYSTEMS_Rec& s, const std::string& companyName, bool withFax) {

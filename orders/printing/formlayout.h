@@ -22,11 +22,14 @@ struct Draw {
                          report::HAlign a = report::HAlign::Left, double size = 10, bool bold = false);
   // A text box that wraps.
   report::Control& wrap(Id band, std::string name, int x, int y, int w, report::Source source, double size = 10);
-  void box(Id band, int x, int y, int w, int h, int pen = 10);
-  void vline(Id band, int x, int y, int h, int pen = 10);
-  void hline(Id band, int x, int y, int w, int pen = 10);
-  // "page n of m" with the page count filled in per document.
-  void pageOf(Id band, int x, int y);
+  void box(Id band, report::Rect at, int pen = 10);
+  // A vertical rule from its top end down `length`; a horizontal one from its left end to
+  // the right.
+  void vrule(Id band, report::Point top, int length, int pen = 10);
+  void hrule(Id band, report::Point left, int length, int pen = 10);
+  // "n of m" (after `prefix`, "Page " …) in `at`: the page of the document and the document's
+  // page count, one text, so the figures keep their spaces whatever their widths.
+  void pageOf(Id band, report::Rect at, report::HAlign a, const std::string& prefix = "");
 };
 
 // The letterhead under the company name: the two address lines (cut to 30), the city line

@@ -10,6 +10,7 @@
 #include "orders/printing/workfiles.h"
 #include "orders/printing/worksides.h"
 #include "platform/db/rows.h"
+#include "platform/runtime/decimal.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
@@ -77,7 +78,17 @@ struct StandardForm {
   report::Report rpt;
   Letterhead head;
   Str<20> bigTitle;
-  Id det = 0, text = 0, foot = 0, header = 0;
+  Id det = 0, text = 0, foot = 0, header = 0, price = 0;
+
+  // A quote and the order made from it print a price alike: four decimals, or five on a
+  // document one of whose prices has a fifth, so no price prints other than it was entered.
+  template <class W>
+  void pricesFor(const std::vector<typename W::PDet>& lines) {
+    bool fifth = false;
+    for (const auto& l : lines)
+      fifth = fifth || Decimal::fromDouble(W::priceOf(l), 5) != Decimal::fromDouble(W::priceOf(l), 4);
+    rpt.control(price).picture = fifth ? "@n19.5b" : "@n19.4b";
+  }
 
   void logo(const SYSTEMS_Rec& s) { head.placeLogo(rpt, header, 490, 885, s, quote ? "PriceQuote" : "SalesOrder"); }
 
@@ -105,20 +116,22 @@ struct StandardForm {
       d.text(f, 3938, 2500, "TO:");
       addresses<QuoteWork>(d, h, 1250);
       d.field(h, "ORQPH:CustomerID", 229, 3990, 700, "@n_8", report::bind(ORQPH.CustomerID), HAlign::Right);
-      d.field(h, "ORQPH:PurchaseOrder", 1375, 3990, 1177, "@s50", report::bind(ORQPH.PurchaseOrder));
+      d.field(h, "ORQPH:PurchaseOrder", 1375, 3990, 1157, "@s50", report::bind(ORQPH.PurchaseOrder));
       d.field(h, "ORQPH:SalesRep", 2625, 3990, 1417, "@s50", report::bind(ORQPH.SalesRep));
       d.field(h, "ORQPH:Terms", 4146, 3990, 1427, "@s20", report::bind(ORQPH.Terms));
       d.field(h, "ORQPH:ShipVia", 5719, 3990, 938, "@s20", report::bind(ORQPH.ShipVia));
-      d.field(h, "ORQPH:FOB", 6823, 3990, 594, "@s12", report::bind(ORQPH.FOB));
-      d.pageOf(h, 7479, 3990);
+      // "Destination" and "1 of 12" each fit their column (the header stands at the page's
+      // corner, the form's captions and rules 250 in from it).
+      d.field(h, "ORQPH:FOB", 6760, 3990, 720, "@s12", report::bind(ORQPH.FOB), HAlign::Centre);
+      d.pageOf(h, Rect{7500, 3990, 625, report::AutoSize}, HAlign::Centre);
       const char* terms[7] = {"CUSTOMER ID", "PURCHASE ORDER", "SALES REPRESENTATIVE", "PAYMENT TERMS", "SHIP VIA", "F.O.B.", "PAGE"};
       const int tx[7] = {146, 1021, 2292, 3844, 5406, 6510, 7250}, tw[7] = {823, 1271, 1542, 1552, 1094, 729, 625};
       for (int i = 0; i < 7; ++i) d.text(f, tx[i], 3542, terms[i], 8, true, tw[i], HAlign::Centre);
-      for (int x : {1010, 2292, 3833, 5396, 6500, 7240}) d.vline(f, x, 3500, 479);
+      for (int x : {1010, 2292, 3833, 5396, 6500, 7240}) d.vrule(f, {x, 3500}, 479);
       const char* cols[5] = {"QUANTITY", "ITEM NUMBER", "DESCRIPTION", "UNIT PRICE", "EXTENSION"};
       const int cx[5] = {146, 1010, 2167, 5406, 6635}, cw[5] = {854, 1146, 3229, 1219, 1240};
       for (int i = 0; i < 5; ++i) d.text(f, cx[i], 4208, cols[i], 8, true, cw[i], HAlign::Centre);
-      for (int x : {1000, 2156, 5396, 6625}) d.vline(f, x, 4115, 271);
+      for (int x : {1000, 2156, 5396, 6625}) d.vrule(f, {x, 4115}, 271);
     } else {
       d.field(f, "BIGTITLE", 3313, 302, 4667, "@s20", report::bind(bigTitle), HAlign::Centre, 36, true);
       d.text(f, 4458, 1031, "ORDER DATE:", 8, true, 1333, HAlign::Right);
@@ -136,23 +149,25 @@ struct StandardForm {
       d.field(h, "ORPH:PurchaseOrder", 2875, 3990, 813, "@s20", report::bind(ORPH.PurchaseOrder));
       d.field(h, "ORPH:Terms", 3833, 3990, 1400, "@s20", report::bind(ORPH.Terms));
       d.field(h, "ORPH:ShipVia", 5563, 3990, 1156, "@s20", report::bind(ORPH.ShipVia));
-      d.field(h, "ORPH:FOB", 6802, 3990, 510, "@s12", report::bind(ORPH.FOB));
-      d.pageOf(h, 7438, 3990);
+      // "Destination" and "1 of 12" each fit their column (the header stands at the page's
+      // corner, the form's captions and rules 250 in from it).
+      d.field(h, "ORPH:FOB", 6760, 3990, 720, "@s12", report::bind(ORPH.FOB), HAlign::Centre);
+      d.pageOf(h, Rect{7500, 3990, 625, report::AutoSize}, HAlign::Centre);
       const char* terms[7] = {"CUSTOMER ID", "SALES REPRESENTATIVE", "PO NUMBER", "PAYMENT TERMS", "SHIP VIA", "FOB", "PAGE"};
-      const int tx[7] = {146, 1010, 2531, 3521, 5250, 6510, 7031}, tw[7] = {854, 1510, 979, 1719, 1250, 510, 844};
+      const int tx[7] = {146, 1010, 2531, 3521, 5250, 6510, 7250}, tw[7] = {854, 1510, 979, 1719, 1250, 720, 625};
       for (int i = 0; i < 7; ++i) d.text(f, tx[i], 3531, terms[i], 8, true, tw[i], HAlign::Centre);
-      for (int x : {1000, 2521, 3510, 5240, 6500, 7021}) d.vline(f, x, 3500, 479);
+      for (int x : {1000, 2521, 3510, 5240, 6500, 7240}) d.vrule(f, {x, 3500}, 479);
       const char* cols[6] = {"QUANTITY", "ITEM NUMBER", "UNIT", "DESCRIPTION", "UNIT PRICE", "EXTENSION"};
       const int cx[6] = {146, 1010, 2094, 2750, 5615, 6740}, cw[6] = {854, 1073, 646, 2854, 1115, 1135};
       for (int i = 0; i < 6; ++i) d.text(f, cx[i], 4208, cols[i], 8, true, cw[i], HAlign::Centre);
-      for (int x : {1000, 2083, 2740, 5604, 6729}) d.vline(f, x, 4115, 271);
+      for (int x : {1000, 2083, 2740, 5604, 6729}) d.vrule(f, {x, 4115}, 271);
     }
-    d.box(f, 135, 3500, 7750, 177);
-    d.box(f, 135, 3667, 7750, 313, 5);
-    d.box(f, 135, 4115, 7750, 271);
-    d.box(f, 135, 4375, 7750, 4063, 5);
-    d.box(f, 5531, 8438, 2354, 1323, 5);
-    d.vline(f, 6687, 8437, 1313, 5);
+    d.box(f, {135, 3500, 7750, 177});
+    d.box(f, {135, 3667, 7750, 313}, 5);
+    d.box(f, {135, 4115, 7750, 271});
+    d.box(f, {135, 4375, 7750, 4063}, 5);
+    d.box(f, {5531, 8438, 2354, 1323}, 5);
+    d.vrule(f, {6687, 8437}, 1313, 5);
     const char* totals[4] = {"SUBTOTAL:", "SALES TAX:", "SHIPPING:", "OTHER:"};
     const int ty[4] = {8750, 8917, 9083, 9240};
     for (int i = 0; i < 4; ++i) d.text(f, 5531, ty[i], totals[i], 8, true, 1031, HAlign::Right);
@@ -171,7 +186,7 @@ struct StandardForm {
       d.field(det, "ORQPD:QuoteQuantity", 0, 0, 900, "@n19.2b", report::bind(ORQPD.QuoteQuantity), HAlign::Right);
       d.field(det, "ORQPD:ItemID", 1354, 0, 1125, "@s15", report::bind(ORQPD.ItemID));
       d.wrap(det, "ORQPD:Description", 2490, 0, 3156, report::bind(ORQPD.Description));
-      d.field(det, "ORQPD:QuoteUnitPrice", 5344, 0, 1250, "@n19.4b", report::bind(ORQPD.QuoteUnitPrice), HAlign::Right);
+      price = d.field(det, "ORQPD:QuoteUnitPrice", 5344, 0, 1250, "@n19.4b", report::bind(ORQPD.QuoteUnitPrice), HAlign::Right).id;
       d.field(det, "ORQPD:QuoteAmount", 6625, 0, 1200, "@n-19.2b", report::bind(ORQPD.QuoteAmount), HAlign::Right);
       d.wrap(text, "ORQPD:Text", 1354, 10, 4292, report::bind(ORQPD.Text));
     } else {
@@ -179,7 +194,7 @@ struct StandardForm {
       d.field(det, "ORPD:ItemID", 1333, 0, 1156, "@s15", report::bind(ORPD.ItemID));
       d.field(det, "ORPD:UnitName", 2438, 0, 600, "@s8", report::bind(ORPD.UnitName));
       d.wrap(det, "ORPD:Description", 3052, 0, 2750, report::bind(ORPD.Description));
-      d.field(det, "ORPD:UnitPrice", 5531, 0, 1000, "@n19.5b", report::bind(ORPD.UnitPrice), HAlign::Right);
+      price = d.field(det, "ORPD:UnitPrice", 5531, 0, 1000, "@n19.4b", report::bind(ORPD.UnitPrice), HAlign::Right).id;
       d.field(det, "ORPD:Amount", 6625, 0, 1200, "@n-19.2b", report::bind(ORPD.Amount), HAlign::Right);
       d.wrap(text, "ORPD:Text", 1333, 10, 4469, report::bind(ORPD.Text));
     }
@@ -219,6 +234,7 @@ class DocumentsRun : public DocumentRun {
     forUserDocuments<W>([&](const PHead& h, const std::vector<PDet>& lines) {
       W::headBuffer() = h;
       prepare(h);
+      if constexpr (requires { form.template pricesFor<W>(lines); }) form.template pricesFor<W>(lines);
       Document doc;
       doc.customer = h.CustomerID;
       doc.number = W::number(h);
@@ -290,8 +306,7 @@ struct WorkOrderForm {
     rpt.setDetailArea(Rect{0, 6580, 8500, 2620});
     rpt.setFooter(Rect{0, 9000, 8500, 2021});
     const Id f = rpt.setForm(Rect{250, 250, 8000, 10500});
-    d.text(h, 7062, 260, "Page", 10, false);
-    d.pageOf(h, 7365, 260);
+    d.pageOf(h, Rect{5031, 260, 3000, report::AutoSize}, HAlign::Right, "Page ");
     d.text(f, 3896, 62, "DATE:", 11);
     d.text(f, 3896, 250, "CUSTOMER PO #:", 11);
     d.text(f, 3896, 437, "WORK ORDER #:", 11);
@@ -302,7 +317,7 @@ struct WorkOrderForm {
     d.text(f, 4000, 1469, "VESSMONT TECHNOLOGIES", 9);
     d.text(f, 4000, 1604, "VESSMONT SIGN GROUP", 9);
     d.text(f, 5583, 1333, "Remit to:", 8, true, 2250, HAlign::Centre);
-    d.box(f, 219, 42, 3573, 2729);
+    d.box(f, {219, 42, 3573, 2729});
     const char* labels[8] = {"BILL TO:", "Attn:", "Email:", "Phone:", "Fax:", "Job Location:", "Attn:", "Phone:"};
     const int ly[8] = {229, 948, 1125, 1302, 1479, 1656, 2365, 2531};
     for (int i = 0; i < 8; ++i) d.text(f, 385, ly[i], labels[i]);
@@ -320,20 +335,20 @@ struct WorkOrderForm {
     d.field(f, "ORPH:ShipToLine3", 1260, 2177, 2500, "@s50", report::bind(ORPH.ShipToLine3));
     d.field(f, "ORPH:ShipToContact", 1260, 2354, 2500, "@s20", report::bind(ORPH.ShipToContact));
     d.field(f, "ORPH:ShipToPhone", 1260, 2531, 2500, "@s20", report::bind(ORPH.ShipToPhone));
-    d.box(f, 219, 2875, 3573, 1312);
+    d.box(f, {219, 2875, 3573, 1312});
     const char* times[5] = {"DATE", "TECHNICIAN", "IN", "OUT", "CUSTOMER SIGNATURE"};
     const int tx[5] = {219, 698, 1479, 1781, 2135}, tw[5] = {479, 781, 302, 354, 1657};
     for (int i = 0; i < 5; ++i) d.text(f, tx[i], 2948, times[i], 8, false, tw[i], HAlign::Centre);
-    for (int x : {698, 1479, 1781, 2135}) d.vline(f, x, 2875, 1312);
-    for (int y : {3115, 3312, 3521, 3729, 3937}) d.hline(f, 219, y, 3573);
+    for (int x : {698, 1479, 1781, 2135}) d.vrule(f, {x, 2875}, 1312);
+    for (int y : {3115, 3312, 3521, 3729, 3937}) d.hrule(f, {219, y}, 3573);
     d.text(f, 281, 4208, "*SERVICE CHARGE OF 1.75% ON ACCOUNTS PAST DUE 30 DAYS.", 7, false);
     d.wrap(f, "LOC:FINEPRINT", 271, 4365, 3521, report::bind(finePrint), 6);
-    d.box(f, 3896, 1812, 3896, 3677);
+    d.box(f, {3896, 1812, 3896, 3677});
     const char* status[5] = {"QUOTED", "T & M", "T & M NTE", "JOB COMPLETE", "JOB INCOMPLETE"};
     const int sy[5] = {1958, 2385, 2583, 2781, 2979};
     for (int i = 0; i < 5; ++i) {
       d.text(f, 3948, sy[i], status[i], 9);
-      d.box(f, 5135, sy[i], 160, 160);
+      d.box(f, {5135, sy[i], 160, 160});
     }
     d.text(f, 5490, 1875, "OTHER CHARGES", 9);
     d.text(f, 5490, 2031, "EQUIP. USED      X", 9);
@@ -351,7 +366,7 @@ struct WorkOrderForm {
     d.text(f, 4146, 5917, "SIGNATURE:", 7, false);
     d.text(f, 240, 5396, "DESCRIPTION:", 9);
     d.wrap(f, "ORPH:Description", 1219, 5396, 2573, report::bind(ORPH.Description));
-    d.box(f, 240, 6125, 7562, 2832);
+    d.box(f, {240, 6125, 7562, 2832});
     rpt.addBox(f, Rect{240, 6120, 7562, 208}, report::Pen{1}, report::Black);
     const char* cols[7] = {"QTY.", "UNIT", "ITEM ID", "DESCRIPTION", "SUPPLIER", "UNIT PRICE", "EXTENSION"};
     const int cx[8] = {240, 812, 1365, 2198, 4300, 5302, 6125, 7802};
@@ -359,9 +374,9 @@ struct WorkOrderForm {
       report::Control& c = d.text(f, cx[i], 6167, cols[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
       c.font.colour = report::White;
     }
-    for (int x : {5302, 6125, 6948}) d.vline(f, x, 6323, 2632);
-    d.box(f, 5302, 8958, 1646, 1000);
-    d.box(f, 6948, 8958, 854, 1000);
+    for (int x : {5302, 6125, 6948}) d.vrule(f, {x, 6323}, 2632);
+    d.box(f, {5302, 8958, 1646, 1000});
+    d.box(f, {6948, 8958, 854, 1000});
     const char* totals[5] = {"SUBTOTAL", "SHIPPING", "OTHER", "SALES TAX", "TOTAL NOW DUE"};
     const int ty[5] = {9000, 9187, 9375, 9562, 9760};
     for (int i = 0; i < 5; ++i) d.text(f, 5385, ty[i], totals[i], 9, true, 1427, HAlign::Right);

@@ -2,6 +2,7 @@
 // per order, each on pages of its own numbered "n of m" for that order.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orders/printing/documentrun.h"
@@ -107,7 +108,7 @@ struct TicketForm {
     rpt.setFooter(Rect{0, 9000, 8500, 2021});
     const Id f = rpt.setForm(Rect{250, 250, 8000, 10500});
     head.draw(d, h, 1250, 917);
-    d.text(f, 4500, 302, pick ? "PICK TICKET" : "PACKING SLIP", 36, true, 3500, HAlign::Centre);
+    d.text(f, 4300, 302, pick ? "PICK TICKET" : "PACKING SLIP", 36, true, 3700, HAlign::Centre);
     d.field(f, "REPORTFOOTERMESSAGE", 146, 8458, 2594, "@s100", report::bind(REPORTFOOTERMESSAGE), HAlign::Left, 6);
     if (pick) {
       d.text(f, 4458, 1031, "ORDER DATE:", 8, true, 1333, HAlign::Right);
@@ -133,8 +134,7 @@ struct TicketForm {
       d.field(h, "ORH:SalesRep", 2550, 3990, 1500, "@s50", report::bind(ORH.SalesRep));
       d.field(h, "ORH:Terms", 4150, 3990, 1300, "@s20", report::bind(ORH.Terms));
       d.field(h, "ORH:ShipVia", 5550, 3990, 1100, "@s20", report::bind(ORH.ShipVia));
-      d.text(h, 6800, 3990, "Page:", 10, false);
-      d.pageOf(h, 6950, 3990);
+      d.pageOf(h, Rect{6750, 3990, 1385, report::AutoSize}, HAlign::Centre);
       const char* c[6] = {"ITEM NUMBER", "DESCRIPTION", "WEIGHT", "UNIT", "LOCATION / AREA", "QUANTITY"};
       const int cx[7] = {146, 1300, 3750, 4400, 5000, 6100, 7885};
       for (int i = 0; i < 6; ++i) d.text(f, cx[i], 4130, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
@@ -156,23 +156,31 @@ struct TicketForm {
         d.text(f, x[i], 3531, r1[i], 8, true, x[i + 1] - x[i], HAlign::Centre);
         d.text(f, x[i], 4031, r2[i], 8, true, x[i + 1] - x[i], HAlign::Centre);
       }
-      d.field(h, "TodaysDate", 400, 3990, 1300, "@d1b", report::bind(v.todaysDate));
-      d.field(h, "ORH:ShipVia", 2250, 3990, 1600, "@s20", report::bind(ORH.ShipVia));
-      d.field(h, "FOB", 4250, 3990, 1300, "@s12", report::bind(v.fob));
-      d.field(h, "ORH:SalesRep", 5850, 3990, 2000, "@s50", report::bind(ORH.SalesRep));
-      d.field(h, "ORH:PurchaseOrder", 400, 4490, 1500, "@s20", report::bind(ORH.PurchaseOrder));
-      d.field(h, "ORH:OrderDate", 2250, 4490, 1300, "@d1b", report::bind(ORH.OrderDate));
-      d.field(h, "ORH:Terms", 4250, 4490, 1300, "@s20", report::bind(ORH.Terms));
-      d.field(h, "ORH:OrderNumber", 5850, 4490, 1800, "@s20", report::bind(ORH.OrderNumber));
-      d.text(h, 6800, 250, "Page:", 10, false);
-      d.pageOf(h, 6950, 250);
+      // Each value centred under its caption (the header stands at the page's corner, the
+      // form's captions 250 in from it).
+      const int vx[5] = {396, 2250, 4250, 5850, 8135};
+      const auto under = [&](int col, int y, const char* name, const char* picture, report::Source s) {
+        d.field(h, name, vx[col], y, vx[col + 1] - vx[col], picture, std::move(s), HAlign::Centre);
+      };
+      under(0, 3990, "TodaysDate", "@d1b", report::bind(v.todaysDate));
+      under(1, 3990, "ORH:ShipVia", "@s20", report::bind(ORH.ShipVia));
+      under(2, 3990, "FOB", "@s12", report::bind(v.fob));
+      under(3, 3990, "ORH:SalesRep", "@s50", report::bind(ORH.SalesRep));
+      under(0, 4490, "ORH:PurchaseOrder", "@s20", report::bind(ORH.PurchaseOrder));
+      under(1, 4490, "ORH:OrderDate", "@d1b", report::bind(ORH.OrderDate));
+      under(2, 4490, "ORH:Terms", "@s20", report::bind(ORH.Terms));
+      under(3, 4490, "ORH:OrderNumber", "@s20", report::bind(ORH.OrderNumber));
+      d.pageOf(h, Rect{5135, 250, 3000, report::AutoSize}, HAlign::Right, "Page ");
       const char* c[7] = {"Required", "Shipped", "Backordered", "UNIT", "ITEM NUMBER", "DESCRIPTION", "SERIAL NUMBER"};
       const int cx[8] = {146, 900, 1650, 2450, 2950, 4000, 6200, 7885};
       for (int i = 0; i < 7; ++i) d.text(f, cx[i], 4700, c[i], 8, true, cx[i + 1] - cx[i], HAlign::Centre);
+      // The rows' frame.
+      d.box(f, {135, 4650, 7750, 3850}, 5);
     }
-    det = rpt.addDetail("INVOICEDET", 130);
-    text = rpt.addDetail("INVOICETEXTDET", 130);
-    space = rpt.addDetail("SPACE", 130);
+    // Rows of 9 points stand a line of that font apart.
+    det = rpt.addDetail("INVOICEDET", 160);
+    text = rpt.addDetail("INVOICETEXTDET", 160);
+    space = rpt.addDetail("SPACE", 160);
     foot = rpt.addFixedDetail("INVOICEFTR", Rect{0, 8750, 8500, 250});
     rpt.band(foot).pageAfter = true;
     falseFoot = rpt.addFixedDetail("FALSEFTR", Rect{0, 9000, 8500, 250});
@@ -185,11 +193,11 @@ struct TicketForm {
       d.field(det, "ORD:UnitName", 4450, 0, 500, "@s8", report::bind(v.unit), HAlign::Left, 9);
       d.field(det, "LocationArea", 5000, 0, 1100, "@s20", report::bind(v.locationArea), HAlign::Left, 9);
       d.field(det, "QuantityNeeded", 6100, 0, 550, "@n-12.2", report::bind(v.quantityNeeded), HAlign::Right, 9);
-      d.hline(det, 6750, 120, 450);
-      d.hline(det, 7300, 120, 450);
+      d.hrule(det, {6750, 120}, 450);
+      d.hrule(det, {7300, 120}, 450);
       d.wrap(text, "ORD:Text", 1300, 0, 4917, report::bind(v.text), 9);
       asmHeader = rpt.addDetail("AssemblyHeader", 400);
-      d.box(asmHeader, 135, 0, 7750, 380);
+      d.box(asmHeader, {135, 0, 7750, 380});
       d.text(asmHeader, 200, 20, "BUNDLES TO BE ASSEMBLED");
       d.text(asmHeader, 200, 200, "ID / DESCRIPTION");
       d.text(asmHeader, 3100, 200, "QTY");
@@ -197,7 +205,7 @@ struct TicketForm {
       d.text(asmHeader, 4000, 200, "ID / DESCRIPTION");
       d.text(asmHeader, 6000, 200, "FROM LOC / AREA");
       d.text(asmHeader, 7300, 200, "QTY");
-      asmDetail = rpt.addDetail("AssemblyDetail", 130);
+      asmDetail = rpt.addDetail("AssemblyDetail", 160);
       d.field(asmDetail, "ORA:Description", 200, 0, 2800, "@s60", report::bind(v.bundleDescription), HAlign::Left, 9);
       d.field(asmDetail, "ORA:Quantity", 3000, 0, 600, "@n-12.2b", report::bind(v.bundleQty), HAlign::Right, 9);
       d.field(asmDetail, "ORD:Description", 4000, 0, 2000, "@s60", report::bind(v.description), HAlign::Left, 9);
@@ -206,18 +214,20 @@ struct TicketForm {
       weightPrompt = d.text(foot, 5000, 0, "Total Weight:", 10).id;
       d.field(foot, "LOC:TotalWeight", 6400, 0, 1000, "@n-12.2b", report::bind(v.totalWeight), HAlign::Right);
       d.text(foot, 200, 0, "Filled by:", 10);
-      d.hline(foot, 1100, 200, 2000);
+      d.hrule(foot, {1100, 200}, 2000);
       d.text(foot, 3300, 0, "Date:", 10);
-      d.hline(foot, 3800, 200, 1000);
+      d.hrule(foot, {3800, 200}, 1000);
     } else {
-      d.field(det, "ORD:Quantity", 146, 0, 700, "@n-12.4b", report::bind(v.required), HAlign::Right, 9);
-      d.field(det, "QuantityShipped", 900, 0, 700, "@n-12.4b", report::bind(v.shipped), HAlign::Right, 9);
-      d.field(det, "QuantityBackordered", 1650, 0, 750, "@n-12.4b", report::bind(v.backordered), HAlign::Right, 9);
-      d.field(det, "ORD:UnitName", 2450, 0, 500, "@s8", report::bind(v.unit), HAlign::Left, 9);
-      d.field(det, "ORD:ItemID", 2950, 0, 1050, "@s15", report::bind(v.itemId), HAlign::Left, 9);
-      d.wrap(det, "ORD:Description", 4000, 0, 2146, report::bind(v.description), 9);
-      d.field(det, "SerialNo", 6200, 0, 1680, "@s30", report::bind(v.serialNo), HAlign::Left, 9);
-      d.wrap(text, "ORD:Text", 2950, 0, 4292, report::bind(v.text), 9);
+      // Each figure and text under its caption (the rows stand at the page's corner, the
+      // captions 250 in from it).
+      d.field(det, "ORD:Quantity", 396, 0, 700, "@n-12.2b", report::bind(v.required), HAlign::Right, 9);
+      d.field(det, "QuantityShipped", 1150, 0, 700, "@n-12.2b", report::bind(v.shipped), HAlign::Right, 9);
+      d.field(det, "QuantityBackordered", 1900, 0, 750, "@n-12.2b", report::bind(v.backordered), HAlign::Right, 9);
+      d.field(det, "ORD:UnitName", 2750, 0, 450, "@s8", report::bind(v.unit), HAlign::Left, 9);
+      d.field(det, "ORD:ItemID", 3250, 0, 1000, "@s15", report::bind(v.itemId), HAlign::Left, 9);
+      d.wrap(det, "ORD:Description", 4300, 0, 2100, report::bind(v.description), 9);
+      d.field(det, "SerialNo", 6450, 0, 1650, "@s30", report::bind(v.serialNo), HAlign::Left, 9);
+      d.wrap(text, "ORD:Text", 3250, 0, 4292, report::bind(v.text), 9);
       d.text(foot, 3500, 0, "Thank You", 12);
     }
   }
@@ -403,6 +413,8 @@ void raiseTicketCounts(const std::vector<Long>& orders, bool pick) {
       return true;
     });
     if (r.failed()) {
+      // Nothing counted, and no user waits on the orders while this one reads why.
+      t.rollback();
       ui::MESSAGE(r.error + " Saving ORHeader");
       return;
     }

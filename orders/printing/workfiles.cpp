@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orders/printing/worksides.h"
@@ -117,11 +118,25 @@ void fillCompanyHeading() {
   CompanyLine4 = l[3].substr(0, 25);
 }
 
-// A failed write ends the build: the message, and nothing of it is kept.
+// Why the build stopped, told once its transaction has ended: no user waits on the work
+// files while this one reads it.
+std::string& buildFailure() {
+  static thread_local std::string why;
+  return why;
+}
+
+// A failed write ends the build: nothing of it is kept, and the reason is told after.
 bool written(const db::Read& r, const char* what) {
   if (!r.failed()) return true;
-  ui::MESSAGE(r.error + what);
+  buildFailure() = r.error + what;
   return false;
+}
+
+// The build's end: kept when whole, else taken back before its reason is shown.
+void endBuild(db::Transaction& t, bool ok, const char* saving) {
+  if (ok && !t.commit()) buildFailure() = ERROR() + std::string(saving);
+  t.rollback();
+  if (!buildFailure().empty()) ui::MESSAGE(std::exchange(buildFailure(), std::string()));
 }
 
 template <class Head, class Line, class HeadKey, class LineKey>
@@ -314,6 +329,7 @@ int raisePrintCounts() {
       return true;
     });
     if (r.failed()) {
+      t.rollback();
       ui::MESSAGE(r.error + W::SaveHead);
       return 0;
     }
@@ -333,15 +349,15 @@ void CreateORPrint() {
     ui::MESSAGE(ERROR() + std::string(" Accessing ORPHead"));
     return;
   }
-  if (!removeUserRows(&ORPHEAD_Rec::KEYORDERID, &ORPDET_Rec::KEYORDERID, " Deleting ORPHead", " Deleting ORPDet")) return;
-  bool ok = true;
-  if (requested(SampleRequest)) {
+  buildFailure().clear();
+  bool ok = removeUserRows(&ORPHEAD_Rec::KEYORDERID, &ORPDET_Rec::KEYORDERID, " Deleting ORPHead", " Deleting ORPDet");
+  if (ok && requested(SampleRequest)) {
     ok = sampleDocument<OrderWork>();
-  } else if (!DECIMALVARIABLE.value().isZero()) {
+  } else if (ok && !DECIMALVARIABLE.value().isZero()) {
     const Long id = static_cast<Long>(DECIMALVARIABLE.value().toInt64());
     ORHEADER_Rec o;
     if (db::find(o, &ORHEADER_Rec::KEYORDERID, [id](ORHEADER_Rec& k) { k.OrderID = id; })) ok = buildDocument<OrderWork>(o);
-  } else {
+  } else if (ok) {
     const ARLIMITS_Rec l = limitsOfReportFilter();
     std::vector<ORHEADER_Rec> orders;
     const db::Read r = db::forAll(&ORHEADER_Rec::KEYORDERID, [&](const ORHEADER_Rec& o) {
@@ -353,7 +369,7 @@ void CreateORPrint() {
       ok = buildDocument<OrderWork>(o);
     }
   }
-  if (ok && !t.commit()) ui::MESSAGE(ERROR() + std::string(" Saving ORPHead"));
+  endBuild(t, ok, " Saving ORPHead");
 }
 
 void CreateQuotePrint() {
@@ -363,17 +379,16 @@ void CreateQuotePrint() {
     ui::MESSAGE(ERROR() + std::string(" Accessing ORQPHead"));
     return;
   }
-  if (!removeUserRows(&ORQPHEAD_Rec::KEYQUOTEID, &ORQPDET_Rec::KEYQUOTEID, " Deleting ORQPHead", " Deleting ORQPDet"))
-    return;
-  bool ok = true;
-  if (requested(SampleRequest)) {
+  buildFailure().clear();
+  bool ok = removeUserRows(&ORQPHEAD_Rec::KEYQUOTEID, &ORQPDET_Rec::KEYQUOTEID, " Deleting ORQPHead", " Deleting ORQPDet");
+  if (ok && requested(SampleRequest)) {
     ok = sampleDocument<QuoteWork>();
-  } else if (!DECIMALVARIABLE.value().isZero()) {
+  } else if (ok && !DECIMALVARIABLE.value().isZero()) {
     const Long id = static_cast<Long>(DECIMALVARIABLE.value().toInt64());
     ORQHEAD_Rec q;
     if (db::find(q, &ORQHEAD_Rec::KEYQUOTEID, [id](ORQHEAD_Rec& k) { k.QuoteID = id; })) ok = buildDocument<QuoteWork>(q);
   }
-  if (ok && !t.commit()) ui::MESSAGE(ERROR() + std::string(" Saving ORQPHead"));
+  endBuild(t, ok, " Saving ORQPHead");
 }
 
 int raiseOrderPrintCounts() { return raisePrintCounts<OrderWork>(); }

@@ -140,6 +140,7 @@ struct OrderWork {
   static db::File headFile() { return ORHEADER; }
   static constexpr const char* SaveHead = " Saving ORHeader";
   static double quantityOf(const PDet& d) { return d.Quantity; }
+  static double priceOf(const PDet& d) { return d.UnitPrice; }
   static void money(PDet& d, double quantity, double price, const Decimal& amount) {
     d.Quantity = quantity;
     d.UnitPrice = price;
@@ -209,6 +210,7 @@ struct QuoteWork {
   static db::File headFile() { return ORQHEAD; }
   static constexpr const char* SaveHead = " Saving ORQHead";
   static double quantityOf(const PDet& d) { return d.QuoteQuantity; }
+  static double priceOf(const PDet& d) { return d.QuoteUnitPrice; }
   static void money(PDet& d, double quantity, double price, const Decimal& amount) {
     d.QuoteQuantity = quantity;
     d.QuoteUnitPrice = price;

@@ -26,6 +26,7 @@
 #include "platform/suite/crvdata/or/orqdet.h"
 #include "platform/suite/crvdata/or/orqhead.h"
 #include "platform/suite/crvdata/or/orship.h"
+#include "platform/suite/crvdata/sys/droplist.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
@@ -652,6 +653,135 @@ TEST(OrderFaults, FulfillingAnOrderNotYetSavedIsRefused) {
   });
   EXPECT_EQ(company.count("ORHEADER", "\"OrderNumber\" = '5001'"), 1);
   EXPECT_EQ(company.count("ORSHIP"), 0);
+}
+
+}  // namespace
+}  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+using namespace crv;
+using namespace crv::ui;
+
+// A write the database refuses, as a full disk or a constraint would refuse it.
+void refuse(const OrderCompany& company, const std::string& table, const char* when) {
+  company.exec("CREATE TRIGGER \"refuse_" + std::string(when) + "_" + table + "\" BEFORE " + when + " ON \"" + table +
+               "\" BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+}
+
+// A write refused inside a save or a seeding is told once its transaction has ended: nobody
+// else's save waits on the message box (the test build stops the program when one would).
+TEST(OrderFaults, ARefusedNumberIsToldAfterTheOrdersSaveHasEnded) {
+  OrderCompany company;
+  refuse(company, "SYSTEMS", "UPDATE");
+  Script s;
+  s.expectWindow("Adding a Sales Order")
+      .type("?EnteredCustomer", "1")
+      .press("?OK")
+      .expectMessage("No line items have been entered.|Do you wish to save anyway?", "Save Sales Order?")
+      .answer("&Yes")
+      .expectMessage("refused by the test Saving Systems")
+      .answer("OK")
+      .expectWindow("Adding a Sales Order")
+      .press("?Cancel");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    DECIMALVARIABLE = 0;
+    ar::UpdateOrder();
+  });
+  EXPECT_EQ(company.count("ORHEADER"), 0);
+}
+
+TEST(OrderFaults, ARefusedShipViaListIsToldAfterItsTransaction) {
+  OrderCompany company;
+  TestCompany::add(DROPLIST, [] { DPL.FieldName = "Units"; });  // the table is there, the ship-via list is not
+  refuse(company, "DROPLIST", "INSERT");
+  Script s;
+  s.expectMessage("refused by the test Inserting DropList").answer("OK").expectWindow("Sales Orders").press("?Close");
+  runWithScript(s, [] { ar::BrowseOrder(); });
+  EXPECT_EQ(company.count("DROPLIST", "\"FieldName\" = 'Ship Via Types'"), 0);
+}
+
+TEST(OrderFaults, ARefusedCustomerForAQuoteIsToldAfterItsTransaction) {
+  OrderCompany company;
+  TestCompany::add(ORQHEAD, [] {
+    ORQH.QuoteNumber = "Q-9";
+    ORQH.CustName = "Walk-in Buyer";
+    ORQH.Status = 0;
+  });
+  refuse(company, "ARCUST", "INSERT");
+  Script s;
+  s.expectWindow("Price Quotes")
+      .pickRow("?Browse:1", 1)
+      .press("?CreateOrder")
+      .expectMessage("Walk-in Buyer does not yet have a record in the customer database.  Do you wish to create a "
+                     "customer record at this time?",
+                     "Create New Customer")
+      .answer("&Yes")
+      .expectMessage("refused by the test Inserting ARCust")
+      .answer("OK")
+      .expectWindow("Price Quotes")
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseQuote(); });
+  EXPECT_EQ(company.count("ORQHEAD", "\"CustomerID\" = 0"), 1);
+  EXPECT_EQ(company.count("ORHEADER"), 0);
+}
+
+TEST(OrderFaults, ARefusedStockMoveIsToldAfterTheShipmentsSaveHasEnded) {
+  OrderCompany company;
+  addOrder(1, 0, false);
+  refuse(company, "INITEM", "UPDATE");
+  CLEAR(ORD);
+  ORD.DetailID = 1;
+  OPEN(ORDETAIL);
+  ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
+  Script s;
+  s.expectWindow("Line Item Fulfillment")
+      .press("?Insert")
+      .expectWindow("Adding a Shipment")
+      .type("?ORS:QuantityShipped", "2")
+      .press("?OK")
+      .expectMessage("refused by the test Saving INItem")
+      .answer("OK")
+      .expectWindow("Adding a Shipment")
+      .press("?Cancel")
+      .expectWindow("Line Item Fulfillment")
+      .press("?Cancel");
+  runWithScript(s, [] {
+    GLOBALREQUEST = ChangeRecord;
+    ar::FulfillOrderDetail();
+  });
+  CLOSE(ORDETAIL);
+  EXPECT_EQ(company.count("ORSHIP"), 0);
+  EXPECT_EQ(company.count("INMASTER", "\"ItemID\" = 'WIDGET' AND \"QuantityOut\" <> 0"), 0);
+}
+
+TEST(OrderFaults, ARefusedBundleComponentIsToldAfterItsTransaction) {
+  OrderCompany company;
+  TestCompany::add(ORQDET, [] { ORQD.QuoteID = 999; });  // the table is there
+  refuse(company, "ORQDET", "INSERT");
+  Script s;
+  s.expectWindow("Adding a Price Quote")
+      .type("?EnteredCustomer", "1")
+      .press("?Insert")
+      .expectWindow("Adding Price Quote Detail")
+      .type("?ORQD:ItemID", "KIT")
+      .expectMessage("You have selected an Item that has been designated as a 'Bundle.'  |Would you like to create "
+                     "a bundle line item at this time?",
+                     "Create Bundle?")
+      .answer("&Yes")
+      .expectMessage("refused by the test Inserting ORQDet")
+      .answer("OK")
+      .expectWindow("Adding a Bundle")
+      .press("?Cancel")
+      .expectWindow("Adding a Price Quote")
+      .press("?Cancel");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    ar::UpdateQuote();
+  });
+  EXPECT_EQ(company.count("ORQDET", "\"AssemblyID\" <> 0"), 0);
 }
 
 }  // namespace

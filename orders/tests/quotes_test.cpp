@@ -238,7 +238,8 @@ TEST(Orders, TheFormIsTitledByTheCompanysTermAndShowsFourShipToLines) {
 }
 
 // The customer's tax code brings its rate with the company's rate it includes, makes the order
-// taxable and locks the rate; a tax amount typed stands through the later totals.
+// taxable and locks the rate and the amount; without the code a tax amount typed stands through
+// the later totals.
 TEST(Orders, TheTaxCodesRateIncludesTheCompanyRateAndATypedTaxStands) {
   OrderCompany company;
   company.exec("UPDATE \"SYSTEMS\" SET \"VATaxPercent\" = 5, \"DefaultTaxable\" = 0");
@@ -249,6 +250,10 @@ TEST(Orders, TheTaxCodesRateIncludesTheCompanyRateAndATypedTaxStands) {
       .expectText("?ORH:TaxCode", "CO")
       .expectText("?ORH:TaxPercent", "7.900%")
       .expect("?ORH:TaxPercent", PROP::Disable, Value(1))
+      .expect("?ORH:Tax", PROP::Disable, Value(1))
+      .type("?ORH:TaxCode", "")
+      .expect("?ORH:TaxPercent", PROP::Disable, Value(0))
+      .expect("?ORH:Tax", PROP::Disable, Value(0))
       .type("?ORH:Tax", "3.00")
       .type("?ORH:Shipping", "10.00")
       .expectText("?ORH:Tax", "3.00")
@@ -263,6 +268,50 @@ TEST(Orders, TheTaxCodesRateIncludesTheCompanyRateAndATypedTaxStands) {
   });
   EXPECT_EQ(company.count("ORHEADER", "\"Taxable\" = 1 AND \"Tax\" = 300 AND \"Amount\" = 1300 AND "
                                       "ABS(\"TaxPercent\" - 7.9) < 0.0001"),
+            1);
+}
+
+// Under a tax code the tax is the code's rate of what is taxable, line after line: neither the
+// rate nor the amount can be typed over while the code stands (a tax typed beside the code used
+// to rewrite the rate, and every later line was taxed at the rewritten one).
+TEST(Orders, ATaxCodeLocksTheRateAndTheAmountThroughEveryLine) {
+  OrderCompany company;
+  company.exec("UPDATE \"PRSTATE\" SET \"SalesTaxRate\" = 10.3 WHERE \"StateID\" = 'CO'");
+  Script s;
+  s.expectWindow("Adding a Sales Order")
+      .type("?EnteredCustomer", "1")
+      .expectText("?ORH:TaxCode", "CO")
+      .expectText("?ORH:TaxPercent", "10.300%")
+      .expect("?ORH:Tax", PROP::Disable, Value(1))
+      .press("?Insert")
+      .expectWindow("Adding Sales Order Detail")
+      .type("?ORD:ItemID", "WIDGET")
+      .type("?ORD:Quantity", "5")
+      .press("?OK")
+      .expectWindow("Adding Sales Order Detail")
+      .press("?Cancel")
+      .expectWindow("Adding a Sales Order")
+      .expectText("?ORH:Tax", "5.15")
+      .expect("?ORH:Tax", PROP::Disable, Value(1))
+      .press("?Insert")
+      .expectWindow("Adding Sales Order Detail")
+      .type("?ORD:ItemID", "SERVICE")
+      .type("?ORD:Quantity", "2")
+      .press("?OK")
+      .expectWindow("Adding Sales Order Detail")
+      .press("?Cancel")
+      .expectWindow("Adding a Sales Order")
+      .expectText("?ORH:TaxPercent", "10.300%")
+      .expectText("?ORH:Tax", "15.45")
+      .expectText("?ORH:Amount", "165.45")
+      .press("?OK");
+  runWithScript(s, [] {
+    GLOBALREQUEST = InsertRecord;
+    DECIMALVARIABLE = 0;
+    ar::UpdateOrder();
+  });
+  EXPECT_EQ(company.count("ORHEADER", "\"TaxCode\" = 'CO' AND \"Tax\" = 1545 AND \"Amount\" = 16545 AND "
+                                      "ABS(\"TaxPercent\" - 10.3) < 0.0001"),
             1);
 }
 
@@ -302,6 +351,56 @@ namespace {
 
 using namespace crv;
 using namespace crv::ui;
+
+// "Create Order" in the quote form: the quote as edited goes with the order, or not at all.
+// Given up at the order form and then at the quote form, nothing of the edit is kept; saved,
+// the order and the converted quote with the edit are both there.
+TEST(Quotes, CreateOrderFromTheFormKeepsTheQuoteEditOnlyWithTheOrder) {
+  OrderCompany company;
+  {
+    Script s;
+    enterThreeLines(s);
+    s.press("?OK");
+    runWithScript(s, [] {
+      GLOBALREQUEST = InsertRecord;
+      ar::UpdateQuote();
+    });
+  }
+  const auto editAndCreate = [](Script& s) -> Script& {
+    return s.expectWindow("Price Quotes")
+        .pickRow("?Browse:1", 1)
+        .press("?Change")
+        .expectWindow("Changing a Price Quote")
+        .type("?ORQH:Description", "Front office fit-out")
+        .press("?CreateOrder")
+        .expectWindow("Adding a Sales Order")
+        .expectText("?ORH:Description", "Front Office Fit-Out");
+  };
+  {
+    Script s;
+    editAndCreate(s)
+        .press("?Cancel")
+        .expectWindow("Changing a Price Quote")
+        .expectText("?ORQH:Description", "Front Office Fit-Out")
+        .run([&] {
+          EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Back Office Fit-Out' AND \"Status\" = 0"), 1)
+              << "the quote is not written while the order is given up";
+        })
+        .press("?Cancel")
+        .expectWindow("Price Quotes")
+        .press("?Close");
+    runWithScript(s, [] { ar::BrowseQuote(); });
+    EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Back Office Fit-Out' AND \"Status\" = 0"), 1);
+    EXPECT_EQ(company.count("ORHEADER"), 0);
+    EXPECT_EQ(company.count("ORDETAIL"), 0);
+  }
+  Script s;
+  editAndCreate(s).press("?OK").expectWindow("Price Quotes").press("?Close");
+  runWithScript(s, [] { ar::BrowseQuote(); });
+  EXPECT_EQ(company.count("ORQHEAD", "\"Description\" = 'Front Office Fit-Out' AND \"Status\" = 2"), 1);
+  EXPECT_EQ(company.count("ORHEADER", "\"Description\" = 'Front Office Fit-Out'"), 1);
+  EXPECT_EQ(company.count("ORDETAIL"), 4);
+}
 
 TEST(Quotes, DuplicateCopiesTheLinesAndBundlesIntoANewQuote) {
   OrderCompany company;

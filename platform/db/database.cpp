@@ -11,6 +11,7 @@
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
+#include "platform/runtime/heldcheck.h"
 #include "platform/runtime/threads.h"
 
 namespace crv::db {
@@ -731,14 +732,12 @@ void endOfTransaction(bool committed) {
   if (!committed) ++t.epoch;
 }
 
-#if CRV_CHECK_HELD
 // The window layer's question before it waits for the user (platform/runtime/threads.h).
 std::string heldTransaction() {
   ThreadDb& t = threadDb();
   if (!t.conn || !t.conn->inTransaction()) return {};
   return "a write transaction over " + (t.heldTables.empty() ? std::string("(no table named)") : t.heldTables);
 }
-#endif
 
 }  // namespace
 
@@ -768,11 +767,11 @@ bool LOGOUT(int seconds, std::span<const File> files) {
   t.failedLogout = false;
   t.doomed = false;
   t.blocks.clear();
-#if CRV_CHECK_HELD
-  t.heldTables.clear();
-  for (const std::string& n : names) t.heldTables += (t.heldTables.empty() ? "" : ", ") + n;
-  setHeldForWork(&heldTransaction);
-#endif
+  if (checkingHeldForWork()) {
+    t.heldTables.clear();
+    for (const std::string& n : names) t.heldTables += (t.heldTables.empty() ? "" : ", ") + n;
+    setHeldForWork(&heldTransaction);
+  }
   ++t.epoch;  // rows kept from before the transaction are not read in it
   for (auto& [buffer, s] : t.files) s->txnWrites.clear();
   clearError();

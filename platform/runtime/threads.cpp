@@ -2,11 +2,14 @@
 
 #include <atomic>
 
+#include "platform/runtime/heldcheck.h"
+
 namespace crv {
 namespace {
 std::atomic<int> lastThread{0};
 thread_local int thisThread = 0;
 std::atomic<HeldForWork> heldQuestion{nullptr};
+std::atomic<bool> checking{CRV_CHECK_HELD != 0};
 }  // namespace
 
 int THREAD() {
@@ -15,6 +18,9 @@ int THREAD() {
 }
 
 void setHeldForWork(HeldForWork ask) { heldQuestion.store(ask, std::memory_order_relaxed); }
+
+bool checkingHeldForWork() { return checking.load(std::memory_order_relaxed); }
+void checkHeldForWork() { checking.store(true, std::memory_order_relaxed); }
 
 std::string heldForWork() {
   const HeldForWork ask = heldQuestion.load(std::memory_order_relaxed);

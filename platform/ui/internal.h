@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/heldcheck.h"
 #include "platform/runtime/threads.h"
 #include "platform/ui/window.h"
 
@@ -65,14 +66,14 @@ bool blankValue(const Value& v);
 std::string withoutAmpersand(std::string_view s);
 
 // Before the thread waits for the user (a message box, a dialog, a window's next action):
-// in the test and debug builds, a write transaction still open here would keep every other
-// user's save out until the person answers, so the program stops with an account of what
-// was asked and what was held. `asking()` says what waits ("message box \"Finish|Undo\"");
-// a release build asks nothing.
+// in the debug builds and every test program, a write transaction still open here would keep
+// every other user's save out until the person answers, so the program stops with an
+// account of what was asked and what was held. `asking()` says what waits ("message box
+// \"Finish|Undo\""); a release program asks nothing (platform/runtime/heldcheck.h).
 [[noreturn]] void stopHeldWhileAsking(const std::string& asking, const std::string& held);
 template <class F>
 void checkNothingHeld(F&& asking) {
-  if constexpr (CRV_CHECK_HELD) {
+  if (checkingHeldForWork()) {
     const std::string held = heldForWork();
     if (!held.empty()) stopHeldWhileAsking(asking(), held);
   }

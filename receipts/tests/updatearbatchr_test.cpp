@@ -99,6 +99,24 @@ TEST_F(BatchFormTest, AProtectedBatchUnlockedByThePasswordTakesItsReceiptsToItsN
   EXPECT_EQ(co.company.count("ARBATCHR", "\"BatchID\" = 8"), 0);
 }
 
+// A system password longer than the old 20-character entry unlocks the batch: the entry keeps
+// all of what is typed, up to the longest password there may be.
+TEST_F(BatchFormTest, ALongSystemPasswordUnlocksTheBatch) {
+  const std::string longPassword = "Correct Horse Battery Staple, Forty-Two Characters!";
+  co.company.exec("UPDATE \"CONTROL\" SET \"PasswordHash\" = '" + crypto::hashSystemPassword(longPassword) + "'");
+  Script s;
+  s.expectWindow("Changing an AR Receipt Batch")
+      .expect("?Group", PROP::Disable, 1)
+      .press("?Override")
+      .type("?EnteredPassword", longPassword.substr(0, 20))
+      .expectMessage("Please enter the correct System Password.", "Incorrect Password", ICON::Information)
+      .answer(BUTTON::OK)
+      .type("?EnteredPassword", longPassword)
+      .expect("?Group", PROP::Disable, 0)
+      .press("?Cancel");
+  runForm(s, ChangeRecord, 8);
+}
+
 TEST_F(BatchFormTest, ANumberAnotherBatchHasMovesNothing) {
   Script s;
   s.expectWindow("Changing an AR Receipt Batch")

@@ -12,6 +12,7 @@
 #include "orders/listings/listings.h"
 #include "orders/orderprocs.h"
 #include "orders/tests/order_company.h"
+#include "orders/tests/page_check.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/files.h"
@@ -146,10 +147,13 @@ class Listings : public ::testing::Test {
   }
 
   // A new format made in the list `listTitle` through its form `formTitle` (`fill` sets its
-  // limits), then printed from the list and exported: the export's lines.
+  // limits), then printed from the list and exported: the export's lines. Its pages are
+  // checked as the reader sees them: rules level or plumb, each text within its box and the
+  // page, no text over another.
   std::vector<std::string> runFromList(const std::string& listTitle, const std::string& formTitle,
                                        const std::function<void(Script&)>& fill, void (*list)()) {
     const std::string file = company.file("Export.txt");
+    PageCheck check;
     Script s;
     s.expectWindow(listTitle).press("?Insert").expectWindow(formTitle + "  (New)").type("?ARL:ReportTitle", "Mine");
     fill(s);
@@ -165,6 +169,10 @@ class Listings : public ::testing::Test {
         .expectWindow(listTitle)
         .press("?Close");
     runWithScript(s, [list] { list(); });
+    EXPECT_FALSE(check.pages().empty());
+    std::string faults;
+    for (const std::string& f : check.faults()) faults += f + "\n";
+    EXPECT_EQ(faults, "") << listTitle;
     return lines(file);
   }
 

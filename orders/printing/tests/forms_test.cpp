@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "orders/orderprocs.h"
+#include "orders/printing/documentrun.h"
 #include "orders/printing/printchoice.h"
 #include "orders/printing/tests/print_company.h"
+#include "orders/tests/page_check.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/images.h"
@@ -40,6 +43,12 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   const Long order = co.order("1", "Warehouse shelving");
   ASSERT_GT(order, 0);
   const std::string dir = co.dir();
+  // Every page as the customer sees it: rules level or plumb, each text within its box and
+  // the page, no text over another.
+  ordertest::PageCheck check;
+  ar::orderprint::watchDocumentPages([&](const std::string& name, const std::vector<std::string>& pages) {
+    check.take(name, pages);
+  });
 
   // The sales order.
   {
@@ -64,6 +73,8 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
                            "Steel widget", "Deliver to the rear door", "Widget kit", "Corner bracket", "SUBTOTAL:",
                            "Harbor Ridge Contracting", "12 Harbor Way", "Phone: 303-555-0100", "1 of 1"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  // A price prints as the quote prints it: four decimals unless the document has a fifth.
+  EXPECT_TRUE(has(text, "10.0000") && !has(text, "10.00000")) << text;
   EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
   auto msgs = co.server.messages();
   ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
@@ -128,8 +139,10 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
     fromOrderList(s);
   }
   text = co.pdfText(dir + "/Packing Slip 5001 from Harbor Ridge Contracting.pdf");
-  for (const char* want : {"PACKING SLIP", "Thank You", "Steel widget", "Abbott Street Builders", "Same", "Origin"})
+  for (const char* want : {"PACKING SLIP", "Thank You", "Steel widget", "Abbott Street Builders", "Same", "Origin",
+                           "Page 1 of 1", "3.00"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  EXPECT_FALSE(has(text, "3.0000")) << "quantities print with two decimals, as on the order and the pick ticket";
   EXPECT_EQ(co.orderCount(order, "PackSlipCount"), 1);
 
   // The quote, from the quote list.
@@ -152,6 +165,12 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   msgs = co.server.messages();
   ASSERT_EQ(msgs.size(), 5u);
   for (const auto& m : msgs) EXPECT_EQ(m["to"], json::array({json::array({"Ann Abbott", "buyer@abbott.example"})}));
+
+  ar::orderprint::watchDocumentPages({});
+  EXPECT_EQ(check.pages().size(), 5u);
+  std::string faults;
+  for (const std::string& f : check.faults()) faults += f + "\n";
+  EXPECT_EQ(faults, "");
 }
 
 // A preview closed without printing, a PDF or an e-mail counts nothing.

@@ -14,6 +14,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/heldcheck.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/register.h"
 
@@ -91,6 +92,8 @@ TestCompany::TestCompany(std::string_view name) {
   fs::copy_file(from, fs::path(dir_) / "company.db");
   url_ = "sqlite:" + dir_ + "/company.db";
   registerDataTables();
+  // A test stops when a person would wait on a held write, in a release build too.
+  checkHeldForWork();
   db::setDatabase(url_);
   db::setDataFolder(dir_);
   blankGlobals();
