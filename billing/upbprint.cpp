@@ -330,8 +330,8 @@ class Voucher : public ar::OnceReportFrame {
       report::HAlign align;
     };
     const report::HAlign left = report::HAlign::Left, right = report::HAlign::Right;
-    const Head heads[] = {{0, 500, "Item #", left},          {600, 2300, "Description", left},
-                          {3000, 900, "Estimated Quantity", right}, {4100, 600, "Unit Name", left},
+    const Head heads[] = {{0, 500, "Item #", left},          {600, 2200, "Description", left},
+                          {2850, 1050, "Estimated Quantity", right}, {4100, 600, "Unit Name", left},
                           {4800, 900, "This Billing", right}, {5800, 900, "Prior Billings", right},
                           {6800, 900, "To Date", right},     {7800, 900, "Unit Price", right},
                           {8900, 900, "Amount", right}};
