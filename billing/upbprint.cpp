@@ -140,7 +140,7 @@ class Statement : public ar::OnceReportFrame {
     Rpt.title = "PrintUPBilling";
     Rpt.setOrientation(report::Orientation::Landscape);
     Rpt.defaultFont = report::Font{"Arial", 8};
-    const report::Id h = Rpt.setHeader({300, 300, 10400, 2200});
+    const report::Id h = Rpt.setHeader({300, 300, 10400, 2300});
     Rpt.addLabel(h, {0, 0, 5000, 300}, "Statement of Work Done to Date").font = report::Font{"Arial", 14, true};
     block(h, 0, 400, "To:", To, "?To");
     block(h, 4000, 400, "From:", From, "?From");
@@ -151,10 +151,24 @@ class Statement : public ar::OnceReportFrame {
     Rpt.addString(h, "?PeriodFrom", {9400, 600, 900, 180}, "@d1b", bind(PeriodFrom));
     Rpt.addLabel(h, {8000, 800, 400, 180}, "To:");
     Rpt.addString(h, "?PeriodTo", {9400, 800, 900, 180}, "@d1b", bind(PeriodTo));
-    const char* heads[] = {"Item #", "Description", "Est. Qty", "Est. Amount", "Prior Qty", "Prior Amount", "Current Qty",
-                           "Current Amount", "Qty to Date", "Amount to Date", "Remaining Qty", "Unit", "Price/Unit"};
-    const int xs[] = {0, 500, 2300, 3000, 3700, 4400, 5100, 5800, 6500, 7200, 7900, 8600, 9100};
-    for (int i = 0; i < 13; ++i) Rpt.addLabel(h, {xs[i], 2000, 700, 180}, heads[i]);
+    // Two lines a head, each over its own column: a figure's head ends where its figures end.
+    struct Head {
+      int x, w;
+      const char* lines[2];
+      report::HAlign align;
+    };
+    const report::HAlign left = report::HAlign::Left, right = report::HAlign::Right;
+    const Head heads[] = {{0, 450, {"", "Item #"}, left},         {500, 1750, {"", "Description"}, left},
+                          {2300, 700, {"Est.", "Qty"}, right},    {3000, 700, {"Est.", "Amount"}, right},
+                          {3700, 700, {"Prior", "Qty"}, right},   {4400, 700, {"Prior", "Amount"}, right},
+                          {5100, 700, {"Current", "Qty"}, right}, {5800, 700, {"Current", "Amount"}, right},
+                          {6500, 700, {"Qty to", "Date"}, right}, {7200, 700, {"Amount", "to Date"}, right},
+                          {7900, 700, {"Remaining", "Qty"}, right}, {8700, 400, {"", "Unit"}, left},
+                          {9100, 800, {"Price/", "Unit"}, right}};
+    for (const Head& head : heads)
+      for (int line = 0; line < 2; ++line)
+        if (*head.lines[line]) Rpt.addLabel(h, {head.x, 1960 + line * 150, head.w, 150}, head.lines[line]).align = head.align;
+    Rpt.addHRule(h, {0, 2280}, 9900);
     Rpt.setDetailArea({300, 2600, 10400, 5400});
     Detail = Rpt.addDetail("?Detail", 200);
     Rpt.addString(Detail, "?JCP:PhaseNumber", {0, 0, 450, 180}, "@n_6", bind(Cur.PhaseNumber));
@@ -168,7 +182,8 @@ class Statement : public ar::OnceReportFrame {
     number(Detail, "?LOC:QTD", 6500, QtyToDate, "@n-14.2b");
     number(Detail, "?LOC:ATD", 7200, AmountToDate, "@n-14.2b");
     number(Detail, "?LOC:RemainingQty", 7900, Remaining, "@n-14.2b");
-    Rpt.addString(Detail, "?JCP:UnitName", {8600, 0, 450, 180}, "@s5", bind(Cur.UnitName));
+    // The unit stands clear of the remaining quantity before it ("420.00  LF").
+    Rpt.addString(Detail, "?JCP:UnitName", {8700, 0, 400, 180}, "@s5", bind(Cur.UnitName));
     Rpt.addString(Detail, "?JCP:UnitPrice", {9100, 0, 800, 180}, "@n-14.4b", bind(Cur.UnitPrice)).align = report::HAlign::Right;
     Totals = Rpt.addDetail("?Totals", 260);
     Rpt.addLabel(Totals, {500, 40, 1000, 180}, "Totals:");
@@ -304,10 +319,19 @@ class Voucher : public ar::OnceReportFrame {
     Rpt.addString(Header, "?VendorLine1", {0, 1200, 4000, 180}, "@s35", bind(Vendor.Line1));
     Rpt.addString(Header, "?VendorLine2", {0, 1380, 4000, 180}, "@s35", bind(Vendor.Line2));
     Rpt.addString(Header, "?VendorLine3", {0, 1560, 4000, 180}, "@s35", bind(Vendor.Line3));
-    const char* heads[] = {"Item #", "Description", "Estimated Quantity", "Unit Name", "This Billing", "Prior Billings",
-                           "To Date", "Unit Price", "Amount"};
-    const int xs[] = {0, 600, 3000, 4100, 4800, 5800, 6800, 7800, 8900};
-    for (int i = 0; i < 9; ++i) Rpt.addLabel(Header, {xs[i], 2150, 1000, 180}, heads[i]);
+    // Each head over its own column, a figure's ending where its figures end.
+    struct Head {
+      int x, w;
+      const char* text;
+      report::HAlign align;
+    };
+    const report::HAlign left = report::HAlign::Left, right = report::HAlign::Right;
+    const Head heads[] = {{0, 500, "Item #", left},          {600, 2200, "Description", left},
+                          {2850, 1050, "Estimated Quantity", right}, {4100, 600, "Unit Name", left},
+                          {4800, 900, "This Billing", right}, {5800, 900, "Prior Billings", right},
+                          {6800, 900, "To Date", right},     {7800, 900, "Unit Price", right},
+                          {8900, 900, "Amount", right}};
+    for (const Head& head : heads) Rpt.addLabel(Header, {head.x, 2150, head.w, 180}, head.text).align = head.align;
     Detail = Rpt.addDetail("?Detail", 200);
     Rpt.addString(Detail, "?JCP:PhaseNumber", {0, 0, 500, 180}, "@n_6", bind(Cur.PhaseNumber));
     Rpt.addString(Detail, "?JCP:Description", {600, 0, 2300, 180}, "@s30", bind(Cur.Description));

@@ -16,7 +16,9 @@ void GenerateAIABilling();          // the progress billing of the draw of the J
 void SelectAIABatch();              // the unposted invoice batches to pick from
 void BrowseJCBillHd();              // the billed applications of the job in the JCHEADER buffer
 void PrintAIADraw();                // the draw application of the job in the JCHEADER buffer
-void PrintAIADrawFillIn();          // … in the layout of the published standard forms
+void PrintAIADrawFillIn();          // … in the layout of the published standard forms; with no job
+                                    // prepared on the thread (the menu), the job is asked for first
+void SelectAIADrawApplication();    // the job and application a draw print is to print
 void PrintAIADrawQty();             // … with quantity columns
 void PrintAIACoverFM();             // the designer cover sheet of the draw
 void PrintAIAContinuationFM();      // the designer continuation sheet (the job's phases)

@@ -146,12 +146,20 @@ Outcome undoRetentionRelease(const std::string& job) {
   });
 }
 
+// The stored material is already part of the completed and stored to date: the work this
+// period is what is left of the scheduled value after the prior work and the stored material,
+// so the line ends at its scheduled value, not above it. The current retainage moves only by
+// the retainage of the work added (or taken off): what it holds on the stored material stays.
 Outcome markComplete(const std::string& job) {
   return changePhases(job, [](JCPHASE_Rec& p) {
-    const Decimal contract = p.ContractAmount, prior = p.PriorBilled;
-    if (prior + Decimal(p.CurrentBilled) == contract) return false;
-    p.CurrentBilled = contract - prior;
-    if (p.AIARetainage != 0) p.CurrentRetainage = money(Decimal(p.CurrentBilled).toDouble() * p.AIARetainage / 100);
+    const Decimal contract = p.ContractAmount, prior = p.PriorBilled, stored = p.CurrentStoredMaterial;
+    const Decimal was = p.CurrentBilled;
+    if (prior + was + stored == contract) return false;
+    p.CurrentBilled = contract - prior - stored;
+    if (p.AIARetainage != 0) {
+      const auto retained = [&](const Decimal& work) { return money(work.toDouble() * p.AIARetainage / 100); };
+      p.CurrentRetainage = Decimal(p.CurrentRetainage) + retained(p.CurrentBilled) - retained(was);
+    }
     return true;
   });
 }

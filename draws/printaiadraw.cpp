@@ -9,6 +9,9 @@
 // The reports print what their caller prepared: the print lines (PhaseQueue) and the
 // figures (PRINT) that buildDrawFigures or the history list's reprint left on this thread
 // just before the call. They compute the figures of one line at a time and write nothing.
+// The application's number is the figures' own (PRINT.AppNo), never the job's: a reprinted
+// application carries its own number on every page and in its workbook, while the job has
+// long moved on to the next one.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -23,6 +26,7 @@
 #include "frame/pdf/displaystrings.h"
 #include "frame/reportrun.h"
 #include "frame/userfiles.h"
+#include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/db/view.h"
 #include "platform/report/report.h"
@@ -157,6 +161,9 @@ class DrawApplication : public ar::ReportFrame {
 
   void build() {
     Rpt.setOrientation(report::Orientation::Landscape);
+    // The size of the published forms' print: every caption of the cover fits its column and
+    // every figure of the continuation sheet its column.
+    Rpt.defaultFont = report::Font{"Arial", 8};
     const int32_t areaWidth = layout_ == Layout::FillIn ? 10000 : 11000;
     Rpt.setDetailArea({500, 2250, areaWidth, layout_ == Layout::FillIn ? 5604 : 5400});
     buildCovers();
@@ -167,7 +174,7 @@ class DrawApplication : public ar::ReportFrame {
   }
 
   void coverFigures(Id b, int32_t x, int32_t y0, bool adviser) {
-    const char* n = "@n-15_.2";
+    const char* n = "@n-15.2";
     struct Row {
       const char* text;
       Decimal PrintFigures::*figure;
@@ -179,25 +186,32 @@ class DrawApplication : public ar::ReportFrame {
         {adviser ? "4.  TOTAL COMPLETED & STORED TO DATE" : "4.  Total Completed & Stored to Date:",
          &PrintFigures::TotCompStoreToDate},
     };
+    // Captions from x, figures right-aligned in the column that ends at x + 4700.
+    const int32_t label = 3200, at = x + 3300, width = 1400;
     int32_t y = y0;
     for (const Row& r : rows) {
-      if (r.text) lbl(b, x, y, 3000, r.text);
-      else str(b, x, y, 3000, "@s40", adviser ? Source::of(ConSumToDateString) : Source::text("3.  Net Amount of Contract:"));
-      money(b, x + 3200, y, 1300, n, fig(r.figure));
+      if (r.text) lbl(b, x, y, label, r.text);
+      else str(b, x, y, label, "@s40", adviser ? Source::of(ConSumToDateString) : Source::text("3.  Net Amount of Contract:"));
+      money(b, at, y, width, n, fig(r.figure));
       y += 200;
     }
-    lbl(b, x, y, 3000, adviser ? "5.  RETAINAGE:" : "5.  Retainage Summary:");
+    lbl(b, x, y, label, adviser ? "5.  RETAINAGE:" : "5.  Retainage Summary:");
     y += 200;
-    lbl(b, x, y, 3000, adviser ? "a.  _____% of Completed Work" : "a.              % of Completed Work:");
-    money(b, x + 200, y, 500, "@n6.2", fig(&PrintFigures::PercentOfCompletedWork));
-    money(b, x + 3200, y, 1300, n, fig(&PrintFigures::RetainageA));
-    y += 200;
-    lbl(b, x, y, 3000, adviser ? "b.  _____% of Stored Material" : "b.              % of Stored Material:");
-    money(b, x + 200, y, 500, "@n6.2", fig(&PrintFigures::PercentOfStoredMateial));
-    money(b, x + 3200, y, 1300, n, fig(&PrintFigures::RetainageB));
-    y += 200;
-    lbl(b, x, y, 3000, "Total Retainage:");
-    money(b, x + 3200, y, 1300, n, fig(&PrintFigures::TotRetainage));
+    // The rate stands in its own box between the letter and the caption's "%".
+    const auto rate = [&](const char* letter, const char* caption, Decimal PrintFigures::*percent,
+                          Decimal PrintFigures::*amount) {
+      lbl(b, x + 200, y, 200, letter);
+      money(b, x + 400, y, 500, "@n6.2", fig(percent));
+      lbl(b, x + 920, y, label - 920, caption);
+      money(b, at, y, width, n, fig(amount));
+      y += 200;
+    };
+    rate("a.", adviser ? "% OF COMPLETED WORK" : "% of Completed Work:", &PrintFigures::PercentOfCompletedWork,
+         &PrintFigures::RetainageA);
+    rate("b.", adviser ? "% OF STORED MATERIAL" : "% of Stored Material:", &PrintFigures::PercentOfStoredMateial,
+         &PrintFigures::RetainageB);
+    lbl(b, x + 200, y, label - 200, adviser ? "TOTAL RETAINAGE" : "Total Retainage:");
+    money(b, at, y, width, n, fig(&PrintFigures::TotRetainage));
     y += 200;
     const Row more[] = {
         {adviser ? "6.  TOTAL EARNED LESS RETAINAGE" : "6.  Total Completed Less Retainage:",
@@ -210,16 +224,16 @@ class DrawApplication : public ar::ReportFrame {
          &PrintFigures::BalanceToFinishPlusRetainage},
     };
     for (const Row& r : more) {
-      lbl(b, x, y, 3000, r.text);
-      money(b, x + 3200, y, 1300, n, fig(r.figure));
+      lbl(b, x, y, label, r.text);
+      money(b, at, y, width, n, fig(r.figure));
       y += 200;
     }
     y += 150;
-    lbl(b, x, y, 2000, adviser ? "CHANGE ORDER SUMMARY" : "Change Order Activity", true);
-    lbl(b, x + 2300, y, 1000, adviser ? "ADDITIONS" : "Additions");
-    lbl(b, x + 3400, y, 1000, adviser ? "DEDUCTIONS" : "Deductions");
+    lbl(b, x, y, 2200, adviser ? "CHANGE ORDER SUMMARY" : "Change Order Activity", true);
+    lbl(b, x + 2200, y, 1000, adviser ? "ADDITIONS" : "Additions").align = HAlign::Right;
+    lbl(b, x + 3300, y, 1000, adviser ? "DEDUCTIONS" : "Deductions").align = HAlign::Right;
     y += 200;
-    const char* co = "@n13_.2";
+    const char* co = "@n13.2";
     const std::pair<const char*, std::pair<Decimal PrintFigures::*, Decimal PrintFigures::*>> changes[] = {
         {"Total previously approved:", {&PrintFigures::PrevAdd, &PrintFigures::PrevDed}},
         {"Total approved this Month:", {&PrintFigures::CurrentAdd, &PrintFigures::CurrentDed}},
@@ -232,14 +246,16 @@ class DrawApplication : public ar::ReportFrame {
       y += 200;
     }
     lbl(b, x, y, 2200, "Net of Change Orders:");
-    money(b, x + 2200, y, 2100, "@n(15_.2)", fig(&PrintFigures::NtChgChangeOrder));
+    money(b, x + 2200, y, 2100, "@n(15.2)", fig(&PrintFigures::NtChgChangeOrder));
   }
 
   void coverHeading(Id b, bool adviser) {
     lbl(b, 0, 0, 5000, adviser ? "APPLICATION AND CERTIFICATE FOR PAYMENT" : "Application For Payment", true);
     if (adviser) lbl(b, 0, 180, 5000, "Construction Manager-Adviser Edition");
-    lbl(b, 9000, 0, 600, "Page 1 of").name = adviser ? "?PageOfAdviser" : "?PageOfCover";
-    lbl(b, 9600, 0, 300, "?PP?").name = adviser ? "?PageCountAdviser" : "?PageCountCover";
+    report::Control& pageOf = lbl(b, 8700, 0, 900, "Page 1 of");
+    pageOf.name = adviser ? "?PageOfAdviser" : "?PageOfCover";
+    pageOf.align = HAlign::Right;
+    lbl(b, 9650, 0, 350, "?PP?").name = adviser ? "?PageCountAdviser" : "?PageCountCover";
     const std::pair<const char*, Source> right[] = {
         {"Application Date", Source::function([] { return Value(DRAW.ApplicationDate == 0 ? std::string()
                                                                   : FORMAT(DRAW.ApplicationDate, "@d1b")); })},
@@ -300,19 +316,23 @@ class DrawApplication : public ar::ReportFrame {
     }
   }
 
+  // A paragraph of the right column, wrapped within it: `lines` lines of the cover's print.
+  void paragraph(Id b, int32_t x, int32_t& y, int32_t width, const char* text, int lines) {
+    Rpt.addText(b, "", {x, y, width, lines * 140}, Source::text(text), false);
+    y += lines * 140;
+  }
+
   void coverRight(Id b, bool adviser) {
-    const int32_t x = 5800;
+    const int32_t x = 5100, w = 4900;
     int32_t y = 2500;
-    lbl(b, x, y, 4500, adviser ? "CONTRACTOR'S CERTIFICATION" : "Contractor’s Application for Payment", true);
+    lbl(b, x, y, w, adviser ? "CONTRACTOR'S CERTIFICATION" : "Contractor’s Application for Payment", true);
     y += 200;
-    for (const char* line :
-         {"The Contractor’s signature here certifies that, to the best of their knowledge,",
-          "this document accurately reflects the work completed in this Application",
-          "for Payment. The Contractor also certifies that all payments have been made",
-          "for work on previous Applications for Payment and also that the Current", "Payment is Due."}) {
-      lbl(b, x, y, 4500, line);
-      y += 160;
-    }
+    paragraph(b, x, y, w,
+              "The Contractor’s signature here certifies that, to the best of their knowledge, this document "
+              "accurately reflects the work completed in this Application for Payment. The Contractor also certifies "
+              "that all payments have been made for work on previous Applications for Payment and also that the "
+              "Current Payment is Due.",
+              4);
     str(b, x, y + 100, 3000, "@s40", Source::function([] { return Value(companyName()); })).name = "?CoverCompany2";
     lbl(b, x, y + 300, 2500, "(Authorized Signature)");
     lbl(b, x + 3000, y + 300, 1200, "Date:");
@@ -322,33 +342,31 @@ class DrawApplication : public ar::ReportFrame {
     lbl(b, x + 2500, y, 900, "County of:");
     str(b, x + 3400, y, 1500, "@s15", Source::of(JCH.AIACounty));
     y += 170;
-    lbl(b, x, y, 4500, "Subscribed and sworn to before ");
-    lbl(b, x, y + 160, 4500, "me this   _____  day of  ___________________  ,  ________ .");
+    lbl(b, x, y, w, "Subscribed and sworn to before ");
+    lbl(b, x, y + 160, w, "me this   _____  day of  ___________________  ,  ________ .");
     lbl(b, x, y + 320, 2000, "Notary Public:");
     lbl(b, x, y + 480, 2000, "My Commission expires:");
     y += 700;
     if (adviser) {
-      lbl(b, x, y, 4500, "Construction Manager and Architect Certification", true);
+      lbl(b, x, y, w, "CONSTRUCTION MANAGER AND ARCHITECT CERTIFICATION", true);
       y += 200;
-      lbl(b, x, y, 4500, "CERTIFICATE FOR PAYMENT");
+      lbl(b, x, y, w, "CERTIFICATE FOR PAYMENT");
       y += 160;
-      lbl(b, x, y, 4500, "AMOUNT CERTIFIED ................................ $ ______________");
+      lbl(b, x, y, w, "AMOUNT CERTIFIED ................................ $ ______________");
       y += 250;
       lbl(b, x, y, 2200, "CONSTRUCTION MANAGER:");
-      lbl(b, x, y + 160, 4500, "By: ______________________   Date: __________");
+      lbl(b, x, y + 160, w, "By: ______________________   Date: __________");
       lbl(b, x, y + 350, 2200, "ARCHITECT:");
-      lbl(b, x, y + 510, 4500, "By: ______________________   Date: __________");
+      lbl(b, x, y + 510, w, "By: ______________________   Date: __________");
     } else {
-      lbl(b, x, y, 4500, "Architect’s Certification", true);
+      lbl(b, x, y, w, "Architect’s Certification", true);
       y += 200;
-      for (const char* line : {"The Architect’s signature here certifies that, based on their own observations,",
-                               "the Contract Documents and the information contained herein, this document",
-                               "accurately reflects the work completed in this Application for Payment.",
-                               "The Architect also certifies the Contractor is entitled to the amount certified",
-                               "for payment."}) {
-        lbl(b, x, y, 4500, line);
-        y += 160;
-      }
+      paragraph(b, x, y, w,
+                "The Architect’s signature here certifies that, based on their own observations, the Contract "
+                "Documents and the information contained herein, this document accurately reflects the work "
+                "completed in this Application for Payment. The Architect also certifies the Contractor is entitled "
+                "to the amount certified for payment.",
+                4);
       lbl(b, x, y + 100, 1600, "Amount Certified:");
       lbl(b, x + 1600, y + 100, 2000, "$ ____________________");
       lbl(b, x, y + 350, 2500, "(Architect’s Signature)");
@@ -366,10 +384,10 @@ class DrawApplication : public ar::ReportFrame {
       coverHeading(c, adviser);
       if (!adviser) {
         lbl(c, 0, 2500, 5000, "Contractor’s Application for Payment", true);
-        lbl(c, 0, 2680, 5500, "Application is made for payment, as shown below, with attached Continuation Sheet(s).");
+        lbl(c, 0, 2680, 4900, "Application is made for payment, as shown below, with attached Continuation Sheet(s).");
       } else {
         lbl(c, 0, 2500, 5000, "CONTRACTOR'S APPLICATION FOR PAYMENT", true);
-        lbl(c, 0, 2680, 5500, "Application is made for payment, as shown below, in connection with the Contract.");
+        lbl(c, 0, 2680, 4900, "Application is made for payment, as shown below, in connection with the Contract.");
       }
       coverFigures(c, 0, 2900, adviser);
       coverRight(c, adviser);
@@ -399,11 +417,13 @@ class DrawApplication : public ar::ReportFrame {
       str(b, 3406, 2146, 3000, "@s35", txt(&PrintFigures::ViaThree));
       str(b, 7177, 948, 823, "@s6", txt(&PrintFigures::AppNo));
       str(b, 7177, 1146, 823, "@d1b", Source::of(JCH.AIAEndDate));
-      str(b, 7177, 1396, 2500, "@s50", Source::of(JCH.BuildingDescription));
+      str(b, 7177, 1396, 2000, "@s50", Source::of(JCH.BuildingDescription));
       str(b, 7177, 1708, 823, "@d1b", Source::of(JCH.ArchitectContractDate));
       str(b, 7177, 1875, 823, "@s20", Source::of(JCH.ArchitectJobNo));
-      lbl(b, 9010, 677, 604, "Page 1 of").name = "?PageOfFillIn";
-      lbl(b, 9594, 677, 300, "?PP?").name = "?PageCountFillIn";
+      report::Control& pageOf = lbl(b, 8700, 677, 850, "Page 1 of");
+      pageOf.name = "?PageOfFillIn";
+      pageOf.align = HAlign::Right;
+      lbl(b, 9600, 677, 300, "?PP?").name = "?PageCountFillIn";
       int32_t y = 1167;
       for (Str<1>* mark : {&LocOwner, &LocArchitect, &LocContractor, &LocOther1, &LocOther2}) {
         str(b, 9219, y, 150, "@s1", Source::of(*mark));
@@ -414,23 +434,25 @@ class DrawApplication : public ar::ReportFrame {
           {3437, &PrintFigures::TotCompStoreToDate},  {4552, &PrintFigures::TotRetainage},
           {4812, &PrintFigures::TotEarnLessRetain},   {5094, &PrintFigures::PreviousCertificates},
           {5500, &PrintFigures::CurrentPayment}};
-      for (const auto& [yy, f] : lines) money(b, 3677, yy, 1139, "@n-15_.2", fig(f));
-      money(b, 3677, 3062, 1107, "@n(15_.2)", fig(&PrintFigures::NtChgChangeOrder));
+      for (const auto& [yy, f] : lines) money(b, 3677, yy, 1139, "@n-15.2", fig(f));
+      money(b, 3677, 3062, 1107, "@n(15.2)", fig(&PrintFigures::NtChgChangeOrder));
       money(b, 271, 3760, 500, "@n6.2", fig(&PrintFigures::PercentOfCompletedWork));
-      money(b, 3260, 3937, 1139, "@n-15_.2", fig(&PrintFigures::RetainageA));
+      money(b, 3260, 3937, 1139, "@n-15.2", fig(&PrintFigures::RetainageA));
       money(b, 271, 4094, 500, "@n6.2", fig(&PrintFigures::PercentOfStoredMateial));
-      money(b, 3260, 4271, 1139, "@n-15_.2", fig(&PrintFigures::RetainageB));
-      money(b, 3260, 5875, 1139, "@n-15_.2", fig(&PrintFigures::BalanceToFinishPlusRetainage));
+      money(b, 3260, 4271, 1139, "@n-15.2", fig(&PrintFigures::RetainageB));
+      money(b, 3260, 5875, 1139, "@n-15.2", fig(&PrintFigures::BalanceToFinishPlusRetainage));
       str(b, 6094, 3083, 3000, "@s40", Source::function([] { return Value(companyName()); }));
       str(b, 5635, 3792, 1500, "@s15", Source::of(JCH.AIAState));
       str(b, 5635, 3969, 1500, "@s15", Source::of(JCH.AIACounty));
-      money(b, 2792, 6385, 1021, "@n13_.2", fig(&PrintFigures::PrevAdd));
-      money(b, 3917, 6385, 1021, "@n13_.2", fig(&PrintFigures::PrevDed));
-      money(b, 2792, 6573, 1021, "@n13_.2", fig(&PrintFigures::CurrentAdd));
-      money(b, 3917, 6573, 1021, "@n13_.2", fig(&PrintFigures::CurrentDed));
-      money(b, 2792, 6760, 1021, "@n13_.2", fig(&PrintFigures::TotalAdd));
-      money(b, 3917, 6760, 1021, "@n13_.2", fig(&PrintFigures::TotalDed));
-      money(b, 2646, 6948, 2344, "@n(15_.2)", fig(&PrintFigures::NtChgChangeOrder));
+      money(b, 2792, 6385, 1021, "@n13.2", fig(&PrintFigures::PrevAdd));
+      money(b, 3917, 6385, 1021, "@n13.2", fig(&PrintFigures::PrevDed));
+      money(b, 2792, 6573, 1021, "@n13.2", fig(&PrintFigures::CurrentAdd));
+      money(b, 3917, 6573, 1021, "@n13.2", fig(&PrintFigures::CurrentDed));
+      money(b, 2792, 6760, 1021, "@n13.2", fig(&PrintFigures::TotalAdd));
+      money(b, 3917, 6760, 1021, "@n13.2", fig(&PrintFigures::TotalDed));
+      money(b, 2646, 6948, 2344, "@n(15.2)", fig(&PrintFigures::NtChgChangeOrder));
+      // The form's lines are 125 apart: each value as high as its line, clear of the next.
+      for (Id id : Rpt.band(b).controls) Rpt.control(id).at.h = std::min(Rpt.control(id).at.h, 125);
     }
   }
 
@@ -443,6 +465,8 @@ class DrawApplication : public ar::ReportFrame {
     bool extraOnly;
   };
 
+  // At most three heading lines a column, each as wide as its column, so the heads end above
+  // the first line of figures.
   std::vector<Col> columns() const {
     if (layout_ == Layout::Quantity)
       return {{"A", {"Item", "No."}, 100, 100, 400, false},
@@ -453,35 +477,38 @@ class DrawApplication : public ar::ReportFrame {
               {"F", {"Work Completed", "Prior Application", "Units / Amount"}, 4710, 4710, 900, false},
               {"G", {"Work Completed", "This Application", "Units / Amount"}, 5630, 5630, 900, false},
               {"H", {"Stored", "Materials", "(Not In F or G)"}, 6550, 6550, 900, false},
-              {"I", {"Total Completed And", "Stored to Date (F+G+H)", "Units / Amount"}, 7470, 7470, 1100, false},
+              {"I", {"Total Completed and", "Stored to Date", "(F+G+H) Units / Amount"}, 7470, 7470, 1100, false},
               {"J", {"%"}, 8590, 8590, 500, false},
-              {"K", {"Balance", "To Finish", "(C-G)"}, 9110, 9110, 900, false}};
+              {"K", {"Balance", "To Finish", "(C-G)"}, 9110, 9110, 890, false}};
     if (changeOrderCols_)
       return {{"A", {"Item", "No."}, 156, 156, 400, false},
               {"B", {"Description of Work"}, 594, 594, 1300, false},
-              {"C", {"Contract", "Value"}, 1950, 1950, 800, false},
-              {"D", {"Change", "Orders"}, 2770, 2770, 800, false},
-              {"E", {"Total Contract", "Value", "(C+D)"}, 3590, 3590, 800, false},
-              {"F", {"Work Completed", "From Previous", "Application"}, 4410, 4410, 800, false},
-              {"G", {"This Period"}, 5230, 5230, 800, false},
-              {"H", {"Materials", "Presently", "Stored (Not in", "F or G)"}, 6050, 6050, 800, false},
-              {"I", {"Total Com-", "pleted and", "Stored To Date", "(F+G+H)"}, 6870, 6870, 850, false},
-              {"J", {"%", "(I / E)"}, 7740, 7740, 500, false},
-              {"K", {"Balance", "To Finish", "(E - I)"}, 8260, 8260, 800, false},
-              {"L", {"Retainage"}, 9080, 9080, 800, false}};
+              {"C", {"Contract", "Value"}, 1950, 1950, 780, false},
+              {"D", {"Change", "Orders"}, 2770, 2770, 780, false},
+              {"E", {"Total Contract", "Value", "(C+D)"}, 3590, 3590, 780, false},
+              {"F", {"Work Completed", "From Previous", "Application"}, 4410, 4410, 780, false},
+              {"G", {"This Period"}, 5230, 5230, 780, false},
+              {"H", {"Materials Stored", "Presently (Not", "in F or G)"}, 6050, 6050, 780, false},
+              {"I", {"Total Completed", "and Stored To", "Date (F+G+H)"}, 6870, 6870, 830, false},
+              {"J", {"%", "(I / E)"}, 7720, 7720, 520, false},
+              {"K", {"Balance", "To Finish", "(E - I)"}, 8260, 8260, 780, false},
+              {"L", {"Retainage"}, 9080, 9080, 780, false}};
     return {{"A", {"Item", "No."}, 156, 156, 400, false},
             {"B", {"Description of Work"}, 594, 594, 1500, false},
-            {"C", {"Contract", "Value"}, 2135, 2500, 800, false},
-            {"D", {"Work Completed", "From Previous", "Application"}, 3021, 3500, 800, false},
-            {"E", {"This Period"}, 3833, 4500, 800, false},
-            {"F", {"Materials", "Presently", "Stored (Not in", "D or E)"}, 4740, 5400, 800, false},
-            {"G", {"Total Com-", "pleted and", "Stored To Date", "(D+E+F)"}, 5510, 6375, 900, false},
-            {"", {"%", "(G / C)"}, 6500, 7792, 450, false},
-            {"H", {"Balance", "To Finish", "(C - G)"}, 6854, 8281, 700, false},
-            {"I", {"Retainage", "(If Variable", "Rate)"}, 7531, 9010, 700, false},
-            {"J", {"Previous", "Billings"}, 8240, 0, 700, true},
-            {"K", {"Amount", "Due", "(G1 - J)"}, 8969, 0, 700, true}};
+            {"C", {"Contract", "Value"}, 2150, 2500, 770, false},
+            {"D", {"Work Completed", "From Previous", "Application"}, 2960, 3500, 770, false},
+            {"E", {"This Period"}, 3770, 4500, 770, false},
+            {"F", {"Materials Stored", "Presently (Not", "in D or E)"}, 4580, 5400, 770, false},
+            {"G", {"Total Completed", "and Stored To", "Date (D+E+F)"}, 5390, 6300, 770, false},
+            {"", {"%", "(G / C)"}, 6200, 7250, 500, false},
+            {"H", {"Balance", "To Finish", "(C - G)"}, 6740, 7850, 770, false},
+            {"I", {"Retainage", "(If Variable", "Rate)"}, 7550, 8700, 770, false},
+            {"J", {"Previous", "Billings"}, 8360, 0, 770, true},
+            {"K", {"Amount", "Due", "(G1 - J)"}, 9170, 0, 770, true}};
   }
+
+  // A figure ends this far left of its column's end, clear of the next column's rule.
+  static constexpr int32_t kInset = 50;
 
   int32_t colX(const Col& c) const { return extra_ || layout_ == Layout::Quantity ? c.x : c.xNarrow; }
 
@@ -491,11 +518,11 @@ class DrawApplication : public ar::ReportFrame {
     lbl(form, 0, 0, 6000, fillIn ? "CONTINUATION SHEET" : "Application for Payment - Continuation Sheet", true);
     if (fillIn) {
       // The cover prints last and is page 1: the continuation pages count from 2.
-      str(form, 8800, 0, 1500, "", Source::function([this] {
+      str(form, 8800, 0, 1200, "", Source::function([this] {
             return Value("Page " + std::to_string(page().pageNumber() + 1) + " of ?PP?");
           })).name = "?PageLabel";
     } else {
-      lbl(form, 8800, 0, 1500, "Page ?CP? of ?PP?").name = "?PageLabel";
+      lbl(form, 8800, 0, 1200, "Page ?CP? of ?PP?").name = "?PageLabel";
     }
     lbl(form, 0, 250, 600, "To:");
     str(form, 600, 250, 3000, "@s50", Source::of(ARC.CustomerName));
@@ -510,7 +537,7 @@ class DrawApplication : public ar::ReportFrame {
     lbl(form, 0, 950, 800, "Project:");
     str(form, 800, 950, 5000, "@s60", txt(&PrintFigures::JobNumberName));
     const std::pair<const char*, Source> right[] = {
-        {"Application Number:", layout_ == Layout::Standard ? Source::of(JCH.AppNo) : txt(&PrintFigures::AppNo)},
+        {"Application Number:", txt(&PrintFigures::AppNo)},
         {"Application Date:", Source::function([] { return Value(DRAW.ApplicationDate == 0 ? std::string()
                                                                  : FORMAT(DRAW.ApplicationDate, "@d1b")); })},
         {"Period To:", Source::function([] { return Value(FORMAT(JCH.AIAEndDate, "@d1b")); })},
@@ -523,26 +550,38 @@ class DrawApplication : public ar::ReportFrame {
       str(form, 8900, y, 1100, "", value);
       y += 160;
     }
-    // Column letters and heads.
-    const int32_t top = 1150;
-    Rpt.addLine(form, 0, top, 10000, 0);
+    // Column letters and heads, in a smaller print than the figures, ending above the first
+    // line (the detail area starts 1750 below the form's top); the column rules run down to
+    // the grid's foot, under the grand total.
+    const int32_t top = 1150, heads = 1740, foot = 7640;
+    Rpt.addHRule(form, {0, top}, 10000);
     for (const Col& c : columns()) {
       if (c.extraOnly && !extra_) continue;
       const int32_t x = colX(c);
-      if (*c.letter) lbl(form, x, top + 20, c.w, c.letter, true).align = HAlign::Centre;
-      int32_t hy = top + 180;
-      for (const char* h : c.head) {
-        lbl(form, x, hy, c.w + 100, h).align = HAlign::Centre;
-        hy += 150;
+      if (*c.letter) {
+        report::Control& letter = lbl(form, x, top + 20, c.w, c.letter, true);
+        letter.align = HAlign::Centre;
+        letter.at.h = 140;
       }
-      Rpt.addLine(form, x - 40, top, 0, 7698 - top);
+      int32_t hy = top + 170;
+      for (const char* h : c.head) {
+        report::Control& head = lbl(form, x, hy, c.w, h);
+        head.align = HAlign::Centre;
+        head.font.size = 7;
+        head.at.h = 120;
+        hy += 120;
+      }
+      Rpt.addVRule(form, {x - 40, top}, foot - top);
     }
-    Rpt.addLine(form, 0, 1740, 10000, 0);
+    Rpt.addHRule(form, {0, heads}, 10000);
+    Rpt.addHRule(form, {0, foot}, 10000);
+    Rpt.addVRule(form, {0, top}, foot - top);
+    Rpt.addVRule(form, {10000, top}, foot - top);
     // The four values a preprinted continuation sheet takes, shown instead of the heading.
     HeadStandardCtls = Rpt.band(form).controls;
     if (layout_ == Layout::Standard) {
       const std::pair<int32_t, Source> values[] = {
-          {300, Source::of(JCH.AppNo)},
+          {300, txt(&PrintFigures::AppNo)},
           {500, Source::function([] { return Value(DRAW.ApplicationDate == 0 ? std::string()
                                                      : FORMAT(DRAW.ApplicationDate, "@d1b")); })},
           {700, Source::of(JCH.ArchitectJobNo)},
@@ -576,12 +615,12 @@ class DrawApplication : public ar::ReportFrame {
       const bool percent = std::string(c.head.front()) == "%";
       std::string picture;
       if (layout_ == Layout::Quantity)
-        picture = percent ? (totals ? "@n-8_~%~" : "@n-8_~%~b") : (totals ? "@n-15_.2" : "@n-15_.2B");
+        picture = percent ? (totals ? "@n-8~%~" : "@n-8~%~b") : (totals ? "@n-15.2" : "@n-15.2B");
       else
-        picture = percent ? (totals ? (layout_ == Layout::FillIn ? "@n-8_.2~%~" : "@n-8_~%~")
-                                    : (DRAW.PrintZeros == 1 ? "@n-8_.2~%~" : "@n-8_.2~%~b"))
-                          : (totals ? "@n-15_.2" : (DRAW.PrintZeros == 1 ? "@n-15_.2" : "@n-15_.2B"));
-      money(b, colX(c), 0, c.w, picture, std::move(s));
+        picture = percent ? (totals ? (layout_ == Layout::FillIn ? "@n-8.2~%~" : "@n-8~%~")
+                                    : (DRAW.PrintZeros == 1 ? "@n-8.2~%~" : "@n-8.2~%~b"))
+                          : (totals ? "@n-15.2" : (DRAW.PrintZeros == 1 ? "@n-15.2" : "@n-15.2B"));
+      money(b, colX(c), 0, c.w - kInset, picture, std::move(s));
     }
   }
 
@@ -591,8 +630,8 @@ class DrawApplication : public ar::ReportFrame {
     str(Detail, 594, 0, 1500, "@s30", Source::of(Q.Description));
     if (layout_ == Layout::Quantity) {
       const bool zeros = DRAW.PrintZeros == 1;
-      const char* amt = zeros ? "@n-15_.2" : "@n-15_.2B";
-      const char* units = zeros ? "@n-15_.2" : "@n-15_.2b";
+      const char* amt = zeros ? "@n-15.2" : "@n-15.2B";
+      const char* units = zeros ? "@n-15.2" : "@n-15.2b";
       // The quantity line splits each work column into units and amount.
       struct Field {
         int32_t x, w;
@@ -601,19 +640,19 @@ class DrawApplication : public ar::ReportFrame {
         bool right = true;
       };
       const Field fields[] = {
-          {2150, 700, amt, Source::of(Q.ContractUnits)},
-          {2870, 600, "@n-15_.2B", Source::of(Q.ContractUnitPrice)},
-          {3480, 300, "@s6", Source::of(Q.ContractUnitName), false},
-          {3790, 900, amt, Source::of(Q.ContractAmount)},
-          {4710, 400, units, Source::of(Q.PriorUnits)},
-          {5110, 500, amt, Source::of(Q.PriorBilled)},
-          {5630, 400, units, Source::of(Q.CurrentUnits)},
-          {6030, 500, amt, Source::of(Q.CurrentBilled)},
-          {6550, 900, amt, Source::of(Q.CurrentStoredMaterial)},
-          {7470, 450, amt, Source::of(L.UnitsToDate)},
-          {7920, 650, amt, Source::of(L.BilledToDate)},
-          {8590, 500, "@n-8_~%~b", Source::of(L.CompletedPercent)},
-          {9110, 900, amt, Source::of(L.BalanceToFinish)},
+          {2150, 650, amt, Source::of(Q.ContractUnits)},
+          {2870, 560, "@n-15.2B", Source::of(Q.ContractUnitPrice)},
+          {3440, 300, "@s6", Source::of(Q.ContractUnitName), false},
+          {3790, 850, amt, Source::of(Q.ContractAmount)},
+          {4710, 290, units, Source::of(Q.PriorUnits)},
+          {5040, 520, amt, Source::of(Q.PriorBilled)},
+          {5630, 290, units, Source::of(Q.CurrentUnits)},
+          {5960, 520, amt, Source::of(Q.CurrentBilled)},
+          {6550, 850, amt, Source::of(Q.CurrentStoredMaterial)},
+          {7470, 370, amt, Source::of(L.UnitsToDate)},
+          {7880, 630, amt, Source::of(L.BilledToDate)},
+          {8590, 440, "@n-8~%~b", Source::of(L.CompletedPercent)},
+          {9110, 850, amt, Source::of(L.BalanceToFinish)},
       };
       for (const Field& f : fields) {
         if (f.right) money(Detail, f.x, 0, f.w, f.picture, f.source);
@@ -647,13 +686,18 @@ class DrawApplication : public ar::ReportFrame {
     ChangeOrderTotals = totalsBand("CHANGEORDERTOTALS", "Change Orders Total", 'C');
     Totals = Rpt.addFixedDetail("CONTINUATIONTOTALS", {0, 7750, 10000, 400});
     totalsColumns(Totals, 'G');
-    lbl(Totals, 594, 0, 1400, "Grand Total", true).name = "?GrandTotalText";
+    lbl(Totals, 594, 0, 1300, "Grand Total", true).name = "?GrandTotalText";
     str(Totals, 594, 200, 3000, "@s40", Source::function([] { return Value(companyName()); })).name = "?GrandCompany";
   }
 
   Id totalsBand(const char* name, const char* caption, char kind) {
     const Id b = Rpt.addDetail(name, 230);
-    Rpt.addLine(b, extra_ ? 2260 - 500 + 500 : 2583, 10, extra_ ? 7729 : 7406, 0);
+    // A rule over the figures, from the first figure column to the end of the last one.
+    const std::vector<Col> cols = columns();
+    int32_t from = colX(cols[2]), to = from;
+    for (const Col& c : cols)
+      if (!c.extraOnly || extra_) to = std::max(to, colX(c) + c.w);
+    Rpt.addHRule(b, {from, 10}, to - from);
     lbl(b, 594, 40, 1500, caption);
     totalsColumns(b, kind, 40);
     return b;
@@ -670,19 +714,19 @@ class DrawApplication : public ar::ReportFrame {
         Decimal P::*t, P::*c, P::*g;
       };
       const Q3 q[] = {
-          {3790, 900, &P::CtContractSum, &P::NtChgChangeOrder, &P::ContractSumToDate},
-          {4710, 400, &P::CtPreviousQty, &P::CoPreviousQty, &P::TotPreviousQty},
-          {5110, 500, &P::CtPreviousApplys, &P::CoPreviousApplys, &P::TotPreviousApplys},
-          {5630, 400, &P::CtCurrentQty, &P::CoCurrentQty, &P::TotCurrentQty},
-          {6030, 500, &P::CtThisApply, &P::CoThisApply, &P::TotalThisApply},
-          {6550, 900, &P::CtCurrentStoredMaterial, &P::CoCurrentStoredMaterial, &P::TotCurrentStoredMaterial},
-          {7470, 450, &P::CtUnitsToDate, &P::CoUnitsToDate, &P::TotUnitsToDate},
-          {7920, 650, &P::CtCompStoredToDate, &P::CoCompStoreToDate, &P::TotCompStoreToDate},
-          {8590, 500, &P::CtPerComplete, &P::CoPerComplete, &P::TotPerComplete},
-          {9110, 900, &P::CtBalanceToFinish, &P::CoBalanceToFinish, &P::TotBalanceToFinish},
+          {3790, 850, &P::CtContractSum, &P::NtChgChangeOrder, &P::ContractSumToDate},
+          {4710, 290, &P::CtPreviousQty, &P::CoPreviousQty, &P::TotPreviousQty},
+          {5040, 520, &P::CtPreviousApplys, &P::CoPreviousApplys, &P::TotPreviousApplys},
+          {5630, 290, &P::CtCurrentQty, &P::CoCurrentQty, &P::TotCurrentQty},
+          {5960, 520, &P::CtThisApply, &P::CoThisApply, &P::TotalThisApply},
+          {6550, 850, &P::CtCurrentStoredMaterial, &P::CoCurrentStoredMaterial, &P::TotCurrentStoredMaterial},
+          {7470, 370, &P::CtUnitsToDate, &P::CoUnitsToDate, &P::TotUnitsToDate},
+          {7880, 630, &P::CtCompStoredToDate, &P::CoCompStoreToDate, &P::TotCompStoreToDate},
+          {8590, 440, &P::CtPerComplete, &P::CoPerComplete, &P::TotPerComplete},
+          {9110, 850, &P::CtBalanceToFinish, &P::CoBalanceToFinish, &P::TotBalanceToFinish},
       };
       for (const Q3& c : q)
-        money(b, c.x, y, c.w, c.x == 8590 ? "@n-8_~%~" : "@n-15_.2",
+        money(b, c.x, y, c.w, c.x == 8590 ? "@n-8~%~" : "@n-15.2",
               f(kind == 'T' ? c.t : kind == 'C' ? c.c : c.g));
       return;
     }
@@ -690,10 +734,10 @@ class DrawApplication : public ar::ReportFrame {
     const auto at = [&](int i, Decimal P::*m, const char* picture) {
       const Col& c = cols[static_cast<std::size_t>(i)];
       if (c.extraOnly && !extra_) return;
-      money(b, colX(c), y, c.w, picture, f(m));
+      money(b, colX(c), y, c.w - kInset, picture, f(m));
     };
-    const char* n = "@n-15_.2";
-    const char* pct = layout_ == Layout::FillIn ? "@n-8_.2~%~" : "@n-8_~%~";
+    const char* n = "@n-15.2";
+    const char* pct = layout_ == Layout::FillIn ? "@n-8.2~%~" : "@n-8~%~";
     const int shift = changeOrderCols_ ? 2 : 0;  // the change-order columns' C and D
     if (changeOrderCols_ && kind == 'G') {
       // The grand total fills them: the original contract and the net change by change orders.
@@ -720,7 +764,7 @@ class DrawApplication : public ar::ReportFrame {
       if (col >= static_cast<int>(cols.size())) break;
       const bool last = i >= 8;
       at(col, kind == 'T' ? s[i].t : kind == 'C' ? s[i].c : s[i].g,
-         i == 5 ? pct : (kind == 'G' && last && DRAW.PrintZeros != 1 ? "@n-15_.2b" : n));
+         i == 5 ? pct : (kind == 'G' && last && DRAW.PrintZeros != 1 ? "@n-15.2b" : n));
     }
   }
 
@@ -858,7 +902,7 @@ class DrawApplication : public ar::ReportFrame {
   void startSheet() {
     started_ = true;
     const std::string name = GLO.TEMPPATH.clip() + "/" +
-                             safeFileName("Job " + JCH.JobID.clip() + " Draw " + JCH.AppNo.clip());
+                             safeFileName("Job " + JCH.JobID.clip() + " Draw " + PRINT.AppNo);
     if (!sheet_.start(templateKind(), name)) return;
     // The change-order template's columns L and M are its own: the extra heads never go
     // over them.
@@ -903,7 +947,7 @@ class DrawApplication : public ar::ReportFrame {
     sheet_.text(from + "4", f.FromTwo);
     sheet_.text(from + "5", f.FromThree);
     sheet_.text(project + "2", f.JobNumberName);
-    sheet_.text(app + "2", JCH.AppNo.clip());
+    sheet_.text(app + "2", PRINT.AppNo);
     sheet_.textIf(app + "3", sheetDate(DRAW.ApplicationDate));
     sheet_.textIf(app + "4", sheetDate(JCH.AIAEndDate));
     sheet_.textIf(app + "5", sheetDate(JCH.ArchitectContractDate));
@@ -914,7 +958,7 @@ class DrawApplication : public ar::ReportFrame {
     return [this] { writeHeading(); };
   }
   void fillInHeading() {
-    sheet_.text("H2", JCH.AppNo.clip());
+    sheet_.text("H2", PRINT.AppNo);
     sheet_.textIf("H3", sheetDate(DRAW.ApplicationDate));
     sheet_.textIf("H4", sheetDate(JCH.AIAEndDate));
     sheet_.text("H5", JCH.ArchitectJobNo.clip());
@@ -941,7 +985,7 @@ class DrawApplication : public ar::ReportFrame {
     std::vector<CoverFigure> figures;
   };
 
-  static std::string appNo() { return JCH.AppNo.clip(); }
+  static std::string appNo() { return PRINT.AppNo; }
   static std::string jobNo() { return JCH.ArchitectJobNo.clip(); }
   static std::string applicationDate() { return sheetDate(DRAW.ApplicationDate); }
   static std::string endDate() { return sheetDate(JCH.AIAEndDate); }
@@ -1187,7 +1231,9 @@ class DrawApplication : public ar::ReportFrame {
     for (Id c : {Cover, Cover2}) {
       for (Id ctl : Rpt.band(c).controls) {
         const report::Control& k = Rpt.control(ctl);
-        if (k.kind == report::ControlKind::String && (k.align == HAlign::Right || k.name.starts_with("?Cover")))
+        // The figures go (right-aligned values), the captions stay whatever their alignment.
+        const bool figure = k.align == HAlign::Right && k.source.kind() != Source::Kind::Text;
+        if (k.kind == report::ControlKind::String && (figure || k.name.starts_with("?Cover")))
           Rpt.hide(ctl);
       }
     }
@@ -1250,7 +1296,16 @@ void runDrawApplication(Layout layout, const char* procedure, const char* progre
 }  // namespace
 
 void PrintAIADraw() { runDrawApplication(Layout::Standard, "PrintAIADraw", "P302$PROGRESSWINDOW"); }
-void PrintAIADrawFillIn() { runDrawApplication(Layout::FillIn, "PrintAIADrawFillIn", "P271$PROGRESSWINDOW"); }
+void PrintAIADrawFillIn() {
+  // The menu opens this print on a thread of its own, where no job's draw has been prepared
+  // (the job buffer is the thread's): the job and its application are asked for, and
+  // prepared, first.
+  if (JCH.JobID.clip().empty()) {
+    abc::openProcedure("SelectAIADrawApplication");
+    if (GLOBALRESPONSE != RequestCompleted) return;
+  }
+  runDrawApplication(Layout::FillIn, "PrintAIADrawFillIn", "P271$PROGRESSWINDOW");
+}
 void PrintAIADrawQty() { runDrawApplication(Layout::Quantity, "PrintAIADrawQty", "P99$PROGRESSWINDOW"); }
 
 }  // namespace crv::draws

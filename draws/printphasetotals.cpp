@@ -4,6 +4,7 @@
 // costs stood at a cutoff date; job totals and grand totals. Billing against cost, phase by
 // phase.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -108,49 +109,61 @@ class PhaseTotals : public ar::analysis::FormatReport {
   std::array<std::string, 5> Limit;
   std::string JobText, TotalsText;
 
-  void columns(Id b, const Figures& f, int32_t y, bool totals) {
+  // The figure columns: where each starts and how wide it is, headed by two lines. The
+  // phase and its description take the width before the first.
+  struct Column {
+    int32_t x, w;
+    const char* head[2];
+  };
+  static constexpr int32_t kFigures = 2130, kEnd = 7440;
+  static constexpr std::array<Column, 8> kColumns{{{2130, 650, {"Scheduled", "Value"}},
+                                                   {2820, 650, {"Total", "Billed"}},
+                                                   {3510, 480, {"%", "Complete"}},
+                                                   {4030, 650, {"Material", "Costs"}},
+                                                   {4720, 650, {"Labor", "Costs"}},
+                                                   {5410, 650, {"Subcontract", "Costs"}},
+                                                   {6100, 650, {"Other", "Costs"}},
+                                                   {6790, 650, {"Total", "Costs"}}}};
+
+  void columns(Id b, const Figures& f, int32_t y) {
     const char* money = "@n-15.2";
-    amount(b, 1760, 700, money, [&f] { return Value(f.scheduled); }, y);
-    amount(b, 2500, 700, money, [&f] { return Value(f.billed); }, y);
-    amount(b, 3240, 500, "@n-8.1~%~", [&f] { return Value(f.percent); }, y);
-    amount(b, 3500, 700, money, [&f] { return Value(f.material); }, y).at.x = 3800;
-    amount(b, 4550, 700, money, [&f] { return Value(f.labor); }, y);
-    amount(b, 5300, 700, money, [&f] { return Value(f.subcontract); }, y);
-    amount(b, 6050, 700, money, [&f] { return Value(f.other); }, y);
-    amount(b, 6800, 700, money, [&f] { return Value(f.cost); }, y);
-    (void)totals;
+    const std::array<std::function<Value()>, 8> values{
+        [&f] { return Value(f.scheduled); }, [&f] { return Value(f.billed); },
+        [&f] { return Value(f.percent); },   [&f] { return Value(f.material); },
+        [&f] { return Value(f.labor); },     [&f] { return Value(f.subcontract); },
+        [&f] { return Value(f.other); },     [&f] { return Value(f.cost); }};
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+      amount(b, kColumns[i].x, kColumns[i].w, i == 2 ? "@n-8.1~%~" : money, values[i], y);
   }
 
   void layout() {
+    Rpt.defaultFont = report::Font{"Arial", 8};
     Rpt.setDetailArea({500, 1300, 7500, 8300});
     const Id h = Rpt.setHeader({500, 500, 7500, 800});
     text(h, 0, 4000, [] { return Value(COMPANYNAME.clip()); });
-    Rpt.addLabel(h, {0, 180, 4000, 180}, "Draw Phase Status Report").font.bold = true;
-    const char* heads[] = {"Phase",        "Scheduled Value", "Total Billed", "% Complete",  "Material Costs",
-                           "Labor Costs",  "Subcontract Costs", "Other Costs", "Total Costs"};
-    const int32_t xs[] = {0, 1760, 2500, 3240, 3800, 4550, 5300, 6050, 6800};
-    for (int i = 0; i < 9; ++i) {
-      report::Control& c = Rpt.addLabel(h, {xs[i], 560, i == 0 ? 1500 : 700, 180}, heads[i]);
-      if (i > 0) c.align = report::HAlign::Right;
-    }
-    Rpt.addLine(h, 0, 760, 7500, 0);
+    Rpt.addLabel(h, {0, 170, 4000, 240}, "Draw Phase Status Report").font = report::Font{"Arial", 12, true};
+    Rpt.addLabel(h, {0, 600, 1500, 150}, "Phase");
+    for (const Column& c : kColumns)
+      for (int line = 0; line < 2; ++line)
+        Rpt.addLabel(h, {c.x, 460 + line * 140, c.w, 140}, c.head[line]).align = report::HAlign::Right;
+    Rpt.addHRule(h, {0, 760}, 7500);
     JobHeader = Rpt.addDetail("JOBHEADER", 200);
     Rpt.addLabel(JobHeader, {0, 0, 270, 160}, "Job:");
     lent(JobHeader, 271, 560, [this] { return J.JobID.view(); });
     lent(JobHeader, 844, 3000, [this] { return J.JobName.view(); });
     DetailBand = Rpt.addDetail("DETAIL", 180);
     text(DetailBand, 100, 400, [this] { return Value(std::to_string(P.PhaseNumber)); });
-    lent(DetailBand, 500, 1250, [this] { return P.Description.view(); });
-    columns(DetailBand, Line, 0, false);
+    lent(DetailBand, 500, kFigures - 540, [this] { return P.Description.view(); });
+    columns(DetailBand, Line, 0);
     JobFooter = Rpt.addDetail("JOBFOOTER", 260);
-    Rpt.addLine(JobFooter, 1760, 10, 7500 - 1760, 0);
-    text(JobFooter, 0, 1700, [this] { return Value(TotalsText); }, 40);
-    columns(JobFooter, Job, 40, true);
+    Rpt.addHRule(JobFooter, {kFigures, 10}, kEnd - kFigures);
+    text(JobFooter, 0, kFigures - 100, [this] { return Value(TotalsText); }, 40);
+    columns(JobFooter, Job, 40);
     GrandTotals = Rpt.addDetail("GRANDTOTALS", 300);
-    Rpt.addLine(GrandTotals, 1760, 10, 7500 - 1760, 0);
-    Rpt.addLine(GrandTotals, 1760, 40, 7500 - 1760, 0);
+    Rpt.addHRule(GrandTotals, {kFigures, 10}, kEnd - kFigures);
+    Rpt.addHRule(GrandTotals, {kFigures, 40}, kEnd - kFigures);
     Rpt.addLabel(GrandTotals, {0, 80, 1700, 160}, "Grand Totals").font.bold = true;
-    columns(GrandTotals, Grand, 80, true);
+    columns(GrandTotals, Grand, 80);
     const Id f = Rpt.setFooter({500, 9700, 7500, 700});
     lent(f, 0, 2150, [] { return ARL.ReportTitle.view(); });
     for (int i = 0; i < 3; ++i)

@@ -16,6 +16,7 @@ const abc::ProcedureTable drawProcedures{
     CRV_PROCEDURE(GenerateAIABilling),
     CRV_PROCEDURE(SelectAIABatch),
     CRV_PROCEDURE(BrowseJCBillHd),
+    CRV_PROCEDURE(SelectAIADrawApplication),
     CRV_PROCEDURE(PrintAIADraw),
     CRV_PROCEDURE(PrintAIADrawFillIn),
     CRV_PROCEDURE(PrintAIADrawQty),

@@ -4,12 +4,14 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "billing/billingprocedures.h"
 #include "billing/billingstate.h"
@@ -70,6 +72,66 @@ TEST_F(UnitPricePrints, TheStatementListsThePhasesWithTheirFiguresToTheCustomer)
   for (const char* want : {"Statement of Work Done to Date", "Harbor Developments", "U200 - Bridge Deck", "Concrete",
                            "Rebar", "1,000.00", "1,500.00", "70.00", "7,500.00"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+}
+
+// The words of a PDF's pages as pdftotext places them, in points from the page's top-left.
+struct Word {
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+  int page;
+};
+std::vector<Word> wordsOf(const std::string& pdf, const std::string& folder) {
+  const std::string out = folder + "/words.html";
+  std::vector<Word> words;
+  if (std::system(("pdftotext -bbox '" + pdf + "' '" + out + "' 2>/dev/null").c_str()) != 0) return words;
+  std::stringstream html;
+  html << std::ifstream(out).rdbuf();
+  const std::string text = html.str();
+  const std::regex word(
+      "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  int page = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (!m[1].matched) {
+      ++page;
+      continue;
+    }
+    words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5], page});
+  }
+  return words;
+}
+
+// The statement's heads stand each over its own column, none over another; the unit stands
+// clear of the remaining quantity; the statement period prints the job's dates.
+TEST_F(UnitPricePrints, TheStatementsHeadsAndFiguresStandApartAndItsPeriodPrints) {
+  co.exec("UPDATE \"JCHEADER\" SET \"AIAStartDate\" = " + std::to_string(DATE(3, 1, 2026)) +
+          ", \"AIAEndDate\" = " + std::to_string(DATE(3, 31, 2026)) + " WHERE \"JobID\" = 'U200'");
+  billing::UnitPrice.datePrepared = DATE(3, 15, 2026);
+  const std::string text = print(billing::PrintUPBilling, "Statement of Work Done.pdf");
+  ASSERT_FALSE(text.empty());
+  EXPECT_TRUE(std::regex_search(text, std::regex("Statement Period From: +3/01/26"))) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("To: +3/31/26"))) << text;
+  const std::vector<Word> words = wordsOf(co.base().dir() + "/ABC/Statement of Work Done.pdf", co.base().dir());
+  ASSERT_FALSE(words.empty());
+  for (std::size_t i = 0; i < words.size(); ++i)
+    for (std::size_t j = i + 1; j < words.size(); ++j) {
+      const Word& a = words[i];
+      const Word& b = words[j];
+      const bool apart = a.page != b.page || a.xMax <= b.xMin + 0.5 || b.xMax <= a.xMin + 0.5 ||
+                         a.yMax <= b.yMin + 0.5 || b.yMax <= a.yMin + 0.5;
+      EXPECT_TRUE(apart) << "\"" << a.text << "\" and \"" << b.text << "\" overprint";
+    }
+  // Concrete: 70.00 units remain, then its unit "CY" at least 0.05 inch (3.6 points) after them.
+  const auto find = [&](const std::string& t, double y) {
+    for (const Word& w : words)
+      if (w.text == t && (y < 0 || std::abs(w.yMin - y) < 1)) return w;
+    return Word{-1, -1, -1, -1, "", 0};
+  };
+  const Word unit = find("CY", -1);
+  ASSERT_GE(unit.xMin, 0) << text;
+  const Word remaining = find("70.00", unit.yMin);
+  ASSERT_GE(remaining.xMin, 0) << text;
+  EXPECT_GE(unit.xMin - remaining.xMax, 3.6);
 }
 
 TEST_F(UnitPricePrints, TheVoucherDueIsThisBillingLessItsOwnRetention) {

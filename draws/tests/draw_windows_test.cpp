@@ -55,6 +55,15 @@ class DrawWindows : public ::testing::Test {
   void closeForm(Script& s) {
     s.press("?OK").expectWindow("Contractor Draw Job Selection").press("?Close");
   }
+  // "Mark 100%" on the draw form of J1, confirmed.
+  void markAllComplete(Script& s) {
+    openForm(s);
+    s.expectWindow("Contractor Draw Request  (Harbor Office)")
+        .press("?Mark100")
+        .expectMessage("This will mark all Scheduled Values fully complete.|Do you wish to continue?",
+                       "Mark Fully Complete?", ICON::Question)
+        .answer(1);
+  }
 };
 
 TEST_F(DrawWindows, TheBatchPickListCountsEachBatchsOwnInvoicesAndHandsBackTheOneChosen) {
@@ -541,18 +550,38 @@ using namespace crv::ui;
 
 TEST_F(DrawWindows, MarkFullyCompleteCompletesEveryLineLeft) {
   Script s;
-  openForm(s);
-  s.expectWindow("Contractor Draw Request  (Harbor Office)")
-      .press("?Mark100")
-      .expectMessage("This will mark all Scheduled Values fully complete.|Do you wish to continue?",
-                     "Mark Fully Complete?", ICON::Question)
-      .answer(1)
-      .expectText("?TotalCurrentBilled", "1,000.00")
+  markAllComplete(s);
+  s.expectText("?TotalCurrentBilled", "1,000.00")
       .expectText("?TotalRetainage", "150.00")
       .expectText("?TotalBalance", "0.00");
   closeForm(s);
   runWithScript(s, [] { BrowseAIA(); });
   EXPECT_EQ(Decimal(co.phase(1).CurrentRetainage), Decimal(50));
+}
+
+// A line with stored material on site: marked complete, its work this period is what the
+// stored material leaves of the scheduled value, and the retainage held on that material stays.
+TEST_F(DrawWindows, MarkFullyCompleteCountsTheStoredMaterialAndKeepsItsRetainage) {
+  // 300.00 of work and 200.00 stored, 25.00 retained on both at 5 %.
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 300;
+    p.CurrentStoredMaterial = 200;
+    p.CurrentRetainage = 25;
+  });
+  Script s;
+  markAllComplete(s);
+  s.expectText("?TotalCurrentBilled", "800.00")
+      .expectText("?TotalStoredMaterial", "200.00")
+      .expectText("?TotalBilledToDate", "3,000.00")
+      .expectText("?TotalBalance", "0.00")
+      .expectText("?TotalRetainage", "150.00");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  const JCPHASE_Rec p = co.phase(1);
+  EXPECT_EQ(Decimal(p.CurrentBilled), Decimal(800));
+  EXPECT_EQ(Decimal(p.CurrentStoredMaterial), Decimal(200));
+  EXPECT_EQ(Decimal(p.CurrentRetainage), Decimal(50));
+  EXPECT_EQ(Decimal(p.CurrentAmountDue), Decimal(950));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // its workbook copy read back cell by cell -- a 40-line schedule over two continuation
 // sheets, a schedule longer than the template's six pages, the quantity layout -- and the
 // designer cover and continuation sheets.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +20,11 @@
 #include "draws/drawsheet.h"
 #include "draws/drawwork.h"
 #include "draws/tests/draw_company.h"
+#include "draws/tests/draw_pages.h"
+#include "draws/tests/draw_texts.h"
 #include "frame/pdf/displaystrings.h"
 #include "frame/reportrun.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/opendocument.h"
 #include "platform/components/designer/formfile.h"
 #include "platform/components/designer/runtimereport.h"
@@ -29,6 +34,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcbillhd.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/testing/company.h"
@@ -278,7 +284,7 @@ TEST_F(DrawPrinting, TheApplicationPrintsItsCoverAndScheduleAndTheWorkbookHoldsI
         "Page 3 of 3", "Site work", "Foundations", "Phase 40", "Grand Total", "Description of Work"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 3000);
   for (const Decimal& figure : {contract, Decimal(1900), toDate})
-    EXPECT_NE(text.find(CLIP(LEFT(FORMAT(figure, "@n-15_.2")))), std::string::npos) << figure.toString(2);
+    EXPECT_NE(text.find(CLIP(LEFT(FORMAT(figure, "@n-15.2")))), std::string::npos) << figure.toString(2);
 }
 
 TEST_F(DrawPrinting, ASchedulePastTheTemplatesPagesGoesOnToFurtherSheets) {
@@ -632,6 +638,171 @@ TEST_F(DrawPrinting, AJobWithoutPhasesPrintsNothingAndTheNoteDoesNotStick) {
   EXPECT_FALSE(EXISTS(co.dir() + "/temp/Job J2 Draw 2.xlsx")) << "nothing printed, no workbook";
 }
 
+// A text of the page, trimmed, and its box; a zero box when it does not print.
+report::Rect boxOf(const report::Page& page, const std::string& text) {
+  for (const report::Item& item : page.items)
+    if (const auto* t = std::get_if<report::TextItem>(&item); t && CLIP(LEFT(t->text)) == text) return t->box;
+  return {};
+}
+std::string asPrinted(const Decimal& figure, const char* picture) { return CLIP(LEFT(FORMAT(figure, picture))); }
+
+// An application with stored material, printed in the standard layout: on the cover the
+// retainage rate stands before its "%" and the page count clear of "Page 1 of"; on the sheet
+// a finished line's percent prints whole and the heads end above the first line; every amount
+// is grouped with commas; and the cover's figures add up.
+TEST_F(DrawPrinting, TheCoverAndSheetStandTheirFiguresInTheirPlacesAndAddUp) {
+  schedule(3);
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.ContractAmount = 46800;
+    p.CurrentBilled = 14040;
+    p.CurrentStoredMaterial = 3850;
+    p.CurrentRetainage = 1789;
+    p.AIARetainage = 10;
+  });
+  drawtest::CapturedPages pages;
+  const std::string text = printedPdf();
+  ASSERT_EQ(pages.pages.size(), 2u) << text;
+  const report::Page& cover = pages.pages[0];
+  const report::Page& sheet = pages.pages[1];
+  const draws::PrintFigures& f = draws::PRINT;
+
+  const report::Rect pageOf = boxOf(cover, "Page 1 of"), count = boxOf(cover, "2");
+  ASSERT_GT(pageOf.w, 0);
+  ASSERT_GT(count.w, 0);
+  EXPECT_GE(count.x, pageOf.x + pageOf.w + 20) << "a blank between \"of\" and the count";
+  const report::Rect rate = boxOf(cover, asPrinted(f.PercentOfCompletedWork, "@n6.2")),
+                     caption = boxOf(cover, "% of Completed Work:");
+  ASSERT_GT(rate.w, 0);
+  ASSERT_GT(caption.w, 0);
+  EXPECT_LE(rate.x + rate.w, caption.x) << "the rate stands before the caption's %";
+  EXPECT_EQ(rate.y, caption.y);
+
+  // The cover's figures add up, and print with commas.
+  // 14,040.00 of work and 3,850.00 stored on phase 1, 2,000.00 before on phase 2, 150.00 on phase 3.
+  EXPECT_EQ(f.TotCompStoreToDate, Decimal(20040));
+  EXPECT_EQ(f.TotCompStoreToDate - f.TotRetainage, f.TotEarnLessRetain);
+  EXPECT_EQ(f.TotEarnLessRetain - f.PreviousCertificates, f.CurrentPayment);
+  EXPECT_EQ(f.ContractSumToDate - f.TotCompStoreToDate + f.TotRetainage, f.BalanceToFinishPlusRetainage);
+  for (const Decimal* d : {&f.ContractSumToDate, &f.TotCompStoreToDate, &f.TotEarnLessRetain, &f.CurrentPayment,
+                           &f.BalanceToFinishPlusRetainage}) {
+    const std::string shown = asPrinted(*d, "@n-15.2");
+    EXPECT_NE(shown.find(','), std::string::npos) << shown;
+    EXPECT_GT(boxOf(cover, shown).w, 0) << shown;
+  }
+
+  // The sheet: phase 2, finished, at 100.00 %; its first figures below the heads' rule.
+  const report::Rect whole = boxOf(sheet, "100.00%");
+  ASSERT_GT(whole.w, 0) << text;
+  const report::Rect contract = boxOf(sheet, "46,800.00");
+  ASSERT_GT(contract.w, 0) << text;
+  int32_t headsRule = 0;
+  for (const report::Item& item : sheet.items)
+    if (const auto* l = std::get_if<report::LineItem>(&item); l && l->y1 == l->y2 && l->y1 < contract.y)
+      headsRule = std::max(headsRule, l->y1);
+  EXPECT_GT(headsRule, 0);
+  for (const char* head : {"Date (D+E+F)", "Rate)", "(C - G)"}) {
+    const report::Rect h = boxOf(sheet, head);
+    ASSERT_GT(h.w, 0) << head;
+    EXPECT_LE(h.y + h.h, headsRule) << head;
+  }
+  for (const report::Page* page : {&cover, &sheet})
+    EXPECT_THAT(drawtest::pageFaults(*page), ::testing::IsEmpty());
+}
+
+// Application 2 billed and posted through the draw form, then reprinted from the draw history
+// once the job has moved on to application 3: every page and the workbook say 2.
+TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInItsWorkbook) {
+  schedule(3);
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .pickRow("?Browse:1", "J1")
+      .press("?Change")
+      .expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?ProgressBilling")
+      .expectMessage(drawtest::kCreateInvoice, "Create A/R Invoice?", ICON::Question)
+      .answer(1)
+      .expectWindow("Create an A/R Invoice from a Draw Request")
+      .press("?Proceed")
+      .expectMessage("A billing for $1,150.00 has been created in|AR Invoice Batch number 1.|Do you wish to finish "
+                     "or undo this process?",
+                     "Confirm Invoice Creation", ICON::Question)
+      .answer(1)
+      .expectMessage(drawtest::kBillingDone, "Process Comple", ICON::Tick)
+      .answer(BUTTON::OK)
+      .expectText("?JCH:AppNo", "3")
+      .press("?OK")
+      .expectWindow("Contractor Draw Job Selection")
+      .pickRow("?Browse:1", "J1")
+      .press("?DisplayHistory")
+      .expectWindow("Draw History for Job J1 - Harbor Office")
+      .pickRow("?Browse:1", "2")
+      .run([] { UNIVERSALREPORT = 1; })
+      .press("?Reprint")
+      .expectWindow("Draw History for Job J1 - Harbor Office")
+      .run([] { UNIVERSALREPORT = 0; })
+      .press("?Close")
+      .expectWindow("Contractor Draw Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { crv::draws::BrowseAIA(); });
+  ASSERT_EQ(co.job().AppNo.clip(), "3");
+
+  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  EXPECT_NE(text.find("Application Number 2"), std::string::npos) << "the cover\n" << text;
+  EXPECT_NE(text.find("Application Number: 2"), std::string::npos) << "the continuation sheet\n" << text;
+  EXPECT_EQ(text.find("Application Number: 3"), std::string::npos) << text;
+  EXPECT_FALSE(EXISTS(co.dir() + "/temp/Job J1 Draw 3.xlsx")) << "the workbook is named after the application";
+  Workbook wb;
+  ASSERT_TRUE(wb.load(workbookPath()));
+  EXPECT_EQ(cellText(wb, 1, "M5"), "2");
+  EXPECT_EQ(cellText(wb, 2, "K2"), "2");
+}
+
+// The menu opens the standard form on a thread of its own, where no job is in the job buffer:
+// the print asks for the job and its application, refuses what the company does not hold, and
+// prints the chosen job's application in progress. Cancel prints and records nothing.
+TEST_F(DrawPrinting, TheStandardFormFromTheMenuAsksForTheJobAndPrintsItsApplication) {
+  schedule(3);
+  co.addJob("J2", "Quay Warehouse", 'U');
+  const auto menuThread = [] {
+    CLEAR(JCH);
+    abc::openProcedure("PrintAIADrawFillIn");
+  };
+  const std::int64_t histories = co.count("JCBILLHD");
+  Script cancelled;
+  cancelled.expectWindow("Print Draw Application").choose("?JobID", "J1").press("?Cancel");
+  runWithScript(cancelled, menuThread);
+  EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+  EXPECT_EQ(co.count("JCBILLHD"), histories) << "nothing recorded";
+  EXPECT_FALSE(EXISTS(mapPath(DATAPATH.clip() + "/Draw Application.pdf")));
+
+  UNIVERSALREPORT = 1;
+  Script s;
+  s.expectWindow("Print Draw Application")
+      .type("?JobID", "J2")
+      .press("?Print")
+      .expectMessage("Job J2 is not a draw job of this company.", "Print Draw Application", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .choose("?JobID", "J1")
+      .expectText("?AppNo", "2")
+      .type("?AppNo", "7")
+      .press("?Print")
+      .expectMessage("Job J1 has no application 7.|Its application in progress is number 2.",
+                     "Print Draw Application", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .type("?AppNo", "2")
+      .press("?Print");
+  runWithScript(s, menuThread);
+  UNIVERSALREPORT = 0;
+  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  for (const char* expected : {"CONTINUATION SHEET", "(J1) Harbor Office", "Site work", "Phase 3", "Page 2 of 2"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  EXPECT_EQ(text.find("Nothing to Print"), std::string::npos);
+  Workbook wb;
+  ASSERT_TRUE(wb.load(workbookPath()));
+  EXPECT_EQ(cellText(wb, 2, "H2"), "2");
+  EXPECT_EQ(numberOf(wb, 2, "C11"), "1000.00");
+}
+
 TEST_F(DrawPrinting, TheBlankFormPrintsAnEmptyApplicationAndAnEmptyWorkbook) {
   schedule(3);
   JCH = co.job();
@@ -721,8 +892,14 @@ TEST_F(DrawPrinting, EveryLayoutPrintsExactlyAsRecorded) {
     draws::DRAW.PrintZeros = v.printZeros;
     std::remove(mapPath(DATAPATH.clip() + "/Draw Application.pdf").c_str());
     fs::remove(workbookPath());
+    drawtest::CapturedPages printed;
     const std::string pdf = v.standardForm ? printStandardForm() : printedPdf();
     ASSERT_FALSE(pdf.empty());
+    // Every page as a reader of the paper sees it: level and upright rules, every text within
+    // its box and clear of the others, nothing off the page.
+    ASSERT_FALSE(printed.pages.empty());
+    for (std::size_t n = 0; n < printed.pages.size(); ++n)
+      EXPECT_THAT(drawtest::pageFaults(printed.pages[n]), ::testing::IsEmpty()) << "page " << n + 1;
     const std::string got = outputOf(pdf, workbookPath());
     const std::string golden = std::string(CRV_TEST_SOURCE_DIR) + "/draws/tests/golden/" + v.name + ".txt";
     if (write && std::string(write) == "1") {
