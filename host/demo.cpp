@@ -1236,6 +1236,13 @@ void writeJobCost(Date asOf) {
       must(ADD(JCCOST), "job cost codes");
     }
   }
+  // The statement of work done covers this month's work on it.
+  CLEAR(JCH);
+  JCH.JobID = up;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.AIAStartDate = DATE(MONTH(asOf), 1, YEAR(asOf));
+  JCH.AIAEndDate = DATE(MONTH(asOf) + 1, 0, YEAR(asOf));
+  must(PUT(JCHEADER), "jobs");
   CLEAR(APB);
   APB.BatchID = 1;
   APB.Description = "Subcontract invoices";
