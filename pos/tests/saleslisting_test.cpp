@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/db/rows.h"
+#include "platform/report/pagefile.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
@@ -97,6 +98,18 @@ TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
   EXPECT_NE(block.find("Cash Sales:\n20.00"), std::string::npos) << block;
   EXPECT_NE(block.find("Cash In/Out:\n30.00"), std::string::npos) << block;
   EXPECT_EQ(co.count("CSHEADB"), 3) << "the proof list writes nothing";
+  // The total rules run level under the heading and over each block of totals.
+  ASSERT_FALSE(co.printed.layouts.empty());
+  int rules = 0;
+  for (const report::Page& page : co.printed.layouts) {
+    EXPECT_EQ(pageFaults(page), "");
+    for (const report::Item& item : page.items)
+      if (const auto* l = std::get_if<report::LineItem>(&item)) {
+        EXPECT_LT(l->x1, l->x2) << "drawn left to right, not backwards";
+        ++rules;
+      }
+  }
+  EXPECT_GE(rules, 1 + 2 + 2 + 1) << "the heading's, each sale's, each register's, the grand total's";
 }
 
 TEST_F(Listings, ATaggedRegisterWithoutRowsPrintsItsTotalsAndFloatAndCountsTowardsTheGrandTotals) {
