@@ -158,7 +158,7 @@ class SalesListing : public ar::OnceReportFrame {
     const char* sc[] = {"Subtotal:", "Discount:", "Taxable Total:", "Tax:", "Total:"};
     Dec<15, 2>* sv[] = {&Head.Subtotal, &Head.DiscountAmt, &Head.TaxableTotal, &Head.Tax, &Head.Total};
     for (int i = 0; i < 5; ++i) {
-      Rpt.addLabel(st, {5781, 40 + i * 170, 500, 170}, sc[i]);
+      Rpt.addLabel(st, {5781, 40 + i * 170, 580, 170}, sc[i]);
       amount(st, (std::string("?Sale") + sc[i]).c_str(), 6365, 40 + i * 170, *sv[i]);
     }
 
@@ -173,7 +173,8 @@ class SalesListing : public ar::OnceReportFrame {
     Rpt.addLabel(cash, {5781, 0, 500, 170}, "Amount:");
     amount(cash, "?CSHB:Total", 6365, 0, Head.Total);
 
-    const report::Id rt = Rpt.addDetail("?CSBATCHTOTAL", 1427);
+    // Tall enough for the float under the totals, so the next register starts below it.
+    const report::Id rt = Rpt.addDetail("?CSBATCHTOTAL", 240 + 8 * 170 + 60);
     Rpt.addHRule(rt, {3812, 10}, 3688);
     Rpt.addLabel(rt, {3813, 40, 750, 170}, "Totals for Register");
     Rpt.addString(rt, "?CSB:BatchID", {4563, 40, 300, 170}, "@n5", bind(CSB.BatchID));

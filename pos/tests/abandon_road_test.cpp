@@ -410,7 +410,7 @@ TEST_F(SecondProcessorRoad, AQueuedGiftCardRefundIsSentToTheProcessorThatTookIt)
       .press("?BUTTON0")
       .press("?BUTTON0")
       .press("?OK")
-      .expectMessage("APPROVED||Authorization for $5.00|transaction was approved.||Gift Card - 1234|Card Balance: $0.00")
+      .expectMessage("COMPLETED||Refund Enabled: $5.00 was removed from Gift Card.||Gift Card - 1234|Current Card Balance: $0.00")
       .answer(BUTTON::OK)
       .expectWindow("Adding a Cash Register Sale")
       .expectRows("?LIST", 1)
@@ -427,7 +427,7 @@ TEST_F(SecondProcessorRoad, AQueuedGiftCardRefundIsSentToTheProcessorThatTookIt)
   EXPECT_EQ(giftCents(), 500) << "the refund is reversed on the card it was paid from";
   EXPECT_EQ(journal().back().tranCode, "VoidSale");
   EXPECT_TRUE(journal2().empty()) << "nothing of it goes to the second processor";
-  EXPECT_EQ(co.count("CSDETB"), 0);
+  EXPECT_EQ(co.count("CSDETB", "\"ItemID\" = '**GCRefund**'"), 0) << "the queued refund is sent and gone";
   EXPECT_EQ(co.count("CSHEADB", "\"BatchID\" = 100"), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/abc/editpopup.h"
 #include "platform/components/crypto/secrets.h"
@@ -394,6 +395,18 @@ TEST_F(Office, AdjustDrawerFloatOnItsOwnWritesTheDrawerEntryThatIsListedProvedAn
 
 // ---- the drawer window's account, password and direction; the register form's document ------
 
+// The drawer entries of register `id`: their totals, in the order written.
+std::vector<Decimal> entriesOf(UShort id) {
+  std::vector<Decimal> totals;
+  const ULong batch = id;
+  db::forEach(
+      &CSHEADB_Rec::KEYBATCHID, [batch](CSHEADB_Rec& k) { k.BatchID = batch; }, [batch](const CSHEADB_Rec& h) { return h.BatchID == batch; },
+      [&](const CSHEADB_Rec& h) {
+        if (pos::isDrawerEntry(h)) totals.push_back(Decimal(h.Total));
+      });
+  return totals;
+}
+
 // The register of the buffer read from the table.
 CSBATCH_Rec registerRow(UShort id) {
   CSBATCH_Rec b;
@@ -515,7 +528,7 @@ TEST_F(Office, AddCashOnAStoredRegistersFormIsSavedWithTheForm) {
   const CSBATCH_Rec b = registerRow(3);
   EXPECT_EQ(b.Description.clip(), "Front Counter East");
   EXPECT_EQ(Decimal(b.FloatAmount), Decimal(110));
-  EXPECT_EQ(co.count("CSHEADB", "\"BatchID\" = 3 AND \"Total\" = 10"), 1);
+  EXPECT_EQ(entriesOf(3), std::vector<Decimal>{Decimal(10)});
 }
 
 // A new register and its drawer entries are one document: Cancel leaves neither, and the
@@ -535,7 +548,7 @@ TEST_F(Office, ANewRegistersDrawerEntriesAreWrittenWithItOrNotAtAll) {
   GLOBALREQUEST = InsertRecord;
   runWithScript(renamed, [] { pos::UpdateCSBatch(); });
   EXPECT_EQ(co.count("CSHEADB", "\"BatchID\" = 98"), 0);
-  EXPECT_EQ(co.count("CSHEADB", "\"BatchID\" = 97 AND \"Total\" = 10"), 1);
+  EXPECT_EQ(entriesOf(97), std::vector<Decimal>{Decimal(10)});
   EXPECT_EQ(Decimal(registerRow(97).FloatAmount), Decimal(10));
 }
 
@@ -544,12 +557,15 @@ TEST_F(Office, ANewRegistersDrawerEntriesAreWrittenWithItOrNotAtAll) {
 // cash given back to the float.
 TEST_F(Office, ADrawerEntryWithoutAnAccountIsMendedOrRemovedFromTheRegisterList) {
   addSale("1001", "20.00", "20.00", "0");
-  co.company.exec("UPDATE \"CSBATCH\" SET \"FloatAmount\" = 150 WHERE \"BatchID\" = 3");
   const Long mended = addDrawerEntry("50.00");
   co.company.exec("UPDATE \"CSHEADB\" SET \"DrawerAccount\" = '' WHERE \"RecordID\" = " + std::to_string(mended));
   const Long removed = addDrawerEntry("-30.00");
   co.company.exec("UPDATE \"CSHEADB\" SET \"DrawerAccount\" = '' WHERE \"RecordID\" = " + std::to_string(removed));
-  co.company.exec("UPDATE \"CSBATCH\" SET \"FloatAmount\" = 120 WHERE \"BatchID\" = 3");
+  // The float as the two movements left it: 100 + 50 - 30.
+  db::update(&CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; }, [](CSBATCH_Rec& b) {
+    b.FloatAmount = Decimal(120);
+    return true;
+  });
   registerRegisterPosting();
   Script s;
   s.expectWindow("Cash Register Transactions")
@@ -580,6 +596,10 @@ TEST_F(Office, ADrawerEntryWithoutAnAccountIsMendedOrRemovedFromTheRegisterList)
       .answer(1)
       .expectWindow("Cash Register Transactions")
       .expectRows("?Browse:2", 2)
+      .run([] {
+        EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(150)) << "the removed entry's cash is back in the float";
+        EXPECT_EQ(entriesOf(3), std::vector<Decimal>{Decimal(50)});
+      })
       .press("?Tag")
       .press("?Post")
       .expectRows("?Browse:2", 0)
@@ -587,7 +607,6 @@ TEST_F(Office, ADrawerEntryWithoutAnAccountIsMendedOrRemovedFromTheRegisterList)
   runWithScript(s, [] { pos::BrowseCSBatch(); });
   EXPECT_EQ(co.count("CSHEADB"), 0) << "the register posted";
   EXPECT_EQ(co.ledger("1010"), Decimal(-50)) << "the mended entry's account";
-  EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(150)) << "the removed entry's cash is back in the float";
 }
 
 }  // namespace

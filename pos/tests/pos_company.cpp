@@ -66,6 +66,7 @@ PosCompany::PosCompany() {
     SYS.SalesTaxRate = 8;
     SYS.CashAccount = "1000";
     SYS.TransitAccount = "1010";
+    SYS.BankDepositAccount = "1010";
     SYS.DefaultIncomeAccount = "4000";
     SYS.SalesTaxAccount = "2200";
   });

@@ -302,7 +302,7 @@ TEST_F(SaleRoad, TheSaleDatesCalendarButtonPutsTheChosenDateInTheField) {
       .expectWindow("Select a Date")
       .type("?Date", "7/4/2026", KEY::Enter)
       .expectWindow("Adding a Cash Register Sale")
-      .expectText("?CSHB:DATE", FORMAT(static_cast<long>(DATE(7, 4, 2026)), "@d1"))
+      .expectText("?CSHB:DATE", "7/04/26")
       .press("?EXIT")
       .expectWindow("Select a Cash Register")
       .press("?CLOSE");

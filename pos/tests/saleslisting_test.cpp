@@ -110,6 +110,21 @@ TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
       }
   }
   EXPECT_GE(rules, 1 + 2 + 2 + 1) << "the heading's, each sale's, each register's, the grand total's";
+  // Register 4 starts below register 3's float, and the grand totals below register 4's.
+  const report::Page& page = co.printed.layouts[0];
+  const auto floats = textsWith(page, "Current Float:");
+  const auto registers = textsWith(page, "Register");
+  const auto grand = textsWith(co.printed.layouts.back(), "Grand Totals");
+  ASSERT_EQ(floats.size(), 2u);
+  ASSERT_EQ(grand.size(), 1u);
+  const auto below = [](const report::TextItem& upper, const report::TextItem& lower) {
+    return upper.box.y + upper.box.h <= lower.box.y;
+  };
+  bool register4 = false;
+  for (const report::TextItem& r : registers)
+    if (r.text == "Register" && r.box.y > floats[0].box.y - 400) register4 = register4 || below(floats[0], r);
+  EXPECT_TRUE(register4) << "register 4's heading prints over register 3's float";
+  if (co.printed.layouts.size() == 1) EXPECT_TRUE(below(floats[1], grand[0])) << "the grand totals print over register 4's float";
 }
 
 TEST_F(Listings, ATaggedRegisterWithoutRowsPrintsItsTotalsAndFloatAndCountsTowardsTheGrandTotals) {
