@@ -124,7 +124,9 @@ TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
   for (const report::TextItem& r : registers)
     if (r.text == "Register" && r.box.y > floats[0].box.y - 400) register4 = register4 || below(floats[0], r);
   EXPECT_TRUE(register4) << "register 4's heading prints over register 3's float";
-  if (co.printed.layouts.size() == 1) EXPECT_TRUE(below(floats[1], grand[0])) << "the grand totals print over register 4's float";
+  if (co.printed.layouts.size() == 1) {
+    EXPECT_TRUE(below(floats[1], grand[0])) << "the grand totals print over register 4's float";
+  }
 }
 
 TEST_F(Listings, ATaggedRegisterWithoutRowsPrintsItsTotalsAndFloatAndCountsTowardsTheGrandTotals) {
