@@ -134,6 +134,8 @@ PosCompany::PosCompany() {
         for (const report::Item& item : p.items)
           if (const auto* t = std::get_if<report::TextItem>(&item)) text += t->text + "\n";
       printed.pages.push_back(text);
+      // POS_PAGES_PNG names a folder where each printed page is also kept as a picture, to
+      // be looked at.
       if (const char* keep = std::getenv("POS_PAGES_PNG"))
         report::renderPng(p, 1.0, std::string(keep) + "/page" + std::to_string(printed.layouts.size()) + ".png");
       printed.layouts.push_back(std::move(p));
