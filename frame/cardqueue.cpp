@@ -167,6 +167,14 @@ void dropSent(K Rec::*byKey, Fill fill, Still still, const char* what) {
   if (found.failed() || (found && still(row) && db::remove(byKey, fill).failed())) ui::MESSAGE(failure(what));
 }
 
+// A queued reversal that cannot be sent stays queued, and the user hears of it each time
+// the queue is sent, rather than never: it must be voided with the processor by hand.
+void tellUnsendable(const std::string& what, const Decimal& amount) {
+  ui::MESSAGE("A queued card reversal cannot be sent: it carries no reference of the|processor's transaction.||" + what +
+                  "|Amount: " + amount.toString() + "||Void it with the card processor by hand.",
+              "Card Reversal Not Sent", ui::ICON::Exclamation);
+}
+
 // The queued gift-card reversals of one claimed header (issues, reloads and refunds of a
 // register sale); true when every one was approved.
 bool resendGiftLines(Long headerId) {
@@ -188,7 +196,13 @@ bool resendGiftLines(Long headerId) {
     ReportFilter = "Gift Card";
     CARDMOD.CardTranCode = item == "**GCRELOAD**" ? "VoidReload" : item == "**GCISSUE**" ? "VoidIssue" : "VoidSale";
     const Decimal amount = l.Amount;
-    if (sendCardRequest(true, true)) {
+    const int system = giftLineProcessor(l.ItemID.str());
+    if (!reversalSendable(system)) {
+      tellUnsendable(l.Description.clip(), amount);
+      allSent = false;
+      continue;
+    }
+    if (sendCardRequest(true, true, system)) {
       const Long detail = l.DetailID;
       dropSent(&CSDETB_Rec::KEYDETAILID, [detail](CSDETB_Rec& k) { k.DetailID = detail; },
                [amount](const CSDETB_Rec& now) { return Decimal(now.Amount) == amount; }, "CSDetB Record Deletion02 Error");
@@ -209,6 +223,11 @@ bool resendHeader(Long headerId) {
     CSAUTHB_Rec row;
     if (!findCardRow(queued.RecordID, row) || row.HeaderID != headerId) continue;
     requestFor(row, "VoidSale");
+    if (!reversalSendable(cardSystem())) {
+      tellUnsendable("Card " + CLIP(row.CardType.str()), Decimal(row.Amount));
+      allSent = false;
+      continue;
+    }
     if (sendCardRequest(true, true))
       dropSent(&CSAUTHB_Rec::KEYRECORDID, recordIs(row.RecordID), underHeader(headerId), "CSAuthB Record Deletion Error");
     else
@@ -328,9 +347,13 @@ int cardSystem() {
 }
 
 // A card procedure that is not there approves nothing.
-bool sendCardRequest(bool quiet, bool retry) {
+int giftLineProcessor(const std::string& itemId) { return key(itemId) == "**GCREFUND**" ? 1 : cardSystem(); }
+
+bool reversalSendable(int system) { return system != 2 || !CLIP(GLO.AcqRefData.str()).empty(); }
+
+bool sendCardRequest(bool quiet, bool retry, int system) {
   bool ran = false;
-  switch (cardSystem()) {
+  switch (system != 0 ? system : cardSystem()) {
     case 1:
       CARDMOD.CardQuietMode = quiet ? 1 : 0;
       CARDMOD.CardAutoRetry = retry ? 1 : 0;

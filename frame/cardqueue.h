@@ -11,6 +11,8 @@
 //
 // The card procedures are called by name ("ProcessCardTransaction") with the card request of
 // frame/cardrequest.h; a procedure that is not there counts as not approved.
+#include <string>
+
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
 
@@ -28,7 +30,17 @@ int cardSystem();
 // the request is always a void of the transaction GLO.AcqRefData names (the reference stored
 // with the row); a request without one is not sent. Clear card data never outlives the call,
 // and a call not approved leaves no result fields behind.
-bool sendCardRequest(bool quiet, bool retry = false);
+// `system` names the processor when it is not the company's (0).
+bool sendCardRequest(bool quiet, bool retry = false, int system = 0);
+
+// The processor that took a gift-card line (its item id): a refund is always taken through
+// the gift-card window of the first processor, whatever the company's; an issue or a reload
+// through the company's. Its reversal goes to the same processor.
+int giftLineProcessor(const std::string& itemId);
+
+// What a queued reversal needs to be sent through `system`: the second processor voids only
+// by the reference stored with the row.
+bool reversalSendable(int system);
 
 inline constexpr UShort kCardReversalBatch = 100;
 inline constexpr UShort kCardVoiceAuthBatch = 101;

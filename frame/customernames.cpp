@@ -168,4 +168,12 @@ bool nameListPending(std::string_view typed, Long id) {
   return typedNumber(text) != id;
 }
 
+std::string customerNumberRefusal(std::string_view entry, std::string_view digits) {
+  const std::size_t from = std::min(digits.find_first_not_of('0'), digits.size());
+  const std::string_view significant = digits.substr(from);
+  const std::string most = std::to_string(std::numeric_limits<Long>::max());
+  if (significant.size() < most.size() || (significant.size() == most.size() && significant <= most)) return {};
+  return '"' + std::string(entry) + "\" is too large for this field: enter a value up to " + most + ".";
+}
+
 }  // namespace crv::ar

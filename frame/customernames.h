@@ -67,6 +67,11 @@ TypedCustomer resolveCustomer(std::string_view typed, bool activeOnly);
 bool readTypedCustomer(Str<10>& entered, Str<50>& name, bool activeOnly, std::string_view nameList, bool onNameList,
                        Long& id);
 
+// Why a customer entry read as the number `digits` is refused: more than any customer number
+// holds, so that no cut number can pick another customer ("" when it is taken). Shown under
+// the field, as a number out of range is.
+std::string customerNumberRefusal(std::string_view entry, std::string_view digits);
+
 // The name list got the focus while the customer entry holds text the form has not taken:
 // text that differs from the customer's number, or any text while there is no customer.
 bool nameListPending(std::string_view typed, Long id);

@@ -316,7 +316,9 @@ struct Account {
   const char* type;  // C checking, R receivable, A asset, L liability, E equity, I income, X expense
 };
 constexpr std::array<Account, DemoCounts::accounts> kAccounts{{
-    {"1010", "Operating Checking", "C"},     {"1020", "Payroll Checking", "C"},
+    {"1000", "Cash on Hand", "A"},           {"1005", "Cash in Transit", "A"},
+    {"1008", "Cash Vault", "A"},             {"1010", "Operating Checking", "C"},
+    {"1020", "Payroll Checking", "C"},
     {"1200", "Accounts Receivable", "R"},    {"1210", "Retention Receivable", "R"},
     {"1300", "Inventory", "A"},              {"1500", "Construction Equipment", "A"},
     {"2000", "Accounts Payable", "L"},       {"2150", "Customer Refunds Payable", "L"},
@@ -1349,7 +1351,9 @@ void writeOffice(Date asOf, const std::string& clerkPasswordHash) {
   GLBK.BankAccountNumber = "7730118452";
   must(ADD(GLBANK), "bank accounts");
 
-  // The yard's cash register.
+  // The yard's cash register. Cash moved out of or into its drawer goes through transit
+  // (on its way to or from the bank, with a courier or a manager), the safe, or straight to
+  // the operating account as a bank deposit.
   CLEAR(CSB);
   CSB.BatchID = 1;
   CSB.Description = "Yard counter";
@@ -1361,6 +1365,9 @@ void writeOffice(Date asOf, const std::string& clerkPasswordHash) {
   SYS.SalesTaxRate = Decimal::fromText(kDemoSalesTaxRate).toDouble();
   SYS.VATaxPercent = Decimal::fromText(kDemoCompanyTaxRate).toDouble();
   SYS.SalesTaxAccount = "2200";
+  SYS.TransitAccount = "1005";
+  SYS.CashVaultAccount = "1008";
+  SYS.BankDepositAccount = "1010";
   SYS.CreditCardSystem = 1;
   SYS.MERCHANTNO = std::string(kDemoMerchantNumber);
   SYS.InvoiceFormat = "Custom";

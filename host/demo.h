@@ -31,7 +31,7 @@ struct DemoCounts {
   static constexpr int taxItems = 10;
   static constexpr int taxCodes = 10;  // one adds the company-wide rate
   static constexpr int zipTaxes = 12;
-  static constexpr int accounts = 18;
+  static constexpr int accounts = 21;
   static constexpr int fiscalPeriods = 24;
   static constexpr int employees = 5;
   static constexpr int vendors = 5;

@@ -199,7 +199,10 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     SYS.DefaultARAccount = "1200";
     SYS.ARAccount = "1200";
     SYS.DefaultCashAccount = "1010";
-    SYS.CashAccount = "1010";
+    // Cash on hand (the registers' drawers, money taken in and not yet banked) and the bank
+    // (card settlements, refund checks) are accounts of their own: cash and card tenders of
+    // a posted register never land together on one account.
+    SYS.CashAccount = "1000";
     SYS.BankAccount = "1010";
     SYS.DefaultIncomeAccount = "4000";
     SYS.MiscIncomeAccount = "4900";

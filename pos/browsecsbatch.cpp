@@ -21,6 +21,7 @@
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/userfile.h"
@@ -90,6 +91,104 @@ void releaseTagged() {
   for (Long id : ids) claim(static_cast<UShort>(id), "");
 }
 
+// A drawer entry of the register list mended or taken back: its ledger account, which must
+// be one the ledger holds (an entry without one holds up the register's posting), or the
+// entry removed with its cash given back to the register's float, both in one write.
+class DrawerEntryForm {
+ public:
+  explicit DrawerEntryForm(const CSHEADB_Rec& entry) : Entry(entry) {
+    Text = entry.BillToLine1.clip();
+    Amount = Decimal(entry.Total);
+    Account = entry.DrawerAccount;
+    Window& w = QuickWindow;
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 300, 96).icon("pos.ico");
+    w.string("?Text", Text, "@s40").at(8, 6, 284, 10);
+    w.prompt("?Amount:Prompt", "Amount").at(8, 22);
+    w.string("?Amount", Amount, "@n-15.2").at(60, 22, 70, 10).right();
+    w.prompt("?Account:Prompt", "Account").at(8, 38);
+    w.entry("?Account", Account, "@s12").at(60, 38, 60, 10);
+    w.button("?LookupAccount", "...").at(122, 38, 12, 10);
+    w.string("?AccountDescription", AccountDescription, "@s30").at(138, 38, 154, 10);
+    w.button("?OK", "&OK").at(132, 74, 50, 14).def();
+    w.button("?Remove", "&Remove Entry").at(8, 74, 70, 14);
+    w.button("?Cancel", "&Cancel").at(188, 74, 50, 14);
+  }
+  void operator()() { ThisWindow.Run(); }
+
+ private:
+  bool describe() {
+    GLMASTER_Rec g;
+    const bool found = !Account.blank() && db::find(g, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = Account; });
+    AccountDescription = found ? g.Description.clip().substr(0, 30) : std::string();
+    DISPLAY();
+    return found;
+  }
+  void ok() {
+    ThisWindow.Update();
+    if (!describe()) {
+      MESSAGE(Account.blank() ? std::string("Please enter the ledger account of the cash moved.")
+                              : "Account " + Account.clip() + " is not in the general ledger.",
+              "Invalid Account", ICON::Exclamation);
+      SELECT("?Account");
+      return;
+    }
+    const Long id = Entry.RecordID;
+    const db::Read r = db::update(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; }, [&](CSHEADB_Rec& h) {
+      h.DrawerAccount = Account;
+      return true;
+    });
+    if (!r) return void(MESSAGE(r.failed() ? std::string(CLIP(ERROR())) + " Saving CSHeadB" : std::string("The entry is gone.")));
+    POST(EVENT::CloseWindow);
+  }
+  void remove() {
+    const Decimal amount = Amount;
+    const std::string back = amount < Decimal(0) ? " is put back into the register's float." : " is taken back out of the register's float.";
+    if (MESSAGE("Remove this drawer entry?|" + currencyText(amount.abs()) + back, "Remove Drawer Entry", ICON::Question, "&Yes|&No") != 1)
+      return;
+    std::string failure;
+    {
+      db::Transaction t({CSBATCH, CSHEADB});
+      const Long id = Entry.RecordID;
+      const UShort batch = static_cast<UShort>(Entry.BatchID);
+      if (!t) failure = " Saving CSBatch";
+      else if (!db::remove(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; })) failure = " Deleting CSHeadB";
+      else if (!db::update(&CSBATCH_Rec::KEYBATCHID, [batch](CSBATCH_Rec& k) { k.BatchID = batch; }, [&](CSBATCH_Rec& b) {
+                 b.FloatAmount = Decimal(b.FloatAmount) - Decimal(Amount);
+                 return true;
+               }))
+        failure = " Saving CSBatch";
+      else if (!t.commit()) failure = " Deleting CSHeadB";
+      if (!failure.empty()) failure = std::string(CLIP(ERROR())) + failure;
+    }
+    if (!failure.empty()) return void(MESSAGE(failure + "||The entry was not removed.", "Entry Not Removed", ICON::Exclamation));
+    POST(EVENT::CloseWindow);
+  }
+
+  CSHEADB_Rec Entry;
+  Str<40> Text;
+  Dec<15, 2> Amount;
+  Str<12> Account;
+  Str<30> AccountDescription;
+  Window QuickWindow{"P81$DRAWERENTRY", "Drawer Entry"};
+
+  struct ThisWindowClass : ProcedureWindow {
+    DrawerEntryForm& p;
+    explicit ThisWindowClass(DrawerEntryForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateDrawerEntry"), p(proc) {
+      relates({CSBATCH, CSHEADB, GLMASTER});
+      onAccepted("?Account", [this] { p.describe(); });
+      onAccepted("?LookupAccount", [this] {
+        GLOBALREQUEST = SelectRecord;
+        if (callProcedure("BROWSEGLMASTER") && GLOBALRESPONSE == RequestCompleted) p.Account = GLM.Account;
+        p.describe();
+      });
+      onAccepted("?OK", [this] { p.ok(); });
+      onAccepted("?Remove", [this] { p.remove(); });
+      onAccepted("?Cancel", [] { POST(EVENT::CloseWindow); });
+    }
+    void Opened() override { p.describe(); }
+  } ThisWindow{*this};
+};
+
 class RegisterList {
  public:
   RegisterList() {
@@ -108,6 +207,7 @@ class RegisterList {
     w.group("?SaleGroup", "Transactions Included in Highlighted Register").at(204, 2, 262, 226);
     w.list("?Browse:2").at(208, 12, 254, 180).from(Sales.source()).columns(Sales.formats()).dragId(ar::kRowDragId);
     w.button("?SendTo", "").at(208, 196, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
+    w.button("?DrawerEntry", "Drawer Entry...").at(228, 196, 70, 14).tip("Mend or remove the highlighted drawer entry");
     w.prompt("?Total:Prompt", "Total:").at(330, 198);
     w.string("?Total", Total, "@n-15.2").at(380, 198, 80, 10).right();
     w.button("?Close", "Close").at(370, 232, 45, 14);
@@ -212,6 +312,24 @@ class RegisterList {
   void untagAll() {
     releaseTagged();
     FREE(TAGQUE);
+    loadRegisters(CHOICE("?Browse:1"));
+  }
+
+  // The highlighted transaction, when it is a drawer entry: its account mended, or the entry
+  // taken back.
+  void drawerEntry() {
+    const int row = CHOICE("?Browse:2");
+    if (row < 1 || row > RECORDS(SaleRows)) return;
+    SaleRows.GET(row);
+    const Long id = SaleRows.buffer().RecordID;
+    CSHEADB_Rec h;
+    if (!db::find(h, &CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; })) return;
+    if (!isDrawerEntry(h)) {
+      MESSAGE("The highlighted transaction is a sale, not a drawer entry.", "Not a Drawer Entry", ICON::Asterisk);
+      return;
+    }
+    DrawerEntryForm f(h);
+    f();
     loadRegisters(CHOICE("?Browse:1"));
   }
 
@@ -344,6 +462,7 @@ class RegisterList {
       onAccepted("?Change", [this] { p.openForm(ChangeRecord); });
       onAccepted("?Delete", [this] { p.remove(); });
       onAccepted("?SendTo", [this] { p.sendTo(); });
+      onAccepted("?DrawerEntry", [this] { p.drawerEntry(); });
       onAccepted("?Close", [] { POST(EVENT::CloseWindow); });
     }
     Level SetUp() override {

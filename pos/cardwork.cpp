@@ -53,7 +53,8 @@ bool reverseGiftLine(const CSDETB_Rec& line, bool quiet) {
   DECIMALVARIABLE = Decimal(line.Amount);
   ReportFilter = "Gift Card";
   CARDMOD.CardTranCode = item == kGiftReload ? "VoidReload" : item == kGiftIssue ? "VoidIssue" : "VoidSale";
-  return sendCardRequest(quiet);
+  // To the processor that took it: a refund is the first processor's, whatever the company's.
+  return sendCardRequest(quiet, false, giftLineProcessor(item));
 }
 
 bool reverseCardPayment(const CSAUTHB_Rec& r, bool quiet) {

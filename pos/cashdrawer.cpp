@@ -65,6 +65,13 @@ class DrawerWindow {
   DrawerWindow() {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 360, 300).icon("pos.ico");
+    // Opened on its own (from the menu) the window asks which way the cash goes; from a
+    // register's form or a sale the caller has said.
+    Control& direction = w.option("?Direction", "", Direction).at(240, 4, 110, 24).hide();
+    w.within(direction, [&] {
+      w.radio("?Direction:Add", "&Add Cash", 0).at(244, 6);
+      w.radio("?Direction:Remove", "&Remove Cash", 1).at(244, 16);
+    });
     w.prompt("?Date:Prompt", "Date:").at(8, 6);
     w.string("?Date", Today, "@d1").at(40, 6, 60, 10);
     w.prompt("?Time:Prompt", "Time:").at(110, 6);
@@ -76,7 +83,7 @@ class DrawerWindow {
     w.button("?LookupUser", "...").at(102, 32, 12, 10);
     w.string("?ConfirmName", ConfirmName, "@s20").at(118, 32, 120, 10);
     w.prompt("?Password:Prompt", "Password").at(8, 46);
-    w.entry("?Password", Password, "@s20").at(70, 46, 100, 10).password();
+    w.entry("?Password", Password, "@s256").at(70, 46, 100, 10).password();
     w.check("?EditDenominations", "Edit Denominations", Editing).at(200, 46);
     for (int i = 0; i < kSlots; ++i) {
       const int x = i < 6 ? 8 : 180, y = 62 + (i < 6 ? i : i - 6) * 14;
@@ -212,8 +219,41 @@ class DrawerWindow {
     return false;
   }
 
+  // The ledger account the cash comes from or goes to: one the ledger holds, or the entry
+  // could never be posted and would hold up the register's posting.
+  bool accountHeld() {
+    const std::string account = DrawerMod.DestinationAccount.clip();
+    const std::string party = DrawerMod.Destination.clip();
+    GLMASTER_Rec g;
+    const db::Read r = account.empty() ? db::Read{}
+                                       : db::find(g, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = account; });
+    if (r) return true;
+    const bool other = party == "Other";
+    std::string why;
+    if (r.failed()) why = std::string(CLIP(ERROR())) + " Reading GLMaster";
+    else if (account.empty() && other) why = "Please enter the ledger account of the cash moved.";
+    else if (account.empty()) why = "The company has no " + party + " account.|Enter it in the company settings, or choose Other and an account.";
+    else why = "Account " + account + " is not in the general ledger.";
+    MESSAGE(why, "Invalid Account", ICON::Exclamation);
+    SELECT(other ? "?MOD:DestinationAccount" : "?MOD:Destination");
+    return false;
+  }
+
+  // The window's words and choices follow the way the cash goes.
+  void showDirection() {
+    Window& w = QuickWindow;
+    const bool remove = DrawerMod.AdjustType == 'R';
+    w.caption(remove ? "Removing Cash from Cash Drawer" : "Adding Money to Cash Drawer");
+    w["?MOD:Amount:Prompt"].text(remove ? "Amount Removed from Drawer" : "Amount Added To Drawer");
+    w["?MOD:Destination:Prompt"].text(remove ? "Destination" : "Source");
+    w["?MOD:Destination"].from(remove ? "Transit|Cash Vault|Bank Deposit|Other" : "Transit|Cash Vault|Other");
+    if (!remove && DrawerMod.Destination.clip() == "Bank Deposit") DrawerMod.Destination = "Transit";
+    takeDestination();
+  }
+
   void ok() {
     ThisWindow.Update();
+    if (!accountHeld()) return;
     if (!confirmed()) return;
     const bool remove = DrawerMod.AdjustType == 'R';
     const std::string amount = currencyText(DrawerMod.Amount);
@@ -244,14 +284,14 @@ class DrawerWindow {
         MESSAGE(failure + "||No cash has been moved.", "Cash Not Moved", ICON::Exclamation);
         return;
       }
-    } else {
+    } else if (!DrawerMod.RegisterHeld) {
       const db::Read r = db::update(&CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = CSB.BatchID; }, [&](CSBATCH_Rec& b) {
         b.FloatAmount = Decimal(b.FloatAmount) + moved;
         return true;
       });
-      // A register not saved yet (a new one in its form) takes the float with the form's save.
       if (r.failed()) MESSAGE(std::string(CLIP(ERROR())) + " Saving CSBatch");
     }
+    // Held by the register's form, the float and the entry are written with the form's save.
     CSB.FloatAmount = Decimal(CSB.FloatAmount) + moved;
     DrawerMod.Confirmed = 1;
     POST(EVENT::CloseWindow);
@@ -261,8 +301,10 @@ class DrawerWindow {
   Date Today = 0;
   Time Now = 0;
   Str<50> UserText;
-  Str<20> ConfirmName, Password;
+  Str<20> ConfirmName;
+  Str<256> Password;  // as long as a user's password may be
   Byte Editing = 0;
+  Byte Direction = 0;  // 0 cash added, 1 cash removed
   int Attempts = 0;
   Window QuickWindow{"P279$WINDOW", "Adding Money to Cash Drawer"};
 
@@ -278,6 +320,11 @@ class DrawerWindow {
         p.showSlots();
       });
       onAccepted("?MOD:Destination", [this] { p.takeDestination(); });
+      onAccepted("?MOD:DestinationAccount", [this] { p.describeAccount(); });
+      onAccepted("?Direction", [this] {
+        DrawerMod.AdjustType = p.Direction == 1 ? 'R' : 'A';
+        p.showDirection();
+      });
       onAccepted("?MOD:ConfirmedBy", [this] {
         p.ConfirmName = userName(DrawerMod.ConfirmedBy.clip()).substr(0, 20);
         DISPLAY("?ConfirmName");
@@ -314,15 +361,14 @@ class DrawerWindow {
     }
 
     void Opened() override {
-      Window& w = p.QuickWindow;
-      if (DrawerMod.AdjustType == 'R') {
-        w.caption("Removing Cash from Cash Drawer");
-        w["?MOD:Amount:Prompt"].text("Amount Removed from Drawer");
-        w["?MOD:Destination:Prompt"].text("Destination");
-      } else {
-        w["?MOD:Destination"].from("Transit|Cash Vault|Other");
+      // From the menu the cash is added unless the user chooses otherwise: the direction of
+      // an earlier call (a sale's pay out) is not this one's.
+      if (!DrawerMod.RegisterGiven) {
+        DrawerMod.AdjustType = 'A';
+        p.Direction = 0;
+        p.QuickWindow["?Direction"].hide(false);
       }
-      p.takeDestination();
+      p.showDirection();
       p.showSlots();
     }
 

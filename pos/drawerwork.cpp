@@ -9,12 +9,14 @@
 
 namespace crv::pos {
 
-bool adjustDrawer(char type) {
+bool adjustDrawer(char type, bool held) {
   DrawerMod.AdjustType = static_cast<Byte>(type);
   DrawerMod.Confirmed = 0;
   DrawerMod.RegisterGiven = true;
+  DrawerMod.RegisterHeld = held;
   abc::callProcedure("AdjustDrawerFloat");
   DrawerMod.RegisterGiven = false;
+  DrawerMod.RegisterHeld = false;
   return DrawerMod.Confirmed == 1;
 }
 
@@ -36,7 +38,7 @@ void fillDrawerEntry(CSHEADB_Rec& h, bool payIn, const std::string& text) {
   h.DrawerAccount = DrawerMod.DestinationAccount;
 }
 
-bool addDrawerEntry(UShort registerId, bool payIn) {
+CSHEADB_Rec drawerEntry(UShort registerId, bool payIn) {
   const bool other = DrawerMod.Destination.clip() == "Other";
   const std::string text =
       payIn ? (other ? "Cash Added to Drawer from Account " + DrawerMod.DestinationAccount.str()
@@ -48,6 +50,11 @@ bool addDrawerEntry(UShort registerId, bool payIn) {
   h.BatchID = registerId;
   fillDrawerEntry(h, payIn, text);
   h.RecordID = 0;
+  return h;
+}
+
+bool addDrawerEntry(UShort registerId, bool payIn) {
+  CSHEADB_Rec h = drawerEntry(registerId, payIn);
   if (!db::add(h)) return false;
   DrawerEntryWritten = true;
   return true;

@@ -20,14 +20,17 @@ struct DrawerModGroup {
   Str<30> AccountDescription;
   Str<3> ConfirmedBy;      // the second user who confirmed with a password
   bool RegisterGiven = false;  // the caller's register is in the CSBATCH buffer (maybe not saved yet)
+  bool RegisterHeld = false;   // the caller's form writes the register and its drawer entries
 };
 inline DrawerModGroup DrawerMod;
 
 // A drawer entry was written: the register list refreshes its lists.
 inline bool DrawerEntryWritten = false;
 
-// Runs the drawer window for the register in the CSBATCH buffer; true when confirmed.
-bool adjustDrawer(char type);
+// Runs the drawer window for the register in the CSBATCH buffer; true when confirmed. The
+// window writes the register's new float, unless `held`: the caller's form then writes it,
+// with the drawer entry, when it saves (the buffer's float has moved already).
+bool adjustDrawer(char type, bool held = false);
 // The row in `h` (its record id and register kept) becomes the drawer entry of the last
 // confirmed movement, described by `text` (cut to 40 characters).
 void fillDrawerEntry(CSHEADB_Rec& h, bool payIn, const std::string& text);
@@ -35,6 +38,8 @@ void fillDrawerEntry(CSHEADB_Rec& h, bool payIn, const std::string& text);
 // ("Cash Added to Drawer from …", "Cash Removed from Drawer, sent to …"), added as a new row;
 // joins the caller's transaction. False when the row could not be written.
 bool addDrawerEntry(UShort registerId, bool payIn);
+// That entry's row, not written (its record id 0).
+CSHEADB_Rec drawerEntry(UShort registerId, bool payIn);
 // The station has a drawer set up ("CashDrawer" other than "None").
 bool drawerConfigured();
 

@@ -37,11 +37,34 @@ constexpr std::string_view kAgreement =
     "I agree to pay above amount according to card issuer agreement (merchant agreement if credit voucher)";
 
 // The card text of a receipt: the number masked to its last four digits (five for 15-digit
-// numbers) and the expiry.
+// numbers) and the expiry, when the card has one (a gift card has none).
 std::string cardText(const std::string& number, const CardExpiry& e) {
   const std::string masked = number.size() == 15 ? "Card: XXXX-XXXXXX-" + number.substr(10)
                                                  : "Card: XXXX-XXXX-XXXX-" + (number.size() >= 4 ? number.substr(number.size() - 4) : number);
+  const auto none = [](const std::string& part) { return CLIP(part).find_first_not_of('0') == std::string::npos; };
+  if (none(e.month) || none(e.year)) return masked;
   return masked + "  " + e.month + "/" + e.year;
+}
+
+// The tenders of a sale as the receipt names them: the cash handed over ("Tendered"), each
+// other way it was paid, and the change given back.
+struct Tender {
+  const char* label;
+  Decimal amount;
+};
+std::vector<Tender> tendersOf(const CSHEADB_Rec& h) {
+  const Decimal cash = h.CashTendered, change = h.Change;
+  const Tender others[] = {{"Check", Decimal(h.CheckAmount)},         {"Credit Card", Decimal(h.CreditCardAmount)},
+                           {"Debit Card", Decimal(h.DebitCardAmount)}, {"Gift Card", Decimal(h.GiftCardAmount)},
+                           {"Other", Decimal(h.OtherTendered)}};
+  std::vector<Tender> out;
+  bool paidOtherwise = false;
+  for (const Tender& t : others) paidOtherwise |= !t.amount.isZero();
+  if (!cash.isZero() || !paidOtherwise) out.push_back({"Tendered", cash});
+  for (const Tender& t : others)
+    if (!t.amount.isZero()) out.push_back(t);
+  if (!cash.isZero() || !change.isZero()) out.push_back({"Change", change});
+  return out;
 }
 
 class RegisterReceipt : public ar::OnceReportFrame {
@@ -75,13 +98,24 @@ class RegisterReceipt : public ar::OnceReportFrame {
     return c;
   }
 
-  void totals(report::Id band, int x, int y) {
-    const char* labels[] = {"Subtotal", "Tax", "Total", "Tendered", "Change "};
-    Dec<15, 2>* values[] = {&CSHB.Subtotal, &CSHB.Tax, &CSHB.Total, &CSHB.CashTendered, &CSHB.Change};
-    const char* ids[] = {"?CSHB:Subtotal", "?CSHB:Tax", "?CSHB:Total", "?CSHB:CashTendered", "?CSHB:Change"};
-    for (int i = 0; i < 5; ++i) {
-      Rpt.addLabel(band, {x, y + i * 200, 900, 180}, labels[i]);
-      money(band, ids[i], {x + 900, y + i * 200, 1000, 180}, *values[i]);
+  // The sale's totals, their figures ending where the lines' amounts end (`right`), and the
+  // band of one tender under them.
+  void totals(report::Id band, report::Id tender, int x, int right) {
+    const char* labels[] = {"Subtotal", "Tax", "Total"};
+    Dec<15, 2>* values[] = {&CSHB.Subtotal, &CSHB.Tax, &CSHB.Total};
+    const char* ids[] = {"?CSHB:Subtotal", "?CSHB:Tax", "?CSHB:Total"};
+    for (int i = 0; i < 3; ++i) {
+      Rpt.addLabel(band, {x, 50 + i * 200, right - 1000 - x, 180}, labels[i]);
+      money(band, ids[i], {right - 1000, 50 + i * 200, 1000, 180}, *values[i]);
+    }
+    Rpt.addString(tender, "?TenderLabel", {x, 0, right - 1000 - x, 180}, "@s20", bind(TenderLabel));
+    money(tender, "?TenderAmount", {right - 1000, 0, 1000, 180}, TenderAmount);
+  }
+  void printTenders(std::string_view band) {
+    for (const Tender& t : tendersOf(CSHB)) {
+      TenderLabel = t.label;
+      TenderAmount = t.amount;
+      Print(band);
     }
   }
 
@@ -99,11 +133,12 @@ class RegisterReceipt : public ar::OnceReportFrame {
     Rpt.addString(band, "?SYS:MERCHANTNO", {1000, y + 1000, 1800, 180}, "@s20", bind(SYS.MERCHANTNO));
   }
 
+  // The agreement wraps within the block's width; the signature line runs level under it.
   void signature(int x) {
     const report::Id sg = Rpt.addDetail("?SIGNATURESTAR", 1000);
-    Rpt.addLabel(sg, {x, 0, 2800, 400}, std::string(kAgreement));
+    Rpt.addText(sg, "?Agreement", {x, 0, 2800, 540}, report::Source::text(std::string(kAgreement)), false);
     Rpt.addLabel(sg, {x, 700, 800, 180}, "Signature");
-    Rpt.addLine(sg, x + 800, 850, 2000, 0);
+    Rpt.addHRule(sg, {x + 800, 850}, 2000);
   }
 
   void layoutLetter() {
@@ -119,9 +154,11 @@ class RegisterReceipt : public ar::OnceReportFrame {
     Str<40>* lines[] = {&CSHB.BillToLine1, &CSHB.BillToLine2, &CSHB.BillToLine3, &CSHB.BillToLine4};
     for (int i = 0; i < 4; ++i)
       Rpt.addString(h, "?CSHB:BillToLine" + std::to_string(i + 1), {1000, 550 + i * 200, 3500, 190}, "@s40", bind(*lines[i]));
+    // Each figure's heading stands over it, ending where the figures end.
     const char* heads[] = {"Description", "Quantity", "Unit Price", "Discount", "Total"};
-    const int xs[] = {0, 3600, 4600, 5600, 6500};
-    for (int i = 0; i < 5; ++i) Rpt.addLabel(h, {xs[i], 1550, i ? 900 : 3500, 200}, heads[i]);
+    const report::Rect columns[] = {{0, 1550, 3500, 200}, {3600, 1550, 900, 200}, {4600, 1550, 900, 200},
+                                    {5600, 1550, 900, 200}, {6500, 1550, 1000, 200}};
+    for (int i = 0; i < 5; ++i) Rpt.addLabel(h, columns[i], heads[i]).align = i ? report::HAlign::Right : report::HAlign::Left;
     const report::Id d = Rpt.addDetail("?DETAIL", 220);
     Rpt.addString(d, "?CSDB:Description", {0, 0, 3500, 200}, "@s50", bind(Line.Description));
     Rpt.addString(d, "?CSDB:Quantity", {3600, 0, 900, 200}, "@n10.2", bind(Quantity)).align = report::HAlign::Right;
@@ -130,8 +167,8 @@ class RegisterReceipt : public ar::OnceReportFrame {
     money(d, "?CSDB:Amount", {6500, 0, 1000, 200}, Line.Amount);
     const report::Id dt = Rpt.addDetail("?DETAILTEXT", 220);
     Rpt.addString(dt, "?CSDB:Text", {200, 0, 7000, 200}, "@s255", bind(Line.Text));
-    const report::Id t = Rpt.addDetail("?TOTAL", 1100);
-    totals(t, 5000, 50);
+    const report::Id t = Rpt.addDetail("?TOTAL", 650);
+    totals(t, Rpt.addDetail("?TENDER", 200), 5000, 7500);
     const report::Id m = Rpt.addDetail("?DETAILMESSAGE", 400);
     Rpt.addString(m, "?NOTE:Note", {0, 0, 7500, 380}, "@s255", bind(NOTE.Note));
     const report::Id cc = Rpt.addDetail("?CREDITCARDTOTAL", 1300);
@@ -155,7 +192,7 @@ class RegisterReceipt : public ar::OnceReportFrame {
       Rpt.addString(c, "?CSHB:BillToLine" + std::to_string(i + 1), {800, 0, 2000, 180}, "@s40", bind(*lines[i]));
     }
     const report::Id l = Rpt.addDetail("?LINESTAR", 100);
-    Rpt.addLine(l, 0, 50, 2800, 0);
+    Rpt.addHRule(l, {0, 50}, 2800);
     const report::Id d = Rpt.addDetail("?DETAILSTAR", 200);
     Rpt.addString(d, "?LineText", {0, 0, 1900, 180}, "@s60", bind(LineText));
     money(d, "?CSDB:Amount", {1900, 0, 900, 180}, Line.Amount);
@@ -165,8 +202,8 @@ class RegisterReceipt : public ar::OnceReportFrame {
     Rpt.addString(dq, "?QuantityText", {200, 200, 2600, 180}, "@s30", bind(QuantityText));
     const report::Id dt = Rpt.addDetail("?DETAILTEXTSTAR", 200);
     Rpt.addString(dt, "?CSDB:Text", {0, 0, 2800, 180}, "@s255", bind(Line.Text));
-    const report::Id t = Rpt.addDetail("?TOTALSTAR", 1100);
-    totals(t, 800, 50);
+    const report::Id t = Rpt.addDetail("?TOTALSTAR", 650);
+    totals(t, Rpt.addDetail("?TENDERSTAR", 200), 800, 2800);
     const report::Id cc = Rpt.addDetail("?CREDITCARDTOTALSTAR", 1300);
     cardBlock(cc, 50);
     signature(0);
@@ -227,6 +264,7 @@ class RegisterReceipt : public ar::OnceReportFrame {
         if (Line.TextFlag || serials) Print("?DETAILTEXT");
       });
       Print("?TOTAL");
+      printTenders("?TENDER");
       if (findMessage()) Print("?DETAILMESSAGE");
       cardBlocks("?CREDITCARDTOTAL");
       return;
@@ -254,6 +292,7 @@ class RegisterReceipt : public ar::OnceReportFrame {
       if (Line.Text.clip().rfind("Serial", 0) == 0) Print("?DETAILTEXTSTAR");
     });
     Print("?TOTALSTAR");
+    printTenders("?TENDERSTAR");
     Print("?LINESTAR");
     cardBlocks("?CREDITCARDTOTALSTAR");
     if (findMessage()) Print("?DETAILMESSAGESTAR");
@@ -265,6 +304,8 @@ class RegisterReceipt : public ar::OnceReportFrame {
   Dec<15, 2> Quantity, UnitPrice, Amount;
   Str<60> LineText;
   Str<30> QuantityText, AmountLabel;
+  Str<20> TenderLabel;
+  Dec<15, 2> TenderAmount;
   Str<40> CardText;
   Str<6> EntryText;
   Str<16> RefNo, AuthCode;

@@ -114,7 +114,7 @@ class SalesListing : public ar::OnceReportFrame {
     const char* caps[] = {"Date", "Time", "Invoice #", "User", "Customer"};
     const int xs[] = {125, 583, 979, 2052, 2667};
     for (int i = 0; i < 5; ++i) Rpt.addLabel(h, {xs[i], 480, 900, 170}, caps[i]);
-    Rpt.addLine(h, 0, 670, 7750, 0);
+    Rpt.addHRule(h, {0, 670}, 7750);
     Rpt.setDetailArea({500, 1000, 7750, 8700});
 
     const report::Id reg = Rpt.addDetail("?CSBATCH", 250);
@@ -132,7 +132,7 @@ class SalesListing : public ar::OnceReportFrame {
     const char* lc[] = {"Item ID", "Description", "UPC", "Location", "Area", "Quantity", "Price", "Amount"};
     const int lx[] = {719, 1625, 3344, 4438, 4990, 5781, 6458, 7021};
     for (int i = 0; i < 8; ++i) Rpt.addLabel(sale, {lx[i], 200, 700, 170}, lc[i]);
-    Rpt.addLine(sale, 719, 390, 6760, 0);
+    Rpt.addHRule(sale, {719, 390}, 6760);
 
     const report::Id line = Rpt.addDetail("?CSDETAIL", 190);
     Rpt.addString(line, "?CSDB:ItemID", {719, 0, 900, 170}, "@s15", bind(Line.ItemID));
@@ -148,7 +148,7 @@ class SalesListing : public ar::OnceReportFrame {
     Rpt.addString(serial, "?CSDB:Text", {1625, 0, 2760, 170}, "@s255", bind(Line.Text));
 
     const report::Id st = Rpt.addDetail("?CSHEADERTOTAL", 958);
-    Rpt.addLine(st, 3812, 10, 3688, 0);
+    Rpt.addHRule(st, {3812, 10}, 3688);
     Rpt.addLabel(st, {3833, 40, 830, 170}, "Totals for Invoice #");
     Rpt.addString(st, "?CSHB:InvoiceNo", {4667, 40, 1500, 170}, "@s30", bind(Head.InvoiceNo));
     Rpt.addLabel(st, {3833, 240, 780, 170}, "Amount Tendered:");
@@ -158,7 +158,7 @@ class SalesListing : public ar::OnceReportFrame {
     const char* sc[] = {"Subtotal:", "Discount:", "Taxable Total:", "Tax:", "Total:"};
     Dec<15, 2>* sv[] = {&Head.Subtotal, &Head.DiscountAmt, &Head.TaxableTotal, &Head.Tax, &Head.Total};
     for (int i = 0; i < 5; ++i) {
-      Rpt.addLabel(st, {5781, 40 + i * 170, 500, 170}, sc[i]);
+      Rpt.addLabel(st, {5781, 40 + i * 170, 580, 170}, sc[i]);
       amount(st, (std::string("?Sale") + sc[i]).c_str(), 6365, 40 + i * 170, *sv[i]);
     }
 
@@ -173,8 +173,9 @@ class SalesListing : public ar::OnceReportFrame {
     Rpt.addLabel(cash, {5781, 0, 500, 170}, "Amount:");
     amount(cash, "?CSHB:Total", 6365, 0, Head.Total);
 
-    const report::Id rt = Rpt.addDetail("?CSBATCHTOTAL", 1427);
-    Rpt.addLine(rt, 3812, 10, 3688, 0);
+    // Tall enough for the float under the totals, so the next register starts below it.
+    const report::Id rt = Rpt.addDetail("?CSBATCHTOTAL", 240 + 8 * 170 + 60);
+    Rpt.addHRule(rt, {3812, 10}, 3688);
     Rpt.addLabel(rt, {3813, 40, 750, 170}, "Totals for Register");
     Rpt.addString(rt, "?CSB:BatchID", {4563, 40, 300, 170}, "@n5", bind(CSB.BatchID));
     Rpt.addString(rt, "?CSB:Description", {4896, 40, 1300, 170}, "@s25", bind(CSB.Description));
@@ -186,7 +187,7 @@ class SalesListing : public ar::OnceReportFrame {
 
     const report::Id gt = Rpt.addDetail("?GRANDTOTAL", 1300);
     Rpt.addLabel(gt, {3813, 40, 1000, 170}, "Grand Totals").font.bold = true;
-    Rpt.addLine(gt, 3812, 10, 3688, 0);
+    Rpt.addHRule(gt, {3812, 10}, 3688);
     totalLines(gt, 240, Grand, false);
 
     const report::Id f = Rpt.setFooter({500, 9700, 7750, 1125});

@@ -25,6 +25,7 @@
 #include "platform/suite/crvmisc/editors.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/unattended.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 
 namespace crv::pos {
@@ -148,19 +149,19 @@ void totalSale(CSHEADB_Rec& sale) {
   sale.Total = subtotal + Decimal(sale.Tax);
 }
 
-bool CommitSaleStock(Long saleId, int sign) {
+bool CommitSaleStock(Long saleId, int sign, std::string& why) {
   std::vector<CSDETB_Rec> lines;
   if (db::collect(lines, &CSDETB_Rec::KEYHEADERID, [saleId](CSDETB_Rec& k) { k.HeaderID = saleId; },
                   [saleId](const CSDETB_Rec& d) { return d.HeaderID == saleId; })
           .failed()) {
-    ui::MESSAGE(failure(" Reading CSDetB"));
+    why = failure(" Reading CSDetB");
     return false;
   }
   if (!db::isOpen(INMASTER)) OPEN(INMASTER);
   if (!db::isOpen(INITEM)) OPEN(INITEM);
   db::Transaction t({INMASTER, INITEM});
   if (!t) {
-    ui::MESSAGE(failure(" Saving INMaster"));
+    why = failure(" Saving INMaster");
     return false;
   }
   for (const CSDETB_Rec& d : lines) {
@@ -173,7 +174,7 @@ bool CommitSaleStock(Long saleId, int sign) {
           return true;
         });
     if (item.failed()) {
-      ui::MESSAGE(failure(" Saving INMaster"));
+      why = failure(" Saving INMaster");
       return false;
     }
     if (!item) continue;  // an item no longer on file commits nothing
@@ -189,11 +190,15 @@ bool CommitSaleStock(Long saleId, int sign) {
           return true;
         });
     if (bin.failed()) {
-      ui::MESSAGE(failure(" Saving INItem"));
+      why = failure(" Saving INItem");
       return false;
     }
   }
-  return t.commit();
+  if (!t.commit()) {
+    why = failure(" Saving INMaster");
+    return false;
+  }
+  return true;
 }
 
 void releaseSerialUnits(const std::string& itemId, Long detailId) {
@@ -292,6 +297,7 @@ std::string countWord(int n) {
 }
 
 void tellFailedReversals(int failed) {
+  if (ui::unattended()) return;  // nobody to tell: the queue sends them
   if (failed == 1)
     ui::MESSAGE("A card transaction was not successful and|will be processed automatically at a later time.");
   else if (failed > 1)

@@ -74,8 +74,9 @@ void totalSale(CSHEADB_Rec& sale);
 // The stock of the sale's stock lines committed (`sign` +1: a sale saved) or given back (-1:
 // a suspended sale recalled, a completed sale voided): the item's committed quantity and
 // that of its location and bin. Joins the caller's transaction (or opens its own); false
-// when a write failed (reported).
-bool CommitSaleStock(Long saleId, int sign);
+// when a write failed, with why in `why`: the caller tells it once its transaction has ended,
+// so that nobody waits on a message box.
+bool CommitSaleStock(Long saleId, int sign, std::string& why);
 
 // The serial units of the item sold on the line go back to stock (not sold on any line).
 void releaseSerialUnits(const std::string& itemId, Long detailId);

@@ -22,6 +22,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/cardkeys.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/unattended.h"
 #include "pos/cardwork.h"
 #include "pos/salework.h"
 #include "pos/stripereader.h"
@@ -251,6 +252,9 @@ class TenderWindow {
   // Closing without Finish: the card payments taken for the sale are reversed; a reversal
   // the processor refuses goes to the queue. False when the cashier keeps the window.
   bool cancel() {
+    // Nobody there to answer (the page has gone): the card payments stay under the sale,
+    // whose window gives it up next and queues their reversal.
+    if (unattended()) return true;
     std::vector<CSAUTHB_Rec> rows;
     const Long id = CSHB.RecordID;
     db::collect(rows, &CSAUTHB_Rec::KEYHEADERID, [id](CSAUTHB_Rec& k) { k.HeaderID = id; },

@@ -1,6 +1,8 @@
 #include "pos/updatecsbatch.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/browselist.h"
 #include "frame/module.h"
@@ -56,13 +58,18 @@ class RegisterForm {
   void operator()() { GLOBALRESPONSE = ThisWindow.Run(); }
 
  private:
-  // A confirmed movement of cash becomes a drawer entry beside the register's sales.
+  // A confirmed movement of cash becomes a drawer entry beside the register's sales. The
+  // register and its entries are one document: the float moves in the form and the entries
+  // wait for its save, written with the register under its id as saved, or not at all.
   void moveCash(bool add) {
     ThisWindow.Update();
-    if (!adjustDrawer(add ? 'A' : 'R')) return;
-    if (!addDrawerEntry(CSB.BatchID, add)) MESSAGE(std::string(CLIP(ERROR())) + " Inserting CSHeadB");
+    if (!adjustDrawer(add ? 'A' : 'R', true)) return;
+    Entries.push_back(drawerEntry(CSB.BatchID, add));
     DISPLAY("?CSB:FloatAmount");
   }
+
+  std::vector<CSHEADB_Rec> Entries;  // cash moved, not saved yet
+  std::string SaveRefusal;           // why the save was refused, told once its transaction ended
 
   Window QuickWindow{"P116$QUICKWINDOW", "Register"};
 
@@ -70,6 +77,7 @@ class RegisterForm {
     RegisterForm& p;
     explicit ThisWindowClass(RegisterForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateCSBatch"), p(proc) {
       relates({CSBATCH, CSHEADB});
+      AddCompanionFile(CSHEADB);
       helpTopic("html/POS_Process_Cash_Register.htm#UpdateRegister");
       autoEntry({"?CSB:UserID", "?CSB:Description"});
       fieldNavigation({"?OK"});
@@ -112,7 +120,24 @@ class RegisterForm {
           return Level::Notify;
         }
       }
-      return ProcedureWindow::TakeCompleted();
+      p.SaveRefusal.clear();
+      const Level rv = ProcedureWindow::TakeCompleted();
+      if (!p.SaveRefusal.empty()) MESSAGE(std::exchange(p.SaveRefusal, std::string()));
+      return rv;
+    }
+    Level SaveCompanions(bool inserted) override {
+      for (CSHEADB_Rec h : p.Entries) {
+        h.BatchID = CSB.BatchID;
+        if (!db::add(h)) {
+          p.SaveRefusal = std::string(CLIP(ERROR())) + " Inserting CSHeadB";
+          return Level::Notify;
+        }
+      }
+      return ProcedureWindow::SaveCompanions(inserted);
+    }
+    Level Kill() override {
+      if (Response == RequestCompleted && !p.Entries.empty()) DrawerEntryWritten = true;
+      return ProcedureWindow::Kill();
     }
   } ThisWindow{*this};
 };

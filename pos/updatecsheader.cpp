@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/cardrequest.h"
+#include "frame/customernames.h"
 #include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
@@ -37,6 +39,7 @@
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/sessionmarks.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/unattended.h"
 #include "pos/cardwork.h"
 #include "pos/drawerwork.h"
 #include "pos/salework.h"
@@ -49,6 +52,7 @@ using namespace crv::ui;
 using namespace crv::abc;
 using ar::CARDMOD;
 using ar::CaseChoices;
+using ar::DateButtons;
 using ar::ProcedureWindow;
 using ar::QueueList;
 
@@ -132,6 +136,7 @@ class SaleWindow {
     w.entry("?CSHB:INVOICENO", CSHB.InvoiceNo, "@s30").at(300, 12, 100, 10).readOnly();
     w.prompt("?CSHB:DATE:Prompt", "Date").at(234, 26);
     w.spin("?CSHB:DATE", CSHB.Date, "@d1", 0, 99999999).at(300, 26, 60, 10);
+    w.button("?CALENDAR", "...").at(362, 26, 12, 10).tip("Select a Date");
     w.prompt("?ENTEREDCODE:Prompt", "Product Code (Scan or Enter)").at(234, 44);
     w.entry("?ENTEREDCODE", EnteredCode, "@s30").at(234, 56, 160, 12);
     w.button("?LOOKUPENTEREDCODE", "...").at(398, 56, 12, 12);
@@ -352,9 +357,21 @@ class SaleWindow {
     SELECT("?ENTEREDCODE");
   }
 
-  void takeCustomerEntry() {
+  // False when the entry is refused under the field: a number no customer id can hold.
+  bool takeCustomerEntry() {
+    const std::string e = CLIP(LEFT(EnteredCustomer.str()));
+    const std::string head = e.substr(0, 10);
+    if (head.find_first_not_of("0123456789 ") == std::string::npos) {
+      if (const std::string why = ar::customerNumberRefusal(e, digitsOf(e)); !why.empty()) {
+        BEEP();
+        driver().entryRefused(QuickWindow, QuickWindow.feq("?ENTEREDCUSTOMER"), why);
+        SELECT("?ENTEREDCUSTOMER");
+        return false;
+      }
+    }
     CSHB.CustomerID = customerFromEntry(EnteredCustomer.str());
     validateCustomer();
+    return true;
   }
 
   void validateCustomer() {
@@ -473,13 +490,20 @@ class SaleWindow {
   }
 
   // The suspended sale's lines and fields move to this sale, its stock commitment is given
-  // back (saving commits it again) and its row goes: all of it or none.
+  // back (saving commits it again) and its row goes: all of it or none. A failure is told
+  // once the transaction has been given up, so that nobody waits on the message.
   bool recallInto(Long suspendedId) {
+    std::string why;
+    if (moveSuspendedSale(suspendedId, why)) return true;
+    if (!why.empty()) MESSAGE(why);
+    return false;
+  }
+  bool moveSuspendedSale(Long suspendedId, std::string& why) {
     db::Transaction t({CSHEADB, CSDETB, INMASTER, INITEM});
     if (!t) return false;
     CSHEADB_Rec s;
     if (!db::find(s, &CSHEADB_Rec::KEYRECORDID, [&](CSHEADB_Rec& k) { k.RecordID = suspendedId; }) || !s.Suspended) return false;
-    if (!CommitSaleStock(suspendedId, -1)) return false;
+    if (!CommitSaleStock(suspendedId, -1, why)) return false;
     const Long me = CSHB.RecordID;
     std::vector<std::int64_t> at;
     db::positions(at, &CSDETB_Rec::KEYHEADERID, [&](CSDETB_Rec& k) { k.HeaderID = suspendedId; },
@@ -489,27 +513,34 @@ class SaleWindow {
             d.HeaderID = me;
             return true;
           })) {
-        MESSAGE(std::string(CLIP(ERROR())) + " Saving CSDetB");
+        why = std::string(CLIP(ERROR())) + " Saving CSDetB";
         return false;
       }
     }
-    const ULong batch = CSHB.BatchID;
-    CSHB.CustomerID = s.CustomerID;
-    CSHB.BillToLine1 = s.BillToLine1;
-    CSHB.BillToLine2 = s.BillToLine2;
-    CSHB.BillToLine3 = s.BillToLine3;
-    CSHB.BillToLine4 = s.BillToLine4;
-    CSHB.InvoiceNo = s.InvoiceNo;
-    CSHB.ExtraDue = s.ExtraDue;
-    CSHB.Date = s.Date;
-    CSHB.Time = s.Time;
-    CSHB.Suspended = 0;
-    CSHB.BatchID = batch;
+    CSHEADB_Rec mine = CSHB;
+    const ULong batch = mine.BatchID;
+    mine.CustomerID = s.CustomerID;
+    mine.BillToLine1 = s.BillToLine1;
+    mine.BillToLine2 = s.BillToLine2;
+    mine.BillToLine3 = s.BillToLine3;
+    mine.BillToLine4 = s.BillToLine4;
+    mine.InvoiceNo = s.InvoiceNo;
+    mine.ExtraDue = s.ExtraDue;
+    mine.Date = s.Date;
+    mine.Time = s.Time;
+    mine.Suspended = 0;
+    mine.BatchID = batch;
     if (db::remove(&CSHEADB_Rec::KEYRECORDID, [&](CSHEADB_Rec& k) { k.RecordID = suspendedId; }).failed()) {
-      MESSAGE(std::string(CLIP(ERROR())) + " Saving CSHeadBAlias");
+      why = std::string(CLIP(ERROR())) + " Saving CSHeadBAlias";
       return false;
     }
-    return t.commit();
+    if (!t.commit()) {
+      why = std::string(CLIP(ERROR())) + " Saving CSDetB";
+      return false;
+    }
+    // The form's buffer takes the recalled sale only once it is the sale's for good.
+    CSHB = mine;
+    return true;
   }
 
   void voidSale() {
@@ -545,14 +576,19 @@ class SaleWindow {
   // what the processor will not reverse (and any card payment still under the sale) moves
   // to the reversal queue for the register's next start, so the window always closes.
   // False when the cashier keeps the sale.
+  // With nobody there to answer (the page has gone) the sale is given up without asking and
+  // its card work goes straight to the queue.
   bool cancelSale() {
-    if (hasLines() && MESSAGE("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel",
-                              ICON::Question, "&Yes|&No") != 1)
+    const bool away = unattended();
+    if (!away && hasLines() &&
+        MESSAGE("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel", ICON::Question,
+                "&Yes|&No") != 1)
       return false;
     std::vector<CSDETB_Rec> lines;
     const Long id = CSHB.RecordID;
-    db::collect(lines, &CSDETB_Rec::KEYHEADERID, [id](CSDETB_Rec& k) { k.HeaderID = id; },
-                [id](const CSDETB_Rec& d) { return d.HeaderID == id; });
+    if (!away)
+      db::collect(lines, &CSDETB_Rec::KEYHEADERID, [id](CSDETB_Rec& k) { k.HeaderID = id; },
+                  [id](const CSDETB_Rec& d) { return d.HeaderID == id; });
     for (const CSDETB_Rec& line : lines) {
       if (!isGiftLine(line.ItemID.clip()) || !reverseGiftLine(line, true)) continue;
       if (db::remove(&CSDETB_Rec::KEYDETAILID, [&](CSDETB_Rec& k) { k.DetailID = line.DetailID; }).failed())
@@ -669,6 +705,8 @@ class SaleWindow {
                    {"?CSHB:INVOICENO", "CSHB:InvoiceNo"}};
   static inline thread_local FieldHistory<CSHEADB_Rec> History;
   Window QuickWindow{"P1$QUICKWINDOW", "Cash Register Sale"};
+  DateButtons Dates{{{"?CSHB:DATE", "?CALENDAR", &CSHB.Date}}};
+  std::string SaveNotice;  // what the save met, told once its transaction has ended
 
   struct ThisWindowClass : ProcedureWindow {
     SaleWindow& p;
@@ -677,11 +715,13 @@ class SaleWindow {
       helpTopic("html/POS_Cash_Register.htm#CashRegisterWindow");
       autoEntry({"?CSHB:BILLTOLINE1", "?CSHB:BILLTOLINE2", "?CSHB:BILLTOLINE3", "?CSHB:BILLTOLINE4", "?ENTEREDCUSTOMER",
                  "?ENTEREDCODE", "?CSHB:INVOICENO"});
+      p.Dates.Attach(*this, p.QuickWindow);
       onAccepted("?CUSTOMERTYPE", [this] {
         if (!AcceptingAll()) p.takeCustomerType();
       });
       onAccepted("?ENTEREDCUSTOMER", [this] {
-        if (!AcceptingAll()) p.takeCustomerEntry();
+        if (!AcceptingAll() && !p.takeCustomerEntry()) return Level::Notify;
+        return Level::Benign;
       });
       onAccepted("?CALLLOOKUP", [this] {
         CSHB.CustomerID = kNoCustomer;
@@ -776,18 +816,23 @@ class SaleWindow {
     // A sale saved (suspended, totalled, turned into a drawer entry) is no longer open.
     Level TakeCompleted() override {
       if (Request != ViewRecord) CSHB.EnteredBy = "";
-      return ProcedureWindow::TakeCompleted();
+      p.SaveNotice.clear();
+      const Level rv = ProcedureWindow::TakeCompleted();
+      if (!p.SaveNotice.empty()) MESSAGE(std::exchange(p.SaveNotice, std::string()));
+      return rv;
     }
 
     void Opened() override {
       Window& w = p.QuickWindow;
       p.Case.Apply(w);
+      p.Dates.Apply(w);
       w["?ENTEREDCUSTOMER"].hide(p.CustomerType == 0);
       w["?CALLLOOKUP"].hide(p.CustomerType == 0);
       if (Request == ViewRecord) {
         for (const char* id : {"?ENTEREDCODE", "?ENTEREDCUSTOMER", "?CSHB:BILLTOLINE1", "?CSHB:BILLTOLINE2", "?CSHB:BILLTOLINE3",
                                "?CSHB:BILLTOLINE4", "?CSHB:DATE"})
           w[id].readOnly();
+        w["?CALENDAR"].disable();
         for (const char* id : {"?SUSPEND", "?RECALL", "?VOID", "?TOTAL", "?PAYOUT", "?PAYIN", "?OPENDRAWER", "?GIFTCARDISSUE",
                                "?GIFTCARDRELOAD", "?GIFTCARDREFUND", "?INSERT", "?CHANGE", "?DELETE"})
           w[id].disable();
@@ -829,12 +874,13 @@ class SaleWindow {
 
     // The stock of a saved sale is committed with it, and the register's card reference
     // moves on: all in the save's transaction.
+    // What goes wrong here is told once the save's transaction has ended.
     Level SaveCompanions(bool inserted) override {
-      if (!isDrawerEntry(CSHB) && !CommitSaleStock(CSHB.RecordID, +1)) return Level::Notify;
+      if (!isDrawerEntry(CSHB) && !CommitSaleStock(CSHB.RecordID, +1, p.SaveNotice)) return Level::Notify;
       CLEAR(CSB);
       CSB.BatchID = static_cast<UShort>(CSHB.BatchID % 100);
       if (Access::get(CSBATCH).TryFetch(CSB.KEYBATCHID) != Level::Benign)
-        MESSAGE("CSBatch Read Error" + std::to_string(ERRORCODE()));
+        p.SaveNotice = "CSBatch Read Error" + std::to_string(ERRORCODE());
       else
         setRegisterCardRef();
       return ProcedureWindow::SaveCompanions(inserted);

@@ -178,14 +178,23 @@ bool voidOne(Long id) {
       ++failed;
       kept.push_back(d.DetailID);
     }
+  // What goes wrong inside the transaction is told once it has ended: nobody waits on it.
+  std::vector<std::string> told;
   {
     db::Transaction t({CSHEADB, CSDETB, INMASTER, INITEM});
-    if (!t || !CommitSaleStock(id, -1)) return false;
+    if (!t) return false;
+    std::string why;
+    if (!CommitSaleStock(id, -1, why)) {
+      t.rollback();
+      MESSAGE(why);
+      return false;
+    }
     for (const CSDETB_Rec& d : lines) {
       if (std::find(kept.begin(), kept.end(), d.DetailID) != kept.end()) continue;
-      if (d.StockLine) releaseSerialUnits(d.ItemID.clip(), d.DetailID);
+      if (d.StockLine && !d.ItemID.blank() && !freeSerialUnits(d.ItemID.clip(), d.DetailID))
+        told.push_back(std::string(CLIP(ERROR())) + " Saving INPurch");
       if (db::remove(&CSDETB_Rec::KEYDETAILID, [&](CSDETB_Rec& k) { k.DetailID = d.DetailID; }).failed())
-        MESSAGE(std::string(CLIP(ERROR())) + " Deleting CSDetB");
+        told.push_back(std::string(CLIP(ERROR())) + " Deleting CSDetB");
     }
     if (failed == 0) {
       // The header goes through its form, as every delete of a sale.
@@ -196,10 +205,11 @@ bool voidOne(Long id) {
                  x.BatchID = kReversalBatch;
                  return true;
                })) {
-      MESSAGE("CSHeadBAlias Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
+      told.push_back("CSHeadBAlias Write Error" + std::to_string(ERRORCODE()) + "||" + ERROR());
     }
     t.commit();
   }
+  for (const std::string& m : told) MESSAGE(m);
   tellFailedReversals(failed);
   return true;
 }

@@ -149,4 +149,21 @@ TEST_F(CustomerNamesTest, TheNameListReadsTheEntryOnlyWhenItHoldsWhatWasNotTaken
   }
 }
 
+// A customer entry read as a number beyond every customer id is refused with the number
+// field's own words; leading zeros count for nothing.
+TEST(CustomerNumberRefusal, AnEntryBeyondEveryCustomerNumberIsRefused) {
+  struct Case {
+    const char* digits;
+    bool refused;
+  };
+  const Case cases[] = {{"7", false},           {"2147483647", false}, {"0002147483647", false},
+                        {"2147483648", true},   {"12345678901", true}, {"99999999999999999999", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    const std::string why = customerNumberRefusal(c.digits, c.digits);
+    EXPECT_EQ(why, c.refused ? '"' + std::string(c.digits) + "\" is too large for this field: enter a value up to 2147483647."
+                             : std::string());
+  }
+}
+
 }  // namespace

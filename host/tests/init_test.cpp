@@ -130,7 +130,8 @@ TEST_F(InitTest, MakesTheCompanyWithEveryTableItsSettingsAndAnAdministrator) {
   EXPECT_EQ(SYS.NextARInvoice, 1001u);
   EXPECT_EQ(SYS.InvoiceFormat.clip(), "13006");
   EXPECT_EQ(SYS.ARAccount.clip(), "1200");
-  EXPECT_EQ(SYS.CashAccount.clip(), "1010");
+  EXPECT_EQ(SYS.CashAccount.clip(), "1000");
+  EXPECT_EQ(SYS.BankAccount.clip(), "1010") << "cash on hand and the bank are accounts of their own";
   EXPECT_EQ((std::vector<int>{SYS.AgingDays1, SYS.AgingDays2, SYS.AgingDays3, SYS.AgingDays4}),
             (std::vector<int>{30, 60, 90, 120}));
 
@@ -499,7 +500,7 @@ TEST_F(DemoCompanyTest, BatchesHoldTheirDocumentsAndTheNextNumberFollowsTheLastU
 // bank's numbers, the company-wide rates, the card processor, the customer-specific invoice
 // format and a second user who may not post.
 TEST_F(DemoCompanyTest, TheOfficeHasWhatEveryWindowNeeds) {
-  use({SYSTEMS, USERFILE, JCHEADER, JCPHASE, FILES::JCCOH, GLBANK, CSBATCH, ARTCODE, JCCODE, JCBILLCODE, JCCOST, GLTRANS});
+  use({SYSTEMS, USERFILE, JCHEADER, JCPHASE, FILES::JCCOH, GLBANK, CSBATCH, ARTCODE, JCCODE, JCBILLCODE, JCCOST, GLTRANS, GLMASTER});
   SET(SYS.KEYRECORDID);
   ASSERT_TRUE(NEXT(SYSTEMS));
   const std::size_t digits = SYS.CostCodeDigits;
@@ -579,6 +580,16 @@ TEST_F(DemoCompanyTest, TheOfficeHasWhatEveryWindowNeeds) {
   EXPECT_EQ(sum % 10, 0) << routing;
   EXPECT_FALSE(GLBK.BankAccountNumber.blank());
   EXPECT_EQ(RECORDS(CSBATCH), DemoCounts::registerBatches);
+  // The register's accounts: every drawer destination and both tender accounts are ledger
+  // accounts, and cash on hand is not the bank.
+  SET(SYS.KEYRECORDID);
+  ASSERT_TRUE(NEXT(SYSTEMS));
+  EXPECT_NE(SYS.CashAccount.clip(), SYS.BankAccount.clip());
+  for (const std::string& account : {SYS.TransitAccount.clip(), SYS.CashVaultAccount.clip(), SYS.BankDepositAccount.clip(),
+                                    SYS.CashAccount.clip(), SYS.BankAccount.clip()}) {
+    GLM.Account = account;
+    EXPECT_TRUE(!account.empty() && GET(GLMASTER, GLM.KEYACCOUNT)) << "'" << account << "'";
+  }
 
   ART.TaxCode = "KITSAP";
   ASSERT_TRUE(GET(ARTCODE, ART.KEYTAXCODE));

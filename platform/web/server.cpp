@@ -1225,13 +1225,16 @@ struct WebServer::Impl {
   // Asks the program to close as its Exit does: every window through its own close, then
   // the worker ends by itself. The page goes on getting events meanwhile (a window may ask
   // the user something first); the sweep ends a worker that takes too long.
-  void closeInOrder(const std::shared_ptr<Session>& s, const std::string& reason) {
+  // `gone`: the page has gone, so the program's windows close without asking anything (what
+  // they hold unsaved is given up as their Cancel would): nobody could answer, and what a
+  // given-up sale charged is put back at once rather than when the close times out.
+  void closeInOrder(const std::shared_ptr<Session>& s, const std::string& reason, bool gone = false) {
     {
       std::lock_guard lock(s->m);
       if (s->closing || s->worker_gone || s->removed) return;
       s->closing = now();
       s->end_reason = reason;
-      s->to_worker += encodeFrameText(R"({"close":true})");
+      s->to_worker += encodeFrameText(gone ? R"({"close":true,"gone":true})" : R"({"close":true})");
       watch(*s);
     }
     log("session " + std::to_string(s->id) + " of " + forLog(s->user.name) + " closing: " + reason);
@@ -1850,7 +1853,7 @@ struct WebServer::Impl {
       }
     }
     for (auto& s : idle) endSession(s, "expired");
-    for (auto& s : gone) closeInOrder(s, "its page has gone");
+    for (auto& s : gone) closeInOrder(s, "its page has gone", true);
     for (auto& s : stuck) endSession(s, "did not close in time");
     hearEnded();
     takeQueued();

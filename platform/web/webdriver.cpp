@@ -20,6 +20,7 @@
 #include "platform/runtime/threads.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/json.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/window.h"
 
 namespace crv::web {
@@ -385,6 +386,7 @@ class WebSession {
   bool closed = false;   // the channel has gone: nobody is there to answer
   bool halting = false;  // HALT: every thread unwinds at once
   bool ending = false;   // the program returned: the other threads' windows close
+  bool gone = false;     // with ending: the page has gone, nobody answers what the windows ask
 
  private:
   struct Download {
@@ -440,7 +442,9 @@ class WebSession {
       notify();
     } else if (flag(msg, "close")) {
       // Sign-out, or the page has gone: every window closes as the program's Exit closes it.
+      // A page that has gone answers nothing: the windows close without asking.
       ending = true;
+      if (flag(msg, "gone")) gone = true;
       notify();
     } else {
       std::map<int, WebDriver::State*>* ids = nullptr;
@@ -671,11 +675,18 @@ struct Flusher {
     for (;;) {
       idle();
       std::unique_lock lock(s.m);
-      s.await(lock, &st, [&] { return s.closed || s.halting || !st.inbox.empty(); }, nullptr);
+      s.await(lock, &st, [&] { return s.closed || s.halting || s.gone || !st.inbox.empty(); }, nullptr);
       if (s.closed || s.halting) {
         s.dialogs.erase(id);
         st.pendingDialog = nullptr;
         throw Halted{0, {}};
+      }
+      if (s.gone) {
+        // The page went while the question was on it: nobody answers, so it is cancelled
+        // (a message box takes its default button) and the windows go on closing.
+        s.dialogs.erase(id);
+        st.pendingDialog = nullptr;
+        return json{{"cancel", true}};
       }
       json item = std::move(st.inbox.front());
       st.inbox.pop_front();
@@ -728,6 +739,7 @@ UserAction WebDriver::nextAction(Window& top) {
     if (s.ending) {
       // The program has ended: each window still open here is asked to close once; one
       // that stays open is unwound.
+      if (s.gone) crv::ui::setUnattended(true);
       lock.unlock();
       if (!st_->askedToClose.insert(&top).second) throw Halted{0, {}};
       return UserAction::simple(UserAction::Kind::Close);
@@ -781,6 +793,8 @@ UserAction WebDriver::nextAction(Window& top) {
 }
 
 int WebDriver::message(const crv::ui::MessageRequest& box) {
+  // Nobody is there to read it: the box answers its default button unseen.
+  if (crv::ui::unattended()) return box.defaultButton;
   Flusher f{*session_, *st_};
   json answer = f.ask({{"type", "message"}, {"box", crv::ui::wire::message(box)}});
   const int n = answer.contains("answer") && answer["answer"].is_number_integer() ? answer["answer"].get<int>() : 0;

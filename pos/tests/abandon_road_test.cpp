@@ -23,6 +23,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/unattended.h"
 #include "pos/pointofsale.h"
 #include "pos/tests/pos_company.h"
 
@@ -152,24 +153,40 @@ TEST_F(AbandonRoad, ACardPaymentOfASaleLeftByAClosedPageIsReversedAtTheNextStart
   EXPECT_EQ(co.committed("BOLT"), Decimal(2)) << "only the suspended sale's stock stays committed";
 }
 
+// The page closed in the middle of a sale with a card payment taken: the windows close
+// without asking (nobody is there to answer), the sale is given up and the card payment is
+// in the reversal queue at once, not only when the worker is killed or the register starts.
+TEST_F(AbandonRoad, APageGoneInTheMiddleOfASaleQueuesItsCardReversalAtOnce) {
+  Script s;
+  payByKeyedCard(toTender(s))
+      .expectText("?Remaining", "0.00")
+      .run([] { ui::setUnattended(true); })
+      .closeWindow()
+      .expectWindow("Adding a Cash Register Sale")
+      .closeWindow()
+      .expectWindow("Select a Cash Register")
+      .closeWindow();
+  run(s);
+  ui::setUnattended(false);
+  EXPECT_EQ(co.count("CSAUTHB", "\"HeaderID\" IN (SELECT \"RecordID\" FROM \"CSHEADB\" WHERE \"BatchID\" = 100)"), 1)
+      << "the card payment waits in the reversal queue";
+  EXPECT_EQ(co.count("CSHEADB"), 1) << "only the queue's header: the sale is given up";
+  EXPECT_EQ(co.count("CSDETB"), 0);
+  EXPECT_EQ(co.committed("BOLT"), Decimal(0));
+  Script next;
+  nextSaleIsEmpty(next);
+  run(next);
+  const auto j = journal();
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[1].tranCode, "VoidSale");
+  EXPECT_EQ(co.count("CSAUTHB"), 0);
+}
+
 // A gift card issued on a sale that is then cancelled, its void declined: the window closes,
 // the line waits in the reversal queue, and the next start of the register sends it.
 TEST_F(AbandonRoad, CancellingASaleWhoseGiftCardVoidIsDeclinedClosesAndQueuesTheLine) {
   Script s;
-  s.expectWindow("Select a Cash Register")
-      .press("?SELECT")
-      .expectWindow("Adding a Cash Register Sale")
-      .key(KEY::F11)
-      .key(KEY::F3)
-      .expectWindow("Issuing a Gift Card")
-      .type("?MOD:CardNumber", kGift)
-      .press("?BUTTON5")
-      .press("?BUTTON0")
-      .press("?BUTTON0")
-      .press("?OK")
-      .expectMessage("COMPLETED||$5.00 was added to the Gift Card.||Gift Card - 1234|New Card Balance: $5.00", "Completed Status")
-      .answer(BUTTON::OK)
-      .expectWindow("Adding a Cash Register Sale")
+  issueFiveDollarGiftCard(s, kGift)
       .expectRows("?LIST", 1)
       .run([this] { cards::sim::queueOutcome(cards::DSIClientX::state(co.company.dir()), cards::sim::Outcome::Declined); });
   cancelSale(s)
@@ -267,11 +284,12 @@ TEST_F(AbandonRoad, AReturnIsRefundedToACard) {
 
 class SecondProcessorRoad : public AbandonRoad {
  protected:
-  SecondProcessorRoad() {
+  SecondProcessorRoad() { processor(2); }
+  static void processor(Byte system) {
     db::updateEach(
         &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; },
-        [](SYSTEMS_Rec& r) {
-          r.CreditCardSystem = 2;
+        [system](SYSTEMS_Rec& r) {
+          r.CreditCardSystem = system;
           return true;
         });
   }
@@ -362,6 +380,55 @@ TEST_F(SecondProcessorRoad, AQueuedReversalSendsTheReferenceStoredWithIt) {
   EXPECT_EQ(j.at(0).refNo, sale);
   EXPECT_EQ(co.count("CSAUTHB"), 0);
   EXPECT_EQ(co.count("CSHEADB"), 0);
+}
+
+// A gift card refund is taken through the first processor's gift-card window, whatever the
+// company's processor. Its reversal goes back there: declined as the sale is cancelled, it
+// waits in the queue, and the next start of the register sends it (through the company's
+// second processor it could never be sent, and stayed queued without a word).
+TEST_F(SecondProcessorRoad, AQueuedGiftCardRefundIsSentToTheProcessorThatTookIt) {
+  processor(1);
+  Script issue;
+  issueFiveDollarGiftCard(issue, kGift)
+      .key(KEY::F9)
+      .key(KEY::F6)
+      .expectWindow("Sale Total");
+  payCashAndClose(issue);
+  run(issue);
+  ASSERT_EQ(giftCents(), 500);
+  processor(2);
+
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(KEY::F11)
+      .key(KEY::F6)
+      .expectWindow("Reduce Gift Card Balance")
+      .type("?MOD:CardNumber", kGift)
+      .press("?BUTTON5")
+      .press("?BUTTON0")
+      .press("?BUTTON0")
+      .press("?OK")
+      .expectMessage("COMPLETED||Refund Enabled: $5.00 was removed from Gift Card.||Gift Card - 1234|Current Card Balance: $0.00")
+      .answer(BUTTON::OK)
+      .expectWindow("Adding a Cash Register Sale")
+      .expectRows("?LIST", 1)
+      .run([this] { cards::sim::queueOutcome(cards::DSIClientX::state(co.company.dir()), cards::sim::Outcome::Declined); });
+  cancelSale(s).expectMessage(kNotReversed).answer(BUTTON::OK).expectWindow("Select a Cash Register").press("?CLOSE");
+  run(s);
+  EXPECT_EQ(giftCents(), 0) << "the refund's void was declined";
+  ASSERT_EQ(co.count("CSDETB", "\"ItemID\" = '**GCRefund**' AND \"HeaderID\" IN (SELECT \"RecordID\" FROM \"CSHEADB\" WHERE "
+                               "\"BatchID\" = 100)"),
+            1);
+  Script next;
+  nextSaleIsEmpty(next);
+  run(next);
+  EXPECT_EQ(giftCents(), 500) << "the refund is reversed on the card it was paid from";
+  EXPECT_EQ(journal().back().tranCode, "VoidSale");
+  EXPECT_TRUE(journal2().empty()) << "nothing of it goes to the second processor";
+  EXPECT_EQ(co.count("CSDETB", "\"ItemID\" = '**GCRefund**'"), 0) << "the queued refund is sent and gone";
+  EXPECT_EQ(co.count("CSHEADB", "\"BatchID\" = 100"), 0);
 }
 
 }  // namespace

@@ -77,20 +77,7 @@ class CardsRoad : public ::testing::Test {
   // A gift card issued for $5.00 from the gift-card menu of a sale paid in cash.
   void issueFiveDollarCard() {
     Script s;
-    s.expectWindow("Select a Cash Register")
-        .press("?SELECT")
-        .expectWindow("Adding a Cash Register Sale")
-        .key(KEY::F11)
-        .key(KEY::F3)
-        .expectWindow("Issuing a Gift Card")
-        .type("?MOD:CardNumber", kGift)
-        .press("?BUTTON5")
-        .press("?BUTTON0")
-        .press("?BUTTON0")
-        .press("?OK")
-        .expectMessage("COMPLETED||$5.00 was added to the Gift Card.||Gift Card - 1234|New Card Balance: $5.00", "Completed Status")
-        .answer(BUTTON::OK)
-        .expectWindow("Adding a Cash Register Sale")
+    issueFiveDollarGiftCard(s, kGift)
         .expectRows("?LIST", 1)
         .expectText("?CSHB:TOTAL", "5.00")
         .key(KEY::F9)
@@ -143,6 +130,10 @@ TEST_F(CardsRoad, AGiftCardHoldingLessThanTheSalePaysWhatItHoldsAndCashPaysTheRe
   EXPECT_EQ(a.TranType.clip(), "PrePaid");
   EXPECT_EQ(Decimal(a.Amount), Decimal(5));
   EXPECT_TRUE(co.printed.has("Amount Paid by Gift Card:")) << co.printed.text();
+  EXPECT_TRUE(co.printed.has("Card: XXXX-XXXX-XXXX-1234\n")) << "a gift card has no expiry to print\n" << co.printed.text();
+  EXPECT_FALSE(co.printed.has("00/00"));
+  EXPECT_TRUE(co.printed.has("Gift Card\n5.00")) << "the gift card is named among the tenders\n" << co.printed.text();
+  EXPECT_TRUE(co.printed.has("Tendered\n5.80")) << co.printed.text();
   const RegisterPostingResult r = postRegisters({3});
   ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons[0]);
   EXPECT_EQ(r.sales, 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/abc/editpopup.h"
 #include "platform/components/crypto/secrets.h"
@@ -207,7 +208,9 @@ TEST_P(DrawerConfirmation, OnlyAnotherUsersRightPasswordMovesTheCash) {
   CLEAR(CSB);
   CSB.BatchID = 3;
   Script s;
-  s.expectWindow("Removing Cash from Cash Drawer")
+  s.expectWindow("Adding Money to Cash Drawer")
+      .choose("?Direction", 2)
+      .expectWindow("Removing Cash from Cash Drawer")
       .type("?MOD:Amount", "40.00")
       .type("?MOD:ConfirmedBy", c.user)
       .type("?Password", c.password)
@@ -348,6 +351,8 @@ TEST_F(Office, AdjustDrawerFloatOnItsOwnWritesTheDrawerEntryThatIsListedProvedAn
   Script s;
   s.expectWindow("Select a Cash Register")
       .press("?Select")
+      .expectWindow("Adding Money to Cash Drawer")
+      .choose("?Direction", 2)
       .expectWindow("Removing Cash from Cash Drawer")
       .type("?MOD:Amount", "40.00")
       .type("?MOD:ConfirmedBy", "MGR")
@@ -386,6 +391,222 @@ TEST_F(Office, AdjustDrawerFloatOnItsOwnWritesTheDrawerEntryThatIsListedProvedAn
   EXPECT_EQ(co.count("CSHEADER"), 1);
   EXPECT_EQ(co.ledger("1000"), Decimal(-40)) << "the cash left the drawer";
   EXPECT_EQ(co.ledger("1010"), Decimal(40)) << "for the transit account";
+}
+
+// ---- the drawer window's account, password and direction; the register form's document ------
+
+// The drawer entries of register `id`: their totals, in the order written.
+std::vector<Decimal> entriesOf(UShort id) {
+  std::vector<Decimal> totals;
+  const ULong batch = id;
+  db::forEach(
+      &CSHEADB_Rec::KEYBATCHID, [batch](CSHEADB_Rec& k) { k.BatchID = batch; }, [batch](const CSHEADB_Rec& h) { return h.BatchID == batch; },
+      [&](const CSHEADB_Rec& h) {
+        if (pos::isDrawerEntry(h)) totals.push_back(Decimal(h.Total));
+      });
+  return totals;
+}
+
+// The register of the buffer read from the table.
+CSBATCH_Rec registerRow(UShort id) {
+  CSBATCH_Rec b;
+  CLEAR(b);
+  db::find(b, &CSBATCH_Rec::KEYBATCHID, [id](CSBATCH_Rec& k) { k.BatchID = id; });
+  return b;
+}
+
+// The confirmation of 10.00 added, from the drawer window's amount on.
+Script& confirmTen(Script& s) {
+  return s.type("?MOD:Amount", "10.00")
+      .type("?MOD:ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
+      .press("?OK")
+      .expectMessage("Are you sure you want to add $10.00|to the cash drawer?", "Confirm Addition of Cash")
+      .answer(1);
+}
+
+struct AccountCase {
+  const char* name;
+  const char* transit;      // the company's transit account
+  const char* destination;  // the choice in the drop list
+  const char* account;      // typed under "Other"
+  const char* message;
+};
+
+class DrawerAccount : public Office, public ::testing::WithParamInterface<AccountCase> {};
+
+// An entry whose account the ledger does not hold could never be posted: the window refuses
+// it before any password is asked, and nothing moves.
+TEST_P(DrawerAccount, AnAccountTheLedgerDoesNotHoldIsRefusedAtTheWindow) {
+  const AccountCase& c = GetParam();
+  co.company.exec(std::string("UPDATE \"SYSTEMS\" SET \"TransitAccount\" = '") + c.transit + "'");
+  CLEAR(CSB);
+  CSB.BatchID = 3;
+  Script s;
+  s.expectWindow("Adding Money to Cash Drawer").choose("?MOD:Destination", c.destination);
+  if (*c.account) s.type("?MOD:DestinationAccount", c.account);
+  s.type("?MOD:Amount", "10.00")
+      .type("?MOD:ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
+      .press("?OK")
+      .expectMessage(c.message, "Invalid Account")
+      .answer(BUTTON::OK)
+      .press("?Cancel");
+  runWithScript(s, [] { pos::AdjustDrawerFloat(); });
+  EXPECT_EQ(pos::DrawerMod.Confirmed, 0);
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+  EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawerAccount,
+    ::testing::Values(AccountCase{"TransitNotSetUp", "", "Transit", "",
+                                  "The company has no Transit account.|Enter it in the company settings, or choose Other and an account."},
+                      AccountCase{"TransitNotInTheLedger", "1999", "Transit", "", "Account 1999 is not in the general ledger."},
+                      AccountCase{"OtherBlank", "1010", "Other", "", "Please enter the ledger account of the cash moved."},
+                      AccountCase{"OtherNotInTheLedger", "1010", "Other", "7777", "Account 7777 is not in the general ledger."}),
+    [](const ::testing::TestParamInfo<AccountCase>& i) { return std::string(i.param.name); });
+
+// A user's password may be as long as the sign-in takes; the confirmation takes it whole.
+TEST_F(Office, AConfirmingUserWithALongPasswordConfirmsTheCashMoved) {
+  const std::string longPassword = "correct horse battery staple, twice over: correct horse battery staple";
+  co.company.exec("UPDATE \"USERFILE\" SET \"PasswordHash\" = '" + crypto::hashPassword(longPassword) + "' WHERE \"UserID\" = 'MGR'");
+  CLEAR(CSB);
+  CSB.BatchID = 3;
+  Script s;
+  s.expectWindow("Adding Money to Cash Drawer")
+      .type("?MOD:Amount", "10.00")
+      .type("?MOD:ConfirmedBy", "MGR")
+      .type("?Password", longPassword)
+      .press("?OK")
+      .expectMessage("Are you sure you want to add $10.00|to the cash drawer?", "Confirm Addition of Cash")
+      .answer(1);
+  runWithScript(s, [] { pos::AdjustDrawerFloat(); });
+  EXPECT_EQ(pos::DrawerMod.Confirmed, 1);
+  EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(110));
+}
+
+// The menu's drawer window starts on adding cash whatever the last drawer call was (a pay out
+// of a sale leaves 'R' behind), and offers both directions.
+TEST_F(Office, TheMenusDrawerWindowOffersBothDirectionsAfterAPayOut) {
+  CLEAR(CSB);
+  CSB.BatchID = 3;
+  pos::DrawerMod.AdjustType = 'R';
+  Script s;
+  s.expectWindow("Adding Money to Cash Drawer")
+      .expectText("?MOD:Amount:Prompt", "Amount Added To Drawer")
+      .choose("?Direction", 2)
+      .expectWindow("Removing Cash from Cash Drawer")
+      .expectText("?MOD:Destination:Prompt", "Destination")
+      .choose("?Direction", 1)
+      .expectWindow("Adding Money to Cash Drawer")
+      .expectText("?MOD:Destination:Prompt", "Source");
+  confirmTen(s);
+  runWithScript(s, [] { pos::AdjustDrawerFloat(); });
+  EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(110));
+  CSHEADB_Rec h;
+  ASSERT_TRUE(db::first(h, &CSHEADB_Rec::KEYRECORDID, [](CSHEADB_Rec&) {}, [](const CSHEADB_Rec&) { return true; }));
+  EXPECT_EQ(Decimal(h.Total), Decimal(10));
+}
+
+// Add Cash on a stored register's form, then a change of its description and OK: the form
+// saves what the user typed, with the float and the entry, and no other user is claimed.
+TEST_F(Office, AddCashOnAStoredRegistersFormIsSavedWithTheForm) {
+  CSB = registerRow(3);
+  Script s;
+  s.expectWindow("Changing a Register").type("?CSB:Description", "Front Counter East").press("?AddCash").expectWindow("Adding Money to Cash Drawer");
+  confirmTen(s)
+      .expectWindow("Changing a Register")
+      .expectText("?CSB:FloatAmount", "110.00")
+      .run([this] {
+        EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(100)) << "nothing is written before the form's OK";
+        EXPECT_EQ(co.count("CSHEADB"), 0);
+      })
+      .press("?OK");
+  GLOBALREQUEST = ChangeRecord;
+  runWithScript(s, [] { pos::UpdateCSBatch(); });
+  const CSBATCH_Rec b = registerRow(3);
+  EXPECT_EQ(b.Description.clip(), "Front Counter East");
+  EXPECT_EQ(Decimal(b.FloatAmount), Decimal(110));
+  EXPECT_EQ(entriesOf(3), std::vector<Decimal>{Decimal(10)});
+}
+
+// A new register and its drawer entries are one document: Cancel leaves neither, and the
+// entries follow the id the register is saved under.
+TEST_F(Office, ANewRegistersDrawerEntriesAreWrittenWithItOrNotAtAll) {
+  Script cancelled;
+  cancelled.expectWindow("Adding a Register").type("?CSB:BatchID", "98").press("?AddCash").expectWindow("Adding Money to Cash Drawer");
+  confirmTen(cancelled).expectWindow("Adding a Register").press("?Cancel");
+  GLOBALREQUEST = InsertRecord;
+  runWithScript(cancelled, [] { pos::UpdateCSBatch(); });
+  EXPECT_EQ(co.count("CSHEADB"), 0) << "no entry under a register that does not exist";
+  EXPECT_EQ(co.count("CSBATCH", "\"BatchID\" = 98"), 0);
+
+  Script renamed;
+  renamed.expectWindow("Adding a Register").type("?CSB:BatchID", "98").press("?AddCash").expectWindow("Adding Money to Cash Drawer");
+  confirmTen(renamed).expectWindow("Adding a Register").type("?CSB:BatchID", "97").press("?OK");
+  GLOBALREQUEST = InsertRecord;
+  runWithScript(renamed, [] { pos::UpdateCSBatch(); });
+  EXPECT_EQ(co.count("CSHEADB", "\"BatchID\" = 98"), 0);
+  EXPECT_EQ(entriesOf(97), std::vector<Decimal>{Decimal(10)});
+  EXPECT_EQ(Decimal(registerRow(97).FloatAmount), Decimal(10));
+}
+
+// A drawer entry written without an account (before the window refused one) held up the
+// register's posting for ever; the register list mends its account, or removes it with its
+// cash given back to the float.
+TEST_F(Office, ADrawerEntryWithoutAnAccountIsMendedOrRemovedFromTheRegisterList) {
+  addSale("1001", "20.00", "20.00", "0");
+  const Long mended = addDrawerEntry("50.00");
+  co.company.exec("UPDATE \"CSHEADB\" SET \"DrawerAccount\" = '' WHERE \"RecordID\" = " + std::to_string(mended));
+  const Long removed = addDrawerEntry("-30.00");
+  co.company.exec("UPDATE \"CSHEADB\" SET \"DrawerAccount\" = '' WHERE \"RecordID\" = " + std::to_string(removed));
+  // The float as the two movements left it: 100 + 50 - 30.
+  db::update(&CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; }, [](CSBATCH_Rec& b) {
+    b.FloatAmount = Decimal(120);
+    return true;
+  });
+  registerRegisterPosting();
+  Script s;
+  s.expectWindow("Cash Register Transactions")
+      .expectRows("?Browse:2", 3)
+      .pickRow("?Browse:2", 1)
+      .press("?DrawerEntry")
+      .expectMessage("The highlighted transaction is a sale, not a drawer entry.", "Not a Drawer Entry")
+      .answer(BUTTON::OK)
+      .pickRow("?Browse:2", 2)
+      .press("?DrawerEntry")
+      .expectWindow("Drawer Entry")
+      .expectText("?Amount", "50.00")
+      .press("?OK")
+      .expectMessage("Please enter the ledger account of the cash moved.", "Invalid Account")
+      .answer(BUTTON::OK)
+      .type("?Account", "7777")
+      .press("?OK")
+      .expectMessage("Account 7777 is not in the general ledger.", "Invalid Account")
+      .answer(BUTTON::OK)
+      .type("?Account", "1010")
+      .press("?OK")
+      .expectWindow("Cash Register Transactions")
+      .pickRow("?Browse:2", 3)
+      .press("?DrawerEntry")
+      .expectWindow("Drawer Entry")
+      .press("?Remove")
+      .expectMessage("Remove this drawer entry?|$30.00 is put back into the register's float.", "Remove Drawer Entry")
+      .answer(1)
+      .expectWindow("Cash Register Transactions")
+      .expectRows("?Browse:2", 2)
+      .run([] {
+        EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(150)) << "the removed entry's cash is back in the float";
+        EXPECT_EQ(entriesOf(3), std::vector<Decimal>{Decimal(50)});
+      })
+      .press("?Tag")
+      .press("?Post")
+      .expectRows("?Browse:2", 0)
+      .press("?Close");
+  runWithScript(s, [] { pos::BrowseCSBatch(); });
+  EXPECT_EQ(co.count("CSHEADB"), 0) << "the register posted";
+  EXPECT_EQ(co.ledger("1010"), Decimal(-50)) << "the mended entry's account";
 }
 
 }  // namespace

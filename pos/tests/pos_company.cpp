@@ -1,5 +1,7 @@
 #include "pos/tests/pos_company.h"
 
+#include <cstdlib>
+#include <string>
 #include <variant>
 
 #include "frame/cardrequest.h"
@@ -9,6 +11,7 @@
 #include "platform/components/drawer/drawer.h"
 #include "platform/db/rows.h"
 #include "platform/report/pagefile.h"
+#include "platform/report/render.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
@@ -62,6 +65,8 @@ PosCompany::PosCompany() {
     SYS.NextCashSale = 1001;
     SYS.SalesTaxRate = 8;
     SYS.CashAccount = "1000";
+    SYS.TransitAccount = "1010";
+    SYS.BankDepositAccount = "1010";
     SYS.DefaultIncomeAccount = "4000";
     SYS.SalesTaxAccount = "2200";
   });
@@ -129,6 +134,11 @@ PosCompany::PosCompany() {
         for (const report::Item& item : p.items)
           if (const auto* t = std::get_if<report::TextItem>(&item)) text += t->text + "\n";
       printed.pages.push_back(text);
+      // POS_PAGES_PNG names a folder where each printed page is also kept as a picture, to
+      // be looked at.
+      if (const char* keep = std::getenv("POS_PAGES_PNG"))
+        report::renderPng(p, 1.0, std::string(keep) + "/page" + std::to_string(printed.layouts.size()) + ".png");
+      printed.layouts.push_back(std::move(p));
     }
   };
   preview::setReportRunServices(s);
@@ -163,6 +173,36 @@ Decimal PosCompany::ledger(const std::string& account) const {
   return sum;
 }
 
+std::string pageFaults(const report::Page& page) {
+  std::string faults;
+  const auto off = [&](int32_t x, int32_t y) { return x < 0 || y < 0 || x > page.width || y > page.height; };
+  report::TextMeasure measure;
+  for (const report::Item& item : page.items) {
+    if (const auto* l = std::get_if<report::LineItem>(&item)) {
+      const std::string at = "(" + std::to_string(l->x1) + "," + std::to_string(l->y1) + ")-(" + std::to_string(l->x2) + "," +
+                             std::to_string(l->y2) + ")";
+      if (l->x1 != l->x2 && l->y1 != l->y2) faults += "slanted rule " + at + "\n";
+      if (off(l->x1, l->y1) || off(l->x2, l->y2)) faults += "rule off the page " + at + "\n";
+    } else if (const auto* t = std::get_if<report::TextItem>(&item)) {
+      const report::Rect& b = t->box;
+      if (off(b.x, b.y) || off(b.x + b.w, b.y + b.h)) faults += "text off the page: " + t->text + "\n";
+      if (b.h != 0 && b.h < measure.lineHeight(t->font)) faults += "box lower than its font: " + t->text + "\n";
+      if (b.w != 0 && !t->wrap && measure.width(t->font, t->text) > b.w)
+        faults += "text wider than its box (" + std::to_string(b.w) + "): " + t->text + "\n";
+      if (b.w != 0 && t->wrap && b.h != 0 && measure.height(t->font, t->text, b.w) > b.h)
+        faults += "wrapped text taller than its box: " + t->text + "\n";
+    }
+  }
+  return faults;
+}
+
+std::vector<report::TextItem> textsWith(const report::Page& page, std::string_view text) {
+  std::vector<report::TextItem> out;
+  for (const report::Item& item : page.items)
+    if (const auto* t = std::get_if<report::TextItem>(&item); t && t->text.find(text) != std::string::npos) out.push_back(*t);
+  return out;
+}
+
 ui::Script& toTender(ui::Script& s, const char* code) {
   return s.expectWindow("Select a Cash Register")
       .press("?SELECT")
@@ -182,6 +222,26 @@ ui::Script& keyVisa(ui::Script& s) {
 
 ui::Script& payByKeyedCard(ui::Script& s) {
   return keyVisa(s).press("?OK").expectWindow("Credit Card Approval").press("?OK").expectWindow("Sale Total");
+}
+
+ui::Script& issueFiveDollarGiftCard(ui::Script& s, const char* card) {
+  const std::string number = card;
+  return s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .key(ui::KEY::F11)
+      .key(ui::KEY::F3)
+      .expectWindow("Issuing a Gift Card")
+      .type("?MOD:CardNumber", number)
+      .press("?BUTTON5")
+      .press("?BUTTON0")
+      .press("?BUTTON0")
+      .press("?OK")
+      .expectMessage("COMPLETED||$5.00 was added to the Gift Card.||Gift Card - " + number.substr(number.size() - 4) +
+                         "|New Card Balance: $5.00",
+                     "Completed Status")
+      .answer(ui::BUTTON::OK)
+      .expectWindow("Adding a Cash Register Sale");
 }
 
 ui::Script& finishAndClose(ui::Script& s) {

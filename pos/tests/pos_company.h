@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/components/preview/reportrun.h"
+#include "platform/report/pagefile.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/testing/company.h"
@@ -22,6 +23,7 @@ struct Printed {
   int copies = 0;
   int zoom = 0;  // the preview's zoom of the last run: 1 page width
   std::vector<std::string> pages;
+  std::vector<crv::report::Page> layouts;  // the same pages as laid out, for their geometry
   std::string text() const {
     std::string all;
     for (const std::string& p : pages) all += p;
@@ -50,6 +52,13 @@ class PosCompany {
   crv::preview::ReportRunServices saved_;
 };
 
+// What is wrong with the geometry of a printed page, one line per fault ("" when nothing):
+// a rule neither level nor upright, anything off the page, a text box lower than its font or
+// narrower than its text (the text measured in the box's font).
+std::string pageFaults(const crv::report::Page& page);
+// The text items of a page that hold `text`.
+std::vector<crv::report::TextItem> textsWith(const crv::report::Page& page, std::string_view text);
+
 // The card the simulated processor approves when keyed in.
 inline constexpr const char* kVisa = "4111111111111111";
 
@@ -60,6 +69,9 @@ crv::ui::Script& toTender(crv::ui::Script& s, const char* code = "BOLT");
 crv::ui::Script& keyVisa(crv::ui::Script& s);
 // The rest of the sale paid by the Visa keyed in and approved, the tender window in front.
 crv::ui::Script& payByKeyedCard(crv::ui::Script& s);
+// The register opened and a gift card `card` issued for $5.00 from the sale window's gift-card
+// menu through the first processor; the sale window in front with the card's line.
+crv::ui::Script& issueFiveDollarGiftCard(crv::ui::Script& s, const char* card);
 // From the tender window: the sale finished (F10) and the register closed.
 crv::ui::Script& finishAndClose(crv::ui::Script& s);
 // From the tender window: the rest paid in cash, the sale finished and the register closed.

@@ -13,6 +13,7 @@
 #include "platform/components/cards/paymentportal.h"
 #include "platform/components/drawer/drawer.h"
 #include "platform/abc/exports.h"
+#include "platform/report/pagefile.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
@@ -267,6 +268,47 @@ TEST_F(SaleRoad, AnAccountSaleOfCustomer99999StillGetsTheRegistersCardForm) {
   EXPECT_EQ(TEST, 0);
 }
 
+// A customer number longer than any customer id holds is refused under the field (never cut
+// to another customer's number); the entry then takes a customer as before.
+TEST_F(SaleRoad, AnOverLargeCustomerNumberIsRefusedUnderTheField) {
+  for (const char* typed : {"12345678901", "99999999999999999999"}) {
+    SCOPED_TRACE(typed);
+    Script s;
+    s.expectWindow("Select a Cash Register")
+        .press("?SELECT")
+        .expectWindow("Adding a Cash Register Sale")
+        .choose("?CUSTOMERTYPE", 2)
+        .type("?ENTEREDCUSTOMER", typed, KEY::Enter)
+        .expectBeep()
+        .expectFocus("?ENTEREDCUSTOMER")
+        .expectText("?CSHB:BILLTOLINE1", "")
+        .type("?ENTEREDCUSTOMER", "7", KEY::Enter)
+        .expectText("?CSHB:BILLTOLINE1", "Acme Builders")
+        .press("?EXIT")
+        .expectWindow("Select a Cash Register")
+        .press("?CLOSE");
+    run(s);
+  }
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+}
+
+// The sale date has its calendar button beside it, as every date of the windows has.
+TEST_F(SaleRoad, TheSaleDatesCalendarButtonPutsTheChosenDateInTheField) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .press("?CALENDAR")
+      .expectWindow("Select a Date")
+      .type("?Date", "7/4/2026", KEY::Enter)
+      .expectWindow("Adding a Cash Register Sale")
+      .expectText("?CSHB:DATE", "7/04/26")
+      .press("?EXIT")
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+}
+
 TEST_F(SaleRoad, CancellingTheTenderReversesTheCardPaymentAlreadyTaken) {
   Script s;
   s.expectWindow("Select a Cash Register")
@@ -326,6 +368,81 @@ TEST_F(SaleRoad, OnLetterPaperTheReceiptPrintsTheSoldToBlockAndTheLineColumns) {
     EXPECT_TRUE(co.printed.has(wanted)) << wanted << "\n" << co.printed.text();
   EXPECT_FALSE(co.printed.has("2 @ 10.00")) << "the quantity has its own column on letter paper";
 }
+
+// The counter receipt as the customer gets it, on either paper: each tender named with its
+// amount (a check is a check, not "Tendered 0.00"), every figure under its own heading and
+// in line with the totals, the card agreement whole within its block and the signature rule
+// level under it; nothing narrower than its text, slanted or off the page.
+struct ReceiptCase {
+  const char* name;
+  const char* paper;
+  bool card;  // paid by the keyed Visa, else by check
+};
+
+class Receipt : public SaleRoad, public ::testing::WithParamInterface<ReceiptCase> {};
+
+TEST_P(Receipt, NamesEachTenderAndKeepsItsFiguresRulesAndAgreementInPlace) {
+  const ReceiptCase& c = GetParam();
+  co.setting("ReceiptPrinterPaper", c.paper);
+  Script s;
+  toTender(s, "2*BOLT");
+  if (c.card)
+    payByKeyedCard(s);
+  else
+    s.press("?CHECK").expectText("?CSHB:CHECKAMOUNT", "21.60");
+  finishAndClose(s);
+  run(s);
+  ASSERT_EQ(co.printed.layouts.size(), 1u);
+  const report::Page& page = co.printed.layouts[0];
+  EXPECT_EQ(pageFaults(page), "");
+  const std::string tender = c.card ? "Credit Card" : "Check";
+  EXPECT_TRUE(co.printed.has("\n" + tender + "\n21.60\n")) << co.printed.text();
+  EXPECT_FALSE(co.printed.has("Tendered")) << "no cash was handed over\n" << co.printed.text();
+  EXPECT_FALSE(co.printed.has("Change")) << co.printed.text();
+  // The line's amount, the totals and the tender's amount end at one edge (and, on letter
+  // paper, so does the "Total" heading).
+  std::vector<report::TextItem> amounts = textsWith(page, "20.00");  // the line and the subtotal
+  ASSERT_EQ(amounts.size(), 2u);
+  for (std::size_t i = 0; i + 1 < page.items.size(); ++i)
+    if (const auto* t = std::get_if<report::TextItem>(&page.items[i]); t && t->text == tender)
+      amounts.push_back(std::get<report::TextItem>(page.items[i + 1]));
+  ASSERT_EQ(amounts.size(), 3u) << "the tender's row";
+  EXPECT_EQ(amounts[2].text, "21.60");
+  for (const report::TextItem& a : amounts) {
+    EXPECT_EQ(a.box.x + a.box.w, amounts[0].box.x + amounts[0].box.w) << a.text;
+    EXPECT_EQ(a.align, report::HAlign::Right);
+  }
+  if (std::string(c.paper) == "Letter") {
+    for (const char* heading : {"Quantity", "Unit Price", "Discount"}) {
+      const auto h = textsWith(page, heading);
+      ASSERT_EQ(h.size(), 1u) << heading;
+      EXPECT_EQ(h[0].align, report::HAlign::Right) << heading << " stands over its figures";
+    }
+    const auto totalHeading = textsWith(page, "Total");
+    ASSERT_FALSE(totalHeading.empty());
+    EXPECT_EQ(totalHeading[0].box.x + totalHeading[0].box.w, amounts[0].box.x + amounts[0].box.w);
+  }
+  const auto agreement = textsWith(page, "I agree to pay above amount");
+  ASSERT_EQ(agreement.size(), c.card ? 1u : 0u);
+  if (!c.card) return;
+  EXPECT_EQ(agreement[0].text, "I agree to pay above amount according to card issuer agreement (merchant agreement if credit voucher)");
+  EXPECT_TRUE(agreement[0].wrap);
+  const auto signature = textsWith(page, "Signature");
+  ASSERT_EQ(signature.size(), 1u);
+  int rules = 0;
+  for (const report::Item& item : page.items)
+    if (const auto* l = std::get_if<report::LineItem>(&item); l && l->y1 > agreement[0].box.y + agreement[0].box.h) {
+      EXPECT_EQ(l->y1, l->y2) << "the signature rule runs level";
+      EXPECT_GE(l->x1, signature[0].box.x + signature[0].box.w) << "beside the word Signature";
+      ++rules;
+    }
+  EXPECT_GE(rules, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Receipt,
+                         ::testing::Values(ReceiptCase{"LetterCheck", "Letter", false}, ReceiptCase{"LetterCard", "Letter", true},
+                                           ReceiptCase{"RollCheck", "Roll", false}, ReceiptCase{"RollCard", "Roll", true}),
+                         [](const ::testing::TestParamInfo<ReceiptCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SaleRoad, PostingOneRegisterTakesAllItsSalesOffTheShelfOnceAndLeavesTheOtherRegistersSales) {
   TestCompany::add(CSBATCH, [] {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/db/rows.h"
+#include "platform/report/pagefile.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
@@ -97,6 +98,35 @@ TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
   EXPECT_NE(block.find("Cash Sales:\n20.00"), std::string::npos) << block;
   EXPECT_NE(block.find("Cash In/Out:\n30.00"), std::string::npos) << block;
   EXPECT_EQ(co.count("CSHEADB"), 3) << "the proof list writes nothing";
+  // The total rules run level under the heading and over each block of totals.
+  ASSERT_FALSE(co.printed.layouts.empty());
+  int rules = 0;
+  for (const report::Page& page : co.printed.layouts) {
+    EXPECT_EQ(pageFaults(page), "");
+    for (const report::Item& item : page.items)
+      if (const auto* l = std::get_if<report::LineItem>(&item)) {
+        EXPECT_LT(l->x1, l->x2) << "drawn left to right, not backwards";
+        ++rules;
+      }
+  }
+  EXPECT_GE(rules, 1 + 2 + 2 + 1) << "the heading's, each sale's, each register's, the grand total's";
+  // Register 4 starts below register 3's float, and the grand totals below register 4's.
+  const report::Page& page = co.printed.layouts[0];
+  const auto floats = textsWith(page, "Current Float:");
+  const auto registers = textsWith(page, "Register");
+  const auto grand = textsWith(co.printed.layouts.back(), "Grand Totals");
+  ASSERT_EQ(floats.size(), 2u);
+  ASSERT_EQ(grand.size(), 1u);
+  const auto below = [](const report::TextItem& upper, const report::TextItem& lower) {
+    return upper.box.y + upper.box.h <= lower.box.y;
+  };
+  bool register4 = false;
+  for (const report::TextItem& r : registers)
+    if (r.text == "Register" && r.box.y > floats[0].box.y - 400) register4 = register4 || below(floats[0], r);
+  EXPECT_TRUE(register4) << "register 4's heading prints over register 3's float";
+  if (co.printed.layouts.size() == 1) {
+    EXPECT_TRUE(below(floats[1], grand[0])) << "the grand totals print over register 4's float";
+  }
 }
 
 TEST_F(Listings, ATaggedRegisterWithoutRowsPrintsItsTotalsAndFloatAndCountsTowardsTheGrandTotals) {

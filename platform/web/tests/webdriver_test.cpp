@@ -19,6 +19,7 @@
 #include "platform/runtime/threads.h"
 #include "platform/ui/caret.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/unattended.h"
 #include "platform/web/server.h"
 
 namespace crv::web {
@@ -714,6 +715,54 @@ TEST_F(DriverTest, TheBrowserGoingAwayEndsTheProgram) {
   EXPECT_EQ(finish(), 0);
   EXPECT_TRUE(unwound);
 }
+
+// A window that asks before it closes, as a form with what the user typed does: "No" keeps
+// it open. The close comes from the server: a sign-out ({"close":true}) asks the user, a
+// page that has gone ({"close":true,"gone":true}) asks nobody: the window gives up at once
+// and the program ends.
+struct CloseCase {
+  const char* what;
+  json close;
+  bool asks;
+};
+
+class GoneTest : public DriverTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(GoneTest, APageThatHasGoneClosesTheWindowsWithoutAsking) {
+  const CloseCase& c = GetParam();
+  std::atomic<bool> unattendedAtClose{false}, gaveUp{false};
+  start([&] {
+    Window w("KEEP", "Keeper");
+    w.at(0, 0, 120, 60);
+    w.button("?OK", "&OK").at(4, 4, 40, 14);
+    w.open();
+    while (w.accept()) {
+      if (EVENT() != EVENT::CloseWindow) continue;
+      unattendedAtClose = unattended();
+      if (!unattended() && MESSAGE("Give up what you typed?", "Keeper", ICON::Question, "&Yes|&No", 2) != 1) {
+        w.cycle();
+        continue;
+      }
+      gaveUp = true;
+    }
+  });
+  browser->next("open");
+  browser->send(c.close);
+  if (c.asks) {
+    json box = browser->next("message");
+    EXPECT_EQ(box["box"]["lines"], json::array({"Give up what you typed?"}));
+    browser->send({{"dialog", box["dialog"]}, {"answer", 1}});
+  }
+  EXPECT_EQ(finish(), 0);
+  EXPECT_TRUE(gaveUp);
+  EXPECT_EQ(unattendedAtClose, !c.asks);
+  for (const json& m : browser->seen) EXPECT_TRUE(c.asks || m.value("type", "") != "message") << m.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoneTest,
+                         ::testing::Values(CloseCase{"SignedOut", json{{"close", true}}, true},
+                                           CloseCase{"PageGone", json{{"close", true}, {"gone", true}}, false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.what); });
 
 // ---- through the real server: upload, dialog, download -----------------------------------
 
