@@ -87,8 +87,8 @@ const ControlRow tradeControls[] = {
                     {"?FORM", K::Label, "TO:", "", 4300, 2567, 0, 0, Bold, 8}),
     CRV_13006C_HEADING("?HEADER"),
     {"?HEADER", K::PageNo, "", "n4", 6150, 1650, 250, 200},
-    {"?HEADER", K::Label, "of", "", 6450, 1650},
-    {"?HEADER", K::Label, "?PP?", "", 6600, 1650, 400, 200},
+    // "of" and the count as one text: the count placed on its own would overprint "of".
+    {"?HEADER", K::Label, "of ?PP?", "", 6450, 1650},
     {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 5000, 2427},
     {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 5000, 2587},
     {"?HEADER", K::Field, "ARIP:ShipTo3", "s50", 5000, 2747},
