@@ -22,7 +22,7 @@
 // A right-hand summary row: the caption right-aligned in RX..RX+RW, the figure at VX.
 #define CRV_SUMMARY_ROW(BAND, Y, CAPTION, VALUE, RX, RW, VX) \
   CRV_RIGHT_VALUE(BAND, Y, CAPTION, RX, RW, 208, VALUE, "n-19.2", VX)
-#define CRV_SUMMARY_RULE(BAND, Y, VX) {BAND, K::Line, "", "", (VX) + 400, Y, 1100, 0}
+#define CRV_SUMMARY_RULE(BAND, Y, VX) {BAND, K::Line, "", "", (VX) + 400, Y, 880, 0}
 
 // A progress billing's summary without the gross row: contract and prior billings, then the
 // current contract down to the net billing on the right. FX and FW: the form's frame in the

@@ -101,7 +101,7 @@ TEST_F(DesignerPrintTest, ANewCompanyPrintsThroughTheShippedForms) {
 TEST_F(DesignerPrintTest, TheShippedTradeFormShowsEveryPartOfTheTotal) {
   co.settings("ZazaDivov");
   const Long trade = invoices().first;
-  co.base.exec("UPDATE \"ARINVB\" SET \"PreTaxAmount\" = 813, \"Tax1\" = 47.90, \"Amount\" = 860.90 WHERE "
+  co.base.exec("UPDATE \"ARINVB\" SET \"PreTaxAmount\" = 81300, \"Tax1\" = 4790, \"Amount\" = 86090 WHERE "
                "\"InvoiceID\" = " + std::to_string(trade));
   AssignInvoiceNumber = 'N';
   const std::string text = std::regex_replace(printToPdf(trade), std::regex(" +"), " ");

@@ -477,6 +477,21 @@ TEST_F(CustomFormats, PellamAndTelkShowEveryPartOfTheTotal) {
   expectTexts(text, {"$1,000.00"});
 }
 
+// Pellam's progress billing stays inside its lines box (0.865 to 7.625 inch): the job's title
+// starts within it, and the summary's figures stand in the amount column, right of its rule.
+TEST_F(CustomFormats, PellamsBillingStaysInsideItsLinesBox) {
+  addProgress({});
+  run(ARPPellam);
+  EXPECT_GT(word(lastPdf(), "Progress").left, 865);
+  for (const char* figure : {"50,000.00", "10,800.00", "45.00%"}) {
+    SCOPED_TRACE(figure);
+    const printtest::PageWord w = word(lastPdf(), figure);
+    ASSERT_FALSE(w.text.empty()) << pdfText(lastPdf());
+    EXPECT_GT(w.left, 6615) << "right of the amount column's rule";
+    EXPECT_LT(w.right, 7625) << "inside the box";
+  }
+}
+
 // The letterheads stand clear of the logos: Ravlin's five lines right of its logo (1.5625
 // inch wide from 0.375), Telk's name and tagline under its logo.
 TEST_F(CustomFormats, TheSendersTextStandsClearOfTheLogo) {
