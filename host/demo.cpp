@@ -951,28 +951,24 @@ void writeDocuments(Date asOf) {
     const Long invoiceId = ARIB.InvoiceID;
     InvoiceTotals t;
     if (inv.type == 2) {
-      // A progress billing: this period's share of the contract, retention held aside.
+      // A progress billing as the billing window writes it: this period's work (15 % of the
+      // contract) is the amount, and the percent complete is the job's to date, the billings
+      // posted before it included, kept as the window keeps a rate. A billing has no lines
+      // and no tax.
       const Job& j = kJobs[static_cast<std::size_t>(inv.job)];
+      const Decimal contract = money(j.contract);
+      const Decimal billedBefore = jobTotals[j.id].first;
+      const Decimal billed = (contract * money("0.15")).rounded(2);
       ARIB.JobID = j.id;
       ARIB.Description = std::string("Progress billing: ") + j.name;
       ARIB.RetentionRate = 10.0;
-      const Decimal billed = (money(j.contract) * money("0.15")).rounded(2);
-      CLEAR(ARDB);
-      ARDB.InvoiceID = invoiceId;
-      ARDB.Description = "Work completed this period (15% of contract)";
-      ARDB.Quantity = Decimal(1);
-      ARDB.UnitPrice = billed;
-      ARDB.Amount = billed;
-      ARDB.GLAccount = "4000";
-      ARDB.IncomeAccount = "4000";
-      ARDB.SequenceNo = 1;
-      ARDB.CostCodeBilling = 0;
-      ARDB.Date = date;
-      must(ADD(ARDETB), "batch invoice lines");
+      ARIB.PercentBilled = ((billedBefore + billed) * Decimal(100) / contract).rounded(8).toDouble();
+      ARIB.GLAccount = "4000";
+      ARIB.CostCode = "0000000000";
+      ARIB.CommissionableAmount = billed;
       t.pretax = billed;
       t.amount = billed;
       ARIB.Retention = (billed * Decimal(10) / Decimal(100)).rounded(2);
-      ARIB.PercentBilled = 15.0;
     } else {
       ARIB.Description = "Service and materials";
       t = priceLines(inv.lines, rate, [&](const Item& it, int qty, const Decimal& amount, const Decimal& tax, int seq) {
@@ -1370,7 +1366,9 @@ void writeOffice(Date asOf, const std::string& clerkPasswordHash) {
   SYS.BankDepositAccount = "1010";
   SYS.CreditCardSystem = 1;
   SYS.MERCHANTNO = std::string(kDemoMerchantNumber);
-  SYS.InvoiceFormat = "Custom";
+  // A stock format in the company's own name: the customer-specific pairs print other
+  // companies' fixed texts (the README says how to try them).
+  SYS.InvoiceFormat = "13006C";
   must(PUT(SYSTEMS), "company settings");
 
   // The sales clerk.

@@ -50,8 +50,8 @@ void makeFolder(const fs::path& p, fs::perms perms) {
 // The defaults of the settings files the module reads.
 void writeSettingsFiles(const Company& c, const std::string& storedDatabase, bool demo) {
   const CompanyFolder& f = c.folder;
-  // The sample prints its invoices with a customer-specific pair (format code "Custom") and
-  // names the card processors' accounts, so every window of the sample has what it needs.
+  // The sample names the customer-specific pair a user gets on switching its format code to
+  // "Custom", and the card processors' accounts, so every window of the sample has what it needs.
   std::vector<std::pair<std::string, std::string>> sampleKeys;
   if (demo)
     sampleKeys = {{"CustomInvoiceFormat", std::string(kDemoCustomInvoicePair)},

@@ -313,7 +313,10 @@ Progress progressFigures(const Source& src, bool walkWholeJob) {
   Progress p;
   const Decimal contract = JCH.CurrentContract.value();
   if (!src.posted) {
-    const Decimal pct = Decimal::fromDouble(ARIB.PercentBilled, 4);
+    // The billing window keeps the percent complete as a rate of eight places, so that the
+    // total it was worked out from comes back to the cent: cut to fewer, the total billed to
+    // date drifts off the prior billings plus this invoice.
+    const Decimal pct = Decimal::fromDouble(ARIB.PercentBilled, 8);
     p.currentTotal = ROUND(pct * contract / Decimal(100), Decimal::fromText("0.01"));
     p.prior = JCH.Billed.value();
     p.priorRetention = JCH.Retained.value();

@@ -1,5 +1,6 @@
 #include "invoice_print/designerprints.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -558,7 +559,7 @@ designer::FormFile defaultForm(bool trade) {
       field(n("ARIP:AddressLine4", "ARIP:Address Line 4"), {0, 1800, 4000, 200}),
   };
   FormBand detail{BandKind::Detail, "Detail", trade ? 220 : 1800, "", false, {}};
-  FormBand foot{BandKind::GroupFooter, "InvoiceFooter", 900, head.groupBy, false, {}};
+  FormBand foot{BandKind::GroupFooter, "InvoiceFooter", trade ? 1150 : 900, head.groupBy, false, {}};
   if (trade) {
     head.objects.push_back(field("ARIP:JobIDAndName", {4500, 1000, 3000, 200}));
     head.objects.push_back(label("Item", {0, 2300, 1200, 200}, true));
@@ -577,9 +578,20 @@ designer::FormFile defaultForm(bool trade) {
         field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:Amount, '@n-14.2'))", {6400, 0, 1100, 200}, "", false,
               HAlign::Right),
     };
-    foot.objects = {line({0, 50, 7500, 0}), field("ARIP:Memo", {0, 120, 4200, 600}),
-                    label("Total:", {5250, 120, 1100, 220}, true),
-                    field("ARIP:Amount", {6400, 120, 1100, 220}, "@n$15.2", true, HAlign::Right)};
+    // Every part of the total has its own row, so the page adds up to the amount due.
+    const auto row = [](const char* caption, const char* value, int32_t y) {
+      return std::array{label(caption, {5250, y, 1100, 200}, false, HAlign::Right),
+                        field(std::string("FORMAT(") + value + ", '@n-14.2')", {6400, y, 1100, 200}, "", false,
+                              HAlign::Right)};
+    };
+    foot.objects = {line({0, 50, 7500, 0}), field("ARIP:Memo", {0, 120, 4200, 600})};
+    for (const auto& r : {row("Subtotal:", "ARIP:PreTaxAmount", 120),
+                          row("Sales Tax:", "ARIP:Tax1 + ARIP:Tax2 + ARIP:Tax3 + ARIP:Tax4 + ARIP:Tax5 + ARIP:VATaxAmount", 320),
+                          row("Freight:", "ARIP:Freight", 520), row("Other:", "ARIP:MiscCharge", 720)})
+      foot.objects.insert(foot.objects.end(), r.begin(), r.end());
+    foot.objects.push_back(line({5250, 910, 2250, 0}));
+    foot.objects.push_back(label("Total:", {5250, 930, 1100, 220}, true, HAlign::Right));
+    foot.objects.push_back(field("ARIP:Amount", {6400, 930, 1100, 220}, "@n$15.2", true, HAlign::Right));
   } else {
     head.objects.push_back(field("'Job: ' & CLIP(JCH:Job ID) & ' ' & CLIP(JCH:Job Name)", {4500, 1000, 3000, 200}));
     detail.objects = {

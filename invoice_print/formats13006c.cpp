@@ -87,8 +87,8 @@ const ControlRow tradeControls[] = {
                     {"?FORM", K::Label, "TO:", "", 4300, 2567, 0, 0, Bold, 8}),
     CRV_13006C_HEADING("?HEADER"),
     {"?HEADER", K::PageNo, "", "n4", 6150, 1650, 250, 200},
-    {"?HEADER", K::Label, "of", "", 6450, 1650},
-    {"?HEADER", K::Label, "?PP?", "", 6600, 1650, 400, 200},
+    // "of" and the count as one text: the count placed on its own would overprint "of".
+    {"?HEADER", K::Label, "of ?PP?", "", 6450, 1650},
     {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 5000, 2427},
     {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 5000, 2587},
     {"?HEADER", K::Field, "ARIP:ShipTo3", "s50", 5000, 2747},
@@ -127,9 +127,10 @@ const BandRow progressBands[] = {
     {"?FOOTER", BandKind::Footer, 0, 9500, 8500, 1000},
 };
 
-// One summary row: caption and amount.
+// One summary row: the caption in the form's description column, the amount in its net
+// column (6500 to 7650), clear of the column rules drawn behind the billing.
 #define CRV_ROW(BAND, Y, CAPTION, VALUE) \
-  {BAND, K::Label, CAPTION, "", 1000, Y}, {BAND, K::Field, VALUE, "n$-19.2", 5104, Y, 1500, 0, Right}
+  {BAND, K::Label, CAPTION, "", 1000, Y}, {BAND, K::Field, VALUE, "n$-19.2", 6550, Y, 1050, 0, Right}
 
 const ControlRow progressControls[] = {
     CRV_13006C_FORM({"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 542, 7937, 3990, 1406, Hidden},
@@ -141,21 +142,21 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "JCH:JobName", "s50", 4719, 2587},
     {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 4719, 2907},
     {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 4719, 3067},
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 500, 0, 7500, 0, Centre | Bold},
+    {"INVOICEDET", K::Field, "JobTitle", "s80", 550, 0, 3900, 0, Bold},
     CRV_ROW("INVOICEDET", 300, "Original Contract Amount:", "JCH:OriginalContract"),
     CRV_ROW("INVOICEDET", 500, "Change Orders:", "ChangeOrder"),
-    {"INVOICEDET", K::Line, "", "", 5200, 690, 1400, 0},
+    {"INVOICEDET", K::Line, "", "", 6550, 690, 1050, 0},
     CRV_ROW("INVOICEDET", 750, "Revised Contract Amount:", "JCH:CurrentContract"),
     CRV_ROW("INVOICEDET", 1000, "Work Completed By", "ARIP:CurrentTotalBilling"),
     {"INVOICEDET", K::Field, "CutoffDate", "d1b", 2400, 1000},
     CRV_ROW("INVOICEDET", 1200, "Less: Retainage:", "ARIP:Retention"),
     CRV_ROW("INVOICEDET", 1400, "Less: Prior Billings:", "ARIP:PriorBillings"),
-    {"INVOICEDET", K::Line, "", "", 5200, 1590, 1400, 0},
+    {"INVOICEDET", K::Line, "", "", 6550, 1590, 1050, 0},
     CRV_ROW("INVOICEDET", 1650, "Amount Due This Request:", "TotalAmt"),
-    {"RETENTIONDET", K::Field, "JobTitle", "s80", 500, 0, 7500, 0, Centre | Bold},
+    {"RETENTIONDET", K::Field, "JobTitle", "s80", 550, 0, 3900, 0, Bold},
     CRV_ROW("RETENTIONDET", 300, "Original Contract Amount:", "JCH:OriginalContract"),
     CRV_ROW("RETENTIONDET", 500, "Change Orders:", "ChangeOrder"),
-    {"RETENTIONDET", K::Line, "", "", 5200, 690, 1400, 0},
+    {"RETENTIONDET", K::Line, "", "", 6550, 690, 1050, 0},
     CRV_ROW("RETENTIONDET", 750, "Revised Contract Amount:", "JCH:CurrentContract"),
     CRV_ROW("RETENTIONDET", 1000, "Work Completed By", "ARIP:CurrentTotalBilling"),
     {"RETENTIONDET", K::Field, "CutoffDate", "d1", 2400, 1000},

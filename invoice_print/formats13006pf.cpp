@@ -93,9 +93,10 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 1958, 3990},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 3604, 3990},
     {"?HEADER", K::Field, "ARIP:WorkOrder", "s15", 5927, 3990},
-    {"?HEADER", K::PageNo, "", "n4", 7073, 3990, 250, 200},
-    {"?HEADER", K::Label, "of", "", 7583, 3990},
-    {"?HEADER", K::Label, "?PP?", "", 7656, 3990, 400, 200},
+    // In the "PAGE" cell, right of its rule (7292).
+    {"?HEADER", K::PageNo, "", "n4", 7350, 3990, 250, 200},
+    // "of" and the count as one text: the count placed on its own would overprint "of".
+    {"?HEADER", K::Label, "of ?PP?", "", 7650, 3990},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", 385, 0, 560, 0, Right},
     {"INVOICEDET", K::Field, "ARDP:UnitName", "s8", 1021, 0, 427},
     {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 1500, 0, 1365},

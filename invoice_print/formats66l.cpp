@@ -67,8 +67,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:ShipTo6", "s53", 5146, 3333},
     {"?HEADER", K::Label, "Page", "", 7229, 3448},
     {"?HEADER", K::PageNo, "", "n4", 7470, 3448, 250, 200},
-    {"?HEADER", K::Label, "of", "", 7760, 3448},
-    {"?HEADER", K::Label, "?PP?", "", 7900, 3448, 333, 200},
+    // "of" and the count as one text: the count placed on its own would overprint "of".
+    {"?HEADER", K::Label, "of ?PP?", "", 7760, 3448},
     {"?HEADER", K::Line, "", "", 0, 3740, 8500, 0},
     {"?HEADER", K::Line, "", "", 0, 3927, 8500, 0},
     {"?HEADER", K::Label, "Quantity", "", 490, 3760, 0, 0, Bold},
@@ -103,10 +103,11 @@ const ControlRow tradeControls[] = {
     {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 3677, 927},
     {"INVOICEFTR", K::Field, "TotalPrompt", "s20", 5583, 1042, 1094, 0, Right | Bold},
     {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6760, 1042, 1450, 0, Right | Bold},
-    {"INVOICEFTR", K::Label, "Thank You", "", 3458, 1135, 0, 0, 0, 24},
-    {"INVOICEFTR", K::Line, "", "", 0, 1323, 8500, 0},
-    {"INVOICEFTR", K::Field, "ARIP:CopyLabel", "s20", 0, 1344, 3406},
-    {"INVOICEFTR", K::Field, "REPORTFOOTERMESSAGE", "s100", 5740, 1396, 2479, 0, 0, 6},
+    // The thanks above the closing rule, the copy's name and the footer message under it.
+    {"INVOICEFTR", K::Label, "Thank You", "", 3458, 1095, 0, 0, 0, 20},
+    {"INVOICEFTR", K::Line, "", "", 0, 1440, 8500, 0},
+    {"INVOICEFTR", K::Field, "ARIP:CopyLabel", "s20", 0, 1460, 3406},
+    {"INVOICEFTR", K::Field, "REPORTFOOTERMESSAGE", "s100", 5740, 1480, 2479, 0, 0, 6},
     {"NOTE", K::Image, "NOTEIMAGE", "~PostIt.jpg", 156, 6698, 3062, 2635},
     {"NOTE", K::Text, "NQBody", "", 302, 6844, 2771, 2333, Navy},
 };

@@ -65,8 +65,8 @@ const ControlRow trade9050Controls[] = {
     {"?HEADER", K::Field, "ARIP:Description", "s30", 4115, 2469, 0, 0, N},
     {"?HEADER", K::Label, "Page", "", 6469, 2469, 0, 0, N},
     {"?HEADER", K::PageNo, "", "n4", 6698, 2469, 208, 208, N},
-    {"?HEADER", K::Label, "of", "", 6958, 2469, 83, 208, N},
-    {"?HEADER", K::Label, "?PP?", "", 7031, 2469, 333, 208, N | Right},
+    // "of" and the count as one text: the count placed on its own would overprint "of".
+    {"?HEADER", K::Label, "of ?PP?", "", 6958, 2469, 0, 0, N},
     {"?HEADER", K::Label, "Quantity", "", 292, 2896, 0, 0, N},
     {"?HEADER", K::Label, "Item #", "", 1250, 2896, 0, 0, N},
     {"?HEADER", K::Label, "Description", "", 2875, 2896, 0, 0, N},

@@ -38,6 +38,15 @@ bool numericPicture(std::string_view pic) {
   return !pic.empty() && (pic[0] == 'n' || pic[0] == 'N');
 }
 
+// A rule row gives its start and how far it runs: across (h 0), down (w 0), or both for the
+// rare stroke drawn slanted on purpose.
+report::Control& addRule(report::Report& rpt, report::Id band, const ControlRow& c) {
+  const report::Point start{c.x, c.y};
+  if (c.h == 0) return rpt.addHRule(band, start, c.w);
+  if (c.w == 0) return rpt.addVRule(band, start, c.h);
+  return rpt.addLine(band, start, report::Point{c.x + c.w, c.y + c.h});
+}
+
 }  // namespace
 
 report::Source fieldSource(std::string_view label) {
@@ -96,7 +105,7 @@ void buildLayout(report::Report& rpt, const LayoutTable& table, ValueResolver re
         ctl = &rpt.addText(bid, c.what, at, resolve(c.what, context), c.h == 0);
         break;
       case K::Line:
-        ctl = &rpt.addLine(bid, c.x, c.y, c.x + c.w, c.y + c.h);
+        ctl = &addRule(rpt, bid, c);
         break;
       case K::Box:
         ctl = &rpt.addBox(bid, at);

@@ -16,7 +16,7 @@ enum class K : char {
   Label,   // a fixed text: `what`
   Field,   // a value: `what`, shown with `pic`
   Text,    // a value as wrapping text (w x h the box; h 0 grows with the text)
-  Line,    // from (x, y) to (x + w, y + h)
+  Line,    // a rule from (x, y): w long across (h 0) or h long down (w 0); both: a slant to (x + w, y + h)
   Box,     // a frame
   Bar,     // a box filled light grey
   Image,   // a picture file (`what` the control's name, `pic` the file)

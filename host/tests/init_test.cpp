@@ -453,7 +453,7 @@ TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
 }
 
 TEST_F(DemoCompanyTest, BatchesHoldTheirDocumentsAndTheNextNumberFollowsTheLastUsed) {
-  use({SYSTEMS, ARBATCH, ARINVB, ARDETB, ARINV, ARBATCHR, ARRCPTB, ARINVREB});
+  use({SYSTEMS, ARBATCH, ARINVB, ARDETB, ARINV, ARBATCHR, ARRCPTB, ARINVREB, JCHEADER});
   std::set<Long> postedIds;
   std::set<std::string> numbers;
   SET(ARI.KEYINVOICEID);
@@ -471,7 +471,26 @@ TEST_F(DemoCompanyTest, BatchesHoldTheirDocumentsAndTheNextNumberFollowsTheLastU
     ARDB.SequenceNo = 0;
     ARDB.DetailID = 0;
     SET(ARDB.KEYINVOICEID, ARDB.KEYINVOICEID);
-    EXPECT_TRUE(NEXT(ARDETB) && ARDB.InvoiceID == ARIB.InvoiceID) << "lines of " << ARIB.InvoiceNo.clip();
+    const bool lines = NEXT(ARDETB) && ARDB.InvoiceID == ARIB.InvoiceID;
+    if (ARIB.Type != 2) {
+      EXPECT_TRUE(lines) << "lines of " << ARIB.InvoiceNo.clip();
+      continue;
+    }
+    // A progress billing as the billing window writes it: one amount, no lines, no tax; its
+    // percent complete is the job's to date, so the contract at that percent less what the
+    // job was billed before is this billing.
+    const std::string no = ARIB.InvoiceNo.clip();
+    EXPECT_FALSE(lines) << no;
+    EXPECT_EQ(Decimal(ARIB.Tax1), Decimal(0)) << no;
+    EXPECT_EQ(Decimal(ARIB.PreTaxAmount), Decimal(ARIB.Amount)) << no;
+    EXPECT_EQ(Decimal(ARIB.Retention), (Decimal(ARIB.Amount) * Decimal::fromText("0.10")).rounded(2)) << no;
+    JCH.JobID = ARIB.JobID;
+    ASSERT_TRUE(GET(JCHEADER, JCH.KEYJOBID)) << no;
+    EXPECT_GT(Decimal(JCH.Billed), Decimal(0)) << no << ": its job was billed before";
+    const Decimal toDate =
+        (Decimal::fromDouble(ARIB.PercentBilled, 8) * Decimal(JCH.CurrentContract) / Decimal(100)).rounded(2);
+    EXPECT_EQ(toDate - Decimal(JCH.Billed), Decimal(ARIB.Amount)) << no;
+    EXPECT_GT(ARIB.PercentBilled, 15.0) << no;
   }
   SET(SYS.KEYRECORDID);
   ASSERT_TRUE(NEXT(SYSTEMS));
@@ -509,7 +528,9 @@ TEST_F(DemoCompanyTest, TheOfficeHasWhatEveryWindowNeeds) {
   EXPECT_DOUBLE_EQ(SYS.VATaxPercent, 6.5);
   EXPECT_EQ(SYS.CreditCardSystem, 1);
   EXPECT_EQ(SYS.MERCHANTNO.clip(), kDemoMerchantNumber);
-  EXPECT_EQ(SYS.InvoiceFormat.clip(), "Custom");
+  // The sample prints in a stock format under its own name; the pair is named for a user who
+  // switches to "Custom" to try it.
+  EXPECT_EQ(SYS.InvoiceFormat.clip(), "13006C");
   const std::string settings = (company_.folder.settingsFolder() / "QYSetup.ini").string();
   EXPECT_EQ(GETINI("Quillon Corvane", "CustomInvoiceFormat", "", settings), kDemoCustomInvoicePair);
   EXPECT_FALSE(GETINI("Quillon Corvane", "Gateway ID", "", settings).empty());

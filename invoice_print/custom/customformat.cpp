@@ -1,5 +1,7 @@
 #include "invoice_print/custom/customformat.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +37,7 @@ struct CustomValues {
   Str<6> OtherPrompt;
   Str<50> TaxableText;
   Str<50> CoLines12;  // company lines 1 and 2 on one line
+  Str<120> SummaryCaptions, SummaryFigures;  // the parts of the total, one a line
   Dec<15, 2> RetPercent, TotalRetention, TotalPriorBillings;
 };
 
@@ -67,6 +70,11 @@ std::string projectManagerOf(std::string_view job, bool last) {
 // or any other word leaves the tax out.
 std::string salesTaxSentence(std::string_view flag) {
   return UPPER(clipped(flag)) == "YES" ? "Including any applicable sales tax." : "Exclusive of any applicable sales tax.";
+}
+
+std::string clipLeft(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return clipped(s);
 }
 
 std::string joinedCompanyLines() {
@@ -118,7 +126,7 @@ class CustomRun : public InvoiceFormatRun {
     auto& run = *static_cast<CustomRun*>(context);
     static const std::map<std::string, int, std::less<>> names = {
         {"OtherPrompt", 1}, {"TaxableText", 2}, {"CoLines12", 3}, {"RetPercent", 4},
-        {"TotalRetention", 5}, {"TotalPriorBillings", 6}};
+        {"TotalRetention", 5}, {"TotalPriorBillings", 6}, {"SummaryCaptions", 7}, {"SummaryFigures", 8}};
     const auto it = names.find(name);
     if (it == names.end()) return invprint::resolveValue(name, &run.v);
     switch (it->second) {
@@ -127,6 +135,8 @@ class CustomRun : public InvoiceFormatRun {
       case 3: return report::bind(run.cv.CoLines12);
       case 4: return report::bind(run.cv.RetPercent);
       case 5: return report::bind(run.cv.TotalRetention);
+      case 7: return report::bind(run.cv.SummaryCaptions);
+      case 8: return report::bind(run.cv.SummaryFigures);
       default: return report::bind(run.cv.TotalPriorBillings);
     }
   }
@@ -194,7 +204,8 @@ class TradeRun : public CustomRun {
       if (f_.costCodeReference && ARDP.CostCodeBilling != 0) CostCodeReference();
       PrintBand("INVOICEDET");
     });
-    if (f_.retentionRows && !ARIP.Retention.value().isZero()) RetentionRows();
+    if (f_.retentionRows) SummaryRows();
+    if (f_.summaryBlock) SummaryBlock();
     PrintBand("INVOICEFTR");
     NumberPages();
   }
@@ -215,10 +226,41 @@ class TradeRun : public CustomRun {
     if (found && !cost.Reference.blank()) ARDP.ItemID = std::string(cost.Reference.view()).substr(0, 15);
   }
 
-  // The invoice before retention, then the retainage and its rate, after the lines.
-  void RetentionRows() {
+  // Over a layout's lone total, the parts of it the lines do not show, a caption and a
+  // figure a line: the lines' subtotal, the tax, freight and other charges, less retention.
+  // An invoice of lines alone shows none (its total is the lines' sum).
+  void SummaryBlock() {
+    const Decimal parts[] = {v.SalesTax.value(), ARIP.Freight.value(), ARIP.MiscCharge.value(), -ARIP.Retention.value()};
+    const char* captions[] = {"Sales Tax:", "Freight:", "Other Charges:", "Less Retention:"};
+    std::string names, figures;
+    const auto add = [&](std::string_view caption, const Decimal& amount) {
+      if (!names.empty()) {
+        names += '\n';
+        figures += '\n';
+      }
+      names += caption;
+      figures += clipLeft(FORMAT(amount, "@n-15.2"));
+    };
+    if (std::any_of(std::begin(parts), std::end(parts), [](const Decimal& d) { return !d.isZero(); })) {
+      add("Subtotal:", ARIP.PreTaxAmount.value());
+      for (std::size_t i = 0; i < std::size(parts); ++i)
+        if (!parts[i].isZero()) add(captions[i], parts[i]);
+    }
+    cv.SummaryCaptions = names;
+    cv.SummaryFigures = figures;
+    PrintBand("SUMMARY");
+  }
+
+  // After the lines, the parts of the total the lines do not show, so that the rows add up
+  // to the total: the lines' subtotal with the tax, freight and other charges, then the
+  // invoice before retention and the retainage with its rate. An invoice of lines alone
+  // adds none.
+  void SummaryRows() {
     const Decimal retention = ARIP.Retention.value();
     const Decimal before = v.TotalAmt.value() + retention;
+    const Decimal charges[] = {v.SalesTax.value(), ARIP.Freight.value(), ARIP.MiscCharge.value()};
+    const bool charged = std::any_of(std::begin(charges), std::end(charges), [](const Decimal& d) { return !d.isZero(); });
+    if (!charged && retention.isZero()) return;
     auto row = [&](std::string_view item, std::string_view description, const Decimal& amount) {
       db::CLEAR(ARDP);
       ARDP.ItemID = item;
@@ -227,7 +269,14 @@ class TradeRun : public CustomRun {
       PrintBand("INVOICEDET");
     };
     row("", ".", Decimal(0));
-    row("", "Subtotal", before);
+    if (charged) {
+      row("", "Subtotal", ARIP.PreTaxAmount.value());
+      const char* captions[] = {"Sales Tax", "Freight", "Other Charges"};
+      for (std::size_t i = 0; i < std::size(charges); ++i)
+        if (!charges[i].isZero()) row("", captions[i], charges[i]);
+    }
+    if (retention.isZero()) return;
+    row("", charged ? "Invoice Total" : "Subtotal", before);
     if (!before.isZero()) {
       Decimal rate = retention;
       rate /= before;

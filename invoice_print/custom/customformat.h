@@ -48,7 +48,8 @@ struct CustomTrade {
   bool otherPrompt = false;      // "Other:" beside other charges
   bool jobPurchaseOrder = false; // the job's first user field as the purchase order, the
                                  // tax sentence by its fifth, company lines 1 and 2 joined
-  bool retentionRows = false;       // subtotal and retainage rows after the lines
+  bool retentionRows = false;       // rows after the lines for the tax, charges and retainage
+  bool summaryBlock = false;        // the band SUMMARY: the parts of the total over a lone total
   bool projectManager = false;      // the job's last "Project Manager"
   bool costCodeReference = false;   // a line billing a job cost code shows the code's reference
 };

@@ -57,6 +57,7 @@ const BandRow tradeBands[] = {
     {"?FORM", BandKind::Form, 250, 250, 8000, 10500},
     {"?HEADER", BandKind::Header, 0, 0, 8500, 3938},
     CRV_TRADE_DETAIL_BANDS,
+    {"SUMMARY", BandKind::Fixed, 0, 6150, 8500, 800},
     {"INVOICEFTR", BandKind::Fixed, 0, 7000, 8500, 1500, PageAfter | RestartNumbering},
 };
 
@@ -80,11 +81,15 @@ const ControlRow tradeControls[] = {
     {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2", 6219, 0},
     {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1281, 0, 0, 0, White},
     {"TEXTLINE", K::Text, "ARDP:Text", "", 1010, 125, 4979, 0},
+    // The parts of the total at the foot of the lines box, figures in its amount column.
+    {"SUMMARY", K::Text, "SummaryCaptions", "", 4600, 0, 1900, 0, Right},
+    {"SUMMARY", K::Text, "SummaryFigures", "", 6300, 0, 950, 0, Right},
     {"INVOICEFTR", K::Text, "ARIP:Memo", "", 1010, 62, 4677, 500},
     {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6219, 313},
 };
 
-const LayoutTable tradeLayout{8500, 11000, {0, 4100, 8500, 2500}, tradeBands, tradeControls};
+// The lines end above the parts of the total.
+const LayoutTable tradeLayout{8500, 11000, {0, 4100, 8500, 2000}, tradeBands, tradeControls};
 
 // ---- ARPPellam ----
 
@@ -98,8 +103,9 @@ const BandRow progressBands[] = {
 
 const ControlRow progressControls[] = {
     PELLAM_FORM(958, 1115),
-    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 6323, 1406},
-    {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 6323, 1583},
+    // Clear of their captions, which end at 6312.
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 6448, 1406},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 6448, 1583},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1385, 2208},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 1385, 2417},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 1385, 2625},
@@ -108,16 +114,20 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:JobID", "s10", 2708, 3521},
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 4313, 3521},
     {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 6229, 3521},
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 52, 0, 8021, 0},
-    CRV_PROGRESS_SUMMARY("INVOICEDET", 1063, 1917, 3521, 4479, 4906, 4115, 2094, 6042, 6615),
-    CRV_RETENTION_SUMMARY("RETENTIONDET", 1063, 1917, 3521, 4906, 3438, 6052),
+    // Within the lines box (855 to 7615 in the band): the captions and the figures before its
+    // amount column left of its rule (6605), the summary's figures and their rules in the
+    // column.
+    {"INVOICEDET", K::Field, "JobTitle", "s80", 905, 0, 5600, 0},
+    CRV_PROGRESS_SUMMARY("INVOICEDET", 855, 6760, 1063, 1917, 3521, 4650, 4906, 4115, 2094, 6330, 6700),
+    CRV_RETENTION_SUMMARY("RETENTIONDET", 855, 6760, 1063, 1917, 3521, 4906, 3438, 6052),
     {"?FOOTER", K::Text, "ARIP:Memo", "", 1156, 677, 4771, 625},
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6063, 781},
 };
 
 const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 11000}, progressBands, progressControls};
 
-const CustomTrade kTrade{.name = "ARTPellam", .layout = tradeLayout, .font = {"Arial", 9}, .jobPurchaseOrder = true};
+const CustomTrade kTrade{
+    .name = "ARTPellam", .layout = tradeLayout, .font = {"Arial", 9}, .jobPurchaseOrder = true, .summaryBlock = true};
 
 const CustomProgress kProgress{
     .name = "ARPPellam", .layout = progressLayout, .font = {"Arial", 10}, .jobSalesTaxText = true};

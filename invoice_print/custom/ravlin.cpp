@@ -19,14 +19,15 @@ using invprint::White;
 constexpr unsigned F = invprint::Form;
 
 // The stationery both layouts share: logo, letterhead, the invoice-number box, the address
-// captions, the black bar of the heading's captions, the remark and the total box.
+// captions, the black bar of the heading's captions, the remark and the total box. The
+// letterhead stands beside the logo, not over it.
 #define RAVLIN_STATIONERY                                                                        \
   {"?FORM", K::Image, "RAVLINLOGO", "~RavlinLogo.bmp", 375, 521, 0, 0, F},                      \
-      {"?FORM", K::Label, "418 Kestrel Avenue", "", 625, 844, 1656, 0, F | Right, 8},           \
-      {"?FORM", K::Label, "P.O. Box 2207", "", 625, 990, 1656, 0, F | Right, 8},                \
-      {"?FORM", K::Label, "Marlow Falls, OR 97331", "", 625, 1135, 1656, 0, F | Right, 8},      \
-      {"?FORM", K::Label, "Tel (541) 555-0142", "", 625, 1281, 1656, 0, F | Right, 8},          \
-      {"?FORM", K::Label, "Fax (541) 555-0143", "", 625, 1427, 1656, 0, F | Right, 8},          \
+      {"?FORM", K::Label, "418 Kestrel Avenue", "", 2063, 844, 1656, 0, F, 8},           \
+      {"?FORM", K::Label, "P.O. Box 2207", "", 2063, 990, 1656, 0, F, 8},                \
+      {"?FORM", K::Label, "Marlow Falls, OR 97331", "", 2063, 1135, 1656, 0, F, 8},      \
+      {"?FORM", K::Label, "Tel (541) 555-0142", "", 2063, 1281, 1656, 0, F, 8},          \
+      {"?FORM", K::Label, "Fax (541) 555-0143", "", 2063, 1427, 1656, 0, F, 8},          \
       {"?FORM", K::Label, "INVOICE", "", 5615, 1063, 0, 0, F | Bold | Italic, 16},               \
       {"?FORM", K::Box, "", "", 6667, 344, 1635, 229, F},                                        \
       {"?FORM", K::Label, "INVOICE NO:", "", 6771, 396, 0, 0, F, 8},                             \
@@ -73,8 +74,10 @@ const ControlRow tradeControls[] = {
     {"?FORM", K::Label, "DESCRIPTION", "", 3594, 3615, 0, 0, F | White, 7},
     {"?FORM", K::Label, "UNIT PRICE", "", 6156, 3615, 0, 0, F | White, 7},
     {"?FORM", K::Label, "EXTENDED PRICE", "", 7188, 3615, 0, 0, F | White, 7},
-    {"?FORM", K::Line, "", "", 1063, 3771, 0, 5500, F},
-    {"?FORM", K::Line, "", "", 2115, 3771, 0, 5500, F},
+    // The quantity and item columns end above the finance-charge remark, which they would
+    // strike; the lines end above it too.
+    {"?FORM", K::Line, "", "", 1063, 3771, 0, 5109, F},
+    {"?FORM", K::Line, "", "", 2115, 3771, 0, 5109, F},
     {"?FORM", K::Line, "", "", 5865, 3771, 0, 6760, F},
     {"?FORM", K::Line, "", "", 6990, 3771, 0, 6760, F},
     {"?FORM", K::Bar, "", "", 5865, 9271, 1135, 313, F | BlackFill},
@@ -98,7 +101,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 4917, 3365},
     {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 7000, 3365},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2", -510, 0},
-    {"INVOICEDET", K::Field, "ARDP:UnitName", "s8", 1208, 0},
+    // The column the stationery heads "ITEM NO." shows the item, within its rules.
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 1115, 0, 950, 0},
     {"INVOICEDET", K::Text, "ARDP:Description", "", 2229, 0, 3583, 0},
     {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.2", 5490, 0},
     {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2", 6625, 0},
@@ -118,7 +122,7 @@ const ControlRow tradeControls[] = {
     {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6635, 1563},
 };
 
-const LayoutTable tradeLayout{8500, 11000, {0, 3896, 8500, 5094}, tradeBands, tradeControls};
+const LayoutTable tradeLayout{8500, 11000, {0, 3896, 8500, 4974}, tradeBands, tradeControls};
 
 // ---- ARPRavlin ----
 
@@ -140,7 +144,7 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 3500, 3396},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 4802, 3396},
     {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 6708, 3396},
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 52, 0, 8021, 0},
+    {"INVOICEDET", K::Field, "JobTitle", "s80", 300, 0, 7900, 0},
     {"INVOICEDET", K::Line, "", "", 250, 208, 8000, 0},
     CRV_LEFT_CONTRACT("INVOICEDET", 271, 448, 625, 729, 1583),
     CRV_PRIOR_ROWS("INVOICEDET", 271, 448, 5177, 6135, 6729),
@@ -156,7 +160,7 @@ const ControlRow progressControls[] = {
     {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 6729, 1990},
     CRV_SUMMARY_RULE("INVOICEDET", 2146, 6729),
     CRV_SUMMARY_ROW("INVOICEDET", 2177, "Net Billing:", "TotalAmt", 4969, 1813, 6729),
-    CRV_RETENTION_SUMMARY("RETENTIONDET", 729, 1583, 5177, 6729, 4052, 6740),
+    CRV_RETENTION_SUMMARY("RETENTIONDET", 250, 8000, 729, 1583, 5177, 6729, 4052, 6740),
     {"?FOOTER", K::Text, "ARIP:Memo", "", 365, 573, 5354, 896},
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6698, 1344},
 };

@@ -22,13 +22,14 @@
 // A right-hand summary row: the caption right-aligned in RX..RX+RW, the figure at VX.
 #define CRV_SUMMARY_ROW(BAND, Y, CAPTION, VALUE, RX, RW, VX) \
   CRV_RIGHT_VALUE(BAND, Y, CAPTION, RX, RW, 208, VALUE, "n-19.2", VX)
-#define CRV_SUMMARY_RULE(BAND, Y, VX) {BAND, K::Line, "", "", (VX) + 400, Y, 1100, 0}
+#define CRV_SUMMARY_RULE(BAND, Y, VX) {BAND, K::Line, "", "", (VX) + 400, Y, 880, 0}
 
 // A progress billing's summary without the gross row: contract and prior billings, then the
-// current contract down to the net billing on the right.
-#define CRV_PROGRESS_SUMMARY(BAND, LX, LV, PCX, PX, PV, RX, RW, RV, PCTX)                                    \
+// current contract down to the net billing on the right. FX and FW: the form's frame in the
+// band, which the rule across spans.
+#define CRV_PROGRESS_SUMMARY(BAND, FX, FW, LX, LV, PCX, PX, PV, RX, RW, RV, PCTX)                            \
   CRV_LEFT_CONTRACT(BAND, 208, 385, 563, LX, LV), CRV_PRIOR_ROWS(BAND, 208, 385, PCX, PX, PV),             \
-      {BAND, K::Line, "", "", 0, 760, 8115, 0},                                                             \
+      {BAND, K::Line, "", "", FX, 760, FW, 0},                                                              \
       CRV_SUMMARY_ROW(BAND, 885, "Current Contract:", "JCH:CurrentContract", RX, RW, RV),                   \
       CRV_RIGHT_VALUE(BAND, 1063, "Current % Complete:", RX, RW, 208, "CurrentPercentComplete", "s12", PCTX), \
       CRV_SUMMARY_RULE(BAND, 1219, RV),                                                                     \
@@ -39,13 +40,13 @@
       CRV_SUMMARY_ROW(BAND, 1771, "Net Billing:", "TotalAmt", RX, RW, RV)
 
 // A final retention billing: the job, the contract, the prior billings and the retained
-// amount now due (caption at CAPX, amount at TOTX).
-#define CRV_RETENTION_SUMMARY(BAND, LX, LV, PCX, PV, CAPX, TOTX)                                              \
-  {BAND, K::Field, "JobTitle", "s80", 52, 0, 8021, 0}, {BAND, K::Line, "", "", 0, 229, 8219, 0},              \
+// amount now due (caption at CAPX, amount at TOTX), within the form's frame (FX, FW).
+#define CRV_RETENTION_SUMMARY(BAND, FX, FW, LX, LV, PCX, PV, CAPX, TOTX)                                      \
+  {BAND, K::Field, "JobTitle", "s80", (FX) + 50, 0, (FW) - 100, 0}, {BAND, K::Line, "", "", FX, 229, FW, 0},  \
       CRV_LEFT_CONTRACT(BAND, 271, 448, 625, LX, LV),                                                          \
       CRV_LABEL_VALUE(BAND, 271, "Prior Billings:", PCX, "ARIP:PriorBillings", "n-19.2", PV),                  \
       CRV_LABEL_VALUE(BAND, 448, "Prior Retention:", (PCX) - 135, "ARIP:PriorRetention", "n-19.2", PV),        \
-      {BAND, K::Line, "", "", 0, 823, 8219, 0},                                                                \
+      {BAND, K::Line, "", "", FX, 823, FW, 0},                                                                 \
       CRV_LABEL_VALUE(BAND, 979, "Please Remit the Following Retained Amount:", CAPX, "TotalAmt", "n$-19.2", TOTX)
 
 // The contract rows of the Telk and Morbeck billings: captions at CX, figures at VX, all in

@@ -16,9 +16,10 @@ using invprint::White;
 
 constexpr unsigned T = Tempus;
 
-// The form of both layouts (from its origin), with the company lines the layout shows.
+// The form of both layouts (from its origin), with the company lines the layout shows. The
+// logo keeps its own proportions and ends above Telk's name and tagline.
 #define TELK_FORM(LINE_A, LINE_B, LINE_C)                                                               \
-  {"?FORM", K::Image, "TELKLOGO", "~TelkLogo.bmp", 52, 10, 3000, 2052},                                 \
+  {"?FORM", K::Image, "TELKLOGO", "~TelkLogo.bmp", 302, 10, 2000, 1361},                                \
       {"?FORM", K::Label, "Telk Mechanical Contractors", "", 521, 1458, 0, 0, T | Bold, 11},            \
       {"?FORM", K::Label, "A member of the Northgate Building Group", "", 604, 1677, 0, 0, T, 8},       \
       {"?FORM", K::Label, "Invoice", "", 5813, 10, 0, 0, T, 20},                                        \

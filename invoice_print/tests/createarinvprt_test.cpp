@@ -7,6 +7,7 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/script.h"
 
@@ -155,6 +156,30 @@ TEST_F(BuilderTest, ProgressFiguresAreNumbersAndAZeroContractDividesNothing) {
   ASSERT_EQ(seen.rows.size(), 1u);
   EXPECT_EQ(seen.rows[0].currentPercent, Decimal(0));
   EXPECT_EQ(seen.rows[0].purchaseOrder, "PO-77");
+}
+
+// A billing waiting in its batch on a job billed before: the billing window keeps its
+// percent complete to date as a rate of eight places, worked out from the job's billings and
+// this invoice. The work row's total to date comes back to the cent, so the printed billing
+// adds up: total billed to date less the prior billings is this invoice.
+TEST_F(BuilderTest, AnUnpostedBillingsTotalToDateLessItsPriorBillingsIsItsAmount) {
+  co.settings("TEST");
+  const Long cust = co.customer("Acme");
+  TestCompany::add(JCHEADER, [] {
+    JCH.JobID = "J3";
+    JCH.CurrentContract = Decimal::fromText("412000.00");
+    JCH.Billed = Decimal::fromText("18632.63");
+  });
+  co.batch(4);
+  const Long id = co.unposted(4, {.customer = cust, .type = 2, .number = "1029", .amount = Decimal::fromText("61800.00"),
+                                  .job = "J3", .lines = 0});
+  co.base.exec("UPDATE \"ARINVB\" SET \"PercentBilled\" = 19.52248301 WHERE \"InvoiceID\" = " + std::to_string(id));
+  const auto seen = build(Decimal(id) + Decimal::fromText("0.9"), 'P');
+  ASSERT_EQ(seen.rows.size(), 1u);
+  EXPECT_EQ(seen.rows[0].currentTotal, Decimal::fromText("80432.63"));
+  EXPECT_EQ(seen.rows[0].prior, Decimal::fromText("18632.63"));
+  EXPECT_EQ(seen.rows[0].gross, Decimal::fromText("61800.00"));
+  EXPECT_EQ(seen.rows[0].currentTotal - seen.rows[0].prior, seen.rows[0].gross);
 }
 
 TEST_F(BuilderTest, ReprintComparesNumbersAsText) {

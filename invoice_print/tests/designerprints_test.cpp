@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/designerprints.h"
@@ -93,6 +94,19 @@ TEST_F(DesignerPrintTest, ANewCompanyPrintsThroughTheShippedForms) {
   // The other user's row is theirs to remove.
   EXPECT_EQ(co.base.count("ARINVPRT", "\"UserID\" = 'ABC'"), 0);
   EXPECT_EQ(co.base.count("ARINVPRT", "\"UserID\" = 'XYZ'"), 1);
+}
+
+// The shipped trade form shows each part of the amount due on its own row, so the page adds
+// up: lines 813.00 and tax 47.90 make 860.90.
+TEST_F(DesignerPrintTest, TheShippedTradeFormShowsEveryPartOfTheTotal) {
+  co.settings("ZazaDivov");
+  const Long trade = invoices().first;
+  co.base.exec("UPDATE \"ARINVB\" SET \"PreTaxAmount\" = 81300, \"Tax1\" = 4790, \"Amount\" = 86090 WHERE "
+               "\"InvoiceID\" = " + std::to_string(trade));
+  AssignInvoiceNumber = 'N';
+  const std::string text = std::regex_replace(printToPdf(trade), std::regex(" +"), " ");
+  for (const char* want : {"Subtotal: 813.00", "Sales Tax: 47.90", "Freight: 0.00", "Other: 0.00", "Total: $860.90"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
 TEST_F(DesignerPrintTest, AFormOfTheOtherKindOrMissingStopsBeforeAnythingChanges) {

@@ -16,6 +16,7 @@
 #include "frame/userfiles.h"
 #include "invoice_print/formats.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/tests/pagewords.h"
 #include "platform/abc/exports.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
@@ -264,6 +265,53 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
     EXPECT_NEAR(x, c.x, 15) << c.word;
     EXPECT_NEAR(y, c.y, 60) << c.word;
   }
+}
+
+// The totals of the stock trade formats drawn for the preview: every figure stands on the row
+// of its own caption, a retention of nothing prints no stray 0.00, and the page number reads
+// "1 of 1" (not "1 of1"): 1,000.00 + 55.25 tax + 20.00 shipping + 12.50 other = 1,087.75.
+TEST_F(InvoiceFormats, StockTotalsStandBesideTheirCaptionsAndThePageReadsOneOfOne) {
+  struct Row {
+    const char* caption;  // the caption's last word
+    const char* figure;
+  };
+  struct Case {
+    void (*format)();
+    std::vector<Row> rows;
+  };
+  const std::vector<Case> cases = {
+      {ART13006, {{"Subtotal:", "1,000.00"}, {"Shipping:", "20.00"}, {"Tax:", "55.25"}, {"Other:", "12.50"}}},
+      {ART13405, {{"SubTotal", "1,000.00"}, {"Tax", "55.25"}, {"Other", "12.50"}, {"Shipping", "20.00"}}},
+      {ART9040, {{"Subtotal:", "1,000.00"}, {"Tax:", "55.25"}, {"Other:", "12.50"}, {"Shipping:", "20.00"}}},
+      {ART13006Formatted, {}},
+  };
+  PRINTMOD.PreviewForEmail = 1;
+  for (const Case& c : cases) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    addTrade("INV-1001", 7, {{"B-1", "Bolts, galvanised", "2", "5", "10.00"}});
+    company_.exec("UPDATE \"ARINVPRT\" SET \"Retention\" = 0, \"MiscCharge\" = 12.50");
+    run(c.format);
+    const std::string pdf = PDFFILENAME.clip();
+    SCOPED_TRACE(pdf);
+    const std::string flat = std::regex_replace(pdfText(pdf), std::regex(" +"), " ");
+    EXPECT_NE(flat.find(" 1 of 1"), std::string::npos) << flat;
+    EXPECT_EQ(flat.find("of1"), std::string::npos) << flat;
+    EXPECT_EQ(flat.find("Page1"), std::string::npos) << flat;
+    if (c.rows.empty()) continue;
+    EXPECT_NE(flat.find("$1,087.75"), std::string::npos) << flat;
+    EXPECT_FALSE(std::regex_search(flat, std::regex("(^|\\n) ?0\\.00 ?(\\n|$)"))) << "a figure without a caption\n" << flat;
+    const auto words = printtest::pageWords(pdf, 1, company_.file("words.html"));
+    for (const Row& r : c.rows) {
+      SCOPED_TRACE(r.caption);
+      const printtest::PageWord caption = printtest::findWord(words, r.caption);
+      const printtest::PageWord figure = printtest::findWord(words, r.figure);
+      ASSERT_FALSE(caption.text.empty());
+      ASSERT_FALSE(figure.text.empty());
+      EXPECT_NEAR(figure.middle(), caption.middle(), 45) << "on its caption's row";
+      EXPECT_LT(caption.right, figure.left) << "the caption before its figure";
+    }
+  }
+  PRINTMOD.PreviewForEmail = 0;
 }
 
 // The stationery formats draw the stock only for "&Preview"; the footer message stands outside

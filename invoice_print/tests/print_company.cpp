@@ -187,6 +187,9 @@ SeenPass readWorkRows(char pass) {
     r.net = ARIP.NetBillingAmount.value();
     r.currentPercent = ARIP.CurrentPercentComplete.value();
     r.priorPercent = ARIP.PriorBillingsPercent.value();
+    r.currentTotal = ARIP.CurrentTotalBilling.value();
+    r.prior = ARIP.PriorBillings.value();
+    r.gross = ARIP.GrossAmountThisInvoice.value();
     ids.push_back(ARIP.InvoiceID);
     p.rows.push_back(r);
   }

@@ -35,7 +35,7 @@ struct SeenRow {
   std::string invoiceNo, description, copyLabel, address1, memo, purchaseOrder;
   Byte type = 0;
   int lines = 0;
-  Decimal net, currentPercent, priorPercent;
+  Decimal net, currentPercent, priorPercent, currentTotal, prior, gross;
 };
 struct SeenPass {
   char pass = 0;

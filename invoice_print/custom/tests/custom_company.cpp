@@ -198,6 +198,10 @@ std::pair<int, int> CustomFormatTest::wordAt(const std::string& pdf, const std::
           static_cast<int>(std::lround(std::stod(m[2]) * 1000 / 72))};
 }
 
+printtest::PageWord CustomFormatTest::word(const std::string& pdf, const std::string& text, int page) {
+  return printtest::findWord(printtest::pageWords(pdf, page, company_.file("words.html")), text);
+}
+
 int CustomFormatTest::pdfPages(const std::string& pdf) {
   const std::string text = pdfText(pdf);
   return static_cast<int>(std::count(text.begin(), text.end(), '\f'));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "invoice_print/tests/pagewords.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/testing/company.h"
@@ -60,6 +61,9 @@ class CustomFormatTest : public ::testing::Test {
   std::string pdfText(const std::string& pdf, int page = 0);
   // Where a word stands on the first page, in thousandths of an inch (left, top).
   std::pair<int, int> wordAt(const std::string& pdf, const std::string& word);
+  // The first word of a page with this text and where it stands; a word of no text when
+  // there is none.
+  printtest::PageWord word(const std::string& pdf, const std::string& text, int page = 1);
   int pdfPages(const std::string& pdf);
   int pdfImages(const std::string& pdf);
   std::string lastPdf() const;

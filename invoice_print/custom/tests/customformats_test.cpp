@@ -3,6 +3,7 @@
 // 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -423,6 +424,84 @@ TEST_F(CustomEmail, OneInvoiceOffersTheCustomersRecipients) {
   ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
   EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
   EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/Progress Billing PB-2001 from Harbor Ridge.pdf");
+}
+
+// The pages as the customer reads them: the figures add up to the total, and each value
+// stands in its own column, clear of the stationery's text and rules.
+
+// Ravlin's stationery heads its second column "ITEM NO.": the line's item prints there,
+// within the column's rules, and its unit of measure does not.
+TEST_F(CustomFormats, RavlinPrintsTheItemNumberUnderItsCaption) {
+  addTrade({.lines = {{"LUMBER-2X4", "Lumber 2x4x8 KD stud", "12", "6.45", "77.40"}}});
+  company_.exec("UPDATE \"ARDETPRT\" SET \"UnitName\" = 'EA'");
+  run(ARTRavlin);
+  const printtest::PageWord item = word(lastPdf(), "LUMBER-2X4");
+  ASSERT_EQ(item.text, "LUMBER-2X4") << pdfText(lastPdf());
+  EXPECT_GT(item.left, 1063) << "right of the column's left rule";
+  EXPECT_LT(item.right, 2115) << "left of the column's right rule";
+  const printtest::PageWord caption = word(lastPdf(), "ITEM");
+  EXPECT_LT(std::abs(caption.left - item.left), 400) << "under its caption";
+  EXPECT_EQ(word(lastPdf(), "EA").text, "") << pdfText(lastPdf());
+}
+
+// A trade invoice with tax, freight, other charges and retention: Pellam's and Telk's pages
+// show each part of the total, and the parts add up to it (1,000.00 + 57.75 + 20.00 + 12.50
+// - 100.00 = 990.25). Pellam's parts stand in the amount column above its total box.
+TEST_F(CustomFormats, PellamAndTelkShowEveryPartOfTheTotal) {
+  addTrade({.job = "J-100"});
+  run(ARTPellam);
+  std::string text = pdfText(lastPdf());
+  expectTexts(text, {"Subtotal: 1,000.00", "Sales Tax: 57.75", "Freight: 20.00", "Other Charges: 12.50",
+                     "Less Retention: -100.00", "$990.25"});
+  for (const char* figure : {"1,000.00", "57.75", "-100.00"}) {
+    SCOPED_TRACE(figure);
+    const printtest::PageWord w = word(lastPdf(), figure);
+    EXPECT_GT(w.left, 6615) << "in the amount column, right of its rule";
+    EXPECT_LT(w.right, 7625) << "inside the lines box";
+    EXPECT_LT(w.bottom, 7010) << "above the total box";
+  }
+  EXPECT_LT(word(lastPdf(), "Tax:").right, 6615) << "the captions end before the amount column";
+
+  run(ARTTelk);
+  text = pdfText(lastPdf());
+  expectTexts(text, {"Subtotal 1,000.00", "Sales Tax 57.75", "Freight 20.00", "Other Charges 12.50",
+                     "Invoice Total 1,090.25", "Retainage Retainage -9.17% 100.00", "$990.25"});
+
+  // Lines alone: the lines' sum is the total, and nothing is added.
+  company_.exec(
+      "UPDATE \"ARINVPRT\" SET \"Tax1\" = 0, \"Tax2\" = 0, \"Tax3\" = 0, \"Tax4\" = 0, \"Tax5\" = 0, "
+      "\"VATaxAmount\" = 0, \"MiscCharge\" = 0, \"Freight\" = 0, \"Retention\" = 0");
+  run(ARTPellam);
+  text = pdfText(lastPdf());
+  expectNoTexts(text, {"Subtotal", "Sales Tax", "Retention"});
+  expectTexts(text, {"$1,000.00"});
+}
+
+// Pellam's progress billing stays inside its lines box (0.865 to 7.625 inch): the job's title
+// starts within it, and the summary's figures stand in the amount column, right of its rule.
+TEST_F(CustomFormats, PellamsBillingStaysInsideItsLinesBox) {
+  addProgress({});
+  run(ARPPellam);
+  EXPECT_GT(word(lastPdf(), "Progress").left, 865);
+  for (const char* figure : {"50,000.00", "10,800.00", "45.00%"}) {
+    SCOPED_TRACE(figure);
+    const printtest::PageWord w = word(lastPdf(), figure);
+    ASSERT_FALSE(w.text.empty()) << pdfText(lastPdf());
+    EXPECT_GT(w.left, 6615) << "right of the amount column's rule";
+    EXPECT_LT(w.right, 7625) << "inside the box";
+  }
+}
+
+// The letterheads stand clear of the logos: Ravlin's five lines right of its logo (1.5625
+// inch wide from 0.375), Telk's name and tagline under its logo.
+TEST_F(CustomFormats, TheSendersTextStandsClearOfTheLogo) {
+  addTrade({});
+  run(ARTRavlin);
+  for (const char* w : {"Kestrel", "P.O.", "Marlow", "Tel", "Fax"}) EXPECT_GT(word(lastPdf(), w).left, 375 + 1563) << w;
+  run(ARTTelk);
+  // The logo: 2.000 x 1.361 from (0.302, 0.510) on the page.
+  EXPECT_GT(word(lastPdf(), "Telk").top, 510 + 1361);
+  EXPECT_GT(word(lastPdf(), "Northgate").top, 510 + 1361);
 }
 
 }  // namespace
