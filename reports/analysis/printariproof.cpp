@@ -226,7 +226,8 @@ class ProofReport : public FormatReport {
       const report::Id line = r.addDetail("?TRADELINE" + num(p), 150);
       headerItem(line, p);
       text(line, 3000, 700, [this] { return Value(ln_.item); });
-      text(line, 3700, 1500, [this] { return Value(ln_.description); });
+      // A long description ends in "…" short of the taxable mark.
+      text(line, 3700, 1440, [this] { return Value(ln_.description); }).shorten = true;
       text(line, 5200, 250, [this] { return Value(ln_.taxable ? "T" : ""); });
       amount(line, 5450, [this] { return Value(ln_.quantity); }, 0, 550);
       text(line, 6000, 600, [this] { return Value(CLIP(LEFT(FORMAT(ln_.price, "@n-14.2")))); }).align =

@@ -130,7 +130,8 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     for (int k = 0; k < 4; ++k) {
       for (int rc = 0; rc < 2; ++rc) {
         const report::Id b = r.addDetail(std::string(rc ? "?RCPT" : "?LINE") + leads[k], 150);
-        text(b, c[0].first, c[0].second, [this] { return Value(lead_); });
+        // A long name ends in "…" a little before the invoice column.
+        text(b, c[0].first, c[0].second - 60, [this] { return Value(lead_); }).shorten = true;
         text(b, c[1].first, c[1].second, [this] { return Value(line_.text); });
         text(b, c[2].first, c[2].second, [this] { return Value(FORMAT(static_cast<long>(line_.date), "@d1")); });
         text(b, c[3].first, c[3].second, [this] { return Value(line_.period); });

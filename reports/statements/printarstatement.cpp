@@ -127,8 +127,8 @@ struct StatementLayout {
   static constexpr int32_t kAgingTop = 9604;
   static constexpr int32_t kLine = 180;
   // Column starts and widths of the invoice line (thousandths of an inch, from the margin).
-  static constexpr std::array<int32_t, 11> invX{0, 900, 1500, 2100, 2680, 3160, 3800, 4420, 5160, 5840, 6560};
-  static constexpr std::array<int32_t, 11> invW{880, 580, 580, 560, 460, 620, 600, 720, 660, 700, 940};
+  static constexpr std::array<int32_t, 11> invX{0, 900, 1500, 2100, 2680, 3220, 3800, 4420, 5160, 5840, 6560};
+  static constexpr std::array<int32_t, 11> invW{880, 580, 580, 560, 460, 560, 600, 720, 660, 700, 940};
   static constexpr std::array<int32_t, 9> rcpX{0, 900, 1500, 2100, 3800, 4420, 5160, 5840, 6560};
   static constexpr std::array<int32_t, 9> rcpW{880, 580, 580, 1000, 600, 720, 660, 700, 940};
 
