@@ -28,10 +28,10 @@ std::string inches(int32_t mils) {
   return b;
 }
 
-// The page number of the group is filled in when the group closes: measured as three digits.
+// The page count of the group is filled in when the group closes: measured as two digits.
 std::string measurable(const std::string& text) {
   std::string out = text;
-  for (std::size_t at; (at = out.find("?PP?")) != std::string::npos;) out.replace(at, 4, "999");
+  for (std::size_t at; (at = out.find("?PP?")) != std::string::npos;) out.replace(at, 4, "99");
   return out;
 }
 
