@@ -37,7 +37,7 @@ struct Listing {
     r.setDetailArea(Rect{500, 1500, 7500, 9000});  // 50 lines of 180
     const Id form = r.setForm(Rect{250, 250, 8000, 10500});
     r.addBox(form, Rect{0, 0, 8000, 10500}, Pen{10, Black, PenStyle::Solid}, std::nullopt, 80);
-    r.addLine(form, 0, 1200, 8000, 1200);
+    r.addHRule(form, {0, 1200}, 8000);
     const Id header = r.setHeader(Rect{0, 0, 8500, 1500});
     r.addLabel(header, Rect{500, 400, AutoSize, AutoSize}, "Open Invoice Listing").font.bold = true;
     r.addLabel(header, Rect{6000, 400, 2000, 200}, "Page ?CP? of ?PP?").align = HAlign::Right;

@@ -178,6 +178,31 @@ const TaxCode& taxCodeOf(std::string_view code) {
   return kTaxCodes.back();
 }
 
+// An invoice's tax split as the invoice form splits it: Tax1 holds the state's own rate (the
+// sample's state has none: its 6.5% is the codes' first tax item), Tax2 and Tax3 the code's first
+// and second tax items, a company-wide rate goes to the VAT amount. The lines' tax is the total:
+// the last share takes the rounding, so the parts add up to it.
+struct TaxShares {
+  std::array<Decimal, 5> tax{};
+  Decimal vat;
+};
+TaxShares splitTax(std::string_view code, const Decimal& taxable, const Decimal& total) {
+  TaxShares s;
+  const TaxCode& t = taxCodeOf(code);
+  if (total.isZero() || t.exempt) {
+    s.tax[0] = total;
+    return s;
+  }
+  if (t.companyRate) {
+    s.tax[1] = (taxable * taxItemRate(t.local) / Decimal(100)).rounded(2);
+    s.vat = total - s.tax[1];
+  } else {
+    s.tax[1] = (taxable * taxItemRate("WA") / Decimal(100)).rounded(2);
+    s.tax[2] = total - s.tax[1];
+  }
+  return s;
+}
+
 struct Customer {
   const char* name;
   const char* street;
@@ -531,6 +556,9 @@ void writeReference(Date asOf) {
     CLEAR(GLF);
     GLF.FiscalPeriod = static_cast<Short>(n);
     GLF.PeriodLabel = Calendar::labelOf(month, year);
+    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                              "July",    "August",   "September", "October", "November", "December"};
+    GLF.Description = std::string(kMonths[month - 1]) + " " + std::to_string(year);  // "June 2026"
     GLF.StartDate = DATE(month, 1, year);
     GLF.EndDate = DATE(month + 1, 0, year);
     must(ADD(GLFISCAL), "fiscal periods");
@@ -850,7 +878,11 @@ void writeDocuments(Date asOf) {
       must(ADD(ARDETAIL), "posted invoice lines");
     });
     ARI.PreTaxAmount = t.pretax;
-    ARI.Tax1 = t.tax;
+    {
+      const TaxShares shares = splitTax(taxCode, t.taxable, t.tax);
+      ARI.Tax1 = shares.tax[0], ARI.Tax2 = shares.tax[1], ARI.Tax3 = shares.tax[2];
+      ARI.VATaxAmount = shares.vat;
+    }
     ARI.Amount = t.amount;
 
     Decimal received;
@@ -990,7 +1022,11 @@ void writeDocuments(Date asOf) {
       });
     }
     ARIB.PreTaxAmount = t.pretax;
-    ARIB.Tax1 = t.tax;
+    {
+      const TaxShares shares = splitTax(taxCode, t.taxable, t.tax);
+      ARIB.Tax1 = shares.tax[0], ARIB.Tax2 = shares.tax[1], ARIB.Tax3 = shares.tax[2];
+      ARIB.VATaxAmount = shares.vat;
+    }
     ARIB.Amount = t.amount;
     must(ADD(ARINVB), "batch invoices");
   }

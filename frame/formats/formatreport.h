@@ -32,6 +32,13 @@ class FormatReport : public ReportFrame {
 
   static report::Source fn(std::function<Value()> f) { return report::Source::function(std::move(f)); }
   report::Control& text(report::Id band, int32_t x, int32_t w, std::function<Value()> f, int32_t y = 0);
+  // A text (a title) in a larger font than text()'s line was made for: one line of that font
+  // high, so its descenders print.
+  static report::Control& inFont(report::Control& c, const report::Font& font) {
+    c.font = font;
+    c.at.h = report::AutoSize;
+    return c;
+  }
   // A text the report keeps unchanged while its band prints (a walked line's): laid out
   // without being copied into a value first.
   static report::Source lentText(std::function<std::string_view()> f) { return report::Source::view(std::move(f)); }

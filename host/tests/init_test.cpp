@@ -424,13 +424,16 @@ TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
   std::map<Long, Decimal> open;  // by customer
   SET(ARI.KEYINVOICEID);
   while (NEXT(ARINV)) {
-    Decimal lines, received;
+    Decimal lines, taxable, received;
     const Long id = ARI.InvoiceID;
     ARD.InvoiceID = id;
     ARD.SequenceNo = 0;
     ARD.DetailID = 0;
     SET(ARD.KEYINVOICEID, ARD.KEYINVOICEID);
-    while (NEXT(ARDETAIL) && ARD.InvoiceID == id) lines += ARD.Amount;
+    while (NEXT(ARDETAIL) && ARD.InvoiceID == id) {
+      lines += ARD.Amount;
+      if (ARD.Taxable) taxable += ARD.Amount;
+    }
     ARIR.InvoiceID = id;
     ARIR.ReceiptNumber = 0;
     SET(ARIR.KEYINVOICEID, ARIR.KEYINVOICEID);
@@ -442,7 +445,16 @@ TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
     }
     const std::string no = ARI.InvoiceNo.clip();
     EXPECT_EQ(Decimal(ARI.PreTaxAmount), lines) << no;
-    EXPECT_EQ(Decimal(ARI.Amount), Decimal(ARI.PreTaxAmount) + Decimal(ARI.Tax1)) << no;
+    const Decimal tax = Decimal(ARI.Tax1) + Decimal(ARI.Tax2) + Decimal(ARI.Tax3) + Decimal(ARI.Tax4) +
+                        Decimal(ARI.Tax5) + Decimal(ARI.VATaxAmount);
+    EXPECT_EQ(Decimal(ARI.Amount), Decimal(ARI.PreTaxAmount) + tax) << no;
+    // Split as the invoice form splits it: the code's first item (the state's 6.5 %, a tax item
+    // of its own in the sample) in Tax2, its city's in Tax3; the state record has no rate.
+    if (!tax.isZero()) {
+      EXPECT_EQ(Decimal(ARI.Tax1), Decimal()) << no;
+      EXPECT_EQ(Decimal(ARI.Tax2), (taxable * Decimal::fromText("6.5") / Decimal(100)).rounded(2)) << no;
+      EXPECT_FALSE(Decimal(ARI.Tax3).isZero()) << no;
+    }
     EXPECT_EQ(Decimal(ARI.AmountReconciled), received) << no;
     EXPECT_EQ(ARI.PayStatusFlag.clip(), received == Decimal(ARI.Amount) ? "P" : "O") << no;
     EXPECT_LT(ARI.InvoiceDate, Date(dateFromYmd(2025, 3, 15))) << no;

@@ -508,7 +508,31 @@ void ReportRun::placeString(const Control& c, TextItem& t, int32_t x, int32_t y)
       t.box = Rect{ax, y, 0, h};
     }
   }
+  if (c.shorten && t.box.w > 0) shorten(t);
   placeholders(t);
+}
+
+void ReportRun::shorten(TextItem& t) {
+  const int32_t room = t.box.w - std::max(0, t.alignOffset);
+  if (measure_->width(t.font, t.text) <= room) return;
+  static constexpr std::string_view Ellipsis = "\u2026";
+  // The longest start, cut between characters, that fits with the ellipsis after it.
+  std::vector<std::size_t> cuts;
+  for (std::size_t i = 1; i < t.text.size(); ++i)
+    if ((static_cast<unsigned char>(t.text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  std::size_t lo = 0, hi = cuts.size();  // cuts[0 .. lo) fit; cuts[hi ..) do not
+  std::string trial;
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    trial.assign(t.text, 0, cuts[mid]);
+    while (!trial.empty() && trial.back() == ' ') trial.pop_back();
+    trial += Ellipsis;
+    if (measure_->width(t.font, trial) <= room) lo = mid + 1;
+    else hi = mid;
+  }
+  std::string cut = lo == 0 ? std::string() : t.text.substr(0, cuts[lo - 1]);
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  t.text = cut.empty() ? std::string() : cut + std::string(Ellipsis);
 }
 
 int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
@@ -518,7 +542,9 @@ int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t 
   at.bw = bandWidthOf(band, report_.detailArea());
   at.ox = ox, at.dy = oy - from, at.height = height, at.from = from, at.to = to;
   drawFill(band, ox, oy, at.bw, at.slice ? std::min(height, to) - from : height);
+  const std::size_t first = page_.items.size();
   for (Prepared& p : items) drawOne(p, at);
+  noteBand(first);
   return at.next;
 }
 
@@ -527,6 +553,7 @@ void ReportRun::drawDirect(const Band& band, int32_t ox, int32_t oy, int32_t hei
   at.bw = bandWidthOf(band, report_.detailArea());
   at.ox = ox, at.dy = oy, at.height = height;
   drawFill(band, ox, oy, at.bw, height);
+  const std::size_t first = page_.items.size();
   for (Id id : band.controls) {
     const Control* shown = report_.visibleControl(id);
     if (!shown) continue;
@@ -543,6 +570,7 @@ void ReportRun::drawDirect(const Band& band, int32_t ox, int32_t oy, int32_t hei
     Prepared p;
     if (prepareOne(c, at.bw, p)) drawOne(p, at);
   }
+  noteBand(first);
 }
 
 void ReportRun::drawOne(Prepared& p, Place& at) {
@@ -619,6 +647,7 @@ void ReportRun::drawOne(Prepared& p, Place& at) {
     case ControlKind::Line: {
       LineItem l;
       l.x1 = x, l.y1 = y, l.x2 = x + orZero(c.at.w), l.y2 = y + orZero(c.at.h), l.pen = c.pen;
+      l.slanted = c.slanted;
       page_.items.emplace_back(l);
       break;
     }
@@ -673,6 +702,7 @@ void ReportRun::drawPageBand(Id id) {
 
 void ReportRun::startPage() {
   page_.items.clear();
+  printedBands_.clear();
   page_.width = report_.pageWidth();
   page_.height = report_.pageHeight();
   page_.orientation = report_.orientation();
@@ -717,6 +747,7 @@ bool ReportRun::finishPage() {
   if (!open_) return writerOk();
   drawPageBand(report_.footer());
   open_ = false;
+  if (pageCheckEnabled()) checkFinishedPage();
   std::string path = pagePath();
   ++pageNumber_;
   if (path.empty()) {
@@ -733,6 +764,21 @@ bool ReportRun::finishPage() {
   used_.insert(path);
   writer_->put(page_, std::move(path), pages_.size() - 1);
   return writerOk();
+}
+
+void ReportRun::noteBand(std::size_t first) {
+  if (pageCheckEnabled() && page_.items.size() > first) printedBands_.push_back(BandItems{first, page_.items.size()});
+}
+
+void ReportRun::checkFinishedPage() {
+  const std::vector<PageFault> faults = checkPage(page_, *measure_, printedBands_);
+  printedBands_.clear();
+  if (faults.empty()) return;
+  // A long report repeats one fault on every page: the first pages tell it.
+  if (++faultyPages_ > 3) return;
+  const std::string name = report_.title.empty() ? std::string("a report") : "report \"" + report_.title + "\"";
+  reportPageFaults(name + ", page " + std::to_string(pageNumber_) + " (sheet " + std::to_string(sequence_ + 1) + ")",
+                   page_, faults);
 }
 
 void ReportRun::afterBand(const Band& band, bool& good) {

@@ -29,6 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
 #include "platform/report/render.h"
 #include "platform/report/report.h"
@@ -124,12 +125,18 @@ class ReportRun {
   void drawFill(const Band& band, int32_t ox, int32_t oy, int32_t bandWidth, int32_t height);
   // A string control's text item placed and its placeholders filled.
   void placeString(const Control& c, TextItem& t, int32_t x, int32_t y);
+  // The text cut short to its box's width, ending in "…" (Control::shorten).
+  void shorten(TextItem& t);
   void drawPageBand(Id band);
   void startPage();
   bool finishPage();
   bool printFlow(const Band& band);
   bool printFixed(const Band& band);
   void afterBand(const Band& band, bool& good);
+  // The page check (pagecheck.h): the items each band put on the open page, noted from
+  // `first` on, and the finished page checked against them.
+  void noteBand(std::size_t first);
+  void checkFinishedPage();
   std::string pagePath();
   bool fail(std::string message);
   // False (with error() set) once a page could not be written or had no path.
@@ -167,6 +174,8 @@ class ReportRun {
   bool open_ = false;
   bool pageHasFlow_ = false;
   bool pageHasPlaceholder_ = false;
+  std::vector<BandItems> printedBands_;  // while the page check is on
+  int faultyPages_ = 0;
   int32_t cursor_ = 0;
   int pageNumber_ = 1;
   int sequence_ = 0;

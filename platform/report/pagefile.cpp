@@ -67,8 +67,10 @@ constexpr char Magic[4] = {'C', 'R', 'V', 'P'};
 // Far beyond any page, pictures included; a larger file is not read into memory.
 constexpr size_t MaxPageFileBytes = size_t{256} << 20;
 
+// A line drawn slanted on purpose has a tag of its own, so a page keeps that intent for the
+// page check (pagecheck.h) and an older reader refuses the page rather than lose it.
 enum Tag : uint8_t { TagFont = 1, TagText = 2, TagLine = 3, TagBox = 4, TagEllipse = 5,
-                     TagImage = 6, TagCheck = 7 };
+                     TagImage = 6, TagCheck = 7, TagSlantedLine = 8 };
 
 // The standard CRC-32 (zlib's, with its word-at-a-time tables): a long report writes
 // thousands of pages and a byte-table loop was a large share of writing them.
@@ -300,7 +302,7 @@ void encodeUnsealedPageInto(const Page& page, std::string& out) {
       w.out.append(b, static_cast<size_t>(n));
       w.out.append(t->text);
     } else if (const auto* l = std::get_if<LineItem>(&item)) {
-      w.byte(TagLine);
+      w.byte(l->slanted ? TagSlantedLine : TagLine);
       w.s(l->x1);
       w.s(l->y1);
       w.s(l->x2);
@@ -408,8 +410,10 @@ bool decodePage(std::string_view bytes, Page& out, std::string* error) {
         page.items.emplace_back(std::move(t));
         break;
       }
-      case TagLine: {
+      case TagLine:
+      case TagSlantedLine: {
         LineItem l;
+        l.slanted = tag == TagSlantedLine;
         l.x1 = r.s();
         l.y1 = r.s();
         l.x2 = r.s();

@@ -89,6 +89,7 @@ struct TextItem {
 struct LineItem {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   Pen pen{};
+  bool slanted = false;  // drawn slanted on purpose: the page check lets it stand
   bool operator==(const LineItem&) const = default;
 };
 

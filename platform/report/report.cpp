@@ -395,16 +395,21 @@ Control& Report::addEllipse(Id band, Rect at, Pen pen, std::optional<uint32_t> f
 }
 
 Control& Report::addHRule(Id band, Point start, int32_t length, Pen pen) {
-  return addLine(band, start, Point{start.x + length, start.y}, pen);
+  Control& c = addControl(band, ControlKind::Line, {}, Rect{start.x, start.y, length, 0});
+  c.pen = pen;
+  return c;
 }
 
 Control& Report::addVRule(Id band, Point start, int32_t length, Pen pen) {
-  return addLine(band, start, Point{start.x, start.y + length}, pen);
+  Control& c = addControl(band, ControlKind::Line, {}, Rect{start.x, start.y, 0, length});
+  c.pen = pen;
+  return c;
 }
 
 Control& Report::addLine(Id band, Point from, Point to, Pen pen) {
   Control& c = addControl(band, ControlKind::Line, {}, Rect{from.x, from.y, to.x - from.x, to.y - from.y});
   c.pen = pen;
+  c.slanted = true;
   return c;
 }
 

@@ -166,12 +166,16 @@ struct Control {
   std::string picture;  // display picture ("@n-19.2b", "s30"); empty: the value's plain text
   Source source;
   bool resize = true;   // Text: the height follows the wrapped text (and grows the band)
+  // String: a value wider than its box is cut short and ends in "…" instead of running into
+  // the box's edge (a name in a narrow column).
+  bool shorten = false;
   std::string caption;  // Check: the text beside the box
 
   // Box, Ellipse, Line.
   Pen pen{};
   std::optional<uint32_t> fill{};
   int32_t radius = 0;
+  bool slanted = false;  // Line: drawn slanted on purpose (addLine between two points)
 
   // Image: a PNG, JPEG or GIF file, or "~name" for a picture registered with
   // registerImage. Natural size draws it at 96 pixels to the inch.

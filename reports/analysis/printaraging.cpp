@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/formats/analysiskit.h"
@@ -42,9 +43,9 @@ namespace {
 
 using namespace analysis;
 
-constexpr const char* kAmount = "@n-19_.2B";
+constexpr const char* kAmount = "@n-19.2B";
 
-std::string money15(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-15_.2"))); }
+std::string money15(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-15.2"))); }
 std::string num(long v) { return std::to_string(v); }
 std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
 
@@ -74,7 +75,7 @@ struct EntryTexts {
   std::string date, due, discRet, current, past1, past2, past3, past4, ref;
   explicit EntryTexts(const AgingEntry& e)
       : date(e.invoiceDate ? FORMAT(static_cast<long>(e.invoiceDate), "@d1") : std::string()),
-        due(e.dueDate ? FORMAT(static_cast<long>(e.dueDate), "@d01") : std::string()),
+        due(e.dueDate ? FORMAT(static_cast<long>(e.dueDate), "@d1") : std::string()),
         discRet(columnText(e.discount + e.retention, kAmount)),
         current(columnText(e.current, kAmount)),
         past1(columnText(e.past1, kAmount)),
@@ -123,7 +124,7 @@ class AgingReport : public WalkingReport<AgingItem> {
                           fn([this] { return Value(FORMAT(static_cast<long>(runDate_), "@D1") + "  " +
                                                    FORMAT(static_cast<long>(runTime_), "@T3")); }));
     d.align = report::HAlign::Right;
-    r.addLine(h, 0, 520, w, 520);
+    r.addHRule(h, {0, 520}, w);
     const std::array<std::pair<int32_t, int32_t>, 15> col = columns();
     const char* upperHeads[] = {"", "", "", "Fiscal", "Invoice", "Due", "", "(D)iscount", "", "", "", "", "", "", ""};
     const char* lowerHeads[] = {"Customer Information", "Inv/Rcpt #", "Rep", "Period", "Date", "Date", "Job",
@@ -131,19 +132,22 @@ class AgingReport : public WalkingReport<AgingItem> {
     for (std::size_t i = 0; i < col.size(); ++i) {
       if (*upperHeads[i]) r.addLabel(h, {col[i].first, 580, col[i].second, 160}, upperHeads[i]);
       if (i >= 10 && i <= 13) {
-        r.addString(h, "?HEAD" + num(static_cast<long>(i)), {col[i].first, 760, col[i].second, 160}, "",
-                    fn([this, i] { return Value(heads_[i - 10]); }))
+        // "Over 90 Days" is as wide as its column: the period over "Days", as "Current" stands
+        // over its figures, so neighbouring heads never run together.
+        r.addString(h, "?HEAD" + num(static_cast<long>(i)), {col[i].first, 580, col[i].second, 160}, "",
+                    fn([this, i] { return Value(periodOf(heads_[i - 10])); }))
             .align = report::HAlign::Right;
+        r.addLabel(h, {col[i].first, 760, col[i].second, 160}, "Days").align = report::HAlign::Right;
       } else if (*lowerHeads[i]) {
         auto& l = r.addLabel(h, {col[i].first, 760, col[i].second, 160}, lowerHeads[i]);
         if (i >= 7) l.align = report::HAlign::Right;
       }
     }
-    r.addLine(h, 0, 960, w, 960);
+    r.addHRule(h, {0, 960}, w);
 
     const int32_t lh = 150;
     detail_ = r.addDetail("?DETAIL", lh);
-    text(detail_, col[0], [this] { return Value(info_); });
+    info(detail_, col[0]);
     // The entry's texts are lent, not copied: an entry is read only while its line prints.
     lent(detail_, col[1], [this] { return std::string_view(e_->invRecStr); });
     lent(detail_, col[2], [this] { return std::string_view(e_->salesRep).substr(0, 3); });
@@ -162,18 +166,18 @@ class AgingReport : public WalkingReport<AgingItem> {
         .align = report::HAlign::Right;
 
     total1_ = r.addDetail("?TOTALLINE1", lh + 40);
-    text(total1_, col[0], [this] { return Value(info_); });
+    info(total1_, col[0]);
     text(total1_, {col[1].first, col[1].second + 3000}, [this] { return Value(noInvoices_); });
-    r.addLine(total1_, col[7].first, 10, col[13].first + col[13].second, 10);
+    r.addHRule(total1_, {col[7].first, 10}, col[13].first + col[13].second - col[7].first);
     totalsRow(total1_, col, &level_);
 
     total2_ = r.addDetail("?TOTALLINE2", lh);
-    text(total2_, col[0], [this] { return Value(info_); });
+    info(total2_, col[0]);
     text(total2_, {col[1].first, 3000}, [this] { return Value(totalsCaption_); });
     texts(total2_, col);
 
     extra_ = r.addDetail("?EXTRAINFO", lh);
-    text(extra_, col[0], [this] { return Value(info_); });
+    info(extra_, col[0]);
     space_ = r.addDetail("?SPACE", lh);
 
     jobTitle_ = r.addDetail("?JOBTITLE", lh + 40);
@@ -182,7 +186,7 @@ class AgingReport : public WalkingReport<AgingItem> {
     text(jobTitle2_, {0, 6000}, [this] { return Value(jobCaption_); });
 
     jobTotals_ = r.addDetail("?JOBTOTALS", 2 * lh + 40);
-    r.addLine(jobTotals_, col[7].first, 10, col[13].first + col[13].second, 10);
+    r.addHRule(jobTotals_, {col[7].first, 10}, col[13].first + col[13].second - col[7].first);
     totalsRow(jobTotals_, col, &level_);
     text(jobTotals_, {col[1].first, 3000}, [this] { return Value(jobTotalsCaption_); }, lh + 30);
     texts(jobTotals_, col, lh + 30);
@@ -203,8 +207,8 @@ class AgingReport : public WalkingReport<AgingItem> {
     r.setPageBefore(pageBreak_, true);
 
     grand_ = r.addDetail("?GRANDTOTALS", 2 * lh + 80);
-    r.addLine(grand_, col[7].first, 10, col[13].first + col[13].second, 10);
-    r.addLine(grand_, col[7].first, 40, col[13].first + col[13].second, 40);
+    r.addHRule(grand_, {col[7].first, 10}, col[13].first + col[13].second - col[7].first);
+    r.addHRule(grand_, {col[7].first, 40}, col[13].first + col[13].second - col[7].first);
     r.addLabel(grand_, {col[1].first, 60, 1500, lh}, "Grand Totals");
     totalsRow(grand_, col, &level_, 60);
     texts(grand_, col, lh + 70);
@@ -220,11 +224,22 @@ class AgingReport : public WalkingReport<AgingItem> {
     r.addString(foot, "?FOOTMSG", {0, 530, w - 1000, 120}, "", fn([] { return Value(REPORTFOOTERMESSAGE.clip()); }));
   }
 
-  static std::array<std::pair<int32_t, int32_t>, 15> columns() {
-    return {{{0, 1350}, {1350, 850}, {2200, 200}, {2400, 300}, {2700, 480}, {3180, 480}, {3660, 500}, {4160, 560},
-             {4730, 80}, {4810, 560}, {5370, 560}, {5930, 560}, {6490, 560}, {7050, 560}, {7620, 450}}};
+  // "61-90 Days" without its " Days".
+  static std::string periodOf(const std::string& head) {
+    constexpr std::string_view days = " Days";
+    return head.ends_with(days) ? head.substr(0, head.size() - days.size()) : head;
   }
 
+  static std::array<std::pair<int32_t, int32_t>, 15> columns() {
+    return {{{0, 1350}, {1350, 850}, {2200, 200}, {2400, 300}, {2700, 480}, {3180, 480}, {3660, 500}, {4160, 560},
+             {4750, 80}, {4810, 560}, {5370, 560}, {5930, 560}, {6490, 560}, {7050, 560}, {7620, 450}}};
+  }
+
+  // The customer's information beside its lines: a name too long for the column is cut short
+  // ("…") a little before the next column; the totals caption gives it whole.
+  void info(report::Id band, std::pair<int32_t, int32_t> c) {
+    report().addString(band, "", {c.first, 0, c.second - 60, 150}, "", fn([this] { return Value(info_); })).shorten = true;
+  }
   void text(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
     report().addString(band, "", {c.first, y, c.second, 150}, "", fn(std::move(f)));
   }

@@ -121,8 +121,8 @@ class HistoryReport : public WalkingReport<HistoryItem> {
   void lineColumns(report::Id b) {
     // The line's texts are lent, not copied: a line is read only while its band prints.
     lent(b, 1490, 780, [this] { return std::string_view(l_->text); });
-    lent(b, 2125, 120, [this] { return std::string_view(l_->salesRep).substr(0, 3); });
-    lent(b, 2240, 420, [this] { return std::string_view(t_->date); });
+    lent(b, 2125, 180, [this] { return std::string_view(l_->salesRep).substr(0, 3); });
+    lent(b, 2320, 340, [this] { return std::string_view(t_->date); });
     lent(b, 2667, 420, [this] { return std::string_view(t_->due); });
     lent(b, 3073, 380, [this] { return std::string_view(l_->period); });
     lent(b, 3458, 480, [this] { return std::string_view(l_->jobId); });
@@ -137,16 +137,16 @@ class HistoryReport : public WalkingReport<HistoryItem> {
   }
   // The customer's totals, formatted by the walk.
   void customerTotalColumns(report::Id b) {
-    report().addLine(b, 1490, 0, 7490, 0);
-    text(b, 3083, 500, [] { return Value(" Customer Totals:"); }, 20);
+    report().addHRule(b, {1490, 0}, 6000);
+    text(b, 1500, 1980, [] { return Value("Customer Totals:"); }, 20).align = report::HAlign::Right;
     formatted(b, 3500, [this] { return std::string_view(ct_->gross); }, 20);
     formatted(b, 4135, [this] { return std::string_view(ct_->discRetn); }, 20);
     formatted(b, 4750, [this] { return std::string_view(ct_->received); }, 20);
     formatted(b, 5375 + 80, [this] { return std::string_view(ct_->remaining); }, 20);
   }
   void totalColumns(report::Id b, const Totals* t, const char* caption) {
-    report().addLine(b, 1490, 0, 7490, 0);
-    text(b, 3083, 500, [caption] { return Value(caption); }, 20);
+    report().addHRule(b, {1490, 0}, 6000);
+    text(b, 1500, 1980, [caption] { return Value(caption); }, 20).align = report::HAlign::Right;
     amount(b, 3500, [t] { return Value(t->gross); }, 20);
     amount(b, 4135, [t] { return Value(t->discRetn); }, 20);
     amount(b, 4750, [t] { return Value(t->received); }, 20);
@@ -165,20 +165,27 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     report::Font big = f;
     big.size = 11;
     big.bold = true;
-    text(h, 0, 4000, [] { return Value(COMPANYNAME.clip()); }).font = big;
-    text(h, 0, 5000, [this] { return Value(heading_); }, 313).font = big;
+    inFont(text(h, 0, 4000, [] { return Value(COMPANYNAME.clip()); }), big);
+    inFont(text(h, 0, 5000, [this] { return Value(heading_); }, 313), big);
     r.addLabel(h, {6750, 73, 300, 150}, "Run:");
     text(h, 7052, 448, [this] { return Value(FORMAT(static_cast<long>(runDate_), "@d1")); }, 73);
     text(h, 7052, 448, [this] { return Value(FORMAT(static_cast<long>(runTime_), "@T3")); }, 208);
-    const std::pair<int32_t, const char*> upper[] = {{3125, "Fiscal"}, {4750, "Discount"}, {6490, "Paid By"}};
+    const std::pair<int32_t, const char*> upper[] = {{3125, "Fiscal"}, {6490, "Paid By"}};
     for (const auto& u : upper) r.addLabel(h, {u.first, 719, 500, 150}, u.second);
+    // The figures' heads end where their figures end.
+    r.addLabel(h, {4135, 719, 600, 150}, "Discount").align = report::HAlign::Right;
+    const std::pair<int32_t, const char*> figures[] = {
+        {3500, "Gross"}, {4135, "Retention"}, {4750, "Received"}, {5455, "Remaining"}};
+    for (const auto& f : figures) r.addLabel(h, {f.first, 833, 600, 150}, f.second).align = report::HAlign::Right;
     const std::pair<int32_t, const char*> lower[] = {{0, "Customer Information"}, {1490, "Inv/Rcpt #"}, {2125, "Rep"},
-                                                     {2427, "Date"}, {2865, "Due"}, {3115, "Period"}, {3500, "Job"},
-                                                     {4250, "Gross"}, {4719, "Retention"}, {5344, "Received"},
-                                                     {5927, "Remaining"}, {6479, "Check #"}, {6906, "Type"},
-                                                     {7302, "Ref"}};
-    for (const auto& l : lower) r.addLabel(h, {l.first, 833, 700, 150}, l.second);
-    r.addLine(h, 0, 990, 7500, 990);
+                                                     {2320, "Date"}, {2667, "Due"}, {3073, "Period"}, {3458, "Job"},
+                                                     {6479, "Check #"}, {6906, "Type"}, {7302, "Ref"}};
+    // Each head reaches to the next one: "Customer Information" is wider than the others.
+    for (std::size_t i = 0; i < std::size(lower); ++i) {
+      const int32_t end = i + 1 < std::size(lower) ? lower[i + 1].first - 20 : 7500;
+      r.addLabel(h, {lower[i].first, 833, end - lower[i].first, 150}, lower[i].second);
+    }
+    r.addHRule(h, {0, 990}, 7500);
 
     for (int k = 0; k < 4; ++k)
       for (int rc = 0; rc < 2; ++rc) {

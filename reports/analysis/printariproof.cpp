@@ -163,17 +163,24 @@ class ProofReport : public FormatReport {
     big.size = 11;
     big.bold = true;
     text(h, 0, 1500, [this] { return Value(dateText(runDate_) + " " + FORMAT(static_cast<long>(runTime_), "@T3")); });
-    text(h, 1600, 4500, [this] { return Value(title_); }).font = big;
+    inFont(text(h, 1600, 4500, [this] { return Value(title_); }), big);
     text(h, 1600, 4500, [] { return Value(COMPANYNAME.clip()); }, 230);
     r.addLabel(h, {0, 620, 800, 150}, "Customer");
     r.addLabel(h, {1750, 620, 800, 150}, "Invoice #");
-    const std::pair<int32_t, int> heads[] = {{3000, 0}, {3700, 1}, {5200, 2}, {5500, 3}, {6050, 4}, {6650, 5}, {7300, 6}};
-    for (const auto& hd : heads)
-      text(h, hd.first, 650, [this, i = hd.second] { return Value(tradeHeads_ ? tradeHead(i) : std::string()); }, 620);
+    // Over their columns: the figures' heads end where the figures end.
+    struct Head {
+      int32_t x, w;
+      bool right;
+    };
+    const Head heads[] = {{3000, 650, false}, {3700, 1450, false}, {5200, 400, false}, {5450, 550, true},
+                          {6000, 600, true},  {6600, 650, true},   {7300, 700, false}};
+    for (int i = 0; i < 7; ++i)
+      text(h, heads[i].x, heads[i].w, [this, i] { return Value(tradeHeads_ ? tradeHead(i) : std::string()); }, 620).align =
+          heads[i].right ? report::HAlign::Right : report::HAlign::Left;
     const std::pair<int32_t, const char*> prog[] = {{3000, "Job Information"}, {5000, "Billed"}, {6000, "Retained"},
                                                     {7000, "Reconciled"}};
     for (const auto& p : prog) text(h, p.first, 900, [this, t = p.second] { return Value(tradeHeads_ ? "" : t); }, 620);
-    r.addLine(h, 0, 800, w, 800);
+    r.addHRule(h, {0, 800}, w);
 
     progressLine_ = r.addDetail("?PROGRESSLINE", 620);
     text(progressLine_, 0, 1700, [this] { return Value(customerText_.substr(0, 30)); });
@@ -189,26 +196,26 @@ class ProofReport : public FormatReport {
     amount(progressLine_, 3800, [this] { return Value(contract_); }, 300);
     text(progressLine_, 3000, 900, [] { return Value("To Date:"); }, 450);
     amount(progressLine_, 4900, [this] { return Value(shown_); }, 150, 600);
-    text(progressLine_, 5500, 450, [this] { return Value(percentText(currentPct_)); }, 150);
+    text(progressLine_, 5580, 380, [this] { return Value(percentText(currentPct_)); }, 150);
     amount(progressLine_, 4900, [this] { return Value(billedToDate_); }, 450, 600);
-    text(progressLine_, 5500, 450, [this] { return Value(percentText(toDatePct_)); }, 450);
+    text(progressLine_, 5580, 380, [this] { return Value(percentText(toDatePct_)); }, 450);
     amount(progressLine_, 5900, [this] { return Value(inv_.retention); }, 150, 600);
-    text(progressLine_, 6500, 450, [this] { return Value(percentText(Decimal::fromDouble(inv_.retentionRate, 2))); }, 150);
+    text(progressLine_, 6580, 370, [this] { return Value(percentText(Decimal::fromDouble(inv_.retentionRate, 2))); }, 150);
     amount(progressLine_, 5900, [this] { return Value(retainedToDate_); }, 450, 600);
-    text(progressLine_, 6500, 450, [this] { return Value(percentText(retainedPct_)); }, 450);
+    text(progressLine_, 6580, 370, [this] { return Value(percentText(retainedPct_)); }, 450);
     amount(progressLine_, 6950, [this] { return Value(reconciled_); }, 150, 600);
     amount(progressLine_, 6950, [this] { return Value(retentionReconciledToDate_); }, 450, 600);
 
     auto progTotals = [&](const char* name, const char* caption, const ProgressTotals* t, const Decimal* cur,
                           const Decimal* ret) {
       const report::Id b = r.addDetail(name, 330);
-      r.addLine(b, 4900, 10, w, 10);
+      r.addHRule(b, {4900, 10}, w - 4900);
       text(b, 1750, 2000, [caption] { return Value(caption); }, 30);
       text(b, 3000, 900, [] { return Value("Total Current:"); }, 180);
       amount(b, 4900, [t] { return Value(t->billed); }, 180, 600);
-      text(b, 5500, 450, [cur] { return Value(percentText(*cur)); }, 180);
+      text(b, 5580, 380, [cur] { return Value(percentText(*cur)); }, 180);
       amount(b, 5900, [t] { return Value(t->retained); }, 180, 600);
-      text(b, 6500, 450, [ret] { return Value(percentText(*ret)); }, 180);
+      text(b, 6580, 370, [ret] { return Value(percentText(*ret)); }, 180);
       amount(b, 6950, [t] { return Value(t->reconciled); }, 180, 600);
       return b;
     };
@@ -220,7 +227,8 @@ class ProofReport : public FormatReport {
       const report::Id line = r.addDetail("?TRADELINE" + num(p), 150);
       headerItem(line, p);
       text(line, 3000, 700, [this] { return Value(ln_.item); });
-      text(line, 3700, 1500, [this] { return Value(ln_.description); });
+      // A long description ends in "…" short of the taxable mark.
+      text(line, 3700, 1440, [this] { return Value(ln_.description); }).shorten = true;
       text(line, 5200, 250, [this] { return Value(ln_.taxable ? "T" : ""); });
       amount(line, 5450, [this] { return Value(ln_.quantity); }, 0, 550);
       text(line, 6000, 600, [this] { return Value(CLIP(LEFT(FORMAT(ln_.price, "@n-14.2")))); }).align =
@@ -235,7 +243,7 @@ class ProofReport : public FormatReport {
       if (p >= 2) {
         const report::Id s = r.addDetail("?TRADESUB" + num(p), 170);
         headerItem(s, p);
-        r.addLine(s, 3000, 5, w, 5);
+        r.addHRule(s, {3000, 5}, w - 3000);
         text(s, 5500, 700, [] { return Value("Subtotal"); }, 20);
         amount(s, 6600, [this] { return Value(subtotal_); }, 20, 650);
         tradeSub_[static_cast<std::size_t>(p)] = s;
@@ -250,7 +258,8 @@ class ProofReport : public FormatReport {
         });
         text(t3, 5500, 700, [] { return Value("Tax Total"); });
         amount(t3, 6600, [this] { return Value(inv_.taxTotal); }, 0, 650);
-        text(t3, 7300, 900, [this] { return Value(taxInfo_); });
+        // The code and its rate wrap within the margin rather than run past it.
+        r.addText(t3, "", {7300, 0, w - 7300, 150}, fn([this] { return Value(taxInfo_); }));
         tradeTax_[static_cast<std::size_t>(p)] = t3;
       }
       if (p >= 4) {
@@ -273,7 +282,7 @@ class ProofReport : public FormatReport {
     text(tradeRetention_, 5500, 700, [] { return Value("Retention"); });
     amount(tradeRetention_, 6600, [this] { return Value(inv_.retention); }, 0, 650);
     tradeTotal_ = r.addDetail("?TRADETOTAL6", 190);
-    r.addLine(tradeTotal_, 5500, 5, w, 5);
+    r.addHRule(tradeTotal_, {5500, 5}, w - 5500);
     text(tradeTotal_, 5000, 1500, [] { return Value("Total this Invoice"); }, 25);
     amount(tradeTotal_, 6600, [this] { return Value(netAmount_); }, 25, 650);
     auto tradeTotals = [&](const char* name, const char* caption, const TradeTotals* t) {

@@ -40,6 +40,7 @@ using namespace analysis;
 using db::Param;
 
 constexpr const char* kAmount = "@n-15.2B";
+constexpr const char* kSummaryAmount = "@n-15.2";
 std::string num(long v) { return std::to_string(v); }
 std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d2"); }
 std::string money(const Decimal& v) { return exportAmount(v); }
@@ -56,8 +57,10 @@ class JobStatusReport : public FormatReport {
   }
 
  private:
-  void amount(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0) {
-    report().addString(b, "", {x, y, 700, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
+  report::Control& amount(report::Id b, int32_t x, std::function<Value()> f, int32_t y = 0) {
+    report::Control& c = report().addString(b, "", {x, y, 700, 150}, kAmount, fn(std::move(f)));
+    c.align = report::HAlign::Right;
+    return c;
   }
 
   void build() {
@@ -73,7 +76,7 @@ class JobStatusReport : public FormatReport {
     big.size = 11;
     big.bold = true;
     text(h, 0, 1200, [this] { return Value(FORMAT(static_cast<long>(runDate_), "@d2")); });
-    text(h, 1500, 4000, [] { return Value(COMPANYNAME.clip()); }).font = big;
+    inFont(text(h, 1500, 4000, [] { return Value(COMPANYNAME.clip()); }), big);
     text(h, w - 1200, 1200, [this] { return Value(FORMAT(static_cast<long>(runTime_), "@T3")); }).align =
         report::HAlign::Right;
     r.addLabel(h, {1500, 250, 4000, 220}, "Receivable Job Status Report").font = big;
@@ -83,15 +86,15 @@ class JobStatusReport : public FormatReport {
     const std::pair<int32_t, const char*> heads[] = {{0, "Original"},  {750, "Current"},  {1500, "Date"},
                                                      {2050, "Number"}, {2700, "Amount"},  {3600, "Date"},
                                                      {4150, "Number"}, {4850, "Amount"},  {5550, "Retained"},
-                                                     {6200, "Amount"}, {6950, "Date"},    {7450, "Check #"}};
+                                                     {6200, "Amount"}, {6800, "Date"},    {7400, "Check #"}};
     for (const auto& c : heads) r.addLabel(h, {c.first, 740, 600, 150}, c.second);
-    r.addLine(h, 0, 920, w, 920);
+    r.addHRule(h, {0, 920}, w);
 
     jobLine_ = r.addDetail("?JOBLINE", 520);
     text(jobLine_, 0, 3000, [this] { return Value(jobNameNum_); }).font.bold = true;
     text(jobLine_, 3100, 2500, [this] { return Value((customerId_ ? num(customerId_) + " " : std::string()) + customerName_); });
     text(jobLine_, 5700, 2200, [this] { return Value((customer2Id_ ? num(customer2Id_) + " " : std::string()) + customer2Name_); });
-    r.addLine(jobLine_, 0, 180, w, 180);
+    r.addHRule(jobLine_, {0, 180}, w);
     amount(jobLine_, 0, [this] { return Value(original_); }, 220);
     amount(jobLine_, 750, [this] { return Value(current_); }, 220);
 
@@ -109,11 +112,11 @@ class JobStatusReport : public FormatReport {
     receiptLine_ = r.addDetail("?RECEIPTLINE", 150);
     text(receiptLine_, 4150, 1300, [this] { return Value(rcptNumber_); });
     amount(receiptLine_, 6000, [this] { return Value(lineAmount_); });
-    text(receiptLine_, 6950, 500, [this] { return Value(dateText(rcptDate_)); });
-    text(receiptLine_, 7450, 450, [this] { return Value(rcptCheck_); });
+    text(receiptLine_, 6800, 560, [this] { return Value(dateText(rcptDate_)); });
+    text(receiptLine_, 7400, 500, [this] { return Value(rcptCheck_); });
 
     totals_ = r.addDetail("?CUSTOMERTOTALS", 1500);
-    r.addLine(totals_, 3600, 10, w, 10);
+    r.addHRule(totals_, {3600, 10}, w - 3600);
     text(totals_, 3600, 500, [] { return Value("Totals"); }, 30);
     amount(totals_, 4650, [this] { return Value(billed_); }, 30);
     amount(totals_, 5350, [this] { return Value(retention_); }, 30);
@@ -124,7 +127,9 @@ class JobStatusReport : public FormatReport {
                               "Outstanding Retention:"};
     for (int i = 0; i < 8; ++i) {
       r.addLabel(totals_, {200, 400 + i * 135, 2000, 135}, captions[i]);
-      amount(totals_, 2000, [this, i] { return Value(summary_[static_cast<std::size_t>(i)]); }, 400 + i * 135);
+      // Every line of the summary shows its figure, 0.00 included.
+      amount(totals_, 2000, [this, i] { return Value(summary_[static_cast<std::size_t>(i)]); }, 400 + i * 135)
+          .picture = kSummaryAmount;
     }
     space_ = r.addDetail("?SPACE", 150);
     page_ = r.addDetail("?PAGE", 0);

@@ -17,6 +17,7 @@
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/view.h"
+#include "platform/report/layout.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -73,7 +74,7 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
  private:
   using Cols = std::array<std::pair<int32_t, int32_t>, 12>;
   static Cols columns() {
-    return {{{0, 1500}, {1500, 950}, {2450, 480}, {2930, 320}, {3250, 500}, {3750, 600}, {4350, 80}, {4430, 600},
+    return {{{0, 1500}, {1500, 950}, {2450, 480}, {2930, 320}, {3250, 500}, {3750, 600}, {4375, 80}, {4430, 600},
              {5030, 600}, {5630, 600}, {6230, 600}, {6830, 600}}};
   }
   void amount(report::Id b, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
@@ -104,13 +105,13 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     report::Font big = f;
     big.size = 11;
     big.bold = true;
-    text(h, 0, 4000, [] { return Value(COMPANYNAME.clip()); }).font = big;
-    text(h, 0, 7000, [this] { return Value(heading_); }, 230).font = big;
+    inFont(text(h, 0, 4000, [] { return Value(COMPANYNAME.clip()); }), big);
+    inFont(text(h, 0, 7000, [this] { return Value(heading_); }, 230), big);
     text(h, w - 2500, 2500, [this] {
       return Value(asOfText_ + "   " + FORMAT(static_cast<long>(runDate_), "@d1") + " " +
                    FORMAT(static_cast<long>(runTime_), "@T3"));
     }).align = report::HAlign::Right;
-    r.addLine(h, 0, 480, w, 480);
+    r.addHRule(h, {0, 480}, w);
     const char* up[] = {"", "", "Due", "Fiscal", "", "(D)iscount", "", "", "", "", "", ""};
     const char* low[] = {"Customer Information", "Invoice/Receipt", "Date", "Period", "Job", "(R)etention", "",
                          "Current", "", "", "", ""};
@@ -123,14 +124,15 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
         if (i >= 5) l.align = report::HAlign::Right;
       }
     }
-    r.addLabel(h, {7450, 720, 500, 160}, "Ref");
-    r.addLine(h, 0, 920, w, 920);
+    r.addLabel(h, {7450, 720, 550, 160}, "Ref").align = report::HAlign::Right;
+    r.addHRule(h, {0, 920}, w);
 
     const char* leads[] = {"1", "2", "3", "4"};
     for (int k = 0; k < 4; ++k) {
       for (int rc = 0; rc < 2; ++rc) {
         const report::Id b = r.addDetail(std::string(rc ? "?RCPT" : "?LINE") + leads[k], 150);
-        text(b, c[0].first, c[0].second, [this] { return Value(lead_); });
+        // A long name ends in "…" a little before the invoice column.
+        text(b, c[0].first, c[0].second - 60, [this] { return Value(lead_); }).shorten = true;
         text(b, c[1].first, c[1].second, [this] { return Value(line_.text); });
         text(b, c[2].first, c[2].second, [this] { return Value(FORMAT(static_cast<long>(line_.date), "@d1")); });
         text(b, c[3].first, c[3].second, [this] { return Value(line_.period); });
@@ -157,7 +159,7 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     text(custTotals_, 6230, 1800, [this] { return Value(combinedText_); });
     space_ = r.addDetail("?SPACE", 150);
     grand_ = r.addDetail("?GRANDTOTALS", 340);
-    r.addLine(grand_, c[5].first, 10, w, 10);
+    r.addHRule(grand_, {c[5].first, 10}, w - c[5].first);
     text(grand_, 1500, 1000, [] { return Value("Grand Totals:"); }, 30);
     amount(grand_, c[5], [this] { return Value(grandT_.disc); }, 30);
     for (std::size_t i = 0; i < 5; ++i) amount(grand_, c[7 + i], [this, i] { return Value(grandT_.age[i]); }, 30);
@@ -199,7 +201,8 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     asOfText_ = "Aging Analysis As Of " + FORMAT(static_cast<long>(sel.date), "@d01");
     const std::string fmt = f.ReportFormat.clip();
     format_ = fmt;
-    heading_ = "Receivables Open As Of Fiscal Period " + num(sel.period) + ", " + periodDescription(sel.period) +
+    const std::string period = periodDescription(sel.period);
+    heading_ = "Receivables Open As Of Fiscal Period " + num(sel.period) + (period.empty() ? "" : ", " + period) +
                (fmt == "D" ? " - Detail" : fmt == "S" ? " - Summary" : fmt == "T" ? " - Totals" : "");
     if (f.Orientation.clip() == "L") report().turnLandscape();
     SetBars(f.ColorBars != 0, f.BarColor);
@@ -259,7 +262,9 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     GLFISCAL_Rec gl;
     const db::Read r = db::find(gl, &GLFISCAL_Rec::KEYFISCALPERIOD, [p](GLFISCAL_Rec& k) { k.FiscalPeriod = static_cast<Short>(p); });
     if (r.failed()) WarnFileErrorText(35, "GLFiscal");
-    return r ? gl.Description.clip() : std::string();
+    if (!r) return std::string();
+    // A period without a description is named by its label ("06/26").
+    return !gl.Description.blank() ? gl.Description.clip() : gl.PeriodLabel.clip();
   }
 
   void parameterLines(const ARLIMITS_Rec& f) {
@@ -331,11 +336,13 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     spare_.clear();
     int n = 1;
     cust_ = Sums{};
-    for (const AsOfLine& l : c.lines) {
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      const AsOfLine& l = c.lines[i];
       cust_.add(l);
       grandT_.add(l);
       if (l.paidFlagWarning && warning_.empty()) warning_ = "* Invoice Pay Status Flag may be set incorrectly";
       if (format_ != "D") continue;
+      if (i + 1 == c.lines.size()) keepWithTotals();
       line_ = l;
       flag_ = l.column.isZero() ? "" : l.flag;
       const std::string leads[4] = {name_, phone_, fax_, contact_};
@@ -384,6 +391,15 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     }
     spare_.clear();
     Print(space_);
+  }
+
+  // The customer's last line, its subtotal line and its totals go on one page: a page that
+  // has no room for all three ends before the last line, so the totals never stand alone.
+  void keepWithTotals() {
+    report::ReportRun& run = page();
+    const report::Report& r = report();
+    const int32_t needed = r.band(lines_[0]).at.h + r.band(sub4_).at.h + r.band(custTotals_).at.h;
+    if (run.pageOpen() && run.spaceLeft() < needed) run.ENDPAGE();
   }
 
   void grandTotals() {

@@ -101,8 +101,8 @@ class TaxReport : public FormatReport {
     report::Font big = f;
     big.size = 11;
     big.bold = true;
-    text(h, 0, 4000, [] { return Value(COMPANYNAME.clip()); }).font = big;
-    text(h, 0, 5000, [this] { return Value(title_); }, 250).font = big;
+    inFont(text(h, 0, 4000, [] { return Value(COMPANYNAME.clip()); }), big);
+    inFont(text(h, 0, 5000, [this] { return Value(title_); }, 250), big);
     text(h, 6700, 1200, [this] { return Value(FORMAT(static_cast<long>(runDate_), "@d1")); }).align = report::HAlign::Right;
     text(h, 6700, 1200, [this] { return Value(FORMAT(static_cast<long>(runTime_), "@T3")); }, 160).align =
         report::HAlign::Right;
@@ -111,44 +111,49 @@ class TaxReport : public FormatReport {
     codeHeader_ = r.addDetail("TaxCodeHeader", 560);
     text(codeHeader_, 0, 4000, [this] { return Value(code_ + " " + description_); }).font.bold = true;
     const char* heads[] = {"Customer ID & Name", "Invoice Number", "Date", "Amount", "NonTaxable", "Taxable"};
-    const int32_t hx[] = {0, 1300, 1900, 2300, 2950, 3600};
-    for (int i = 0; i < 6; ++i) r.addLabel(codeHeader_, {hx[i], 330, 640, 150}, heads[i]);
+    // Each head as wide as its column; the figures' heads stand over their right edge.
+    const int32_t hx[] = {0, 1300, 1950, 2300, 2950, 3600};
+    const int32_t hw[] = {1280, 630, 340, 640, 640, 640};
+    const auto heading = [&](report::Id band, int i, int32_t y) {
+      r.addLabel(band, {hx[i], y, hw[i], 150}, heads[i]).align = i >= 3 ? report::HAlign::Right : report::HAlign::Left;
+    };
+    for (int i = 0; i < 6; ++i) heading(codeHeader_, i, 330);
     for (int n = 0; n < 5; ++n) {
       text(codeHeader_, 4250 + n * 650, 640, [this, n] { return Value(ids_[static_cast<std::size_t>(n)]); }, 170).align =
           report::HAlign::Right;
       text(codeHeader_, 4250 + n * 650, 640, [this, n] { return Value(rate4(rates_[static_cast<std::size_t>(n)])); }, 330)
           .align = report::HAlign::Right;
     }
-    r.addLine(codeHeader_, 0, 500, 7500, 500);
+    r.addHRule(codeHeader_, {0, 500}, 7500);
 
     detail_ = r.addDetail("Detail", 150);
-    text(detail_, 0, 1280, [this] { return Value(num(inv_.customerId) + " " + inv_.customerName); });
+    text(detail_, 0, 1280, [this] { return Value(num(inv_.customerId) + " " + inv_.customerName); }).shorten = true;
     text(detail_, 1300, 600, [this] { return Value(inv_.invoiceNo); });
-    text(detail_, 1900, 420, [this] { return Value(dateText(inv_.date)); });
+    text(detail_, 1950, 380, [this] { return Value(dateText(inv_.date)); });
     amountColumns(detail_, cur, 5);
 
     codeTotal_ = r.addDetail("TaxCodeTotal", 220);
-    r.addLine(codeTotal_, 2300, 10, 7500, 10);
+    r.addHRule(codeTotal_, {2300, 10}, 5200);
     text(codeTotal_, 600, 1600, [this] { return Value("Totals for " + code_); }, 40);
     totalColumns(codeTotal_, [this] { return &code_t_; }, 5, 40);
 
     noCodeHeader_ = r.addDetail("NonTaxCodeHeader", 400);
     r.addLabel(noCodeHeader_, {0, 0, 2000, 160}, "No Tax Code").font.bold = true;
-    for (int i = 0; i < 6; ++i) r.addLabel(noCodeHeader_, {hx[i], 180, 640, 150}, heads[i]);
+    for (int i = 0; i < 6; ++i) heading(noCodeHeader_, i, 180);
     r.addLabel(noCodeHeader_, {4250, 180, 640, 150}, "Tax").align = report::HAlign::Right;
-    r.addLine(noCodeHeader_, 0, 350, 7500, 350);
+    r.addHRule(noCodeHeader_, {0, 350}, 7500);
     noCodeDetail_ = r.addDetail("NonCodeDetail", 150);
-    text(noCodeDetail_, 0, 1280, [this] { return Value(num(inv_.customerId) + " " + inv_.customerName); });
+    text(noCodeDetail_, 0, 1280, [this] { return Value(num(inv_.customerId) + " " + inv_.customerName); }).shorten = true;
     text(noCodeDetail_, 1300, 600, [this] { return Value(inv_.invoiceNo); });
-    text(noCodeDetail_, 1900, 420, [this] { return Value(dateText(inv_.date)); });
+    text(noCodeDetail_, 1950, 380, [this] { return Value(dateText(inv_.date)); });
     amountColumns(noCodeDetail_, cur, 1);
     noCodeTotal_ = r.addDetail("NonTaxCodeTotal", 220);
-    r.addLine(noCodeTotal_, 2300, 10, 4900, 10);
+    r.addHRule(noCodeTotal_, {2300, 10}, 2600);
     text(noCodeTotal_, 600, 1600, [] { return Value("Totals for "); }, 40);
     totalColumns(noCodeTotal_, [this] { return &code_t_; }, 1, 40);
 
     grandTotal_ = r.addDetail("GrandTotal", 240);
-    r.addLine(grandTotal_, 2300, 10, 7500, 10);
+    r.addHRule(grandTotal_, {2300, 10}, 5200);
     text(grandTotal_, 600, 1600, [] { return Value("Report Totals"); }, 40).font.bold = true;
     totalColumns(grandTotal_, [this] { return &grand_t_; }, 5, 40);
 
@@ -157,7 +162,7 @@ class TaxReport : public FormatReport {
     const std::pair<int32_t, const char*> sh[] = {{0, "Tax Code"}, {900, "Description"}, {3000, "Taxable Amount"},
                                                   {4000, "Tax Rate"}, {5000, "Tax Amount"}};
     for (const auto& s : sh) r.addLabel(sumHeader_, {s.first, 180, 900, 150}, s.second);
-    r.addLine(sumHeader_, 0, 350, 6000, 350);
+    r.addHRule(sumHeader_, {0, 350}, 6000);
     sumDetail_ = r.addDetail("SummaryDetail", 150);
     text(sumDetail_, 0, 880, [this] { return Value(sst_.code); });
     text(sumDetail_, 900, 2000, [this] { return Value(sst_.description); });
@@ -165,7 +170,7 @@ class TaxReport : public FormatReport {
     text(sumDetail_, 4000, 700, [this] { return Value(rate4(sst_.percent)); }).align = report::HAlign::Right;
     amount(sumDetail_, 5000, [this] { return Value(sst_.taxAmount); }, 0, 800);
     sumTotal_ = r.addDetail("SummaryTotal", 260);
-    r.addLine(sumTotal_, 3000, 10, 5800, 10);
+    r.addHRule(sumTotal_, {3000, 10}, 2800);
     text(sumTotal_, 0, 2900, [this] { return Value(stateName_ + " State Totals"); }, 40);
     amount(sumTotal_, 3000, [this] { return Value(code_t_.amount); }, 40, 800);
     amount(sumTotal_, 5000, [this] { return Value(code_t_.tax[0]); }, 40, 800);

@@ -127,8 +127,8 @@ struct StatementLayout {
   static constexpr int32_t kAgingTop = 9604;
   static constexpr int32_t kLine = 180;
   // Column starts and widths of the invoice line (thousandths of an inch, from the margin).
-  static constexpr std::array<int32_t, 11> invX{0, 900, 1500, 2100, 2680, 3080, 3800, 4420, 5160, 5840, 6560};
-  static constexpr std::array<int32_t, 11> invW{880, 580, 580, 560, 380, 700, 600, 720, 660, 700, 940};
+  static constexpr std::array<int32_t, 11> invX{0, 900, 1500, 2100, 2680, 3220, 3800, 4420, 5160, 5840, 6560};
+  static constexpr std::array<int32_t, 11> invW{880, 580, 580, 560, 460, 560, 600, 720, 660, 700, 940};
   static constexpr std::array<int32_t, 9> rcpX{0, 900, 1500, 2100, 3800, 4420, 5160, 5840, 6560};
   static constexpr std::array<int32_t, 9> rcpW{880, 580, 580, 1000, 600, 720, 660, 700, 940};
 
@@ -159,7 +159,8 @@ struct StatementLayout {
   void headings(report::Id group, const std::vector<std::pair<std::string, std::string>>& heads,
                 const int32_t* xs, const int32_t* ws, std::size_t count, int32_t y) {
     for (std::size_t i = 0; i < count && i < heads.size(); ++i) {
-      const bool right = i >= count - 5;
+      // The figures' heads stand over their right edge, the days past due's too.
+      const bool right = i >= count - 5 || (group == invoiceHeads && i == 4);
       auto& top = label(header, {xs[i], y, ws[i], 160}, heads[i].first, 7, true,
                         right ? report::HAlign::Right : report::HAlign::Left);
       top.group = group;
@@ -188,8 +189,8 @@ struct StatementLayout {
     for (int i = 0; i < 3; ++i)
       text(header, {450, 1330 + i * 170, 4000, 170}, [this, i] { return customerLines[i]; }, 9);
     text(header, {450, 1950, 4000, 170}, [this] { return customerLines[3]; }, 9);
-    rpt.addLine(header, 0, 2380, kWidth, 2380);
-    rpt.addLine(header, 0, 2830, kWidth, 2830);
+    rpt.addHRule(header, {0, 2380}, kWidth);
+    rpt.addHRule(header, {0, 2830}, kWidth);
     invoiceHeads = rpt.addGroup(header, "?INVOICEHEADS", {0, 2420, kWidth, 380}).id;
     receiptHeads = rpt.addGroup(header, "?RECEIPTHEADS", {0, 2420, kWidth, 380}).id;
     headings(invoiceHeads,
@@ -213,13 +214,13 @@ struct StatementLayout {
       if (i == 5) invExpires = c.id;
     }
     invoiceTotals = rpt.addDetail("?INVOICETOTALS", kLine + 60);
-    rpt.addLine(invoiceTotals, invX[6], 20, kWidth, 20);
+    rpt.addHRule(invoiceTotals, {invX[6], 20}, kWidth - invX[6]);
     for (int i = 0; i < 5; ++i)
       text(invoiceTotals, {invX[6 + i], 50, invW[6 + i], kLine}, [this, i] { return invTotals[i]; }, 8, true,
            report::HAlign::Right);
 
     receiptHeading = rpt.addDetail("?RECEIPTHEADING", 420);
-    rpt.addLine(receiptHeading, 0, 10, kWidth, 10);
+    rpt.addHRule(receiptHeading, {0, 10}, kWidth);
     for (std::size_t i = 0; i < rheads.size(); ++i) {
       const bool right = i >= 4;
       label(receiptHeading, {rcpX[i], 40, rcpW[i], 160}, rheads[i].first, 7, true,
@@ -227,14 +228,14 @@ struct StatementLayout {
       label(receiptHeading, {rcpX[i], 200, rcpW[i], 160}, rheads[i].second, 7, true,
             right ? report::HAlign::Right : report::HAlign::Left);
     }
-    rpt.addLine(receiptHeading, 0, 400, kWidth, 400);
+    rpt.addHRule(receiptHeading, {0, 400}, kWidth);
 
     receiptLine = rpt.addDetail("?RECEIPTLINE", kLine);
     for (std::size_t i = 0; i < rcp.size(); ++i)
       text(receiptLine, {rcpX[i], 0, rcpW[i], kLine}, [this, i] { return rcp[i]; }, 8, false,
            i >= 4 ? report::HAlign::Right : report::HAlign::Left);
     receiptTotals = rpt.addDetail("?RECEIPTTOTALS", kLine + 60);
-    rpt.addLine(receiptTotals, rcpX[4], 20, kWidth, 20);
+    rpt.addHRule(receiptTotals, {rcpX[4], 20}, kWidth - rcpX[4]);
     for (int i = 0; i < 5; ++i)
       text(receiptTotals, {rcpX[4 + i], 50, rcpW[4 + i], kLine}, [this, i] { return rcpTotals[i]; }, 8, true,
            report::HAlign::Right);
@@ -242,7 +243,7 @@ struct StatementLayout {
 
     agingBlock = rpt.addFixedDetail("?AGING", {0, kAgingTop, kWidth, 900});
     rpt.addBox(agingBlock, {0, 0, kWidth, 420});
-    rpt.addLine(agingBlock, 0, 200, kWidth, 200);
+    rpt.addHRule(agingBlock, {0, 200}, kWidth);
     const int32_t cw = kWidth / 7;
     const std::array<std::function<std::string()>, 7> heads{
         [] { return std::string("Current"); },  [this] { return captions[0]; }, [this] { return captions[1]; },
@@ -252,7 +253,7 @@ struct StatementLayout {
       text(agingBlock, {i * cw + 20, 20, cw - 40, 170}, heads[i], 7, true, report::HAlign::Centre);
       text(agingBlock, {i * cw + 20, 220, cw - 40, 180}, [this, i] { return aging[i]; }, 8, i == 6,
            report::HAlign::Right);
-      if (i > 0) rpt.addLine(agingBlock, i * cw, 0, i * cw, 420);
+      if (i > 0) rpt.addVRule(agingBlock, {i * cw, 0}, 420);
     }
     text(agingBlock, {0, 460, kWidth, 170}, [this] { return financeSentence; }, 8);
     text(agingBlock, {0, 640, kWidth, 170}, [] { return REPORTFOOTERMESSAGE.clip(); }, 8);

@@ -78,9 +78,29 @@ TEST_F(AgingReport, EachOpenAmountFallsInTheColumnOfItsDaysPastDue) {
   const std::string text = run(ARL.LimitID);
   EXPECT_NE(text.find("Receivables Detail Aging Report"), std::string::npos);
   EXPECT_NE(text.find("(1) Acme Builders"), std::string::npos);
-  EXPECT_NE(text.find("Over 90 Days"), std::string::npos);
-  EXPECT_NE(text.find("Total Amount Due: 1 045.00"), std::string::npos) << text;
+  EXPECT_NE(text.find("1-30 31-60 61-90 Over 90"), std::string::npos) << text;
+  EXPECT_NE(text.find("Current Days Days Days Days Ref"), std::string::npos) << text;
+  EXPECT_NE(text.find("Total Amount Due: 1,045.00"), std::string::npos) << text;
   EXPECT_NE(text.find("Grand Totals"), std::string::npos);
+}
+
+// The page check (on for these tests) holds the headings, names and figures to their columns;
+// here what it cannot see: one date picture, commas between thousands, a long name cut short
+// in its column and given whole in its totals caption.
+TEST_F(AgingReport, DatesAndFiguresReadAlikeAndALongNameStaysInItsColumn) {
+  addCustomer(1, "Bellweather Construction Company Inc");
+  addInvoice(1, today - 10, "11107.21");
+  const std::string text = run(format());
+  // Invoiced 30 days before it fell due.
+  EXPECT_NE(text.find("5/06/26 6/05/26"), std::string::npos) << text;
+  EXPECT_NE(text.find("11,107.21"), std::string::npos) << text;
+  EXPECT_EQ(text.find("11 107.21"), std::string::npos) << text;
+  const std::size_t name = text.find("(1) Bellweather");
+  ASSERT_NE(name, std::string::npos) << text;
+  const std::string line = text.substr(name, text.find('\n', name) - name);
+  EXPECT_NE(line.find("\u2026"), std::string::npos) << line;
+  EXPECT_EQ(line.find("Company Inc"), std::string::npos) << line;
+  EXPECT_NE(text.find("Totals for (1) Bellweather Construction Company Inc"), std::string::npos) << text;
 }
 
 TEST_F(AgingReport, CommissionLinesFollowTheirInvoiceInTheDetailFormatWhenAsked) {
@@ -90,7 +110,7 @@ TEST_F(AgingReport, CommissionLinesFollowTheirInvoiceInTheDetailFormatWhenAsked)
   const std::string text = run(format([] { ARL.ChangeOrders = 1; }));
   expectCommissionLines(text, "Inv. I1");
   EXPECT_NE(text.find("Inv. I2"), std::string::npos);
-  EXPECT_NE(text.find("Total Amount Due: 1 250.00"), std::string::npos) << "commissions add to no total\n" << text;
+  EXPECT_NE(text.find("Total Amount Due: 1,250.00"), std::string::npos) << "commissions add to no total\n" << text;
 
   // Not asked for, or a format without detail lines: none.
   const Long summary = format([] {

@@ -10,6 +10,7 @@
 
 #include "frame/reportrun.h"
 #include "platform/db/file.h"
+#include "platform/report/pagecheck.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -47,8 +48,12 @@ class AnalysisCompany : public ::testing::Test {
     GLO.PRINTPREVIEW = 1;
     COMPANYNAME = "Harbor Ridge Contracting";
     addAgingDays();
+    // Every page these reports print is checked for clipped, overlapping and stray items.
+    pageCheckWasOn_ = report::pageCheckEnabled();
+    report::setPageCheck(true);
   }
   void TearDown() override {
+    report::setPageCheck(pageCheckWasOn_);
     UNIVERSALREPORT = 0;
     clearClockOverride();
     SETPATH(home_);
@@ -192,6 +197,7 @@ class AnalysisCompany : public ::testing::Test {
 
  private:
   int invoiceNo_ = 0, checkNo_ = 0;
+  bool pageCheckWasOn_ = false;
 };
 
 }  // namespace crv::ar::testing

@@ -10,6 +10,7 @@
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/ar/arretrec.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
 #include "reports/analysis/asofentries.h"
 #include "reports/analysis/printaropenasof.h"
 #include "reports/tests/analysis_company.h"
@@ -144,6 +145,44 @@ TEST_F(OpenAsOf, ARefundedOverpaymentIsNoOpenCredit) {
   EXPECT_EQ(text.find("Ck# REF"), std::string::npos) << text;
   EXPECT_NE(text.find("Ck# OVER"), std::string::npos) << text;
   EXPECT_NE(text.find("Net: -50.00"), std::string::npos) << text;
+}
+
+// The heading names the period by its description, by its label when it has none, and by its
+// number alone when the period is not on file: never a comma before nothing.
+TEST_F(OpenAsOf, TheHeadingNamesThePeriodWithoutAStrayComma) {
+  addCustomer(1, "Acme Builders");
+  addInvoice(1, today + 5, "75.00", [] { ARI.FPPosted = 90; });
+  const Long format = asOfFormat();
+  std::string text = runReport(format, "Aging Report.pdf", [] { PrintAROpenAsOf(); });
+  EXPECT_NE(text.find("Receivables Open As Of Fiscal Period 100 - Detail"), std::string::npos) << text;
+  TestCompany::add(GLFISCAL, [] {
+    GLF.FiscalPeriod = P;
+    GLF.PeriodLabel = "06/26";
+  });
+  text = runReport(format, "Aging Report.pdf", [] { PrintAROpenAsOf(); });
+  EXPECT_NE(text.find("Receivables Open As Of Fiscal Period 100, 06/26 - Detail"), std::string::npos) << text;
+}
+
+// However many lines a customer has, its totals print on a page with its last line: a page
+// with no room for both ends before that line.
+TEST_F(OpenAsOf, ACustomersTotalsStayWithItsLastLine) {
+  addCustomer(1, "Acme Builders");
+  const Long format = asOfFormat();
+  for (int n = 1; n <= 60; ++n) {
+    addInvoice(1, today + 5, "10.00", [n] {
+      ARI.FPPosted = 90;
+      ARI.InvoiceNo = "N" + std::to_string(n);
+    });
+    if (n < 54) continue;
+    const std::string text = runReport(format, "Aging Report.pdf", [] { PrintAROpenAsOf(); });
+    const std::size_t totals = text.find("Customer Totals:");
+    ASSERT_NE(totals, std::string::npos) << text;
+    const std::size_t pageStart = text.rfind('\f', totals);
+    const std::size_t lastLine = text.rfind("Inv. N", totals);
+    ASSERT_NE(lastLine, std::string::npos) << n << "\n" << text;
+    EXPECT_TRUE(pageStart == std::string::npos || lastLine > pageStart) << n << " lines: the totals stand alone\n" << text;
+    EXPECT_EQ(text.find("Grand Totals:"), text.rfind("Grand Totals:"));
+  }
 }
 
 TEST_F(OpenAsOf, SummaryPrintsACustomerPerBlockAndCustomersWithoutItemsWhenAsked) {

@@ -95,6 +95,10 @@ TEST_F(JobStatus, BillingsReceiptsAndTheContractSummaryOfEachJob) {
   EXPECT_NE(text.find("9,900.00"), std::string::npos) << "J1 remaining to be paid 12000 - 2100";
   EXPECT_NE(text.find("8,000.00"), std::string::npos) << "J1 remaining to be billed 12000 - 4000";
   EXPECT_NE(text.find("Customers: (1) Acme Builders to (2) Cedar Glass"), std::string::npos);
+  // A summary line with nothing to show says 0.00; a receipt's date and check number stand apart.
+  EXPECT_NE(text.find("Rejected COs: 0.00"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Rejected COs:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("6/15/2026 777\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ TEST_F(Proof, TradeFinanceChargesAndProgressBillingsOfTheTaggedBatches) {
   EXPECT_NE(text.find("Harbor school"), std::string::npos);
   EXPECT_NE(text.find("10.00%"), std::string::npos) << "current: 1000 of a 10000 contract";
   EXPECT_NE(text.find("30.00%"), std::string::npos) << "to date: 3000 of 10000";
+  // Each percent stands apart from the amount before it.
+  EXPECT_NE(text.find("1,000.00 10.00%"), std::string::npos) << text;
+  EXPECT_NE(text.find("3,000.00 30.00%"), std::string::npos) << text;
   EXPECT_EQ(text.find("UNTAGGED"), std::string::npos);
 
   // A reference range that leaves out account 1200 leaves nothing to print.

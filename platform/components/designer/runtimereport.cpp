@@ -157,9 +157,20 @@ void CRuntimeReport::buildReport() {
         case ObjectKind::Box:
           report_.addBox(band, o.at, report::Pen{o.penWidth});
           break;
-        case ObjectKind::Line:
-          report_.addLine(band, o.at.x, o.at.y, o.at.x + o.at.w, o.at.y + o.at.h, report::Pen{o.penWidth});
+        case ObjectKind::Line: {
+          // The designer keeps a line as its box: flat or upright is a rule, anything else was
+          // drawn slanted by the person who laid the form out.
+          const report::Point from{o.at.x, o.at.y};
+          const report::Pen pen{o.penWidth};
+          if (o.at.h == 0) {
+            report_.addHRule(band, from, o.at.w, pen);
+          } else if (o.at.w == 0) {
+            report_.addVRule(band, from, o.at.h, pen);
+          } else {
+            report_.addLine(band, from, report::Point{o.at.x + o.at.w, o.at.y + o.at.h}, pen);
+          }
           break;
+        }
         case ObjectKind::Image:
           report_.addImage(band, o.name, o.at, o.expression);
           break;

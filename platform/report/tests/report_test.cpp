@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/report/layout.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/render.h"
 #include "platform/report/tests/fontconfigleaks.h"
 #include "platform/runtime/datetime.h"
@@ -28,6 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+
+// These tests pile controls at a page's corner to prove the layout's arithmetic: their pages are
+// no documents, and the page check (pagecheck_test.cpp proves it) stays off for them.
+[[maybe_unused]] const bool pageCheckOff = [] {
+  setPageCheck(false);
+  return true;
+}();
 
 // ---- helpers ----
 
@@ -318,7 +326,7 @@ struct Statement {
     r.setDetailArea(Area);
     const Id form = r.setForm(Rect{250, 250, 8000, 10500});
     r.addBox(form, Rect{0, 0, 8000, 10500}, Pen{10, Black, PenStyle::Solid}, std::nullopt, 100);
-    r.addLine(form, 0, 1500, 8000, 1500, Pen{20, 0x333333, PenStyle::Solid});
+    r.addHRule(form, {0, 1500}, 8000, Pen{20, 0x333333, PenStyle::Solid});
     r.addImage(form, "IMAGE1", Rect{100, 100, AutoSize, AutoSize}, "~statement-logo");
     r.addLabel(form, Rect{1200, 100, AutoSize, AutoSize}, "ACME FORM");
     const Id group = r.addGroup(form, "FORMGROUP").id;

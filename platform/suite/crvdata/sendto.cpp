@@ -138,7 +138,7 @@ struct ListReport {
       cell.align = align;
       x += w;
     }
-    rpt.addLine(header, 0, headerHeight - 40, width, headerHeight - 40);
+    rpt.addHRule(header, {0, headerHeight - 40}, width);
   }
 
   // The page files of the list (the caller removes them); false with the reason.

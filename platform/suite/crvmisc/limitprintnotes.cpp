@@ -103,7 +103,7 @@ bool printNotes(const miscnotes::NoteOwner& owner, Date from, Date to, bool tagg
   page.align = report::HAlign::Right;
   rpt.addLabel(header, {0, 320, width, 200}, COMPANYNAME.clip()).font = plain;
   rpt.addLabel(header, {0, 540, width, 200}, FORMAT(TODAY(), "@d18")).font = plain;
-  rpt.addLine(header, 0, headerHeight - 60, width, headerHeight - 60);
+  rpt.addHRule(header, {0, headerHeight - 60}, width);
 
   PrintedNote current;
   const report::Id detail = rpt.addDetail("?DETAIL", report::AutoSize);

@@ -2,6 +2,7 @@
 
 #include "frame/pdf/pdftools.h"
 #include "frame/reportrun.h"
+#include "platform/report/pagecheck.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -37,9 +38,13 @@ StatementCompany::StatementCompany() {
   GLO.PRINTPREVIEW = 1;
   UNIVERSALREPORT = 0;
   ar::installModuleReportRun();
+  // Every page a statement test prints is checked for clipped, overlapping and stray items.
+  pageCheckWasOn_ = crv::report::pageCheckEnabled();
+  crv::report::setPageCheck(true);
 }
 
 StatementCompany::~StatementCompany() {
+  crv::report::setPageCheck(pageCheckWasOn_);
   UNIVERSALREPORT = 0;
   GLO.PRINTPREVIEW = 1;
   DECIMALVARIABLE = 0;

@@ -40,6 +40,7 @@ class StatementCompany {
 
  private:
   crv::TestCompany base_{"statements"};
+  bool pageCheckWasOn_ = false;
 };
 
 // The text of a PDF (pdftotext -layout); empty when it cannot be read.

@@ -1,0 +1,222 @@
+#include "platform/report/pagecheck.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/report/render.h"
+
+namespace crv::report {
+
+namespace {
+
+// Where a text's letters fall: its lines placed as the renderer places them, cut to its box.
+struct Ink {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// Widths are measured rounded up and placed in points: a text this much wider than its box
+// still prints whole.
+constexpr int32_t Slack = 3;
+
+std::string inches(int32_t mils) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.3f in", mils / 1000.0);
+  return b;
+}
+
+// The page count of the group is filled in when the group closes: measured as two digits.
+std::string measurable(const std::string& text) {
+  std::string out = text;
+  for (std::size_t at; (at = out.find("?PP?")) != std::string::npos;) out.replace(at, 4, "99");
+  return out;
+}
+
+struct Checker {
+  const Page& page;
+  TextMeasure& measure;
+  std::vector<PageFault> faults;
+  std::vector<Ink> ink;  // per item; empty for anything but a text that prints
+
+  void fault(std::size_t item, std::string reason) { faults.push_back(PageFault{item, std::move(reason)}); }
+
+  void within(std::size_t item, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t w = page.width, h = page.height;
+    if (x0 < 0 || y0 < 0 || x1 > w || y1 > h) {
+      fault(item, "outside the page (" + inches(x0) + ", " + inches(y0) + " to " + inches(x1) + ", " + inches(y1) +
+                      " on a page " + inches(w) + " by " + inches(h) + ")");
+    } else if (x0 < UnprintableMargin || y0 < UnprintableMargin || x1 > w - UnprintableMargin ||
+               y1 > h - UnprintableMargin) {
+      fault(item, "outside the printable area (" + inches(x0) + ", " + inches(y0) + " to " + inches(x1) + ", " +
+                      inches(y1) + "; the printer leaves " + inches(UnprintableMargin) + " at each edge)");
+    }
+  }
+
+  void text(std::size_t i, const TextItem& t) {
+    if (t.text.empty()) {
+      if (t.background && t.box.w > 0 && t.box.h > 0) within(i, t.box.x, t.box.y, t.box.x + t.box.w, t.box.y + t.box.h);
+      return;
+    }
+    const std::string text = measurable(t.text);
+    const int32_t lh = measure.lineHeight(t.font);
+    const bool wrap = t.wrap && t.box.w > 0;
+    const int32_t lw = wrap ? std::min(measure.width(t.font, text), t.box.w) : measure.width(t.font, text);
+    const int32_t lines = wrap ? static_cast<int32_t>(measure.breakLines(t.font, text, t.box.w).size())
+                               : static_cast<int32_t>(std::count(text.begin(), text.end(), '\n') + 1);
+    const int32_t th = lines * lh;
+    const int32_t off = t.alignOffset;
+    const Rect& b = t.box;
+    int32_t x = b.x;
+    if (wrap) {
+      x += (t.align == HAlign::Right || t.align == HAlign::Decimal) ? -off : off;
+    } else {
+      switch (t.align) {
+        case HAlign::Left: x = b.x + off; break;
+        case HAlign::Right: x = b.x + b.w - off - lw; break;
+        case HAlign::Centre: x = b.x + (b.w - lw) / 2 + off; break;
+        case HAlign::Decimal: {
+          const std::size_t dot = text.find('.'), nl = text.find('\n');
+          const int32_t point = dot != std::string::npos && dot < nl ? measure.width(t.font, text.substr(0, dot)) : lw;
+          x = b.x + b.w - off - point;
+          break;
+        }
+      }
+    }
+    int32_t y = b.y;
+    if (b.h > 0 && t.valign == VAlign::Centre) y = b.y + (b.h - th) / 2;
+    if (b.h > 0 && t.valign == VAlign::Bottom) y = b.y + b.h - th;
+    Ink k{x, y, x + lw, y + th};
+    if (b.w > 0) {
+      if (!wrap && (k.x0 < b.x - Slack || k.x1 > b.x + b.w + Slack))
+        fault(i, "clipped: " + inches(lw) + " of text in a box " + inches(b.w) + " wide");
+      k.x0 = std::max(k.x0, b.x), k.x1 = std::min(k.x1, b.x + b.w);
+    }
+    if (b.h > 0) {
+      if (b.h + Slack < lh)
+        fault(i, "cut at the foot: a box " + inches(b.h) + " high for a font " + inches(lh) + " high");
+      k.y0 = std::max(k.y0, b.y), k.y1 = std::min(k.y1, b.y + b.h);
+    }
+    if (k.empty()) return;
+    within(i, k.x0, k.y0, k.x1, k.y1);
+    ink[i] = k;
+  }
+
+  void line(std::size_t i, const LineItem& l) {
+    if (l.x1 != l.x2 && l.y1 != l.y2 && !l.slanted)
+      fault(i, "a rule neither horizontal nor vertical (" + inches(l.x1) + ", " + inches(l.y1) + " to " + inches(l.x2) +
+                   ", " + inches(l.y2) + ")");
+    if (l.pen.style == PenStyle::None) return;
+    within(i, std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2));
+  }
+
+  void area(std::size_t i, const Rect& r) {
+    if (r.w > 0 && r.h > 0) within(i, r.x, r.y, r.x + r.w, r.y + r.h);
+  }
+
+  // Two texts of one band printed over each other, or so close on one line that they read as
+  // one word.
+  void overlaps(const BandItems& band) {
+    const std::size_t end = std::min(band.end, page.items.size());
+    for (std::size_t a = band.first; a < end; ++a) {
+      const Ink& p = ink[a];
+      if (p.empty()) continue;
+      for (std::size_t b = a + 1; b < end; ++b) {
+        const Ink& q = ink[b];
+        if (q.empty()) continue;
+        const int32_t shared = std::min(p.y1, q.y1) - std::max(p.y0, q.y0);
+        // Rows set a little tighter than the font's line height share a sliver: not a fault.
+        if (shared * 3 <= std::min(p.y1 - p.y0, q.y1 - q.y0)) continue;
+        const int32_t gap = std::max(p.x0, q.x0) - std::min(p.x1, q.x1);
+        if (gap >= MinTextGap) continue;
+        fault(b, gap < 0 ? "printed over item " + std::to_string(a) + " of the same band"
+                         : "runs into item " + std::to_string(a) + " of the same band (" + inches(gap) + " apart)");
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::span<const BandItems> bands) {
+  Checker c{page, measure, {}, std::vector<Ink>(page.items.size())};
+  for (std::size_t i = 0; i < page.items.size(); ++i) {
+    const Item& item = page.items[i];
+    if (const auto* t = std::get_if<TextItem>(&item)) {
+      c.text(i, *t);
+    } else if (const auto* l = std::get_if<LineItem>(&item)) {
+      c.line(i, *l);
+    } else if (const auto* b = std::get_if<BoxItem>(&item)) {
+      c.area(i, b->box);
+    } else if (const auto* e = std::get_if<EllipseItem>(&item)) {
+      c.area(i, e->box);
+    } else if (const auto* im = std::get_if<ImageItem>(&item)) {
+      c.area(i, im->box);
+    } else if (const auto* k = std::get_if<CheckItem>(&item)) {
+      c.area(i, k->box);
+    }
+  }
+  for (const BandItems& band : bands) c.overlaps(band);
+  std::stable_sort(c.faults.begin(), c.faults.end(),
+                   [](const PageFault& a, const PageFault& b) { return a.item < b.item; });
+  return std::move(c.faults);
+}
+
+std::string describeFault(const Page& page, const PageFault& fault) {
+  std::string what = "item " + std::to_string(fault.item);
+  if (fault.item < page.items.size()) {
+    const Item& item = page.items[fault.item];
+    if (const auto* t = std::get_if<TextItem>(&item)) {
+      std::string shown = t->text.substr(0, 60);
+      std::replace(shown.begin(), shown.end(), '\n', ' ');
+      what += " (text \"" + shown + "\" at " + inches(t->box.x) + ", " + inches(t->box.y) + ")";
+    } else if (std::holds_alternative<LineItem>(item)) {
+      what += " (line)";
+    } else if (std::holds_alternative<BoxItem>(item)) {
+      what += " (box)";
+    } else if (std::holds_alternative<ImageItem>(item)) {
+      what += " (picture)";
+    } else {
+      what += " (shape)";
+    }
+  }
+  return what + ": " + fault.reason;
+}
+
+namespace {
+std::atomic<int> checkSwitch{-1};  // -1: not read yet
+}
+
+bool pageCheckEnabled() {
+  int on = checkSwitch.load(std::memory_order_relaxed);
+  if (on < 0) {
+    const char* v = std::getenv("CRV_PAGE_CHECK");
+    on = v && *v && std::string_view(v) != "0" ? 1 : 0;
+    int unread = -1;
+    if (!checkSwitch.compare_exchange_strong(unread, on)) on = unread;
+  }
+  return on == 1;
+}
+
+void setPageCheck(bool on) { checkSwitch.store(on ? 1 : 0); }
+
+void reportPageFaults(std::string_view where, const Page& page, std::span<const PageFault> faults) {
+  if (faults.empty()) return;
+  std::string message = "page check: " + std::string(where) + ":";
+  constexpr std::size_t Told = 12;  // a page of faults is told by its first few
+  for (std::size_t i = 0; i < faults.size() && i < Told; ++i) message += "\n  " + describeFault(page, faults[i]);
+  if (faults.size() > Told) message += "\n  and " + std::to_string(faults.size() - Told) + " more";
+  if (crv_page_check_failed) {
+    crv_page_check_failed(message.c_str());
+    return;
+  }
+  static std::mutex m;
+  std::lock_guard lock(m);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace crv::report

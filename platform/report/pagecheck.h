@@ -1,0 +1,62 @@
+#pragma once
+// A check of a laid-out page (its items, not its pixels) for the faults a reader sees at a
+// glance: a rule drawn askew, a text cut off at its box's edge or below its baseline, two texts
+// of one band printed over (or hard against) each other, anything off the page or in the strip
+// round its edge that a printer cannot reach.
+//
+// Report runs check every page they finish while the check is switched on: by the
+// CRV_PAGE_CHECK environment variable ("1"), which the test programs get from ctest when the
+// build is configured with -DCRV_PAGE_CHECK=ON. A fault is told through
+// crv_page_check_failed() when the program defines it (the test programs do: the test
+// fails), and otherwise on standard error before the program aborts.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/report/pagefile.h"
+
+namespace crv::report {
+
+class TextMeasure;
+
+// The strip round a sheet's edge that an office printer does not print on (4.2 mm, the
+// common laser printer's), in thousandths of an inch.
+inline constexpr int32_t UnprintableMargin = 167;
+// Two texts on one line closer than this read as one word.
+inline constexpr int32_t MinTextGap = 20;
+
+// The items one print of a band put on the page: [first, end) of the page's items.
+struct BandItems {
+  std::size_t first = 0, end = 0;
+};
+
+struct PageFault {
+  std::size_t item = 0;  // index into the page's items
+  std::string reason;
+};
+
+// The page's faults, in item order (none: an empty answer). `bands` says which items each
+// band put there, for the overlap check; without it texts are not compared with each other.
+// A line whose two ends differ in both directions is a fault unless drawn slanted on purpose
+// (LineItem::slanted).
+std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::span<const BandItems> bands = {});
+
+// A fault as a line for a person: the item named by its kind and text.
+std::string describeFault(const Page& page, const PageFault& fault);
+
+// Whether report runs check their pages (CRV_PAGE_CHECK set to anything but "" or "0"); read
+// once per process.
+bool pageCheckEnabled();
+// Switches the check on or off for the rest of the process, whatever the environment says.
+void setPageCheck(bool on);
+// Tells one page's faults (see the top of this file); `where` names the report and page.
+void reportPageFaults(std::string_view where, const Page& page, std::span<const PageFault> faults);
+
+}  // namespace crv::report
+
+// Defined by a program that wants page faults told to it rather than abort (the test programs
+// fail the running test with it).
+extern "C" __attribute__((weak)) void crv_page_check_failed(const char* message);

@@ -1,0 +1,185 @@
+#include "platform/report/pagecheck.h"
+
+#include <gtest/gtest-spi.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/report/layout.h"
+#include "platform/report/render.h"
+#include "platform/report/report.h"
+#include "platform/report/tests/fontconfigleaks.h"
+
+namespace crv::report {
+namespace {
+
+using ::testing::HasSubstr;
+
+Font font(double size = 10) {
+  Font f;
+  f.size = size;
+  return f;
+}
+
+TextItem text(Rect box, std::string s, HAlign align = HAlign::Left, double size = 10) {
+  TextItem t;
+  t.box = box;
+  t.font = font(size);
+  t.text = std::move(s);
+  t.align = align;
+  return t;
+}
+
+LineItem line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool slanted = false) {
+  LineItem l{x1, y1, x2, y2};
+  l.slanted = slanted;
+  return l;
+}
+
+struct BadPage {
+  const char* name;
+  std::vector<Item> items;
+  std::vector<BandItems> bands;
+  std::size_t item;    // the item the fault names (ignored when `reason` is empty)
+  const char* reason;  // a part of the fault's reason; empty: the page is clean
+};
+
+std::vector<BadPage> pages() {
+  return {
+      {"a clean page of a heading, a rule and two columns",
+       {text({500, 500, 3000, 300}, "Aged Receivables", HAlign::Left, 14), line(500, 800, 8000, 800),
+        text({500, 900, 1500, 200}, "Customer"), text({6000, 900, 1500, 200}, "Balance", HAlign::Right)},
+       {{0, 2}, {2, 4}},
+       0,
+       ""},
+      {"a rule given by its width and height prints as a diagonal",
+       {line(500, 2000, 7000, 2010)},
+       {},
+       0,
+       "neither horizontal nor vertical"},
+      {"a line drawn slanted on purpose stands", {line(500, 2000, 7000, 2600, true)}, {}, 0, ""},
+      {"a column heading wider than its box is clipped (\"Past Du\")",
+       {text({500, 500, 1000, 200}, "Name"), text({6000, 500, 380, 200}, "Past Due", HAlign::Right)},
+       {},
+       1,
+       "clipped"},
+      {"a title in a box shorter than its font loses its descenders",
+       {text({500, 500, 5000, 150}, "Aged Receivables Summary", HAlign::Left, 14)},
+       {},
+       0,
+       "cut at the foot"},
+      {"two headings of one band touch (\"61-90 DaysOver 90 Days\")",
+       {text({4000, 500, 800, 200}, "61-90 Days", HAlign::Right), text({4800, 500, 900, 200}, "Over 90 Days")},
+       {{0, 2}},
+       1,
+       "runs into item 0"},
+      {"a name runs under the next column's figure",
+       {text({500, 500, 0, 0}, "Bellweather Construction Company"), text({1500, 500, 900, 200}, "13006")},
+       {{0, 2}},
+       1,
+       "printed over item 0"},
+      {"the same texts in two bands are not compared",
+       {text({4000, 500, 800, 200}, "61-90 Days", HAlign::Right), text({4800, 500, 900, 200}, "Over 90 Days")},
+       {{0, 1}, {1, 2}},
+       0,
+       ""},
+      {"rows set tighter than the font's line height are not an overlap",
+       {text({500, 500, 2000, 0}, "Invoice 100"), text({500, 640, 2000, 0}, "Invoice 101")},
+       {{0, 2}},
+       0,
+       ""},
+      {"a tax code past the page's edge", {text({8300, 500, 0, 0}, "WA-SEATTLE")}, {}, 0, "outside the page"},
+      {"a box in the strip a printer does not reach",
+       {BoxItem{Rect{100, 500, 2000, 1000}}},
+       {},
+       0,
+       "outside the printable area"},
+      {"a right-aligned figure of no width ends at its x",
+       {text({8200, 500, 0, 0}, "11,107.21", HAlign::Right)},
+       {},
+       0,
+       ""},
+      {"the page count placeholder is measured as a number",
+       {text({6800, 500, 1000, 200}, "Page 1 of ?PP?", HAlign::Right, 8)},
+       {},
+       0,
+       ""},
+  };
+}
+
+TEST(PageCheck, ATableOfBadPages) {
+  TextMeasure measure;
+  for (const BadPage& bad : pages()) {
+    Page page;
+    page.items = bad.items;
+    const std::vector<PageFault> faults = checkPage(page, measure, bad.bands);
+    std::string told;
+    for (const PageFault& f : faults) told += describeFault(page, f) + "\n";
+    if (*bad.reason == '\0') {
+      EXPECT_TRUE(faults.empty()) << bad.name << ":\n" << told;
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u) << bad.name << ":\n" << told;
+    EXPECT_EQ(faults[0].item, bad.item) << bad.name;
+    EXPECT_THAT(faults[0].reason, HasSubstr(bad.reason)) << bad.name;
+  }
+}
+
+TEST(PageCheck, AFaultNamesTheItemByItsText) {
+  TextMeasure measure;
+  Page page;
+  page.add(text({6000, 500, 380, 200}, "Past Due", HAlign::Right));
+  const std::vector<PageFault> faults = checkPage(page, measure);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_THAT(describeFault(page, faults[0]), HasSubstr("item 0 (text \"Past Due\" at 6.000 in, 0.500 in): clipped"));
+}
+
+TEST(PageCheck, TheSlantedIntentSurvivesThePageFile) {
+  Page page;
+  page.add(line(500, 2000, 7000, 2600, true));
+  page.add(line(500, 3000, 7000, 3000));
+  Page back;
+  std::string why;
+  ASSERT_TRUE(decodePage(encodePage(page), back, &why)) << why;
+  EXPECT_EQ(back, page);
+  EXPECT_TRUE(std::get<LineItem>(back.items[0]).slanted);
+  EXPECT_FALSE(std::get<LineItem>(back.items[1]).slanted);
+}
+
+// A report run checks each page it finishes while the check is on, with the bands it printed:
+// the faulty page fails the running test and names the report, the page and the item.
+TEST(PageCheck, AReportRunChecksEveryPageItFinishes) {
+  Report r;
+  r.title = "Aged Receivables";
+  r.setMargins(500, 500, 500, 500);
+  const Id detail = r.addDetail("DETAIL", 300);
+  r.addLabel(detail, {0, 0, 900, 200}, "61-90 Days").align = HAlign::Right;
+  r.addLabel(detail, {900, 0, 900, 200}, "Over 90 Days");
+  r.addHRule(detail, {0, 250}, 7500);
+  const Id rules = r.addDetail("RULES", 300);
+  r.addLine(rules, Point{0, 0}, Point{7500, 250});  // a deliberate slant
+  r.addVRule(rules, {3000, 0}, 250);
+
+  setPageCheck(true);
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ReportRun run(r);
+        EXPECT_TRUE(run.PRINT(rules));
+        EXPECT_TRUE(run.PRINT(detail));
+        EXPECT_TRUE(run.close());
+      },
+      "page check: report \"Aged Receivables\", page 1 (sheet 1):\n  item 3 (text \"Over 90 Days\"");
+  {
+    ReportRun run(r);  // the same report without the touching heading prints clean
+    r.hide(r.band(detail).controls[1]);
+    ASSERT_TRUE(run.PRINT(rules));
+    ASSERT_TRUE(run.PRINT(detail));
+    ASSERT_TRUE(run.close());
+  }
+  setPageCheck(false);
+}
+
+}  // namespace
+}  // namespace crv::report
