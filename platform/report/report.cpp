@@ -413,12 +413,6 @@ Control& Report::addLine(Id band, Point from, Point to, Pen pen) {
   return c;
 }
 
-Control& Report::addLine(Id band, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pen pen) {
-  Control& c = addControl(band, ControlKind::Line, {}, Rect{x1, y1, x2 - x1, y2 - y1});
-  c.pen = pen;
-  return c;
-}
-
 Control& Report::addImage(Id band, std::string name, Rect at, std::string file, ImageFit fit) {
   Control& c = addControl(band, ControlKind::Image, std::move(name), at);
   c.image = std::move(file);

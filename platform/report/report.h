@@ -248,9 +248,9 @@ class Report {
   Control& addHRule(Id band, Point start, int32_t length, Pen pen = {});
   Control& addVRule(Id band, Point start, int32_t length, Pen pen = {});
   Control& addLine(Id band, Point from, Point to, Pen pen = {});
-  // Being retired: two end points as four bare numbers, which callers have read as a width
-  // and a height. Use the rules above.
-  Control& addLine(Id band, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Pen pen = {});
+  // A line from four bare numbers is refused: callers read them as a width and a height as
+  // often as an end point. Say which with a rule or two points.
+  Control& addLine(Id band, int32_t, int32_t, int32_t, int32_t, Pen = {}) = delete;
   Control& addImage(Id band, std::string name, Rect at, std::string file, ImageFit fit = ImageFit::Stretch);
   Control& addCheck(Id band, std::string name, Rect at, std::string caption, Source source);
   Control& addGroup(Id band, std::string name, Rect at = {});

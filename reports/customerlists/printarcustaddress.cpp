@@ -43,7 +43,7 @@ class AddressListing : public CustomerReport {
                                       .messageWidth = 2583});
     for (int32_t x : {52, 2500, 4896}) {
       r.addLabel(h, {x, 729, 1400, 150}, "Customer Address & Phone");
-      r.addLine(h, x, 885, x + 2000, 885);
+      r.addHRule(h, {x, 885}, 2000);
     }
     for (int32_t x : {1439, 3872, 6298}) r.addLabel(h, {x, 729, 563, 150}, "#").align = report::HAlign::Right;
     row_.build([this, &r](report::Id band, int32_t x, int cell) {
@@ -58,7 +58,7 @@ class AddressListing : public CustomerReport {
       lentText(band, "?Extension", {x + 1229, 573, 400, 150}, c.extension, "@s5");
       r.addLabel(band, {x + 52, 708, 360, 150}, "Fax:");
       lentText(band, "?RQ:Fax", {x + 417, 708, 800, 150}, c.fax, "@s14");
-      r.addLine(band, x + 52, 937, x + 2052, 937);
+      r.addHRule(band, {x + 52, 937}, 2000);
     });
   }
 

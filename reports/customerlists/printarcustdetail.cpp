@@ -157,7 +157,7 @@ class DetailListing : public CustomerReport {
     heading_ = r.addDetail("?SUBHEADING", 260);
     r.addString(heading_, "?SUBHEADER", {198, 52, 3000, kH}, "@s30", fn([this] { return Value(subheader_); }))
         .font.bold = true;
-    r.addLine(heading_, 52, 230, 7385, 230);
+    r.addHRule(heading_, {52, 230}, 7333);
 
     shipTos_.build([this](Id band, int32_t x, int cell) {
       const ARSHIPTO_Rec& s = shipTo_[static_cast<std::size_t>(cell)];
@@ -173,14 +173,14 @@ class DetailListing : public CustomerReport {
     });
 
     phoneHeading_ = r.addDetail("?PHONEHEADING", 330);
-    r.addLine(phoneHeading_, 52, 62, 7385, 62);
+    r.addHRule(phoneHeading_, {52, 62}, 7333);
     r.addString(phoneHeading_, "", {198, 0, 3000, kH}, "@s30", fn([this] { return Value(subheader_); }))
         .font.bold = true;
     for (int32_t x : {0, 2500, 5000}) {
       label(phoneHeading_, x + 219, 156, "Type", 440);
       label(phoneHeading_, x + 667, 156, "Number", 800);
       label(phoneHeading_, x + 1479, 156, "Extension", 600);
-      r.addLine(phoneHeading_, x + 115, 292, x + 115 + 1917, 292);
+      r.addHRule(phoneHeading_, {x + 115, 292}, 1917);
     }
     phones_.build([this](Id band, int32_t x, int cell) {
       const PHONE_Rec& p = phone_[static_cast<std::size_t>(cell)];
@@ -190,14 +190,14 @@ class DetailListing : public CustomerReport {
     });
 
     contactHeading_ = r.addDetail("?CONTACTHEADING", 330);
-    r.addLine(contactHeading_, 52, 62, 7385, 62);
+    r.addHRule(contactHeading_, {52, 62}, 7333);
     r.addString(contactHeading_, "", {198, 0, 3000, kH}, "@s30", fn([this] { return Value(subheader_); }))
         .font.bold = true;
     label(contactHeading_, 115, 156, "Contact Name", 1600);
     label(contactHeading_, 1813, 156, "Phone", 780);
     label(contactHeading_, 2615, 156, "Extension", 500);
     label(contactHeading_, 3135, 156, "Email", 1600);
-    r.addLine(contactHeading_, 115, 292, 115 + 4760, 292);
+    r.addHRule(contactHeading_, {115, 292}, 4760);
     contact_ = r.addDetail("?CONTACT", kH + 6);
     field(contact_, {115, 0, 1680, kH}, [this] { return Value(fullName2_); }, "@s40");
     field(contact_, {1813, 0, 780, kH}, [this] { return Value(contactRow_.Phone.clip()); }, "@s14");

@@ -48,7 +48,7 @@ class PhoneListing : public CustomerReport {
     for (int32_t x : {0, 3760}) r.addLabel(h, {x, 781, 400, 150}, "ID.");
     for (int32_t x : {400, 4146}) r.addLabel(h, {x, 781, 500, 150}, "Name");
     for (int32_t x : {2094, 5844}) r.addLabel(h, {x, 781, 600, 150}, "Number");
-    r.addLine(h, 0, 937, 7500, 937);
+    r.addHRule(h, {0, 937}, 7500);
     row_.build([this](report::Id band, int32_t x, int cell) {
       Cell& c = cells_[static_cast<std::size_t>(cell)];
       lentText(band, "?RQ:CustomerID", {x - 198, 0, 520, kRowHeight}, c.id).align = report::HAlign::Right;
