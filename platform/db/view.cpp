@@ -411,7 +411,15 @@ class Translator {
 
   std::optional<Tx> unary(const Node& n) {
     switch (n.op) {
-      case Op::Pos: return tr(n.args[0]);
+      case Op::Pos: {
+        // A unary plus makes a number of a text ("+Name" is 0 for "Smith"), by the runtime's
+        // own conversion; the database's differs, so a text made a number is the rows' to
+        // judge. On a number it changes nothing.
+        std::optional<Tx> a = tr(n.args[0]);
+        if (!a || a->kind == Kind::Text) return std::nullopt;
+        a->node = nullptr;
+        return a;
+      }
       case Op::Neg: {
         std::optional<Tx> a = tr(n.args[0]);
         if (!a || a->kind != Kind::Int) return std::nullopt;

@@ -128,6 +128,11 @@ TEST_P(ViewTest, FiltersGiveTheRuntimesAnswers) {
       {"NOT (KTC:City = 'Oslo') OR KTC:Balance < 0", true},
       {"KTC:CustomerID * 2 + 1 > 7", true},
       {"-KTC:CustomerID < -4", true},
+      {"+KTC:CustomerID > 4", true},
+      {"+KTC:Balance >= Lim", true},
+      {"+KTC:Name", false},  // a text made a number: "Smith" is 0, not a non-blank text
+      {"+KTC:City = 1", false},
+      {"NOT +KTC:City", false},
       {"KTC:Phone <> ''", true},
       {"KTC:City", true},
       {"KTC:Note = ''", true},
