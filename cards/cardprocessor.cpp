@@ -18,41 +18,7 @@ std::string inDataFolder(std::string_view name) {
   return f;
 }
 
-// Character entities of a reply value read back; an unknown one stays as it is.
-std::string unescaped(std::string_view v) {
-  std::string out;
-  out.reserve(v.size());
-  static const std::pair<std::string_view, char> entities[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  for (std::size_t i = 0; i < v.size();) {
-    bool done = false;
-    if (v[i] == '&') {
-      for (const auto& [name, c] : entities) {
-        if (v.substr(i, name.size()) == name) {
-          out += c;
-          i += name.size();
-          done = true;
-          break;
-        }
-      }
-    }
-    if (!done) out += v[i++];
-  }
-  return out;
-}
-
 }  // namespace
-
-std::string replyTag(std::string_view reply, std::string_view tag) {
-  const std::string open = '<' + std::string(tag) + '>';
-  const std::string close = "</" + std::string(tag) + ">";
-  const std::size_t a = reply.find(open);
-  const std::size_t b = reply.find(close);
-  if (a == std::string_view::npos || b == std::string_view::npos || b < a + open.size()) return "";
-  std::string v = unescaped(reply.substr(a + open.size(), b - a - open.size()));
-  if (v.size() > 50) v.resize(50);
-  return v;
-}
 
 std::string operatorId(std::size_t width) {
   std::string v = GETINI(SuiteSection, "Merchant User Name", "", inDataFolder("TempValues.tps"));

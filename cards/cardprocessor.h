@@ -1,6 +1,7 @@
 #pragma once
 // What the first processor's card procedures share: the control they talk through, the
-// company's merchant and operator ids, the processor's hosts, and how a reply is read.
+// company's merchant and operator ids, the processor's hosts, and how a reply is read
+// (cards/cardreply.h).
 //
 // Settings:
 //   "Merchant User Name"  section "Quillon Corvane" of the data folder's "TempValues.tps"
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "cards/cardreply.h"
 #include "platform/runtime/decimal.h"
 
 namespace crv::ar {
@@ -31,11 +33,6 @@ inline constexpr std::string_view ServerNotFoundText =
 // there, so a session that dies at the approval window or a later question still leaves the
 // approval on the books. Set only around the caller's own call.
 inline std::function<void()> keepApprovalNow;
-
-// The value of a reply's tag: the text between the first opening and the first closing
-// tag of that name (exact case), its character entities read back, cut to 50 characters.
-// Empty when either tag is missing or the closing tag does not follow the opening one.
-std::string replyTag(std::string_view reply, std::string_view tag);
 
 // The operator id ("Merchant User Name"), cut to `width` characters; empty when missing.
 std::string operatorId(std::size_t width);

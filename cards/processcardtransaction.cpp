@@ -5,6 +5,7 @@
 
 #include "cards/cardmessage.h"
 #include "cards/cardprocessor.h"
+#include "cards/cardreply.h"
 #include "cards/workwindow.h"
 #include "frame/cardrequest.h"
 #include "platform/abc/abc.h"
@@ -48,16 +49,14 @@ void clearResults() {
   GLO.AcqRefData = "";
 }
 
-void readResults(const std::string& reply) {
-  GLO.REFNO = replyTag(reply, "RefNo");
-  GLO.AUTHCODE = replyTag(reply, "AuthCode");
-  GLO.AVSRESULT = replyTag(reply, "AVSResult");
-  GLO.CVVRESULT = replyTag(reply, "CVVResult");
-  GLO.MEMO = replyTag(reply, "Memo");
-  GLO.AcqRefData = replyTag(reply, "AcqRefData");
+void readResults(const CardReply& reply) {
+  GLO.REFNO = reply.refNo;
+  GLO.AUTHCODE = reply.authCode;
+  GLO.AVSRESULT = reply.avsResult;
+  GLO.CVVRESULT = reply.cvvResult;
+  GLO.MEMO = reply.memo;
+  GLO.AcqRefData = reply.acqRefData;
 }
-
-Decimal numberOf(const std::string& text) { return Decimal::parse(text).value_or(Decimal(0)); }
 
 // Track two of a swipe. A gift card's stripe holds one track: from the second character to
 // the end sentinel. A credit card's holds track one then track two: the text two characters
@@ -136,18 +135,18 @@ class CardCall {
       return;
     }
     rewriteNegative();
-    std::string reply;
+    CardReply reply;
     {
       TStreamMessage m;
       build(m);
-      reply = control.ProcessTransaction(m.text, 1, "", "");
+      reply = readCardReply(control.ProcessTransaction(m.text, 1, "", ""));
     }
-    if (reply.size() > 2000) reply.resize(2000);
-    const std::string cmd = replyTag(reply, "CmdStatus");
-    if (cmd == "Approved") approved(reply);
-    else if (cmd == "Declined") declined(reply);
-    else if (cmd == "Error") failed(reply);
-    else unsuccessful();
+    switch (reply.status) {
+      case CardReply::Status::Approved: approved(reply); break;
+      case CardReply::Status::Declined: declined(reply); break;
+      case CardReply::Status::Error: failed(reply); break;
+      case CardReply::Status::Unknown: unsuccessful(); break;
+    }
   }
 
   void rewriteNegative() {
@@ -205,17 +204,17 @@ class CardCall {
     if (evenQuiet || !quiet()) MESSAGE(text, caption);
   }
 
-  void approved(const std::string& reply) {
+  void approved(const CardReply& reply) {
     const std::string code = CARDMOD.CardTranCode.clip();
     const Decimal amount = Decimal(DECIMALVARIABLE);
     const std::string abs = money(amount.abs());
     const std::string number = GLO.CARDNUMBER.clip();
     const std::string last4 = number.size() > 4 ? number.substr(number.size() - 4) : number;
-    const std::string balance = money(numberOf(replyTag(reply, "Balance")));
+    const std::string balance = money(reply.balance);
     const std::string giftLine = "||Gift Card - " + last4;
     const std::string creditLine = "||Credit Card Number:  ****" + last4;
 
-    const Decimal approvedAmount = numberOf(replyTag(reply, "Authorize"));
+    const Decimal approvedAmount = reply.authorized;
     if (code == "NoNSFSale") {
       CSAB.Amount = approvedAmount;
       CSAB.CardType = "PrePaid";
@@ -274,12 +273,12 @@ class CardCall {
     }
   }
 
-  void declined(const std::string& reply) {
+  void declined(const CardReply& reply) {
     if (quiet()) {
       clearResults();
       return;
     }
-    const std::string text = replyTag(reply, "TextResponse");
+    const std::string& text = reply.textResponse;
     if (text == "AP DUPE" || text == "Duplicate Transaction") {
       const int answer = MESSAGE("Duplicate Transaction!||Authorization for " + money(Decimal(DECIMALVARIABLE).abs()) +
                                      "|transaction was denied.",
@@ -296,12 +295,11 @@ class CardCall {
     clearResults();
   }
 
-  void failed(const std::string& reply) {
+  void failed(const CardReply& reply) {
     if (!quiet()) {
-      std::string code = replyTag(reply, "DSIXReturnCode");
-      if (code.size() > 32) code.resize(32);
+      const std::string& code = reply.returnCode;
       std::string text;
-      if (code != "000100") text = replyTag(reply, "TextResponse");
+      if (code != "000100") text = reply.textResponse;
       else text = CARDMOD.CardSwipe.blank() ? "UNKNOWN ACCOUNT" : "UNKNOWN CARD";
       MESSAGE(text, "Error: " + code, ICON::Information);
     }

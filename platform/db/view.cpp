@@ -126,6 +126,7 @@ std::string clipped(std::string_view s) { return std::string(clipView(s)); }
 std::optional<std::int64_t> integral(const Value& v) {
   std::optional<Decimal> d;
   if (v.isEmpty()) return 0;
+  if (v.kind() == Value::Kind::Real && !realFitsDecimal(v.real())) return std::nullopt;  // no integer of SQL's
   if (v.isNumber()) {
     d = v.toDecimal();
   } else {
@@ -245,7 +246,8 @@ struct View::Impl {
       try {
         fd.bind->write(e, v);
       } catch (const std::exception&) {
-        fd.io->clear(e, v.toDecimal().sign() < 0 ? ClearMode::Lowest : ClearMode::Highest);
+        // Beyond what the field holds (a real past a decimal's range among them): its end.
+        fd.io->clear(e, v.toDouble() < 0 ? ClearMode::Lowest : ClearMode::Highest);
       }
     }
     Param p = fieldParam(sqlOf(f.table), columnOf(f), rec, folded);
@@ -411,7 +413,15 @@ class Translator {
 
   std::optional<Tx> unary(const Node& n) {
     switch (n.op) {
-      case Op::Pos: return tr(n.args[0]);
+      case Op::Pos: {
+        // A unary plus makes a number of a text ("+Name" is 0 for "Smith"), by the runtime's
+        // own conversion; the database's differs, so a text made a number is the rows' to
+        // judge. On a number it changes nothing.
+        std::optional<Tx> a = tr(n.args[0]);
+        if (!a || a->kind == Kind::Text) return std::nullopt;
+        a->node = nullptr;
+        return a;
+      }
       case Op::Neg: {
         std::optional<Tx> a = tr(n.args[0]);
         if (!a || a->kind != Kind::Int) return std::nullopt;
@@ -497,6 +507,8 @@ class Translator {
       case Kind::Dec: {
         std::optional<Decimal> d;
         if (v.isEmpty()) d = Decimal();
+        // A real beyond what a Decimal holds is compared as a double: the rows decide.
+        else if (v.kind() == Value::Kind::Real && !realFitsDecimal(v.real())) return std::nullopt;
         else if (v.isNumber()) d = v.toDecimal();
         else d = Decimal::parse(v.text());
         if (!d) return std::nullopt;

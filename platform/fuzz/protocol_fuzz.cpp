@@ -1,20 +1,34 @@
 // Any bytes as what a browser sends a session's worker: each line one message of the web
 // protocol (actions on controls, dialog answers, resync, close), handed over a real channel to
-// the real web driver, which runs a real window (entries with pictures, a check, an option
-// group, a drop list, a spin box, a list, a sheet, buttons, one of which asks a question and
-// one of which asks for a file). The driver refuses what does not fit; nothing may crash it.
-// A window the input closes is opened again; a session the input ends is started again.
+// the real web driver, which runs a program as the application is built: a menu window (a
+// menu bar and buttons) that starts the customer list on a thread of its own, as the menu
+// starts its lists; the list (locator, filter boxes, insert, change, delete, select) calls its
+// form (tabs, pictures, a look-up popup, required fields, a question on a bad limit); and a
+// window of every other kind of control, one button of which asks a question and one asks for
+// a file. The driver refuses what does not fit; nothing may crash it.
+//
+// Each input is a session of its own, started afresh and ended when the input is done, so no
+// input pays for what the ones before it left behind, and the work an input can ask for is
+// bounded: its first MaxLines lines of at most MaxLineBytes each are sent.
+//
+// CRV_PROTOCOL_FUZZ_TRACE=1 prints what the worker sends (type and window), to write seeds by.
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +37,7 @@
 
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
+#include "platform/ui/tests/sample_procs.h"
 #include "platform/ui/ui.h"
 #include "platform/web/webdriver.h"
 
@@ -77,6 +92,50 @@ void aWindow() {
   }
 }
 
+constexpr std::size_t MaxLines = 64;
+constexpr std::size_t MaxLineBytes = 4096;
+
+// Lists the menu has started on threads of their own in this session.
+std::atomic<int> listsStarted{0};
+
+// The menu: the customer list runs on a thread of its own (START), the other window on the
+// menu's thread, modal.
+void aMenu() {
+  Window w("FUZZ$MENU", "Fuzz Company");
+  w.at(0, 0, 220, 60);
+  Control& bar = w.menubar();
+  w.within(bar, [&] {
+    w.within(w.menu("?FileMenu", "&File"), [&] {
+      w.item("?Menu:Customers", "&Customers");
+      w.item("?Menu:Controls", "C&ontrols");
+      w.separator();
+      w.item("?Menu:Quit", "E&xit");
+    });
+  });
+  w.button("?Customers", "&Customers").at(4, 6, 60, 16);
+  w.button("?Controls", "C&ontrols").at(70, 6, 60, 16);
+  w.button("?Quit", "&Quit").at(4, 30, 60, 16);
+  w.open();
+  while (w.accept()) {
+    if (EVENT() != EVENT::Accepted) continue;
+    const int f = ACCEPTED();
+    if (f == w.feq("?Quit") || f == w.feq("?Menu:Quit")) break;
+    if (f == w.feq("?Customers") || f == w.feq("?Menu:Customers")) {
+      ++listsStarted;
+      START([] { sample::BrowseCustomers(); });
+    }
+    if (f == w.feq("?Controls") || f == w.feq("?Menu:Controls")) aWindow();
+  }
+}
+
+bool tracing() {
+  static const bool on = [] {
+    const char* t = std::getenv("CRV_PROTOCOL_FUZZ_TRACE");
+    return t && *t && std::string_view(t) != "0";
+  }();
+  return on;
+}
+
 // The browser's side reads everything the worker sends, all the time, on a thread of its own:
 // a harness that stopped reading while it wrote would fill both directions of the socket pair
 // and leave both sides waiting in their sends.
@@ -90,6 +149,9 @@ struct Session {
   std::mutex m;
   std::condition_variable cv;
   std::uint64_t waits = 0;  // how often the worker said it is waiting for input again
+  std::uint64_t received = 0;
+  long long idled = 0;  // the highest "seq" the worker has said it carried out
+  std::set<long long> threads;  // the threads that have opened a window
   bool ended = false;
 
   void start() {
@@ -110,9 +172,7 @@ struct Session {
     worker = std::thread([fd, options] {
       web::SessionChannel ch(fd);
       try {
-        web::runUiSession(ch, [] {
-          for (int i = 0; i < 100000; ++i) aWindow();
-        }, options);
+        web::runUiSession(ch, aMenu, options);
       } catch (...) {
       }
     });
@@ -127,6 +187,21 @@ struct Session {
             return;
           }
           continue;
+        }
+        ++received;
+        if (msg->value("type", "") == "open" && msg->contains("thread") && (*msg)["thread"].is_number_integer())
+          threads.insert((*msg)["thread"].get<long long>());
+        if (msg->contains("idle") && (*msg)["idle"].is_number_integer())
+          idled = std::max(idled, (*msg)["idle"].get<long long>());
+        cv.notify_all();
+        if (tracing()) {
+          const json w = msg->value("window", json());
+          const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+              std::chrono::steady_clock::now().time_since_epoch()).count() % 100000;
+          const json d = msg->value("dialog", json());
+          std::fprintf(stderr, "<- %5lld %s window %s%s%s%s\n", static_cast<long long>(ms),
+                       msg->value("type", "?").c_str(), w.dump().c_str(), d.is_null() ? "" : " dialog ",
+                       d.is_null() ? "" : d.dump().c_str(), msg->value("ready", false) ? " ready" : "");
         }
         if (msg->value("type", "") == "open" || msg->value("ready", false)) {
           ++waits;
@@ -145,6 +220,31 @@ struct Session {
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
+  std::uint64_t receivedSoFar() {
+    std::lock_guard lock(m);
+    return received;
+  }
+  // Until the worker has answered since `seen` of its messages (at most `first`) and then said
+  // nothing more for `gap` (at most `most` in all): a window a line opened, on whichever thread,
+  // is there for the next line, and a line nothing answers costs only `first`.
+  void quiet(std::uint64_t seen, std::chrono::milliseconds first, std::chrono::milliseconds gap,
+             std::chrono::milliseconds most) {
+    const auto end = std::chrono::steady_clock::now() + most;
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, first, [&] { return ended || received > seen; })) return;
+    while (!ended && std::chrono::steady_clock::now() < end) {
+      const std::uint64_t n = received;
+      if (!cv.wait_for(lock, gap, [&] { return ended || received != n; })) return;
+    }
+  }
+  // Until the worker has said it carried out message `seq`, and each list the menu started
+  // has opened its window on its thread, at most `wait`.
+  void carriedOut(long long seq, std::chrono::milliseconds wait) {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, wait, [&] {
+      return ended || (idled >= seq && threads.size() >= 1 + static_cast<std::size_t>(listsStarted.load()));
+    });
+  }
   std::uint64_t waitsSoFar() {
     std::lock_guard lock(m);
     return waits;
@@ -157,42 +257,44 @@ struct Session {
   }
 };
 
-Session& session() {
-  static Session s;
-  if (s.browser < 0) {
-    s.start();
-    s.settle(0, 5s);
-    // The session ends before the statics its window made go, as a worker's ends before it
-    // exits (registered once those statics are made).
-    static const bool stopsAtExit = std::atexit([] { session().stop(); }) == 0;
-    (void)stopsAtExit;
-  }
-  return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Session& s = session();
+  sample::seed();  // the list's customers as every session finds them
+  listsStarted = 0;
+  Session s;
+  s.start();
+  bool alive = s.settle(0, 5s);
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  bool alive = true;
-  while (alive && !text.empty()) {
+  long long seq = 0;
+  for (std::size_t lines = 0; alive && !text.empty() && lines < MaxLines; ++lines) {
     const std::size_t nl = text.find('\n');
     const std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    if (line.size() > MaxLineBytes) continue;
     json m = json::parse(line, nullptr, false);
     if (m.is_discarded()) continue;
+    // Each message is numbered as the browser numbers them, higher than any before, so the
+    // worker's word that it carried it out is awaited rather than guessed at; a number of
+    // another type is the input's, sent as it is.
+    std::optional<long long> number;
+    if (m.is_object() && (!m.contains("seq") || m["seq"].is_number_integer())) {
+      const long long given = m.contains("seq") ? m["seq"].get<long long>() : 0;
+      seq = given > seq && given < std::numeric_limits<long long>::max() / 2 ? given : seq + 1;
+      m["seq"] = seq;
+      number = seq;
+    }
+    if (tracing()) std::fprintf(stderr, "-> %s\n", m.dump().c_str());
+    const std::uint64_t seen = s.receivedSoFar();
     alive = s.channel->send(m);
+    if (!alive) break;
+    if (number) s.carriedOut(*number, 500ms);
+    else s.quiet(seen, 20ms, 3ms, 100ms);
   }
   // The whole state again: an answer proves the driver took everything before it.
   if (alive) {
     const std::uint64_t seen = s.waitsSoFar();
-    alive = s.channel->send(json{{"resync", true}}) && s.settle(seen, 2s);
+    if (s.channel->send(json{{"resync", true}})) s.settle(seen, 2s);
   }
-  if (!alive) {
-    s.stop();
-    s.start();
-    s.settle(0, 5s);
-  }
-  return 0;
+  return 0;  // the session ends with s
 }

@@ -12,11 +12,7 @@ namespace {
 
 enum Index : std::size_t { kEmpty = 0, kInteger, kDecimal, kReal, kOwned, kBorrowed };
 
-// A real takes part in Decimal arithmetic only while Decimal can hold it; beyond that the
-// arithmetic stays in double rather than fail on a value the user never meant as money.
 constexpr double kDecimalRealLimit = 1e30;
-
-bool realFitsDecimal(double d) { return std::isfinite(d) && std::fabs(d) < kDecimalRealLimit; }
 
 // A text read as a number for comparison: only when the whole text is one.
 std::optional<Decimal> numericText(std::string_view s) { return Decimal::parse(s); }
@@ -52,6 +48,8 @@ bool useDouble(const Value& a, const Value& b) {
 Value fromDoubleResult(double d) { return std::isfinite(d) ? Value(d) : Value(0); }
 
 }  // namespace
+
+bool realFitsDecimal(double d) { return std::isfinite(d) && std::fabs(d) < kDecimalRealLimit; }
 
 Value& Value::own() & {
   if (data_.index() == kBorrowed) {

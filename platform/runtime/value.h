@@ -118,6 +118,10 @@ Value power(const Value& a, const Value& b);
 // The runtime's & : both sides as text, numbers in their plain form, fixed-length texts padded.
 Value concat(const Value& a, const Value& b);
 
+// Whether a real takes part in Decimal arithmetic and comparison: beyond what a Decimal holds
+// (or not finite) it stays a double, rather than fail on a value never meant as money.
+bool realFitsDecimal(double d);
+
 // Plain text of a number (no trailing zero places), shared with the evaluator.
 std::string plainText(const crv::Decimal& d);
 std::string plainText(double d);

@@ -1,6 +1,7 @@
 #include "platform/components/spreadsheet/workbook.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +41,18 @@ const char* edgeName(Edge e) {
     case Edge::Right: return "right";
   }
   return "left";
+}
+
+zip_uint32_t crcOf(const std::string& data) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  // zlib takes a length of at most 4 GB a call; a part is far smaller, but the loop costs
+  // nothing.
+  for (std::size_t at = 0; at < data.size();) {
+    const uInt n = static_cast<uInt>(std::min<std::size_t>(data.size() - at, 1u << 30));
+    crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), n);
+    at += n;
+  }
+  return static_cast<zip_uint32_t>(crc);
 }
 
 }  // namespace
@@ -265,6 +278,12 @@ bool Workbook::load(const std::string& path, std::string* error) {
       zip_close(za);
       return fail("cannot read " + name);
     }
+    // A part that is not the bytes it was written as is damaged: read on, a template would
+    // lose what the damage touched without a word.
+    if ((st.valid & ZIP_STAT_CRC) == 0 || crcOf(data) != st.crc) {
+      zip_close(za);
+      return fail(path + " is damaged (" + name + ")");
+    }
     order.emplace_back(name);
     entries[name] = std::move(data);
   }
@@ -275,11 +294,16 @@ bool Workbook::load(const std::string& path, std::string* error) {
     auto it = entries.find(name);
     return it != entries.end() && d.load_buffer(it->second.data(), it->second.size());
   };
-  if (!parse(p.contentTypes, "[Content_Types].xml") || !parse(p.workbook, "xl/workbook.xml") ||
-      !parse(p.workbookRels, "xl/_rels/workbook.xml.rels"))
+  // A part is understood by its root element: any other root (a damaged or foreign part)
+  // would take changes into nowhere and save without them.
+  if (!parse(p.contentTypes, "[Content_Types].xml") || !p.contentTypes.child("Types") ||
+      !parse(p.workbook, "xl/workbook.xml") || !p.workbook.child("workbook") ||
+      !parse(p.workbookRels, "xl/_rels/workbook.xml.rels") || !p.workbookRels.child("Relationships"))
     return fail(path + " is no workbook");
-  if (!parse(p.styles, "xl/styles.xml"))
+  if (entries.count("xl/styles.xml") == 0)
     p.styles.load_string((std::string("<styleSheet xmlns=\"") + kMain + "\"/>").c_str());
+  else if (!parse(p.styles, "xl/styles.xml") || !p.styles.child("styleSheet"))
+    return fail(path + ": its styles cannot be read");
   std::map<std::string, std::string> targets;
   for (pugi::xml_node r = p.workbookRels.child("Relationships").child("Relationship"); r;
        r = r.next_sibling("Relationship")) {
@@ -299,7 +323,8 @@ bool Workbook::load(const std::string& path, std::string* error) {
     // own parts) in one place would overwrite each other's changes when saved.
     if (std::find(used.begin(), used.end(), sh->part) != used.end() || sh->part == "xl/sharedStrings.xml")
       return fail(path + ": sheet " + sh->name + " shares its part with another");
-    if (!parse(sh->doc, sh->part)) return fail(path + ": sheet " + sh->name + " cannot be read");
+    if (!parse(sh->doc, sh->part) || !sh->doc.child("worksheet"))
+      return fail(path + ": sheet " + sh->name + " cannot be read");
     used.push_back(sh->part);
     p.sheets.push_back(std::move(sh));
   }

@@ -128,6 +128,11 @@ TEST_P(ViewTest, FiltersGiveTheRuntimesAnswers) {
       {"NOT (KTC:City = 'Oslo') OR KTC:Balance < 0", true},
       {"KTC:CustomerID * 2 + 1 > 7", true},
       {"-KTC:CustomerID < -4", true},
+      {"+KTC:CustomerID > 4", true},
+      {"+KTC:Balance >= Lim", true},
+      {"+KTC:Name", false},  // a text made a number: "Smith" is 0, not a non-blank text
+      {"+KTC:City = 1", false},
+      {"NOT +KTC:City", false},
       {"KTC:Phone <> ''", true},
       {"KTC:City", true},
       {"KTC:Note = ''", true},
@@ -138,6 +143,9 @@ TEST_P(ViewTest, FiltersGiveTheRuntimesAnswers) {
       {"KTC:Active = 0 OR NOT (ShowInactive=1 AND KTC:Active=1)", true},
       {"NOT (ShowInactive=1 AND KTC:Active=1) AND KTC:City = 'Oslo'", true},
       {"(ShowActive=1 OR KTC:Active=0) AND NOT (ShowActive=1 OR KTC:Balance < 0)", true},
+      {"KTC:Balance < 91^99", false},  // a real beyond a decimal's range compares as a double
+      {"KTC:Balance > -1 * 10^300 AND KTC:Active = 0", false},
+      {"SUB(KTC:Name, -999^92) = 'x' OR KTC:CustomerID = 91^99", false},
       {"KTC:City = 1", false},  // a text field against a number: numeric only when it holds one
       {"KTC:Rate > 0.5", false},
       {"KTC:CustomerID / 2 = 2", false},
@@ -271,6 +279,18 @@ TEST_P(ViewTest, OrdersByKeyOrFieldList) {
   View wrong(KTCUST);
   EXPECT_FALSE(wrong.setOrder("+KTC:Nope"));
   EXPECT_EQ(ERRORCODE(), Err::UnknownName);
+}
+
+// A range's end beyond what its field holds (a real past a decimal's range among them) is the
+// field's own end: every row of the range, never a failure.
+TEST_P(ViewTest, ARangeEndBeyondTheFieldIsTheFieldsEnd) {
+  fill();
+  double low = -1e40, high = 1e40;
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder(KTC.KEYID));
+  v.addRange(KTC.Balance, Bound(low), Bound(high));
+  ASSERT_TRUE(v.open()) << ERROR();
+  EXPECT_EQ(ids(v).size(), 9u);
 }
 
 TEST_P(ViewTest, JoinsAndRanges) {

@@ -175,4 +175,66 @@ TEST_F(Spreadsheet, WorkbooksThatClaimTooMuchOrShareASheetAreRefused) {
   EXPECT_NE(error.find("shares its part"), std::string::npos) << error;
 }
 
+// A part whose root element the reader does not know (a damaged or foreign sheet, styles or
+// workbook) would take changes into nowhere and save without them; and a part whose bytes are
+// not those it was packed as is damaged. Both are refused with the reason, never read.
+TEST_F(Spreadsheet, DamagedOrUnknownPartsAreRefused) {
+  Workbook t = Workbook::create({"One"});
+  t.setText(1, "A1", "kept");
+  ASSERT_TRUE(t.save(file("t.xlsx")));
+  const std::string unpacked = (dir / "x").string();
+  {
+    const std::string cmd = "mkdir -p '" + unpacked + "' && cd '" + unpacked + "' && unzip -qo ../t.xlsx";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  // The parts packed again unchanged but stored, so their bytes can be changed in the file.
+  const auto pack = [&](const std::string& name, const std::string& sedScript, const std::string& part) {
+    const std::string cmd = "cd '" + dir.string() + "' && rm -rf y && cp -r x y && cd y && " +
+                            (sedScript.empty() ? std::string("true") : "sed -i '" + sedScript + "' " + part) +
+                            " && zip -0 -qr ../" + name + " .";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return file(name);
+  };
+  std::string error;
+  Workbook stored;
+  ASSERT_TRUE(stored.load(pack("stored.xlsx", "", ""), &error)) << error;
+  EXPECT_EQ(stored.cell(1, "A1")->value, "kept");
+
+  struct Case {
+    const char* name;
+    const char* sed;
+    const char* part;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"sheet.xlsx", "s#<worksheet#<worXsheet#;s#</worksheet#</worXsheet#", "xl/worksheets/sheet1.xml",
+       "sheet One cannot be read"},
+      {"styles.xlsx", "s#<styleSheet#<styleXheet#;s#</styleSheet#</styleXheet#", "xl/styles.xml",
+       "styles cannot be read"},
+      {"book.xlsx", "s#<workbook#<workXook#;s#</workbook#</workXook#", "xl/workbook.xml", "is no workbook"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbook w;
+    error.clear();
+    EXPECT_FALSE(w.load(pack(c.name, c.sed, c.part), &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+
+  // The sheet's root changed inside the packed file, its checksum left as it was.
+  std::string bytes;
+  {
+    std::ifstream in(file("stored.xlsx"), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t at = bytes.find("<worksheet");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = 'X';
+  std::ofstream(file("crc.xlsx"), std::ios::binary) << bytes;
+  Workbook damaged;
+  error.clear();
+  EXPECT_FALSE(damaged.load(file("crc.xlsx"), &error));
+  EXPECT_NE(error.find("is damaged (xl/worksheets/sheet1.xml)"), std::string::npos) << error;
+}
+
 }  // namespace
