@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <system_error>
 
 #include "platform/components/mail/pdfemailer.h"
@@ -47,8 +46,25 @@ bool validStatementAddress(std::string_view address) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c >= 0x7f) return false;
   }
-  static const std::regex pattern("^[-A-Z0-9._]+@[-A-Z0-9._]+\\.[A-Z][A-Z][A-Z]?[A-Z]?$");
-  return std::regex_match(UPPER(a), pattern);
+  // name@domain.tld: one "@", letters, digits, "-", "." and "_" around it, and a top-level
+  // domain of two to four letters after the last dot.
+  const std::string u = UPPER(a);
+  const auto allowed = [](std::string_view part) {
+    if (part.empty()) return false;
+    for (const char c : part)
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_')) return false;
+    return true;
+  };
+  const std::size_t at = u.find('@');
+  if (at == std::string::npos) return false;
+  const std::string_view local = std::string_view(u).substr(0, at), domain = std::string_view(u).substr(at + 1);
+  const std::size_t dot = domain.rfind('.');
+  if (dot == std::string_view::npos || !allowed(local) || !allowed(domain.substr(0, dot))) return false;
+  const std::string_view tld = domain.substr(dot + 1);
+  if (tld.size() < 2 || tld.size() > 4) return false;
+  for (const char c : tld)
+    if (c < 'A' || c > 'Z') return false;
+  return true;
 }
 
 std::string statementName(std::string_view name) {

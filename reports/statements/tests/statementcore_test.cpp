@@ -37,6 +37,8 @@ TEST(StatementRules, AddressesMustBeOnePlainAddressWithADottedDomain) {
       {"ap.acme.com", false},         {"ap@acmecom", false},                 {"ap@acme.c", false},
       {"ap@acme.company", false},     {"ap@acme.com,boss@acme.com", false},  {"ap@acme.com;x@y.com", false},
       {"Bob <ap@acme.com>", false},   {"ap@acme.com\r\nBcc: x@y.com", false}, {"ap @acme.com", false},
+      {"ap@mail.acme.co.uk", true},   {"ap@@acme.com", false},               {"@acme.com", false},
+      {"ap@.com", false},             {"ap@acme.c0m", false},                {"ap@acme.com.", false},
   };
   for (const Case& c : cases) EXPECT_EQ(validStatementAddress(c.address), c.valid) << c.address;
 }
