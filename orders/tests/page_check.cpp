@@ -17,7 +17,7 @@ using report::Rect;
 // Room for rounding: a thousandth of an inch either way is no fault a reader can see.
 constexpr int32_t kSlack = 5;
 
-std::string quoted(const std::string& s) { return "\"" + s.substr(0, 40) + "\""; }
+std::string shownText(const std::string& s) { return "\"" + s.substr(0, 40) + "\""; }
 
 // Where a text's ink lies: its measured width placed in its box as the text is aligned, its
 // lines' height from the box's top (a box lower than that shows only what it holds).
@@ -66,22 +66,22 @@ std::vector<std::string> pageFaults(const report::Page& page) {
       if (blank(t->text)) continue;
       const int32_t width = measure.width(t->font, t->text);
       if (!t->wrap && t->box.w > 0 && width > t->box.w + kSlack)
-        out.push_back("text " + quoted(t->text) + " " + std::to_string(width) + " wide in a box of " + std::to_string(t->box.w));
+        out.push_back("text " + shownText(t->text) + " " + std::to_string(width) + " wide in a box of " + std::to_string(t->box.w));
       const int32_t line = measure.lineHeight(t->font);
       if (t->box.h > 0 && t->box.h + kSlack < line)
-        out.push_back("text " + quoted(t->text) + " in a box " + std::to_string(t->box.h) + " high under a font " +
+        out.push_back("text " + shownText(t->text) + " in a box " + std::to_string(t->box.h) + " high under a font " +
                       std::to_string(line) + " high");
       if (t->wrap && t->box.w > 0 && t->box.h > 0 && measure.height(t->font, t->text, t->box.w) > t->box.h + kSlack)
-        out.push_back("text " + quoted(t->text) + " wraps past its box");
+        out.push_back("text " + shownText(t->text) + " wraps past its box");
       const Rect ink = inkOf(*t, measure);
-      if (offPage(ink)) out.push_back("text " + quoted(t->text) + " off the page");
+      if (offPage(ink)) out.push_back("text " + shownText(t->text) + " off the page");
       inks.emplace_back(ink, t->text);
     }
   }
   for (std::size_t i = 0; i < inks.size(); ++i)
     for (std::size_t j = i + 1; j < inks.size(); ++j)
       if (overlap(inks[i].first, inks[j].first))
-        out.push_back("text " + quoted(inks[i].second) + " over text " + quoted(inks[j].second));
+        out.push_back("text " + shownText(inks[i].second) + " over text " + shownText(inks[j].second));
   return out;
 }
 
