@@ -1854,9 +1854,9 @@ void writeContactManager(Date asOf) {
   must(ADD(CMLETTER), "letters");
 }
 
-// One saved format of each kind a clerk uses, as the kind's form primes a new one: the
-// aging and the history, the statement, the customer list, the proofs, the as-of, the job
-// status, the tax report and the listings of orders, quotes, backorders and contacts.
+// A saved format of each kind the shared format form keeps, as that form primes a new one: the
+// aging and the history, the statement, the customer list, the invoice proof, the as-of, the
+// job status and the listings of orders, quotes, backorders and contacts.
 void writeSavedFormats() {
   struct Saved {
     const char* kind;  // the kind's report text
@@ -1869,16 +1869,12 @@ void writeSavedFormats() {
       {"Statement", "Monthly Statements", ""},
       {"Customer List", "Active Customers", ""},
       {"Invoice Proof Listing", "Batch Proof", ""},
-      {"Receipt Proof Listing", "Deposit Proof", ""},
       {"As Of Invoice Analysis", "Open Invoices at Period End", ""},
       {"Job Status Report", "Jobs in Progress", ""},
-      {"Tax Report", "Quarterly Sales Tax", ""},
       {"Order Listing", "Open Orders", ""},
       {"Quote Listing", "Current Quotes", ""},
       {"Backorder Listing", "Backorders to Fill", ""},
       {"Contact List", "Contact Phone List", ""},
-      {"POS History Listing", "Register Sales This Month", ""},
-      {"Phase Status Report", "Draw Jobs by Phase", ""},
   }};
   for (const Saved& s : kSaved) {
     const ar::FormatFormConfig* form = ar::FormatRegistry<ar::FormatFormConfig>::find(s.kind);

@@ -60,7 +60,7 @@ struct DemoCounts {
   static constexpr int contactActivities = 8;
   static constexpr int contactGroups = 2;  // one by filter, one picked by hand
   static constexpr int messageTemplates = 2;  // an e-mail template and a letter
-  static constexpr int savedFormats = 15;  // one of each kind a clerk uses
+  static constexpr int savedFormats = 11;  // one of each kind of the shared format form
 };
 
 // The sample's job billed by draw applications, its change order, and the job billed from its

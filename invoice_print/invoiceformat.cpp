@@ -120,7 +120,9 @@ report::Source resolveValue(std::string_view name, void* values) {
   return fieldSource(name);
 }
 
-std::string DataFile(std::string_view name) { return userOutputFile(name); }
+std::string DataFile(std::string_view name) {
+  return std::string(CLIP(DATAPATH.str())) + "/" + safeFileName(name);
+}
 
 void FillRecipients(ULong customerId) {
   FREE(InvoiceEmailQueue);

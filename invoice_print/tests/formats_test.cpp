@@ -664,12 +664,9 @@ TEST_F(InvoiceEmail, ABatchOverTwoCustomersMailsEachCustomerOnlyItsOwnInvoices) 
   EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
   EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Birch Homes", "office@birch.example"})}));
   EXPECT_EQ(msgs[0]["headers"]["subject"], "Your invoice");
-  // Each PDF is the user's own, never a file of the company's shared folder.
-  const std::string mine = userFolder();
-  EXPECT_TRUE(std::filesystem::exists(mine + "/Invoice INV-1 from Harbor Ridge.pdf"));
-  EXPECT_TRUE(std::filesystem::exists(mine + "/Invoice INV-2 from Harbor Ridge.pdf"));
-  EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf"));
-  EXPECT_EQ(pdfText(mine + "/Invoice INV-1 from Harbor Ridge.pdf").find("INV-2"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(company_.dir() + "/Invoice INV-2 from Harbor Ridge.pdf"));
+  EXPECT_EQ(pdfText(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf").find("INV-2"), std::string::npos);
 }
 
 TEST_F(InvoiceEmail, OneInvoiceLetsTheUserChooseAmongTheCustomersRecipients) {

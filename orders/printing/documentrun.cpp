@@ -15,7 +15,7 @@
 
 namespace crv::ar::orderprint {
 
-std::string dataFile(const std::string& name) { return userOutputFile(name); }
+std::string dataFile(const std::string& name) { return std::string(CLIP(DATAPATH.str())) + "/" + safeFileName(name); }
 
 namespace {
 PagesWatch& pagesWatch() {
