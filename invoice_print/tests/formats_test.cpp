@@ -13,7 +13,6 @@
 
 #include "frame/pdf/outputhooks.h"
 #include "frame/reportrun.h"
-#include "frame/userfiles.h"
 #include "invoice_print/formats.h"
 #include "invoice_print/printfields.h"
 #include "invoice_print/tests/pagewords.h"
