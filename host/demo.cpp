@@ -1864,7 +1864,7 @@ void writeSavedFormats() {
     const char* reportType;  // the aging kind's report ("A" aging, "H" history); empty: the kind's own
   };
   constexpr std::array<Saved, DemoCounts::savedFormats> kSaved{{
-      {"Posted Invoice Analysis", "Month End Aging", "A"},
+      {"Posted Invoice Analysis", "Aging by Customer", "A"},
       {"Posted Invoice Analysis", "Customer History", "H"},
       {"Statement", "Monthly Statements", ""},
       {"Customer List", "Active Customers", ""},

@@ -429,7 +429,7 @@ TEST_F(DemoWindows, TheContactsMessagesAndSavedFormatsAreThereToWorkOn) {
       .press("?Close");
   runWithScript(m, [] { ar::callProcedure("BrowseCMLetter"); });
   Script a;
-  a.expectWindow("History Reports")
+  a.expectWindow("AR Aging & History Reports")
       .expectRows("?Browse:1", 2)
       .press("?Close");
   runWithScript(a, [] { ar::callProcedure("BrowseARAgingLimits"); });
