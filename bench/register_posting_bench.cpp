@@ -132,7 +132,8 @@ void ringUpSale(std::int64_t s) {
         return true;
       }))
     die("sale total");
-  if (!pos::CommitSaleStock(id, +1)) die("commit stock");
+  std::string why;
+  if (!pos::CommitSaleStock(id, +1, why)) die("commit stock: " + why);
 }
 
 void setUpCompany() {
