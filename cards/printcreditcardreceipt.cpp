@@ -85,6 +85,7 @@ class CardReceipt : public ReportFrame {
     Rpt.defaultFont = report::Font{"Arial", 9};
     if (roll) {
       Rpt.setPaperSize(3000, 11000);
+      Rpt.setMedia(report::Media::Roll);
       Rpt.setDetailArea({100, 100, 2800, 10800});
       layoutRoll();
     } else {

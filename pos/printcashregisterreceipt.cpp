@@ -82,6 +82,7 @@ class RegisterReceipt : public ar::OnceReportFrame {
     Rpt.defaultFont = report::Font{"Arial", 9};
     if (roll) {
       Rpt.setPaperSize(3000, 11000);
+      Rpt.setMedia(report::Media::Roll);
       Rpt.setDetailArea({100, 100, 2800, 10800});
       layoutRoll();
     } else {

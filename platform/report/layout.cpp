@@ -771,7 +771,7 @@ void ReportRun::noteBand(std::size_t first) {
 }
 
 void ReportRun::checkFinishedPage() {
-  const std::vector<PageFault> faults = checkPage(page_, *measure_, printedBands_);
+  const std::vector<PageFault> faults = checkPage(page_, *measure_, printedBands_, report_.media());
   printedBands_.clear();
   if (faults.empty()) return;
   // A long report repeats one fault on every page: the first pages tell it.

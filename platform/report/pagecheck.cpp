@@ -38,6 +38,7 @@ std::string measurable(const std::string& text) {
 struct Checker {
   const Page& page;
   TextMeasure& measure;
+  int32_t edge;  // the strip the printer leaves at each edge
   std::vector<PageFault> faults;
   std::vector<Ink> ink;  // per item; empty for anything but a text that prints
 
@@ -48,10 +49,9 @@ struct Checker {
     if (x0 < 0 || y0 < 0 || x1 > w || y1 > h) {
       fault(item, "outside the page (" + inches(x0) + ", " + inches(y0) + " to " + inches(x1) + ", " + inches(y1) +
                       " on a page " + inches(w) + " by " + inches(h) + ")");
-    } else if (x0 < UnprintableMargin || y0 < UnprintableMargin || x1 > w - UnprintableMargin ||
-               y1 > h - UnprintableMargin) {
+    } else if (x0 < edge || y0 < edge || x1 > w - edge || y1 > h - edge) {
       fault(item, "outside the printable area (" + inches(x0) + ", " + inches(y0) + " to " + inches(x1) + ", " +
-                      inches(y1) + "; the printer leaves " + inches(UnprintableMargin) + " at each edge)");
+                      inches(y1) + "; the printer leaves " + inches(edge) + " at each edge)");
     }
   }
 
@@ -140,8 +140,18 @@ struct Checker {
 
 }  // namespace
 
-std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::span<const BandItems> bands) {
-  Checker c{page, measure, {}, std::vector<Ink>(page.items.size())};
+int32_t unprintableMargin(Media media) {
+  switch (media) {
+    case Media::Sheet: return UnprintableMargin;
+    case Media::Roll: return RollUnprintableMargin;
+    case Media::Continuous: return 0;
+  }
+  return UnprintableMargin;
+}
+
+std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::span<const BandItems> bands,
+                                 Media media) {
+  Checker c{page, measure, unprintableMargin(media), {}, std::vector<Ink>(page.items.size())};
   for (std::size_t i = 0; i < page.items.size(); ++i) {
     const Item& item = page.items[i];
     if (const auto* t = std::get_if<TextItem>(&item)) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/report/pagefile.h"
+#include "platform/report/report.h"
 
 namespace crv::report {
 
@@ -25,6 +26,10 @@ class TextMeasure;
 // The strip round a sheet's edge that an office printer does not print on (4.2 mm, the
 // common laser printer's), in thousandths of an inch.
 inline constexpr int32_t UnprintableMargin = 167;
+// A receipt printer's strip at the roll's sides and ends (2 mm).
+inline constexpr int32_t RollUnprintableMargin = 79;
+// The strip the printer of this medium leaves at each edge.
+int32_t unprintableMargin(Media media);
 // Two texts on one line closer than this read as one word.
 inline constexpr int32_t MinTextGap = 20;
 
@@ -42,7 +47,9 @@ struct PageFault {
 // band put there, for the overlap check; without it texts are not compared with each other.
 // A line whose two ends differ in both directions is a fault unless drawn slanted on purpose
 // (LineItem::slanted).
-std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::span<const BandItems> bands = {});
+// `media` says how near the edges the printer reaches.
+std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::span<const BandItems> bands = {},
+                                 Media media = Media::Sheet);
 
 // A fault as a line for a person: the item named by its kind and text.
 std::string describeFault(const Page& page, const PageFault& fault);

@@ -55,6 +55,11 @@ inline constexpr int Letter = 1, LetterSmall = 2, Tabloid = 3, Ledger = 4, Legal
 inline constexpr int UserPaper = 256;
 }  // namespace paper
 
+// How the paper reaches the printer. A sheet printer leaves a strip at every edge; a roll
+// printer (the counter's receipts) prints almost to the roll's sides; pin-fed continuous
+// stock (labels on a tractor feed) is printed edge to edge.
+enum class Media { Sheet, Roll, Continuous };
+
 struct PaperInfo {
   int code = 0;
   double widthPt = 0, heightPt = 0;  // points (1/72 inch), as the paper stands upright
@@ -208,6 +213,9 @@ class Report {
   void setPaperSize(int32_t width, int32_t height);
   int paperCode() const { return paperCode_; }
   Size paperSize() const { return paper_; }
+  // What the paper is fed as, which decides how near its edges the printer reaches.
+  void setMedia(Media m) { media_ = m; }
+  Media media() const { return media_; }
   void setOrientation(Orientation o) { orientation_ = o; }
   Orientation orientation() const { return orientation_; }
   // The page as it is read: a landscape letter page is 11000 x 8500.
@@ -320,6 +328,7 @@ class Report {
 
   int paperCode_ = paper::Letter;
   Size paper_{8500, 11000};
+  Media media_ = Media::Sheet;
   Orientation orientation_ = Orientation::Portrait;
   int32_t margins_[4] = {0, 0, 0, 0};
   std::optional<Rect> area_;

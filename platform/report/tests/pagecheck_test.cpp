@@ -181,5 +181,20 @@ TEST(PageCheck, AReportRunChecksEveryPageItFinishes) {
   setPageCheck(false);
 }
 
+// A receipt roll's printer reaches nearer the edge than a sheet printer, and pin-fed stock is
+// printed to its edge: the same text a tenth of an inch in is wrong only on a sheet.
+TEST(PageCheck, TheEdgeStripIsTheMediumsOwn) {
+  TextMeasure measure;
+  Page page;
+  page.width = 3000;
+  page.add(text({100, 100, 1500, 200}, "Harbor Ridge"));
+  EXPECT_EQ(checkPage(page, measure, {}, Media::Sheet).size(), 1u);
+  EXPECT_TRUE(checkPage(page, measure, {}, Media::Roll).empty());
+  page.add(text({20, 400, 1500, 200}, "Harbor Ridge"));
+  EXPECT_EQ(checkPage(page, measure, {}, Media::Roll).size(), 1u);
+  EXPECT_TRUE(checkPage(page, measure, {}, Media::Continuous).empty());
+}
+
 }  // namespace
 }  // namespace crv::report
+
