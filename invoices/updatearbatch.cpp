@@ -225,8 +225,7 @@ class BatchForm {
         else if (changed) text = "Changed invoice batch (";
         if (!text.empty() && !logInvoiceActivity(text + std::to_string(ARB.BatchID) + ") " + ARB.Description.clip())) {
           // Told once the save's transaction has ended: nobody waits on the batches meanwhile.
-          Refusal = ERROR() + " Inserting UserLog";
-          return Level::Notify;
+          return RefuseSave(ERROR() + " Inserting UserLog");
         }
       }
       return ProcedureWindow::SaveCompanions(inserted);
@@ -243,12 +242,8 @@ class BatchForm {
           return Level::Notify;
         }
       }
-      Refusal.clear();
-      const Level rv = ProcedureWindow::TakeCompleted();
-      if (!Refusal.empty()) MESSAGE(std::exchange(Refusal, std::string()));
-      return rv;
+      return ProcedureWindow::TakeCompleted();
     }
-    std::string Refusal;
 
     void CallProcedure(int number, Long) override {
       if (number == 1) openProcedure("BROWSEGLMASTER");

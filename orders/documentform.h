@@ -663,7 +663,7 @@ class DocumentForm {
       return Level::Benign;
     }
     void print(bool pickTicket) {
-      if (SaveAndStay() != Level::Benign) return tellRefusal();
+      if (SaveAndStay() != Level::Benign) return;
       const Long id = T::docId();
       if constexpr (T::Order) {
         if (pickTicket) orderprint::pickTicketButton(id, false);
@@ -785,9 +785,7 @@ class DocumentForm {
       if constexpr (T::Order) {
         if (OriginalRequest != ViewRecord) ORH.Status = orderFillStatus(ORH.OrderID);
       }
-      const Level rv = ProcedureWindow::TakeCompleted();
-      tellRefusal();
-      return rv;
+      return ProcedureWindow::TakeCompleted();
     }
     // The document number is taken from the company's counter in the save's own transaction.
     Level SaveCompanions(bool inserted) override {
@@ -805,8 +803,7 @@ class DocumentForm {
       if (r.failed()) {
         // Told once the save's transaction has ended: no user waits on the company's
         // settings while this one reads it.
-        Refusal = r.error + " Saving Systems";
-        return Level::Notify;
+        return RefuseSave(r.error + " Saving Systems");
       }
       if (Relate::get(T::headFile()).Update() != Level::Benign) return Level::Notify;
       return Level::Benign;
@@ -824,17 +821,11 @@ class DocumentForm {
                                         return true;
                                       });
         if (r.failed()) {
-          Refusal = r.error + " Saving ORQHead";
-          return Level::Notify;
+          return RefuseSave(r.error + " Saving ORQHead");
         }
       }
       return Level::Benign;
     }
-    // Why the save was refused, once its transaction has ended.
-    void tellRefusal() {
-      if (!Refusal.empty()) MESSAGE(std::exchange(Refusal, std::string()));
-    }
-    std::string Refusal;
   } ThisWindow{*this};
 };
 

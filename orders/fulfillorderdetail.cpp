@@ -318,20 +318,14 @@ class ShipmentForm {
     // tables while this one reads it.
     Level SaveCompanions(bool) override {
       if (!ORD.RelieveInventory) return Level::Benign;
-      if (p.Serialised && p.movesStock() && !p.markSerials(Refusal)) return Level::Notify;
+      std::string why;
+      if (p.Serialised && p.movesStock() && !p.markSerials(why)) return RefuseSave(why);
       const double delta = ORS.QuantityShipped - p.OldQuantity;
       if (delta == 0) return Level::Benign;
-      if (!relieveStock(ORD.ItemID.clip(), ORD.LocationID.clip(), ORD.BinID.clip(), delta, false, Refusal))
-        return Level::Notify;
+      if (!relieveStock(ORD.ItemID.clip(), ORD.LocationID.clip(), ORD.BinID.clip(), delta, false, why))
+        return RefuseSave(why);
       return Level::Benign;
     }
-    Level TakeCompleted() override {
-      Refusal.clear();
-      const Level rv = ProcedureWindow::TakeCompleted();
-      if (!Refusal.empty()) MESSAGE(std::exchange(Refusal, std::string()));
-      return rv;
-    }
-    std::string Refusal;
   } ThisWindow{*this};
 };
 

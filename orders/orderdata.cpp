@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "frame/customernames.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -439,8 +440,10 @@ bool numberEntry(std::string_view entry, std::optional<Long>& number) {
 std::string customerEntryRefusal(std::string_view entry) {
   std::optional<Long> number;
   if (!numberEntry(entry, number) || number) return {};
-  return '"' + std::string(entry) + "\" is too large for this field: enter a value up to " +
-         std::to_string(std::numeric_limits<Long>::max()) + ".";
+  const std::size_t from = entry.find_first_not_of(' ');
+  std::size_t to = from;
+  while (to < entry.size() && std::isdigit(static_cast<unsigned char>(entry[to]))) ++to;
+  return customerNumberRefusal(entry, entry.substr(from, to - from));
 }
 
 Long customerFromEntry(const std::string& entry) {

@@ -215,12 +215,8 @@ class BatchForm {
           return Level::Notify;
         }
       }
-      Refusal.clear();
-      const Level rv = ProcedureWindow::TakeCompleted();
-      if (!Refusal.empty()) MESSAGE(std::exchange(Refusal, std::string()));
-      return rv;
+      return ProcedureWindow::TakeCompleted();
     }
-    std::string Refusal;
 
     // The receipts follow a new number only when the batch row itself was saved under it,
     // in the same transaction; a number another batch has refuses the save and moves nothing.
@@ -228,8 +224,7 @@ class BatchForm {
       if (!inserted && p.OpenedNumber != 0 && ARBR.BatchID != p.OpenedNumber &&
           !p.moveReceipts(p.OpenedNumber, ARBR.BatchID)) {
         // Told once the save's transaction has ended: nobody waits on the receipts meanwhile.
-        Refusal = std::string(CLIP(ERROR())) + " Saving ARRcptB";
-        return Level::Notify;
+        return RefuseSave(std::string(CLIP(ERROR())) + " Saving ARRcptB");
       }
       if ((inserted || (RecordChanged() && RequiredFieldsFilled())) && !p.writeActivity(inserted)) return Level::Notify;
       if (!inserted) p.OpenedNumber = ARBR.BatchID;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/ui/dialogs.h"
 
@@ -278,7 +279,19 @@ void WindowManager::AddCompanionFile(const db::File& file) { companions_.push_ba
 
 Level WindowManager::SaveCompanions(bool /*inserted*/) { return Level::Benign; }
 
+Level WindowManager::RefuseSave(std::string why) {
+  saveRefusal_ = std::move(why);
+  return Level::Notify;
+}
+
 UpdateTarget::UpdateResult WindowManager::writeWithCompanions(bool inserting, bool writeRecord) {
+  saveRefusal_.clear();
+  const UpdateTarget::UpdateResult r = writeInTransaction(inserting, writeRecord);
+  if (!saveRefusal_.empty()) ui::MESSAGE(std::exchange(saveRefusal_, std::string()));
+  return r;
+}
+
+UpdateTarget::UpdateResult WindowManager::writeInTransaction(bool inserting, bool writeRecord) {
   using R = UpdateTarget::UpdateResult;
   const auto write = [&] {
     if (!writeRecord) return R::Saved;

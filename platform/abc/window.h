@@ -252,6 +252,10 @@ class WindowManager : public ToolbarTarget {
   // It must not ask the user anything; what it reports is shown once the transaction has
   // ended. Does nothing here.
   virtual Level SaveCompanions(bool inserted);
+  // Refuses the save from inside SaveCompanions with the reason to tell: it is shown once the
+  // save's transaction has ended, so nobody waits on the tables while the user reads it.
+  // Answers Level::Notify, for SaveCompanions to give back.
+  Level RefuseSave(std::string why);
   // The record differs from what the form held when it opened (or last saved).
   bool RecordChanged() const;
   // No visible, enabled required field of the window is blank.
@@ -320,6 +324,8 @@ class WindowManager : public ToolbarTarget {
   // transaction when the form has companion files; messages wait until it has ended.
   // writeRecord false: the record is unchanged and only the companions write.
   UpdateTarget::UpdateResult writeWithCompanions(bool inserting, bool writeRecord = true);
+  UpdateTarget::UpdateResult writeInTransaction(bool inserting, bool writeRecord);
+  std::string saveRefusal_;  // RefuseSave's reason, until the save has ended
   Level completeDelete();
   void startAnotherInsert();
   ErrorClass& errors() const { return errorsInUse(); }
