@@ -50,6 +50,12 @@ struct DemoCounts {
   static constexpr int drawPhases = 6;
   static constexpr int changeOrders = 1;     // approved, not yet in the draw
   static constexpr int registerBatches = 1;  // the cash register's
+  // Yesterday at the yard counter, posted: cash sales and the bank deposit from the drawer.
+  static constexpr int registerSales = 3;
+  static constexpr int registerSaleLines = 5;
+  static constexpr int drawerEntries = 1;
+  // The draw job's first application, billed and posted: the job is on its second.
+  static constexpr int billedApplications = 1;
   static constexpr int bankAccounts = 1;
   static constexpr int quotes = 3;  // current, expired, converted
   static constexpr int orders = 3;  // waiting, partly shipped, made from the converted quote
@@ -60,7 +66,10 @@ struct DemoCounts {
   static constexpr int contactActivities = 8;
   static constexpr int contactGroups = 2;  // one by filter, one picked by hand
   static constexpr int messageTemplates = 2;  // an e-mail template and a letter
-  static constexpr int savedFormats = 11;  // one of each kind of the shared format form
+  static constexpr int sharedFormFormats = 11;  // one of each kind of the shared format form
+  // And one each of the receipt proof, the sales tax report, the register history and the
+  // phase status report, whose kinds their own folders keep.
+  static constexpr int savedFormats = sharedFormFormats + 4;
 };
 
 // The sample's job billed by draw applications, its change order, and the job billed from its
