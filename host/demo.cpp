@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/crvmisc/postregisters.h"
 
 namespace crv::host {
@@ -343,8 +345,12 @@ constexpr std::array<Job, DemoCounts::jobs> kJobs{{
     {"25-106", "Lakewood Auto Service Bay Addition", 15, "318900.00", 3, 120, false},
     {"25-107", "Westgate Storefront Renovations", 32, "128600.00", 0, 100, false},
     {"23-098", "Jansen Residence Addition", 13, "84250.00", 3, 300, true},
+    {"24-100", "Hilltop Fellowship Hall Re-Roof", 11, "48600.00", 3, 170, false},
     {"25-108", "Pacific Crest 9th Floor Tenant Improvement", 20, "187700.00", 0, 75, false},
 }};
+// The finished draw job whose retention was released and billed.
+constexpr std::size_t kRetentionJob = DemoCounts::jobs - 2;
+constexpr const char* kRetentionJobPrefix = "HCC-";
 
 constexpr std::array<std::array<const char*, 2>, DemoCounts::costCodes> kCostCodes{{
     {"01-100", "General Conditions"}, {"02-200", "Site Work"},   {"03-300", "Concrete"},
@@ -1009,7 +1015,47 @@ History writePostedDocuments(Date asOf) {
     ARB.ARAccount = "1200";
     must(ADD(ARBATCH), "invoice batches");
   }
+  // The receipt batches.
+  static constexpr std::array<std::array<const char*, 2>, DemoCounts::receiptBatches> rbatches{{
+      {"Daily Deposits", "1010"}, {"Lockbox Receipts", "1010"}}};
+  for (std::size_t b = 0; b < rbatches.size(); ++b) {
+    CLEAR(ARBR);
+    ARBR.BatchID = static_cast<UShort>(b + 1);
+    ARBR.Description = rbatches[b][0];
+    ARBR.DefaultAccount = rbatches[b][1];
+    must(ADD(ARBATCHR), "receipt batches");
+  }
   return h;
+}
+
+// A check entered in a receipt batch as the receipt window applies it to one posted invoice:
+// the receipt, its link to the invoice, and the invoice showing what the waiting receipt holds
+// for it.
+void enterReceipt(UShort batch, Long invoiceId, const Decimal& amount, Date date, const std::string& check,
+                  const std::string& description) {
+  ARI.InvoiceID = invoiceId;
+  must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
+  CLEAR(ARRB);
+  ARRB.BatchID = batch;
+  ARRB.CustomerID = ARI.CustomerID;
+  ARRB.ReceiptDate = date;
+  ARRB.Amount = amount;
+  ARRB.CheckNumber = check;
+  ARRB.DepositRef = "DEP-" + std::to_string(date % 100000);
+  ARRB.GLAccount = "1010";
+  ARRB.ARAccount = "1200";
+  ARRB.JobID = ARI.JobID;
+  ARRB.Description = description;
+  must(ADD(ARRCPTB), "batch receipts");
+  CLEAR(ARIRB);
+  ARIRB.ReceiptNumber = ARRB.ReceiptNumber;
+  ARIRB.InvoiceID = invoiceId;
+  ARIRB.CustomerID = ARRB.CustomerID;
+  ARIRB.Amount = amount;
+  must(ADD(ARINVREB), "batch receipt links");
+  ARI.PendingPayments = amount;
+  ARI.CurrentReceipt = ARRB.ReceiptNumber;
+  must(PUT(ARINV), "posted invoices");
 }
 
 // What was entered after the history and waits to be posted: the batches' invoices and the
@@ -1089,42 +1135,13 @@ void writeBatchDocuments(Date asOf, History& h) {
   }
 
   // Unposted receipts: two cheques applied to open invoices, one miscellaneous receipt.
-  static constexpr std::array<std::array<const char*, 2>, DemoCounts::receiptBatches> rbatches{{
-      {"Daily Deposits", "1010"}, {"Lockbox Receipts", "1010"}}};
-  for (std::size_t b = 0; b < rbatches.size(); ++b) {
-    CLEAR(ARBR);
-    ARBR.BatchID = static_cast<UShort>(b + 1);
-    ARBR.Description = rbatches[b][0];
-    ARBR.DefaultAccount = rbatches[b][1];
-    must(ADD(ARBATCHR), "receipt batches");
-  }
   const std::array<int, DemoCounts::batchReceiptLinks> applyTo{21, 14};  // posted invoices, 1-based
   for (std::size_t r = 0; r < applyTo.size(); ++r) {
     const Long invoiceId = postedIds[static_cast<std::size_t>(applyTo[r] - 1)];
     ARI.InvoiceID = invoiceId;
     must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
-    const Decimal amount = ARI.Amount;
-    CLEAR(ARRB);
-    ARRB.BatchID = 1;
-    ARRB.CustomerID = ARI.CustomerID;
-    ARRB.ReceiptDate = asOf;
-    ARRB.Amount = amount;
-    ARRB.CheckNumber = std::to_string(5200 + static_cast<int>(r));
-    ARRB.DepositRef = "DEP-" + std::to_string(asOf % 100000);
-    ARRB.GLAccount = "1010";
-    ARRB.ARAccount = "1200";
-    ARRB.Description = "Payment of invoice " + ARI.InvoiceNo.clip();
-    must(ADD(ARRCPTB), "batch receipts");
-    CLEAR(ARIRB);
-    ARIRB.ReceiptNumber = ARRB.ReceiptNumber;
-    ARIRB.InvoiceID = invoiceId;
-    ARIRB.CustomerID = ARRB.CustomerID;
-    ARIRB.Amount = amount;
-    must(ADD(ARINVREB), "batch receipt links");
-    // The invoice shows what the waiting receipt holds for it.
-    ARI.PendingPayments = amount;
-    ARI.CurrentReceipt = ARRB.ReceiptNumber;
-    must(PUT(ARINV), "posted invoices");
+    enterReceipt(1, invoiceId, ARI.Amount, asOf, std::to_string(5200 + static_cast<int>(r)),
+                 "Payment of invoice " + ARI.InvoiceNo.clip());
   }
   CLEAR(ARRB);
   ARRB.BatchID = 2;
@@ -1334,6 +1351,183 @@ void writeJobCost(Date asOf) {
 }
 
 
+// A line of a draw job's continuation sheet: its scheduled value, and per application the work
+// completed in it and the materials stored on site (not yet in the work).
+struct DrawLine {
+  const char* description;
+  const char* contract;
+  struct Application {
+    const char* completed;
+    const char* stored;
+  };
+  std::array<Application, 2> apps;
+};
+constexpr double kDrawRetainage = 10;  // percent, of the work and of the stored materials
+
+// A job's continuation sheet as the draw phase form adds its lines: numbered in order, each with
+// its scheduled value, the retainage rate and the contract income account. The lines make up
+// the job's contract.
+void addDrawLines(const Job& job, std::span<const DrawLine> lines) {
+  Decimal contract;
+  UShort n = 0;
+  for (const DrawLine& d : lines) {
+    ++n;
+    CLEAR(JCP);
+    JCP.JobID = job.id;
+    JCP.PhaseNumber = n;
+    JCP.ShortPhaseNumber = n;
+    JCP.SortID = n;
+    JCP.Description = d.description;
+    JCP.OriginalContractAmount = money(d.contract);
+    JCP.ContractAmount = money(d.contract);
+    JCP.AIARetainage = kDrawRetainage;
+    JCP.IncomeAccount = "4000";
+    must(ADD(JCPHASE), "draw phases");
+    contract += money(d.contract);
+  }
+  if (contract != money(job.contract))
+    throw HostError(std::string("The draw lines of the sample's job ") + job.id + " do not add up to its contract.");
+  CLEAR(JCH);
+  JCH.JobID = job.id;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.BillingType = "A";
+  JCH.DefaultAIARetainage = kDrawRetainage;
+  JCH.AppNo = "1";
+  must(PUT(JCHEADER), "jobs");
+}
+
+// A draw command's outcome: a failure stops the sample.
+void figured(const std::string& job, const draws::Outcome& o) {
+  if (!o) throw HostError("The draw of the sample's job " + job + " could not be figured: " + o.failure);
+}
+
+// An application's figures as the continuation sheet takes them: the application's work and
+// stored materials on each line, the retainage held on both, and the amounts due that follow.
+void enterApplication(const std::string& job, std::span<const DrawLine> lines, std::size_t app) {
+  const Decimal rate = Decimal::fromDouble(kDrawRetainage, 2);
+  for (const DrawLine& d : lines) {
+    CLEAR(JCP);
+    JCP.JobID = job;
+    SET(JCP.KEYJOBID, JCP.KEYJOBID);
+    bool found = false;
+    while (!found && NEXT(JCPHASE) && JCP.JobID.clip() == job) found = JCP.Description.clip() == d.description;
+    must(found, "draw phases");
+    const DrawLine::Application& a = d.apps[app];
+    JCP.CurrentBilled = money(a.completed);
+    JCP.CurrentStoredMaterial = money(a.stored);
+    JCP.CurrentRetainage = ((money(a.completed) + money(a.stored)) * rate / Decimal(100)).rounded(2);
+    must(PUT(JCPHASE), "draw phases");
+  }
+  figured(job, draws::refreshAmountsDue(job));
+}
+
+// An application of a draw job posted with its billing ("Generate Progress Billing"), as the
+// draw request runs it: the window's date for the application (its period ending on it), the
+// history of the application, the draw's invoice in the progress billings batch under the
+// prefix typed on the billing window and the draw's number; then the batch is posted that day
+// by the invoice posting run. A draw whose lines bill back their retainage and nothing else is
+// the job's retention release: its invoice is the final retention billing. The invoice's id.
+Long billDraw(const std::string& jobId, Date end, const char* prefix) {
+  constexpr UShort kBatch = 2;  // "Progress Billings"
+  CLEAR(JCH);
+  JCH.JobID = jobId;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.AIAStartDate = DATE(MONTH(end), 1, YEAR(end));
+  JCH.AIAEndDate = end;
+  must(PUT(JCHEADER), "jobs");
+  JCHEADER_Rec job = JCH;
+  bool work = false, release = false;
+  CLEAR(JCP);
+  JCP.JobID = jobId;
+  SET(JCP.KEYJOBID, JCP.KEYJOBID);
+  while (NEXT(JCPHASE) && JCP.JobID.clip() == jobId) {
+    work = work || !Decimal(JCP.CurrentBilled).isZero();
+    release = release || Decimal(JCP.CurrentRetainage).sign() < 0;
+  }
+  Long billing = 0;
+  if (const draws::Outcome o = draws::buildDrawFigures(job, end, draws::HistoryUse::Post, billing); !o)
+    throw HostError("A draw of the sample's job " + jobId + " could not be posted: " + o.failure);
+  draws::BillingRequest req;
+  req.customerID = job.CustomerID;
+  req.batchID = kBatch;
+  req.billingDate = end;
+  req.applicationDate = end;
+  req.prefix = prefix;
+  req.drawNumber = draws::appNumber(job);
+  req.currentWorkFound = work;
+  req.retentionReleaseFound = release;
+  req.billingID = billing;
+  const draws::BillingResult billed = draws::generateBilling(job, req, nullptr);
+  if (!billed.kept)
+    throw HostError("A draw of the sample's job " + jobId + " could not be billed: " +
+                    (billed.failure.empty() ? std::string("the billing run stopped") : billed.failure));
+  const InvoicePostingResult posted = postInvoiceBatches({kBatch});
+  if (!posted.posted)
+    throw HostError("A draw billing of the sample's job " + jobId + " could not be posted: " +
+                    (posted.reasons.empty() ? std::string() : posted.reasons.front()));
+  CLEAR(ARB);
+  ARB.BatchID = kBatch;
+  must(GET(ARBATCH, ARB.KEYBATCHID), "invoice batches");
+  ARB.DateLastPosting = end;
+  must(PUT(ARBATCH), "invoice batches");
+  return billed.invoiceID;
+}
+
+// A posted invoice paid, less the retention it holds, by a check entered in the daily deposits
+// as the receipt window applies it, and posted that day by the receipt posting run.
+void payLessRetention(Long invoiceId, Date paidOn, const std::string& check) {
+  constexpr UShort kBatch = 1;  // "Daily Deposits"
+  ARI.InvoiceID = invoiceId;
+  must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
+  enterReceipt(kBatch, invoiceId, Decimal(ARI.Amount) - Decimal(ARI.Retention), paidOn, check,
+               "Payment of invoice " + ARI.InvoiceNo.clip() + " less retention");
+  const ReceiptPostingResult posted = postReceiptBatches({kBatch});
+  if (!posted.posted)
+    throw HostError("A payment of the sample could not be posted: " +
+                    (posted.reasons.empty() ? std::string() : posted.reasons.front()));
+  CLEAR(ARBR);
+  ARBR.BatchID = kBatch;
+  must(GET(ARBATCHR, ARBR.KEYBATCHID), "receipt batches");
+  ARBR.DateLastPosting = paidOn;
+  must(PUT(ARBATCHR), "receipt batches");
+}
+
+// The church's re-roof, billed by draw applications and finished: the first application (the
+// tear-off and half the roofing), the second marking every line complete, each paid less its
+// retainage; then the retention release, the final retention billing of the job, posted and
+// waiting to be paid.
+void writeRetentionJob(Date asOf) {
+  const Job& rj = kJobs[kRetentionJob];
+  if (rj.id != kDemoRetentionJob) throw HostError("The sample's retention job is not where it is named.");
+  // The second application is the draw's "Mark Complete": every line to its scheduled value.
+  constexpr std::array<DrawLine, 3> kLines{{
+      {"Tear-off and disposal", "9800.00", {{{"9800.00", "0"}, {"0", "0"}}}},
+      {"Roofing system", "31400.00", {{{"15700.00", "0"}, {"0", "0"}}}},
+      {"Flashing and gutters", "7400.00", {{{"0", "0"}, {"0", "0"}}}},
+  }};
+  addDrawLines(rj, kLines);
+  enterApplication(rj.id, kLines, 0);
+  const auto monthEnd = [&](int monthsBack) { return Date(DATE(MONTH(asOf) - monthsBack + 1, 0, YEAR(asOf))); };
+  const auto refreshed = [&](const draws::Outcome& o) {
+    figured(rj.id, o);
+    figured(rj.id, draws::refreshAmountsDue(rj.id));
+  };
+  const Long first = billDraw(rj.id, monthEnd(3), kRetentionJobPrefix);
+  payLessRetention(first, monthEnd(3) + 21, "8814");
+  refreshed(draws::markComplete(rj.id));
+  const Long second = billDraw(rj.id, monthEnd(2), kRetentionJobPrefix);
+  payLessRetention(second, monthEnd(2) + 18, "8870");
+  refreshed(draws::prepareRetentionRelease(rj.id));
+  billDraw(rj.id, monthEnd(1), kRetentionJobPrefix);
+  // The roof is finished and its work billed: only the retention billing waits.
+  CLEAR(JCH);
+  JCH.JobID = rj.id;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.CompletionDate = monthEnd(2);
+  JCH.CompletionStatus = "C";
+  must(PUT(JCHEADER), "jobs");
+}
+
 // The draw job billed by its applications: the first was posted at the end of last month with
 // its progress billing, and that billing was posted; the second is entered, not yet posted, with
 // stored materials, and an approved change order waits to be added to the draw. Each step is the
@@ -1342,16 +1536,7 @@ void writeJobCost(Date asOf) {
 void writeDrawJob(Date asOf) {
   const Job& dj = kJobs.back();
   if (dj.id != kDemoDrawJob) throw HostError("The sample's draw job is not its last job.");
-  struct Application {
-    const char* completed;  // work completed in it
-    const char* stored;     // materials stored on site, not yet in the work
-  };
-  struct DrawPhase {
-    const char* description;
-    const char* contract;
-    std::array<Application, 2> apps;  // the first (billed) and the second (current)
-  };
-  constexpr std::array<DrawPhase, DemoCounts::drawPhases> kDrawPhases{{
+  constexpr std::array<DrawLine, DemoCounts::drawPhases> kLines{{
       {"General conditions", "18400.00", {{{"3680.00", "0"}, {"2760.00", "0"}}}},
       {"Demolition", "12600.00", {{{"12600.00", "0"}, {"0", "0"}}}},
       {"Framing and drywall", "46800.00", {{{"4680.00", "0"}, {"9360.00", "3850.00"}}}},
@@ -1359,61 +1544,13 @@ void writeDrawJob(Date asOf) {
       {"HVAC", "41900.00", {{{"0", "0"}, {"4190.00", "12480.00"}}}},
       {"Finishes and flooring", "29750.00", {{{"0", "0"}, {"0", "0"}}}},
   }};
-  static_assert(DemoCounts::billedApplications == 1, "the phases hold one billed application");
-  const Decimal retainageRate(10);
-  // An application's figures as the continuation sheet takes them: this application's work and
-  // stored materials, the retainage held on both.
-  const auto enter = [&](std::size_t app) {
-    for (const DrawPhase& d : kDrawPhases) {
-      CLEAR(JCP);
-      JCP.JobID = dj.id;
-      JCP.Description = d.description;
-      SET(JCP.KEYJOBID, JCP.KEYJOBID);
-      bool found = false;
-      while (NEXT(JCPHASE) && JCP.JobID.clip() == dj.id)
-        if (JCP.Description.clip() == d.description) {
-          found = true;
-          break;
-        }
-      must(found, "draw phases");
-      const Application& a = d.apps[app];
-      JCP.CurrentBilled = money(a.completed);
-      JCP.CurrentStoredMaterial = money(a.stored);
-      JCP.CurrentRetainage = ((money(a.completed) + money(a.stored)) * retainageRate / Decimal(100)).rounded(2);
-      must(PUT(JCPHASE), "draw phases");
-    }
-    const draws::Outcome due = draws::refreshAmountsDue(dj.id);
-    if (!due) throw HostError("The sample's draw could not be figured: " + due.failure);
-  };
-
-  Decimal contract;
-  UShort n = 0;
-  for (const DrawPhase& d : kDrawPhases) {
-    ++n;
-    CLEAR(JCP);
-    JCP.JobID = dj.id;
-    JCP.PhaseNumber = n;
-    JCP.ShortPhaseNumber = n;
-    JCP.SortID = n;
-    JCP.Description = d.description;
-    JCP.OriginalContractAmount = money(d.contract);
-    JCP.ContractAmount = money(d.contract);
-    JCP.AIARetainage = retainageRate.toDouble();
-    JCP.IncomeAccount = "4000";
-    must(ADD(JCPHASE), "draw phases");
-    contract += money(d.contract);
-  }
-  if (contract != money(dj.contract)) throw HostError("The sample's draw phases do not add up to the contract.");
+  static_assert(DemoCounts::billedApplications == 1, "the lines hold one billed application");
+  addDrawLines(dj, kLines);
   // The first application covers last month.
   const Date firstEnd = DATE(MONTH(asOf), 0, YEAR(asOf));
   CLEAR(JCH);
   JCH.JobID = dj.id;
   must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
-  JCH.BillingType = "A";
-  JCH.DefaultAIARetainage = retainageRate.toDouble();
-  JCH.AppNo = "1";
-  JCH.AIAStartDate = DATE(MONTH(firstEnd), 1, YEAR(firstEnd));
-  JCH.AIAEndDate = firstEnd;
   JCH.ArchitectName = "Dalton & Reyes Architects";
   JCH.ArchitectAddress = "1120 Broadway Plaza";
   JCH.ArchitectCity = "Tacoma";
@@ -1427,37 +1564,11 @@ void writeDrawJob(Date asOf) {
   JCH.DistArchitect = 1;
   JCH.DistContractor = 1;
   must(PUT(JCHEADER), "jobs");
-  enter(0);
+  enterApplication(dj.id, kLines, 0);
 
-  // Posted with its billing ("Generate Progress Billing"): the history of the application, the
-  // draw's invoice in the progress billings batch, numbered by the draw; then that batch is
-  // posted, before the batch's present invoices were entered.
-  JCHEADER_Rec job = JCH;
-  Long billing = 0;
-  if (const draws::Outcome o = draws::buildDrawFigures(job, firstEnd, draws::HistoryUse::Post, billing); !o)
-    throw HostError("The sample's first draw could not be posted: " + o.failure);
-  draws::BillingRequest req;
-  req.customerID = job.CustomerID;
-  req.batchID = 2;
-  req.billingDate = firstEnd;
-  req.applicationDate = firstEnd;
-  req.drawNumber = draws::appNumber(job);
-  req.currentWorkFound = true;
-  req.billingID = billing;
-  const draws::BillingResult billed = draws::generateBilling(job, req, nullptr);
-  if (!billed.kept)
-    throw HostError("The sample's first draw could not be billed: " +
-                    (billed.failure.empty() ? std::string("the billing run stopped") : billed.failure));
-  const InvoicePostingResult posted = postInvoiceBatches({req.batchID});
-  if (!posted.posted)
-    throw HostError("The sample's draw billing could not be posted: " +
-                    (posted.reasons.empty() ? std::string() : posted.reasons.front()));
-  // Posted that day.
-  CLEAR(ARB);
-  ARB.BatchID = req.batchID;
-  must(GET(ARBATCH, ARB.KEYBATCHID), "invoice batches");
-  ARB.DateLastPosting = firstEnd;
-  must(PUT(ARBATCH), "invoice batches");
+  // Posted with its billing, numbered by the draw; the batch was posted before its present
+  // invoices were entered.
+  billDraw(dj.id, firstEnd, "Draw-");
 
   // The second application, this month, entered and not yet posted.
   CLEAR(JCH);
@@ -1466,7 +1577,7 @@ void writeDrawJob(Date asOf) {
   JCH.AIAStartDate = DATE(MONTH(asOf), 1, YEAR(asOf));
   JCH.AIAEndDate = DATE(MONTH(asOf) + 1, 0, YEAR(asOf));
   must(PUT(JCHEADER), "jobs");
-  enter(1);
+  enterApplication(dj.id, kLines, 1);
 
   CLEAR(crv::JCCOH);
   crv::JCCOH.JobID = dj.id;
@@ -2156,6 +2267,7 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   writeCustomers(asOf);
   writeJobs(asOf);
   History history = writePostedDocuments(asOf);
+  writeRetentionJob(asOf);
   writeDrawJob(asOf);
   writeBatchDocuments(asOf, history);
   writeJobCost(asOf);

@@ -523,10 +523,15 @@ TEST_F(DemoWindows, TheRegisterHistoryPrintsYesterdaysPostedSales) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
-// The draw job's history lists its billed first application, and reprints it.
+// The draw job's history lists its billed first application, and reprints it; the finished
+// job's lists its applications and its retention release.
 TEST_F(DemoWindows, TheDrawHistoryListsTheBilledApplicationAndReprintsIt) {
   signIn("ADM");
   CaughtPrints prints(tmp_->path() / "prints", true);
+  // The draw print leaves its workbook copy in the session's current folder.
+  CurrentFolderSaver back;
+  fs::create_directories(tmp_->path() / "session");
+  ASSERT_TRUE(SETPATH((tmp_->path() / "session").string()));
   Script s;
   s.expectWindow("Contractor Draw Job Selection")
       .pickRow("?Browse:1", std::string(kDemoDrawJob))
@@ -540,6 +545,21 @@ TEST_F(DemoWindows, TheDrawHistoryListsTheBilledApplicationAndReprintsIt) {
       .expectWindow("Contractor Draw Job Selection")
       .press("?Close");
   runWithScript(s, [] { ar::callProcedure("BrowseAIA"); });
+
+  // The finished re-roof's history: its two applications of work and the retention release.
+  Script r;
+  r.expectWindow("Contractor Draw Job Selection")
+      .pickRow("?Browse:1", std::string(kDemoRetentionJob))
+      .press("?DisplayHistory")
+      .expectWindow("Draw History for Job 24-100 - Hilltop Fellowship Hall Re-Roof")
+      .expectRows("?Browse:1", DemoCounts::retentionJobApplications)
+      .expectRow("?Browse:1", 1, {"3"})
+      .expectRow("?Browse:1", 3, {"1"})
+      .press("?Close")
+      .expectWindow("Contractor Draw Job Selection")
+      .press("?Close");
+  runWithScript(r, [] { ar::callProcedure("BrowseAIA"); });
+
   const std::string text = prints.onlyText();
   // The cover and the continuation sheet of the first application: its work, its retainage and
   // the payment it asked for.

@@ -368,8 +368,10 @@ TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
       {GLFISCAL, C::fiscalPeriods}, {PREMP, C::employees},      {APVENDOR, C::vendors},
       {EQHEADER, C::equipment},   {ARBATCH, C::invoiceBatches}, {ARINVB, C::batchInvoices},
       {ARBATCHR, C::receiptBatches}, {ARRCPTB, C::batchReceipts}, {ARINVREB, C::batchReceiptLinks},
-      {ARINV, C::postedInvoices + C::billedApplications}, {ARRCPT, C::postedReceipts},
-      {ARINVREC, C::postedReceiptLinks},          {JCBILLHD, C::billedApplications},
+      {ARINV, C::postedInvoices + C::billedApplications + C::retentionJobApplications},
+      {ARRCPT, C::postedReceipts + C::retentionJobPayments},
+      {ARINVREC, C::postedReceiptLinks + C::retentionJobPayments},
+      {JCBILLHD, C::billedApplications + C::retentionJobApplications},
       {CSHEADER, C::registerSales + C::drawerEntries}, {CSDETAIL, C::registerSaleLines}, {CSHEADB, 0}, {CSDETB, 0},
       {CMMASTER, C::contactManagerContacts}, {CMACT, C::contactActivities}, {CMGROUP, C::contactGroups},
       {CMLETTER, C::messageTemplates}, {ARLIMITS, C::savedFormats}, {INASMBLY, C::bundleComponents},
@@ -453,8 +455,9 @@ TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
     }
     const std::string no = ARI.InvoiceNo.clip();
     // A billing has no lines and no tax: its amount is the work it bills.
-    EXPECT_EQ(Decimal(ARI.PreTaxAmount), ARI.Type == 2 ? Decimal(ARI.Amount) : lines) << no;
-    if (ARI.Type == 2) {
+    const bool billing = ARI.Type == 2 || ARI.Type == 3;
+    EXPECT_EQ(Decimal(ARI.PreTaxAmount), billing ? Decimal(ARI.Amount) : lines) << no;
+    if (billing) {
       EXPECT_EQ(lines, Decimal()) << no;
     }
     const Decimal tax = Decimal(ARI.Tax1) + Decimal(ARI.Tax2) + Decimal(ARI.Tax3) + Decimal(ARI.Tax4) +
@@ -468,9 +471,11 @@ TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
       EXPECT_FALSE(Decimal(ARI.Tax3).isZero()) << no;
     }
     EXPECT_EQ(Decimal(ARI.AmountReconciled), received) << no;
-    EXPECT_EQ(ARI.PayStatusFlag.clip(), received == Decimal(ARI.Amount) ? "P" : "O") << no;
+    // Retention billed by a posted final retention billing is settled on the invoice that held it.
+    const Decimal settled = received + Decimal(ARI.RetentionBillingsApplied);
+    EXPECT_EQ(ARI.PayStatusFlag.clip(), settled == Decimal(ARI.Amount) ? "P" : "O") << no;
     EXPECT_LT(ARI.InvoiceDate, Date(dateFromYmd(2025, 3, 15))) << no;
-    open[ARI.CustomerID] += Decimal(ARI.Amount) - received;
+    open[ARI.CustomerID] += Decimal(ARI.Amount) - settled;
   }
   SET(ARC.KEYCUSTOMERID);
   while (NEXT(ARCUST)) EXPECT_EQ(Decimal(ARC.CurrentBalance), open[ARC.CustomerID]) << ARC.CustomerName.clip();
@@ -661,7 +666,10 @@ TEST_F(DemoCompanyTest, TheDrawJobsFirstApplicationIsBilledAndPosted) {
   JCH.JobID = std::string(kDemoDrawJob);
   ASSERT_TRUE(GET(JCHEADER, JCH.KEYJOBID));
   EXPECT_EQ(JCH.AppNo.clip(), std::to_string(DemoCounts::billedApplications + 1));
-  SET(JCBH.KEYBILLINGID);
+  JCBH.JobID = std::string(kDemoDrawJob);
+  JCBH.AppNo = 0;
+  JCBH.BillingID = 0;
+  SET(JCBH.KEYJOBID, JCBH.KEYJOBID);
   ASSERT_TRUE(NEXT(JCBILLHD));
   EXPECT_EQ(JCBH.JobID.clip(), kDemoDrawJob);
   EXPECT_EQ(JCBH.AppNo, 1);
@@ -700,6 +708,61 @@ TEST_F(DemoCompanyTest, TheDrawJobsFirstApplicationIsBilledAndPosted) {
   ARC.CustomerID = ARI.CustomerID;
   ASSERT_TRUE(GET(ARCUST, ARC.KEYCUSTOMERID));
   EXPECT_GE(Decimal(ARC.CurrentBalance), Decimal(ARI.Amount));
+}
+
+// The finished re-roof: its two applications of work were billed and paid less their
+// retainage, and the retention release billed what they held as a final retention billing,
+// posted against them: they are settled, it waits to be paid, and the job is billed in full.
+TEST_F(DemoCompanyTest, TheFinishedDrawJobsRetentionIsBilledByAFinalRetentionBilling) {
+  use({JCHEADER, ARINV, ARRCPT, ARINVREC, JCBILLHD});
+  const std::string job(kDemoRetentionJob);
+  JCH.JobID = job;
+  ASSERT_TRUE(GET(JCHEADER, JCH.KEYJOBID));
+  std::vector<std::string> numbers;
+  Decimal held, billedBack, work, release;
+  Long final = 0;
+  SET(ARI.KEYINVOICEID);
+  while (NEXT(ARINV)) {
+    if (ARI.JobID.clip() != job) continue;
+    const std::string no = ARI.InvoiceNo.clip();
+    numbers.push_back(no);
+    EXPECT_EQ(ARI.AIADraw, 1) << no;
+    if (ARI.Type == 3) {
+      final = ARI.InvoiceID;
+      release = ARI.Amount;
+      EXPECT_EQ(ARI.PayStatusFlag.clip(), "O") << no;
+      EXPECT_EQ(Decimal(ARI.AmountReconciled), Decimal()) << no;
+      continue;
+    }
+    EXPECT_EQ(ARI.Type, 2) << no;
+    work += ARI.Amount;
+    held += ARI.Retention;
+    billedBack += ARI.RetentionBillingsApplied;
+    EXPECT_EQ(Decimal(ARI.RetentionBillingsApplied), Decimal(ARI.Retention)) << no;
+    EXPECT_EQ(Decimal(ARI.AmountReconciled), Decimal(ARI.Amount) - Decimal(ARI.Retention)) << no;
+    EXPECT_EQ(ARI.PayStatusFlag.clip(), "P") << no;
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"HCC-001", "HCC-002", "Draw-Ret"}));
+  ASSERT_NE(final, 0);
+  EXPECT_EQ(work, Decimal(JCH.CurrentContract)) << "the job was billed in full";
+  EXPECT_EQ(release, held);
+  EXPECT_EQ(billedBack, held);
+  EXPECT_EQ(Decimal(JCH.Billed), work);
+  EXPECT_EQ(Decimal(JCH.Retained), held);
+  EXPECT_EQ(Decimal(JCH.RetentionReconciled), release);
+  EXPECT_EQ(JCH.AppNo.clip(), std::to_string(DemoCounts::retentionJobApplications + 1));
+  // The history holds the three applications, each with its invoice.
+  int applications = 0;
+  JCBH.JobID = job;
+  JCBH.AppNo = 0;
+  JCBH.BillingID = 0;
+  SET(JCBH.KEYJOBID, JCBH.KEYJOBID);
+  while (NEXT(JCBILLHD) && JCBH.JobID.clip() == job) {
+    ++applications;
+    EXPECT_EQ(JCBH.Posted, 1);
+    EXPECT_NE(JCBH.InvoiceID, 0);
+  }
+  EXPECT_EQ(applications, DemoCounts::retentionJobApplications);
 }
 
 // Yesterday's sales at the yard counter and the bank deposit from the drawer were posted: the
