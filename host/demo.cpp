@@ -4,16 +4,21 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "draws/drawwork.h"
 #include "frame/formats/formatform.h"
 #include "frame/formats/formatregistry.h"
 #include "frame/formats/reportformat.h"
 #include "host/company.h"
 #include "host/users.h"
+#include "pos/salework.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ap/apbatch.h"
@@ -42,7 +47,14 @@
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
+#include "platform/suite/crvdata/ar/arretrecb.h"
+#include "platform/suite/crvdata/cs/csauth.h"
+#include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/cs/csdetail.h"
+#include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/cs/csheader.h"
 #include "platform/suite/crvdata/gl/glbank.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
@@ -58,6 +70,8 @@
 #include "platform/suite/crvdata/in/invendor.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
 #include "platform/suite/crvdata/jc/jccode.h"
+#include "platform/suite/crvdata/jc/jcbilldet.h"
+#include "platform/suite/crvdata/jc/jcbillhd.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
@@ -72,6 +86,9 @@
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/crvmisc/postregisters.h"
 
 namespace crv::host {
 
@@ -93,6 +110,9 @@ std::string webName(std::string_view name) {
 }
 
 constexpr int kStockOnHand = 250;  // of each stock item, in the yard
+// The yard and its rack: where stock is kept, shipped from and sold from at the counter.
+constexpr const char* kYard = "YARD";
+constexpr const char* kYardBin = "MAIN";
 
 const char* salesRep(int customerNo) { return customerNo % 2 ? "Rafael Ortiz" : "Karen Liu"; }
 
@@ -325,8 +345,12 @@ constexpr std::array<Job, DemoCounts::jobs> kJobs{{
     {"25-106", "Lakewood Auto Service Bay Addition", 15, "318900.00", 3, 120, false},
     {"25-107", "Westgate Storefront Renovations", 32, "128600.00", 0, 100, false},
     {"23-098", "Jansen Residence Addition", 13, "84250.00", 3, 300, true},
+    {"24-100", "Hilltop Fellowship Hall Re-Roof", 11, "48600.00", 3, 170, false},
     {"25-108", "Pacific Crest 9th Floor Tenant Improvement", 20, "187700.00", 0, 75, false},
 }};
+// The finished draw job whose retention was released and billed.
+constexpr std::size_t kRetentionJob = DemoCounts::jobs - 2;
+constexpr const char* kRetentionJobPrefix = "HCC-";
 
 constexpr std::array<std::array<const char*, 2>, DemoCounts::costCodes> kCostCodes{{
     {"01-100", "General Conditions"}, {"02-200", "Site Work"},   {"03-300", "Concrete"},
@@ -634,6 +658,8 @@ void writeReference(Date asOf) {
     INM.ItemType = it.type;
     INM.IncomeAccount = it.income;
     INM.InventoryAccount = *it.type == 'I' ? "1300" : "";
+    INM.DefaultLocation = *it.type == 'I' ? kYard : "";
+    INM.DefaultBin = *it.type == 'I' ? kYardBin : "";
     INM.Taxable = it.taxable ? 1 : 0;
     INM.NonStock = *it.type == 'I' ? 0 : 1;
     INM.UnitCost = money(it.cost);
@@ -816,12 +842,22 @@ void writeJobs(Date asOf) {
   }
 }
 
-void writeDocuments(Date asOf) {
-  const Calendar cal(asOf);
-  std::map<int, CustomerTotals> totals;
-  std::map<std::string, std::pair<Decimal, Decimal>> jobTotals;  // billed, received
+// What the posted history leaves for the batches entered after it.
+struct History {
   int nextNo = DemoCounts::firstInvoiceNo;
   std::vector<Long> postedIds;
+  std::map<std::string, std::pair<Decimal, Decimal>> jobTotals;  // billed, received
+};
+
+// The posted invoices and receipts, the customers' balances and the jobs' figures that follow
+// from them, and the invoice batches (still empty).
+History writePostedDocuments(Date asOf) {
+  const Calendar cal(asOf);
+  std::map<int, CustomerTotals> totals;
+  History h;
+  auto& jobTotals = h.jobTotals;
+  int& nextNo = h.nextNo;
+  std::vector<Long>& postedIds = h.postedIds;
 
   // Posted invoices, oldest number first, with the receipts that paid them.
   int receiptCount = 0;
@@ -949,7 +985,25 @@ void writeDocuments(Date asOf) {
   }
   if (receiptCount != DemoCounts::postedReceipts) throw HostError("The sample's receipts do not add up.");
 
-  // Unposted invoice batches.
+  // Balances and job figures that follow from the history above.
+  for (const auto& [no, ct] : totals) {
+    ARC.CustomerID = customerId(no);
+    must(GET(ARCUST, ARC.KEYCUSTOMERID), "customers");
+    ARC.CurrentBalance = ct.balance;
+    ARC.YTDSales = ct.ytd;
+    ARC.AmountLastPayment = ct.lastPayment;
+    ARC.DateLastPayment = ct.lastPaymentDate;
+    must(PUT(ARCUST), "customers");
+  }
+  for (const auto& [id, jt] : jobTotals) {
+    JCH.JobID = id;
+    must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+    JCH.Billed = jt.first;
+    JCH.Received = jt.second;
+    must(PUT(JCHEADER), "jobs");
+  }
+
+  // The invoice batches.
   static constexpr std::array<std::array<const char*, 2>, DemoCounts::invoiceBatches> batches{{
       {"Service Calls", "T"}, {"Progress Billings", "P"}, {"Material Sales", "T"}}};
   for (std::size_t b = 0; b < batches.size(); ++b) {
@@ -961,6 +1015,55 @@ void writeDocuments(Date asOf) {
     ARB.ARAccount = "1200";
     must(ADD(ARBATCH), "invoice batches");
   }
+  // The receipt batches.
+  static constexpr std::array<std::array<const char*, 2>, DemoCounts::receiptBatches> rbatches{{
+      {"Daily Deposits", "1010"}, {"Lockbox Receipts", "1010"}}};
+  for (std::size_t b = 0; b < rbatches.size(); ++b) {
+    CLEAR(ARBR);
+    ARBR.BatchID = static_cast<UShort>(b + 1);
+    ARBR.Description = rbatches[b][0];
+    ARBR.DefaultAccount = rbatches[b][1];
+    must(ADD(ARBATCHR), "receipt batches");
+  }
+  return h;
+}
+
+// A check entered in a receipt batch as the receipt window applies it to one posted invoice:
+// the receipt, its link to the invoice, and the invoice showing what the waiting receipt holds
+// for it.
+void enterReceipt(UShort batch, Long invoiceId, const Decimal& amount, Date date, const std::string& check,
+                  const std::string& description) {
+  ARI.InvoiceID = invoiceId;
+  must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
+  CLEAR(ARRB);
+  ARRB.BatchID = batch;
+  ARRB.CustomerID = ARI.CustomerID;
+  ARRB.ReceiptDate = date;
+  ARRB.Amount = amount;
+  ARRB.CheckNumber = check;
+  ARRB.DepositRef = "DEP-" + std::to_string(date % 100000);
+  ARRB.GLAccount = "1010";
+  ARRB.ARAccount = "1200";
+  ARRB.JobID = ARI.JobID;
+  ARRB.Description = description;
+  must(ADD(ARRCPTB), "batch receipts");
+  CLEAR(ARIRB);
+  ARIRB.ReceiptNumber = ARRB.ReceiptNumber;
+  ARIRB.InvoiceID = invoiceId;
+  ARIRB.CustomerID = ARRB.CustomerID;
+  ARIRB.Amount = amount;
+  must(ADD(ARINVREB), "batch receipt links");
+  ARI.PendingPayments = amount;
+  ARI.CurrentReceipt = ARRB.ReceiptNumber;
+  must(PUT(ARINV), "posted invoices");
+}
+
+// What was entered after the history and waits to be posted: the batches' invoices and the
+// receipts, and the next invoice number after them.
+void writeBatchDocuments(Date asOf, History& h) {
+  auto& jobTotals = h.jobTotals;
+  int& nextNo = h.nextNo;
+  const std::vector<Long>& postedIds = h.postedIds;
   for (const BatchInvoice& inv : kBatchInvoices) {
     const std::string taxCode = customerTaxCode(inv.customer);
     const Decimal rate = taxCodeRate(taxCode);
@@ -1032,42 +1135,13 @@ void writeDocuments(Date asOf) {
   }
 
   // Unposted receipts: two cheques applied to open invoices, one miscellaneous receipt.
-  static constexpr std::array<std::array<const char*, 2>, DemoCounts::receiptBatches> rbatches{{
-      {"Daily Deposits", "1010"}, {"Lockbox Receipts", "1010"}}};
-  for (std::size_t b = 0; b < rbatches.size(); ++b) {
-    CLEAR(ARBR);
-    ARBR.BatchID = static_cast<UShort>(b + 1);
-    ARBR.Description = rbatches[b][0];
-    ARBR.DefaultAccount = rbatches[b][1];
-    must(ADD(ARBATCHR), "receipt batches");
-  }
   const std::array<int, DemoCounts::batchReceiptLinks> applyTo{21, 14};  // posted invoices, 1-based
   for (std::size_t r = 0; r < applyTo.size(); ++r) {
     const Long invoiceId = postedIds[static_cast<std::size_t>(applyTo[r] - 1)];
     ARI.InvoiceID = invoiceId;
     must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
-    const Decimal amount = ARI.Amount;
-    CLEAR(ARRB);
-    ARRB.BatchID = 1;
-    ARRB.CustomerID = ARI.CustomerID;
-    ARRB.ReceiptDate = asOf;
-    ARRB.Amount = amount;
-    ARRB.CheckNumber = std::to_string(5200 + static_cast<int>(r));
-    ARRB.DepositRef = "DEP-" + std::to_string(asOf % 100000);
-    ARRB.GLAccount = "1010";
-    ARRB.ARAccount = "1200";
-    ARRB.Description = "Payment of invoice " + ARI.InvoiceNo.clip();
-    must(ADD(ARRCPTB), "batch receipts");
-    CLEAR(ARIRB);
-    ARIRB.ReceiptNumber = ARRB.ReceiptNumber;
-    ARIRB.InvoiceID = invoiceId;
-    ARIRB.CustomerID = ARRB.CustomerID;
-    ARIRB.Amount = amount;
-    must(ADD(ARINVREB), "batch receipt links");
-    // The invoice shows what the waiting receipt holds for it.
-    ARI.PendingPayments = amount;
-    ARI.CurrentReceipt = ARRB.ReceiptNumber;
-    must(PUT(ARINV), "posted invoices");
+    enterReceipt(1, invoiceId, ARI.Amount, asOf, std::to_string(5200 + static_cast<int>(r)),
+                 "Payment of invoice " + ARI.InvoiceNo.clip());
   }
   CLEAR(ARRB);
   ARRB.BatchID = 2;
@@ -1080,24 +1154,6 @@ void writeDocuments(Date asOf) {
   ARRB.GLAccount = "1010";
   ARRB.Description = "Scrap steel from the dock office demolition";
   must(ADD(ARRCPTB), "batch receipts");
-
-  // Balances and job figures that follow from the history above.
-  for (const auto& [no, ct] : totals) {
-    ARC.CustomerID = customerId(no);
-    must(GET(ARCUST, ARC.KEYCUSTOMERID), "customers");
-    ARC.CurrentBalance = ct.balance;
-    ARC.YTDSales = ct.ytd;
-    ARC.AmountLastPayment = ct.lastPayment;
-    ARC.DateLastPayment = ct.lastPaymentDate;
-    must(PUT(ARCUST), "customers");
-  }
-  for (const auto& [id, jt] : jobTotals) {
-    JCH.JobID = id;
-    must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
-    JCH.Billed = jt.first;
-    JCH.Received = jt.second;
-    must(PUT(JCHEADER), "jobs");
-  }
 
   SET(SYS.KEYRECORDID);
   must(NEXT(SYSTEMS), "company settings");
@@ -1295,59 +1351,206 @@ void writeJobCost(Date asOf) {
 }
 
 
-// What the office needs beside the books: a job billed by draw applications with its first
-// application under way, the register's batch and the card processor, the bank behind the
-// deposit tickets, the company-wide rates, the customer-specific invoice format and a second
-// user who sells and bills but cannot post.
-void writeOffice(Date asOf, const std::string& clerkPasswordHash) {
-  // The draw job: the first application entered, not yet posted. Work and stored materials
-  // carry the job's retainage; a change order is approved and waits to be added to the draw.
-  const Job& dj = kJobs.back();
-  if (dj.id != kDemoDrawJob) throw HostError("The sample's draw job is not its last job.");
-  struct DrawPhase {
-    const char* description;
-    const char* contract;
-    const char* completed;  // this application
-    const char* stored;     // materials stored on site, not yet in the work
+// A line of a draw job's continuation sheet: its scheduled value, and per application the work
+// completed in it and the materials stored on site (not yet in the work).
+struct DrawLine {
+  const char* description;
+  const char* contract;
+  struct Application {
+    const char* completed;
+    const char* stored;
   };
-  constexpr std::array<DrawPhase, DemoCounts::drawPhases> kDrawPhases{{
-      {"General conditions", "18400.00", "6440.00", "0"},
-      {"Demolition", "12600.00", "12600.00", "0"},
-      {"Framing and drywall", "46800.00", "14040.00", "3850.00"},
-      {"Electrical", "38250.00", "7650.00", "0"},
-      {"HVAC", "41900.00", "4190.00", "12480.00"},
-      {"Finishes and flooring", "29750.00", "0", "0"},
-  }};
-  const Decimal retainageRate(10);
+  std::array<Application, 2> apps;
+};
+constexpr double kDrawRetainage = 10;  // percent, of the work and of the stored materials
+
+// A job's continuation sheet as the draw phase form adds its lines: numbered in order, each with
+// its scheduled value, the retainage rate and the contract income account. The lines make up
+// the job's contract.
+void addDrawLines(const Job& job, std::span<const DrawLine> lines) {
   Decimal contract;
   UShort n = 0;
-  for (const DrawPhase& d : kDrawPhases) {
+  for (const DrawLine& d : lines) {
     ++n;
     CLEAR(JCP);
-    JCP.JobID = dj.id;
+    JCP.JobID = job.id;
     JCP.PhaseNumber = n;
     JCP.ShortPhaseNumber = n;
     JCP.SortID = n;
     JCP.Description = d.description;
     JCP.OriginalContractAmount = money(d.contract);
     JCP.ContractAmount = money(d.contract);
-    JCP.AIARetainage = retainageRate.toDouble();
+    JCP.AIARetainage = kDrawRetainage;
     JCP.IncomeAccount = "4000";
-    JCP.CurrentBilled = money(d.completed);
-    JCP.CurrentStoredMaterial = money(d.stored);
-    JCP.CurrentRetainage = ((money(d.completed) + money(d.stored)) * retainageRate / Decimal(100)).rounded(2);
-    JCP.CurrentAmountDue = Decimal(JCP.CurrentBilled) + Decimal(JCP.CurrentStoredMaterial) - Decimal(JCP.CurrentRetainage);
     must(ADD(JCPHASE), "draw phases");
     contract += money(d.contract);
   }
-  if (contract != money(dj.contract)) throw HostError("The sample's draw phases do not add up to the contract.");
+  if (contract != money(job.contract))
+    throw HostError(std::string("The draw lines of the sample's job ") + job.id + " do not add up to its contract.");
+  CLEAR(JCH);
+  JCH.JobID = job.id;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.BillingType = "A";
+  JCH.DefaultAIARetainage = kDrawRetainage;
+  JCH.AppNo = "1";
+  must(PUT(JCHEADER), "jobs");
+}
+
+// A draw command's outcome: a failure stops the sample.
+void figured(const std::string& job, const draws::Outcome& o) {
+  if (!o) throw HostError("The draw of the sample's job " + job + " could not be figured: " + o.failure);
+}
+
+// An application's figures as the continuation sheet takes them: the application's work and
+// stored materials on each line, the retainage held on both, and the amounts due that follow.
+void enterApplication(const std::string& job, std::span<const DrawLine> lines, std::size_t app) {
+  const Decimal rate = Decimal::fromDouble(kDrawRetainage, 2);
+  for (const DrawLine& d : lines) {
+    CLEAR(JCP);
+    JCP.JobID = job;
+    SET(JCP.KEYJOBID, JCP.KEYJOBID);
+    bool found = false;
+    while (!found && NEXT(JCPHASE) && JCP.JobID.clip() == job) found = JCP.Description.clip() == d.description;
+    must(found, "draw phases");
+    const DrawLine::Application& a = d.apps[app];
+    JCP.CurrentBilled = money(a.completed);
+    JCP.CurrentStoredMaterial = money(a.stored);
+    JCP.CurrentRetainage = ((money(a.completed) + money(a.stored)) * rate / Decimal(100)).rounded(2);
+    must(PUT(JCPHASE), "draw phases");
+  }
+  figured(job, draws::refreshAmountsDue(job));
+}
+
+// An application of a draw job posted with its billing ("Generate Progress Billing"), as the
+// draw request runs it: the window's date for the application (its period ending on it), the
+// history of the application, the draw's invoice in the progress billings batch under the
+// prefix typed on the billing window and the draw's number; then the batch is posted that day
+// by the invoice posting run. A draw whose lines bill back their retainage and nothing else is
+// the job's retention release: its invoice is the final retention billing. The invoice's id.
+Long billDraw(const std::string& jobId, Date end, const char* prefix) {
+  constexpr UShort kBatch = 2;  // "Progress Billings"
+  CLEAR(JCH);
+  JCH.JobID = jobId;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.AIAStartDate = DATE(MONTH(end), 1, YEAR(end));
+  JCH.AIAEndDate = end;
+  must(PUT(JCHEADER), "jobs");
+  JCHEADER_Rec job = JCH;
+  bool work = false, release = false;
+  CLEAR(JCP);
+  JCP.JobID = jobId;
+  SET(JCP.KEYJOBID, JCP.KEYJOBID);
+  while (NEXT(JCPHASE) && JCP.JobID.clip() == jobId) {
+    work = work || !Decimal(JCP.CurrentBilled).isZero();
+    release = release || Decimal(JCP.CurrentRetainage).sign() < 0;
+  }
+  Long billing = 0;
+  if (const draws::Outcome o = draws::buildDrawFigures(job, end, draws::HistoryUse::Post, billing); !o)
+    throw HostError("A draw of the sample's job " + jobId + " could not be posted: " + o.failure);
+  draws::BillingRequest req;
+  req.customerID = job.CustomerID;
+  req.batchID = kBatch;
+  req.billingDate = end;
+  req.applicationDate = end;
+  req.prefix = prefix;
+  req.drawNumber = draws::appNumber(job);
+  req.currentWorkFound = work;
+  req.retentionReleaseFound = release;
+  req.billingID = billing;
+  const draws::BillingResult billed = draws::generateBilling(job, req, nullptr);
+  if (!billed.kept)
+    throw HostError("A draw of the sample's job " + jobId + " could not be billed: " +
+                    (billed.failure.empty() ? std::string("the billing run stopped") : billed.failure));
+  const InvoicePostingResult posted = postInvoiceBatches({kBatch});
+  if (!posted.posted)
+    throw HostError("A draw billing of the sample's job " + jobId + " could not be posted: " +
+                    (posted.reasons.empty() ? std::string() : posted.reasons.front()));
+  CLEAR(ARB);
+  ARB.BatchID = kBatch;
+  must(GET(ARBATCH, ARB.KEYBATCHID), "invoice batches");
+  ARB.DateLastPosting = end;
+  must(PUT(ARBATCH), "invoice batches");
+  return billed.invoiceID;
+}
+
+// A posted invoice paid, less the retention it holds, by a check entered in the daily deposits
+// as the receipt window applies it, and posted that day by the receipt posting run.
+void payLessRetention(Long invoiceId, Date paidOn, const std::string& check) {
+  constexpr UShort kBatch = 1;  // "Daily Deposits"
+  ARI.InvoiceID = invoiceId;
+  must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
+  enterReceipt(kBatch, invoiceId, Decimal(ARI.Amount) - Decimal(ARI.Retention), paidOn, check,
+               "Payment of invoice " + ARI.InvoiceNo.clip() + " less retention");
+  const ReceiptPostingResult posted = postReceiptBatches({kBatch});
+  if (!posted.posted)
+    throw HostError("A payment of the sample could not be posted: " +
+                    (posted.reasons.empty() ? std::string() : posted.reasons.front()));
+  CLEAR(ARBR);
+  ARBR.BatchID = kBatch;
+  must(GET(ARBATCHR, ARBR.KEYBATCHID), "receipt batches");
+  ARBR.DateLastPosting = paidOn;
+  must(PUT(ARBATCHR), "receipt batches");
+}
+
+// The church's re-roof, billed by draw applications and finished: the first application (the
+// tear-off and half the roofing), the second marking every line complete, each paid less its
+// retainage; then the retention release, the final retention billing of the job, posted and
+// waiting to be paid.
+void writeRetentionJob(Date asOf) {
+  const Job& rj = kJobs[kRetentionJob];
+  if (rj.id != kDemoRetentionJob) throw HostError("The sample's retention job is not where it is named.");
+  // The second application is the draw's "Mark Complete": every line to its scheduled value.
+  constexpr std::array<DrawLine, 3> kLines{{
+      {"Tear-off and disposal", "9800.00", {{{"9800.00", "0"}, {"0", "0"}}}},
+      {"Roofing system", "31400.00", {{{"15700.00", "0"}, {"0", "0"}}}},
+      {"Flashing and gutters", "7400.00", {{{"0", "0"}, {"0", "0"}}}},
+  }};
+  addDrawLines(rj, kLines);
+  enterApplication(rj.id, kLines, 0);
+  const auto monthEnd = [&](int monthsBack) { return Date(DATE(MONTH(asOf) - monthsBack + 1, 0, YEAR(asOf))); };
+  const auto refreshed = [&](const draws::Outcome& o) {
+    figured(rj.id, o);
+    figured(rj.id, draws::refreshAmountsDue(rj.id));
+  };
+  const Long first = billDraw(rj.id, monthEnd(3), kRetentionJobPrefix);
+  payLessRetention(first, monthEnd(3) + 21, "8814");
+  refreshed(draws::markComplete(rj.id));
+  const Long second = billDraw(rj.id, monthEnd(2), kRetentionJobPrefix);
+  payLessRetention(second, monthEnd(2) + 18, "8870");
+  refreshed(draws::prepareRetentionRelease(rj.id));
+  billDraw(rj.id, monthEnd(1), kRetentionJobPrefix);
+  // The roof is finished and its work billed: only the retention billing waits.
+  CLEAR(JCH);
+  JCH.JobID = rj.id;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.CompletionDate = monthEnd(2);
+  JCH.CompletionStatus = "C";
+  must(PUT(JCHEADER), "jobs");
+}
+
+// The draw job billed by its applications: the first was posted at the end of last month with
+// its progress billing, and that billing was posted; the second is entered, not yet posted, with
+// stored materials, and an approved change order waits to be added to the draw. Each step is the
+// draw request's own (its history, its billing) and the invoice posting run's, as the windows
+// run them.
+void writeDrawJob(Date asOf) {
+  const Job& dj = kJobs.back();
+  if (dj.id != kDemoDrawJob) throw HostError("The sample's draw job is not its last job.");
+  constexpr std::array<DrawLine, DemoCounts::drawPhases> kLines{{
+      {"General conditions", "18400.00", {{{"3680.00", "0"}, {"2760.00", "0"}}}},
+      {"Demolition", "12600.00", {{{"12600.00", "0"}, {"0", "0"}}}},
+      {"Framing and drywall", "46800.00", {{{"4680.00", "0"}, {"9360.00", "3850.00"}}}},
+      {"Electrical", "38250.00", {{{"3825.00", "0"}, {"3825.00", "0"}}}},
+      {"HVAC", "41900.00", {{{"0", "0"}, {"4190.00", "12480.00"}}}},
+      {"Finishes and flooring", "29750.00", {{{"0", "0"}, {"0", "0"}}}},
+  }};
+  static_assert(DemoCounts::billedApplications == 1, "the lines hold one billed application");
+  addDrawLines(dj, kLines);
+  // The first application covers last month.
+  const Date firstEnd = DATE(MONTH(asOf), 0, YEAR(asOf));
   CLEAR(JCH);
   JCH.JobID = dj.id;
   must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
-  JCH.BillingType = "A";
-  JCH.DefaultAIARetainage = retainageRate.toDouble();
-  JCH.AppNo = "1";
-  JCH.AIAEndDate = DATE(MONTH(asOf) + 1, 0, YEAR(asOf));
   JCH.ArchitectName = "Dalton & Reyes Architects";
   JCH.ArchitectAddress = "1120 Broadway Plaza";
   JCH.ArchitectCity = "Tacoma";
@@ -1361,6 +1564,21 @@ void writeOffice(Date asOf, const std::string& clerkPasswordHash) {
   JCH.DistArchitect = 1;
   JCH.DistContractor = 1;
   must(PUT(JCHEADER), "jobs");
+  enterApplication(dj.id, kLines, 0);
+
+  // Posted with its billing, numbered by the draw; the batch was posted before its present
+  // invoices were entered.
+  billDraw(dj.id, firstEnd, "Draw-");
+
+  // The second application, this month, entered and not yet posted.
+  CLEAR(JCH);
+  JCH.JobID = dj.id;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.AIAStartDate = DATE(MONTH(asOf), 1, YEAR(asOf));
+  JCH.AIAEndDate = DATE(MONTH(asOf) + 1, 0, YEAR(asOf));
+  must(PUT(JCHEADER), "jobs");
+  enterApplication(dj.id, kLines, 1);
+
   CLEAR(crv::JCCOH);
   crv::JCCOH.JobID = dj.id;
   crv::JCCOH.ChangeOrderID = "CO-01";
@@ -1370,7 +1588,12 @@ void writeOffice(Date asOf, const std::string& clerkPasswordHash) {
   crv::JCCOH.OriginationDate = asOf - 20;
   crv::JCCOH.ApprovedDate = asOf - 9;
   must(ADD(FILES::JCCOH), "change orders");
+}
 
+// What the office needs beside the books: the register's batch and the card processor, the
+// bank behind the deposit tickets, the company-wide rates, the customer-specific invoice format
+// and a second user who sells and bills but cannot post.
+void writeOffice(const std::string& clerkPasswordHash) {
   // The bank behind the operating account: its numbers print on the deposit ticket's MICR line.
   CLEAR(GLBK);
   GLBK.Account = "1010";
@@ -1445,8 +1668,6 @@ constexpr std::array<SalesDocument, DemoCounts::orders> kOrders{{
     {"5003", 14, 15, "Deck rebuild lumber", {{{2, 140, 0}, {3, 24, 0}}}},  // from quote Q-2503
 }};
 constexpr int kConvertedQuote = 2;  // Q-2503 became order 5003
-constexpr const char* kYard = "YARD";
-constexpr const char* kYardBin = "MAIN";
 
 // The money of a document's lines at the customer's tax rate.
 struct SalesTotals {
@@ -1863,7 +2084,7 @@ void writeSavedFormats() {
     const char* title;
     const char* reportType;  // the aging kind's report ("A" aging, "H" history); empty: the kind's own
   };
-  constexpr std::array<Saved, DemoCounts::savedFormats> kSaved{{
+  constexpr std::array<Saved, DemoCounts::sharedFormFormats> kSaved{{
       {"Posted Invoice Analysis", "Aging by Customer", "A"},
       {"Posted Invoice Analysis", "Customer History", "H"},
       {"Statement", "Monthly Statements", ""},
@@ -1885,6 +2106,144 @@ void writeSavedFormats() {
     if (*s.reportType) ARL.ReportType = s.reportType;
     must(ADD(ARLIMITS), "saved report formats");
   }
+
+  // The kinds whose lists and forms their own folders keep, each primed as its form primes a
+  // new format (the report text, the kind's defaults, the readability bars where its form
+  // shows them): the receipt proof, the sales tax report, the register history and the draw
+  // phase status report.
+  struct OwnKind {
+    const char* report;
+    const char* title;
+    std::function<void()> defaults;
+    bool readabilityBars;
+  };
+  const std::array<OwnKind, DemoCounts::savedFormats - DemoCounts::sharedFormFormats> kOwn{{
+      {"Receipt Proof Listing", "Deposits by Batch",
+       [] {
+         ARL.PrintOrder = "E";
+         ARL.InvoiceType = "B";
+         ARL.Orientation = "P";
+       },
+       false},
+      {"Tax Report", "Sales Tax by Tax Code",
+       [] {
+         ARL.ReportType = "I";
+         ARL.Orientation = "P";
+       },
+       false},
+      {"POS History Listing", "Yard Counter Sales",
+       [] {
+         ARL.IncludeReconciledItems = 1;
+         ARL.Orientation = "P";
+       },
+       false},
+      {"Phase Status Report", "Draw Jobs in Progress", [] { ARL.SortDetailByJob = 1; }, true},
+  }};
+  for (const OwnKind& k : kOwn) {
+    ar::FormatKind kind{};
+    kind.report = k.report;
+    kind.defaults = k.defaults;
+    kind.readabilityBars = k.readabilityBars;
+    CLEAR(ARL);
+    ar::primeFormatDefaults(kind, "");
+    ARL.ReportTitle = k.title;
+    must(ADD(ARLIMITS), "saved report formats");
+  }
+}
+
+// Yesterday at the yard counter, as the sale window rings sales up and the drawer window takes
+// the day's cash to the bank: three cash-sale customers (cash with change, a check, cash), the
+// stock they bought committed as each sale was saved, then the register posted by the posting
+// run, which made the register's history and the ledger's entries.
+void writeRegisterDay(Date asOf) {
+  const Date day = asOf - 1;
+  struct SaleLine {
+    const char* item;
+    int quantity;
+  };
+  struct Sale {
+    int hour, minute;
+    std::array<SaleLine, 2> lines;
+    const char* cash;  // handed over in cash; "" pays by check
+    const char* check;
+  };
+  constexpr std::array<Sale, DemoCounts::registerSales> kSales{{
+      {8, 12, {{{"PAINT-INT", 2}, {"DRYWALL-12", 6}}}, "220.00", ""},
+      {10, 47, {{{"REBAR-4", 10}, {"", 0}}}, "", "3318"},
+      {14, 5, {{{"PLY-34", 1}, {"DUMP-20", 1}}}, "600.00", ""},
+  }};
+  SET(SYS.KEYRECORDID);
+  must(NEXT(SYSTEMS), "company settings");
+  ULong number = SYS.NextCashSale;
+  Decimal cashKept;
+  int lines = 0;
+  for (const Sale& sale : kSales) {
+    CLEAR(CSHB);
+    CSHB.BatchID = 1;
+    CSHB.Date = day;
+    CSHB.Time = TIME(sale.hour, sale.minute, 0, 0);
+    CSHB.SoldBy = std::string(kDemoClerk);
+    CSHB.BillToLine1 = "Cash Sale";
+    CSHB.InvoiceNo = std::to_string(number++);
+    must(ADD(CSHEADB), "register sales");
+    const Long id = CSHB.RecordID;
+    // Each item as the cashier scans it, at its list price.
+    for (const SaleLine& l : sale.lines) {
+      if (!*l.item) continue;
+      CLEAR(INM);
+      INM.ItemID = l.item;
+      must(GET(INMASTER, INM.KEYITEMID), "items");
+      CLEAR(INP);
+      INP.ItemID = l.item;
+      INP.Level = 1;
+      must(GET(INPRICE, INP.KEYITEMLEVEL), "item prices");
+      CSDETB_Rec line = pos::itemLine(id, INM, l.quantity, Decimal(INP.Price));
+      must(static_cast<bool>(db::add(line)), "register sale lines");
+      ++lines;
+    }
+    // Totalled, tendered and saved: its stock is committed.
+    CSHB.RecordID = id;
+    must(GET(CSHEADB, CSHB.KEYRECORDID), "register sales");
+    pos::totalSale(CSHB);
+    if (*sale.cash) {
+      CSHB.CashTendered = money(sale.cash);
+      cashKept += Decimal(CSHB.Total);
+    } else {
+      CSHB.CheckAmount = Decimal(CSHB.Total);
+      CSHB.BillToLine2 = std::string("Check ") + sale.check;
+    }
+    CSHB.Change = pos::changeDue(CSHB);
+    must(pos::tenderedOf(CSHB) - Decimal(CSHB.Change) == Decimal(CSHB.Total), "register tender");
+    must(PUT(CSHEADB), "register sales");
+    std::string why;
+    if (!pos::CommitSaleStock(id, 1, why)) throw HostError("The sample's register sales could not be saved: " + why);
+  }
+  if (lines != DemoCounts::registerSaleLines) throw HostError("The sample's register lines do not add up.");
+  // At closing the day's cash, less the float, goes to the bank.
+  static_assert(DemoCounts::drawerEntries == 1, "one trip to the bank");
+  CLEAR(CSHB);
+  CSHB.BatchID = 1;
+  CSHB.Date = day;
+  CSHB.Time = TIME(17, 30, 0, 0);
+  CSHB.SoldBy = "ADM";
+  CSHB.BillToLine1 = "Cash Removed from Drawer, sent to Bank Deposit";
+  CSHB.Total = -cashKept;
+  CSHB.DrawerAmount = -cashKept;
+  CSHB.DrawerParty = "Bank Deposit";
+  CSHB.DrawerAccount = SYS.BankDepositAccount;
+  must(ADD(CSHEADB), "drawer entries");
+  SYS.NextCashSale = number;
+  must(PUT(SYSTEMS), "company settings");
+
+  const RegisterPostingResult r = postRegisters({1});
+  if (!r.posted || r.sales != DemoCounts::registerSales || r.drawerEntries != DemoCounts::drawerEntries)
+    throw HostError("The sample's register could not be posted: " + (r.reasons.empty() ? std::string() : r.reasons.front()));
+  // Posted at the close of that day.
+  CLEAR(CSB);
+  CSB.BatchID = 1;
+  must(GET(CSBATCH, CSB.KEYBATCHID), "register batches");
+  CSB.DateLastPosting = day;
+  must(PUT(CSBATCH), "register batches");
 }
 
 }  // namespace
@@ -1897,7 +2256,8 @@ const std::vector<db::File>& demoTables() {
                                            JCPHASE, JCBILLCODE, JCCOST, GLTRANS, PRDETAIL, APBATCH, FILES::JCCOH,
                                            GLBANK,  CSBATCH, INLOC,   INBIN,    INITEM,   ORQHEAD,  ORQDET,   ORHEADER, ORDETAIL, ORSHIP,
                                            INASMBLY, INSERIAL, INPURCH, INVENDOR, CMMASTER, CMACT, CMGROUP, CMGRPMEM,
-                                           CMLETTER, ARLIMITS};
+                                           CMLETTER, ARLIMITS, JCBILLHD, JCBILLDET, ARRETRECB, CSHEADB, CSDETB,
+                                           CSAUTHB, CSHEADER, CSDETAIL, CSAUTH};
   return files;
 }
 
@@ -1906,11 +2266,15 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   writeReference(asOf);
   writeCustomers(asOf);
   writeJobs(asOf);
-  writeDocuments(asOf);
+  History history = writePostedDocuments(asOf);
+  writeRetentionJob(asOf);
+  writeDrawJob(asOf);
+  writeBatchDocuments(asOf, history);
   writeJobCost(asOf);
-  writeOffice(asOf, clerkPasswordHash);
+  writeOffice(clerkPasswordHash);
   writeSalesDocuments(asOf);
   writeItemExtras(asOf);
+  writeRegisterDay(asOf);
   writeContactManager(asOf);
   writeSavedFormats();
 }

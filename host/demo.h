@@ -2,7 +2,8 @@
 // The sample company of `corvane init --demo`: a small general contractor on the south
 // Puget Sound with a few dozen customers, its jobs, items, tax codes, ledger accounts and
 // fiscal periods, batches of invoices and receipts waiting to be posted, and a history of
-// posted invoices, some paid. The same `asOf` date always gives the same rows (dates are
+// posted invoices, some paid; its draw applications billed, a finished job's retention billed,
+// and a day at the register posted, each by the product's own runs. The same `asOf` date always gives the same rows (dates are
 // counted back from it), so tests and demonstrations can rely on them.
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ struct DemoCounts {
   static constexpr int phones = 54;
   static constexpr int shipTos = 6;
   static constexpr int notes = 16;  // two for every fifth customer
-  static constexpr int jobs = 9;  // the last bills by draw applications
+  static constexpr int jobs = 10;  // the last two bill by draw applications: one finished, one under way
   static constexpr int costCodes = 10;
   static constexpr int items = 15;  // a serial-numbered generator and a bundle among them
   static constexpr int taxItems = 10;
@@ -50,6 +51,16 @@ struct DemoCounts {
   static constexpr int drawPhases = 6;
   static constexpr int changeOrders = 1;     // approved, not yet in the draw
   static constexpr int registerBatches = 1;  // the cash register's
+  // Yesterday at the yard counter, posted: cash sales and the bank deposit from the drawer.
+  static constexpr int registerSales = 3;
+  static constexpr int registerSaleLines = 5;
+  static constexpr int drawerEntries = 1;
+  // The draw job's first application, billed and posted: the job is on its second.
+  static constexpr int billedApplications = 1;
+  // The finished draw job: two applications of work, each paid less its retainage, then the
+  // retention release whose invoice is the final retention billing, posted and not yet paid.
+  static constexpr int retentionJobApplications = 3;
+  static constexpr int retentionJobPayments = 2;
   static constexpr int bankAccounts = 1;
   static constexpr int quotes = 3;  // current, expired, converted
   static constexpr int orders = 3;  // waiting, partly shipped, made from the converted quote
@@ -60,13 +71,18 @@ struct DemoCounts {
   static constexpr int contactActivities = 8;
   static constexpr int contactGroups = 2;  // one by filter, one picked by hand
   static constexpr int messageTemplates = 2;  // an e-mail template and a letter
-  static constexpr int savedFormats = 11;  // one of each kind of the shared format form
+  static constexpr int sharedFormFormats = 11;  // one of each kind of the shared format form
+  // And one each of the receipt proof, the sales tax report, the register history and the
+  // phase status report, whose kinds their own folders keep.
+  static constexpr int savedFormats = sharedFormFormats + 4;
 };
 
 // The sample's job billed by draw applications, its change order, and the job billed from its
 // job-cost transactions by the automatic billing.
 inline constexpr std::string_view kDemoDrawJob = "25-108";
 inline constexpr std::string_view kDemoAutoBillingJob = "24-105";
+// The finished draw job whose retention was released by a final retention billing.
+inline constexpr std::string_view kDemoRetentionJob = "24-100";
 // The sales clerk: sells, quotes and bills, but posts nothing.
 inline constexpr std::string_view kDemoClerk = "KL";
 // The customer-specific invoice pair the sample prints with the format code "Custom".

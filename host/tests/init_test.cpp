@@ -44,18 +44,24 @@
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/cs/csdetail.h"
+#include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/cs/csheader.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
 #include "platform/suite/crvdata/gl/glbank.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/in/inasmbly.h"
+#include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/suite/crvdata/in/inprice.h"
 #include "platform/suite/crvdata/in/inpurch.h"
 #include "platform/suite/crvdata/in/inserial.h"
 #include "platform/suite/crvdata/in/invendor.h"
 #include "platform/suite/crvdata/jc/jcbillcode.h"
+#include "platform/suite/crvdata/jc/jcbillhd.h"
 #include "platform/suite/crvdata/jc/jccode.h"
 #include "platform/suite/crvdata/jc/jccoh.h"
 #include "platform/suite/crvdata/jc/jccost.h"
@@ -362,7 +368,11 @@ TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
       {GLFISCAL, C::fiscalPeriods}, {PREMP, C::employees},      {APVENDOR, C::vendors},
       {EQHEADER, C::equipment},   {ARBATCH, C::invoiceBatches}, {ARINVB, C::batchInvoices},
       {ARBATCHR, C::receiptBatches}, {ARRCPTB, C::batchReceipts}, {ARINVREB, C::batchReceiptLinks},
-      {ARINV, C::postedInvoices}, {ARRCPT, C::postedReceipts},  {ARINVREC, C::postedReceiptLinks},
+      {ARINV, C::postedInvoices + C::billedApplications + C::retentionJobApplications},
+      {ARRCPT, C::postedReceipts + C::retentionJobPayments},
+      {ARINVREC, C::postedReceiptLinks + C::retentionJobPayments},
+      {JCBILLHD, C::billedApplications + C::retentionJobApplications},
+      {CSHEADER, C::registerSales + C::drawerEntries}, {CSDETAIL, C::registerSaleLines}, {CSHEADB, 0}, {CSDETB, 0},
       {CMMASTER, C::contactManagerContacts}, {CMACT, C::contactActivities}, {CMGROUP, C::contactGroups},
       {CMLETTER, C::messageTemplates}, {ARLIMITS, C::savedFormats}, {INASMBLY, C::bundleComponents},
       {INSERIAL, C::serialUnits}, {INPURCH, C::serialUnits}, {INVENDOR, C::itemVendors},
@@ -444,7 +454,12 @@ TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
       EXPECT_EQ(ARR.CustomerID, ARI.CustomerID);
     }
     const std::string no = ARI.InvoiceNo.clip();
-    EXPECT_EQ(Decimal(ARI.PreTaxAmount), lines) << no;
+    // A billing has no lines and no tax: its amount is the work it bills.
+    const bool billing = ARI.Type == 2 || ARI.Type == 3;
+    EXPECT_EQ(Decimal(ARI.PreTaxAmount), billing ? Decimal(ARI.Amount) : lines) << no;
+    if (billing) {
+      EXPECT_EQ(lines, Decimal()) << no;
+    }
     const Decimal tax = Decimal(ARI.Tax1) + Decimal(ARI.Tax2) + Decimal(ARI.Tax3) + Decimal(ARI.Tax4) +
                         Decimal(ARI.Tax5) + Decimal(ARI.VATaxAmount);
     EXPECT_EQ(Decimal(ARI.Amount), Decimal(ARI.PreTaxAmount) + tax) << no;
@@ -456,9 +471,11 @@ TEST_F(DemoCompanyTest, PostedInvoicesReceiptsAndBalancesAddUp) {
       EXPECT_FALSE(Decimal(ARI.Tax3).isZero()) << no;
     }
     EXPECT_EQ(Decimal(ARI.AmountReconciled), received) << no;
-    EXPECT_EQ(ARI.PayStatusFlag.clip(), received == Decimal(ARI.Amount) ? "P" : "O") << no;
+    // Retention billed by a posted final retention billing is settled on the invoice that held it.
+    const Decimal settled = received + Decimal(ARI.RetentionBillingsApplied);
+    EXPECT_EQ(ARI.PayStatusFlag.clip(), settled == Decimal(ARI.Amount) ? "P" : "O") << no;
     EXPECT_LT(ARI.InvoiceDate, Date(dateFromYmd(2025, 3, 15))) << no;
-    open[ARI.CustomerID] += Decimal(ARI.Amount) - received;
+    open[ARI.CustomerID] += Decimal(ARI.Amount) - settled;
   }
   SET(ARC.KEYCUSTOMERID);
   while (NEXT(ARCUST)) EXPECT_EQ(Decimal(ARC.CurrentBalance), open[ARC.CustomerID]) << ARC.CustomerName.clip();
@@ -641,6 +658,169 @@ TEST_F(DemoCompanyTest, TheOfficeHasWhatEveryWindowNeeds) {
   EXPECT_EQ(USR.CustomerAccess, 1);
 }
 
+// The draw job's first application was posted with its progress billing and that billing was
+// posted: the history row carries the invoice, the phases carry its figures as prior work, and
+// the job's billed and retained figures are the invoice's. The second application is under way.
+TEST_F(DemoCompanyTest, TheDrawJobsFirstApplicationIsBilledAndPosted) {
+  use({JCHEADER, JCPHASE, JCBILLHD, ARINV, ARCUST});
+  JCH.JobID = std::string(kDemoDrawJob);
+  ASSERT_TRUE(GET(JCHEADER, JCH.KEYJOBID));
+  EXPECT_EQ(JCH.AppNo.clip(), std::to_string(DemoCounts::billedApplications + 1));
+  JCBH.JobID = std::string(kDemoDrawJob);
+  JCBH.AppNo = 0;
+  JCBH.BillingID = 0;
+  SET(JCBH.KEYJOBID, JCBH.KEYJOBID);
+  ASSERT_TRUE(NEXT(JCBILLHD));
+  EXPECT_EQ(JCBH.JobID.clip(), kDemoDrawJob);
+  EXPECT_EQ(JCBH.AppNo, 1);
+  EXPECT_EQ(JCBH.Posted, 1);
+  ARI.InvoiceID = JCBH.InvoiceID;
+  ASSERT_TRUE(GET(ARINV, ARI.KEYINVOICEID)) << "the application's invoice was posted";
+  EXPECT_EQ(ARI.InvoiceNo.clip(), "Draw-001");
+  EXPECT_EQ(ARI.Type, 2);
+  EXPECT_EQ(ARI.AIADraw, 1);
+  EXPECT_EQ(ARI.JobID.clip(), kDemoDrawJob);
+  EXPECT_EQ(ARI.CustomerID, JCH.CustomerID);
+  EXPECT_EQ(ARI.InvoiceDate, JCH.LastAppDate);
+  EXPECT_EQ(Decimal(JCBH.CurrentPaymentDue), Decimal(ARI.Amount) - Decimal(ARI.Retention));
+  EXPECT_EQ(Decimal(ARI.Retention), (Decimal(ARI.Amount) / Decimal(10)).rounded(2));
+  EXPECT_EQ(Decimal(JCH.Billed), Decimal(ARI.Amount));
+  EXPECT_EQ(Decimal(JCH.Retained), Decimal(ARI.Retention));
+  Decimal prior, priorRetainage, priorDue, current;
+  JCP.JobID = std::string(kDemoDrawJob);
+  JCP.SortID = 0;
+  JCP.RecordID = 0;
+  SET(JCP.KEYJOBID, JCP.KEYJOBID);
+  while (NEXT(JCPHASE) && JCP.JobID.clip() == kDemoDrawJob) {
+    prior += JCP.PriorBilled;
+    priorRetainage += JCP.PriorRetainage;
+    priorDue += JCP.PriorAmountDue;
+    current += Decimal(JCP.CurrentBilled) + Decimal(JCP.CurrentStoredMaterial);
+    EXPECT_LE(Decimal(JCP.PriorBilled) + Decimal(JCP.CurrentBilled) + Decimal(JCP.CurrentStoredMaterial),
+              Decimal(JCP.ContractAmount))
+        << JCP.Description.clip();
+  }
+  EXPECT_EQ(prior, Decimal(ARI.Amount));
+  EXPECT_EQ(priorRetainage, Decimal(ARI.Retention));
+  EXPECT_EQ(priorDue, Decimal(ARI.Amount) - Decimal(ARI.Retention));
+  EXPECT_GT(current, Decimal()) << "the second application has work of its own";
+  // Billed, not yet paid: the customer owes it.
+  ARC.CustomerID = ARI.CustomerID;
+  ASSERT_TRUE(GET(ARCUST, ARC.KEYCUSTOMERID));
+  EXPECT_GE(Decimal(ARC.CurrentBalance), Decimal(ARI.Amount));
+}
+
+// The finished re-roof: its two applications of work were billed and paid less their
+// retainage, and the retention release billed what they held as a final retention billing,
+// posted against them: they are settled, it waits to be paid, and the job is billed in full.
+TEST_F(DemoCompanyTest, TheFinishedDrawJobsRetentionIsBilledByAFinalRetentionBilling) {
+  use({JCHEADER, ARINV, ARRCPT, ARINVREC, JCBILLHD});
+  const std::string job(kDemoRetentionJob);
+  JCH.JobID = job;
+  ASSERT_TRUE(GET(JCHEADER, JCH.KEYJOBID));
+  std::vector<std::string> numbers;
+  Decimal held, billedBack, work, release;
+  Long final = 0;
+  SET(ARI.KEYINVOICEID);
+  while (NEXT(ARINV)) {
+    if (ARI.JobID.clip() != job) continue;
+    const std::string no = ARI.InvoiceNo.clip();
+    numbers.push_back(no);
+    EXPECT_EQ(ARI.AIADraw, 1) << no;
+    if (ARI.Type == 3) {
+      final = ARI.InvoiceID;
+      release = ARI.Amount;
+      EXPECT_EQ(ARI.PayStatusFlag.clip(), "O") << no;
+      EXPECT_EQ(Decimal(ARI.AmountReconciled), Decimal()) << no;
+      continue;
+    }
+    EXPECT_EQ(ARI.Type, 2) << no;
+    work += ARI.Amount;
+    held += ARI.Retention;
+    billedBack += ARI.RetentionBillingsApplied;
+    EXPECT_EQ(Decimal(ARI.RetentionBillingsApplied), Decimal(ARI.Retention)) << no;
+    EXPECT_EQ(Decimal(ARI.AmountReconciled), Decimal(ARI.Amount) - Decimal(ARI.Retention)) << no;
+    EXPECT_EQ(ARI.PayStatusFlag.clip(), "P") << no;
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"HCC-001", "HCC-002", "Draw-Ret"}));
+  ASSERT_NE(final, 0);
+  EXPECT_EQ(work, Decimal(JCH.CurrentContract)) << "the job was billed in full";
+  EXPECT_EQ(release, held);
+  EXPECT_EQ(billedBack, held);
+  EXPECT_EQ(Decimal(JCH.Billed), work);
+  EXPECT_EQ(Decimal(JCH.Retained), held);
+  EXPECT_EQ(Decimal(JCH.RetentionReconciled), release);
+  EXPECT_EQ(JCH.AppNo.clip(), std::to_string(DemoCounts::retentionJobApplications + 1));
+  // The history holds the three applications, each with its invoice.
+  int applications = 0;
+  JCBH.JobID = job;
+  JCBH.AppNo = 0;
+  JCBH.BillingID = 0;
+  SET(JCBH.KEYJOBID, JCBH.KEYJOBID);
+  while (NEXT(JCBILLHD) && JCBH.JobID.clip() == job) {
+    ++applications;
+    EXPECT_EQ(JCBH.Posted, 1);
+    EXPECT_NE(JCBH.InvoiceID, 0);
+  }
+  EXPECT_EQ(applications, DemoCounts::retentionJobApplications);
+}
+
+// Yesterday's sales at the yard counter and the bank deposit from the drawer were posted: the
+// register is empty, its history holds them, the ledger's entries balance each one, and the
+// stock they sold left the yard.
+TEST_F(DemoCompanyTest, TheRegistersDayIsPosted) {
+  use({CSBATCH, CSHEADER, CSDETAIL, GLTRANS, INMASTER, INITEM, SYSTEMS});
+  const Date yesterday = Date(dateFromYmd(2025, 3, 14));
+  CSB.BatchID = 1;
+  ASSERT_TRUE(GET(CSBATCH, CSB.KEYBATCHID));
+  EXPECT_EQ(CSB.DateLastPosting, yesterday);
+  int sales = 0, drawer = 0;
+  std::set<Long> entries;
+  SET(CSH.KEYRECORDID);
+  while (NEXT(CSHEADER)) {
+    EXPECT_EQ(CSH.Date, yesterday);
+    EXPECT_EQ(CSH.BatchID, 1u);
+    entries.insert(CSH.RecordID);
+    if (!CSH.DrawerParty.blank()) {
+      ++drawer;
+      EXPECT_LT(Decimal(CSH.Total), Decimal());
+      continue;
+    }
+    ++sales;
+    EXPECT_EQ(Decimal(CSH.Total), Decimal(CSH.Subtotal) + Decimal(CSH.Tax));
+    EXPECT_EQ(Decimal(CSH.Tax), (Decimal(CSH.TaxableTotal) * Decimal::fromText(kDemoSalesTaxRate) / Decimal(100)).rounded(2));
+    EXPECT_EQ(Decimal(CSH.CashTendered) + Decimal(CSH.CheckAmount) - Decimal(CSH.Change), Decimal(CSH.Total));
+  }
+  EXPECT_EQ(sales, DemoCounts::registerSales);
+  EXPECT_EQ(drawer, DemoCounts::drawerEntries);
+  SET(SYS.KEYRECORDID);
+  ASSERT_TRUE(NEXT(SYSTEMS));
+  EXPECT_EQ(SYS.NextCashSale, static_cast<ULong>(DemoCounts::registerSales + 1));
+  // One balanced entry a sale or drawer entry.
+  std::map<Long, Decimal> balance;
+  SET(GLT.KEYRECORDID);
+  while (NEXT(GLTRANS)) {
+    if (GLT.JournalID.clip() != "CS") continue;
+    EXPECT_EQ(entries.count(GLT.JournalNo), 1u) << GLT.JournalNo;
+    balance[GLT.JournalNo] += GLT.DebitCredit.clip() == "D" ? Decimal(GLT.Amount) : -Decimal(GLT.Amount);
+  }
+  EXPECT_EQ(balance.size(), entries.size());
+  for (const auto& [entry, sum] : balance) EXPECT_EQ(sum, Decimal()) << entry;
+  // What was sold is off the shelf and committed to nobody.
+  for (const auto& [item, sold] : {std::pair{"PAINT-INT", 2}, std::pair{"DRYWALL-12", 6}, std::pair{"REBAR-4", 10},
+                                   std::pair{"PLY-34", 1}}) {
+    INM.ItemID = item;
+    ASSERT_TRUE(GET(INMASTER, INM.KEYITEMID)) << item;
+    EXPECT_EQ(Decimal(INM.QuantityCommitted), Decimal()) << item;
+    INI.ItemID = item;
+    INI.LocationID = INM.DefaultLocation;
+    INI.BinID = INM.DefaultBin;
+    ASSERT_TRUE(GET(INITEM, INI.KEYITEMLOCBIN)) << item;
+    EXPECT_EQ(Decimal(INI.QuantityOnHand), Decimal(250 - sold)) << item;
+    EXPECT_EQ(Decimal(INI.QuantityCommitted), Decimal()) << item;
+  }
+}
+
 TEST_F(DemoCompanyTest, TheSameDateGivesTheSameCompany) {
   const fs::path pw = testing::writePasswordFile(tmp_->path(), kPassword);
   const fs::path other = tmp_->path() / "again";
@@ -650,7 +830,8 @@ TEST_F(DemoCompanyTest, TheSameDateGivesTheSameCompany) {
   auto dumpAll = [](const fs::path& dir) {
     open(dir);
     std::string all;
-    for (const db::File& f : {ARCUST, CONTACT, JCHEADER, ARINV, ARDETAIL, ARRCPT, ARINVREC, ARINVB, ARDETB, ARRCPTB}) {
+    for (const db::File& f : {ARCUST, CONTACT, JCHEADER, ARINV, ARDETAIL, ARRCPT, ARINVREC, ARINVB, ARDETB, ARRCPTB,
+                              JCPHASE, JCBILLHD, CSHEADER, CSDETAIL, GLTRANS, ARLIMITS}) {
       const db::TableDef& t = f.table();
       EXPECT_TRUE(OPEN(f));
       SET(f);
