@@ -179,6 +179,11 @@ TEST_F(UserFiles, OutputFilesAreTheUsersOwnAndNamedWithOneDot) {
   EXPECT_EQ(fs::path(ar::userOutputFile("../Invoice.pdf")).parent_path(), session);
   // A document printed again in the session replaces the earlier one: one file per name.
   EXPECT_EQ(ar::userOutputFile("Aging Report.pdf"), ar::userOutputFile("Aging Report.pdf"));
+  // The browser's road takes the file where the print left it, under the document's name.
+  write(mine, "%PDF-1.4 the invoice");
+  ar::handToBrowser(mine);
+  ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
+  EXPECT_EQ(abc::OfferedDocuments()[0], fs::canonical(mine).string());
   USERID = "KL";
   EXPECT_NE(ar::userOutputFile("Invoice.pdf"), ar::userOutputFile("../ABC/Invoice.pdf"));
   EXPECT_EQ(fs::path(ar::userOutputFile("Invoice.pdf")).parent_path().parent_path(), fs::path(root_ + "/company/KL"));
