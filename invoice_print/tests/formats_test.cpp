@@ -617,6 +617,15 @@ TEST_F(InvoiceFormats, OneInvoiceAmongOtherUsersRowsKeepsItsOwnSafeName) {
   EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
 }
 
+// A company named "… Inc." names its invoice's PDF with one dot before the extension.
+TEST_F(InvoiceFormats, ACompanyEndingInAFullStopNamesItsPdfWithOneDot) {
+  COMPANYNAME = "Harbor Ridge Contracting, Inc.";
+  addTrade("INV-7", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  run(ART13006C);
+  expectUsersOwn(PDFFILENAME.clip(), "ABC", "Invoice INV-7 from Harbor Ridge Contracting, Inc.pdf");
+  EXPECT_TRUE(std::filesystem::exists(PDFFILENAME.clip()));
+}
+
 TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
   addProgress("PB-1", 3, "999.00", "0", "5000.00");
   company_.exec("UPDATE \"JCHEADER\" SET \"CurrentContract\" = 0");
