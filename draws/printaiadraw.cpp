@@ -771,7 +771,7 @@ class DrawApplication : public ar::ReportFrame {
   // ---- the run
 
   void setUp() {
-    PDFFILENAME = DATAPATH.clip() + "\\Draw Application.pdf";
+    PDFFILENAME = ar::userOutputFile("Draw Application.pdf");
     EMAILME = 0;
     ar::PDFRequestFlag = 0;
     EXPORTME = 0;
@@ -1225,7 +1225,7 @@ class DrawApplication : public ar::ReportFrame {
   // ---- the blank form
 
   void blankForm() {
-    PDFFILENAME = DATAPATH.clip() + "\\Blank Draw Form.pdf";
+    PDFFILENAME = ar::userOutputFile("Blank Draw Form.pdf");
     EMAILME = 0;
     ar::PDFRequestFlag = 0;
     for (Id c : {Cover, Cover2}) {

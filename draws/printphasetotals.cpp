@@ -236,7 +236,7 @@ class PhaseTotals : public ar::analysis::FormatReport {
   }
 
   void body() override {
-    PDFFILENAME = DATAPATH.clip() + "\\Phase Status Report.pdf";
+    PDFFILENAME = ar::userOutputFile("Phase Status Report.pdf");
     EMAILME = 0;
     EXPORTME = 0;
     if (ARL.Orientation.clip() == "L") Rpt.turnLandscape();

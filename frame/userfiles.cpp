@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/abc/opendocument.h"
+#include "platform/components/mail/pdfemailer.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/globals.h"
@@ -55,16 +61,97 @@ std::string outputName(std::string_view name) {
   return stem.empty() ? safe : stem + safe.substr(dot);
 }
 
-}  // namespace
+// A session's output folder: "out-" and six characters mkdtemp chose.
+constexpr std::string_view kOutputPrefix = "out-";
+// A folder of a session that never ended is removed once it has not been written to for this
+// long: every document in it was long since downloaded or sent.
+constexpr auto kLeftOutputAge = std::chrono::hours(24);
 
-std::string userOutputFile(std::string_view name) {
-  const std::string folder = userFolder();
-  return (folder.empty() ? tempFolder() : folder) + "/" + outputName(name);
+struct OutputFolders {
+  std::mutex lock;
+  ::pid_t owner = 0;                           // a forked session has folders of its own
+  std::map<std::string, std::string> byUser;  // user folder -> this session's output folder
+  bool removedAtExit = false;
+};
+
+OutputFolders& outputFolders() {
+  static OutputFolders f;
+  return f;
 }
 
+void removeOutputFoldersAtExit() {
+  OutputFolders& f = outputFolders();
+  std::lock_guard guard(f.lock);
+  if (f.owner != ::getpid()) return;
+  std::error_code ec;
+  for (const auto& [user, folder] : f.byUser) fs::remove_all(folder, ec);
+}
+
+bool isOutputFolderName(const std::string& name) {
+  return name.size() == kOutputPrefix.size() + 6 && name.compare(0, kOutputPrefix.size(), kOutputPrefix) == 0;
+}
+
+// Folders left by this user's sessions that were killed; never a link, never a file of the user's.
+void sweepLeftOutputs(const std::string& user) {
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  std::vector<fs::path> old;
+  for (fs::directory_iterator it(user, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (!isOutputFolderName(it->path().filename().string()) || !fs::is_directory(fs::symlink_status(it->path(), e)))
+      continue;
+    const auto written = fs::last_write_time(it->path(), e);
+    if (!e && now - written > kLeftOutputAge) old.push_back(it->path());
+  }
+  for (const fs::path& p : old) fs::remove_all(p, ec);
+}
+
+}  // namespace
+
+std::string userOutputFolder() {
+  const std::string user = userFolder();
+  if (user.empty()) return tempFolder();
+  OutputFolders& f = outputFolders();
+  std::lock_guard guard(f.lock);
+  if (f.owner != ::getpid()) {
+    f.byUser.clear();
+    f.owner = ::getpid();
+  }
+  if (!f.removedAtExit) {
+    std::atexit(removeOutputFoldersAtExit);
+    f.removedAtExit = true;
+  }
+  std::error_code ec;
+  if (const auto known = f.byUser.find(user); known != f.byUser.end()) {
+    // Written to now: a session that prints keeps its folder, however long it has been open.
+    const std::string folder = ownFolder(known->second);
+    if (!folder.empty()) {
+      fs::last_write_time(folder, fs::file_time_type::clock::now(), ec);
+      return folder;
+    }
+  }
+  sweepLeftOutputs(user);
+  std::string folder = user + "/" + std::string(kOutputPrefix) + "XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return tempFolder();
+  f.byUser[user] = folder;
+  return folder;
+}
+
+std::string userOutputFile(std::string_view name) { return userOutputFolder() + "/" + outputName(name); }
+
 std::string userOutputName(std::string_view name) {
-  userFolder();
-  return safeFileName(USERID.blank() ? std::string("user") : USERID.clip()) + "/" + outputName(name);
+  const std::string file = userOutputFile(name);
+  const std::string base = mapPath(CLIP(DATAPATH.view())) + "/";
+  return file.rfind(base, 0) == 0 ? file.substr(base.size()) : file;
+}
+
+void sentOutputDone(const std::string& path) {
+  const mail::SendResult& sent = mail::lastPDFEmailResult();
+  if (sent.ok() && sent.messageId.empty()) return;  // a composer holds the draft and attaches it later
+  const fs::path file(mapPath(path));
+  if (file.parent_path() != fs::path(userOutputFolder())) return;
+  std::error_code ec;
+  if (fs::is_regular_file(fs::symlink_status(file, ec))) fs::remove(file, ec);
 }
 
 UserFile userFile(std::string_view typed) {

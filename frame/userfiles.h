@@ -28,14 +28,32 @@ namespace crv::ar {
 // be made or is not a plain folder.
 std::string userFolder();
 
-// Where one user's prints and messages leave their files, so two clerks printing or e-mailing
-// at once never write over, or send, each other's file: <user folder>/<name>, the name made
-// safe as a file name.
-std::string userOutputFile(std::string_view name);
+// Where one user's prints and messages leave their files: <user folder>/<session>/<name>, the
+// name made safe as a file name. <session> is a folder of this session's own ("out-…", made
+// afresh by each sign-in, owner only), so two clerks -- or one clerk in two sessions --
+// printing or e-mailing the same document at once never write over, or send, each other's
+// file, while the file keeps the document's own name for the download and the attachment.
 // A name's stem never ends in dots or blanks there, so a document named after "Harbor Ridge,
 // Inc." is "… Inc.pdf", not "… Inc..pdf".
-// The same file named from the data folder: "<user>/<name>" (the folder made).
+//
+// What is kept: a document printed again in the same session replaces the earlier one (only
+// the newest of a name is kept); an e-mailed document goes once its message is sent
+// (sentOutputDone); the session's folder goes when the session ends, and a folder left by a
+// session that did not end (killed) is removed, by the next session of the user, once it has
+// not been written to for a day. Nothing of it ever lands in the company's data folder.
+//
+// The contract with the readers: the run that writes a document hands its path on (a report
+// run leaves it in PDFFILENAME, the e-mail run attaches it itself), and whoever opens,
+// downloads, attaches or tests the document takes that path; nobody builds the name again.
+std::string userOutputFile(std::string_view name);
+// The same file named from the data folder: "<user>/<session>/<name>" (the folders made).
 std::string userOutputName(std::string_view name);
+// An e-mail run's attachment, once CPCSPDFEmailer has answered: removed when the message was
+// sent or failed, kept when the draft was handed to a composer (which attaches it later).
+// Only a file of this session's output folder is ever removed.
+void sentOutputDone(const std::string& path);
+// The output folder of this user's session ("<user folder>/out-…"); made when missing.
+std::string userOutputFolder();
 
 // A name the user typed, taken as a file of their folder (the rule of nameFileIn).
 using UserFile = NamedFile;

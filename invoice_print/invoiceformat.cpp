@@ -120,9 +120,7 @@ report::Source resolveValue(std::string_view name, void* values) {
   return fieldSource(name);
 }
 
-std::string DataFile(std::string_view name) {
-  return std::string(CLIP(DATAPATH.str())) + "/" + safeFileName(name);
-}
+std::string DataFile(std::string_view name) { return userOutputFile(name); }
 
 void FillRecipients(ULong customerId) {
   FREE(InvoiceEmailQueue);
@@ -575,6 +573,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
       output_ = true;
       if (customers.size() == 1) PDFFILENAME = file;
       mail::CPCSPDFEmailer(2, file.clip(), PRINTMOD.EmailSubject.clip(), PRINTMOD.EmailBody.clip(), tickedRecipients());
+      sentOutputDone(file.clip());
     }
   } else if (pdfRequest == 1) {
     PDFReportClass pdf;

@@ -167,7 +167,8 @@ class InvoiceFormatRun : public ReportFrame {
 // "add recipient here ..." without an address.
 void FillRecipients(ULong customerId);
 
-// A name made safe for a file in the data folder: DATAPATH & "\" & the safe name.
+// The file of a document of this print in the user's own output folder (userOutputFile); the
+// run leaves it in PDFFILENAME, or attaches it and removes it once e-mailed.
 std::string DataFile(std::string_view name);
 
 }  // namespace crv::ar::invprint

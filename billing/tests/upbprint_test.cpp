@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -53,7 +54,12 @@ class UnitPricePrints : public ::testing::Test {
     Script s;
     runWithScript(s, [&] { report(); });
     UNIVERSALREPORT = 0;
-    const std::string pdf = co.base().dir() + "/ABC/" + file;
+    // The print hands its PDF on: the user's own file, never one of the data folder.
+    lastPdf = PDFFILENAME.clip();
+    EXPECT_EQ(std::filesystem::path(lastPdf).filename().string(), file);
+    EXPECT_EQ(std::filesystem::path(lastPdf).parent_path().parent_path().string(), co.base().dir() + "/ABC");
+    EXPECT_FALSE(std::filesystem::exists(co.base().dir() + "/" + file));
+    const std::string& pdf = lastPdf;
     const std::string txt = co.base().dir() + "/out.txt";
     if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null").c_str()) != 0) return {};
     std::FILE* f = std::fopen(txt.c_str(), "rb");
@@ -63,6 +69,7 @@ class UnitPricePrints : public ::testing::Test {
     if (f) std::fclose(f);
     return out;
   }
+  std::string lastPdf;  // the PDF the last print handed on
 };
 
 TEST_F(UnitPricePrints, TheStatementListsThePhasesWithTheirFiguresToTheCustomer) {
@@ -111,7 +118,7 @@ TEST_F(UnitPricePrints, TheStatementsHeadsAndFiguresStandApartAndItsPeriodPrints
   ASSERT_FALSE(text.empty());
   EXPECT_TRUE(std::regex_search(text, std::regex("Statement Period From: +3/01/26"))) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("To: +3/31/26"))) << text;
-  const std::vector<Word> words = wordsOf(co.base().dir() + "/ABC/Statement of Work Done.pdf", co.base().dir());
+  const std::vector<Word> words = wordsOf(lastPdf, co.base().dir());
   ASSERT_FALSE(words.empty());
   for (std::size_t i = 0; i < words.size(); ++i)
     for (std::size_t j = i + 1; j < words.size(); ++j) {
@@ -157,7 +164,7 @@ TEST_F(UnitPricePrints, TheVoucherLetterheadFollowsTheLogosPlacement) {
   cairo_destroy(cr);
   ASSERT_EQ(cairo_surface_write_to_png(surface, png.c_str()), CAIRO_STATUS_SUCCESS);
   cairo_surface_destroy(surface);
-  const std::string pdf = co.base().dir() + "/ABC/Subcontract Payment Voucher.pdf";
+  const std::string& pdf = lastPdf;  // the voucher each case prints
   // Where the company name starts on the page, in thousandths of an inch; -1 when it does not print.
   const auto nameX = [&]() {
     const std::string out = co.base().dir() + "/bbox.html";

@@ -4,6 +4,7 @@
 // the margins the template keeps. A group prints one letter per member that can be read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -66,6 +67,15 @@ class FormLetters : public ::testing::Test {
     return CMM.RecordID;
   }
 
+  // The letter the last print handed on in PDFFILENAME: ABC's own file, never the data folder's.
+  std::string handedLetter() const {
+    const std::filesystem::path pdf(PDFFILENAME.clip());
+    EXPECT_EQ(pdf.filename(), "Letter.pdf");
+    EXPECT_EQ(pdf.parent_path().parent_path(), std::filesystem::path(company->file("ABC")));
+    EXPECT_FALSE(std::filesystem::exists(company->file("Letter.pdf")));
+    return pdf.string();
+  }
+
   std::unique_ptr<TestCompany> company = std::make_unique<TestCompany>("formletters");
 };
 
@@ -124,7 +134,7 @@ TEST_F(FormLetters, ALetterSavedInItsWindowPrintsMergedFromTheActivityFormInItsM
       .press("?CLOSE");
   runWithScript(s, [] { cm::BrowseCMMasterAct(); });
 
-  const std::string pdf = company->file("ABC/Letter.pdf");
+  const std::string pdf = handedLetter();
   ASSERT_EQ(pdfPages(pdf), 1);
   const std::string text = pdfText(pdf);
   // The salutation merged; the blank last name went with the blank before it.
@@ -186,7 +196,7 @@ TEST_F(FormLetters, AGroupPrintsOneLetterPerReadableMemberEachOnItsOwnPage) {
   Script run;
   runWithScript(run, [] { cm::PrintFormLetter(); });
 
-  const std::string pdf = company->file("ABC/Letter.pdf");
+  const std::string pdf = handedLetter();
   EXPECT_EQ(pdfPages(pdf), 2);
   const std::string text = pdfText(pdf);
   const std::size_t oak = text.find("Hello Oak Builders"), elm = text.find("Hello Elm Paving");
@@ -237,7 +247,7 @@ TEST_F(FormLetters, TheGroupListPrintsTheLetterPickedForEachMemberOfItsGroup) {
       .closeWindow();
   runWithScript(s, [] { cm::BrowseCMGroup(); });
 
-  const std::string pdf = company->file("ABC/Letter.pdf");
+  const std::string pdf = handedLetter();
   EXPECT_EQ(pdfPages(pdf), 2);
   const std::string text = pdfText(pdf);
   EXPECT_NE(text.find("Hello Oak Builders"), std::string::npos) << text;

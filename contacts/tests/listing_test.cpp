@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 
-constexpr const char* kListing = "ABC/Contact Listing.pdf";  // each user prints into a folder of their own
+constexpr const char* kListing = "ABC/Contact Listing.pdf";  // each user prints into an output folder of their own
 constexpr const char* kLabels = "ABC/Contact Labels.pdf";
 
 Long addContact(const std::string& name, const std::function<void()>& more = {}) {
@@ -107,8 +108,7 @@ class ContactListing : public ::testing::Test {
   // A new format made in the list through its form (`fill` sets its limits), then printed
   // from the list with "&Print".
   void makeAndPrint(const std::string& title, const std::function<void(Script&)>& fill) {
-    std::remove(company.file(kListing).c_str());
-    std::remove(company.file(kLabels).c_str());
+    forgetHandedPdf();
     Script s;
     s.expectWindow("Contact Listings")
         .press("?Insert")
@@ -123,9 +123,25 @@ class ContactListing : public ::testing::Test {
   }
 
   // The PDF's text as pdftotext reads it, runs of blanks read as one.
+  // The PDF `user/name` as the last print handed it on in PDFFILENAME: a file of that user's
+  // own output folder. A print that handed on no such file leaves "<data folder>/user/name",
+  // which no print writes any more.
+  std::string file(const std::string& pdf) const {
+    const std::filesystem::path want(pdf), handed(PDFFILENAME.clip());
+    if (!handed.empty() && handed.filename() == want.filename() &&
+        handed.parent_path().parent_path() == std::filesystem::path(company.file(want.parent_path().string())))
+      return handed.string();
+    return company.file(pdf);
+  }
+  // Removes the PDF the last print handed on, and forgets it.
+  static void forgetHandedPdf() {
+    if (!PDFFILENAME.blank()) std::remove(PDFFILENAME.clip().c_str());
+    PDFFILENAME = "";
+  }
+
   std::string text(const std::string& pdf) const {
     const std::string txt = company.file("out.txt");
-    const std::string cmd = "pdftotext -layout '" + company.file(pdf) + "' '" + txt + "' 2>/dev/null";
+    const std::string cmd = "pdftotext -layout '" + file(pdf) + "' '" + txt + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return {};
     std::string squeezed;
     for (char ch : readFile(txt).value_or(""))
@@ -134,7 +150,7 @@ class ContactListing : public ::testing::Test {
   }
   int pages(const std::string& pdf) const {
     const std::string out = company.file("info.txt");
-    const std::string cmd = "pdfinfo '" + company.file(pdf) + "' > '" + out + "' 2>/dev/null";
+    const std::string cmd = "pdfinfo '" + file(pdf) + "' > '" + out + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return 0;
     const std::string info = readFile(out).value_or("");
     const std::size_t at = info.find("Pages:");
@@ -218,7 +234,8 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
 
   // A second clerk printing the same format gets a file of their own: the first clerk's is
   // left as it was, and nothing is written to the shared data folder.
-  const std::string first = readFile(company.file(kListing)).value_or("");
+  const std::string mine = file(kListing);
+  const std::string first = readFile(mine).value_or("");
   ASSERT_FALSE(first.empty());
   USERID = "DEF";
   Script again;
@@ -229,7 +246,8 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
       .press("?Close");
   runWithScript(again, [] { cm::BrowseContactListing(); });
   EXPECT_NE(text("DEF/Contact Listing.pdf").find("Baker Homes"), std::string::npos);
-  EXPECT_EQ(readFile(company.file(kListing)).value_or(""), first);
+  EXPECT_NE(file("DEF/Contact Listing.pdf"), mine);
+  EXPECT_EQ(readFile(mine).value_or(""), first);
   EXPECT_FALSE(EXISTS(company.file("Contact Listing.pdf")));
 }
 
@@ -436,7 +454,7 @@ TEST_F(ContactListing, ThirtyOneLabelsFillOneSheetAndStartAnotherAndANewFormatPr
   // A new format switched to labels keeps the stock "4143", for which there are no contact
   // labels: nothing prints and nothing is said.
   makeAndPrint("No stock", [](Script& s) { s.press("?Labels"); });
-  EXPECT_FALSE(EXISTS(company.file(kLabels)));
+  EXPECT_FALSE(EXISTS(file(kLabels)));
 
   makeAndPrint("All on 5160", [](Script& s) {
     s.press("?Labels").press("?LabelFormat").expectWindow("Select Contact Label Format").choose("?Stock", 1).press("?OK");
@@ -496,7 +514,7 @@ TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheF
     CMM.Email = "orders@granite-and-company.example";
     CMM.Contact = "Sam Stone";
   });
-  std::remove(company.file(kLabels).c_str());
+  forgetHandedPdf();
   Script s;
   s.expectWindow("Contact Listings")
       .press("?Insert")

@@ -402,7 +402,7 @@ TEST_F(ContactMail, PreviewShowsTheMergedMessageAndFromAndSubjectKeepTheirCase) 
   toContactInBuffer();
   CMM.Name = "Baker <Glass>";
   abc::ClearOfferedDocuments();
-  const std::string preview = company->dir() + "/ABC/preview.htm";
+  std::string preview;  // the file the window hands to the browser
   Script s;
   s.expectWindow("Send an Email Message")
       .check("?TypeHTML")
@@ -410,7 +410,11 @@ TEST_F(ContactMail, PreviewShowsTheMergedMessageAndFromAndSubjectKeepTheirCase) 
       .press("?Preview")
       .run([&] {
         ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
-        EXPECT_EQ(abc::OfferedDocuments()[0], std::filesystem::weakly_canonical(preview).string());
+        // The browser is handed the user's own file, in their output folder.
+        preview = abc::OfferedDocuments()[0];
+        EXPECT_EQ(std::filesystem::path(preview).filename(), "preview.htm");
+        EXPECT_EQ(std::filesystem::path(preview).parent_path().parent_path(),
+                  std::filesystem::weakly_canonical(company->dir() + "/ABC"));
         EXPECT_EQ(readFile(preview).value_or(""), "<p>Dear Ann Baker, of Baker &lt;Glass&gt;</p>");
       })
       .expectText("?LOC:MessageText", "<p>Dear {Contact}, of {Company Name}</p>")

@@ -116,7 +116,7 @@ TEST_F(Templates, AnEmailTemplateTakesFieldsAtTheCaretPreviewsMergedAndKeepsItsT
     USR.LastName = "Baker";
   });
   abc::ClearOfferedDocuments();
-  const std::string preview = company->dir() + "/ABC/preview.htm";
+  std::string preview;  // the file the window hands to the browser
   GLOBALREQUEST = 0;
   Script s;
   s.expectWindow("Messages")
@@ -148,7 +148,11 @@ TEST_F(Templates, AnEmailTemplateTakesFieldsAtTheCaretPreviewsMergedAndKeepsItsT
       .press("?Preview")
       .run([&] {
         ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
-        EXPECT_EQ(abc::OfferedDocuments()[0], std::filesystem::weakly_canonical(preview).string());
+        // The browser is handed the user's own file, in their output folder.
+        preview = abc::OfferedDocuments()[0];
+        EXPECT_EQ(std::filesystem::path(preview).filename(), "preview.htm");
+        EXPECT_EQ(std::filesystem::path(preview).parent_path().parent_path(),
+                  std::filesystem::weakly_canonical(company->dir() + "/ABC"));
         const std::string shown = readFile(preview).value_or("");
         EXPECT_NE(shown.find("Dear {Contact}, "), std::string::npos) << shown;
         EXPECT_NE(shown.find("Regards,Anne Baker{Company Name}"), std::string::npos) << shown;

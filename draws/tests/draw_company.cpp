@@ -1,6 +1,9 @@
 #include "draws/tests/draw_company.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -8,6 +11,7 @@
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -122,6 +126,17 @@ std::string Company::addCostCode(Long phaseRecord, std::string_view code, char t
     JCC.CostToDate = costToDate;
   });
   return ledgerKey;
+}
+
+std::string handedPdf(const std::string& name) {
+  EXPECT_FALSE(std::filesystem::exists(crv::mapPath(crv::DATAPATH.clip() + "/" + name))) << "never in the data folder";
+  const std::filesystem::path handed(crv::mapPath(crv::PDFFILENAME.clip()));
+  return handed.filename() == name ? handed.string() : std::string();
+}
+
+void forgetHandedPdf() {
+  if (!crv::PDFFILENAME.blank()) std::remove(crv::mapPath(crv::PDFFILENAME.clip()).c_str());
+  crv::PDFFILENAME = "";
 }
 
 std::string pdfText(const std::string& pdf) {

@@ -24,6 +24,13 @@ using crv::Long;
 // cannot be read.
 std::string pdfText(const std::string& pdf);
 
+// The PDF the last print handed on in PDFFILENAME when it is named `name`: the user's own
+// file; that no file of the name lies in the data folder is checked too. Empty when the last
+// print handed on no file of that name.
+std::string handedPdf(const std::string& name);
+// Removes the PDF the last print handed on, and forgets it, before a print that is checked.
+void forgetHandedPdf();
+
 class Company {
  public:
   // On the database `url` ("" = the company's own SQLite file; the folder stays local).

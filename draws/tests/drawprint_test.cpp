@@ -47,6 +47,8 @@ using namespace crv::ui;
 using crv::spreadsheet::Workbook;
 namespace fs = std::filesystem;
 
+using drawtest::forgetHandedPdf;
+using drawtest::handedPdf;
 using drawtest::pdfText;
 
 // What a phase of the test schedule holds: phase n is worth 100 × n; the odd ones have half
@@ -126,7 +128,7 @@ class DrawPrinting : public ::testing::Test {
     UNIVERSALREPORT = 1;
     printFromForm([](Script&) {});
     UNIVERSALREPORT = 0;
-    return pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+    return pdfText(handedPdf("Draw Application.pdf"));
   }
 
   // The standard form layout of J1's application as the draw request form prepares it.
@@ -139,7 +141,7 @@ class DrawPrinting : public ::testing::Test {
     Script s;
     runWithScript(s, [] { draws::PrintAIADrawFillIn(); });
     UNIVERSALREPORT = 0;
-    return pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+    return pdfText(handedPdf("Draw Application.pdf"));
   }
 
   std::string workbookPath() const { return co.dir() + "/temp/Job J1 Draw 2.xlsx"; }
@@ -398,7 +400,7 @@ TEST_F(DrawPrinting, TheDesignerCoverPrintsOnceBeforeTheQuantityLayout) {
   Script s;
   runWithScript(s, [] { draws::PrintAIADrawQty(); });
   UNIVERSALREPORT = 0;
-  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  const std::string text = pdfText(handedPdf("Draw Application.pdf"));
   EXPECT_EQ(text.find("Application For Payment"), std::string::npos);
   EXPECT_EQ(text.find("APPLICATION AND CERTIFICATE"), std::string::npos);
   EXPECT_NE(text.find("Continuation Sheet"), std::string::npos);
@@ -746,7 +748,7 @@ TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInIts
   runWithScript(s, [] { crv::draws::BrowseAIA(); });
   ASSERT_EQ(co.job().AppNo.clip(), "3");
 
-  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  const std::string text = pdfText(handedPdf("Draw Application.pdf"));
   EXPECT_NE(text.find("Application Number 2"), std::string::npos) << "the cover\n" << text;
   EXPECT_NE(text.find("Application Number: 2"), std::string::npos) << "the continuation sheet\n" << text;
   EXPECT_EQ(text.find("Application Number: 3"), std::string::npos) << text;
@@ -768,12 +770,13 @@ TEST_F(DrawPrinting, TheStandardFormFromTheMenuAsksForTheJobAndPrintsItsApplicat
     abc::openProcedure("PrintAIADrawFillIn");
   };
   const std::int64_t histories = co.count("JCBILLHD");
+  forgetHandedPdf();
   Script cancelled;
   cancelled.expectWindow("Print Draw Application").choose("?JobID", "J1").press("?Cancel");
   runWithScript(cancelled, menuThread);
   EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
   EXPECT_EQ(co.count("JCBILLHD"), histories) << "nothing recorded";
-  EXPECT_FALSE(EXISTS(mapPath(DATAPATH.clip() + "/Draw Application.pdf")));
+  EXPECT_FALSE(fs::exists(handedPdf("Draw Application.pdf")));
 
   UNIVERSALREPORT = 1;
   Script s;
@@ -793,7 +796,7 @@ TEST_F(DrawPrinting, TheStandardFormFromTheMenuAsksForTheJobAndPrintsItsApplicat
       .press("?Print");
   runWithScript(s, menuThread);
   UNIVERSALREPORT = 0;
-  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Draw Application.pdf"));
+  const std::string text = pdfText(handedPdf("Draw Application.pdf"));
   for (const char* expected : {"CONTINUATION SHEET", "(J1) Harbor Office", "Site work", "Phase 3", "Page 2 of 2"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   EXPECT_EQ(text.find("Nothing to Print"), std::string::npos);
@@ -815,7 +818,7 @@ TEST_F(DrawPrinting, TheBlankFormPrintsAnEmptyApplicationAndAnEmptyWorkbook) {
   runWithScript(s, [] { draws::PrintAIADraw(); });
   UNIVERSALREPORT = 0;
   draws::DRAW.BlankForm = 0;
-  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Blank Draw Form.pdf"));
+  const std::string text = pdfText(handedPdf("Blank Draw Form.pdf"));
   EXPECT_NE(text.find("Application For Payment"), std::string::npos) << text;
   EXPECT_NE(text.find("Continuation Sheet"), std::string::npos) << text;
   EXPECT_EQ(text.find("Harbor"), std::string::npos) << text;
@@ -890,7 +893,7 @@ TEST_F(DrawPrinting, EveryLayoutPrintsExactlyAsRecorded) {
       j.DistOther1Desc = "Lender";
     });
     draws::DRAW.PrintZeros = v.printZeros;
-    std::remove(mapPath(DATAPATH.clip() + "/Draw Application.pdf").c_str());
+    forgetHandedPdf();
     fs::remove(workbookPath());
     drawtest::CapturedPages printed;
     const std::string pdf = v.standardForm ? printStandardForm() : printedPdf();

@@ -26,6 +26,8 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 
+using drawtest::forgetHandedPdf;
+using drawtest::handedPdf;
 using drawtest::pdfText;
 
 class PhaseStatus : public ::testing::Test {
@@ -113,7 +115,7 @@ TEST_F(PhaseStatus, AFormatSavedThroughItsFormPrintsCostsAgainstBillings) {
   };
   EXPECT_EQ(lines, expected);
 
-  const std::string text = pdfText(mapPath(DATAPATH.clip() + "/Phase Status Report.pdf"));
+  const std::string text = pdfText(handedPdf("Phase Status Report.pdf"));
   for (const char* t : {"Draw Phase Status Report", "Harbor Office", "Site work", "1,000.00", "600.00",
                         "Totals for Job J1", "Job J1 Only", "Includes Phases With No Costs",
                         "Fully-Billed Phases Excluded", "Harbor costs"})
@@ -157,8 +159,7 @@ TEST_F(PhaseStatus, ACutoffTheCostCodeLengthCannotReadIsRefusedWithItsReason) {
       ARL.SelectedDates = cutoff;
       ARL.DateTo = DATE(3, 10, 2026);
     });
-    const std::string pdf = mapPath(DATAPATH.clip() + "/Phase Status Report.pdf");
-    std::remove(pdf.c_str());
+    forgetHandedPdf();
     FREE(RXQUEUE);
     Script s;
     s.expectWindow("Draw Phase Status Report").expectRows("?Browse:1", 1).press("?Print");
@@ -175,9 +176,9 @@ TEST_F(PhaseStatus, ACutoffTheCostCodeLengthCannotReadIsRefusedWithItsReason) {
     UNIVERSALREPORT = 0;
     if (cutoff) {
       EXPECT_EQ(RECORDS(RXQUEUE), 0);
-      EXPECT_FALSE(std::filesystem::exists(pdf));
+      EXPECT_FALSE(std::filesystem::exists(handedPdf("Phase Status Report.pdf")));
     } else {
-      EXPECT_TRUE(std::filesystem::exists(pdf));
+      EXPECT_TRUE(std::filesystem::exists(handedPdf("Phase Status Report.pdf")));
       const std::vector<std::string> lines = exportLines();
       EXPECT_NE(std::find(lines.begin(), lines.end(),
                           "1\tSite work\t1,000.00\t0.00\t0.0%\t400.00\t250.00\t0.00\t0.00\t650.00"),

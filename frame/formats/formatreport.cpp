@@ -27,7 +27,8 @@ void FormatReport::TakeRecord() {
 
 int FormatReport::RunFormat(const std::string& pdfFile, bool exports) {
   output.offerExport = exports;
-  output.pdfFile = DATAPATH.clip() + "/" + pdfFile;
+  // Each user's prints go to the user's own folder, so two clerks never share one file.
+  output.pdfFile = userOutputFile(std::filesystem::path(pdfFile).filename().string());
   return Run();
 }
 

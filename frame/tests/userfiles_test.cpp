@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -165,11 +167,73 @@ TEST_F(UserFiles, UploadsAreCopiedIntoTheFolderAndSaveDialogsGiveANameOnly) {
 // shared data folder, and a document named after "… Inc." keeps one dot before its extension.
 TEST_F(UserFiles, OutputFilesAreTheUsersOwnAndNamedWithOneDot) {
   const std::string mine = ar::userOutputFile("Invoice 1029 from Harbor Ridge Contracting, Inc..pdf");
-  EXPECT_EQ(mine, ar::userFolder() + "/Invoice 1029 from Harbor Ridge Contracting, Inc.pdf");
-  EXPECT_EQ(ar::userOutputName("Price Quote Q-7 from Coast Co. .pdf"), "ABC/Price Quote Q-7 from Coast Co.pdf");
+  const fs::path session = fs::path(mine).parent_path();
+  EXPECT_EQ(session.parent_path(), fs::path(ar::userFolder()));
+  EXPECT_EQ(session.filename().string().rfind("out-", 0), 0u) << session;
+  EXPECT_EQ(fs::status(session).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::path(mine).filename(), "Invoice 1029 from Harbor Ridge Contracting, Inc.pdf");
+  EXPECT_EQ(ar::userOutputName("Price Quote Q-7 from Coast Co. .pdf"),
+            "ABC/" + session.filename().string() + "/Price Quote Q-7 from Coast Co.pdf");
   EXPECT_EQ(fs::path(ar::userOutputFile("Aging Report.pdf")).filename(), "Aging Report.pdf");
   EXPECT_EQ(fs::path(ar::userOutputFile("..pdf")).filename(), "__pdf");
+  EXPECT_EQ(fs::path(ar::userOutputFile("../Invoice.pdf")).parent_path(), session);
+  // A document printed again in the session replaces the earlier one: one file per name.
+  EXPECT_EQ(ar::userOutputFile("Aging Report.pdf"), ar::userOutputFile("Aging Report.pdf"));
+  // The browser's road takes the file where the print left it, under the document's name.
+  write(mine, "%PDF-1.4 the invoice");
+  ar::handToBrowser(mine);
+  ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
+  EXPECT_EQ(abc::OfferedDocuments()[0], fs::canonical(mine).string());
   USERID = "KL";
   EXPECT_NE(ar::userOutputFile("Invoice.pdf"), ar::userOutputFile("../ABC/Invoice.pdf"));
-  EXPECT_EQ(fs::path(ar::userOutputFile("Invoice.pdf")).parent_path(), fs::path(root_ + "/company/KL"));
+  EXPECT_EQ(fs::path(ar::userOutputFile("Invoice.pdf")).parent_path().parent_path(), fs::path(root_ + "/company/KL"));
+}
+
+// Two sessions of one user (two processes) print the same document into files of their own.
+TEST_F(UserFiles, TwoSessionsOfOneUserNeverShareAnOutputFile) {
+  const std::string here = ar::userOutputFile("Sales Order.pdf");
+  write(here, "this session");
+  int pipeFd[2];
+  ASSERT_EQ(::pipe(pipeFd), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    const std::string there = ar::userOutputFile("Sales Order.pdf");
+    write(there, "the other session");
+    (void)!::write(pipeFd[1], there.c_str(), there.size());
+    ::_exit(0);
+  }
+  ::close(pipeFd[1]);
+  std::string there;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) there.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFd[0]);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_NE(there, here);
+  EXPECT_EQ(fs::path(there).filename(), "Sales Order.pdf");
+  EXPECT_EQ(fs::path(there).parent_path().parent_path(), fs::path(ar::userFolder()));
+  EXPECT_EQ(read(here), "this session");
+  EXPECT_EQ(read(there), "the other session");
+}
+
+// A folder left by a session that was killed goes once a day old; a fresh one, the user's own
+// files and a look-alike that is no folder stay.
+TEST_F(UserFiles, AnOutputFolderLeftByAKilledSessionGoesAfterADay) {
+  const std::string user = ar::userFolder();
+  for (const char* f : {"/out-old123", "/out-new123"}) {
+    fs::create_directory(user + f);
+    write(user + f + "/Invoice.pdf", "left");
+  }
+  write(user + "/out-file12", "a file of the user's");
+  write(user + "/Export.txt", "the user's own");
+  fs::create_directory(user + "/out-oldest-kept-by-name");
+  const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const char* f : {"/out-old123", "/out-file12", "/out-oldest-kept-by-name", "/Export.txt"})
+    fs::last_write_time(user + f, twoDaysAgo);
+  ar::userOutputFile("Aging Report.pdf");  // the session's first print
+  EXPECT_FALSE(fs::exists(user + "/out-old123"));
+  EXPECT_TRUE(fs::exists(user + "/out-new123/Invoice.pdf"));
+  EXPECT_TRUE(fs::exists(user + "/out-file12"));
+  EXPECT_TRUE(fs::exists(user + "/Export.txt"));
+  EXPECT_TRUE(fs::exists(user + "/out-oldest-kept-by-name"));
 }

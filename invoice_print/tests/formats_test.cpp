@@ -3,6 +3,8 @@
 // on 127.0.0.1, the export lines as RXQUEUE holds them.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "platform/abc/exports.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/db/file.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -175,6 +178,15 @@ class InvoiceFormats : public ::testing::Test {
     runWithScript(s, [&] { format(); });
   }
 
+  // A PDF a run handed on: named `name` in the output folder of `user`'s own folder, and no
+  // file of the name in the company's shared data folder.
+  void expectUsersOwn(const std::string& pdf, const std::string& user, const std::string& name) const {
+    const std::filesystem::path p(pdf);
+    EXPECT_EQ(p.filename().string(), name);
+    EXPECT_EQ(p.parent_path().parent_path().string(), company_.dir() + "/" + user);
+    EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/" + name)) << "nothing in the shared folder";
+  }
+
   std::string pdfText(const std::string& pdf, bool bbox = false) {
     const std::string out = company_.file(bbox ? "bbox.html" : "text.txt");
     std::vector<std::string> args = {"pdftotext", bbox ? "-bbox" : "-layout", pdf, out};
@@ -253,8 +265,8 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
     }
     run(c.format);
     const std::string pdf = PDFFILENAME.clip();
-    EXPECT_EQ(pdf, company_.dir() + "/" + (c.progress ? "Progress Billing PB-2001" : "Invoice INV-1001") +
-                       " from Harbor Ridge.pdf");
+    expectUsersOwn(pdf, "ABC",
+                   std::string(c.progress ? "Progress Billing PB-2001" : "Invoice INV-1001") + " from Harbor Ridge.pdf");
     const std::string text = pdfText(pdf);
     // pdftotext spaces words as it measures them: compare with single blanks.
     const std::string flat = std::regex_replace(text, std::regex(" +"), " ");
@@ -449,20 +461,20 @@ TEST_F(InvoiceFormats, EveryInvoiceNumbersItsOwnPagesAndARunOfSeveralTakesTheGen
   addTrade("INV-10", 7, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
   run(ART13006C);
   // The generic name lies in the user's own folder: another clerk's run never overwrites it.
-  const std::string mine = company_.dir() + "/ABC/Invoice.pdf";
-  EXPECT_EQ(PDFFILENAME.clip(), mine);
+  const std::string mine = PDFFILENAME.clip();
+  expectUsersOwn(mine, "ABC", "Invoice.pdf");
   USERID = "XYZ";
   run(ART13006C);
   USERID = "ABC";
-  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/XYZ/Invoice.pdf");
-  EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/Invoice.pdf")) << "nothing in the shared folder";
+  const std::string theirs = PDFFILENAME.clip();
+  expectUsersOwn(theirs, "XYZ", "Invoice.pdf");
   const std::string text = pdfText(mine);
   EXPECT_NE(text.find("1 of 2"), std::string::npos) << text;
   EXPECT_NE(text.find("2 of 2"), std::string::npos);
   EXPECT_NE(text.find("1 of 1"), std::string::npos);
   EXPECT_EQ(text.find("INV-9"), std::string::npos) << "only the user's own rows print";
   EXPECT_EQ(text.find("INV-10"), std::string::npos);
-  EXPECT_NE(pdfText(company_.dir() + "/XYZ/Invoice.pdf").find("INV-10"), std::string::npos);
+  EXPECT_NE(pdfText(theirs).find("INV-10"), std::string::npos);
 }
 
 // A note prints over the last page of its own invoice only; the next invoice starts its own
@@ -579,7 +591,10 @@ TEST_F(InvoiceFormats, TheAlignmentPrintRunsBothSamplesThroughTheFormatsOfTheCod
   Script s;
   runWithScript(s, [] { ASSERT_TRUE(abc::callProcedure("ARInvoiceServer")); });
   std::string trade, progress;
-  for (const auto& f : std::filesystem::directory_iterator(company_.dir())) {
+  for (const auto& f : std::filesystem::directory_iterator(company_.dir()))
+    EXPECT_NE(f.path().extension(), ".pdf") << "nothing in the shared folder: " << f.path();
+  // The run's documents lie beside the one it handed on, in the user's own output folder.
+  for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(PDFFILENAME.clip()).parent_path())) {
     const std::string name = f.path().filename().string();
     if (f.path().extension() != ".pdf") continue;
     if (name.rfind("Invoice", 0) == 0) trade = f.path().string();
@@ -598,9 +613,17 @@ TEST_F(InvoiceFormats, OneInvoiceAmongOtherUsersRowsKeepsItsOwnSafeName) {
   addTrade("INV-9", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, "XYZ");
   run(ART13006C);
   const std::filesystem::path pdf(PDFFILENAME.clip());
-  EXPECT_EQ(pdf.parent_path().string(), company_.dir());
-  EXPECT_EQ(pdf.filename().string().find('/'), std::string::npos);
+  expectUsersOwn(pdf.string(), "ABC", "Invoice 2026_.._7 from Harbor Ridge.pdf");
   EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
+}
+
+// A company named "… Inc." names its invoice's PDF with one dot before the extension.
+TEST_F(InvoiceFormats, ACompanyEndingInAFullStopNamesItsPdfWithOneDot) {
+  COMPANYNAME = "Harbor Ridge Contracting, Inc.";
+  addTrade("INV-7", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+  run(ART13006C);
+  expectUsersOwn(PDFFILENAME.clip(), "ABC", "Invoice INV-7 from Harbor Ridge Contracting, Inc.pdf");
+  EXPECT_TRUE(std::filesystem::exists(PDFFILENAME.clip()));
 }
 
 TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
@@ -608,7 +631,7 @@ TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
   company_.exec("UPDATE \"JCHEADER\" SET \"CurrentContract\" = 0");
   addProgress("PB-2", 2, "12000.00", "1200.00", "0");
   run(ARP13006C);
-  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/ABC/Progress Billing.pdf");
+  expectUsersOwn(PDFFILENAME.clip(), "ABC", "Progress Billing.pdf");
   const std::string text = pdfText(PDFFILENAME.clip());
   EXPECT_NE(text.find("Retention Billing for Job: J-100 - Harbor Office"), std::string::npos) << text;
   EXPECT_NE(text.find("Retainage Now Due:"), std::string::npos);
@@ -650,8 +673,25 @@ class InvoiceEmail : public InvoiceFormats {
     s.expectWindow("Print Preview").press("?Email");
     runWithScript(s, [&] { format(); });
   }
+  // The attachment of a received message, which must be named `name`, kept for the test to
+  // read outside the company's folder.
+  std::string attachment(const json& message, const std::string& name) {
+    const json& part = message["parts"][1];
+    EXPECT_EQ(part["filename"], name);
+    const std::string kept = server_.folder() + "/kept-" + std::to_string(++kept_) + ".pdf";
+    std::ofstream(kept, std::ios::binary) << mail::testing::partBytes(part);
+    return kept;
+  }
+  // The PDFs left anywhere in the company's folder: the data folder and the users' folders.
+  std::vector<std::string> pdfsLeft() const {
+    std::vector<std::string> out;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(company_.dir()))
+      if (f.path().extension() == ".pdf") out.push_back(f.path().string());
+    return out;
+  }
   SmtpTestServer server_;
   std::string ini_ = mail::emailSettingsFile(company_.dir());
+  int kept_ = 0;
 };
 
 TEST_F(InvoiceEmail, ABatchOverTwoCustomersMailsEachCustomerOnlyItsOwnInvoices) {
@@ -663,9 +703,82 @@ TEST_F(InvoiceEmail, ABatchOverTwoCustomersMailsEachCustomerOnlyItsOwnInvoices) 
   EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
   EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Birch Homes", "office@birch.example"})}));
   EXPECT_EQ(msgs[0]["headers"]["subject"], "Your invoice");
-  EXPECT_TRUE(std::filesystem::exists(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf"));
-  EXPECT_TRUE(std::filesystem::exists(company_.dir() + "/Invoice INV-2 from Harbor Ridge.pdf"));
-  EXPECT_EQ(pdfText(company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf").find("INV-2"), std::string::npos);
+  const std::string first = pdfText(attachment(msgs[0], "Invoice INV-1 from Harbor Ridge.pdf"));
+  EXPECT_NE(first.find("INV-1"), std::string::npos) << first;
+  EXPECT_EQ(first.find("INV-2"), std::string::npos);
+  EXPECT_NE(pdfText(attachment(msgs[1], "Invoice INV-2 from Harbor Ridge.pdf")).find("INV-2"), std::string::npos);
+  // Once sent, a customer's PDF goes: none is left in the data folder or the user's own.
+  EXPECT_EQ(pdfsLeft(), std::vector<std::string>{});
+}
+
+// Two clerks e-mail their batches at once, each in a session of their own: both have written
+// their PDF for the same customer -- under the same document name -- before either is sent,
+// and each customer's message carries the sending clerk's own invoices, never the other's.
+TEST_F(InvoiceEmail, TwoClerksEmailingAtOnceEachSendTheirOwnInvoices) {
+  for (const char* user : {"ABC", "XYZ"}) {
+    const bool abc = std::string(user) == "ABC";
+    addTrade(abc ? "INV-1" : "INV-4", 7, {{"B-1", "Bolts", "1", "5", "5.00"}}, user);
+    addTrade(abc ? "INV-3" : "INV-5", 7, {{"B-1", "Bolts", "1", "5", "5.00"}}, user);
+    addTrade(abc ? "INV-2" : "INV-6", 8, {{"B-1", "Bolts", "1", "5", "5.00"}}, user);
+  }
+  db::closeConnection();  // each session opens its own
+  struct Session {
+    pid_t pid = -1;
+    int ready[2] = {-1, -1}, go[2] = {-1, -1};
+  } sessions[2];
+  const char* users[2] = {"ABC", "XYZ"};
+  for (int k = 0; k < 2; ++k) {
+    Session& s = sessions[k];
+    ASSERT_EQ(::pipe(s.ready), 0);
+    ASSERT_EQ(::pipe(s.go), 0);
+    s.pid = ::fork();
+    ASSERT_GE(s.pid, 0);
+    if (s.pid != 0) continue;
+    USERID = users[k];
+    // The first message waits, its PDF written, until the other clerk has written theirs.
+    bool first = true;
+    mail::PDFEmailerSetup setup;
+    setup.compose = [&](const mail::PDFEmailDraft& draft) {
+      if (first) {
+        first = false;
+        (void)!::write(s.ready[1], "R", 1);
+        char go = 0;
+        (void)!::read(s.go[0], &go, 1);
+      }
+      const mail::SmtpSettings settings = mail::loadEmailSettings(ini_, {});
+      if (!mail::sendPDFEmail(draft, {"billing@harbor.example", "Harbor Billing"}, settings).ok()) ::_exit(2);
+    };
+    mail::setPDFEmailerSetup(setup);
+    emailFromPreview(ART13006C);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  for (Session& s : sessions) {
+    char ready = 0;
+    EXPECT_EQ(::read(s.ready[0], &ready, 1), 1) << "a session never reached its first message";
+  }
+  for (Session& s : sessions) (void)!::write(s.go[1], "G", 1);
+  for (Session& s : sessions) {
+    int status = -1;
+    ::waitpid(s.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {s.ready[0], s.ready[1], s.go[0], s.go[1]}) ::close(fd);
+  }
+  const auto msgs = server_.messages();
+  ASSERT_EQ(msgs.size(), 4u);
+  int abcs = 0, xyzs = 0;
+  for (const json& m : msgs) {
+    if (m["to"] != json::array({json::array({"Acme Builders", "ap@acme.example"})})) continue;
+    const std::string text = pdfText(attachment(m, "Invoices of customer 7 from Harbor Ridge.pdf"));
+    const bool abc = text.find("INV-1") != std::string::npos && text.find("INV-3") != std::string::npos;
+    const bool xyz = text.find("INV-4") != std::string::npos && text.find("INV-5") != std::string::npos;
+    EXPECT_NE(abc, xyz) << "one clerk's invoices, whole:\n" << text;
+    abcs += abc;
+    xyzs += xyz;
+  }
+  EXPECT_EQ(abcs, 1);
+  EXPECT_EQ(xyzs, 1);
+  for (const auto& f : std::filesystem::directory_iterator(company_.dir()))
+    EXPECT_NE(f.path().extension(), ".pdf") << "nothing in the shared folder: " << f.path();
 }
 
 TEST_F(InvoiceEmail, OneInvoiceLetsTheUserChooseAmongTheCustomersRecipients) {

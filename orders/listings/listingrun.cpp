@@ -132,7 +132,7 @@ void ListingReport::hideCaptions() {
 }
 
 ARLIMITS_Rec ListingReport::begin(const std::string& pdfFile, bool orientation) {
-  PDFFILENAME = DATAPATH.clip() + "/" + pdfFile;
+  PDFFILENAME = userOutputFile(pdfFile);
   EMAILME = 0;
   PDFRequestFlag = 0;
   runDate_ = TODAY().value;

@@ -11,6 +11,7 @@
 #include "platform/report/layout.h"
 #include "orders/printing/printprocs.h"
 #include "orders/printing/workfiles.h"
+#include "frame/userfiles.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/db/file.h"
@@ -225,11 +226,13 @@ class FormEngine : public designer::CRuntimeReport {
       printed_ = preview::FlushPreview(list, EngineReport());
     }
     if (pdf == 1) {
-      // The PDF goes to the data folder under the print's name.
+      // The PDF goes to the user's own folder under the print's name, and on to the browser.
       PDFFILENAME = orderprint::dataFile(std::string(m_.type) + ".pdf");
       std::string why;
-      if (report::pagesToPdf(pages, mapPath(PDFFILENAME.clip()), {}, &why)) printed_ = true;
-      else ui::MESSAGE("The PDF could not be written:|" + why, "PDF", ui::ICON::Exclamation);
+      if (report::pagesToPdf(pages, mapPath(PDFFILENAME.clip()), {}, &why)) {
+        printed_ = true;
+        handToBrowser(PDFFILENAME.clip());
+      } else ui::MESSAGE("The PDF could not be written:|" + why, "PDF", ui::ICON::Exclamation);
     }
   }
   bool printed() const { return printed_; }

@@ -15,7 +15,7 @@
 
 namespace crv::ar::orderprint {
 
-std::string dataFile(const std::string& name) { return std::string(CLIP(DATAPATH.str())) + "/" + safeFileName(name); }
+std::string dataFile(const std::string& name) { return userOutputFile(name); }
 
 namespace {
 PagesWatch& pagesWatch() {
@@ -108,6 +108,7 @@ void DocumentRun::Finish(const std::vector<std::string>& pages) {
       output_ = true;
       if (customers.size() == 1) PDFFILENAME = file;
       mail::CPCSPDFEmailer(2, file.clip(), last->emailAddress, last->emailName, emailSubject, USR.Signature.clip());
+      sentOutputDone(file.clip());
     }
   } else if (pdfRequest == 1) {
     PDFReportClass pdf;

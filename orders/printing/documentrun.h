@@ -32,7 +32,9 @@ struct Document {
   int firstPage = 0, endPage = 0;
 };
 
-// "<data folder>/<name>", the name made safe as a file name.
+// The file of a document of this print in the user's own output folder (userOutputFile). After
+// a run PDFFILENAME names the PDF it wrote (one document's, or the run's); an e-mailed
+// customer's PDF is attached by the run itself and removed once sent.
 std::string dataFile(const std::string& name);
 
 // Told the finished page files of every document run of this thread as they go out (a check

@@ -441,7 +441,7 @@ void PrintOrder() {
 
 void PrintOrderVessmont() {
   WorkOrderRun r;
-  r.pdfOfOne = [](const Document&) { return dataFile("Sales Order.pdf"); };
+  r.pdfOfOne = [](const Document& d) { return dataFile("Sales Order " + d.number + " from " + COMPANYNAME.clip() + ".pdf"); };
   r.pdfOfMany = "Sales Order.pdf";
   r.emailSubject = title(companySettings()) + " from " + COMPANYNAME.clip();
   r.counted = [] { raiseOrderPrintCounts(); };

@@ -270,7 +270,7 @@ class AgingReport : public WalkingReport<AgingItem> {
   // ---- the run ----
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/Aging Report.pdf";
+    PDFFILENAME = userOutputFile("Aging Report.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     ResetBars();

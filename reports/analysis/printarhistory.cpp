@@ -238,7 +238,7 @@ class HistoryReport : public WalkingReport<HistoryItem> {
 
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/History Report.pdf";
+    PDFFILENAME = userOutputFile("History Report.pdf");
     EMAILME = 0;
     runDate_ = TODAY().value;
     runTime_ = CLOCK().value;

@@ -324,7 +324,7 @@ class ProofReport : public FormatReport {
 
   // ---- the run ----
   void body() override {
-    PDFFILENAME = DATAPATH.clip() + "/Invoice Proof List.pdf";
+    PDFFILENAME = userOutputFile("Invoice Proof List.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     runDate_ = TODAY().value;

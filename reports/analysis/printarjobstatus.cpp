@@ -154,7 +154,7 @@ class JobStatusReport : public FormatReport {
 
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/AR Job Status Report.pdf";
+    PDFFILENAME = userOutputFile("AR Job Status Report.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     ResetBars();

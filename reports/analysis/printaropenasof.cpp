@@ -183,7 +183,7 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
 
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/Aging Report.pdf";
+    PDFFILENAME = userOutputFile("Aging Report.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     ResetBars();

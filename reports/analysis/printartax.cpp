@@ -258,7 +258,7 @@ class TaxReport : public FormatReport {
 
   void body() override {
     exporting_ = !silent;
-    PDFFILENAME = DATAPATH.clip() + "/Sales Tax Summary Report.pdf";
+    PDFFILENAME = userOutputFile("Sales Tax Summary Report.pdf");
     EMAILME = 0;
     PDFRequestFlag = 0;
     runDate_ = TODAY().value;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,7 @@ class AnalysisCompany : public ::testing::Test {
     setClockOverride(today, 0);
     installModuleReportRun();
     DATAPATH = company.dir();
+    USERID = kUser;
     SETPATH(company.dir());
     UNIVERSALREPORT = 1;
     GLO.PRINTPREVIEW = 1;
@@ -168,13 +170,28 @@ class AnalysisCompany : public ::testing::Test {
     return ARL.LimitID;
   }
 
-  // Runs the report silently into `pdfName` in the data folder; the PDF's text.
+  // The PDF a run handed on in PDFFILENAME, after the last run's is removed: the report's own
+  // file of the user's output folder, named `pdfName`, never a file of the data folder.
+  std::string handedPdf(const std::string& pdfName, const std::function<void()>& run) {
+    if (!PDFFILENAME.blank()) std::remove(PDFFILENAME.clip().c_str());
+    PDFFILENAME = "";
+    run();
+    const std::string pdf = PDFFILENAME.clip();
+    if (!pdf.empty()) {  // a run that stopped before its output names no file
+      EXPECT_EQ(std::filesystem::path(pdf).filename().string(), pdfName);
+      EXPECT_EQ(std::filesystem::path(pdf).parent_path().parent_path().string(), company.dir() + "/" + kUser);
+    }
+    EXPECT_FALSE(std::filesystem::exists(company.dir() + "/" + pdfName)) << "never in the data folder";
+    return pdf;
+  }
+
+  // Runs the report silently into its PDF; the PDF's text.
   std::string runReport(Long limitId, const std::string& pdfName, const std::function<void()>& report) {
-    const std::string pdf = company.dir() + "/" + pdfName;
-    std::remove(pdf.c_str());
     ReportFilter = std::to_string(limitId);
-    ui::Script s;
-    ui::runWithScript(s, report);
+    const std::string pdf = handedPdf(pdfName, [&] {
+      ui::Script s;
+      ui::runWithScript(s, report);
+    });
     const std::string txt = company.dir() + "/out.txt";
     const std::string cmd = "pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return {};
@@ -191,6 +208,7 @@ class AnalysisCompany : public ::testing::Test {
     return squeezed;
   }
 
+  static constexpr const char* kUser = "RPT";
   TestCompany company{"analysis"};
   const Date today = DATE(6, 15, 2026);
   std::string home_ = PATH();

@@ -330,15 +330,15 @@ TEST_F(ReportWalks, AFailedWalkEndsTheReportWithTheReadErrorAndNoOutput) {
   company.exec("DROP TABLE \"ARINVREC\"");
   for (const Report& r : kReports) {
     SCOPED_TRACE(r.name);
-    const std::string pdf = company.dir() + "/" + r.pdf;
-    std::remove(pdf.c_str());
     ReportFilter = std::to_string(format(r.type));
-    ui::Script s;
-    s.expectMessage("Error: (no such table: ARINVREC (90)) attempting to access a record from the ARInv file.  "
-                    "Returning to previous window.",
-                    "Record Retrieval Error")
-        .answer(1);
-    ui::runWithScript(s, r.run);
+    const std::string pdf = handedPdf(r.pdf, [&] {
+      ui::Script s;
+      s.expectMessage("Error: (no such table: ARINVREC (90)) attempting to access a record from the ARInv file.  "
+                      "Returning to previous window.",
+                      "Record Retrieval Error")
+          .answer(1);
+      ui::runWithScript(s, r.run);
+    });
     EXPECT_FALSE(std::filesystem::exists(pdf)) << "no report as if complete";
   }
 }

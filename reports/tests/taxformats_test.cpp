@@ -33,11 +33,15 @@ TEST_F(TaxFormats, ANewFormatIsSavedWithTheTaxDefaultsAndPrintsFromTheList) {
       .press("?Print")
       .expectWindow("A/R Tax Report")
       .press("?Close");
+  PDFFILENAME = "";
   runWithScript(s, [] { BrowseARTaxLimits(); });
   EXPECT_EQ(company.count("ARLIMITS", "\"Report\" = 'Tax Report' AND \"ReportType\" = 'I' AND \"Orientation\" = 'P'"
                                       " AND \"NameFrom\" = 'OH' AND \"SelectedInvoices\" = 1"),
             1);
-  EXPECT_TRUE(std::filesystem::exists(company.dir() + "/Sales Tax Summary Report.pdf"));
+  // The print's PDF is the one it handed on, in the user's own folder, not the data folder's.
+  EXPECT_EQ(std::filesystem::path(PDFFILENAME.clip()).filename(), "Sales Tax Summary Report.pdf");
+  EXPECT_TRUE(std::filesystem::exists(PDFFILENAME.clip()));
+  EXPECT_FALSE(std::filesystem::exists(company.dir() + "/Sales Tax Summary Report.pdf"));
 }
 
 }  // namespace

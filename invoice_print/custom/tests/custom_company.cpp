@@ -219,4 +219,11 @@ int CustomFormatTest::pdfImages(const std::string& pdf) {
 
 std::string CustomFormatTest::lastPdf() const { return std::string(PDFFILENAME.clip()); }
 
+void CustomFormatTest::expectUsersOwnPdf(const std::string& name, const std::string& user) const {
+  const std::filesystem::path pdf(lastPdf());
+  EXPECT_EQ(pdf.filename().string(), name);
+  EXPECT_EQ(pdf.parent_path().parent_path().string(), company_.dir() + "/" + user);
+  EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/" + name)) << "nothing in the shared folder";
+}
+
 }  // namespace customtest

@@ -66,7 +66,11 @@ class CustomFormatTest : public ::testing::Test {
   printtest::PageWord word(const std::string& pdf, const std::string& text, int page = 1);
   int pdfPages(const std::string& pdf);
   int pdfImages(const std::string& pdf);
+  // The PDF the last run handed on in PDFFILENAME.
   std::string lastPdf() const;
+  // That PDF is the user's own: named `name` in the output folder of `user`'s folder, and no
+  // file of the name lies in the company's shared data folder.
+  void expectUsersOwnPdf(const std::string& name, const std::string& user = "ABC") const;
 
   crv::TestCompany company_{"customformats"};
 };

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,7 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
     else
       addTrade({.job = "J-100", .discount = "10.00"});
     run(c.format);
-    EXPECT_EQ(lastPdf(), company_.dir() + "/" + (c.progress ? "Progress Billing PB-2001" : "Invoice INV-1001") +
-                             " from Harbor Ridge.pdf");
+    expectUsersOwnPdf(std::string(c.progress ? "Progress Billing PB-2001" : "Invoice INV-1001") + " from Harbor Ridge.pdf");
     const std::string text = pdfText(lastPdf());
     expectTexts(text, c.texts);
     EXPECT_EQ(pdfPages(lastPdf()), 1);
@@ -300,7 +300,7 @@ TEST_F(CustomFormats, EveryInvoiceStartsItsOwnPageAndNumbersItsOwnPages) {
   addTrade({.number = "INV-2", .customer = 8});
   addTrade({.number = "INV-9", .user = "XYZ"});
   run(ARTRavlin);
-  EXPECT_EQ(lastPdf(), company_.dir() + "/ABC/Invoice.pdf");
+  expectUsersOwnPdf("Invoice.pdf");
   ASSERT_EQ(pdfPages(lastPdf()), 3);
   expectTexts(pdfText(lastPdf(), 1), {"INV-1", "Page 1 of 2"});
   expectTexts(pdfText(lastPdf(), 2), {"INV-1", "Page 2 of 2", "$990.25"});
@@ -349,11 +349,11 @@ TEST_F(CustomFormats, AJobNotOnFileNeverShowsThePreviousInvoicesJob) {
   expectNoTexts(second, {"Harbor Office", "$100,000.00", "JOB-PO-9"});
 }
 
-TEST_F(CustomFormats, AnInvoiceNumberCannotLeadThePdfOutOfTheDataFolder) {
+TEST_F(CustomFormats, AnInvoiceNumberCannotLeadThePdfOutOfTheUsersFolder) {
   addTrade({.number = "2026/../7"});
   run(ARTGrindell);
   const std::filesystem::path pdf(lastPdf());
-  EXPECT_EQ(pdf.parent_path().string(), company_.dir());
+  expectUsersOwnPdf("Invoice 2026_.._7 from Harbor Ridge.pdf");
   EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
   EXPECT_NE(pdfText(lastPdf()).find("2026/../7"), std::string::npos) << "the page keeps the number as it is";
 }
@@ -387,9 +387,13 @@ TEST_F(CustomEmail, ATaggedBatchMailsEachCustomerOnlyItsOwnInvoices) {
   ASSERT_EQ(msgs.size(), 2u) << mail::lastPDFEmailResult().error;
   EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
   EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Birch Homes", "office@birch.example"})}));
-  const std::string first = company_.dir() + "/Invoice INV-1 from Harbor Ridge.pdf";
-  ASSERT_TRUE(std::filesystem::exists(first));
+  // The customer's own PDF as the message carries it; once sent, no PDF is left behind.
+  EXPECT_EQ(msgs[0]["parts"][1]["filename"], "Invoice INV-1 from Harbor Ridge.pdf");
+  const std::string first = server_.folder() + "/first.pdf";
+  std::ofstream(first, std::ios::binary) << mail::testing::partBytes(msgs[0]["parts"][1]);
   expectNoTexts(pdfText(first), {"INV-2", "Birch"});
+  for (const auto& f : std::filesystem::recursive_directory_iterator(company_.dir()))
+    EXPECT_NE(f.path().extension(), ".pdf") << "left behind: " << f.path();
 }
 
 // One invoice offers its customer's recipients: the customer's own address ticked, each
@@ -423,7 +427,11 @@ TEST_F(CustomEmail, OneInvoiceOffersTheCustomersRecipients) {
   const auto msgs = server_.messages();
   ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
   EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Acme Builders", "ap@acme.example"})}));
-  EXPECT_EQ(PDFFILENAME.clip(), company_.dir() + "/Progress Billing PB-2001 from Harbor Ridge.pdf");
+  // The run names its one customer's PDF in PDFFILENAME; sent, the file is gone.
+  EXPECT_EQ(std::filesystem::path(PDFFILENAME.clip()).filename(), "Progress Billing PB-2001 from Harbor Ridge.pdf");
+  EXPECT_EQ(msgs[0]["parts"][1]["filename"], "Progress Billing PB-2001 from Harbor Ridge.pdf");
+  EXPECT_FALSE(std::filesystem::exists(PDFFILENAME.clip()));
+  EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/Progress Billing PB-2001 from Harbor Ridge.pdf"));
 }
 
 // The pages as the customer reads them: the figures add up to the total, and each value

@@ -32,6 +32,7 @@ struct CustomCompany {
   explicit CustomCompany(std::string_view pair) {
     DATAPATH = co.base.dir();
     INIPATH = co.base.dir();
+    PDFFILENAME = "";
     COMPANYNAME = "Corvane Builders";
     GLO.PRINTPREVIEW = 1;
     UNIVERSALREPORT = 1;  // the pages go straight into their PDF
@@ -54,10 +55,14 @@ struct CustomCompany {
     TAGQUE.FREE();
   }
 
-  // The text of each PDF the run left in the data folder, by file name.
+  // The text of each PDF the run left beside the one it handed on in PDFFILENAME (the user's
+  // own output folder), by file name; none may lie in the company's shared data folder.
   std::map<std::string, std::string> pdfs() const {
     std::map<std::string, std::string> out;
-    for (const auto& f : std::filesystem::directory_iterator(co.base.dir())) {
+    for (const auto& f : std::filesystem::directory_iterator(co.base.dir()))
+      EXPECT_NE(f.path().extension(), ".pdf") << "nothing in the shared folder: " << f.path();
+    if (PDFFILENAME.blank()) return out;
+    for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(PDFFILENAME.clip()).parent_path())) {
       if (f.path().extension() != ".pdf") continue;
       const std::string txt = co.base.file("out.txt");
       EXPECT_EQ(mail::testing::runProgram({"pdftotext", "-layout", f.path().string(), txt}, co.base.file("e")), 0);

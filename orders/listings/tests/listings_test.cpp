@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -287,8 +288,12 @@ TEST_F(Listings, EachListingPrintsLandscapeWhenItsFormatAsks) {
           .press("?OK")
           .expectWindow(c.list)
           .press("?Close");
+      PDFFILENAME = "";
       runWithScript(s, [&c] { c.procedure(); });
-      const std::string size = pageSize(company.file(c.pdf));
+      // The listing hands its PDF on: the user's own file, never the data folder's.
+      EXPECT_EQ(std::filesystem::path(PDFFILENAME.clip()).filename().string(), c.pdf);
+      EXPECT_FALSE(std::filesystem::exists(company.file(c.pdf)));
+      const std::string size = pageSize(PDFFILENAME.clip());
       EXPECT_NE(size.find(landscape ? "792 x 612" : "612 x 792"), std::string::npos) << c.list << ": " << size;
     }
   }

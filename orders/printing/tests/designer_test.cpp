@@ -2,6 +2,7 @@
 // order's (or quote's) print from its window through that form, to a PDF read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "orders/orderprocs.h"
@@ -98,7 +99,10 @@ TEST(DesignerPrints, EachPrintsItsFormAfterALabelIsAddedInTheDesigner) {
     s.expectWindow("Print Preview").press("?PDF").expectWindow(c.quote ? "Price Quotes" : "Sales Orders").press("?Close");
     if (c.quote) runWithScript(s, [] { ar::BrowseQuote(); });
     else runWithScript(s, [] { ar::BrowseOrder(); });
-    const std::string text = co.pdfText(co.dir() + "/" + c.type + ".pdf");
+    // The print hands its PDF on in PDFFILENAME: the user's own file, not the data folder's.
+    EXPECT_EQ(std::filesystem::path(PDFFILENAME.clip()).filename().string(), std::string(c.type) + ".pdf");
+    EXPECT_FALSE(std::filesystem::exists(co.dir() + "/" + c.type + ".pdf"));
+    const std::string text = co.pdfText(PDFFILENAME.clip());
     EXPECT_NE(text.find("Thank you for your business"), std::string::npos) << text;
     EXPECT_NE(text.find(c.quote ? "Quote 7001" : "Order 5001"), std::string::npos) << text;
     EXPECT_NE(text.find("Steel widget"), std::string::npos) << text;

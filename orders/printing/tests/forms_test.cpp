@@ -24,7 +24,6 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 using mail::testing::json;
-using mail::testing::partBytes;
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -42,7 +41,6 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   PrintCompany co;
   const Long order = co.order("1", "Warehouse shelving");
   ASSERT_GT(order, 0);
-  const std::string dir = co.dir();
   // Every page as the customer sees it: rules level or plumb, each text within its box and
   // the page, no text over another.
   ordertest::PageCheck check;
@@ -66,8 +64,7 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
         .press("?Close");
     fromOrderList(s);
   }
-  const std::string orderPdf = dir + "/Sales Order 5001 from Harbor Ridge Contracting.pdf";
-  ASSERT_TRUE(std::filesystem::exists(orderPdf));
+  const std::string orderPdf = co.mailedPdf(0, "Sales Order 5001 from Harbor Ridge Contracting.pdf");
   std::string text = co.pdfText(orderPdf);
   for (const char* want : {"SALES ORDER", "5001", "Abbott Street Builders", "400 Abbott St", "Denver, CO 80202",
                            "Steel widget", "Deliver to the rear door", "Widget kit", "Corner bracket", "SUBTOTAL:",
@@ -80,7 +77,6 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
   EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Ann Abbott", "buyer@abbott.example"})}));
   EXPECT_EQ(msgs[0]["headers"]["subject"], "Sales Order from Harbor Ridge Contracting");
-  EXPECT_EQ(partBytes(msgs[0]["parts"][1]), mail::testing::slurp(orderPdf));
 
   // The customer's work order, after the reprint question.
   co.exec("UPDATE \"SYSTEMS\" SET \"SalesOrderFormat\" = 'Vessmont'");
@@ -100,7 +96,8 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
         .press("?Close");
     fromOrderList(s);
   }
-  text = co.pdfText(dir + "/Sales Order.pdf");
+  // The customer's work order is named after its order, as the stock form is.
+  text = co.pdfText(co.mailedPdf(1, "Sales Order 5001 from Harbor Ridge Contracting.pdf"));
   for (const char* want : {"WORK ORDER #:", "5001", "VESSMONT SERVICE GROUP", "Ann Abbott", "buyer@abbott.example",
                            "Steel widget", "TOTAL NOW DUE", "retain Title to any Equipment"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
@@ -120,7 +117,7 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
         .press("?Close");
     fromOrderList(s);
   }
-  text = co.pdfText(dir + "/Pick Ticket 5001 from Harbor Ridge Contracting.pdf");
+  text = co.pdfText(co.mailedPdf(2, "Pick Ticket 5001 from Harbor Ridge Contracting.pdf"));
   for (const char* want : {"PICK TICKET", "MAIN / A1", "BUNDLES TO BE ASSEMBLED", "(KIT) Widget kit", "(WIDGET) Steel widget",
                            "Total Weight:", "6.75", "Same", "1 of 1"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
@@ -138,7 +135,7 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
         .press("?Close");
     fromOrderList(s);
   }
-  text = co.pdfText(dir + "/Packing Slip 5001 from Harbor Ridge Contracting.pdf");
+  text = co.pdfText(co.mailedPdf(3, "Packing Slip 5001 from Harbor Ridge Contracting.pdf"));
   for (const char* want : {"PACKING SLIP", "Thank You", "Steel widget", "Abbott Street Builders", "Same", "Origin",
                            "Page 1 of 1", "3.00"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
@@ -157,7 +154,7 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
         .press("?Close");
     runWithScript(s, [] { ar::BrowseQuote(); });
   }
-  text = co.pdfText(dir + "/Price Quote 7001 from Harbor Ridge Contracting.pdf");
+  text = co.pdfText(co.mailedPdf(4, "Price Quote 7001 from Harbor Ridge Contracting.pdf"));
   for (const char* want : {"QUOTE", "7001", "QUOTE EXPIRES:", "Steel widget", "Widget kit", "Abbott Street Builders"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
   EXPECT_EQ(co.count("ORQHEAD", "\"QuotePrintCount\" = 1"), 1);
@@ -223,8 +220,8 @@ TEST(OrderForms, AMultiOrderRunMailsEachCustomerItsOwnOrders) {
   ASSERT_EQ(msgs.size(), 2u) << mail::lastPDFEmailResult().error;
   EXPECT_EQ(msgs[0]["to"], json::array({json::array({"Ann Abbott", "buyer@abbott.example"})}));
   EXPECT_EQ(msgs[1]["to"], json::array({json::array({"Baker Homes", "office@baker.example"})}));
-  const std::string a = co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf");
-  const std::string b = co.pdfText(co.dir() + "/Sales Order 5002 from Harbor Ridge Contracting.pdf");
+  const std::string a = co.pdfText(co.mailedPdf(0, "Sales Order 5001 from Harbor Ridge Contracting.pdf"));
+  const std::string b = co.pdfText(co.mailedPdf(1, "Sales Order 5002 from Harbor Ridge Contracting.pdf"));
   EXPECT_TRUE(has(a, "Shelving For Abbott")) << a;
   EXPECT_FALSE(has(a, "Racks For Baker"));
   EXPECT_TRUE(has(b, "Racks For Baker")) << b;
@@ -283,7 +280,7 @@ TEST(OrderForms, TheOrderAndQuoteFormsPrintTheirDocument) {
   EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 1);
   EXPECT_EQ(co.orderCount(order, "PickTicketCount"), 0);
   EXPECT_EQ(co.count("ORHEADER", "\"Description\" = 'Shelving, North Wall'"), 1);
-  EXPECT_TRUE(has(co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf"), "Shelving, North Wall"));
+  EXPECT_TRUE(has(co.pdfText(co.mailedPdf(0, "Sales Order 5001 from Harbor Ridge Contracting.pdf")), "Shelving, North Wall"));
 
   co.quote("2", "Racks");
   {
@@ -395,9 +392,13 @@ TEST(OrderForms, ALogoRowCanLeaveTheLetterheadOut) {
   DECIMALVARIABLE = Decimal(static_cast<std::int64_t>(order));
   ReportFilter = "";
   Script s;
+  PDFFILENAME = "";
   runWithScript(s, [] { ar::PrintOrder(); });
   UNIVERSALREPORT = 0;
-  const std::string text = co.pdfText(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf");
+  // The run hands its PDF on: the user's own file, named after the order.
+  EXPECT_EQ(std::filesystem::path(PDFFILENAME.clip()).filename(), "Sales Order 5001 from Harbor Ridge Contracting.pdf");
+  EXPECT_FALSE(std::filesystem::exists(co.dir() + "/Sales Order 5001 from Harbor Ridge Contracting.pdf"));
+  const std::string text = co.pdfText(PDFFILENAME.clip());
   EXPECT_TRUE(has(text, "SALES ORDER")) << text;
   EXPECT_FALSE(has(text, "12 Harbor Way")) << text;
   EXPECT_EQ(GLOBALRESPONSE, RequestCompleted);

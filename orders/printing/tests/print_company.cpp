@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "frame/reportrun.h"
@@ -105,6 +107,21 @@ Long PrintCompany::order(const std::string& customer, const std::string& descrip
   Long id = 0;
   db::forAll(&ORHEADER_Rec::KEYORDERID, [&](const ORHEADER_Rec& o) { id = o.OrderID; });
   return id;
+}
+
+std::string PrintCompany::mailedPdf(std::size_t index, const std::string& name) const {
+  const auto msgs = server.messages();
+  const std::string kept = file("mailed-" + std::to_string(index) + ".pdf");
+  if (index >= msgs.size()) {
+    ADD_FAILURE() << "no message " << index;
+    return kept;
+  }
+  const auto& attached = msgs[index]["parts"][1];
+  EXPECT_EQ(attached["filename"], name);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir()))
+    EXPECT_NE(e.path().filename().string(), name) << "left behind: " << e.path();
+  std::ofstream(kept, std::ios::binary) << mail::testing::partBytes(attached);
+  return kept;
 }
 
 std::string PrintCompany::pdfText(const std::string& pdf) const {

@@ -61,7 +61,7 @@ class CashReceipt : public ::testing::Test {
       PrintCashReceipt();
     });
     UNIVERSALREPORT = 0;
-    return co.pdfText(co.company.dir() + "/ABC/Cash Receipt.pdf");
+    return co.pdfText(co.ownPdf("Cash Receipt.pdf"));
   }
 
   Long check = 0, cash = 0, card = 0, misc = 0;

@@ -33,7 +33,7 @@ class DepositTicket : public ::testing::Test {
       ADD(TAGQUE);
     }
   }
-  std::string pdf() const { return co.company.dir() + "/ABC/Deposit Ticket.pdf"; }
+  std::string pdf() const { return co.ownPdf("Deposit Ticket.pdf"); }
   // Runs the ticket silently (straight to its PDF) with the script's answers.
   std::string run(Script& s) {
     UNIVERSALREPORT = 1;
@@ -154,7 +154,7 @@ TEST_F(DepositTicket, ACancelledCashCountPrintsNothing) {
   s.expectWindow("Deposit for Account 1010").press("?Cancel");
   // The message counts the customers: the company has two.
   s.expectMessage("Your Limits have excluded both records!", "Nothing to Print...").answer(1);
-  std::remove(pdf().c_str());
+  if (!PDFFILENAME.blank()) std::remove(PDFFILENAME.clip().c_str());
   UNIVERSALREPORT = 0;
   GLO.PRINTPREVIEW = 1;
   runWithScript(s, [] { PrintDepositTicket(); });

@@ -20,7 +20,6 @@ TEST(ReceiptsHubPrints, TheCashReceiptAndTheDepositTicketPrintFromTheirButtons) 
   PrintingCompany co;
   co.receipt(5, 42, "125.50", "1042998877");
   co.receipt(5, 7, "80.00", "2211");
-  const std::string dir = co.company.dir() + "/ABC/";
   UNIVERSALREPORT = 1;  // straight to the PDF, no previewer to answer
   Script s;
   s.expectWindow("Receipts Entry")
@@ -39,10 +38,10 @@ TEST(ReceiptsHubPrints, TheCashReceiptAndTheDepositTicketPrintFromTheirButtons) 
   });
   UNIVERSALREPORT = 0;
 
-  const std::string receipt = co.pdfText(dir + "Cash Receipt.pdf");
+  const std::string receipt = co.pdfText(co.ownPdf("Cash Receipt.pdf"));
   for (const char* t : {"RECEIPT", "River Works", "Acme Builders", "Check 1042998877", "$125.50", "$80.00"})
     EXPECT_NE(receipt.find(t), std::string::npos) << t << "\n" << receipt;
-  const std::string ticket = co.pdfText(dir + "Deposit Ticket.pdf");
+  const std::string ticket = co.pdfText(co.ownPdf("Deposit Ticket.pdf"));
   for (const char* t : {"First Coastal Bank", "1042998877", "2211", "205.50"})
     EXPECT_NE(ticket.find(t), std::string::npos) << t << "\n" << ticket;
 }

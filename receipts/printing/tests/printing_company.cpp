@@ -1,8 +1,11 @@
 #include "receipts/printing/tests/printing_company.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <variant>
 
 #include "frame/reportrun.h"
@@ -127,6 +130,13 @@ void PrintingCompany::cardPayment(Long receipt, const std::string& number, const
     CSAB.Time = Time(9 * 360000 + 1);
     CSAB.CardNumber = encipherCardNumber(CSAB.Date, CSAB.Time, number);
   });
+}
+
+std::string PrintingCompany::ownPdf(const std::string& name) const {
+  const std::filesystem::path handed(PDFFILENAME.clip());
+  EXPECT_EQ(handed.parent_path().parent_path().string(), company.dir() + "/ABC") << handed;
+  EXPECT_FALSE(std::filesystem::exists(company.dir() + "/" + name)) << "nothing in the shared folder";
+  return (handed.parent_path() / name).string();
 }
 
 std::string PrintingCompany::pdfText(const std::string& pdf) const {

@@ -31,6 +31,10 @@ class PrintingCompany {
   static void cardPayment(crv::Long receipt, const std::string& number, const std::string& auth);
   // The text of a PDF (pdftotext -layout, runs of blanks squeezed).
   std::string pdfText(const std::string& pdf) const;
+  // The print `name` of the last runs: the run hands its PDF on in PDFFILENAME, in the user's
+  // own output folder, where the session's earlier prints lie beside it. Checked: that folder
+  // is in ABC's own folder, and no file of the name lies in the company's data folder.
+  std::string ownPdf(const std::string& name) const;
 
   // The pages of the last report run, as its page files hold them.
   std::vector<crv::report::Page> pages;

@@ -80,7 +80,7 @@ class ReceiptProof : public ::testing::Test {
     Script s;
     runWithScript(s, [] { PrintARReceiptsProof(); });
     UNIVERSALREPORT = 0;
-    return co.pdfText(co.company.dir() + "/ABC/Receipt Proof Listing.pdf");
+    return co.pdfText(co.ownPdf("Receipt Proof Listing.pdf"));
   }
   static std::string exported() {
     std::string all;
@@ -271,7 +271,7 @@ TEST_F(ReceiptProof, TheFormatListShowsTheReceiptFormatsOnlyAndPrintsTheHighligh
   s.expectWindow("Receipt Proof Listing").press("?Close");
   runWithScript(s, [] { BrowseARReceiptProofLimits(); });
   UNIVERSALREPORT = 0;
-  EXPECT_NE(co.pdfText(co.company.dir() + "/ABC/Receipt Proof Listing.pdf").find("Works;River"), std::string::npos);
+  EXPECT_NE(co.pdfText(co.ownPdf("Receipt Proof Listing.pdf")).find("Works;River"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "frame/reportrun.h"
@@ -42,6 +43,7 @@ void CustomerListCompany::SetUp() {
   setClockOverride(DATE(6, 15, 2026), 0);
   installModuleReportRun();
   DATAPATH = company.dir();
+  PDFFILENAME = "";
   SETPATH(company.dir());
   UNIVERSALREPORT = 1;
   GLO.PRINTPREVIEW = 1;
@@ -104,16 +106,27 @@ void CustomerListCompany::addCondition(Long format, Long field, const std::strin
   });
 }
 
+void CustomerListCompany::forgetHandedPdf() {
+  if (!PDFFILENAME.blank()) std::remove(PDFFILENAME.clip().c_str());
+  PDFFILENAME = "";
+}
+
 void CustomerListCompany::run(Long format, const std::string& pdfName, const std::function<void()>& report) {
-  std::remove(company.file(pdfName).c_str());
+  forgetHandedPdf();
   ReportFilter = std::to_string(format);
   ui::Script s;
   ui::runWithScript(s, report);
+  EXPECT_FALSE(std::filesystem::exists(company.file(pdfName))) << "never in the data folder";
+}
+
+std::string CustomerListCompany::pdfPath(const std::string& pdfName) const {
+  const std::filesystem::path handed(PDFFILENAME.clip());
+  return !handed.empty() && handed.filename() == pdfName ? handed.string() : company.file(pdfName);
 }
 
 std::string CustomerListCompany::text(const std::string& pdfName) const {
   const std::string txt = company.file("out.txt");
-  const std::string cmd = "pdftotext -layout '" + company.file(pdfName) + "' '" + txt + "' 2>/dev/null";
+  const std::string cmd = "pdftotext -layout '" + pdfPath(pdfName) + "' '" + txt + "' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return {};
   std::string squeezed;
   for (char ch : slurp(txt))
@@ -123,7 +136,7 @@ std::string CustomerListCompany::text(const std::string& pdfName) const {
 
 std::vector<Word> CustomerListCompany::words(const std::string& pdfName) const {
   const std::string html = company.file("bbox.html");
-  const std::string cmd = "pdftotext -bbox '" + company.file(pdfName) + "' '" + html + "' 2>/dev/null";
+  const std::string cmd = "pdftotext -bbox '" + pdfPath(pdfName) + "' '" + html + "' 2>/dev/null";
   std::vector<Word> out;
   if (std::system(cmd.c_str()) != 0) return out;
   const std::string doc = slurp(html);
@@ -152,7 +165,7 @@ std::vector<Word> CustomerListCompany::words(const std::string& pdfName) const {
 
 int CustomerListCompany::pages(const std::string& pdfName) const {
   const std::string html = company.file("bbox.html");
-  const std::string cmd = "pdftotext -bbox '" + company.file(pdfName) + "' '" + html + "' 2>/dev/null";
+  const std::string cmd = "pdftotext -bbox '" + pdfPath(pdfName) + "' '" + html + "' 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return 0;
   const std::string doc = slurp(html);
   int n = 0;

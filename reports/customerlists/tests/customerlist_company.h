@@ -32,8 +32,14 @@ class CustomerListCompany : public ::testing::Test {
   static void addPick(Long format, Long customer);
   static void addCondition(Long format, Long field, const std::string& value);
 
-  // Runs `report` silently on the format into `pdfName` in the data folder.
+  // Runs `report` silently on the format into its PDF `pdfName`: the file the run hands on in
+  // PDFFILENAME (the user's own, never the data folder's), the last run's removed first.
   void run(Long format, const std::string& pdfName, const std::function<void()>& report);
+  // Forgets the last run's PDF (removed) before a print the test drives itself.
+  static void forgetHandedPdf();
+  // Where the PDF `pdfName` is: the file the last run handed on when it is so named; else a
+  // file the test named itself (a save dialog's answer) in the data folder.
+  std::string pdfPath(const std::string& pdfName) const;
   // The PDF's text (pdftotext -layout, runs of blanks read as one), and its words.
   std::string text(const std::string& pdfName) const;
   std::vector<Word> words(const std::string& pdfName) const;

@@ -28,15 +28,17 @@ class Dispatch : public CustomerListCompany {
     addCustomer(1, "Acme Builders", [] { ARC.City = "Dover"; });
     addCustomer(2, "Cedar Glass");
   }
-  bool made(const std::string& pdf) const { return std::ifstream(company.file(pdf)).good(); }
+  bool made(const std::string& pdf) const {
+    EXPECT_FALSE(std::ifstream(company.file(pdf)).good()) << "never in the data folder";
+    return std::ifstream(pdfPath(pdf)).good();
+  }
   // Prints the only format from the customer listings' format list.
   void printFromTheList(const std::function<void()>& fill) {
     addFormat([&] {
       ARL.UserID = "ABC";
       fill();
     });
-    std::remove(company.file("Customer List.pdf").c_str());
-    std::remove(company.file("Customer Labels.pdf").c_str());
+    forgetHandedPdf();
     GLOBALREQUEST = 0;
     ui::Script s;
     // The report runs behind its progress window; the list waits for input again once it ends.

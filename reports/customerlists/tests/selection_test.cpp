@@ -130,7 +130,7 @@ TEST_F(Selection, UserDefinedConditionsCompareWholeValuesWithoutCase) {
   addCondition(none, 11, "red");
   addCondition(none, 11, "blue");
   run(none, kPdf, [] { PrintARCustName(); });
-  EXPECT_FALSE(std::ifstream(company.file(kPdf)).good()) << "two values of one field select nobody: no pages";
+  EXPECT_FALSE(std::ifstream(pdfPath(kPdf)).good()) << "two values of one field select nobody: no pages";
 }
 
 TEST_F(Selection, ParameterLinesOfALongListAreCutAtABlank) {
