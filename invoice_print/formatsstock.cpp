@@ -246,19 +246,22 @@ const BandRow t9040Bands[] = {
 #define CAP7(TEXT, X, Y) {"?FORM", K::Label, TEXT, "", X, Y, 0, 0, F, 7}
 
 const ControlRow t9040Controls[] = {
-    // The title ends above the invoice number and page row, which ends above the box.
-    {"?FORM", K::Label, "invoice", "", 5771, 0, 0, 0, F | Bold, 30},
-    {"?FORM", K::Field, "CoName", "s50", 302, 42, 3594, 240, F | Bold, 12},
-    {"?FORM", K::Field, "CoLine1", "s50", 302, 240, 3594, 208, F | Bold},
-    {"?FORM", K::Field, "CoLine2", "s50", 302, 375, 3594, 208, F | Bold},
-    {"?FORM", K::Field, "CoLine3", "s50", 302, 521, 3594, 208, F | Bold},
-    {"?FORM", K::Field, "CoLine4", "s50", 302, 667, 3594, 208, F | Bold},
-    {"?FORM", K::Field, "CoLine5", "s50", 302, 813, 3594, 208, F | Bold},
-    {"?FORM", K::Field, "CoLine6", "s50", 302, 958, 3594, 208, F | Bold},
-    {"?FORM", K::Field, "CoLine7", "s50", 302, 1104, 3594, 208, F | Bold},
+    // The title ends above the invoice number and page row, which ends above the box. The
+    // title, the company block and everything drawn across the stock keep inside the strip
+    // an office printer reaches (a sixth of an inch from each edge), so the drawn stock of
+    // "Preview" prints whole.
+    {"?FORM", K::Label, "invoice", "", 5771, 170, 0, 0, F | Bold, 30},
+    {"?FORM", K::Field, "CoName", "s50", 302, 170, 3594, 208, F | Bold, 12},
+    {"?FORM", K::Field, "CoLine1", "s50", 302, 375, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine2", "s50", 302, 521, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine3", "s50", 302, 667, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine4", "s50", 302, 813, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine5", "s50", 302, 958, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine6", "s50", 302, 1104, 3594, 208, F | Bold},
+    {"?FORM", K::Field, "CoLine7", "s50", 302, 1250, 3594, 208, F | Bold},
     // The grey bars first: the captions print on them, not under them.
-    {"?FORM", K::Bar, "", "", 0, 2313, 8500, 156, F},
-    {"?FORM", K::Bar, "", "", 0, 2781, 8500, 167, F},
+    {"?FORM", K::Bar, "", "", 167, 2313, 8166, 156, F},
+    {"?FORM", K::Bar, "", "", 167, 2781, 8166, 167, F},
     CAP7("SOLD TO", 4938, 1073), CAP7("SHIP TO", 302, 1365), CAP7("P.P.", 3760, 2333), CAP7("ACCOUNT NO.", 198, 2333),
     CAP7("COL", 3521, 2333),
     CAP7("DATE SHIPPED", 1188, 2333), CAP7("SHIPPED VIA", 2469, 2333), CAP7("TERMS", 5552, 2333),
@@ -268,11 +271,11 @@ const ControlRow t9040Controls[] = {
     {"?FORM", K::Label, "TOTAL", "", 6656, 6073, 0, 0, F | Bold, 9},
     // Above the rule that closes the columns, clear of it.
     {"?FORM", K::Label, "Thank You", "", 3385, 5990, 0, 0, F | Script, 14},
-    FBOX(4865, 646, 3479, 1417), FLINE(6635, 646, 0, 430), FLINE(4875, 1063, 3448, 0), FLINE(1990, 2313, 0, 469),
+    FBOX(4865, 646, 3468, 1417), FLINE(6635, 646, 0, 430), FLINE(4875, 1063, 3448, 0), FLINE(1990, 2313, 0, 469),
     FLINE(3500, 2323, 0, 469), FLINE(3740, 2323, 0, 469), FLINE(3958, 2323, 0, 469), FLINE(5135, 2323, 0, 469),
-    FLINE(1, 2458, 8500, 0), FLINE(7354, 2781, 0, 3563), FLINE(1, 2781, 8500, 0), FLINE(1, 2938, 8500, 0),
-    FLINE(1073, 2313, 0, 4030), FLINE(6354, 2313, 0, 4030), FLINE(6354, 5948, 2160, 0), FLINE(1, 6333, 8500, 0),
-    FLINE(11, 2313, 8500, 0),
+    FLINE(167, 2458, 8166, 0), FLINE(7354, 2781, 0, 3563), FLINE(167, 2781, 8166, 0), FLINE(167, 2938, 8166, 0),
+    FLINE(1073, 2313, 0, 4030), FLINE(6354, 2313, 0, 4030), FLINE(6354, 5948, 1979, 0), FLINE(167, 6333, 8166, 0),
+    FLINE(167, 2313, 8166, 0),
     {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 198, 6375, 2896, 0, Bold, 6},
     // The header band stands a quarter inch right of the form. The customer billed fills the
     // stock's "SOLD TO" box; the ship-to address stands under the company block, and the

@@ -57,5 +57,5 @@
       CRV_LABEL_VALUE(BAND, 563, "Change Orders:", CX, "ChangeOrder", "n$-19.2", VX),                        \
       {BAND, K::Line, "", "", (VX) + 300, 750, 1200, 0},                                                     \
       CRV_LABEL_VALUE(BAND, 865, "Revised Contract Amount:", CX, "JCH:CurrentContract", "n$-19.2", VX),     \
-      CRV_LABEL_VALUE(BAND, 1406, "Work Completed By", CX, DATE, PIC, 2250),                                 \
+      CRV_LABEL_VALUE(BAND, 1406, "Work Completed By", CX, DATE, PIC, 2330),                                 \
       {BAND, K::Field, WORKED, "n$-19.2", VX, 1406}

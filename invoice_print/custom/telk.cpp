@@ -66,7 +66,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 615, 3927},
     {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 615, 4094},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 5500, 4177},
-    {"?HEADER", K::Field, "JobTitle", "s47", 6802, 4177, 1271, 0},
+    // The job wraps within its cell of the stationery, under "TMC Project Title".
+    {"?HEADER", K::Text, "JobTitle", "", 6780, 4090, 1300, 0, 0, 9},
     {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 500, 10},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", 1208, 10},
     {"INVOICEDET", K::Text, "ARDP:Description", "", 2844, 10, 2417, 0},

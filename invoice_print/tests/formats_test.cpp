@@ -4,7 +4,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,10 +14,10 @@
 #include "frame/reportrun.h"
 #include "invoice_print/formats.h"
 #include "invoice_print/printfields.h"
-#include "invoice_print/tests/pagewords.h"
 #include "platform/abc/exports.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/report/tests/pagewords.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -175,21 +174,10 @@ class InvoiceFormats : public ::testing::Test {
     runWithScript(s, [&] { format(); });
   }
 
-  std::string pdfText(const std::string& pdf, bool bbox = false) {
-    const std::string out = company_.file(bbox ? "bbox.html" : "text.txt");
-    std::vector<std::string> args = {"pdftotext", bbox ? "-bbox" : "-layout", pdf, out};
-    EXPECT_EQ(mail::testing::runProgram(args, company_.file("pdftotext.err")), 0) << pdf;
+  std::string pdfText(const std::string& pdf) {
+    const std::string out = company_.file("text.txt");
+    EXPECT_EQ(mail::testing::runProgram({"pdftotext", "-layout", pdf, out}, company_.file("pdftotext.err")), 0) << pdf;
     return mail::testing::slurp(out);
-  }
-
-  // Where a word stands on the PDF page, in thousandths of an inch (left, top).
-  std::pair<int, int> wordAt(const std::string& pdf, const std::string& word) {
-    const std::string html = pdfText(pdf, true);
-    const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
-    std::smatch m;
-    if (!std::regex_search(html, m, re)) return {-1, -1};
-    return {static_cast<int>(std::lround(std::stod(m[1]) * 1000 / 72)),
-            static_cast<int>(std::lround(std::stod(m[2]) * 1000 / 72))};
   }
 
   std::vector<std::string> exportLines() {
@@ -260,9 +248,9 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
     const std::string flat = std::regex_replace(text, std::regex(" +"), " ");
     for (const std::string& t : c.texts)
       EXPECT_NE(flat.find(std::regex_replace(t, std::regex(" +"), " ")), std::string::npos) << t << "\n" << text;
-    const auto [x, y] = wordAt(pdf, c.word);
-    EXPECT_NEAR(x, c.x, 15) << c.word;
-    EXPECT_NEAR(y, c.y, 60) << c.word;
+    const report::testkit::PageWord at = report::testkit::wordOf(pdf, c.word);
+    EXPECT_NEAR(at.left, c.x, 15) << c.word;
+    EXPECT_NEAR(at.top, c.y, 60) << c.word;
   }
 }
 
@@ -299,11 +287,11 @@ TEST_F(InvoiceFormats, StockTotalsStandBesideTheirCaptionsAndThePageReadsOneOfOn
     if (c.rows.empty()) continue;
     EXPECT_NE(flat.find("$1,087.75"), std::string::npos) << flat;
     EXPECT_FALSE(std::regex_search(flat, std::regex("(^|\\n) ?0\\.00 ?(\\n|$)"))) << "a figure without a caption\n" << flat;
-    const auto words = printtest::pageWords(pdf, 1, company_.file("words.html"));
+    const auto words = report::testkit::pageWords(pdf);
     for (const Row& r : c.rows) {
       SCOPED_TRACE(r.caption);
-      const printtest::PageWord caption = printtest::findWord(words, r.caption);
-      const printtest::PageWord figure = printtest::findWord(words, r.figure);
+      const report::testkit::PageWord caption = report::testkit::findWord(words, r.caption);
+      const report::testkit::PageWord figure = report::testkit::findWord(words, r.figure);
       ASSERT_FALSE(caption.text.empty());
       ASSERT_FALSE(figure.text.empty());
       EXPECT_NEAR(figure.middle(), caption.middle(), 45) << "on its caption's row";

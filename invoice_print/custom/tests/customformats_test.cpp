@@ -116,9 +116,9 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
     const std::string text = pdfText(lastPdf());
     expectTexts(text, c.texts);
     EXPECT_EQ(pdfPages(lastPdf()), 1);
-    const auto [x, y] = wordAt(lastPdf(), c.word);
-    EXPECT_NEAR(x, c.x, 20) << c.word;
-    EXPECT_NEAR(y, c.y, 60) << c.word;
+    const crv::report::testkit::PageWord at = word(lastPdf(), c.word);
+    EXPECT_NEAR(at.left, c.x, 20) << c.word;
+    EXPECT_NEAR(at.top, c.y, 60) << c.word;
   }
 }
 
@@ -435,11 +435,11 @@ TEST_F(CustomFormats, RavlinPrintsTheItemNumberUnderItsCaption) {
   addTrade({.lines = {{"LUMBER-2X4", "Lumber 2x4x8 KD stud", "12", "6.45", "77.40"}}});
   company_.exec("UPDATE \"ARDETPRT\" SET \"UnitName\" = 'EA'");
   run(ARTRavlin);
-  const printtest::PageWord item = word(lastPdf(), "LUMBER-2X4");
+  const crv::report::testkit::PageWord item = word(lastPdf(), "LUMBER-2X4");
   ASSERT_EQ(item.text, "LUMBER-2X4") << pdfText(lastPdf());
   EXPECT_GT(item.left, 1063) << "right of the column's left rule";
   EXPECT_LT(item.right, 2115) << "left of the column's right rule";
-  const printtest::PageWord caption = word(lastPdf(), "ITEM");
+  const crv::report::testkit::PageWord caption = word(lastPdf(), "ITEM");
   EXPECT_LT(std::abs(caption.left - item.left), 400) << "under its caption";
   EXPECT_EQ(word(lastPdf(), "EA").text, "") << pdfText(lastPdf());
 }
@@ -455,7 +455,7 @@ TEST_F(CustomFormats, PellamAndTelkShowEveryPartOfTheTotal) {
                      "Less Retention: -100.00", "$990.25"});
   for (const char* figure : {"1,000.00", "57.75", "-100.00"}) {
     SCOPED_TRACE(figure);
-    const printtest::PageWord w = word(lastPdf(), figure);
+    const crv::report::testkit::PageWord w = word(lastPdf(), figure);
     EXPECT_GT(w.left, 6615) << "in the amount column, right of its rule";
     EXPECT_LT(w.right, 7625) << "inside the lines box";
     EXPECT_LT(w.bottom, 7010) << "above the total box";
@@ -485,7 +485,7 @@ TEST_F(CustomFormats, PellamsBillingStaysInsideItsLinesBox) {
   EXPECT_GT(word(lastPdf(), "Progress").left, 865);
   for (const char* figure : {"50,000.00", "10,800.00", "45.00%"}) {
     SCOPED_TRACE(figure);
-    const printtest::PageWord w = word(lastPdf(), figure);
+    const crv::report::testkit::PageWord w = word(lastPdf(), figure);
     ASSERT_FALSE(w.text.empty()) << pdfText(lastPdf());
     EXPECT_GT(w.left, 6615) << "right of the amount column's rule";
     EXPECT_LT(w.right, 7625) << "inside the box";
