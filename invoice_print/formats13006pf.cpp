@@ -191,7 +191,8 @@ const ControlRow progressControls[] = {
     {"INVOICEDET", K::Field, "JCH:OriginalContract", "n-19.2", 1927, 260, 1400, 0, Right},
     {"INVOICEDET", K::Label, "Change Orders:", "", 1156, 438},
     {"INVOICEDET", K::Field, "ChangeOrder", "n-19.2", 1927, 438, 1400, 0, Right},
-    {"INVOICEDET", K::Line, "", "", 2125, 573, 1250, 0},
+    // Under the change orders' figure, clear of its caption.
+    {"INVOICEDET", K::Line, "", "", 2527, 573, 800, 0},
     {"INVOICEDET", K::Label, "Current Contract:", "", 1083, 615},
     {"INVOICEDET", K::Field, "JCH:CurrentContract", "n-19.2", 1927, 615, 1400, 0, Right},
     CRV_LABEL_PERCENT("INVOICEDET", 260, "Prior Billings:", 4573, "PriorBillingsPercent", 5440, 700),
@@ -216,7 +217,7 @@ const ControlRow progressControls[] = {
     {"RETENTIONDET", K::Field, "JCH:OriginalContract", "n-15.2", 2208, 260, 1150, 0, Right},
     {"RETENTIONDET", K::Label, "Change Orders:", "", 1156, 438},
     {"RETENTIONDET", K::Field, "ChangeOrder", "n-15.2", 2208, 438, 1150, 0, Right},
-    {"RETENTIONDET", K::Line, "", "", 2125, 594, 1250, 0},
+    {"RETENTIONDET", K::Line, "", "", 2558, 594, 800, 0},
     {"RETENTIONDET", K::Label, "Current Contract:", "", 1083, 615},
     {"RETENTIONDET", K::Field, "JCH:CurrentContract", "n-15.2", 2208, 615, 1150, 0, Right},
     {"RETENTIONDET", K::Label, "Prior Billings:", "", 5198, 260},

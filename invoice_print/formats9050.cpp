@@ -147,7 +147,8 @@ const ControlRow progress9050Controls[] = {
     {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 4031, 1646, 0, 0, N},
     {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 4031, 1813, 0, 0, N},
     {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 4031, 1979, 0, 0, N},
-    {"INVOICEHDR", K::Field, "JobTitle", "s60", 4010, 2750, 3948, 260, N},
+    // Above the stock's grey bar, not printed across its edge.
+    {"INVOICEHDR", K::Field, "JobTitle", "s60", 4010, 2560, 3800, 208, N},
     {"INVOICEHDR", K::Label, "Customer #:", "", 708, 2823, 0, 0, N},
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 1365, 2823, 0, 0, N},
     {"INVOICEDET", K::Field, "JobTitle", "s80", 0, 0, 7833, 208, Centre},
@@ -238,7 +239,8 @@ const ControlRow progress9040Controls[] = {
     {"?FORM", K::Line, "", "", 6354, 5948, 0, 400, F},
     {"?FORM", K::Line, "", "", 7354, 5948, 0, 400, F},
     {"?FORM", K::Label, "TOTAL", "", 6656, 6073, 0, 0, F | Bold, 9},
-    {"?FORM", K::Label, "Thank You", "", 3385, 6219, 0, 0, F | Script, 14},
+    // Above the rule that closes the page, as on the trade stock, not struck by it.
+    {"?FORM", K::Label, "Thank You", "", 3385, 5990, 0, 0, F | Script, 14},
     {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 177, 6364, 2604, 0, F, 6},
     {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 125, 5365, 2969, 1583, Hidden},
     {"?FORM", K::Text, "NQBody", "", 219, 5490, 2771, 1354, Navy | Hidden},
@@ -258,7 +260,6 @@ const ControlRow progress9040Controls[] = {
     CRV_LABEL_VALUE("INVOICEHDR", 2500, "Job #:", 6229, "ARIP:JobID", "s10", 6646),
     {"INVOICEDET", K::Field, "ARIP:Description", "s30", 1135, 21},
     {"INVOICEDET", K::Field, "JobTitle", "s80", 52, 427, 7865, 208, Centre},
-    {"INVOICEDET", K::Line, "", "", 1969, 594, 979, 0},
     {"INVOICEDET", K::Line, "", "", 0, 646, 8000, 0},
     CRV_LABEL_VALUE("INVOICEDET", 688, "Original Contract:", 708, "JCH:OriginalContract", "n-19.2", 1510),
     CRV_LABEL_PERCENT("INVOICEDET", 688, "Prior Billings:", 4406, "PriorBillingsPercent", 5250, 650),
@@ -266,6 +267,8 @@ const ControlRow progress9040Controls[] = {
     CRV_LABEL_VALUE("INVOICEDET", 865, "Change Orders:", 813, "ChangeOrder", "n-19.2", 1510),
     CRV_LABEL_PERCENT("INVOICEDET", 865, "Prior Retention:", 4271, "PriorRetentionPer", 5250, 650),
     {"INVOICEDET", K::Field, "ARIP:PriorRetention", "n-19.2", 5646, 865},
+    // The rule under the change orders' figure, over the current contract's.
+    {"INVOICEDET", K::Line, "", "", 1969, 1032, 979, 0},
     CRV_LABEL_VALUE("INVOICEDET", 1042, "Current Contract:", 729, "JCH:CurrentContract", "n-19.2", 1510),
     {"INVOICEDET", K::Line, "", "", 0, 1240, 8000, 0},
     SUMMARY_ROW("INVOICEDET", 1354, "Current Contract:", "JCH:CurrentContract", 3969),
@@ -294,7 +297,8 @@ const ControlRow progress9040Controls[] = {
     {"RETENTIONDET", K::Box, "", "", 1792, 1938, 4604, 333},
     {"RETENTIONDET", K::Label, "Final Retention Billing", "", 3354, 2010},
     {"?FOOTER", K::Text, "ARIP:Memo", "", 958, 250, 5021, 750},
-    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6500, 740},
+    // Within the stock's total cell, right of its rule.
+    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 7140, 740, 930, 0, Right},
 };
 
 const LayoutTable progress9040Layout{8500, 7000, {250, 0, 8500, 7000}, progress9040Bands, progress9040Controls};

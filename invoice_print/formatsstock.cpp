@@ -249,8 +249,8 @@ const ControlRow t9040Controls[] = {
     // The title ends above the invoice number and page row, which ends above the box. The
     // title, the company block and everything drawn across the stock keep inside the strip
     // an office printer reaches (a sixth of an inch from each edge), so the drawn stock of
-    // "Preview" prints whole.
-    {"?FORM", K::Label, "invoice", "", 5771, 170, 0, 0, F | Bold, 30},
+    // "Preview" prints whole: the title is set smaller to end above that row all the same.
+    {"?FORM", K::Label, "invoice", "", 5771, 170, 0, 0, F | Bold, 22},
     {"?FORM", K::Field, "CoName", "s50", 302, 170, 3594, 208, F | Bold, 12},
     {"?FORM", K::Field, "CoLine1", "s50", 302, 375, 3594, 208, F | Bold},
     {"?FORM", K::Field, "CoLine2", "s50", 302, 521, 3594, 208, F | Bold},

@@ -301,6 +301,48 @@ TEST_F(InvoiceFormats, StockTotalsStandBesideTheirCaptionsAndThePageReadsOneOfOn
   PRINTMOD.PreviewForEmail = 0;
 }
 
+// 13006C's drawn form: the item under "ITEM I.D.", its description under "DESCRIPTION" left of
+// the unit's rule, and a totals row for every part of the total, each figure on its caption's
+// row, so that the rows add up to the total (1,000.00 + 55.25 + 20.00 + 12.50 - 100.00).
+TEST_F(InvoiceFormats, TheDrawnFormShowsTheItemAndEveryPartOfTheTotal) {
+  addTrade("INV-1001", 7, {{"B-1", "Bolts, galvanised", "2", "5", "10.00"}});
+  company_.exec("UPDATE \"ARINVPRT\" SET \"MiscCharge\" = 12.50");
+  run(ART13006C);
+  const std::string pdf = PDFFILENAME.clip();
+  const auto words = report::testkit::pageWords(pdf);
+  using report::testkit::findWord;
+  const report::testkit::PageWord item = findWord(words, "B-1"), description = findWord(words, "Bolts,");
+  ASSERT_FALSE(item.text.empty()) << pdfText(pdf);
+  EXPECT_NEAR(item.left, findWord(words, "ITEM").left, 60) << "under ITEM I.D.";
+  EXPECT_LT(item.right, findWord(words, "DESCRIPTION").left);
+  EXPECT_NEAR(description.left, findWord(words, "DESCRIPTION").left, 50);
+  EXPECT_LT(findWord(words, "galvanised").right, 4500) << "left of the unit's rule";
+  const std::pair<const char*, const char*> rows[] = {{"SUBTOTAL:", "1,000.00"}, {"TAX:", "55.25"},
+                                                      {"FREIGHT:", "20.00"},     {"OTHER:", "12.50"},
+                                                      {"RETENTION:", "100.00"},  {"TOTAL:", "$987.75"}};
+  for (const auto& [captionText, figureText] : rows) {
+    SCOPED_TRACE(captionText);
+    const report::testkit::PageWord caption = findWord(words, captionText), figure = findWord(words, figureText);
+    ASSERT_FALSE(caption.text.empty());
+    ASSERT_FALSE(figure.text.empty());
+    EXPECT_NEAR(figure.middle(), caption.middle(), 45) << "on its caption's row";
+    EXPECT_LT(caption.right, figure.left);
+  }
+}
+
+// A billing with nothing retained before prints no "0.00%" beside its prior retention of 0.00.
+TEST_F(InvoiceFormats, NoPriorRetentionPrintsNoPercentage) {
+  addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+  company_.exec("UPDATE \"ARINVPRT\" SET \"PriorRetention\" = 0");
+  for (void (*format)() : {ARP13006, ARP13405, ARP13006Formatted, ARP9050, ARP9040, ARP66L}) {
+    run(format);
+    const std::string flat = std::regex_replace(pdfText(PDFFILENAME.clip()), std::regex(" +"), " ");
+    SCOPED_TRACE(PDFFILENAME.clip());
+    EXPECT_FALSE(std::regex_search(flat, std::regex("(^|[^0-9])0\\.00%"))) << flat;
+    EXPECT_NE(flat.find("33.78%"), std::string::npos) << "the prior billings keep theirs\n" << flat;
+  }
+}
+
 // The stationery formats draw the stock only for "&Preview"; the footer message stands outside
 // the drawn stock of 9050 and inside it for 9040.
 TEST_F(InvoiceFormats, PreprintedStockIsDrawnOnlyForThePreview) {

@@ -477,6 +477,58 @@ TEST_F(CustomFormats, PellamAndTelkShowEveryPartOfTheTotal) {
   expectTexts(text, {"$1,000.00"});
 }
 
+// The pairs whose stationery has a totals box show every part of the total there, each figure
+// on its caption's row, so that the rows add up to the total (1,000.00 + 57.75 + 20.00 + 12.50
+// - 100.00 = 990.25); Ravlin's invoice number stands inside its box on the stationery.
+TEST_F(CustomFormats, RavlinGrindellAndMorbeckShowEveryPartOfTheTotal) {
+  struct Case {
+    void (*format)();
+    std::vector<std::pair<const char*, const char*>> rows;  // a caption's last word, its figure
+  };
+  const std::vector<Case> cases = {
+      {ARTRavlin, {{"SUBTOTAL:", "1,000.00"}, {"FREIGHT:", "20.00"}, {"TAX:", "57.75"}, {"Other:", "12.50"},
+                   {"Retention:", "100.00"}, {"TOTAL:", "$990.25"}}},
+      {ARTGrindell, {{"SUBTOTAL", "1,000.00"}, {"FREIGHT", "20.00"}, {"TAX", "57.75"}, {"OTHER", "12.50"},
+                     {"RETENTION", "100.00"}, {"TOTAL", "$990.25"}}},
+      {ARTMorbeck, {{"SUBTOTAL:", "1,000.00"}, {"TAX:", "57.75"}, {"FREIGHT:", "20.00"}, {"OTHER:", "12.50"},
+                    {"RETAINAGE:", "100.00"}, {"TOTAL:", "$990.25"}}},
+  };
+  for (const Case& c : cases) {
+    clearWorkRows();
+    addTrade({});
+    run(c.format);
+    SCOPED_TRACE(lastPdf());
+    const auto words = crv::report::testkit::pageWords(lastPdf());
+    for (const auto& [captionText, figureText] : c.rows) {
+      SCOPED_TRACE(captionText);
+      const crv::report::testkit::PageWord caption = crv::report::testkit::findWord(words, captionText);
+      const crv::report::testkit::PageWord figure = crv::report::testkit::findWord(words, figureText);
+      ASSERT_FALSE(caption.text.empty()) << pdfText(lastPdf());
+      ASSERT_FALSE(figure.text.empty()) << pdfText(lastPdf());
+      EXPECT_NEAR(figure.middle(), caption.middle(), 45) << "on its caption's row";
+      EXPECT_LT(caption.right, figure.left);
+    }
+  }
+  run(ARTRavlin);
+  // The stationery's box: 6.667 to 8.302 inch across, its caption "INVOICE NO:" on the left.
+  const crv::report::testkit::PageWord number = word(lastPdf(), "INV-1001");
+  EXPECT_GT(number.left, word(lastPdf(), "NO:").right);
+  EXPECT_LT(number.right, 8302);
+}
+
+// Telk's billing stands in its stationery's columns, clear of their rules (2.615 and 5.615
+// inch round the description, 6.740 to 8.135 the amount).
+TEST_F(CustomFormats, TelksBillingKeepsToItsColumns) {
+  addProgress({});
+  run(ARPTelk);
+  for (const char* caption : {"Original", "Less:", "Amount"}) EXPECT_GT(word(lastPdf(), caption).left, 2615) << caption;
+  for (const char* figure : {"$100,000.00", "$1,200.00", "$10,800.00"}) {
+    const crv::report::testkit::PageWord w = word(lastPdf(), figure);
+    EXPECT_GT(w.left, 6740) << figure;
+    EXPECT_LT(w.right, 8135) << figure;
+  }
+}
+
 // Pellam's progress billing stays inside its lines box (0.865 to 7.625 inch): the job's title
 // starts within it, and the summary's figures stand in the amount column, right of its rule.
 TEST_F(CustomFormats, PellamsBillingStaysInsideItsLinesBox) {
