@@ -87,9 +87,9 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:WorkOrder", "s8", 6188, 4115},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 1740, 4302},
     {"?HEADER", K::Field, "PRE:FullName", "s40", 6188, 4302, 2250, 0},
-    // The item under "ITEM I.D." (8 point: the narrow column holds a long one), its
+    // The item under "ITEM I.D." (7 point: the narrow column holds a long one), its
     // description under "DESCRIPTION", left of the unit's rule.
-    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 420, 20, 660, 0, 0, 8},
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 405, 25, 680, 0, 0, 7},
     {"INVOICEDET", K::Text, "ARDP:Description", "", 1150, 10, 3400, 0},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2", 3740, 10},
     {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.2", 5042, 10},
@@ -139,14 +139,14 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 1740, 4302},
     {"INVOICEHDR", K::Field, "PRE:FullName", "s30", 6031, 4302},
     CRV_CONTRACT_ROWS("INVOICEDET", 1000, 5563, 5104, 0, "CutoffDate", "d1b", "ARIP:CurrentTotalBilling"),
-    CRV_CONTRACT_VALUE("INVOICEDET", 1646, "Less: Retainage:", 1000, "TotalRetention", 5104, 0),
-    CRV_CONTRACT_VALUE("INVOICEDET", 1885, "Less: Prior Billings:", 1000, "TotalPriorBillings", 5104, 0),
-    CRV_CONTRACT_RULE("INVOICEDET", 2094, 5104, 0),
-    CRV_CONTRACT_VALUE("INVOICEDET", 2198, "Amount Due This Request:", 1000, "TotalAmt", 5104, 0),
+    CRV_CONTRACT_VALUE("INVOICEDET", 1746, "Less: Retainage:", 1000, "TotalRetention", 5104, 0),
+    CRV_CONTRACT_VALUE("INVOICEDET", 1985, "Less: Prior Billings:", 1000, "TotalPriorBillings", 5104, 0),
+    CRV_CONTRACT_RULE("INVOICEDET", 2194, 5104, 0),
+    CRV_CONTRACT_VALUE("INVOICEDET", 2298, "Amount Due This Request:", 1000, "TotalAmt", 5104, 0),
     CRV_CONTRACT_ROWS("RETENTIONDET", 1000, 5563, 5104, 0, "CutoffDate", "d1", "ARIP:PriorBillings"),
-    CRV_CONTRACT_VALUE("RETENTIONDET", 1646, "Retainage Withheld:", 1000, "TotalRetention", 5104, 0),
-    CRV_CONTRACT_RULE("RETENTIONDET", 2094, 5104, 0),
-    CRV_CONTRACT_VALUE("RETENTIONDET", 2198, "Retainage Now Due:", 1000, "TotalAmt", 5104, 0),
+    CRV_CONTRACT_VALUE("RETENTIONDET", 1746, "Retainage Withheld:", 1000, "TotalRetention", 5104, 0),
+    CRV_CONTRACT_RULE("RETENTIONDET", 2194, 5104, 0),
+    CRV_CONTRACT_VALUE("RETENTIONDET", 2298, "Retainage Now Due:", 1000, "TotalAmt", 5104, 0),
     // The memo stops left of the totals box.
     {"?FOOTER", K::Text, "ARIP:Memo", "", 500, 0, 5200, 521},
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6365, 844},

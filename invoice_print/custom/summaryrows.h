@@ -57,13 +57,13 @@
 #define CRV_CONTRACT_RULE(BAND, Y, VX, VW) {BAND, K::Line, "", "", (VW) ? (VX) + (VW) - 1200 : (VX) + 300, Y, 1200, 0}
 
 // The contract rows of the Telk and Morbeck billings: the job's title wrapping within TW from
-// CX, captions at CX, figures in VX..VX+VW, and the "Work Completed By" row with its date
-// (DATE, PIC) and amount.
+// CX (two lines before the first row), captions at CX, figures in VX..VX+VW, and the "Work
+// Completed By" row with its date (DATE, PIC) and amount.
 #define CRV_CONTRACT_ROWS(BAND, CX, TW, VX, VW, DATE, PIC, WORKED)                                          \
   {BAND, K::Text, "JobTitle", "", CX, 0, TW, 0},                                                             \
-      CRV_CONTRACT_VALUE(BAND, 333, "Original Contract Amount:", CX, "JCH:OriginalContract", VX, VW),        \
-      CRV_CONTRACT_VALUE(BAND, 563, "Change Orders:", CX, "ChangeOrder", VX, VW),                            \
-      CRV_CONTRACT_RULE(BAND, 750, VX, VW),                                                                  \
-      CRV_CONTRACT_VALUE(BAND, 865, "Revised Contract Amount:", CX, "JCH:CurrentContract", VX, VW),          \
-      CRV_LABEL_VALUE(BAND, 1406, "Work Completed By", CX, DATE, PIC, (CX) + 1330),                          \
-      {BAND, K::Field, WORKED, "n$-19.2", VX, 1406, VW, 0, invprint::Right}
+      CRV_CONTRACT_VALUE(BAND, 433, "Original Contract Amount:", CX, "JCH:OriginalContract", VX, VW),        \
+      CRV_CONTRACT_VALUE(BAND, 663, "Change Orders:", CX, "ChangeOrder", VX, VW),                            \
+      CRV_CONTRACT_RULE(BAND, 850, VX, VW),                                                                  \
+      CRV_CONTRACT_VALUE(BAND, 965, "Revised Contract Amount:", CX, "JCH:CurrentContract", VX, VW),          \
+      CRV_LABEL_VALUE(BAND, 1506, "Work Completed By", CX, DATE, PIC, (CX) + 1330),                          \
+      {BAND, K::Field, WORKED, "n$-19.2", VX, 1506, VW, 0, invprint::Right}

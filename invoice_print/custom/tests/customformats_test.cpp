@@ -96,7 +96,7 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
        {"PB-2001", "Harbor Office", "Original Contract Amount: $100,000.00", "Revised Contract Amount: $112,500.00",
         "Work Completed By 2/10/28 $50,000.00", "Less: Retainage: $1,200.00", "Less: Prior Billings: $38,000.00",
         "Amount Due This Request: $10,800.00"},
-       "Memo-7", 531, 9750},
+       "Memo-7", 531, 9990},  // in the total box, below the column rules
       {ARPMorbeck, true,
        {"PB-2001", "Job J-100", "Harbor Office", "JOB-PO-9", "Work Completed By 2/29/28 $50,000.00",
         "Less: Retainage: $5,000.00", "Less: Prior Billings: $34,200.00", "Amount Due This Request: $10,800.00",
