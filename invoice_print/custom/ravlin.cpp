@@ -165,7 +165,7 @@ const ControlRow progressControls[] = {
     {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 6729, 1990},
     CRV_SUMMARY_RULE("INVOICEDET", 2146, 6729),
     CRV_SUMMARY_ROW("INVOICEDET", 2177, "Net Billing:", "TotalAmt", 4969, 1813, 6729),
-    CRV_RETENTION_SUMMARY("RETENTIONDET", 250, 8000, 729, 1583, 5177, 6729, 4052, 6740),
+    CRV_RETENTION_SUMMARY("RETENTIONDET", 250, 8000, 300, 7900, 729, 1583, 5177, 6729, 4052, 6740),
     {"?FOOTER", K::Text, "ARIP:Memo", "", 365, 573, 5354, 896},
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6698, 1344},
 };

@@ -39,10 +39,11 @@
       {BAND, K::Field, "ARIP:Retention", "n-19.2", RV, 1594}, CRV_SUMMARY_RULE(BAND, 1750, RV),             \
       CRV_SUMMARY_ROW(BAND, 1771, "Net Billing:", "TotalAmt", RX, RW, RV)
 
-// A final retention billing: the job, the contract, the prior billings and the retained
-// amount now due (caption at CAPX, amount at TOTX), within the form's frame (FX, FW).
-#define CRV_RETENTION_SUMMARY(BAND, FX, FW, LX, LV, PCX, PV, CAPX, TOTX)                                      \
-  {BAND, K::Field, "JobTitle", "s80", (FX) + 50, 0, (FW) - 100, 0}, {BAND, K::Line, "", "", FX, 229, FW, 0},  \
+// A final retention billing: the job (from TX, TW wide), the contract, the prior billings and
+// the retained amount now due (caption at CAPX, amount at TOTX), within the form's frame (FX,
+// FW).
+#define CRV_RETENTION_SUMMARY(BAND, FX, FW, TX, TW, LX, LV, PCX, PV, CAPX, TOTX)                            \
+  {BAND, K::Field, "JobTitle", "s80", TX, 0, TW, 0}, {BAND, K::Line, "", "", FX, 229, FW, 0},                 \
       CRV_LEFT_CONTRACT(BAND, 271, 448, 625, LX, LV),                                                          \
       CRV_LABEL_VALUE(BAND, 271, "Prior Billings:", PCX, "ARIP:PriorBillings", "n-19.2", PV),                  \
       CRV_LABEL_VALUE(BAND, 448, "Prior Retention:", (PCX) - 135, "ARIP:PriorRetention", "n-19.2", PV),        \
