@@ -159,7 +159,8 @@ const ControlRow progressControls[] = {
     {"INVOICEDET", K::Line, "", "", 250, 219, 7969, 0},
     CRV_LABEL_VALUE("INVOICEDET", 260, "Original Contract:", 417, "JCH:OriginalContract", "n-19.2", 1281),
     CRV_LABEL_VALUE("INVOICEDET", 438, "Change Orders:", 510, "ChangeOrder", "n-19.2", 1281),
-    {"INVOICEDET", K::Line, "", "", 1469, 604, 1250, 0},
+    // Under the change orders' figure, clear of its caption.
+    {"INVOICEDET", K::Line, "", "", 1790, 604, 660, 0},
     CRV_LABEL_VALUE("INVOICEDET", 615, "Current Contract:", 438, "JCH:CurrentContract", "n-19.2", 1281),
     CRV_LABEL_VALUE("INVOICEDET", 260, "Prior Billings:", 5240, "PriorBillingsPercent", "s9", 6135),
     AMT("INVOICEDET", "ARIP:PriorBillings", 6719, 260),
@@ -184,7 +185,7 @@ const ControlRow progressControls[] = {
     {"RETENTIONDET", K::Line, "", "", 250, 219, 7969, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 260, "Original Contract:", 417, "JCH:OriginalContract", "n-19.2", 1281),
     CRV_LABEL_VALUE("RETENTIONDET", 438, "Change Orders:", 510, "ChangeOrder", "n-19.2", 1281),
-    {"RETENTIONDET", K::Line, "", "", 1469, 594, 1250, 0},
+    {"RETENTIONDET", K::Line, "", "", 1790, 594, 660, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 615, "Current Contract:", 438, "JCH:CurrentContract", "n-19.2", 1281),
     CRV_LABEL_VALUE("RETENTIONDET", 260, "Prior Billings:", 5979, "ARIP:PriorBillings", "n-19.2", 6719),
     CRV_LABEL_VALUE("RETENTIONDET", 438, "Prior Retention:", 5844, "ARIP:PriorRetention", "n-19.2", 6719),
