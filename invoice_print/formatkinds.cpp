@@ -18,9 +18,10 @@ std::string currencyPicture(std::string_view picture = "n$18.2") {
   return std::string(EDITCURRENCY(Decimal(0), "Token", picture).clip());
 }
 
-// A percentage of two amounts, "n7.2" and "%"; blank when the base is zero (no division).
+// A percentage of two amounts, "n7.2" and "%"; blank when the base is zero (no division) and
+// when the part is (nothing prior shows no "0.00%" beside its 0.00).
 std::string percentOf(const Decimal& part, const Decimal& base) {
-  if (base.isZero()) return {};
+  if (base.isZero() || part.isZero()) return {};
   Decimal p = part;
   p *= Decimal(100);
   p /= base;

@@ -10,6 +10,8 @@ namespace {
 using namespace invprint;
 
 // The drawn form both formats share: title, captions, the information, line and totals boxes.
+// The totals box has a row for every part of an invoice's total (freight, other charges and
+// the retention withheld as well as the tax), so that its rows add up to the total.
 #define CRV_13006C_FORM(...)                                                                    \
   {"?FORM", K::Label, "INVOICE", "", 5000, 400, 0, 0, Bold, 28},                                     \
       {"?FORM", K::Label, "INVOICE NUMBER:", "", 5000, 1250, 0, 0, Bold, 8},                        \
@@ -27,7 +29,7 @@ using namespace invprint;
       {"?FORM", K::Label, "P.O. DATE:", "", 4300, 3880, 0, 0, Bold, 8},                             \
       {"?FORM", K::Label, "OUR ORDER NO.:", "", 4300, 4070, 0, 0, Bold, 8},                         \
       {"?FORM", K::Label, "PROJECT MANAGER:", "", 4300, 4260, 0, 0, Bold, 8},                       \
-      {"?FORM", K::Box, "", "", 450, 4625, 7600, 4875},                                              \
+      {"?FORM", K::Box, "", "", 450, 4625, 7600, 4625},                                              \
       {"?FORM", K::Label, "ITEM I.D.", "", 550, 4700, 0, 0, Bold, 8},                               \
       {"?FORM", K::Label, "DESCRIPTION", "", 2300, 4700, 0, 0, Bold, 8},                            \
       {"?FORM", K::Label, "UNIT", "", 4750, 4700, 0, 0, Bold, 8},                                   \
@@ -35,16 +37,18 @@ using namespace invprint;
       {"?FORM", K::Label, "NET", "", 7000, 4700, 0, 0, Bold, 8},                                    \
       {"?FORM", K::Label, "TX", "", 7780, 4700, 0, 0, Bold, 8},                                     \
       {"?FORM", K::Line, "", "", 450, 4900, 7600, 0},                                                \
-      {"?FORM", K::Line, "", "", 4500, 4625, 0, 4875},                                               \
-      {"?FORM", K::Line, "", "", 5300, 4625, 0, 4875},                                               \
-      {"?FORM", K::Line, "", "", 6500, 4625, 0, 4875},                                               \
-      {"?FORM", K::Line, "", "", 7650, 4625, 0, 4875},                                               \
-      {"?FORM", K::Box, "", "", 5300, 9500, 2750, 865},                                              \
-      {"?FORM", K::Label, "SUBTOTAL:", "", 5400, 9560, 0, 0, Bold, 8},                              \
-      {"?FORM", K::Label, "TAX:", "", 5400, 9760, 0, 0, Bold, 8},                                   \
-      {"?FORM", K::Label, "PAYMENTS:", "", 5400, 9960, 0, 0, Bold, 8},                              \
+      {"?FORM", K::Line, "", "", 4500, 4625, 0, 4625},                                               \
+      {"?FORM", K::Line, "", "", 5300, 4625, 0, 4625},                                               \
+      {"?FORM", K::Line, "", "", 6500, 4625, 0, 4625},                                               \
+      {"?FORM", K::Line, "", "", 7650, 4625, 0, 4625},                                               \
+      {"?FORM", K::Box, "", "", 5300, 9250, 2750, 1115},                                             \
+      {"?FORM", K::Label, "SUBTOTAL:", "", 5400, 9300, 0, 0, Bold, 8},                              \
+      {"?FORM", K::Label, "TAX:", "", 5400, 9470, 0, 0, Bold, 8},                                   \
+      {"?FORM", K::Label, "FREIGHT:", "", 5400, 9640, 0, 0, Bold, 8},                               \
+      {"?FORM", K::Label, "OTHER:", "", 5400, 9810, 0, 0, Bold, 8},                                 \
+      {"?FORM", K::Label, "LESS RETENTION:", "", 5400, 9980, 0, 0, Bold, 8},                        \
       {"?FORM", K::Label, "TOTAL:", "", 5400, 10160, 0, 0, Bold, 8},                                \
-      {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 450, 9510, 4700, 0, 0, 6}, __VA_ARGS__
+      {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 450, 9260, 4700, 0, 0, 6}, __VA_ARGS__
 
 // The company block and the invoice heading, from the top of the page.
 #define CRV_13006C_HEADING(BAND)                                                              \
@@ -76,7 +80,7 @@ const BandRow tradeBands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 11000},
     {"?HEADER", BandKind::Header, 0, 0, 8500, 4625},
     CRV_TRADE_DETAIL_BANDS,
-    {"INVOICEFTR", BandKind::Fixed, 0, 9500, 8500, 1000, PageAfter | RestartNumbering},
+    {"INVOICEFTR", BandKind::Fixed, 0, 9250, 8500, 1250, PageAfter | RestartNumbering},
     {"NOTE", BandKind::Fixed, 0, 0, 8500, 9500, PageAfter | RestartNumbering},
     {"?FOOTER", BandKind::Footer, 0, 10375, 8500, 300},
 };
@@ -97,27 +101,32 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:ShipTo6", "s53", 5000, 3227},
     {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 5700, 3690},
     {"?HEADER", K::Field, "ARIP:WorkOrder", "s15", 5700, 4070},
-    {"INVOICEDET", K::Text, "ARDP:Description", "", 500, 0, 3594, 0},
+    // The item under "ITEM I.D.", its description under "DESCRIPTION", left of the unit's rule.
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 550, 0, 1700, 0},
+    {"INVOICEDET", K::Text, "ARDP:Description", "", 2300, 0, 2150, 0},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-20", 4500, 0, 750, 0, Right},
     {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-20.2", 5300, 0, 1150, 0, Right},
     {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2", 6500, 0, 1100, 0, Right},
     {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1271, 0, 0, 0, White},
-    {"TEXTLINE", K::Text, "ARDP:Text", "", 500, 10, 3500, 0},
-    {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2b", 6500, 60, 1100, 0, Right},
-    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2b", 6500, 260, 1100, 0, Right},
-    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6500, 260, 1100, 0, Right},
-    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6500, 660, 1100, 0, Right | Bold},
-    {"INVOICEFTR", K::Text, "ARIP:Memo", "", 448, 150, 4700, 500},
-    {"INVOICEFTR", K::Field, "Message1", "s27", 448, 680},
-    {"INVOICEFTR", K::Field, "ARIP:Discount", "n19.2B", 2300, 680, 1000, 0, Right},
-    {"INVOICEFTR", K::Field, "Message2", "s19", 448, 840},
-    {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 2300, 840},
+    {"TEXTLINE", K::Text, "ARDP:Text", "", 2300, 10, 2150, 0},
+    {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2b", 6500, 40, 1100, 0, Right},
+    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2b", 6500, 210, 1100, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6500, 210, 1100, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2b", 6500, 380, 1100, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2b", 6500, 550, 1100, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:Retention", "n-19.2b", 6500, 720, 1100, 0, Right},
+    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6500, 900, 1100, 0, Right | Bold},
+    {"INVOICEFTR", K::Text, "ARIP:Memo", "", 448, 400, 4700, 500},
+    {"INVOICEFTR", K::Field, "Message1", "s27", 448, 930},
+    {"INVOICEFTR", K::Field, "ARIP:Discount", "n19.2B", 2300, 930, 1000, 0, Right},
+    {"INVOICEFTR", K::Field, "Message2", "s19", 448, 1090},
+    {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 2300, 1090},
     {"NOTE", K::Image, "NOTEIMAGE", "~PostIt.jpg", 510, 6469, 3104, 2625},
     {"NOTE", K::Text, "NQBody", "", 667, 6604, 2771, 2333, Navy},
     {"?FOOTER", K::Field, "ARIP:CopyLabel", "s20", 0, 0, 8500, 0, Centre},
 };
 
-const LayoutTable tradeLayout{8500, 11000, {0, 5000, 8500, 4500}, tradeBands, tradeControls};
+const LayoutTable tradeLayout{8500, 11000, {0, 5000, 8500, 4250}, tradeBands, tradeControls};
 
 const BandRow progressBands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 11000},
@@ -142,26 +151,27 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "JCH:JobName", "s50", 4719, 2587},
     {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 4719, 2907},
     {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 4719, 3067},
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 550, 0, 3900, 0, Bold},
-    CRV_ROW("INVOICEDET", 300, "Original Contract Amount:", "JCH:OriginalContract"),
-    CRV_ROW("INVOICEDET", 500, "Change Orders:", "ChangeOrder"),
-    {"INVOICEDET", K::Line, "", "", 6550, 690, 1050, 0},
-    CRV_ROW("INVOICEDET", 750, "Revised Contract Amount:", "JCH:CurrentContract"),
-    CRV_ROW("INVOICEDET", 1000, "Work Completed By", "ARIP:CurrentTotalBilling"),
-    {"INVOICEDET", K::Field, "CutoffDate", "d1b", 2400, 1000},
-    CRV_ROW("INVOICEDET", 1200, "Less: Retainage:", "ARIP:Retention"),
-    CRV_ROW("INVOICEDET", 1400, "Less: Prior Billings:", "ARIP:PriorBillings"),
-    {"INVOICEDET", K::Line, "", "", 6550, 1590, 1050, 0},
-    CRV_ROW("INVOICEDET", 1650, "Amount Due This Request:", "TotalAmt"),
-    {"RETENTIONDET", K::Field, "JobTitle", "s80", 550, 0, 3900, 0, Bold},
-    CRV_ROW("RETENTIONDET", 300, "Original Contract Amount:", "JCH:OriginalContract"),
-    CRV_ROW("RETENTIONDET", 500, "Change Orders:", "ChangeOrder"),
-    {"RETENTIONDET", K::Line, "", "", 6550, 690, 1050, 0},
-    CRV_ROW("RETENTIONDET", 750, "Revised Contract Amount:", "JCH:CurrentContract"),
-    CRV_ROW("RETENTIONDET", 1000, "Work Completed By", "ARIP:CurrentTotalBilling"),
-    {"RETENTIONDET", K::Field, "CutoffDate", "d1", 2400, 1000},
-    CRV_ROW("RETENTIONDET", 1200, "Retainage Withheld:", "ARIP:Retention"),
-    CRV_ROW("RETENTIONDET", 1450, "Retainage Now Due:", "TotalAmt"),
+    // The job wraps within the description column; the rows below leave it two lines.
+    {"INVOICEDET", K::Text, "JobTitle", "", 550, 0, 3900, 0, Bold},
+    CRV_ROW("INVOICEDET", 470, "Original Contract Amount:", "JCH:OriginalContract"),
+    CRV_ROW("INVOICEDET", 670, "Change Orders:", "ChangeOrder"),
+    {"INVOICEDET", K::Line, "", "", 6550, 860, 1050, 0},
+    CRV_ROW("INVOICEDET", 920, "Revised Contract Amount:", "JCH:CurrentContract"),
+    CRV_ROW("INVOICEDET", 1170, "Work Completed By", "ARIP:CurrentTotalBilling"),
+    {"INVOICEDET", K::Field, "CutoffDate", "d1b", 2400, 1170},
+    CRV_ROW("INVOICEDET", 1370, "Less: Retainage:", "ARIP:Retention"),
+    CRV_ROW("INVOICEDET", 1570, "Less: Prior Billings:", "ARIP:PriorBillings"),
+    {"INVOICEDET", K::Line, "", "", 6550, 1760, 1050, 0},
+    CRV_ROW("INVOICEDET", 1820, "Amount Due This Request:", "TotalAmt"),
+    {"RETENTIONDET", K::Text, "JobTitle", "", 550, 0, 3900, 0, Bold},
+    CRV_ROW("RETENTIONDET", 470, "Original Contract Amount:", "JCH:OriginalContract"),
+    CRV_ROW("RETENTIONDET", 670, "Change Orders:", "ChangeOrder"),
+    {"RETENTIONDET", K::Line, "", "", 6550, 860, 1050, 0},
+    CRV_ROW("RETENTIONDET", 920, "Revised Contract Amount:", "JCH:CurrentContract"),
+    CRV_ROW("RETENTIONDET", 1170, "Work Completed By", "ARIP:CurrentTotalBilling"),
+    {"RETENTIONDET", K::Field, "CutoffDate", "d1", 2400, 1170},
+    CRV_ROW("RETENTIONDET", 1370, "Retainage Withheld:", "ARIP:Retention"),
+    CRV_ROW("RETENTIONDET", 1620, "Retainage Now Due:", "TotalAmt"),
     {"?FOOTER", K::Text, "ARIP:Memo", "", 490, 281, 4700, 625},
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6500, 660, 1100, 0, Right | Bold},
     {"?FOOTER", K::Field, "ARIP:CopyLabel", "s20", 0, 896, 8500, 0, Centre},

@@ -13,16 +13,18 @@ using namespace invprint;
 constexpr unsigned N = Narrow;
 constexpr unsigned F = Form;
 
-// The company block of the stationery, centred in its column.
-#define COMPANY(COLINE5_Y, COLINE6_Y, COLINE7_Y)                                                  \
-  {"?FORM", K::Field, "CoName", "s50", 302, 42, 3594, 240, F | Centre | Bold, 12},                \
-      {"?FORM", K::Field, "CoLine1", "s50", 302, 240, 3594, 208, F | Centre},                     \
-      {"?FORM", K::Field, "CoLine2", "s50", 302, 375, 3594, 208, F | Centre},                     \
-      {"?FORM", K::Field, "CoLine3", "s50", 302, 521, 3594, 208, F | Centre},                     \
-      {"?FORM", K::Field, "CoLine4", "s50", 302, 667, 3594, 208, F | Centre},                     \
-      {"?FORM", K::Field, "CoLine5", "s50", 302, COLINE5_Y, 3594, 208, F | Centre},               \
-      {"?FORM", K::Field, "CoLine6", "s50", 302, COLINE6_Y, 3594, 208, F | Centre},               \
-      {"?FORM", K::Field, "CoLine7", "s50", 302, COLINE7_Y, 3594, 208, F | Centre}
+// The company block of the stationery, centred in its column. The stock drawn for "Preview"
+// keeps inside the strip an office printer reaches (a sixth of an inch from each edge): the
+// block starts that far down and its rules and bars stop that far from the sides.
+#define COMPANY                                                                                    \
+  {"?FORM", K::Field, "CoName", "s50", 302, 170, 3594, 208, F | Centre | Bold, 12},               \
+      {"?FORM", K::Field, "CoLine1", "s50", 302, 375, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine2", "s50", 302, 521, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine3", "s50", 302, 667, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine4", "s50", 302, 813, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine5", "s50", 302, 958, 3594, 208, F | Centre},                     \
+      {"?FORM", K::Field, "CoLine6", "s50", 302, 1104, 3594, 208, F | Centre},                    \
+      {"?FORM", K::Field, "CoLine7", "s50", 302, 1250, 3594, 208, F | Centre}
 
 // ---- ART9050 ----
 
@@ -35,17 +37,17 @@ const BandRow trade9050Bands[] = {
 };
 
 const ControlRow trade9050Controls[] = {
-    COMPANY(813, 958, 1104),
-    {"?FORM", K::Label, "DATE", "", 6156, 167, 0, 0, F, 7},
-    {"?FORM", K::Label, "NUMBER", "", 7031, 167, 0, 0, F, 7},
-    {"?FORM", K::Line, "", "", 4250, 156, 4000, 0, F},
+    COMPANY,
+    {"?FORM", K::Label, "DATE", "", 6156, 180, 0, 0, F, 7},
+    {"?FORM", K::Label, "NUMBER", "", 7031, 180, 0, 0, F, 7},
+    {"?FORM", K::Line, "", "", 4250, 170, 4000, 0, F},
     {"?FORM", K::Line, "", "", 4250, 531, 4000, 0, F},
-    {"?FORM", K::Line, "", "", 6114, 156, 0, 375, F},
-    {"?FORM", K::Line, "", "", 6989, 156, 0, 375, F},
-    {"?FORM", K::Bar, "", "", 0, 2875, 8500, 208, F},
-    {"?FORM", K::Line, "", "", 1, 5896, 8500, 0, F},
-    {"?FORM", K::Line, "", "", 1, 6135, 8500, 0, F},
-    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 104, 6167, 3229, 0, 0, 6},
+    {"?FORM", K::Line, "", "", 6114, 170, 0, 361, F},
+    {"?FORM", K::Line, "", "", 6989, 170, 0, 361, F},
+    {"?FORM", K::Bar, "", "", 167, 2875, 8166, 208, F},
+    {"?FORM", K::Line, "", "", 167, 5896, 8166, 0, F},
+    {"?FORM", K::Line, "", "", 167, 6135, 8166, 0, F},
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 177, 6167, 3156, 0, 0, 6},
     {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 5990, 260, 0, 0, N},
     {"?HEADER", K::Label, "Inv.#:", "", 6833, 260, 0, 0, N},
     {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 7250, 260, 0, 0, N},
@@ -118,16 +120,16 @@ const BandRow progress9050Bands[] = {
 };
 
 const ControlRow progress9050Controls[] = {
-    COMPANY(812, 958, 1104),
-    {"?FORM", K::Label, "DATE", "", 6156, 167, 0, 0, F, 7},
-    {"?FORM", K::Label, "NUMBER", "", 7031, 167, 0, 0, F, 7},
-    {"?FORM", K::Line, "", "", 4240, 147, 4000, 0, F},
+    COMPANY,
+    {"?FORM", K::Label, "DATE", "", 6156, 180, 0, 0, F, 7},
+    {"?FORM", K::Label, "NUMBER", "", 7031, 180, 0, 0, F, 7},
+    {"?FORM", K::Line, "", "", 4240, 170, 4000, 0, F},
     {"?FORM", K::Line, "", "", 4240, 521, 4000, 0, F},
-    {"?FORM", K::Line, "", "", 6104, 147, 0, 375, F},
-    {"?FORM", K::Line, "", "", 6979, 147, 0, 375, F},
-    {"?FORM", K::Bar, "", "", 0, 2802, 8500, 208, F},
-    {"?FORM", K::Line, "", "", 0, 6073, 8500, 0, F},
-    {"?FORM", K::Line, "", "", 0, 6323, 8500, 0, F},
+    {"?FORM", K::Line, "", "", 6104, 170, 0, 351, F},
+    {"?FORM", K::Line, "", "", 6979, 170, 0, 351, F},
+    {"?FORM", K::Bar, "", "", 167, 2802, 8166, 208, F},
+    {"?FORM", K::Line, "", "", 167, 6073, 8166, 0, F},
+    {"?FORM", K::Line, "", "", 167, 6323, 8166, 0, F},
     {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 104, 5250, 3396, 1594, Hidden},
     {"?FORM", K::Text, "NQBody", "", 198, 5365, 3156, 1344, Navy | Hidden},
     {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 177, 6354, 2865, 0, 0, 6},
@@ -145,20 +147,21 @@ const ControlRow progress9050Controls[] = {
     {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 4031, 1646, 0, 0, N},
     {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 4031, 1813, 0, 0, N},
     {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 4031, 1979, 0, 0, N},
-    {"INVOICEHDR", K::Field, "JobTitle", "s60", 4010, 2750, 3948, 260, N},
+    // Above the stock's grey bar, not printed across its edge.
+    {"INVOICEHDR", K::Field, "JobTitle", "s60", 4010, 2560, 3800, 208, N},
     {"INVOICEHDR", K::Label, "Customer #:", "", 708, 2823, 0, 0, N},
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 1365, 2823, 0, 0, N},
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 0, 0, 7969, 208, Centre},
-    {"INVOICEDET", K::Line, "", "", 0, 208, 8000, 0},
+    {"INVOICEDET", K::Field, "JobTitle", "s80", 0, 0, 7833, 208, Centre},
+    {"INVOICEDET", K::Line, "", "", 0, 208, 7833, 0},
     CRV_LABEL_VALUE("INVOICEDET", 271, "Original Contract:", 708, "JCH:OriginalContract", "n-19.2", 1510),
     CRV_LABEL_VALUE("INVOICEDET", 448, "Change Orders:", 813, "ChangeOrder", "n-19.2", 1510),
     {"INVOICEDET", K::Line, "", "", 1948, 615, 979, 0},
     CRV_LABEL_VALUE("INVOICEDET", 625, "Current Contract:", 729, "JCH:CurrentContract", "n-19.2", 1510),
-    CRV_LABEL_VALUE("INVOICEDET", 271, "Prior Billings:", 4406, "PriorBillingsPercent", "s9", 5219),
+    CRV_LABEL_PERCENT("INVOICEDET", 271, "Prior Billings:", 4406, "PriorBillingsPercent", 5250, 650),
     {"INVOICEDET", K::Field, "ARIP:PriorBillings", "n-19.2", 5646, 271},
-    CRV_LABEL_VALUE("INVOICEDET", 448, "Prior Retention:", 4271, "PriorRetentionPer", "s9", 5219),
+    CRV_LABEL_PERCENT("INVOICEDET", 448, "Prior Retention:", 4271, "PriorRetentionPer", 5250, 650),
     {"INVOICEDET", K::Field, "ARIP:PriorRetention", "n-19.2", 5646, 448},
-    {"INVOICEDET", K::Line, "", "", 0, 812, 8000, 0},
+    {"INVOICEDET", K::Line, "", "", 0, 812, 7833, 0},
     SUMMARY_ROW("INVOICEDET", 948, "Current Contract:", "JCH:CurrentContract", 3979),
     CRV_RIGHT_VALUE("INVOICEDET", 1146, "Current % Complete:", 3979, 1813, 208, "CurrentPercentComplete", "s12", 6177),
     {"INVOICEDET", K::Line, "", "", 5969, 1302, 1104, 0},
@@ -170,15 +173,15 @@ const ControlRow progress9050Controls[] = {
     {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 5646, 1938},
     {"INVOICEDET", K::Line, "", "", 5969, 2094, 1104, 0},
     CRV_RIGHT_VALUE("INVOICEDET", 2125, "Net Billing:", 3979, 1813, 208, "TotalAmt", "n$-19.2", 5656),
-    {"RETENTIONDET", K::Field, "JobTitle", "s80", 0, 0, 7969, 208, Centre},
-    {"RETENTIONDET", K::Line, "", "", 0, 219, 8219, 0},
+    {"RETENTIONDET", K::Field, "JobTitle", "s80", 0, 0, 7833, 208, Centre},
+    {"RETENTIONDET", K::Line, "", "", 0, 219, 7833, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 271, "Original Contract:", 729, "JCH:OriginalContract", "n-19.2", 1531),
     CRV_LABEL_VALUE("RETENTIONDET", 438, "Change Orders:", 833, "ChangeOrder", "n-19.2", 1531),
     {"RETENTIONDET", K::Line, "", "", 1927, 604, 1010, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 625, "Current Contract:", 750, "JCH:CurrentContract", "n-19.2", 1531),
     CRV_LABEL_VALUE("RETENTIONDET", 271, "Prior Billings:", 5010, "ARIP:PriorBillings", "n-19.2", 5646),
     CRV_LABEL_VALUE("RETENTIONDET", 448, "Prior Retention:", 4875, "ARIP:PriorRetention", "n-19.2", 5646),
-    {"RETENTIONDET", K::Line, "", "", 0, 823, 8219, 0},
+    {"RETENTIONDET", K::Line, "", "", 0, 823, 7833, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 1042, "Please Remit the Following Retained Amount:",
                     2938, "TotalAmt", "n$-19.2", 5656),
     {"RETENTIONDET", K::Box, "", "", 1792, 1552, 4604, 333},
@@ -200,16 +203,18 @@ const BandRow progress9040Bands[] = {
 };
 
 const ControlRow progress9040Controls[] = {
-    COMPANY(813, 959, 1105),
-    {"?FORM", K::Label, "invoice", "", 5771, 0, 0, 0, F | Bold, 38},
+    COMPANY,
+    // As the trade format's title: above the box, inside the printer's reach.
+    {"?FORM", K::Label, "invoice", "", 5771, 170, 0, 0, F | Bold, 30},
     {"?FORM", K::Label, "SALESPERSON", "", 4927, 667, 0, 0, F, 8},
     {"?FORM", K::Label, "DATE OF INVOICE", "", 6729, 667, 0, 0, F, 8},
-    {"?FORM", K::Box, "", "", 4865, 646, 3479, 1417, F},
+    {"?FORM", K::Box, "", "", 4865, 646, 3468, 1417, F},
     {"?FORM", K::Line, "", "", 6635, 647, 0, 430, F},
     {"?FORM", K::Line, "", "", 4875, 1063, 3448, 0, F},
     {"?FORM", K::Label, "SOLD TO", "", 4938, 1073, 0, 0, F, 8},
-    {"?FORM", K::Bar, "", "", 0, 2313, 8500, 156, F},
-    {"?FORM", K::Bar, "", "", 0, 2781, 8500, 167, F},
+    {"?FORM", K::Label, "SHIP TO", "", 302, 1365, 0, 0, F, 7},
+    {"?FORM", K::Bar, "", "", 167, 2313, 8166, 156, F},
+    {"?FORM", K::Bar, "", "", 167, 2781, 8166, 167, F},
     {"?FORM", K::Label, "ACCOUNT NO.", "", 198, 2333, 0, 0, F, 7},
     {"?FORM", K::Label, "DATE SHIPPED", "", 1188, 2333, 0, 0, F, 7},
     {"?FORM", K::Label, "SHIPPED VIA", "", 2469, 2333, 0, 0, F, 7},
@@ -225,44 +230,47 @@ const ControlRow progress9040Controls[] = {
     {"?FORM", K::Line, "", "", 3739, 2323, 0, 469, F},
     {"?FORM", K::Line, "", "", 3958, 2323, 0, 469, F},
     {"?FORM", K::Line, "", "", 5135, 2323, 0, 469, F},
-    {"?FORM", K::Line, "", "", 11, 2312, 8500, 0, F},
-    {"?FORM", K::Line, "", "", 1, 2458, 8500, 0, F},
-    {"?FORM", K::Line, "", "", 1, 2781, 8500, 0, F},
-    {"?FORM", K::Line, "", "", 1, 2937, 8500, 0, F},
-    {"?FORM", K::Line, "", "", 1, 6333, 8500, 0, F},
+    {"?FORM", K::Line, "", "", 167, 2312, 8166, 0, F},
+    {"?FORM", K::Line, "", "", 167, 2458, 8166, 0, F},
+    {"?FORM", K::Line, "", "", 167, 2781, 8166, 0, F},
+    {"?FORM", K::Line, "", "", 167, 2937, 8166, 0, F},
+    {"?FORM", K::Line, "", "", 167, 6333, 8166, 0, F},
     {"?FORM", K::Label, "DESCRIPTION", "", 3917, 2792, 0, 0, F, 8},
-    {"?FORM", K::Line, "", "", 6354, 5948, 2160, 0, F},
+    {"?FORM", K::Line, "", "", 6354, 5948, 1979, 0, F},
     {"?FORM", K::Line, "", "", 6354, 5948, 0, 400, F},
     {"?FORM", K::Line, "", "", 7354, 5948, 0, 400, F},
     {"?FORM", K::Label, "TOTAL", "", 6656, 6073, 0, 0, F | Bold, 9},
-    {"?FORM", K::Label, "Thank You", "", 3385, 6219, 0, 0, F | Script, 14},
-    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 125, 6364, 2604, 0, F, 6},
+    // Above the rule that closes the page, as on the trade stock, not struck by it.
+    {"?FORM", K::Label, "Thank You", "", 3385, 5990, 0, 0, F | Script, 14},
+    {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 177, 6364, 2604, 0, F, 6},
     {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 125, 5365, 2969, 1583, Hidden},
     {"?FORM", K::Text, "NQBody", "", 219, 5490, 2771, 1354, Navy | Hidden},
-    CRV_LABEL_VALUE("INVOICEHDR", 865, "Invoice #:", 4740, "ARIP:InvoiceNo", "s15", 5344),
+    CRV_LABEL_VALUE("INVOICEHDR", 865, "Invoice #:", 4740, "ARIP:InvoiceNo", "s15", 5420),
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 6542, 865},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1042, 1198},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 1042, 1365},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 1042, 1531},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 1042, 1698},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine5", "s50", 1042, 1865, 2500, 198},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine6", "s50", 1042, 2031, 2500, 198},
-    {"INVOICEHDR", K::Field, "ARIP:ShipTo1", "s50", 4740, 1198},
-    {"INVOICEHDR", K::Field, "ARIP:ShipTo2", "s50", 4740, 1365},
-    {"INVOICEHDR", K::Field, "ARIP:ShipTo3", "s50", 4740, 1531},
-    {"INVOICEHDR", K::Field, "ARIP:ShipTo4", "s50", 4740, 1698},
+    // As on the trade stock: the customer billed fills the "SOLD TO" box, the ship-to address
+    // stands under the company block beside its caption.
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 4740, 1198, 3300, 0},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 4740, 1365, 3300, 0},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 4740, 1531, 3300, 0},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 4740, 1698, 3300, 0},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine5", "s50", 4740, 1865, 3300, 0},
+    {"INVOICEHDR", K::Field, "ARIP:ShipTo1", "s50", 1042, 1365, 3100, 0},
+    {"INVOICEHDR", K::Field, "ARIP:ShipTo2", "s50", 1042, 1532, 3100, 0},
+    {"INVOICEHDR", K::Field, "ARIP:ShipTo3", "s50", 1042, 1699, 3100, 0},
+    {"INVOICEHDR", K::Field, "ARIP:ShipTo4", "s50", 1042, 1866, 3100, 0},
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 52, 2500, 927, 0, Centre},
     CRV_LABEL_VALUE("INVOICEHDR", 2500, "Job #:", 6229, "ARIP:JobID", "s10", 6646),
     {"INVOICEDET", K::Field, "ARIP:Description", "s30", 1135, 21},
     {"INVOICEDET", K::Field, "JobTitle", "s80", 52, 427, 7865, 208, Centre},
-    {"INVOICEDET", K::Line, "", "", 1969, 594, 979, 0},
     {"INVOICEDET", K::Line, "", "", 0, 646, 8000, 0},
     CRV_LABEL_VALUE("INVOICEDET", 688, "Original Contract:", 708, "JCH:OriginalContract", "n-19.2", 1510),
-    CRV_LABEL_VALUE("INVOICEDET", 688, "Prior Billings:", 4406, "PriorBillingsPercent", "s9", 5219),
+    CRV_LABEL_PERCENT("INVOICEDET", 688, "Prior Billings:", 4406, "PriorBillingsPercent", 5250, 650),
     {"INVOICEDET", K::Field, "ARIP:PriorBillings", "n-19.2", 5646, 688},
     CRV_LABEL_VALUE("INVOICEDET", 865, "Change Orders:", 813, "ChangeOrder", "n-19.2", 1510),
-    CRV_LABEL_VALUE("INVOICEDET", 865, "Prior Retention:", 4271, "PriorRetentionPer", "s9", 5219),
+    CRV_LABEL_PERCENT("INVOICEDET", 865, "Prior Retention:", 4271, "PriorRetentionPer", 5250, 650),
     {"INVOICEDET", K::Field, "ARIP:PriorRetention", "n-19.2", 5646, 865},
+    // The rule under the change orders' figure, over the current contract's.
+    {"INVOICEDET", K::Line, "", "", 1969, 1032, 979, 0},
     CRV_LABEL_VALUE("INVOICEDET", 1042, "Current Contract:", 729, "JCH:CurrentContract", "n-19.2", 1510),
     {"INVOICEDET", K::Line, "", "", 0, 1240, 8000, 0},
     SUMMARY_ROW("INVOICEDET", 1354, "Current Contract:", "JCH:CurrentContract", 3969),
@@ -278,20 +286,21 @@ const ControlRow progress9040Controls[] = {
     CRV_RIGHT_VALUE("INVOICEDET", 2594, "Net Billing:", 3969, 1813, 208, "TotalAmt", "n$-19.2", 5656),
     {"RETENTIONDET", K::Field, "ARIP:Description", "s30", 1188, 21},
     {"RETENTIONDET", K::Field, "JobTitle", "s80", 0, 427, 7917, 208, Centre},
-    {"RETENTIONDET", K::Line, "", "", 0, 635, 8219, 0},
+    {"RETENTIONDET", K::Line, "", "", 0, 635, 8000, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 677, "Original Contract:", 708, "JCH:OriginalContract", "n-19.2", 1510),
     CRV_LABEL_VALUE("RETENTIONDET", 677, "Prior Billings:", 5010, "ARIP:PriorBillings", "n-19.2", 5646),
     CRV_LABEL_VALUE("RETENTIONDET", 854, "Change Orders:", 813, "ChangeOrder", "n-19.2", 1510),
     CRV_LABEL_VALUE("RETENTIONDET", 854, "Prior Retention:", 4875, "ARIP:PriorRetention", "n-19.2", 5646),
     {"RETENTIONDET", K::Line, "", "", 1927, 1010, 1010, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 1031, "Current Contract:", 729, "JCH:CurrentContract", "n-19.2", 1510),
-    {"RETENTIONDET", K::Line, "", "", 0, 1229, 8219, 0},
+    {"RETENTIONDET", K::Line, "", "", 0, 1229, 8000, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 1448, "Please Remit the Following Retained Amount:",
                     2938, "TotalAmt", "n$-19.2", 5656),
     {"RETENTIONDET", K::Box, "", "", 1792, 1938, 4604, 333},
     {"RETENTIONDET", K::Label, "Final Retention Billing", "", 3354, 2010},
     {"?FOOTER", K::Text, "ARIP:Memo", "", 958, 250, 5021, 750},
-    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6500, 740},
+    // Within the stock's total cell, right of its rule.
+    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 7140, 740, 930, 0, Right},
 };
 
 const LayoutTable progress9040Layout{8500, 7000, {250, 0, 8500, 7000}, progress9040Bands, progress9040Controls};

@@ -66,6 +66,11 @@ struct ControlRow {
   {BAND, K::Label, CAPTION, "", LX, Y}, {BAND, K::Field, VALUE, PIC, VX, Y}
 #define CRV_RIGHT_VALUE(BAND, Y, CAPTION, LX, LW, LH, VALUE, PIC, VX) \
   {BAND, K::Label, CAPTION, "", LX, Y, LW, LH, Right}, {BAND, K::Field, VALUE, PIC, VX, Y}
+// A caption and a percentage right-aligned in its own box (PX, PW wide) between the caption
+// and the figure it qualifies: the percentage comes blank-padded and must not reach back into
+// its caption.
+#define CRV_LABEL_PERCENT(BAND, Y, CAPTION, LX, VALUE, PX, PW) \
+  {BAND, K::Label, CAPTION, "", LX, Y}, {BAND, K::Field, VALUE, "s9", PX, Y, PW, 0, Right}
 #define CRV_TRADE_DETAIL_BANDS                                                              \
   {"INVOICEDET", BandKind::Detail, 0, 0, 0, 0}, {"SPACE", BandKind::Detail, 0, 0, 0, 0}, \
       {"TEXTLINE", BandKind::Detail, 0, 0, 0, 0}

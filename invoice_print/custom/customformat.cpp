@@ -35,6 +35,7 @@ constexpr std::uint32_t kNavy = 0x000080;
 // The values only the customers' layouts print.
 struct CustomValues {
   Str<6> OtherPrompt;
+  Str<15> RetentionPrompt;  // "Less Retention:" beside a retention withheld, else blank
   Str<50> TaxableText;
   Str<50> CoLines12;  // company lines 1 and 2 on one line
   Str<120> SummaryCaptions, SummaryFigures;  // the parts of the total, one a line
@@ -83,7 +84,8 @@ std::string joinedCompanyLines() {
 
 // A percentage of two amounts in "n7.2" and "%": the quotient first, then the hundred.
 std::string percentOf(const Decimal& part, const Decimal& base) {
-  if (base.isZero()) return {};
+  // Nothing prior (no billings, no retention) shows no "0.00%" beside its 0.00.
+  if (base.isZero() || part.isZero()) return {};
   Decimal p = part;
   p /= base;
   p *= Decimal(100);
@@ -126,7 +128,8 @@ class CustomRun : public InvoiceFormatRun {
     auto& run = *static_cast<CustomRun*>(context);
     static const std::map<std::string, int, std::less<>> names = {
         {"OtherPrompt", 1}, {"TaxableText", 2}, {"CoLines12", 3}, {"RetPercent", 4},
-        {"TotalRetention", 5}, {"TotalPriorBillings", 6}, {"SummaryCaptions", 7}, {"SummaryFigures", 8}};
+        {"TotalRetention", 5}, {"TotalPriorBillings", 6}, {"SummaryCaptions", 7}, {"SummaryFigures", 8},
+        {"RetentionPrompt", 9}};
     const auto it = names.find(name);
     if (it == names.end()) return invprint::resolveValue(name, &run.v);
     switch (it->second) {
@@ -137,6 +140,7 @@ class CustomRun : public InvoiceFormatRun {
       case 5: return report::bind(run.cv.TotalRetention);
       case 7: return report::bind(run.cv.SummaryCaptions);
       case 8: return report::bind(run.cv.SummaryFigures);
+      case 9: return report::bind(run.cv.RetentionPrompt);
       default: return report::bind(run.cv.TotalPriorBillings);
     }
   }
@@ -196,6 +200,7 @@ class TradeRun : public CustomRun {
       v.Message2 = "";
     }
     cv.OtherPrompt = f_.otherPrompt && !ARIP.MiscCharge.value().isZero() ? "Other:" : "";
+    cv.RetentionPrompt = ARIP.Retention.value().isZero() ? "" : "Less Retention:";
     ForEachLine([&] {
       if (ARDP.TextFlag != 0) {
         PrintBand(ARDP.Text.clip().empty() ? "SPACE" : "TEXTLINE");

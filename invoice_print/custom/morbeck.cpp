@@ -19,7 +19,9 @@ using invprint::White;
 // A right-aligned 8 point bold caption of the heading box, ending at X + W.
 #define MORBECK_CAPTION(TEXT, X, Y, W) {"?FORM", K::Label, TEXT, "", X, Y, W, 0, Bold | Right, 8}
 
-// The form of both layouts (from its origin).
+// The form of both layouts (from its origin). Its totals box has a row for every part of the
+// total (freight, other charges and the retainage withheld as well as the tax), so that the
+// rows add up to the total.
 #define MORBECK_FORM                                                                                      \
   {"?FORM", K::Image, "MORBECKLOGO", "~Morbeck.bmp", 250, 10, 0, 0},                                      \
       {"?FORM", K::Label, "2150 Quarry Road, Alder Springs, WI 53901", "", 250, 667, 2687, 0, Arial | Bold | Centre, 7}, \
@@ -46,9 +48,11 @@ using invprint::White;
       {"?FORM", K::Label, "PRICE", "", 5438, 4229, 0, 0, Bold, 8},                                        \
       {"?FORM", K::Label, "NET", "", 6844, 4229, 0, 0, Bold, 8},                                          \
       {"?FORM", K::Label, "TX", "", 7677, 4229, 0, 0, Bold, 8},                                           \
-      {"?FORM", K::Box, "", "", 5531, 9000, 2354, 865}, {"?FORM", K::Line, "", "", 6521, 9000, 0, 865},   \
+      {"?FORM", K::Box, "", "", 5531, 9000, 2354, 1250}, {"?FORM", K::Line, "", "", 6521, 9000, 0, 1250},  \
       MORBECK_CAPTION("SUBTOTAL:", 5708, 9156, 780), MORBECK_CAPTION("TAX:", 5708, 9313, 780),                            \
-      MORBECK_CAPTION("PAYMENTS:", 5708, 9469, 780), MORBECK_CAPTION("TOTAL:", 5708, 9615, 780)
+      MORBECK_CAPTION("FREIGHT:", 5708, 9469, 780), MORBECK_CAPTION("OTHER:", 5708, 9625, 780),                           \
+      MORBECK_CAPTION("RETAINAGE:", 5708, 9781, 780), MORBECK_CAPTION("PAYMENTS:", 5708, 9938, 780),                      \
+      MORBECK_CAPTION("TOTAL:", 5708, 10094, 780)
 
 // ---- ARTMorbeck ----
 
@@ -56,7 +60,7 @@ const BandRow tradeBands[] = {
     {"?FORM", BandKind::Form, 250, 500, 8000, 10500},
     {"?HEADER", BandKind::Header, 0, 0, 8500, 5250},
     CRV_TRADE_DETAIL_BANDS,
-    {"INVOICEFTR", BandKind::Fixed, 0, 9500, 8500, 1000, PageAfter | RestartNumbering},
+    {"INVOICEFTR", BandKind::Fixed, 0, 9500, 8500, 1250, PageAfter | RestartNumbering},
     {"?FOOTER", BandKind::Footer, 0, 9000, 8500, 2000},
 };
 
@@ -83,21 +87,27 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:WorkOrder", "s8", 6188, 4115},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 1740, 4302},
     {"?HEADER", K::Field, "PRE:FullName", "s40", 6188, 4302, 2250, 0},
-    {"INVOICEDET", K::Text, "ARDP:Description", "", 500, 10, 3594, 0},
+    // The item under "ITEM I.D." (7 point: the narrow column holds a long one), its
+    // description under "DESCRIPTION", left of the unit's rule.
+    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 405, 25, 680, 0, 0, 7},
+    {"INVOICEDET", K::Text, "ARDP:Description", "", 1150, 10, 3400, 0},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2", 3740, 10},
     {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.2", 5042, 10},
     {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2", 6385, 0},
     {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1281, 0, 0, 0, White},
-    {"TEXTLINE", K::Text, "ARDP:Text", "", 500, 10, 3500, 0},
+    {"TEXTLINE", K::Text, "ARDP:Text", "", 1150, 10, 3400, 0},
     {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2b", 6385, 156},
     {"INVOICEFTR", K::Text, "ARIP:Memo", "", 656, 156, 1542, 542},
     {"INVOICEFTR", K::Field, "SalesTax", "n-19.2b", 6385, 313},
     {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6385, 313, 1406, 0, Right},
+    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2b", 6385, 469},
+    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2b", 6385, 625},
+    {"INVOICEFTR", K::Field, "ARIP:Retention", "n-19.2b", 6385, 781},
     {"INVOICEFTR", K::Field, "Message1", "s27", 2250, 156},
     {"INVOICEFTR", K::Field, "ARIP:Discount", "n19.2b", 4094, 177},
     {"INVOICEFTR", K::Field, "Message2", "s19", 2833, 344},
     {"INVOICEFTR", K::Field, "ARIP:DiscountExpires", "d1b", 4948, 344},
-    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6396, 615},
+    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6396, 1094},
 };
 
 const LayoutTable tradeLayout{8500, 11000, {0, 5000, 8500, 4500}, tradeBands, tradeControls};
@@ -109,7 +119,7 @@ const BandRow progressBands[] = {
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 5250},
     {"INVOICEDET", BandKind::Detail, 0, 0, 8219, 2458},
     {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 2458},
-    {"?FOOTER", BandKind::Footer, 0, 9750, 8500, 500},
+    {"?FOOTER", BandKind::Footer, 0, 9750, 8500, 1000},
 };
 
 const ControlRow progressControls[] = {
@@ -128,17 +138,18 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:DueDate", "d1b", 1740, 4115},
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 1740, 4302},
     {"INVOICEHDR", K::Field, "PRE:FullName", "s30", 6031, 4302},
-    CRV_CONTRACT_ROWS("INVOICEDET", 1000, 5104, "CutoffDate", "d1b", "ARIP:CurrentTotalBilling"),
-    CRV_LABEL_VALUE("INVOICEDET", 1646, "Less: Retainage:", 1000, "TotalRetention", "n$-19.2", 5104),
-    CRV_LABEL_VALUE("INVOICEDET", 1885, "Less: Prior Billings:", 1000, "TotalPriorBillings", "n$-19.2", 5104),
-    {"INVOICEDET", K::Line, "", "", 5404, 2094, 1200, 0},
-    CRV_LABEL_VALUE("INVOICEDET", 2198, "Amount Due This Request:", 1000, "TotalAmt", "n$-19.2", 5104),
-    CRV_CONTRACT_ROWS("RETENTIONDET", 1000, 5104, "CutoffDate", "d1", "ARIP:PriorBillings"),
-    CRV_LABEL_VALUE("RETENTIONDET", 1646, "Retainage Withheld:", 1000, "TotalRetention", "n$-19.2", 5104),
-    {"RETENTIONDET", K::Line, "", "", 5404, 2094, 1200, 0},
-    CRV_LABEL_VALUE("RETENTIONDET", 2198, "Retainage Now Due:", 1000, "TotalAmt", "n$-19.2", 5104),
-    {"?FOOTER", K::Text, "ARIP:Memo", "", 500, 0, 5490, 521},
-    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6365, 323},
+    CRV_CONTRACT_ROWS("INVOICEDET", 1000, 5563, 5104, 0, "CutoffDate", "d1b", "ARIP:CurrentTotalBilling"),
+    CRV_CONTRACT_VALUE("INVOICEDET", 1746, "Less: Retainage:", 1000, "TotalRetention", 5104, 0),
+    CRV_CONTRACT_VALUE("INVOICEDET", 1985, "Less: Prior Billings:", 1000, "TotalPriorBillings", 5104, 0),
+    CRV_CONTRACT_RULE("INVOICEDET", 2194, 5104, 0),
+    CRV_CONTRACT_VALUE("INVOICEDET", 2298, "Amount Due This Request:", 1000, "TotalAmt", 5104, 0),
+    CRV_CONTRACT_ROWS("RETENTIONDET", 1000, 5563, 5104, 0, "CutoffDate", "d1", "ARIP:PriorBillings"),
+    CRV_CONTRACT_VALUE("RETENTIONDET", 1746, "Retainage Withheld:", 1000, "TotalRetention", 5104, 0),
+    CRV_CONTRACT_RULE("RETENTIONDET", 2194, 5104, 0),
+    CRV_CONTRACT_VALUE("RETENTIONDET", 2298, "Retainage Now Due:", 1000, "TotalAmt", 5104, 0),
+    // The memo stops left of the totals box.
+    {"?FOOTER", K::Text, "ARIP:Memo", "", 500, 0, 5200, 521},
+    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6365, 844},
 };
 
 const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 11000}, progressBands, progressControls};

@@ -85,7 +85,8 @@ const ControlRow tradeControls[] = {
     {"SUMMARY", K::Text, "SummaryCaptions", "", 4600, 0, 1900, 0, Right},
     {"SUMMARY", K::Text, "SummaryFigures", "", 6300, 0, 950, 0, Right},
     {"INVOICEFTR", K::Text, "ARIP:Memo", "", 1010, 62, 4677, 500},
-    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6219, 313},
+    // Inside the total box (6615 to 7625 on the page), against its right side.
+    {"INVOICEFTR", K::Field, "TotalAmt", "n$-19.2", 6660, 313, 920, 0, Right},
 };
 
 // The lines end above the parts of the total.
@@ -119,9 +120,10 @@ const ControlRow progressControls[] = {
     // column.
     {"INVOICEDET", K::Field, "JobTitle", "s80", 905, 0, 5600, 0},
     CRV_PROGRESS_SUMMARY("INVOICEDET", 855, 6760, 1063, 1917, 3521, 4650, 4906, 4115, 2094, 6330, 6700),
-    CRV_RETENTION_SUMMARY("RETENTIONDET", 855, 6760, 1063, 1917, 3521, 4906, 3438, 6052),
+    CRV_RETENTION_SUMMARY("RETENTIONDET", 855, 6760, 905, 6660, 1063, 1917, 3521, 4906, 3438, 6052),
     {"?FOOTER", K::Text, "ARIP:Memo", "", 1156, 677, 4771, 625},
-    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6063, 781},
+    // Inside the total box (6615 to 7625 on the page), against its right side.
+    {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6660, 781, 920, 0, Right},
 };
 
 const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 11000}, progressBands, progressControls};

@@ -83,8 +83,9 @@ const ControlRow tradeControls[] = {
     {"?FORM", K::Bar, "", "", 5865, 9271, 1135, 313, F | BlackFill},
     {"?FORM", K::Label, "SUBTOTAL:", "", 6125, 9354, 0, 0, F | Bold | White, 8},
     {"?FORM", K::Label, "FREIGHT:", "", 6271, 9604, 0, 0, F | Bold, 8},
-    {"?FORM", K::Label, "TAX:", "", 6500, 9771, 0, 0, F | Bold, 8},
-    {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 7771, 385},
+    {"?FORM", K::Label, "TAX:", "", 6500, 9764, 0, 0, F | Bold, 8},
+    // Within the stationery's invoice-number box, against its right side.
+    {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 7490, 385, 760, 0, Right},
     {"?HEADER", K::Label, "Page", "", 7344, 688},
     {"?HEADER", K::PageNo, "", "n4", 7583, 688, 208, 208},
     // "of" and the count as one text: the count placed on its own would overprint "of".
@@ -110,11 +111,15 @@ const ControlRow tradeControls[] = {
     {"TEXTLINE", K::Text, "ARDP:Text", "", 2229, 10, 3760, 0},
     {"INVOICEFTR", K::Field, "ARIP:PreTaxAmount", "n-19.2", 6625, 573},
     {"INVOICEFTR", K::Text, "ARIP:Memo", "", 813, 771, 4938, 594},
-    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2", 6625, 865},
-    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2", 6625, 1042},
-    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6625, 1042, 1406, 0, Right},
-    {"INVOICEFTR", K::Field, "OtherPrompt", "s6", 6375, 1229, 573, 0, Right, 8},
-    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2b", 6625, 1219},
+    // Freight, tax, other charges and the retention withheld one under another above the
+    // total's bar, each beside its caption, so that the rows add up to the total.
+    {"INVOICEFTR", K::Field, "ARIP:Freight", "n-19.2", 6625, 850},
+    {"INVOICEFTR", K::Field, "SalesTax", "n-19.2", 6625, 1010},
+    {"INVOICEFTR", K::Field, "ARIP:TaxCode", "s10", 6625, 1010, 1406, 0, Right},
+    {"INVOICEFTR", K::Field, "OtherPrompt", "s6", 6375, 1180, 573, 0, Right, 8},
+    {"INVOICEFTR", K::Field, "ARIP:MiscCharge", "n-19.2b", 6625, 1170},
+    {"INVOICEFTR", K::Field, "RetentionPrompt", "s15", 5900, 1340, 1048, 0, Right, 8},
+    {"INVOICEFTR", K::Field, "ARIP:Retention", "n-19.2b", 6625, 1330},
     {"INVOICEFTR", K::Field, "Message1", "s27", 1010, 1406},
     {"INVOICEFTR", K::Field, "ARIP:Discount", "n19.2b", 2854, 1406},
     {"INVOICEFTR", K::Field, "Message2", "s19", 1594, 1563},
@@ -137,7 +142,7 @@ const BandRow progressBands[] = {
 const ControlRow progressControls[] = {
     RAVLIN_STATIONERY,
     {"?FORM", K::Label, "DESCRIPTION", "", 3594, 3615, 0, 0, F | White, 7},
-    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 7771, 385},
+    {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 7490, 385, 760, 0, Right},
     {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 5750, 1604},
     RAVLIN_ADDRESS("INVOICEHDR", 2208, 2396, 2583, 2771),
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_5", 781, 3396},
@@ -160,7 +165,7 @@ const ControlRow progressControls[] = {
     {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 6729, 1990},
     CRV_SUMMARY_RULE("INVOICEDET", 2146, 6729),
     CRV_SUMMARY_ROW("INVOICEDET", 2177, "Net Billing:", "TotalAmt", 4969, 1813, 6729),
-    CRV_RETENTION_SUMMARY("RETENTIONDET", 250, 8000, 729, 1583, 5177, 6729, 4052, 6740),
+    CRV_RETENTION_SUMMARY("RETENTIONDET", 250, 8000, 300, 7900, 729, 1583, 5177, 6729, 4052, 6740),
     {"?FOOTER", K::Text, "ARIP:Memo", "", 365, 573, 5354, 896},
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6698, 1344},
 };

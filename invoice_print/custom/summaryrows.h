@@ -39,23 +39,32 @@
       {BAND, K::Field, "ARIP:Retention", "n-19.2", RV, 1594}, CRV_SUMMARY_RULE(BAND, 1750, RV),             \
       CRV_SUMMARY_ROW(BAND, 1771, "Net Billing:", "TotalAmt", RX, RW, RV)
 
-// A final retention billing: the job, the contract, the prior billings and the retained
-// amount now due (caption at CAPX, amount at TOTX), within the form's frame (FX, FW).
-#define CRV_RETENTION_SUMMARY(BAND, FX, FW, LX, LV, PCX, PV, CAPX, TOTX)                                      \
-  {BAND, K::Field, "JobTitle", "s80", (FX) + 50, 0, (FW) - 100, 0}, {BAND, K::Line, "", "", FX, 229, FW, 0},  \
+// A final retention billing: the job (from TX, TW wide), the contract, the prior billings and
+// the retained amount now due (caption at CAPX, amount at TOTX), within the form's frame (FX,
+// FW).
+#define CRV_RETENTION_SUMMARY(BAND, FX, FW, TX, TW, LX, LV, PCX, PV, CAPX, TOTX)                            \
+  {BAND, K::Field, "JobTitle", "s80", TX, 0, TW, 0}, {BAND, K::Line, "", "", FX, 229, FW, 0},                 \
       CRV_LEFT_CONTRACT(BAND, 271, 448, 625, LX, LV),                                                          \
       CRV_LABEL_VALUE(BAND, 271, "Prior Billings:", PCX, "ARIP:PriorBillings", "n-19.2", PV),                  \
       CRV_LABEL_VALUE(BAND, 448, "Prior Retention:", (PCX) - 135, "ARIP:PriorRetention", "n-19.2", PV),        \
       {BAND, K::Line, "", "", FX, 823, FW, 0},                                                                 \
       CRV_LABEL_VALUE(BAND, 979, "Please Remit the Following Retained Amount:", CAPX, "TotalAmt", "n$-19.2", TOTX)
 
-// The contract rows of the Telk and Morbeck billings: captions at CX, figures at VX, all in
-// "n$-19.2", and the "Work Completed By" row with its date (DATE, PIC) and amount.
-#define CRV_CONTRACT_ROWS(BAND, CX, VX, DATE, PIC, WORKED)                                                  \
-  {BAND, K::Field, "JobTitle", "s80", 969, 0, 5563, 0},                                                      \
-      CRV_LABEL_VALUE(BAND, 333, "Original Contract Amount:", CX, "JCH:OriginalContract", "n$-19.2", VX),   \
-      CRV_LABEL_VALUE(BAND, 563, "Change Orders:", CX, "ChangeOrder", "n$-19.2", VX),                        \
-      {BAND, K::Line, "", "", (VX) + 300, 750, 1200, 0},                                                     \
-      CRV_LABEL_VALUE(BAND, 865, "Revised Contract Amount:", CX, "JCH:CurrentContract", "n$-19.2", VX),     \
-      CRV_LABEL_VALUE(BAND, 1406, "Work Completed By", CX, DATE, PIC, 2250),                                 \
-      {BAND, K::Field, WORKED, "n$-19.2", VX, 1406}
+// A caption at CX and its figure, right-aligned in VX..VX+VW (VW 0: the picture's own width
+// from VX), in "n$-19.2".
+#define CRV_CONTRACT_VALUE(BAND, Y, CAPTION, CX, VALUE, VX, VW) \
+  {BAND, K::Label, CAPTION, "", CX, Y}, {BAND, K::Field, VALUE, "n$-19.2", VX, Y, VW, 0, invprint::Right}
+// The rule over a figure of that column.
+#define CRV_CONTRACT_RULE(BAND, Y, VX, VW) {BAND, K::Line, "", "", (VW) ? (VX) + (VW) - 1200 : (VX) + 300, Y, 1200, 0}
+
+// The contract rows of the Telk and Morbeck billings: the job's title wrapping within TW from
+// CX (two lines before the first row), captions at CX, figures in VX..VX+VW, and the "Work
+// Completed By" row with its date (DATE, PIC) and amount.
+#define CRV_CONTRACT_ROWS(BAND, CX, TW, VX, VW, DATE, PIC, WORKED)                                          \
+  {BAND, K::Text, "JobTitle", "", CX, 0, TW, 0},                                                             \
+      CRV_CONTRACT_VALUE(BAND, 433, "Original Contract Amount:", CX, "JCH:OriginalContract", VX, VW),        \
+      CRV_CONTRACT_VALUE(BAND, 663, "Change Orders:", CX, "ChangeOrder", VX, VW),                            \
+      CRV_CONTRACT_RULE(BAND, 850, VX, VW),                                                                  \
+      CRV_CONTRACT_VALUE(BAND, 965, "Revised Contract Amount:", CX, "JCH:CurrentContract", VX, VW),          \
+      CRV_LABEL_VALUE(BAND, 1506, "Work Completed By", CX, DATE, PIC, (CX) + 1330),                          \
+      {BAND, K::Field, WORKED, "n$-19.2", VX, 1506, VW, 0, invprint::Right}

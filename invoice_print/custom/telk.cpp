@@ -66,7 +66,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 615, 3927},
     {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 615, 4094},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 5500, 4177},
-    {"?HEADER", K::Field, "JobTitle", "s47", 6802, 4177, 1271, 0},
+    // The job wraps within its cell of the stationery, under "TMC Project Title".
+    {"?HEADER", K::Text, "JobTitle", "", 6780, 4090, 1300, 0, 0, 8},
     {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 500, 10},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", 1208, 10},
     {"INVOICEDET", K::Text, "ARDP:Description", "", 2844, 10, 2417, 0},
@@ -92,7 +93,7 @@ const BandRow progressBands[] = {
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 5250},
     {"INVOICEDET", BandKind::Detail, 0, 0, 8219, 2458},
     {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 2458},
-    {"?FOOTER", BandKind::Footer, 0, 9750, 8500, 500},
+    {"?FOOTER", BandKind::Footer, 0, 9750, 8500, 700},
 };
 
 const ControlRow progressControls[] = {
@@ -104,17 +105,21 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 604, 3885},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 604, 4042},
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 5500, 4125},
-    {"INVOICEHDR", K::Field, "JCH:JobName", "s50", 6823, 4125, 1292, 0},
-    CRV_CONTRACT_ROWS("INVOICEDET", 1000, 5115, "ARIP:InvoiceDate", "d1", "ARIP:CurrentTotalBilling"),
-    CRV_LABEL_VALUE("INVOICEDET", 1646, "Less: Retainage:", 1000, "ARIP:Retention", "n$-19.2", 5115),
-    CRV_LABEL_VALUE("INVOICEDET", 1885, "Less: Prior Billings:", 1000, "ARIP:PriorBillings", "n$-19.2", 5115),
-    {"INVOICEDET", K::Line, "", "", 5415, 2094, 1200, 0},
-    CRV_LABEL_VALUE("INVOICEDET", 2198, "Amount Due This Request:", 1000, "TotalAmt", "n$-19.2", 5115),
-    CRV_CONTRACT_ROWS("RETENTIONDET", 1000, 5115, "ARIP:InvoiceDate", "d1", "ARIP:CurrentTotalBilling"),
-    CRV_LABEL_VALUE("RETENTIONDET", 1646, "Retainage Withheld:", 1000, "ARIP:PriorRetention", "n$-19.2", 5115),
-    {"RETENTIONDET", K::Line, "", "", 5415, 2094, 1200, 0},
-    CRV_LABEL_VALUE("RETENTIONDET", 2198, "Retainage Now Due:", 1000, "TotalAmt", "n$-19.2", 5115),
-    {"?FOOTER", K::Text, "ARIP:Memo", "", 531, 0, 4896, 510},
+    // The job wraps within its cell of the stationery, under "TMC Project Title".
+    {"INVOICEHDR", K::Text, "JCH:JobName", "", 6780, 4090, 1300, 0, 0, 8},
+    // The billing in the stationery's columns, clear of their rules: captions in the
+    // description column (2615 to 5615 on the page), figures in the amount column.
+    CRV_CONTRACT_ROWS("INVOICEDET", 2700, 2850, 6790, 1300, "ARIP:InvoiceDate", "d1", "ARIP:CurrentTotalBilling"),
+    CRV_CONTRACT_VALUE("INVOICEDET", 1746, "Less: Retainage:", 2700, "ARIP:Retention", 6790, 1300),
+    CRV_CONTRACT_VALUE("INVOICEDET", 1985, "Less: Prior Billings:", 2700, "ARIP:PriorBillings", 6790, 1300),
+    CRV_CONTRACT_RULE("INVOICEDET", 2194, 6790, 1300),
+    CRV_CONTRACT_VALUE("INVOICEDET", 2298, "Amount Due This Request:", 2700, "TotalAmt", 6790, 1300),
+    CRV_CONTRACT_ROWS("RETENTIONDET", 2700, 2850, 6790, 1300, "ARIP:InvoiceDate", "d1", "ARIP:CurrentTotalBilling"),
+    CRV_CONTRACT_VALUE("RETENTIONDET", 1746, "Retainage Withheld:", 2700, "ARIP:PriorRetention", 6790, 1300),
+    CRV_CONTRACT_RULE("RETENTIONDET", 2194, 6790, 1300),
+    CRV_CONTRACT_VALUE("RETENTIONDET", 2298, "Retainage Now Due:", 2700, "TotalAmt", 6790, 1300),
+    // In the total box, left of "Total", below the column rules it would be struck by.
+    {"?FOOTER", K::Text, "ARIP:Memo", "", 531, 240, 4896, 400},
     {"?FOOTER", K::Field, "TotalAmt", "n$-19.2", 6365, 323},
 };
 

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,11 +16,11 @@
 #include "frame/reportrun.h"
 #include "invoice_print/formats.h"
 #include "invoice_print/printfields.h"
-#include "invoice_print/tests/pagewords.h"
 #include "platform/abc/exports.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/db/file.h"
+#include "platform/report/tests/pagewords.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -187,21 +186,10 @@ class InvoiceFormats : public ::testing::Test {
     EXPECT_FALSE(std::filesystem::exists(company_.dir() + "/" + name)) << "nothing in the shared folder";
   }
 
-  std::string pdfText(const std::string& pdf, bool bbox = false) {
-    const std::string out = company_.file(bbox ? "bbox.html" : "text.txt");
-    std::vector<std::string> args = {"pdftotext", bbox ? "-bbox" : "-layout", pdf, out};
-    EXPECT_EQ(mail::testing::runProgram(args, company_.file("pdftotext.err")), 0) << pdf;
+  std::string pdfText(const std::string& pdf) {
+    const std::string out = company_.file("text.txt");
+    EXPECT_EQ(mail::testing::runProgram({"pdftotext", "-layout", pdf, out}, company_.file("pdftotext.err")), 0) << pdf;
     return mail::testing::slurp(out);
-  }
-
-  // Where a word stands on the PDF page, in thousandths of an inch (left, top).
-  std::pair<int, int> wordAt(const std::string& pdf, const std::string& word) {
-    const std::string html = pdfText(pdf, true);
-    const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
-    std::smatch m;
-    if (!std::regex_search(html, m, re)) return {-1, -1};
-    return {static_cast<int>(std::lround(std::stod(m[1]) * 1000 / 72)),
-            static_cast<int>(std::lround(std::stod(m[2]) * 1000 / 72))};
   }
 
   std::vector<std::string> exportLines() {
@@ -272,9 +260,9 @@ TEST_F(InvoiceFormats, EachFormatPrintsItsInvoiceWithTotalsAtTheLayoutsPlaces) {
     const std::string flat = std::regex_replace(text, std::regex(" +"), " ");
     for (const std::string& t : c.texts)
       EXPECT_NE(flat.find(std::regex_replace(t, std::regex(" +"), " ")), std::string::npos) << t << "\n" << text;
-    const auto [x, y] = wordAt(pdf, c.word);
-    EXPECT_NEAR(x, c.x, 15) << c.word;
-    EXPECT_NEAR(y, c.y, 60) << c.word;
+    const report::testkit::PageWord at = report::testkit::wordOf(pdf, c.word);
+    EXPECT_NEAR(at.left, c.x, 15) << c.word;
+    EXPECT_NEAR(at.top, c.y, 60) << c.word;
   }
 }
 
@@ -311,11 +299,11 @@ TEST_F(InvoiceFormats, StockTotalsStandBesideTheirCaptionsAndThePageReadsOneOfOn
     if (c.rows.empty()) continue;
     EXPECT_NE(flat.find("$1,087.75"), std::string::npos) << flat;
     EXPECT_FALSE(std::regex_search(flat, std::regex("(^|\\n) ?0\\.00 ?(\\n|$)"))) << "a figure without a caption\n" << flat;
-    const auto words = printtest::pageWords(pdf, 1, company_.file("words.html"));
+    const auto words = report::testkit::pageWords(pdf);
     for (const Row& r : c.rows) {
       SCOPED_TRACE(r.caption);
-      const printtest::PageWord caption = printtest::findWord(words, r.caption);
-      const printtest::PageWord figure = printtest::findWord(words, r.figure);
+      const report::testkit::PageWord caption = report::testkit::findWord(words, r.caption);
+      const report::testkit::PageWord figure = report::testkit::findWord(words, r.figure);
       ASSERT_FALSE(caption.text.empty());
       ASSERT_FALSE(figure.text.empty());
       EXPECT_NEAR(figure.middle(), caption.middle(), 45) << "on its caption's row";
@@ -323,6 +311,48 @@ TEST_F(InvoiceFormats, StockTotalsStandBesideTheirCaptionsAndThePageReadsOneOfOn
     }
   }
   PRINTMOD.PreviewForEmail = 0;
+}
+
+// 13006C's drawn form: the item under "ITEM I.D.", its description under "DESCRIPTION" left of
+// the unit's rule, and a totals row for every part of the total, each figure on its caption's
+// row, so that the rows add up to the total (1,000.00 + 55.25 + 20.00 + 12.50 - 100.00).
+TEST_F(InvoiceFormats, TheDrawnFormShowsTheItemAndEveryPartOfTheTotal) {
+  addTrade("INV-1001", 7, {{"B-1", "Bolts, galvanised", "2", "5", "10.00"}});
+  company_.exec("UPDATE \"ARINVPRT\" SET \"MiscCharge\" = 12.50");
+  run(ART13006C);
+  const std::string pdf = PDFFILENAME.clip();
+  const auto words = report::testkit::pageWords(pdf);
+  using report::testkit::findWord;
+  const report::testkit::PageWord item = findWord(words, "B-1"), description = findWord(words, "Bolts,");
+  ASSERT_FALSE(item.text.empty()) << pdfText(pdf);
+  EXPECT_NEAR(item.left, findWord(words, "ITEM").left, 60) << "under ITEM I.D.";
+  EXPECT_LT(item.right, findWord(words, "DESCRIPTION").left);
+  EXPECT_NEAR(description.left, findWord(words, "DESCRIPTION").left, 50);
+  EXPECT_LT(findWord(words, "galvanised").right, 4500) << "left of the unit's rule";
+  const std::pair<const char*, const char*> rows[] = {{"SUBTOTAL:", "1,000.00"}, {"TAX:", "55.25"},
+                                                      {"FREIGHT:", "20.00"},     {"OTHER:", "12.50"},
+                                                      {"RETENTION:", "100.00"},  {"TOTAL:", "$987.75"}};
+  for (const auto& [captionText, figureText] : rows) {
+    SCOPED_TRACE(captionText);
+    const report::testkit::PageWord caption = findWord(words, captionText), figure = findWord(words, figureText);
+    ASSERT_FALSE(caption.text.empty());
+    ASSERT_FALSE(figure.text.empty());
+    EXPECT_NEAR(figure.middle(), caption.middle(), 45) << "on its caption's row";
+    EXPECT_LT(caption.right, figure.left);
+  }
+}
+
+// A billing with nothing retained before prints no "0.00%" beside its prior retention of 0.00.
+TEST_F(InvoiceFormats, NoPriorRetentionPrintsNoPercentage) {
+  addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+  company_.exec("UPDATE \"ARINVPRT\" SET \"PriorRetention\" = 0");
+  for (void (*format)() : {ARP13006, ARP13405, ARP13006Formatted, ARP9050, ARP9040, ARP66L}) {
+    run(format);
+    const std::string flat = std::regex_replace(pdfText(PDFFILENAME.clip()), std::regex(" +"), " ");
+    SCOPED_TRACE(PDFFILENAME.clip());
+    EXPECT_FALSE(std::regex_search(flat, std::regex("(^|[^0-9])0\\.00%"))) << flat;
+    EXPECT_NE(flat.find("33.78%"), std::string::npos) << "the prior billings keep theirs\n" << flat;
+  }
 }
 
 // The stationery formats draw the stock only for "&Preview"; the footer message stands outside

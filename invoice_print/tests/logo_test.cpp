@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "invoice_print/printfields.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/report/tests/pagewords.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -119,13 +118,6 @@ class LogoFormats : public ::testing::Test {
     EXPECT_EQ(mail::testing::runProgram(a, company_.file("err.txt")), 0);
     return mail::testing::slurp(out);
   }
-  // Left edge of a word on the page in thousandths of an inch; -1 when it does not print.
-  int wordX(const std::string& pdf, const std::string& word) {
-    const std::string html = run({"pdftotext", "-bbox", pdf});
-    std::smatch m;
-    if (!std::regex_search(html, m, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>" + word + "</word>"))) return -1;
-    return static_cast<int>(std::lround(std::stod(m[1]) * 1000 / 72));
-  }
   // The pixels of the first page (rendered at 100 dots an inch) that `colour` picks out: how
   // many, and the box around them in thousandths of an inch (-1 wide when none).
   struct Pixels {
@@ -207,9 +199,9 @@ TEST_F(LogoFormats, TheLayoutCodePlacesTheLogoAndTheCompanyBlock) {
     addLogo(650, 850, c.code, 100);
     const std::string pdf = printed();
     EXPECT_EQ(pictureSize(pdf).first > 0, c.picture);
-    const int x = wordX(pdf, "Zenith");
-    if (c.nameX < 0) EXPECT_EQ(x, -1);
-    else EXPECT_NEAR(x, c.nameX, 15);
+    const report::testkit::PageWord name = report::testkit::wordOf(pdf, "Zenith");
+    if (c.nameX < 0) EXPECT_TRUE(name.text.empty());
+    else EXPECT_NEAR(name.left, c.nameX, 15);
   }
 }
 

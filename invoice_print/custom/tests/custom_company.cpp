@@ -1,7 +1,6 @@
 #include "invoice_print/custom/tests/custom_company.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <regex>
 
@@ -187,19 +186,8 @@ std::string CustomFormatTest::pdfText(const std::string& pdf, int page) {
   return std::regex_replace(slurp(out), std::regex(" +"), " ");
 }
 
-std::pair<int, int> CustomFormatTest::wordAt(const std::string& pdf, const std::string& word) {
-  const std::string out = company_.file("bbox.html");
-  EXPECT_EQ(runProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, out}, company_.file("pdftotext.err")), 0);
-  const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
-  std::smatch m;
-  const std::string html = slurp(out);
-  if (!std::regex_search(html, m, re)) return {-1, -1};
-  return {static_cast<int>(std::lround(std::stod(m[1]) * 1000 / 72)),
-          static_cast<int>(std::lround(std::stod(m[2]) * 1000 / 72))};
-}
-
-printtest::PageWord CustomFormatTest::word(const std::string& pdf, const std::string& text, int page) {
-  return printtest::findWord(printtest::pageWords(pdf, page, company_.file("words.html")), text);
+crv::report::testkit::PageWord CustomFormatTest::word(const std::string& pdf, const std::string& text, int page) {
+  return crv::report::testkit::wordOf(pdf, text, page);
 }
 
 int CustomFormatTest::pdfPages(const std::string& pdf) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "invoice_print/tests/pagewords.h"
+#include "platform/report/tests/pagewords.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/testing/company.h"
@@ -59,11 +59,9 @@ class CustomFormatTest : public ::testing::Test {
 
   // The PDF's text laid out as on the page (all pages, or one), blanks run together.
   std::string pdfText(const std::string& pdf, int page = 0);
-  // Where a word stands on the first page, in thousandths of an inch (left, top).
-  std::pair<int, int> wordAt(const std::string& pdf, const std::string& word);
   // The first word of a page with this text and where it stands; a word of no text when
   // there is none.
-  printtest::PageWord word(const std::string& pdf, const std::string& text, int page = 1);
+  crv::report::testkit::PageWord word(const std::string& pdf, const std::string& text, int page = 1);
   int pdfPages(const std::string& pdf);
   int pdfImages(const std::string& pdf);
   // The PDF the last run handed on in PDFFILENAME.

@@ -97,7 +97,7 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
        {"PB-2001", "Harbor Office", "Original Contract Amount: $100,000.00", "Revised Contract Amount: $112,500.00",
         "Work Completed By 2/10/28 $50,000.00", "Less: Retainage: $1,200.00", "Less: Prior Billings: $38,000.00",
         "Amount Due This Request: $10,800.00"},
-       "Memo-7", 531, 9750},
+       "Memo-7", 531, 9990},  // in the total box, below the column rules
       {ARPMorbeck, true,
        {"PB-2001", "Job J-100", "Harbor Office", "JOB-PO-9", "Work Completed By 2/29/28 $50,000.00",
         "Less: Retainage: $5,000.00", "Less: Prior Billings: $34,200.00", "Amount Due This Request: $10,800.00",
@@ -116,9 +116,9 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
     const std::string text = pdfText(lastPdf());
     expectTexts(text, c.texts);
     EXPECT_EQ(pdfPages(lastPdf()), 1);
-    const auto [x, y] = wordAt(lastPdf(), c.word);
-    EXPECT_NEAR(x, c.x, 20) << c.word;
-    EXPECT_NEAR(y, c.y, 60) << c.word;
+    const crv::report::testkit::PageWord at = word(lastPdf(), c.word);
+    EXPECT_NEAR(at.left, c.x, 20) << c.word;
+    EXPECT_NEAR(at.top, c.y, 60) << c.word;
   }
 }
 
@@ -443,11 +443,11 @@ TEST_F(CustomFormats, RavlinPrintsTheItemNumberUnderItsCaption) {
   addTrade({.lines = {{"LUMBER-2X4", "Lumber 2x4x8 KD stud", "12", "6.45", "77.40"}}});
   company_.exec("UPDATE \"ARDETPRT\" SET \"UnitName\" = 'EA'");
   run(ARTRavlin);
-  const printtest::PageWord item = word(lastPdf(), "LUMBER-2X4");
+  const crv::report::testkit::PageWord item = word(lastPdf(), "LUMBER-2X4");
   ASSERT_EQ(item.text, "LUMBER-2X4") << pdfText(lastPdf());
   EXPECT_GT(item.left, 1063) << "right of the column's left rule";
   EXPECT_LT(item.right, 2115) << "left of the column's right rule";
-  const printtest::PageWord caption = word(lastPdf(), "ITEM");
+  const crv::report::testkit::PageWord caption = word(lastPdf(), "ITEM");
   EXPECT_LT(std::abs(caption.left - item.left), 400) << "under its caption";
   EXPECT_EQ(word(lastPdf(), "EA").text, "") << pdfText(lastPdf());
 }
@@ -463,7 +463,7 @@ TEST_F(CustomFormats, PellamAndTelkShowEveryPartOfTheTotal) {
                      "Less Retention: -100.00", "$990.25"});
   for (const char* figure : {"1,000.00", "57.75", "-100.00"}) {
     SCOPED_TRACE(figure);
-    const printtest::PageWord w = word(lastPdf(), figure);
+    const crv::report::testkit::PageWord w = word(lastPdf(), figure);
     EXPECT_GT(w.left, 6615) << "in the amount column, right of its rule";
     EXPECT_LT(w.right, 7625) << "inside the lines box";
     EXPECT_LT(w.bottom, 7010) << "above the total box";
@@ -485,6 +485,58 @@ TEST_F(CustomFormats, PellamAndTelkShowEveryPartOfTheTotal) {
   expectTexts(text, {"$1,000.00"});
 }
 
+// The pairs whose stationery has a totals box show every part of the total there, each figure
+// on its caption's row, so that the rows add up to the total (1,000.00 + 57.75 + 20.00 + 12.50
+// - 100.00 = 990.25); Ravlin's invoice number stands inside its box on the stationery.
+TEST_F(CustomFormats, RavlinGrindellAndMorbeckShowEveryPartOfTheTotal) {
+  struct Case {
+    void (*format)();
+    std::vector<std::pair<const char*, const char*>> rows;  // a caption's last word, its figure
+  };
+  const std::vector<Case> cases = {
+      {ARTRavlin, {{"SUBTOTAL:", "1,000.00"}, {"FREIGHT:", "20.00"}, {"TAX:", "57.75"}, {"Other:", "12.50"},
+                   {"Retention:", "100.00"}, {"TOTAL:", "$990.25"}}},
+      {ARTGrindell, {{"SUBTOTAL", "1,000.00"}, {"FREIGHT", "20.00"}, {"TAX", "57.75"}, {"OTHER", "12.50"},
+                     {"RETENTION", "100.00"}, {"TOTAL", "$990.25"}}},
+      {ARTMorbeck, {{"SUBTOTAL:", "1,000.00"}, {"TAX:", "57.75"}, {"FREIGHT:", "20.00"}, {"OTHER:", "12.50"},
+                    {"RETAINAGE:", "100.00"}, {"TOTAL:", "$990.25"}}},
+  };
+  for (const Case& c : cases) {
+    clearWorkRows();
+    addTrade({});
+    run(c.format);
+    SCOPED_TRACE(lastPdf());
+    const auto words = crv::report::testkit::pageWords(lastPdf());
+    for (const auto& [captionText, figureText] : c.rows) {
+      SCOPED_TRACE(captionText);
+      const crv::report::testkit::PageWord caption = crv::report::testkit::findWord(words, captionText);
+      const crv::report::testkit::PageWord figure = crv::report::testkit::findWord(words, figureText);
+      ASSERT_FALSE(caption.text.empty()) << pdfText(lastPdf());
+      ASSERT_FALSE(figure.text.empty()) << pdfText(lastPdf());
+      EXPECT_NEAR(figure.middle(), caption.middle(), 45) << "on its caption's row";
+      EXPECT_LT(caption.right, figure.left);
+    }
+  }
+  run(ARTRavlin);
+  // The stationery's box: 6.667 to 8.302 inch across, its caption "INVOICE NO:" on the left.
+  const crv::report::testkit::PageWord number = word(lastPdf(), "INV-1001");
+  EXPECT_GT(number.left, word(lastPdf(), "NO:").right);
+  EXPECT_LT(number.right, 8302);
+}
+
+// Telk's billing stands in its stationery's columns, clear of their rules (2.615 and 5.615
+// inch round the description, 6.740 to 8.135 the amount).
+TEST_F(CustomFormats, TelksBillingKeepsToItsColumns) {
+  addProgress({});
+  run(ARPTelk);
+  for (const char* caption : {"Original", "Less:", "Amount"}) EXPECT_GT(word(lastPdf(), caption).left, 2615) << caption;
+  for (const char* figure : {"$100,000.00", "$1,200.00", "$10,800.00"}) {
+    const crv::report::testkit::PageWord w = word(lastPdf(), figure);
+    EXPECT_GT(w.left, 6740) << figure;
+    EXPECT_LT(w.right, 8135) << figure;
+  }
+}
+
 // Pellam's progress billing stays inside its lines box (0.865 to 7.625 inch): the job's title
 // starts within it, and the summary's figures stand in the amount column, right of its rule.
 TEST_F(CustomFormats, PellamsBillingStaysInsideItsLinesBox) {
@@ -493,7 +545,7 @@ TEST_F(CustomFormats, PellamsBillingStaysInsideItsLinesBox) {
   EXPECT_GT(word(lastPdf(), "Progress").left, 865);
   for (const char* figure : {"50,000.00", "10,800.00", "45.00%"}) {
     SCOPED_TRACE(figure);
-    const printtest::PageWord w = word(lastPdf(), figure);
+    const crv::report::testkit::PageWord w = word(lastPdf(), figure);
     ASSERT_FALSE(w.text.empty()) << pdfText(lastPdf());
     EXPECT_GT(w.left, 6615) << "right of the amount column's rule";
     EXPECT_LT(w.right, 7625) << "inside the box";

@@ -1,14 +1,18 @@
 #pragma once
 // The words of a printed page with where they stand, read back from the real PDF with
-// pdftotext, for the tests that check a page's geometry as well as its text.
+// pdftotext: for the tests that check where a figure prints against its caption, a column or
+// a drawn form. What any page must hold (rules square, texts in their boxes and clear of each
+// other, everything where the printer reaches) is the page check's (platform/report/pagecheck.h),
+// which every report run passes its pages through; these words are for what only the
+// document's own layout knows.
 #include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/report/tests/shellrun.h"
 
-namespace printtest {
+namespace crv::report::testkit {
 
 // A word and its box, in thousandths of an inch from the page's top left corner.
 struct PageWord {
@@ -17,13 +21,10 @@ struct PageWord {
   int middle() const { return (top + bottom) / 2; }
 };
 
-// Every word of page `page` of `pdf`, in reading order; `scratch` names a file the text is
-// written to on the way.
-inline std::vector<PageWord> pageWords(const std::string& pdf, int page, const std::string& scratch) {
-  using crv::mail::testing::runProgram;
+// Every word of page `page` of `pdf`, in reading order (none when the file cannot be read).
+inline std::vector<PageWord> pageWords(const std::string& pdf, int page = 1) {
   const std::string p = std::to_string(page);
-  if (runProgram({"pdftotext", "-bbox", "-f", p, "-l", p, pdf, scratch}, scratch + ".err") != 0) return {};
-  const std::string html = crv::mail::testing::slurp(scratch);
+  const std::string html = run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
   static const std::regex re(
       "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
   const auto mils = [](const std::string& points) { return static_cast<int>(std::lround(std::stod(points) * 1000 / 72)); };
@@ -35,11 +36,16 @@ inline std::vector<PageWord> pageWords(const std::string& pdf, int page, const s
   return all;
 }
 
-// The first word with this text; a word of no text when there is none.
+// The nth word with this text; a word of no text when there is none.
 inline PageWord findWord(const std::vector<PageWord>& words, const std::string& text, int nth = 1) {
   for (const PageWord& w : words)
     if (w.text == text && --nth == 0) return w;
   return {};
 }
 
-}  // namespace printtest
+// The first word of page `page` with this text.
+inline PageWord wordOf(const std::string& pdf, const std::string& text, int page = 1) {
+  return findWord(pageWords(pdf, page), text);
+}
+
+}  // namespace crv::report::testkit
