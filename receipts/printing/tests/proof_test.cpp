@@ -138,6 +138,11 @@ TEST_F(ReceiptProof, EachFigureStandsInItsColumnAndTheRulesRunUnderTheirCaptions
   const report::Page& page = co.pages[0];
   for (const std::string& fault : crv::report::pageFaultLines(page)) ADD_FAILURE() << fault;
 
+  // The batch's heading underlines its number, not the blanks a number is padded with.
+  int underlined = 0;
+  for (const report::TextItem& t : textsOf(page, "5")) underlined += t.font.underline ? 1 : 0;
+  EXPECT_EQ(underlined, 1) << "the batch number";
+
   // "Received:" stands right of the receipt's date, not over it.
   const auto received = textsOf(page, "Received:");
   ASSERT_EQ(received.size(), 4u);
