@@ -141,12 +141,13 @@ class CardReceipt : public ReportFrame {
     Rpt.addString(pb, "?Description", {0, 0, 7000, 200}, "@s200", bind(Description));
     cardBlock(pb, 300, false);
 
+    // Each figure's heading stands over it, ending where the figures end.
     const report::Id th = Rpt.addDetail("?TRADEHEADER", 300);
     Rpt.addLabel(th, {0, 50, 1200, 200}, "Item ID");
     Rpt.addLabel(th, {1200, 50, 3000, 200}, "Description");
-    Rpt.addLabel(th, {4200, 50, 900, 200}, "Quantity");
-    Rpt.addLabel(th, {5100, 50, 1000, 200}, "Unit Price");
-    Rpt.addLabel(th, {6100, 50, 900, 200}, "Total");
+    Rpt.addLabel(th, {4200, 50, 900, 200}, "Quantity").align = report::HAlign::Right;
+    Rpt.addLabel(th, {5100, 50, 1000, 200}, "Unit Price").align = report::HAlign::Right;
+    Rpt.addLabel(th, {6100, 50, 900, 200}, "Total").align = report::HAlign::Right;
 
     const report::Id dt = Rpt.addDetail("?DETAILTEXT", 220);
     Rpt.addText(dt, "?ARDB:Text", {1200, 0, 5800, 200}, bind(ARDB.Text));
@@ -158,20 +159,22 @@ class CardReceipt : public ReportFrame {
     Rpt.addString(td, "?ARDB:Amount", {6100, 0, 900, 200}, "@n-13.2", bind(ARDB.Amount)).align = report::HAlign::Right;
 
     const report::Id t = Rpt.addDetail("?TOTAL", 2400);
-    totals(t, 4200, 100);
+    totals(t, 4200, 7000, 100);
     cardBlock(t, 1300, false);
 
     const report::Id m = Rpt.addDetail("?DETAILMESSAGE", 400);
     Rpt.addText(m, "?NOTE:Note", {0, 100, 7000, 200}, bind(NOTE.Note));
   }
 
-  void totals(report::Id band, int x, int y) {
+  // The invoice's totals from `x`, their figures ending where the lines' amounts end (`right`).
+  void totals(report::Id band, int x, int right, int y) {
     const char* labels[] = {"Subtotal", "Tax", "Freight", "Misc", "Total"};
     Source sources[] = {bind(ARIB.PreTaxAmount), bind(TotalTax), bind(ARIB.Freight), bind(ARIB.MiscCharge),
                         bind(ARIB.Amount)};
     for (int i = 0; i < 5; ++i) {
-      Rpt.addLabel(band, {x, y + i * 200, 900, 180}, labels[i]);
-      Rpt.addString(band, std::string("?Total") + labels[i], {x + 900, y + i * 200, 1000, 180}, "@n-13.2", sources[i])
+      Rpt.addLabel(band, {x, y + i * 200, right - 1000 - x, 180}, labels[i]);
+      Rpt.addString(band, std::string("?Total") + labels[i], {right - 1000, y + i * 200, 1000, 180}, "@n-13.2",
+                    sources[i])
           .align = report::HAlign::Right;
     }
   }
@@ -205,7 +208,7 @@ class CardReceipt : public ReportFrame {
     Rpt.addString(dq, "?LineAmount", {1900, 0, 900, 180}, "@n-13.2", bind(LineAmount)).align = report::HAlign::Right;
     Rpt.addString(dq, "?QuantityText", {200, 200, 2600, 180}, "@s30", bind(QuantityText));
     const report::Id t = Rpt.addDetail("?TOTALSTAR", 1100);
-    totals(t, 800, 50);
+    totals(t, 800, 2800, 50);
     const report::Id cc = Rpt.addDetail("?CREDITCARDTOTALSTAR", 1100);
     cardBlock(cc, 50, true);
     const report::Id sg = Rpt.addDetail("?SIGNATURESTAR", 1000);

@@ -174,7 +174,7 @@ class RegisterReceipt : public ar::OnceReportFrame {
     Rpt.addString(m, "?NOTE:Note", {0, 0, 7500, 380}, "@s255", bind(NOTE.Note));
     const report::Id cc = Rpt.addDetail("?CREDITCARDTOTAL", 1300);
     cardBlock(cc, 50);
-    signature(550);
+    signature(0);
   }
 
   void layoutRoll() {

@@ -10,6 +10,7 @@
 #include "frame/reportrun.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
+#include "platform/report/layout.h"
 #include "platform/report/report.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/strings.h"
@@ -79,8 +80,12 @@ class SalesListing : public ar::OnceReportFrame {
   }
 
  private:
+  // The amount columns: a line's quantity, price and amount; every total ends where the
+  // lines' amounts end.
+  static constexpr int32_t kAmountW = 650, kQuantityX = 5646, kPriceX = 6250, kTotalX = 6865;
+
   report::Control& amount(report::Id band, const char* id, int x, int y, Dec<15, 2>& v) {
-    report::Control& c = Rpt.addString(band, id, {x, y, 650, 170}, "@n-12.2", bind(v));
+    report::Control& c = Rpt.addString(band, id, {x, y, kAmountW, 170}, "@n-12.2", bind(v));
     c.align = report::HAlign::Right;
     return c;
   }
@@ -97,7 +102,7 @@ class SalesListing : public ar::OnceReportFrame {
     int i = 0;
     for (const L& l : lines) {
       Rpt.addLabel(band, {5781, y + i * 170, 1000, 170}, l.caption);
-      amount(band, l.id, 6365, y + i * 170, *l.v);
+      amount(band, l.id, kTotalX, y + i * 170, *l.v);
       ++i;
     }
   }
@@ -112,42 +117,48 @@ class SalesListing : public ar::OnceReportFrame {
     Rpt.addString(h, "?RunTime", {6458, 170, 800, 170}, "@t7", bind(RunTime));
     Rpt.addLabel(h, {2000, 220, 3750, 200}, Title).align = report::HAlign::Centre;
     const char* caps[] = {"Date", "Time", "Invoice #", "User", "Customer"};
-    const int xs[] = {125, 583, 979, 2052, 2667};
+    const int xs[] = {10, 458, 979, 2052, 2667};  // where the sale's date, time, number, user and customer start
     for (int i = 0; i < 5; ++i) Rpt.addLabel(h, {xs[i], 480, 900, 170}, caps[i]);
     Rpt.addHRule(h, {0, 670}, 7750);
     Rpt.setDetailArea({500, 1000, 7750, 8700});
 
-    const report::Id reg = Rpt.addDetail("?CSBATCH", 250);
+    const report::Id reg = RegisterBand = Rpt.addDetail("?CSBATCH", 250);
     Rpt.addLabel(reg, {0, 0, 400, 200}, "Register").font.bold = true;
     Rpt.addString(reg, "?CSB:BatchID", {417, 0, 300, 200}, "@n5", bind(CSB.BatchID));
     Rpt.addString(reg, "?CSB:Description", {750, 0, 2500, 200}, "@s25", bind(CSB.Description));
 
-    const report::Id sale = Rpt.addDetail("?CSHEADER", 420);
+    const report::Id sale = SaleBand = Rpt.addDetail("?CSHEADER", 420);
     Rpt.addString(sale, "?CSHB:Date", {10, 0, 440, 170}, "@d1b", bind(Head.Date));
     Rpt.addString(sale, "?CSHB:Time", {458, 0, 500, 170}, "@t7", bind(Head.Time));
     Rpt.addString(sale, "?CSHB:InvoiceNo", {979, 0, 1000, 170}, "@s30", bind(Head.InvoiceNo));
     Rpt.addString(sale, "?CSHB:SoldBy", {2052, 0, 300, 170}, "@s3", bind(Head.SoldBy));
     Rpt.addString(sale, "?CSHB:CustomerID", {2104, 0, 550, 170}, "@n8b", bind(Head.CustomerID));
     Rpt.addString(sale, "?CSHB:BillToLine1", {2667, 0, 3000, 170}, "@s40", bind(Head.BillToLine1));
+    // Each line heading stands over its figures: the UPC centred over the centred code, the
+    // amounts' headings ending where the amounts end.
     const char* lc[] = {"Item ID", "Description", "UPC", "Location", "Area", "Quantity", "Price", "Amount"};
-    const int lx[] = {719, 1625, 3344, 4438, 4990, 5781, 6458, 7021};
-    for (int i = 0; i < 8; ++i) Rpt.addLabel(sale, {lx[i], 200, 700, 170}, lc[i]);
+    const report::Rect lr[] = {{719, 200, 900, 170},  {1625, 200, 1700, 170}, {3344, 200, 1000, 170},
+                               {4438, 200, 540, 170}, {4990, 200, 540, 170},  {kQuantityX, 200, kAmountW, 170},
+                               {kPriceX, 200, kAmountW, 170}, {kTotalX, 200, kAmountW, 170}};
+    for (int i = 0; i < 8; ++i)
+      Rpt.addLabel(sale, lr[i], lc[i]).align = i == 2 ? report::HAlign::Centre : i > 4 ? report::HAlign::Right
+                                                                                        : report::HAlign::Left;
     Rpt.addHRule(sale, {719, 390}, 6760);
 
-    const report::Id line = Rpt.addDetail("?CSDETAIL", 190);
+    const report::Id line = LineBand = Rpt.addDetail("?CSDETAIL", 190);
     Rpt.addString(line, "?CSDB:ItemID", {719, 0, 900, 170}, "@s15", bind(Line.ItemID));
     Rpt.addString(line, "?CSDB:Description", {1625, 0, 1700, 170}, "@s50", bind(Line.Description));
     Rpt.addString(line, "?CSDB:UPC", {3344, 0, 1000, 170}, "@s20", bind(UpcText)).align = report::HAlign::Centre;
     Rpt.addString(line, "?CSDB:LocationID", {4438, 0, 540, 170}, "@s10", bind(Line.LocationID));
     Rpt.addString(line, "?CSDB:BinID", {4990, 0, 540, 170}, "@s10", bind(Line.BinID));
-    amount(line, "?CSDB:Quantity", 5646, 0, Quantity);
-    amount(line, "?CSDB:UnitPrice", 6250, 0, Price);
-    amount(line, "?CSDB:Amount", 6865, 0, Line.Amount);
+    amount(line, "?CSDB:Quantity", kQuantityX, 0, Quantity);
+    amount(line, "?CSDB:UnitPrice", kPriceX, 0, Price);
+    amount(line, "?CSDB:Amount", kTotalX, 0, Line.Amount);
 
-    const report::Id serial = Rpt.addDetail("?SERIALDETAIL", 190);
+    const report::Id serial = SerialBand = Rpt.addDetail("?SERIALDETAIL", 190);
     Rpt.addString(serial, "?CSDB:Text", {1625, 0, 2760, 170}, "@s255", bind(Line.Text));
 
-    const report::Id st = Rpt.addDetail("?CSHEADERTOTAL", 958);
+    const report::Id st = SaleTotalBand = Rpt.addDetail("?CSHEADERTOTAL", 958);
     Rpt.addHRule(st, {3812, 10}, 3688);
     Rpt.addLabel(st, {3833, 40, 830, 170}, "Totals for Invoice #");
     Rpt.addString(st, "?CSHB:InvoiceNo", {4667, 40, 1500, 170}, "@s30", bind(Head.InvoiceNo));
@@ -159,10 +170,10 @@ class SalesListing : public ar::OnceReportFrame {
     Dec<15, 2>* sv[] = {&Head.Subtotal, &Head.DiscountAmt, &Head.TaxableTotal, &Head.Tax, &Head.Total};
     for (int i = 0; i < 5; ++i) {
       Rpt.addLabel(st, {5781, 40 + i * 170, 580, 170}, sc[i]);
-      amount(st, (std::string("?Sale") + sc[i]).c_str(), 6365, 40 + i * 170, *sv[i]);
+      amount(st, (std::string("?Sale") + sc[i]).c_str(), kTotalX, 40 + i * 170, *sv[i]);
     }
 
-    const report::Id cash = Rpt.addDetail("?CASHINOUT", 292);
+    const report::Id cash = CashBand = Rpt.addDetail("?CASHINOUT", 292);
     Rpt.addString(cash, "?CSHB:Date", {10, 0, 440, 170}, "@d1b", bind(Head.Date));
     Rpt.addString(cash, "?CSHB:Time", {458, 0, 500, 170}, "@t7", bind(Head.Time));
     Rpt.addString(cash, "?CSHB:BillToLine1", {979, 0, 2400, 170}, "@s40", bind(Head.BillToLine1));
@@ -171,10 +182,10 @@ class SalesListing : public ar::OnceReportFrame {
     Rpt.addLabel(cash, {4073, 0, 600, 170}, "Confirmation:");
     Rpt.addString(cash, "?CSHB:TransitUserID", {4677, 0, 300, 170}, "@s3", bind(Head.TransitUserID));
     Rpt.addLabel(cash, {5781, 0, 500, 170}, "Amount:");
-    amount(cash, "?CSHB:Total", 6365, 0, Head.Total);
+    amount(cash, "?CSHB:Total", kTotalX, 0, Head.Total);
 
     // Tall enough for the float under the totals, so the next register starts below it.
-    const report::Id rt = Rpt.addDetail("?CSBATCHTOTAL", 240 + 8 * 170 + 60);
+    const report::Id rt = RegisterTotalBand = Rpt.addDetail("?CSBATCHTOTAL", 240 + 8 * 170 + 60);
     Rpt.addHRule(rt, {3812, 10}, 3688);
     Rpt.addLabel(rt, {3813, 40, 750, 170}, "Totals for Register");
     Rpt.addString(rt, "?CSB:BatchID", {4563, 40, 300, 170}, "@n5", bind(CSB.BatchID));
@@ -182,10 +193,10 @@ class SalesListing : public ar::OnceReportFrame {
     totalLines(rt, 240, Register, true);
     if (ShowFloat) {
       Rpt.addLabel(rt, {5781, 240 + 7 * 170, 1000, 170}, "Current Float:");
-      amount(rt, "?CSB:FloatAmount", 6365, 240 + 7 * 170, CSB.FloatAmount);
+      amount(rt, "?CSB:FloatAmount", kTotalX, 240 + 7 * 170, CSB.FloatAmount);
     }
 
-    const report::Id gt = Rpt.addDetail("?GRANDTOTAL", 1300);
+    const report::Id gt = GrandTotalBand = Rpt.addDetail("?GRANDTOTAL", 1300);
     Rpt.addLabel(gt, {3813, 40, 1000, 170}, "Grand Totals").font.bold = true;
     Rpt.addHRule(gt, {3812, 10}, 3688);
     totalLines(gt, 240, Grand, false);
@@ -200,6 +211,30 @@ class SalesListing : public ar::OnceReportFrame {
     Rpt.addLabel(f, {3333, 667, 500, 170}, "Page:");
     Rpt.addPageNumber(f, {3854, 667, 400, 170});
     Rpt.addString(f, "?REPORTFOOTERMESSAGE", {4437, 667, 3302, 170}, "@s100", bind(REPORTFOOTERMESSAGE));
+  }
+
+  int32_t height(report::Id band) const { return Rpt.band(band).at.h; }
+  static bool serialLine(const CSDETB_Rec& d) { return d.Text.clip().rfind("Serial", 0) == 0; }
+
+  // A sale prints whole on one page, and the last one of a register with the register's
+  // totals (and, after the last register, the run's): a page without room for all of it ends
+  // before it, so no totals are carried alone onto the next page and no heading is left at
+  // the foot of one. A block taller than a page flows over as it must.
+  void keepTogether(int32_t needed) {
+    report::ReportRun& run = page();
+    if (run.pageOpen() && run.spaceLeft() < needed && needed <= Rpt.detailArea().h) run.ENDPAGE();
+  }
+
+  // The height one row of the listing prints to.
+  int32_t blockOf(const Entry& e) {
+    CSHEADB_Rec h;
+    std::vector<CSDETB_Rec> lines;
+    if (!read(e.recordId, h, lines)) return 0;
+    if (isDrawerEntry(h)) return height(CashBand);
+    int32_t sum = height(SaleBand) + height(SaleTotalBand);
+    for (const CSDETB_Rec& d : lines)
+      if (!d.TextFlag && linePrints(d)) sum += height(LineBand) + (serialLine(d) ? height(SerialBand) : 0);
+    return sum;
   }
 
   void TakeRecord() override {
@@ -218,10 +253,22 @@ class SalesListing : public ar::OnceReportFrame {
         CLEAR(CSB);
         CSB.BatchID = static_cast<UShort>(reg);
       }
+      // What follows the register's last row: its totals, and after the last register the run's.
+      const int32_t closing = height(RegisterTotalBand) + (several && reg == registers.back() ? height(GrandTotalBand) : 0);
+      std::vector<Entry> own;
+      std::vector<int32_t> blocks;
+      for (const Entry& e : rows)
+        if (e.registerId == reg) {
+          own.push_back(e);
+          blocks.push_back(blockOf(e));
+        }
+      const auto kept = [&](std::size_t n) { return blocks[n] + (n + 1 == own.size() ? closing : 0); };
+      keepTogether(height(RegisterBand) + (own.empty() ? closing : kept(0)));
       Print("?CSBATCH");
       Register = Totals{};
-      for (const Entry& e : rows) {
-        if (e.registerId != reg) continue;
+      for (std::size_t n = 0; n < own.size(); ++n) {
+        const Entry& e = own[n];
+        if (n > 0) keepTogether(kept(n));
         std::vector<CSDETB_Rec> lines;
         if (!read(e.recordId, Head, lines)) continue;
         if (isDrawerEntry(Head)) {
@@ -235,7 +282,7 @@ class SalesListing : public ar::OnceReportFrame {
             Quantity = Decimal::fromDouble(d.Quantity, 2);
             Price = Decimal::fromDouble(d.UnitPrice, 2);
             Print("?CSDETAIL");
-            if (d.Text.clip().rfind("Serial", 0) == 0) Print("?SERIALDETAIL");
+            if (serialLine(d)) Print("?SERIALDETAIL");
           }
           Print("?CSHEADERTOTAL");
         }
@@ -254,6 +301,8 @@ class SalesListing : public ar::OnceReportFrame {
   Str<20> UpcText;
   Dec<15, 2> Quantity, Price;
   Totals Register, Grand;
+  report::Id RegisterBand = 0, SaleBand = 0, LineBand = 0, SerialBand = 0, SaleTotalBand = 0, CashBand = 0,
+             RegisterTotalBand = 0, GrandTotalBand = 0;
   Str<100> Limit[12];
   std::string Title;
   bool ShowFloat = true;

@@ -1,8 +1,11 @@
 #include "cards/printcreditcardreceipt.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -11,7 +14,9 @@
 #include "frame/receiptprinter.h"
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
+#include "platform/report/render.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -40,6 +45,7 @@ struct Printed {
   std::vector<std::string> pages;
   std::vector<report::TextItem> texts;  // of every page
   std::vector<report::LineItem> rules;
+  std::vector<report::Page> layouts;  // the pages as laid out, for their geometry
   int copies = 0;
   std::string printer;
   std::string text() const {
@@ -73,6 +79,7 @@ class CardReceiptTest : public ::testing::Test {
             if (const auto* l = std::get_if<report::LineItem>(&item)) printed.rules.push_back(*l);
           }
         printed.pages.push_back(text);
+        printed.layouts.push_back(std::move(p));
       }
     };
     preview::setReportRunServices(s);
@@ -187,6 +194,24 @@ TEST_F(CardReceiptTest, AnInvoiceOnLetterPaperShowsItsLinesTotalsAndTheMaskedCar
   EXPECT_TRUE(printed.has("MID-889900"));
   EXPECT_FALSE(printed.has("Signature")) << "letter paper has no signature band";
   EXPECT_EQ(GLO.PRINTPREVIEW, 1);
+  // Each figure stands under its own heading, and the invoice's total under the lines'.
+  ASSERT_EQ(printed.layouts.size(), 1u);
+  const report::Page& page = printed.layouts[0];
+  EXPECT_THAT(report::pageFaultLines(page), ::testing::IsEmpty());
+  const auto find = [&](std::string_view text) {
+    report::TextItem found;
+    for (const report::Item& item : page.items)
+      if (const auto* t = std::get_if<report::TextItem>(&item); t && found.text.empty()) {
+        const std::size_t first = t->text.find_first_not_of(' '), last = t->text.find_last_not_of(' ');
+        if (first != std::string::npos && std::string_view(t->text).substr(first, last + 1 - first) == text) found = *t;
+      }
+    EXPECT_FALSE(found.text.empty()) << text;
+    return found;
+  };
+  report::TextMeasure measure;
+  const std::pair<const char*, const char*> columns[] = {
+      {"Item ID", "HAM-1"}, {"Quantity", "2.00"}, {"Unit Price", "35.00"}, {"Total", "70.00"}, {"Total", "150.00"}};
+  for (const auto& [heading, figure] : columns) EXPECT_EQ(report::columnFault(find(heading), find(figure), measure), "");
 }
 
 TEST_F(CardReceiptTest, RollPaperSignsForCreditCardsOnly) {

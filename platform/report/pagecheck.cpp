@@ -89,14 +89,25 @@ struct Checker {
     if (b.h > 0 && t.valign == VAlign::Centre) y = b.y + (b.h - th) / 2;
     if (b.h > 0 && t.valign == VAlign::Bottom) y = b.y + b.h - th;
     Ink k{x, y, x + lw, y + th};
+    // The blanks a picture pads a figure with print nothing: a right-justified number's leading
+    // blanks neither run into the caption before it nor spill out of its box.
+    if (!wrap && lines == 1) {
+      const std::size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+      if (first == std::string::npos) return;
+      if (first > 0) k.x0 += measure.width(t.font, text.substr(0, first));
+      if (last + 1 < text.size()) k.x1 -= measure.width(t.font, text.substr(last + 1));
+    }
     if (b.w > 0) {
       if (!wrap && (k.x0 < b.x - Slack || k.x1 > b.x + b.w + Slack))
-        fault(i, "clipped: " + inches(lw) + " of text in a box " + inches(b.w) + " wide");
+        fault(i, "clipped: " + inches(k.x1 - k.x0) + " of text in a box " + inches(b.w) + " wide");
       k.x0 = std::max(k.x0, b.x), k.x1 = std::min(k.x1, b.x + b.w);
     }
     if (b.h > 0) {
       if (b.h + Slack < lh)
         fault(i, "cut at the foot: a box " + inches(b.h) + " high for a font " + inches(lh) + " high");
+      else if (wrap && b.h + Slack < th)
+        fault(i, "cut at the foot: " + std::to_string(lines) + " lines need " + inches(th) + " in a box " + inches(b.h) +
+                     " high");
       k.y0 = std::max(k.y0, b.y), k.y1 = std::min(k.y1, b.y + b.h);
     }
     if (k.empty()) return;
@@ -193,6 +204,39 @@ std::string describeFault(const Page& page, const PageFault& fault) {
     }
   }
   return what + ": " + fault.reason;
+}
+
+std::vector<std::string> pageFaultLines(const Page& page, Media media) {
+  TextMeasure measure;
+  const BandItems whole{0, page.items.size()};
+  std::vector<std::string> out;
+  for (const PageFault& f : checkPage(page, measure, std::span(&whole, 1), media)) out.push_back(describeFault(page, f));
+  return out;
+}
+
+std::string columnFault(const TextItem& heading, const TextItem& figure, TextMeasure& measure) {
+  Page both;
+  both.add(heading);
+  both.add(figure);
+  Checker c{both, measure, 0, {}, std::vector<Ink>(2)};
+  c.text(0, heading);
+  c.text(1, figure);
+  const Ink &h = c.ink[0], &f = c.ink[1];
+  const std::string shown = "\"" + figure.text + "\" under \"" + heading.text + "\": ";
+  if (h.empty() || f.empty()) return shown + "one of them prints nothing";
+  if (f.y0 + Slack < h.y1) return shown + "the figure does not print below its heading";
+  int32_t apart = 0;
+  const char* edge = "";
+  switch (heading.align) {
+    case HAlign::Left: apart = f.x0 - h.x0, edge = "starts"; break;
+    case HAlign::Centre: apart = (f.x0 + f.x1) / 2 - (h.x0 + h.x1) / 2, edge = "centres"; break;
+    case HAlign::Right:
+    case HAlign::Decimal: apart = f.x1 - h.x1, edge = "ends"; break;
+  }
+  // A column's figures may differ by a padded digit (" 3/07/26" under "12/07/26").
+  if (std::abs(apart) <= std::max(MinTextGap, measure.width(figure.font, "0"))) return {};
+  return shown + "it " + edge + " " + inches(std::abs(apart)) + (apart < 0 ? " left" : " right") + " of where the heading " +
+         edge;
 }
 
 namespace {

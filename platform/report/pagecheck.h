@@ -54,6 +54,17 @@ std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::sp
 // A fault as a line for a person: the item named by its kind and text.
 std::string describeFault(const Page& page, const PageFault& fault);
 
+// The faults of a page read back from its page file, told as describeFault tells them. The
+// file no longer says which band printed what, so the whole page is taken as one band: two
+// texts printed over each other are a fault whichever bands they came from.
+std::vector<std::string> pageFaultLines(const Page& page, Media media = Media::Sheet);
+
+// Why `figure` does not stand in the column `heading` heads ("" when it does): it prints
+// below the heading, and its letters end where the heading's end (a heading aligned right),
+// start where they start (aligned left) or centre on its centre (centred), within a digit's
+// width. A figure ending under the next column's heading reads as that column's.
+std::string columnFault(const TextItem& heading, const TextItem& figure, TextMeasure& measure);
+
 // Whether report runs check their pages (CRV_PAGE_CHECK set to anything but "" or "0"); read
 // once per process.
 bool pageCheckEnabled();

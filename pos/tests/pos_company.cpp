@@ -173,29 +173,6 @@ Decimal PosCompany::ledger(const std::string& account) const {
   return sum;
 }
 
-std::string pageFaults(const report::Page& page) {
-  std::string faults;
-  const auto off = [&](int32_t x, int32_t y) { return x < 0 || y < 0 || x > page.width || y > page.height; };
-  report::TextMeasure measure;
-  for (const report::Item& item : page.items) {
-    if (const auto* l = std::get_if<report::LineItem>(&item)) {
-      const std::string at = "(" + std::to_string(l->x1) + "," + std::to_string(l->y1) + ")-(" + std::to_string(l->x2) + "," +
-                             std::to_string(l->y2) + ")";
-      if (l->x1 != l->x2 && l->y1 != l->y2) faults += "slanted rule " + at + "\n";
-      if (off(l->x1, l->y1) || off(l->x2, l->y2)) faults += "rule off the page " + at + "\n";
-    } else if (const auto* t = std::get_if<report::TextItem>(&item)) {
-      const report::Rect& b = t->box;
-      if (off(b.x, b.y) || off(b.x + b.w, b.y + b.h)) faults += "text off the page: " + t->text + "\n";
-      if (b.h != 0 && b.h < measure.lineHeight(t->font)) faults += "box lower than its font: " + t->text + "\n";
-      if (b.w != 0 && !t->wrap && measure.width(t->font, t->text) > b.w)
-        faults += "text wider than its box (" + std::to_string(b.w) + "): " + t->text + "\n";
-      if (b.w != 0 && t->wrap && b.h != 0 && measure.height(t->font, t->text, b.w) > b.h)
-        faults += "wrapped text taller than its box: " + t->text + "\n";
-    }
-  }
-  return faults;
-}
-
 std::vector<report::TextItem> textsWith(const report::Page& page, std::string_view text) {
   std::vector<report::TextItem> out;
   for (const report::Item& item : page.items)

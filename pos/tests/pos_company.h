@@ -52,10 +52,6 @@ class PosCompany {
   crv::preview::ReportRunServices saved_;
 };
 
-// What is wrong with the geometry of a printed page, one line per fault ("" when nothing):
-// a rule neither level nor upright, anything off the page, a text box lower than its font or
-// narrower than its text (the text measured in the box's font).
-std::string pageFaults(const crv::report::Page& page);
 // The text items of a page that hold `text`.
 std::vector<crv::report::TextItem> textsWith(const crv::report::Page& page, std::string_view text);
 

@@ -1,9 +1,12 @@
 // The road of a sale, as a cashier rings it up: the register chosen, items scanned and typed,
 // tendered in cash or by card, the drawer opened, the receipt printed, the sale saved with its
 // stock committed; and the posting run that takes the register's sales to the ledger.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,9 @@
 #include "platform/components/cards/paymentportal.h"
 #include "platform/components/drawer/drawer.h"
 #include "platform/abc/exports.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
+#include "platform/report/render.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
@@ -394,7 +399,8 @@ TEST_P(Receipt, NamesEachTenderAndKeepsItsFiguresRulesAndAgreementInPlace) {
   run(s);
   ASSERT_EQ(co.printed.layouts.size(), 1u);
   const report::Page& page = co.printed.layouts[0];
-  EXPECT_EQ(pageFaults(page), "");
+  const bool roll = std::string(c.paper) == "Roll";
+  EXPECT_THAT(report::pageFaultLines(page, roll ? report::Media::Roll : report::Media::Sheet), ::testing::IsEmpty());
   const std::string tender = c.card ? "Credit Card" : "Check";
   EXPECT_TRUE(co.printed.has("\n" + tender + "\n21.60\n")) << co.printed.text();
   EXPECT_FALSE(co.printed.has("Tendered")) << "no cash was handed over\n" << co.printed.text();
@@ -412,15 +418,25 @@ TEST_P(Receipt, NamesEachTenderAndKeepsItsFiguresRulesAndAgreementInPlace) {
     EXPECT_EQ(a.box.x + a.box.w, amounts[0].box.x + amounts[0].box.w) << a.text;
     EXPECT_EQ(a.align, report::HAlign::Right);
   }
-  if (std::string(c.paper) == "Letter") {
-    for (const char* heading : {"Quantity", "Unit Price", "Discount"}) {
-      const auto h = textsWith(page, heading);
-      ASSERT_EQ(h.size(), 1u) << heading;
-      EXPECT_EQ(h[0].align, report::HAlign::Right) << heading << " stands over its figures";
+  if (!roll) {
+    // The line's row, left to right: its description, then a figure under each heading.
+    const auto description = textsWith(page, "Hex bolt 3/8 in");
+    ASSERT_EQ(description.size(), 1u);
+    std::vector<report::TextItem> row;
+    for (const report::Item& item : page.items)
+      if (const auto* t = std::get_if<report::TextItem>(&item); t && t->box.y == description[0].box.y) row.push_back(*t);
+    std::sort(row.begin(), row.end(), [](const report::TextItem& a, const report::TextItem& b) { return a.box.x < b.box.x; });
+    const char* headings[] = {"Description", "Quantity", "Unit Price", "Discount", "Total"};
+    ASSERT_EQ(row.size(), std::size(headings));
+    report::TextMeasure measure;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const std::vector<report::TextItem> named = textsWith(page, headings[i]);
+      const report::TextItem* heading = nullptr;
+      for (const report::TextItem& h : named)
+        if (h.text == headings[i] && (!heading || h.box.y < heading->box.y)) heading = &h;
+      ASSERT_NE(heading, nullptr) << headings[i];
+      EXPECT_EQ(report::columnFault(*heading, row[i], measure), "");
     }
-    const auto totalHeading = textsWith(page, "Total");
-    ASSERT_FALSE(totalHeading.empty());
-    EXPECT_EQ(totalHeading[0].box.x + totalHeading[0].box.w, amounts[0].box.x + amounts[0].box.w);
   }
   const auto agreement = textsWith(page, "I agree to pay above amount");
   ASSERT_EQ(agreement.size(), c.card ? 1u : 0u);

@@ -1,11 +1,13 @@
 // The cash-sale listings through their outputs: the proof list of tagged registers and the
 // history listing of posted sales under a saved format's limits.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/db/rows.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
@@ -102,7 +104,7 @@ TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
   ASSERT_FALSE(co.printed.layouts.empty());
   int rules = 0;
   for (const report::Page& page : co.printed.layouts) {
-    EXPECT_EQ(pageFaults(page), "");
+    EXPECT_THAT(report::pageFaultLines(page), ::testing::IsEmpty());
     for (const report::Item& item : page.items)
       if (const auto* l = std::get_if<report::LineItem>(&item)) {
         EXPECT_LT(l->x1, l->x2) << "drawn left to right, not backwards";
@@ -110,23 +112,57 @@ TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
       }
   }
   EXPECT_GE(rules, 1 + 2 + 2 + 1) << "the heading's, each sale's, each register's, the grand total's";
-  // Register 4 starts below register 3's float, and the grand totals below register 4's.
-  const report::Page& page = co.printed.layouts[0];
-  const auto floats = textsWith(page, "Current Float:");
-  const auto registers = textsWith(page, "Register");
-  const auto grand = textsWith(co.printed.layouts.back(), "Grand Totals");
+  // Register 4 starts below register 3's float (or on a later page), and the grand totals
+  // below register 4's float, on its page.
+  struct Found {
+    std::size_t page;
+    report::TextItem text;
+  };
+  const auto find = [&](std::string_view text) {
+    std::vector<Found> out;
+    for (std::size_t n = 0; n < co.printed.layouts.size(); ++n)
+      for (const report::TextItem& t : textsWith(co.printed.layouts[n], text)) out.push_back({n, t});
+    return out;
+  };
+  const auto floats = find("Current Float:"), grand = find("Grand Totals"), register4 = find("Garden desk");
   ASSERT_EQ(floats.size(), 2u);
   ASSERT_EQ(grand.size(), 1u);
-  const auto below = [](const report::TextItem& upper, const report::TextItem& lower) {
-    return upper.box.y + upper.box.h <= lower.box.y;
+  ASSERT_FALSE(register4.empty());
+  const auto below = [](const Found& upper, const Found& lower) {
+    return upper.page < lower.page || (upper.page == lower.page && upper.text.box.y + upper.text.box.h <= lower.text.box.y);
   };
-  bool register4 = false;
-  for (const report::TextItem& r : registers)
-    if (r.text == "Register" && r.box.y > floats[0].box.y - 400) register4 = register4 || below(floats[0], r);
-  EXPECT_TRUE(register4) << "register 4's heading prints over register 3's float";
-  if (co.printed.layouts.size() == 1) {
-    EXPECT_TRUE(below(floats[1], grand[0])) << "the grand totals print over register 4's float";
+  EXPECT_TRUE(below(floats[0], register4[0])) << "register 4's heading prints over register 3's float";
+  EXPECT_TRUE(below(floats[1], grand[0])) << "the grand totals print over register 4's float";
+  EXPECT_EQ(floats[1].page, grand[0].page) << "the grand totals are carried alone onto a page";
+}
+
+// However many sales push the end of the run over a page, the grand totals print on the page
+// of the last register's totals and of the last sale's line and totals, never alone.
+TEST_F(Listings, TheGrandTotalsStayWithTheLastSaleOnItsPage) {
+  for (Long r : {3, 4}) {
+    TAG.ID = r;
+    ADD(TAGQUE);
   }
+  int broken = 0;  // runs whose end fell over a page
+  for (int more = 0; more < 8; ++more) {
+    addRow(4, std::to_string(2001 + more), "9.00", "10.00", "1.00");
+    co.printed = Printed{};
+    GLO.PRINTPREVIEW = 0;
+    Script s;
+    runWithScript(s, [] { pos::PrintCSProofList(); });
+    GLO.PRINTPREVIEW = 1;
+    ASSERT_EQ(co.printed.runs, 1);
+    ASSERT_FALSE(co.printed.pages.empty());
+    if (co.printed.pages.size() > 1) ++broken;
+    const std::string& last = co.printed.pages.back();
+    const std::string lastSale = std::to_string(2001 + more);
+    EXPECT_NE(last.find("Grand Totals"), std::string::npos) << more;
+    for (const std::string& kept : std::vector<std::string>{"Totals for Register", "Totals for Invoice #", "BOLT line", lastSale})
+      EXPECT_NE(last.find(kept), std::string::npos) << "with " << more << " more sales the grand totals' page lacks " << kept
+                                                    << ":\n" << last;
+    for (const report::Page& page : co.printed.layouts) EXPECT_THAT(report::pageFaultLines(page), ::testing::IsEmpty());
+  }
+  EXPECT_GE(broken, 3) << "the runs should end on a second page";
 }
 
 TEST_F(Listings, ATaggedRegisterWithoutRowsPrintsItsTotalsAndFloatAndCountsTowardsTheGrandTotals) {

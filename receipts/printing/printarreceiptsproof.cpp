@@ -274,7 +274,9 @@ class ReceiptsProof : public ar::OnceReportFrame {
     val(Misc, {900, 5000}, 3 * kRow, "@s50", R.Description);
     Space = Rpt.addDetail("?Space", kRow);
     BatchHeader = Rpt.addDetail("?BatchHeader", 250);
-    val(BatchHeader, {0, 500}, 0, "@n6", B.BatchID).font.underline = true;
+    // The batch's number underlined as its description is, not the blanks a number pads to.
+    str(BatchHeader, {0, 500}, 0, "@s6", report::Source::function([this] { return Value(std::to_string(B.BatchID)); }))
+        .font.underline = true;
     val(BatchHeader, {550, 3000}, 0, "@s25", B.Description).font.underline = true;
     BatchTotals = Rpt.addDetail("?BatchTotals", 50 + 3 * kRow + 20);
     batchTotalsBand(BatchTotals, false);

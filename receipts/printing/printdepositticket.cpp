@@ -78,6 +78,8 @@ class DepositTicket : public ar::OnceReportFrame {
   static constexpr int32_t kMicrY = kBankY + 200 + 3 * kBankLine + 100;  // from the header's top
   static constexpr int32_t kDetailY = 2800, kRuleY = kDetailY + 270, kHeadsY = kRuleY + 60;
   static constexpr int32_t kHeaderHeight = kHeadsY + 230;
+  // The totals at the top right: their captions, then their figures right-aligned.
+  static constexpr int32_t kCaptionX = 4800, kCaptionW = 1300, kFigureX = 6100, kFigureW = 1400;
   // The columns of a deposit line, shared by the heads and the line.
   struct Column {
     int32_t x, w;
@@ -98,26 +100,31 @@ class DepositTicket : public ar::OnceReportFrame {
     for (int i = 0; i < 5; ++i)
       CompanyText.push_back(
           Rpt.addString(h, "?CoLine" + std::to_string(i + 1), {1000, 560 + i * 180, 3700, 170}, "@s50", bind(*lines[i])).id);
-    label(h, {5000, 400, 600, 200}, "DATE:");
-    Rpt.addString(h, "?DepositDate", {5700, 400, 1500, 200}, "@d1", bind(DepositDate));
+    // The date heads the totals' column: its caption over theirs, its figure ending where
+    // theirs end.
+    label(h, {kCaptionX, 400, kCaptionW, 200}, "DATE:");
+    Rpt.addString(h, "?DepositDate", {kFigureX, 400, kFigureW, 200}, "@d1", bind(DepositDate)).align =
+        report::HAlign::Right;
     Rpt.addString(h, "?GLBK:BankName", {0, kBankY, 4700, 200}, "@s40", bind(BankName));
     Str<50>* bank[] = {&BankAddress1, &BankAddress2, &BankAddress3};
     for (int i = 0; i < 3; ++i)
       Rpt.addString(h, "?BankAddress" + std::to_string(i + 1), {0, kBankY + 200 + i * kBankLine, 4700, 170}, "@s50",
                     bind(*bank[i]));
     const char* captions[] = {"CASH:", "CHECKS:", "OTHER:", "TOTAL ITEMS:", "TOTAL DEPOSIT:"};
-    for (int i = 0; i < 5; ++i) label(h, {4800, 900 + i * 220, 1300, 200}, captions[i]);
+    for (int i = 0; i < 5; ++i) label(h, {kCaptionX, 900 + i * 220, kCaptionW, 200}, captions[i]);
     Dec<15, 2>* totals[] = {&TotalCash, &TotalChecks, &TotalOther};
     const char* names[] = {"?TotalCash", "?TotalChecks", "?TotalOther"};
     for (int i = 0; i < 3; ++i)
-      Rpt.addString(h, names[i], {6100, 900 + i * 220, 1400, 200}, "@n-21.2", bind(*totals[i])).align =
+      Rpt.addString(h, names[i], {kFigureX, 900 + i * 220, kFigureW, 200}, "@n-21.2", bind(*totals[i])).align =
           report::HAlign::Right;
-    Rpt.addString(h, "?TotalItems", {6100, 1560, 1400, 200}, "@n13", bind(TotalItems)).align = report::HAlign::Right;
-    Rpt.addString(h, "?TotalDeposit", {6100, 1780, 1400, 200}, "@n-21.2", bind(TotalDeposit)).align =
+    Rpt.addString(h, "?TotalItems", {kFigureX, 1560, kFigureW, 200}, "@n13", bind(TotalItems)).align =
+        report::HAlign::Right;
+    Rpt.addString(h, "?TotalDeposit", {kFigureX, 1780, kFigureW, 200}, "@n-21.2", bind(TotalDeposit)).align =
         report::HAlign::Right;
     label(h, {0, kDetailY, 2500, 220}, "DEPOSIT DETAIL").font.bold = true;
-    label(h, {4800, kDetailY, 600, 200}, "DATE");
-    Rpt.addString(h, "?DepositDate:2", {5500, kDetailY, 1500, 200}, "@d1", bind(DepositDate));
+    label(h, {kCaptionX, kDetailY, kCaptionW, 200}, "DATE");
+    Rpt.addString(h, "?DepositDate:2", {kFigureX, kDetailY, kFigureW, 200}, "@d1", bind(DepositDate)).align =
+        report::HAlign::Right;
     Rpt.addHRule(h, {0, kRuleY}, kWidth);
     label(h, {kType.x, kHeadsY, kType.w, 200}, "TYPE");
     label(h, {kDate.x, kHeadsY, kDate.w, 200}, "DATE");

@@ -32,6 +32,12 @@ TextItem text(Rect box, std::string s, HAlign align = HAlign::Left, double size 
   return t;
 }
 
+TextItem wrapped(Rect box, std::string s) {
+  TextItem t = text(box, std::move(s));
+  t.wrap = true;
+  return t;
+}
+
 LineItem line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool slanted = false) {
   LineItem l{x1, y1, x2, y2};
   l.slanted = slanted;
@@ -101,6 +107,18 @@ std::vector<BadPage> pages() {
        {},
        0,
        ""},
+      {"a number's padding blanks are not ink: a register's number right after its caption",
+       {text({500, 500, 1500, 200}, "Totals for Register", HAlign::Right), text({2000, 500, 400, 200}, "    3")},
+       {{0, 2}},
+       0,
+       ""},
+      {"a figure's trailing blanks past its box print nothing", {text({500, 500, 150, 200}, "3      ")}, {}, 0, ""},
+      {"a wrapped agreement in a box lower than its lines loses its last lines",
+       {wrapped({500, 500, 1500, 200},
+                "I agree to pay above amount according to card issuer agreement (merchant agreement if credit voucher)")},
+       {},
+       0,
+       "lines need"},
       {"the page count placeholder is measured as a number",
        {text({6800, 500, 1000, 200}, "Page 1 of ?PP?", HAlign::Right, 8)},
        {},
@@ -134,6 +152,51 @@ TEST(PageCheck, AFaultNamesTheItemByItsText) {
   const std::vector<PageFault> faults = checkPage(page, measure);
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_THAT(describeFault(page, faults[0]), HasSubstr("item 0 (text \"Past Due\" at 6.000 in, 0.500 in): clipped"));
+}
+
+// A figure is read as the figure of the column whose heading it stands under: the counter
+// receipt's amounts ended under the next column's heading.
+TEST(PageCheck, AFigureStandsUnderItsHeading) {
+  struct Case {
+    const char* name;
+    TextItem heading, figure;
+    const char* reason;  // a part of the answer; empty: the figure stands under its heading
+  };
+  const Case cases[] = {
+      {"a right-aligned total under its heading", text({6500, 1550, 1000, 200}, "Total", HAlign::Right),
+       text({6500, 1800, 1000, 200}, "21.60", HAlign::Right), ""},
+      {"a figure padded with blanks ends where it prints", text({6500, 1550, 1000, 200}, "Total", HAlign::Right),
+       text({6500, 1800, 1000, 200}, "     21.60", HAlign::Right), ""},
+      {"a description under its left-aligned heading", text({0, 1550, 3500, 200}, "Description"),
+       text({0, 1800, 3500, 200}, "Hex bolt 3/8 in"), ""},
+      {"a figure ending under the next column's heading", text({4600, 1550, 900, 200}, "Unit Price", HAlign::Right),
+       text({4600, 1800, 1300, 200}, "10.00", HAlign::Right), "ends 0.400 in right"},
+      {"a figure printed above its heading", text({6500, 1550, 1000, 200}, "Total", HAlign::Right),
+       text({6500, 1300, 1000, 200}, "21.60", HAlign::Right), "below its heading"},
+      {"a figure left of its centred heading", text({3000, 500, 1000, 200}, "Date", HAlign::Centre),
+       text({2600, 800, 1000, 200}, "3/07/26", HAlign::Centre), "left of where the heading centres"},
+  };
+  TextMeasure measure;
+  for (const Case& c : cases) {
+    const std::string why = columnFault(c.heading, c.figure, measure);
+    if (*c.reason == '\0')
+      EXPECT_EQ(why, "") << c.name;
+    else
+      EXPECT_THAT(why, HasSubstr(c.reason)) << c.name;
+  }
+}
+
+// A page read back from its file is checked whole: two texts of different bands printed over
+// each other are a fault too.
+TEST(PageCheck, APageFromItsFileIsCheckedAsOneBand) {
+  Page page;
+  page.add(text({500, 500, 1500, 200}, "Subtotal"));
+  page.add(text({900, 520, 1500, 200}, "20.00"));
+  const std::vector<std::string> faults = pageFaultLines(page);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_THAT(faults[0], HasSubstr("item 1 (text \"20.00\" at 0.900 in, 0.520 in): printed over item 0"));
+  page.items.pop_back();
+  EXPECT_THAT(pageFaultLines(page), ::testing::IsEmpty());
 }
 
 TEST(PageCheck, TheSlantedIntentSurvivesThePageFile) {

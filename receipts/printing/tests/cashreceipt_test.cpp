@@ -10,6 +10,7 @@
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/db/rows.h"
+#include "platform/report/pagecheck.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/ar/arinvprt.h"
@@ -117,6 +118,9 @@ TEST_F(CashReceipt, EachReceiptPrintsOnItsOwnPageWithItsPaymentLine) {
                         "Credit Card: ****1111", "Walk-in Payer", "03/07/26", "March progress payment"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
   EXPECT_EQ(text.find("JOB:"), std::string::npos) << "no receipt has a job";
+  ASSERT_GE(co.pages.size(), 4u);
+  for (const crv::report::Page& page : co.pages)
+    for (const std::string& fault : crv::report::pageFaultLines(page)) ADD_FAILURE() << fault;
 }
 
 TEST_F(CashReceipt, WithoutItsAuthorisationACardReceiptSaysCreditCard) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <variant>
 
+#include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
+#include "platform/report/render.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/gl/glbank.h"
 #include "platform/suite/crvdata/globals.h"
@@ -105,7 +107,7 @@ TEST_F(DepositTicket, ThePageShowsEveryColumnUnderItsHeadAndTheMicrLineClearOfTh
   ASSERT_FALSE(run(s).empty());
   ASSERT_EQ(co.pages.size(), 1u);
   const report::Page& page = co.pages[0];
-  for (const std::string& fault : pageFaults(page)) ADD_FAILURE() << fault;
+  for (const std::string& fault : crv::report::pageFaultLines(page)) ADD_FAILURE() << fault;
 
   const auto city = textsOf(page, "Portland, ME    04101");
   ASSERT_EQ(city.size(), 1u);
@@ -118,15 +120,30 @@ TEST_F(DepositTicket, ThePageShowsEveryColumnUnderItsHeadAndTheMicrLineClearOfTh
   EXPECT_GE(strokes, 40);
 
   // The date column has its head, straight over the line's date.
+  crv::report::TextMeasure measure;
   bool dateHead = false;
   std::string dates;
   for (const report::TextItem& head : textsOf(page, "DATE"))
     for (const report::Item& item : page.items)
       if (const auto* date = std::get_if<report::TextItem>(&item); date && date->text.find("3/07/26") != std::string::npos) {
         dates += date->text + " at " + std::to_string(date->box.x) + "; ";
-        dateHead = dateHead || (head.box.x == date->box.x && date->box.y > head.box.y);
+        dateHead = dateHead || crv::report::columnFault(head, *date, measure).empty();
       }
   EXPECT_TRUE(dateHead) << "no head over the date column: " << dates;
+  // The ticket's date heads the totals' column: its caption over theirs, its figure ending
+  // where theirs end.
+  const auto rightOf = [&](const report::TextItem& caption) {
+    report::TextItem figure;
+    for (const report::Item& item : page.items)
+      if (const auto* t = std::get_if<report::TextItem>(&item); t && t->box.y == caption.box.y && t->box.x > caption.box.x)
+        figure = *t;
+    return figure;
+  };
+  const auto dateCaption = textsOf(page, "DATE:"), cash = textsOf(page, "CASH:");
+  ASSERT_EQ(dateCaption.size(), 1u);
+  ASSERT_EQ(cash.size(), 1u);
+  EXPECT_EQ(dateCaption[0].box.x, cash[0].box.x);
+  EXPECT_EQ(crv::report::columnFault(rightOf(dateCaption[0]), rightOf(cash[0]), measure), "");
   // The first line follows its heads, not an inch below them.
   const auto heads = textsOf(page, "TYPE");
   const auto first = textsOf(page, "Check");

@@ -38,7 +38,14 @@ PrintingCompany::PrintingCompany() {
     pages.clear();
     for (const std::string& file : files) {
       report::Page p;
-      if (report::readPageFile(file, p)) pages.push_back(std::move(p));
+      if (!report::readPageFile(file, p)) continue;
+      // RECEIPTS_PAGES_PNG names a folder where each printed page is also kept as a picture,
+      // to be looked at.
+      if (const char* keep = std::getenv("RECEIPTS_PAGES_PNG")) {
+        static int printedPages = 0;
+        report::renderPng(p, 1.0, std::string(keep) + "/page" + std::to_string(printedPages++) + ".png");
+      }
+      pages.push_back(std::move(p));
     }
     if (output) output(run, files);
   };
@@ -154,48 +161,6 @@ std::string PrintingCompany::pdfText(const std::string& pdf) const {
   for (char ch : out)
     if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
   return squeezed;
-}
-
-namespace {
-std::string where(const report::Rect& r) {
-  return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
-         std::to_string(r.h) + ")";
-}
-bool outside(const report::Rect& r, const report::Page& page) {
-  return r.x < 0 || r.y < 0 || r.x + r.w > page.width || r.y + r.h > page.height;
-}
-}  // namespace
-
-std::vector<std::string> pageFaults(const report::Page& page) {
-  report::TextMeasure measure;
-  std::vector<std::string> faults;
-  std::vector<const report::TextItem*> texts;
-  for (const report::Item& item : page.items) {
-    if (const auto* l = std::get_if<report::LineItem>(&item)) {
-      const report::Rect r{std::min(l->x1, l->x2), std::min(l->y1, l->y2), std::abs(l->x2 - l->x1),
-                           std::abs(l->y2 - l->y1)};
-      if (r.w != 0 && r.h != 0) faults.push_back("slanted rule " + where(r));
-      if (outside(r, page)) faults.push_back("rule off the page " + where(r));
-    } else if (const auto* b = std::get_if<report::BoxItem>(&item)) {
-      if (outside(b->box, page)) faults.push_back("box off the page " + where(b->box));
-    } else if (const auto* t = std::get_if<report::TextItem>(&item)) {
-      if (t->text.empty()) continue;
-      const std::string said = "\"" + t->text + "\" " + where(t->box);
-      if (outside(t->box, page)) faults.push_back("text off the page " + said);
-      if (!t->wrap && t->box.w > 0 && measure.width(t->font, t->text) > t->box.w)
-        faults.push_back("clipped text " + said + " needs " + std::to_string(measure.width(t->font, t->text)));
-      if (t->box.h > 0 && t->box.h < measure.lineHeight(t->font))
-        faults.push_back("text lower than its font " + said + " needs " + std::to_string(measure.lineHeight(t->font)));
-      texts.push_back(t);
-    }
-  }
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    for (std::size_t j = i + 1; j < texts.size(); ++j) {
-      const report::Rect &a = texts[i]->box, &b = texts[j]->box;
-      if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
-        faults.push_back("\"" + texts[i]->text + "\" " + where(a) + " over \"" + texts[j]->text + "\" " + where(b));
-    }
-  return faults;
 }
 
 std::vector<report::TextItem> textsOf(const report::Page& page, std::string_view text) {

@@ -49,11 +49,6 @@ namespace printingtest {
 // An amount written as text ("125.50").
 inline crv::Decimal dec(std::string_view text) { return *crv::Decimal::parse(text); }
 
-// What is wrong with a page as a reader would see it, one line each: a rule neither
-// horizontal nor vertical, a text wider than its box (clipped) or a box lower than its font's
-// line (descenders lost), two text boxes over one another, anything outside the page.
-std::vector<std::string> pageFaults(const crv::report::Page& page);
-
 // The text items of a page that hold exactly `text`.
 std::vector<crv::report::TextItem> textsOf(const crv::report::Page& page, std::string_view text);
 }  // namespace printingtest

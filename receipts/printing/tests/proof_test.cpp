@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/rows.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvreb.h"
@@ -135,7 +136,12 @@ TEST_F(ReceiptProof, EachFigureStandsInItsColumnAndTheRulesRunUnderTheirCaptions
   ASSERT_FALSE(text.empty());
   ASSERT_EQ(co.pages.size(), 1u);
   const report::Page& page = co.pages[0];
-  for (const std::string& fault : pageFaults(page)) ADD_FAILURE() << fault;
+  for (const std::string& fault : crv::report::pageFaultLines(page)) ADD_FAILURE() << fault;
+
+  // The batch's heading underlines its number, not the blanks a number is padded with.
+  int underlined = 0;
+  for (const report::TextItem& t : textsOf(page, "5")) underlined += t.font.underline ? 1 : 0;
+  EXPECT_EQ(underlined, 1) << "the batch number";
 
   // "Received:" stands right of the receipt's date, not over it.
   const auto received = textsOf(page, "Received:");
@@ -195,7 +201,7 @@ TEST_F(ReceiptProof, InLandscapeTheColumnsSpreadAndStayOnThePage) {
   ASSERT_FALSE(run(format([] { ARL.Orientation = "L"; })).empty());
   ASSERT_EQ(co.pages.size(), 1u);
   EXPECT_EQ(co.pages[0].width, 11000);
-  for (const std::string& fault : pageFaults(co.pages[0])) ADD_FAILURE() << fault;
+  for (const std::string& fault : crv::report::pageFaultLines(co.pages[0])) ADD_FAILURE() << fault;
 }
 
 // Nothing tagged: no page of zero totals for a batch "0", but the run's word that there is
@@ -225,7 +231,7 @@ TEST_F(ReceiptProof, TwoBatchesEndWithGrandTotalsAndMixedDiscountAndRetentionIsA
   EXPECT_NE(text.find('\f'), text.size() - 1) << "the second batch starts a new page";
   ASSERT_EQ(co.pages.size(), 2u);
   for (const report::Page& page : co.pages)
-    for (const std::string& fault : pageFaults(page)) ADD_FAILURE() << fault;
+    for (const std::string& fault : crv::report::pageFaultLines(page)) ADD_FAILURE() << fault;
 }
 
 TEST_F(ReceiptProof, TheFormatsLimitsPickTheReceipts) {
