@@ -16,6 +16,7 @@
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/rows.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
 #include "platform/report/render.h"
 #include "platform/runtime/datetime.h"
@@ -96,8 +97,13 @@ class ContactListing : public ::testing::Test {
     // Printed straight to the PDF, as the previewer's "Generate PDF File" would.
     UNIVERSALREPORT = 1;
     GLO.PRINTPREVIEW = 1;
+    // Every page a listing or label test prints is checked for clipped, overlapping and
+    // stray items, and for anything a printer cannot reach.
+    pageCheckWasOn_ = report::pageCheckEnabled();
+    report::setPageCheck(true);
   }
   void TearDown() override {
+    report::setPageCheck(pageCheckWasOn_);
     UNIVERSALREPORT = 0;
     clearClockOverride();
     SETPATH(home_);
@@ -165,6 +171,7 @@ class ContactListing : public ::testing::Test {
   TestCompany company{"contactlisting"};
   std::vector<report::Page> printed;  // the last run's pages
   std::string home_;
+  bool pageCheckWasOn_ = false;
 };
 
 TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses) {
@@ -486,8 +493,10 @@ TEST_F(ContactListing, AnActivityInTheRangeSelectsTheContactAndItsWholeHistoryPr
   EXPECT_NE(t.find("Activity Date between 6/01/26 and 6/30/26"), std::string::npos) << t;
 }
 
+// A long bold name takes the card's width: the phone prints on a line of its own, not over
+// the name (the page check sees the two apart).
 TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheForm) {
-  addContact("Granite & Co", [] {
+  addContact("Granite & Marble Quarry Supply Co of Barre", [] {
     CMM.Address1 = "77 Quarry Ln";
     CMM.City = "Barre";
     CMM.State = "VT";
@@ -516,7 +525,7 @@ TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheF
   runWithScript(s, [] { cm::BrowseContactListing(); });
   const std::string t = text(kLabels);
   ASSERT_FALSE(t.empty());
-  EXPECT_NE(t.find("Granite & Co"), std::string::npos) << t;
+  EXPECT_NE(t.find("Granite & Marble Quarry Supply Co of Barre"), std::string::npos) << t;
   EXPECT_NE(t.find("Ph: 555-0177"), std::string::npos) << t;
   EXPECT_EQ(t.find("Fx:"), std::string::npos) << "no fax, no caption";
   // "Email: " and the address share a line of 30 characters.

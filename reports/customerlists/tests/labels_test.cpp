@@ -181,6 +181,15 @@ TEST_F(Labels, The5385LabelShowsItsPrefixedLines) {
   const Word* email = find(all, "Email:");
   ASSERT_TRUE(contact && email);
   EXPECT_NEAR(contact->y - email->y, (1073 - 906) * kPt, 0.5) << "no website: the contact closes up";
+  // A name cut at 35 letters takes the card's width: the phone has a line of its own under
+  // the address, where it cannot print over the name.
+  const Word* name = find(all, "Charlie");
+  const Word* phone = find(all, "Ph:");
+  const Word* zip = find(all, "19901");
+  ASSERT_TRUE(name && phone && zip);
+  EXPECT_GT(phone->y, zip->bottom) << "the phone under the city line";
+  EXPECT_LT(phone->y, email->y);
+  EXPECT_NEAR(phone->x, name->x, 0.5) << "one column";
 }
 
 // The 4143 stock asks whether to e-mail the PDF it wrote; the others do not.
