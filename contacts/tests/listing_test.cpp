@@ -193,7 +193,8 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
   addContact("Baker Homes", [] {
     CMM.Contact = "Ann Baker";
     CMM.Phone = "555-0101";
-    CMM.Email = "ann@baker.example";
+    // An address as long as most: it prints on the contact's line, not broken in two.
+    CMM.Email = "ann.baker@bakerhomesreno.example";
     CMM.NextContact = DATE(7, 1, 2026);
   });
 
@@ -216,7 +217,7 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
   EXPECT_TRUE(inOrder(places(t, {"Baker Homes", "Bolt Supply", "Cobb Electric"}))) << t;
   EXPECT_EQ(t.find("Able Roofing"), std::string::npos);
   EXPECT_EQ(t.find("Cobb Electrical Services"), std::string::npos);
-  EXPECT_NE(t.find("Baker Homes Ann Baker 555-0101 ann@baker.example 7/01/26"), std::string::npos) << t;
+  EXPECT_NE(t.find("Baker Homes Ann Baker 555-0101 ann.baker@bakerhomesreno.example 7/01/26"), std::string::npos) << t;
   // The address block: the city line under the street, or under the second line when there is one.
   EXPECT_TRUE(inOrder(places(t, {"4 Mill St", "Dover, DE 19901", "Fax: 555-0144"}))) << t;
   EXPECT_TRUE(inOrder(places(t, {"9 Pine Rd", "Unit 2", "Web: cobb.example"}))) << t;
