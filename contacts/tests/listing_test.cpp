@@ -529,9 +529,8 @@ TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheF
   EXPECT_NE(t.find("Granite & Marble Quarry Supply Co of Barre"), std::string::npos) << t;
   EXPECT_NE(t.find("Ph: 555-0177"), std::string::npos) << t;
   EXPECT_EQ(t.find("Fx:"), std::string::npos) << "no fax, no caption";
-  // "Email: " and the address share a line of 30 characters.
-  EXPECT_NE(t.find("Email: orders@granite-and-comp"), std::string::npos) << t;
-  EXPECT_EQ(t.find("Email: orders@granite-and-compa"), std::string::npos) << t;
+  // "Email: " and the whole address share the card's line.
+  EXPECT_NE(t.find("Email: orders@granite-and-company.example"), std::string::npos) << t;
   EXPECT_NE(t.find("Contact: Sam Stone"), std::string::npos) << t;
   EXPECT_NE(t.find("Barre,VT 05641"), std::string::npos) << t;
   ARLIMITS_Rec saved;
