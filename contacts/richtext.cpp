@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/report/pagecheck.h"
 #include "platform/report/render.h"
 
 namespace crv::cm::richtext {
@@ -534,10 +535,12 @@ struct Line {
 
 report::Rect textArea(const PageFrame& frame) {
   const std::int32_t minWidth = 1000;
-  const std::int32_t left = std::clamp(frame.left, 0, std::max(0, frame.width - minWidth));
-  const std::int32_t avail = std::max(minWidth, frame.width - left - std::max(0, frame.right));
-  const std::int32_t top = std::clamp(frame.top, 0, std::max(0, frame.height - 500));
-  const std::int32_t bottomEdge = std::max(top + 500, frame.height - std::max(0, frame.bottom));
+  // No margin is narrower than the strip a sheet printer leaves at the paper's edge.
+  const std::int32_t strip = report::UnprintableMargin;
+  const std::int32_t left = std::clamp(frame.left, strip, std::max(strip, frame.width - minWidth - strip));
+  const std::int32_t avail = std::max(minWidth, frame.width - left - std::max(strip, frame.right));
+  const std::int32_t top = std::clamp(frame.top, strip, std::max(strip, frame.height - 500 - strip));
+  const std::int32_t bottomEdge = std::max(top + 500, frame.height - std::max(strip, frame.bottom));
   return report::Rect{left, top, avail, bottomEdge - top};
 }
 
@@ -576,7 +579,17 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
     std::int32_t x = left + indent;
     if (align == Align::Centre) x += std::max(0, (avail - indent - lineWidth) / 2);
     if (align == Align::Right) x += std::max(0, avail - indent - lineWidth);
-    // Pieces of one font (and highlight) next to each other print as one text.
+    // Pieces of one font (and highlight) next to each other print as one text. Punctuation
+    // hard against the word before it ("Ms." then ", " from the template's own font, where a
+    // merged value ends) is set in that word's font and printed with it: one word, one text.
+    const auto punctuationOfWord = [&line](std::size_t m) {
+      const std::string& before = line.pieces[m - 1].text;
+      const std::string& own = line.pieces[m].text;
+      if (before.empty() || before.back() == ' ' || own.empty() || own.front() == ' ') return false;
+      const std::size_t end = own.find(' ');
+      return std::all_of(own.begin(), end == std::string::npos ? own.end() : own.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; });
+    };
     std::size_t k = 0;
     while (k < line.pieces.size()) {
       const report::Font& f = line.pieces[k].font;
@@ -584,15 +597,28 @@ std::vector<report::Page> layout(const Document& doc, const PageFrame& frame) {
       std::string text;
       std::int32_t width = 0;
       std::size_t m = k;
-      for (; m < line.pieces.size() && line.pieces[m].font == f && line.pieces[m].highlight == highlight; ++m) {
+      for (; m < line.pieces.size() && line.pieces[m].highlight == highlight; ++m) {
+        if (line.pieces[m].font == f) {
+          width += line.pieces[m].width;
+        } else if (m > k && punctuationOfWord(m)) {
+          width += measure.width(f, line.pieces[m].text);
+        } else {
+          break;
+        }
         text += line.pieces[m].text;
-        width += line.pieces[m].width;
       }
       while (!text.empty() && text.back() == ' ') text.pop_back();
+      // A run that starts with blanks starts its text after them: the box holds the letters,
+      // so the blank between two runs of different fonts stays a gap on the page.
+      std::int32_t lead = 0;
+      if (const std::size_t first = text.find_first_not_of(' '); first != 0 && first != std::string::npos) {
+        lead = measure.width(f, text.substr(0, first));
+        text.erase(0, first);
+      }
       if (!text.empty()) {
         const std::int32_t inked = highlight ? measure.width(f, text) : 0;
         report::TextItem& item =
-            pages.back().text(report::Rect{x, y + baseline - measure.ascent(f), 0, 0}, f, std::move(text));
+            pages.back().text(report::Rect{x + lead, y + baseline - measure.ascent(f), 0, 0}, f, std::move(text));
         item.wrap = false;
         if (highlight) {
           // The colour fills the text's own box: as wide as its letters, a line high.

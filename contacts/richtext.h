@@ -69,9 +69,10 @@ struct PageFrame {
   std::int32_t top = 1000, left = 1000, right = 1000, bottom = 1000;
 };
 
-// Where the text of a page goes: the page less the margins, in the same units. Margins
-// that leave no room give a one-inch-wide strip from the left margin (or the page's edge)
-// and at least half an inch of height, so a letter always prints.
+// Where the text of a page goes: the page less the margins, in the same units. A margin is
+// never narrower than the strip a sheet printer cannot print on. Margins that leave no room
+// give a one-inch-wide strip from the left margin and at least half an inch of height, so a
+// letter always prints.
 report::Rect textArea(const PageFrame& frame);
 
 // The document laid out on as many pages as it needs, inside textArea(frame).

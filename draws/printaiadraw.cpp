@@ -637,12 +637,12 @@ class DrawApplication : public ar::ReportFrame {
         int32_t x, w;
         const char* picture;
         Source source;
-        bool right = true;
       };
       const Field fields[] = {
           {2150, 650, amt, Source::of(Q.ContractUnits)},
-          {2870, 560, "@n-15.2B", Source::of(Q.ContractUnitPrice)},
-          {3440, 300, "@s6", Source::of(Q.ContractUnitName), false},
+          // The price and its unit read as one ("12.50/EA"): one text, so they never part
+          // or run together.
+          {2870, 870, "@s30", Source::of(Q.ContractUnitString)},
           {3790, 850, amt, Source::of(Q.ContractAmount)},
           {4710, 290, units, Source::of(Q.PriorUnits)},
           {5040, 520, amt, Source::of(Q.PriorBilled)},
@@ -654,10 +654,7 @@ class DrawApplication : public ar::ReportFrame {
           {8590, 440, "@n-8~%~b", Source::of(L.CompletedPercent)},
           {9110, 850, amt, Source::of(L.BalanceToFinish)},
       };
-      for (const Field& f : fields) {
-        if (f.right) money(Detail, f.x, 0, f.w, f.picture, f.source);
-        else str(Detail, f.x, 0, f.w, f.picture, f.source);
-      }
+      for (const Field& f : fields) money(Detail, f.x, 0, f.w, f.picture, f.source);
     } else {
       // Columns C to K of the line, in the order of columns().
       const Source values[] = {Source::of(Q.ContractAmount), Source::of(Q.PriorBilled),

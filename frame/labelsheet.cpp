@@ -37,6 +37,7 @@ LabelSheet::LabelSheet(report::Report& r, const Stock& s)
       texts_(static_cast<std::size_t>(across_), std::vector<std::string>(s.fields)),
       controls_(static_cast<std::size_t>(across_)), row_(r, "?LABEL", across_, s.cellWidth, s.cellHeight) {
   if (s_.paper != 0) r_.setPaper(s_.paper);
+  r_.setMedia(s_.media);
   report::Font arial;
   arial.family = "Arial";
   arial.size = 10;

@@ -60,6 +60,9 @@ struct Stock {
   std::vector<Line> lines;
   std::size_t fields = 0;            // how many texts a label has
   std::optional<report::Rect> frame = {};  // a grey frame inside each cell
+  // How the stock is fed: pin-fed (tractor) label stock is printed edge to edge; a sheet's
+  // labels stay inside the strip a sheet printer leaves.
+  report::Media media = report::Media::Sheet;
 };
 
 class LabelSheet {

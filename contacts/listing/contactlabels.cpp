@@ -49,17 +49,21 @@ const Stock& stock(std::string_view procedure) {
        {0, {250, 500, 8500, 10104}, 4000, 1000, 0, 0, fiveLines(615, 3300, 155, {146, 302, 469, 625, 792}), kFields}},
       {"CMAvery5366Alpha",
        {paper::Letter, {250, 500, 8500, 10104}, 4000, 666, 0, 0, {{Name, 31, 229, 3917, 155, "@s50"}}, kFields}},
+      // A card: the name, the address block, then phone and fax, then e-mail, website and
+      // contact, one column as wide as the card. A long bold name reaches past where the
+      // phone would stand beside it, so the phone and fax take lines of their own; an e-mail
+      // address or website prints whole.
       {"CMAvery5385Alpha",
        {0, {375, 1396, 7750, 10104}, 3875, 2167, 0, 0,
-        {{Name, 167, 0, 2625, kLine, "@s50", false, HAlign::Left, true},
-         {Address1, 167, 167, 2625, kLine, "@s50"},
-         {Address2, 167, 333, 2625, kLine, "@s50"},
-         {CityStateZip, 167, 500, 2625, kLine, "@s60"},
-         {Phone, 2031, 0, 1760, kLine, "@s22", false, HAlign::Right},
-         {Fax, 2021, 167, 1771, kLine, "@s22", false, HAlign::Right},
-         {Email, 167, 740, 2625, kLine, "@s30"},
-         {Website, 167, 906, 2625, kLine, "@s40"},
-         {ContactLine, 167, 1073, 2625, kLine, "@s40"}},
+        {{Name, 167, 0, 3625, kLine, "@s50", false, HAlign::Left, true},
+         {Address1, 167, 167, 3625, kLine, "@s50"},
+         {Address2, 167, 333, 3625, kLine, "@s50"},
+         {CityStateZip, 167, 500, 3625, kLine, "@s60"},
+         {Phone, 167, 740, 3625, kLine, "@s22"},
+         {Fax, 167, 906, 3625, kLine, "@s22"},
+         {Email, 167, 1073, 3625, kLine, "@s60"},
+         {Website, 167, 1240, 3625, kLine, "@s60"},
+         {ContactLine, 167, 1406, 3625, kLine, "@s60"}},
         kFields}},
   };
   for (const Stock& s : stocks)

@@ -37,8 +37,10 @@ std::string clipped(std::string s) {
 }
 
 // The columns of the contact line, each box ending before the next begins; the three dates
-// end at the right margin (the detail area is 8000 wide).
-constexpr int32_t kName = 0, kContact = 2000, kPhone = 3700, kEmail = 4650, kDateW = 540, kFirst = 6360,
+// end at the right margin (the detail area is 8000 wide). The e-mail column is the widest
+// after the name's: an address of 40 letters fits on its line, where a break would read as
+// a hyphen in the address.
+constexpr int32_t kName = 0, kContact = 1900, kPhone = 3050, kEmail = 3950, kDateW = 540, kFirst = 6360,
                   kLast = kFirst + kDateW + 20, kNext = kLast + kDateW + 20, kGap = 50;
 constexpr int32_t kLine = 150;
 // Report titles in 12 points bold: the box is as high as the font's line, descenders and all.

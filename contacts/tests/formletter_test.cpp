@@ -14,6 +14,7 @@
 #include "frame/reportrun.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/tests/shellrun.h"
 #include "platform/suite/crvdata/cm/cmact.h"
 #include "platform/suite/crvdata/cm/cmgroup.h"
@@ -53,8 +54,16 @@ class FormLetters : public ::testing::Test {
     USERID = "ABC";
     ar::installModuleReportRun();
     UNIVERSALREPORT = 1;  // the run makes its PDF without a preview
+    // Every letter page is checked: a merged field and the punctuation after it print as one
+    // word, and no margin puts text where a printer cannot reach.
+    pageCheckWasOn_ = report::pageCheckEnabled();
+    report::setPageCheck(true);
   }
-  void TearDown() override { UNIVERSALREPORT = 0; }
+  void TearDown() override {
+    report::setPageCheck(pageCheckWasOn_);
+    UNIVERSALREPORT = 0;
+  }
+  bool pageCheckWasOn_ = false;
 
   Long addContact(const std::string& name, const std::string& first, const std::string& last) {
     TestCompany::add(CMMASTER, [&] {

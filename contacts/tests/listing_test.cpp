@@ -17,6 +17,7 @@
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/rows.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
 #include "platform/report/render.h"
 #include "platform/runtime/datetime.h"
@@ -97,8 +98,13 @@ class ContactListing : public ::testing::Test {
     // Printed straight to the PDF, as the previewer's "Generate PDF File" would.
     UNIVERSALREPORT = 1;
     GLO.PRINTPREVIEW = 1;
+    // Every page a listing or label test prints is checked for clipped, overlapping and
+    // stray items, and for anything a printer cannot reach.
+    pageCheckWasOn_ = report::pageCheckEnabled();
+    report::setPageCheck(true);
   }
   void TearDown() override {
+    report::setPageCheck(pageCheckWasOn_);
     UNIVERSALREPORT = 0;
     clearClockOverride();
     SETPATH(home_);
@@ -181,6 +187,7 @@ class ContactListing : public ::testing::Test {
   TestCompany company{"contactlisting"};
   std::vector<report::Page> printed;  // the last run's pages
   std::string home_;
+  bool pageCheckWasOn_ = false;
 };
 
 TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses) {
@@ -202,7 +209,8 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
   addContact("Baker Homes", [] {
     CMM.Contact = "Ann Baker";
     CMM.Phone = "555-0101";
-    CMM.Email = "ann@baker.example";
+    // An address as long as most: it prints on the contact's line, not broken in two.
+    CMM.Email = "ann.baker@bakerhomesreno.example";
     CMM.NextContact = DATE(7, 1, 2026);
   });
 
@@ -225,7 +233,7 @@ TEST_F(ContactListing, ANameRangePrintsItsContactsInNameOrderWithTheirAddresses)
   EXPECT_TRUE(inOrder(places(t, {"Baker Homes", "Bolt Supply", "Cobb Electric"}))) << t;
   EXPECT_EQ(t.find("Able Roofing"), std::string::npos);
   EXPECT_EQ(t.find("Cobb Electrical Services"), std::string::npos);
-  EXPECT_NE(t.find("Baker Homes Ann Baker 555-0101 ann@baker.example 7/01/26"), std::string::npos) << t;
+  EXPECT_NE(t.find("Baker Homes Ann Baker 555-0101 ann.baker@bakerhomesreno.example 7/01/26"), std::string::npos) << t;
   // The address block: the city line under the street, or under the second line when there is one.
   EXPECT_TRUE(inOrder(places(t, {"4 Mill St", "Dover, DE 19901", "Fax: 555-0144"}))) << t;
   EXPECT_TRUE(inOrder(places(t, {"9 Pine Rd", "Unit 2", "Web: cobb.example"}))) << t;
@@ -504,8 +512,10 @@ TEST_F(ContactListing, AnActivityInTheRangeSelectsTheContactAndItsWholeHistoryPr
   EXPECT_NE(t.find("Activity Date between 6/01/26 and 6/30/26"), std::string::npos) << t;
 }
 
+// A long bold name takes the card's width: the phone prints on a line of its own, not over
+// the name (the page check sees the two apart).
 TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheForm) {
-  addContact("Granite & Co", [] {
+  addContact("Granite & Marble Quarry Supply Co of Barre", [] {
     CMM.Address1 = "77 Quarry Ln";
     CMM.City = "Barre";
     CMM.State = "VT";
@@ -534,12 +544,11 @@ TEST_F(ContactListing, RotaryCardsCaptionTheirLinesAndSaveAndPrintPrintsFromTheF
   runWithScript(s, [] { cm::BrowseContactListing(); });
   const std::string t = text(kLabels);
   ASSERT_FALSE(t.empty());
-  EXPECT_NE(t.find("Granite & Co"), std::string::npos) << t;
+  EXPECT_NE(t.find("Granite & Marble Quarry Supply Co of Barre"), std::string::npos) << t;
   EXPECT_NE(t.find("Ph: 555-0177"), std::string::npos) << t;
   EXPECT_EQ(t.find("Fx:"), std::string::npos) << "no fax, no caption";
-  // "Email: " and the address share a line of 30 characters.
-  EXPECT_NE(t.find("Email: orders@granite-and-comp"), std::string::npos) << t;
-  EXPECT_EQ(t.find("Email: orders@granite-and-compa"), std::string::npos) << t;
+  // "Email: " and the whole address share the card's line.
+  EXPECT_NE(t.find("Email: orders@granite-and-company.example"), std::string::npos) << t;
   EXPECT_NE(t.find("Contact: Sam Stone"), std::string::npos) << t;
   EXPECT_NE(t.find("Barre,VT 05641"), std::string::npos) << t;
   ARLIMITS_Rec saved;

@@ -1,7 +1,8 @@
 #pragma once
-// The pages the draw prints hand to their output, caught as laid out, and what is wrong with
-// one as a reader of the paper would see it: a rule neither level nor upright, a text wider
-// than its box or a box lower than its font, two texts over each other, anything off the page.
+// The pages the draw prints hand to their output, caught as laid out. While they are caught
+// the shared page check (platform/report/pagecheck.h) runs over every page a report run
+// finishes, band by band; pageFaults() checks a caught page whole, so a text of one band over
+// a text of another shows too.
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 namespace drawtest {
 
 // While alive, every report run's pages are kept here (after the module's own output has
-// numbered them), in print order.
+// numbered them), in print order, and every page is checked as it is finished.
 class CapturedPages {
  public:
   CapturedPages();
@@ -20,10 +21,13 @@ class CapturedPages {
   std::vector<crv::report::Page> pages;
   // The text items of a page whose text is `text`.
   static std::vector<crv::report::TextItem> texts(const crv::report::Page& page, const std::string& text);
+
+ private:
+  bool checkWasOn_ = false;
 };
 
-// One line per fault of the page, empty for a sound page. `margin` is the printable area's
-// distance from each edge.
-std::vector<std::string> pageFaults(const crv::report::Page& page, int margin = 250);
+// One line per fault of the page, the page's texts compared with each other whatever band
+// printed them; empty for a sound page.
+std::vector<std::string> pageFaults(const crv::report::Page& page);
 
 }  // namespace drawtest

@@ -93,6 +93,9 @@ void addresses(const ORHEADER_Rec& o, Values& v) {
   for (int i = 0; i < 4; ++i) v.ship[i] = ship[i];
 }
 
+// The form band's left edge on the page: its captions and boxes are placed from it.
+constexpr int32_t kFormX = 250;
+
 // The letterhead and the order's boxes both forms share.
 struct TicketForm {
   report::Report rpt;
@@ -106,7 +109,7 @@ struct TicketForm {
     const Id h = header = rpt.setHeader(Rect{0, 0, 8500, 4750});
     rpt.setDetailArea(Rect{0, pick ? 4750 : 5150, 8500, pick ? 4250 : 3600});
     rpt.setFooter(Rect{0, 9000, 8500, 2021});
-    const Id f = rpt.setForm(Rect{250, 250, 8000, 10500});
+    const Id f = rpt.setForm(Rect{kFormX, 250, 8000, 10500});
     head.draw(d, h, 1250, 917);
     d.text(f, 4300, 302, pick ? "PICK TICKET" : "PACKING SLIP", 36, true, 3700, HAlign::Centre);
     d.field(f, "REPORTFOOTERMESSAGE", 146, 8458, 2594, "@s100", report::bind(REPORTFOOTERMESSAGE), HAlign::Left, 6);
@@ -187,36 +190,38 @@ struct TicketForm {
     rpt.band(falseFoot).pageAfter = true;
     d.text(falseFoot, 3281, 0, "Continued on next page.", 12);
     if (pick) {
-      d.field(det, "ORD:ItemID", 146, 0, 1150, "@s15", report::bind(v.itemId), HAlign::Left, 9);
-      d.wrap(det, "ORD:Description", 1300, 0, 2406, report::bind(v.description), 9);
-      d.field(det, "LOC:Weight", 3750, 0, 600, "@n-12.2b", report::bind(v.weight), HAlign::Right, 9);
-      d.field(det, "ORD:UnitName", 4450, 0, 500, "@s8", report::bind(v.unit), HAlign::Left, 9);
-      d.field(det, "LocationArea", 5000, 0, 1100, "@s20", report::bind(v.locationArea), HAlign::Left, 9);
-      d.field(det, "QuantityNeeded", 6100, 0, 550, "@n-12.2", report::bind(v.quantityNeeded), HAlign::Right, 9);
-      d.hrule(det, {6750, 120}, 450);
-      d.hrule(det, {7300, 120}, 450);
-      d.wrap(text, "ORD:Text", 1300, 0, 4917, report::bind(v.text), 9);
+      // Each figure and text under its caption: the rows stand at the page's corner, the
+      // form's captions kFormX in from it.
+      d.field(det, "ORD:ItemID", kFormX + 146, 0, 1150, "@s15", report::bind(v.itemId), HAlign::Left, 9);
+      d.wrap(det, "ORD:Description", kFormX + 1300, 0, 2406, report::bind(v.description), 9);
+      d.field(det, "LOC:Weight", kFormX + 3750, 0, 600, "@n-12.2b", report::bind(v.weight), HAlign::Right, 9);
+      d.field(det, "ORD:UnitName", kFormX + 4450, 0, 500, "@s8", report::bind(v.unit), HAlign::Left, 9);
+      d.field(det, "LocationArea", kFormX + 5000, 0, 1100, "@s20", report::bind(v.locationArea), HAlign::Left, 9);
+      d.field(det, "QuantityNeeded", kFormX + 6100, 0, 550, "@n-12.2", report::bind(v.quantityNeeded), HAlign::Right, 9);
+      d.hrule(det, {kFormX + 6750, 120}, 450);
+      d.hrule(det, {kFormX + 7300, 120}, 450);
+      d.wrap(text, "ORD:Text", kFormX + 1300, 0, 4917, report::bind(v.text), 9);
       asmHeader = rpt.addDetail("AssemblyHeader", 400);
-      d.box(asmHeader, {135, 0, 7750, 380});
-      d.text(asmHeader, 200, 20, "BUNDLES TO BE ASSEMBLED");
-      d.text(asmHeader, 200, 200, "ID / DESCRIPTION");
-      d.text(asmHeader, 3100, 200, "QTY");
-      d.text(asmHeader, 4000, 20, "COMPONENTS");
-      d.text(asmHeader, 4000, 200, "ID / DESCRIPTION");
-      d.text(asmHeader, 6000, 200, "FROM LOC / AREA");
-      d.text(asmHeader, 7300, 200, "QTY");
+      d.box(asmHeader, {kFormX + 135, 0, 7750, 380});
+      d.text(asmHeader, kFormX + 200, 20, "BUNDLES TO BE ASSEMBLED");
+      d.text(asmHeader, kFormX + 200, 200, "ID / DESCRIPTION");
+      d.text(asmHeader, kFormX + 3100, 200, "QTY");
+      d.text(asmHeader, kFormX + 4000, 20, "COMPONENTS");
+      d.text(asmHeader, kFormX + 4000, 200, "ID / DESCRIPTION");
+      d.text(asmHeader, kFormX + 6000, 200, "FROM LOC / AREA");
+      d.text(asmHeader, kFormX + 7300, 200, "QTY");
       asmDetail = rpt.addDetail("AssemblyDetail", 160);
-      d.field(asmDetail, "ORA:Description", 200, 0, 2800, "@s60", report::bind(v.bundleDescription), HAlign::Left, 9);
-      d.field(asmDetail, "ORA:Quantity", 3000, 0, 600, "@n-12.2b", report::bind(v.bundleQty), HAlign::Right, 9);
-      d.field(asmDetail, "ORD:Description", 4000, 0, 2000, "@s60", report::bind(v.description), HAlign::Left, 9);
-      d.field(asmDetail, "LocationArea", 6000, 0, 1200, "@s20", report::bind(v.locationArea), HAlign::Left, 9);
-      d.field(asmDetail, "ORD:Quantity", 7200, 0, 600, "@n-12.2", report::bind(v.quantityNeeded), HAlign::Right, 9);
-      weightPrompt = d.text(foot, 5000, 0, "Total Weight:", 10).id;
-      d.field(foot, "LOC:TotalWeight", 6400, 0, 1000, "@n-12.2b", report::bind(v.totalWeight), HAlign::Right);
-      d.text(foot, 200, 0, "Filled by:", 10);
-      d.hrule(foot, {1100, 200}, 2000);
-      d.text(foot, 3300, 0, "Date:", 10);
-      d.hrule(foot, {3800, 200}, 1000);
+      d.field(asmDetail, "ORA:Description", kFormX + 200, 0, 2800, "@s60", report::bind(v.bundleDescription), HAlign::Left, 9);
+      d.field(asmDetail, "ORA:Quantity", kFormX + 3000, 0, 600, "@n-12.2b", report::bind(v.bundleQty), HAlign::Right, 9);
+      d.field(asmDetail, "ORD:Description", kFormX + 4000, 0, 2000, "@s60", report::bind(v.description), HAlign::Left, 9);
+      d.field(asmDetail, "LocationArea", kFormX + 6000, 0, 1200, "@s20", report::bind(v.locationArea), HAlign::Left, 9);
+      d.field(asmDetail, "ORD:Quantity", kFormX + 7200, 0, 600, "@n-12.2", report::bind(v.quantityNeeded), HAlign::Right, 9);
+      weightPrompt = d.text(foot, kFormX + 5000, 0, "Total Weight:", 10).id;
+      d.field(foot, "LOC:TotalWeight", kFormX + 6400, 0, 1000, "@n-12.2b", report::bind(v.totalWeight), HAlign::Right);
+      d.text(foot, kFormX + 200, 0, "Filled by:", 10);
+      d.hrule(foot, {kFormX + 1100, 200}, 2000);
+      d.text(foot, kFormX + 3300, 0, "Date:", 10);
+      d.hrule(foot, {kFormX + 3800, 200}, 1000);
     } else {
       // Each figure and text under its caption (the rows stand at the page's corner, the
       // captions 250 in from it).

@@ -1,9 +1,9 @@
 #pragma once
-// What a printed order document's pages are checked for, page file by page file, as the
-// customer would see them: every rule level or plumb, every text inside its box (no wider
-// than it, no box lower than its font) and inside the page, and no two texts of a page on
-// top of each other. While a PageCheck lives, every report the module runs hands its pages
-// here on their way to the usual output (preview, PDF, e-mail).
+// A printed order document's pages as the customer sees them. While a PageCheck lives, the
+// shared page check (platform/report/pagecheck.h) runs over every page a report run
+// finishes, band by band, and every report the module runs hands its pages here on their way
+// to the usual output (preview, PDF, e-mail); faults() then checks each kept page whole, so a
+// text of one band over a text of another shows too.
 #include <string>
 #include <vector>
 
@@ -12,8 +12,8 @@
 
 namespace ordertest {
 
-// The faults of one page, each a line naming the item ("text \"SHIP VIA\" 812 wide in a box
-// of 760"); none: the page is sound.
+// The faults of one page, the page's texts compared with each other whatever band printed
+// them; each a line naming the item. None: the page is sound.
 std::vector<std::string> pageFaults(const crv::report::Page& page);
 
 class PageCheck {
@@ -36,6 +36,7 @@ class PageCheck {
 
  private:
   crv::preview::ReportRunServices saved_;
+  bool checkWasOn_ = false;
   std::vector<Printed> pages_;
 };
 

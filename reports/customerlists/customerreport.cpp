@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kLimitColumns[] = {0, 2448, 4948};
 constexpr int32_t kLimitRows[] = {0, 156, 313, 469};
+// The run's date and time boxes start here at the latest.
+constexpr int32_t kDateTimeX = 6500;
 
 }  // namespace
 
@@ -79,12 +81,19 @@ report::Id CustomerReport::listingPage(const ListingPage& p) {
               report::Source::function([] { return Value(COMPANYNAME.clip()); }))
       .font = font(20);
   r.addLabel(h, {0, 313, 5000, 365}, p.heading).font = font(20);
-  r.addString(h, "?REPORTRUNDATE", {p.dateX, 73, 7500 - p.dateX, 160}, "",
-              report::Source::function([this] { return Value(FORMAT(static_cast<long>(runDate_), "@D1")); }))
-      .font = font(10);
-  r.addString(h, "?REPORTRUNTIME", {p.dateX, 208, 7500 - p.dateX, 160}, "",
-              report::Source::function([this] { return Value(FORMAT(static_cast<long>(runTime_), "@T3")); }))
-      .font = font(10);
+  // The run's date and time end at the listing's right edge: a box from `dateX` alone is a
+  // hair narrower than a two-digit hour ("10:14AM").
+  const int32_t dateX = std::min(p.dateX, kDateTimeX);
+  report::Control& date =
+      r.addString(h, "?REPORTRUNDATE", {dateX, 73, 7500 - dateX, 160}, "",
+                  report::Source::function([this] { return Value(FORMAT(static_cast<long>(runDate_), "@D1")); }));
+  date.font = font(10);
+  date.align = report::HAlign::Right;
+  report::Control& time =
+      r.addString(h, "?REPORTRUNTIME", {dateX, 208, 7500 - dateX, 160}, "",
+                  report::Source::function([this] { return Value(FORMAT(static_cast<long>(runTime_), "@T3")); }));
+  time.font = font(10);
+  time.align = report::HAlign::Right;
 
   const report::Id f = r.setFooter({500, p.footerY, 7500, p.footerHeight});
   for (int i = 0; i < 12; ++i) {

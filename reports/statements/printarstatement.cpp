@@ -251,7 +251,8 @@ struct StatementLayout {
         [] { return std::string("Total Due"); }};
     for (int i = 0; i < 7; ++i) {
       text(agingBlock, {i * cw + 20, 20, cw - 40, 170}, heads[i], 7, true, report::HAlign::Centre);
-      text(agingBlock, {i * cw + 20, 220, cw - 40, 180}, [this, i] { return aging[i]; }, 8, i == 6,
+      // The figures stand clear of the rule on their right, as a reader's eye needs them to.
+      text(agingBlock, {i * cw + 60, 220, cw - 120, 180}, [this, i] { return aging[i]; }, 8, i == 6,
            report::HAlign::Right);
       if (i > 0) rpt.addVRule(agingBlock, {i * cw, 0}, 420);
     }

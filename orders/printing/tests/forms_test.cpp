@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "orders/printing/tests/print_company.h"
 #include "orders/tests/page_check.h"
 #include "platform/components/mail/pdfemailer.h"
+#include "platform/report/pagefile.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/images.h"
 #include "orders/printing/printprocs.h"
@@ -168,6 +170,24 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   std::string faults;
   for (const std::string& f : check.faults()) faults += f + "\n";
   EXPECT_EQ(faults, "");
+
+  // The pick ticket's rows start under their headings, not left of them.
+  const auto textOf = [](const report::Page& page, const std::string& t) -> const report::TextItem* {
+    for (const report::Item& item : page.items)
+      if (const auto* x = std::get_if<report::TextItem>(&item); x && x->text == t) return x;
+    return nullptr;
+  };
+  bool sawTicket = false;
+  for (const auto& printed : check.pages()) {
+    if (printed.report != "PrintPickTicket") continue;
+    sawTicket = true;
+    const report::TextItem* head = textOf(printed.page, "ITEM NUMBER");
+    const report::TextItem* row = textOf(printed.page, "WIDGET");
+    ASSERT_TRUE(head && row);
+    EXPECT_GE(row->box.x, head->box.x) << "the item number starts under its heading";
+    EXPECT_LT(row->box.x, head->box.x + head->box.w);
+  }
+  EXPECT_TRUE(sawTicket);
 }
 
 // A preview closed without printing, a PDF or an e-mail counts nothing.

@@ -7,6 +7,7 @@
 
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
+#include "platform/report/pagecheck.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -48,9 +49,14 @@ void CustomerListCompany::SetUp() {
   UNIVERSALREPORT = 1;
   GLO.PRINTPREVIEW = 1;
   COMPANYNAME = "Harbor Ridge Contracting";
+  // Every page a listing or label test prints is checked for clipped, overlapping and stray
+  // items, and for anything a printer cannot reach.
+  pageCheckWasOn_ = report::pageCheckEnabled();
+  report::setPageCheck(true);
 }
 
 void CustomerListCompany::TearDown() {
+  report::setPageCheck(pageCheckWasOn_);
   UNIVERSALREPORT = 0;
   clearClockOverride();
   SETPATH(home_);

@@ -47,6 +47,7 @@ class CustomerListCompany : public ::testing::Test {
 
   TestCompany company{"customerlists"};
   std::string home_;
+  bool pageCheckWasOn_ = false;
 };
 
 // The words on page `page` whose text starts with `prefix`, in reading order.

@@ -158,12 +158,12 @@ TEST_F(Labels, LinesOfALabel) {
 
 TEST_F(Labels, The5385LabelShowsItsPrefixedLines) {
   addCustomer(1, "Charlie Concrete and Aggregate Supply Co", [] {
-    ARC.Address = "9 Quarry Ln";
+    ARC.Address = "9 Quarry Ln, Building 300";
     ARC.City = "Dover";
     ARC.State = "DE";
     ARC.Zip = "19901";
     ARC.Phone = "(302) 555-0101";
-    ARC.Email = "orders@charlie-concrete-and-aggregate-supply-company.example";
+    ARC.Email = "orders@charlie-concrete-supply.example";
     ARC.Contact = "Dana Cole";
   });
   addCustomer(2, "Delta Paving");
@@ -171,9 +171,9 @@ TEST_F(Labels, The5385LabelShowsItsPrefixedLines) {
   const std::string t = text(kPdf);
   EXPECT_NE(t.find("Ph: (302) 555-0101"), std::string::npos) << t;
   EXPECT_EQ(t.find("Fx:"), std::string::npos) << "a blank fax shows nothing";
-  // The line's picture holds 30: the prefix leaves 23 of the address.
-  EXPECT_NE(t.find("Email: orders@charlie-concrete"), std::string::npos) << t;
-  EXPECT_EQ(t.find("Email: orders@charlie-concrete-"), std::string::npos) << "cut at 30";
+  // The card's line holds the prefix and the whole address: a cut address reaches nobody.
+  EXPECT_NE(t.find("Email: orders@charlie-concrete-supply.example"), std::string::npos) << t;
+  EXPECT_NE(t.find("9 Quarry Ln, Building 300"), std::string::npos) << "the address whole, " << t;
   EXPECT_NE(t.find("Charlie Concrete and Aggregate Supp"), std::string::npos);
   EXPECT_EQ(t.find("Supply Co"), std::string::npos) << "the name is cut at 35";
   const std::vector<Word> all = words(kPdf);
@@ -181,6 +181,15 @@ TEST_F(Labels, The5385LabelShowsItsPrefixedLines) {
   const Word* email = find(all, "Email:");
   ASSERT_TRUE(contact && email);
   EXPECT_NEAR(contact->y - email->y, (1073 - 906) * kPt, 0.5) << "no website: the contact closes up";
+  // A name cut at 35 letters takes the card's width: the phone has a line of its own under
+  // the address, where it cannot print over the name.
+  const Word* name = find(all, "Charlie");
+  const Word* phone = find(all, "Ph:");
+  const Word* zip = find(all, "19901");
+  ASSERT_TRUE(name && phone && zip);
+  EXPECT_GT(phone->y, zip->bottom) << "the phone under the city line";
+  EXPECT_LT(phone->y, email->y);
+  EXPECT_NEAR(phone->x, name->x, 0.5) << "one column";
 }
 
 // The 4143 stock asks whether to e-mail the PDF it wrote; the others do not.

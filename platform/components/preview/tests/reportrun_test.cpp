@@ -18,7 +18,8 @@ using namespace crv;
 using namespace crv::ui;
 using namespace crv::preview;
 
-// Rows 1 … rows; each prints one band a quarter page high, so four rows fill a page.
+// Rows 1 … rows; each prints one band a quarter of the detail area high, so four rows fill a
+// page. The area sits half an inch inside the sheet, where a printer reaches.
 struct Numbers : ReportRunFrame {
   report::Report rpt;
   report::Id line = 0;
@@ -27,7 +28,7 @@ struct Numbers : ReportRunFrame {
   std::vector<int> taken;
 
   explicit Numbers(int n) : ReportRunFrame("PrintNumbers", rpt), rows(n) {
-    rpt.setDetailArea({0, 0, 8500, 10000});
+    rpt.setDetailArea({500, 500, 7500, 10000});
     line = rpt.addDetail("?LINE", 2500);
     rpt.addString(line, "?TEXT", {500, 100, 3000, 200}, "", report::bind(text));
     primaryTableName = "Numbers";
