@@ -168,9 +168,9 @@ endfunction()
 # the program's CRV_PG_TESTS property when the build is generated: "all", "named" (the cases
 # named "...Postgres...") or empty.
 set(CRV_GTEST_CHUNK 8 CACHE STRING "How many cases of one suite a test process runs")
-# Every page a test prints is checked (platform/report/pagecheck.h) when this is on: ctest
-# gives each test CRV_PAGE_CHECK=1, and a faulty page fails the test that printed it.
-option(CRV_PAGE_CHECK "Check every page the tests print" OFF)
+# Every page a test prints is checked (platform/report/pagecheck.h): ctest gives each test
+# CRV_PAGE_CHECK=1, and a faulty page fails the test that printed it.
+option(CRV_PAGE_CHECK "Check every page the tests print" ON)
 set(CRV_PAGE_CHECK_FAILURE ${CMAKE_CURRENT_LIST_DIR}/../platform/report/tests/pagecheckfailure.cpp)
 function(crv_discover_tests target)
   set(exe "$<TARGET_FILE:${target}>")

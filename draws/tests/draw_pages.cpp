@@ -35,13 +35,4 @@ std::vector<report::TextItem> CapturedPages::texts(const report::Page& page, con
   return out;
 }
 
-std::vector<std::string> pageFaults(const report::Page& page) {
-  thread_local report::TextMeasure measure;
-  const report::BandItems whole{0, page.items.size()};
-  std::vector<std::string> faults;
-  for (const report::PageFault& f : report::checkPage(page, measure, {&whole, 1}))
-    faults.push_back(report::describeFault(page, f));
-  return faults;
-}
-
 }  // namespace drawtest

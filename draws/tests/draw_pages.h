@@ -1,8 +1,8 @@
 #pragma once
 // The pages the draw prints hand to their output, caught as laid out. While they are caught
 // the shared page check (platform/report/pagecheck.h) runs over every page a report run
-// finishes, band by band; pageFaults() checks a caught page whole, so a text of one band over
-// a text of another shows too.
+// finishes, band by band; report::pageFaultLines() checks a caught page whole, so a text of
+// one band over a text of another shows too.
 #include <string>
 #include <vector>
 
@@ -25,9 +25,5 @@ class CapturedPages {
  private:
   bool checkWasOn_ = false;
 };
-
-// One line per fault of the page, the page's texts compared with each other whatever band
-// printed them; empty for a sound page.
-std::vector<std::string> pageFaults(const crv::report::Page& page);
 
 }  // namespace drawtest

@@ -21,6 +21,7 @@
 #include "draws/drawwork.h"
 #include "draws/tests/draw_company.h"
 #include "draws/tests/draw_pages.h"
+#include "platform/report/pagecheck.h"
 #include "draws/tests/draw_texts.h"
 #include "frame/pdf/displaystrings.h"
 #include "frame/reportrun.h"
@@ -708,7 +709,7 @@ TEST_F(DrawPrinting, TheCoverAndSheetStandTheirFiguresInTheirPlacesAndAddUp) {
     EXPECT_LE(h.y + h.h, headsRule) << head;
   }
   for (const report::Page* page : {&cover, &sheet})
-    EXPECT_THAT(drawtest::pageFaults(*page), ::testing::IsEmpty());
+    EXPECT_THAT(report::pageFaultLines(*page), ::testing::IsEmpty());
 }
 
 // Application 2 billed and posted through the draw form, then reprinted from the draw history
@@ -902,7 +903,7 @@ TEST_F(DrawPrinting, EveryLayoutPrintsExactlyAsRecorded) {
     // its box and clear of the others, nothing off the page.
     ASSERT_FALSE(printed.pages.empty());
     for (std::size_t n = 0; n < printed.pages.size(); ++n)
-      EXPECT_THAT(drawtest::pageFaults(printed.pages[n]), ::testing::IsEmpty()) << "page " << n + 1;
+      EXPECT_THAT(report::pageFaultLines(printed.pages[n]), ::testing::IsEmpty()) << "page " << n + 1;
     const std::string got = outputOf(pdf, workbookPath());
     const std::string golden = std::string(CRV_TEST_SOURCE_DIR) + "/draws/tests/golden/" + v.name + ".txt";
     if (write && std::string(write) == "1") {

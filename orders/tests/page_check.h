@@ -12,10 +12,6 @@
 
 namespace ordertest {
 
-// The faults of one page, the page's texts compared with each other whatever band printed
-// them; each a line naming the item. None: the page is sound.
-std::vector<std::string> pageFaults(const crv::report::Page& page);
-
 class PageCheck {
  public:
   PageCheck();

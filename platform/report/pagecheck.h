@@ -5,8 +5,8 @@
 // round its edge that a printer cannot reach.
 //
 // Report runs check every page they finish while the check is switched on: by the
-// CRV_PAGE_CHECK environment variable ("1"), which the test programs get from ctest when the
-// build is configured with -DCRV_PAGE_CHECK=ON. A fault is told through
+// CRV_PAGE_CHECK environment variable ("1"), which the test programs get from ctest (unless
+// the build is configured with -DCRV_PAGE_CHECK=OFF). A fault is told through
 // crv_page_check_failed() when the program defines it (the test programs do: the test
 // fails), and otherwise on standard error before the program aborts.
 #include <cstddef>
