@@ -18,10 +18,10 @@
 // (anon_mb_small, anon_mb_large) and the database's file pages it maps (file_mb_small,
 // file_mb_large).
 //
-// Counters: ours_ms (the report, silent, into its page files), raw_ms (aging and as-of: one
-// SQL query that sums the open amounts of the same documents into the same five age columns;
-// history: the lines the report lists, read by raw SQL in the report's order, see
-// rawHistoryLines, with raw_totals_ms the two grand totals alone by aggregate SQL), ratio (ours /
+// Counters: ours_ms (the report, silent, into its page files), raw_ms (the documents or lines
+// the report lists, read by raw SQL in the report's order: rawAgingLines, rawAsOfLines,
+// rawHistoryLines; raw_entries the documents the raw side listed, raw_totals_ms the totals
+// alone by aggregate SQL, which checks both sides), ratio (ours /
 // raw), peak_mb (the peak resident memory of the process during the report, measured from
 // a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (this process's
 // processor time for each; ours counts the removal of its page files, done after it
@@ -289,6 +289,171 @@ std::array<Decimal, 5> rawAsOfTotals(long period) {
   return sumAges(inv, rec);
 }
 
+// The report's age column (0 current .. 4 oldest) of a document dated `date` on the fixed
+// day, as `col` ages it.
+int ageColumn(std::int64_t date) {
+  const std::int64_t T = kToday;
+  if (date >= T) return 0;
+  if (date >= T - 30) return 1;
+  if (date >= T - 60) return 2;
+  if (date >= T - 90) return 3;
+  return 4;
+}
+
+// What the aging and as-of reports list, by raw SQL: every document they age, in the
+// report's order (customer, then document), one streamed join each with the applications the
+// open amount takes off, every column a line shows read from every row and each document's
+// open amount added up as its applications come, then put in its age column. What it
+// answers is the five age totals of those lines, checked against rawTotals / rawAsOfTotals.
+struct RawDocs {
+  std::string sql;
+  int id, date, amount, less;       // columns: document id, age date, amount, what the amount is less
+  std::vector<int> texts, numbers;  // columns shown of the document
+  std::vector<int> amounts;         // further money columns shown of the document
+  std::vector<int> adds, takes;     // an application's columns that lower / raise the open amount
+  int applied = -1;                 // the column that is null when a row has no application
+  int extra = -1;                   // a further amount on the document, added to what is taken off
+  int refund = -1, refundBatch = -1;
+  bool negative = false;            // a receipt: its open amount is a credit
+};
+
+std::array<Decimal, 5> rawAgedLines(const std::vector<RawDocs>& docs, std::int64_t* listed) {
+  db::Connection* c = db::connection();
+  const db::DecimalCodec codec(c->engine(), 15, 2);
+  auto money = [&](const db::Statement& st, int col) {
+    const auto m = codec.read(st, col);
+    return m ? *m : db::Int128(0);
+  };
+  std::array<db::Int128, 5> ages{};
+  std::size_t textBytes = 0;
+  *listed = 0;
+  db::ReadSnapshot snapshot(c);
+  for (const RawDocs& d : docs) {
+    db::Statement st = c->prepare(d.sql);
+    st.streamRows();
+    std::int64_t doc = -1, date = 0;
+    db::Int128 open = 0, taken = 0;
+    auto close = [&] {
+      if (doc < 0) return;
+      const db::Int128 o = d.negative ? -(open - taken) : open - taken;
+      if (o != 0) ++*listed;
+      ages[static_cast<std::size_t>(ageColumn(date))] += o;
+    };
+    if (!st.forEach([&](const db::Statement& s) {
+          const std::int64_t id = s.int64(d.id);
+          if (id != doc) {
+            close();
+            doc = id;
+            for (int k : d.texts) textBytes += s.text(k).size();
+            std::int64_t sum = 0;
+            for (int k : d.numbers) sum += s.int64(k);
+            for (int k : d.amounts) benchmark::DoNotOptimize(money(s, k));
+            benchmark::DoNotOptimize(sum);
+            date = s.int64(d.date);
+            open = money(s, d.amount) - money(s, d.less);
+            taken = d.extra >= 0 ? money(s, d.extra) : 0;
+            if (d.refund >= 0 && s.int64(d.refundBatch) != 0) taken += money(s, d.refund);
+          }
+          if (d.applied >= 0 && s.isNull(d.applied)) return;
+          for (int k : d.adds) taken += money(s, k);
+          for (int k : d.takes) taken -= money(s, k);
+        }))
+      die("raw aged lines");
+    close();
+  }
+  benchmark::DoNotOptimize(textBytes);
+  std::array<Decimal, 5> out;
+  for (std::size_t i = 0; i < 5; ++i) out[i] = Decimal::fromScaled(ages[i], 2);
+  return out;
+}
+
+// The aging's documents: open posted invoices less the applications of posted receipts, and
+// posted receipts (neither void nor miscellaneous) less what they applied and refunded.
+std::array<Decimal, 5> rawAgingLines(std::int64_t* listed) {
+  RawDocs inv;
+  inv.sql =
+      "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"JobID\","
+      " i.\"SalesRep\", i.\"Type\", i.\"Amount\", i.\"Retention\", i.\"PayStatusFlag\", r.\"AmountReceived\","
+      " r.\"DiscountTaken\", r.\"RetentionReceived\", p.\"ReceiptNumber\""
+      " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
+      " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\" AND p.\"Posted\" <> 0"
+      " WHERE i.\"PayStatusFlag\" <> 'P' ORDER BY i.\"CustomerID\", i.\"InvoiceID\"";
+  inv.id = 0;
+  inv.date = 4;
+  inv.amount = 8;
+  inv.less = 9;
+  inv.texts = {2, 5, 6, 10};
+  inv.numbers = {1, 3, 7};
+  inv.adds = {11, 12};
+  inv.takes = {13};
+  inv.applied = 14;
+  RawDocs rec;
+  rec.sql =
+      "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"ReceiptDate\", p.\"CheckNumber\", p.\"JobID\","
+      " p.\"Amount\", p.\"RetentionPaid\", p.\"RefundAmount\", p.\"RefundBatch\", r.\"AmountReceived\","
+      " r.\"RetentionReceived\", r.\"RecordID\""
+      " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
+      " WHERE p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND p.\"MiscReceipt\" = 0 ORDER BY p.\"CustomerID\","
+      " p.\"ReceiptNumber\"";
+  rec.id = 0;
+  rec.date = 2;
+  rec.amount = 5;
+  rec.less = 6;
+  rec.texts = {3, 4};
+  rec.numbers = {1};
+  rec.refund = 7;
+  rec.refundBatch = 8;
+  rec.adds = {9};
+  rec.takes = {10};
+  rec.applied = 11;
+  rec.negative = true;
+  return rawAgedLines({inv, rec}, listed);
+}
+
+// The as-of's documents as of period P: invoices posted by then less the applications
+// posted by then (a retention billing's release is read with each, as the report reads it,
+// and cancels out), and receipts posted by then less everything they applied.
+std::array<Decimal, 5> rawAsOfLines(long period, std::int64_t* listed) {
+  const std::string P = std::to_string(period);
+  RawDocs inv;
+  inv.sql =
+      "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"JobID\","
+      " i.\"Type\", i.\"Amount\", i.\"Retention\", r.\"AmountReceived\", r.\"DiscountTaken\","
+      " r.\"RetentionReceived\", r.\"RecordID\", (SELECT COALESCE(SUM(x.\"Amount\"), 0) FROM \"ARRETREC\" x"
+      " WHERE x.\"AppliedInvoiceID\" = i.\"InvoiceID\")"
+      " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\" AND COALESCE((SELECT"
+      " p.\"FPPosted\" FROM \"ARRCPT\" p WHERE p.\"ReceiptNumber\" = r.\"ReceiptNumber\"), r.\"FiscalPeriod\") <= " + P +
+      " WHERE i.\"Posted\" <> 0 AND i.\"FPPosted\" <= " + P + " ORDER BY i.\"CustomerID\", i.\"InvoiceID\"";
+  inv.id = 0;
+  inv.date = 4;
+  inv.amount = 7;
+  inv.less = 8;
+  inv.texts = {2, 5};
+  inv.numbers = {1, 3, 6};
+  inv.amounts = {13};
+  inv.adds = {9, 10};
+  inv.takes = {11};
+  inv.applied = 12;
+  RawDocs rec;
+  rec.sql =
+      "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"ReceiptDate\", p.\"CheckNumber\", p.\"JobID\","
+      " p.\"Amount\", p.\"RetentionPaid\", r.\"AmountReceived\", r.\"RetentionReceived\", r.\"RecordID\""
+      " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
+      " WHERE p.\"Posted\" <> 0 AND p.\"VoidID\" = 0 AND p.\"MiscReceipt\" <> 1 AND p.\"FPPosted\" <= " + P +
+      " ORDER BY p.\"CustomerID\", p.\"ReceiptNumber\"";
+  rec.id = 0;
+  rec.date = 2;
+  rec.amount = 5;
+  rec.less = 6;
+  rec.texts = {3, 4};
+  rec.numbers = {1};
+  rec.adds = {7};
+  rec.takes = {8};
+  rec.applied = 9;
+  rec.negative = true;
+  return rawAgedLines({inv, rec}, listed);
+}
+
 Long asOfFormat() {
   if (!OPEN(ARLIMITS)) die("open formats");
   CLEAR(ARL);
@@ -332,15 +497,22 @@ void runAsOf(benchmark::State& state, bool pg) {
     });
   }
   const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
+  const Clock::time_point t = Clock::now();
   const auto raw = rawAsOfTotals(18);
+  const double totalsMs = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  std::int64_t listed = 0;
+  const auto rawLines = rawAsOfLines(18, &listed);
   for (std::size_t i = 0; i < 5; ++i)
-    if (ours[i] != raw[i]) {
-      std::fprintf(stderr, "as-of column %zu: report %s, raw %s\n", i, ours[i].toString(2).c_str(), raw[i].toString(2).c_str());
+    if (ours[i] != raw[i] || rawLines[i] != raw[i]) {
+      std::fprintf(stderr, "as-of column %zu: report %s, raw lines %s, raw totals %s\n", i, ours[i].toString(2).c_str(),
+                   rawLines[i].toString(2).c_str(), raw[i].toString(2).c_str());
       state.SkipWithError("the as-of totals differ from the raw query's");
       return;
     }
-  timeReport(state, format, &ar::PrintAROpenAsOf, [&] { return rawAsOfTotals(18); });
+  timeReport(state, format, &ar::PrintAROpenAsOf, [&] { return rawAsOfLines(18, &listed); });
   state.counters["lines"] = static_cast<double>(lines);
+  state.counters["raw_entries"] = static_cast<double>(listed);
+  state.counters["raw_totals_ms"] = totalsMs;
   state.counters["entries_ms"] = queryMs;  // the lines alone, without printing
 }
 
@@ -560,16 +732,25 @@ void runAging(benchmark::State& state, bool pg) {
   const Clock::time_point q = Clock::now();
   const auto ours = reportTotals(format, &entries);
   const double queryMs = std::chrono::duration<double, std::milli>(Clock::now() - q).count();
+  const Clock::time_point t = Clock::now();
   const auto raw = rawTotals();
-  for (int i = 0; i < 5; ++i)
-    if (ours[static_cast<std::size_t>(i)] != raw[static_cast<std::size_t>(i)]) {
-      std::fprintf(stderr, "column %d: report %s, raw %s\n", i, ours[static_cast<std::size_t>(i)].toString(2).c_str(),
-                   raw[static_cast<std::size_t>(i)].toString(2).c_str());
+  const double totalsMs = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  std::int64_t listed = 0;
+  const auto lines = rawAgingLines(&listed);
+  for (int i = 0; i < 5; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (ours[k] != raw[k] || lines[k] != raw[k]) {
+      std::fprintf(stderr, "column %d: report %s, raw lines %s, raw totals %s\n", i, ours[k].toString(2).c_str(),
+                   lines[k].toString(2).c_str(), raw[k].toString(2).c_str());
       state.SkipWithError("the report's totals differ from the raw query's");
       return;
     }
-  timeReport(state, format, &ar::PrintARAging, [&] { return rawTotals(); });
+  }
+  timeReport(state, format, &ar::PrintARAging, [&] { return rawAgingLines(&listed); });
   state.counters["entries"] = static_cast<double>(entries);
+  state.counters["raw_entries"] = static_cast<double>(listed);
+  // The five totals alone by aggregate SQL (the raw side before it listed the documents).
+  state.counters["raw_totals_ms"] = totalsMs;
   state.counters["entries_ms"] = queryMs;  // the entries alone, without printing
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,14 +53,19 @@ const std::string& arcustColumns() {
   return cols;
 }
 
-// Runs raw SQL `sql` with `params`, reading every row; the rows read.
-std::int64_t rawRows(const std::string& sql, std::vector<Param> params, std::int64_t& sink) {
+// Runs raw SQL `sql` with `params`, reading every row; the rows read. With `stream` the rows
+// come as the query runs, through a cursor inside a read snapshot (a long walk's way: outside
+// one PostgreSQL runs the whole query and holds its result before the first row comes).
+std::int64_t rawRows(const std::string& sql, std::vector<Param> params, std::int64_t& sink, bool stream = false) {
+  std::optional<ReadSnapshot> snapshot;
+  if (stream) snapshot.emplace(connection());
   Statement st = connection()->prepare(sql);
   if (!st) {
     std::fprintf(stderr, "raw: %s\n", connection()->lastError().detail.c_str());
     std::abort();
   }
   st.bind(std::span<const Param>(params));
+  if (stream) st.streamRows();
   std::int64_t rows = 0;
   while (st.step() == Step::Row) {
     readAll(st, sink);
@@ -195,7 +201,7 @@ void BM_Next100k(benchmark::State& state) {
             ++rows;
           }
         },
-        [&] { rawRows(raw, {}, sink); });
+        [&] { rawRows(raw, {}, sink, true); });
     ours += mine;
     rawTime += theirs;
     if (rows != walk) state.SkipWithError("the walk came short");

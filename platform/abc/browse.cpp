@@ -290,6 +290,7 @@ bool BrowseClass::applyView() {
   if (!s) return false;
   viewApplied_ = true;
   firstFieldKnown_ = false;
+  topValue_.reset();
   bool ok = (s->byKey && s->appended.empty() && !s->replaced) ? view_->setOrder(s->key) : view_->setOrder(OrderText());
   view_->clearRanges();
   for (const RangeSpec& r : s->ranges) {
@@ -457,15 +458,19 @@ bool BrowseClass::fetchInto(int rows, bool forward, bool front, int keep, int& g
   // One round trip for the rows asked for, no more.
   view_->setBatchSize(rows);
   got = view_->fetch(rows, forward, [&] {
+    if (noteTop_) {
+      topValue_ = firstOrderValue();
+      noteTop_ = false;
+    }
     if (kept >= keep) return;
     Entry e{view_->position(), view_->rowId()};
     q_->CLEAR();
     SetQueueRecord();
+    // The buffer is filled afresh for every row: it goes into the queue without a copy.
+    q_->ADDMOVE(front ? 1 : Records() + 1);
     if (front) {
-      q_->ADD(1);
       rows_.insert(rows_.begin(), std::move(e));
     } else {
-      q_->ADD();
       rows_.push_back(std::move(e));
     }
     ++kept;
@@ -486,7 +491,10 @@ void BrowseClass::loadTop() {
   const int n = pageSize();
   int got = 0;
   above_ = below_ = false;
+  // The first row's place in the order is one end of the thumb's scale.
+  noteTop_ = true;
   if (view_->open() && fetchInto(n + 1, true, false, n, got)) below_ = got > n;
+  noteTop_ = false;
   finishLoad(Records() ? 1 : 0);
 }
 
@@ -580,6 +588,8 @@ void BrowseClass::ResetQueue(ResetMode mode) {
   if (!owner_ || !owner_->Win || killed_ || sorts_.empty()) return;
   prepare();
   if (!current()) sort_ = 1;
+  // A reset may come with other range or filter values: the top of the order is read anew.
+  topValue_.reset();
   if ((!viewApplied_ || filterText() != appliedFilter_) && !applyView()) {
     clearPage();
     above_ = below_ = false;
@@ -733,16 +743,21 @@ void BrowseClass::setLimits() {
   }
   Value low, high;
   bool any = false;
-  view_->setBatchSize(1);
-  if (view_->open() && view_->fetch(1, true, {}, listRead()) == 1) {
-    low = firstOrderValue();
-    any = true;
+  {
+    // The ends pass through the buffers: the highlighted row is put back, not read again.
+    db::View::KeptBuffers kept(*view_);
+    view_->setBatchSize(1);
+    if (topValue_) {
+      low = *topValue_;
+      any = true;
+    } else if (view_->open() && view_->fetch(1, true, {}, listRead()) == 1) {
+      low = firstOrderValue();
+      any = true;
+    }
+    if (any && view_->open() && view_->fetch(1, false, {}, listRead()) == 1) high = firstOrderValue();
+    clearError();
   }
-  if (any && view_->open() && view_->fetch(1, false, {}, listRead()) == 1) high = firstOrderValue();
-  clearError();
   if (any) step->SetLimit(low, high);
-  // The two reads left their rows in the buffers: the highlighted one goes back.
-  rereadCurrent();
   if (Records() > 0) updateThumb();
 }
 

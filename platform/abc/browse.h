@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -353,6 +354,10 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   bool loadedAll_ = false;
   bool everLoaded_ = false;
   bool limitsWanted_ = false;  // the thumb's limits are read when first needed (setLimits)
+  // The first order value of the top row as the list last loaded its top page (one end of
+  // the thumb's scale, so setLimits need not read it again); noteTop_ while that page loads.
+  std::optional<Value> topValue_;
+  bool noteTop_ = false;
   bool refillAfterSize_ = false;  // a second EVENT::Sized is on its way
   bool prepared_ = false;
   bool bound_ = false;

@@ -1579,6 +1579,42 @@ bool View::setListFields(const std::vector<FieldName>& fields) {
   return true;
 }
 
+struct View::KeptBuffers::Table {
+  const TableDef* def = nullptr;
+  void* buffer = nullptr;
+  std::unique_ptr<void, void (*)(void*)> record{nullptr, nullptr};
+  bool hasCurrent = false;
+  std::int64_t rowId = 0, version = 0;
+  int noCurrentError = Err::RecordNotFound;
+};
+
+View::KeptBuffers::KeptBuffers(View& view) {
+  for (const ViewTable& vt : view.impl_->tables) {
+    auto t = std::make_shared<Table>();
+    t->def = vt.def;
+    t->buffer = vt.buffer;
+    t->record = std::unique_ptr<void, void (*)(void*)>(vt.def->newRecord(), vt.def->deleteRecord);
+    vt.def->copyRecord(t->record.get(), vt.buffer);
+    const FileState& s = stateOf(*vt.def, vt.buffer);
+    t->hasCurrent = s.hasCurrent;
+    t->rowId = s.rowId;
+    t->version = s.version;
+    t->noCurrentError = s.noCurrentError;
+    tables_.push_back(std::move(t));
+  }
+}
+
+View::KeptBuffers::~KeptBuffers() {
+  for (const std::shared_ptr<Table>& t : tables_) {
+    t->def->copyRecord(t->buffer, t->record.get());
+    FileState& s = stateOf(*t->def, t->buffer);
+    s.hasCurrent = t->hasCurrent;
+    s.rowId = t->rowId;
+    s.version = t->version;
+    s.noCurrentError = t->noCurrentError;
+  }
+}
+
 std::int64_t View::records() {
   Impl& v = *impl_;
   followSetting();

@@ -172,6 +172,20 @@ class View {
   // The rows the view holds (its ranges and filter); walks them when the filter has parts
   // the database cannot answer. Buffers are left as they were.
   std::int64_t records();
+  // The view's record buffers and rows read last, kept while other rows pass through them
+  // (a look at the ends of the order) and put back as the keeper goes: cheaper than reading
+  // the row shown again.
+  class KeptBuffers {
+   public:
+    explicit KeptBuffers(View& view);
+    ~KeptBuffers();
+    KeptBuffers(const KeptBuffers&) = delete;
+    KeptBuffers& operator=(const KeptBuffers&) = delete;
+
+   private:
+    struct Table;
+    std::vector<std::shared_ptr<Table>> tables_;
+  };
   // True when the name is a field of one of the view's tables (the primary or a join).
   bool hasField(FieldName field) const;
 

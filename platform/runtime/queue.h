@@ -286,6 +286,9 @@ class QueueBase {
   virtual int POINTER() const = 0;
   virtual void ADD() = 0;
   virtual void ADD(int pos) = 0;
+  // ADD(pos) that moves the buffer in rather than copying it, leaving the buffer blank (as
+  // CLEAR does): for a caller that fills the buffer afresh for every entry.
+  virtual void ADDMOVE(int pos) = 0;
   virtual void GET(int pos) = 0;
   virtual void PUT() = 0;
   virtual void DELETE() = 0;
@@ -325,6 +328,14 @@ class Queue final : public QueueBase {
   void ADD(int pos) override {
     const int at = std::clamp(pos, 1, RECORDS() + 1);
     entries_.insert(entries_.begin() + (at - 1), buffer_);
+    pointer_ = at;
+    succeeded();
+  }
+
+  void ADDMOVE(int pos) override {
+    const int at = std::clamp(pos, 1, RECORDS() + 1);
+    entries_.insert(entries_.begin() + (at - 1), std::move(buffer_));
+    buffer_ = Rec{};
     pointer_ = at;
     succeeded();
   }

@@ -599,6 +599,35 @@ TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
   EXPECT_FALSE(View(KTCUST).setListFields({"KTC:NoSuchField"}));
 }
 
+TEST_P(ViewTest, KeptBuffersPutBackTheRowReadBeforeOtherRowsPassedThrough) {
+  fill();
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder("+UPPER(KTC:Name),+KTC:CustomerID"));
+  ASSERT_TRUE(v.open());
+  ASSERT_TRUE(v.next());
+  ASSERT_TRUE(v.next());
+  const std::string name = KTC.Name.clip(), phone = KTC.Phone.clip();
+  const std::int64_t row = POSITION(KTCUST);
+  ASSERT_NE(row, 0);
+  {
+    View::KeptBuffers kept(v);
+    ASSERT_TRUE(v.open());
+    ASSERT_TRUE(v.previous());  // the last row passes through the buffers
+    ASSERT_NE(POSITION(KTCUST), row);
+  }
+  EXPECT_EQ(KTC.Name.clip(), name);
+  EXPECT_EQ(KTC.Phone.clip(), phone);
+  // Still the file's row read last: a change of it is written to that row.
+  EXPECT_EQ(POSITION(KTCUST), row);
+  KTC.Phone = "555-0199";
+  ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  ASSERT_TRUE(v.open());
+  ASSERT_TRUE(v.next());
+  ASSERT_TRUE(v.next());
+  EXPECT_EQ(KTC.Name.clip(), name);
+  EXPECT_EQ(KTC.Phone.clip(), "555-0199");
+}
+
 TEST_P(ViewTest, ContainsSearchAnswersFromTheIndexAndFollowsEveryWrite) {
   fill();
   auto search = [&](std::string_view text) {

@@ -69,6 +69,24 @@ TEST_F(QueueTest, AddAtPositionInsertsAndClampsOutOfRange) {
   EXPECT_EQ(seqs(), (std::vector<int>{5, 4, 1, 3, 2, 7, 6}));
 }
 
+TEST_F(QueueTest, AddMoveInsertsTheBufferWholeAndLeavesItBlank) {
+  add("A", 0, 1);
+  struct Case { int pos; int seq; int pointer; };
+  for (const Case c : {Case{1, 2, 1}, Case{99, 3, 3}, Case{2, 4, 2}}) {
+    LQ.Name = "Moved";
+    LQ.Note = std::string(40, 'n');  // beyond the short-text space: the text itself moves
+    LQ.Seq = c.seq;
+    LineQueue.ADDMOVE(c.pos);
+    EXPECT_EQ(POINTER(LineQueue), c.pointer) << "ADDMOVE at " << c.pos;
+    EXPECT_EQ(LQ.Seq, 0);
+    EXPECT_TRUE(LQ.Note.empty());
+    EXPECT_EQ(LQ.Name.clip(), "");
+    EXPECT_EQ(LineQueue.entry(c.pointer).Note, std::string(40, 'n'));
+    EXPECT_EQ(LineQueue.entry(c.pointer).Name.clip(), "Moved");
+  }
+  EXPECT_EQ(seqs(), (std::vector<int>{2, 4, 1, 3}));
+}
+
 TEST_F(QueueTest, GetByPositionReadsIntoTheBufferOrReportsEntryNotFound) {
   add("A", 1, 1);
   add("B", 2, 2);
