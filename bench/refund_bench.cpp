@@ -1,0 +1,288 @@
+// Refunds of overpaid receipts by instant check, as the reconciliation list posts them, next to
+// raw SQL doing the same reads and writes.
+//
+//   refund_bench [--benchmark_filter=...]
+//   CRV_BENCH_RECEIPTS  posted receipts on file (default 20000), over one customer per ten
+//   CRV_BENCH_REFUNDS   receipts marked for a refund and posted in one press (default 500)
+//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its tables are emptied)
+//
+// Each round makes a fresh company (not timed): the posted receipts, the ledger's periods and
+// the check batch. It posts every marked refund as the list's "Post" does, one refund after the
+// other ("ours_ms"), then makes the same company again and, after reading the company's bank
+// and refunds payable accounts and the batch once, per refund in a transaction of its own marks
+// the receipt refunded (reading back its customer and period), reads the period's label and
+// the payee, and inserts the check's group and its two lines ("raw_ms"). "ratio" is ours / raw.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/raw_columns.h"
+#include "bench/raw_sql.h"
+#include "bench/timing.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/db/transaction.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/gltransb.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "receipts/reconcile.h"
+
+using namespace crv;
+using namespace crv::db;
+using crvbench::die;
+using crvbench::rawColumns;
+using crvbench::rawInt;
+using crvbench::rawMoney;
+using crvbench::rawName;
+
+namespace {
+
+std::int64_t gReceipts = 20000;
+std::int64_t gRefunds = 500;
+std::string gFolder;
+constexpr Long kBatch = 7;
+
+const std::vector<File>& tables() {
+  static const std::vector<File> t = {SYSTEMS, ARCUST, ARRCPT, GLBATCH, GLFISCAL, GLTRANSGROUP, GLTRANSB};
+  return t;
+}
+
+std::int64_t customers() { return std::max<std::int64_t>(1, gReceipts / 10); }
+Decimal overpaid(std::int64_t i) { return Decimal::fromScaled(1000 + (i * 53) % 40000, 2); }
+
+// The marked receipts as the list holds them: receipt number and the open amount refunded.
+std::vector<std::pair<Long, Decimal>> marked() {
+  std::vector<std::pair<Long, Decimal>> out;
+  const std::int64_t step = std::max<std::int64_t>(1, gReceipts / gRefunds);
+  for (std::int64_t i = 0; i < gReceipts && static_cast<std::int64_t>(out.size()) < gRefunds; i += step)
+    out.emplace_back(static_cast<Long>(i + 1), overpaid(i));
+  return out;
+}
+
+void setUpCompany() {
+  for (const File& f : tables())
+    if (!isOpen(f) && !OPEN(f)) die("open");
+  if (connection()->engine() == Engine::PostgreSQL) {
+    for (const File& f : tables()) EMPTY(f);
+    connection()->execute("DELETE FROM crv_sequences");
+  }
+  Transaction t({SYSTEMS, ARCUST, ARRCPT, GLBATCH, GLFISCAL}, 30);
+  if (!t) die("logout");
+  CLEAR(SYS);
+  SYS.ARAccount = "1200";
+  SYS.BankAccount = "1000";
+  SYS.RefundsPayable = "2300";
+  if (!ADD(SYSTEMS)) die("settings");
+  CLEAR(GLB);
+  GLB.BatchID = static_cast<UShort>(kBatch);
+  GLB.Description = "Checks";
+  if (!ADD(GLBATCH)) die("batch");
+  for (Short p = 1; p <= 12; ++p) {
+    CLEAR(GLF);
+    GLF.FiscalPeriod = p;
+    GLF.PeriodLabel = "P" + std::to_string(p);
+    GLF.StartDate = DATE(p, 1, 2026);
+    if (!ADD(GLFISCAL)) die("period");
+  }
+  BulkWriter people(ARCUST), receipts(ARRCPT);
+  for (std::int64_t c = 1; c <= customers(); ++c) {
+    CLEAR(ARC);
+    ARC.CustomerID = static_cast<Long>(c);
+    ARC.CustomerName = "Customer " + std::to_string(c);
+    ARC.Address = std::to_string(10 + c) + " Main St";
+    if (c % 4 == 0) ARC.Address2 = "Suite " + std::to_string(c % 90);
+    ARC.City = "Springfield";
+    ARC.State = "IL";
+    ARC.Zip = "62701";
+    if (!people.add()) die("customer");
+  }
+  for (std::int64_t i = 0; i < gReceipts; ++i) {
+    CLEAR(ARR);
+    ARR.ReceiptNumber = static_cast<Long>(i + 1);
+    ARR.CustomerID = static_cast<Long>(1 + i % customers());
+    ARR.ReceiptDate = DATE(1 + static_cast<int>(i % 12), 10, 2026);
+    ARR.Amount = overpaid(i) + Decimal(250);
+    ARR.CheckNumber = std::to_string(70000 + i);
+    ARR.Posted = 1;
+    ARR.FPPosted = static_cast<Short>(1 + i % 12);
+    ARR.FPPostedLabel = "P" + std::to_string(1 + i % 12);
+    ARR.GLAccount = "1000";
+    ARR.ARAccount = "1200";
+    if (!receipts.add()) die("receipt");
+  }
+  if (!people.finish() || !receipts.finish() || !t.commit()) die("rows");
+}
+
+// ---- the raw side ----------------------------------------------------------------------------------
+
+std::string cityLine(const std::string& city, const std::string& state, const std::string& zip) {
+  std::string tail = state;
+  if (!zip.empty()) tail += (tail.empty() ? "" : " ") + zip;
+  if (tail.empty()) return city;
+  return city.empty() ? tail : city + ", " + tail;
+}
+
+void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
+  Connection* c = connection();
+  std::string bank, payable;
+  {
+    Statement st = c->prepare("SELECT " + rawColumns({"BankAccount", "RefundsPayable"}) + " FROM " + rawName("SYSTEMS") +
+                              " ORDER BY " + rawName("RecordID") + " LIMIT 1");
+    if (st.step() != Step::Row) die("raw: company");
+    bank = st.text(0);
+    payable = st.text(1);
+  }
+  {
+    Statement st = c->prepare("SELECT 1 FROM " + rawName("GLBATCH") + " WHERE " + rawName("BatchID") + " = ?");
+    st.bind({rawInt(kBatch)});
+    if (st.step() != Step::Row) die("raw: batch");
+  }
+  static crvbench::RawTable groupT = crvbench::rawTable(GLTRANSGROUP_Rec::def());
+  static crvbench::RawTable lineT = crvbench::rawTable(GLTRANSB_Rec::def());
+  std::map<std::int64_t, std::string> labels;
+  UShort groupNo = 0;
+  Long lineId = 0;
+  for (const auto& [receipt, amount] : refunds) {
+    if (!c->begin(30, {"ARRCPT", "GLTRANSGROUP", "GLTRANSB"})) die("raw begin");
+    std::int64_t customer = 0, period = 0;
+    {
+      Statement st = c->prepare("UPDATE " + rawName("ARRCPT") + " SET " + rawName("RefundAmount") + " = ?, " +
+                                rawName("RefundBatch") + " = ? WHERE " + rawName("ReceiptNumber") + " = ? AND " +
+                                rawName("VoidID") + " = 0 AND " + rawName("RefundAmount") + " = 0 RETURNING " +
+                                rawColumns({"CustomerID", "FPPosted"}));
+      st.bind({rawMoney(amount, 15, 2), rawInt(kBatch), rawInt(receipt)});
+      if (st.step() != Step::Row) die("raw: the receipt cannot be refunded");
+      customer = st.int64(0);
+      period = st.int64(1);
+    }
+    if (!labels.count(period)) {
+      Statement st = c->prepare("SELECT " + rawName("PeriodLabel") + " FROM " + rawName("GLFISCAL") + " WHERE " +
+                                rawName("FiscalPeriod") + " = ?");
+      st.bind({rawInt(period)});
+      labels[period] = st.step() == Step::Row ? std::string(st.text(0)) : std::string();
+    }
+    GLTRANSGROUP_Rec g;
+    CLEAR(g);
+    g.GroupNo = ++groupNo;
+    g.BatchID = std::to_string(kBatch);
+    g.FiscalPeriod = static_cast<Short>(period);
+    g.PeriodLabel = labels[period];
+    g.Date = TODAY();
+    g.Type = "G/J";
+    g.Total1 = amount;
+    g.Total2 = amount;
+    g.Flag1 = 1;
+    g.Flag2 = 1;
+    g.Reference = "Unassigned";
+    g.CheckAmount = amount;
+    g.BankAccount = bank;
+    {
+      Statement st = c->prepare("SELECT " + rawColumns({"CustomerName", "Address", "Address2", "City", "State", "Zip"}) +
+                                " FROM " + rawName("ARCUST") + " WHERE " + rawName("CustomerID") + " = ?");
+      st.bind({rawInt(customer)});
+      if (st.step() == Step::Row) {
+        g.PayeeName = std::string(st.text(0));
+        g.PayeeAddress1 = std::string(st.text(1));
+        const std::string city = cityLine(std::string(st.text(3)), std::string(st.text(4)), std::string(st.text(5)));
+        if (!st.text(2).empty()) {
+          g.PayeeAddress2 = std::string(st.text(2));
+          g.PayeeAddress3 = city;
+        } else {
+          g.PayeeAddress2 = city;
+        }
+      }
+    }
+    g.CustomerID = static_cast<Long>(customer);
+    g.ReceiptNumber = receipt;
+    g.Memo = "Refund of over-paid amount";
+    crvbench::rawInsert(groupT, &g);
+    for (int line = 1; line <= 2; ++line) {
+      const bool credit = line == 1;
+      GLTRANSB_Rec t;
+      CLEAR(t);
+      t.RecordID = ++lineId;
+      t.GroupNo = g.GroupNo;
+      t.Account = credit ? bank : payable;
+      t.FiscalPeriod = Decimal(period);
+      t.PeriodLabel = labels[period];
+      t.Type = "G/J";
+      t.LineNo = Decimal(static_cast<long>(line));
+      t.Date = TODAY();
+      t.Reference = credit ? "Unassigned" : "";
+      t.Flag1 = 'N';
+      t.AccountType = "G/L Account";
+      t.Flag2 = 'N';
+      t.Code = credit ? "" : "0000000000";
+      t.Description = "Instant Check";
+      t.Kind = credit ? 'C' : 'D';
+      t.Amount = amount;
+      t.CustomerID = credit ? static_cast<Long>(customer) : 0;
+      t.UserID = credit ? USERID.str() : std::string();
+      crvbench::rawInsert(lineT, &t);
+    }
+    if (!c->commit()) die("raw commit");
+  }
+}
+
+void BM_Refunds(benchmark::State& state, std::string pgUrl) {
+  const std::vector<std::pair<Long, Decimal>> refunds = marked();
+  std::string failure;
+  std::size_t posted = 0;
+  bench::pairedRounds(state,
+                      {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
+                       .ours =
+                           [&] {
+                             failure.clear();
+                             posted = 0;
+                             // As the list's "Post" walks its marked rows.
+                             for (const auto& [receipt, amount] : refunds) {
+                               std::string error;
+                               if (ar::postRefund(receipt, amount, kBatch, error)) ++posted;
+                               else if (failure.empty()) failure = error;
+                             }
+                           },
+                       .check = [&]() -> std::string {
+                         if (posted == refunds.size()) return {};
+                         return failure.empty() ? "not every refund posted" : failure;
+                       },
+                       .beforeRaw = nullptr,
+                       .raw = [&] { rawRefunds(refunds); }},
+                      pgUrl);
+  state.counters["refunds"] = static_cast<double>(refunds.size());
+  state.counters["receipts"] = static_cast<double>(gReceipts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* c = std::getenv("CRV_BENCH_RECEIPTS")) gReceipts = std::max<std::int64_t>(1, std::atoll(c));
+  if (const char* c = std::getenv("CRV_BENCH_REFUNDS")) gRefunds = std::max<std::int64_t>(1, std::atoll(c));
+  char tmpl[] = "/tmp/crv-refund-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  gFolder = tmpl;
+  USERID = "ABC";
+  benchmark::RegisterBenchmark("Refunds/sqlite", BM_Refunds, std::string())
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  if (const char* pg = std::getenv("CRV_BENCH_PG_URL"))
+    benchmark::RegisterBenchmark("Refunds/postgres", BM_Refunds, std::string(pg))
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  closeConnection();
+  std::filesystem::remove_all(gFolder);
+  return 0;
+}
