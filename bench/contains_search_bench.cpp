@@ -3,7 +3,9 @@
 // its contains search), next to the same page written by hand in SQL over the same index
 // ("raw_ms"). One case per kind of text: a rare one, one every customer holds, a short one
 // whose customers sit together in the name order ("oak"), a longer one whose customers sit
-// together ("maple roofing"), and one spread evenly through the order ("steel").
+// together ("maple roofing"), and one spread through the order ("steel": a name's second
+// word, so its customers sit in one run under each first word, the first run some 25,000
+// names in at a million customers).
 //
 //   contains_search_bench [--benchmark_filter=...]
 //   CRV_BENCH_URL    the company database (default: a SQLite file in a temporary folder); a
@@ -54,7 +56,7 @@ const SearchCase kCases[] = {
     {"Everyone", "main st"},        // every customer's address
     {"ShortClustered", "oak"},      // a name's first word: together in the order, late in it
     {"Clustered", "maple roofing"}, // the first two words of some names
-    {"Spread", "steel"},            // a name's second word: all through the order
+    {"Spread", "steel"},            // a name's second word: a run under each first word
 };
 
 // The customers that hold the rare text, spread through the name order.

@@ -1,6 +1,7 @@
 // Views on both engines: orders, joins, ranges, filters in SQL and per row (and that both
 // give the runtime's answers), pages both ways, counts.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -790,32 +791,48 @@ TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrd
     while (static_cast<int>(out.size()) < rows && v.next()) out.push_back(KTC.Name.clip());
     return out;
   };
-  struct Case {
-    const char* text;
-    std::function<std::string(int)> row;  // the order's n-th row holding the text
+  // What each text should find, in the order's terms (the name without regard to case).
+  auto upper = [](std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
   };
-  const Case cases[] = {
-      {"comm", [&](int n) { return early(3 * n); }},
-      {"oak", [&](int n) { return late(n); }},
-      {"steel", [&](int n) { return middle(20 * n); }},
-      {"mixed", [&](int n) { return n < 10 ? early(n) : late(n - 10); }},
-      {"sparse", [&](int n) { return early(100 * n); }},
+  std::vector<std::string> all;
+  for (int i = 0; i < many; ++i)
+    for (const std::string& name : {early(i), middle(i), late(i)}) all.push_back(name);
+  std::sort(all.begin(), all.end(), [&](const std::string& x, const std::string& y) { return upper(x) < upper(y); });
+  auto holding = [&](const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& name : all)
+      if (upper(name).find(upper(text)) != std::string::npos) out.push_back(name);
+    return out;
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.text);
+  // Together early, together late, spread through the middle, a few early and the rest late,
+  // thinly early, a longer text spread through the middle, and a rare one in all three parts.
+  for (const char* text : {"comm", "oak", "steel", "mixed", "sparse", "steel comm", "00004"}) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> want = holding(text);
+    ASSERT_GE(want.size(), 30u);
+    const std::size_t page2 = std::min<std::size_t>(20, want.size() - 20);
     View v(KTCUST);
     ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
     v.setBatchSize(20);
-    v.setContains(k.text);
+    v.setContains(text);
     ASSERT_TRUE(v.open()) << ERROR();
     const std::vector<std::string> first = names(v, 20);
-    ASSERT_EQ(first.size(), 20u);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(first[static_cast<std::size_t>(i)], k.row(i));
+    EXPECT_EQ(first, std::vector<std::string>(want.begin(), want.begin() + 20));
+    // Page down: the next page whole, from the last row shown.
     const ViewPosition last = v.position();
     ASSERT_TRUE(v.openAt(last)) << ERROR();
-    const std::vector<std::string> second = names(v, 1);
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0], k.row(20));
+    const std::vector<std::string> second = names(v, 20);
+    EXPECT_EQ(second, std::vector<std::string>(want.begin() + 20, want.begin() + 20 + static_cast<std::ptrdiff_t>(page2)));
+    // Page up from the second page's first row: the first page again, and nothing before it.
+    ASSERT_TRUE(v.openAt(last)) << ERROR();
+    ASSERT_TRUE(v.next());
+    const ViewPosition top = v.position();
+    ASSERT_TRUE(v.openAt(top)) << ERROR();
+    std::vector<std::string> back;
+    while (back.size() < 21 && v.previous()) back.push_back(KTC.Name.clip());
+    EXPECT_EQ(back, std::vector<std::string>(want.rend() - 20, want.rend()));
   }
 }
 
