@@ -66,7 +66,9 @@ struct Checker {
     const int32_t lw = wrap ? std::min(measure.width(t.font, text), t.box.w) : measure.width(t.font, text);
     const int32_t lines = wrap ? static_cast<int32_t>(measure.breakLines(t.font, text, t.box.w).size())
                                : static_cast<int32_t>(std::count(text.begin(), text.end(), '\n') + 1);
-    const int32_t th = lines * lh;
+    // A wrapped text is as high as the renderer lays it out: its lines' heights summed before
+    // rounding, a little less than whole line heights.
+    const int32_t th = wrap ? std::max(lh, measure.height(t.font, text, t.box.w)) : lines * lh;
     const int32_t off = t.alignOffset;
     const Rect& b = t.box;
     int32_t x = b.x;
