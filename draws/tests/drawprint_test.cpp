@@ -732,14 +732,9 @@ Script& billApplicationTwo(Script& s) {
       .answer(BUTTON::OK);
 }
 
-// Application 2 billed and posted through the draw form, then reprinted from the draw history
-// once the job has moved on to application 3: every page and the workbook say 2.
-TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInItsWorkbook) {
-  schedule(3);
-  Script s;
-  billApplicationTwo(s)
-      .expectText("?JCH:AppNo", "3")
-      .press("?OK")
+// The draw form closed with OK, and application 2 reprinted from job J1's draw history.
+void reprintApplicationTwo(Script& s) {
+  s.press("?OK")
       .expectWindow("Contractor Draw Job Selection")
       .pickRow("?Browse:1", "J1")
       .press("?DisplayHistory")
@@ -752,6 +747,16 @@ TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInIts
       .press("?Close")
       .expectWindow("Contractor Draw Job Selection")
       .press("?Close");
+}
+
+// Application 2 billed and posted through the draw form, then reprinted from the draw history
+// once the job has moved on to application 3: every page and the workbook say 2.
+TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInItsWorkbook) {
+  schedule(3);
+  Script s;
+  billApplicationTwo(s)
+      .expectText("?JCH:AppNo", "3");
+  reprintApplicationTwo(s);
   runWithScript(s, [] { crv::draws::BrowseAIA(); });
   ASSERT_EQ(co.job().AppNo.clip(), "3");
 
@@ -774,20 +779,8 @@ TEST_F(DrawPrinting, AReprintedApplicationPrintsThePeriodItWasBilledFor) {
   Script s;
   billApplicationTwo(s)
       .choose("?Sheet", "Printing Options")
-      .type("?JCH:AIAEndDate", "4/30/26")
-      .press("?OK")
-      .expectWindow("Contractor Draw Job Selection")
-      .pickRow("?Browse:1", "J1")
-      .press("?DisplayHistory")
-      .expectWindow("Draw History for Job J1 - Harbor Office")
-      .pickRow("?Browse:1", "2")
-      .run([] { UNIVERSALREPORT = 1; })
-      .press("?Reprint")
-      .expectWindow("Draw History for Job J1 - Harbor Office")
-      .run([] { UNIVERSALREPORT = 0; })
-      .press("?Close")
-      .expectWindow("Contractor Draw Job Selection")
-      .press("?Close");
+      .type("?JCH:AIAEndDate", "4/30/26");
+  reprintApplicationTwo(s);
   runWithScript(s, [] { crv::draws::BrowseAIA(); });
   ASSERT_EQ(co.job().AIAEndDate, DATE(4, 30, 2026)) << "the job keeps the period it moved on to";
 
