@@ -505,9 +505,7 @@ class CaughtPrints {
 // lines, and the bank deposit taken from the drawer.
 TEST_F(DemoWindows, TheRegisterHistoryPrintsYesterdaysPostedSales) {
   signIn("ADM");
-  // Its pages are not checked: the register's total line sets the register's number hard
-  // against its caption, a fault of the listing's own layout.
-  CaughtPrints prints(tmp_->path() / "prints", false);
+  CaughtPrints prints(tmp_->path() / "prints", true);
   Script s;
   s.expectWindow("Cash Sales History Listing")
       .expectRows("?Browse:1", 1)
