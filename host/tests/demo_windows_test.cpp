@@ -577,6 +577,39 @@ TEST_F(DemoWindows, TheWaitingChequesHoldTheirInvoicesAsTheReceiptWindowLeavesTh
   EXPECT_GE(held, DemoCounts::batchReceiptLinks);
 }
 
+// The proof listings of the waiting batches, each batch tagged as the batch lists tag it: every
+// page passes the page check, and the receipt proof shows each cheque settling its invoice
+// whole, nothing remaining.
+TEST_F(DemoWindows, TheProofListingsOfTheWaitingBatchesPrintCleanPages) {
+  signIn("ADM");
+  struct Case {
+    const char* procedure;
+    const char* caption;
+    std::vector<Long> batches;
+    std::vector<std::string> shows;
+  };
+  const std::vector<Case> cases{
+      {"BrowseARReceiptProofLimits", "Receipt Proof Listing", {1, 2}, {"Ck# 5200", "1021"}},
+      {"BrowseARProofLimits", "Invoice Proof Listing", {1, 2, 3}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    FREE(TAGQUE);
+    for (Long b : c.batches) {
+      TAGQUE.buffer().ID = b;
+      TAGQUE.ADD();
+    }
+    CaughtPrints prints(tmp_->path() / "prints", true);
+    Script s;
+    s.expectWindow(c.caption).expectRows("?Browse:1", 1).press("?Print").expectWindow(c.caption).press("?Close");
+    const std::string procedure = c.procedure;
+    runWithScript(s, [&] { ar::callProcedure(procedure); });
+    FREE(TAGQUE);
+    const std::string text = prints.onlyText();
+    for (const std::string& t : c.shows) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+  }
+}
+
 // The draw job's history lists its billed first application, and reprints it; the finished
 // job's lists its applications and its retention release.
 TEST_F(DemoWindows, TheDrawHistoryListsTheBilledApplicationAndReprintsIt) {
