@@ -610,6 +610,27 @@ TEST_F(DemoWindows, TheProofListingsOfTheWaitingBatchesPrintCleanPages) {
   }
 }
 
+// The storefront job's statement of work done, printed from its unit-price billing window:
+// every page passes the page check.
+TEST_F(DemoWindows, TheStorefrontsStatementOfWorkDonePrints) {
+  signIn("ADM");
+  CaughtPrints prints(tmp_->path() / "prints", true);
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "25-107")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Westgate Storefront Renovations)")
+      .press("?PrintStatement")
+      .expectWindow("Generating Report")
+      .expectWindow("Unit Price Billing  (Westgate Storefront Renovations)")
+      .press("?Cancel")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseUPB"); });
+  const std::string text = prints.onlyText();
+  EXPECT_NE(text.find("Westgate Storefront Renovations"), std::string::npos) << text;
+}
+
 // The draw job's history lists its billed first application, and reprints it; the finished
 // job's lists its applications and its retention release.
 TEST_F(DemoWindows, TheDrawHistoryListsTheBilledApplicationAndReprintsIt) {
