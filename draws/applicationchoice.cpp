@@ -123,6 +123,7 @@ class ApplicationChoice {
       }
       reprintFigures(head);
       DRAW.ApplicationDate = head.AppDate;
+      billedJob(head, Job);
     }
     JCH = Job;
     return true;

@@ -62,10 +62,16 @@ class HistoryList {
     reprintFigures(JCBH);
     DRAW.ApplicationDate = JCBH.AppDate;
     DRAW.BlankForm = 0;
+    // The print reads the job from its buffer: it gets the job as this application was billed,
+    // and the buffer is given back as it was, so that nothing saves the billed settings over
+    // the job's own.
+    const JCHEADER_Rec kept = JCH;
     CLEAR(JCH);
     JCH.JobID = JCBH.JobID;
     (void)Access::get(JCHEADER).TryFetch(JCH.KEYJOBID);
+    billedJob(JCBH, JCH);
     openProcedure(JCH.AIAExtraColumns == 2 ? "PrintAIADrawQty" : "PrintAIADraw");
+    JCH = kept;
   }
 
   struct BRW1Class : BrowseClass {

@@ -404,6 +404,21 @@ Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryU
   return Outcome{};
 }
 
+void billedJob(const JCBILLHD_Rec& head, JCHEADER_Rec& job) {
+  job.AIAEndDate = head.PeriodTo;
+  job.AIAState = head.AIAState;
+  job.AIACounty = head.AIACounty;
+  job.AIAPrintArchitect = head.AIAPrintArchitect;
+  job.AIAExtraColumns = head.AIAExtraColumns;
+  job.DistOwner = head.DistOwner;
+  job.DistArchitect = head.DistArchitect;
+  job.DistContractor = head.DistContractor;
+  job.DistOther1 = head.DistOther1;
+  job.DistOther2 = head.DistOther2;
+  job.DistOther1Desc = head.DistOther1Desc;
+  job.DistOther2Desc = head.DistOther2Desc;
+}
+
 void reprintFigures(const JCBILLHD_Rec& head) {
   startPrint();
   PrintFigures& f = PRINT;

@@ -11,6 +11,7 @@
 #include "platform/runtime/str.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 
 namespace crv::draws {
 
@@ -57,6 +58,9 @@ extern PrintFigures PRINT;
 // The print lines and figures of an application as its history row recorded it (the history
 // list's reprint).
 void reprintFigures(const JCBILLHD_Rec& head);
+// The job as the application was billed, for its reprint: the period it closed and the form
+// settings its history row recorded, over the job as it is now. The job row is not written.
+void billedJob(const JCBILLHD_Rec& head, JCHEADER_Rec& job);
 
 // The three lines of an address block (two address lines and "City, ST  Zip").
 void addressBlock(const std::string& a1, const std::string& a2, const std::string& city, const std::string& state,

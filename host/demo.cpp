@@ -1054,6 +1054,8 @@ void enterReceipt(UShort batch, Long invoiceId, const Decimal& amount, Date date
   ARIRB.Amount = amount;
   must(ADD(ARINVREB), "batch receipt links");
   ARI.PendingPayments = amount;
+  ARI.ReceivedThisReceipt = amount;
+  ARI.ReceivedThisReceiptOld = amount;
   ARI.CurrentReceipt = ARRB.ReceiptNumber;
   must(PUT(ARINV), "posted invoices");
 }
@@ -2077,8 +2079,11 @@ void writeContactManager(Date asOf) {
 
 // A saved format of each kind the shared format form keeps, as that form primes a new one: the
 // aging and the history, the statement, the customer list, the invoice proof, the as-of, the
-// job status and the listings of orders, quotes, backorders and contacts.
-void writeSavedFormats() {
+// job status and the listings of orders, quotes, backorders and contacts. The formats are
+// saved on the sample's own day: the job status looks at the contracts as of that day, and the
+// as-of analysis at the period the history falls in, dated at that period's end as its form
+// dates a period chosen there.
+void writeSavedFormats(Date asOf) {
   struct Saved {
     const char* kind;  // the kind's report text
     const char* title;
@@ -2104,6 +2109,14 @@ void writeSavedFormats() {
     ar::primeFormatDefaults(*form->kind, "");
     ARL.ReportTitle = s.title;
     if (*s.reportType) ARL.ReportType = s.reportType;
+    if (form->kind->id == ar::FormatKindId::JobStatus) ARL.DateFrom = asOf;
+    if (form->kind->id == ar::FormatKindId::AsOf) {
+      CLEAR(GLF);
+      GLF.FiscalPeriod = Calendar(asOf).of(asOf).number;
+      must(GET(GLFISCAL, GLF.KEYFISCALPERIOD), "fiscal periods");
+      ARL.HistoricalFP = static_cast<UShort>(GLF.FiscalPeriod);
+      ARL.HistoricalDate = GLF.EndDate;
+    }
     must(ADD(ARLIMITS), "saved report formats");
   }
 
@@ -2276,7 +2289,7 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   writeItemExtras(asOf);
   writeRegisterDay(asOf);
   writeContactManager(asOf);
-  writeSavedFormats();
+  writeSavedFormats(asOf);
 }
 
 }  // namespace crv::host

@@ -712,12 +712,10 @@ TEST_F(DrawPrinting, TheCoverAndSheetStandTheirFiguresInTheirPlacesAndAddUp) {
     EXPECT_THAT(report::pageFaultLines(*page), ::testing::IsEmpty());
 }
 
-// Application 2 billed and posted through the draw form, then reprinted from the draw history
-// once the job has moved on to application 3: every page and the workbook say 2.
-TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInItsWorkbook) {
-  schedule(3);
-  Script s;
-  s.expectWindow("Contractor Draw Job Selection")
+// The draw form opened on job J1 from the job list and its application 2 billed, the form left
+// open on application 3.
+Script& billApplicationTwo(Script& s) {
+  return s.expectWindow("Contractor Draw Job Selection")
       .pickRow("?Browse:1", "J1")
       .press("?Change")
       .expectWindow("Contractor Draw Request  (Harbor Office)")
@@ -731,9 +729,12 @@ TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInIts
                      "Confirm Invoice Creation", ICON::Question)
       .answer(1)
       .expectMessage(drawtest::kBillingDone, "Process Comple", ICON::Tick)
-      .answer(BUTTON::OK)
-      .expectText("?JCH:AppNo", "3")
-      .press("?OK")
+      .answer(BUTTON::OK);
+}
+
+// The draw form closed with OK, and application 2 reprinted from job J1's draw history.
+void reprintApplicationTwo(Script& s) {
+  s.press("?OK")
       .expectWindow("Contractor Draw Job Selection")
       .pickRow("?Browse:1", "J1")
       .press("?DisplayHistory")
@@ -746,6 +747,16 @@ TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInIts
       .press("?Close")
       .expectWindow("Contractor Draw Job Selection")
       .press("?Close");
+}
+
+// Application 2 billed and posted through the draw form, then reprinted from the draw history
+// once the job has moved on to application 3: every page and the workbook say 2.
+TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInItsWorkbook) {
+  schedule(3);
+  Script s;
+  billApplicationTwo(s)
+      .expectText("?JCH:AppNo", "3");
+  reprintApplicationTwo(s);
   runWithScript(s, [] { crv::draws::BrowseAIA(); });
   ASSERT_EQ(co.job().AppNo.clip(), "3");
 
@@ -758,6 +769,25 @@ TEST_F(DrawPrinting, AReprintedApplicationCarriesItsOwnNumberOnEveryPageAndInIts
   ASSERT_TRUE(wb.load(workbookPath()));
   EXPECT_EQ(cellText(wb, 1, "M5"), "2");
   EXPECT_EQ(cellText(wb, 2, "K2"), "2");
+}
+
+// Application 2 billed for the period to 3/31/26, then the job moved on to April in its draw
+// form: the reprint of application 2 from the history prints the period it was billed for, on
+// the cover and on the sheet, and the job keeps its April period.
+TEST_F(DrawPrinting, AReprintedApplicationPrintsThePeriodItWasBilledFor) {
+  schedule(3);
+  Script s;
+  billApplicationTwo(s)
+      .choose("?Sheet", "Printing Options")
+      .type("?JCH:AIAEndDate", "4/30/26");
+  reprintApplicationTwo(s);
+  runWithScript(s, [] { crv::draws::BrowseAIA(); });
+  ASSERT_EQ(co.job().AIAEndDate, DATE(4, 30, 2026)) << "the job keeps the period it moved on to";
+
+  const std::string text = pdfText(handedPdf("Draw Application.pdf"));
+  EXPECT_NE(text.find("Application Number 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("3/31/26"), std::string::npos) << text;
+  EXPECT_EQ(text.find("4/30/26"), std::string::npos) << text;
 }
 
 // The menu opens the standard form on a thread of its own, where no job is in the job buffer:

@@ -505,9 +505,7 @@ class CaughtPrints {
 // lines, and the bank deposit taken from the drawer.
 TEST_F(DemoWindows, TheRegisterHistoryPrintsYesterdaysPostedSales) {
   signIn("ADM");
-  // Its pages are not checked: the register's total line sets the register's number hard
-  // against its caption, a fault of the listing's own layout.
-  CaughtPrints prints(tmp_->path() / "prints", false);
+  CaughtPrints prints(tmp_->path() / "prints", true);
   Script s;
   s.expectWindow("Cash Sales History Listing")
       .expectRows("?Browse:1", 1)
@@ -521,6 +519,116 @@ TEST_F(DemoWindows, TheRegisterHistoryPrintsYesterdaysPostedSales) {
   for (const char* line : {"Interior latex paint", "#4 rebar", "Plywood", "20 yard dumpster",
                            "Cash Removed from Drawer", "-774.75", "Totals for Register"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// Each saved format printed from its list on the sample's day prints that day's figures, every
+// page passing the page check: the as-of analysis the invoices open at the end of the period the
+// history falls in, the job status the contracts as of the sample's day (not the day the
+// company was made); the sales tax report and the draw phase status report pass the check too.
+TEST_F(DemoWindows, TheSavedFormatsPrintTheSamplesDay) {
+  signIn("ADM");
+  struct Case {
+    const char* procedure;
+    const char* caption;
+    std::vector<std::string> shows;
+    std::vector<std::string> never;
+  };
+  const std::vector<Case> cases{
+      {"BrowseARAsOfLimits",
+       "AR Open AS-OF Report",
+       {"Receivables Open As Of Fiscal Period 18, June 2025 - Detail", "Report Title: Open Invoices at Period End",
+        "Inv. 1021"},
+       {"Fiscal Period 0"}},
+      {"BrowseARJobStatLimits", "Job Status Report", {"Job Status as of 6/30/2025"}, {}},
+      {"BrowseARTaxLimits", "A/R Tax Report", {}, {}},
+      {"BrowsePhaseTotalLimits", "Draw Phase Status Report", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    CaughtPrints prints(tmp_->path() / "prints", true);
+    Script s;
+    s.expectWindow(c.caption).expectRows("?Browse:1", 1).press("?Print").expectWindow(c.caption).press("?Close");
+    const std::string procedure = c.procedure;
+    runWithScript(s, [&] { ar::callProcedure(procedure); });
+    const std::string text = prints.onlyText();
+    for (const std::string& t : c.shows) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    for (const std::string& t : c.never) EXPECT_EQ(text.find(t), std::string::npos) << t << "\n" << text;
+  }
+}
+
+// Each cheque waiting in the receipt batch holds its invoice as the receipt window leaves it:
+// the invoice's pending payment and the payment this receipt applies are the cheque's amount,
+// so the receipt proof shows the invoice settled (nothing remaining) rather than still open.
+TEST_F(DemoWindows, TheWaitingChequesHoldTheirInvoicesAsTheReceiptWindowLeavesThem) {
+  signIn("ADM");
+  int held = 0;
+  (void)db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) {
+    if (i.CurrentReceipt == 0) return true;
+    ++held;
+    SCOPED_TRACE(i.InvoiceNo.clip());
+    EXPECT_EQ(Decimal(i.ReceivedThisReceipt), Decimal(i.PendingPayments));
+    EXPECT_EQ(Decimal(i.ReceivedThisReceiptOld), Decimal(i.ReceivedThisReceipt));
+    // What the receipt proof prints as remaining on the invoice.
+    EXPECT_EQ(Decimal(i.Amount) - Decimal(i.AmountReconciled) - Decimal(i.ReceivedThisReceipt) -
+                  Decimal(i.DiscRetThisReceipt),
+              Decimal(0));
+    return true;
+  });
+  EXPECT_GE(held, DemoCounts::batchReceiptLinks);
+}
+
+// The proof listings of the waiting batches, each batch tagged as the batch lists tag it: every
+// page passes the page check, and the receipt proof shows each cheque settling its invoice
+// whole, nothing remaining.
+TEST_F(DemoWindows, TheProofListingsOfTheWaitingBatchesPrintCleanPages) {
+  signIn("ADM");
+  struct Case {
+    const char* procedure;
+    const char* caption;
+    std::vector<Long> batches;
+    std::vector<std::string> shows;
+  };
+  const std::vector<Case> cases{
+      {"BrowseARReceiptProofLimits", "Receipt Proof Listing", {1, 2}, {"Ck# 5200", "1021"}},
+      {"BrowseARProofLimits", "Invoice Proof Listing", {1, 2, 3}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    FREE(TAGQUE);
+    for (Long b : c.batches) {
+      TAGQUE.buffer().ID = b;
+      TAGQUE.ADD();
+    }
+    CaughtPrints prints(tmp_->path() / "prints", true);
+    Script s;
+    s.expectWindow(c.caption).expectRows("?Browse:1", 1).press("?Print").expectWindow(c.caption).press("?Close");
+    const std::string procedure = c.procedure;
+    runWithScript(s, [&] { ar::callProcedure(procedure); });
+    FREE(TAGQUE);
+    const std::string text = prints.onlyText();
+    for (const std::string& t : c.shows) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+  }
+}
+
+// The storefront job's statement of work done, printed from its unit-price billing window:
+// every page passes the page check.
+TEST_F(DemoWindows, TheStorefrontsStatementOfWorkDonePrints) {
+  signIn("ADM");
+  CaughtPrints prints(tmp_->path() / "prints", true);
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "25-107")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Westgate Storefront Renovations)")
+      .press("?PrintStatement")
+      .expectWindow("Generating Report")
+      .expectWindow("Unit Price Billing  (Westgate Storefront Renovations)")
+      .press("?Cancel")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseUPB"); });
+  const std::string text = prints.onlyText();
+  EXPECT_NE(text.find("Westgate Storefront Renovations"), std::string::npos) << text;
 }
 
 // The draw job's history lists its billed first application, and reprints it; the finished
