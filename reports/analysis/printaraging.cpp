@@ -334,9 +334,10 @@ class AgingReport : public WalkingReport<AgingItem> {
               [&sel, detail](std::optional<CustomerIds> chunk, const Give& to) {
                 AgingSelection part = sel;
                 part.chunk = chunk;
-                return forEachAgingEntry(part, [&](const AgingEntry& e, bool) {
+                return forEachAgingEntry(part, [&](AgingEntry& e, bool) {
                   const bool prints = detail && e.type != "None";
-                  to(AgingItem{e, false, prints ? EntryTexts(e) : EntryTexts()});
+                  EntryTexts texts = prints ? EntryTexts(e) : EntryTexts();
+                  to(AgingItem{std::move(e), false, std::move(texts)});
                 });
               },
               [&](AgingItem&& item) {
