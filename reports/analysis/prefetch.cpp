@@ -160,11 +160,11 @@ std::atomic<std::size_t> gPartsWalked{0};
 // 10,000 and at 100,000 customers). The parts' output that may wait in memory (all of each
 // part at once: some 200 MB for the aging at 3,000 customers a part, measured on a million
 // invoices) stays a few dozen MB. An embedded database has no round trips, but every part
-// starts its queries afresh on a connection whose pages are cold for its range, and dozens
-// of parts spent several times the processor time of one pass for the same rows: its parts
-// are sized to the workers -- two parts each, so one that ends early finds another -- at
-// least 250 customers (smaller ones walked no faster) and at most 1,000, which keeps what
-// waits in memory to a few dozen MB whatever the company's size.
+// starts its queries afresh on a connection whose pages are cold for its range: the aging
+// at 20,000 customers spent some a fifth more processor time in 80 parts of 250 than in 20
+// of 1,000. Its parts are sized to the workers -- two parts each, so one that ends early
+// finds another -- at least 250 customers (smaller ones walked no faster) and at most
+// 1,000, which keeps what waits in memory bounded whatever the company's size.
 constexpr std::size_t kServerPartsAtLeast = 500, kServerPartsAtMost = 1000;
 constexpr std::size_t kEmbeddedPartsAtLeast = 250, kEmbeddedPartsAtMost = 1000;
 }  // namespace
