@@ -7,6 +7,8 @@
 //   CRV_BENCH_DIR        a folder to keep the SQLite companies in between runs
 //   CRV_BENCH_PG_URL     a PostgreSQL database to run the large company on as well (its AR
 //                        tables are emptied and filled)
+//   CRV_BENCH_CUSTOMERS_PER_PART  the customers of each part the walks are split into (the
+//                        reports' own choice when unset)
 //
 // Besides the large company every report runs on companies of 1000, 10000, 20000 and 50000
 // invoices of the same shape. Each company is generated once per SQLite file (kept in a
@@ -20,7 +22,9 @@
 //
 // Counters: ours_ms (the report, silent, into its page files), raw_ms (the documents or lines
 // the report lists, read by raw SQL in the report's order: rawAgingLines, rawAsOfLines,
-// rawHistoryLines; raw_entries the documents the raw side listed, raw_totals_ms the totals
+// rawHistoryLines; raw_entries the documents the raw side listed -- those with an open
+// amount and the settled ones whose retention is still held, as the report lists them, and
+// checked against the report's count -, raw_totals_ms the totals
 // alone by aggregate SQL, which checks both sides), ratio (ours /
 // raw), peak_mb (the peak resident memory of the process during the report, measured from
 // a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (this process's
@@ -315,6 +319,12 @@ struct RawDocs {
   int extra = -1;                   // a further amount on the document, added to what is taken off
   int refund = -1, refundBatch = -1;
   bool negative = false;            // a receipt: its open amount is a credit
+  // The retention still held keeps a settled document listed, as the report lists it: the
+  // document's retention column less `heldLess` (if any) and less what its applications'
+  // `takes` columns received of it (a receipt's the other way round). `heldIfSet`: only
+  // when the document's retention is not zero (the as-of's rule).
+  int held = -1, heldLess = -1;
+  bool heldIfSet = false;
 };
 
 std::array<Decimal, 5> rawAgedLines(const std::vector<RawDocs>& docs, std::int64_t* listed) {
@@ -332,11 +342,12 @@ std::array<Decimal, 5> rawAgedLines(const std::vector<RawDocs>& docs, std::int64
     db::Statement st = c->prepare(d.sql);
     st.streamRows();
     std::int64_t doc = -1, date = 0;
-    db::Int128 open = 0, taken = 0;
+    db::Int128 open = 0, taken = 0, held = 0;
+    bool holds = false;
     auto close = [&] {
       if (doc < 0) return;
       const db::Int128 o = d.negative ? -(open - taken) : open - taken;
-      if (o != 0) ++*listed;
+      if (o != 0 || (holds && held != 0)) ++*listed;
       ages[static_cast<std::size_t>(ageColumn(date))] += o;
     };
     if (!st.forEach([&](const db::Statement& s) {
@@ -353,10 +364,17 @@ std::array<Decimal, 5> rawAgedLines(const std::vector<RawDocs>& docs, std::int64
             open = money(s, d.amount) - money(s, d.less);
             taken = d.extra >= 0 ? money(s, d.extra) : 0;
             if (d.refund >= 0 && s.int64(d.refundBatch) != 0) taken += money(s, d.refund);
+            held = d.held >= 0 ? money(s, d.held) : 0;
+            holds = d.held >= 0 && (!d.heldIfSet || held != 0);
+            if (d.heldLess >= 0) held -= money(s, d.heldLess);
           }
           if (d.applied >= 0 && s.isNull(d.applied)) return;
           for (int k : d.adds) taken += money(s, k);
-          for (int k : d.takes) taken -= money(s, k);
+          for (int k : d.takes) {
+            const db::Int128 m = money(s, k);
+            taken -= m;
+            held -= m;
+          }
         }))
       die("raw aged lines");
     close();
@@ -374,7 +392,7 @@ std::array<Decimal, 5> rawAgingLines(std::int64_t* listed) {
   inv.sql =
       "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"JobID\","
       " i.\"SalesRep\", i.\"Type\", i.\"Amount\", i.\"Retention\", i.\"PayStatusFlag\", r.\"AmountReceived\","
-      " r.\"DiscountTaken\", r.\"RetentionReceived\", p.\"ReceiptNumber\""
+      " r.\"DiscountTaken\", r.\"RetentionReceived\", p.\"ReceiptNumber\", i.\"RetentionBillingsApplied\""
       " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
       " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\" AND p.\"Posted\" <> 0"
       " WHERE i.\"PayStatusFlag\" <> 'P' ORDER BY i.\"CustomerID\", i.\"InvoiceID\"";
@@ -387,6 +405,8 @@ std::array<Decimal, 5> rawAgingLines(std::int64_t* listed) {
   inv.adds = {11, 12};
   inv.takes = {13};
   inv.applied = 14;
+  inv.held = 9;
+  inv.heldLess = 15;
   RawDocs rec;
   rec.sql =
       "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"ReceiptDate\", p.\"CheckNumber\", p.\"JobID\","
@@ -407,6 +427,7 @@ std::array<Decimal, 5> rawAgingLines(std::int64_t* listed) {
   rec.takes = {10};
   rec.applied = 11;
   rec.negative = true;
+  rec.held = 6;
   return rawAgedLines({inv, rec}, listed);
 }
 
@@ -434,6 +455,9 @@ std::array<Decimal, 5> rawAsOfLines(long period, std::int64_t* listed) {
   inv.adds = {9, 10};
   inv.takes = {11};
   inv.applied = 12;
+  inv.held = 8;
+  inv.heldLess = 13;
+  inv.heldIfSet = true;
   RawDocs rec;
   rec.sql =
       "SELECT p.\"ReceiptNumber\", p.\"CustomerID\", p.\"ReceiptDate\", p.\"CheckNumber\", p.\"JobID\","
@@ -451,6 +475,8 @@ std::array<Decimal, 5> rawAsOfLines(long period, std::int64_t* listed) {
   rec.takes = {8};
   rec.applied = 9;
   rec.negative = true;
+  rec.held = 6;
+  rec.heldIfSet = true;
   return rawAgedLines({inv, rec}, listed);
 }
 
@@ -509,6 +535,12 @@ void runAsOf(benchmark::State& state, bool pg) {
       state.SkipWithError("the as-of totals differ from the raw query's");
       return;
     }
+  if (listed != lines) {
+    std::fprintf(stderr, "as-of: the report lists %lld documents, raw SQL %lld\n", static_cast<long long>(lines),
+                 static_cast<long long>(listed));
+    state.SkipWithError("the as-of lists other documents than the raw query");
+    return;
+  }
   timeReport(state, format, &ar::PrintAROpenAsOf, [&] { return rawAsOfLines(18, &listed); });
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["raw_entries"] = static_cast<double>(listed);
@@ -746,6 +778,12 @@ void runAging(benchmark::State& state, bool pg) {
       return;
     }
   }
+  if (listed != entries) {
+    std::fprintf(stderr, "aging: the report lists %lld documents, raw SQL %lld\n", static_cast<long long>(entries),
+                 static_cast<long long>(listed));
+    state.SkipWithError("the aging lists other documents than the raw query");
+    return;
+  }
   timeReport(state, format, &ar::PrintARAging, [&] { return rawAgingLines(&listed); });
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["raw_entries"] = static_cast<double>(listed);
@@ -809,6 +847,10 @@ void BM_AgingPostgreSQL(benchmark::State& state) { runAging(state, true); }
 int main(int argc, char** argv) {
   if (const char* v = std::getenv("CRV_BENCH_INVOICES")) gInvoices = std::atoll(v);
   if (const char* v = std::getenv("CRV_BENCH_PG_URL")) gPgUrl = v;
+  // CRV_BENCH_CUSTOMERS_PER_PART: the customers of each part a walk is split into, instead
+  // of the reports' own choice (to compare part sizes).
+  if (const char* v = std::getenv("CRV_BENCH_CUSTOMERS_PER_PART"))
+    analysis::setCustomersPerChunk(static_cast<std::size_t>(std::atoll(v)));
   char tmpl[] = "/tmp/crv-aging-bench-XXXXXX";
   // CRV_BENCH_DIR: the companies' folder, kept between runs (generated only once).
   const char* keepIn = std::getenv("CRV_BENCH_DIR");

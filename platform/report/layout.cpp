@@ -16,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/runtime/files.h"
@@ -85,6 +86,12 @@ struct ReportRun::FontCache {
     int32_t lineHeight = 0;
   };
   std::map<std::string, Entry> entries;
+  // Widths and wrapped heights of the texts measured so far, by font, wrapping width and
+  // text: a long report prints the same names, dates and captions line after line, and a
+  // measure is a whole text layout. Bounded: emptied when full.
+  static constexpr std::size_t MostTexts = 16384;
+  std::unordered_map<std::string, int32_t> texts;
+  std::string key;  // the key being looked up, its room kept from lookup to lookup
 };
 
 // Creating and writing a page's file is a large share of a long report's time; a thread of
@@ -324,6 +331,19 @@ int32_t ReportRun::averageCharWidth(const Font& font) {
   return e.averageChar;
 }
 
+int32_t ReportRun::measured(const Font& font, std::string_view text, int32_t wrapWidth, bool height) {
+  std::string& key = fonts_->key;
+  key.assign(height ? "h" : "w").append(fontKey(font)).append(font.underline ? "u" : "").append(font.strike ? "s" : "");
+  key.append(std::to_string(wrapWidth)).push_back('\x1f');
+  key.append(text);
+  auto& texts = fonts_->texts;
+  if (auto it = texts.find(key); it != texts.end()) return it->second;
+  const int32_t v = height ? measure_->height(font, text, wrapWidth) : measure_->width(font, text);
+  if (texts.size() >= FontCache::MostTexts) texts.clear();
+  texts.emplace(key, v);
+  return v;
+}
+
 int32_t ReportRun::lineHeight(const Font& font) {
   auto& e = fonts_->entries[fontKey(font)];
   if (e.lineHeight == 0) e.lineHeight = std::max<int32_t>(1, measure_->lineHeight(font));
@@ -396,7 +416,7 @@ bool ReportRun::prepareOne(const Control& c, int32_t bw, Prepared& p) {
       format(c, p.text);
       p.width = c.at.w == AutoSize ? std::max(0, bw - c.at.x) : c.at.w;
       p.resizes = c.resize || c.at.h == AutoSize;
-      if (p.resizes) p.height = p.text.empty() ? 0 : measure_->height(c.font, p.text, p.width);
+      if (p.resizes) p.height = p.text.empty() ? 0 : measured(c.font, p.text, p.width, true);
       break;
     case ControlKind::Check:
       p.text = c.caption;
@@ -514,7 +534,7 @@ void ReportRun::placeString(const Control& c, TextItem& t, int32_t x, int32_t y)
 
 void ReportRun::shorten(TextItem& t) {
   const int32_t room = t.box.w - std::max(0, t.alignOffset);
-  if (measure_->width(t.font, t.text) <= room) return;
+  if (measured(t.font, t.text, 0, false) <= room) return;
   static constexpr std::string_view Ellipsis = "\u2026";
   // The longest start, cut between characters, that fits with the ellipsis after it.
   std::vector<std::size_t> cuts;
@@ -527,7 +547,7 @@ void ReportRun::shorten(TextItem& t) {
     trial.assign(t.text, 0, cuts[mid]);
     while (!trial.empty() && trial.back() == ' ') trial.pop_back();
     trial += Ellipsis;
-    if (measure_->width(t.font, trial) <= room) lo = mid + 1;
+    if (measured(t.font, trial, 0, false) <= room) lo = mid + 1;
     else hi = mid;
   }
   std::string cut = lo == 0 ? std::string() : t.text.substr(0, cuts[lo - 1]);

@@ -148,6 +148,9 @@ class ReportRun {
   void format(const Control& c, std::string& out);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
+  // The text's width on one line (`height` false) or its height wrapped at `wrapWidth`
+  // (true), measured once per font, width and text and then remembered.
+  int32_t measured(const Font& font, std::string_view text, int32_t wrapWidth, bool height);
   // A text item at the end of the page in that font, holding `text`; placeholders() fills
   // in "?CP?" and notes "?PP?".
   TextItem& newText(const Font& font, std::string&& text);

@@ -178,7 +178,7 @@ class DocumentStream : public Stream {
   // Starts the head entry from a document's row (its id and customer first): false when its
   // receivables account is outside the format's range.
   bool startEntry(const Row& r, int accountColumn, const char* type) {
-    if (!accountInRange(sel_.format, r.text(accountColumn))) return false;
+    if (!accountInRange(sel_.format, r.view(accountColumn))) return false;
     head_ = AgingEntry{};
     head_.recordNo = static_cast<Long>(r.num(0));
     head_.customerId = static_cast<Long>(r.num(1));
@@ -242,13 +242,14 @@ class InvoiceStream : public DocumentStream {
   bool read(const Row& r) override {
     if (!startEntry(r, 16, "Invoice")) return false;
     AgingEntry& e = head_;
-    e.jobId = r.text(3);
-    const std::string no = r.text(4);
-    e.invRecStr = no.empty() ? "Invoice" : "Inv. " + no;
+    // Texts are read as views of the row and copied once, into the entry.
+    e.jobId = r.view(3);
+    const std::string_view no = r.view(4);
+    e.invRecStr = no.empty() ? std::string("Invoice") : std::string("Inv. ").append(no);
     e.invoiceDate = static_cast<Long>(r.num(5));
     e.dueDate = static_cast<Long>(r.num(6));
-    e.fpLabel = r.text(7);
-    e.salesRep = salesRepInitials(r.text(8));
+    e.fpLabel = r.view(7);
+    e.salesRep = salesRepInitials(r.view(8));
     const Decimal amount = r.money(9), retention = r.money(10), discount = r.money(11), discRec = r.money(12),
                   retBilled = r.money(13);
     Decimal applied = r.money(14), retained = r.money(15);
@@ -302,10 +303,10 @@ class ReceiptStream : public DocumentStream {
   bool read(const Row& r) override {
     if (!startEntry(r, 14, "Receipt")) return false;
     AgingEntry& e = head_;
-    e.jobId = r.text(2);
+    e.jobId = r.view(2);
     e.dueDate = static_cast<Long>(r.num(3));
-    e.fpLabel = r.text(4);
-    e.invRecStr = receiptText(r.text(5), r.text(6), e.recordNo);
+    e.fpLabel = r.view(4);
+    e.invRecStr = receiptText(r.view(5), r.view(6), e.recordNo);
     const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
     Decimal applied = r.money(11), discApplied = r.money(12), retained = r.money(13);
     readCustomerOnce(r, 15);
@@ -388,7 +389,7 @@ struct Order {
 
 }  // namespace
 
-bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(const AgingEntry&, bool)>& each) {
+bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(AgingEntry&, bool)>& each) {
   for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST})
     if (!db::isOpen(f)) {
       if (!OPEN(f)) return false;

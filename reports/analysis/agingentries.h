@@ -67,9 +67,10 @@ struct AgingSelection {
   std::optional<std::pair<Long, Long>> chunk;
 };
 
-// Calls `each` for every entry in printed order; `last` is true for the final one.
+// Calls `each` for every entry in printed order; `last` is true for the final one. The
+// entry is the caller's to take (move from): it is not read again.
 // False when a query failed (ERRORCODE says why); the entries given so far stand.
-bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(const AgingEntry&, bool last)>& each);
+bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(AgingEntry&, bool last)>& each);
 
 // The due-date choice of a format ("User", "1-30", "121+", …) as days past due: false for a
 // text that names no period (no limit).

@@ -159,11 +159,14 @@ std::atomic<std::size_t> gPartsWalked{0};
 // hundredth of the customers, 500 to 1,000 (the fastest of 250, 500 and 1,000 measured at
 // 10,000 and at 100,000 customers). The parts' output that may wait in memory (all of each
 // part at once: some 200 MB for the aging at 3,000 customers a part, measured on a million
-// invoices) stays a few dozen MB. An embedded database has no round trips, and smaller
-// parts keep less waiting: 250 walked fastest there (measured at 10,000 customers, parts of
-// 100 to 3,000).
+// invoices) stays a few dozen MB. An embedded database has no round trips, but every part
+// starts its queries afresh on a connection whose pages are cold for its range: the aging
+// at 20,000 customers spent some a fifth more processor time in 80 parts of 250 than in 20
+// of 1,000. Its parts are sized to the workers -- two parts each, so one that ends early
+// finds another -- at least 250 customers (smaller ones walked no faster) and at most
+// 1,000, which keeps what waits in memory bounded whatever the company's size.
 constexpr std::size_t kServerPartsAtLeast = 500, kServerPartsAtMost = 1000;
-constexpr std::size_t kEmbeddedCustomersPerChunk = 250;
+constexpr std::size_t kEmbeddedPartsAtLeast = 250, kEmbeddedPartsAtMost = 1000;
 }  // namespace
 
 void setCustomersPerChunk(std::size_t customers) { gCustomersPerChunk = customers; }
@@ -173,7 +176,8 @@ std::size_t partsWalked() { return gPartsWalked.load(); }
 std::size_t customersPerChunk(db::Engine engine, std::size_t customers) {
   const std::size_t n = gCustomersPerChunk.load();
   if (n) return n;
-  if (engine == db::Engine::SQLite) return kEmbeddedCustomersPerChunk;
+  if (engine == db::Engine::SQLite)
+    return std::clamp(customers / (2 * kChunksAtOnce), kEmbeddedPartsAtLeast, kEmbeddedPartsAtMost);
   return std::clamp(customers / 100, kServerPartsAtLeast, kServerPartsAtMost);
 }
 

@@ -92,9 +92,12 @@ struct AgingItem {
   bool last = false;
   EntryTexts texts;
 };
+// Handed on by its pointer: an entry and its texts are some two dozen strings, and an item
+// passes through several queues on its way from the walk to the report.
+using AgingItemPtr = std::unique_ptr<AgingItem>;
 
 // The aging report body: the bands, the walk with its breaks, totals and export lines.
-class AgingReport : public WalkingReport<AgingItem> {
+class AgingReport : public WalkingReport<AgingItemPtr> {
  public:
   // A few thousand entries wait at most.
   explicit AgingReport(report::Report& r) : WalkingReport("PrintARAging", r, "P218$PROGRESSWINDOW", 4000) {
@@ -328,19 +331,20 @@ class AgingReport : public WalkingReport<AgingItem> {
         {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST},
         [sel, detail = format_ == "D", counted = counted_, invoices = countedKind_ == "Invoice"](const Give& give) {
           // Walked in parts, the last entry of the whole is known at the end: one is held back.
-          std::optional<AgingItem> held;
-          const bool ok = walkInChunks<AgingItem>(
+          AgingItemPtr held;
+          const bool ok = walkInChunks<AgingItemPtr>(
               sel.format, sel.format.SortDetailByJob != 2,
               [&sel, detail](std::optional<CustomerIds> chunk, const Give& to) {
                 AgingSelection part = sel;
                 part.chunk = chunk;
-                return forEachAgingEntry(part, [&](const AgingEntry& e, bool) {
+                return forEachAgingEntry(part, [&](AgingEntry& e, bool) {
                   const bool prints = detail && e.type != "None";
-                  to(AgingItem{e, false, prints ? EntryTexts(e) : EntryTexts()});
+                  EntryTexts texts = prints ? EntryTexts(e) : EntryTexts();
+                  to(std::make_unique<AgingItem>(AgingItem{std::move(e), false, std::move(texts)}));
                 });
               },
-              [&](AgingItem&& item) {
-                if (held) give(std::move(*held));
+              [&](AgingItemPtr&& item) {
+                if (held) give(std::move(held));
                 held = std::move(item);
               },
               // The thermometer's mark, counted in the walk's own state before its first entry.
@@ -352,11 +356,11 @@ class AgingReport : public WalkingReport<AgingItem> {
               });
           if (held) {
             held->last = true;
-            give(std::move(*held));
+            give(std::move(held));
           }
           return ok;
         },
-        [this](AgingItem& item) { walk(item); }, 2000, "ARInv");
+        [this](AgingItemPtr& item) { walk(*item); }, 2000, "ARInv");
   }
 
   void walked() override { grandTotals(); }
