@@ -15,6 +15,9 @@
 //   CRV_BENCH_SESSIONS        sessions signing in together in the many-users case (default 50)
 //   CRV_BENCH_SESSION_PAGES   page downs each of them makes (default 20)
 //   CRV_BENCH_THINK_MS        a user's mean pause between two page downs (default 300)
+//   CRV_BENCH_CPU_LOAD        busy threads kept running beside the many-users case, from the
+//                             crowd's start to its end ("cores": one a core; default none), as
+//                             an office server's other work keeps its cores busy
 //
 // Counters: ours_ms (through the server: each request from sent to its reply read, the
 // server's JSON included; this client's own decoding of the replies, which a browser does its
@@ -46,6 +49,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -899,6 +903,38 @@ void writeTrace(const std::vector<UserRun>& runs) {
   }
 }
 
+// Threads that keep the processor busy, as other programs on the server would, until
+// destroyed. They run at the benchmark's own priority and share no memory with anything.
+class CpuLoad {
+ public:
+  explicit CpuLoad(int threads) {
+    for (int i = 0; i < threads; ++i)
+      threads_.emplace_back([this, i] {
+        volatile std::uint64_t x = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(i + 1);
+        while (!stop_.load(std::memory_order_relaxed))
+          for (int k = 0; k < 10000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
+      });
+  }
+  ~CpuLoad() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+  CpuLoad(const CpuLoad&) = delete;
+  CpuLoad& operator=(const CpuLoad&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// CRV_BENCH_CPU_LOAD: a number of busy threads, or "cores" for one a core; 0 when unset.
+int cpuLoadThreads() {
+  const char* v = std::getenv("CRV_BENCH_CPU_LOAD");
+  if (!v || !*v) return 0;
+  if (std::string_view(v) == "cores") return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(0, std::atoi(v));
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -942,9 +978,12 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     for (int i = 0; i < users; ++i)
       threads.emplace_back(crowdUser, t->server->url(), sessionUser(i + 1), pages, thinkMs, 17u * i + 1, std::ref(go),
                            std::cref(start), std::ref(done), std::ref(measured), std::ref(runs[static_cast<std::size_t>(i)]));
+    std::optional<CpuLoad> load;
+    if (const int busy = cpuLoadThreads(); busy > 0) load.emplace(busy);
     start = Clock::now();
     go = true;
     while (done < users) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    load.reset();
     const double all = treePssMb(t->server->pid());
     measured = true;
     for (std::thread& th : threads) th.join();
@@ -981,6 +1020,7 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     state.counters["settled_p99_ms"] = percentile(settled, 0.99);
     state.counters["open_p50_ms"] = percentile(opens, 0.5);
     state.counters["open_max_ms"] = percentile(opens, 1.0);
+    state.counters["cpu_load"] = cpuLoadThreads();
     state.counters["total_mb"] = all;
     state.counters["mb_per_session"] = (all - alone) / users;
     state.counters["ours_ms"] = mean;

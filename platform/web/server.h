@@ -98,9 +98,13 @@ struct WebConfig {
   // How long an answered action (POST /api/action?after=N) waits for the worker to carry it
   // out; what comes later goes by the poll.
   std::chrono::milliseconds action_wait{2000};
-  // How long a browser's connection may stay idle before it is closed (each open one holds
-  // a thread of the pool, see max_threads).
-  std::chrono::seconds keep_alive_timeout{60};
+  // How long a browser's connection may stay idle before it is closed. Each open one holds
+  // a thread of the pool (see max_threads), and the HTTP library watches an idle one by
+  // waking its thread about ninety times a second: a hundred connections of an office that
+  // reads more than it types would keep the processor from the requests being answered.
+  // A connection idle longer costs its browser one new connection (on loopback or a LAN,
+  // well under a millisecond; with TLS, one handshake).
+  std::chrono::seconds keep_alive_timeout{5};
   std::chrono::milliseconds kill_grace{5000};  // SIGTERM to SIGKILL
   // A session whose page has not asked for events for this long (the browser was closed)
   // is closed as sign-out closes it: each window through its own close, then the worker.
