@@ -254,6 +254,7 @@ const ControlRow progress9040Controls[] = {
     {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 4740, 1531, 3300, 0},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 4740, 1698, 3300, 0},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine5", "s50", 4740, 1865, 3300, 0},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine6", "s50", 4740, 2031, 3300, 0},
     {"INVOICEHDR", K::Field, "ARIP:ShipTo1", "s50", 1042, 1365, 3100, 0},
     {"INVOICEHDR", K::Field, "ARIP:ShipTo2", "s50", 1042, 1532, 3100, 0},
     {"INVOICEHDR", K::Field, "ARIP:ShipTo3", "s50", 1042, 1699, 3100, 0},

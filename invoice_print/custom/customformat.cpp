@@ -273,7 +273,7 @@ class TradeRun : public CustomRun {
       ARDP.Amount = amount;
       PrintBand("INVOICEDET");
     };
-    row("", ".", Decimal(0));
+    row("", "", Decimal(0));  // a blank row between the lines and their sum
     if (charged) {
       row("", "Subtotal", ARIP.PreTaxAmount.value());
       const char* captions[] = {"Sales Tax", "Freight", "Other Charges"};
