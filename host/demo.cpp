@@ -1051,6 +1051,7 @@ void enterReceipt(UShort batch, Long invoiceId, const Decimal& amount, Date date
   ARIRB.ReceiptNumber = ARRB.ReceiptNumber;
   ARIRB.InvoiceID = invoiceId;
   ARIRB.CustomerID = ARRB.CustomerID;
+  ARIRB.JobID = ARI.JobID;  // as the receipt window applies it: the job is paid, not only the invoice
   ARIRB.Amount = amount;
   must(ADD(ARINVREB), "batch receipt links");
   ARI.PendingPayments = amount;

@@ -539,7 +539,8 @@ TEST_F(DemoWindows, TheSavedFormatsPrintTheSamplesDay) {
        {"Receivables Open As Of Fiscal Period 18, June 2025 - Detail", "Report Title: Open Invoices at Period End",
         "Inv. 1021"},
        {"Fiscal Period 0"}},
-      {"BrowseARJobStatLimits", "Job Status Report", {"Job Status as of 6/30/2025"}, {}},
+      // The finished draw job's billings were paid less retention: the cheques stand under it.
+      {"BrowseARJobStatLimits", "Job Status Report", {"Job Status as of 6/30/2025", "8814", "8870"}, {}},
       {"BrowseARTaxLimits", "A/R Tax Report", {}, {}},
       {"BrowsePhaseTotalLimits", "Draw Phase Status Report", {}, {}},
   };
