@@ -21,6 +21,7 @@
 
 #include "bench/company_generator.h"
 #include "bench/raw_sql.h"
+#include "bench/posting_main.h"
 #include "bench/timing.h"
 #include "billing/billingwork.h"
 #include "platform/db/engine.h"
@@ -209,19 +210,8 @@ void BM_AutoBilling(benchmark::State& state, std::string pgUrl) {
 
 int main(int argc, char** argv) {
   if (const char* c = std::getenv("CRV_BENCH_TRANSACTIONS")) gTransactions = std::max<std::int64_t>(100, std::atoll(c));
-  char tmpl[] = "/tmp/crv-autobilling-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gFolder = tmpl;
-  USERID = "ABC";
-  benchmark::RegisterBenchmark("AutoBilling/sqlite", BM_AutoBilling, std::string())
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  if (const char* pg = std::getenv("CRV_BENCH_PG_URL"))
-    benchmark::RegisterBenchmark("AutoBilling/postgres", BM_AutoBilling, std::string(pg))
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeConnection();
-  std::filesystem::remove_all(gFolder);
-  return 0;
+  return crv::bench::runPostingBenchmarks(argc, argv, "autobilling", gFolder, [] {
+    for (const crv::bench::RunsOn& e : crv::bench::engines())
+      crv::bench::registerCase(std::string("AutoBilling/") + e.name, 1, BM_AutoBilling, e.url);
+  });
 }

@@ -27,6 +27,7 @@
 
 #include "bench/raw_columns.h"
 #include "bench/raw_sql.h"
+#include "bench/posting_main.h"
 #include "bench/timing.h"
 #include "draws/drawwork.h"
 #include "platform/db/engine.h"
@@ -369,21 +370,10 @@ void BM_DrawBilling(benchmark::State& state, std::string pgUrl, bool asked) {
 int main(int argc, char** argv) {
   if (const char* c = std::getenv("CRV_BENCH_JOBS")) gJobs = std::max<std::int64_t>(1, std::atoll(c));
   if (const char* c = std::getenv("CRV_BENCH_LINES")) gLines = std::max<std::int64_t>(1, std::atoll(c));
-  char tmpl[] = "/tmp/crv-draw-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gFolder = tmpl;
-  USERID = "ABC";
-  std::vector<std::pair<std::string, std::string>> engines = {{"sqlite", ""}};
-  if (const char* pg = std::getenv("CRV_BENCH_PG_URL")) engines.emplace_back("postgres", pg);
-  for (const auto& [engine, url] : engines)
-    for (const bool asked : {true, false})
-      benchmark::RegisterBenchmark(("DrawBilling/" + engine + (asked ? "/Asked" : "/Direct")).c_str(), BM_DrawBilling, url,
-                                   asked)
-          ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeConnection();
-  std::filesystem::remove_all(gFolder);
-  return 0;
+  return crv::bench::runPostingBenchmarks(argc, argv, "draw", gFolder, [] {
+    for (const crv::bench::RunsOn& e : crv::bench::engines())
+      for (const bool asked : {true, false})
+        crv::bench::registerCase("DrawBilling/" + e.name + (asked ? "/Asked" : "/Direct"), 1, BM_DrawBilling, e.url,
+                                 asked);
+  });
 }

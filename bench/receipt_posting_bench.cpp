@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/raw_sql.h"
+#include "bench/posting_main.h"
 #include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -258,19 +259,8 @@ void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
 int main(int argc, char** argv) {
   if (const char* c = std::getenv("CRV_BENCH_RECEIPTS")) gReceipts = std::max<std::int64_t>(1, std::atoll(c));
   if (const char* c = std::getenv("CRV_BENCH_PAID_HISTORY")) gPaidHistory = std::max<std::int64_t>(0, std::atoll(c));
-  char tmpl[] = "/tmp/crv-receipt-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gFolder = tmpl;
-  USERID = "ABC";
-  benchmark::RegisterBenchmark("PostReceipts/sqlite", BM_PostReceipts, std::string())
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-  if (const char* pg = std::getenv("CRV_BENCH_PG_URL"))
-    benchmark::RegisterBenchmark("PostReceipts/postgres", BM_PostReceipts, std::string(pg))
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeConnection();
-  std::filesystem::remove_all(gFolder);
-  return 0;
+  return crv::bench::runPostingBenchmarks(argc, argv, "receipt", gFolder, [] {
+    for (const crv::bench::RunsOn& e : crv::bench::engines())
+      crv::bench::registerCase(std::string("PostReceipts/") + e.name, 2, BM_PostReceipts, e.url);
+  });
 }

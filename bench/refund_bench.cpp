@@ -24,6 +24,7 @@
 
 #include "bench/raw_columns.h"
 #include "bench/raw_sql.h"
+#include "bench/posting_main.h"
 #include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -270,19 +271,8 @@ void BM_Refunds(benchmark::State& state, std::string pgUrl) {
 int main(int argc, char** argv) {
   if (const char* c = std::getenv("CRV_BENCH_RECEIPTS")) gReceipts = std::max<std::int64_t>(1, std::atoll(c));
   if (const char* c = std::getenv("CRV_BENCH_REFUNDS")) gRefunds = std::max<std::int64_t>(1, std::atoll(c));
-  char tmpl[] = "/tmp/crv-refund-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gFolder = tmpl;
-  USERID = "ABC";
-  benchmark::RegisterBenchmark("Refunds/sqlite", BM_Refunds, std::string())
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  if (const char* pg = std::getenv("CRV_BENCH_PG_URL"))
-    benchmark::RegisterBenchmark("Refunds/postgres", BM_Refunds, std::string(pg))
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeConnection();
-  std::filesystem::remove_all(gFolder);
-  return 0;
+  return crv::bench::runPostingBenchmarks(argc, argv, "refund", gFolder, [] {
+    for (const crv::bench::RunsOn& e : crv::bench::engines())
+      crv::bench::registerCase(std::string("Refunds/") + e.name, 1, BM_Refunds, e.url);
+  });
 }

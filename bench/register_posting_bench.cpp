@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/raw_sql.h"
+#include "bench/posting_main.h"
 #include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -269,19 +270,8 @@ void BM_PostRegister(benchmark::State& state, std::string pgUrl) {
 
 int main(int argc, char** argv) {
   if (const char* c = std::getenv("CRV_BENCH_SALES")) gSales = std::max<std::int64_t>(1, std::atoll(c));
-  char tmpl[] = "/tmp/crv-register-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gFolder = tmpl;
-  USERID = "ABC";
-  benchmark::RegisterBenchmark("PostRegister/sqlite", BM_PostRegister, std::string())
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-  if (const char* pg = std::getenv("CRV_BENCH_PG_URL"))
-    benchmark::RegisterBenchmark("PostRegister/postgres", BM_PostRegister, std::string(pg))
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeConnection();
-  std::filesystem::remove_all(gFolder);
-  return 0;
+  return crv::bench::runPostingBenchmarks(argc, argv, "register", gFolder, [] {
+    for (const crv::bench::RunsOn& e : crv::bench::engines())
+      crv::bench::registerCase(std::string("PostRegister/") + e.name, 2, BM_PostRegister, e.url);
+  });
 }

@@ -24,6 +24,7 @@
 
 #include "bench/raw_columns.h"
 #include "bench/raw_sql.h"
+#include "bench/posting_main.h"
 #include "bench/timing.h"
 #include "billing/billingwork.h"
 #include "platform/db/engine.h"
@@ -404,19 +405,8 @@ void BM_UnitPriceBilling(benchmark::State& state, std::string pgUrl) {
 int main(int argc, char** argv) {
   if (const char* c = std::getenv("CRV_BENCH_JOBS")) gJobs = std::max<std::int64_t>(1, std::atoll(c));
   if (const char* c = std::getenv("CRV_BENCH_PHASES")) gPhases = std::max<std::int64_t>(1, std::atoll(c));
-  char tmpl[] = "/tmp/crv-unitprice-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gFolder = tmpl;
-  USERID = "ABC";
-  benchmark::RegisterBenchmark("UnitPriceBilling/sqlite", BM_UnitPriceBilling, std::string())
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  if (const char* pg = std::getenv("CRV_BENCH_PG_URL"))
-    benchmark::RegisterBenchmark("UnitPriceBilling/postgres", BM_UnitPriceBilling, std::string(pg))
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeConnection();
-  std::filesystem::remove_all(gFolder);
-  return 0;
+  return crv::bench::runPostingBenchmarks(argc, argv, "unitprice", gFolder, [] {
+    for (const crv::bench::RunsOn& e : crv::bench::engines())
+      crv::bench::registerCase(std::string("UnitPriceBilling/") + e.name, 1, BM_UnitPriceBilling, e.url);
+  });
 }

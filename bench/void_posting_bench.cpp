@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/raw_sql.h"
+#include "bench/posting_main.h"
 #include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
@@ -442,22 +443,10 @@ void BM_Void(benchmark::State& state, What what, std::string pgUrl) {
 
 int main(int argc, char** argv) {
   if (const char* c = std::getenv("CRV_BENCH_VOIDS")) gVoids = std::max<std::int64_t>(1, std::atoll(c));
-  char tmpl[] = "/tmp/crv-void-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gFolder = tmpl;
-  USERID = "ABC";
-  std::vector<std::pair<std::string, std::string>> engines = {{"sqlite", ""}};
-  if (const char* pg = std::getenv("CRV_BENCH_PG_URL")) engines.emplace_back("postgres", pg);
-  for (const auto& [engine, url] : engines) {
-    benchmark::RegisterBenchmark(("VoidInvoices/" + engine).c_str(), BM_Void, What::Invoices, url)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-    benchmark::RegisterBenchmark(("VoidReceipts/" + engine).c_str(), BM_Void, What::Receipts, url)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeConnection();
-  std::filesystem::remove_all(gFolder);
-  return 0;
+  return crv::bench::runPostingBenchmarks(argc, argv, "void", gFolder, [] {
+    for (const crv::bench::RunsOn& e : crv::bench::engines()) {
+      crv::bench::registerCase("VoidInvoices/" + e.name, 2, BM_Void, What::Invoices, e.url);
+      crv::bench::registerCase("VoidReceipts/" + e.name, 2, BM_Void, What::Receipts, e.url);
+    }
+  });
 }
