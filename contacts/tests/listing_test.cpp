@@ -128,7 +128,6 @@ class ContactListing : public ::testing::Test {
     runWithScript(s, [] { cm::BrowseContactListing(); });
   }
 
-  // The PDF's text as pdftotext reads it, runs of blanks read as one.
   // The PDF `user/name` as the last print handed it on in PDFFILENAME: a file of that user's
   // own output folder. A print that handed on no such file leaves "<data folder>/user/name",
   // which no print writes any more.
@@ -145,6 +144,7 @@ class ContactListing : public ::testing::Test {
     PDFFILENAME = "";
   }
 
+  // The PDF's text as pdftotext reads it, runs of blanks read as one.
   std::string text(const std::string& pdf) const {
     const std::string txt = company.file("out.txt");
     const std::string cmd = "pdftotext -layout '" + file(pdf) + "' '" + txt + "' 2>/dev/null";
