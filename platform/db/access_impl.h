@@ -239,7 +239,9 @@ struct ThreadDb {
   bool doomed = false;      // a part of the open transaction gave up: COMMIT rolls back
   bool connBroken = false;  // the server went away: reconnect before the next operation
   bool parked = false;      // the connection was given back while the thread waited (releaseConnection)
-  std::string heldTables;   // what the open transaction was begun over, for the held-write check
+  // What the open LOGOUT transaction was begun over, for the held-write check; none outside
+  // one, so the check never names a transaction that has ended.
+  std::optional<std::string> heldTables;
   ~ThreadDb();
 };
 

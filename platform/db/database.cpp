@@ -729,14 +729,15 @@ void endOfTransaction(bool committed) {
     }
     s->txnWrites.clear();
   }
+  t.heldTables.reset();
   if (!committed) ++t.epoch;
 }
 
 // The window layer's question before it waits for the user (platform/runtime/threads.h).
 std::string heldTransaction() {
   ThreadDb& t = threadDb();
-  if (!t.conn || !t.conn->inTransaction()) return {};
-  return "a write transaction over " + (t.heldTables.empty() ? std::string("(no table named)") : t.heldTables);
+  if (!t.conn || !t.conn->inTransaction() || !t.heldTables) return {};
+  return "a write transaction over " + (t.heldTables->empty() ? std::string("(no table named)") : *t.heldTables);
 }
 
 }  // namespace
@@ -768,8 +769,8 @@ bool LOGOUT(int seconds, std::span<const File> files) {
   t.doomed = false;
   t.blocks.clear();
   if (checkingHeldForWork()) {
-    t.heldTables.clear();
-    for (const std::string& n : names) t.heldTables += (t.heldTables.empty() ? "" : ", ") + n;
+    t.heldTables.emplace();
+    for (const std::string& n : names) *t.heldTables += (t.heldTables->empty() ? "" : ", ") + n;
     setHeldForWork(&heldTransaction);
   }
   ++t.epoch;  // rows kept from before the transaction are not read in it

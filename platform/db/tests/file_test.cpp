@@ -9,6 +9,8 @@
 
 #include "platform/db/connections.h"
 #include "platform/db/tests/access_fixture.h"
+#include "platform/runtime/heldcheck.h"
+#include "platform/runtime/threads.h"
 
 namespace kt {
 namespace {
@@ -373,6 +375,27 @@ TEST_P(AccessTest, TransactionsAreAllOrNothing) {
   EXPECT_EQ(count("KTCUST"), 2);
   EXPECT_FALSE(COMMIT());
   EXPECT_EQ(ERRORCODE(), Err::TransactionFailed);
+}
+
+// What the window layer asks before it waits for a person: the write transaction open now and
+// what it was begun over, and nothing once it has ended, however it ended. A transaction
+// begun on the connection itself (a test's or the platform's own) is not one the program's
+// writes go through, whatever an earlier one held.
+TEST_P(AccessTest, TheHeldWriteCheckNamesOnlyTheTransactionOpenNow) {
+  crv::checkHeldForWork();
+  ASSERT_TRUE(OPEN(KTCUST));
+  EXPECT_EQ(crv::heldForWork(), "");
+  ASSERT_TRUE(LOGOUT(2, KTCUST));
+  EXPECT_EQ(crv::heldForWork(), "a write transaction over KTCUST");
+  ASSERT_TRUE(COMMIT());
+  EXPECT_EQ(crv::heldForWork(), "");
+  ASSERT_TRUE(LOGOUT(2, KTCUST));
+  ASSERT_TRUE(ROLLBACK());
+  EXPECT_EQ(crv::heldForWork(), "");
+
+  ASSERT_TRUE(crv::db::connection()->begin(2));
+  EXPECT_EQ(crv::heldForWork(), "") << "not the committed transaction before it";
+  crv::db::connection()->rollback();
 }
 
 // What a posting run writes many rows at a time: rows numbered as ADD numbers them, then the
