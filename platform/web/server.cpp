@@ -326,8 +326,11 @@ class GrowingPool : public httplib::TaskQueue {
 // as the request threads do.
 class PasswordChecks {
  public:
-  // How much lower than the server's own a check's priority is (a nice value).
-  static constexpr int kLowerPriority = 10;
+  // How much lower than the server's own a check's priority is (a nice value). Four: a
+  // working session's thread then weighs about two and a half times a check's, so its pages
+  // come first, while on a machine whose cores other work keeps busy a crowd's checks still
+  // get enough of them to end in about half the time they took ten steps lower.
+  static constexpr int kLowerPriority = 4;
 
   PasswordChecks(std::size_t threads, std::chrono::milliseconds idle_end, Authenticator check)
       : check_(std::move(check)),

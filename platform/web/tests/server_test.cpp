@@ -763,7 +763,7 @@ TEST_F(WebServerTest, PasswordsOfACrowdAreCheckedAtALowerPriorityThanTheServer) 
   };
   start();
   const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
-  const int lowered = std::min(19, own + 10);
+  const int lowered = std::min(19, own + 4);
   auto r = browser()->login("alice", "right");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
