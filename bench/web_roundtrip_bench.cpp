@@ -36,7 +36,9 @@
 // sign-ins took), the first list open of the sessions that started together (open_p50_ms,
 // open_max_ms), and the proportional memory (PSS) of the server and its workers: total_mb
 // with every session open, and mb_per_session beyond the first. ours_ms is the page downs'
-// mean, raw_ms the raw page's, ratio the two's.
+// mean, raw_ms the raw page's, ratio the two's. server_cpu_s and server_runq_s: the time the
+// server's and its workers' threads ran, and waited in the kernel's run queue for a core,
+// while the crowd worked (threads that ended meanwhile are not counted).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -538,6 +540,26 @@ double processCpuMs(pid_t pid) {
   return ns / 1e6;
 }
 
+// The time a process's threads have spent on a core and waiting for one (the kernel's run
+// queue), in ms, so far; threads that ended are not counted.
+struct CoreTime {
+  double onCpu = 0, waiting = 0;
+};
+CoreTime treeCoreTime(pid_t root) {
+  CoreTime out;
+  std::error_code ec;
+  for (pid_t p : processTree(root))
+    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(p) + "/task", ec)) {
+      std::ifstream f(t.path() / "schedstat");
+      double onCpu = 0, waiting = 0;
+      if (f >> onCpu >> waiting) {
+        out.onCpu += onCpu / 1e6;
+        out.waiting += waiting / 1e6;
+      }
+    }
+  return out;
+}
+
 // Where the server's side spends CPU: the server process itself, and the processes under it
 // (the launcher, idle, and the session's worker).
 struct ServerCpu {
@@ -980,9 +1002,11 @@ void BM_Sessions(benchmark::State& state, Target* t) {
                            std::cref(start), std::ref(done), std::ref(measured), std::ref(runs[static_cast<std::size_t>(i)]));
     std::optional<CpuLoad> load;
     if (const int busy = cpuLoadThreads(); busy > 0) load.emplace(busy);
+    const CoreTime before = treeCoreTime(t->server->pid());
     start = Clock::now();
     go = true;
     while (done < users) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const CoreTime after = treeCoreTime(t->server->pid());
     load.reset();
     const double all = treePssMb(t->server->pid());
     measured = true;
@@ -1021,6 +1045,10 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     state.counters["open_p50_ms"] = percentile(opens, 0.5);
     state.counters["open_max_ms"] = percentile(opens, 1.0);
     state.counters["cpu_load"] = cpuLoadThreads();
+    // The server's and workers' threads: how long they ran and how long they waited for a
+    // core while the crowd worked (a busy machine shows as waiting, not as our own work).
+    state.counters["server_cpu_s"] = (after.onCpu - before.onCpu) / 1000;
+    state.counters["server_runq_s"] = (after.waiting - before.waiting) / 1000;
     state.counters["total_mb"] = all;
     state.counters["mb_per_session"] = (all - alone) / users;
     state.counters["ours_ms"] = mean;
