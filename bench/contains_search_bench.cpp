@@ -207,8 +207,10 @@ int main(int argc, char** argv) {
     gRows = have;
     std::printf("using the company's %lld customers\n", static_cast<long long>(have));
   }
+  // As a company's database stands once its writes have settled: PostgreSQL's autovacuum has
+  // marked the pages of its tables (the search's walk table among them) all visible.
   if (connection()->engine() == Engine::SQLite) connection()->exec("ANALYZE");
-  else connection()->exec("ANALYZE \"ARCUST\"");
+  else connection()->exec("VACUUM ANALYZE");
 
   for (const SearchCase& k : kCases)
     benchmark::RegisterBenchmark((std::string("ContainsFirstPage/") + k.name).c_str(), BM_ContainsFirstPage, &k)
