@@ -910,6 +910,7 @@ TEST_P(ViewTest, ContainsSearchPagesWholeBothWaysAtItsEdges) {
       ASSERT_TRUE(v.openAt(last)) << ERROR();
     }
     EXPECT_EQ(got, want);
+    EXPECT_EQ(v.records(), static_cast<std::int64_t>(want.size()));
     if (GetParam() == Engine::PostgreSQL) {
       EXPECT_NE(v.querySql().find("_crv_search_w_"), std::string::npos) << "the walk table is the road";
     }
