@@ -135,6 +135,7 @@ struct ContainsWalk {
   std::string rowId;
   std::vector<Param> params;
   std::string alias;
+  std::string second;  // the walk table's second alias when a second trigram's entries join, else ""
 };
 std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed);
 

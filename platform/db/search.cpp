@@ -378,7 +378,8 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
   const std::string a = d.quote(out.alias);
   out.source = q + " " + a;
   if (second) {
-    const std::string b = d.quote("crv_w2");
+    out.second = "crv_w2";
+    const std::string b = d.quote(out.second);
     out.source += " JOIN " + q + " " + b + " ON " + b + ".g = ?";
     for (const std::string& col : w->columns)
       out.source += " AND " + b + "." + d.quote(col) + " = " + a + "." + d.quote(col);

@@ -168,6 +168,9 @@ struct View::Impl {
   // search takes from its index (with their parameters, which come before the WHERE's).
   std::string queryFrom;
   std::vector<Param> fromParams;
+  // A search's second walk (the walk table under another alias, joined row for row to the
+  // first): the order's columns there, which the page's position bounds too, or nothing.
+  std::vector<std::string> alsoSeek;
   std::vector<OrderCol> cols;
   std::size_t userCols = 0;  // order entries before the row-id tie-breakers
   std::vector<int> firstCol;
@@ -844,6 +847,7 @@ bool View::Impl::buildConditions(Connection& c) {
   buildOrder(d);
   queryFrom = fromSql;
   fromParams.clear();
+  alsoSeek.clear();
 
   // Ranges and filter.
   where.clear();
@@ -904,8 +908,9 @@ bool View::Impl::buildConditions(Connection& c) {
       // The order and the page's position are the walk's columns: its index serves both.
       const KeySql& ks = pt.keys[static_cast<std::size_t>(orderKey)];
       for (std::size_t i = 0; i < cols.size(); ++i) {
-        if (cols[i].table != 0) continue;
-        cols[i].expr = qualified(d, walked->alias, cols[i].column < 0 ? std::string(kRowIdColumn) : ks.columns[i]);
+        const std::string name = cols[i].column < 0 ? std::string(kRowIdColumn) : ks.columns[i];
+        if (!walked->second.empty()) alsoSeek.push_back(cols[i].table ? cols[i].expr : qualified(d, walked->second, name));
+        if (cols[i].table == 0) cols[i].expr = qualified(d, walked->alias, name);
       }
       // In the form the GIN index does not answer: the walk is the road.
       ContainsSql cs = containsCondition(d, pt, tables[0].alias, containsText, ContainsWay::Walk);
@@ -1152,6 +1157,13 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
       cond += (cond.empty() ? "" : " AND ") + sc.sql;
       for (int i : sc.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
+      // The server does not carry a bound from one side of a join to the other: the second
+      // walk, left unbounded, would read its entries from the first on every page down.
+      if (!alsoSeek.empty()) {
+        SeekCondition more = seekOver(alsoSeek, desc, a.from, a.count);
+        cond += " AND " + more.sql;
+        for (int i : more.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
+      }
     }
     const int limit = w.batch == 0 ? batch : std::min(w.batch * 2, std::max(batch, 400));
     w.batch = limit;
