@@ -1,7 +1,9 @@
 // The customer search's "contains" over a large company: the first page of a search, in name
 // order, as the search window asks the database for it (a view over the customer table with
-// its contains search), next to the same page written by hand in SQL over the same index
-// ("raw_ms"). One case per kind of text: a rare one, one every customer holds, a short one
+// its contains search), next to the same page written by hand in SQL over the text index
+// ("raw_ms": SQLite's FTS5 table; PostgreSQL's GIN trigram index, the index a hand-written
+// ILIKE uses; the view there walks the search's walk table of trigrams in name order
+// instead). One case per kind of text: a rare one, one every customer holds, a short one
 // whose customers sit together in the name order ("oak"), a longer one whose customers sit
 // together ("maple roofing"), and one spread through the order ("steel": a name's second
 // word, so its customers sit in one run under each first word, the first run some 25,000
