@@ -1,7 +1,9 @@
 // The customer search's "contains" over a large company: the first page of a search, in name
 // order, as the search window asks the database for it (a view over the customer table with
-// its contains search), next to the same page written by hand in SQL over the same index
-// ("raw_ms"). One case per kind of text: a rare one, one every customer holds, a short one
+// its contains search), next to the same page written by hand in SQL over the text index
+// ("raw_ms": SQLite's FTS5 table; PostgreSQL's GIN trigram index, the index a hand-written
+// ILIKE uses; the view there walks the search's walk table of trigrams in name order
+// instead). One case per kind of text: a rare one, one every customer holds, a short one
 // whose customers sit together in the name order ("oak"), a longer one whose customers sit
 // together ("maple roofing"), and one spread through the order ("steel": a name's second
 // word, so its customers sit in one run under each first word, the first run some 25,000
@@ -207,8 +209,10 @@ int main(int argc, char** argv) {
     gRows = have;
     std::printf("using the company's %lld customers\n", static_cast<long long>(have));
   }
+  // As a company's database stands once its writes have settled: PostgreSQL's autovacuum has
+  // marked the pages of its tables (the search's walk table among them) all visible.
   if (connection()->engine() == Engine::SQLite) connection()->exec("ANALYZE");
-  else connection()->exec("ANALYZE \"ARCUST\"");
+  else connection()->exec("VACUUM ANALYZE");
 
   for (const SearchCase& k : kCases)
     benchmark::RegisterBenchmark((std::string("ContainsFirstPage/") + k.name).c_str(), BM_ContainsFirstPage, &k)

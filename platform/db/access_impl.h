@@ -121,6 +121,23 @@ ContainsSql containsRowIdSource(const Dialect& d, const TableSql& t, std::string
 // they do not. PostgreSQL reads each row the index names to check it, SQLite does not: so
 // counting costs it more a row, and it stops sooner.
 inline std::int64_t containsFewRows(Engine e) { return e == Engine::SQLite ? 10000 : 2000; }
+// PostgreSQL's walk table follows this key of the table (the first that starts with a
+// searched field), -1 when none does.
+int containsWalkKey(const TableDef& def);
+// PostgreSQL: the rows that may hold an indexed `text`, in the walk key's order: `source`
+// (the walk table under `alias`, whose columns are the key's, named as the table's) is
+// joined to the primary table by `on` and the row ids (`rowId` = the primary's row id);
+// each row it gives is to be tested for the text. Nothing when the table has no walk table
+// (`failed` when the database failed).
+struct ContainsWalk {
+  std::string source;
+  std::string on;
+  std::string rowId;
+  std::vector<Param> params;
+  std::string alias;
+  std::string second;  // the walk table's second alias when a second trigram's entries join, else ""
+};
+std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed);
 
 // ---- the thread's state -------------------------------------------------------------------------
 

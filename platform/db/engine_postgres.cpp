@@ -635,8 +635,11 @@ std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error
   if (PQstatus(c) != CONNECTION_OK) return failOpen(c, trimmed(PQerrorMessage(c)));
   PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
   if (PQsetClientEncoding(c, "UTF8") != 0) return failOpen(c, "the server does not take UTF8");
+  // No JIT: the program's statements are pages, lookups and writes, and a plan the server
+  // costs high for want of knowing how soon a page fills (a contains search's walk) would
+  // spend tens of milliseconds compiling before its first row.
   std::string setup = lockTimeoutSql(kDefaultBusyMs, false) +
-                      "; SET bytea_output = 'hex'; SET standard_conforming_strings = on";
+                      "; SET bytea_output = 'hex'; SET standard_conforming_strings = on; SET jit = off";
   Result r(PQexec(c, setup.c_str()));
   if (!succeeded(r.get())) return failOpen(c, trimmed(PQerrorMessage(c)));
   return std::make_unique<PgConnection>(c);

@@ -9,6 +9,19 @@
 // (pg_trgm) on each entry's expression, which answers ILIKE '%text%'. Texts shorter than a
 // trigram cannot use either index; they are matched by LIKE over a bounded slice of the
 // table, so a short text never turns into a read of every row.
+//
+// The GIN index names the rows that hold a text, but not where they stand in a list's order:
+// the first page of a text thousands of rows hold would read every one of them to sort them,
+// and walking the order instead tests every row before the first that holds it. So
+// PostgreSQL also keeps the walk table: one entry for each distinct trigram (three characters
+// of the lowered texts) of each row, with the row's columns of the first key that starts
+// with a searched field, indexed in that key's order under each trigram. A search in that
+// order walks the entries of the text's rarest trigram (joined to those of a second one, apart
+// from it in the text, where the first is common) from the page's position, and reads only
+// the rows those entries name, each tested for the whole text: a page costs about a page of
+// rows, wherever the text's rows stand. Triggers keep it in step with every write; it costs
+// about fifty entries (some 130 bytes each, with its index) a row for a line of sixty
+// characters.
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -117,6 +130,140 @@ std::optional<std::string> trigramSchema(Connection& c) {
   return installed();
 }
 
+// ---- PostgreSQL: the walk table ----
+
+// The distinct trigrams of a row's lowered texts, as a query whose one column is "g"; `row`
+// reaches the row's columns ("n.", "OLD.").
+std::string trigramsSql(const Dialect& d, const TableSql& t, const std::string& row) {
+  std::string texts;
+  for (const auto& line : t.def->searchLines)
+    texts += (texts.empty() ? "(lower(" : ", (lower(") + lineSql(d, t, line, row) + "))";
+  return "SELECT DISTINCT substr(crv_x.l, crv_i, 3) AS g FROM (VALUES " + texts +
+         ") crv_x(l), generate_series(1, length(crv_x.l) - 2) crv_i";
+}
+
+struct WalkTable {
+  std::string name;                  // unquoted
+  std::vector<std::string> columns;  // the key's columns, unquoted, ending with the row id
+  std::vector<bool> descending;
+};
+
+std::optional<WalkTable> walkTable(const Dialect& d, const TableSql& t) {
+  const int key = containsWalkKey(*t.def);
+  if (key < 0) return std::nullopt;
+  const KeySql& ks = t.keys[static_cast<std::size_t>(key)];
+  WalkTable w;
+  w.columns = ks.columns;
+  w.descending = ks.descending;
+  if (!ks.rowIdLast) {
+    w.columns.push_back(kRowIdColumn);
+    w.descending.push_back(false);
+  }
+  // Named after what it holds, so a changed declaration gets a table of its own.
+  std::string what;
+  for (const auto& line : t.def->searchLines) what += lineSql(d, t, line, "") + "|";
+  for (std::size_t i = 0; i < w.columns.size(); ++i) what += w.columns[i] + (w.descending[i] ? "-" : "+");
+  std::uint32_t h = 2166136261u;
+  for (unsigned char ch : what) h = (h ^ ch) * 16777619u;
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "_%08x", h);
+  w.name = searchTable(*t.def) + "_w" + buf;
+  return w;
+}
+
+// The walk table's SQL type of a key column.
+std::string walkColumnType(const Dialect& d, const TableSql& t, const std::string& column) {
+  if (column == kRowIdColumn) return "BIGINT";
+  for (const ColumnInfo& c : t.columns)
+    if (c.name == column || c.folded == column) return columnType(d, c);
+  return "TEXT";
+}
+
+bool makeWalkTable(Connection& c, const TableSql& t) {
+  const Dialect& d = c.dialect();
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w) return true;
+  const std::string prefix = searchTable(*t.def) + "_w_";
+  std::vector<std::string> have;
+  Statement st = c.prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND "
+                           "starts_with(tablename, ?)");
+  if (!st) return false;
+  st.bind({Param(prefix)});
+  if (!st.forEach([&](const Statement& row) { have.emplace_back(row.text(0)); })) return false;
+  std::string ddl;
+  bool made = false;
+  for (const std::string& name : have) {
+    if (name == w->name) {
+      made = true;
+      continue;
+    }
+    // An earlier declaration's: its triggers would keep it for nothing.
+    for (const char* fn : {"_ai", "_ad", "_au"}) ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + "() CASCADE;\n";
+    ddl += "DROP TABLE IF EXISTS " + d.quote(name) + ";\n";
+  }
+  if (made) return ddl.empty() || c.exec(ddl);
+
+  const std::string q = d.quote(w->name);
+  std::string cols, colDefs, index, newCols, oldMatch, changed, updateOf;
+  for (std::size_t i = 0; i < w->columns.size(); ++i) {
+    const std::string col = d.quote(w->columns[i]);
+    cols += ", " + col;
+    colDefs += ", " + col + " " + walkColumnType(d, t, w->columns[i]) + " NOT NULL";
+    index += ", " + col + (w->descending[i] ? " DESC" : "");
+    newCols += ", n." + col;
+    oldMatch += " AND " + col + " = OLD." + col;
+  }
+  // What moves a row's entries: its searched fields and the fields of the key.
+  std::vector<std::string> fields;
+  for (const auto& line : t.def->searchLines)
+    for (const TableDef::SearchPart& p : line) fields.push_back(t.column(p.field).name);
+  const KeySql& ks = t.keys[static_cast<std::size_t>(containsWalkKey(*t.def))];
+  for (int ci : ks.partColumn) fields.push_back(t.columns[static_cast<std::size_t>(ci)].name);
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  for (const std::string& f : fields) {
+    changed += (changed.empty() ? "" : " OR ") + std::string("OLD.") + d.quote(f) + " IS DISTINCT FROM NEW." + d.quote(f);
+    updateOf += (updateOf.empty() ? "" : ", ") + d.quote(f);
+  }
+  std::string newRowCols = newCols;
+  for (std::size_t pos = 0; (pos = newRowCols.find(", n.", pos)) != std::string::npos; pos += 6)
+    newRowCols.replace(pos, 4, ", NEW.");
+  const std::string insertNew = "INSERT INTO " + q + " (g" + cols + ") SELECT x.g" + newRowCols + " FROM (" +
+                                trigramsSql(d, t, "NEW.") + ") x;";
+  const std::string deleteOld =
+      "DELETE FROM " + q + " WHERE g = ANY (ARRAY(" + trigramsSql(d, t, "OLD.") + "))" + oldMatch + ";";
+  auto function = [&](const std::string& suffix, const std::string& body) {
+    // The search path of its making, so a session whose path differs still writes this table.
+    return "CREATE FUNCTION " + d.quote(w->name + suffix) +
+           "() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $crv$ BEGIN " + body +
+           " RETURN NULL; END $crv$;\n";
+  };
+  const std::string fill = "INSERT INTO " + q + " (g" + cols + ") SELECT x.g" + newCols + " FROM ";
+  // Vacuumed soon after writes, so its index answers a walk without reading the table; and
+  // never read in parallel: a page reads a few of its entries, and starting workers for them
+  // (as a plan made for any trigram would) cost more than the page.
+  ddl += "CREATE TABLE " + q + " (g TEXT COLLATE \"C\" NOT NULL" + colDefs +
+         ") WITH (autovacuum_vacuum_insert_scale_factor = 0.01, autovacuum_vacuum_scale_factor = 0.02, "
+         "autovacuum_analyze_scale_factor = 0.02, parallel_workers = 0);\n";
+  // How common each trigram is comes from its statistics: enough of them to rank a text's.
+  ddl += "ALTER TABLE " + q + " ALTER COLUMN g SET STATISTICS 1000;\n";
+  ddl += function("_ai", fill + "crv_new n CROSS JOIN LATERAL (" + trigramsSql(d, t, "n.") + ") x;");
+  ddl += function("_ad", deleteOld);
+  ddl += function("_au", deleteOld + " " + insertNew);
+  // Made with the triggers in one transaction, which holds off other writers of the table
+  // until it commits: no row is missed or entered twice.
+  ddl += "CREATE TRIGGER " + d.quote(w->name + "_ai") + " AFTER INSERT ON " + t.table +
+         " REFERENCING NEW TABLE AS crv_new FOR EACH STATEMENT EXECUTE FUNCTION " + d.quote(w->name + "_ai") + "();\n";
+  ddl += "CREATE TRIGGER " + d.quote(w->name + "_ad") + " AFTER DELETE ON " + t.table +
+         " FOR EACH ROW EXECUTE FUNCTION " + d.quote(w->name + "_ad") + "();\n";
+  ddl += "CREATE TRIGGER " + d.quote(w->name + "_au") + " AFTER UPDATE OF " + updateOf + " ON " + t.table +
+         " FOR EACH ROW WHEN (" + changed + ") EXECUTE FUNCTION " + d.quote(w->name + "_au") + "();\n";
+  ddl += fill + t.table + " n CROSS JOIN LATERAL (" + trigramsSql(d, t, "n.") + ") x;\n";
+  ddl += "CREATE INDEX " + d.quote(w->name + "_walk") + " ON " + q + " (g" + index + ");\n";
+  ddl += "ANALYZE " + q + ";\n";
+  return c.exec(ddl);
+}
+
 bool makePostgresSearch(Connection& c, const TableSql& t) {
   const Dialect& d = c.dialect();
   const std::optional<std::string> schema = trigramSchema(c);
@@ -132,7 +279,7 @@ bool makePostgresSearch(Connection& c, const TableSql& t) {
     ddl += "CREATE INDEX IF NOT EXISTS " + d.quote(searchTable(*t.def) + buf) + " ON " + t.table + " USING gin ((" +
            expr + ") " + d.quote(*schema) + ".gin_trgm_ops);\n";
   }
-  return c.exec(ddl);
+  return c.exec(ddl) && makeWalkTable(c, t);
 }
 
 // The text as a LIKE pattern that matches it anywhere, its own wildcards taken literally.
@@ -153,6 +300,96 @@ std::string ftsPhrase(std::string_view text) {
 }
 
 }  // namespace
+
+int containsWalkKey(const TableDef& def) {
+  if (def.searchLines.empty()) return -1;
+  for (std::size_t k = 0; k < def.keys.size(); ++k) {
+    if (def.keys[k].parts.empty()) continue;
+    const int first = def.keys[k].parts[0].field;
+    for (const auto& line : def.searchLines)
+      for (const TableDef::SearchPart& p : line)
+        if (p.field == first) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed) {
+  failed = false;
+  const Dialect& d = c.dialect();
+  text = searchText(text);
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w || d.engine() != Engine::PostgreSQL || !containsIndexed(text)) return std::nullopt;
+  // Made with the schema; a table opened only inside a read snapshot may have none yet.
+  const std::optional<std::int64_t> there = c.queryInt(
+      "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = " + quoteText(w->name));
+  if (!there) {
+    failed = true;
+    return std::nullopt;
+  }
+  if (*there == 0) return std::nullopt;
+
+  // The text's trigrams, each with how many entries it has: from the statistics' commonest
+  // values where it is one of them, else counted (no further than the cap).
+  constexpr std::int64_t kCap = 2000;
+  const std::string q = d.quote(w->name);
+  Statement st = c.prepare(
+      "WITH st AS MATERIALIZED (SELECT most_common_vals::text::text[] AS v, most_common_freqs AS f, (SELECT reltuples "
+      "FROM pg_class WHERE oid = to_regclass(" + quoteText(q) + ")) AS n FROM pg_stats WHERE schemaname = "
+      "current_schema() AND tablename = " + quoteText(w->name) + " AND attname = 'g'), "
+      "t AS (SELECT substr(l, i, 3) AS g, min(i) AS p FROM (SELECT lower(CAST(? AS text) COLLATE \"C\") AS l) x, "
+      "generate_series(1, length(l) - 2) i GROUP BY 1), "
+      "c AS (SELECT t.g, t.p, (SELECT st.f[array_position(st.v, t.g)] * st.n FROM st) AS common FROM t) "
+      "SELECT g, p, common, CASE WHEN common IS NULL THEN (SELECT count(*) FROM (SELECT 1 FROM " + q +
+      " s WHERE s.g = c.g LIMIT " + std::to_string(kCap) + ") x) END FROM c");
+  st.bind({Param(std::string(text))});
+  struct Trigram {
+    std::string g;
+    std::int64_t at = 0;
+    double entries = 0;
+  };
+  std::vector<Trigram> grams;
+  if (!st.forEach([&](const Statement& row) {
+        // One of the commonest: as many as the statistics say, and never fewer than the cap.
+        const double entries = row.isNull(2) ? static_cast<double>(row.int64(3))
+                                             : std::max(row.real(2), static_cast<double>(kCap));
+        grams.push_back({std::string(row.text(0)), row.int64(1), entries});
+      })) {
+    failed = true;
+    return std::nullopt;
+  }
+  if (grams.empty()) return std::nullopt;
+  std::sort(grams.begin(), grams.end(), [](const Trigram& a, const Trigram& b) {
+    return a.entries != b.entries ? a.entries < b.entries : a.at < b.at;
+  });
+  const Trigram& first = grams[0];
+  // Where even the rarest is common, the rows that hold it need not hold the text ("maple"
+  // in every Maple name, "maple roofing" in few): the entries of a second trigram, the
+  // rarest of those apart from the first in the text, keep to the rows holding both before
+  // any row is read.
+  const Trigram* second = nullptr;
+  if (first.entries >= static_cast<double>(kCap)) {
+    for (std::size_t i = 1; i < grams.size() && !second; ++i)
+      if (grams[i].at >= first.at + 3 || grams[i].at + 3 <= first.at) second = &grams[i];
+    if (!second && grams.size() > 1) second = &grams[1];
+  }
+
+  ContainsWalk out;
+  out.alias = "crv_w";
+  const std::string a = d.quote(out.alias);
+  out.source = q + " " + a;
+  if (second) {
+    out.second = "crv_w2";
+    const std::string b = d.quote(out.second);
+    out.source += " JOIN " + q + " " + b + " ON " + b + ".g = ?";
+    for (const std::string& col : w->columns)
+      out.source += " AND " + b + "." + d.quote(col) + " = " + a + "." + d.quote(col);
+    out.params.emplace_back(second->g);
+  }
+  out.on = a + ".g = ?";
+  out.params.emplace_back(first.g);
+  out.rowId = qualified(d, out.alias, kRowIdColumn);
+  return out;
+}
 
 std::size_t searchLength(std::string_view text) {
   return static_cast<std::size_t>(

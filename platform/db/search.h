@@ -9,10 +9,13 @@
 //   v.setContains(SearchText.clip());   // "" for no search
 //   v.open();
 //
-// A text few rows hold is taken from the index and sorted into the view's order; a text many
-// rows hold (counted from the index when the view is built) comes by walking the order and
-// testing each row, which finds a page of them soon -- where the first rows of the order show
-// it does; where they sit together late in the order, they are taken from the index too.
+// On PostgreSQL, in the order of the table's first key that starts with a searched field (the
+// customer search's name order), the page comes from a table of the rows' trigrams kept in
+// that order (search.cpp): it reads about a page of rows whatever the text. Otherwise a text
+// few rows hold is taken from the index and sorted into the view's order; a text many rows
+// hold (counted from the index when the view is built) comes by walking the order and testing
+// each row, which finds a page of them soon -- where the first rows of the order show it
+// does; where they sit together late in the order, they are taken from the index too.
 //
 // The text is always a bound parameter, and its own LIKE wildcards (%, _) are taken
 // literally. A text of fewer than kContainsIndexedLength characters cannot use the index: it

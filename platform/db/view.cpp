@@ -168,6 +168,9 @@ struct View::Impl {
   // search takes from its index (with their parameters, which come before the WHERE's).
   std::string queryFrom;
   std::vector<Param> fromParams;
+  // A search's second walk (the walk table under another alias, joined row for row to the
+  // first): the order's columns there, which the page's position bounds too, or nothing.
+  std::vector<std::string> alsoSeek;
   std::vector<OrderCol> cols;
   std::size_t userCols = 0;  // order entries before the row-id tie-breakers
   std::vector<int> firstCol;
@@ -844,6 +847,7 @@ bool View::Impl::buildConditions(Connection& c) {
   buildOrder(d);
   queryFrom = fromSql;
   fromParams.clear();
+  alsoSeek.clear();
 
   // Ranges and filter.
   where.clear();
@@ -888,60 +892,85 @@ bool View::Impl::buildConditions(Connection& c) {
       setError(Err::DriverError, "The table " + pt.def->name + " declares no fields to search", pt.def->name);
       return false;
     }
-    // A page of a text many rows hold comes soonest by walking the order; a text few rows hold
-    // (or many, but together late in the order) by taking its rows from the index and sorting
-    // them. How many is counted from the index, up to where the walk is the better way.
-    ContainsWay way = ContainsWay::FromIndex;
-    std::optional<std::vector<std::int64_t>> ids;
-    if (containsIndexed(containsText)) {
-      const std::int64_t few = containsFewRows(d.engine());
-      if (d.engine() == Engine::SQLite) {
-        // The ids counted are the rows: the index is read once.
-        ids = containsRowIds(c, pt, containsText, few);
-        if (!ids) return failFromDb(c, pt.def->name);
-        if (static_cast<std::int64_t>(ids->size()) >= few) {
-          way = ContainsWay::Walk;
-          ids.reset();
-        }
-      } else {
-        const std::optional<std::int64_t> held = containsMatches(c, pt, containsText, few);
-        if (!held) return failFromDb(c, pt.def->name);
-        if (*held >= few) way = ContainsWay::Walk;
+    // PostgreSQL, in the order its walk table follows: the entries of the text's trigrams
+    // from the page's position, each row they name tested for the whole text, so a page reads
+    // about a page of rows wherever the text's rows stand and however many hold it.
+    bool failed = false;
+    std::optional<ContainsWalk> walked;
+    if (d.engine() == Engine::PostgreSQL && orderKey >= 0 && orderKey == containsWalkKey(*pt.def))
+      walked = containsWalk(c, pt, containsText, failed);
+    if (failed) return failFromDb(c, pt.def->name);
+    if (walked) {
+      const std::string primary = pt.table + " " + d.quote(tables[0].alias);
+      queryFrom = walked->source + " JOIN " + primary + " ON " + qualified(d, tables[0].alias, kRowIdColumn) + " = " +
+                  walked->rowId + " AND " + walked->on + fromSql.substr(primary.size());
+      fromParams = std::move(walked->params);
+      // The order and the page's position are the walk's columns: its index serves both.
+      const KeySql& ks = pt.keys[static_cast<std::size_t>(orderKey)];
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        const std::string name = cols[i].column < 0 ? std::string(kRowIdColumn) : ks.columns[i];
+        if (!walked->second.empty()) alsoSeek.push_back(cols[i].table ? cols[i].expr : qualified(d, walked->second, name));
+        if (cols[i].table == 0) cols[i].expr = qualified(d, walked->alias, name);
       }
-    }
-    if (way == ContainsWay::Walk) {
-      const std::optional<bool> soon = walkFindsPageSoon(c, pt);
-      if (!soon) return failFromDb(c, pt.def->name);
-      if (!*soon) way = ContainsWay::FromIndex;
-    }
-    // Passing many ids costs more than a second read of the index for a short text; a long
-    // text's phrase is what costs, and its rows are few.
-    if (ids && ids->size() > kKeptIds) ids.reset();
-    // Ids kept are what the index held at this open: the next open asks it again.
-    containsIdsKept = ids.has_value();
-    const bool sorted = way == ContainsWay::FromIndex && containsIndexed(containsText);
-    const std::string primary = pt.table + " " + d.quote(tables[0].alias);
-    ContainsSql cs = ids ? rowIdsCondition(d, tables[0].alias, *ids)
-                         : containsCondition(d, pt, tables[0].alias, containsText, way);
-    if (sorted && !ids && d.engine() == Engine::SQLite) {
-      // Each id the index gives reads its row once; as a condition, the ids would first be
-      // gathered into a temporary index and each row looked up through it, which cost a fifth
-      // of the page for a text thousands of rows hold.
-      ContainsSql src = containsRowIdSource(d, pt, containsText, "crv_match");
-      queryFrom = "(" + src.sql + ") " + d.quote("crv_m") + " CROSS JOIN " + primary + " ON " +
-                  qualified(d, tables[0].alias, kRowIdColumn) + " = " + d.quote("crv_m") + "." +
-                  d.quote("crv_match") + fromSql.substr(primary.size());
-      fromParams = std::move(src.params);
-    } else if (sorted && d.engine() == Engine::PostgreSQL) {
-      // The server would walk the order when it guesses the text common; the rows taken from
-      // the index first leave it the sort alone.
-      queryFrom = "(SELECT * FROM " + primary + " WHERE " + cs.sql + " OFFSET 0) " + d.quote(tables[0].alias) +
-                  fromSql.substr(primary.size());
-      fromParams = std::move(cs.params);
-    } else {
+      // In the form the GIN index does not answer: the walk is the road.
+      ContainsSql cs = containsCondition(d, pt, tables[0].alias, containsText, ContainsWay::Walk);
       addWhere(cs.sql, std::move(cs.params));
+    } else {
+      // A page of a text many rows hold comes soonest by walking the order; a text few rows hold
+      // (or many, but together late in the order) by taking its rows from the index and sorting
+      // them. How many is counted from the index, up to where the walk is the better way.
+      ContainsWay way = ContainsWay::FromIndex;
+      std::optional<std::vector<std::int64_t>> ids;
+      if (containsIndexed(containsText)) {
+        const std::int64_t few = containsFewRows(d.engine());
+        if (d.engine() == Engine::SQLite) {
+          // The ids counted are the rows: the index is read once.
+          ids = containsRowIds(c, pt, containsText, few);
+          if (!ids) return failFromDb(c, pt.def->name);
+          if (static_cast<std::int64_t>(ids->size()) >= few) {
+            way = ContainsWay::Walk;
+            ids.reset();
+          }
+        } else {
+          const std::optional<std::int64_t> held = containsMatches(c, pt, containsText, few);
+          if (!held) return failFromDb(c, pt.def->name);
+          if (*held >= few) way = ContainsWay::Walk;
+        }
+      }
+      if (way == ContainsWay::Walk) {
+        const std::optional<bool> soon = walkFindsPageSoon(c, pt);
+        if (!soon) return failFromDb(c, pt.def->name);
+        if (!*soon) way = ContainsWay::FromIndex;
+      }
+      // Passing many ids costs more than a second read of the index for a short text; a long
+      // text's phrase is what costs, and its rows are few.
+      if (ids && ids->size() > kKeptIds) ids.reset();
+      // Ids kept are what the index held at this open: the next open asks it again.
+      containsIdsKept = ids.has_value();
+      const bool sorted = way == ContainsWay::FromIndex && containsIndexed(containsText);
+      const std::string primary = pt.table + " " + d.quote(tables[0].alias);
+      ContainsSql cs = ids ? rowIdsCondition(d, tables[0].alias, *ids)
+                           : containsCondition(d, pt, tables[0].alias, containsText, way);
+      if (sorted && !ids && d.engine() == Engine::SQLite) {
+        // Each id the index gives reads its row once; as a condition, the ids would first be
+        // gathered into a temporary index and each row looked up through it, which cost a fifth
+        // of the page for a text thousands of rows hold.
+        ContainsSql src = containsRowIdSource(d, pt, containsText, "crv_match");
+        queryFrom = "(" + src.sql + ") " + d.quote("crv_m") + " CROSS JOIN " + primary + " ON " +
+                    qualified(d, tables[0].alias, kRowIdColumn) + " = " + d.quote("crv_m") + "." +
+                    d.quote("crv_match") + fromSql.substr(primary.size());
+        fromParams = std::move(src.params);
+      } else if (sorted && d.engine() == Engine::PostgreSQL) {
+        // The server would walk the order when it guesses the text common; the rows taken from
+        // the index first leave it the sort alone.
+        queryFrom = "(SELECT * FROM " + primary + " WHERE " + cs.sql + " OFFSET 0) " + d.quote(tables[0].alias) +
+                    fromSql.substr(primary.size());
+        fromParams = std::move(cs.params);
+      } else {
+        addWhere(cs.sql, std::move(cs.params));
+      }
+      containsLimited = cs.limited;
     }
-    containsLimited = cs.limited;
   }
   rowTerms.clear();
   stats.sqlTerms = stats.rowTerms = 0;
@@ -1128,6 +1157,13 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
       cond += (cond.empty() ? "" : " AND ") + sc.sql;
       for (int i : sc.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
+      // The server does not carry a bound from one side of a join to the other: the second
+      // walk, left unbounded, would read its entries from the first on every page down.
+      if (!alsoSeek.empty()) {
+        SeekCondition more = seekOver(alsoSeek, desc, a.from, a.count);
+        cond += " AND " + more.sql;
+        for (int i : more.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
+      }
     }
     const int limit = w.batch == 0 ? batch : std::min(w.batch * 2, std::max(batch, 400));
     w.batch = limit;

@@ -836,6 +836,145 @@ TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrd
   }
 }
 
+// Paged through whole, both ways, a search gives the rows that hold the text in the order
+// whatever its edges: a page boundary inside a run of equal names, a text only the last rows
+// hold, the LIKE wildcards and a quote taken literally, a text found in the second searched
+// line, and the rows as they stand after writes made since the search's index was made (on
+// PostgreSQL, its walk table, made again from the rows already there too).
+TEST_P(ViewTest, ContainsSearchPagesWholeBothWaysAtItsEdges) {
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 200);
+    auto add = [&](const std::string& name, const std::string& city, const std::string& phone = "") {
+      CLEAR(KTC);
+      KTC.Name = name;
+      KTC.City = city;
+      KTC.Phone = phone;
+      return bulk.add();
+    };
+    for (int i = 0; i < 400; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Filler %04d", i);
+      ASSERT_TRUE(add(name, i % 2 ? "Oslo" : "Bergen", i % 50 == 1 ? "555-" + std::to_string(i) : "")) << ERROR();
+      // A run of equal names in the middle of the order, entered among the others.
+      if (i % 9 == 0) {
+        ASSERT_TRUE(add("OAK same", "Oslo")) << ERROR();
+      }
+    }
+    for (int i = 0; i < 6; ++i) {
+      ASSERT_TRUE(add("Half_Price 50% 'Off' " + std::to_string(i), "Oslo")) << ERROR();
+      ASSERT_TRUE(add("HalfXPrice 50X XOffX " + std::to_string(i), "Oslo")) << ERROR();
+    }
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(add("Zz Tail " + std::to_string(100 + i), "Quote'City")) << ERROR();
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  auto lower = [](std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  // The rows the text should find, in the order, judged here from the rows themselves.
+  auto holding = [&](const std::string& text) {
+    std::vector<std::int32_t> out;
+    View all(KTCUST);
+    EXPECT_TRUE(all.setOrder(KTC.KEYNAME));
+    EXPECT_TRUE(all.open()) << ERROR();
+    while (all.next()) {
+      const std::string line2 = KTC.City.clip() + (KTC.Phone.clip().empty() ? "" : " " + KTC.Phone.clip());
+      if (lower(KTC.Name.clip()).find(lower(text)) != std::string::npos ||
+          lower(line2).find(lower(text)) != std::string::npos)
+        out.push_back(KTC.CustomerID);
+    }
+    return out;
+  };
+  auto check = [&](const std::string& text) {
+    SCOPED_TRACE(text);
+    const std::vector<std::int32_t> want = holding(text);
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(7);
+    v.setContains(text);
+    // Forward, a page of seven at a time, each from the last row shown.
+    std::vector<std::int32_t> got;
+    ViewPosition last;
+    ASSERT_TRUE(v.open()) << ERROR();
+    for (;;) {
+      int rows = 0;
+      while (rows < 7 && v.next()) {
+        got.push_back(KTC.CustomerID);
+        ++rows;
+      }
+      if (rows < 7) break;
+      last = v.position();
+      ASSERT_TRUE(v.openAt(last)) << ERROR();
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(v.records(), static_cast<std::int64_t>(want.size()));
+    if (GetParam() == Engine::PostgreSQL) {
+      EXPECT_NE(v.querySql().find("_crv_search_w_"), std::string::npos) << "the walk table is the road";
+    }
+    if (want.empty()) return;
+    // Back up from the last row, a page at a time.
+    std::vector<std::int32_t> back;
+    ASSERT_TRUE(v.open()) << ERROR();
+    ASSERT_TRUE(v.previous());
+    back.push_back(KTC.CustomerID);
+    for (;;) {
+      const ViewPosition at = v.position();
+      ASSERT_TRUE(v.openAt(at)) << ERROR();
+      int rows = 0;
+      while (rows < 7 && v.previous()) {
+        back.push_back(KTC.CustomerID);
+        ++rows;
+      }
+      if (rows < 7) break;
+    }
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, want);
+  };
+  const char* const texts[] = {"oak s", "OAK SAME", "ak sa", "zz tail", "tail 12", "f_p", "_price 50% 'off'",
+                               "50%", "'off", "quote'ci", "slo", "lo 555", "no such text"};
+  for (const char* text : texts) check(text);
+
+  // Writes since: a row renamed into the run, one of it deleted, one added, a city changed to
+  // hold the text, and a field no search reads.
+  auto read = [&](const std::string& text, std::size_t nth) {
+    KTC.CustomerID = holding(text).at(nth);
+    return GET(KTCUST, KTC.KEYID);
+  };
+  ASSERT_TRUE(read("filler 0007", 0));
+  KTC.Name = "Oak Same";
+  ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  ASSERT_TRUE(read("oak same", 3));
+  ASSERT_TRUE(DELETE(KTCUST)) << ERROR();
+  addCustomer("oak SAME", "Bergen");
+  ASSERT_TRUE(read("filler 0301", 0));
+  KTC.City = "Tail Oak Same";
+  ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  ASSERT_TRUE(read("zz tail 110", 0));
+  KTC.Note = "no search reads this";
+  ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  for (const char* text : {"oak same", "tail", "filler 0007", "zz tail 110"}) check(text);
+
+  if (GetParam() != Engine::PostgreSQL) return;
+  // Made again over the rows already there, as when a company's declaration changes.
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  std::vector<std::string> walks;
+  Statement st = raw().prepare(
+      "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND starts_with(tablename, ?)");
+  ASSERT_TRUE(st) << raw().lastError().detail;
+  st.bind({Param(KTCUST_Rec::def().name + "_crv_search_w_")});
+  ASSERT_TRUE(st.forEach([&](const Statement& row) { walks.emplace_back(row.text(0)); }));
+  ASSERT_EQ(walks.size(), 1u);
+  ASSERT_TRUE(raw().exec("DROP FUNCTION \"" + walks[0] + "_ai\"() CASCADE; DROP FUNCTION \"" + walks[0] +
+                         "_ad\"() CASCADE; DROP FUNCTION \"" + walks[0] + "_au\"() CASCADE; DROP TABLE \"" + walks[0] +
+                         "\""))
+      << raw().lastError().detail;
+  ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
+  for (const char* text : {"oak same", "tail", "50%"}) check(text);
+}
+
 TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
   View v(KTINV);
   v.setContains("abc");
