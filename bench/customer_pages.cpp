@@ -7,6 +7,12 @@
 
 namespace crv::bench {
 
+namespace {
+// The rows the list shows with both of its check boxes ticked, as it opens in a new folder:
+// the active customers and the inactive ones.
+const std::string kShown = "(\"Active\" = 1 OR \"Active\" = 0)";
+}  // namespace
+
 int CustomerPages::first(int rows) { return page("", false, {}, rows); }
 
 int CustomerPages::next(int rows) {
@@ -26,8 +32,8 @@ int CustomerPages::locate(const std::string& name, int rows) {
       "\"Contact\", \"ExternalID\", \"Phone\", \"Email\", \"Active\"";
   db::Statement st = conn_.prepare(
       "SELECT " + columns +
-      ", CASE WHEN EXISTS (SELECT 1 FROM \"ARCUST\" WHERE \"Active\" = 1 AND \"crv_ci_CustomerName\" < ?) "
-      "THEN 1 ELSE 0 END FROM \"ARCUST\" WHERE \"Active\" = 1 AND \"crv_ci_CustomerName\" >= ? ORDER BY "
+      ", CASE WHEN EXISTS (SELECT 1 FROM \"ARCUST\" WHERE " + kShown + " AND \"crv_ci_CustomerName\" < ?) "
+      "THEN 1 ELSE 0 END FROM \"ARCUST\" WHERE " + kShown + " AND \"crv_ci_CustomerName\" >= ? ORDER BY "
       "\"crv_ci_CustomerName\", \"CustomerID\", \"crv_rowid\" LIMIT " + std::to_string(rows + 1));
   if (!st) {
     std::fprintf(stderr, "raw SQL: %s\n", conn_.lastError().detail.c_str());
@@ -36,7 +42,7 @@ int CustomerPages::locate(const std::string& name, int rows) {
   const std::string folded = db::foldCase(name);
   st.bind(1, folded);
   st.bind(2, folded);
-  return read(st);
+  return read(st, rows);
 }
 
 int CustomerPages::page(const std::string& where, bool backwards, std::vector<std::string> text, int rows) {
@@ -44,7 +50,7 @@ int CustomerPages::page(const std::string& where, bool backwards, std::vector<st
   db::Statement st = conn_.prepare(
       "SELECT \"crv_rowid\", \"crv_version\", \"crv_ci_CustomerName\", \"CustomerID\", \"CustomerName\", "
       "\"Address\", \"Contact\", \"ExternalID\", \"Phone\", \"Email\", \"Active\" FROM \"ARCUST\" "
-      "WHERE \"Active\" = 1" +
+      "WHERE " + kShown +
       where + " ORDER BY \"crv_ci_CustomerName\"" + dir + ", \"CustomerID\"" + dir + ", \"crv_rowid\"" + dir +
       " LIMIT ?");
   if (!st) {
@@ -59,17 +65,28 @@ int CustomerPages::page(const std::string& where, bool backwards, std::vector<st
       st.bind(index++, static_cast<std::int64_t>(std::stoll(text[i])));
     }
   }
-  st.bind(index, rows);
-  return read(st);
+  // A row more than the page, as the list reads: whether rows lie beyond it.
+  st.bind(index, rows + 1);
+  return read(st, rows);
 }
 
-int CustomerPages::read(db::Statement& st) {
+int CustomerPages::read(db::Statement& st, int rows) {
   int read = 0;
   while (st.step() == db::Step::Row) {
-    for (int c = 0; c < st.columnCount(); ++c) sink_ += static_cast<std::int64_t>(st.text(c).size());
-    name_ = std::string(st.text(2));
-    id_ = std::string(st.text(3));
-    rowId_ = std::string(st.text(0));
+    // Each column in the type it stores, as the list reads it.
+    for (int c = 0; c < st.columnCount(); ++c) {
+      switch (st.type(c)) {
+        case db::Param::Type::Int: sink_ += st.int64(c); break;
+        case db::Param::Type::Real: sink_ += static_cast<std::int64_t>(st.real(c)); break;
+        default: sink_ += static_cast<std::int64_t>(st.text(c).size()); break;
+      }
+    }
+    // The next page starts after the page's last row, not after the row more.
+    if (read < rows) {
+      name_ = std::string(st.text(2));
+      id_ = std::to_string(st.int64(3));
+      rowId_ = std::to_string(st.int64(0));
+    }
     ++read;
   }
   return read;

@@ -1,7 +1,8 @@
 #pragma once
-// The raw SQL of the customer list's pages (active customers by name, as the list shows
-// them), for the benchmarks that set the program's times next to the query's own: one
-// prepared statement per page, every column of a row read, nothing else.
+// The raw SQL of the customer list's pages (the customers by name, active and inactive, as
+// the list shows them when it opens), for the benchmarks that set the program's times next
+// to the query's own: one prepared statement per page, a row more than the page (whether
+// rows lie beyond it), every column of a row read in the type it stores, nothing else.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace crv::bench {
 class CustomerPages {
  public:
   explicit CustomerPages(db::Connection& c) : conn_(c) {}
-  // Each answers the rows read.
+  // Each answers the rows read (the page and the row more).
   int first(int rows);                             // the top of the list
   int next(int rows);                              // the page after the last row read
   int last(int rows);                              // the bottom of the list
@@ -27,7 +28,7 @@ class CustomerPages {
 
  private:
   int page(const std::string& where, bool backwards, std::vector<std::string> text, int rows);
-  int read(db::Statement& st);
+  int read(db::Statement& st, int rows);
   db::Connection& conn_;
   std::string name_, id_ = "0", rowId_ = "0";  // the last row read, in the list's order
   std::int64_t sink_ = 0;

@@ -47,6 +47,13 @@ struct ListRow {
   std::vector<ui::CellColors> colors;
   std::vector<std::string> icons;
   std::vector<int> styles;
+  // Blank as a new row, keeping the storage (a queue's RECYCLE hands it to the next row).
+  void blank() {
+    for (Value& v : values) v = Value();
+    colors.assign(colors.size(), ui::CellColors{});
+    for (std::string& i : icons) i.clear();
+    styles.assign(styles.size(), 0);
+  }
 };
 
 class ListColumn {

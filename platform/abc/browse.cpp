@@ -291,6 +291,7 @@ bool BrowseClass::applyView() {
   viewApplied_ = true;
   firstFieldKnown_ = false;
   topValue_.reset();
+  bottomValue_.reset();
   bool ok = (s->byKey && s->appended.empty() && !s->replaced) ? view_->setOrder(s->key) : view_->setOrder(OrderText());
   view_->clearRanges();
   for (const RangeSpec& r : s->ranges) {
@@ -361,7 +362,8 @@ bool BrowseClass::SetSort(int n, bool force) {
     // Another order: the highlighted row stays highlighted where the new order puts it.
     const int r = CurrentChoice();
     mode = ResetMode::Top;
-    if (r > 0 && view_->openAt(rows_[static_cast<std::size_t>(r - 1)].pos, true) && view_->next())
+    if (r > 0 && ensurePosition(static_cast<std::size_t>(r - 1)) &&
+        view_->openAt(rows_[static_cast<std::size_t>(r - 1)].pos, true) && view_->next())
       mode = ResetMode::Buffer;
     clearError();
   }
@@ -437,7 +439,8 @@ int BrowseClass::pageSize() const { return std::max(1, Win().control(list_).visi
 // ---- loading ---------------------------------------------------------------------------------------------
 
 void BrowseClass::clearPage() {
-  q_->FREE();
+  // The next page is built in this one's storage.
+  q_->RECYCLE();
   rows_.clear();
 }
 
@@ -463,7 +466,11 @@ bool BrowseClass::fetchInto(int rows, bool forward, bool front, int keep, int& g
       noteTop_ = false;
     }
     if (kept >= keep) return;
-    Entry e{view_->position(), view_->rowId()};
+    // A row's place in the order is taken for the rows a later page or jump starts from (the
+    // first and last kept, every row when the page may lose its last rows); another row's is
+    // worked out when an action needs it (ensurePosition).
+    const bool edge = everyPosition_ || kept == 0 || kept == keep - 1 || view_->atEnd();
+    Entry e{edge ? view_->position() : db::ViewPosition{}, view_->rowId()};
     q_->CLEAR();
     SetQueueRecord();
     // The buffer is filled afresh for every row: it goes into the queue without a copy.
@@ -491,10 +498,14 @@ void BrowseClass::loadTop() {
   const int n = pageSize();
   int got = 0;
   above_ = below_ = false;
-  // The first row's place in the order is one end of the thumb's scale.
+  // The first row's place in the order is one end of the thumb's scale; the last row's, the
+  // other, comes with the same query.
   noteTop_ = true;
+  view_->askFarEnd(true);
   if (view_->open() && fetchInto(n + 1, true, false, n, got)) below_ = got > n;
+  view_->askFarEnd(false);
   noteTop_ = false;
+  if (topValue_) bottomValue_ = view_->farEnd();
   finishLoad(Records() ? 1 : 0);
 }
 
@@ -516,7 +527,11 @@ void BrowseClass::loadAround(const Entry& at, int line) {
     return;
   }
   int f = 0;
-  if (!fetchInto(n + 1, true, false, n, f)) {
+  // Below its first line the page may lose rows read here: each keeps its place.
+  everyPosition_ = line > 1;
+  const bool fetched = fetchInto(n + 1, true, false, n, f);
+  everyPosition_ = false;
+  if (!fetched) {
     finishLoad(0);
     return;
   }
@@ -548,7 +563,9 @@ void BrowseClass::loadFromValues(bool fromBuffer, std::int64_t wantRow, std::spa
   // The same query tells whether rows lie above: a jump whose row goes on the first line
   // needs none of them.
   view_->askOtherSide(true);
+  everyPosition_ = line > 1;
   const bool fetched = fetchInto(n + 1, true, false, n, f);
+  everyPosition_ = false;
   view_->askOtherSide(false);
   if (!fetched) {
     finishLoad(0);
@@ -588,8 +605,9 @@ void BrowseClass::ResetQueue(ResetMode mode) {
   if (!owner_ || !owner_->Win || killed_ || sorts_.empty()) return;
   prepare();
   if (!current()) sort_ = 1;
-  // A reset may come with other range or filter values: the top of the order is read anew.
+  // A reset may come with other range or filter values: the ends of the order are read anew.
   topValue_.reset();
+  bottomValue_.reset();
   if ((!viewApplied_ || filterText() != appliedFilter_) && !applyView()) {
     clearPage();
     above_ = below_ = false;
@@ -605,10 +623,14 @@ void BrowseClass::ResetQueue(ResetMode mode) {
     case ResetMode::Top: loadTop(); break;
     case ResetMode::Bottom: loadBottom(); break;
     case ResetMode::Current: {
-      const int r = CurrentChoice();
-      if (r > 0) {
-        const Entry at = rows_[static_cast<std::size_t>(r - 1)];
-        loadAround(at, r);
+      const auto r = static_cast<std::size_t>(std::max(0, CurrentChoice()));
+      if (r > 0 && ensurePosition(r - 1)) {
+        const Entry at = rows_[r - 1];
+        loadAround(at, static_cast<int>(r));
+      } else if (r > 0 && r < rows_.size() && ensurePosition(r)) {
+        // The highlighted row is gone: the one after it takes its line.
+        const Entry at = rows_[r];
+        loadAround(at, static_cast<int>(r));
       } else {
         loadTop();
       }
@@ -688,10 +710,49 @@ void BrowseClass::updateThumb() {
 
 void BrowseClass::rereadCurrent() {
   const int r = CurrentChoice();
+  const bool placed = r > 0 && ensurePosition(static_cast<std::size_t>(r - 1));
   view_->setBatchSize(1);
-  if (r > 0 && view_->openAt(rows_[static_cast<std::size_t>(r - 1)].pos, true)) view_->fetch(1, true, {}, listRead());
+  if (placed && view_->openAt(rows_[static_cast<std::size_t>(r - 1)].pos, true)) view_->fetch(1, true, {}, listRead());
   clearError();
   if (r > 0) UpdateBuffer();
+}
+
+bool BrowseClass::ensurePosition(std::size_t i) {
+  if (i >= rows_.size()) return false;
+  if (rows_[i].pos.valid()) return true;
+  // From the nearest row before it whose place is known, or else after it.
+  std::size_t j = i;
+  while (j > 0 && !rows_[j].pos.valid()) --j;
+  const bool forward = rows_[j].pos.valid();
+  if (!forward) {
+    j = i;
+    while (j + 1 < rows_.size() && !rows_[j].pos.valid()) ++j;
+    if (!rows_[j].pos.valid()) return false;
+  }
+  // Rows another session added in between push it on: a page more is looked at.
+  const std::size_t n = static_cast<std::size_t>(pageSize());
+  const std::size_t gap = forward ? i - j : j - i;
+  const std::size_t lo = forward ? j + 1 : (i > n ? i - n : 0);
+  const std::size_t hi = forward ? std::min(rows_.size(), i + n + 1) : j;
+  // The walk passes through the buffers: the highlighted row is put back.
+  db::View::KeptBuffers kept(*view_);
+  const int want = static_cast<int>(gap + n);
+  view_->setBatchSize(want);
+  if (view_->openAt(rows_[j].pos, false)) {
+    // Rows of one primary row (a join's) are met in the walk's direction, and matched so.
+    view_->fetch(want, forward, [&] {
+      const std::int64_t id = view_->rowId();
+      for (std::size_t m = 0; m < hi - lo; ++m) {
+        Entry& e = rows_[forward ? lo + m : hi - 1 - m];
+        if (e.rowId == id && !e.pos.valid()) {
+          e.pos = view_->position();
+          break;
+        }
+      }
+    }, listRead());
+  }
+  clearError();
+  return rows_[i].pos.valid();
 }
 
 db::View::Fields BrowseClass::listRead() const {
@@ -743,7 +804,12 @@ void BrowseClass::setLimits() {
   }
   Value low, high;
   bool any = false;
-  {
+  if (topValue_ && bottomValue_) {
+    // Both came with the top page's query.
+    low = *topValue_;
+    high = *bottomValue_;
+    any = true;
+  } else {
     // The ends pass through the buffers: the highlighted row is put back, not read again.
     db::View::KeptBuffers kept(*view_);
     view_->setBatchSize(1);
@@ -797,7 +863,7 @@ void BrowseClass::scrollOne(bool down) {
   int got = 0;
   if (down) {
     if (!below_) return;
-    if (!view_->openAt(rows_.back().pos, false)) {
+    if (!ensurePosition(rows_.size() - 1) || !view_->openAt(rows_.back().pos, false)) {
       clearError();
       ResetQueue(ResetMode::Current);
       return;
@@ -811,7 +877,7 @@ void BrowseClass::scrollOne(bool down) {
     finishLoad(Records());
   } else {
     if (!above_) return;
-    if (!view_->openAt(rows_.front().pos, false)) {
+    if (!ensurePosition(0) || !view_->openAt(rows_.front().pos, false)) {
       clearError();
       ResetQueue(ResetMode::Current);
       return;
@@ -836,6 +902,11 @@ void BrowseClass::scrollPage(bool down) {
   }
   // The next page replaces this one whole, so the rows are read straight into an empty
   // queue; only at the end of the list does the page fill up with rows from before it.
+  if (!ensurePosition(down ? rows_.size() - 1 : 0)) {
+    clearError();
+    ResetQueue(ResetMode::Current);
+    return;
+  }
   const Entry edge = down ? rows_.back() : rows_.front();
   if (!view_->openAt(edge.pos, false)) {
     clearError();
@@ -950,9 +1021,11 @@ void BrowseClass::UpdateBuffer() {
 Level BrowseClass::UpdateViewRecord() {
   const int r = CurrentChoice();
   if (r <= 0) return Level::Notify;
-  const Entry& e = rows_[static_cast<std::size_t>(r - 1)];
+  const auto i = static_cast<std::size_t>(r - 1);
+  const bool placed = ensurePosition(i);
+  const Entry& e = rows_[i];
   view_->setBatchSize(1);
-  if (view_->openAt(e.pos, true) && view_->next() && db::POSITION(primary_->Me().GetFile()) == e.rowId) {
+  if (placed && view_->openAt(e.pos, true) && view_->next() && db::POSITION(primary_->Me().GetFile()) == e.rowId) {
     clearError();
     return Level::Benign;
   }

@@ -263,7 +263,7 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
     std::unique_ptr<StepClass> madeStep;
   };
   struct Entry {
-    db::ViewPosition pos;
+    db::ViewPosition pos;  // empty until ensurePosition works it out
     std::int64_t rowId = 0;
   };
   struct ResetField {
@@ -308,6 +308,10 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   void finishLoad(int select);
   void updateThumb();
   void rereadCurrent();
+  // Works out the place in the order of row i of the page (0-based) when the page was read
+  // without it: a walk from the nearest row whose place is known, the rows matched by id.
+  // False when it is no longer among them (gone, or moved away by a change).
+  bool ensurePosition(std::size_t i);
   void select(int row);
   void updateButtons();
   void setLimits();
@@ -357,7 +361,10 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   // The first order value of the top row as the list last loaded its top page (one end of
   // the thumb's scale, so setLimits need not read it again); noteTop_ while that page loads.
   std::optional<Value> topValue_;
+  // The first order value of the bottom row, read with that top page.
+  std::optional<Value> bottomValue_;
   bool noteTop_ = false;
+  bool everyPosition_ = false;  // every row read takes its place in the order (see fetchInto)
   bool refillAfterSize_ = false;  // a second EVENT::Sized is on its way
   bool prepared_ = false;
   bool bound_ = false;

@@ -118,11 +118,17 @@ long double asNumber(const Value& v) {
 constexpr std::string_view kAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 int alphaIndex(const Value& v, int fallback) {
-  const std::string t = UPPER(CLIP(v.toString()));
+  // Only the first character after the blanks counts: a text is looked at where it stands
+  // (every page asks this of its first row).
+  const std::string number = v.isText() ? std::string() : v.toString();
+  const std::string_view t = v.isText() ? v.text() : std::string_view(number);
   std::size_t i = 0;
   while (i < t.size() && t[i] == ' ') ++i;
   if (i == t.size()) return 0;
-  const std::size_t at = kAlphabet.find(t[i]);
+  // Letters beyond ASCII are not in the alphabet in either case.
+  char first = t[i];
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  const std::size_t at = kAlphabet.find(first);
   if (at == std::string_view::npos) return fallback;
   return static_cast<int>(at);
 }

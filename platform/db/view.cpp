@@ -155,6 +155,16 @@ struct View::Impl {
   std::vector<FieldLoc> listFields;
   bool askOther = false;
   std::optional<bool> otherSide;  // what the open's first batch learnt (askOther)
+  bool askFar = false;
+  std::optional<Value> farEnd;  // what the open's first batch read of the far end (askFar)
+  // A record of each table to convert a value or a column through, kept for the next one.
+  std::vector<std::unique_ptr<RowPool>> scratch;
+  void* scratchRecord(int table) {
+    const auto t = static_cast<std::size_t>(table);
+    if (scratch.size() < tables.size()) scratch.resize(tables.size());
+    if (!scratch[t] || scratch[t]->def != tables[t].def) scratch[t] = std::make_unique<RowPool>(tables[t].def);
+    return scratch[t]->slot(0);
+  }
 
   // Made at the first open of a shape (tables and engine).
   std::size_t shapeTables = 0;
@@ -239,10 +249,9 @@ struct View::Impl {
   }
 
   // A value converted as the field converts it (through a scratch record), as its column's
-  // parameter.
+  // parameter. Only the field's own element of the record is written and read.
   Param valueParam(const FieldLoc& f, const Value& v, bool folded) {
-    RowPool scratch(tables[static_cast<std::size_t>(f.table)].def);
-    void* rec = scratch.slot(0);
+    void* rec = scratchRecord(f.table);
     const FieldDef& fd = tables[static_cast<std::size_t>(f.table)].def->fields[static_cast<std::size_t>(f.field)];
     void* e = fd.element(rec, f.element);
     if (fd.bind) {
@@ -1113,6 +1122,23 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
                                 : anchorSeek(w.anchor, forward, exprs.size(), w.anchorValues.size());
     if (resume) values = &w.continueValues;
     if (a.nothing) return true;
+    // The far end of the order, asked in the same query as the first batch from one end: the
+    // first order field of the last row, one lookup of the order's index.
+    const OrderCol& lead = cols.front();
+    const bool farAsking = askFar && firstBatch && !resume && !a.seek && rowTerms.empty() && lead.column >= 0;
+    if (farAsking) {
+      const Dialect& d = c.dialect();
+      const ColumnInfo& fc = sqlOf(lead.table).columns[static_cast<std::size_t>(lead.column)];
+      std::string back;
+      for (std::size_t i = 0; i < exprs.size(); ++i)
+        back += (i ? ", " : "") + exprs[i] + ((desc[i] != forward) ? " DESC" : " ASC");
+      sql = "SELECT " + select + ", (SELECT " + columnSql(d, lead.table, fc.name, blankSql(fc)) + " FROM " +
+            queryFrom + (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + back + " LIMIT 1) FROM " + queryFrom;
+      // The select list's parameters come first.
+      std::vector<Param> inner = fromParams;
+      inner.insert(inner.end(), whereParams.begin(), whereParams.end());
+      params.insert(params.begin(), inner.begin(), inner.end());
+    }
     // Whether rows lie before where the walk starts, asked in the same query: the rows the
     // seek leaves out, as one lookup of the order's index.
     const bool asking = askOther && firstBatch && !resume && a.seek && rowTerms.empty();
@@ -1191,6 +1217,15 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       ++rows;
       ++stats.rowsFetched;
       if (asking && rows == 1) otherSide = st.int64(st.columnCount() - 1) != 0;
+      if (farAsking && rows == 1 && !st.isNull(st.columnCount() - 1)) {
+        const TableSql& ts = sqlOf(lead.table);
+        const ColumnInfo& fc = ts.columns[static_cast<std::size_t>(lead.column)];
+        void* rec = scratchRecord(lead.table);
+        loadColumn(ts, fc, st, st.columnCount() - 1, rec);
+        const FieldDef& fd = tables[static_cast<std::size_t>(lead.table)].def->fields[static_cast<std::size_t>(fc.field)];
+        const void* e = fd.element(rec, fc.element);
+        farEnd = fd.bind ? fd.bind->read(e, false) : Value(fd.io->getText(e));
+      }
       const std::size_t slot = w.count;
       for (std::size_t t = 0; t < tables.size(); ++t) {
         RowPool& pool = *w.pools[t];
@@ -1508,6 +1543,7 @@ bool openWith(View::Impl& v, Anchor anchor, std::vector<Param> values) {
   v.walk.anchor = anchor;
   v.walk.anchorValues = std::move(values);
   v.otherSide.reset();
+  v.farEnd.reset();
   v.isOpen = true;
   clearError();
   return true;
@@ -1586,10 +1622,19 @@ void View::askOtherSide(bool ask) { impl_->askOther = ask; }
 
 std::optional<bool> View::otherSide() const { return impl_->otherSide; }
 
+void View::askFarEnd(bool ask) { impl_->askFar = ask; }
+
+const std::optional<Value>& View::farEnd() const { return impl_->farEnd; }
+
 ViewPosition View::position() const {
   const Walk& w = impl_->walk;
   if (w.anchor != Anchor::Served || w.pos == 0) return {};
   return ViewPosition{impl_->rowValues(w, w.pos - 1)};
+}
+
+bool View::atEnd() const {
+  const Walk& w = impl_->walk;
+  return w.anchor == Anchor::Served && w.pos > 0 && w.pos >= w.count && w.last;
 }
 
 std::int64_t View::rowId() const {

@@ -165,8 +165,19 @@ class View {
   void askOtherSide(bool ask);
   // What the last open's first batch learnt of that; nothing when it did not ask or could not.
   std::optional<bool> otherSide() const;
+  // With `ask`, the first batch read after an open at an end also reads, in the same query,
+  // the order's first field of the row at the other end (the far end of a list's thumb), so
+  // a list need not look there itself. Not with a filter that has parts evaluated per row,
+  // nor with an order that starts with a table's row id.
+  void askFarEnd(bool ask);
+  // That value, as the field holds it; nothing when the last open did not ask, could not, or
+  // found no rows.
+  const std::optional<Value>& farEnd() const;
   // The row read last; empty before the first.
   ViewPosition position() const;
+  // True when no row comes after the row read last in the direction it was read: the next
+  // step in that direction finds the end (a list takes that row's position while it can).
+  bool atEnd() const;
   // The primary table's row id of the row read last (0 before the first), a listed row's too.
   std::int64_t rowId() const;
   // The rows the view holds (its ranges and filter); walks them when the filter has parts

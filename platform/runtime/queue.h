@@ -293,6 +293,11 @@ class QueueBase {
   virtual void PUT() = 0;
   virtual void DELETE() = 0;
   virtual void FREE() = 0;
+  // FREE that keeps the entries' storage for the entries that follow: of a row type that
+  // blanks itself in place (a member blank()), each later CLEAR hands the buffer a kept
+  // entry blanked, so a list that reloads its page builds its rows in the storage of the
+  // page before. Of any other row type, FREE.
+  virtual void RECYCLE() = 0;
   virtual void CLEAR() = 0;
   // The entry at a 1-based position without touching the buffer or the pointer; null out
   // of range.
@@ -417,12 +422,34 @@ class Queue final : public QueueBase {
   // Removes every entry and gives their memory back; the buffer keeps its contents.
   void FREE() override {
     std::vector<Rec>().swap(entries_);
+    std::vector<Rec>().swap(spare_);
     pointer_ = 0;
     succeeded();
   }
 
+  void RECYCLE() override {
+    if constexpr (requires(Rec& r) { r.blank(); }) {
+      for (Rec& e : entries_) spare_.push_back(std::move(e));
+      entries_.clear();
+      pointer_ = 0;
+      succeeded();
+    } else {
+      FREE();
+    }
+  }
+
   // Clears the buffer to an empty entry.
-  void CLEAR() override { buffer_ = Rec{}; }
+  void CLEAR() override {
+    if constexpr (requires(Rec& r) { r.blank(); }) {
+      if (!spare_.empty()) {
+        buffer_ = std::move(spare_.back());
+        spare_.pop_back();
+        buffer_.blank();
+        return;
+      }
+    }
+    buffer_ = Rec{};
+  }
 
   // Direct access for code that only reads or fixes entries in place (no buffer, no
   // pointer). entry() is 1-based and throws std::out_of_range outside 1..RECORDS().
@@ -507,6 +534,7 @@ class Queue final : public QueueBase {
   }
 
   std::vector<Rec> entries_;
+  std::vector<Rec> spare_;  // entries RECYCLE kept for CLEAR
   Rec buffer_{};
   int pointer_ = 0;
 };

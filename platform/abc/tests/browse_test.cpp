@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 #include "platform/abc/tests/customer_procs.h"
 #include "platform/runtime/strings.h"
@@ -419,6 +421,94 @@ TEST_F(BrowseList, ChangeSavedMeanwhileByAnotherUserIsReportedAndNotOverwritten)
   const ARCUST_Rec c = stored(3);
   EXPECT_EQ(c.CustomerName.clip(), "Baker Bros Ltd");
   EXPECT_EQ(c.Phone.clip(), "5550000");
+}
+
+// Another user adds a customer, or removes one, on a thread and connection of their own.
+void asAnotherUser(const char* what, const std::function<bool()>& act) {
+  bool ok = false;
+  std::thread([&] {
+    ok = db::OPEN(ARCUST) && act();
+    db::closeConnection();
+  }).join();
+  ASSERT_TRUE(ok) << what;
+}
+void addByAnotherUser(Long id, const char* name) {
+  asAnotherUser("the other user's customer was not added", [&] {
+    db::CLEAR(ARCUST);
+    ARC.CustomerID = id;
+    ARC.CustomerName = name;
+    ARC.Active = 1;
+    return db::ADD(ARCUST);
+  });
+}
+void deleteByAnotherUser(Long id) {
+  asAnotherUser("the other user's delete failed", [&] {
+    ARC.CustomerID = id;
+    return db::GET(ARCUST, ARC.KEYCUSTOMERID) && db::DELETE(ARCUST);
+  });
+}
+
+// A page keeps the place in the order of the rows it starts from; any other row's is worked out
+// when an action needs it. The row picked is the row the form opens, after a jump, after single
+// scrolls and after other users added and removed rows around it.
+TEST_F(BrowseList, TheRowPickedAfterAJumpOrScrollsIsTheRowTheFormOpens) {
+  const auto all = listed();
+  const auto changing = [](const Listed& c) { return "Changing a Customer  (" + c.name + ")"; };
+  Script s;
+  s.expectWindow("Customer Entry")
+      .key(kList, 'D')
+      .expectRow(kList, 1, cells(all[5]))
+      .pickRow(kList, 5)
+      .press("?Change")
+      .expectWindow(changing(all[9]))
+      .press("?Cancel")
+      .expectWindow("Customer Entry")
+      .expectRow(kList, 5, cells(all[9]))
+      .expectSelected(kList, 5)
+      // A fresh jump; then another user adds a name above the picked row and removes one
+      // between the page's first row and it.
+      .key(kList, KEY::Home)
+      .key(kList, 'D')
+      .expectRow(kList, 1, cells(all[5]))
+      .pickRow(kList, 7)
+      .run([&] {
+        addByAnotherUser(101, "Eastwood Farms");  // after Eastside Glass
+        deleteByAnotherUser(all[8].id);           // Granite Works
+      })
+      .press("?Change")
+      .expectWindow(changing(all[11]))
+      .press("?Cancel")
+      .expectWindow("Customer Entry")
+      .expectSelected(kList, 7)
+      .expectRow(kList, 7, cells(all[11]))
+      .expectRow(kList, 3, {"000101", "Eastwood Farms", ""})
+      // The picked row itself removed: the form does not open, the row after it takes its line.
+      .key(kList, KEY::Home)
+      .key(kList, 'D')
+      .pickRow(kList, 5)  // Harbor Roofing, Granite Works being gone
+      .expectRow(kList, 5, cells(all[9]))
+      .run([&] { deleteByAnotherUser(all[9].id); })
+      .press("?Change")
+      .expectWindow("Customer Entry")
+      .expectSelected(kList, 5)
+      .expectRow(kList, 5, cells(all[10]))
+      // Down past the last row three times, then up: the rows keep their order.
+      .key(kList, KEY::Home)
+      .pickRow(kList, 10)
+      .key(kList, KEY::Down)
+      .key(kList, KEY::Down)
+      .key(kList, KEY::Down)
+      .expectRow(kList, 1, cells(all[3]))
+      .scroll(kList, EVENT::ScrollUp)
+      .expectRow(kList, 1, cells(all[2]))
+      .pickRow(kList, 1)
+      .press("?Change")
+      .expectWindow(changing(all[2]))
+      .press("?Cancel")
+      .expectWindow("Customer Entry")
+      .expectRow(kList, 1, cells(all[2]))
+      .press("?Close");
+  runWithScript(s, [] { BrowseCustomers(); });
 }
 
 // ---- in-place editing and drop lists ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/db/tests/access_fixture.h"
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
+#include "platform/runtime/strings.h"
 
 namespace kt {
 namespace {
@@ -526,6 +527,40 @@ TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
     EXPECT_EQ(KTC.Name.clip(), target);
     ASSERT_TRUE(v.previous());
     EXPECT_EQ(KTC.Name.clip(), order[32]);
+
+    // The first page from the top, reading in the same query the far end's first order
+    // field (a list's thumb), unless a part of the filter is judged per row.
+    v.askFarEnd(true);
+    const std::int64_t before = v.stats().queries;
+    ASSERT_TRUE(v.open());
+    ASSERT_TRUE(v.next());
+    EXPECT_EQ(KTC.Name.clip(), order.front());
+    EXPECT_FALSE(v.atEnd());
+    if (perRow) {
+      EXPECT_FALSE(v.farEnd().has_value());
+    } else {
+      ASSERT_TRUE(v.farEnd().has_value());
+      EXPECT_EQ(CLIP(v.farEnd()->toString()), order.back());
+      EXPECT_EQ(v.stats().queries, before + 1);
+    }
+    v.askFarEnd(false);
+    ASSERT_TRUE(v.open());
+    ASSERT_TRUE(v.next());
+    EXPECT_FALSE(v.farEnd().has_value());
+    // The last row read tells that no row comes after it while it is still the last read.
+    ASSERT_TRUE(v.openAt(endOfFirst));
+    const int rest = static_cast<int>(order.size()) - 20;
+    int seen = 0;
+    bool endSeen = false;
+    EXPECT_EQ(v.fetch(rest + 5, true, [&] {
+      ++seen;
+      if (v.atEnd()) {
+        EXPECT_EQ(seen, rest) << "only the last row is at the end";
+        EXPECT_EQ(KTC.Name.clip(), order.back());
+        endSeen = true;
+      }
+    }), rest);
+    EXPECT_TRUE(endSeen);
 
     // From the end, backwards; and past the start.
     ASSERT_TRUE(v.open());

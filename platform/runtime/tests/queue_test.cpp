@@ -87,6 +87,59 @@ TEST_F(QueueTest, AddMoveInsertsTheBufferWholeAndLeavesItBlank) {
   EXPECT_EQ(seqs(), (std::vector<int>{2, 4, 1, 3}));
 }
 
+// A row type that blanks itself in place: a page built again in the storage of the last.
+struct Cells {
+  std::vector<std::string> texts;
+  int blanked = 0;
+  void blank() {
+    for (std::string& t : texts) t.clear();
+    ++blanked;
+  }
+};
+
+TEST(QueueRecycle, EntriesKeepTheirStorageForTheNextRowsAndComeBlank) {
+  Queue<Cells> q;
+  for (int i = 0; i < 3; ++i) {
+    q.CLEAR();
+    q.buffer().texts.assign(4, std::string(40, static_cast<char>('a' + i)));
+    q.ADDMOVE(q.RECORDS() + 1);
+  }
+  const std::string* storage = q.entry(3).texts.data();
+  q.RECYCLE();
+  EXPECT_EQ(q.RECORDS(), 0);
+  EXPECT_EQ(q.POINTER(), 0);
+  // The last entry kept comes first, blanked, its texts' room still there.
+  q.CLEAR();
+  EXPECT_EQ(q.buffer().texts.data(), storage);
+  EXPECT_EQ(q.buffer().blanked, 1);
+  ASSERT_EQ(q.buffer().texts.size(), 4u);
+  for (const std::string& t : q.buffer().texts) {
+    EXPECT_TRUE(t.empty());
+    EXPECT_GE(t.capacity(), 40u);
+  }
+  q.ADDMOVE(1);
+  q.CLEAR();
+  q.CLEAR();
+  q.CLEAR();
+  EXPECT_TRUE(q.buffer().texts.empty()) << "no kept entry left: a new row";
+  // FREE gives everything back, kept entries too.
+  q.ADDMOVE(1);
+  q.RECYCLE();
+  q.FREE();
+  q.CLEAR();
+  EXPECT_TRUE(q.buffer().texts.empty());
+}
+
+TEST_F(QueueTest, RecycleOfARowTypeWithoutBlankFreesTheQueue) {
+  add("A", 1, 1);
+  add("B", 2, 2);
+  LineQueue.RECYCLE();
+  EXPECT_EQ(RECORDS(LineQueue), 0);
+  LineQueue.CLEAR();
+  EXPECT_EQ(LQ.Name.clip(), "");
+  EXPECT_EQ(LQ.Seq, 0);
+}
+
 TEST_F(QueueTest, GetByPositionReadsIntoTheBufferOrReportsEntryNotFound) {
   add("A", 1, 1);
   add("B", 2, 2);
@@ -336,7 +389,7 @@ TEST_F(QueueTest, FreeEmptiesTheQueueAndClearEmptiesTheBuffer) {
   GET(LineQueue, 1);
   EXPECT_EQ(ERRORCODE(), Err::EntryNotFound);
 
-  CLEAR(LineQueue);
+  LineQueue.CLEAR();
   EXPECT_TRUE(LQ.Name.blank());
   EXPECT_EQ(LQ.Amount, Decimal(0));
   EXPECT_EQ(LQ.Due, 0);
