@@ -833,9 +833,19 @@ struct TextMeasure::Impl {
   // of thousands of names this way). None when the text is no plain line or the face lacks
   // one of its characters (the layout would take another face for it).
   std::optional<int> shapedWidth(const Font& font, std::string_view text) {
-    if (!plainLine(text)) return std::nullopt;
+    if (!shape(font, text)) return std::nullopt;
+    unsigned int n = 0;
+    const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(buffer, &n);
+    int width = 0;
+    for (unsigned int i = 0; i < n; ++i) width += at[i].x_advance;
+    return width;
+  }
+
+  // Shapes a plain line into `buffer`; false when it is none or the face lacks a character.
+  bool shape(const Font& font, std::string_view text) {
+    if (!plainLine(text)) return false;
     hb_font_t* face = engine.shaper(font);
-    if (!face) return std::nullopt;
+    if (!face) return false;
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
@@ -845,13 +855,9 @@ struct TextMeasure::Impl {
     hb_shape(face, buffer, nullptr, 0);
     unsigned int n = 0;
     const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &n);
-    const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(buffer, &n);
-    int width = 0;
-    for (unsigned int i = 0; i < n; ++i) {
-      if (glyphs[i].codepoint == 0) return std::nullopt;
-      width += at[i].x_advance;
-    }
-    return width;
+    for (unsigned int i = 0; i < n; ++i)
+      if (glyphs[i].codepoint == 0) return false;
+    return true;
   }
 
   std::pair<int32_t, int32_t> metrics(const Font& font) {
@@ -879,6 +885,24 @@ int32_t TextMeasure::width(const Font& font, std::string_view text) {
   pango_layout_get_extents(l, nullptr, &logical);
   g_object_unref(l);
   return milsUp(logical.width);
+}
+
+bool TextMeasure::startWidths(const Font& font, std::string_view text, std::vector<int32_t>& out) {
+  out.clear();
+  if (!impl_->shape(font, text)) return false;
+  unsigned int n = 0;
+  const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(impl_->buffer, &n);
+  const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(impl_->buffer, &n);
+  // Left to right, a glyph's cluster is the byte its characters begin at: a ligature's
+  // advance counts from its first character on.
+  out.resize(text.size() + 1);
+  int sum = 0;
+  unsigned int g = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    while (g < n && glyphs[g].cluster < i) sum += at[g++].x_advance;
+    out[i] = milsUp(sum);
+  }
+  return true;
 }
 
 int32_t TextMeasure::lineHeight(const Font& font) { return impl_->metrics(font).first; }
