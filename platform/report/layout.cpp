@@ -534,7 +534,10 @@ void ReportRun::placeString(const Control& c, TextItem& t, int32_t x, int32_t y)
 
 void ReportRun::shorten(TextItem& t) {
   const int32_t room = t.box.w - std::max(0, t.alignOffset);
-  if (measured(t.font, t.text, 0, false) <= room) return;
+  // Where the text's starts reach, its whole width last: a value shortened is mostly a name
+  // printed once, so one shaping both measures it and guides its cut.
+  const bool guided = measure_->startWidths(t.font, t.text, reach_);
+  if ((guided ? reach_.back() : measured(t.font, t.text, 0, false)) <= room) return;
   static constexpr std::string_view Ellipsis = "\u2026";
   // The longest start, cut between characters, that fits with the ellipsis after it.
   std::vector<std::size_t>& cuts = cuts_;
@@ -550,7 +553,7 @@ void ReportRun::shorten(TextItem& t) {
     return measure_->width(t.font, trial) <= room;
   };
   std::size_t lo = 0;  // cuts[0 .. lo) fit; cuts[lo ..) do not
-  if (measure_->startWidths(t.font, t.text, reach_)) {
+  if (guided) {
     // Where the starts reach within the whole line says nearly where the cut falls; the
     // starts themselves, measured, settle it (a start ends without its kerning with the
     // character after it): mostly two measures, where halving the range took six.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -161,13 +162,22 @@ TEST_F(RenderTest, APlainLineMeasuresAsTheLayoutSetsIt) {
     for (double size : {6.5, 8.0, 11.0})
       for (bool bold : {false, true}) {
         Font f{.family = family, .size = size, .bold = bold};
-        for (const std::string& t : texts)
+        for (const std::string& t : texts) {
           EXPECT_EQ(measure_.width(f, t), measure_.width(f, t + "\n")) << family << ' ' << size << ' ' << bold << " [" << t << ']';
+          std::vector<int32_t> reach;
+          ASSERT_TRUE(measure_.startWidths(f, t, reach)) << t;
+          ASSERT_EQ(reach.size(), t.size() + 1);
+          EXPECT_EQ(reach.back(), measure_.width(f, t)) << t;
+          EXPECT_TRUE(std::is_sorted(reach.begin(), reach.end())) << t;
+        }
       }
   // A character outside the plain set (the layout may take another face for it) and a
   // blank text.
   EXPECT_EQ(measure_.width(Arial10, "Caf\u00e9 \u00e9t\u00e9"), measure_.width(Arial10, "Caf\u00e9 \u00e9t\u00e9\n"));
   EXPECT_EQ(measure_.width(Arial10, "   "), measure_.width(Arial10, "   \n"));
+  std::vector<int32_t> reach{1};
+  EXPECT_FALSE(measure_.startWidths(Arial10, "Caf\u00e9", reach));
+  EXPECT_TRUE(reach.empty());
 }
 
 TEST_F(RenderTest, BreaksLinesWithinTheWidth) {
