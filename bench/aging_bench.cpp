@@ -55,6 +55,7 @@
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/report/layout.h"
 #include "platform/report/pagefile.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -867,9 +868,18 @@ int main(int argc, char** argv) {
   USERID = "BEN";
   COMPANYNAME = "Bench Contracting";
   setClockOverride(kToday, 0);
-  // The report's pages stay page files: no PDF, preview or print at the end.
+  // The report's pages stay page files: no PDF, preview or print at the end -- unless
+  // CRV_BENCH_PDF names a folder, where each run's pages are kept as one PDF (1.pdf, 2.pdf …
+  // in the order the reports ran), to compare the printed pages of two builds.
   preview::ReportRunServices services;
-  services.output = [](preview::ReportRunFrame&, const std::vector<std::string>&) {};
+  services.output = [](preview::ReportRunFrame&, const std::vector<std::string>& pages) {
+    static int runs = 0;
+    const char* folder = std::getenv("CRV_BENCH_PDF");
+    if (!folder || !*folder) return;
+    std::string why;
+    if (!report::pagesToPdf(pages, std::string(folder) + "/" + std::to_string(++runs) + ".pdf", {}, &why))
+      std::fprintf(stderr, "pdf: %s\n", why.c_str());
+  };
   preview::setReportRunServices(services);
 
   // Size by size, so the one PostgreSQL database is filled once for each size.

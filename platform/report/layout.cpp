@@ -534,21 +534,43 @@ void ReportRun::placeString(const Control& c, TextItem& t, int32_t x, int32_t y)
 
 void ReportRun::shorten(TextItem& t) {
   const int32_t room = t.box.w - std::max(0, t.alignOffset);
-  if (measured(t.font, t.text, 0, false) <= room) return;
+  // Where the text's starts reach, its whole width last: a value shortened is mostly a name
+  // printed once, so one shaping both measures it and guides its cut.
+  const bool guided = measure_->startWidths(t.font, t.text, reach_);
+  if ((guided ? reach_.back() : measured(t.font, t.text, 0, false)) <= room) return;
   static constexpr std::string_view Ellipsis = "\u2026";
   // The longest start, cut between characters, that fits with the ellipsis after it.
-  std::vector<std::size_t> cuts;
+  std::vector<std::size_t>& cuts = cuts_;
+  cuts.clear();
   for (std::size_t i = 1; i < t.text.size(); ++i)
     if ((static_cast<unsigned char>(t.text[i]) & 0xC0) != 0x80) cuts.push_back(i);
-  std::size_t lo = 0, hi = cuts.size();  // cuts[0 .. lo) fit; cuts[hi ..) do not
-  std::string trial;
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    trial.assign(t.text, 0, cuts[mid]);
+  std::string& trial = trial_;
+  // Each start is a text of its own, measured once: not remembered.
+  auto fits = [&](std::size_t k) {
+    trial.assign(t.text, 0, cuts[k]);
     while (!trial.empty() && trial.back() == ' ') trial.pop_back();
     trial += Ellipsis;
-    if (measured(t.font, trial, 0, false) <= room) lo = mid + 1;
-    else hi = mid;
+    return measure_->width(t.font, trial) <= room;
+  };
+  std::size_t lo = 0;  // cuts[0 .. lo) fit; cuts[lo ..) do not
+  if (guided) {
+    // Where the starts reach within the whole line says nearly where the cut falls; the
+    // starts themselves, measured, settle it (a start ends without its kerning with the
+    // character after it): mostly two measures, where halving the range took six.
+    const int32_t ellipsis = measured(t.font, Ellipsis, 0, false);
+    while (lo < cuts.size() && reach_[cuts[lo]] + ellipsis <= room) ++lo;
+    if (lo < cuts.size() && fits(lo)) {
+      for (++lo; lo < cuts.size() && fits(lo);) ++lo;
+    } else {
+      while (lo > 0 && !fits(lo - 1)) --lo;
+    }
+  } else {
+    std::size_t hi = cuts.size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (fits(mid)) lo = mid + 1;
+      else hi = mid;
+    }
   }
   std::string cut = lo == 0 ? std::string() : t.text.substr(0, cuts[lo - 1]);
   while (!cut.empty() && cut.back() == ' ') cut.pop_back();

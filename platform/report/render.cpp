@@ -20,6 +20,7 @@
 #include <list>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/report/fonts.h"
@@ -77,6 +78,7 @@ class TextEngine {
  public:
   explicit TextEngine(PangoContext* ctx) : ctx_(ctx) { configure(ctx_); }
   ~TextEngine() {
+    for (auto& [key, font] : loaded_) g_object_unref(font);
     for (auto& [key, desc] : fonts_) pango_font_description_free(desc);
     g_object_unref(ctx_);
   }
@@ -103,13 +105,29 @@ class TextEngine {
     return l;
   }
 
+  // The shaper of the face a layout in that font sets a plain line of text in (see
+  // plainLine), or nullptr when none could be loaded.
+  hb_font_t* shaper(const Font& font) {
+    std::string key = fontKey(font);
+    if (auto it = loaded_.find(key); it != loaded_.end()) return pango_font_get_hb_font(it->second);
+    PangoFont* f = pango_context_load_font(ctx_, description(font));
+    if (!f) return nullptr;
+    return pango_font_get_hb_font(loaded_.emplace(std::move(key), f).first->second);
+  }
+  PangoContext* context() const { return ctx_; }
+
  private:
-  PangoFontDescription* description(const Font& font) {
+  static std::string fontKey(const Font& font) {
     std::string key = font.family.str();
     key += '\x1f';
     key += std::to_string(std::lround(font.size * 100));
     key += font.bold ? 'b' : '-';
     key += font.italic ? 'i' : '-';
+    return key;
+  }
+
+  PangoFontDescription* description(const Font& font) {
+    std::string key = fontKey(font);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     PangoFontDescription* d = pango_font_description_new();
@@ -127,6 +145,7 @@ class TextEngine {
 
   PangoContext* ctx_;
   std::unordered_map<std::string, PangoFontDescription*> fonts_;
+  std::unordered_map<std::string, PangoFont*> loaded_;
 };
 
 struct SurfaceRelease {
@@ -782,9 +801,64 @@ bool prepareFonts() { return FcInit() == FcTrue; }
 
 // ---- TextMeasure ----
 
+// A text the layout sets as one run in the font's own face, shaped as a whole: one line of
+// printable ASCII characters, with the ellipsis a shortened text ends in. Every face the
+// reports use holds them, they belong to no script of their own, and they read left to
+// right, so the layout neither splits nor reorders them.
+bool plainLine(std::string_view text) {
+  static constexpr std::string_view Ellipsis = "\u2026";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) continue;
+    if (text.substr(i, Ellipsis.size()) != Ellipsis) return false;
+    i += Ellipsis.size() - 1;
+  }
+  return true;
+}
+
 struct TextMeasure::Impl {
   TextEngine engine{pango_font_map_create_context(pango_cairo_font_map_get_default())};
   std::unordered_map<std::string, std::pair<int32_t, int32_t>> lineMetrics;  // height, ascent
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_language_t language = hb_language_from_string(pango_language_to_string(pango_context_get_language(engine.context())), -1);
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() { hb_buffer_destroy(buffer); }
+
+  // The width of a plain line in pango units as a layout gives it -- the sum of its glyphs'
+  // advances, kerning and ligatures included -- found by shaping the text alone, without the
+  // layout's breaking, itemizing and line building around it (a long report measures tens
+  // of thousands of names this way). None when the text is no plain line or the face lacks
+  // one of its characters (the layout would take another face for it).
+  std::optional<int> shapedWidth(const Font& font, std::string_view text) {
+    if (!shape(font, text)) return std::nullopt;
+    unsigned int n = 0;
+    const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(buffer, &n);
+    int width = 0;
+    for (unsigned int i = 0; i < n; ++i) width += at[i].x_advance;
+    return width;
+  }
+
+  // Shapes a plain line into `buffer`; false when it is none or the face lacks a character.
+  bool shape(const Font& font, std::string_view text) {
+    if (!plainLine(text)) return false;
+    hb_font_t* face = engine.shaper(font);
+    if (!face) return false;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer, language);
+    hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+    hb_shape(face, buffer, nullptr, 0);
+    unsigned int n = 0;
+    const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &n);
+    for (unsigned int i = 0; i < n; ++i)
+      if (glyphs[i].codepoint == 0) return false;
+    return true;
+  }
 
   std::pair<int32_t, int32_t> metrics(const Font& font) {
     std::string key = font.family.str() + '\x1f' + std::to_string(std::lround(font.size * 100)) +
@@ -805,11 +879,30 @@ TextMeasure::~TextMeasure() = default;
 
 int32_t TextMeasure::width(const Font& font, std::string_view text) {
   if (text.empty()) return 0;
+  if (const std::optional<int> w = impl_->shapedWidth(font, text)) return milsUp(*w);
   PangoLayout* l = impl_->engine.layout(font, text, 0);
   PangoRectangle logical;
   pango_layout_get_extents(l, nullptr, &logical);
   g_object_unref(l);
   return milsUp(logical.width);
+}
+
+bool TextMeasure::startWidths(const Font& font, std::string_view text, std::vector<int32_t>& out) {
+  out.clear();
+  if (!impl_->shape(font, text)) return false;
+  unsigned int n = 0;
+  const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(impl_->buffer, &n);
+  const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(impl_->buffer, &n);
+  // Left to right, a glyph's cluster is the byte its characters begin at: a ligature's
+  // advance counts from its first character on.
+  out.resize(text.size() + 1);
+  int sum = 0;
+  unsigned int g = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    while (g < n && glyphs[g].cluster < i) sum += at[g++].x_advance;
+    out[i] = milsUp(sum);
+  }
+  return true;
 }
 
 int32_t TextMeasure::lineHeight(const Font& font) { return impl_->metrics(font).first; }

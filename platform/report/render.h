@@ -34,6 +34,12 @@ class TextMeasure {
 
   // Width of the text on one line (the widest line when it holds "\n").
   int32_t width(const Font& font, std::string_view text);
+  // How far each start of a one-line text reaches within the whole line: `out[i]` the width
+  // of the characters before byte i, for i a character boundary (and the text's size). A
+  // guide only: a start printed alone may differ by the kerning with the character after it;
+  // the last, the whole text's, is its width as width() gives it.
+  // False (and `out` empty) when the text is not one the guide is known for.
+  bool startWidths(const Font& font, std::string_view text, std::vector<int32_t>& out);
   // Height of one line of the font; a wrapped text of n lines is n line heights high.
   int32_t lineHeight(const Font& font);
   // Distance from a line's top to its baseline.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -100,14 +101,21 @@ const char* kCustomerColumns =
     "c.\"CustomerID\" IS NOT NULL, COALESCE(c.\"CustomerName\", ''), COALESCE(c.\"Type\", ''), "
     "COALESCE(c.\"Phone\", ''), COALESCE(c.\"Fax\", ''), COALESCE(c.\"Contact\", '')";
 
-void readCustomer(const Row& r, int at, AgingEntry& e) {
-  e.customerFound = r.num(at) != 0;
-  e.customerName = r.text(at + 1);
-  e.upperName = upper(e.customerName);
-  e.customerType = r.text(at + 2);
-  e.phone = r.text(at + 3);
-  e.fax = r.text(at + 4);
-  e.contact = r.text(at + 5);
+std::shared_ptr<const AgingCustomer> readCustomer(const Row& r, int at) {
+  auto c = std::make_shared<AgingCustomer>();
+  c->found = r.num(at) != 0;
+  c->name = r.view(at + 1);
+  c->upperName = upper(c->name);
+  c->type = r.view(at + 2);
+  c->phone = r.view(at + 3);
+  c->fax = r.view(at + 4);
+  c->contact = r.view(at + 5);
+  return c;
+}
+
+const std::string& upperName(const AgingEntry& e) {
+  static const std::string none;
+  return e.customer ? e.customer->upperName : none;
 }
 
 void setDr(AgingEntry& e) {
@@ -160,20 +168,13 @@ class DocumentStream : public Stream {
   }
   virtual bool read(const Row& r) = 0;
   // The customer columns of the head entry from `r` at `at`: read (and upper-cased) once per
-  // customer, as a customer's documents follow each other.
+  // customer, as a customer's documents follow each other, and shared by its entries.
   void readCustomerOnce(const Row& r, int at) {
-    if (!haveCustomer_ || customer_.customerId != head_.customerId) {
-      readCustomer(r, at, customer_);
-      customer_.customerId = head_.customerId;
-      haveCustomer_ = true;
+    if (!customer_ || customerId_ != head_.customerId) {
+      customer_ = readCustomer(r, at);
+      customerId_ = head_.customerId;
     }
-    head_.customerFound = customer_.customerFound;
-    head_.customerName = customer_.customerName;
-    head_.upperName = customer_.upperName;
-    head_.customerType = customer_.customerType;
-    head_.phone = customer_.phone;
-    head_.fax = customer_.fax;
-    head_.contact = customer_.contact;
+    head_.customer = customer_;
   }
   // Starts the head entry from a document's row (its id and customer first): false when its
   // receivables account is outside the format's range.
@@ -191,8 +192,8 @@ class DocumentStream : public Stream {
   std::optional<db::Statement> st_;
   std::optional<DocumentRows> rows_;
   bool failed_ = false;
-  AgingEntry customer_;  // the last customer read, its columns only
-  bool haveCustomer_ = false;
+  std::shared_ptr<const AgingCustomer> customer_;  // the last customer read
+  Long customerId_ = 0;
 };
 
 class InvoiceStream : public DocumentStream {
@@ -349,7 +350,7 @@ class CustomerStream : public Stream {
     }
     const Row r{*st_, c_.engine()};
     head_ = AgingEntry{};
-    readCustomer(r, 0, head_);
+    head_.customer = readCustomer(r, 0);
     head_.customerId = static_cast<Long>(r.num(6));
     head_.type = "None";
     has_ = true;
@@ -369,7 +370,7 @@ struct Order {
   // Customer key: name then id, or id alone.
   int customerCmp(const AgingEntry& a, const AgingEntry& b) const {
     if (byName) {
-      if (int c = a.upperName.compare(b.upperName)) return c < 0 ? -1 : 1;
+      if (int c = upperName(a).compare(upperName(b))) return c < 0 ? -1 : 1;
     }
     return a.customerId < b.customerId ? -1 : a.customerId > b.customerId ? 1 : 0;
   }
@@ -456,11 +457,19 @@ bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(Aging
     held = std::move(e);
     pending = true;
   };
+  // A group mostly comes in its printed order already; otherwise its entries' places are
+  // sorted, not the entries themselves (each moved through a buffer of their own).
+  std::vector<std::size_t> places;
   auto flushGroup = [&] {
-    std::stable_sort(group.begin(), group.end(), [&](const AgingEntry& a, const AgingEntry& b) {
-      return order.within(a, b);
-    });
-    for (AgingEntry& e : group) give(std::move(e));
+    const auto within = [&](const AgingEntry& a, const AgingEntry& b) { return order.within(a, b); };
+    if (std::is_sorted(group.begin(), group.end(), within)) {
+      for (AgingEntry& e : group) give(std::move(e));
+    } else {
+      places.resize(group.size());
+      for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+      std::stable_sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) { return within(group[a], group[b]); });
+      for (std::size_t i : places) give(std::move(group[i]));
+    }
     group.clear();
   };
   // A customer of the customer stream that had no document entries gets its "None" entry.
@@ -500,7 +509,11 @@ bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(Aging
       cus->advance();
     }
     if (!next) break;
-    AgingEntry key = next->head();
+    // The group's key alone (the customer and the job), not a copy of the whole entry.
+    AgingEntry key;
+    key.customerId = next->head().customerId;
+    key.customer = next->head().customer;
+    key.jobId = next->head().jobId;
     for (Stream* s : {static_cast<Stream*>(inv ? &*inv : nullptr), static_cast<Stream*>(rec ? &*rec : nullptr)})
       while (s && s->has() && order.groupCmp(s->head(), key) == 0) {
         group.push_back(std::move(s->head()));

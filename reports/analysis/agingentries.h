@@ -9,6 +9,7 @@
 // group, so memory does not grow with the number of invoices.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <string>
@@ -20,10 +21,17 @@
 
 namespace crv::ar::analysis {
 
+// A customer's columns as read with its documents: one copy, shared by all its entries.
+struct AgingCustomer {
+  bool found = false;  // on file
+  std::string name;
+  std::string upperName;  // the name upper case (the "by Name" key, with the id)
+  std::string type, phone, fax, contact;
+};
+
 struct AgingEntry {
   std::string jobId;
   Long invoiceDate = 0;
-  std::string upperName;  // the customer's name upper case (the "by Name" key, with the id)
   Long customerId = 0;
   std::string type;  // "Invoice", "None", "Receipt"
   Long recordNo = 0;
@@ -33,9 +41,8 @@ struct AgingEntry {
   std::string dr;
   Decimal current, past1, past2, past3, past4, discount, retention;
   std::string salesRep;
-  // The customer as read with the document.
-  bool customerFound = false;
-  std::string customerName, customerType, phone, fax, contact;
+  // The customer as read with the document (every entry given has one).
+  std::shared_ptr<const AgingCustomer> customer;
 };
 
 // The aging day counts and today: which column an amount falls in.

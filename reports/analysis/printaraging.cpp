@@ -338,9 +338,10 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
                 AgingSelection part = sel;
                 part.chunk = chunk;
                 return forEachAgingEntry(part, [&](AgingEntry& e, bool) {
-                  const bool prints = detail && e.type != "None";
-                  EntryTexts texts = prints ? EntryTexts(e) : EntryTexts();
-                  to(std::make_unique<AgingItem>(AgingItem{std::move(e), false, std::move(texts)}));
+                  auto item = std::make_unique<AgingItem>();
+                  item->entry = std::move(e);
+                  if (detail && item->entry.type != "None") item->texts = EntryTexts(item->entry);
+                  to(std::move(item));
                 });
               },
               [&](AgingItemPtr&& item) {
@@ -472,14 +473,15 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
   void setUp(const AgingEntry& e) {
     info_.clear();
     infoLines_.clear();
-    const std::string line1 =
-        "(" + num(e.customerId) + ") " + (e.customerFound ? e.customerName : std::string("Non-Existent Customer"));
+    static const AgingCustomer unread;
+    const AgingCustomer& c = e.customer ? *e.customer : unread;
+    const std::string line1 = "(" + num(e.customerId) + ") " + (c.found ? c.name : std::string("Non-Existent Customer"));
     infoLines_.push_back(line1);
     totalsCaption_ = "Totals for " + line1;
-    if (!e.phone.empty()) infoLines_.push_back("PH: " + e.phone);
-    if (!e.fax.empty()) infoLines_.push_back("FX: " + e.fax);
-    if (!e.contact.empty()) infoLines_.push_back("Contact: " + e.contact);
-    const bool balanceForward = e.customerType == "B";
+    if (!c.phone.empty()) infoLines_.push_back("PH: " + c.phone);
+    if (!c.fax.empty()) infoLines_.push_back("FX: " + c.fax);
+    if (!c.contact.empty()) infoLines_.push_back("Contact: " + c.contact);
+    const bool balanceForward = c.type == "B";
     if (infoLines_.size() > 1)
       infoLines_[1] = (balanceForward ? "Bal. " : "Open ") + infoLines_[1];
     else

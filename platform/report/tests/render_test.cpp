@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -144,6 +145,39 @@ TEST_F(RenderTest, MeasuresFollowFontAndText) {
   EXPECT_GT(measure_.ascent(Arial10), lh / 2);
   EXPECT_LT(measure_.ascent(Arial10), lh);
   EXPECT_EQ(measure_.width(Arial10, "short\na much longer line"), measure_.width(Arial10, "a much longer line"));
+}
+
+// A plain line is measured by shaping it alone; a text of two lines goes through the whole
+// layout. The widest line of "text\n" is the text: both roads must agree to the mil, in every
+// face the reports use, with kerning ("AV", "To"), ligatures ("ffi") and a shortened name's
+// ellipsis.
+TEST_F(RenderTest, APlainLineMeasuresAsTheLayoutSetsIt) {
+  const char* families[] = {"Arial", "Arial Narrow", "Times New Roman", "Courier New", "MS Sans Serif",
+                            "Lucida Calligraphy", "Technical"};
+  const std::string texts[] = {"(10234) AVALON WATER & TOWING CO.", "Tax Office LLC ffi fl",
+                               "  1,234,567.89-", "Wa To Yo P. AV",
+                               "Open PH: (555) 010-2000",  "Maple Roofing Supply\u2026",
+                               "~`!@#$%^&*()_+{}|:\"<>?[];',./\\", "i"};
+  for (const char* family : families)
+    for (double size : {6.5, 8.0, 11.0})
+      for (bool bold : {false, true}) {
+        Font f{.family = family, .size = size, .bold = bold};
+        for (const std::string& t : texts) {
+          EXPECT_EQ(measure_.width(f, t), measure_.width(f, t + "\n")) << family << ' ' << size << ' ' << bold << " [" << t << ']';
+          std::vector<int32_t> reach;
+          ASSERT_TRUE(measure_.startWidths(f, t, reach)) << t;
+          ASSERT_EQ(reach.size(), t.size() + 1);
+          EXPECT_EQ(reach.back(), measure_.width(f, t)) << t;
+          EXPECT_TRUE(std::is_sorted(reach.begin(), reach.end())) << t;
+        }
+      }
+  // A character outside the plain set (the layout may take another face for it) and a
+  // blank text.
+  EXPECT_EQ(measure_.width(Arial10, "Caf\u00e9 \u00e9t\u00e9"), measure_.width(Arial10, "Caf\u00e9 \u00e9t\u00e9\n"));
+  EXPECT_EQ(measure_.width(Arial10, "   "), measure_.width(Arial10, "   \n"));
+  std::vector<int32_t> reach{1};
+  EXPECT_FALSE(measure_.startWidths(Arial10, "Caf\u00e9", reach));
+  EXPECT_TRUE(reach.empty());
 }
 
 TEST_F(RenderTest, BreaksLinesWithinTheWidth) {

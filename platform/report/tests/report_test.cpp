@@ -305,6 +305,67 @@ TEST(ReportLayout, StringValuesPrintTrimmedWhateverTheirForm) {
   EXPECT_EQ(at, ts.size());
 }
 
+// A value too wide for its box is cut to the longest start that fits with "…" after it, its
+// trailing blanks dropped: one more character would not fit. Plain lines (kerned pairs,
+// ligatures, blanks at the cut) and a text with accents, in faces of their own.
+TEST(ReportLayout, AShortenedValueIsTheLongestStartThatFits) {
+  Report r;
+  r.setDetailArea(Rect{0, 0, 8500, 11000});
+  const Id det = r.addDetail("DET", 200);
+  const std::string values[] = {"(10234) AVALON WATER & TOWING CO. OF WESTERN PA",
+                               "(7) Office Efficiency Affiliates, Ltd.",
+                               "(99) To Wa Yo  AV  Tr  Ty       Kelly",
+                               "(12) Caf\u00e9 Cr\u00e8me Br\u00fbl\u00e9e Supplies of Montr\u00e9al",
+                               "Short",
+                               "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+  const char* families[] = {"Arial", "Times New Roman", "Courier New"};
+  const int32_t widths[] = {1290, 700, 160, 40};
+  struct Made {
+    std::string text;
+    Font font;
+    int32_t room;
+  };
+  std::vector<Made> made;
+  for (const std::string& t : values)
+    for (const char* family : families)
+      for (int32_t w : widths) {
+        Control& k = r.addString(det, "", Rect{0, 0, w, 180}, "", Source::text(t));
+        k.font = Font{.family = family, .size = 6.5};
+        k.shorten = true;
+        made.push_back({t, k.font, w});
+      }
+  ReportRun run(r);
+  ASSERT_TRUE(run.PRINT(det));
+  ASSERT_TRUE(run.close());
+  const std::vector<TextItem> ts = texts(readPage(run.pages()[0]));
+  TextMeasure measure;
+  static constexpr std::string_view Ellipsis = "\u2026";
+  auto startWith = [&](const std::string& t, std::size_t n) {
+    std::string s = t.substr(0, n);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s.empty() ? s : s + std::string(Ellipsis);
+  };
+  std::size_t at = 0;
+  for (const Made& m : made) {
+    const std::string why = std::string(m.font.family.str()) + " " + std::to_string(m.room) + " [" + m.text + "]";
+    if (measure.width(m.font, m.text) <= m.room) {
+      ASSERT_LT(at, ts.size()) << why;
+      EXPECT_EQ(ts[at++].text, m.text) << why;
+      continue;
+    }
+    // The longest start by trying every one, shortest first.
+    std::string best;
+    for (std::size_t n = 1; n < m.text.size(); ++n) {
+      if ((static_cast<unsigned char>(m.text[n]) & 0xC0) == 0x80) continue;
+      const std::string s = startWith(m.text, n);
+      if (!s.empty() && measure.width(m.font, s) <= m.room) best = s;
+    }
+    ASSERT_LT(at, ts.size()) << why;
+    EXPECT_EQ(ts[at++].text, best) << why;
+  }
+  EXPECT_EQ(at, ts.size());
+}
+
 // ---- a whole report over several pages ----
 
 // A statement-like report with every kind of control, bound to variables the test changes
