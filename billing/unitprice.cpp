@@ -283,6 +283,16 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
     };
     db::OwnRow<ARDETB_Rec> lineRow;
     db::OwnRow<APINVB_Rec> payableRow;
+    // The numbers of the lines and the payables, each taken at once.
+    std::int64_t lineCount = 0, payableCount = 0;
+    for (const PhaseRow& row : phases) {
+      if (!hasCurrent(row.phase)) continue;
+      lineCount += req.invoiceType == 1;
+      const JCCOST_Rec* code = codes ? codes->of(row.phase) : nullptr;
+      payableCount += code && code->SubcontractVendor != 0;
+    }
+    if (!db::reserveAutoInc(lineRow.file(), lineCount)) throw Failed{ERROR() + " Inserting ARDetB"};
+    if (!db::reserveAutoInc(payableRow.file(), payableCount)) throw Failed{ERROR() + " Inserting APInvB"};
     db::BulkWriter lines(lineRow.file()), payables(payableRow.file());
     MoveToPrior move;
     Long seq = 0;
