@@ -249,9 +249,10 @@ void BM_Refunds(benchmark::State& state, std::string pgUrl) {
                              failure.clear();
                              posted = 0;
                              // As the list's "Post" walks its marked rows.
+                             ar::RefundRun run;
                              for (const auto& [receipt, amount] : refunds) {
                                std::string error;
-                               if (ar::postRefund(receipt, amount, kBatch, error)) ++posted;
+                               if (run.post(receipt, amount, kBatch, error)) ++posted;
                                else if (failure.empty()) failure = error;
                              }
                            },

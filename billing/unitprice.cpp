@@ -1,9 +1,12 @@
 // Unit-price billing's writes: the current figures of a job's phases moved to prior, with or
 // without an invoice, and the subcontract payables invoices of the billed quantities.
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "billing/common.h"
+#include "platform/db/narrow.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -24,29 +27,86 @@ namespace {
 
 bool hasCurrent(const JCPHASE_Rec& p) { return !Decimal(p.CurrentBilled).isZero() || !Decimal(p.CurrentQuantity).isZero(); }
 
-// The job's cost code a phase names (its first 14 characters), when there is one.
-std::optional<JCCOST_Rec> phaseCostCode(const JCPHASE_Rec& p) {
-  const std::string job = p.JobID.clip();
-  std::string code = p.PhaseCostCode.str().substr(0, 14);
-  while (!code.empty() && code.back() == ' ') code.pop_back();
-  if (code.empty()) return std::nullopt;
-  JCCOST_Rec c;
-  if (!db::first(c, &JCCOST_Rec::KEYJOBCODETYPE,
-                 [&](JCCOST_Rec& k) {
-                   k.JobID = job;
-                   k.CostCode = code;
-                 },
-                 [&](const JCCOST_Rec& r) { return r.JobID.clip() == job && r.CostCode.clip() == code; }))
-    return std::nullopt;
-  return c;
+// A phase as the run reads it (only the fields billing uses) and where it lies, so its move to
+// prior is written without reading it again.
+struct PhaseRow {
+  JCPHASE_Rec phase;
+  db::RowAt at;
+};
+
+const db::FieldSet<JCPHASE_Rec>& phaseFields() {
+  static const db::FieldSet<JCPHASE_Rec> f(&JCPHASE_Rec::RecordID, &JCPHASE_Rec::JobID, &JCPHASE_Rec::PhaseNumber,
+                                           &JCPHASE_Rec::Description, &JCPHASE_Rec::IncomeAccount,
+                                           &JCPHASE_Rec::UnitName, &JCPHASE_Rec::UnitPrice,
+                                           &JCPHASE_Rec::PhaseCostCode, &JCPHASE_Rec::CurrentQuantity,
+                                           &JCPHASE_Rec::CurrentBilled, &JCPHASE_Rec::PriorQuantity,
+                                           &JCPHASE_Rec::PriorBilled, &JCPHASE_Rec::LastQuantity,
+                                           &JCPHASE_Rec::LastBilled);
+  return f;
 }
 
-std::vector<JCPHASE_Rec> phasesOf(const std::string& jobId) {
-  std::vector<JCPHASE_Rec> phases;
-  const db::Read r = db::collect(phases, &JCPHASE_Rec::KEYJOBID, [&](JCPHASE_Rec& k) { k.JobID = jobId; },
-                                 [&](const JCPHASE_Rec& p) { return p.JobID.clip() == jobId; });
+// The figures the move to prior writes.
+const db::FieldSet<JCPHASE_Rec>& moveFields() {
+  static const db::FieldSet<JCPHASE_Rec> f(&JCPHASE_Rec::PriorBilled, &JCPHASE_Rec::PriorQuantity,
+                                           &JCPHASE_Rec::LastBilled, &JCPHASE_Rec::LastQuantity,
+                                           &JCPHASE_Rec::CurrentBilled, &JCPHASE_Rec::CurrentQuantity);
+  return f;
+}
+
+// The job's phases in their sort order, one read.
+std::vector<PhaseRow> phasesOf(const std::string& jobId) {
+  std::vector<PhaseRow> phases;
+  const db::Read r = db::forEachNarrow(phaseFields(), &JCPHASE_Rec::KEYJOBID, 1, [&](JCPHASE_Rec& k) { k.JobID = jobId; },
+                                       [&](const JCPHASE_Rec& p, const db::RowAt& at) {
+                                         if (p.JobID.clip() == jobId) phases.push_back({p, at});
+                                       });
   if (r.failed()) throw Failed{failureText(r, " Reading JCPhase")};
   return phases;
+}
+
+// The cost code a phase names: its first 14 characters.
+std::string phaseCodeName(const JCPHASE_Rec& p) {
+  std::string code = p.PhaseCostCode.str().substr(0, 14);
+  while (!code.empty() && code.back() == ' ') code.pop_back();
+  return code;
+}
+
+// The job's cost codes by name (the first of a name in the key's order), read once for the
+// run's phases rather than looked up phase by phase.
+class CostCodes {
+ public:
+  explicit CostCodes(const std::string& jobId) {
+    static const db::FieldSet<JCCOST_Rec> fields(&JCCOST_Rec::JobID, &JCCOST_Rec::CostCode, &JCCOST_Rec::CostType,
+                                                 &JCCOST_Rec::SubcontractVendor, &JCCOST_Rec::UnitPrice,
+                                                 &JCCOST_Rec::RetentionPercent);
+    const db::Read r = db::forEachNarrow(fields, &JCCOST_Rec::KEYJOBCODETYPE, 1, [&](JCCOST_Rec& k) { k.JobID = jobId; },
+                                         [&](const JCCOST_Rec& c, const db::RowAt&) {
+                                           if (c.JobID.clip() == jobId) codes_.emplace(c.CostCode.clip(), c);
+                                         });
+    if (r.failed()) throw Failed{failureText(r, " Reading JCCost")};
+  }
+  // The code a phase names, when the job has it.
+  const JCCOST_Rec* of(const JCPHASE_Rec& p) const {
+    const std::string code = phaseCodeName(p);
+    if (code.empty()) return nullptr;
+    const auto it = codes_.find(code);
+    return it == codes_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, JCCOST_Rec> codes_;
+};
+
+// Does any phase with current figures name a subcontractor?
+bool anyPayable(const std::vector<PhaseRow>& phases, const std::string& jobId) {
+  bool named = false;
+  for (const PhaseRow& r : phases) named = named || (hasCurrent(r.phase) && !phaseCodeName(r.phase).empty());
+  if (!named) return false;
+  const CostCodes codes(jobId);
+  for (const PhaseRow& r : phases)
+    if (hasCurrent(r.phase))
+      if (const JCCOST_Rec* c = codes.of(r.phase); c && c->SubcontractVendor != 0) return true;
+  return false;
 }
 
 // The batch of an unposted unit-price billing of the job, whichever customer it was made for;
@@ -64,20 +124,31 @@ std::string unpostedUnitPriceBatch(const std::string& jobId) {
   return batch;
 }
 
-// Current figures to prior, remembered as the last billed figures for an undo.
-db::Read moveToPrior(const JCPHASE_Rec& phase) {
-  const Long id = phase.RecordID;
-  return db::update(&JCPHASE_Rec::KEYRECORDID, [&](JCPHASE_Rec& k) { k.RecordID = id; },
-                    [](JCPHASE_Rec& p) {
-                      p.PriorBilled = Decimal(p.PriorBilled) + Decimal(p.CurrentBilled);
-                      p.PriorQuantity = Decimal(p.PriorQuantity) + Decimal(p.CurrentQuantity);
-                      p.LastBilled = p.CurrentBilled;
-                      p.LastQuantity = p.CurrentQuantity;
-                      p.CurrentBilled = 0;
-                      p.CurrentQuantity = 0;
-                      return true;
-                    });
-}
+// Current figures to prior, remembered as the last billed figures for an undo: only the
+// figures written, many phases to a statement, each only as the run read it. A phase the move
+// leaves as it was is not written.
+class MoveToPrior {
+ public:
+  void add(const PhaseRow& r) {
+    JCPHASE_Rec p = r.phase;
+    p.PriorBilled = Decimal(p.PriorBilled) + Decimal(p.CurrentBilled);
+    p.PriorQuantity = Decimal(p.PriorQuantity) + Decimal(p.CurrentQuantity);
+    p.LastBilled = p.CurrentBilled;
+    p.LastQuantity = p.CurrentQuantity;
+    p.CurrentBilled = 0;
+    p.CurrentQuantity = 0;
+    if (!hasCurrent(r.phase) && Decimal(p.LastBilled) == Decimal(r.phase.LastBilled) &&
+        Decimal(p.LastQuantity) == Decimal(r.phase.LastQuantity))
+      return;
+    if (!writes_.put(r.at, p)) throw Failed{ERROR() + " Writing JCPhase (1)"};
+  }
+  void finish() {
+    if (!writes_.finish()) throw Failed{ERROR() + " Writing JCPhase (1)"};
+  }
+
+ private:
+  db::FieldWrites<JCPHASE_Rec> writes_{moveFields()};
+};
 
 }  // namespace
 
@@ -85,13 +156,10 @@ Decimal currentAmount(const Decimal& quantity, const Decimal& unitPrice) { retur
 
 bool unitPriceNeedsPayables(const std::string& jobId) {
   try {
-    for (const JCPHASE_Rec& p : phasesOf(jobId))
-      if (hasCurrent(p))
-        if (auto c = phaseCostCode(p); c && c->SubcontractVendor != 0) return true;
+    return anyPayable(phasesOf(jobId), jobId);
   } catch (const Failed&) {
     return true;
   }
-  return false;
 }
 
 UnitPriceResult moveUnitPriceToPrior(const std::string& jobId) {
@@ -109,8 +177,10 @@ UnitPriceResult moveUnitPriceToPrior(const std::string& jobId) {
       result.stop = Stop::Exists;
       return result;
     }
-    for (const JCPHASE_Rec& p : phasesOf(jobId))
-      if (hasCurrent(p)) written(moveToPrior(p), " Writing JCPhase (1)");
+    MoveToPrior move;
+    for (const PhaseRow& r : phasesOf(jobId))
+      if (hasCurrent(r.phase)) move.add(r);
+    move.finish();
   } catch (const Failed& f) {
     t.rollback();
     result.stop = Stop::Failed;
@@ -140,9 +210,9 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
       result.stop = Stop::Exists;
       return result;
     }
-    const std::vector<JCPHASE_Rec> phases = phasesOf(jobId);
+    const std::vector<PhaseRow> phases = phasesOf(jobId);
     Decimal amount;
-    for (const JCPHASE_Rec& p : phases) amount += Decimal(p.CurrentBilled);
+    for (const PhaseRow& r : phases) amount += Decimal(r.phase.CurrentBilled);
     // A billing of nothing writes nothing: no invoice, no lines, no payables, no move.
     if (amount.isZero()) {
       result.stop = Stop::NothingToBill;
@@ -197,11 +267,40 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
     written(db::add(inv), " Inserting ARInvB (3)");
     result.invoiceID = inv.InvoiceID;
 
+    // The lines and the payables are written many to a statement; the codes and vendors the
+    // phases name are read once each.
+    const bool codesNamed = std::any_of(phases.begin(), phases.end(), [](const PhaseRow& r) {
+      return hasCurrent(r.phase) && !phaseCodeName(r.phase).empty();
+    });
+    const std::optional<CostCodes> codes = codesNamed ? std::optional<CostCodes>(std::in_place, jobId) : std::nullopt;
+    std::map<Long, APVENDOR_Rec> vendors;
+    const auto vendorOf = [&](Long id) -> const APVENDOR_Rec& {
+      if (const auto it = vendors.find(id); it != vendors.end()) return it->second;
+      APVENDOR_Rec v;
+      CLEAR(v);
+      check(db::find(v, &APVENDOR_Rec::KEYVENDORID, [&](APVENDOR_Rec& k) { k.VendorID = id; }), " Reading APVendor");
+      return vendors.emplace(id, v).first->second;
+    };
+    db::OwnRow<ARDETB_Rec> lineRow;
+    db::OwnRow<APINVB_Rec> payableRow;
+    // The numbers of the lines and the payables, each taken at once.
+    std::int64_t lineCount = 0, payableCount = 0;
+    for (const PhaseRow& row : phases) {
+      if (!hasCurrent(row.phase)) continue;
+      lineCount += req.invoiceType == 1;
+      const JCCOST_Rec* code = codes ? codes->of(row.phase) : nullptr;
+      payableCount += code && code->SubcontractVendor != 0;
+    }
+    if (!db::reserveAutoInc(lineRow.file(), lineCount)) throw Failed{ERROR() + " Inserting ARDetB"};
+    if (!db::reserveAutoInc(payableRow.file(), payableCount)) throw Failed{ERROR() + " Inserting APInvB"};
+    db::BulkWriter lines(lineRow.file()), payables(payableRow.file());
+    MoveToPrior move;
     Long seq = 0;
-    for (const JCPHASE_Rec& p : phases) {
+    for (const PhaseRow& row : phases) {
+      const JCPHASE_Rec& p = row.phase;
       if (hasCurrent(p)) {
         if (req.invoiceType == 1) {
-          ARDETB_Rec d;
+          ARDETB_Rec& d = *lineRow;
           CLEAR(d);
           d.InvoiceID = inv.InvoiceID;
           d.SequenceNo = ++seq;
@@ -213,13 +312,11 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
           d.UnitPrice = p.UnitPrice;
           d.Amount = p.CurrentBilled;
           d.TotalAmount = Decimal(p.CurrentBilled).toString(2);
-          written(db::add(d), " Inserting ARDetB");
+          if (!lines.add()) throw Failed{ERROR() + " Inserting ARDetB"};
         }
-        if (auto code = phaseCostCode(p); code && code->SubcontractVendor != 0) {
-          APVENDOR_Rec v;
-          CLEAR(v);
+        if (const JCCOST_Rec* code = codes ? codes->of(p) : nullptr; code && code->SubcontractVendor != 0) {
           const Long vendorId = code->SubcontractVendor;
-          (void)db::find(v, &APVENDOR_Rec::KEYVENDORID, [&](APVENDOR_Rec& k) { k.VendorID = vendorId; });
+          const APVENDOR_Rec& v = vendorOf(vendorId);
           const Decimal qty = p.CurrentQuantity;
           Decimal payable;
           if (!Decimal(p.UnitPrice).isZero()) payable = qty * Decimal(p.UnitPrice);
@@ -229,7 +326,7 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
           Decimal retention;
           if (!Decimal(code->RetentionPercent).isZero()) retention = payable * Decimal(code->RetentionPercent) / Decimal(100);
           else if (!Decimal(v.RetentionPercent).isZero()) retention = payable * Decimal(v.RetentionPercent) / Decimal(100);
-          APINVB_Rec ap;
+          APINVB_Rec& ap = *payableRow;
           CLEAR(ap);
           ap.BatchNo = std::to_string(req.apBatch);
           ap.VendorID = vendorId;
@@ -250,13 +347,16 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
           ap.ARInvoiceID = inv.InvoiceID;
           ap.Account1 = v.DefaultAccount1.blank() ? sys.DefaultAPAccount1.clip() : v.DefaultAccount1.clip();
           ap.Account2 = v.DefaultAccount2.blank() ? sys.DefaultAPAccount2.clip() : v.DefaultAccount2.clip();
-          written(db::add(ap), " Inserting APInvB");
+          if (!payables.add()) throw Failed{ERROR() + " Inserting APInvB"};
           ++result.payables;
         }
       }
-      written(moveToPrior(p), " Writing JCPhase (1)");
+      move.add(row);
       if (progress) progress();
     }
+    if (!lines.finish()) throw Failed{ERROR() + " Inserting ARDetB"};
+    if (!payables.finish()) throw Failed{ERROR() + " Inserting APInvB"};
+    move.finish();
   } catch (const Failed& f) {
     t.rollback();
     result = UnitPriceResult{};

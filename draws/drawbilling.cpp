@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draws/drawwork.h"
+#include "platform/db/narrow.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
@@ -59,6 +60,40 @@ struct Run {
 double quotient(const Decimal& a, const Decimal& b) { return b.isZero() ? 0.0 : a.toDouble() / b.toDouble(); }
 
 bool sameSign(const Decimal& a, const Decimal& b) { return (a.sign() >= 0 && b.sign() >= 0) || (a.sign() < 0 && b.sign() < 0); }
+
+// The figures a billing moves forward on each line: only they are written.
+const db::FieldSet<JCPHASE_Rec>& movedFields() {
+  static const db::FieldSet<JCPHASE_Rec> f(
+      &JCPHASE_Rec::PriorBilled, &JCPHASE_Rec::PriorStoredMaterial, &JCPHASE_Rec::LastStoredTransfer,
+      &JCPHASE_Rec::CurrentStoredMaterial, &JCPHASE_Rec::StoredMaterialToBill, &JCPHASE_Rec::PriorQuantity,
+      &JCPHASE_Rec::PriorAmountDue, &JCPHASE_Rec::LastBilled, &JCPHASE_Rec::LastQuantity, &JCPHASE_Rec::LastAmountDue,
+      &JCPHASE_Rec::CurrentBilled, &JCPHASE_Rec::CurrentQuantity, &JCPHASE_Rec::CurrentAmountDue,
+      &JCPHASE_Rec::PriorRetainage, &JCPHASE_Rec::LastRetainage, &JCPHASE_Rec::CurrentRetainage);
+  return f;
+}
+
+// A line of the draw as the billing reads it (its moved figures and what the invoice line
+// takes) and where it lies, so it is written without being read again.
+struct Line {
+  JCPHASE_Rec phase;
+  db::RowAt at;
+};
+
+db::Read drawLines(const std::string& job, std::vector<Line>& out) {
+  static const db::FieldSet<JCPHASE_Rec> read(
+      &JCPHASE_Rec::RecordID, &JCPHASE_Rec::JobID, &JCPHASE_Rec::PhaseNumber, &JCPHASE_Rec::Description,
+      &JCPHASE_Rec::IncomeAccount, &JCPHASE_Rec::ContractAmount, &JCPHASE_Rec::PriorBilled,
+      &JCPHASE_Rec::PriorStoredMaterial, &JCPHASE_Rec::LastStoredTransfer, &JCPHASE_Rec::CurrentStoredMaterial,
+      &JCPHASE_Rec::StoredMaterialToBill, &JCPHASE_Rec::PriorQuantity, &JCPHASE_Rec::PriorAmountDue,
+      &JCPHASE_Rec::LastBilled, &JCPHASE_Rec::LastQuantity, &JCPHASE_Rec::LastAmountDue, &JCPHASE_Rec::CurrentBilled,
+      &JCPHASE_Rec::CurrentQuantity, &JCPHASE_Rec::CurrentAmountDue, &JCPHASE_Rec::PriorRetainage,
+      &JCPHASE_Rec::LastRetainage, &JCPHASE_Rec::CurrentRetainage);
+  out.clear();
+  return db::forEachNarrow(read, &JCPHASE_Rec::KEYJOBID, 1, [&](JCPHASE_Rec& k) { k.JobID = job; },
+                           [&](const JCPHASE_Rec& p, const db::RowAt& at) {
+                             if (p.JobID.clip() == job) out.push_back({p, at});
+                           });
+}
 
 void logCreated(const JCHEADER_Rec& job, const BillingResult& r, Long customer) {
   if (GLO.LOGUSERACTIVITY != 2) return;
@@ -119,14 +154,14 @@ BillingResult billingRun(JCHEADER_Rec& job, const BillingRequest& req, bool keep
   run.sys.DrawBatchID = req.batchID;
   run.sys.DrawBillingType = req.billType;
 
-  std::vector<JCPHASE_Rec> phases;
-  if (const db::Read r = jobPhases(id, phases); r.failed()) return undo(), run.fail(r, " Reading JCPhase");
+  std::vector<Line> lines;
+  if (const db::Read r = drawLines(id, lines); r.failed()) return undo(), run.fail(r, " Reading JCPhase");
   // The application's history row, found before the job moves on to the next number.
   Long history = 0;
   if (const db::Read r = historyRow(job, req.billingID, history); r.failed())
     return undo(), run.fail(r, " Reading JCBillHd");
-  const bool billStored = std::any_of(phases.begin(), phases.end(),
-                                      [](const JCPHASE_Rec& p) { return !Decimal(p.CurrentStoredMaterial).isZero(); });
+  const bool billStored = std::any_of(lines.begin(), lines.end(),
+                                      [](const Line& l) { return !Decimal(l.phase.CurrentStoredMaterial).isZero(); });
 
   if (const db::Read r = advanceJob(job, req.applicationDate, req.customerChosen ? req.customerID : 0); !r)
     return undo(), run.fail(r, " Write JCHeader Record (1)");
@@ -144,7 +179,8 @@ BillingResult billingRun(JCHEADER_Rec& job, const BillingRequest& req, bool keep
   // retainage billed back. A run that bills nothing but retainage back is a release: only then
   // does the released retainage leave the phases, so none is ever moved without its invoice.
   Decimal amount, retention, release;
-  for (const JCPHASE_Rec& p : phases) {
+  for (const Line& l : lines) {
+    const JCPHASE_Rec& p = l.phase;
     const Decimal ret = p.CurrentRetainage, contract = p.ContractAmount;
     amount += Decimal(p.CurrentBilled) + (billStored ? Decimal(p.CurrentStoredMaterial) : Decimal(0));
     if (sameSign(ret, contract)) retention += ret;
@@ -189,8 +225,24 @@ BillingResult billingRun(JCHEADER_Rec& job, const BillingRequest& req, bool keep
     result.amount = amount;
   }
 
+  // The invoice's lines: their numbers taken at once, written many to a statement; each
+  // phase's figures written where the read found it. The trial the user is asked about writes
+  // neither: they change nothing it tells, and the run that is kept writes them all.
+  const auto billed = [&](const JCPHASE_Rec& p) {
+    return !Decimal(p.CurrentBilled).isZero() || !Decimal(p.CurrentRetainage).isZero() ||
+           (billStored && !Decimal(p.CurrentStoredMaterial).isZero());
+  };
+  const bool writeLines = keep && lineItems && result.invoiceID != 0;
+  db::OwnRow<ARDETB_Rec> lineRow;
+  if (writeLines) {
+    const auto count = std::count_if(lines.begin(), lines.end(), [&](const Line& l) { return billed(l.phase); });
+    if (!db::reserveAutoInc(lineRow.file(), count)) return undo(), run.fail(db::Read{}, " Inserting ARDetB");
+  }
+  db::BulkWriter invoiceLines(lineRow.file());
+  db::FieldWrites<JCPHASE_Rec> moved(movedFields());
   Long sequence = 0;
-  for (JCPHASE_Rec& p : phases) {
+  for (Line& l : lines) {
+    JCPHASE_Rec& p = l.phase;
     const Decimal current = p.CurrentBilled, ret = p.CurrentRetainage, contract = p.ContractAmount;
     // Retainage held, or billed back by a release run; retainage billed back during a run of
     // new work stays on the phase for a release of its own.
@@ -199,8 +251,8 @@ BillingResult billingRun(JCHEADER_Rec& job, const BillingRequest& req, bool keep
     // a release that waits.
     p.CurrentAmountDue = amountDue(p) + (moveRetainage ? Decimal(0) : ret);
     const Decimal stored = billStored ? Decimal(p.CurrentStoredMaterial) : Decimal(0);
-    if (lineItems && result.invoiceID != 0 && (!current.isZero() || !ret.isZero() || !stored.isZero())) {
-      ARDETB_Rec line;
+    if (writeLines && billed(p)) {
+      ARDETB_Rec& line = *lineRow;
       CLEAR(line);
       line.InvoiceID = result.invoiceID;
       line.SequenceNo = ++sequence;
@@ -213,7 +265,7 @@ BillingResult billingRun(JCHEADER_Rec& job, const BillingRequest& req, bool keep
       line.Amount = current + stored;
       line.TotalAmount = (current + stored).toString(2);
       line.Taxable = 1;
-      if (const db::Read r = db::add(line); r.failed()) return undo(), run.fail(r, " Inserting ARDetB");
+      if (!invoiceLines.add()) return undo(), run.fail(db::Read{}, " Inserting ARDetB");
     }
     if (billStored) {
       p.PriorBilled = Decimal(p.PriorBilled) + stored;
@@ -242,14 +294,10 @@ BillingResult billingRun(JCHEADER_Rec& job, const BillingRequest& req, bool keep
       // an undo of this run must not take an earlier run's figure back out of the phase.
       p.LastRetainage = 0;
     }
-    if (const db::Read r = db::update(&JCPHASE_Rec::KEYRECORDID, [&](JCPHASE_Rec& k) { k.RecordID = p.RecordID; },
-                                      [&](JCPHASE_Rec& row) {
-                                        row = p;
-                                        return true;
-                                      });
-        !r)
-      return undo(), run.fail(r, " Writing JCPhase (1)");
+    if (keep && !moved.put(l.at, p)) return undo(), run.fail(db::Read{}, " Writing JCPhase (1)");
   }
+  if (!invoiceLines.finish()) return undo(), run.fail(db::Read{}, " Inserting ARDetB");
+  if (!moved.finish()) return undo(), run.fail(db::Read{}, " Writing JCPhase (1)");
 
   if (pureRelease) {
     ARINVB_Rec rel;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
@@ -281,33 +282,52 @@ bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const Unreconc
   return t.commit();
 }
 
+struct RefundRun::Shared {
+  bool read = false;      // the company row has been read
+  bool company = false;   // there is one
+  RefundLedger ledger;
+  std::set<Long> batches;  // batches found on file
+};
+
+RefundRun::RefundRun() : shared_(std::make_unique<Shared>()) {}
+RefundRun::~RefundRun() = default;
+
 bool postRefund(Long receipt, const Decimal& amount, Long glBatch, std::string& error) {
+  RefundRun run;
+  return run.post(receipt, amount, glBatch, error);
+}
+
+bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::string& error) {
   if (amount <= Decimal(0)) {
     error = "Receipt " + std::to_string(receipt) + " has nothing open to refund.";
     return false;
   }
-  SYSTEMS_Rec s;
-  const db::Read settings =
-      db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
-  if (settings.failed()) {
-    error = std::string(CLIP(settings.error));
-    return false;
+  Shared& run = *shared_;
+  if (!run.read) {
+    if (!readRefundLedger(run.ledger, run.company)) {
+      error = std::string(CLIP(ERROR()));
+      return false;
+    }
+    run.read = true;
   }
-  if (!settings || s.RefundsPayable.blank()) {
+  if (!run.company || run.ledger.payable.empty()) {
     error = "No Refunds Payable account is set up.";
     return false;
   }
-  const db::Read batch = glBatch <= 0 || glBatch > 65535
-                             ? db::Read{}
-                             : db::exists(&GLBATCH_Rec::KEYBATCHID,
-                                          [&](GLBATCH_Rec& k) { k.BatchID = static_cast<UShort>(glBatch); });
-  if (batch.failed()) {
-    error = std::string(CLIP(batch.error));
-    return false;
-  }
-  if (!batch) {
-    error = "General ledger batch " + std::to_string(glBatch) + " is not on file.";
-    return false;
+  if (!run.batches.count(glBatch)) {
+    const db::Read batch = glBatch <= 0 || glBatch > 65535
+                               ? db::Read{}
+                               : db::exists(&GLBATCH_Rec::KEYBATCHID,
+                                            [&](GLBATCH_Rec& k) { k.BatchID = static_cast<UShort>(glBatch); });
+    if (batch.failed()) {
+      error = std::string(CLIP(batch.error));
+      return false;
+    }
+    if (!batch) {
+      error = "General ledger batch " + std::to_string(glBatch) + " is not on file.";
+      return false;
+    }
+    run.batches.insert(glBatch);
   }
   db::Transaction t({ARRCPT, GLTRANSGROUP, GLTRANSB});
   if (!t) {
@@ -323,7 +343,7 @@ bool postRefund(Long receipt, const Decimal& amount, Long glBatch, std::string& 
                                        check = RefundCheck{receipt, r.CustomerID, glBatch, r.FPPosted, amount};
                                        return true;
                                      });
-  if (!marked || !writeRefundCheck(*check)) {
+  if (!marked || !writeRefundCheck(*check, run.ledger)) {
     error = marked.failed() && marked.code ? std::string(CLIP(marked.error))
             : marked && ERRORCODE()        ? std::string(CLIP(ERROR()))
                                            : "Receipt " + std::to_string(receipt) + " cannot be refunded.";

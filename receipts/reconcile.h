@@ -8,6 +8,7 @@
 // pending retention, discount taken = pending discounts. Every step here reads and undoes it
 // by that same convention, and decides whether an invoice is paid by the one settled rule.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,22 @@ ReconcilePosting postReconciliation(Long receiptNumber);
 // the list). False, with nothing written and the reason in `error`, when there is nothing to
 // refund, no refunds payable account is set up, the batch does not exist or a write failed.
 bool postRefund(Long receiptNumber, const Decimal& amount, Long glBatch, std::string& error);
+
+// The refunds of one press of "Post", each as `postRefund` writes it (a transaction of its
+// own), with what they share read once for the run: the company's accounts, the batches named
+// and the periods' labels.
+class RefundRun {
+ public:
+  RefundRun();
+  ~RefundRun();
+  RefundRun(const RefundRun&) = delete;
+  RefundRun& operator=(const RefundRun&) = delete;
+  bool post(Long receiptNumber, const Decimal& amount, Long glBatch, std::string& error);
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};
 
 // Permanently disconnects posted invoices from their receipts: every link of each invoice
 // goes, and the invoice is reset to open with only its billed retention counted as

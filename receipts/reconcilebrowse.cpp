@@ -210,6 +210,7 @@ class ReconcileList {
     if (PostingCancelled == 1) return;
     std::string problems;
     int posted = 0;
+    RefundRun refunds;
     for (int i = RECORDS(Rows); i >= 1; --i) {
       Rows.GET(i);
       Row& r = Rows.buffer();
@@ -231,7 +232,7 @@ class ReconcileList {
         Rows.PUT();
       } else if (r.Tag == 2) {
         std::string error;
-        if (postRefund(r.ReceiptNumber, Decimal(r.Amount), r.RefundBatch, error)) {
+        if (refunds.post(r.ReceiptNumber, Decimal(r.Amount), r.RefundBatch, error)) {
           ++posted;
           Rows.DELETE();
         } else {

@@ -52,6 +52,48 @@ class UnitPrice : public ::testing::Test {
                           [&](const JCPHASE_Rec& r) { return r.JobID.clip() == "U200" && r.PhaseNumber == number; }));
     return p;
   }
+
+  // In the job's billing window: this period's quantities, phase after phase (no rebar: its
+  // form cancelled).
+  static void enterQuantities(Script& s, const char* concrete, const char* rebar) {
+    s.pickRow("?List", 1)
+        .press("?Change")
+        .expectWindow("Changing a Billing Phase  (Concrete)")
+        .type("?JCP:CurrentQuantity", concrete)
+        .press("?OK")
+        .expectWindow("Changing a Billing Phase  (Rebar)");
+    if (rebar) s.type("?JCP:CurrentQuantity", rebar).press("?OK");
+    else s.press("?Cancel");
+    s.expectWindow("Unit Price Billing  (Bridge Deck)");
+  }
+
+  // The period closed with an invoice and the concrete's subcontract invoice.
+  static void generateInvoices(Script& s) {
+    s.press("?Generate")
+        .expectMessage(kCreate, "Create A/R Invoice?")
+        .answer(1)
+        .expectWindow("Create A/R and A/P Invoices")
+        .press("?LookupAPBatch")
+        .expectWindow("Select an Invoice Batch")
+        .pickRow("?Browse:1", "Subcontracts")
+        .press("?Select")
+        .expectWindow("Create A/R and A/P Invoices")
+        .press("?Proceed")
+        .expectMessage(kConfirm, "Confirm Invoice Creation")
+        .answer(1)
+        .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 1.  Also, an invoice has been "
+                       "created in AP Invoice|Batch #1.",
+                       "Process Complete")
+        .answer(BUTTON::OK)
+        .expectWindow("Unit Price Billing  (Bridge Deck)");
+  }
+
+  // Prior, current and last quantity and amount.
+  static std::string figures(const JCPHASE_Rec& p) {
+    return Decimal(p.PriorQuantity).toString(2) + " " + Decimal(p.PriorBilled).toString(2) + " " +
+           Decimal(p.CurrentQuantity).toString(2) + " " + Decimal(p.CurrentBilled).toString(2) + " " +
+           Decimal(p.LastQuantity).toString(2) + " " + Decimal(p.LastBilled).toString(2);
+  }
 };
 
 TEST_F(UnitPrice, APeriodClosesWithAnInvoiceAndTheSubcontractorsPayableAndThePostingRunPostsIt) {
@@ -281,43 +323,12 @@ TEST_F(UnitPrice, AnUnpostedBillingBlocksTheMoveAndItsDeleteGivesTheFiguresBack)
   s.expectWindow("Unit Price Billing Job Selection")
       .pickRow("?Browse:1", "U200")
       .press("?Change")
-      .expectWindow("Unit Price Billing  (Bridge Deck)")
-      .pickRow("?List", 1)
-      .press("?Change")
-      .expectWindow("Changing a Billing Phase  (Concrete)")
-      .type("?JCP:CurrentQuantity", "20.5")
-      .press("?OK")
-      .expectWindow("Changing a Billing Phase  (Rebar)")
-      .type("?JCP:CurrentQuantity", "101")
-      .press("?OK")
-      .expectWindow("Unit Price Billing  (Bridge Deck)")
-      .press("?Generate")
-      .expectMessage(kCreate, "Create A/R Invoice?")
-      .answer(1)
-      .expectWindow("Create A/R and A/P Invoices")
-      .press("?LookupAPBatch")
-      .expectWindow("Select an Invoice Batch")
-      .pickRow("?Browse:1", "Subcontracts")
-      .press("?Select")
-      .expectWindow("Create A/R and A/P Invoices")
-      .press("?Proceed")
-      .expectMessage(kConfirm, "Confirm Invoice Creation")
-      .answer(1)
-      .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 1.  Also, an invoice has been created "
-                     "in AP Invoice|Batch #1.",
-                     "Process Complete")
-      .answer(BUTTON::OK)
-      .expectWindow("Unit Price Billing  (Bridge Deck)")
-      // The next period's concrete.
-      .pickRow("?List", 1)
-      .press("?Change")
-      .expectWindow("Changing a Billing Phase  (Concrete)")
-      .type("?JCP:CurrentQuantity", "4")
-      .press("?OK")
-      .expectWindow("Changing a Billing Phase  (Rebar)")
-      .press("?Cancel")
-      .expectWindow("Unit Price Billing  (Bridge Deck)")
-      .expectText("?TotalCurrentBilled", "200.00")
+      .expectWindow("Unit Price Billing  (Bridge Deck)");
+  enterQuantities(s, "20.5", "101");
+  generateInvoices(s);
+  // The next period's concrete.
+  enterQuantities(s, "4", nullptr);
+  s.expectText("?TotalCurrentBilled", "200.00")
       .press("?Generate")
       .expectMessage(kCreate, "Create A/R Invoice?")
       .answer(2)
@@ -355,13 +366,40 @@ TEST_F(UnitPrice, AnUnpostedBillingBlocksTheMoveAndItsDeleteGivesTheFiguresBack)
   });
   EXPECT_EQ(co.count("ARINVB"), 0);
   EXPECT_EQ(co.count("APINVB"), 0);
-  const auto figures = [](const JCPHASE_Rec& p) {
-    return Decimal(p.PriorQuantity).toString(2) + " " + Decimal(p.PriorBilled).toString(2) + " " +
-           Decimal(p.CurrentQuantity).toString(2) + " " + Decimal(p.CurrentBilled).toString(2) + " " +
-           Decimal(p.LastQuantity).toString(2) + " " + Decimal(p.LastBilled).toString(2);
-  };
   EXPECT_EQ(figures(phase(1)), "0.00 0.00 24.50 1225.00 0.00 0.00");
   EXPECT_EQ(figures(phase(2)), "0.00 0.00 101.00 252.50 0.00 0.00");
+}
+
+// Two periods billed: the second moves the concrete's new quantity onto what the first moved,
+// and the rebar, with nothing this period, keeps its prior figures and forgets its last ones.
+TEST_F(UnitPrice, ASecondBillingAddsToThePriorFiguresOfTheFirst) {
+  const auto bill = [](const char* concrete, const char* rebar) {
+    Script s;
+    s.expectWindow("Unit Price Billing Job Selection")
+        .pickRow("?Browse:1", "U200")
+        .press("?Change")
+        .expectWindow("Unit Price Billing  (Bridge Deck)");
+    enterQuantities(s, concrete, rebar);
+    generateInvoices(s);
+    s.press("?OK").expectWindow("Unit Price Billing Job Selection").press("?Close");
+    runWithScript(s, [] { BrowseUPB(); });
+  };
+  bill("20.5", "101");
+  const InvoicePostingResult first = postInvoiceBatches({1});
+  ASSERT_TRUE(first.posted) << (first.reasons.empty() ? "" : first.reasons.front());
+  bill("4", nullptr);
+
+  EXPECT_EQ(figures(phase(1)), "24.50 1225.00 0.00 0.00 4.00 200.00");
+  EXPECT_EQ(figures(phase(2)), "101.00 252.50 0.00 0.00 0.00 0.00");
+  // The second invoice bills the concrete alone, and its subcontractor is paid for it.
+  ARINVB_Rec inv;
+  ASSERT_TRUE(db::first(inv, &ARINVB_Rec::KEYINVOICEID, [](ARINVB_Rec&) {}, [](const ARINVB_Rec&) { return true; }));
+  EXPECT_EQ(Decimal(inv.Amount), Decimal(200));
+  EXPECT_EQ(co.count("ARDETB"), 1);
+  EXPECT_EQ(co.sum("ARDETB", "Amount", "\"ItemID\" = 'Phase 1'"), Decimal(200));
+  EXPECT_EQ(co.count("APINVB"), 2);
+  EXPECT_EQ(co.sum("APINVB", "Amount", "\"ARInvoiceID\" = " + std::to_string(inv.InvoiceID)), Decimal(200));
+  EXPECT_EQ(co.sum("APINVB", "RetentionAmount", "\"ARInvoiceID\" = " + std::to_string(inv.InvoiceID)), Decimal(10));
 }
 
 }  // namespace

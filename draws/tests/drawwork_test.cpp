@@ -297,6 +297,50 @@ TEST_F(DrawBillingRules, ALineItemBillingHasALinePerPhaseWithFigures) {
   EXPECT_EQ(co.count("ARINVB", "\"Type\" = 1"), 1);
 }
 
+// The window's road: the billing tried, the user answering no (nothing stays), then yes. The
+// line bills the work with the stored material, and each phase's figures move forward once.
+TEST_F(DrawBillingRules, AnAskedLineItemBillingMovesEachPhasesFiguresOnce) {
+  co.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 400;
+    p.CurrentRetainage = 20;
+    p.CurrentStoredMaterial = 100;
+    p.CurrentQuantity = 2;
+  });
+  const auto figures = [](const JCPHASE_Rec& p) {
+    std::string out;
+    for (const Decimal& d : {Decimal(p.PriorBilled), Decimal(p.PriorStoredMaterial), Decimal(p.PriorRetainage),
+                             Decimal(p.PriorAmountDue), Decimal(p.PriorQuantity), Decimal(p.CurrentBilled),
+                             Decimal(p.CurrentStoredMaterial), Decimal(p.CurrentRetainage), Decimal(p.CurrentQuantity),
+                             Decimal(p.LastBilled), Decimal(p.LastStoredTransfer), Decimal(p.LastRetainage),
+                             Decimal(p.LastAmountDue)})
+      out += d.toString(2) + " ";
+    return out;
+  };
+  const std::string untouched = figures(co.phase(1));
+  JCHEADER_Rec job = co.job();
+  BillingRequest req = request();
+  req.billType = 1;
+  BillingResult r = generateBilling(job, req, [](const Decimal&, const std::string&) { return false; });
+  EXPECT_FALSE(r.kept);
+  EXPECT_EQ(r.amount, Decimal(500));
+  EXPECT_EQ(figures(co.phase(1)), untouched);
+  EXPECT_EQ(co.count("ARDETB"), 0);
+  r = generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
+  ASSERT_TRUE(r.kept) << r.failure;
+  EXPECT_EQ(co.count("ARDETB"), 1);
+  ARDETB_Rec line;
+  ASSERT_TRUE(db::first(line, &ARDETB_Rec::KEYDETAILID, [](ARDETB_Rec&) {}, [](const ARDETB_Rec&) { return true; }));
+  EXPECT_EQ(line.InvoiceID, r.invoiceID);
+  EXPECT_EQ(line.ItemID.clip(), "Phase 1");
+  EXPECT_EQ(line.SequenceNo, 1);
+  EXPECT_EQ(Decimal(line.Amount), Decimal(500));
+  // Prior billed, stored, retainage, due, quantity; current the same; last billed, stored, retainage, due.
+  EXPECT_EQ(figures(co.phase(1)),
+            "500.00 100.00 20.00 480.00 2.00 0.00 0.00 0.00 0.00 500.00 100.00 20.00 480.00 ");
+  EXPECT_EQ(figures(co.phase(2)),
+            "2000.00 0.00 100.00 1900.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 ");
+}
+
 // Labor priced at the employee's rate from the ledger rows the cost code's key finds; a
 // company whose cost-code length cannot read the job's codes is refused with the reason and
 // the line keeps its figure, instead of being priced at nothing.

@@ -335,6 +335,10 @@ namespace {
 constexpr std::string_view kNextIdSql =
     "INSERT INTO crv_sequences (\"name\", \"value\") VALUES (?, 1) "
     "ON CONFLICT (\"name\") DO UPDATE SET \"value\" = crv_sequences.\"value\" + 1 RETURNING \"value\"";
+constexpr std::string_view kNextIdsSql =
+    "INSERT INTO crv_sequences (\"name\", \"value\") VALUES (?, ?) "
+    "ON CONFLICT (\"name\") DO UPDATE SET \"value\" = crv_sequences.\"value\" + excluded.\"value\" "
+    "RETURNING \"value\"";
 constexpr std::string_view kRaiseSql =
     "INSERT INTO crv_sequences (\"name\", \"value\") VALUES (?, ?) "
     "ON CONFLICT (\"name\") DO UPDATE SET \"value\" = CASE WHEN crv_sequences.\"value\" < excluded.\"value\" "
@@ -366,12 +370,13 @@ bool Connection::withSequenceTable(Run&& attempt) {
   return false;
 }
 
-std::optional<std::int64_t> Connection::nextId(std::string_view sequence) {
+std::optional<std::int64_t> Connection::nextId(std::string_view sequence, std::int64_t count) {
   std::int64_t id = 0;
   bool ok = withSequenceTable([&] {
-    Statement st = prepare(kNextIdSql);
+    Statement st = prepare(count > 1 ? kNextIdsSql : kNextIdSql);
     if (!st) return false;
-    st.bind({Param(sequence)});
+    if (count > 1) st.bind({Param(sequence), Param(count)});
+    else st.bind({Param(sequence)});
     if (st.step() != Step::Row) return false;
     id = st.int64(0);
     return st.step() == Step::Done;

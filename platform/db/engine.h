@@ -328,8 +328,9 @@ class Connection {
 
   // The next number of a sequence shared by any tables that name it (1, 2, 3 ...). Inside a
   // transaction it is taken in that transaction (a rollback gives the number back);
-  // otherwise in one of its own. Safe across processes on both engines.
-  std::optional<std::int64_t> nextId(std::string_view sequence);
+  // otherwise in one of its own. Safe across processes on both engines. With a `count`, that
+  // many numbers are taken at once and the last of them is answered.
+  std::optional<std::int64_t> nextId(std::string_view sequence, std::int64_t count = 1);
   // Moves a sequence forward so that the next number is above `value` (never backwards),
   // e.g. after rows with their own ids were imported.
   bool raiseSequence(std::string_view sequence, std::int64_t value);

@@ -879,6 +879,26 @@ std::optional<std::int64_t> primeAutoInc(const File& file) {
   return id;
 }
 
+bool reserveAutoInc(const File& file, std::int64_t count) {
+  FileState& s = enter(file);
+  if (!requireOpen(s) || !notForLines(s)) return false;
+  Connection* c = liveConnection();
+  if (!c) return false;
+  clearError();
+  const KeyDef* ak = s.def->autoincKey();
+  if (!ak || ak->parts.size() != 1 || count < 2 || !c->inTransaction()) return true;
+  const TableSql& t = sqlOf(s, *c);
+  if (!raiseSequence(*c, *s.def, false)) return false;
+  const std::string seq = sequenceOf(*s.def);
+  SequenceBlock& b = threadDb().blocks[seq];
+  if (b.next <= b.end) return true;
+  const std::optional<std::int64_t> last = c->nextId(seq, count);
+  if (!last) return failFromDb(*c, s.name, &t);
+  b.next = *last - count + 1;
+  b.end = *last;
+  return true;
+}
+
 bool cancelAutoInc(const File& file) {
   FileState& s = enter(file);
   const KeyDef* ak = s.def->autoincKey();

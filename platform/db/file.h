@@ -139,6 +139,11 @@ std::optional<std::int64_t> primeAutoInc(const File& file);
 // Gives a number primed and not added back (when nothing took a later one), and clears the
 // buffer's number.
 bool cancelAutoInc(const File& file);
+// Takes the next `count` numbers of the file's autoinc key in one statement for rows this
+// transaction is about to add (its adds number from them first, and numbers not used go back
+// at COMMIT): a run that knows how many lines it writes. Nothing is taken outside a
+// transaction, for a key with leading parts, or while numbers taken earlier are still unused.
+bool reserveAutoInc(const File& file, std::int64_t count);
 
 // ---- transactions -----------------------------------------------------------------------------
 

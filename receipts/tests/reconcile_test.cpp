@@ -5,12 +5,16 @@
 #include <vector>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
+#include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/gltransb.h"
 #include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/globals.h"
@@ -225,6 +229,49 @@ TEST_F(Refund, TheReceiptAndItsCheckAreWrittenTogether) {
   EXPECT_FALSE(postRefund(r, 20, 7, error));
   EXPECT_EQ(co.company.count("GLTRANSGROUP"), 1);
   for (const ReconcileRow& row : loadReconcileRows()) EXPECT_NE(row.receiptNumber, r);
+}
+
+// One press of "Post" refunding three receipts: each gets its own check in its own period,
+// the lines numbered apart; one that cannot be refunded leaves the others written.
+TEST_F(Refund, ARunOfRefundsWritesEachCheckInItsPeriod) {
+  TestCompany::add(GLBATCH, [] {
+    GLB.BatchID = 7;
+    GLB.Description = "Checks";
+  });
+  for (Short p : {4, 5}) {
+    TestCompany::add(GLFISCAL, [&] {
+      GLF.FiscalPeriod = p;
+      GLF.PeriodLabel = "P" + std::to_string(p);
+    });
+  }
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"RefundsPayable\" = '2300', \"BankAccount\" = '1000'");
+  const Long april = postedReceipt(120);
+  const Long refunded = postedReceipt(50, 0, [] { ARR.RefundAmount = 5; });
+  const Long may = postedReceipt(90, 0, [] { ARR.FPPosted = 5; });
+  RefundRun run;
+  std::string error;
+  ASSERT_TRUE(run.post(april, 20, 7, error)) << error;
+  EXPECT_FALSE(run.post(refunded, 10, 7, error));
+  EXPECT_FALSE(run.post(may, 15, 8, error));  // no such batch
+  ASSERT_TRUE(run.post(may, 15, 7, error)) << error;
+
+  EXPECT_EQ(co.company.count("GLTRANSGROUP"), 2);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"RefundAmount\" <> 0"), 3);
+  std::map<Long, std::string> checks;  // by receipt: period label, amount
+  db::forAll(&GLTRANSGROUP_Rec::KEYGROUPNO, [&](const GLTRANSGROUP_Rec& g) {
+    checks[g.ReceiptNumber] = g.PeriodLabel.clip() + " " + Decimal(g.CheckAmount).toString() + " " + g.BatchID.clip();
+  });
+  EXPECT_EQ(checks[april], "P4 20.00 7");
+  EXPECT_EQ(checks[may], "P5 15.00 7");
+  std::string lines;
+  std::set<Long> ids;
+  db::forAll(&GLTRANSB_Rec::KEYRECORDID, [&](const GLTRANSB_Rec& t) {
+    ids.insert(t.RecordID);
+    lines += t.PeriodLabel.clip() + ":" + t.Account.clip() + ":" + static_cast<char>(t.Kind) + ":" +
+             Decimal(t.Amount).toString() + " ";
+  });
+  EXPECT_EQ(lines, "P4:1000:C:20.00 P4:2300:D:20.00 P5:1000:C:15.00 P5:2300:D:15.00 ");
+  EXPECT_EQ(ids.size(), 4u);
 }
 
 }  // namespace

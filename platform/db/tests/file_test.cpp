@@ -400,6 +400,25 @@ TEST_P(AccessTest, TheHeldWriteCheckNamesOnlyTheTransactionOpenNow) {
 
 // What a posting run writes many rows at a time: rows numbered as ADD numbers them, then the
 // entry rows it posted deleted together, all or nothing.
+// A run that knows how many rows it adds takes their numbers in one go: its adds use them in
+// order, those it did not use go back at COMMIT, and a rollback gives back all of them.
+TEST_P(AccessTest, NumbersTakenTogetherServeTheAddsAndTheUnusedGoBack) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  EXPECT_EQ(addCustomer("before"), 1);
+  EXPECT_TRUE(db::reserveAutoInc(KTCUST, 5));  // outside a transaction: nothing taken
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  ASSERT_TRUE(db::reserveAutoInc(KTCUST, 4));
+  EXPECT_EQ(addCustomer("a"), 2);
+  EXPECT_EQ(addCustomer("b"), 3);
+  ASSERT_TRUE(COMMIT());
+  EXPECT_EQ(addCustomer("after"), 4);
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  ASSERT_TRUE(db::reserveAutoInc(KTCUST, 10));
+  EXPECT_EQ(addCustomer("rolled back"), 5);
+  ASSERT_TRUE(ROLLBACK());
+  EXPECT_EQ(addCustomer("again"), 5);
+}
+
 TEST_P(AccessTest, BulkRowsAreNumberedAndDeletedTogether) {
   ASSERT_TRUE(OPEN(KTCUST));
   EXPECT_EQ(addCustomer("before"), 1);

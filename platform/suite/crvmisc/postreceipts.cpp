@@ -520,17 +520,34 @@ ReceiptPostingResult postReceiptBatches(const std::vector<Long>& batchIds) {
   return run.go();
 }
 
-bool writeRefundCheck(const RefundCheck& check) {
+bool readRefundLedger(RefundLedger& out, bool& found) {
   SYSTEMS_Rec s;
-  if (db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; }).failed())
-    return false;
-  const std::string bank = s.BankAccount.clip();
-  const std::string payable = s.RefundsPayable.clip();
-  GLFISCAL_Rec f;
-  const db::Read period =
-      db::find(f, &GLFISCAL_Rec::KEYFISCALPERIOD, [&](GLFISCAL_Rec& k) { k.FiscalPeriod = check.fiscalPeriod; });
-  if (period.failed()) return false;
-  const std::string label = period ? f.PeriodLabel.clip() : std::string();
+  const db::Read r = db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  if (r.failed()) return false;
+  found = bool(r);
+  out.bank = found ? s.BankAccount.clip() : std::string();
+  out.payable = found ? s.RefundsPayable.clip() : std::string();
+  return true;
+}
+
+bool writeRefundCheck(const RefundCheck& check) {
+  RefundLedger ledger;
+  bool found = false;
+  return readRefundLedger(ledger, found) && writeRefundCheck(check, ledger);
+}
+
+bool writeRefundCheck(const RefundCheck& check, RefundLedger& ledger) {
+  const std::string& bank = ledger.bank;
+  const std::string& payable = ledger.payable;
+  auto known = ledger.periodLabels.find(check.fiscalPeriod);
+  if (known == ledger.periodLabels.end()) {
+    GLFISCAL_Rec f;
+    const db::Read period =
+        db::find(f, &GLFISCAL_Rec::KEYFISCALPERIOD, [&](GLFISCAL_Rec& k) { k.FiscalPeriod = check.fiscalPeriod; });
+    if (period.failed()) return false;
+    known = ledger.periodLabels.emplace(check.fiscalPeriod, period ? f.PeriodLabel.clip() : std::string()).first;
+  }
+  const std::string& label = known->second;
 
   GLTRANSGROUP_Rec g;
   CLEAR(g);
@@ -568,9 +585,13 @@ bool writeRefundCheck(const RefundCheck& check) {
   if (!db::add(g)) return false;
   const UShort group = g.GroupNo;
 
+  // The check's two lines: their numbers taken together, written in one statement.
+  db::OwnRow<GLTRANSB_Rec> row;
+  if (!db::reserveAutoInc(row.file(), 2)) return false;
+  db::BulkWriter lines(row.file());
   for (int line = 1; line <= 2; ++line) {
     const bool credit = line == 1;
-    GLTRANSB_Rec t;
+    GLTRANSB_Rec& t = *row;
     CLEAR(t);
     t.GroupNo = group;
     t.Account = credit ? bank : payable;
@@ -589,9 +610,9 @@ bool writeRefundCheck(const RefundCheck& check) {
     t.Amount = check.amount;
     t.CustomerID = credit ? check.customerId : 0;
     t.UserID = credit ? USERID.str() : std::string();
-    if (!db::add(t)) return false;
+    if (!lines.add()) return false;
   }
-  return true;
+  return lines.finish();
 }
 
 void registerReceiptBatchPosting() {

@@ -31,6 +31,7 @@
 //
 // A receipt still being entered (its form holds the reserved row) is left in its batch and
 // posted another time. A batch another user has open for entry is refused.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,16 @@ struct RefundCheck {
   Decimal amount;
 };
 bool writeRefundCheck(const RefundCheck& check);
+// What the checks of a run of refunds read once: the company's bank and refunds payable
+// accounts, and the labels of the periods its checks fall in (kept as they are met).
+struct RefundLedger {
+  std::string bank, payable;
+  std::map<Short, std::string> periodLabels;
+};
+// The accounts from the company row: false when the database failed (the error state says
+// why); `found` tells whether there is a company row.
+bool readRefundLedger(RefundLedger& out, bool& found);
+bool writeRefundCheck(const RefundCheck& check, RefundLedger& ledger);
 
 // Registers the run for POSTTYPE 3: it posts the batches in TAGQUE and, when they cannot be
 // posted, tells the user why ("Posting", exclamation icon).
