@@ -910,9 +910,14 @@ bool View::Impl::buildConditions(Connection& c) {
       walked = containsWalk(c, pt, containsText, failed);
     if (failed) return failFromDb(c, pt.def->name);
     if (walked) {
+      // Each row is looked up by its id behind a fence: on a table small enough to read whole,
+      // the server would otherwise test the text on every row of it and sort what the walk
+      // named (38 ms for a page of 20,000 contacts against 3 ms walking).
       const std::string primary = pt.table + " " + d.quote(tables[0].alias);
-      queryFrom = walked->source + " JOIN " + primary + " ON " + qualified(d, tables[0].alias, kRowIdColumn) + " = " +
-                  walked->rowId + " AND " + walked->on + fromSql.substr(primary.size());
+      const std::string row = d.quote("crv_r");
+      queryFrom = walked->source + " JOIN LATERAL (SELECT * FROM " + pt.table + " " + row + " WHERE " +
+                  qualified(d, "crv_r", kRowIdColumn) + " = " + walked->rowId + " OFFSET 0) " +
+                  d.quote(tables[0].alias) + " ON " + walked->on + fromSql.substr(primary.size());
       fromParams = std::move(walked->params);
       // The order and the page's position are the walk's columns: its index serves both.
       const KeySql& ks = pt.keys[static_cast<std::size_t>(orderKey)];
