@@ -172,15 +172,16 @@ class DetailListing : public CustomerReport {
       field(band, {x + 802, 583, 800, kH}, t(&ARSHIPTO_Rec::TaxCode), "@s10");
     });
 
-    phoneHeading_ = r.addDetail("?PHONEHEADING", 330);
-    r.addHRule(phoneHeading_, {52, 62}, 7333);
-    r.addString(phoneHeading_, "", {198, 0, 3000, kH}, "@s30", fn([this] { return Value(subheader_); }))
+    // Headed as the other sections are: the heading over its rule, the columns' captions below.
+    phoneHeading_ = r.addDetail("?PHONEHEADING", 450);
+    r.addString(phoneHeading_, "", {198, 52, 3000, kH}, "@s30", fn([this] { return Value(subheader_); }))
         .font.bold = true;
+    r.addHRule(phoneHeading_, {52, 230}, 7333);
     for (int32_t x : {0, 2500, 5000}) {
-      label(phoneHeading_, x + 219, 156, "Type", 440);
-      label(phoneHeading_, x + 667, 156, "Number", 800);
-      label(phoneHeading_, x + 1479, 156, "Extension", 600);
-      r.addHRule(phoneHeading_, {x + 115, 292}, 1917);
+      label(phoneHeading_, x + 219, 260, "Type", 440);
+      label(phoneHeading_, x + 667, 260, "Number", 800);
+      label(phoneHeading_, x + 1479, 260, "Extension", 600);
+      r.addHRule(phoneHeading_, {x + 115, 420}, 1917);
     }
     phones_.build([this](Id band, int32_t x, int cell) {
       const PHONE_Rec& p = phone_[static_cast<std::size_t>(cell)];
@@ -189,15 +190,15 @@ class DetailListing : public CustomerReport {
       field(band, {x + 1479, 0, 500, kH}, [&p] { return Value(p.Extension.clip()); }, "@s5");
     });
 
-    contactHeading_ = r.addDetail("?CONTACTHEADING", 330);
-    r.addHRule(contactHeading_, {52, 62}, 7333);
-    r.addString(contactHeading_, "", {198, 0, 3000, kH}, "@s30", fn([this] { return Value(subheader_); }))
+    contactHeading_ = r.addDetail("?CONTACTHEADING", 450);
+    r.addString(contactHeading_, "", {198, 52, 3000, kH}, "@s30", fn([this] { return Value(subheader_); }))
         .font.bold = true;
-    label(contactHeading_, 115, 156, "Contact Name", 1600);
-    label(contactHeading_, 1813, 156, "Phone", 780);
-    label(contactHeading_, 2615, 156, "Extension", 500);
-    label(contactHeading_, 3135, 156, "Email", 1600);
-    r.addHRule(contactHeading_, {115, 292}, 4760);
+    r.addHRule(contactHeading_, {52, 230}, 7333);
+    label(contactHeading_, 115, 260, "Contact Name", 1600);
+    label(contactHeading_, 1813, 260, "Phone", 780);
+    label(contactHeading_, 2615, 260, "Extension", 500);
+    label(contactHeading_, 3135, 260, "Email", 1600);
+    r.addHRule(contactHeading_, {115, 420}, 4760);
     contact_ = r.addDetail("?CONTACT", kH + 6);
     field(contact_, {115, 0, 1680, kH}, [this] { return Value(fullName2_); }, "@s40");
     field(contact_, {1813, 0, 780, kH}, [this] { return Value(contactRow_.Phone.clip()); }, "@s14");
