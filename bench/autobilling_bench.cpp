@@ -72,12 +72,7 @@ const std::vector<File>& tables() {
 }
 
 void setUpCompany() {
-  for (const File& f : tables())
-    if (!isOpen(f) && !OPEN(f)) die("open");
-  if (connection()->engine() == Engine::PostgreSQL) {
-    for (const File& f : tables()) EMPTY(f);
-    connection()->execute("DELETE FROM crv_sequences");
-  }
+  crv::bench::openEmptied(tables());
   {
     Transaction t({SYSTEMS, ARBATCH}, 30);
     CLEAR(SYS);

@@ -73,12 +73,7 @@ const std::vector<File>& tables() {
 std::string jobName(std::int64_t j) { return "D" + std::to_string(1000 + j); }
 
 void setUpCompany() {
-  for (const File& f : tables())
-    if (!isOpen(f) && !OPEN(f)) die("open");
-  if (connection()->engine() == Engine::PostgreSQL) {
-    for (const File& f : tables()) EMPTY(f);
-    connection()->execute("DELETE FROM crv_sequences");
-  }
+  crv::bench::openEmptied(tables());
   Transaction t({SYSTEMS, ARCUST, ARBATCH, JCHEADER, JCPHASE, JCBILLHD}, 30);
   if (!t) die("logout");
   CLEAR(SYS);

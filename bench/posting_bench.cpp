@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/posting_main.h"
 #include "bench/raw_sql.h"
 #include "bench/timing.h"
 #include "platform/db/engine.h"
@@ -111,12 +112,7 @@ void lineOf(std::int64_t i, int n, ARDETB_Rec& d) {
 
 // A fresh company holding one batch of gInvoices invoices.
 void setUpCompany() {
-  for (const File& f : tables())
-    if (!isOpen(f) && !OPEN(f)) die("open");
-  if (connection()->engine() == Engine::PostgreSQL) {
-    for (const File& f : tables()) EMPTY(f);
-    connection()->execute("DELETE FROM crv_sequences");
-  }
+  crv::bench::openEmptied(tables());
   Transaction t({ARCUST, ARINVB, ARDETB, SYSTEMS, GLMASTER, GLFISCAL, ARBATCH}, 30);
   if (!t) die("logout");
   CLEAR(SYS);

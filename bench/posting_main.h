@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/raw_sql.h"
+#include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/suite/crvdata/globals.h"
 
@@ -26,6 +28,17 @@ inline std::vector<RunsOn> engines() {
   std::vector<RunsOn> out{{"sqlite", ""}};
   if (const char* pg = std::getenv("CRV_BENCH_PG_URL")) out.push_back({"postgres", pg});
   return out;
+}
+
+// Opens a case's tables for a fresh company: on PostgreSQL the database is kept from round to
+// round, so its tables and numbering start empty again.
+inline void openEmptied(const std::vector<db::File>& tables) {
+  for (const db::File& f : tables)
+    if (!db::isOpen(f) && !db::OPEN(f)) crvbench::die("open");
+  if (db::connection()->engine() == db::Engine::PostgreSQL) {
+    for (const db::File& f : tables) db::EMPTY(f);
+    db::connection()->execute("DELETE FROM crv_sequences");
+  }
 }
 
 // Registers a case timed by hand in milliseconds, `iterations` rounds a repetition.

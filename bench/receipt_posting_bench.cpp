@@ -75,12 +75,7 @@ Decimal amountOf(std::int64_t i) { return Decimal::fromScaled(5000 + (i * 37) % 
 Long customerOf(std::int64_t i) { return static_cast<Long>(1 + i % kCustomers); }
 
 void setUpCompany() {
-  for (const File& f : tables())
-    if (!isOpen(f) && !OPEN(f)) die("open");
-  if (connection()->engine() == Engine::PostgreSQL) {
-    for (const File& f : tables()) EMPTY(f);
-    connection()->execute("DELETE FROM crv_sequences");
-  }
+  crv::bench::openEmptied(tables());
   Transaction t({SYSTEMS, GLMASTER, GLFISCAL, ARCUST, ARBATCHR, ARRCPTB, ARINVREB, ARINV}, 30);
   if (!t) die("logout");
   CLEAR(SYS);

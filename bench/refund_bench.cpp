@@ -74,12 +74,7 @@ std::vector<std::pair<Long, Decimal>> marked() {
 }
 
 void setUpCompany() {
-  for (const File& f : tables())
-    if (!isOpen(f) && !OPEN(f)) die("open");
-  if (connection()->engine() == Engine::PostgreSQL) {
-    for (const File& f : tables()) EMPTY(f);
-    connection()->execute("DELETE FROM crv_sequences");
-  }
+  crv::bench::openEmptied(tables());
   Transaction t({SYSTEMS, ARCUST, ARRCPT, GLBATCH, GLFISCAL}, 30);
   if (!t) die("logout");
   CLEAR(SYS);

@@ -138,12 +138,7 @@ void ringUpSale(std::int64_t s) {
 }
 
 void setUpCompany() {
-  for (const File& f : tables())
-    if (!isOpen(f) && !OPEN(f)) die("open");
-  if (connection()->engine() == Engine::PostgreSQL) {
-    for (const File& f : tables()) EMPTY(f);
-    connection()->execute("DELETE FROM crv_sequences");
-  }
+  crv::bench::openEmptied(tables());
   Transaction t(tables(), 30);
   if (!t) die("logout");
   CLEAR(SYS);

@@ -77,12 +77,7 @@ std::int64_t expectedPayables() {
 }
 
 void setUpCompany() {
-  for (const File& f : tables())
-    if (!isOpen(f) && !OPEN(f)) die("open");
-  if (connection()->engine() == Engine::PostgreSQL) {
-    for (const File& f : tables()) EMPTY(f);
-    connection()->execute("DELETE FROM crv_sequences");
-  }
+  crv::bench::openEmptied(tables());
   Transaction t({SYSTEMS, ARCUST, ARBATCH, APVENDOR, JCHEADER, JCPHASE, JCCOST}, 30);
   if (!t) die("logout");
   CLEAR(SYS);

@@ -175,12 +175,7 @@ GLTRANS_Rec ledgerOf(bool invoice, std::int64_t n, int line) {
 }
 
 void setUpCompany() {
-  for (const File& f : tables())
-    if (!isOpen(f) && !OPEN(f)) die("open");
-  if (connection()->engine() == Engine::PostgreSQL) {
-    for (const File& f : tables()) EMPTY(f);
-    connection()->execute("DELETE FROM crv_sequences");
-  }
+  crv::bench::openEmptied(tables());
   Transaction t(std::span<const File>(tables()), 30);
   if (!t) die("logout");
   CLEAR(SYS);
