@@ -1,6 +1,7 @@
 // The browser test of the real program: makes a sample company in a temporary folder with
 // `corvane init --demo`, serves it with `corvane serve`, and drives it in headless Chromium.
-// Skipped (exit 77, as ctest expects) when Chromium or playwright-core is missing.
+// Fails, saying what is missing, without Chromium or playwright-core (scripts/setup.sh
+// installs both).
 //
 //   CRV_CORVANE          the corvane program
 //   CRV_E2E_PLAYWRIGHT   the folder whose node_modules holds playwright-core
@@ -20,16 +21,16 @@ const chromium = process.env.CRV_E2E_CHROMIUM || '/usr/bin/chromium';
 const playwrightHome = process.env.CRV_E2E_PLAYWRIGHT || path.join(here, '..', '..', 'platform', 'web', 'e2e');
 const corvane = process.env.CRV_CORVANE;
 if (!existsSync(chromium)) {
-  console.log(`skipped: no Chromium at ${chromium}`);
-  process.exit(77);
+  console.log(`cannot run: no Chromium at ${chromium}`);
+  process.exit(1);
 }
 if (!existsSync(path.join(playwrightHome, 'node_modules', 'playwright-core'))) {
-  console.log(`skipped: run "npm ci" in ${playwrightHome} first`);
-  process.exit(77);
+  console.log(`cannot run: no playwright-core in ${playwrightHome}: run scripts/setup.sh (it runs "npm ci" there)`);
+  process.exit(1);
 }
 if (!corvane || !existsSync(corvane)) {
-  console.log('skipped: set CRV_CORVANE to the corvane program');
-  process.exit(77);
+  console.log('cannot run: set CRV_CORVANE to the corvane program');
+  process.exit(1);
 }
 
 const root = mkdtempSync(path.join(os.tmpdir(), 'crv-host-e2e-'));
