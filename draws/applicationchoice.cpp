@@ -33,7 +33,9 @@ class ApplicationChoice {
   ApplicationChoice() {
     std::string jobs;
     (void)db::forAll(&JCHEADER_Rec::KEYJOBID, [&](const JCHEADER_Rec& j) {
-      if (j.BillingType.clip() == "A" && j.Closed == 0) jobs += (jobs.empty() ? "" : "|") + j.JobID.clip();
+      if (j.BillingType.clip() != "A" || j.Closed != 0) return;
+      if (!jobs.empty()) jobs += '|';
+      jobs += j.JobID.clip();
     });
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 230, 70).icon("Ar.ico");

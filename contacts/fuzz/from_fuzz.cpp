@@ -3,7 +3,17 @@
 // expression is asked only of short texts, where its backtracking stays cheap.
 #include <cstddef>
 #include <cstdint>
+// g++ 12 takes a std::function inside the regex compiler's states for uninitialised once it
+// inlines them (a false alarm of the library's own code): nothing of ours is in question.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <functional>
 #include <regex>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <string_view>
 
