@@ -1,7 +1,5 @@
 #include "platform/web/server.h"
 
-#include <httplib.h>
-#include <openssl/ssl.h>
 #include <sodium.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -38,6 +36,8 @@
 #include <vector>
 
 #include "platform/web/heap.h"
+#include "platform/web/http.h"
+#include "platform/web/pool.h"
 
 namespace crv::web {
 
@@ -210,110 +210,6 @@ std::string contentTypeFor(const fs::path& p) {
   auto it = types.find(lower(p.extension().string()));
   return it == types.end() ? "application/octet-stream" : it->second;
 }
-
-// cpp-httplib runs each connection on a task-queue thread for the connection's life.
-// Its own pool is fixed in size; this one starts empty and grows to a limit, so a few
-// waiting long polls never starve everyone else, and threads beyond `kept` end once idle
-// for `idleEnd`. The password checks run on one of their own.
-class GrowingPool : public httplib::TaskQueue {
- public:
-  // `onStart` (when given) runs first on each thread the pool starts.
-  GrowingPool(std::size_t max, std::size_t kept, std::chrono::milliseconds idleEnd, std::function<void()> onStart = {})
-      : max_(std::max<std::size_t>(1, max)), kept_(kept), idleEnd_(idleEnd), onStart_(std::move(onStart)) {}
-  void enqueue(std::function<void()> fn) override { add(std::move(fn), false); }
-  // As enqueue, but false (and `fn` not kept) once the pool is shut down.
-  bool submit(std::function<void()> fn) { return add(std::move(fn), true); }
-  void shutdown() override {
-    std::map<std::thread::id, std::thread> all;
-    {
-      std::lock_guard lock(mutex_);
-      shutdown_ = true;
-    }
-    cond_.notify_all();
-    for (;;) {
-      {
-        std::lock_guard lock(mutex_);
-        if (threads_.empty() && retired_.empty()) break;
-        all.merge(threads_);
-        for (auto& t : retired_) all.emplace(t.get_id(), std::move(t));
-        retired_.clear();
-      }
-      for (auto& [id, t] : all)
-        if (t.joinable()) t.join();
-      all.clear();
-    }
-  }
-
- private:
-  bool add(std::function<void()> fn, bool refuseAfterShutdown) {
-    std::lock_guard lock(mutex_);
-    if (refuseAfterShutdown && shutdown_) return false;
-    reapRetired();
-    jobs_.push_back(std::move(fn));
-    if (jobs_.size() > idle_ && threads_.size() < max_) {
-      std::thread t([this] {
-        if (onStart_) onStart_();
-        work();
-      });
-      const std::thread::id id = t.get_id();
-      threads_.emplace(id, std::move(t));
-    } else {
-      cond_.notify_one();
-    }
-    return true;
-  }
-
-  // A burst of sessions (fifty sign-ins, each with its long poll) grows the pool; once the
-  // burst is over the threads it no longer needs end, and the memory their allocator arenas
-  // kept goes back to the system, so the server's memory returns near its idle figure.
-  void work() {
-    for (;;) {
-      std::function<void()> fn;
-      {
-        std::unique_lock lock(mutex_);
-        ++idle_;
-        const bool woken = cond_.wait_for(lock, idleEnd_, [&] { return shutdown_ || !jobs_.empty(); });
-        --idle_;
-        if (!woken) {
-          if (threads_.size() <= kept_) continue;
-          retire();
-          lock.unlock();
-          trimHeap();
-          return;
-        }
-        if (jobs_.empty()) return;
-        fn = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      fn();
-    }
-  }
-  // Under the lock: this thread leaves the pool; a later enqueue or the shutdown joins it.
-  void retire() {
-    auto it = threads_.find(std::this_thread::get_id());
-    if (it == threads_.end()) return;
-    retired_.push_back(std::move(it->second));
-    threads_.erase(it);
-  }
-  // Under the lock: threads that retired are joined (they have ended or are ending).
-  void reapRetired() {
-    for (auto& t : retired_)
-      if (t.joinable()) t.join();
-    retired_.clear();
-  }
-
-  std::size_t max_;
-  std::size_t kept_;
-  std::chrono::milliseconds idleEnd_;
-  std::function<void()> onStart_;
-  std::mutex mutex_;
-  std::condition_variable cond_;
-  std::deque<std::function<void()>> jobs_;
-  std::map<std::thread::id, std::thread> threads_;
-  std::vector<std::thread> retired_;
-  std::size_t idle_ = 0;
-  bool shutdown_ = false;
-};
 
 // Password checks run on threads of their own. A check keeps a core and tens of MiB busy for
 // a good part of a second: fifty users signing in together would slow every page of the
@@ -544,13 +440,11 @@ struct WebServer::Impl {
   bool tls = false;
   std::unique_ptr<WorkerLauncher> launcher;
   SignInThrottle throttle;
-  std::unique_ptr<httplib::Server> http;
-  std::thread listen_thread;
+  std::unique_ptr<http::Server> http;
   std::thread relay_thread;
   int wake_fd = -1;
   int relay_fd = -1;  // the relay's epoll set
   int bound_port = 0;
-  int listen_socket = -1;  // the library's, once bound
 
   std::atomic<bool> started{false};
   std::atomic<bool> stopping{false};
@@ -620,42 +514,29 @@ struct WebServer::Impl {
   PasswordChecks checks;
 
   // ---------------------------------------------------------------- answers
-  static void answer(httplib::Response& res, int status, const json& body) {
+  static void answer(http::Response& res, int status, const json& body) {
     res.status = status;
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
   }
-  static void fail(httplib::Response& res, int status, const std::string& message) {
+  static void fail(http::Response& res, int status, const std::string& message) {
     answer(res, status, json{{"error", message}});
   }
   // Closes the connection once the answer is out. For a request whose body was not read
   // (or not all of it): what is left of the body must never be read as the next request.
-  // The library closes a connection whose answer could not be written whole, so the
-  // answer goes out in one chunk from a provider that then reports failure.
-  static void closeAfter(httplib::Response& res) {
-    auto body = std::make_shared<std::string>(std::move(res.body));
-    res.body.clear();
-    const std::string type = res.get_header_value("Content-Type");
-    res.headers.erase("Content-Type");
-    res.set_header("Connection", "close");
-    res.set_chunked_content_provider(type.c_str(), [body](std::size_t, httplib::DataSink& sink) {
-      if (!body->empty()) sink.write(body->data(), body->size());
-      sink.done();
-      return false;
-    });
-  }
+  static void closeAfter(http::Response& res) { res.close = true; }
   std::string cookie(const std::string& value, bool clear) const {
     std::string c = std::string(kCookieName) + "=" + value + "; Path=/; HttpOnly; SameSite=Strict";
     if (clear) c += "; Max-Age=0";
     if (tls) c += "; Secure";
     return c;
   }
-  void signedOut(httplib::Response& res) const {
+  void signedOut(http::Response& res) const {
     res.set_header("Set-Cookie", cookie("", true));
     fail(res, 401, "Not signed in.");
   }
 
   // Every request of a session asks this first, so it reads the header where it lies.
-  static std::optional<std::string> cookieId(const httplib::Request& req) {
+  static std::optional<std::string> cookieId(const http::Request& req) {
     const std::string_view name = kCookieName;
     const auto [from, to] = req.headers.equal_range("Cookie");
     for (auto it = from; it != to; ++it) {
@@ -675,7 +556,7 @@ struct WebServer::Impl {
     return std::nullopt;
   }
 
-  std::shared_ptr<Session> find(const httplib::Request& req) {
+  std::shared_ptr<Session> find(const http::Request& req) {
     auto id = cookieId(req);
     if (!id) return nullptr;
     std::shared_ptr<Session> s;
@@ -698,7 +579,7 @@ struct WebServer::Impl {
   }
 
   // The request's live session, or nullptr with the answer already written.
-  std::shared_ptr<Session> session(const httplib::Request& req, httplib::Response& res, bool need_token) {
+  std::shared_ptr<Session> session(const http::Request& req, http::Response& res, bool need_token) {
     auto s = find(req);
     if (!s) {
       signedOut(res);
@@ -739,7 +620,7 @@ struct WebServer::Impl {
   }
 
   // ---------------------------------------------------------------- handlers
-  void login(const httplib::Request& req, httplib::Response& res) {
+  void login(const http::Request& req, http::Response& res) {
     json body = json::parse(req.body, nullptr, false);
     wipe(const_cast<std::string&>(req.body));  // it held the password
     if (body.is_discarded() || !body.is_object() || !body.contains("user") || !body["user"].is_string() ||
@@ -1037,13 +918,13 @@ struct WebServer::Impl {
 
   // POST /api/upload: the body streams into a new file of the session's upload area. An
   // upload refused before its body was read whole closes its connection.
-  void upload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+  void upload(const http::Request& req, http::Response& res, const http::ContentReader& reader) {
     bool body_read = false;
     storeUpload(req, res, reader, body_read);
     if (!body_read) closeAfter(res);
   }
 
-  void storeUpload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
+  void storeUpload(const http::Request& req, http::Response& res, const http::ContentReader& reader,
                    bool& body_read) {
     auto s = session(req, res, true);
     if (!s) return;
@@ -1151,15 +1032,15 @@ struct WebServer::Impl {
   }
 
   // GET /api/download/T[/N] and /api/image/T/N: a file the worker left in its area.
-  void sessionFile(const httplib::Request& req, httplib::Response& res, const char* area, bool attachment) {
+  void sessionFile(const http::Request& req, http::Response& res, const char* area, bool attachment) {
     auto s = find(req);
     auto notFound = [&] { fail(res, 404, "No such file."); };
     if (!s) {
       signedOut(res);
       return;
     }
-    const std::string token = req.matches.size() > 1 ? req.matches[1].str() : std::string();
-    std::string name = req.matches.size() > 2 ? req.matches[2].str() : std::string();
+    const std::string token = req.matches.size() > 1 ? req.matches[1] : std::string();
+    std::string name = req.matches.size() > 2 ? req.matches[2] : std::string();
     std::error_code ec;
     const fs::path root = folderOf(*s);
     const fs::path dir = root / area / token;
@@ -1206,19 +1087,18 @@ struct WebServer::Impl {
     if (!*in || ec) return notFound();
     res.status = 200;
     res.set_content_provider(static_cast<std::size_t>(size), type,
-                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             [in](std::size_t offset, std::size_t length, const http::DataSink& sink) {
                                char buf[65536];
                                in->seekg(static_cast<std::streamoff>(offset));
                                const auto n = static_cast<std::streamsize>(std::min(length, sizeof buf));
                                in->read(buf, n);
                                const auto got = in->gcount();
                                if (got <= 0) return false;
-                               sink.write(buf, static_cast<std::size_t>(got));
-                               return true;
+                               return sink(buf, static_cast<std::size_t>(got));
                              });
   }
 
-  void logout(const httplib::Request& req, httplib::Response& res) {
+  void logout(const http::Request& req, http::Response& res) {
     auto s = session(req, res, true);
     if (!s) return;
     closeInOrder(s, "signed out");
@@ -1243,7 +1123,7 @@ struct WebServer::Impl {
     log("session " + std::to_string(s->id) + " of " + forLog(s->user.name) + " closing: " + reason);
   }
 
-  void sessionInfo(const httplib::Request& req, httplib::Response& res) {
+  void sessionInfo(const http::Request& req, http::Response& res) {
     auto s = session(req, res, false);
     if (!s) return;
     answer(res, 200, json{{"user", s->user.name}, {"csrf", s->csrf}});
@@ -1251,7 +1131,7 @@ struct WebServer::Impl {
 
   // The "after" of an events poll or an answered action: the browser has every message up
   // to it. False (with the answer written) when it is malformed.
-  static bool afterParam(const httplib::Request& req, httplib::Response& res, std::uint64_t& after) {
+  static bool afterParam(const http::Request& req, http::Response& res, std::uint64_t& after) {
     after = 0;
     if (!req.has_param("after")) return true;
     const std::string a = req.get_param_value("after");
@@ -1279,7 +1159,7 @@ struct WebServer::Impl {
 
   // Under the session's lock: the answer {"seq":S,"messages":[…]} with every message kept,
   // written straight into the reply's body; each message's text is the worker's own.
-  static void writeMessages(Session& s, std::uint64_t after, httplib::Response& res) {
+  static void writeMessages(Session& s, std::uint64_t after, http::Response& res) {
     std::string& body = res.body;
     body.clear();
     std::size_t size = 40 + s.outbox_bytes + s.outbox.size();
@@ -1303,7 +1183,7 @@ struct WebServer::Impl {
   // action out, at most action_wait, and carries what the worker sent meanwhile as an
   // events poll would, so a user's move costs one request; the page's poll is not woken for
   // those messages. Without them: 202 {} at once, and everything comes by the poll.
-  void action(const httplib::Request& req, httplib::Response& res) {
+  void action(const http::Request& req, http::Response& res) {
     auto s = session(req, res, true);
     if (!s) return;
     if (req.body.size() > cfg.max_request_bytes) {
@@ -1410,7 +1290,7 @@ struct WebServer::Impl {
     }
   }
 
-  void events(const httplib::Request& req, httplib::Response& res) {
+  void events(const http::Request& req, http::Response& res) {
     auto s = session(req, res, true);
     if (!s) return;
     std::uint64_t after = 0;
@@ -1439,7 +1319,7 @@ struct WebServer::Impl {
     if (ended) endSession(s, "delivered");
   }
 
-  void staticFile(const httplib::Request& req, httplib::Response& res) {
+  void staticFile(const http::Request& req, http::Response& res) {
     auto notFound = [&] {
       res.status = 404;
       res.set_content("Not found\n", "text/plain; charset=utf-8");
@@ -1480,7 +1360,7 @@ struct WebServer::Impl {
   // names given in the configuration. Anything else is a page from another name that
   // resolves here (DNS rebinding) and is refused, as the browser would otherwise treat it
   // as that page's own origin.
-  bool knownHost(const httplib::Request& req) const {
+  bool knownHost(const http::Request& req) const {
     if (req.get_header_value_count("Host") != 1) return false;
     std::string host = lower(req.get_header_value("Host"));
     if (!host.empty() && host.front() == '[') {
@@ -1507,7 +1387,7 @@ struct WebServer::Impl {
   // than its call allows. A POST must be JSON and, when the browser names its origin, come
   // from this server. A request refused here has its connection closed, since its body
   // (unread) would otherwise be taken for the next request.
-  httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) {
+  bool screen(const http::Request& req, http::Response& res) {
     const bool api = req.path.rfind("/api/", 0) == 0;
     if (api) {
       res.set_header("Cache-Control", "no-store");
@@ -1516,7 +1396,7 @@ struct WebServer::Impl {
     auto refuse = [&](int status, const std::string& message) {
       fail(res, status, message);
       closeAfter(res);
-      return httplib::Server::HandlerResponse::Handled;
+      return false;
     };
     if (!knownHost(req)) return refuse(421, "This server does not answer to that name.");
     const bool has_length = req.has_header("Content-Length");
@@ -1529,7 +1409,7 @@ struct WebServer::Impl {
     const unsigned long long declared = has_length ? std::stoull(length) : 0;
     if (req.method == "GET" || req.method == "HEAD") {
       if (chunked || declared > 0) return refuse(400, "A request to read carries no body.");
-      return httplib::Server::HandlerResponse::Unhandled;
+      return true;
     }
     if (req.method != "POST") return refuse(405, "Method not allowed.");
     if (req.has_header("Origin")) {
@@ -1550,52 +1430,77 @@ struct WebServer::Impl {
         return refuse(415, "Requests are sent as application/json.");
       }
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return true;
   }
 
-  void routes() {
-    httplib::Server& s = *http;
-    s.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
-                           {"X-Content-Type-Options", "nosniff"},
-                           {"X-Frame-Options", "DENY"},
-                           {"Referrer-Policy", "no-referrer"},
-                           {"Cross-Origin-Opener-Policy", "same-origin"}});
-    s.set_payload_max_length(std::max(cfg.max_request_bytes, cfg.max_upload_bytes));
-    s.set_pre_routing_handler([this](const auto& req, auto& res) { return screen(req, res); });
-    s.Post("/api/login", [this](const auto& req, auto& res) { login(req, res); });
-    s.Post("/api/logout", [this](const auto& req, auto& res) { logout(req, res); });
-    s.Post("/api/action", [this](const auto& req, auto& res) { action(req, res); });
-    s.Get("/api/session", [this](const auto& req, auto& res) { sessionInfo(req, res); });
-    s.Get("/api/events", [this](const auto& req, auto& res) { events(req, res); });
-    s.Post("/api/upload", [this](const httplib::Request& req, httplib::Response& res,
-                                 const httplib::ContentReader& reader) { upload(req, res, reader); });
-    s.Get(R"(/api/download/([0-9a-f]{16})(?:/([^/]+))?)",
-          [this](const auto& req, auto& res) { sessionFile(req, res, "download", true); });
-    s.Get(R"(/api/image/([0-9a-f]{16})/([^/]+))",
-          [this](const auto& req, auto& res) { sessionFile(req, res, "image", false); });
-    s.Get("/api/.*", [](const auto&, auto& res) { fail(res, 404, "No such call."); });
-    s.Post("/api/.*", [](const auto&, auto& res) { fail(res, 404, "No such call."); });
-    s.Get("/.*", [this](const auto& req, auto& res) { staticFile(req, res); });
-    s.set_exception_handler([this](const auto&, auto& res, std::exception_ptr ep) {
-      try {
-        if (ep) std::rethrow_exception(ep);
-      } catch (const std::exception& e) {
-        log(std::string("request failed: ") + e.what());
-      } catch (...) {
-        log("request failed");
-      }
+  // The calls by method and path; a request that passed the screen comes here on a handler
+  // thread, its body read (an upload's is read by storeUpload as it is stored).
+  void route(http::Request& req, http::Response& res, const http::ContentReader* reader) {
+    try {
+      routeNow(req, res, reader);
+    } catch (const std::exception& e) {
+      log(std::string("request failed: ") + e.what());
       fail(res, 500, "The request failed.");
-    });
-    s.new_task_queue = [max = cfg.max_threads, kept = cfg.kept_threads, idle = cfg.idle_thread_end] {
-      return new GrowingPool(std::max<std::size_t>(2, max), kept, idle);
+    } catch (...) {
+      log("request failed");
+      fail(res, 500, "The request failed.");
+    }
+  }
+
+  void routeNow(http::Request& req, http::Response& res, const http::ContentReader* reader) {
+    const std::string& p = req.path;
+    const bool api = p.rfind("/api/", 0) == 0;
+    // "<prefix><folder>" then "/<name>" (`name_needed`) or optionally so: the folder and the
+    // name go to req.matches[1] and [2].
+    const auto filePath = [&](std::string_view prefix, bool name_needed) {
+      if (p.size() < prefix.size() + kFolderNameBytes * 2 || p.compare(0, prefix.size(), prefix) != 0) return false;
+      const std::string folder = p.substr(prefix.size(), kFolderNameBytes * 2);
+      std::string rest = p.substr(prefix.size() + folder.size());
+      if (!isFolderName(folder)) return false;
+      if (!rest.empty() && (rest[0] != '/' || rest.size() == 1 || rest.find('/', 1) != std::string::npos)) return false;
+      if (rest.empty() && name_needed) return false;
+      req.matches = {p, folder, rest.empty() ? std::string() : rest.substr(1)};
+      return true;
     };
-    // Replies go out at once: with Nagle's algorithm on, the last small segment of a reply
-    // waits for the browser's delayed acknowledgement, some 40 ms on most requests. A
-    // browser's connection is kept for any number of requests while it is in use; an idle
-    // one is let go after keep_alive_timeout, as it holds a thread of the pool.
-    s.set_tcp_nodelay(true);
-    s.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
-    s.set_keep_alive_timeout(static_cast<time_t>(std::max<std::chrono::seconds::rep>(1, cfg.keep_alive_timeout.count())));
+    if (req.method == "POST") {
+      if (p == "/api/login") return login(req, res);
+      if (p == "/api/logout") return logout(req, res);
+      if (p == "/api/action") return action(req, res);
+      if (p == "/api/upload" && reader) return upload(req, res, *reader);
+      if (api) return fail(res, 404, "No such call.");
+      res.status = 404;
+      return;
+    }
+    // GET and HEAD (the screen lets no other method through).
+    if (p == "/api/session") return sessionInfo(req, res);
+    if (p == "/api/events") return events(req, res);
+    if (filePath("/api/download/", false)) return sessionFile(req, res, "download", true);
+    if (filePath("/api/image/", true)) return sessionFile(req, res, "image", false);
+    if (api) return fail(res, 404, "No such call.");
+    staticFile(req, res);
+  }
+
+  http::Options httpOptions() const {
+    http::Options o;
+    o.address = cfg.address;
+    o.port = cfg.port;
+    o.tls_certificate = cfg.tls_certificate.string();
+    o.tls_private_key = cfg.tls_private_key.string();
+    o.head_timeout = cfg.request_head_timeout;
+    o.keep_alive_timeout = std::max<std::chrono::milliseconds>(cfg.keep_alive_timeout, std::chrono::seconds(1));
+    o.max_connections = cfg.max_connections;
+    o.max_connections_per_address = cfg.max_connections_per_address;
+    o.max_body_bytes = cfg.max_request_bytes;
+    o.max_threads = cfg.max_threads;
+    o.kept_threads = cfg.kept_threads;
+    o.idle_thread_end = cfg.idle_thread_end;
+    o.default_headers = {{"Content-Security-Policy", kContentSecurityPolicy},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"X-Frame-Options", "DENY"},
+                         {"Referrer-Policy", "no-referrer"},
+                         {"Cross-Origin-Opener-Policy", "same-origin"}};
+    o.log = cfg.log;
+    return o;
   }
 
   // ---------------------------------------------------------------- relay thread
@@ -1908,44 +1813,27 @@ void WebServer::start() {
     throw std::runtime_error("cannot make a folder for sessions' files in " + d.files_root.string());
   }
 
-  if (d.tls) {
-    auto ssl = std::make_unique<httplib::SSLServer>(d.cfg.tls_certificate.c_str(), d.cfg.tls_private_key.c_str());
-    if (!ssl->is_valid()) {
-      d.launcher->stop();
-      d.removeInstanceFolder();
-      throw std::invalid_argument("cannot use the certificate " + d.cfg.tls_certificate.string());
-    }
-    SSL_CTX_set_min_proto_version(ssl->ssl_context(), TLS1_2_VERSION);
-    d.http = std::move(ssl);
-  } else {
-    d.http = std::make_unique<httplib::Server>();
-  }
-  d.routes();
-  // Reuse of the address only: a port kept by a closed connection may be taken again at once,
-  // but a port another server listens on is refused, so two servers never share one port
-  // and a browser never lands in another company.
-  d.http->set_socket_options([&d](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    d.listen_socket = sock;
-  });
-  errno = 0;
-  d.bound_port = d.cfg.port == 0 ? d.http->bind_to_any_port(d.cfg.address)
-                                 : (d.http->bind_to_port(d.cfg.address, d.cfg.port) ? d.cfg.port : -1);
-  if (d.bound_port <= 0) {
-    const int why = errno;
+  d.http = std::make_unique<http::Server>(
+      d.httpOptions(), [&d](const http::Request& req, http::Response& res) { return d.screen(req, res); },
+      [](const http::Request& req) { return req.method == "POST" && req.path == "/api/upload"; },
+      [&d](http::Request& req, http::Response& res, const http::ContentReader* reader) { d.route(req, res, reader); });
+  try {
+    d.bound_port = d.http->bind();
+  } catch (const std::system_error& e) {
+    d.http.reset();
     d.launcher->stop();
     d.removeInstanceFolder();
     const std::string where = d.cfg.address + ":" + std::to_string(d.cfg.port);
-    if (why == EADDRINUSE)
+    if (e.code().value() == EADDRINUSE)
       throw std::runtime_error("the port " + std::to_string(d.cfg.port) + " (" + where +
                                ") is in use: another program, perhaps another server, listens on it");
-    throw std::runtime_error("cannot listen on " + where + (why ? std::string(": ") + std::strerror(why) : std::string()));
+    throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(e.code().value()));
+  } catch (const std::invalid_argument&) {
+    d.http.reset();
+    d.launcher->stop();
+    d.removeInstanceFolder();
+    throw std::invalid_argument("cannot use the certificate " + d.cfg.tls_certificate.string());
   }
-  // The library listens with room for five connections not yet taken: an office signing in
-  // together opens more than that at once, and past the room the system drops or resets
-  // them. Listening again only widens the room.
-  if (d.listen_socket >= 0) ::listen(d.listen_socket, SOMAXCONN);
   d.wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   d.relay_fd = ::epoll_create1(EPOLL_CLOEXEC);
   epoll_event woken{}, reports{};
@@ -1963,10 +1851,7 @@ void WebServer::start() {
   }
   d.started = true;
   d.relay_thread = std::thread([&d] { d.relayLoop(); });
-  d.listen_thread = std::thread([&d] { d.http->listen_after_bind(); });
-  // The library's stop() does nothing until its listen loop has marked itself running, so a
-  // stop() that came first would leave the loop waiting in accept() for ever.
-  for (int i = 0; i < 5000 && !d.http->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  d.http->start();
   d.log("serving " + url() + " from " + d.static_root.string());
 }
 
@@ -1984,7 +1869,6 @@ void WebServer::stop() {
     }
   }
   d.http->stop();
-  if (d.listen_thread.joinable()) d.listen_thread.join();
   d.checks.stop();
   d.relay_quit = true;
   d.wake();
@@ -2040,6 +1924,7 @@ WebStats WebServer::stats() const {
     st.sessions = impl_->table.size();
   }
   st.workers = impl_->live_workers.load();
+  st.connections = impl_->http ? impl_->http->connections() : 0;
   return st;
 }
 

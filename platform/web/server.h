@@ -53,10 +53,12 @@
 // than the idle time-out: 401, and the front end returns to sign-in. Only actions count
 // as activity; polling does not keep an idle session alive.
 //
-// Long polling is used rather than Server-Sent Events: cpp-httplib holds one thread per
-// open connection, and a poll gives its thread back at least every poll time-out, while
-// an event stream would hold it for the life of the page with no way to notice a closed
-// tab until the next write. Threads grow on demand up to max_threads.
+// Connections are served from one event loop (see http.h): one that is idle, or whose request
+// is still arriving, holds no thread. A request whose head is in is handled on a pool of
+// threads that grows on demand up to max_threads. Long polling is used rather than Server-Sent
+// Events: a poll holds its handler thread while it waits, and gives it back at least every
+// poll time-out, while an event stream would hold it for the life of the page with no way to
+// notice a closed tab until the next write.
 #include "platform/web/channel.h"
 #include "platform/web/throttle.h"
 #include "platform/web/worker.h"
@@ -98,13 +100,21 @@ struct WebConfig {
   // How long an answered action (POST /api/action?after=N) waits for the worker to carry it
   // out; what comes later goes by the poll.
   std::chrono::milliseconds action_wait{2000};
-  // How long a browser's connection may stay idle before it is closed. Each open one holds
-  // a thread of the pool (see max_threads), and the HTTP library watches an idle one by
-  // waking its thread about ninety times a second: a hundred connections of an office that
-  // reads more than it types would keep the processor from the requests being answered.
-  // A connection idle longer costs its browser one new connection (on loopback or a LAN,
-  // well under a millisecond; with TLS, one handshake).
+  // How long a browser's connection may stay idle before it is closed (at least a second). An
+  // idle one costs the server its socket and nothing else, but holds a place under the limits
+  // below. A connection idle longer costs its browser one new connection (on loopback or a
+  // LAN, well under a millisecond; with TLS, one handshake).
   std::chrono::seconds keep_alive_timeout{5};
+  // A request's head (the request line and its headers) must arrive whole within this of its
+  // first byte (a new connection's first request: of the connection, its TLS handshake
+  // included); a connection that sends it slower is closed. A body must keep arriving, and an
+  // answer keep being taken: 30 s without a byte ends the connection.
+  std::chrono::milliseconds request_head_timeout{10000};
+  // Connections open at once, and from one address (a proxy in front of the server, or an
+  // office behind one router, is one address: a browser opens up to six). One past either
+  // limit is answered 503 and closed at once.
+  std::size_t max_connections = 1024;
+  std::size_t max_connections_per_address = 256;
   std::chrono::milliseconds kill_grace{5000};  // SIGTERM to SIGKILL
   // A session whose page has not asked for events for this long (the browser was closed)
   // is closed as sign-out closes it: each window through its own close, then the worker.
@@ -123,8 +133,10 @@ struct WebConfig {
   // Names the Host header may carry besides the listening address (a proxy's or a DNS
   // name of this machine); see knownHost in server.cpp.
   std::vector<std::string> host_names;
+  // Threads handling requests whose head is in: each long poll, answered action and sign-in
+  // holds one while it waits.
   std::size_t max_threads = 128;
-  // A request thread idle this long ends, down to kept_threads, so a burst of sessions does
+  // A handler thread idle this long ends, down to kept_threads, so a burst of sessions does
   // not keep its threads (and their allocator arenas) for the life of the server.
   std::chrono::milliseconds idle_thread_end{std::chrono::seconds(30)};
   std::size_t kept_threads = 8;
@@ -149,6 +161,7 @@ struct WebConfig {
 struct WebStats {
   std::size_t sessions = 0;  // signed in (including ended sessions not yet collected)
   std::size_t workers = 0;   // worker processes started and not yet seen to end
+  std::size_t connections = 0;  // browsers' connections open
 };
 
 class WebServer {

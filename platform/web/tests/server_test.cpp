@@ -147,8 +147,15 @@ struct Browser {
 
 // A bare connection, for requests no well-behaved client sends.
 struct RawConnection {
-  explicit RawConnection(int port) {
+  // `from`: the loopback address it comes from.
+  explicit RawConnection(int port, const char* from = nullptr) {
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from) {
+      sockaddr_in own{};
+      own.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &own.sin_addr);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) return;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -273,12 +280,15 @@ std::size_t threadCount() {
   return n;
 }
 
-// A burst of connections grows the request threads; once it is over the pool shrinks back to
+// Connections whose requests are still arriving hold no thread. A burst of requests being
+// handled (long polls) grows the handler threads; once it is over the pool shrinks back to
 // the threads it keeps, so memory after a burst of sessions returns near its idle figure.
 TEST_F(WebServerTest, RequestThreadsABurstGrewEndOnceItIsOver) {
   config.idle_thread_end = 200ms;
   config.kept_threads = 2;
   start();
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
   const std::size_t idle = threadCount();
   {
     std::vector<std::unique_ptr<RawConnection>> burst;
@@ -287,8 +297,23 @@ TEST_F(WebServerTest, RequestThreadsABurstGrewEndOnceItIsOver) {
       ASSERT_TRUE(burst.back()->connected);
       ASSERT_TRUE(burst.back()->send("GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\n"));  // not finished
     }
+    EXPECT_TRUE(eventually([&] { return server->stats().connections >= 24; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(threadCount(), idle + 1) << "unfinished requests took threads";
+  }
+  {
+    // Long polls, each waiting for its time-out on a thread of its own.
+    std::vector<std::unique_ptr<RawConnection>> burst;
+    const std::string poll = "GET /api/events?after=1 HTTP/1.1\r\nHost: " + host() + "\r\nCookie: crv_session=" +
+                             alice->cookie + "\r\nX-CSRF-Token: " + alice->csrf + "\r\n\r\n";
+    for (int i = 0; i < 24; ++i) {
+      burst.push_back(std::make_unique<RawConnection>(server->port()));
+      ASSERT_TRUE(burst.back()->connected);
+      ASSERT_TRUE(burst.back()->send(poll));
+    }
     for (int i = 0; i < 200 && threadCount() < idle + 20; ++i) std::this_thread::sleep_for(10ms);
     ASSERT_GE(threadCount(), idle + 20) << "the burst did not grow the pool";
+    for (auto& c : burst) EXPECT_THAT(c->receive(3000ms), HasSubstr("HTTP/1.1 200"));
   }
   std::size_t now = threadCount();
   for (int i = 0; i < 500 && now > idle + 2; ++i) {
@@ -296,10 +321,166 @@ TEST_F(WebServerTest, RequestThreadsABurstGrewEndOnceItIsOver) {
     now = threadCount();
   }
   EXPECT_LE(now, idle + 2);
-  auto b = signedIn("alice", "wonderland");  // the pool still serves
-  auto r = b->cli.Get("/api/session", b->headers());
+  auto r = alice->cli.Get("/api/session", alice->headers());  // the pool still serves
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
+}
+
+// Context switches of every thread of this process so far.
+long long contextSwitches() {
+  long long n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream in(e.path() / "status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        n += std::stoll(line.substr(line.find(':') + 1));
+  }
+  return n;
+}
+
+// Slow connections (one header byte now and then) cost the server a socket each and nothing
+// more: with a few hundred of them open, a sign-in and the pages after it are answered as
+// if they were not there. Every slow one is still open at the end: none was turned away.
+TEST_F(WebServerTest, ASignInGetsThroughBesideHundredsOfSlowConnections) {
+  constexpr int kSlow = 300;
+  config.max_connections_per_address = kSlow + 16;
+  config.request_head_timeout = 60s;
+  start();
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(slow.back()->connected);
+  }
+  const std::string head = "GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: ";
+  std::atomic<bool> done{false};
+  std::thread dribble([&] {
+    // One byte of the head on every connection, then the next after a pause: a head that
+    // never ends within the test (at most 20 s).
+    for (std::size_t at = 0; !done && at < 200; ++at) {
+      for (auto& c : slow) c->send(std::string(1, at < head.size() ? head[at] : 'x'));
+      for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(10ms);
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return server->stats().connections >= kSlow; }));
+  const auto began = std::chrono::steady_clock::now();
+  auto b = browser();
+  b->cli.set_connection_timeout(5, 0);
+  b->cli.set_read_timeout(5, 0);
+  auto page = b->cli.Get("/");
+  auto r = b->login("alice", "wonderland");
+  auto who = b->cli.Get("/api/session", b->headers());
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  std::printf("page, sign-in and session beside %d slow connections: %lld ms\n", kSlow,
+              static_cast<long long>(took.count()));
+  const std::size_t open = server->stats().connections;
+  done = true;
+  dribble.join();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 200);
+  ASSERT_TRUE(who);
+  EXPECT_EQ(who->status, 200);
+  EXPECT_GE(open, static_cast<std::size_t>(kSlow));
+  for (auto& c : slow) {
+    pollfd p{c->fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "a slow connection was answered or closed";
+  }
+}
+
+// A request head that takes longer than its deadline ends its connection, unanswered, however
+// steadily its bytes come; a whole one arriving meanwhile is served.
+TEST_F(WebServerTest, AHeadSlowerThanItsDeadlineIsCutOff) {
+  config.request_head_timeout = 1s;
+  start();
+  RawConnection slow(server->port());
+  ASSERT_TRUE(slow.connected);
+  const std::string head = "GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: ";
+  const auto began = std::chrono::steady_clock::now();
+  bool cut = false;
+  for (std::size_t at = 0; at < 60 && !cut; ++at) {  // at most 12 s
+    if (!slow.send(std::string(1, at < head.size() ? head[at] : 'x'))) break;
+    pollfd p{slow.fd, POLLIN, 0};
+    if (::poll(&p, 1, 200) > 0) {
+      char c;
+      cut = ::recv(slow.fd, &c, 1, 0) <= 0;
+      ASSERT_TRUE(cut) << "a slow head was answered";
+    }
+    if (at == 2) {
+      RawConnection quick(server->port());
+      ASSERT_TRUE(quick.send("GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+      EXPECT_THAT(quick.receive(1000ms), HasSubstr("HTTP/1.1 401"));
+    }
+  }
+  EXPECT_TRUE(cut) << "the slow head was never cut off";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+}
+
+// Past the limit of connections from one address, or of all of them, a new one is refused at
+// once; another address still gets in, and places free up as connections end.
+TEST_F(WebServerTest, ConnectionsPastTheLimitsAreRefused) {
+  config.max_connections_per_address = 4;
+  config.max_connections = 7;
+  start();
+  const std::string request = "GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(held.back()->send("GET /"));  // unfinished
+  }
+  ASSERT_TRUE(eventually([&] { return server->stats().connections == 4; }));
+  {
+    RawConnection fifth(server->port());
+    ASSERT_TRUE(fifth.connected);
+    fifth.send(request);
+    EXPECT_THAT(fifth.receive(), HasSubstr("HTTP/1.1 503"));
+    EXPECT_TRUE(fifth.closed);
+  }
+  // Another address has its own share, up to the limit of all connections.
+  std::vector<std::unique_ptr<RawConnection>> others;
+  for (int i = 0; i < 3; ++i) {
+    others.push_back(std::make_unique<RawConnection>(server->port(), "127.0.0.2"));
+    ASSERT_TRUE(others.back()->connected) << "127.0.0.2 cannot be used here";
+    ASSERT_TRUE(others.back()->send(request));
+    EXPECT_THAT(others.back()->receive(500ms), HasSubstr("HTTP/1.1 401"));
+    EXPECT_FALSE(others.back()->closed);
+  }
+  {
+    RawConnection over(server->port(), "127.0.0.3");
+    over.send(request);
+    EXPECT_THAT(over.receive(), HasSubstr("HTTP/1.1 503"));
+    EXPECT_TRUE(over.closed);
+  }
+  // A held connection ends: its address gets a place again.
+  held.pop_back();
+  others.pop_back();
+  ASSERT_TRUE(eventually([&] { return server->stats().connections == 5; }));
+  RawConnection again(server->port());
+  ASSERT_TRUE(again.send(request));
+  EXPECT_THAT(again.receive(500ms), HasSubstr("HTTP/1.1 401"));
+}
+
+// A browser's idle kept connections cost nothing while they wait: nothing wakes for them.
+TEST_F(WebServerTest, IdleKeptConnectionsWakeNothing) {
+  constexpr int kIdle = 100;
+  config.keep_alive_timeout = 30s;
+  start();
+  const std::size_t before = threadCount();
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(idle.back()->send("GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+    ASSERT_THAT(idle.back()->receive(200ms), HasSubstr("HTTP/1.1 401"));
+    ASSERT_FALSE(idle.back()->closed);
+  }
+  std::this_thread::sleep_for(300ms);  // the handler threads of the requests fall asleep
+  const long long from = contextSwitches();
+  std::this_thread::sleep_for(1s);
+  const long long woken = contextSwitches() - from;
+  EXPECT_LT(woken, 100) << kIdle << " idle connections woke threads " << woken << " times in a second";
+  EXPECT_LE(threadCount(), before + 8);  // the handlers the requests started, no more
+  EXPECT_EQ(server->stats().connections, static_cast<std::size_t>(kIdle));
 }
 
 // Three rounds of fifty sessions signing in, working and signing out, as the memory
@@ -1168,6 +1349,7 @@ TEST_F(WebServerTest, AKeptConnectionServesEveryRequest) {
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->status, 202);
     EXPECT_NE(sent->get_header_value("Connection"), "close") << "round " << round;
+    EXPECT_EQ(sent->get_header_value("Keep-Alive"), "timeout=5") << "round " << round;
     auto got = alice->poll();
     ASSERT_TRUE(got);
     EXPECT_NE(got->get_header_value("Connection"), "close") << "round " << round;

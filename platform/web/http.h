@@ -1,0 +1,134 @@
+#pragma once
+// The web server's HTTP side: connections served from one event loop (Boost.Asio and
+// Beast), requests handed whole to a pool of handler threads.
+//
+// A connection costs the loop nothing while it waits: a request head must arrive whole within
+// head_timeout of its first byte (of the connection's start, for its first request), a kept
+// connection is let go after keep_alive_timeout without one, and a body must keep arriving
+// (read_timeout between pieces; an answer must keep being taken likewise). Connections past
+// max_connections, or past max_connections_per_address from one address, are refused as they
+// come. Only a request whose head is in reaches a handler thread, so a crowd of connections
+// that send nothing (or a byte now and then) holds no thread and keeps nobody else waiting.
+//
+// Each request passes the screen on the loop as soon as its head is in; it must not block.
+// The body (up to its limit) is then read on the loop, and the handler runs on a thread of
+// the pool with it. A request the stream predicate names is handed over before its body is
+// read: the handler pulls the body through its reader, piece by piece, as it stores it. An
+// answer may stream its body from a provider, also on the handler's thread. A request whose
+// body was not read whole closes its connection after its answer, so what is left of the
+// body is never taken for the next request.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace crv::web::http {
+
+// Header names compare without regard to case.
+struct NoCase {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+using Headers = std::multimap<std::string, std::string, NoCase>;
+using Params = std::multimap<std::string, std::string>;
+
+struct Request {
+  std::string method;       // as sent: "GET", "POST", …
+  std::string target;       // as sent
+  std::string path;         // the target before '?', percent-decoded
+  Params params;            // the query, each name and value decoded ('+' is a space)
+  Headers headers;
+  std::string body;         // read whole, unless the handler reads it through its reader
+  std::string remote_addr;  // the peer's IP address
+  std::vector<std::string> matches;  // set by the router: the path, then each group
+
+  bool has_header(const std::string& name) const { return headers.count(name) > 0; }
+  // The first value of the header, or "".
+  std::string get_header_value(const std::string& name) const;
+  std::size_t get_header_value_count(const std::string& name) const { return headers.count(name); }
+  bool has_param(const std::string& name) const { return params.count(name) > 0; }
+  std::string get_param_value(const std::string& name) const;
+};
+
+// Receives the pieces of a streamed body or answer; false stops it.
+using DataSink = std::function<bool(const char* data, std::size_t size)>;
+// A streamed request's body: calls the sink with each piece as it arrives. True when the
+// body was read to its end; false when the sink stopped it, or it broke off or stalled.
+using ContentReader = std::function<bool(const DataSink& sink)>;
+// An answer's body of a known length, asked for from its offset, at most `length` bytes at a
+// time; the provider hands what it has to the sink and returns false when it has nothing
+// (the connection is then closed: the answer was not sent whole).
+using ContentProvider = std::function<bool(std::size_t offset, std::size_t length, const DataSink& sink)>;
+
+struct Response {
+  int status = 200;
+  Headers headers;
+  std::string body;
+  ContentProvider provider;  // set: the body comes from it, content_length bytes
+  std::size_t content_length = 0;
+  bool close = false;  // the connection ends after this answer
+
+  void set_header(const std::string& name, const std::string& value);  // replaces
+  void add_header(const std::string& name, const std::string& value) { headers.emplace(name, value); }
+  std::string get_header_value(const std::string& name) const;
+  void set_content(std::string text, const std::string& type);
+  void set_content_provider(std::size_t length, const std::string& type, ContentProvider p);
+};
+
+struct Options {
+  std::string address = "127.0.0.1";
+  int port = 0;  // 0: any free port
+  std::string tls_certificate;  // PEM files; both set: TLS on every connection
+  std::string tls_private_key;
+  std::chrono::milliseconds head_timeout{10000};
+  std::chrono::milliseconds keep_alive_timeout{5000};
+  std::chrono::milliseconds read_timeout{30000};
+  std::size_t max_connections = 1024;
+  std::size_t max_connections_per_address = 256;
+  std::size_t max_header_bytes = 32 * 1024;
+  std::size_t max_body_bytes = 1 << 20;  // a body read whole; a streamed one is the handler's
+  // The handler threads: started as requests need them up to max_threads, and those beyond
+  // kept_threads end once idle for idle_thread_end.
+  std::size_t max_threads = 128;
+  std::size_t kept_threads = 8;
+  std::chrono::milliseconds idle_thread_end{30000};
+  Headers default_headers;  // on every answer
+  std::function<void(const std::string&)> log;
+};
+
+class Server {
+ public:
+  // On the loop, before the body: false refuses the request with the answer written in
+  // `res` (the connection closes after it).
+  using Screen = std::function<bool(const Request& req, Response& res)>;
+  // On a handler thread. `reader` is set for a request `streamed` named, and null otherwise.
+  using Handler = std::function<void(Request& req, Response& res, const ContentReader* reader)>;
+  using Streamed = std::function<bool(const Request& req)>;
+
+  Server(Options options, Screen screen, Streamed streamed, Handler handler);
+  ~Server();  // stop()
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds and listens; the port bound. Throws std::system_error (the errno in its code) when
+  // it cannot, std::invalid_argument when the certificate or key cannot be used.
+  int bind();
+  // Serves on the loop's own thread.
+  void start();
+  // Refuses new connections, closes the open ones, waits for the handlers under way (they
+  // must end by themselves) and stops the loop.
+  void stop();
+
+  // For tests and the log: connections open now.
+  std::size_t connections() const;
+
+  struct Impl;  // the connections' shared state, http.cpp's own
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace crv::web::http
