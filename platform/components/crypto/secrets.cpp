@@ -1,8 +1,14 @@
 #include "platform/components/crypto/secrets.h"
 
+#include <pthread.h>
 #include <sodium.h>
+#include <sys/mman.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -52,7 +58,68 @@ struct SealKey {
   ~SealKey() { sodium_memzero(bytes, sizeof bytes); }
 };
 
+// The places for password checks: robust mutexes in memory that forked processes share, so
+// one that a dead process held is handed on (EOWNERDEAD) instead of lost.
+struct CheckPlaces {
+  std::size_t count = 0;
+  pthread_mutex_t* places = nullptr;
+};
+
+CheckPlaces makePlaces(std::size_t count) {
+  if (count == 0) count = 1;
+  void* memory = ::mmap(nullptr, count * sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw CryptoError("no memory for the password checks");
+  auto* places = static_cast<pthread_mutex_t*>(memory);
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+  for (std::size_t i = 0; i < count; ++i) pthread_mutex_init(&places[i], &attr);
+  pthread_mutexattr_destroy(&attr);
+  return CheckPlaces{count, places};
+}
+
+std::atomic<CheckPlaces*> sharedPlaces{nullptr};
+
+CheckPlaces& checkPlaces() {
+  if (CheckPlaces* p = sharedPlaces.load()) return *p;
+  static CheckPlaces own = makePlaces(kDefaultPasswordChecks);
+  return own;
+}
+
+// One place, held for the length of a check.
+class CheckTurn {
+ public:
+  CheckTurn() : places_(checkPlaces()) {
+    for (;;) {
+      for (std::size_t i = 0; i < places_.count; ++i) {
+        const int rc = pthread_mutex_trylock(&places_.places[i]);
+        if (rc == EOWNERDEAD) pthread_mutex_consistent(&places_.places[i]);
+        if (rc == 0 || rc == EOWNERDEAD) {
+          held_ = &places_.places[i];
+          return;
+        }
+      }
+      // A check lasts a good part of a second: a short nap costs the waiting one nothing.
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+  ~CheckTurn() { pthread_mutex_unlock(held_); }
+  CheckTurn(const CheckTurn&) = delete;
+  CheckTurn& operator=(const CheckTurn&) = delete;
+
+ private:
+  CheckPlaces& places_;
+  pthread_mutex_t* held_ = nullptr;
+};
+
 }  // namespace
+
+void sharePasswordChecks(std::size_t places) {
+  // Made once and kept for the life of the process (and of every process forked from it).
+  static CheckPlaces shared = makePlaces(places);
+  sharedPlaces.store(&shared);
+}
 
 std::string hashPassword(std::string_view password) {
   startSodium();
@@ -69,6 +136,7 @@ bool verifyPassword(std::string_view hash, std::string_view password) {
   char h[crypto_pwhash_STRBYTES];
   if (!asHashText(hash, h)) return false;
   std::string_view pw = clipped(password);
+  CheckTurn turn;
   return crypto_pwhash_str_verify(h, ptr(pw), pw.size()) == 0;
 }
 

@@ -1,7 +1,12 @@
 // The designer window: the form's bands and their objects, positions and pictures, the
 // catalogue of names to pick fields from, and the form's own settings; Save writes the file.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/components/designer/runtimereport.h"
@@ -41,7 +46,20 @@ struct SavedFormRow {
   Str<200> Name;
 };
 
+std::function<bool()>& formSaveCheck() {
+  static std::function<bool()> check;
+  return check;
+}
+
+// A form of that name is in the folder already (a file, a link, anything).
+bool formExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 }  // namespace
+
+void setFormSaveCheck(std::function<bool()> check) { formSaveCheck() = std::move(check); }
 
 std::optional<std::string> pickSavedForm(std::string_view reportType) {
   const std::vector<std::string> names = savedForms(reportType);
@@ -331,6 +349,15 @@ int CRuntimeReport::EditPage() {
       }
       fileName = named.name;
       DISPLAY("?FileName");
+      // The forms folder is the office's: saving there takes the right to design forms, and a
+      // form already there (another user's, maybe) is replaced only when the user says so.
+      if (formSaveCheck() && !formSaveCheck()()) continue;
+      if (formExists(named.path) &&
+          MESSAGE("A form named " + named.name + " is already in the forms folder.|Do you want to replace it?",
+                  "Replace Form", ICON::Question, "&Yes|&No") != 1) {
+        SELECT("?FileName");
+        continue;
+      }
       const std::string before = FullFileName;
       FullFileName = named.path;
       if (SaveReport()) {
