@@ -68,20 +68,6 @@ Phase phaseOf(int n) {
   return {c, Decimal(0), cur, (cur * Decimal(5) / Decimal(100)).rounded(2)};
 }
 
-// The user `id` with the right to design forms (`may`) or without any right.
-void userWhoDesigns(const std::string& id, bool may) {
-  const db::Read r = db::update(&USERFILE_Rec::KEYUSERID, [&](USERFILE_Rec& k) { k.UserID = id; }, [&](USERFILE_Rec& u) {
-    u.DesignForms = may ? 1 : 0;
-    return true;
-  });
-  if (r) return;
-  TestCompany::add(USERFILE, [&] {
-    USR.UserID = id;
-    USR.FullName = "User " + id;
-    USR.DesignForms = may ? 1 : 0;
-  });
-}
-
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -434,7 +420,7 @@ TEST_F(DrawPrinting, TheDesignerCoverPrintsOnceBeforeTheQuantityLayout) {
 // for a saved form of its kind when none is named.
 TEST_F(DrawPrinting, ASavedContinuationFormOpensAgainPreviewsAndPrints) {
   schedule(3);
-  userWhoDesigns(USERID.clip(), true);
+  TestCompany::giveRight(USERID.clip(), &USERFILE_Rec::DesignForms);
   long rows = 0;
   std::vector<std::string> printed;
   draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long r) {
@@ -504,8 +490,11 @@ TEST_F(DrawPrinting, ASavedContinuationFormOpensAgainPreviewsAndPrints) {
 // after saying so.
 TEST_F(DrawPrinting, SavingOverAFormOfTheOfficeAsksFirstAndNeedsTheRightToDesignForms) {
   schedule(3);
-  userWhoDesigns("ADM", true);
-  userWhoDesigns("NOR", false);
+  TestCompany::giveRight("ADM", &USERFILE_Rec::DesignForms);
+  TestCompany::add(USERFILE, [] {
+    USR.UserID = "NOR";
+    USR.FullName = "No Rights";
+  });
   const auto design = [](const char* name, int bands, const std::function<void(Script&)>& after) {
     designer::FRB::REPORTSEARCHPATH = "";
     designer::FRB::REPORTFILENAME = "";

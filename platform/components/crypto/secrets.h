@@ -29,6 +29,9 @@ bool verifyPassword(std::string_view hash, std::string_view password);
 // mid-check) is free again for the next check.
 inline constexpr std::size_t kDefaultPasswordChecks = 2;
 void sharePasswordChecks(std::size_t places);
+// The most checks that ran at once at the places the process uses (shared ones: in any of the
+// processes that share them), since they were made.
+std::size_t passwordChecksMostAtOnce();
 
 // The system password is case-insensitive: the upper-cased text (the runtime's UPPER) is
 // hashed and checked.

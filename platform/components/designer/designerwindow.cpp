@@ -51,10 +51,12 @@ std::function<bool()>& formSaveCheck() {
   return check;
 }
 
-// A form of that name is in the folder already (a file, a link, anything).
-bool formExists(const std::string& path) {
+// Saving to `path` would replace a form other than the one being edited (`editing`, the form
+// the designer opened or last saved): anything of that name in the folder, a link included.
+bool replacesAnother(const std::string& path, const std::string& editing) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
+  return editing.empty() || !std::filesystem::equivalent(path, editing, ec);
 }
 
 }  // namespace
@@ -350,9 +352,10 @@ int CRuntimeReport::EditPage() {
       fileName = named.name;
       DISPLAY("?FileName");
       // The forms folder is the office's: saving there takes the right to design forms, and a
-      // form already there (another user's, maybe) is replaced only when the user says so.
+      // form already there (another user's, maybe) other than the one being edited is replaced
+      // only when the user says so.
       if (formSaveCheck() && !formSaveCheck()()) continue;
-      if (formExists(named.path) &&
+      if (replacesAnother(named.path, FullFileName) &&
           MESSAGE("A form named " + named.name + " is already in the forms folder.|Do you want to replace it?",
                   "Replace Form", ICON::Question, "&Yes|&No") != 1) {
         SELECT("?FileName");
