@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/components/designer/runtimereport.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
@@ -22,5 +23,16 @@ bool userMay(Byte USERFILE_Rec::*right, std::string_view what) {
   MESSAGE("This user is not allowed to " + std::string(what) + ".", "Access Denied", ICON::Exclamation);
   return false;
 }
+
+namespace {
+
+// The designer saves into the forms folder, which every user's prints read, only for a user
+// holding the right to design forms.
+[[maybe_unused]] const bool kFormSaveChecked = [] {
+  designer::setFormSaveCheck([] { return userMay(&USERFILE_Rec::DesignForms, "save forms into |the company's forms folder"); });
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace crv::ar

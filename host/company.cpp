@@ -150,4 +150,14 @@ std::optional<std::string> normaliseUserId(std::string_view text) {
   return t;
 }
 
+std::optional<std::string> newUserIdRefusal(std::string_view id) {
+  const bool plain = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  if (plain) return std::nullopt;
+  return "A user id is made of 1 to 3 letters (A to Z) or digits: \"" + std::string(id) +
+         "\" holds another character, and the user's files are kept in a folder named after the id, where two "
+         "such ids could meet.";
+}
+
 }  // namespace crv::host

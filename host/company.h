@@ -89,6 +89,12 @@ void connectCompany(Company& company);
 // cut to the field's width.
 std::optional<std::string> normaliseUserId(std::string_view text);
 
+// Why a new user may not take this id (already normalised), or nothing when it may. Each user's
+// files are kept in a folder of the company named after the id, and a file name cannot hold
+// every character an id could: a new id is letters and digits only, so no two ids (nor an id
+// and a file of the company's own) can ever name the same folder.
+std::optional<std::string> newUserIdRefusal(std::string_view id);
+
 // The installation's key folder: $CORVANE_KEY_DIR, else $XDG_CONFIG_HOME/corvane/keys, else
 // $HOME/.config/corvane/keys. Throws HostError when none can be named.
 fs::path defaultKeyFolder();

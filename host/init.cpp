@@ -265,6 +265,7 @@ std::string companyIdFor(std::string_view companyName) {
 InitResult initCompany(const InitOptions& o, std::string_view password) {
   const auto admin = normaliseUserId(o.adminUser);
   if (!admin) throw HostError("The administrator's user id must have 1 to 3 characters.");
+  if (const auto refusal = newUserIdRefusal(*admin)) throw HostError(*refusal);
   const std::string stored = storedDatabaseSetting(o.database);
 
   Company c;

@@ -164,6 +164,7 @@ int runInit(int argc, char** argv) {
   if (file && fromStdin) throw UsageError("give the password one way: --password-file or --password-stdin");
   const auto admin = normaliseUserId(o.adminUser);
   if (!admin) throw UsageError("--user takes a user id of 1 to 3 characters");
+  if (const auto refusal = newUserIdRefusal(*admin)) throw HostError(*refusal);
 
   // Checked before the password is asked for, so nobody types one for nothing.
   companyRoot(o.folder);
@@ -219,6 +220,8 @@ int runUser(int argc, char** argv) {
   if (!list) {
     c.userId = a.positional.back();
     if (!normaliseUserId(c.userId)) throw UsageError("a user id has 1 to 3 characters");
+    if (what == "add")
+      if (const auto refusal = newUserIdRefusal(*normaliseUserId(c.userId))) throw HostError(*refusal);
     c.fullName = option(a, "--name");
     c.email = option(a, "--email");
     if (auto v = option(a, "--employee")) {

@@ -360,6 +360,10 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   sigaddset(&stop, SIGTERM);
   ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+  // The sessions' workers confirm passwords too: they take turns with the sign-ins at the
+  // same few places, so a clerk's guesses cannot take more memory and processor than sign-ins may.
+  crypto::sharePasswordChecks(config.max_password_checks);
+
   web::WebServer server(config);
   try {
     server.start();

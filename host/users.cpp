@@ -61,6 +61,9 @@ const std::vector<RightField>& rightFields() {
       byteRight("purchase-orders", "create purchase orders from sales orders", &USERFILE_Rec::CreatePurchaseOrders),
       byteRight("commission", "see and enter the commissions of a progress billing (its Commission tab)",
                 &USERFILE_Rec::Commission),
+      byteRight("design-forms",
+                "save forms into the company's forms folder from the report designer (every user's prints read them)",
+                &USERFILE_Rec::DesignForms),
   };
   return fields;
 }
@@ -185,6 +188,7 @@ void checkRightNames(const UserChange& change) {
 void addUser(const UserChange& change) {
   checkRightNames(change);
   const std::string id = normalisedId(change.userId);
+  if (const auto refusal = newUserIdRefusal(id)) throw HostError(*refusal);
   if (!change.fullName) throw HostError("A new user needs a name (--name).");
   if (!change.passwordHash) throw HostError("A new user needs a password.");
   OpenUsers users;

@@ -6,13 +6,13 @@
 
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "frame/passwordcheck.h"
 #include "frame/procedurewindow.h"
 #include "invoices/invoicestate.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/editpopup.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
-#include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
 #include "platform/db/view.h"
 #include "platform/runtime/errors.h"
@@ -103,16 +103,9 @@ class BatchForm {
     for (const char* id : {"?Password:Prompt", "?Password", "?Go", "?Override"}) w[id].hide();
   }
 
-  bool passwordRight() {
-    static thread_local CONTROL_Rec control;
-    const db::File f(control);
-    if (!db::isOpen(f) && !OPEN(f)) return false;
-    SET(f);
-    const bool found = NEXT(f);
-    clearError();
-    // The system password is kept as a salted hash of its upper-cased text.
-    return found && crypto::verifyPassword(control.PasswordHash.clip(), UPPER(Password.clip()));
-  }
+  // The system password, checked as a sign-in is (wrong ones counted and slowed across
+  // windows and sessions).
+  PasswordAnswer passwordRight() { return confirmSystemPassword(Password.clip()); }
 
   // As long as a password may be.
   Str<256> Password;
@@ -196,10 +189,14 @@ class BatchForm {
       } else if (f == w.feq("?Password") && !AcceptingAll()) {
         POST(EVENT::Accepted, "?Go");
       } else if (f == w.feq("?Go") && !AcceptingAll()) {
-        if (p.passwordRight()) {
+        const PasswordAnswer answer = p.passwordRight();
+        p.Password = "";
+        if (answer) {
           p.unlock();
         } else {
-          MESSAGE("Please enter the correct System Password.", "Incorrect Password", ICON::Information);
+          const std::string refusal = passwordRefusal(answer);
+          MESSAGE(refusal.empty() ? std::string("Please enter the correct System Password.") : refusal, "Incorrect Password",
+                  ICON::Information);
           SELECT("?Password");
         }
         p.Password = "";

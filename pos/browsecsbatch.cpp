@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/listdrop.h"
+#include "frame/passwordcheck.h"
 #include "frame/module.h"
 #include "frame/postingguard.h"
 #include "frame/printmenu.h"
@@ -16,10 +17,12 @@
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csdrawlog.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
@@ -81,6 +84,9 @@ void claim(UShort id, const std::string& who) {
     MESSAGE(std::string(CLIP(ERROR())) + " Saving CSBatch");
 }
 
+// The register is claimed by a user other than the signed-in one.
+bool heldByAnother(const CSBATCH_Rec& b) { return !b.InUseBy.blank() && UPPER(b.InUseBy.clip()) != UPPER(USERID.clip()); }
+
 // Every tagged register's claim released, whoever holds it.
 void releaseTagged() {
   std::vector<Long> ids;
@@ -93,7 +99,10 @@ void releaseTagged() {
 
 // A drawer entry of the register list mended or taken back: its ledger account, which must
 // be one the ledger holds (an entry without one holds up the register's posting), or the
-// entry removed with its cash given back to the register's float, both in one write.
+// entry removed with its cash given back to the register's float. The cash was moved on a
+// second user's word, so it is changed on one too, and each change is written with a record
+// of it (who, confirmed by whom, when, the account and amount before and after) that the
+// proof list and the history show.
 class DrawerEntryForm {
  public:
   explicit DrawerEntryForm(const CSHEADB_Rec& entry) : Entry(entry) {
@@ -101,7 +110,7 @@ class DrawerEntryForm {
     Amount = Decimal(entry.Total);
     Account = entry.DrawerAccount;
     Window& w = QuickWindow;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 300, 96).icon("pos.ico");
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 300, 124).icon("pos.ico");
     w.string("?Text", Text, "@s40").at(8, 6, 284, 10);
     w.prompt("?Amount:Prompt", "Amount").at(8, 22);
     w.string("?Amount", Amount, "@n-15.2").at(60, 22, 70, 10).right();
@@ -109,9 +118,13 @@ class DrawerEntryForm {
     w.entry("?Account", Account, "@s12").at(60, 38, 60, 10);
     w.button("?LookupAccount", "...").at(122, 38, 12, 10);
     w.string("?AccountDescription", AccountDescription, "@s30").at(138, 38, 154, 10);
-    w.button("?OK", "&OK").at(132, 74, 50, 14).def();
-    w.button("?Remove", "&Remove Entry").at(8, 74, 70, 14);
-    w.button("?Cancel", "&Cancel").at(188, 74, 50, 14);
+    w.prompt("?ConfirmedBy:Prompt", "Confirmed by").at(8, 56);
+    w.entry("?ConfirmedBy", ConfirmedBy, "@s3").at(60, 56, 30, 10).upr();
+    w.prompt("?Password:Prompt", "Password").at(8, 70);
+    w.entry("?Password", Password, "@s256").at(60, 70, 100, 10).password();
+    w.button("?OK", "&OK").at(132, 102, 50, 14).def();
+    w.button("?Remove", "&Remove Entry").at(8, 102, 70, 14);
+    w.button("?Cancel", "&Cancel").at(188, 102, 50, 14);
   }
   void operator()() { ThisWindow.Run(); }
 
@@ -123,6 +136,63 @@ class DrawerEntryForm {
     DISPLAY();
     return found;
   }
+
+  // Another user's password, as the drawer window asks it; the password is not kept.
+  bool confirmed() {
+    const std::string who = UPPER(ConfirmedBy.clip());
+    std::string typed = Password.clip();
+    Password = "";
+    DISPLAY("?Password");
+    if (who.empty() || who == UPPER(USERID.clip())) {
+      typed.assign(typed.size(), ' ');
+      MESSAGE(who.empty() ? "Another user must confirm the change, with their|User ID in 'Confirmed by' and their password."
+                          : "The change must be confirmed by a user other than yourself.",
+              "Confirmation Required", ICON::Exclamation);
+      SELECT("?ConfirmedBy");
+      return false;
+    }
+    const ar::PasswordAnswer answer = ar::confirmUserPassword(who, typed);
+    typed.assign(typed.size(), ' ');
+    if (answer) return true;
+    const std::string refusal = ar::passwordRefusal(answer);
+    MESSAGE(refusal.empty() ? "The user password for " + who + " is invalid." : refusal, "Invalid Password", ICON::Exclamation);
+    SELECT("?Password");
+    return false;
+  }
+
+  // Inside the write: the register is not another user's, and the entry is as the form read it.
+  std::string stillOurs() {
+    CSBATCH_Rec b;
+    const UShort batch = static_cast<UShort>(Entry.BatchID);
+    const db::Read r = db::find(b, &CSBATCH_Rec::KEYBATCHID, [batch](CSBATCH_Rec& k) { k.BatchID = batch; });
+    if (r.failed()) return std::string(CLIP(ERROR())) + " Reading CSBatch";
+    if (r && heldByAnother(b)) return "Register " + std::to_string(batch) + " is in use by user " + b.InUseBy.clip() + ".";
+    CSHEADB_Rec now;
+    const Long id = Entry.RecordID;
+    const db::Read e = db::find(now, &CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; });
+    if (e.failed()) return std::string(CLIP(ERROR())) + " Reading CSHeadB";
+    if (!e || Decimal(now.Total) != Decimal(Entry.Total) || now.DrawerAccount.clip() != Entry.DrawerAccount.clip())
+      return "The entry was changed or removed meanwhile.";
+    return {};
+  }
+
+  bool record(const char* action, const std::string& newAccount, const Decimal& newAmount) {
+    CSDRAWLOG_Rec l;
+    CLEAR(l);
+    l.EntryID = Entry.RecordID;
+    l.BatchID = Entry.BatchID;
+    l.Action = action;
+    l.UserID = USERID.clip();
+    l.ConfirmedBy = UPPER(ConfirmedBy.clip());
+    l.Date = TODAY();
+    l.Time = CLOCK();
+    l.OldAccount = Entry.DrawerAccount.clip();
+    l.NewAccount = newAccount;
+    l.OldAmount = Decimal(Entry.Total);
+    l.NewAmount = newAmount;
+    return bool(db::add(l));
+  }
+
   void ok() {
     ThisWindow.Update();
     if (!describe()) {
@@ -132,33 +202,52 @@ class DrawerEntryForm {
       SELECT("?Account");
       return;
     }
-    const Long id = Entry.RecordID;
-    const db::Read r = db::update(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; }, [&](CSHEADB_Rec& h) {
-      h.DrawerAccount = Account;
-      return true;
-    });
-    if (!r) return void(MESSAGE(r.failed() ? std::string(CLIP(ERROR())) + " Saving CSHeadB" : std::string("The entry is gone.")));
+    if (Account.clip() == Entry.DrawerAccount.clip()) return void(POST(EVENT::CloseWindow));  // nothing to change
+    if (!confirmed()) return;
+    std::string failure;
+    {
+      db::Transaction t({CSBATCH, CSHEADB, CSDRAWLOG});
+      const Long id = Entry.RecordID;
+      if (!t) failure = std::string(CLIP(ERROR())) + " Saving CSHeadB";
+      else failure = stillOurs();
+      if (failure.empty()) {
+        const db::Read r = db::update(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; }, [&](CSHEADB_Rec& h) {
+          h.DrawerAccount = Account;
+          return true;
+        });
+        if (!r || !record("C", Account.clip(), Decimal(Entry.Total)) || !t.commit())
+          failure = std::string(CLIP(ERROR())) + " Saving CSHeadB";
+      }
+    }
+    if (!failure.empty()) return void(MESSAGE(failure + "||The entry was not changed.", "Entry Not Changed", ICON::Exclamation));
     POST(EVENT::CloseWindow);
   }
   void remove() {
+    ThisWindow.Update();
     const Decimal amount = Amount;
     const std::string back = amount < Decimal(0) ? " is put back into the register's float." : " is taken back out of the register's float.";
     if (MESSAGE("Remove this drawer entry?|" + currencyText(amount.abs()) + back, "Remove Drawer Entry", ICON::Question, "&Yes|&No") != 1)
       return;
+    if (!confirmed()) return;
     std::string failure;
     {
-      db::Transaction t({CSBATCH, CSHEADB});
+      db::Transaction t({CSBATCH, CSHEADB, CSDRAWLOG});
       const Long id = Entry.RecordID;
       const UShort batch = static_cast<UShort>(Entry.BatchID);
-      if (!t) failure = " Saving CSBatch";
-      else if (!db::remove(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; })) failure = " Deleting CSHeadB";
-      else if (!db::update(&CSBATCH_Rec::KEYBATCHID, [batch](CSBATCH_Rec& k) { k.BatchID = batch; }, [&](CSBATCH_Rec& b) {
-                 b.FloatAmount = Decimal(b.FloatAmount) - Decimal(Amount);
-                 return true;
-               }))
-        failure = " Saving CSBatch";
-      else if (!t.commit()) failure = " Deleting CSHeadB";
-      if (!failure.empty()) failure = std::string(CLIP(ERROR())) + failure;
+      if (!t) failure = std::string(CLIP(ERROR())) + " Saving CSBatch";
+      else failure = stillOurs();
+      if (!failure.empty()) {
+        // refused: nothing written
+      } else if (!db::remove(&CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; })) {
+        failure = std::string(CLIP(ERROR())) + " Deleting CSHeadB";
+      } else if (!db::update(&CSBATCH_Rec::KEYBATCHID, [batch](CSBATCH_Rec& k) { k.BatchID = batch; }, [&](CSBATCH_Rec& b) {
+                   b.FloatAmount = Decimal(b.FloatAmount) - Decimal(Entry.Total);
+                   return true;
+                 })) {
+        failure = std::string(CLIP(ERROR())) + " Saving CSBatch";
+      } else if (!record("R", std::string(), Decimal(0)) || !t.commit()) {
+        failure = std::string(CLIP(ERROR())) + " Deleting CSHeadB";
+      }
     }
     if (!failure.empty()) return void(MESSAGE(failure + "||The entry was not removed.", "Entry Not Removed", ICON::Exclamation));
     POST(EVENT::CloseWindow);
@@ -169,12 +258,14 @@ class DrawerEntryForm {
   Dec<15, 2> Amount;
   Str<12> Account;
   Str<30> AccountDescription;
+  Str<3> ConfirmedBy;
+  Str<256> Password;  // as long as a user's password may be
   Window QuickWindow{"P81$DRAWERENTRY", "Drawer Entry"};
 
   struct ThisWindowClass : ProcedureWindow {
     DrawerEntryForm& p;
     explicit ThisWindowClass(DrawerEntryForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateDrawerEntry"), p(proc) {
-      relates({CSBATCH, CSHEADB, GLMASTER});
+      relates({CSBATCH, CSHEADB, GLMASTER, USERFILE, CSDRAWLOG});
       onAccepted("?Account", [this] { p.describe(); });
       onAccepted("?LookupAccount", [this] {
         GLOBALREQUEST = SelectRecord;
@@ -186,6 +277,10 @@ class DrawerEntryForm {
       onAccepted("?Cancel", [] { POST(EVENT::CloseWindow); });
     }
     void Opened() override { p.describe(); }
+    Level Kill() override {
+      p.Password = "";
+      return ProcedureWindow::Kill();
+    }
   } ThisWindow{*this};
 };
 
@@ -326,6 +421,15 @@ class RegisterList {
     if (!db::find(h, &CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; })) return;
     if (!isDrawerEntry(h)) {
       MESSAGE("The highlighted transaction is a sale, not a drawer entry.", "Not a Drawer Entry", ICON::Asterisk);
+      return;
+    }
+    if (!ar::userMay(&USERFILE_Rec::PostARInvoices, "change or remove |the drawer entries of Cash Registers")) return;
+    CSBATCH_Rec b;
+    const UShort batch = static_cast<UShort>(h.BatchID);
+    if (db::find(b, &CSBATCH_Rec::KEYBATCHID, [batch](CSBATCH_Rec& k) { k.BatchID = batch; }) && heldByAnother(b)) {
+      MESSAGE("This register is in use by user " + b.InUseBy.clip() + ".|Its drawer entries cannot be changed while another "
+              "user holds it.",
+              "Register In Use", ICON::Exclamation);
       return;
     }
     DrawerEntryForm f(h);

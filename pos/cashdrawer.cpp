@@ -4,11 +4,11 @@
 #include <string>
 
 #include "frame/module.h"
+#include "frame/passwordcheck.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
-#include "platform/components/crypto/secrets.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
@@ -181,40 +181,41 @@ class DrawerWindow {
     DISPLAY();
   }
 
-  // The confirmation: another user, whose password checks against its stored hash; after
-  // three wrong passwords the window gives up. True when the movement may go ahead.
+  // The confirmation: another user, whose password is checked as a sign-in is (wrong ones
+  // counted for that user across windows and sessions, and slowed); after three wrong
+  // passwords the window gives up. An id the company does not have is answered exactly as a
+  // wrong password. True when the movement may go ahead.
   bool confirmed() {
-    const std::string who = DrawerMod.ConfirmedBy.clip();
+    const std::string who = UPPER(DrawerMod.ConfirmedBy.clip());
     if (who.empty()) {
       MESSAGE("Another user must confirm the cash moved, with their|User ID in 'Confirmed By' and their password.",
               "Confirmation Required", ICON::Exclamation);
       SELECT("?MOD:ConfirmedBy");
       return false;
     }
-    if (UPPER(who) == UPPER(USERID.clip())) {
+    if (who == UPPER(USERID.clip())) {
       MESSAGE("The cash moved must be confirmed by a user other than yourself.", "Confirmation Required", ICON::Exclamation);
       SELECT("?MOD:ConfirmedBy");
       return false;
     }
-    USERFILE_Rec u;
-    if (!db::find(u, &USERFILE_Rec::KEYUSERID, [&](USERFILE_Rec& k) { k.UserID = who; })) {
-      MESSAGE("The User ID entered in the 'Confirmed By' field is invalid.", "Invalid User ID", ICON::Asterisk);
-      SELECT("?MOD:ConfirmedBy");
-      return false;
-    }
     std::string typed = Password.clip();
-    const bool ok = crypto::verifyPassword(u.PasswordHash.clip(), typed);
+    const ar::PasswordAnswer answer = ar::confirmUserPassword(who, typed);
     Password = "";
     typed.assign(typed.size(), ' ');
-    if (ok) return true;
+    if (answer) return true;
+    DISPLAY("?Password");
+    if (const std::string refusal = ar::passwordRefusal(answer); !refusal.empty()) {
+      MESSAGE(refusal, "Invalid Password", ICON::Exclamation);
+      SELECT("?Password");
+      return false;
+    }
     if (++Attempts >= kMostAttempts) {
       MESSAGE("The password was refused " + std::to_string(kMostAttempts) + " times.|No cash has been moved.", "Invalid Password",
               ICON::Exclamation);
       POST(EVENT::CloseWindow);
       return false;
     }
-    MESSAGE("The user password for " + u.FullName.clip() + " is invalid.", "Invalid Password", ICON::Exclamation);
-    DISPLAY("?Password");
+    MESSAGE("The user password for " + who + " is invalid.", "Invalid Password", ICON::Exclamation);
     SELECT("?Password");
     return false;
   }
@@ -325,8 +326,10 @@ class DrawerWindow {
         DrawerMod.AdjustType = p.Direction == 1 ? 'R' : 'A';
         p.showDirection();
       });
+      // A typed id is not answered with its user's name: the window would tell which ids
+      // exist to someone guessing at passwords. A user picked from the list is named.
       onAccepted("?MOD:ConfirmedBy", [this] {
-        p.ConfirmName = userName(DrawerMod.ConfirmedBy.clip()).substr(0, 20);
+        p.ConfirmName = "";
         DISPLAY("?ConfirmName");
       });
       onAccepted("?LookupUser", [this] {

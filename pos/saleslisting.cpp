@@ -19,6 +19,7 @@
 #include "platform/suite/crvdata/cs/csdetail.h"
 #include "platform/suite/crvdata/cs/csheader.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csdrawlog.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/ar/limlist.h"
@@ -70,6 +71,11 @@ class SalesListing : public ar::OnceReportFrame {
   std::function<void(Long)> listed = [](Long) {};
   // Registers the listing prints even when none of its rows is theirs (their totals then 0).
   std::function<std::vector<Long>()> registersAsked = [] { return std::vector<Long>{}; };
+  // What was changed or removed of a register's drawer entries (the rows the listing prints of
+  // it given), printed after its rows; they change none of its totals.
+  std::function<std::vector<CSDRAWLOG_Rec>(Long, const std::vector<Entry>&)> changes = [](Long, const std::vector<Entry>&) {
+    return std::vector<CSDRAWLOG_Rec>{};
+  };
   std::vector<std::string> limits;  // the footer's parameter lines
 
   SalesListing(const char* procedure, const char* title, const char* progress, const db::File* counted, bool showFloat)
@@ -184,6 +190,17 @@ class SalesListing : public ar::OnceReportFrame {
     Rpt.addLabel(cash, {5781, 0, 500, 170}, "Amount:");
     amount(cash, "?CSHB:Total", kTotalX, 0, Head.Total);
 
+    const report::Id change = ChangeBand = Rpt.addDetail("?DRAWERCHANGE", 190);
+    Rpt.addString(change, "?CSDL:Date", {10, 0, 440, 170}, "@d1b", bind(Change.Date));
+    Rpt.addString(change, "?CSDL:Time", {458, 0, 500, 170}, "@t7", bind(Change.Time));
+    Rpt.addString(change, "?ChangeText", {979, 0, 2450, 170}, "@s60", bind(ChangeText));
+    Rpt.addLabel(change, {3448, 0, 290, 170}, "User:");
+    Rpt.addString(change, "?CSDL:UserID", {3740, 0, 300, 170}, "@s3", bind(Change.UserID));
+    Rpt.addLabel(change, {4073, 0, 600, 170}, "Confirmation:");
+    Rpt.addString(change, "?CSDL:ConfirmedBy", {4677, 0, 300, 170}, "@s3", bind(Change.ConfirmedBy));
+    Rpt.addLabel(change, {5781, 0, 500, 170}, "Amount:");
+    amount(change, "?CSDL:NewAmount", kTotalX, 0, Change.NewAmount);
+
     // Tall enough for the float under the totals, so the next register starts below it.
     const report::Id rt = RegisterTotalBand = Rpt.addDetail("?CSBATCHTOTAL", 240 + 8 * 170 + 60);
     Rpt.addHRule(rt, {3812, 10}, 3688);
@@ -262,8 +279,10 @@ class SalesListing : public ar::OnceReportFrame {
           own.push_back(e);
           blocks.push_back(blockOf(e));
         }
-      const auto kept = [&](std::size_t n) { return blocks[n] + (n + 1 == own.size() ? closing : 0); };
-      keepTogether(height(RegisterBand) + (own.empty() ? closing : kept(0)));
+      const std::vector<CSDRAWLOG_Rec> changed = changes(reg, own);
+      const int32_t closingAll = closing + static_cast<int32_t>(changed.size()) * height(ChangeBand);
+      const auto kept = [&](std::size_t n) { return blocks[n] + (n + 1 == own.size() ? closingAll : 0); };
+      keepTogether(height(RegisterBand) + (own.empty() ? closingAll : kept(0)));
       Print("?CSBATCH");
       Register = Totals{};
       for (std::size_t n = 0; n < own.size(); ++n) {
@@ -289,6 +308,13 @@ class SalesListing : public ar::OnceReportFrame {
         Register.add(Head);
         listed(e.recordId);
       }
+      for (const CSDRAWLOG_Rec& c : changed) {
+        Change = c;
+        ChangeText = c.Action.clip() == "R"
+                         ? "Entry removed, was " + Decimal(c.OldAmount).toString(2) + " to account " + c.OldAccount.clip()
+                         : "Account " + c.OldAccount.clip() + " changed to " + c.NewAccount.clip();
+        Print("?DRAWERCHANGE");
+      }
       Print("?CSBATCHTOTAL");
       if (several) Grand.add(Register);
     }
@@ -298,10 +324,12 @@ class SalesListing : public ar::OnceReportFrame {
   report::Report Rpt;
   CSHEADB_Rec Head{};
   CSDETB_Rec Line{};
+  CSDRAWLOG_Rec Change{};
+  Str<60> ChangeText;
   Str<20> UpcText;
   Dec<15, 2> Quantity, Price;
   Totals Register, Grand;
-  report::Id RegisterBand = 0, SaleBand = 0, LineBand = 0, SerialBand = 0, SaleTotalBand = 0, CashBand = 0,
+  report::Id RegisterBand = 0, SaleBand = 0, LineBand = 0, SerialBand = 0, SaleTotalBand = 0, CashBand = 0, ChangeBand = 0,
              RegisterTotalBand = 0, GrandTotalBand = 0;
   Str<100> Limit[12];
   std::string Title;
@@ -410,7 +438,7 @@ void withTables(std::initializer_list<const db::File*> files, Work work) {
 }  // namespace
 
 void PrintCSProofList() {
-  withTables({&CSBATCH, &CSHEADB, &CSDETB}, [] {
+  withTables({&CSBATCH, &CSHEADB, &CSDETB, &CSDRAWLOG}, [] {
     SalesListing r("PrintCSProofList", "Cash Sales Proof Listing", "P182$PROGRESSWINDOW", &CSHEADB, true);
     r.entries = [] {
       std::vector<Entry> out;
@@ -434,6 +462,17 @@ void PrintCSProofList() {
       }
       return out;
     };
+    // Every change and removal still to be posted with the register.
+    r.changes = [](Long reg, const std::vector<Entry>&) {
+      std::vector<CSDRAWLOG_Rec> out;
+      const ULong id = static_cast<ULong>(reg);
+      db::forEach(
+          &CSDRAWLOG_Rec::KEYBATCH, [id](CSDRAWLOG_Rec& k) { k.BatchID = id; }, [id](const CSDRAWLOG_Rec& l) { return l.BatchID == id; },
+          [&](const CSDRAWLOG_Rec& l) {
+            if (!l.Posted) out.push_back(l);
+          });
+      return out;
+    };
     r.read = [](Long id, CSHEADB_Rec& h, std::vector<CSDETB_Rec>& lines) {
       if (!db::find(h, &CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; })) return false;
       db::collect(lines, &CSDETB_Rec::KEYHEADERID, [id](CSDETB_Rec& k) { k.HeaderID = id; },
@@ -446,7 +485,7 @@ void PrintCSProofList() {
 }
 
 void PrintCSHistoryListing() {
-  withTables({&ARLIMITS, &LIMLIST, &CSBATCH, &CSHEADER, &CSDETAIL, &USERFILE}, [] {
+  withTables({&ARLIMITS, &LIMLIST, &CSBATCH, &CSHEADER, &CSDETAIL, &USERFILE, &CSDRAWLOG}, [] {
     const Long limitId = std::atol(ReportFilter.clip().c_str());
     ARLIMITS_Rec format;
     const bool found = bool(db::find(format, &ARLIMITS_Rec::KEYLIMITID, [limitId](ARLIMITS_Rec& k) { k.LimitID = limitId; }));
@@ -478,6 +517,39 @@ void PrintCSHistoryListing() {
         lines.push_back(l);
       }
       return true;
+    };
+    // A posted change shows with its entry; a removal (its entry never posted) where an entry
+    // of its register, date and user would.
+    const auto removalPasses = [&](const CSDRAWLOG_Rec& l) {
+      CSHEADER_Rec h;
+      CLEAR(h);
+      h.BatchID = l.BatchID;
+      h.Date = l.Date;
+      h.SoldBy = l.UserID;
+      return found && passes(format, customers, h);
+    };
+    const auto posted = [](ULong id, const std::function<void(const CSDRAWLOG_Rec&)>& each) {
+      db::forEach(&CSDRAWLOG_Rec::KEYBATCH, [id](CSDRAWLOG_Rec& k) { k.BatchID = id; },
+                  [id](const CSDRAWLOG_Rec& l) { return l.BatchID == id; },
+                  [&](const CSDRAWLOG_Rec& l) {
+                    if (l.Posted) each(l);
+                  });
+    };
+    r.changes = [&](Long reg, const std::vector<Entry>& own) {
+      std::vector<CSDRAWLOG_Rec> out;
+      posted(static_cast<ULong>(reg), [&](const CSDRAWLOG_Rec& l) {
+        const bool entryListed =
+            std::any_of(own.begin(), own.end(), [&](const Entry& e) { return e.recordId == l.EntryID; });
+        if (l.Action.clip() == "R" ? removalPasses(l) : entryListed) out.push_back(l);
+      });
+      return out;
+    };
+    r.registersAsked = [&] {
+      std::vector<Long> out;
+      db::forAll(&CSDRAWLOG_Rec::KEYBATCH, [&](const CSDRAWLOG_Rec& l) {
+        if (l.Posted && l.Action.clip() == "R" && removalPasses(l)) out.push_back(static_cast<Long>(l.BatchID));
+      });
+      return out;
     };
     if (found && format.SelectedInvoices)
       r.linePrints = [&format](const CSDETB_Rec& d) { return inItems(format, d.ItemID.clip()); };

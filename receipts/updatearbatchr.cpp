@@ -6,12 +6,12 @@
 
 #include "frame/formhelpers.h"
 #include "frame/module.h"
+#include "frame/passwordcheck.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
-#include "platform/components/crypto/secrets.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -148,15 +148,17 @@ class BatchForm {
       if (AcceptingAll()) return Level::Benign;
       Window& w = p.QuickWindow;
       Update();
-      CLEAR(CTL);
-      SET(CTL.KEYRECORDID);
-      const bool read = Access::get(CONTROL).TryNext() == Level::Benign;
-      if (read && crypto::verifySystemPassword(CTL.PasswordHash.clip(), p.EnteredPassword.clip())) {
+      // Checked as a sign-in is: wrong ones counted and slowed across windows and sessions.
+      const PasswordAnswer answer = confirmSystemPassword(p.EnteredPassword.clip());
+      p.EnteredPassword = "";
+      if (answer) {
         w["?Group"].disable(false);
         w["?ARBR:BatchID"].disable(false);
         for (const char* id : {"?Password:Prompt", "?EnteredPassword", "?Go", "?Override"}) w[id].hide();
       } else {
-        MESSAGE("Please enter the correct System Password.", "Incorrect Password", ICON::Information);
+        const std::string refusal = passwordRefusal(answer);
+        MESSAGE(refusal.empty() ? std::string("Please enter the correct System Password.") : refusal, "Incorrect Password",
+                ICON::Information);
         SELECT("?EnteredPassword");
       }
       p.EnteredPassword = "";

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -38,6 +40,7 @@
 #include "platform/suite/crvdata/jc/jcbillhd.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 
@@ -63,6 +66,11 @@ Phase phaseOf(int n) {
   const Decimal c = Decimal(100 * n);
   const Decimal cur = n % 2 ? c / Decimal(2) : Decimal(0);
   return {c, Decimal(0), cur, (cur * Decimal(5) / Decimal(100)).rounded(2)};
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class DrawPrinting : public ::testing::Test {
@@ -412,6 +420,7 @@ TEST_F(DrawPrinting, TheDesignerCoverPrintsOnceBeforeTheQuantityLayout) {
 // for a saved form of its kind when none is named.
 TEST_F(DrawPrinting, ASavedContinuationFormOpensAgainPreviewsAndPrints) {
   schedule(3);
+  TestCompany::giveRight(USERID.clip(), &USERFILE_Rec::DesignForms);
   long rows = 0;
   std::vector<std::string> printed;
   draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long r) {
@@ -474,6 +483,59 @@ TEST_F(DrawPrinting, ASavedContinuationFormOpensAgainPreviewsAndPrints) {
   runWithScript(cancelled, [] { draws::PrintAIAContinuationFM(); });
   EXPECT_EQ(rows, 0);
   EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+}
+
+// The forms folder is the office's, read by every user's prints: a user without the right to
+// design forms saves nothing into it, and one with the right replaces a form already there only
+// after saying so.
+TEST_F(DrawPrinting, SavingOverAFormOfTheOfficeAsksFirstAndNeedsTheRightToDesignForms) {
+  schedule(3);
+  TestCompany::giveRight("ADM", &USERFILE_Rec::DesignForms);
+  TestCompany::add(USERFILE, [] {
+    USR.UserID = "NOR";
+    USR.FullName = "No Rights";
+  });
+  const auto design = [](const char* name, int bands, const std::function<void(Script&)>& after) {
+    designer::FRB::REPORTSEARCHPATH = "";
+    designer::FRB::REPORTFILENAME = "";
+    designer::FRB::REPORTEDITACTION = 1;
+    Script s;
+    s.expectWindow("Report Designer - New report").choose("?BandKind", "Detail");
+    for (int i = 0; i < bands; ++i) s.press("?AddBand");
+    s.type("?FileName", name).press("?Save");
+    after(s);
+    s.press("?Close");
+    runWithScript(s, [] { draws::PrintAIAContinuationFM(); });
+  };
+  const std::string office = co.dir() + "/Forms/Office.frm";
+  USERID = "ADM";
+  design("Office", 1, [](Script&) {});
+  const std::string saved = fileText(office);
+  ASSERT_FALSE(saved.empty());
+
+  USERID = "NOR";
+  design("Office", 3, [](Script& s) {
+    s.expectMessage("This user is not allowed to save forms into |the company's forms folder.", "Access Denied").answer(BUTTON::OK);
+  });
+  design("Mine", 3, [](Script& s) {
+    s.expectMessage("This user is not allowed to save forms into |the company's forms folder.", "Access Denied").answer(BUTTON::OK);
+  });
+  EXPECT_EQ(fileText(office), saved) << "the office's form is as its designer saved it";
+  EXPECT_FALSE(fs::exists(co.dir() + "/Forms/Mine.frm"));
+
+  USERID = "ADM";
+  design("Office", 2, [](Script& s) {
+    s.expectMessage("A form named Office.frm is already in the forms folder.|Do you want to replace it?", "Replace Form").answer(2);
+  });
+  EXPECT_EQ(fileText(office), saved) << "kept when the user says no";
+  design("Office", 2, [](Script& s) {
+    s.expectMessage("A form named Office.frm is already in the forms folder.|Do you want to replace it?", "Replace Form").answer(1);
+  });
+  ASSERT_NE(fileText(office), saved) << "replaced when the user says so";
+  const auto form = designer::FormFile::load(office);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->bands.size(), 2u);
+  USERID = "ABC";
 }
 
 TEST_F(DrawPrinting, TheDesignerContinuationSheetWalksThePhasesAndRefusesACoverForm) {

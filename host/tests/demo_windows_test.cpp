@@ -121,7 +121,7 @@ std::map<std::string, std::string> companyFilesOf(const fs::path& company, const
   return files;
 }
 
-// Billing → "Draw Continuation Designer" as a user without a single right: each of the
+// Billing → "Draw Continuation Designer" as a user whose only right is to design forms: each of the
 // company's own files typed as the form's name (by its name in the folder, by its path from the
 // forms folder and by its full path), the key file, the other users' folders. The form only
 // ever lands in the forms folder, under a name ending in ".frm"; every file of the company is
@@ -131,7 +131,7 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   UserChange nobody;
   nobody.userId = "NOR";
   nobody.fullName = "No Rights";
-  nobody.rights = std::vector<std::string>{"none"};
+  nobody.rights = std::vector<std::string>{"design-forms"};
   nobody.passwordHash = "not-a-password-hash";
   addUser(nobody);
   TearDown();
@@ -161,6 +161,11 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
     Script s;
     s.expectWindow("Report Designer - New report").type("?FileName", name).press("?Save");
     if (!named) s.expectMessage(named.refusal, "Report Designer").answer(BUTTON::OK);
+    std::error_code ec;
+    if (named && fs::exists(named.path, ec))  // saved under the same name before
+      s.expectMessage("A form named " + named.name + " is already in the forms folder.|Do you want to replace it?",
+                      "Replace Form")
+          .answer(1);
     s.press("?Close");
     runWithScript(s, [&] { runMenuEntry(*entry); });
     if (named) {

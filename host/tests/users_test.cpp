@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "host/company.h"
 #include "host/tests/host_fixture.h"
@@ -140,6 +142,54 @@ TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+// Each user's files are kept in a folder of the company named after the user id. An id whose
+// characters a file name cannot hold would share its folder with another id ("K/L", "K:L", "K*L",
+// "K?L" and "K_L" all land in "K_L"): a new id is letters and digits only, checked against the
+// sample company's own files and folders as well.
+TEST(UserCommand, NoTwoUserIdsCanShareAUserFolder) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kAdminPassword);
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--demo", "--password-file", pw.string()}).exitCode, 0);
+  const auto add = [&](const std::string& id) {
+    return testing::runCorvane({"user", "add", dir.string(), id, "--name", "Karen Lind", "--password-stdin"},
+                               std::string(kClerkPassword) + "\n");
+  };
+
+  EXPECT_NE(add("K_L").exitCode, 0) << "the first of the ids that meet in K_L is refused too";
+  for (const char* id : {"K/L", "K:L", "K*L", "K?L", "K\\L", "K.L", "K L", "..", ".", "K|L", "<K>", "K\"L", "\xc3\x89L"}) {
+    const RunResult r = add(id);
+    EXPECT_NE(r.exitCode, 0) << id;
+    EXPECT_THAT(r.err, HasSubstr("letters (A to Z) or digits")) << id;
+  }
+  const RunResult bad = testing::runCorvane({"init", (tmp.path() / "other").string(), "--user", "A/B", "--password-file",
+                                             pw.string()});
+  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_THAT(bad.err, HasSubstr("letters (A to Z) or digits"));
+
+  // The company's own names: none of them can be a new user's folder.
+  std::vector<std::string> own;
+  for (const auto& e : fs::directory_iterator(dir)) own.push_back(e.path().filename().string());
+  ASSERT_FALSE(own.empty());
+  for (const std::string& name : own) {
+    const auto id = normaliseUserId(name);
+    if (!id) continue;  // longer than an id
+    const RunResult r = add(name);
+    EXPECT_NE(r.exitCode, 0) << name << " is the company's own";
+  }
+  // Ids that are taken keep apart from those files and from each other.
+  for (const char* id : {"K", "KL", "k1", "9"}) {
+    const RunResult r = add(id);
+    ASSERT_EQ(r.exitCode, 0) << id << ": " << r.err;
+    std::string upper = id;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_THAT(own, ::testing::Not(::testing::Contains(upper))) << id;
+  }
+  EXPECT_NE(add("kl").exitCode, 0) << "KL is taken whatever the letter case";
+  const RunResult list = testing::runCorvane({"user", "list", dir.string()});
+  EXPECT_THAT(list.out, ::testing::Not(HasSubstr("K_L")));
+}
+
 // `corvane user rights` says of each right what the windows do with it: the post-receipts
 // right guards refunds, unreconciling and voiding receipts, never the posting of a receipt batch, which
 // asks for no right.
@@ -165,7 +215,9 @@ TEST(UserCommand, TheRightsAreDescribedAsTheWindowsReadThem) {
       "invoice-orders  create invoices from sales orders",
       "fulfil-orders  fulfil and ship sales orders",
       "purchase-orders  create purchase orders from sales orders",
-      "commission  see and enter the commissions of a progress billing (its Commission tab)"};
+      "commission  see and enter the commissions of a progress billing (its Commission tab)",
+      "design-forms  save forms into the company's forms folder from the report designer (every user's prints read "
+      "them)"};
   std::string want;
   for (const std::string& l : lines) want += l + "\n";
   EXPECT_EQ(r.out, want);

@@ -18,6 +18,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/script.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 using namespace crv;
 using namespace crv::ar;
@@ -172,6 +173,8 @@ TEST_F(DesignerPrintTest, AFormEditedInTheDesignerPrintsWhatWasAdded) {
   co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = '" + path + "'");
   FRB::REPORTSEARCHPATH = "";
   FRB::REPORTFILENAME = path;
+  // Saving into the forms folder takes the right to design forms.
+  crv::TestCompany::giveRight(USERID.clip(), &USERFILE_Rec::DesignForms);
   FRB::REPORTEDITACTION = 1;
   ui::Script s;
   s.expectWindow("Report Designer - Invoice")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/passwordcheck.h"
 #include "invoices/tests/entry_company.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
@@ -98,6 +99,44 @@ TEST_F(BatchFormTest, ALongSystemPasswordUnlocksTheBatch) {
       .expect("?Settings", PROP::Disable, 0)
       .press("?Cancel");
   EXPECT_EQ(runForm(s, ChangeRecord, 1), RequestCancelled);
+}
+
+// The system password confirms an action as a second user's password does: wrong ones are
+// counted in the company, not in the form, and past three each try waits (two seconds, then
+// longer), unchecked even when it is right.
+TEST_F(BatchFormTest, WrongSystemPasswordsAreCountedAcrossTheFormsOpeningsAndSlowed) {
+  double now = 1.9e9;
+  ar::setPasswordCheckClock([&now] { return now; });
+  EntryCompany::addBatch(1, "Theirs", "PAT", 1);
+  TestCompany::add(CONTROL, [] { CTL.PasswordHash = crypto::hashSystemPassword("HARBOR"); });
+  const auto wrong = [](Script& s, int times) {
+    for (int i = 0; i < times; ++i)
+      s.type("?Password", "guess")
+          .expectMessage("Please enter the correct System Password.", "Incorrect Password", ICON::Information)
+          .answer(BUTTON::OK);
+  };
+  Script first;
+  first.expectWindow("Changing an AR Invoice Batch").press("?Override");
+  wrong(first, 2);
+  first.press("?Cancel");
+  EXPECT_EQ(runForm(first, ChangeRecord, 1), RequestCancelled);
+  Script second;
+  second.expectWindow("Changing an AR Invoice Batch").press("?Override");
+  wrong(second, 2);
+  second.type("?Password", "harbor")
+      .expectMessage("Too many wrong passwords were given.|Try again in 2 seconds.", "Incorrect Password", ICON::Information)
+      .answer(BUTTON::OK)
+      .expect("?Settings", PROP::Disable, 1)
+      .press("?Cancel");
+  EXPECT_EQ(runForm(second, ChangeRecord, 1), RequestCancelled);
+  now += 2;
+  Script third;
+  third.expectWindow("Changing an AR Invoice Batch").press("?Override").type("?Password", "harbor")
+      .expect("?Settings", PROP::Disable, 0)
+      .press("?Cancel");
+  EXPECT_EQ(runForm(third, ChangeRecord, 1), RequestCancelled);
+  EXPECT_EQ(company.count("PASSFAIL", "\"Subject\" = 'to:(system)' AND \"Failures\" > 0"), 0);
+  ar::setPasswordCheckClock({});
 }
 
 TEST_F(BatchFormTest, ANewNumberTakesTheInvoicesOnlyWithTheBatchsOwnSave) {

@@ -20,14 +20,6 @@ constexpr std::chrono::seconds kBusyWait{1};
 
 SignInThrottle::SignInThrottle(SignInLimits limits) : limits_(limits) {}
 
-SignInThrottle::Clock::duration SignInThrottle::delayAfter(int failures, int free, const SignInLimits& limits) {
-  if (failures <= free) return Clock::duration::zero();
-  const int doublings = failures - free - 1;
-  Clock::duration delay = limits.first_delay;
-  for (int i = 0; i < doublings && delay < limits.max_delay; ++i) delay *= 2;
-  return std::min<Clock::duration>(delay, limits.max_delay);
-}
-
 SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, const std::string& key, int free,
                                                         Clock::time_point now, Clock::duration cap) const {
   auto it = records.find(key);

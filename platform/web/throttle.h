@@ -10,6 +10,7 @@
 // An office signs in from one address: when its checks are all taken, a further sign-in
 // that has given no cause to be slowed waits for its turn, first come first served and for
 // a bounded time, rather than being sent away to try its luck again.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -80,8 +81,15 @@ class SignInThrottle {
   // Sign-ins waiting for their turn from the address.
   std::size_t waiting(const std::string& address);
 
-  // The delay that follows the given number of failures when `free` of them are free.
-  static Clock::duration delayAfter(int failures, int free, const SignInLimits& limits);
+  // The delay that follows the given number of failures when `free` of them are free. The
+  // passwords that confirm an action in a session are slowed by the same rule (frame/).
+  static Clock::duration delayAfter(int failures, int free, const SignInLimits& limits) {
+    if (failures <= free) return Clock::duration::zero();
+    const int doublings = failures - free - 1;
+    Clock::duration delay = limits.first_delay;
+    for (int i = 0; i < doublings && delay < limits.max_delay; ++i) delay *= 2;
+    return std::min<Clock::duration>(delay, limits.max_delay);
+  }
 
  private:
   struct Record {

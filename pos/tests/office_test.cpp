@@ -1,16 +1,21 @@
 // The register's back office: the register list's posting hand-off, the drawer window's
 // confirmation, the drawer summary, the void and recall lists.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "frame/passwordcheck.h"
 #include "platform/abc/editpopup.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/rows.h"
+#include "platform/report/pagecheck.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/posting.h"
@@ -20,6 +25,7 @@
 #include "pos/browsecsbatch.h"
 #include "pos/cashdrawer.h"
 #include "pos/drawerwork.h"
+#include "pos/saleslisting.h"
 #include "pos/salework.h"
 #include "pos/tests/pos_company.h"
 #include "pos/updatecsbatch.h"
@@ -235,8 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Confirmation{"AnotherUser", "MGR", "Vault-42", ""},
                       Confirmation{"Nobody", "", "", "Another user must confirm the cash moved, with their|User ID in 'Confirmed By' and their password."},
                       Confirmation{"TheCashierHimself", "ABC", "Till-7", "The cash moved must be confirmed by a user other than yourself."},
-                      Confirmation{"WrongPassword", "MGR", "vault-42", "The user password for Maria Grant is invalid."},
-                      Confirmation{"UnknownUser", "ZZZ", "x", "The User ID entered in the 'Confirmed By' field is invalid."}),
+                      Confirmation{"WrongPassword", "MGR", "vault-42", "The user password for MGR is invalid."},
+                      // Answered as a wrong password: the window tells nobody which ids exist.
+                      Confirmation{"UnknownUser", "ZZZ", "x", "The user password for ZZZ is invalid."}),
     [](const ::testing::TestParamInfo<Confirmation>& i) { return std::string(i.param.name); });
 
 TEST_F(Office, ThreeWrongPasswordsEndTheWindowWithNothingMoved) {
@@ -245,11 +252,92 @@ TEST_F(Office, ThreeWrongPasswordsEndTheWindowWithNothingMoved) {
   Script s;
   s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "MGR");
   for (int i = 0; i < 2; ++i)
-    s.type("?Password", "guess").press("?OK").expectMessage("The user password for Maria Grant is invalid.").answer(BUTTON::OK);
+    s.type("?Password", "guess").press("?OK").expectMessage("The user password for MGR is invalid.").answer(BUTTON::OK);
   s.type("?Password", "guess").press("?OK").expectMessage("The password was refused 3 times.|No cash has been moved.").answer(BUTTON::OK);
   pos::DrawerMod.AdjustType = 'A';
   runWithScript(s, [] { pos::AdjustDrawerFloat(); });
   EXPECT_EQ(pos::DrawerMod.Confirmed, 0);
+}
+
+// Wrong confirming passwords are counted in the company, not in the window: past three for a
+// user, whoever types them and in whichever window or session, each further try waits (two
+// seconds, then twice as long each time) and is not checked even when it is right; the right
+// one after the wait goes through and the user's count starts again. An id the company does not
+// have is answered and counted exactly as a wrong password.
+TEST_F(Office, WrongConfirmingPasswordsAreCountedInTheCompanyAndSlowedAsSignInsAre) {
+  double now = 1.9e9;
+  ar::setPasswordCheckClock([&now] { return now; });
+  const auto drawer = [](Script& s) {
+    CLEAR(CSB);
+    CSB.BatchID = 3;
+    pos::DrawerMod.AdjustType = 'A';
+    runWithScript(s, [] { pos::AdjustDrawerFloat(); });
+  };
+  const auto count = [this](const std::string& subject) {
+    return co.count("PASSFAIL", "\"Subject\" = '" + subject + "' AND \"Failures\" > 0");
+  };
+  {
+    Script s;
+    s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "MGR");
+    for (int i = 0; i < 2; ++i)
+      s.type("?Password", "guess").press("?OK").expectMessage("The user password for MGR is invalid.").answer(BUTTON::OK);
+    s.type("?Password", "guess").press("?OK").expectMessage("The password was refused 3 times.|No cash has been moved.").answer(BUTTON::OK);
+    drawer(s);
+  }
+  EXPECT_EQ(count("to:MGR"), 1);
+  {
+    // Opened again, the window starts no count of its own: a fourth guess is heard, a fifth
+    // (the right password, even) waits.
+    Script s;
+    s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "MGR")
+        .type("?Password", "guess").press("?OK").expectMessage("The user password for MGR is invalid.").answer(BUTTON::OK)
+        .type("?Password", "Vault-42").press("?OK")
+        .expectMessage("Too many wrong passwords were given.|Try again in 2 seconds.", "Invalid Password").answer(BUTTON::OK)
+        .press("?Cancel");
+    drawer(s);
+  }
+  {
+    // Another user's session is held back for MGR as well.
+    USERID = "ZED";
+    Script s;
+    s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "MGR")
+        .type("?Password", "Vault-42").press("?OK")
+        .expectMessage("Too many wrong passwords were given.|Try again in 2 seconds.", "Invalid Password").answer(BUTTON::OK)
+        .press("?Cancel");
+    drawer(s);
+    USERID = "ABC";
+  }
+  now += 2;
+  {
+    Script s;
+    s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "MGR")
+        .type("?Password", "guess").press("?OK").expectMessage("The user password for MGR is invalid.").answer(BUTTON::OK)
+        .type("?Password", "Vault-42").press("?OK")
+        .expectMessage("Too many wrong passwords were given.|Try again in 4 seconds.", "Invalid Password").answer(BUTTON::OK)
+        .press("?Cancel");
+    drawer(s);
+  }
+  now += 4;
+  {
+    Script s;
+    s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "MGR")
+        .type("?Password", "Vault-42").press("?OK")
+        .expectMessage("Are you sure you want to add $10.00|to the cash drawer?", "Confirm Addition of Cash").answer(1);
+    drawer(s);
+  }
+  EXPECT_EQ(pos::DrawerMod.Confirmed, 1);
+  EXPECT_EQ(count("to:MGR"), 0) << "the right password starts the user's count again";
+  EXPECT_EQ(count("by:ABC"), 1) << "the typist keeps the guesses made";
+  {
+    Script s;
+    s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "ZZZ")
+        .expect("?ConfirmName", PROP::Text, "")
+        .type("?Password", "guess").press("?OK").expectMessage("The user password for ZZZ is invalid.").answer(BUTTON::OK)
+        .press("?Cancel");
+    drawer(s);
+  }
+  EXPECT_EQ(count("to:ZZZ"), 1);
+  ar::setPasswordCheckClock({});
 }
 
 TEST_F(Office, TheDrawerSummaryCountsTheCashLeftInTheDrawer) {
@@ -586,11 +674,15 @@ TEST_F(Office, ADrawerEntryWithoutAnAccountIsMendedOrRemovedFromTheRegisterList)
       .expectMessage("Account 7777 is not in the general ledger.", "Invalid Account")
       .answer(BUTTON::OK)
       .type("?Account", "1010")
+      .type("?ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
       .press("?OK")
       .expectWindow("Cash Register Transactions")
       .pickRow("?Browse:2", 3)
       .press("?DrawerEntry")
       .expectWindow("Drawer Entry")
+      .type("?ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
       .press("?Remove")
       .expectMessage("Remove this drawer entry?|$30.00 is put back into the register's float.", "Remove Drawer Entry")
       .answer(1)
@@ -607,6 +699,125 @@ TEST_F(Office, ADrawerEntryWithoutAnAccountIsMendedOrRemovedFromTheRegisterList)
   runWithScript(s, [] { pos::BrowseCSBatch(); });
   EXPECT_EQ(co.count("CSHEADB"), 0) << "the register posted";
   EXPECT_EQ(co.ledger("1010"), Decimal(-50)) << "the mended entry's account";
+}
+
+// A confirmed drawer entry moved cash on a second user's word: it is changed or removed only by
+// a user holding the right to post the registers, on another user's password, never on a
+// register another user holds, and each change is recorded (who, confirmed by whom, when, the
+// account and amount before and after) for the proof list and, once posted, the history.
+TEST_F(Office, AConfirmedDrawerEntryChangesOnlyWithTheRightAndASecondPasswordAndEveryChangeIsListed) {
+  addDrawerEntry("-50.00");  // to Transit (1010)
+  addDrawerEntry("20.00");
+  db::update(&CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; }, [](CSBATCH_Rec& b) {
+    b.FloatAmount = Decimal(70);
+    return true;
+  });
+  TestCompany::add(USERFILE, [] {
+    USR.UserID = "NOR";
+    USR.FullName = "No Rights";
+    USR.PasswordHash = crypto::hashPassword("Plain-1");
+  });
+  TestCompany::add(GLMASTER, [] { GLM.Account = "1020"; });
+  registerRegisterPosting();
+  const auto entriesLeft = [] { return entriesOf(3); };
+
+  USERID = "NOR";
+  Script refused;
+  refused.expectWindow("Cash Register Transactions")
+      .pickRow("?Browse:2", 1)
+      .press("?DrawerEntry")
+      .expectMessage("This user is not allowed to change or remove |the drawer entries of Cash Registers.", "Access Denied")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(refused, [] { pos::BrowseCSBatch(); });
+  USERID = "ABC";
+
+  co.company.exec("UPDATE \"CSBATCH\" SET \"InUseBy\" = 'MGR' WHERE \"BatchID\" = 3");
+  Script held;
+  held.expectWindow("Cash Register Transactions")
+      .pickRow("?Browse:2", 1)
+      .press("?DrawerEntry")
+      .expectMessage("This register is in use by user MGR.|Its drawer entries cannot be changed while another user holds it.",
+                     "Register In Use")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(held, [] { pos::BrowseCSBatch(); });
+  co.company.exec("UPDATE \"CSBATCH\" SET \"InUseBy\" = '' WHERE \"BatchID\" = 3");
+  EXPECT_EQ(entriesLeft(), (std::vector<Decimal>{Decimal(-50), Decimal(20)}));
+  EXPECT_EQ(co.count("CSHEADB", "\"DrawerAccount\" = '1010'"), 2) << "nothing changed without the right";
+
+  GLO.PRINTPREVIEW = 0;
+  Script s;
+  s.expectWindow("Cash Register Transactions")
+      .pickRow("?Browse:2", 1)
+      .press("?DrawerEntry")
+      .expectWindow("Drawer Entry")
+      .type("?Account", "1020")
+      .press("?OK")
+      .expectMessage("Another user must confirm the change, with their|User ID in 'Confirmed by' and their password.",
+                     "Confirmation Required")
+      .answer(BUTTON::OK)
+      .type("?ConfirmedBy", "ABC")
+      .type("?Password", "Till-7")
+      .press("?OK")
+      .expectMessage("The change must be confirmed by a user other than yourself.", "Confirmation Required")
+      .answer(BUTTON::OK)
+      .type("?ConfirmedBy", "MGR")
+      .type("?Password", "vault-42")
+      .press("?OK")
+      .expectMessage("The user password for MGR is invalid.", "Invalid Password")
+      .answer(BUTTON::OK)
+      .type("?Password", "Vault-42")
+      .press("?OK")
+      .expectWindow("Cash Register Transactions")
+      .pickRow("?Browse:2", 2)
+      .press("?DrawerEntry")
+      .expectWindow("Drawer Entry")
+      .type("?ConfirmedBy", "MGR")
+      .type("?Password", "Vault-42")
+      .press("?Remove")
+      .expectMessage("Remove this drawer entry?|$20.00 is taken back out of the register's float.", "Remove Drawer Entry")
+      .answer(1)
+      .expectWindow("Cash Register Transactions")
+      .expectRows("?Browse:2", 1)
+      .press("?Tag")
+      .press("?ProofList")
+      .press("?Post")
+      .expectRows("?Browse:2", 0)
+      .press("?Close");
+  runWithScript(s, [] { pos::BrowseCSBatch(); });
+  GLO.PRINTPREVIEW = 1;
+  EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(50)) << "the removed entry's cash is back out of the float";
+  EXPECT_EQ(co.ledger("1020"), Decimal(50)) << "the changed entry posted to its new account";
+  ASSERT_EQ(co.printed.runs, 1);
+  EXPECT_TRUE(co.printed.has("Account 1010 changed to 1020")) << co.printed.text();
+  EXPECT_TRUE(co.printed.has("Entry removed, was 20.00 to account 1010")) << co.printed.text();
+  for (const report::Page& page : co.printed.layouts) EXPECT_THAT(report::pageFaultLines(page), ::testing::IsEmpty());
+
+  ASSERT_EQ(co.count("CSDRAWLOG"), 2);
+  EXPECT_EQ(co.count("CSDRAWLOG", "\"Action\" = 'C' AND \"UserID\" = 'ABC' AND \"ConfirmedBy\" = 'MGR' AND "
+                                  "\"OldAccount\" = '1010' AND \"NewAccount\" = '1020' AND \"Posted\" = 1"),
+            1);
+  EXPECT_EQ(co.count("CSDRAWLOG", "\"Action\" = 'R' AND \"UserID\" = 'ABC' AND \"ConfirmedBy\" = 'MGR' AND "
+                                  "\"OldAccount\" = '1010' AND \"NewAccount\" = '' AND \"Posted\" = 1"),
+            1);
+
+  // Posted, they print in the history with the register's posted rows.
+  TestCompany::add(ARLIMITS, [] {
+    ARL.Report = "POS History Listing";
+    ARL.ReportTitle = "Drawer";
+    ARL.IncludeReconciledItems = 1;
+  });
+  ReportFilter = std::to_string(ARL.LimitID);
+  GLO.PRINTPREVIEW = 0;
+  Script history;
+  runWithScript(history, [] { pos::PrintCSHistoryListing(); });
+  GLO.PRINTPREVIEW = 1;
+  ReportFilter = "";
+  ASSERT_EQ(co.printed.runs, 2);
+  const std::string last = co.printed.pages.empty() ? std::string() : co.printed.pages.back();
+  EXPECT_NE(last.find("Account 1010 changed to 1020"), std::string::npos) << last;
+  EXPECT_NE(last.find("Entry removed, was 20.00 to account 1010"), std::string::npos) << last;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 namespace orderprinttest {
 namespace {
@@ -67,6 +68,8 @@ TEST(DesignerPrints, EachPrintsItsFormAfterALabelIsAddedInTheDesigner) {
     // The designer, on the form.
     FRB::REPORTSEARCHPATH = "";
     FRB::REPORTFILENAME = path;
+    // Saving into the forms folder takes the right to design forms.
+    crv::TestCompany::giveRight(USERID.clip(), &USERFILE_Rec::DesignForms);
     FRB::REPORTEDITACTION = 1;
     {
       Script s;

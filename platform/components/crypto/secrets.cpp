@@ -1,8 +1,15 @@
 #include "platform/components/crypto/secrets.h"
 
+#include <pthread.h>
 #include <sodium.h>
+#include <sys/mman.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <new>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -52,7 +59,88 @@ struct SealKey {
   ~SealKey() { sodium_memzero(bytes, sizeof bytes); }
 };
 
+// The places for password checks: robust mutexes in memory that forked processes share, so
+// one that a dead process held is handed on (EOWNERDEAD) instead of lost.
+struct CheckPlaces {
+  std::size_t count = 0;
+  pthread_mutex_t* places = nullptr;
+  // In the same shared memory: which places a check holds now (a process that dies in a
+  // check leaves its mark, which the next holder of the place takes over), and the most that
+  // ever ran at once.
+  std::atomic<unsigned char>* busy = nullptr;
+  std::atomic<std::size_t>* most = nullptr;
+};
+
+CheckPlaces makePlaces(std::size_t count) {
+  if (count == 0) count = 1;
+  static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<unsigned char>::is_always_lock_free);
+  const std::size_t bytes = count * sizeof(pthread_mutex_t) + sizeof(std::atomic<std::size_t>) + count;
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw CryptoError("no memory for the password checks");
+  auto* places = static_cast<pthread_mutex_t*>(memory);
+  auto* most = new (places + count) std::atomic<std::size_t>(0);
+  auto* busy = reinterpret_cast<std::atomic<unsigned char>*>(most + 1);
+  for (std::size_t i = 0; i < count; ++i) new (busy + i) std::atomic<unsigned char>(0);
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+  for (std::size_t i = 0; i < count; ++i) pthread_mutex_init(&places[i], &attr);
+  pthread_mutexattr_destroy(&attr);
+  return CheckPlaces{count, places, busy, most};
+}
+
+std::atomic<CheckPlaces*> sharedPlaces{nullptr};
+
+CheckPlaces& checkPlaces() {
+  if (CheckPlaces* p = sharedPlaces.load()) return *p;
+  static CheckPlaces own = makePlaces(kDefaultPasswordChecks);
+  return own;
+}
+
+// One place, held for the length of a check.
+class CheckTurn {
+ public:
+  CheckTurn() : places_(checkPlaces()) {
+    for (;;) {
+      for (std::size_t i = 0; i < places_.count; ++i) {
+        const int rc = pthread_mutex_trylock(&places_.places[i]);
+        if (rc == EOWNERDEAD) pthread_mutex_consistent(&places_.places[i]);
+        if (rc == 0 || rc == EOWNERDEAD) {
+          held_ = i;
+          places_.busy[i] = 1;
+          std::size_t now = 0;
+          for (std::size_t k = 0; k < places_.count; ++k) now += places_.busy[k].load();
+          for (std::size_t most = places_.most->load(); now > most && !places_.most->compare_exchange_weak(most, now);) {
+          }
+          return;
+        }
+      }
+      // A check lasts a good part of a second: a short nap costs the waiting one nothing.
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+  ~CheckTurn() {
+    places_.busy[held_] = 0;
+    pthread_mutex_unlock(&places_.places[held_]);
+  }
+  CheckTurn(const CheckTurn&) = delete;
+  CheckTurn& operator=(const CheckTurn&) = delete;
+
+ private:
+  CheckPlaces& places_;
+  std::size_t held_ = 0;
+};
+
 }  // namespace
+
+void sharePasswordChecks(std::size_t places) {
+  // Made once and kept for the life of the process (and of every process forked from it).
+  static CheckPlaces shared = makePlaces(places);
+  sharedPlaces.store(&shared);
+}
+
+std::size_t passwordChecksMostAtOnce() { return checkPlaces().most->load(); }
 
 std::string hashPassword(std::string_view password) {
   startSodium();
@@ -69,6 +157,7 @@ bool verifyPassword(std::string_view hash, std::string_view password) {
   char h[crypto_pwhash_STRBYTES];
   if (!asHashText(hash, h)) return false;
   std::string_view pw = clipped(password);
+  CheckTurn turn;
   return crypto_pwhash_str_verify(h, ptr(pw), pw.size()) == 0;
 }
 

@@ -16,8 +16,22 @@ namespace crv::crypto {
 
 // Throws CryptoError when the hash cannot be computed (memory).
 std::string hashPassword(std::string_view password);
-// False for a wrong password and for anything that is not a hash of ours.
+// False for a wrong password and for anything that is not a hash of ours. Waits for one of
+// the places for password checks (below) and holds it while it checks.
 bool verifyPassword(std::string_view hash, std::string_view password);
+
+// Password checks take a core and tens of MiB each, so only a few run at once: the sign-ins
+// and the passwords that confirm an action in the sessions take turns at the same places.
+// sharePasswordChecks(n) makes `n` places that every process forked from the caller (the
+// worker launcher and each session's worker) shares with it; the server calls it once, while
+// it has a single thread and before it forks. Without it a process keeps
+// kDefaultPasswordChecks places of its own. A place held by a process that ended (killed
+// mid-check) is free again for the next check.
+inline constexpr std::size_t kDefaultPasswordChecks = 2;
+void sharePasswordChecks(std::size_t places);
+// The most checks that ran at once at the places the process uses (shared ones: in any of the
+// processes that share them), since they were made.
+std::size_t passwordChecksMostAtOnce();
 
 // The system password is case-insensitive: the upper-cased text (the runtime's UPPER) is
 // hashed and checked.

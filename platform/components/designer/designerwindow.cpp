@@ -1,7 +1,12 @@
 // The designer window: the form's bands and their objects, positions and pictures, the
 // catalogue of names to pick fields from, and the form's own settings; Save writes the file.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/components/designer/runtimereport.h"
@@ -41,7 +46,22 @@ struct SavedFormRow {
   Str<200> Name;
 };
 
+std::function<bool()>& formSaveCheck() {
+  static std::function<bool()> check;
+  return check;
+}
+
+// Saving to `path` would replace a form other than the one being edited (`editing`, the form
+// the designer opened or last saved): anything of that name in the folder, a link included.
+bool replacesAnother(const std::string& path, const std::string& editing) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
+  return editing.empty() || !std::filesystem::equivalent(path, editing, ec);
+}
+
 }  // namespace
+
+void setFormSaveCheck(std::function<bool()> check) { formSaveCheck() = std::move(check); }
 
 std::optional<std::string> pickSavedForm(std::string_view reportType) {
   const std::vector<std::string> names = savedForms(reportType);
@@ -331,6 +351,16 @@ int CRuntimeReport::EditPage() {
       }
       fileName = named.name;
       DISPLAY("?FileName");
+      // The forms folder is the office's: saving there takes the right to design forms, and a
+      // form already there (another user's, maybe) other than the one being edited is replaced
+      // only when the user says so.
+      if (formSaveCheck() && !formSaveCheck()()) continue;
+      if (replacesAnother(named.path, FullFileName) &&
+          MESSAGE("A form named " + named.name + " is already in the forms folder.|Do you want to replace it?",
+                  "Replace Form", ICON::Question, "&Yes|&No") != 1) {
+        SELECT("?FileName");
+        continue;
+      }
       const std::string before = FullFileName;
       FullFileName = named.path;
       if (SaveReport()) {

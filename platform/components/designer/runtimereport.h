@@ -26,6 +26,7 @@
 // catalogue to pick names from); it saves it into the company's forms folder (formsFolder),
 // opens another saved form of its report type, and previews the form over the print's rows.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ inline Str<20> LIBLANGUAGE;        // the language of the engine's texts ("Engli
 inline Long DESKTOPTHREAD = 0;     // the thread whose designer is open; 0 none
 inline Byte USESAVEDDEVMODE = 0;
 }  // namespace FRB
+
+// Who may save a form into the company's forms folder, where every user's prints find it: the
+// program installs the check of its users' rights here (it shows its own refusal and answers
+// false). Unset, any user may.
+void setFormSaveCheck(std::function<bool()> check);
 
 // The engine's text look-up: the English text for the section and key (the other-language
 // text is accepted and not shown).

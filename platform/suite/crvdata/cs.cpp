@@ -12,6 +12,7 @@ void registerCsTables() {
   CSHEADER_Rec::def();
   CSDETAIL_Rec::def();
   CSDENOM_Rec::def();
+  CSDRAWLOG_Rec::def();
 }
 
 }  // namespace crv

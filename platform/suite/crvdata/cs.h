@@ -11,3 +11,4 @@
 #include "platform/suite/crvdata/cs/csheader.h"
 #include "platform/suite/crvdata/cs/csdetail.h"
 #include "platform/suite/crvdata/cs/csdenom.h"
+#include "platform/suite/crvdata/cs/csdrawlog.h"

@@ -9,6 +9,7 @@ void registerSysTables() {
   CONTROL_Rec::def();
   USERFILE_Rec::def();
   USERLOG_Rec::def();
+  PASSFAIL_Rec::def();
   NETUSER_Rec::def();
   USERDEF_Rec::def();
   NOTES_Rec::def();

@@ -8,6 +8,7 @@
 #include "platform/suite/crvdata/sys/control.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/sys/userlog.h"
+#include "platform/suite/crvdata/sys/passfail.h"
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/suite/crvdata/sys/notes.h"

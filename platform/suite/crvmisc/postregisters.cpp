@@ -18,6 +18,7 @@
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/cs/csdetail.h"
 #include "platform/suite/crvdata/cs/csdetb.h"
+#include "platform/suite/crvdata/cs/csdrawlog.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/cs/csheader.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
@@ -71,7 +72,7 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     return {table<CSBATCH_Rec>(),  table<CSHEADB_Rec>(),  table<CSDETB_Rec>(),   table<CSAUTHB_Rec>(),
             table<CSHEADER_Rec>(), table<CSDETAIL_Rec>(), table<CSAUTH_Rec>(),   table<INMASTER_Rec>(),
             table<INITEM_Rec>(),   table<INPURCH_Rec>(),  table<GLTRANS_Rec>(),  table<GLMASTER_Rec>(),
-            table<GLFISCAL_Rec>(), table<SYSTEMS_Rec>()};
+            table<GLFISCAL_Rec>(), table<SYSTEMS_Rec>(),  table<CSDRAWLOG_Rec>()};
   }
 
   static std::string rowName(const CSHEADB_Rec& h) {
@@ -227,6 +228,21 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
       if (r.failed()) ok = failed("Register " + std::to_string(id) + " could not be written");
     }
     if (ok && !registers.finish()) ok = failed("The registers could not be written");
+    // What was changed or removed of the registers' drawer entries is posted with them: the
+    // history shows it from now on, the proof list no more.
+    for (Long id : batches_) {
+      if (!ok) break;
+      const ULong batch = static_cast<ULong>(id);
+      const db::Read r = db::updateEach(
+          &CSDRAWLOG_Rec::KEYBATCH, [batch](CSDRAWLOG_Rec& k) { k.BatchID = batch; },
+          [batch](const CSDRAWLOG_Rec& l) { return l.BatchID == batch; },
+          [](CSDRAWLOG_Rec& l) {
+            if (l.Posted) return false;
+            l.Posted = 1;
+            return true;
+          });
+      if (r.failed()) ok = failed("The changes to the drawer entries of register " + std::to_string(id) + " could not be written");
+    }
     commit(ok);
   }
 

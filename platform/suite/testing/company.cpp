@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/db/engine.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/heldcheck.h"
 #include "platform/suite/crvdata/globals.h"
@@ -120,6 +121,20 @@ void TestCompany::add(const db::File& file, const std::function<void()>& fill) {
   const std::string why = ERROR();
   if (!wasOpen) CLOSE(file);
   if (!added) throw std::runtime_error("ADD: " + why);
+}
+
+void TestCompany::giveRight(const std::string& id, Byte USERFILE_Rec::*right) {
+  const db::Read r = db::update(&USERFILE_Rec::KEYUSERID, [&](USERFILE_Rec& k) { k.UserID = id; }, [&](USERFILE_Rec& u) {
+    u.*right = 1;
+    return true;
+  });
+  if (r.failed()) throw std::runtime_error("USERFILE: " + r.error);
+  if (r) return;
+  add(USERFILE, [&] {
+    USR.UserID = id;
+    USR.FullName = "User " + id;
+    USR.*right = 1;
+  });
 }
 
 void TestCompany::exec(const std::string& sql) const {

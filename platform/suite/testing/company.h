@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "platform/db/file.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 
 namespace crv {
 
@@ -40,6 +41,9 @@ class TestCompany {
   // autoinc key numbered, left in the buffer) and the file closed again when it was closed,
   // so the code under test finds the tables as a fresh thread would. Throws when it fails.
   static void add(const db::File& file, const std::function<void()>& fill);
+  // User `id` holds `right` (set to 1); a user the company does not have yet is added with
+  // that right alone.
+  static void giveRight(const std::string& id, Byte USERFILE_Rec::*right);
   // Runs SQL on a connection of its own.
   void exec(const std::string& sql) const;
   // Rows of a table counted by the database itself, with an optional SQL condition.

@@ -15,6 +15,7 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/ui/script.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "reports/designer/designerprint.h"
 #include "reports/statements/statements.h"
 #include "reports/statements/tests/statement_company.h"
@@ -193,6 +194,8 @@ TEST_F(DesignerPrints, ADesignRequestOpensTheDesignerAndTheSavedFormPrints) {
   fs::copy_file(shippedForm("Customers.frb"), dir + "/Customers.frb");
   FRB::REPORTSEARCHPATH = dir;
   FRB::REPORTFILENAME = "Customers.frb";
+  // Saving into the forms folder takes the right to design forms.
+  crv::TestCompany::giveRight(USERID.clip(), &USERFILE_Rec::DesignForms);
   FRB::REPORTEDITACTION = 1;
   Script s;
   s.expectWindow("Report Designer - Customers and Notes")

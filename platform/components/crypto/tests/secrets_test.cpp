@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <set>
 #include <vector>
@@ -29,6 +33,42 @@ TEST(Passwords, HashedSaltedAndChecked) {
   const std::string empty = hashPassword("");
   EXPECT_TRUE(verifyPassword(empty, ""));
   EXPECT_FALSE(verifyPassword(empty, "x"));
+}
+
+// The places for checks are shared with the processes forked after they were made (the
+// server's workers): however many processes check at once, no more than the places run, and a
+// process killed in the middle of a check leaves its place free for the next.
+TEST(Passwords, ChecksTakeTurnsAcrossProcessesAtTheSharedPlaces) {
+  sharePasswordChecks(2);
+  const std::string hash = hashPassword("Shared-Places-1");
+  std::vector<pid_t> children;
+  for (int i = 0; i < 4; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool all = true;
+      for (int n = 0; n < 3; ++n) all = verifyPassword(hash, "Shared-Places-1") && all;
+      ::_exit(all ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  // One more, killed while it checks (or before or after: its place is free in every case).
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    for (;;) verifyPassword(hash, "wrong");
+  }
+  EXPECT_TRUE(verifyPassword(hash, "Shared-Places-1"));
+  ::kill(killed, SIGKILL);
+  ::waitpid(killed, nullptr, 0);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_TRUE(verifyPassword(hash, "Shared-Places-1")) << "a place held by the killed process is free again";
+  EXPECT_GE(passwordChecksMostAtOnce(), 2u);
+  EXPECT_LE(passwordChecksMostAtOnce(), 2u) << "no more checks at once than places, whichever process ran them";
 }
 
 TEST(Passwords, ForeignOrDamagedHashesNeverMatch) {

@@ -6,7 +6,8 @@ namespace crv {
 
 // Passwords are kept only as salted hashes. Commission lets the user see and enter commission
 // lines; EmployeeID links the user to an employee, whose managed jobs alone the user sees when
-// JobSetting is "0"; OptionText holds one-character switches by position.
+// JobSetting is "0"; OptionText holds one-character switches by position. DesignForms lets the
+// user save forms into the company's forms folder from the report designer.
 #define USERFILE_FIELDS(F, FA)      \
   F(RecordID, LONG)                 \
   F(UserID, STRING, 3)              \
@@ -35,7 +36,8 @@ namespace crv {
   F(JobSetting, STRING, 1)          \
   F(OptionText, STRING, 20)         \
   F(CreateARInvoices, BYTE)         \
-  F(CreateAPInvoices, BYTE)
+  F(CreateAPInvoices, BYTE)         \
+  F(DesignForms, BYTE)
 #define USERFILE_KEYS(K)                         \
   K(KEYRECORDID, "+RecordID", "primary autoinc") \
   K(KEYUSERID, "+UserID", "unique nocase")
