@@ -6,6 +6,8 @@
 # With CRV_FUZZ (the `fuzz` preset: clang, only fuzz targets) it is a libFuzzer program:
 #   cmake --preset fuzz && cmake --build --preset fuzz
 #   build/fuzz/exchange/fuzz/import_line_fuzz exchange/fuzz/corpus/line -max_total_time=60
+# A target standing on the module (host/fuzz) is built by the fuzz preset only with
+# -DCRV_FUZZ_MODULE=ON, and then only when asked for by name.
 # In every other build it is <name>_replay, a plain program that runs the target once over each
 # corpus file, and the test <name>_corpus replays the corpus (no libFuzzer needed).
 set(CRV_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/fuzz_replay_main.cpp)

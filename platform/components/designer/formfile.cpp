@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/db/file.h"
@@ -24,6 +27,36 @@ T get(const json& j, const char* key, T fallback) {
   if (it == j.end() || it->is_null()) return fallback;
   return it->get<T>();
 }
+
+// A whole number of the file brought within [lo, hi]: the file is outside input, and a value
+// such as 1e300 or 2^40 made an int of it would be undefined (or would wrap to a position
+// whose sums overflow when the form is laid out). A fraction is cut to its whole part; a text
+// where a number belongs refuses the file, as before.
+template <class T>
+T whole(const json& v, T fallback, T lo, T hi) {
+  if (v.is_null()) return fallback;
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    return u > static_cast<std::uint64_t>(hi) ? hi : std::max(lo, static_cast<T>(u));
+  }
+  if (v.is_number_integer()) return static_cast<T>(std::clamp<std::int64_t>(v.get<std::int64_t>(), lo, hi));
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isnan(d)) return fallback;
+    return static_cast<T>(std::clamp(d, static_cast<double>(lo), static_cast<double>(hi)));
+  }
+  return v.get<T>();  // a boolean as 0 or 1; anything else throws and the file is refused
+}
+template <class T>
+T whole(const json& j, const char* key, T fallback, T lo, T hi) {
+  auto it = j.find(key);
+  return it == j.end() ? fallback : whole<T>(*it, fallback, lo, hi);
+}
+
+// Positions, sizes and pens in thousandths of an inch: a hundred thousand inches either way,
+// so that no sum of a few of them leaves an int32.
+constexpr std::int32_t kFar = 100'000'000;
+std::int32_t extent(const json& v, std::int32_t fallback) { return whole<std::int32_t>(v, fallback, -kFar, kFar); }
 
 // At most n bytes of the text, never ending inside a character: the form is written back as
 // JSON, whose writer refuses broken UTF-8.
@@ -52,14 +85,14 @@ FormObject objectFromJson(const json& j) {
   o.kind = objectKindFromName(get<std::string>(j, "kind", "field")).value_or(ObjectKind::Field);
   o.name = get<std::string>(j, "name", "");
   if (auto at = j.find("at"); at != j.end() && at->is_array() && at->size() == 4) {
-    o.at = report::Rect{(*at)[0].get<int32_t>(), (*at)[1].get<int32_t>(), (*at)[2].get<int32_t>(),
-                        (*at)[3].get<int32_t>()};
+    o.at = report::Rect{extent((*at)[0], 0), extent((*at)[1], 0), extent((*at)[2], 0), extent((*at)[3], 0)};
   }
   o.expression = get<std::string>(j, "expression", "");
   o.picture = get<std::string>(j, "picture", "");
   if (auto f = j.find("font"); f != j.end() && f->is_object()) {
     o.font.family = get<std::string>(*f, "family", "Arial");
     o.font.size = get<decltype(o.font.size)>(*f, "size", o.font.size);
+    if (!std::isfinite(o.font.size)) o.font.size = 10;  // a size past a double's range reads as infinite
     o.font.bold = get<bool>(*f, "bold", false);
     o.font.italic = get<bool>(*f, "italic", false);
   }
@@ -68,7 +101,7 @@ FormObject objectFromJson(const json& j) {
     if (kAlignNames[i] == align) o.align = static_cast<report::HAlign>(i);
   }
   // Only boxes and lines have a pen (and only theirs is written back).
-  if (o.kind == ObjectKind::Box || o.kind == ObjectKind::Line) o.penWidth = get<int32_t>(j, "pen", 10);
+  if (o.kind == ObjectKind::Box || o.kind == ObjectKind::Line) o.penWidth = whole<int32_t>(j, "pen", 10, -kFar, kFar);
   return o;
 }
 
@@ -143,21 +176,21 @@ std::optional<FormFile> FormFile::fromText(std::string_view text, std::string* e
     f.reportName = cut(get<std::string>(j, "reportName", ""), 64);
     f.filter = cut(get<std::string>(j, "filter", ""), 1024);
     f.order = cut(get<std::string>(j, "order", ""), 1024);
-    f.copies = std::clamp(get<int>(j, "copies", 1), 1, 99);
-    f.paper = get<int>(j, "paper", 1);
+    f.copies = whole<int>(j, "copies", 1, 1, 99);
+    f.paper = whole<int>(j, "paper", 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     f.landscape = get<bool>(j, "landscape", false);
     if (auto m = j.find("margins"); m != j.end() && m->is_array() && m->size() == 4) {
-      f.marginLeft = (*m)[0].get<int32_t>();
-      f.marginTop = (*m)[1].get<int32_t>();
-      f.marginRight = (*m)[2].get<int32_t>();
-      f.marginBottom = (*m)[3].get<int32_t>();
+      f.marginLeft = extent((*m)[0], 500);
+      f.marginTop = extent((*m)[1], 500);
+      f.marginRight = extent((*m)[2], 500);
+      f.marginBottom = extent((*m)[3], 500);
     }
     if (auto bs = j.find("bands"); bs != j.end() && bs->is_array()) {
       for (const auto& jb : *bs) {
         FormBand b;
         b.kind = bandKindFromName(get<std::string>(jb, "kind", "detail")).value_or(BandKind::Detail);
         b.name = get<std::string>(jb, "name", "");
-        b.height = std::max<int32_t>(0, get<int32_t>(jb, "height", 250));
+        b.height = whole<int32_t>(jb, "height", 250, 0, kFar);
         b.groupBy = get<std::string>(jb, "groupBy", "");
         b.newPage = get<bool>(jb, "newPage", false);
         if (auto os = jb.find("objects"); os != jb.end() && os->is_array()) {

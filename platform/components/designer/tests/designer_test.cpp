@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -193,6 +194,44 @@ TEST_F(DesignerTest, LongNamesAreCutBetweenCharacters) {
   const auto back = FormFile::fromText(f->toText(), &why);
   ASSERT_TRUE(back) << why;
   EXPECT_EQ(*back, *f);
+}
+
+// Numbers of a form file beyond what its fields hold are brought within their range (a
+// position or size stays within a hundred thousand inches, so no sum of a few leaves an int);
+// a fraction is cut to its whole part; the form reads back as it was read.
+TEST_F(DesignerTest, NumbersPastTheirFieldsAreBroughtWithinTheirRange) {
+  struct Case {
+    const char* json;
+    std::int32_t height, x, pen;
+  } cases[] = {
+      {R"({"height": 1e300})", 100'000'000, 0, 10},
+      {R"({"height": -1e300})", 0, 0, 10},
+      {R"({"height": 18446744073709551615})", 100'000'000, 0, 10},
+      {R"({"height": 12.9, "objects": [{"kind": "box", "at": [-1e19, 0, 5, 5], "pen": 3e9}]})", 12, -100'000'000,
+       100'000'000},
+      {R"({"objects": [{"kind": "line", "at": [2.5, 1, 1, 1], "pen": -9223372036854775808}]})", 250, 2, -100'000'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const std::string text = std::string(R"({"form": "crv-report-form", "copies": 1e12, "margins": [1e300, 0, 0, 0], )") +
+                             R"("bands": [)" + c.json + "]}";
+    std::string why;
+    const auto f = FormFile::fromText(text, &why);
+    ASSERT_TRUE(f) << why;
+    ASSERT_EQ(f->bands.size(), 1u);
+    EXPECT_EQ(f->bands[0].height, c.height);
+    EXPECT_EQ(f->copies, 99);
+    EXPECT_EQ(f->marginLeft, 100'000'000);
+    if (!f->bands[0].objects.empty()) {
+      EXPECT_EQ(f->bands[0].objects[0].at.x, c.x);
+      EXPECT_EQ(f->bands[0].objects[0].penWidth, c.pen);
+    }
+    const auto back = FormFile::fromText(f->toText(), &why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(*back, *f);
+  }
+  // A text where a number belongs is no form.
+  EXPECT_FALSE(FormFile::fromText(R"({"form": "crv-report-form", "bands": [{"height": "tall"}]})"));
 }
 
 TEST_F(DesignerTest, TheDesignerWindowEditsAndSavesTheForm) {
