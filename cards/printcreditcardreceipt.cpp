@@ -131,10 +131,12 @@ class CardReceipt : public ReportFrame {
     Rpt.addLabel(h, {0, 600, 1000, 200}, "Salesperson:");
     Rpt.addString(h, "?USERID", {1000, 600, 1000, 200}, "@s3", bind(USERID));
     Rpt.addString(h, "?CSAB:Time", {5000, 600, 2000, 200}, "@t3", bind(CSAB.Time));
-    Rpt.addString(h, "?CustomerName", {1000, 900, 4000, 200}, "@s50", bind(CustomerName));
-    Rpt.addLabel(h, {0, 1150, 1000, 200}, "Sold To:");
+    // The payer heads the Sold To block, the address under the name.
+    Rpt.addLabel(h, {0, 900, 1000, 200}, "Sold To:");
+    Rpt.addString(h, "?CustomerName", {1000, 900, 3900, 200}, "@s50", bind(CustomerName)).shorten = true;
     for (int i = 0; i < 3; ++i)
-      Rpt.addString(h, "?Address" + std::to_string(i + 1), {1000, 1150 + i * 220, 4000, 200}, "@s40", bind(Addr.line[i]));
+      Rpt.addString(h, "?Address" + std::to_string(i + 1), {1000, 1120 + i * 220, 3900, 200}, "@s40", bind(Addr.line[i]))
+          .shorten = true;
     Rpt.addString(h, "?DocumentText", {5000, 900, 2000, 200}, "@s20", bind(DocumentText));
 
     const report::Id pb = Rpt.addDetail("?PROGRESSBILLING", 1400);
@@ -286,9 +288,12 @@ class CardReceipt : public ReportFrame {
 
     const bool billing = invoice && (ARIB.Type == 2 || ARIB.Type == 3);
     if (!invoice) {
-      Description = ARRB.JobID.blank()
-                        ? std::string("Trade Invoice Receipt")
-                        : "Receipt for Job (" + ARRB.JobID.clip() + ") " + JCH.JobName.clip();
+      // A miscellaneous receipt pays no invoice: it is named for what it is, with what it was for.
+      const std::string what = ARRB.Description.clip();
+      Description = !ARRB.JobID.blank() ? "Receipt for Job (" + ARRB.JobID.clip() + ") " + JCH.JobName.clip()
+                    : !ARRB.MiscReceipt ? std::string("Trade Invoice Receipt")
+                    : what.empty()      ? std::string("Miscellaneous Receipt")
+                                        : "Miscellaneous Receipt: " + what;
     } else if (billing) {
       JCH.JobID = ARIB.JobID;
       if (!GET(JCHEADER, JCH.KEYJOBID)) JCH.JobName = "";

@@ -150,6 +150,8 @@ struct Progress : InvoiceFormatRun {
     for (std::string_view l : d.header) Export(l);
     PrintBand(retention ? "RETENTIONDET" : "INVOICEDET");
     for (std::string_view l : retention ? d.retention : d.progress) Export(l);
+    // Each billing's pages are counted on their own, as an invoice's are.
+    NumberPages();
   }
 
   void AfterLast() override {

@@ -75,7 +75,7 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 6260, 1167},
     {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 6260, 1354},
     {"?HEADER", K::Field, "JobTitle", "s60", 5083, 1573},
-    {"?HEADER", K::Field, "ARIP:Description", "s30", 5083, 1771},
+    {"?HEADER", K::Field, "ARIP:Description", "s200", 5083, 1771, 3100, 0, Shorten},
     {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 5083, 1969},
     {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 5083, 2156},
     {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1250, 2583, 2833},
@@ -128,8 +128,8 @@ const LayoutTable tradeLayout{8500, 11000, {0, 4750, 8500, 3854}, tradeBands, tr
 const BandRow progressBands[] = {
     {"?FORM", BandKind::Form, 0, 0, 8500, 11000},
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4750},
-    {"INVOICEDET", BandKind::Detail, 0, 0, 8115, 2458, PageAfter},
-    {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 2458, PageAfter},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 8115, 2458, PageAfter | RestartNumbering},
+    {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 2458, PageAfter | RestartNumbering},
     {"?FOOTER", BandKind::Footer, 0, 9000, 8500, 1354},
 };
 
@@ -172,7 +172,7 @@ const ControlRow progressControls[] = {
     {"?FORM", K::Text, "NQBody", "", 625, 7104, 2812, 2333, Navy | Hidden},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 6260, 1188},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 6260, 1375},
-    {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 5021, 1708},
+    {"INVOICEHDR", K::Field, "ARIP:Description", "s200", 5021, 1708, 3150, 0, Shorten},
     {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 5021, 1896},
     {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 5021, 2094},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1250, 2583},
@@ -185,6 +185,9 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:JobID", "s10", 1740, 4021},
     {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 2990, 4021},
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 4365, 4021},
+    // The billing's page in the "PAGE" cell, right of its rule (6417), as the invoice's is.
+    {"INVOICEHDR", K::PageNo, "", "n4", 7000, 4021, 250, 200},
+    {"INVOICEHDR", K::Label, "of ?PP?", "", 7300, 4021},
     {"INVOICEDET", K::Field, "JobTitle", "s80", 479, 0, 7500, 0, Centre | Bold},
     {"INVOICEDET", K::Line, "", "", 990, 198, 6438, 0},
     {"INVOICEDET", K::Label, "Original Contract:", "", 1063, 260},

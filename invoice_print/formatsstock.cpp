@@ -72,7 +72,7 @@ const ControlRow t13006Controls[] = {
     {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 5615, 1750},
     {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 6260, 1042},
     {"?HEADER", K::Field, "JobTitle", "s60", 5615, 1250},
-    {"?HEADER", K::Field, "ARIP:Description", "s30", 5615, 1417},
+    {"?HEADER", K::Field, "ARIP:Description", "s200", 5615, 1417, 2600, 0, Shorten},
     {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 5521, 2208},
     {"?HEADER", K::Field, "ShipToText", "s10", 4885, 2208},
     {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1385, 2208},
@@ -205,7 +205,7 @@ const ControlRow t13405Controls[] = {
     {"?HEADER", K::Field, "ARIP:SalesRep", "s50", 5562, 3823, 2458, 198},
     {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 781, 3823},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 594, 4250},
-    {"?HEADER", K::Field, "ARIP:Description", "s30", 3438, 4250},
+    {"?HEADER", K::Field, "ARIP:Description", "s200", 3438, 4250, 4750, 0, Shorten},
     {"?HEADER", K::PageNo, "", "n4", 7292, 1333, 208, 208},
     // "of" and the count as one text: the count placed on its own would overprint "of".
     {"?HEADER", K::Label, "of ?PP?", "", 7552, 1333},
@@ -280,7 +280,7 @@ const ControlRow t9040Controls[] = {
     // The header band stands a quarter inch right of the form. The customer billed fills the
     // stock's "SOLD TO" box; the ship-to address stands under the company block, and the
     // description beside the job, clear of the title.
-    {"?HEADER", K::Field, "ARIP:Description", "s30", 5250, 2135, 2800, 0},
+    {"?HEADER", K::Field, "ARIP:Description", "s200", 5250, 2135, 2800, 0, Shorten},
     {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 1042, 1365, 3100, 0},
     {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 1042, 1532, 3100, 0},
     {"?HEADER", K::Field, "ARIP:ShipTo3", "s50", 1042, 1699, 3100, 0},
@@ -339,8 +339,8 @@ const LayoutTable t9040Layout{8500, 7000, {250, 3000, 8500, 2948}, t9040Bands, t
 const BandRow p13006Bands[] = {
     {"?FORM", BandKind::Form, 250, 250, 8000, 10500},
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 4500},
-    {"INVOICEDET", BandKind::Detail, 0, 0, 8500, 3469, PageAfter},
-    {"RETENTIONDET", BandKind::Detail, 0, 0, 8500, 2458, PageAfter},
+    {"INVOICEDET", BandKind::Detail, 0, 0, 8500, 3469, PageAfter | RestartNumbering},
+    {"RETENTIONDET", BandKind::Detail, 0, 0, 8500, 2458, PageAfter | RestartNumbering},
     {"?FOOTER", BandKind::Footer, 0, 9000, 8500, 1000},
 };
 
@@ -357,7 +357,7 @@ const ControlRow p13006Controls[] = {
     {"?FORM", K::Text, "NQBody", "", 323, 6812, 2750, 2333, Navy | Hidden},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 6260, 854},
     CRV_LABEL_VALUE("INVOICEHDR", 1042, "Invoice #:", 5615, "ARIP:InvoiceNo", "s15", 6260),
-    {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 5615, 1250},
+    {"INVOICEHDR", K::Field, "ARIP:Description", "s200", 5615, 1250, 2600, 0, Shorten},
     {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 5615, 1458},
     {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 5615, 1646},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1385, 2208},
@@ -368,6 +368,9 @@ const ControlRow p13006Controls[] = {
     {"INVOICEHDR", K::Field, "ARIP:AddressLine6", "s50", 1385, 3094, 2500, 198},
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 698, 3823},
     {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 2125, 3823},
+    // The billing's page in the "PAGE" cell, where the invoice's stands.
+    {"INVOICEHDR", K::PageNo, "", "n4", 7438, 3823, 208, 208},
+    {"INVOICEHDR", K::Label, "of ?PP?", "", 7698, 3823},
     {"INVOICEDET", K::Field, "JobTitle", "s80", 250, 0, 8000, 0, Centre},
     {"INVOICEDET", K::Line, "", "", 250, 240, 8000, 0},
     {"INVOICEDET", K::Line, "", "", 250, 823, 8000, 0},
@@ -444,7 +447,7 @@ const ControlRow p13405Controls[] = {
     {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 781, 3823},
     {"INVOICEHDR", K::Field, "ARIP:SalesRep", "s50", 5573, 3823, 2396, 0, Centre},
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 594, 4250},
-    {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 3563, 4250},
+    {"INVOICEHDR", K::Field, "ARIP:Description", "s200", 3563, 4250, 4650, 0, Shorten},
     {"INVOICEDET", K::Field, "JobTitle", "s70", 42, 0, 8094, 0, Centre},
     {"INVOICEDET", K::Line, "", "", 354, 167, 7865, 0},
     {"INVOICEDET", K::Line, "", "", 354, 760, 7865, 0},

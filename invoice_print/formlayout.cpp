@@ -128,6 +128,7 @@ void buildLayout(report::Report& rpt, const LayoutTable& table, ValueResolver re
     if (c.flags & Centre) ctl->align = report::HAlign::Centre;
     if ((c.flags & Form) && formGroup != 0) ctl->group = formGroup;
     if (c.flags & Hidden) ctl->hidden = true;
+    if (c.flags & Shorten) ctl->shorten = true;
   }
 }
 

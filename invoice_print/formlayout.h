@@ -36,6 +36,10 @@ enum : unsigned {
   Narrow = 256u, // Arial Narrow
   Hidden = 512u, // hidden until the run shows it
   Script = 1024u, // "Lucida Calligraphy"
+  // A value wider than its box (w, which it needs) ends in "…" instead of being cut at its
+  // picture's length with nothing to say so: give it a picture as long as its field. A text
+  // of a fixed height keeps the lines its box holds, the last ending in "…".
+  Shorten = 2048u,
 };
 
 enum class BandKind : char { Header, Footer, Form, Detail, Fixed };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,21 @@ struct Totals {
       this->*m = Decimal(this->*m) + Decimal(t.*m);
   }
 };
+
+// A drawer entry as its drawer window described it. The row keeps only the first 40
+// characters of that description, which cut the destination short ("…sent to Bank D"); the
+// row keeps the destination whole, so the listing tells it whole.
+std::string drawerEntryText(const CSHEADB_Rec& h) {
+  const std::string kept = h.BillToLine1.clip(), party = h.DrawerParty.clip();
+  const std::string whereTo = party == "Other" ? "Account " + h.DrawerAccount.clip() : party;
+  for (const std::string_view word : {"sent to ", "from "}) {
+    const std::size_t at = kept.rfind(word);
+    if (at == std::string::npos) continue;
+    const std::size_t rest = at + word.size();
+    if (whereTo.compare(0, kept.size() - rest, kept, rest) == 0) return kept.substr(0, rest) + whereTo;
+  }
+  return kept;
+}
 
 // A row as the listing prints it: the unposted row, or a posted one read into the same shape.
 struct Entry {
@@ -139,7 +155,7 @@ class SalesListing : public ar::OnceReportFrame {
     Rpt.addString(sale, "?CSHB:InvoiceNo", {979, 0, 1000, 170}, "@s30", bind(Head.InvoiceNo));
     Rpt.addString(sale, "?CSHB:SoldBy", {2052, 0, 300, 170}, "@s3", bind(Head.SoldBy));
     Rpt.addString(sale, "?CSHB:CustomerID", {2104, 0, 550, 170}, "@n8b", bind(Head.CustomerID));
-    Rpt.addString(sale, "?CSHB:BillToLine1", {2667, 0, 3000, 170}, "@s40", bind(Head.BillToLine1));
+    Rpt.addString(sale, "?CSHB:BillToLine1", {2667, 0, 3000, 170}, "@s40", bind(Head.BillToLine1)).shorten = true;
     // Each line heading stands over its figures: the UPC centred over the centred code, the
     // amounts' headings ending where the amounts end.
     const char* lc[] = {"Item ID", "Description", "UPC", "Location", "Area", "Quantity", "Price", "Amount"};
@@ -182,7 +198,8 @@ class SalesListing : public ar::OnceReportFrame {
     const report::Id cash = CashBand = Rpt.addDetail("?CASHINOUT", 292);
     Rpt.addString(cash, "?CSHB:Date", {10, 0, 440, 170}, "@d1b", bind(Head.Date));
     Rpt.addString(cash, "?CSHB:Time", {458, 0, 500, 170}, "@t7", bind(Head.Time));
-    Rpt.addString(cash, "?CSHB:BillToLine1", {979, 0, 2400, 170}, "@s40", bind(Head.BillToLine1));
+    // The whole description, wrapping within its column should it not fit.
+    Rpt.addText(cash, "?DrawerText", {979, 0, 2400, 170}, report::Source::function([this] { return Value(DrawerText); }));
     Rpt.addLabel(cash, {3448, 0, 290, 170}, "User:");
     Rpt.addString(cash, "?CSHB:SoldBy", {3740, 0, 300, 170}, "@s3", bind(Head.SoldBy));
     Rpt.addLabel(cash, {4073, 0, 600, 170}, "Confirmation:");
@@ -291,6 +308,7 @@ class SalesListing : public ar::OnceReportFrame {
         std::vector<CSDETB_Rec> lines;
         if (!read(e.recordId, Head, lines)) continue;
         if (isDrawerEntry(Head)) {
+          DrawerText = drawerEntryText(Head);
           Print("?CASHINOUT");
         } else {
           Print("?CSHEADER");
@@ -327,6 +345,7 @@ class SalesListing : public ar::OnceReportFrame {
   CSDRAWLOG_Rec Change{};
   Str<60> ChangeText;
   Str<20> UpcText;
+  std::string DrawerText;  // the drawer entry being printed, described whole
   Dec<15, 2> Quantity, Price;
   Totals Register, Grand;
   report::Id RegisterBand = 0, SaleBand = 0, LineBand = 0, SerialBand = 0, SaleTotalBand = 0, CashBand = 0, ChangeBand = 0,

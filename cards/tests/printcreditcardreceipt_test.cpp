@@ -214,6 +214,67 @@ TEST_F(CardReceiptTest, AnInvoiceOnLetterPaperShowsItsLinesTotalsAndTheMaskedCar
   for (const auto& [heading, figure] : columns) EXPECT_EQ(report::columnFault(find(heading), find(figure), measure), "");
 }
 
+// A receipt on letter paper: the payer's name heads the Sold To block, on the caption's line,
+// with the address under it in the name's column; a miscellaneous receipt, which pays no
+// invoice, is named for itself and what it was for, a receipt on invoices without a job as
+// the trade invoices' receipt.
+TEST_F(CardReceiptTest, TheSoldToBlockHoldsThePayerAndAMiscReceiptIsNamedForItself) {
+  struct Case {
+    const char* name;
+    bool customer;
+    Byte misc;
+    const char* description;
+    const char* heading;
+  };
+  const Case cases[] = {
+      {"a customer's miscellaneous receipt", true, 1, "Scrap metal from the yard",
+       "Miscellaneous Receipt: Scrap metal from the yard"},
+      {"a non-customer's miscellaneous receipt without a description", false, 1, "", "Miscellaneous Receipt"},
+      {"a receipt on the customer's trade invoices", true, 0, "", "Trade Invoice Receipt"},
+  };
+  Long receipt = 700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    printed = Printed{};
+    ++receipt;
+    addPayment(0, receipt, "Credit", "4111111111114321", "VISA", "R9");
+    ARRB = ARRCPTB_Rec{};
+    ARRB.ReceiptNumber = receipt;
+    ARRB.CustomerID = c.customer ? customer : 0;
+    ARRB.MiscSource = "Walk-in Buyer";
+    ARRB.MiscReceipt = c.misc;
+    ARRB.Description = c.description;
+    ReportFilter = "Receipt";
+    Script s;
+    s.expectMessage("How many copies of the credit card receipt?").answer(1);
+    run(s);
+    ASSERT_EQ(printed.runs, 1);
+    EXPECT_TRUE(printed.has(std::string("\n") + c.heading + "\n")) << printed.text();
+    if (c.misc) EXPECT_FALSE(printed.has("Trade Invoice Receipt"));
+    ASSERT_EQ(printed.layouts.size(), 1u);
+    EXPECT_THAT(report::pageFaultLines(printed.layouts[0]), ::testing::IsEmpty());
+    const auto at = [&](std::string_view text) {
+      for (const report::TextItem& t : printed.texts)
+        if (t.text == text) return t.box;
+      ADD_FAILURE() << "no \"" << text << "\"";
+      return report::Rect{};
+    };
+    const report::Rect caption = at("Sold To:"), name = at(c.customer ? "Acme Builders" : "Walk-in Buyer");
+    EXPECT_EQ(name.y, caption.y) << "the name on the caption's line";
+    EXPECT_GE(name.x, caption.x + caption.w) << "the name right of the caption";
+    if (c.customer) {
+      const report::Rect line1 = at("Suite 400"), line2 = at("Denver, CO  80202");
+      EXPECT_EQ(line1.x, name.x);
+      EXPECT_EQ(line2.x, name.x);
+      EXPECT_GE(line1.y, name.y + name.h) << "the address under the name";
+      EXPECT_GE(line2.y, line1.y + line1.h);
+    }
+    // Nothing of the block stands above its caption.
+    const report::Rect number = at("Receipt #: " + std::to_string(receipt));
+    EXPECT_EQ(number.y, caption.y);
+  }
+}
+
 TEST_F(CardReceiptTest, RollPaperSignsForCreditCardsOnly) {
   setting("ReceiptPrinterPaper", "Roll");
   struct Case {

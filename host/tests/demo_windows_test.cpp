@@ -41,6 +41,7 @@
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/setupfile.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/runtime/queue.h"
 #include "platform/ui/list.h"
 #include "platform/ui/script.h"
@@ -548,6 +549,8 @@ TEST_F(DemoWindows, TheSavedFormatsPrintTheSamplesDay) {
       {"BrowseARJobStatLimits", "Job Status Report", {"Job Status as of 6/30/2025", "8814", "8870"}, {}},
       {"BrowseARTaxLimits", "A/R Tax Report", {}, {}},
       {"BrowsePhaseTotalLimits", "Draw Phase Status Report", {}, {}},
+      {"BrowseQuoteListLimits", "Price Quote Listing", {}, {}},
+      {"BrowseBackorderListLimits", "Backorder Listing", {}, {".0000"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.procedure);
@@ -560,6 +563,46 @@ TEST_F(DemoWindows, TheSavedFormatsPrintTheSamplesDay) {
     for (const std::string& t : c.shows) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
     for (const std::string& t : c.never) EXPECT_EQ(text.find(t), std::string::npos) << t << "\n" << text;
   }
+}
+
+// The waiting batches' invoices and billings printed from the invoice printing window in the
+// sample's own format, in the stock format 13006 drawn for the preview, and in two customers'
+// pairs: every page passes the page check, so no description is cut at a picture's length, and
+// every page holds its page cell.
+TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerFormats) {
+  signIn("ADM");
+  struct Case {
+    const char* code;
+    const char* pair;  // the customer-specific pair of "Custom"
+    int questions;     // "Form or Preview?": once a pass
+  };
+  const Case cases[] = {{"13006C", "", 0}, {"13006", "", 2}, {"Custom", "Morbeck", 0}, {"Custom", "Pellam", 0}};
+  const std::string setup = suiteSetupFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.pair);
+    SET(SYSTEMS);
+    ASSERT_TRUE(NEXT(SYSTEMS));
+    SYS.InvoiceFormat = c.code;
+    ASSERT_TRUE(PUT(SYSTEMS));
+    if (*c.pair) ASSERT_TRUE(PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, setup));
+    FREE(TAGQUE);
+    for (Long b : {1, 2, 3}) {
+      TAG.ID = b;
+      TAGQUE.ADD();
+    }
+    CaughtPrints prints(tmp_->path() / "prints" / (std::string(c.code) + c.pair), true);
+    Script s;
+    s.expectWindow("Invoice Printing Limits").check("?SetPrintedFlag", false).press("?Print");
+    for (int q = 0; q < c.questions; ++q)
+      s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer("&Preview");
+    runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
+    FREE(TAGQUE);
+    EXPECT_EQ(prints.pdfs.size(), 2u) << "the trade pass and the progress pass";
+  }
+  SET(SYSTEMS);
+  ASSERT_TRUE(NEXT(SYSTEMS));
+  SYS.InvoiceFormat = "13006C";
+  ASSERT_TRUE(PUT(SYSTEMS));
 }
 
 // Each cheque waiting in the receipt batch holds its invoice as the receipt window leaves it:

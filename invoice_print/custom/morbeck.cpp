@@ -69,10 +69,9 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 4698, 875, 2073, 323, Right | NavyText, 18},
     {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 6063, 1417},
     {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 6063, 1760},
-    {"?HEADER", K::Label, "Page", "", 6063, 2094},
-    {"?HEADER", K::PageNo, "", "n4", 6365, 2094, 208, 208},
-    // "of" and the count as one text: the count placed on its own would overprint "of".
-    {"?HEADER", K::Label, "of ?PP?", "", 6625, 2094},
+    // Beside the form's "PAGE:" (no second "Page"), starting where the number and date start:
+    // the page and the count as one text, filled in as the page is laid out and the invoice ends.
+    {"?HEADER", K::Label, "?CP? of ?PP?", "", 6063, 2094},
     {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1021, 2427, 3594},
     {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1021, 2594, 3594},
     {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1021, 2760, 3594},

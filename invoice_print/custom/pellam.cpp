@@ -40,7 +40,7 @@ using invprint::White;
       {"?FORM", K::Box, "", "", 615, 3604, 6760, 3156}, {"?FORM", K::Line, "", "", 615, 3802, 6760, 0}, \
       {"?FORM", K::Line, "", "", 6365, 3604, 0, 3156},                                             \
       {"?FORM", K::Label, "DESCRIPTION", "", 646, 3656, 0, 0, Bold, 8},                            \
-      {"?FORM", K::Label, "AMOUNT", "", 6375, 3656, 0, 0, Bold, 8},                                \
+      {"?FORM", K::Label, "AMOUNT", "", 6365, 3656, 1010, 0, Bold | Centre, 8},                    \
       {"?FORM", K::Field, "TaxableText", "s50", 760, 6552},                                        \
       {"?FORM", K::Box, "", "", 6365, 6760, 1010, 625},                                            \
       {"?FORM", K::Label, "TOTAL", "", 5469, 7042, 646, 0, Bold | Centre, 12},                     \

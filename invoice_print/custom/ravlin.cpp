@@ -13,6 +13,7 @@ using invprint::Bold;
 using invprint::Centre;
 using invprint::PageAfter;
 using invprint::RestartNumbering;
+using invprint::Shorten;
 using invprint::Right;
 using invprint::White;
 
@@ -91,7 +92,7 @@ const ControlRow tradeControls[] = {
     // "of" and the count as one text: the count placed on its own would overprint "of".
     {"?HEADER", K::Label, "of ?PP?", "", 7844, 688},
     {"?HEADER", K::Field, "JobTitle", "s60", 5615, 1600, 2833},
-    {"?HEADER", K::Field, "ARIP:Description", "s30", 5615, 1771},
+    {"?HEADER", K::Field, "ARIP:Description", "s200", 5615, 1771, 2600, 0, Shorten},
     RAVLIN_ADDRESS("?HEADER", 2208, 2396, 2583, 2771),
     {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 5521, 2208},
     {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 5521, 2396},
@@ -143,7 +144,7 @@ const ControlRow progressControls[] = {
     RAVLIN_STATIONERY,
     {"?FORM", K::Label, "DESCRIPTION", "", 3594, 3615, 0, 0, F | White, 7},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 7490, 385, 760, 0, Right},
-    {"INVOICEHDR", K::Field, "ARIP:Description", "s30", 5750, 1604},
+    {"INVOICEHDR", K::Field, "ARIP:Description", "s200", 5750, 1604, 2500, 0, Shorten},
     RAVLIN_ADDRESS("INVOICEHDR", 2208, 2396, 2583, 2771),
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_5", 781, 3396},
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 3500, 3396},

@@ -684,6 +684,70 @@ TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
   }
 }
 
+// A description longer than its column prints as much as the column holds and ends in "…",
+// never cut at a fixed length with nothing to say so (the page check, on for every run,
+// tells a value its picture cut); one that fits prints whole.
+TEST_F(InvoiceFormats, ALongDescriptionEndsInAnEllipsisWithinItsColumn) {
+  const std::string whole = "Progress billing: Lakewood Automotive Service Center, east wing and canopy";
+  struct Case {
+    void (*format)();
+    bool progress;
+  };
+  const Case cases[] = {{ARP13006, true},  {ARP13006C, true}, {ARP13006Formatted, true}, {ARP13405, true},
+                        {ARP9050, true},   {ARP9040, true},   {ARP66L, true},            {ART13006, false},
+                        {ART13006C, false}, {ART13405, false}, {ART9040, false},          {ART9050, false},
+                        {ART13006Formatted, false}, {ART66L, false}};
+  PRINTMOD.PreviewForEmail = 1;
+  for (const Case& c : cases) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    if (c.progress)
+      addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+    else
+      addTrade("INV-1001", 7, {{"B-1", "Bolts, galvanised", "2", "5", "10.00"}});
+    company_.exec("UPDATE \"ARINVPRT\" SET \"Description\" = '" + whole + "'");
+    run(c.format);
+    SCOPED_TRACE(PDFFILENAME.clip());
+    const std::string flat = std::regex_replace(pdfText(PDFFILENAME.clip()), std::regex(" +"), " ");
+    const std::size_t at = flat.find("Progress billing: Lakewood");
+    ASSERT_NE(at, std::string::npos) << flat;
+    const std::string shown = flat.substr(at, flat.find('\n', at) - at);
+    if (shown.rfind(whole, 0) == 0) continue;
+    const std::size_t cut = shown.find("\u2026");
+    ASSERT_NE(cut, std::string::npos) << "cut with nothing to say so: " << shown;
+    EXPECT_EQ(whole.rfind(shown.substr(0, cut), 0), 0u) << shown;
+    EXPECT_GT(cut, 30u) << "as much as the column holds: " << shown;
+  }
+  PRINTMOD.PreviewForEmail = 0;
+}
+
+// The stock progress billings fill their "PAGE" cell as the invoices do: the billing's page of
+// its pages, under the caption, each billing of a run counted on its own.
+TEST_F(InvoiceFormats, AProgressBillingFillsItsPageCell) {
+  PRINTMOD.PreviewForEmail = 1;
+  for (void (*format)() : {ARP13006, ARP13006Formatted}) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+    addProgress("PB-2002", 2, "12000.00", "1200.00", "0");
+    run(format);
+    const std::string pdf = PDFFILENAME.clip();
+    SCOPED_TRACE(pdf);
+    for (int page = 1; page <= 2; ++page) {
+      const auto words = report::testkit::pageWords(pdf, page);
+      using report::testkit::findWord;
+      const report::testkit::PageWord caption = findWord(words, "PAGE");
+      ASSERT_FALSE(caption.text.empty());
+      // The words below the caption, within its cell: "1 of 1".
+      std::string cell;
+      for (const report::testkit::PageWord& w : words)
+        if (w.top > caption.bottom && w.top < caption.bottom + 400 && w.left >= caption.left - 400 &&
+            w.right <= caption.right + 1000)
+          cell += (cell.empty() ? "" : " ") + w.text;
+      EXPECT_EQ(cell, "1 of 1") << "page " << page;
+    }
+  }
+  PRINTMOD.PreviewForEmail = 0;
+}
+
 class InvoiceEmail : public InvoiceFormats {
  protected:
   void SetUp() override {

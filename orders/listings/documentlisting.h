@@ -18,8 +18,9 @@
 
 namespace crv::ar::listings {
 
-inline constexpr const char* kAmount = "@n-19_.2";
-inline constexpr const char* kPrice = "@n-19_.2b";
+// Thousands grouped with commas, as the other reports group them.
+inline constexpr const char* kAmount = "@n-19.2";
+inline constexpr const char* kPrice = "@n-19.2b";
 // The amount columns of the summary line.
 inline constexpr int32_t kSubtotal = 4700, kTax = 5300, kShipping = 5800, kOther = 6300, kTotal = 6800, kAmtW = 650;
 

@@ -24,10 +24,21 @@ namespace {
 using namespace listings;
 using analysis::tabs;
 
-constexpr const char* kQuantity = "@n-17_.4";
-
+// The export keeps a quantity's four places.
 std::string quantityText(const Decimal& v) {
   return analysis::columnText(Value(v), "@n-17.4");
+}
+
+// A quantity as the page shows it: two places, as the order documents show quantities, or the
+// three or four a part unit needs ("2.50", "0.125"), thousands grouped with commas.
+std::string shownQuantity(const Decimal& v) {
+  std::string four = FORMAT(v, "@n-17.4");
+  int places = 4;
+  while (places > 2 && four.back() == '0') {
+    four.pop_back();
+    --places;
+  }
+  return analysis::columnText(Value(v), "@n-17." + std::to_string(places));
 }
 
 class BackorderListing : public ListingReport {
@@ -61,7 +72,7 @@ class BackorderListing : public ListingReport {
     totals_ = r.addDetail("?TOTALS", 250);
     text(totals_, 3700, 2500, [this] { return Value(totalTitle_.substr(0, 50)); }, 60);
     r.addHRule(totals_, {6900, 30}, w - 6900);
-    amount(totals_, 6800, w - 6800, kQuantity, [this] { return Value(totalQuantity_); }, 60);
+    amount(totals_, 6800, w - 6800, "", [this] { return Value(shownQuantity(totalQuantity_)); }, 60);
   }
 
   void detailColumns(report::Id band, bool byItem) {
@@ -76,7 +87,7 @@ class BackorderListing : public ListingReport {
       text(band, 4750, 1500, [this] { return Value(row_.description); });
     }
     text(band, 6300, 500, [this] { return Value(row_.unit); });
-    amount(band, 6800, width() - 6800, kQuantity, [this] { return Value(row_.quantity); });
+    amount(band, 6800, width() - 6800, "", [this] { return Value(shownQuantity(row_.quantity)); });
   }
 
   void body() override {

@@ -56,6 +56,28 @@ bool fillPages(Page& page, std::string_view with) {
   return changed;
 }
 
+// Whether `picture` cut the value short: a text longer than the picture's characters (the
+// picture keeps a prefix, padded to its size when shorter), a number too wide for it (a row
+// of '#'). Read from the picture's first letter: this runs for every value printed.
+bool cutByPicture(const Value& v, std::string_view picture, std::string_view formatted) {
+  if (!picture.empty() && picture.front() == '@') picture.remove_prefix(1);
+  if (picture.empty()) return false;
+  switch (picture.front()) {
+    case 's':
+    case 'S':
+      return v.isText() && trimmed(v.text(), false).size() > formatted.size();
+    case 'n':
+    case 'N':
+    case 'e':
+    case 'E': {
+      const std::string_view ink = trimmed(formatted, true);
+      return !ink.empty() && ink.find_first_not_of('#') == std::string_view::npos;
+    }
+    default:
+      return false;
+  }
+}
+
 bool isTextual(ControlKind k) {
   return k == ControlKind::String || k == ControlKind::Text || k == ControlKind::Check;
 }
@@ -77,6 +99,7 @@ struct ReportRun::Prepared {
   int32_t height = 0;   // a resizing text's wrapped height; an image's natural height
   bool resizes = false;
   bool checked = false;
+  bool cut = false;  // the value's picture cut it short (TextItem::cut)
 };
 
 // Per-font measures the layout asks for again and again.
@@ -350,23 +373,24 @@ int32_t ReportRun::lineHeight(const Font& font) {
   return e.lineHeight;
 }
 
-void ReportRun::format(const Control& c, std::string& out) {
+bool ReportRun::format(const Control& c, std::string& out) {
   const bool left = c.kind == ControlKind::String && c.align != HAlign::Left;
   if (c.source.kind() == Source::Kind::View && c.picture.empty()) {
     out.append(trimmed(c.source.readView(), left));
-    return;
+    return false;
   }
   const Value v = c.source.read(pageNumber_);
   // A plain text is trimmed where it stands and copied once.
   if (c.picture.empty() && v.isText() && v.width() == 0) {
     out.append(trimmed(v.text(), left));
-    return;
+    return false;
   }
   if (!c.picture.empty()) {
     // Formatted into a buffer this thread keeps: no string made and freed per value.
     thread_local FormatBuffer buffer;
-    out.append(trimmed(FORMAT(v, c.picture, buffer), left));
-    return;
+    const std::string_view formatted = FORMAT(v, c.picture, buffer);
+    out.append(trimmed(formatted, left));
+    return cutByPicture(v, c.picture, formatted);
   }
   std::string s = v.toString();
   const std::string_view t = trimmed(s, left);
@@ -375,6 +399,7 @@ void ReportRun::format(const Control& c, std::string& out) {
   } else {
     out.append(t);
   }
+  return false;
 }
 
 // ---- bands -------------------------------------------------------------------------------
@@ -411,9 +436,9 @@ bool ReportRun::prepareOne(const Control& c, int32_t bw, Prepared& p) {
   }
   p.c = &c;
   switch (c.kind) {
-    case ControlKind::String: format(c, p.text); break;
+    case ControlKind::String: p.cut = format(c, p.text); break;
     case ControlKind::Text:
-      format(c, p.text);
+      p.cut = format(c, p.text);
       p.width = c.at.w == AutoSize ? std::max(0, bw - c.at.x) : c.at.w;
       p.resizes = c.resize || c.at.h == AutoSize;
       if (p.resizes) p.height = p.text.empty() ? 0 : measured(c.font, p.text, p.width, true);
@@ -577,6 +602,22 @@ void ReportRun::shorten(TextItem& t) {
   t.text = cut.empty() ? std::string() : cut + std::string(Ellipsis);
 }
 
+void ReportRun::shortenLines(TextItem& t) {
+  const int32_t room = std::max<int32_t>(1, t.box.h / lineHeight(t.font));
+  const std::vector<std::string> lines = measure_->breakLines(t.font, t.text, t.box.w);
+  if (static_cast<int32_t>(lines.size()) <= room) return;
+  const auto kept = static_cast<std::size_t>(room);
+  std::string head;
+  for (std::size_t i = 0; i + 1 < kept; ++i) head += lines[i] + '\n';
+  // The last line holds what it can of the rest, and says that more follows.
+  TextItem last;
+  last.font = t.font;
+  last.box.w = t.box.w;
+  for (std::size_t i = kept - 1; i < lines.size(); ++i) last.text += (i + 1 == kept ? "" : " ") + lines[i];
+  shorten(last);
+  t.text = head + last.text;
+}
+
 int32_t ReportRun::draw(const Band& band, std::vector<Prepared>& items, int32_t ox, int32_t oy, int32_t height,
                         int32_t from, int32_t to) {
   Place at;
@@ -604,9 +645,11 @@ void ReportRun::drawDirect(const Band& band, int32_t ox, int32_t oy, int32_t hei
       // The common case: formatted once, moved into its page item.
       if (c.at.w == 0 || c.at.h == 0) continue;
       direct_.clear();
-      format(c, direct_);
+      const bool cut = format(c, direct_);
       if (direct_.empty() && !c.background) continue;
-      placeString(c, newText(c.font, std::move(direct_)), ox + c.at.x, oy + c.at.y);
+      TextItem& t = newText(c.font, std::move(direct_));
+      t.cut = cut;
+      placeString(c, t, ox + c.at.x, oy + c.at.y);
       continue;
     }
     Prepared p;
@@ -632,6 +675,7 @@ void ReportRun::drawOne(Prepared& p, Place& at) {
       if (p.text.empty() && !c.background) break;
       // A slice leaves the text for the band's next part.
       TextItem& t = slice ? newText(c.font, std::string(p.text)) : newText(c.font, std::move(p.text));
+      t.cut = p.cut;
       placeString(c, t, x, y);
       break;
     }
@@ -644,11 +688,13 @@ void ReportRun::drawOne(Prepared& p, Place& at) {
         t.valign = c.valign;
         t.background = c.background;
         t.wrap = true;
+        t.cut = p.cut;
         return t;
       };
       if (!slice || !p.resizes) {
         TextItem& t = slice ? wrapped(std::string(p.text)) : wrapped(std::move(p.text));
         t.box = Rect{x, y, p.width, p.resizes ? p.height : orZero(c.at.h)};
+        if (c.shorten && !p.resizes && t.box.w > 0 && t.box.h > 0) shortenLines(t);
         placeholders(t);
         break;
       }

@@ -127,6 +127,9 @@ class ReportRun {
   void placeString(const Control& c, TextItem& t, int32_t x, int32_t y);
   // The text cut short to its box's width, ending in "…" (Control::shorten).
   void shorten(TextItem& t);
+  // A wrapped text held to the lines its box's height holds, the last ending in "…" when more
+  // followed (Control::shorten of a text control of fixed height).
+  void shortenLines(TextItem& t);
   void drawPageBand(Id band);
   void startPage();
   bool finishPage();
@@ -144,8 +147,9 @@ class ReportRun {
   void pageLost(std::string why);
   // Waits for the writer; after a failure only the pages written before it stay listed.
   void settle();
-  // The control's value as it prints (through its picture, trimmed) into `out`, empty.
-  void format(const Control& c, std::string& out);
+  // The control's value as it prints (through its picture, trimmed) into `out`, empty;
+  // true when the picture cut the value short (TextItem::cut).
+  bool format(const Control& c, std::string& out);
   int32_t averageCharWidth(const Font& font);
   int32_t lineHeight(const Font& font);
   // The text's width on one line (`height` false) or its height wrapped at `wrapWidth`

@@ -60,6 +60,8 @@ struct Checker {
       if (t.background && t.box.w > 0 && t.box.h > 0) within(i, t.box.x, t.box.y, t.box.x + t.box.w, t.box.y + t.box.h);
       return;
     }
+    // Cut before it reached the page: the reader sees a whole-looking word that is not.
+    if (t.cut) fault(i, "cut short by its picture: the value had more characters than it prints");
     const std::string text = measurable(t.text);
     const int32_t lh = measure.lineHeight(t.font);
     const bool wrap = t.wrap && t.box.w > 0;

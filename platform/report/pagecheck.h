@@ -1,6 +1,7 @@
 #pragma once
 // A check of a laid-out page (its items, not its pixels) for the faults a reader sees at a
-// glance: a rule drawn askew, a text cut off at its box's edge or below its baseline, two texts
+// glance: a rule drawn askew, a text cut off at its box's edge or below its baseline, a value
+// its picture cut short (TextItem::cut: "Lakewood Aut" of a longer description), two texts
 // of one band printed over (or hard against) each other, anything off the page or in the strip
 // round its edge that a printer cannot reach.
 //

@@ -291,7 +291,8 @@ void encodeUnsealedPageInto(const Page& page, std::string& out) {
       n += Writer::put(b + n, static_cast<uint32_t>(font));
       bool offset = t->alignOffset != 0;
       b[n++] = static_cast<char>(static_cast<uint8_t>(t->align) | static_cast<uint8_t>(t->valign) << 2 |
-                                 (t->wrap ? 0x10 : 0) | (t->background ? 0x20 : 0) | (offset ? 0x40 : 0));
+                                 (t->wrap ? 0x10 : 0) | (t->background ? 0x20 : 0) | (offset ? 0x40 : 0) |
+                                 (t->cut ? 0x80 : 0));
       n += Writer::put(b + n, Writer::zigzag(t->box.x));
       n += Writer::put(b + n, Writer::zigzag(t->box.y));
       n += Writer::put(b + n, Writer::clampNonNegative(t->box.w));
@@ -397,12 +398,13 @@ bool decodePage(std::string_view bytes, Page& out, std::string* error) {
         uint32_t font = r.u();
         if (!r.failed() && font >= fonts.size()) r.fail("page file names an undefined font");
         uint8_t f = r.byte();
-        if (((f >> 2) & 3) > 2 || (f & 0x80)) r.fail("page file holds an unknown setting");
+        if (((f >> 2) & 3) > 2) r.fail("page file holds an unknown setting");
         if (r.failed()) break;
         t.font = fonts[font];
         t.align = static_cast<HAlign>(f & 3);
         t.valign = static_cast<VAlign>((f >> 2) & 3);
         t.wrap = f & 0x10;
+        t.cut = f & 0x80;
         t.box = r.rect();
         if (f & 0x40) t.alignOffset = r.s();
         if (f & 0x20) t.background = r.colour();

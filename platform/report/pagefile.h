@@ -83,6 +83,10 @@ struct TextItem {
   VAlign valign = VAlign::Top;
   bool wrap = false;
   std::optional<uint32_t> background{};  // fills the box behind the text
+  // The value was cut short before it was laid out: its picture (or a fixed length) held
+  // fewer characters than the value had, or a number too wide for its picture shows as '#'.
+  // Nothing on the page says so; the page check tells it.
+  bool cut = false;
   bool operator==(const TextItem&) const = default;
 };
 

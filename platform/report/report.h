@@ -172,7 +172,8 @@ struct Control {
   Source source;
   bool resize = true;   // Text: the height follows the wrapped text (and grows the band)
   // String: a value wider than its box is cut short and ends in "…" instead of running into
-  // the box's edge (a name in a narrow column).
+  // the box's edge (a name in a narrow column). Text of a fixed height (not resizing): the
+  // lines its box holds, the last ending in "…" when more followed.
   bool shorten = false;
   std::string caption;  // Check: the text beside the box
 

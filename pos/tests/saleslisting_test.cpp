@@ -136,6 +136,60 @@ TEST_F(Listings, TheProofListTotalsEachRegisterAndTheWholeRun) {
   EXPECT_EQ(floats[1].page, grand[0].page) << "the grand totals are carried alone onto a page";
 }
 
+// A drawer entry's row keeps only the first 40 characters of its description, which cut the
+// destination's name; the listing tells the entry whole, within its column (the description
+// column ends before "User:"), and the sale's customer column never runs past its box.
+TEST_F(Listings, ADrawerEntryIsDescribedWholeWithinItsColumn) {
+  struct Case {
+    const char *kept, *party, *account, *shown;
+  };
+  const Case cases[] = {
+      {"Cash Removed from Drawer, sent to Bank D", "Bank Deposit", "", "Cash Removed from Drawer, sent to Bank Deposit"},
+      {"Cash Removed from Drawer, sent to Accoun", "Other", "1010-00", "Cash Removed from Drawer, sent to Account 1010-00"},
+      {"Cash Added to Drawer from Transit", "Transit", "", "Cash Added to Drawer from Transit"},
+  };
+  for (const Case& c : cases) {
+    TestCompany::add(CSHEADB, [&] {
+      CSHB.BatchID = 3;
+      CSHB.BillToLine1 = c.kept;
+      CSHB.Date = DATE(4, 2, 2026);
+      CSHB.SoldBy = "ABC";
+      CSHB.Total = Decimal(-40);
+      CSHB.DrawerAmount = Decimal(-40);
+      CSHB.DrawerParty = c.party;
+      CSHB.DrawerAccount = c.account;
+    });
+  }
+  TAG.ID = 3;
+  ADD(TAGQUE);
+  GLO.PRINTPREVIEW = 0;
+  Script s;
+  runWithScript(s, [] { pos::PrintCSProofList(); });
+  GLO.PRINTPREVIEW = 1;
+  ASSERT_EQ(co.printed.runs, 1);
+  ASSERT_EQ(co.printed.layouts.size(), 1u);
+  const report::Page& page = co.printed.layouts[0];
+  EXPECT_THAT(report::pageFaultLines(page), ::testing::IsEmpty());
+  const std::vector<report::TextItem> users = textsWith(page, "User:");
+  ASSERT_FALSE(users.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const std::vector<report::TextItem> found = textsWith(page, c.shown);
+    ASSERT_EQ(found.size(), 1u) << co.printed.text();
+    const report::TextItem& t = found[0];
+    EXPECT_EQ(t.text, c.shown);
+    // Within its column: it wraps there rather than run into the user's caption.
+    EXPECT_TRUE(t.wrap);
+    int beside = 0;
+    for (const report::TextItem& u : users)
+      if (u.box.y == t.box.y) {
+        ++beside;
+        EXPECT_LE(t.box.x + t.box.w, u.box.x);
+      }
+    EXPECT_EQ(beside, 1) << "the entry's user on its line";
+  }
+}
+
 // However many sales push the end of the run over a page, the grand totals print on the page
 // of the last register's totals and of the last sale's line and totals, never alone.
 TEST_F(Listings, TheGrandTotalsStayWithTheLastSaleOnItsPage) {

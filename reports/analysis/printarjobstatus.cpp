@@ -91,7 +91,9 @@ class JobStatusReport : public FormatReport {
     r.addHRule(h, {0, 920}, w);
 
     jobLine_ = r.addDetail("?JOBLINE", 520);
-    text(jobLine_, 0, 3000, [this] { return Value(jobNameNum_); }).font.bold = true;
+    report::Control& job = text(jobLine_, 0, 3000, [this] { return Value(jobNameNum_); });
+    job.font.bold = true;
+    job.shorten = true;
     text(jobLine_, 3100, 2500, [this] { return Value((customerId_ ? num(customerId_) + " " : std::string()) + customerName_); });
     text(jobLine_, 5700, 2200, [this] { return Value((customer2Id_ ? num(customer2Id_) + " " : std::string()) + customer2Name_); });
     r.addHRule(jobLine_, {0, 180}, w);
@@ -270,7 +272,8 @@ class JobStatusReport : public FormatReport {
     while (jobs.has) {
       const Row j{*jobs.st, engine};
       const std::string jobId = j.text(0);
-      jobNameNum_ = (jobId + " - " + j.text(1)).substr(0, 50);
+      // Whole: the job's column ends a name too long for it in "…", the export keeps it all.
+      jobNameNum_ = jobId + " - " + j.text(1);
       original_ = j.money(2);
       current_ = j.money(3);
       customerId_ = j.num(6) ? static_cast<Long>(j.num(4)) : 0;

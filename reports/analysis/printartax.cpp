@@ -111,9 +111,11 @@ class TaxReport : public FormatReport {
     codeHeader_ = r.addDetail("TaxCodeHeader", 560);
     text(codeHeader_, 0, 4000, [this] { return Value(code_ + " " + description_); }).font.bold = true;
     const char* heads[] = {"Customer ID & Name", "Invoice Number", "Date", "Amount", "NonTaxable", "Taxable"};
-    // Each head as wide as its column; the figures' heads stand over their right edge.
-    const int32_t hx[] = {0, 1300, 1950, 2300, 2950, 3600};
-    const int32_t hw[] = {1280, 630, 340, 640, 640, 640};
+    // Each head as wide as its column; the figures' heads stand over their right edge. The
+    // invoice number's column leaves a tenth of an inch before the date's: "Invoice Number"
+    // fills its box.
+    const int32_t hx[] = {0, 1210, 1950, 2300, 2950, 3600};
+    const int32_t hw[] = {1190, 660, 340, 640, 640, 640};
     const auto heading = [&](report::Id band, int i, int32_t y) {
       r.addLabel(band, {hx[i], y, hw[i], 150}, heads[i]).align = i >= 3 ? report::HAlign::Right : report::HAlign::Left;
     };
@@ -127,8 +129,8 @@ class TaxReport : public FormatReport {
     r.addHRule(codeHeader_, {0, 500}, 7500);
 
     detail_ = r.addDetail("Detail", 150);
-    text(detail_, 0, 1280, [this] { return Value(num(inv_.customerId) + " " + inv_.customerName); }).shorten = true;
-    text(detail_, 1300, 600, [this] { return Value(inv_.invoiceNo); });
+    text(detail_, 0, 1190, [this] { return Value(num(inv_.customerId) + " " + inv_.customerName); }).shorten = true;
+    text(detail_, 1210, 690, [this] { return Value(inv_.invoiceNo); });
     text(detail_, 1950, 380, [this] { return Value(dateText(inv_.date)); });
     amountColumns(detail_, cur, 5);
 
@@ -143,8 +145,8 @@ class TaxReport : public FormatReport {
     r.addLabel(noCodeHeader_, {4250, 180, 640, 150}, "Tax").align = report::HAlign::Right;
     r.addHRule(noCodeHeader_, {0, 350}, 7500);
     noCodeDetail_ = r.addDetail("NonCodeDetail", 150);
-    text(noCodeDetail_, 0, 1280, [this] { return Value(num(inv_.customerId) + " " + inv_.customerName); }).shorten = true;
-    text(noCodeDetail_, 1300, 600, [this] { return Value(inv_.invoiceNo); });
+    text(noCodeDetail_, 0, 1190, [this] { return Value(num(inv_.customerId) + " " + inv_.customerName); }).shorten = true;
+    text(noCodeDetail_, 1210, 690, [this] { return Value(inv_.invoiceNo); });
     text(noCodeDetail_, 1950, 380, [this] { return Value(dateText(inv_.date)); });
     amountColumns(noCodeDetail_, cur, 1);
     noCodeTotal_ = r.addDetail("NonTaxCodeTotal", 220);

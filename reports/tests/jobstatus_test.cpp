@@ -20,10 +20,10 @@ using namespace crv::ar::testing;
 
 class JobStatus : public AnalysisCompany {
  protected:
-  static void addJob(const std::string& id, Long customer, Long customer2 = 0) {
+  static void addJob(const std::string& id, Long customer, Long customer2 = 0, const std::string& name = "") {
     TestCompany::add(JCHEADER, [&] {
       JCH.JobID = id;
-      JCH.JobName = "Job " + id;
+      JCH.JobName = name.empty() ? "Job " + id : name;
       JCH.CustomerID = customer;
       JCH.CustomerID2 = customer2;
       JCH.OriginalContract = 10000;
@@ -99,6 +99,30 @@ TEST_F(JobStatus, BillingsReceiptsAndTheContractSummaryOfEachJob) {
   EXPECT_NE(text.find("Rejected COs: 0.00"), std::string::npos) << text;
   EXPECT_EQ(text.find("Rejected COs:\n"), std::string::npos) << text;
   EXPECT_NE(text.find("6/15/2026 777\n"), std::string::npos) << text;
+}
+
+// A job's id and name print whole in the job's column when they fit, and a name too long for
+// it ends in "…" (the page check on, so nothing runs past the column); it is never cut at a
+// fixed length with nothing to say so. The export keeps the whole name.
+TEST_F(JobStatus, AJobNameTooLongForItsColumnEndsInAnEllipsis) {
+  addCustomer(1, "Acme Builders");
+  addJob("25-108", 1, 0, "Pacific Crest 9th Floor Tenant Improvement Phase 2");
+  addJob("J2", 1);
+  addInvoice(1, today, "1000.00", [] { ARI.JobID = "25-108"; ARI.Type = 2; });
+  addInvoice(1, today, "500.00", [] { ARI.JobID = "J2"; ARI.Type = 2; });
+  const std::string text = runReport(jobFormat(), "AR Job Status Report.pdf", [] { PrintARJobStatus(); });
+  EXPECT_NE(text.find("J2 - Job J2\n"), std::string::npos) << "a name that fits prints whole\n" << text;
+  const std::string whole = "25-108 - Pacific Crest 9th Floor Tenant Improvement Phase 2";
+  const std::size_t at = text.find("25-108 - Pacific Crest 9th Floor");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string shown = text.substr(at, text.find('\n', at) - at);
+  if (shown.rfind(whole, 0) != 0) {
+    const std::string ellipsis = "\u2026";
+    const std::size_t cut = shown.find(ellipsis);
+    ASSERT_NE(cut, std::string::npos) << "cut with nothing to say so: " << shown;
+    EXPECT_EQ(whole.rfind(shown.substr(0, cut), 0), 0u) << shown;
+  }
+  EXPECT_EQ(text.find("Tenant Improvement Phas\n"), std::string::npos) << text;
 }
 
 }  // namespace

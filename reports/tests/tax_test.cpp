@@ -2,7 +2,12 @@
 // code, the no-tax-code section and the streamlined summary by state.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "platform/suite/crvdata/ar/ardetail.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -11,6 +16,7 @@
 #include "platform/suite/crvdata/ar/artitem.h"
 #include "platform/suite/crvdata/pr/prstate.h"
 #include "reports/analysis/printartax.h"
+#include "platform/ui/script.h"
 #include "reports/tests/analysis_company.h"
 
 namespace crv::ar {
@@ -97,6 +103,38 @@ TEST_F(TaxReport, StreamlinedSummaryGroupsCodesByState) {
   EXPECT_NE(text.find("State Not Defined"), std::string::npos) << "PA has no state row";
   EXPECT_NE(text.find("0.50"), std::string::npos);
   EXPECT_EQ(text.find("No Tax Code"), std::string::npos);
+}
+
+// The heads of the invoice columns stand apart as the columns do: "Invoice Number" ends well
+// before "Date" starts (more than a word's blank), read from the words' boxes in the PDF.
+TEST_F(TaxReport, TheInvoiceNumberAndDateHeadsStandApart) {
+  ReportFilter = std::to_string(taxFormat());
+  const std::string pdf = handedPdf("Sales Tax Summary Report.pdf", [] {
+    ui::Script s;
+    ui::runWithScript(s, [] { PrintARTax(); });
+  });
+  const std::string html = company.dir() + "/words.html";
+  ASSERT_EQ(std::system(("pdftotext -bbox '" + pdf + "' '" + html + "'").c_str()), 0);
+  std::ifstream in(html);
+  const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Each <word xMin=".." yMin=".." xMax=".." yMax="..">text</word>, in points.
+  struct Word {
+    double x0, y0, x1;
+    std::string text;
+  };
+  std::vector<Word> all;
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it)
+    all.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4]});
+  int pairs = 0;
+  for (std::size_t i = 0; i + 2 < all.size(); ++i) {
+    if (all[i].text != "Invoice" || all[i + 1].text != "Number" || all[i + 2].text != "Date") continue;
+    ++pairs;
+    EXPECT_NEAR(all[i + 2].y0, all[i + 1].y0, 1.0) << "one line of heads";
+    // 0.06 inch: twice the blank between two words of these heads.
+    EXPECT_GE(all[i + 2].x0 - all[i + 1].x1, 0.06 * 72) << "\"Invoice Number\" runs into \"Date\"";
+  }
+  EXPECT_GE(pairs, 2) << "the heads of the tax codes and of the invoices without one\n" << words;
 }
 
 }  // namespace

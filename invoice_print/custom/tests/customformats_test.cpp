@@ -76,7 +76,7 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
         "Telk Mechanical Contractors", "TMC Project Title", "Portland, ME 04101"},
        "Net", 5500, 4177},
       {ARTMorbeck, false,
-       {"INV-1001", "Page 1 of 1", "1,000.00", "57.75", "$990.25", "4/13/26", "WO-5521", "PO-77", "Yard 3",
+       {"INV-1001", "1 of 1", "1,000.00", "57.75", "$990.25", "4/13/26", "WO-5521", "PO-77", "Yard 3",
         "PROJECT MANAGER:", "You may take a discount of: 10.00"},
        "WO-5521", 6188, 4115},
       {ARPRavlin, true,
@@ -119,6 +119,37 @@ TEST_F(CustomFormats, EachFormatPrintsItsInvoiceOnItsLayoutWithItsTotals) {
     const crv::report::testkit::PageWord at = word(lastPdf(), c.word);
     EXPECT_NEAR(at.left, c.x, 20) << c.word;
     EXPECT_NEAR(at.top, c.y, 60) << c.word;
+  }
+}
+
+// Morbeck's page cell reads "PAGE: 1 of 1", its caption said once; Pellam's "AMOUNT" stands
+// clear of the rule that opens its column, on the trade invoice and on the billing alike.
+TEST_F(CustomFormats, MorbecksPageCellAndPellamsAmountHeadReadCleanly) {
+  clearWorkRows();
+  addTrade({});
+  run(ARTMorbeck);
+  const auto words = crv::report::testkit::pageWords(lastPdf());
+  std::size_t at = 0;
+  while (at < words.size() && words[at].text != "PAGE:") ++at;
+  ASSERT_LT(at + 3, words.size());
+  std::string row;
+  for (std::size_t i = at; i < words.size() && i < at + 4; ++i) row += (row.empty() ? "" : " ") + words[i].text;
+  EXPECT_EQ(row, "PAGE: 1 of 1");
+  for (const auto& w : words) EXPECT_NE(w.text, "Page") << "the caption said twice";
+
+  for (const bool progress : {false, true}) {
+    SCOPED_TRACE(progress ? "billing" : "invoice");
+    clearWorkRows();
+    if (progress)
+      addProgress({});
+    else
+      addTrade({});
+    run(progress ? ARPPellam : ARTPellam);
+    // The amount column's rule stands 6365 into the form, which starts a quarter inch in.
+    const crv::report::testkit::PageWord head = word(lastPdf(), "AMOUNT");
+    ASSERT_FALSE(head.text.empty());
+    EXPECT_GE(head.left - (250 + 6365), 50) << "touches its column's rule";
+    EXPECT_LE(head.right, 250 + 6365 + 1010) << "within its column";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "frame/reportrun.h"
@@ -15,6 +16,7 @@
 #include "orders/tests/order_company.h"
 #include "orders/tests/page_check.h"
 #include "platform/db/rows.h"
+#include "platform/report/pagefile.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -152,7 +154,8 @@ class Listings : public ::testing::Test {
   // checked as the reader sees them: rules level or plumb, each text within its box and the
   // page, no text over another.
   std::vector<std::string> runFromList(const std::string& listTitle, const std::string& formTitle,
-                                       const std::function<void(Script&)>& fill, void (*list)()) {
+                                       const std::function<void(Script&)>& fill, void (*list)(),
+                                       std::vector<std::string>* pageTexts = nullptr) {
     const std::string file = company.file("Export.txt");
     PageCheck check;
     Script s;
@@ -174,6 +177,10 @@ class Listings : public ::testing::Test {
     std::string faults;
     for (const std::string& f : check.faults()) faults += f + "\n";
     EXPECT_EQ(faults, "") << listTitle;
+    if (pageTexts)
+      for (const PageCheck::Printed& p : check.pages())
+        for (const report::Item& item : p.page.items)
+          if (const auto* t = std::get_if<report::TextItem>(&item)) pageTexts->push_back(t->text);
     return lines(file);
   }
 
@@ -243,6 +250,60 @@ TEST_F(Listings, TheBackorderListingByItemTotalsWhatIsStillOwed) {
   EXPECT_EQ(got[5].substr(0, 2), "1\t");
   EXPECT_NE(got[5].find("\tWarehouse Shelving\t\t(1) Abbott Street Builders\t\tEA\t1.0000"), std::string::npos) << got[5];
   EXPECT_EQ(got[6], "\t\t\t\t\tTotal for WIDGET:\t\t1.0000");
+}
+
+// The page shows a backordered quantity as the order documents show quantities, two places
+// (the export keeps its four), and the places a part unit needs.
+TEST_F(Listings, TheBackorderListingShowsQuantitiesWithTheirPlaces) {
+  std::vector<std::string> texts;
+  runFromList("Backorder Listing", "Adding a Backorder Listing", [](Script& s) { s.press("?ItemID"); },
+              &ar::BrowseBackorderListLimits, &texts);
+  int ones = 0;
+  for (const std::string& t : texts) {
+    EXPECT_EQ(t.find(".0000"), std::string::npos) << t;
+    if (t.find_first_not_of(' ') != std::string::npos && t.substr(t.find_first_not_of(' ')) == "1.00") ++ones;
+  }
+  EXPECT_EQ(ones, 2) << "the line and the item's total";
+}
+
+// The quote summary groups thousands with commas as the other reports do, and a format that
+// lists no quote says there is nothing to print instead of printing a page of zero totals.
+TEST_F(Listings, TheQuoteSummaryGroupsThousandsWithCommasAndSaysWhenNothingIsListed) {
+  db::update(&ORQHEAD_Rec::KEYQUOTEID, [](ORQHEAD_Rec& k) { k.QuoteID = 2; }, [](ORQHEAD_Rec& q) {
+    q.QuoteSubtotal = Decimal::fromText("3141.00");
+    q.Amount = Decimal::fromText("3141.00");
+    return true;
+  });
+  std::vector<std::string> texts;
+  runFromList("Price Quote Listing", "Adding a Price Quote Listing", [](Script& s) { s.press("?Summary"); },
+              &ar::BrowseQuoteListLimits, &texts);
+  int grouped = 0;
+  for (const std::string& t : texts) {
+    EXPECT_EQ(t.find("3 141"), std::string::npos) << t;
+    if (t.find("3,141.00") != std::string::npos) ++grouped;
+  }
+  EXPECT_GE(grouped, 2) << "the quote's subtotal and total, and the grand totals";
+
+  // Only expired quotes: there is none.
+  PageCheck check;
+  Script s;
+  s.expectWindow("Price Quote Listing")
+      .press("?Insert")
+      .expectWindow("Adding a Price Quote Listing  (New)")
+      .type("?ARL:ReportTitle", "Expired only")
+      .press("?Summary")
+      .check("?ARL:PayStatusOpen", false)
+      .check("?ARL:PayStatusReady")
+      .press("?OK")
+      .expectWindow("Price Quote Listing")
+      .pickRow("?Browse:1", "Expired only")
+      .press("?Print")
+      .expectMessage("Your Limits have excluded both records!", "Nothing to Print...")
+      .answer(1)
+      .expectWindow("Price Quote Listing")
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseQuoteListLimits(); });
+  EXPECT_TRUE(check.pages().empty());
 }
 
 // The page size of a PDF as pdfinfo tells it ("792 x 612 pts (letter)").

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,15 @@ std::vector<BadPage> pages() {
        {},
        0,
        "lines need"},
+      {"a value its picture cut short (\"Progress billing: Lakewood Aut\")",
+       {[] {
+         TextItem t = text({5615, 1250, 0, 0}, "Progress billing: Lakewood Aut");
+         t.cut = true;
+         return t;
+       }()},
+       {},
+       0,
+       "cut short by its picture"},
       {"the page count placeholder is measured as a number",
        {text({6800, 500, 1000, 200}, "Page 1 of ?PP?", HAlign::Right, 8)},
        {},
@@ -242,6 +253,67 @@ TEST(PageCheck, AReportRunChecksEveryPageItFinishes) {
     ASSERT_TRUE(run.close());
   }
   setPageCheck(false);
+}
+
+// A value longer than its picture prints cut with nothing on the page to say so: the run marks
+// it, the mark goes into the page file and the check tells it, a text or a figure alike. The
+// same value given its whole field and shortened to its box ends in "…" and passes.
+TEST(PageCheck, AValueItsPictureCutShortIsTold) {
+  const std::string description = "Progress billing: Lakewood Automotive Service Center";
+  Report r;
+  r.title = "Progress Billing";
+  r.setMargins(500, 500, 500, 500);
+  const Id d = r.addDetail("DETAIL", 900);
+  Control& cut = r.addString(d, "Description", {0, 0, 3000, 200}, "@s30", Source::function([&] { return Value(description); }));
+  Control& figure = r.addString(d, "Amount", {4000, 0, 1200, 200}, "@n-9.2",
+                                Source::function([] { return Value(Decimal::fromText("12345678.90")); }));
+  figure.align = HAlign::Right;
+  // A value that fits its picture is not cut, padded or not.
+  r.addString(d, "Short", {0, 220, AutoSize, AutoSize}, "@s30", Source::function([] { return Value("Lakewood"); }));
+
+  std::vector<std::string> pages;
+  {
+    ReportRun run(r);
+    ASSERT_TRUE(run.PRINT(d));
+    ASSERT_TRUE(run.close());
+    pages = run.takePages();
+  }
+  ASSERT_EQ(pages.size(), 1u);
+  Page page;
+  std::string why;
+  ASSERT_TRUE(readPageFile(pages[0], page, &why)) << why;
+  const std::vector<std::string> faults = pageFaultLines(page);
+  ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
+  EXPECT_THAT(faults[0], HasSubstr("\"Progress billing: Lakewood Aut\" at 0.500 in, 0.500 in): cut short by its picture"));
+  EXPECT_THAT(faults[1], HasSubstr("\"#########\""));
+  EXPECT_THAT(faults[1], HasSubstr("cut short by its picture"));
+  for (const std::string& p : pages) std::remove(p.c_str());
+
+  cut.picture = "@s200";
+  cut.shorten = true;
+  figure.picture = "@n-15.2";
+  // A text of two lines' height keeps two lines, the second ending in "…".
+  Control& lines = r.addText(d, "Lines", {0, 450, 1500, 340}, Source::function([&] { return Value(description); }), false);
+  lines.shorten = true;
+  {
+    ReportRun run(r);
+    ASSERT_TRUE(run.PRINT(d));
+    ASSERT_TRUE(run.close());
+    pages = run.takePages();
+  }
+  ASSERT_TRUE(readPageFile(pages[0], page, &why)) << why;
+  EXPECT_THAT(pageFaultLines(page), ::testing::IsEmpty());
+  const auto& shortened = std::get<TextItem>(page.items[0]);
+  EXPECT_THAT(shortened.text, ::testing::StartsWith("Progress billing: Lakewood"));
+  EXPECT_THAT(shortened.text, ::testing::EndsWith("\u2026"));
+  const TextItem* two = nullptr;
+  for (const Item& item : page.items)
+    if (const auto* t = std::get_if<TextItem>(&item); t && t->wrap) two = t;
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(std::count(two->text.begin(), two->text.end(), '\n'), 1) << two->text;
+  EXPECT_THAT(two->text, ::testing::StartsWith("Progress billing:"));
+  EXPECT_THAT(two->text, ::testing::EndsWith("\u2026"));
+  for (const std::string& p : pages) std::remove(p.c_str());
 }
 
 // A receipt roll's printer reaches nearer the edge than a sheet printer, and pin-fed stock is
