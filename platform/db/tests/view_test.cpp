@@ -782,6 +782,68 @@ TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
   }
 }
 
+// Letters beyond ASCII are found in any case on both engines, by every road a search takes:
+// the walk table in the name order, the index in another order, the walk of an order testing
+// each row, and the count a view takes of the index. Accents are letters of their own: "ecole"
+// is not "école".
+TEST_P(ViewTest, ContainsSearchFoldsTheCaseOfEveryLetter) {
+  const char* const names[] = {"École Roofing", "ØRSTED Wind", "Иванов и сыновья", "Åsa Bygg", "Décor Plus",
+                               "ZOË Homes", "Straße Bau", "Ärzte Haus", "Ecole Plain", "Ørsted Sea"};
+  for (const char* name : names) addCustomer(name, "Oslo");
+  addCustomer("Plain Name", "Émile Street");  // the second searched line
+  struct Case {
+    const char* text;
+    std::vector<std::string> found;  // in the name order
+  };
+  const Case cases[] = {
+      {"école", {"École Roofing"}},
+      {"ÉCOLE ROOF", {"École Roofing"}},
+      {"ørsted", {"Ørsted Sea", "ØRSTED Wind"}},
+      {"ИВАНОВ", {"Иванов и сыновья"}},
+      {"иванов И С", {"Иванов и сыновья"}},
+      {"åsa", {"Åsa Bygg"}},
+      {"DÉCOR", {"Décor Plus"}},
+      {"zoë", {"ZOË Homes"}},
+      {"STRASSE", {}},
+      {"straße", {"Straße Bau"}},
+      {"ärzte", {"Ärzte Haus"}},
+      {"ecole", {"Ecole Plain"}},
+      {"émile", {"Plain Name"}},
+  };
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    // The name order (PostgreSQL: its walk table).
+    View byName(KTCUST);
+    ASSERT_TRUE(byName.setOrder(KTC.KEYNAME));
+    byName.setContains(k.text);
+    ASSERT_TRUE(byName.open()) << ERROR();
+    std::vector<std::string> got;
+    while (byName.next()) got.push_back(KTC.Name.clip());
+    EXPECT_EQ(got, k.found);
+    // Another order: the index, or the walk of the order.
+    View byId(KTCUST);
+    ASSERT_TRUE(byId.setOrder(KTC.KEYID));
+    byId.setContains(k.text);
+    ASSERT_TRUE(byId.open()) << ERROR();
+    got.clear();
+    while (byId.next()) got.push_back(KTC.Name.clip());
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = k.found;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    for (ContainsWay way : {ContainsWay::FromIndex, ContainsWay::Walk}) {
+      ContainsSql cs = containsCondition(raw().dialect(), t, "t0", k.text, way);
+      Statement st = raw().prepare("SELECT count(*) FROM " + t.table + " \"t0\" WHERE " + cs.sql);
+      ASSERT_TRUE(st) << raw().lastError().detail;
+      st.bind(std::span<const Param>(cs.params));
+      ASSERT_EQ(st.step(), Step::Row);
+      EXPECT_EQ(st.int64(0), static_cast<std::int64_t>(k.found.size())) << (way == ContainsWay::Walk ? "walk" : "index");
+    }
+    EXPECT_EQ(containsMatches(raw(), t, k.text, 100).value_or(-1), static_cast<std::int64_t>(k.found.size()));
+  }
+}
+
 // A text too many rows hold to sort them all: where they come early in the order the view
 // walks it, where they do not (together late in it, spread through its middle, a few early and
 // the rest late, or too thinly early) the view takes them from the index; either way the first
