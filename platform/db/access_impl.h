@@ -138,6 +138,14 @@ struct ContainsWalk {
   std::string second;  // the walk table's second alias when a second trigram's entries join, else ""
 };
 std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed);
+// PostgreSQL: the name of the table's walk table where it has one (filled or being filled),
+// else ""; nothing when the database failed.
+std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);
+// The statement that enters the walk entries of the rows whose ids its one parameter lists
+// (as text, "{1,2,3}"), sorted as its index holds them; the insert trigger leaves a statement's
+// rows to it while the setting it names (SET LOCAL) holds the walk table's name.
+std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t);
+inline constexpr const char* kContainsDeferredSetting = "crv.search_deferred";
 
 // ---- the thread's state -------------------------------------------------------------------------
 

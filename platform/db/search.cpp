@@ -275,7 +275,8 @@ WalkSql walkSql(const Dialect& d, const TableSql& t, const WalkTable& w, bool fi
   };
   // Rows many to a statement come in one statement of entries; an import that enters its rows'
   // entries itself once they are all in (containsWalkEntriesSql) says so for its statements.
-  out.functions = function("_ai", "IF current_setting('crv.search_deferred', true) = " + quoteText(w.name) +
+  out.functions = function("_ai", "IF current_setting(" + quoteText(kContainsDeferredSetting) + ", true) = " +
+                                      quoteText(w.name) +
                                       " THEN RETURN NULL; END IF; " + out.fill + "crv_new n" + out.lateral + ";");
   out.functions += function("_ad", notYet + deleteOld);
   out.functions += function("_au", notYet + update);
@@ -573,6 +574,27 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
   out.params.emplace_back(first.g);
   out.rowId = qualified(d, out.alias, kRowIdColumn);
   return out;
+}
+
+std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
+  const Dialect& d = c.dialect();
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w || d.engine() != Engine::PostgreSQL) return std::string();
+  const std::optional<std::int64_t> there = c.queryInt(
+      "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = " + quoteText(w->name));
+  if (!there) return std::nullopt;
+  return *there ? w->name : std::string();
+}
+
+std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t) {
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w) return {};
+  const WalkSql ws = walkSql(d, t, *w, false);
+  std::string order = "x.g";
+  for (std::size_t i = 0; i < w->columns.size(); ++i)
+    order += ", n." + d.quote(w->columns[i]) + (w->descending[i] ? " DESC" : "");
+  return ws.fill + t.table + " n" + ws.lateral + " WHERE n." + d.quote(kRowIdColumn) +
+         " = ANY (CAST(? AS bigint[])) ORDER BY " + order;
 }
 
 std::size_t searchLength(std::string_view text) {
