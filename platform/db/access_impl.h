@@ -100,8 +100,10 @@ struct ContainsSql {
 };
 // How a view takes the rows of an indexed text: from the text index, then sorted into the
 // view's order (few rows hold it), or by walking the view's order and testing each row there
-// (many do, and a page of them comes soon).
-enum class ContainsWay : std::uint8_t { FromIndex, Walk };
+// (many do, and a page of them comes soon); SQLite also by walking the order's index, each
+// row's id looked up among those the text index gives, without reading the row (many hold it,
+// and the first of them stands not far into the order).
+enum class ContainsWay : std::uint8_t { FromIndex, Walk, WalkIds };
 ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text,
                               ContainsWay way = ContainsWay::FromIndex);
 // The rows whose search fields contain an indexed `text`, counted from the index and no

@@ -681,9 +681,13 @@ ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_v
   // question to the index costs a millisecond a row): a text with other letters is always
   // taken from the index, where every letter's case is folded.
   const bool asciiText = std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
-  if (containsIndexed(text) && d.engine() == Engine::SQLite && (way == ContainsWay::FromIndex || !asciiText)) {
+  if (containsIndexed(text) && d.engine() == Engine::SQLite &&
+      (way == ContainsWay::FromIndex || way == ContainsWay::WalkIds || !asciiText)) {
     const std::string fts = d.quote(searchTable(*t.def));
-    out.sql = rowid + " IN (SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ?)";
+    // Walking the order's index, the id is only looked up among the text's: the unary plus
+    // keeps SQLite from taking the rows through the id instead.
+    out.sql = (way == ContainsWay::WalkIds ? "+" : "") + rowid + " IN (SELECT rowid FROM " + fts + " WHERE " + fts +
+              " MATCH ?)";
     out.params.emplace_back(ftsPhrase(text));
     return out;
   }

@@ -1012,6 +1012,10 @@ TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrd
     ASSERT_TRUE(v.open()) << ERROR();
     const std::vector<std::string> first = names(v, 20);
     EXPECT_EQ(first, std::vector<std::string>(want.begin(), want.begin() + 20));
+    if (GetParam() == Engine::SQLite && std::string_view(text) == "steel") {
+      // Its rows start some thousands of names in: the order's index is walked to them.
+      EXPECT_NE(v.whereSql().find("+\"t0\".\"crv_rowid\" IN"), std::string::npos) << v.whereSql();
+    }
     // Page down: the next page whole, from the last row shown.
     const ViewPosition last = v.position();
     ASSERT_TRUE(v.openAt(last)) << ERROR();
