@@ -14,6 +14,15 @@
 //                    database that already holds customers is used as it is
 //   CRV_BENCH_ROWS   customers to generate (default 10000; the goal is set at 1000000)
 //
+// The search's own costs beside the pages: "generated ... in N s" (the customers loaded many
+// to a statement, the search's tables kept as they go), the size of PostgreSQL's walk table
+// against the customer table's, ChangeAddress (an address changed by one character and back,
+// ours with the search's triggers; raw the same statement without them: PostgreSQL's walk
+// table's triggers left out by session_replication_role, SQLite's FTS5 ones by a copy of the
+// table without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
+// there, fill_s, while another user changes addresses (writer_max_ms, the longest of those
+// changes; writer_failed, those that gave up waiting).
+//
 // Goal: the first page at 1,000,000 customers in at most 50 ms on both engines, whatever the
 // text. scan_ms is the same page found without the text index (the text matched in every
 // row, in a form no index answers), once, for comparison; matches, the customers that hold
@@ -22,7 +31,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +42,7 @@
 
 #include "bench/company_generator.h"
 #include "bench/timing.h"
+#include "platform/db/access_impl.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/transaction.h"
@@ -182,6 +194,144 @@ void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
   if (scanned != expect) state.SkipWithError("the scan did not find the page of customers");
 }
 
+// The rows the address benchmarks change: spread through the table.
+std::vector<std::int64_t> sampleRows(int n) {
+  std::vector<std::int64_t> out;
+  Statement st = connection()->prepare("SELECT \"crv_rowid\" FROM \"ARCUST\" ORDER BY \"crv_rowid\"");
+  std::vector<std::int64_t> all;
+  while (st.step() == Step::Row) all.push_back(st.int64(0));
+  for (int i = 0; i < n && !all.empty(); ++i) out.push_back(all[(static_cast<std::size_t>(i) * 7919u * 131u) % all.size()]);
+  return out;
+}
+
+// Changes a row's address by one character and back: the two statements' mean.
+double changeTwice(Connection& c, const std::string& table, std::int64_t row) {
+  const std::string sql = "UPDATE " + table + " SET \"Address\" = ? WHERE \"crv_rowid\" = ?";
+  std::string was;
+  {
+    Statement read = c.prepare("SELECT \"Address\" FROM " + table + " WHERE \"crv_rowid\" = ?");
+    read.bind({Param(row)});
+    if (read.step() != Step::Row) return -1;
+    was = std::string(read.text(0));
+  }
+  std::string changed = was;
+  if (!changed.empty()) changed[0] = changed[0] == '9' ? '8' : static_cast<char>(changed[0] + 1);
+  const auto t = bench::Clock::now();
+  for (const std::string& v : {changed, was}) {
+    Statement st = c.prepare(sql);
+    st.bind({Param(v), Param(row)});
+    if (!st.run()) {
+      std::fprintf(stderr, "change: %s\n", c.lastError().detail.c_str());
+      return -1;
+    }
+  }
+  return bench::ms(bench::Clock::now() - t) / 2;
+}
+
+void BM_ChangeAddress(benchmark::State& state) {
+  Connection& c = *connection();
+  const bool sqlite = c.engine() == Engine::SQLite;
+  const std::vector<std::int64_t> rows = sampleRows(400);
+  if (sqlite) {
+    // The same table without the search's triggers.
+    c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"; CREATE TABLE \"ARCUST_plain\" AS SELECT * FROM \"ARCUST\"; "
+           "CREATE UNIQUE INDEX \"ARCUST_plain_id\" ON \"ARCUST_plain\" (\"crv_rowid\")");
+  }
+  double ours = 0, raw = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const std::int64_t row = rows[static_cast<std::size_t>(n) % rows.size()];
+    double one = 0;
+    auto runOurs = [&] { ours += one = changeTwice(c, "\"ARCUST\"", row); };
+    auto runRaw = [&] {
+      if (sqlite) {
+        raw += changeTwice(c, "\"ARCUST_plain\"", row);
+      } else {
+        // Changed and changed back: the walk table, left out here, stays right.
+        c.exec("SET session_replication_role = replica");
+        raw += changeTwice(c, "\"ARCUST\"", row);
+        c.exec("SET session_replication_role = DEFAULT");
+      }
+    };
+    if (n % 2 == 0) {
+      runOurs();
+      runRaw();
+    } else {
+      runRaw();
+      runOurs();
+    }
+    state.SetIterationTime(std::max(one, 0.0) / 1000.0);
+    ++n;
+  }
+  bench::reportRaw(state, ours, raw, n);
+  if (sqlite) c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
+}
+
+// PostgreSQL: the walk table dropped and made again over the customers, while another user
+// changes addresses on a connection of its own.
+void BM_FirstFill(benchmark::State& state) {
+  Connection& c = *connection();
+  const TableSql& t = tableSql(ARCUST_Rec::def(), Engine::PostgreSQL);
+  for (auto _ : state) {
+    std::vector<std::string> walks;
+    {
+      Statement st = c.prepare(
+          "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND starts_with(tablename, "
+          "'ARCUST_crv_search_w_')");
+      st.forEach([&](const Statement& row) { walks.emplace_back(row.text(0)); });
+    }
+    for (const std::string& w : walks)
+      c.exec("DROP FUNCTION \"" + w + "_ai\"() CASCADE; DROP FUNCTION \"" + w + "_ad\"() CASCADE; DROP FUNCTION \"" + w +
+             "_au\"() CASCADE; DROP TABLE \"" + w + "\"");
+    c.exec("VACUUM ANALYZE \"ARCUST\"");
+    const std::vector<std::int64_t> rows = sampleRows(400);
+    std::atomic<bool> stop{false};
+    double worst = 0;
+    int failed = 0, changes = 0;
+    std::thread writer([&] {
+      Error err;
+      std::unique_ptr<Connection> other = Connection::open(std::getenv("CRV_BENCH_URL"), &err);
+      if (!other) return;
+      for (std::size_t i = 0; !stop; ++i) {
+        const auto t0 = bench::Clock::now();
+        if (changeTwice(*other, "\"ARCUST\"", rows[i % rows.size()]) < 0) ++failed;
+        worst = std::max(worst, bench::ms(bench::Clock::now() - t0) / 2);
+        ++changes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    const auto t0 = bench::Clock::now();
+    const bool made = makeSearchIndex(c, t);
+    const double seconds = bench::since(t0);
+    stop = true;
+    writer.join();
+    if (!made) state.SkipWithError(("the walk table was not made: " + c.lastError().detail).c_str());
+    c.exec("VACUUM ANALYZE");
+    state.SetIterationTime(seconds);
+    state.counters["fill_s"] = seconds;
+    state.counters["writer_max_ms"] = worst;
+    state.counters["writer_failed"] = failed;
+    state.counters["writer_changes"] = changes;
+  }
+}
+
+// PostgreSQL: the walk table's size (with its index) beside the customer table's (with all of
+// its indexes).
+void reportSizes() {
+  Connection& c = *connection();
+  if (c.engine() != Engine::PostgreSQL) return;
+  const std::optional<std::int64_t> walk = c.queryInt(
+      "SELECT sum(pg_total_relation_size(quote_ident(tablename))) FROM pg_tables WHERE schemaname = current_schema() "
+      "AND starts_with(tablename, 'ARCUST_crv_search_w_')");
+  const std::optional<std::int64_t> cust = c.queryInt("SELECT pg_total_relation_size('\"ARCUST\"')");
+  const std::optional<std::int64_t> entries = c.queryInt(
+      "SELECT sum(reltuples)::bigint FROM pg_class WHERE relkind = 'r' AND starts_with(relname, 'ARCUST_crv_search_w_')");
+  if (walk && cust)
+    std::printf("walk table %.1f MB (%lld entries), customer table %.1f MB with its indexes: %.2fx\n",
+                static_cast<double>(*walk) / 1048576.0, static_cast<long long>(entries.value_or(0)),
+                static_cast<double>(*cust) / 1048576.0, static_cast<double>(*walk) / static_cast<double>(*cust));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +364,13 @@ int main(int argc, char** argv) {
   if (connection()->engine() == Engine::SQLite) connection()->exec("ANALYZE");
   else connection()->exec("VACUUM ANALYZE");
 
+  reportSizes();
+  benchmark::RegisterBenchmark("ChangeAddress", BM_ChangeAddress)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(200);
+  if (connection()->engine() == Engine::PostgreSQL && url)
+    benchmark::RegisterBenchmark("FirstFill", BM_FirstFill)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
   for (const SearchCase& k : kCases)
     benchmark::RegisterBenchmark((std::string("ContainsFirstPage/") + k.name).c_str(), BM_ContainsFirstPage, &k)
         ->UseManualTime()

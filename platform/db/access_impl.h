@@ -100,8 +100,10 @@ struct ContainsSql {
 };
 // How a view takes the rows of an indexed text: from the text index, then sorted into the
 // view's order (few rows hold it), or by walking the view's order and testing each row there
-// (many do, and a page of them comes soon).
-enum class ContainsWay : std::uint8_t { FromIndex, Walk };
+// (many do, and a page of them comes soon); SQLite also by walking the order's index, each
+// row's id looked up among those the text index gives, without reading the row (many hold it,
+// and the first of them stands not far into the order).
+enum class ContainsWay : std::uint8_t { FromIndex, Walk, WalkIds };
 ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text,
                               ContainsWay way = ContainsWay::FromIndex);
 // The rows whose search fields contain an indexed `text`, counted from the index and no
@@ -138,6 +140,14 @@ struct ContainsWalk {
   std::string second;  // the walk table's second alias when a second trigram's entries join, else ""
 };
 std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed);
+// PostgreSQL: the name of the table's walk table where it has one (filled or being filled),
+// else ""; nothing when the database failed.
+std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);
+// The statement that enters the walk entries of the rows whose ids its one parameter lists
+// (as text, "{1,2,3}"), sorted as its index holds them; the insert trigger leaves a statement's
+// rows to it while the setting it names (SET LOCAL) holds the walk table's name.
+std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t);
+inline constexpr const char* kContainsDeferredSetting = "crv.search_deferred";
 
 // ---- the thread's state -------------------------------------------------------------------------
 

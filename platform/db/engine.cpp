@@ -446,6 +446,16 @@ std::string Dialect::foldedColumn(std::string_view column, std::string_view sour
          " COLLATE \"C\")) STORED";
 }
 
+std::string Dialect::searchFold(const std::string& expr) const {
+  return "lower(" + searchCollated(expr) + ")";
+}
+
+std::string Dialect::searchCollated(const std::string& expr) const {
+  if (engine_ == Engine::SQLite) return expr;
+  // A server without one folds ASCII only, the text it is given as the table's.
+  return "(" + expr + " COLLATE " + (searchCollation_.empty() ? std::string("\"C\"") : searchCollation_) + ")";
+}
+
 std::string Dialect::upsert(std::string_view table, std::span<const std::string> columns,
                             std::span<const std::string> conflict) const {
   std::string sql = "INSERT INTO " + quote(table) + " (";

@@ -231,8 +231,23 @@ class Dialect {
   // Key columns are expected NOT NULL (the runtime has no nulls).
   SeekCondition seek(std::span<const KeyPart> parts, SeekFrom from) const;
 
+  // A text expression with every letter's case folded, not only ASCII's, as the contains
+  // search compares texts: SQLite's text index folds them so, and PostgreSQL's columns are
+  // COLLATE "C", whose lower() and ILIKE fold ASCII only. PostgreSQL's expression reads the
+  // text under the server's Unicode collation (searchCollation()); SQLite's is lower(),
+  // used only where its callers know the text is ASCII.
+  std::string searchFold(const std::string& expr) const;
+  // The expression under the collation its case is folded in, for ILIKE: `expr` itself on
+  // SQLite; "C" (ASCII) where the server has no Unicode collation.
+  std::string searchCollated(const std::string& expr) const;
+  // PostgreSQL: the qualified collation folding every letter ("" where the server offers
+  // none: ASCII only, as before). Set by the connection when it opens.
+  const std::string& searchCollation() const { return searchCollation_; }
+  void setSearchCollation(std::string collation) { searchCollation_ = std::move(collation); }
+
  private:
   Engine engine_;
+  std::string searchCollation_;
 };
 
 // How one Dec<P,S> column is stored, and the conversions to and from it. Values are given
@@ -353,6 +368,7 @@ class Connection {
 
  protected:
   explicit Connection(Engine engine);
+  Dialect& dialectToSet() { return dialect_; }
 
   virtual std::unique_ptr<StatementImpl> compile(std::string_view sql) = 0;
   virtual bool execText(std::string_view sql) = 0;

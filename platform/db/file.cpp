@@ -1081,6 +1081,10 @@ struct BulkWriter::Pending {
   int rows = 0;
   bool ready = false;
   std::string fullSql;  // the statement for a full batch, made once
+  // PostgreSQL, inside a transaction: the contains search's walk table whose entries wait for
+  // finish(), and the rows they are for.
+  std::optional<std::string> walk;
+  std::vector<std::int64_t> walkRows;
 };
 
 BulkWriter::BulkWriter(const File& file, int rowsPerStatement)
@@ -1140,21 +1144,60 @@ bool BulkWriter::flush() {
   Connection* c = liveConnection();
   if (!c) return false;
   const TableSql& t = sqlOf(s, *c);
+  if (!pending_->walk) {
+    // Entered row by row, a walk table of millions of entries takes an import's rows a
+    // statement at a time into every part of its index; entered once at the end, in the
+    // index's order, they go in together.
+    pending_->walk = std::string();
+    if (c->engine() == Engine::PostgreSQL && c->inTransaction() && !s.def->searchLines.empty()) {
+      pending_->walk = containsWalkTable(*c, t);
+      if (!pending_->walk) return failFromDb(*c, s.name, &t);
+    }
+  }
+  const bool defer = !pending_->walk->empty();
   const bool full = pending_->rows == perStatement_;
-  if (full && pending_->fullSql.empty()) pending_->fullSql = bulkInsertSql(t, c->dialect(), perStatement_);
-  const std::string sql = full ? std::string() : bulkInsertSql(t, c->dialect(), pending_->rows);
+  if (full && pending_->fullSql.empty())
+    pending_->fullSql = bulkInsertSql(t, c->dialect(), perStatement_) + (defer ? " RETURNING \"crv_rowid\"" : "");
+  const std::string sql =
+      full ? std::string() : bulkInsertSql(t, c->dialect(), pending_->rows) + (defer ? " RETURNING \"crv_rowid\"" : "");
   pending_->rows = 0;
-  Statement st = c->prepare(full ? pending_->fullSql : sql);
-  bool ok = st && st.bind(std::span<const Param>(pending_->params)).run();
+  if (defer && !c->execute("SELECT set_config(?, ?, true)", {Param(kContainsDeferredSetting), Param(*pending_->walk)}))
+    return failFromDb(*c, s.name, &t);
+  bool ok = false;
+  {
+    Statement st = c->prepare(full ? pending_->fullSql : sql);
+    ok = st && st.bind(std::span<const Param>(pending_->params));
+    if (ok && defer) {
+      for (Step r; ok && (r = st.step()) != Step::Done;) {
+        ok = r == Step::Row;
+        if (ok) pending_->walkRows.push_back(st.int64(0));
+      }
+    } else if (ok) {
+      ok = st.run();
+    }
+  }
   pending_->params.clear();
   noteWrite(*s.def, 0);
   if (!ok) return failFromDb(*c, s.name, &t);
+  if (defer && !c->execute("SELECT set_config(?, '', true)", {Param(kContainsDeferredSetting)}))
+    return failFromDb(*c, s.name, &t);
   return true;
 }
 
 bool BulkWriter::finish() {
   if (!flush()) return false;
   FileState& s = enter(file_);
+  if (!pending_->walkRows.empty()) {
+    Connection* c = liveConnection();
+    if (!c) return false;
+    const TableSql& t = sqlOf(s, *c);
+    std::string ids = "{";
+    for (std::size_t i = 0; i < pending_->walkRows.size(); ++i)
+      ids += (i ? "," : "") + std::to_string(pending_->walkRows[i]);
+    ids += "}";
+    if (!c->execute(containsWalkEntriesSql(c->dialect(), t), {Param(std::move(ids))})) return failFromDb(*c, s.name, &t);
+    pending_->walkRows.clear();
+  }
   if (const KeyDef* ak = s.def->autoincKey(); ak && ak->parts.size() == 1 && maxId_ > 0) {
     Connection* c = liveConnection();
     if (!c) return false;

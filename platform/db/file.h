@@ -169,7 +169,9 @@ void clearFailedLogout();
 // runs. Rows are taken from the file's buffer at each add(); a row whose autoinc key is 0 is
 // numbered there as ADD would number it (the buffer shows the number), and finish() moves the
 // sequence past rows that came with their own. Rows are written when a statement fills and at
-// finish(); a duplicate shows only then. Use inside a transaction for all-or-nothing.
+// finish(); a duplicate shows only then. Use inside a transaction for all-or-nothing; there, on
+// PostgreSQL, the rows' entries of the contains search's walk table are made once, at finish(),
+// rather than statement by statement, so finish() must come before the commit.
 class BulkWriter {
  public:
   explicit BulkWriter(const File& file, int rowsPerStatement = 100);

@@ -6,22 +6,25 @@
 // trigram tokenizer, one column per entry, over a view of the table that gives those texts,
 // filled by triggers on every insert, update and delete; a phrase query of the text matches
 // exactly the rows whose texts contain it, in any case. PostgreSQL: a GIN trigram index
-// (pg_trgm) on each entry's expression, which answers ILIKE '%text%'. Texts shorter than a
-// trigram cannot use either index; they are matched by LIKE over a bounded slice of the
-// table, so a short text never turns into a read of every row.
+// (pg_trgm) on each entry's expression, which answers ILIKE '%text%'. Both fold the case of
+// every letter, not only ASCII's: FTS5 by itself, PostgreSQL by reading the text under a
+// Unicode collation (Dialect::searchCollated), since the columns are COLLATE "C". Texts
+// shorter than a trigram cannot use either index; they are matched by LIKE over a bounded
+// slice of the table, so a short text never turns into a read of every row.
 //
 // The GIN index names the rows that hold a text, but not where they stand in a list's order:
 // the first page of a text thousands of rows hold would read every one of them to sort them,
 // and walking the order instead tests every row before the first that holds it. So
 // PostgreSQL also keeps the walk table: one entry for each distinct trigram (three characters
-// of the lowered texts) of each row, with the row's columns of the first key that starts
-// with a searched field, indexed in that key's order under each trigram. A search in that
-// order walks the entries of the text's rarest trigram (joined to those of a second one, apart
-// from it in the text, where the first is common) from the page's position, and reads only
-// the rows those entries name, each tested for the whole text: a page costs about a page of
-// rows, wherever the text's rows stand. Triggers keep it in step with every write; it costs
-// about fifty entries (some 130 bytes each, with its index) a row for a line of sixty
-// characters.
+// of the folded texts, as an integer) of each row, with the row's columns of the first key
+// that starts with a searched field, indexed in that key's order under each trigram. A search
+// in that order walks the entries of the text's rarest trigram (joined to those of a second
+// one, apart from it in the text, where the first is common) from the page's position, and
+// reads only the rows those entries name, each tested for the whole text: a page costs about
+// a page of rows, wherever the text's rows stand. Triggers keep it in step with every write:
+// a change writes only the entries of the trigrams it adds or removes, and an import many
+// rows to a statement enters its rows' entries once they are all in. A walk table is first
+// filled beside its table, a batch of rows at a time, while other users write.
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -132,14 +135,33 @@ std::optional<std::string> trigramSchema(Connection& c) {
 
 // ---- PostgreSQL: the walk table ----
 
-// The distinct trigrams of a row's lowered texts, as a query whose one column is "g"; `row`
+// A trigram as the integer its entries hold, from its three characters' code points (`a`,
+// `b`, `c`, SQL integers): one number for each trigram of Latin, Greek and Cyrillic letters,
+// digits and signs (code points below 1290); below zero for the rest, where two trigrams may
+// share a number -- every row the walk reads is tested for the whole text, so a shared number
+// only adds a row to test.
+std::string trigramCode(const std::string& a, const std::string& b, const std::string& c) {
+  return "CASE WHEN " + a + " < 1290 AND " + b + " < 1290 AND " + c + " < 1290 THEN (" + a + " * 1290 + " + b +
+         ") * 1290 + " + c + " ELSE CAST(-1 - ((CAST(" + a + " AS bigint) * 1000003 + " + b + ") * 1000003 + " + c +
+         ") % 2147483647 AS integer) END";
+}
+
+// Each trigram of the texts `values` (a VALUES list of folded texts) as its number "g", with
+// where it starts in its text ("p").
+std::string trigramRows(const std::string& values) {
+  return "SELECT " + trigramCode("crv_a", "crv_b", "crv_c") +
+         " AS g, crv_i AS p FROM (SELECT ascii(crv_s) AS crv_a, ascii(substr(crv_s, 2, 1)) AS crv_b, "
+         "ascii(substr(crv_s, 3)) AS crv_c, crv_i FROM (SELECT substr(crv_x.l, crv_i, 3) AS crv_s, crv_i FROM (VALUES " +
+         values + ") crv_x(l), generate_series(1, length(crv_x.l) - 2) crv_i) crv_t) crv_u";
+}
+
+// The distinct trigrams of a row's folded texts, as a query whose one column is "g"; `row`
 // reaches the row's columns ("n.", "OLD.").
 std::string trigramsSql(const Dialect& d, const TableSql& t, const std::string& row) {
   std::string texts;
   for (const auto& line : t.def->searchLines)
-    texts += (texts.empty() ? "(lower(" : ", (lower(") + lineSql(d, t, line, row) + "))";
-  return "SELECT DISTINCT substr(crv_x.l, crv_i, 3) AS g FROM (VALUES " + texts +
-         ") crv_x(l), generate_series(1, length(crv_x.l) - 2) crv_i";
+    texts += (texts.empty() ? "(" : ", (") + d.searchFold(lineSql(d, t, line, row)) + ")";
+  return "SELECT DISTINCT g FROM (" + trigramRows(texts) + ") crv_g";
 }
 
 struct WalkTable {
@@ -159,8 +181,9 @@ std::optional<WalkTable> walkTable(const Dialect& d, const TableSql& t) {
     w.columns.push_back(kRowIdColumn);
     w.descending.push_back(false);
   }
-  // Named after what it holds, so a changed declaration gets a table of its own.
-  std::string what;
+  // Named after what it holds (and how its trigrams are folded and numbered), so a changed
+  // declaration gets a table of its own.
+  std::string what = "int|" + d.searchCollation() + "|";
   for (const auto& line : t.def->searchLines) what += lineSql(d, t, line, "") + "|";
   for (std::size_t i = 0; i < w.columns.size(); ++i) what += w.columns[i] + (w.descending[i] ? "-" : "+");
   std::uint32_t h = 2166136261u;
@@ -179,39 +202,39 @@ std::string walkColumnType(const Dialect& d, const TableSql& t, const std::strin
   return "TEXT";
 }
 
-bool makeWalkTable(Connection& c, const TableSql& t) {
-  const Dialect& d = c.dialect();
-  const std::optional<WalkTable> w = walkTable(d, t);
-  if (!w) return true;
-  const std::string prefix = searchTable(*t.def) + "_w_";
-  std::vector<std::string> have;
-  Statement st = c.prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND "
-                           "starts_with(tablename, ?)");
-  if (!st) return false;
-  st.bind({Param(prefix)});
-  if (!st.forEach([&](const Statement& row) { have.emplace_back(row.text(0)); })) return false;
-  std::string ddl;
-  bool made = false;
-  for (const std::string& name : have) {
-    if (name == w->name) {
-      made = true;
-      continue;
-    }
-    // An earlier declaration's: its triggers would keep it for nothing.
-    for (const char* fn : {"_ai", "_ad", "_au"}) ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + "() CASCADE;\n";
-    ddl += "DROP TABLE IF EXISTS " + d.quote(name) + ";\n";
-  }
-  if (made) return ddl.empty() || c.exec(ddl);
+// Where a walk table's first fill stands while it is made beside its table: the rows up to
+// `upto` (by row id) are entered, those from it to `last` not yet. Rows added since the fill
+// began are above `last` and entered by the triggers.
+constexpr const char* kFillTable = "crv_search_fill";
 
-  const std::string q = d.quote(w->name);
-  std::string cols, colDefs, index, newCols, oldMatch, changed, updateOf;
-  for (std::size_t i = 0; i < w->columns.size(); ++i) {
-    const std::string col = d.quote(w->columns[i]);
-    cols += ", " + col;
-    colDefs += ", " + col + " " + walkColumnType(d, t, w->columns[i]) + " NOT NULL";
-    index += ", " + col + (w->descending[i] ? " DESC" : "");
-    newCols += ", n." + col;
+// The statements that keep a walk table and fill it, made from the table's declaration.
+struct WalkSql {
+  std::string q;         // the walk table, quoted
+  std::string cols;      // ", key columns" of the walk table
+  std::string newCols;   // ", n.key columns"
+  std::string fill;      // INSERT INTO the walk table ... FROM (the rows as n, to follow)
+  std::string lateral;   // CROSS JOIN LATERAL (the trigrams of n) x
+  std::string ddl;       // the table (without its index)
+  std::string index;     // its index, after CREATE INDEX [CONCURRENTLY]
+  std::string triggers;  // the triggers on the table
+  std::string functions; // the trigger functions (CREATE OR REPLACE); `filling`: those of a fill
+};
+
+WalkSql walkSql(const Dialect& d, const TableSql& t, const WalkTable& w, bool filling) {
+  WalkSql out;
+  out.q = d.quote(w.name);
+  const std::string& q = out.q;
+  std::string colDefs, index, oldMatch, newRowCols, oldKey, newKey, changed, updateOf;
+  for (std::size_t i = 0; i < w.columns.size(); ++i) {
+    const std::string col = d.quote(w.columns[i]);
+    out.cols += ", " + col;
+    colDefs += ", " + col + " " + walkColumnType(d, t, w.columns[i]) + " NOT NULL";
+    index += ", " + col + (w.descending[i] ? " DESC" : "");
+    out.newCols += ", n." + col;
+    newRowCols += ", NEW." + col;
     oldMatch += " AND " + col + " = OLD." + col;
+    oldKey += std::string(i ? ", " : "") + "OLD." + col;
+    newKey += std::string(i ? ", " : "") + "NEW." + col;
   }
   // What moves a row's entries: its searched fields and the fields of the key.
   std::vector<std::string> fields;
@@ -225,43 +248,189 @@ bool makeWalkTable(Connection& c, const TableSql& t) {
     changed += (changed.empty() ? "" : " OR ") + std::string("OLD.") + d.quote(f) + " IS DISTINCT FROM NEW." + d.quote(f);
     updateOf += (updateOf.empty() ? "" : ", ") + d.quote(f);
   }
-  std::string newRowCols = newCols;
-  for (std::size_t pos = 0; (pos = newRowCols.find(", n.", pos)) != std::string::npos; pos += 6)
-    newRowCols.replace(pos, 4, ", NEW.");
-  const std::string insertNew = "INSERT INTO " + q + " (g" + cols + ") SELECT x.g" + newRowCols + " FROM (" +
-                                trigramsSql(d, t, "NEW.") + ") x;";
-  const std::string deleteOld =
-      "DELETE FROM " + q + " WHERE g = ANY (ARRAY(" + trigramsSql(d, t, "OLD.") + "))" + oldMatch + ";";
+  const std::string oldGrams = trigramsSql(d, t, "OLD."), newGrams = trigramsSql(d, t, "NEW.");
+  // A row whose place in the order holds loses only the trigrams it no longer has and gains
+  // only its new ones: a changed address writes a few entries, not the row's fifty.
+  const std::string update =
+      "IF (" + oldKey + ") = (" + newKey + ") THEN DELETE FROM " + q + " WHERE g = ANY (ARRAY(" + oldGrams +
+      " EXCEPT " + newGrams + "))" + oldMatch + "; INSERT INTO " + q + " (g" + out.cols + ") SELECT x.g" + newRowCols +
+      " FROM (" + newGrams + " EXCEPT " + oldGrams + ") x; ELSE DELETE FROM " + q + " WHERE g = ANY (ARRAY(" +
+      oldGrams + "))" + oldMatch + "; INSERT INTO " + q + " (g" + out.cols + ") SELECT x.g" + newRowCols + " FROM (" +
+      newGrams + ") x; END IF;";
+  const std::string deleteOld = "DELETE FROM " + q + " WHERE g = ANY (ARRAY(" + oldGrams + "))" + oldMatch + ";";
+  out.fill = "INSERT INTO " + q + " (g" + out.cols + ") SELECT x.g" + out.newCols + " FROM ";
+  out.lateral = " CROSS JOIN LATERAL (" + trigramsSql(d, t, "n.") + ") x";
+  // While the table is filled beside, a row the fill has yet to reach is entered by the fill
+  // as it then stands: its changes are not entered before it.
+  const std::string rowId = d.quote(kRowIdColumn);
+  const std::string notYet = filling ? "PERFORM 1 FROM " + d.quote(kFillTable) + " WHERE walk = " + quoteText(w.name) +
+                                           " AND OLD." + rowId + " >= upto AND OLD." + rowId + " <= last; IF FOUND "
+                                           "THEN RETURN NULL; END IF; "
+                                     : "";
   auto function = [&](const std::string& suffix, const std::string& body) {
     // The search path of its making, so a session whose path differs still writes this table.
-    return "CREATE FUNCTION " + d.quote(w->name + suffix) +
+    return "CREATE OR REPLACE FUNCTION " + d.quote(w.name + suffix) +
            "() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $crv$ BEGIN " + body +
            " RETURN NULL; END $crv$;\n";
   };
-  const std::string fill = "INSERT INTO " + q + " (g" + cols + ") SELECT x.g" + newCols + " FROM ";
+  // Rows many to a statement come in one statement of entries; an import that enters its rows'
+  // entries itself once they are all in (containsWalkEntriesSql) says so for its statements.
+  out.functions = function("_ai", "IF current_setting(" + quoteText(kContainsDeferredSetting) + ", true) = " +
+                                      quoteText(w.name) +
+                                      " THEN RETURN NULL; END IF; " + out.fill + "crv_new n" + out.lateral + ";");
+  out.functions += function("_ad", notYet + deleteOld);
+  out.functions += function("_au", notYet + update);
   // Vacuumed soon after writes, so its index answers a walk without reading the table; and
   // never read in parallel: a page reads a few of its entries, and starting workers for them
   // (as a plan made for any trigram would) cost more than the page.
-  ddl += "CREATE TABLE " + q + " (g TEXT COLLATE \"C\" NOT NULL" + colDefs +
-         ") WITH (autovacuum_vacuum_insert_scale_factor = 0.01, autovacuum_vacuum_scale_factor = 0.02, "
-         "autovacuum_analyze_scale_factor = 0.02, parallel_workers = 0);\n";
+  out.ddl = "CREATE TABLE " + q + " (g INTEGER NOT NULL" + colDefs +
+            ") WITH (autovacuum_vacuum_insert_scale_factor = 0.01, autovacuum_vacuum_scale_factor = 0.02, "
+            "autovacuum_analyze_scale_factor = 0.02, parallel_workers = 0);\n";
   // How common each trigram is comes from its statistics: enough of them to rank a text's.
-  ddl += "ALTER TABLE " + q + " ALTER COLUMN g SET STATISTICS 1000;\n";
-  ddl += function("_ai", fill + "crv_new n CROSS JOIN LATERAL (" + trigramsSql(d, t, "n.") + ") x;");
-  ddl += function("_ad", deleteOld);
-  ddl += function("_au", deleteOld + " " + insertNew);
-  // Made with the triggers in one transaction, which holds off other writers of the table
-  // until it commits: no row is missed or entered twice.
-  ddl += "CREATE TRIGGER " + d.quote(w->name + "_ai") + " AFTER INSERT ON " + t.table +
-         " REFERENCING NEW TABLE AS crv_new FOR EACH STATEMENT EXECUTE FUNCTION " + d.quote(w->name + "_ai") + "();\n";
-  ddl += "CREATE TRIGGER " + d.quote(w->name + "_ad") + " AFTER DELETE ON " + t.table +
-         " FOR EACH ROW EXECUTE FUNCTION " + d.quote(w->name + "_ad") + "();\n";
-  ddl += "CREATE TRIGGER " + d.quote(w->name + "_au") + " AFTER UPDATE OF " + updateOf + " ON " + t.table +
-         " FOR EACH ROW WHEN (" + changed + ") EXECUTE FUNCTION " + d.quote(w->name + "_au") + "();\n";
-  ddl += fill + t.table + " n CROSS JOIN LATERAL (" + trigramsSql(d, t, "n.") + ") x;\n";
-  ddl += "CREATE INDEX " + d.quote(w->name + "_walk") + " ON " + q + " (g" + index + ");\n";
-  ddl += "ANALYZE " + q + ";\n";
-  return c.exec(ddl);
+  out.ddl += "ALTER TABLE " + q + " ALTER COLUMN g SET STATISTICS 1000;\n";
+  out.index = d.quote(w.name + "_walk") + " ON " + q + " (g" + index + ")";
+  out.triggers = "CREATE TRIGGER " + d.quote(w.name + "_ai") + " AFTER INSERT ON " + t.table +
+                 " REFERENCING NEW TABLE AS crv_new FOR EACH STATEMENT EXECUTE FUNCTION " + d.quote(w.name + "_ai") +
+                 "();\n";
+  out.triggers += "CREATE TRIGGER " + d.quote(w.name + "_ad") + " AFTER DELETE ON " + t.table +
+                  " FOR EACH ROW EXECUTE FUNCTION " + d.quote(w.name + "_ad") + "();\n";
+  out.triggers += "CREATE TRIGGER " + d.quote(w.name + "_au") + " AFTER UPDATE OF " + updateOf + " ON " + t.table +
+                  " FOR EACH ROW WHEN (" + changed + ") EXECUTE FUNCTION " + d.quote(w.name + "_au") + "();\n";
+  return out;
+}
+
+// The rows of a fill are entered so many at a time, each batch in a transaction of its own.
+constexpr std::int64_t kFillRows = 20000;
+
+// Fills a walk table made beside its table (makeWalkTable) from where its fill stands, then
+// indexes it without holding its writers and makes its triggers those of a finished table.
+// Other users' writes go on meanwhile, each waiting at most for the batch that holds its row;
+// a search uses the table only once its index is made. A session that finds a fill no other
+// session is making (its maker gone) goes on with it.
+bool fillWalkTable(Connection& c, const TableSql& t, const WalkTable& w) {
+  const Dialect& d = c.dialect();
+  const std::optional<std::int64_t> key = c.queryInt("SELECT hashtext(" + quoteText("crv search fill " + w.name) + ")");
+  if (!key) return false;
+  const std::optional<std::int64_t> mine = c.queryInt("SELECT CAST(pg_try_advisory_lock(" + std::to_string(*key) +
+                                                      ") AS integer)");
+  if (!mine) return false;
+  if (*mine == 0) return true;  // another session fills it
+  struct Unlock {
+    Connection& c;
+    std::int64_t key;
+    ~Unlock() {
+      Statement st = c.prepare("SELECT pg_advisory_unlock(" + std::to_string(key) + ")");
+      if (st) st.step();
+    }
+  } unlock{c, *key};
+  const WalkSql ws = walkSql(d, t, w, true);
+  const std::string rowId = d.quote(kRowIdColumn);
+  const std::string state = d.quote(kFillTable) + " WHERE walk = " + quoteText(w.name);
+  const std::optional<std::int64_t> first = c.queryInt("SELECT upto FROM " + state);
+  if (!first) return !c.lastError();  // finished meanwhile
+  const std::optional<std::int64_t> last = c.queryInt("SELECT last FROM " + state);
+  const std::optional<std::int64_t> rows = c.queryInt("SELECT count(*) FROM " + t.table + " WHERE " + rowId +
+                                                      " >= " + std::to_string(*first) + " AND " + rowId +
+                                                      " <= " + std::to_string(last.value_or(0)));
+  if (!last || !rows) return false;
+  // A fill of more than a batch tells the log how it goes.
+  const bool tell = *rows > kFillRows;
+  if (tell)
+    std::fprintf(stderr, "search table %s: entering the trigrams of %lld rows\n", t.def->name.c_str(),
+                 static_cast<long long>(*rows));
+  std::int64_t upto = *first, done = 0;
+  int reported = 0;
+  while (upto <= *last) {
+    // The next batch ends where kFillRows rows of the table from `upto` end.
+    const std::optional<std::int64_t> next = c.queryInt(
+        "SELECT " + rowId + " FROM " + t.table + " WHERE " + rowId + " >= " + std::to_string(upto) + " AND " + rowId +
+        " <= " + std::to_string(*last) + " ORDER BY " + rowId + " OFFSET " + std::to_string(kFillRows) + " LIMIT 1");
+    if (!next && c.lastError()) return false;
+    const std::int64_t end = next ? *next : *last + 1;
+    // Each row locked as it is read: a change of it made meanwhile waits for the batch, and
+    // then, the fill having passed it, enters its own change.
+    const std::string batch = ws.fill + "(SELECT * FROM " + t.table + " WHERE " + rowId + " >= " +
+                              std::to_string(upto) + " AND " + rowId + " < " + std::to_string(end) + " FOR SHARE) n" +
+                              ws.lateral + ";\nUPDATE " + d.quote(kFillTable) + " SET upto = " + std::to_string(end) +
+                              " WHERE walk = " + quoteText(w.name) + ";";
+    bool ok = false;
+    for (int attempt = 0; attempt < 5 && !ok; ++attempt) ok = c.exec(batch);
+    if (!ok) return false;
+    done += std::min<std::int64_t>(kFillRows, *rows - done);
+    upto = end;
+    const int percent = *rows ? static_cast<int>(done * 100 / *rows) : 100;
+    if (tell && (percent / 10 > reported / 10 || upto > *last)) {
+      reported = percent;
+      std::fprintf(stderr, "search table %s: %lld of %lld rows entered (%d%%)\n", t.def->name.c_str(),
+                   static_cast<long long>(done), static_cast<long long>(*rows), percent);
+    }
+  }
+  // An index a failed attempt left half made is made again.
+  const std::optional<std::int64_t> invalid = c.queryInt(
+      "SELECT count(*) FROM pg_index WHERE indexrelid = to_regclass(" + quoteText(d.quote(w.name + "_walk")) +
+      ") AND NOT indisvalid");
+  if (!invalid) return false;
+  if (*invalid && !c.exec("DROP INDEX " + d.quote(w.name + "_walk"))) return false;
+  if (tell) std::fprintf(stderr, "search table %s: indexing\n", t.def->name.c_str());
+  if (!c.exec("CREATE INDEX CONCURRENTLY IF NOT EXISTS " + ws.index)) return false;
+  const WalkSql finished = walkSql(d, t, w, false);
+  if (!c.exec(finished.functions + "DELETE FROM " + state + ";\nANALYZE " + ws.q + ";")) return false;
+  if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
+  return true;
+}
+
+bool makeWalkTable(Connection& c, const TableSql& t) {
+  const Dialect& d = c.dialect();
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w) return true;
+  const std::string prefix = searchTable(*t.def) + "_w_";
+  std::vector<std::string> have;
+  Statement st = c.prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND "
+                           "starts_with(tablename, ?)");
+  if (!st) return false;
+  st.bind({Param(prefix)});
+  if (!st.forEach([&](const Statement& row) { have.emplace_back(row.text(0)); })) return false;
+  std::string ddl = "CREATE TABLE IF NOT EXISTS " + d.quote(kFillTable) +
+                    " (walk TEXT COLLATE \"C\" PRIMARY KEY, upto BIGINT NOT NULL, last BIGINT NOT NULL);\n";
+  bool made = false;
+  for (const std::string& name : have) {
+    if (name == w->name) {
+      made = true;
+      continue;
+    }
+    // An earlier declaration's: its triggers would keep it for nothing.
+    for (const char* fn : {"_ai", "_ad", "_au"}) ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + "() CASCADE;\n";
+    ddl += "DROP TABLE IF EXISTS " + d.quote(name) + ";\n";
+    ddl += "DELETE FROM " + d.quote(kFillTable) + " WHERE walk = " + quoteText(name) + ";\n";
+  }
+  if (made) {
+    if (!c.exec(ddl)) return false;
+    // A fill whose maker is gone goes on here.
+    const std::optional<std::int64_t> filling =
+        c.queryInt("SELECT count(*) FROM " + d.quote(kFillTable) + " WHERE walk = " + quoteText(w->name));
+    if (!filling) return false;
+    return *filling == 0 || c.inTransaction() || fillWalkTable(c, t, *w);
+  }
+
+  const std::string rowId = d.quote(kRowIdColumn);
+  if (c.inTransaction()) {
+    // Inside the caller's transaction, which holds off other writers of the table until it
+    // commits: made and filled at once.
+    const WalkSql ws = walkSql(d, t, *w, false);
+    ddl += ws.ddl + ws.functions + ws.triggers;
+    ddl += ws.fill + t.table + " n" + ws.lateral + ";\n";
+    ddl += "CREATE INDEX " + ws.index + ";\n";
+    ddl += "ANALYZE " + ws.q + ";\n";
+    return c.exec(ddl);
+  }
+  // Made beside the table: the table, its triggers and where its fill stands in one short
+  // transaction (the triggers wait for the table's writers of the moment, and enter every row
+  // added from then on), then filled a batch at a time while others write.
+  const WalkSql ws = walkSql(d, t, *w, true);
+  ddl += ws.ddl + ws.functions + ws.triggers;
+  ddl += "INSERT INTO " + d.quote(kFillTable) + " (walk, upto, last) SELECT " + quoteText(w->name) +
+         ", COALESCE(min(" + rowId + "), 1), COALESCE(max(" + rowId + "), 0) FROM " + t.table + ";\n";
+  return c.exec(ddl) && fillWalkTable(c, t, *w);
 }
 
 bool makePostgresSearch(Connection& c, const TableSql& t) {
@@ -269,16 +438,30 @@ bool makePostgresSearch(Connection& c, const TableSql& t) {
   const std::optional<std::string> schema = trigramSchema(c);
   if (!schema) return false;
   std::string ddl;
+  std::vector<std::string> names;
   for (const auto& line : t.def->searchLines) {
-    // Named after its expression, so a changed declaration gets an index of its own.
-    const std::string expr = lineSql(d, t, line, "");
+    // Named after its expression (with the collation its text is folded in, which its
+    // ILIKE reads it under), so a changed declaration gets an index of its own.
+    const std::string expr = d.searchCollated(lineSql(d, t, line, ""));
     std::uint32_t h = 2166136261u;
     for (unsigned char ch : expr) h = (h ^ ch) * 16777619u;
     char buf[12];
     std::snprintf(buf, sizeof buf, "_%08x", h);
-    ddl += "CREATE INDEX IF NOT EXISTS " + d.quote(searchTable(*t.def) + buf) + " ON " + t.table + " USING gin ((" +
-           expr + ") " + d.quote(*schema) + ".gin_trgm_ops);\n";
+    names.push_back(searchTable(*t.def) + buf);
+    ddl += "CREATE INDEX IF NOT EXISTS " + d.quote(names.back()) + " ON " + t.table + " USING gin ((" + expr + ") " +
+           d.quote(*schema) + ".gin_trgm_ops);\n";
   }
+  // An earlier declaration's indexes would be kept up for nothing.
+  Statement st = c.prepare("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ? "
+                           "AND starts_with(indexname, ?) AND indexdef LIKE '% USING gin %'");
+  if (!st) return false;
+  st.bind({Param(t.def->name), Param(searchTable(*t.def) + "_")});
+  std::vector<std::string> stale;
+  if (!st.forEach([&](const Statement& row) {
+        if (std::find(names.begin(), names.end(), row.text(0)) == names.end()) stale.emplace_back(row.text(0));
+      }))
+    return false;
+  for (const std::string& name : stale) ddl += "DROP INDEX IF EXISTS " + d.quote(name) + ";\n";
   return c.exec(ddl) && makeWalkTable(c, t);
 }
 
@@ -319,9 +502,11 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
   text = searchText(text);
   const std::optional<WalkTable> w = walkTable(d, t);
   if (!w || d.engine() != Engine::PostgreSQL || !containsIndexed(text)) return std::nullopt;
-  // Made with the schema; a table opened only inside a read snapshot may have none yet.
-  const std::optional<std::int64_t> there = c.queryInt(
-      "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = " + quoteText(w->name));
+  // Made with the schema, and ready once its index is (a table opened only inside a read
+  // snapshot may have none yet; one filled beside its table has none until it is full).
+  const std::optional<std::int64_t> there =
+      c.queryInt("SELECT count(*) FROM pg_index WHERE indexrelid = to_regclass(" +
+                 quoteText(d.quote(w->name + "_walk")) + ") AND indisvalid");
   if (!there) {
     failed = true;
     return std::nullopt;
@@ -333,17 +518,17 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
   constexpr std::int64_t kCap = 2000;
   const std::string q = d.quote(w->name);
   Statement st = c.prepare(
-      "WITH st AS MATERIALIZED (SELECT most_common_vals::text::text[] AS v, most_common_freqs AS f, (SELECT reltuples "
+      "WITH st AS MATERIALIZED (SELECT most_common_vals::text::integer[] AS v, most_common_freqs AS f, (SELECT reltuples "
       "FROM pg_class WHERE oid = to_regclass(" + quoteText(q) + ")) AS n FROM pg_stats WHERE schemaname = "
       "current_schema() AND tablename = " + quoteText(w->name) + " AND attname = 'g'), "
-      "t AS (SELECT substr(l, i, 3) AS g, min(i) AS p FROM (SELECT lower(CAST(? AS text) COLLATE \"C\") AS l) x, "
-      "generate_series(1, length(l) - 2) i GROUP BY 1), "
+      "t AS (SELECT g, min(p) AS p FROM (" + trigramRows("(" + d.searchFold("CAST(? AS text)") + ")") +
+      ") x GROUP BY 1), "
       "c AS (SELECT t.g, t.p, (SELECT st.f[array_position(st.v, t.g)] * st.n FROM st) AS common FROM t) "
       "SELECT g, p, common, CASE WHEN common IS NULL THEN (SELECT count(*) FROM (SELECT 1 FROM " + q +
       " s WHERE s.g = c.g LIMIT " + std::to_string(kCap) + ") x) END FROM c");
   st.bind({Param(std::string(text))});
   struct Trigram {
-    std::string g;
+    std::int64_t g = 0;
     std::int64_t at = 0;
     double entries = 0;
   };
@@ -352,7 +537,7 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
         // One of the commonest: as many as the statistics say, and never fewer than the cap.
         const double entries = row.isNull(2) ? static_cast<double>(row.int64(3))
                                              : std::max(row.real(2), static_cast<double>(kCap));
-        grams.push_back({std::string(row.text(0)), row.int64(1), entries});
+        grams.push_back({row.int64(0), row.int64(1), entries});
       })) {
     failed = true;
     return std::nullopt;
@@ -389,6 +574,27 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
   out.params.emplace_back(first.g);
   out.rowId = qualified(d, out.alias, kRowIdColumn);
   return out;
+}
+
+std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
+  const Dialect& d = c.dialect();
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w || d.engine() != Engine::PostgreSQL) return std::string();
+  const std::optional<std::int64_t> there = c.queryInt(
+      "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = " + quoteText(w->name));
+  if (!there) return std::nullopt;
+  return *there ? w->name : std::string();
+}
+
+std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t) {
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w) return {};
+  const WalkSql ws = walkSql(d, t, *w, false);
+  std::string order = "x.g";
+  for (std::size_t i = 0; i < w->columns.size(); ++i)
+    order += ", n." + d.quote(w->columns[i]) + (w->descending[i] ? " DESC" : "");
+  return ws.fill + t.table + " n" + ws.lateral + " WHERE n." + d.quote(kRowIdColumn) +
+         " = ANY (CAST(? AS bigint[])) ORDER BY " + order;
 }
 
 std::size_t searchLength(std::string_view text) {
@@ -475,13 +681,18 @@ ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_v
   // question to the index costs a millisecond a row): a text with other letters is always
   // taken from the index, where every letter's case is folded.
   const bool asciiText = std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
-  if (containsIndexed(text) && d.engine() == Engine::SQLite && (way == ContainsWay::FromIndex || !asciiText)) {
+  if (containsIndexed(text) && d.engine() == Engine::SQLite &&
+      (way == ContainsWay::FromIndex || way == ContainsWay::WalkIds || !asciiText)) {
     const std::string fts = d.quote(searchTable(*t.def));
-    out.sql = rowid + " IN (SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ?)";
+    // Walking the order's index, the id is only looked up among the text's: the unary plus
+    // keeps SQLite from taking the rows through the id instead.
+    out.sql = (way == ContainsWay::WalkIds ? "+" : "") + rowid + " IN (SELECT rowid FROM " + fts + " WHERE " + fts +
+              " MATCH ?)";
     out.params.emplace_back(ftsPhrase(text));
     return out;
   }
-  const char* like = d.engine() == Engine::SQLite ? " LIKE ? ESCAPE '\\'" : " ILIKE ? ESCAPE '\\'";
+  const bool sqlite = d.engine() == Engine::SQLite;
+  const char* like = sqlite ? " LIKE ? ESCAPE '\\'" : " ILIKE ? ESCAPE '\\'";
   const std::string pattern = likeAnywhere(text);
   const std::string row = containsIndexed(text) && !alias.empty() ? d.quote(alias) + "." : "";
   // Walking, PostgreSQL is given the text in a form its index does not answer, so it cannot
@@ -493,6 +704,9 @@ ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_v
   for (const auto& line : t.def->searchLines) {
     std::string expr = lineSql(d, t, line, row);
     if (walk) expr = "(" + expr + " || '')";
+    // PostgreSQL reads the text under the collation that folds every letter, as the
+    // index's expression does.
+    if (!sqlite) expr = d.searchCollated(expr);
     any += (any.empty() ? "" : " OR ") + expr + (walk ? " ILIKE (SELECT CAST(? AS text)) ESCAPE '\\'" : like);
     out.params.emplace_back(pattern);
   }

@@ -280,6 +280,7 @@ struct View::Impl {
   void buildShape(const Dialect& d);
   bool buildConditions(Connection& c);
   std::optional<bool> walkFindsPageSoon(Connection& c, const TableSql& pt) const;
+  std::optional<bool> textStartsEarly(Connection& c, const TableSql& pt, const std::vector<std::int64_t>& sample) const;
   void buildOrder(const Dialect& d);
   std::vector<Param> rowValues(const Walk& w, std::size_t row) const;
   void buildListed(const Dialect& d);
@@ -935,6 +936,7 @@ bool View::Impl::buildConditions(Connection& c) {
       // them. How many is counted from the index, up to where the walk is the better way.
       ContainsWay way = ContainsWay::FromIndex;
       std::optional<std::vector<std::int64_t>> ids;
+      std::vector<std::int64_t> sample;  // SQLite: some of the rows of a text many hold
       if (containsIndexed(containsText)) {
         const std::int64_t few = containsFewRows(d.engine());
         if (d.engine() == Engine::SQLite) {
@@ -943,6 +945,7 @@ bool View::Impl::buildConditions(Connection& c) {
           if (!ids) return failFromDb(c, pt.def->name);
           if (static_cast<std::int64_t>(ids->size()) >= few) {
             way = ContainsWay::Walk;
+            sample.assign(ids->begin(), ids->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*ids)));
             ids.reset();
           }
         } else {
@@ -955,6 +958,14 @@ bool View::Impl::buildConditions(Connection& c) {
         const std::optional<bool> soon = walkFindsPageSoon(c, pt);
         if (!soon) return failFromDb(c, pt.def->name);
         if (!*soon) way = ContainsWay::FromIndex;
+        // SQLite: where the text's rows start not far into the order, the order's index is
+        // walked to them (a text in the second word of names: "steel" 25,000 names in at a
+        // million); further in, its rows are taken from the index and sorted as before.
+        if (!*soon && !sample.empty() && containsIndexed(containsText)) {
+          const std::optional<bool> early = textStartsEarly(c, pt, sample);
+          if (!early) return failFromDb(c, pt.def->name);
+          if (*early) way = ContainsWay::WalkIds;
+        }
       }
       // Passing many ids costs more than a second read of the index for a short text; a long
       // text's phrase is what costs, and its rows are few.
@@ -1035,6 +1046,31 @@ std::optional<bool> View::Impl::walkFindsPageSoon(Connection& c, const TableSql&
   st.bind(std::span<const Param>(params));
   if (st.step() != Step::Row) return std::nullopt;
   return st.int64(0) >= batch;
+}
+
+// Whether the first rows holding the text stand within the first rows of the order: the
+// first of a sample of them (the index gives them in no order of the view's) bounds where
+// the first stands, and the rows before it are counted on the order's index, no further than
+// walking them costs less than sorting the text's rows.
+std::optional<bool> View::Impl::textStartsEarly(Connection& c, const TableSql& pt,
+                                                const std::vector<std::int64_t>& sample) const {
+  constexpr int kEarlyRows = 50000;
+  if (cols.empty() || cols[0].table != 0) return false;
+  const Dialect& d = c.dialect();
+  const std::string& alias = tables[0].alias;
+  const ContainsSql ids = rowIdsCondition(d, alias, sample);
+  const std::string& first = cols[0].expr;
+  const std::string sql = "SELECT count(*) FROM (SELECT 1 FROM " + fromSql + " WHERE " +
+                          (where.empty() ? "" : where + " AND ") + first + (cols[0].descending ? " > " : " < ") +
+                          "(SELECT " + (cols[0].descending ? "max(" : "min(") + first + ") FROM " + pt.table + " " +
+                          d.quote(alias) + " WHERE " + ids.sql + ") LIMIT " + std::to_string(kEarlyRows) + ") s";
+  Statement st = c.prepare(sql);
+  if (!st) return std::nullopt;
+  std::vector<Param> params = whereParams;
+  params.insert(params.end(), ids.params.begin(), ids.params.end());
+  st.bind(std::span<const Param>(params));
+  if (st.step() != Step::Row) return std::nullopt;
+  return st.int64(0) < kEarlyRows;
 }
 
 void View::Impl::buildListed(const Dialect& d) {

@@ -782,6 +782,163 @@ TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
   }
 }
 
+// Letters beyond ASCII are found in any case on both engines, by every road a search takes:
+// the walk table in the name order, the index in another order, the walk of an order testing
+// each row, and the count a view takes of the index. Accents are letters of their own: "ecole"
+// is not "école".
+TEST_P(ViewTest, ContainsSearchFoldsTheCaseOfEveryLetter) {
+  const char* const names[] = {"École Roofing", "ØRSTED Wind", "Иванов и сыновья", "Åsa Bygg", "Décor Plus",
+                               "ZOË Homes", "Straße Bau", "Ärzte Haus", "Ecole Plain", "Ørsted Sea"};
+  for (const char* name : names) addCustomer(name, "Oslo");
+  addCustomer("Plain Name", "Émile Street");  // the second searched line
+  struct Case {
+    const char* text;
+    std::vector<std::string> found;  // in the name order
+  };
+  const Case cases[] = {
+      {"école", {"École Roofing"}},
+      {"ÉCOLE ROOF", {"École Roofing"}},
+      {"ørsted", {"Ørsted Sea", "ØRSTED Wind"}},
+      {"ИВАНОВ", {"Иванов и сыновья"}},
+      {"иванов И С", {"Иванов и сыновья"}},
+      {"åsa", {"Åsa Bygg"}},
+      {"DÉCOR", {"Décor Plus"}},
+      {"zoë", {"ZOË Homes"}},
+      {"STRASSE", {}},
+      {"straße", {"Straße Bau"}},
+      {"ärzte", {"Ärzte Haus"}},
+      {"ecole", {"Ecole Plain"}},
+      {"émile", {"Plain Name"}},
+  };
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    // The name order (PostgreSQL: its walk table).
+    View byName(KTCUST);
+    ASSERT_TRUE(byName.setOrder(KTC.KEYNAME));
+    byName.setContains(k.text);
+    ASSERT_TRUE(byName.open()) << ERROR();
+    std::vector<std::string> got;
+    while (byName.next()) got.push_back(KTC.Name.clip());
+    EXPECT_EQ(got, k.found);
+    // Another order: the index, or the walk of the order.
+    View byId(KTCUST);
+    ASSERT_TRUE(byId.setOrder(KTC.KEYID));
+    byId.setContains(k.text);
+    ASSERT_TRUE(byId.open()) << ERROR();
+    got.clear();
+    while (byId.next()) got.push_back(KTC.Name.clip());
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = k.found;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    for (ContainsWay way : {ContainsWay::FromIndex, ContainsWay::Walk}) {
+      ContainsSql cs = containsCondition(raw().dialect(), t, "t0", k.text, way);
+      Statement st = raw().prepare("SELECT count(*) FROM " + t.table + " \"t0\" WHERE " + cs.sql);
+      ASSERT_TRUE(st) << raw().lastError().detail;
+      st.bind(std::span<const Param>(cs.params));
+      ASSERT_EQ(st.step(), Step::Row);
+      EXPECT_EQ(st.int64(0), static_cast<std::int64_t>(k.found.size())) << (way == ContainsWay::Walk ? "walk" : "index");
+    }
+    EXPECT_EQ(containsMatches(raw(), t, k.text, 100).value_or(-1), static_cast<std::int64_t>(k.found.size()));
+  }
+}
+
+// The walk table's own writes (PostgreSQL): a change enters only the trigrams it adds and
+// removes; an import many rows to a statement enters none of its rows' entries until it
+// finishes, and all of them then. On both engines the searches find the rows as they stand.
+TEST_P(ViewTest, ContainsSearchWritesOnlyWhatAChangeOrAnImportNeeds) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  const std::int32_t first = addCustomer("Before Import Ltd", "Oslo Harbour");
+  auto walkName = [&] {
+    Statement st = raw().prepare(
+        "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND starts_with(tablename, ?)");
+    std::string name;
+    if (!st) return name;
+    st.bind({Param(KTCUST_Rec::def().name + "_crv_search_w_")});
+    st.forEach([&](const Statement& row) { name = std::string(row.text(0)); });
+    return name;
+  };
+  // Entries the walk table has gained and lost, as the file's connection counts them (counts
+  // it has not yet handed to the server's statistics: taken twice in one transaction, the
+  // difference is what the transaction wrote between).
+  auto written = [&] {
+    std::optional<std::int64_t> n = db::connection()->queryInt(
+        "SELECT COALESCE(sum(n_tup_ins + n_tup_del), 0) FROM pg_stat_xact_user_tables WHERE relname = ?",
+        {Param(walkName())});
+    EXPECT_TRUE(n) << db::connection()->lastError().detail;
+    return n.value_or(-1);
+  };
+  auto search = [&](const char* text) {
+    View v(KTCUST);
+    EXPECT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setContains(text);
+    EXPECT_TRUE(v.open()) << ERROR();
+    std::vector<std::string> names;
+    while (v.next()) names.push_back(KTC.Name.clip());
+    return names;
+  };
+  {
+    // One letter of the city: "Harbour" to "Harbor" drops "bou" and "our" and adds "bor".
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    const std::int64_t before = pg ? written() : 0;
+    KTC.CustomerID = first;
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    KTC.City = "Oslo Harbor";
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+    if (pg) {
+      const std::int64_t n = written() - before;
+      EXPECT_GT(n, 0);
+      EXPECT_LE(n, 6) << "a one-letter change enters the trigrams it changes, not the row's";
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  EXPECT_EQ(search("harbor"), std::vector<std::string>{"Before Import Ltd"});
+  EXPECT_EQ(search("harbour"), std::vector<std::string>{});
+  {
+    // A change of the name moves the row in the order: all its entries move.
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    KTC.CustomerID = first;
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    KTC.Name = "Aaa Before Import Ltd";
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  EXPECT_EQ(search("before imp"), std::vector<std::string>{"Aaa Before Import Ltd"});
+
+  std::vector<std::string> imported;
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    const std::int64_t before = pg ? written() : 0;
+    BulkWriter bulk(KTCUST, 50);
+    for (int i = 0; i < 300; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Imported %03d", 299 - i);
+      CLEAR(KTC);
+      KTC.Name = name;
+      KTC.City = "Bergen";
+      ASSERT_TRUE(bulk.add()) << ERROR();
+      imported.insert(imported.begin(), name);
+    }
+    if (pg) {
+      EXPECT_EQ(written() - before, 0) << "the import's statements enter no entries";
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    if (pg) {
+      EXPECT_GT(written() - before, 300 * 10);
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  std::vector<std::string> all = imported;
+  all.insert(all.begin(), "Aaa Before Import Ltd");
+  EXPECT_EQ(search("import"), all);
+  EXPECT_EQ(search("ported 1"), std::vector<std::string>(imported.begin() + 100, imported.begin() + 200));
+  EXPECT_EQ(search("bergen"), imported);
+}
+
 // A text too many rows hold to sort them all: where they come early in the order the view
 // walks it, where they do not (together late in it, spread through its middle, a few early and
 // the rest late, or too thinly early) the view takes them from the index; either way the first
@@ -855,6 +1012,10 @@ TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrd
     ASSERT_TRUE(v.open()) << ERROR();
     const std::vector<std::string> first = names(v, 20);
     EXPECT_EQ(first, std::vector<std::string>(want.begin(), want.begin() + 20));
+    if (GetParam() == Engine::SQLite && std::string_view(text) == "steel") {
+      // Its rows start some thousands of names in: the order's index is walked to them.
+      EXPECT_NE(v.whereSql().find("+\"t0\".\"crv_rowid\" IN"), std::string::npos) << v.whereSql();
+    }
     // Page down: the next page whole, from the last row shown.
     const ViewPosition last = v.position();
     ASSERT_TRUE(v.openAt(last)) << ERROR();
