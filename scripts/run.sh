@@ -7,7 +7,8 @@
 # The sample company lives in ./company-demo (CORVANE_COMPANY names another folder). Its
 # administrator is ADM; the password is CORVANE_PASSWORD when set, otherwise a new one is
 # made and shown once here. It is stored only as a salted hash: keep it, or make the company
-# again (remove the folder).
+# again: remove the folder and the card-data key its Company.ini names (CardKeyFile), which
+# lies outside it (README.md gives the command).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
