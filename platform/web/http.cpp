@@ -10,6 +10,7 @@
 #include <boost/beast/ssl.hpp>
 #include <openssl/ssl.h>
 #include <strings.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
@@ -150,6 +151,7 @@ struct Server::Impl {
   std::map<std::string, std::size_t> per_address;
   std::map<Link*, std::weak_ptr<Link>> links;
   Clock::time_point last_refusal_logged{};
+  Clock::time_point last_accept_failure_logged{};
   std::size_t refused_unlogged = 0;
   std::optional<asio::ssl::context> tls;
 
@@ -277,6 +279,8 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     // zero when it compares a declared length with it.)
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     continued_ = false;
+    head_only_ = false;
+    keep_alive_ = false;
     if (!first_ && buffer_.size() == 0) {
       // A kept connection waits for its next request; it costs nothing meanwhile but its
       // socket and this wait.
@@ -597,7 +601,11 @@ void Server::Impl::accept() {
       // Out of descriptors or memory: wait a moment rather than spin on the error.
       if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
           ec.value() == ENFILE) {
-        log("cannot take a connection: " + ec.message());
+        const auto now = Clock::now();
+        if (now - last_accept_failure_logged >= std::chrono::seconds(10)) {
+          log("cannot take a connection: " + ec.message());
+          last_accept_failure_logged = now;
+        }
         accept_pause.expires_after(std::chrono::milliseconds(100));
         accept_pause.async_wait([this](beast::error_code) {
           if (!stopping) accept();
@@ -643,6 +651,14 @@ int Server::bind() {
       d.tls.reset();
       throw std::invalid_argument("cannot use the certificate " + d.opt.tls_certificate + ": " + ec.message());
     }
+  }
+  // Every connection allowed is a descriptor, besides the sessions' own: the limit of open
+  // files is raised as far as the system lets this user, so the limits above are met first.
+  rlimit files{};
+  const rlim_t wanted = static_cast<rlim_t>(d.opt.max_connections) + 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &files);
   }
   beast::error_code ec;
   tcp::resolver resolver(d.loop);
