@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frame/listdrop.h"
-#include "frame/passwordcheck.h"
 #include "frame/module.h"
+#include "frame/passwordcheck.h"
 #include "frame/postingguard.h"
 #include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
@@ -16,8 +16,8 @@
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
-#include "platform/runtime/errors.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/cs/csbatch.h"

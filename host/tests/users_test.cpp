@@ -178,14 +178,14 @@ TEST(UserCommand, NoTwoUserIdsCanShareAUserFolder) {
     EXPECT_NE(r.exitCode, 0) << name << " is the company's own";
   }
   // Ids that are taken keep apart from those files and from each other.
-  for (const char* id : {"K", "KL", "k1", "9"}) {
+  for (const char* id : {"K", "KX", "k1", "9"}) {
     const RunResult r = add(id);
     ASSERT_EQ(r.exitCode, 0) << id << ": " << r.err;
     std::string upper = id;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_THAT(own, ::testing::Not(::testing::Contains(upper))) << id;
   }
-  EXPECT_NE(add("kl").exitCode, 0) << "KL is taken whatever the letter case";
+  EXPECT_NE(add("kx").exitCode, 0) << "KX is taken whatever the letter case";
   const RunResult list = testing::runCorvane({"user", "list", dir.string()});
   EXPECT_THAT(list.out, ::testing::Not(HasSubstr("K_L")));
 }

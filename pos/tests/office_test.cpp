@@ -782,6 +782,7 @@ TEST_F(Office, AConfirmedDrawerEntryChangesOnlyWithTheRightAndASecondPasswordAnd
       .expectRows("?Browse:2", 1)
       .press("?Tag")
       .press("?ProofList")
+      .expectWindow("Cash Register Transactions")
       .press("?Post")
       .expectRows("?Browse:2", 0)
       .press("?Close");

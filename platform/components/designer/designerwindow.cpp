@@ -56,7 +56,7 @@ std::function<bool()>& formSaveCheck() {
 bool replacesAnother(const std::string& path, const std::string& editing) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
-  return editing.empty() || !std::filesystem::equivalent(path, editing, ec);
+  return editing.empty() || !std::filesystem::equivalent(path, mapPath(editing), ec);
 }
 
 }  // namespace
