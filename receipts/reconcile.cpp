@@ -386,7 +386,7 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
       error = std::string(CLIP(read.error)) + what;
       return false;
     }
-    if (now.amount != amount) {
+    if (now.amount < amount) {
       if (openNow) *openNow = now.amount;
       if (now.amount <= Decimal(0)) {
         error = "another user changed it since the list was loaded; nothing is open to refund now.";
